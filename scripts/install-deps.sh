@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package Pallarix and Ortelio need to build, run and test.
+# Idempotent: does nothing (and prints nothing) when all packages are present.
+set -euo pipefail
+
+packages=(
+    # build tools
+    build-essential cmake ninja-build ccache pkg-config git
+    # Qt 5
+    qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev libqt5svg5-dev
+    qtmultimedia5-dev libqt5multimedia5-plugins libqt5multimediawidgets5
+    qttools5-dev qttools5-dev-tools qt5-image-formats-plugins
+    # OpenCV
+    libopencv-dev
+    # FFmpeg
+    libavformat-dev libavcodec-dev libavutil-dev libavfilter-dev libavdevice-dev
+    libswscale-dev libswresample-dev
+    # camera, barcodes, OFD packages, device events
+    libuvc-dev libqzxing-dev libquazip1-qt5-dev libtinyxml2-dev libudev-dev zlib1g-dev
+    # tests and benchmarks
+    libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+    poppler-utils qpdf libtiff-tools ffmpeg libxml2-utils unzip
+    # fonts and icon theme the interface is designed with
+    fonts-liberation2 fonts-wqy-microhei breeze-icon-theme
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+echo "Installing ${#missing[@]} missing packages: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
