@@ -1,11 +1,14 @@
-#include "mainframe.h"
-
-#include <QApplication>
+#include "iapplication.h"
+#include "iapplog.h"
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    MainFrame frame;
-    frame.showMaximized();
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QCoreApplication::setOrganizationName(QStringLiteral("Pallarix"));
+    QCoreApplication::setApplicationName(QStringLiteral("Pallarix"));
+    IApplication app(QStringLiteral("Doccamera"), argc, argv);
+    qInstallMessageHandler(outputMessage);
+    loadLanguage(&app);
     return app.exec();
 }

@@ -1,4 +1,6 @@
+#include "iglobals.h"
 #include "mainframe.h"
+#include "testhome.h"
 
 #include <QtTest>
 
@@ -6,12 +8,18 @@ class TestMainFrame : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { useTemporaryHome(m_home); }
+
     void titleAndName()
     {
-        MainFrame frame;
+        IGSQUARERATE = 1.0;
+        MainFrame frame(nullptr);
         QCOMPARE(frame.windowTitle(), QStringLiteral("Pallarix"));
         QCOMPARE(frame.objectName(), QStringLiteral("mainframe"));
     }
+
+private:
+    QTemporaryDir m_home;
 };
 
 QTEST_MAIN(TestMainFrame)

@@ -1,0 +1,67 @@
+#pragma once
+
+// Value records of the camera layer, copied by value everywhere (lists, QVariants, queued
+// signals between the camera threads and the GUI thread).
+
+#include <QList>
+#include <QMetaType>
+#include <QSize>
+#include <QString>
+#include <QVariant>
+
+struct CameraResolution
+{
+    QSize size = QSize(0, 0);      // offered to the user and requested from the back end
+    QSize realSize = QSize(0, 0);  // the device mode the entry stands for
+    int fps = 0;                   // frames per second
+};
+
+struct ParameterData
+{
+    QVariant minimum;
+    QVariant maximum;
+    QVariant defaultValue;
+    QVariant current;
+    bool flag = false;
+};
+
+struct CameraParameterData
+{
+    ParameterData contrast;
+    ParameterData saturation;
+    ParameterData brightness;
+    ParameterData exposure;
+    ParameterData focus;
+};
+
+struct ICameraInfo
+{
+    ICameraInfo() { resolution = {QSize(1920, 1080), QSize(0, 0), 30}; }
+
+    int index = -1;
+    QString pid;
+    QString vid;
+    QString serialNumber;
+    QString tablePid;
+    QString tableVid;
+    int type = 0;
+    bool isScanner = false;
+    bool hasLaser = false;
+    QString deviceId;  // AVFoundation: device name; libuvc: "pid:vid"
+    QString name;
+    QString videoDevice;
+    QString audioDevice;
+    CameraResolution resolution;
+    QList<CameraResolution> resolutions;
+    CameraParameterData parameter;
+};
+
+// Result of opening a camera: 0 opened, 1 failed; the pages also know 2 and 3.
+struct IResult
+{
+    int code = 0;
+};
+
+Q_DECLARE_METATYPE(CameraResolution)
+Q_DECLARE_METATYPE(ICameraInfo)
+Q_DECLARE_METATYPE(IResult)

@@ -1,0 +1,31 @@
+#pragma once
+
+// The process-wide message handler and the language choice, run by main() before the
+// application object builds any window.
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <QtGlobal>
+
+class IApplication;
+
+// Qt message handler: appends every message but warnings to the daily log file
+// appDataPath("log/") + "/log_yyyyMMdd.txt". Safe from any thread.
+void outputMessage(QtMsgType type, const QMessageLogContext &context, const QString &message);
+// One log line without its "\r\n" ending.
+QString logLine(QtMsgType type, const QMessageLogContext &context, const QString &message,
+                const QDateTime &time);
+// Path of the log file for a day.
+QString logFilePath(const QDate &day);
+
+// Settles g_software_langid (application.ini or the system locale) and installs the
+// application's and Qt's translators. Always true; app is not used.
+bool loadLanguage(IApplication *app);
+// LCID text of a language; "1033" for a language outside the table.
+QString localeLanguageToLangID(QLocale::Language language);
+// The folder that holds "Lang/" and "lang/": ../share/pallarix next to the executable's folder.
+QString resourcesPath();
+// The two translation files of a language id: the application's and Qt's own.
+QString appTranslationFile(const QString &langid);
+QString qtTranslationFile(const QString &langid);

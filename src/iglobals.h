@@ -1,0 +1,200 @@
+#pragma once
+
+// Settings and state globals shared by every subsystem, the screen scale factors and the
+// small interface helpers that fix the look of the program in one place.
+//
+// Threads: the globals are assigned on the GUI thread (start-up read, settings dialog, pages,
+// setters of IConfigureService); the image pipeline advances g_file_current_num through
+// IConfigureService::setFileCurrentNum. Readers on other threads take copies.
+
+#include "camera/icameradata.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QPair>
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QWidget;
+
+// ---- shared value types ------------------------------------------------------------------
+
+enum IColorMode : int {
+    COLOR_MODE_COLOR = 0,
+    COLOR_MODE_STAMP = 1,
+    COLOR_MODE_BLACKWHITE = 2,
+    COLOR_MODE_GREY = 3,
+};
+
+enum IScannerMode : int {
+    SCANNER_MODE_DOCUMENT = 4,
+    SCANNER_MODE_BOOK = 5,
+    SCANNER_MODE_MANUAL = 6,
+    SCANNER_MODE_CERTIFICATE = 7,
+    SCANNER_MODE_ORIGINAL = 8,
+};
+
+enum IScannerType : int {
+    SCANNER_TYPE_MANUAL = 9,
+    SCANNER_TYPE_AUTOMATIC = 10,
+    SCANNER_TYPE_CONTINUOUS = 11,
+};
+
+Q_DECLARE_METATYPE(IColorMode)
+Q_DECLARE_METATYPE(IScannerMode)
+Q_DECLARE_METATYPE(IScannerType)
+
+// A rescan or insertion request handed from the Document page to a capture page and on to
+// the pipeline's file naming.
+struct TakePhotoData
+{
+    bool enable = false;  // a capture page was opened from the Document page
+    int mode = 0;         // 1 replace the current item, 2 insert after it
+    bool isPair = false;  // the current item is a left/right book page pair
+    QString filePath;     // where the next capture is saved
+};
+
+// ---- screen scale factors ---------------------------------------------------------------
+// Design sizes are for a 1920x1080 screen; every size is multiplied by IGSQUARERATE.
+// 0.0 until computeScreenScaleFactors() ran; set once on the GUI thread, never changed after.
+extern double IGWIDTHRATE;
+extern double IGHEIGHTRATE;
+extern double IGSQUARERATE;
+
+// Computes the three factors for a screen of width x height device-independent pixels.
+void computeScreenScaleFactors(int width, int height);
+// Computes the three factors from the whole geometry of the primary screen.
+void computeScreenScaleFactors();
+
+// ---- settings mirrored in application.ini ----------------------------------------------
+extern QString g_software_langid;
+extern bool g_save_3photo;
+extern bool g_take_photo_sound;
+extern int g_backup_photo;
+extern QString g_photo_format;
+extern QString g_video_format;
+extern int g_dpi_value;
+extern int g_mjpg_compress;
+extern QString g_photo_savepath;
+extern QString g_video_savepath;
+extern QString g_document_savepath;
+extern QColor g_pencil_color;
+extern int g_pencil_transparent;
+extern int g_pencil_thickness;
+extern int g_pencil_linestyle;
+extern int g_erase_size;
+extern QString g_take_photo_hotkey;
+extern QString g_file_name;
+extern int g_file_num;
+extern int g_file_current_num;
+extern int g_file_num_length;
+extern int g_file_num_offset;
+extern bool g_create_folder_byDate;
+extern bool g_watermark_enable;
+extern bool g_watermark_date_enable;
+extern QString g_watermark_content;
+extern int g_watermark_content_pos;
+extern int g_watermark_content_transparent;
+extern QString g_watermark_font_name;
+extern int g_watermark_font_point;
+extern QString g_watermark_font_color;
+extern int g_scanner_color_mode;
+extern int g_scanner_mode;
+extern int g_scanner_type;
+extern bool g_scanner_auto_preview;
+extern bool g_scanner_fill_holes;
+extern bool g_scanner_remove_black_border;
+extern bool g_scanner_text_orientation_correction;
+extern bool g_scanner_remove_white_page;
+extern bool g_scanner_trim;
+extern bool g_scanner_left_right_page;
+extern bool g_scanner_iscot;
+extern bool g_scanner_old_book;
+extern int g_scanner_certificates_merge;
+extern QSize g_scanner_capture_size;
+extern int g_scanner_timer_time;
+extern int g_scanner_sensitivity;
+extern QString g_ocr_lang1;
+extern QString g_ocr_lang2;
+extern int g_screenRecording_frameRate;
+
+// ---- run-time state ----------------------------------------------------------------------
+extern int g_page_token;  // IBaseFrame::ITOKEN of the current page
+extern int g_soft_type;
+extern int g_ui_style;
+extern TakePhotoData g_take_photo;
+extern ICameraInfo g_camera_info;
+extern QString g_system_version;
+extern bool g_has_system_modal_dialog;
+extern QString g_software_name;
+extern QString g_software_version;
+extern QList<QPair<QString, QString>> g_software_langs;
+extern QString g_software_logoname;
+extern QString g_company_website;
+extern QString g_rtsp_url;
+
+// ---- start-up ------------------------------------------------------------------------------
+
+// Writable application-data location + "/" + sub; the folder is created when missing.
+QString appDataPath(const QString &sub);
+// Start values of the state globals and registration of the shared meta-types.
+void InitGlobalVariable();
+// Operating-system product version; "" on Linux.
+QString systemProductVersion();
+// LCID text ("2052", "1033", ...) of the system locale's language.
+QString getLocaleToLangID();
+
+// ---- interface helpers -------------------------------------------------------------------
+
+// Backgrounds of the gradient tool buttons.
+static const QString shadedGradient = QStringLiteral(
+    "qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgba(80, 80, 80, 255), "
+    "stop:1 rgb(40,40,40));");
+static const QString flatGradient = QStringLiteral(
+    "qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgba(40, 40, 40, 255), "
+    "stop:0.5 rgb(40,40,40),stop:1 rgba(40,40,40,255));");
+
+// True when the interface language is Simplified Chinese ("2052" exactly).
+bool isSimplifiedChinese();
+// Point size of a design size on a desktop of dpiX logical dots per inch.
+int uiPointSize(int size, int dpiX);
+QFont uiFont(int size, int weight);
+QColor accentColor();
+QString fontHtml(const QString &text, const QFont &font, const QColor &color);
+
+QComboBox *createComboBox(const QStringList &items, int height, const QFont &boxFont,
+                          int itemHeight, const QFont &listFont, QWidget *parent);
+QLabel *createColorLabel(const QString &text, const QColor &color, QWidget *parent);
+QLabel *createColorLabel(const QString &text, const QColor &color, const QFont &font,
+                         QWidget *parent);
+QLabel *createBlackLabel(const QString &text, QWidget *parent);
+QLineEdit *createLineEdit(const QString &text, QWidget *parent);
+QLineEdit *createLineEdit(const QString &text, const QColor &textColor, const QColor &borderColor,
+                          const QColor &backgroundColor, QWidget *parent);
+QProgressBar *createProgressBar(Qt::Orientation orientation, int thickness, const QColor &chunk,
+                                const QColor &background, QWidget *parent);
+QWidget *createSeparatorLine(int height, const QColor &color, QWidget *parent);
+
+// Picture files, format taken from the content; size 0x0 reads at full size, otherwise the
+// reader scales into size keeping the aspect ratio. Null on failure. Any thread (image);
+// GUI thread only (pixmap).
+QImage loadLocalImage(const QString &path, const QSize &size = QSize(0, 0));
+QPixmap loadLocalPixmap(const QString &path, const QSize &size = QSize(0, 0));
+
+// Opens a local file or folder with the system's default application. GUI thread.
+bool openUrl(const QString &path);
+// Removes the batch cache folder that holds path. Only folders inside the application's
+// "cache/" folder are removed; anything else is refused and logged.
+bool deleteParentDirectory(const QString &path);
+// prefix + number zero-padded to width digits.
+QString numberedName(const QString &prefix, int number, int width);
+// "*.jpg", "*.jpeg", "*.bmp", "*.png", "*.tiff", "*.tif".
+QStringList imageNameFilters();

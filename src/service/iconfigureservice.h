@@ -1,0 +1,105 @@
+#pragma once
+
+#include "iglobals.h"
+#include "service/iservice.h"
+
+#include <QColor>
+#include <QFont>
+#include <QSize>
+#include <QStringList>
+#include <QVariant>
+
+// Keeps application.ini and the settings globals in step: read once at start, written at
+// once by each setter and all together at exit. Singleton; GUI thread except
+// setFileCurrentNum, which the pipeline thread calls.
+class IConfigureService : public IService
+{
+    Q_OBJECT
+public:
+    static IConfigureService *instance();
+
+    // Start-up read of every key into its global; repairs missing folders.
+    virtual void readConfigure();
+    // Exit write of every key but common/3photo. False (and logged) when the file could not
+    // be written.
+    virtual bool writeConfigure();
+
+    virtual QString lang();
+    virtual void setLang(const QString &lang);
+    virtual QString photoPath();
+    virtual void setPhotoPath(const QString &path);
+    virtual QString photoFormat();
+    virtual void setPhotoFormat(const QString &format);
+    virtual QString videoPath();
+    virtual void setVideoPath(const QString &path);
+    virtual QString videoFormat();
+    virtual void setVideoFormat(const QString &format);
+    virtual QString documentPath();
+    virtual void setDocumentPath(const QString &path);
+    virtual QColor pencilColor();
+    virtual void setPencilColor(const QColor &color);
+    virtual int pencilThickness();
+    virtual void setPenciThickness(const int &thickness);
+    virtual int pencilTransparent();
+    virtual void setPencilTransparent(const int &transparent);
+    virtual int pencilLinestyle();
+    virtual void setPencilLinestyle(const int &style);
+    virtual int eraseSize();
+    virtual void setEraseSize(const int &size);
+    virtual CameraResolution cameraResolution();
+    virtual void setCameraResolution(const CameraResolution &resolution);
+    virtual QSize scannerCaptureResolution();
+    virtual void setScannerCaptureResolution(const QSize &size);
+    virtual IColorMode scannerColorMode();
+    virtual void setScannerColorMode(const IColorMode &mode);
+    virtual IScannerMode scannerMode();
+    virtual void setScannerMode(const IScannerMode &mode);
+    virtual IScannerType scannerType();
+    virtual void setScannerType(const IScannerType &type);
+    virtual bool scannerAutoPreview();
+    virtual void setScannerAutoPreview(const bool &on);
+    virtual bool scannerFillHoles();
+    virtual void setScannerFillHoles(const bool &on);
+    virtual bool scannerRemoveBlackBorder();
+    virtual void setScannerRemoveBlackBorder(const bool &on);
+    virtual bool scannerTextOrientationCorrection();
+    virtual void setScannerTextOrientationCorrection(const bool &on);
+    virtual bool scannerRemoveWhitePage();
+    virtual void setScannerRemoveWhitePage(const bool &on);
+    virtual bool scannerTrim();
+    virtual void setScannerTrim(const bool &on);
+    virtual bool scannerOldBook();
+    virtual void setScannerOldBook(const bool &on);
+    virtual bool scannerLeftRightPage();
+    virtual void setScannerLeftRightPage(const bool &on);
+    virtual bool scannerIsCot();
+    virtual void setScannerIsCot(const bool &on);
+    virtual bool scannerCertificatesMerge();
+    virtual void setScannerCertificatesMerge(const int &merge);
+    virtual int scannerTimerTime();
+    virtual void setScannerTimerTime(const int &seconds);
+    virtual int scannerSensitivity();
+    virtual void setScannerSensitivity(const int &sensitivity);
+    virtual void setFileCurrentNum(const int &number);
+    virtual void setTakephotoHotkey(const QString &hotkey);
+
+    // Watermark of a capture made now; empty when off (out-parameters then untouched).
+    virtual QString watermarkContent(QFont &font, QColor &color, int &position);
+    // Writes one key at once; false (and logged) when the file could not be written.
+    virtual bool writeValue(const QString &key, const QVariant &value);
+    // Stored value of a key, the text "null" when absent.
+    virtual QVariant readValue(const QString &key);
+    // Appends a line to the daily free-text log appDataPath("other/").
+    virtual void writeLog(const QString &text);
+
+    // Notices for the user gathered by the start-up read (folders that could not be used);
+    // the list is emptied.
+    QStringList takeNotices();
+
+private:
+    IConfigureService(QObject *parent = nullptr);
+    QString checkedFolder(const QString &key, const QString &stored, const QString &fallback,
+                          bool *changed);
+
+    QStringList m_notices;
+};
