@@ -1,5 +1,10 @@
 #include "ortelio.h"
 
+#include "colour/sealpattern.h"
+#include "core/imagedellfun.h"
+
+#include <opencv2/imgproc.hpp>
+
 namespace {
 int gMachineType = 0; // read by bookSpreadWithLaser
 } // namespace
@@ -36,19 +41,53 @@ cv::Mat inpainBorder(cv::Mat)
     return cv::Mat();
 }
 
-cv::Mat imagePattern_BlackWhite(cv::Mat)
+cv::Mat imagePattern_BlackWhite(cv::Mat src)
 {
-    return cv::Mat();
+    try {
+        if (src.empty())
+            return cv::Mat();
+        if (src.channels() == 4)
+            cv::cvtColor(src, src, cv::COLOR_BGRA2BGR); // own buffer; the caller's stays
+        char name[] = "";
+        SealPattern pattern;
+        return pattern.detectN_WhiteBlack(src, name);
+    } catch (const cv::Exception &) {
+        return cv::Mat();
+    } catch (...) {
+        return cv::Mat();
+    }
 }
 
-cv::Mat imagePattern_Seal(cv::Mat)
+// The result is also written into src's pixels (the first three channels of BGRA).
+cv::Mat imagePattern_Seal(cv::Mat src)
 {
-    return cv::Mat();
+    try {
+        if (src.empty())
+            return cv::Mat();
+        char name[] = "";
+        SealPattern pattern;
+        return pattern.detectN(src, name);
+    } catch (const cv::Exception &) {
+        return cv::Mat();
+    } catch (...) {
+        return cv::Mat();
+    }
 }
 
-cv::Mat imagePattern_IDcardBG(cv::Mat)
+cv::Mat imagePattern_IDcardBG(cv::Mat src)
 {
-    return cv::Mat();
+    try {
+        if (src.empty())
+            return cv::Mat();
+        if (src.channels() == 4)
+            cv::cvtColor(src, src, cv::COLOR_BGRA2BGR); // own buffer; the caller's stays
+        ImageDellFun fun;
+        return fun.enhanceBackGround(src);
+    } catch (const cv::Exception &) {
+        return cv::Mat();
+    } catch (...) {
+        return cv::Mat();
+    }
 }
 
 int findDOCBorder(cv::Mat src, float *, float *, float *, float *, float *, float *, float *,

@@ -1,0 +1,52 @@
+#include "colour/documentfront.h"
+
+#include "colour/blendtables.h"
+#include "colour/regionutil.h"
+#include "colour/sealpattern.h"
+
+#include <opencv2/imgproc.hpp>
+
+namespace colour {
+
+DocumentFront findDocumentFront(SealPattern &pattern, const cv::Mat &picture)
+{
+    DocumentFront front;
+    cv::cvtColor(picture, front.grey, cv::COLOR_BGR2GRAY);
+
+    front.scale = workScale(picture.size());
+    front.workSize = workSize(picture.size(), front.scale);
+    cv::Mat work;
+    cv::resize(picture, work, front.workSize, 0, 0, cv::INTER_LINEAR);
+
+    cv::Mat workGrey;
+    cv::cvtColor(work, workGrey, cv::COLOR_BGR2GRAY);
+    cv::GaussianBlur(workGrey, workGrey, cv::Size(5, 5), 1.0, 1.0, cv::BORDER_REPLICATE);
+
+    // Screen blend of each pixel with itself: the diagonal of g_FilerColor.
+    cv::Mat screen(1, 256, CV_8UC1);
+    for (int v = 0; v < 256; ++v)
+        screen.at<uchar>(0, v) = g_FilerColor.at<uchar>(v, v);
+    cv::LUT(workGrey, screen, workGrey);
+
+    cv::Mat mask;
+    cv::threshold(workGrey, mask, 15, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    mask.setTo(255, workGrey >= 66);
+
+    // Closing with an ellipse anchored one pixel right of and below its centre.
+    const cv::Mat ellipse = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(9, 9));
+    cv::dilate(mask, mask, ellipse, cv::Point(5, 5), 1, cv::BORDER_REPLICATE);
+    cv::erode(mask, mask, ellipse, cv::Point(5, 5), 1, cv::BORDER_REPLICATE);
+
+    CvRect workRect = cvRect(0, 0, 0, 0);
+    front.box = pattern.counterDetect(mask, &workRect, &front.notRectangular);
+    front.rect = toFullSize(workRect, front.scale);
+
+    const float coverage = (front.box.size.height * front.box.size.width) /
+                           static_cast<float>(front.workSize.width * front.workSize.height);
+    if (static_cast<double>(coverage) >= 0.97)
+        mask.setTo(255);
+    front.mask = mask;
+    return front;
+}
+
+} // namespace colour

@@ -1,0 +1,165 @@
+#include "colourscenes.h"
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace colourtest {
+namespace {
+
+const char *const kWords[] = {"invoice", "amount", "contract", "delivery", "signature",
+                              "payment", "total", "address", "receipt", "date"};
+
+// Warps a flat layer into the photograph through the page's perspective.
+cv::Mat warp(const cv::Mat &layer, const cv::Mat &h, const cv::Size &size, int interp,
+             const cv::Scalar &fill)
+{
+    cv::Mat out;
+    cv::warpPerspective(layer, out, h, size, interp, cv::BORDER_CONSTANT, fill);
+    return out;
+}
+
+void finishPhoto(cv::Mat &photo, double darkest, double noise, int quality, cv::RNG &rng)
+{
+    // Light falls off from the top-left corner towards the bottom-right.
+    cv::Mat light(photo.size(), CV_32FC1);
+    const double diag = std::hypot(photo.cols, photo.rows);
+    for (int r = 0; r < photo.rows; ++r)
+        for (int c = 0; c < photo.cols; ++c)
+            light.at<float>(r, c) =
+                static_cast<float>(1.0 - (1.0 - darkest) * std::hypot(c, r) / diag);
+    cv::Mat f;
+    photo.convertTo(f, CV_32FC3);
+    cv::Mat light3;
+    cv::merge(std::vector<cv::Mat>{light, light, light}, light3);
+    f = f.mul(light3);
+    cv::Mat n(photo.size(), CV_32FC3);
+    rng.fill(n, cv::RNG::NORMAL, 0.0, noise);
+    f += n;
+    f.convertTo(photo, CV_8UC3);
+
+    std::vector<uchar> jpeg;
+    cv::imencode(".jpg", photo, jpeg, {cv::IMWRITE_JPEG_QUALITY, quality});
+    photo = cv::imdecode(jpeg, cv::IMREAD_COLOR);
+}
+
+} // namespace
+
+Scene drawPageScene(const PageOptions &o)
+{
+    cv::RNG rng(o.seed);
+    const cv::Size paper(1000, 1400);
+    cv::Mat page(paper, CV_8UC3, cv::Scalar(236, 242, 245));
+    cv::Mat text = cv::Mat::zeros(paper, CV_8UC1);
+    cv::Mat seal = cv::Mat::zeros(paper, CV_8UC1);
+
+    for (int line = 0; line < 22; ++line) {
+        std::string s;
+        for (int w = 0; w < 4; ++w)
+            s += std::string(kWords[rng.uniform(0, 10)]) + " ";
+        const cv::Point at(70, 110 + line * 55);
+        cv::putText(page, s, at, cv::FONT_HERSHEY_SIMPLEX, 1.1, cv::Scalar(30, 30, 35), 3,
+                    cv::LINE_AA);
+        cv::putText(text, s, at, cv::FONT_HERSHEY_SIMPLEX, 1.1, cv::Scalar(255), 3,
+                    cv::LINE_8);
+    }
+    if (o.seal) {
+        const cv::Point centre(720, 1120);
+        const cv::Scalar red(45, 40, 205);
+        cv::Mat ink = cv::Mat::zeros(paper, CV_8UC1);
+        cv::circle(ink, centre, 150, cv::Scalar(255), 14);
+        cv::circle(ink, centre, 45, cv::Scalar(255), cv::FILLED);
+        cv::putText(ink, "APPROVED", centre + cv::Point(-110, 95), cv::FONT_HERSHEY_DUPLEX,
+                    1.0, cv::Scalar(255), 4);
+        page.setTo(red, ink);
+        text.setTo(0, ink); // the seal lies over the print
+        seal = ink;
+    }
+
+    // The page lies on the desk, seen a little from the side.
+    const cv::Point2f from[4] = {{0, 0}, {float(paper.width), 0},
+                                 {float(paper.width), float(paper.height)},
+                                 {0, float(paper.height)}};
+    const float w = static_cast<float>(o.size.width), h = static_cast<float>(o.size.height);
+    const cv::Point2f to[4] = {{0.30f * w, 0.06f * h}, {0.72f * w, 0.09f * h},
+                               {0.76f * w, 0.95f * h}, {0.25f * w, 0.92f * h}};
+    const cv::Mat hom = cv::getPerspectiveTransform(from, to);
+
+    Scene scene;
+    cv::Mat desk(o.size, CV_8UC3, o.desk);
+    cv::Mat grain(o.size, CV_8UC3);
+    rng.fill(grain, cv::RNG::UNIFORM, 0, 14);
+    desk += grain;
+    const cv::Mat white(paper, CV_8UC1, cv::Scalar(255));
+    scene.page = warp(white, hom, o.size, cv::INTER_NEAREST, cv::Scalar(0));
+    cv::Mat warped = warp(page, hom, o.size, cv::INTER_LINEAR, cv::Scalar(0, 0, 0));
+    warped.copyTo(desk, scene.page);
+    scene.photo = desk;
+    scene.text = warp(text, hom, o.size, cv::INTER_NEAREST, cv::Scalar(0));
+    if (o.seal)
+        scene.seal = warp(seal, hom, o.size, cv::INTER_NEAREST, cv::Scalar(0));
+    finishPhoto(scene.photo, o.darkest, o.noise, o.jpegQuality, rng);
+    return scene;
+}
+
+Scene drawCardScene(const CardOptions &o)
+{
+    cv::RNG rng(o.seed);
+    const cv::Size card(856, 540);
+    cv::Mat face(card, CV_8UC3, cv::Scalar(225, 232, 238));
+    // Printed fields, a photo box and a coloured band.
+    cv::rectangle(face, cv::Rect(40, 40, 200, 260), cv::Scalar(120, 130, 150), cv::FILLED);
+    cv::rectangle(face, cv::Rect(0, 470, card.width, 70), cv::Scalar(180, 140, 90),
+                  cv::FILLED);
+    for (int line = 0; line < 6; ++line)
+        cv::putText(face, kWords[rng.uniform(0, 10)], cv::Point(290, 80 + line * 60),
+                    cv::FONT_HERSHEY_SIMPLEX, 1.2, cv::Scalar(40, 40, 40), 3, cv::LINE_AA);
+
+    const cv::Point2f from[4] = {{0, 0}, {float(card.width), 0},
+                                 {float(card.width), float(card.height)},
+                                 {0, float(card.height)}};
+    const float w = static_cast<float>(o.size.width), h = static_cast<float>(o.size.height);
+    const cv::Point2f to[4] = {{0.22f * w, 0.20f * h}, {0.78f * w, 0.24f * h},
+                               {0.80f * w, 0.80f * h}, {0.20f * w, 0.76f * h}};
+    const cv::Mat hom = cv::getPerspectiveTransform(from, to);
+
+    Scene scene;
+    cv::Mat desk(o.size, CV_8UC3, o.desk);
+    cv::Mat grain(o.size, CV_8UC3);
+    rng.fill(grain, cv::RNG::UNIFORM, 0, 12);
+    desk += grain;
+    const cv::Mat white(card, CV_8UC1, cv::Scalar(255));
+    scene.page = warp(white, hom, o.size, cv::INTER_NEAREST, cv::Scalar(0));
+    warp(face, hom, o.size, cv::INTER_LINEAR, cv::Scalar(0, 0, 0)).copyTo(desk, scene.page);
+    scene.photo = desk;
+    scene.photo.convertTo(scene.photo, CV_8UC3, o.brightness);
+    finishPhoto(scene.photo, 0.85, 3.0, 90, rng);
+    return scene;
+}
+
+double fractionGrey(const cv::Mat &grey, const cv::Mat &mask, int lo, int hi)
+{
+    long inside = 0, hit = 0;
+    for (int r = 0; r < grey.rows; ++r)
+        for (int c = 0; c < grey.cols; ++c) {
+            if (!mask.at<uchar>(r, c))
+                continue;
+            ++inside;
+            const int v = grey.at<uchar>(r, c);
+            if (v >= lo && v <= hi)
+                ++hit;
+        }
+    return inside ? static_cast<double>(hit) / inside : 0.0;
+}
+
+cv::Mat shrink(const cv::Mat &mask, int r)
+{
+    cv::Mat out;
+    cv::erode(mask, out, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * r + 1, 2 * r + 1)));
+    return out;
+}
+
+} // namespace colourtest

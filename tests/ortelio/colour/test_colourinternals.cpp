@@ -1,0 +1,222 @@
+// Document region, background normalisation, re-colouring and the ID-card tone curve.
+#include "colour/regionutil.h"
+#include "colour/sealpattern.h"
+#include "core/imagedellfun.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool samePixels(const cv::Mat &a, const cv::Mat &b)
+{
+    return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;
+}
+
+} // namespace
+
+TEST(ColourRegion, WorkCopySizes)
+{
+    // clang-format off
+    struct Case { cv::Size full, work; };
+    const Case cases[] = {
+        {{4000, 3000}, {1500, 1125}}, {{4208, 3120}, {1500, 1112}},
+        {{1000, 800},  {1500, 1200}}, {{3000, 2000}, {1500, 1000}},
+        {{1000, 600},  {1500, 900}},  {{1089, 700},  {1499, 964}},
+        {{4000, 2},    {1500, 1}},
+    };
+    // clang-format on
+    for (const Case &c : cases)
+        EXPECT_EQ(colour::workSize(c.full, colour::workScale(c.full)), c.work) << c.full;
+}
+
+TEST(ColourRegion, CounterDetectRectangleCircleAndHole)
+{
+    SealPattern p;
+    cv::Mat mask = cv::Mat::zeros(300, 400, CV_8UC1);
+    cv::rectangle(mask, cv::Rect(50, 60, 100, 50), cv::Scalar(255), cv::FILLED);
+    cv::rectangle(mask, cv::Rect(250, 200, 20, 20), cv::Scalar(255), cv::FILLED);
+    CvRect rect = cvRect(0, 0, 0, 0);
+    bool notRect = true;
+    CvBox2D box = p.counterDetect(mask, &rect, &notRect);
+    EXPECT_EQ(rect.x, 50);
+    EXPECT_EQ(rect.y, 60);
+    EXPECT_EQ(rect.width, 100);
+    EXPECT_EQ(rect.height, 50);
+    EXPECT_FLOAT_EQ(box.size.width * box.size.height, 99.0f * 49.0f);
+    EXPECT_FALSE(notRect);
+    EXPECT_EQ(cv::countNonZero(mask), 5000) << "only the largest region stays";
+
+    cv::Mat circle = cv::Mat::zeros(300, 300, CV_8UC1);
+    cv::circle(circle, cv::Point(150, 150), 100, cv::Scalar(255), cv::FILLED);
+    cv::circle(circle, cv::Point(150, 150), 30, cv::Scalar(0), cv::FILLED); // a hole
+    p.counterDetect(circle, &rect, &notRect);
+    EXPECT_TRUE(notRect);
+    EXPECT_EQ(circle.at<uchar>(150, 150), 255) << "the hole is filled";
+
+    cv::Mat empty = cv::Mat::zeros(50, 50, CV_8UC1);
+    rect = cvRect(1, 2, 3, 4);
+    notRect = true;
+    box = p.counterDetect(empty, &rect, &notRect);
+    EXPECT_EQ(box.size.width, 0.0f);
+    EXPECT_EQ(rect.x, 1);
+    EXPECT_TRUE(notRect);
+}
+
+TEST(ColourRegion, RedPixelsLeaveTheRegion)
+{
+    SealPattern p;
+    for (int diff : {15, 16}) {
+        cv::Mat colour(200, 200, CV_8UC3, cv::Scalar(200, 200, 200));
+        // A red band cutting the document in half.
+        colour(cv::Rect(0, 90, 200, 20)).setTo(cv::Scalar(100, 100, 100 + diff));
+        cv::Mat mask(200, 200, CV_8UC1, cv::Scalar(255));
+        CvRect rect;
+        bool notRect;
+        cv::Mat work = mask.clone();
+        const CvBox2D box = p.counterDetect(work, &rect, &notRect);
+        EXPECT_EQ(p.isClearOutRegion(colour, mask, box), diff == 15) << diff;
+    }
+}
+
+TEST(ColourRegion, BoxMaskAtFullSize)
+{
+    SealPattern p;
+    const cv::Mat picture(200, 300, CV_8UC3);
+    const CvBox2D box = cvBox2D(cvPoint2D32f(100, 50), cvSize2D32f(40, 20), 0);
+    const cv::Mat m = p.clearRectOutPiex(picture, cv::Mat(), cv::Mat(), box, 0.5f, cv::Mat());
+    cv::Mat expected = cv::Mat::zeros(200, 300, CV_8UC1);
+    expected(cv::Rect(160, 80, 81, 41)).setTo(255);
+    EXPECT_TRUE(samePixels(m, expected));
+}
+
+TEST(Normalisation, RegionChoice)
+{
+    SealPattern p;
+    const cv::Mat grey(1500, 2000, CV_8UC1, cv::Scalar(200));
+    // clang-format off
+    struct Case { cv::Rect in, out; cv::Size result; };
+    const Case cases[] = {
+        {{5, 5, 600, 600},     {0, 0, 615, 615},     {615, 615}},
+        {{1500, 100, 600, 600},{1490, 90, 510, 620}, {510, 620}},
+        {{100, 100, 500, 900}, {100, 100, 500, 900}, {2000, 1500}},
+        {{0, 0, 0, 0},         {0, 0, 0, 0},         {2000, 1500}},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        CvRect r = cvRect(c.in.x, c.in.y, c.in.width, c.in.height);
+        const cv::Mat n = p.mccann(grey, cv::Mat(), cv::Mat(), &r);
+        EXPECT_EQ(cv::Rect(r.x, r.y, r.width, r.height), c.out);
+        EXPECT_EQ(n.size(), c.result);
+    }
+}
+
+TEST(Normalisation, UniformRegionsAndUnchangedInput)
+{
+    SealPattern p;
+    // clang-format off
+    const int cases[][2] = {{200, 255}, {100, 219}, {0, 0}};
+    // clang-format on
+    for (const auto &c : cases) {
+        const cv::Mat grey(400, 300, CV_8UC1, cv::Scalar(c[0]));
+        const cv::Mat before = grey.clone();
+        CvRect r = cvRect(0, 0, 0, 0);
+        const cv::Mat n = p.mccann(grey, cv::Mat(), cv::Mat(), &r);
+        EXPECT_EQ(cv::countNonZero(n != c[1]), 0) << c[0];
+        EXPECT_TRUE(samePixels(grey, before));
+    }
+}
+
+TEST(Normalisation, ShadedTextBecomesEven)
+{
+    SealPattern p;
+    cv::Mat grey(900, 1200, CV_8UC1);
+    for (int r = 0; r < grey.rows; ++r)
+        for (int c = 0; c < grey.cols; ++c)
+            grey.at<uchar>(r, c) = static_cast<uchar>(230 - c / 10); // 230 .. 111
+    cv::Mat text = cv::Mat::zeros(grey.size(), CV_8UC1);
+    for (int line = 0; line < 12; ++line)
+        cv::putText(text, "shaded page text", cv::Point(40, 70 + 70 * line),
+                    cv::FONT_HERSHEY_SIMPLEX, 1.5, cv::Scalar(255), 3);
+    grey.setTo(25, text);
+    CvRect r = cvRect(0, 0, 0, 0);
+    const cv::Mat n = p.mccann(grey, cv::Mat(), cv::Mat(), &r);
+    cv::Mat paper;
+    cv::dilate(text, paper, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(9, 9)));
+    paper = paper == 0;
+    EXPECT_GT(cv::mean(n, paper)[0], 250.0);
+    EXPECT_LT(cv::mean(n, text)[0], 60.0);
+}
+
+TEST(SealColour, Vibrance)
+{
+    SealPattern p;
+    // clang-format off
+    const cv::Vec3b in[]  = {{150, 150, 200}, {120, 130, 140}, {60, 50, 220}, {90, 90, 90}};
+    const cv::Vec3b out[] = {{105, 105, 200}, {115, 127, 140}, {0, 0, 220},   {90, 90, 90}};
+    // clang-format on
+    cv::Mat pic(1, 4, CV_8UC3);
+    for (int i = 0; i < 4; ++i)
+        pic.at<cv::Vec3b>(0, i) = in[i];
+    p.VibranceAlgorithm_FLOAT(pic, 30);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(pic.at<cv::Vec3b>(0, i), out[i]) << i;
+}
+
+TEST(SealColour, WhiteningOutsideTheDocument)
+{
+    SealPattern p;
+    cv::Mat pic(100, 100, CV_8UC3, cv::Scalar(40, 40, 40));
+    cv::Mat grey(100, 100, CV_8UC1, cv::Scalar(40));
+    grey(cv::Rect(0, 0, 100, 50)).setTo(55);
+    const cv::Mat normalised(60, 60, CV_8UC1, cv::Scalar(40)); // region x 20..79, y 20..79
+    cv::Mat documentMask = cv::Mat::zeros(100, 100, CV_8UC1);
+    documentMask(cv::Rect(40, 40, 20, 20)).setTo(255);
+    CvRect rect = cvRect(20, 20, 60, 60);
+    const cv::Mat out = p.addColor(pic, grey, normalised, cv::Mat(), &rect, documentMask, false);
+    EXPECT_EQ(out.data, pic.data);
+    EXPECT_EQ(pic.at<cv::Vec3b>(5, 5), cv::Vec3b(255, 255, 255));     // outside the region
+    EXPECT_EQ(pic.at<cv::Vec3b>(30, 30), cv::Vec3b(40, 40, 40));       // grey 55 stays
+    EXPECT_EQ(pic.at<cv::Vec3b>(70, 30), cv::Vec3b(255, 255, 255));    // grey 40 whitened
+    EXPECT_EQ(pic.at<cv::Vec3b>(50, 50), cv::Vec3b(40, 40, 40));       // in the document
+    EXPECT_EQ(pic.at<cv::Vec3b>(30, 80), cv::Vec3b(40, 40, 40));       // column x1 is inside
+    EXPECT_EQ(pic.at<cv::Vec3b>(30, 81), cv::Vec3b(255, 255, 255));
+}
+
+TEST(IdCardCurve, Tables)
+{
+    ImageDellFun fun;
+    // clang-format off
+    const int probes[] = {0, 50, 100, 128, 180, 200, 240, 254, 255};
+    struct Case { int level; int entries[9]; };
+    const Case cases[] = {
+        {80,  {0, 79, 143, 174, 218, 231, 250, 254, 255}},
+        {108, {0, 50, 100, 128, 180, 200, 240, 254, 255}},
+        {109, {0, 49, 99, 127, 179, 199, 239, 253, 255}},
+        {180, {0, 17, 51, 77, 137, 165, 228, 253, 255}},
+        {255, {0, 3, 29, 53, 118, 149, 223, 252, 255}},
+    };
+    // clang-format on
+    cv::Mat ramp(1, 256, CV_8UC3);
+    for (int v = 0; v < 256; ++v)
+        ramp.at<cv::Vec3b>(0, v) = cv::Vec3b(v, v, v);
+    for (const Case &c : cases) {
+        cv::Mat pic = ramp.clone();
+        fun.imageEnhance_HP(pic, c.level);
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ(pic.at<cv::Vec3b>(0, probes[i]), cv::Vec3b::all(c.entries[i]))
+                << "level " << c.level << " entry " << probes[i];
+    }
+    cv::Mat pic = ramp.clone();
+    fun.imageEnhance_HP(pic, 70);
+    EXPECT_EQ(pic.at<cv::Vec3b>(0, 253)[0], 255);
+    EXPECT_EQ(pic.at<cv::Vec3b>(0, 255)[0], 254);
+    pic = ramp.clone();
+    fun.imageEnhance_HP(pic, 120);
+    EXPECT_EQ(pic.at<cv::Vec3b>(0, 253)[0], 252);
+    EXPECT_EQ(pic.at<cv::Vec3b>(0, 255)[0], 254);
+    pic = ramp.clone();
+    fun.imageEnhance_HP(pic, 0);
+    EXPECT_TRUE(samePixels(pic, ramp)) << "level 0 has no curve";
+}
