@@ -80,8 +80,8 @@ public:
     // Turns only x and y; z is carried over unchanged.
     SPACEPoint pointReverseRatitoSpace(SPACEPoint p, cv::Point2f centre, float radians);
     SPACEPoint pointReverseRatitoByCos(SPACEPoint p, cv::Point2f centre, float cosA, float sinA);
-    // p moved len pixels along direction (not (0, 0)); the step is biased by 0.0001 per
-    // component, so positive moves fall one pixel short after truncation.
+    // p moved len pixels along direction; the step is biased by 0.0001 per component, so
+    // positive moves fall one pixel short after truncation. A zero direction returns p.
     cv::Point pointMoveByDirect(cv::Point p, cv::Point direction, int len);
     cv::Point getTowLineConnectPt(cv::Point a1, cv::Point a2, cv::Point b1, cv::Point b2);
     cv::Point getConnectPtByVertical_outPt(cv::Point a, cv::Point b, cv::Point p);
