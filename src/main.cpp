@@ -1,5 +1,9 @@
 #include "iapplication.h"
 #include "iapplog.h"
+#include "mainframe.h"
+#include "platform/iunixsignals.h"
+
+#include <QDebug>
 
 int main(int argc, char **argv)
 {
@@ -10,5 +14,13 @@ int main(int argc, char **argv)
     IApplication app(QStringLiteral("Doccamera"), argc, argv);
     qInstallMessageHandler(outputMessage);
     loadLanguage(&app);
+    // A terminated program closes its window as the user would.
+    IUnixSignals unixSignals;
+    QObject::connect(&unixSignals, &IUnixSignals::sgTerminate, &app, [&app](int signal) {
+        qInfo() << "terminated by signal" << signal;
+        if (app.mainFrame())
+            app.mainFrame()->close();
+        app.quit();
+    });
     return app.exec();
 }

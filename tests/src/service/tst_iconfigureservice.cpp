@@ -1,0 +1,330 @@
+#include "iglobals.h"
+#include "iinifile.h"
+#include "service/iconfigureservice.h"
+#include "../testhome.h"
+
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+struct Row
+{
+    QString key;
+    QVariant def;    // value of the global with no file
+    QVariant other;  // a non-default value for the round trip
+    std::function<QVariant()> get;
+};
+
+QString folder(const QString &sub)
+{
+    return QDir::cleanPath(appDataPath(sub)) + "/";
+}
+
+// Every key of application.ini with its default and the global that mirrors it.
+QList<Row> rows(const QString &elsewhere)
+{
+    // clang-format off
+    return {
+        {"common/3photo", false, true, [] { return g_save_3photo; }},
+        {"common/take_photo_sound", false, true, [] { return g_take_photo_sound; }},
+        {"common/backup_photo", 0, 2, [] { return g_backup_photo; }},
+        {"format/photo", "jpg", "png", [] { return g_photo_format; }},
+        {"format/video", "mp4", "mkv", [] { return g_video_format; }},
+        {"format/dpi_value", 275, 300, [] { return g_dpi_value; }},
+        {"format/mjpg_compres", 100, 85, [] { return g_mjpg_compress; }},
+        {"path/photo", folder("photo/"), elsewhere + "/p/", [] { return g_photo_savepath; }},
+        {"path/video", folder("video/"), elsewhere + "/v/", [] { return g_video_savepath; }},
+        {"path/document", folder("document/"), elsewhere + "/d/", [] { return g_document_savepath; }},
+        {"pencil/color", "#ff0000", "#00ff00", [] { return g_pencil_color.name(); }},
+        {"pencil/transparent", 200, 50, [] { return g_pencil_transparent; }},
+        {"pencil/thickness", 5, 9, [] { return g_pencil_thickness; }},
+        {"pencil/linestyle", 1, 2, [] { return g_pencil_linestyle; }},
+        {"erase/size", 100, 40, [] { return g_erase_size; }},
+        {"cameraresolution/width", 1920, 1280, [] { return g_camera_info.resolution.size.width(); }},
+        {"cameraresolution/height", 1080, 720, [] { return g_camera_info.resolution.size.height(); }},
+        {"hotkey/take_photo", "Space", "F5", [] { return g_take_photo_hotkey; }},
+        {"file/file_name", "img", "scan", [] { return g_file_name; }},
+        {"file/num", 1, 10, [] { return g_file_num; }},
+        {"file/current_num", 1, 17, [] { return g_file_current_num; }},
+        {"file/num_length", 4, 6, [] { return g_file_num_length; }},
+        {"file/num_offset", 1, 2, [] { return g_file_num_offset; }},
+        {"file/createfolder_bydate", true, false, [] { return g_create_folder_byDate; }},
+        {"watermark/enable", false, true, [] { return g_watermark_enable; }},
+        {"watermark/date_enable", false, true, [] { return g_watermark_date_enable; }},
+        {"watermark/content", "", "Confidential", [] { return g_watermark_content; }},
+        {"watermark/content_pos", 0, 3, [] { return g_watermark_content_pos; }},
+        {"watermark/content_transparent", 100, 40, [] { return g_watermark_content_transparent; }},
+        {"watermark/font_name", "Arial", "Liberation Serif", [] { return g_watermark_font_name; }},
+        {"watermark/font_point", 10, 24, [] { return g_watermark_font_point; }},
+        {"watermark/font_color", "#000000", "#123456", [] { return g_watermark_font_color; }},
+        {"scanner/color_mode", 0, 2, [] { return g_scanner_color_mode; }},
+        {"scanner/mode", 5, 7, [] { return g_scanner_mode; }},
+        {"scanner/type", 9, 11, [] { return g_scanner_type; }},
+        {"scanner/auto_preview", false, true, [] { return g_scanner_auto_preview; }},
+        {"scanner/fill_holes", false, true, [] { return g_scanner_fill_holes; }},
+        {"scanner/remove_black_border", false, true, [] { return g_scanner_remove_black_border; }},
+        {"scanner/text_orientation_correction", false, true, [] { return g_scanner_text_orientation_correction; }},
+        {"scanner/remove_white_page", false, true, [] { return g_scanner_remove_white_page; }},
+        {"scanner/trim", false, true, [] { return g_scanner_trim; }},
+        {"scanner/left_right_page", true, false, [] { return g_scanner_left_right_page; }},
+        {"scanner/iscot", false, true, [] { return g_scanner_iscot; }},
+        {"scanner/old_book", false, true, [] { return g_scanner_old_book; }},
+        {"scanner/certificates_merge", 1, 2, [] { return g_scanner_certificates_merge; }},
+        {"scanner/capture_width", 0, 4208, [] { return g_scanner_capture_size.width(); }},
+        {"scanner/capture_height", 0, 3120, [] { return g_scanner_capture_size.height(); }},
+        {"scanner/timer_time", 5, 8, [] { return g_scanner_timer_time; }},
+        {"scanner/sensitivity", 9, 3, [] { return g_scanner_sensitivity; }},
+        {"ocr/lang1", "ChinesePRC", "English", [] { return g_ocr_lang1; }},
+        {"ocr/lang2", "English", "Japanese", [] { return g_ocr_lang2; }},
+        {"screenRecording/frameRate", 20, 30, [] { return g_screenRecording_frameRate; }},
+        {"lang/langid", "1033", "2052", [] { return g_software_langid; }},
+    };
+    // clang-format on
+}
+
+QString str(const QVariant &v)
+{
+    return v.toString();
+}
+
+} // namespace
+
+class TestIConfigureService : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        useTemporaryHome(m_home);
+        m_ini = iniFilePath();
+        m_elsewhere = m_home.filePath("elsewhere");
+        QCOMPARE(rows(m_elsewhere).size(), 53);
+    }
+    void init()
+    {
+        QFile::remove(m_ini);
+        QDir(m_ini).removeRecursively();
+        g_software_langid = "1033";  // the language loader's, not read here
+    }
+
+    // No file, an empty, a garbled or an unreadable one: every global takes its default.
+    void defaults_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("directory");
+        QByteArray garbled(4096, '\0');
+        QRandomGenerator random(7);
+        for (char &c : garbled)
+            c = char(random.bounded(256));
+        QTest::newRow("no file") << QByteArray() << false;
+        QTest::newRow("empty file") << QByteArray("") << false;
+        QTest::newRow("garbled bytes") << garbled << false;
+        QTest::newRow("broken groups") << QByteArray("[format\ndpi_value\n=[=]\n\xff\xfe") << false;
+        QTest::newRow("folder in place of the file") << QByteArray() << true;
+    }
+    void defaults()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, directory);
+        if (directory) {
+            QVERIFY(QDir().mkpath(m_ini));
+        } else if (!content.isNull()) {
+            QFile file(m_ini);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        IConfigureService::instance()->readConfigure();
+        for (const Row &row : rows(m_elsewhere))
+            QVERIFY2(str(row.get()) == str(row.def), qPrintable(row.key + "=" + str(row.get())));
+        QVERIFY(IConfigureService::instance()->takeNotices().isEmpty());
+        for (const char *sub : {"photo", "video", "document"})
+            QVERIFY(QFileInfo(folder(sub)).isDir());
+    }
+
+    // The whole file: defaults written at exit, other values read back and written again.
+    void roundTrip()
+    {
+        IConfigureService *service = IConfigureService::instance();
+        service->readConfigure();
+        QVERIFY(service->writeConfigure());
+        {
+            QSettings file(m_ini, QSettings::IniFormat);
+            QCOMPARE(file.allKeys().size(), 52);  // all but common/3photo
+            QVERIFY(!file.contains("common/3photo"));
+            for (const Row &row : rows(m_elsewhere)) {
+                if (row.key != "common/3photo")
+                    QVERIFY2(str(file.value(row.key)) == str(row.def), qPrintable(row.key));
+            }
+            for (const Row &row : rows(m_elsewhere))
+                file.setValue(row.key, row.other);
+        }
+        service->readConfigure();
+        g_software_langid = "2052";  // set by the language loader
+        for (const Row &row : rows(m_elsewhere))
+            QVERIFY2(str(row.get()) == str(row.other), qPrintable(row.key + "=" + str(row.get())));
+        QVERIFY(service->takeNotices().isEmpty());
+        QVERIFY(service->writeConfigure());
+        service->readConfigure();
+        QSettings file(m_ini, QSettings::IniFormat);
+        for (const Row &row : rows(m_elsewhere)) {
+            QVERIFY2(str(file.value(row.key)) == str(row.other), qPrintable(row.key));
+            QVERIFY2(str(row.get()) == str(row.other), qPrintable(row.key));
+        }
+    }
+
+    void conversions_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QVariant>("expected");
+        // clang-format off
+        QTest::newRow("flag False")    << "common/take_photo_sound" << "False" << QVariant(false);
+        QTest::newRow("flag 0")        << "common/take_photo_sound" << "0"     << QVariant(false);
+        QTest::newRow("flag empty")    << "common/take_photo_sound" << ""      << QVariant(false);
+        QTest::newRow("flag yes")      << "common/take_photo_sound" << "yes"   << QVariant(true);
+        QTest::newRow("flag 2")        << "common/take_photo_sound" << "2"     << QVariant(true);
+        QTest::newRow("flag on")       << "common/take_photo_sound" << "on"    << QVariant(true);
+        QTest::newRow("int abc")       << "format/dpi_value"        << "abc"   << QVariant(0);
+        QTest::newRow("int negative")  << "erase/size"              << "-5"    << QVariant(-5);
+        QTest::newRow("colour name")   << "pencil/color"  << "#00ff00"    << QVariant(QColor(Qt::green));
+        QTest::newRow("colour word")   << "pencil/color"  << "notacolour" << QVariant(QColor());
+        QTest::newRow("3photo by hand") << "common/3photo" << "true"     << QVariant(true);
+        // clang-format on
+    }
+    void conversions()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QFETCH(QVariant, expected);
+        QFile file(m_ini);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QString("[%1]\n%2=%3\n").arg(key.section('/', 0, 0), key.section('/', 1), text).toUtf8());
+        file.close();
+        IConfigureService::instance()->readConfigure();
+        if (expected.userType() == QMetaType::QColor) {
+            QCOMPARE(g_pencil_color.isValid(), expected.value<QColor>().isValid());
+            QCOMPARE(g_pencil_color, expected.value<QColor>());
+            return;
+        }
+        for (const Row &row : rows(m_elsewhere)) {
+            if (row.key == key)
+                QCOMPARE(row.get(), expected);
+        }
+        // 3photo is never written: a hand-set value survives the exit write.
+        QVERIFY(IConfigureService::instance()->writeConfigure());
+        if (key == "common/3photo")
+            QCOMPARE(QSettings(m_ini, QSettings::IniFormat).value(key).toString(), text);
+    }
+
+    // Folder settings: cleaned, absolute, creatable, always ending with "/".
+    void folders_data()
+    {
+        QTest::addColumn<QString>("stored");    // TMP = a temporary folder
+        QTest::addColumn<QString>("expected");  // DEFAULT = the default photo folder
+        QTest::addColumn<bool>("notice");
+        // clang-format off
+        QTest::newRow("removed folder")  << "TMP/gone/photos"      << "TMP/gone/photos/" << false;
+        QTest::newRow("unclean")         << "TMP//a/./b/../c"      << "TMP/a/c/"         << false;
+        QTest::newRow("relative")        << "photos/here"          << "DEFAULT"          << true;
+        QTest::newRow("empty")           << ""                     << "DEFAULT"          << true;
+        QTest::newRow("not creatable")   << "/proc/pallarix/photo" << "DEFAULT"          << true;
+        QTest::newRow("file in the way") << "TMP/file/photo"       << "DEFAULT"          << true;
+        // clang-format on
+    }
+    void folders()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, expected);
+        QFETCH(bool, notice);
+        QTemporaryDir tmp;
+        QFile in(tmp.filePath("file"));
+        QVERIFY(in.open(QIODevice::WriteOnly));
+        in.close();
+        stored.replace("TMP", tmp.path());
+        expected.replace("TMP", tmp.path()).replace("DEFAULT", folder("photo/"));
+        QSettings(m_ini, QSettings::IniFormat).setValue("path/photo", stored);
+        IConfigureService::instance()->readConfigure();
+        QCOMPARE(g_photo_savepath, expected);
+        QVERIFY(QFileInfo(expected).isDir());
+        QCOMPARE(IConfigureService::instance()->takeNotices().size(), notice ? 1 : 0);
+        // The repaired folder is written at once.
+        QCOMPARE(QSettings(m_ini, QSettings::IniFormat).value("path/photo").toString(), expected);
+    }
+
+    // Each setter writes its key at once: the values survive a run without the exit write.
+    void settersWriteAtOnce()
+    {
+        IConfigureService *service = IConfigureService::instance();
+        service->readConfigure();
+        service->setPencilColor(QColor(0, 0, 255));
+        service->setPencilLinestyle(2);
+        service->setScannerCertificatesMerge(2);
+        service->setCameraResolution({QSize(1280, 720), QSize(1280, 720), 30});
+        service->setScannerCaptureResolution(QSize(4208, 3120));
+        service->setFileCurrentNum(42);
+        g_pencil_color = QColor();
+        g_pencil_linestyle = 0;
+        service->readConfigure();
+        QCOMPARE(g_pencil_color, QColor(0, 0, 255));
+        QCOMPARE(service->pencilLinestyle(), 2);
+        QVERIFY(service->scannerCertificatesMerge());
+        QCOMPARE(service->cameraResolution().size, QSize(1280, 720));
+        QCOMPARE(service->scannerCaptureResolution(), QSize(4208, 3120));
+        QCOMPARE(g_file_current_num, 42);
+        QCOMPARE(service->readValue("no/such_key"), QVariant("null"));
+    }
+
+    // A file that cannot be written is reported, not passed off as success.
+    void writeFailureReported()
+    {
+        IConfigureService *service = IConfigureService::instance();
+        service->readConfigure();
+        QVERIFY(QDir().mkpath(m_ini));
+        QVERIFY(!service->writeValue("format/photo", "png"));
+        QVERIFY(!service->writeConfigure());
+        QDir(m_ini).removeRecursively();
+        QVERIFY(service->writeValue("format/photo", "png"));
+    }
+
+    void watermark()
+    {
+        IConfigureService *service = IConfigureService::instance();
+        service->readConfigure();
+        QFont font("Untouched", 3);
+        QColor color(Qt::cyan);
+        int position = 9;
+        QCOMPARE(service->watermarkContent(font, color, position), QString());
+        QCOMPARE(font.family(), QString("Untouched"));
+        QCOMPARE(color, QColor(Qt::cyan));
+        QCOMPARE(position, 9);
+
+        g_watermark_enable = true;
+        g_watermark_date_enable = true;
+        g_watermark_content = "";
+        g_watermark_content_transparent = 50;
+        g_watermark_content_pos = 2;
+        const QString text = service->watermarkContent(font, color, position);
+        QVERIFY2(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$").match(text).hasMatch(),
+                 qPrintable(text));
+        QCOMPARE(font.family(), QString("Arial"));
+        QCOMPARE(font.pointSize(), 10);
+        QCOMPARE(color.rgb(), QColor(Qt::black).rgb());
+        QVERIFY(qAbs(color.alphaF() - 0.5) < 0.01);
+        QCOMPARE(position, 2);
+        g_watermark_content = "Draft";
+        QVERIFY(service->watermarkContent(font, color, position).startsWith("Draft 2"));
+        g_watermark_enable = false;
+    }
+
+private:
+    QTemporaryDir m_home;
+    QString m_ini;
+    QString m_elsewhere;
+};
+
+QTEST_MAIN(TestIConfigureService)
+#include "tst_iconfigureservice.moc"
