@@ -1,0 +1,173 @@
+#include "itimemsgbox.h"
+
+#include "iapplication.h"
+#include "iglobals.h"
+#include "mainframe.h"
+
+#include <QCursor>
+#include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+ITimeMsgBox *ITimeMsgBox::_instance = nullptr;
+
+namespace {
+
+const QPoint kCentred(-1000, -1000);
+const int kHoldMs = 1000;
+
+QRect availableUnderCursor()
+{
+    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+} // namespace
+
+ITimeMsgBox::ITimeMsgBox(QWidget *parent) : QWidget(parent), m_radius(8 * IGSQUARERATE)
+{
+    if (!parent) {
+        setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+    m_opacity = new QGraphicsOpacityEffect(this);
+    m_opacity->setOpacity(1.0);
+    setGraphicsEffect(m_opacity);
+
+    m_animation = new QPropertyAnimation(m_opacity, "opacity", this);
+    connect(m_animation, &QPropertyAnimation::finished, this, &QWidget::close);
+
+    m_holdTimer = new QTimer(this);
+    m_holdTimer->setSingleShot(true);
+    connect(m_holdTimer, &QTimer::timeout, this, &ITimeMsgBox::startFade);
+
+    CreateUI();
+    hide();
+}
+
+ITimeMsgBox *ITimeMsgBox::instance()
+{
+    if (!_instance) {
+        auto *app = qobject_cast<IApplication *>(QCoreApplication::instance());
+        _instance = new ITimeMsgBox(app ? app->mainFrame() : nullptr);
+    }
+    return _instance;
+}
+
+ITimeMsgBox *ITimeMsgBox::instanceTop()
+{
+    static ITimeMsgBox top(nullptr);
+    return &top;
+}
+
+void ITimeMsgBox::CreateUI()
+{
+    m_label = new QLabel(this);
+    m_label->setFont(uiFont(24, 75));
+    m_label->setWordWrap(true);
+    m_label->setStyleSheet(QStringLiteral("QLabel{background-color:transparent;color:white;}"));
+    auto *layout = new QVBoxLayout(this);
+    const int margin = int(10 * IGSQUARERATE);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->addStretch();
+    layout->addWidget(m_label);
+    layout->addStretch();
+}
+
+void ITimeMsgBox::paintEvent(QPaintEvent *event)
+{
+    Q_UNUSED(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_bgColor);
+    painter.drawRoundedRect(QRectF(0, 0, width(), height()), m_radius, m_radius);
+}
+
+void ITimeMsgBox::fitToText(const QString &text)
+{
+    show();
+    m_label->setText(text);
+    m_label->adjustSize();
+    adjustSize();
+}
+
+void ITimeMsgBox::showMessageBox(const QString &text, int fadeMs, QPoint pos)
+{
+    // A running fade belongs to the previous notice: the new one starts at full opacity.
+    m_animation->stop();
+    m_opacity->setOpacity(1.0);
+    fitToText(text);
+
+    if (pos == kCentred) {
+        const int w = width();
+        const int h = height();
+        if (QWidget *parent = parentWidget()) {
+            pos = QPoint((parent->width() - w) / 2, (parent->height() - h) / 2);
+        } else {
+            const QRect area = availableUnderCursor();
+            pos = QPoint(area.x() + (area.width() - w) / 2, area.y() + (area.height() - h) / 2);
+        }
+    }
+
+    move(pos);
+    raise();
+    show();
+    m_fadeMs = fadeMs;
+    m_holdTimer->start(kHoldMs);
+}
+
+void ITimeMsgBox::showMessageBox(const QString &text, QPoint pos)
+{
+    showMessageBox(text, 1000, pos);
+}
+
+void ITimeMsgBox::showMessageBoxForTop(const QString &text)
+{
+    fitToText(text);
+    int x = 0;
+    int y = 0;
+    int areaWidth = 0;
+    if (QWidget *parent = parentWidget()) {
+        areaWidth = parent->width();
+    } else {
+        const QRect area = availableUnderCursor();
+        x = area.x();
+        y = area.y();
+        areaWidth = area.width();
+    }
+    const QPoint pos(x + (areaWidth - width()) / 2, int(120 * IGSQUARERATE + y));
+    showMessageBox(text, 1000, pos);
+}
+
+void ITimeMsgBox::startFade()
+{
+    m_animation->stop();
+    m_animation->setDuration(m_fadeMs);
+    m_animation->setStartValue(1.0);
+    m_animation->setEndValue(0.0);
+    m_animation->start();
+}
+
+void ITimeMsgBox::setFont(const QFont &font, QColor colour)
+{
+    m_label->setStyleSheet(QStringLiteral("QLabel{background-color:transparent;color:rgb(%1,%2,%3);}")
+                               .arg(colour.red())
+                               .arg(colour.green())
+                               .arg(colour.blue()));
+    m_label->setFont(font);
+}
+
+void ITimeMsgBox::setBackgroundColor(const QColor &colour, int radius)
+{
+    m_bgColor = colour;
+    m_radius = radius;
+    update();
+}

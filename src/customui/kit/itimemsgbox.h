@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QColor>
+#include <QPoint>
+#include <QWidget>
+
+class QGraphicsOpacityEffect;
+class QLabel;
+class QPropertyAnimation;
+class QTimer;
+
+// Toast notice: a rounded, half-transparent dark box with white bold text, held at full
+// opacity for 1000 ms, then faded out and closed. A new notice stops a running fade and gets
+// its full time again. The fade runs on an opacity effect so a child box fades too.
+// GUI thread only.
+class ITimeMsgBox : public QWidget
+{
+    Q_OBJECT
+public:
+    // Without parent the box is a frameless tool window that stays on top.
+    explicit ITimeMsgBox(QWidget *parent = nullptr);
+
+    // The box over the main window; created on first use, never deleted.
+    static ITimeMsgBox *instance();
+    // A top-level box for notices over dialogs; created on first use.
+    static ITimeMsgBox *instanceTop();
+
+    // pos (-1000, -1000) centres the box on its parent, or without parent on the screen under
+    // the mouse cursor. fadeMs is the length of the fade after the 1000 ms hold.
+    void showMessageBox(const QString &text, int fadeMs, QPoint pos);
+    void showMessageBox(const QString &text, QPoint pos);
+    // Horizontally centred, 120 design pixels below the top.
+    void showMessageBoxForTop(const QString &text);
+    using QWidget::setFont;
+    // Font and colour of the notice text.
+    void setFont(const QFont &font, QColor colour);
+    void setBackgroundColor(const QColor &colour, int radius);
+
+    virtual void CreateUI();
+
+    static ITimeMsgBox *_instance;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void fitToText(const QString &text);
+    void startFade();
+
+    double m_radius;
+    QColor m_bgColor{0, 0, 0, 100};
+    QLabel *m_label = nullptr;
+    QPropertyAnimation *m_animation = nullptr;
+    QGraphicsOpacityEffect *m_opacity = nullptr;
+    QTimer *m_holdTimer = nullptr;
+    int m_fadeMs = 1000;
+};
