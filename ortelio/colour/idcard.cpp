@@ -1,7 +1,7 @@
 // ImageDellFun: the ID-card background mode (one tone curve from the card's brightness).
 #include "core/imagedellfun.h"
 
-#include "colour/pixelloops.h"
+#include <opencv2/core/utility.hpp>
 
 #include <opencv2/imgproc.hpp>
 
@@ -56,15 +56,30 @@ cv::Mat ImageDellFun::enhanceBackGround(cv::Mat picture)
     cv::drawContours(lit, contours, card, cv::Scalar(255), cv::FILLED, cv::LINE_8);
 
     // Mean grey over the lit pixels and the inside of the card (lit is 0 or 255).
-    std::int64_t sum = 0, count = 0;
-    for (int r = 0; r < grey.rows; ++r) {
-        const uchar *g = grey.ptr<uchar>(r);
-        const uchar *z = lit.ptr<uchar>(r);
-        for (int c = 0; c < grey.cols; ++c)
-            if (z[c] > 200) {
-                sum += g[c];
-                ++count;
+    constexpr int kBlocks = 16;
+    std::int64_t sums[kBlocks] = {}, counts[kBlocks] = {};
+    cv::parallel_for_(cv::Range(0, kBlocks), [&](const cv::Range &range) {
+        for (int b = range.start; b < range.end; ++b) {
+            std::int64_t s = 0, n = 0;
+            for (int r = grey.rows * b / kBlocks; r < grey.rows * (b + 1) / kBlocks; ++r) {
+                const uchar *g = grey.ptr<uchar>(r);
+                const uchar *z = lit.ptr<uchar>(r);
+                unsigned rowSum = 0, rowCount = 0; // a row holds far fewer than 2^24 pixels
+                for (int c = 0; c < grey.cols; ++c) {
+                    rowSum += g[c] & z[c];
+                    rowCount += z[c] & 1u;
+                }
+                s += rowSum;
+                n += rowCount;
             }
+            sums[b] = s;
+            counts[b] = n;
+        }
+    });
+    std::int64_t sum = 0, count = 0;
+    for (int b = 0; b < kBlocks; ++b) {
+        sum += sums[b];
+        count += counts[b];
     }
     const int level = static_cast<int>(sum / count);
     if (level == 0)

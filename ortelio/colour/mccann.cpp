@@ -3,6 +3,7 @@
 #include "colour/pixelloops.h"
 #include "colour/regionutil.h"
 #include "colour/sealpattern.h"
+#include "colour/stripmedian.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -42,7 +43,7 @@ cv::Mat SealPattern::mccann(cv::Mat grey, cv::Mat, cv::Mat, CvRect *rect)
     cv::Mat e = grey(region).clone();
 
     cv::Mat background;
-    cv::medianBlur(e, background, 151);
+    colour::medianBlurStrips(e, background, 151);
 
     // Division by the background: E = g_EnhanceMat[E][B].
     const uchar *enhance = g_EnhanceMat.ptr<uchar>();

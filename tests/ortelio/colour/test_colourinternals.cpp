@@ -1,6 +1,7 @@
 // Document region, background normalisation, re-colouring and the ID-card tone curve.
 #include "colour/regionutil.h"
 #include "colour/sealpattern.h"
+#include "colour/stripmedian.h"
 #include "core/imagedellfun.h"
 
 #include <opencv2/imgproc.hpp>
@@ -147,6 +148,24 @@ TEST(Normalisation, ShadedTextBecomesEven)
     paper = paper == 0;
     EXPECT_GT(cv::mean(n, paper)[0], 250.0);
     EXPECT_LT(cv::mean(n, text)[0], 60.0);
+}
+
+TEST(Normalisation, StripMedianEqualsOneCall)
+{
+    const int threads = cv::getNumThreads();
+    cv::setNumThreads(8);
+    cv::RNG rng(21);
+    for (const cv::Size size : {cv::Size(1000, 1300), cv::Size(777, 2411), cv::Size(400, 302),
+                                cv::Size(60, 40)}) {
+        cv::Mat src(size, CV_8UC1);
+        rng.fill(src, cv::RNG::UNIFORM, 0, 256);
+        cv::GaussianBlur(src, src, cv::Size(31, 31), 0); // structure as well as noise
+        cv::Mat expected, got;
+        cv::medianBlur(src, expected, 151);
+        colour::medianBlurStrips(src, got, 151);
+        EXPECT_TRUE(samePixels(got, expected)) << size;
+    }
+    cv::setNumThreads(threads);
 }
 
 TEST(SealColour, Vibrance)

@@ -1,0 +1,186 @@
+// Colour modes at camera resolutions, each beside its most expensive OpenCV step run alone
+// on the same data. Run: build/bin/bench_colour
+#include "colour/documentfront.h"
+#include "colour/regionutil.h"
+#include "colour/sealpattern.h"
+#include "colour/stripmedian.h"
+#include "core/imagedellfun.h"
+
+#include <ortelio.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A printed page with a red seal on a dark desk, seen slightly from the side, unevenly lit.
+cv::Mat documentPhoto(cv::Size size)
+{
+    cv::RNG rng(11);
+    const cv::Size paper(1000, 1400);
+    cv::Mat page(paper, CV_8UC3, cv::Scalar(236, 242, 245));
+    for (int line = 0; line < 22; ++line)
+        cv::putText(page, "invoice amount contract delivery", cv::Point(70, 110 + line * 55),
+                    cv::FONT_HERSHEY_SIMPLEX, 1.1, cv::Scalar(30, 30, 35), 3, cv::LINE_AA);
+    cv::circle(page, cv::Point(720, 1120), 150, cv::Scalar(45, 40, 205), 14);
+    const cv::Point2f from[4] = {{0, 0}, {1000, 0}, {1000, 1400}, {0, 1400}};
+    const float w = static_cast<float>(size.width), h = static_cast<float>(size.height);
+    const cv::Point2f to[4] = {{0.30f * w, 0.06f * h}, {0.72f * w, 0.09f * h},
+                               {0.76f * w, 0.95f * h}, {0.25f * w, 0.92f * h}};
+    cv::Mat photo(size, CV_8UC3, cv::Scalar(24, 20, 18));
+    cv::warpPerspective(page, photo, cv::getPerspectiveTransform(from, to), size,
+                        cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
+    cv::Mat light(size, CV_8UC3);
+    for (int r = 0; r < size.height; ++r)
+        light.row(r).setTo(cv::Scalar::all(150 + 105 * (size.height - r) / size.height));
+    cv::multiply(photo, light, photo, 1.0 / 255.0);
+    cv::Mat noise(size, CV_8UC3);
+    rng.fill(noise, cv::RNG::UNIFORM, 0, 8);
+    photo += noise;
+    return photo;
+}
+
+// An ID card on a blue desk.
+cv::Mat cardPhoto(cv::Size size)
+{
+    cv::Mat photo(size, CV_8UC3, cv::Scalar(160, 110, 40));
+    const cv::Rect card(size.width / 5, size.height / 5, size.width * 3 / 5, size.height * 3 / 5);
+    photo(card).setTo(cv::Scalar(225, 232, 238));
+    for (int line = 0; line < 6; ++line)
+        cv::putText(photo, "signature", card.tl() + cv::Point(card.width / 3, (line + 1) * card.height / 8),
+                    cv::FONT_HERSHEY_SIMPLEX, size.width / 1200.0, cv::Scalar(40, 40, 40), 3);
+    cv::Mat noise(size, CV_8UC3);
+    cv::RNG(5).fill(noise, cv::RNG::UNIFORM, 0, 8);
+    return photo + noise;
+}
+
+const cv::Mat &cached(bool card, int w, int h)
+{
+    static std::map<std::pair<bool, int>, cv::Mat> photos;
+    cv::Mat &m = photos[{card, w}];
+    if (m.empty())
+        m = card ? cardPhoto(cv::Size(w, h)) : documentPhoto(cv::Size(w, h));
+    return m;
+}
+
+// The part of the grey picture that the normalisation's median filter sees.
+cv::Mat medianInput(const cv::Mat &photo)
+{
+    SealPattern pattern;
+    colour::DocumentFront front = colour::findDocumentFront(pattern, photo);
+    CvRect rect = front.rect;
+    return front.grey(colour::effectRegion(front.grey.size(), &rect)).clone();
+}
+
+void BM_BlackWhite(benchmark::State &state)
+{
+    const cv::Mat &photo = cached(false, state.range(0), state.range(1));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(imagePattern_BlackWhite(photo));
+}
+
+void BM_Seal(benchmark::State &state)
+{
+    const cv::Mat &photo = cached(false, state.range(0), state.range(1));
+    cv::Mat work;
+    for (auto _ : state) {
+        state.PauseTiming();
+        photo.copyTo(work);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(imagePattern_Seal(work));
+    }
+}
+
+// Steps allocate their output on every run, as they do inside the modes.
+void BM_Step_Median151(benchmark::State &state)
+{
+    const cv::Mat grey = medianInput(cached(false, state.range(0), state.range(1)));
+    for (auto _ : state) {
+        cv::Mat out;
+        cv::medianBlur(grey, out, 151);
+    }
+}
+
+// The same median as the modes run it: strips in parallel.
+void BM_Step_StripMedian151(benchmark::State &state)
+{
+    const cv::Mat grey = medianInput(cached(false, state.range(0), state.range(1)));
+    for (auto _ : state) {
+        cv::Mat out;
+        colour::medianBlurStrips(grey, out, 151);
+    }
+}
+
+void BM_IdCard(benchmark::State &state)
+{
+    const cv::Mat &photo = cached(true, state.range(0), state.range(1));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(imagePattern_IDcardBG(photo));
+}
+
+// The candidate steps of the ID-card mode, each alone on the same photograph.
+void BM_Step_IdCardGrey(benchmark::State &state)
+{
+    const cv::Mat &photo = cached(true, state.range(0), state.range(1));
+    for (auto _ : state) {
+        cv::Mat grey;
+        cv::cvtColor(photo, grey, cv::COLOR_BGR2GRAY);
+    }
+}
+
+void BM_Step_IdCardBlur(benchmark::State &state)
+{
+    cv::Mat grey;
+    cv::cvtColor(cached(true, state.range(0), state.range(1)), grey, cv::COLOR_BGR2GRAY);
+    for (auto _ : state) {
+        cv::Mat out;
+        cv::GaussianBlur(grey, out, cv::Size(5, 5), 0, 0, cv::BORDER_REPLICATE);
+    }
+}
+
+void BM_Step_IdCardContours(benchmark::State &state)
+{
+    cv::Mat grey, lit;
+    cv::cvtColor(cached(true, state.range(0), state.range(1)), grey, cv::COLOR_BGR2GRAY);
+    cv::GaussianBlur(grey, lit, cv::Size(5, 5), 0, 0, cv::BORDER_REPLICATE);
+    cv::threshold(lit, lit, 25, 255, cv::THRESH_BINARY);
+    for (auto _ : state) {
+        std::vector<std::vector<cv::Point>> contours;
+        cv::findContours(lit, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+        benchmark::DoNotOptimize(contours.data());
+    }
+}
+
+void BM_Step_IdCardCurve(benchmark::State &state)
+{
+    const cv::Mat &photo = cached(true, state.range(0), state.range(1));
+    cv::Mat table(1, 256, CV_8UC1);
+    for (int v = 0; v < 256; ++v)
+        table.at<uchar>(0, v) = static_cast<uchar>(v);
+    for (auto _ : state) {
+        cv::Mat out;
+        cv::LUT(photo, table, out);
+    }
+}
+
+void sizes(benchmark::internal::Benchmark *b)
+{
+    b->Args({1920, 1080})->Args({4000, 3000})->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+} // namespace
+
+BENCHMARK(BM_BlackWhite)->Apply(sizes);
+BENCHMARK(BM_Seal)->Apply(sizes);
+BENCHMARK(BM_Step_Median151)->Apply(sizes);
+BENCHMARK(BM_Step_StripMedian151)->Apply(sizes);
+BENCHMARK(BM_IdCard)->Apply(sizes);
+BENCHMARK(BM_Step_IdCardGrey)->Apply(sizes);
+BENCHMARK(BM_Step_IdCardBlur)->Apply(sizes);
+BENCHMARK(BM_Step_IdCardContours)->Apply(sizes);
+BENCHMARK(BM_Step_IdCardCurve)->Apply(sizes);
