@@ -46,6 +46,7 @@ ITimeMsgBox::ITimeMsgBox(QWidget *parent) : QWidget(parent), m_radius(8 * IGSQUA
 
     m_holdTimer = new QTimer(this);
     m_holdTimer->setSingleShot(true);
+    m_holdTimer->setTimerType(Qt::PreciseTimer);
     connect(m_holdTimer, &QTimer::timeout, this, &ITimeMsgBox::startFade);
 
     CreateUI();
