@@ -5,9 +5,11 @@
 #include "service/iboardservice.h"
 #include "service/iconfigureservice.h"
 
-IApplication::IApplication(const QString &id, int &argc, char **argv) : QApplication(argc, argv)
+#include <QMouseEvent>
+
+IApplication::IApplication(const QString &id, int &argc, char **argv)
+    : ISingleApplication(id, argc, argv)
 {
-    Q_UNUSED(id);
 }
 
 IApplication::~IApplication()
@@ -27,4 +29,40 @@ int IApplication::exec()
         m_mainFrame->InitData();
     }
     return QApplication::exec();
+}
+
+bool IApplication::notify(QObject *receiver, QEvent *event)
+{
+    // Emitted before delivery, so direct receivers see the event first.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        emit sgGMousePressEvent(static_cast<QMouseEvent *>(event));
+        break;
+    case QEvent::MouseButtonRelease:
+        emit sgGMouseReleaseEvent(static_cast<QMouseEvent *>(event));
+        break;
+    case QEvent::MouseMove:
+        emit sgGMouseMoveEvent(static_cast<QMouseEvent *>(event));
+        break;
+    default:
+        break;
+    }
+    return QApplication::notify(receiver, event);
+}
+
+IScanner *IApplication::scanner() const { return m_mainFrame->scanner(); }
+IDocument *IApplication::document() const { return m_mainFrame->document(); }
+IVisualizer *IApplication::visualizer() const { return m_mainFrame->visualizer(); }
+IDoccamera *IApplication::doccamera() const { return m_mainFrame->doccamera(); }
+
+void IApplication::slMessageReceived(const QString &message)
+{
+    if (message != QLatin1String(kRaiseMessage) || !m_mainFrame)
+        return;
+    if (m_mainFrame->isMinimized()) {
+        m_mainFrame->showNormal();
+    } else {
+        m_mainFrame->activateWindow();
+        m_mainFrame->raise();
+    }
 }

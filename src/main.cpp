@@ -12,6 +12,12 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Pallarix"));
     QCoreApplication::setApplicationName(QStringLiteral("Pallarix"));
     IApplication app(QStringLiteral("Doccamera"), argc, argv);
+    if (app.isRunning()) {
+        app.sendMessage(QLatin1String(IApplication::kRaiseMessage), 5000);
+        return 1;
+    }
+    QObject::connect(&app, &ISingleApplication::messageReceived, &app,
+                     &IApplication::slMessageReceived, Qt::DirectConnection);
     qInstallMessageHandler(outputMessage);
     loadLanguage(&app);
     // A terminated program closes its window as the user would.

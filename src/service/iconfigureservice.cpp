@@ -158,6 +158,7 @@ void IConfigureService::readConfigure()
 
 bool IConfigureService::writeConfigure()
 {
+    qDebug() << "IConfigureService::writeConfigure";
     QSettings s(iniFilePath(), QSettings::IniFormat);
     s.setValue("lang/langid", g_software_langid);
     s.setValue("common/take_photo_sound", g_take_photo_sound);

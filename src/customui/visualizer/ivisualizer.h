@@ -1,21 +1,37 @@
 #pragma once
 
-#include <QWidget>
+#include "customui/kit/ibaseframe.h"
+#include "iimagetansformthread.h"
+
+#include <QImage>
+#include <QStringList>
 
 class IApplication;
 class IBoard;
 
-// Visualizer page: live view with annotation. GUI thread.
-class IVisualizer : public QWidget
+// Visualizer page: Live view with annotation. Opens its camera when shown. GUI thread.
+class IVisualizer : public IBaseFrame
 {
     Q_OBJECT
 public:
-    IVisualizer(int token, IApplication *app, QWidget *parent = nullptr);
+    IVisualizer(IBaseFrame::ITOKEN token, IApplication *app, QWidget *parent = nullptr);
 
     IBoard *board() const { return m_board; }
+    void openCamera();
+    // With false: as a click on the page's capture button.
+    void doCaptureImage(bool flag);
+    // A camera was plugged in or out; name is "pid:vid".
+    void deviceDropped(const bool &connected, const QString &name);
+    void closeVisualizer();
+    void hideFrames(int type, int kind);
+    void ResetBoard();
+    void slVisualizerError(const IImageTansformThread::ErrorCode &code);
+    void slVisualizerImage(QImage img, QString path);
+    void slScheduleValue(const int &value);
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
-    int m_token;
-    IApplication *m_app;
     IBoard *m_board;
 };

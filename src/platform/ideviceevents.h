@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+// Source of video-device plug events: vendor and product ids as four lower-case hex digits.
+// Emits on the GUI thread.
+class IDeviceEventSource : public QObject
+{
+    Q_OBJECT
+public:
+    using Factory = std::function<IDeviceEventSource *(QObject *parent)>;
+
+    explicit IDeviceEventSource(QObject *parent = nullptr) : QObject(parent) {}
+
+    // The udev source, or what a test installed with setFactory.
+    static IDeviceEventSource *create(QObject *parent);
+    static void setFactory(Factory factory);
+
+signals:
+    void sgDeviceEvent(bool connected, const QString &vid, const QString &pid);
+};
+
+// Watches video4linux capture devices through a libudev monitor.
+class IUdevDeviceSource : public IDeviceEventSource
+{
+    Q_OBJECT
+public:
+    explicit IUdevDeviceSource(QObject *parent = nullptr);
+    ~IUdevDeviceSource() override;
+
+private:
+    void slReadEvent();
+
+    struct udev *m_udev = nullptr;
+    struct udev_monitor *m_monitor = nullptr;
+};
+
+// Stand-in source whose events a test raises by hand.
+class IFakeDeviceSource : public IDeviceEventSource
+{
+    Q_OBJECT
+public:
+    using IDeviceEventSource::IDeviceEventSource;
+    void raise(bool connected, const QString &vid, const QString &pid)
+    {
+        emit sgDeviceEvent(connected, vid, pid);
+    }
+};
