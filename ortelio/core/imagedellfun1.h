@@ -101,7 +101,9 @@ public:
     // black elsewhere. Returns the new picture.
     cv::Mat triangleWrapAffine(const cv::Point2f *tri1, const cv::Point2f *tri2, cv::Mat img);
     // Two-piece perspective warp over fixed quadrilaterals; the point arrays are not read.
-    // Returns a new BGR picture of img's rows and twice its columns.
+    // Returns a new BGR picture of img's rows and twice its columns. Each fixed
+    // quadrilateral has three collinear corners, so both transforms are degenerate and
+    // the picture stays black.
     cv::Mat trianglePrespectiveTransform(const cv::Point2f *from, const cv::Point2f *to,
                                          cv::Mat img);
     // Bilinear / cubic sample of the BGR src at (x, y) written into dst at pt. No range

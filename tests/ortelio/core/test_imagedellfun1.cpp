@@ -205,3 +205,32 @@ TEST(ImageDellFun1Draw, FillsRotatedBox)
     EXPECT_EQ(grey.at<uchar>(30, 70), 9);  // along the -45 degree diagonal
     EXPECT_EQ(grey.at<uchar>(70, 70), 0);
 }
+
+TEST(ImageDellFun1Shared, CannyOnColourAndBinaryInPlace)
+{
+    ImageDellFun1 f;
+    // The finger detectors hand in BGR pictures: one edge channel of the same size.
+    cv::Mat colour(50, 60, CV_8UC3, cv::Scalar(30, 40, 50));
+    cv::rectangle(colour, cv::Rect(20, 10, 20, 30), cv::Scalar(200, 210, 220), cv::FILLED);
+    const cv::Mat edges = f.getCannyMat(colour, 40);
+    EXPECT_EQ(edges.type(), CV_8UC1);
+    EXPECT_EQ(edges.size(), colour.size());
+    EXPECT_GT(cv::countNonZero(edges), 80);
+    EXPECT_EQ(edges.at<uchar>(25, 30), 0);
+
+    // src and dst may be one picture.
+    cv::Mat page(40, 40, CV_8UC1, cv::Scalar(210));
+    cv::line(page, {5, 20}, {35, 20}, cv::Scalar(30), 1);
+    f.localBinary(page, page, 3, 11, 8);
+    EXPECT_EQ(page.at<uchar>(20, 20), 255);
+    EXPECT_EQ(page.at<uchar>(5, 5), 0);
+}
+
+TEST(ImageDellFun1Project, DirectionRoundingToZeroStaysPut)
+{
+    ImageDellFun1 f;
+    cv::Mat white(10, 10, CV_8UC1, cv::Scalar(255));
+    // (0.4, 0.4) rounds to no direction: every step stays on the line's start.
+    EXPECT_EQ(f.getProjectByDirect(white, {2, 2}, 2, 5, {1, 0}, {0.4f, 0.4f}),
+              (std::vector<int>{5, 5}));
+}
