@@ -1,6 +1,9 @@
 #include "hsl.h"
 
+#include "framebufferpool.h"
+
 #include <algorithm>
+#include <vector>
 
 namespace cv {
 
@@ -115,6 +118,98 @@ inline void adjustPixel(const uchar *src, uchar *dst, const ActiveChannels &acti
 
     const float out[3] = {static_cast<float>(hue), static_cast<float>(s), static_cast<float>(v)};
     fromHSB(out, dst);
+}
+
+// Only the master channel: saturation and brightness after the steps depend on the
+// largest and smallest byte alone, and the back conversion's sector on the whole-degree hue,
+// so both come from tables built once per call. Results are identical to adjustPixel.
+struct MasterTables
+{
+    int ds = 0, dv = 0;
+    bool built = false;
+    std::vector<float> s, v;   // index max * 256 + min
+    float fraction[360];       // hue / 60 - sector
+    int sector[360];
+};
+
+const MasterTables &masterTables(int saturationStep, int brightnessStep)
+{
+    thread_local MasterTables t;
+    if (t.built && t.ds == saturationStep && t.dv == brightnessStep)
+        return t;
+    t.s.assign(256 * 256, 0.f);
+    t.v.assign(256 * 256, 0.f);
+    const double ds = std::clamp(static_cast<double>(static_cast<float>(saturationStep)), -100.0, 100.0);
+    const double dv = std::clamp(static_cast<double>(static_cast<float>(brightnessStep)), -100.0, 100.0);
+    for (int mx = 0; mx < 256; ++mx) {
+        for (int mn = 0; mn <= mx; ++mn) {
+            double v = static_cast<float>(mx / 255.0);
+            double s = mx == 0 ? 0.f : static_cast<float>(mx - mn) / static_cast<float>(mx);
+            if (ds < 0) {
+                s = static_cast<float>(s * (ds / 100.0 + 1.0));
+            } else {
+                s = static_cast<float>(s + (1.0 - s) * ds / 100.0);
+                v = static_cast<float>(v + (1.0 - v) * ds / 100.0);
+            }
+            if (dv < 0) {
+                v = static_cast<float>(v * (dv / 100.0 + 1.0));
+            } else {
+                v = static_cast<float>(v + (1.0 - v) * dv / 100.0);
+                s = static_cast<float>(s - s * dv / 100.0);
+            }
+            t.s[mx * 256 + mn] = static_cast<float>(s);
+            t.v[mx * 256 + mn] = static_cast<float>(v);
+        }
+    }
+    for (int h = 0; h < 360; ++h) {
+        const double sector = h / 60.0;
+        t.sector[h] = static_cast<int>(sector) % 6;
+        t.fraction[h] = static_cast<float>(sector - t.sector[h]);
+    }
+    t.ds = saturationStep;
+    t.dv = brightnessStep;
+    t.built = true;
+    return t;
+}
+
+inline void adjustPixelMaster(const uchar *src, uchar *dst, float hueStep, const MasterTables &t)
+{
+    const int b = src[0], g = src[1], r = src[2];
+    const int mx = std::max(r, std::max(g, b));
+    const int mn = std::min(r, std::min(g, b));
+    double h = 0.0;
+    if (mx != mn) {
+        const int range = mx - mn;
+        if (r == mx) {
+            h = (g - b) * 60.0 / range;
+            if (g < b)
+                h += 360.0;
+        } else if (g == mx) {
+            h = (b - r) * 60.0 / range + 120.0;
+        } else {
+            h = (r - g) * 60.0 / range + 240.0;
+        }
+    }
+    int hue = static_cast<int>(static_cast<float>(h) + hueStep) % 360;
+    if (hue < 0)
+        hue += 360;
+    const float s = t.s[mx * 256 + mn], v = t.v[mx * 256 + mn];
+    const float f = t.fraction[hue];
+    const float p = (1.f - s) * v;
+    const float q = (1.f - s * f) * v;
+    const float tt = (1.f - (1.f - f) * s) * v;
+    float rr, gg, bb;
+    switch (t.sector[hue]) {
+    case 0: rr = v, gg = tt, bb = p; break;
+    case 1: rr = q, gg = v, bb = p; break;
+    case 2: rr = p, gg = v, bb = tt; break;
+    case 3: rr = p, gg = q, bb = v; break;
+    case 4: rr = tt, gg = p, bb = v; break;
+    default: rr = v, gg = p, bb = q; break;
+    }
+    dst[0] = static_cast<uchar>(static_cast<int>(bb * 255.f));
+    dst[1] = static_cast<uchar>(static_cast<int>(gg * 255.f));
+    dst[2] = static_cast<uchar>(static_cast<int>(rr * 255.f));
 }
 
 } // namespace
@@ -262,7 +357,10 @@ int HSL::adjust(cv::_InputArray const &src, cv::_OutputArray const &dst)
 
 void HSL::run(const cv::Mat &src, cv::Mat &dst, Channels channels)
 {
-    dst.create(src.size(), src.type());
+    if (src.dims == 2)
+        dst = FrameBufferPool::newMat(src.rows, src.cols, src.type());
+    else
+        dst.create(src.size(), src.type());
     const int cn = src.channels();
     if (src.depth() != CV_8U || (cn != 3 && cn != 4)) {
         src.copyTo(dst);
@@ -284,25 +382,36 @@ void HSL::run(const cv::Mat &src, cv::Mat &dst, Channels channels)
     }
 
     const cv::Mat in = src;
-    cv::parallel_for_(cv::Range(0, in.rows), [&](const cv::Range &rows) {
-        for (int y = rows.start; y < rows.end; ++y) {
-            const uchar *s = in.ptr<uchar>(y);
-            uchar *d = dst.ptr<uchar>(y);
-            // Flat areas repeat their pixel: reuse the last result.
-            uchar lastIn[3] = {s[0], s[1], s[2]};
-            uchar lastOut[3];
-            adjustPixel(s, lastOut, active);
-            for (int x = 0; x < in.cols; ++x, s += cn, d += cn) {
-                if (s[0] != lastIn[0] || s[1] != lastIn[1] || s[2] != lastIn[2]) {
-                    lastIn[0] = s[0], lastIn[1] = s[1], lastIn[2] = s[2];
-                    adjustPixel(s, lastOut, active);
+    auto forEachRow = [&](auto &&pixel) {
+        cv::parallel_for_(cv::Range(0, in.rows), [&](const cv::Range &rows) {
+            for (int y = rows.start; y < rows.end; ++y) {
+                const uchar *s = in.ptr<uchar>(y);
+                uchar *d = dst.ptr<uchar>(y);
+                // Flat areas repeat their pixel: reuse the last result.
+                uchar lastIn[3] = {s[0], s[1], s[2]};
+                uchar lastOut[3];
+                pixel(s, lastOut);
+                for (int x = 0; x < in.cols; ++x, s += cn, d += cn) {
+                    if (s[0] != lastIn[0] || s[1] != lastIn[1] || s[2] != lastIn[2]) {
+                        lastIn[0] = s[0], lastIn[1] = s[1], lastIn[2] = s[2];
+                        pixel(s, lastOut);
+                    }
+                    d[0] = lastOut[0], d[1] = lastOut[1], d[2] = lastOut[2];
+                    if (cn == 4)
+                        d[3] = s[3];
                 }
-                d[0] = lastOut[0], d[1] = lastOut[1], d[2] = lastOut[2];
-                if (cn == 4)
-                    d[3] = s[3];
             }
-        }
-    });
+        });
+    };
+
+    if (active.constant) {
+        // An undefined master has zero deltas: the tables then keep S and V.
+        const MasterTables &tables = masterTables(channels[0].saturation, channels[0].brightness);
+        const float hueStep = active.fixed[0];
+        forEachRow([&](const uchar *s, uchar *d) { adjustPixelMaster(s, d, hueStep, tables); });
+    } else {
+        forEachRow([&](const uchar *s, uchar *d) { adjustPixel(s, d, active); });
+    }
 }
 
 // ---- HSB pixel conversions ----

@@ -1,6 +1,7 @@
 // QImage <-> cv::Mat conversions.
 #include "iopencvapi.h"
 
+#include "framebufferpool.h"
 #include "imageopslog.h"
 
 #include <opencv2/imgproc.hpp>
@@ -134,7 +135,7 @@ cv::Mat IOpencvApi::cvImage2Mat(QImage image)
         const cv::Mat rgb(image.height(), image.width(), CV_8UC3,
                           const_cast<uchar *>(image.constBits()),
                           static_cast<size_t>(image.bytesPerLine()));
-        cv::Mat bgr;
+        cv::Mat bgr = FrameBufferPool::newMat(image.height(), image.width(), CV_8UC3);
         cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
         return bgr;
     }
@@ -172,7 +173,7 @@ QImage IOpencvApi::cvMat2Image(cv::Mat mat)
             delete keep;
         }
         // The buffer isn't reference-counted (or is unaligned): copy it.
-        QImage out(mat.cols, mat.rows, QImage::Format_RGB32);
+        QImage out = FrameBufferPool::newImage(mat.cols, mat.rows, QImage::Format_RGB32);
         if (out.isNull())
             return QImage();
         cv::Mat dst(mat.rows, mat.cols, CV_8UC4, out.bits(), static_cast<size_t>(out.bytesPerLine()));
@@ -180,7 +181,7 @@ QImage IOpencvApi::cvMat2Image(cv::Mat mat)
         return out;
     }
     case CV_8UC3: {
-        QImage out(mat.cols, mat.rows, QImage::Format_RGB888);
+        QImage out = FrameBufferPool::newImage(mat.cols, mat.rows, QImage::Format_RGB888);
         if (out.isNull())
             return QImage();
         cv::Mat dst(mat.rows, mat.cols, CV_8UC3, out.bits(), static_cast<size_t>(out.bytesPerLine()));
@@ -188,7 +189,7 @@ QImage IOpencvApi::cvMat2Image(cv::Mat mat)
         return out;
     }
     case CV_8UC1: {
-        QImage out(mat.cols, mat.rows, QImage::Format_Indexed8);
+        QImage out = FrameBufferPool::newImage(mat.cols, mat.rows, QImage::Format_Indexed8);
         if (out.isNull())
             return QImage();
         out.setColorTable(greyTable());

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -65,14 +66,20 @@ cv::Mat applyCross(const cv::Mat &mat, float centre)
     return out;
 }
 
-// Angles of cv::minAreaRect in the (-90, 0] form earlier OpenCV releases gave; the corner
-// order of cv::boxPoints follows the angle.
+// A box of cv::minAreaRect (angle in (0, 90]) in the earlier convention the outline rules
+// assume: angle in [-90, 0), width and height swapped with each quarter turn. The corner
+// order of points() follows the angle.
 cv::RotatedRect legacyBox(cv::RotatedRect box)
 {
-    if (box.angle >= 90.f) {
-        box.angle -= 180.f;
-    } else if (box.angle > 0.f) {
+    if (!std::isfinite(box.angle))
+        return box;
+    box.angle = static_cast<float>(std::fmod(static_cast<double>(box.angle), 180.0));
+    while (box.angle >= 0.f) {
         box.angle -= 90.f;
+        std::swap(box.size.width, box.size.height);
+    }
+    while (box.angle < -90.f) {
+        box.angle += 90.f;
         std::swap(box.size.width, box.size.height);
     }
     return box;

@@ -1,3 +1,4 @@
+#include "framebufferpool.h"
 #include "iopencvapi.h"
 
 #include <QPainter>
@@ -98,6 +99,7 @@ private slots:
     void unownedMatrixIsCopied();
     void writingToViewPictureDetaches();
     void rgb888SourceUnchanged();
+    void largePicturesReuseBuffers();
 };
 
 void TestIOpencvApiConvert::roundTrip_data()
@@ -339,6 +341,32 @@ void TestIOpencvApiConvert::rgb888SourceUnchanged()
     mat.setTo(cv::Scalar::all(0));
     QCOMPARE(src, before);
     QVERIFY(mat.data != src.constBits());
+}
+
+void TestIOpencvApiConvert::largePicturesReuseBuffers()
+{
+    // Camera-sized pictures (above the pool's threshold), odd width: padded QImage rows.
+    const QImage src = randomImage(QImage::Format_RGB888, 2001, 1500, 9);
+    const int idleBefore = FrameBufferPool::idleCount();
+    const uchar *firstBuffer = nullptr;
+    {
+        const cv::Mat mat = IOpencvApi::cvImage2Mat(src);
+        QCOMPARE(mat.type(), CV_8UC3);
+        firstBuffer = mat.data;
+        const QImage back = IOpencvApi::cvMat2Image(mat);
+        QCOMPARE(back, src);
+        const QImage grey = IOpencvApi::cvMat2Image(IOpencvApi::cvGrayscaleImage(mat));
+        QCOMPARE(grey.format(), QImage::Format_Indexed8);
+    }
+    QVERIFY(FrameBufferPool::idleCount() > idleBefore);
+    QVERIFY(FrameBufferPool::idleCount() <= FrameBufferPool::kMaxIdle);
+
+    // The next picture of the same size takes a released buffer; its pixels are its own.
+    const QImage other = randomImage(QImage::Format_RGB888, 2001, 1500, 10);
+    const cv::Mat again = IOpencvApi::cvImage2Mat(other);
+    QCOMPARE(again.data, firstBuffer);
+    checkMatPixels(again(cv::Rect(1990, 1490, 11, 10)), other.copy(1990, 1490, 11, 10), 0);
+    QCOMPARE(IOpencvApi::cvMat2Image(again), other);
 }
 
 QTEST_GUILESS_MAIN(TestIOpencvApiConvert)

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QImage>
+
+#include <opencv2/core.hpp>
+
+#include <cstddef>
+
+// Reuse of large pixel buffers between conversions. A fresh buffer of tens of megabytes costs
+// a page fault per page on first touch and a TLB shootdown on release, several times the copy
+// into it; camera-sized pictures of the same size follow each other, so a released buffer is
+// kept for the next one. Buffers below kMinBytes come from the ordinary allocators.
+// Thread-safe; buffers may be released on any thread.
+namespace FrameBufferPool {
+
+constexpr size_t kMinBytes = size_t(8) << 20;
+constexpr int kMaxIdle = 2;             // idle buffers kept
+constexpr size_t kMaxIdleBytes = size_t(160) << 20;
+
+// A new matrix (continuous, own buffer); pooled when large.
+cv::Mat newMat(int rows, int cols, int type);
+// A new picture (uninitialised pixels); pooled when large.
+QImage newImage(int width, int height, QImage::Format format);
+
+// Number of idle buffers (for tests).
+int idleCount();
+
+} // namespace FrameBufferPool
