@@ -11,23 +11,23 @@
 namespace {
 
 // clang-format off
-const char *const T2 = "QToolButton{border:none;%1; background-color:%2;color:#dddddd;}QToolButton:hover{color:#7d8a99;}QToolButton:pressed{color:#ed840f;}";
-const char *const T3a = "QToolButton{border:none;background-color:transparent;image: url(%1);padding:%4px;}QToolButton:hover{image: url(%2);}QToolButton:pressed{image: url(%3);}QToolButton:disabled{image: url(%2);}QToolButton:checked{image: url(%3);}";
-const char *const T3b = "QToolButton{border:none;background-color:transparent;image: url(%1);padding:%4px;}QToolButton:hover{image: url(%2);}QToolButton:disabled{image: url(%2);}QToolButton:pressed{image: url(%3);}";
-const char *const T4 = "QToolButton{border:none;%1;padding:%2px;color:#ffffff;background-color:#435364;}QToolButton:hover{background-color:#556476;}QToolButton:pressed{background-color:#ed840f;}QToolButton:checked{background-color:#ed840f;}";
-const char *const T5a = "QToolButton{border:none;background-color:transparent;image: url(%1);border-radius:%2px;padding:%5px;}QToolButton:hover{background-color:%3;border:1px solid black;}QToolButton:pressed{background-color:%4;border:1px solid black;}QToolButton:checked{background-color:%4;border:1px solid black;}";
-const char *const T5b = "QToolButton{border:none;background-color:transparent;image: url(%1);border-radius:%2px;padding:%5px;}QToolButton:hover{background-color:%3;border:1px solid black;}QToolButton:pressed{background-color:%4;border:1px solid black;}";
-const char *const T6a = "QToolButton{border:none;background-color:%1;image: url(%3);border-radius:%5px;padding:%6px;}QToolButton:hover{background-color:%2;image: url(%3);}QToolButton:pressed{background-color:%2;image: url(%4);}QToolButton:checked{background-color:%2;image: url(%4);}";
-const char *const T6b = "QToolButton{border:none;background-color:%1;image: url(%3);border-radius:%5px;padding:%6px;}QToolButton:hover{background-color:%2;image: url(%3);}QToolButton:pressed{background-color:%2;image: url(%4);}";
-const char *const T7 = "QToolButton{border:none;color:%1}";
-const char *const T8a = "QToolButton{border:none;background-color:transparent;image:url(%1);padding:%2px;border-bottom:%5px solid transparent;}QToolButton:hover{background-color:%3;}QToolButton:pressed{background-color:%3;image: url(%4);}QToolButton:checked{background-color:%3;image: url(%4); border-bottom:%5px solid %6;}";
-const char *const T8b = "QToolButton{border:none;background-color:transparent;image:url(%1);margin:%2px;border-left:%4px solid transparent;}QToolButton:hover{image: url(%3);}QToolButton:checked{image: url(%3); border-left:%4px solid %5;}";
-const char *const T8c = "QToolButton{border:none;background-color:transparent;image: url(%1);padding:%2px;}QToolButton:hover{background-color:%3;}QToolButton:pressed{background-color:%3;image: url(%4);}";
-const char *const T9a = "QToolButton{border:none;color:%1;background-color:%2;%5}QToolButton:hover{color:%3;background-color:%4;}";
-const char *const T9b = "QToolButton{border:none;color:%1;background-color:%2;%7}QToolButton:hover{color:%5;background-color:%6;}QToolButton:checked{color:%3;background-color:%4;}";
-const char *const T10a = "QToolButton{border:none;border-image:url(%1);}QToolButton:disabled{border-image:url(%2);}";
-const char *const T10b = "QLabel{color:%1;}QLabel:disabled{color:%2;}";
-const char *const T10c = "QToolButton{background:transparent;}";
+const char *const kRoundedTextQss = "QToolButton{border:none;%1; background-color:%2;color:#dddddd;}QToolButton:hover{color:#7d8a99;}QToolButton:pressed{color:#ed840f;}";
+const char *const kImageCheckableQss = "QToolButton{border:none;background-color:transparent;image: url(%1);padding:%4px;}QToolButton:hover{image: url(%2);}QToolButton:pressed{image: url(%3);}QToolButton:disabled{image: url(%2);}QToolButton:checked{image: url(%3);}";
+const char *const kImageQss = "QToolButton{border:none;background-color:transparent;image: url(%1);padding:%4px;}QToolButton:hover{image: url(%2);}QToolButton:disabled{image: url(%2);}QToolButton:pressed{image: url(%3);}";
+const char *const kTabQss = "QToolButton{border:none;%1;padding:%2px;color:#ffffff;background-color:#435364;}QToolButton:hover{background-color:#556476;}QToolButton:pressed{background-color:#ed840f;}QToolButton:checked{background-color:#ed840f;}";
+const char *const kGradientCheckableQss = "QToolButton{border:none;background-color:transparent;image: url(%1);border-radius:%2px;padding:%5px;}QToolButton:hover{background-color:%3;border:1px solid black;}QToolButton:pressed{background-color:%4;border:1px solid black;}QToolButton:checked{background-color:%4;border:1px solid black;}";
+const char *const kGradientQss = "QToolButton{border:none;background-color:transparent;image: url(%1);border-radius:%2px;padding:%5px;}QToolButton:hover{background-color:%3;border:1px solid black;}QToolButton:pressed{background-color:%4;border:1px solid black;}";
+const char *const kTwoIconCheckableQss = "QToolButton{border:none;background-color:%1;image: url(%3);border-radius:%5px;padding:%6px;}QToolButton:hover{background-color:%2;image: url(%3);}QToolButton:pressed{background-color:%2;image: url(%4);}QToolButton:checked{background-color:%2;image: url(%4);}";
+const char *const kTwoIconQss = "QToolButton{border:none;background-color:%1;image: url(%3);border-radius:%5px;padding:%6px;}QToolButton:hover{background-color:%2;image: url(%3);}QToolButton:pressed{background-color:%2;image: url(%4);}";
+const char *const kIconTextQss = "QToolButton{border:none;color:%1}";
+const char *const kBottomBarQss = "QToolButton{border:none;background-color:transparent;image:url(%1);padding:%2px;border-bottom:%5px solid transparent;}QToolButton:hover{background-color:%3;}QToolButton:pressed{background-color:%3;image: url(%4);}QToolButton:checked{background-color:%3;image: url(%4); border-bottom:%5px solid %6;}";
+const char *const kLeftBarQss = "QToolButton{border:none;background-color:transparent;image:url(%1);margin:%2px;border-left:%4px solid transparent;}QToolButton:hover{image: url(%3);}QToolButton:checked{image: url(%3); border-left:%4px solid %5;}";
+const char *const kBarlessQss = "QToolButton{border:none;background-color:transparent;image: url(%1);padding:%2px;}QToolButton:hover{background-color:%3;}QToolButton:pressed{background-color:%3;image: url(%4);}";
+const char *const kColourTextQss = "QToolButton{border:none;color:%1;background-color:%2;%5}QToolButton:hover{color:%3;background-color:%4;}";
+const char *const kColourTextCheckableQss = "QToolButton{border:none;color:%1;background-color:%2;%7}QToolButton:hover{color:%5;background-color:%6;}QToolButton:checked{color:%3;background-color:%4;}";
+const char *const kCompositeIconQss = "QToolButton{border:none;border-image:url(%1);}QToolButton:disabled{border-image:url(%2);}";
+const char *const kCompositeLabelQss = "QLabel{color:%1;}QLabel:disabled{color:%2;}";
+const char *const kCompositeQss = "QToolButton{background:transparent;}";
 // clang-format on
 
 const QColor kTooltipColor(87, 118, 118);
@@ -118,7 +118,7 @@ IIToolButton::IIToolButton(QVariant id, const QString &text, QSize size, QColor 
     setFixedSize(m_size);
     setText(text);
     setFont(uiFont(12, 75));
-    setStyleSheet(QString::fromLatin1(T2)
+    setStyleSheet(QString::fromLatin1(kRoundedTextQss)
                       .arg(RadiusTypeQss(AllCorners, scaled(radius)))
                       .arg(background.name()));
     connectClick();
@@ -135,7 +135,7 @@ IIToolButton::IIToolButton(QVariant id, const QString &text, const QString &norm
     setCheckable(checkable);
     setFixedSize(m_size);
     if (imageMode) {
-        setStyleSheet(QString::fromLatin1(checkable ? T3a : T3b)
+        setStyleSheet(QString::fromLatin1(checkable ? kImageCheckableQss : kImageQss)
                           .arg(normalImage)
                           .arg(hoverImage)
                           .arg(pressedImage)
@@ -162,7 +162,7 @@ IIToolButton::IIToolButton(QVariant id, const QString &text, QSize size,
     setText(text);
     setFont(uiFont(16, 50));
     setToolButtonStyle(Qt::ToolButtonTextOnly);
-    setStyleSheet(QString::fromLatin1(T4)
+    setStyleSheet(QString::fromLatin1(kTabQss)
                       .arg(RadiusTypeQss(type, scaled(8)))
                       .arg(0 * IGSQUARERATE));
     connectClick();
@@ -176,7 +176,7 @@ IIToolButton::IIToolButton(QVariant id, const QString &tooltip, const QString &i
 {
     setCheckable(checkable);
     setFixedSize(m_size);
-    setStyleSheet(QString::fromLatin1(checkable ? T5a : T5b)
+    setStyleSheet(QString::fromLatin1(checkable ? kGradientCheckableQss : kGradientQss)
                       .arg(icon)
                       .arg(4 * IGSQUARERATE)
                       .arg(shadedGradient)
@@ -196,8 +196,8 @@ IIToolButton::IIToolButton(QVariant id, const QString &tooltip, const QString &i
     setCheckable(checkable);
     setFixedSize(m_size);
     const QString qss = checkable
-        ? QString::fromLatin1(T6a).arg(shadedGradient).arg(flatGradient)
-        : QString::fromLatin1(T6b).arg(flatGradient).arg(shadedGradient);
+        ? QString::fromLatin1(kTwoIconCheckableQss).arg(shadedGradient).arg(flatGradient)
+        : QString::fromLatin1(kTwoIconQss).arg(flatGradient).arg(shadedGradient);
     setStyleSheet(qss.arg(icon).arg(checkedIcon).arg(2 * IGSQUARERATE).arg(padding * IGSQUARERATE));
     setKitToolTip(tooltip);
     connectClick();
@@ -217,7 +217,7 @@ IIToolButton::IIToolButton(QVariant id, QString text, QString icon, QSize size,
         setText(QStringLiteral("  ") + text);
     setIcon(QIcon(icon));
     setIconSize(m_size);
-    setStyleSheet(QString::fromLatin1(T7).arg(textColor.name()));
+    setStyleSheet(QString::fromLatin1(kIconTextQss).arg(textColor.name()));
     setToolButtonStyle(style);
     if (!textStyle) {
         setFixedSize(m_size);
@@ -236,7 +236,7 @@ IIToolButton::IIToolButton(QVariant id, QString tooltip, QString icon, QString c
     setFixedSize(m_size);
     const QString hoverBackground = QStringLiteral("#131720");
     if (checkable && indicator == 0) {
-        setStyleSheet(QString::fromLatin1(T8a)
+        setStyleSheet(QString::fromLatin1(kBottomBarQss)
                           .arg(icon)
                           .arg(10 * IGSQUARERATE)
                           .arg(hoverBackground)
@@ -244,14 +244,14 @@ IIToolButton::IIToolButton(QVariant id, QString tooltip, QString icon, QString c
                           .arg(3 * IGSQUARERATE)
                           .arg(accentColor().name()));
     } else if (checkable && indicator == 1) {
-        setStyleSheet(QString::fromLatin1(T8b)
+        setStyleSheet(QString::fromLatin1(kLeftBarQss)
                           .arg(icon)
                           .arg(4 * IGSQUARERATE)
                           .arg(checkedIcon)
                           .arg(3 * IGSQUARERATE)
                           .arg(accentColor().name()));
     } else if (!checkable) {
-        setStyleSheet(QString::fromLatin1(T8c)
+        setStyleSheet(QString::fromLatin1(kBarlessQss)
                           .arg(icon)
                           .arg(10 * IGSQUARERATE)
                           .arg(hoverBackground)
@@ -275,7 +275,7 @@ IIToolButton::IIToolButton(QVariant id, QString text, QSize size, QColor textCol
     QColor hoverBackground = background;
     hoverBackground.setAlpha(150);
     if (checkedTextColor == QColor(Qt::transparent) && checkedBackground == QColor(Qt::transparent)) {
-        setStyleSheet(QString::fromLatin1(T9a)
+        setStyleSheet(QString::fromLatin1(kColourTextQss)
                           .arg(textColor.name())
                           .arg(background.name())
                           .arg(colorToRgba(hoverText))
@@ -283,7 +283,7 @@ IIToolButton::IIToolButton(QVariant id, QString text, QSize size, QColor textCol
                           .arg(RadiusTypeQss(AllCorners, r)));
     } else {
         setCheckable(true);
-        setStyleSheet(QString::fromLatin1(T9b)
+        setStyleSheet(QString::fromLatin1(kColourTextCheckableQss)
                           .arg(textColor.name())
                           .arg(background.name())
                           .arg(checkedTextColor.name())
@@ -310,12 +310,12 @@ IIToolButton::IIToolButton(QVariant id, QString text, QString icon, QString disa
 
     auto *iconChild = new QToolButton(this);
     iconChild->setFixedSize(h, h);
-    iconChild->setStyleSheet(QString::fromLatin1(T10a).arg(icon).arg(disabledIcon));
+    iconChild->setStyleSheet(QString::fromLatin1(kCompositeIconQss).arg(icon).arg(disabledIcon));
 
     auto *label = new QLabel(text, this);
     label->setFont(uiFont(12, 50));
     label->setStyleSheet(
-        QString::fromLatin1(T10b).arg(textColor.name()).arg(disabledTextColor.name()));
+        QString::fromLatin1(kCompositeLabelQss).arg(textColor.name()).arg(disabledTextColor.name()));
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -324,6 +324,6 @@ IIToolButton::IIToolButton(QVariant id, QString text, QString icon, QString disa
     layout->addSpacing(scaled(10));
     layout->addWidget(label);
 
-    setStyleSheet(QString::fromLatin1(T10c));
+    setStyleSheet(QString::fromLatin1(kCompositeQss));
     connectClick();
 }
