@@ -57,12 +57,18 @@ IDoccamera *IApplication::doccamera() const { return m_mainFrame->doccamera(); }
 
 void IApplication::slMessageReceived(const QString &message)
 {
-    if (message != QLatin1String(kRaiseMessage) || !m_mainFrame)
-        return;
-    if (m_mainFrame->isMinimized()) {
-        m_mainFrame->showNormal();
+    raiseWindowOnMessage(m_mainFrame, message);
+}
+
+bool raiseWindowOnMessage(QWidget *window, const QString &message)
+{
+    if (message != QLatin1String(IApplication::kRaiseMessage) || !window)
+        return false;
+    if (window->isMinimized()) {
+        window->showNormal();
     } else {
-        m_mainFrame->activateWindow();
-        m_mainFrame->raise();
+        window->activateWindow();
+        window->raise();
     }
+    return true;
 }

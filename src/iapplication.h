@@ -43,3 +43,7 @@ signals:
 private:
     MainFrame *m_mainFrame = nullptr;
 };
+
+// "raise_window_noop" (exactly) restores a minimised window or raises it; false for any other
+// message.
+bool raiseWindowOnMessage(QWidget *window, const QString &message);

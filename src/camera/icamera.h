@@ -14,6 +14,7 @@ public:
     bool hasUseAVFoundation() const;
     // A3-to-A4 crop of large frames; handed to the open back end, nothing without one.
     void synDeviceA3A4Info(const bool &on);
+    bool a3a4() const { return m_a3a4; }
 
 private:
     ICamera();
