@@ -1,5 +1,6 @@
 #include "ortelio.h"
 
+#include "colour/imagepattern.h"
 #include "colour/sealpattern.h"
 #include "core/imagedellfun.h"
 
@@ -40,6 +41,9 @@ cv::Mat inpainBorder(cv::Mat)
 {
     return cv::Mat();
 }
+
+// Built at load, destroyed at unload; no export uses it.
+ImagePattern gImagePattern;
 
 cv::Mat imagePattern_BlackWhite(cv::Mat src)
 {

@@ -1,5 +1,7 @@
 #include "colour/regionutil.h"
 
+#include "core/rotatedbox.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -8,8 +10,17 @@ namespace colour {
 
 Contours listContours(const cv::Mat &mask)
 {
+    // The outermost rows and columns count as background, as they always have for these
+    // modes: a region touching the frame ends one pixel inside it.
+    cv::Mat work = mask.clone();
+    if (work.rows > 0 && work.cols > 0) {
+        work.row(0).setTo(0);
+        work.row(work.rows - 1).setTo(0);
+        work.col(0).setTo(0);
+        work.col(work.cols - 1).setTo(0);
+    }
     Contours contours;
-    cv::findContours(mask, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
+    cv::findContours(work, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
     return contours;
 }
 
@@ -61,6 +72,68 @@ CvRect toFullSize(const CvRect &rect, float scale)
     const double s = scale;
     return cvRect(static_cast<int>(rect.x / s), static_cast<int>(rect.y / s),
                   static_cast<int>(rect.width / s), static_cast<int>(rect.height / s));
+}
+
+CvBox2D largestRegion(cv::Mat foreground, CvRect *rect, bool *notRectangular)
+{
+    const Contours contours = listContours(foreground);
+    const int best = largestByBoundingArea(contours);
+    if (best < 0)
+        return zeroBox();
+
+    const cv::Rect bounds = cv::boundingRect(contours[best]);
+    *rect = cvRect(bounds.x, bounds.y, bounds.width, bounds.height);
+
+    foreground.setTo(0);
+    cv::drawContours(foreground, contours, best, cv::Scalar(255), cv::FILLED, cv::LINE_8);
+
+    const CvBox2D box = cvBox2D(RotatedBox::minAreaRect(contours[best]));
+    const int count = cv::countNonZero(foreground);
+    const float area = box.size.height * box.size.width;
+    const float ratio = static_cast<float>(count / static_cast<double>(area));
+    *notRectangular = 0.99999 > ratio; // false for NaN
+    return box;
+}
+
+bool staysWholeWithoutRed(const cv::Mat &colour, const cv::Mat &mask, CvBox2D box)
+{
+    cv::Mat m = mask.clone();
+    for (int r = 0; r < m.rows; ++r) {
+        const cv::Vec3b *c = colour.ptr<cv::Vec3b>(r);
+        uchar *mr = m.ptr<uchar>(r);
+        for (int x = 0; x < m.cols; ++x) {
+            const int b = c[x][0], g = c[x][1], red = c[x][2];
+            if (red - b >= 16 && red - g >= 16 && mr[x] != 0)
+                mr[x] = 0;
+        }
+    }
+    const Contours contours = listContours(m);
+    const int best = largestByBoundingArea(contours);
+    float w2 = 0.0f, h2 = 0.0f;
+    if (best >= 0) {
+        const cv::RotatedRect inner = RotatedBox::minAreaRect(contours[best]);
+        w2 = inner.size.width;
+        h2 = inner.size.height;
+    }
+    const float ratio = (h2 * w2) / (box.size.height * box.size.width);
+    return ratio > 0.93; // false for NaN
+}
+
+cv::Mat boxMask(const cv::Size &size, CvBox2D box, float scale)
+{
+    cv::Mat result = cv::Mat::zeros(size, CV_8UC1);
+    const cv::RotatedRect full(cv::Point2f(box.center.x / scale, box.center.y / scale),
+                               cv::Size2f(box.size.width / scale, box.size.height / scale),
+                               box.angle);
+    cv::Point2f corners[4];
+    full.points(corners);
+    cv::Point quad[4];
+    for (int i = 0; i < 4; ++i)
+        quad[i] = cv::Point(cvRound(corners[i].x), cvRound(corners[i].y));
+    const cv::Point *polys[1] = {quad};
+    const int counts[1] = {4};
+    cv::fillPoly(result, polys, counts, 1, cv::Scalar(255), cv::LINE_8, 0);
+    return result;
 }
 
 CvBox2D zeroBox()

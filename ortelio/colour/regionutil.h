@@ -10,8 +10,8 @@ namespace colour {
 
 using Contours = std::vector<std::vector<cv::Point>>;
 
-// All outer and hole boundaries of a CV_8UC1 mask, in one flat list (simple chains).
-// The mask is not changed.
+// All outer and hole boundaries of a CV_8UC1 mask, in one flat list (simple chains), with
+// the mask's outermost rows and columns taken as 0. The mask is not changed.
 Contours listContours(const cv::Mat &mask);
 
 // Index of the contour with the largest bounding-rectangle area (first among equals),
@@ -32,5 +32,18 @@ cv::Size workSize(const cv::Size &size, float scale);
 CvRect toFullSize(const CvRect &rect, float scale);
 
 CvBox2D zeroBox();
+
+// Largest region of a CV_8UC1 mask by bounding-rectangle area: *rect its bounding
+// rectangle, *notRectangular whether it fills less than 0.99999 of its minimum-area box,
+// the mask rewritten to that region alone, filled with 255. Returns the box (legacy angle
+// convention); with no region the zero box, and nothing is written.
+CvBox2D largestRegion(cv::Mat foreground, CvRect *rect, bool *notRectangular);
+
+// Whether the region of mask, without the red pixels of colour (BGR; R - B >= 16 and
+// R - G >= 16), keeps a box of more than 0.93 of box's area.
+bool staysWholeWithoutRed(const cv::Mat &colour, const cv::Mat &mask, CvBox2D box);
+
+// CV_8UC1 mask of size with box (given at work scale: work = full x scale) filled.
+cv::Mat boxMask(const cv::Size &size, CvBox2D box, float scale);
 
 } // namespace colour
