@@ -80,6 +80,23 @@ TEST_P(BlackWhitePage, PaperWhiteTextBlackDeskWhite)
 INSTANTIATE_TEST_SUITE_P(Lighting, BlackWhitePage, ::testing::ValuesIn(kLighting),
                          [](const auto &info) { return std::string(info.param.name); });
 
+TEST(ColourExports, GreyInputs)
+{
+    const Scene s = drawPageScene(PageOptions{});
+    cv::Mat grey;
+    cv::cvtColor(s.photo, grey, cv::COLOR_BGR2GRAY);
+    const cv::Mat before = grey.clone();
+    const cv::Mat page = imagePattern_BlackWhite(grey);
+    ASSERT_EQ(page.type(), CV_8UC1);
+    EXPECT_GT(fractionGrey(page, desk(s), 250, 255), 0.99) << "a grey photo is a document too";
+    const cv::Mat card = imagePattern_IDcardBG(grey);
+    EXPECT_EQ(card.type(), CV_8UC1);
+    EXPECT_EQ(card.size(), grey.size());
+    const cv::Mat seal = imagePattern_Seal(grey);
+    EXPECT_TRUE(samePixels(seal, before)) << "no colour to keep: the picture as it was";
+    EXPECT_TRUE(samePixels(grey, before));
+}
+
 TEST(ColourExports, BlackWhiteOfBlackPictureIsWhite)
 {
     const cv::Mat black = cv::Mat::zeros(900, 1200, CV_8UC3);
