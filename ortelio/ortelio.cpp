@@ -3,11 +3,34 @@
 #include "colour/imagepattern.h"
 #include "colour/sealpattern.h"
 #include "core/imagedellfun.h"
+#include "document/borderdetectfun.h"
+#include "document/correctfun.h"
 
 #include <opencv2/imgproc.hpp>
 
+// Library-wide state, kept between calls. The book workers (the no-laser worker
+// gRoughDetect and the laser worker redLineDell, which loads the calibration of machine
+// type 0 when built) join here with the book paths; both book exports run one call at a
+// time, from one thread.
 namespace {
 int gMachineType = 0; // read by bookSpreadWithLaser
+
+// Result when OpenCV rejects a picture or an operation fails inside an export.
+constexpr int kNoOutput = -2;
+
+// The pictures the document operations take: 8-bit, 3 (BGR) or 4 (BGRA) channels.
+bool isColourPicture(const cv::Mat &m)
+{
+    return m.depth() == CV_8U && (m.channels() == 3 || m.channels() == 4);
+}
+
+// The book paths take BGR; alpha is dropped, the colour order kept. Only this header's
+// pixels are replaced; the caller's picture is unchanged.
+void dropAlpha(cv::Mat &m)
+{
+    if (m.channels() == 4)
+        cv::cvtColor(m, m, cv::COLOR_BGRA2BGR);
+}
 } // namespace
 
 const char *getVesion()
@@ -21,25 +44,88 @@ int setMachineType(int machineType)
     return 0;
 }
 
-// The workers behind the following exports are added as the library grows; until then
-// each export checks its arguments and reports that it produced nothing.
-
-int bookSpreadNoLaser(cv::Mat src, cv::Mat &, cv::Mat &, cv::Mat &, int, int *, int, int, int)
+int bookSpreadNoLaser(cv::Mat src, cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat &outRight,
+                      int splitPages, int *pageInfo, int cutMode, int blankCheck, int isCot)
 {
-    return src.empty() ? -1 : -2;
-}
-
-int bookSpreadWithLaser(cv::Mat photo, cv::Mat noLaserFrame, cv::Mat laserFrame, cv::Mat &,
-                        cv::Mat &, cv::Mat &, int, int *, int, int, int)
-{
-    if (photo.empty() || noLaserFrame.empty() || laserFrame.empty())
+    // Outputs never keep a previous call's pictures.
+    outWhole.release();
+    outLeft.release();
+    outRight.release();
+    if (src.empty())
         return -1;
-    return -3;
+    try {
+        if (!isColourPicture(src))
+            return kNoOutput;
+        dropAlpha(src);
+        // Worker: gRoughDetect.detect(src, outWhole, outLeft, outRight, splitPages, pageInfo,
+        //                             cutMode, blankCheck, 1, isCot == 1);
+        (void)splitPages;
+        (void)pageInfo;
+        (void)cutMode;
+        (void)blankCheck;
+        (void)isCot;
+        if (!outWhole.empty() || !outLeft.empty() || !outRight.empty())
+            return 0;
+        return -2;
+    } catch (const cv::Exception &) {
+        return kNoOutput;
+    } catch (...) {
+        return kNoOutput;
+    }
 }
 
-cv::Mat inpainBorder(cv::Mat)
+int bookSpreadWithLaser(cv::Mat photo, cv::Mat noLaserFrame, cv::Mat laserFrame,
+                        cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat &outRight, int splitPages,
+                        int *pageInfo, int cutMode, int blankCheck, int isCot)
 {
-    return cv::Mat();
+    outWhole.release();
+    outLeft.release();
+    outRight.release();
+    try {
+        // The calibration of gMachineType is reloaded first, whatever the inputs:
+        // if (gMachineType >= 0 && gMachineType <= 2) redLineDell.setMachineParam(gMachineType);
+        if (photo.empty() || noLaserFrame.empty() || laserFrame.empty())
+            return -1;
+        if (!isColourPicture(photo) || !isColourPicture(noLaserFrame) ||
+            !isColourPicture(laserFrame))
+            return kNoOutput;
+        dropAlpha(photo);
+        dropAlpha(noLaserFrame);
+        dropAlpha(laserFrame);
+        // Worker: redLineDell.imageDell_N(noLaserFrame, laserFrame, photo, outWhole, outLeft,
+        //                                 outRight, splitPages, pageInfo, cutMode, blankCheck,
+        //                                 isCot == 1, 1);
+        (void)pageInfo;
+        (void)cutMode;
+        (void)blankCheck;
+        (void)isCot;
+        if (splitPages == 0)
+            return outWhole.empty() ? -3 : 0;
+        if (splitPages == 1)
+            return (!outLeft.empty() && !outRight.empty()) ? 0 : -2;
+        // Any other request succeeds only with some picture to show for it.
+        return (!outWhole.empty() || !outLeft.empty() || !outRight.empty()) ? 0 : -2;
+    } catch (const cv::Exception &) {
+        return kNoOutput;
+    } catch (...) {
+        return kNoOutput;
+    }
+}
+
+cv::Mat inpainBorder(cv::Mat src)
+{
+    try {
+        if (src.empty() || src.type() != CV_8UC3)
+            return cv::Mat();
+        // The painting writes into its argument; the caller's pixels may be shared with
+        // other threads (camera frames), so it works on a copy of its own.
+        BorderDetectFun border;
+        return border.inpainDocument(src.clone());
+    } catch (const cv::Exception &) {
+        return cv::Mat();
+    } catch (...) {
+        return cv::Mat();
+    }
 }
 
 // Built at load, destroyed at unload; no export uses it.
@@ -94,40 +180,125 @@ cv::Mat imagePattern_IDcardBG(cv::Mat src)
     }
 }
 
-int findDOCBorder(cv::Mat src, float *, float *, float *, float *, float *, float *, float *,
-                  float *, float *)
+int findDOCBorder(cv::Mat src, float *angle, float *x0, float *y0, float *x1, float *y1,
+                  float *x2, float *y2, float *x3, float *y3)
 {
-    return src.empty() ? -1 : 0;
+    if (src.empty() || !angle || !x0 || !y0 || !x1 || !y1 || !x2 || !y2 || !x3 || !y3)
+        return -1;
+    try {
+        if (!isColourPicture(src))
+            return kNoOutput;
+        // Written to locals first: a failure leaves the caller's floats as they were.
+        float r[9];
+        BorderDetectFun border;
+        border.findboard(src, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8]);
+        float *const out[9] = {angle, x0, y0, x1, y1, x2, y2, x3, y3};
+        for (int i = 0; i < 9; ++i)
+            *out[i] = r[i];
+        return 0;
+    } catch (const cv::Exception &) {
+        return kNoOutput;
+    } catch (...) {
+        return kNoOutput;
+    }
 }
 
-int findDOCMultiBorder(cv::Mat src, int *count, float *, float *, float *, float *, float *,
-                       float *, float *, float *, float *)
+int findDOCMultiBorder(cv::Mat src, int *count, float *angles, float *x0s, float *y0s,
+                       float *x1s, float *y1s, float *x2s, float *y2s, float *x3s, float *y3s)
 {
-    if (src.empty())
+    if (src.empty() || !count || !angles || !x0s || !y0s || !x1s || !y1s || !x2s || !y2s ||
+        !x3s || !y3s)
         return -1;
-    if (count)
+    try {
+        if (!isColourPicture(src))
+            return kNoOutput;
+        BorderDetectFun border;
+        border.findEdge_onemore(src, count, angles, x0s, y0s, x1s, y1s, x2s, y2s, x3s, y3s);
+        return 0;
+    } catch (const cv::Exception &) {
         *count = 0;
-    return 0;
+        return kNoOutput;
+    } catch (...) {
+        *count = 0;
+        return kNoOutput;
+    }
 }
 
 int tuvo_RL_blackBorderR(cv::Mat &img)
 {
-    return img.empty() ? -1 : 0;
+    if (img.empty())
+        return -1;
+    try {
+        if (!isColourPicture(img))
+            return kNoOutput;
+        BorderDetectFun border;
+        border.blackBorderDell(img); // img is replaced only at the end
+        return 0;
+    } catch (const cv::Exception &) {
+        return kNoOutput;
+    } catch (...) {
+        return kNoOutput;
+    }
 }
 
-int CorrectQuadAuto(cv::Mat src, cv::Mat &)
+int CorrectQuadAuto(cv::Mat src, cv::Mat &out)
 {
-    return src.empty() ? -1 : -2;
+    if (src.empty())
+        return -1;
+    try {
+        if (!isColourPicture(src))
+            return kNoOutput;
+        cv::Point quad[4] = {};
+        CorrectFun correct;
+        cv::Mat corrected = correct.rectCorrect(src, quad);
+        if (corrected.empty())
+            return -2;
+        out = corrected;
+        return 0;
+    } catch (const cv::Exception &) {
+        return kNoOutput;
+    } catch (...) {
+        return kNoOutput;
+    }
 }
 
-int CorrectQuad(cv::Mat src, cv::Mat &, cv::Point *)
+int CorrectQuad(cv::Mat src, cv::Mat &out, cv::Point *quad)
 {
-    return src.empty() ? -1 : -2;
+    if (src.empty())
+        return -1;
+    if (!quad)
+        return -3;
+    if (quad[0].x <= 0 && quad[1].x <= 0 && quad[2].x <= 0 && quad[3].x <= 0)
+        return -3;
+    try {
+        if (!isColourPicture(src))
+            return kNoOutput;
+        cv::Point ordered[4];
+        CorrectFun correct;
+        cv::Mat corrected = correct.rectCorrectWithPs(src, quad, ordered);
+        if (corrected.empty())
+            return -2;
+        out = corrected;
+        return 0;
+    } catch (const cv::Exception &) {
+        return kNoOutput;
+    } catch (...) {
+        return kNoOutput;
+    }
 }
 
 int findQuad(cv::Mat src, cv::Point *quad)
 {
     if (!quad)
         return -6;
-    return src.empty() ? -2 : -3;
+    try {
+        if (!src.empty() && !isColourPicture(src))
+            return kNoOutput;
+        CorrectFun correct;
+        return correct.findQuad(src, quad);
+    } catch (const cv::Exception &) {
+        return kNoOutput;
+    } catch (...) {
+        return kNoOutput;
+    }
 }

@@ -1,0 +1,181 @@
+#include "borderdetectfun.h"
+
+#include "core/imagedellfun1.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+
+namespace {
+
+// Fraction of paper pixels in each line of `lines` (edge inwards), counted in the band.
+std::vector<float> rowProfile(const cv::Mat &paper, int first, int step, int count, cv::Range band)
+{
+    std::vector<float> profile;
+    const float width = static_cast<float>(band.size());
+    for (int i = 0; i < count; ++i) {
+        const int row = first + i * step;
+        profile.push_back(static_cast<float>(cv::countNonZero(paper.row(row).colRange(band))) / width);
+    }
+    return profile;
+}
+
+std::vector<float> colProfile(const cv::Mat &paper, int first, int step, int count, cv::Range band)
+{
+    std::vector<float> profile;
+    const float height = static_cast<float>(band.size());
+    for (int i = 0; i < count; ++i) {
+        const int col = first + i * step;
+        profile.push_back(static_cast<float>(cv::countNonZero(paper.col(col).rowRange(band))) / height);
+    }
+    return profile;
+}
+
+} // namespace
+
+void BorderDetectFun::blackBorderDell(cv::Mat &img)
+{
+    cv::Mat paper;
+    cv::cvtColor(img, paper, img.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+    cv::GaussianBlur(paper, paper, cv::Size(3, 3), 1.0);
+    cv::threshold(paper, paper, 40, 255, cv::THRESH_BINARY);
+    ImageDellFun1 dell1;
+    dell1.closeOperal(paper, 5);
+
+    std::vector<std::vector<cv::Point>> contours;
+    cv::findContours(paper, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+    if (contours.empty())
+        return; // no paper to measure the border against: nothing is cut
+    size_t chosen = 0;
+    size_t most = 0;
+    for (size_t i = 0; i < contours.size(); ++i) {
+        if (contours[i].size() > most) {
+            most = contours[i].size();
+            chosen = i;
+        }
+    }
+    paper.setTo(0);
+    cv::drawContours(paper, contours, static_cast<int>(chosen), cv::Scalar(255), cv::FILLED,
+                     cv::LINE_8);
+
+    const int rows = img.rows;
+    const int cols = img.cols;
+    const int a = static_cast<int>(rows * 0.075f);
+    const int b = static_cast<int>(cols * 0.075f);
+    const cv::Range colBand(b, cols - b);
+    const cv::Range rowBand(a, rows - a);
+    const int top = getBorderLen(rowProfile(paper, 0, 1, a, colBand));
+    const int bottom = getBorderLen(rowProfile(paper, rows - 1, -1, std::max(a - 1, 0), colBand));
+    const int left = getBorderLen(colProfile(paper, 0, 1, b, rowBand));
+    const int right = getBorderLen(colProfile(paper, cols - 1, -1, std::max(b - 1, 0), rowBand));
+    img = img(cv::Range(top, rows - 1 - bottom), cv::Range(left, cols - 1 - right));
+}
+
+int BorderDetectFun::getBorderLen(std::vector<float> profile)
+{
+    auto firstAbove = [&](float level) {
+        for (size_t i = 0; i < profile.size(); ++i)
+            if (profile[i] > level)
+                return static_cast<int>(i);
+        return -1;
+    };
+    const int i05 = firstAbove(0.05f);
+    const int i80 = firstAbove(0.8f);
+    const int i90 = firstAbove(0.9f);
+    const int i97 = firstAbove(0.97f);
+    if (i97 - i05 > 3)
+        return (i90 - i80 <= 12 ? i90 : i80) + 1;
+    for (size_t i = 0; i < profile.size(); ++i)
+        if (static_cast<double>(profile[i]) > 0.001)
+            return static_cast<int>(i) + 1;
+    return 1;
+}
+
+void BorderDetectFun::verticalProject(cv::Mat m, std::vector<int> *counts)
+{
+    for (int y = 0; y < m.rows; ++y) {
+        const uchar *row = m.ptr<uchar>(y);
+        int n = 0;
+        for (int x = 0; x < m.cols; ++x)
+            n += row[x] == 255;
+        counts->push_back(n);
+    }
+}
+
+void BorderDetectFun::detecBorder(cv::Mat m, bool right, int (*out)[4])
+{
+    std::vector<int> counts;
+    verticalProject(m, &counts);
+    const int n = static_cast<int>(counts.size());
+    auto inBand = [&](int row) { return counts[row] >= 26 && counts[row] <= 44; };
+
+    int top = 0;
+    int topEnd = 1;
+    for (int y = 0; y < n; ++y) {
+        if (inBand(y)) {
+            top = y;
+            topEnd = n;
+            for (int z = y + 1; z < n; ++z) {
+                if (!inBand(z)) {
+                    topEnd = z;
+                    break;
+                }
+            }
+            break;
+        }
+    }
+    int bottom = 1;
+    int bottomEnd = 0;
+    for (int y = n - 1; y >= 1; --y) {
+        if (inBand(y)) {
+            bottom = y;
+            bottomEnd = 0;
+            for (int z = y - 1; z >= 1; --z) {
+                if (!inBand(z)) {
+                    bottomEnd = z;
+                    break;
+                }
+            }
+            break;
+        }
+    }
+
+    int first = 0;
+    int last = 0;
+    const uchar *row = (top < m.rows) ? m.ptr<uchar>(top) : nullptr;
+    if (right) {
+        int x = m.cols;
+        for (int c = m.cols - 1; row && c >= 0; --c) {
+            if (row[c] > 100) {
+                x = c;
+                break;
+            }
+        }
+        first = x - 40;
+        last = x + 5;
+    } else {
+        int x = 0;
+        for (int c = 0; row && c < m.cols; ++c) {
+            if (row[c] > 100) {
+                x = c;
+                break;
+            }
+        }
+        first = x - 5;
+        last = x + 40;
+    }
+    const int k = right ? 0 : 1;
+    const int recTop[4] = {first, last, top, topEnd};
+    const int recBottom[4] = {first, last, bottomEnd, bottom};
+    std::copy(recTop, recTop + 4, out[2 * k]);
+    std::copy(recBottom, recBottom + 4, out[2 * k + 1]);
+}
+
+int BorderDetectFun::dataLimit(int value, int low, int high)
+{
+    if (value > high)
+        return high;
+    if (value < low)
+        return low;
+    return value;
+}

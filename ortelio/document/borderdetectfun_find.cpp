@@ -1,0 +1,212 @@
+#include "borderdetectfun.h"
+#include "largestbox.h"
+
+#include "core/imagedellfun.h"
+#include "core/rotatedbox.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <cstdlib>
+
+namespace {
+
+using Contours = std::vector<std::vector<cv::Point>>;
+
+cv::Mat rectElement(int size, int anchor)
+{
+    return cv::getStructuringElement(cv::MORPH_RECT, cv::Size(size, size),
+                                     cv::Point(anchor, anchor));
+}
+
+// Writes one border in the reported corner order (P0, P1, P3, P2), every coordinate
+// multiplied by fx (x) and fy (y).
+void writeBorder(const cv::Point2f *P, float boxAngle, float fx, float fy, float *angle,
+                 float *x0, float *y0, float *x1, float *y1, float *x2, float *y2, float *x3,
+                 float *y3)
+{
+    *angle = -boxAngle;
+    *x0 = P[0].x * fx;
+    *y0 = P[0].y * fy;
+    *x1 = P[1].x * fx;
+    *y1 = P[1].y * fy;
+    *x2 = P[3].x * fx;
+    *y2 = P[3].y * fy;
+    *x3 = P[2].x * fx;
+    *y3 = P[2].y * fy;
+}
+
+} // namespace
+
+int largestBoxContour(const Contours &contours)
+{
+    int best = 0;
+    int chosen = 0;
+    for (size_t i = 0; i < contours.size(); ++i) {
+        const cv::RotatedRect box = RotatedBox::minAreaRect(contours[i]);
+        const float area = box.size.width * box.size.height;
+        if (area > static_cast<float>(best)) {
+            best = static_cast<int>(area);
+            chosen = static_cast<int>(i);
+        }
+    }
+    return chosen;
+}
+
+void BorderDetectFun::findboard(cv::Mat src, float *angle, float *x0, float *y0, float *x1,
+                                float *y1, float *x2, float *y2, float *x3, float *y3)
+{
+    if (src.empty())
+        return;
+    const int W = static_cast<int>(src.cols * 0.5f);
+    const int H = static_cast<int>(src.rows * 0.5f);
+
+    // Nearest-neighbour shrinking picks whole pixels and the grey conversion works pixel by
+    // pixel, so shrinking the colour picture first gives the same grey picture at a quarter
+    // of the conversion work.
+    cv::Mat small;
+    cv::resize(src, small, cv::Size(W, H), 0, 0, cv::INTER_NEAREST);
+    cv::Mat work;
+    cv::cvtColor(small, work, src.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+
+    cv::Mat global;
+    cv::threshold(work, global, 70, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    cv::adaptiveThreshold(work, work, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 27, 0);
+    cv::add(work, global, work);
+    cv::medianBlur(work, work, 3);
+    const cv::Mat element = rectElement(4, 2);
+    cv::erode(work, work, element);
+    cv::dilate(work, work, element, cv::Point(-1, -1), 2);
+
+    Contours contours;
+    cv::findContours(work, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+    if (contours.empty()) {
+        // The frame of the work picture, in the reported corner order.
+        *angle = 0.0f;
+        *x0 = 0.0f;
+        *y0 = 0.0f;
+        *x1 = 0.0f;
+        *y1 = static_cast<float>(H) * 2.0f;
+        *x2 = static_cast<float>(W) * 2.0f;
+        *y2 = 0.0f;
+        *x3 = static_cast<float>(W) * 2.0f;
+        *y3 = static_cast<float>(H) * 2.0f;
+        return;
+    }
+
+    cv::RotatedRect box = RotatedBox::minAreaRect(contours[largestBoxContour(contours)]);
+    // Sides longer than 10 work pixels lose 3 at each end.
+    if (box.size.width > 10.0f)
+        box.size.width -= 6.0f;
+    if (box.size.height > 10.0f)
+        box.size.height -= 6.0f;
+    cv::Point2f P[4];
+    RotatedBox::points(box, P);
+    if (P[1].y > P[3].y)
+        P[1].y += 1.0f;
+    else
+        P[3].y += 1.0f;
+    writeBorder(P, box.angle, 2.0f, 2.0f, angle, x0, y0, x1, y1, x2, y2, x3, y3);
+}
+
+void BorderDetectFun::findEdge_onemore(cv::Mat src, int *count, float *angles, float *x0s,
+                                       float *y0s, float *x1s, float *y1s, float *x2s,
+                                       float *y2s, float *x3s, float *y3s)
+{
+    const double s = 400.0 / src.cols;
+    cv::Mat work;
+    cv::resize(src, work, cv::Size(400, static_cast<int>(src.rows * s)), 0, 0, cv::INTER_LINEAR);
+    if (work.channels() == 4)
+        cv::cvtColor(work, work, cv::COLOR_BGRA2BGR);
+    cv::Mat grey;
+    cv::cvtColor(work, grey, cv::COLOR_BGR2GRAY);
+
+    // Coloured pixels: |B - G| + |B - R| > 35.
+    cv::Mat colour(work.size(), CV_8UC1);
+    for (int y = 0; y < work.rows; ++y) {
+        const cv::Vec3b *in = work.ptr<cv::Vec3b>(y);
+        uchar *out = colour.ptr<uchar>(y);
+        for (int x = 0; x < work.cols; ++x) {
+            const int b = in[x][0];
+            const int diff = std::abs(b - in[x][1]) + std::abs(b - in[x][2]);
+            out[x] = diff > 35 ? 255 : 0;
+        }
+    }
+    cv::dilate(colour, colour, rectElement(3, 1));
+
+    ImageDellFun dell;
+    cv::Mat edges = dell.getCannyMat(work, 110);
+    const cv::Mat close4 = rectElement(4, 2);
+    cv::dilate(edges, edges, close4);
+    cv::erode(edges, edges, close4);
+    edges.setTo(0, colour == 0);
+    const cv::Mat close7 = rectElement(7, 3);
+    cv::dilate(edges, edges, close7);
+    cv::erode(edges, edges, close7);
+
+    cv::medianBlur(grey, grey, 5);
+    cv::adaptiveThreshold(grey, grey, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 27, 0);
+    cv::erode(grey, grey, rectElement(3, 1));
+    cv::dilate(grey, grey, cv::Mat());
+    grey.setTo(255, colour == 255);
+    grey.setTo(255, edges == 255);
+
+    Contours contours;
+    cv::findContours(grey, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+    *count = 0;
+
+    const float Wf = static_cast<float>(work.cols);
+    const int longMin = static_cast<int>(0.15f * Wf);
+    const int shortMin = static_cast<int>(0.1f * Wf);
+    const float fs = static_cast<float>(s);
+    for (const std::vector<cv::Point> &contour : contours) {
+        const cv::RotatedRect box = RotatedBox::minAreaRect(contour);
+        const float longSide = std::max(box.size.width, box.size.height);
+        const float shortSide = std::min(box.size.width, box.size.height);
+        if (!(static_cast<int>(longSide) > longMin && static_cast<int>(shortSide) > shortMin))
+            continue;
+        if (*count >= 10)
+            break;
+        const int k = *count;
+        cv::Point2f P[4];
+        RotatedBox::points(box, P);
+        for (cv::Point2f &p : P)
+            p = cv::Point2f(static_cast<float>(static_cast<int>(p.x / fs)),
+                            static_cast<float>(static_cast<int>(p.y / fs)));
+        writeBorder(P, box.angle, 1.0f, 1.0f, &angles[k], &x0s[k], &y0s[k], &x1s[k], &y1s[k],
+                    &x2s[k], &y2s[k], &x3s[k], &y3s[k]);
+        *count = k + 1;
+    }
+}
+
+void BorderDetectFun::findboard_VK9Z(cv::Mat src, float *angle, float *x0, float *y0, float *x1,
+                                     float *y1, float *x2, float *y2, float *x3, float *y3)
+{
+    if (src.empty())
+        return;
+    cv::Mat work;
+    cv::resize(src, work, cv::Size(640, 480), 0, 0, cv::INTER_LINEAR);
+    cv::cvtColor(work, work, src.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+    cv::GaussianBlur(work, work, cv::Size(5, 5), 0);
+    cv::threshold(work, work, 40, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    const cv::Mat element = rectElement(7, 4);
+    cv::dilate(work, work, element);
+    cv::erode(work, work, element);
+
+    Contours contours;
+    cv::findContours(work, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+    if (contours.empty())
+        return;
+    cv::RotatedRect box = RotatedBox::minAreaRect(contours[largestBoxContour(contours)]);
+    box.center.x -= 1.3f;
+    box.center.y -= 1.3f;
+    box.size.width -= 2.6f;
+    box.size.height -= 2.6f;
+    cv::Point2f P[4];
+    RotatedBox::points(box, P);
+    // Back to source pixels by the true factor of each direction (the same for 4:3 sources).
+    const float fx = 640.0f / static_cast<float>(src.cols);
+    const float fy = 480.0f / static_cast<float>(src.rows);
+    for (cv::Point2f &p : P)
+        p = cv::Point2f(p.x / fx, p.y / fy);
+    writeBorder(P, box.angle, 1.0f, 1.0f, angle, x0, y0, x1, y1, x2, y2, x3, y3);
+}

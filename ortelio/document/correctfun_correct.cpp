@@ -1,0 +1,173 @@
+#include "correctfun.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+// Output size for corners P0..P3 (bottom-left, top-left, top-right, bottom-right): the
+// bottom side's length as width, the height from the proportion. False when undefined.
+bool outputSize(CorrectFun &fun, const cv::Mat &src, cv::Point2f *P, int *W, int *H)
+{
+    const float r = fun.getWorldPs(src, P);
+    if (!std::isfinite(r) || r <= 0.0f)
+        return false;
+    const float dx = P[0].x - P[3].x;
+    const float dy = P[0].y - P[3].y;
+    const int w = static_cast<int>(std::sqrt(dx * dx + dy * dy));
+    const float h = static_cast<float>(w) / r;
+    if (!std::isfinite(h) || h >= static_cast<float>(INT_MAX))
+        return false;
+    *W = w;
+    *H = static_cast<int>(h);
+    return true;
+}
+
+cv::Mat transformTo(const cv::Point2f *P, int W, int H)
+{
+    const cv::Point2f target[4] = {cv::Point2f(0.0f, static_cast<float>(H)),
+                                   cv::Point2f(0.0f, 0.0f),
+                                   cv::Point2f(static_cast<float>(W), 0.0f),
+                                   cv::Point2f(static_cast<float>(W), static_cast<float>(H))};
+    return cv::getPerspectiveTransform(P, target, cv::DECOMP_LU);
+}
+
+// Each output pixel depends only on its own position, so warping straight to W x H gives the
+// same pixels as warping to the source size and cutting W x H from its top-left corner.
+cv::Mat warp(const cv::Mat &src, const cv::Mat &M, int W, int H)
+{
+    cv::Mat out;
+    cv::warpPerspective(src, out, M, cv::Size(W, H), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                        cv::Scalar::all(0));
+    return out;
+}
+
+// A corrected page larger than this many times the source's longer side comes from a
+// degenerate quadrilateral, not from a page.
+constexpr int kMaxGrowth = 4;
+
+} // namespace
+
+float CorrectFun::getWorldPs(cv::Mat src, cv::Point_<float> *corners)
+{
+    const int cx = src.cols / 2;
+    const int cy = src.rows / 2;
+    double X[4];
+    double Y[4];
+    for (int i = 0; i < 4; ++i) {
+        X[i] = static_cast<double>(corners[i].x) - cx;
+        Y[i] = static_cast<double>(corners[i].y) - cy;
+    }
+    auto D = [&](int k) { return X[0] * (Y[k] - Y[3]) - Y[0] * (X[k] - X[3]) + X[k] * Y[3] - X[3] * Y[k]; };
+    const double ka = D(1) / D(2);
+    auto affine = [&]() {
+        const double tx = corners[2].x - corners[1].x;
+        const double ty = corners[2].y - corners[1].y;
+        const double lx = corners[0].x - corners[1].x;
+        const double ly = corners[0].y - corners[1].y;
+        return static_cast<float>(std::sqrt((tx * tx + ty * ty) / (lx * lx + ly * ly)));
+    };
+    if (ka > 0.98 && ka < 1.02)
+        return affine();
+    auto E = [&](int j) { return X[2] * (Y[j] - Y[3]) - Y[2] * (X[j] - X[3]) + X[j] * Y[3] - X[3] * Y[j]; };
+    const double kb = E(1) / E(0);
+    const double nax = ka * X[2] - X[1];
+    const double nay = ka * Y[2] - Y[1];
+    const double naz = ka - 1.0;
+    const double nbx = kb * X[0] - X[1];
+    const double nby = kb * Y[0] - Y[1];
+    const double nbz = kb - 1.0;
+    const double f2 = -(nax * nbx + nay * nby) / (naz * nbz);
+    if (kb > 0.98 && kb < 1.02)
+        return affine();
+    return static_cast<float>(std::sqrt((nax * nax / f2 + nay * nay / f2 + naz * naz) /
+                                        (nbx * nbx / f2 + nby * nby / f2 + nbz * nbz)));
+}
+
+cv::Mat CorrectFun::rectCorrect(cv::Mat src, cv::Point *quad)
+{
+    if (findQuad(src, quad) != 0)
+        return cv::Mat();
+    cv::Point2f P[4];
+    for (int i = 0; i < 4; ++i)
+        P[i] = cv::Point2f(static_cast<float>(quad[i].x), static_cast<float>(quad[i].y));
+    int W = 0;
+    int H = 0;
+    if (!outputSize(*this, src, P, &W, &H) || W <= 0 || H <= 0)
+        return cv::Mat();
+    const int limit = kMaxGrowth * std::max(src.rows, src.cols);
+    if (W > limit || H > limit)
+        return cv::Mat();
+    // The whole page at its true proportion, even where it is taller than the source.
+    return warp(src, transformTo(P, W, H), W, H);
+}
+
+cv::Mat CorrectFun::rectCorrectWithPs(cv::Mat src, cv::Point *quad, cv::Point *orderedQuad)
+{
+    if (src.empty())
+        return src;
+    cv::Point q[4] = {quad[0], quad[1], quad[2], quad[3]};
+
+    int left = 0;
+    int minX = std::min(q[0].x, 10000000);
+    for (int k = 1; k < 4; ++k) {
+        if (q[k].x < minX) {
+            left = k;
+            minX = q[k].x;
+        }
+    }
+    std::swap(q[0], q[left]);
+
+    const cv::Point g[4] = {cv::Point(), q[0] - q[1], q[0] - q[2], q[0] - q[3]};
+    auto len = [](cv::Point v) { return std::sqrt(static_cast<double>(v.x * v.x + v.y * v.y)); };
+    auto cosine = [&](int i, int j) {
+        const float dot = static_cast<float>(g[i].x * g[j].x + g[i].y * g[j].y);
+        return dot / static_cast<float>(len(g[i]) * len(g[j]));
+    };
+    const float c12 = cosine(1, 2);
+    const float c23 = cosine(2, 3);
+    const float c13 = cosine(1, 3);
+    int w = 0;
+    if (std::min(c12, c23) > c13)
+        w = 2;
+    else if (c12 > c23)
+        w = 1;
+    static const int kOpposite[3] = {3, 1, 2};
+    static const int kOther[3] = {2, 3, 1};
+    const cv::Point opposite = q[kOpposite[w]];
+    const cv::Point C = q[w + 1];
+    const cv::Point E = q[kOther[w]];
+    const cv::Point top = C.y > E.y ? E : C;
+    const cv::Point bottom = C.y > E.y ? C : E;
+    const cv::Point r[4] = {q[0], top, opposite, bottom};
+
+    const int meanX = (r[0].x + r[1].x + r[2].x + r[3].x) / 4;
+    int J = 0;
+    int maxY = (r[0].x < meanX && r[0].y > 0) ? r[0].y : 0;
+    for (int k = 1; k < 4; ++k) {
+        if (r[k].x < meanX && r[k].y > maxY) {
+            J = k;
+            maxY = r[k].y;
+        }
+    }
+    cv::Point2f P[4];
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point p = r[(J + i) % 4];
+        P[i] = cv::Point2f(static_cast<float>(p.x), static_cast<float>(p.y));
+    }
+
+    int W = 0;
+    int H = 0;
+    const bool sized = outputSize(*this, src, P, &W, &H);
+    if (orderedQuad) {
+        for (int i = 0; i < 4; ++i)
+            orderedQuad[i] = r[(J + i) % 4];
+    }
+    if (!sized || W <= 0 || H <= 0 || H > src.rows || W > src.cols)
+        return cv::Mat();
+    return warp(src, transformTo(P, W, H), W, H);
+}

@@ -1,0 +1,314 @@
+#include "correctfun.h"
+
+#include "largestbox.h"
+
+#include "core/rotatedbox.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+namespace {
+
+constexpr int kWorkWidth = 640;
+
+// Double to int with the value clamped to the int range (far intersections of nearly
+// parallel sides).
+int clampRound(float v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= static_cast<float>(INT_MAX))
+        return INT_MAX;
+    if (v <= static_cast<float>(INT_MIN))
+        return INT_MIN;
+    return cvRound(v);
+}
+
+// Signed shoelace sum / 2, products in 64 bits so far corners cannot overflow.
+double polygonArea(const cv::Point *p, int count)
+{
+    double sum = 0.0;
+    for (int i = 0; i < count; ++i) {
+        const cv::Point &a = p[i];
+        const cv::Point &b = p[(i + 1) % count];
+        sum += static_cast<double>(static_cast<std::int64_t>(a.x) * b.y -
+                                   static_cast<std::int64_t>(b.x) * a.y);
+    }
+    return sum * 0.5;
+}
+
+// Level of the outer band: the 30 % quantile of the five-pixel frame, at most 50.
+int borderFillLevel(const cv::Mat &grey)
+{
+    int hist[256] = {0};
+    const int rows = grey.rows;
+    const int cols = grey.cols;
+    for (int x = 0; x < cols; ++x) {
+        for (int k = 0; k < 5; ++k) {
+            ++hist[grey.at<uchar>(k, x)];
+            ++hist[grey.at<uchar>(rows - 1 - k, x)];
+        }
+    }
+    for (int y = 0; y < rows; ++y) {
+        const uchar *row = grey.ptr<uchar>(y);
+        for (int k = 0; k < 5; ++k) {
+            ++hist[row[k]];
+            ++hist[row[cols - 1 - k]];
+        }
+    }
+    const int target = static_cast<int>(10 * (rows + cols) * 0.3);
+    int level = 0;
+    int below = 0;
+    for (int i = 0; i <= 255; ++i) {
+        if (below >= target) {
+            level = i;
+            break;
+        }
+        below += hist[i];
+    }
+    return std::min(level, 50);
+}
+
+void fillBand(cv::Mat &grey, int level)
+{
+    const int rows = grey.rows;
+    const int cols = grey.cols;
+    grey.rowRange(0, std::min(4, rows)).setTo(level);
+    grey.rowRange(std::max(0, rows - 4), rows).setTo(level);
+    grey.colRange(0, std::min(4, cols)).setTo(level);
+    grey.colRange(std::max(0, cols - 4), cols).setTo(level);
+}
+
+float distance(cv::Point a, cv::Point b)
+{
+    const float dx = static_cast<float>(a.x - b.x);
+    const float dy = static_cast<float>(a.y - b.y);
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+} // namespace
+
+std::vector<std::vector<cv::Point>> CorrectFun::getMaxContour(cv::Mat img, int *maxIndex)
+{
+    std::vector<std::vector<cv::Point>> contours;
+    cv::findContours(img, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+    if (contours.empty())
+        return contours;
+    const int chosen = largestBoxContour(contours);
+    img.setTo(0);
+    cv::drawContours(img, contours, chosen, cv::Scalar(255), cv::FILLED, cv::LINE_8,
+                     cv::noArray(), 0);
+    if (maxIndex)
+        *maxIndex = chosen;
+    return contours;
+}
+
+cv::Point CorrectFun::getLineCN(cv::Point p1, cv::Point p2, cv::Point p3, cv::Point p4)
+{
+    const double abx = p2.x - p1.x;
+    const double aby = p2.y - p1.y;
+    const double cdx = p4.x - p3.x;
+    const double cdy = p4.y - p3.y;
+    const double den = abx * cdy - aby * cdx;
+    if (den == 0.0)
+        return p3;
+    const double t = ((p3.x - p1.x) * aby - (p3.y - p1.y) * abx) / den;
+    return cv::Point(clampRound(static_cast<float>(p3.x + t * cdx)),
+                     clampRound(static_cast<float>(p3.y + t * cdy)));
+}
+
+double CorrectFun::ComputePolygonArea(const cv::Point *points, int count)
+{
+    if (count <= 0)
+        return 0.0;
+    return std::fabs(polygonArea(points, count));
+}
+
+void CorrectFun::sort(int *values, int count)
+{
+    for (int i = 0; i < count; ++i)
+        for (int j = i + 1; j < count; ++j)
+            if (values[i] > values[j])
+                std::swap(values[i], values[j]);
+}
+
+int CorrectFun::findQuad(cv::Mat src, cv::Point *quad)
+{
+    if (src.empty())
+        return -2;
+    scale = static_cast<float>(src.cols / static_cast<double>(kWorkWidth));
+    const int workRows = static_cast<int>(static_cast<float>(src.rows / static_cast<double>(scale)));
+    if (workRows <= 0)
+        return -1;
+    cv::Mat work;
+    cv::resize(src, work, cv::Size(kWorkWidth, workRows), 0, 0, cv::INTER_LINEAR);
+    if (work.empty())
+        return -1;
+    cv::Mat grey;
+    cv::cvtColor(work, grey, cv::COLOR_BGR2GRAY);
+    if (grey.rows < 5) // the band needs five rows; such a strip holds no page
+        return -3;
+
+    fillBand(grey, borderFillLevel(grey));
+
+    // Edge map, in place.
+    cv::GaussianBlur(grey, grey, cv::Size(7, 7), 1.0, 1.0);
+    cv::Canny(grey, grey, 50, 100, 3, false);
+    cv::dilate(grey, grey, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
+
+    int maxIndex = 0;
+    getMaxContour(grey, &maxIndex);
+
+    cv::morphologyEx(grey, grey, cv::MORPH_OPEN,
+                     cv::getStructuringElement(cv::MORPH_RECT, cv::Size(20, 20)));
+    std::vector<std::vector<cv::Point>> outlines;
+    cv::findContours(grey, outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+    if (outlines.empty())
+        return -3;
+    const std::vector<cv::Point> &outline = outlines[0];
+
+    // Corner candidates: hull points that are not on a nearly straight stretch.
+    std::vector<cv::Point> hull;
+    cv::convexHull(outline, hull, false, true);
+    std::vector<cv::Point> q;
+    const int hullCount = static_cast<int>(hull.size());
+    for (int i = 0; i < hullCount; ++i) {
+        const cv::Point p = hull[i];
+        const cv::Point u = p - hull[(i + hullCount - 1) % hullCount];
+        const cv::Point w = p - hull[(i + 1) % hullCount];
+        const float dot = static_cast<float>(std::abs(u.x * w.x + u.y * w.y));
+        const double lu = std::sqrt(static_cast<double>(static_cast<float>(u.x * u.x + u.y * u.y)));
+        const double lw = std::sqrt(static_cast<double>(static_cast<float>(w.x * w.x + w.y * w.y)));
+        const float c = static_cast<float>(dot / static_cast<float>(lu * lw));
+        if (!(c > 0.94f))
+            q.push_back(p);
+    }
+
+    const cv::RotatedRect box = RotatedBox::minAreaRect(outline);
+    const float mergeDist = static_cast<float>(static_cast<int>(
+        static_cast<int>(std::min(box.size.width, box.size.height)) * 0.15));
+    const int n = static_cast<int>(q.size());
+    if (n < 4)
+        return -4;
+    std::vector<char> close(n);
+    for (int k = 0; k < n; ++k)
+        close[k] = mergeDist > distance(q[k], q[(k + 1) % n]);
+
+    // Runs of close candidates and single candidates, in hull order.
+    std::vector<ConnectInfo> records;
+    for (int k = 0; k < n;) {
+        if (!close[k]) {
+            records.push_back({k, k, 0});
+            ++k;
+        } else if (k == n - 1) {
+            records.push_back({k, k, 1});
+            ++k;
+        } else {
+            int j = k;
+            while (j + 1 < n && close[j + 1])
+                ++j;
+            records.push_back({k, j, 1});
+            k = j + 1;
+        }
+    }
+    if (close[0] && close[n - 1] && !records.empty()) {
+        records.front().startIndex = records.back().startIndex;
+        records.pop_back();
+    }
+    std::vector<ConnectInfo> kept;
+    for (const ConnectInfo &r : records) {
+        bool follows = false;
+        if (r.isRun == 0) {
+            for (const ConnectInfo &o : records)
+                if (o.isRun == 1 && o.endIndex + 1 == r.startIndex)
+                    follows = true;
+        }
+        if (!follows)
+            kept.push_back(r);
+    }
+
+    std::vector<cv::Point> points;
+    std::vector<cv::Point> replaced;
+    for (const ConnectInfo &r : kept) {
+        if (r.isRun == 0) {
+            points.push_back(q[r.startIndex]);
+        } else {
+            const int s = r.startIndex;
+            const int e = r.endIndex;
+            points.push_back(getLineCN(q[s], q[(s + n - 1) % n], q[(e + 1) % n], q[(e + 2) % n]));
+            replaced.push_back(q[(e + 1) % n]);
+        }
+    }
+    std::vector<cv::Point> R;
+    for (const cv::Point &p : points)
+        if (std::find(replaced.begin(), replaced.end(), p) == replaced.end())
+            R.push_back(p);
+    const int m = static_cast<int>(R.size());
+    if (m <= 3)
+        return -5;
+
+    const float outlineArea = static_cast<float>(std::fabs(polygonArea(R.data(), m)));
+
+    // The two longest sides always take part.
+    std::vector<std::pair<int, int>> sides(m);
+    for (int i = 0; i < m; ++i) {
+        const cv::Point d = R[(i + 1) % m] - R[i];
+        sides[i] = {i, static_cast<int>(std::sqrt(static_cast<float>(d.x * d.x + d.y * d.y)))};
+    }
+    for (int i = 0; i < m; ++i)
+        for (int j = i + 1; j < m; ++j)
+            if (sides[i].second < sides[j].second)
+                std::swap(sides[i], sides[j]);
+    const int lo = std::min(sides[0].first, sides[1].first);
+    const int hi = std::max(sides[0].first, sides[1].first);
+
+    float best = 0.5f;
+    cv::Point K[4] = {};
+    for (int a = 0; a < m - 1; ++a) {
+        for (int b = a + 1; b < m; ++b) {
+            if (a == lo || a == hi || b == lo || b == hi)
+                continue;
+            int E[4] = {lo, hi, a, b};
+            sort(E, 4);
+            const cv::Point cand[4] = {
+                getLineCN(R[E[0]], R[(E[0] + 1) % m], R[E[1]], R[(E[1] + 1) % m]),
+                getLineCN(R[E[1]], R[(E[1] + 1) % m], R[E[2]], R[(E[2] + 1) % m]),
+                getLineCN(R[E[2]], R[(E[2] + 1) % m], R[E[3]], R[(E[3] + 1) % m]),
+                getLineCN(R[E[3]], R[(E[3] + 1) % m], R[E[0]], R[(E[0] + 1) % m]),
+            };
+            const float quadArea = static_cast<float>(polygonArea(cand, 4));
+            const float score = std::fabs(std::fabs(quadArea) /
+                                              (std::fabs(outlineArea) + std::fabs(quadArea)) -
+                                          0.5f);
+            if (best >= score) {
+                best = score;
+                std::copy(cand, cand + 4, K);
+            }
+        }
+    }
+
+    // Order: the lowest corner left of the mean x first, then its left-hand neighbour.
+    const int meanX = static_cast<int>(
+        std::floor((static_cast<double>(K[0].x) + K[1].x + K[2].x + K[3].x) / 4.0));
+    int b = 0;
+    int maxY = (K[0].x < meanX && K[0].y > 0) ? K[0].y : 0;
+    for (int k = 1; k < 4; ++k) {
+        if (K[k].x < meanX && K[k].y > maxY) {
+            b = k;
+            maxY = K[k].y;
+        }
+    }
+    const cv::Point prev = K[(b + 3) % 4];
+    const cv::Point next = K[(b + 1) % 4];
+    const cv::Point ordered[4] = {K[b], prev.x < next.x ? prev : next, K[(b + 2) % 4],
+                                  prev.x < next.x ? next : prev};
+    for (int i = 0; i < 4; ++i)
+        quad[i] = cv::Point(static_cast<int>(ordered[i].x * scale),
+                            static_cast<int>(ordered[i].y * scale));
+    return 0;
+}

@@ -1,0 +1,124 @@
+// Synthetic desk scenes for the document tests and benchmarks: a textured desk, pages with
+// printed text lines warped onto it, uneven light, sensor noise and JPEG compression.
+#pragma once
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <array>
+#include <vector>
+
+namespace deskscene {
+
+using Quad = std::array<cv::Point2f, 4>; // top-left, top-right, bottom-right, bottom-left
+
+// Wood-like desk: dark brown (or the given base colour, e.g. a grey desk mat) with
+// low-frequency blotches and fine grain along x; texture scales both.
+inline cv::Mat desk(cv::Size size, cv::RNG &rng, cv::Scalar base = cv::Scalar(38, 62, 95),
+                    double texture = 1.0)
+{
+    cv::Mat blotch(std::max(2, size.height / 64), std::max(2, size.width / 64), CV_32F);
+    rng.fill(blotch, cv::RNG::UNIFORM, -18.0 * texture, 18.0 * texture);
+    cv::resize(blotch, blotch, size, 0, 0, cv::INTER_CUBIC);
+    cv::Mat grain(size.height, std::max(2, size.width / 24), CV_32F);
+    rng.fill(grain, cv::RNG::NORMAL, 0.0, 9.0 * texture);
+    cv::resize(grain, grain, size, 0, 0, cv::INTER_LINEAR);
+    cv::Mat light = blotch + grain;
+    cv::Mat out(size, CV_8UC3);
+    for (int y = 0; y < size.height; ++y) {
+        const float *l = light.ptr<float>(y);
+        cv::Vec3b *o = out.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < size.width; ++x)
+            o[x] = cv::Vec3b(cv::saturate_cast<uchar>(base[0] + l[x]), cv::saturate_cast<uchar>(base[1] + l[x]),
+                             cv::saturate_cast<uchar>(base[2] + l[x]));
+    }
+    return out;
+}
+
+// A flat page of the given size: off-white paper with a margin and lines of dark "words".
+inline cv::Mat page(cv::Size size, cv::RNG &rng, cv::Scalar paper = cv::Scalar(232, 238, 240))
+{
+    cv::Mat out(size, CV_8UC3, paper);
+    const int margin = size.width / 10;
+    const int lineHeight = std::max(6, size.height / 40);
+    for (int y = margin; y + lineHeight < size.height - margin; y += 2 * lineHeight) {
+        int x = margin;
+        while (x < size.width - margin) {
+            const int w = rng.uniform(lineHeight, 5 * lineHeight);
+            const int end = std::min(x + w, size.width - margin);
+            cv::rectangle(out, cv::Point(x, y), cv::Point(end, y + lineHeight * 2 / 3),
+                          cv::Scalar(40, 40, 45), cv::FILLED);
+            x = end + lineHeight;
+        }
+    }
+    return out;
+}
+
+// Draws page onto scene so that its corners land on quad (top-left first, clockwise).
+inline void place(cv::Mat &scene, const cv::Mat &pg, const Quad &quad)
+{
+    const cv::Point2f from[4] = {{0.0f, 0.0f},
+                                 {static_cast<float>(pg.cols), 0.0f},
+                                 {static_cast<float>(pg.cols), static_cast<float>(pg.rows)},
+                                 {0.0f, static_cast<float>(pg.rows)}};
+    const cv::Mat M = cv::getPerspectiveTransform(from, quad.data());
+    cv::Mat warped;
+    cv::warpPerspective(pg, warped, M, scene.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+    cv::Mat mask(pg.size(), CV_8UC1, cv::Scalar(255));
+    cv::warpPerspective(mask, mask, M, scene.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+    // Anti-aliased edge: blend by the warped mask.
+    for (int y = 0; y < scene.rows; ++y) {
+        const uchar *m = mask.ptr<uchar>(y);
+        const cv::Vec3b *w = warped.ptr<cv::Vec3b>(y);
+        cv::Vec3b *s = scene.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < scene.cols; ++x) {
+            if (m[x] == 0)
+                continue;
+            const float a = m[x] / 255.0f;
+            for (int c = 0; c < 3; ++c)
+                s[x][c] = cv::saturate_cast<uchar>(w[x][c] * a + s[x][c] * (1.0f - a));
+        }
+    }
+}
+
+// Uneven light (brighter towards one corner), Gaussian sensor noise, JPEG at quality 85.
+inline cv::Mat finish(const cv::Mat &scene, cv::RNG &rng, double noise = 4.0)
+{
+    cv::Mat f;
+    scene.convertTo(f, CV_32FC3);
+    for (int y = 0; y < f.rows; ++y) {
+        cv::Vec3f *p = f.ptr<cv::Vec3f>(y);
+        for (int x = 0; x < f.cols; ++x) {
+            const float shade = 0.82f + 0.18f * (static_cast<float>(x) / f.cols) *
+                                            (1.0f - 0.5f * static_cast<float>(y) / f.rows);
+            p[x] *= shade;
+        }
+    }
+    cv::Mat n(f.size(), CV_32FC3);
+    rng.fill(n, cv::RNG::NORMAL, 0.0, noise);
+    f += n;
+    cv::Mat out;
+    f.convertTo(out, CV_8UC3);
+    std::vector<uchar> jpeg;
+    cv::imencode(".jpg", out, jpeg, {cv::IMWRITE_JPEG_QUALITY, 85});
+    return cv::imdecode(jpeg, cv::IMREAD_COLOR);
+}
+
+// A rectangle of the given size rotated by angle (degrees) about centre, as a quad.
+inline Quad rotatedRect(cv::Point2f centre, cv::Size2f size, float angle)
+{
+    cv::Point2f p[4];
+    cv::RotatedRect(centre, size, angle).points(p); // bottom-left, top-left, top-right, bottom-right
+    return {p[1], p[2], p[3], p[0]};
+}
+
+// One page on a desk, finished.
+inline cv::Mat singlePage(cv::Size size, const Quad &quad, cv::RNG &rng)
+{
+    cv::Mat scene = desk(size, rng);
+    place(scene, page(cv::Size(850, 1100), rng), quad);
+    return finish(scene, rng);
+}
+
+} // namespace deskscene

@@ -1,0 +1,192 @@
+#include "deskscene.h"
+
+#include "core/rotatedbox.h"
+#include "ortelio.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+struct Border
+{
+    float angle;
+    cv::Point2f pairs[4]; // (x0, y0) .. (x3, y3)
+};
+
+// The report for a true page box. The mask's opening (4 x 4, anchored at (2, 2), one
+// erosion and two dilations) grows the page by 3 work pixels towards +x and +y: the box
+// widens by 3 (|cos| + |sin|) and its centre moves by 1.5 work pixels along x and y. Each
+// side then loses 3 work pixels at each end, and the lower of P1 and P3 gets one more
+// work pixel. Reported: the negated legacy angle and the pairs P0, P1, P3, P2, in source
+// pixels (twice the work pixels).
+Border expectedBorder(const cv::RotatedRect &truth)
+{
+    cv::RotatedRect legacy = RotatedBox::toLegacy(truth);
+    const double a = legacy.angle * CV_PI / 180.0;
+    const float grow = static_cast<float>(6.0 * (std::fabs(std::cos(a)) + std::fabs(std::sin(a))));
+    legacy.center += cv::Point2f(3.0f, 3.0f);
+    legacy.size.width += grow - 12.0f;
+    legacy.size.height += grow - 12.0f;
+    cv::Point2f P[4];
+    RotatedBox::points(legacy, P);
+    (P[1].y > P[3].y ? P[1].y : P[3].y) += 2.0f;
+    return {-legacy.angle, {P[0], P[1], P[3], P[2]}};
+}
+
+// clang-format off
+struct SingleCase { const char *name; cv::Size size; cv::Point2f centre; cv::Size2f page; float angle; };
+const SingleCase kSingleCases[] = {
+    {"upright_a4_hd",  {1920, 1080}, {960, 540},  {620, 860}, 8.0f},
+    {"tilted_hd",      {1920, 1080}, {900, 560},  {560, 780}, -23.0f},
+    {"landscape_hd",   {1920, 1080}, {1010, 520}, {980, 700}, 35.0f},
+    {"small_720p",     {1280, 720},  {600, 370},  {400, 540}, 14.0f},
+    {"large_12mp",     {4000, 3000}, {2100, 1450}, {1900, 2500}, -11.0f},
+};
+// clang-format on
+
+class FindDocBorder : public testing::TestWithParam<SingleCase>
+{
+};
+
+TEST_P(FindDocBorder, ReportsThePageBoxInOrder)
+{
+    const SingleCase &c = GetParam();
+    cv::RNG rng(20251030);
+    const cv::RotatedRect truth(c.centre, c.page, c.angle);
+    const cv::Mat scene = deskscene::singlePage(c.size, deskscene::rotatedRect(c.centre, c.page, c.angle), rng);
+
+    float r[9] = {};
+    ASSERT_EQ(findDOCBorder(scene, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8]), 0);
+    const Border want = expectedBorder(truth);
+    EXPECT_NEAR(r[0], want.angle, 0.5f);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(r[1 + 2 * i], want.pairs[i].x, 2.0f) << "pair " << i;
+        EXPECT_NEAR(r[2 + 2 * i], want.pairs[i].y, 2.0f) << "pair " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, FindDocBorder, testing::ValuesIn(kSingleCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(FindDocBorderEdges, UniformPictureGivesTheEvenFrame)
+{
+    // Black: neither mask has a pixel (Otsu's level of a uniform picture is 0, so a brighter
+    // uniform picture is one whole-picture box instead).
+    const cv::Mat uniform(1081, 1921, CV_8UC3, cv::Scalar(0, 0, 0));
+    float r[9];
+    ASSERT_EQ(findDOCBorder(uniform, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8]), 0);
+    // clang-format off
+    const float want[9] = {0, 0, 0, 0, 1080, 1920, 0, 1920, 1080};
+    // clang-format on
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(r[i], want[i]) << i;
+}
+
+TEST(FindDocBorderEdges, BgraGivesTheSameAsBgr)
+{
+    cv::RNG rng(7);
+    const cv::Mat scene = deskscene::singlePage({1280, 720}, deskscene::rotatedRect({640, 360}, {420, 560}, 17.0f), rng);
+    cv::Mat bgra;
+    cv::cvtColor(scene, bgra, cv::COLOR_BGR2BGRA);
+    float a[9], b[9];
+    ASSERT_EQ(findDOCBorder(scene, &a[0], &a[1], &a[2], &a[3], &a[4], &a[5], &a[6], &a[7], &a[8]), 0);
+    ASSERT_EQ(findDOCBorder(bgra, &b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &b[6], &b[7], &b[8]), 0);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(a[i], b[i]) << i;
+}
+
+struct Multi
+{
+    int count = -1;
+    float angle[10], x0[10], y0[10], x1[10], y1[10], x2[10], y2[10], x3[10], y3[10];
+    int run(const cv::Mat &src)
+    {
+        return findDOCMultiBorder(src, &count, angle, x0, y0, x1, y1, x2, y2, x3, y3);
+    }
+    cv::Point2f centre(int k) const
+    {
+        return cv::Point2f((x0[k] + x1[k] + x2[k] + x3[k]) / 4, (y0[k] + y1[k] + y2[k] + y3[k]) / 4);
+    }
+};
+
+// Pages in a grid of cols x rows cells on a grey desk mat (fainter texture than wood),
+// 1600 x 1200, finished. (A
+// coloured desk would count as one coloured document for the several-document search.)
+cv::Mat gridScene(int cols, int rows, cv::Size2f pageSize, std::vector<cv::Point2f> *centres, cv::RNG &rng)
+{
+    const cv::Size size(1600, 1200);
+    cv::Mat scene = deskscene::desk(size, rng, cv::Scalar(52, 54, 55), 0.2);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            const cv::Point2f centre((c + 0.5f) * size.width / cols, (r + 0.5f) * size.height / rows);
+            const float angle = static_cast<float>(rng.uniform(-12.0, 12.0));
+            deskscene::place(scene, deskscene::page(cv::Size(425, 550), rng),
+                             deskscene::rotatedRect(centre, pageSize, angle));
+            centres->push_back(centre);
+        }
+    }
+    return deskscene::finish(scene, rng);
+}
+
+TEST(FindDocMultiBorder, FindsEachPageOfAFewOnTheDesk)
+{
+    cv::RNG rng(11);
+    std::vector<cv::Point2f> centres;
+    const cv::Mat scene = gridScene(3, 1, {300, 400}, &centres, rng);
+    Multi m;
+    ASSERT_EQ(m.run(scene), 0);
+    ASSERT_EQ(m.count, 3);
+    for (const cv::Point2f &want : centres) {
+        double best = 1e9;
+        for (int k = 0; k < m.count; ++k)
+            best = std::min(best, cv::norm(m.centre(k) - want));
+        EXPECT_LT(best, 8.0) << "page at " << want;
+    }
+    for (int k = 0; k < m.count; ++k) {
+        EXPECT_EQ(m.x0[k], std::trunc(m.x0[k])); // whole source pixels
+        EXPECT_GT(m.angle[k], 0.0f);
+        EXPECT_LE(m.angle[k], 90.0f);
+    }
+}
+
+TEST(FindDocMultiBorder, ReportsAtMostTen)
+{
+    cv::RNG rng(12);
+    std::vector<cv::Point2f> centres;
+    const cv::Mat scene = gridScene(4, 3, {260, 300}, &centres, rng);
+    Multi m;
+    ASSERT_EQ(m.run(scene), 0);
+    EXPECT_EQ(m.count, 10);
+}
+
+TEST(FindDocMultiBorder, SizeLimitIsFifteenByTenPercentOfTheWorkWidth)
+{
+    // A 400-pixel-wide source is its own work picture; a filled w x h block has a
+    // (w - 1) x (h - 1) box.
+    // clang-format off
+    struct { int w, h, count; } cases[] = {{62, 40, 0}, {62, 42, 1}, {61, 60, 0}, {40, 62, 0}, {42, 62, 1}};
+    // clang-format on
+    for (const auto &c : cases) {
+        cv::Mat src(300, 400, CV_8UC3, cv::Scalar(0, 0, 0));
+        cv::rectangle(src, cv::Rect(150, 100, c.w, c.h), cv::Scalar(255, 255, 255), cv::FILLED);
+        Multi m;
+        ASSERT_EQ(m.run(src), 0);
+        EXPECT_EQ(m.count, c.count) << c.w << "x" << c.h;
+    }
+}
+
+TEST(FindDocMultiBorder, EmptyDeskGivesNoneAndEmptyPictureFails)
+{
+    cv::Mat uniform(600, 800, CV_8UC3, cv::Scalar(60, 70, 80));
+    Multi m;
+    ASSERT_EQ(m.run(uniform), 0);
+    EXPECT_EQ(m.count, 0);
+    Multi e;
+    e.count = 5;
+    EXPECT_EQ(e.run(cv::Mat()), -1);
+    EXPECT_EQ(e.count, 5);
+}
+
+} // namespace

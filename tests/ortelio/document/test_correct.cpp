@@ -1,0 +1,169 @@
+#include "deskscene.h"
+
+#include "document/correctfun.h"
+#include "ortelio.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// A w x h page seen by a pinhole camera (focal f, principal point at the picture centre)
+// after turning by yaw about the optical axis, then tilting by tiltX about the x axis and
+// by tiltY about the y axis (degrees), its centre at distance z. Corners top-left,
+// top-right, bottom-right, bottom-left.
+deskscene::Quad photographed(cv::Size picture, double w, double h, double tiltX, double tiltY,
+                             double yaw, double z, double f)
+{
+    const double tx = tiltX * CV_PI / 180.0;
+    const double ty = tiltY * CV_PI / 180.0;
+    const double a = yaw * CV_PI / 180.0;
+    const double corners[4][2] = {{-w / 2, -h / 2}, {w / 2, -h / 2}, {w / 2, h / 2}, {-w / 2, h / 2}};
+    deskscene::Quad q;
+    for (int i = 0; i < 4; ++i) {
+        const double x0 = corners[i][0] * std::cos(a) - corners[i][1] * std::sin(a);
+        const double y0 = corners[i][0] * std::sin(a) + corners[i][1] * std::cos(a);
+        const double y = y0 * std::cos(tx);
+        const double z1 = y0 * std::sin(tx);
+        const double x = x0 * std::cos(ty) + z1 * std::sin(ty);
+        const double zz = z - x0 * std::sin(ty) + z1 * std::cos(ty);
+        q[i] = cv::Point2f(static_cast<float>(f * x / zz + picture.width / 2),
+                           static_cast<float>(f * y / zz + picture.height / 2));
+    }
+    return q;
+}
+
+// clang-format off
+// Seen straight from above the proportion is the affine one; seen obliquely in both
+// directions it comes from the two vanishing points.
+struct ProportionCase { const char *name; double w, h, tiltX, tiltY, yaw; };
+const ProportionCase kProportionCases[] = {
+    {"a4_oblique",       210, 297, 25, 18, 4},
+    {"a4_turned",        210, 297, -20, 22, -9},
+    {"letter_landscape", 279, 216, 22, -20, 6},
+    {"receipt",          80,  200, 20, 15, -3},
+    {"card_flat",        86,  54,  0,  0,  5},
+    {"a4_flat",          210, 297, 0,  0,  -12},
+};
+// clang-format on
+
+class CorrectQuadProportion : public testing::TestWithParam<ProportionCase>
+{
+};
+
+TEST_P(CorrectQuadProportion, GivesTheTrueProportion)
+{
+    const ProportionCase &c = GetParam();
+    const cv::Size size(1920, 1440);
+    const double scale = 1000.0 / std::max(c.w, c.h); // page about 1000 units long
+    const deskscene::Quad q = photographed(size, c.w * scale, c.h * scale, c.tiltX, c.tiltY, c.yaw, 2200.0, 1400.0);
+    cv::RNG rng(3);
+    cv::Mat scene = deskscene::desk(size, rng);
+    deskscene::place(scene, deskscene::page(cv::Size(850, 1100), rng), q);
+    scene = deskscene::finish(scene, rng);
+
+    cv::Point corners[4];
+    for (int i = 0; i < 4; ++i)
+        corners[(i + 2) % 4] = cv::Point(cvRound(q[i].x), cvRound(q[i].y)); // any order
+    cv::Mat out;
+    ASSERT_EQ(CorrectQuad(scene, out, corners), 0);
+    ASSERT_FALSE(out.empty());
+    const double ratio = static_cast<double>(out.cols) / out.rows;
+    EXPECT_NEAR(ratio, c.w / c.h, 0.02 * c.w / c.h);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, CorrectQuadProportion, testing::ValuesIn(kProportionCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(FindQuad, FindsThePhotographedCornersInOrder)
+{
+    // clang-format off
+    struct { cv::Size size; double tiltX, tiltY, yaw; } cases[] = {
+        {{1280, 960}, 20, 16, 5}, {{1920, 1080}, 15, -18, -8}, {{4000, 3000}, 25, 20, 3},
+    };
+    // clang-format on
+    for (const auto &c : cases) {
+        const double k = c.size.width / 1280.0;
+        const deskscene::Quad q = photographed(c.size, 420 * k, 594 * k, c.tiltX, c.tiltY, c.yaw, 1400.0 * k, 1100.0 * k);
+        cv::RNG rng(5);
+        const cv::Mat scene = deskscene::singlePage(c.size, q, rng);
+        cv::Point quad[4];
+        ASSERT_EQ(findQuad(scene, quad), 0) << c.size;
+        // bottom-left, top-left, top-right, bottom-right; the edge map is dilated, so the
+        // corners lie up to about three work pixels (640 across) outside the page.
+        const cv::Point2f want[4] = {q[3], q[0], q[1], q[2]};
+        const float tolerance = 4.0f * static_cast<float>(c.size.width) / 640.0f;
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(quad[i].x, want[i].x, tolerance) << c.size << " corner " << i;
+            EXPECT_NEAR(quad[i].y, want[i].y, tolerance) << c.size << " corner " << i;
+        }
+        cv::Mat out;
+        ASSERT_EQ(CorrectQuadAuto(scene, out), 0);
+        EXPECT_NEAR(static_cast<double>(out.cols) / out.rows, 420.0 / 594.0, 0.04);
+    }
+}
+
+TEST(FindQuad, UniformPictureHasNoOutline)
+{
+    CorrectFun fun;
+    cv::Point quad[4] = {{7, 7}, {7, 7}, {7, 7}, {7, 7}};
+    // Dark and uniform: the levelled band matches the picture, so there is no edge at all.
+    EXPECT_EQ(fun.findQuad(cv::Mat(480, 1280, CV_8UC3, cv::Scalar(30, 30, 30)), quad), -3);
+    EXPECT_EQ(fun.scale, 2.0f);
+    EXPECT_EQ(quad[0], cv::Point(7, 7));
+}
+
+TEST(CorrectFunGeometry, IntersectionRoundsHalfToEven)
+{
+    CorrectFun fun;
+    // Vertical line x = 12.5 (from two int points by slope) meets y = 0.
+    EXPECT_EQ(fun.getLineCN({12, -1}, {13, 1}, {0, 0}, {100, 0}), cv::Point(12, 0));
+    EXPECT_EQ(fun.getLineCN({13, -1}, {14, 1}, {0, 0}, {100, 0}), cv::Point(14, 0));
+    EXPECT_EQ(fun.getLineCN({0, 0}, {10, 0}, {3, 5}, {8, 5}), cv::Point(3, 5)); // parallel
+    const cv::Point square[4] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    EXPECT_EQ(fun.ComputePolygonArea(square, 4), 100.0);
+    EXPECT_EQ(fun.ComputePolygonArea(square, 0), 0.0);
+    int v[5] = {4, -1, 9, 0, 4};
+    fun.sort(v, 5);
+    EXPECT_EQ(std::vector<int>(v, v + 5), (std::vector<int>{-1, 0, 4, 4, 9}));
+}
+
+TEST(CorrectFunGeometry, AxisAlignedCornersGiveTheIdentity)
+{
+    cv::RNG rng(9);
+    cv::Mat src(300, 400, CV_8UC3);
+    rng.fill(src, cv::RNG::UNIFORM, 0, 256);
+    CorrectFun fun;
+    // Given in a shuffled order; ordered bottom-left, top-left, top-right, bottom-right.
+    cv::Point quad[4] = {{200, 0}, {0, 100}, {200, 100}, {0, 0}};
+    cv::Point ordered[4];
+    const cv::Mat out = fun.rectCorrectWithPs(src, quad, ordered);
+    const cv::Point want[4] = {{0, 100}, {0, 0}, {200, 0}, {200, 100}};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(ordered[i], want[i]);
+    ASSERT_EQ(out.size(), cv::Size(200, 100));
+    EXPECT_EQ(cv::norm(out, src(cv::Rect(0, 0, 200, 100)), cv::NORM_INF), 0.0);
+}
+
+TEST(CorrectFunGeometry, PageTallerThanThePicture)
+{
+    // A strongly foreshortened 1:2 page whose corrected height exceeds the picture's rows.
+    const cv::Size size(1600, 420);
+    const deskscene::Quad q = photographed(size, 560, 1120, 62, 20, 3, 1700.0, 900.0);
+    cv::RNG rng(4);
+    const cv::Mat scene = deskscene::singlePage(size, q, rng);
+    cv::Point given[4];
+    for (int i = 0; i < 4; ++i)
+        given[i] = cv::Point(cvRound(q[i].x), cvRound(q[i].y));
+    CorrectFun fun;
+    // Corners given by the caller: a page that does not fit the source is refused.
+    EXPECT_TRUE(fun.rectCorrectWithPs(scene, given, nullptr).empty());
+    // Corners found: the whole page at its true proportion, taller than the source.
+    cv::Mat out;
+    ASSERT_EQ(CorrectQuadAuto(scene, out), 0);
+    EXPECT_GT(out.rows, scene.rows);
+    EXPECT_NEAR(static_cast<double>(out.cols) / out.rows, 0.5, 0.03);
+}
+
+} // namespace
