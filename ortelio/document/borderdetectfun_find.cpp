@@ -6,6 +6,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -37,19 +38,42 @@ void writeBorder(const cv::Point2f *P, float boxAngle, float fx, float fy, float
 
 } // namespace
 
+// Same choice as walking the contours in order with "a box area strictly greater than the
+// best so far (an int) replaces it", without a box for every speck of a textured desk:
+// the walk ends on a contour whose truncated area F is the largest of all; it is the last
+// contour with truncated area F whose area exceeds F, or else the first with F (for F = 0
+// that first one is contour 0). A box is never larger than the axis-aligned box of the same
+// points, so contours whose axis-aligned box is clearly below F need no box of their own.
 int largestBoxContour(const Contours &contours)
 {
-    int best = 0;
-    int chosen = 0;
-    for (size_t i = 0; i < contours.size(); ++i) {
-        const cv::RotatedRect box = RotatedBox::minAreaRect(contours[i]);
-        const float area = box.size.width * box.size.height;
-        if (area > static_cast<float>(best)) {
-            best = static_cast<int>(area);
-            chosen = static_cast<int>(i);
-        }
+    const int n = static_cast<int>(contours.size());
+    std::vector<double> bound(n);
+    std::vector<int> order(n);
+    for (int i = 0; i < n; ++i) {
+        const cv::Rect r = cv::boundingRect(contours[i]);
+        bound[i] = static_cast<double>(r.width - 1) * (r.height - 1);
+        order[i] = i;
     }
-    return chosen;
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return bound[a] > bound[b]; });
+
+    std::vector<float> area(n, -1.0f); // -1: no box computed (truncated area below F)
+    long long F = -1;
+    for (int i : order) {
+        // Margin for the float arithmetic of the box.
+        if (F >= 0 && bound[i] * (1.0 + 1e-5) + 2.0 < static_cast<double>(F))
+            break;
+        const cv::RotatedRect box = RotatedBox::minAreaRect(contours[i]);
+        area[i] = box.size.width * box.size.height;
+        F = std::max(F, static_cast<long long>(static_cast<int>(area[i])));
+    }
+    int chosen = -1;
+    for (int i = 0; i < n; ++i) {
+        if (area[i] < 0.0f || static_cast<int>(area[i]) != F)
+            continue;
+        if (chosen < 0 || area[i] > static_cast<float>(F))
+            chosen = i;
+    }
+    return chosen < 0 ? 0 : chosen;
 }
 
 void BorderDetectFun::findboard(cv::Mat src, float *angle, float *x0, float *y0, float *x1,

@@ -1,6 +1,7 @@
 #include "deskscene.h"
 
 #include "core/rotatedbox.h"
+#include "document/largestbox.h"
 #include "ortelio.h"
 
 #include <gtest/gtest.h>
@@ -187,6 +188,46 @@ TEST(FindDocMultiBorder, EmptyDeskGivesNoneAndEmptyPictureFails)
     e.count = 5;
     EXPECT_EQ(e.run(cv::Mat()), -1);
     EXPECT_EQ(e.count, 5);
+}
+
+TEST(LargestBoxContour, SameChoiceAsTheWalkInOrder)
+{
+    // The plain walk: a box area strictly greater than the best so far (an int) replaces it.
+    auto walk = [](const std::vector<std::vector<cv::Point>> &contours) {
+        int best = 0;
+        int chosen = 0;
+        for (size_t i = 0; i < contours.size(); ++i) {
+            const cv::RotatedRect box = RotatedBox::minAreaRect(contours[i]);
+            const float area = box.size.width * box.size.height;
+            if (area > static_cast<float>(best)) {
+                best = static_cast<int>(area);
+                chosen = static_cast<int>(i);
+            }
+        }
+        return chosen;
+    };
+    cv::RNG rng(99);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::vector<cv::Point>> contours;
+        const int n = rng.uniform(1, 40);
+        for (int k = 0; k < n; ++k) {
+            std::vector<cv::Point> c;
+            const int kind = rng.uniform(0, 4);
+            const cv::Point o(rng.uniform(0, 500), rng.uniform(0, 500));
+            if (kind == 0 && !contours.empty()) {
+                c = contours[rng.uniform(0, static_cast<int>(contours.size()))]; // a tie
+            } else if (kind == 1) {
+                c = {o}; // a single point: area 0
+            } else {
+                const int m = rng.uniform(2, 12);
+                const int r = rng.uniform(1, round % 3 == 0 ? 4 : 200);
+                for (int j = 0; j < m; ++j)
+                    c.push_back(o + cv::Point(rng.uniform(-r, r + 1), rng.uniform(-r, r + 1)));
+            }
+            contours.push_back(c);
+        }
+        ASSERT_EQ(largestBoxContour(contours), walk(contours)) << "round " << round;
+    }
 }
 
 } // namespace
