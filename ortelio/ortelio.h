@@ -5,13 +5,25 @@
 // and caller-owned arrays. Results are int codes:
 //    0  done
 //   -1  an input picture is empty (findQuad: the work picture is empty)
-//   -2  no output was produced (findQuad: the source picture is empty)
+//   -2  no output was produced (findQuad: the source picture is empty); also a picture
+//       of a kind the export does not take (see each export) or an OpenCV failure
 //   -3  bookSpreadWithLaser: no combined picture; CorrectQuad: no usable corners;
 //       findQuad: no outline found
 //   -4  findQuad: fewer than four corner candidates
 //   -5  findQuad: fewer than four corners after merging
 //   -6  findQuad: no corner array
-// No exception leaves an exported function.
+// No exception leaves an exported function. Pictures are 8-bit BGR; where an export takes
+// BGRA too, alpha is dropped and the colour order kept; the caller's picture is unchanged
+// except by tuvo_RL_blackBorderR.
+//
+// Border report (findDOCBorder, findDOCMultiBorder): an angle in degrees, in (0, 90] (the
+// negated angle of the minimum-area box in its [-90, 0) convention), and four corners of
+// the box P0..P3 (P0, P1, P2, P3 walk around it) as (x0, y0) = P0, (x1, y1) = P1,
+// (x2, y2) = P3, (x3, y3) = P2: an outline joins the pairs in the order 0, 1, 3, 2.
+//
+// Threads: the book exports share library-wide workers and the machine type, so they run
+// one call at a time (setMachineType not during bookSpreadWithLaser); every other export
+// keeps no state and may run on several threads at once.
 #pragma once
 
 #include <opencv2/core.hpp>
@@ -33,19 +45,27 @@ ORTELIO_EXPORT int setMachineType(int machineType);
 // splitPages != 0 gives the pages in outLeft/outRight, 0 both side by side in outWhole.
 // pageInfo: two ints, blank-page verdicts (1 blank) when blankCheck is 1.
 // cutMode 2 adds the extra edge cut; isCot 1 selects the finger-cot detector.
-// Returns 0, -1 (empty src) or -2 (no output).
+// The three outputs are released on entry. Returns 0 (some output written), -1 (empty
+// src) or -2 (no output, or src not 8-bit with 3 or 4 channels).
 ORTELIO_EXPORT int bookSpreadNoLaser(cv::Mat src, cv::Mat &outWhole, cv::Mat &outLeft,
                                      cv::Mat &outRight, int splitPages, int *pageInfo,
                                      int cutMode, int blankCheck, int isCot);
 
-// As bookSpreadNoLaser, helped by a frame with the laser lines off and one with them lit.
-// Returns 0, -1 (an input empty), -2 (split pages missing) or -3 (no combined picture).
+// As bookSpreadNoLaser, helped by a frame with the laser lines off (noLaserFrame) and one
+// with them lit (laserFrame); photo is the full-resolution picture. Reloads the calibration
+// of the machine type first. The outputs are released on entry. Returns 0, -1 (an input
+// empty), -2 (pages missing for splitPages 1, no output at all for splitPages other than 0
+// and 1, or a picture not 8-bit with 3 or 4 channels) or -3 (splitPages 0: no combined
+// picture).
 ORTELIO_EXPORT int bookSpreadWithLaser(cv::Mat photo, cv::Mat noLaserFrame, cv::Mat laserFrame,
                                        cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat &outRight,
                                        int splitPages, int *pageInfo, int cutMode,
                                        int blankCheck, int isCot);
 
-// Fills the dark border around a document; returns the result (empty for an empty src).
+// Paints the surround of the paper in a document photo (8-bit BGR) with colours continued
+// from the paper's edge and cuts 5 pixels from every side: (cols - 10) x (rows - 10), 8UC3.
+// With too little paper found, an unchanged copy of src. Empty for an empty src or one that
+// is not 8-bit BGR. Works on its own copy: src's pixels are not changed.
 ORTELIO_EXPORT cv::Mat inpainBorder(cv::Mat src);
 
 // Black-and-white document: one 8-bit channel, the size of src; empty for an empty src.
@@ -57,28 +77,43 @@ ORTELIO_EXPORT cv::Mat imagePattern_Seal(cv::Mat src);
 // ID-card background whitening; empty for an empty src.
 ORTELIO_EXPORT cv::Mat imagePattern_IDcardBG(cv::Mat src);
 
-// Finds one document: angle in degrees and four float corners in source pixels.
-// All nine pointers must be valid. Returns 0, or -1 for an empty src.
+// Finds the document with the largest box (8-bit BGR or BGRA): angle and four corners in
+// source pixels (border report above). With no outline at all, angle 0 and the frame of the
+// picture rounded down to even sizes. Returns 0; -1 for an empty src or a null pointer;
+// -2 for a picture of another kind. Nothing is written unless the result is 0.
 ORTELIO_EXPORT int findDOCBorder(cv::Mat src, float *angle, float *x0, float *y0, float *x1,
                                  float *y1, float *x2, float *y2, float *x3, float *y3);
 
-// Finds up to ten documents; each array has room for ten entries, *count receives the number.
-// Returns 0, or -1 for an empty src (nothing written).
+// Finds up to ten documents (8-bit BGR or BGRA) of at least 15 % by 10 % of the width.
+// Each array has room for ten entries; entry k < *count holds document k (border report
+// above), corners in whole source pixels; later entries are not touched. Returns 0; -1 for
+// an empty src or a null pointer (nothing written); -2 for a picture of another kind
+// (*count 0).
 ORTELIO_EXPORT int findDOCMultiBorder(cv::Mat src, int *count, float *angles, float *x0s,
                                       float *y0s, float *x1s, float *y1s, float *x2s,
                                       float *y2s, float *x3s, float *y3s);
 
-// Removes the black border around a scanned page, in place. Returns 0 (-1 for empty img).
+// Trims dark strips along the edges of a page picture (8-bit BGR or BGRA): img becomes a
+// view of the kept region of its own pixels (at most 7.5 % plus one line per side; the last
+// row and column always go). Returns 0; -1 for an empty img, -2 for another kind (img
+// unchanged). A picture without any light region is left as it is.
 ORTELIO_EXPORT int tuvo_RL_blackBorderR(cv::Mat &img);
 
-// Finds the document and corrects its perspective into out.
-// Returns 0, -1 (empty src) or -2 (no correction; out unchanged).
+// Finds the document (as findQuad) and corrects its perspective into out: an upright page
+// of the document's true proportion, as wide as its bottom side, with src's type; taller
+// than src when the page is. Returns 0, -1 (empty src) or -2 (no document, no usable
+// size, or src not 8-bit with 3 or 4 channels); out is unchanged unless the result is 0.
 ORTELIO_EXPORT int CorrectQuadAuto(cv::Mat src, cv::Mat &out);
 
-// Corrects src to the quadrilateral quad (four corners, any order) into out.
-// Returns 0, -1 (empty src), -2 (no correction) or -3 (no usable corners); out unchanged on error.
+// Corrects src to the quadrilateral quad (four corners in source pixels, any order) into
+// out, as CorrectQuadAuto does. Returns 0, -1 (empty src), -2 (no usable size, a page that
+// would not fit src's size, or src not 8-bit with 3 or 4 channels) or -3 (quad null, or all
+// four corners at x <= 0); out is unchanged unless the result is 0.
 ORTELIO_EXPORT int CorrectQuad(cv::Mat src, cv::Mat &out, cv::Point *quad);
 
-// Finds the document's quadrilateral: four corners ordered bottom-left, top-left,
-// top-right, bottom-right, in source pixels. Returns 0 or -1 ... -6 (quad untouched).
+// Finds the quadrilateral of a document lying on a darker desk (8-bit BGR or BGRA): four
+// corners ordered bottom-left, top-left, top-right, bottom-right, in source pixels. Returns
+// 0, -6 (quad null), -2 (empty src, or another kind of picture), -1 (work picture empty),
+// -3 (no outline but the picture's own frame), -4 (fewer than four corner candidates) or
+// -5 (no quadrilateral from the corners); quad is untouched unless the result is 0.
 ORTELIO_EXPORT int findQuad(cv::Mat src, cv::Point *quad);

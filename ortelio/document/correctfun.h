@@ -19,7 +19,8 @@ class CorrectFun
 public:
     // Four corners of the document (bottom-left, top-left, top-right, bottom-right, source
     // pixels) into quad. Returns 0, or -1 (work picture empty), -2 (src empty), -3 (no
-    // outline), -4 (fewer than four candidates), -5 (fewer than four merged corners);
+    // outline, or only the frame of the levelled border band), -4 (fewer than four
+    // candidates), -5 (fewer than four merged corners, or no quadrilateral from them);
     // quad is untouched on failure.
     int findQuad(cv::Mat src, cv::Point *quad);
 

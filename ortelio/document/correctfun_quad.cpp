@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -82,6 +83,20 @@ void fillBand(cv::Mat &grey, int level)
     grey.rowRange(std::max(0, rows - 4), rows).setTo(level);
     grey.colRange(0, std::min(4, cols)).setTo(level);
     grey.colRange(std::max(0, cols - 4), cols).setTo(level);
+}
+
+// True when every corner of the picture has one of the four points within 8 work pixels.
+bool onBandFrame(const cv::Point *K, int cols, int rows)
+{
+    const cv::Point frame[4] = {{0, 0}, {cols - 1, 0}, {cols - 1, rows - 1}, {0, rows - 1}};
+    for (const cv::Point &f : frame) {
+        bool near = false;
+        for (int i = 0; i < 4; ++i)
+            near = near || (std::abs(K[i].x - f.x) <= 8 && std::abs(K[i].y - f.y) <= 8);
+        if (!near)
+            return false;
+    }
+    return true;
 }
 
 float distance(cv::Point a, cv::Point b)
@@ -269,6 +284,7 @@ int CorrectFun::findQuad(cv::Mat src, cv::Point *quad)
 
     float best = 0.5f;
     cv::Point K[4] = {};
+    bool scored = false;
     for (int a = 0; a < m - 1; ++a) {
         for (int b = a + 1; b < m; ++b) {
             if (a == lo || a == hi || b == lo || b == hi)
@@ -288,9 +304,17 @@ int CorrectFun::findQuad(cv::Mat src, cv::Point *quad)
             if (best >= score) {
                 best = score;
                 std::copy(cand, cand + 4, K);
+                scored = true;
             }
         }
     }
+    // No side quadruple gave a quadrilateral (degenerate outline): no corners to report.
+    if (!scored)
+        return -5;
+    // Corners on the levelled band all round: the only outline is the one the levelling drew
+    // (a picture without a document, or a page over the whole view): nothing to correct.
+    if (onBandFrame(K, grey.cols, grey.rows))
+        return -3;
 
     // Order: the lowest corner left of the mean x first, then its left-hand neighbour.
     const int meanX = static_cast<int>(

@@ -104,14 +104,28 @@ TEST(FindQuad, FindsThePhotographedCornersInOrder)
     }
 }
 
-TEST(FindQuad, UniformPictureHasNoOutline)
+TEST(FindQuad, PictureWithoutDocumentFails)
 {
-    CorrectFun fun;
-    cv::Point quad[4] = {{7, 7}, {7, 7}, {7, 7}, {7, 7}};
-    // Dark and uniform: the levelled band matches the picture, so there is no edge at all.
-    EXPECT_EQ(fun.findQuad(cv::Mat(480, 1280, CV_8UC3, cv::Scalar(30, 30, 30)), quad), -3);
-    EXPECT_EQ(fun.scale, 2.0f);
-    EXPECT_EQ(quad[0], cv::Point(7, 7));
+    cv::RNG rng(8);
+    cv::Mat desk = deskscene::finish(deskscene::desk({1280, 960}, rng), rng);
+    cv::Mat bright(960, 1280, CV_8UC3);
+    rng.fill(bright, cv::RNG::NORMAL, cv::Scalar::all(150), cv::Scalar::all(6));
+    // clang-format off
+    const struct { const char *name; cv::Mat src; } cases[] = {
+        {"dark uniform", cv::Mat(480, 1280, CV_8UC3, cv::Scalar(30, 30, 30))}, // no edge at all
+        {"bright uniform", cv::Mat(480, 1280, CV_8UC3, cv::Scalar(128, 128, 128))},
+        {"bright noise", bright}, // only the levelled band draws an outline
+        {"wooden desk", desk},
+    };
+    // clang-format on
+    for (const auto &c : cases) {
+        CorrectFun fun;
+        cv::Point quad[4] = {{7, 7}, {7, 7}, {7, 7}, {7, 7}};
+        EXPECT_EQ(fun.findQuad(c.src, quad), -3) << c.name;
+        EXPECT_EQ(fun.scale, c.src.cols / 640.0f);
+        EXPECT_EQ(quad[0], cv::Point(7, 7));
+        EXPECT_TRUE(fun.rectCorrect(c.src, quad).empty()) << c.name;
+    }
 }
 
 TEST(CorrectFunGeometry, IntersectionRoundsHalfToEven)
