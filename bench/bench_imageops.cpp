@@ -136,4 +136,14 @@ void BM_HSL_Preview(benchmark::State &state)
 }
 BENCHMARK(BM_HSL_Preview)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same on one thread: the work the parallel loop divides.
+void BM_HSL_Preview_OneThread(benchmark::State &state)
+{
+    const int threads = cv::getNumThreads();
+    cv::setNumThreads(1);
+    BM_HSL_Preview(state);
+    cv::setNumThreads(threads);
+}
+BENCHMARK(BM_HSL_Preview_OneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace

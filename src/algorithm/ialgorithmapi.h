@@ -40,12 +40,14 @@ public:
     static cv::Mat cvImagePattern_IDcardBG(cv::Mat src);
     static cv::Mat cvInpainBorder(cv::Mat src);
 
-    // One document: angle (degrees) and four corners in source pixels.
-    // Returns 0, or -1 (empty src, a null pointer, or the detection failed).
+    // One document: angle (degrees) and four corners in source pixels; with no document
+    // the library reports a box of its own choosing and 0. Returns 0, -1 (empty src, a null
+    // pointer, or an exception in the library) or the library's other negative codes.
     static int cvFindDOCBorder(cv::Mat src, float *angle, float *x1, float *y1, float *x2,
                                float *y2, float *x3, float *y3, float *x4, float *y4);
     // Up to ten documents; every array has room for ten entries. *count is 0 on failure.
-    // Returns 0, or -1 (empty src, a null pointer, or the detection failed).
+    // Returns 0, -1 (empty src, a null pointer, or an exception in the library) or the
+    // library's other negative codes.
     static int cvFindDOCMultiBorder(cv::Mat src, int *count, float *angles, float *x1s,
                                     float *y1s, float *x2s, float *y2s, float *x3s, float *y3s,
                                     float *x4s, float *y4s);

@@ -172,44 +172,37 @@ const MasterTables &masterTables(int saturationStep, int brightnessStep)
     return t;
 }
 
+// Written without data-dependent branches: on photos the channel holding the maximum and
+// the hue sector change from pixel to pixel, and mispredictions would cost more than the
+// arithmetic. Same operations, in the same precision, as toHSB and fromHSB.
 inline void adjustPixelMaster(const uchar *src, uchar *dst, float hueStep, const MasterTables &t)
 {
     const int b = src[0], g = src[1], r = src[2];
     const int mx = std::max(r, std::max(g, b));
     const int mn = std::min(r, std::min(g, b));
-    double h = 0.0;
-    if (mx != mn) {
-        const int range = mx - mn;
-        if (r == mx) {
-            h = (g - b) * 60.0 / range;
-            if (g < b)
-                h += 360.0;
-        } else if (g == mx) {
-            h = (b - r) * 60.0 / range + 120.0;
-        } else {
-            h = (r - g) * 60.0 / range + 240.0;
-        }
-    }
+    const int range = mx - mn;
+    const bool redMax = r == mx;
+    const bool greenMax = !redMax && g == mx;
+    const int num = redMax ? g - b : (greenMax ? b - r : r - g);
+    const double offset = redMax ? (g < b ? 360.0 : 0.0) : (greenMax ? 120.0 : 240.0);
+    const double h = range == 0 ? 0.0 : num * 60.0 / (range == 0 ? 1 : range) + offset;
+
     int hue = static_cast<int>(static_cast<float>(h) + hueStep) % 360;
-    if (hue < 0)
-        hue += 360;
-    const float s = t.s[mx * 256 + mn], v = t.v[mx * 256 + mn];
+    hue += hue < 0 ? 360 : 0;
+    const int cell = mx * 256 + mn;
+    const float s = t.s[cell], v = t.v[cell];
     const float f = t.fraction[hue];
-    const float p = (1.f - s) * v;
-    const float q = (1.f - s * f) * v;
-    const float tt = (1.f - (1.f - f) * s) * v;
-    float rr, gg, bb;
-    switch (t.sector[hue]) {
-    case 0: rr = v, gg = tt, bb = p; break;
-    case 1: rr = q, gg = v, bb = p; break;
-    case 2: rr = p, gg = v, bb = tt; break;
-    case 3: rr = p, gg = q, bb = v; break;
-    case 4: rr = tt, gg = p, bb = v; break;
-    default: rr = v, gg = p, bb = q; break;
-    }
-    dst[0] = static_cast<uchar>(static_cast<int>(bb * 255.f));
-    dst[1] = static_cast<uchar>(static_cast<int>(gg * 255.f));
-    dst[2] = static_cast<uchar>(static_cast<int>(rr * 255.f));
+    // v, t, p, q picked per sector: (R, G, B) = (V,t,p) (q,V,p) (p,V,t) (p,q,V) (t,p,V) (V,p,q)
+    const float values[4] = {v, (1.f - (1.f - f) * s) * v, (1.f - s) * v, (1.f - s * f) * v};
+    // clang-format off
+    static constexpr unsigned char pick[6][3] = {
+        {0, 1, 2}, {3, 0, 2}, {2, 0, 1}, {2, 3, 0}, {1, 2, 0}, {0, 2, 3},
+    };
+    // clang-format on
+    const unsigned char *which = pick[t.sector[hue]];
+    dst[0] = static_cast<uchar>(static_cast<int>(values[which[2]] * 255.f));
+    dst[1] = static_cast<uchar>(static_cast<int>(values[which[1]] * 255.f));
+    dst[2] = static_cast<uchar>(static_cast<int>(values[which[0]] * 255.f));
 }
 
 } // namespace

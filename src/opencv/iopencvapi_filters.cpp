@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -256,11 +257,10 @@ cv::Mat IOpencvApi::cvMatRotate(cv::Mat mat, int const &angle)
 
 bool IOpencvApi::cvShowImage(QString const &path)
 {
-    static bool logged = false;
-    if (!logged) {
-        logged = true;
+    static std::once_flag logged;
+    std::call_once(logged, [&] {
         qCDebug(lcImageOps) << "cvShowImage: no debug windows here; not showing" << path;
-    }
+    });
     return true;
 }
 
