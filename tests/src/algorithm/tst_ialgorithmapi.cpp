@@ -2,22 +2,74 @@
 
 #include <QtTest>
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include <cstring>
+#include <cmath>
 
 namespace {
 
-// A desk with paper texture and shading but no document on it.
+// A dark, evenly lit desk with a little sensor noise and nothing on it.
 cv::Mat emptyDesk()
 {
     cv::Mat desk(480, 640, CV_8UC3);
     cv::RNG rng(7);
-    rng.fill(desk, cv::RNG::NORMAL, cv::Scalar::all(150), cv::Scalar::all(6));
-    for (int x = 0; x < desk.cols; ++x)
-        desk.col(x) += cv::Scalar::all(x / 20);
-    cv::GaussianBlur(desk, desk, cv::Size(5, 5), 0);
+    rng.fill(desk, cv::RNG::NORMAL, cv::Scalar(28, 30, 34), cv::Scalar::all(2));
+    cv::GaussianBlur(desk, desk, cv::Size(3, 3), 0);
     return desk;
+}
+
+// A photographed page: a printed sheet seen in perspective on a darker desk, with uneven
+// light, sensor noise and JPEG compression. corners: the page's true corners.
+cv::Mat pagePhoto(std::vector<cv::Point2f> &corners)
+{
+    const cv::Size size(1280, 960);
+    cv::Mat desk(size, CV_8UC3);
+    for (int y = 0; y < size.height; ++y) {
+        auto *row = desk.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < size.width; ++x) {
+            const int grain = int(8 * std::sin(x * 0.05 + y * 0.013));
+            row[x] = cv::Vec3b(uchar(45 + grain), uchar(60 + grain), uchar(85 + grain));
+        }
+    }
+
+    // The sheet: A4 proportions with lines of text.
+    cv::Mat sheet(1188, 840, CV_8UC3, cv::Scalar(238, 241, 244));
+    cv::RNG rng(2024);
+    for (int y = 120; y < 1080; y += 36) {
+        int x = 90;
+        while (x < 740) {
+            const int w = rng.uniform(20, 90);
+            cv::rectangle(sheet, cv::Rect(x, y, std::min(w, 750 - x), 14), cv::Scalar(60, 60, 60),
+                          cv::FILLED);
+            x += w + rng.uniform(10, 20);
+        }
+    }
+    corners = {{402, 118}, {905, 160}, {948, 842}, {338, 812}};
+    const std::vector<cv::Point2f> sheetCorners = {{0, 0}, {840, 0}, {840, 1188}, {0, 1188}};
+    const cv::Mat h = cv::getPerspectiveTransform(sheetCorners, corners);
+    cv::Mat mask(sheet.size(), CV_8UC1, cv::Scalar(255)), warpedMask;
+    cv::Mat warped;
+    cv::warpPerspective(sheet, warped, h, size, cv::INTER_LINEAR);
+    cv::warpPerspective(mask, warpedMask, h, size, cv::INTER_LINEAR);
+    warped.copyTo(desk, warpedMask > 128);
+
+    // Light falling off towards one corner, then noise.
+    cv::Mat photo;
+    desk.convertTo(photo, CV_32FC3);
+    for (int y = 0; y < size.height; ++y) {
+        auto *row = photo.ptr<cv::Vec3f>(y);
+        for (int x = 0; x < size.width; ++x)
+            row[x] *= float(1.0 - 0.25 * (x + y) / double(size.width + size.height));
+    }
+    cv::Mat noise(size, CV_32FC3);
+    rng.fill(noise, cv::RNG::NORMAL, cv::Scalar::all(0), cv::Scalar::all(5));
+    photo += noise;
+    photo.convertTo(photo, CV_8UC3);
+
+    std::vector<uchar> jpeg;
+    cv::imencode(".jpg", photo, jpeg, {cv::IMWRITE_JPEG_QUALITY, 80});
+    return cv::imdecode(jpeg, cv::IMREAD_COLOR);
 }
 
 } // namespace
@@ -32,6 +84,7 @@ private slots:
     void noDocument();
     void nullArguments();
     void correctQuadLogsAroundTheCall();
+    void colourModes();
 };
 
 void TestIAlgorithmApi::placeholders()
@@ -162,6 +215,18 @@ void TestIAlgorithmApi::correctQuadLogsAroundTheCall()
     QTest::ignoreMessage(QtDebugMsg, "cvCorrectQuad--1");
     QTest::ignoreMessage(QtDebugMsg, "cvCorrectQuad--2 -3");
     QCOMPARE(IAlgorithmApi::cvCorrectQuad(emptyDesk(), dst, nullptr), -3);
+}
+
+void TestIAlgorithmApi::colourModes()
+{
+    std::vector<cv::Point2f> truth;
+    const cv::Mat photo = pagePhoto(truth);
+    for (const cv::Mat &out : {IAlgorithmApi::cvImagePattern_BlackWhite(photo),
+                               IAlgorithmApi::cvImagePattern_Seal(photo),
+                               IAlgorithmApi::cvImagePattern_IDcardBG(photo)}) {
+        QVERIFY(!out.empty());
+        QCOMPARE(out.size(), photo.size());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestIAlgorithmApi)
