@@ -86,15 +86,9 @@ inline void adjustPixel(const uchar *src, uchar *dst, const ActiveChannels &acti
     float hsb[3];
     toHSB(src, hsb);
     float d[3] = {0.f, 0.f, 0.f};
-    if (active.constant) {
-        d[0] = active.fixed[0];
-        d[1] = active.fixed[1];
-        d[2] = active.fixed[2];
-    } else {
-        const int hue = static_cast<int>(hsb[0]);
-        for (int k = 0; k < active.count; ++k)
-            active.list[k]->adjust(hue, d);
-    }
+    const int pixelHue = static_cast<int>(hsb[0]);
+    for (int k = 0; k < active.count; ++k)
+        active.list[k]->adjust(pixelHue, d);
 
     int hue = static_cast<int>(hsb[0] + d[0]) % 360;
     if (hue < 0)
@@ -375,6 +369,7 @@ void HSL::run(const cv::Mat &src, cv::Mat &dst, Channels channels)
     }
 
     const cv::Mat in = src;
+    // Colour channels: the deltas depend on each pixel's hue.
     auto forEachRow = [&](auto &&pixel) {
         cv::parallel_for_(cv::Range(0, in.rows), [&](const cv::Range &rows) {
             for (int y = rows.start; y < rows.end; ++y) {
@@ -401,7 +396,17 @@ void HSL::run(const cv::Mat &src, cv::Mat &dst, Channels channels)
         // An undefined master has zero deltas: the tables then keep S and V.
         const MasterTables &tables = masterTables(channels[0].saturation, channels[0].brightness);
         const float hueStep = active.fixed[0];
-        forEachRow([&](const uchar *s, uchar *d) { adjustPixelMaster(s, d, hueStep, tables); });
+        cv::parallel_for_(cv::Range(0, in.rows), [&](const cv::Range &rows) {
+            for (int y = rows.start; y < rows.end; ++y) {
+                const uchar *s = in.ptr<uchar>(y);
+                uchar *d = dst.ptr<uchar>(y);
+                for (int x = 0; x < in.cols; ++x, s += cn, d += cn) {
+                    adjustPixelMaster(s, d, hueStep, tables);
+                    if (cn == 4)
+                        d[3] = s[3];
+                }
+            }
+        });
     } else {
         forEachRow([&](const uchar *s, uchar *d) { adjustPixel(s, d, active); });
     }
