@@ -1,5 +1,6 @@
 // Colour modes at camera resolutions, each beside its most expensive OpenCV step run alone
 // on the same data. Run: build/bin/bench_colour
+// BENCH_COLOUR_THREADS=n limits OpenCV's thread pool (1: everything in one thread).
 #include "colour/documentfront.h"
 #include "colour/regionutil.h"
 #include "colour/sealpattern.h"
@@ -12,11 +13,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <map>
 #include <utility>
 #include <vector>
 
 namespace {
+
+const bool gThreadsSet = [] {
+    if (const char *n = std::getenv("BENCH_COLOUR_THREADS"))
+        cv::setNumThreads(std::atoi(n));
+    return true;
+}();
 
 // A printed page with a red seal on a dark desk, seen slightly from the side, unevenly lit.
 cv::Mat documentPhoto(cv::Size size)
