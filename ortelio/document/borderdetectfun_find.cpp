@@ -137,8 +137,14 @@ void BorderDetectFun::findEdge_onemore(cv::Mat src, int *count, float *angles, f
                                        float *y2s, float *x3s, float *y3s)
 {
     const double s = 400.0 / src.cols;
+    const int workRows = static_cast<int>(src.rows * s);
+    *count = 0;
+    // A strip many times taller than wide holds no documents and would make an enormous
+    // work picture; one flatter than a pixel has nothing to look at.
+    if (workRows < 1 || workRows > 32 * 400)
+        return;
     cv::Mat work;
-    cv::resize(src, work, cv::Size(400, static_cast<int>(src.rows * s)), 0, 0, cv::INTER_LINEAR);
+    cv::resize(src, work, cv::Size(400, workRows), 0, 0, cv::INTER_LINEAR);
     if (work.channels() == 4)
         cv::cvtColor(work, work, cv::COLOR_BGRA2BGR);
     cv::Mat grey;

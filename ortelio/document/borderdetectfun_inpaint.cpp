@@ -19,7 +19,8 @@ bool makeWork(const cv::Mat &src, int longSide, float *s, cv::Mat *work)
     *s = static_cast<float>(800.0 / longSide);
     const int W = static_cast<int>(src.cols * *s);
     const int H = static_cast<int>(src.rows * *s);
-    if (W <= 0 || H <= 0)
+    // A strip many times taller than the work width is no page photo.
+    if (W <= 0 || H <= 0 || H > 32 * 800)
         return false;
     cv::resize(src, *work, cv::Size(W, H), 0, 0, cv::INTER_LINEAR);
     return true;

@@ -46,8 +46,8 @@ cv::Mat warp(const cv::Mat &src, const cv::Mat &M, int W, int H)
     return out;
 }
 
-// A corrected page larger than this many times the source's longer side comes from a
-// degenerate quadrilateral, not from a page.
+// A corrected page longer than this many times the source's longer side, or with more than
+// this many times its pixels, comes from a degenerate quadrilateral, not from a page.
 constexpr int kMaxGrowth = 4;
 
 } // namespace
@@ -100,7 +100,8 @@ cv::Mat CorrectFun::rectCorrect(cv::Mat src, cv::Point *quad)
     if (!outputSize(*this, src, P, &W, &H) || W <= 0 || H <= 0)
         return cv::Mat();
     const int limit = kMaxGrowth * std::max(src.rows, src.cols);
-    if (W > limit || H > limit)
+    if (W > limit || H > limit ||
+        static_cast<double>(W) * H > static_cast<double>(kMaxGrowth) * src.rows * src.cols)
         return cv::Mat();
     // The whole page at its true proportion, even where it is taller than the source.
     return warp(src, transformTo(P, W, H), W, H);

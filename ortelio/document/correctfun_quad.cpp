@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int kWorkWidth = 640;
+constexpr int kMaxWorkRows = 32 * kWorkWidth;
 
 // Double to int with the value clamped to the int range (far intersections of nearly
 // parallel sides).
@@ -158,7 +159,9 @@ int CorrectFun::findQuad(cv::Mat src, cv::Point *quad)
         return -2;
     scale = static_cast<float>(src.cols / static_cast<double>(kWorkWidth));
     const int workRows = static_cast<int>(static_cast<float>(src.rows / static_cast<double>(scale)));
-    if (workRows <= 0)
+    // The border band needs five rows; a strip many times taller than wide is no photo of a
+    // page and would blow up to an enormous work picture.
+    if (workRows < 5 || workRows > kMaxWorkRows)
         return -1;
     cv::Mat work;
     cv::resize(src, work, cv::Size(kWorkWidth, workRows), 0, 0, cv::INTER_LINEAR);
@@ -166,8 +169,6 @@ int CorrectFun::findQuad(cv::Mat src, cv::Point *quad)
         return -1;
     cv::Mat grey;
     cv::cvtColor(work, grey, cv::COLOR_BGR2GRAY);
-    if (grey.rows < 5) // the band needs five rows; such a strip holds no page
-        return -3;
 
     fillBand(grey, borderFillLevel(grey));
 

@@ -218,4 +218,50 @@ TEST(OrtelioInterface, CallerPicturesStayUnchanged)
     EXPECT_EQ(bgra.channels(), 4);
 }
 
+TEST(OrtelioInterface, TinyAndOddPicturesGiveCodesNotCrashes)
+{
+    // clang-format off
+    const cv::Size sizes[] = {{1, 1}, {2, 3}, {5, 5}, {9, 9}, {13, 11}, {1, 2000}, {2000, 1}, {3000, 4}};
+    // clang-format on
+    for (const cv::Size &size : sizes) {
+        const cv::Mat src(size, CV_8UC3, cv::Scalar(200, 210, 220));
+        const std::string at = std::to_string(size.width) + "x" + std::to_string(size.height);
+        float f[9];
+        const int b = findDOCBorder(src, &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &f[7], &f[8]);
+        EXPECT_TRUE(b == 0 || b == -2) << at;
+        int count = 0;
+        float a[9][10];
+        const int m = findDOCMultiBorder(src, &count, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
+        EXPECT_TRUE(m == 0 || m == -2) << at;
+        EXPECT_GE(count, 0) << at;
+        EXPECT_LE(count, 10) << at;
+        cv::Point q[4];
+        const int fq = findQuad(src, q);
+        EXPECT_LE(fq, 0) << at;
+        EXPECT_GE(fq, -5) << at;
+        cv::Mat out;
+        EXPECT_LE(CorrectQuadAuto(src, out), 0) << at;
+        std::vector<cv::Point> corners = {{0, 0}, {size.width - 1, 0}, {size.width - 1, size.height - 1}, {0, size.height - 1}};
+        if (size.width > 1) {
+            EXPECT_LE(CorrectQuad(src, out, corners.data()), 0) << at;
+        }
+        cv::Mat img = src;
+        const int bb = tuvo_RL_blackBorderR(img);
+        EXPECT_TRUE(bb == 0 || bb == -2) << at;
+        EXPECT_FALSE(img.empty()) << at;
+        const cv::Mat painted = inpainBorder(src);
+        EXPECT_TRUE(painted.empty() || painted.cols <= size.width) << at;
+    }
+}
+
+TEST(OrtelioInterface, DarkPictureKeepsItsBlackBorder)
+{
+    // No light region at all: nothing to measure the border against, nothing is cut.
+    cv::Mat img = kDark.clone();
+    const uchar *data = img.data;
+    EXPECT_EQ(tuvo_RL_blackBorderR(img), 0);
+    EXPECT_EQ(img.size(), kDark.size());
+    EXPECT_EQ(img.data, data);
+}
+
 } // namespace

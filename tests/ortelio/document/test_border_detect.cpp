@@ -1,6 +1,7 @@
 #include "deskscene.h"
 
 #include "core/rotatedbox.h"
+#include "document/borderdetectfun.h"
 #include "document/largestbox.h"
 #include "ortelio.h"
 
@@ -188,6 +189,50 @@ TEST(FindDocMultiBorder, EmptyDeskGivesNoneAndEmptyPictureFails)
     e.count = 5;
     EXPECT_EQ(e.run(cv::Mat()), -1);
     EXPECT_EQ(e.count, 5);
+}
+
+TEST(FindBoardModelVariant, ScalesBackByTheTrueFactors)
+{
+    // 4:3 as the model's camera gives, and 16:9, whose rows are scaled back by their own
+    // factor (480 / rows) and not by the columns' one.
+    // clang-format off
+    const struct { cv::Size size; cv::Point2f centre; cv::Size2f page; float angle; } cases[] = {
+        {{1280, 960}, {640, 500}, {520, 700}, 12.0f},
+        {{1920, 1080}, {1000, 540}, {600, 820}, -20.0f},
+    };
+    // clang-format on
+    for (const auto &c : cases) {
+        cv::RNG rng(41);
+        cv::Mat scene = deskscene::desk(c.size, rng, cv::Scalar(30, 32, 34), 0.3);
+        deskscene::place(scene, deskscene::page(cv::Size(425, 550), rng), deskscene::rotatedRect(c.centre, c.page, c.angle));
+        scene = deskscene::finish(scene, rng);
+        float r[9] = {};
+        BorderDetectFun fun;
+        fun.findboard_VK9Z(scene, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8]);
+        // Expected: the box of the page as the 640 x 480 work picture shows it, moved by
+        // -1.3 and 2.6 smaller, its corners scaled back by each direction's factor.
+        const deskscene::Quad q = deskscene::rotatedRect(c.centre, c.page, c.angle);
+        const float fx = 640.0f / c.size.width;
+        const float fy = 480.0f / c.size.height;
+        std::vector<cv::Point2f> work;
+        for (const cv::Point2f &p : q)
+            work.emplace_back(p.x * fx, p.y * fy);
+        cv::RotatedRect box = RotatedBox::minAreaRect(work);
+        box.center -= cv::Point2f(1.3f, 1.3f);
+        box.size -= cv::Size2f(2.6f, 2.6f);
+        cv::Point2f P[4];
+        RotatedBox::points(box, P);
+        const cv::Point2f want[4] = {P[0], P[1], P[3], P[2]};
+        EXPECT_NEAR(r[0], -box.angle, 1.0f) << c.size;
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(r[1 + 2 * i], want[i].x / fx, 2.0f / fx) << c.size << " pair " << i;
+            EXPECT_NEAR(r[2 + 2 * i], want[i].y / fy, 2.0f / fy) << c.size << " pair " << i;
+        }
+    }
+    float untouched = 5.0f;
+    BorderDetectFun().findboard_VK9Z(cv::Mat(), &untouched, &untouched, &untouched, &untouched,
+                                     &untouched, &untouched, &untouched, &untouched, &untouched);
+    EXPECT_EQ(untouched, 5.0f);
 }
 
 TEST(LargestBoxContour, SameChoiceAsTheWalkInOrder)
