@@ -13,6 +13,25 @@ namespace {
 
 using Contours = std::vector<std::vector<cv::Point>>;
 
+// Bilinear sample of src (8UC3) at column x, row y into out; nothing when the 2x2 square
+// from (row, col) leaves src. Values truncated, capped at 255.
+inline void sample(const cv::Mat &src, cv::Vec3b &out, float x, float y)
+{
+    const int col = static_cast<int>(x);
+    const int row = static_cast<int>(y);
+    if (row < 0 || col < 0 || row > src.rows - 2 || col > src.cols - 2)
+        return;
+    const float fx = x - col;
+    const float fy = y - row;
+    const cv::Vec3b *r0 = src.ptr<cv::Vec3b>(row);
+    const cv::Vec3b *r1 = src.ptr<cv::Vec3b>(row + 1);
+    for (int c = 0; c < 3; ++c) {
+        const float v = r0[col][c] * (1 - fx) * (1 - fy) + r1[col][c] * (1 - fx) * fy +
+                        r0[col + 1][c] * fx * (1 - fy) + r1[col + 1][c] * fx * fy;
+        out[c] = static_cast<uchar>(std::min(static_cast<int>(v), 255));
+    }
+}
+
 // The work picture: src scaled by s = 800 / longSide (a float), bilinear.
 bool makeWork(const cv::Mat &src, int longSide, float *s, cv::Mat *work)
 {
@@ -57,9 +76,10 @@ void clearFrame(cv::Mat &mask)
 }
 
 // Paints the work picture under the border mask and writes the painted colours back into
-// src wherever a source pixel's work position lies on the mask. The last row and column
-// of src are never written; the paper's pixels are never touched.
-void paintBack(BorderDetectFun &fun, cv::Mat &src, cv::Mat &work, const cv::Mat &border, float s)
+// src wherever a source pixel's work position lies on the mask (the bilinear sample of
+// BorderDetectFun::bilinearInterPolate). The last row and column of src are never written;
+// the paper's pixels are never touched.
+void paintBack(cv::Mat &src, cv::Mat &work, const cv::Mat &border, float s)
 {
     cv::Mat painted;
     cv::inpaint(work, border, painted, 5, cv::INPAINT_TELEA);
@@ -72,11 +92,12 @@ void paintBack(BorderDetectFun &fun, cv::Mat &src, cv::Mat &work, const cv::Mat 
         if (yi >= H)
             continue;
         const uchar *maskRow = border.ptr<uchar>(yi);
+        cv::Vec3b *out = src.ptr<cv::Vec3b>(y);
         for (int x = 0; x <= src.cols - 2; ++x) {
             const float fx = x * s;
             const int xi = static_cast<int>(fx);
             if (xi < W && maskRow[xi] == 255)
-                fun.bilinearInterPolate(work, src, cv::Point(x, y), fx, fy);
+                sample(work, out[x], fx, fy);
         }
     }
 }
@@ -93,20 +114,7 @@ cv::Mat cutMargin(const cv::Mat &src, int margin)
 
 void BorderDetectFun::bilinearInterPolate(cv::Mat src, cv::Mat dst, cv::Point pt, float x, float y)
 {
-    const int col = static_cast<int>(x);
-    const int row = static_cast<int>(y);
-    if (row < 0 || col < 0 || row > src.rows - 2 || col > src.cols - 2)
-        return;
-    const float fx = x - col;
-    const float fy = y - row;
-    const cv::Vec3b *r0 = src.ptr<cv::Vec3b>(row);
-    const cv::Vec3b *r1 = src.ptr<cv::Vec3b>(row + 1);
-    cv::Vec3b &out = dst.at<cv::Vec3b>(pt.y, pt.x);
-    for (int c = 0; c < 3; ++c) {
-        const float v = r0[col][c] * (1 - fx) * (1 - fy) + r1[col][c] * (1 - fx) * fy +
-                        r0[col + 1][c] * fx * (1 - fy) + r1[col + 1][c] * fx * fy;
-        out[c] = static_cast<uchar>(std::min(static_cast<int>(v), 255));
-    }
+    sample(src, dst.at<cv::Vec3b>(pt.y, pt.x), x, y);
 }
 
 cv::Mat BorderDetectFun::inpainDocument(cv::Mat src)
@@ -173,7 +181,7 @@ cv::Mat BorderDetectFun::inpainDocument(cv::Mat src)
     cv::erode(paper, paper, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(10, 10), cv::Point(5, 5)));
     const cv::Mat border = 255 - paper;
 
-    paintBack(*this, src, work, border, s);
+    paintBack(src, work, border, s);
     return cutMargin(src, 5);
 }
 
@@ -195,7 +203,7 @@ cv::Mat BorderDetectFun::inpainDocument_book(cv::Mat src)
     cv::erode(mask, mask, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(20, 20)));
     cv::dilate(mask, mask, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(7, 7)));
     const cv::Mat border = 255 - mask;
-    paintBack(*this, src, work, border, s);
+    paintBack(src, work, border, s);
     return src;
 }
 
@@ -232,6 +240,6 @@ cv::Mat BorderDetectFun::inpainAncientBook(cv::Mat src)
     clearFrame(mask);
     cv::erode(mask, mask, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(13, 13), cv::Point(6, 6)));
     const cv::Mat border = 255 - mask;
-    paintBack(*this, src, work, border, s);
+    paintBack(src, work, border, s);
     return cutMargin(src, 6);
 }

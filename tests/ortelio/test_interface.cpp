@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -252,6 +254,40 @@ TEST(OrtelioInterface, TinyAndOddPicturesGiveCodesNotCrashes)
         const cv::Mat painted = inpainBorder(src);
         EXPECT_TRUE(painted.empty() || painted.cols <= size.width) << at;
     }
+}
+
+TEST(OrtelioInterface, StatelessExportsShareAPictureAcrossThreads)
+{
+    // One camera frame read by several threads at once, as the camera threads and the GUI do.
+    const cv::Mat frame = pageScene();
+    const cv::Mat before = frame.clone();
+    float want[9];
+    ASSERT_EQ(border(frame), 0);
+    findDOCBorder(frame, &want[0], &want[1], &want[2], &want[3], &want[4], &want[5], &want[6], &want[7], &want[8]);
+    cv::Point wantQuad[4];
+    ASSERT_EQ(findQuad(frame, wantQuad), 0);
+    const cv::Mat wantPainted = inpainBorder(frame).clone();
+
+    std::vector<int> mismatches(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 5; ++round) {
+                float f[9];
+                findDOCBorder(frame, &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &f[7], &f[8]);
+                cv::Point q[4];
+                findQuad(frame, q);
+                const cv::Mat painted = inpainBorder(frame);
+                bool same = std::equal(f, f + 9, want) && std::equal(q, q + 4, wantQuad) &&
+                            cv::norm(painted, wantPainted, cv::NORM_INF) == 0.0;
+                mismatches[t] += same ? 0 : 1;
+            }
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
+    EXPECT_EQ(cv::norm(frame, before, cv::NORM_INF), 0.0);
 }
 
 TEST(OrtelioInterface, DarkPictureKeepsItsBlackBorder)
