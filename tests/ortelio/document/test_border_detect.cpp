@@ -72,6 +72,43 @@ TEST_P(FindDocBorder, ReportsThePageBoxInOrder)
 INSTANTIATE_TEST_SUITE_P(Scenes, FindDocBorder, testing::ValuesIn(kSingleCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Quality: random pages (size, place, turn) on the wooden desk; a page counts when all four
+// corners are within 2 pixels of the expected report.
+TEST(FindDocBorderQuality, RandomPagesOnTheDesk)
+{
+    cv::RNG rng(515);
+    const int scenes = 24;
+    int good = 0;
+    for (int i = 0; i < scenes; ++i) {
+        const cv::Size size(1920, 1080);
+        const cv::Size2f page(static_cast<float>(rng.uniform(380, 720)), static_cast<float>(rng.uniform(500, 860)));
+        // Turns away from the 0/90 degree seam, where the box's side naming flips.
+        float angle = static_cast<float>(rng.uniform(3.0, 42.0)) * (rng.uniform(0, 2) ? 1.0f : -1.0f);
+        const float reach = std::sqrt(page.width * page.width + page.height * page.height) / 2 + 30;
+        const cv::Point2f centre(static_cast<float>(rng.uniform(reach, size.width - reach)),
+                                 static_cast<float>(rng.uniform(std::min(reach, 539.0f), std::max(size.height - reach, 541.0f))));
+        const cv::RotatedRect truth(centre, page, angle);
+        cv::Point2f corners[4];
+        truth.points(corners);
+        bool inside = true;
+        for (const cv::Point2f &p : corners)
+            inside = inside && p.x > 8 && p.y > 8 && p.x < size.width - 8 && p.y < size.height - 8;
+        if (!inside) {
+            --i;
+            continue;
+        }
+        const cv::Mat scene = deskscene::singlePage(size, deskscene::rotatedRect(centre, page, angle), rng);
+        float r[9] = {};
+        ASSERT_EQ(findDOCBorder(scene, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8]), 0);
+        const Border want = expectedBorder(truth);
+        bool ok = std::fabs(r[0] - want.angle) < 0.5f;
+        for (int k = 0; k < 4; ++k)
+            ok = ok && std::fabs(r[1 + 2 * k] - want.pairs[k].x) <= 2.0f && std::fabs(r[2 + 2 * k] - want.pairs[k].y) <= 2.0f;
+        good += ok ? 1 : 0;
+    }
+    EXPECT_GE(good, 22) << good << " of " << scenes;
+}
+
 TEST(FindDocBorderEdges, UniformPictureGivesTheEvenFrame)
 {
     // Black: neither mask has a pixel (Otsu's level of a uniform picture is 0, so a brighter

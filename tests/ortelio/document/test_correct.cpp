@@ -104,6 +104,40 @@ TEST(FindQuad, FindsThePhotographedCornersInOrder)
     }
 }
 
+// Quality: random oblique pages. Corners count when all four are within four work pixels
+// (640 across) of the true ones, in order. The proportion counts when the correction to
+// the found corners is within 4 % of the page's: the focal length comes from the corners
+// alone, so it is far more sensitive to a pixel of corner error than the corners are.
+TEST(FindQuadQuality, RandomObliquePages)
+{
+    cv::RNG rng(616);
+    const cv::Size size(1920, 1440);
+    const int scenes = 16;
+    int cornersGood = 0;
+    int proportionGood = 0;
+    for (int i = 0; i < scenes; ++i) {
+        const double w = rng.uniform(500.0, 800.0);
+        const double h = w * rng.uniform(1.1, 1.5);
+        const deskscene::Quad q = photographed(size, w, h, rng.uniform(-25.0, 25.0), rng.uniform(-25.0, 25.0),
+                                               rng.uniform(-10.0, 10.0), 2000.0, 1800.0);
+        const cv::Mat scene = deskscene::singlePage(size, q, rng);
+        cv::Point quad[4];
+        if (findQuad(scene, quad) != 0)
+            continue;
+        const cv::Point2f want[4] = {q[3], q[0], q[1], q[2]};
+        bool ok = true;
+        for (int k = 0; k < 4; ++k)
+            ok = ok && cv::norm(cv::Point2f(quad[k]) - want[k]) <= 4.0 * size.width / 640.0;
+        cornersGood += ok ? 1 : 0;
+        cv::Mat out;
+        if (CorrectQuad(scene, out, quad) == 0 &&
+            std::fabs(static_cast<double>(out.cols) / out.rows - w / h) <= 0.04 * w / h)
+            ++proportionGood;
+    }
+    EXPECT_GE(cornersGood, 13) << cornersGood << " of " << scenes;
+    EXPECT_GE(proportionGood, 12) << proportionGood << " of " << scenes;
+}
+
 TEST(FindQuad, PictureWithoutDocumentFails)
 {
     cv::RNG rng(8);
