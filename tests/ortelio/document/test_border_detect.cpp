@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -121,6 +122,24 @@ TEST(FindDocBorderEdges, UniformPictureGivesTheEvenFrame)
     // clang-format on
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(r[i], want[i]) << i;
+}
+
+TEST(FindDocBorderEdges, OnlySidesLongerThanTenWorkPixelsAreShortened)
+{
+    // A white bar on black, 140 source rows tall; its mask grows by 3 work pixels towards +x,
+    // so bars of 6 and 9 work pixels (12 and 18 source pixels) have boxes 8 and 11 wide.
+    // clang-format off
+    const struct { int sourceWidth; float reportedWidth; } cases[] = {{12, 16.0f}, {18, 10.0f}};
+    // clang-format on
+    for (const auto &c : cases) {
+        cv::Mat src(300, 400, CV_8UC3, cv::Scalar(0, 0, 0));
+        src(cv::Rect(100, 80, c.sourceWidth, 140)).setTo(cv::Scalar(255, 255, 255));
+        float r[9];
+        BorderDetectFun().findboard(src, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8]);
+        const float xs[4] = {r[1], r[3], r[5], r[7]};
+        EXPECT_FLOAT_EQ(*std::max_element(xs, xs + 4) - *std::min_element(xs, xs + 4), c.reportedWidth)
+            << c.sourceWidth;
+    }
 }
 
 TEST(FindDocBorderEdges, BgraGivesTheSameAsBgr)
