@@ -72,6 +72,15 @@ cv::Mat pagePhoto(std::vector<cv::Point2f> &corners)
     return cv::imdecode(jpeg, cv::IMREAD_COLOR);
 }
 
+// Distance from p to the nearest of the points.
+double nearest(cv::Point2f p, const std::vector<cv::Point2f> &points)
+{
+    double best = 1e9;
+    for (const auto &q : points)
+        best = std::min(best, double(cv::norm(p - q)));
+    return best;
+}
+
 } // namespace
 
 class TestIAlgorithmApi : public QObject
@@ -84,6 +93,7 @@ private slots:
     void noDocument();
     void nullArguments();
     void correctQuadLogsAroundTheCall();
+    void foundDocument();
     void colourModes();
 };
 
@@ -215,6 +225,57 @@ void TestIAlgorithmApi::correctQuadLogsAroundTheCall()
     QTest::ignoreMessage(QtDebugMsg, "cvCorrectQuad--1");
     QTest::ignoreMessage(QtDebugMsg, "cvCorrectQuad--2 -3");
     QCOMPARE(IAlgorithmApi::cvCorrectQuad(emptyDesk(), dst, nullptr), -3);
+}
+
+void TestIAlgorithmApi::foundDocument()
+{
+    std::vector<cv::Point2f> truth;
+    const cv::Mat photo = pagePhoto(truth);
+    const double tolerance = 0.03 * std::hypot(photo.cols, photo.rows); // ~48 px
+
+    cv::Point quad[4];
+    QCOMPARE(IAlgorithmApi::cvFindQuad(photo, quad), 0);
+    for (const cv::Point &p : quad)
+        QVERIFY2(nearest(cv::Point2f(p), truth) < tolerance,
+                 qPrintable(QStringLiteral("quad corner (%1, %2)").arg(p.x).arg(p.y)));
+
+    cv::Mat page;
+    QTest::ignoreMessage(QtDebugMsg, "cvCorrectQuad--1");
+    QTest::ignoreMessage(QtDebugMsg, "cvCorrectQuad--2 0");
+    QCOMPARE(IAlgorithmApi::cvCorrectQuad(photo, page, quad), 0);
+    QVERIFY(!page.empty());
+    const double aspect = double(page.rows) / page.cols; // A4: 1.414
+    QVERIFY2(aspect > 1.2 && aspect < 1.65, qPrintable(QString::number(aspect)));
+
+    float angle = 99.f, c[8];
+    QCOMPARE(IAlgorithmApi::cvFindDOCBorder(photo, &angle, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5],
+                                            &c[6], &c[7]),
+             0);
+    QVERIFY(std::isfinite(angle) && std::abs(angle) <= 90.f);
+    // The page's bounding box: its centre is the page's, each corner near the page.
+    cv::Point2f centre, trueCentre;
+    for (int i = 0; i < 4; ++i) {
+        centre += cv::Point2f(c[2 * i], c[2 * i + 1]) * 0.25f;
+        trueCentre += truth[i] * 0.25f;
+        QVERIFY(nearest(cv::Point2f(c[2 * i], c[2 * i + 1]), truth) < 2 * tolerance);
+    }
+    QVERIFY(cv::norm(centre - trueCentre) < tolerance);
+
+    int count = 0;
+    float m[9][10];
+    QCOMPARE(IAlgorithmApi::cvFindDOCMultiBorder(photo, &count, m[0], m[1], m[2], m[3], m[4], m[5],
+                                                 m[6], m[7], m[8]),
+             0);
+    QVERIFY(count >= 1 && count <= 10);
+
+    cv::Mat automatic;
+    QTest::ignoreMessage(QtDebugMsg, "cvCorrectQuadAuto--1");
+    QTest::ignoreMessage(QtDebugMsg, "cvCorrectQuadAuto--2 0");
+    QCOMPARE(IAlgorithmApi::cvCorrectQuadAuto(photo, automatic), 0);
+    QVERIFY(!automatic.empty());
+
+    const cv::Mat inpainted = IAlgorithmApi::cvInpainBorder(photo);
+    QCOMPARE(inpainted.size(), photo.size());
 }
 
 void TestIAlgorithmApi::colourModes()
