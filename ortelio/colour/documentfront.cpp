@@ -49,4 +49,37 @@ DocumentFront findDocumentFront(SealPattern &pattern, const cv::Mat &picture)
     return front;
 }
 
+DocumentFront findPlainFront(const cv::Mat &picture)
+{
+    DocumentFront front;
+    front.scale = workScale(picture.size());
+    front.workSize = workSize(picture.size(), front.scale);
+    cv::Mat work;
+    cv::resize(picture, work, front.workSize, 0, 0, cv::INTER_LINEAR);
+    cv::Mat mask;
+    cv::cvtColor(work, mask, cv::COLOR_BGR2GRAY);
+    cv::threshold(mask, mask, 15, 255, cv::THRESH_BINARY);
+
+    CvRect workRect = cvRect(0, 0, 0, 0);
+    const cv::Mat maskCopy = mask.clone();
+    front.box = largestRegion(mask, &workRect, &front.notRectangular);
+    front.notRectangular = front.notRectangular && staysWholeWithoutRed(work, maskCopy, front.box);
+    front.rect = toFullSize(workRect, front.scale);
+    front.mask = mask;
+    return front;
+}
+
+cv::Mat plainDocumentMask(const DocumentFront &front, const cv::Size &size, int squareSide)
+{
+    if (!front.notRectangular)
+        return cv::Mat(size, CV_8UC1, cv::Scalar(255));
+    const cv::Mat square =
+        cv::getStructuringElement(cv::MORPH_RECT, cv::Size(squareSide, squareSide));
+    cv::Mat eroded;
+    cv::erode(front.mask, eroded, square, cv::Point(3, 3), 1, cv::BORDER_REPLICATE);
+    cv::Mat documentMask;
+    cv::resize(eroded, documentMask, size, 0, 0, cv::INTER_LINEAR);
+    return documentMask;
+}
+
 } // namespace colour

@@ -23,4 +23,13 @@ struct DocumentFront
 // Runs the search on an 8-bit picture of three or four channels (read only).
 DocumentFront findDocumentFront(SealPattern &pattern, const cv::Mat &picture);
 
+// The plain search of the earlier variants on an 8-bit BGR picture (read only): the work
+// copy's grey thresholded at 15, its largest region (kept only when it also stays whole
+// without red). grey is left empty; mask is the region as the search left it.
+DocumentFront findPlainFront(const cv::Mat &picture);
+
+// Full-size CV_8UC1 document mask for front: the work mask eroded by a squareSide square
+// (anchor 3, 3) and scaled up when the region is not rectangular, otherwise all 255.
+cv::Mat plainDocumentMask(const DocumentFront &front, const cv::Size &size, int squareSide);
+
 } // namespace colour

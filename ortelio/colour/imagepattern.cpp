@@ -1,6 +1,7 @@
 // ImagePattern: the retinex-based modes and their compositions.
 #include "colour/imagepattern.h"
 
+#include "colour/documentfront.h"
 #include "colour/msrcr1.h"
 #include "colour/regionutil.h"
 
@@ -42,35 +43,16 @@ cv::Mat ImagePattern::runMode(cv::Mat picture, Delivery delivery)
     else
         cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY);
 
-    const float scale = colour::workScale(picture.size());
-    cv::Mat work;
-    cv::resize(picture, work, colour::workSize(picture.size(), scale), 0, 0, cv::INTER_LINEAR);
-    cv::Mat mask;
-    cv::cvtColor(work, mask, cv::COLOR_BGR2GRAY);
-    cv::threshold(mask, mask, 15, 255, cv::THRESH_BINARY);
+    const colour::DocumentFront front = colour::findPlainFront(picture);
+    CvRect rect = front.rect;
 
-    CvRect rect = cvRect(0, 0, 0, 0);
-    bool notRectangular = false;
-    const cv::Mat maskCopy = mask.clone();
-    const CvBox2D box = counterDetect(mask, &rect, &notRectangular);
-    notRectangular = notRectangular && isClearOutRegion(work, maskCopy, box);
-    rect = colour::toFullSize(rect, scale);
-
-    const float coverage = (box.size.width * box.size.height) /
-                           static_cast<float>(work.rows * work.cols);
+    const float coverage = (front.box.size.width * front.box.size.height) /
+                           static_cast<float>(front.workSize.height * front.workSize.width);
     if (static_cast<double>(coverage) < 0.9)
-        clearRectOutPiex(picture, grey, cv::Mat(), box, scale, cv::Mat());
+        clearRectOutPiex(picture, grey, cv::Mat(), front.box, front.scale, cv::Mat());
 
     cv::Mat region = effectRegionMat(grey, &rect);
-
-    cv::Mat documentMask;
-    if (notRectangular) {
-        const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(6, 6));
-        cv::erode(mask, mask, square, cv::Point(3, 3), 1, cv::BORDER_REPLICATE);
-        cv::resize(mask, documentMask, picture.size(), 0, 0, cv::INTER_LINEAR);
-    } else {
-        documentMask = cv::Mat(picture.size(), CV_8UC1, cv::Scalar(255));
-    }
+    const cv::Mat documentMask = colour::plainDocumentMask(front, picture.size(), 6);
 
     Msrcr1 retinex;
     double weights[] = {1.0};
