@@ -57,6 +57,28 @@ int reflect(int j, int n)
     return std::clamp(j, 0, n - 1);
 }
 
+// ln picture times the weights' sum, less the weighted ln of each surround (the picture
+// blurred to the scale's sigma): the float picture both multi-scale retinexes scale back.
+cv::Mat multiScaleLog(Msrcr1 &retinex, const cv::Mat &m, int scales, const double *weights,
+                      const double *sigmas)
+{
+    cv::Mat l = logOf(m);
+    double total = 0.0;
+    for (int i = 0; i < scales; ++i)
+        total += weights[i];
+    if (total != 1.0)
+        l *= total;
+    for (int i = 0; i < scales; ++i) {
+        cv::Mat blurred = m.clone();
+        IplImage d = cvIplImage(blurred);
+        retinex.FastFilter(&d, sigmas[i]);
+        cv::Mat c = logOf(blurred);
+        c *= weights[i];
+        l -= c;
+    }
+    return l;
+}
+
 } // namespace
 
 double *Msrcr1::CreateKernel(double sigma)
@@ -150,20 +172,7 @@ void Msrcr1::MultiScaleRetinex(IplImage *picture, int scales, double *weights, d
                                int gain, int offset)
 {
     cv::Mat m = cv::cvarrToMat(picture);
-    cv::Mat l = logOf(m);
-    double total = 0.0;
-    for (int i = 0; i < scales; ++i)
-        total += weights[i];
-    if (total != 1.0)
-        l *= total;
-    for (int i = 0; i < scales; ++i) {
-        cv::Mat blurred = m.clone();
-        IplImage d = cvIplImage(blurred);
-        FastFilter(&d, sigmas[i]);
-        cv::Mat c = logOf(blurred);
-        c *= weights[i];
-        l -= c;
-    }
+    cv::Mat l = multiScaleLog(*this, m, scales, weights, sigmas);
     l.convertTo(m, CV_8U, gain, offset);
 }
 
@@ -172,20 +181,7 @@ void Msrcr1::MultiScaleRetinexCR(IplImage *picture, int scales, double *weights,
                                  double restorationFactor, double colourGain)
 {
     cv::Mat m = cv::cvarrToMat(picture);
-    cv::Mat l = logOf(m);
-    double total = 0.0;
-    for (int i = 0; i < scales; ++i)
-        total += weights[i];
-    if (total != 1.0)
-        l *= total;
-    for (int i = 0; i < scales; ++i) {
-        cv::Mat blurred = m.clone();
-        IplImage d = cvIplImage(blurred);
-        FastFilter(&d, sigmas[i]);
-        cv::Mat c = logOf(blurred);
-        c *= weights[i];
-        l -= c;
-    }
+    cv::Mat l = multiScaleLog(*this, m, scales, weights, sigmas);
     if (m.channels() > 1) {
         std::vector<cv::Mat> planes, logPlanes;
         cv::split(m, planes);
