@@ -32,9 +32,12 @@ inline void sample(const cv::Mat &src, cv::Vec3b &out, float x, float y)
     }
 }
 
-// The work picture: src scaled by s = 800 / longSide (a float), bilinear.
+// The work picture: src scaled by s = 800 / longSide (a float), bilinear. False for an
+// empty src.
 bool makeWork(const cv::Mat &src, int longSide, float *s, cv::Mat *work)
 {
+    if (src.empty())
+        return false;
     *s = static_cast<float>(800.0 / longSide);
     const int W = static_cast<int>(src.cols * *s);
     const int H = static_cast<int>(src.rows * *s);
@@ -59,12 +62,18 @@ double share(const cv::Mat &mask)
                               static_cast<double>(mask.total()));
 }
 
-// Clears mask and fills into it the contour with the largest box (8-connected).
-void keepLargest(cv::Mat &mask, const Contours &contours)
+// Keeps in mask only its outer region with the largest box, filled (8-connected). False,
+// with mask unchanged, when mask has no region.
+bool keepLargest(cv::Mat &mask)
 {
+    Contours contours;
+    cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+    if (contours.empty())
+        return false;
     mask.setTo(0);
     cv::drawContours(mask, contours, largestBoxContour(contours), cv::Scalar(255), cv::FILLED,
                      cv::LINE_8);
+    return true;
 }
 
 void clearFrame(cv::Mat &mask)
@@ -119,8 +128,6 @@ void BorderDetectFun::bilinearInterPolate(cv::Mat src, cv::Mat dst, cv::Point pt
 
 cv::Mat BorderDetectFun::inpainDocument(cv::Mat src)
 {
-    if (src.empty())
-        return src;
     float s = 0.0f;
     cv::Mat work;
     if (!makeWork(src, src.cols, &s, &work))
@@ -160,11 +167,8 @@ cv::Mat BorderDetectFun::inpainDocument(cv::Mat src)
     cv::dilate(paper, paper, cross);
     cv::erode(paper, paper, cross);
 
-    Contours contours;
-    cv::findContours(paper, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
-    if (contours.empty())
+    if (!keepLargest(paper))
         return src;
-    keepLargest(paper, contours);
 
     // Closing on a padded canvas, so that paper touching the picture's edge closes too.
     cv::Mat canvas = cv::Mat::zeros(static_cast<int>(H * 1.2), static_cast<int>(W * 1.2), CV_8UC1);
@@ -187,19 +191,14 @@ cv::Mat BorderDetectFun::inpainDocument(cv::Mat src)
 
 cv::Mat BorderDetectFun::inpainDocument_book(cv::Mat src)
 {
-    if (src.empty())
-        return src;
     float s = 0.0f;
     cv::Mat work;
     if (!makeWork(src, std::max(src.rows, src.cols), &s, &work))
         return src;
     cv::Mat mask = blurredGrey(work);
     cv::threshold(mask, mask, 60, 255, cv::THRESH_BINARY);
-    Contours contours;
-    cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
-    if (contours.empty())
+    if (!keepLargest(mask))
         return src;
-    keepLargest(mask, contours);
     cv::erode(mask, mask, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(20, 20)));
     cv::dilate(mask, mask, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(7, 7)));
     const cv::Mat border = 255 - mask;
@@ -209,8 +208,6 @@ cv::Mat BorderDetectFun::inpainDocument_book(cv::Mat src)
 
 cv::Mat BorderDetectFun::inpainAncientBook(cv::Mat src)
 {
-    if (src.empty())
-        return src;
     float s = 0.0f;
     cv::Mat work;
     if (!makeWork(src, src.cols, &s, &work))
@@ -232,11 +229,8 @@ cv::Mat BorderDetectFun::inpainAncientBook(cv::Mat src)
         return src;
     cv::erode(mask, mask, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(8, 8), cv::Point(4, 4)));
     cv::dilate(mask, mask, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(6, 6), cv::Point(3, 3)));
-    Contours contours;
-    cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
-    if (contours.empty())
+    if (!keepLargest(mask))
         return src;
-    keepLargest(mask, contours);
     clearFrame(mask);
     cv::erode(mask, mask, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(13, 13), cv::Point(6, 6)));
     const cv::Mat border = 255 - mask;
