@@ -24,6 +24,25 @@ bool isColourPicture(const cv::Mat &m)
     return m.depth() == CV_8U && (m.channels() == 3 || m.channels() == 4);
 }
 
+// An export's body: its result, or fallback after onFailure when it throws (an OpenCV
+// failure or any other), so that no exception leaves the library.
+template <typename Result, typename Body, typename OnFailure>
+Result guarded(Result fallback, Body body, OnFailure onFailure)
+{
+    try {
+        return body();
+    } catch (...) {
+        onFailure();
+        return fallback;
+    }
+}
+
+template <typename Result, typename Body>
+Result guarded(Result fallback, Body body)
+{
+    return guarded(fallback, body, [] {});
+}
+
 // The book paths take BGR; alpha is dropped, the colour order kept. Only this header's
 // pixels are replaced; the caller's picture is unchanged.
 void dropAlpha(cv::Mat &m)
@@ -53,7 +72,7 @@ int bookSpreadNoLaser(cv::Mat src, cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat 
     outRight.release();
     if (src.empty())
         return -1;
-    try {
+    return guarded(kNoOutput, [&] {
         if (!isColourPicture(src))
             return kNoOutput;
         dropAlpha(src);
@@ -67,11 +86,7 @@ int bookSpreadNoLaser(cv::Mat src, cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat 
         if (!outWhole.empty() || !outLeft.empty() || !outRight.empty())
             return 0;
         return -2;
-    } catch (const cv::Exception &) {
-        return kNoOutput;
-    } catch (...) {
-        return kNoOutput;
-    }
+    });
 }
 
 int bookSpreadWithLaser(cv::Mat photo, cv::Mat noLaserFrame, cv::Mat laserFrame,
@@ -81,7 +96,7 @@ int bookSpreadWithLaser(cv::Mat photo, cv::Mat noLaserFrame, cv::Mat laserFrame,
     outWhole.release();
     outLeft.release();
     outRight.release();
-    try {
+    return guarded(kNoOutput, [&] {
         // The calibration of gMachineType is reloaded first, whatever the inputs:
         // if (gMachineType >= 0 && gMachineType <= 2) redLineDell.setMachineParam(gMachineType);
         if (photo.empty() || noLaserFrame.empty() || laserFrame.empty())
@@ -105,27 +120,19 @@ int bookSpreadWithLaser(cv::Mat photo, cv::Mat noLaserFrame, cv::Mat laserFrame,
             return (!outLeft.empty() && !outRight.empty()) ? 0 : -2;
         // Any other request succeeds only with some picture to show for it.
         return (!outWhole.empty() || !outLeft.empty() || !outRight.empty()) ? 0 : -2;
-    } catch (const cv::Exception &) {
-        return kNoOutput;
-    } catch (...) {
-        return kNoOutput;
-    }
+    });
 }
 
 cv::Mat inpainBorder(cv::Mat src)
 {
-    try {
+    return guarded(cv::Mat(), [&] {
         if (src.empty() || src.type() != CV_8UC3)
             return cv::Mat();
         // The painting writes into its argument; the caller's pixels may be shared with
         // other threads (camera frames), so it works on a copy of its own.
         BorderDetectFun border;
         return border.inpainDocument(src.clone());
-    } catch (const cv::Exception &) {
-        return cv::Mat();
-    } catch (...) {
-        return cv::Mat();
-    }
+    });
 }
 
 // Built at load, destroyed at unload; no export uses it.
@@ -133,7 +140,7 @@ ImagePattern gImagePattern;
 
 cv::Mat imagePattern_BlackWhite(cv::Mat src)
 {
-    try {
+    return guarded(cv::Mat(), [&] {
         if (src.empty())
             return cv::Mat();
         if (src.channels() == 4)
@@ -141,43 +148,31 @@ cv::Mat imagePattern_BlackWhite(cv::Mat src)
         char name[] = "";
         SealPattern pattern;
         return pattern.detectN_WhiteBlack(src, name);
-    } catch (const cv::Exception &) {
-        return cv::Mat();
-    } catch (...) {
-        return cv::Mat();
-    }
+    });
 }
 
 // The result is also written into src's pixels (the first three channels of BGRA).
 cv::Mat imagePattern_Seal(cv::Mat src)
 {
-    try {
+    return guarded(cv::Mat(), [&] {
         if (src.empty())
             return cv::Mat();
         char name[] = "";
         SealPattern pattern;
         return pattern.detectN(src, name);
-    } catch (const cv::Exception &) {
-        return cv::Mat();
-    } catch (...) {
-        return cv::Mat();
-    }
+    });
 }
 
 cv::Mat imagePattern_IDcardBG(cv::Mat src)
 {
-    try {
+    return guarded(cv::Mat(), [&] {
         if (src.empty())
             return cv::Mat();
         if (src.channels() == 4)
             cv::cvtColor(src, src, cv::COLOR_BGRA2BGR); // own buffer; the caller's stays
         ImageDellFun fun;
         return fun.enhanceBackGround(src);
-    } catch (const cv::Exception &) {
-        return cv::Mat();
-    } catch (...) {
-        return cv::Mat();
-    }
+    });
 }
 
 int findDOCBorder(cv::Mat src, float *angle, float *x0, float *y0, float *x1, float *y1,
@@ -185,7 +180,7 @@ int findDOCBorder(cv::Mat src, float *angle, float *x0, float *y0, float *x1, fl
 {
     if (src.empty() || !angle || !x0 || !y0 || !x1 || !y1 || !x2 || !y2 || !x3 || !y3)
         return -1;
-    try {
+    return guarded(kNoOutput, [&] {
         if (!isColourPicture(src))
             return kNoOutput;
         // Written to locals first: a failure leaves the caller's floats as they were.
@@ -196,11 +191,7 @@ int findDOCBorder(cv::Mat src, float *angle, float *x0, float *y0, float *x1, fl
         for (int i = 0; i < 9; ++i)
             *out[i] = r[i];
         return 0;
-    } catch (const cv::Exception &) {
-        return kNoOutput;
-    } catch (...) {
-        return kNoOutput;
-    }
+    });
 }
 
 int findDOCMultiBorder(cv::Mat src, int *count, float *angles, float *x0s, float *y0s,
@@ -209,43 +200,36 @@ int findDOCMultiBorder(cv::Mat src, int *count, float *angles, float *x0s, float
     if (src.empty() || !count || !angles || !x0s || !y0s || !x1s || !y1s || !x2s || !y2s ||
         !x3s || !y3s)
         return -1;
-    try {
-        if (!isColourPicture(src))
-            return kNoOutput;
-        BorderDetectFun border;
-        border.findEdge_onemore(src, count, angles, x0s, y0s, x1s, y1s, x2s, y2s, x3s, y3s);
-        return 0;
-    } catch (const cv::Exception &) {
-        *count = 0;
-        return kNoOutput;
-    } catch (...) {
-        *count = 0;
-        return kNoOutput;
-    }
+    return guarded(
+        kNoOutput,
+        [&] {
+            if (!isColourPicture(src))
+                return kNoOutput;
+            BorderDetectFun border;
+            border.findEdge_onemore(src, count, angles, x0s, y0s, x1s, y1s, x2s, y2s, x3s, y3s);
+            return 0;
+        },
+        [&] { *count = 0; });
 }
 
 int tuvo_RL_blackBorderR(cv::Mat &img)
 {
     if (img.empty())
         return -1;
-    try {
+    return guarded(kNoOutput, [&] {
         if (!isColourPicture(img))
             return kNoOutput;
         BorderDetectFun border;
         border.blackBorderDell(img); // img is replaced only at the end
         return 0;
-    } catch (const cv::Exception &) {
-        return kNoOutput;
-    } catch (...) {
-        return kNoOutput;
-    }
+    });
 }
 
 int CorrectQuadAuto(cv::Mat src, cv::Mat &out)
 {
     if (src.empty())
         return -1;
-    try {
+    return guarded(kNoOutput, [&] {
         if (!isColourPicture(src))
             return kNoOutput;
         cv::Point quad[4] = {};
@@ -255,11 +239,7 @@ int CorrectQuadAuto(cv::Mat src, cv::Mat &out)
             return -2;
         out = corrected;
         return 0;
-    } catch (const cv::Exception &) {
-        return kNoOutput;
-    } catch (...) {
-        return kNoOutput;
-    }
+    });
 }
 
 int CorrectQuad(cv::Mat src, cv::Mat &out, cv::Point *quad)
@@ -270,7 +250,7 @@ int CorrectQuad(cv::Mat src, cv::Mat &out, cv::Point *quad)
         return -3;
     if (quad[0].x <= 0 && quad[1].x <= 0 && quad[2].x <= 0 && quad[3].x <= 0)
         return -3;
-    try {
+    return guarded(kNoOutput, [&] {
         if (!isColourPicture(src))
             return kNoOutput;
         cv::Point ordered[4];
@@ -280,25 +260,17 @@ int CorrectQuad(cv::Mat src, cv::Mat &out, cv::Point *quad)
             return -2;
         out = corrected;
         return 0;
-    } catch (const cv::Exception &) {
-        return kNoOutput;
-    } catch (...) {
-        return kNoOutput;
-    }
+    });
 }
 
 int findQuad(cv::Mat src, cv::Point *quad)
 {
     if (!quad)
         return -6;
-    try {
+    return guarded(kNoOutput, [&] {
         if (!src.empty() && !isColourPicture(src))
             return kNoOutput;
         CorrectFun correct;
         return correct.findQuad(src, quad);
-    } catch (const cv::Exception &) {
-        return kNoOutput;
-    } catch (...) {
-        return kNoOutput;
-    }
+    });
 }
