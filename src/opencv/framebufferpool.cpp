@@ -1,5 +1,7 @@
 #include "framebufferpool.h"
 
+#include "ownedbufferallocator.h"
+
 #include <climits>
 #include <cstdlib>
 #include <mutex>
@@ -76,21 +78,9 @@ void release(void *pixels)
 }
 
 // Matrices over pooled buffers hand them back when their last header goes.
-class PooledAllocator final : public cv::MatAllocator
+class PooledAllocator final : public OwnedBufferAllocator
 {
 public:
-    cv::UMatData *allocate(int dims, const int *sizes, int type, void *data, size_t *step,
-                           cv::AccessFlag flags, cv::UMatUsageFlags usage) const override
-    {
-        return cv::Mat::getDefaultAllocator()->allocate(dims, sizes, type, data, step, flags,
-                                                        usage);
-    }
-
-    bool allocate(cv::UMatData *, cv::AccessFlag, cv::UMatUsageFlags) const override
-    {
-        return false;
-    }
-
     void deallocate(cv::UMatData *u) const override
     {
         if (!u)
@@ -116,14 +106,7 @@ cv::Mat newMat(int rows, int cols, int type)
     if (rows <= 0 || cols <= 0 || bytes < kMinBytes)
         return cv::Mat(rows, cols, type);
     uchar *pixels = acquire(bytes);
-    cv::Mat mat(rows, cols, type, pixels);
-    auto *u = new cv::UMatData(&pooledAllocator());
-    u->data = u->origdata = pixels;
-    u->size = bytes;
-    mat.u = u;
-    mat.addref();
-    mat.allocator = const_cast<PooledAllocator *>(&pooledAllocator());
-    return mat;
+    return pooledAllocator().adopt(cv::Mat(rows, cols, type, pixels), pixels, bytes);
 }
 
 QImage newImage(int width, int height, QImage::Format format)

@@ -3,6 +3,7 @@
 
 #include "framebufferpool.h"
 #include "imageopslog.h"
+#include "ownedbufferallocator.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -15,23 +16,10 @@ Q_LOGGING_CATEGORY(lcImageOps, "pallarix.imageops")
 namespace {
 
 // Lets a cv::Mat own a shallow copy of the QImage whose pixels it addresses: the picture's
-// buffer lives as long as the last matrix header that refers to it. Matrices that reallocate
-// (create() with another size) get ordinary buffers from the default allocator.
-class ImageHoldingAllocator final : public cv::MatAllocator
+// buffer lives as long as the last matrix header that refers to it.
+class ImageHoldingAllocator final : public OwnedBufferAllocator
 {
 public:
-    cv::UMatData *allocate(int dims, const int *sizes, int type, void *data, size_t *step,
-                           cv::AccessFlag flags, cv::UMatUsageFlags usage) const override
-    {
-        return cv::Mat::getDefaultAllocator()->allocate(dims, sizes, type, data, step, flags,
-                                                        usage);
-    }
-
-    bool allocate(cv::UMatData *, cv::AccessFlag, cv::UMatUsageFlags) const override
-    {
-        return false;
-    }
-
     void deallocate(cv::UMatData *u) const override
     {
         if (!u)
@@ -46,16 +34,9 @@ public:
     {
         auto *owner = new QImage(image);
         uchar *pixels = const_cast<uchar *>(owner->constBits());
-        cv::Mat mat(owner->height(), owner->width(), type, pixels,
-                    static_cast<size_t>(owner->bytesPerLine()));
-        auto *u = new cv::UMatData(this);
-        u->data = u->origdata = pixels;
-        u->size = static_cast<size_t>(owner->sizeInBytes());
-        u->userdata = owner;
-        mat.u = u;
-        mat.addref();
-        mat.allocator = const_cast<ImageHoldingAllocator *>(this);
-        return mat;
+        const cv::Mat mat(owner->height(), owner->width(), type, pixels,
+                          static_cast<size_t>(owner->bytesPerLine()));
+        return adopt(mat, pixels, static_cast<size_t>(owner->sizeInBytes()), owner);
     }
 };
 
