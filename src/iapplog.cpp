@@ -43,28 +43,44 @@ QString logLine(QtMsgType type, const QMessageLogContext &context, const QString
     return QStringLiteral("%1 %2 %3    %4").arg(stamp, label, message, where);
 }
 
-QString logFilePath(const QDate &day)
+namespace {
+
+QString dailyFilePath(const QString &folder, const QDate &day)
 {
-    return appDataPath(QStringLiteral("log/"))
+    return appDataPath(folder)
            + QStringLiteral("/log_%1.txt").arg(day.toString(QStringLiteral("yyyyMMdd")));
 }
 
-void outputMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+} // namespace
+
+QString logFilePath(const QDate &day)
 {
-    if (type == QtWarningMsg)
-        return;
+    return dailyFilePath(QStringLiteral("log/"), day);
+}
+
+void appendDailyLine(const QString &folder,
+                     const std::function<QString(const QDateTime &now)> &makeLine)
+{
     static QMutex mutex;
     QMutexLocker locker(&mutex);
-    const QString line = logLine(type, context, message, QDateTime::currentDateTime());
-    // Opened and closed for every line, so a crash loses nothing written.
-    QFile file(logFilePath(QDate::currentDate()));
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString line = makeLine(now);
+    QFile file(dailyFilePath(folder, now.date()));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return;
     QTextStream stream(&file);
     stream.setCodec("UTF-8");
     stream << line << "\r\n";
     stream.flush();
-    file.close();
+}
+
+void outputMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg)
+        return;
+    appendDailyLine(QStringLiteral("log/"), [&](const QDateTime &now) {
+        return logLine(type, context, message, now);
+    });
 }
 
 QString localeLanguageToLangID(QLocale::Language language)

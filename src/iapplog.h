@@ -8,6 +8,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 class IApplication;
 
 // Qt message handler: appends every message but warnings to the daily log file
@@ -18,6 +20,12 @@ QString logLine(QtMsgType type, const QMessageLogContext &context, const QString
                 const QDateTime &time);
 // Path of the log file for a day.
 QString logFilePath(const QDate &day);
+// Appends makeLine(now) and "\r\n" (UTF-8) to now's daily file appDataPath(folder) +
+// "/log_yyyyMMdd.txt". One line at a time across the process, made under the lock so lines
+// stand in time order; the file is opened and closed for every line, so a crash loses
+// nothing written. makeLine must not log.
+void appendDailyLine(const QString &folder,
+                     const std::function<QString(const QDateTime &now)> &makeLine);
 
 // Settles g_software_langid (application.ini or the system locale) and installs the
 // application's and Qt's translators. Always true; app is not used.

@@ -1,17 +1,14 @@
 #include "service/iconfigureservice.h"
 
 #include "board/iboard.h"
+#include "iapplog.h"
 #include "iinifile.h"
 #include "service/iboardservice.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
-#include <QFile>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QSettings>
-#include <QTextStream>
 
 namespace {
 
@@ -427,17 +424,8 @@ QVariant IConfigureService::readValue(const QString &key)
 void IConfigureService::writeLog(const QString &text)
 {
     qDebug() << "custom log info: " << text;
-    static QMutex mutex;
-    QMutexLocker locker(&mutex);
-    const QString line = QStringLiteral("%1 %2").arg(
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss zzz")), text);
-    QFile file(appDataPath(QStringLiteral("other/"))
-               + QStringLiteral("/log_%1.txt")
-                     .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return;
-    QTextStream stream(&file);
-    stream.setCodec("UTF-8");
-    stream << line << "\r\n";
-    stream.flush();
+    appendDailyLine(QStringLiteral("other/"), [&](const QDateTime &now) {
+        return QStringLiteral("%1 %2").arg(
+            now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss zzz")), text);
+    });
 }
