@@ -290,6 +290,25 @@ private slots:
         QVERIFY(service->writeValue("format/photo", "png"));
     }
 
+    // The service's own log: time-stamped lines appended to the day's file under "other/",
+    // a "%1" in the text kept as it is.
+    void customLog()
+    {
+        const QString path = appDataPath("other/")
+                             + QString("/log_%1.txt").arg(QDate::currentDate().toString("yyyyMMdd"));
+        QFile::remove(path);
+        IConfigureService *service = IConfigureService::instance();
+        service->writeLog(QString::fromUtf8("first %1 \xc3\xa9"));
+        service->writeLog("second");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        const QRegularExpression expected(
+            QString::fromUtf8("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\d{3} first %1 \xc3\xa9\r\n"
+                              "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\d{3} second\r\n$"));
+        QVERIFY2(expected.match(text).hasMatch(), qPrintable(text));
+    }
+
     void watermark()
     {
         IConfigureService *service = IConfigureService::instance();
