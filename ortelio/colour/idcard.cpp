@@ -1,11 +1,18 @@
 // ImageDellFun: the ID-card background mode (one tone curve from the card's brightness).
 #include "core/imagedellfun.h"
 
+#include "colour/cardlit.h"
+
+#include <opencv2/core/core_c.h>
 #include <opencv2/core/utility.hpp>
-
 #include <opencv2/imgproc.hpp>
+#include <opencv2/imgproc/imgproc_c.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstring>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -28,66 +35,185 @@ cv::Mat toneCurve(int level)
     return table;
 }
 
+// result = curve applied to every byte of picture (same size and type), blocks of rows in
+// parallel. Looks up two bytes at once in a 65536-entry table (128 KiB, held in cache).
+void applyCurve(const cv::Mat &picture, const cv::Mat &curve, cv::Mat &result)
+{
+    const uchar *t = curve.ptr<uchar>();
+    std::vector<std::uint16_t> pairs(65536);
+    for (int hi = 0; hi < 256; ++hi) {
+        std::uint16_t *p = pairs.data() + hi * 256;
+        const std::uint16_t h = static_cast<std::uint16_t>(t[hi] << 8);
+        for (int lo = 0; lo < 256; ++lo)
+            p[lo] = static_cast<std::uint16_t>(h | t[lo]);
+    }
+    // Index hi * 256 + lo and result t[hi] << 8 | t[lo]: a byte pair read and written as one
+    // 16-bit word keeps its order on either byte order.
+    const int rows = picture.rows;
+    const std::size_t bytes = static_cast<std::size_t>(picture.cols) * picture.elemSize();
+    const int blocks = std::max(1, std::min(rows, 4 * cv::getNumThreads()));
+    cv::parallel_for_(cv::Range(0, blocks), [&, rows, bytes](const cv::Range &range) {
+        const std::uint16_t *pair = pairs.data();
+        for (int r = rows * range.start / blocks; r < rows * range.end / blocks; ++r) {
+            const uchar *s = picture.ptr<uchar>(r);
+            uchar *d = result.ptr<uchar>(r);
+            std::size_t i = 0;
+            for (; i + 8 <= bytes; i += 8) {
+                std::uint16_t w[4];
+                std::memcpy(w, s + i, 8);
+                for (std::uint16_t &x : w)
+                    x = pair[x];
+                std::memcpy(d + i, w, 8);
+            }
+            for (; i < bytes; ++i)
+                d[i] = t[s[i]];
+        }
+    });
+}
+
+struct StorageRelease
+{
+    void operator()(CvMemStorage *s) const { cvReleaseMemStorage(&s); }
+};
+
+// The outer contour with the most points, if more than 300 (the first of equals in the
+// order cv::findContours lists them), every boundary pixel kept. Scanned in place (the scan
+// marks the pixels it visits; zero stays zero) on the lit box and its zero ring in frame.
+std::vector<cv::Point> cardOutline(const cv::Mat &frame, const cv::Rect &box)
+{
+    cv::Mat scan = frame(cv::Rect(box.x, box.y, box.width + 2, box.height + 2));
+    CvMat header = cvMat(scan);
+    std::unique_ptr<CvMemStorage, StorageRelease> storage(cvCreateMemStorage(0));
+    CvSeq *first = nullptr;
+    cvFindContours(&header, storage.get(), &first, sizeof(CvContour), CV_RETR_EXTERNAL,
+                   CV_CHAIN_APPROX_NONE, cvPoint(box.x - 1, box.y - 1));
+    if (!first)
+        return {};
+    const CvSeq *all = cvTreeToNodeSeq(first, sizeof(CvSeq), storage.get());
+    CvSeq *card = nullptr;
+    int most = 300;
+    for (int i = 0; i < all->total; ++i) {
+        CvSeq *c = *reinterpret_cast<CvSeq **>(cvGetSeqElem(all, i));
+        if (c->total > most) {
+            most = c->total;
+            card = c;
+        }
+    }
+    if (!card)
+        return {};
+    std::vector<cv::Point> points(card->total);
+    cvCvtSeqToArray(card, points.data());
+    return points;
+}
+
+struct HoleSum
+{
+    std::int64_t sum = 0, count = 0;
+};
+
+// Grey summed over the pixels of the given rows that inside (box's size) marks and lit
+// does not; blocks of rows in parallel.
+HoleSum sumHoles(const cv::Mat &picture, const cv::Mat &lit, const cv::Mat &inside,
+                 const cv::Rect &box, const std::vector<int> &rows)
+{
+    const int n = static_cast<int>(rows.size());
+    const int blocks = std::max(1, std::min(n, 4 * cv::getNumThreads()));
+    std::vector<HoleSum> found(blocks);
+    cv::parallel_for_(cv::Range(0, blocks), [&](const cv::Range &range) {
+        cv::Mat grey;
+        for (int b = range.start; b < range.end; ++b) {
+            for (int i = n * b / blocks; i < n * (b + 1) / blocks; ++i) {
+                const int r = rows[i];
+                const uchar *f = inside.ptr<uchar>(r - box.y);
+                const uchar *z = lit.ptr<uchar>(r) + box.x;
+                unsigned any = 0;
+                for (int c = 0; c < box.width; ++c)
+                    any |= (f[c] != 0) & (z[c] == 0);
+                if (!any)
+                    continue;
+                const uchar *g;
+                if (picture.channels() == 1) {
+                    g = picture.ptr<uchar>(r) + box.x;
+                } else {
+                    cv::cvtColor(picture(cv::Rect(box.x, r, box.width, 1)), grey,
+                                 cv::COLOR_BGR2GRAY);
+                    g = grey.ptr<uchar>();
+                }
+                unsigned rowSum = 0, rowCount = 0;
+                for (int c = 0; c < box.width; ++c) {
+                    const unsigned m = (f[c] != 0) & (z[c] == 0);
+                    rowSum += g[c] * m;
+                    rowCount += m;
+                }
+                found[b].sum += rowSum;
+                found[b].count += rowCount;
+            }
+        }
+    });
+    HoleSum all;
+    for (const HoleSum &h : found) {
+        all.sum += h.sum;
+        all.count += h.count;
+    }
+    return all;
+}
+
 } // namespace
 
 cv::Mat ImageDellFun::enhanceBackGround(cv::Mat picture)
 {
-    cv::Mat grey;
-    if (picture.channels() == 1)
-        grey = picture;
-    else
-        cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY);
+    const int rows = picture.rows, cols = picture.cols;
+    // Until the curve overwrites it, the result's pixel buffer holds the lit mask inside a
+    // zero frame (scanned in place for contours) followed by the filled card outline.
+    cv::Mat result(picture.size(), picture.type());
+    const std::size_t frameBytes = static_cast<std::size_t>(rows + 2) * (cols + 2);
+    const std::size_t needed = frameBytes + static_cast<std::size_t>(rows) * cols;
+    const std::size_t resultBytes = result.total() * result.elemSize();
+    cv::Mat scratch;
+    uchar *work = result.data;
+    if (resultBytes < needed) { // one channel or a few pixels
+        scratch.create(1, static_cast<int>(needed), CV_8UC1);
+        work = scratch.data;
+    }
+    cv::Mat frame(rows + 2, cols + 2, CV_8UC1, work);
+    cv::Mat lit = frame(cv::Rect(1, 1, cols, rows));
+    // The result's pages fault in during the parallel pass, not in the curve's.
+    const colour::CardLit lights =
+        scratch.empty() ? colour::markCardLit(picture, lit, true, work + frameBytes,
+                                              resultBytes - frameBytes)
+                        : colour::markCardLit(picture, lit, true);
+    if (lights.count == 0)
+        return picture; // nothing lit, no outline
 
-    cv::Mat lit;
-    cv::GaussianBlur(grey, lit, cv::Size(5, 5), 0, 0, cv::BORDER_REPLICATE);
-    cv::threshold(lit, lit, 25, 255, cv::THRESH_BINARY);
-
-    std::vector<std::vector<cv::Point>> contours;
-    cv::findContours(lit, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
-    int card = -1;
-    size_t most = 300;
-    for (size_t i = 0; i < contours.size(); ++i)
-        if (contours[i].size() > most) {
-            most = contours[i].size();
-            card = static_cast<int>(i);
-        }
-    if (card < 0)
+    std::vector<cv::Point> outline = cardOutline(frame, lights.box);
+    if (outline.empty())
         return picture; // no card outline
-    cv::drawContours(lit, contours, card, cv::Scalar(255), cv::FILLED, cv::LINE_8);
 
-    // Mean grey over the lit pixels and the inside of the card (lit is 0 or 255).
-    constexpr int kBlocks = 16;
-    std::int64_t sums[kBlocks] = {}, counts[kBlocks] = {};
-    cv::parallel_for_(cv::Range(0, kBlocks), [&](const cv::Range &range) {
-        for (int b = range.start; b < range.end; ++b) {
-            std::int64_t s = 0, n = 0;
-            for (int r = grey.rows * b / kBlocks; r < grey.rows * (b + 1) / kBlocks; ++r) {
-                const uchar *g = grey.ptr<uchar>(r);
-                const uchar *z = lit.ptr<uchar>(r);
-                unsigned rowSum = 0, rowCount = 0; // a row holds far fewer than 2^24 pixels
-                for (int c = 0; c < grey.cols; ++c) {
-                    rowSum += g[c] & z[c];
-                    rowCount += z[c] & 1u;
-                }
-                s += rowSum;
-                n += rowCount;
-            }
-            sums[b] = s;
-            counts[b] = n;
-        }
-    });
-    std::int64_t sum = 0, count = 0;
-    for (int b = 0; b < kBlocks; ++b) {
-        sum += sums[b];
-        count += counts[b];
+    // Pixels inside the outline that are not lit count too. Only rows of the outline's box
+    // with unlit pixels between its columns can hold any.
+    const cv::Rect box = cv::boundingRect(outline);
+    std::vector<int> holeRows;
+    for (int r = box.y; r < box.y + box.height; ++r)
+        if (lights.unlitFirst[r] < box.x + box.width && lights.unlitLast[r] >= box.x &&
+            lights.unlitFirst[r] <= lights.unlitLast[r])
+            holeRows.push_back(r);
+    std::int64_t sum = lights.sum, count = lights.count;
+    if (!holeRows.empty()) {
+        cv::Mat inside(box.height, box.width, CV_8UC1, work + frameBytes);
+        inside.setTo(0);
+        const std::vector<std::vector<cv::Point>> outlines{std::move(outline)};
+        cv::drawContours(inside, outlines, 0, cv::Scalar(255), cv::FILLED, cv::LINE_8,
+                         cv::noArray(), INT_MAX, -box.tl());
+        const HoleSum holes = sumHoles(picture, lit, inside, box, holeRows);
+        sum += holes.sum;
+        count += holes.count;
     }
     const int level = static_cast<int>(sum / count);
-    if (level == 0)
-        return picture.clone(); // all black: the curve is undefined, keep the tones
-
-    // The curve applied straight from the picture into a new matrix (one pass, no copy).
-    cv::Mat result;
-    cv::LUT(picture, toneCurve(level), result);
+    if (level == 0) {
+        picture.copyTo(result); // all black: the curve is undefined, keep the tones
+        return result;
+    }
+    applyCurve(picture, toneCurve(level), result);
     return result;
 }
 
