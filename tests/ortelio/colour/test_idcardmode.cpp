@@ -184,7 +184,7 @@ TEST(IdCardLit, SameMaskForEveryThreadCount)
     const cv::Mat picture = cardScene({22, 20, 18}, 1.0, {1301, 977});
     const cv::Mat expected = plainLit(plainGrey(picture));
     const int threads = cv::getNumThreads();
-    for (int n : {1, 3, 16}) {
+    for (int n : {1, 3, 5}) {
         cv::setNumThreads(n);
         cv::Mat lit(picture.size(), CV_8UC1);
         colour::markCardLit(picture, lit);
