@@ -8,15 +8,26 @@
 
 namespace colour {
 
+namespace {
+
+// The picture with its longer side at 1500 pixels (bilinear); front's scale and work size.
+cv::Mat workCopy(const cv::Mat &picture, DocumentFront &front)
+{
+    front.scale = workScale(picture.size());
+    front.workSize = workSize(picture.size(), front.scale);
+    cv::Mat work;
+    cv::resize(picture, work, front.workSize, 0, 0, cv::INTER_LINEAR);
+    return work;
+}
+
+} // namespace
+
 DocumentFront findDocumentFront(SealPattern &pattern, const cv::Mat &picture)
 {
     DocumentFront front;
     cv::cvtColor(picture, front.grey, cv::COLOR_BGR2GRAY);
 
-    front.scale = workScale(picture.size());
-    front.workSize = workSize(picture.size(), front.scale);
-    cv::Mat work;
-    cv::resize(picture, work, front.workSize, 0, 0, cv::INTER_LINEAR);
+    const cv::Mat work = workCopy(picture, front);
 
     cv::Mat workGrey;
     cv::cvtColor(work, workGrey, cv::COLOR_BGR2GRAY);
@@ -52,10 +63,7 @@ DocumentFront findDocumentFront(SealPattern &pattern, const cv::Mat &picture)
 DocumentFront findPlainFront(const cv::Mat &picture)
 {
     DocumentFront front;
-    front.scale = workScale(picture.size());
-    front.workSize = workSize(picture.size(), front.scale);
-    cv::Mat work;
-    cv::resize(picture, work, front.workSize, 0, 0, cv::INTER_LINEAR);
+    const cv::Mat work = workCopy(picture, front);
     cv::Mat mask;
     cv::cvtColor(work, mask, cv::COLOR_BGR2GRAY);
     cv::threshold(mask, mask, 15, 255, cv::THRESH_BINARY);
