@@ -22,6 +22,31 @@ cv::Mat warp(const cv::Mat &layer, const cv::Mat &h, const cv::Size &size, int i
     return out;
 }
 
+// Lays the flat picture on a grained desk (grain uniform in [0, grain)) of size, its
+// corners at the given fractions of the photo's width and height: scene.page is its
+// region, scene.photo the desk with it. Returns the perspective for further layers.
+cv::Mat layOnDesk(const cv::Mat &flat, const cv::Point2f (&corners)[4], const cv::Size &size,
+                  const cv::Scalar &deskColour, int grain, cv::RNG &rng, Scene &scene)
+{
+    const cv::Point2f from[4] = {{0, 0}, {float(flat.cols), 0},
+                                 {float(flat.cols), float(flat.rows)}, {0, float(flat.rows)}};
+    const float w = static_cast<float>(size.width), h = static_cast<float>(size.height);
+    cv::Point2f to[4];
+    for (int i = 0; i < 4; ++i)
+        to[i] = {corners[i].x * w, corners[i].y * h};
+    const cv::Mat hom = cv::getPerspectiveTransform(from, to);
+
+    cv::Mat desk(size, CV_8UC3, deskColour);
+    cv::Mat noise(size, CV_8UC3);
+    rng.fill(noise, cv::RNG::UNIFORM, 0, grain);
+    desk += noise;
+    const cv::Mat white(flat.size(), CV_8UC1, cv::Scalar(255));
+    scene.page = warp(white, hom, size, cv::INTER_NEAREST, cv::Scalar(0));
+    warp(flat, hom, size, cv::INTER_LINEAR, cv::Scalar(0, 0, 0)).copyTo(desk, scene.page);
+    scene.photo = desk;
+    return hom;
+}
+
 void finishPhoto(cv::Mat &photo, double darkest, double noise, int quality, cv::RNG &rng)
 {
     // Light falls off from the top-left corner towards the bottom-right.
@@ -80,24 +105,10 @@ Scene drawPageScene(const PageOptions &o)
     }
 
     // The page lies on the desk, seen a little from the side.
-    const cv::Point2f from[4] = {{0, 0}, {float(paper.width), 0},
-                                 {float(paper.width), float(paper.height)},
-                                 {0, float(paper.height)}};
-    const float w = static_cast<float>(o.size.width), h = static_cast<float>(o.size.height);
-    const cv::Point2f to[4] = {{0.30f * w, 0.06f * h}, {0.72f * w, 0.09f * h},
-                               {0.76f * w, 0.95f * h}, {0.25f * w, 0.92f * h}};
-    const cv::Mat hom = cv::getPerspectiveTransform(from, to);
-
     Scene scene;
-    cv::Mat desk(o.size, CV_8UC3, o.desk);
-    cv::Mat grain(o.size, CV_8UC3);
-    rng.fill(grain, cv::RNG::UNIFORM, 0, 14);
-    desk += grain;
-    const cv::Mat white(paper, CV_8UC1, cv::Scalar(255));
-    scene.page = warp(white, hom, o.size, cv::INTER_NEAREST, cv::Scalar(0));
-    cv::Mat warped = warp(page, hom, o.size, cv::INTER_LINEAR, cv::Scalar(0, 0, 0));
-    warped.copyTo(desk, scene.page);
-    scene.photo = desk;
+    const cv::Mat hom =
+        layOnDesk(page, {{0.30f, 0.06f}, {0.72f, 0.09f}, {0.76f, 0.95f}, {0.25f, 0.92f}}, o.size,
+                  o.desk, 14, rng, scene);
     scene.text = warp(text, hom, o.size, cv::INTER_NEAREST, cv::Scalar(0));
     if (o.seal)
         scene.seal = warp(seal, hom, o.size, cv::INTER_NEAREST, cv::Scalar(0));
@@ -118,23 +129,9 @@ Scene drawCardScene(const CardOptions &o)
         cv::putText(face, kWords[rng.uniform(0, 10)], cv::Point(290, 80 + line * 60),
                     cv::FONT_HERSHEY_SIMPLEX, 1.2, cv::Scalar(40, 40, 40), 3, cv::LINE_AA);
 
-    const cv::Point2f from[4] = {{0, 0}, {float(card.width), 0},
-                                 {float(card.width), float(card.height)},
-                                 {0, float(card.height)}};
-    const float w = static_cast<float>(o.size.width), h = static_cast<float>(o.size.height);
-    const cv::Point2f to[4] = {{0.22f * w, 0.20f * h}, {0.78f * w, 0.24f * h},
-                               {0.80f * w, 0.80f * h}, {0.20f * w, 0.76f * h}};
-    const cv::Mat hom = cv::getPerspectiveTransform(from, to);
-
     Scene scene;
-    cv::Mat desk(o.size, CV_8UC3, o.desk);
-    cv::Mat grain(o.size, CV_8UC3);
-    rng.fill(grain, cv::RNG::UNIFORM, 0, 12);
-    desk += grain;
-    const cv::Mat white(card, CV_8UC1, cv::Scalar(255));
-    scene.page = warp(white, hom, o.size, cv::INTER_NEAREST, cv::Scalar(0));
-    warp(face, hom, o.size, cv::INTER_LINEAR, cv::Scalar(0, 0, 0)).copyTo(desk, scene.page);
-    scene.photo = desk;
+    layOnDesk(face, {{0.22f, 0.20f}, {0.78f, 0.24f}, {0.80f, 0.80f}, {0.20f, 0.76f}}, o.size,
+              o.desk, 12, rng, scene);
     scene.photo.convertTo(scene.photo, CV_8UC3, o.brightness);
     finishPhoto(scene.photo, 0.85, 3.0, 90, rng);
     return scene;
