@@ -7,6 +7,27 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+namespace {
+
+// One axis of a resize by d pixels: the low edge moves the start and the length, the high
+// edge the length alone; the length stays at least min. Nothing when neither edge is held.
+void dragEdge(bool low, bool high, int start0, int length0, int d, int min, int *start,
+              int *length)
+{
+    if (low) {
+        if (length0 - d < min)
+            d = length0 - min;
+        *start = start0 + d;
+        *length = length0 - d;
+    } else if (high) {
+        if (length0 + d < min)
+            d = min - length0;
+        *length = length0 + d;
+    }
+}
+
+} // namespace
+
 FramelessWidget *FramelessWidget::instance()
 {
     static FramelessWidget frameless;
@@ -168,8 +189,8 @@ void FramelessWidget::handleMove(const QPoint &localPos)
     }
 
     const QPoint offset = m_widget->mapToGlobal(localPos) - m_pressPos;
-    int dx = offset.x();
-    int dy = offset.y();
+    const int dx = offset.x();
+    const int dy = offset.y();
 
     if (m_moveEnable && m_interiorPressed) {
         m_widget->move(m_pressX + dx, m_pressY + dy);
@@ -195,25 +216,7 @@ void FramelessWidget::handleMove(const QPoint &localPos)
     const bool bottom = pressed == Bottom || pressed == BottomLeft || pressed == BottomRight;
 
     int x = x0, y = y0, w = w0, h = h0;
-    if (left) {
-        if (w0 - dx < mw)
-            dx = w0 - mw;
-        x = x0 + dx;
-        w = w0 - dx;
-    } else if (right) {
-        if (w0 + dx < mw)
-            dx = mw - w0;
-        w = w0 + dx;
-    }
-    if (top) {
-        if (h0 - dy < mh)
-            dy = h0 - mh;
-        y = y0 + dy;
-        h = h0 - dy;
-    } else if (bottom) {
-        if (h0 + dy < mh)
-            dy = mh - h0;
-        h = h0 + dy;
-    }
+    dragEdge(left, right, x0, w0, dx, mw, &x, &w);
+    dragEdge(top, bottom, y0, h0, dy, mh, &y, &h);
     m_widget->setGeometry(x, y, w, h);
 }
