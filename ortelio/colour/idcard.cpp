@@ -2,6 +2,7 @@
 #include "core/imagedellfun.h"
 
 #include "colour/cardlit.h"
+#include "colour/largepages.h"
 
 #include <opencv2/core/core_c.h>
 #include <opencv2/core/utility.hpp>
@@ -165,7 +166,9 @@ cv::Mat ImageDellFun::enhanceBackGround(cv::Mat picture)
     const int rows = picture.rows, cols = picture.cols;
     // Until the curve overwrites it, the result's pixel buffer holds the lit mask inside a
     // zero frame (scanned in place for contours) followed by the filled card outline.
-    cv::Mat result(picture.size(), picture.type());
+    cv::Mat result;
+    result.allocator = colour::largePageAllocator();
+    result.create(picture.size(), picture.type());
     const std::size_t frameBytes = static_cast<std::size_t>(rows + 2) * (cols + 2);
     const std::size_t needed = frameBytes + static_cast<std::size_t>(rows) * cols;
     const std::size_t resultBytes = result.total() * result.elemSize();

@@ -1,5 +1,6 @@
 // The ID-card mode against a plain implementation of its steps, pixel for pixel.
 #include "colour/cardlit.h"
+#include "colour/largepages.h"
 #include "colourscenes.h"
 #include "core/imagedellfun.h"
 
@@ -114,6 +115,7 @@ const Picture kPictures[] = {
     {"card_dark_desk",   [] { return cardScene({12, 10, 9}, 1.0); }},
     {"card_dim_desk",    [] { return cardScene({22, 20, 18}, 0.9); }},
     {"dark_photo",       [] { return cardScene({30, 30, 30}, 0.35); }},
+    {"card_12mp",        [] { return cardScene({12, 10, 9}, 1.0, {4000, 3000}); }},
     {"card_1089x700",    [] { return cardScene({8, 8, 8}, 1.0, {1089, 700}); }},
     {"card_at_edges",    cardAtEdges},
     {"twin_squares_1",   [] { return twinSquares(true); }},
@@ -191,6 +193,30 @@ TEST(IdCardLit, SameMaskForEveryThreadCount)
         EXPECT_TRUE(samePixels(lit, expected)) << n << " threads";
     }
     cv::setNumThreads(threads);
+}
+
+TEST(LargePages, BuffersOfEverySizeWork)
+{
+    // clang-format off
+    const cv::Size sizes[] = {{1, 1}, {1000, 1000}, {3000, 3730}, {4000, 3000}, {6000, 4000}};
+    // clang-format on
+    for (const cv::Size &size : sizes) {
+        cv::Mat m;
+        m.allocator = colour::largePageAllocator();
+        m.create(size, CV_8UC3);
+        ASSERT_TRUE(m.isContinuous());
+        const std::size_t bytes = m.total() * m.elemSize();
+        if (bytes >= colour::kLargeBuffer) {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(m.data) % (2 << 20), 0u) << size;
+        }
+        m.setTo(cv::Scalar(1, 2, 3));
+        m.at<cv::Vec3b>(size.height - 1, size.width - 1) = cv::Vec3b(9, 9, 9);
+        const cv::Mat shared = m;
+        m.release();
+        const cv::Scalar sums = cv::sum(shared);
+        EXPECT_EQ(sums[0], static_cast<double>(shared.total()) + 8) << size;
+        EXPECT_EQ(sums[2], static_cast<double>(shared.total()) * 3 + 6) << size;
+    }
 }
 
 } // namespace
