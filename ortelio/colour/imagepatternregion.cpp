@@ -2,8 +2,6 @@
 #include "colour/imagepattern.h"
 #include "colour/regionutil.h"
 
-#include <algorithm>
-
 // The region tests answer exactly as SealPattern's; neither reads object state or tables.
 CvBox2D ImagePattern::counterDetect(cv::Mat foreground, CvRect *rect, bool *notRectangular)
 {
@@ -41,12 +39,7 @@ cv::Mat ImagePattern::effectRegionMat(cv::Mat grey, CvRect *rect)
 
 void ImagePattern::getMaxThroughValue(cv::Mat colour, cv::Mat target)
 {
-    for (int r = 0; r < colour.rows; ++r) {
-        const cv::Vec3b *p = colour.ptr<cv::Vec3b>(r);
-        uchar *t = target.ptr<uchar>(r);
-        for (int c = 0; c < colour.cols; ++c)
-            t[c] = std::max(p[c][0], std::max(p[c][1], p[c][2]));
-    }
+    colour::maxOfChannels(colour, target);
 }
 
 void ImagePattern::matScaleShow(cv::Mat, double, char *)

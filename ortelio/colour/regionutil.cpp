@@ -141,4 +141,14 @@ CvBox2D zeroBox()
     return cvBox2D(cvPoint2D32f(0.0, 0.0), cvSize2D32f(0.0, 0.0), 0.0f);
 }
 
+void maxOfChannels(const cv::Mat &colour, cv::Mat target)
+{
+    for (int r = 0; r < colour.rows; ++r) {
+        const cv::Vec3b *p = colour.ptr<cv::Vec3b>(r);
+        uchar *t = target.ptr<uchar>(r);
+        for (int c = 0; c < colour.cols; ++c)
+            t[c] = std::max(p[c][0], std::max(p[c][1], p[c][2]));
+    }
+}
+
 } // namespace colour

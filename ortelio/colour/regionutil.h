@@ -46,4 +46,8 @@ bool staysWholeWithoutRed(const cv::Mat &colour, const cv::Mat &mask, CvBox2D bo
 // CV_8UC1 mask of size with box (given at work scale: work = full x scale) filled.
 cv::Mat boxMask(const cv::Size &size, CvBox2D box, float scale);
 
+// Writes into target (CV_8UC1, colour's size) the largest of the three channels of each
+// pixel of colour (CV_8UC3).
+void maxOfChannels(const cv::Mat &colour, cv::Mat target);
+
 } // namespace colour

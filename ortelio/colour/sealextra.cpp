@@ -21,12 +21,7 @@ void SealPattern::detectBlackPiex(cv::Mat grey)
 
 void SealPattern::getMaxThroughValue(cv::Mat colour, cv::Mat target)
 {
-    for (int r = 0; r < colour.rows; ++r) {
-        const cv::Vec3b *p = colour.ptr<cv::Vec3b>(r);
-        uchar *t = target.ptr<uchar>(r);
-        for (int c = 0; c < colour.cols; ++c)
-            t[c] = std::max(p[c][0], std::max(p[c][1], p[c][2]));
-    }
+    colour::maxOfChannels(colour, target);
 }
 
 cv::Mat SealPattern::getSealMat(cv::Mat colour)
