@@ -73,6 +73,7 @@ private slots:
     void emptySource();
     void hsbModel();
     void otherColourModels();
+    void rgbForms();
     void concurrentCallsKeepTheirOwnValues();
 };
 
@@ -326,6 +327,42 @@ void TestHsl::otherColourModels()
     QVERIFY(std::abs(lab[1]) < 0.5f && std::abs(lab[2]) < 0.5f);
     cv::Lab2BGR(lab, back);
     QVERIFY(back[0] >= 254 && back[1] >= 254 && back[2] >= 254);
+}
+
+// The int-RGB forms of every model: channels saturated to bytes, red first, and the same
+// values as the BGR-byte forms.
+void TestHsl::rgbForms()
+{
+    struct Model
+    {
+        const char *name;
+        void (*fromBgr)(const uchar *, float *);
+        void (*toBgr)(const float *, uchar *);
+        void (*fromRgb)(int, int, int, float *);
+        void (*toRgb)(const float *, int &, int &, int &);
+    };
+    const Model models[] = {
+        {"HSB", cv::BGR2HSB, cv::HSB2BGR, cv::RGB2HSB, cv::HSB2RGB},
+        {"HSL", cv::BGR2HSL, cv::HSL2BGR, cv::RGB2HSL, cv::HSL2RGB},
+        {"CMYK", cv::BGR2CMYK, cv::CMYK2BGR, cv::RGB2CMYK, cv::CMYK2RGB},
+        {"Lab", cv::BGR2Lab, cv::Lab2BGR, cv::RGB2Lab, cv::Lab2RGB},
+    };
+    const int rgbs[][3] = {{255, 128, 0}, {20, 200, 90}, {300, -5, 128}};
+    const uchar bgrs[][3] = {{0, 128, 255}, {90, 200, 20}, {128, 0, 255}};
+    for (const Model &m : models) {
+        for (int i = 0; i < 3; ++i) {
+            float viaRgb[4] = {}, viaBgr[4] = {};
+            m.fromRgb(rgbs[i][0], rgbs[i][1], rgbs[i][2], viaRgb);
+            m.fromBgr(bgrs[i], viaBgr);
+            for (int k = 0; k < 4; ++k)
+                QVERIFY2(viaRgb[k] == viaBgr[k], m.name);
+            uchar back[3];
+            m.toBgr(viaBgr, back);
+            int red = -1, green = -1, blue = -1;
+            m.toRgb(viaBgr, red, green, blue);
+            QVERIFY2(red == back[2] && green == back[1] && blue == back[0], m.name);
+        }
+    }
 }
 
 void TestHsl::concurrentCallsKeepTheirOwnValues()
