@@ -2,6 +2,8 @@
 // with the adjuster in hsl.cpp).
 #include "hsl.h"
 
+#include "rgbforms.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -98,16 +100,12 @@ void HSL2BGR(const float *hsl, uchar *bgr)
 
 void RGB2HSL(int red, int green, int blue, float *hsl)
 {
-    const uchar bgr[3] = {saturate_cast<uchar>(blue), saturate_cast<uchar>(green),
-                          saturate_cast<uchar>(red)};
-    BGR2HSL(bgr, hsl);
+    rgbforms::fromRgb(BGR2HSL, red, green, blue, hsl);
 }
 
 void HSL2RGB(const float *hsl, int &red, int &green, int &blue)
 {
-    uchar bgr[3];
-    HSL2BGR(hsl, bgr);
-    blue = bgr[0], green = bgr[1], red = bgr[2];
+    rgbforms::toRgb(HSL2BGR, hsl, red, green, blue);
 }
 
 // ---- CMYK ----
@@ -137,16 +135,12 @@ void CMYK2BGR(const float *cmyk, uchar *bgr)
 
 void RGB2CMYK(int red, int green, int blue, float *cmyk)
 {
-    const uchar bgr[3] = {saturate_cast<uchar>(blue), saturate_cast<uchar>(green),
-                          saturate_cast<uchar>(red)};
-    BGR2CMYK(bgr, cmyk);
+    rgbforms::fromRgb(BGR2CMYK, red, green, blue, cmyk);
 }
 
 void CMYK2RGB(const float *cmyk, int &red, int &green, int &blue)
 {
-    uchar bgr[3];
-    CMYK2BGR(cmyk, bgr);
-    blue = bgr[0], green = bgr[1], red = bgr[2];
+    rgbforms::toRgb(CMYK2BGR, cmyk, red, green, blue);
 }
 
 // ---- CIE L*a*b* ----
@@ -183,16 +177,12 @@ void Lab2BGR(const float *lab, uchar *bgr)
 
 void RGB2Lab(int red, int green, int blue, float *lab)
 {
-    const uchar bgr[3] = {saturate_cast<uchar>(blue), saturate_cast<uchar>(green),
-                          saturate_cast<uchar>(red)};
-    BGR2Lab(bgr, lab);
+    rgbforms::fromRgb(BGR2Lab, red, green, blue, lab);
 }
 
 void Lab2RGB(const float *lab, int &red, int &green, int &blue)
 {
-    uchar bgr[3];
-    Lab2BGR(lab, bgr);
-    blue = bgr[0], green = bgr[1], red = bgr[2];
+    rgbforms::toRgb(Lab2BGR, lab, red, green, blue);
 }
 
 } // namespace cv

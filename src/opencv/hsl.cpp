@@ -1,6 +1,7 @@
 #include "hsl.h"
 
 #include "framebufferpool.h"
+#include "rgbforms.h"
 
 #include <algorithm>
 #include <vector>
@@ -426,16 +427,12 @@ void HSB2BGR(const float *hsb, uchar *bgr)
 
 void RGB2HSB(int red, int green, int blue, float *hsb)
 {
-    const uchar bgr[3] = {cv::saturate_cast<uchar>(blue), cv::saturate_cast<uchar>(green),
-                          cv::saturate_cast<uchar>(red)};
-    toHSB(bgr, hsb);
+    rgbforms::fromRgb(toHSB, red, green, blue, hsb);
 }
 
 void HSB2RGB(const float *hsb, int &red, int &green, int &blue)
 {
-    uchar bgr[3];
-    fromHSB(hsb, bgr);
-    blue = bgr[0], green = bgr[1], red = bgr[2];
+    rgbforms::toRgb(fromHSB, hsb, red, green, blue);
 }
 
 } // namespace cv
