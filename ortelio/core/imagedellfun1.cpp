@@ -8,6 +8,24 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// Foreground of a BGR picture: grey above level, median-smoothed, then eroded with a 3x3
+// square and dilated with a rectangle of size (anchor 3, 2), each iterations times.
+cv::Mat cleanForeground(const cv::Mat &src, double level, int iterations, const cv::Size &size)
+{
+    cv::Mat grey;
+    cv::cvtColor(src, grey, cv::COLOR_BGR2GRAY);
+    cv::threshold(grey, grey, level, 255, cv::THRESH_BINARY);
+    cv::medianBlur(grey, grey, 3);
+    cv::erode(grey, grey, cv::Mat(), cv::Point(-1, -1), iterations, cv::BORDER_REPLICATE);
+    const cv::Mat element = cv::getStructuringElement(cv::MORPH_RECT, size);
+    cv::dilate(grey, grey, element, cv::Point(3, 2), iterations, cv::BORDER_REPLICATE);
+    return grey;
+}
+
+} // namespace
+
 ImageDellFun1::ImageDellFun1()
 {
     for (int i = 0; i < kCubicTableSize - 1; ++i)
@@ -65,13 +83,7 @@ std::vector<int> ImageDellFun1::getProjectByDirect(cv::Mat img, cv::Point start,
 
 cv::Rect ImageDellFun1::getObjectMinRect(cv::Mat src)
 {
-    cv::Mat grey;
-    cv::cvtColor(src, grey, cv::COLOR_BGR2GRAY);
-    cv::threshold(grey, grey, 25, 255, cv::THRESH_BINARY);
-    cv::medianBlur(grey, grey, 3);
-    cv::erode(grey, grey, cv::Mat(), cv::Point(-1, -1), 2, cv::BORDER_REPLICATE);
-    const cv::Mat element = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 3));
-    cv::dilate(grey, grey, element, cv::Point(3, 2), 2, cv::BORDER_REPLICATE);
+    const cv::Mat grey = cleanForeground(src, 25, 2, cv::Size(5, 3));
 
     std::vector<std::vector<cv::Point>> contours;
     cv::findContours(grey, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
@@ -142,14 +154,7 @@ cv::Mat ImageDellFun1::getCannyMat(cv::Mat src, int t)
 
 cv::Mat ImageDellFun1::binaryzation_Globle(cv::Mat src)
 {
-    cv::Mat grey;
-    cv::cvtColor(src, grey, cv::COLOR_BGR2GRAY);
-    cv::threshold(grey, grey, 23, 255, cv::THRESH_BINARY);
-    cv::medianBlur(grey, grey, 3);
-    cv::erode(grey, grey, cv::Mat(), cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
-    const cv::Mat element = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(6, 4));
-    cv::dilate(grey, grey, element, cv::Point(3, 2), 1, cv::BORDER_REPLICATE);
-    return grey;
+    return cleanForeground(src, 23, 1, cv::Size(6, 4));
 }
 
 void ImageDellFun1::getGlobleBinaryMat(cv::Mat src, int t)
