@@ -25,6 +25,18 @@ void dilateRect(cv::Mat img, int w, int h)
     cv::dilate(img, img, rectElement(w, h), cv::Point(w / 2, h / 2), 1, cv::BORDER_REPLICATE);
 }
 
+// First index from begin towards end (end excluded; either direction) for which qualifies
+// holds; -1 when none does.
+template <typename Qualifies>
+int firstOf(int begin, int end, const Qualifies &qualifies)
+{
+    const int step = begin <= end ? 1 : -1;
+    for (int i = begin; i != end; i += step)
+        if (qualifies(i))
+            return i;
+    return -1;
+}
+
 // Appends a trace and erases its pixels; only curves of 11 points or more are kept.
 void takeTrace(cv::Mat img, const std::vector<cv::Point> &trace, std::vector<cv::Point> *out)
 {
@@ -126,34 +138,16 @@ cv::Mat ImageDellFun1::cutValidMatBorder(cv::Mat img, int minCount, int v)
             n += img.at<uchar>(y, x) == v;
         return n >= minCount;
     };
-    int top = 0;
-    for (int y = 0; y < img.rows; ++y)
-        if (rowQualifies(y)) {
-            top = y - 3;
-            break;
-        }
-    int bottom = img.rows;
-    for (int y = img.rows - 1; y >= 0; --y)
-        if (rowQualifies(y)) {
-            bottom = y + 3;
-            break;
-        }
-    int left = 0;
-    for (int x = 0; x < img.cols; ++x)
-        if (colQualifies(x)) {
-            left = x - 3;
-            break;
-        }
-    int right = img.cols;
-    for (int x = img.cols - 1; x >= 0; --x)
-        if (colQualifies(x)) {
-            right = x + 3;
-            break;
-        }
-    top = std::max(top, 0);
-    left = std::max(left, 0);
-    bottom = std::min(bottom, img.rows);
-    right = std::min(right, img.cols);
+    // The first qualifying line from each end, with a margin of 3; the picture's own edge
+    // when no line qualifies.
+    const int firstRow = firstOf(0, img.rows, rowQualifies);
+    const int lastRow = firstOf(img.rows - 1, -1, rowQualifies);
+    const int firstCol = firstOf(0, img.cols, colQualifies);
+    const int lastCol = firstOf(img.cols - 1, -1, colQualifies);
+    const int top = firstRow < 0 ? 0 : std::max(firstRow - 3, 0);
+    const int bottom = lastRow < 0 ? img.rows : std::min(lastRow + 3, img.rows);
+    const int left = firstCol < 0 ? 0 : std::max(firstCol - 3, 0);
+    const int right = lastCol < 0 ? img.cols : std::min(lastCol + 3, img.cols);
     if (bottom > top && right > left)
         return img(cv::Range(top, bottom), cv::Range(left, right));
     return cv::Mat();
