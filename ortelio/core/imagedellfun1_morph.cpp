@@ -2,6 +2,7 @@
 #include "core/imagedellfun1.h"
 
 #include "core/imagethin.h"
+#include "core/linescan.h"
 #include "core/rotatedbox.h"
 
 #include <opencv2/imgproc.hpp>
@@ -23,18 +24,6 @@ void erodeRect(cv::Mat img, int w, int h)
 void dilateRect(cv::Mat img, int w, int h)
 {
     cv::dilate(img, img, rectElement(w, h), cv::Point(w / 2, h / 2), 1, cv::BORDER_REPLICATE);
-}
-
-// First index from begin towards end (end excluded; either direction) for which qualifies
-// holds; -1 when none does.
-template <typename Qualifies>
-int firstOf(int begin, int end, const Qualifies &qualifies)
-{
-    const int step = begin <= end ? 1 : -1;
-    for (int i = begin; i != end; i += step)
-        if (qualifies(i))
-            return i;
-    return -1;
 }
 
 // Appends a trace and erases its pixels; only curves of 11 points or more are kept.
@@ -140,10 +129,10 @@ cv::Mat ImageDellFun1::cutValidMatBorder(cv::Mat img, int minCount, int v)
     };
     // The first qualifying line from each end, with a margin of 3; the picture's own edge
     // when no line qualifies.
-    const int firstRow = firstOf(0, img.rows, rowQualifies);
-    const int lastRow = firstOf(img.rows - 1, -1, rowQualifies);
-    const int firstCol = firstOf(0, img.cols, colQualifies);
-    const int lastCol = firstOf(img.cols - 1, -1, colQualifies);
+    const int firstRow = firstWhere(0, img.rows, 1, rowQualifies);
+    const int lastRow = firstWhere(img.rows - 1, -1, -1, rowQualifies);
+    const int firstCol = firstWhere(0, img.cols, 1, colQualifies);
+    const int lastCol = firstWhere(img.cols - 1, -1, -1, colQualifies);
     const int top = firstRow < 0 ? 0 : std::max(firstRow - 3, 0);
     const int bottom = lastRow < 0 ? img.rows : std::min(lastRow + 3, img.rows);
     const int left = firstCol < 0 ? 0 : std::max(firstCol - 3, 0);

@@ -1,6 +1,7 @@
 #include "borderdetectfun.h"
 
 #include "core/imagedellfun1.h"
+#include "core/linescan.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -108,59 +109,40 @@ void BorderDetectFun::detecBorder(cv::Mat m, bool right, int (*out)[4])
     verticalProject(m, &counts);
     const int n = static_cast<int>(counts.size());
     auto inBand = [&](int row) { return counts[row] >= 26 && counts[row] <= 44; };
+    auto outOfBand = [&](int row) { return !inBand(row); };
 
+    // The first run of rows in band from the top (row 0 on) and from the bottom (down to
+    // row 1): where it starts and the row where it stops.
     int top = 0;
     int topEnd = 1;
-    for (int y = 0; y < n; ++y) {
-        if (inBand(y)) {
-            top = y;
-            topEnd = n;
-            for (int z = y + 1; z < n; ++z) {
-                if (!inBand(z)) {
-                    topEnd = z;
-                    break;
-                }
-            }
-            break;
-        }
+    const int fromTop = firstWhere(0, n, 1, inBand);
+    if (fromTop >= 0) {
+        top = fromTop;
+        const int stop = firstWhere(fromTop + 1, n, 1, outOfBand);
+        topEnd = stop < 0 ? n : stop;
     }
     int bottom = 1;
     int bottomEnd = 0;
-    for (int y = n - 1; y >= 1; --y) {
-        if (inBand(y)) {
-            bottom = y;
-            bottomEnd = 0;
-            for (int z = y - 1; z >= 1; --z) {
-                if (!inBand(z)) {
-                    bottomEnd = z;
-                    break;
-                }
-            }
-            break;
-        }
+    const int fromBottom = firstWhere(n - 1, 0, -1, inBand);
+    if (fromBottom >= 0) {
+        bottom = fromBottom;
+        const int stop = firstWhere(fromBottom - 1, 0, -1, outOfBand);
+        bottomEnd = stop < 0 ? 0 : stop;
     }
 
+    // The outermost bright pixel of the top row on the chosen side.
+    const uchar *row = (top < m.rows) ? m.ptr<uchar>(top) : nullptr;
+    auto bright = [&](int c) { return row[c] > 100; };
     int first = 0;
     int last = 0;
-    const uchar *row = (top < m.rows) ? m.ptr<uchar>(top) : nullptr;
     if (right) {
-        int x = m.cols;
-        for (int c = m.cols - 1; row && c >= 0; --c) {
-            if (row[c] > 100) {
-                x = c;
-                break;
-            }
-        }
+        const int c = row ? firstWhere(m.cols - 1, -1, -1, bright) : -1;
+        const int x = c < 0 ? m.cols : c;
         first = x - 40;
         last = x + 5;
     } else {
-        int x = 0;
-        for (int c = 0; row && c < m.cols; ++c) {
-            if (row[c] > 100) {
-                x = c;
-                break;
-            }
-        }
+        const int c = row ? firstWhere(0, m.cols, 1, bright) : -1;
+        const int x = c < 0 ? 0 : c;
         first = x - 5;
         last = x + 40;
     }
