@@ -1,5 +1,7 @@
 #include "correctfun.h"
 
+#include "lowestleftcorner.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -147,14 +149,7 @@ cv::Mat CorrectFun::rectCorrectWithPs(cv::Mat src, cv::Point *quad, cv::Point *o
     const cv::Point r[4] = {q[0], top, opposite, bottom};
 
     const int meanX = (r[0].x + r[1].x + r[2].x + r[3].x) / 4;
-    int J = 0;
-    int maxY = (r[0].x < meanX && r[0].y > 0) ? r[0].y : 0;
-    for (int k = 1; k < 4; ++k) {
-        if (r[k].x < meanX && r[k].y > maxY) {
-            J = k;
-            maxY = r[k].y;
-        }
-    }
+    const int J = lowestLeftCorner(r, meanX);
     cv::Point2f P[4];
     for (int i = 0; i < 4; ++i) {
         const cv::Point p = r[(J + i) % 4];

@@ -1,6 +1,7 @@
 #include "correctfun.h"
 
 #include "largestbox.h"
+#include "lowestleftcorner.h"
 
 #include "core/rotatedbox.h"
 
@@ -320,14 +321,7 @@ int CorrectFun::findQuad(cv::Mat src, cv::Point *quad)
     // Order: the lowest corner left of the mean x first, then its left-hand neighbour.
     const int meanX = static_cast<int>(
         std::floor((static_cast<double>(K[0].x) + K[1].x + K[2].x + K[3].x) / 4.0));
-    int b = 0;
-    int maxY = (K[0].x < meanX && K[0].y > 0) ? K[0].y : 0;
-    for (int k = 1; k < 4; ++k) {
-        if (K[k].x < meanX && K[k].y > maxY) {
-            b = k;
-            maxY = K[k].y;
-        }
-    }
+    const int b = lowestLeftCorner(K, meanX);
     const cv::Point prev = K[(b + 3) % 4];
     const cv::Point next = K[(b + 1) % 4];
     const cv::Point ordered[4] = {K[b], prev.x < next.x ? prev : next, K[(b + 2) % 4],
