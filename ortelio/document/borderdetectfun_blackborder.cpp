@@ -9,25 +9,17 @@
 
 namespace {
 
-// Fraction of paper pixels in each line of `lines` (edge inwards), counted in the band.
-std::vector<float> rowProfile(const cv::Mat &paper, int first, int step, int count, cv::Range band)
+// Fraction of paper pixels in count rows (or columns) from first in steps of step (edge
+// inwards), counted over the band of columns (or rows).
+std::vector<float> lineProfile(const cv::Mat &paper, bool rows, int first, int step, int count,
+                               cv::Range band)
 {
     std::vector<float> profile;
-    const float width = static_cast<float>(band.size());
+    const float length = static_cast<float>(band.size());
     for (int i = 0; i < count; ++i) {
-        const int row = first + i * step;
-        profile.push_back(static_cast<float>(cv::countNonZero(paper.row(row).colRange(band))) / width);
-    }
-    return profile;
-}
-
-std::vector<float> colProfile(const cv::Mat &paper, int first, int step, int count, cv::Range band)
-{
-    std::vector<float> profile;
-    const float height = static_cast<float>(band.size());
-    for (int i = 0; i < count; ++i) {
-        const int col = first + i * step;
-        profile.push_back(static_cast<float>(cv::countNonZero(paper.col(col).rowRange(band))) / height);
+        const int at = first + i * step;
+        const cv::Mat line = rows ? paper.row(at).colRange(band) : paper.col(at).rowRange(band);
+        profile.push_back(static_cast<float>(cv::countNonZero(line)) / length);
     }
     return profile;
 }
@@ -65,10 +57,13 @@ void BorderDetectFun::blackBorderDell(cv::Mat &img)
     const int b = static_cast<int>(cols * 0.075f);
     const cv::Range colBand(b, cols - b);
     const cv::Range rowBand(a, rows - a);
-    const int top = getBorderLen(rowProfile(paper, 0, 1, a, colBand));
-    const int bottom = getBorderLen(rowProfile(paper, rows - 1, -1, std::max(a - 1, 0), colBand));
-    const int left = getBorderLen(colProfile(paper, 0, 1, b, rowBand));
-    const int right = getBorderLen(colProfile(paper, cols - 1, -1, std::max(b - 1, 0), rowBand));
+    const bool kRows = true, kColumns = false;
+    const int top = getBorderLen(lineProfile(paper, kRows, 0, 1, a, colBand));
+    const int bottom =
+        getBorderLen(lineProfile(paper, kRows, rows - 1, -1, std::max(a - 1, 0), colBand));
+    const int left = getBorderLen(lineProfile(paper, kColumns, 0, 1, b, rowBand));
+    const int right =
+        getBorderLen(lineProfile(paper, kColumns, cols - 1, -1, std::max(b - 1, 0), rowBand));
     img = img(cv::Range(top, rows - 1 - bottom), cv::Range(left, cols - 1 - right));
 }
 
