@@ -43,8 +43,8 @@ Result guarded(Result fallback, Body body)
     return guarded(fallback, body, [] {});
 }
 
-// The book paths take BGR; alpha is dropped, the colour order kept. Only this header's
-// pixels are replaced; the caller's picture is unchanged.
+// The book paths and two colour modes take BGR; alpha is dropped, the colour order kept.
+// Only this header's pixels are replaced; the caller's picture is unchanged.
 void dropAlpha(cv::Mat &m)
 {
     if (m.channels() == 4)
@@ -143,8 +143,7 @@ cv::Mat imagePattern_BlackWhite(cv::Mat src)
     return guarded(cv::Mat(), [&] {
         if (src.empty())
             return cv::Mat();
-        if (src.channels() == 4)
-            cv::cvtColor(src, src, cv::COLOR_BGRA2BGR); // own buffer; the caller's stays
+        dropAlpha(src); // own buffer; the caller's stays
         char name[] = "";
         SealPattern pattern;
         return pattern.detectN_WhiteBlack(src, name);
@@ -168,8 +167,7 @@ cv::Mat imagePattern_IDcardBG(cv::Mat src)
     return guarded(cv::Mat(), [&] {
         if (src.empty())
             return cv::Mat();
-        if (src.channels() == 4)
-            cv::cvtColor(src, src, cv::COLOR_BGRA2BGR); // own buffer; the caller's stays
+        dropAlpha(src); // own buffer; the caller's stays
         ImageDellFun fun;
         return fun.enhanceBackGround(src);
     });
