@@ -36,26 +36,28 @@ cv::Mat toneCurve(int level)
     return table;
 }
 
-// result = curve applied to every byte of picture (same size and type), blocks of rows in
-// parallel. Looks up two bytes at once in a 65536-entry table (128 KiB, held in cache).
-void applyCurve(const cv::Mat &picture, const cv::Mat &curve, cv::Mat &result)
+// The curve for two bytes at once: 65536 entries (128 KiB, held in cache), index
+// hi * 256 + lo, entry t[hi] << 8 | t[lo]. A byte pair read and written as one 16-bit word
+// keeps its order on either byte order.
+class PairCurve
 {
-    const uchar *t = curve.ptr<uchar>();
-    std::vector<std::uint16_t> pairs(65536);
-    for (int hi = 0; hi < 256; ++hi) {
-        std::uint16_t *p = pairs.data() + hi * 256;
-        const std::uint16_t h = static_cast<std::uint16_t>(t[hi] << 8);
-        for (int lo = 0; lo < 256; ++lo)
-            p[lo] = static_cast<std::uint16_t>(h | t[lo]);
+public:
+    explicit PairCurve(const cv::Mat &curve) : single_(curve.ptr<uchar>()), pairs_(65536)
+    {
+        for (int hi = 0; hi < 256; ++hi) {
+            std::uint16_t *p = pairs_.data() + hi * 256;
+            const std::uint16_t h = static_cast<std::uint16_t>(single_[hi] << 8);
+            for (int lo = 0; lo < 256; ++lo)
+                p[lo] = static_cast<std::uint16_t>(h | single_[lo]);
+        }
     }
-    // Index hi * 256 + lo and result t[hi] << 8 | t[lo]: a byte pair read and written as one
-    // 16-bit word keeps its order on either byte order.
-    const int rows = picture.rows;
-    const std::size_t bytes = static_cast<std::size_t>(picture.cols) * picture.elemSize();
-    const int blocks = std::max(1, std::min(rows, 4 * cv::getNumThreads()));
-    cv::parallel_for_(cv::Range(0, blocks), [&, rows, bytes](const cv::Range &range) {
-        const std::uint16_t *pair = pairs.data();
-        for (int r = rows * range.start / blocks; r < rows * range.end / blocks; ++r) {
+
+    // Rows [r0, r1) of result = the curve applied to every byte of picture's rows.
+    void apply(const cv::Mat &picture, cv::Mat &result, int r0, int r1) const
+    {
+        const std::size_t bytes = static_cast<std::size_t>(picture.cols) * picture.elemSize();
+        const std::uint16_t *pair = pairs_.data();
+        for (int r = r0; r < r1; ++r) {
             const uchar *s = picture.ptr<uchar>(r);
             uchar *d = result.ptr<uchar>(r);
             std::size_t i = 0;
@@ -67,10 +69,24 @@ void applyCurve(const cv::Mat &picture, const cv::Mat &curve, cv::Mat &result)
                 std::memcpy(d + i, w, 8);
             }
             for (; i < bytes; ++i)
-                d[i] = t[s[i]];
+                d[i] = single_[s[i]];
         }
-    });
-}
+    }
+
+    // The same for rows [r0, r1) in parallel blocks.
+    void applyParallel(const cv::Mat &picture, cv::Mat &result, int r0, int r1) const
+    {
+        const int n = r1 - r0;
+        const int blocks = std::max(1, std::min(n, 4 * cv::getNumThreads()));
+        cv::parallel_for_(cv::Range(0, blocks), [&](const cv::Range &range) {
+            apply(picture, result, r0 + n * range.start / blocks, r0 + n * range.end / blocks);
+        });
+    }
+
+private:
+    const uchar *single_; // the curve's own 256 entries (not owned)
+    std::vector<std::uint16_t> pairs_;
+};
 
 struct StorageRelease
 {
@@ -164,8 +180,9 @@ HoleSum sumHoles(const cv::Mat &picture, const cv::Mat &lit, const cv::Mat &insi
 cv::Mat ImageDellFun::enhanceBackGround(cv::Mat picture)
 {
     const int rows = picture.rows, cols = picture.cols;
-    // Until the curve overwrites it, the result's pixel buffer holds the lit mask inside a
-    // zero frame (scanned in place for contours) followed by the filled card outline.
+    // Until the curve overwrites it, the result's pixel buffer holds the filled card outline
+    // at its start and the lit mask inside a zero frame (scanned in place for contours) at
+    // its end, so the curve can fill the rows before the frame while contours are traced.
     cv::Mat result;
     result.allocator = colour::largePageAllocator();
     result.create(picture.size(), picture.type());
@@ -173,36 +190,74 @@ cv::Mat ImageDellFun::enhanceBackGround(cv::Mat picture)
     const std::size_t needed = frameBytes + static_cast<std::size_t>(rows) * cols;
     const std::size_t resultBytes = result.total() * result.elemSize();
     cv::Mat scratch;
-    uchar *work = result.data;
-    if (resultBytes < needed) { // one channel or a few pixels
+    uchar *insideAt, *frameAt;
+    int freeRows; // result rows that lie wholly before the frame
+    if (resultBytes >= needed) {
+        insideAt = result.data;
+        frameAt = result.data + (resultBytes - frameBytes);
+        freeRows = static_cast<int>((resultBytes - frameBytes) / result.step[0]);
+    } else { // one channel or a few pixels
         scratch.create(1, static_cast<int>(needed), CV_8UC1);
-        work = scratch.data;
+        frameAt = scratch.data;
+        insideAt = scratch.data + frameBytes;
+        freeRows = rows;
     }
-    cv::Mat frame(rows + 2, cols + 2, CV_8UC1, work);
+    cv::Mat frame(rows + 2, cols + 2, CV_8UC1, frameAt);
     cv::Mat lit = frame(cv::Rect(1, 1, cols, rows));
     // The result's pages fault in during the parallel pass, not in the curve's.
     const colour::CardLit lights =
-        scratch.empty() ? colour::markCardLit(picture, lit, true, work + frameBytes,
+        scratch.empty() ? colour::markCardLit(picture, lit, true, result.data,
                                               resultBytes - frameBytes)
                         : colour::markCardLit(picture, lit, true);
     if (lights.count == 0)
         return picture; // nothing lit, no outline
 
+    // Rows of a box with unlit pixels (perhaps) between its columns.
+    const auto unlitRows = [&lights](const cv::Rect &box) {
+        std::vector<int> found;
+        for (int r = box.y; r < box.y + box.height; ++r)
+            if (lights.unlitFirst[r] < box.x + box.width && lights.unlitLast[r] >= box.x &&
+                lights.unlitFirst[r] <= lights.unlitLast[r])
+                found.push_back(r);
+        return found;
+    };
+
+    // Every outline lies in the lit box. Without unlit pixels there, no outline holds any, and
+    // the level is the mean over the lit pixels: the curve runs while contours are traced.
+    if (unlitRows(lights.box).empty() && lights.sum / lights.count > 0) {
+        const cv::Mat table = toneCurve(static_cast<int>(lights.sum / lights.count));
+        const PairCurve curve(table);
+        const int blocks = std::max(1, std::min(freeRows, 4 * cv::getNumThreads()));
+        std::vector<cv::Point> outline;
+        cv::parallel_for_(
+            cv::Range(0, blocks + 1),
+            [&](const cv::Range &range) {
+                for (int i = range.start; i < range.end; ++i) {
+                    if (i == 0)
+                        outline = cardOutline(frame, lights.box);
+                    else
+                        curve.apply(picture, result, freeRows * (i - 1) / blocks,
+                                    freeRows * i / blocks);
+                }
+            },
+            blocks + 1);
+        if (outline.empty())
+            return picture; // no card outline
+        curve.applyParallel(picture, result, freeRows, rows);
+        return result;
+    }
+
     std::vector<cv::Point> outline = cardOutline(frame, lights.box);
     if (outline.empty())
         return picture; // no card outline
 
-    // Pixels inside the outline that are not lit count too. Only rows of the outline's box
+    // Pixels inside the outline that are not lit count too; only rows of the outline's box
     // with unlit pixels between its columns can hold any.
     const cv::Rect box = cv::boundingRect(outline);
-    std::vector<int> holeRows;
-    for (int r = box.y; r < box.y + box.height; ++r)
-        if (lights.unlitFirst[r] < box.x + box.width && lights.unlitLast[r] >= box.x &&
-            lights.unlitFirst[r] <= lights.unlitLast[r])
-            holeRows.push_back(r);
+    const std::vector<int> holeRows = unlitRows(box);
     std::int64_t sum = lights.sum, count = lights.count;
     if (!holeRows.empty()) {
-        cv::Mat inside(box.height, box.width, CV_8UC1, work + frameBytes);
+        cv::Mat inside(box.height, box.width, CV_8UC1, insideAt);
         inside.setTo(0);
         const std::vector<std::vector<cv::Point>> outlines{std::move(outline)};
         cv::drawContours(inside, outlines, 0, cv::Scalar(255), cv::FILLED, cv::LINE_8,
@@ -216,7 +271,8 @@ cv::Mat ImageDellFun::enhanceBackGround(cv::Mat picture)
         picture.copyTo(result); // all black: the curve is undefined, keep the tones
         return result;
     }
-    applyCurve(picture, toneCurve(level), result);
+    const cv::Mat table = toneCurve(level);
+    PairCurve(table).applyParallel(picture, result, 0, rows);
     return result;
 }
 

@@ -125,6 +125,11 @@ const Picture kPictures[] = {
     {"grey_card",        [] { return plainGrey(cardScene({12, 10, 9}, 1.0)); }},
     {"small_square",     [] { cv::Mat p = cv::Mat::zeros(600, 800, CV_8UC3);
                               p(cv::Rect(100, 100, 40, 40)).setTo(cv::Scalar::all(200)); return p; }},
+    // Bands across the picture: their lit box holds no unlit pixel, the rows around it do.
+    {"band",             [] { cv::Mat p = cv::Mat::zeros(800, 1000, CV_8UC3);
+                              p.rowRange(200, 600) += cv::Scalar(230, 200, 180); return p; }},
+    {"band_no_card",     [] { cv::Mat p = cv::Mat::zeros(400, 100, CV_8UC3);
+                              p.rowRange(100, 120) += cv::Scalar(230, 200, 180); return p; }},
     {"black",            [] { return cv::Mat(cv::Mat::zeros(300, 400, CV_8UC3)); }},
     {"black_level",      [] { cv::Mat p = cv::Mat::zeros(1100, 1100, CV_8UC3);
                               cv::rectangle(p, cv::Rect(20, 20, 1000, 1000), cv::Scalar::all(255), 1);
