@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace {
 
@@ -77,12 +76,8 @@ int ImagePattern::binaryPatternO(cv::Mat picture, char *path)
     if (picture.channels() < 3)
         return -1;
     const cv::Mat page = runMode(picture, Delivery::Grey);
-    try {
-        if (!path || !cv::imwrite(path, page, std::vector<int>{cv::IMWRITE_JPEG_QUALITY, 100}))
-            return -2;
-    } catch (const cv::Exception &) {
+    if (!path || !colour::writeBest(path, page))
         return -2;
-    }
     return 0;
 }
 

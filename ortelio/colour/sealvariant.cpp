@@ -1,11 +1,9 @@
 // SealPattern: the earlier seal-preserving variant, with a plain front end.
 #include "colour/documentfront.h"
+#include "colour/regionutil.h"
 #include "colour/sealpattern.h"
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
-
-#include <vector>
 
 int SealPattern::detectO(cv::Mat picture, char *path)
 {
@@ -30,14 +28,8 @@ int SealPattern::detectO(cv::Mat picture, char *path)
     const cv::Mat documentMask = colour::plainDocumentMask(front, picture.size(), 5);
     addColor(picture, greyCopy, normalised, cv::Mat(), &rect, documentMask, false);
 
-    if (path && *path) {
-        // The caller asked for the file: a file that was not written is an error.
-        try {
-            if (!cv::imwrite(path, picture, std::vector<int>{cv::IMWRITE_JPEG_QUALITY, 100}))
-                return -2;
-        } catch (const cv::Exception &) {
-            return -2;
-        }
-    }
+    // The caller asked for the file: a file that was not written is an error.
+    if (path && *path && !colour::writeBest(path, picture))
+        return -2;
     return 0;
 }
