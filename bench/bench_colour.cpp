@@ -53,26 +53,31 @@ cv::Mat documentPhoto(cv::Size size)
     return photo;
 }
 
-// An ID card on a blue desk.
-cv::Mat cardPhoto(cv::Size size)
+// An ID card on a blue desk; on a dark desk, black print and the desk around it stay
+// unlit.
+cv::Mat cardPhoto(cv::Size size, bool darkDesk = false)
 {
-    cv::Mat photo(size, CV_8UC3, cv::Scalar(160, 110, 40));
+    cv::Mat photo(size, CV_8UC3, darkDesk ? cv::Scalar(12, 10, 9) : cv::Scalar(160, 110, 40));
     const cv::Rect card(size.width / 5, size.height / 5, size.width * 3 / 5, size.height * 3 / 5);
     photo(card).setTo(cv::Scalar(225, 232, 238));
     for (int line = 0; line < 6; ++line)
         cv::putText(photo, "signature", card.tl() + cv::Point(card.width / 3, (line + 1) * card.height / 8),
-                    cv::FONT_HERSHEY_SIMPLEX, size.width / 1200.0, cv::Scalar(40, 40, 40), 3);
+                    cv::FONT_HERSHEY_SIMPLEX, size.width / 1200.0,
+                    darkDesk ? cv::Scalar(5, 5, 5) : cv::Scalar(40, 40, 40), 3);
     cv::Mat noise(size, CV_8UC3);
     cv::RNG(5).fill(noise, cv::RNG::UNIFORM, 0, 8);
     return photo + noise;
 }
 
-const cv::Mat &cached(bool card, int w, int h)
+enum class Scene { Document, Card, CardDarkDesk };
+
+const cv::Mat &cached(Scene scene, int w, int h)
 {
-    static std::map<std::pair<bool, int>, cv::Mat> photos;
-    cv::Mat &m = photos[{card, w}];
+    static std::map<std::pair<Scene, int>, cv::Mat> photos;
+    cv::Mat &m = photos[{scene, w}];
     if (m.empty())
-        m = card ? cardPhoto(cv::Size(w, h)) : documentPhoto(cv::Size(w, h));
+        m = scene == Scene::Document ? documentPhoto(cv::Size(w, h))
+                                     : cardPhoto(cv::Size(w, h), scene == Scene::CardDarkDesk);
     return m;
 }
 
@@ -87,14 +92,14 @@ cv::Mat medianInput(const cv::Mat &photo)
 
 void BM_BlackWhite(benchmark::State &state)
 {
-    const cv::Mat &photo = cached(false, state.range(0), state.range(1));
+    const cv::Mat &photo = cached(Scene::Document, state.range(0), state.range(1));
     for (auto _ : state)
         benchmark::DoNotOptimize(imagePattern_BlackWhite(photo));
 }
 
 void BM_Seal(benchmark::State &state)
 {
-    const cv::Mat &photo = cached(false, state.range(0), state.range(1));
+    const cv::Mat &photo = cached(Scene::Document, state.range(0), state.range(1));
     cv::Mat work;
     for (auto _ : state) {
         state.PauseTiming();
@@ -107,7 +112,7 @@ void BM_Seal(benchmark::State &state)
 // Steps allocate their output on every run, as they do inside the modes.
 void BM_Step_Median151(benchmark::State &state)
 {
-    const cv::Mat grey = medianInput(cached(false, state.range(0), state.range(1)));
+    const cv::Mat grey = medianInput(cached(Scene::Document, state.range(0), state.range(1)));
     for (auto _ : state) {
         cv::Mat out;
         cv::medianBlur(grey, out, 151);
@@ -117,7 +122,7 @@ void BM_Step_Median151(benchmark::State &state)
 // The same median as the modes run it: strips in parallel.
 void BM_Step_StripMedian151(benchmark::State &state)
 {
-    const cv::Mat grey = medianInput(cached(false, state.range(0), state.range(1)));
+    const cv::Mat grey = medianInput(cached(Scene::Document, state.range(0), state.range(1)));
     for (auto _ : state) {
         cv::Mat out;
         colour::medianBlurStrips(grey, out, 151);
@@ -126,7 +131,15 @@ void BM_Step_StripMedian151(benchmark::State &state)
 
 void BM_IdCard(benchmark::State &state)
 {
-    const cv::Mat &photo = cached(true, state.range(0), state.range(1));
+    const cv::Mat &photo = cached(Scene::Card, state.range(0), state.range(1));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(imagePattern_IDcardBG(photo));
+}
+
+// For information: the card on a dark desk, where the card's outline has to be filled.
+void BM_IdCardDarkDesk(benchmark::State &state)
+{
+    const cv::Mat &photo = cached(Scene::CardDarkDesk, state.range(0), state.range(1));
     for (auto _ : state)
         benchmark::DoNotOptimize(imagePattern_IDcardBG(photo));
 }
@@ -134,7 +147,7 @@ void BM_IdCard(benchmark::State &state)
 // The candidate steps of the ID-card mode, each alone on the same photograph.
 void BM_Step_IdCardGrey(benchmark::State &state)
 {
-    const cv::Mat &photo = cached(true, state.range(0), state.range(1));
+    const cv::Mat &photo = cached(Scene::Card, state.range(0), state.range(1));
     for (auto _ : state) {
         cv::Mat grey;
         cv::cvtColor(photo, grey, cv::COLOR_BGR2GRAY);
@@ -144,7 +157,7 @@ void BM_Step_IdCardGrey(benchmark::State &state)
 void BM_Step_IdCardBlur(benchmark::State &state)
 {
     cv::Mat grey;
-    cv::cvtColor(cached(true, state.range(0), state.range(1)), grey, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(cached(Scene::Card, state.range(0), state.range(1)), grey, cv::COLOR_BGR2GRAY);
     for (auto _ : state) {
         cv::Mat out;
         cv::GaussianBlur(grey, out, cv::Size(5, 5), 0, 0, cv::BORDER_REPLICATE);
@@ -154,7 +167,7 @@ void BM_Step_IdCardBlur(benchmark::State &state)
 void BM_Step_IdCardContours(benchmark::State &state)
 {
     cv::Mat grey, lit;
-    cv::cvtColor(cached(true, state.range(0), state.range(1)), grey, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(cached(Scene::Card, state.range(0), state.range(1)), grey, cv::COLOR_BGR2GRAY);
     cv::GaussianBlur(grey, lit, cv::Size(5, 5), 0, 0, cv::BORDER_REPLICATE);
     cv::threshold(lit, lit, 25, 255, cv::THRESH_BINARY);
     for (auto _ : state) {
@@ -166,7 +179,7 @@ void BM_Step_IdCardContours(benchmark::State &state)
 
 void BM_Step_IdCardCurve(benchmark::State &state)
 {
-    const cv::Mat &photo = cached(true, state.range(0), state.range(1));
+    const cv::Mat &photo = cached(Scene::Card, state.range(0), state.range(1));
     cv::Mat table(1, 256, CV_8UC1);
     for (int v = 0; v < 256; ++v)
         table.at<uchar>(0, v) = static_cast<uchar>(v);
@@ -188,6 +201,7 @@ BENCHMARK(BM_Seal)->Apply(sizes);
 BENCHMARK(BM_Step_Median151)->Apply(sizes);
 BENCHMARK(BM_Step_StripMedian151)->Apply(sizes);
 BENCHMARK(BM_IdCard)->Apply(sizes);
+BENCHMARK(BM_IdCardDarkDesk)->Apply(sizes);
 BENCHMARK(BM_Step_IdCardGrey)->Apply(sizes);
 BENCHMARK(BM_Step_IdCardBlur)->Apply(sizes);
 BENCHMARK(BM_Step_IdCardContours)->Apply(sizes);
