@@ -161,4 +161,21 @@ CardLit markCardLit(const cv::Mat &picture, cv::Mat lit, bool framed, unsigned c
     return out;
 }
 
+void mergeStraightRuns(std::vector<cv::Point> &outline)
+{
+    const std::size_t n = outline.size();
+    if (n < 3)
+        return;
+    std::vector<cv::Point> kept;
+    kept.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const cv::Point &before = outline[(i + n - 1) % n], &at = outline[i],
+                        &after = outline[(i + 1) % n];
+        if (at - before != after - at)
+            kept.push_back(at);
+    }
+    if (!kept.empty())
+        outline.swap(kept);
+}
+
 } // namespace colour

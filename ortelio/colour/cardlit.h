@@ -28,4 +28,10 @@ struct CardLit
 CardLit markCardLit(const cv::Mat &picture, cv::Mat lit, bool framed = false,
                     unsigned char *spare = nullptr, std::size_t spareBytes = 0);
 
+// Drops the points of a closed outline of unit steps that lie inside straight runs (the step
+// before equals the step after), as CHAIN_APPROX_SIMPLE would: horizontal, vertical and
+// diagonal runs become single segments. Filling the shorter outline with cv::drawContours
+// sets the same pixels; it costs a fraction, as each segment is also drawn as a line.
+void mergeStraightRuns(std::vector<cv::Point> &outline);
+
 } // namespace colour

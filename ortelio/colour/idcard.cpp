@@ -259,6 +259,7 @@ cv::Mat ImageDellFun::enhanceBackGround(cv::Mat picture)
     if (!holeRows.empty()) {
         cv::Mat inside(box.height, box.width, CV_8UC1, insideAt);
         inside.setTo(0);
+        colour::mergeStraightRuns(outline);
         const std::vector<std::vector<cv::Point>> outlines{std::move(outline)};
         cv::drawContours(inside, outlines, 0, cv::Scalar(255), cv::FILLED, cv::LINE_8,
                          cv::noArray(), INT_MAX, -box.tl());

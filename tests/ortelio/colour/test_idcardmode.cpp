@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -122,6 +123,9 @@ const Picture kPictures[] = {
     {"twin_squares_2",   [] { return twinSquares(false); }},
     {"noise_near_25",    [] { return noise({640, 480}, CV_8UC3, 0, 52, 6); }},
     {"noise_full",       [] { return noise({333, 211}, CV_8UC3, 0, 256, 7); }},
+    {"view_of_photo",    [] { return cardScene({12, 10, 9}, 1.0)(cv::Rect(37, 21, 1301, 977)); }},
+    {"bgra_card",        [] { cv::Mat p; cv::cvtColor(cardScene({12, 10, 9}, 1.0), p, cv::COLOR_BGR2BGRA);
+                              return p; }},
     {"grey_card",        [] { return plainGrey(cardScene({12, 10, 9}, 1.0)); }},
     {"small_square",     [] { cv::Mat p = cv::Mat::zeros(600, 800, CV_8UC3);
                               p(cv::Rect(100, 100, 40, 40)).setTo(cv::Scalar::all(200)); return p; }},
@@ -221,6 +225,47 @@ TEST(LargePages, BuffersOfEverySizeWork)
         const cv::Scalar sums = cv::sum(shared);
         EXPECT_EQ(sums[0], static_cast<double>(shared.total()) + 8) << size;
         EXPECT_EQ(sums[2], static_cast<double>(shared.total()) * 3 + 6) << size;
+    }
+}
+
+TEST(IdCardOutline, MergedRunsFillTheSamePixels)
+{
+    cv::Mat shapes = cv::Mat::zeros(700, 900, CV_8UC1);
+    const std::vector<cv::Point> quad{{60, 40}, {400, 70}, {420, 300}, {40, 260}};
+    cv::fillConvexPoly(shapes, quad, cv::Scalar(255));
+    cv::ellipse(shapes, cv::Point(650, 160), cv::Size(180, 90), 17, 0, 360, cv::Scalar(255),
+                cv::FILLED);
+    std::vector<cv::Point> star;
+    for (int k = 0; k < 14; ++k) {
+        const double a = k * CV_PI / 7, r = k % 2 ? 40 : 130;
+        star.emplace_back(180 + static_cast<int>(r * std::cos(a)), 480 + static_cast<int>(r * std::sin(a)));
+    }
+    cv::fillPoly(shapes, std::vector<std::vector<cv::Point>>{star}, cv::Scalar(255));
+    cv::putText(shapes, "Kg7%", cv::Point(360, 560), cv::FONT_HERSHEY_SIMPLEX, 3.5,
+                cv::Scalar(255), 9);
+    cv::line(shapes, cv::Point(700, 350), cv::Point(880, 690), cv::Scalar(255), 1);
+    cv::line(shapes, cv::Point(560, 690), cv::Point(890, 600), cv::Scalar(255), 1);
+    cv::rectangle(shapes, cv::Rect(0, 620, 120, 80), cv::Scalar(255), cv::FILLED); // at the edges
+    cv::Mat blobs = noise(shapes.size(), CV_8UC1, 0, 256, 12);
+    cv::GaussianBlur(blobs, blobs, cv::Size(0, 0), 6);
+    blobs = blobs > 131;
+
+    for (const cv::Mat &mask : {shapes, blobs}) {
+        std::vector<std::vector<cv::Point>> contours;
+        cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+        ASSERT_GT(contours.size(), 5u);
+        for (const auto &outline : contours) {
+            const cv::Rect box = cv::boundingRect(outline);
+            std::vector<cv::Point> merged = outline;
+            colour::mergeStraightRuns(merged);
+            EXPECT_LE(merged.size(), outline.size());
+            cv::Mat full = cv::Mat::zeros(box.size(), CV_8UC1), fewer = full.clone();
+            cv::drawContours(full, std::vector<std::vector<cv::Point>>{outline}, 0, cv::Scalar(255),
+                             cv::FILLED, cv::LINE_8, cv::noArray(), INT_MAX, -box.tl());
+            cv::drawContours(fewer, std::vector<std::vector<cv::Point>>{merged}, 0, cv::Scalar(255),
+                             cv::FILLED, cv::LINE_8, cv::noArray(), INT_MAX, -box.tl());
+            EXPECT_TRUE(samePixels(full, fewer)) << box << " " << outline.size() << " points";
+        }
     }
 }
 
