@@ -12,8 +12,6 @@ namespace colour {
 
 namespace {
 
-constexpr std::size_t kPage = 4096;
-
 // OpenCV's 8-bit 5 x 5 Gaussian with sigma 0 is the binomial 1 4 6 4 1 in both directions in
 // exact fixed point, rounded once: smoothed = (S + 128) >> 8 with S the weighted sum (weights
 // total 256, so S <= 65280). smoothed > 25 exactly when S >= 26 * 256 - 128.
@@ -82,8 +80,7 @@ RowSum litRow(const uchar *const g[5], std::uint16_t *__restrict v, uchar *__res
 
 } // namespace
 
-CardLit markCardLit(const cv::Mat &picture, cv::Mat lit, bool framed, unsigned char *spare,
-                    std::size_t spareBytes)
+CardLit markCardLit(const cv::Mat &picture, cv::Mat lit, bool framed)
 {
     CV_Assert(lit.type() == CV_8UC1 && lit.size() == picture.size() && picture.depth() == CV_8U);
     const int rows = picture.rows, cols = picture.cols;
@@ -135,13 +132,6 @@ CardLit markCardLit(const cv::Mat &picture, cv::Mat lit, bool framed, unsigned c
                 std::memset(lit.data - step - 1, 0, cols + 2);
             if (framed && b == blocks - 1)
                 std::memset(lit.ptr<uchar>(rows - 1) + step - 1, 0, cols + 2);
-            if (spare) {
-                // Pages whose first byte lies in this block's share of spare.
-                const auto lo = reinterpret_cast<std::uintptr_t>(spare) + spareBytes * b / blocks;
-                const auto hi = reinterpret_cast<std::uintptr_t>(spare) + spareBytes * (b + 1) / blocks;
-                for (std::uintptr_t a = (lo + kPage - 1) / kPage * kPage; a < hi; a += kPage)
-                    *reinterpret_cast<unsigned char *>(a) = 0;
-            }
         }
     });
 

@@ -4,7 +4,6 @@
 
 #include <opencv2/core.hpp>
 
-#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -23,10 +22,8 @@ struct CardLit
 // GaussianBlur(cvtColor(picture, BGR2GRAY), 5 x 5, sigma 0, BORDER_REPLICATE) > 25; a
 // one-channel picture is its own grey. Blocks of rows run in parallel.
 // framed: lit is a view with one more pixel on every side in its parent; that ring is set
-// to 0 as well. spare (optional, not overlapping lit's parent): one byte per 4 KiB is
-// written in the same parallel pass, so that later writes into it take no page faults.
-CardLit markCardLit(const cv::Mat &picture, cv::Mat lit, bool framed = false,
-                    unsigned char *spare = nullptr, std::size_t spareBytes = 0);
+// to 0 as well.
+CardLit markCardLit(const cv::Mat &picture, cv::Mat lit, bool framed = false);
 
 // Drops the points of a closed outline of unit steps that lie inside straight runs (the step
 // before equals the step after), as CHAIN_APPROX_SIMPLE would: horizontal, vertical and

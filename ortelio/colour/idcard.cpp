@@ -180,37 +180,14 @@ HoleSum sumHoles(const cv::Mat &picture, const cv::Mat &lit, const cv::Mat &insi
 cv::Mat ImageDellFun::enhanceBackGround(cv::Mat picture)
 {
     const int rows = picture.rows, cols = picture.cols;
-    // Until the curve overwrites it, the result's pixel buffer holds the filled card outline
-    // at its start and the lit mask inside a zero frame (scanned in place for contours) at
-    // its end, so the curve can fill the rows before the frame while contours are traced.
+    cv::Mat frame(rows + 2, cols + 2, CV_8UC1); // the lit mask in a zero ring, for contours
+    cv::Mat lit = frame(cv::Rect(1, 1, cols, rows));
+    const colour::CardLit lights = colour::markCardLit(picture, lit, true);
+    if (lights.count == 0)
+        return picture; // nothing lit, no outline
     cv::Mat result;
     result.allocator = colour::largePageAllocator();
     result.create(picture.size(), picture.type());
-    const std::size_t frameBytes = static_cast<std::size_t>(rows + 2) * (cols + 2);
-    const std::size_t needed = frameBytes + static_cast<std::size_t>(rows) * cols;
-    const std::size_t resultBytes = result.total() * result.elemSize();
-    cv::Mat scratch;
-    uchar *insideAt, *frameAt;
-    int freeRows; // result rows that lie wholly before the frame
-    if (resultBytes >= needed) {
-        insideAt = result.data;
-        frameAt = result.data + (resultBytes - frameBytes);
-        freeRows = static_cast<int>((resultBytes - frameBytes) / result.step[0]);
-    } else { // one channel or a few pixels
-        scratch.create(1, static_cast<int>(needed), CV_8UC1);
-        frameAt = scratch.data;
-        insideAt = scratch.data + frameBytes;
-        freeRows = rows;
-    }
-    cv::Mat frame(rows + 2, cols + 2, CV_8UC1, frameAt);
-    cv::Mat lit = frame(cv::Rect(1, 1, cols, rows));
-    // The result's pages fault in during the parallel pass, not in the curve's.
-    const colour::CardLit lights =
-        scratch.empty() ? colour::markCardLit(picture, lit, true, result.data,
-                                              resultBytes - frameBytes)
-                        : colour::markCardLit(picture, lit, true);
-    if (lights.count == 0)
-        return picture; // nothing lit, no outline
 
     // Rows of a box with unlit pixels (perhaps) between its columns.
     const auto unlitRows = [&lights](const cv::Rect &box) {
@@ -227,7 +204,7 @@ cv::Mat ImageDellFun::enhanceBackGround(cv::Mat picture)
     if (unlitRows(lights.box).empty() && lights.sum / lights.count > 0) {
         const cv::Mat table = toneCurve(static_cast<int>(lights.sum / lights.count));
         const PairCurve curve(table);
-        const int blocks = std::max(1, std::min(freeRows, 4 * cv::getNumThreads()));
+        const int blocks = std::max(1, std::min(rows, 4 * cv::getNumThreads()));
         std::vector<cv::Point> outline;
         cv::parallel_for_(
             cv::Range(0, blocks + 1),
@@ -236,14 +213,12 @@ cv::Mat ImageDellFun::enhanceBackGround(cv::Mat picture)
                     if (i == 0)
                         outline = cardOutline(frame, lights.box);
                     else
-                        curve.apply(picture, result, freeRows * (i - 1) / blocks,
-                                    freeRows * i / blocks);
+                        curve.apply(picture, result, rows * (i - 1) / blocks, rows * i / blocks);
                 }
             },
             blocks + 1);
         if (outline.empty())
             return picture; // no card outline
-        curve.applyParallel(picture, result, freeRows, rows);
         return result;
     }
 
@@ -257,8 +232,7 @@ cv::Mat ImageDellFun::enhanceBackGround(cv::Mat picture)
     const std::vector<int> holeRows = unlitRows(box);
     std::int64_t sum = lights.sum, count = lights.count;
     if (!holeRows.empty()) {
-        cv::Mat inside(box.height, box.width, CV_8UC1, insideAt);
-        inside.setTo(0);
+        cv::Mat inside = cv::Mat::zeros(box.size(), CV_8UC1);
         colour::mergeStraightRuns(outline);
         const std::vector<std::vector<cv::Point>> outlines{std::move(outline)};
         cv::drawContours(inside, outlines, 0, cv::Scalar(255), cv::FILLED, cv::LINE_8,

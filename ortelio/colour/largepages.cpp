@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <mutex>
 
 namespace colour {
 
@@ -35,8 +36,14 @@ public:
             rowBytes *= sizes[i];
         }
 
-        // Map 2 MiB more than needed and unmap the ends outside the aligned span.
         const std::size_t length = mappedLength(total);
+        if (uchar *reused = takeKept(length)) {
+            cv::UMatData *u = new cv::UMatData(this);
+            u->data = u->origdata = reused;
+            u->size = total;
+            return u;
+        }
+        // Map 2 MiB more than needed and unmap the ends outside the aligned span.
         void *raw = mmap(nullptr, length + kHuge, PROT_READ | PROT_WRITE,
                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (raw == MAP_FAILED)
@@ -66,9 +73,32 @@ public:
         if (!u)
             return;
         CV_Assert(u->urefcount == 0 && u->refcount == 0);
-        munmap(u->origdata, mappedLength(u->size));
+        std::size_t length = mappedLength(u->size);
+        uchar *released = u->origdata;
         delete u;
+        if (length <= kKeptBuffer) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            std::swap(released, kept_);
+            std::swap(length, keptLength_);
+        }
+        if (released)
+            munmap(released, length);
     }
+
+private:
+    uchar *takeKept(std::size_t length) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!kept_ || keptLength_ != length)
+            return nullptr;
+        uchar *p = kept_;
+        kept_ = nullptr;
+        return p;
+    }
+
+    mutable std::mutex mutex_;
+    mutable uchar *kept_ = nullptr; // the last freed mapping (newest wins), or null
+    mutable std::size_t keptLength_ = 0;
 };
 
 } // namespace

@@ -16,6 +16,10 @@ constexpr std::size_t kLargeBuffer = std::size_t(32) << 20;
 // on 2 MiB boundaries and asks the kernel for huge pages there: a 12-megapixel picture then
 // takes 18 faults instead of about 9000. Smaller buffers use OpenCV's own allocator. Where
 // the kernel offers no huge pages, the mapping works with ordinary pages.
+// State between calls: the last freed mapping of at most kKeptBuffer bytes is kept and
+// handed out again for the next buffer of the same mapped length (pictures of one camera
+// mode), so repeated calls take no faults at all.
+constexpr std::size_t kKeptBuffer = std::size_t(64) << 20;
 cv::MatAllocator *largePageAllocator();
 
 } // namespace colour

@@ -226,6 +226,19 @@ TEST(LargePages, BuffersOfEverySizeWork)
         EXPECT_EQ(sums[0], static_cast<double>(shared.total()) + 8) << size;
         EXPECT_EQ(sums[2], static_cast<double>(shared.total()) * 3 + 6) << size;
     }
+
+    // The last freed large buffer serves the next one of its size.
+    cv::Mat first;
+    first.allocator = colour::largePageAllocator();
+    first.create(3000, 4000, CV_8UC3);
+    const uchar *pixels = first.data;
+    first.release();
+    cv::Mat second;
+    second.allocator = colour::largePageAllocator();
+    second.create(3000, 4000, CV_8UC3);
+    EXPECT_EQ(second.data, pixels);
+    second.setTo(cv::Scalar::all(7));
+    EXPECT_EQ(cv::sum(second)[1], 7.0 * second.total());
 }
 
 TEST(IdCardOutline, MergedRunsFillTheSamePixels)
