@@ -123,6 +123,17 @@ std::vector<cv::Point> cardOutline(const cv::Mat &frame, const cv::Rect &box)
     return points;
 }
 
+// Rows of box with unlit pixels (perhaps) between its columns.
+std::vector<int> unlitRows(const colour::CardLit &lights, const cv::Rect &box)
+{
+    std::vector<int> found;
+    for (int r = box.y; r < box.y + box.height; ++r)
+        if (lights.unlitFirst[r] < box.x + box.width && lights.unlitLast[r] >= box.x &&
+            lights.unlitFirst[r] <= lights.unlitLast[r])
+            found.push_back(r);
+    return found;
+}
+
 struct HoleSum
 {
     std::int64_t sum = 0, count = 0;
@@ -185,62 +196,37 @@ cv::Mat ImageDellFun::enhanceBackGround(cv::Mat picture)
     const colour::CardLit lights = colour::markCardLit(picture, lit, true);
     if (lights.count == 0)
         return picture; // nothing lit, no outline
+
+    // The mean grey over the lit pixels and the inside of the card outline.
+    std::int64_t sum = lights.sum, count = lights.count;
+    if (unlitRows(lights, lights.box).empty()) {
+        // The lit pixels fill their box: its border, 2 (w - 1) + 2 (h - 1) points, is the only
+        // outline, and it holds no unlit pixel.
+        const cv::Rect &box = lights.box;
+        if (2 * (box.width - 1) + 2 * (box.height - 1) <= 300)
+            return picture; // no card outline
+    } else {
+        std::vector<cv::Point> outline = cardOutline(frame, lights.box);
+        if (outline.empty())
+            return picture; // no card outline
+        // Only rows of the outline's box with unlit pixels between its columns can add any.
+        const cv::Rect box = cv::boundingRect(outline);
+        const std::vector<int> holeRows = unlitRows(lights, box);
+        if (!holeRows.empty()) {
+            cv::Mat inside = cv::Mat::zeros(box.size(), CV_8UC1);
+            colour::mergeStraightRuns(outline);
+            const std::vector<std::vector<cv::Point>> outlines{std::move(outline)};
+            cv::drawContours(inside, outlines, 0, cv::Scalar(255), cv::FILLED, cv::LINE_8,
+                             cv::noArray(), INT_MAX, -box.tl());
+            const HoleSum holes = sumHoles(picture, lit, inside, box, holeRows);
+            sum += holes.sum;
+            count += holes.count;
+        }
+    }
+
     cv::Mat result;
     result.allocator = colour::largePageAllocator();
     result.create(picture.size(), picture.type());
-
-    // Rows of a box with unlit pixels (perhaps) between its columns.
-    const auto unlitRows = [&lights](const cv::Rect &box) {
-        std::vector<int> found;
-        for (int r = box.y; r < box.y + box.height; ++r)
-            if (lights.unlitFirst[r] < box.x + box.width && lights.unlitLast[r] >= box.x &&
-                lights.unlitFirst[r] <= lights.unlitLast[r])
-                found.push_back(r);
-        return found;
-    };
-
-    // Every outline lies in the lit box. Without unlit pixels there, no outline holds any, and
-    // the level is the mean over the lit pixels: the curve runs while contours are traced.
-    if (unlitRows(lights.box).empty() && lights.sum / lights.count > 0) {
-        const cv::Mat table = toneCurve(static_cast<int>(lights.sum / lights.count));
-        const PairCurve curve(table);
-        const int blocks = std::max(1, std::min(rows, 4 * cv::getNumThreads()));
-        std::vector<cv::Point> outline;
-        cv::parallel_for_(
-            cv::Range(0, blocks + 1),
-            [&](const cv::Range &range) {
-                for (int i = range.start; i < range.end; ++i) {
-                    if (i == 0)
-                        outline = cardOutline(frame, lights.box);
-                    else
-                        curve.apply(picture, result, rows * (i - 1) / blocks, rows * i / blocks);
-                }
-            },
-            blocks + 1);
-        if (outline.empty())
-            return picture; // no card outline
-        return result;
-    }
-
-    std::vector<cv::Point> outline = cardOutline(frame, lights.box);
-    if (outline.empty())
-        return picture; // no card outline
-
-    // Pixels inside the outline that are not lit count too; only rows of the outline's box
-    // with unlit pixels between its columns can hold any.
-    const cv::Rect box = cv::boundingRect(outline);
-    const std::vector<int> holeRows = unlitRows(box);
-    std::int64_t sum = lights.sum, count = lights.count;
-    if (!holeRows.empty()) {
-        cv::Mat inside = cv::Mat::zeros(box.size(), CV_8UC1);
-        colour::mergeStraightRuns(outline);
-        const std::vector<std::vector<cv::Point>> outlines{std::move(outline)};
-        cv::drawContours(inside, outlines, 0, cv::Scalar(255), cv::FILLED, cv::LINE_8,
-                         cv::noArray(), INT_MAX, -box.tl());
-        const HoleSum holes = sumHoles(picture, lit, inside, box, holeRows);
-        sum += holes.sum;
-        count += holes.count;
-    }
     const int level = static_cast<int>(sum / count);
     if (level == 0) {
         picture.copyTo(result); // all black: the curve is undefined, keep the tones

@@ -132,8 +132,13 @@ const Picture kPictures[] = {
     // Bands across the picture: their lit box holds no unlit pixel, the rows around it do.
     {"band",             [] { cv::Mat p = cv::Mat::zeros(800, 1000, CV_8UC3);
                               p.rowRange(200, 600) += cv::Scalar(230, 200, 180); return p; }},
-    {"band_no_card",     [] { cv::Mat p = cv::Mat::zeros(400, 100, CV_8UC3);
-                              p.rowRange(100, 120) += cv::Scalar(230, 200, 180); return p; }},
+    // Outlines of 300 and 302 points (the band's lit rows reach one row past each edge).
+    {"band_300_points",  [] { cv::Mat p = cv::Mat::zeros(400, 100, CV_8UC3);
+                              p.rowRange(100, 150) += cv::Scalar(230, 200, 180); return p; }},
+    {"band_302_points",  [] { cv::Mat p = cv::Mat::zeros(400, 100, CV_8UC3);
+                              p.rowRange(100, 151) += cv::Scalar(230, 200, 180); return p; }},
+    {"bright_row",       [] { return cv::Mat(1, 400, CV_8UC3, cv::Scalar::all(200)); }},
+    {"bright_column",    [] { return cv::Mat(400, 1, CV_8UC3, cv::Scalar::all(200)); }},
     {"black",            [] { return cv::Mat(cv::Mat::zeros(300, 400, CV_8UC3)); }},
     {"black_level",      [] { cv::Mat p = cv::Mat::zeros(1100, 1100, CV_8UC3);
                               cv::rectangle(p, cv::Rect(20, 20, 1000, 1000), cv::Scalar::all(255), 1);
