@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace colourtest;
@@ -285,6 +286,27 @@ TEST(IdCardOutline, MergedRunsFillTheSamePixels)
             EXPECT_TRUE(samePixels(full, fewer)) << box << " " << outline.size() << " points";
         }
     }
+}
+
+TEST(LargePages, ThreadsSharingTheKeptBuffer)
+{
+    // Two large sizes in turn from four threads: the kept buffer changes hands and sizes.
+    std::vector<std::thread> threads;
+    std::vector<int> faults(4, 0);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t, &faults] {
+            for (int i = 0; i < 6; ++i) {
+                cv::Mat m;
+                m.allocator = colour::largePageAllocator();
+                m.create((i + t) % 2 ? 3000 : 3100, 4000, CV_8UC3);
+                m.setTo(cv::Scalar::all(t * 10 + i));
+                if (cv::countNonZero(m.reshape(1) != t * 10 + i) != 0)
+                    ++faults[t];
+            }
+        });
+    for (auto &th : threads)
+        th.join();
+    EXPECT_EQ(faults, std::vector<int>(4, 0));
 }
 
 } // namespace
