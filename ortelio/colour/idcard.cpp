@@ -139,8 +139,8 @@ struct HoleSum
     std::int64_t sum = 0, count = 0;
 };
 
-// Grey summed over the pixels of the given rows that inside (box's size) marks and lit
-// does not; blocks of rows in parallel.
+// Grey summed over the pixels of the given rows (ascending) that inside (box's size) marks
+// and lit does not; blocks of rows in parallel, each converting its span of rows at once.
 HoleSum sumHoles(const cv::Mat &picture, const cv::Mat &lit, const cv::Mat &inside,
                  const cv::Rect &box, const std::vector<int> &rows)
 {
@@ -150,23 +150,20 @@ HoleSum sumHoles(const cv::Mat &picture, const cv::Mat &lit, const cv::Mat &insi
     cv::parallel_for_(cv::Range(0, blocks), [&](const cv::Range &range) {
         cv::Mat grey;
         for (int b = range.start; b < range.end; ++b) {
-            for (int i = n * b / blocks; i < n * (b + 1) / blocks; ++i) {
+            const int i0 = n * b / blocks, i1 = n * (b + 1) / blocks;
+            if (i0 == i1)
+                continue;
+            const int top = rows[i0];
+            const cv::Rect span(box.x, top, box.width, rows[i1 - 1] - top + 1);
+            if (picture.channels() == 1)
+                grey = picture(span);
+            else
+                cv::cvtColor(picture(span), grey, cv::COLOR_BGR2GRAY);
+            for (int i = i0; i < i1; ++i) {
                 const int r = rows[i];
                 const uchar *f = inside.ptr<uchar>(r - box.y);
                 const uchar *z = lit.ptr<uchar>(r) + box.x;
-                unsigned any = 0;
-                for (int c = 0; c < box.width; ++c)
-                    any |= (f[c] != 0) & (z[c] == 0);
-                if (!any)
-                    continue;
-                const uchar *g;
-                if (picture.channels() == 1) {
-                    g = picture.ptr<uchar>(r) + box.x;
-                } else {
-                    cv::cvtColor(picture(cv::Rect(box.x, r, box.width, 1)), grey,
-                                 cv::COLOR_BGR2GRAY);
-                    g = grey.ptr<uchar>();
-                }
+                const uchar *g = grey.ptr<uchar>(r - top);
                 unsigned rowSum = 0, rowCount = 0;
                 for (int c = 0; c < box.width; ++c) {
                     const unsigned m = (f[c] != 0) & (z[c] == 0);
