@@ -19,7 +19,7 @@ packages=(
     libuvc-dev libqzxing-dev libquazip1-qt5-dev libtinyxml2-dev libudev-dev zlib1g-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
-    poppler-utils qpdf libtiff-tools ffmpeg libxml2-utils unzip
+    poppler-utils qpdf libtiff-tools ffmpeg libxml2-utils unzip libimage-exiftool-perl
     # fonts and icon theme the interface is designed with
     fonts-liberation2 fonts-wqy-microhei breeze-icon-theme
 )

@@ -1,46 +1,184 @@
 #pragma once
 
+#include "iimagedata.h"
+
+#include <QAtomicInteger>
 #include <QImage>
 #include <QList>
+#include <QLoggingCategory>
 #include <QMutex>
+#include <QRectF>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QThread>
 
+#include <opencv2/core.hpp>
+
+#include <vector>
+
 class IApplication;
 
-// Image pipeline: processes capture jobs, lists folders and runs batch jobs on its own thread;
-// results reach the pages through queued sg… signals. The object lives on the GUI thread.
+Q_DECLARE_LOGGING_CATEGORY(lcPipeline)
+
+// Image pipeline: processes the capture jobs of the three capture pages, lists folders for the
+// Document page and runs its jobs, on its own thread. The object lives on the GUI thread,
+// which calls the push… and request operations; everything run() calls runs on the worker
+// thread, which never touches a widget or a QPixmap and reads only the settings snapshot of
+// each job. Results reach the pages as queued sg… signals.
 class IImageTansformThread : public QThread
 {
     Q_OBJECT
 public:
-    enum ErrorCode : int { ScanFailed = 0, NoImage = 1, FirstSideHeld = 2 };
+    enum ErrorCode : int { ScanFailed = 0, NoImage = 1, FirstSideStored = 2 };
     Q_ENUM(ErrorCode)
 
     IImageTansformThread(IApplication *app, QObject *parent = nullptr);
-    // Interrupts, quits and waits for the thread.
+    // Processes what is queued, then ends the thread and waits for it.
     ~IImageTansformThread() override;
 
-    // Lists the pictures of path for the Document page (sgDocumentImage), on the thread.
+    // ---- submissions (GUI thread) ---------------------------------------------------------
+    // Each push stores a copy of the record with a snapshot of the settings it reads.
+    void pushVisualizerData(const VisualizerData &data);
+    void pushScannerData(const ScannerData &data);
+    void pushDoccamera(const DoccameraData &data);
+    // The loop ends once every queue is empty (only while the thread runs).
+    void stopThread();
+    void startThread();
+    // Lists the pictures of path for the Document page (sgDocumentImage).
     void loadFolderList(const QString &path);
-    void addDocumentImages(const QStringList &files, const QList<QImage> &thumbnails);
+    void addDocumentImages(const QStringList &files);
+    void addDocumentImages(const QStringList &paths, const QList<QImage> &thumbnails);
+    void addDocumentImages(const QString &folder);
+
+    // ---- file naming (any thread) ------------------------------------------------------------
+    // Target file of the next capture: a replace or insert request first (served once: the
+    // request in settings is cleared), else folder + prefix + zero-padded counter + suffix +
+    // "." + format with the first free "(n)" on a clash. Allocation runs under the naming lock
+    // and persists the counter at once.
+    static QString savePath(CaptureSettings &settings, const QString &format,
+                            const QString &suffix, const bool &isVideo);
+    // The same with a snapshot of the globals taken now. GUI thread.
+    static QString savePath(const QString &format, const QString &suffix, const bool &isVideo);
+    // Writers of the file counter other than savePath go through these (naming lock held).
+    static void setFileCounter(int number);
+    // Gives back the number of the newest allocation after its capture failed: the counter
+    // steps back by the increment only when that allocation was marked failed and nothing was
+    // allocated or written to the counter since. Persisted. True when it stepped back.
+    static bool giveBackFileNumber();
+    // Marks the allocation of path's number failed (the worker calls it for failed captures).
+    static void markAllocationFailed(int number);
+
+    // ---- writing pictures (any thread) -------------------------------------------------------
+    static std::vector<int> matParams(const CaptureSettings &settings);
+    static std::vector<int> matParams();
+    // Patches the JFIF density of an encoded JPEG; false (buffer unchanged) when it does not
+    // start with FF D8 FF E0 "JFIF\0" or a density is outside 1..999.
+    static bool patchJpegDensity(std::vector<uchar> &jpeg, int h, int v);
+    // Patches the density of a JPEG file, replacing the file atomically.
+    static bool setDpiForJpg(const QString &path, const int &h, const int &v);
+
+    enum class WriteMode { NoReplace, Replace };
+    struct WriteResult
+    {
+        bool ok = false;
+        QString path;    // where the picture is (a "(n)" name when the target was taken)
+        QString reason;  // why it failed
+    };
+    // Encodes mat by path's suffix in memory, writes a hidden temporary file in the target
+    // folder, fdatasyncs it and renames it into place. NoReplace never overwrites: a taken
+    // name takes the next free "(n)". Replace swaps the target atomically. On failure no
+    // temporary or partial file remains.
+    static WriteResult writePicture(const cv::Mat &mat, const QString &path,
+                                    const CaptureSettings &settings, WriteMode mode);
+
+    // ---- watermarks (any thread on their own pictures) -----------------------------------
+    // The font's size is scaled by picture width / cameraWidth; cameraWidth 0 keeps it.
+    static QImage addWatermark(QImage image, WatermarkData watermark, int cameraWidth);
+    static cv::Mat addWatermark(cv::Mat mat, WatermarkData watermark, int cameraWidth);
+    // Camera width from g_camera_info. GUI thread.
+    static QImage addWatermark(QImage image, WatermarkData watermark);
+    static cv::Mat addWatermark(cv::Mat mat, WatermarkData watermark);
+
+    // ---- geometry (any thread) ---------------------------------------------------------------
+    // Rotates about the centre onto a canvas holding the whole picture; corners white.
+    // A positive angle (degrees) turns clockwise on screen.
+    static cv::Mat rotateImage(cv::Mat src, double angle);
+    static QRectF scaleRect(QRectF rect, double sx, double sy);
+    // Cuts one card out of src: border corners scaled by (sx, sy) and clamped into size.
+    // The crop is clipped to the rotated picture; empty when nothing is left or the border
+    // has fewer than four corners.
+    static cv::Mat BorderTrim(cv::Mat src, AutoEdgeData border, QSize size, double sx, double sy);
+    static QPointF scalePoint(QPointF point, double sx, double sy);
+    static QPoint limitMaxMin(QPointF point, int minX, int maxX, int minY, int maxY);
 
 signals:
-    void sgDocumentImage(QImage thumbnail, QString path, QImage img, QString path2);
-    void sgScheduleValue(int value);
     void sgError(IImageTansformThread::ErrorCode code);
-    void sgScannerImage(QImage thumbnail, QString path, QImage img, QString path2);
     void sgVisualizerImage(QImage thumbnail, QString path);
     void sgDoccameraImage(QImage thumbnail, QString path);
+    void sgDocumentImage(QImage thumbnail, QString path, QImage img = QImage(),
+                         QString path2 = QString());
+    void sgScannerImage(QImage thumbnail, QString path, QImage img = QImage(),
+                        QString path2 = QString());
+    void sgScheduleValue(int value);
+    void sgBarcodeIdentify(QString path, QString text);
     void sgIDCardInfo(QStringList texts);
-    void sgBarcodeIdentify(QString text, QString path);
+    // A picture could not be written: target path and reason. Shown by the main window.
+    void sgSaveError(QString path, QString reason);
 
 protected:
     void run() override;
 
+    // ---- worker steps (worker thread) --------------------------------------------------------
+    void VisualizerImage();
+    void ScannerImage();
+    void DoccameraImage();
+    void LoadDocumentImages();
+    void DocumentImage();
+
+    // Scanner saving: colour mode, certificate sides, then SaveMat.
+    void SaveScannerImage(int colorMode, WatermarkData watermark, const QString &path,
+                          cv::Mat image, int side);
+    cv::Mat TrapezoidalTrim(cv::Mat src, AutoEdgeData border, qreal sx, qreal sy);
+    void SaveMat(cv::Mat page, const QString &path, WatermarkData watermark);
+    // Writes a capture through writePicture with the job's settings; on failure emits
+    // sgSaveError and sgError(NoImage) and returns "".
+    QString saveCapture(const cv::Mat &mat, const QString &path);
+
 private:
-    IApplication *m_app;
-    QMutex m_mutex;
-    QString m_folder;  // folder-listing job, guarded by m_mutex
+    void startIfIdle(bool needStart);
+    bool noWorkLocked() const;
+    template<typename Job, typename Process>
+    void takeCaptureJob(QList<Job *> &queue, Process process);
+    // A capture job that produced nothing: sgError(NoImage), its number may be given back.
+    void failCapture();
+    void processVisualizer(const VisualizerData &job);
+    void processScanner(const ScannerData &job);
+    void processDoccamera(const DoccameraData &job);
+    QImage thumbnail(const QImage &image) const;
+
+    QAtomicInteger<bool> exitRequested = false;
+    bool stopWhenIdle = false;
+    bool loopActive = false;  // the loop runs or is about to; guarded by mutex
+    QMutex mutex;
+    IApplication *application;
+    QList<VisualizerData *> visualizerJobs;
+    QList<DoccameraData *> doccameraJobs;
+    cv::Mat certificateFirstSide;
+    QList<ScannerData *> scannerJobs;
+    bool folderRequested = false;
+    QString listFolder;
+    QStringList addedFiles;
+    QString photoRoot;
+    QStringList capturedPaths;
+    QList<QImage> capturedThumbnails;
+    bool expectLeftPage = false;
+    bool expectRightPage = false;
+    QImage heldPageImage;
+    QString heldPagePath;
+    bool listingRunning = false;
+    bool captureWaiting = false;
+
+    // Worker only: the settings snapshot of the job being processed.
+    CaptureSettings current;
 };

@@ -8,6 +8,7 @@
 #include "customui/document/idocumenttopbar.h"
 #include "customui/kit/framelesswidget.h"
 #include "customui/kit/iitoolbutton.h"
+#include "customui/kit/imsgbox.h"
 #include "customui/kit/itimemsgbox.h"
 #include "customui/scanner/iscanner.h"
 #include "customui/utils/iedittitle.h"
@@ -21,6 +22,7 @@
 #include "service/iconfigureservice.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStackedLayout>
@@ -44,6 +46,7 @@ void MainFrame::CreateUI()
     setFocusPolicy(Qt::StrongFocus);
     setFramelessWindowHintForMac(this);
     m_imageThread = new IImageTansformThread(m_app, this);
+    connect(m_imageThread, &IImageTansformThread::sgSaveError, this, &MainFrame::showSaveError);
     setObjectName("mainframe");
     setStyleSheet("QWidget#mainframe{background-color:#33373e;}");
     m_title = new IEditTitle(m_app, this);
@@ -63,6 +66,19 @@ void MainFrame::CreateUI()
     layout->addWidget(m_title);
     layout->addLayout(m_stack, 1);
     adjustSize();
+}
+
+void MainFrame::showSaveError(const QString &path, const QString &reason)
+{
+    // A full disk fails every following capture too: one box at a time.
+    static bool showing = false;
+    if (showing)
+        return;
+    showing = true;
+    IMsgBox::showMsg(tr("The picture could not be saved.\n%1\n%2")
+                         .arg(QDir::toNativeSeparators(path), reason),
+                     this);
+    showing = false;
 }
 
 IDocument *MainFrame::CreateDocument()

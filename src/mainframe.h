@@ -56,6 +56,9 @@ protected:
     virtual QLocale::Language systemLanguage() const;
 
 private:
+    // Message box for a picture the pipeline could not write.
+    void showSaveError(const QString &path, const QString &reason);
+
     void slConnectionChanged(bool connected, QString name);
     void zoomCurrentBoard(double factor);
     void captureOnCurrentPage();

@@ -5,9 +5,11 @@
 
 #include <QList>
 #include <QMetaType>
+#include <QPointF>
 #include <QSize>
 #include <QString>
 #include <QVariant>
+#include <QVector>
 
 struct CameraResolution
 {
@@ -54,6 +56,13 @@ struct ICameraInfo
     CameraResolution resolution;
     QList<CameraResolution> resolutions;
     CameraParameterData parameter;
+};
+
+// One document border found on a frame (or an area drawn by hand: angle -1.0).
+struct AutoEdgeData
+{
+    qreal angle = -1.0;       // degrees, as the detection reports it
+    QVector<QPointF> points;  // four corners in frame pixels
 };
 
 // Result of opening a camera: 0 opened, 1 failed; the pages also know 2 and 3.
