@@ -192,6 +192,12 @@ void IImageTansformThread::addDocumentImages(const QString &folder)
     startIfIdle(needStart);
 }
 
+int IImageTansformThread::pendingCaptureJobs() const
+{
+    QMutexLocker locker(&mutex);
+    return visualizerJobs.size() + scannerJobs.size() + doccameraJobs.size();
+}
+
 // ---- worker loop ----------------------------------------------------------------------------
 
 bool IImageTansformThread::noWorkLocked() const

@@ -50,6 +50,8 @@ public:
     void addDocumentImages(const QStringList &files);
     void addDocumentImages(const QStringList &paths, const QList<QImage> &thumbnails);
     void addDocumentImages(const QString &folder);
+    // Capture jobs queued or in progress. Any thread.
+    int pendingCaptureJobs() const;
 
     // ---- file naming (any thread) ------------------------------------------------------------
     // Target file of the next capture: a replace or insert request first (served once: the
@@ -160,7 +162,7 @@ private:
     QAtomicInteger<bool> exitRequested = false;
     bool stopWhenIdle = false;
     bool loopActive = false;  // the loop runs or is about to; guarded by mutex
-    QMutex mutex;
+    mutable QMutex mutex;
     IApplication *application;
     QList<VisualizerData *> visualizerJobs;
     QList<DoccameraData *> doccameraJobs;

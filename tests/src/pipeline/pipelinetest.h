@@ -1,0 +1,184 @@
+#pragma once
+
+// Shared fixture of the pipeline tests: a temporary home, naming settings pointing into it,
+// drawn capture scenes, and a message handler that catches Qt's warnings about objects or
+// pixmaps used from the wrong thread.
+
+#include "iglobals.h"
+#include "iimagetansformthread.h"
+#include "opencv/iopencvapi.h"
+#include "service/iconfigureservice.h"
+#include "../testhome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QStringList>
+#include <QtTest>
+
+#include <opencv2/imgproc.hpp>
+
+namespace pipelinetest {
+
+inline QMutex &threadWarningsLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+inline QStringList &threadWarnings()
+{
+    static QStringList list;
+    return list;
+}
+
+inline QtMessageHandler &previousHandler()
+{
+    static QtMessageHandler handler = nullptr;
+    return handler;
+}
+
+inline void catchThreadWarnings(QtMsgType type, const QMessageLogContext &context,
+                                const QString &message)
+{
+    if (message.contains(QLatin1String("different thread"))
+        || message.contains(QLatin1String("pixmaps outside the GUI thread"))) {
+        QMutexLocker locker(&threadWarningsLock());
+        threadWarnings() << message;
+    }
+    if (previousHandler())
+        previousHandler()(type, context, message);
+}
+
+inline void installThreadWarningCatcher()
+{
+    previousHandler() = qInstallMessageHandler(catchThreadWarnings);
+}
+
+// Fails the running test when a thread warning was seen since the last call.
+inline void verifyNoThreadWarnings()
+{
+    QMutexLocker locker(&threadWarningsLock());
+    const QStringList seen = threadWarnings();
+    threadWarnings().clear();
+    QVERIFY2(seen.isEmpty(), qPrintable(seen.join('\n')));
+}
+
+// Naming settings of a fresh photo folder root/photo/ (not created), numbering from 1.
+inline void resetNaming(const QString &root)
+{
+    g_photo_savepath = root + QStringLiteral("/photo/");
+    g_video_savepath = root + QStringLiteral("/video/");
+    g_create_folder_byDate = false;
+    g_file_name = QStringLiteral("img");
+    g_file_num = 1;
+    g_file_num_length = 4;
+    g_file_num_offset = 1;
+    g_dpi_value = 300;
+    g_mjpg_compress = 100;
+    g_save_3photo = false;
+    g_take_photo = TakePhotoData();
+    g_scanner_certificates_merge = 0;
+    g_scanner_auto_preview = false;
+    g_camera_info.resolution.size = QSize(1920, 1080);
+    IImageTansformThread::setFileCounter(1);
+}
+
+// A light page in perspective on a desk, with shading and seeded noise; RGB888.
+inline QImage documentScene(int width, int height, bool darkDesk, unsigned seed)
+{
+    cv::Mat bgr(height, width, CV_8UC3,
+                darkDesk ? cv::Scalar(40, 45, 50) : cv::Scalar(200, 205, 210));
+    const std::vector<cv::Point> page = {
+        {width / 6, height / 8}, {width * 5 / 6, height / 10},
+        {width * 7 / 8, height * 7 / 8}, {width / 8, height * 9 / 10}};
+    cv::fillConvexPoly(bgr, page, cv::Scalar(235, 240, 245), cv::LINE_AA);
+    for (int line = 0; line < 12; ++line) {
+        const int y = height / 4 + line * height / 24;
+        cv::line(bgr, {width / 4, y}, {width * 3 / 4, y}, cv::Scalar(60, 60, 60), 2);
+    }
+    cv::Mat shade(height, width, CV_32FC1);
+    for (int y = 0; y < height; ++y)
+        shade.row(y).setTo(0.8 + 0.2 * y / height);
+    cv::Mat shaded;
+    bgr.convertTo(shaded, CV_32FC3);
+    cv::Mat shade3;
+    cv::merge(std::vector<cv::Mat>{shade, shade, shade}, shade3);
+    shaded = shaded.mul(shade3);
+    cv::Mat noise(height, width, CV_32FC3);
+    cv::RNG rng(seed);
+    rng.fill(noise, cv::RNG::NORMAL, 0, 12);
+    shaded += noise;
+    shaded.convertTo(bgr, CV_8UC3);
+    return IOpencvApi::cvMat2Image(bgr);
+}
+
+inline QImage solid(int width, int height, Qt::GlobalColor color)
+{
+    QImage image(width, height, QImage::Format_RGB888);
+    image.fill(color);
+    return image;
+}
+
+inline QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Records the pipeline's signals as a page would receive them: queued, on the GUI thread.
+// Each saved path notes whether its file was in place when the signal arrived.
+struct Recorder : QObject
+{
+    explicit Recorder(IImageTansformThread *pipeline)
+    {
+        auto saved = [this](const QString &kind, const QString &path) {
+            events << kind + ' ' + path;
+            if (!path.isEmpty() && !QFile::exists(path))
+                missingOnArrival << path;
+        };
+        connect(pipeline, &IImageTansformThread::sgError, this,
+                [this](IImageTansformThread::ErrorCode code) {
+                    errors << code;
+                    events << QStringLiteral("error %1").arg(int(code));
+                });
+        connect(pipeline, &IImageTansformThread::sgSaveError, this,
+                [this](const QString &path, const QString &reason) {
+                    saveErrors << path;
+                    reasons << reason;
+                    events << "saveError " + path;
+                });
+        connect(pipeline, &IImageTansformThread::sgVisualizerImage, this,
+                [saved](const QImage &, const QString &path) { saved("visualizer", path); });
+        connect(pipeline, &IImageTansformThread::sgDoccameraImage, this,
+                [saved](const QImage &, const QString &path) { saved("doccamera", path); });
+        connect(pipeline, &IImageTansformThread::sgScannerImage, this,
+                [saved](const QImage &, const QString &path, const QImage &, const QString &path2) {
+                    saved("scanner", path + (path2.isEmpty() ? QString() : ' ' + path2));
+                });
+        connect(pipeline, &IImageTansformThread::sgDocumentImage, this,
+                [saved](const QImage &, const QString &path) { saved("document", path); });
+    }
+    // Paths of the saved-picture events of one kind, in arrival order.
+    QStringList paths(const QString &kind) const
+    {
+        QStringList out;
+        for (const QString &event : events)
+            if (event.startsWith(kind + ' '))
+                out << event.mid(kind.size() + 1);
+        return out;
+    }
+
+    QStringList events;
+    QList<IImageTansformThread::ErrorCode> errors;
+    QStringList saveErrors, reasons, missingOnArrival;
+};
+
+// Names in folder, hidden ones included.
+inline QStringList folderEntries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+}  // namespace pipelinetest

@@ -1,0 +1,263 @@
+// Writing pictures: the JPEG density, untouched PNGs, names never overwritten, atomic
+// replacement, and failed writes (full disk, unwritable folder) reported with nothing left
+// behind. Failures and requests run through the real thread.
+
+#include "pipelinetest.h"
+
+#include <QProcess>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace pipelinetest;
+
+namespace {
+
+// Limits the size of files this process writes, as a full disk does, until destroyed.
+struct FileSizeLimit
+{
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit limited = saved;
+        limited.rlim_cur = bytes;
+        ok = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved); }
+    rlimit saved{};
+    bool ok = false;
+};
+
+cv::Mat sceneMat(int width, int height, unsigned seed)
+{
+    return IOpencvApi::cvImage2Mat(documentScene(width, height, true, seed)).clone();
+}
+
+QMap<QString, QString> exifJfif(const QString &path)
+{
+    QProcess exiftool;
+    exiftool.start("exiftool", {"-s", "-n", "-JFIF:all", path});
+    exiftool.waitForFinished(30000);
+    QMap<QString, QString> tags;
+    for (const QString &line : QString::fromUtf8(exiftool.readAllStandardOutput()).split('\n')) {
+        const int colon = line.indexOf(':');
+        if (colon > 0)
+            tags.insert(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
+    }
+    return tags;
+}
+
+}  // namespace
+
+class TestPipelineSave : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        installThreadWarningCatcher();
+        useTemporaryHome(m_home);
+        IConfigureService::instance();
+        QVERIFY2(!QStandardPaths::findExecutable("exiftool").isEmpty(),
+                 "exiftool (libimage-exiftool-perl) is needed");
+    }
+    void init()
+    {
+        m_root.reset(new QTemporaryDir);
+        QVERIFY(m_root->isValid());
+        resetNaming(m_root->path());
+        QVERIFY(QDir().mkpath(g_photo_savepath));
+    }
+    void cleanup() { verifyNoThreadWarnings(); }
+
+    void jpegDensity_data()
+    {
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("density");
+        QTest::newRow("300 dpi") << 300 << "1" << "300";
+        QTest::newRow("600 dpi") << 600 << "1" << "600";
+        QTest::newRow("out of range: encoder's own") << 1000 << "0" << "1";
+    }
+    void jpegDensity()
+    {
+        QFETCH(int, dpi);
+        QFETCH(QString, unit);
+        QFETCH(QString, density);
+        CaptureSettings settings = CaptureSettings::fromGlobals();
+        settings.dpi = dpi;
+        const auto result = IImageTansformThread::writePicture(
+            sceneMat(640, 480, 1), g_photo_savepath + "scan.JPG", settings,
+            IImageTansformThread::WriteMode::NoReplace);
+        QVERIFY2(result.ok, qPrintable(result.reason));
+        const QMap<QString, QString> tags = exifJfif(result.path);
+        QCOMPARE(tags.value("ResolutionUnit"), unit);
+        QCOMPARE(tags.value("XResolution"), density);
+        QCOMPARE(tags.value("YResolution"), density);
+        QVERIFY(!cv::imread(result.path.toStdString()).empty());
+    }
+
+    // PNG files are written as encoded, even in a folder whose name holds "jpg".
+    void pngUnpatched()
+    {
+        const QString folder = g_photo_savepath + "shots.jpg/";
+        QVERIFY(QDir().mkpath(folder));
+        const cv::Mat mat = sceneMat(320, 240, 2);
+        const CaptureSettings settings = CaptureSettings::fromGlobals();
+        const auto result = IImageTansformThread::writePicture(
+            mat, folder + "page.png", settings, IImageTansformThread::WriteMode::NoReplace);
+        QVERIFY2(result.ok, qPrintable(result.reason));
+        std::vector<uchar> encoded;
+        QVERIFY(cv::imencode(".png", mat, encoded, IImageTansformThread::matParams(settings)));
+        QCOMPARE(fileBytes(result.path),
+                 QByteArray(reinterpret_cast<const char *>(encoded.data()), int(encoded.size())));
+    }
+
+    // A taken name is never written over: the next free "(n)" is used. Only a replace
+    // writes over its target, with the new picture complete.
+    void existingNames_data()
+    {
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<QString>("expected");
+        // clang-format off
+        QTest::newRow("free name") << QStringList() << "a.jpg" << false << "a.jpg";
+        QTest::newRow("taken") << QStringList{"a.jpg"} << "a.jpg" << false << "a(1).jpg";
+        QTest::newRow("taken numbered") << QStringList{"a(1).jpg", "a(2).jpg"} << "a(1).jpg" << false << "a(3).jpg";
+        QTest::newRow("replace") << QStringList{"a.jpg"} << "a.jpg" << true << "a.jpg";
+        // clang-format on
+    }
+    void existingNames()
+    {
+        QFETCH(QStringList, existing);
+        QFETCH(QString, target);
+        QFETCH(bool, replace);
+        QFETCH(QString, expected);
+        const QString folder = g_photo_savepath;
+        for (const QString &name : existing) {
+            QFile file(folder + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("older " + name.toUtf8());
+        }
+        const cv::Mat mat = sceneMat(320, 240, 3);
+        const auto result = IImageTansformThread::writePicture(
+            mat, folder + target, CaptureSettings::fromGlobals(),
+            replace ? IImageTansformThread::WriteMode::Replace
+                    : IImageTansformThread::WriteMode::NoReplace);
+        QVERIFY2(result.ok, qPrintable(result.reason));
+        QCOMPARE(result.path, folder + expected);
+        QCOMPARE(cv::imread(result.path.toStdString()).size(), mat.size());
+        for (const QString &name : existing)
+            if (!(replace && name == target))
+                QCOMPARE(fileBytes(folder + name), "older " + name.toUtf8());
+        QStringList names = existing;
+        if (!names.contains(expected))
+            names << expected;
+        names.sort();
+        QCOMPARE(folderEntries(folder), names);  // no temporary file left
+    }
+
+    // A capture that cannot be written: sgSaveError and sgError(NoImage), no result signal,
+    // no partial or temporary file, older pictures untouched, the number can be given back.
+    void failedWrite_data()
+    {
+        QTest::addColumn<bool>("fullDisk");
+        QTest::newRow("full disk") << true;
+        QTest::newRow("unwritable folder") << false;
+    }
+    void failedWrite()
+    {
+        QFETCH(bool, fullDisk);
+        const QString older = g_photo_savepath + "img0001.jpg";
+        QVERIFY(IImageTansformThread::writePicture(sceneMat(320, 240, 4), older,
+                                                   CaptureSettings::fromGlobals(),
+                                                   IImageTansformThread::WriteMode::NoReplace)
+                    .ok);
+        const QByteArray olderBytes = fileBytes(older);
+        IImageTansformThread::setFileCounter(2);
+        if (!fullDisk) {
+            QFile blocker(m_root->filePath("file"));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            g_photo_savepath = blocker.fileName() + "/photo/";
+        }
+        // A folder that has to be created restarts the numbering.
+        const int number = fullDisk ? 2 : 1;
+        const QString expectedPath = g_photo_savepath + QString("img%1.jpg").arg(number, 4, 10, QChar('0'));
+
+        IImageTansformThread pipeline(nullptr);
+        Recorder recorder(&pipeline);
+        VisualizerData job;
+        job.image = documentScene(1280, 960, true, 5);  // far above the limit as a JPEG
+        job.photoFormat = "jpg";
+        {
+            FileSizeLimit limit(64 * 1024);
+            QVERIFY(limit.ok);
+            pipeline.pushVisualizerData(job);
+            QTRY_COMPARE(recorder.errors.size(), 1);
+        }
+        QCOMPARE(recorder.saveErrors, QStringList{expectedPath});
+        QVERIFY(!recorder.reasons.first().isEmpty());
+        QCOMPARE(recorder.errors.first(), IImageTansformThread::NoImage);
+        QCOMPARE(recorder.paths("visualizer"), QStringList());
+        if (fullDisk)
+            QCOMPARE(folderEntries(m_root->filePath("photo")), QStringList{"img0001.jpg"});
+        QCOMPARE(fileBytes(older), olderBytes);
+        QCOMPARE(g_file_current_num, number + 1);
+        QVERIFY(IImageTansformThread::giveBackFileNumber());
+        QCOMPARE(g_file_current_num, number);
+    }
+
+    // A replace request serves one capture; an insert request deletes nothing.
+    void requests_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QStringList>("expected");
+        // clang-format off
+        QTest::newRow("replace") << 1 << "img0009.jpg" << QStringList{"img0009.jpg", "img0001.jpg"};
+        QTest::newRow("insert") << 2 << "img0009-i1.jpg" << QStringList{"img0009-i1(1).jpg", "img0001.jpg"};
+        // clang-format on
+    }
+    void requests()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, target);
+        QFETCH(QStringList, expected);
+        const QString targetPath = g_photo_savepath + target;
+        QVERIFY(IImageTansformThread::writePicture(sceneMat(200, 100, 6), targetPath,
+                                                   CaptureSettings::fromGlobals(),
+                                                   IImageTansformThread::WriteMode::NoReplace)
+                    .ok);
+        const QByteArray olderBytes = fileBytes(targetPath);
+        g_take_photo = {true, mode, false, targetPath};
+
+        IImageTansformThread pipeline(nullptr);
+        Recorder recorder(&pipeline);
+        VisualizerData job;
+        job.image = documentScene(320, 240, false, 7);
+        job.photoFormat = "jpg";
+        pipeline.pushVisualizerData(job);
+        pipeline.pushVisualizerData(job);
+        QTRY_COMPARE(recorder.paths("visualizer").size(), 2);
+        QStringList paths;
+        for (const QString &name : expected)
+            paths << g_photo_savepath + name;
+        QCOMPARE(recorder.paths("visualizer"), paths);
+        QCOMPARE(recorder.missingOnArrival, QStringList());
+        QCOMPARE(cv::imread(targetPath.toStdString()).cols, mode == 1 ? 320 : 200);
+        if (mode == 2)
+            QCOMPARE(fileBytes(targetPath), olderBytes);
+        QCOMPARE(g_file_current_num, 2);
+    }
+
+private:
+    QTemporaryDir m_home;
+    QScopedPointer<QTemporaryDir> m_root;
+};
+
+QTEST_MAIN(TestPipelineSave)
+#include "tst_pipeline_save.moc"
