@@ -24,7 +24,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcPipeline)
 // Image pipeline: processes the capture jobs of the three capture pages, lists folders for the
 // Document page and runs its jobs, on its own thread. The object lives on the GUI thread,
 // which calls the push… and request operations; everything run() calls runs on the worker
-// thread, which never touches a widget or a QPixmap and reads only the settings snapshot of
+// thread, which never touches widgets or pixmaps and reads only the settings snapshot of
 // each job. Results reach the pages as queued sg… signals.
 class IImageTansformThread : public QThread
 {
