@@ -6,6 +6,8 @@
 
 #include <QMutexLocker>
 
+#include <functional>
+
 Q_LOGGING_CATEGORY(lcPipeline, "pallarix.pipeline")
 
 namespace {
@@ -70,52 +72,43 @@ void IImageTansformThread::startIfIdle(bool needStart)
     start(QThread::InheritPriority);
 }
 
-void IImageTansformThread::pushVisualizerData(const VisualizerData &data)
+void IImageTansformThread::submit(const std::function<void()> &store)
 {
-    auto *job = new VisualizerData(data);
-    job->settings = jobSnapshot();
     bool needStart;
     {
         QMutexLocker locker(&mutex);
-        stopWhenIdle = false;
-        visualizerJobs.append(job);
-        captureWaiting = listingRunning;
+        store();
         needStart = !loopActive;
         loopActive = true;
     }
     startIfIdle(needStart);
+}
+
+template<typename Job>
+void IImageTansformThread::pushCapture(QList<Job *> &queue, const Job &data)
+{
+    auto *job = new Job(data);
+    job->settings = jobSnapshot();
+    submit([&] {
+        stopWhenIdle = false;
+        queue.append(job);
+        captureWaiting = listingRunning;
+    });
+}
+
+void IImageTansformThread::pushVisualizerData(const VisualizerData &data)
+{
+    pushCapture(visualizerJobs, data);
 }
 
 void IImageTansformThread::pushScannerData(const ScannerData &data)
 {
-    auto *job = new ScannerData(data);
-    job->settings = jobSnapshot();
-    bool needStart;
-    {
-        QMutexLocker locker(&mutex);
-        stopWhenIdle = false;
-        scannerJobs.append(job);
-        captureWaiting = listingRunning;
-        needStart = !loopActive;
-        loopActive = true;
-    }
-    startIfIdle(needStart);
+    pushCapture(scannerJobs, data);
 }
 
 void IImageTansformThread::pushDoccamera(const DoccameraData &data)
 {
-    auto *job = new DoccameraData(data);
-    job->settings = jobSnapshot();
-    bool needStart;
-    {
-        QMutexLocker locker(&mutex);
-        stopWhenIdle = false;
-        doccameraJobs.append(job);
-        captureWaiting = listingRunning;
-        needStart = !loopActive;
-        loopActive = true;
-    }
-    startIfIdle(needStart);
+    pushCapture(doccameraJobs, data);
 }
 
 void IImageTansformThread::stopThread()
@@ -128,68 +121,44 @@ void IImageTansformThread::stopThread()
 
 void IImageTansformThread::startThread()
 {
-    bool needStart;
-    {
-        QMutexLocker locker(&mutex);
-        needStart = !loopActive;
-        loopActive = true;
-    }
-    startIfIdle(needStart);
+    submit([] {});
 }
 
+// Document-side requests: the thread ends once they are served, unless a capture push
+// clears the flag meanwhile.
 void IImageTansformThread::loadFolderList(const QString &path)
 {
-    bool needStart;
-    {
-        QMutexLocker locker(&mutex);
+    submit([&] {
         stopWhenIdle = true;
         photoRoot = path;
-        needStart = !loopActive;
-        loopActive = true;
-    }
-    startIfIdle(needStart);
+    });
 }
 
 void IImageTansformThread::addDocumentImages(const QStringList &files)
 {
-    bool needStart;
-    {
-        QMutexLocker locker(&mutex);
+    submit([&] {
         stopWhenIdle = true;
         addedFiles = files;
-        needStart = !loopActive;
-        loopActive = true;
-    }
-    startIfIdle(needStart);
+    });
 }
 
 void IImageTansformThread::addDocumentImages(const QStringList &paths,
                                              const QList<QImage> &thumbnails)
 {
-    bool needStart;
-    {
-        QMutexLocker locker(&mutex);
+    submit([&] {
         stopWhenIdle = true;
         capturedPaths = paths;
         capturedThumbnails = thumbnails;
-        needStart = !loopActive;
-        loopActive = true;
-    }
-    startIfIdle(needStart);
+    });
 }
 
 void IImageTansformThread::addDocumentImages(const QString &folder)
 {
-    bool needStart;
-    {
-        QMutexLocker locker(&mutex);
+    submit([&] {
         stopWhenIdle = true;
         listFolder = folder;
         folderRequested = true;
-        needStart = !loopActive;
-        loopActive = true;
-    }
-    startIfIdle(needStart);
+    });
 }
 
 int IImageTansformThread::pendingCaptureJobs() const

@@ -15,6 +15,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <functional>
+
 #include <vector>
 
 class IApplication;
@@ -149,6 +151,13 @@ protected:
 
 private:
     void startIfIdle(bool needStart);
+    // Runs store under the mutex, then starts the thread unless its loop is active.
+    void submit(const std::function<void()> &store);
+    template<typename Job>
+    void pushCapture(QList<Job *> &queue, const Job &data);
+    // Watermarks a frame, names and writes it; "" when it was not written (errors emitted).
+    QString saveFrame(const QImage &frame, const WatermarkData &watermark, const QString &format,
+                      QImage *picture);
     bool noWorkLocked() const;
     template<typename Job, typename Process>
     void takeCaptureJob(QList<Job *> &queue, Process process);

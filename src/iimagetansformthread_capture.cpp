@@ -39,20 +39,29 @@ QImage IImageTansformThread::thumbnail(const QImage &image) const
     return image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
+QString IImageTansformThread::saveFrame(const QImage &frame, const WatermarkData &watermark,
+                                       const QString &format, QImage *picture)
+{
+    *picture = addWatermark(frame.convertToFormat(QImage::Format_RGB888), watermark,
+                            current.cameraWidth);
+    const QString path = savePath(current, formatOf(format), QString(), false);
+    return saveCapture(bgrOf(*picture), path);
+}
+
 void IImageTansformThread::processVisualizer(const VisualizerData &job)
 {
     if (job.image.isNull()) {
         failCapture();
         return;
     }
-    const QImage picture = addWatermark(job.image.convertToFormat(QImage::Format_RGB888),
-                                        job.watermark, current.cameraWidth);
     if (!job.saveFile) {
-        emit sgVisualizerImage(picture, QString());
+        emit sgVisualizerImage(addWatermark(job.image.convertToFormat(QImage::Format_RGB888),
+                                            job.watermark, current.cameraWidth),
+                               QString());
         return;
     }
-    const QString path = savePath(current, formatOf(job.photoFormat), QString(), false);
-    const QString saved = saveCapture(bgrOf(picture), path);
+    QImage picture;
+    const QString saved = saveFrame(job.image, job.watermark, job.photoFormat, &picture);
     if (!saved.isEmpty())
         emit sgVisualizerImage(thumbnail(picture), saved);
 }
@@ -63,10 +72,8 @@ void IImageTansformThread::processDoccamera(const DoccameraData &job)
         failCapture();
         return;
     }
-    const QImage picture = addWatermark(job.image.convertToFormat(QImage::Format_RGB888),
-                                        job.watermark, current.cameraWidth);
-    const QString path = savePath(current, formatOf(job.photoFormat), QString(), false);
-    const QString saved = saveCapture(bgrOf(picture), path);
+    QImage picture;
+    const QString saved = saveFrame(job.image, job.watermark, job.photoFormat, &picture);
     if (!saved.isEmpty())
         emit sgDoccameraImage(thumbnail(picture), saved);
 }

@@ -84,6 +84,22 @@ inline void resetNaming(const QString &root)
     IImageTansformThread::setFileCounter(1);
 }
 
+// initTestCase of the tests that write: thread warnings caught, application data in home.
+inline void startPipelineTests(const QTemporaryDir &home)
+{
+    installThreadWarningCatcher();
+    useTemporaryHome(home);
+    IConfigureService::instance();
+}
+
+// init of those tests: a new photo root for each test function and row.
+inline void newPhotoRoot(QScopedPointer<QTemporaryDir> &root)
+{
+    root.reset(new QTemporaryDir);
+    QVERIFY(root->isValid());
+    resetNaming(root->path());
+}
+
 // A light page in perspective on a desk, with shading and seeded noise; RGB888.
 inline QImage documentScene(int width, int height, bool darkDesk, unsigned seed)
 {

@@ -18,18 +18,8 @@ class TestPipelineNaming : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        installThreadWarningCatcher();
-        useTemporaryHome(m_home);
-        IConfigureService::instance();
-    }
-    void init()
-    {
-        m_root.reset(new QTemporaryDir);
-        QVERIFY(m_root->isValid());
-        resetNaming(m_root->path());
-    }
+    void initTestCase() { startPipelineTests(m_home); }
+    void init() { newPhotoRoot(m_root); }
     void cleanup() { verifyNoThreadWarnings(); }
 
     void savePath_data()

@@ -58,17 +58,13 @@ class TestPipelineSave : public QObject
 private slots:
     void initTestCase()
     {
-        installThreadWarningCatcher();
-        useTemporaryHome(m_home);
-        IConfigureService::instance();
+        startPipelineTests(m_home);
         QVERIFY2(!QStandardPaths::findExecutable("exiftool").isEmpty(),
                  "exiftool (libimage-exiftool-perl) is needed");
     }
     void init()
     {
-        m_root.reset(new QTemporaryDir);
-        QVERIFY(m_root->isValid());
-        resetNaming(m_root->path());
+        newPhotoRoot(m_root);
         QVERIFY(QDir().mkpath(g_photo_savepath));
     }
     void cleanup() { verifyNoThreadWarnings(); }
