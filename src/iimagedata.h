@@ -44,8 +44,18 @@ struct CaptureSettings
     TakePhotoData takePhoto; // served by one capture, then cleared (see savePath)
     int pageToken = 0;       // page the job came from
     int cameraWidth = 0;     // configured camera resolution width; 0 keeps the font size
+    QString photoFormat;     // photo format setting
     bool scannerAutoPreview = false;
     int scannerMode = 0;
+    int scannerColorMode = 0;
+    bool scannerFillHoles = false;
+    bool scannerRemoveBlackBorder = false;
+    bool scannerTextOrientationCorrection = false;
+    bool scannerRemoveWhitePage = false;
+    bool scannerTrim = false;
+    bool scannerLeftRightPage = false;
+    bool scannerIsCot = false;
+    bool scannerOldBook = false;
     int certificatesMerge = 0;  // 0 none, 1 top and bottom, 2 left and right
     double squareRate = 1.0;    // IGSQUARERATE
     // Paths a replace request may write over, filled by savePath: its target and, for a

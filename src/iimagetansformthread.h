@@ -183,13 +183,15 @@ private:
     QString photoRoot;
     QStringList capturedPaths;
     QList<QImage> capturedThumbnails;
+    bool listingRunning = false;
+    bool captureWaiting = false;
+
+protected:
+    // Worker only: book pages of the current spread still to be saved, the held left page,
+    // and the settings snapshot of the job being processed.
     bool expectLeftPage = false;
     bool expectRightPage = false;
     QImage heldPageImage;
     QString heldPagePath;
-    bool listingRunning = false;
-    bool captureWaiting = false;
-
-    // Worker only: the settings snapshot of the job being processed.
     CaptureSettings current;
 };

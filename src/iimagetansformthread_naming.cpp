@@ -66,8 +66,18 @@ CaptureSettings CaptureSettings::fromGlobals()
     s.takePhoto = g_take_photo;
     s.pageToken = g_page_token;
     s.cameraWidth = g_camera_info.resolution.size.width();
+    s.photoFormat = g_photo_format;
     s.scannerAutoPreview = g_scanner_auto_preview;
     s.scannerMode = g_scanner_mode;
+    s.scannerColorMode = g_scanner_color_mode;
+    s.scannerFillHoles = g_scanner_fill_holes;
+    s.scannerRemoveBlackBorder = g_scanner_remove_black_border;
+    s.scannerTextOrientationCorrection = g_scanner_text_orientation_correction;
+    s.scannerRemoveWhitePage = g_scanner_remove_white_page;
+    s.scannerTrim = g_scanner_trim;
+    s.scannerLeftRightPage = g_scanner_left_right_page;
+    s.scannerIsCot = g_scanner_iscot;
+    s.scannerOldBook = g_scanner_old_book;
     s.certificatesMerge = g_scanner_certificates_merge;
     s.squareRate = IGSQUARERATE > 0 ? IGSQUARERATE : 1.0;
     return s;

@@ -50,6 +50,26 @@ QMap<QString, QString> exifJfif(const QString &path)
     return tags;
 }
 
+// Calls the Scanner saving steps directly on the test thread.
+class PagePipeline : public IImageTansformThread
+{
+public:
+    using IImageTansformThread::IImageTansformThread;
+    void saveSpread(const CaptureSettings &settings, const cv::Mat &left, const QString &leftPath,
+                    const cv::Mat &right, const QString &rightPath)
+    {
+        current = settings;
+        expectLeftPage = expectRightPage = true;
+        SaveMat(left, leftPath, WatermarkData());
+        SaveMat(right, rightPath, WatermarkData());
+    }
+    cv::Mat trapezoid(const CaptureSettings &settings, const cv::Mat &src, const AutoEdgeData &border)
+    {
+        current = settings;
+        return TrapezoidalTrim(src, border, 1.0, 1.0);
+    }
+};
+
 }  // namespace
 
 class TestPipelineSave : public QObject
@@ -248,6 +268,69 @@ private slots:
         if (mode == 2)
             QCOMPARE(fileBytes(targetPath), olderBytes);
         QCOMPARE(g_file_current_num, 2);
+    }
+
+    // The two pages of a spread: one result signal with both, after both files are written;
+    // a page that fails is reported and the other still reaches the page.
+    void spread_data()
+    {
+        QTest::addColumn<bool>("leftWritable");
+        QTest::addColumn<bool>("rightWritable");
+        QTest::addColumn<bool>("replace");  // a rescan of the spread replaces both halves
+        QTest::addColumn<QStringList>("events");
+        // clang-format off
+        QTest::newRow("both written") << true << true << false << QStringList{"scanner <L> <R>"};
+        QTest::newRow("rescan replaces both") << true << true << true << QStringList{"scanner <L> <R>"};
+        QTest::newRow("right fails") << true << false << false << QStringList{"saveError <R>", "error 1", "scanner <L>"};
+        QTest::newRow("left fails") << false << true << false << QStringList{"saveError <L>", "error 1", "scanner <R>"};
+        // clang-format on
+    }
+    void spread()
+    {
+        QFETCH(bool, leftWritable);
+        QFETCH(bool, rightWritable);
+        QFETCH(bool, replace);
+        QFETCH(QStringList, events);
+        QFile blocker(m_root->filePath("file"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        const QString bad = blocker.fileName() + "/";
+        const QString left = (leftWritable ? g_photo_savepath : bad) + "img0001-l.png";
+        const QString right = (rightWritable ? g_photo_savepath : bad) + "img0001-r.png";
+        CaptureSettings settings = CaptureSettings::fromGlobals();
+        if (replace) {
+            for (const QString &path : {left, right}) {
+                QFile older(path);
+                QVERIFY(older.open(QIODevice::WriteOnly));
+                older.write("older");
+            }
+            settings.takePhoto = {true, 1, true, left};
+            QCOMPARE(IImageTansformThread::savePath(settings, "png", "-l", false), left);
+        }
+        PagePipeline pipeline(nullptr);
+        Recorder recorder(&pipeline);
+        pipeline.saveSpread(settings, sceneMat(200, 300, 8), left, sceneMat(210, 300, 9), right);
+        QCOMPARE(recorder.events, events.replaceInStrings("<L>", left).replaceInStrings("<R>", right));
+        QCOMPARE(cv::imread(left.toStdString()).cols, leftWritable ? 200 : 0);
+        QCOMPARE(cv::imread(right.toStdString()).cols, rightWritable ? 210 : 0);
+        QCOMPARE(folderEntries(g_photo_savepath).size(), int(leftWritable) + int(rightWritable));
+    }
+
+    // Perspective correction of a page; the diagnostic copy of the source is replaced each
+    // time, never numbered.
+    void trapezoidalTrim()
+    {
+        PagePipeline pipeline(nullptr);
+        CaptureSettings settings = CaptureSettings::fromGlobals();
+        settings.save3photo = true;
+        const cv::Mat scene = sceneMat(800, 600, 10);
+        AutoEdgeData border;
+        border.angle = 0;
+        border.points = {{133, 525}, {133, 75}, {700, 525}, {667, 60}};
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(!pipeline.trapezoid(settings, scene, border).empty());
+        QCOMPARE(folderEntries(g_photo_savepath), QStringList{"CorrectQuad.bmp"});
+        border.points.removeLast();
+        QVERIFY(pipeline.trapezoid(settings, scene, border).empty());
     }
 
 private:

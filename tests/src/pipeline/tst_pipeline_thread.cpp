@@ -139,6 +139,27 @@ private slots:
         QTRY_COMPARE(recorder.paths("visualizer").size(), 2);
     }
 
+    // A job is named with the settings of its push, whatever the GUI changes meanwhile.
+    void snapshotAtPush()
+    {
+        HoldingPipeline pipeline(nullptr);
+        Recorder recorder(&pipeline);
+        pipeline.hold = true;
+        pipeline.startThread();
+        pipeline.stopThread();
+        QVERIFY(pipeline.ended.tryAcquire(1, 5000));
+        // The loop has ended: this job waits until the thread is started again.
+        std::thread pusher([&] { pipeline.pushVisualizerData(visualizerJob(Qt::red)); });
+        QTRY_COMPARE(pipeline.pendingCaptureJobs(), 1);
+        const QString folder = g_photo_savepath;
+        g_photo_savepath = m_root->filePath("elsewhere/");
+        g_file_name = "changed";
+        g_dpi_value = 72;
+        pipeline.resume.release();
+        pusher.join();
+        QTRY_COMPARE(recorder.paths("visualizer"), QStringList{folder + "img0001.png"});
+    }
+
     // Destroying the object processes what is still queued.
     void destroyWithQueuedJobs()
     {
