@@ -25,10 +25,11 @@ cv::Mat capture()
     cv::Mat m(h, w, CV_8UC3);
     for (int y = 0; y < h; ++y)
         m.row(y).setTo(cv::Scalar(40 + 30 * y / h, 45 + 30 * y / h, 50 + 30 * y / h));
-    const std::vector<cv::Point> page = {{300, 80}, {1600, 60}, {1680, 1010}, {240, 1040}};
+    const std::vector<cv::Point> page
+        = { { 300, 80 }, { 1600, 60 }, { 1680, 1010 }, { 240, 1040 } };
     cv::fillConvexPoly(m, page, cv::Scalar(230, 235, 240), cv::LINE_AA);
     for (int line = 0; line < 30; ++line)
-        cv::line(m, {420, 150 + line * 28}, {1480, 150 + line * 28}, cv::Scalar(50, 50, 50), 3);
+        cv::line(m, { 420, 150 + line * 28 }, { 1480, 150 + line * 28 }, cv::Scalar(50, 50, 50), 3);
     cv::Mat noise(h, w, CV_8UC3);
     cv::RNG rng(7);
     rng.fill(noise, cv::RNG::NORMAL, cv::Scalar::all(0), cv::Scalar::all(4));
@@ -56,8 +57,7 @@ CaptureSettings settings()
 }
 
 // Each write makes a new file; files are removed with the clock stopped.
-template<typename Write>
-void writeBench(benchmark::State &state, const char *prefix, Write write)
+template<typename Write> void writeBench(benchmark::State &state, const char *prefix, Write write)
 {
     const cv::Mat mat = capture();
     const QString folder = benchFolder();
@@ -106,4 +106,4 @@ void BM_EncodeJpeg1080p(benchmark::State &state)
 }
 BENCHMARK(BM_EncodeJpeg1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
+} // namespace

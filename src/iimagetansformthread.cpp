@@ -19,7 +19,7 @@ TakePhotoData g_servedRequest;
 bool sameRequest(const TakePhotoData &a, const TakePhotoData &b)
 {
     return a.enable == b.enable && a.mode == b.mode && a.isPair == b.isPair
-           && a.filePath == b.filePath;
+        && a.filePath == b.filePath;
 }
 
 CaptureSettings jobSnapshot()
@@ -34,10 +34,11 @@ CaptureSettings jobSnapshot()
     return settings;
 }
 
-}  // namespace
+} // namespace
 
 IImageTansformThread::IImageTansformThread(IApplication *app, QObject *parent)
-    : QThread(parent), application(app)
+    : QThread(parent)
+    , application(app)
 {
     qRegisterMetaType<IImageTansformThread::ErrorCode>("IImageTansformThread::ErrorCode");
     // The counter's setter lives in this service; create it on the GUI thread.
@@ -84,8 +85,7 @@ void IImageTansformThread::submit(const std::function<void()> &store)
     startIfIdle(needStart);
 }
 
-template<typename Job>
-void IImageTansformThread::pushCapture(QList<Job *> &queue, const Job &data)
+template<typename Job> void IImageTansformThread::pushCapture(QList<Job *> &queue, const Job &data)
 {
     auto *job = new Job(data);
     job->settings = jobSnapshot();
@@ -172,8 +172,8 @@ int IImageTansformThread::pendingCaptureJobs() const
 bool IImageTansformThread::noWorkLocked() const
 {
     return visualizerJobs.isEmpty() && scannerJobs.isEmpty() && doccameraJobs.isEmpty()
-           && addedFiles.isEmpty() && listFolder.isEmpty() && photoRoot.isEmpty()
-           && capturedPaths.isEmpty() && capturedThumbnails.isEmpty();
+        && addedFiles.isEmpty() && listFolder.isEmpty() && photoRoot.isEmpty()
+        && capturedPaths.isEmpty() && capturedThumbnails.isEmpty();
 }
 
 void IImageTansformThread::run()
@@ -248,4 +248,4 @@ void IImageTansformThread::DoccameraImage()
     takeCaptureJob(doccameraJobs, [this](const DoccameraData &job) { processDoccamera(job); });
 }
 
-void IImageTansformThread::DocumentImage() {}
+void IImageTansformThread::DocumentImage() { }

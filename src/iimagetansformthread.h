@@ -60,8 +60,8 @@ public:
     // request in settings is cleared), else folder + prefix + zero-padded counter + suffix +
     // "." + format with the first free "(n)" on a clash. Allocation runs under the naming lock
     // and persists the counter at once.
-    static QString savePath(CaptureSettings &settings, const QString &format,
-                            const QString &suffix, const bool &isVideo);
+    static QString savePath(CaptureSettings &settings, const QString &format, const QString &suffix,
+                            const bool &isVideo);
     // The same with a snapshot of the globals taken now. GUI thread.
     static QString savePath(const QString &format, const QString &suffix, const bool &isVideo);
     // Writers of the file counter other than savePath go through these (naming lock held).
@@ -86,8 +86,8 @@ public:
     struct WriteResult
     {
         bool ok = false;
-        QString path;    // where the picture is (a "(n)" name when the target was taken)
-        QString reason;  // why it failed
+        QString path; // where the picture is (a "(n)" name when the target was taken)
+        QString reason; // why it failed
     };
     // Encodes mat by path's suffix in memory, writes a hidden temporary file in the target
     // folder, fdatasyncs it and renames it into place. NoReplace never overwrites: a taken
@@ -153,8 +153,7 @@ private:
     void startIfIdle(bool needStart);
     // Runs store under the mutex, then starts the thread unless its loop is active.
     void submit(const std::function<void()> &store);
-    template<typename Job>
-    void pushCapture(QList<Job *> &queue, const Job &data);
+    template<typename Job> void pushCapture(QList<Job *> &queue, const Job &data);
     // Watermarks a frame, names and writes it; "" when it was not written (errors emitted).
     QString saveFrame(const QImage &frame, const WatermarkData &watermark, const QString &format,
                       QImage *picture);
@@ -170,7 +169,7 @@ private:
 
     QAtomicInteger<bool> exitRequested = false;
     bool stopWhenIdle = false;
-    bool loopActive = false;  // the loop runs or is about to; guarded by mutex
+    bool loopActive = false; // the loop runs or is about to; guarded by mutex
     mutable QMutex mutex;
     IApplication *application;
     QList<VisualizerData *> visualizerJobs;

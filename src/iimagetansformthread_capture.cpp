@@ -31,7 +31,7 @@ cv::Mat bgrOf(const QImage &image)
     return mat;
 }
 
-}  // namespace
+} // namespace
 
 QImage IImageTansformThread::thumbnail(const QImage &image) const
 {
@@ -40,7 +40,7 @@ QImage IImageTansformThread::thumbnail(const QImage &image) const
 }
 
 QString IImageTansformThread::saveFrame(const QImage &frame, const WatermarkData &watermark,
-                                       const QString &format, QImage *picture)
+                                        const QString &format, QImage *picture)
 {
     *picture = addWatermark(frame.convertToFormat(QImage::Format_RGB888), watermark,
                             current.cameraWidth);
@@ -112,11 +112,11 @@ void IImageTansformThread::LoadDocumentImages()
         emit sgDocumentImage(thumbnails.value(i), paths.at(i));
     for (const QString &file : qAsConst(files))
         emit sgDocumentImage(loadLocalImage(file, QSize(150, 150)), file);
-    for (const QString &dirPath : {root, folder}) {
+    for (const QString &dirPath : { root, folder }) {
         if (dirPath.isEmpty())
             continue;
-        const QFileInfoList entries =
-            QDir(dirPath).entryInfoList(imageNameFilters(), QDir::Files, QDir::Name);
+        const QFileInfoList entries
+            = QDir(dirPath).entryInfoList(imageNameFilters(), QDir::Files, QDir::Name);
         for (const QFileInfo &entry : entries) {
             if (exitRequested)
                 break;

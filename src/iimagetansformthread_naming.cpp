@@ -48,7 +48,7 @@ QString rightTwin(const QString &leftPath)
     return info.dir().filePath(name);
 }
 
-}  // namespace
+} // namespace
 
 CaptureSettings CaptureSettings::fromGlobals()
 {
@@ -91,7 +91,7 @@ QString IImageTansformThread::savePath(CaptureSettings &settings, const QString 
     if (request.enable && request.mode == 1) {
         // Replace: this capture (and the "-r" half of a spread) writes over the target.
         request.enable = false;
-        settings.replaceTargets = QStringList{request.filePath};
+        settings.replaceTargets = QStringList { request.filePath };
         const QString twin = rightTwin(request.filePath);
         if (!twin.isEmpty())
             settings.replaceTargets << twin;
@@ -121,7 +121,7 @@ QString IImageTansformThread::savePath(CaptureSettings &settings, const QString 
         number = settings.fileNum;
     }
     writeCounter(number + settings.fileNumOffset);
-    g_lastAllocation = {number, settings.fileNumOffset, false};
+    g_lastAllocation = { number, settings.fileNumOffset, false };
     settings.allocatedNumber = number;
 
     const QString base = numberedName(settings.fileName, number, settings.fileNumLength) + suffix;

@@ -25,11 +25,15 @@ bool isJpegPath(const QString &path)
     return suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
 }
 
-bool validDensity(int dpi) { return dpi >= 1 && dpi <= 999; }
+bool validDensity(int dpi)
+{
+    return dpi >= 1 && dpi <= 999;
+}
 
 QString errnoText(const char *what)
 {
-    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(strerror(errno)));
+    return QStringLiteral("%1: %2").arg(QLatin1String(what),
+                                        QString::fromLocal8Bit(strerror(errno)));
 }
 
 // Name with the clash number n: "img0007(3).jpg" for "img0007.jpg" or "img0007(1).jpg".
@@ -56,9 +60,9 @@ int clashNumber(const QString &path)
 int createTemporary(const QString &folder, QByteArray *name)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString candidate = folder + QStringLiteral("/.pallarix-%1.part")
-                                               .arg(QRandomGenerator::global()->generate64(), 16,
-                                                    16, QLatin1Char('0'));
+        const QString candidate = folder
+            + QStringLiteral("/.pallarix-%1.part")
+                  .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
         *name = QFile::encodeName(candidate);
         const int fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
@@ -142,13 +146,13 @@ IImageTansformThread::WriteResult writeBytes(const uchar *data, size_t size, con
     return result;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<int> IImageTansformThread::matParams(const CaptureSettings &settings)
 {
     std::vector<int> params;
     if (validDensity(settings.dpi))
-        params = {cv::IMWRITE_TIFF_XDPI, settings.dpi, cv::IMWRITE_TIFF_YDPI, settings.dpi};
+        params = { cv::IMWRITE_TIFF_XDPI, settings.dpi, cv::IMWRITE_TIFF_YDPI, settings.dpi };
     // Setting 1..100 maps to quality 40..100.
     const int quality = qBound(0, int(settings.quality * 0.6060606060606061 + 40), 100);
     params.push_back(cv::IMWRITE_JPEG_QUALITY);
@@ -163,11 +167,11 @@ std::vector<int> IImageTansformThread::matParams()
 
 bool IImageTansformThread::patchJpegDensity(std::vector<uchar> &jpeg, int h, int v)
 {
-    static const uchar header[] = {0xFF, 0xD8, 0xFF, 0xE0};
+    static const uchar header[] = { 0xFF, 0xD8, 0xFF, 0xE0 };
     if (jpeg.size() < 18 || !validDensity(h) || !validDensity(v)
         || std::memcmp(jpeg.data(), header, 4) != 0 || std::memcmp(jpeg.data() + 6, "JFIF", 5) != 0)
         return false;
-    jpeg[13] = 1;  // dots per inch
+    jpeg[13] = 1; // dots per inch
     jpeg[14] = uchar(h / 256);
     jpeg[15] = uchar(h % 256);
     jpeg[16] = uchar(v / 256);
@@ -188,10 +192,9 @@ bool IImageTansformThread::setDpiForJpg(const QString &path, const int &h, const
     return writeBytes(jpeg.data(), jpeg.size(), path, WriteMode::Replace).ok;
 }
 
-IImageTansformThread::WriteResult IImageTansformThread::writePicture(const cv::Mat &mat,
-                                                                     const QString &path,
-                                                                     const CaptureSettings &settings,
-                                                                     WriteMode mode)
+IImageTansformThread::WriteResult
+IImageTansformThread::writePicture(const cv::Mat &mat, const QString &path,
+                                   const CaptureSettings &settings, WriteMode mode)
 {
     WriteResult result;
     result.path = path;
@@ -218,8 +221,8 @@ IImageTansformThread::WriteResult IImageTansformThread::writePicture(const cv::M
 QString IImageTansformThread::saveCapture(const cv::Mat &mat, const QString &path)
 {
     const bool replace = current.replaceTargets.removeOne(path);
-    const WriteResult result =
-        writePicture(mat, path, current, replace ? WriteMode::Replace : WriteMode::NoReplace);
+    const WriteResult result
+        = writePicture(mat, path, current, replace ? WriteMode::Replace : WriteMode::NoReplace);
     if (result.ok)
         return result.path;
     qCCritical(lcPipeline) << "picture not saved:" << path << result.reason;

@@ -45,16 +45,22 @@ cv::Mat convertToTypeOf(const cv::Mat &src, const cv::Mat &like)
 int alignment(int position)
 {
     switch (position) {
-    case 0: return Qt::AlignCenter;
-    case 1: return Qt::AlignLeft | Qt::AlignBottom;
-    case 2: return Qt::AlignRight | Qt::AlignBottom;
-    case 3: return Qt::AlignLeft | Qt::AlignTop;
-    case 4: return Qt::AlignRight | Qt::AlignTop;
-    default: return 0;
+    case 0:
+        return Qt::AlignCenter;
+    case 1:
+        return Qt::AlignLeft | Qt::AlignBottom;
+    case 2:
+        return Qt::AlignRight | Qt::AlignBottom;
+    case 3:
+        return Qt::AlignLeft | Qt::AlignTop;
+    case 4:
+        return Qt::AlignRight | Qt::AlignTop;
+    default:
+        return 0;
     }
 }
 
-}  // namespace
+} // namespace
 
 // ---- watermarks ----------------------------------------------------------------------------
 
@@ -86,8 +92,7 @@ cv::Mat IImageTansformThread::addWatermark(cv::Mat mat, WatermarkData watermark,
 {
     if (watermark.text.isEmpty() || mat.empty() || mat.channels() == 1)
         return mat;
-    const QImage painted =
-        addWatermark(IOpencvApi::cvMat2Image(mat), watermark, cameraWidth);
+    const QImage painted = addWatermark(IOpencvApi::cvMat2Image(mat), watermark, cameraWidth);
     if (painted.isNull())
         return mat;
     return IOpencvApi::cvImage2Mat(painted).clone();
@@ -111,15 +116,15 @@ cv::Mat IImageTansformThread::rotateImage(cv::Mat src, double angle)
         return cv::Mat();
     const double a = -kPi * angle / 180;
     const double s = std::fabs(std::sin(a)), c = std::fabs(std::cos(a));
-    cv::Mat matrix =
-        cv::getRotationMatrix2D(cv::Point2f(float(src.cols / 2), float(src.rows / 2)), -angle, 1.0);
+    cv::Mat matrix = cv::getRotationMatrix2D(cv::Point2f(float(src.cols / 2), float(src.rows / 2)),
+                                             -angle, 1.0);
     const int width = int(c * src.cols + s * src.rows);
     const int height = int(c * src.rows + s * src.cols);
     matrix.at<double>(0, 2) += (width - src.cols) / 2;
     matrix.at<double>(1, 2) += (height - src.rows) / 2;
     cv::Mat dst;
-    cv::warpAffine(src, dst, matrix, cv::Size(width, height), cv::INTER_LINEAR,
-                   cv::BORDER_CONSTANT, cv::Scalar(255, 255, 255, 0));
+    cv::warpAffine(src, dst, matrix, cv::Size(width, height), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                   cv::Scalar(255, 255, 255, 0));
     return dst;
 }
 
@@ -208,10 +213,15 @@ cv::Mat IImageTansformThread::TrapezoidalTrim(cv::Mat src, AutoEdgeData border, 
     if (current.save3photo) {
         writePicture(src, current.photoSavePath + QStringLiteral("CorrectQuad.bmp"), current,
                      WriteMode::Replace);
-        qCDebug(lcPipeline).noquote()
-            << QStringLiteral("postion: %1 %2 %3 %4 %5 %6 %7 %8")
-                   .arg(quad[0].x).arg(quad[0].y).arg(quad[1].x).arg(quad[1].y)
-                   .arg(quad[2].x).arg(quad[2].y).arg(quad[3].x).arg(quad[3].y);
+        qCDebug(lcPipeline).noquote() << QStringLiteral("postion: %1 %2 %3 %4 %5 %6 %7 %8")
+                                             .arg(quad[0].x)
+                                             .arg(quad[0].y)
+                                             .arg(quad[1].x)
+                                             .arg(quad[1].y)
+                                             .arg(quad[2].x)
+                                             .arg(quad[2].y)
+                                             .arg(quad[3].x)
+                                             .arg(quad[3].y);
     }
     cv::Mat dst;
     const int code = IAlgorithmApi::cvCorrectQuad(src, dst, quad);
@@ -231,7 +241,8 @@ void IImageTansformThread::SaveScannerImage(int colorMode, WatermarkData waterma
         switch (colorMode) {
         case COLOR_MODE_GREY:
             // Watermark before the conversion; SaveMat then has nothing more to draw.
-            picture = IOpencvApi::cvGrayscaleImage(addWatermark(picture, watermark, current.cameraWidth));
+            picture = IOpencvApi::cvGrayscaleImage(
+                addWatermark(picture, watermark, current.cameraWidth));
             watermark.text.clear();
             break;
         case COLOR_MODE_BLACKWHITE:
@@ -267,8 +278,8 @@ void IImageTansformThread::SaveScannerImage(int colorMode, WatermarkData waterma
     case 1: {
         cv::Mat canvas;
         const cv::Mat first = certificateFirstSide.empty() || picture.empty()
-                                  ? cv::Mat()
-                                  : convertToTypeOf(certificateFirstSide, picture);
+            ? cv::Mat()
+            : convertToTypeOf(certificateFirstSide, picture);
         if (first.empty()) {
             canvas = picture;
         } else if (merge == 1) {
@@ -335,7 +346,8 @@ void IImageTansformThread::SaveMat(cv::Mat page, const QString &path, WatermarkD
     if (heldPagePath.isEmpty())
         emit sgScannerImage(scaled(picture, single), saved);
     else
-        emit sgScannerImage(scaled(heldPageImage, half), heldPagePath, scaled(picture, half), saved);
+        emit sgScannerImage(scaled(heldPageImage, half), heldPagePath, scaled(picture, half),
+                            saved);
     expectLeftPage = expectRightPage = false;
     heldPageImage = QImage();
     heldPagePath.clear();

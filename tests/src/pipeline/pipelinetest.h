@@ -4,11 +4,11 @@
 // drawn capture scenes, and a message handler that catches Qt's warnings about objects or
 // pixmaps used from the wrong thread.
 
+#include "../testhome.h"
 #include "iglobals.h"
 #include "iimagetansformthread.h"
 #include "opencv/iopencvapi.h"
 #include "service/iconfigureservice.h"
-#include "../testhome.h"
 
 #include <QDir>
 #include <QFile>
@@ -105,13 +105,14 @@ inline QImage documentScene(int width, int height, bool darkDesk, unsigned seed)
 {
     cv::Mat bgr(height, width, CV_8UC3,
                 darkDesk ? cv::Scalar(40, 45, 50) : cv::Scalar(200, 205, 210));
-    const std::vector<cv::Point> page = {
-        {width / 6, height / 8}, {width * 5 / 6, height / 10},
-        {width * 7 / 8, height * 7 / 8}, {width / 8, height * 9 / 10}};
+    const std::vector<cv::Point> page = { { width / 6, height / 8 },
+                                          { width * 5 / 6, height / 10 },
+                                          { width * 7 / 8, height * 7 / 8 },
+                                          { width / 8, height * 9 / 10 } };
     cv::fillConvexPoly(bgr, page, cv::Scalar(235, 240, 245), cv::LINE_AA);
     for (int line = 0; line < 12; ++line) {
         const int y = height / 4 + line * height / 24;
-        cv::line(bgr, {width / 4, y}, {width * 3 / 4, y}, cv::Scalar(60, 60, 60), 2);
+        cv::line(bgr, { width / 4, y }, { width * 3 / 4, y }, cv::Scalar(60, 60, 60), 2);
     }
     cv::Mat shade(height, width, CV_32FC1);
     for (int y = 0; y < height; ++y)
@@ -119,7 +120,7 @@ inline QImage documentScene(int width, int height, bool darkDesk, unsigned seed)
     cv::Mat shaded;
     bgr.convertTo(shaded, CV_32FC3);
     cv::Mat shade3;
-    cv::merge(std::vector<cv::Mat>{shade, shade, shade}, shade3);
+    cv::merge(std::vector<cv::Mat> { shade, shade, shade }, shade3);
     shaded = shaded.mul(shade3);
     cv::Mat noise(height, width, CV_32FC3);
     cv::RNG rng(seed);
@@ -197,4 +198,4 @@ inline QStringList folderEntries(const QString &folder)
                                   QDir::Name);
 }
 
-}  // namespace pipelinetest
+} // namespace pipelinetest

@@ -27,14 +27,14 @@ private slots:
         QTest::addColumn<bool>("byDate");
         QTest::addColumn<bool>("folderExists");
         QTest::addColumn<int>("counter");
-        QTest::addColumn<QStringList>("existing");  // files in the capture folder
-        QTest::addColumn<int>("requestMode");       // 0 none, 1 replace, 2 insert
-        QTest::addColumn<QString>("target");        // request target below photo/
+        QTest::addColumn<QStringList>("existing"); // files in the capture folder
+        QTest::addColumn<int>("requestMode"); // 0 none, 1 replace, 2 insert
+        QTest::addColumn<QString>("target"); // request target below photo/
         QTest::addColumn<QString>("suffix");
-        QTest::addColumn<QString>("expected");  // below photo/; "<day>" is today's folder
+        QTest::addColumn<QString>("expected"); // below photo/; "<day>" is today's folder
         QTest::addColumn<int>("counterAfter");
 
-        QStringList hundred{"img0007.jpg"};
+        QStringList hundred { "img0007.jpg" };
         for (int n = 1; n <= 100; ++n)
             hundred << QString("img0007(%1).jpg").arg(n);
         // clang-format off
@@ -77,7 +77,7 @@ private slots:
             before.insert(folder + name, name.toUtf8());
         }
         if (requestMode != 0)
-            g_take_photo = {true, requestMode, false, g_photo_savepath + target};
+            g_take_photo = { true, requestMode, false, g_photo_savepath + target };
 
         const QString path = IImageTansformThread::savePath("jpg", suffix, false);
         QCOMPARE(path, g_photo_savepath + QString(expected).replace("<day>", day));
@@ -86,7 +86,7 @@ private slots:
         QCOMPARE(QSettings(iniFilePath(), QSettings::IniFormat).value("file/current_num").toInt(),
                  counterAfter);
         for (auto it = before.cbegin(); it != before.cend(); ++it)
-            QCOMPARE(fileBytes(it.key()), it.value());  // nothing deleted or touched
+            QCOMPARE(fileBytes(it.key()), it.value()); // nothing deleted or touched
     }
 
     // A replace or insert request serves one capture: a job's further pictures are numbered.
@@ -95,11 +95,12 @@ private slots:
         QVERIFY(QDir().mkpath(g_photo_savepath));
         IImageTansformThread::setFileCounter(5);
         CaptureSettings settings = CaptureSettings::fromGlobals();
-        settings.takePhoto = {true, 1, true, g_photo_savepath + "img0002-l.jpg"};
+        settings.takePhoto = { true, 1, true, g_photo_savepath + "img0002-l.jpg" };
         QCOMPARE(IImageTansformThread::savePath(settings, "jpg", "-l", false),
                  g_photo_savepath + "img0002-l.jpg");
-        QCOMPARE(settings.replaceTargets, QStringList({g_photo_savepath + "img0002-l.jpg",
-                                                       g_photo_savepath + "img0002-r.jpg"}));
+        QCOMPARE(settings.replaceTargets,
+                 QStringList(
+                     { g_photo_savepath + "img0002-l.jpg", g_photo_savepath + "img0002-r.jpg" }));
         QCOMPARE(IImageTansformThread::savePath(settings, "jpg", "", false),
                  g_photo_savepath + "img0005.jpg");
         QCOMPARE(g_file_current_num, 6);
@@ -155,7 +156,7 @@ private slots:
 
     void giveBack_data()
     {
-        QTest::addColumn<QString>("steps");  // a allocate, f mark the newest failed, s set counter
+        QTest::addColumn<QString>("steps"); // a allocate, f mark the newest failed, s set counter
         QTest::addColumn<bool>("givenBack");
         QTest::addColumn<int>("counterAfter");
         // clang-format off
@@ -185,14 +186,15 @@ private slots:
         QCOMPARE(g_file_current_num, counterAfter);
         QCOMPARE(QSettings(iniFilePath(), QSettings::IniFormat).value("file/current_num").toInt(),
                  counterAfter);
-        QVERIFY(!IImageTansformThread::giveBackFileNumber());  // once only
+        QVERIFY(!IImageTansformThread::giveBackFileNumber()); // once only
     }
 
 private:
     // The counter is persisted at every allocation: keep application.ini in memory where
     // possible, so that 10,000 synced writes stay quick.
-    QTemporaryDir m_home{QDir("/dev/shm").exists() ? "/dev/shm/pallarix-naming-XXXXXX"
-                                                   : QDir::tempPath() + "/pallarix-naming-XXXXXX"};
+    QTemporaryDir m_home { QDir("/dev/shm").exists()
+                               ? "/dev/shm/pallarix-naming-XXXXXX"
+                               : QDir::tempPath() + "/pallarix-naming-XXXXXX" };
     QScopedPointer<QTemporaryDir> m_root;
 };
 

@@ -27,7 +27,7 @@ struct FileSizeLimit
         ok = setrlimit(RLIMIT_FSIZE, &limited) == 0;
     }
     ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved); }
-    rlimit saved{};
+    rlimit saved {};
     bool ok = false;
 };
 
@@ -39,7 +39,7 @@ cv::Mat sceneMat(int width, int height, unsigned seed)
 QMap<QString, QString> exifJfif(const QString &path)
 {
     QProcess exiftool;
-    exiftool.start("exiftool", {"-s", "-n", "-JFIF:all", path});
+    exiftool.start("exiftool", { "-s", "-n", "-JFIF:all", path });
     exiftool.waitForFinished(30000);
     QMap<QString, QString> tags;
     for (const QString &line : QString::fromUtf8(exiftool.readAllStandardOutput()).split('\n')) {
@@ -63,14 +63,15 @@ public:
         SaveMat(left, leftPath, WatermarkData());
         SaveMat(right, rightPath, WatermarkData());
     }
-    cv::Mat trapezoid(const CaptureSettings &settings, const cv::Mat &src, const AutoEdgeData &border)
+    cv::Mat trapezoid(const CaptureSettings &settings, const cv::Mat &src,
+                      const AutoEdgeData &border)
     {
         current = settings;
         return TrapezoidalTrim(src, border, 1.0, 1.0);
     }
 };
 
-}  // namespace
+} // namespace
 
 class TestPipelineSave : public QObject
 {
@@ -94,9 +95,12 @@ private slots:
         QTest::addColumn<int>("dpi");
         QTest::addColumn<QString>("unit");
         QTest::addColumn<QString>("density");
-        QTest::newRow("300 dpi") << 300 << "1" << "300";
-        QTest::newRow("600 dpi") << 600 << "1" << "600";
-        QTest::newRow("out of range: encoder's own") << 1000 << "0" << "1";
+        QTest::newRow("300 dpi") << 300 << "1"
+                                 << "300";
+        QTest::newRow("600 dpi") << 600 << "1"
+                                 << "600";
+        QTest::newRow("out of range: encoder's own") << 1000 << "0"
+                                                     << "1";
     }
     void jpegDensity()
     {
@@ -174,7 +178,7 @@ private slots:
         if (!names.contains(expected))
             names << expected;
         names.sort();
-        QCOMPARE(folderEntries(folder), names);  // no temporary file left
+        QCOMPARE(folderEntries(folder), names); // no temporary file left
     }
 
     // A capture that cannot be written: sgSaveError and sgError(NoImage), no result signal,
@@ -202,12 +206,13 @@ private slots:
         }
         // A folder that has to be created restarts the numbering.
         const int number = fullDisk ? 2 : 1;
-        const QString expectedPath = g_photo_savepath + QString("img%1.jpg").arg(number, 4, 10, QChar('0'));
+        const QString expectedPath
+            = g_photo_savepath + QString("img%1.jpg").arg(number, 4, 10, QChar('0'));
 
         IImageTansformThread pipeline(nullptr);
         Recorder recorder(&pipeline);
         VisualizerData job;
-        job.image = documentScene(1280, 960, true, 5);  // far above the limit as a JPEG
+        job.image = documentScene(1280, 960, true, 5); // far above the limit as a JPEG
         job.photoFormat = "jpg";
         {
             FileSizeLimit limit(64 * 1024);
@@ -215,12 +220,12 @@ private slots:
             pipeline.pushVisualizerData(job);
             QTRY_COMPARE(recorder.errors.size(), 1);
         }
-        QCOMPARE(recorder.saveErrors, QStringList{expectedPath});
+        QCOMPARE(recorder.saveErrors, QStringList { expectedPath });
         QVERIFY(!recorder.reasons.first().isEmpty());
         QCOMPARE(recorder.errors.first(), IImageTansformThread::NoImage);
         QCOMPARE(recorder.paths("visualizer"), QStringList());
         if (fullDisk)
-            QCOMPARE(folderEntries(m_root->filePath("photo")), QStringList{"img0001.jpg"});
+            QCOMPARE(folderEntries(m_root->filePath("photo")), QStringList { "img0001.jpg" });
         QCOMPARE(fileBytes(older), olderBytes);
         QCOMPARE(g_file_current_num, number + 1);
         QVERIFY(IImageTansformThread::giveBackFileNumber());
@@ -249,7 +254,7 @@ private slots:
                                                    IImageTansformThread::WriteMode::NoReplace)
                     .ok);
         const QByteArray olderBytes = fileBytes(targetPath);
-        g_take_photo = {true, mode, false, targetPath};
+        g_take_photo = { true, mode, false, targetPath };
 
         IImageTansformThread pipeline(nullptr);
         Recorder recorder(&pipeline);
@@ -276,7 +281,7 @@ private slots:
     {
         QTest::addColumn<bool>("leftWritable");
         QTest::addColumn<bool>("rightWritable");
-        QTest::addColumn<bool>("replace");  // a rescan of the spread replaces both halves
+        QTest::addColumn<bool>("replace"); // a rescan of the spread replaces both halves
         QTest::addColumn<QStringList>("events");
         // clang-format off
         QTest::newRow("both written") << true << true << false << QStringList{"scanner <L> <R>"};
@@ -298,18 +303,19 @@ private slots:
         const QString right = (rightWritable ? g_photo_savepath : bad) + "img0001-r.png";
         CaptureSettings settings = CaptureSettings::fromGlobals();
         if (replace) {
-            for (const QString &path : {left, right}) {
+            for (const QString &path : { left, right }) {
                 QFile older(path);
                 QVERIFY(older.open(QIODevice::WriteOnly));
                 older.write("older");
             }
-            settings.takePhoto = {true, 1, true, left};
+            settings.takePhoto = { true, 1, true, left };
             QCOMPARE(IImageTansformThread::savePath(settings, "png", "-l", false), left);
         }
         PagePipeline pipeline(nullptr);
         Recorder recorder(&pipeline);
         pipeline.saveSpread(settings, sceneMat(200, 300, 8), left, sceneMat(210, 300, 9), right);
-        QCOMPARE(recorder.events, events.replaceInStrings("<L>", left).replaceInStrings("<R>", right));
+        QCOMPARE(recorder.events,
+                 events.replaceInStrings("<L>", left).replaceInStrings("<R>", right));
         QCOMPARE(cv::imread(left.toStdString()).cols, leftWritable ? 200 : 0);
         QCOMPARE(cv::imread(right.toStdString()).cols, rightWritable ? 210 : 0);
         QCOMPARE(folderEntries(g_photo_savepath).size(), int(leftWritable) + int(rightWritable));
@@ -325,10 +331,10 @@ private slots:
         const cv::Mat scene = sceneMat(800, 600, 10);
         AutoEdgeData border;
         border.angle = 0;
-        border.points = {{133, 525}, {133, 75}, {700, 525}, {667, 60}};
+        border.points = { { 133, 525 }, { 133, 75 }, { 700, 525 }, { 667, 60 } };
         for (int i = 0; i < 2; ++i)
             QVERIFY(!pipeline.trapezoid(settings, scene, border).empty());
-        QCOMPARE(folderEntries(g_photo_savepath), QStringList{"CorrectQuad.bmp"});
+        QCOMPARE(folderEntries(g_photo_savepath), QStringList { "CorrectQuad.bmp" });
         border.points.removeLast();
         QVERIFY(pipeline.trapezoid(settings, scene, border).empty());
     }

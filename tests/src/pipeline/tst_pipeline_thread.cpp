@@ -21,7 +21,7 @@ class HoldingPipeline : public IImageTansformThread
 {
 public:
     using IImageTansformThread::IImageTansformThread;
-    std::atomic<bool> hold{false};
+    std::atomic<bool> hold { false };
     QSemaphore ended, resume;
 
 protected:
@@ -59,7 +59,7 @@ cv::Vec3b bgrAt(const cv::Mat &mat, int x, int y)
     return mat.channels() == 1 ? cv::Vec3b::all(mat.at<uchar>(y, x)) : mat.at<cv::Vec3b>(y, x);
 }
 
-}  // namespace
+} // namespace
 
 class TestPipelineThread : public QObject
 {
@@ -81,12 +81,12 @@ private slots:
         QTRY_COMPARE(recorder.paths("visualizer").size(), 3);
         QTRY_COMPARE(recorder.paths("scanner").size(), 1);
         const QStringList paths = recorder.paths("visualizer");
-        const cv::Vec3b expected[] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}};
+        const cv::Vec3b expected[] = { { 0, 0, 255 }, { 0, 255, 0 }, { 255, 0, 0 } };
         for (int i = 0; i < 3; ++i)
             QCOMPARE(cv::imread(paths[i].toStdString()).at<cv::Vec3b>(0, 0), expected[i]);
         QVERIFY(paths[0] < paths[1] && paths[1] < paths[2]);
         QCOMPARE(recorder.missingOnArrival, QStringList());
-        QVERIFY(pipeline.isRunning());  // an open capture page keeps it polling
+        QVERIFY(pipeline.isRunning()); // an open capture page keeps it polling
     }
 
     void startAndStop()
@@ -94,7 +94,7 @@ private slots:
         IImageTansformThread pipeline(nullptr);
         Recorder recorder(&pipeline);
         QSignalSpy finished(&pipeline, &QThread::finished);
-        pipeline.stopThread();  // not running: nothing changes
+        pipeline.stopThread(); // not running: nothing changes
         QVERIFY(!pipeline.isRunning());
 
         // Jobs queued before stopThread are still processed, then the thread ends.
@@ -157,18 +157,18 @@ private slots:
         g_dpi_value = 72;
         pipeline.resume.release();
         pusher.join();
-        QTRY_COMPARE(recorder.paths("visualizer"), QStringList{folder + "img0001.png"});
+        QTRY_COMPARE(recorder.paths("visualizer"), QStringList { folder + "img0001.png" });
     }
 
     // Destroying the object processes what is still queued.
     void destroyWithQueuedJobs()
     {
         auto *pipeline = new IImageTansformThread(nullptr);
-        for (Qt::GlobalColor colour : {Qt::red, Qt::green, Qt::blue})
+        for (Qt::GlobalColor colour : { Qt::red, Qt::green, Qt::blue })
             pipeline->pushVisualizerData(visualizerJob(colour));
         delete pipeline;
         QCOMPARE(folderEntries(g_photo_savepath),
-                 QStringList({"img0001.png", "img0002.png", "img0003.png"}));
+                 QStringList({ "img0001.png", "img0002.png", "img0003.png" }));
     }
 
     // A null frame ends as NoImage; the next job is still served.
@@ -182,7 +182,8 @@ private slots:
         job.photoFormat = "png";
         pipeline.pushDoccamera(job);
         QTRY_COMPARE(recorder.paths("doccamera").size(), 1);
-        QCOMPARE(recorder.errors, QList<IImageTansformThread::ErrorCode>{IImageTansformThread::NoImage});
+        QCOMPARE(recorder.errors,
+                 QList<IImageTansformThread::ErrorCode> { IImageTansformThread::NoImage });
     }
 
     // Grey uses the true luminance weights: red comes out lighter than blue.
@@ -207,13 +208,13 @@ private slots:
         QTest::addColumn<int>("merge");
         QTest::addColumn<QList<int>>("sides");
         QTest::addColumn<QList<int>>("modes");
-        QTest::addColumn<int>("held");           // FirstSideStored signals
-        QTest::addColumn<QStringList>("files");  // files written
-        QTest::addColumn<QSize>("size");         // of the last file
-        QTest::addColumn<QList<QPoint>>("probes");      // pixels of the last file
-        QTest::addColumn<QList<cv::Vec3b>>("colours");  // expected there
+        QTest::addColumn<int>("held"); // FirstSideStored signals
+        QTest::addColumn<QStringList>("files"); // files written
+        QTest::addColumn<QSize>("size"); // of the last file
+        QTest::addColumn<QList<QPoint>>("probes"); // pixels of the last file
+        QTest::addColumn<QList<cv::Vec3b>>("colours"); // expected there
         const cv::Vec3b red(0, 0, 255), green(0, 255, 0), blue(255, 0, 0), black(0, 0, 0);
-        const cv::Vec3b grey(76, 76, 76);  // red in grey
+        const cv::Vec3b grey(76, 76, 76); // red in grey
         // Captures: first 200x100, second 300x150; the colours follow the list red, green, blue.
         // clang-format off
         QTest::newRow("top and bottom") << 1 << QList<int>{0, 1} << QList<int>{0, 0} << 1
@@ -249,7 +250,7 @@ private slots:
         g_scanner_certificates_merge = merge;
         IImageTansformThread pipeline(nullptr);
         Recorder recorder(&pipeline);
-        const Qt::GlobalColor palette[] = {Qt::red, Qt::green, Qt::blue};
+        const Qt::GlobalColor palette[] = { Qt::red, Qt::green, Qt::blue };
         for (int i = 0; i < sides.size(); ++i) {
             const QImage image = i == 0 ? solid(200, 100, palette[0]) : solid(300, 150, palette[i]);
             pipeline.pushScannerData(scannerJob(image, modes[i], sides[i]));
@@ -257,8 +258,8 @@ private slots:
         QTRY_COMPARE(recorder.errors.size() + recorder.paths("scanner").size(), sides.size());
         QCOMPARE(recorder.errors.count(IImageTansformThread::FirstSideStored), held);
         QCOMPARE(folderEntries(g_photo_savepath), files);
-        const cv::Mat last =
-            cv::imread((g_photo_savepath + files.last()).toStdString(), cv::IMREAD_UNCHANGED);
+        const cv::Mat last
+            = cv::imread((g_photo_savepath + files.last()).toStdString(), cv::IMREAD_UNCHANGED);
         QCOMPARE(QSize(last.cols, last.rows), size);
         for (int i = 0; i < probes.size(); ++i)
             QCOMPARE(bgrAt(last, probes[i].x(), probes[i].y()), colours[i]);

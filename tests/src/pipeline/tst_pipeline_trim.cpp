@@ -9,7 +9,7 @@ using namespace pipelinetest;
 namespace {
 
 const cv::Vec3b kWhite(255, 255, 255);
-const cv::Vec3b kCard(90, 200, 230);  // BGR, a light yellow card
+const cv::Vec3b kCard(90, 200, 230); // BGR, a light yellow card
 
 // Share of pixels within tolerance of colour.
 double shareOf(const cv::Mat &mat, const cv::Vec3b &colour, int tolerance)
@@ -30,21 +30,22 @@ double shareOf(const cv::Mat &mat, const cv::Vec3b &colour, int tolerance)
 // clockwise, corner 1 is the top left, 0 the bottom left and 2 the bottom right.
 QVector<QPointF> cardCorners(QPointF c, double w, double h, double angle)
 {
-    const double a = -angle * M_PI / 180;  // counter-clockwise on screen (y down)
+    const double a = -angle * M_PI / 180; // counter-clockwise on screen (y down)
     auto turn = [&](double x, double y) {
         return QPointF(c.x() + x * std::cos(a) - y * std::sin(a),
                        c.y() + x * std::sin(a) + y * std::cos(a));
     };
-    return {turn(-w / 2, h / 2), turn(-w / 2, -h / 2), turn(w / 2, h / 2), turn(w / 2, -h / 2)};
+    return { turn(-w / 2, h / 2), turn(-w / 2, -h / 2), turn(w / 2, h / 2), turn(w / 2, -h / 2) };
 }
 
 // A dark desk with one card drawn from its corners, seeded noise.
 cv::Mat deskWithCard(const QVector<QPointF> &corners, cv::Size size)
 {
     cv::Mat desk(size, CV_8UC3, cv::Scalar(45, 40, 38));
-    const std::vector<cv::Point> outline = {
-        {int(corners[0].x()), int(corners[0].y())}, {int(corners[1].x()), int(corners[1].y())},
-        {int(corners[3].x()), int(corners[3].y())}, {int(corners[2].x()), int(corners[2].y())}};
+    const std::vector<cv::Point> outline = { { int(corners[0].x()), int(corners[0].y()) },
+                                             { int(corners[1].x()), int(corners[1].y()) },
+                                             { int(corners[3].x()), int(corners[3].y()) },
+                                             { int(corners[2].x()), int(corners[2].y()) } };
     cv::fillConvexPoly(desk, outline, cv::Scalar(kCard[0], kCard[1], kCard[2]), cv::LINE_AA);
     cv::Mat noise(size, CV_8UC3);
     cv::RNG rng(11);
@@ -52,7 +53,7 @@ cv::Mat deskWithCard(const QVector<QPointF> &corners, cv::Size size)
     return desk + noise;
 }
 
-}  // namespace
+} // namespace
 
 class TestPipelineTrim : public QObject
 {
@@ -65,7 +66,7 @@ private slots:
     {
         QTest::addColumn<double>("angle");
         QTest::addColumn<QSize>("size");
-        QTest::addColumn<QPoint>("markAt");  // where the source's top-left mark ends up
+        QTest::addColumn<QPoint>("markAt"); // where the source's top-left mark ends up
         QTest::addColumn<bool>("whiteCorners");
         // clang-format off
         QTest::newRow("0") << 0.0 << QSize(400, 300) << QPoint(10, 10) << false;
@@ -99,7 +100,8 @@ private slots:
         QTest::addColumn<double>("sx");
         QTest::addColumn<double>("sy");
         QTest::addColumn<QRectF>("expected");
-        QTest::newRow("negative x") << QRectF(-10, 5, 100, 50) << 2.0 << 2.0 << QRectF(0, 10, 200, 100);
+        QTest::newRow("negative x")
+            << QRectF(-10, 5, 100, 50) << 2.0 << 2.0 << QRectF(0, 10, 200, 100);
         QTest::newRow("negative y") << QRectF(3, -4, 10, 10) << 0.5 << 2.0 << QRectF(1.5, 0, 5, 20);
         QTest::newRow("inside") << QRectF(10, 20, 30, 40) << 1.5 << 3.0 << QRectF(15, 60, 45, 120);
     }
@@ -117,9 +119,9 @@ private slots:
     void borderTrim_data()
     {
         QTest::addColumn<double>("angle");
-        QTest::addColumn<QPointF>("centre");  // capture pixels
+        QTest::addColumn<QPointF>("centre"); // capture pixels
         QTest::addColumn<bool>("cornerOutside");
-        QTest::addColumn<double>("minShare");  // of card-coloured pixels in the cut-out
+        QTest::addColumn<double>("minShare"); // of card-coloured pixels in the cut-out
         // clang-format off
         QTest::newRow("angle 20") << 20.0 << QPointF(500, 400) << false << 0.9;
         QTest::newRow("angle 60") << 60.0 << QPointF(500, 400) << false << 0.9;
@@ -142,7 +144,7 @@ private slots:
             border.points << p / 2;
         const cv::Mat card = IImageTansformThread::BorderTrim(desk, border, QSize(1000, 800), 2, 2);
         QVERIFY(!card.empty());
-        if (cornerOutside) {  // clipped to the rotated picture
+        if (cornerOutside) { // clipped to the rotated picture
             QVERIFY(card.cols < w && card.rows < h);
         } else if (angle > 45) {
             QVERIFY(std::abs(card.cols - h) <= 2 && std::abs(card.rows - w) <= 2);
@@ -158,11 +160,11 @@ private slots:
         const cv::Mat desk(100, 100, CV_8UC3, cv::Scalar(0, 0, 0));
         AutoEdgeData three;
         three.angle = 10;
-        three.points = {{1, 1}, {1, 50}, {50, 1}};
+        three.points = { { 1, 1 }, { 1, 50 }, { 50, 1 } };
         QVERIFY(IImageTansformThread::BorderTrim(desk, three, QSize(100, 100), 1, 1).empty());
-        AutoEdgeData beyond;  // every corner past the picture: clamped to its edge
+        AutoEdgeData beyond; // every corner past the picture: clamped to its edge
         beyond.angle = 0;
-        beyond.points = {{500, 500}, {500, 400}, {600, 500}, {600, 400}};
+        beyond.points = { { 500, 500 }, { 500, 400 }, { 600, 500 }, { 600, 400 } };
         const cv::Mat card = IImageTansformThread::BorderTrim(desk, beyond, QSize(100, 100), 1, 1);
         QVERIFY(card.cols <= desk.cols && card.rows <= desk.rows);
     }
@@ -173,7 +175,8 @@ private slots:
         QTest::addColumn<int>("position");
         QTest::addColumn<int>("cameraWidth");
         QTest::addColumn<bool>("drawn");
-        QTest::addColumn<bool>("sameAsFullWidth");  // as drawn with the camera as wide as the picture
+        QTest::addColumn<bool>(
+            "sameAsFullWidth"); // as drawn with the camera as wide as the picture
         QTest::newRow("empty text") << "" << 0 << 640 << false << true;
         QTest::newRow("position 5") << "Mark" << 5 << 640 << false << true;
         QTest::newRow("camera width 0 keeps the size") << "Mark" << 2 << 0 << true << true;
