@@ -63,6 +63,9 @@ void IDoccamera::ResetBoard()
 void IDoccamera::slDoccameraError(const IImageTansformThread::ErrorCode &code)
 {
     qDebug() << "IDoccamera::slDoccameraError" << code;
+    // A capture that produced nothing returns its file number when none was taken since.
+    if (code == IImageTansformThread::NoImage)
+        IImageTansformThread::giveBackFileNumber();
 }
 
 void IDoccamera::slIDCardInfo(QStringList texts)
