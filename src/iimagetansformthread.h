@@ -70,7 +70,7 @@ public:
     // steps back by the increment only when that allocation was marked failed and nothing was
     // allocated or written to the counter since. Persisted. True when it stepped back.
     static bool giveBackFileNumber();
-    // Marks the allocation of path's number failed (the worker calls it for failed captures).
+    // Marks the allocation of number failed (the worker calls it for failed captures).
     static void markAllocationFailed(int number);
 
     // ---- writing pictures (any thread) -------------------------------------------------------
