@@ -16,7 +16,7 @@ packages=(
     libavformat-dev libavcodec-dev libavutil-dev libavfilter-dev libavdevice-dev
     libswscale-dev libswresample-dev
     # camera, barcodes, OFD packages, device events
-    libuvc-dev libqzxing-dev libquazip1-qt5-dev libtinyxml2-dev libudev-dev zlib1g-dev
+    libuvc-dev libturbojpeg0-dev libqzxing-dev libquazip1-qt5-dev libtinyxml2-dev libudev-dev zlib1g-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
     poppler-utils qpdf libtiff-tools ffmpeg libxml2-utils unzip libimage-exiftool-perl

@@ -1,19 +1,253 @@
 #include "camera/icamera.h"
 
+#include "camera/avfoundation/iavfoundationthread.h"
+#include "camera/cameralog.h"
+#include "iglobals.h"
+#include "platform/ivideodevice.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+Q_LOGGING_CATEGORY(lcCamera, "pallarix.camera")
+
 ICamera *ICamera::instance()
 {
     static ICamera camera;
     return &camera;
 }
 
-ICamera::ICamera() : QObject(nullptr) {}
-
-bool ICamera::hasUseAVFoundation() const
+ICamera::ICamera() : QObject(nullptr)
 {
+    qRegisterMetaType<IResult>("IResult");
+    qRegisterMetaType<CameraResolution>("CameraResolution");
+    initDefaultCamera();
+    const QString backend = qEnvironmentVariable("PALLARIX_CAMERA_BACKEND");
+    if (backend == QLatin1String("uvc"))
+        qCCritical(lcCamera) << "libuvc camera back end not available in this build; using V4L2";
+    else if (!backend.isEmpty())
+        qCInfo(lcCamera) << "unknown PALLARIX_CAMERA_BACKEND" << backend << "; using V4L2";
+    useAVFoundation = true;
+    qCInfo(lcCamera) << "_useAVFoundation-->" << systemVersionForMacOS()
+                     << (useAVFoundation ? "true" : "false");
+}
+
+QString ICamera::systemVersionForMacOS()
+{
+    return systemProductVersion();
+}
+
+void ICamera::initDefaultCamera()
+{
+    // The maker's camera models are not known here: the built-in table is empty, so every
+    // camera is offered with kind 0 and no scanner or laser flag (synthetic rows aside).
+    defaultCameras.clear();
+}
+
+QList<DefaultCameraData> ICamera::deviceTable() const
+{
+    QList<DefaultCameraData> table = defaultCameras;
+    for (const VideoDeviceInfo &d : VideoDevices::list()) {
+        if (d.hasRow)
+            table.append({d.pid, d.vid, d.type, d.isScanner, d.hasLaser});
+    }
+    return table;
+}
+
+QHash<QString, int> ICamera::capacityTable() const
+{
+    QHash<QString, int> table;
+    for (const VideoDeviceInfo &d : VideoDevices::list()) {
+        if (d.hasRow && d.capacity > 0)
+            table.insert(QStringLiteral("%1&%2").arg(d.vid, d.pid), d.capacity);
+    }
+    return table;
+}
+
+QList<ICameraInfo> ICamera::validCameras(bool useDeviceName)
+{
+    Q_UNUSED(useDeviceName) // one id form, "pid:vid", for both
+    QList<ICameraInfo> out;
+    const QList<VideoDeviceInfo> devices = VideoDevices::list();
+    for (int i = 0; i < devices.size(); ++i) {
+        ICameraInfo info;
+        info.index = i;
+        info.name = devices[i].name;
+        info.pid = devices[i].pid;
+        info.vid = devices[i].vid;
+        info.deviceId = devices[i].id;
+        qCInfo(lcCamera) << "camera" << i << info.name << info.pid << info.vid << info.deviceId;
+        out << info;
+    }
+    return out;
+}
+
+QList<ICameraInfo> ICamera::validCompanyCameras()
+{
+    QList<ICameraInfo> cameras = validCameras(false);
+    const QList<DefaultCameraData> table = deviceTable();
+    for (ICameraInfo &c : cameras) {
+        for (const DefaultCameraData &row : table) {
+            if (row.pid.compare(c.pid, Qt::CaseInsensitive) == 0
+                && row.vid.compare(c.vid, Qt::CaseInsensitive) == 0) {
+                c.tablePid = row.pid;
+                c.tableVid = row.vid;
+                c.type = row.type;
+                c.isScanner = row.isScanner;
+                c.hasLaser = row.hasLaser;
+                break;
+            }
+        }
+    }
+    return cameras;
+}
+
+bool ICamera::startScannering(const QSize &size)
+{
+    for (ICameraInfo c : validCompanyCameras()) {
+        if (c.isScanner) {
+            c.resolution.size = size;
+            return openCamera(c, true);
+        }
+    }
+    return false;
+}
+
+bool ICamera::startVisualizer(const QSize &size)
+{
+    const QList<ICameraInfo> cameras = validCompanyCameras();
+    if (cameras.isEmpty())
+        return false;
+    ICameraInfo c = cameras.first();
+    c.resolution.size = size;
+    return openCamera(c, false);
+}
+
+bool ICamera::startVisualizer(const ICameraInfo &info)
+{
+    return openCamera(info, false);
+}
+
+bool ICamera::startDoccamera(const QSize &size)
+{
+    for (ICameraInfo c : validCompanyCameras()) {
+        if (c.type != 3) {
+            c.resolution.size = size.width() < 1 || size.height() < 1 ? QSize(0, 0) : size;
+            return openCamera(c, false);
+        }
+    }
+    return false;
+}
+
+bool ICamera::openCamera(ICameraInfo info, bool still)
+{
+    // A camera opened from a slot during a close's event processing is closed too.
+    while (currentCamera) {
+        IAbstractCamera *old = currentCamera;
+        currentCamera = nullptr;
+        destroyCamera(old);
+    }
+    g_camera_info = info;
+    currentCamera = createCamera(false);
+    currentCamera->setPageToken(g_page_token);
+    currentCamera->setCapacities(capacityTable());
+    currentCamera->setResolution(info.resolution);
+    currentCamera->openCamera(QVariant(info.deviceId), still);
     return true;
 }
 
-void ICamera::synDeviceA3A4Info(const bool &on)
+IAbstractCamera *ICamera::createCamera(bool noConnect)
 {
-    m_a3a4 = on;
+    IAbstractCamera *camera = new IAVFoundationThread();
+    if (!noConnect) {
+        connect(camera, &IAbstractCamera::sgResult, this,
+                [this, camera](const IResult &result) { slBackendResult(camera, result); });
+        connect(camera, &IAbstractCamera::sgStillImage, this, &ICamera::sgStillImage);
+        connect(camera, &IAbstractCamera::sgAutoScanner, this, &ICamera::sgAutoScanner);
+        connect(camera, &IAbstractCamera::sgCaptureImage, this, &ICamera::sgCaptureImage);
+        connect(camera, &IAbstractCamera::sgPreviewImage, this, &ICamera::sgPreviewImage);
+    }
+    return camera;
 }
+
+void ICamera::slBackendResult(IAbstractCamera *camera, const IResult &result)
+{
+    // A result of a camera already replaced or closed is stale.
+    if (camera != currentCamera)
+        return;
+    if (result.code == 0 && g_camera_info.resolution.size == QSize(0, 0)) {
+        const CameraResolution chosen = camera->currentResolution();
+        g_camera_info.resolution = {chosen.size, chosen.size, 0};
+    }
+    emit sgResult(result);
+}
+
+bool ICamera::destroyCamera(IAbstractCamera *camera)
+{
+    if (!camera)
+        return false;
+    if (m_closing.contains(camera))
+        return true; // an outer call is closing it
+    m_closing.insert(camera);
+    camera->setPreviewFlag(false);
+    // Frames already queued are delivered meanwhile.
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    emit sgRunCopyImage();
+    camera->closeCamera();
+    delete camera;
+    m_closing.remove(camera);
+    return true;
+}
+
+bool ICamera::closeCamera()
+{
+    IAbstractCamera *camera = currentCamera;
+    currentCamera = nullptr;
+    if (camera)
+        destroyCamera(camera);
+    const CameraResolution keep = g_camera_info.resolution;
+    g_camera_info = ICameraInfo();
+    g_camera_info.resolution = keep;
+    return true;
+}
+
+bool ICamera::isRuning() const
+{
+    return currentCamera != nullptr || !m_closing.isEmpty();
+}
+
+bool ICamera::hasUseAVFoundation() const
+{
+    return useAVFoundation;
+}
+
+// ---- forwarders: neutral values without a camera ------------------------------------------
+
+bool ICamera::setResolution(const CameraResolution &r) { return currentCamera && currentCamera->setResolution(r); }
+void ICamera::stillCaptureImage() { if (currentCamera) currentCamera->stillCaptureImage(); }
+QImage ICamera::captureImage(const bool &arm) { return currentCamera ? currentCamera->captureImage(arm) : QImage(); }
+void ICamera::setPreviewFlag(const bool &on) { if (currentCamera) currentCamera->setPreviewFlag(on); }
+QList<CameraResolution> ICamera::resolutions() { return currentCamera ? currentCamera->resolutions() : QList<CameraResolution>(); }
+bool ICamera::setFocusAuto() { return currentCamera && currentCamera->setFocusAuto(); }
+bool ICamera::setExposureAuto() { return currentCamera && currentCamera->setExposureAuto(); }
+bool ICamera::setWhiteBalanceAuto() { return currentCamera && currentCamera->setWhiteBalanceAuto(); }
+bool ICamera::setContrastAuto() { return currentCamera && currentCamera->setContrastAuto(); }
+bool ICamera::setSaturationAuto() { return currentCamera && currentCamera->setSaturationAuto(); }
+bool ICamera::setBrightnessAuto() { return currentCamera && currentCamera->setBrightnessAuto(); }
+bool ICamera::setFocus(const QVariant &v) { return currentCamera && currentCamera->setFocus(v); }
+bool ICamera::setExposure(const QVariant &v) { return currentCamera && currentCamera->setExposure(v); }
+bool ICamera::setContrast(const QVariant &v) { return currentCamera && currentCamera->setContrast(v); }
+bool ICamera::setSaturation(const QVariant &v) { return currentCamera && currentCamera->setSaturation(v); }
+bool ICamera::setBrightness(const QVariant &v) { return currentCamera && currentCamera->setBrightness(v); }
+bool ICamera::videoCaptureFilter(QWidget *w) { return currentCamera && currentCamera->videoCaptureFilter(w); }
+CameraParameterData ICamera::cameraParameter() { return currentCamera ? currentCamera->cameraParameter() : CameraParameterData(); }
+void ICamera::setAutoEdgeFlag(const bool &a, const bool &m) { if (currentCamera) currentCamera->setAutoEdgeFlag(a, m); }
+QList<AutoEdgeData> ICamera::autoEdgeData() { return currentCamera ? currentCamera->autoEdgeData() : QList<AutoEdgeData>(); }
+void ICamera::rotate(const double &a) { if (currentCamera) currentCamera->rotate(a); }
+double ICamera::rotateAngle() { return currentCamera ? currentCamera->rotateAngle() : 0.0; }
+void ICamera::flip(FlipType t) { if (currentCamera) currentCamera->flip(t); }
+FlipType ICamera::flipType() { return currentCamera ? currentCamera->flipType() : FlipNone; }
+void ICamera::setAutoScannerFlag(const bool &on) { if (currentCamera) currentCamera->setAutoScannerFlag(on); }
+void ICamera::synDeviceA3A4Info(const bool &on) { if (currentCamera) currentCamera->synDeviceA3A4Info(on); }

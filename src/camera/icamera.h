@@ -1,22 +1,95 @@
 #pragma once
 
-#include <QObject>
+// Camera manager: lists the cameras, opens one at a time for the page that asks, forwards
+// the pages' calls to the open back end and re-emits its signals. Singleton, GUI thread
+// only; the only writer of g_camera_info.
+//
+// Back end: PALLARIX_CAMERA_BACKEND=uvc asks for the libuvc back end (not built yet: logged,
+// the V4L2 back end is used); anything else selects the V4L2 back end, IAVFoundationThread.
+// Read once, when the manager is made.
 
-// Camera manager: lists and opens the cameras, owns the capture back end. Singleton,
-// GUI thread.
+#include "camera/icameradata.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QSize>
+#include <QVariant>
+
+class IAbstractCamera;
+class QWidget;
+
 class ICamera : public QObject
 {
     Q_OBJECT
 public:
     static ICamera *instance();
+    static QString systemVersionForMacOS();
 
-    // True when the AVFoundation-role back end is used (V4L2 on Linux); fixed at creation.
+    void initDefaultCamera();
+    QList<ICameraInfo> validCameras(bool useDeviceName);
+    QList<ICameraInfo> validCompanyCameras();
+    bool startScannering(const QSize &size);
+    bool startVisualizer(const QSize &size);
+    bool startVisualizer(const ICameraInfo &info);
+    bool startDoccamera(const QSize &size);
+    bool openCamera(ICameraInfo info, bool still);
+    bool closeCamera();
+    IAbstractCamera *createCamera(bool noConnect);
+    bool destroyCamera(IAbstractCamera *camera);
+    bool isRuning() const;
     bool hasUseAVFoundation() const;
-    // A3-to-A4 crop of large frames; handed to the open back end, nothing without one.
+    bool hasSupportStillCapture() const { return true; }
+
+    bool setResolution(const CameraResolution &resolution);
+    void stillCaptureImage();
+    QImage captureImage(const bool &arm);
+    void setPreviewFlag(const bool &on);
+    QList<CameraResolution> resolutions();
+    bool setFocusAuto();
+    bool setExposureAuto();
+    bool setWhiteBalanceAuto();
+    bool setContrastAuto();
+    bool setSaturationAuto();
+    bool setBrightnessAuto();
+    bool setFocus(const QVariant &value);
+    bool setExposure(const QVariant &value);
+    bool setContrast(const QVariant &value);
+    bool setSaturation(const QVariant &value);
+    bool setBrightness(const QVariant &value);
+    bool videoCaptureFilter(QWidget *widget);
+    CameraParameterData cameraParameter();
+    void setAutoEdgeFlag(const bool &autoEdge, const bool &multiDocument);
+    QList<AutoEdgeData> autoEdgeData();
+    void rotate(const double &angle);
+    double rotateAngle();
+    void flip(FlipType type);
+    FlipType flipType();
+    void setAutoScannerFlag(const bool &on);
     void synDeviceA3A4Info(const bool &on);
-    bool a3a4() const { return m_a3a4; }
+
+    // The open back end (null when none); for tests and tools.
+    IAbstractCamera *currentBackend() const { return currentCamera; }
+    // The device table: the built-in rows (none) followed by the synthetic devices' rows.
+    QList<DefaultCameraData> deviceTable() const;
+
+signals:
+    void sgAutoScanner();
+    void sgResult(const IResult &result);
+    void sgStillImage(const QImage &image);
+    void sgCaptureImage(const QImage &image);
+    void sgPreviewImage(const QImage &image);
+    void sgRunCopyImage();
 
 private:
     ICamera();
-    bool m_a3a4 = false;
+    void slBackendResult(IAbstractCamera *camera, const IResult &result);
+    QHash<QString, int> capacityTable() const;
+
+    IAbstractCamera *currentCamera = nullptr;
+    QList<DefaultCameraData> defaultCameras;
+    bool useAVFoundation = true;
+    QSet<IAbstractCamera *> m_closing; // back ends inside destroyCamera
 };

@@ -71,6 +71,35 @@ struct IResult
     int code = 0;
 };
 
+// One document found on a frame. points: four corners in frame pixels, ordered so that
+// corners 1 and 2 are the neighbours of corner 0 and corner 3 is opposite it (outline 0, 1,
+// 3, 2). angle: the border angle the library reports (degrees), 0 from the quadrilateral
+// finder, -1.0 for an area no detection produced.
+struct AutoEdgeData
+{
+    qreal angle = 0.0;
+    QVector<QPointF> points;
+};
+
+// Mirror mode of the frames; 0 passed to flip() steps to the next mode.
+enum FlipType : int {
+    FlipNext = 0,
+    FlipNone = 1,
+    FlipVertical = 2,   // top and bottom exchanged
+    FlipHorizontal = 3, // left and right exchanged
+    FlipBoth = 4,
+};
+
+// One row of the device table.
+struct DefaultCameraData
+{
+    QString pid;  // four hexadecimal digits
+    QString vid;
+    int type = 0;
+    bool isScanner = false;
+    bool hasLaser = false;
+};
+
 Q_DECLARE_METATYPE(CameraResolution)
 Q_DECLARE_METATYPE(ICameraInfo)
 Q_DECLARE_METATYPE(IResult)

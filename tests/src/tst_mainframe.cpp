@@ -1,4 +1,5 @@
 #include "board/iboard.h"
+#include "camera/iabstractcamera.h"
 #include "camera/icamera.h"
 #include "customui/doccamera/idoccamera.h"
 #include "customui/document/idocument.h"
@@ -25,6 +26,8 @@ QList<bool> g_tabsWhileClosing;  // were the page tabs enabled while a page clos
 
 void record(QtMsgType, const QMessageLogContext &, const QString &message)
 {
+    if (QThread::currentThread() != qApp->thread())
+        return; // the camera thread's log
     g_journal << message;
     if (g_title && message.contains(QRegularExpression("::close(Scanner|Visualizer|Doccamera)$")))
         g_tabsWhileClosing << g_title->isEnable(0);
@@ -47,6 +50,7 @@ private slots:
     void initTestCase()
     {
         useTemporaryHome(m_home);
+        qputenv("PALLARIX_SYNTHETIC_CAMERA", "1");
         IGSQUARERATE = 1.0;
         IDeviceEventSource::setFactory([this](QObject *parent) {
             return m_source = new IFakeDeviceSource(parent);
@@ -191,15 +195,22 @@ private slots:
         g_take_photo_hotkey = "Space";
     }
 
+    // F10 and F9 switch the open camera's A3-to-A4 conversion.
     void a3a4Keys()
     {
+        QSignalSpy opened(ICamera::instance(), &ICamera::sgResult);
+        QVERIFY(ICamera::instance()->startVisualizer(QSize(640, 480)));
+        QVERIFY(opened.wait(5000));
+        IAbstractCamera *camera = ICamera::instance()->currentBackend();
+        QVERIFY(camera);
         for (int page : {0, 2}) {
             m_frame->switchPage(IBaseFrame::ITOKEN(page), true);
             QTest::keyClick(m_frame, Qt::Key_F10);
-            QVERIFY(ICamera::instance()->a3a4());
+            QVERIFY(camera->a3Convert());
             QTest::keyClick(m_frame, Qt::Key_F9);
-            QVERIFY(!ICamera::instance()->a3a4());
+            QVERIFY(!camera->a3Convert());
         }
+        ICamera::instance()->closeCamera();
     }
 
     // Plug events reach the current capture page only.

@@ -1,0 +1,476 @@
+// Opening, closing, resolution and controls of the main back end.
+
+#include "camera/avfoundation/iavfoundationthread.h"
+
+#include "camera/cameralog.h"
+#include "iglobals.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+// Processes the GUI thread's events for ms of elapsed time, 100 ms at most per call.
+void spinEvents(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+}
+
+qint64 area(const QSize &s)
+{
+    return qint64(s.width()) * s.height();
+}
+
+} // namespace
+
+IAVFoundationThread::IAVFoundationThread()
+{
+    // Pacing rule: systems whose version reads below "13" preview every frame.
+    m_everyFrame = g_system_version < QLatin1String("13");
+}
+
+IAVFoundationThread::~IAVFoundationThread()
+{
+    closeCamera();
+}
+
+VideoMode IAVFoundationThread::chooseMode(const QList<VideoMode> &modes, const QSize &size)
+{
+    if (modes.isEmpty())
+        return VideoMode();
+    // Ranking among equals: MJPEG before YUYV, then the higher frame rate.
+    auto better = [](const VideoMode &a, const VideoMode &b) {
+        if (a.fourcc != b.fourcc)
+            return a.fourcc == kFourccMjpeg;
+        return a.fps > b.fps;
+    };
+    const VideoMode *pick = nullptr;
+    if (size.width() >= 1 && size.height() >= 1) {
+        for (const VideoMode &m : modes) {
+            if (m.size == size && (!pick || better(m, *pick)))
+                pick = &m;
+        }
+        if (pick)
+            return *pick;
+        for (const VideoMode &m : modes) {
+            if (m.size.width() < size.width() || m.size.height() < size.height())
+                continue;
+            if (!pick || area(m.size) < area(pick->size)
+                || (area(m.size) == area(pick->size) && better(m, *pick)))
+                pick = &m;
+        }
+        if (pick)
+            return *pick;
+    }
+    for (const VideoMode &m : modes) {
+        if (!pick || area(m.size) > area(pick->size)
+            || (area(m.size) == area(pick->size) && better(m, *pick)))
+            pick = &m;
+    }
+    return *pick;
+}
+
+QList<CameraResolution> IAVFoundationThread::resolutionsOf(const QList<VideoMode> &modes)
+{
+    QList<CameraResolution> list;
+    for (const VideoMode &m : modes) {
+        const bool seen = std::any_of(list.cbegin(), list.cend(),
+                                      [&](const CameraResolution &r) { return r.size == m.size; });
+        if (!seen)
+            list.append({m.size, m.size, 0});
+    }
+    std::sort(list.begin(), list.end(), [](const CameraResolution &a, const CameraResolution &b) {
+        if (a.size.width() != b.size.width())
+            return a.size.width() < b.size.width();
+        return a.size.height() < b.size.height();
+    });
+    return list;
+}
+
+void IAVFoundationThread::openCamera(const QVariant &id, bool still)
+{
+    if (thread)
+        return;
+    {
+        QMutexLocker locker(&mutex);
+        stillFlag = still;
+        deviceId = id.toString();
+    }
+    thread = new QThread();
+    thread->setObjectName(QStringLiteral("camera %1").arg(deviceId));
+    moveToThread(thread);
+    connect(thread, &QThread::started, this, &IAVFoundationThread::startCapture);
+    connect(
+        thread, &QThread::finished, this,
+        [this] {
+            // Camera thread, as it ends: release the device, hand the object back.
+            destroySession();
+            if (QCoreApplication::instance())
+                moveToThread(QCoreApplication::instance()->thread());
+        },
+        Qt::DirectConnection);
+    thread->start(QThread::InheritPriority);
+}
+
+void IAVFoundationThread::closeCamera()
+{
+    if (!thread)
+        return;
+    QThread *t = thread;
+    // Quit from inside the loop too: a quit() before the loop has started would be lost.
+    QMetaObject::invokeMethod(this, [t] { t->quit(); }, Qt::QueuedConnection);
+    t->quit();
+    t->wait();
+    delete t;
+    thread = nullptr;
+    qCInfo(lcCamera) << "Camera session ends." << deviceId;
+}
+
+bool IAVFoundationThread::initSession()
+{
+    VideoDeviceError error = VideoDeviceError::Ok;
+    std::unique_ptr<IVideoDevice> device = VideoDevices::open(deviceId, &error);
+    if (!device) {
+        qCCritical(lcCamera) << "camera" << deviceId << "cannot be opened:"
+                             << videoDeviceErrorText(error);
+        return false;
+    }
+    if (device->modes().isEmpty()) {
+        qCCritical(lcCamera) << "camera" << deviceId << "offers no MJPEG or YUYV mode";
+        return false;
+    }
+    QMutexLocker locker(&m_deviceLock);
+    m_device = std::move(device);
+    return true;
+}
+
+void IAVFoundationThread::destroySession()
+{
+    delete m_notifier;
+    m_notifier = nullptr;
+    delete m_watchdog;
+    m_watchdog = nullptr;
+    delete m_stillTimer;
+    m_stillTimer = nullptr;
+    {
+        QMutexLocker locker(&m_deviceLock);
+        if (m_device)
+            m_device->stop();
+        m_device.reset();
+    }
+    m_streaming = false;
+    QMutexLocker locker(&mutex);
+    captureCount = 0;
+    lastImage = QImage();
+    captureFlag = false;
+    stillFlag = false;
+    stillPending = false;
+}
+
+void IAVFoundationThread::readParameters()
+{
+    CameraParameterData p;
+    auto read = [this](VideoControl c, ParameterData &out, bool exposure) {
+        VideoControlRange r;
+        if (m_device->controlRange(c, &r) != VideoDeviceError::Ok)
+            return;
+        if (exposure) {
+            out.minimum = uint(r.minimum);
+            out.maximum = uint(r.maximum);
+            out.defaultValue = double(uint(r.maximum) - uint(r.minimum)) * 0.42;
+            out.current = uint(r.current);
+        } else {
+            out.minimum = r.minimum;
+            out.maximum = r.maximum;
+            out.defaultValue = r.defaultValue;
+            out.current = r.current;
+        }
+        qCInfo(lcCamera) << deviceId << "control" << int(c) << r.minimum << r.maximum
+                         << r.defaultValue << r.current;
+    };
+    read(VideoControl::Brightness, p.brightness, false);
+    read(VideoControl::Contrast, p.contrast, false);
+    read(VideoControl::Saturation, p.saturation, false);
+    read(VideoControl::FocusAbsolute, p.focus, false);
+    read(VideoControl::ExposureAbsolute, p.exposure, true);
+    QMutexLocker locker(&mutex);
+    parameter = p;
+}
+
+void IAVFoundationThread::startCapture()
+{
+    if (!initSession()) {
+        destroySession();
+        emit sgResult(IResult{1});
+        return;
+    }
+    const QList<CameraResolution> list = resolutionsOf(m_device->modes());
+    {
+        QMutexLocker locker(&mutex);
+        resolutionList = list;
+        if (resolution.size == QSize(0, 0) && !list.isEmpty())
+            resolution = {list.last().size, list.last().size, 0};
+        if (previewResolution.size == QSize(0, 0))
+            previewResolution = resolution;
+    }
+    readParameters();
+    m_watchdog = new QTimer(this);
+    connect(m_watchdog, &QTimer::timeout, this, &IAVFoundationThread::onWatchdog);
+    m_stillTimer = new QTimer(this);
+    m_stillTimer->setSingleShot(true);
+    applyOutput();
+    if (!m_streaming) {
+        destroySession();
+        emit sgResult(IResult{1});
+        return;
+    }
+    {
+        QMutexLocker locker(&mutex);
+        lastPreview.start();
+    }
+    emit sgResult(IResult{0});
+    qCInfo(lcCamera) << "open camera success." << deviceId << m_mode.size << m_outSize;
+}
+
+void IAVFoundationThread::requestOutput()
+{
+    if (QThread::currentThread() == QObject::thread())
+        applyOutput();
+    else
+        QMetaObject::invokeMethod(this, [this] { applyOutput(); }, Qt::QueuedConnection);
+}
+
+bool IAVFoundationThread::setResolution(const CameraResolution &r)
+{
+    bool device;
+    {
+        QMutexLocker locker(&m_deviceLock);
+        device = m_device != nullptr;
+    }
+    QMutexLocker locker(&mutex);
+    if (!device) {
+        // Before the session: the resolution to open with, and to return to after stills.
+        resolution = r;
+        previewResolution = r;
+        return false;
+    }
+    if (r.size.width() >= 1 && r.size.height() >= 1)
+        resolution = r;
+    else
+        resolution.size = QSize(0, 0); // the device's own size until the next request
+    locker.unlock();
+    requestOutput();
+    return true;
+}
+
+void IAVFoundationThread::setPreviewFlag(const bool &on)
+{
+    {
+        QMutexLocker locker(&mutex);
+        previewFlag = on;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, on] {
+            if (!m_device)
+                return;
+            if (on && !m_streaming) {
+                applyOutput();
+            } else if (!on && m_streaming) {
+                delete m_notifier;
+                m_notifier = nullptr;
+                m_watchdog->stop();
+                m_device->stop();
+                m_streaming = false;
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void IAVFoundationThread::stillCaptureImage()
+{
+    QSize size = g_scanner_capture_size;
+    {
+        QMutexLocker locker(&mutex);
+        if (size.width() < 1 || size.height() < 1)
+            size = resolutionList.isEmpty() ? resolution.size : resolutionList.last().size;
+        m_stillSize = size;
+        previewResolution = resolution;
+    }
+    setResolution({size, size, 0});
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_stillTimer)
+                return;
+            // 1400 ms for the device to settle at the new size; then the still is due and
+            // has kStillTimeoutMs to come.
+            m_stillTimer->disconnect();
+            connect(m_stillTimer, &QTimer::timeout, this, [this] {
+                {
+                    QMutexLocker locker(&mutex);
+                    stillPending = true;
+                }
+                m_stillTimer->disconnect();
+                connect(m_stillTimer, &QTimer::timeout, this, [this] {
+                    bool late;
+                    {
+                        QMutexLocker locker(&mutex);
+                        late = stillPending;
+                        stillPending = false;
+                    }
+                    if (late) {
+                        qCCritical(lcCamera) << "camera" << deviceId << "no still image in time";
+                        finishStill(QImage());
+                    }
+                });
+                m_stillTimer->start(kStillTimeoutMs);
+            });
+            m_stillTimer->start(1400);
+        },
+        Qt::QueuedConnection);
+}
+
+void IAVFoundationThread::finishStill(const QImage &still)
+{
+    if (m_stillTimer)
+        m_stillTimer->stop();
+    CameraResolution back;
+    {
+        QMutexLocker locker(&mutex);
+        warmup = 0;
+        back = previewResolution;
+    }
+    emit sgStillImage(still);
+    setResolution(back);
+}
+
+QImage IAVFoundationThread::captureImage(const bool &arm)
+{
+    if (arm) {
+        QMutexLocker locker(&mutex);
+        captureCount = 0;
+        captureFlag = true;
+        return QImage();
+    }
+    if (g_page_token == 1 && g_camera_info.hasLaser) {
+        QPointer<IAVFoundationThread> alive(this);
+        brightnessControl(true);
+        spinEvents(500);
+        if (!alive)
+            return QImage(); // closed while the lamp came on
+    }
+    QMutexLocker locker(&mutex);
+    return lastImage;
+}
+
+// ---- controls --------------------------------------------------------------------------------
+
+bool IAVFoundationThread::control(VideoControl c, int value)
+{
+    QMutexLocker locker(&m_deviceLock);
+    if (!m_device)
+        return false;
+    VideoControlRange range;
+    if (m_device->controlRange(c, &range) != VideoDeviceError::Ok) {
+        if (!m_missingLogged.contains(int(c))) {
+            m_missingLogged.insert(int(c));
+            qCCritical(lcCamera) << "camera" << deviceId << "has no control" << int(c);
+        }
+        return false;
+    }
+    const VideoDeviceError error = m_device->setControl(c, value);
+    if (error != VideoDeviceError::Ok) {
+        qCCritical(lcCamera) << "camera" << deviceId << "control" << int(c) << value
+                             << videoDeviceErrorText(error) << m_device->errorText();
+        return false;
+    }
+    return true;
+}
+
+bool IAVFoundationThread::brightnessControl(const bool &on)
+{
+    qCInfo(lcCamera) << (on ? "light brightness..." : "dark brightness...") << deviceId;
+    return control(VideoControl::FocusAuto, on ? 0 : 1);
+}
+
+bool IAVFoundationThread::laserControl(const bool &on)
+{
+    qCInfo(lcCamera) << (on ? "open laser..." : "close laser...") << deviceId;
+    if (on)
+        return control(VideoControl::ExposureAuto, kExposureManual);
+    // The automatic item the device offers: aperture priority, else fully automatic.
+    int automatic = kExposureAperturePriority;
+    {
+        QMutexLocker locker(&m_deviceLock);
+        VideoControlRange range;
+        if (m_device && m_device->controlRange(VideoControl::ExposureAuto, &range) == VideoDeviceError::Ok
+            && range.maximum < kExposureAperturePriority)
+            automatic = kExposureAuto;
+    }
+    return control(VideoControl::ExposureAuto, automatic);
+}
+
+bool IAVFoundationThread::setFocusAuto()
+{
+    qCInfo(lcCamera) << "auto focus." << deviceId;
+    return control(VideoControl::FocusAuto, 1);
+}
+
+bool IAVFoundationThread::setExposureAuto()
+{
+    // Locked, 100 ms, then continuous: manual exposure, then automatic again.
+    qCInfo(lcCamera) << "lock exposure..." << deviceId;
+    if (!control(VideoControl::ExposureAuto, kExposureManual))
+        return false;
+    QPointer<IAVFoundationThread> alive(this);
+    spinEvents(100);
+    if (!alive)
+        return false;
+    qCInfo(lcCamera) << "auto exposure..." << deviceId;
+    return laserControl(false);
+}
+
+bool IAVFoundationThread::setWhiteBalanceAuto()
+{
+    qCInfo(lcCamera) << "auto whitebalance..." << deviceId;
+    return control(VideoControl::AutoWhiteBalance, 1);
+}
+
+bool IAVFoundationThread::setFocus(const QVariant &value)
+{
+    qCInfo(lcCamera) << "Manual focus:" << value << deviceId;
+    const bool manual = control(VideoControl::FocusAuto, 0);
+    return control(VideoControl::FocusAbsolute, value.toInt()) && manual;
+}
+
+bool IAVFoundationThread::setExposure(const QVariant &value)
+{
+    qCInfo(lcCamera) << "Manual exposure:" << value << deviceId;
+    const bool manual = control(VideoControl::ExposureAuto, kExposureManual);
+    return control(VideoControl::ExposureAbsolute, value.toInt()) && manual;
+}
+
+bool IAVFoundationThread::setContrast(const QVariant &value)
+{
+    return control(VideoControl::Contrast, value.toInt());
+}
+
+bool IAVFoundationThread::setSaturation(const QVariant &value)
+{
+    return control(VideoControl::Saturation, value.toInt());
+}
+
+bool IAVFoundationThread::setBrightness(const QVariant &value)
+{
+    return control(VideoControl::Brightness, value.toInt());
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+// The main camera back end on Linux: a video device of the device layer (V4L2, or the
+// synthetic camera) streamed on the camera's own named thread with an event loop.
+//
+// Threads: the GUI thread calls the public operations; the camera thread ("camera <id>")
+// opens the device, waits for buffers (socket notifier on the device's readiness), decodes
+// them, runs the per-frame protocol and emits the signals. Previews go to the GUI thread
+// through the one-frame mailbox; results, stills and captures by queued signals.
+//
+// Frames come at exactly the size asked: the device mode of that size (MJPEG first), else
+// the smallest mode covering it, else the largest, scaled. A 0x0 request takes the largest.
+
+#include "camera/framedecoder.h"
+#include "camera/iabstractcamera.h"
+#include "platform/ivideodevice.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QSet>
+
+#include <memory>
+
+class QSocketNotifier;
+class QTimer;
+
+class IAVFoundationThread : public IAbstractCamera
+{
+    Q_OBJECT
+public:
+    IAVFoundationThread();
+    ~IAVFoundationThread() override;
+
+    void openCamera(const QVariant &id, bool still) override;
+    void closeCamera() override;
+    void stillCaptureImage() override;
+    QImage captureImage(const bool &arm) override;
+    void setPreviewFlag(const bool &on) override;
+    bool setResolution(const CameraResolution &resolution) override;
+    bool setFocusAuto() override;
+    bool setExposureAuto() override;
+    bool setWhiteBalanceAuto() override;
+    bool setFocus(const QVariant &value) override;
+    bool setExposure(const QVariant &value) override;
+    bool setContrast(const QVariant &value) override;
+    bool setSaturation(const QVariant &value) override;
+    bool setBrightness(const QVariant &value) override;
+
+    // The lamp (focus-auto 0 on) and the line laser (exposure-auto manual on).
+    bool brightnessControl(const bool &on);
+    bool laserControl(const bool &on);
+
+    // The mode streamed for a requested size (see above); fourcc 0 for an empty list.
+    static VideoMode chooseMode(const QList<VideoMode> &modes, const QSize &size);
+    // Distinct sizes of the modes, ascending, fps 0.
+    static QList<CameraResolution> resolutionsOf(const QList<VideoMode> &modes);
+
+    // Milliseconds the still request waits for its frame after it became due.
+    static constexpr int kStillTimeoutMs = 3000;
+
+public slots:
+    void slReceiveFrame(const QImage &picture);
+
+private slots:
+    void startCapture();
+
+private:
+    bool initSession();
+    void destroySession();
+    void readParameters();
+    void applyOutput();           // camera thread: mode and output size for `resolution`
+    void requestOutput();         // any thread: applyOutput on the camera thread
+    void onReadable();
+    void onWatchdog();
+    void reportLost(const QString &why);
+    bool control(VideoControl control, int value);
+    void finishStill(const QImage &still);
+
+    // Camera thread only.
+    std::unique_ptr<IVideoDevice> m_device;
+    QSocketNotifier *m_notifier = nullptr;
+    QTimer *m_watchdog = nullptr;
+    QTimer *m_stillTimer = nullptr;
+    MjpegDecoder m_mjpeg;
+    VideoMode m_mode;
+    QSize m_outSize;
+    bool m_streaming = false;
+    int m_restarts = 0;
+    bool m_lostReported = false;
+    int m_dropped = 0;
+
+    // Guarded by the camera mutex.
+    QElapsedTimer lastPreview;
+    int warmup = 0;
+    bool stillPending = false;
+    CameraResolution previewResolution{QSize(1600, 1200), QSize(1600, 1200), 0};
+    QSize m_stillSize;        // g_scanner_capture_size, copied in by stillCaptureImage
+    bool m_everyFrame = true; // pacing rule, from the system version copied at construction
+
+    // Guards m_device for the control calls of the GUI thread.
+    QMutex m_deviceLock;
+    bool m_hasDevice = false;
+    QSet<int> m_missingLogged;
+};

@@ -1,0 +1,222 @@
+// The streaming loop and the per-frame protocol of the main back end (camera thread).
+
+#include "camera/avfoundation/iavfoundationthread.h"
+
+#include "camera/cameralog.h"
+#include "opencv/framebufferpool.h"
+#include "opencv/iopencvapi.h"
+
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+
+namespace {
+
+// The picture at size (32-bit formats), by area averaging when shrinking.
+QImage scaledTo(const QImage &image, const QSize &size)
+{
+    QImage out = FrameBufferPool::newImage(size.width(), size.height(), image.format());
+    if (out.isNull())
+        return QImage();
+    const cv::Mat src(image.height(), image.width(), CV_8UC4, const_cast<uchar *>(image.constBits()),
+                      size_t(image.bytesPerLine()));
+    cv::Mat dst(out.height(), out.width(), CV_8UC4, out.bits(), size_t(out.bytesPerLine()));
+    const bool shrink = size.width() < image.width() && size.height() < image.height();
+    cv::resize(src, dst, dst.size(), 0, 0, shrink ? cv::INTER_AREA : cv::INTER_LINEAR);
+    return out;
+}
+
+QImage mirroredBy(const QImage &image, FlipType mode)
+{
+    switch (mode) {
+    case FlipVertical: return image.mirrored(false, true);
+    case FlipHorizontal: return image.mirrored(true, false);
+    case FlipBoth: return image.mirrored(true, true);
+    default: return image;
+    }
+}
+
+} // namespace
+
+void IAVFoundationThread::applyOutput()
+{
+    if (!m_device)
+        return;
+    QSize want;
+    {
+        QMutexLocker locker(&mutex);
+        want = resolution.size;
+    }
+    VideoMode mode = m_mode;
+    if ((want.width() >= 1 && want.height() >= 1) || !m_streaming)
+        mode = chooseMode(m_device->modes(), want);
+    const QSize out = want.width() >= 1 && want.height() >= 1 ? want : mode.size;
+    const bool restart = !m_streaming || mode.fourcc != m_mode.fourcc || mode.size != m_mode.size;
+    m_outSize = out;
+    if (!restart)
+        return;
+    delete m_notifier;
+    m_notifier = nullptr;
+    m_device->stop();
+    m_streaming = false;
+    VideoDeviceError error = m_device->setMode(mode);
+    if (error == VideoDeviceError::Ok)
+        error = m_device->start();
+    if (error != VideoDeviceError::Ok) {
+        qCCritical(lcCamera) << "camera" << deviceId << "cannot stream" << mode.size
+                             << videoDeviceErrorText(error) << m_device->errorText();
+        return;
+    }
+    m_mode = mode;
+    m_streaming = true;
+    m_restarts = 0;
+    m_notifier = new QSocketNotifier(m_device->eventFd(), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &IAVFoundationThread::onReadable);
+    // A stream silent for a few frame periods is restarted once, then reported lost.
+    m_watchdog->start(std::max(1000, 4000 / std::max(1, mode.fps)));
+    qCInfo(lcCamera) << "camera" << deviceId << "streams"
+                     << (mode.fourcc == kFourccMjpeg ? "MJPEG" : "YUYV") << mode.size << "at"
+                     << mode.fps << "fps, frames" << out;
+}
+
+void IAVFoundationThread::onReadable()
+{
+    while (m_device && m_streaming) {
+        VideoBuffer buffer;
+        const VideoDeviceError error = m_device->dequeue(&buffer);
+        if (error == VideoDeviceError::WouldBlock)
+            return;
+        if (error != VideoDeviceError::Ok) {
+            reportLost(QString::fromLatin1(videoDeviceErrorText(error)) + QLatin1Char(' ')
+                       + m_device->errorText());
+            return;
+        }
+        m_restarts = 0;
+        m_watchdog->start();
+        QImage picture = FrameDecoder::decode(m_mjpeg, buffer);
+        m_device->requeue(buffer);
+        if (picture.isNull()) {
+            if (m_dropped++ % 30 == 0)
+                qCCritical(lcCamera) << "camera" << deviceId << "dropped damaged frame"
+                                     << buffer.sequence << "bytes" << buffer.bytesUsed;
+            continue;
+        }
+        if (picture.size() != m_outSize)
+            picture = scaledTo(picture, m_outSize);
+        if (!picture.isNull())
+            slReceiveFrame(picture);
+    }
+}
+
+void IAVFoundationThread::onWatchdog()
+{
+    if (!m_device || !m_streaming)
+        return;
+    if (m_restarts == 0) {
+        qCCritical(lcCamera) << "camera" << deviceId << "stalled; restarting the stream";
+        m_restarts = 1;
+        delete m_notifier;
+        m_notifier = nullptr;
+        m_device->stop();
+        if (m_device->start() != VideoDeviceError::Ok) {
+            reportLost(m_device->errorText());
+            return;
+        }
+        m_notifier = new QSocketNotifier(m_device->eventFd(), QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, &IAVFoundationThread::onReadable);
+        return;
+    }
+    reportLost(QStringLiteral("no frame after a stream restart"));
+}
+
+void IAVFoundationThread::reportLost(const QString &why)
+{
+    delete m_notifier;
+    m_notifier = nullptr;
+    if (m_watchdog)
+        m_watchdog->stop();
+    if (m_device)
+        m_device->stop();
+    m_streaming = false;
+    if (m_lostReported)
+        return;
+    m_lostReported = true;
+    qCCritical(lcCamera) << "camera" << deviceId << "lost:" << why;
+    emit sgResult(IResult{3});
+}
+
+void IAVFoundationThread::slReceiveFrame(const QImage &picture)
+{
+    bool still = false, first = false, edging = false;
+    FlipType mirror = FlipNone;
+    {
+        QMutexLocker locker(&mutex);
+        if (stillPending && picture.size() == m_stillSize) {
+            stillPending = false;
+            still = true;
+        } else if (lastImage.isNull()) {
+            // The first frame is only kept.
+            lastImage = picture;
+            first = true;
+        } else {
+            edging = autoEdgeFlag && picture.size() == previewResolution.size;
+            mirror = flipMode;
+        }
+    }
+    if (still) {
+        // A still is neither mirrored nor kept as the last frame.
+        finishStill(a3ConvertA4(picture));
+        return;
+    }
+    if (first)
+        return;
+
+    const QImage frame = mirroredBy(a3ConvertA4(picture), mirror);
+    // Outlines go on a copy for the preview only; the last frame and captures stay clean.
+    QImage preview = frame;
+    if (edging) {
+        preview = frame.copy();
+        cv::Mat mat = IOpencvApi::cvImage2Mat(preview); // shares the copy's pixels
+        const QList<AutoEdgeData> found = findDOCBorder(mat);
+        QMutexLocker locker(&mutex);
+        autoEdgeList = found;
+    }
+
+    bool show = false, laserOn = false, finish = false;
+    QImage capture;
+    {
+        QMutexLocker locker(&mutex);
+        lastImage = frame;
+        if (!stillPending || frame.size() == previewResolution.size) {
+            if (warmup <= 2) {
+                ++warmup;
+            } else if (m_everyFrame || !lastPreview.isValid() || lastPreview.elapsed() > 80) {
+                show = true;
+                lastPreview.start();
+            }
+        }
+        if (captureFlag) {
+            if (captureCount == 5) {
+                finish = true;
+                captureFlag = false;
+                capture = lastImage;
+            } else if (captureCount == 0) {
+                laserOn = true;
+            }
+            ++captureCount;
+        }
+    }
+    if (show)
+        postPreview(preview);
+    if (laserOn)
+        laserControl(true);
+    if (finish) {
+        laserControl(false);
+        brightnessControl(false);
+        emit sgCaptureImage(capture);
+    }
+}

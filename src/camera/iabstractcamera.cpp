@@ -1,0 +1,276 @@
+#include "camera/iabstractcamera.h"
+
+#include "camera/cameralog.h"
+#include "camera/framemailbox.h"
+
+#include <opencv2/core.hpp>
+
+#include <QPainter>
+
+IAbstractCamera::IAbstractCamera() : QObject(nullptr)
+{
+    // Emitted on the GUI thread by the mailbox; the manager's connection is direct then.
+    m_mailbox = new FrameMailbox([this](const QImage &image) { emit sgPreviewImage(image); });
+}
+
+IAbstractCamera::~IAbstractCamera()
+{
+    delete m_mailbox;
+}
+
+void IAbstractCamera::postPreview(const QImage &image)
+{
+    m_mailbox->put(image);
+}
+
+QList<CameraResolution> IAbstractCamera::resolutions()
+{
+    QMutexLocker locker(&mutex);
+    return resolutionList;
+}
+
+bool IAbstractCamera::setAutoEdgeFlag(const bool &autoEdge, const bool &multiDocument)
+{
+    QMutexLocker locker(&mutex);
+    if (!autoScannerFlag)
+        autoEdgeFlag = autoEdge;
+    multiDocumentFlag = multiDocument;
+    frameCount = 0;
+    return true;
+}
+
+QList<AutoEdgeData> IAbstractCamera::autoEdgeData()
+{
+    QMutexLocker locker(&mutex);
+    return autoEdgeList;
+}
+
+QImage IAbstractCamera::a3ConvertA4(QImage image)
+{
+    {
+        QMutexLocker locker(&mutex);
+        if (!a3ConvertFlag)
+            return image;
+    }
+    const qint64 pixels = qint64(image.width()) * image.height();
+    if (pixels <= 7990272) // 3264 x 2448 itself stays as it is
+        return image;
+    const double k = 0.7071067811865476;
+    const double w = image.width(), h = image.height();
+    const QRect cut(int((w - w * k) * 0.5), int((h - h * k) * 0.5), int(w * k), int(h * k));
+    return image.copy(cut).scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+void IAbstractCamera::synDeviceA3A4Info(const bool &on)
+{
+    QMutexLocker locker(&mutex);
+    a3ConvertFlag = on;
+}
+
+void IAbstractCamera::rotate(const double &angle)
+{
+    QMutexLocker locker(&mutex);
+    rotation += angle;
+    if (rotation >= 360.0)
+        rotation = 0.0;
+}
+
+double IAbstractCamera::rotateAngle()
+{
+    QMutexLocker locker(&mutex);
+    return rotation;
+}
+
+void IAbstractCamera::flip(FlipType type)
+{
+    QMutexLocker locker(&mutex);
+    if (type == FlipNext)
+        flipMode = flipMode <= FlipHorizontal ? FlipType(flipMode + 1) : FlipNone;
+    else
+        flipMode = type;
+}
+
+FlipType IAbstractCamera::flipType()
+{
+    QMutexLocker locker(&mutex);
+    return flipMode;
+}
+
+cv::Mat IAbstractCamera::flipMat(const cv::Mat &mat, FlipType type)
+{
+    cv::Mat out;
+    switch (type) {
+    case FlipVertical: cv::flip(mat, out, 0); return out;
+    case FlipHorizontal: cv::flip(mat, out, 1); return out;
+    case FlipBoth: cv::flip(mat, out, -1); return out;
+    default: return mat;
+    }
+}
+
+// Default setters: a back end without the control logs the request and changes nothing,
+// so the call reports false.
+bool IAbstractCamera::setFocusAuto()
+{
+    qCInfo(lcCamera) << "setFocusAuto-->" << deviceId;
+    return false;
+}
+bool IAbstractCamera::setExposureAuto()
+{
+    qCInfo(lcCamera) << "setExposureAuto-->" << deviceId;
+    return false;
+}
+bool IAbstractCamera::setWhiteBalanceAuto()
+{
+    qCInfo(lcCamera) << "setWhiteBalanceAuto-->" << deviceId;
+    return false;
+}
+bool IAbstractCamera::setContrastAuto()
+{
+    qCInfo(lcCamera) << "setContrastAuto-->" << deviceId;
+    return false;
+}
+bool IAbstractCamera::setSaturationAuto()
+{
+    qCInfo(lcCamera) << "setSaturationAuto-->" << deviceId;
+    return false;
+}
+bool IAbstractCamera::setBrightnessAuto()
+{
+    qCInfo(lcCamera) << "setBrightnessAuto-->" << deviceId;
+    return false;
+}
+bool IAbstractCamera::setFocus(const QVariant &value)
+{
+    qCInfo(lcCamera) << "setFocus-->" << value << deviceId;
+    return false;
+}
+bool IAbstractCamera::setExposure(const QVariant &value)
+{
+    qCInfo(lcCamera) << "setExposure-->" << value << deviceId;
+    return false;
+}
+bool IAbstractCamera::setContrast(const QVariant &value)
+{
+    qCInfo(lcCamera) << "setContrast-->" << value << deviceId;
+    return false;
+}
+bool IAbstractCamera::setSaturation(const QVariant &value)
+{
+    qCInfo(lcCamera) << "setSaturation-->" << value << deviceId;
+    return false;
+}
+bool IAbstractCamera::setBrightness(const QVariant &value)
+{
+    qCInfo(lcCamera) << "setBrightness-->" << value << deviceId;
+    return false;
+}
+bool IAbstractCamera::videoCaptureFilter(QWidget *)
+{
+    qCInfo(lcCamera) << "videoCaptureFilter-->" << deviceId;
+    return false;
+}
+
+CameraParameterData IAbstractCamera::cameraParameter()
+{
+    QMutexLocker locker(&mutex);
+    return parameter;
+}
+
+CameraResolution IAbstractCamera::currentResolution()
+{
+    QMutexLocker locker(&mutex);
+    return resolution;
+}
+
+bool IAbstractCamera::a3Convert()
+{
+    QMutexLocker locker(&mutex);
+    return a3ConvertFlag;
+}
+
+void IAbstractCamera::setPageToken(int token)
+{
+    QMutexLocker locker(&mutex);
+    pageToken = token;
+}
+
+void IAbstractCamera::setCapacities(const QHash<QString, int> &table)
+{
+    QMutexLocker locker(&mutex);
+    capacities = table;
+}
+
+namespace {
+
+// Step 2 of both forms: 3264x2448 and 3256x2440 entries are offered as 3648x2736.
+void enlargeA3Entries(QList<CameraResolution> &list)
+{
+    for (CameraResolution &r : list) {
+        if (r.size == QSize(3264, 2448) || r.size == QSize(3256, 2440)) {
+            r.realSize = r.size;
+            r.size = QSize(3648, 2736);
+        }
+    }
+}
+
+void appendLadder(QList<CameraResolution> &list, const QList<QSize> &ladder, int cap)
+{
+    const CameraResolution last = list.last();
+    const int base = last.size.width() * last.size.height() / 10000;
+    if (cap <= 0 || base >= cap)
+        return;
+    for (const QSize &s : ladder) {
+        const int units = s.width() * s.height() / 10000;
+        if (units > base && units <= cap)
+            list.append({s, last.size, last.fps});
+    }
+}
+
+} // namespace
+
+QList<CameraResolution> IAbstractCamera::getVirtualResolution(QList<CameraResolution> list,
+                                                              QString pid, QString vid)
+{
+    int token;
+    QHash<QString, int> table;
+    {
+        QMutexLocker locker(&mutex);
+        token = pageToken;
+        table = capacities;
+    }
+    if (list.isEmpty() || (token != 1 && token != 3))
+        return list;
+    enlargeA3Entries(list);
+    if (pid.isEmpty() && vid.isEmpty())
+        return list;
+    // The ladder as given (3678x2736 and 4320x3420 included).
+    static const QList<QSize> ladder = {{3678, 2736}, {4320, 3420}, {4608, 3456},
+                                        {4896, 3672}, {5248, 3936}, {5440, 4080},
+                                        {5824, 4368}, {6120, 4590}, {6336, 4752}};
+    const int capacity = table.value(QStringLiteral("%1&%2").arg(vid, pid), 0);
+    appendLadder(list, ladder, int(capacity * 1.1));
+    return list;
+}
+
+QList<CameraResolution> IAbstractCamera::getVirtualResolution(QList<CameraResolution> list,
+                                                              QString modelName)
+{
+    int token;
+    {
+        QMutexLocker locker(&mutex);
+        token = pageToken;
+    }
+    if (list.isEmpty() || (token != 1 && token != 3))
+        return list;
+    enlargeA3Entries(list);
+    if (modelName.isEmpty())
+        return list;
+    static const QList<QSize> ladder = {{4320, 3240}, {4896, 3672}, {5440, 4080},
+                                        {5888, 4416}, {6336, 4752}};
+    if (!modelName.left(4).endsWith(QLatin1String("M."), Qt::CaseInsensitive))
+        return list;
+    const int d = modelName.left(2).toInt();
+    if (d > 0)
+        appendLadder(list, ladder, d * 110);
+    return list;
+}

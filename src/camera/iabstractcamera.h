@@ -1,0 +1,126 @@
+#pragma once
+
+// Base of the camera back ends. Made by the camera manager on the GUI thread without a
+// parent; the back end's openCamera moves it to its own camera thread.
+//
+// The camera mutex guards the flags, frameCount, angleWindow, autoEdgeList, lastImage,
+// flipMode, captureCount and captureFlag; it is held only for the access itself, never
+// across conversion, detection, drawing, a signal, a wait or a device call.
+//
+// Camera threads read no GUI-written global: whatever they need of the settings (scanner
+// sensitivity, page token, capture size) is copied in by the GUI-thread calls.
+
+#include "camera/icameradata.h"
+
+#include <QImage>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QVariant>
+
+#include <opencv2/core.hpp>
+
+class QThread;
+class QWidget;
+class FrameMailbox;
+
+class IAbstractCamera : public QObject
+{
+    Q_OBJECT
+public:
+    IAbstractCamera();
+    ~IAbstractCamera() override;
+
+    virtual void openCamera(const QVariant &id, bool still) = 0;
+    virtual void closeCamera() = 0;
+    virtual void stillCaptureImage() = 0;
+    virtual QImage captureImage(const bool &arm) = 0;
+    virtual void setPreviewFlag(const bool &on) = 0;
+    virtual bool setResolution(const CameraResolution &resolution) = 0;
+    virtual QList<CameraResolution> resolutions();
+    virtual bool setAutoEdgeFlag(const bool &autoEdge, const bool &multiDocument);
+    virtual QList<AutoEdgeData> autoEdgeData();
+    virtual QList<AutoEdgeData> findDOCBorder(const cv::Mat &frame);
+    virtual void setAutoScannerFlag(const bool &on);
+    virtual QImage a3ConvertA4(QImage image);
+    virtual void synDeviceA3A4Info(const bool &on);
+    virtual void rotate(const double &angle);
+    virtual double rotateAngle();
+    virtual void flip(FlipType type);
+    virtual FlipType flipType();
+    virtual cv::Mat flipMat(const cv::Mat &mat, FlipType type);
+    virtual bool setFocusAuto();
+    virtual bool setExposureAuto();
+    virtual bool setWhiteBalanceAuto();
+    virtual bool setContrastAuto();
+    virtual bool setSaturationAuto();
+    virtual bool setBrightnessAuto();
+    virtual bool setFocus(const QVariant &value);
+    virtual bool setExposure(const QVariant &value);
+    virtual bool setContrast(const QVariant &value);
+    virtual bool setSaturation(const QVariant &value);
+    virtual bool setBrightness(const QVariant &value);
+    virtual bool videoCaptureFilter(QWidget *widget);
+    virtual CameraParameterData cameraParameter();
+
+    // One step of the page-turn trigger (frame thread).
+    void doAutoScanner(float angle);
+    QList<CameraResolution> getVirtualResolution(QList<CameraResolution> list, QString pid,
+                                                 QString vid);
+    QList<CameraResolution> getVirtualResolution(QList<CameraResolution> list, QString modelName);
+
+    // The current resolution (after the start-up, the one chosen for 0x0).
+    CameraResolution currentResolution();
+    // A3-to-A4 conversion switched on.
+    bool a3Convert();
+
+    // The current page's token, copied in on the GUI thread (getVirtualResolution).
+    void setPageToken(int token);
+    // Capacity table entries ("vid&pid" -> units of 10,000 pixels) beyond the built-in ones.
+    void setCapacities(const QHash<QString, int> &capacities);
+    // Draws a record's outline 0, 1, 3, 2 (orange in a blue-green-red matrix).
+    static void drawOutline(cv::Mat &frame, const AutoEdgeData &record);
+    // The preview mailbox (lives in the GUI thread).
+    FrameMailbox *mailbox() const { return m_mailbox; }
+
+signals:
+    void sgAutoScanner();
+    void sgResult(const IResult &result);
+    void sgStillImage(const QImage &image);
+    void sgCaptureImage(const QImage &image);
+    void sgPreviewImage(const QImage &image);
+
+protected:
+    // Hands a preview to the GUI thread through the mailbox (newest wins).
+    void postPreview(const QImage &image);
+
+    QMutex mutex;
+    QImage lastImage;
+    bool a3ConvertFlag = false;
+    bool autoEdgeFlag = false;
+    bool multiDocumentFlag = false;
+    int frameCount = 0;
+    QList<AutoEdgeData> autoEdgeList;
+    bool autoScannerFlag = false;
+    bool pageMoved = false;
+    QList<float> angleWindow;
+    double rotation = 0.0;
+    FlipType flipMode = FlipNone;
+    CameraResolution resolution;
+    QList<CameraResolution> resolutionList;
+    CameraParameterData parameter;
+    bool previewFlag = false;
+    int captureCount = 0;
+    bool captureFlag = false;
+    bool stillFlag = false;
+    QString deviceId;
+    QThread *thread = nullptr;
+
+    // Copied in on the GUI thread, read under the mutex.
+    int sensitivity = 9;
+    int pageToken = 0;
+    QHash<QString, int> capacities;
+
+private:
+    FrameMailbox *m_mailbox = nullptr;
+};

@@ -1,0 +1,436 @@
+#include "camera/synthetic/isyntheticcamera.h"
+
+#include "camera/cameralog.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
+
+#include <turbojpeg.h>
+
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+QMutex g_journalLock;
+QStringList g_journal;
+
+const char *controlName(VideoControl control)
+{
+    switch (control) {
+    case VideoControl::Brightness: return "brightness";
+    case VideoControl::Contrast: return "contrast";
+    case VideoControl::Saturation: return "saturation";
+    case VideoControl::ExposureAbsolute: return "exposure_absolute";
+    case VideoControl::FocusAbsolute: return "focus_absolute";
+    case VideoControl::FocusAuto: return "focus_auto";
+    case VideoControl::ExposureAuto: return "exposure_auto";
+    case VideoControl::AutoWhiteBalance: return "white_balance_automatic";
+    }
+    return "?";
+}
+
+QString hex4(const QString &text, const QString &fallback)
+{
+    bool ok = false;
+    const uint value = text.trimmed().toUInt(&ok, 16);
+    if (!ok || value > 0xffff)
+        return fallback;
+    return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0'));
+}
+
+// Removes the Huffman tables (DHT segments) from a baseline JPEG made with the standard
+// tables: what remains is the MJPEG frame many UVC cameras send.
+std::size_t stripHuffmanTables(unsigned char *jpeg, std::size_t size)
+{
+    std::size_t in = 2, out = 2;
+    while (in + 4 <= size && jpeg[in] == 0xff) {
+        const unsigned char marker = jpeg[in + 1];
+        const std::size_t length = std::size_t(jpeg[in + 2]) << 8 | jpeg[in + 3];
+        if (marker == 0xda) { // start of scan: the rest is entropy-coded data
+            std::memmove(jpeg + out, jpeg + in, size - in);
+            return out + size - in;
+        }
+        if (marker != 0xc4) {
+            std::memmove(jpeg + out, jpeg + in, length + 2);
+            out += length + 2;
+        }
+        in += length + 2;
+    }
+    return size;
+}
+
+// Inverse of the decoder's integer BT.601 formula, one pair of pixels at a time.
+void bgrToYuyv(const cv::Mat &bgr, unsigned char *out, int stride)
+{
+    for (int y = 0; y < bgr.rows; ++y) {
+        const unsigned char *s = bgr.ptr<unsigned char>(y);
+        unsigned char *d = out + std::size_t(y) * std::size_t(stride);
+        for (int x = 0; x + 1 < bgr.cols; x += 2, s += 6, d += 4) {
+            const int b0 = s[0], g0 = s[1], r0 = s[2], b1 = s[3], g1 = s[4], r1 = s[5];
+            const int r = (r0 + r1) / 2, g = (g0 + g1) / 2, b = (b0 + b1) / 2;
+            d[0] = static_cast<unsigned char>(((66 * r0 + 129 * g0 + 25 * b0 + 128) >> 8) + 16);
+            d[1] = static_cast<unsigned char>(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
+            d[2] = static_cast<unsigned char>(((66 * r1 + 129 * g1 + 25 * b1 + 128) >> 8) + 16);
+            d[3] = static_cast<unsigned char>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+        }
+    }
+}
+
+} // namespace
+
+// ---- listing -------------------------------------------------------------------------------
+
+bool SyntheticCameras::enabled()
+{
+    return !qEnvironmentVariableIsEmpty(kVariable);
+}
+
+QList<VideoMode> SyntheticCameras::parseModes(const QString &text)
+{
+    static const QRegularExpression entry(
+        QStringLiteral("^\\s*(MJPG|MJPEG|YUYV)\\s+(\\d+)x(\\d+)@(\\d+)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    QList<VideoMode> modes;
+    for (const QString &part : text.split(QLatin1Char(','))) {
+        const QRegularExpressionMatch m = entry.match(part);
+        if (!m.hasMatch())
+            continue;
+        VideoMode mode;
+        mode.fourcc = m.captured(1).toUpper() == QLatin1String("YUYV") ? kFourccYuyv : kFourccMjpeg;
+        mode.size = QSize(m.captured(2).toInt(), m.captured(3).toInt());
+        mode.fps = m.captured(4).toInt();
+        if (mode.size.width() >= 2 && mode.size.height() >= 2 && mode.fps > 0)
+            modes << mode;
+    }
+    return modes;
+}
+
+SyntheticDeviceConfig SyntheticCameras::defaultConfig()
+{
+    SyntheticDeviceConfig c;
+    c.info.name = QStringLiteral("Synthetic Document Camera");
+    c.info.vid = QStringLiteral("ffff");
+    c.info.pid = QStringLiteral("0001");
+    c.info.id = QStringLiteral("0001:ffff");
+    c.info.hasRow = true;
+    c.modes = parseModes(QStringLiteral(
+        "MJPG 640x480@30, MJPG 1280x720@30, MJPG 1600x1200@30, MJPG 1920x1080@30,"
+        " MJPG 2592x1944@15, MJPG 3264x2448@15, YUYV 640x480@30, YUYV 1920x1080@5"));
+    return c;
+}
+
+QList<SyntheticDeviceConfig> SyntheticCameras::configs()
+{
+    const QString value = qEnvironmentVariable(kVariable);
+    if (value.isEmpty())
+        return {};
+    if (value == QLatin1String("1"))
+        return {defaultConfig()};
+    if (!QFileInfo(value).isFile()) {
+        qCCritical(lcCamera) << "synthetic camera: no such file" << value;
+        return {};
+    }
+    QList<SyntheticDeviceConfig> out;
+    QSettings ini(value, QSettings::IniFormat);
+    for (const QString &group : ini.childGroups()) {
+        ini.beginGroup(group);
+        SyntheticDeviceConfig c = defaultConfig();
+        c.info.name = ini.value("name", c.info.name).toString();
+        c.info.vid = hex4(ini.value("vid").toString(), c.info.vid);
+        c.info.pid = hex4(ini.value("pid").toString(), c.info.pid);
+        c.info.id = c.info.pid + QLatin1Char(':') + c.info.vid;
+        c.info.type = ini.value("type", 0).toInt();
+        c.info.isScanner = ini.value("scanner", false).toBool();
+        c.info.hasLaser = ini.value("laser", false).toBool();
+        c.info.capacity = ini.value("capacity", 0).toInt();
+        // QSettings splits an unquoted value at its commas.
+        const QVariant modes = ini.value("modes");
+        const QString modeText = modes.type() == QVariant::StringList
+                                     ? modes.toStringList().join(QLatin1Char(','))
+                                     : modes.toString();
+        if (!modeText.isEmpty()) {
+            const QList<VideoMode> parsed = parseModes(modeText);
+            if (!parsed.isEmpty())
+                c.modes = parsed;
+        }
+        c.scene = ini.value("scene", c.scene).toString();
+        c.folder = ini.value("folder").toString();
+        c.motion = SyntheticMotion::parse(ini.value("motion").toString());
+        const QStringList fail = ini.value("fail").toString().split(QLatin1Char(':'));
+        c.fail = fail.value(0).trimmed().toLower();
+        c.failFrames = std::max(0, fail.value(1).toInt());
+        ini.endGroup();
+        out << c;
+    }
+    return out;
+}
+
+QList<VideoDeviceInfo> SyntheticCameras::list()
+{
+    QList<VideoDeviceInfo> out;
+    for (const SyntheticDeviceConfig &c : configs())
+        out << c.info;
+    return out;
+}
+
+std::unique_ptr<IVideoDevice> SyntheticCameras::open(const QString &id, VideoDeviceError *error)
+{
+    for (const SyntheticDeviceConfig &c : configs()) {
+        if (c.info.id.compare(id, Qt::CaseInsensitive) != 0)
+            continue;
+        if (c.fail == QLatin1String("open")) {
+            *error = VideoDeviceError::Io;
+            return nullptr;
+        }
+        if (c.fail == QLatin1String("busy")) {
+            *error = VideoDeviceError::Busy;
+            return nullptr;
+        }
+        *error = VideoDeviceError::Ok;
+        return std::make_unique<ISyntheticCamera>(c);
+    }
+    *error = VideoDeviceError::NotFound;
+    return nullptr;
+}
+
+QStringList SyntheticCameras::journal()
+{
+    QMutexLocker locker(&g_journalLock);
+    return g_journal;
+}
+
+void SyntheticCameras::clearJournal()
+{
+    QMutexLocker locker(&g_journalLock);
+    g_journal.clear();
+}
+
+// ---- device ----------------------------------------------------------------------------------
+
+ISyntheticCamera::ISyntheticCamera(const SyntheticDeviceConfig &config)
+    : m_config(config), m_scene(config.scene, config.folder, config.motion)
+{
+    auto set = [this](VideoControl c, int min, int max, int def) {
+        m_controls[int(c)] = {min, max, def, def};
+    };
+    set(VideoControl::Brightness, -64, 64, 0);
+    set(VideoControl::Contrast, 0, 100, 32);
+    set(VideoControl::Saturation, 0, 100, 64);
+    set(VideoControl::ExposureAbsolute, 1, 5000, 156);
+    set(VideoControl::FocusAbsolute, 0, 1023, 68);
+    set(VideoControl::FocusAuto, 0, 1, 1);
+    set(VideoControl::ExposureAuto, 0, 3, kExposureAperturePriority);
+    set(VideoControl::AutoWhiteBalance, 0, 1, 1);
+    if (!m_config.modes.isEmpty())
+        m_mode = m_config.modes.first();
+    m_encoder = tjInitCompress();
+}
+
+ISyntheticCamera::~ISyntheticCamera()
+{
+    stop();
+    if (m_encoder)
+        tjDestroy(m_encoder);
+}
+
+QString ISyntheticCamera::id() const
+{
+    return m_config.info.id;
+}
+
+QList<VideoMode> ISyntheticCamera::modes() const
+{
+    return m_config.modes;
+}
+
+void ISyntheticCamera::note(const QString &what)
+{
+    std::uint64_t frame;
+    {
+        QMutexLocker locker(&m_lock);
+        frame = m_frames;
+    }
+    const QString line = QStringLiteral("%1 frame %2 %3").arg(id()).arg(frame).arg(what);
+    qCInfo(lcCamera).noquote() << "synthetic camera" << line;
+    QMutexLocker locker(&g_journalLock);
+    g_journal << line;
+}
+
+VideoDeviceError ISyntheticCamera::controlRange(VideoControl control, VideoControlRange *range)
+{
+    QMutexLocker locker(&m_lock);
+    *range = m_controls[int(control)];
+    return VideoDeviceError::Ok;
+}
+
+VideoDeviceError ISyntheticCamera::setControl(VideoControl control, int value)
+{
+    QString what = QStringLiteral("%1 %2").arg(QLatin1String(controlName(control))).arg(value);
+    {
+        QMutexLocker locker(&m_lock);
+        VideoControlRange &r = m_controls[int(control)];
+        if (value < r.minimum || value > r.maximum)
+            return VideoDeviceError::NotSupported;
+        r.current = value;
+        switch (control) {
+        case VideoControl::FocusAuto:
+            m_look.lamp = value == 0;
+            what += m_look.lamp ? QStringLiteral(" lamp on") : QStringLiteral(" lamp off");
+            break;
+        case VideoControl::ExposureAuto:
+            m_look.laser = value == kExposureManual;
+            what += m_look.laser ? QStringLiteral(" laser on") : QStringLiteral(" laser off");
+            break;
+        case VideoControl::Brightness:
+            m_look.brightness = value;
+            break;
+        default:
+            break;
+        }
+    }
+    note(what);
+    return VideoDeviceError::Ok;
+}
+
+VideoDeviceError ISyntheticCamera::setMode(const VideoMode &mode)
+{
+    if (m_timer >= 0)
+        return VideoDeviceError::Busy;
+    for (const VideoMode &m : m_config.modes) {
+        if (m.fourcc == mode.fourcc && m.size == mode.size) {
+            m_mode = m;
+            return VideoDeviceError::Ok;
+        }
+    }
+    return VideoDeviceError::NotSupported;
+}
+
+VideoDeviceError ISyntheticCamera::start()
+{
+    if (m_timer >= 0)
+        return VideoDeviceError::Ok;
+    if (m_mode.size.isEmpty())
+        return VideoDeviceError::NotSupported;
+    m_timer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (m_timer < 0) {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        return VideoDeviceError::Io;
+    }
+    if (m_stalled)
+        return VideoDeviceError::Ok; // a stalled device stays silent
+    const long period = 1000000000L / std::max(1, m_mode.fps);
+    itimerspec spec{};
+    spec.it_interval.tv_nsec = period;
+    spec.it_value.tv_nsec = period;
+    timerfd_settime(m_timer, 0, &spec, nullptr);
+    return VideoDeviceError::Ok;
+}
+
+VideoDeviceError ISyntheticCamera::stop()
+{
+    if (m_timer >= 0) {
+        ::close(m_timer);
+        m_timer = -1;
+    }
+    return VideoDeviceError::Ok;
+}
+
+int ISyntheticCamera::eventFd() const
+{
+    return m_timer;
+}
+
+void ISyntheticCamera::encode(const cv::Mat &bgr, std::vector<unsigned char> &out, int *stride)
+{
+    const int w = bgr.cols, h = bgr.rows;
+    if (m_mode.fourcc == kFourccYuyv) {
+        *stride = w * 2 + 64; // padded rows, as some drivers deliver them
+        out.resize(std::size_t(*stride) * std::size_t(h));
+        bgrToYuyv(bgr, out.data(), *stride);
+        return;
+    }
+    *stride = 0;
+    out.resize(tjBufSize(w, h, TJSAMP_422));
+    unsigned char *jpeg = out.data();
+    unsigned long size = static_cast<unsigned long>(out.size());
+    if (tjCompress2(m_encoder, bgr.data, w, int(bgr.step[0]), h, TJPF_BGR, &jpeg, &size,
+                    TJSAMP_422, 85, TJFLAG_NOREALLOC | TJFLAG_FASTDCT) != 0) {
+        out.clear();
+        return;
+    }
+    out.resize(stripHuffmanTables(out.data(), size));
+}
+
+VideoDeviceError ISyntheticCamera::dequeue(VideoBuffer *buffer)
+{
+    if (m_timer < 0)
+        return VideoDeviceError::WouldBlock;
+    std::uint64_t expirations = 0;
+    if (::read(m_timer, &expirations, sizeof expirations) != sizeof expirations)
+        return VideoDeviceError::WouldBlock;
+
+    std::uint64_t frame;
+    SyntheticLook look;
+    {
+        QMutexLocker locker(&m_lock);
+        frame = m_frames;
+        look = m_look;
+    }
+    const int n = m_config.failFrames;
+    if (m_config.fail == QLatin1String("unplug") && frame >= std::uint64_t(n)) {
+        m_error = QStringLiteral("No such device");
+        return VideoDeviceError::Lost;
+    }
+    if (m_config.fail == QLatin1String("stall") && frame >= std::uint64_t(n)) {
+        m_stalled = true;
+        itimerspec off{};
+        timerfd_settime(m_timer, 0, &off, nullptr);
+        return VideoDeviceError::WouldBlock;
+    }
+
+    m_scene.render(m_mode.size, frame, look, m_picture);
+    std::vector<unsigned char> &bytes = m_buffers[m_next];
+    int stride = 0;
+    encode(m_picture, bytes, &stride);
+
+    buffer->data = bytes.data();
+    buffer->bytesUsed = bytes.size();
+    buffer->size = m_mode.size;
+    buffer->stride = stride;
+    buffer->fourcc = m_mode.fourcc;
+    buffer->error = false;
+    buffer->sequence = frame;
+    buffer->index = m_next;
+    if (m_config.fail == QLatin1String("corrupt") && n > 0 && frame % std::uint64_t(n) == std::uint64_t(n - 1)) {
+        // Alternately a frame cut short and one the driver flags as damaged.
+        if ((frame / std::uint64_t(n)) % 2 == 0)
+            buffer->bytesUsed /= 2;
+        else
+            buffer->error = true;
+    }
+    m_next = 1 - m_next;
+    QMutexLocker locker(&m_lock);
+    ++m_frames;
+    return VideoDeviceError::Ok;
+}
+
+void ISyntheticCamera::requeue(const VideoBuffer &)
+{
+    // The two buffers alternate; nothing to hand back.
+}
+
+QString ISyntheticCamera::errorText() const
+{
+    return m_error;
+}
+
+QVector<QPointF> ISyntheticCamera::pageCorners(std::uint64_t frame) const
+{
+    return m_scene.pageCorners(m_mode.size, frame);
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+// The synthetic camera: a video device that draws its frames (a document on a desk, a
+// pattern, a folder's pictures), chosen by the environment variable
+// PALLARIX_SYNTHETIC_CAMERA: "1" gives one default document camera, a path an INI file with
+// one group per device (keys name, vid, pid, type, scanner, laser, capacity, modes, scene,
+// folder, motion, fail; missing keys take the default camera's values).
+//
+// Frames are drawn when the stream's timer fires, on the thread that dequeues them. MJPEG
+// frames carry no Huffman tables, as many UVC cameras send them; YUYV rows are padded.
+// Every control, lamp and laser call is logged with the device id and the frame number, and
+// kept in a process-wide journal for tests.
+
+#include "camera/synthetic/syntheticscene.h"
+#include "platform/ivideodevice.h"
+
+#include <QMutex>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+struct SyntheticDeviceConfig
+{
+    VideoDeviceInfo info;
+    QList<VideoMode> modes;
+    QString scene = QStringLiteral("document");
+    QString folder;
+    SyntheticMotion motion;
+    // Failure: "open", "busy", "unplug", "stall" or "corrupt", after failFrames frames
+    // (corrupt: every failFrames-th frame).
+    QString fail;
+    int failFrames = 0;
+};
+
+namespace SyntheticCameras {
+constexpr const char *kVariable = "PALLARIX_SYNTHETIC_CAMERA";
+// True while the variable is set (not empty).
+bool enabled();
+// The configured devices, read afresh from the variable at each call.
+QList<SyntheticDeviceConfig> configs();
+QList<VideoDeviceInfo> list();
+std::unique_ptr<IVideoDevice> open(const QString &id, VideoDeviceError *error);
+// The default camera's record (vid ffff, pid 0001) and modes.
+SyntheticDeviceConfig defaultConfig();
+// "MJPG 1920x1080@30, YUYV 640x480@30"; entries that don't parse are skipped.
+QList<VideoMode> parseModes(const QString &text);
+
+// Control, lamp and laser calls of every synthetic device, oldest first: "<id> frame <n>
+// <what>", for instance "0001:ffff frame 12 laser on".
+QStringList journal();
+void clearJournal();
+} // namespace SyntheticCameras
+
+class ISyntheticCamera : public IVideoDevice
+{
+public:
+    explicit ISyntheticCamera(const SyntheticDeviceConfig &config);
+    ~ISyntheticCamera() override;
+
+    QString id() const override;
+    QList<VideoMode> modes() const override;
+    VideoDeviceError controlRange(VideoControl control, VideoControlRange *range) override;
+    VideoDeviceError setControl(VideoControl control, int value) override;
+    VideoDeviceError setMode(const VideoMode &mode) override;
+    VideoDeviceError start() override;
+    VideoDeviceError stop() override;
+    int eventFd() const override;
+    VideoDeviceError dequeue(VideoBuffer *buffer) override;
+    void requeue(const VideoBuffer &buffer) override;
+    QString errorText() const override;
+
+    // Page corners of frame number frame in the current mode (see SyntheticScene).
+    QVector<QPointF> pageCorners(std::uint64_t frame) const;
+
+private:
+    void note(const QString &what);
+    void encode(const cv::Mat &bgr, std::vector<unsigned char> &out, int *stride);
+
+    SyntheticDeviceConfig m_config;
+    SyntheticScene m_scene;
+    VideoMode m_mode;
+    int m_timer = -1;
+    bool m_stalled = false;
+
+    mutable QMutex m_lock; // controls and look: set from any thread
+    VideoControlRange m_controls[8];
+    SyntheticLook m_look;
+    std::uint64_t m_frames = 0; // frames drawn since the device opened
+
+    void *m_encoder = nullptr; // TurboJPEG handle
+    cv::Mat m_picture;
+    std::vector<unsigned char> m_buffers[2];
+    int m_next = 0;
+    QString m_error;
+};

@@ -1,0 +1,291 @@
+#include "camera/synthetic/syntheticscene.h"
+
+#include <QCollator>
+#include <QDir>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kBandTop = 0.88;   // band at the bottom, as a fraction of the height
+constexpr int kNoiseSpan = 8;       // noise values 0..7, the still is darkened by half of it
+constexpr int kNoiseRows = 64;      // extra rows of the noise tile
+
+bool isDocument(const QString &kind)
+{
+    return kind != QLatin1String("desk") && kind != QLatin1String("pattern")
+           && kind != QLatin1String("folder");
+}
+
+cv::Mat drawPageTexture()
+{
+    // A4 page, 1:1.414, with a title, text lines, a table rule and a red seal.
+    const int w = 700, h = 990;
+    cv::Mat page(h, w, CV_8UC3, cv::Scalar(236, 238, 240));
+    cv::RNG rng(20261212);
+    cv::rectangle(page, cv::Rect(80, 70, 420, 26), cv::Scalar(40, 40, 40), cv::FILLED);
+    for (int y = 140; y < h - 120; y += 24) {
+        if ((y / 24) % 9 == 8)
+            continue; // paragraph gap
+        const int len = rng.uniform(300, w - 160);
+        for (int x = 80; x < 80 + len;) {
+            const int word = rng.uniform(18, 70);
+            cv::rectangle(page, cv::Rect(x, y, std::min(word, 80 + len - x), 9),
+                          cv::Scalar(60, 60, 60), cv::FILLED);
+            x += word + rng.uniform(8, 14);
+        }
+    }
+    cv::line(page, {80, 560}, {w - 80, 560}, cv::Scalar(30, 30, 30), 2);
+    cv::circle(page, {w - 180, h - 190}, 70, cv::Scalar(40, 40, 210), 6, cv::LINE_AA);
+    cv::circle(page, {w - 180, h - 190}, 52, cv::Scalar(40, 40, 210), 2, cv::LINE_AA);
+    cv::drawMarker(page, {w - 180, h - 190}, cv::Scalar(40, 40, 210), cv::MARKER_STAR, 50, 4);
+    return page;
+}
+
+} // namespace
+
+SyntheticMotion SyntheticMotion::parse(const QString &text)
+{
+    SyntheticMotion m;
+    const QStringList parts = text.trimmed().toLower().split(QLatin1Char(':'));
+    if (parts.value(0) == QLatin1String("drift")) {
+        m.kind = Drift;
+    } else if (parts.value(0) == QLatin1String("turn") && parts.size() == 3) {
+        m.moving = std::max(0, parts[1].toInt());
+        m.still = std::max(0, parts[2].toInt());
+        if (m.moving > 0)
+            m.kind = Turn;
+    }
+    return m;
+}
+
+SyntheticScene::SyntheticScene(const QString &kind, const QString &folder,
+                               const SyntheticMotion &motion)
+    : m_kind(kind), m_motion(motion)
+{
+    if (m_kind == QLatin1String("folder")) {
+        QDir dir(folder);
+        QStringList names = dir.entryList({"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.tif", "*.tiff"},
+                                          QDir::Files);
+        QCollator collator;
+        collator.setNumericMode(true);
+        std::sort(names.begin(), names.end(), collator);
+        for (const QString &name : names)
+            m_files << dir.filePath(name);
+    }
+    if (isDocument(m_kind))
+        m_page = drawPageTexture();
+}
+
+SyntheticScene::Pose SyntheticScene::pose(const SyntheticMotion &motion, std::uint64_t frame)
+{
+    Pose p;
+    switch (motion.kind) {
+    case SyntheticMotion::Still:
+        break;
+    case SyntheticMotion::Turn: {
+        const std::uint64_t cycle = std::uint64_t(motion.moving + motion.still);
+        const std::uint64_t phase = frame % cycle;
+        if (phase < std::uint64_t(motion.moving)) {
+            // The page lifts, swings aside and comes back to its place.
+            const double t = double(phase + 1) / double(motion.moving + 1);
+            p.angle = 14.0 * std::sin(kPi * t);
+            p.shift = 0.08 * std::sin(kPi * t);
+        }
+        break;
+    }
+    case SyntheticMotion::Drift:
+        p.angle = 2.0 * std::sin(double(frame) / 90.0);
+        p.shift = 0.02 * std::sin(double(frame) / 140.0);
+        break;
+    }
+    return p;
+}
+
+QVector<QPointF> SyntheticScene::cornersFor(const QSize &size, const Pose &pose)
+{
+    const double w = size.width(), h = size.height();
+    const double ph = 0.6 * h, pw = ph / 1.414;
+    const QPointF c(0.5 * w + pose.shift * w, 0.44 * h);
+    // Mild perspective: the far (top) edge is shorter.
+    const QPointF local[4] = {{-0.47 * pw, -0.5 * ph}, {0.47 * pw, -0.5 * ph},
+                              {-0.5 * pw, 0.5 * ph}, {0.5 * pw, 0.5 * ph}};
+    const double a = (3.0 + pose.angle) * kPi / 180.0;
+    const double ca = std::cos(a), sa = std::sin(a);
+    QVector<QPointF> out;
+    for (const QPointF &p : local)
+        out << QPointF(c.x() + p.x() * ca - p.y() * sa, c.y() + p.x() * sa + p.y() * ca);
+    return out;
+}
+
+QVector<QPointF> SyntheticScene::pageCorners(const QString &kind, const SyntheticMotion &motion,
+                                             const QSize &size, std::uint64_t frame)
+{
+    if (!isDocument(kind) || size.isEmpty())
+        return {};
+    return cornersFor(size, pose(motion, frame));
+}
+
+QVector<QPointF> SyntheticScene::pageCorners(const QSize &size, std::uint64_t frame) const
+{
+    return pageCorners(m_kind, m_motion, size, frame);
+}
+
+void SyntheticScene::buildDesk(const QSize &size)
+{
+    const int w = size.width(), h = size.height();
+    // Lighting gradient, brighter at the top left, and a fine grain.
+    cv::Mat gx(1, w, CV_32F), gy(h, 1, CV_32F);
+    for (int x = 0; x < w; ++x)
+        gx.at<float>(x) = 1.0f - 0.25f * float(x) / float(w);
+    for (int y = 0; y < h; ++y)
+        gy.at<float>(y) = 1.0f - 0.2f * float(y) / float(h);
+    cv::Mat light = gy * gx; // h x w
+    cv::Mat grain(h, w, CV_32F);
+    cv::RNG rng(7);
+    rng.fill(grain, cv::RNG::NORMAL, 0.0, 6.0);
+    cv::GaussianBlur(grain, grain, cv::Size(3, 3), 0.8);
+    cv::Mat channels[3];
+    const float base[3] = {52.0f, 62.0f, 74.0f}; // dark wooden desk
+    for (int c = 0; c < 3; ++c) {
+        cv::Mat f = light * base[c] + grain;
+        f.convertTo(channels[c], CV_8U);
+    }
+    cv::merge(channels, 3, m_desk);
+
+    m_noise.create(h + kNoiseRows, w, CV_8UC3);
+    cv::RNG noise(11);
+    noise.fill(m_noise, cv::RNG::UNIFORM, 0, kNoiseSpan);
+    m_deskSize = size;
+}
+
+void SyntheticScene::buildStill(const QSize &size, const Pose &pose, const SyntheticLook &look,
+                                std::uint64_t frame)
+{
+    if (m_deskSize != size)
+        buildDesk(size);
+    const int w = size.width(), h = size.height();
+    cv::Mat scene;
+    if (m_kind == QLatin1String("pattern")) {
+        static const cv::Scalar bars[8] = {{235, 235, 235}, {16, 235, 235}, {235, 235, 16},
+                                           {16, 235, 16},   {235, 16, 235}, {16, 16, 235},
+                                           {235, 16, 16},   {16, 16, 16}};
+        scene.create(h, w, CV_8UC3);
+        for (int i = 0; i < 8; ++i)
+            scene(cv::Rect(i * w / 8, 0, (i + 1) * w / 8 - i * w / 8, h)).setTo(bars[i]);
+        for (int x = 0; x < w; x += std::max(8, w / 16))
+            cv::line(scene, {x, 0}, {x, h}, cv::Scalar(128, 128, 128), 1);
+        for (int y = 0; y < h; y += std::max(8, w / 16))
+            cv::line(scene, {0, y}, {w, y}, cv::Scalar(128, 128, 128), 1);
+    } else if (m_kind == QLatin1String("folder") && !m_files.isEmpty()) {
+        const int index = int(frame % std::uint64_t(m_files.size()));
+        const cv::Mat picture = cv::imread(m_files[index].toStdString(), cv::IMREAD_COLOR);
+        if (picture.empty())
+            scene = m_desk.clone();
+        else
+            cv::resize(picture, scene, cv::Size(w, h), 0, 0, cv::INTER_AREA);
+        m_stillPicture = index;
+    } else {
+        scene = m_desk.clone();
+    }
+
+    const QVector<QPointF> corners = pageCorners(size, frame);
+    if (corners.size() == 4) {
+        std::vector<cv::Point2f> dst, shadow;
+        for (int i : {0, 1, 3, 2}) {
+            dst.emplace_back(float(corners[i].x()), float(corners[i].y()));
+            shadow.emplace_back(float(corners[i].x() + 0.012 * w), float(corners[i].y() + 0.016 * h));
+        }
+        // Soft shadow to the lower right of the page.
+        cv::Mat mask = cv::Mat::zeros(h, w, CV_8U);
+        std::vector<cv::Point> poly;
+        for (const cv::Point2f &p : shadow)
+            poly.emplace_back(cvRound(p.x), cvRound(p.y));
+        cv::fillConvexPoly(mask, poly, cv::Scalar(110));
+        const int k = std::max(3, (w / 60) | 1);
+        cv::GaussianBlur(mask, mask, cv::Size(k, k), 0);
+        cv::Mat inv;
+        cv::subtract(cv::Scalar(255), mask, inv);
+        cv::Mat inv3;
+        cv::merge(std::vector<cv::Mat>{inv, inv, inv}, inv3);
+        cv::multiply(scene, inv3, scene, 1.0 / 255.0);
+
+        const std::vector<cv::Point2f> src = {{0.0f, 0.0f},
+                                              {float(m_page.cols), 0.0f},
+                                              {float(m_page.cols), float(m_page.rows)},
+                                              {0.0f, float(m_page.rows)}};
+        const cv::Mat homography = cv::getPerspectiveTransform(src, dst);
+        cv::warpPerspective(m_page, scene, homography, scene.size(), cv::INTER_LINEAR,
+                            cv::BORDER_TRANSPARENT);
+    }
+
+    if (look.lamp)
+        scene.convertTo(scene, -1, 1.2, 0.0);
+    if (look.laser && corners.size() == 4) {
+        for (double f : {0.3, 0.5, 0.7}) {
+            const QPointF a = corners[0] + (corners[2] - corners[0]) * f;
+            const QPointF b = corners[1] + (corners[3] - corners[1]) * f;
+            const QPointF d = (b - a) * 0.08;
+            cv::line(scene, cv::Point(cvRound((a - d).x()), cvRound((a - d).y())),
+                     cv::Point(cvRound((b + d).x()), cvRound((b + d).y())), cv::Scalar(0, 0, 255),
+                     std::max(2, w / 480), cv::LINE_AA);
+        }
+    }
+    // Darken by half the noise span so the noise adds no bias; the brightness control shows.
+    scene.convertTo(m_still, -1, 1.0, double(look.brightness - kNoiseSpan / 2));
+    m_stillSize = size;
+    m_stillPose = pose;
+    m_stillLook = look;
+}
+
+void SyntheticScene::drawBand(cv::Mat &frame, std::uint64_t number) const
+{
+    const int w = frame.cols, h = frame.rows;
+    const int top = int(h * kBandTop);
+    const int bh = h - top;
+    if (bh < 4)
+        return;
+    frame(cv::Rect(0, top, w, bh)).setTo(cv::Scalar(28, 28, 28));
+    static const cv::Scalar bars[8] = {{235, 235, 235}, {16, 235, 235}, {235, 235, 16},
+                                       {16, 235, 16},   {235, 16, 235}, {16, 16, 235},
+                                       {235, 16, 16},   {16, 16, 16}};
+    const int barsWidth = w * 2 / 5;
+    for (int i = 0; i < 8; ++i) {
+        const int x0 = i * barsWidth / 8, x1 = (i + 1) * barsWidth / 8;
+        frame(cv::Rect(x0, top, x1 - x0, bh)).setTo(bars[i]);
+    }
+    const int sweep = int((number * 8) % std::uint64_t(w));
+    frame(cv::Rect(sweep, top, std::min(4, w - sweep), bh)).setTo(cv::Scalar(255, 255, 255));
+    const double scale = bh / 40.0;
+    cv::putText(frame, std::to_string(number), cv::Point(barsWidth + bh / 3, top + bh * 3 / 4),
+                cv::FONT_HERSHEY_SIMPLEX, scale, cv::Scalar(255, 255, 255),
+                std::max(1, int(scale * 2)));
+    const int cells = 16;
+    const int codeLeft = w * 7 / 10, cell = (w - codeLeft) / cells;
+    for (int i = 0; i < cells && cell > 0; ++i) {
+        const bool bit = (number >> (cells - 1 - i)) & 1u;
+        frame(cv::Rect(codeLeft + i * cell + 1, top + bh / 4, cell - 2, bh / 2))
+            .setTo(bit ? cv::Scalar(255, 255, 255) : cv::Scalar(0, 0, 0));
+    }
+}
+
+void SyntheticScene::render(const QSize &size, std::uint64_t frame, const SyntheticLook &look,
+                            cv::Mat &out)
+{
+    const Pose p = isDocument(m_kind) ? pose(m_motion, frame) : Pose();
+    const bool pictureChanged =
+        m_kind == QLatin1String("folder") && !m_files.isEmpty()
+        && int(frame % std::uint64_t(m_files.size())) != m_stillPicture;
+    if (m_still.empty() || m_stillSize != size || !(m_stillPose == p) || pictureChanged
+        || m_stillLook.lamp != look.lamp || m_stillLook.laser != look.laser
+        || m_stillLook.brightness != look.brightness)
+        buildStill(size, p, look, frame);
+    const int offset = int((frame * 37) % kNoiseRows);
+    cv::add(m_still, m_noise.rowRange(offset, offset + size.height()), out);
+    drawBand(out, frame);
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+// The pictures of the synthetic camera: a document on a desk, an empty desk, a test
+// pattern, or the pictures of a folder; blue-green-red, 8-bit, three channels.
+//
+// The still part of a scene is drawn once per size and light state and kept; each frame
+// copies it, adds sensor noise from a pre-drawn tile and redraws the band at the bottom
+// (colour bars, a sweeping bar, the frame number in digits and as a 16-cell binary code).
+// Not thread-safe: one scene belongs to one device.
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <QPointF>
+
+#include <opencv2/core.hpp>
+
+#include <cstdint>
+
+struct SyntheticMotion
+{
+    enum Kind { Still, Turn, Drift } kind = Still;
+    int moving = 0; // Turn: frames of page movement per cycle
+    int still = 0;  // Turn: frames lying still per cycle
+
+    // "still", "turn:M:S" or "drift"; anything else is Still.
+    static SyntheticMotion parse(const QString &text);
+};
+
+struct SyntheticLook
+{
+    bool lamp = false;   // brightens the scene by a fifth
+    bool laser = false;  // three red lines across the page
+    int brightness = 0;  // offset added to every channel
+};
+
+class SyntheticScene
+{
+public:
+    // kind: "document", "desk", "pattern" or "folder" (anything else: "document").
+    SyntheticScene(const QString &kind, const QString &folder, const SyntheticMotion &motion);
+
+    // The frame with number frame at size, into out (CV_8UC3, reallocated when needed).
+    void render(const QSize &size, std::uint64_t frame, const SyntheticLook &look, cv::Mat &out);
+
+    // Corners of the page on frame number frame at size, in frame pixels, in the order top
+    // left, top right, bottom left, bottom right (outline 0, 1, 3, 2). Empty without a page.
+    QVector<QPointF> pageCorners(const QSize &size, std::uint64_t frame) const;
+    static QVector<QPointF> pageCorners(const QString &kind, const SyntheticMotion &motion,
+                                        const QSize &size, std::uint64_t frame);
+
+private:
+    // Page pose on a frame: turn angle (degrees) and shift (fraction of the width).
+    struct Pose
+    {
+        double angle = 0.0;
+        double shift = 0.0;
+        bool operator==(const Pose &o) const { return angle == o.angle && shift == o.shift; }
+    };
+    static Pose pose(const SyntheticMotion &motion, std::uint64_t frame);
+    static QVector<QPointF> cornersFor(const QSize &size, const Pose &pose);
+
+    void buildDesk(const QSize &size);
+    void buildStill(const QSize &size, const Pose &pose, const SyntheticLook &look,
+                    std::uint64_t frame);
+    void drawBand(cv::Mat &frame, std::uint64_t number) const;
+
+    QString m_kind;
+    QStringList m_files;
+    SyntheticMotion m_motion;
+
+    QSize m_deskSize;
+    cv::Mat m_desk;  // desk with gradient and grain
+    cv::Mat m_page;  // page texture (lines, seal), drawn once
+    cv::Mat m_noise; // noise tile, taller than the frame; rows offset per frame
+
+    QSize m_stillSize;
+    Pose m_stillPose;
+    SyntheticLook m_stillLook;
+    int m_stillPicture = -1;
+    cv::Mat m_still; // the scene without band and noise, darkened by the noise mean
+};
