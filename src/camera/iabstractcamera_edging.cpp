@@ -27,8 +27,8 @@ cv::Mat threeChannelCopy(const cv::Mat &frame)
 }
 
 // A record is kept only when its outline 0, 1, 3, 2 is a convex quadrilateral of some size
-// inside (or near) the frame; the library's fallbacks (a box at the origin, the frame
-// itself) are not documents.
+// inside (or near) the frame; the library's fallbacks (a box collapsed at the origin, the
+// frame itself) are not documents.
 bool plausible(const AutoEdgeData &r, const cv::Size &frame)
 {
     if (r.points.size() != 4)
@@ -49,7 +49,10 @@ bool plausible(const AutoEdgeData &r, const cv::Size &frame)
             return false;
         sign = s;
     }
-    return std::abs(area) * 0.5 >= 0.005 * double(frame.width) * frame.height;
+    // Below half a percent it is a speck; above nine tenths it is the frame itself, which
+    // the border finder reports when it sees no document.
+    const double share = std::abs(area) * 0.5 / (double(frame.width) * frame.height);
+    return share >= 0.005 && share <= 0.9;
 }
 
 } // namespace

@@ -48,7 +48,7 @@ QList<DefaultCameraData> ICamera::deviceTable() const
     QList<DefaultCameraData> table = defaultCameras;
     for (const VideoDeviceInfo &d : VideoDevices::list()) {
         if (d.hasRow)
-            table.append({d.pid, d.vid, d.type, d.isScanner, d.hasLaser});
+            table.append({d.rowPid, d.rowVid, d.type, d.isScanner, d.hasLaser});
     }
     return table;
 }
@@ -207,6 +207,8 @@ bool ICamera::closeCamera()
     currentCamera = nullptr;
     if (camera)
         destroyCamera(camera);
+    if (currentCamera)
+        return true; // opened again from a slot while this one closed
     const CameraResolution keep = g_camera_info.resolution;
     g_camera_info = ICameraInfo();
     g_camera_info.resolution = keep;

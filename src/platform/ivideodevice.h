@@ -89,8 +89,11 @@ struct VideoDeviceInfo
     QString name; // the device's description
     QString pid;  // four lower-case hex digits
     QString vid;
-    // Synthetic devices only: their device-table row and capacity (units of 10,000 pixels).
+    // Synthetic devices only: their device-table row (ids as configured, any letter case)
+    // and capacity (units of 10,000 pixels).
     bool hasRow = false;
+    QString rowPid;
+    QString rowVid;
     int type = 0;
     bool isScanner = false;
     bool hasLaser = false;

@@ -119,6 +119,8 @@ SyntheticDeviceConfig SyntheticCameras::defaultConfig()
     c.info.pid = QStringLiteral("0001");
     c.info.id = QStringLiteral("0001:ffff");
     c.info.hasRow = true;
+    c.info.rowPid = c.info.pid;
+    c.info.rowVid = c.info.vid;
     c.modes = parseModes(QStringLiteral(
         "MJPG 640x480@30, MJPG 1280x720@30, MJPG 1600x1200@30, MJPG 1920x1080@30,"
         " MJPG 2592x1944@15, MJPG 3264x2448@15, YUYV 640x480@30, YUYV 1920x1080@5"));
@@ -145,6 +147,8 @@ QList<SyntheticDeviceConfig> SyntheticCameras::configs()
         c.info.vid = hex4(ini.value("vid").toString(), c.info.vid);
         c.info.pid = hex4(ini.value("pid").toString(), c.info.pid);
         c.info.id = c.info.pid + QLatin1Char(':') + c.info.vid;
+        c.info.rowPid = ini.value("pid", c.info.pid).toString().trimmed();
+        c.info.rowVid = ini.value("vid", c.info.vid).toString().trimmed();
         c.info.type = ini.value("type", 0).toInt();
         c.info.isScanner = ini.value("scanner", false).toBool();
         c.info.hasLaser = ini.value("laser", false).toBool();
