@@ -32,12 +32,17 @@ QImage scaledTo(const QImage &image, const QSize &size)
 
 QImage mirroredBy(const QImage &image, FlipType mode)
 {
-    switch (mode) {
-    case FlipVertical: return image.mirrored(false, true);
-    case FlipHorizontal: return image.mirrored(true, false);
-    case FlipBoth: return image.mirrored(true, true);
-    default: return image;
-    }
+    const int code = mode == FlipVertical ? 0 : mode == FlipHorizontal ? 1 : mode == FlipBoth ? -1 : 2;
+    if (code == 2)
+        return image;
+    QImage out = FrameBufferPool::newImage(image.width(), image.height(), image.format());
+    if (out.isNull())
+        return image;
+    const cv::Mat src(image.height(), image.width(), CV_8UC4, const_cast<uchar *>(image.constBits()),
+                      size_t(image.bytesPerLine()));
+    cv::Mat dst(out.height(), out.width(), CV_8UC4, out.bits(), size_t(out.bytesPerLine()));
+    cv::flip(src, dst, code);
+    return out;
 }
 
 } // namespace
@@ -85,31 +90,34 @@ void IAVFoundationThread::applyOutput()
 
 void IAVFoundationThread::onReadable()
 {
-    while (m_device && m_streaming) {
-        VideoBuffer buffer;
-        const VideoDeviceError error = m_device->dequeue(&buffer);
-        if (error == VideoDeviceError::WouldBlock)
-            return;
-        if (error != VideoDeviceError::Ok) {
-            reportLost(QString::fromLatin1(videoDeviceErrorText(error)) + QLatin1Char(' ')
-                       + m_device->errorText());
-            return;
-        }
-        m_restarts = 0;
-        m_watchdog->start();
-        QImage picture = FrameDecoder::decode(m_mjpeg, buffer);
-        m_device->requeue(buffer);
-        if (picture.isNull()) {
-            if (m_dropped++ % 30 == 0)
-                qCCritical(lcCamera) << "camera" << deviceId << "dropped damaged frame"
-                                     << buffer.sequence << "bytes" << buffer.bytesUsed;
-            continue;
-        }
-        if (picture.size() != m_outSize)
-            picture = scaledTo(picture, m_outSize);
-        if (!picture.isNull())
-            slReceiveFrame(picture);
+    // One buffer per wake-up: the notifier fires again while more are ready, and timers and
+    // requests of the GUI thread get their turn between frames even when frames come faster
+    // than they are handled.
+    if (!m_device || !m_streaming)
+        return;
+    VideoBuffer buffer;
+    const VideoDeviceError error = m_device->dequeue(&buffer);
+    if (error == VideoDeviceError::WouldBlock)
+        return;
+    if (error != VideoDeviceError::Ok) {
+        reportLost(QString::fromLatin1(videoDeviceErrorText(error)) + QLatin1Char(' ')
+                   + m_device->errorText());
+        return;
     }
+    m_restarts = 0;
+    m_watchdog->start();
+    QImage picture = FrameDecoder::decode(m_mjpeg, buffer);
+    m_device->requeue(buffer);
+    if (picture.isNull()) {
+        if (m_dropped++ % 30 == 0)
+            qCCritical(lcCamera) << "camera" << deviceId << "dropped damaged frame"
+                                 << buffer.sequence << "bytes" << buffer.bytesUsed;
+        return;
+    }
+    if (picture.size() != m_outSize)
+        picture = scaledTo(picture, m_outSize);
+    if (!picture.isNull())
+        slReceiveFrame(picture);
 }
 
 void IAVFoundationThread::onWatchdog()
