@@ -6,6 +6,8 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 MjpegDecoder::MjpegDecoder() : m_handle(tjInitDecompress()) {}
 
@@ -37,9 +39,33 @@ QImage MjpegDecoder::decode(const unsigned char *data, std::size_t size, const Q
 
 namespace {
 
-inline unsigned char clamp8(int v)
+inline std::uint32_t clamp8(int v)
 {
-    return static_cast<unsigned char>(v < 0 ? 0 : (v > 255 ? 255 : v));
+    return std::uint32_t(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+// One output pixel, bytes B, G, R, 255 in memory (little-endian 0xAARRGGBB).
+inline std::uint32_t argb(int c, int rr, int gg, int bb)
+{
+    return 0xff000000u | clamp8((c + rr) >> 8) << 16 | clamp8((c + gg) >> 8) << 8
+           | clamp8((c + bb) >> 8);
+}
+
+// One row. Shaped for the vectoriser: one 32-bit load per pixel pair, integer steps, two
+// 32-bit stores; built for AVX2 too and chosen at run time where the processor has it.
+__attribute__((target_clones("avx2", "default"))) void
+yuyvRow(const unsigned char *__restrict src, std::uint32_t *__restrict dst, int pairs)
+{
+    for (int k = 0; k < pairs; ++k) {
+        std::uint32_t q;
+        std::memcpy(&q, src + 4 * k, 4);
+        const int y0 = int(q & 0xff), u = int(q >> 8 & 0xff), y1 = int(q >> 16 & 0xff),
+                  v = int(q >> 24);
+        const int d = u - 128, e = v - 128;
+        const int rr = 409 * e, gg = -100 * d - 208 * e, bb = 516 * d;
+        dst[2 * k] = argb(298 * (y0 - 16) + 128, rr, gg, bb);
+        dst[2 * k + 1] = argb(298 * (y1 - 16) + 128, rr, gg, bb);
+    }
 }
 
 } // namespace
@@ -47,25 +73,10 @@ inline unsigned char clamp8(int v)
 void FrameDecoder::yuyvToArgb32(const unsigned char *src, int stride, unsigned char *dst,
                                 int dstStride, int width, int height)
 {
-    for (int y = 0; y < height; ++y) {
-        const unsigned char *s = src + std::size_t(y) * std::size_t(stride);
-        unsigned char *d = dst + std::size_t(y) * std::size_t(dstStride);
-        // Pairs of pixels; plain integer steps the compiler vectorises.
-        for (int x = 0; x < width / 2; ++x) {
-            const int y0 = s[4 * x], u = s[4 * x + 1], y1 = s[4 * x + 2], v = s[4 * x + 3];
-            const int c0 = 298 * (y0 - 16) + 128, c1 = 298 * (y1 - 16) + 128;
-            const int dd = u - 128, e = v - 128;
-            const int rr = 409 * e, gg = -100 * dd - 208 * e, bb = 516 * dd;
-            d[8 * x + 0] = clamp8((c0 + bb) >> 8);
-            d[8 * x + 1] = clamp8((c0 + gg) >> 8);
-            d[8 * x + 2] = clamp8((c0 + rr) >> 8);
-            d[8 * x + 3] = 255;
-            d[8 * x + 4] = clamp8((c1 + bb) >> 8);
-            d[8 * x + 5] = clamp8((c1 + gg) >> 8);
-            d[8 * x + 6] = clamp8((c1 + rr) >> 8);
-            d[8 * x + 7] = 255;
-        }
-    }
+    for (int y = 0; y < height; ++y)
+        yuyvRow(src + std::size_t(y) * std::size_t(stride),
+                reinterpret_cast<std::uint32_t *>(dst + std::size_t(y) * std::size_t(dstStride)),
+                width / 2);
 }
 
 QImage FrameDecoder::decodeYuyv(const unsigned char *data, std::size_t bytes, const QSize &size,

@@ -1,5 +1,7 @@
 #include "camera/framemailbox.h"
 
+#include <algorithm>
+
 FrameMailbox::FrameMailbox(std::function<void(const QImage &)> deliver)
     : m_deliver(std::move(deliver))
 {
@@ -14,6 +16,7 @@ void FrameMailbox::put(const QImage &image)
             ++m_replaced;
         m_image = image;
         m_full = true;
+        m_maxWaiting = std::max(m_maxWaiting, 1);
         if (!m_posted) {
             m_posted = true;
             post = true;
@@ -50,4 +53,10 @@ int FrameMailbox::delivered() const
 {
     QMutexLocker locker(&m_lock);
     return m_delivered;
+}
+
+int FrameMailbox::maxWaiting() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_maxWaiting;
 }

@@ -21,6 +21,8 @@ public:
     // Frames replaced before delivery, and delivered, since construction.
     int replaced() const;
     int delivered() const;
+    // Most pictures ever waiting for delivery at once (one by construction).
+    int maxWaiting() const;
 
 private:
     void deliverNow();
@@ -32,4 +34,5 @@ private:
     bool m_posted = false;
     int m_replaced = 0;
     int m_delivered = 0;
+    int m_maxWaiting = 0;
 };
