@@ -1,0 +1,78 @@
+// The camgrab helper on synthetic cameras: files written and exit codes.
+
+#include "cameratesthelpers.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace CameraTest;
+
+class TestCamgrab : public QObject
+{
+    Q_OBJECT
+private slots:
+    void grabs()
+    {
+        QTemporaryDir out;
+        QProcess grab;
+        grab.setProcessEnvironment(environment("1"));
+        grab.start(CAMGRAB, {"--size", "640x480", "--frames", "2", "--auto-edge", "--still",
+                             "--capture", "--out", out.path()});
+        QVERIFY(grab.waitForFinished(60000));
+        QCOMPARE(grab.exitCode(), 0);
+        QVERIFY(grab.readAllStandardError().contains("laser on")); // the camera log
+        const QImage preview(out.filePath("preview_001.png"));
+        QCOMPARE(preview.size(), QSize(640, 480));
+        QVERIFY(orangePixels(preview) > 300);
+        const QImage still(out.filePath("still.png"));
+        QCOMPARE(still.size(), QSize(3264, 2448)); // the largest offered size
+        const QImage capture(out.filePath("capture.png"));
+        QCOMPARE(orangePixels(capture), 0);
+        QVERIFY(redPixels(capture, QRect(200, 100, 240, 280)) > redPixels(preview, QRect(200, 100, 240, 280)) + 300);
+    }
+
+    void exitCodes_data()
+    {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("code");
+        QTest::newRow("bad size") << "" << QStringList{"--size", "big"} << 2;
+        QTest::newRow("unknown option") << "" << QStringList{"--zoom"} << 2;
+        QTest::newRow("busy") << "[a]\nfail=busy\n" << QStringList{} << 1;
+        QTest::newRow("lost") << "[a]\nfail=unplug:8\n" << QStringList{"--frames", "50"} << 3;
+        QTest::newRow("list") << "[a]\nname=Desk\n[b]\nname=Book\nscanner=true\n" << QStringList{"--list"} << 0;
+    }
+    void exitCodes()
+    {
+        QFETCH(QString, ini);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, code);
+        QTemporaryDir dir;
+        QString variable = "1";
+        if (!ini.isEmpty()) {
+            QFile file(dir.filePath("cameras.ini"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(ini.toUtf8());
+            variable = file.fileName();
+        }
+        QProcess grab;
+        grab.setProcessEnvironment(environment(variable));
+        grab.start(CAMGRAB, arguments << "--out" << dir.path());
+        QVERIFY(grab.waitForFinished(60000));
+        QCOMPARE(grab.exitCode(), code);
+        if (arguments.contains("--list"))
+            QCOMPARE(grab.readAllStandardOutput().count('\n'), 2);
+    }
+
+private:
+    static QProcessEnvironment environment(const QString &synthetic)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PALLARIX_SYNTHETIC_CAMERA", synthetic);
+        return env;
+    }
+};
+
+QTEST_MAIN(TestCamgrab)
+#include "tst_camgrab.moc"
