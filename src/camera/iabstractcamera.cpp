@@ -109,66 +109,26 @@ cv::Mat IAbstractCamera::flipMat(const cv::Mat &mat, FlipType type)
 
 // Default setters: a back end without the control logs the request and changes nothing,
 // so the call reports false.
-bool IAbstractCamera::setFocusAuto()
+namespace {
+bool noControl(const char *name, const QString &device, const QVariant &value = QVariant())
 {
-    qCInfo(lcCamera) << "setFocusAuto-->" << deviceId;
+    qCInfo(lcCamera) << name << value << device;
     return false;
 }
-bool IAbstractCamera::setExposureAuto()
-{
-    qCInfo(lcCamera) << "setExposureAuto-->" << deviceId;
-    return false;
-}
-bool IAbstractCamera::setWhiteBalanceAuto()
-{
-    qCInfo(lcCamera) << "setWhiteBalanceAuto-->" << deviceId;
-    return false;
-}
-bool IAbstractCamera::setContrastAuto()
-{
-    qCInfo(lcCamera) << "setContrastAuto-->" << deviceId;
-    return false;
-}
-bool IAbstractCamera::setSaturationAuto()
-{
-    qCInfo(lcCamera) << "setSaturationAuto-->" << deviceId;
-    return false;
-}
-bool IAbstractCamera::setBrightnessAuto()
-{
-    qCInfo(lcCamera) << "setBrightnessAuto-->" << deviceId;
-    return false;
-}
-bool IAbstractCamera::setFocus(const QVariant &value)
-{
-    qCInfo(lcCamera) << "setFocus-->" << value << deviceId;
-    return false;
-}
-bool IAbstractCamera::setExposure(const QVariant &value)
-{
-    qCInfo(lcCamera) << "setExposure-->" << value << deviceId;
-    return false;
-}
-bool IAbstractCamera::setContrast(const QVariant &value)
-{
-    qCInfo(lcCamera) << "setContrast-->" << value << deviceId;
-    return false;
-}
-bool IAbstractCamera::setSaturation(const QVariant &value)
-{
-    qCInfo(lcCamera) << "setSaturation-->" << value << deviceId;
-    return false;
-}
-bool IAbstractCamera::setBrightness(const QVariant &value)
-{
-    qCInfo(lcCamera) << "setBrightness-->" << value << deviceId;
-    return false;
-}
-bool IAbstractCamera::videoCaptureFilter(QWidget *)
-{
-    qCInfo(lcCamera) << "videoCaptureFilter-->" << deviceId;
-    return false;
-}
+} // namespace
+
+bool IAbstractCamera::setFocusAuto() { return noControl("setFocusAuto-->", deviceId); }
+bool IAbstractCamera::setExposureAuto() { return noControl("setExposureAuto-->", deviceId); }
+bool IAbstractCamera::setWhiteBalanceAuto() { return noControl("setWhiteBalanceAuto-->", deviceId); }
+bool IAbstractCamera::setContrastAuto() { return noControl("setContrastAuto-->", deviceId); }
+bool IAbstractCamera::setSaturationAuto() { return noControl("setSaturationAuto-->", deviceId); }
+bool IAbstractCamera::setBrightnessAuto() { return noControl("setBrightnessAuto-->", deviceId); }
+bool IAbstractCamera::setFocus(const QVariant &v) { return noControl("setFocus-->", deviceId, v); }
+bool IAbstractCamera::setExposure(const QVariant &v) { return noControl("setExposure-->", deviceId, v); }
+bool IAbstractCamera::setContrast(const QVariant &v) { return noControl("setContrast-->", deviceId, v); }
+bool IAbstractCamera::setSaturation(const QVariant &v) { return noControl("setSaturation-->", deviceId, v); }
+bool IAbstractCamera::setBrightness(const QVariant &v) { return noControl("setBrightness-->", deviceId, v); }
+bool IAbstractCamera::videoCaptureFilter(QWidget *) { return noControl("videoCaptureFilter-->", deviceId); }
 
 CameraParameterData IAbstractCamera::cameraParameter()
 {
