@@ -58,13 +58,6 @@ struct ICameraInfo
     CameraParameterData parameter;
 };
 
-// One document border found on a frame (or an area drawn by hand: angle -1.0).
-struct AutoEdgeData
-{
-    qreal angle = -1.0;       // degrees, as the detection reports it
-    QVector<QPointF> points;  // four corners in frame pixels
-};
-
 // Result of opening a camera: 0 opened, 1 failed; the pages also know 2 and 3.
 struct IResult
 {
@@ -74,10 +67,10 @@ struct IResult
 // One document found on a frame. points: four corners in frame pixels, ordered so that
 // corners 1 and 2 are the neighbours of corner 0 and corner 3 is opposite it (outline 0, 1,
 // 3, 2). angle: the border angle the library reports (degrees), 0 from the quadrilateral
-// finder, -1.0 for an area no detection produced.
+// finder, -1.0 (the default) for an area no detection produced.
 struct AutoEdgeData
 {
-    qreal angle = 0.0;
+    qreal angle = -1.0;
     QVector<QPointF> points;
 };
 
