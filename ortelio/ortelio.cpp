@@ -126,12 +126,17 @@ int bookSpreadWithLaser(cv::Mat photo, cv::Mat noLaserFrame, cv::Mat laserFrame,
 cv::Mat inpainBorder(cv::Mat src)
 {
     return guarded(cv::Mat(), [&] {
-        if (src.empty() || src.type() != CV_8UC3)
+        if (src.empty() || !isColourPicture(src))
             return cv::Mat();
         // The painting writes into its argument; the caller's pixels may be shared with
-        // other threads (camera frames), so it works on a copy of its own.
+        // other threads (camera frames), so it works on a copy of its own (BGR).
+        cv::Mat own;
+        if (src.channels() == 4)
+            cv::cvtColor(src, own, cv::COLOR_BGRA2BGR);
+        else
+            own = src.clone();
         BorderDetectFun border;
-        return border.inpainDocument(src.clone());
+        return border.inpainDocument(own);
     });
 }
 
@@ -184,7 +189,8 @@ int findDOCBorder(cv::Mat src, float *angle, float *x0, float *y0, float *x1, fl
         // Written to locals first: a failure leaves the caller's floats as they were.
         float r[9];
         BorderDetectFun border;
-        border.findboard(src, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8]);
+        if (!border.findboard(src, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8]))
+            return -3; // the box found is not a page's
         float *const out[9] = {angle, x0, y0, x1, y1, x2, y2, x3, y3};
         for (int i = 0; i < 9; ++i)
             *out[i] = r[i];

@@ -12,6 +12,7 @@
 //   -4  findQuad: fewer than four corner candidates
 //   -5  findQuad: fewer than four corners after merging
 //   -6  findQuad: no corner array
+//   -7  findQuad: the quadrilateral found does not fit its outline (not a page)
 // No exception leaves an exported function. Pictures are 8-bit BGR; where an export takes
 // BGRA too, alpha is dropped and the colour order kept; the caller's picture is unchanged
 // except by tuvo_RL_blackBorderR.
@@ -62,10 +63,11 @@ ORTELIO_EXPORT int bookSpreadWithLaser(cv::Mat photo, cv::Mat noLaserFrame, cv::
                                        int splitPages, int *pageInfo, int cutMode,
                                        int blankCheck, int isCot);
 
-// Paints the surround of the paper in a document photo (8-bit BGR) with colours continued
-// from the paper's edge and cuts 5 pixels from every side: (cols - 10) x (rows - 10), 8UC3.
-// With too little paper found, an unchanged copy of src. Empty for an empty src or one that
-// is not 8-bit BGR. Works on its own copy: src's pixels are not changed.
+// Paints the surround of the paper in a document photo (8-bit BGR, or BGRA: alpha dropped)
+// with colours continued from the paper's edge and cuts 5 pixels from every side:
+// (cols - 10) x (rows - 10), 8UC3. With too little paper found, an unchanged BGR copy of
+// src. Empty for an empty src or one that is not 8-bit with 3 or 4 channels. Works on its
+// own copy: src's pixels are not changed.
 ORTELIO_EXPORT cv::Mat inpainBorder(cv::Mat src);
 
 // Black-and-white document: one 8-bit channel, the size of src; empty for an empty src.
@@ -106,14 +108,17 @@ ORTELIO_EXPORT int tuvo_RL_blackBorderR(cv::Mat &img);
 ORTELIO_EXPORT int CorrectQuadAuto(cv::Mat src, cv::Mat &out);
 
 // Corrects src to the quadrilateral quad (four corners in source pixels, any order) into
-// out, as CorrectQuadAuto does. Returns 0, -1 (empty src), -2 (no usable size, a page that
-// would not fit src's size, or src not 8-bit with 3 or 4 channels) or -3 (quad null, or all
-// four corners at x <= 0); out is unchanged unless the result is 0.
+// out, as CorrectQuadAuto does (taller or wider than src when the page is). Returns 0, -1
+// (empty src), -2 (no usable size, a size no page could have, or src not 8-bit with 3 or 4
+// channels) or -3 (quad null, or all four corners at x <= 0); out is unchanged unless the
+// result is 0.
 ORTELIO_EXPORT int CorrectQuad(cv::Mat src, cv::Mat &out, cv::Point *quad);
 
 // Finds the quadrilateral of a document lying on a darker desk (8-bit BGR or BGRA): four
 // corners ordered bottom-left, top-left, top-right, bottom-right, in source pixels. Returns
 // 0, -6 (quad null), -2 (empty src, or another kind of picture), -1 (work picture empty),
 // -3 (no outline but the picture's own frame), -4 (fewer than four corner candidates) or
-// -5 (no quadrilateral from the corners); quad is untouched unless the result is 0.
+// -5 (no quadrilateral from the corners) or -7 (the quadrilateral does not fit the outline
+// it came from: a word, a text block or corners far off, not the page); quad is untouched
+// unless the result is 0.
 ORTELIO_EXPORT int findQuad(cv::Mat src, cv::Point *quad);

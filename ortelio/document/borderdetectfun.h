@@ -18,13 +18,15 @@ public:
     ~BorderDetectFun() = default;
 
     // The document with the largest box, in source pixels. With no outline in the mask:
-    // angle 0 and the frame of the source (rounded down to even sizes). Empty src: nothing
-    // is written.
-    void findboard(cv::Mat src, float *angle, float *x0, float *y0, float *x1, float *y1,
+    // angle 0 and the frame of the source (rounded down to even sizes). Empty src, or a box
+    // whose sides are not the page's edges (supportedSides): nothing is written and the
+    // result is false.
+    bool findboard(cv::Mat src, float *angle, float *x0, float *y0, float *x1, float *y1,
                    float *x2, float *y2, float *x3, float *y3);
 
     // Up to ten documents; each array holds at least ten floats. *count is set to 0 first
-    // and ends as the number of boxes written. Corners are whole source pixels.
+    // and ends as the number of boxes written. Corners are whole source pixels. Boxes whose
+    // sides are not a page's edges (supportedSides) are not reported.
     void findEdge_onemore(cv::Mat src, int *count, float *angles, float *x0s, float *y0s,
                           float *x1s, float *y1s, float *x2s, float *y2s, float *x3s,
                           float *y3s);

@@ -1,4 +1,5 @@
 #include "borderdetectfun.h"
+#include "edgesupport.h"
 #include "largestbox.h"
 
 #include "core/imagedellfun.h"
@@ -76,11 +77,11 @@ int largestBoxContour(const Contours &contours)
     return chosen < 0 ? 0 : chosen;
 }
 
-void BorderDetectFun::findboard(cv::Mat src, float *angle, float *x0, float *y0, float *x1,
+bool BorderDetectFun::findboard(cv::Mat src, float *angle, float *x0, float *y0, float *x1,
                                 float *y1, float *x2, float *y2, float *x3, float *y3)
 {
     if (src.empty())
-        return;
+        return false;
     const int W = static_cast<int>(src.cols * 0.5f);
     const int H = static_cast<int>(src.rows * 0.5f);
 
@@ -92,6 +93,7 @@ void BorderDetectFun::findboard(cv::Mat src, float *angle, float *x0, float *y0,
     cv::Mat work;
     cv::cvtColor(small, work, src.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
 
+    const cv::Mat grey = work.clone();
     cv::Mat global;
     cv::threshold(work, global, 70, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
     cv::adaptiveThreshold(work, work, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 27, 0);
@@ -114,7 +116,7 @@ void BorderDetectFun::findboard(cv::Mat src, float *angle, float *x0, float *y0,
         *y2 = 0.0f;
         *x3 = static_cast<float>(W) * 2.0f;
         *y3 = static_cast<float>(H) * 2.0f;
-        return;
+        return true;
     }
 
     cv::RotatedRect box = RotatedBox::minAreaRect(contours[largestBoxContour(contours)]);
@@ -125,11 +127,14 @@ void BorderDetectFun::findboard(cv::Mat src, float *angle, float *x0, float *y0,
         box.size.height -= 6.0f;
     cv::Point2f P[4];
     RotatedBox::points(box, P);
+    if (supportedSides(grey, P) < 4)
+        return false;
     if (P[1].y > P[3].y)
         P[1].y += 1.0f;
     else
         P[3].y += 1.0f;
     writeBorder(P, box.angle, 2.0f, 2.0f, angle, x0, y0, x1, y1, x2, y2, x3, y3);
+    return true;
 }
 
 void BorderDetectFun::findEdge_onemore(cv::Mat src, int *count, float *angles, float *x0s,
@@ -173,6 +178,7 @@ void BorderDetectFun::findEdge_onemore(cv::Mat src, int *count, float *angles, f
     cv::dilate(edges, edges, close7);
     cv::erode(edges, edges, close7);
 
+    const cv::Mat plainGrey = grey.clone();
     cv::medianBlur(grey, grey, 5);
     cv::adaptiveThreshold(grey, grey, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 27, 0);
     cv::erode(grey, grey, rectElement(3, 1));
@@ -199,6 +205,8 @@ void BorderDetectFun::findEdge_onemore(cv::Mat src, int *count, float *angles, f
         const int k = *count;
         cv::Point2f P[4];
         RotatedBox::points(box, P);
+        if (supportedSides(plainGrey, P) < 4)
+            continue;
         for (cv::Point2f &p : P)
             p = cv::Point2f(static_cast<float>(static_cast<int>(p.x / fs)),
                             static_cast<float>(static_cast<int>(p.y / fs)));

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -20,7 +21,10 @@ bool outputSize(CorrectFun &fun, const cv::Mat &src, cv::Point2f *P, int *W, int
         return false;
     const float dx = P[0].x - P[3].x;
     const float dy = P[0].y - P[3].y;
-    const int w = static_cast<int>(std::sqrt(dx * dx + dy * dy));
+    const float length = std::sqrt(dx * dx + dy * dy);
+    if (!(length < static_cast<float>(INT_MAX)))
+        return false;
+    const int w = static_cast<int>(length);
     const float h = static_cast<float>(w) / r;
     if (!std::isfinite(h) || h >= static_cast<float>(INT_MAX))
         return false;
@@ -51,6 +55,13 @@ cv::Mat warp(const cv::Mat &src, const cv::Mat &M, int W, int H)
 // A corrected page longer than this many times the source's longer side, or with more than
 // this many times its pixels, comes from a degenerate quadrilateral, not from a page.
 constexpr int kMaxGrowth = 4;
+
+bool plausibleSize(const cv::Mat &src, int W, int H)
+{
+    const int limit = kMaxGrowth * std::max(src.rows, src.cols);
+    return W > 0 && H > 0 && W <= limit && H <= limit &&
+           static_cast<double>(W) * H <= static_cast<double>(kMaxGrowth) * src.rows * src.cols;
+}
 
 } // namespace
 
@@ -99,11 +110,7 @@ cv::Mat CorrectFun::rectCorrect(cv::Mat src, cv::Point *quad)
         P[i] = cv::Point2f(static_cast<float>(quad[i].x), static_cast<float>(quad[i].y));
     int W = 0;
     int H = 0;
-    if (!outputSize(*this, src, P, &W, &H) || W <= 0 || H <= 0)
-        return cv::Mat();
-    const int limit = kMaxGrowth * std::max(src.rows, src.cols);
-    if (W > limit || H > limit ||
-        static_cast<double>(W) * H > static_cast<double>(kMaxGrowth) * src.rows * src.cols)
+    if (!outputSize(*this, src, P, &W, &H) || !plausibleSize(src, W, H))
         return cv::Mat();
     // The whole page at its true proportion, even where it is taller than the source.
     return warp(src, transformTo(P, W, H), W, H);
@@ -125,11 +132,16 @@ cv::Mat CorrectFun::rectCorrectWithPs(cv::Mat src, cv::Point *quad, cv::Point *o
     }
     std::swap(q[0], q[left]);
 
-    const cv::Point g[4] = {cv::Point(), q[0] - q[1], q[0] - q[2], q[0] - q[3]};
-    auto len = [](cv::Point v) { return std::sqrt(static_cast<double>(v.x * v.x + v.y * v.y)); };
+    // In 64 bits: corners tens of thousands of pixels apart overflow int products.
+    std::int64_t gx[4] = {}, gy[4] = {};
+    for (int i = 1; i < 4; ++i) {
+        gx[i] = static_cast<std::int64_t>(q[0].x) - q[i].x;
+        gy[i] = static_cast<std::int64_t>(q[0].y) - q[i].y;
+    }
+    auto len = [&](int i) { return std::sqrt(static_cast<double>(gx[i] * gx[i] + gy[i] * gy[i])); };
     auto cosine = [&](int i, int j) {
-        const float dot = static_cast<float>(g[i].x * g[j].x + g[i].y * g[j].y);
-        return dot / static_cast<float>(len(g[i]) * len(g[j]));
+        const float dot = static_cast<float>(gx[i] * gx[j] + gy[i] * gy[j]);
+        return dot / static_cast<float>(len(i) * len(j));
     };
     const float c12 = cosine(1, 2);
     const float c23 = cosine(2, 3);
@@ -148,7 +160,8 @@ cv::Mat CorrectFun::rectCorrectWithPs(cv::Mat src, cv::Point *quad, cv::Point *o
     const cv::Point bottom = C.y > E.y ? C : E;
     const cv::Point r[4] = {q[0], top, opposite, bottom};
 
-    const int meanX = (r[0].x + r[1].x + r[2].x + r[3].x) / 4;
+    const int meanX = static_cast<int>(
+        (static_cast<std::int64_t>(r[0].x) + r[1].x + r[2].x + r[3].x) / 4);
     const int J = lowestLeftCorner(r, meanX);
     cv::Point2f P[4];
     for (int i = 0; i < 4; ++i) {
@@ -163,7 +176,9 @@ cv::Mat CorrectFun::rectCorrectWithPs(cv::Mat src, cv::Point *quad, cv::Point *o
         for (int i = 0; i < 4; ++i)
             orderedQuad[i] = r[(J + i) % 4];
     }
-    if (!sized || W <= 0 || H <= 0 || H > src.rows || W > src.cols)
+    // A page larger than the picture (a tilted page filling the view) is warped whole, as
+    // for corners found; only sizes no page could have are refused.
+    if (!sized || !plausibleSize(src, W, H))
         return cv::Mat();
     return warp(src, transformTo(P, W, H), W, H);
 }

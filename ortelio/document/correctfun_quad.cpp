@@ -4,6 +4,7 @@
 #include "lowestleftcorner.h"
 
 #include "core/rotatedbox.h"
+#include "edgesupport.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -101,6 +102,37 @@ bool onBandFrame(const cv::Point *K, int cols, int rows)
     return true;
 }
 
+// Whether the quadrilateral K (work pixels) is the page's: it covers most of the filled edge
+// region (not a word or a text block inside an open page outline), its area matches the
+// hull of the outline it came from (no corner far off), it is no speck of the picture, and
+// at least three of its sides are the page's edges in grey (not a text block's).
+// Measured on pages on dark, grey, coloured and busy desks, in perspective: area over hull
+// 0.95 to 0.99, covered share 0.89 to 0.99; a word or text block covers under 0.5 of an
+// open page outline, and corners a hundred pixels off change the area by a third or more.
+bool fitsOutline(const cv::Point *K, const std::vector<cv::Point> &outline, const cv::Mat &region,
+                 const cv::Mat &grey)
+{
+    std::vector<cv::Point> hull;
+    cv::convexHull(outline, hull);
+    const double hullArea = cv::contourArea(hull);
+    const double quadArea = std::fabs(polygonArea(K, 4));
+    if (!(quadArea >= 0.8 * hullArea && quadArea <= 1.25 * hullArea))
+        return false;
+    if (quadArea < 0.01 * static_cast<double>(region.total()))
+        return false;
+    cv::Mat quadMask = cv::Mat::zeros(region.size(), CV_8UC1);
+    const std::vector<cv::Point> poly(K, K + 4);
+    cv::fillPoly(quadMask, std::vector<std::vector<cv::Point>>{poly}, cv::Scalar(255));
+    const double regionPixels = cv::countNonZero(region);
+    cv::Mat inside;
+    cv::bitwise_and(region, quadMask, inside);
+    if (!(cv::countNonZero(inside) >= 0.8 * regionPixels))
+        return false;
+    // Found on edges, not on a threshold: one side shaded into the desk still is a page.
+    const cv::Point2f corners[4] = {K[0], K[1], K[2], K[3]};
+    return supportedSides(grey, corners) >= 3;
+}
+
 float distance(cv::Point a, cv::Point b)
 {
     const float dx = static_cast<float>(a.x - b.x);
@@ -170,6 +202,7 @@ int CorrectFun::findQuad(cv::Mat src, cv::Point *quad)
         return -1;
     cv::Mat grey;
     cv::cvtColor(work, grey, cv::COLOR_BGR2GRAY);
+    const cv::Mat plainGrey = grey.clone();
 
     fillBand(grey, borderFillLevel(grey));
 
@@ -180,6 +213,8 @@ int CorrectFun::findQuad(cv::Mat src, cv::Point *quad)
 
     int maxIndex = 0;
     getMaxContour(grey, &maxIndex);
+    // The filled largest outline of the edge map: the page and what its edges touch.
+    const cv::Mat region = grey.clone();
 
     cv::morphologyEx(grey, grey, cv::MORPH_OPEN,
                      cv::getStructuringElement(cv::MORPH_RECT, cv::Size(20, 20)));
@@ -187,7 +222,9 @@ int CorrectFun::findQuad(cv::Mat src, cv::Point *quad)
     cv::findContours(grey, outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
     if (outlines.empty())
         return -3;
-    const std::vector<cv::Point> &outline = outlines[0];
+    // The largest outline: the first may be a word left over from a page edge that was not
+    // closed in the edge map.
+    const std::vector<cv::Point> &outline = outlines[largestBoxContour(outlines)];
 
     // Corner candidates: hull points that are not on a nearly straight stretch.
     std::vector<cv::Point> hull;
@@ -317,6 +354,9 @@ int CorrectFun::findQuad(cv::Mat src, cv::Point *quad)
     // (a picture without a document, or a page over the whole view): nothing to correct.
     if (onBandFrame(K, grey.cols, grey.rows))
         return -3;
+
+    if (!fitsOutline(K, outline, region, plainGrey))
+        return -7;
 
     // Order: the lowest corner left of the mean x first, then its left-hand neighbour.
     const int meanX = static_cast<int>(

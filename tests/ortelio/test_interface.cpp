@@ -106,7 +106,7 @@ const CodeCase kCodeCases[] = {
     {"border_deep",                 [] { return border(kDeep); }, -2},
     {"border_page",                 [] { return border(pageScene()); }, 0},
     {"border_pageBgra",             [] { return border(pageScene(CV_8UC4)); }, 0},
-    {"border_nothing",              [] { return border(kDark); }, 0},
+    {"border_nothing",              [] { return border(kDark); }, -3},
     {"multi_empty",                 [] { return multi(kEmpty); }, -1},
     {"multi_wrongType",             [] { return multi(kDeep); }, -2},
     {"multi_page",                  [] { return multi(pageScene()); }, 0},
@@ -158,7 +158,7 @@ TEST(OrtelioInterface, PictureExportsGiveEmptyForEmptyOrWrongInput)
     EXPECT_TRUE(imagePattern_IDcardBG(kEmpty).empty());
     EXPECT_TRUE(inpainBorder(kEmpty).empty());
     EXPECT_TRUE(inpainBorder(kGrey).empty());
-    EXPECT_TRUE(inpainBorder(pageScene(CV_8UC4)).empty());
+    EXPECT_FALSE(inpainBorder(pageScene(CV_8UC4)).empty());
     EXPECT_FALSE(inpainBorder(pageScene()).empty());
 }
 
@@ -230,7 +230,7 @@ TEST(OrtelioInterface, TinyAndOddPicturesGiveCodesNotCrashes)
         const std::string at = std::to_string(size.width) + "x" + std::to_string(size.height);
         float f[9];
         const int b = findDOCBorder(src, &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &f[7], &f[8]);
-        EXPECT_TRUE(b == 0 || b == -2) << at;
+        EXPECT_TRUE(b == 0 || b == -2 || b == -3) << at;
         int count = 0;
         float a[9][10];
         const int m = findDOCMultiBorder(src, &count, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);

@@ -205,8 +205,9 @@ TEST(CorrectFunGeometry, PageTallerThanThePicture)
     for (int i = 0; i < 4; ++i)
         given[i] = cv::Point(cvRound(q[i].x), cvRound(q[i].y));
     CorrectFun fun;
-    // Corners given by the caller: a page that does not fit the source is refused.
-    EXPECT_TRUE(fun.rectCorrectWithPs(scene, given, nullptr).empty());
+    // Corners given by the caller: the whole page as well.
+    const cv::Mat whole = fun.rectCorrectWithPs(scene, given, nullptr);
+    EXPECT_GT(whole.rows, scene.rows);
     // Corners found: the whole page at its true proportion, taller than the source.
     cv::Mat out;
     ASSERT_EQ(CorrectQuadAuto(scene, out), 0);

@@ -1,0 +1,18 @@
+// Whether a box found by a document detector lies on the page's own edges.
+#pragma once
+
+#include <opencv2/core.hpp>
+
+// The number of sides of the box P[0..3] (corners in order around it, in grey's pixels)
+// that have the paper's brightness just inside and a darker desk just outside: along the
+// side, the median over samples of (brightest grey up to 24 pixels inside) - (mean grey 3
+// to 6 pixels outside) is at least kEdgeStep. A side on or beyond the picture's border has
+// no outside and does not count. The detectors' thresholds assume a page lighter than the
+// desk; a box that follows a shadow, a desk's texture, a text block or the picture's frame
+// has sides that fail.
+int supportedSides(const cv::Mat &grey, const cv::Point2f *P);
+
+// Grey levels: a page edge on the darkest desk the detectors handle (paper about 200 under
+// uneven light against a desk of about 75) steps by well over 100; a shadow's soft edge
+// crossing the page, or wood grain, by less than 40 over the same distances.
+constexpr int kEdgeStep = 50;

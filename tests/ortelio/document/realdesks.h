@@ -1,0 +1,163 @@
+// Pages photographed on the desks people really use: light and dark wood, a grey mat, a
+// coloured desk, a busy desk with things lying about, a page with a soft shadow across one
+// side and a page that fills the view. Each in perspective, unevenly lit, noisy and
+// JPEG-compressed, with the page's true corners.
+#pragma once
+
+#include "deskscene.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace deskscene {
+
+// A w x h page seen by a pinhole camera (focal f, principal point at the picture centre)
+// after turning by yaw about the optical axis, then tilting by tiltX about the x axis and
+// by tiltY about the y axis (degrees), its centre at distance z. Corners top-left,
+// top-right, bottom-right, bottom-left.
+inline Quad photographed(cv::Size picture, double w, double h, double tiltX, double tiltY,
+                         double yaw, double z, double f)
+{
+    const double tx = tiltX * CV_PI / 180.0;
+    const double ty = tiltY * CV_PI / 180.0;
+    const double a = yaw * CV_PI / 180.0;
+    const double corners[4][2] = {{-w / 2, -h / 2}, {w / 2, -h / 2}, {w / 2, h / 2}, {-w / 2, h / 2}};
+    Quad q;
+    for (int i = 0; i < 4; ++i) {
+        const double x0 = corners[i][0] * std::cos(a) - corners[i][1] * std::sin(a);
+        const double y0 = corners[i][0] * std::sin(a) + corners[i][1] * std::cos(a);
+        const double y = y0 * std::cos(tx);
+        const double z1 = y0 * std::sin(tx);
+        const double x = x0 * std::cos(ty) + z1 * std::sin(ty);
+        const double zz = z - x0 * std::sin(ty) + z1 * std::cos(ty);
+        q[i] = cv::Point2f(static_cast<float>(f * x / zz + picture.width / 2),
+                           static_cast<float>(f * y / zz + picture.height / 2));
+    }
+    return q;
+}
+
+// Darkens the picture left of the line from top to bottom (and a soft band to its right, of
+// the given width) to the factor dark: the shadow of something standing beside the page.
+inline void softShadow(cv::Mat &scene, cv::Point2f top, cv::Point2f bottom, float width, float dark)
+{
+    const cv::Point2f d = bottom - top;
+    const float len = std::sqrt(d.x * d.x + d.y * d.y);
+    const cv::Point2f n(d.y / len, -d.x / len); // points left of the line (towards -x)
+    for (int y = 0; y < scene.rows; ++y) {
+        cv::Vec3b *p = scene.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < scene.cols; ++x) {
+            const float s = (cv::Point2f(static_cast<float>(x), static_cast<float>(y)) - top).dot(n);
+            // s > 0: left of the line; the shadow fades out over width to its right.
+            const float t = std::min(1.0f, std::max(0.0f, (s + width) / width));
+            const float k = 1.0f - (1.0f - dark) * t * t * (3.0f - 2.0f * t);
+            for (int c = 0; c < 3; ++c)
+                p[x][c] = cv::saturate_cast<uchar>(p[x][c] * k);
+        }
+    }
+}
+
+// Things lying about on a desk, kept outside keepOut: sticky notes, pens, a cable, a mug's
+// ring and the edge of a keyboard.
+inline void clutter(cv::Mat &scene, const Quad &keepOut, cv::RNG &rng)
+{
+    std::vector<cv::Point> page;
+    for (const cv::Point2f &p : keepOut)
+        page.emplace_back(cvRound(p.x), cvRound(p.y));
+    cv::Mat forbidden = cv::Mat::zeros(scene.size(), CV_8UC1);
+    cv::fillConvexPoly(forbidden, page, cv::Scalar(255));
+    cv::dilate(forbidden, forbidden, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(61, 61)));
+    cv::Mat layer = scene.clone();
+    const int w = scene.cols, h = scene.rows;
+    // Keyboard along the bottom-right: dark body, light key caps.
+    const cv::Rect keyboard(w * 3 / 4, h * 4 / 5, w / 4, h / 5);
+    cv::rectangle(layer, keyboard, cv::Scalar(40, 40, 42), cv::FILLED);
+    for (int ky = keyboard.y + 8; ky + 20 < keyboard.br().y; ky += 28)
+        for (int kx = keyboard.x + 8; kx + 20 < keyboard.br().x; kx += 28)
+            cv::rectangle(layer, cv::Rect(kx, ky, 22, 20), cv::Scalar(200, 200, 205), cv::FILLED);
+    for (int i = 0; i < 5; ++i) {
+        const cv::Point c(rng.uniform(40, w - 40), rng.uniform(40, h - 40));
+        const int s = rng.uniform(h / 14, h / 8);
+        const cv::RotatedRect note(c, cv::Size2f(static_cast<float>(s), static_cast<float>(s)),
+                                   static_cast<float>(rng.uniform(-30.0, 30.0)));
+        cv::Point2f v[4];
+        note.points(v);
+        std::vector<cv::Point> poly(v, v + 4);
+        const cv::Scalar colours[3] = {cv::Scalar(90, 235, 250), cv::Scalar(200, 140, 250), cv::Scalar(240, 240, 240)};
+        cv::fillConvexPoly(layer, poly, colours[i % 3], cv::LINE_AA);
+    }
+    for (int i = 0; i < 4; ++i) { // pens and a cable
+        const cv::Point a(rng.uniform(0, w), rng.uniform(0, h));
+        const cv::Point b = a + cv::Point(rng.uniform(-h / 3, h / 3), rng.uniform(-h / 3, h / 3));
+        cv::line(layer, a, b, i == 3 ? cv::Scalar(15, 15, 15) : cv::Scalar(180, 60, 20), i == 3 ? 9 : 6, cv::LINE_AA);
+    }
+    cv::circle(layer, cv::Point(w / 8, h / 6), h / 12, cv::Scalar(60, 90, 140), 7, cv::LINE_AA); // mug ring
+    layer.copyTo(scene, forbidden == 0);
+}
+
+struct RealDesk
+{
+    std::string name;
+    cv::Mat picture;
+    Quad page;      // true corners: top-left, top-right, bottom-right, bottom-left
+    bool mustFind;  // the detectors' thresholds are made for this desk: the page must be found
+};
+
+// The scenes, 1600 x 1200, drawn once (seeded).
+inline const std::vector<RealDesk> &realDesks()
+{
+    static const std::vector<RealDesk> scenes = [] {
+        const cv::Size size(1600, 1200);
+        std::vector<RealDesk> out;
+        cv::RNG rng(1309);
+        auto a4 = [&](double scale, double tiltX, double tiltY, double yaw) {
+            return photographed(size, 210 * scale, 297 * scale, tiltX, tiltY, yaw, 2000.0, 1900.0);
+        };
+        auto add = [&](const char *name, cv::Mat desk, const Quad &q, bool mustFind,
+                       bool busy = false, bool shadow = false) {
+            if (busy)
+                clutter(desk, q, rng);
+            place(desk, page(cv::Size(850, 1100), rng), q);
+            if (shadow) {
+                // The shadow's edge crosses the page a quarter of the way in from its left side.
+                const cv::Point2f top = q[0] + (q[1] - q[0]) * 0.25f;
+                const cv::Point2f bottom = q[3] + (q[2] - q[3]) * 0.25f;
+                softShadow(desk, top, bottom, 180.0f, 0.45f);
+            }
+            out.push_back({name, finish(desk, rng), q, mustFind});
+        };
+        // clang-format off
+        add("dark_mat",    desk(size, rng, cv::Scalar(34, 36, 38), 0.3),       a4(3.0, -12, 18, 9),  true);
+        add("dark_wood",   desk(size, rng),                                     a4(3.0, 18, 12, 4),   false);
+        add("mid_grey",    desk(size, rng, cv::Scalar(68, 70, 70), 0.4),        a4(3.2, -15, 16, -7), true);
+        add("light_wood",  desk(size, rng, cv::Scalar(135, 178, 208), 1.0),     a4(3.0, 20, -14, 6),  false);
+        add("green_desk",  desk(size, rng, cv::Scalar(70, 128, 48), 0.5),       a4(3.1, -18, -12, 3), false);
+        add("blue_desk",   desk(size, rng, cv::Scalar(150, 92, 40), 0.5),       a4(2.9, 12, 20, -5),  false);
+        add("busy_desk",   desk(size, rng, cv::Scalar(38, 62, 95), 2.5),        a4(2.6, 16, -10, 8),  false, true);
+        add("shadow_side", desk(size, rng),                                     a4(3.1, -14, 15, -4), false, false, true);
+        add("fills_view",  desk(size, rng),                                     a4(3.8, 10, 8, 5),    false);
+        // clang-format on
+        return out;
+    }();
+    return scenes;
+}
+
+// The largest distance between corresponding corners of a and b, b taken from where it
+// matches a best (any starting corner, either direction).
+inline double cornerError(const cv::Point2f *a, const cv::Point2f *b)
+{
+    double best = 1e30;
+    for (int dir = -1; dir <= 1; dir += 2) {
+        for (int s = 0; s < 4; ++s) {
+            double worst = 0.0;
+            for (int i = 0; i < 4; ++i)
+                worst = std::max(worst, cv::norm(a[i] - b[((s + dir * i) % 4 + 4) % 4]));
+            best = std::min(best, worst);
+        }
+    }
+    return best;
+}
+
+} // namespace deskscene
