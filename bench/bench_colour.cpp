@@ -1,6 +1,6 @@
-// Colour modes at camera resolutions, each beside its most expensive OpenCV step run alone
-// on the same data. Run: build/bin/bench_colour
-// BENCH_COLOUR_THREADS=n limits OpenCV's thread pool (1: everything in one thread).
+// Colour modes at camera resolutions, each beside its dominant step run alone on the same
+// data at the same thread count (1 and every core), the step writing into a buffer that
+// already exists. Run: build/bin/bench_colour (ratio = mode time / step time).
 #include "colour/documentfront.h"
 #include "colour/regionutil.h"
 #include "colour/sealpattern.h"
@@ -13,18 +13,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <map>
 #include <utility>
 #include <vector>
 
 namespace {
-
-const bool gThreadsSet = [] {
-    if (const char *n = std::getenv("BENCH_COLOUR_THREADS"))
-        cv::setNumThreads(std::atoi(n));
-    return true;
-}();
 
 // A printed page with a red seal on a dark desk, seen slightly from the side, unevenly lit.
 cv::Mat documentPhoto(cv::Size size)
@@ -92,6 +85,7 @@ cv::Mat medianInput(const cv::Mat &photo)
 
 void BM_BlackWhite(benchmark::State &state)
 {
+    cv::setNumThreads(static_cast<int>(state.range(2)));
     const cv::Mat &photo = cached(Scene::Document, state.range(0), state.range(1));
     for (auto _ : state)
         benchmark::DoNotOptimize(imagePattern_BlackWhite(photo));
@@ -99,6 +93,7 @@ void BM_BlackWhite(benchmark::State &state)
 
 void BM_Seal(benchmark::State &state)
 {
+    cv::setNumThreads(static_cast<int>(state.range(2)));
     const cv::Mat &photo = cached(Scene::Document, state.range(0), state.range(1));
     cv::Mat work;
     for (auto _ : state) {
@@ -109,28 +104,22 @@ void BM_Seal(benchmark::State &state)
     }
 }
 
-// Steps allocate their output on every run, as they do inside the modes.
+// The dominant step of both document modes: the 151-pixel median, run as the modes run it
+// (strips in parallel on OpenCV's threads), into a buffer that already exists.
 void BM_Step_Median151(benchmark::State &state)
 {
+    cv::setNumThreads(static_cast<int>(state.range(2)));
     const cv::Mat grey = medianInput(cached(Scene::Document, state.range(0), state.range(1)));
+    cv::Mat out(grey.size(), grey.type());
     for (auto _ : state) {
-        cv::Mat out;
-        cv::medianBlur(grey, out, 151);
-    }
-}
-
-// The same median as the modes run it: strips in parallel.
-void BM_Step_StripMedian151(benchmark::State &state)
-{
-    const cv::Mat grey = medianInput(cached(Scene::Document, state.range(0), state.range(1)));
-    for (auto _ : state) {
-        cv::Mat out;
         colour::medianBlurStrips(grey, out, 151);
+        benchmark::DoNotOptimize(out.data);
     }
 }
 
 void BM_IdCard(benchmark::State &state)
 {
+    cv::setNumThreads(static_cast<int>(state.range(2)));
     const cv::Mat &photo = cached(Scene::Card, state.range(0), state.range(1));
     for (auto _ : state)
         benchmark::DoNotOptimize(imagePattern_IDcardBG(photo));
@@ -139,59 +128,34 @@ void BM_IdCard(benchmark::State &state)
 // For information: the card on a dark desk, where the card's outline has to be filled.
 void BM_IdCardDarkDesk(benchmark::State &state)
 {
+    cv::setNumThreads(static_cast<int>(state.range(2)));
     const cv::Mat &photo = cached(Scene::CardDarkDesk, state.range(0), state.range(1));
     for (auto _ : state)
         benchmark::DoNotOptimize(imagePattern_IDcardBG(photo));
 }
 
-// The candidate steps of the ID-card mode, each alone on the same photograph.
-void BM_Step_IdCardGrey(benchmark::State &state)
-{
-    const cv::Mat &photo = cached(Scene::Card, state.range(0), state.range(1));
-    for (auto _ : state) {
-        cv::Mat grey;
-        cv::cvtColor(photo, grey, cv::COLOR_BGR2GRAY);
-    }
-}
-
-void BM_Step_IdCardBlur(benchmark::State &state)
-{
-    cv::Mat grey;
-    cv::cvtColor(cached(Scene::Card, state.range(0), state.range(1)), grey, cv::COLOR_BGR2GRAY);
-    for (auto _ : state) {
-        cv::Mat out;
-        cv::GaussianBlur(grey, out, cv::Size(5, 5), 0, 0, cv::BORDER_REPLICATE);
-    }
-}
-
-void BM_Step_IdCardContours(benchmark::State &state)
-{
-    cv::Mat grey, lit;
-    cv::cvtColor(cached(Scene::Card, state.range(0), state.range(1)), grey, cv::COLOR_BGR2GRAY);
-    cv::GaussianBlur(grey, lit, cv::Size(5, 5), 0, 0, cv::BORDER_REPLICATE);
-    cv::threshold(lit, lit, 25, 255, cv::THRESH_BINARY);
-    for (auto _ : state) {
-        std::vector<std::vector<cv::Point>> contours;
-        cv::findContours(lit, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
-        benchmark::DoNotOptimize(contours.data());
-    }
-}
-
+// The dominant step of the ID-card mode: the tone curve over every byte (cv::LUT, parallel
+// in OpenCV), into a buffer that already exists.
 void BM_Step_IdCardCurve(benchmark::State &state)
 {
+    cv::setNumThreads(static_cast<int>(state.range(2)));
     const cv::Mat &photo = cached(Scene::Card, state.range(0), state.range(1));
     cv::Mat table(1, 256, CV_8UC1);
     for (int v = 0; v < 256; ++v)
-        table.at<uchar>(0, v) = static_cast<uchar>(v);
+        table.at<uchar>(0, v) = static_cast<uchar>(255 - v);
+    cv::Mat out(photo.size(), photo.type());
     for (auto _ : state) {
-        cv::Mat out;
         cv::LUT(photo, table, out);
+        benchmark::DoNotOptimize(out.data);
     }
 }
 
+// Sizes at 1 thread and at every core; a mode and its step are compared at the same count.
 void sizes(benchmark::internal::Benchmark *b)
 {
-    b->Args({1920, 1080})->Args({4000, 3000})->Unit(benchmark::kMillisecond)->UseRealTime();
+    for (int threads : {1, cv::getNumberOfCPUs()})
+        b->Args({1920, 1080, threads})->Args({4000, 3000, threads});
+    b->ArgNames({"w", "h", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 } // namespace
@@ -199,10 +163,6 @@ void sizes(benchmark::internal::Benchmark *b)
 BENCHMARK(BM_BlackWhite)->Apply(sizes);
 BENCHMARK(BM_Seal)->Apply(sizes);
 BENCHMARK(BM_Step_Median151)->Apply(sizes);
-BENCHMARK(BM_Step_StripMedian151)->Apply(sizes);
 BENCHMARK(BM_IdCard)->Apply(sizes);
 BENCHMARK(BM_IdCardDarkDesk)->Apply(sizes);
-BENCHMARK(BM_Step_IdCardGrey)->Apply(sizes);
-BENCHMARK(BM_Step_IdCardBlur)->Apply(sizes);
-BENCHMARK(BM_Step_IdCardContours)->Apply(sizes);
 BENCHMARK(BM_Step_IdCardCurve)->Apply(sizes);

@@ -56,7 +56,6 @@ struct RowSum
 
 // One row of the mask from the five grey rows around it (g[2] is the row itself, the others
 // already clamped to the picture); v holds cols + 4 column sums.
-__attribute__((target_clones("avx2", "default")))
 RowSum litRow(const uchar *const g[5], std::uint16_t *__restrict v, uchar *__restrict z, int cols)
 {
     const uchar *__restrict g0 = g[0], *__restrict g1 = g[1], *__restrict g2 = g[2],

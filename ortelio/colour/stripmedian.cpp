@@ -15,7 +15,11 @@ void medianBlurStrips(const cv::Mat &src, cv::Mat &dst, int ksize)
         cv::medianBlur(src, dst, ksize);
         return;
     }
-    cv::Mat out(src.size(), src.type());
+    // Into dst's own buffer when it has one of the right size (not src's).
+    if (dst.data == src.data)
+        dst.release();
+    dst.create(src.size(), src.type());
+    cv::Mat out = dst;
     cv::parallel_for_(cv::Range(0, strips), [&](const cv::Range &range) {
         for (int s = range.start; s < range.end; ++s) {
             const int y0 = src.rows * s / strips, y1 = src.rows * (s + 1) / strips;
@@ -25,7 +29,6 @@ void medianBlurStrips(const cv::Mat &src, cv::Mat &dst, int ksize)
             part.rowRange(y0 - top, y1 - top).copyTo(out.rowRange(y0, y1));
         }
     });
-    dst = out;
 }
 
 } // namespace colour

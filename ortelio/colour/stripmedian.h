@@ -7,7 +7,8 @@ namespace colour {
 
 // Same pixels as cv::medianBlur(src, dst, ksize) (replicated border): each strip is
 // filtered with ksize / 2 rows of real neighbours above and below, so only the picture's
-// own top and bottom rows are replicated. dst gets its own buffer.
+// own top and bottom rows are replicated. A dst of the right size is written in place
+// (never src itself: that gets a new buffer).
 void medianBlurStrips(const cv::Mat &src, cv::Mat &dst, int ksize);
 
 } // namespace colour

@@ -1,6 +1,5 @@
 // The ID-card mode against a plain implementation of its steps, pixel for pixel.
 #include "colour/cardlit.h"
-#include "colour/largepages.h"
 #include "colourscenes.h"
 #include "core/imagedellfun.h"
 
@@ -210,41 +209,44 @@ TEST(IdCardLit, SameMaskForEveryThreadCount)
     cv::setNumThreads(threads);
 }
 
-TEST(LargePages, BuffersOfEverySizeWork)
+// Large results reuse the last one's buffer once its caller has let it go, never while it is
+// held, from any thread.
+TEST(IdCardResult, HeldResultsAreNeverReused)
 {
-    // clang-format off
-    const cv::Size sizes[] = {{1, 1}, {1000, 1000}, {3000, 3730}, {4000, 3000}, {6000, 4000}};
-    // clang-format on
-    for (const cv::Size &size : sizes) {
-        cv::Mat m;
-        m.allocator = colour::largePageAllocator();
-        m.create(size, CV_8UC3);
-        ASSERT_TRUE(m.isContinuous());
-        const std::size_t bytes = m.total() * m.elemSize();
-        if (bytes >= colour::kLargeBuffer) {
-            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(m.data) % (2 << 20), 0u) << size;
-        }
-        m.setTo(cv::Scalar(1, 2, 3));
-        m.at<cv::Vec3b>(size.height - 1, size.width - 1) = cv::Vec3b(9, 9, 9);
-        const cv::Mat shared = m;
-        m.release();
-        const cv::Scalar sums = cv::sum(shared);
-        EXPECT_EQ(sums[0], static_cast<double>(shared.total()) + 8) << size;
-        EXPECT_EQ(sums[2], static_cast<double>(shared.total()) * 3 + 6) << size;
+    // Two 36 MB cards of different brightness (the table above checks such results against
+    // the plain steps).
+    cv::Mat pictures[2];
+    cv::Mat expected[2];
+    for (int k = 0; k < 2; ++k) {
+        pictures[k] = noise({4000, 3000}, CV_8UC3, 0, 20, 30 + k);
+        pictures[k](cv::Rect(700, 500, 2600, 2000)) += cv::Scalar::all(110 + 80 * k);
+        expected[k] = ImageDellFun().enhanceBackGround(pictures[k]).clone();
     }
-
-    // The last freed large buffer serves the next one of its size.
-    cv::Mat first;
-    first.allocator = colour::largePageAllocator();
-    first.create(3000, 4000, CV_8UC3);
-    const uchar *pixels = first.data;
+    ASSERT_FALSE(samePixels(expected[0], pictures[0]));
+    cv::Mat first = ImageDellFun().enhanceBackGround(pictures[0]);
+    const cv::Mat second = ImageDellFun().enhanceBackGround(pictures[1]);
+    EXPECT_NE(first.data, second.data);
+    EXPECT_TRUE(samePixels(first, expected[0]));
+    EXPECT_TRUE(samePixels(second, expected[1]));
     first.release();
-    cv::Mat second;
-    second.allocator = colour::largePageAllocator();
-    second.create(3000, 4000, CV_8UC3);
-    EXPECT_EQ(second.data, pixels);
-    second.setTo(cv::Scalar::all(7));
-    EXPECT_EQ(cv::sum(second)[1], 7.0 * second.total());
+    cv::Mat again = ImageDellFun().enhanceBackGround(pictures[0]);
+    EXPECT_TRUE(samePixels(again, expected[0]));
+    EXPECT_TRUE(samePixels(second, expected[1]));
+    again.release();
+
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(4, 0);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 2; ++i) {
+                const int k = (t + i) % 2;
+                if (!samePixels(ImageDellFun().enhanceBackGround(pictures[k]), expected[k]))
+                    ++wrong[t];
+            }
+        });
+    for (auto &th : threads)
+        th.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 TEST(IdCardOutline, MergedRunsFillTheSamePixels)
@@ -286,27 +288,6 @@ TEST(IdCardOutline, MergedRunsFillTheSamePixels)
             EXPECT_TRUE(samePixels(full, fewer)) << box << " " << outline.size() << " points";
         }
     }
-}
-
-TEST(LargePages, ThreadsSharingTheKeptBuffer)
-{
-    // Two large sizes in turn from four threads: the kept buffer changes hands and sizes.
-    std::vector<std::thread> threads;
-    std::vector<int> faults(4, 0);
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back([t, &faults] {
-            for (int i = 0; i < 6; ++i) {
-                cv::Mat m;
-                m.allocator = colour::largePageAllocator();
-                m.create((i + t) % 2 ? 3000 : 3100, 4000, CV_8UC3);
-                m.setTo(cv::Scalar::all(t * 10 + i));
-                if (cv::countNonZero(m.reshape(1) != t * 10 + i) != 0)
-                    ++faults[t];
-            }
-        });
-    for (auto &th : threads)
-        th.join();
-    EXPECT_EQ(faults, std::vector<int>(4, 0));
 }
 
 } // namespace
