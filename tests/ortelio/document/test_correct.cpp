@@ -1,4 +1,4 @@
-#include "deskscene.h"
+#include "realdesks.h"
 
 #include "document/correctfun.h"
 #include "ortelio.h"
@@ -9,30 +9,7 @@
 
 namespace {
 
-// A w x h page seen by a pinhole camera (focal f, principal point at the picture centre)
-// after turning by yaw about the optical axis, then tilting by tiltX about the x axis and
-// by tiltY about the y axis (degrees), its centre at distance z. Corners top-left,
-// top-right, bottom-right, bottom-left.
-deskscene::Quad photographed(cv::Size picture, double w, double h, double tiltX, double tiltY,
-                             double yaw, double z, double f)
-{
-    const double tx = tiltX * CV_PI / 180.0;
-    const double ty = tiltY * CV_PI / 180.0;
-    const double a = yaw * CV_PI / 180.0;
-    const double corners[4][2] = {{-w / 2, -h / 2}, {w / 2, -h / 2}, {w / 2, h / 2}, {-w / 2, h / 2}};
-    deskscene::Quad q;
-    for (int i = 0; i < 4; ++i) {
-        const double x0 = corners[i][0] * std::cos(a) - corners[i][1] * std::sin(a);
-        const double y0 = corners[i][0] * std::sin(a) + corners[i][1] * std::cos(a);
-        const double y = y0 * std::cos(tx);
-        const double z1 = y0 * std::sin(tx);
-        const double x = x0 * std::cos(ty) + z1 * std::sin(ty);
-        const double zz = z - x0 * std::sin(ty) + z1 * std::cos(ty);
-        q[i] = cv::Point2f(static_cast<float>(f * x / zz + picture.width / 2),
-                           static_cast<float>(f * y / zz + picture.height / 2));
-    }
-    return q;
-}
+using deskscene::photographed;
 
 // clang-format off
 // Seen straight from above the proportion is the affine one; seen obliquely in both
