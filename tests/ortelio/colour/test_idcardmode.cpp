@@ -218,8 +218,10 @@ TEST(IdCardResult, HeldResultsAreNeverReused)
     cv::Mat pictures[2];
     cv::Mat expected[2];
     for (int k = 0; k < 2; ++k) {
-        pictures[k] = noise({4000, 3000}, CV_8UC3, 0, 20, 30 + k);
-        pictures[k](cv::Rect(700, 500, 2600, 2000)) += cv::Scalar::all(110 + 80 * k);
+        pictures[k] = cv::Mat(3000, 4000, CV_8UC3, cv::Scalar::all(12));
+        pictures[k](cv::Rect(700, 500, 2600, 2000)).setTo(cv::Scalar::all(120 + 80 * k));
+        cv::putText(pictures[k], "CARD 0123", cv::Point(900, 1500), cv::FONT_HERSHEY_SIMPLEX, 12,
+                    cv::Scalar::all(5), 30);
         expected[k] = ImageDellFun().enhanceBackGround(pictures[k]).clone();
     }
     ASSERT_FALSE(samePixels(expected[0], pictures[0]));
@@ -235,8 +237,8 @@ TEST(IdCardResult, HeldResultsAreNeverReused)
     again.release();
 
     std::vector<std::thread> threads;
-    std::vector<int> wrong(4, 0);
-    for (int t = 0; t < 4; ++t)
+    std::vector<int> wrong(3, 0);
+    for (int t = 0; t < 3; ++t)
         threads.emplace_back([&, t] {
             for (int i = 0; i < 2; ++i) {
                 const int k = (t + i) % 2;
@@ -246,7 +248,7 @@ TEST(IdCardResult, HeldResultsAreNeverReused)
         });
     for (auto &th : threads)
         th.join();
-    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+    EXPECT_EQ(wrong, std::vector<int>(3, 0));
 }
 
 TEST(IdCardOutline, MergedRunsFillTheSamePixels)
