@@ -8,7 +8,7 @@
 //   -2  no output was produced (findQuad: the source picture is empty); also a picture
 //       of a kind the export does not take (see each export) or an OpenCV failure
 //   -3  bookSpreadWithLaser: no combined picture; CorrectQuad: no usable corners;
-//       findQuad: no outline found
+//       findQuad: no outline found; findDOCBorder: the box found is not a page's
 //   -4  findQuad: fewer than four corner candidates
 //   -5  findQuad: fewer than four corners after merging
 //   -6  findQuad: no corner array
@@ -82,13 +82,16 @@ ORTELIO_EXPORT cv::Mat imagePattern_IDcardBG(cv::Mat src);
 // Finds the document with the largest box (8-bit BGR or BGRA): angle and four corners in
 // source pixels (border report above). With no outline at all, angle 0 and the frame of the
 // picture rounded down to even sizes. Returns 0; -1 for an empty src or a null pointer;
-// -2 for a picture of another kind. Nothing is written unless the result is 0.
+// -2 for a picture of another kind; -3 when the box found is not a page's (a side does not
+// stand out as paper against a darker desk: a light desk, a shadow across the page, the
+// picture's own frame). Nothing is written unless the result is 0.
 ORTELIO_EXPORT int findDOCBorder(cv::Mat src, float *angle, float *x0, float *y0, float *x1,
                                  float *y1, float *x2, float *y2, float *x3, float *y3);
 
 // Finds up to ten documents (8-bit BGR or BGRA) of at least 15 % by 10 % of the width.
 // Each array has room for ten entries; entry k < *count holds document k (border report
-// above), corners in whole source pixels; later entries are not touched. Returns 0; -1 for
+// above), corners in whole source pixels; later entries are not touched. Boxes whose sides
+// do not stand out as paper against a darker desk are not reported. Returns 0; -1 for
 // an empty src or a null pointer (nothing written); -2 for a picture of another kind
 // (*count 0).
 ORTELIO_EXPORT int findDOCMultiBorder(cv::Mat src, int *count, float *angles, float *x0s,
