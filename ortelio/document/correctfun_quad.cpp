@@ -103,12 +103,13 @@ bool onBandFrame(const cv::Point *K, int cols, int rows)
 }
 
 // Whether the quadrilateral K (work pixels) is the page's: it covers most of the filled edge
-// region (not a word or a text block inside an open page outline), its area matches the
-// hull of the outline it came from (no corner far off), it is no speck of the picture, and
-// at least three of its sides are the page's edges in grey (not a text block's).
-// Measured on pages on dark, grey, coloured and busy desks, in perspective: area over hull
-// 0.95 to 0.99, covered share 0.89 to 0.99; a word or text block covers under 0.5 of an
-// open page outline, and corners a hundred pixels off change the area by a third or more.
+// region (not a word or a figure inside an open page outline), its area matches the hull of
+// the outline it came from (no corner far off), it is no speck of the picture, and at least
+// two of its sides are the page's edges in grey.
+// Measured on pages on dark, grey, coloured and busy desks and shaded pages, in perspective:
+// area over hull 0.95 to 0.99, covered share 0.88 to 0.99, two to four sides; a word left in
+// an open page outline covers 0.19 of it; corners a hundred work pixels off change the area
+// by a third or more.
 bool fitsOutline(const cv::Point *K, const std::vector<cv::Point> &outline, const cv::Mat &region,
                  const cv::Mat &grey)
 {
@@ -128,9 +129,11 @@ bool fitsOutline(const cv::Point *K, const std::vector<cv::Point> &outline, cons
     cv::bitwise_and(region, quadMask, inside);
     if (!(cv::countNonZero(inside) >= 0.8 * regionPixels))
         return false;
-    // Found on edges, not on a threshold: one side shaded into the desk still is a page.
+    // Found on edges, not on a threshold: a page shaded into the desk along one side (which
+    // also weakens the ends of the sides next to it) still is a page; a text block or a
+    // figure has paper outside all its sides.
     const cv::Point2f corners[4] = {K[0], K[1], K[2], K[3]};
-    return supportedSides(grey, corners) >= 3;
+    return supportedSides(grey, corners) >= 2;
 }
 
 float distance(cv::Point a, cv::Point b)
