@@ -42,6 +42,7 @@ struct Scene
     cv::Mat hands;       // 255 on the hands and arms
     cv::Mat fingers;     // hands over the book
     cv::Size bookSize;   // drawn spread, pixels (along and across the spine)
+    cv::RotatedRect bookBox;   // minimum-area box of the book, zero without one
 };
 
 // The spread in its own flat frame: two pages with text lines, curled into the gutter
@@ -85,7 +86,7 @@ inline cv::Mat spread(cv::Size size, cv::RNG &rng, cv::Mat &mask)
 }
 
 // Blends colour into scene where alpha (8-bit) is set, with a shading factor per pixel.
-inline void blend(cv::Mat &scene, const cv::Mat &colour, const cv::Mat &alpha)
+inline void blend(cv::Mat scene, const cv::Mat &colour, const cv::Mat &alpha)
 {
     for (int y = 0; y < scene.rows; ++y) {
         const uchar *a = alpha.ptr<uchar>(y);
@@ -135,8 +136,11 @@ inline void drawHand(cv::Mat &alpha, cv::Mat &cotAlpha, double edgeX, double cen
 inline cv::Mat finish(const cv::Mat &scene, cv::RNG &rng, double noise = 3.0)
 {
     cv::Mat out(scene.size(), CV_8UC3);
-    cv::Mat n(scene.rows, scene.cols * 3, CV_16S);
-    rng.fill(n, cv::RNG::NORMAL, 0.0, noise);
+    // One tile of noise repeated: far cheaper at camera sizes, and JPEG blocks hide the period.
+    cv::Mat tile(256, 256 * 3, CV_16S);
+    rng.fill(tile, cv::RNG::NORMAL, 0.0, noise);
+    cv::Mat n;
+    cv::repeat(tile, scene.rows / 256 + 1, scene.cols / 256 + 1, n);
     for (int y = 0; y < scene.rows; ++y) {
         const uchar *p = scene.ptr<uchar>(y);
         const short *q = n.ptr<short>(y);
@@ -199,6 +203,13 @@ inline Scene render(const Options &o)
         cv::warpPerspective(flatMask, alpha, M, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
         blend(scene, warped, alpha);
         s.book = alpha > 127;
+        std::vector<std::vector<cv::Point>> outline;
+        cv::findContours(s.book, outline, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+        const auto largest = std::max_element(outline.begin(), outline.end(), [](const auto &a, const auto &b) {
+            return cv::contourArea(a) < cv::contourArea(b);
+        });
+        if (largest != outline.end())
+            s.bookBox = cv::minAreaRect(*largest);
     }
 
     if (o.hands != Hands::None) {
@@ -232,15 +243,16 @@ inline Scene render(const Options &o)
             std::vector<cv::Mat> channels(3);
             for (int c = 0; c < 3; ++c)
                 k.convertTo(channels[static_cast<size_t>(c)], CV_8U, colour[c]);
-            cv::Mat full(size, CV_8UC3, cv::Scalar::all(0));
-            cv::merge(channels, full(roi));
-            blend(scene, full, a);
+            cv::Mat shaded;
+            cv::merge(channels, shaded);
+            cv::Mat view = scene(roi);
+            blend(view, shaded, a(roi));
         };
         paint(kSkin, alpha);
         paint(kCot, cotAlpha);
         // Ribbed cots: darker ridges across the finger give the tips their edges.
         if (o.cots) {
-            cv::Mat ribs = cv::Mat::zeros(size, CV_8UC1);
+            cv::Mat ribs = cv::Mat::zeros(size, CV_8UC1);   // within roi, as the cots
             const int pitch = std::max(4, cvRound(0.012 * bookHeight));
             const cv::Rect cotBox = cv::boundingRect(cotAlpha);
             for (int x = cotBox.x; x < cotBox.x + cotBox.width; x += pitch)

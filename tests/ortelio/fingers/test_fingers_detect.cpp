@@ -140,13 +140,27 @@ void dump(const std::string &tag, const Outcome &r)
     cv::imwrite("/tmp/finger_" + tag + "_mask.png", r.mask);
 }
 
-// Checks one picture after the fill against the scene; work: working columns of the run.
+// Pixels of a picture of the given size farther than d working pixels from every pixel
+// that mask touches (or nearer than d with near). Measured at the working size, one
+// working pixel to spare.
+cv::Mat distanceBand(const cv::Mat &mask, cv::Size size, double working, double d, bool near)
+{
+    const cv::Size work(cvRound(working), cvRound(working * size.height / size.width));
+    cv::Mat touched;
+    cv::resize(mask, touched, work, 0, 0, cv::INTER_AREA);
+    cv::Mat distance;
+    cv::distanceTransform(touched == 0, distance, cv::DIST_L2, cv::DIST_MASK_PRECISE);
+    cv::Mat band = near ? distance < d - 1 : distance > d + 1;
+    cv::resize(band, band, size, 0, 0, cv::INTER_NEAREST);
+    return band;
+}
+
+// Checks one picture after the fill against the scene; working: working columns of the run.
 void checkFilled(const std::string &what, const cv::Mat &before, const cv::Mat &after, const fingerscene::Scene &s,
                  double working)
 {
     SCOPED_TRACE(what);
     const cv::Size size = after.size();
-    const double k = size.width / working;   // picture pixels per working pixel
     const cv::Mat book = resized(s.book, size);
     const cv::Mat hands = resized(s.hands, size);
     const cv::Mat fingers = resized(s.fingers, size);
@@ -155,24 +169,16 @@ void checkFilled(const std::string &what, const cv::Mat &before, const cv::Mat &
     const double share = fingerColoured(after, book, &left);
     EXPECT_LE(share, 0.002) << left << " finger-coloured book pixels";
 
-    cv::Mat fromFingers;
-    cv::distanceTransform(fingers == 0, fromFingers, cv::DIST_L2, 3);
-    const cv::Mat beside = (fromFingers < 12 * k) & book & ~hands;
+    const cv::Mat beside = distanceBand(s.fingers, size, working, 12, true) & book & ~hands;
     EXPECT_NEAR(meanGrey(after, fingers), meanGrey(after, beside), 25.0);
 
-    // Distances from every pixel a hand touches.
-    cv::Mat touched;
-    cv::resize(s.hands, touched, size, 0, 0, cv::INTER_AREA);
-    cv::Mat distance;
-    cv::distanceTransform(touched == 0, distance, cv::DIST_L2, cv::DIST_MASK_PRECISE);
-    const cv::Mat far = distance > 100 * k;
+    const cv::Mat far = distanceBand(s.hands, size, working, 100, false);
     cv::Mat diff;
     cv::absdiff(before, after, diff);
     cv::Mat changed;
     cv::cvtColor(diff, changed, cv::COLOR_BGR2GRAY);
     changed = (changed > 0) & far;
-    double maxD = 0; cv::Point at; cv::minMaxLoc(distance, nullptr, &maxD, nullptr, &at, changed);
-    EXPECT_EQ(cv::countNonZero(changed), 0) << "pixels changed far from every finger, farthest " << maxD / k << " at " << at;
+    EXPECT_EQ(cv::countNonZero(changed), 0) << "pixels changed far from every finger";
 }
 
 struct Size
@@ -208,9 +214,7 @@ TEST_P(DetectorTable, FindsBookAndPaintsFingersOut)
     dump(std::string(name(d)) + sz.name, r);
 
     // Book box against the drawn book, in mask coordinates.
-    std::vector<cv::Point> bookPoints;
-    cv::findNonZero(s.book, bookPoints);
-    cv::RotatedRect truthBox = RotatedBox::minAreaRect(bookPoints);
+    cv::RotatedRect truthBox = RotatedBox::toLegacy(s.bookBox);
     truthBox.center *= r.maskScale;
     truthBox.size.width *= r.maskScale;
     truthBox.size.height *= r.maskScale;
@@ -263,10 +267,7 @@ TEST_P(QuietScenes, NoHandsChangeNothing)
     cv::Mat small;
     cv::resize(s.photo, small, r.small.size(), 0, 0, cv::INTER_LINEAR);
     EXPECT_EQ(cv::norm(r.small, small, cv::NORM_INF), 0.0);
-    std::vector<cv::Point> bookPoints;
-    cv::findNonZero(s.book, bookPoints);
-    const cv::RotatedRect truth = RotatedBox::minAreaRect(bookPoints);
-    EXPECT_LE(cv::norm(r.box.center - truth.center * 0.5f), 0.02 * 800);
+    EXPECT_LE(cv::norm(r.box.center - s.bookBox.center * 0.5f), 0.02 * 800);
 }
 
 TEST_P(QuietScenes, FillModeZeroWritesOnlyTheMask)
