@@ -134,13 +134,7 @@ cv::RotatedRect BookDetectFun::finishDetection(cv::Mat candidateMask, cv::Rotate
     cv::resize(regionMask, regionMask, fingerMask.size(), 0, 0, cv::INTER_LINEAR);
     regionMask.copyTo(fingerMask);
 
-    const auto scaled = [maskFactor](int v) { return static_cast<int>(static_cast<float>(v) * maskFactor); };
-    record.left = scaled(record.left);
-    record.leftInner = scaled(record.leftInner);
-    record.rightInner = scaled(record.rightInner);
-    record.right = scaled(record.right);
-    record.top = scaled(record.top);
-    record.bottom = scaled(record.bottom);
+    fingerwork::scaleEdges(record, [maskFactor](int v) { return static_cast<int>(static_cast<float>(v) * maskFactor); });
     record.centerX *= maskFactor;
     record.centerY *= maskFactor;
 

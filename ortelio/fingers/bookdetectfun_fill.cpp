@@ -2,6 +2,8 @@
 // margin above and below it become a colour ramp between the paper at both ends.
 #include "fingers/bookdetectfun.h"
 
+#include "fingers/fingerwork.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -61,12 +63,7 @@ void BookDetectFun::fingerErase_RigionFill(cv::Mat image, cv::Mat regionMask, Bo
 
     BookRectInfo rec = rectInfo;
     const auto scaled = [s](int v) { return static_cast<int>(static_cast<float>(v) / s); };
-    rec.left = scaled(rec.left);
-    rec.leftInner = scaled(rec.leftInner);
-    rec.rightInner = scaled(rec.rightInner);
-    rec.right = scaled(rec.right);
-    rec.top = scaled(rec.top);
-    rec.bottom = scaled(rec.bottom);
+    fingerwork::scaleEdges(rec, scaled);
     rec.width = scaled(rec.width);
     rec.height = scaled(rec.height);
     rec.centerX /= s;

@@ -51,18 +51,7 @@ cv::Mat BookDetectFun::fingerErase_TotalRigion(cv::Mat workImage, cv::Mat pageMa
     cv::Mat pageRegion = pageMask.clone();
 
     // The largest region, holes filled.
-    const std::vector<std::vector<cv::Point>> contours = imageDellFun1.getCountour(pageRegion);
-    pageRegion.setTo(0);
-    int largest = -1;
-    size_t largestSize = 0;
-    for (size_t i = 0; i < contours.size(); ++i) {
-        if (contours[i].size() > largestSize) {
-            largestSize = contours[i].size();
-            largest = static_cast<int>(i);
-        }
-    }
-    if (largest >= 0)
-        cv::drawContours(pageRegion, contours, largest, cv::Scalar(255), cv::FILLED, cv::LINE_8);
+    imageDellFun1.getMaxCountourByMat(pageRegion);
 
     // Paper: region pixels that are not skin-coloured.
     cv::Mat paperMask = cv::Mat::zeros(pageRegion.size(), CV_8UC1);

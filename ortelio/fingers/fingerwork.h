@@ -2,6 +2,8 @@
 // rectangles, the colour rules and the machine-type-2 front end.
 #pragma once
 
+#include "fingers/bookdetectfun.h"
+
 #include <opencv2/core.hpp>
 
 #include <cstdlib>
@@ -58,6 +60,14 @@ void markProjectionMask(cv::Mat workImage, cv::Mat grey, bool k9z);
 inline bool usableInput(const cv::Mat &src, const cv::Mat &fingerMask)
 {
     return !src.empty() && src.type() == CV_8UC3 && !fingerMask.empty() && fingerMask.type() == CV_8UC1;
+}
+
+// Applies scale to the six edge fields of a finger record (left .. bottom).
+template <typename Scale>
+void scaleEdges(BookRectInfo &rec, Scale scale)
+{
+    for (int *v : {&rec.left, &rec.leftInner, &rec.rightInner, &rec.right, &rec.top, &rec.bottom})
+        *v = scale(*v);
 }
 
 // Multiplies centre and size by factor when both sizes are non-zero.
