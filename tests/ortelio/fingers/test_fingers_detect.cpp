@@ -197,57 +197,63 @@ const Size kSizes[] = {
 };
 // clang-format on
 
-class DetectorTable : public ::testing::TestWithParam<std::tuple<Detector, Size>>
+// Each row runs a detector and its machine-type-2 twin on one scene (camera-sized scenes
+// are costly to draw).
+class DetectorTable : public ::testing::TestWithParam<std::tuple<bool, Size>>
 {
 };
 
 TEST_P(DetectorTable, FindsBookAndPaintsFingersOut)
 {
-    const Detector d = std::get<0>(GetParam());
+    const bool cots = std::get<0>(GetParam());
     const Size sz = std::get<1>(GetParam());
     fingerscene::Options o;
     o.size = sz.photo;
-    o.cots = usesCots(d);
+    o.cots = cots;
     o.seed = 7;
     const fingerscene::Scene &s = scene(o);
-    const Outcome r = run(d, s.photo, sz.mask);
-    dump(std::string(name(d)) + sz.name, r);
-
-    // Book box against the drawn book, in mask coordinates.
-    cv::RotatedRect truthBox = RotatedBox::toLegacy(s.bookBox);
-    truthBox.center *= r.maskScale;
-    truthBox.size.width *= r.maskScale;
-    truthBox.size.height *= r.maskScale;
-    const Upright got = upright(r.box);
-    const Upright want = upright(truthBox);
-    EXPECT_LE(cv::norm(got.centre - want.centre), 0.02 * sz.mask.width);
-    EXPECT_NEAR(got.width, want.width, 0.03 * want.width);
-    EXPECT_NEAR(got.height, want.height, 0.03 * want.height);
-    EXPECT_NEAR(got.angle, want.angle, 1.0);
-
-    // The finger mask is in the deskewed frame of the returned box.
-    cv::Mat truth = resized(s.fingers, sz.mask);
-    cv::warpAffine(truth, truth, cv::getRotationMatrix2D(got.centre, got.angle, 1.0), sz.mask, cv::INTER_NEAREST);
-    const cv::Mat found = r.mask > 127;
-    const double iou = static_cast<double>(cv::countNonZero(found & truth)) / std::max(1, cv::countNonZero(found | truth));
-    EXPECT_GE(iou, 0.5);
-
     cv::Mat small;
     cv::resize(s.photo, small, sz.mask, 0, 0, cv::INTER_LINEAR);
     const double working = sz.mask.height > 1000 ? 800.0 : sz.mask.width;   // working columns
-    checkFilled("smallImage", small, r.small, s, working);
-    checkFilled("srcImage", s.photo, r.src, s, working);
+
+    for (Detector d : cots ? std::vector<Detector>{Detector::Cot, Detector::CotK9Z}
+                           : std::vector<Detector>{Detector::Bare, Detector::BareK9Z}) {
+        SCOPED_TRACE(name(d));
+        const Outcome r = run(d, s.photo, sz.mask);
+        dump(std::string(name(d)) + sz.name, r);
+
+        // Book box against the drawn book, in mask coordinates.
+        cv::RotatedRect truthBox = RotatedBox::toLegacy(s.bookBox);
+        truthBox.center *= r.maskScale;
+        truthBox.size.width *= r.maskScale;
+        truthBox.size.height *= r.maskScale;
+        const Upright got = upright(r.box);
+        const Upright want = upright(truthBox);
+        EXPECT_LE(cv::norm(got.centre - want.centre), 0.02 * sz.mask.width);
+        EXPECT_NEAR(got.width, want.width, 0.03 * want.width);
+        EXPECT_NEAR(got.height, want.height, 0.03 * want.height);
+        EXPECT_NEAR(got.angle, want.angle, 1.0);
+
+        // The finger mask is in the deskewed frame of the returned box.
+        cv::Mat truth = resized(s.fingers, sz.mask);
+        cv::warpAffine(truth, truth, cv::getRotationMatrix2D(got.centre, got.angle, 1.0), sz.mask,
+                       cv::INTER_NEAREST);
+        const cv::Mat found = r.mask > 127;
+        const double iou =
+            static_cast<double>(cv::countNonZero(found & truth)) / std::max(1, cv::countNonZero(found | truth));
+        EXPECT_GE(iou, 0.5);
+
+        checkFilled("smallImage", small, r.small, s, working);
+        checkFilled("srcImage", s.photo, r.src, s, working);
+    }
 }
 
-std::string tableName(const ::testing::TestParamInfo<std::tuple<Detector, Size>> &info)
+std::string tableName(const ::testing::TestParamInfo<std::tuple<bool, Size>> &info)
 {
-    return std::string(name(std::get<0>(info.param))) + std::get<1>(info.param).name;
+    return std::string(std::get<0>(info.param) ? "Cots" : "Bare") + std::get<1>(info.param).name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Fingers, DetectorTable,
-                         ::testing::Combine(::testing::Values(Detector::Cot, Detector::CotK9Z, Detector::Bare,
-                                                              Detector::BareK9Z),
-                                            ::testing::ValuesIn(kSizes)),
+INSTANTIATE_TEST_SUITE_P(Fingers, DetectorTable, ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kSizes)),
                          tableName);
 
 // Scenes without fingers over the book: nothing is painted, the mask stays empty.
