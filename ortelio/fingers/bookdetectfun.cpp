@@ -85,7 +85,8 @@ void BookDetectFun::calScreenToSpaceParam()
             laserPlanesF[k][c] = static_cast<float>(laserPlanes[k][c]);
 }
 
-void BookDetectFun::eraseBookFingerRegion(cv::Mat fingerMask, cv::Mat clearMaskA, cv::Mat clearMaskB)
+void BookDetectFun::eraseBookFingerRegion(cv::Mat fingerMask, cv::Mat clearMaskA,
+                                          cv::Mat clearMaskB)
 {
     // The masks are the caller's; pixels outside a smaller mask are skipped.
     for (int y = 0; y < fingerMask.rows; ++y) {
@@ -124,17 +125,20 @@ cv::RotatedRect BookDetectFun::counterDetect(cv::Mat mask)
     return RotatedBox::minAreaRect(contours[static_cast<size_t>(best)]);
 }
 
-cv::RotatedRect BookDetectFun::finishDetection(cv::Mat candidateMask, cv::RotatedRect bookBox, float maskFactor,
-                                               cv::Mat srcImage, cv::Mat smallImage, cv::Mat fingerMask,
+cv::RotatedRect BookDetectFun::finishDetection(cv::Mat candidateMask, cv::RotatedRect bookBox,
+                                               float maskFactor, cv::Mat srcImage,
+                                               cv::Mat smallImage, cv::Mat fingerMask,
                                                float maskScale, int fillMode)
 {
-    BookRectInfo record{};
-    bool fingerSides[2] = {false, false};
+    BookRectInfo record {};
+    bool fingerSides[2] = { false, false };
     cv::Mat regionMask = fingerErase_RigionDetect(candidateMask, bookBox, &record, fingerSides);
     cv::resize(regionMask, regionMask, fingerMask.size(), 0, 0, cv::INTER_LINEAR);
     regionMask.copyTo(fingerMask);
 
-    fingerwork::scaleEdges(record, [maskFactor](int v) { return static_cast<int>(static_cast<float>(v) * maskFactor); });
+    fingerwork::scaleEdges(record, [maskFactor](int v) {
+        return static_cast<int>(static_cast<float>(v) * maskFactor);
+    });
     record.centerX *= maskFactor;
     record.centerY *= maskFactor;
 

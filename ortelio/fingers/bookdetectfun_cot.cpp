@@ -26,28 +26,31 @@ struct CornerGaps
     int rightBottomRow;
 
     explicit CornerGaps(cv::Size band)
-        : rightTopStart(band.width), rightBottomStart(band.width), leftBottomRow(band.height),
-          rightBottomRow(band.height)
+        : rightTopStart(band.width)
+        , rightBottomStart(band.width)
+        , leftBottomRow(band.height)
+        , rightBottomRow(band.height)
     {
     }
 };
 
 } // namespace
 
-cv::RotatedRect BookDetectFun::detectFingerCot(cv::Mat srcImage, cv::Mat smallImage, cv::Mat fingerMask,
-                                               float maskScale, int fillMode)
+cv::RotatedRect BookDetectFun::detectFingerCot(cv::Mat srcImage, cv::Mat smallImage,
+                                               cv::Mat fingerMask, float maskScale, int fillMode)
 {
     return detectCot(srcImage, smallImage, fingerMask, maskScale, fillMode, Variant::Plain);
 }
 
-cv::RotatedRect BookDetectFun::detectFingerCot_K9Z(cv::Mat srcImage, cv::Mat smallImage, cv::Mat fingerMask,
-                                                   float maskScale, int fillMode)
+cv::RotatedRect BookDetectFun::detectFingerCot_K9Z(cv::Mat srcImage, cv::Mat smallImage,
+                                                   cv::Mat fingerMask, float maskScale,
+                                                   int fillMode)
 {
     return detectCot(srcImage, smallImage, fingerMask, maskScale, fillMode, Variant::K9Z);
 }
 
-cv::RotatedRect BookDetectFun::detectCot(cv::Mat srcImage, cv::Mat smallImage, cv::Mat fingerMask, float maskScale,
-                                         int fillMode, Variant variant)
+cv::RotatedRect BookDetectFun::detectCot(cv::Mat srcImage, cv::Mat smallImage, cv::Mat fingerMask,
+                                         float maskScale, int fillMode, Variant variant)
 {
     if (!fingerwork::usableInput(srcImage, fingerMask))
         return cv::RotatedRect(cv::Point2f(0.0f, 0.0f), cv::Size2f(0.0f, 0.0f), 0.0f);
@@ -157,13 +160,15 @@ cv::RotatedRect BookDetectFun::detectCot(cv::Mat srcImage, cv::Mat smallImage, c
             return;
         const cv::Range colRange(firstCol, endCol);
         cv::Mat innerImage = workImage(cv::Range(firstRow, innerEnd), colRange);
-        cv::Mat outerImage = workImage(cv::Range(std::max(firstRow - 40, 0), std::min(endRow + 40, rows - 1)), colRange);
+        cv::Mat outerImage = workImage(
+            cv::Range(std::max(firstRow - 40, 0), std::min(endRow + 40, rows - 1)), colRange);
         const cv::Mat innerFinger = getInnerFinger(innerImage, outerImage, true, leftSide);
         cv::Mat block = keptMask(cv::Range(firstRow, innerEnd), colRange);
         cv::subtract(cv::Scalar(255), innerFinger, block);
     };
     if (leftEnd >= 11 && gaps.leftBottomRow - gaps.leftTopRow >= 6) {
-        const int endCol = std::min(static_cast<int>(leftEnd + 0.12 * gapImage.cols), gapImage.cols - 1);
+        const int endCol
+            = std::min(static_cast<int>(leftEnd + 0.12 * gapImage.cols), gapImage.cols - 1);
         keptMask.colRange(0, std::min(leftEnd, cols)).setTo(0);
         window(gaps.leftTopRow, gaps.leftBottomRow, leftEnd, endCol, true);
     }
@@ -177,16 +182,17 @@ cv::RotatedRect BookDetectFun::detectCot(cv::Mat srcImage, cv::Mat smallImage, c
     cv::Mat candidateMask;
     cv::subtract(pageMask, keptMask, candidateMask);
     const cv::RotatedRect bookBox = counterDetect(keptMask);
-    return finishDetection(candidateMask, bookBox, work.factor, srcImage, smallImage, fingerMask, maskScale,
-                           fillMode);
+    return finishDetection(candidateMask, bookBox, work.factor, srcImage, smallImage, fingerMask,
+                           maskScale, fillMode);
 }
 
-void BookDetectFun::getFingerTBBorder(cv::Mat gapImage, const std::vector<cv::Point> &gapContour, cv::Rect gapRect,
-                                      bool fromBottom, bool fromRight, int *borderRow)
+void BookDetectFun::getFingerTBBorder(cv::Mat gapImage, const std::vector<cv::Point> &gapContour,
+                                      cv::Rect gapRect, bool fromBottom, bool fromRight,
+                                      int *borderRow)
 {
     cv::Mat filled = cv::Mat::zeros(gapImage.size(), CV_8UC1);
-    cv::drawContours(filled, std::vector<std::vector<cv::Point>>{gapContour}, 0, cv::Scalar(255), cv::FILLED,
-                     cv::LINE_8);
+    cv::drawContours(filled, std::vector<std::vector<cv::Point>> { gapContour }, 0, cv::Scalar(255),
+                     cv::FILLED, cv::LINE_8);
     if (gapRect.width < 8 || gapRect.height <= 0)
         return;
     for (int i = 0; i <= gapRect.width - 8; ++i) {

@@ -45,8 +45,8 @@ Span findSpan(const cv::Mat &mask, int x, int top, int bottom, int topMargin, in
 
 } // namespace
 
-void BookDetectFun::fingerErase_RigionFill(cv::Mat image, cv::Mat regionMask, BookRectInfo rectInfo, float fillScale,
-                                           bool *fingerSides)
+void BookDetectFun::fingerErase_RigionFill(cv::Mat image, cv::Mat regionMask, BookRectInfo rectInfo,
+                                           float fillScale, bool *fingerSides)
 {
     const float s = fillScale;
     if (regionMask.empty() || !(s > 0.0f))
@@ -85,7 +85,8 @@ void BookDetectFun::fingerErase_RigionFill(cv::Mat image, cv::Mat regionMask, Bo
                 previousFinger = true;
             } else if (previousFinger) {
                 for (int k = 0; k < tailColumns; ++k)
-                    interpolationY(image, last.length(), x + step * k, last.top, last.bottom, rec, points);
+                    interpolationY(image, last.length(), x + step * k, last.top, last.bottom, rec,
+                                   points);
                 previousFinger = false;
             }
         }
@@ -98,15 +99,16 @@ void BookDetectFun::fingerErase_RigionFill(cv::Mat image, cv::Mat regionMask, Bo
     finderBoderSmooth(image, rightPoints);
 }
 
-void BookDetectFun::interpolationY(cv::Mat image, int spanLength, int column, int topRow, int bottomRow,
-                                   BookRectInfo rectInfo, std::vector<cv::Point> *points)
+void BookDetectFun::interpolationY(cv::Mat image, int spanLength, int column, int topRow,
+                                   int bottomRow, BookRectInfo rectInfo,
+                                   std::vector<cv::Point> *points)
 {
     if (image.empty() || spanLength <= 0 || image.rows < 3 || image.cols < 3)
         return;
     const float theta = static_cast<float>(static_cast<double>(rectInfo.angle) * 3.1416 / 180.0);
     const cv::Point2f centre(rectInfo.centerX, rectInfo.centerY);
-    cv::Point2f p1 = mathFun1.pointReverseRatito(cv::Point2f(static_cast<float>(column), static_cast<float>(topRow)),
-                                                 centre, theta);
+    cv::Point2f p1 = mathFun1.pointReverseRatito(
+        cv::Point2f(static_cast<float>(column), static_cast<float>(topRow)), centre, theta);
     cv::Point2f p2 = mathFun1.pointReverseRatito(
         cv::Point2f(static_cast<float>(column), static_cast<float>(bottomRow)), centre, theta);
     const float maxX = static_cast<float>(image.cols - 1);
@@ -131,7 +133,8 @@ void BookDetectFun::interpolationY(cv::Mat image, int spanLength, int column, in
         const float u = static_cast<float>(i);
         cv::Vec3b value;
         for (int c = 0; c < 3; ++c)
-            value[c] = static_cast<uchar>(std::clamp(static_cast<int>(step[c] * u + c1[c]), 0, 255));
+            value[c]
+                = static_cast<uchar>(std::clamp(static_cast<int>(step[c] * u + c1[c]), 0, 255));
         const int px = std::clamp(static_cast<int>(u * ux + p1.x), 3, image.cols - 3);
         const int py = std::clamp(static_cast<int>(u * uy + p1.y), 3, image.rows - 3);
         image.at<cv::Vec3b>(py, px) = value;
@@ -167,7 +170,8 @@ void BookDetectFun::finderBoderSmooth(cv::Mat image, const std::vector<cv::Point
     const int C = box.cols;
     const int R = box.rows;
     const unsigned rr = static_cast<unsigned>(R) * static_cast<unsigned>(R) / 4u;
-    const float f = static_cast<float>(static_cast<double>(std::sqrt(static_cast<float>(C * C + static_cast<int>(rr)))) * 1.3);
+    const float f = static_cast<float>(
+        static_cast<double>(std::sqrt(static_cast<float>(C * C + static_cast<int>(rr)))) * 1.3);
     for (int j = 0; j < R; ++j) {
         cv::Vec3b *o = box.ptr<cv::Vec3b>(j);
         const cv::Vec3b *b = blurred.ptr<cv::Vec3b>(j);
@@ -176,8 +180,10 @@ void BookDetectFun::finderBoderSmooth(cv::Mat image, const std::vector<cv::Point
             const int dx = i - C / 2;
             const float l = std::sqrt(static_cast<float>(dx * dx + dy * dy)) / f;
             for (int c = 0; c < 3; ++c)
-                o[i][c] = static_cast<uchar>(std::min(
-                    static_cast<int>(static_cast<float>(o[i][c]) * l + static_cast<float>(b[i][c]) * (1.0f - l)), 255));
+                o[i][c] = static_cast<uchar>(
+                    std::min(static_cast<int>(static_cast<float>(o[i][c]) * l
+                                              + static_cast<float>(b[i][c]) * (1.0f - l)),
+                             255));
         }
     }
 }

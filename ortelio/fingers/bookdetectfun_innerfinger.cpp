@@ -29,7 +29,8 @@ void closeEdges(cv::Mat edges)
 
 } // namespace
 
-cv::Mat BookDetectFun::getInnerFinger(cv::Mat innerImage, cv::Mat outerImage, bool cotColours, bool leftSide)
+cv::Mat BookDetectFun::getInnerFinger(cv::Mat innerImage, cv::Mat outerImage, bool cotColours,
+                                      bool leftSide)
 {
     cv::Mat innerFinger = cv::Mat::zeros(innerImage.size(), CV_8UC1);
     for (int y = 0; y < innerImage.rows; ++y) {
@@ -70,7 +71,8 @@ cv::Mat BookDetectFun::getInnerFinger(cv::Mat innerImage, cv::Mat outerImage, bo
     innerEdges.setTo(0);
     cv::drawContours(innerEdges, contours, chosen, cv::Scalar(255), cv::FILLED, cv::LINE_8);
     cv::dilate(innerEdges, innerEdges,
-               cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(50, 5), cv::Point(25, 3)), cv::Point(25, 3));
+               cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(50, 5), cv::Point(25, 3)),
+               cv::Point(25, 3));
     innerFinger.setTo(0, innerEdges != 255);
 
     const std::vector<cv::Point> finger = imageDellFun1.getMaxCountourByMat(innerFinger);
@@ -85,21 +87,25 @@ cv::Mat BookDetectFun::getInnerFinger(cv::Mat innerImage, cv::Mat outerImage, bo
         const int outlineEnd = e.x + e.width;
         const int f = firstEdgeColumn(outerEdges, outlineEnd + 1, 1, outlineEnd);
         const int mid = outlineEnd + (f - outlineEnd) / 2;
-        cv::ellipse(innerFinger, cv::RotatedRect(cv::Point2f(static_cast<float>(mid - 25), centreY),
-                                                 cv::Size2f(40.0f, static_cast<float>(tall)), 0.0f),
+        cv::ellipse(innerFinger,
+                    cv::RotatedRect(cv::Point2f(static_cast<float>(mid - 25), centreY),
+                                    cv::Size2f(40.0f, static_cast<float>(tall)), 0.0f),
                     cv::Scalar(255), cv::FILLED);
         const int width = static_cast<int>(0.75 * (mid - b.x));
         if (width > 0)
-            cv::rectangle(innerFinger, cv::Rect(b.x, b.y - 6, width, tall), cv::Scalar(255), cv::FILLED);
+            cv::rectangle(innerFinger, cv::Rect(b.x, b.y - 6, width, tall), cv::Scalar(255),
+                          cv::FILLED);
     } else {
         const int f = firstEdgeColumn(outerEdges, e.x - 1, -1, e.x);
         const int mid = e.x - (e.x - f) / 2;
-        cv::ellipse(innerFinger, cv::RotatedRect(cv::Point2f(static_cast<float>(mid + 25), centreY),
-                                                 cv::Size2f(40.0f, static_cast<float>(tall)), 0.0f),
+        cv::ellipse(innerFinger,
+                    cv::RotatedRect(cv::Point2f(static_cast<float>(mid + 25), centreY),
+                                    cv::Size2f(40.0f, static_cast<float>(tall)), 0.0f),
                     cv::Scalar(255), cv::FILLED);
         const int width = b.width + b.x - mid;
         if (width > 0)
-            cv::rectangle(innerFinger, cv::Rect(mid + 25, b.y - 6, width, tall), cv::Scalar(255), cv::FILLED);
+            cv::rectangle(innerFinger, cv::Rect(mid + 25, b.y - 6, width, tall), cv::Scalar(255),
+                          cv::FILLED);
     }
     return innerFinger;
 }

@@ -9,20 +9,21 @@
 #include <algorithm>
 #include <cstdlib>
 
-cv::RotatedRect BookDetectFun::detectFinger(cv::Mat srcImage, cv::Mat smallImage, cv::Mat fingerMask,
-                                            float maskScale, int fillMode)
+cv::RotatedRect BookDetectFun::detectFinger(cv::Mat srcImage, cv::Mat smallImage,
+                                            cv::Mat fingerMask, float maskScale, int fillMode)
 {
     return detectProjection(srcImage, smallImage, fingerMask, maskScale, fillMode, Variant::Plain);
 }
 
-cv::RotatedRect BookDetectFun::detectFinger_K9Z(cv::Mat srcImage, cv::Mat smallImage, cv::Mat fingerMask,
-                                                float maskScale, int fillMode)
+cv::RotatedRect BookDetectFun::detectFinger_K9Z(cv::Mat srcImage, cv::Mat smallImage,
+                                                cv::Mat fingerMask, float maskScale, int fillMode)
 {
     return detectProjection(srcImage, smallImage, fingerMask, maskScale, fillMode, Variant::K9Z);
 }
 
-cv::RotatedRect BookDetectFun::detectProjection(cv::Mat srcImage, cv::Mat smallImage, cv::Mat fingerMask,
-                                                float maskScale, int fillMode, Variant variant)
+cv::RotatedRect BookDetectFun::detectProjection(cv::Mat srcImage, cv::Mat smallImage,
+                                                cv::Mat fingerMask, float maskScale, int fillMode,
+                                                Variant variant)
 {
     if (!fingerwork::usableInput(srcImage, fingerMask))
         return cv::RotatedRect(cv::Point2f(0.0f, 0.0f), cv::Size2f(0.0f, 0.0f), 0.0f);
@@ -40,7 +41,8 @@ cv::RotatedRect BookDetectFun::detectProjection(cv::Mat srcImage, cv::Mat smallI
     cv::Mat pageMask = mask.clone();
     cv::Mat handMask = fingerErase_TotalRigion(workImage, pageMask);
     const cv::RotatedRect bookBox = counterDetect(pageMask);
-    return finishDetection(handMask, bookBox, work.factor, srcImage, smallImage, fingerMask, maskScale, fillMode);
+    return finishDetection(handMask, bookBox, work.factor, srcImage, smallImage, fingerMask,
+                           maskScale, fillMode);
 }
 
 cv::Mat BookDetectFun::fingerErase_TotalRigion(cv::Mat workImage, cv::Mat pageMask)
@@ -63,7 +65,8 @@ cv::Mat BookDetectFun::fingerErase_TotalRigion(cv::Mat workImage, cv::Mat pageMa
             if (r[x] == 0)
                 continue;
             const int b = c[x][0], g = c[x][1], rd = c[x][2];
-            p[x] = (std::abs(b - g) < 5 || std::abs(rd - g) < 22 || std::abs(rd - b) < 22) ? 255 : 0;
+            p[x]
+                = (std::abs(b - g) < 5 || std::abs(rd - g) < 22 || std::abs(rd - b) < 22) ? 255 : 0;
         }
     }
     fingerwork::erodeRect(paperMask, 7, 7, 3, 3);
@@ -148,7 +151,8 @@ cv::Mat BookDetectFun::fingerErase_TotalRigion(cv::Mat workImage, cv::Mat pageMa
 
     // Height of a full book column: the mean of the k tallest columns.
     const int k = static_cast<int>(0.1 * W);
-    std::vector<int> heights(columnHeights.begin() + regionLeft + k, columnHeights.begin() + regionRight);
+    std::vector<int> heights(columnHeights.begin() + regionLeft + k,
+                             columnHeights.begin() + regionRight);
     std::partial_sort(heights.begin(), heights.begin() + k, heights.end(), std::greater<int>());
     double sum = 0.0;
     for (int i = 0; i < k; ++i)
@@ -185,20 +189,21 @@ cv::Mat BookDetectFun::fingerErase_TotalRigion(cv::Mat workImage, cv::Mat pageMa
         to = std::min(to, cols);
         if (to <= from)
             return 1.0f;
-        return fingerErase_TotalRigionRedRatio(workImage.colRange(from, to), pageRegion.colRange(from, to));
+        return fingerErase_TotalRigionRedRatio(workImage.colRange(from, to),
+                                               pageRegion.colRange(from, to));
     };
-    const float leftShare =
-        zoneShare(regionLeft, static_cast<int>(regionLeft + 0.9 * (leftCut - regionLeft) + 1.0));
-    const float rightShare =
-        zoneShare(static_cast<int>(rightCut + 0.1 * (regionRight - rightCut)), regionRight);
+    const float leftShare
+        = zoneShare(regionLeft, static_cast<int>(regionLeft + 0.9 * (leftCut - regionLeft) + 1.0));
+    const float rightShare
+        = zoneShare(static_cast<int>(rightCut + 0.1 * (regionRight - rightCut)), regionRight);
     if (std::abs(leftCut - rightCut) < 200 || (leftShare < 0.65f && rightShare < 0.65f))
         return handMask;
 
     const int stripWidth = static_cast<int>(0.15 * (rightCut - leftCut));
-    fingerErase_TotalRigionIn(workImage, pageRegion, handMask, topLine.data(), bottomLine.data(), regionLeft, leftCut,
-                              stripWidth, true);
-    fingerErase_TotalRigionIn(workImage, pageRegion, handMask, topLine.data(), bottomLine.data(), regionRight,
-                              rightCut, stripWidth, false);
+    fingerErase_TotalRigionIn(workImage, pageRegion, handMask, topLine.data(), bottomLine.data(),
+                              regionLeft, leftCut, stripWidth, true);
+    fingerErase_TotalRigionIn(workImage, pageRegion, handMask, topLine.data(), bottomLine.data(),
+                              regionRight, rightCut, stripWidth, false);
 
     fingerwork::erodeRect(handMask, 7, 7, 3, 3);
     fingerwork::dilateRect(handMask, 7, 7, 3, 3);
@@ -207,13 +212,14 @@ cv::Mat BookDetectFun::fingerErase_TotalRigion(cv::Mat workImage, cv::Mat pageMa
     return handMask;
 }
 
-void BookDetectFun::fingerErase_TotalRigionIn(cv::Mat workImage, cv::Mat pageRegion, cv::Mat handMask, int *topLine,
-                                              int *bottomLine, int outerColumn, int cutColumn, int stripWidth,
+void BookDetectFun::fingerErase_TotalRigionIn(cv::Mat workImage, cv::Mat pageRegion,
+                                              cv::Mat handMask, int *topLine, int *bottomLine,
+                                              int outerColumn, int cutColumn, int stripWidth,
                                               bool leftSide)
 {
     const int rows = pageRegion.rows;
     const int cols = pageRegion.cols;
-    const auto columns = [&](int a, int b) {   // [a, b) clipped to the picture
+    const auto columns = [&](int a, int b) { // [a, b) clipped to the picture
         return cv::Range(std::clamp(a, 0, cols), std::clamp(b, 0, cols));
     };
     // Column where a page line jumps by more than 50 rows within five columns of the cut.
@@ -229,7 +235,8 @@ void BookDetectFun::fingerErase_TotalRigionIn(cv::Mat workImage, cv::Mat pageReg
         }
         return cutColumn;
     };
-    const auto between = [&](int xc) { return leftSide ? columns(xc, cutColumn) : columns(cutColumn, xc); };
+    const auto between
+        = [&](int xc) { return leftSide ? columns(xc, cutColumn) : columns(cutColumn, xc); };
 
     const int w = static_cast<int>(0.3 * std::abs(cutColumn - outerColumn));
     int xc = cutColumn;
@@ -250,7 +257,8 @@ void BookDetectFun::fingerErase_TotalRigionIn(cv::Mat workImage, cv::Mat pageReg
     }
 
     // The hand zone between the outer bound and the cut.
-    const cv::Range zone = leftSide ? columns(outerColumn, cutColumn) : columns(cutColumn, outerColumn);
+    const cv::Range zone
+        = leftSide ? columns(outerColumn, cutColumn) : columns(cutColumn, outerColumn);
     if (zone.end > zone.start)
         pageRegion.colRange(zone).copyTo(handMask.colRange(zone));
 
@@ -259,7 +267,8 @@ void BookDetectFun::fingerErase_TotalRigionIn(cv::Mat workImage, cv::Mat pageReg
         return;
     const int stripTop = std::clamp(topLine[xc], 0, rows);
     const int stripEnd = std::clamp(bottomLine[xb], 0, rows);
-    const cv::Range strip = leftSide ? columns(cutColumn, cutColumn + stripWidth) : columns(cutColumn - stripWidth, cutColumn);
+    const cv::Range strip = leftSide ? columns(cutColumn, cutColumn + stripWidth)
+                                     : columns(cutColumn - stripWidth, cutColumn);
     if (stripEnd <= stripTop || strip.end <= strip.start)
         return;
     for (int y = stripTop; y < stripEnd; ++y) {

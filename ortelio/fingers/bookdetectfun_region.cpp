@@ -15,7 +15,10 @@ class LabelTable
 {
 public:
     LabelTable(PointFUN &pointFun, int rows, int cols)
-        : pointFun_(pointFun), rows_(rows), cols_(cols), table_(pointFun.Init2intPT(rows, cols, 0))
+        : pointFun_(pointFun)
+        , rows_(rows)
+        , cols_(cols)
+        , table_(pointFun.Init2intPT(rows, cols, 0))
     {
     }
     ~LabelTable() { pointFun_.Release2PT(rows_, cols_, table_); }
@@ -62,10 +65,11 @@ cv::Mat BookDetectFun::fingerErase_RigionDetect(cv::Mat candidateMask, cv::Rotat
 
     // Deskew in place: the book box becomes upright.
     cv::Mat rotation;
-    cv::getRotationMatrix2D(cv::Point2f(rec.centerX, rec.centerY), rec.angle, 1.0).convertTo(rotation, CV_32F);
+    cv::getRotationMatrix2D(cv::Point2f(rec.centerX, rec.centerY), rec.angle, 1.0)
+        .convertTo(rotation, CV_32F);
     cv::Mat deskewed;
-    cv::warpAffine(candidateMask, deskewed, rotation, candidateMask.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                   cv::Scalar(0));
+    cv::warpAffine(candidateMask, deskewed, rotation, candidateMask.size(), cv::INTER_LINEAR,
+                   cv::BORDER_CONSTANT, cv::Scalar(0));
     deskewed.copyTo(candidateMask);
 
     cv::Mat regionMask = cv::Mat::zeros(candidateMask.size(), CV_8UC1);
@@ -98,7 +102,8 @@ cv::Mat BookDetectFun::fingerErase_RigionDetect(cv::Mat candidateMask, cv::Rotat
     const int n = static_cast<int>(regions.size());
     candidateMask.setTo(0);
     for (int k = 0; k < n; ++k)
-        cv::drawContours(candidateMask, regions, k, cv::Scalar(std::min(k + 1, 255)), cv::FILLED, cv::LINE_8);
+        cv::drawContours(candidateMask, regions, k, cv::Scalar(std::min(k + 1, 255)), cv::FILLED,
+                         cv::LINE_8);
     LabelTable labelColumnCounts(pointFun, n + 1, cols);
     for (int y = 0; y < rows; ++y) {
         const uchar *v = candidateMask.ptr<uchar>(y);
@@ -107,7 +112,8 @@ cv::Mat BookDetectFun::fingerErase_RigionDetect(cv::Mat candidateMask, cv::Rotat
                 ++labelColumnCounts[v[x]][x];
     }
 
-    const std::vector<std::vector<cv::Point>> stripRegions = imageDellFun1.getCountour(regionMask.clone());
+    const std::vector<std::vector<cv::Point>> stripRegions
+        = imageDellFun1.getCountour(regionMask.clone());
     for (const std::vector<cv::Point> &contour : stripRegions) {
         const cv::RotatedRect box = RotatedBox::minAreaRect(contour);
         cv::Point2f corners2f[4];
@@ -126,16 +132,20 @@ cv::Mat BookDetectFun::fingerErase_RigionDetect(cv::Mat candidateMask, cv::Rotat
             if (static_cast<float>(corners[0].x) > rec.centerX) {
                 if (maxX >= rec.left + rec.width - 10) {
                     const int label = getFingerContourIndex(candidateMask, contour, 0, 0, n + 1);
-                    if (label >= 1 && label <= n && rec.left + rec.width < cols &&
-                        handColumns(labelColumnCounts, label, rec.left + rec.width, cols, rec.height) > 25) {
+                    if (label >= 1 && label <= n && rec.left + rec.width < cols
+                        && handColumns(labelColumnCounts, label, rec.left + rec.width, cols,
+                                       rec.height)
+                            > 25) {
                         fingerSides[1] = true;
                         keep = true;
                     }
                 }
             } else if (minX <= rec.left + 10) {
                 const int label = getFingerContourIndex(candidateMask, contour, 0, 0, n + 1);
-                if (label >= 1 && label <= n && rec.left > 0 &&
-                    handColumns(labelColumnCounts, label, 0, std::min(rec.left, cols), rec.height) > 25) {
+                if (label >= 1 && label <= n && rec.left > 0
+                    && handColumns(labelColumnCounts, label, 0, std::min(rec.left, cols),
+                                   rec.height)
+                        > 25) {
                     fingerSides[0] = true;
                     keep = true;
                 }
@@ -151,8 +161,8 @@ cv::Mat BookDetectFun::fingerErase_RigionDetect(cv::Mat candidateMask, cv::Rotat
     return regionMask;
 }
 
-int BookDetectFun::getFingerContourIndex(cv::Mat labelImage, const std::vector<cv::Point> &contour, int offsetX,
-                                         int offsetY, int labelCount)
+int BookDetectFun::getFingerContourIndex(cv::Mat labelImage, const std::vector<cv::Point> &contour,
+                                         int offsetX, int offsetY, int labelCount)
 {
     if (labelCount < 1)
         return 0;

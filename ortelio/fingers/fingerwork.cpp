@@ -9,21 +9,24 @@ namespace fingerwork {
 WorkSize workSize(cv::Size maskSize)
 {
     if (maskSize.height <= 1000)
-        return {maskSize, 1.0f};
+        return { maskSize, 1.0f };
     const float factor = static_cast<float>(1.0 / (800.0 / maskSize.width));
-    const int rows = std::max(1, static_cast<int>(std::lround(maskSize.height * 800.0 / maskSize.width)));
-    return {cv::Size(800, rows), factor};
+    const int rows
+        = std::max(1, static_cast<int>(std::lround(maskSize.height * 800.0 / maskSize.width)));
+    return { cv::Size(800, rows), factor };
 }
 
 void erodeRect(cv::Mat img, int w, int h, int ax, int ay)
 {
-    cv::erode(img, img, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(w, h), cv::Point(ax, ay)),
+    cv::erode(img, img,
+              cv::getStructuringElement(cv::MORPH_RECT, cv::Size(w, h), cv::Point(ax, ay)),
               cv::Point(ax, ay));
 }
 
 void dilateRect(cv::Mat img, int w, int h, int ax, int ay)
 {
-    cv::dilate(img, img, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(w, h), cv::Point(ax, ay)),
+    cv::dilate(img, img,
+               cv::getStructuringElement(cv::MORPH_RECT, cv::Size(w, h), cv::Point(ax, ay)),
                cv::Point(ax, ay));
 }
 
@@ -68,7 +71,7 @@ void markContourMask(cv::Mat workImage, cv::Mat grey, cv::Mat edgeMap, bool k9z)
                 m[x] = 255;
             else if (g < 15)
                 m[x] = 0;
-            else   // R - G is not tested here
+            else // R - G is not tested here
                 m[x] = (std::abs(b - gr) > 21 || std::abs(r - b) > 21) ? 255 : 0;
         }
     }
@@ -94,7 +97,9 @@ void markProjectionMask(cv::Mat workImage, cv::Mat grey, bool k9z)
             else if (g < 15)
                 m[x] = 0;
             else
-                m[x] = (std::abs(b - gr) > 21 || std::abs(r - gr) > 21 || std::abs(r - b) > 21) ? 255 : 0;
+                m[x] = (std::abs(b - gr) > 21 || std::abs(r - gr) > 21 || std::abs(r - b) > 21)
+                    ? 255
+                    : 0;
         }
     }
 }

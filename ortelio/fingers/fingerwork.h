@@ -22,7 +22,7 @@ WorkSize workSize(cv::Size maskSize);
 // One erosion / dilation in place with a w x h rectangle anchored at (ax, ay).
 void erodeRect(cv::Mat img, int w, int h, int ax, int ay);
 void dilateRect(cv::Mat img, int w, int h, int ax, int ay);
-void erodeRect(cv::Mat img, int w, int h);   // anchor at the centre
+void erodeRect(cv::Mat img, int w, int h); // anchor at the centre
 void dilateRect(cv::Mat img, int w, int h);
 
 // Skin: R > 30, R - G > 17, R - B > 17.
@@ -59,14 +59,14 @@ void markProjectionMask(cv::Mat workImage, cv::Mat grey, bool k9z);
 // zero box.
 inline bool usableInput(const cv::Mat &src, const cv::Mat &fingerMask)
 {
-    return !src.empty() && src.type() == CV_8UC3 && !fingerMask.empty() && fingerMask.type() == CV_8UC1;
+    return !src.empty() && src.type() == CV_8UC3 && !fingerMask.empty()
+        && fingerMask.type() == CV_8UC1;
 }
 
 // Applies scale to the six edge fields of a finger record (left .. bottom).
-template <typename Scale>
-void scaleEdges(BookRectInfo &rec, Scale scale)
+template<typename Scale> void scaleEdges(BookRectInfo &rec, Scale scale)
 {
-    for (int *v : {&rec.left, &rec.leftInner, &rec.rightInner, &rec.right, &rec.top, &rec.bottom})
+    for (int *v : { &rec.left, &rec.leftInner, &rec.rightInner, &rec.right, &rec.top, &rec.bottom })
         *v = scale(*v);
 }
 

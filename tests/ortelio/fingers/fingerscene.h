@@ -26,23 +26,23 @@ enum class Hands { None, Left, Both };
 
 struct Options
 {
-    cv::Size size{1600, 1200};
+    cv::Size size { 1600, 1200 };
     Hands hands = Hands::Both;
     bool cots = false;
     bool book = true;
     double tiltDegrees = 0.4;
-    double reach = 0.08;       // finger tips over the page edge, fraction of a page width
+    double reach = 0.08; // finger tips over the page edge, fraction of a page width
     unsigned seed = 1;
 };
 
 struct Scene
 {
-    cv::Mat photo;       // 8-bit BGR
-    cv::Mat book;        // 255 on the book (under the hands too)
-    cv::Mat hands;       // 255 on the hands and arms
-    cv::Mat fingers;     // hands over the book
-    cv::Size bookSize;   // drawn spread, pixels (along and across the spine)
-    cv::RotatedRect bookBox;   // minimum-area box of the book, zero without one
+    cv::Mat photo; // 8-bit BGR
+    cv::Mat book; // 255 on the book (under the hands too)
+    cv::Mat hands; // 255 on the hands and arms
+    cv::Mat fingers; // hands over the book
+    cv::Size bookSize; // drawn spread, pixels (along and across the spine)
+    cv::RotatedRect bookBox; // minimum-area box of the book, zero without one
 };
 
 // The spread in its own flat frame: two pages with text lines, curled into the gutter
@@ -114,21 +114,25 @@ inline void drawHand(cv::Mat &alpha, cv::Mat &cotAlpha, double edgeX, double cen
     const int shift = 4;
     // Forearm and palm.
     const double armHalf = 0.07 * bookHeight;
-    std::vector<cv::Point> arm = {P(pictureSide, centreY - armHalf * 1.1), P(palmX, centreY - armHalf),
-                                  P(palmX, centreY + armHalf), P(pictureSide, centreY + armHalf * 1.2)};
+    std::vector<cv::Point> arm
+        = { P(pictureSide, centreY - armHalf * 1.1), P(palmX, centreY - armHalf),
+            P(palmX, centreY + armHalf), P(pictureSide, centreY + armHalf * 1.2) };
     cv::fillConvexPoly(alpha, arm, cv::Scalar(255), cv::LINE_AA, shift);
-    cv::ellipse(alpha, P(palmX, centreY), cv::Size(cvRound(0.09 * pageWidth * 16), cvRound(0.1 * bookHeight * 16)),
-                0.0, 0.0, 360.0, cv::Scalar(255), cv::FILLED, cv::LINE_AA, shift);
+    cv::ellipse(alpha, P(palmX, centreY),
+                cv::Size(cvRound(0.09 * pageWidth * 16), cvRound(0.1 * bookHeight * 16)), 0.0, 0.0,
+                360.0, cv::Scalar(255), cv::FILLED, cv::LINE_AA, shift);
     // Fingers: capsules, tips rounded.
     for (int f = 0; f < 2; ++f) {
         const double y = centreY + (f == 0 ? -0.5 : 0.5) * fingerWidth;
         const int thick = std::max(2, cvRound(fingerWidth * 1.02));
-        cv::line(alpha, cv::Point(cvRound(palmX), cvRound(y)), cv::Point(cvRound(tipX - dir * fingerWidth / 2), cvRound(y)),
-                 cv::Scalar(255), thick, cv::LINE_AA);
+        cv::line(alpha, cv::Point(cvRound(palmX), cvRound(y)),
+                 cv::Point(cvRound(tipX - dir * fingerWidth / 2), cvRound(y)), cv::Scalar(255),
+                 thick, cv::LINE_AA);
         // Cots cover the tip and about as much again behind the page edge.
         const double cotStart = edgeX - dir * 0.06 * pageWidth;
-        cv::line(cotAlpha, cv::Point(cvRound(cotStart), cvRound(y)), cv::Point(cvRound(tipX - dir * fingerWidth / 2), cvRound(y)),
-                 cv::Scalar(255), thick, cv::LINE_AA);
+        cv::line(cotAlpha, cv::Point(cvRound(cotStart), cvRound(y)),
+                 cv::Point(cvRound(tipX - dir * fingerWidth / 2), cvRound(y)), cv::Scalar(255),
+                 thick, cv::LINE_AA);
     }
 }
 
@@ -153,7 +157,7 @@ inline cv::Mat finish(const cv::Mat &scene, cv::RNG &rng, double noise = 3.0)
         }
     }
     std::vector<uchar> jpeg;
-    cv::imencode(".jpg", out, jpeg, {cv::IMWRITE_JPEG_QUALITY, 88});
+    cv::imencode(".jpg", out, jpeg, { cv::IMWRITE_JPEG_QUALITY, 88 });
     return cv::imdecode(jpeg, cv::IMREAD_COLOR);
 }
 
@@ -170,7 +174,7 @@ inline Scene render(const Options &o)
         cv::resize(blotch, blotch, size, 0, 0, cv::INTER_CUBIC);
         cv::Mat grey;
         blotch.convertTo(grey, CV_8U, 1.0, kBase[1]);
-        cv::merge(std::vector<cv::Mat>{grey, grey, grey}, scene);
+        cv::merge(std::vector<cv::Mat> { grey, grey, grey }, scene);
     }
     s.book = cv::Mat::zeros(size, CV_8UC1);
     s.hands = cv::Mat::zeros(size, CV_8UC1);
@@ -181,22 +185,24 @@ inline Scene render(const Options &o)
     const cv::Point2f centre(size.width * 0.5f, size.height * 0.52f);
     // Corners of the spread: tilted, and the far (top) edge a little narrower.
     const double a = o.tiltDegrees * CV_PI / 180.0;
-    const auto corner = [&](double u, double v) {   // u, v in [-0.5, 0.5]
+    const auto corner = [&](double u, double v) { // u, v in [-0.5, 0.5]
         const double keystone = 1.0 - 0.008 * (0.5 - v);
         const double x = u * bookWidth * keystone;
         const double y = v * bookHeight;
         return cv::Point2f(static_cast<float>(centre.x + x * std::cos(a) - y * std::sin(a)),
                            static_cast<float>(centre.y + x * std::sin(a) + y * std::cos(a)));
     };
-    const cv::Point2f quad[4] = {corner(-0.5, -0.5), corner(0.5, -0.5), corner(0.5, 0.5), corner(-0.5, 0.5)};
+    const cv::Point2f quad[4]
+        = { corner(-0.5, -0.5), corner(0.5, -0.5), corner(0.5, 0.5), corner(-0.5, 0.5) };
     if (o.book) {
         const cv::Size flat(std::max(8, cvRound(bookWidth)), std::max(8, cvRound(bookHeight)));
         cv::Mat flatMask;
         const cv::Mat pages = spread(flat, rng, flatMask);
-        const cv::Point2f from[4] = {{0.0f, 0.0f},
-                                     {static_cast<float>(flat.width), 0.0f},
-                                     {static_cast<float>(flat.width), static_cast<float>(flat.height)},
-                                     {0.0f, static_cast<float>(flat.height)}};
+        const cv::Point2f from[4]
+            = { { 0.0f, 0.0f },
+                { static_cast<float>(flat.width), 0.0f },
+                { static_cast<float>(flat.width), static_cast<float>(flat.height) },
+                { 0.0f, static_cast<float>(flat.height) } };
         const cv::Mat M = cv::getPerspectiveTransform(from, quad);
         cv::Mat warped, alpha;
         cv::warpPerspective(pages, warped, M, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
@@ -205,9 +211,10 @@ inline Scene render(const Options &o)
         s.book = alpha > 127;
         std::vector<std::vector<cv::Point>> outline;
         cv::findContours(s.book, outline, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
-        const auto largest = std::max_element(outline.begin(), outline.end(), [](const auto &a, const auto &b) {
-            return cv::contourArea(a) < cv::contourArea(b);
-        });
+        const auto largest
+            = std::max_element(outline.begin(), outline.end(), [](const auto &a, const auto &b) {
+                  return cv::contourArea(a) < cv::contourArea(b);
+              });
         if (largest != outline.end())
             s.bookBox = cv::minAreaRect(*largest);
     }
@@ -216,7 +223,7 @@ inline Scene render(const Options &o)
         cv::Mat alpha = cv::Mat::zeros(size, CV_8UC1);
         cv::Mat cotAlpha = cv::Mat::zeros(size, CV_8UC1);
         const double pageWidth = bookWidth / 2;
-        const auto edgeAt = [&](int side, double v) {   // x of the left / right page edge at v
+        const auto edgeAt = [&](int side, double v) { // x of the left / right page edge at v
             const cv::Point2f p0 = side == 0 ? quad[0] : quad[1];
             const cv::Point2f p1 = side == 0 ? quad[3] : quad[2];
             return cv::Point2f(p0.x + static_cast<float>((v + 0.5) * (p1.x - p0.x)),
@@ -252,12 +259,12 @@ inline Scene render(const Options &o)
         paint(kCot, cotAlpha);
         // Ribbed cots: darker ridges across the finger give the tips their edges.
         if (o.cots) {
-            cv::Mat ribs = cv::Mat::zeros(size, CV_8UC1);   // within roi, as the cots
+            cv::Mat ribs = cv::Mat::zeros(size, CV_8UC1); // within roi, as the cots
             const int pitch = std::max(4, cvRound(0.012 * bookHeight));
             const cv::Rect cotBox = cv::boundingRect(cotAlpha);
             for (int x = cotBox.x; x < cotBox.x + cotBox.width; x += pitch)
-                cv::line(ribs, cv::Point(x, cotBox.y), cv::Point(x, cotBox.y + cotBox.height), cv::Scalar(255),
-                         std::max(1, pitch / 3), cv::LINE_AA);
+                cv::line(ribs, cv::Point(x, cotBox.y), cv::Point(x, cotBox.y + cotBox.height),
+                         cv::Scalar(255), std::max(1, pitch / 3), cv::LINE_AA);
             cv::min(ribs, cotAlpha, ribs);
             paint(kCot * 0.62, ribs);
         }

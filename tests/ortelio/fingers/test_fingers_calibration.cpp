@@ -9,7 +9,7 @@ namespace {
 
 std::unique_ptr<BookDetectFun> make()
 {
-    return std::make_unique<BookDetectFun>();   // 160 KB of tables: not on the stack
+    return std::make_unique<BookDetectFun>(); // 160 KB of tables: not on the stack
 }
 
 TEST(BookCalibration, StartsZeroed)

@@ -20,10 +20,14 @@ enum class Detector { Cot, CotK9Z, Bare, BareK9Z };
 const char *name(Detector d)
 {
     switch (d) {
-    case Detector::Cot: return "Cot";
-    case Detector::CotK9Z: return "CotK9Z";
-    case Detector::Bare: return "Bare";
-    case Detector::BareK9Z: return "BareK9Z";
+    case Detector::Cot:
+        return "Cot";
+    case Detector::CotK9Z:
+        return "CotK9Z";
+    case Detector::Bare:
+        return "Bare";
+    case Detector::BareK9Z:
+        return "BareK9Z";
     }
     return "";
 }
@@ -33,14 +37,18 @@ bool usesCots(Detector d)
     return d == Detector::Cot || d == Detector::CotK9Z;
 }
 
-cv::RotatedRect detect(BookDetectFun &fun, Detector d, cv::Mat src, cv::Mat small, cv::Mat mask, float scale,
-                       int fill)
+cv::RotatedRect detect(BookDetectFun &fun, Detector d, cv::Mat src, cv::Mat small, cv::Mat mask,
+                       float scale, int fill)
 {
     switch (d) {
-    case Detector::Cot: return fun.detectFingerCot(src, small, mask, scale, fill);
-    case Detector::CotK9Z: return fun.detectFingerCot_K9Z(src, small, mask, scale, fill);
-    case Detector::Bare: return fun.detectFinger(src, small, mask, scale, fill);
-    case Detector::BareK9Z: return fun.detectFinger_K9Z(src, small, mask, scale, fill);
+    case Detector::Cot:
+        return fun.detectFingerCot(src, small, mask, scale, fill);
+    case Detector::CotK9Z:
+        return fun.detectFingerCot_K9Z(src, small, mask, scale, fill);
+    case Detector::Bare:
+        return fun.detectFinger(src, small, mask, scale, fill);
+    case Detector::BareK9Z:
+        return fun.detectFinger_K9Z(src, small, mask, scale, fill);
     }
     return {};
 }
@@ -50,8 +58,9 @@ const fingerscene::Scene &scene(const fingerscene::Options &o)
 {
     using Key = std::tuple<int, int, int, bool, bool, double, double, unsigned>;
     static std::map<Key, fingerscene::Scene> cache;
-    const Key key{o.size.width, o.size.height, static_cast<int>(o.hands), o.cots, o.book, o.tiltDegrees, o.reach,
-                  o.seed};
+    const Key key { o.size.width, o.size.height, static_cast<int>(o.hands),
+                    o.cots,       o.book,        o.tiltDegrees,
+                    o.reach,      o.seed };
     auto it = cache.find(key);
     if (it == cache.end())
         it = cache.emplace(key, fingerscene::render(o)).first;
@@ -60,9 +69,9 @@ const fingerscene::Scene &scene(const fingerscene::Options &o)
 
 struct Outcome
 {
-    cv::Mat src;     // the photo after the call
-    cv::Mat small;   // the mask-sized picture after the call
-    cv::Mat mask;    // fingerMask
+    cv::Mat src; // the photo after the call
+    cv::Mat small; // the mask-sized picture after the call
+    cv::Mat mask; // fingerMask
     cv::RotatedRect box;
     float maskScale;
 };
@@ -91,8 +100,8 @@ struct Upright
 Upright upright(const cv::RotatedRect &b)
 {
     if (b.angle < -45.0f)
-        return {b.center, b.size.height, b.size.width, b.angle + 90.0f};
-    return {b.center, b.size.width, b.size.height, b.angle};
+        return { b.center, b.size.height, b.size.width, b.angle + 90.0f };
+    return { b.center, b.size.width, b.size.height, b.angle };
 }
 
 cv::Mat resized(const cv::Mat &mask, cv::Size size)
@@ -156,8 +165,8 @@ cv::Mat distanceBand(const cv::Mat &mask, cv::Size size, double working, double 
 }
 
 // Checks one picture after the fill against the scene; working: working columns of the run.
-void checkFilled(const std::string &what, const cv::Mat &before, const cv::Mat &after, const fingerscene::Scene &s,
-                 double working)
+void checkFilled(const std::string &what, const cv::Mat &before, const cv::Mat &after,
+                 const fingerscene::Scene &s, double working)
 {
     SCOPED_TRACE(what);
     const cv::Size size = after.size();
@@ -214,10 +223,10 @@ TEST_P(DetectorTable, FindsBookAndPaintsFingersOut)
     const fingerscene::Scene &s = scene(o);
     cv::Mat small;
     cv::resize(s.photo, small, sz.mask, 0, 0, cv::INTER_LINEAR);
-    const double working = sz.mask.height > 1000 ? 800.0 : sz.mask.width;   // working columns
+    const double working = sz.mask.height > 1000 ? 800.0 : sz.mask.width; // working columns
 
-    for (Detector d : cots ? std::vector<Detector>{Detector::Cot, Detector::CotK9Z}
-                           : std::vector<Detector>{Detector::Bare, Detector::BareK9Z}) {
+    for (Detector d : cots ? std::vector<Detector> { Detector::Cot, Detector::CotK9Z }
+                           : std::vector<Detector> { Detector::Bare, Detector::BareK9Z }) {
         SCOPED_TRACE(name(d));
         const Outcome r = run(d, s.photo, sz.mask);
         dump(std::string(name(d)) + sz.name, r);
@@ -239,8 +248,8 @@ TEST_P(DetectorTable, FindsBookAndPaintsFingersOut)
         cv::warpAffine(truth, truth, cv::getRotationMatrix2D(got.centre, got.angle, 1.0), sz.mask,
                        cv::INTER_NEAREST);
         const cv::Mat found = r.mask > 127;
-        const double iou =
-            static_cast<double>(cv::countNonZero(found & truth)) / std::max(1, cv::countNonZero(found | truth));
+        const double iou = static_cast<double>(cv::countNonZero(found & truth))
+            / std::max(1, cv::countNonZero(found | truth));
         EXPECT_GE(iou, 0.5);
 
         checkFilled("smallImage", small, r.small, s, working);
@@ -253,7 +262,8 @@ std::string tableName(const ::testing::TestParamInfo<std::tuple<bool, Size>> &in
     return std::string(std::get<0>(info.param) ? "Cots" : "Bare") + std::get<1>(info.param).name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Fingers, DetectorTable, ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kSizes)),
+INSTANTIATE_TEST_SUITE_P(Fingers, DetectorTable,
+                         ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kSizes)),
                          tableName);
 
 // Scenes without fingers over the book: nothing is painted, the mask stays empty.
@@ -347,7 +357,7 @@ TEST_P(QuietScenes, BadInput)
     }
     {
         SCOPED_TRACE("no book: zero box");
-        const Outcome r = run(d, empty.photo, {800, 600});
+        const Outcome r = run(d, empty.photo, { 800, 600 });
         EXPECT_EQ(r.box.size.width * r.box.size.height, 0.0f);
     }
     {
@@ -372,7 +382,8 @@ std::string detectorName(const ::testing::TestParamInfo<Detector> &info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fingers, QuietScenes,
-                         ::testing::Values(Detector::Cot, Detector::CotK9Z, Detector::Bare, Detector::BareK9Z),
+                         ::testing::Values(Detector::Cot, Detector::CotK9Z, Detector::Bare,
+                                           Detector::BareK9Z),
                          detectorName);
 
 } // namespace

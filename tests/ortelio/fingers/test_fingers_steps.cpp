@@ -21,7 +21,7 @@ cv::RotatedRect uprightBox(cv::Point2f centre, float width, float height)
     return cv::RotatedRect(centre, cv::Size2f(height, width), -90.0f);
 }
 
-// --- region search ------------------------------------------------------------------------
+// --- region search ---
 
 TEST(FingerRegion, BoxAngleAndSizes)
 {
@@ -43,9 +43,10 @@ TEST(FingerRegion, BoxAngleAndSizes)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.angle);
         cv::Mat candidate = cv::Mat::zeros(400, 600, CV_8UC1);
-        BookRectInfo rec{};
-        bool sides[2] = {false, false};
-        f->fingerErase_RigionDetect(candidate, cv::RotatedRect({300, 200}, {300, 400}, c.angle), &rec, sides);
+        BookRectInfo rec {};
+        bool sides[2] = { false, false };
+        f->fingerErase_RigionDetect(candidate, cv::RotatedRect({ 300, 200 }, { 300, 400 }, c.angle),
+                                    &rec, sides);
         EXPECT_EQ(rec.angle, c.wantAngle);
         EXPECT_EQ(rec.width, c.wantWidth);
         EXPECT_EQ(rec.height, c.wantHeight);
@@ -72,10 +73,12 @@ TEST_P(HandRegions, KeptOnlyWhenLargeAndContinuingOutside)
     const HandCase c = GetParam();
     const auto f = make();
     cv::Mat candidate = cv::Mat::zeros(400, 600, CV_8UC1);
-    candidate(cv::Rect(100 - c.outsideColumns, 180, c.outsideColumns + c.insideColumns, c.rows)).setTo(255);
-    BookRectInfo rec{};
-    bool sides[2] = {false, false};
-    const cv::Mat region = f->fingerErase_RigionDetect(candidate, uprightBox({300, 200}, 400, 300), &rec, sides);
+    candidate(cv::Rect(100 - c.outsideColumns, 180, c.outsideColumns + c.insideColumns, c.rows))
+        .setTo(255);
+    BookRectInfo rec {};
+    bool sides[2] = { false, false };
+    const cv::Mat region
+        = f->fingerErase_RigionDetect(candidate, uprightBox({ 300, 200 }, 400, 300), &rec, sides);
     EXPECT_EQ(rec.left, 100);
     EXPECT_EQ(rec.leftInner, 160);
     EXPECT_EQ(rec.top, 80);
@@ -100,16 +103,19 @@ const HandCase kHands[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Fingers, HandRegions, ::testing::ValuesIn(kHands),
-                         [](const ::testing::TestParamInfo<HandCase> &i) { return std::string(i.param.what); });
+                         [](const ::testing::TestParamInfo<HandCase> &i) {
+                             return std::string(i.param.what);
+                         });
 
 TEST(FingerRegion, RightSideUsesLeftPlusWidth)
 {
     const auto f = make();
     cv::Mat candidate = cv::Mat::zeros(400, 600, CV_8UC1);
-    candidate(cv::Rect(470, 180, 70, 40)).setTo(255);   // book edge at 500, 40 columns beyond
-    BookRectInfo rec{};
-    bool sides[2] = {false, false};
-    const cv::Mat region = f->fingerErase_RigionDetect(candidate, uprightBox({300, 200}, 400, 300), &rec, sides);
+    candidate(cv::Rect(470, 180, 70, 40)).setTo(255); // book edge at 500, 40 columns beyond
+    BookRectInfo rec {};
+    bool sides[2] = { false, false };
+    const cv::Mat region
+        = f->fingerErase_RigionDetect(candidate, uprightBox({ 300, 200 }, 400, 300), &rec, sides);
     EXPECT_FALSE(sides[0]);
     EXPECT_TRUE(sides[1]);
     EXPECT_EQ(cv::boundingRect(region), cv::Rect(470, 180, 30, 40));
@@ -152,7 +158,7 @@ TEST(FingerRegion, ContourLabel)
     EXPECT_EQ(f->getFingerContourIndex(labels, contour, 0, 0, 0), 0);
 }
 
-// --- filling -------------------------------------------------------------------------------
+// --- filling ---
 
 TEST(FingerFill, RampStartsAtFirstColourAndStopsOneStepShort)
 {
@@ -160,7 +166,7 @@ TEST(FingerFill, RampStartsAtFirstColourAndStopsOneStepShort)
     cv::Mat image(100, 60, CV_8UC3, cv::Scalar(7, 7, 7));
     image.at<cv::Vec3b>(20, 30) = cv::Vec3b(0, 0, 0);
     image.at<cv::Vec3b>(70, 30) = cv::Vec3b(100, 50, 200);
-    BookRectInfo rec{};
+    BookRectInfo rec {};
     rec.centerX = 30.0f;
     rec.centerY = 50.0f;
     std::vector<cv::Point> points;
@@ -169,12 +175,12 @@ TEST(FingerFill, RampStartsAtFirstColourAndStopsOneStepShort)
     // step = (c2 - c1) / 50, so it ends one step short of c2.
     ASSERT_EQ(points.size(), 50u);
     EXPECT_EQ(points.front(), cv::Point(30, 20));
-    EXPECT_EQ(points.back(), cv::Point(30, 68));   // the length carries a 0.00001 bias
+    EXPECT_EQ(points.back(), cv::Point(30, 68)); // the length carries a 0.00001 bias
     int previous = -1;
     for (int r = 20; r <= 68; ++r) {
         const cv::Vec3b v = image.at<cv::Vec3b>(r, 30);
         if (v == cv::Vec3b(7, 7, 7))
-            continue;   // a step that fell on the row before
+            continue; // a step that fell on the row before
         const int i = v[1];
         EXPECT_EQ(v, cv::Vec3b(2 * i, i, 4 * i)) << r;
         EXPECT_GT(i, previous) << r;
@@ -188,7 +194,7 @@ TEST(FingerFill, RampStartsAtFirstColourAndStopsOneStepShort)
     first.at<cv::Vec3b>(70, 30) = cv::Vec3b(40, 40, 40);
     points.clear();
     f->interpolationY(first, 50, 30, 20, 70, rec, &points);
-    EXPECT_EQ(first.at<cv::Vec3b>(20, 30), cv::Vec3b(40, 40, 40));   // flat ramp at c1
+    EXPECT_EQ(first.at<cv::Vec3b>(20, 30), cv::Vec3b(40, 40, 40)); // flat ramp at c1
     EXPECT_EQ(first.at<cv::Vec3b>(50, 30), cv::Vec3b(40, 40, 40));
 
     // Nothing for an empty span or picture; positions beyond the picture land on row 3.
@@ -224,7 +230,7 @@ TEST(FingerFill, SofteningBoxLimits)
     // clang-format on
     for (const Case &c : cases) {
         cv::Mat image = pattern.clone();
-        f->finderBoderSmooth(image, {cv::Point(c.minX, c.minY), cv::Point(c.maxX, c.maxY)});
+        f->finderBoderSmooth(image, { cv::Point(c.minX, c.minY), cv::Point(c.maxX, c.maxY) });
         EXPECT_EQ(cv::norm(image, pattern, cv::NORM_INF) > 0, c.softened) << c.maxX - c.minX;
     }
     cv::Mat image = pattern.clone();
@@ -239,9 +245,9 @@ TEST(FingerFill, TailsMirror)
     cv::Mat noise(400, 600, CV_8UC3);
     cv::randu(noise, 0, 255);
     cv::Mat region = cv::Mat::zeros(400, 600, CV_8UC1);
-    region(cv::Rect(100, 190, 20, 10)).setTo(255);   // left book edge 100
-    region(cv::Rect(480, 190, 20, 10)).setTo(255);   // right book edge 500 (one past)
-    BookRectInfo rec{};
+    region(cv::Rect(100, 190, 20, 10)).setTo(255); // left book edge 100
+    region(cv::Rect(480, 190, 20, 10)).setTo(255); // right book edge 500 (one past)
+    BookRectInfo rec {};
     rec.left = 100;
     rec.leftInner = 160;
     rec.rightInner = 440;
@@ -252,12 +258,13 @@ TEST(FingerFill, TailsMirror)
     rec.centerY = 200.0f;
     const auto paintedColumns = [&](bool left) {
         cv::Mat image = noise.clone();
-        bool sides[2] = {left, !left};
+        bool sides[2] = { left, !left };
         f->fingerErase_RigionFill(image, region, rec, 1.0f, sides);
         cv::Mat diff;
         cv::absdiff(image, noise, diff);
         cv::Mat any;
-        cv::reduce(diff.reshape(1, diff.rows * diff.cols).reshape(3, diff.rows), any, 0, cv::REDUCE_MAX);
+        cv::reduce(diff.reshape(1, diff.rows * diff.cols).reshape(3, diff.rows), any, 0,
+                   cv::REDUCE_MAX);
         int count = 0;
         for (int x = 0; x < any.cols; ++x)
             count += any.at<cv::Vec3b>(0, x) != cv::Vec3b(0, 0, 0);
@@ -269,7 +276,7 @@ TEST(FingerFill, TailsMirror)
     EXPECT_NEAR(right, left, 1);
 }
 
-// --- projection steps --------------------------------------------------------------------
+// --- projection steps ---
 
 // A dark picture with a book block and, at mid-height, hand blocks of the given widths
 // beside it (skin-coloured, or a neutral sleeve on the left).
@@ -284,9 +291,11 @@ HandsPicture handsPicture(int leftColumns, bool leftSkin, int bookColumns, int r
     HandsPicture p;
     p.work = cv::Mat(400, 800, CV_8UC3, cv::Scalar(20, 20, 20));
     const int x0 = 50;
-    p.work(cv::Rect(x0, 180, leftColumns, 40)).setTo(leftSkin ? cv::Scalar(130, 160, 220) : cv::Scalar(150, 150, 150));
+    p.work(cv::Rect(x0, 180, leftColumns, 40))
+        .setTo(leftSkin ? cv::Scalar(130, 160, 220) : cv::Scalar(150, 150, 150));
     p.work(cv::Rect(x0 + leftColumns, 50, bookColumns, 300)).setTo(cv::Scalar(220, 225, 230));
-    p.work(cv::Rect(x0 + leftColumns + bookColumns, 180, rightColumns, 40)).setTo(cv::Scalar(130, 160, 220));
+    p.work(cv::Rect(x0 + leftColumns + bookColumns, 180, rightColumns, 40))
+        .setTo(cv::Scalar(130, 160, 220));
     cv::cvtColor(p.work, p.mask, cv::COLOR_BGR2GRAY);
     p.mask = p.mask > 55;
     return p;
@@ -295,7 +304,7 @@ HandsPicture handsPicture(int leftColumns, bool leftSkin, int bookColumns, int r
 TEST(HandZones, RegionWidth)
 {
     const auto f = make();
-    for (int width : {29, 30}) {
+    for (int width : { 29, 30 }) {
         cv::Mat work(400, 800, CV_8UC3, cv::Scalar(20, 20, 20));
         work(cv::Rect(100, 50, width + 1, 300)).setTo(cv::Scalar(220, 225, 230));
         cv::Mat mask;
@@ -312,13 +321,14 @@ TEST(HandZones, RegionWidth)
 TEST(HandZones, CutsAtLeast200Apart)
 {
     const auto f = make();
-    for (int book : {200, 201}) {
+    for (int book : { 200, 201 }) {
         HandsPicture p = handsPicture(40, true, book, 40);
         const cv::Mat before = p.mask.clone();
         const cv::Mat hands = f->fingerErase_TotalRigion(p.work, p.mask);
-        const bool cut = book == 201;   // cuts at the book's first and last columns
+        const bool cut = book == 201; // cuts at the book's first and last columns
         EXPECT_EQ(cv::countNonZero(hands(cv::Rect(55, 185, 30, 30))) > 0, cut) << book;
-        EXPECT_EQ(cv::countNonZero(hands(cv::Rect(50 + 40 + book + 5, 185, 30, 30))) > 0, cut) << book;
+        EXPECT_EQ(cv::countNonZero(hands(cv::Rect(50 + 40 + book + 5, 185, 30, 30))) > 0, cut)
+            << book;
         EXPECT_EQ(cv::norm(p.mask, before, cv::NORM_INF) > 0, cut) << book;
     }
 }
@@ -326,10 +336,11 @@ TEST(HandZones, CutsAtLeast200Apart)
 TEST(HandZones, MoreThan20ThinColumns)
 {
     const auto f = make();
-    for (int sleeve : {20, 21}) {
+    for (int sleeve : { 20, 21 }) {
         HandsPicture p = handsPicture(sleeve, false, 300, 40);
         const cv::Mat hands = f->fingerErase_TotalRigion(p.work, p.mask);
-        EXPECT_EQ(cv::countNonZero(hands(cv::Rect(50, 180, sleeve, 40))) > 0, sleeve == 21) << sleeve;
+        EXPECT_EQ(cv::countNonZero(hands(cv::Rect(50, 180, sleeve, 40))) > 0, sleeve == 21)
+            << sleeve;
         EXPECT_GT(cv::countNonZero(hands(cv::Rect(50 + sleeve + 300, 180, 40, 40))), 0) << sleeve;
     }
 }
@@ -340,14 +351,14 @@ TEST(HandZones, SkinShareNeeds300Pixels)
     cv::Mat skin(30, 20, CV_8UC3, cv::Scalar(130, 160, 220));
     skin.col(0).setTo(cv::Scalar(200, 200, 200));
     cv::Mat mask = cv::Mat::zeros(30, 20, CV_8UC1);
-    mask.rowRange(0, 15).setTo(201);   // 300 pixels, 15 of them not skin
+    mask.rowRange(0, 15).setTo(201); // 300 pixels, 15 of them not skin
     EXPECT_FLOAT_EQ(f->fingerErase_TotalRigionRedRatio(skin, mask), 285.0f / 300.0f);
-    mask.at<uchar>(0, 5) = 200;        // 299
+    mask.at<uchar>(0, 5) = 200; // 299
     EXPECT_FLOAT_EQ(f->fingerErase_TotalRigionRedRatio(skin, mask), 1.0f);
     EXPECT_FLOAT_EQ(f->fingerErase_TotalRigionRedRatio(cv::Mat(), cv::Mat()), 1.0f);
 }
 
-// --- machine type 2 front end -----------------------------------------------------------
+// --- machine type 2 front end ---
 
 // A neutral picture: the colour test never passes, so the mask is the Otsu binarisation of
 // the median-filtered grey (joined with the closed edges in the contour-based twin).
@@ -392,9 +403,9 @@ TEST(K9zFrontEnd, ColourTestBelowThreshold)
     // clang-format on
     for (const Case &c : cases) {
         cv::Mat work(60, 60, CV_8UC3, cv::Scalar(10, 10, 10));
-        work.colRange(30, 60).setTo(cv::Scalar(230, 230, 230));   // Otsu well above the patch
+        work.colRange(30, 60).setTo(cv::Scalar(230, 230, 230)); // Otsu well above the patch
         work(cv::Rect(10, 10, 5, 5)).setTo(cv::Scalar(c.bgr[0], c.bgr[1], c.bgr[2]));
-        for (bool contourBased : {false, true}) {
+        for (bool contourBased : { false, true }) {
             cv::Mat grey;
             cv::cvtColor(work, grey, cv::COLOR_BGR2GRAY);
             if (contourBased)
@@ -436,23 +447,24 @@ TEST(PlainFrontEnd, GreyBands)
         fingerwork::markProjectionMask(work, projection, false);
         cv::Mat contour = grey.clone();
         fingerwork::markContourMask(work, contour, cv::Mat::zeros(grey.size(), CV_8UC1), false);
-        EXPECT_EQ(projection.at<uchar>(1, 1), c.projection) << c.bgr << " grey " << int(grey.at<uchar>(1, 1));
+        EXPECT_EQ(projection.at<uchar>(1, 1), c.projection)
+            << c.bgr << " grey " << int(grey.at<uchar>(1, 1));
         EXPECT_EQ(contour.at<uchar>(1, 1), c.contour) << c.bgr;
     }
 }
 
-// --- the contour-based detector's pieces ---------------------------------------------------
+// --- the contour-based detector's pieces ---
 
 TEST(FingerGaps, BorderRow)
 {
     const auto f = make();
     cv::Mat gap = cv::Mat::zeros(60, 80, CV_8UC1);
-    const std::vector<cv::Point> contour = {{10, 0}, {40, 0}, {40, 25}, {10, 35}};
+    const std::vector<cv::Point> contour = { { 10, 0 }, { 40, 0 }, { 40, 25 }, { 10, 35 } };
     int row = -1;
     f->getFingerTBBorder(gap, contour, cv::Rect(10, 0, 7, 36), true, true, &row);
-    EXPECT_EQ(row, -1);   // narrower than 8
+    EXPECT_EQ(row, -1); // narrower than 8
     f->getFingerTBBorder(gap, contour, cv::boundingRect(contour), true, true, &row);
-    EXPECT_EQ(row, 27);   // from below, in column 34 (7 inside the right end)
+    EXPECT_EQ(row, 27); // from below, in column 34 (7 inside the right end)
     f->getFingerTBBorder(gap, contour, cv::boundingRect(contour), false, false, &row);
     EXPECT_EQ(row, 0);
 }
@@ -461,8 +473,8 @@ TEST(FingerGaps, DominantBlobByBoundingBox)
 {
     const auto f = make();
     cv::Mat mask = cv::Mat::zeros(200, 200, CV_8UC1);
-    mask(cv::Rect(10, 10, 50, 50)).setTo(255);                                      // 2500 pixels
-    cv::line(mask, cv::Point(100, 100), cv::Point(190, 190), cv::Scalar(255), 3);   // larger box
+    mask(cv::Rect(10, 10, 50, 50)).setTo(255); // 2500 pixels
+    cv::line(mask, cv::Point(100, 100), cv::Point(190, 190), cv::Scalar(255), 3); // larger box
     const cv::RotatedRect box = f->counterDetect(mask);
     EXPECT_NEAR(box.center.x, 145.0f, 2.0f);
     EXPECT_GE(box.angle, -90.0f);
