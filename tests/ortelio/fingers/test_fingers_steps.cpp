@@ -286,12 +286,13 @@ struct HandsPicture
     cv::Mat mask;
 };
 
-HandsPicture handsPicture(int leftColumns, bool leftSkin, int bookColumns, int rightColumns)
+HandsPicture handsPicture(int leftColumns, bool leftSkin, int bookColumns, int rightColumns,
+                          int leftRows = 40)
 {
     HandsPicture p;
     p.work = cv::Mat(400, 800, CV_8UC3, cv::Scalar(20, 20, 20));
     const int x0 = 50;
-    p.work(cv::Rect(x0, 180, leftColumns, 40))
+    p.work(cv::Rect(x0, 200 - leftRows / 2, leftColumns, leftRows))
         .setTo(leftSkin ? cv::Scalar(130, 160, 220) : cv::Scalar(150, 150, 150));
     p.work(cv::Rect(x0 + leftColumns, 50, bookColumns, 300)).setTo(cv::Scalar(220, 225, 230));
     p.work(cv::Rect(x0 + leftColumns + bookColumns, 180, rightColumns, 40))
@@ -343,6 +344,17 @@ TEST(HandZones, MoreThan20ThinColumns)
             << sleeve;
         EXPECT_GT(cv::countNonZero(hands(cv::Rect(50 + sleeve + 300, 180, 40, 40))), 0) << sleeve;
     }
+}
+
+// A hand too tall for the height rule (150 of 300 rows) is thin by its skin share alone:
+// its 30 skin columns make the cut, and the hand zone taken includes the neutral sleeve.
+TEST(HandZones, SkinShareMakesTallColumnsThin)
+{
+    const auto f = make();
+    HandsPicture p = handsPicture(40, true, 300, 40, 150);
+    p.work(cv::Rect(50, 125, 10, 150)).setTo(cv::Scalar(150, 150, 150));
+    const cv::Mat hands = f->fingerErase_TotalRigion(p.work, p.mask);
+    EXPECT_GT(cv::countNonZero(hands(cv::Rect(52, 130, 6, 140))), 6 * 140 / 2);
 }
 
 TEST(HandZones, SkinShareNeeds300Pixels)
@@ -467,6 +479,20 @@ TEST(FingerGaps, BorderRow)
     EXPECT_EQ(row, 27); // from below, in column 34 (7 inside the right end)
     f->getFingerTBBorder(gap, contour, cv::boundingRect(contour), false, false, &row);
     EXPECT_EQ(row, 0);
+}
+
+// A right gap starting within the first 12 % of the columns: the right window starts at 0.
+TEST(FingerGaps, RightWindowClampedToFirstColumn)
+{
+    const auto f = make();
+    cv::Mat photo(300, 400, CV_8UC3, cv::Scalar(10, 10, 10));
+    photo(cv::Rect(5, 20, 390, 260)).setTo(cv::Scalar(225, 230, 235));
+    photo(cv::Rect(30, 20, 171, 100)).setTo(cv::Scalar(10, 10, 10));   // reaches column 200
+    cv::Mat small = photo.clone();
+    cv::Mat mask = cv::Mat::zeros(300, 400, CV_8UC1);
+    cv::RotatedRect box;
+    ASSERT_NO_THROW(box = f->detectFingerCot(photo, small, mask, 1.0f, 1));
+    EXPECT_GT(box.size.area(), 0.0f);
 }
 
 TEST(FingerGaps, DominantBlobByBoundingBox)
