@@ -32,6 +32,8 @@ struct Options
     bool book = true;
     double tiltDegrees = 0.4;
     double reach = 0.08; // finger tips over the page edge, fraction of a page width
+    double rightHandAt = -0.03; // right hand's height on the page edge, -0.5 (top) .. 0.5
+    int fingers = 2; // touching fingers per hand over the page edge
     unsigned seed = 1;
 };
 
@@ -105,7 +107,8 @@ inline void blend(cv::Mat scene, const cv::Mat &colour, const cv::Mat &alpha)
 // One hand from the picture side: forearm, palm beside the book, two touching fingers
 // pointing inward over the page edge at column edgeX. dir is +1 for the left hand.
 inline void drawHand(cv::Mat &alpha, cv::Mat &cotAlpha, double edgeX, double centreY,
-                     double bookHeight, double pageWidth, double reach, int dir, int pictureSide)
+                     double bookHeight, double pageWidth, double reach, int dir, int pictureSide,
+                     int fingers = 2)
 {
     const double fingerWidth = 0.055 * bookHeight;
     const double tipX = edgeX + dir * reach * pageWidth;
@@ -122,8 +125,8 @@ inline void drawHand(cv::Mat &alpha, cv::Mat &cotAlpha, double edgeX, double cen
                 cv::Size(cvRound(0.09 * pageWidth * 16), cvRound(0.1 * bookHeight * 16)), 0.0, 0.0,
                 360.0, cv::Scalar(255), cv::FILLED, cv::LINE_AA, shift);
     // Fingers: capsules, tips rounded.
-    for (int f = 0; f < 2; ++f) {
-        const double y = centreY + (f == 0 ? -0.5 : 0.5) * fingerWidth;
+    for (int f = 0; f < fingers; ++f) {
+        const double y = centreY + (f - 0.5 * (fingers - 1)) * fingerWidth;
         const int thick = std::max(2, cvRound(fingerWidth * 1.02));
         cv::line(alpha, cv::Point(cvRound(palmX), cvRound(y)),
                  cv::Point(cvRound(tipX - dir * fingerWidth / 2), cvRound(y)), cv::Scalar(255),
@@ -230,11 +233,11 @@ inline Scene render(const Options &o)
                                p0.y + static_cast<float>((v + 0.5) * (p1.y - p0.y)));
         };
         const cv::Point2f left = edgeAt(0, 0.04);
-        drawHand(alpha, cotAlpha, left.x, left.y, bookHeight, pageWidth, o.reach, 1, 0);
+        drawHand(alpha, cotAlpha, left.x, left.y, bookHeight, pageWidth, o.reach, 1, 0, o.fingers);
         if (o.hands == Hands::Both) {
-            const cv::Point2f right = edgeAt(1, -0.03);
+            const cv::Point2f right = edgeAt(1, o.rightHandAt);
             drawHand(alpha, cotAlpha, right.x, right.y, bookHeight, pageWidth, o.reach * 0.9, -1,
-                     size.width - 1);
+                     size.width - 1, o.fingers);
         }
         if (!o.cots)
             cotAlpha.setTo(0);

@@ -56,11 +56,10 @@ cv::RotatedRect detect(BookDetectFun &fun, Detector d, cv::Mat src, cv::Mat smal
 // Scenes are costly at camera sizes: each is drawn once per run.
 const fingerscene::Scene &scene(const fingerscene::Options &o)
 {
-    using Key = std::tuple<int, int, int, bool, bool, double, double, unsigned>;
+    using Key = std::tuple<int, int, int, bool, bool, double, double, double, int, unsigned>;
     static std::map<Key, fingerscene::Scene> cache;
-    const Key key { o.size.width, o.size.height, static_cast<int>(o.hands),
-                    o.cots,       o.book,        o.tiltDegrees,
-                    o.reach,      o.seed };
+    const Key key(o.size.width, o.size.height, static_cast<int>(o.hands), o.cots, o.book,
+                  o.tiltDegrees, o.reach, o.rightHandAt, o.fingers, o.seed);
     auto it = cache.find(key);
     if (it == cache.end())
         it = cache.emplace(key, fingerscene::render(o)).first;
@@ -315,6 +314,26 @@ TEST_P(QuietScenes, OneHand)
     cv::resize(s.photo, small, r.small.size(), 0, 0, cv::INTER_LINEAR);
     checkFilled("smallImage", small, r.small, s, 800.0);
     checkFilled("srcImage", s.photo, r.src, s, 800.0);
+}
+
+// A right hand of four fingers so high that it covers the top of the centre band: only its
+// lower corner gap is seen, which opens the right finger window as a single left gap opens
+// the left.
+TEST(CotCorners, OneRightGap)
+{
+    fingerscene::Options o;
+    o.cots = true;
+    o.seed = 9;
+    o.rightHandAt = -0.31;
+    o.fingers = 4;
+    const fingerscene::Scene &s = scene(o);
+    for (Detector d : { Detector::Cot, Detector::CotK9Z }) {
+        SCOPED_TRACE(name(d));
+        const Outcome r = run(d, s.photo, cv::Size(800, 600));
+        dump(std::string(name(d)) + "OneRightGap", r);
+        EXPECT_GT(cv::countNonZero(r.mask.colRange(400, 800)), 200);
+        EXPECT_GT(cv::countNonZero(r.mask.colRange(0, 400)), 200);
+    }
 }
 
 // Pictures the detectors cannot use: a zero box or the book box of the early exit, no

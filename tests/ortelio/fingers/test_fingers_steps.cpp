@@ -487,7 +487,7 @@ TEST(FingerGaps, RightWindowClampedToFirstColumn)
     const auto f = make();
     cv::Mat photo(300, 400, CV_8UC3, cv::Scalar(10, 10, 10));
     photo(cv::Rect(5, 20, 390, 260)).setTo(cv::Scalar(225, 230, 235));
-    photo(cv::Rect(30, 20, 171, 100)).setTo(cv::Scalar(10, 10, 10));   // reaches column 200
+    photo(cv::Rect(30, 20, 171, 100)).setTo(cv::Scalar(10, 10, 10)); // reaches column 200
     cv::Mat small = photo.clone();
     cv::Mat mask = cv::Mat::zeros(300, 400, CV_8UC1);
     cv::RotatedRect box;
