@@ -1,0 +1,142 @@
+// The book-analysis object: the calibration of each scanner model, a tangent table for the
+// laser path's tilt estimate, and the finger detectors that both book paths run.
+//
+// Caller's thread only: setMachineParam rewrites the calibration in place, and every
+// detector writes into the pictures it is given (cv::Mat headers sharing the caller's
+// pixels). The detectors keep no state between calls.
+//
+// Implemented by concern: bookdetectfun.cpp (object, calibration, mask clearing),
+// bookdetectfun_cot.cpp (contour-based detectors), bookdetectfun_innerfinger.cpp (finger
+// windows), bookdetectfun_projection.cpp (projection-based detectors),
+// bookdetectfun_region.cpp (finger regions in the book's edge strips),
+// bookdetectfun_fill.cpp (painting the regions out).
+#pragma once
+
+#include "core/imagedellfun1.h"
+#include "core/mathfun.h"
+#include "core/pointfun.h"
+
+#include <opencv2/core.hpp>
+
+#include <vector>
+
+// The finger strips of one book, handed from region detection to filling. Coordinates are
+// in the deskewed frame (the book box upright) until a detector rescales them.
+struct BookRectInfo
+{
+    float angle; // deskewing rotation in degrees
+    int width; // book width and height in the deskewed frame
+    int height;
+    int left; // first book column
+    int leftInner; // one past the left strip
+    int rightInner; // first column of the right strip
+    int right; // one past the last book column
+    int top; // rows of both strips: [top, bottom)
+    int bottom;
+    float centerX; // book box centre, the centre of the deskewing
+    float centerY;
+};
+
+class BookDetectFun
+{
+public:
+    BookDetectFun();
+    ~BookDetectFun();
+    BookDetectFun(const BookDetectFun &) = delete;
+    BookDetectFun &operator=(const BookDetectFun &) = delete;
+
+    // --- calibration ---
+    // Stores type; 0, 1 and 2 load that model's calibration, other values keep the last one.
+    // Always ends by refreshing laserPlanesF.
+    void setMachineParam(int type);
+    void calScreenToSpaceParam();
+    // Clears both masks (8-bit, at least fingerMask's size) where fingerMask is above 100.
+    void eraseBookFingerRegion(cv::Mat fingerMask, cv::Mat clearMaskA, cv::Mat clearMaskB);
+
+    // --- finger detectors ---
+    // srcImage: the photo (8-bit BGR). smallImage: the photo at fingerMask's size.
+    // fingerMask: 8-bit, allocated; its size sets the working size and it receives the
+    // finger mask (non-zero on fingers). maskScale: fingerMask's size / srcImage's size.
+    // fillMode 1 paints the fingers out of smallImage and srcImage.
+    // Returns the book box without the fingers in fingerMask coordinates, angle in [-90, 0);
+    // all zero when no book was found.
+    cv::RotatedRect detectFingerCot(cv::Mat srcImage, cv::Mat smallImage, cv::Mat fingerMask,
+                                    float maskScale, int fillMode);
+    cv::RotatedRect detectFinger(cv::Mat srcImage, cv::Mat smallImage, cv::Mat fingerMask,
+                                 float maskScale, int fillMode);
+    // Machine type 2: the same with an Otsu front end.
+    cv::RotatedRect detectFingerCot_K9Z(cv::Mat srcImage, cv::Mat smallImage, cv::Mat fingerMask,
+                                        float maskScale, int fillMode);
+    cv::RotatedRect detectFinger_K9Z(cv::Mat srcImage, cv::Mat smallImage, cv::Mat fingerMask,
+                                     float maskScale, int fillMode);
+
+    // --- steps of the contour-based detectors ---
+    // Row where the filled gap contour is first met, scanning the columns of gapRect from
+    // 7 pixels inside the chosen end; *borderRow is left alone when nothing is met.
+    void getFingerTBBorder(cv::Mat gapImage, const std::vector<cv::Point> &gapContour,
+                           cv::Rect gapRect, bool fromBottom, bool fromRight, int *borderRow);
+    // Mask (innerImage's size) of the finger reaching into a window beside the book edge.
+    cv::Mat getInnerFinger(cv::Mat innerImage, cv::Mat outerImage, bool cotColours, bool leftSide);
+    // Minimum-area box of the contour with the largest upright bounding box; zero when none.
+    cv::RotatedRect counterDetect(cv::Mat mask);
+
+    // --- finger regions and filling ---
+    // Deskews and relabels candidateMask in place; returns the deskewed finger mask of the
+    // two edge strips, fills *rectInfo and sets fingerSides[0] / [1] for fingers found.
+    cv::Mat fingerErase_RigionDetect(cv::Mat candidateMask, cv::RotatedRect bookBox,
+                                     BookRectInfo *rectInfo, bool *fingerSides);
+    // The label (1 .. labelCount-1) under most contour points; 0 under 10 % of them.
+    int getFingerContourIndex(cv::Mat labelImage, const std::vector<cv::Point> &contour,
+                              int offsetX, int offsetY, int labelCount);
+    // Paints the regions of regionMask out of image (picture frame, regionMask's size /
+    // fillScale) for the sides flagged in fingerSides.
+    void fingerErase_RigionFill(cv::Mat image, cv::Mat regionMask, BookRectInfo rectInfo,
+                                float fillScale, bool *fingerSides);
+    // One repaired column: a colour ramp of spanLength pixels along the deskewed column
+    // turned back into the picture frame; written pixels are appended to points.
+    void interpolationY(cv::Mat image, int spanLength, int column, int topRow, int bottomRow,
+                        BookRectInfo rectInfo, std::vector<cv::Point> *points);
+    // Softens the bounding box of points with a blurred copy, most at the box centre.
+    void finderBoderSmooth(cv::Mat image, const std::vector<cv::Point> &points);
+
+    // --- steps of the projection-based detectors ---
+    // Finds the hand zones beside the book, clears them from pageMask and returns their mask.
+    cv::Mat fingerErase_TotalRigion(cv::Mat workImage, cv::Mat pageMask);
+    void fingerErase_TotalRigionIn(cv::Mat workImage, cv::Mat pageRegion, cv::Mat handMask,
+                                   int *topLine, int *bottomLine, int outerColumn, int cutColumn,
+                                   int stripWidth, bool leftSide);
+    // Skin share of the pixels where mask >= 201; 1.0 for 299 pixels or fewer.
+    float fingerErase_TotalRigionRedRatio(cv::Mat image, cv::Mat mask);
+
+    // --- state ---
+    int machineType = 0; // the value last given to setMachineParam
+    cv::Mat bookImage;
+    int tanTable[20][2000]; // [i][j] = trunc(j * tan(i * 0.1 degree))
+    float laserPlanesF[4][4]; // float copy of laserPlanes
+    ImageDellFun1 imageDellFun1;
+    MathFun1 mathFun1;
+    PointFUN pointFun;
+    // Calibration, loaded as one block by setMachineParam.
+    double lineRatios[4] = {}; // laser line rows as fractions of workHeight
+    double refDepth = 0.0; // Z0
+    double fx = 0.0; // focal lengths, pixels
+    double fy = 0.0;
+    double cx = 0.0; // principal point, pixels
+    double cy = 0.0;
+    double workHeight = 0.0; // height the laser path scales its frames to
+    double workHeight2 = 0.0;
+    double coordScale = 0.0; // curve coordinates to picture coordinates
+    double distanceScale = 0.0; // factor on pixel distances
+    double laserPlanes[4][4] = {}; // A, B, C, D of A X + B Y + C Z + D = 0, camera space
+
+private:
+    enum class Variant { Plain, K9Z };
+    cv::RotatedRect detectCot(cv::Mat srcImage, cv::Mat smallImage, cv::Mat fingerMask,
+                              float maskScale, int fillMode, Variant variant);
+    cv::RotatedRect detectProjection(cv::Mat srcImage, cv::Mat smallImage, cv::Mat fingerMask,
+                                     float maskScale, int fillMode, Variant variant);
+    // Region search, finger mask, record scaling and filling shared by the four detectors.
+    cv::RotatedRect finishDetection(cv::Mat candidateMask, cv::RotatedRect bookBox,
+                                    float maskFactor, cv::Mat srcImage, cv::Mat smallImage,
+                                    cv::Mat fingerMask, float maskScale, int fillMode);
+};

@@ -1,0 +1,117 @@
+#include "fingers/fingerwork.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+
+namespace fingerwork {
+
+WorkSize workSize(cv::Size maskSize)
+{
+    if (maskSize.height <= 1000)
+        return { maskSize, 1.0f };
+    const float factor = static_cast<float>(1.0 / (800.0 / maskSize.width));
+    const int rows
+        = std::max(1, static_cast<int>(std::lround(maskSize.height * 800.0 / maskSize.width)));
+    return { cv::Size(800, rows), factor };
+}
+
+void erodeRect(cv::Mat img, int w, int h, int ax, int ay)
+{
+    cv::erode(img, img,
+              cv::getStructuringElement(cv::MORPH_RECT, cv::Size(w, h), cv::Point(ax, ay)),
+              cv::Point(ax, ay));
+}
+
+void dilateRect(cv::Mat img, int w, int h, int ax, int ay)
+{
+    cv::dilate(img, img,
+               cv::getStructuringElement(cv::MORPH_RECT, cv::Size(w, h), cv::Point(ax, ay)),
+               cv::Point(ax, ay));
+}
+
+void erodeRect(cv::Mat img, int w, int h)
+{
+    erodeRect(img, w, h, w / 2, h / 2);
+}
+
+void dilateRect(cv::Mat img, int w, int h)
+{
+    dilateRect(img, w, h, w / 2, h / 2);
+}
+
+void otsuStep(cv::Mat grey)
+{
+    cv::medianBlur(grey, grey, 3);
+    cv::Mat binary;
+    const double t = cv::threshold(grey, binary, 30, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    // On the dark base alone Otsu splits the sensor noise; nothing that dark is page.
+    if (t < kOtsuFloor)
+        cv::threshold(grey, binary, kOtsuFloor, 255, cv::THRESH_BINARY);
+    binary.copyTo(grey);
+}
+
+void markContourMask(cv::Mat workImage, cv::Mat grey, cv::Mat edgeMap, bool k9z)
+{
+    if (k9z)
+        otsuStep(grey);
+    for (int y = 0; y < grey.rows; ++y) {
+        uchar *m = grey.ptr<uchar>(y);
+        const uchar *e = edgeMap.ptr<uchar>(y);
+        const cv::Vec3b *c = workImage.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < grey.cols; ++x) {
+            if (k9z) {
+                if (m[x] != 255 && (isK9zColour(c[x]) || e[x] == 255))
+                    m[x] = 255;
+                continue;
+            }
+            const int g = m[x];
+            const int b = c[x][0], gr = c[x][1], r = c[x][2];
+            if (e[x] > 200 || g > 55)
+                m[x] = 255;
+            else if (g < 15)
+                m[x] = 0;
+            else // R - G is not tested here
+                m[x] = (std::abs(b - gr) > 21 || std::abs(r - b) > 21) ? 255 : 0;
+        }
+    }
+}
+
+void markProjectionMask(cv::Mat workImage, cv::Mat grey, bool k9z)
+{
+    if (k9z)
+        otsuStep(grey);
+    for (int y = 0; y < grey.rows; ++y) {
+        uchar *m = grey.ptr<uchar>(y);
+        const cv::Vec3b *c = workImage.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < grey.cols; ++x) {
+            if (k9z) {
+                if (m[x] != 255 && isK9zColour(c[x]))
+                    m[x] = 255;
+                continue;
+            }
+            const int g = m[x];
+            const int b = c[x][0], gr = c[x][1], r = c[x][2];
+            if (g > 55)
+                m[x] = 255;
+            else if (g < 15)
+                m[x] = 0;
+            else
+                m[x] = (std::abs(b - gr) > 21 || std::abs(r - gr) > 21 || std::abs(r - b) > 21)
+                    ? 255
+                    : 0;
+        }
+    }
+}
+
+cv::RotatedRect scaleBox(cv::RotatedRect box, float factor)
+{
+    if (box.size.width != 0.0f && box.size.height != 0.0f) {
+        box.center *= factor;
+        box.size.width *= factor;
+        box.size.height *= factor;
+    }
+    return box;
+}
+
+} // namespace fingerwork

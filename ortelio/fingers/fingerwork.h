@@ -1,0 +1,76 @@
+// Helpers shared by the finger detectors: working size, morphology with anchored
+// rectangles, the colour rules and the machine-type-2 front end.
+#pragma once
+
+#include "fingers/bookdetectfun.h"
+
+#include <opencv2/core.hpp>
+
+#include <cstdlib>
+
+namespace fingerwork {
+
+// Masks over 1000 rows are analysed at 800 columns with the rows in proportion; factor
+// takes working coordinates to mask coordinates (the same on both axes).
+struct WorkSize
+{
+    cv::Size size;
+    float factor;
+};
+WorkSize workSize(cv::Size maskSize);
+
+// One erosion / dilation in place with a w x h rectangle anchored at (ax, ay).
+void erodeRect(cv::Mat img, int w, int h, int ax, int ay);
+void dilateRect(cv::Mat img, int w, int h, int ax, int ay);
+void erodeRect(cv::Mat img, int w, int h); // anchor at the centre
+void dilateRect(cv::Mat img, int w, int h);
+
+// Skin: R > 30, R - G > 17, R - B > 17.
+inline bool isSkin(const cv::Vec3b &p)
+{
+    const int b = p[0], g = p[1], r = p[2];
+    return r > 30 && r - g > 17 && r - b > 17;
+}
+// Finger cot: R - G <= 44, G - B >= 36, R - B >= 36.
+inline bool isCot(const cv::Vec3b &p)
+{
+    const int b = p[0], g = p[1], r = p[2];
+    return r - g <= 44 && g - b >= 36 && r - b >= 36;
+}
+// Machine type 2: R at least 23 away from both G and B.
+inline bool isK9zColour(const cv::Vec3b &p)
+{
+    const int b = p[0], g = p[1], r = p[2];
+    return std::abs(r - g) >= 23 && std::abs(r - b) >= 23;
+}
+
+// Median 3 x 3, then Otsu's binarisation, in place (8-bit grey). The threshold is never
+// below kOtsuFloor, the plain rules' bound for bright pixels.
+constexpr double kOtsuFloor = 55.0;
+void otsuStep(cv::Mat grey);
+
+// The detectors' first masks, written in place over grey (the grey picture of workImage):
+// 255 on bright or coloured pixels (and, for the contour-based ones, on edgeMap's closed
+// edges), 0 on the dark neutral base. k9z selects machine type 2's Otsu front end.
+void markContourMask(cv::Mat workImage, cv::Mat grey, cv::Mat edgeMap, bool k9z);
+void markProjectionMask(cv::Mat workImage, cv::Mat grey, bool k9z);
+
+// The detectors need a BGR photo and an allocated 8-bit mask; anything else gives the
+// zero box.
+inline bool usableInput(const cv::Mat &src, const cv::Mat &fingerMask)
+{
+    return !src.empty() && src.type() == CV_8UC3 && !fingerMask.empty()
+        && fingerMask.type() == CV_8UC1;
+}
+
+// Applies scale to the six edge fields of a finger record (left .. bottom).
+template<typename Scale> void scaleEdges(BookRectInfo &rec, Scale scale)
+{
+    for (int *v : { &rec.left, &rec.leftInner, &rec.rightInner, &rec.right, &rec.top, &rec.bottom })
+        *v = scale(*v);
+}
+
+// Multiplies centre and size by factor when both sizes are non-zero.
+cv::RotatedRect scaleBox(cv::RotatedRect box, float factor);
+
+} // namespace fingerwork
