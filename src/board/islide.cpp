@@ -15,6 +15,7 @@
 
 ISlide::ISlide(QObject *parent) : QGraphicsScene(parent), m_id(createUuidString())
 {
+    qRegisterMetaType<QList<IElement *>>();
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QSize size = screen ? screen->size() : QSize(1920, 1080);
     setSceneRect(0, 0, size.width(), size.height());

@@ -6,7 +6,8 @@
 #include <QString>
 #include <QTransform>
 
-class IElement;
+#include "board/item/ielement.h"
+
 class ISceneElementFrame;
 
 // The scene of a board: Qt's items plus the ordered list of board elements placed on it.

@@ -71,6 +71,8 @@ private:
     QString m_resourceName;
 };
 
+Q_DECLARE_METATYPE(IElement *)
+
 // The element interface over the Qt item class T derives from (T is the element base that
 // instantiates it). Id, layer and lock live in item data keys 1, 25 and 24.
 template <typename T>
