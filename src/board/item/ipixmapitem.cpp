@@ -48,8 +48,7 @@ QRectF IPixmapItem::boundingRect() const
 {
     if (m_image.isNull() || m_image.size().isEmpty())
         return QRectF(QPointF(0, 0), QSizeF(m_displaySize));
-    return QRectF(QPointF(0, 0), QSizeF(m_image.size()).scaled(QSizeF(m_displaySize),
-                                                               Qt::KeepAspectRatio));
+    return QRectF(QPointF(0, 0), QSizeF(m_image.size().scaled(m_displaySize, Qt::KeepAspectRatio)));
 }
 
 void IPixmapItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
