@@ -43,6 +43,8 @@ IBoard::IBoard(ZK_IBOARD_ENUM::SceneDisplayMode mode, QWidget *parent)
     setAcceptDrops(true);
     setAttribute(Qt::WA_AcceptTouchEvents);
     viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
+    // The overlay modes follow the pointer without a press.
+    viewport()->setMouseTracking(true);
     setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
     for (Qt::GestureType g : {Qt::PanGesture, Qt::PinchGesture, Qt::SwipeGesture,
                               Qt::TapGesture, Qt::TapAndHoldGesture})
@@ -76,6 +78,8 @@ void IBoard::CreateUI()
     m_state->setFigureBackgroundColor(Qt::blue);
     m_modeManage = new IModeManage(this);
     m_toast = new ITimeMsgBox(this);
+    // The readout sits over the middle of the picture: presses go through it to the board.
+    m_toast->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_toast->hide();
     connect(m_state, &IBoardState::notifyStateChanged, this,
             [this](IBoardState::NotifyStatePropertyType type, QVariant value) {

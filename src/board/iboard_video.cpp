@@ -42,8 +42,16 @@ void IBoard::setVideoElement(QGraphicsItem *item)
 
 void IBoard::centreOnVideo()
 {
-    if (m_videoElement)
-        centerOn(m_videoElement);
+    if (!m_videoElement)
+        return;
+    centerOn(m_videoElement);
+    // The scroll bars of an unbounded scene lose precision at high zoom; the view transform
+    // takes up what they missed.
+    const QPointF target = m_videoElement->sceneBoundingRect().center();
+    const QPointF centre = viewportTransform().inverted().map(QRectF(viewport()->rect()).center());
+    if (QLineF(mapFromScene(target), QRectF(viewport()->rect()).center()).length() > 0.5)
+        translate(centre.x() - target.x(), centre.y() - target.y());
+
 }
 
 void IBoard::resizeOverlays()
