@@ -30,7 +30,8 @@ QImage frame(const QSize &size, int variant)
     p.fillRect(img.rect(), QColor(50 + variant, 44, 38));
     p.setBrush(QColor(240, 238, 230));
     p.setPen(Qt::NoPen);
-    p.drawRect(QRectF(size.width() * 0.2, size.height() * 0.1, size.width() * 0.6, size.height() * 0.8));
+    p.drawRect(
+        QRectF(size.width() * 0.2, size.height() * 0.1, size.width() * 0.6, size.height() * 0.8));
     p.end();
     QRandomGenerator rng(quint32(variant + 1));
     for (int y = 0; y < img.height(); y += 5) {
@@ -89,7 +90,7 @@ void BM_VideoFrame(benchmark::State &state)
 {
     const QSize frameSize(int(state.range(0)), int(state.range(1)));
     Host host(QSize(int(state.range(2)), int(state.range(3))));
-    const QImage frames[2] = {frame(frameSize, 0), frame(frameSize, 1)};
+    const QImage frames[2] = { frame(frameSize, 0), frame(frameSize, 1) };
     host.board->setVideoImage(frames[1]);
     settle();
     host.counter.paints = 0;
@@ -98,7 +99,8 @@ void BM_VideoFrame(benchmark::State &state)
         host.board->setVideoImage(frames[i++ & 1]);
         host.board->viewport()->repaint();
     }
-    state.counters["paints"] = benchmark::Counter(host.counter.paints, benchmark::Counter::kAvgIterations);
+    state.counters["paints"]
+        = benchmark::Counter(host.counter.paints, benchmark::Counter::kAvgIterations);
 }
 
 void BM_ElementUpdate(benchmark::State &state)
@@ -119,7 +121,8 @@ void BM_ElementUpdate(benchmark::State &state)
         element->setPos(boardSize.width() / 2 + (i++ % 8) * 7, boardSize.height() / 2);
         settle();
     }
-    state.counters["paints"] = benchmark::Counter(host.counter.paints, benchmark::Counter::kAvgIterations);
+    state.counters["paints"]
+        = benchmark::Counter(host.counter.paints, benchmark::Counter::kAvgIterations);
 }
 
 void BM_BareViewRepaint(benchmark::State &state)
@@ -127,25 +130,29 @@ void BM_BareViewRepaint(benchmark::State &state)
     const bool boardLimit = state.range(0) != 0;
     Host host(QSize(3840, 2160));
     if (!boardLimit)
-        QPixmapCache::setCacheLimit(10240);  // Qt's default
+        QPixmapCache::setCacheLimit(10240); // Qt's default
     QPixmapCache::clear();
     host.board->setVideoImage(frame(QSize(3840, 2160), 0));
     host.board->viewport()->repaint();
     host.counter.paints = 0;
     for (auto _ : state)
         host.board->viewport()->repaint(QRect(1900, 1060, 40, 40));
-    state.counters["paints"] = benchmark::Counter(host.counter.paints, benchmark::Counter::kAvgIterations);
+    state.counters["paints"]
+        = benchmark::Counter(host.counter.paints, benchmark::Counter::kAvgIterations);
     QPixmapCache::setCacheLimit(512000);
 }
 
-}  // namespace
+} // namespace
 
-BENCHMARK(BM_FrameCopy)->Args({1920, 1080})->Args({3648, 2736})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameCopy)->Args({ 1920, 1080 })->Args({ 3648, 2736 })->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VideoFrame)
-    ->Args({1920, 1080, 1920, 1080})
-    ->Args({3648, 2736, 1600, 1200})
+    ->Args({ 1920, 1080, 1920, 1080 })
+    ->Args({ 3648, 2736, 1600, 1200 })
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ElementUpdate)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ElementUpdate)
+    ->Args({ 1920, 1080 })
+    ->Args({ 3840, 2160 })
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareViewRepaint)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

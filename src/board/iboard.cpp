@@ -24,10 +24,11 @@ QPoint rounded(const QPointF &p)
     return QPoint(qRound(p.x()), qRound(p.y()));
 }
 
-}  // namespace
+} // namespace
 
 IBoard::IBoard(ZK_IBOARD_ENUM::SceneDisplayMode mode, QWidget *parent)
-    : QGraphicsView(parent), m_sceneMode(mode)
+    : QGraphicsView(parent)
+    , m_sceneMode(mode)
 {
     initKitResources();
     qRegisterMetaType<ZK_IBOARD_ENUM::ModeType>();
@@ -46,8 +47,8 @@ IBoard::IBoard(ZK_IBOARD_ENUM::SceneDisplayMode mode, QWidget *parent)
     // The overlay modes follow the pointer without a press.
     viewport()->setMouseTracking(true);
     setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
-    for (Qt::GestureType g : {Qt::PanGesture, Qt::PinchGesture, Qt::SwipeGesture,
-                              Qt::TapGesture, Qt::TapAndHoldGesture})
+    for (Qt::GestureType g : { Qt::PanGesture, Qt::PinchGesture, Qt::SwipeGesture, Qt::TapGesture,
+                               Qt::TapAndHoldGesture })
         grabGesture(g);
     // Frames at 4K repaint from cached pixmaps; a small cache makes every repaint a redraw.
     QPixmapCache::setCacheLimit(512000);
@@ -327,9 +328,9 @@ void IBoard::setSelected(QGraphicsItem *item, bool on)
     const int t = item->type();
     if (t == 65546 || t == 65547 || t == 65548 || t == 8) {
         if (ISceneElementFrame *text = sceneElementFrame())
-            text->setSelect({item}, on);
+            text->setSelect({ item }, on);
     } else {
-        elementFrame()->setSelect({item}, on);
+        elementFrame()->setSelect({ item }, on);
     }
 }
 
@@ -403,7 +404,7 @@ IBoard *IBoard::fromSlide(ISlide *slide)
 
 void IBoard::setCameraPadingMargin(int a, int b, int c, int d, int e)
 {
-    const int values[5] = {a, b, c, d, e};
+    const int values[5] = { a, b, c, d, e };
     std::copy(values, values + 5, m_margins);
 }
 

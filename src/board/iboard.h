@@ -153,13 +153,13 @@ public:
     ITimeMsgBox *toastBox() const { return m_toast; }
 
     // ---- operations without effect
-    void clearCurrentSlide() {}
-    void clearInkElements() {}
-    void zoomslideReset() {}
-    void zoomSlide(double, ISlide *) {}
-    void zoomSlideOnValidSizeChanged(const QRectF &, const QRectF &) {}
-    void setEnableMouse(bool) {}
-    void setGridItemVisable(const bool &) {}
+    void clearCurrentSlide() { }
+    void clearInkElements() { }
+    void zoomslideReset() { }
+    void zoomSlide(double, ISlide *) { }
+    void zoomSlideOnValidSizeChanged(const QRectF &, const QRectF &) { }
+    void setEnableMouse(bool) { }
+    void setGridItemVisable(const bool &) { }
     QRectF calcSceneRect(QList<QGraphicsItem *>) const { return QRectF(); }
     QPointF translateValue() const { return QPointF(0, 0); }
     void setOpenglRender(const bool &on);
@@ -194,6 +194,8 @@ protected:
 
 private:
     void onStateChanged(int type, const QVariant &value);
+    // Takes slot's item off the current slide and puts item there in its place.
+    void replaceSlideItem(QGraphicsItem *&slot, QGraphicsItem *item);
     void resizeOverlays();
     void centreOnVideo();
     bool isNavigationMode() const;
@@ -220,10 +222,10 @@ private:
     bool m_pinchFinished = false;
     double m_lastFrameWidth = 0;
     double m_lastFrameHeight = 0;
-    int m_viewRotation = 0;   // degrees, [0, 360)
-    int m_videoRotation = 0;  // degrees, [0, 360)
+    int m_viewRotation = 0; // degrees, [0, 360)
+    int m_videoRotation = 0; // degrees, [0, 360)
     ITimeMsgBox *m_toast = nullptr;
-    int m_margins[5] = {0, 0, 0, 0, 0};
+    int m_margins[5] = { 0, 0, 0, 0, 0 };
     QSizeF m_showSize;
     QSizeF m_cameraResolution = QSizeF(1920, 1080);
     QString m_zoomReadout;

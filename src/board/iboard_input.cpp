@@ -31,13 +31,13 @@ int wrapDegrees(int total)
     return ((total % 360) + 360) % 360;
 }
 
-}  // namespace
+} // namespace
 
 bool IBoard::isNavigationMode() const
 {
     const int t = modeType();
     return t == ZK_IBOARD_ENUM::MODE_SELECT || t == ZK_IBOARD_ENUM::MODE_SCANNER
-           || t == ZK_IBOARD_ENUM::MODE_DOCCAMERA;
+        || t == ZK_IBOARD_ENUM::MODE_DOCCAMERA;
 }
 
 bool IBoard::insidePicture(const QPoint &viewPos) const
@@ -108,8 +108,8 @@ void IBoard::mouseMoveEvent(QMouseEvent *event)
     if (m_pressDispatched || type == ZK_IBOARD_ENUM::MODE_SCANNER
         || type == ZK_IBOARD_ENUM::MODE_DOCCAMERA) {
         const bool pictureOnly = m_sceneMode == ZK_IBOARD_ENUM::SCENE_SCANNER
-                                 || m_sceneMode == ZK_IBOARD_ENUM::SCENE_VISUALIZER
-                                 || m_sceneMode == ZK_IBOARD_ENUM::SCENE_DOCCAMERA;
+            || m_sceneMode == ZK_IBOARD_ENUM::SCENE_VISUALIZER
+            || m_sceneMode == ZK_IBOARD_ENUM::SCENE_DOCCAMERA;
         if (!pictureOnly || insidePicture(pos)) {
             IDeviceEventArgs args(ISlidePoint(QPointF(pos)), event, kMouseDevice);
             m_modeManage->onDeviceMove(&args);
@@ -119,7 +119,7 @@ void IBoard::mouseMoveEvent(QMouseEvent *event)
     }
     const auto *doc = dynamic_cast<IDoccameraItem *>(m_doccameraItem);
     const bool pans = type == ZK_IBOARD_ENUM::MODE_SELECT
-                      || (type == ZK_IBOARD_ENUM::MODE_DOCCAMERA && (!doc || doc->doccameraMode() != 2));
+        || (type == ZK_IBOARD_ENUM::MODE_DOCCAMERA && (!doc || doc->doccameraMode() != 2));
     if (!pans) {
         event->accept();
         return;
@@ -260,7 +260,8 @@ void IBoard::showReadout()
     // No resolution (never set in practice) reads as the plain view scale.
     if (m_cameraResolution.width() > 0 && m_cameraResolution.height() > 0)
         percent = (s * m_showSize.width() / m_cameraResolution.width()
-                   + s * m_showSize.height() / m_cameraResolution.height()) * 0.5 * 100;
+                   + s * m_showSize.height() / m_cameraResolution.height())
+            * 0.5 * 100;
     else
         percent = s * 100;
     m_zoomReadout = QStringLiteral("%1%").arg(percent, 0, 'f', 0);

@@ -29,15 +29,20 @@ QSize roundedSize(const QSizeF &s)
     return QSize(qRound(s.width()), qRound(s.height()));
 }
 
-}  // namespace
+} // namespace
+
+void IBoard::replaceSlideItem(QGraphicsItem *&slot, QGraphicsItem *item)
+{
+    if (slot && m_currentSlide && slot->scene() == m_currentSlide)
+        m_currentSlide->removeItem(slot);
+    slot = item;
+    if (item && m_currentSlide)
+        m_currentSlide->addItem(item);
+}
 
 void IBoard::setVideoElement(QGraphicsItem *item)
 {
-    if (m_videoElement && m_currentSlide && m_videoElement->scene() == m_currentSlide)
-        m_currentSlide->removeItem(m_videoElement);
-    m_videoElement = item;
-    if (item && m_currentSlide)
-        m_currentSlide->addItem(item);
+    replaceSlideItem(m_videoElement, item);
 }
 
 void IBoard::centreOnVideo()
@@ -51,7 +56,6 @@ void IBoard::centreOnVideo()
     const QPointF centre = viewportTransform().inverted().map(QRectF(viewport()->rect()).center());
     if (QLineF(mapFromScene(target), QRectF(viewport()->rect()).center()).length() > 0.5)
         translate(centre.x() - target.x(), centre.y() - target.y());
-
 }
 
 void IBoard::resizeOverlays()
@@ -149,20 +153,12 @@ QImage IBoard::getVideoRectRender(double sx, double sy)
 
 void IBoard::setScannerItem(QGraphicsItem *item)
 {
-    if (m_scannerItem && m_currentSlide && m_scannerItem->scene() == m_currentSlide)
-        m_currentSlide->removeItem(m_scannerItem);
-    m_scannerItem = item;
-    if (item && m_currentSlide)
-        m_currentSlide->addItem(item);
+    replaceSlideItem(m_scannerItem, item);
 }
 
 void IBoard::setDoccameraItem(QGraphicsItem *item)
 {
-    if (m_doccameraItem && m_currentSlide && m_doccameraItem->scene() == m_currentSlide)
-        m_currentSlide->removeItem(m_doccameraItem);
-    m_doccameraItem = item;
-    if (item && m_currentSlide)
-        m_currentSlide->addItem(item);
+    replaceSlideItem(m_doccameraItem, item);
 }
 
 void IBoard::setScannerSize(const QSize &size)
@@ -240,7 +236,7 @@ void IBoard::setSmallCamera(const bool &on, QImage frame)
             IPictureElemnt *pip = m_smallCamera;
             pip->hide();
             if (m_currentSlide && m_currentSlide->contains(pip))
-                m_currentSlide->remove(pip, false);  // forgets m_smallCamera
+                m_currentSlide->remove(pip, false); // forgets m_smallCamera
             m_smallCamera = nullptr;
             // Nothing reuses it; a locked one stays on the slide, which then owns it.
             if (!pip->scene())
@@ -254,8 +250,9 @@ void IBoard::setSmallCamera(const bool &on, QImage frame)
         scalex(1 / scaleValue(), true);
         QPointF centre(0, 0);
         if (m_videoElement)
-            centre = m_videoElement->pos() + QPointF(m_videoElement->boundingRect().width() / 2,
-                                                     m_videoElement->boundingRect().height() / 2);
+            centre = m_videoElement->pos()
+                + QPointF(m_videoElement->boundingRect().width() / 2,
+                          m_videoElement->boundingRect().height() / 2);
         m_smallCamera->setPos(centre - QPointF(frame.width() / 2, frame.height() / 2));
         if (m_viewRotation != 0) {
             m_smallCamera->setTransformOriginPoint(frame.width() / 2, frame.height() / 2);

@@ -127,6 +127,6 @@ enum SelectionType {
     SELECTION_NONE = 0,
 };
 
-}  // namespace ZK_IBOARD_ENUM
+} // namespace ZK_IBOARD_ENUM
 
 Q_DECLARE_METATYPE(ZK_IBOARD_ENUM::ModeType)

@@ -2,7 +2,8 @@
 
 #include "board/item/itextelement.h"
 
-IBoardState::IBoardState(QObject *parent) : QObject(parent)
+IBoardState::IBoardState(QObject *parent)
+    : QObject(parent)
 {
     qRegisterMetaType<IBoardState::NotifyStatePropertyType>();
 }

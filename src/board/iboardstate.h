@@ -40,7 +40,7 @@ public:
     explicit IBoardState(QObject *parent = nullptr);
 
     // Setters of the ink notify only on change; the figure setters notify every time.
-    void setInkOpacity(int opacity);  // alpha 0..255
+    void setInkOpacity(int opacity); // alpha 0..255
     void setInkColor(const QColor &color);
     void setInkThickness(int thickness);
     void setInkLineStyle(Qt::PenStyle style);
@@ -48,7 +48,7 @@ public:
     void setFigureForegroundColor(const QColor &color);
     void setFigureBackgroundColor(const QColor &color);
     void setFigureThickness(int thickness);
-    void setPointEraserSize(QSizeF size);  // compared fuzzily
+    void setPointEraserSize(QSizeF size); // compared fuzzily
     void setTouchingBoard(bool touching);
     void setTextElement(ITextElement *element);
     void setDeviceEventArgs(IDeviceEventArgs *args);

@@ -22,7 +22,7 @@ int wrapHue(int v)
     return v;
 }
 
-}  // namespace
+} // namespace
 
 bool IItemUtils::isTextItem(QGraphicsItem *item)
 {
@@ -101,7 +101,8 @@ QImage IImageUtils::adjustHue(const QImage &image, const QColor &from, const QCo
             if (l > 1) {
                 l = c.lightnessF() * t.lightnessF() / f.lightnessF();
                 if (l > 1)
-                    l = (t.lightnessF() / f.lightnessF() - 1) * (1 - c.lightnessF()) + c.lightnessF();
+                    l = (t.lightnessF() / f.lightnessF() - 1) * (1 - c.lightnessF())
+                        + c.lightnessF();
                 if (l > 1) {
                     out[x] = qRgba(qRed(p), qGreen(p), qBlue(p), 255);
                     continue;
@@ -132,8 +133,9 @@ QImage IImageUtils::adjustBrightness(const QImage &image, bool unclamped, double
                     continue;
                 l = 1;
             }
-            const QColor n = QColor::fromHslF(c.hslHueF() < 0 ? 0 : c.hslHueF(),
-                                              c.hslSaturationF(), l).toRgb();
+            const QColor n
+                = QColor::fromHslF(c.hslHueF() < 0 ? 0 : c.hslHueF(), c.hslSaturationF(), l)
+                      .toRgb();
             line[x] = qRgba(n.red(), n.green(), n.blue(), qAlpha(p));
         }
     }
@@ -207,16 +209,24 @@ void IImageUtils::drawBkgImage(QPainter &painter, const QRect &rect, int bw, int
     const int ih = image.height();
     // Nine parts: target rectangles with corners bw x bh, source rectangles with the
     // picture's own borders.
-    const QRect targets[9] = {
-        {0, 0, bw, bh}, {bw, 0, w - 2 * bw, bh}, {w - bw, 0, bw, bh},
-        {0, bh, bw, h - 2 * bh}, {bw, bh, w - 2 * bw, h - 2 * bh}, {w - bw, bh, bw, h - 2 * bh},
-        {0, h - bh, bw, bh}, {bw, h - bh, w - 2 * bw, bh}, {w - bw, h - bh, bw, bh}};
-    const QRect sources[9] = {
-        {0, 0, left, top}, {left, 0, iw - left - right, top}, {iw - right, 0, right, top},
-        {0, top, left, ih - top - bottom}, {left, top, iw - left - right, ih - top - bottom},
-        {iw - right, top, right, ih - top - bottom},
-        {0, ih - bottom, left, bottom}, {left, ih - bottom, iw - left - right, bottom},
-        {iw - right, ih - bottom, right, bottom}};
+    const QRect targets[9] = { { 0, 0, bw, bh },
+                               { bw, 0, w - 2 * bw, bh },
+                               { w - bw, 0, bw, bh },
+                               { 0, bh, bw, h - 2 * bh },
+                               { bw, bh, w - 2 * bw, h - 2 * bh },
+                               { w - bw, bh, bw, h - 2 * bh },
+                               { 0, h - bh, bw, bh },
+                               { bw, h - bh, w - 2 * bw, bh },
+                               { w - bw, h - bh, bw, bh } };
+    const QRect sources[9] = { { 0, 0, left, top },
+                               { left, 0, iw - left - right, top },
+                               { iw - right, 0, right, top },
+                               { 0, top, left, ih - top - bottom },
+                               { left, top, iw - left - right, ih - top - bottom },
+                               { iw - right, top, right, ih - top - bottom },
+                               { 0, ih - bottom, left, bottom },
+                               { left, ih - bottom, iw - left - right, bottom },
+                               { iw - right, ih - bottom, right, bottom } };
     for (int i = 0; i < 9; ++i)
         painter.drawImage(targets[i], image, sources[i]);
 }

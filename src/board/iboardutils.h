@@ -15,15 +15,31 @@ class ISlidePoint
 {
 public:
     ISlidePoint() = default;
-    ISlidePoint(double x, double y) : m_x(x), m_y(y) {}
-    ISlidePoint(const QPointF &p) : m_x(p.x()), m_y(p.y()) {}
-    ISlidePoint(const QPoint &p) : m_x(p.x()), m_y(p.y()) {}
+    ISlidePoint(double x, double y)
+        : m_x(x)
+        , m_y(y)
+    {
+    }
+    ISlidePoint(const QPointF &p)
+        : m_x(p.x())
+        , m_y(p.y())
+    {
+    }
+    ISlidePoint(const QPoint &p)
+        : m_x(p.x())
+        , m_y(p.y())
+    {
+    }
 
     double x() const { return m_x; }
     double y() const { return m_y; }
     void setX(double x) { m_x = x; }
     void setY(double y) { m_y = y; }
-    void setXY(double x, double y) { m_x = x; m_y = y; }
+    void setXY(double x, double y)
+    {
+        m_x = x;
+        m_y = y;
+    }
     // x for i below 1, y otherwise.
     double at(int i) const { return i < 1 ? m_x : m_y; }
     QPointF toPointF(double dx = 0, double dy = 0) const { return QPointF(m_x + dx, m_y + dy); }

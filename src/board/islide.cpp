@@ -13,7 +13,9 @@
 
 #include <cmath>
 
-ISlide::ISlide(QObject *parent) : QGraphicsScene(parent), m_id(createUuidString())
+ISlide::ISlide(QObject *parent)
+    : QGraphicsScene(parent)
+    , m_id(createUuidString())
 {
     qRegisterMetaType<QList<IElement *>>();
     const QScreen *screen = QGuiApplication::primaryScreen();
@@ -65,7 +67,7 @@ void ISlide::add(IElement *element, bool silent)
 {
     place(element);
     if (!silent)
-        emit sgElementsAddedEvent(m_id, {element});
+        emit sgElementsAddedEvent(m_id, { element });
     emit sgSlideChangedEvent();
 }
 
@@ -82,7 +84,7 @@ void ISlide::remove(IElement *element, bool silent)
 {
     takeOff(element);
     if (!silent)
-        emit sgElementsRemovedEvent(m_id, {element});
+        emit sgElementsRemovedEvent(m_id, { element });
     emit sgSlideChangedEvent();
 }
 
@@ -129,8 +131,7 @@ void ISlide::destroyCleared()
     m_removedItems.clear();
 }
 
-template <typename Match>
-QSet<QGraphicsItem *> ISlide::clearMatching(Match match)
+template<typename Match> QSet<QGraphicsItem *> ISlide::clearMatching(Match match)
 {
     destroyCleared();
     QList<IElement *> removed;

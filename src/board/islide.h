@@ -32,7 +32,7 @@ public:
     const QList<IElement *> &elements() const { return m_elements; }
     bool isElementSelected() const;
     void unselect();
-    void select(QList<IElement *>) {}
+    void select(QList<IElement *>) { }
     bool isBackground(QGraphicsItem *) { return false; }
 
     // The returned set stays valid until the next clear or the slide's end.
@@ -63,8 +63,7 @@ signals:
 private:
     void place(IElement *element);
     bool takeOff(IElement *element);
-    template <typename Match>
-    QSet<QGraphicsItem *> clearMatching(Match match);
+    template<typename Match> QSet<QGraphicsItem *> clearMatching(Match match);
     void destroyCleared();
 
     QString m_id;

@@ -19,25 +19,25 @@ class IAbstractFrame
 public:
     virtual ~IAbstractFrame() = default;
 
-    virtual void updateFrame(const QPointF &, double, double) {}
+    virtual void updateFrame(const QPointF &, double, double) { }
     virtual QSizeF frameSize() { return QSizeF(); }
     virtual QPointF framePosition() { return QPointF(); }
-    virtual void setFramePosition(const QPointF &) {}
-    virtual void setFrameSize(double, double) {}
-    virtual void drawFrame(QPainter *) {}
-    virtual void drawFrameExtension(QPainter *) {}
-    virtual void showFrame(bool) {}
-    virtual void setSelect(QList<QGraphicsItem *>, bool) {}
-    virtual void setEventSource(QList<QGraphicsItem *>) {}
+    virtual void setFramePosition(const QPointF &) { }
+    virtual void setFrameSize(double, double) { }
+    virtual void drawFrame(QPainter *) { }
+    virtual void drawFrameExtension(QPainter *) { }
+    virtual void showFrame(bool) { }
+    virtual void setSelect(QList<QGraphicsItem *>, bool) { }
+    virtual void setEventSource(QList<QGraphicsItem *>) { }
     virtual QList<QGraphicsItem *> eventSource() { return {}; }
-    virtual void setItemGroupVisible(bool) {}
+    virtual void setItemGroupVisible(bool) { }
     virtual bool isItemGroup(QGraphicsItem *) { return false; }
-    virtual void inputMousePress(const QPointF &, Qt::KeyboardModifiers) {}
-    virtual void inputMouseMove(const QPointF &, Qt::KeyboardModifiers) {}
-    virtual void inputMouseRelease(const QPointF &, Qt::KeyboardModifiers) {}
+    virtual void inputMousePress(const QPointF &, Qt::KeyboardModifiers) { }
+    virtual void inputMouseMove(const QPointF &, Qt::KeyboardModifiers) { }
+    virtual void inputMouseRelease(const QPointF &, Qt::KeyboardModifiers) { }
     virtual QWidget *frameWidget() { return nullptr; }
     virtual int hitTest(const QPoint &) { return 0; }
-    virtual void setControlHandlerSize(const QSize &) {}
+    virtual void setControlHandlerSize(const QSize &) { }
     virtual QRectF getTopLeftArea() { return QRectF(); }
     virtual QRectF getTopRightArea() { return QRectF(); }
     virtual QRectF getBottomLeftArea() { return QRectF(); }
@@ -46,9 +46,9 @@ public:
     virtual QRectF getTopMidArea() { return QRectF(); }
     virtual QRectF getRightMidArea() { return QRectF(); }
     virtual QRectF getBottomMidArea() { return QRectF(); }
-    virtual void emitSelectionChanged(bool) {}
-    virtual void updateFrame() {}
-    virtual void inputGestureEvent(QGestureEvent *) {}
+    virtual void emitSelectionChanged(bool) { }
+    virtual void updateFrame() { }
+    virtual void inputGestureEvent(QGestureEvent *) { }
     virtual double borderWidth() { return int(10 * IGSQUARERATE); }
     virtual double framePadding() { return int(5 * IGSQUARERATE); }
     virtual QSize borderSize() { return QSize(int(10 * IGSQUARERATE), int(10 * IGSQUARERATE)); }
@@ -72,8 +72,8 @@ public:
     virtual void setDelegated(QGraphicsItem *item) { m_delegated = item; }
     virtual QGraphicsItem *delegated() { return m_delegated; }
     virtual bool isFrameVisible() { return false; }
-    virtual void textItemBeginEdit() {}
-    virtual void textItemEndEdit() {}
+    virtual void textItemBeginEdit() { }
+    virtual void textItemEndEdit() { }
     virtual bool isTextItemEditing() { return false; }
     virtual bool isQClickIntermediateItem() { return false; }
     virtual void setFreshSelection(bool fresh) { m_freshSelection = fresh; }

@@ -7,7 +7,10 @@ class IBaseWidget : public QWidget
 {
     Q_OBJECT
 public:
-    explicit IBaseWidget(QWidget *parent = nullptr) : QWidget(parent) {}
+    explicit IBaseWidget(QWidget *parent = nullptr)
+        : QWidget(parent)
+    {
+    }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -12,10 +12,14 @@ class IDoccameraItem : public QGraphicsItem
 {
 public:
     IDoccameraItem(IBoard *board, const QSize &size, QGraphicsItem *parent = nullptr)
-        : QGraphicsItem(parent), m_board(board), m_size(size) {}
+        : QGraphicsItem(parent)
+        , m_board(board)
+        , m_size(size)
+    {
+    }
 
     QRectF boundingRect() const override { return QRectF(QPointF(0, 0), QSizeF(m_size)); }
-    void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override {}
+    void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override { }
     void setSize(const QSize &size)
     {
         prepareGeometryChange();

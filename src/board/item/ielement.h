@@ -75,8 +75,7 @@ Q_DECLARE_METATYPE(IElement *)
 
 // The element interface over the Qt item class T derives from (T is the element base that
 // instantiates it). Id, layer and lock live in item data keys 1, 25 and 24.
-template <typename T>
-class IElementImpl : public IElement
+template<typename T> class IElementImpl : public IElement
 {
 public:
     enum DataKey { KeyId = 1, KeyLocked = 24, KeyLayer = 25 };
@@ -166,13 +165,19 @@ protected:
     QGraphicsItem *item() const { return static_cast<const T *>(this)->graphicsItem(); }
 };
 
-#define I_ELEMENT_ITEM \
-    QGraphicsItem *graphicsItem() const { return const_cast<QGraphicsItem *>(static_cast<const QGraphicsItem *>(this)); }
+#define I_ELEMENT_ITEM                                                                             \
+    QGraphicsItem *graphicsItem() const                                                            \
+    {                                                                                              \
+        return const_cast<QGraphicsItem *>(static_cast<const QGraphicsItem *>(this));              \
+    }
 
 class IAbstractGraphicsElement : public QGraphicsItem, public IElementImpl<IAbstractGraphicsElement>
 {
 public:
-    explicit IAbstractGraphicsElement(QGraphicsItem *parent = nullptr) : QGraphicsItem(parent) {}
+    explicit IAbstractGraphicsElement(QGraphicsItem *parent = nullptr)
+        : QGraphicsItem(parent)
+    {
+    }
     I_ELEMENT_ITEM
 };
 
@@ -182,7 +187,9 @@ class IAbstractGraphicsProxyWidget : public QGraphicsProxyWidget,
 public:
     explicit IAbstractGraphicsProxyWidget(QGraphicsItem *parent = nullptr,
                                           Qt::WindowFlags flags = Qt::WindowFlags())
-        : QGraphicsProxyWidget(parent, flags) {}
+        : QGraphicsProxyWidget(parent, flags)
+    {
+    }
     I_ELEMENT_ITEM
 };
 
@@ -191,7 +198,9 @@ class IAbstractGraphicsPixmapElemnt : public QGraphicsPixmapItem,
 {
 public:
     explicit IAbstractGraphicsPixmapElemnt(QGraphicsItem *parent = nullptr)
-        : QGraphicsPixmapItem(parent) {}
+        : QGraphicsPixmapItem(parent)
+    {
+    }
     I_ELEMENT_ITEM
 };
 
@@ -200,7 +209,9 @@ class IAbstractGraphicsElementGroup : public QGraphicsItemGroup,
 {
 public:
     explicit IAbstractGraphicsElementGroup(QGraphicsItem *parent = nullptr)
-        : QGraphicsItemGroup(parent) {}
+        : QGraphicsItemGroup(parent)
+    {
+    }
     I_ELEMENT_ITEM
 };
 
@@ -209,7 +220,9 @@ class IAbstractGraphicsShapeElement : public QAbstractGraphicsShapeItem,
 {
 public:
     explicit IAbstractGraphicsShapeElement(QGraphicsItem *parent = nullptr)
-        : QAbstractGraphicsShapeItem(parent) {}
+        : QAbstractGraphicsShapeItem(parent)
+    {
+    }
     I_ELEMENT_ITEM
 };
 
@@ -218,9 +231,13 @@ class IAbstractGraphicsTextElement : public QGraphicsTextItem,
 {
 public:
     explicit IAbstractGraphicsTextElement(QGraphicsItem *parent = nullptr)
-        : QGraphicsTextItem(parent) {}
+        : QGraphicsTextItem(parent)
+    {
+    }
     IAbstractGraphicsTextElement(const QString &text, QGraphicsItem *parent = nullptr)
-        : QGraphicsTextItem(text, parent) {}
+        : QGraphicsTextItem(text, parent)
+    {
+    }
     I_ELEMENT_ITEM
 };
 
@@ -229,25 +246,33 @@ class IAbstractPolygonInkElement : public QGraphicsPolygonItem,
 {
 public:
     explicit IAbstractPolygonInkElement(QGraphicsItem *parent = nullptr)
-        : QGraphicsPolygonItem(parent) {}
+        : QGraphicsPolygonItem(parent)
+    {
+    }
     IAbstractPolygonInkElement(const QPolygonF &polygon, QGraphicsItem *parent = nullptr)
-        : QGraphicsPolygonItem(polygon, parent) {}
+        : QGraphicsPolygonItem(polygon, parent)
+    {
+    }
     I_ELEMENT_ITEM
 };
 
 class IAbstractPathElement : public QGraphicsPathItem, public IElementImpl<IAbstractPathElement>
 {
 public:
-    explicit IAbstractPathElement(QGraphicsItem *parent = nullptr) : QGraphicsPathItem(parent) {}
+    explicit IAbstractPathElement(QGraphicsItem *parent = nullptr)
+        : QGraphicsPathItem(parent)
+    {
+    }
     IAbstractPathElement(const QPainterPath &path, QGraphicsItem *parent = nullptr)
-        : QGraphicsPathItem(path, parent) {}
+        : QGraphicsPathItem(path, parent)
+    {
+    }
     I_ELEMENT_ITEM
 };
 
 // Id, layer and lock in item data keys 0, 1 and 3, with setLayer also setting the z value: the
 // scheme of the picture, ink group, figure and text elements.
-template <typename Base>
-class IOwnKeysElement : public Base
+template<typename Base> class IOwnKeysElement : public Base
 {
 public:
     using Base::Base;

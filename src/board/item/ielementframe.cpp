@@ -8,7 +8,8 @@ void IAbstractFrame::repaintFrameWidget()
         w->update();
 }
 
-IElementFrame::IElementFrame(QWidget *parent) : QWidget(parent, Qt::FramelessWindowHint)
+IElementFrame::IElementFrame(QWidget *parent)
+    : QWidget(parent, Qt::FramelessWindowHint)
 {
     setAttribute(Qt::WA_MouseTracking);
     setAttribute(Qt::WA_AcceptTouchEvents);

@@ -38,7 +38,10 @@ class ICommonElementFrame : public IElementFrame
 {
     Q_OBJECT
 public:
-    explicit ICommonElementFrame(QWidget *parent = nullptr) : IElementFrame(parent) {}
+    explicit ICommonElementFrame(QWidget *parent = nullptr)
+        : IElementFrame(parent)
+    {
+    }
 };
 
 // Frame of the Visualizer and Doccamera boards; its Delete closes the second camera.
@@ -46,7 +49,10 @@ class ICameraElementFrame : public IElementFrame
 {
     Q_OBJECT
 public:
-    explicit ICameraElementFrame(QWidget *parent = nullptr) : IElementFrame(parent) {}
+    explicit ICameraElementFrame(QWidget *parent = nullptr)
+        : IElementFrame(parent)
+    {
+    }
 
 signals:
     void sgDelete();

@@ -8,7 +8,8 @@
 #include <cstring>
 
 IPixmapItem::IPixmapItem(const QSize &displaySize, QGraphicsItem *parent)
-    : QGraphicsPixmapItem(parent), m_displaySize(displaySize)
+    : QGraphicsPixmapItem(parent)
+    , m_displaySize(displaySize)
 {
     setCacheMode(QGraphicsItem::DeviceCoordinateCache);
     setFlag(QGraphicsItem::ItemSendsGeometryChanges, false);
@@ -73,12 +74,23 @@ void IPixmapItem::paintWatermark(QPainter *painter, const QRectF &rect)
         return;
     int flags = 0;
     switch (position) {
-    case 0: flags = Qt::AlignHCenter | Qt::AlignVCenter; break;
-    case 1: flags = Qt::AlignLeft | Qt::AlignBottom; break;
-    case 2: flags = Qt::AlignRight | Qt::AlignBottom; break;
-    case 3: flags = Qt::AlignLeft | Qt::AlignTop; break;
-    case 4: flags = Qt::AlignRight | Qt::AlignTop; break;
-    default: return;
+    case 0:
+        flags = Qt::AlignHCenter | Qt::AlignVCenter;
+        break;
+    case 1:
+        flags = Qt::AlignLeft | Qt::AlignBottom;
+        break;
+    case 2:
+        flags = Qt::AlignRight | Qt::AlignBottom;
+        break;
+    case 3:
+        flags = Qt::AlignLeft | Qt::AlignTop;
+        break;
+    case 4:
+        flags = Qt::AlignRight | Qt::AlignTop;
+        break;
+    default:
+        return;
     }
     // Same proportion to the picture width as the saved picture gets; a camera resolution
     // of width 0 (none opened yet) keeps the configured size instead of dividing by zero.

@@ -29,8 +29,7 @@ public:
     void setSize(const QSize &displaySize) override;
 
     QRectF boundingRect() const override;
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
-               QWidget *widget) override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
     void rotatex(double angle);
 
     const QImage &image() const { return m_image; }

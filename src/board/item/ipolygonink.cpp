@@ -24,7 +24,10 @@ QPolygonF Q_LINE_TO_POLYGON(const QLineF &line, const double &width)
     return path.toFillPolygon(QTransform());
 }
 
-IPolygonInkElement::IPolygonInkElement(QGraphicsItem *parent) : IAbstractPolygonInkElement(parent) {}
+IPolygonInkElement::IPolygonInkElement(QGraphicsItem *parent)
+    : IAbstractPolygonInkElement(parent)
+{
+}
 
 IPolygonInkElement::IPolygonInkElement(const QPolygonF &polygon, QGraphicsItem *parent)
     : IAbstractPolygonInkElement(polygon, parent)
@@ -32,7 +35,9 @@ IPolygonInkElement::IPolygonInkElement(const QPolygonF &polygon, QGraphicsItem *
 }
 
 IPolygonInkElement::IPolygonInkElement(const QLineF &line, double width)
-    : IAbstractPolygonInkElement(Q_LINE_TO_POLYGON(line, width)), m_rawLine(line), m_rawWidth(width)
+    : IAbstractPolygonInkElement(Q_LINE_TO_POLYGON(line, width))
+    , m_rawLine(line)
+    , m_rawWidth(width)
 {
 }
 

@@ -12,7 +12,9 @@
 #include <cmath>
 
 IScannerItem::IScannerItem(IBoard *board, const QSize &size, QGraphicsItem *parent)
-    : QGraphicsItem(parent), m_size(size), m_board(board)
+    : QGraphicsItem(parent)
+    , m_size(size)
+    , m_board(board)
 {
 }
 
@@ -51,7 +53,7 @@ void IScannerItem::addScannerArea(const QRect &area)
 {
     const int g = closeBoxSide();
     const int q = g / 4;
-    const IScannerAreaKey key{area.right() - g, area.top() - g, g, g};
+    const IScannerAreaKey key { area.right() - g, area.top() - g, g, g };
     QPainterPath path;
     path.addRect(area.left(), area.top(), area.right() - area.left() + 1,
                  area.bottom() - area.top() + 1);
@@ -158,8 +160,8 @@ QRectF IScannerItem::boundingRect() const
 void IScannerItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
     painter->setRenderHint(QPainter::Antialiasing, true);
-    painter->setPen(QPen(QBrush(Qt::red), int(IGSQUARERATE * 2), Qt::SolidLine, Qt::SquareCap,
-                         Qt::BevelJoin));
+    painter->setPen(
+        QPen(QBrush(Qt::red), int(IGSQUARERATE * 2), Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     painter->setFont(uiFont(18, 75));
     const QRectF whole = boundingRect();
     switch (m_mode) {
@@ -178,9 +180,12 @@ void IScannerItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QW
         break;
     case 7: {
         const char *texts[] = {
-            QT_TRANSLATE_NOOP("QObject", "Please place your identification card face up and continue scanning"),
-            QT_TRANSLATE_NOOP("QObject", "Please place your identification card face down and continue scanning"),
-            QT_TRANSLATE_NOOP("QObject", "Documents within the area will be split")};
+            QT_TRANSLATE_NOOP(
+                "QObject", "Please place your identification card face up and continue scanning"),
+            QT_TRANSLATE_NOOP(
+                "QObject", "Please place your identification card face down and continue scanning"),
+            QT_TRANSLATE_NOOP("QObject", "Documents within the area will be split")
+        };
         if (m_certificateStep >= 0 && m_certificateStep <= 2)
             painter->drawText(whole, Qt::AlignCenter,
                               QCoreApplication::translate("QObject", texts[m_certificateStep]));

@@ -15,9 +15,12 @@ struct IScannerAreaKey
     int left = 0, top = 0, width = 0, height = 0;
     bool operator<(const IScannerAreaKey &o) const
     {
-        if (left != o.left) return left < o.left;
-        if (top != o.top) return top < o.top;
-        if (width != o.width) return width < o.width;
+        if (left != o.left)
+            return left < o.left;
+        if (top != o.top)
+            return top < o.top;
+        if (width != o.width)
+            return width < o.width;
         return height < o.height;
     }
     QRect rect() const { return QRect(left, top, width, height); }
@@ -55,8 +58,7 @@ public:
     QRect adjustRectDirection(QRect rect);
 
     QRectF boundingRect() const override;
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
-               QWidget *widget) override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
 private:
     QPoint scenePoint(IDeviceEventArgs *args) const;

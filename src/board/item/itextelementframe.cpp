@@ -3,7 +3,8 @@
 #include <QPen>
 
 ITextElementFrame::ITextElementFrame(IBoard *board, QGraphicsItem *parent)
-    : QGraphicsRectItem(parent), m_board(board)
+    : QGraphicsRectItem(parent)
+    , m_board(board)
 {
     setPen(QPen(Qt::NoPen));
 }
@@ -18,7 +19,7 @@ void ITextElementFrame::setSelect(QList<QGraphicsItem *> items, bool selected)
 
 QList<QGraphicsItem *> ITextElementFrame::eventSource()
 {
-    return m_delegated ? QList<QGraphicsItem *>{m_delegated} : QList<QGraphicsItem *>{};
+    return m_delegated ? QList<QGraphicsItem *> { m_delegated } : QList<QGraphicsItem *> {};
 }
 
 void ITextElementFrame::emitSelectionChanged(bool selected)
@@ -37,7 +38,8 @@ void ITextElementFrame::removeItem(QGraphicsItem *item)
     }
 }
 
-ICommonTextElementFrame::ICommonTextElementFrame(bool floating, IBoard *board, QGraphicsItem *parent)
+ICommonTextElementFrame::ICommonTextElementFrame(bool floating, IBoard *board,
+                                                 QGraphicsItem *parent)
     : ITextElementFrame(board, parent)
 {
     Q_UNUSED(floating);

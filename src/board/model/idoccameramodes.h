@@ -7,5 +7,8 @@
 class IDoccameraModes : public IMode
 {
 public:
-    explicit IDoccameraModes(IBoard *board) : IMode(board) {}
+    explicit IDoccameraModes(IBoard *board)
+        : IMode(board)
+    {
+    }
 };

@@ -13,23 +13,26 @@ QEvent *copyEvent(const QEvent *event, bool *other)
 {
     if (const auto *mouse = dynamic_cast<const QMouseEvent *>(event)) {
         *other = false;
-        return new QMouseEvent(mouse->type(), QPointF(mouse->localPos().toPoint()),
-                               mouse->button(), mouse->buttons(), mouse->modifiers());
+        return new QMouseEvent(mouse->type(), QPointF(mouse->localPos().toPoint()), mouse->button(),
+                               mouse->buttons(), mouse->modifiers());
     }
     *other = true;
     return new QEvent(event->type());
 }
 
-}  // namespace
+} // namespace
 
 IDeviceEventArgs::IDeviceEventArgs(ISlidePoint point, QEvent *event, int deviceId)
-    : m_point(point), m_deviceId(deviceId)
+    : m_point(point)
+    , m_deviceId(deviceId)
 {
     m_event = copyEvent(event, &m_otherEvent);
 }
 
 IDeviceEventArgs::IDeviceEventArgs(const IDeviceEventArgs &other)
-    : m_point(other.m_point), m_otherEvent(other.m_otherEvent), m_deviceId(other.m_deviceId)
+    : m_point(other.m_point)
+    , m_otherEvent(other.m_otherEvent)
+    , m_deviceId(other.m_deviceId)
 {
     if (other.m_event)
         m_event = new QEvent(other.m_event->type());
@@ -51,9 +54,16 @@ void IDeviceEventArgs::assignFrom(const IDeviceEventArgs &other)
     m_deviceId = other.m_deviceId;
 }
 
-IModeBase::IModeBase() : m_eventHandle(new IModeEventHandle) {}
+IModeBase::IModeBase()
+    : m_eventHandle(new IModeEventHandle)
+{
+}
 
-IModeBase::IModeBase(IBoard *board) : m_board(board), m_eventHandle(new IModeEventHandle) {}
+IModeBase::IModeBase(IBoard *board)
+    : m_board(board)
+    , m_eventHandle(new IModeEventHandle)
+{
+}
 
 IModeBase::~IModeBase()
 {
@@ -80,7 +90,10 @@ ISlide *IModeBase::currentSlide()
     return m_board ? m_board->currentSlide() : nullptr;
 }
 
-IMode::IMode(IBoard *board) : IModeBase(board) {}
+IMode::IMode(IBoard *board)
+    : IModeBase(board)
+{
+}
 
 void IMode::deviceDown(IDeviceEventArgs *args)
 {
@@ -123,12 +136,12 @@ void IMode::setCursor(const QString &path, int width, int height)
         m_cursor = QCursor(Qt::ArrowCursor);
         return;
     }
-    const QPixmap pixmap = QPixmap(path).scaled(width, height, Qt::IgnoreAspectRatio,
-                                                Qt::FastTransformation);
+    const QPixmap pixmap
+        = QPixmap(path).scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     m_cursor = QCursor(pixmap, width / 2, height / 2);
 }
 
-void IMode::switchOn() {}
+void IMode::switchOn() { }
 
 void IMode::switchOff()
 {
@@ -142,7 +155,7 @@ bool IMode::isFirstPoint(int id) const
 
 INoneMode *INoneMode::instance()
 {
-    static INoneMode *mode = new INoneMode;  // lives until the process ends
+    static INoneMode *mode = new INoneMode; // lives until the process ends
     return mode;
 }
 

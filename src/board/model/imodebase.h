@@ -50,7 +50,11 @@ class IModeBase;
 class IDeviceArgs
 {
 public:
-    IDeviceArgs(IModeBase *mode, IDeviceEventArgs *args) : m_mode(mode), m_args(args) {}
+    IDeviceArgs(IModeBase *mode, IDeviceEventArgs *args)
+        : m_mode(mode)
+        , m_args(args)
+    {
+    }
     IDeviceEventArgs *getDeviceEventArgs() const { return m_args; }
     IModeBase *getMode() const { return m_mode; }
 
@@ -88,8 +92,8 @@ public:
     virtual QCursor cursor();
     virtual void setCursor(const QCursor &cursor) = 0;
     virtual void setCursor(const QString &path, int width, int height) = 0;
-    virtual void switchOn() {}
-    virtual void switchOff() {}
+    virtual void switchOn() { }
+    virtual void switchOff() { }
 
     IBoard *board() const { return m_board; }
     ISlide *currentSlide();
@@ -140,9 +144,9 @@ class INoneMode : public IMode
 public:
     INoneMode() = default;
     static INoneMode *instance();
-    virtual void noneDown() {}
-    virtual void noneMove() {}
-    virtual void noneUp() {}
+    virtual void noneDown() { }
+    virtual void noneMove() { }
+    virtual void noneUp() { }
 };
 
 // Base of the ink-drawing modes: their point list and the making of polygon ink segments.
@@ -150,7 +154,10 @@ class IInkBaseMode : public IMode
 {
 public:
     IInkBaseMode() = default;
-    explicit IInkBaseMode(IBoard *board) : IMode(board) {}
+    explicit IInkBaseMode(IBoard *board)
+        : IMode(board)
+    {
+    }
 
     void switchOn() override;
     void switchOff() override;

@@ -23,13 +23,20 @@ using namespace ZK_IBOARD_ENUM;
 FigureType pathFigureOf(int type)
 {
     switch (type) {
-    case MODE_LINE: return FIGURE_LINE;
-    case MODE_END_ARROW: return FIGURE_END_ARROW_LINE;
-    case MODE_CIRCLE: return FIGURE_CIRCLE;
-    case MODE_ELLIPSE: return FIGURE_ELLIPSE;
-    case MODE_RECTANGLE: return FIGURE_RECTANGLE;
-    case MODE_ISOSCELES_TRIANGLE: return FIGURE_ISOSCELES_TRIANGLE;
-    default: return FigureType(0);
+    case MODE_LINE:
+        return FIGURE_LINE;
+    case MODE_END_ARROW:
+        return FIGURE_END_ARROW_LINE;
+    case MODE_CIRCLE:
+        return FIGURE_CIRCLE;
+    case MODE_ELLIPSE:
+        return FIGURE_ELLIPSE;
+    case MODE_RECTANGLE:
+        return FIGURE_RECTANGLE;
+    case MODE_ISOSCELES_TRIANGLE:
+        return FIGURE_ISOSCELES_TRIANGLE;
+    default:
+        return FigureType(0);
     }
 }
 
@@ -37,30 +44,49 @@ FigureType pathFigureOf(int type)
 FigureType elementFigureOf(int type)
 {
     switch (type) {
-    case MODE_DOT_LINE: return FIGURE_DOT_LINE;
-    case MODE_START_ARROW: return FIGURE_START_ARROW_LINE;
-    case MODE_DOUBLE_ARROW: return FIGURE_DOUBLE_ARROW_LINE;
-    case MODE_PARALLELOGRAM: return FIGURE_PARALLELOGRAM;
-    case MODE_TRIANGLE: return FIGURE_TRIANGLE;
-    case MODE_PENTAGON: return FIGURE_PENTAGON;
-    case MODE_HEXAGON: return FIGURE_HEXAGON;
-    case MODE_OCTAGON: return FIGURE_OCTAGON;
-    case MODE_STAR: return FIGURE_STAR;
-    case MODE_WAVE_LINE: return FIGURE_WAVE_LINE;
-    case MODE_CUBE: return FIGURE_CUBE;
-    case MODE_CONE: return FIGURE_CONE;
-    case MODE_CYLINDER: return FIGURE_CYLINDER;
-    case MODE_DIHEDRAL: return FIGURE_DIHEDRAL;
-    case MODE_HEMISPHERE: return FIGURE_HEMISPHERE;
-    case MODE_TRIANGULAR_PYRAMID: return FIGURE_TRIANGULAR_PYRAMID;
-    case MODE_BALL: return FIGURE_BALL;
-    default: return FigureType(0);
+    case MODE_DOT_LINE:
+        return FIGURE_DOT_LINE;
+    case MODE_START_ARROW:
+        return FIGURE_START_ARROW_LINE;
+    case MODE_DOUBLE_ARROW:
+        return FIGURE_DOUBLE_ARROW_LINE;
+    case MODE_PARALLELOGRAM:
+        return FIGURE_PARALLELOGRAM;
+    case MODE_TRIANGLE:
+        return FIGURE_TRIANGLE;
+    case MODE_PENTAGON:
+        return FIGURE_PENTAGON;
+    case MODE_HEXAGON:
+        return FIGURE_HEXAGON;
+    case MODE_OCTAGON:
+        return FIGURE_OCTAGON;
+    case MODE_STAR:
+        return FIGURE_STAR;
+    case MODE_WAVE_LINE:
+        return FIGURE_WAVE_LINE;
+    case MODE_CUBE:
+        return FIGURE_CUBE;
+    case MODE_CONE:
+        return FIGURE_CONE;
+    case MODE_CYLINDER:
+        return FIGURE_CYLINDER;
+    case MODE_DIHEDRAL:
+        return FIGURE_DIHEDRAL;
+    case MODE_HEMISPHERE:
+        return FIGURE_HEMISPHERE;
+    case MODE_TRIANGULAR_PYRAMID:
+        return FIGURE_TRIANGULAR_PYRAMID;
+    case MODE_BALL:
+        return FIGURE_BALL;
+    default:
+        return FigureType(0);
     }
 }
 
-}  // namespace
+} // namespace
 
-IModeManage::IModeManage(IBoard *board) : m_board(board)
+IModeManage::IModeManage(IBoard *board)
+    : m_board(board)
 {
     initialzieModes();
     m_registry.clear();
@@ -98,14 +124,22 @@ void IModeManage::initialzieModes()
 IModeBase *IModeManage::modeOf(ModeType type) const
 {
     switch (type) {
-    case MODE_NONE: return m_modes[S_noneMode];
-    case MODE_SELECT: return m_modes[S_selectorPathMode];
-    case MODE_TEXT: return m_modes[S_textMode];
-    case MODE_ERASER: return m_modes[S_pathEraseMode];
-    case MODE_OBJECT_ERASER: return m_modes[S_objectEraseMode];
-    case MODE_PENCIL: return m_modes[S_pencilPathMode];
-    case MODE_SCANNER: return m_modes[S_scannerModes];
-    case MODE_DOCCAMERA: return m_modes[S_doccameraModes];
+    case MODE_NONE:
+        return m_modes[S_noneMode];
+    case MODE_SELECT:
+        return m_modes[S_selectorPathMode];
+    case MODE_TEXT:
+        return m_modes[S_textMode];
+    case MODE_ERASER:
+        return m_modes[S_pathEraseMode];
+    case MODE_OBJECT_ERASER:
+        return m_modes[S_objectEraseMode];
+    case MODE_PENCIL:
+        return m_modes[S_pencilPathMode];
+    case MODE_SCANNER:
+        return m_modes[S_scannerModes];
+    case MODE_DOCCAMERA:
+        return m_modes[S_doccameraModes];
     default:
         break;
     }

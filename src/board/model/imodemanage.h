@@ -62,7 +62,23 @@ private:
     QMap<QString, IModeBase *> m_registry;
     ZK_IBOARD_ENUM::ModeType m_modeType = ZK_IBOARD_ENUM::MODE_SELECT;
     // The fourteen modes, in the order they are made.
-    enum Slot { S_noneMode, S_textMode, S_pencilMode, S_figureMode, S_selectorMode, S_pointEraseMode, S_objectEraseMode, S_scannerModes, S_textPathMode, S_doccameraModes, S_pathEraseMode, S_pencilPathMode, S_figurePathMode, S_selectorPathMode, S_COUNT };
+    enum Slot {
+        S_noneMode,
+        S_textMode,
+        S_pencilMode,
+        S_figureMode,
+        S_selectorMode,
+        S_pointEraseMode,
+        S_objectEraseMode,
+        S_scannerModes,
+        S_textPathMode,
+        S_doccameraModes,
+        S_pathEraseMode,
+        S_pencilPathMode,
+        S_figurePathMode,
+        S_selectorPathMode,
+        S_COUNT
+    };
     IModeBase *m_modes[S_COUNT] = {};
     // Whether setCurrentMode(IModeBase*), switchOn() and switchOff() switch; nothing sets it.
     bool m_directSwitching = false;

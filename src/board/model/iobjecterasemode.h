@@ -7,5 +7,8 @@
 class IObjectEraseMode : public IMode
 {
 public:
-    explicit IObjectEraseMode(IBoard *board) : IMode(board) {}
+    explicit IObjectEraseMode(IBoard *board)
+        : IMode(board)
+    {
+    }
 };

@@ -10,5 +10,8 @@ class IPathEraseMode : public QObject, public IMode
 {
     Q_OBJECT
 public:
-    explicit IPathEraseMode(IBoard *board) : IMode(board) {}
+    explicit IPathEraseMode(IBoard *board)
+        : IMode(board)
+    {
+    }
 };

@@ -7,5 +7,8 @@
 class IPencilMode : public IInkBaseMode
 {
 public:
-    explicit IPencilMode(IBoard *board) : IInkBaseMode(board) {}
+    explicit IPencilMode(IBoard *board)
+        : IInkBaseMode(board)
+    {
+    }
 };

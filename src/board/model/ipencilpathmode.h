@@ -7,5 +7,8 @@
 class IPencilPathMode : public IInkBaseMode
 {
 public:
-    explicit IPencilPathMode(IBoard *board) : IInkBaseMode(board) {}
+    explicit IPencilPathMode(IBoard *board)
+        : IInkBaseMode(board)
+    {
+    }
 };

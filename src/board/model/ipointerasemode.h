@@ -7,5 +7,8 @@
 class IPointEraseMode : public IMode
 {
 public:
-    explicit IPointEraseMode(IBoard *board) : IMode(board) {}
+    explicit IPointEraseMode(IBoard *board)
+        : IMode(board)
+    {
+    }
 };

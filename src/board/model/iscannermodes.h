@@ -9,7 +9,10 @@ class IScannerItem;
 class IScannerModes : public IMode
 {
 public:
-    explicit IScannerModes(IBoard *board) : IMode(board) {}
+    explicit IScannerModes(IBoard *board)
+        : IMode(board)
+    {
+    }
 
     void deviceDown(IDeviceEventArgs *args) override;
     void deviceMove(IDeviceEventArgs *args) override;

@@ -1,14 +1,17 @@
 #pragma once
 
-#include "board/model/imodebase.h"
 #include "board/iboardenum.h"
+#include "board/model/imodebase.h"
 
 // Polygon-ink selector (selected by no mode type).
 // This class does the least the manager needs; its own behaviour comes with it.
 class ISelectorMode : public IMode
 {
 public:
-    explicit ISelectorMode(IBoard *board) : IMode(board) {}
+    explicit ISelectorMode(IBoard *board)
+        : IMode(board)
+    {
+    }
     void setSelectionType(ZK_IBOARD_ENUM::SelectionType type) { m_selectionType = type; }
     ZK_IBOARD_ENUM::SelectionType selectionType() const { return m_selectionType; }
 

@@ -7,5 +7,8 @@
 class ISelectorPathMode : public IMode
 {
 public:
-    explicit ISelectorPathMode(IBoard *board) : IMode(board) {}
+    explicit ISelectorPathMode(IBoard *board)
+        : IMode(board)
+    {
+    }
 };

@@ -7,7 +7,10 @@
 class ITextMode : public IMode
 {
 public:
-    explicit ITextMode(IBoard *board) : IMode(board) {}
+    explicit ITextMode(IBoard *board)
+        : IMode(board)
+    {
+    }
 
     void deviceDown(IDeviceEventArgs *args) override;
     void deviceMove(IDeviceEventArgs *args) override;

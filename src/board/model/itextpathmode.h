@@ -7,7 +7,10 @@
 class ITextPathMode : public IMode
 {
 public:
-    explicit ITextPathMode(IBoard *board) : IMode(board) {}
+    explicit ITextPathMode(IBoard *board)
+        : IMode(board)
+    {
+    }
     // Ends the text edit of the current text element.
     void endTextEdit() { ++m_endTextEditCount; }
     int endTextEditCount() const { return m_endTextEditCount; }

@@ -28,8 +28,8 @@ inline QImage deskFrame(const QSize &size, bool darkDesk = true, quint32 seed = 
     light.setColorAt(1, desk.darker(120));
     p.fillRect(img.rect(), light);
     const double w = size.width(), h = size.height();
-    const QPolygonF page({QPointF(w * 0.22, h * 0.12), QPointF(w * 0.78, h * 0.09),
-                          QPointF(w * 0.84, h * 0.92), QPointF(w * 0.16, h * 0.88)});
+    const QPolygonF page({ QPointF(w * 0.22, h * 0.12), QPointF(w * 0.78, h * 0.09),
+                           QPointF(w * 0.84, h * 0.92), QPointF(w * 0.16, h * 0.88) });
     QLinearGradient shade(page[0], page[2]);
     shade.setColorAt(0, QColor(250, 248, 240));
     shade.setColorAt(1, QColor(212, 208, 198));
@@ -64,21 +64,40 @@ class RecordingMode : public IMode
 {
 public:
     RecordingMode(IBoard *board, const QString &name, QStringList *log)
-        : IMode(board), m_log(log)
+        : IMode(board)
+        , m_log(log)
     {
         setName(name);
     }
-    void deviceDown(IDeviceEventArgs *a) override { note("down", a); IMode::deviceDown(a); }
-    void deviceMove(IDeviceEventArgs *a) override { note("move", a); IMode::deviceMove(a); }
-    void deviceUp(IDeviceEventArgs *a) override { note("up", a); IMode::deviceUp(a); }
+    void deviceDown(IDeviceEventArgs *a) override
+    {
+        note("down", a);
+        IMode::deviceDown(a);
+    }
+    void deviceMove(IDeviceEventArgs *a) override
+    {
+        note("move", a);
+        IMode::deviceMove(a);
+    }
+    void deviceUp(IDeviceEventArgs *a) override
+    {
+        note("up", a);
+        IMode::deviceUp(a);
+    }
     void switchOn() override { *m_log << "on:" + name(); }
-    void switchOff() override { *m_log << "off:" + name(); IMode::switchOff(); }
+    void switchOff() override
+    {
+        *m_log << "off:" + name();
+        IMode::switchOff();
+    }
 
 private:
     void note(const char *what, IDeviceEventArgs *a)
     {
-        *m_log << QStringLiteral("%1:%2 %3,%4").arg(QLatin1String(what), name())
-                      .arg(a->point().x()).arg(a->point().y());
+        *m_log << QStringLiteral("%1:%2 %3,%4")
+                      .arg(QLatin1String(what), name())
+                      .arg(a->point().x())
+                      .arg(a->point().y());
     }
     QStringList *m_log;
 };

@@ -16,7 +16,11 @@ class CountingElement : public IAbstractPathElement
 {
 public:
     enum { Type = UserType + 15 };
-    explicit CountingElement(int type = Type) : m_type(type) { ++alive; }
+    explicit CountingElement(int type = Type)
+        : m_type(type)
+    {
+        ++alive;
+    }
     ~CountingElement() override
     {
         --alive;
@@ -38,7 +42,7 @@ private:
 int CountingElement::alive = 0;
 QHash<const void *, int> CountingElement::destroyed;
 
-}  // namespace
+} // namespace
 
 class TestBoardModel : public QObject
 {
@@ -94,19 +98,34 @@ void TestBoardModel::stateNotifications()
     QSignalSpy spy(&state, &State::notifyStateChanged);
     auto apply = [&](const QVariant &v) {
         switch (setter) {
-        case 0: state.setInkColor(v.value<QColor>()); break;
-        case 1: state.setInkThickness(v.toInt()); break;
-        case 2: state.setInkOpacity(v.toInt()); break;
-        case 3: state.setInkLineStyle(Qt::PenStyle(v.toInt())); break;
-        case 4: state.setFigureBackgroundColor(v.value<QColor>()); break;
-        case 5: state.setFigureThickness(v.toInt()); break;
-        case 6: state.setPointEraserSize(v.toSizeF()); break;
+        case 0:
+            state.setInkColor(v.value<QColor>());
+            break;
+        case 1:
+            state.setInkThickness(v.toInt());
+            break;
+        case 2:
+            state.setInkOpacity(v.toInt());
+            break;
+        case 3:
+            state.setInkLineStyle(Qt::PenStyle(v.toInt()));
+            break;
+        case 4:
+            state.setFigureBackgroundColor(v.value<QColor>());
+            break;
+        case 5:
+            state.setFigureThickness(v.toInt());
+            break;
+        case 6:
+            state.setPointEraserSize(v.toSizeF());
+            break;
         }
     };
     apply(first);
     apply(second);
     QCOMPARE(spy.count(), notifications);
-    QCOMPARE(spy.first().at(0).value<State::NotifyStatePropertyType>(), State::NotifyStatePropertyType(type));
+    QCOMPARE(spy.first().at(0).value<State::NotifyStatePropertyType>(),
+             State::NotifyStatePropertyType(type));
     if (setter == 1)
         QCOMPARE(spy.first().at(1).type(), QVariant::Double);
 }
@@ -189,15 +208,16 @@ void TestBoardModel::matrixText()
     QCOMPARE(matrixFromText(text), matrix);
     // The text form round-trips exactly.
     QCOMPARE(matrixFromText(matrixToText(matrix)), matrix);
-    QCOMPARE(matrixToText(QTransform(2, 0, 0, 2, 10, 20)), QStringLiteral("matrix(2, 0, 0, 2, 10, 20)"));
+    QCOMPARE(matrixToText(QTransform(2, 0, 0, 2, 10, 20)),
+             QStringLiteral("matrix(2, 0, 0, 2, 10, 20)"));
 }
 
 void TestBoardModel::propertyKeys_data()
 {
-    QTest::addColumn<int>("kind");  // 0 template (path base), 1 own keys (text)
+    QTest::addColumn<int>("kind"); // 0 template (path base), 1 own keys (text)
     QTest::addColumn<int>("key");
     QTest::addColumn<QVariant>("value");
-    QTest::addColumn<QVariant>("expected");  // invalid: not honoured on set
+    QTest::addColumn<QVariant>("expected"); // invalid: not honoured on set
     // clang-format off
     QTest::newRow("path id")          << 0 << 1  << QVariant("abc") << QVariant("abc");
     QTest::newRow("path locked")      << 0 << 24 << QVariant(true) << QVariant(true);
@@ -240,7 +260,7 @@ void TestBoardModel::copyParameters()
     QCOMPARE(a.getLayer(), 0.0);
     QVERIFY(!a.isLocked() && a.userType() == 0 && !a.userValue().isValid());
     a.setLayer(4);
-    QCOMPARE(a.zValue(), 0.0);  // the template's setLayer leaves the z value
+    QCOMPARE(a.zValue(), 0.0); // the template's setLayer leaves the z value
     a.setLocked(true);
     a.setPos(3, 4);
     a.setTransform(QTransform::fromScale(2, 2));
@@ -257,13 +277,14 @@ void TestBoardModel::copyParameters()
     QCOMPARE(b->sourceFile(), QStringLiteral("/pictures/desk.jpg"));
     QVERIFY(b->resourceName().endsWith(".jpg") && b->resourceName() != a.resourceName());
     QCOMPARE(b->userType(), 9);
-    QCOMPARE(b->getId(), QString());  // the id is not copied
+    QCOMPARE(b->getId(), QString()); // the id is not copied
     // Key 26 reads the scene matrix but sets the item's own: inside a moved parent they differ.
     QGraphicsRectItem parent;
     parent.setTransform(QTransform::fromTranslate(100, 0));
     CountingElement child;
     child.setParentItem(&parent);
-    const QString sceneText = child.getElementProperty(ZK_IBOARD_ENUM::ELEMENT_TRANSFORM).toString();
+    const QString sceneText
+        = child.getElementProperty(ZK_IBOARD_ENUM::ELEMENT_TRANSFORM).toString();
     QCOMPARE(sceneText, QStringLiteral("matrix(1, 0, 0, 1, 100, 0)"));
     child.setElementProperty(ZK_IBOARD_ENUM::ELEMENT_TRANSFORM, sceneText);
     QCOMPARE(child.sceneTransform().dx(), 200.0);
@@ -299,8 +320,13 @@ void TestBoardModel::outline()
     const QPolygonF outline = Q_LINE_TO_POLYGON(line, width);
     const QRectF r = outline.boundingRect();
     QVERIFY2(qAbs(r.left() - bounds.left()) < 0.05 && qAbs(r.top() - bounds.top()) < 0.05
-                 && qAbs(r.right() - bounds.right()) < 0.05 && qAbs(r.bottom() - bounds.bottom()) < 0.05,
-             qPrintable(QStringLiteral("%1 %2 %3 %4").arg(r.left()).arg(r.top()).arg(r.right()).arg(r.bottom())));
+                 && qAbs(r.right() - bounds.right()) < 0.05
+                 && qAbs(r.bottom() - bounds.bottom()) < 0.05,
+             qPrintable(QStringLiteral("%1 %2 %3 %4")
+                            .arg(r.left())
+                            .arg(r.top())
+                            .arg(r.right())
+                            .arg(r.bottom())));
     QVERIFY(outline.containsPoint(inside, Qt::OddEvenFill));
     QVERIFY(!outline.containsPoint(outside, Qt::OddEvenFill));
     QVERIFY(outline.isClosed());
@@ -317,7 +343,7 @@ void TestBoardModel::slideLayers()
     auto *a = new CountingElement;
     auto *b = new CountingElement;
     slide.add(a, false);
-    slide.add(b, true);  // silent: only the change notification
+    slide.add(b, true); // silent: only the change notification
     QCOMPARE(added.count(), 1);
     QCOMPARE(changed.count(), 2);
     QCOMPARE(a->getLayer(), 0.01);
@@ -341,12 +367,12 @@ void TestBoardModel::slideClears()
     auto *locked = new CountingElement;
     locked->setLocked(true);
     auto *figure = new CountingElement(QGraphicsItem::UserType + 4);
-    for (IElement *e : QList<IElement *>{text, stroke, locked, figure})
+    for (IElement *e : QList<IElement *> { text, stroke, locked, figure })
         slide.add(e, true);
     QSignalSpy removed(&slide, &ISlide::sgElementsRemovedEvent);
     QSignalSpy changed(&slide, &ISlide::sgSlideChangedEvent);
     QSet<QGraphicsItem *> ink = slide.clearInkItems();
-    QCOMPARE(ink, (QSet<QGraphicsItem *>{stroke, figure}));
+    QCOMPARE(ink, (QSet<QGraphicsItem *> { stroke, figure }));
     QCOMPARE(removed.count(), 1);
     QCOMPARE(changed.count(), 0);
     QVERIFY(slide.contains(locked) && slide.contains(text));
@@ -358,7 +384,7 @@ void TestBoardModel::slideClears()
     // Paths and text leave; the locked stroke survives every clear.
     QCOMPARE(slide.clearPathItems().size(), 1);
     QCOMPARE(slide.clearAllItems().size(), 0);
-    QCOMPARE(slide.elements(), QList<IElement *>{locked});
+    QCOMPARE(slide.elements(), QList<IElement *> { locked });
 }
 
 void TestBoardModel::slideOwnership()
@@ -372,7 +398,7 @@ void TestBoardModel::slideOwnership()
         auto *cleared = new CountingElement;
         auto *locked = new CountingElement;
         locked->setLocked(true);
-        for (IElement *e : QList<IElement *>{kept, taken, cleared, locked})
+        for (IElement *e : QList<IElement *> { kept, taken, cleared, locked })
             slide.add(e, true);
         // remove() hands the element to the caller, who destroys it only if it left.
         slide.remove(taken, false);
@@ -381,8 +407,8 @@ void TestBoardModel::slideOwnership()
         slide.remove(locked, false);
         QVERIFY(slide.contains(locked));
         slide.remove(kept, true);
-        slide.add(kept, true);  // put back: the slide owns it again
-        slide.clearAllItems();  // takes kept and cleared; locked stays
+        slide.add(kept, true); // put back: the slide owns it again
+        slide.clearAllItems(); // takes kept and cleared; locked stays
         QCOMPARE(CountingElement::alive, before + 3);
     }
     QCOMPARE(CountingElement::alive, before);

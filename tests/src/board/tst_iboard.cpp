@@ -44,7 +44,7 @@ bool fullyTransparent(const QImage &img)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 class TestBoard : public QObject
 {
@@ -74,7 +74,7 @@ void TestBoard::slides()
     board.insert(first, true);
     board.insert(second, false);
     QCOMPARE(inserted.count(), 2);
-    QCOMPARE(inserted.at(1), (QList<QVariant>{0, 1}));
+    QCOMPARE(inserted.at(1), (QList<QVariant> { 0, 1 }));
     QCOMPARE(board.currentSlide(), first);
     QCOMPARE(board.scene(), first);
     QVERIFY(board.Goto(1));
@@ -149,7 +149,8 @@ void TestBoard::sameSizeFrames()
     board->runCopyImage();
     QCOMPARE(board->videoImageSize(), QSizeF(0, 0));
     board->setVideoImage(frame);
-    QVERIFY((board->mapFromScene(board->videoEleBoundingRect().center()) - centre).manhattanLength() <= 2);
+    QVERIFY((board->mapFromScene(board->videoEleBoundingRect().center()) - centre).manhattanLength()
+            <= 2);
     QCOMPARE(overlay->size(), QSize(1200, 900));
     QCOMPARE(board->doccameraMode(), -1);
 }
@@ -321,7 +322,7 @@ void TestBoard::overlaysAndFrames()
     board->currentSlide()->add(note, false);
     board->setSelected(picture, true);
     board->setSelected(note, true);
-    QCOMPARE(board->elementFrame()->eventSource(), QList<QGraphicsItem *>{picture});
+    QCOMPARE(board->elementFrame()->eventSource(), QList<QGraphicsItem *> { picture });
     QCOMPARE(board->sceneElementFrame()->delegated(), static_cast<QGraphicsItem *>(note));
     board->currentSlide()->remove(picture, false);
     board->currentSlide()->remove(note, false);
@@ -363,10 +364,10 @@ void TestBoard::gallery()
 {
     const QString dir = QStringLiteral(GALLERY_DIR);
     QVERIFY(QDir().mkpath(dir));
-    const QList<QPair<ZK_IBOARD_ENUM::SceneDisplayMode, QString>> kinds = {
-        {ZK_IBOARD_ENUM::SCENE_SCANNER, "scanner"},
-        {ZK_IBOARD_ENUM::SCENE_VISUALIZER, "visualizer"},
-        {ZK_IBOARD_ENUM::SCENE_DOCCAMERA, "doccamera"}};
+    const QList<QPair<ZK_IBOARD_ENUM::SceneDisplayMode, QString>> kinds
+        = { { ZK_IBOARD_ENUM::SCENE_SCANNER, "scanner" },
+            { ZK_IBOARD_ENUM::SCENE_VISUALIZER, "visualizer" },
+            { ZK_IBOARD_ENUM::SCENE_DOCCAMERA, "doccamera" } };
     for (const auto &kind : kinds) {
         BoardHost host(kind.first, QSize(1600, 900));
         IBoard *board = host.board;

@@ -26,7 +26,10 @@ class FrameSource : public QObject
 {
     Q_OBJECT
 public:
-    explicit FrameSource(QImage frame) : m_frame(std::move(frame)) {}
+    explicit FrameSource(QImage frame)
+        : m_frame(std::move(frame))
+    {
+    }
     void start()
     {
         m_timer = new QTimer(this);
@@ -49,6 +52,15 @@ void wheel(IBoard *board, const QPoint &pos, int delta)
     QApplication::sendEvent(board->viewport(), &event);
 }
 
+// A Visualizer board showing a frame, in pencil mode with a recorder as its pencil.
+void recordingPencil(IBoard *board, QStringList *log)
+{
+    board->setVideoImage(deskFrame(QSize(1920, 1080)));
+    installRecorder(board, ZK_IBOARD_ENUM::MODE_PENCIL, "r", log);
+    board->setMode(ZK_IBOARD_ENUM::MODE_PENCIL);
+    log->clear();
+}
+
 // Mouse actions in view coordinates: "p" press, "m" move, "r" release.
 struct Step
 {
@@ -56,7 +68,7 @@ struct Step
     QPoint pos;
 };
 
-}  // namespace
+} // namespace
 
 Q_DECLARE_METATYPE(QList<Step>)
 
@@ -172,14 +184,16 @@ void TestBoardInput::wheelZoom()
     IBoard *board = host.board;
     board->setVideoImage(deskFrame(QSize(1920, 1080)));
     board->resetTransformx();
-    QCOMPARE(board->zoomReadout(), boardSize.width() == 1600 ? QStringLiteral("83%") : QStringLiteral("100%"));
+    QCOMPARE(board->zoomReadout(),
+             boardSize.width() == 1600 ? QStringLiteral("83%") : QStringLiteral("100%"));
     board->scalex(start, true);
     QVERIFY(qAbs(board->scaleValue() - start) < 1e-9);
     // Away from the picture the zoom is centred; a zoomed-in picture covers every point.
     QCursor::setPos(QPoint(-500, -500));
     const bool centred = !board->videoEleGlobalBoundingRect().contains(QCursor::pos());
     wheel(board, QPoint(10, 10), delta);
-    QVERIFY2(qAbs(board->scaleValue() - scale) < 1e-9, qPrintable(QString::number(board->scaleValue())));
+    QVERIFY2(qAbs(board->scaleValue() - scale) < 1e-9,
+             qPrintable(QString::number(board->scaleValue())));
     QCOMPARE(board->zoomReadout(), readout);
     QVERIFY(board->toastBox()->isVisible());
     if (!centred)
@@ -215,11 +229,11 @@ void TestBoardInput::arrowKeys()
     board->scalex(3, true);
     const QTransform before = board->transform();
     const QPointF centre = board->mapToScene(board->viewport()->rect().center());
-    for (Qt::Key key : {Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down, Qt::Key_PageUp,
-                        Qt::Key_PageDown}) {
+    for (Qt::Key key : { Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down, Qt::Key_PageUp,
+                         Qt::Key_PageDown }) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
         QApplication::sendEvent(board, &press);
-        QVERIFY(!press.isAccepted());  // left for the page and the main window
+        QVERIFY(!press.isAccepted()); // left for the page and the main window
     }
     QCOMPARE(board->transform(), before);
     QCOMPARE(board->mapToScene(board->viewport()->rect().center()), centre);
@@ -234,7 +248,7 @@ void TestBoardInput::pinch()
         QPinchGesture gesture;
         gesture.setLastScaleFactor(factor);
         static_cast<QGesturePrivate *>(QObjectPrivate::get(&gesture))->state = state;
-        QGestureEvent event(QList<QGesture *>{&gesture});
+        QGestureEvent event(QList<QGesture *> { &gesture });
         return QApplication::sendEvent(board, &event);
     };
     QTest::mousePress(board->viewport(), Qt::LeftButton, {}, QPoint(800, 450));
@@ -262,11 +276,8 @@ void TestBoardInput::touch()
 {
     BoardHost host(ZK_IBOARD_ENUM::SCENE_VISUALIZER, QSize(1600, 900));
     IBoard *board = host.board;
-    board->setVideoImage(deskFrame(QSize(1920, 1080)));
     QStringList got;
-    installRecorder(board, ZK_IBOARD_ENUM::MODE_PENCIL, "r", &got);
-    board->setMode(ZK_IBOARD_ENUM::MODE_PENCIL);
-    got.clear();
+    recordingPencil(board, &got);
     QTouchDevice *device = QTest::createTouchDevice();
     QWidget *target = board->viewport();
     QTest::touchEvent(target, device).press(0, QPoint(300, 300), target);
@@ -280,11 +291,8 @@ void TestBoardInput::stylus()
 {
     BoardHost host(ZK_IBOARD_ENUM::SCENE_VISUALIZER, QSize(1600, 900));
     IBoard *board = host.board;
-    board->setVideoImage(deskFrame(QSize(1920, 1080)));
     QStringList got;
-    installRecorder(board, ZK_IBOARD_ENUM::MODE_PENCIL, "r", &got);
-    board->setMode(ZK_IBOARD_ENUM::MODE_PENCIL);
-    got.clear();
+    recordingPencil(board, &got);
     QWindow *window = host.host.windowHandle();
     QVERIFY(window);
     // As the X11 platform does: Qt makes the mouse events from unaccepted stylus events.
@@ -300,7 +308,10 @@ void TestBoardInput::stylus()
     pen(QPoint(500, 400), Qt::LeftButton);
     pen(QPoint(520, 410), Qt::LeftButton);
     pen(QPoint(540, 420), Qt::NoButton);
-    QTRY_VERIFY2(got == (QStringList{"down:r 500,400", "move:r 520,410", "move:r 540,420", "up:r 540,420"}), qPrintable(got.join(" | ")));
+    QTRY_VERIFY2(got
+                     == (QStringList { "down:r 500,400", "move:r 520,410", "move:r 540,420",
+                                       "up:r 540,420" }),
+                 qPrintable(got.join(" | ")));
     QWindowSystemInterfacePrivate::TabletEvent::setPlatformSynthesizesMouse(true);
 }
 
@@ -330,31 +341,32 @@ void TestBoardInput::scannerBoxing()
     };
     const int g = int(20 * rate);
     // Drawn right to left, bottom up: read back by right edge, then top edge.
-    drag({700, 500}, {900, 700});
-    drag({100, 400}, {300, 600});
-    drag({120, 100}, {300, 250});
-    QCOMPARE(board->scannerAreas(), (QList<QRect>{QRect(120, 100, 180, 150), QRect(100, 400, 200, 200),
-                                                  QRect(700, 500, 200, 200)}));
+    drag({ 700, 500 }, { 900, 700 });
+    drag({ 100, 400 }, { 300, 600 });
+    drag({ 120, 100 }, { 300, 250 });
+    QCOMPARE(board->scannerAreas(),
+             (QList<QRect> { QRect(120, 100, 180, 150), QRect(100, 400, 200, 200),
+                             QRect(700, 500, 200, 200) }));
     // The rubber band follows the pointer while pressed.
     QTest::mousePress(vp, Qt::LeftButton, {}, view(50, 50));
     QTest::mouseMove(vp, view(80, 90));
     QCOMPARE(board->scannerArea(), QPolygonF(QRectF(50, 50, 30, 40)));
-    QTest::mouseRelease(vp, Qt::LeftButton, {}, view(50, 50));  // a click on no close box
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, view(50, 50)); // a click on no close box
     QCOMPARE(board->scannerAreas().size(), 3);
     QVERIFY(board->scannerArea().isEmpty() || board->scannerArea().boundingRect().width() <= 0);
     // A drag of 4 by 40 adds nothing; ending in a close box it closes that area.
     const QRect box(899 - g, 500 - g, g, g);
-    drag({box.center().x() - 4, box.center().y() - 40}, box.center());
+    drag({ box.center().x() - 4, box.center().y() - 40 }, box.center());
     QCOMPARE(board->scannerAreas().size(), 2);
     // A click in a close box closes its area.
     const QPoint close(299 - g + g / 2, 100 - g + g / 2);
     QTest::mouseClick(vp, Qt::LeftButton, {}, view(close.x(), close.y()));
-    QCOMPARE(board->scannerAreas(), QList<QRect>{QRect(100, 400, 200, 200)});
+    QCOMPARE(board->scannerAreas(), QList<QRect> { QRect(100, 400, 200, 200) });
     // Same top right corner: the second replaces the first.
-    drag({150, 400}, {300, 550});
-    QCOMPARE(board->scannerAreas(), QList<QRect>{QRect(150, 400, 150, 150)});
+    drag({ 150, 400 }, { 300, 550 });
+    QCOMPARE(board->scannerAreas(), QList<QRect> { QRect(150, 400, 150, 150) });
     // A press outside the picture starts nothing; scan mode 6 again clears every area.
-    drag({-30, 300}, {500, 700});
+    drag({ -30, 300 }, { 500, 700 });
     QCOMPARE(board->scannerAreas().size(), 1);
     board->setScannerMode(6);
     QVERIFY(board->scannerAreas().isEmpty());
@@ -386,14 +398,14 @@ void TestBoardInput::framesDuringMoves()
     QVERIFY(delivered.wait(2000));
     QTRY_VERIFY(frames > 0);
     QTest::mousePress(board->viewport(), Qt::LeftButton, {}, QPoint(100, 100));
-    QStringList expected{"down:r 100,100"};
+    QStringList expected { "down:r 100,100" };
     for (int i = 1; i <= 30; ++i) {
         const QPoint p(100 + i * 20, 100 + i * 10);
         QTest::mouseMove(board->viewport(), p);
         expected << QStringLiteral("move:r %1,%2").arg(p.x()).arg(p.y());
         if (i % 10 == 0) {
             const int seen = frames;
-            QTRY_VERIFY(frames > seen);  // frames keep arriving between the moves
+            QTRY_VERIFY(frames > seen); // frames keep arriving between the moves
         }
     }
     QTest::mouseRelease(board->viewport(), Qt::LeftButton, {}, QPoint(700, 400));

@@ -31,8 +31,8 @@ private slots:
 
 void TestModes::deviceEventArgs()
 {
-    QMouseEvent mouse(QEvent::MouseButtonPress, QPointF(10.6, 20.4), Qt::LeftButton,
-                      Qt::LeftButton, Qt::ShiftModifier);
+    QMouseEvent mouse(QEvent::MouseButtonPress, QPointF(10.6, 20.4), Qt::LeftButton, Qt::LeftButton,
+                      Qt::ShiftModifier);
     IDeviceEventArgs args(ISlidePoint(10.6, 20.4), &mouse, 175);
     auto *copy = dynamic_cast<QMouseEvent *>(args.event());
     QVERIFY(copy && copy != &mouse);
@@ -67,9 +67,9 @@ void TestModes::modeDevices()
     QEvent e(QEvent::MouseButtonPress);
     IDeviceEventArgs args(ISlidePoint(1, 1), &e, 175);
     QVERIFY(!mode.isFirstPoint(175));
-    mode.deviceMove(&args);  // not down: ignored
+    mode.deviceMove(&args); // not down: ignored
     mode.deviceDown(&args);
-    mode.deviceDown(&args);  // already down
+    mode.deviceDown(&args); // already down
     QVERIFY(mode.isFirstPoint(175));
     mode.deviceMove(&args);
     mode.deviceUp(&args);
@@ -79,7 +79,7 @@ void TestModes::modeDevices()
     QVERIFY(mode.activeDevices().isEmpty());
     mode.deviceDown(&args);
     mode.switchOff();
-    mode.deviceUp(&args);  // forgotten by the switch-off
+    mode.deviceUp(&args); // forgotten by the switch-off
     QCOMPARE(release.count(), 1);
 }
 
@@ -125,9 +125,9 @@ void TestModes::switching()
     QFETCH(int, type);
     IBoard board(ZK_IBOARD_ENUM::SCENE_VISUALIZER);
     QStringList got;
-    const QList<QPair<int, QString>> recorders = {{1, "select"}, {2, "text"}, {3, "eraser"},
-                                                  {5, "pencil"}, {9, "scanner"},
-                                                  {11, "pathfigure"}, {34, "figure"}};
+    const QList<QPair<int, QString>> recorders
+        = { { 1, "select" },  { 2, "text" },        { 3, "eraser" }, { 5, "pencil" },
+            { 9, "scanner" }, { 11, "pathfigure" }, { 34, "figure" } };
     for (const auto &r : recorders)
         installRecorder(&board, ZK_IBOARD_ENUM::ModeType(r.first), r.second, &got);
     board.modeManage()->setSwitchEnabled(switchEnabled);
@@ -186,7 +186,8 @@ void TestModes::managerAtStart()
     IBoard board(ZK_IBOARD_ENUM::SCENE_NONE);
     QCOMPARE(int(board.modeType()), 1);
     QVERIFY(dynamic_cast<ISelectorPathMode *>(board.mode()));
-    QVERIFY(dynamic_cast<IPencilPathMode *>(board.modeManage()->modeOf(ZK_IBOARD_ENUM::MODE_PENCIL)));
+    QVERIFY(
+        dynamic_cast<IPencilPathMode *>(board.modeManage()->modeOf(ZK_IBOARD_ENUM::MODE_PENCIL)));
     QVERIFY(!board.modeManage()->modeOf(ZK_IBOARD_ENUM::ModeType(6)));
     // Events go nowhere while the current mode is disabled.
     QStringList log;
@@ -196,7 +197,7 @@ void TestModes::managerAtStart()
     board.modeManage()->onDeviceDown(&args);
     select->setEnabled(false);
     board.modeManage()->onDeviceUp(&args);
-    QCOMPARE(log, QStringList{"down:select 4,5"});
+    QCOMPARE(log, QStringList { "down:select 4,5" });
     QVERIFY(!board.modeManage()->check());
     // The registry keeps the first mode registered under a name.
     board.modeManage()->registerMode("a", select);
