@@ -63,6 +63,8 @@ IBoard::~IBoard()
     delete m_modeManage;
     m_modeManage = nullptr;
     delete m_state;
+    if (m_elementFrame && IElementFrame::instance() == m_elementFrame.data())
+        IElementFrame::setInstance(nullptr);
 }
 
 void IBoard::CreateUI()
