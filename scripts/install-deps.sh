@@ -7,7 +7,7 @@ packages=(
     # build tools
     build-essential cmake ninja-build ccache pkg-config git
     # Qt 5
-    qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev libqt5svg5-dev
+    qtbase5-dev qtbase5-dev-tools qtbase5-private-dev libqt5opengl5-dev libqt5svg5-dev
     qtmultimedia5-dev libqt5multimedia5-plugins libqt5multimediawidgets5
     qttools5-dev qttools5-dev-tools qt5-image-formats-plugins qttranslations5-l10n
     # OpenCV

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QUuid>
 
 double IGWIDTHRATE = 0.0;
 double IGHEIGHTRATE = 0.0;
@@ -67,6 +68,7 @@ int g_soft_type = 0;
 int g_ui_style = 0;
 TakePhotoData g_take_photo;
 ICameraInfo g_camera_info;
+bool g_pencil_flash_mode = false;
 QString g_system_version;
 bool g_has_system_modal_dialog = false;
 QString g_software_name;
@@ -139,4 +141,9 @@ void InitGlobalVariable()
     g_software_langs.clear();
     g_software_langs.append(qMakePair(QStringLiteral("2052"), QStringLiteral("简体中文")));
     g_software_langs.append(qMakePair(QStringLiteral("1033"), QStringLiteral("English")));
+}
+
+QString createUuidString()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }

@@ -140,6 +140,8 @@ extern QList<QPair<QString, QString>> g_software_langs;
 extern QString g_software_logoname;
 extern QString g_company_website;
 extern QString g_rtsp_url;
+// Pencil flash mode: strokes vanish after a while. Set by the board service, read by the pencils.
+extern bool g_pencil_flash_mode;
 
 // ---- start-up ------------------------------------------------------------------------------
 
@@ -151,6 +153,8 @@ void InitGlobalVariable();
 QString systemProductVersion();
 // LCID text ("2052", "1033", ...) of the system locale's language.
 QString getLocaleToLangID();
+// A new UUID as text without its braces: the id of every slide and board element.
+QString createUuidString();
 
 // ---- interface helpers -------------------------------------------------------------------
 

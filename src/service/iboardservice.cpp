@@ -1,6 +1,7 @@
 #include "service/iboardservice.h"
 
 #include "board/iboard.h"
+#include "board/iboardstate.h"
 
 IBoardService *IBoardService::instance()
 {
@@ -15,29 +16,29 @@ void IBoardService::init() {}
 void IBoardService::modifyPencilColor(const QColor &color)
 {
     if (board())
-        board()->setInkColor(color);
+        board()->boardState()->setInkColor(color);
 }
 
 void IBoardService::modifyPencilThickness(const int &thickness)
 {
     if (board())
-        board()->setInkWidth(thickness);
+        board()->boardState()->setInkThickness(thickness);
 }
 
 void IBoardService::modifyPencilOpacity(const int &opacity)
 {
     if (board())
-        board()->setInkOpacity(int(opacity * 2.55));
+        board()->boardState()->setInkOpacity(int(opacity * 2.55));
 }
 
 void IBoardService::modifyPencilLinestyle(const int &style)
 {
     if (board())
-        board()->setInkLineStyle(style);
+        board()->boardState()->setInkLineStyle(Qt::PenStyle(style));
 }
 
 void IBoardService::modifyEraseSize(const int &size)
 {
     if (board())
-        board()->setEraseSize(size);
+        board()->boardState()->setPointEraserSize(QSizeF(size, size));
 }

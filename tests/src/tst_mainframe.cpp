@@ -166,12 +166,12 @@ private slots:
         IBoard *board = page == 1 ? m_frame->scanner()->board()
                       : page == 2 ? m_frame->visualizer()->board()
                       : page == 3 ? m_frame->doccamera()->board() : nullptr;
-        const double before = board ? board->totalScale() : 1.0;
+        const double before = board ? board->scaleValue() : 1.0;
         const QList<IBoard *> boards = {m_frame->scanner()->board(), m_frame->visualizer()->board(),
                                         m_frame->doccamera()->board()};
         QList<double> scales;
         for (IBoard *b : boards)
-            scales << b->totalScale();
+            scales << b->scaleValue();
         m_frame->language = german ? QLocale::German : QLocale::English;
         g_take_photo_hotkey = hotkey;
         QApplication::setActiveWindow(m_frame);
@@ -185,10 +185,10 @@ private slots:
         QKeyEvent event(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), text);
         QApplication::sendEvent(m_frame, &event);
         if (board)
-            QVERIFY2(qAbs(board->totalScale() / before - scale) < 1e-9, qPrintable(QString::number(board->totalScale())));
+            QVERIFY2(qAbs(board->scaleValue() / before - scale) < 1e-9, qPrintable(QString::number(board->scaleValue())));
         for (int i = 0; i < boards.size(); ++i) {
             if (boards[i] != board)
-                QCOMPARE(boards[i]->totalScale(), scales[i]);  // other pages untouched
+                QCOMPARE(boards[i]->scaleValue(), scales[i]);  // other pages untouched
         }
         const QStringList actions = journal().filter(QRegularExpression("ResetBoard|doCaptureImage"));
         QCOMPARE(actions, action.isEmpty() ? QStringList() : QStringList{action});

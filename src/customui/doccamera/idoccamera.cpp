@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 IDoccamera::IDoccamera(IBaseFrame::ITOKEN token, IApplication *app, QWidget *parent)
-    : IBaseFrame(parent), m_board(new IBoard(this))
+    : IBaseFrame(parent), m_board(IBoard::createPageBoard(ZK_IBOARD_ENUM::SCENE_DOCCAMERA, this))
 {
     m_token = token;
     m_app = app;

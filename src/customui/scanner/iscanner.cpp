@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 IScanner::IScanner(IBaseFrame::ITOKEN token, IApplication *app, QWidget *parent)
-    : IBaseFrame(parent), m_board(new IBoard(this))
+    : IBaseFrame(parent), m_board(IBoard::createPageBoard(ZK_IBOARD_ENUM::SCENE_SCANNER, this))
 {
     m_token = token;
     m_app = app;

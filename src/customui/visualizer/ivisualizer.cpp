@@ -1,6 +1,7 @@
 #include "customui/visualizer/ivisualizer.h"
 
 #include "board/iboard.h"
+#include "board/iboardstate.h"
 #include "customui/kit/iitoolbutton.h"
 #include "iglobals.h"
 
@@ -10,13 +11,19 @@
 #include <QVBoxLayout>
 
 IVisualizer::IVisualizer(IBaseFrame::ITOKEN token, IApplication *app, QWidget *parent)
-    : IBaseFrame(parent), m_board(new IBoard(this))
+    : IBaseFrame(parent), m_board(IBoard::createPageBoard(ZK_IBOARD_ENUM::SCENE_VISUALIZER, this))
 {
     m_token = token;
     m_app = app;
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_board, 1);
+    IBoardState *pen = m_board->boardState();
+    pen->setInkColor(g_pencil_color);
+    pen->setInkThickness(g_pencil_thickness);
+    pen->setInkOpacity(int(g_pencil_transparent * 2.55));
+    pen->setInkLineStyle(Qt::PenStyle(g_pencil_linestyle));
+    pen->setPointEraserSize(QSizeF(g_erase_size, g_erase_size));
     IIToolButton *capture = CreateButton(1, tr("Capture"),
                                          QSize(int(120 * IGSQUARERATE), int(36 * IGSQUARERATE)),
                                          QColor(85, 99, 119), int(4 * IGSQUARERATE), this);

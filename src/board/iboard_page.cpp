@@ -1,0 +1,36 @@
+// Board view: the set-up every capture page gives its board.
+#include "board/iboard.h"
+
+#include "board/islide.h"
+#include "board/item/ipixmapitem.h"
+#include "iglobals.h"
+
+IBoard *IBoard::createPageBoard(ZK_IBOARD_ENUM::SceneDisplayMode kind, QWidget *page)
+{
+    auto *board = new IBoard(kind, page);
+    board->setObjectName(QStringLiteral("iboard"));
+    board->setStyleSheet(
+        QStringLiteral("QWidget#iboard{background-color:rgb(28,26,28);border:none;}"));
+    // Panning is never bounded.
+    board->setSceneRect(QRectF(-1073741824, -1073741824, 2147483647, 2147483647));
+    board->unsetCursor();
+    board->viewport()->unsetCursor();
+    board->insert(new ISlide(board), true);
+    board->setCameraResolution(QSizeF(g_camera_info.resolution.size));
+    board->setCameraPadingMargin(0, 0, 0, 0, 0);
+    auto *picture = new IPixmapItem(board->size());
+    picture->setZValue(-9999999);
+    board->setVideoElement(picture);
+    switch (kind) {
+    case ZK_IBOARD_ENUM::SCENE_SCANNER:
+        board->setMode(ZK_IBOARD_ENUM::MODE_SCANNER);
+        break;
+    case ZK_IBOARD_ENUM::SCENE_DOCCAMERA:
+        board->setMode(ZK_IBOARD_ENUM::MODE_DOCCAMERA);
+        break;
+    default:
+        board->setMode(ZK_IBOARD_ENUM::MODE_SELECT);
+        break;
+    }
+    return board;
+}

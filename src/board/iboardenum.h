@@ -1,0 +1,132 @@
+#pragma once
+
+#include <QMetaType>
+
+// The whiteboard's enumerations. The numbers are a contract between the pages, the board
+// service and the mode manager: never renumber.
+namespace ZK_IBOARD_ENUM {
+
+// The page a board serves.
+enum SceneDisplayMode {
+    SCENE_NONE = 0,
+    SCENE_SCANNER = 2,
+    SCENE_VISUALIZER = 3,
+    SCENE_DOCCAMERA = 4,
+};
+
+// Input modes; types without a mode object keep the current object (see IModeManage).
+enum ModeType {
+    MODE_NONE = 0,
+    MODE_SELECT = 1,
+    MODE_TEXT = 2,
+    MODE_ERASER = 3,
+    MODE_OBJECT_ERASER = 4,
+    MODE_PENCIL = 5,
+    MODE_SCANNER = 9,
+    MODE_DOCCAMERA = 10,
+    MODE_LINE = 11,
+    MODE_DOT_LINE = 13,
+    MODE_END_ARROW = 15,
+    MODE_START_ARROW = 17,
+    MODE_DOUBLE_ARROW = 19,
+    MODE_CIRCLE = 21,
+    MODE_ELLIPSE = 22,
+    MODE_RECTANGLE = 23,
+    MODE_PARALLELOGRAM = 25,
+    MODE_ISOSCELES_TRIANGLE = 26,
+    MODE_TRIANGLE = 27,
+    MODE_PENTAGON = 28,
+    MODE_HEXAGON = 29,
+    MODE_OCTAGON = 30,
+    MODE_STAR = 31,
+    MODE_WAVE_LINE = 32,
+    MODE_CUBE = 34,
+    MODE_CONE = 35,
+    MODE_CYLINDER = 36,
+    MODE_DIHEDRAL = 38,
+    MODE_HEMISPHERE = 39,
+    MODE_TRIANGULAR_PYRAMID = 40,
+    MODE_BALL = 41,
+};
+
+// Figures of the two figure modes.
+enum FigureType {
+    FIGURE_LINE = 1,
+    FIGURE_DASH_LINE = 2,
+    FIGURE_DOT_LINE = 3,
+    FIGURE_DASH_DOT_DOT_LINE = 4,
+    FIGURE_END_ARROW_LINE = 5,
+    FIGURE_END_DOT_LINE = 6,
+    FIGURE_DOUBLE_ARROW_LINE = 7,
+    FIGURE_DOUBLE_DOT_LINE = 8,
+    FIGURE_START_ARROW_LINE = 9,
+    FIGURE_START_DOT_LINE = 10,
+    FIGURE_CIRCLE = 13,
+    FIGURE_ELLIPSE = 14,
+    FIGURE_RECTANGLE = 15,
+    FIGURE_PARALLELOGRAM = 17,
+    FIGURE_ISOSCELES_TRIANGLE = 18,
+    FIGURE_TRIANGLE = 19,
+    FIGURE_PENTAGON = 20,
+    FIGURE_HEXAGON = 21,
+    FIGURE_OCTAGON = 22,
+    FIGURE_STAR = 23,
+    FIGURE_CUBE = 24,
+    FIGURE_CONE = 25,
+    FIGURE_CYLINDER = 26,
+    FIGURE_DIHEDRAL = 28,
+    FIGURE_HEMISPHERE = 29,
+    FIGURE_TRIANGULAR_PYRAMID = 30,
+    FIGURE_BALL = 31,
+    FIGURE_WAVE_LINE = 32,
+};
+
+// Keys of IElement::setElementProperty / getElementProperty.
+enum ElementStype {
+    ELEMENT_TYPE = 0,
+    ELEMENT_ID = 1,
+    ELEMENT_INK_KIND = 2,
+    ELEMENT_INK_COLOR = 3,
+    ELEMENT_INK_OPACITY = 4,
+    ELEMENT_INK_THICKNESS = 5,
+    ELEMENT_INK_RECORD = 6,
+    ELEMENT_INK_IMAGE_NAME = 7,
+    ELEMENT_INK_IMAGE_PATH = 8,
+    ELEMENT_FIGURE_TYPE = 9,
+    ELEMENT_PEN_COLOR = 10,
+    ELEMENT_PEN_OPACITY = 11,
+    ELEMENT_FILL_COLOR = 12,
+    ELEMENT_FILL_OPACITY = 13,
+    ELEMENT_PEN_WIDTH = 14,
+    ELEMENT_LINE_STYLE = 15,
+    ELEMENT_UNUSED_16 = 16,
+    ELEMENT_UNUSED_17 = 17,
+    ELEMENT_UNUSED_18 = 18,
+    ELEMENT_PICTURE_FILE = 19,
+    ELEMENT_PICTURE_NAME = 20,
+    ELEMENT_UNUSED_21 = 21,
+    ELEMENT_UNUSED_22 = 22,
+    ELEMENT_UNUSED_23 = 23,
+    ELEMENT_LOCKED = 24,
+    ELEMENT_LAYER = 25,
+    ELEMENT_TRANSFORM = 26,
+    ELEMENT_X = 27,
+    ELEMENT_Y = 28,
+    ELEMENT_RICH_TEXT = 29,
+    ELEMENT_PLACEHOLDER = 30,
+    ELEMENT_FONT = 31,
+    ELEMENT_TEXT_BOX = 32,
+    ELEMENT_SOURCE_FILE = 33,
+    ELEMENT_RESOURCE_NAME = 34,
+    ELEMENT_USER_TYPE = 35,
+    ELEMENT_USER_VALUE = 36,
+};
+
+// Selection kind of the polygon-ink selector; only 0 is used.
+enum SelectionType {
+    SELECTION_NONE = 0,
+};
+
+} // namespace ZK_IBOARD_ENUM
+
+Q_DECLARE_METATYPE(ZK_IBOARD_ENUM::ModeType)

@@ -1,0 +1,3 @@
+#include "board/iboardlog.h"
+
+Q_LOGGING_CATEGORY(lcBoard, "pallarix.board")
