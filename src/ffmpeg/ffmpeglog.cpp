@@ -1,0 +1,14 @@
+#include "ffmpeglog.h"
+
+extern "C" {
+#include <libavutil/error.h>
+}
+
+Q_LOGGING_CATEGORY(lcFFmpeg, "pallarix.ffmpeg")
+
+QString avErrorText(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(text)).arg(code);
+}
