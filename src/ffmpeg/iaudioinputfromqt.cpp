@@ -4,7 +4,12 @@
 
 #include <QAudioInput>
 #include <QCoreApplication>
+#include <QSemaphore>
 #include <QThread>
+#include <QVector>
+
+#include <memory>
+#include <type_traits>
 
 extern "C" {
 #include <libavutil/time.h>
@@ -12,23 +17,36 @@ extern "C" {
 
 namespace {
 constexpr int kBlockBytes = 4096;
+// Longest wait of the GUI thread for the microphone thread.
+constexpr int kWorkerWaitMs = 5000;
 }
 
 template <typename Fn> auto IAudioInputFromQt::inWorker(Fn fn)
 {
     using Result = decltype(fn());
-    if (!workerThread || QThread::currentThread() == thread() || !workerThread->isRunning()) {
-        if constexpr (std::is_void_v<Result>)
-            fn();
-        else
-            return fn();
-    } else if constexpr (std::is_void_v<Result>) {
-        QMetaObject::invokeMethod(this, fn, Qt::BlockingQueuedConnection);
-    } else {
-        Result result{};
-        QMetaObject::invokeMethod(this, fn, Qt::BlockingQueuedConnection, &result);
-        return result;
-    }
+    if (!workerThread || QThread::currentThread() == thread() || !workerThread->isRunning())
+        return fn();
+    // A sound server that stops answering must not hang the GUI thread: wait a bounded time.
+    struct Call
+    {
+        QSemaphore done;
+        std::conditional_t<std::is_void_v<Result>, int, Result> result{};
+    };
+    auto call = std::make_shared<Call>();
+    QMetaObject::invokeMethod(
+        this,
+        [fn, call] {
+            if constexpr (std::is_void_v<Result>)
+                fn();
+            else
+                call->result = fn();
+            call->done.release();
+        },
+        Qt::QueuedConnection);
+    if (!call->done.tryAcquire(1, kWorkerWaitMs))
+        qCCritical(lcFFmpeg) << "microphone thread did not answer within" << kWorkerWaitMs << "ms";
+    if constexpr (!std::is_void_v<Result>)
+        return call->result;
 }
 
 IAudioInputFromQt *IAudioInputFromQt::instance()
@@ -48,7 +66,8 @@ IAudioInputFromQt::~IAudioInputFromQt()
     if (workerThread && workerThread->isRunning()) {
         inWorker([this] { slDestroy(); });
         workerThread->quit();
-        workerThread->wait();
+        if (!workerThread->wait(kWorkerWaitMs))
+            return; // never destroy a running thread
     }
     delete workerThread;
 }
@@ -117,6 +136,7 @@ bool IAudioInputFromQt::doStart()
 // Worker thread.
 void IAudioInputFromQt::doStop()
 {
+    readData(); // what the device still holds belongs to the recording
     capturing = false;
     if (!audioInput)
         return;
@@ -159,25 +179,35 @@ void IAudioInputFromQt::audioInputInfo(int &format, int &rate, int &count)
     count = channels;
 }
 
-// Worker thread: everything the device holds, in blocks, each stamped with the time its first
-// sample was taken (what is still waiting in the device was captured most recently).
+// Worker thread: everything the device holds, read in 4096-byte blocks until it is empty.
+// The burst ends now; each block is stamped with the capture time of its first sample
+// (sound servers hand sound over in bursts, PulseAudio's first one late).
 void IAudioInputFromQt::readData()
 {
     if (!audioInput || !audioIODevice || !capturing)
         return;
-    const qint64 bytesPerSecond = qint64(sampleRate) * channels * (sampleSize / 8);
-    for (bool first = true;; first = false) {
-        const qint64 ready = audioInput->bytesReady();
-        if (ready <= 0 && !first)
-            break;
-        const qint64 wanted = ready > 0 ? qMin<qint64>(ready, kBlockBytes) : kBlockBytes;
-        char *data = buffer.data(); // detaches when a receiver kept a copy
-        const qint64 read = audioIODevice->read(data, wanted);
+    QVector<QByteArray> blocks;
+    qint64 total = 0;
+    for (;;) {
+        QByteArray block(kBlockBytes, Qt::Uninitialized);
+        const qint64 read = audioIODevice->read(block.data(), kBlockBytes);
         if (read <= 0)
-            break;
-        const qint64 pending = qMax<qint64>(ready - read, 0);
-        const qint64 captureTime = av_gettime() - (pending + read) * 1000000 / bytesPerSecond;
-        emit sgReadAudioData(buffer, int(read), channels, sampleFormat, sampleRate, captureTime);
+            break; // bytesReady() lags behind; an empty read is the real end
+        block.truncate(int(read));
+        blocks.append(block);
+        total += read;
+    }
+    if (blocks.isEmpty())
+        return;
+    const qint64 bytesPerSecond = qint64(sampleRate) * channels * (sampleSize / 8);
+    const qint64 end = av_gettime();
+    qint64 before = total; // bytes from a block's start to the end of the burst
+    for (const QByteArray &block : blocks) {
+        const qint64 captureTime = end - before * 1000000 / bytesPerSecond;
+        before -= block.size();
+        buffer = block;
+        emit sgReadAudioData(buffer, buffer.size(), channels, sampleFormat, sampleRate,
+                             captureTime);
     }
 }
 
@@ -203,7 +233,10 @@ void IAudioInputFromQt::destroyAudioCapture()
         return;
     inWorker([this] { slDestroy(); });
     if (workerThread && QThread::currentThread() != workerThread) {
-        workerThread->wait();
+        if (!workerThread->wait(kWorkerWaitMs)) {
+            qCCritical(lcFFmpeg) << "microphone thread still running";
+            return; // left as it is rather than destroyed while it runs
+        }
         delete workerThread;
         workerThread = nullptr;
     }

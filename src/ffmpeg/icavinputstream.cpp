@@ -19,6 +19,7 @@ extern "C" {
 ICAVInputStream::ICAVInputStream(QObject *parent) : QObject(parent)
 {
     avdevice_register_all();
+    quietFFmpegLog();
 }
 
 ICAVInputStream::~ICAVInputStream()
@@ -161,6 +162,7 @@ bool ICAVInputStream::StartCapture()
         return false;
     }
     startTime = av_gettime();
+    clock.start(startTime);
     paused = false;
     stopped = false;
     if (!videoDevice.isEmpty()) {
@@ -186,16 +188,12 @@ void ICAVInputStream::PauseInputStream(const bool &pause)
 {
     if (stopped || pause == paused)
         return;
-    if (micRunning) {
-        if (pause)
-            IAudioInputFromQt::instance()->pauseCapture();
-        else
-            IAudioInputFromQt::instance()->resumeCapture();
-    }
+    // The microphone keeps running: sound captured before the pause may still be on its
+    // way, and the clock drops what was captured during it.
     if (pause)
-        pauseTime = av_gettime();
+        clock.pause(av_gettime());
     else
-        startTime += av_gettime() - pauseTime; // no gap: time goes on where it stopped
+        clock.resume(av_gettime()); // no gap: time goes on where it stopped
     paused = pause;
     qCDebug(lcFFmpeg) << "pause:" << pause;
 }
@@ -283,8 +281,9 @@ int ICAVInputStream::ReadVideoPackets()
             qint64 taken = frame->best_effort_timestamp;
             if (!microseconds || taken == AV_NOPTS_VALUE || qAbs(now - taken) > 1000000)
                 taken = now;
-            if (!paused)
-                emit sgWriteVideoFrame(frame.get(), taken - startTime);
+            const qint64 time = clock.map(taken);
+            if (time >= 0)
+                emit sgWriteVideoFrame(frame.get(), time);
             av_frame_unref(frame.get());
         }
     }
@@ -324,31 +323,40 @@ void ICAVInputStream::slGrabScreen()
     frame->height = image.height();
     frame->data[0] = image.bits();
     frame->linesize[0] = image.bytesPerLine();
-    emit sgWriteVideoFrame(frame.get(), av_gettime() - startTime);
+    const qint64 time = clock.map(av_gettime());
+    if (time >= 0)
+        emit sgWriteVideoFrame(frame.get(), time);
 }
 
 void ICAVInputStream::slReadAudioData(const QByteArray &data, int length, int channels,
                                       int sampleFormat, int sampleRate, qint64 captureTime)
 {
-    if (stopped || paused || channels <= 0)
-        return;
     const AVSampleFormat format = AVSampleFormat(sampleFormat);
     const int bytes = av_get_bytes_per_sample(format);
-    if (bytes <= 0)
+    if (stopped || channels <= 0 || bytes <= 0 || sampleRate <= 0)
         return;
-    av::FramePtr frame = av::makeFrame();
-    if (!frame)
-        return;
-    frame->nb_samples = length / channels / bytes;
-    frame->format = format;
-    frame->sample_rate = sampleRate;
-    av_channel_layout_default(&frame->ch_layout, channels);
-    const int ret = avcodec_fill_audio_frame(frame.get(), channels, format,
-                                             reinterpret_cast<const uint8_t *>(data.constData()),
-                                             frame->nb_samples * channels * bytes, 1);
-    if (ret < 0) {
-        qCCritical(lcFFmpeg).noquote() << "Create Audio AVFrame error code:" << avErrorText(ret);
-        return;
+    const int samples = length / channels / bytes;
+    const qint64 duration = qint64(samples) * 1000000 / sampleRate;
+    for (const CaptureClock::Piece &piece : clock.pieces(captureTime, duration)) {
+        const int first = int(piece.offset * sampleRate / 1000000);
+        const int count = qMin(samples - first, int((piece.length * sampleRate + 999999) / 1000000));
+        if (count <= 0)
+            continue;
+        av::FramePtr frame = av::makeFrame();
+        if (!frame)
+            return;
+        frame->nb_samples = count;
+        frame->format = format;
+        frame->sample_rate = sampleRate;
+        av_channel_layout_default(&frame->ch_layout, channels);
+        const auto *start =
+            reinterpret_cast<const uint8_t *>(data.constData()) + first * channels * bytes;
+        const int ret =
+            avcodec_fill_audio_frame(frame.get(), channels, format, start, count * channels * bytes, 1);
+        if (ret < 0) {
+            qCCritical(lcFFmpeg).noquote() << "Create Audio AVFrame error code:" << avErrorText(ret);
+            return;
+        }
+        emit sgWriteAudioFrame(frame.get(), piece.time);
     }
-    emit sgWriteAudioFrame(frame.get(), captureTime - startTime);
 }

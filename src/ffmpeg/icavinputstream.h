@@ -1,6 +1,7 @@
 #pragma once
 
 #include "avhandles.h"
+#include "captureclock.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -14,8 +15,8 @@ class QTimer;
 
 // Capture side of a screen recording: FFmpeg's x11grab grabs the recorded rectangle of the X
 // display at the recording's rate in the video reader thread; the microphone's blocks arrive
-// in its worker thread; both go out as AVFrames through direct signals, stamped in µs since
-// the capture start (paused time removed). Also runs the encode tick thread. Opened, started,
+// in its worker thread; both go out as AVFrames through direct signals, stamped with their
+// recording time (µs since the capture start, paused time removed; see CaptureClock). Also runs the encode tick thread. Opened, started,
 // paused and closed in the GUI thread.
 class ICAVInputStream : public QObject
 {
@@ -87,8 +88,8 @@ private:
     std::atomic<bool> paused{false};
     std::atomic<bool> micRunning{false};
     bool micConnected = false;
-    qint64 pauseTime = 0;
-    std::atomic<qint64> startTime{0};
+    qint64 startTime = 0; // av_gettime() at StartCapture; 0 when idle
+    CaptureClock clock;
     int cropX = 0;
     int cropY = 0;
     int cropWidth = -1;

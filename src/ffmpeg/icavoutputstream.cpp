@@ -47,7 +47,9 @@ void ICAVOutputStream::setAudioCodecProp(AVCodecID codecId, int sampleRate, int 
 
 bool ICAVOutputStream::openOutputStream(const QString &path)
 {
+    const AVCodecID wantedAudio = audioCodecId; // a close forgets it
     closeOutputStream();
+    audioCodecId = wantedAudio;
     m_filePath = path;
     m_lastError.clear();
     auto fail = [this](const QString &text) {
@@ -181,8 +183,7 @@ int ICAVOutputStream::write_audio_frame(AVFrame *frame, qint64 timeStamp)
     if (ret < 0) {
         qCCritical(lcFFmpeg) << "Could not convert input samples";
     } else {
-        const qint64 start = av_rescale(timeStamp - origin, enc->sample_rate, 1000000);
-        placeSamples(start, converted, ret);
+        placeSamples(sampleIndexAt(timeStamp - origin), converted, ret);
     }
     av_freep(&converted[0]);
     av_freep(&converted);
@@ -270,6 +271,13 @@ bool ICAVOutputStream::closeOutputStream()
     waitFirstVideoFrame = true;
     hasAudio = false;
     return true;
+}
+
+// The encoder's priming samples come first in the file, unskipped by most players and
+// demuxers: buffer index i plays at (i + priming) / rate.
+qint64 ICAVOutputStream::sampleIndexAt(qint64 us) const
+{
+    return av_rescale(us, audioCodecCtx->sample_rate, 1000000) - audioCodecCtx->initial_padding;
 }
 
 ICAVOutputStream::Stats ICAVOutputStream::stats() const

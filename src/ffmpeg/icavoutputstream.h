@@ -18,9 +18,9 @@
 // tick thread. The video queue and the sound buffer have a mutex each, never held together.
 //
 // Time: the first video frame is time 0. Video pts are in 1/frameRate, strictly increasing
-// (a frame that would repeat a pts is dropped and counted). Sound is placed by its capture
-// time: gaps become silence, overlaps are cut, and a microphone that falls more than half a
-// second behind the video is padded with silence, so sound never holds video back.
+// (a frame that would repeat a picture's pts is dropped and counted, see encodeVideo). Sound is placed by its capture
+// time: gaps become silence, overlaps are cut, and a microphone that falls more than three
+// seconds behind the video is padded with silence, so sound never holds video back.
 class ICAVOutputStream : public QObject
 {
     Q_OBJECT
@@ -85,6 +85,7 @@ private:
     bool encodeAudioFrame(int samples);
     void fillSilenceTo(qint64 sampleEnd);
     void placeSamples(qint64 start, uint8_t **data, int count);
+    qint64 sampleIndexAt(qint64 us) const;
     bool drain();
     void reportWriteError(int code);
     void releaseQueue();
@@ -118,6 +119,7 @@ private:
 
     // Encode thread only.
     qint64 lastVideoPts = -1;
+    qint64 lastVideoStamp = 0;
     std::atomic<qint64> audioEncoded{0};
     FrameObserver m_observer;
 

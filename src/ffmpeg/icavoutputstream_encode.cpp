@@ -11,8 +11,9 @@ extern "C" {
 
 namespace {
 
-// A microphone further behind the newest picture than this is padded with silence.
-constexpr qint64 kAudioStallUs = 500000;
+// A microphone further behind the newest picture than this is padded with silence. Sound
+// servers deliver in bursts (PulseAudio's test source: every 2 s), which is not a stall.
+constexpr qint64 kAudioStallUs = 3000000;
 
 } // namespace
 
@@ -46,8 +47,7 @@ int ICAVOutputStream::startEncode()
         if (entry.frame)
             ok = encodeVideo(entry);
         if (ok && hasAudio) {
-            const qint64 behind = av_rescale(latestVideo - kAudioStallUs,
-                                             audioCodecCtx->sample_rate, 1000000);
+            const qint64 behind = sampleIndexAt(latestVideo - kAudioStallUs);
             {
                 QMutexLocker lock(&audioMutex);
                 fillSilenceTo(behind);
@@ -73,10 +73,20 @@ bool ICAVOutputStream::encodeVideo(const VideoEntry &entry)
 {
     av::FramePtr source(entry.frame);
     const qint64 begin = av_gettime();
-    const qint64 pts = (qMax<qint64>(entry.timeStamp, 0) * frameRate + 500000) / 1000000;
+    // The nearest slot of 1/frameRate. The grabber's phase against this clock is arbitrary,
+    // so jitter alone can round neighbours into one slot: a grab whose slot is taken moves to
+    // the next one when it came at least half a frame after the previous picture and stays
+    // within a frame of its own time. Otherwise it repeats a picture and is dropped.
+    const qint64 stamp = qMax<qint64>(entry.timeStamp, 0);
+    qint64 pts = (stamp * frameRate + 500000) / 1000000;
     if (pts <= lastVideoPts) {
-        ++statRepeats;
-        return true;
+        const qint64 next = lastVideoPts + 1;
+        if ((stamp - lastVideoStamp) * frameRate * 2 < 1000000
+            || next * 1000000 - stamp * frameRate > 1000000) {
+            ++statRepeats;
+            return true;
+        }
+        pts = next;
     }
     if (!video_convert_ctx || convertWidth != source->width || convertHeight != source->height
         || convertFormat != source->format) {
@@ -109,6 +119,7 @@ bool ICAVOutputStream::encodeVideo(const VideoEntry &entry)
         return true;
     }
     lastVideoPts = pts;
+    lastVideoStamp = stamp;
     ++statFrames;
     if (m_observer)
         m_observer(entry.timeStamp + origin, begin, av_gettime());
@@ -154,7 +165,8 @@ bool ICAVOutputStream::encodeAudioFrame(int samples)
         av_audio_fifo_read(audioFifo.get(), reinterpret_cast<void **>(frame->extended_data),
                            samples);
     }
-    frame->pts = audioEncoded;
+    // Packets then start at 0: no negative time stamps for the muxers to shift.
+    frame->pts = audioEncoded + enc->initial_padding;
     audioEncoded += frame->nb_samples;
     const videoout::WriteResult r =
         videoout::encodeAndWrite(enc, frame.get(), outputFormatCtx.get(), audioStream);
@@ -172,8 +184,7 @@ bool ICAVOutputStream::encodeAudioFrame(int samples)
 bool ICAVOutputStream::drain()
 {
     if (hasAudio && lastVideoPts >= 0) {
-        AVCodecContext *enc = audioCodecCtx.get();
-        const qint64 end = av_rescale(lastVideoPts + 1, enc->sample_rate, frameRate);
+        const qint64 end = sampleIndexAt(av_rescale(lastVideoPts + 1, 1000000, frameRate));
         {
             QMutexLocker lock(&audioMutex);
             fillSilenceTo(end);

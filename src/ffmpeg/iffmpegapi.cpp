@@ -199,7 +199,7 @@ bool IFFmpegApi::waitForPreviousRecording()
     return true;
 }
 
-void IFFmpegApi::slEncodeFinished(const QString &path)
+void IFFmpegApi::slEncodeFinished(QString path)
 {
     if (path == outputStream.filePath() && !outputStream.isOpen())
         m_lastStats = outputStream.stats();

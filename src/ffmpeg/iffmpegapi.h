@@ -64,7 +64,7 @@ protected:
 private:
     // The previous recording's encode loop has ended (at most 10 s); its end signal is out.
     bool waitForPreviousRecording();
-    void slEncodeFinished(const QString &path);
+    void slEncodeFinished(QString path); // by value: callers pass pendingStopPath
     void showFailure(const char *text);
 
     QString filePath;

@@ -23,6 +23,7 @@ QString uniqueVideoPath(const QString &dir, const QString &format, const QDateTi
 
 av::OutputPtr allocOutput(const QString &path, QString *error)
 {
+    quietFFmpegLog();
     AVFormatContext *context = nullptr;
     const int ret = avformat_alloc_output_context2(&context, nullptr, nullptr,
                                                    QFile::encodeName(path).constData());
