@@ -90,10 +90,14 @@ bool ICAVOutputStream::encodeVideo(const VideoEntry &entry)
     }
     if (!video_convert_ctx || convertWidth != source->width || convertHeight != source->height
         || convertFormat != source->format) {
+        // Same size: only the chroma is subsampled, where bicubic buys nothing but time.
+        const int flags = source->width == width && source->height == height
+            ? SWS_FAST_BILINEAR
+            : SWS_BICUBIC;
         video_convert_ctx.reset(sws_getContext(source->width, source->height,
                                                AVPixelFormat(source->format), width, height,
-                                               videoCodecCtx->pix_fmt, SWS_BICUBIC, nullptr,
-                                               nullptr, nullptr));
+                                               videoCodecCtx->pix_fmt, flags, nullptr, nullptr,
+                                               nullptr));
         convertWidth = source->width;
         convertHeight = source->height;
         convertFormat = source->format;

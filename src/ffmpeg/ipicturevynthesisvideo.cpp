@@ -52,7 +52,6 @@ bool IPictureVynthesisVideo::openOutputStream(const QString &path)
     settings.frameRate = fps;
     settings.bitRate = 4000000;
     settings.profile = "high";
-    settings.recording = false;
     videoCodecCtx = videoout::openH264(settings, outputFormatCtx.get(), &m_lastError);
     if (!videoCodecCtx)
         return fail(m_lastError);

@@ -62,15 +62,12 @@ av::CodecContextPtr openH264(const H264Settings &s, const AVFormatContext *conta
     if (container->oformat->flags & AVFMT_GLOBALHEADER)
         ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
-    // The preset settles refs, subpel refinement and trellis (see the recording rulings).
+    // The preset settles refs, subpel refinement, trellis, weighted prediction and mixed
+    // references: with the slower settings 1080p at 30 fps can't be kept on 2 cores.
     av::Dictionary options;
     options.set("preset", "superfast");
     options.set("tune", "zerolatency");
     options.set("profile", s.profile);
-    if (s.recording) {
-        options.set("weightp", "2");
-        options.set("mixed-refs", "1");
-    }
     const int ret = avcodec_open2(ctx.get(), codec, options.address());
     if (ret < 0) {
         *error = QStringLiteral("Failed to open output video encoder! (编码器打开失败！) %1")

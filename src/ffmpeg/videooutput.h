@@ -25,7 +25,6 @@ struct H264Settings
     int bitRate = 0;       // bits per second
     int gopSize = 100;
     const char *profile = "main";
-    bool recording = true; // adds the recorder's weighted-prediction options
 };
 
 // libx264, found by codec id: superfast/zerolatency, no B-frames, the container's global

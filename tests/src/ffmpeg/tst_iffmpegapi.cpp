@@ -41,6 +41,11 @@ public:
         }
     }
     QProcess &process() { return m_process; }
+    // waitForFinished() is false for a child that has already ended.
+    bool finish(int ms)
+    {
+        return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(ms);
+    }
     // Reads what has come; the value after the first line starting with key.
     QString value(const QString &key)
     {
@@ -145,13 +150,14 @@ private slots:
             {"mp4", 30, false},
         };
         // clang-format on
+        // Three at a time: each child grabs, draws and encodes at the full rate.
         std::vector<std::unique_ptr<Recording>> runs;
-        for (int i = 0; i < cases.size(); ++i) {
+        auto launch = [&](int i) {
             const Case &c = cases[i];
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             if (!c.microphone)
                 env.insert(QStringLiteral("PULSE_SERVER"), m_dir.filePath(QStringLiteral("nowhere")));
-            const QRect r(20 + (i % 4) * 340, 20 + (i / 4) * 260, 320, 240);
+            const QRect r(20 + (i % 3) * 340, 20 + (i / 3) * 260, 320, 240);
             QStringList args = helperArgs(m_dir.filePath(QStringLiteral("case%1").arg(i)),
                                           c.format, c.fps, r, 3000);
             args << QStringLiteral("--camera") << QStringLiteral("Test camera");
@@ -159,6 +165,11 @@ private slots:
                 args << QStringLiteral("--pause-at") << QStringLiteral("1000")
                      << QStringLiteral("--pause-for") << QStringLiteral("1000");
             runs.push_back(std::make_unique<Recording>(args, env));
+        };
+        for (int i = 0; i < cases.size(); ++i) {
+            if (i >= 3)
+                QVERIFY(runs[size_t(i - 3)]->finish(30000));
+            launch(i);
         }
         for (int i = 0; i < cases.size(); ++i) {
             const Case &c = cases[i];
@@ -167,7 +178,7 @@ private slots:
                                      .arg(c.format)
                                      .arg(c.fps)
                                      .arg(c.microphone ? "" : " without microphone");
-            QVERIFY2(run.process().waitForFinished(30000), qPrintable(name));
+            QVERIFY2(run.finish(30000), qPrintable(name));
             const QStringList recorded = run.value(QStringLiteral("recorded")).split(QLatin1Char(' '));
             QVERIFY2(recorded.size() == 2, qPrintable(name + QLatin1Char(' ') + run.output()));
             const QString path = recorded[0];
@@ -223,7 +234,7 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(killed.lastElapsed() >= 4000, 20000);
         ::kill(pid_t(killed.process().processId()), SIGKILL);
-        QVERIFY(killed.process().waitForFinished(5000));
+        QVERIFY(killed.finish(5000));
         const QString killedPath = killed.value(QStringLiteral("started"));
         const ProbedFile killedFile = probeFile(killedPath);
         QVERIFY2(killedFile.readable, qPrintable(killedFile.error));
@@ -231,7 +242,7 @@ private slots:
         QVERIFY2(video && video->length() >= 2.5, qPrintable(describe(killedFile)));
         keep(killedPath, QStringLiteral("screen-killed-at-4s.mp4"));
 
-        QVERIFY2(full.process().waitForFinished(20000),
+        QVERIFY2(full.finish(20000),
                  qPrintable(full.output().replace(QLatin1Char('\n'), QLatin1Char(';'))
                             + QString::number(QFileInfo(full.value(QStringLiteral("started"))).size())));
         QCOMPARE(full.value(QStringLiteral("message")), QStringLiteral("4"));
