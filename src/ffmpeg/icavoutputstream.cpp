@@ -64,26 +64,20 @@ bool ICAVOutputStream::openOutputStream(const QString &path)
         return fail(m_lastError);
 
     if (videoCodecId != AV_CODEC_ID_NONE) {
-        if (frameRate <= 0 || width <= 0 || height <= 0)
-            return fail(QStringLiteral("no video size or rate"));
         videoout::H264Settings settings;
         settings.width = width;
         settings.height = height;
         settings.frameRate = frameRate;
         settings.bitRate = bitRate;
         settings.gopSize = gopSize;
-        videoCodecCtx = videoout::openH264(settings, outputFormatCtx.get(), &m_lastError);
-        if (!videoCodecCtx)
+        videoout::VideoTrack track;
+        const bool opened =
+            videoout::openVideoTrack(outputFormatCtx.get(), settings, &track, &m_lastError);
+        videoCodecCtx = std::move(track.encoder);
+        videoStream = track.stream;
+        outFrame = std::move(track.picture);
+        if (!opened)
             return fail(m_lastError);
-        videoStream = videoout::addStream(outputFormatCtx.get(), videoCodecCtx.get());
-        outFrame = av::makeFrame();
-        if (!videoStream || !outFrame)
-            return fail(QStringLiteral("video stream not created"));
-        outFrame->format = videoCodecCtx->pix_fmt;
-        outFrame->width = width;
-        outFrame->height = height;
-        if (av_frame_get_buffer(outFrame.get(), 0) < 0)
-            return fail(QStringLiteral("no memory for the encoder picture"));
     }
 
     hasAudio = false;

@@ -203,17 +203,14 @@ bool ICAVOutputStream::drain()
         if (rest > 0 && !encodeAudioFrame(int(rest)))
             return false;
     }
-    if (videoCodecCtx) {
-        const videoout::WriteResult r = videoout::encodeAndWrite(
-            videoCodecCtx.get(), nullptr, outputFormatCtx.get(), videoStream);
-        if (r.writeError < 0) {
-            reportWriteError(r.writeError);
-            return false;
-        }
-    }
-    if (hasAudio) {
-        const videoout::WriteResult r = videoout::encodeAndWrite(
-            audioCodecCtx.get(), nullptr, outputFormatCtx.get(), audioStream);
+    // Flush both encoders: what they still hold goes into the file.
+    const std::pair<AVCodecContext *, AVStream *> encoders[] = {
+        {videoCodecCtx.get(), videoStream}, {hasAudio ? audioCodecCtx.get() : nullptr, audioStream}};
+    for (const auto &[encoder, stream] : encoders) {
+        if (!encoder)
+            continue;
+        const videoout::WriteResult r =
+            videoout::encodeAndWrite(encoder, nullptr, outputFormatCtx.get(), stream);
         if (r.writeError < 0) {
             reportWriteError(r.writeError);
             return false;

@@ -52,18 +52,14 @@ bool IPictureVynthesisVideo::openOutputStream(const QString &path)
     settings.frameRate = fps;
     settings.bitRate = 4000000;
     settings.profile = "high";
-    videoCodecCtx = videoout::openH264(settings, outputFormatCtx.get(), &m_lastError);
-    if (!videoCodecCtx)
+    videoout::VideoTrack track;
+    const bool opened =
+        videoout::openVideoTrack(outputFormatCtx.get(), settings, &track, &m_lastError);
+    videoCodecCtx = std::move(track.encoder);
+    videoStream = track.stream;
+    encoderFrame = std::move(track.picture);
+    if (!opened)
         return fail(m_lastError);
-    videoStream = videoout::addStream(outputFormatCtx.get(), videoCodecCtx.get());
-    encoderFrame = av::makeFrame();
-    if (!videoStream || !encoderFrame)
-        return fail(QStringLiteral("video stream not created"));
-    encoderFrame->format = AV_PIX_FMT_YUV420P;
-    encoderFrame->width = width;
-    encoderFrame->height = height;
-    if (av_frame_get_buffer(encoderFrame.get(), 0) < 0)
-        return fail(QStringLiteral("no memory for the encoder picture"));
     if (!videoout::openFile(outputFormatCtx.get(), path, videoout::Fragments::PerFrame,
                             &m_lastError))
         return fail(m_lastError);

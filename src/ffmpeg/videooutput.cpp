@@ -77,6 +77,32 @@ av::CodecContextPtr openH264(const H264Settings &s, const AVFormatContext *conta
     return ctx;
 }
 
+bool openVideoTrack(AVFormatContext *container, const H264Settings &settings, VideoTrack *track,
+                    QString *error)
+{
+    if (settings.frameRate <= 0 || settings.width <= 0 || settings.height <= 0) {
+        *error = QStringLiteral("no video size or rate");
+        return false;
+    }
+    track->encoder = openH264(settings, container, error);
+    if (!track->encoder)
+        return false;
+    track->stream = addStream(container, track->encoder.get());
+    track->picture = av::makeFrame();
+    if (!track->stream || !track->picture) {
+        *error = QStringLiteral("video stream not created");
+        return false;
+    }
+    track->picture->format = track->encoder->pix_fmt;
+    track->picture->width = settings.width;
+    track->picture->height = settings.height;
+    if (av_frame_get_buffer(track->picture.get(), 0) < 0) {
+        *error = QStringLiteral("no memory for the encoder picture");
+        return false;
+    }
+    return true;
+}
+
 av::CodecContextPtr openAac(int sampleRate, int channels, int bitRate,
                             const AVFormatContext *container, QString *error)
 {

@@ -31,6 +31,16 @@ struct H264Settings
 // header flag. Null with error set when it can't be opened.
 av::CodecContextPtr openH264(const H264Settings &settings, const AVFormatContext *container,
                              QString *error);
+// An H.264 encoder, its stream in the container and a YUV420P picture for it to read.
+struct VideoTrack
+{
+    av::CodecContextPtr encoder;
+    AVStream *stream = nullptr;
+    av::FramePtr picture;
+};
+bool openVideoTrack(AVFormatContext *container, const H264Settings &settings, VideoTrack *track,
+                    QString *error);
+
 // FFmpeg's native AAC encoder in its first sample format.
 av::CodecContextPtr openAac(int sampleRate, int channels, int bitRate,
                             const AVFormatContext *container, QString *error);

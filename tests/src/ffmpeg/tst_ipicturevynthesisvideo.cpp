@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -63,7 +62,6 @@ private slots:
         IPictureVynthesisVideo writer;
         writer.setConfigures(path, 320, 240, 30);
         QVERIFY2(writer.openOutputStream(path), qPrintable(writer.lastError()));
-        QSignalSpy finished(&writer, &QThread::finished);
         writer.start();
 
         QTimer every;
@@ -80,7 +78,7 @@ private slots:
         int seconds = -1;
         QCOMPARE(writer.stop(seconds), path);
         QCOMPARE(seconds, added / 30);
-        QVERIFY(finished.wait(10000));
+        QVERIFY(writer.wait(10000)); // the queue drained and the file closed
         QVERIFY(qAbs(added - 15) <= 1);
 
         const ProbedFile file = probeFile(path);
