@@ -177,6 +177,7 @@ bool IFFmpegApi::pauseRecordVideo(const bool &pause)
 
 void IFFmpegApi::destoryRecord()
 {
+    qCDebug(lcFFmpeg) << "IFFmpegApi::destoryRecord";
     if (!inputStream.isStopped())
         stopRecordVideo();
     if (!waitForPreviousRecording())
