@@ -4,6 +4,7 @@
 // every file is checked with ffprobe. Samples stay in build/gallery/recording/.
 
 #include "animatedwindow.h"
+#include "ffmpeg/icavinputstream.h"
 #include "ffmpeg/iffmpegapi.h"
 #include "iglobals.h"
 #include "modalcloser.h"
@@ -255,6 +256,37 @@ private slots:
                      && fullFile.stream(QStringLiteral("video"))->packets > 0,
                  qPrintable(describe(fullFile)));
         keep(fullPath, QStringLiteral("screen-file-size-limit.mov"));
+    }
+
+    // After a read error the screen is grabbed with QScreen in the GUI thread, at the
+    // recorded size; a 399-pixel-wide rectangle is recorded 400 wide.
+    void grabFallback()
+    {
+        ICAVInputStream input;
+        input.SetVideoCaptureDevice(QString::fromLocal8Bit(qgetenv("DISPLAY")));
+        input.SetScreenRecordingFrameRate(30);
+        QThread *gui = QThread::currentThread();
+        int fromGui = 0;
+        QSize size;
+        qint64 lastStamp = -1;
+        bool increasing = true;
+        connect(&input, &ICAVInputStream::sgWriteVideoFrame, this,
+                [&](AVFrame *frame, qlonglong stamp) {
+                    if (QThread::currentThread() != gui)
+                        return; // the grabber's reader thread
+                    ++fromGui;
+                    size = QSize(frame->width, frame->height);
+                    increasing = increasing && stamp > lastStamp;
+                    lastStamp = stamp;
+                },
+                Qt::DirectConnection);
+        QVERIFY(input.OpenInputStream(m_rect.adjusted(0, 0, -1, 0)));
+        QVERIFY(input.StartCapture());
+        input.slStartGrabFallback();
+        QTRY_VERIFY_WITH_TIMEOUT(fromGui >= 5, 5000);
+        input.CloseInputStream();
+        QCOMPARE(size, QSize(400, 300));
+        QVERIFY(increasing);
     }
 
     // In this process: a folder that can't exist, a start while recording, two starts in one
