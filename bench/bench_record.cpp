@@ -192,11 +192,13 @@ BENCHMARK(BM_RecordScreen)
 
 int main(int argc, char **argv)
 {
-    // Two cores, as the slowest supported machine.
+    // Two cores, as the slowest supported machine: 0 and 1, or the two in
+    // PALLARIX_BENCH_CPUS ("6,7").
+    const QList<QByteArray> chosen = qgetenv("PALLARIX_BENCH_CPUS").split(',');
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
-    CPU_SET(0, &cpus);
-    CPU_SET(1, &cpus);
+    CPU_SET(chosen.size() == 2 ? chosen[0].toInt() : 0, &cpus);
+    CPU_SET(chosen.size() == 2 ? chosen[1].toInt() : 1, &cpus);
     sched_setaffinity(0, sizeof cpus, &cpus);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv); // fonts for the text page
