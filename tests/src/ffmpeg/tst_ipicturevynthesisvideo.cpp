@@ -8,7 +8,6 @@
 #include "recordingprobe.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -70,16 +69,15 @@ private slots:
             writer.addPicture(picture);
             ++added;
         });
-        QElapsedTimer clock;
-        clock.start();
+        // 300 ms at one picture per 20 ms: 15 pictures (counted, as a loaded machine fires
+        // timers late).
         every.start(20);
-        QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() >= 300, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(added >= 15, 10000);
         every.stop();
         int seconds = -1;
         QCOMPARE(writer.stop(seconds), path);
         QCOMPARE(seconds, added / 30);
         QVERIFY(writer.wait(10000)); // the queue drained and the file closed
-        QVERIFY(qAbs(added - 15) <= 1);
 
         const ProbedFile file = probeFile(path);
         QVERIFY2(file.readable, qPrintable(file.error));
