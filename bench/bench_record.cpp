@@ -2,7 +2,8 @@
 // picture) converted, encoded and muxed by the recorder's output stream in real time, with
 // microphone-sized sound blocks alongside. Pinned to 2 cores. Reported per frame:
 // frame_ms (conversion + encoding + muxing in the encode thread), lag_ms (capture stamp to the
-// encoder taking the frame), against interval_ms, the 33.3-ms frame interval.
+// encoder taking the frame), against interval_ms, the 33.3-ms frame interval; and the process's
+// CPU time per frame, which other load on the machine does not inflate.
 
 #include "ffmpeg/icavoutputstream.h"
 
@@ -24,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <sched.h>
+#include <time.h>
 #include <thread>
 #include <vector>
 
@@ -76,6 +78,13 @@ std::vector<QImage> cameraPictures(int width, int height)
     return pictures;
 }
 
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
 double percentile(std::vector<double> v, double q)
 {
     if (v.empty())
@@ -106,6 +115,7 @@ void BM_RecordScreen(benchmark::State &state)
         std::mutex statsMutex;
         std::vector<double> frameMs, lagMs;
         const qint64 t0 = av_gettime();
+        const double cpu0 = processCpuMs();
         out.setFrameObserver([&](qint64 stamp, qint64 begin, qint64 end) {
             std::lock_guard<std::mutex> lock(statsMutex);
             frameMs.push_back((end - begin) / 1000.0);
@@ -165,6 +175,7 @@ void BM_RecordScreen(benchmark::State &state)
         out.stopEncode();
         encoder.join();
 
+        const double cpuMs = processCpuMs() - cpu0;
         const ICAVOutputStream::Stats stats = out.stats();
         double sum = 0;
         for (double v : frameMs)
@@ -176,6 +187,11 @@ void BM_RecordScreen(benchmark::State &state)
         state.counters["mean_to_interval"] = (frameMs.empty() ? 0 : sum / frameMs.size()) * kFps / 1000.0;
         state.counters["frames"] = double(stats.videoFrames);
         state.counters["dropped"] = double(stats.repeatsDropped + stats.overflowDropped);
+        // CPU time of the whole process (grabbing stand-in, sound, conversion, x264's threads,
+        // muxing) per frame, over the 2 cores: below 1.0 the rate can be kept on 2 idle cores,
+        // whatever else loads the machine during the run.
+        state.counters["cpu_ms_per_frame"] = cpuMs / kFrames;
+        state.counters["cpu_to_2_intervals"] = cpuMs / kFrames / (2 * 1000.0 / kFps);
         state.counters["sound_s"] = stats.audioSamples / 8000.0;
     }
 }
