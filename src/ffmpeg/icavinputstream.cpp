@@ -161,6 +161,14 @@ bool ICAVInputStream::StartCapture()
         qCCritical(lcFFmpeg) << "错误：你没有打开设备";
         return false;
     }
+    // x11grab keeps a schedule from its open on and catches up with a burst of grabs; opened
+    // again now, the recording starts on time instead of with the grabs missed meanwhile.
+    if (!videoDevice.isEmpty()) {
+        videoDecoder.reset();
+        videoFormatCtx.reset();
+        if (!openScreenGrabber())
+            return false;
+    }
     startTime = av_gettime();
     clock.start(startTime);
     paused = false;
