@@ -20,6 +20,8 @@ packages=(
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
     poppler-utils qpdf libtiff-tools ffmpeg libxml2-utils unzip libimage-exiftool-perl
+    # recording tests: a private sound server with a sine source is the microphone
+    pulseaudio
     # fonts and icon theme the interface is designed with
     fonts-liberation2 fonts-wqy-microhei breeze-icon-theme
 )

@@ -1,17 +1,79 @@
 #pragma once
 
-#include <QObject>
+#include "icavinputstream.h"
+#include "icavoutputstream.h"
 
-// Recorder facade: screen recording, time-lapse writer and the external recorder. Singleton,
-// GUI thread.
+#include <QImage>
+#include <QObject>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+class IPictureVynthesisVideo;
+class ITcpServer;
+
+// Recorder facade: screen recording (x11grab and the microphone into H.264/AAC) and the
+// time-lapse writer. Singleton; every operation is called in the GUI thread. sgRecordVideo
+// comes in the GUI thread once the recording's file is closed.
 class IFFmpegApi : public QObject
 {
     Q_OBJECT
 public:
     static IFFmpegApi *instance();
-    // Stops a running recording and releases the capture input.
-    void destoryRecord();
+    ~IFFmpegApi() override;
+
+    virtual bool initData();
+    // Stops a running recording, waits (at most 10 s) for its file, releases the microphone.
+    virtual void destoryRecord();
+    // True when the recording's microphone is no longer listed.
+    virtual bool deviceDropped();
+    virtual QString recordVideoPath();
+    virtual void setVideoCaptureDevice(const QString &device);
+    virtual void setAudioCaptureDevice(const QString &device);
+    virtual void SetScreenRecordingFrameRate(const int &rate);
+    // Records rect of the screen into dir. False after a message box when the input or the
+    // output can't be opened, and (without a box) while a recording runs.
+    virtual bool startRecordVideo(const QString &dir, const QRect &rect);
+    virtual bool stopRecordVideo();
+    virtual bool pauseRecordVideo(const bool &pause);
+    // The X display and the open camera's name into g_camera_info.
+    virtual bool ffmpegcmdGetDeviceInfo();
+    virtual bool hasUseExternalRecorder();
+    // False after "Initialization output failed" when the file can't be opened.
+    virtual bool startPictureSynthesisVideo(const QString &dir, const QSize &size,
+                                            const int &fps);
+    virtual QString stopPictureSynthesisVideo(int &seconds);
+    virtual void addPicture(QImage image);
+    virtual QString synthesisVideoPath();
+
+    // Counters of the last finished recording.
+    ICAVOutputStream::Stats lastRecordingStats() const { return m_lastStats; }
+
+signals:
+    void sgRecordVideo(const QString &path);
+    void recordMessage(int code);
+
+public slots:
+    void slWriteVideoFrame(AVFrame *frame, qlonglong timeStamp);
+    void slWriteAudioFrame(AVFrame *frame, qlonglong timeStamp);
+    void slAVEncode();
+
+protected:
+    explicit IFFmpegApi(QObject *parent = nullptr);
 
 private:
-    IFFmpegApi() = default;
+    // The previous recording's encode loop has ended (at most 10 s); its end signal is out.
+    bool waitForPreviousRecording();
+    void slEncodeFinished(QString path); // by value: callers pass pendingStopPath
+    void showFailure(const char *text);
+
+    QString filePath;
+    ICAVInputStream inputStream;
+    ICAVOutputStream outputStream;
+    bool useExternalRecorder = false;
+    ITcpServer *tcpServer = nullptr;
+    IPictureVynthesisVideo *synthesisVideo = nullptr;
+    // Path whose sgRecordVideo is still due (stop requested, file not yet closed).
+    QString pendingStopPath;
+    ICAVOutputStream::Stats m_lastStats;
 };

@@ -1,0 +1,228 @@
+// The encode loop of a recording: pictures as they come, sound in whole encoder frames, and
+// the drain that ends the file.
+#include "icavoutputstream.h"
+
+#include "ffmpeglog.h"
+#include "videooutput.h"
+
+extern "C" {
+#include <libavutil/time.h>
+}
+
+namespace {
+
+// A microphone further behind the newest picture than this is padded with silence. Sound
+// servers deliver in bursts (PulseAudio's test source: every 2 s), which is not a stall.
+constexpr qint64 kAudioStallUs = 3000000;
+
+} // namespace
+
+int ICAVOutputStream::stopEncode()
+{
+    QMutexLocker lock(&videoMutex);
+    stopEncoding = true;
+    videoReady.wakeAll();
+    return 1;
+}
+
+int ICAVOutputStream::startEncode()
+{
+    if (!accepting)
+        return 1;
+    qCDebug(lcFFmpeg) << "startEncode" << m_filePath;
+    const QString path = m_filePath;
+    bool ok = true;
+    for (;;) {
+        VideoEntry entry;
+        bool last = false;
+        {
+            QMutexLocker lock(&videoMutex);
+            if (videoFrames.isEmpty() && !stopEncoding)
+                videoReady.wait(&videoMutex, 10);
+            if (!videoFrames.isEmpty())
+                entry = videoFrames.takeFirst();
+            else if (stopEncoding)
+                last = true; // the inputs are closed before the stop: nothing more comes
+        }
+        if (entry.frame)
+            ok = encodeVideo(entry);
+        if (ok && hasAudio) {
+            const qint64 behind = sampleIndexAt(latestVideo - kAudioStallUs);
+            {
+                QMutexLocker lock(&audioMutex);
+                fillSilenceTo(behind);
+            }
+            ok = encodeAudio(-1);
+        }
+        if (!ok || last)
+            break;
+    }
+    if (ok)
+        drain();
+    const Stats s = stats();
+    qCDebug(lcFFmpeg) << "quit encode----->" << path << "frames" << s.videoFrames
+                      << "repeats dropped" << s.repeatsDropped << "queue overflow"
+                      << s.overflowDropped << "sound samples" << s.audioSamples << "silence"
+                      << s.silenceSamples << "cut" << s.samplesCut;
+    closeOutputStream();
+    emit sgEncodeFinished(path);
+    return 1;
+}
+
+bool ICAVOutputStream::encodeVideo(const VideoEntry &entry)
+{
+    av::FramePtr source(entry.frame);
+    const qint64 begin = av_gettime();
+    // The nearest slot of 1/frameRate. The grabber's phase against this clock is arbitrary,
+    // so jitter alone can round neighbours into one slot: a grab whose slot is taken moves to
+    // the next one when it came at least half a frame after the previous picture and stays
+    // within a frame of its own time. Otherwise it repeats a picture and is dropped.
+    const qint64 stamp = qMax<qint64>(entry.timeStamp, 0);
+    qint64 pts = (stamp * frameRate + 500000) / 1000000;
+    if (pts <= lastVideoPts) {
+        const qint64 next = lastVideoPts + 1;
+        if ((stamp - lastVideoStamp) * frameRate * 2 < 1000000
+            || next * 1000000 - stamp * frameRate > 1000000) {
+            ++statRepeats;
+            return true;
+        }
+        pts = next;
+    }
+    if (!video_convert_ctx || convertWidth != source->width || convertHeight != source->height
+        || convertFormat != source->format) {
+        // Same size: only the chroma is subsampled, where bicubic buys nothing but time.
+        const int flags = source->width == width && source->height == height
+            ? SWS_FAST_BILINEAR
+            : SWS_BICUBIC;
+        video_convert_ctx.reset(sws_getContext(source->width, source->height,
+                                               AVPixelFormat(source->format), width, height,
+                                               videoCodecCtx->pix_fmt, flags, nullptr, nullptr,
+                                               nullptr));
+        convertWidth = source->width;
+        convertHeight = source->height;
+        convertFormat = source->format;
+        qCDebug(lcFFmpeg) << "init video_convert_ctx" << convertWidth << convertHeight
+                          << convertFormat;
+    }
+    if (!video_convert_ctx || av_frame_make_writable(outFrame.get()) < 0) {
+        qCCritical(lcFFmpeg) << "picture conversion not possible";
+        return true;
+    }
+    sws_scale(video_convert_ctx.get(), source->data, source->linesize, 0, source->height,
+              outFrame->data, outFrame->linesize);
+    source.reset();
+    outFrame->pts = pts;
+    const videoout::WriteResult r = videoout::encodeAndWrite(
+        videoCodecCtx.get(), outFrame.get(), outputFormatCtx.get(), videoStream);
+    if (r.writeError < 0) {
+        reportWriteError(r.writeError);
+        return false;
+    }
+    if (r.encodeError < 0) {
+        qCCritical(lcFFmpeg).noquote() << "h264 encode error" << avErrorText(r.encodeError);
+        return true;
+    }
+    lastVideoPts = pts;
+    lastVideoStamp = stamp;
+    ++statFrames;
+    if (m_observer)
+        m_observer(entry.timeStamp + origin, begin, av_gettime());
+    return true;
+}
+
+// Encodes whole frames while the buffer has them, up to limitSamples (-1: no limit).
+bool ICAVOutputStream::encodeAudio(qint64 limitSamples)
+{
+    const int frameSize = audioCodecCtx->frame_size > 0 ? audioCodecCtx->frame_size : 1024;
+    for (;;) {
+        if (limitSamples >= 0 && audioEncoded + frameSize > limitSamples)
+            return true;
+        {
+            QMutexLocker lock(&audioMutex);
+            if (av_audio_fifo_size(audioFifo.get()) < frameSize)
+                return true;
+        }
+        if (!encodeAudioFrame(frameSize))
+            return false;
+    }
+}
+
+bool ICAVOutputStream::encodeAudioFrame(int samples)
+{
+    AVCodecContext *enc = audioCodecCtx.get();
+    av::FramePtr frame = av::makeFrame();
+    if (!frame)
+        return true;
+    const bool small = enc->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME;
+    frame->nb_samples = (small || samples == enc->frame_size) ? samples : enc->frame_size;
+    frame->format = enc->sample_fmt;
+    frame->sample_rate = enc->sample_rate;
+    av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout);
+    if (av_frame_get_buffer(frame.get(), 0) < 0) {
+        qCCritical(lcFFmpeg) << "av_frame_get_buffer error";
+        return true;
+    }
+    av_samples_set_silence(frame->extended_data, 0, frame->nb_samples,
+                           enc->ch_layout.nb_channels, enc->sample_fmt);
+    {
+        QMutexLocker lock(&audioMutex);
+        av_audio_fifo_read(audioFifo.get(), reinterpret_cast<void **>(frame->extended_data),
+                           samples);
+    }
+    // Packets then start at 0: no negative time stamps for the muxers to shift.
+    frame->pts = audioEncoded + enc->initial_padding;
+    audioEncoded += frame->nb_samples;
+    const videoout::WriteResult r =
+        videoout::encodeAndWrite(enc, frame.get(), outputFormatCtx.get(), audioStream);
+    if (r.writeError < 0) {
+        reportWriteError(r.writeError);
+        return false;
+    }
+    if (r.encodeError < 0)
+        qCCritical(lcFFmpeg).noquote() << "sound encode error" << avErrorText(r.encodeError);
+    return true;
+}
+
+// After the stop: sound up to the end of the last picture (silence where the microphone gave
+// nothing), then both encoders flushed.
+bool ICAVOutputStream::drain()
+{
+    if (hasAudio && lastVideoPts >= 0) {
+        const qint64 end = sampleIndexAt(av_rescale(lastVideoPts + 1, 1000000, frameRate));
+        {
+            QMutexLocker lock(&audioMutex);
+            fillSilenceTo(end);
+        }
+        if (!encodeAudio(end))
+            return false;
+        qint64 rest = end - audioEncoded;
+        {
+            QMutexLocker lock(&audioMutex);
+            rest = qMin<qint64>(rest, av_audio_fifo_size(audioFifo.get()));
+        }
+        if (rest > 0 && !encodeAudioFrame(int(rest)))
+            return false;
+    }
+    // Flush both encoders: what they still hold goes into the file.
+    const std::pair<AVCodecContext *, AVStream *> encoders[] = {
+        {videoCodecCtx.get(), videoStream}, {hasAudio ? audioCodecCtx.get() : nullptr, audioStream}};
+    for (const auto &[encoder, stream] : encoders) {
+        if (!encoder)
+            continue;
+        const videoout::WriteResult r =
+            videoout::encodeAndWrite(encoder, nullptr, outputFormatCtx.get(), stream);
+        if (r.writeError < 0) {
+            reportWriteError(r.writeError);
+            return false;
+        }
+    }
+    return true;
+}
+
+void ICAVOutputStream::reportWriteError(int code)
+{
+    const QString text = avErrorText(code);
+    qCCritical(lcFFmpeg).noquote() << "recording write error" << m_filePath << text;
+    accepting = false;
+    emit sgWriteError(text);
+}

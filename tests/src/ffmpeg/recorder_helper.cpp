@@ -1,0 +1,132 @@
+// Records one screen recording through the recorder facade and reports on stdout, one line
+// per event: "started <path>", "failed", "elapsed <ms>", "message <code>",
+// "recorded <path> <ms recorded, pauses left out>", "stats <frames> <repeats> <overflow>
+// <silence samples> <cut samples>". Used by the recording tests as a child process, so that
+// each run has its own microphone set-up, file size limit or SIGKILL.
+
+#include "animatedwindow.h"
+#include "ffmpeg/iffmpegapi.h"
+#include "iglobals.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWindow>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+void say(const QString &line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    const QCommandLineOption dirOpt(QStringLiteral("dir"), QString(), QStringLiteral("dir"));
+    const QCommandLineOption formatOpt(QStringLiteral("format"), QString(), QStringLiteral("f"),
+                                       QStringLiteral("mp4"));
+    const QCommandLineOption fpsOpt(QStringLiteral("fps"), QString(), QStringLiteral("n"),
+                                    QStringLiteral("30"));
+    const QCommandLineOption rectOpt(QStringLiteral("rect"), QString(), QStringLiteral("x,y,w,h"),
+                                     QStringLiteral("100,100,320,240"));
+    const QCommandLineOption secondsOpt(QStringLiteral("ms"), QString(), QStringLiteral("ms"),
+                                        QStringLiteral("3000"));
+    const QCommandLineOption pauseAtOpt(QStringLiteral("pause-at"), QString(),
+                                        QStringLiteral("ms"), QStringLiteral("-1"));
+    const QCommandLineOption pauseForOpt(QStringLiteral("pause-for"), QString(),
+                                         QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption cameraOpt(QStringLiteral("camera"), QString(),
+                                       QStringLiteral("name"));
+    const QCommandLineOption limitOpt(QStringLiteral("fsize-limit"), QString(),
+                                      QStringLiteral("bytes"), QStringLiteral("0"));
+    parser.addOptions({dirOpt, formatOpt, fpsOpt, rectOpt, secondsOpt, pauseAtOpt, pauseForOpt,
+                       cameraOpt, limitOpt});
+    parser.process(app);
+
+    const QStringList r = parser.value(rectOpt).split(QLatin1Char(','));
+    const QRect rect(r.value(0).toInt(), r.value(1).toInt(), r.value(2).toInt(),
+                     r.value(3).toInt());
+    const int totalMs = parser.value(secondsOpt).toInt();
+    const int pauseAt = parser.value(pauseAtOpt).toInt();
+    const int pauseFor = parser.value(pauseForOpt).toInt();
+    const rlim_t limit = parser.value(limitOpt).toULongLong();
+    if (limit > 0) {
+        std::signal(SIGXFSZ, SIG_IGN); // writes past the limit fail with EFBIG instead
+        const rlimit rl{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &rl);
+    }
+
+    g_software_name = QStringLiteral("Pallarix");
+    g_video_format = parser.value(formatOpt);
+    g_screenRecording_frameRate = parser.value(fpsOpt).toInt();
+    g_camera_info.name = parser.value(cameraOpt);
+
+    AnimatedWindow window(rect);
+    window.show();
+    IFFmpegApi *api = IFFmpegApi::instance();
+    QElapsedTimer clock;
+    qint64 pausedMs = 0;
+    qint64 stoppedAt = 0;
+    QElapsedTimer pauseClock;
+
+    QObject::connect(api, &IFFmpegApi::sgRecordVideo, [&](const QString &path) {
+        say(QStringLiteral("recorded %1 %2").arg(path).arg(stoppedAt - pausedMs));
+        const auto s = api->lastRecordingStats();
+        say(QStringLiteral("stats %1 %2 %3 %4 %5")
+                .arg(s.videoFrames)
+                .arg(s.repeatsDropped)
+                .arg(s.overflowDropped)
+                .arg(s.silenceSamples)
+                .arg(s.samplesCut));
+        api->destoryRecord();
+        app.quit();
+    });
+    QObject::connect(api, &IFFmpegApi::recordMessage, [&](int code) {
+        say(QStringLiteral("message %1").arg(code));
+        api->destoryRecord();
+        app.quit();
+    });
+
+    // Starts once the window is on the screen.
+    QTimer exposed;
+    QTimer ticks;
+    QObject::connect(&exposed, &QTimer::timeout, [&] {
+        if (!window.windowHandle() || !window.windowHandle()->isExposed())
+            return;
+        exposed.stop();
+        if (!api->startRecordVideo(parser.value(dirOpt), rect)) {
+            say(QStringLiteral("failed"));
+            app.exit(1);
+            return;
+        }
+        clock.start();
+        say(QStringLiteral("started %1").arg(api->recordVideoPath()));
+        if (pauseAt >= 0) {
+            QTimer::singleShot(pauseAt, [&] {
+                pauseClock.start();
+                api->pauseRecordVideo(true);
+            });
+            QTimer::singleShot(pauseAt + pauseFor, [&] {
+                api->pauseRecordVideo(false);
+                pausedMs += pauseClock.elapsed();
+            });
+        }
+        QTimer::singleShot(totalMs, [&] {
+            stoppedAt = clock.elapsed();
+            api->stopRecordVideo();
+        });
+        ticks.start(250);
+    });
+    QObject::connect(&ticks, &QTimer::timeout,
+                     [&] { say(QStringLiteral("elapsed %1").arg(clock.elapsed())); });
+    exposed.start(10);
+    return app.exec();
+}

@@ -1,0 +1,353 @@
+// Screen recordings of animated windows on the X server through the recorder facade, with a
+// private PulseAudio sine source as the microphone. Most recordings run in child processes
+// (recorder_helper) so that several run at once and a child can be killed or size-limited;
+// every file is checked with ffprobe. Samples stay in build/gallery/recording/.
+
+#include "animatedwindow.h"
+#include "ffmpeg/icavinputstream.h"
+#include "ffmpeg/iffmpegapi.h"
+#include "iglobals.h"
+#include "modalcloser.h"
+#include "pulseserver.h"
+#include "recordingprobe.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <memory>
+
+#include <signal.h>
+
+namespace {
+
+// One recorder_helper child and the lines it has printed.
+class Recording
+{
+public:
+    Recording(const QStringList &args, const QProcessEnvironment &env)
+    {
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start(QStringLiteral(RECORDER_HELPER), args);
+    }
+    ~Recording()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    QProcess &process() { return m_process; }
+    // waitForFinished() is false for a child that has already ended.
+    bool finish(int ms)
+    {
+        return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(ms);
+    }
+    // Reads what has come; the value after the first line starting with key.
+    QString value(const QString &key)
+    {
+        m_out += QString::fromUtf8(m_process.readAllStandardOutput());
+        for (const QString &line : m_out.split(QLatin1Char('\n'))) {
+            if (line.startsWith(key + QLatin1Char(' ')))
+                return line.mid(key.size() + 1);
+        }
+        return QString();
+    }
+    qint64 lastElapsed()
+    {
+        value(QString());
+        const QStringList lines = m_out.split(QLatin1Char('\n'));
+        for (int i = lines.size() - 1; i >= 0; --i) {
+            if (lines[i].startsWith(QLatin1String("elapsed ")))
+                return lines[i].mid(8).toLongLong();
+        }
+        return 0;
+    }
+    QString output() { value(QString()); return m_out; }
+
+private:
+    QProcess m_process;
+    QString m_out;
+};
+
+QString describe(const ProbedFile &f)
+{
+    QStringList parts;
+    for (const ProbedStream &s : f.streams)
+        parts << QStringLiteral("%1 %2 %3 packets %4-%5 s").arg(s.type, s.codec).arg(s.packets).arg(s.start).arg(s.end);
+    return parts.join(QStringLiteral("; ")) + QLatin1Char(' ') + f.error;
+}
+
+} // namespace
+
+class TestIFFmpegApi : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    PulseServer m_pulse;
+    QString m_gallery = QStringLiteral(RECORDING_GALLERY_DIR);
+    std::unique_ptr<AnimatedWindow> m_window;
+    const QRect m_rect{1400, 700, 400, 300};
+
+    QStringList helperArgs(const QString &dir, const QString &format, int fps, const QRect &r,
+                           int ms) const
+    {
+        return {QStringLiteral("--dir"), dir, QStringLiteral("--format"), format,
+                QStringLiteral("--fps"), QString::number(fps), QStringLiteral("--rect"),
+                QStringLiteral("%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()),
+                QStringLiteral("--ms"), QString::number(ms)};
+    }
+
+    // Keeps a sample of each kind of file for review.
+    void keep(const QString &path, const QString &name)
+    {
+        const QString target = QDir(m_gallery).filePath(name);
+        QFile::remove(target);
+        QFile::copy(path, target);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(QDir().mkpath(m_gallery));
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        QVERIFY(m_pulse.start());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_pulse.socket()), 10000);
+        g_software_name = QStringLiteral("Pallarix");
+        g_video_format = QStringLiteral("mp4");
+        g_screenRecording_frameRate = 30;
+        g_camera_info.name = QStringLiteral("Test camera");
+        m_window = std::make_unique<AnimatedWindow>(m_rect);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void cleanupTestCase()
+    {
+        IFFmpegApi::instance()->destoryRecord();
+    }
+
+    // Every container at 20 and 30 fps, 3 s with a 1-s pause, with the sine microphone; and
+    // one without a sound server: no sound stream, full-length video. All at once.
+    void everyFormat()
+    {
+        struct Case
+        {
+            QString format;
+            int fps;
+            bool microphone;
+        };
+        // clang-format off
+        const QVector<Case> cases = {
+            {"mp4", 20, true}, {"flv", 20, true}, {"avi", 20, true}, {"mov", 20, true},
+            {"mp4", 30, true}, {"flv", 30, true}, {"avi", 30, true}, {"mov", 30, true},
+            {"mp4", 30, false},
+        };
+        // clang-format on
+        // Three at a time: each child grabs, draws and encodes at the full rate.
+        std::vector<std::unique_ptr<Recording>> runs;
+        auto launch = [&](int i) {
+            const Case &c = cases[i];
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            if (!c.microphone)
+                env.insert(QStringLiteral("PULSE_SERVER"), m_dir.filePath(QStringLiteral("nowhere")));
+            const QRect r(20 + (i % 3) * 340, 20 + (i / 3) * 260, 320, 240);
+            QStringList args = helperArgs(m_dir.filePath(QStringLiteral("case%1").arg(i)),
+                                          c.format, c.fps, r, 3000);
+            args << QStringLiteral("--camera") << QStringLiteral("Test camera");
+            if (c.microphone)
+                args << QStringLiteral("--pause-at") << QStringLiteral("1000")
+                     << QStringLiteral("--pause-for") << QStringLiteral("1000");
+            runs.push_back(std::make_unique<Recording>(args, env));
+        };
+        for (int i = 0; i < cases.size(); ++i) {
+            if (i >= 3)
+                QVERIFY(runs[size_t(i - 3)]->finish(30000));
+            launch(i);
+        }
+        for (int i = 0; i < cases.size(); ++i) {
+            const Case &c = cases[i];
+            Recording &run = *runs[i];
+            const QString name = QStringLiteral("%1 at %2 fps%3")
+                                     .arg(c.format)
+                                     .arg(c.fps)
+                                     .arg(c.microphone ? "" : " without microphone");
+            QVERIFY2(run.finish(30000), qPrintable(name));
+            const QStringList recorded = run.value(QStringLiteral("recorded")).split(QLatin1Char(' '));
+            QVERIFY2(recorded.size() == 2, qPrintable(name + QLatin1Char(' ') + run.output()));
+            const QString path = recorded[0];
+            const double seconds = recorded[1].toDouble() / 1000;
+            QVERIFY2(path.endsWith(QLatin1Char('.') + c.format), qPrintable(path));
+
+            const ProbedFile file = probeFile(path);
+            QVERIFY2(file.readable, qPrintable(name + QLatin1Char(' ') + file.error));
+            const ProbedStream *video = file.stream(QStringLiteral("video"));
+            const ProbedStream *audio = file.stream(QStringLiteral("audio"));
+            const QString what = name + QStringLiteral(": ") + describe(file)
+                + QStringLiteral(" recorded %1 s, stats %2").arg(seconds).arg(run.value(QStringLiteral("stats")));
+            QVERIFY2(video && video->codec == QLatin1String("h264"), qPrintable(what));
+            QCOMPARE(QSize(video->width, video->height), QSize(320, 240));
+            QVERIFY2(qAbs(video->length() - seconds) <= 0.3, qPrintable(what));
+            QVERIFY2(video->packets >= 0.95 * seconds * c.fps, qPrintable(what));
+            QVERIFY2(video->increasing, qPrintable(what));
+            if (c.microphone) {
+                QVERIFY2(file.streams.size() == 2 && audio && audio->codec == QLatin1String("aac"),
+                         qPrintable(what));
+                QVERIFY2(qAbs(audio->end - video->end) <= 0.2
+                             && qAbs(audio->start - video->start) <= 0.2,
+                         qPrintable(what));
+                // The sine reaches the file (the source hands it over every 2 s).
+                const double sound = soundSeconds(*audio, silentSpans(path));
+                QVERIFY2(sound >= 0.5, qPrintable(what + QStringLiteral(" sound %1 s").arg(sound)));
+            } else {
+                QVERIFY2(file.streams.size() == 1, qPrintable(what));
+            }
+            keep(path, QStringLiteral("screen-%1fps%2.%3")
+                           .arg(c.fps)
+                           .arg(c.microphone ? "" : "-no-microphone")
+                           .arg(c.format));
+        }
+    }
+
+    // A recording killed with SIGKILL after 4 s keeps at least 2.5 s; a file size limit
+    // (disk full) stops the recording with recordMessage(4), leaving a readable file.
+    void killedAndFull()
+    {
+        const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QStringList killedArgs = helperArgs(m_dir.filePath(QStringLiteral("killed")),
+                                            QStringLiteral("mp4"), 30, {20, 600, 320, 240},
+                                            20000);
+        killedArgs << QStringLiteral("--camera") << QStringLiteral("Test camera");
+        Recording killed(killedArgs, env);
+        QStringList fullArgs = helperArgs(m_dir.filePath(QStringLiteral("full")),
+                                          QStringLiteral("mov"), 30, {400, 600, 640, 360},
+                                          20000);
+        fullArgs << QStringLiteral("--camera") << QStringLiteral("Test camera")
+                 << QStringLiteral("--fsize-limit") << QStringLiteral("120000");
+        Recording full(fullArgs, env);
+
+        QTRY_VERIFY_WITH_TIMEOUT(killed.lastElapsed() >= 4000, 20000);
+        ::kill(pid_t(killed.process().processId()), SIGKILL);
+        QVERIFY(killed.finish(5000));
+        const QString killedPath = killed.value(QStringLiteral("started"));
+        const ProbedFile killedFile = probeFile(killedPath);
+        QVERIFY2(killedFile.readable, qPrintable(killedFile.error));
+        const ProbedStream *video = killedFile.stream(QStringLiteral("video"));
+        QVERIFY2(video && video->length() >= 2.5, qPrintable(describe(killedFile)));
+        keep(killedPath, QStringLiteral("screen-killed-at-4s.mp4"));
+
+        QVERIFY2(full.finish(20000),
+                 qPrintable(full.output().replace(QLatin1Char('\n'), QLatin1Char(';'))
+                            + QString::number(QFileInfo(full.value(QStringLiteral("started"))).size())));
+        QCOMPARE(full.value(QStringLiteral("message")), QStringLiteral("4"));
+        QCOMPARE(full.process().exitCode(), 0);
+        const QString fullPath = full.value(QStringLiteral("started"));
+        QVERIFY(QFileInfo(fullPath).size() <= 120000);
+        const ProbedFile fullFile = probeFile(fullPath);
+        QVERIFY2(fullFile.readable, qPrintable(fullFile.error));
+        QVERIFY2(fullFile.stream(QStringLiteral("video"))
+                     && fullFile.stream(QStringLiteral("video"))->packets > 0,
+                 qPrintable(describe(fullFile)));
+        keep(fullPath, QStringLiteral("screen-file-size-limit.mov"));
+    }
+
+    // After a read error the screen is grabbed with QScreen in the GUI thread, at the
+    // recorded size; a 399-pixel-wide rectangle is recorded 400 wide.
+    void grabFallback()
+    {
+        ICAVInputStream input;
+        input.SetVideoCaptureDevice(QString::fromLocal8Bit(qgetenv("DISPLAY")));
+        input.SetScreenRecordingFrameRate(30);
+        QThread *gui = QThread::currentThread();
+        int fromGui = 0;
+        QSize size;
+        qint64 lastStamp = -1;
+        bool increasing = true;
+        connect(&input, &ICAVInputStream::sgWriteVideoFrame, this,
+                [&](AVFrame *frame, qlonglong stamp) {
+                    if (QThread::currentThread() != gui)
+                        return; // the grabber's reader thread
+                    ++fromGui;
+                    size = QSize(frame->width, frame->height);
+                    increasing = increasing && stamp > lastStamp;
+                    lastStamp = stamp;
+                },
+                Qt::DirectConnection);
+        QVERIFY(input.OpenInputStream(m_rect.adjusted(0, 0, -1, 0)));
+        QVERIFY(input.StartCapture());
+        input.slStartGrabFallback();
+        QTRY_VERIFY_WITH_TIMEOUT(fromGui >= 5, 5000);
+        input.CloseInputStream();
+        QCOMPARE(size, QSize(400, 300));
+        QVERIFY(increasing);
+    }
+
+    // In this process: a folder that can't exist, a start while recording, two starts in one
+    // second, and the end signal in the GUI thread with the file complete.
+    void startAndStop()
+    {
+        IFFmpegApi *api = IFFmpegApi::instance();
+        QSignalSpy recorded(api, &IFFmpegApi::sgRecordVideo);
+        const QString before = api->recordVideoPath();
+
+        QFile blocker(m_dir.filePath(QStringLiteral("plain-file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        {
+            ModalCloser closer;
+            QVERIFY(!api->startRecordVideo(blocker.fileName() + QStringLiteral("/videos"), m_rect));
+            QCOMPARE(closer.closed(), 1);
+            QVERIFY(closer.texts().contains(QStringLiteral("Initialization output failed")));
+        }
+        QCOMPARE(api->recordVideoPath(), before);
+
+        const QString dir = m_dir.filePath(QStringLiteral("inprocess"));
+        QVERIFY(api->stopRecordVideo()); // idle: nothing
+        QVERIFY(api->startRecordVideo(dir, m_rect));
+        const QString first = api->recordVideoPath();
+        QVERIFY(first.startsWith(dir + QLatin1Char('/')));
+        QVERIFY(!api->startRecordVideo(dir, m_rect)); // refused, nothing changes
+        QCOMPARE(api->recordVideoPath(), first);
+
+        QString closedAt;
+        QThread *signalThread = nullptr;
+        connect(api, &IFFmpegApi::sgRecordVideo, this, [&](const QString &path) {
+            signalThread = QThread::currentThread();
+            const ProbedFile f = probeFile(path);
+            closedAt = f.readable ? path : QString();
+        }, Qt::DirectConnection);
+        QVERIFY(api->stopRecordVideo());
+        QVERIFY(recorded.wait(10000));
+        QCOMPARE(recorded.first().first().toString(), first);
+        QCOMPARE(signalThread, QThread::currentThread());
+        QCOMPARE(closedAt, first);
+
+        QVERIFY(api->startRecordVideo(dir, m_rect)); // same second: "_1"
+        const QString second = api->recordVideoPath();
+        QVERIFY(second != first);
+        api->destoryRecord(); // waits for the file and its signal
+        QCOMPARE(recorded.count(), 2);
+        QCOMPARE(recorded.last().first().toString(), second);
+        QVERIFY(QFile::exists(first) && QFile::exists(second));
+        const ProbedFile f = probeFile(second);
+        QVERIFY2(f.readable && f.stream(QStringLiteral("video")), qPrintable(describe(f)));
+        QVERIFY2(f.stream(QStringLiteral("audio")), qPrintable(describe(f)));
+
+        // After destoryRecord the microphone starts again on the next recording.
+        QVERIFY(api->startRecordVideo(dir, m_rect));
+        api->stopRecordVideo();
+        QVERIFY(recorded.wait(10000));
+        const ProbedFile again = probeFile(recorded.last().first().toString());
+        QVERIFY2(again.stream(QStringLiteral("audio")), qPrintable(describe(again)));
+    }
+};
+
+QTEST_MAIN(TestIFFmpegApi)
+#include "tst_iffmpegapi.moc"
