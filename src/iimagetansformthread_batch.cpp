@@ -636,7 +636,7 @@ bool IImageTansformThread::runPictureJob(BatchKind kind, const DocumentSlots &jo
         }
         if (i + 1 == n)
             reportUnreadable(jobCache, unreadable);
-        emit sgScheduleValue((i + 1) * 100 / n);
+        emit sgScheduleValue(qMax(1, (i + 1) * 100 / n));
         if (documentCancelled() && i + 1 < n) {
             drain();
             dropCache();
@@ -678,7 +678,7 @@ bool IImageTansformThread::runRenameJob(const DocumentSlots &job)
             copy(item.at(0), folder + "/" + base + "." + suffix);
         }
         if (i + 1 < n || failed.isEmpty())
-            emit sgScheduleValue((i + 1) * 100 / n);
+            emit sgScheduleValue(qMax(1, (i + 1) * 100 / n));
         if (documentCancelled() && i + 1 < n) {
             emit sgScheduleValue(0);
             return false;

@@ -235,7 +235,7 @@ bool IImageTansformThread::runPdfExport(const DocumentSlots &job)
             return false;
         }
         if (i + 1 < n)
-            emit sgScheduleValue((i + 1) * 100 / n);
+            emit sgScheduleValue(qMax(1, (i + 1) * 100 / n));
         if (documentCancelled() && i + 1 < n) {
             // The pages so far stay as a complete file.
             if (finish(false))
@@ -280,7 +280,7 @@ bool IImageTansformThread::runTifExport(const DocumentSlots &job)
             failDocumentJob(job.tifPath, QStringLiteral("cannot write the TIFF file (disk full?)"));
             return false;
         }
-        emit sgScheduleValue((i + 1) * 100 / d);
+        emit sgScheduleValue(qMax(1, (i + 1) * 100 / d));
         if (documentCancelled() && i + 1 < n) {
             TIFFClose(tif);
             emit sgScheduleValue(0);

@@ -57,14 +57,14 @@ int clashNumber(const QString &path)
 }
 
 // Hidden temporary file beside the target, created exclusively with the usual permissions.
-int createTemporary(const QString &folder, QByteArray *name)
+int createTemporary(const QString &folder, QByteArray *name, int access = O_WRONLY)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QString candidate = folder
             + QStringLiteral("/.pallarix-%1.part")
                   .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
         *name = QFile::encodeName(candidate);
-        const int fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(name->constData(), access | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -230,7 +230,8 @@ bool IImageTansformThread::PendingFile::open(const QString &targetPath)
     discard();
     target = targetPath;
     QByteArray name;
-    fd = createTemporary(QFileInfo(targetPath).absolutePath(), &name);
+    // Read access too: libtiff reads back its directory chain while it writes.
+    fd = createTemporary(QFileInfo(targetPath).absolutePath(), &name, O_RDWR);
     if (fd < 0) {
         why = errnoText("cannot create a file in the folder");
         return false;
