@@ -224,6 +224,8 @@ protected:
     // The unreadable pictures of a job, reported once at its end (sgSaveError on target).
     void reportUnreadable(const QString &target, const QStringList &unreadable);
     bool documentCancelled() const { return documentIdle.loadAcquire(); }
+    // A picture job: new cache folder, settings snapshot, store fills the slot (under mutex).
+    QString queuePictureJob(const std::function<void(DocumentSlots &, const QString &)> &store);
 
     // Scanner saving: colour mode, certificate sides, then SaveMat.
     void SaveScannerImage(int colorMode, WatermarkData watermark, const QString &path,

@@ -326,77 +326,65 @@ QString IImageTansformThread::createCacheDir()
     return QString();
 }
 
-QString IImageTansformThread::addFilterImage(int mode, QList<QStringList> items)
+QString IImageTansformThread::queuePictureJob(
+    const std::function<void(DocumentSlots &, const QString &)> &store)
 {
     cacheDir = createCacheDir();
     const CaptureSettings settings = CaptureSettings::fromGlobals();
     submit([&] {
         stopWhenIdle = true;
         documentSlots.settings = settings;
-        documentSlots.filterMode = mode;
-        documentSlots.filterItems = items;
-        documentSlots.filterCache = cacheDir;
+        store(documentSlots, cacheDir);
     });
     return cacheDir;
+}
+
+QString IImageTansformThread::addFilterImage(int mode, QList<QStringList> items)
+{
+    return queuePictureJob([&](DocumentSlots &job, const QString &cache) {
+        job.filterMode = mode;
+        job.filterItems = items;
+        job.filterCache = cache;
+    });
 }
 
 QString IImageTansformThread::addCaptureImage(int type, QList<QList<QRect>> margins,
                                               QList<QStringList> items)
 {
-    cacheDir = createCacheDir();
-    const CaptureSettings settings = CaptureSettings::fromGlobals();
-    submit([&] {
-        stopWhenIdle = true;
-        documentSlots.settings = settings;
-        documentSlots.cropType = type;
-        documentSlots.cropMargins = margins;
-        documentSlots.cropItems = items;
-        documentSlots.cropCache = cacheDir;
+    return queuePictureJob([&](DocumentSlots &job, const QString &cache) {
+        job.cropType = type;
+        job.cropMargins = margins;
+        job.cropItems = items;
+        job.cropCache = cache;
     });
-    return cacheDir;
 }
 
 QString IImageTansformThread::addRotaeImage(int type, QList<QStringList> items, int angle)
 {
-    cacheDir = createCacheDir();
-    const CaptureSettings settings = CaptureSettings::fromGlobals();
-    submit([&] {
-        stopWhenIdle = true;
-        documentSlots.settings = settings;
-        documentSlots.rotateType = type;
-        documentSlots.rotateAngle = angle;
-        documentSlots.rotateItems = items;
-        documentSlots.rotateCache = cacheDir;
+    return queuePictureJob([&](DocumentSlots &job, const QString &cache) {
+        job.rotateType = type;
+        job.rotateAngle = angle;
+        job.rotateItems = items;
+        job.rotateCache = cache;
     });
-    return cacheDir;
 }
 
 QString IImageTansformThread::addParameterImage(QList<int> values, QList<QStringList> items)
 {
-    cacheDir = createCacheDir();
-    const CaptureSettings settings = CaptureSettings::fromGlobals();
-    submit([&] {
-        stopWhenIdle = true;
-        documentSlots.settings = settings;
-        documentSlots.parameterValues = values;
-        documentSlots.parameterItems = items;
-        documentSlots.parameterCache = cacheDir;
+    return queuePictureJob([&](DocumentSlots &job, const QString &cache) {
+        job.parameterValues = values;
+        job.parameterItems = items;
+        job.parameterCache = cache;
     });
-    return cacheDir;
 }
 
 QString IImageTansformThread::addFormatImage(QStringList format, QList<QStringList> items)
 {
-    cacheDir = createCacheDir();
-    const CaptureSettings settings = CaptureSettings::fromGlobals();
-    submit([&] {
-        stopWhenIdle = true;
-        documentSlots.settings = settings;
-        documentSlots.unifiedFormat = format;
-        documentSlots.formatItems = items;
-        documentSlots.formatCache = cacheDir;
+    return queuePictureJob([&](DocumentSlots &job, const QString &cache) {
+        job.unifiedFormat = format;
+        job.formatItems = items;
+        job.formatCache = cache;
     });
-    return cacheDir;
 }
 
 QString IImageTansformThread::addRenameImage(QStringList rule, QList<QStringList> items)

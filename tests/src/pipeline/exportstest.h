@@ -9,8 +9,6 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include <csignal>
-#include <sys/resource.h>
 
 namespace exportstest {
 
@@ -97,21 +95,6 @@ inline void stopAt(IImageTansformThread *pipeline, int value)
         },
         Qt::DirectConnection);
 }
-
-// A full disk for files written while it lives: writes past limit bytes fail (EFBIG).
-struct FullDisk
-{
-    explicit FullDisk(rlim_t limit)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &saved);
-        rlimit small = saved;
-        small.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FullDisk() { setrlimit(RLIMIT_FSIZE, &saved); }
-    rlimit saved {};
-};
 
 // Hidden temporary files left in folder.
 inline QStringList leftovers(const QString &folder)

@@ -219,6 +219,34 @@ void TestPipelineExport::progress()
     QCOMPARE(progress.values, expected);
 }
 
+namespace {
+
+// Pictures of width x height and an older file at the target "out.<kind>" in dir.
+QStringList sourcesAndOlderTarget(const QString &dir, const QString &kind, int count, int width,
+                                  int height)
+{
+    QStringList list;
+    for (int i = 0; i < count; ++i)
+        list << writeBlocks(dir + QString("/%1.jpg").arg(i), width, height, unsigned(i));
+    QFile older(dir + "/out." + kind);
+    if (older.open(QIODevice::WriteOnly))
+        older.write("older file");
+    return list;
+}
+
+void startExport(IImageTansformThread &pipeline, const QString &kind, const QString &target,
+                 const QStringList &list)
+{
+    if (kind == "pdf")
+        pipeline.saveImageToPdf(target, list, 2);
+    else if (kind == "tif")
+        pipeline.saveImageToTif(target, list, 1);
+    else
+        pipeline.saveImageToOfd(target, list);
+}
+
+} // namespace
+
 void TestPipelineExport::cancel_data()
 {
     QTest::addColumn<QString>("kind");
@@ -232,24 +260,13 @@ void TestPipelineExport::cancel()
 {
     QFETCH(QString, kind);
     const QString dir = outputDir("cancel-" + kind);
-    QStringList list;
-    for (int i = 0; i < 5; ++i)
-        list << writeBlocks(dir + QString("/%1.jpg").arg(i), 64, 48, unsigned(i));
+    const QStringList list = sourcesAndOlderTarget(dir, kind, 5, 64, 48);
     const QString target = dir + "/out." + kind;
-    QFile older(target);
-    QVERIFY(older.open(QIODevice::WriteOnly));
-    older.write("older file");
-    older.close();
     IImageTansformThread pipeline(nullptr);
     Progress progress(&pipeline);
     const int second = kind == "tif" ? 2 * 100 / 6 : 40;
     stopAt(&pipeline, second);
-    if (kind == "pdf")
-        pipeline.saveImageToPdf(target, list, 2);
-    else if (kind == "tif")
-        pipeline.saveImageToTif(target, list, 1);
-    else
-        pipeline.saveImageToOfd(target, list);
+    startExport(pipeline, kind, target, list);
     WAIT_JOB(progress, pipeline);
     QCOMPARE(progress.values.last(), 0);
     QVERIFY(!progress.values.contains(100));
@@ -277,24 +294,14 @@ void TestPipelineExport::fullDisk()
 {
     QFETCH(QString, kind);
     const QString dir = outputDir("full-" + kind);
-    QStringList list;
-    for (int i = 0; i < 3; ++i)
-        list << writeBlocks(dir + QString("/%1.jpg").arg(i), 800, 600, unsigned(i));
+    const QStringList list = sourcesAndOlderTarget(dir, kind, 3, 800, 600);
     const QString target = dir + "/out." + kind;
-    QFile older(target);
-    QVERIFY(older.open(QIODevice::WriteOnly));
-    older.write("older file");
-    older.close();
     IImageTansformThread pipeline(nullptr);
     Progress progress(&pipeline);
     {
-        FullDisk full(16 * 1024);
-        if (kind == "pdf")
-            pipeline.saveImageToPdf(target, list, 0);
-        else if (kind == "tif")
-            pipeline.saveImageToTif(target, list, 1);
-        else
-            pipeline.saveImageToOfd(target, list);
+        FileSizeLimit full(16 * 1024);
+        QVERIFY(full.ok);
+        startExport(pipeline, kind, target, list);
         QTRY_VERIFY_WITH_TIMEOUT(progress.ended(), 60000);
         QVERIFY(pipeline.wait(60000));
     }
