@@ -329,14 +329,16 @@ QString IImageTansformThread::createCacheDir()
 QString IImageTansformThread::queuePictureJob(
     const std::function<void(DocumentSlots &, const QString &)> &store)
 {
-    cacheDir = createCacheDir();
+    // cacheDir changes under the mutex: a cancelled job finishing meanwhile compares it.
+    const QString folder = createCacheDir();
     const CaptureSettings settings = CaptureSettings::fromGlobals();
     submit([&] {
+        cacheDir = folder;
         stopWhenIdle = true;
         documentSlots.settings = settings;
-        store(documentSlots, cacheDir);
+        store(documentSlots, folder);
     });
-    return cacheDir;
+    return folder;
 }
 
 QString IImageTansformThread::addFilterImage(int mode, QList<QStringList> items)
@@ -389,24 +391,24 @@ QString IImageTansformThread::addFormatImage(QStringList format, QList<QStringLi
 
 QString IImageTansformThread::addRenameImage(QStringList rule, QList<QStringList> items)
 {
-    cacheDir.clear();
     submit([&] {
+        cacheDir.clear();
         stopWhenIdle = true;
         documentSlots.namingRule = rule;
         documentSlots.renameItems = items;
     });
-    return cacheDir;
+    return QString();
 }
 
 QString IImageTansformThread::addMergeImage(int type, QStringList files)
 {
-    cacheDir.clear();
     submit([&] {
+        cacheDir.clear();
         stopWhenIdle = true;
         documentSlots.mergeType = type;
         documentSlots.mergeFiles = files;
     });
-    return cacheDir;
+    return QString();
 }
 
 void IImageTansformThread::saveImageToPdf(QString path, QStringList files, int mode)
