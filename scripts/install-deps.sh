@@ -17,9 +17,11 @@ packages=(
     libswscale-dev libswresample-dev
     # camera, barcodes, OFD packages, device events
     libuvc-dev libturbojpeg0-dev libqzxing-dev libquazip1-qt5-dev libtinyxml2-dev libudev-dev zlib1g-dev
+    # PDF and multi-page TIFF export
+    libhpdf-dev libtiff-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
-    poppler-utils qpdf libtiff-tools ffmpeg libxml2-utils unzip libimage-exiftool-perl
+    poppler-utils qpdf libtiff-tools ffmpeg libxml2-utils unzip libimage-exiftool-perl img2pdf
     # recording tests: a private sound server with a sine source is the microphone
     pulseaudio
     # fonts and icon theme the interface is designed with

@@ -130,3 +130,82 @@ struct DoccameraData
     WatermarkData watermark;
     CaptureSettings settings;
 };
+
+// The five batch picture jobs.
+enum class BatchKind { Filter, Crop, Rotate, Parameter, Format };
+
+// Document job slots of the pipeline: one per job kind, pending while its item or file list
+// is not empty. Filled under the pipeline mutex by the add and save calls on the GUI thread;
+// a document pass takes a copy and empties the lists.
+struct DocumentSlots
+{
+    int filterMode = 0; // IFilterMode
+    QList<QStringList> filterItems;
+    QString filterCache;
+    int cropType = 0; // 0 leave blank, 1 cut off
+    QList<QList<QRect>> cropMargins; // x left, y top, width right, height bottom
+    QList<QStringList> cropItems;
+    QString cropCache;
+    int rotateType = 0;
+    int rotateAngle = 0; // degrees, clockwise positive
+    QList<QStringList> rotateItems;
+    QString rotateCache;
+    QList<int> parameterValues; // exposure, hue, saturation, contrast, sharpness
+    QList<QStringList> parameterItems;
+    QString parameterCache;
+    QStringList unifiedFormat; // width mm, height mm, dpi, colour, vertical, horizontal, fit
+    QList<QStringList> formatItems;
+    QString formatCache;
+    QStringList namingRule; // prefix, number length, start, increment, target folder
+    QList<QStringList> renameItems;
+    QString pdfPath;
+    QStringList pdfFiles;
+    int pdfMode = 0;
+    QString tifPath;
+    QStringList tifFiles;
+    int tifCompression = 1;
+    QString ofdPath;
+    QStringList ofdFiles;
+    int mergeType = 0;
+    QStringList mergeFiles;
+    int threads = 1; // batch workers
+    CaptureSettings settings; // snapshot of the newest call (quality, DPI)
+
+    const QList<QStringList> &items(BatchKind kind) const
+    {
+        switch (kind) {
+        case BatchKind::Filter:
+            return filterItems;
+        case BatchKind::Crop:
+            return cropItems;
+        case BatchKind::Rotate:
+            return rotateItems;
+        case BatchKind::Parameter:
+            return parameterItems;
+        case BatchKind::Format:
+            break;
+        }
+        return formatItems;
+    }
+    bool pending() const
+    {
+        return !filterItems.isEmpty() || !cropItems.isEmpty() || !rotateItems.isEmpty()
+            || !parameterItems.isEmpty() || !formatItems.isEmpty() || !renameItems.isEmpty()
+            || !pdfFiles.isEmpty() || !tifFiles.isEmpty() || !ofdFiles.isEmpty()
+            || !mergeFiles.isEmpty();
+    }
+    // Empties the item and file lists (merge included), keeping the other members.
+    void clearLists()
+    {
+        filterItems.clear();
+        cropItems.clear();
+        rotateItems.clear();
+        parameterItems.clear();
+        formatItems.clear();
+        renameItems.clear();
+        pdfFiles.clear();
+        tifFiles.clear();
+        ofdFiles.clear();
+        mergeFiles.clear();
+    }
+};

@@ -173,7 +173,7 @@ bool IImageTansformThread::noWorkLocked() const
 {
     return visualizerJobs.isEmpty() && scannerJobs.isEmpty() && doccameraJobs.isEmpty()
         && addedFiles.isEmpty() && listFolder.isEmpty() && photoRoot.isEmpty()
-        && capturedPaths.isEmpty() && capturedThumbnails.isEmpty();
+        && capturedPaths.isEmpty() && capturedThumbnails.isEmpty() && !documentSlots.pending();
 }
 
 void IImageTansformThread::run()
@@ -247,5 +247,3 @@ void IImageTansformThread::DoccameraImage()
 {
     takeCaptureJob(doccameraJobs, [this](const DoccameraData &job) { processDoccamera(job); });
 }
-
-void IImageTansformThread::DocumentImage() { }

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QLoggingCategory>
 #include <QMutex>
+#include <QRect>
 #include <QRectF>
 #include <QSize>
 #include <QString>
@@ -95,6 +96,34 @@ public:
     // temporary or partial file remains.
     static WriteResult writePicture(const cv::Mat &mat, const QString &path,
                                     const CaptureSettings &settings, WriteMode mode);
+    // The same for bytes already encoded.
+    static WriteResult writeBytes(const QByteArray &bytes, const QString &path, WriteMode mode);
+
+    // A hidden temporary file beside a target, for writers that need a path of their own
+    // (PDF, TIFF, zip). commit() fdatasyncs it and renames it over the target; without a
+    // commit the destructor removes it. One thread at a time.
+    class PendingFile
+    {
+    public:
+        PendingFile() = default;
+        PendingFile(const PendingFile &) = delete;
+        PendingFile &operator=(const PendingFile &) = delete;
+        ~PendingFile() { discard(); }
+        // Creates the temporary file in target's folder; false with reason() set.
+        bool open(const QString &target);
+        QString path() const { return temporary; }
+        // Descriptor of the temporary file, open for writing, owned by this object.
+        int descriptor() const { return fd; }
+        bool commit();
+        void discard();
+        QString reason() const { return why; }
+
+    private:
+        QString target;
+        QString temporary;
+        QString why;
+        int fd = -1;
+    };
 
     // ---- watermarks (any thread on their own pictures) -----------------------------------
     // The font's size is scaled by picture width / cameraWidth; cameraWidth 0 keeps it.
@@ -115,6 +144,49 @@ public:
     static cv::Mat BorderTrim(cv::Mat src, AutoEdgeData border, QSize size, double sx, double sy);
     static QPointF scalePoint(QPointF point, double sx, double sy);
     static QPoint limitMaxMin(QPointF point, int minX, int maxX, int minY, int maxY);
+
+    // ---- document jobs (GUI thread) -------------------------------------------------------
+    // The five picture jobs make a new cache folder, store the job with a settings snapshot
+    // and return the folder; rename and merge clear cacheDir and return "". The exports
+    // store the job only. Each starts the thread when it is not running.
+    QString addFilterImage(int mode, QList<QStringList> items);
+    QString addCaptureImage(int type, QList<QList<QRect>> margins, QList<QStringList> items);
+    QString addRotaeImage(int type, QList<QStringList> items, int angle);
+    QString addParameterImage(QList<int> values, QList<QStringList> items);
+    QString addFormatImage(QStringList format, QList<QStringList> items);
+    QString addRenameImage(QStringList rule, QList<QStringList> items);
+    QString addMergeImage(int type, QStringList files);
+    void saveImageToPdf(QString path, QStringList files, int mode);
+    void saveImageToTif(QString path, QStringList files, int compression);
+    void saveImageToOfd(QString path, QStringList files);
+    // During a pass: asks the running job to stop after its current item. Otherwise removes
+    // the current cache folder and clears cacheDir and the published results.
+    void stopBatchDocument();
+    void setCacheDir(const QString &dir);
+    // data location + "/cache/yyyy-MM-dd-batchN", N the first free number 1..99, created;
+    // "" when all 99 are taken or the folder cannot be made.
+    static QString createCacheDir();
+    // Workers of a batch job (at least 1); default min(idealThreadCount, 4). GUI thread,
+    // between jobs.
+    void setBatchThreadCount(int count);
+    int batchThreadCount() const;
+    // The picture of file placed on a page of the unified format fmt (seven strings).
+    static QImage formatImage(const QString &file, const QStringList &fmt);
+    // Reads a picture for a document job: null/empty when it can't be read or its header
+    // claims more than 256 megapixels. Any thread.
+    static QImage readPicture(const QString &path);
+    static cv::Mat readColourPicture(const QString &path);
+    QImage formatImage(const QString &file);
+
+    // Results of the last picture job, read by the GUI thread once it got 100. Per item, in
+    // item order: the thumbnails of its results, the source each result belongs to and the
+    // cache file holding it (parallel lists). Unreadable sources have no result and are
+    // listed in batchUnreadable.
+    QString cacheDir;
+    QList<QList<QImage>> batchThumbnails;
+    QList<QStringList> batchSources;
+    QList<QStringList> batchResults;
+    QStringList batchUnreadable;
 
 signals:
     void sgError(IImageTansformThread::ErrorCode code);
@@ -139,6 +211,21 @@ protected:
     void DoccameraImage();
     void LoadDocumentImages();
     void DocumentImage();
+
+    // Document jobs (worker thread). Each returns false when it ended cancelled or failed
+    // (0 emitted), true otherwise.
+    bool runPictureJob(BatchKind kind, const DocumentSlots &job, const QString &jobCache);
+    bool runRenameJob(const DocumentSlots &job);
+    bool runPdfExport(const DocumentSlots &job);
+    bool runTifExport(const DocumentSlots &job);
+    bool runOfdExport(const DocumentSlots &job);
+    // The end of a job that could not complete its output: sgSaveError, then 0.
+    void failDocumentJob(const QString &path, const QString &reason);
+    // The unreadable pictures of a job, reported once at its end (sgSaveError on target).
+    void reportUnreadable(const QString &target, const QStringList &unreadable);
+    bool documentCancelled() const { return documentIdle.loadAcquire(); }
+    // A picture job: new cache folder, settings snapshot, store fills the slot (under mutex).
+    QString queuePictureJob(const std::function<void(DocumentSlots &, const QString &)> &store);
 
     // Scanner saving: colour mode, certificate sides, then SaveMat.
     void SaveScannerImage(int colorMode, WatermarkData watermark, const QString &path,
@@ -184,6 +271,10 @@ private:
     QList<QImage> capturedThumbnails;
     bool listingRunning = false;
     bool captureWaiting = false;
+    // Document job slots (guarded by mutex); a pass takes them all at its start.
+    DocumentSlots documentSlots;
+    QAtomicInteger<bool> documentIdle = true;
+    int batchThreads = 0; // 0: the default
 
 protected:
     // Worker only: book pages of the current spread still to be saved, the held left page,

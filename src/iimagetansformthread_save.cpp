@@ -57,14 +57,14 @@ int clashNumber(const QString &path)
 }
 
 // Hidden temporary file beside the target, created exclusively with the usual permissions.
-int createTemporary(const QString &folder, QByteArray *name)
+int createTemporary(const QString &folder, QByteArray *name, int access = O_WRONLY)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QString candidate = folder
             + QStringLiteral("/.pallarix-%1.part")
                   .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
         *name = QFile::encodeName(candidate);
-        const int fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(name->constData(), access | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -91,8 +91,8 @@ bool writeAll(int fd, const uchar *data, size_t size)
 }
 
 // Puts bytes at path as described for writePicture.
-IImageTansformThread::WriteResult writeBytes(const uchar *data, size_t size, const QString &path,
-                                             IImageTansformThread::WriteMode mode)
+IImageTansformThread::WriteResult writeData(const uchar *data, size_t size, const QString &path,
+                                            IImageTansformThread::WriteMode mode)
 {
     IImageTansformThread::WriteResult result;
     result.path = path;
@@ -189,7 +189,7 @@ bool IImageTansformThread::setDpiForJpg(const QString &path, const int &h, const
     std::vector<uchar> jpeg(bytes.begin(), bytes.end());
     if (!patchJpegDensity(jpeg, h, v))
         return false;
-    return writeBytes(jpeg.data(), jpeg.size(), path, WriteMode::Replace).ok;
+    return writeData(jpeg.data(), jpeg.size(), path, WriteMode::Replace).ok;
 }
 
 IImageTansformThread::WriteResult
@@ -215,7 +215,63 @@ IImageTansformThread::writePicture(const cv::Mat &mat, const QString &path,
         return result;
     if (isJpegPath(path))
         patchJpegDensity(encoded, settings.dpi, settings.dpi);
-    return writeBytes(encoded.data(), encoded.size(), path, mode);
+    return writeData(encoded.data(), encoded.size(), path, mode);
+}
+
+IImageTansformThread::WriteResult
+IImageTansformThread::writeBytes(const QByteArray &bytes, const QString &path, WriteMode mode)
+{
+    return writeData(reinterpret_cast<const uchar *>(bytes.constData()), size_t(bytes.size()), path,
+                     mode);
+}
+
+bool IImageTansformThread::PendingFile::open(const QString &targetPath)
+{
+    discard();
+    target = targetPath;
+    QByteArray name;
+    // Read access too: libtiff reads back its directory chain while it writes.
+    fd = createTemporary(QFileInfo(targetPath).absolutePath(), &name, O_RDWR);
+    if (fd < 0) {
+        why = errnoText("cannot create a file in the folder");
+        return false;
+    }
+    temporary = QFile::decodeName(name);
+    return true;
+}
+
+bool IImageTansformThread::PendingFile::commit()
+{
+    if (fd < 0)
+        return false;
+    bool ok = ::fdatasync(fd) == 0;
+    if (!ok)
+        why = errnoText("cannot sync the file");
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        why = errnoText("cannot close the file");
+    }
+    fd = -1;
+    if (ok && ::rename(QFile::encodeName(temporary).constData(),
+                       QFile::encodeName(target).constData())
+            != 0) {
+        ok = false;
+        why = errnoText("cannot replace the file");
+    }
+    if (!ok)
+        ::unlink(QFile::encodeName(temporary).constData());
+    temporary.clear();
+    return ok;
+}
+
+void IImageTansformThread::PendingFile::discard()
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+    if (!temporary.isEmpty())
+        ::unlink(QFile::encodeName(temporary).constData());
+    temporary.clear();
 }
 
 QString IImageTansformThread::saveCapture(const cv::Mat &mat, const QString &path)

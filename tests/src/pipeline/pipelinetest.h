@@ -18,6 +18,9 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace pipelinetest {
 
 inline QMutex &threadWarningsLock()
@@ -189,6 +192,22 @@ struct Recorder : QObject
     QStringList events;
     QList<IImageTansformThread::ErrorCode> errors;
     QStringList saveErrors, reasons, missingOnArrival;
+};
+
+// Limits the size of files this process writes, as a full disk does, until destroyed.
+struct FileSizeLimit
+{
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit limited = saved;
+        limited.rlim_cur = bytes;
+        ok = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved); }
+    rlimit saved {};
+    bool ok = false;
 };
 
 // Names in folder, hidden ones included.

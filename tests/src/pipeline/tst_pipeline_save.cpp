@@ -15,22 +15,6 @@ using namespace pipelinetest;
 
 namespace {
 
-// Limits the size of files this process writes, as a full disk does, until destroyed.
-struct FileSizeLimit
-{
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &saved);
-        rlimit limited = saved;
-        limited.rlim_cur = bytes;
-        ok = setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved); }
-    rlimit saved {};
-    bool ok = false;
-};
-
 cv::Mat sceneMat(int width, int height, unsigned seed)
 {
     return IOpencvApi::cvImage2Mat(documentScene(width, height, true, seed)).clone();

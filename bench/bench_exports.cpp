@@ -1,0 +1,149 @@
+// Document exports: PDF of 100 A4 JPEG pages against img2pdf on the same files (img2pdf run
+// as a child process in the same iteration: the ratio is the figure), TIFF and OFD time per
+// page, and the TIFF export's peak memory at 10 and 100 pages.
+// Run: build/bin/bench_exports (A4 pages are drawn once into a temporary folder).
+
+#include "iimagetansformthread.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+QTemporaryDir &workDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// 100 A4 pages at 300 dpi: a text-like page with shading and seeded noise, JPEG quality 90.
+const QStringList &a4Pages()
+{
+    static QStringList pages;
+    if (!pages.isEmpty())
+        return pages;
+    cv::RNG rng(42);
+    for (int i = 0; i < 100; ++i) {
+        cv::Mat page(3508, 2480, CV_8UC3, cv::Scalar(235, 238, 240));
+        for (int line = 0; line < 60; ++line) {
+            const int y = 200 + line * 52;
+            cv::rectangle(page, { 200, y, 1600 + rng.uniform(0, 480), 18 },
+                          cv::Scalar(40, 40, 40), cv::FILLED);
+        }
+        cv::Mat noise(page.size(), CV_8UC3);
+        rng.fill(noise, cv::RNG::UNIFORM, 0, 10);
+        page += noise;
+        const QString path = workDir().path() + QStringLiteral("/page%1.jpg").arg(i, 3, 10, QChar('0'));
+        cv::imwrite(path.toStdString(), page, { cv::IMWRITE_JPEG_QUALITY, 90 });
+        pages << path;
+    }
+    return pages;
+}
+
+// Resets the peak resident size (Linux clear_refs 5), then reads it back in MB.
+void resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+double peakMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+double runExport(const std::function<void(IImageTansformThread &)> &start)
+{
+    IImageTansformThread pipeline(nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    start(pipeline);
+    pipeline.wait();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+void BM_PdfAgainstImg2pdf(benchmark::State &state)
+{
+    const QStringList files = a4Pages().mid(0, int(state.range(0)));
+    const QString ours = workDir().path() + "/ours.pdf";
+    const QString theirs = workDir().path() + "/img2pdf.pdf";
+    double oursTotal = 0, theirsTotal = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QProcess img2pdf;
+        img2pdf.start(QStringLiteral("img2pdf"), QStringList(files) << "-o" << theirs);
+        img2pdf.waitForFinished(-1);
+        const double reference = timer.nsecsElapsed() / 1e9;
+        const double seconds
+            = runExport([&](IImageTansformThread &p) { p.saveImageToPdf(ours, files, 1); });
+        state.SetIterationTime(seconds);
+        oursTotal += seconds;
+        theirsTotal += reference;
+    }
+    state.counters["img2pdf_s"] = theirsTotal / state.iterations();
+    state.counters["pallarix_s"] = oursTotal / state.iterations();
+    state.counters["ratio"] = oursTotal / theirsTotal;
+}
+BENCHMARK(BM_PdfAgainstImg2pdf)->Arg(100)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_TiffExport(benchmark::State &state)
+{
+    const QStringList files = a4Pages().mid(0, int(state.range(0)));
+    double total = 0, peak = 0;
+    for (auto _ : state) {
+        resetPeak();
+        const double seconds = runExport([&](IImageTansformThread &p) {
+            p.saveImageToTif(workDir().path() + "/out.tif", files, 5);
+        });
+        peak = std::max(peak, peakMegabytes());
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    state.counters["ms_per_page"] = total * 1000 / state.iterations() / files.size();
+    state.counters["peak_MB"] = peak;
+}
+BENCHMARK(BM_TiffExport)->Arg(10)->Arg(100)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_OfdExport(benchmark::State &state)
+{
+    const QStringList files = a4Pages().mid(0, int(state.range(0)));
+    double total = 0;
+    for (auto _ : state) {
+        const double seconds = runExport([&](IImageTansformThread &p) {
+            p.saveImageToOfd(workDir().path() + "/out.ofd", files);
+        });
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    state.counters["ms_per_page"] = total * 1000 / state.iterations() / files.size();
+}
+BENCHMARK(BM_OfdExport)->Arg(10)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Never the real home: the OFD writer's temporary folders go to a test location.
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,346 @@
+// Batch picture jobs: cache folders, results per item beside their sources, the operations'
+// edge cases as tables, rename, unreadable sources, and a large batch cancelled half-way.
+
+#include "exportstest.h"
+
+#include <opencv2/imgproc.hpp>
+
+using namespace pipelinetest;
+using namespace exportstest;
+
+namespace {
+
+QString cacheRoot()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/cache";
+}
+
+cv::Mat readBack(const QString &path)
+{
+    return cv::imread(path.toStdString(), cv::IMREAD_UNCHANGED);
+}
+
+} // namespace
+
+class TestPipelineBatch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cacheFolders();
+    void resultsBesideSources();
+    void crop_data();
+    void crop();
+    void rotate_data();
+    void rotate();
+    void balance_data();
+    void balance();
+    void unifiedSize();
+    void rename();
+    void unreadableSourceIsSkippedAndReported();
+    void largeBatchCancelledHalfWay();
+
+private:
+    QTemporaryDir home;
+    QScopedPointer<QTemporaryDir> work;
+    QString dir;
+};
+
+void TestPipelineBatch::initTestCase()
+{
+    startPipelineTests(home);
+    resetNaming(home.path());
+    IGSQUARERATE = 1.0;
+}
+
+void TestPipelineBatch::init()
+{
+    work.reset(new QTemporaryDir);
+    dir = work->path();
+}
+
+void TestPipelineBatch::cleanup()
+{
+    QDir(cacheRoot()).removeRecursively();
+}
+
+void TestPipelineBatch::cacheFolders()
+{
+    const QString day = QDate::currentDate().toString("yyyy-MM-dd");
+    IImageTansformThread pipeline(nullptr);
+    // An empty job runs nothing but still gets its folder.
+    QCOMPARE(pipeline.addFilterImage(1, {}), cacheRoot() + "/" + day + "-batch1");
+    QVERIFY(pipeline.wait(10000));
+    QCOMPARE(pipeline.addRotaeImage(0, {}, 0), cacheRoot() + "/" + day + "-batch2");
+    QVERIFY(pipeline.wait(10000));
+    QVERIFY(QFileInfo(pipeline.cacheDir).isDir());
+    // The stop removes only the current job's folder.
+    pipeline.stopBatchDocument();
+    QVERIFY(pipeline.cacheDir.isEmpty());
+    QVERIFY(!QFileInfo::exists(cacheRoot() + "/" + day + "-batch2"));
+    QVERIFY(QFileInfo::exists(cacheRoot() + "/" + day + "-batch1"));
+    // All 99 taken: no folder, and the job fails instead of mixing results.
+    for (int i = 1; i < 100; ++i)
+        QDir().mkpath(cacheRoot() + "/" + day + QString("-batch%1").arg(i));
+    QCOMPARE(IImageTansformThread::createCacheDir(), QString());
+    const QString picture = writeBlocks(dir + "/a.jpg", 40, 30);
+    Progress progress(&pipeline);
+    QCOMPARE(pipeline.addFilterImage(2, { { picture, QString() } }), QString());
+    WAIT_JOB(progress, pipeline);
+    QCOMPARE(progress.values, QList<int>({ 1, 0 }));
+    QCOMPARE(progress.errors.size(), 1);
+}
+
+// Two items named alike in two folders, a pair, an item with an empty second path: the
+// results are named per item and published with their sources, in item order; grey results
+// have one channel.
+void TestPipelineBatch::resultsBesideSources()
+{
+    QDir().mkpath(dir + "/one");
+    QDir().mkpath(dir + "/two");
+    const QString a = writeBlocks(dir + "/one/page.jpg", 80, 60, 1);
+    const QString b = writeBlocks(dir + "/two/page.jpg", 60, 80, 2);
+    const QString left = writeBlocks(dir + "/book-l.jpg", 50, 70, 3);
+    const QString right = writeBlocks(dir + "/book-r.jpg", 50, 70, 4);
+    const QByteArray before = fileBytes(a);
+    IImageTansformThread pipeline(nullptr);
+    pipeline.setBatchThreadCount(3);
+    Progress progress(&pipeline);
+    const QString cache = pipeline.addFilterImage(
+        2, { { a, QString() }, { b }, { left, right }, { QString(), QString() } });
+    WAIT_JOB(progress, pipeline);
+    QCOMPARE(progress.values, QList<int>({ 1, 25, 50, 75, 100 }));
+    QCOMPARE(pipeline.cacheDir, cache);
+    QCOMPARE(pipeline.batchSources,
+             QList<QStringList>({ { a }, { b }, { left, right }, {} }));
+    QCOMPARE(pipeline.batchThumbnails.size(), 4);
+    const int side = int(IGSQUARERATE * 150);
+    QCOMPARE(pipeline.batchThumbnails[0][0].width(), side);
+    QVERIFY(pipeline.batchThumbnails[2][0].width() <= side / 2);
+    QVERIFY(pipeline.batchThumbnails[2][0].isGrayscale());
+    QStringList outputs;
+    for (const QStringList &item : qAsConst(pipeline.batchResults))
+        outputs << item;
+    QCOMPARE(outputs.size(), 4);
+    QCOMPARE(QSet<QString>(outputs.begin(), outputs.end()).size(), 4);
+    for (const QString &output : outputs) {
+        QCOMPARE(QFileInfo(output).path(), cache);
+        QCOMPARE(readBack(output).channels(), 1);
+    }
+    QCOMPARE(readBack(outputs[1]).size(), cv::Size(60, 80));
+    QCOMPARE(fileBytes(a), before);
+    QVERIFY(leftovers(cache).isEmpty());
+}
+
+void TestPipelineBatch::crop_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QRect>("margins");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("whiteAt"); // (-1, -1): no white probe
+    // clang-format off
+    QTest::newRow("cut off, no margins")   << 1 << QRect(0, 0, 0, 0)    << QSize(200, 100) << QPoint(-1, -1);
+    QTest::newRow("cut off, margins")      << 1 << QRect(10, 5, 20, 15) << QSize(170, 80)  << QPoint(-1, -1);
+    QTest::newRow("cut off, nothing left") << 1 << QRect(100, 0, 100, 0) << QSize(100, 100) << QPoint(50, 50);
+    QTest::newRow("leave blank, margins")  << 0 << QRect(10, 5, 20, 15) << QSize(200, 100) << QPoint(5, 50);
+    QTest::newRow("leave blank, none")     << 0 << QRect(0, 0, 0, 0)    << QSize(200, 100) << QPoint(-1, -1);
+    QTest::newRow("other type unchanged")  << 5 << QRect(10, 5, 20, 15) << QSize(200, 100) << QPoint(-1, -1);
+    // clang-format on
+}
+
+void TestPipelineBatch::crop()
+{
+    QFETCH(int, type);
+    QFETCH(QRect, margins);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, whiteAt);
+    cv::imwrite((dir + "/c.png").toStdString(), colourBlocks(200, 100));
+    IImageTansformThread pipeline(nullptr);
+    Progress progress(&pipeline);
+    pipeline.addCaptureImage(type, { { margins } }, { { dir + "/c.png" } });
+    WAIT_JOB(progress, pipeline);
+    const cv::Mat out = readBack(pipeline.batchResults.value(0).value(0));
+    QCOMPARE(out.cols, size.width());
+    QCOMPARE(out.rows, size.height());
+    if (whiteAt.x() >= 0)
+        QCOMPARE(out.at<cv::Vec3b>(whiteAt.y(), whiteAt.x()), cv::Vec3b(255, 255, 255));
+    else
+        QVERIFY(out.at<cv::Vec3b>(size.height() / 4, size.width() / 4)[2] > 200); // red block
+}
+
+void TestPipelineBatch::rotate_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("angle");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("redAt"); // where the red top-left block lands
+    // clang-format off
+    QTest::newRow("no change")      << 0 << 0  << QSize(120, 80) << QPoint(10, 10);
+    QTest::newRow("90 cw")          << 1 << 0  << QSize(80, 120) << QPoint(70, 10);
+    QTest::newRow("90 ccw")         << 2 << 0  << QSize(80, 120) << QPoint(10, 110);
+    QTest::newRow("180")            << 3 << 0  << QSize(120, 80) << QPoint(110, 70);
+    QTest::newRow("flip vertical")  << 4 << 0  << QSize(120, 80) << QPoint(10, 70);
+    QTest::newRow("flip horizontal")<< 5 << 0  << QSize(120, 80) << QPoint(110, 10);
+    QTest::newRow("other")          << 9 << 30 << QSize(120, 80) << QPoint(10, 10);
+    // clang-format on
+}
+
+void TestPipelineBatch::rotate()
+{
+    QFETCH(int, type);
+    QFETCH(int, angle);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, redAt);
+    cv::imwrite((dir + "/r.png").toStdString(), colourBlocks(120, 80));
+    IImageTansformThread pipeline(nullptr);
+    Progress progress(&pipeline);
+    pipeline.addRotaeImage(type, { { dir + "/r.png" } }, angle);
+    WAIT_JOB(progress, pipeline);
+    const cv::Mat out = readBack(pipeline.batchResults.value(0).value(0));
+    QCOMPARE(out.cols, size.width());
+    QCOMPARE(out.rows, size.height());
+    const cv::Vec3b red = out.at<cv::Vec3b>(redAt.y(), redAt.x());
+    QVERIFY2(red[2] > 200 && red[1] < 40 && red[0] < 40, qPrintable(QString("%1 %2 %3").arg(red[0]).arg(red[1]).arg(red[2])));
+}
+
+void TestPipelineBatch::balance_data()
+{
+    QTest::addColumn<QList<int>>("values");
+    QTest::addColumn<int>("shift");
+    QTest::newRow("all zero") << QList<int> { 0, 0, 0, 0, 0 } << 0;
+    QTest::newRow("exposure 3") << QList<int> { 3, 0, 0, 0, 0 } << 30;
+    QTest::newRow("exposure -2") << QList<int> { -2, 0, 0, 0, 0 } << -20;
+}
+
+void TestPipelineBatch::balance()
+{
+    QFETCH(QList<int>, values);
+    QFETCH(int, shift);
+    cv::Mat source(40, 60, CV_8UC3, cv::Scalar(100, 120, 140));
+    cv::imwrite((dir + "/b.png").toStdString(), source);
+    IImageTansformThread pipeline(nullptr);
+    Progress progress(&pipeline);
+    pipeline.addParameterImage(values, { { dir + "/b.png" } });
+    WAIT_JOB(progress, pipeline);
+    const cv::Mat out = readBack(pipeline.batchResults.value(0).value(0));
+    QCOMPARE(out.at<cv::Vec3b>(20, 30), cv::Vec3b(100 + shift, 120 + shift, 140 + shift));
+}
+
+// A4 portrait, 300 dpi, no change, centred: a 1000 x 800 picture at (740, 1353).
+void TestPipelineBatch::unifiedSize()
+{
+    cv::imwrite((dir + "/u.png").toStdString(), colourBlocks(1000, 800));
+    const QStringList format = { "210", "297", "300", "#ffffff", "1", "1", "0" };
+    const QImage page = IImageTansformThread::formatImage(dir + "/u.png", format);
+    QCOMPARE(page.size(), QSize(2480, 3507));
+    QCOMPARE(page.dotsPerMeterX(), 11811);
+    QCOMPARE(page.pixelColor(739, 1400), QColor(Qt::white));
+    QVERIFY(page.pixelColor(745, 1358).red() > 240);
+    QCOMPARE(page.pixelColor(745, 1352), QColor(Qt::white));
+    QVERIFY(page.pixelColor(1735, 2148).red() < 10); // black block's bottom right
+    QCOMPARE(page.pixelColor(1740, 2153), QColor(Qt::white));
+
+    IImageTansformThread pipeline(nullptr);
+    Progress progress(&pipeline);
+    pipeline.addFormatImage(format, { { dir + "/u.png" } });
+    WAIT_JOB(progress, pipeline);
+    QCOMPARE(QImage(pipeline.batchResults.value(0).value(0)).size(), QSize(2480, 3507));
+}
+
+void TestPipelineBatch::rename()
+{
+    const QString a = writeBlocks(dir + "/a.jpg", 20, 20);
+    cv::imwrite((dir + "/b.png").toStdString(), colourBlocks(20, 20));
+    const QString c = writeBlocks(dir + "/c.jpg", 20, 20);
+    QDir().mkpath(dir + "/out");
+    IImageTansformThread pipeline(nullptr);
+    Progress progress(&pipeline);
+    pipeline.addRenameImage({ "P", "3", "1", "2", dir + "/out" },
+                            { { a, QString() }, { dir + "/b.png" }, { c } });
+    WAIT_JOB(progress, pipeline);
+    QCOMPARE(progress.values, QList<int>({ 1, 33, 66, 100 }));
+    QCOMPARE(folderEntries(dir + "/out"), QStringList({ "P001.jpg", "P003.png", "P005.jpg" }));
+    QCOMPARE(fileBytes(dir + "/out/P003.png"), fileBytes(dir + "/b.png"));
+    QVERIFY(pipeline.cacheDir.isEmpty());
+
+    // A pair: right first as "-r", left as "-l"; a taken name is never overwritten.
+    QDir().mkpath(dir + "/pair");
+    QFile taken(dir + "/pair/P001-r.jpg");
+    QVERIFY(taken.open(QIODevice::WriteOnly));
+    taken.write("taken");
+    taken.close();
+    Progress second(&pipeline);
+    pipeline.addRenameImage({ "P", "3", "1", "2", dir + "/pair" }, { { a, c } });
+    WAIT_JOB(second, pipeline);
+    QCOMPARE(folderEntries(dir + "/pair"), QStringList({ "P001-l.jpg", "P001-r.jpg" }));
+    QCOMPARE(fileBytes(dir + "/pair/P001-r.jpg"), QByteArray("taken"));
+    QCOMPARE(fileBytes(dir + "/pair/P001-l.jpg"), fileBytes(a));
+    QCOMPARE(second.values, QList<int>({ 1, 0 }));
+    QCOMPARE(second.errors.size(), 1);
+}
+
+void TestPipelineBatch::unreadableSourceIsSkippedAndReported()
+{
+    const QString good = writeBlocks(dir + "/good.jpg", 30, 20);
+    QFile bad(dir + "/bad.jpg");
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("not a picture");
+    bad.close();
+    for (int kind = 0; kind < 3; ++kind) {
+        IImageTansformThread pipeline(nullptr);
+        Progress progress(&pipeline);
+        const QList<QStringList> items = { { dir + "/bad.jpg" }, { good } };
+        if (kind == 0)
+            pipeline.addFilterImage(1, items);
+        else if (kind == 1)
+            pipeline.addCaptureImage(1, { { QRect() }, { QRect() } }, items);
+        else
+            pipeline.addFormatImage({ "100", "100", "72", "#ffffff", "0", "0", "0" }, items);
+        WAIT_JOB(progress, pipeline);
+        QCOMPARE(progress.values.last(), 100);
+        QCOMPARE(pipeline.batchUnreadable, QStringList { dir + "/bad.jpg" });
+        QCOMPARE(progress.errors.size(), 1);
+        QCOMPARE(pipeline.batchResults.value(0), QStringList());
+        QCOMPARE(pipeline.batchResults.value(1).size(), 1);
+        QCOMPARE(folderEntries(pipeline.cacheDir).size(), 1);
+        pipeline.stopBatchDocument();
+    }
+}
+
+// 200 pictures on four workers, stopped after item 100: 0 comes, the job's cache folder is
+// gone, the sources are unchanged and no temporary file is left anywhere.
+void TestPipelineBatch::largeBatchCancelledHalfWay()
+{
+    QList<QStringList> items;
+    QList<QByteArray> before;
+    for (int i = 0; i < 200; ++i) {
+        const QString path = dir + QString("/p%1.png").arg(i, 3, 10, QChar('0'));
+        cv::imwrite(path.toStdString(), colourBlocks(64, 48, unsigned(i)));
+        items << QStringList { path };
+        before << fileBytes(path);
+    }
+    IImageTansformThread pipeline(nullptr);
+    pipeline.setBatchThreadCount(4);
+    Progress progress(&pipeline);
+    stopAt(&pipeline, 50);
+    const QString cache = pipeline.addRotaeImage(1, items, 0);
+    WAIT_JOB(progress, pipeline);
+    QCOMPARE(progress.values.last(), 0);
+    QVERIFY(!progress.values.contains(100));
+    QCOMPARE(progress.values.size(), 1 + 100 + 1);
+    QVERIFY(std::is_sorted(progress.values.begin(), progress.values.end() - 1));
+    QCOMPARE(progress.values.count(0), 1); // the first of 200 items reports 1, not 0
+    QVERIFY(!QFileInfo::exists(cache));
+    QVERIFY(pipeline.cacheDir.isEmpty());
+    QVERIFY(pipeline.batchThumbnails.isEmpty());
+    for (int i = 0; i < 200; ++i)
+        QVERIFY(fileBytes(items[i][0]) == before[i]);
+    QVERIFY(leftovers(dir).isEmpty());
+    QVERIFY(folderEntries(cacheRoot()).isEmpty());
+}
+
+QTEST_MAIN(TestPipelineBatch)
+#include "tst_pipeline_batch.moc"

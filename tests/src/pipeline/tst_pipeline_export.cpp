@@ -1,0 +1,317 @@
+// PDF and multi-page TIFF export, checked with qpdf, pdfinfo, pdfimages, pdftoppm and
+// tiffinfo: page modes, pass-through JPEG, compressions, progress, cancel and a full disk.
+
+#include "exportstest.h"
+
+using namespace pipelinetest;
+using namespace exportstest;
+
+class TestPipelineExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void pdfModes_data();
+    void pdfModes();
+    void pdfModeOneDrawsScaledAndCentred();
+    void pdfStoresOtherSourcesLosslesslyAndEmptyPageForUnreadable();
+    void tiff_data();
+    void tiff();
+    void progress_data();
+    void progress();
+    void cancel_data();
+    void cancel();
+    void fullDisk_data();
+    void fullDisk();
+
+private:
+    QTemporaryDir home;
+};
+
+void TestPipelineExport::initTestCase()
+{
+    startPipelineTests(home);
+    resetNaming(home.path());
+}
+
+void TestPipelineExport::pdfModes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QString>("pageSize");
+    // clang-format off
+    QTest::newRow("0 A4, top-left, cut") << 0 << QSize(3000, 4000) << "595.276 x 841.89 pts";
+    QTest::newRow("1 A4, fitted")        << 1 << QSize(1000, 1000) << "595.276 x 841.89 pts";
+    QTest::newRow("2 picture size")      << 2 << QSize(3000, 2000) << "720 x 480 pts";
+    // clang-format on
+}
+
+// Two pages each (the second smaller): every JPEG is stored byte for byte.
+void TestPipelineExport::pdfModes()
+{
+    QFETCH(int, mode);
+    QFETCH(QSize, picture);
+    QFETCH(QString, pageSize);
+    const QString dir = outputDir(QStringLiteral("pdf-mode%1").arg(mode));
+    const QStringList files = {
+        writeBlocks(dir + "/a.jpg", picture.width(), picture.height(), 1),
+        writeBlocks(dir + "/b.jpg", 600, 900, 2),
+    };
+    const QString pdf = dir + "/out.pdf";
+    IImageTansformThread pipeline(nullptr);
+    Progress progress(&pipeline);
+    pipeline.saveImageToPdf(pdf, files, mode);
+    WAIT_JOB(progress, pipeline);
+    QCOMPARE(progress.values, QList<int>({ 1, 50, 100 }));
+    QVERIFY(progress.errors.isEmpty());
+
+    int code = -1;
+    run("qpdf", { "--check", pdf }, &code);
+    QCOMPARE(code, 0);
+    const QString info = run("pdfinfo", { "-f", "1", "-l", "2", pdf });
+    QVERIFY2(info.contains(QRegularExpression("Pages:\\s+2")), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression("Page\\s+1 size:\\s+" + pageSize)), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(
+                 "Page\\s+2 size:\\s+" + QString(mode == 2 ? "144 x 216 pts" : "595.276 x 841.89 pts"))),
+             qPrintable(info));
+    const QString list = run("pdfimages", { "-list", pdf });
+    QCOMPARE(list.count(" jpeg "), 2);
+    run("pdfimages", { "-j", pdf, dir + "/extracted" });
+    QCOMPARE(fileBytes(dir + "/extracted-000.jpg"), fileBytes(files[0]));
+    QCOMPARE(fileBytes(dir + "/extracted-001.jpg"), fileBytes(files[1]));
+    QVERIFY(leftovers(dir).isEmpty());
+}
+
+void TestPipelineExport::pdfModeOneDrawsScaledAndCentred()
+{
+    const QString dir = outputDir("pdf-mode1-probe");
+    const QString source = writeBlocks(dir + "/square.jpg", 1000, 1000);
+    IImageTansformThread pipeline(nullptr);
+    Progress progress(&pipeline);
+    pipeline.saveImageToPdf(dir + "/out.pdf", { source }, 1);
+    WAIT_JOB(progress, pipeline);
+    run("pdftoppm", { "-r", "300", "-png", "-singlefile", dir + "/out.pdf", dir + "/page" });
+    const QImage page(dir + "/page.png");
+    QCOMPARE(page.height(), 3508); // 595.276 pt at 300 dpi rounds to 2481 columns
+    QVERIFY(qAbs(page.width() - 2480) <= 1);
+    // 2479 x 2479 at (0, 514): blocks of 1239 pixels.
+    struct Probe
+    {
+        QPoint at;
+        QColor colour;
+    };
+    // clang-format off
+    const Probe probes[] = {
+        { { 600, 200 },   Qt::white }, { { 600, 505 },   Qt::white },
+        { { 10, 530 },    Qt::red },   { { 1220, 1730 }, Qt::red },
+        { { 1260, 530 },  Qt::green }, { { 600, 1780 },  Qt::blue },
+        { { 2460, 2970 }, Qt::black }, { { 600, 3003 },  Qt::white },
+    };
+    // clang-format on
+    for (const Probe &probe : probes) {
+        const QColor got = page.pixelColor(probe.at);
+        const QColor want = probe.colour;
+        QVERIFY2(qAbs(got.red() - want.red()) < 40 && qAbs(got.green() - want.green()) < 40
+                     && qAbs(got.blue() - want.blue()) < 40,
+                 qPrintable(QString("(%1, %2): %3").arg(probe.at.x()).arg(probe.at.y()).arg(got.name())));
+    }
+}
+
+void TestPipelineExport::pdfStoresOtherSourcesLosslesslyAndEmptyPageForUnreadable()
+{
+    const QString dir = outputDir("pdf-png");
+    const cv::Mat blocks = colourBlocks(320, 200);
+    cv::imwrite((dir + "/p.png").toStdString(), blocks);
+    QFile broken(dir + "/broken.jpg");
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("\xFF\xD8\xFF not a picture");
+    broken.close();
+    IImageTansformThread pipeline(nullptr);
+    Progress progress(&pipeline);
+    pipeline.saveImageToPdf(dir + "/out.pdf", { dir + "/p.png", dir + "/broken.jpg" }, 0);
+    WAIT_JOB(progress, pipeline);
+    QCOMPARE(progress.values.last(), 100);
+    QCOMPARE(progress.errors, QStringList { dir + "/out.pdf" });
+    QVERIFY(progress.reasons.first().contains("broken.jpg"));
+    QVERIFY(run("pdfinfo", { dir + "/out.pdf" }).contains(QRegularExpression("Pages:\\s+2")));
+    const QString list = run("pdfimages", { "-list", dir + "/out.pdf" });
+    QCOMPARE(list.count(QRegularExpression("\\s8\\s+image\\s")), 1); // Flate, not jpeg
+    QCOMPARE(list.count(" jpeg "), 0);
+    run("pdfimages", { "-png", dir + "/out.pdf", dir + "/extracted" });
+    const cv::Mat back = cv::imread((dir + "/extracted-000.png").toStdString());
+    QCOMPARE(cv::norm(back, blocks, cv::NORM_INF), 0.0);
+}
+
+void TestPipelineExport::tiff_data()
+{
+    QTest::addColumn<int>("compression");
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<double>("tolerance"); // mean absolute difference per sample
+    QTest::newRow("none") << 1 << "None" << 0.0;
+    QTest::newRow("LZW") << 5 << "LZW" << 0.0;
+    QTest::newRow("JPEG") << 7 << "JPEG" << 4.0;
+}
+
+void TestPipelineExport::tiff()
+{
+    QFETCH(int, compression);
+    QFETCH(QString, scheme);
+    QFETCH(double, tolerance);
+    const QString dir = outputDir("tiff-" + scheme);
+    const QStringList files = { writeBlocks(dir + "/a.jpg", 333, 250, 1),
+                                writeBlocks(dir + "/b.jpg", 200, 401, 2),
+                                writeBlocks(dir + "/c.jpg", 64, 64, 3) };
+    const QString tif = dir + "/out.tif";
+    IImageTansformThread pipeline(nullptr);
+    Progress progress(&pipeline);
+    pipeline.saveImageToTif(tif, files, compression);
+    WAIT_JOB(progress, pipeline);
+    QCOMPARE(progress.values.last(), 100);
+    const QString info = run("tiffinfo", { tif });
+    QCOMPARE(info.count("TIFF Directory"), 3);
+    QCOMPARE(info.count("Compression Scheme: " + scheme), 3);
+    QCOMPARE(info.count("Resolution: 300, 300 pixels/inch"), 3);
+    std::vector<cv::Mat> pages;
+    QVERIFY(cv::imreadmulti(tif.toStdString(), pages, cv::IMREAD_COLOR));
+    QCOMPARE(int(pages.size()), 3);
+    for (int i = 0; i < 3; ++i) {
+        const cv::Mat source = cv::imread(files[i].toStdString());
+        QCOMPARE(pages[size_t(i)].size(), source.size());
+        const double mean = cv::norm(pages[size_t(i)], source, cv::NORM_L1) / double(source.total() * 3);
+        QVERIFY2(mean <= tolerance, qPrintable(QString::number(mean)));
+    }
+}
+
+void TestPipelineExport::progress_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("files");
+    QTest::addColumn<QList<int>>("expected");
+    QList<int> twenty { 1 };
+    for (int i = 0; i < 20; ++i)
+        twenty << (i + 1) * 100 / 22;
+    twenty << 95 << 100;
+    QTest::newRow("pdf 3") << "pdf" << 3 << QList<int> { 1, 33, 66, 100 };
+    QTest::newRow("tif 1") << "tif" << 1 << QList<int> { 1, 50, 95, 100 };
+    QTest::newRow("tif 20") << "tif" << 20 << twenty;
+    QTest::newRow("ofd 3") << "ofd" << 3 << QList<int> { 1, 33, 66, 100 };
+}
+
+void TestPipelineExport::progress()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, files);
+    QFETCH(QList<int>, expected);
+    const QString dir = outputDir("progress-" + kind);
+    QStringList list;
+    for (int i = 0; i < files; ++i)
+        list << writeBlocks(dir + QString("/%1.jpg").arg(i), 48, 32, unsigned(i));
+    IImageTansformThread pipeline(nullptr);
+    Progress progress(&pipeline);
+    if (kind == "pdf")
+        pipeline.saveImageToPdf(dir + "/out.pdf", list, 1);
+    else if (kind == "tif")
+        pipeline.saveImageToTif(dir + "/out.tif", list, 5);
+    else
+        pipeline.saveImageToOfd(dir + "/out.ofd", list);
+    WAIT_JOB(progress, pipeline);
+    QCOMPARE(progress.values, expected);
+}
+
+namespace {
+
+// Pictures of width x height and an older file at the target "out.<kind>" in dir.
+QStringList sourcesAndOlderTarget(const QString &dir, const QString &kind, int count, int width,
+                                  int height)
+{
+    QStringList list;
+    for (int i = 0; i < count; ++i)
+        list << writeBlocks(dir + QString("/%1.jpg").arg(i), width, height, unsigned(i));
+    QFile older(dir + "/out." + kind);
+    if (older.open(QIODevice::WriteOnly))
+        older.write("older file");
+    return list;
+}
+
+void startExport(IImageTansformThread &pipeline, const QString &kind, const QString &target,
+                 const QStringList &list)
+{
+    if (kind == "pdf")
+        pipeline.saveImageToPdf(target, list, 2);
+    else if (kind == "tif")
+        pipeline.saveImageToTif(target, list, 1);
+    else
+        pipeline.saveImageToOfd(target, list);
+}
+
+} // namespace
+
+void TestPipelineExport::cancel_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("pdf keeps the pages so far") << "pdf";
+    QTest::newRow("tif keeps the older file") << "tif";
+    QTest::newRow("ofd keeps the older file") << "ofd";
+}
+
+// Stopped after the second of five pictures.
+void TestPipelineExport::cancel()
+{
+    QFETCH(QString, kind);
+    const QString dir = outputDir("cancel-" + kind);
+    const QStringList list = sourcesAndOlderTarget(dir, kind, 5, 64, 48);
+    const QString target = dir + "/out." + kind;
+    IImageTansformThread pipeline(nullptr);
+    Progress progress(&pipeline);
+    const int second = kind == "tif" ? 2 * 100 / 6 : 40;
+    stopAt(&pipeline, second);
+    startExport(pipeline, kind, target, list);
+    WAIT_JOB(progress, pipeline);
+    QCOMPARE(progress.values.last(), 0);
+    QVERIFY(!progress.values.contains(100));
+    QVERIFY(leftovers(dir).isEmpty());
+    if (kind == "pdf") {
+        int code = -1;
+        run("qpdf", { "--check", target }, &code);
+        QCOMPARE(code, 0);
+        QVERIFY(run("pdfinfo", { target }).contains(QRegularExpression("Pages:\\s+2")));
+    } else {
+        QCOMPARE(fileBytes(target), QByteArray("older file"));
+    }
+    QVERIFY(folderEntries(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+                          + "/ofd")
+                .isEmpty());
+}
+
+void TestPipelineExport::fullDisk_data()
+{
+    cancel_data();
+}
+
+// Writes stop past 16 KiB: the job reports the error and 0, the older target stays.
+void TestPipelineExport::fullDisk()
+{
+    QFETCH(QString, kind);
+    const QString dir = outputDir("full-" + kind);
+    const QStringList list = sourcesAndOlderTarget(dir, kind, 3, 800, 600);
+    const QString target = dir + "/out." + kind;
+    IImageTansformThread pipeline(nullptr);
+    Progress progress(&pipeline);
+    {
+        FileSizeLimit full(16 * 1024);
+        QVERIFY(full.ok);
+        startExport(pipeline, kind, target, list);
+        QTRY_VERIFY_WITH_TIMEOUT(progress.ended(), 60000);
+        QVERIFY(pipeline.wait(60000));
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(progress.values.last(), 0);
+    QVERIFY(!progress.values.contains(100));
+    QCOMPARE(progress.errors.size(), 1);
+    QCOMPARE(fileBytes(target), QByteArray("older file"));
+    QVERIFY(leftovers(dir).isEmpty());
+}
+
+QTEST_MAIN(TestPipelineExport)
+#include "tst_pipeline_export.moc"
