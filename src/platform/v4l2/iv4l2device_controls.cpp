@@ -10,25 +10,15 @@
 
 int IV4l2Device::controlId(VideoControl control) const
 {
-    switch (control) {
-    case VideoControl::Brightness:
-        return V4L2_CID_BRIGHTNESS;
-    case VideoControl::Contrast:
-        return V4L2_CID_CONTRAST;
-    case VideoControl::Saturation:
-        return V4L2_CID_SATURATION;
-    case VideoControl::ExposureAbsolute:
-        return V4L2_CID_EXPOSURE_ABSOLUTE;
-    case VideoControl::FocusAbsolute:
-        return V4L2_CID_FOCUS_ABSOLUTE;
-    case VideoControl::FocusAuto:
-        return V4L2_CID_FOCUS_AUTO;
-    case VideoControl::ExposureAuto:
-        return V4L2_CID_EXPOSURE_AUTO;
-    case VideoControl::AutoWhiteBalance:
-        return V4L2_CID_AUTO_WHITE_BALANCE;
-    }
-    return 0;
+    // In the order of VideoControl.
+    static const int ids[] = {
+        V4L2_CID_BRIGHTNESS,        V4L2_CID_CONTRAST,   V4L2_CID_SATURATION,
+        V4L2_CID_EXPOSURE_ABSOLUTE, V4L2_CID_FOCUS_ABSOLUTE, V4L2_CID_FOCUS_AUTO,
+        V4L2_CID_EXPOSURE_AUTO,     V4L2_CID_AUTO_WHITE_BALANCE,
+    };
+    static_assert(sizeof ids / sizeof ids[0] == int(VideoControl::AutoWhiteBalance) + 1,
+                  "one id per control");
+    return ids[int(control)];
 }
 
 VideoDeviceError IV4l2Device::controlRange(VideoControl control, VideoControlRange *range)
