@@ -6,9 +6,12 @@
 #include "camera/iabstractcamera.h"
 #include "camera/icamera.h"
 #include "camera/synthetic/isyntheticcamera.h"
+#include "fakeuvcdriver.h"
+#include "platform/v4l2/iv4l2device.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -68,6 +71,43 @@ void BM_MjpegRoad1080p(benchmark::State &state)
     }
 }
 BENCHMARK(BM_MjpegRoad1080p)->Unit(benchmark::kMillisecond);
+
+// The same MJPEG frame through the V4L2 layer on the fake uvcvideo driver: DQBUF, decode,
+// QBUF, against the core's MJPEG road above.
+void BM_V4l2Road1080p(benchmark::State &state)
+{
+    mjpeg1080p(); // drawn outside the timing
+    QTemporaryDir sys;
+    FakeUvcDriver driver(sys.path());
+    driver.periodUs = 0;
+    driver.frames = [](int, std::uint32_t, const QSize &) {
+        FakeFrame f;
+        f.bytes = QByteArray(reinterpret_cast<const char *>(mjpeg1080p().data()), int(mjpeg1080p().size()));
+        return f;
+    };
+    VideoDeviceError error;
+    auto device = IV4l2Device::open(FakeUvcDriver::kCameraA, &error);
+    if (!device || device->setMode({kFourccMjpeg, QSize(1920, 1080), 30}) != VideoDeviceError::Ok
+        || device->start() != VideoDeviceError::Ok) {
+        state.SkipWithError("fake camera did not stream");
+        return;
+    }
+    MjpegDecoder decoder;
+    for (auto _ : state) {
+        VideoBuffer buffer;
+        if (device->dequeue(&buffer) != VideoDeviceError::Ok) {
+            state.SkipWithError("no buffer");
+            break;
+        }
+        QImage out = FrameDecoder::decode(decoder, buffer);
+        device->requeue(buffer);
+        if (out.isNull())
+            state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(out.constBits());
+    }
+    device.reset();
+}
+BENCHMARK(BM_V4l2Road1080p)->Unit(benchmark::kMillisecond);
 
 // Packed YUYV (stride 2 x width) so the bare conversion reads the same bytes.
 const cv::Mat &yuyv1080p()

@@ -4,19 +4,18 @@
 #include "camera/cameralog.h"
 #include "camera/synthetic/isyntheticcamera.h"
 #include "platform/ivideodevice.h"
+#include "platform/v4l2/iv4l2device.h"
 
 QList<VideoDeviceInfo> VideoDevices::list()
 {
     if (SyntheticCameras::enabled())
         return SyntheticCameras::list();
-    // The V4L2 hardware layer plugs in here; until it does, no hardware is listed.
-    return {};
+    return V4l2Devices::list();
 }
 
 std::unique_ptr<IVideoDevice> VideoDevices::open(const QString &id, VideoDeviceError *error)
 {
     if (SyntheticCameras::enabled())
         return SyntheticCameras::open(id, error);
-    *error = VideoDeviceError::NotFound;
-    return nullptr;
+    return IV4l2Device::open(id, error);
 }
