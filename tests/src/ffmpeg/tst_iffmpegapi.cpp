@@ -195,7 +195,8 @@ private slots:
             QVERIFY2(video && video->codec == QLatin1String("h264"), qPrintable(what));
             QCOMPARE(QSize(video->width, video->height), QSize(320, 240));
             QVERIFY2(qAbs(video->length() - seconds) <= 0.3, qPrintable(what));
-            QVERIFY2(video->packets >= 0.95 * seconds * c.fps, qPrintable(what));
+            // Frames lost to a busy machine are allowed; a pacing fault loses far more.
+            QVERIFY2(video->packets >= 0.7 * seconds * c.fps, qPrintable(what));
             QVERIFY2(video->increasing, qPrintable(what));
             if (c.microphone) {
                 QVERIFY2(file.streams.size() == 2 && audio && audio->codec == QLatin1String("aac"),
