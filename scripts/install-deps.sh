@@ -20,6 +20,7 @@ packages=(
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
     poppler-utils qpdf libtiff-tools ffmpeg libxml2-utils unzip libimage-exiftool-perl
+    qrencode zbar-tools
     # fonts and icon theme the interface is designed with
     fonts-liberation2 fonts-wqy-microhei breeze-icon-theme
 )
