@@ -4,6 +4,8 @@
 
 #include "iimagetansformthread.h"
 
+#include "iimagetansformthread_p.h"
+
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
@@ -13,23 +15,11 @@
 
 namespace {
 
-// path with the last "-l" of its file name turned into "-r"; "" when the name holds none.
-QString rightTwinOf(const QString &path)
-{
-    const int slash = path.lastIndexOf(QLatin1Char('/'));
-    const int at = path.lastIndexOf(QLatin1String("-l"));
-    if (at <= slash)
-        return QString();
-    QString twin = path;
-    twin[at + 1] = QLatin1Char('r');
-    return twin;
-}
-
 bool isPair(const QString &left, const QString &right)
 {
     if (right.isEmpty())
         return false;
-    const QString twin = rightTwinOf(left);
+    const QString twin = pipeline::rightPageName(left);
     return !twin.isEmpty() && twin == right;
 }
 

@@ -43,6 +43,19 @@ inline int rotateCode(int rotation)
     return rotation % 90 == 0 && code >= 0 && code <= 2 ? code : -1;
 }
 
+// path with the last "-l" of its file name turned into "-r" (the folder is left alone); ""
+// when the file name holds none. The two pages of a spread share a name this way.
+inline QString rightPageName(const QString &path)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    const int at = path.lastIndexOf(QLatin1String("-l"));
+    if (at <= slash)
+        return QString();
+    QString right = path;
+    right[at + 1] = QLatin1Char('r');
+    return right;
+}
+
 // A drawn area already scaled to pixels, cut to a cols x rows picture: a side reaching past
 // the edge ends one pixel short of it (not flush); empty when the area starts at or beyond
 // the edge or nothing is left.

@@ -11,23 +11,6 @@
 #include <QMutexLocker>
 #include <QPolygonF>
 
-namespace {
-
-// The right page's name: the last "-l" of the left file name turned into "-r" (the folder
-// is left alone); "" when the file name holds none.
-QString rightPageName(const QString &leftPath)
-{
-    const int slash = leftPath.lastIndexOf(QLatin1Char('/'));
-    const int at = leftPath.lastIndexOf(QLatin1String("-l"));
-    if (at <= slash)
-        return QString();
-    QString right = leftPath;
-    right[at + 1] = QLatin1Char('r');
-    return right;
-}
-
-} // namespace
-
 IImageTansformThread::BookFunctions IImageTansformThread::BookFunctions::library()
 {
     return { &IAlgorithmApi::cvBookSpreadNoLaser, &IAlgorithmApi::cvBookSpreadWithLaser };
@@ -200,7 +183,7 @@ void IImageTansformThread::scanBook(const ScannerData &job, cv::Mat still)
         return;
     }
     // Both pages of a spread share one number.
-    QString rightPath = rightPageName(leftPath);
+    QString rightPath = pipeline::rightPageName(leftPath);
     if (rightPath.isEmpty())
         rightPath = savePath(current, format, QStringLiteral("-r"), false);
     SaveScannerImage(job.colorMode, job.watermark, rightPath,
