@@ -22,6 +22,7 @@ packages=(
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
     poppler-utils qpdf libtiff-tools ffmpeg libxml2-utils unzip libimage-exiftool-perl img2pdf
+    qrencode zbar-tools
     # recording tests: a private sound server with a sine source is the microphone
     pulseaudio
     # fonts and icon theme the interface is designed with

@@ -58,6 +58,10 @@ struct CaptureSettings
     bool scannerOldBook = false;
     int certificatesMerge = 0; // 0 none, 1 top and bottom, 2 left and right
     double squareRate = 1.0; // IGSQUARERATE
+    // Open camera: configured resolution, the device mode behind it, laser lines.
+    QSize cameraSize;
+    QSize cameraRealSize;
+    bool cameraHasLaser = false;
     // Paths a replace request may write over, filled by savePath: its target and, for a
     // spread whose target holds "-l", the "-r" twin. Each is used once.
     QStringList replaceTargets;

@@ -2,6 +2,7 @@
 
 #include "iimagetansformthread.h"
 
+#include "ibarcodereader.h"
 #include "service/iconfigureservice.h"
 
 #include <QMutexLocker>
@@ -41,6 +42,7 @@ IImageTansformThread::IImageTansformThread(IApplication *app, QObject *parent)
     , application(app)
 {
     qRegisterMetaType<IImageTansformThread::ErrorCode>("IImageTansformThread::ErrorCode");
+    bookFunctions = BookFunctions::library();
     // The counter's setter lives in this service; create it on the GUI thread.
     IConfigureService::instance();
 }
@@ -128,16 +130,20 @@ void IImageTansformThread::startThread()
 // clears the flag meanwhile.
 void IImageTansformThread::loadFolderList(const QString &path)
 {
+    const CaptureSettings settings = CaptureSettings::fromGlobals();
     submit([&] {
         stopWhenIdle = true;
+        listingSettings = settings;
         photoRoot = path;
     });
 }
 
 void IImageTansformThread::addDocumentImages(const QStringList &files)
 {
+    const CaptureSettings settings = CaptureSettings::fromGlobals();
     submit([&] {
         stopWhenIdle = true;
+        listingSettings = settings;
         addedFiles = files;
     });
 }
@@ -145,8 +151,10 @@ void IImageTansformThread::addDocumentImages(const QStringList &files)
 void IImageTansformThread::addDocumentImages(const QStringList &paths,
                                              const QList<QImage> &thumbnails)
 {
+    const CaptureSettings settings = CaptureSettings::fromGlobals();
     submit([&] {
         stopWhenIdle = true;
+        listingSettings = settings;
         capturedPaths = paths;
         capturedThumbnails = thumbnails;
     });
@@ -154,8 +162,10 @@ void IImageTansformThread::addDocumentImages(const QStringList &paths,
 
 void IImageTansformThread::addDocumentImages(const QString &folder)
 {
+    const CaptureSettings settings = CaptureSettings::fromGlobals();
     submit([&] {
         stopWhenIdle = true;
+        listingSettings = settings;
         listFolder = folder;
         folderRequested = true;
     });
@@ -196,6 +206,7 @@ void IImageTansformThread::run()
         DocumentImage();
         msleep(10);
     }
+    barcodeReader.reset(); // made on this thread, deleted on it
     qDebug() << "ImageTansformThread eixt!";
 }
 

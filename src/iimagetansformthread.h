@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QRect>
 #include <QRectF>
+#include <QSemaphore>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -17,10 +18,12 @@
 #include <opencv2/core.hpp>
 
 #include <functional>
-
+#include <memory>
 #include <vector>
 
 class IApplication;
+class IBarcodeReader;
+class QFileInfo;
 
 Q_DECLARE_LOGGING_CATEGORY(lcPipeline)
 
@@ -188,6 +191,25 @@ public:
     QList<QStringList> batchResults;
     QStringList batchUnreadable;
 
+    // ---- capture processing and listing ------------------------------------------------------
+    // Ortelio's two book functions as the Scanner step calls them; IAlgorithmApi's by default.
+    // Tests put canned pages in their place.
+    struct BookFunctions
+    {
+        std::function<int(cv::Mat, cv::Mat &, cv::Mat &, cv::Mat &, int, int *, int, int, int)>
+            noLaser;
+        std::function<int(cv::Mat, cv::Mat, cv::Mat, cv::Mat &, cv::Mat &, cv::Mat &, int, int *,
+                          int, int, int)>
+            withLaser;
+        static BookFunctions library();
+    };
+    // Any thread; the next Scanner job uses them.
+    void setBookFunctions(const BookFunctions &functions);
+    // Order of a listed folder: true when a is listed before b.
+    static bool sortCallback(const QFileInfo &a, const QFileInfo &b);
+    // Document entries emitted and not yet handled by the GUI thread, at most this many.
+    static constexpr int kListingInFlight = 8;
+
 signals:
     void sgError(IImageTansformThread::ErrorCode code);
     void sgVisualizerImage(QImage thumbnail, QString path);
@@ -235,15 +257,18 @@ protected:
     // Writes a capture through writePicture with the job's settings; on failure emits
     // sgSaveError and sgError(NoImage) and returns "".
     QString saveCapture(const cv::Mat &mat, const QString &path);
+    // Doccamera saving: rotation, cleaning, colour mode, certificate sides, watermark, write,
+    // thumbnail and barcode.
+    void SaveDoccameraImage(DoccameraData data, const QString &path, cv::Mat image);
+    // Joins the held first side of a certificate with second by the join setting merge
+    // (1 top and bottom, 2 left and right) on a black canvas; second alone without a held side.
+    cv::Mat joinCertificateSides(const cv::Mat &second, int merge) const;
 
 private:
     void startIfIdle(bool needStart);
     // Runs store under the mutex, then starts the thread unless its loop is active.
     void submit(const std::function<void()> &store);
     template<typename Job> void pushCapture(QList<Job *> &queue, const Job &data);
-    // Watermarks a frame, names and writes it; "" when it was not written (errors emitted).
-    QString saveFrame(const QImage &frame, const WatermarkData &watermark, const QString &format,
-                      QImage *picture);
     bool noWorkLocked() const;
     template<typename Job, typename Process>
     void takeCaptureJob(QList<Job *> &queue, Process process);
@@ -253,6 +278,23 @@ private:
     void processScanner(const ScannerData &job);
     void processDoccamera(const DoccameraData &job);
     QImage thumbnail(const QImage &image) const;
+    // Scanner paths by scan mode.
+    void scanDocument(const ScannerData &job, const cv::Mat &still);
+    void scanBook(const ScannerData &job, cv::Mat still);
+    void scanManualAreas(const ScannerData &job, const cv::Mat &still);
+    void scanCertificates(const ScannerData &job, const cv::Mat &still);
+    void writeDiagnostic(const cv::Mat &mat, const char *name);
+    // Listing steps; false when the walk must stop.
+    void listPhotoRoot();
+    void listFolderEntries();
+    void listAddedFiles();
+    void listHandedOver();
+    // Emits one Document entry once one of the in-flight slots is free, serving waiting
+    // captures meanwhile. False (nothing emitted) when the pipeline is being destroyed.
+    bool emitDocumentEntry(const QImage &thumbnail, const QString &path, const QImage &thumbnail2,
+                           const QString &path2);
+    void serveWaitingCaptures();
+    void dropListingRequests();
 
     QAtomicInteger<bool> exitRequested = false;
     bool stopWhenIdle = false;
@@ -275,6 +317,15 @@ private:
     DocumentSlots documentSlots;
     QAtomicInteger<bool> documentIdle = true;
     int batchThreads = 0; // 0: the default
+
+    // Settings of the listing requests, taken when they are made (GUI thread, under mutex).
+    CaptureSettings listingSettings;
+    BookFunctions bookFunctions; // guarded by mutex
+    // Free in-flight slots of Document entries: taken by the worker per entry, given back on
+    // the GUI thread after the entry's queued slots have run.
+    QSemaphore listingSlots { kListingInFlight };
+    // Made on first use on the worker thread and deleted there when the loop ends.
+    std::unique_ptr<IBarcodeReader> barcodeReader;
 
 protected:
     // Worker only: book pages of the current spread still to be saved, the held left page,

@@ -80,6 +80,9 @@ CaptureSettings CaptureSettings::fromGlobals()
     s.scannerOldBook = g_scanner_old_book;
     s.certificatesMerge = g_scanner_certificates_merge;
     s.squareRate = IGSQUARERATE > 0 ? IGSQUARERATE : 1.0;
+    s.cameraSize = g_camera_info.resolution.size;
+    s.cameraRealSize = g_camera_info.resolution.realSize;
+    s.cameraHasLaser = g_camera_info.hasLaser;
     return s;
 }
 

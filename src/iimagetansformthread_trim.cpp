@@ -275,30 +275,34 @@ void IImageTansformThread::SaveScannerImage(int colorMode, WatermarkData waterma
         certificateFirstSide = picture.clone();
         emit sgError(FirstSideStored);
         break;
-    case 1: {
-        cv::Mat canvas;
-        const cv::Mat first = certificateFirstSide.empty() || picture.empty()
-            ? cv::Mat()
-            : convertToTypeOf(certificateFirstSide, picture);
-        if (first.empty()) {
-            canvas = picture;
-        } else if (merge == 1) {
-            canvas = cv::Mat::zeros(first.rows + picture.rows, std::max(first.cols, picture.cols),
-                                    picture.type());
-            first.copyTo(canvas(cv::Rect(0, 0, first.cols, first.rows)));
-            picture.copyTo(canvas(cv::Rect(0, first.rows, picture.cols, picture.rows)));
-        } else if (merge == 2) {
-            canvas = cv::Mat::zeros(std::max(first.rows, picture.rows), first.cols + picture.cols,
-                                    picture.type());
-            first.copyTo(canvas(cv::Rect(0, 0, first.cols, first.rows)));
-            picture.copyTo(canvas(cv::Rect(first.cols, 0, picture.cols, picture.rows)));
-        }
-        SaveMat(canvas, path, watermark);
+    case 1:
+        SaveMat(joinCertificateSides(picture, merge), path, watermark);
         break;
-    }
     default:
         break;
     }
+}
+
+cv::Mat IImageTansformThread::joinCertificateSides(const cv::Mat &second, int merge) const
+{
+    const cv::Mat first = certificateFirstSide.empty() || second.empty()
+        ? cv::Mat()
+        : convertToTypeOf(certificateFirstSide, second);
+    if (first.empty())
+        return second;
+    cv::Mat canvas;
+    if (merge == 1) {
+        canvas = cv::Mat::zeros(first.rows + second.rows, std::max(first.cols, second.cols),
+                                second.type());
+        first.copyTo(canvas(cv::Rect(0, 0, first.cols, first.rows)));
+        second.copyTo(canvas(cv::Rect(0, first.rows, second.cols, second.rows)));
+    } else if (merge == 2) {
+        canvas = cv::Mat::zeros(std::max(first.rows, second.rows), first.cols + second.cols,
+                                second.type());
+        first.copyTo(canvas(cv::Rect(0, 0, first.cols, first.rows)));
+        second.copyTo(canvas(cv::Rect(first.cols, 0, second.cols, second.rows)));
+    }
+    return canvas;
 }
 
 void IImageTansformThread::SaveMat(cv::Mat page, const QString &path, WatermarkData watermark)

@@ -47,7 +47,18 @@ ScannerData scannerJob(const QImage &image, int colorMode, int side)
 {
     ScannerData job;
     job.colorMode = colorMode;
-    job.scannerMode = SCANNER_MODE_CERTIFICATE;
+    job.scannerMode = SCANNER_MODE_ORIGINAL;
+    job.certificateSide = side;
+    job.image = image;
+    job.photoFormat = "png";
+    return job;
+}
+
+// A Doccamera capture in mode 0 holding or joining certificate sides.
+DoccameraData certificateJob(const QImage &image, int colorMode, int side)
+{
+    DoccameraData job;
+    job.colorMode = colorMode;
     job.certificateSide = side;
     job.image = image;
     job.photoFormat = "png";
@@ -253,9 +264,9 @@ private slots:
         const Qt::GlobalColor palette[] = { Qt::red, Qt::green, Qt::blue };
         for (int i = 0; i < sides.size(); ++i) {
             const QImage image = i == 0 ? solid(200, 100, palette[0]) : solid(300, 150, palette[i]);
-            pipeline.pushScannerData(scannerJob(image, modes[i], sides[i]));
+            pipeline.pushDoccamera(certificateJob(image, modes[i], sides[i]));
         }
-        QTRY_COMPARE(recorder.errors.size() + recorder.paths("scanner").size(), sides.size());
+        QTRY_COMPARE(recorder.errors.size() + recorder.paths("doccamera").size(), sides.size());
         QCOMPARE(recorder.errors.count(IImageTansformThread::FirstSideStored), held);
         QCOMPARE(folderEntries(g_photo_savepath), files);
         const cv::Mat last

@@ -1,0 +1,284 @@
+// The Document folder listing on the real pipeline thread: order and pairs of a large folder,
+// today's folder, added files, unreadable files, captures served during a walk, the bound on
+// entries in flight and a walk stopped by destruction.
+
+#include "pipelinetest.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <atomic>
+
+using namespace pipelinetest;
+
+namespace {
+
+struct Entry
+{
+    QString path, path2;
+    bool thumbnail = false, thumbnail2 = false;
+};
+
+// Collects sgDocumentImage entries on the GUI thread.
+struct Entries : QObject
+{
+    explicit Entries(IImageTansformThread *pipeline)
+    {
+        connect(pipeline, &IImageTansformThread::sgDocumentImage, this,
+                [this](const QImage &a, const QString &p, const QImage &b, const QString &p2) {
+                    list.append({ p, p2, !a.isNull(), !b.isNull() });
+                });
+    }
+    QStringList names() const
+    {
+        QStringList out;
+        for (const Entry &e : list)
+            out << QFileInfo(e.path).fileName()
+                    + (e.path2.isEmpty() ? QString() : '+' + QFileInfo(e.path2).fileName());
+        return out;
+    }
+    QList<Entry> list;
+};
+
+QByteArray smallJpeg()
+{
+    cv::Mat m(48, 64, CV_8UC3, cv::Scalar(200, 180, 160));
+    cv::putText(m, "p", { 10, 40 }, cv::FONT_HERSHEY_SIMPLEX, 1.2, cv::Scalar(20, 20, 20), 2);
+    std::vector<uchar> jpeg;
+    cv::imencode(".jpg", m, jpeg);
+    return QByteArray(reinterpret_cast<const char *>(jpeg.data()), int(jpeg.size()));
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// A folder of 500 pictures: every tenth number a spread, every seventh an inserted page
+// pair (-i1, -i10, -i2), a few other files; created in shuffled order. Returns the entries
+// in listed order.
+QStringList bigFolder(const QString &folder)
+{
+    QStringList names, expected;
+    for (int n = 1; names.size() < 500; ++n) {
+        const QString base = QStringLiteral("img%1").arg(n, 4, 10, QLatin1Char('0'));
+        const bool spread = n % 10 == 0;
+        if (!spread) {
+            names << base + ".jpg";
+            expected << base + ".jpg";
+        }
+        if (n % 7 == 0) { // "-i…" sorts before "-l" by the last part
+            names << base + "-i1.jpg" << base + "-i10.png" << base + "-i2.jpg";
+            expected << base + "-i1.jpg" << base + "-i10.png" << base + "-i2.jpg";
+        }
+        if (spread) {
+            names << base + "-l.jpg" << base + "-r.jpg";
+            expected << base + "-l.jpg+" + base + "-r.jpg";
+        }
+    }
+    const QByteArray jpeg = smallJpeg();
+    QStringList shuffled = names;
+    QRandomGenerator random(5);
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    for (const QString &name : shuffled)
+        writeFile(folder + '/' + name, jpeg);
+    QDir(folder).mkdir("sub"); // not walked, not matching
+    writeFile(folder + "/notes.txt", "text");
+    return expected;
+}
+
+} // namespace
+
+class TestPipelineListing : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        startPipelineTests(m_home);
+        m_big.reset(new QTemporaryDir);
+        m_expected = bigFolder(m_big->path());
+    }
+    void init() { newPhotoRoot(m_root); }
+    void cleanup() { verifyNoThreadWarnings(); }
+
+    void sortOrder_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        // clang-format off
+        QTest::newRow("number")           << "img0001.jpg" << "img0002.jpg";
+        QTest::newRow("base before -l")   << "img0001.png" << "img0001-l.jpg";
+        QTest::newRow("-l before -r")     << "img0001-l.jpg" << "img0001-r.jpg";
+        QTest::newRow("insert after base")<< "img0003.jpg" << "img0003-i1.jpg";
+        QTest::newRow("-i10 before -i2")  << "img0003-i10.jpg" << "img0003-i2.jpg";
+        QTest::newRow("insert before next") << "img0003-i2.jpg" << "img0004.jpg";
+        QTest::newRow("numeric second part") << "a-2-x.jpg" << "a-10-a.jpg";
+        QTest::newRow("date by first part") << "2024-05-03.jpg" << "img0001.jpg";
+        QTest::newRow("case significant") << "Img0001.jpg" << "img0001.jpg";
+        // clang-format on
+    }
+    void sortOrder()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QVERIFY(IImageTansformThread::sortCallback(QFileInfo(a), QFileInfo(b)));
+        QVERIFY(!IImageTansformThread::sortCallback(QFileInfo(b), QFileInfo(a)));
+        QVERIFY(!IImageTansformThread::sortCallback(QFileInfo(a), QFileInfo(a)));
+    }
+
+    // 500 files in the listed order, spreads joined with half-width thumbnails, never more
+    // entries in flight than the bound.
+    void bigFolderInOrder()
+    {
+        g_photo_savepath = m_big->path() + '/';
+        IImageTansformThread pipeline(nullptr);
+        Entries entries(&pipeline);
+        std::atomic<int> emitted { 0 };
+        int handled = 0, mostInFlight = 0;
+        connect(&pipeline, &IImageTansformThread::sgDocumentImage, &pipeline,
+                [&] { ++emitted; }, Qt::DirectConnection);
+        connect(&pipeline, &IImageTansformThread::sgDocumentImage, this, [&] {
+            mostInFlight = std::max(mostInFlight, emitted - handled);
+            ++handled;
+        });
+        pipeline.loadFolderList(g_photo_savepath);
+        QTRY_COMPARE_WITH_TIMEOUT(entries.list.size(), m_expected.size(), 20000);
+        QCOMPARE(entries.names(), m_expected);
+        QVERIFY(mostInFlight <= IImageTansformThread::kListingInFlight);
+        for (const Entry &e : qAsConst(entries.list))
+            QVERIFY(e.thumbnail && e.thumbnail2 == !e.path2.isEmpty());
+        QTRY_VERIFY(!pipeline.isRunning());
+    }
+
+    // Folders by date: only today's folder; without it nothing. Off: the photo folder only.
+    void photoRoot_data()
+    {
+        QTest::addColumn<bool>("byDate");
+        QTest::addColumn<bool>("today");
+        QTest::addColumn<QStringList>("names");
+        // clang-format off
+        QTest::newRow("today's folder")  << true << true << QStringList{"img0001-l.jpg+img0001-r.jpg"};
+        QTest::newRow("no folder today") << true << false << QStringList{};
+        QTest::newRow("by date off")     << false << true << QStringList{"top.jpg"};
+        // clang-format on
+    }
+    void photoRoot()
+    {
+        QFETCH(bool, byDate);
+        QFETCH(bool, today);
+        QFETCH(QStringList, names);
+        g_create_folder_byDate = byDate;
+        const QString root = m_root->filePath("my-lphotos/");
+        QDir().mkpath(root + "2001-01-01");
+        writeFile(root + "2001-01-01/old.jpg", smallJpeg());
+        writeFile(root + "top.jpg", smallJpeg());
+        if (today) {
+            const QString folder = root + QDate::currentDate().toString("yyyy-MM-dd");
+            QDir().mkpath(folder);
+            writeFile(folder + "/img0001-l.jpg", smallJpeg());
+            writeFile(folder + "/img0001-r.jpg", smallJpeg());
+        }
+        IImageTansformThread pipeline(nullptr);
+        Entries entries(&pipeline);
+        pipeline.loadFolderList(root);
+        QTRY_VERIFY(!pipeline.isRunning());
+        QCoreApplication::processEvents();
+        QCOMPARE(entries.names(), names);
+    }
+
+    // Added files are never paired; handed-over captures are; unreadable files are listed
+    // with an empty thumbnail.
+    void addedAndHandedOver()
+    {
+        const QString folder = m_root->filePath("f");
+        QDir().mkpath(folder);
+        writeFile(folder + "/img0001-l.jpg", smallJpeg());
+        writeFile(folder + "/img0001-r.jpg", smallJpeg());
+        writeFile(folder + "/empty.jpg", QByteArray());
+        writeFile(folder + "/cut.jpg", smallJpeg().left(300));
+        IImageTansformThread pipeline(nullptr);
+        Entries entries(&pipeline);
+        pipeline.addDocumentImages(QStringList { folder + "/img0001-l.jpg", folder + "/img0001-r.jpg",
+                                                 folder + "/empty.jpg", folder + "/cut.jpg",
+                                                 folder + "/missing.jpg" });
+        QTRY_COMPARE(entries.list.size(), 5);
+        QCOMPARE(entries.names(),
+                 QStringList({ "img0001-l.jpg", "img0001-r.jpg", "empty.jpg", "cut.jpg",
+                               "missing.jpg" }));
+        QVERIFY(entries.list[0].thumbnail && !entries.list[2].thumbnail
+                && !entries.list[4].thumbnail);
+        QTRY_VERIFY(!pipeline.isRunning());
+
+        entries.list.clear();
+        const QImage thumb = solid(10, 10, Qt::red);
+        pipeline.addDocumentImages(QStringList { "/a/x-l.jpg", "/a/x-r.jpg", "/a/y.jpg" },
+                                   QList<QImage> { thumb, thumb, thumb });
+        QTRY_COMPARE(entries.list.size(), 2);
+        QCOMPARE(entries.names(), QStringList({ "x-l.jpg+x-r.jpg", "y.jpg" }));
+    }
+
+    // A zero-byte and a truncated JPEG in a listed folder: entries, no crash.
+    void unreadableInFolder()
+    {
+        const QString folder = m_root->filePath("photo");
+        QDir().mkpath(folder);
+        writeFile(folder + "/img0001.jpg", QByteArray());
+        writeFile(folder + "/img0002.jpg", smallJpeg().left(200));
+        writeFile(folder + "/img0003.jpg", smallJpeg());
+        IImageTansformThread pipeline(nullptr);
+        Entries entries(&pipeline);
+        pipeline.loadFolderList(g_photo_savepath);
+        QTRY_COMPARE(entries.list.size(), 3);
+        QVERIFY(!entries.list[0].thumbnail && entries.list[2].thumbnail);
+    }
+
+    // A capture pushed during the walk is saved and reported before the walk ends.
+    void captureDuringWalk()
+    {
+        g_photo_savepath = m_big->path() + '/';
+        IImageTansformThread pipeline(nullptr);
+        Entries entries(&pipeline);
+        Recorder recorder(&pipeline);
+        int entriesBeforeCapture = -1;
+        connect(&pipeline, &IImageTansformThread::sgVisualizerImage, this,
+                [&] { entriesBeforeCapture = entries.list.size(); });
+        pipeline.loadFolderList(g_photo_savepath);
+        QTRY_VERIFY(entries.list.size() >= 5);
+        g_photo_savepath = m_root->filePath("captures/");
+        VisualizerData job;
+        job.image = solid(64, 48, Qt::green);
+        job.photoFormat = "png";
+        pipeline.pushVisualizerData(job);
+        QTRY_COMPARE_WITH_TIMEOUT(entries.list.size(), m_expected.size(), 20000);
+        QVERIFY2(entriesBeforeCapture > 0 && entriesBeforeCapture < m_expected.size(),
+                 qPrintable(QString::number(entriesBeforeCapture)));
+        QCOMPARE(recorder.missingOnArrival, QStringList());
+        QCOMPARE(folderEntries(g_photo_savepath), QStringList { "img0001.png" });
+    }
+
+    // Destroying the pipeline stops a walk at its next entry.
+    void destroyStopsWalk()
+    {
+        auto *pipeline = new IImageTansformThread(nullptr);
+        Entries entries(pipeline);
+        pipeline->loadFolderList(m_big->path() + '/');
+        QTRY_VERIFY(entries.list.size() >= 3);
+        delete pipeline;
+        QCoreApplication::processEvents();
+        QVERIFY(entries.list.size() < m_expected.size());
+    }
+
+private:
+    QTemporaryDir m_home;
+    QScopedPointer<QTemporaryDir> m_root, m_big;
+    QStringList m_expected;
+};
+
+QTEST_MAIN(TestPipelineListing)
+#include "tst_pipeline_listing.moc"

@@ -1,0 +1,329 @@
+// Scanner captures on the real pipeline thread: the scan modes, the book spread through a
+// table of canned book functions (and once through the library itself), blank pages and the
+// shared number of a spread, manual areas at the edges and several cards on the glass.
+
+#include "capturescene.h"
+
+using namespace pipelinetest;
+
+namespace {
+
+constexpr int W = 480, H = 360;
+
+ScannerData scanJob(int mode)
+{
+    ScannerData job;
+    job.scannerMode = mode;
+    job.image = cameraFrame(W, H, true, 21);
+    job.photoFormat = "png";
+    job.captureSize = QSize(W, H);
+    return job;
+}
+
+// Book functions that hand back canned pages, page flags and a result code, and count calls.
+struct CannedBook
+{
+    int code = 0;
+    int info[2] = { 0, 0 };
+    int noLaserCalls = 0, laserCalls = 0;
+    cv::Size laserSize;
+
+    int fill(cv::Mat &whole, cv::Mat &left, cv::Mat &right, int split, int *pageInfo)
+    {
+        whole = cv::Mat(200, 300, CV_8UC3, cv::Scalar(200, 200, 200));
+        if (split) {
+            left = cv::Mat(200, 140, CV_8UC3, cv::Scalar(0, 0, 255));
+            right = cv::Mat(200, 150, CV_8UC3, cv::Scalar(255, 0, 0));
+        }
+        pageInfo[0] = info[0];
+        pageInfo[1] = info[1];
+        return code;
+    }
+    IImageTansformThread::BookFunctions functions()
+    {
+        IImageTansformThread::BookFunctions f;
+        f.noLaser = [this](cv::Mat, cv::Mat &whole, cv::Mat &left, cv::Mat &right, int split,
+                           int *pageInfo, int, int, int) {
+            ++noLaserCalls;
+            return fill(whole, left, right, split, pageInfo);
+        };
+        f.withLaser = [this](cv::Mat, cv::Mat, cv::Mat laser, cv::Mat &whole, cv::Mat &left,
+                             cv::Mat &right, int split, int *pageInfo, int, int, int) {
+            ++laserCalls;
+            laserSize = laser.size();
+            return fill(whole, left, right, split, pageInfo);
+        };
+        return f;
+    }
+};
+
+// Waits until the pipeline has nothing left and its thread has ended.
+void drain(IImageTansformThread &pipeline)
+{
+    pipeline.stopThread();
+    QTRY_VERIFY(!pipeline.isRunning());
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<QRectF>)
+
+class TestPipelineScanner : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { startPipelineTests(m_home); }
+    void init()
+    {
+        newPhotoRoot(m_root);
+        g_camera_info.hasLaser = false;
+    }
+    void cleanup() { verifyNoThreadWarnings(); }
+
+    // Modes 4, 7 (one card) and 8, with the still brought to the capture size first.
+    void singlePicture_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QSize>("captureSize");
+        QTest::addColumn<QSize>("size"); // invalid: a corrected page
+        // clang-format off
+        QTest::newRow("8 original")                << 8 << QSize(W, H) << QSize(W, H);
+        QTest::newRow("8 resized")                 << 8 << QSize(W * 2, H * 2) << QSize(W * 2, H * 2);
+        QTest::newRow("8 empty capture size kept") << 8 << QSize(0, 0) << QSize(W, H);
+        QTest::newRow("8 negative size kept")      << 8 << QSize(-1, -1) << QSize(W, H);
+        QTest::newRow("4 document")                << 4 << QSize(W, H) << QSize();
+        QTest::newRow("7 one card")                << 7 << QSize(W, H) << QSize();
+        QTest::newRow("9 unknown mode")            << 9 << QSize(W, H) << QSize(-2, -2);
+        // clang-format on
+    }
+    void singlePicture()
+    {
+        QFETCH(int, mode);
+        QFETCH(QSize, captureSize);
+        QFETCH(QSize, size);
+        g_scanner_remove_black_border = true;
+        g_scanner_fill_holes = true; // both on: only the hole filling (no change) runs
+        IImageTansformThread pipeline(nullptr);
+        Recorder recorder(&pipeline);
+        ScannerData job = scanJob(mode);
+        job.captureSize = captureSize;
+        job.areas = { pageBorder(W, H) };
+        pipeline.pushScannerData(job);
+        drain(pipeline);
+        g_scanner_remove_black_border = g_scanner_fill_holes = false;
+        QVERIFY(recorder.errors.isEmpty());
+        if (size == QSize(-2, -2)) {
+            QCOMPARE(recorder.events, QStringList());
+            return;
+        }
+        QCOMPARE(recorder.paths("scanner").size(), 1);
+        const cv::Mat saved = readBack(recorder.paths("scanner").first());
+        if (size.isValid()) {
+            QCOMPARE(QSize(saved.cols, saved.rows), size);
+        } else {
+            QVERIFY(saved.cols < W && saved.cols > W / 2);
+            QVERIFY(meanIn(saved, cv::Rect(0, 0, saved.cols, saved.rows)) > 150);
+        }
+    }
+
+    // The book table: blank pages, one number per spread, result codes, laser frames.
+    void book_data()
+    {
+        QTest::addColumn<bool>("split");
+        QTest::addColumn<bool>("dropBlank");
+        QTest::addColumn<int>("leftBlank");
+        QTest::addColumn<int>("rightBlank");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("folder"); // photo folder under the root
+        QTest::addColumn<QStringList>("events");
+        // clang-format off
+        QTest::newRow("spread") << true << true << 0 << 0 << 0 << "photo"
+            << QStringList{"scanner img0001-l.png img0001-r.png"};
+        QTest::newRow("spread, folder holds -l") << true << false << 0 << 0 << 0 << "book-lpages"
+            << QStringList{"scanner img0001-l.png img0001-r.png"};
+        QTest::newRow("both blank") << true << true << 1 << 1 << 0 << "photo"
+            << QStringList{"error 1"};
+        QTest::newRow("left blank") << true << true << 1 << 0 << 0 << "photo"
+            << QStringList{"scanner img0001-r.png"};
+        QTest::newRow("right blank") << true << true << 0 << 1 << 0 << "photo"
+            << QStringList{"scanner img0001-l.png"};
+        QTest::newRow("blank kept when not dropped") << true << false << 1 << 1 << 0 << "photo"
+            << QStringList{"scanner img0001-l.png img0001-r.png"};
+        QTest::newRow("whole") << false << true << 0 << 0 << 0 << "photo"
+            << QStringList{"scanner img0001.png"};
+        QTest::newRow("whole blank") << false << true << 1 << 0 << 0 << "photo"
+            << QStringList{"error 1"};
+        QTest::newRow("library fails") << true << true << 0 << 0 << -2 << "photo"
+            << QStringList{"error 0"};
+        // clang-format on
+    }
+    void book()
+    {
+        QFETCH(bool, split);
+        QFETCH(bool, dropBlank);
+        QFETCH(int, leftBlank);
+        QFETCH(int, rightBlank);
+        QFETCH(int, code);
+        QFETCH(QString, folder);
+        QFETCH(QStringList, events);
+        g_photo_savepath = m_root->filePath(folder) + '/';
+        for (bool laser : { false, true }) {
+            IImageTansformThread::setFileCounter(1);
+            QDir(g_photo_savepath).removeRecursively();
+            g_camera_info.hasLaser = laser;
+            CannedBook canned;
+            canned.code = code;
+            canned.info[0] = leftBlank;
+            canned.info[1] = rightBlank;
+            IImageTansformThread pipeline(nullptr);
+            pipeline.setBookFunctions(canned.functions());
+            Recorder recorder(&pipeline);
+            ScannerData job = scanJob(SCANNER_MODE_BOOK);
+            job.leftRightPage = split;
+            job.removeWhitePage = dropBlank;
+            job.laserImage = solid(W / 2, H / 2, Qt::white);
+            job.noLaserImage = solid(W / 2, H / 2, Qt::gray);
+            pipeline.pushScannerData(job);
+            drain(pipeline);
+            QStringList got = recorder.events;
+            got.replaceInStrings(g_photo_savepath, QString());
+            QCOMPARE(got, events);
+            QCOMPARE(canned.laserCalls + canned.noLaserCalls, 1);
+            QCOMPARE(canned.laserCalls, laser ? 1 : 0);
+            if (laser) // the frames keep their own size
+                QCOMPARE(canned.laserSize, cv::Size(W / 2, H / 2));
+            if (events.first().startsWith("scanner")) {
+                const QString last = events.first().split(' ').last();
+                const cv::Mat page = readBack(g_photo_savepath + last);
+                QCOMPARE(page.cols, last.contains("-r") ? 150 : last.contains("-l") ? 140 : 300);
+            }
+        }
+    }
+
+    // With laser lines but a frame missing: NoImage without calling the library.
+    void bookLaserFrameMissing()
+    {
+        g_camera_info.hasLaser = true;
+        CannedBook canned;
+        IImageTansformThread pipeline(nullptr);
+        pipeline.setBookFunctions(canned.functions());
+        Recorder recorder(&pipeline);
+        ScannerData job = scanJob(SCANNER_MODE_BOOK);
+        job.laserImage = solid(W, H, Qt::white);
+        pipeline.pushScannerData(job);
+        drain(pipeline);
+        QCOMPARE(recorder.events, QStringList { "error 1" });
+        QCOMPARE(canned.laserCalls, 0);
+    }
+
+    // The library's own book exports (not built yet) end the capture as a failed scan.
+    void bookThroughLibrary()
+    {
+        IImageTansformThread pipeline(nullptr);
+        Recorder recorder(&pipeline);
+        ScannerData job = scanJob(SCANNER_MODE_BOOK);
+        job.leftRightPage = true;
+        pipeline.pushScannerData(job);
+        drain(pipeline);
+        QCOMPARE(recorder.events.size(), 1);
+        if (recorder.errors == QList<IImageTansformThread::ErrorCode> { IImageTansformThread::ScanFailed })
+            return;
+        // Once the library splits spreads: both pages under one number.
+        QCOMPARE(recorder.events.first(), "scanner " + g_photo_savepath + "img0001-l.png "
+                     + g_photo_savepath + "img0001-r.png");
+    }
+
+    // Manual areas in capture pixels (scale 2 from board pixels): sizes of the cut pictures.
+    void manualAreas_data()
+    {
+        QTest::addColumn<QList<QRectF>>("areas"); // board pixels
+        QTest::addColumn<QList<QSize>>("sizes");
+        // clang-format off
+        QTest::newRow("inside") << QList<QRectF>{{10, 10, 50, 40}} << QList<QSize>{{100, 80}};
+        QTest::newRow("past the right edge: one pixel short")
+            << QList<QRectF>{{200, 10, 100, 40}} << QList<QSize>{{W - 400 - 1, 80}};
+        QTest::newRow("past the bottom edge")
+            << QList<QRectF>{{10, 150, 40, 100}} << QList<QSize>{{80, H - 300 - 1}};
+        QTest::newRow("negative start keeps its size")
+            << QList<QRectF>{{-20, -10, 50, 40}} << QList<QSize>{{100, 80}};
+        QTest::newRow("beyond the edge skipped, next kept")
+            << QList<QRectF>{{W / 2, 10, 20, 20}, {5, 5, 10, 10}} << QList<QSize>{{20, 20}};
+        QTest::newRow("none") << QList<QRectF>{} << QList<QSize>{};
+        QTest::newRow("only beyond") << QList<QRectF>{{10, H / 2 + 1, 20, 20}} << QList<QSize>{};
+        // clang-format on
+    }
+    void manualAreas()
+    {
+        QFETCH(QList<QRectF>, areas);
+        QFETCH(QList<QSize>, sizes);
+        IImageTansformThread pipeline(nullptr);
+        Recorder recorder(&pipeline);
+        ScannerData job = scanJob(SCANNER_MODE_MANUAL);
+        job.scaleX = job.scaleY = 2.0;
+        for (const QRectF &r : areas) {
+            AutoEdgeData area;
+            area.points = { r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight() };
+            job.areas << area;
+        }
+        pipeline.pushScannerData(job);
+        drain(pipeline);
+        const QStringList paths = recorder.paths("scanner");
+        QCOMPARE(paths.size(), sizes.size());
+        for (int i = 0; i < sizes.size(); ++i) {
+            const cv::Mat saved = readBack(paths[i]);
+            QCOMPARE(QSize(saved.cols, saved.rows), sizes[i]);
+        }
+        QCOMPARE(recorder.errors.size(), sizes.isEmpty() ? 1 : 0);
+    }
+
+    // Two cards with side 0: the last one stays held and is joined with the next side 1.
+    void twoCardsHoldTheLast()
+    {
+        g_scanner_certificates_merge = 2; // left and right
+        IImageTansformThread pipeline(nullptr);
+        Recorder recorder(&pipeline);
+        cv::Mat glass(H, W, CV_8UC3, cv::Scalar(30, 30, 30));
+        glass(cv::Rect(20, 20, 160, 100)).setTo(cv::Scalar(0, 0, 255)); // red card
+        glass(cv::Rect(250, 150, 120, 80)).setTo(cv::Scalar(0, 255, 0)); // green card
+        auto card = [](const cv::Rect &r) { // bottom left, top left, bottom right, top right
+            AutoEdgeData border;
+            border.angle = 0;
+            border.points = { QPointF(r.x, r.y + r.height), QPointF(r.x, r.y),
+                              QPointF(r.x + r.width, r.y + r.height),
+                              QPointF(r.x + r.width, r.y) };
+            return border;
+        };
+        ScannerData first = scanJob(SCANNER_MODE_CERTIFICATE);
+        first.image = IOpencvApi::cvMat2Image(glass);
+        first.certificateSide = 0;
+        first.areas = { card({ 20, 20, 160, 100 }), card({ 250, 150, 120, 80 }) };
+        pipeline.pushScannerData(first);
+        ScannerData second = scanJob(SCANNER_MODE_ORIGINAL);
+        second.image = solid(100, 50, Qt::blue);
+        second.captureSize = QSize(100, 50);
+        second.scannerMode = SCANNER_MODE_CERTIFICATE;
+        second.certificateSide = 1;
+        AutoEdgeData whole;
+        whole.angle = 0;
+        whole.points = { { 0, 0 }, { 99, 0 }, { 0, 49 }, { 99, 49 } };
+        second.areas = { whole };
+        pipeline.pushScannerData(second);
+        drain(pipeline);
+        QCOMPARE(recorder.errors,
+                 QList<IImageTansformThread::ErrorCode>(
+                     { IImageTansformThread::FirstSideStored, IImageTansformThread::FirstSideStored }));
+        QCOMPARE(recorder.paths("scanner").size(), 1);
+        const cv::Mat joined = readBack(recorder.paths("scanner").first());
+        QVERIFY2(std::abs(joined.cols - (120 + 100)) <= 4, qPrintable(QString::number(joined.cols)));
+        const cv::Vec3b left = joined.at<cv::Vec3b>(joined.rows / 3, 40);
+        QVERIFY(left[1] > 200 && left[2] < 60); // the green card, not the red one
+        g_scanner_certificates_merge = 0;
+    }
+
+private:
+    QTemporaryDir m_home;
+    QScopedPointer<QTemporaryDir> m_root;
+};
+
+QTEST_MAIN(TestPipelineScanner)
+#include "tst_pipeline_scanner.moc"
