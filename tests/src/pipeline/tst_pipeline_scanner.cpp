@@ -62,6 +62,8 @@ void drain(IImageTansformThread &pipeline)
 {
     pipeline.stopThread();
     QTRY_VERIFY(!pipeline.isRunning());
+    // The worker's last queued signals may still wait in this thread's queue.
+    QCoreApplication::sendPostedEvents();
 }
 
 } // namespace
