@@ -77,7 +77,7 @@ struct Scene
 // Ink line fractions: none near the marks at half height.
 inline std::vector<double> lineFractions()
 {
-    return {0.12, 0.20, 0.28, 0.36, 0.62, 0.70, 0.78, 0.86};
+    return {0.06, 0.11, 0.16, 0.21, 0.79, 0.84, 0.89, 0.94};
 }
 
 // Flat page texture: pageSize, outer edge at column 0 for the left page.
@@ -113,7 +113,7 @@ inline double sheetHeight(double X, double crestX, double h)
     if (X <= crestX)
         return h * std::sin(CV_PI / 2.0 * X / crestX);
     const double d = (X - crestX) / crestX;
-    return h * std::max(0.35, 1.0 - 0.08 * d * d);
+    return h * std::max(0.2, 1.0 - 0.2 * d * d);
 }
 
 inline Scene make(const Options &o)
@@ -122,7 +122,7 @@ inline Scene make(const Options &o)
     Scene scene;
     const double Hp = 0.72 * o.photo.height; // page height at desk level
     const double Wp = 0.70 * Hp;
-    const double Zc = 1.8 * Hp;              // camera height; focal length Zc
+    const double Zc = 1.3 * Hp;              // camera height; focal length Zc
     const double h = o.curl * Wp;
     const double crestX = std::max(1.0, o.crest * Wp);
 
