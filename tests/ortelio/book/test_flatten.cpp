@@ -190,4 +190,135 @@ const StraightCase kStraightCases[] = {
 INSTANTIATE_TEST_SUITE_P(Spreads, Straightness, ::testing::ValuesIn(kStraightCases),
                          [](const ::testing::TestParamInfo<StraightCase> &i) { return std::string(i.param.name); });
 
+// Compact dark marks of a page: squares fill their smallest box, discs about pi / 4 of it.
+struct Marks
+{
+    int squares = 0;
+    int discs = 0;
+};
+
+Marks findMarks(const cv::Mat &page, int side)
+{
+    cv::Mat grey;
+    cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+    cv::Mat dark = grey < 60;
+    cv::Mat labels;
+    cv::Mat stats;
+    cv::Mat centroids;
+    const int n = cv::connectedComponentsWithStats(dark, labels, stats, centroids, 8);
+    Marks m;
+    for (int i = 1; i < n; ++i) {
+        const int w = stats.at<int>(i, cv::CC_STAT_WIDTH);
+        const int h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+        if (w < side / 3 || h < side / 2 || w > 3 * side || h > 3 * side)
+            continue;
+        std::vector<cv::Point> points;
+        cv::findNonZero(labels == i, points);
+        const cv::Size2f box = cv::minAreaRect(points).size;
+        const double fill = stats.at<int>(i, cv::CC_STAT_AREA) / ((box.width + 1.0) * (box.height + 1.0));
+        if (fill > 0.88)
+            ++m.squares;
+        else if (fill > 0.6)
+            ++m.discs;
+    }
+    return m;
+}
+
+struct LeanCase
+{
+    const char *name;
+    double lean;
+    bool corrected;
+};
+
+class SpineLean : public ::testing::TestWithParam<LeanCase>
+{
+};
+
+// The square lies left of the gutter and the disc right of it: a corrected lean keeps each
+// on its own page, an uncorrected one splits at the spine's top and so both land right.
+TEST_P(SpineLean, SplitsAtTheSpine)
+{
+    const LeanCase &c = GetParam();
+    bookscene::Options o;
+    o.curl = 0.18;
+    o.lean = c.lean;
+    o.marginX = 0.10;
+    o.marginY = 0.15;
+    o.seed = 7;
+    const bookscene::Scene s = bookscene::make(o);
+    const Result r = runSpread(s.spread, 1, 0, 0);
+    ASSERT_FALSE(r.left.empty());
+    ASSERT_FALSE(r.right.empty());
+    const int side = (s.truth.right.to - s.truth.right.from) / 60;
+    const Marks left = findMarks(r.left, side);
+    const Marks right = findMarks(r.right, side);
+    if (c.corrected) {
+        EXPECT_EQ(left.squares, 1);
+        EXPECT_EQ(left.discs, 0);
+        EXPECT_EQ(right.squares, 0);
+        EXPECT_EQ(right.discs, 1);
+    } else {
+        EXPECT_EQ(left.squares + left.discs, 0);
+        EXPECT_GE(right.squares + right.discs, 2); // sheared by the tilt: shape not judged
+    }
+}
+
+// clang-format off
+const LeanCase kLeanCases[] = {
+    {"upright",      0.0, true},
+    {"lean_5",       5.0, true},
+    {"lean_minus_5", -5.0, true},
+    {"lean_9",       9.0, false},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Spreads, SpineLean, ::testing::ValuesIn(kLeanCases),
+                         [](const ::testing::TestParamInfo<LeanCase> &i) { return std::string(i.param.name); });
+
+// A page block that fills the picture but for 13 rows of mean margin (by the page mask: 17
+// desk rows) comes back as it is; at 14 the spread path runs.
+TEST(FlatSpread, ThirteenRowsOfMarginGiveHalvesOrCopy)
+{
+    for (int bottomDesk : {8, 9}) {
+        SCOPED_TRACE("desk rows " + std::to_string(9 + bottomDesk));
+        cv::Mat spread(300, 401, CV_8UC3, cv::Scalar(25, 25, 25));
+        spread.rowRange(9, spread.rows - bottomDesk).setTo(cv::Scalar(226, 230, 232));
+        for (int y = 40; y < 260; y += 30)
+            cv::rectangle(spread, cv::Point(30, y), cv::Point(370, y + 5), cv::Scalar(30, 30, 30), cv::FILLED);
+        const Result split = runSpread(spread, 1, 0, 1);
+        const Result whole = runSpread(spread, 0, 0, 1);
+        const bool flat = bottomDesk == 8;
+        ASSERT_EQ(split.left.cols == 200 && split.right.cols == 201, flat);
+        if (!flat)
+            continue;
+        EXPECT_EQ(cv::norm(split.left, spread.colRange(0, 200), cv::NORM_INF), 0.0);
+        EXPECT_EQ(cv::norm(split.right, spread.colRange(200, 401), cv::NORM_INF), 0.0);
+        EXPECT_EQ(cv::norm(whole.whole, spread, cv::NORM_INF), 0.0);
+        EXPECT_NE(whole.whole.data, spread.data);
+        EXPECT_EQ(split.info[0], 0);
+        EXPECT_EQ(split.info[1], 0);
+    }
+}
+
+TEST(BlankPages, RightPageWithoutTextIsBlank)
+{
+    for (bool text : {false, true}) {
+        bookscene::Options o;
+        o.curl = 0.18;
+        o.textRight = text;
+        o.seed = 11;
+        const bookscene::Scene s = bookscene::make(o);
+        for (int split : {1, 0}) {
+            SCOPED_TRACE("text " + std::to_string(text) + " split " + std::to_string(split));
+            const Result r = runSpread(s.spread, split, 0, 1);
+            EXPECT_EQ(r.info[0], 0);
+            EXPECT_EQ(r.info[1], text ? 0 : 1);
+            const Result unchecked = runSpread(s.spread, split, 0, 0);
+            EXPECT_EQ(unchecked.info[0], 7);
+            EXPECT_EQ(unchecked.info[1], 7);
+        }
+    }
+}
+
 } // namespace
