@@ -12,12 +12,21 @@ namespace {
 
 constexpr int kMinTrimSize = 171;
 
-// Pixels of a column that are page: grey above 33 and not the warp's red fill.
-int pagePixels(const cv::Mat &image, const cv::Mat &bright, int x)
+// Grey (BGR to grey) of a column range of a page.
+cv::Mat greyColumns(const cv::Mat &image, int from, int to)
+{
+    cv::Mat grey;
+    cv::cvtColor(image.colRange(std::max(0, from), std::min(image.cols, to)), grey, cv::COLOR_BGR2GRAY);
+    return grey;
+}
+
+// Pixels of column x that are page: grey above 33 and not the warp's red fill. grey holds
+// the page's columns from greyFrom on.
+int pagePixels(const cv::Mat &image, const cv::Mat &grey, int greyFrom, int x)
 {
     int count = 0;
     for (int y = 0; y < image.rows; ++y)
-        count += bright.at<uchar>(y, x) != 0 && image.at<cv::Vec3b>(y, x)[2] != 255;
+        count += grey.at<uchar>(y, x - greyFrom) > 33 && image.at<cv::Vec3b>(y, x)[2] != 255;
     return count;
 }
 
@@ -86,41 +95,43 @@ cv::Mat RoughDetect::bookFinalAdjust(cv::Mat pageImage, int edgeMargin, int mark
 {
     if (pageImage.empty() || pageImage.type() != CV_8UC3)
         return pageImage;
-    cv::Mat grey;
-    cv::cvtColor(pageImage, grey, cv::COLOR_BGR2GRAY);
     if (pageImage.cols < kMinTrimSize || pageImage.rows < kMinTrimSize)
         return pageImage;
-    cv::Mat bright;
-    cv::threshold(grey, bright, 33, 255, cv::THRESH_BINARY);
     const int rows = pageImage.rows;
     const int cols = pageImage.cols;
     const int full = static_cast<int>(rows * 0.95);
-    auto isFull = [&](int x) { return pagePixels(pageImage, bright, x) > full; };
+    // Grey of the columns the bounds look at: the outer 130 and the spine-side 12.
+    constexpr int kOuter = 130;
+    constexpr int kSpine = 12;
 
     int leftBound = 0;
     int rightBound = cols;
     if (isLeftPage) {
+        const cv::Mat outer = greyColumns(pageImage, 0, kOuter);
         leftBound = 131;
         for (int c = 2; c <= 129; ++c) {
-            if (isFull(c)) {
+            if (pagePixels(pageImage, outer, 0, c) > full) {
                 leftBound = c + 2;
                 break;
             }
         }
+        const cv::Mat spine = greyColumns(pageImage, cols - kSpine, cols);
         int k = 0;
-        while (k < 12 && darkColumn(grey, cols - 1 - k))
+        while (k < 12 && darkColumn(spine, kSpine - 1 - k))
             ++k;
         rightBound = cols - 1 - k;
     } else {
+        const cv::Mat outer = greyColumns(pageImage, cols - kOuter, cols);
         rightBound = cols - 132;
         for (int c = cols - 2; c >= cols - 130; --c) {
-            if (isFull(c)) {
+            if (pagePixels(pageImage, outer, cols - kOuter, c) > full) {
                 rightBound = c - 2;
                 break;
             }
         }
+        const cv::Mat spine = greyColumns(pageImage, 0, kSpine);
         int k = 0;
-        while (k < 11 && darkColumn(grey, 1 + k))
+        while (k < 11 && darkColumn(spine, 1 + k))
             ++k;
         leftBound = k + 1;
     }
@@ -128,8 +139,10 @@ cv::Mat RoughDetect::bookFinalAdjust(cv::Mat pageImage, int edgeMargin, int mark
     const int rowFrom = std::min(edgeMargin, rows);
     const int rowTo = std::max(rowFrom, rows - edgeMargin);
     if (cutMode == 2 && !rakeCutDone && rightBound > leftBound && rowTo > rowFrom) {
-        const int b = bookBorderCut(grey(cv::Range(rowFrom, rowTo), cv::Range(leftBound, rightBound)),
-                                    isLeftPage);
+        cv::Mat pageGrey;
+        cv::cvtColor(pageImage(cv::Range(rowFrom, rowTo), cv::Range(leftBound, rightBound)), pageGrey,
+                     cv::COLOR_BGR2GRAY);
+        const int b = bookBorderCut(pageGrey, isLeftPage);
         if (isLeftPage)
             leftBound += b;
         else if (leftBound + b < cols)

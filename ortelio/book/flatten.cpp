@@ -19,17 +19,55 @@ constexpr int kMinPageRows = 10;
 
 using Profile = std::vector<int>;
 
-// Top and bottom edge rows per column of the page's Canny edges; -1 where none is found.
-void traceEdges(const cv::Mat &edges, Profile &top, Profile &bottom)
+// Canny edges (thresholds 80 and 240) of the smoothed grey rows [from, to) of a page.
+// Only the edge bands are traced; the few rows added around each band keep the smoothing
+// and the edge test inside it as they are on the whole page.
+cv::Mat bandEdges(const cv::Mat &page, int from, int to, bool darkLastRow)
 {
-    const int H = edges.rows;
+    cv::Mat grey;
+    cv::cvtColor(page.rowRange(from, to), grey, cv::COLOR_BGR2GRAY);
+    if (darkLastRow) {
+        // A dark last row (desk under the page) takes its own mean.
+        uchar *last = grey.ptr<uchar>(grey.rows - 1);
+        int count = 0;
+        long sum = 0;
+        for (int x = 0; x < grey.cols; ++x) {
+            if (last[x] < 60) {
+                ++count;
+                sum += last[x];
+            }
+        }
+        if (count > 30)
+            std::fill(last, last + grey.cols, static_cast<uchar>(sum / count));
+    }
+    cv::GaussianBlur(grey, grey, cv::Size(7, 7), 1.0, 1.0, cv::BORDER_REPLICATE);
+    return ImageDellFun().getCannyMat(grey, 80);
+}
+
+// Top and bottom edge rows per column of the page; -1 where none is found.
+void traceEdges(const cv::Mat &page, Profile &top, Profile &bottom)
+{
+    const int H = page.rows;
     const int band = static_cast<int>(0.15 * H);
+    constexpr int kApron = 8;
+    const int topTo = std::min(H, band + 2 + kApron);
+    const int bottomFrom = std::max(0, H - band - 2 - kApron);
+    cv::Mat topEdges;
+    cv::Mat bottomEdges;
+    if (topTo >= bottomFrom) {
+        topEdges = bandEdges(page, 0, H, true);
+        bottomEdges = topEdges;
+    } else {
+        topEdges = bandEdges(page, 0, topTo, false);
+        bottomEdges = bandEdges(page, bottomFrom, H, true);
+    }
+    const int offset = topTo >= bottomFrom ? 0 : bottomFrom; // row of bottomEdges' row 0
     int carriedTop = -1;
     int carriedBottom = -1;
-    for (int j = 0; j < edges.cols; ++j) {
+    for (int j = 0; j < page.cols; ++j) {
         int t = -1;
         for (int k = 0; k <= band + 1 && k < H; ++k) {
-            if (edges.at<uchar>(k, j) != 0) {
+            if (topEdges.at<uchar>(k, j) != 0) {
                 if (k <= band)
                     carriedTop = k;
                 t = carriedTop;
@@ -39,7 +77,7 @@ void traceEdges(const cv::Mat &edges, Profile &top, Profile &bottom)
         top[static_cast<size_t>(j)] = t;
         int b = -1;
         for (int r = H - 1; r >= H - band - 1 && r >= 0; --r) {
-            if (edges.at<uchar>(r, j) != 0) {
+            if (bottomEdges.at<uchar>(r - offset, j) != 0) {
                 if (r >= H - band)
                     carriedBottom = r;
                 b = carriedBottom;
@@ -163,28 +201,9 @@ cv::Mat RoughDetect::bookspreadPiexMappedTest1(cv::Mat pageView, bool isLeftPage
     const int H = page.rows;
     int W = page.cols;
 
-    // Grey picture; a dark last row (desk under the page) takes its own mean.
-    cv::Mat grey;
-    cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
-    {
-        uchar *last = grey.ptr<uchar>(H - 1);
-        int count = 0;
-        long sum = 0;
-        for (int x = 0; x < W; ++x) {
-            if (last[x] < 60) {
-                ++count;
-                sum += last[x];
-            }
-        }
-        if (count > 30)
-            std::fill(last, last + W, static_cast<uchar>(sum / count));
-    }
-    cv::GaussianBlur(grey, grey, cv::Size(7, 7), 1.0, 1.0, cv::BORDER_REPLICATE);
-    const cv::Mat edges = ImageDellFun().getCannyMat(grey, 80);
-
     Profile top(static_cast<size_t>(W));
     Profile bottom(static_cast<size_t>(W));
-    traceEdges(edges, top, bottom);
+    traceEdges(page, top, bottom);
     const int e = static_cast<int>(0.1 * W);
     repairEnds(top, e);
     repairEnds(bottom, e);
@@ -259,7 +278,7 @@ cv::Mat RoughDetect::bookspreadPiexMappedTest1(cv::Mat pageView, bool isLeftPage
     const int canvasCols = W + static_cast<int>(total) + 3;
     if (static_cast<float>(static_cast<double>(canvasCols) / W) > 2.0f && H >= 4451)
         return page;
-    cv::Mat canvas(H, canvasCols, CV_8UC3, cv::Scalar(0, 0, 0));
+    cv::Mat canvas = scratch(isLeftPage ? kLeftCanvas : kRightCanvas, H, canvasCols, CV_8UC3);
 
     float offset[kStrips + 1];
     float pos = 0.0f;
@@ -283,7 +302,15 @@ cv::Mat RoughDetect::bookspreadPiexMappedTest1(cv::Mat pageView, bool isLeftPage
     }
     const float P = pos;
 
-    ImageDellFun warp;
+    // Strips first, then the canvas: columns that no strip covers are set black, the rest
+    // is written by the warps.
+    struct Strip
+    {
+        cv::Range source;
+        cv::Range target;
+        cv::Point2f from[4];
+    };
+    std::vector<Strip> jobs;
     const int strips = isLeftPage ? kStrips + 1 : kStrips;
     for (int i = 0; i < strips && s > 0; ++i) {
         int x0;
@@ -332,17 +359,40 @@ cv::Mat RoughDetect::bookspreadPiexMappedTest1(cv::Mat pageView, bool isLeftPage
         dstTo = std::min(dstTo, canvasCols);
         if (dstFrom >= dstTo)
             continue;
-        const cv::Mat source = page.colRange(x0, x1);
-        cv::Mat target = canvas.colRange(dstFrom, dstTo);
-        const float sx = isLeftPage ? static_cast<float>(source.cols - 1) : static_cast<float>(s - 1);
-        const float dx = static_cast<float>(target.cols - 1);
-        if (sx <= 0.0f || dx <= 0.0f)
+        const float sx = isLeftPage ? static_cast<float>(x1 - x0 - 1) : static_cast<float>(s - 1);
+        if (sx <= 0.0f || dstTo - dstFrom < 2)
             continue; // one column: no quadrilateral
-        const cv::Point2f from[4] = {{0.0f, tl}, {sx, tr}, {0.0f, bl}, {sx, br}};
-        const cv::Point2f to[4] = {{0.0f, 0.0f}, {dx, 0.0f}, {0.0f, static_cast<float>(H)},
-                                   {dx, static_cast<float>(H)}};
-        warp.imagePrespectiveTransform(source, target, from, to);
+        jobs.push_back({cv::Range(x0, x1), cv::Range(dstFrom, dstTo), {{0.0f, tl}, {sx, tr}, {0.0f, bl}, {sx, br}}});
     }
+    std::vector<bool> covered(static_cast<size_t>(canvasCols), false);
+    for (const Strip &job : jobs)
+        std::fill(covered.begin() + job.target.start, covered.begin() + job.target.end, true);
+    for (int x = 0; x < canvasCols; ++x)
+        if (!covered[static_cast<size_t>(x)])
+            canvas.col(x).setTo(cv::Scalar(0, 0, 0));
+    // One parallel pass over bands of canvas rows; within a band the strips are drawn in
+    // order (a later strip overwrites an overlap), each through its quadrilaterals moved up
+    // by the band's first row.
+    constexpr int kBands = 16;
+    const int bandRows = (H + kBands - 1) / kBands;
+    cv::parallel_for_(cv::Range(0, kBands), [&](const cv::Range &bands) {
+        ImageDellFun warp;
+        for (int band = bands.start; band < bands.end; ++band) {
+            const int r0 = band * bandRows;
+            const int r1 = std::min(H, r0 + bandRows);
+            if (r0 >= r1)
+                continue;
+            const float up = static_cast<float>(r0);
+            for (const Strip &job : jobs) {
+                cv::Mat target = canvas(cv::Range(r0, r1), job.target);
+                const float dx = static_cast<float>(job.target.size() - 1);
+                const float h = static_cast<float>(H);
+                const cv::Point2f to[4] = {{0.0f, -up}, {dx, -up}, {0.0f, h - up}, {dx, h - up}};
+                warp.imagePrespectiveTransform(page.colRange(job.source), target, job.from, to);
+            }
+        }
+    });
+
 
     cv::Mat result = bookFinalAdjust(canvas, 12, 20, isLeftPage, cutMode, rakeCutDone);
     lightEnhance(result);

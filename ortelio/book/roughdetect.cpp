@@ -15,6 +15,15 @@ RoughDetect::~RoughDetect()
     sourceImage.release();
 }
 
+cv::Mat RoughDetect::scratch(ScratchSlot slot, int rows, int cols, int type)
+{
+    const size_t bytes = static_cast<size_t>(rows) * static_cast<size_t>(cols) * CV_ELEM_SIZE(type);
+    cv::Mat &buffer = scratch_[slot];
+    if (buffer.empty() || buffer.total() < bytes)
+        buffer.create(1, static_cast<int>(std::max<size_t>(bytes, 1)), CV_8UC1);
+    return cv::Mat(rows, cols, type, buffer.data);
+}
+
 cv::Point2f RoughDetect::getRotatePosition(float r, float a)
 {
     return cv::Point2f(r * std::cos(a), r * std::sin(a));

@@ -5,7 +5,9 @@
 //
 // State: pageBox and sourceImage hold the current call's page region and photo; the library
 // keeps one instance (gRoughDetect in ortelio.cpp) and calls it from one thread at a time.
-// Every other operation keeps nothing between calls.
+// The object also keeps its large work pictures (page masks, canvases, enhancement planes)
+// between calls and reuses them: a fresh picture of this size costs more in page faults
+// than the work done on it. Nothing else is kept between calls.
 //
 // Edge profiles are int arrays with one row per page column (-1: no edge found). A left page
 // has its outer edge at column 0 and the spine at its last column; a right page the reverse.
@@ -56,7 +58,8 @@ public:
     int getBookMedianPosion_AlreadySpread(cv::Mat image);
 
     // --- strip flattening of one page --------------------------------------------------------
-    // The flattened page (a view of a new canvas), the page itself for a tall page whose
+    // The flattened page (a view of this side's kept canvas, valid until the next call for
+    // the same side), the page itself for a tall page whose
     // canvas would more than double its width, or empty when the page is too small or its
     // edges are not traced.
     cv::Mat bookspreadPiexMappedTest1(cv::Mat pageView, bool isLeftPage, int cutMode);
@@ -112,10 +115,19 @@ public:
     void cutUnContentBorder(cv::Mat, cv::Mat, bool);
     cv::Point2f getRotatePosition(float r, float a);
 
+    // Work pictures kept between calls, one per use.
+    enum ScratchSlot { kSpreadMask, kTurnedCut, kLeftCanvas, kRightCanvas, kValue, kBackground, kBlankGrey, kSlots };
+    // A continuous rows x cols picture of type on the slot's buffer (grown when too small);
+    // its contents are whatever the slot last held. Valid until the slot is asked for again.
+    cv::Mat scratch(ScratchSlot slot, int rows, int cols, int type);
+
     // Deskewed page region of the current call in sourceImage (legacy convention).
     cv::RotatedRect pageBox;
     // Read only by getImageRotateInfo; zero on the book path.
     cv::RotatedRect adjustBox;
     // The current call's photo (shares the caller's pixels; the book path never writes it).
     cv::Mat sourceImage;
+
+private:
+    cv::Mat scratch_[kSlots];
 };

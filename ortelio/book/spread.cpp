@@ -43,6 +43,20 @@ int firstEdgeRow(const int *values, int count, int from, int fallback)
     return fallback;
 }
 
+// Grey, Gaussian 9 x 9, threshold at 50, median 3, one erosion and two dilations.
+cv::Mat pageMask(const cv::Mat &picture)
+{
+    cv::Mat mask;
+    cv::cvtColor(picture, mask, cv::COLOR_BGR2GRAY);
+    cv::GaussianBlur(mask, mask, cv::Size(9, 9), 1.2, 1.2, cv::BORDER_REPLICATE);
+    cv::threshold(mask, mask, 50, 255, cv::THRESH_BINARY);
+    cv::medianBlur(mask, mask, 3);
+    const cv::Mat element = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(4, 4), cv::Point(2, 2));
+    cv::erode(mask, mask, element, cv::Point(2, 2), 1);
+    cv::dilate(mask, mask, element, cv::Point(2, 2), 2);
+    return mask;
+}
+
 } // namespace
 
 void RoughDetect::bookSpread(cv::Mat spreadImage, cv::Mat &outWhole, cv::Mat &outLeft,
@@ -55,21 +69,24 @@ void RoughDetect::bookSpread(cv::Mat spreadImage, cv::Mat &outWhole, cv::Mat &ou
     const int rows = spreadImage.rows;
     const int cols = spreadImage.cols;
 
-    // Page mask: the bright page block.
-    cv::Mat spreadMask;
-    cv::cvtColor(spreadImage, spreadMask, cv::COLOR_BGR2GRAY);
-    cv::GaussianBlur(spreadMask, spreadMask, cv::Size(9, 9), 1.2, 1.2, cv::BORDER_REPLICATE);
-    cv::threshold(spreadMask, spreadMask, 50, 255, cv::THRESH_BINARY);
-    cv::medianBlur(spreadMask, spreadMask, 3);
-    const cv::Mat element = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(4, 4),
-                                                      cv::Point(2, 2));
-    cv::erode(spreadMask, spreadMask, element, cv::Point(2, 2), 1);
-    cv::dilate(spreadMask, spreadMask, element, cv::Point(2, 2), 2);
+    // Page mask: the bright page block. Only the two edge bands are traced, so only they
+    // (with a few rows for the filters to reach) are computed; the rows between stay 0.
+    const int band = static_cast<int>(0.2 * rows);
+    constexpr int kApron = 12;
+    cv::Mat spreadMask = scratch(kSpreadMask, rows, cols, CV_8UC1);
+    const int topTo = std::min(rows, band + 1 + kApron);
+    const int bottomFrom = std::max(0, rows - band - kApron);
+    if (topTo >= bottomFrom) {
+        pageMask(spreadImage).copyTo(spreadMask);
+    } else {
+        pageMask(spreadImage.rowRange(0, topTo)).copyTo(spreadMask.rowRange(0, topTo));
+        pageMask(spreadImage.rowRange(bottomFrom, rows)).copyTo(spreadMask.rowRange(bottomFrom, rows));
+        spreadMask.rowRange(topTo, bottomFrom).setTo(0);
+    }
 
     // Edge profiles; a column without a hit keeps the last row found to its left.
     std::vector<int> topEdge(static_cast<size_t>(cols));
     std::vector<int> bottomEdge(static_cast<size_t>(cols));
-    const int band = static_cast<int>(0.2 * rows);
     int carriedTop = static_cast<int>(0.1 * rows);
     int carriedBottom = static_cast<int>(0.9 * rows);
     for (int j = 0; j < cols; ++j) {
@@ -325,7 +342,8 @@ void RoughDetect::imageSplitTwo(cv::Mat spreadMask, int spineTop, int spineBotto
         cv::getRotationMatrix2D(cv::Point2f(cx, cy), angle, 1.0).convertTo(m, CV_32F);
         m.at<float>(0, 2) -= static_cast<float>(x0);
         m.at<float>(1, 2) -= static_cast<float>(y0);
-        cv::warpAffine(sourceImage, cut, m, cv::Size(x1 - x0, y1 - y0), cv::INTER_CUBIC,
+        cut = scratch(kTurnedCut, y1 - y0, x1 - x0, CV_8UC3);
+        cv::warpAffine(sourceImage, cut, m, cut.size(), cv::INTER_CUBIC,
                        cv::BORDER_CONSTANT, cv::Scalar(0, 0, 0));
     }
 
@@ -353,7 +371,7 @@ void RoughDetect::imageSplitTwo(cv::Mat spreadMask, int spineTop, int spineBotto
         copyInto(left, outLeft);
         copyInto(right, outRight);
     } else {
-        copyInto(conbineLRImage(left, right), outWhole);
+        outWhole = conbineLRImage(left, right); // a new picture of its own
     }
 }
 
