@@ -39,6 +39,7 @@ struct Options
     int hands = 0;            // 0 none, 1 bare fingers, 2 finger cots over the outer edges
     bool textLeft = true;
     bool textRight = true;
+    bool withPhoto = true;    // false: only the cut spread is drawn (Scene::photo empty)
     unsigned seed = 1;
 };
 
@@ -212,7 +213,7 @@ inline Scene make(const Options &o)
     for (int y = 0; y < spreadSize.height; ++y) {
         for (int x = 0; x < spreadSize.width; ++x) {
             const float u = colU[static_cast<size_t>(x)];
-            const double lens = o.vignette ? 1.0 - 0.2 * std::pow(std::hypot(x - cx, y - cy) / rMax, 2) : 1.0;
+            const double lens = o.vignette ? 1.0 - 0.2 * ((x - cx) * (x - cx) + (y - cy) * (y - cy)) / (rMax * rMax) : 1.0;
             const double shade = u < 0 ? 1.0 : std::max(0.45, (1.0 - 0.55 * std::exp(-u / (0.05 * Wp))) * lens);
             const double a = cover.at<float>(y, x);
             const cv::Vec3b p = x + 0.5 < cx ? leftPx.at<cv::Vec3b>(y, x) : rightPx.at<cv::Vec3b>(y, x);
@@ -256,8 +257,10 @@ inline Scene make(const Options &o)
     }
 
     // The photo: desk of the photo's size with the spread turned into its middle.
-    cv::Mat photo(o.photo, CV_8UC3, cv::Scalar::all(deskGrey));
-    {
+    cv::Mat photo;
+    if (o.withPhoto) {
+        photo.create(o.photo, CV_8UC3);
+        photo.setTo(cv::Scalar::all(deskGrey));
         cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(static_cast<float>(cx), static_cast<float>(cy)),
                                                o.rotation, 1.0);
         turn.at<double>(0, 2) += o.photo.width / 2.0 - cx;
@@ -281,7 +284,8 @@ inline Scene make(const Options &o)
         }
     };
     finish(spread);
-    finish(photo);
+    if (o.withPhoto)
+        finish(photo);
     scene.spread = spread;
     scene.photo = photo;
     return scene;

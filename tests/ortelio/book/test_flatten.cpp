@@ -122,6 +122,7 @@ const bookscene::Scene &scene(cv::Size size, double curl)
         o.curl = curl;
         o.crest = curl > 0.15 ? 0.35 : 0.25;
         o.seed = static_cast<unsigned>(size.width + 1000 * curl);
+        o.withPhoto = false;
         it = cache.emplace(key, bookscene::make(o)).first;
     }
     return it->second;
