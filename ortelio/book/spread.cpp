@@ -22,7 +22,10 @@ void copyInto(const cv::Mat &from, cv::Mat &to)
         return;
     }
     to.create(from.size(), CV_8UC3);
-    from.copyTo(to);
+    // Rows in parallel: the output is fresh memory, and faulting it in is most of the cost.
+    cv::parallel_for_(cv::Range(0, from.rows), [&](const cv::Range &rows) {
+        from.rowRange(rows.start, rows.end).copyTo(to.rowRange(rows.start, rows.end));
+    });
 }
 
 struct Segment
