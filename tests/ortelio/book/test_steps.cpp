@@ -156,6 +156,41 @@ const ValueCase kValueCases[] = {
         }
         EXPECT_EQ(bell.back(), cv::Point2f(75, 10));
     }},
+    {"bell_follows_the_profile_into_a_kink", [] {
+        // Top edge climbing 0.5 rows per column to a plateau, then dipping into the gutter.
+        // A bell whose control points continue both lines rounds the kink off by a few rows;
+        // one mirrored at its ends swings 18 rows above the lines.
+        std::vector<int> v(600);
+        for (int x = 0; x < 600; ++x)
+            v[static_cast<size_t>(x)] = x < 300 ? 200 - x / 2 : (x <= 450 ? 50 : 50 + (x - 450) / 5);
+        RoughDetect().smoothLineByBell(v.data(), 600, false);
+        for (int x = 200; x <= 420; ++x)
+            ASSERT_LE(v[static_cast<size_t>(x)], std::max(200 - x / 2.0, 50.0) + 10.0) << "column " << x;
+    }},
+    {"pivot_outside_60_to_92_percent_leaves_profile", [] {
+        std::vector<int> v(600);
+        for (int x = 0; x < 600; ++x)
+            v[static_cast<size_t>(x)] = 100 + std::abs(x - 300) / 4; // highest point at 50 %
+        const std::vector<int> before = v;
+        RoughDetect().smoothLineByBell(v.data(), 600, false);
+        EXPECT_EQ(v, before);
+    }},
+    {"right_page_edges_are_the_mirrored_left_ones", [] {
+        std::vector<int> top(600);
+        std::vector<int> bottom(600);
+        for (int x = 0; x < 600; ++x) {
+            top[static_cast<size_t>(x)] = x < 150 ? 40 + (150 - x) / 3 : 40 + x / 40;  // spine at 0
+            bottom[static_cast<size_t>(x)] = 900 - (top[static_cast<size_t>(x)] - 40);
+        }
+        std::vector<int> mirroredTop(top.rbegin(), top.rend());
+        std::vector<int> mirroredBottom(bottom.rbegin(), bottom.rend());
+        RoughDetect rd;
+        rd.smoothLineByBells(top.data(), bottom.data(), 600, false);
+        rd.smoothLineByBells(mirroredTop.data(), mirroredBottom.data(), 600, true);
+        EXPECT_EQ(top, std::vector<int>(mirroredTop.rbegin(), mirroredTop.rend()));
+        EXPECT_EQ(bottom, std::vector<int>(mirroredBottom.rbegin(), mirroredBottom.rend()));
+        EXPECT_NE(top[100], 40 + 50 / 3); // the spine side was smoothed
+    }},
     {"blank_up_to_150_ink_pixels", [] {
         RoughDetect rd;
         EXPECT_TRUE(rd.isWhitePaper(inkPage(false), 0, 600));
