@@ -1,7 +1,6 @@
 // RoughDetect: blank-page check, two-page combination and page enhancement.
 #include "book/roughdetect.h"
 
-#include "colour/largepages.h"
 #include "core/imagedellfun.h"
 
 #include <opencv2/imgproc.hpp>
@@ -60,12 +59,7 @@ cv::Mat RoughDetect::conbineLRImage(cv::Mat leftPage, cv::Mat rightPage)
         return cv::Mat();
     const int H = std::max(leftPage.rows, rightPage.rows);
     const int W = leftPage.cols + rightPage.cols;
-    // Two flattened pages of a 36 MB photo reach the huge-page size: the pipeline's picture
-    // of the previous spread is then handed out again instead of faulted in anew.
-    cv::Mat out;
-    out.allocator = colour::largePageAllocator();
-    out.create(H, W, CV_8UC3);
-    out.setTo(cv::Scalar(0, 0, 0));
+    cv::Mat out(H, W, CV_8UC3, cv::Scalar(0, 0, 0));
     if (!leftPage.empty())
         leftPage.copyTo(out(cv::Rect(0, (H - leftPage.rows) / 2, leftPage.cols, leftPage.rows)));
     if (!rightPage.empty())
