@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -59,12 +60,26 @@ cv::Mat RoughDetect::conbineLRImage(cv::Mat leftPage, cv::Mat rightPage)
         return cv::Mat();
     const int H = std::max(leftPage.rows, rightPage.rows);
     const int W = leftPage.cols + rightPage.cols;
-    cv::Mat out(H, W, CV_8UC3, cv::Scalar(0, 0, 0));
-    if (!leftPage.empty())
-        leftPage.copyTo(out(cv::Rect(0, (H - leftPage.rows) / 2, leftPage.cols, leftPage.rows)));
-    if (!rightPage.empty())
-        rightPage.copyTo(out(cv::Rect(leftPage.cols, (H - rightPage.rows) / 2, rightPage.cols,
-                                      rightPage.rows)));
+    cv::Mat out(H, W, CV_8UC3);
+    const int leftTop = (H - leftPage.rows) / 2;
+    const int rightTop = (H - rightPage.rows) / 2;
+    // Each row written once, in parallel: the picture is fresh memory, and faulting it in
+    // is most of the cost.
+    cv::parallel_for_(cv::Range(0, H), [&](const cv::Range &rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            uchar *row = out.ptr<uchar>(y);
+            const size_t leftBytes = static_cast<size_t>(leftPage.cols) * 3;
+            const size_t rightBytes = static_cast<size_t>(rightPage.cols) * 3;
+            if (y >= leftTop && y < leftTop + leftPage.rows)
+                std::memcpy(row, leftPage.ptr<uchar>(y - leftTop), leftBytes);
+            else
+                std::memset(row, 0, leftBytes);
+            if (y >= rightTop && y < rightTop + rightPage.rows)
+                std::memcpy(row + leftBytes, rightPage.ptr<uchar>(y - rightTop), rightBytes);
+            else
+                std::memset(row + leftBytes, 0, rightBytes);
+        }
+    });
     return out;
 }
 
