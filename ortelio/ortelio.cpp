@@ -1,5 +1,6 @@
 #include "ortelio.h"
 
+#include "book/roughdetect.h"
 #include "colour/imagepattern.h"
 #include "colour/sealpattern.h"
 #include "core/imagedellfun.h"
@@ -51,6 +52,9 @@ void dropAlpha(cv::Mat &m)
         cv::cvtColor(m, m, cv::COLOR_BGRA2BGR);
 }
 } // namespace
+
+// The no-laser book worker: page box and photo of the running bookSpreadNoLaser call.
+RoughDetect gRoughDetect;
 
 const char *getVesion()
 {

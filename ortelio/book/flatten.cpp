@@ -1,0 +1,400 @@
+// RoughDetect: strip flattening of one page of a spread.
+#include "book/roughdetect.h"
+
+#include "core/imagedellfun.h"
+#include "core/mathfun.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kStrips = 50;
+// A page needs at least one column per strip, and rows for its edge bands.
+constexpr int kMinPageCols = kStrips;
+constexpr int kMinPageRows = 10;
+
+using Profile = std::vector<int>;
+
+// Canny edges (thresholds 80 and 240) of the smoothed grey rows [from, to) of a page.
+// Only the edge bands are traced; the few rows added around each band keep the smoothing
+// and the edge test inside it as they are on the whole page.
+cv::Mat bandEdges(const cv::Mat &page, int from, int to, bool darkLastRow)
+{
+    cv::Mat grey;
+    cv::cvtColor(page.rowRange(from, to), grey, cv::COLOR_BGR2GRAY);
+    if (darkLastRow) {
+        // A dark last row (desk under the page) takes its own mean.
+        uchar *last = grey.ptr<uchar>(grey.rows - 1);
+        int count = 0;
+        long sum = 0;
+        for (int x = 0; x < grey.cols; ++x) {
+            if (last[x] < 60) {
+                ++count;
+                sum += last[x];
+            }
+        }
+        if (count > 30)
+            std::fill(last, last + grey.cols, static_cast<uchar>(sum / count));
+    }
+    cv::GaussianBlur(grey, grey, cv::Size(7, 7), 1.0, 1.0, cv::BORDER_REPLICATE);
+    return ImageDellFun().getCannyMat(grey, 80);
+}
+
+// Top and bottom edge rows per column of the page; -1 where none is found.
+void traceEdges(const cv::Mat &page, Profile &top, Profile &bottom)
+{
+    const int H = page.rows;
+    const int band = static_cast<int>(0.15 * H);
+    constexpr int kApron = 8;
+    const int topTo = std::min(H, band + 2 + kApron);
+    const int bottomFrom = std::max(0, H - band - 2 - kApron);
+    cv::Mat topEdges;
+    cv::Mat bottomEdges;
+    if (topTo >= bottomFrom) {
+        topEdges = bandEdges(page, 0, H, true);
+        bottomEdges = topEdges;
+    } else {
+        topEdges = bandEdges(page, 0, topTo, false);
+        bottomEdges = bandEdges(page, bottomFrom, H, true);
+    }
+    const int offset = topTo >= bottomFrom ? 0 : bottomFrom; // row of bottomEdges' row 0
+    int carriedTop = -1;
+    int carriedBottom = -1;
+    for (int j = 0; j < page.cols; ++j) {
+        int t = -1;
+        for (int k = 0; k <= band + 1 && k < H; ++k) {
+            if (topEdges.at<uchar>(k, j) != 0) {
+                if (k <= band)
+                    carriedTop = k;
+                t = carriedTop;
+                break;
+            }
+        }
+        top[static_cast<size_t>(j)] = t;
+        int b = -1;
+        for (int r = H - 1; r >= H - band - 1 && r >= 0; --r) {
+            if (bottomEdges.at<uchar>(r - offset, j) != 0) {
+                if (r >= H - band)
+                    carriedBottom = r;
+                b = carriedBottom;
+                break;
+            }
+        }
+        bottom[static_cast<size_t>(j)] = b;
+    }
+}
+
+// Four steady columns in a row near an end carry their level out to that end.
+void repairEnds(Profile &C, int e)
+{
+    const int W = static_cast<int>(C.size());
+    int steady = 0;
+    for (int j = 0; j < e && j + 1 < W; ++j) {
+        steady = (C[j] > 0 && std::abs(C[j] - C[j + 1]) <= 3) ? steady + 1 : 0;
+        if (steady == 4) {
+            std::fill(C.begin(), C.begin() + j, C[j]);
+            break;
+        }
+    }
+    steady = 0;
+    for (int x = W - 1; x > W - 1 - e && x > 0; --x) {
+        steady = (C[x] > 0 && std::abs(C[x] - C[x - 1]) <= 3) ? steady + 1 : 0;
+        if (steady == 4) {
+            std::fill(C.begin() + x, C.end(), C[x - 1]);
+            break;
+        }
+    }
+}
+
+// -1 entries take the line between their traced neighbours (the nearest one at an end), so
+// no strip corner lies above the picture.
+void fillMissing(Profile &C)
+{
+    const int W = static_cast<int>(C.size());
+    int prev = -1;
+    for (int j = 0; j <= W; ++j) {
+        if (j < W && C[j] < 0)
+            continue;
+        const int gapStart = prev + 1;
+        if (j > gapStart) {
+            for (int k = gapStart; k < j; ++k) {
+                if (prev < 0 && j < W)
+                    C[k] = C[j];
+                else if (j >= W && prev >= 0)
+                    C[k] = C[prev];
+                else if (prev >= 0)
+                    C[k] = C[prev] + (C[j] - C[prev]) * (k - prev) / (j - prev);
+            }
+        }
+        prev = j;
+    }
+}
+
+struct EdgeMeans
+{
+    int top = 0;
+    int bottom = 0;
+    bool enough = false;
+};
+
+EdgeMeans traceMeans(const Profile &top, const Profile &bottom, int e)
+{
+    const int W = static_cast<int>(top.size());
+    long topSum = 0;
+    long bottomSum = 0;
+    int topCount = 0;
+    int bottomCount = 0;
+    for (int j = e; j < W - e; ++j) {
+        if (top[j] != -1) {
+            topSum += top[j];
+            ++topCount;
+        }
+        if (bottom[j] != -1) {
+            bottomSum += bottom[j];
+            ++bottomCount;
+        }
+    }
+    EdgeMeans m;
+    m.enough = topCount >= W / 5 && bottomCount >= W / 5 && topCount > 0 && bottomCount > 0;
+    if (m.enough) {
+        m.top = static_cast<int>(topSum / topCount);
+        m.bottom = static_cast<int>(bottomSum / bottomCount);
+    }
+    return m;
+}
+
+// A column jumping 13 rows or more beyond every accepted point is pulled back to its
+// neighbour when it lies farther from the curve's mean.
+void repairSpikes(Profile &top, Profile &bottom, int e, const EdgeMeans &mean)
+{
+    const int W = static_cast<int>(top.size());
+    int minTop = 100000;
+    int maxBottom = 0;
+    for (int j = std::max(e, 1); j < W - e; ++j) {
+        if (top[j] != -1 && top[j] < minTop) {
+            if (std::abs(top[j - 1] - top[j]) < 13)
+                minTop = top[j];
+            else if (std::abs(top[j] - mean.top) > std::abs(top[j - 1] - mean.top))
+                top[j] = top[j - 1];
+        }
+        if (bottom[j] != -1 && bottom[j] > maxBottom) {
+            if (std::abs(bottom[j] - bottom[j - 1]) < 13)
+                maxBottom = bottom[j];
+            else if (std::abs(bottom[j] - mean.bottom) > std::abs(bottom[j - 1] - mean.bottom))
+                bottom[j] = bottom[j - 1];
+        }
+    }
+}
+
+} // namespace
+
+cv::Mat RoughDetect::bookspreadPiexMappedTest1(cv::Mat pageView, bool isLeftPage, int cutMode)
+{
+    if (pageView.empty() || pageView.type() != CV_8UC3 || pageView.cols < kMinPageCols ||
+        pageView.rows < kMinPageRows)
+        return cv::Mat();
+    cv::Mat page = pageView;
+    const int H = page.rows;
+    int W = page.cols;
+
+    Profile top(static_cast<size_t>(W));
+    Profile bottom(static_cast<size_t>(W));
+    traceEdges(page, top, bottom);
+    const int e = static_cast<int>(0.1 * W);
+    repairEnds(top, e);
+    repairEnds(bottom, e);
+    const EdgeMeans means = traceMeans(top, bottom, e);
+    if (!means.enough)
+        return cv::Mat();
+    repairSpikes(top, bottom, e, means);
+    fillMissing(top);
+    fillMissing(bottom);
+    smoothArray_Median(top.data(), W, 17);
+    smoothArray_Median(bottom.data(), W, 17);
+
+    bool rakeCutDone = false;
+    if (cutMode == 2) {
+        int rakeColumn = -1;
+        bookHorizionBorderCalByRake(top.data(), bottom.data(), W, isLeftPage, &rakeColumn);
+        if (rakeColumn > 0 && W - rakeColumn >= kMinPageCols && rakeColumn >= kMinPageCols) {
+            if (isLeftPage) {
+                page = page.colRange(rakeColumn, W);
+                top.erase(top.begin(), top.begin() + rakeColumn);
+                bottom.erase(bottom.begin(), bottom.begin() + rakeColumn);
+                W -= rakeColumn;
+            } else {
+                page = page.colRange(0, rakeColumn);
+                W = rakeColumn;
+                top.resize(static_cast<size_t>(W));
+                bottom.resize(static_cast<size_t>(W));
+            }
+            rakeCutDone = true;
+        }
+    }
+    smoothArray_Linear(top.data(), W);
+    smoothArray_Linear(bottom.data(), W);
+    smoothLineByBells(top.data(), bottom.data(), W, isLeftPage);
+    for (int j = 0; j < W; ++j) {
+        top[j] = std::clamp(top[j], 0, H - 1);
+        bottom[j] = std::clamp(bottom[j], top[j], H - 1);
+    }
+
+    // Extra width per strip from the top edge's slope and the margins over it, clamped to
+    // the source columns the strip can take.
+    const int s = W / kStrips;
+    MathFun math;
+    float extra[kStrips + 1];
+    float total = 0.0f;
+    for (int i = 0; i < kStrips; ++i) {
+        int x0;
+        int x1;
+        if (isLeftPage) {
+            x1 = W - 1 - i * s;
+            x0 = std::max(0, W - 1 - (i + 1) * s);
+        } else {
+            x0 = i * s;
+            x1 = std::min((i + 1) * s, W - 1);
+        }
+        const cv::Point v = math.getVectorByTwoPt(cv::Point(x0, top[x0]), cv::Point(x1, top[x1]));
+        const float cosine = math.calVecCos(v, cv::Point(20, 0));
+        const float angle = std::acos(std::fabs(cosine)) / 3.1416f * 180.0f;
+        float marginSum = 0.0f;
+        for (int k = x0; k < x1; ++k)
+            marginSum += static_cast<float>(top[k] + std::abs(H - 1 - bottom[k]));
+        const double margin = marginSum / (2.0 * (x1 - x0) + 0.00001);
+        float ex = static_cast<float>((angle * 0.018 + margin * 0.0008) * s);
+        ex = std::clamp(ex, 0.0f, 70.0f);
+        if (!isLeftPage)
+            ex = std::min(ex, static_cast<float>(std::max(0, W - 2 - std::min(i * s, W - 2))));
+        extra[i] = ex;
+        total += ex;
+    }
+    extra[kStrips] = extra[kStrips - 1];
+
+    const int canvasCols = W + static_cast<int>(total) + 3;
+    if (static_cast<float>(static_cast<double>(canvasCols) / W) > 2.0f && H >= 4451)
+        return page;
+    cv::Mat canvas = scratch(isLeftPage ? kLeftCanvas : kRightCanvas, H, canvasCols, CV_8UC3);
+
+    float offset[kStrips + 1];
+    float pos = 0.0f;
+    for (int i = 0; i <= kStrips; ++i) {
+        if (isLeftPage) {
+            offset[i] = static_cast<float>(static_cast<int>(pos));
+            const int ei = static_cast<int>(extra[i]);
+            const int right = W - i * s;
+            const int from = std::max(0, std::max(0, W - 1 - (i + 1) * s) - ei);
+            if (right - from > ei)
+                pos += static_cast<float>(ei);
+        } else {
+            offset[i] = pos;
+            const float ex = extra[i];
+            const int x0 = std::min(i * s, W - 2);
+            const int x1n = std::min((i + 1) * s, W - 1);
+            const int x1 = static_cast<int>(std::min(static_cast<float>(W - 1), static_cast<float>(x1n) + ex));
+            if (!(static_cast<float>(x1 - x0 - 1) < ex))
+                pos += ex;
+        }
+    }
+    const float P = pos;
+
+    // Strips first, then the canvas: columns that no strip covers are set black, the rest
+    // is written by the warps.
+    struct Strip
+    {
+        cv::Range source;
+        cv::Range target;
+        cv::Point2f from[4];
+    };
+    std::vector<Strip> jobs;
+    const int strips = isLeftPage ? kStrips + 1 : kStrips;
+    for (int i = 0; i < strips && s > 0; ++i) {
+        int x0;
+        int x1;
+        float tl;
+        float bl;
+        float tr;
+        float br;
+        int dstFrom;
+        int dstTo; // end excluded
+        if (isLeftPage) {
+            const int ei = static_cast<int>(extra[i]);
+            x0 = std::max(0, W - (i + 1) * s);
+            x1 = std::max(1, W - i * s);
+            if (x0 >= x1)
+                continue;
+            const int l = std::max(0, x0 - 1);
+            int r = x1 - 1;
+            if (i == 0 && W - 6 > 0)
+                r = W - 6;
+            tl = static_cast<float>(top[l]);
+            bl = static_cast<float>(bottom[l]);
+            tr = static_cast<float>(top[r]);
+            br = static_cast<float>(bottom[r]);
+            const int R = canvasCols - static_cast<int>(offset[i]);
+            dstFrom = std::max(0, R - (i + 1) * s - ei);
+            dstTo = R - i * s;
+        } else {
+            const float ex = extra[i];
+            x0 = std::min(i * s, W - 2);
+            const int x1n = std::min((i + 1) * s, W - 1);
+            x1 = static_cast<int>(std::min(static_cast<float>(W - 1), static_cast<float>(x1n) + ex));
+            if (x0 >= x1)
+                continue;
+            const int l = (i == 0 && W >= 9) ? 8 : x0;
+            tl = static_cast<float>(top[l]);
+            bl = static_cast<float>(bottom[l]);
+            tr = static_cast<float>(top[x1n]);
+            br = static_cast<float>(bottom[x1n]);
+            dstFrom = static_cast<int>(static_cast<float>(i * s) + offset[i]);
+            if (P + static_cast<float>((i + 1) * s) + ex > static_cast<float>(canvasCols - 1))
+                dstTo = canvasCols - 1;
+            else
+                dstTo = static_cast<int>(offset[i] + static_cast<float>((i + 1) * s) + ex);
+        }
+        dstTo = std::min(dstTo, canvasCols);
+        if (dstFrom >= dstTo)
+            continue;
+        const float sx = isLeftPage ? static_cast<float>(x1 - x0 - 1) : static_cast<float>(s - 1);
+        if (sx <= 0.0f || dstTo - dstFrom < 2)
+            continue; // one column: no quadrilateral
+        jobs.push_back({cv::Range(x0, x1), cv::Range(dstFrom, dstTo), {{0.0f, tl}, {sx, tr}, {0.0f, bl}, {sx, br}}});
+    }
+    std::vector<bool> covered(static_cast<size_t>(canvasCols), false);
+    for (const Strip &job : jobs)
+        std::fill(covered.begin() + job.target.start, covered.begin() + job.target.end, true);
+    for (int x = 0; x < canvasCols; ++x)
+        if (!covered[static_cast<size_t>(x)])
+            canvas.col(x).setTo(cv::Scalar(0, 0, 0));
+    // One parallel pass over bands of canvas rows; within a band the strips are drawn in
+    // order (a later strip overwrites an overlap), each through its quadrilaterals moved up
+    // by the band's first row.
+    constexpr int kBands = 16;
+    const int bandRows = (H + kBands - 1) / kBands;
+    cv::parallel_for_(cv::Range(0, kBands), [&](const cv::Range &bands) {
+        ImageDellFun warp;
+        for (int band = bands.start; band < bands.end; ++band) {
+            const int r0 = band * bandRows;
+            const int r1 = std::min(H, r0 + bandRows);
+            if (r0 >= r1)
+                continue;
+            const float up = static_cast<float>(r0);
+            for (const Strip &job : jobs) {
+                cv::Mat target = canvas(cv::Range(r0, r1), job.target);
+                const float dx = static_cast<float>(job.target.size() - 1);
+                const float h = static_cast<float>(H);
+                const cv::Point2f to[4] = {{0.0f, -up}, {dx, -up}, {0.0f, h - up}, {dx, h - up}};
+                warp.imagePrespectiveTransform(page.colRange(job.source), target, job.from, to);
+            }
+        }
+    });
+
+
+    cv::Mat result = bookFinalAdjust(canvas, 12, 20, isLeftPage, cutMode, rakeCutDone);
+    lightEnhance(result);
+    return result;
+}

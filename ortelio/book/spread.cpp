@@ -1,0 +1,402 @@
+// RoughDetect: spread analysis, spine search and page split.
+#include "book/roughdetect.h"
+
+#include "core/mathfun.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// Smallest spread whose profile windows and spine search stay inside their arrays.
+constexpr int kMinSpreadCols = 24;
+constexpr int kMinSpreadRows = 10;
+
+void copyInto(const cv::Mat &from, cv::Mat &to)
+{
+    if (from.empty()) {
+        to.release();
+        return;
+    }
+    to.create(from.size(), CV_8UC3);
+    // Rows in parallel: the output is fresh memory, and faulting it in is most of the cost.
+    cv::parallel_for_(cv::Range(0, from.rows), [&](const cv::Range &rows) {
+        from.rowRange(rows.start, rows.end).copyTo(to.rowRange(rows.start, rows.end));
+    });
+}
+
+struct Segment
+{
+    int first = 0;
+    int last = 0;
+    int length = 0;
+    bool valid = true;
+};
+
+// The first non-negative entry of values[from .. from + 14], or fallback. Negative entries
+// are both "no edge" (-1) and the repair's unfilled marks (-2).
+int firstEdgeRow(const int *values, int count, int from, int fallback)
+{
+    for (int k = std::max(from, 0); k < std::min(from + 15, count); ++k)
+        if (values[k] >= 0)
+            return values[k];
+    return fallback;
+}
+
+// Grey, Gaussian 9 x 9, threshold at 50, median 3, one erosion and two dilations.
+cv::Mat pageMask(const cv::Mat &picture)
+{
+    cv::Mat mask;
+    cv::cvtColor(picture, mask, cv::COLOR_BGR2GRAY);
+    cv::GaussianBlur(mask, mask, cv::Size(9, 9), 1.2, 1.2, cv::BORDER_REPLICATE);
+    cv::threshold(mask, mask, 50, 255, cv::THRESH_BINARY);
+    cv::medianBlur(mask, mask, 3);
+    const cv::Mat element = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(4, 4), cv::Point(2, 2));
+    cv::erode(mask, mask, element, cv::Point(2, 2), 1);
+    cv::dilate(mask, mask, element, cv::Point(2, 2), 2);
+    return mask;
+}
+
+} // namespace
+
+void RoughDetect::bookSpread(cv::Mat spreadImage, cv::Mat &outWhole, cv::Mat &outLeft,
+                             cv::Mat &outRight, int splitPages, int *pageInfo, int cutMode,
+                             int blankCheck)
+{
+    if (spreadImage.empty() || spreadImage.cols < kMinSpreadCols ||
+        spreadImage.rows < kMinSpreadRows || spreadImage.type() != CV_8UC3)
+        return;
+    const int rows = spreadImage.rows;
+    const int cols = spreadImage.cols;
+
+    // Page mask: the bright page block. Only the two edge bands are traced, so only they
+    // (with a few rows for the filters to reach) are computed; the rows between stay 0.
+    const int band = static_cast<int>(0.2 * rows);
+    constexpr int kApron = 12;
+    cv::Mat spreadMask = scratch(kSpreadMask, rows, cols, CV_8UC1);
+    const int topTo = std::min(rows, band + 1 + kApron);
+    const int bottomFrom = std::max(0, rows - band - kApron);
+    if (topTo >= bottomFrom) {
+        pageMask(spreadImage).copyTo(spreadMask);
+    } else {
+        pageMask(spreadImage.rowRange(0, topTo)).copyTo(spreadMask.rowRange(0, topTo));
+        pageMask(spreadImage.rowRange(bottomFrom, rows)).copyTo(spreadMask.rowRange(bottomFrom, rows));
+        spreadMask.rowRange(topTo, bottomFrom).setTo(0);
+    }
+
+    // Edge profiles; a column without a hit keeps the last row found to its left.
+    std::vector<int> topEdge(static_cast<size_t>(cols));
+    std::vector<int> bottomEdge(static_cast<size_t>(cols));
+    int carriedTop = static_cast<int>(0.1 * rows);
+    int carriedBottom = static_cast<int>(0.9 * rows);
+    for (int j = 0; j < cols; ++j) {
+        for (int k = 0; k <= band && k < rows; ++k) {
+            if (spreadMask.at<uchar>(k, j) > 30) {
+                carriedTop = k;
+                break;
+            }
+        }
+        topEdge[static_cast<size_t>(j)] = carriedTop;
+        for (int r = rows - 1; r >= rows - band && r >= 0; --r) {
+            if (spreadMask.at<uchar>(r, j) > 30) {
+                carriedBottom = r;
+                break;
+            }
+        }
+        bottomEdge[static_cast<size_t>(j)] = carriedBottom;
+    }
+    adjustIllegalPoint(bottomEdge.data(), cols, 0.25f);
+    adjustIllegalPoint(topEdge.data(), cols, 0.25f);
+
+    // Margin test over the middle 60 %: a page block that fills the picture is not flattened.
+    const int off = static_cast<int>(0.2 * cols);
+    const int n = cols - 2 * off;
+    long topSum = 0;
+    long bottomSum = 0;
+    for (int j = off; j < cols - off; ++j) {
+        topSum += topEdge[static_cast<size_t>(j)];
+        bottomSum += bottomEdge[static_cast<size_t>(j)];
+    }
+    const long topMean = topSum / n;
+    const long bottomMean = bottomSum / n;
+    if (topMean + (rows - bottomMean) < 14) {
+        if (pageInfo != nullptr) {
+            pageInfo[0] = 0;
+            pageInfo[1] = 0;
+        }
+        if (splitPages != 0) {
+            copyInto(spreadImage.colRange(0, cols / 2), outLeft);
+            copyInto(spreadImage.colRange(cols / 2, cols), outRight);
+        } else {
+            copyInto(spreadImage, outWhole);
+        }
+        return;
+    }
+
+    const int spineTop = getBookMedianPosion(spreadImage, topEdge.data(), true);
+    const int spineBottom = getBookMedianPosion(spreadImage, bottomEdge.data(), false);
+    imageSplitTwo(spreadMask, spineTop, spineBottom, topEdge.data(), bottomEdge.data(), outWhole,
+                  outLeft, outRight, splitPages, pageInfo, cutMode, blankCheck);
+}
+
+void RoughDetect::adjustIllegalPoint(int *values, int valueCount, float halfSpanRatio)
+{
+    if (values == nullptr || valueCount < 2)
+        return;
+    const int half = valueCount / 2;
+    const float a = static_cast<float>(valueCount) * halfSpanRatio;
+    const int first = std::max(0, static_cast<int>(static_cast<float>(half) - a));
+    // The jump at k reads k + 1: the window ends before the last entry.
+    const int end = std::min(valueCount - 1, static_cast<int>(static_cast<float>(half) + a));
+    const int w = end - first;
+    if (w < 1)
+        return;
+
+    std::vector<int> jump(static_cast<size_t>(w), 0);
+    int jumps = 0;
+    for (int k = first; k < end; ++k) {
+        const int d = values[k] - values[k + 1];
+        if (std::abs(d) > 18) {
+            jump[static_cast<size_t>(k - first)] = d;
+            ++jumps;
+        }
+    }
+    jump[static_cast<size_t>(w - 1)] = 1;
+    if (jumps == 0 || jumps > 40)
+        return;
+
+    std::vector<Segment> seg(static_cast<size_t>(jumps + 1));
+    int s = 0;
+    bool inside = false;
+    for (int l = 0; l < w && s <= jumps; ++l) {
+        Segment &cur = seg[static_cast<size_t>(s)];
+        if (jump[static_cast<size_t>(l)] != 0 && inside) {
+            cur.last = first + l;
+            ++s;
+            inside = false;
+        } else if (jump[static_cast<size_t>(l)] != 0 && l > 0 &&
+                   jump[static_cast<size_t>(l - 1)] != 0) {
+            cur.first = first + l;
+            cur.last = first + l;
+            ++s;
+        } else if (jump[static_cast<size_t>(l)] == 0 && !inside) {
+            cur.first = first + l;
+            inside = true;
+        }
+    }
+    for (int m = 0; m <= jumps; ++m) {
+        Segment &g = seg[static_cast<size_t>(m)];
+        g.length = g.last - g.first;
+        if (m >= 1 && m <= jumps - 1 && g.length <= 49)
+            g.valid = false;
+    }
+
+    int longest = 0;
+    for (int m = 1; m <= jumps; ++m)
+        if (seg[static_cast<size_t>(m)].length > seg[static_cast<size_t>(longest)].length)
+            longest = m;
+    if (seg[static_cast<size_t>(longest)].length <= 0)
+        return;
+    const int F = seg[static_cast<size_t>(longest)].first;
+    const int G = seg[static_cast<size_t>(longest)].last;
+
+    // Groups of valid segments between level breaks of 26 rows or more; -1 separates.
+    std::vector<int> list;
+    for (int m = 0; m < jumps; ++m) {
+        if (!seg[static_cast<size_t>(m)].valid)
+            continue;
+        list.push_back(m);
+        if (std::abs(values[seg[static_cast<size_t>(m)].last] -
+                     values[seg[static_cast<size_t>(m + 1)].first]) >= 26)
+            list.push_back(-1);
+    }
+    list.push_back(jumps);
+    list.push_back(-1);
+    size_t start = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i] != -1)
+            continue;
+        if (i > start) {
+            const int g1 = list[start];
+            const int g2 = list[i - 1];
+            const bool holdsLongest = longest == g1 || longest == g2 || (g1 < longest && longest < g2);
+            bool far = false;
+            if (!holdsLongest && longest < g1)
+                far = std::abs(values[G] - values[seg[static_cast<size_t>(g1)].first]) >= 201;
+            else if (!holdsLongest && longest > g2)
+                far = std::abs(values[F] - values[seg[static_cast<size_t>(g2)].last]) >= 201;
+            if (far)
+                for (size_t k = start; k < i; ++k)
+                    seg[static_cast<size_t>(list[k])].valid = false;
+        }
+        start = i + 1;
+    }
+
+    long covered = 0;
+    for (const Segment &g : seg)
+        if (g.valid)
+            covered += g.length;
+    if (static_cast<double>(covered) < 0.4 * w)
+        return;
+
+    for (const Segment &g : seg)
+        if (!g.valid && g.last >= g.first)
+            for (int k = g.first; k <= g.last; ++k)
+                values[k] = -2;
+
+    // Runs of marks take the next positive level; a run reaching the window's end takes the
+    // level before it, or the middle of the longest segment.
+    int run = -1;
+    for (int k = first; k < end; ++k) {
+        if (values[k] == -2 && run < 0)
+            run = k;
+        if (run < 0)
+            continue;
+        if (values[k] > 0) {
+            std::fill(values + run, values + k, values[k]);
+            run = -1;
+        } else if (values[k] == -2 && k == end - 1) {
+            int fill = run > 0 ? values[run - 1] : -1;
+            if (fill < 0)
+                fill = values[(F + G) / 2];
+            std::fill(values + run, values + end, fill);
+            run = -1;
+        }
+    }
+}
+
+int RoughDetect::getBookMedianPosion(cv::Mat image, int *values, bool isTopEdge)
+{
+    const int cols = image.cols;
+    const int c = cols / 2;
+    const int d = static_cast<int>(0.12 * cols);
+    // Each candidate reads 9 columns to either side.
+    const int lo = std::max(c - d, 9);
+    const int hi = std::min(c + d, cols - 9);
+    auto v = [&](int x) { return values[x]; };
+    auto sharp = [&](int p) { return std::abs(v(p) - v(p - 9)) + std::abs(v(p) - v(p + 9)); };
+    int best = -1;
+    for (int x = lo; x < hi; ++x) {
+        int count = 0;
+        for (int k = -9; k <= -1; ++k)
+            count += isTopEdge ? v(x + k + 1) >= v(x + k) : v(x + k) >= v(x + k + 1);
+        for (int k = 0; k <= 8; ++k)
+            count += isTopEdge ? v(x + k) >= v(x + k + 1) : v(x + k + 1) >= v(x + k);
+        if (static_cast<float>(count / 18.0) < 0.8f)
+            continue;
+        if (best < 0) {
+            best = x;
+            continue;
+        }
+        const int s = sharp(x) - sharp(best);
+        if (s >= 2) {
+            if (std::abs(v(x) - v(x + 9)) < 120 && std::abs(v(x) - v(x - 9)) < 120)
+                best = x;
+        } else if (s >= -1) {
+            if (isTopEdge ? v(x) > v(best) : v(x) < v(best))
+                best = x;
+        }
+    }
+    if (best < 0)
+        return 0;
+    if (best == c + d - 1)
+        return c;
+    return best;
+}
+
+void RoughDetect::imageSplitTwo(cv::Mat spreadMask, int spineTop, int spineBottom, int *topEdge,
+                                int *bottomEdge, cv::Mat &outWhole, cv::Mat &outLeft,
+                                cv::Mat &outRight, int splitPages, int *pageInfo, int cutMode,
+                                int blankCheck)
+{
+    if (sourceImage.empty())
+        return;
+    const int profileCount = spreadMask.cols;
+    const int topY = firstEdgeRow(topEdge, profileCount, spineTop, 0);
+    const int bottomY = firstEdgeRow(bottomEdge, profileCount, spineBottom, spreadMask.rows);
+
+    // Lean of the spine line from the vertical; corrected only between 0.2 and 8 degrees.
+    const int dx = spineTop == spineBottom ? 1 : spineTop - spineBottom;
+    const double theta = std::atan(std::abs(topY - bottomY) / static_cast<double>(dx)) * 180.0 / 3.1416;
+    const double spineTilt = 90.0 - std::abs(theta);
+    const double corr = theta > 0 ? 90.0 - theta : 270.0 - theta;
+    const bool correct = spineTilt > 0.2 && spineTilt <= 8.0;
+
+    // The page cut of the turned photo, turned region only (the photo itself is not touched).
+    const float cx = static_cast<float>(static_cast<int>(pageBox.center.x));
+    const float cy = static_cast<float>(static_cast<int>(pageBox.center.y));
+    const double angle = pageBox.angle + (correct ? corr : 0.0);
+    const float halfW = pageBox.size.width / 2.0f;
+    const float halfH = pageBox.size.height / 2.0f;
+    const int y0 = static_cast<int>(std::max(0.0f, cy - halfH));
+    const int y1 = static_cast<int>(std::min(static_cast<float>(sourceImage.rows - 1), cy + halfH));
+    const int x0 = static_cast<int>(std::max(0.0f, cx - halfW));
+    const int x1 = static_cast<int>(std::min(static_cast<float>(sourceImage.cols - 1), cx + halfW));
+    if (y1 <= y0 || x1 <= x0)
+        return;
+    cv::Mat cut;
+    if (std::fmod(angle, 360.0) == 0.0) {
+        cut = sourceImage(cv::Range(y0, y1), cv::Range(x0, x1)); // read only below
+    } else {
+        cv::Mat m;
+        cv::getRotationMatrix2D(cv::Point2f(cx, cy), angle, 1.0).convertTo(m, CV_32F);
+        m.at<float>(0, 2) -= static_cast<float>(x0);
+        m.at<float>(1, 2) -= static_cast<float>(y0);
+        cut = scratch(kTurnedCut, y1 - y0, x1 - x0, CV_8UC3);
+        cv::warpAffine(sourceImage, cut, m, cut.size(), cv::INTER_CUBIC,
+                       cv::BORDER_CONSTANT, cv::Scalar(0, 0, 0));
+    }
+
+    int splitColumn = spineTop;
+    if (correct) {
+        const cv::Point2f centre(static_cast<float>(cut.cols / 2), static_cast<float>(cut.rows / 2));
+        const float radians = static_cast<float>(corr / -180.0 * 3.14156);
+        splitColumn = static_cast<int>(
+            MathFun().pointReverseRatito(cv::Point2f(static_cast<float>(spineTop),
+                                                     static_cast<float>(topY)),
+                                         centre, radians)
+                .x);
+    }
+    if (splitColumn < 10 || splitColumn > cut.cols - 10)
+        splitColumn = cut.cols / 2;
+
+    const cv::Mat left = bookspreadPiexMappedTest1(cut.colRange(0, splitColumn), true, cutMode);
+    const cv::Mat right = bookspreadPiexMappedTest1(cut.colRange(splitColumn, cut.cols), false, cutMode);
+
+    if (blankCheck == 1 && pageInfo != nullptr) {
+        pageInfo[0] = isWhitePaper(left, static_cast<int>(0.3 * left.cols), left.cols - 200);
+        pageInfo[1] = isWhitePaper(right, 200, static_cast<int>(0.7 * right.cols));
+    }
+    if (splitPages != 0) {
+        copyInto(left, outLeft);
+        copyInto(right, outRight);
+    } else {
+        outWhole = conbineLRImage(left, right); // a new picture of its own
+    }
+}
+
+int RoughDetect::getBookMedianPosion_AlreadySpread(cv::Mat image)
+{
+    if (image.empty())
+        return 0;
+    cv::Mat grey;
+    if (image.channels() > 1)
+        cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
+    else
+        grey = image.clone();
+    cv::threshold(grey, grey, 20, 255, cv::THRESH_BINARY_INV);
+    const int margin = static_cast<int>(0.25 * grey.cols);
+    for (int x = margin; x < grey.cols - margin; ++x) {
+        int count = 0;
+        for (int y = 0; y < std::min(19, grey.rows); ++y)
+            count += grey.at<uchar>(y, x) != 0;
+        for (int y = std::max(19, grey.rows - 15); y < grey.rows; ++y)
+            count += grey.at<uchar>(y, x) != 0;
+        if (count > 32)
+            return x;
+    }
+    return grey.cols / 2;
+}

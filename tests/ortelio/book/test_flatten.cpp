@@ -1,0 +1,325 @@
+// The book path without laser lines from an upright cut spread to flat pages: straight text
+// lines, the split at the spine, the blank-page check and the flat-spread fallback.
+#include "bookscene.h"
+
+#include "book/roughdetect.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <tuple>
+
+namespace {
+
+struct Result
+{
+    cv::Mat whole;
+    cv::Mat left;
+    cv::Mat right;
+    int info[2] = {7, 7};
+};
+
+// bookSpread on a worker whose photo is the spread itself, its page box the whole spread.
+Result runSpread(const cv::Mat &spread, int splitPages, int cutMode, int blankCheck)
+{
+    RoughDetect rd;
+    rd.sourceImage = spread;
+    rd.pageBox = cv::RotatedRect(cv::Point2f(spread.cols / 2.0f, spread.rows / 2.0f),
+                                 cv::Size2f(static_cast<float>(spread.cols), static_cast<float>(spread.rows)), 0.0f);
+    Result r;
+    rd.bookSpread(spread, r.whole, r.left, r.right, splitPages, r.info, cutMode, blankCheck);
+    return r;
+}
+
+// Centre rows of the dark horizontal runs in 20-column bands over 5 % to 95 % of the width;
+// only bands holding exactly `lines` runs count.
+std::vector<std::vector<double>> lineCentres(const cv::Mat &page, size_t lines, int *bands)
+{
+    cv::Mat grey;
+    cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+    std::vector<std::vector<double>> centres(lines);
+    *bands = 0;
+    for (int x = static_cast<int>(0.05 * grey.cols); x + 20 <= static_cast<int>(0.95 * grey.cols); x += 20) {
+        ++*bands;
+        cv::Mat mean;
+        cv::reduce(grey.colRange(x, x + 20), mean, 1, cv::REDUCE_AVG, CV_64F);
+        std::vector<double> v(mean.begin<double>(), mean.end<double>());
+        std::vector<double> sorted = v;
+        std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+        const double limit = 0.5 * sorted[sorted.size() / 2];
+        std::vector<double> found;
+        double weight = 0.0;
+        double moment = 0.0;
+        for (size_t y = 0; y <= v.size(); ++y) {
+            if (y < v.size() && v[y] < limit) {
+                weight += limit - v[y];
+                moment += (limit - v[y]) * static_cast<double>(y);
+            } else if (weight > 0.0) {
+                found.push_back(moment / weight);
+                weight = moment = 0.0;
+            }
+        }
+        if (found.size() != lines)
+            continue;
+        for (size_t k = 0; k < lines; ++k)
+            centres[k].push_back(found[k]);
+    }
+    return centres;
+}
+
+double spreadOf(const std::vector<double> &rows)
+{
+    const auto [lo, hi] = std::minmax_element(rows.begin(), rows.end());
+    return *hi - *lo;
+}
+
+// The line's spread in the photo: its true centre row in 20-column bands over 5 % to 95 %.
+double spreadBefore(const bookscene::PageTruth &page, double t)
+{
+    const int width = page.to - page.from;
+    std::vector<double> rows;
+    for (int x = page.from + static_cast<int>(0.05 * width); x + 20 <= page.from + static_cast<int>(0.95 * width); x += 20) {
+        double sum = 0.0;
+        for (int k = 0; k < 20; ++k)
+            sum += page.lineRow(x + k, t);
+        rows.push_back(sum / 20.0);
+    }
+    return spreadOf(rows);
+}
+
+int redPixels(const cv::Mat &page)
+{
+    int n = 0;
+    for (int y = 0; y < page.rows; ++y)
+        for (int x = 0; x < page.cols; ++x)
+            n += page.at<cv::Vec3b>(y, x) == cv::Vec3b(0, 0, 255);
+    return n;
+}
+
+int blackColumns(const cv::Mat &page)
+{
+    cv::Mat grey;
+    cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+    int n = 0;
+    for (int x = 0; x < grey.cols; ++x) {
+        double maxValue = 0.0;
+        cv::minMaxLoc(grey.col(x), nullptr, &maxValue);
+        n += maxValue == 0.0;
+    }
+    return n;
+}
+
+// Scenes are drawn once per size and curl.
+const bookscene::Scene &scene(cv::Size size, double curl)
+{
+    static std::map<std::tuple<int, int, double>, bookscene::Scene> cache;
+    const auto key = std::make_tuple(size.width, size.height, curl);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        bookscene::Options o;
+        o.photo = size;
+        o.curl = curl;
+        o.crest = curl > 0.15 ? 0.35 : 0.25;
+        o.seed = static_cast<unsigned>(size.width + 1000 * curl);
+        o.withPhoto = false;
+        it = cache.emplace(key, bookscene::make(o)).first;
+    }
+    return it->second;
+}
+
+struct StraightCase
+{
+    const char *name;
+    cv::Size size;
+    double curl;
+};
+
+class Straightness : public ::testing::TestWithParam<StraightCase>
+{
+};
+
+TEST_P(Straightness, LinesComeOutStraightWithoutFillOrGaps)
+{
+    const StraightCase &c = GetParam();
+    const bookscene::Scene &s = scene(c.size, c.curl);
+    const size_t lines = s.truth.lines.size();
+    for (int cutMode : {0, 2}) {
+        SCOPED_TRACE("cutMode " + std::to_string(cutMode));
+        const Result split = runSpread(s.spread, 1, cutMode, 0);
+        ASSERT_FALSE(split.left.empty());
+        ASSERT_FALSE(split.right.empty());
+        for (int side = 0; side < 2; ++side) {
+            SCOPED_TRACE(side == 0 ? "left page" : "right page");
+            const cv::Mat &page = side == 0 ? split.left : split.right;
+            const bookscene::PageTruth &truth = side == 0 ? s.truth.left : s.truth.right;
+            EXPECT_EQ(redPixels(page), 0);
+            EXPECT_EQ(blackColumns(page), 0);
+            int bands = 0;
+            const auto centres = lineCentres(page, lines, &bands);
+            ASSERT_GE(centres[0].size(), static_cast<size_t>(0.8 * bands)) << "lines not found";
+            for (size_t k = 0; k < lines; ++k) {
+                const double before = spreadBefore(truth, s.truth.lines[k]);
+                const double after = spreadOf(centres[k]);
+                if (c.curl > 0.0)
+                    EXPECT_LE(after, 0.15 * before) << "line " << k << " before " << before;
+                else
+                    EXPECT_LE(after, 4.0) << "line " << k;
+            }
+        }
+        // Combined: both pages side by side, nothing else.
+        const Result combined = runSpread(s.spread, 0, cutMode, 0);
+        ASSERT_FALSE(combined.whole.empty());
+        const cv::Mat expected = RoughDetect().conbineLRImage(split.left, split.right);
+        ASSERT_EQ(combined.whole.size(), expected.size());
+        EXPECT_EQ(cv::norm(combined.whole, expected, cv::NORM_INF), 0.0);
+        EXPECT_TRUE(combined.left.empty() && combined.right.empty());
+    }
+}
+
+// clang-format off
+const StraightCase kStraightCases[] = {
+    {"small_strong", {1600, 1200}, 0.30},
+    {"small_weak",   {1600, 1200}, 0.18},
+    {"small_flat",   {1600, 1200}, 0.0},
+    {"large_strong", {3900, 2700}, 0.30},
+    {"large_weak",   {3900, 2700}, 0.18},
+    {"large_flat",   {3900, 2700}, 0.0},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Spreads, Straightness, ::testing::ValuesIn(kStraightCases),
+                         [](const ::testing::TestParamInfo<StraightCase> &i) { return std::string(i.param.name); });
+
+// Compact dark marks of a page: squares fill their smallest box, discs about pi / 4 of it.
+struct Marks
+{
+    int squares = 0;
+    int discs = 0;
+};
+
+Marks findMarks(const cv::Mat &page, int side)
+{
+    cv::Mat grey;
+    cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+    cv::Mat dark = grey < 60;
+    cv::Mat labels;
+    cv::Mat stats;
+    cv::Mat centroids;
+    const int n = cv::connectedComponentsWithStats(dark, labels, stats, centroids, 8);
+    Marks m;
+    for (int i = 1; i < n; ++i) {
+        const int w = stats.at<int>(i, cv::CC_STAT_WIDTH);
+        const int h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+        if (w < side / 3 || h < side / 2 || w > 3 * side || h > 3 * side)
+            continue;
+        std::vector<cv::Point> points;
+        cv::findNonZero(labels == i, points);
+        const cv::Size2f box = cv::minAreaRect(points).size;
+        const double fill = stats.at<int>(i, cv::CC_STAT_AREA) / ((box.width + 1.0) * (box.height + 1.0));
+        if (fill > 0.88)
+            ++m.squares;
+        else if (fill > 0.6)
+            ++m.discs;
+    }
+    return m;
+}
+
+struct LeanCase
+{
+    const char *name;
+    double lean;
+    bool corrected;
+};
+
+class SpineLean : public ::testing::TestWithParam<LeanCase>
+{
+};
+
+// The square lies left of the gutter and the disc right of it: a corrected lean keeps each
+// on its own page, an uncorrected one splits at the spine's top and so both land right.
+TEST_P(SpineLean, SplitsAtTheSpine)
+{
+    const LeanCase &c = GetParam();
+    bookscene::Options o;
+    o.curl = 0.18;
+    o.lean = c.lean;
+    o.marginX = 0.10;
+    o.marginY = 0.15;
+    o.seed = 7;
+    const bookscene::Scene s = bookscene::make(o);
+    const Result r = runSpread(s.spread, 1, 0, 0);
+    ASSERT_FALSE(r.left.empty());
+    ASSERT_FALSE(r.right.empty());
+    const int side = (s.truth.right.to - s.truth.right.from) / 60;
+    const Marks left = findMarks(r.left, side);
+    const Marks right = findMarks(r.right, side);
+    if (c.corrected) {
+        EXPECT_EQ(left.squares, 1);
+        EXPECT_EQ(left.discs, 0);
+        EXPECT_EQ(right.squares, 0);
+        EXPECT_EQ(right.discs, 1);
+    } else {
+        EXPECT_EQ(left.squares + left.discs, 0);
+        EXPECT_GE(right.squares + right.discs, 2); // sheared by the tilt: shape not judged
+    }
+}
+
+// clang-format off
+const LeanCase kLeanCases[] = {
+    {"upright",      0.0, true},
+    {"lean_5",       5.0, true},
+    {"lean_minus_5", -5.0, true},
+    {"lean_9",       9.0, false},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Spreads, SpineLean, ::testing::ValuesIn(kLeanCases),
+                         [](const ::testing::TestParamInfo<LeanCase> &i) { return std::string(i.param.name); });
+
+// A page block that fills the picture but for 13 rows of mean margin (by the page mask: 17
+// desk rows) comes back as it is; at 14 the spread path runs.
+TEST(FlatSpread, ThirteenRowsOfMarginGiveHalvesOrCopy)
+{
+    for (int bottomDesk : {8, 9}) {
+        SCOPED_TRACE("desk rows " + std::to_string(9 + bottomDesk));
+        cv::Mat spread(300, 401, CV_8UC3, cv::Scalar(25, 25, 25));
+        spread.rowRange(9, spread.rows - bottomDesk).setTo(cv::Scalar(226, 230, 232));
+        for (int y = 40; y < 260; y += 30)
+            cv::rectangle(spread, cv::Point(30, y), cv::Point(370, y + 5), cv::Scalar(30, 30, 30), cv::FILLED);
+        const Result split = runSpread(spread, 1, 0, 1);
+        const Result whole = runSpread(spread, 0, 0, 1);
+        const bool flat = bottomDesk == 8;
+        ASSERT_EQ(split.left.cols == 200 && split.right.cols == 201, flat);
+        if (!flat)
+            continue;
+        EXPECT_EQ(cv::norm(split.left, spread.colRange(0, 200), cv::NORM_INF), 0.0);
+        EXPECT_EQ(cv::norm(split.right, spread.colRange(200, 401), cv::NORM_INF), 0.0);
+        EXPECT_EQ(cv::norm(whole.whole, spread, cv::NORM_INF), 0.0);
+        EXPECT_NE(whole.whole.data, spread.data);
+        EXPECT_EQ(split.info[0], 0);
+        EXPECT_EQ(split.info[1], 0);
+    }
+}
+
+TEST(BlankPages, RightPageWithoutTextIsBlank)
+{
+    for (bool text : {false, true}) {
+        bookscene::Options o;
+        o.curl = 0.18;
+        o.textRight = text;
+        o.seed = 11;
+        const bookscene::Scene s = bookscene::make(o);
+        for (int split : {1, 0}) {
+            SCOPED_TRACE("text " + std::to_string(text) + " split " + std::to_string(split));
+            const Result r = runSpread(s.spread, split, 0, 1);
+            EXPECT_EQ(r.info[0], 0);
+            EXPECT_EQ(r.info[1], text ? 0 : 1);
+            const Result unchecked = runSpread(s.spread, split, 0, 0);
+            EXPECT_EQ(unchecked.info[0], 7);
+            EXPECT_EQ(unchecked.info[1], 7);
+        }
+    }
+}
+
+} // namespace
