@@ -1,4 +1,5 @@
 #include "iglobals.h"
+#include "ilogcategories.h"
 
 #include <QDebug>
 #include <QDir>
@@ -93,7 +94,7 @@ void computeScreenScaleFactors(int width, int height)
         // Narrower than 1200 pixels: everything scales by width.
         IGWIDTHRATE = IGHEIGHTRATE = IGSQUARERATE = w / 1200.0;
     }
-    qDebug() << "auto adjsize: " << IGWIDTHRATE << IGHEIGHTRATE << IGSQUARERATE << width << height;
+    qCDebug(lcShell) << "auto adjsize: " << IGWIDTHRATE << IGHEIGHTRATE << IGSQUARERATE << width << height;
 }
 
 void computeScreenScaleFactors()
@@ -130,7 +131,7 @@ void InitGlobalVariable()
     g_has_system_modal_dialog = false;
     g_soft_type = 0;
     g_software_name = QObject::tr("Pallarix");
-    qDebug() << "app: " << g_soft_type << g_software_name;
+    qCDebug(lcShell) << "app: " << g_soft_type << g_software_name;
 
     qRegisterMetaType<IResult>("IResult");
     qRegisterMetaType<IColorMode>("IColorMode");

@@ -1,4 +1,5 @@
 #include "iinifile.h"
+#include "ilogcategories.h"
 
 #include "iglobals.h"
 
@@ -15,7 +16,7 @@ bool syncAndCheck(QSettings &settings)
     settings.sync();
     // A read of a garbled file leaves FormatError behind; only AccessError means the write failed.
     if (settings.status() == QSettings::AccessError) {
-        qCritical() << "cannot write the settings file" << settings.fileName()
+        qCCritical(lcShell) << "cannot write the settings file" << settings.fileName()
                     << "status" << settings.status();
         return false;
     }

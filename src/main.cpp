@@ -1,4 +1,5 @@
 #include "iapplication.h"
+#include "ilogcategories.h"
 #include "iapplog.h"
 #include "mainframe.h"
 #include "platform/iunixsignals.h"
@@ -23,7 +24,7 @@ int main(int argc, char **argv)
     // A terminated program closes its window as the user would.
     IUnixSignals unixSignals;
     QObject::connect(&unixSignals, &IUnixSignals::sgTerminate, &app, [&app](int signal) {
-        qInfo() << "terminated by signal" << signal;
+        qCInfo(lcShell) << "terminated by signal" << signal;
         if (app.mainFrame())
             app.mainFrame()->close();
         app.quit();

@@ -1,4 +1,5 @@
 #include "platform/isingleapplication.h"
+#include "ilogcategories.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -45,7 +46,7 @@ ISingleApplication::ISingleApplication(const QString &id, int &argc, char **argv
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     QLocalServer::removeServer(m_serverName);  // left by a crashed instance; we hold the lock
     if (!m_server->listen(m_serverName))
-        qCritical() << "single instance: cannot listen on" << m_serverName << m_server->errorString();
+        qCCritical(lcShell) << "single instance: cannot listen on" << m_serverName << m_server->errorString();
     connect(m_server, &QLocalServer::newConnection, this, &ISingleApplication::slNewConnection);
 }
 
@@ -91,7 +92,7 @@ void ISingleApplication::slNewConnection()
             quint32 size = 0;
             stream >> size;
             if (size > quint32(kMaxMessageSize) || buffer->size() > int(4 + size)) {
-                qCritical() << "single instance: message refused";
+                qCCritical(lcShell) << "single instance: message refused";
                 socket->abort();
                 return;
             }

@@ -1,4 +1,5 @@
 #include "service/iconfigureservice.h"
+#include "ilogcategories.h"
 
 #include "board/iboard.h"
 #include "iapplog.h"
@@ -48,7 +49,7 @@ QString IConfigureService::checkedFolder(const QString &key, const QString &stor
     *changed = false;
     QString folder = QDir::cleanPath(stored);
     if (folder.isEmpty() || QDir::isRelativePath(folder)) {
-        qCritical() << "folder setting is not an absolute path:" << key << stored;
+        qCCritical(lcShell) << "folder setting is not an absolute path:" << key << stored;
         m_notices << tr("The folder \"%1\" is not a valid folder; \"%2\" is used instead.")
                          .arg(stored, fallback);
         folder = QDir::cleanPath(fallback);
@@ -57,7 +58,7 @@ QString IConfigureService::checkedFolder(const QString &key, const QString &stor
     if (!QDir(folder).exists()) {
         *changed = true;
         if (!QDir().mkpath(folder)) {
-            qCritical() << "cannot create folder" << folder << "for" << key;
+            qCCritical(lcShell) << "cannot create folder" << folder << "for" << key;
             m_notices << tr("The folder \"%1\" cannot be created; \"%2\" is used instead.")
                              .arg(folder, fallback);
             folder = QDir::cleanPath(fallback);
@@ -76,11 +77,11 @@ void IConfigureService::readConfigure()
                              .arg(0)
                              .arg(78471)
                              .arg(QString(date).replace(QLatin1Char('/'), QLatin1Char('.')));
-    qDebug() << "current software version: " << g_software_version;
+    qCDebug(lcShell) << "current software version: " << g_software_version;
 
     QSettings s(iniFilePath(), QSettings::IniFormat);
     if (s.status() != QSettings::NoError)
-        qCritical() << "settings file unreadable, defaults used:" << s.fileName() << s.status();
+        qCCritical(lcShell) << "settings file unreadable, defaults used:" << s.fileName() << s.status();
 
     g_save_3photo = s.value("common/3photo", false).toBool();
     g_take_photo_sound = s.value("common/take_photo_sound", false).toBool();
@@ -155,7 +156,7 @@ void IConfigureService::readConfigure()
 
 bool IConfigureService::writeConfigure()
 {
-    qDebug() << "IConfigureService::writeConfigure";
+    qCDebug(lcShell) << "IConfigureService::writeConfigure";
     QSettings s(iniFilePath(), QSettings::IniFormat);
     s.setValue("lang/langid", g_software_langid);
     s.setValue("common/take_photo_sound", g_take_photo_sound);
@@ -423,7 +424,7 @@ QVariant IConfigureService::readValue(const QString &key)
 
 void IConfigureService::writeLog(const QString &text)
 {
-    qDebug() << "custom log info: " << text;
+    qCDebug(lcShell) << "custom log info: " << text;
     appendDailyLine(QStringLiteral("other/"), [&](const QDateTime &now) {
         return QStringLiteral("%1 %2").arg(
             now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss zzz")), text);
