@@ -151,11 +151,20 @@ void MainFrame::InitData()
         isValidCameraPermission();
         isValidMicrophonePermission();
         applyRecordscreenPermission();
-        // Folders from application.ini that could not be used were replaced; say so.
-        const QStringList notices = IConfigureService::instance()->takeNotices();
-        if (!notices.isEmpty())
-            ITimeMsgBox::instance()->showMessageBox(notices.join('\n'), 3000, QPoint(-1000, -1000));
+        showSettingsNotices();
     });
+    // Settings that fail to be saved later in the run are said where the window is.
+    connect(IConfigureService::instance(), &IConfigureService::sgNotices, this,
+            &MainFrame::showSettingsNotices);
+}
+
+void MainFrame::showSettingsNotices()
+{
+    // Folders that could not be used, a garbled settings file kept aside, settings that
+    // cannot be saved.
+    const QStringList notices = IConfigureService::instance()->takeNotices();
+    if (!notices.isEmpty())
+        ITimeMsgBox::instance()->showMessageBox(notices.join('\n'), 3000, QPoint(-1000, -1000));
 }
 
 void MainFrame::slConnectionChanged(bool connected, QString name)

@@ -65,6 +65,14 @@ QString IConfigureService::checkedFolder(const QString &key, const QString &stor
             QDir().mkpath(folder);
         }
     }
+    if (folder != QDir::cleanPath(fallback) && !folderWritable(folder)) {
+        qCCritical(lcShell) << "cannot write in folder" << folder << "for" << key;
+        m_notices << tr("The folder \"%1\" cannot be written; \"%2\" is used instead.")
+                         .arg(folder, fallback);
+        folder = QDir::cleanPath(fallback);
+        QDir().mkpath(folder);
+        *changed = true;
+    }
     return withSlash(folder);
 }
 
@@ -82,6 +90,18 @@ void IConfigureService::readConfigure()
     QSettings s(iniFilePath(), QSettings::IniFormat);
     if (s.status() != QSettings::NoError)
         qCCritical(lcShell) << "settings file unreadable, defaults used:" << s.fileName() << s.status();
+    // A garbled file is kept before anything rewrites it; an unwritable one is said at start.
+    keepUnparsableIni(s);
+    for (const QString &copy : takeKeptIniCopies()) {
+        m_notices << tr("The settings file could not be read completely; the old settings are "
+                        "kept in \"%1\".")
+                         .arg(copy);
+    }
+    m_toldWriteFailure = false;
+    if (!iniWritable(s.fileName())) {
+        qCCritical(lcShell) << "settings file cannot be written:" << s.fileName();
+        reportWriteFailure();
+    }
 
     g_save_3photo = s.value("common/3photo", false).toBool();
     g_take_photo_sound = s.value("common/take_photo_sound", false).toBool();
@@ -210,7 +230,20 @@ bool IConfigureService::writeConfigure()
     s.setValue("ocr/lang1", g_ocr_lang1);
     s.setValue("ocr/lang2", g_ocr_lang2);
     s.setValue("screenRecording/frameRate", g_screenRecording_frameRate);
-    return syncAndCheck(s);
+    if (syncAndCheck(s))
+        return true;
+    reportWriteFailure();
+    return false;
+}
+
+void IConfigureService::reportWriteFailure()
+{
+    if (m_toldWriteFailure)
+        return;
+    m_toldWriteFailure = true;
+    m_notices << tr("Settings cannot be saved to \"%1\"; changes are lost when Pallarix closes.")
+                     .arg(iniFilePath());
+    emit sgNotices();
 }
 
 QString IConfigureService::lang() { return g_software_langid; }
@@ -413,7 +446,10 @@ bool IConfigureService::writeValue(const QString &key, const QVariant &value)
 {
     QSettings settings(iniFilePath(), QSettings::IniFormat);
     settings.setValue(key, value);
-    return syncAndCheck(settings);
+    if (syncAndCheck(settings))
+        return true;
+    reportWriteFailure();
+    return false;
 }
 
 QVariant IConfigureService::readValue(const QString &key)

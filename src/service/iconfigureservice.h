@@ -92,14 +92,22 @@ public:
     // Appends a line to the daily free-text log appDataPath("other/").
     virtual void writeLog(const QString &text);
 
-    // Notices for the user gathered by the start-up read (folders that could not be used);
-    // the list is emptied.
+    // Notices for the user: folders that could not be used, a garbled settings file kept
+    // aside, settings that cannot be saved (said once per run); the list is emptied.
     QStringList takeNotices();
 
+signals:
+    // New notices wait in takeNotices(); emitted when the settings file fails to be written
+    // for the first time this run.
+    void sgNotices();
+
 private:
+    void reportWriteFailure();
+
     IConfigureService(QObject *parent = nullptr);
     QString checkedFolder(const QString &key, const QString &stored, const QString &fallback,
                           bool *changed);
 
     QStringList m_notices;
+    bool m_toldWriteFailure = false;  // since the last start-up read
 };
