@@ -36,9 +36,16 @@ IConfigureService::IConfigureService(QObject *parent) : IService(nullptr)
 
 QStringList IConfigureService::takeNotices()
 {
+    std::lock_guard<std::mutex> lock(m_noticeMutex);
     QStringList notices;
     notices.swap(m_notices);
     return notices;
+}
+
+void IConfigureService::addNotice(const QString &notice)
+{
+    std::lock_guard<std::mutex> lock(m_noticeMutex);
+    m_notices << notice;
 }
 
 // A folder from the file: cleaned, absolute and creatable, else the default (the user is
@@ -50,8 +57,8 @@ QString IConfigureService::checkedFolder(const QString &key, const QString &stor
     QString folder = QDir::cleanPath(stored);
     if (folder.isEmpty() || QDir::isRelativePath(folder)) {
         qCCritical(lcShell) << "folder setting is not an absolute path:" << key << stored;
-        m_notices << tr("The folder \"%1\" is not a valid folder; \"%2\" is used instead.")
-                         .arg(stored, fallback);
+        addNotice(tr("The folder \"%1\" is not a valid folder; \"%2\" is used instead.")
+                         .arg(stored, fallback));
         folder = QDir::cleanPath(fallback);
         *changed = true;
     }
@@ -59,16 +66,16 @@ QString IConfigureService::checkedFolder(const QString &key, const QString &stor
         *changed = true;
         if (!QDir().mkpath(folder)) {
             qCCritical(lcShell) << "cannot create folder" << folder << "for" << key;
-            m_notices << tr("The folder \"%1\" cannot be created; \"%2\" is used instead.")
-                             .arg(folder, fallback);
+            addNotice(tr("The folder \"%1\" cannot be created; \"%2\" is used instead.")
+                             .arg(folder, fallback));
             folder = QDir::cleanPath(fallback);
             QDir().mkpath(folder);
         }
     }
     if (folder != QDir::cleanPath(fallback) && !folderWritable(folder)) {
         qCCritical(lcShell) << "cannot write in folder" << folder << "for" << key;
-        m_notices << tr("The folder \"%1\" cannot be written; \"%2\" is used instead.")
-                         .arg(folder, fallback);
+        addNotice(tr("The folder \"%1\" cannot be written; \"%2\" is used instead.")
+                         .arg(folder, fallback));
         folder = QDir::cleanPath(fallback);
         QDir().mkpath(folder);
         *changed = true;
@@ -93,11 +100,14 @@ void IConfigureService::readConfigure()
     // A garbled file is kept before anything rewrites it; an unwritable one is said at start.
     keepUnparsableIni(s);
     for (const QString &copy : takeKeptIniCopies()) {
-        m_notices << tr("The settings file could not be read completely; the old settings are "
+        addNotice(tr("The settings file could not be read completely; the old settings are "
                         "kept in \"%1\".")
-                         .arg(copy);
+                         .arg(copy));
     }
-    m_toldWriteFailure = false;
+    {
+        std::lock_guard<std::mutex> lock(m_noticeMutex);
+        m_toldWriteFailure = false;
+    }
     if (!iniWritable(s.fileName())) {
         qCCritical(lcShell) << "settings file cannot be written:" << s.fileName();
         reportWriteFailure();
@@ -177,6 +187,9 @@ void IConfigureService::readConfigure()
 bool IConfigureService::writeConfigure()
 {
     qCDebug(lcShell) << "IConfigureService::writeConfigure";
+    // The pipeline may advance the file number meanwhile: its write comes wholly before or
+    // after this one.
+    std::lock_guard<std::mutex> counterLock(m_counterMutex);
     QSettings s(iniFilePath(), QSettings::IniFormat);
     s.setValue("lang/langid", g_software_langid);
     s.setValue("common/take_photo_sound", g_take_photo_sound);
@@ -198,7 +211,7 @@ bool IConfigureService::writeConfigure()
     s.setValue("hotkey/take_photo", g_take_photo_hotkey);
     s.setValue("file/file_name", g_file_name);
     s.setValue("file/num", g_file_num);
-    s.setValue("file/current_num", g_file_current_num);
+    s.setValue("file/current_num", g_file_current_num.load());
     s.setValue("file/num_length", g_file_num_length);
     s.setValue("file/num_offset", g_file_num_offset);
     s.setValue("file/createfolder_bydate", g_create_folder_byDate);
@@ -238,11 +251,14 @@ bool IConfigureService::writeConfigure()
 
 void IConfigureService::reportWriteFailure()
 {
-    if (m_toldWriteFailure)
-        return;
-    m_toldWriteFailure = true;
-    m_notices << tr("Settings cannot be saved to \"%1\"; changes are lost when Pallarix closes.")
-                     .arg(iniFilePath());
+    {
+        std::lock_guard<std::mutex> lock(m_noticeMutex);
+        if (m_toldWriteFailure)
+            return;
+        m_toldWriteFailure = true;
+    }
+    addNotice(tr("Settings cannot be saved to \"%1\"; changes are lost when Pallarix closes.")
+                     .arg(iniFilePath()));
     emit sgNotices();
 }
 
@@ -415,6 +431,7 @@ void IConfigureService::setScannerSensitivity(const int &sensitivity)
 
 void IConfigureService::setFileCurrentNum(const int &number)
 {
+    std::lock_guard<std::mutex> lock(m_counterMutex);
     g_file_current_num = number;
     writeValue("file/current_num", number);
 }

@@ -50,7 +50,7 @@ QList<Row> rows(const QString &elsewhere)
         {"hotkey/take_photo", "Space", "F5", [] { return g_take_photo_hotkey; }},
         {"file/file_name", "img", "scan", [] { return g_file_name; }},
         {"file/num", 1, 10, [] { return g_file_num; }},
-        {"file/current_num", 1, 17, [] { return g_file_current_num; }},
+        {"file/current_num", 1, 17, [] { return g_file_current_num.load(); }},
         {"file/num_length", 4, 6, [] { return g_file_num_length; }},
         {"file/num_offset", 1, 2, [] { return g_file_num_offset; }},
         {"file/createfolder_bydate", true, false, [] { return g_create_folder_byDate; }},
@@ -287,7 +287,7 @@ private slots:
         QVERIFY(service->scannerCertificatesMerge());
         QCOMPARE(service->cameraResolution().size, QSize(1280, 720));
         QCOMPARE(service->scannerCaptureResolution(), QSize(4208, 3120));
-        QCOMPARE(g_file_current_num, 42);
+        QCOMPARE(g_file_current_num.load(), 42);
         QCOMPARE(service->readValue("no/such_key"), QVariant("null"));
     }
 
