@@ -35,7 +35,7 @@ private slots:
             seen = now;
         }
         pipeline.join();
-        QCOMPARE(g_file_current_num.load(), last);
+        QCOMPARE(int(g_file_current_num), last);
         QCOMPARE(QSettings(iniFilePath(), QSettings::IniFormat).value("file/current_num").toInt(), last);
     }
 

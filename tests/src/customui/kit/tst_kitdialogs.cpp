@@ -1,3 +1,4 @@
+#include "camera/icamera.h"
 #include "customui/kit/icolordialog.h"
 #include "customui/kit/icustomwidget.h"
 #include "customui/kit/iicolorbutton.h"
@@ -98,6 +99,7 @@ private slots:
     void moveIconBlocksCloseUntilDragged();
     void escapeRejectsWithoutClose();
     void titleSetters();
+    void a3a4KeysReachTheCamera();
 
     void messageBoxResults_data();
     void messageBoxResults();
@@ -112,6 +114,22 @@ private slots:
     void colourDialogSwatchesAndPages();
     void colourDialogPicksFromField();
 };
+
+// F10 and F9 in any dialog switch the camera's A3-to-A4 crop on and off; other keys don't.
+void TestKitDialogs::a3a4KeysReachTheCamera()
+{
+    ICustomWidget dialog(QStringLiteral("Title"), true, nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::keyClick(&dialog, Qt::Key_F10);
+    QVERIFY(ICamera::instance()->a3a4());
+    QTest::keyClick(&dialog, Qt::Key_F11);
+    QVERIFY(ICamera::instance()->a3a4());
+    QTest::keyClick(&dialog, Qt::Key_F9);
+    QVERIFY(!ICamera::instance()->a3a4());
+    QTest::keyClick(&dialog, Qt::Key_F8);
+    QVERIFY(!ICamera::instance()->a3a4());
+}
 
 void TestKitDialogs::closeButtonNeedsPressAndRelease()
 {
