@@ -1,4 +1,5 @@
 #include "board/iboard.h"
+#include "board/iboardstate.h"
 #include "customui/kit/itimemsgbox.h"
 #include "customui/visualizer/ivisualizer.h"
 #include "iapplication.h"
@@ -65,19 +66,19 @@ private slots:
         QVariant stored = value;
         if (setting == "thickness") {
             service->setPenciThickness(value);
-            got = board->inkWidth();
+            got = int(board->boardState()->inkThickness());
         } else if (setting == "transparent") {
             service->setPencilTransparent(value);
-            got = board->inkOpacity();
+            got = board->boardState()->inkOpacity();
         } else if (setting == "linestyle") {
             service->setPencilLinestyle(value);
-            got = board->inkLineStyle();
+            got = int(board->boardState()->inkLineStyle());
         } else if (setting == "erase") {
             service->setEraseSize(value);
-            got = board->eraseSize();
+            got = int(board->boardState()->pointEraserSize().width());
         } else if (setting == "color") {
             service->setPencilColor(QColor(QRgb(value)));
-            got = int(board->inkColor().rgb() & 0xffffff);
+            got = int(board->boardState()->inkColor().rgb() & 0xffffff);
             stored = QColor(QRgb(value)).name();
         } else {
             service->setCameraResolution({QSize(value, 720), QSize(value, 720), 30});
