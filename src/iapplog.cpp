@@ -1,4 +1,5 @@
 #include "iapplog.h"
+#include "ilogcategories.h"
 
 #include "iglobals.h"
 #include "iinifile.h"
@@ -15,7 +16,30 @@
 #include <QTextStream>
 #include <QTranslator>
 
+#include <cstdio>
+#include <cstring>
 #include <mutex>
+
+namespace {
+
+// A source path as it stands in the source tree ("src/…"): the build machine's root is cut,
+// and so are the leading "../" of paths the compiler cache made relative to the build folder.
+QString sourceRelative(const char *file)
+{
+    QString path = QString::fromUtf8(file);
+    static const QString root = [] {
+        const QString self = QString::fromUtf8(__FILE__);
+        const QString tail = QStringLiteral("src/iapplog.cpp");
+        return self.endsWith(tail) ? self.left(self.size() - tail.size()) : QString();
+    }();
+    if (!root.isEmpty() && path.startsWith(root))
+        return path.mid(root.size());
+    while (path.startsWith(QLatin1String("../")))
+        path.remove(0, 3);
+    return path;
+}
+
+} // namespace
 
 QString logLine(QtMsgType type, const QMessageLogContext &context, const QString &message,
                 const QDateTime &time)
@@ -24,6 +48,9 @@ QString logLine(QtMsgType type, const QMessageLogContext &context, const QString
     switch (type) {
     case QtDebugMsg:
         label = QStringLiteral("Debug:");
+        break;
+    case QtWarningMsg:
+        label = QStringLiteral("Warning:");
         break;
     case QtCriticalMsg:
         label = QStringLiteral("Critical:");
@@ -35,7 +62,7 @@ QString logLine(QtMsgType type, const QMessageLogContext &context, const QString
         break;  // information: no label
     }
     const QString where = QStringLiteral("File:(%1) Line:(%2) Function(%3)")
-                              .arg(QString::fromUtf8(context.file), QString::number(context.line),
+                              .arg(sourceRelative(context.file), QString::number(context.line),
                                    QString::fromUtf8(context.function));
     const QString stamp =
         QStringLiteral("(%1)").arg(time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss zzz")));
@@ -66,8 +93,20 @@ void appendDailyLine(const QString &folder,
     const QDateTime now = QDateTime::currentDateTime();
     const QString line = makeLine(now);
     QFile file(dailyFilePath(folder, now.date()));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        // No log file (the data folder can't be made): standard error keeps the lines.
+        static bool told = false;
+        if (!told) {
+            told = true;
+            const QString notice = QStringLiteral("cannot write the log file %1 (%2); logging to "
+                                                  "standard error")
+                                       .arg(file.fileName(), file.errorString());
+            std::fprintf(stderr, "%s\n", notice.toLocal8Bit().constData());
+        }
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+        std::fflush(stderr);
         return;
+    }
     QTextStream stream(&file);
     stream.setCodec("UTF-8");
     stream << line << "\r\n";
@@ -76,7 +115,9 @@ void appendDailyLine(const QString &folder,
 
 void outputMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type == QtWarningMsg)
+    // Qt's own warnings are dropped; those of our categories are failures and kept.
+    if (type == QtWarningMsg
+        && (!context.category || std::strncmp(context.category, "pallarix.", 9) != 0))
         return;
     appendDailyLine(QStringLiteral("log/"), [&](const QDateTime &now) {
         return logLine(type, context, message, now);
@@ -120,7 +161,7 @@ QString getLocaleToLangID()
 {
     const QLocale locale = QLocale::system();
     const QString id = localeLanguageToLangID(locale.language());
-    qDebug() << "System locale:" << locale.name() << "Language:" << locale.language()
+    qCDebug(lcShell) << "System locale:" << locale.name() << "Language:" << locale.language()
              << "Mapped ID:" << id;
     return id;
 }
@@ -162,12 +203,12 @@ bool loadLanguage(IApplication *app)
     const bool appLoaded = appTranslator.load(appFile);
     if (appLoaded) {
         const bool installed = QCoreApplication::installTranslator(&appTranslator);
-        qDebug() << "install translator: " << (installed ? "true" : "false");
+        qCDebug(lcShell) << "install translator: " << (installed ? "true" : "false");
     }
     const bool qtLoaded = qtTranslator.load(qtTranslationFile(g_software_langid));
     if (qtLoaded)
         QCoreApplication::installTranslator(&qtTranslator);
-    qDebug() << "language: " << g_software_langid << appFile << (appLoaded ? "true" : "false")
+    qCDebug(lcShell) << "language: " << g_software_langid << appFile << (appLoaded ? "true" : "false")
              << (qtLoaded ? "true" : "false");
     return true;
 }

@@ -12,10 +12,13 @@
 
 class IApplication;
 
-// Qt message handler: appends every message but warnings to the daily log file
-// appDataPath("log/") + "/log_yyyyMMdd.txt". Safe from any thread.
+// Qt message handler: appends every message but Qt's warnings to the daily log file
+// appDataPath("log/") + "/log_yyyyMMdd.txt" (warnings of the "pallarix.*" categories are
+// kept). Without a writable log folder the lines go to standard error, said once. Safe from
+// any thread.
 void outputMessage(QtMsgType type, const QMessageLogContext &context, const QString &message);
-// One log line without its "\r\n" ending.
+// One log line without its "\r\n" ending; the source file is given relative to the source
+// root.
 QString logLine(QtMsgType type, const QMessageLogContext &context, const QString &message,
                 const QDateTime &time);
 // Path of the log file for a day.

@@ -1,4 +1,5 @@
 #include "iglobals.h"
+#include "ilogcategories.h"
 
 #include <QDebug>
 #include <QDir>
@@ -31,7 +32,7 @@ int g_erase_size = 0;
 QString g_take_photo_hotkey;
 QString g_file_name;
 int g_file_num = 0;
-int g_file_current_num = 0;
+std::atomic<int> g_file_current_num{0};
 int g_file_num_length = 0;
 int g_file_num_offset = 0;
 bool g_create_folder_byDate = false;
@@ -63,7 +64,7 @@ QString g_ocr_lang1;
 QString g_ocr_lang2;
 int g_screenRecording_frameRate = 0;
 
-int g_page_token = 0;
+std::atomic<int> g_page_token{0};
 int g_soft_type = 0;
 int g_ui_style = 0;
 TakePhotoData g_take_photo;
@@ -93,7 +94,7 @@ void computeScreenScaleFactors(int width, int height)
         // Narrower than 1200 pixels: everything scales by width.
         IGWIDTHRATE = IGHEIGHTRATE = IGSQUARERATE = w / 1200.0;
     }
-    qDebug() << "auto adjsize: " << IGWIDTHRATE << IGHEIGHTRATE << IGSQUARERATE << width << height;
+    qCDebug(lcShell) << "auto adjsize: " << IGWIDTHRATE << IGHEIGHTRATE << IGSQUARERATE << width << height;
 }
 
 void computeScreenScaleFactors()
@@ -130,7 +131,7 @@ void InitGlobalVariable()
     g_has_system_modal_dialog = false;
     g_soft_type = 0;
     g_software_name = QObject::tr("Pallarix");
-    qDebug() << "app: " << g_soft_type << g_software_name;
+    qCDebug(lcShell) << "app: " << g_soft_type << g_software_name;
 
     qRegisterMetaType<IResult>("IResult");
     qRegisterMetaType<IColorMode>("IColorMode");

@@ -3,9 +3,11 @@
 // Settings and state globals shared by every subsystem, the screen scale factors and the
 // small interface helpers that fix the look of the program in one place.
 //
-// Threads: the globals are assigned on the GUI thread (start-up read, settings dialog, pages,
-// setters of IConfigureService); the image pipeline advances g_file_current_num through
-// IConfigureService::setFileCurrentNum. Readers on other threads take copies.
+// Threads: the globals are assigned and read on the GUI thread (start-up read, settings
+// dialog, pages, setters of IConfigureService). Two are shared with workers and atomic:
+// g_file_current_num, which the image pipeline advances through
+// IConfigureService::setFileCurrentNum, and g_page_token. Workers read no other global: a job
+// carries a snapshot of the settings it needs, taken on the GUI thread when it is queued.
 
 #include "camera/icameradata.h"
 
@@ -18,6 +20,8 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+
+#include <atomic>
 
 class QComboBox;
 class QLabel;
@@ -94,7 +98,7 @@ extern int g_erase_size;
 extern QString g_take_photo_hotkey;
 extern QString g_file_name;
 extern int g_file_num;
-extern int g_file_current_num;
+extern std::atomic<int> g_file_current_num;  // any thread
 extern int g_file_num_length;
 extern int g_file_num_offset;
 extern bool g_create_folder_byDate;
@@ -127,7 +131,7 @@ extern QString g_ocr_lang2;
 extern int g_screenRecording_frameRate;
 
 // ---- run-time state ----------------------------------------------------------------------
-extern int g_page_token;  // IBaseFrame::ITOKEN of the current page
+extern std::atomic<int> g_page_token;  // IBaseFrame::ITOKEN of the current page; any thread
 extern int g_soft_type;
 extern int g_ui_style;
 extern TakePhotoData g_take_photo;

@@ -2,6 +2,7 @@
 // imageNameFilters are also called from the image pipeline thread; they keep no state.
 
 #include "iglobals.h"
+#include "ilogcategories.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -19,7 +20,7 @@ bool prepareReader(QImageReader &reader, const QString &path, const QSize &size)
     reader.setAutoDetectImageFormat(true);
     reader.setFileName(path);
     if (!reader.canRead()) {
-        qDebug() << "imageReader error ---> " << reader.errorString() << path;
+        qCDebug(lcShell) << "imageReader error ---> " << reader.errorString() << path;
         return false;
     }
     if (size.width() != 0 || size.height() != 0)
@@ -48,7 +49,7 @@ QPixmap loadLocalPixmap(const QString &path, const QSize &size)
 bool openUrl(const QString &path)
 {
     if (path.isEmpty()) {
-        qDebug() << "openUrl is empty.";
+        qCDebug(lcShell) << "openUrl is empty.";
         return false;
     }
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
@@ -60,9 +61,9 @@ bool deleteParentDirectory(const QString &path)
         return false;
     // The folder that holds path: everything after the last "/" is cut.
     const QString folder = path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
-    qDebug() << "delete path: " << folder;
+    qCDebug(lcShell) << "delete path: " << folder;
     if (folder == QLatin1String("/") || folder == QLatin1String("./")) {
-        qDebug() << "cnnot delete root directory: " << folder;
+        qCDebug(lcShell) << "cnnot delete root directory: " << folder;
         return false;
     }
     // Only a batch cache folder, a direct child of the cache root, may go; both are compared
@@ -72,7 +73,7 @@ bool deleteParentDirectory(const QString &path)
     const QString canonical = target.canonicalFilePath();
     if (folder.isEmpty() || target.isRelative() || canonical.isEmpty() || cacheRoot.isEmpty()
         || QFileInfo(canonical).path() != cacheRoot || canonical == cacheRoot) {
-        qCritical() << "refused to delete a folder outside the batch cache: " << folder;
+        qCCritical(lcShell) << "refused to delete a folder outside the batch cache: " << folder;
         return false;
     }
     return QDir(canonical).removeRecursively();

@@ -3,10 +3,24 @@
 // application.ini: the file every settings read and write opens anew.
 
 #include <QString>
+#include <QStringList>
 
 class QSettings;
 
 // appDataPath("ini/") + "application.ini".
 QString iniFilePath();
-// Writes pending changes and checks that they reached the file; logs a failure.
+// Writes pending changes and checks that they reached the file; logs a failure. A file that
+// did not parse cleanly is kept first (keepUnparsableIni).
 bool syncAndCheck(QSettings &settings);
+// Copies a settings file that did not parse cleanly to "<file>.bad-<yyyyMMdd-HHmmss>" before
+// anything rewrites it; the same content is copied once per run. The copy's path, or "" when
+// the file parsed cleanly or could not be copied (logged). GUI thread.
+QString keepUnparsableIni(const QSettings &settings);
+// Copies made by keepUnparsableIni that the user has not been told of yet; the list is
+// emptied.
+QStringList takeKeptIniCopies();
+// True when the file can be written: it, or a new file beside it, opens for writing. Nothing
+// is changed.
+bool iniWritable(const QString &path);
+// True when a new file can be made in folder (a probe, made and removed at once).
+bool folderWritable(const QString &folder);

@@ -1,5 +1,6 @@
 #include "iapplication.h"
 #include "iapplog.h"
+#include "ilogcategories.h"
 #include "mainframe.h"
 #include "platform/iunixsignals.h"
 
@@ -19,11 +20,14 @@ int main(int argc, char **argv)
     QObject::connect(&app, &ISingleApplication::messageReceived, &app,
                      &IApplication::slMessageReceived, Qt::DirectConnection);
     qInstallMessageHandler(outputMessage);
+    // Said on standard error before the log existed; the day's log keeps it too.
+    if (!app.errorString().isEmpty())
+        qCCritical(lcShell).noquote() << app.errorString();
     loadLanguage(&app);
     // A terminated program closes its window as the user would.
     IUnixSignals unixSignals;
     QObject::connect(&unixSignals, &IUnixSignals::sgTerminate, &app, [&app](int signal) {
-        qInfo() << "terminated by signal" << signal;
+        qCInfo(lcShell) << "terminated by signal" << signal;
         if (app.mainFrame())
             app.mainFrame()->close();
         app.quit();

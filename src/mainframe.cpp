@@ -1,4 +1,5 @@
 #include "mainframe.h"
+#include "ilogcategories.h"
 
 #include "board/iboard.h"
 #include "camera/icamera.h"
@@ -38,7 +39,7 @@ MainFrame::MainFrame(IApplication *app, QWidget *parent) : QWidget(parent), m_ap
 
 MainFrame::~MainFrame()
 {
-    qDebug() << "delete MainFrame--->";
+    qCDebug(lcFrame) << "delete MainFrame--->";
 }
 
 void MainFrame::CreateUI()
@@ -150,16 +151,25 @@ void MainFrame::InitData()
         isValidCameraPermission();
         isValidMicrophonePermission();
         applyRecordscreenPermission();
-        // Folders from application.ini that could not be used were replaced; say so.
-        const QStringList notices = IConfigureService::instance()->takeNotices();
-        if (!notices.isEmpty())
-            ITimeMsgBox::instance()->showMessageBox(notices.join('\n'), 3000, QPoint(-1000, -1000));
+        showSettingsNotices();
     });
+    // Settings that fail to be saved later in the run are said where the window is.
+    connect(IConfigureService::instance(), &IConfigureService::sgNotices, this,
+            &MainFrame::showSettingsNotices);
+}
+
+void MainFrame::showSettingsNotices()
+{
+    // Folders that could not be used, a garbled settings file kept aside, settings that
+    // cannot be saved.
+    const QStringList notices = IConfigureService::instance()->takeNotices();
+    if (!notices.isEmpty())
+        ITimeMsgBox::instance()->showMessageBox(notices.join('\n'), 3000, QPoint(-1000, -1000));
 }
 
 void MainFrame::slConnectionChanged(bool connected, QString name)
 {
-    qDebug() << "usb device change " << (connected ? "true" : "false") << name
+    qCDebug(lcFrame) << "usb device change " << (connected ? "true" : "false") << name
              << g_camera_info.deviceId;
     switch (g_page_token) {
     case IBaseFrame::SCANNER:
@@ -205,7 +215,7 @@ void MainFrame::switchPage(IBaseFrame::ITOKEN token, bool notifyTitle)
     if (notifyTitle)
         m_title->switchPage(token);
     g_page_token = token;
-    qDebug() << "MainFrame::switchPage" << int(token);
+    qCDebug(lcFrame) << "MainFrame::switchPage" << int(token);
     m_stack->setCurrentIndex(token);
     m_title->setButtonEnable(true);
 }
@@ -302,6 +312,6 @@ void MainFrame::closeEvent(QCloseEvent *event)
     if (m_imageThread && m_imageThread->isRunning())
         m_imageThread->deleteLater();
     IFFmpegApi::instance()->destoryRecord();
-    qDebug() << "exit app--->";
+    qCDebug(lcFrame) << "exit app--->";
     QWidget::closeEvent(event);
 }

@@ -62,6 +62,7 @@ private:
     void slConnectionChanged(bool connected, QString name);
     void zoomCurrentBoard(double factor);
     void captureOnCurrentPage();
+    void showSettingsNotices();
 
     IApplication *m_app = nullptr;
     IScanner *m_scanner = nullptr;

@@ -1,6 +1,7 @@
 // Keyboard shortcuts of the main window: zoom, capture, reset and the A3-to-A4 switch.
 
 #include "mainframe.h"
+#include "ilogcategories.h"
 
 #include "board/iboard.h"
 #include "camera/icamera.h"
@@ -140,6 +141,6 @@ void MainFrame::keyPressEvent(QKeyEvent *event)
     default:
         break;
     }
-    qDebug() << "key: " << sequence << event->key() << (german ? "true" : "false");
+    qCDebug(lcFrame) << "key: " << sequence << event->key() << (german ? "true" : "false");
     QWidget::keyPressEvent(event);
 }

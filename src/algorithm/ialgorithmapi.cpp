@@ -1,6 +1,6 @@
 #include "ialgorithmapi.h"
 
-#include "imageopslog.h"
+#include "ilogcategories.h"
 
 #include <ortelio.h>
 
@@ -18,7 +18,9 @@ std::mutex &bookMutex()
 
 void logFailure(const char *call, const std::exception *e)
 {
-    qCWarning(lcImageOps).nospace() << call << " failed: " << (e ? e->what() : "unknown exception");
+    qCCritical(lcBridge).nospace().noquote()
+        << call << " failed: "
+        << (e ? QString::fromUtf8(e->what()).simplified() : QStringLiteral("unknown exception"));
 }
 
 // Runs a library call; an exception is logged and becomes failure.
@@ -159,7 +161,7 @@ int IAlgorithmApi::cvFindQuad(cv::Mat src, cv::Point *quad)
 
 int IAlgorithmApi::cvCorrectQuad(cv::Mat src, cv::Mat &dst, cv::Point *quad)
 {
-    qCDebug(lcImageOps) << "cvCorrectQuad--1";
+    qCDebug(lcBridge) << "cvCorrectQuad--1";
     dst.release();
     int rc = -3;
     if (quad) {
@@ -169,20 +171,20 @@ int IAlgorithmApi::cvCorrectQuad(cv::Mat src, cv::Mat &dst, cv::Point *quad)
     }
     if (rc != 0)
         dst.release();
-    qCDebug(lcImageOps) << "cvCorrectQuad--2" << rc;
+    qCDebug(lcBridge) << "cvCorrectQuad--2" << rc;
     return rc;
 }
 
 int IAlgorithmApi::cvCorrectQuadAuto(cv::Mat src, cv::Mat &dst)
 {
-    qCDebug(lcImageOps) << "cvCorrectQuadAuto--1";
+    qCDebug(lcBridge) << "cvCorrectQuadAuto--1";
     dst.release();
     int rc = checked("CorrectQuadAuto", -2, [&] { return CorrectQuadAuto(src, dst); });
     if (rc == 0 && dst.empty())
         rc = -2;
     if (rc != 0)
         dst.release();
-    qCDebug(lcImageOps) << "cvCorrectQuadAuto--2" << rc;
+    qCDebug(lcBridge) << "cvCorrectQuadAuto--2" << rc;
     return rc;
 }
 

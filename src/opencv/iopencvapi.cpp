@@ -134,7 +134,7 @@ QImage IOpencvApi::cvMat2Image(cv::Mat mat)
     if (mat.empty())
         return QImage();
     if (mat.dims != 2) {
-        qCDebug(lcImageOps) << "ERROR: Mat could not be converted to QImage.";
+        qCCritical(lcImageOps) << "ERROR: Mat could not be converted to QImage.";
         return QImage();
     }
 
@@ -179,7 +179,7 @@ QImage IOpencvApi::cvMat2Image(cv::Mat mat)
         return out;
     }
     default:
-        qCDebug(lcImageOps) << "ERROR: Mat could not be converted to QImage.";
+        qCCritical(lcImageOps) << "ERROR: Mat could not be converted to QImage.";
         return QImage();
     }
 }

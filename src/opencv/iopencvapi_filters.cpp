@@ -14,6 +14,12 @@
 
 namespace {
 
+// OpenCV's exception texts span lines; a log entry is one line.
+QString oneLine(const std::exception &e)
+{
+    return QString::fromUtf8(e.what()).simplified();
+}
+
 template <typename F>
 cv::Mat guarded(const char *name, const cv::Mat &mat, F &&filter)
 {
@@ -22,9 +28,9 @@ cv::Mat guarded(const char *name, const cv::Mat &mat, F &&filter)
     try {
         return filter();
     } catch (const cv::Exception &e) {
-        qCWarning(lcImageOps) << name << "failed:" << e.what();
+        qCCritical(lcImageOps).noquote() << name << "failed:" << oneLine(e);
     } catch (const std::exception &e) {
-        qCWarning(lcImageOps) << name << "failed:" << e.what();
+        qCCritical(lcImageOps).noquote() << name << "failed:" << oneLine(e);
     }
     return cv::Mat();
 }
@@ -219,7 +225,7 @@ cv::Mat IOpencvApi::cvAutoEdge(cv::Mat mat)
         for (int i = 0; i < 4; ++i)
             cv::line(mat, p[i], p[(i + 1) % 4], red, 4, cv::LINE_8);
     } catch (const std::exception &e) {
-        qCWarning(lcImageOps) << "cvAutoEdge failed:" << e.what();
+        qCCritical(lcImageOps).noquote() << "cvAutoEdge failed:" << oneLine(e);
     }
     return mat;
 }
@@ -274,7 +280,7 @@ bool IOpencvApi::cvYuv2Rgb(unsigned char *yuv, unsigned char *bgr, int width, in
         cv::cvtColor(src, dst, cv::COLOR_YUV2BGR_YV12);
         return dst.data == bgr;
     } catch (const cv::Exception &e) {
-        qCWarning(lcImageOps) << "cvYuv2Rgb failed:" << e.what();
+        qCCritical(lcImageOps).noquote() << "cvYuv2Rgb failed:" << oneLine(e);
         return false;
     }
 }
@@ -295,7 +301,7 @@ cv::Mat IOpencvApi::cvYuv2Rgb(unsigned char *y, unsigned char *u, unsigned char 
         cv::cvtColor(planes, bgr, cv::COLOR_YUV2BGR_I420);
         return bgr;
     } catch (const cv::Exception &e) {
-        qCWarning(lcImageOps) << "cvYuv2Rgb failed:" << e.what();
+        qCCritical(lcImageOps).noquote() << "cvYuv2Rgb failed:" << oneLine(e);
         return cv::Mat();
     }
 }

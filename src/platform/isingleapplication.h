@@ -7,8 +7,10 @@
 class QLocalServer;
 
 // One running instance per user and id. The first instance holds a lock file and a local
-// server in the user's runtime folder (user-only access); a later one finds the lock taken and
-// can hand the first a short text message. GUI thread.
+// server in the user's runtime folder (user-only access); a later one finds the lock held by a
+// live process and can hand the first a short text message. Any other lock, folder or socket
+// problem is logged with its reason (errorString()) and the program runs without the check.
+// GUI thread.
 class ISingleApplication : public QApplication
 {
     Q_OBJECT
@@ -25,15 +27,19 @@ public:
     bool sendMessage(const QString &message, int timeout = 5000);
     // Path of the local socket, for tests.
     QString serverName() const { return m_serverName; }
+    // The last lock, folder or socket problem; "" when none.
+    QString errorString() const { return m_errorString; }
 
 signals:
     void messageReceived(const QString &message);
 
 private:
     void slNewConnection();
+    void fail(const QString &reason);
 
     QString m_serverName;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;
     bool m_running = false;
+    QString m_errorString;
 };

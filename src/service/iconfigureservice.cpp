@@ -1,4 +1,5 @@
 #include "service/iconfigureservice.h"
+#include "ilogcategories.h"
 
 #include "board/iboard.h"
 #include "iapplog.h"
@@ -35,9 +36,16 @@ IConfigureService::IConfigureService(QObject *parent) : IService(nullptr)
 
 QStringList IConfigureService::takeNotices()
 {
+    std::lock_guard<std::mutex> lock(m_noticeMutex);
     QStringList notices;
     notices.swap(m_notices);
     return notices;
+}
+
+void IConfigureService::addNotice(const QString &notice)
+{
+    std::lock_guard<std::mutex> lock(m_noticeMutex);
+    m_notices << notice;
 }
 
 // A folder from the file: cleaned, absolute and creatable, else the default (the user is
@@ -48,21 +56,29 @@ QString IConfigureService::checkedFolder(const QString &key, const QString &stor
     *changed = false;
     QString folder = QDir::cleanPath(stored);
     if (folder.isEmpty() || QDir::isRelativePath(folder)) {
-        qCritical() << "folder setting is not an absolute path:" << key << stored;
-        m_notices << tr("The folder \"%1\" is not a valid folder; \"%2\" is used instead.")
-                         .arg(stored, fallback);
+        qCCritical(lcShell) << "folder setting is not an absolute path:" << key << stored;
+        addNotice(tr("The folder \"%1\" is not a valid folder; \"%2\" is used instead.")
+                         .arg(stored, fallback));
         folder = QDir::cleanPath(fallback);
         *changed = true;
     }
     if (!QDir(folder).exists()) {
         *changed = true;
         if (!QDir().mkpath(folder)) {
-            qCritical() << "cannot create folder" << folder << "for" << key;
-            m_notices << tr("The folder \"%1\" cannot be created; \"%2\" is used instead.")
-                             .arg(folder, fallback);
+            qCCritical(lcShell) << "cannot create folder" << folder << "for" << key;
+            addNotice(tr("The folder \"%1\" cannot be created; \"%2\" is used instead.")
+                             .arg(folder, fallback));
             folder = QDir::cleanPath(fallback);
             QDir().mkpath(folder);
         }
+    }
+    if (folder != QDir::cleanPath(fallback) && !folderWritable(folder)) {
+        qCCritical(lcShell) << "cannot write in folder" << folder << "for" << key;
+        addNotice(tr("The folder \"%1\" cannot be written; \"%2\" is used instead.")
+                         .arg(folder, fallback));
+        folder = QDir::cleanPath(fallback);
+        QDir().mkpath(folder);
+        *changed = true;
     }
     return withSlash(folder);
 }
@@ -76,11 +92,26 @@ void IConfigureService::readConfigure()
                              .arg(0)
                              .arg(78471)
                              .arg(QString(date).replace(QLatin1Char('/'), QLatin1Char('.')));
-    qDebug() << "current software version: " << g_software_version;
+    qCDebug(lcShell) << "current software version: " << g_software_version;
 
     QSettings s(iniFilePath(), QSettings::IniFormat);
     if (s.status() != QSettings::NoError)
-        qCritical() << "settings file unreadable, defaults used:" << s.fileName() << s.status();
+        qCCritical(lcShell) << "settings file unreadable, defaults used:" << s.fileName() << s.status();
+    // A garbled file is kept before anything rewrites it; an unwritable one is said at start.
+    keepUnparsableIni(s);
+    for (const QString &copy : takeKeptIniCopies()) {
+        addNotice(tr("The settings file could not be read completely; the old settings are "
+                        "kept in \"%1\".")
+                         .arg(copy));
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_noticeMutex);
+        m_toldWriteFailure = false;
+    }
+    if (!iniWritable(s.fileName())) {
+        qCCritical(lcShell) << "settings file cannot be written:" << s.fileName();
+        reportWriteFailure();
+    }
 
     g_save_3photo = s.value("common/3photo", false).toBool();
     g_take_photo_sound = s.value("common/take_photo_sound", false).toBool();
@@ -155,7 +186,10 @@ void IConfigureService::readConfigure()
 
 bool IConfigureService::writeConfigure()
 {
-    qDebug() << "IConfigureService::writeConfigure";
+    qCDebug(lcShell) << "IConfigureService::writeConfigure";
+    // The pipeline may advance the file number meanwhile: its write comes wholly before or
+    // after this one.
+    std::lock_guard<std::mutex> counterLock(m_counterMutex);
     QSettings s(iniFilePath(), QSettings::IniFormat);
     s.setValue("lang/langid", g_software_langid);
     s.setValue("common/take_photo_sound", g_take_photo_sound);
@@ -177,7 +211,7 @@ bool IConfigureService::writeConfigure()
     s.setValue("hotkey/take_photo", g_take_photo_hotkey);
     s.setValue("file/file_name", g_file_name);
     s.setValue("file/num", g_file_num);
-    s.setValue("file/current_num", g_file_current_num);
+    s.setValue("file/current_num", g_file_current_num.load());
     s.setValue("file/num_length", g_file_num_length);
     s.setValue("file/num_offset", g_file_num_offset);
     s.setValue("file/createfolder_bydate", g_create_folder_byDate);
@@ -209,7 +243,23 @@ bool IConfigureService::writeConfigure()
     s.setValue("ocr/lang1", g_ocr_lang1);
     s.setValue("ocr/lang2", g_ocr_lang2);
     s.setValue("screenRecording/frameRate", g_screenRecording_frameRate);
-    return syncAndCheck(s);
+    if (syncAndCheck(s))
+        return true;
+    reportWriteFailure();
+    return false;
+}
+
+void IConfigureService::reportWriteFailure()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_noticeMutex);
+        if (m_toldWriteFailure)
+            return;
+        m_toldWriteFailure = true;
+    }
+    addNotice(tr("Settings cannot be saved to \"%1\"; changes are lost when Pallarix closes.")
+                     .arg(iniFilePath()));
+    emit sgNotices();
 }
 
 QString IConfigureService::lang() { return g_software_langid; }
@@ -381,6 +431,7 @@ void IConfigureService::setScannerSensitivity(const int &sensitivity)
 
 void IConfigureService::setFileCurrentNum(const int &number)
 {
+    std::lock_guard<std::mutex> lock(m_counterMutex);
     g_file_current_num = number;
     writeValue("file/current_num", number);
 }
@@ -412,7 +463,10 @@ bool IConfigureService::writeValue(const QString &key, const QVariant &value)
 {
     QSettings settings(iniFilePath(), QSettings::IniFormat);
     settings.setValue(key, value);
-    return syncAndCheck(settings);
+    if (syncAndCheck(settings))
+        return true;
+    reportWriteFailure();
+    return false;
 }
 
 QVariant IConfigureService::readValue(const QString &key)
@@ -423,7 +477,7 @@ QVariant IConfigureService::readValue(const QString &key)
 
 void IConfigureService::writeLog(const QString &text)
 {
-    qDebug() << "custom log info: " << text;
+    qCDebug(lcShell) << "custom log info: " << text;
     appendDailyLine(QStringLiteral("other/"), [&](const QDateTime &now) {
         return QStringLiteral("%1 %2").arg(
             now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss zzz")), text);

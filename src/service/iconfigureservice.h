@@ -9,9 +9,13 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <mutex>
+
 // Keeps application.ini and the settings globals in step: read once at start, written at
 // once by each setter and all together at exit. Singleton; GUI thread except
-// setFileCurrentNum, which the pipeline thread calls.
+// setFileCurrentNum, which the pipeline thread calls (g_file_current_num is atomic and its
+// write is ordered with writeConfigure), and the write-failure notice, which any thread may
+// raise (sgNotices then reaches the window queued).
 class IConfigureService : public IService
 {
     Q_OBJECT
@@ -92,14 +96,26 @@ public:
     // Appends a line to the daily free-text log appDataPath("other/").
     virtual void writeLog(const QString &text);
 
-    // Notices for the user gathered by the start-up read (folders that could not be used);
-    // the list is emptied.
+    // Notices for the user: folders that could not be used, a garbled settings file kept
+    // aside, settings that cannot be saved (said once per run); the list is emptied.
     QStringList takeNotices();
 
+signals:
+    // New notices wait in takeNotices(); emitted when the settings file fails to be written
+    // for the first time this run.
+    void sgNotices();
+
 private:
+    void reportWriteFailure();
+
     IConfigureService(QObject *parent = nullptr);
     QString checkedFolder(const QString &key, const QString &stored, const QString &fallback,
                           bool *changed);
 
+    void addNotice(const QString &notice);
+
+    std::mutex m_noticeMutex;  // m_notices and m_toldWriteFailure: failures come from any thread
     QStringList m_notices;
+    bool m_toldWriteFailure = false;  // since the last start-up read
+    std::mutex m_counterMutex;        // orders the file number's writes with the exit write
 };

@@ -7,7 +7,10 @@
 #include <QThread>
 #include <QtTest>
 
+#include <cstdio>
 #include <vector>
+
+#include <unistd.h>
 
 class TestIAppLog : public QObject
 {
@@ -26,6 +29,7 @@ private slots:
         // clang-format off
         QTest::newRow("debug")    << int(QtDebugMsg)    << "abc" << true  << stamp + " Debug: abc    " + where;
         QTest::newRow("info")     << int(QtInfoMsg)     << "abc" << true  << stamp + "  abc    " + where;
+        QTest::newRow("warning")  << int(QtWarningMsg)  << "abc" << true  << stamp + " Warning: abc    " + where;
         QTest::newRow("critical") << int(QtCriticalMsg) << "abc" << true  << stamp + " Critical: abc    " + where;
         QTest::newRow("fatal")    << int(QtFatalMsg)    << "abc" << true  << stamp + " Fatal: abc    " + where;
         QTest::newRow("percent")  << int(QtDebugMsg)    << "x %1 %2 y" << true << stamp + " Debug: x %1 %2 y    " + where;
@@ -43,6 +47,50 @@ private slots:
         const QDateTime time(QDate(2024, 3, 1), QTime(9, 15, 2, 41));
         QCOMPARE(logLine(QtMsgType(type), context, message, time), line);
         QCOMPARE(QFileInfo(logFilePath(QDate(2024, 3, 1))).fileName(), QString("log_20240301.txt"));
+    }
+
+    // Source files are named from the source root, whether the compiler saw an absolute path
+    // or one relative to the build folder.
+    void sourcePaths_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("this file") << QByteArray(__FILE__) << "tests/src/tst_iapplog.cpp";
+        QTest::newRow("build-relative") << QByteArray("../src/opencv/hsl.cpp") << "src/opencv/hsl.cpp";
+        QTest::newRow("elsewhere") << QByteArray("/usr/include/x.h") << "/usr/include/x.h";
+    }
+    void sourcePaths()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, shown);
+        const QMessageLogContext context(file.constData(), 3, "f", "default");
+        QVERIFY(logLine(QtDebugMsg, context, "m", QDateTime::currentDateTime())
+                    .endsWith(QString(" File:(%1) Line:(3) Function(f)").arg(shown)));
+    }
+
+    // Without a writable data folder the lines go to standard error, with one notice.
+    void standardErrorWithoutDataFolder()
+    {
+        QTemporaryFile captured;
+        QVERIFY(captured.open());
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", "/proc/pallarix-no-such-folder");
+        fflush(stderr);
+        const int saved = dup(2);
+        QVERIFY(dup2(captured.handle(), 2) == 2);
+        const QMessageLogContext context("a.cpp", 1, "f", "default");
+        outputMessage(QtCriticalMsg, context, "first line");
+        outputMessage(QtDebugMsg, context, "second line");
+        fflush(stderr);
+        dup2(saved, 2);
+        close(saved);
+        qputenv("XDG_DATA_HOME", dataHome);
+        captured.seek(0);
+        const QStringList lines = QString::fromLocal8Bit(captured.readAll()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[0].startsWith("cannot write the log file /proc/pallarix-no-such-folder/"), qPrintable(lines[0]));
+        QVERIFY(lines[1].contains(" Critical: first line "));
+        QVERIFY(lines[2].contains(" Debug: second line "));
     }
 
     // Lines from many threads at once arrive whole, one after the other; warnings are dropped.

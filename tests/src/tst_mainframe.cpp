@@ -71,7 +71,7 @@ private slots:
 
     void startsOnDocumentPage()
     {
-        QCOMPARE(g_page_token, 0);
+        QCOMPARE(g_page_token.load(), 0);
         QCOMPARE(m_frame->windowTitle(), QString("Pallarix"));
         QCOMPARE(m_frame->objectName(), QString("mainframe"));
         QVERIFY(m_frame->document()->isVisible());
@@ -103,7 +103,7 @@ private slots:
                                          "IScanner::openCamera"}));
         QVERIFY(title->isChecked(2));  // the tab was already chosen by the caller
         QVERIFY(title->isEnable(1));
-        QCOMPARE(g_page_token, 1);
+        QCOMPARE(g_page_token.load(), 1);
         QVERIFY(m_frame->scanner()->isVisible());
 
         g_journal.clear();

@@ -1,9 +1,8 @@
 #include "icolordialog.h"
 
-#include "iapplication.h"
 #include "iglobals.h"
 #include "iicolorbutton.h"
-#include "mainframe.h"
+#include "ikitsingleton.h"
 
 #include <QBoxLayout>
 #include <QCursor>
@@ -39,11 +38,19 @@ IColorDialog::IColorDialog(QWidget *parent) : ICustomWidget(tr("Select color"), 
     setMoveState(true);
 }
 
+IColorDialog::~IColorDialog()
+{
+    if (_instance == this)
+        _instance = nullptr;
+}
+
 IColorDialog *IColorDialog::instance()
 {
     if (!_instance) {
-        auto *app = qobject_cast<IApplication *>(QCoreApplication::instance());
-        _instance = new IColorDialog(app ? app->mainFrame() : nullptr);
+        QWidget *frame = kitMainWindow();
+        _instance = new IColorDialog(frame);
+        if (!frame)
+            deleteWhenQuitting(_instance);
     }
     return _instance;
 }
@@ -170,10 +177,21 @@ void IColorDialog::reject()
 
 IColorImage::IColorImage(QWidget *parent) : QWidget(parent) {}
 
+IColorImage *IColorImage::s_instance = nullptr;
+
+IColorImage::~IColorImage()
+{
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
 IColorImage *IColorImage::instance()
 {
-    static IColorImage image;
-    return &image;
+    if (!s_instance) {
+        s_instance = new IColorImage;
+        deleteWhenQuitting(s_instance);
+    }
+    return s_instance;
 }
 
 QImage IColorImage::getRGBImage(const QSize &size)

@@ -15,8 +15,10 @@ class IColorDialog : public ICustomWidget
     Q_OBJECT
 public:
     explicit IColorDialog(QWidget *parent = nullptr);
+    ~IColorDialog() override;
 
-    // Child of the main window; created on first use, never deleted.
+    // Child of the main window, made on first use and deleted with it (without a main
+    // window: top-level, deleted when the event loop ends).
     static IColorDialog *instance();
 
     // Runs the dialog modally (nested event loop).
@@ -51,7 +53,9 @@ class IColorImage : public QWidget
     Q_OBJECT
 public:
     explicit IColorImage(QWidget *parent = nullptr);
+    ~IColorImage() override;
 
+    // Made on first use, deleted when the event loop ends.
     static IColorImage *instance();
 
     // The field rendered at size (logical pixels), at the screen's device pixel ratio.
@@ -59,4 +63,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    static IColorImage *s_instance;
 };

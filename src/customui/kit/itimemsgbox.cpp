@@ -1,8 +1,7 @@
 #include "itimemsgbox.h"
 
-#include "iapplication.h"
 #include "iglobals.h"
-#include "mainframe.h"
+#include "ikitsingleton.h"
 
 #include <QCursor>
 #include <QGraphicsOpacityEffect>
@@ -15,6 +14,7 @@
 #include <QVBoxLayout>
 
 ITimeMsgBox *ITimeMsgBox::_instance = nullptr;
+ITimeMsgBox *ITimeMsgBox::s_top = nullptr;
 
 namespace {
 
@@ -53,19 +53,37 @@ ITimeMsgBox::ITimeMsgBox(QWidget *parent) : QWidget(parent), m_radius(8 * IGSQUA
     hide();
 }
 
+ITimeMsgBox::~ITimeMsgBox()
+{
+    if (_instance == this)
+        _instance = nullptr;
+    if (s_top == this)
+        s_top = nullptr;
+}
+
 ITimeMsgBox *ITimeMsgBox::instance()
 {
+    QWidget *frame = kitMainWindow();
+    if (_instance && frame && _instance->parentWidget() != frame) {
+        // Made before the main window existed: from now on a child of it, like every box
+        // made after.
+        delete _instance;
+    }
     if (!_instance) {
-        auto *app = qobject_cast<IApplication *>(QCoreApplication::instance());
-        _instance = new ITimeMsgBox(app ? app->mainFrame() : nullptr);
+        _instance = new ITimeMsgBox(frame);
+        if (!frame)
+            deleteWhenQuitting(_instance);
     }
     return _instance;
 }
 
 ITimeMsgBox *ITimeMsgBox::instanceTop()
 {
-    static ITimeMsgBox top(nullptr);
-    return &top;
+    if (!s_top) {
+        s_top = new ITimeMsgBox(nullptr);
+        deleteWhenQuitting(s_top);
+    }
+    return s_top;
 }
 
 void ITimeMsgBox::CreateUI()

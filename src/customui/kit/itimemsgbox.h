@@ -19,10 +19,13 @@ class ITimeMsgBox : public QWidget
 public:
     // Without parent the box is a frameless tool window that stays on top.
     explicit ITimeMsgBox(QWidget *parent = nullptr);
+    ~ITimeMsgBox() override;
 
-    // The box over the main window; created on first use, never deleted.
+    // The box over the main window, a child of it and deleted with it. Asked for before the
+    // main window exists, a top-level box stands in until the main window is there.
     static ITimeMsgBox *instance();
-    // A top-level box for notices over dialogs; created on first use.
+    // A top-level box for notices over dialogs; made on first use, deleted when the event
+    // loop ends.
     static ITimeMsgBox *instanceTop();
 
     // pos (-1000, -1000) centres the box on its parent, or without parent on the screen under
@@ -44,6 +47,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    static ITimeMsgBox *s_top;
+
     void fitToText(const QString &text);
     void startFade();
 

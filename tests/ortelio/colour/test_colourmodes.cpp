@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -257,7 +258,11 @@ TEST_P(OddSizes, EveryModeGivesAPageOfTheSameSize)
     EXPECT_EQ(imagePattern_Seal(pic).size(), pic.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, OddSizes, ::testing::ValuesIn(kOddSizes));
+INSTANTIATE_TEST_SUITE_P(Sizes, OddSizes, ::testing::ValuesIn(kOddSizes),
+                         [](const ::testing::TestParamInfo<cv::Size> &info) {
+                             return std::to_string(info.param.width) + "x"
+                                    + std::to_string(info.param.height);
+                         });
 
 TEST(ColourExports, FirstCallsFromEightThreadsAgree)
 {

@@ -252,7 +252,7 @@ void TestIOpencvApiConvert::matToImageTypes()
 void TestIOpencvApiConvert::unsupportedMatType()
 {
     for (int type : {CV_32FC1, CV_16UC3, CV_8UC2}) {
-        QTest::ignoreMessage(QtDebugMsg, "ERROR: Mat could not be converted to QImage.");
+        QTest::ignoreMessage(QtCriticalMsg, "ERROR: Mat could not be converted to QImage.");
         QVERIFY(IOpencvApi::cvMat2Image(cv::Mat(4, 4, type, cv::Scalar::all(1))).isNull());
     }
 }

@@ -1,4 +1,7 @@
+#include "iapplog.h"
+#include "imageopslog.h"
 #include "iopencvapi.h"
+#include "../testhome.h"
 
 #include <QtTest>
 
@@ -37,6 +40,10 @@ private slots:
     void rotate();
     void yuv();
     void emptyInputs();
+    void failuresReachTheLog();
+
+private:
+    QTemporaryDir m_home;
 };
 
 void TestIOpencvApiFilters::grey_data()
@@ -293,6 +300,36 @@ void TestIOpencvApiFilters::emptyInputs()
 
     const cv::Mat m = (cv::Mat_<uchar>(1, 2) << 0, 200);
     QVERIFY(equal(IOpencvApi::cvBitwise_not(m), (cv::Mat_<uchar>(1, 2) << 255, 55)));
+}
+
+// With the program's own handler installed, a refused picture leaves its line in the day's
+// log, with the source path relative to the source tree; Qt's own warnings stay out.
+void TestIOpencvApiFilters::failuresReachTheLog()
+{
+    useTemporaryHome(m_home);
+    const QString path = logFilePath(QDate::currentDate());
+    QFile::remove(path);
+    const QLoggingCategory qtCategory("qt.widgets.test");
+    qInstallMessageHandler(outputMessage);
+    const cv::Mat deep(40, 40, CV_16UC1, cv::Scalar(1000));
+    const bool empty = IOpencvApi::cvSketchImage(deep).empty();
+    qCWarning(qtCategory) << "a warning of Qt's own";
+    qWarning() << "an uncategorised warning";
+    qCWarning(lcImageOps) << "a warning of ours";
+    qInstallMessageHandler(nullptr);
+    QVERIFY(empty);
+
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+    const QString log = QString::fromUtf8(file.readAll());
+    const QRegularExpression failure(
+        "^\\(.{23}\\) Critical: cvSketchImage failed: .+File:\\(src/opencv/iopencvapi_filters.cpp\\) "
+        "Line:\\(\\d+\\) Function\\(.*\\)\r$",
+        QRegularExpression::MultilineOption);
+    QVERIFY2(failure.match(log).hasMatch(), qPrintable(log));
+    QVERIFY2(log.contains(" Warning: a warning of ours "), qPrintable(log));
+    QVERIFY(!log.contains("of Qt's own"));
+    QVERIFY(!log.contains("uncategorised"));
 }
 
 QTEST_GUILESS_MAIN(TestIOpencvApiFilters)

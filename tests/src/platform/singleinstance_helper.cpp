@@ -1,5 +1,6 @@
 // Test helper: a first instance that prints every message it receives, one a line.
-//   singleinstance_helper <id>   prints "ready <server>" or exits 1 when <id> already runs.
+//   singleinstance_helper <id>   prints "ready <server>" or exits 1 when <id> already runs;
+//                                a lock or folder problem is printed first as "problem <text>".
 
 #include "platform/isingleapplication.h"
 
@@ -14,6 +15,8 @@ int main(int argc, char **argv)
     if (app.isRunning())
         return 1;
     QTextStream out(stdout);
+    if (!app.errorString().isEmpty())
+        out << "problem " << app.errorString() << Qt::endl;
     QObject::connect(&app, &ISingleApplication::messageReceived, &app,
                      [&out, &app](const QString &message) {
                          out << "received " << message << Qt::endl;

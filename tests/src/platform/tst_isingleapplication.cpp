@@ -1,10 +1,15 @@
 #include "iapplication.h"
 
+#include <QCryptographicHash>
 #include <QDataStream>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Two real processes: a first instance (the helper) and a second start of the program.
 class TestISingleApplication : public QObject
@@ -14,6 +19,8 @@ private slots:
     void init()
     {
         QVERIFY(m_runtime.isValid());
+        if (QTest::currentTestFunction() == QLatin1String("lockProblems"))
+            return;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", m_runtime.path());
         env.insert("XDG_DATA_HOME", m_runtime.filePath("data"));
@@ -70,6 +77,84 @@ private slots:
         good.waitForBytesWritten(5000);
         QVERIFY(m_first.waitForFinished(10000));
         QCOMPARE(QString::fromUtf8(m_first.readAll()).trimmed(), QString("received quit"));
+    }
+
+    // Only a lock held by a live process means "already running". Other locks, and a runtime
+    // folder under /tmp that isn't ours with mode 0700, are logged with the reason and the
+    // program starts.
+    void lockProblems_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("problem");  // "" = none
+        QTest::addColumn<bool>("checked");     // the single-instance server listens
+        // clang-format off
+        QTest::newRow("garbled lock file")  << "garbled lock" << "replaced the lock" << true;
+        QTest::newRow("lock of a dead process") << "dead lock" << "" << true;
+        QTest::newRow("folder as lock")     << "folder lock"  << "cannot take the lock" << false;
+        QTest::newRow("fallback ours, 0700") << "fallback 0700" << "" << true;
+        QTest::newRow("fallback 0777")      << "fallback 0777" << "has mode 0777, not 0700" << false;
+        QTest::newRow("fallback is a link") << "fallback link" << "is not a folder" << false;
+        // clang-format on
+    }
+    void lockProblems()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, problem);
+        QFETCH(bool, checked);
+        QTemporaryDir root;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_DATA_HOME", root.filePath("data"));
+        QString folder = root.filePath("runtime");
+        if (setup.startsWith("fallback")) {
+            // No usable XDG_RUNTIME_DIR: the folder of ours in the temporary folder.
+            // Qt's own fallback, runtime-<user> in the temporary folder, blocked by a file.
+            QFile blocker(root.filePath(QString("runtime-%1").arg(getpwuid(getuid())->pw_name)));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            env.insert("XDG_RUNTIME_DIR", blocker.fileName() + "/runtime");
+            env.insert("TMPDIR", root.path());
+            folder = root.filePath(QString("pallarix-%1").arg(getuid()));
+            if (setup == "fallback link") {
+                QVERIFY(QDir().mkpath(root.filePath("elsewhere")));
+                QVERIFY(QFile::link(root.filePath("elsewhere"), folder));
+            } else {
+                QVERIFY(QDir().mkpath(folder));
+                QVERIFY(::chmod(QFile::encodeName(folder), setup == "fallback 0777" ? 0777 : 0700) == 0);
+            }
+        } else {
+            env.insert("XDG_RUNTIME_DIR", folder);
+            QVERIFY(QDir().mkpath(folder));
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        const QByteArray key = QCryptographicHash::hash("Doccamera", QCryptographicHash::Sha256).toHex().left(16);
+        const QString lock = folder + "/single-" + key + ".lock";
+        if (setup == "garbled lock" || setup == "dead lock") {
+            QFile file(lock);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            // A process id that can't run (above the kernel's limit) or plain garbage.
+            file.write(setup == "dead lock" ? "99999999\nsomeapp\n" + QSysInfo::machineHostName().toUtf8() + "\n"
+                                            : "\x01\x02 not a lock\n");
+        } else if (setup == "folder lock") {
+            QVERIFY(QDir().mkpath(lock));
+        }
+        QProcess first;
+        first.setProcessEnvironment(env);
+        first.start(binary("singleinstance_helper"), {"Doccamera"});
+        QVERIFY(first.waitForStarted());
+        QString out;
+        while (!out.contains("ready ") && first.waitForReadyRead(10000))
+            out += QString::fromUtf8(first.readAll());
+        QVERIFY2(out.contains("ready "), qPrintable(out + first.readAllStandardError()));
+        if (problem.isEmpty())
+            QVERIFY2(!out.contains("problem "), qPrintable(out));
+        else
+            QVERIFY2(out.startsWith("problem single instance: ") && out.contains(problem), qPrintable(out));
+        const QString server = out.section("ready ", 1).trimmed();
+        QCOMPARE(!server.isEmpty() && QFileInfo(server).exists(), checked);
+        if (setup == "fallback 0777" || setup == "fallback link")
+            QVERIFY(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).isEmpty());
+        first.kill();
+        first.waitForFinished();
     }
 
     // Only the exact message raises the window.

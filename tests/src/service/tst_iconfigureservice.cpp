@@ -1,3 +1,4 @@
+#include "iapplog.h"
 #include "iglobals.h"
 #include "iinifile.h"
 #include "service/iconfigureservice.h"
@@ -49,7 +50,7 @@ QList<Row> rows(const QString &elsewhere)
         {"hotkey/take_photo", "Space", "F5", [] { return g_take_photo_hotkey; }},
         {"file/file_name", "img", "scan", [] { return g_file_name; }},
         {"file/num", 1, 10, [] { return g_file_num; }},
-        {"file/current_num", 1, 17, [] { return g_file_current_num; }},
+        {"file/current_num", 1, 17, [] { return g_file_current_num.load(); }},
         {"file/num_length", 4, 6, [] { return g_file_num_length; }},
         {"file/num_offset", 1, 2, [] { return g_file_num_offset; }},
         {"file/createfolder_bydate", true, false, [] { return g_create_folder_byDate; }},
@@ -108,28 +109,35 @@ private slots:
     {
         QFile::remove(m_ini);
         QDir(m_ini).removeRecursively();
+        for (const QString &copy : keptCopies())
+            QFile::remove(copy);
+        IConfigureService::instance()->takeNotices();
         g_software_langid = "1033";  // the language loader's, not read here
     }
 
-    // No file, an empty, a garbled or an unreadable one: every global takes its default.
+    // No file, an empty, a garbled or an unreadable one: every global takes its default; a
+    // garbled file is kept aside and an unwritable one said, each in one notice.
     void defaults_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("directory");
+        QTest::addColumn<QString>("notice");
         QByteArray garbled(4096, '\0');
         QRandomGenerator random(7);
         for (char &c : garbled)
             c = char(random.bounded(256));
-        QTest::newRow("no file") << QByteArray() << false;
-        QTest::newRow("empty file") << QByteArray("") << false;
-        QTest::newRow("garbled bytes") << garbled << false;
-        QTest::newRow("broken groups") << QByteArray("[format\ndpi_value\n=[=]\n\xff\xfe") << false;
-        QTest::newRow("folder in place of the file") << QByteArray() << true;
+        const QString kept = "the old settings are kept in";
+        QTest::newRow("no file") << QByteArray() << false << "";
+        QTest::newRow("empty file") << QByteArray("") << false << "";
+        QTest::newRow("garbled bytes") << garbled << false << kept;
+        QTest::newRow("broken groups") << QByteArray("[format\ndpi_value\n=[=]\n\xff\xfe") << false << kept;
+        QTest::newRow("folder in place of the file") << QByteArray() << true << "Settings cannot be saved";
     }
     void defaults()
     {
         QFETCH(QByteArray, content);
         QFETCH(bool, directory);
+        QFETCH(QString, notice);
         if (directory) {
             QVERIFY(QDir().mkpath(m_ini));
         } else if (!content.isNull()) {
@@ -140,7 +148,10 @@ private slots:
         IConfigureService::instance()->readConfigure();
         for (const Row &row : rows(m_elsewhere))
             QVERIFY2(str(row.get()) == str(row.def), qPrintable(row.key + "=" + str(row.get())));
-        QVERIFY(IConfigureService::instance()->takeNotices().isEmpty());
+        const QStringList notices = IConfigureService::instance()->takeNotices();
+        QCOMPARE(notices.size(), notice.isEmpty() ? 0 : 1);
+        if (!notice.isEmpty())
+            QVERIFY2(notices[0].contains(notice), qPrintable(notices[0]));
         for (const char *sub : {"photo", "video", "document"})
             QVERIFY(QFileInfo(folder(sub)).isDir());
     }
@@ -233,6 +244,8 @@ private slots:
         QTest::newRow("empty")           << ""                     << "DEFAULT"          << true;
         QTest::newRow("not creatable")   << "/proc/pallarix/photo" << "DEFAULT"          << true;
         QTest::newRow("file in the way") << "TMP/file/photo"       << "DEFAULT"          << true;
+        QTest::newRow("not writable")    << "/proc"                << "DEFAULT"          << true;
+        QTest::newRow("not writable sub") << "/proc/self"          << "DEFAULT"          << true;
         // clang-format on
     }
     void folders()
@@ -274,20 +287,62 @@ private slots:
         QVERIFY(service->scannerCertificatesMerge());
         QCOMPARE(service->cameraResolution().size, QSize(1280, 720));
         QCOMPARE(service->scannerCaptureResolution(), QSize(4208, 3120));
-        QCOMPARE(g_file_current_num, 42);
+        QCOMPARE(g_file_current_num.load(), 42);
         QCOMPARE(service->readValue("no/such_key"), QVariant("null"));
     }
 
-    // A file that cannot be written is reported, not passed off as success.
+    // A file that cannot be written is reported, not passed off as success: every failure is
+    // logged, the user is told once per run.
     void writeFailureReported()
     {
         IConfigureService *service = IConfigureService::instance();
         service->readConfigure();
+        QSignalSpy told(service, &IConfigureService::sgNotices);
         QVERIFY(QDir().mkpath(m_ini));
+        const QRegularExpression logged("^cannot write the settings file");
+        QTest::ignoreMessage(QtCriticalMsg, logged);
         QVERIFY(!service->writeValue("format/photo", "png"));
+        QTest::ignoreMessage(QtCriticalMsg, logged);
         QVERIFY(!service->writeConfigure());
+        QTest::ignoreMessage(QtCriticalMsg, logged);
+        service->setPhotoFormat("bmp");
+        QCOMPARE(told.count(), 1);
+        const QStringList notices = service->takeNotices();
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices[0].contains(m_ini), qPrintable(notices[0]));
         QDir(m_ini).removeRecursively();
         QVERIFY(service->writeValue("format/photo", "png"));
+        QVERIFY(service->takeNotices().isEmpty());
+    }
+
+    // A file that doesn't parse cleanly is copied aside, byte for byte, before the first
+    // rewrite (here the language loader's), once for the run, and the user is told where.
+    void garbledFileKept()
+    {
+        QByteArray garbage(300, '\0');
+        QRandomGenerator random(11);
+        for (char &c : garbage)
+            c = char(random.bounded(256));
+        const QByteArray original = "[format]\nphoto=png\n" + garbage + "\n[pencil]\nthickness=9\n";
+        {
+            QFile file(m_ini);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(original);
+        }
+        QVERIFY(::loadLanguage(nullptr));
+        IConfigureService *service = IConfigureService::instance();
+        service->readConfigure();
+        QVERIFY(service->writeConfigure());
+        service->readConfigure();
+        const QStringList copies = keptCopies();
+        QCOMPARE(copies.size(), 1);
+        QVERIFY(QRegularExpression("/application\\.ini\\.bad-\\d{8}-\\d{6}$").match(copies[0]).hasMatch());
+        QFile copy(copies[0]);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), original);
+        const QStringList notices = service->takeNotices();
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices[0].contains(copies[0]), qPrintable(notices[0]));
     }
 
     // The service's own log: time-stamped lines appended to the day's file under "other/",
@@ -340,6 +395,15 @@ private slots:
     }
 
 private:
+    QStringList keptCopies() const
+    {
+        QStringList paths;
+        const QFileInfo ini(m_ini);
+        for (const QFileInfo &info : ini.dir().entryInfoList({ini.fileName() + ".bad-*"}, QDir::Files))
+            paths << info.filePath();
+        return paths;
+    }
+
     QTemporaryDir m_home;
     QString m_ini;
     QString m_elsewhere;

@@ -1,3 +1,5 @@
+#include "camera/iabstractcamera.h"
+#include "camera/icamera.h"
 #include "customui/kit/icolordialog.h"
 #include "customui/kit/icustomwidget.h"
 #include "customui/kit/iicolorbutton.h"
@@ -98,6 +100,7 @@ private slots:
     void moveIconBlocksCloseUntilDragged();
     void escapeRejectsWithoutClose();
     void titleSetters();
+    void a3a4KeysReachTheCamera();
 
     void messageBoxResults_data();
     void messageBoxResults();
@@ -112,6 +115,30 @@ private slots:
     void colourDialogSwatchesAndPages();
     void colourDialogPicksFromField();
 };
+
+// F10 and F9 in any dialog switch the open camera's A3-to-A4 crop on and off; other keys
+// don't.
+void TestKitDialogs::a3a4KeysReachTheCamera()
+{
+    qputenv("PALLARIX_SYNTHETIC_CAMERA", "1");
+    QSignalSpy opened(ICamera::instance(), &ICamera::sgResult);
+    QVERIFY(ICamera::instance()->startVisualizer(QSize(640, 480)));
+    QVERIFY(opened.wait(5000));
+    IAbstractCamera *camera = ICamera::instance()->currentBackend();
+    QVERIFY(camera);
+    ICustomWidget dialog(QStringLiteral("Title"), true, nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::keyClick(&dialog, Qt::Key_F10);
+    QVERIFY(camera->a3Convert());
+    QTest::keyClick(&dialog, Qt::Key_F11);
+    QVERIFY(camera->a3Convert());
+    QTest::keyClick(&dialog, Qt::Key_F9);
+    QVERIFY(!camera->a3Convert());
+    QTest::keyClick(&dialog, Qt::Key_F8);
+    QVERIFY(!camera->a3Convert());
+    ICamera::instance()->closeCamera();
+}
 
 void TestKitDialogs::closeButtonNeedsPressAndRelease()
 {

@@ -177,8 +177,9 @@ void TestKitRegistry::slideAnimation()
     QCOMPARE(animation->duration(), 800);
     QCOMPARE(animation->startValue().toRect(), start);
     QCOMPARE(animation->endValue().toRect(), QRect(10, 20, 200, 100));
-    QTRY_COMPARE_WITH_TIMEOUT(page->geometry(), QRect(10, 20, 200, 100), 3000);
-    QCOMPARE(animation->state(), QAbstractAnimation::Stopped);
+    // Rounded to whole pixels the page may stand at its place a tick before the end.
+    QTRY_COMPARE_WITH_TIMEOUT(animation->state(), QAbstractAnimation::Stopped, 3000);
+    QCOMPARE(page->geometry(), QRect(10, 20, 200, 100));
 }
 
 QTEST_MAIN(TestKitRegistry)
