@@ -77,6 +77,26 @@ int RedLineDell::imageDell_N(cv::Mat noLaserFrame, cv::Mat laserFrame, cv::Mat s
             return result;
     }
 
+    cv::Mat work;
+    cv::Mat mask2;
+    cv::RotatedRect box;
+    int edgeCutFlags[2] = {-1, -1};
+    BookHorizionLineInfo borders[4];
+    const std::vector<std::vector<cv::Point>> curves =
+        detectLaserCurves(noLaserFrame, laserFrame, src, cutMode, useCot, fillMode, &work, &mask2,
+                          &box, edgeCutFlags, borders);
+    if (curves.size() != 4)
+        return -2;
+    curveMapped(work, mask2, curves, box, borders, outWhole, outLeft, outRight, cutMode,
+                blankCheck, pageInfo, splitPages, edgeCutFlags);
+    return 0;
+}
+
+std::vector<std::vector<cv::Point>> RedLineDell::detectLaserCurves(
+    cv::Mat noLaserFrame, cv::Mat laserFrame, cv::Mat src, int cutMode, bool useCot, int fillMode,
+    cv::Mat *workOut, cv::Mat *mask2Out, cv::RotatedRect *boxOut, int *edgeCutFlags,
+    BookHorizionLineInfo *borders)
+{
     const int type = bookDetect.machineType;
     photo = src;
     workScale = static_cast<float>(bookDetect.workHeight / src.rows);
@@ -91,7 +111,7 @@ int RedLineDell::imageDell_N(cv::Mat noLaserFrame, cv::Mat laserFrame, cv::Mat s
         equaliseBrightness(noLaserFrame, laserFrame);
         laserCopy = laserFrame.clone();
     }
-    cv::Mat work;
+    cv::Mat &work = *workOut;
     cv::resize(src, work, workSize, 0, 0, cv::INTER_LINEAR);
 
     cv::Mat diff = framesDifference(noLaserFrame, laserFrame, type == 2 ? 1.2 : 1.0);
@@ -99,11 +119,11 @@ int RedLineDell::imageDell_N(cv::Mat noLaserFrame, cv::Mat laserFrame, cv::Mat s
     framsDiffDell(diff, redMask);
 
     // The red channel of the difference: the laser's strength, which the centring weighs.
-    cv::Mat mask2;
+    cv::Mat &mask2 = *mask2Out;
     cv::extractChannel(diff, mask2, 2);
     cv::Mat fingerMask = cv::Mat::zeros(workSize, CV_8UC1);
 
-    cv::RotatedRect box;
+    cv::RotatedRect &box = *boxOut;
     if (type == 2)
         box = useCot ? bookDetect.detectFingerCot_K9Z(photo, work, fingerMask, workScale, fillMode)
                      : bookDetect.detectFinger_K9Z(photo, work, fingerMask, workScale, fillMode);
@@ -115,18 +135,12 @@ int RedLineDell::imageDell_N(cv::Mat noLaserFrame, cv::Mat laserFrame, cv::Mat s
     if (type != 2)
         redLineDetectEnhance(diff, redMask, laserCopy, fingerMask, work, box);
 
-    int edgeCutFlags[2] = {-1, -1};
+    edgeCutFlags[0] = -1;
+    edgeCutFlags[1] = -1;
     if (cutMode == 2)
         useBookBoderCutEdge(work, box, edgeCutFlags);
 
-    BookHorizionLineInfo borders[4];
-    const std::vector<std::vector<cv::Point>> curves =
-        curveDetect(mask2, redMask, box, borders, diff);
-    if (curves.size() != 4)
-        return -2;
-    curveMapped(work, mask2, curves, box, borders, outWhole, outLeft, outRight, cutMode,
-                blankCheck, pageInfo, splitPages, edgeCutFlags);
-    return 0;
+    return curveDetect(mask2, redMask, box, borders, diff);
 }
 
 void RedLineDell::curveMapped(cv::Mat, cv::Mat, std::vector<std::vector<cv::Point>>,

@@ -51,6 +51,15 @@ public:
                     cv::Mat &outLeft, cv::Mat &outRight, int splitPages, int *pageInfo,
                     int cutMode, int blankCheck, bool useCot, int fillMode);
 
+    // The long path up to the curve detection: the curves (four on success) with the run's
+    // working picture, mask2, book box, edge-cut flags (int[2]) and border entries (four).
+    std::vector<std::vector<cv::Point>> detectLaserCurves(cv::Mat noLaserFrame, cv::Mat laserFrame,
+                                                          cv::Mat photo, int cutMode, bool useCot,
+                                                          int fillMode, cv::Mat *work,
+                                                          cv::Mat *mask2, cv::RotatedRect *box,
+                                                          int *edgeCutFlags,
+                                                          BookHorizionLineInfo *borders);
+
     // --- red-line mask ---
     // Scales the V channel of noLaserFrame by the brightness ratio of the frames, taken
     // where the lit frame is darker; no such pixel leaves the frame unchanged.
