@@ -307,3 +307,61 @@ TEST(LineCentring, BothSideTotalsMustExceed239)
 }
 
 } // namespace
+
+// --- curve detection on a drawn red-line mask ---
+
+namespace {
+
+// Four straight laser lines across an upright book box of machine type 0's working size;
+// the bottom line has a gap of gapColumns from column 1000.
+cv::Mat drawnLines(int gapColumns)
+{
+    cv::Mat mask = cv::Mat::zeros(1728, 2304, CV_8UC1);
+    for (int row : {300, 550, 800, 1050})
+        cv::line(mask, {320, row}, {1980, row}, cv::Scalar(255), 3);
+    mask(cv::Rect(1000, 1040, gapColumns, 20)).setTo(0);
+    return mask;
+}
+
+const cv::RotatedRect kUprightBox({1150.0f, 700.0f}, cv::Size2f(1200, 1700), -90.0f);
+
+} // namespace
+
+TEST(CurveDetection, BridgesUpTo39Columns)
+{
+    // The 7-column dilation narrows a drawn gap of g columns to traced ends g - 5 apart.
+    for (const auto &[gap, bridged] : {std::pair{44, true}, {45, false}}) {
+        RedLineDell path;
+        path.setMachineParam(0);
+        cv::Mat redMask = drawnLines(gap);
+        const cv::Mat mask2 = cv::Mat::zeros(redMask.size(), CV_8UC1);
+        BookHorizionLineInfo borders[4];
+        const auto curves = path.curveDetect(mask2, redMask, kUprightBox, borders, cv::Mat());
+        ASSERT_EQ(curves.size(), 4u) << gap;
+        // Bridges are drawn into the mask; a wider gap is left to the gap filling.
+        EXPECT_EQ(redMask.at<uchar>(1051, 1000 + gap / 2) != 0, bridged) << gap;
+        // Either way the bottom curve runs on through the gap, and every curve stays on its
+        // line (the trace takes the lowest mask row of the dilated line).
+        const int rows[4] = {1050, 800, 550, 300};
+        for (int k = 0; k < 4; ++k) {
+            ASSERT_FALSE(curves[k].empty());
+            for (size_t i = 0; i < curves[k].size(); i += 97)
+                EXPECT_NEAR(curves[k][i].y, rows[k], 5) << "curve " << k << " at " << i;
+            EXPECT_TRUE(borders[3 - k].valid);
+            EXPECT_FALSE(borders[3 - k].hugeDefect);
+        }
+    }
+}
+
+TEST(CurveDetection, TooFewLinesGiveNoCurves)
+{
+    RedLineDell path;
+    path.setMachineParam(0);
+    cv::Mat redMask = cv::Mat::zeros(1728, 2304, CV_8UC1);
+    for (int row : {300, 550})
+        cv::line(redMask, {320, row}, {1980, row}, cv::Scalar(255), 3);
+    BookHorizionLineInfo borders[4];
+    EXPECT_TRUE(path.curveDetect(cv::Mat::zeros(redMask.size(), CV_8UC1), redMask, kUprightBox,
+                                 borders, cv::Mat())
+                    .empty());
+}
