@@ -119,11 +119,9 @@ int bookSpreadWithLaser(cv::Mat photo, cv::Mat noLaserFrame, cv::Mat laserFrame,
         dropAlpha(ownPhoto);
         dropAlpha(ownPlain);
         dropAlpha(ownLaser);
-        const int result =
-            redLineDell.imageDell_N(ownPlain, ownLaser, ownPhoto, outWhole, outLeft, outRight,
-                                    splitPages, pageInfo, cutMode, blankCheck, isCot == 1, 1);
-        if (result != 0)
-            return kNoOutput;
+        // The run's result is not reported: the outputs decide the code.
+        redLineDell.imageDell_N(ownPlain, ownLaser, ownPhoto, outWhole, outLeft, outRight,
+                                splitPages, pageInfo, cutMode, blankCheck, isCot == 1, 1);
         if (splitPages == 0)
             return outWhole.empty() ? -3 : 0;
         if (splitPages == 1)
