@@ -6,8 +6,11 @@
 #include "core/imagedellfun.h"
 #include "document/borderdetectfun.h"
 #include "document/correctfun.h"
+#include "laser/redlinedell.h"
 
 #include <opencv2/imgproc.hpp>
+
+#include <mutex>
 
 // Library-wide state, kept between calls. The book workers (the no-laser worker
 // gRoughDetect and the laser worker redLineDell, which loads the calibration of machine
@@ -101,29 +104,38 @@ int bookSpreadWithLaser(cv::Mat photo, cv::Mat noLaserFrame, cv::Mat laserFrame,
     outLeft.release();
     outRight.release();
     return guarded(kNoOutput, [&] {
-        // The calibration of gMachineType is reloaded first, whatever the inputs:
-        // if (gMachineType >= 0 && gMachineType <= 2) redLineDell.setMachineParam(gMachineType);
+        // One laser run at a time: the laser path object holds the run's state.
+        std::lock_guard<std::mutex> lock(laserPathMutex());
+        RedLineDell &redLineDell = laserPath();
+        // The calibration of gMachineType is reloaded first, whatever the inputs.
+        if (gMachineType >= 0 && gMachineType <= 2)
+            redLineDell.setMachineParam(gMachineType);
         if (photo.empty() || noLaserFrame.empty() || laserFrame.empty())
             return -1;
         if (!isColourPicture(photo) || !isColourPicture(noLaserFrame) ||
             !isColourPicture(laserFrame))
             return kNoOutput;
-        dropAlpha(photo);
-        dropAlpha(noLaserFrame);
-        dropAlpha(laserFrame);
-        // Worker: redLineDell.imageDell_N(noLaserFrame, laserFrame, photo, outWhole, outLeft,
-        //                                 outRight, splitPages, pageInfo, cutMode, blankCheck,
-        //                                 isCot == 1, 1);
-        (void)pageInfo;
-        (void)cutMode;
-        (void)blankCheck;
-        (void)isCot;
+        // The run writes into the photo and both frames (smoothing, finger fill, page
+        // rotation); it gets pictures of its own so that the caller's stay unchanged.
+        cv::Mat ownPhoto = photo.clone();
+        cv::Mat ownPlain = noLaserFrame.clone();
+        cv::Mat ownLaser = laserFrame.clone();
+        dropAlpha(ownPhoto);
+        dropAlpha(ownPlain);
+        dropAlpha(ownLaser);
+        // The run's result is not reported: the outputs decide the code.
+        redLineDell.imageDell_N(ownPlain, ownLaser, ownPhoto, outWhole, outLeft, outRight,
+                                splitPages, pageInfo, cutMode, blankCheck, isCot == 1, 1);
         if (splitPages == 0)
             return outWhole.empty() ? -3 : 0;
         if (splitPages == 1)
             return (!outLeft.empty() && !outRight.empty()) ? 0 : -2;
         // Any other request succeeds only with some picture to show for it.
         return (!outWhole.empty() || !outLeft.empty() || !outRight.empty()) ? 0 : -2;
+    }, [&] {
+        outWhole.release();
+        outLeft.release();
+        outRight.release();
     });
 }
 

@@ -15,6 +15,7 @@
 #include "core/imagedellfun1.h"
 #include "core/mathfun.h"
 #include "core/pointfun.h"
+#include "laser/laserrecords.h"
 
 #include <opencv2/core.hpp>
 
@@ -107,6 +108,30 @@ public:
                                    int stripWidth, bool leftSide);
     // Skin share of the pixels where mask >= 201; 1.0 for 299 pixels or fewer.
     float fingerErase_TotalRigionRedRatio(cv::Mat image, cv::Mat mask);
+
+    // --- laser lines (ortelio/laser/bookdetectfun_*.cpp) ---
+    // Search rows of each laser line in five column bands of the deskewed mask; empty when
+    // no usable band was found. rows is not used.
+    std::vector<BookSearchPostionInfo> calRedLineVerticalSearchPs(cv::Mat redMask,
+                                                                  cv::RotatedRect box, int *rows);
+    std::vector<cv::Point> calRedLineVerticalSearchPsPart(cv::Mat deskewed, int x0, int x1,
+                                                          int y0, int y1, int, int);
+    void getSearchPositionIn(const std::vector<cv::Point> &runs, const cv::Point *reference,
+                             cv::Point *out, int count, int yTop, int yBottom);
+    void calBookLineHorizionBorder(cv::Mat picture, int *rows, BookHorizionLineInfo *borders,
+                                   cv::RotatedRect box);
+    float calBoxDegree(cv::RotatedRect box);
+    // Fills the unset (-1) rows of the four line tables; returns each table's gaps.
+    std::vector<std::vector<cv::Point>> redLineHugeDefectCompation(cv::Mat redMask, int **tables,
+                                                                   cv::RotatedRect box,
+                                                                   BookHorizionLineInfo *borders);
+    cv::Point2f getBoxshortLineVec(cv::RotatedRect box);
+    int calEffectInterval(cv::Mat lines, int *reference, int refLeft, int refLength,
+                          const std::vector<int> &profile, cv::Point start, int span,
+                          cv::Point2f across, cv::Point2f along, float sine);
+    std::vector<cv::Point> redLineCenterDetect(cv::Mat mask2, cv::Mat redMask,
+                                               std::vector<cv::Point> curve,
+                                               const std::vector<cv::Point> &gaps, int leftX);
 
     // --- state ---
     int machineType = 0; // the value last given to setMachineParam

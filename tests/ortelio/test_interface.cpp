@@ -27,6 +27,8 @@ cv::Mat pageScene(int type = CV_8UC3)
 const cv::Mat kGrey(480, 640, CV_8UC1, cv::Scalar(128));           // one channel
 const cv::Mat kDeep(480, 640, CV_16UC3, cv::Scalar(9000, 9000, 9000)); // 16 bits
 const cv::Mat kDark(480, 640, CV_8UC3, cv::Scalar(30, 30, 30));     // no document
+// A photo 2500 columns wide takes the laser path proper (narrower ones are only cropped).
+const cv::Mat kDarkWide(600, 2500, CV_8UC3, cv::Scalar(30, 30, 30));
 
 int border(const cv::Mat &src)
 {
@@ -98,9 +100,10 @@ const CodeCase kCodeCases[] = {
     {"laser_emptyPhoto",            [] { return laser(kEmpty, kDark, kDark, 1); }, -1},
     {"laser_emptyLaserFrame",       [] { return laser(kDark, kDark, kEmpty, 1); }, -1},
     {"laser_wrongType",             [] { return laser(kDark, kGrey, kDark, 1); }, -2},
-    {"laser_noCombinedPicture",     [] { return laser(kDark, kDark, kDark, 0); }, -3},
-    {"laser_noPages",               [] { return laser(kDark, kDark, kDark, 1); }, -2},
-    {"laser_otherRequestNothing",   [] { return laser(kDark, kDark, kDark, 2); }, -2},
+    {"laser_noCombinedPicture",     [] { return laser(kDarkWide, kDark, kDark, 0); }, -3},
+    {"laser_noPages",               [] { return laser(kDarkWide, kDark, kDark, 1); }, -2},
+    {"laser_otherRequestNothing",   [] { return laser(kDarkWide, kDark, kDark, 2); }, -2},
+    {"laser_narrowPhotoCropped",    [] { return laser(pageScene(), kDark, kDark, 0); }, 0},
     {"border_empty",                [] { return border(kEmpty); }, -1},
     {"border_wrongType",            [] { return border(kGrey); }, -2},
     {"border_deep",                 [] { return border(kDeep); }, -2},
@@ -196,7 +199,8 @@ TEST(OrtelioInterface, BookExportsReleaseStaleOutputs)
 {
     cv::Mat whole(4, 4, CV_8UC3), left(4, 4, CV_8UC3), right(4, 4, CV_8UC3);
     int info[2] = {0, 0};
-    EXPECT_EQ(bookSpreadWithLaser(kDark, kDark, kDark, whole, left, right, 2, info, 0, 0, 0), -2);
+    EXPECT_EQ(bookSpreadWithLaser(kDarkWide, kDark, kDark, whole, left, right, 2, info, 0, 0, 0),
+              -2);
     EXPECT_TRUE(whole.empty() && left.empty() && right.empty());
     whole.create(4, 4, CV_8UC3);
     EXPECT_EQ(bookSpreadNoLaser(kEmpty, whole, left, right, 0, info, 0, 0, 0), -1);

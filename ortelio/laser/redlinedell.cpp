@@ -1,0 +1,162 @@
+#include "laser/redlinedell.h"
+
+#include "core/rotatedbox.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+
+RedLineDell::RedLineDell()
+{
+    bookDetect.setMachineParam(0);
+}
+
+void RedLineDell::setMachineParam(int type)
+{
+    bookDetect.setMachineParam(type);
+}
+
+// Deskews and crops the photo around its largest bright region. *noContour is set when the
+// binarised photo holds nothing, and the caller takes the long path instead.
+int RedLineDell::shortPath(cv::Mat src, cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat &outRight,
+                           bool *noContour)
+{
+    cv::Mat grey;
+    cv::cvtColor(src, grey, cv::COLOR_BGR2GRAY);
+    cv::GaussianBlur(grey, grey, cv::Size(3, 3), 3.0, 3.0);
+    cv::threshold(grey, grey, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    std::vector<std::vector<cv::Point>> contours;
+    cv::findContours(grey, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+    if (contours.empty()) {
+        *noContour = true;
+        return -2;
+    }
+    *noContour = false;
+    size_t chosen = 0;
+    int best = 0;
+    for (size_t i = 0; i < contours.size(); ++i) {
+        const cv::RotatedRect r = RotatedBox::minAreaRect(contours[i]);
+        const int area = static_cast<int>(r.size.width * r.size.height);
+        if (area > best) {
+            best = area;
+            chosen = i;
+        }
+    }
+    const cv::RotatedRect box = RotatedBox::minAreaRect(contours[chosen]);
+    float turn = box.angle;
+    float halfW = box.size.width / 2.0f;
+    float halfH = box.size.height / 2.0f;
+    if (box.angle < -45.0f) {
+        turn = box.angle + 90.0f;
+        halfW = box.size.height / 2.0f;
+        halfH = static_cast<float>(static_cast<int>(box.size.width) / 2);
+    }
+    cv::Mat rotated = imageFun.imageRotate(src, turn, box.center);
+    const int cols = rotated.cols;
+    const int rows = rotated.rows;
+    const int x0 = mathFun.dataRangeDetect(static_cast<int>(box.center.x - halfW), 0, cols - 1);
+    const int x1 = mathFun.dataRangeDetect(static_cast<int>(box.center.x + halfW), 0, cols - 1);
+    const int y0 = mathFun.dataRangeDetect(static_cast<int>(box.center.y - halfH), 0, rows - 1);
+    const int y1 = mathFun.dataRangeDetect(static_cast<int>(box.center.y + halfH), 0, rows - 1);
+    outWhole = rotated(cv::Range(y0, y1), cv::Range(x0, x1));
+    const int w = outWhole.cols;
+    outLeft = outWhole(cv::Range::all(), cv::Range(0, w / 2));
+    outRight = outWhole(cv::Range::all(), cv::Range(w / 2, w));
+    return 0;
+}
+
+int RedLineDell::imageDell_N(cv::Mat noLaserFrame, cv::Mat laserFrame, cv::Mat src,
+                             cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat &outRight,
+                             int splitPages, int *pageInfo, int cutMode, int blankCheck,
+                             bool useCot, int fillMode)
+{
+    if (src.cols <= 2499) {
+        bool noContour = false;
+        const int result = shortPath(src, outWhole, outLeft, outRight, &noContour);
+        if (!noContour)
+            return result;
+    }
+
+    cv::Mat work;
+    cv::Mat mask2;
+    cv::RotatedRect box;
+    int edgeCutFlags[2] = {-1, -1};
+    BookHorizionLineInfo borders[4];
+    const std::vector<std::vector<cv::Point>> curves =
+        detectLaserCurves(noLaserFrame, laserFrame, src, cutMode, useCot, fillMode, &work, &mask2,
+                          &box, edgeCutFlags, borders);
+    if (curves.size() != 4)
+        return -2;
+    curveMapped(work, mask2, curves, box, borders, outWhole, outLeft, outRight, cutMode,
+                blankCheck, pageInfo, splitPages, edgeCutFlags);
+    return 0;
+}
+
+std::vector<std::vector<cv::Point>> RedLineDell::detectLaserCurves(
+    cv::Mat noLaserFrame, cv::Mat laserFrame, cv::Mat src, int cutMode, bool useCot, int fillMode,
+    cv::Mat *workOut, cv::Mat *mask2Out, cv::RotatedRect *boxOut, int *edgeCutFlags,
+    BookHorizionLineInfo *borders)
+{
+    const int type = bookDetect.machineType;
+    photo = src;
+    workScale = static_cast<float>(bookDetect.workHeight / src.rows);
+    const int H = static_cast<int>(bookDetect.workHeight);
+    const int W = static_cast<int>(noLaserFrame.cols * (bookDetect.workHeight / noLaserFrame.rows));
+    const cv::Size workSize(W, H);
+    cv::resize(noLaserFrame, noLaserFrame, workSize, 0, 0, cv::INTER_LINEAR);
+    cv::resize(laserFrame, laserFrame, workSize, 0, 0, cv::INTER_LINEAR);
+
+    cv::Mat laserCopy;
+    if (type != 2) {
+        equaliseBrightness(noLaserFrame, laserFrame);
+        laserCopy = laserFrame.clone();
+    }
+    cv::Mat &work = *workOut;
+    cv::resize(src, work, workSize, 0, 0, cv::INTER_LINEAR);
+
+    cv::Mat diff = framesDifference(noLaserFrame, laserFrame, type == 2 ? 1.2 : 1.0);
+    cv::Mat redMask = cv::Mat::zeros(workSize, CV_8UC1);
+    framsDiffDell(diff, redMask);
+
+    // The red channel of the difference: the laser's strength, which the centring weighs.
+    cv::Mat &mask2 = *mask2Out;
+    cv::extractChannel(diff, mask2, 2);
+    cv::Mat fingerMask = cv::Mat::zeros(workSize, CV_8UC1);
+
+    cv::RotatedRect &box = *boxOut;
+    if (type == 2)
+        box = useCot ? bookDetect.detectFingerCot_K9Z(photo, work, fingerMask, workScale, fillMode)
+                     : bookDetect.detectFinger_K9Z(photo, work, fingerMask, workScale, fillMode);
+    else
+        box = useCot ? bookDetect.detectFingerCot(photo, work, fingerMask, workScale, fillMode)
+                     : bookDetect.detectFinger(photo, work, fingerMask, workScale, fillMode);
+    bookDetect.eraseBookFingerRegion(fingerMask, mask2, redMask);
+
+    if (type != 2)
+        redLineDetectEnhance(diff, redMask, laserCopy, fingerMask, work, box);
+
+    edgeCutFlags[0] = -1;
+    edgeCutFlags[1] = -1;
+    if (cutMode == 2)
+        useBookBoderCutEdge(work, box, edgeCutFlags);
+
+    return curveDetect(mask2, redMask, box, borders, diff);
+}
+
+void RedLineDell::curveMapped(cv::Mat, cv::Mat, std::vector<std::vector<cv::Point>>,
+                              cv::RotatedRect, BookHorizionLineInfo *, cv::Mat &, cv::Mat &,
+                              cv::Mat &, int, int, int *, int, int *)
+{
+}
+
+RedLineDell &laserPath()
+{
+    static RedLineDell redLineDell;
+    return redLineDell;
+}
+
+std::mutex &laserPathMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}

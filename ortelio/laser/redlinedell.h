@@ -1,0 +1,119 @@
+// The laser book path: from a photo and two camera frames (lasers off, lasers lit) to the
+// four laser curves of the open book, which the curve mapping turns into flat pages.
+//
+// One global object serves the library (laserPath()); it is not re-entrant, so its user
+// holds laserPathMutex() for a whole run. Everything runs on the caller's thread.
+//
+// Implemented by step: redlinedell.cpp (object, driver, short path), redlinedell_mask.cpp
+// (frame difference and red-line mask), redlinedell_enhance.cpp (bridging broken lines),
+// redlinedell_border.cpp (book edge cut, black border), redlinedell_curves.cpp (curve
+// detection). The line search, gap filling and centring are BookDetectFun's
+// (bookdetectfun_linesearch.cpp, bookdetectfun_gaps.cpp).
+#pragma once
+
+#include "core/imagedellfun1.h"
+#include "core/mathfun.h"
+#include "core/pointfun.h"
+#include "document/borderdetectfun.h"
+#include "fingers/bookdetectfun.h"
+#include "laser/laserrecords.h"
+
+#include <opencv2/core.hpp>
+
+#include <mutex>
+#include <vector>
+
+// The two ends of one kept red blob and the columns its traces may cover.
+struct BorderPoints
+{
+    cv::Point leftPt;
+    cv::Point rightPt;
+    int leftLimit = 0;
+    int leftStart = 0;
+    int rightStart = 0;
+    int rightLimit = 0;
+};
+
+class RedLineDell
+{
+public:
+    RedLineDell();
+    ~RedLineDell() = default;
+    RedLineDell(const RedLineDell &) = delete;
+    RedLineDell &operator=(const RedLineDell &) = delete;
+
+    void setMachineParam(int type);
+
+    // 0: short-path crop made, or four curves handed to the curve mapping; -2: no four
+    // curves found (outputs and pageInfo untouched). The frames are resized in place and
+    // may be written into; the photo's pixels are written by the finger fill.
+    int imageDell_N(cv::Mat noLaserFrame, cv::Mat laserFrame, cv::Mat photo, cv::Mat &outWhole,
+                    cv::Mat &outLeft, cv::Mat &outRight, int splitPages, int *pageInfo,
+                    int cutMode, int blankCheck, bool useCot, int fillMode);
+
+    // The long path up to the curve detection: the curves (four on success) with the run's
+    // working picture, mask2, book box, edge-cut flags (int[2]) and border entries (four).
+    std::vector<std::vector<cv::Point>> detectLaserCurves(cv::Mat noLaserFrame, cv::Mat laserFrame,
+                                                          cv::Mat photo, int cutMode, bool useCot,
+                                                          int fillMode, cv::Mat *work,
+                                                          cv::Mat *mask2, cv::RotatedRect *box,
+                                                          int *edgeCutFlags,
+                                                          BookHorizionLineInfo *borders);
+
+    // --- red-line mask ---
+    // Scales the V channel of noLaserFrame by the brightness ratio of the frames, taken
+    // where the lit frame is darker; no such pixel leaves the frame unchanged.
+    void equaliseBrightness(cv::Mat noLaserFrame, cv::Mat laserFrame);
+    // Smooths both frames in place and returns their difference, red amplified by gain.
+    cv::Mat framesDifference(cv::Mat noLaserFrame, cv::Mat laserFrame, double gain);
+    void framsDiffDell(cv::Mat diff, cv::Mat redMask);
+    void framsDiffDellTT(cv::Mat diff, cv::Mat redMask);
+    void framsDiffDell_CZ(cv::Mat, cv::Mat) {}
+
+    // --- red-line enhancement (machine types 0 and 1) ---
+    void redLineDetectEnhance(cv::Mat diff, cv::Mat redMask, cv::Mat laserFrame,
+                              cv::Mat fingerMask, cv::Mat photo, cv::RotatedRect box);
+    cv::Point targetPoint(cv::Mat mask, cv::RotatedRect box, cv::Point endPt, int a, int b,
+                          bool leftSide);
+    bool getMaxRedPosition(cv::Mat laserFrame, cv::Mat unused, cv::Point p, float **weights,
+                           cv::Point *out);
+    int isInpainLineLegal(const std::vector<cv::Point> &path, cv::Point target);
+
+    // --- book edges ---
+    bool useBookBoderCutEdge(cv::Mat work, cv::RotatedRect &box, int *edgeCutFlags);
+    void bookHorizionBorderCalByRake(cv::Mat grey, int *top, int *bottom, int count,
+                                     bool fromStart, int *result);
+    void blackBorderDell(cv::Mat img, int *rect);
+    int getBorderLen(std::vector<float> profile);
+    void dell(cv::Mat) {}
+
+    // --- curves ---
+    std::vector<std::vector<cv::Point>> curveDetect(cv::Mat mask2, cv::Mat redMask,
+                                                    cv::RotatedRect box,
+                                                    BookHorizionLineInfo *borders,
+                                                    cv::Mat diff);
+    // Turns four curves into flat pages; built by the mapping stage, writes nothing yet.
+    void curveMapped(cv::Mat work, cv::Mat mask2, std::vector<std::vector<cv::Point>> curves,
+                     cv::RotatedRect box, BookHorizionLineInfo *borders, cv::Mat &outWhole,
+                     cv::Mat &outLeft, cv::Mat &outRight, int cutMode, int blankCheck,
+                     int *pageInfo, int splitPages, int *edgeCutFlags);
+
+    cv::Mat photo; // the current long-path run's photo (shared pixels)
+    float workScale = 0.0f; // working height / photo rows
+    PointFUN pointFun;
+    MathFun1 mathFun;
+    ImageDellFun1 imageFun;
+    BookDetectFun bookDetect;
+    BorderDetectFun borderDetect;
+    int leftEdgeCut = 0; // valid only where the run's edgeCutFlags element is 0
+    int rightEdgeCut = 0;
+
+private:
+    int shortPath(cv::Mat photo, cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat &outRight,
+                  bool *noContour);
+    void refineMaskK9Z(cv::Mat redMask, cv::Mat diff);
+};
+
+// The library's one laser path object and the lock its users hold for a whole run.
+RedLineDell &laserPath();
+std::mutex &laserPathMutex();

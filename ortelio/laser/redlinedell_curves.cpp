@@ -1,0 +1,252 @@
+#include "laser/redlinedell.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kNearPixels = 18; // a traced point this far from the last one starts a segment
+constexpr int kMinSegment = 9;
+constexpr int kMaxBridge = 39;
+constexpr int kMaxEndFill = 31;
+
+} // namespace
+
+// Machine type 2: thins the mask to one row per column run, weighted by the laser red.
+void RedLineDell::refineMaskK9Z(cv::Mat redMask, cv::Mat diff)
+{
+    cv::Mat resized;
+    cv::resize(diff, resized, diff.size(), 0, 0, cv::INTER_LINEAR);
+    cv::Mat R;
+    cv::extractChannel(resized, R, 2);
+    cv::Mat M;
+    cv::resize(redMask, M, diff.size(), 0, 0, cv::INTER_LINEAR);
+    cv::threshold(M, M, 35, 255, cv::THRESH_BINARY);
+    cv::erode(M, M, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
+    cv::dilate(M, M, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)), cv::Point(3, 3));
+
+    float K[5][9];
+    for (int dx = -2; dx <= 2; ++dx)
+        for (int dy = -4; dy <= 4; ++dy)
+            K[dx + 2][dy + 4] = static_cast<float>(std::exp(-(dx * dx + dy * dy) / 2.0) /
+                                                   (2.0 * 3.1416)) /
+                                0.99086344f;
+    cv::Mat F = cv::Mat::zeros(M.size(), CV_32SC1);
+    for (int y = 0; y < M.rows; ++y)
+        for (int x = 0; x < M.cols; ++x) {
+            if (M.at<uchar>(y, x) <= 150)
+                continue;
+            int sum = 0;
+            for (int dx = -2; dx <= 2; ++dx)
+                for (int dy = -4; dy <= 4; ++dy) {
+                    const int yy = y + dy, xx = x + dx;
+                    if (yy < 0 || xx < 0 || yy >= R.rows || xx >= R.cols)
+                        continue;
+                    sum = static_cast<int>(sum + R.at<uchar>(yy, xx) * K[dx + 2][dy + 4]);
+                }
+            F.at<int>(y, x) = sum;
+        }
+    cv::Mat O = cv::Mat::zeros(M.size(), CV_8UC1);
+    cv::Mat visited = cv::Mat::zeros(M.size(), CV_8UC1);
+    for (int y = 0; y < M.rows; ++y)
+        for (int x = 0; x < M.cols; ++x) {
+            if (M.at<uchar>(y, x) <= 150 || visited.at<uchar>(y, x))
+                continue;
+            int best = y;
+            for (int r = y; r < std::min(y + 30, M.rows) && M.at<uchar>(r, x) > 150; ++r) {
+                visited.at<uchar>(r, x) = 1;
+                if (F.at<int>(r, x) > F.at<int>(best, x))
+                    best = r;
+            }
+            O.at<uchar>(best, x) = 255;
+        }
+    cv::dilate(O, O, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
+    cv::Mat back;
+    cv::resize(O, back, redMask.size(), 0, 0, cv::INTER_LINEAR);
+    back.copyTo(redMask);
+}
+
+std::vector<std::vector<cv::Point>> RedLineDell::curveDetect(cv::Mat mask2, cv::Mat redMask,
+                                                             cv::RotatedRect box,
+                                                             BookHorizionLineInfo *borders,
+                                                             cv::Mat diff)
+{
+    std::vector<std::vector<cv::Point>> result;
+    if (bookDetect.machineType == 2)
+        refineMaskK9Z(redMask, diff);
+    imageFun.erodeOperal(redMask, 7, 4);
+
+    const std::vector<BookSearchPostionInfo> bands =
+        bookDetect.calRedLineVerticalSearchPs(redMask, box, nullptr);
+    if (bands.size() < 4)
+        return result;
+    const int n = static_cast<int>(bands[2].rowRanges.size());
+    int rows[4] = {-1, -1, -1, -1};
+    if (n <= 4)
+        for (int i = 0; i < n; ++i)
+            rows[4 - n + i] = bands[2].rowRanges[i].y;
+    if (n < 3)
+        return result;
+    bookDetect.calBookLineHorizionBorder(mask2, rows, borders, box);
+
+    int L = 0;
+    for (int e = 0; e < 4; ++e) {
+        const int len = borders[e].rightX - borders[e].leftX;
+        if (len >= 1 && len <= 9999)
+            L = std::max(L, len);
+    }
+    if (L == 0)
+        return result;
+    int **tables = pointFun.Init2intPT(4, L, -1);
+    auto setRow = [&](int k, int i, int v) {
+        if (i >= 0 && i < L)
+            tables[k][i] = v;
+    };
+    auto release = [&] { pointFun.Release2PT(4, L, tables); };
+
+    const int W = redMask.cols;
+    for (int k = 0; k < 4; ++k) {
+        const int e = 3 - k;
+        if (!borders[e].valid)
+            continue;
+        if (borders[e].leftX < 0 || borders[e].rightX < 0) {
+            release();
+            return {};
+        }
+        const int xs = std::min(borders[e].leftX, W - 1);
+        const int xe = std::min(borders[e].rightX, W - 1);
+        std::vector<cv::Point> segment;
+        std::vector<std::vector<cv::Point>> kept;
+        auto closeSegment = [&] {
+            if (static_cast<int>(segment.size()) >= kMinSegment)
+                kept.push_back(segment);
+            segment.clear();
+        };
+        for (int x = xs; x < xe; ++x) {
+            const BookSearchPostionInfo *band = &bands[0];
+            for (const BookSearchPostionInfo &b : bands)
+                if (x < b.startX || x <= b.endX) {
+                    band = &b;
+                    break;
+                }
+            const int index = e - (4 - n);
+            bool found = false;
+            cv::Point p;
+            if (index >= 0 && index < static_cast<int>(band->rowRanges.size())) {
+                const int lo = band->rowRanges[index].x;
+                const int hi = band->rowRanges[index].y;
+                for (int y = hi; y > lo && !found; --y)
+                    if (y >= 0 && y < redMask.rows && x >= 0 && redMask.at<uchar>(y, x) != 0) {
+                        p = cv::Point(x, y);
+                        found = true;
+                    }
+            }
+            if (!found) {
+                closeSegment();
+                continue;
+            }
+            if (!segment.empty() && mathFun.getDistanceTwoPt(segment.back(), p) >= kNearPixels)
+                closeSegment();
+            segment.push_back(p);
+        }
+        closeSegment();
+        if (kept.empty()) {
+            release();
+            return {};
+        }
+        for (const std::vector<cv::Point> &s : kept)
+            for (const cv::Point &p : s)
+                setRow(k, p.x - xs, p.y);
+        for (size_t s = 0; s + 1 < kept.size(); ++s) {
+            const cv::Point a = kept[s].back();
+            const cv::Point b = kept[s + 1].front();
+            const int dx = b.x - a.x;
+            if (dx < 1 || dx > kMaxBridge)
+                continue;
+            const float slope = static_cast<float>(static_cast<double>(b.y - a.y) / dx);
+            for (int i = 0; i < dx; ++i)
+                setRow(k, a.x - xs + i, static_cast<int>(a.y + i * slope));
+            cv::line(redMask, a, b, cv::Scalar(255), 8, cv::LINE_8);
+        }
+        const cv::Point head = kept.front().front();
+        const int c = head.x - xs;
+        if (c > 0 && c <= kMaxEndFill)
+            for (int i = 0; i < c; ++i)
+                setRow(k, i, head.y);
+        const cv::Point tail = kept.back().back();
+        if (tail.x < xe - 1 && xe - tail.x <= kMaxEndFill)
+            for (int x = tail.x; x <= xe - 1; ++x)
+                setRow(k, x - xs, tail.y);
+    }
+
+    const std::vector<std::vector<cv::Point>> gaps =
+        bookDetect.redLineHugeDefectCompation(redMask, tables, box, borders);
+    for (int i = 0; i < 4; ++i) {
+        int filled = 0;
+        for (const cv::Point &g : gaps[i])
+            filled += g.y - g.x;
+        borders[3 - i].hugeDefect = filled > 200;
+    }
+
+    std::vector<std::vector<cv::Point>> curves(4);
+    for (int k = 0; k < 4; ++k) {
+        const BookHorizionLineInfo &entry = borders[3 - k];
+        if (!entry.valid)
+            continue;
+        const int len = std::min(entry.rightX - entry.leftX, L);
+        for (int i = 0; i < len; ++i)
+            curves[k].emplace_back(entry.leftX + i, tables[k][i]);
+        if (!curves[k].empty())
+            curves[k] = bookDetect.redLineCenterDetect(mask2, redMask, curves[k], gaps[k],
+                                                       entry.leftX);
+    }
+    release();
+
+    for (int c = 0; c < 4; ++c) {
+        if (!curves[c].empty()) {
+            result.push_back(curves[c]);
+            continue;
+        }
+        if (c == 0) {
+            if (curves[1].empty())
+                return result;
+            borders[3].leftX = borders[2].leftX;
+            borders[3].rightX = borders[2].rightX;
+            std::vector<cv::Point> moved = curves[1];
+            for (cv::Point &p : moved)
+                p.y += 100;
+            result.push_back(moved);
+        } else if (c == 3) {
+            if (curves[2].empty())
+                return result;
+            borders[0].leftX = borders[1].leftX;
+            borders[0].rightX = borders[1].rightX;
+            std::vector<cv::Point> moved = curves[2];
+            for (cv::Point &p : moved)
+                p.y -= 100;
+            result.push_back(moved);
+        } else {
+            int a = -1;
+            for (int j = c - 1; j >= 0 && a < 0; --j)
+                if (!curves[j].empty())
+                    a = j;
+            int b = -1;
+            for (int j = c + 1; j < 4 && b < 0; ++j)
+                if (!curves[j].empty())
+                    b = j;
+            if (a < 0 || b < 0)
+                return result;
+            borders[3 - c].leftX = (borders[3 - b].leftX + borders[3 - a].leftX) / 2;
+            borders[3 - c].rightX = (borders[3 - b].rightX + borders[3 - a].rightX) / 2;
+            const size_t m = std::min(curves[a].size(), curves[b].size());
+            std::vector<cv::Point> mean;
+            for (size_t i = 0; i < m; ++i)
+                mean.emplace_back((curves[a][i].x + curves[b][i].x) / 2,
+                                  (curves[a][i].y + curves[b][i].y) / 2);
+            result.push_back(mean);
+        }
+    }
+    return result;
+}

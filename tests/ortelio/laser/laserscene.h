@@ -1,0 +1,201 @@
+// Laser scanner scenes: an open book on a dark desk seen through one machine type's own
+// calibration, with the two camera frames (lasers off, lasers lit) and the photo, and the
+// truth the laser path should recover. Seeded; every picture is noisy and JPEG-compressed.
+#pragma once
+
+#include "../document/deskscene.h"
+#include "fingers/bookdetectfun.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace laserscene {
+
+struct Options
+{
+    int machineType = 0;
+    unsigned seed = 1;
+    float tiltDegrees = 0.6f; // text tilt on the pages
+    int lines = 4; // laser lines drawn (the top ones are left out first)
+    bool green = false; // draw the stripes green instead of red
+    float lineShift = 0.0f; // camera-space Y added to every laser plane's crossing
+    bool outsideBook = false; // stripes on the desk beside the book instead of on it
+};
+
+struct Scene
+{
+    cv::Mat photo; // 1.6 x the working size
+    cv::Mat plain; // lasers off, working size
+    cv::Mat laser; // lasers lit, working size
+    // Truth in working pixels: curve c (0 the bottom line) as one row per column, -1 off
+    // the book.
+    std::vector<std::vector<float>> curves;
+    float spineX = 0.0f; // spine column at the image centre row
+    float tiltDegrees = 0.0f;
+    double halfWidth = 0.0; // book half width and half height, camera units
+    double halfHeight = 0.0;
+    double refDepth = 0.0;
+    cv::Size workSize;
+    // The page surface: depth Z at camera-space X.
+    double depthAt(double X) const
+    {
+        const double curl = std::max(0.0, (std::fabs(X) - 0.75 * halfWidth) / (0.25 * halfWidth));
+        return refDepth + 14.0 * std::exp(-(X / 14.0) * (X / 14.0)) -
+               9.0 * std::sin(3.14159265 * std::fabs(X) / halfWidth) - 10.0 * curl * curl;
+    }
+};
+
+struct Camera
+{
+    double fx, fy, cx, cy;
+};
+
+// Camera-space point on the pages seen through pixel (u, v); false beside the book.
+inline bool hitPage(const Scene &s, const Camera &cam, double u, double v, cv::Point3d *p)
+{
+    const double a = (u - cam.cx) / cam.fx;
+    const double b = (v - cam.cy) / cam.fy;
+    double Z = s.refDepth;
+    for (int i = 0; i < 6; ++i)
+        Z = s.depthAt(a * Z);
+    *p = cv::Point3d(a * Z, b * Z, Z);
+    return std::fabs(p->x) <= s.halfWidth && std::fabs(p->y) <= s.halfHeight;
+}
+
+// Pages, desk, shading and laser stripes through cam at size; stripes only when lit. The
+// page depth depends on X alone, so each column's depth, shading and stripe rows are
+// worked out once.
+inline cv::Mat renderView(const Scene &s, const Options &o, const Camera &cam, cv::Size size,
+                          const cv::Mat &texture, const cv::Mat &deskTexture,
+                          const double planes[4][4], bool lit, double gain, double scale)
+{
+    cv::Mat out(size, CV_8UC3);
+    const double stripeSigma = 1.6 * scale;
+    const cv::Vec3d beam = o.green ? cv::Vec3d(12, 200, 8) : cv::Vec3d(8, 12, 200);
+    std::vector<double> colZ(size.width), colX(size.width), colShade(size.width);
+    std::vector<std::array<double, 4>> stripeRow(size.width);
+    for (int x = 0; x < size.width; ++x) {
+        const double a = (x - cam.cx) / cam.fx;
+        double Z = s.refDepth;
+        for (int i = 0; i < 8; ++i)
+            Z = s.depthAt(a * Z);
+        colZ[x] = Z;
+        colX[x] = a * Z;
+        const double dz = s.depthAt(colX[x] + 0.5) - s.depthAt(colX[x] - 0.5);
+        colShade[x] = 0.72 + 0.28 / std::sqrt(1.0 + 4.0 * dz * dz);
+        for (int k = 0; k < 4; ++k) {
+            const double *pl = planes[k];
+            const double Yl = -(pl[0] * colX[x] + pl[2] * Z + pl[3]) / pl[1] + o.lineShift;
+            stripeRow[x][k] = cam.fy * Yl / Z + cam.cy;
+        }
+    }
+    for (int y = 0; y < size.height; ++y) {
+        cv::Vec3b *row = out.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < size.width; ++x) {
+            const double Y = (y - cam.cy) / cam.fy * colZ[x];
+            const bool onPage = std::fabs(colX[x]) <= s.halfWidth && std::fabs(Y) <= s.halfHeight;
+            cv::Vec3d colour;
+            if (onPage) {
+                const double tu = (colX[x] + s.halfWidth) / (2 * s.halfWidth) * (texture.cols - 1);
+                const double tv = (Y + s.halfHeight) / (2 * s.halfHeight) * (texture.rows - 1);
+                const cv::Vec3b t = texture.at<cv::Vec3b>(static_cast<int>(tv), static_cast<int>(tu));
+                colour = cv::Vec3d(t[0], t[1], t[2]) * colShade[x];
+            } else {
+                const cv::Vec3b t = deskTexture.at<cv::Vec3b>(y * deskTexture.rows / size.height,
+                                                              x * deskTexture.cols / size.width);
+                colour = cv::Vec3d(t[0], t[1], t[2]);
+            }
+            colour *= gain;
+            // Laser light adds to what the surface reflects; outsideBook moves it to the desk.
+            if (lit && onPage != o.outsideBook)
+                for (int k = 4 - o.lines; k < 4; ++k) {
+                    const double d = (y - stripeRow[x][k]) / stripeSigma;
+                    if (std::fabs(d) < 4.0)
+                        colour += beam * std::exp(-0.5 * d * d);
+                }
+            row[x] = cv::Vec3b(cv::saturate_cast<uchar>(colour[0]), cv::saturate_cast<uchar>(colour[1]),
+                               cv::saturate_cast<uchar>(colour[2]));
+        }
+    }
+    return out;
+}
+
+inline cv::Mat noisyJpeg(cv::Mat img, cv::RNG &rng, int quality)
+{
+    cv::Mat noise(img.size(), CV_16SC3);
+    rng.fill(noise, cv::RNG::NORMAL, 0, 3);
+    cv::Mat wide;
+    img.convertTo(wide, CV_16SC3);
+    wide += noise;
+    wide.convertTo(img, CV_8UC3);
+    std::vector<uchar> bytes;
+    cv::imencode(".jpg", img, bytes, {cv::IMWRITE_JPEG_QUALITY, quality});
+    return cv::imdecode(bytes, cv::IMREAD_COLOR);
+}
+
+inline Scene render(const Options &o)
+{
+    BookDetectFun cal;
+    cal.setMachineParam(o.machineType);
+    Scene s;
+    s.refDepth = cal.refDepth;
+    s.tiltDegrees = o.tiltDegrees;
+    const int H = static_cast<int>(cal.workHeight);
+    const int W = H * 4 / 3;
+    s.workSize = cv::Size(W, H);
+    const Camera cam{cal.fx, cal.fy, cal.cx, cal.cy};
+    // The book spans most of the view, centred on the principal point's column.
+    s.halfWidth = std::min(cal.cx - 0.1 * W, 0.9 * W - cal.cx) / cal.fx * s.refDepth;
+    s.halfHeight = std::min(cal.cy - 0.05 * H, 0.93 * H - cal.cy) / cal.fy * s.refDepth;
+
+    cv::RNG rng(o.seed);
+    const int texH = 1400;
+    const int texW = static_cast<int>(texH * s.halfWidth / s.halfHeight);
+    const cv::Scalar paper(186, 192, 198);
+    cv::Mat texture(texH, texW, CV_8UC3, paper);
+    cv::Mat half = deskscene::page(cv::Size(texW / 2, texH), rng, paper);
+    half.copyTo(texture(cv::Rect(0, 0, texW / 2, texH)));
+    deskscene::page(cv::Size(texW - texW / 2, texH), rng, paper)
+        .copyTo(texture(cv::Rect(texW / 2, 0, texW - texW / 2, texH)));
+    for (int g = 0; g < texW; g += 70)
+        cv::line(texture, {g, 0}, {g, texH - 1}, cv::Scalar(168, 173, 178), 1);
+    const cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(texW / 2.0f, texH / 2.0f), o.tiltDegrees, 1.0);
+    cv::warpAffine(texture, texture, turn, texture.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    const cv::Mat deskTexture = deskscene::desk(cv::Size(W / 2, H / 2), rng, cv::Scalar(30, 31, 33), 0.5);
+
+    s.laser = renderView(s, o, cam, s.workSize, texture, deskTexture, cal.laserPlanes, true, 1.0, 1.0);
+    s.plain = renderView(s, o, cam, s.workSize, texture, deskTexture, cal.laserPlanes, false, 1.04, 1.0);
+    const double f = 1.6;
+    const Camera big{cal.fx * f, cal.fy * f, cal.cx * f, cal.cy * f};
+    s.photo = renderView(s, o, big, cv::Size(static_cast<int>(W * f), static_cast<int>(H * f)),
+                         texture, deskTexture, cal.laserPlanes, false, 1.06, f);
+    s.laser = noisyJpeg(s.laser, rng, 92);
+    s.plain = noisyJpeg(s.plain, rng, 92);
+    s.photo = noisyJpeg(s.photo, rng, 92);
+
+    // Truth: each plane's crossing with the pages, projected, bottom curve first.
+    s.curves.assign(4, std::vector<float>(W, -1.0f));
+    for (int c = 0; c < 4; ++c) {
+        const double *pl = cal.laserPlanes[3 - c];
+        for (int x = 0; x < W; ++x) {
+            const double a = (x - cam.cx) / cam.fx;
+            double Z = s.refDepth;
+            for (int i = 0; i < 8; ++i)
+                Z = s.depthAt(a * Z);
+            const double X = a * Z;
+            const double Y = -(pl[0] * X + pl[2] * Z + pl[3]) / pl[1] + o.lineShift;
+            if (std::fabs(X) > s.halfWidth || std::fabs(Y) > s.halfHeight)
+                continue;
+            s.curves[c][x] = static_cast<float>(cam.fy * Y / Z + cam.cy);
+        }
+    }
+    s.spineX = static_cast<float>(cam.cx);
+    return s;
+}
+
+} // namespace laserscene

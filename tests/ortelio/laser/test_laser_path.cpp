@@ -1,0 +1,202 @@
+// The laser path on rendered scanner scenes: curves against the projected truth, the
+// caller's pictures left alone, and the runs that must end without output.
+#include "laser/redlinedell.h"
+#include "laserscene.h"
+#include "ortelio.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace {
+
+// Scenes are costly to draw; each is drawn once per test program.
+const laserscene::Scene &sceneFor(int type)
+{
+    static std::map<int, laserscene::Scene> cache;
+    auto it = cache.find(type);
+    if (it == cache.end()) {
+        laserscene::Options o;
+        o.machineType = type;
+        o.seed = 100 + static_cast<unsigned>(type);
+        it = cache.emplace(type, laserscene::render(o)).first;
+    }
+    return it->second;
+}
+
+bool identical(const cv::Mat &a, const cv::Mat &b)
+{
+    return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;
+}
+
+struct PathCase
+{
+    int type;
+    bool useCot;
+};
+
+class LaserPathTest : public ::testing::TestWithParam<PathCase>
+{
+};
+
+TEST_P(LaserPathTest, FourCurvesFollowTheProjectedLasers)
+{
+    const PathCase c = GetParam();
+    const laserscene::Scene &s = sceneFor(c.type);
+    RedLineDell path;
+    path.setMachineParam(c.type);
+    cv::Mat work, mask2;
+    cv::RotatedRect box;
+    int flags[2];
+    BookHorizionLineInfo borders[4];
+    const auto curves = path.detectLaserCurves(s.plain.clone(), s.laser.clone(), s.photo.clone(),
+                                               0, c.useCot, 1, &work, &mask2, &box, flags, borders);
+    ASSERT_EQ(curves.size(), 4u);
+    for (int k = 0; k < 4; ++k) {
+        const std::vector<float> &truth = s.curves[k];
+        int bookColumns = 0;
+        for (float v : truth)
+            bookColumns += v >= 0;
+        int close = 0;
+        for (const cv::Point &p : curves[k])
+            if (p.x >= 0 && p.x < static_cast<int>(truth.size()) && truth[p.x] >= 0 &&
+                std::fabs(p.y - truth[p.x]) <= 2.0f)
+                ++close;
+        EXPECT_GE(close, 0.9 * bookColumns) << "curve " << k << " of " << bookColumns;
+        EXPECT_TRUE(borders[3 - k].valid) << "entry " << 3 - k;
+        EXPECT_LT(borders[3 - k].leftX, borders[3 - k].rightX);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, LaserPathTest,
+                         ::testing::Values(PathCase{0, false}, PathCase{0, true},
+                                           PathCase{1, false}, PathCase{1, true},
+                                           PathCase{2, false}, PathCase{2, true}),
+                         [](const ::testing::TestParamInfo<PathCase> &i) {
+                             return "type" + std::to_string(i.param.type) +
+                                    (i.param.useCot ? "_cot" : "_plain");
+                         });
+
+TEST(LaserExport, CallerPicturesStayUnchanged)
+{
+    const laserscene::Scene &s = sceneFor(0);
+    setMachineType(0);
+    // Frames at the working size (the run would smooth them in place) and frames the run
+    // has to scale.
+    for (double f : {1.0, 0.5}) {
+        cv::Mat photo = s.photo.clone();
+        cv::Mat plain, laser;
+        cv::resize(s.plain, plain, cv::Size(), f, f, cv::INTER_AREA);
+        cv::resize(s.laser, laser, cv::Size(), f, f, cv::INTER_AREA);
+        const cv::Mat photoBefore = photo.clone(), plainBefore = plain.clone(),
+                      laserBefore = laser.clone();
+        cv::Mat whole, left, right;
+        int pageInfo[2] = {7, 7};
+        const int result = bookSpreadWithLaser(photo, plain, laser, whole, left, right, 0,
+                                               pageInfo, 2, 1, 0);
+        // The page mapping is not built yet: four curves, but no page to show.
+        EXPECT_LT(result, 0);
+        EXPECT_TRUE(whole.empty() && left.empty() && right.empty());
+        EXPECT_TRUE(identical(photo, photoBefore)) << f;
+        EXPECT_TRUE(identical(plain, plainBefore)) << f;
+        EXPECT_TRUE(identical(laser, laserBefore)) << f;
+        EXPECT_EQ(pageInfo[0], 7);
+    }
+}
+
+TEST(LaserExport, UnknownMachineTypeKeepsTheLastCalibration)
+{
+    const cv::Mat tiny(48, 64, CV_8UC3, cv::Scalar(90, 90, 90));
+    cv::Mat whole, left, right;
+    int pageInfo[2] = {0, 0};
+    setMachineType(2);
+    bookSpreadWithLaser(tiny, tiny, tiny, whole, left, right, 0, pageInfo, 0, 0, 0);
+    setMachineType(7);
+    bookSpreadWithLaser(tiny, tiny, tiny, whole, left, right, 0, pageInfo, 0, 0, 0);
+    std::lock_guard<std::mutex> lock(laserPathMutex());
+    EXPECT_EQ(laserPath().bookDetect.workHeight, 1944.0);
+    EXPECT_EQ(laserPath().bookDetect.refDepth, 353.0);
+    setMachineType(0);
+}
+
+struct FailureCase
+{
+    const char *name;
+    laserscene::Options options;
+    bool sameFrames;
+    bool tinyFrames;
+};
+
+class LaserFailureTest : public ::testing::TestWithParam<FailureCase>
+{
+};
+
+TEST_P(LaserFailureTest, EndsWithoutOutput)
+{
+    const FailureCase c = GetParam();
+    const laserscene::Scene s = laserscene::render(c.options);
+    cv::Mat plain = s.plain.clone();
+    cv::Mat laser = c.sameFrames ? s.plain.clone() : s.laser.clone();
+    if (c.tinyFrames) {
+        cv::resize(plain, plain, cv::Size(64, 48), 0, 0, cv::INTER_AREA);
+        cv::resize(laser, laser, cv::Size(64, 48), 0, 0, cv::INTER_AREA);
+    }
+    RedLineDell path;
+    path.setMachineParam(c.options.machineType);
+    cv::Mat whole, left, right;
+    int pageInfo[2] = {5, 5};
+    EXPECT_EQ(path.imageDell_N(plain, laser, s.photo.clone(), whole, left, right, 0, pageInfo, 0,
+                               0, false, 1),
+              -2);
+    EXPECT_TRUE(whole.empty() && left.empty() && right.empty());
+    EXPECT_EQ(pageInfo[0], 5);
+}
+
+// Three lines lit: the missing top curve is made from the one below it, 100 rows higher,
+// and its border entry is marked not found.
+TEST(LaserCurves, ThreeLinesGiveASynthesisedTopCurve)
+{
+    laserscene::Options o;
+    o.seed = 9;
+    o.lines = 3;
+    const laserscene::Scene s = laserscene::render(o);
+    RedLineDell path;
+    path.setMachineParam(0);
+    cv::Mat work, mask2;
+    cv::RotatedRect box;
+    int flags[2];
+    BookHorizionLineInfo borders[4];
+    const auto curves = path.detectLaserCurves(s.plain.clone(), s.laser.clone(), s.photo.clone(),
+                                               0, false, 1, &work, &mask2, &box, flags, borders);
+    ASSERT_EQ(curves.size(), 4u);
+    EXPECT_FALSE(borders[0].valid);
+    EXPECT_EQ(borders[0].leftX, borders[1].leftX);
+    EXPECT_EQ(borders[0].rightX, borders[1].rightX);
+    ASSERT_EQ(curves[3].size(), curves[2].size());
+    for (size_t i = 0; i < curves[3].size(); i += 50)
+        EXPECT_EQ(curves[3][i].y, curves[2][i].y - 100);
+}
+
+laserscene::Options optionsWith(void (*change)(laserscene::Options &))
+{
+    laserscene::Options o;
+    o.seed = 7;
+    change(o);
+    return o;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LaserFailureTest,
+    ::testing::Values(
+        FailureCase{"identical_frames", optionsWith([](laserscene::Options &) {}), true, false},
+        FailureCase{"green_lines", optionsWith([](laserscene::Options &o) { o.green = true; }),
+                    false, false},
+        FailureCase{"lines_beside_book",
+                    optionsWith([](laserscene::Options &o) { o.outsideBook = true; }), false,
+                    false},
+        FailureCase{"tiny_frames", optionsWith([](laserscene::Options &) {}), false, true}),
+    [](const ::testing::TestParamInfo<FailureCase> &i) { return std::string(i.param.name); });
+
+} // namespace

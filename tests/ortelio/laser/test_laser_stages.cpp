@@ -1,0 +1,367 @@
+// Single steps of the laser path on drawn pictures and tables: the frame difference and
+// red-line mask, the short path, the border profiles, the edge rake, the path check of the
+// line bridging and the line centring.
+#include "laser/redlinedell.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include <string>
+#include <tuple>
+
+namespace {
+
+cv::Mat pixel(int b, int g, int r)
+{
+    return cv::Mat(3, 3, CV_8UC3, cv::Scalar(b, g, r));
+}
+
+struct DiffCase
+{
+    const char *name;
+    cv::Vec3b laser;
+    cv::Vec3b plain;
+    int type;
+    int red; // diff red
+};
+
+class FrameDifferenceTest : public ::testing::TestWithParam<DiffCase>
+{
+};
+
+TEST_P(FrameDifferenceTest, RedChannel)
+{
+    const DiffCase c = GetParam();
+    RedLineDell path;
+    path.setMachineParam(c.type);
+    cv::Mat laser(3, 3, CV_8UC3, cv::Scalar(c.laser[0], c.laser[1], c.laser[2]));
+    cv::Mat plain(3, 3, CV_8UC3, cv::Scalar(c.plain[0], c.plain[1], c.plain[2]));
+    const cv::Mat diff = path.framesDifference(plain, laser, c.type == 2 ? 1.2 : 1.0);
+    EXPECT_EQ(diff.at<cv::Vec3b>(1, 1)[2], c.red);
+    EXPECT_EQ(diff.at<cv::Vec3b>(1, 1)[0], std::abs(c.laser[0] - c.plain[0]));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pixels, FrameDifferenceTest,
+    ::testing::Values(DiffCase{"rise_of_4", {20, 20, 104}, {20, 20, 100}, 0, 0},
+                      DiffCase{"not_red_enough", {20, 195, 200}, {20, 195, 50}, 0, 1},
+                      DiffCase{"type0_230", {10, 10, 240}, {10, 10, 10}, 0, 230},
+                      DiffCase{"type2_gain_clamped", {10, 10, 240}, {10, 10, 10}, 2, 255},
+                      DiffCase{"darker_lit_frame", {10, 10, 50}, {10, 10, 200}, 0, 1}),
+    [](const ::testing::TestParamInfo<DiffCase> &i) { return std::string(i.param.name); });
+
+struct MaskCase
+{
+    const char *name;
+    cv::Vec3b diff;
+    bool marked;
+};
+
+class RedMaskTest : public ::testing::TestWithParam<MaskCase>
+{
+};
+
+TEST_P(RedMaskTest, MarksLaserRed)
+{
+    const MaskCase c = GetParam();
+    RedLineDell path;
+    const cv::Mat diff = pixel(c.diff[0], c.diff[1], c.diff[2]);
+    cv::Mat mask = cv::Mat::zeros(3, 3, CV_8UC1);
+    path.framsDiffDell(diff, mask);
+    EXPECT_EQ(mask.at<uchar>(1, 1), c.marked ? 255 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pixels, RedMaskTest,
+    ::testing::Values(MaskCase{"grey_69", {60, 60, 90}, false},
+                      MaskCase{"grey_79", {70, 70, 100}, true},
+                      MaskCase{"red_over_blue_46", {30, 30, 76}, true},
+                      MaskCase{"red_over_blue_45", {30, 30, 75}, false}),
+    [](const ::testing::TestParamInfo<MaskCase> &i) { return std::string(i.param.name); });
+
+TEST(RedMask, RowLimitPerMachineType)
+{
+    for (const auto &[type, limit] : {std::pair{0, 1230}, {1, 1312}, {2, 1658}}) {
+        RedLineDell path;
+        path.setMachineParam(type);
+        const int rows = static_cast<int>(path.bookDetect.workHeight);
+        const cv::Mat diff(rows, 4, CV_8UC3, cv::Scalar(0, 0, 200));
+        cv::Mat mask = cv::Mat::zeros(rows, 4, CV_8UC1);
+        path.framsDiffDell(diff, mask);
+        EXPECT_EQ(cv::countNonZero(mask), limit * 4) << type;
+        // A mask shorter than the limit is filled to its last row, never beyond.
+        cv::Mat shortMask = cv::Mat::zeros(100, 4, CV_8UC1);
+        path.framsDiffDell(diff(cv::Rect(0, 0, 4, 100)), shortMask);
+        EXPECT_EQ(cv::countNonZero(shortMask), 400);
+    }
+}
+
+TEST(RedMask, EqualisationWithoutDarkerPixelsKeepsTheFrame)
+{
+    RedLineDell path;
+    cv::Mat plain(8, 8, CV_8UC3, cv::Scalar(40, 50, 60));
+    const cv::Mat laser(8, 8, CV_8UC3, cv::Scalar(200, 200, 200));
+    const cv::Mat before = plain.clone();
+    path.equaliseBrightness(plain, laser);
+    EXPECT_EQ(cv::norm(plain, before, cv::NORM_INF), 0);
+    // A lit frame darker everywhere scales the unlit one down.
+    cv::Mat bright(8, 8, CV_8UC3, cv::Scalar(200, 200, 200));
+    path.equaliseBrightness(bright, cv::Mat(8, 8, CV_8UC3, cv::Scalar(100, 100, 100)));
+    EXPECT_NEAR(bright.at<cv::Vec3b>(0, 0)[0], 100, 1);
+}
+
+// --- short path ---
+
+cv::Mat bookPhoto(int cols, int rows, cv::RotatedRect page)
+{
+    cv::Mat photo(rows, cols, CV_8UC3, cv::Scalar(20, 20, 20));
+    cv::Point2f p[4];
+    page.points(p);
+    std::vector<cv::Point> poly(p, p + 4);
+    cv::fillConvexPoly(photo, poly, cv::Scalar(220, 220, 220));
+    return photo;
+}
+
+TEST(ShortPath, WidthDecidesThePath)
+{
+    const cv::Mat tiny(48, 64, CV_8UC3, cv::Scalar(50, 50, 50));
+    bool oddSeen = false;
+    for (const auto &[cols, shortPath, width] :
+         {std::tuple{2499, true, 1600}, {2499, true, 1601}, {2499, true, 1602},
+          {2499, true, 1603}, {2500, false, 1601}}) {
+        RedLineDell path;
+        const cv::Mat photo = bookPhoto(cols, 1200, cv::RotatedRect({cols / 2.0f, 600.0f},
+                                                                    cv::Size2f(width, 900), 0));
+        cv::Mat whole, left, right;
+        int info[2] = {0, 0};
+        const int result = path.imageDell_N(tiny.clone(), tiny.clone(), photo, whole, left, right,
+                                            0, info, 0, 0, false, 1);
+        EXPECT_EQ(result, shortPath ? 0 : -2) << cols;
+        EXPECT_EQ(!whole.empty(), shortPath) << cols;
+        if (shortPath) {
+            // An odd crop width gives the right half one column more.
+            oddSeen = oddSeen || whole.cols % 2 == 1;
+            EXPECT_EQ(left.cols, whole.cols / 2);
+            EXPECT_EQ(right.cols, whole.cols - whole.cols / 2);
+            EXPECT_EQ(left.rows, whole.rows);
+        }
+    }
+    EXPECT_TRUE(oddSeen);
+}
+
+TEST(ShortPath, AllBlackPhotoTakesTheLongPath)
+{
+    RedLineDell path;
+    const cv::Mat black = cv::Mat::zeros(1000, 1500, CV_8UC3);
+    const cv::Mat tiny(48, 64, CV_8UC3, cv::Scalar(50, 50, 50));
+    cv::Mat whole, left, right;
+    int info[2] = {0, 0};
+    EXPECT_EQ(path.imageDell_N(tiny.clone(), tiny.clone(), black, whole, left, right, 0, info, 0,
+                               0, false, 1),
+              -2);
+    EXPECT_TRUE(whole.empty());
+    EXPECT_FALSE(path.photo.empty()); // the long path ran
+}
+
+TEST(ShortPath, SteepBoxIsTurnedByAQuarter)
+{
+    // A page 600 x 1000 turned so that minAreaRect reports about -80 degrees: the crop is
+    // upright again, its width from the box height.
+    RedLineDell path;
+    const cv::Mat photo = bookPhoto(2000, 1600, cv::RotatedRect({1000.0f, 800.0f}, {1000, 600}, 10));
+    cv::Mat whole, left, right;
+    int info[2] = {0, 0};
+    ASSERT_EQ(path.imageDell_N(cv::Mat(), cv::Mat(), photo, whole, left, right, 0, info, 0, 0,
+                               false, 1),
+              0);
+    EXPECT_NEAR(whole.cols, 1000, 6);
+    EXPECT_NEAR(whole.rows, 600, 6);
+    cv::Mat grey;
+    cv::cvtColor(whole, grey, cv::COLOR_BGR2GRAY);
+    EXPECT_GT(cv::mean(grey)[0], 200); // the page fills the crop: it was turned upright
+}
+
+// --- border profiles and the edge rake ---
+
+struct BorderCase
+{
+    const char *name;
+    std::vector<float> profile;
+    int border;
+};
+
+class BorderLenTest : public ::testing::TestWithParam<BorderCase>
+{
+};
+
+TEST_P(BorderLenTest, Width)
+{
+    RedLineDell path;
+    EXPECT_EQ(path.getBorderLen(GetParam().profile), GetParam().border);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, BorderLenTest,
+    ::testing::Values(BorderCase{"empty", {}, 1}, BorderCase{"sharp_rise", {0, 0, 0.5f, 0.98f, 1}, 3},
+                      BorderCase{"gradual_rise", {0.06f, 0.2f, 0.4f, 0.6f, 0.85f, 0.95f, 0.99f}, 6},
+                      BorderCase{"slow_top",
+                                 {0.06f, 0.2f, 0.3f, 0.81f, 0.82f, 0.83f, 0.84f, 0.85f, 0.85f, 0.85f,
+                                  0.85f, 0.85f, 0.85f, 0.85f, 0.85f, 0.85f, 0.91f, 0.98f},
+                                 4},
+                      BorderCase{"all_zero", {0, 0, 0, 0}, 1}),
+    [](const ::testing::TestParamInfo<BorderCase> &i) { return std::string(i.param.name); });
+
+TEST(BlackBorder, NoBrightRegion)
+{
+    RedLineDell path;
+    int rect[4];
+    path.blackBorderDell(cv::Mat::zeros(200, 300, CV_8UC3), rect);
+    EXPECT_EQ(rect[0], 1);
+    EXPECT_EQ(rect[1], 1);
+    EXPECT_EQ(rect[2], 298);
+    EXPECT_EQ(rect[3], 198);
+}
+
+TEST(EdgeRake, CornerFromEitherEnd)
+{
+    RedLineDell path;
+    const int n = 800; // m = 100: corners searched at 20 .. 79
+    std::vector<int> top(n, 40), bottom(n, 300), flat(n, 40), flatBottom(n, 300);
+    for (int k = 0; k < 30; ++k) {
+        top[k] = 40 + (30 - k) * 5; // the top edge falls to its level at column 30
+        bottom[n - 1 - k] = 300 - (30 - k) * 5; // the bottom edge rises at column n - 31
+    }
+    int result = -1;
+    path.bookHorizionBorderCalByRake(cv::Mat(), top.data(), flatBottom.data(), n, true, &result);
+    EXPECT_EQ(result, 30);
+    result = -1;
+    path.bookHorizionBorderCalByRake(cv::Mat(), flat.data(), bottom.data(), n, false, &result);
+    EXPECT_EQ(result, n - 1 - 30); // the bottom corner alone, not averaged with a missing one
+    result = -7;
+    path.bookHorizionBorderCalByRake(cv::Mat(), flat.data(), flatBottom.data(), n, true, &result);
+    EXPECT_EQ(result, -7);
+    result = -7; // fewer than 328 columns: no corner
+    path.bookHorizionBorderCalByRake(cv::Mat(), top.data(), flatBottom.data(), 327, true, &result);
+    EXPECT_EQ(result, -7);
+}
+
+TEST(EdgeCut, BoxOutsideThePictureCutsNothing)
+{
+    RedLineDell path;
+    const cv::Mat work(200, 300, CV_8UC3, cv::Scalar(100, 100, 100));
+    cv::RotatedRect box({-500.0f, -500.0f}, {100, 80}, -10);
+    int flags[2] = {-1, -1};
+    EXPECT_FALSE(path.useBookBoderCutEdge(work, box, flags));
+    EXPECT_EQ(flags[0], -1);
+    EXPECT_EQ(flags[1], -1);
+}
+
+// --- path check of the line bridging ---
+
+TEST(Bridging, PathCheck)
+{
+    RedLineDell path;
+    const std::vector<cv::Point> two{{0, 10}, {1, 10}};
+    EXPECT_EQ(path.isInpainLineLegal(two, {-1, 0}), 0);
+    const std::vector<cv::Point> line{{0, 10}, {1, 10}, {2, 10}, {3, 10}};
+    EXPECT_EQ(path.isInpainLineLegal(line, {-1, 0}), 4);
+    EXPECT_EQ(path.isInpainLineLegal(line, {1, 15}), 0); // passed at exactly 5 pixels
+    EXPECT_EQ(path.isInpainLineLegal(line, {1, 14}), 4);
+    // Down, up, down (three turns), first jump above 4 between points 5 and 6.
+    const std::vector<cv::Point> zigzag{{0, 10}, {1, 13}, {2, 10}, {3, 13}, {4, 13}, {5, 13},
+                                        {6, 20}, {7, 20}};
+    EXPECT_EQ(path.isInpainLineLegal(zigzag, {-1, 0}), 4);
+}
+
+// --- line centring ---
+
+TEST(LineCentring, BothSideTotalsMustExceed239)
+{
+    BookDetectFun fun;
+    // A laser stripe rows 40..60 in mask2, set in the red-line mask; the traced point sits
+    // on the stripe's lower edge and is moved up to its middle when the weights suffice.
+    for (const auto &[value, moves] : {std::pair{8, true}, {1, false}}) {
+        cv::Mat redMask = cv::Mat::zeros(120, 40, CV_8UC1);
+        redMask.rowRange(40, 61).setTo(255);
+        cv::Mat mask2 = cv::Mat::zeros(120, 40, CV_8UC1);
+        mask2.rowRange(40, 61).setTo(value);
+        std::vector<cv::Point> curve;
+        for (int x = 5; x < 25; ++x)
+            curve.emplace_back(x, 60);
+        const std::vector<cv::Point> out = fun.redLineCenterDetect(mask2, redMask, curve, {}, 5);
+        ASSERT_EQ(out.size(), curve.size());
+        EXPECT_EQ(out[10].x, curve[10].x);
+        EXPECT_EQ(out[10].y, moves ? 50 : 60) << value;
+    }
+    // 13 rows of 3 columns at weight 6 and 7: totals 234 .. 273 around the 239 bar.
+    for (const auto &[weight, moves] : {std::pair{6, false}, {7, true}}) {
+        cv::Mat redMask = cv::Mat::zeros(120, 40, CV_8UC1);
+        cv::Mat mask2 = cv::Mat::zeros(120, 40, CV_8UC1);
+        redMask.rowRange(37, 64).setTo(255);
+        mask2.rowRange(37, 64).setTo(weight);
+        std::vector<cv::Point> curve(12, cv::Point(10, 55));
+        const auto out = fun.redLineCenterDetect(mask2, redMask, curve, {}, 0);
+        EXPECT_EQ(out[0].y != 55, moves) << weight;
+    }
+}
+
+} // namespace
+
+// --- curve detection on a drawn red-line mask ---
+
+namespace {
+
+// Four straight laser lines across an upright book box of machine type 0's working size;
+// the bottom line has a gap of gapColumns from column 1000.
+cv::Mat drawnLines(int gapColumns)
+{
+    cv::Mat mask = cv::Mat::zeros(1728, 2304, CV_8UC1);
+    for (int row : {300, 550, 800, 1050})
+        cv::line(mask, {320, row}, {1980, row}, cv::Scalar(255), 3);
+    mask(cv::Rect(1000, 1040, gapColumns, 20)).setTo(0);
+    return mask;
+}
+
+const cv::RotatedRect kUprightBox({1150.0f, 700.0f}, cv::Size2f(1200, 1700), -90.0f);
+
+} // namespace
+
+TEST(CurveDetection, BridgesUpTo39Columns)
+{
+    // The 7-column dilation narrows a drawn gap of g columns to traced ends g - 5 apart.
+    for (const auto &[gap, bridged] : {std::pair{44, true}, {45, false}}) {
+        RedLineDell path;
+        path.setMachineParam(0);
+        cv::Mat redMask = drawnLines(gap);
+        const cv::Mat mask2 = cv::Mat::zeros(redMask.size(), CV_8UC1);
+        BookHorizionLineInfo borders[4];
+        const auto curves = path.curveDetect(mask2, redMask, kUprightBox, borders, cv::Mat());
+        ASSERT_EQ(curves.size(), 4u) << gap;
+        // Bridges are drawn into the mask; a wider gap is left to the gap filling.
+        EXPECT_EQ(redMask.at<uchar>(1051, 1000 + gap / 2) != 0, bridged) << gap;
+        // Either way the bottom curve runs on through the gap, and every curve stays on its
+        // line (the trace takes the lowest mask row of the dilated line).
+        const int rows[4] = {1050, 800, 550, 300};
+        for (int k = 0; k < 4; ++k) {
+            ASSERT_FALSE(curves[k].empty());
+            for (size_t i = 0; i < curves[k].size(); i += 97)
+                EXPECT_NEAR(curves[k][i].y, rows[k], 5) << "curve " << k << " at " << i;
+            EXPECT_TRUE(borders[3 - k].valid);
+            EXPECT_FALSE(borders[3 - k].hugeDefect);
+        }
+    }
+}
+
+TEST(CurveDetection, TooFewLinesGiveNoCurves)
+{
+    RedLineDell path;
+    path.setMachineParam(0);
+    cv::Mat redMask = cv::Mat::zeros(1728, 2304, CV_8UC1);
+    for (int row : {300, 550})
+        cv::line(redMask, {320, row}, {1980, row}, cv::Scalar(255), 3);
+    BookHorizionLineInfo borders[4];
+    EXPECT_TRUE(path.curveDetect(cv::Mat::zeros(redMask.size(), CV_8UC1), redMask, kUprightBox,
+                                 borders, cv::Mat())
+                    .empty());
+}
