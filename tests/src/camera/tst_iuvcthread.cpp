@@ -4,6 +4,7 @@
 
 #include "camera/uvc/iuvcapi.h"
 #include "camera/uvc/iuvcthread.h"
+#include "platform/v4l2/v4l2system.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QMutex>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <vector>
@@ -132,6 +134,7 @@ class TestIUvcThread : public QObject
 private slots:
     void openMissingDeviceFailsCleanly();
     void uvcListsNoCamera();
+    void usbVideoDevicesFromSysfs();
     void yuyvFrames_data();
     void yuyvFrames();
     void mjpegFrame();
@@ -172,6 +175,40 @@ void TestIUvcThread::openMissingDeviceFailsCleanly()
 void TestIUvcThread::uvcListsNoCamera()
 {
     QVERIFY(IUvcApi::uvcCameraDevices().isEmpty());
+}
+
+void TestIUvcThread::usbVideoDevicesFromSysfs()
+{
+    // A camera (video interfaces, whose node libuvc has detached), a keyboard and a hub.
+    QTemporaryDir sys;
+    QVERIFY(sys.isValid());
+    auto write = [&](const QString &dir, const char *name, const QByteArray &value) {
+        QVERIFY(QDir().mkpath(sys.filePath(dir)));
+        QFile f(sys.filePath(dir + QLatin1Char('/') + QLatin1String(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(value + '\n');
+    };
+    const QString base = QStringLiteral("bus/usb/devices/");
+    write(base + "1-2", "idVendor", "046D");
+    write(base + "1-2", "idProduct", "0825");
+    write(base + "1-2", "product", "Document Camera");
+    write(base + "1-2", "serial", "A1");
+    write(base + "1-2:1.0", "bInterfaceClass", "0e");
+    write(base + "1-2:1.1", "bInterfaceClass", "0e");
+    write(base + "1-3", "idVendor", "046d");
+    write(base + "1-3", "idProduct", "c31c");
+    write(base + "1-3:1.0", "bInterfaceClass", "03");
+    write(base + "usb1", "idVendor", "1d6b");
+    write(base + "usb1", "idProduct", "0002");
+    write(base + "usb1:1.0", "bInterfaceClass", "09");
+    V4l2System::setSysfsRoot(sys.path());
+    const QList<ICameraInfo> cameras = IUvcApi::usbVideoDevices();
+    V4l2System::setSysfsRoot(QString());
+    QCOMPARE(cameras.size(), 1);
+    QCOMPARE(cameras[0].index, 0);
+    QCOMPARE(cameras[0].deviceId, QStringLiteral("0825:046d"));
+    QCOMPARE(cameras[0].name, QStringLiteral("Document Camera"));
+    QCOMPARE(cameras[0].serialNumber, QStringLiteral("A1"));
 }
 
 void TestIUvcThread::yuyvFrames_data()
