@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -331,15 +332,19 @@ bool IUvcThread::setResolution(const CameraResolution &r)
     uvc_error_t res = uvc_get_stream_ctrl_format_size(handle, &ctrl, frameFormat, mode.width(),
                                                       mode.height(), entry->fps);
     uvc_perror(res, "change size");
-    const bool changed = res == UVC_SUCCESS;
-    if (changed)
+    bool changed = res == UVC_SUCCESS;
+    if (changed) {
         streamCtrl = ctrl;
-    res = uvc_start_streaming(handle, &streamCtrl, &IUvcThread::uvccallbackfun1, this, 0);
-    uvc_perror(res, "start streaming");
-    m_streaming = res == UVC_SUCCESS;
-    if (!changed && !m_streaming) {
+        res = uvc_start_streaming(handle, &streamCtrl, &IUvcThread::uvccallbackfun1, this, 0);
+        uvc_perror(res, "start streaming");
+        m_streaming = res == UVC_SUCCESS;
+        changed = m_streaming;
+    }
+    if (!changed) {
+        // Back to the mode that streamed before.
         streamCtrl = previous;
         res = uvc_start_streaming(handle, &streamCtrl, &IUvcThread::uvccallbackfun1, this, 0);
+        uvc_perror(res, "start streaming");
         m_streaming = res == UVC_SUCCESS;
     }
     deviceLock.unlock();
@@ -360,9 +365,24 @@ bool IUvcThread::setResolution(const CameraResolution &r)
 void IUvcThread::stillCaptureImage()
 {
     // No still negotiation in this libuvc: the next decoded frame is the still.
-    QMutexLocker locker(&mutex);
-    m_stillPending = true;
+    int generation = 0;
+    {
+        QMutexLocker locker(&mutex);
+        m_stillPending = true;
+        generation = ++m_stillGeneration;
+    }
     qCInfo(lcCamera) << "start still image.";
+    // A still that never comes (no frames) is answered with a null picture.
+    QTimer::singleShot(kStillTimeoutMs, this, [this, generation] {
+        {
+            QMutexLocker locker(&mutex);
+            if (!m_stillPending || generation != m_stillGeneration)
+                return;
+            m_stillPending = false;
+        }
+        qCCritical(lcCamera) << "camera" << deviceId << "still image did not come";
+        emit sgStillImage(QImage());
+    });
 }
 
 QImage IUvcThread::captureImage(const bool &arm)

@@ -77,6 +77,9 @@ public:
     // Exposure default stored in place of the device's: (max - min) x 0.42.
     static double exposureDefault(uint32_t minimum, uint32_t maximum);
 
+    // Milliseconds a still request waits for its frame.
+    static constexpr int kStillTimeoutMs = 3000;
+
     // Test seams: the register writes the frame handler queues (default: the device), and
     // the list and mode the handler works with, as the start-up leaves them.
     std::function<int(int reg, int value)> registerWriter;
@@ -103,6 +106,7 @@ private:
     QMutex m_deviceLock;      // uvc calls on the handle
     MjpegDecoder m_mjpeg;     // streaming thread only
     bool m_stillPending = false; // guarded by the camera mutex
+    int m_stillGeneration = 0;   // guarded by the camera mutex
     bool m_streaming = false;    // under m_deviceLock
     int m_dropped = 0;
 };

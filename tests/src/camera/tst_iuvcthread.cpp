@@ -357,6 +357,11 @@ void TestIUvcThread::stillTakesNextFrame()
     camera.uvccallbackfun2(&frame); // the next frame previews again
     QCOMPARE(still.count(), 1);
     QTRY_COMPARE(preview.count(), 1);
+
+    // No frame after the request: a null still once the wait is over.
+    camera.stillCaptureImage();
+    QVERIFY(still.wait(IUvcThread::kStillTimeoutMs + 2000));
+    QVERIFY(still.last().first().value<QImage>().isNull());
 }
 
 void TestIUvcThread::descriptorResolutions()
