@@ -6,6 +6,7 @@
 #include "camera/iabstractcamera.h"
 #include "camera/icamera.h"
 #include "camera/synthetic/isyntheticcamera.h"
+#include "camera/uvc/iuvcthread.h"
 #include "fakeuvcdriver.h"
 #include "platform/v4l2/iv4l2device.h"
 
@@ -22,6 +23,15 @@
 #include <sched.h>
 
 namespace {
+
+// The application object the camera objects need (their preview mailbox), made once.
+void benchApp()
+{
+    static int argc = 1;
+    static char name[] = "bench_camera";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+}
 
 // One frame of the synthetic camera in the given mode: its bytes and stride.
 std::vector<unsigned char> syntheticBytes(const QString &mode, int *stride)
@@ -144,6 +154,42 @@ void BM_YuyvRoad1080p(benchmark::State &state)
 }
 BENCHMARK(BM_YuyvRoad1080p)->Unit(benchmark::kMillisecond);
 
+// The libuvc back end's frame handler on hand-made uvc_frames (decode, last frame, preview
+// handed to the mailbox), against the bare decodes above.
+void uvcRoad(benchmark::State &state, uvc_frame_format format, const unsigned char *data,
+             size_t bytes, int step)
+{
+    benchApp();
+    IUvcThread camera;
+    camera.setStreamState(format, {}, {QSize(1920, 1080), QSize(1920, 1080), 30});
+    uvc_frame_t frame{};
+    frame.data = const_cast<unsigned char *>(data);
+    frame.data_bytes = bytes;
+    frame.width = 1920;
+    frame.height = 1080;
+    frame.step = size_t(step);
+    frame.frame_format = format;
+    for (auto _ : state) {
+        camera.uvccallbackfun2(&frame);
+        QCoreApplication::processEvents(); // the mailbox's delivery
+    }
+    if (camera.captureImage(false).isNull())
+        state.SkipWithError("frame not decoded");
+}
+
+void BM_UvcMjpegRoad1080p(benchmark::State &state)
+{
+    uvcRoad(state, UVC_FRAME_FORMAT_MJPEG, mjpeg1080p().data(), mjpeg1080p().size(), 0);
+}
+BENCHMARK(BM_UvcMjpegRoad1080p)->Unit(benchmark::kMillisecond);
+
+void BM_UvcYuyvRoad1080p(benchmark::State &state)
+{
+    const cv::Mat &in = yuyv1080p();
+    uvcRoad(state, UVC_FRAME_FORMAT_YUYV, in.data, in.total() * in.elemSize(), int(in.step[0]));
+}
+BENCHMARK(BM_UvcYuyvRoad1080p)->Unit(benchmark::kMillisecond);
+
 // Synthetic 1080p30 through the camera manager for 5 s, the whole process on one core
 // (camera thread drawing, encoding and decoding; GUI thread receiving).
 void BM_LivePreview1080p(benchmark::State &state)
@@ -154,10 +200,7 @@ void BM_LivePreview1080p(benchmark::State &state)
     sched_setaffinity(0, sizeof one, &one);
     cv::setNumThreads(1);
     qputenv(SyntheticCameras::kVariable, "1");
-    static int argc = 1;
-    static char name[] = "bench_camera";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
+    benchApp();
 
     for (auto _ : state) {
         ICamera *camera = ICamera::instance();

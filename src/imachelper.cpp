@@ -95,6 +95,8 @@ IMacUsbDevice::IMacUsbDevice(QObject *parent) : QObject(parent)
 void IMacUsbDevice::setUseAVFoundation(const bool &use)
 {
     m_useAVFoundation = use;
+    // The libuvc back end detaches video nodes: watch USB devices instead.
+    m_source->setUsbMode(!use);
 }
 
 void IMacUsbDevice::deviceConnectedNotification(bool connected, QString text)

@@ -2,6 +2,8 @@
 
 #include "camera/avfoundation/iavfoundationthread.h"
 #include "camera/cameralog.h"
+#include "camera/uvc/iuvcapi.h"
+#include "camera/uvc/iuvcthread.h"
 #include "iglobals.h"
 #include "platform/ivideodevice.h"
 
@@ -22,11 +24,11 @@ ICamera::ICamera() : QObject(nullptr)
     qRegisterMetaType<CameraResolution>("CameraResolution");
     initDefaultCamera();
     const QString backend = qEnvironmentVariable("PALLARIX_CAMERA_BACKEND");
-    if (backend == QLatin1String("uvc"))
-        qCCritical(lcCamera) << "libuvc camera back end not available in this build; using V4L2";
+    useAVFoundation = backend != QLatin1String("uvc");
+    if (!useAVFoundation)
+        qCInfo(lcCamera) << "libuvc camera back end";
     else if (!backend.isEmpty())
         qCInfo(lcCamera) << "unknown PALLARIX_CAMERA_BACKEND" << backend << "; using V4L2";
-    useAVFoundation = true;
     qCInfo(lcCamera) << "_useAVFoundation-->" << systemVersionForMacOS()
                      << (useAVFoundation ? "true" : "false");
 }
@@ -67,6 +69,14 @@ QList<ICameraInfo> ICamera::validCameras(bool useDeviceName)
 {
     Q_UNUSED(useDeviceName) // one id form, "pid:vid", for both
     QList<ICameraInfo> out;
+    if (!useAVFoundation && qEnvironmentVariableIsEmpty("PALLARIX_SYNTHETIC_CAMERA")) {
+        // The camera libuvc holds has no video node: list the USB devices instead.
+        out = IUvcApi::usbVideoDevices();
+        for (const ICameraInfo &info : out)
+            qCInfo(lcCamera) << "camera" << info.index << info.name << info.pid << info.vid
+                             << info.deviceId;
+        return out;
+    }
     const QList<VideoDeviceInfo> devices = VideoDevices::list();
     for (int i = 0; i < devices.size(); ++i) {
         ICameraInfo info;
@@ -157,7 +167,10 @@ bool ICamera::openCamera(ICameraInfo info, bool still)
 
 IAbstractCamera *ICamera::createCamera(bool noConnect)
 {
-    IAbstractCamera *camera = new IAVFoundationThread();
+    // Synthetic devices are served by the V4L2 back end whatever the choice.
+    const bool uvc = !useAVFoundation && qEnvironmentVariableIsEmpty("PALLARIX_SYNTHETIC_CAMERA");
+    IAbstractCamera *camera = uvc ? static_cast<IAbstractCamera *>(new IUvcThread())
+                                  : new IAVFoundationThread();
     if (!noConnect) {
         connect(camera, &IAbstractCamera::sgResult, this,
                 [this, camera](const IResult &result) { slBackendResult(camera, result); });

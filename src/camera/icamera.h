@@ -4,9 +4,10 @@
 // the pages' calls to the open back end and re-emits its signals. Singleton, GUI thread
 // only; the only writer of g_camera_info.
 //
-// Back end: PALLARIX_CAMERA_BACKEND=uvc asks for the libuvc back end (not built yet: logged,
-// the V4L2 back end is used); anything else selects the V4L2 back end, IAVFoundationThread.
-// Read once, when the manager is made.
+// Back end: PALLARIX_CAMERA_BACKEND=uvc selects the libuvc back end, IUvcThread (cameras then
+// listed from USB devices with a video interface, since libuvc detaches the video node of the
+// camera it holds); anything else the V4L2 back end, IAVFoundationThread. Read once, when the
+// manager is made.
 
 #include "camera/icameradata.h"
 

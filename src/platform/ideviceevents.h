@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -19,11 +20,29 @@ public:
     static IDeviceEventSource *create(QObject *parent);
     static void setFactory(Factory factory);
 
+    // usb: report USB devices with a video interface instead of video nodes (the libuvc
+    // back end detaches the node of the camera it holds, which must not read as an unplug).
+    virtual void setUsbMode(bool usb) { m_usbMode = usb; }
+
+    // What one udev event means: +1 plugged, -1 unplugged, 0 nothing; props are the event's
+    // properties with "ACTION" among them.
+    struct PlugEvent
+    {
+        int change = 0;
+        QString vid;
+        QString pid;
+    };
+    static PlugEvent decide(const QHash<QString, QString> &props, bool usbMode);
+
 signals:
     void sgDeviceEvent(bool connected, const QString &vid, const QString &pid);
+
+protected:
+    bool m_usbMode = false;
 };
 
-// Watches video4linux capture devices through a libudev monitor.
+// Watches video4linux capture devices (or, in USB mode, USB video devices) through a
+// libudev monitor.
 class IUdevDeviceSource : public IDeviceEventSource
 {
     Q_OBJECT

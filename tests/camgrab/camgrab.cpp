@@ -99,6 +99,11 @@ int main(int argc, char **argv)
             break;
         }
     }
+    if (!found && parser.isSet("device") && !manager->hasUseAVFoundation()) {
+        // libuvc opens by "pid:vid" whether or not the device is listed: let it report.
+        info.deviceId = parser.value("device");
+        found = true;
+    }
     if (!found) {
         std::fprintf(stderr, "no such camera\n");
         return 1;
