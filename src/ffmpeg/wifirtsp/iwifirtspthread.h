@@ -1,0 +1,137 @@
+#pragma once
+
+// Client of a document camera reached over WiFi: the RTSP picture stream (stream thread) and
+// the byte protocol on the control connection (ITcpSocket's thread). The object itself lives
+// in the thread that created it (the client's thread); its timers live there too.
+
+#include "camera/icameradata.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QMutex>
+#include <QPointer>
+#include <QSize>
+#include <QSizeF>
+#include <QThread>
+#include <QVariant>
+
+#include <opencv2/core.hpp>
+
+class ITcpSocket;
+class QTimer;
+
+struct ImageEncodeData
+{
+    QByteArray rateCtrl;
+    QByteArray idr;
+    QByteArray frameRate;
+    QByteArray resIndex;
+    QByteArray bitRate;
+};
+
+struct ImageQualityData
+{
+    QByteArray brightness;
+    QByteArray saturation;
+    QByteArray contrast;
+    QByteArray definition;
+    QByteArray antiflash;
+    QByteArray exposure;
+    QByteArray focus;
+    QByteArray reserve;
+};
+
+class IWifiRtspThread : public QThread
+{
+    Q_OBJECT
+public:
+    enum TCPCMD {
+        CMD_AUTO_FOCUS = 1,
+        CMD_TOP_LAMP,
+        CMD_WALL_LAMP,
+        CMD_GET_LAMP,
+        CMD_SET_ENCODE,
+        CMD_GET_ENCODE,
+        CMD_SET_QUALITY,
+        CMD_GET_QUALITY,
+        CMD_GET_DEFAULT_QUALITY,
+        CMD_TAKE_PICTURE,
+    };
+    static constexpr int kControlPort = 5324;
+
+    explicit IWifiRtspThread(QObject *parent = nullptr);
+    ~IWifiRtspThread() override;
+
+    // Control address; default: the host of g_rtsp_url and kControlPort.
+    void setControlAddress(const QString &host, int port);
+    // Capture watchdog interval in ms (default 10 s).
+    void setCaptureWatchdogInterval(int ms);
+
+    QByteArray Packet(TCPCMD cmd, QVariant payload = {}) const;
+    QByteArray resolutionToCmd(QVariant size) const;
+    QVariant cmdToResolution(QByteArray index) const;
+    static int byteAraryToInt(QByteArray bytes, bool bigEndian);
+    // One byte, clamped to 0..255.
+    static QByteArray byteField(const QVariant &value);
+
+    void setContrast(QVariant const &v);
+    void setSaturation(QVariant const &v);
+    void setBrightness(QVariant const &v);
+    void setAutoFocusFlag(QVariant const &v);
+    void setAutoExposureFlag(QVariant const &v);
+    void setResolution(QVariant const &v);
+    int changeLamp();
+    bool setCaptureFalg(int type);
+    void initSocket();
+    void reopentcp() { initSocket(); }
+
+    // Picture through filter type: 1 copy, 2 grey, 3 black and white, 4 sharpened, 5 sketch,
+    // 6 emboss, else null.
+    static QImage filterImage(int type, const cv::Mat &frame);
+
+    // Snapshot of the control state, for observers and tests.
+    bool isBound() const;
+    bool isCapturePending() const;
+    CameraParameterData cameraParameter() const;
+    ImageQualityData quality() const;
+    ImageEncodeData encoding() const;
+    QByteArray boundClientId() const;
+
+signals:
+    void sgError(int code);
+    void sgCaptureImage(QImage image);
+    void sgChangeResolutionFromOtherApp(QSize size);
+    void sgTcpDisconnect();
+
+private slots:
+    void slTcpError(QString text);
+    void slTcpDisconnect();
+    void slCaptureWatchdog();
+
+private:
+    void Unpacket(const QByteArray &reply);
+    void unpackPicture(const QByteArray &reply, const QByteArray &picture);
+    void send(TCPCMD cmd, const QVariant &payload = {});
+    void sendQuality();
+    void syncResolution(const QByteArray &index, bool fromOtherApp);
+    bool boundLocked() const { return socket && !awaitingBind; }
+
+    mutable QMutex mutex;  // state lock; never held while waiting on the network
+    int captureType = 1;
+    QTimer *captureTimer = nullptr;  // client's thread
+    bool capturePending = false;
+    bool awaitingBind = false;
+    QByteArray clientId;
+    ITcpSocket *socket = nullptr;
+    QVariant currentResolution;
+    CameraParameterData parameter;
+    QList<QSizeF> resolutionList;
+    ImageEncodeData encodeData;
+    ImageQualityData qualityData;
+    int lampState = 0;
+    QString controlHost;
+    int controlPort = kControlPort;
+    int pictureTotalMs = 10000;
+    int pictureIdleMs = 4000;
+};
