@@ -25,6 +25,7 @@ IWifiRtspThread::IWifiRtspThread(QObject *parent) : QThread(parent)
 
 IWifiRtspThread::~IWifiRtspThread()
 {
+    stopFlag.storeRelease(1);
     requestInterruption();
     quit();
     wait();

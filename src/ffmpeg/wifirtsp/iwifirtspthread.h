@@ -6,7 +6,9 @@
 
 #include "camera/icameradata.h"
 
+#include <QAtomicInt>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QList>
 #include <QMutex>
@@ -86,6 +88,20 @@ public:
     void initSocket();
     void reopentcp() { initSocket(); }
 
+    // Stream side. openCamera/closeCamera from the client's thread.
+    QString rtspUrl() const;
+    void setRtspUrl(QString const &url);
+    void openCamera();
+    void closeCamera();
+    QImage captureImage(int type) const;
+    void setRunFlag(bool const &run);
+    void setAutoEdgeFlag(bool const &on);
+    AutoEdgeData autoEdgeData() const;
+    QList<QSizeF> resolutions() const { return resolutionList; }
+    QVariant resolution() const;
+    // Shortest time between two opens of the stream, in ms (default 5 s).
+    void setReopenInterval(int ms) { reopenIntervalMs = ms; }
+
     // Picture through filter type: 1 copy, 2 grey, 3 black and white, 4 sharpened, 5 sketch,
     // 6 emboss, else null.
     static QImage filterImage(int type, const cv::Mat &frame);
@@ -99,10 +115,16 @@ public:
     QByteArray boundClientId() const;
 
 signals:
+    // 0: the stream runs (500 ms after opening); 1: it failed to open or to reopen;
+    // 2: the control connection reported an error.
     void sgError(int code);
+    void sgCameraFrame(QImage frame);
     void sgCaptureImage(QImage image);
     void sgChangeResolutionFromOtherApp(QSize size);
     void sgTcpDisconnect();
+
+protected:
+    void run() override;
 
 private slots:
     void slTcpError(QString text);
@@ -116,6 +138,23 @@ private:
     void sendQuality();
     void syncResolution(const QByteArray &index, bool fromOtherApp);
     bool boundLocked() const { return socket && !awaitingBind; }
+    static int interruptCallback(void *opaque);
+    void streamLoop();
+    // Waits out the reopen interval; false when stopped meanwhile.
+    bool waitBeforeOpen();
+
+    QAtomicInt stopFlag;       // ends the stream loop and any blocking FFmpeg call
+    QAtomicInt ioDeadlineMs;   // blocking FFmpeg call gives up after this point of ioClock
+    QElapsedTimer ioClock;
+    QElapsedTimer lastOpen;    // stream thread
+    int reopenIntervalMs = 5000;
+    bool runFlag = true;
+    bool autoEdgeFlag = false;
+    bool flushOnKeyFrame = false;
+    cv::Mat latestFrame;
+    QImage previewImage;
+    AutoEdgeData autoEdge;
+    QTimer *refreshTimer = nullptr;
 
     mutable QMutex mutex;  // state lock; never held while waiting on the network
     int captureType = 1;
