@@ -109,6 +109,28 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty(), 15000);
     }
 
+    void rtspServer()
+    {
+        QProcess server;
+        server.start(RTSP_HELPER, QStringList());
+        struct Stop
+        {
+            QProcess &p;
+            ~Stop() { p.kill(); p.waitForFinished(5000); }
+        } stop{server};
+        QVERIFY(server.waitForReadyRead(10000));
+        const int port = server.readLine().trimmed().toInt();
+        QVERIFY(port > 0);
+        makeClient(QStringLiteral("rtsp://127.0.0.1:%1/cam").arg(port));
+        client->openCamera();
+        QTRY_VERIFY_WITH_TIMEOUT(frames.size() >= 3, 15000);
+        QCOMPARE(frames.last(), QSize(320, 240));
+        for (int type = 1; type <= 6; ++type)
+            QVERIFY(!client->captureImage(type).isNull());
+        QVERIFY(client->captureImage(7).isNull());
+        client->closeCamera();
+    }
+
     void pausedShowsNoFrames()
     {
         StreamPeer peer(sizeChanging);
