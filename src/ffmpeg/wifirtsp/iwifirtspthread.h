@@ -136,6 +136,9 @@ private:
     void unpackPicture(const QByteArray &reply, const QByteArray &picture);
     void send(TCPCMD cmd, const QVariant &payload = {});
     void sendQuality();
+    // Sets one control and its quality byte and sends the block; false when not bound.
+    bool setQuality(ParameterData CameraParameterData::*control,
+                    QByteArray ImageQualityData::*byte, QVariant const &v);
     void syncResolution(const QByteArray &index, bool fromOtherApp);
     bool boundLocked() const { return socket && !awaitingBind; }
     static int interruptCallback(void *opaque);

@@ -105,40 +105,33 @@ void IWifiRtspThread::sendQuality()
     send(CMD_SET_QUALITY, block);
 }
 
-void IWifiRtspThread::setContrast(QVariant const &v)
+bool IWifiRtspThread::setQuality(ParameterData CameraParameterData::*control,
+                                 QByteArray ImageQualityData::*byte, QVariant const &v)
 {
     {
         QMutexLocker lock(&mutex);
         if (!boundLocked())
-            return;
-        parameter.contrast.current = v;
-        qualityData.contrast = byteField(v);
+            return false;
+        (parameter.*control).current = v;
+        qualityData.*byte = byteField(v);
     }
     sendQuality();
+    return true;
+}
+
+void IWifiRtspThread::setContrast(QVariant const &v)
+{
+    setQuality(&CameraParameterData::contrast, &ImageQualityData::contrast, v);
 }
 
 void IWifiRtspThread::setSaturation(QVariant const &v)
 {
-    {
-        QMutexLocker lock(&mutex);
-        if (!boundLocked())
-            return;
-        parameter.saturation.current = v;
-        qualityData.saturation = byteField(v);
-    }
-    sendQuality();
+    setQuality(&CameraParameterData::saturation, &ImageQualityData::saturation, v);
 }
 
 void IWifiRtspThread::setBrightness(QVariant const &v)
 {
-    {
-        QMutexLocker lock(&mutex);
-        if (!boundLocked())
-            return;
-        parameter.brightness.current = v;
-        qualityData.brightness = byteField(v);
-    }
-    sendQuality();
+    setQuality(&CameraParameterData::brightness, &ImageQualityData::brightness, v);
 }
 
 void IWifiRtspThread::setAutoFocusFlag(QVariant const &v)
@@ -152,26 +145,15 @@ void IWifiRtspThread::setAutoFocusFlag(QVariant const &v)
         send(CMD_AUTO_FOCUS);
         return;
     }
-    {
-        QMutexLocker lock(&mutex);
-        parameter.focus.current = v;
-        qualityData.focus = byteField(v);
-    }
-    sendQuality();
-    qCDebug(lcFFmpeg) << "focus-->" << v;
+    if (setQuality(&CameraParameterData::focus, &ImageQualityData::focus, v))
+        qCDebug(lcFFmpeg) << "focus-->" << v;
 }
 
 void IWifiRtspThread::setAutoExposureFlag(QVariant const &v)
 {
-    {
-        QMutexLocker lock(&mutex);
-        if (!boundLocked() || v.toInt() == -999)
-            return;
-        parameter.exposure.current = v;
-        qualityData.exposure = byteField(v);
-    }
-    sendQuality();
-    qCDebug(lcFFmpeg) << "exposure-->" << v;
+    if (v.toInt() != -999
+        && setQuality(&CameraParameterData::exposure, &ImageQualityData::exposure, v))
+        qCDebug(lcFFmpeg) << "exposure-->" << v;
 }
 
 void IWifiRtspThread::setResolution(QVariant const &v)
