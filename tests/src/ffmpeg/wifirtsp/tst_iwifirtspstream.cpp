@@ -83,6 +83,9 @@ private slots:
     void cleanup()
     {
         client.reset();
+        // Frames the old client queued before it stopped must not reach the next test.
+        QCoreApplication::sendPostedEvents(this);
+        frames.clear();
         g_rtsp_url.clear();
     }
 
