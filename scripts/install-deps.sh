@@ -25,6 +25,8 @@ packages=(
     qrencode zbar-tools
     # recording tests: a private sound server with a sine source is the microphone
     pulseaudio
+    # WiFi camera tests: a real RTSP server (MJPEG over RTP/UDP) on loopback
+    libgstrtspserver-1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     # fonts and icon theme the interface is designed with
     fonts-liberation2 fonts-wqy-microhei breeze-icon-theme
 )
