@@ -186,16 +186,30 @@ public:
     }
 };
 
-// Frame of the Visualizer and Doccamera boards; its Delete closes the second camera.
+// Frame of the Visualizer and Doccamera boards: a Lock and a Delete button at the top right of
+// the elements' box. Delete only hides the frame and asks the page to close the second camera.
 class ICameraElementFrame : public ICommonElementFrame
 {
     Q_OBJECT
 public:
-    explicit ICameraElementFrame(QWidget *parent = nullptr)
-        : ICommonElementFrame(parent)
-    {
-    }
+    explicit ICameraElementFrame(QWidget *parent = nullptr);
+
+    void showFrame(bool show) override;
+    void unlock(bool notify) override;
+    QWidget *menuWidget() const { return m_menu; }
 
 signals:
     void sgDelete();
+
+public slots:
+    void onLock();
+    void onDelete();
+    void onTransformBeforeChanged();
+    void onTransformAfterChanged(QSet<QGraphicsItem *> items);
+
+private:
+    void placeMenu();
+
+    QWidget *m_menu = nullptr;
+    bool m_menuHidden = false;
 };

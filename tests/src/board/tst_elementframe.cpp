@@ -9,6 +9,7 @@
 #include <QPinchGesture>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 
 namespace {
@@ -54,6 +55,7 @@ private slots:
     void lockedFrame();
     void moveAndTouch();
     void pinchJump();
+    void cameraFrameButtons();
 };
 
 void TestElementFrame::geometry_data()
@@ -256,6 +258,35 @@ void TestElementFrame::pinchJump()
     frame->inputGestureEvent(&step);
     QCOMPARE(frame->getItemGroup()->rotation(), -10.0);
     QVERIFY(getRealBoundingRect(pic) != was);
+}
+
+void TestElementFrame::cameraFrameButtons()
+{
+    BoardHost host(ZK_IBOARD_ENUM::SCENE_VISUALIZER, QSize(800, 600));
+    IBoard *board = host.board;
+    auto *frame = new ICameraElementFrame(board);
+    board->setElementFrame(frame);
+    auto *pic = new IPictureElemnt;
+    pic->setPixmap(QPixmap(160, 90));
+    board->currentSlide()->add(pic, false);
+    frame->setSelect({ pic }, true);
+    frame->showFrame(true);
+    QVERIFY(frame->menuWidget()->isVisible());
+    // Lock hides the menu; the padlock brings it back.
+    QTest::mouseClick(frame->menuWidget()->findChild<QToolButton *>("lockButton"), Qt::LeftButton);
+    QVERIFY(frame->isLocked());
+    QVERIFY(pic->isLocked());
+    QVERIFY(!frame->menuWidget()->isVisible());
+    send(frame, QEvent::MouseButtonPress, frame->getUnlockAread().center().toPoint());
+    QVERIFY(!frame->isLocked());
+    QVERIFY(frame->menuWidget()->isVisible());
+    // Delete hides frame and menu, says so once and leaves the element on the board.
+    QSignalSpy deleted(frame, &ICameraElementFrame::sgDelete);
+    QTest::mouseClick(frame->menuWidget()->findChild<QToolButton *>("deleteButton"), Qt::LeftButton);
+    QCOMPARE(deleted.count(), 1);
+    QVERIFY(!frame->isVisible());
+    QVERIFY(!frame->menuWidget()->isVisible());
+    QVERIFY(pic->scene());
 }
 
 QTEST_MAIN(TestElementFrame)
