@@ -2,35 +2,177 @@
 
 #include "board/item/iabstractframe.h"
 
+#include <QCursor>
+#include <QGraphicsItem>
+#include <QMap>
+#include <QSet>
+#include <QTransform>
 #include <QWidget>
 
-// The selection frame widget over a board; a child of the board view. This class does the
-// least (shows and hides itself); the interaction comes with the element frame.
+class QGraphicsScene;
+class QTouchEvent;
+
+// The group the frame gathers the selected items into while it moves, rotates or resizes
+// them; it sits above everything else in its scene and paints nothing.
+class FrameInternalItemGroup : public QGraphicsItem
+{
+public:
+    enum { Type = int(0x80010003u) };
+    FrameInternalItemGroup() = default;
+    QRectF boundingRect() const override { return m_bounds; }
+    void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override { }
+    int type() const override { return Type; }
+    // Keep the item's place on screen while it changes parent.
+    void addToGroup(QGraphicsItem *item);
+    void removeFromGroup(QGraphicsItem *item);
+
+private:
+    QRectF m_bounds;
+};
+
+// Scene rectangle of the item's shape under its scene transform.
+QRectF getRealBoundingRect(QGraphicsItem *item);
+
+// The selection frame widget over a board; a child of the board view, so positions are in
+// the board's viewport coordinates. Moves, rotates and resizes the selected items through
+// its internal group.
 class IElementFrame : public QWidget, public IAbstractFrame
 {
     Q_OBJECT
+    Q_PROPERTY(bool IsScaleHandleEnabled READ IsScaleHandleEnabled WRITE setIsScaleHandleEnabled)
+    Q_PROPERTY(bool IsRotationHandleEnabled READ IsRotationHandleEnabled WRITE
+                   setIsRotationHandleEnabled)
+    Q_PROPERTY(bool IsTranslationHandleEnabled READ IsTranslationHandleEnabled WRITE
+                   setIsTranslationHandleEnabled)
 public:
+    // Hit codes of hitTest().
+    enum HitCode {
+        HitNone = 0, HitUnlock, HitRotation, HitTopLeft, HitTopMid, HitTopRight, HitRightMid,
+        HitBottomRight, HitBottomMid, HitBottomLeft, HitLeftMid
+    };
+
     explicit IElementFrame(QWidget *parent = nullptr);
 
-    void showFrame(bool show) override { setVisible(show); }
-    void setSelect(QList<QGraphicsItem *> items, bool selected) override;
-    void setEventSource(QList<QGraphicsItem *> items) override { m_items = items; }
-    QList<QGraphicsItem *> eventSource() override { return m_items; }
-    QWidget *frameWidget() override { return this; }
-    void emitSelectionChanged(bool selected) override;
+    virtual void setEventSource(QList<QGraphicsItem *> items) override;
+    virtual QList<QGraphicsItem *> eventSource() override { return m_items; }
+    virtual void updateFrame(const QPointF &p, double w, double h) override;
+    virtual QSizeF frameSize() override { return QSizeF(m_frameW, m_frameH); }
+    virtual QPointF framePosition() override { return m_framePos; }
+    virtual void setFramePosition(const QPointF &p) override;
+    virtual void setFrameSize(double w, double h) override;
+    virtual void drawFrame(QPainter *painter) override;
+    virtual void drawFrameExtension(QPainter *) override { }
+    virtual void showFrame(bool show) override { setVisible(show); }
+    virtual void updateFrame() override { }
+    virtual void setItemGroupVisible(bool visible) override;
+    virtual bool isItemGroup(QGraphicsItem *item) override;
+    virtual void inputMousePress(const QPointF &p, Qt::KeyboardModifiers) override;
+    virtual void inputMouseMove(const QPointF &p, Qt::KeyboardModifiers) override;
+    virtual void inputMouseRelease(const QPointF &p, Qt::KeyboardModifiers) override;
+    virtual QWidget *frameWidget() override { return this; }
+    virtual void setControlHandlerSize(const QSize &size) override;
+    virtual void setSelect(QList<QGraphicsItem *> items, bool selected) override;
+    virtual void inputGestureEvent(QGestureEvent *e) override;
+    virtual bool rotationLineVisible() { return isRotationLineVisible(); }
+    virtual void setRotationLine(bool visible, bool update) { setRotationLineVisible(visible, update); }
+    virtual void emitSelectionChanged(bool selected) override;
+    virtual QRectF rotationCorrection(const QRectF &r);
+    virtual void lock(bool notify);
+    virtual void unlock(bool notify);
+    virtual int hitTest(const QPoint &p) override;
+    virtual QRectF getUnlockAread() { return m_unlockArea; }
+    virtual QRectF getRotationArea() { return m_rotationArea; }
+    virtual QRectF getTopLeftArea() override { return m_handles[0]; }
+    virtual QRectF getTopRightArea() override { return m_handles[1]; }
+    virtual QRectF getBottomLeftArea() override { return m_handles[2]; }
+    virtual QRectF getBottomRightArea() override { return m_handles[3]; }
+    virtual QRectF getLeftMidArea() override { return m_handles[4]; }
+    virtual QRectF getTopMidArea() override { return m_handles[5]; }
+    virtual QRectF getRightMidArea() override { return m_handles[6]; }
+    virtual QRectF getBottomMidArea() override { return m_handles[7]; }
+    virtual QCursor getCursor(const QPoint &p);
+
+    bool IsScaleHandleEnabled() const { return m_scaleEnabled; }
+    bool IsRotationHandleEnabled() const { return m_rotationEnabled; }
+    bool IsTranslationHandleEnabled() const { return m_translationEnabled; }
+    void setIsScaleHandleEnabled(bool on) { m_scaleEnabled = on; }
+    void setIsRotationHandleEnabled(bool on) { m_rotationEnabled = on; }
+    void setIsTranslationHandleEnabled(bool on) { m_translationEnabled = on; }
+
+    bool isLocked() const { return m_locked; }
+    void setLocked(bool locked);
+    void increaseTop(double size, double spacing, bool update);
+    void increaseLeft(double size, double spacing, bool update);
+    void increaseBottom(double size, double spacing, bool update);
+    void increaseRight(double size, double spacing, bool update);
+    QSizeF limitSize(double w, double h) const;
+    QSizeF limitSize(const QSizeF &s) const { return limitSize(s.width(), s.height()); }
+    bool isFrameMinimumWidthReached() const;
+    bool isFrameMinimumHeightReached() const;
+    FrameInternalItemGroup *getItemGroup();
+    QSizeF innerSize() const { return QSizeF(m_innerW, m_innerH); }
+    bool isRotating() const { return m_rotating; }
+    bool isScaling() const { return m_scaling; }
+    bool isTranslating() const { return m_translating; }
+    bool isMultiTouch() const { return m_multiTouch; }
     // Forgets items that left the board.
-    void removeItem(QGraphicsItem *item) { m_items.removeAll(item); }
+    void removeItem(QGraphicsItem *item);
 
     static void setInstance(IAbstractFrame *frame) { s_theElementFrame = frame; }
     static IAbstractFrame *instance() { return s_theElementFrame; }
 
 signals:
     void selectionChanged(bool isSelected);
+    void transformBeforeChanged();
+    void transformChanging();
+    void transformAfterChanged(QSet<QGraphicsItem *> items);
 
 protected:
+    bool event(QEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+
+    bool gestureEvent(QGestureEvent *e);
+    bool prepareForRotation();
+    void endForRotation();
+    void updateFrameOnItemCollectionChanged();
+    void updateFrameOnMouseRelease();
+    void emitTransformBeforeChanged();
+    void emitTransformAfterChanged();
+    void calcAllRects();
+    // The on-screen box of the group (rotation and zoom of the board taken into account).
+    QRectF boxFromGroup(FrameInternalItemGroup *group);
+    // Handle permissions of the selection: rotation, then the corners, then the middles.
+    void handlePermissions(bool allowed[9]);
+    double minInner() const { return int(20 * IGSQUARERATE); }
+    void trackTouch(QTouchEvent *e);
+
     static IAbstractFrame *s_theElementFrame;
-    QList<QGraphicsItem *> m_items;
+
+    QPointF m_requestedPos;
+    double m_innerW = 0, m_innerH = 0;
+    QSize m_handleSize;
+    QRectF m_rotationArea, m_unlockArea;
+    QRectF m_handles[8];
+    bool m_rotating = false, m_scaling = false, m_translating = false;
+    QMap<QGraphicsScene *, FrameInternalItemGroup *> m_groups;
+    QPoint m_pressPoint, m_lastPoint;
     bool m_selected = false;
+    bool m_mousePressed = false;
+    double m_frameW = 0, m_frameH = 0;
+    double m_marginTop = 0, m_marginRight = 0, m_marginLeft = 0, m_marginBottom = 0;
+    double m_spacing = 0;
+    QPointF m_framePos;
+    QList<QGraphicsItem *> m_items;
+    bool m_scaleEnabled = true, m_rotationEnabled = true, m_translationEnabled = true;
+    bool m_locked = false;
+    int m_hitCode = 0;
+    bool m_gestureActive = false, m_beforePending = false, m_beforeEmitted = false;
+    QList<int> m_touchPoints;
+    int m_touchCount = 0;
+    bool m_multiTouch = false;
 };
 
 // Frame of the Scanner page's board.
@@ -44,16 +186,30 @@ public:
     }
 };
 
-// Frame of the Visualizer and Doccamera boards; its Delete closes the second camera.
-class ICameraElementFrame : public IElementFrame
+// Frame of the Visualizer and Doccamera boards: a Lock and a Delete button at the top right of
+// the elements' box. Delete only hides the frame and asks the page to close the second camera.
+class ICameraElementFrame : public ICommonElementFrame
 {
     Q_OBJECT
 public:
-    explicit ICameraElementFrame(QWidget *parent = nullptr)
-        : IElementFrame(parent)
-    {
-    }
+    explicit ICameraElementFrame(QWidget *parent = nullptr);
+
+    void showFrame(bool show) override;
+    void unlock(bool notify) override;
+    QWidget *menuWidget() const { return m_menu; }
 
 signals:
     void sgDelete();
+
+public slots:
+    void onLock();
+    void onDelete();
+    void onTransformBeforeChanged();
+    void onTransformAfterChanged(QSet<QGraphicsItem *> items);
+
+private:
+    void placeMenu();
+
+    QWidget *m_menu = nullptr;
+    bool m_menuHidden = false;
 };
