@@ -5,7 +5,9 @@
 
 #include <opencv2/core.hpp>
 
+#include <QCoreApplication>
 #include <QPainter>
+#include <QThread>
 
 IAbstractCamera::IAbstractCamera() : QObject(nullptr)
 {
@@ -233,4 +235,43 @@ QList<CameraResolution> IAbstractCamera::getVirtualResolution(QList<CameraResolu
     if (d > 0)
         appendLadder(list, ladder, d * 110);
     return list;
+}
+
+void IAbstractCamera::startCameraThread(const QVariant &id, bool still, const QString &threadName,
+                                        std::function<void()> start, std::function<void()> release)
+{
+    if (thread)
+        return;
+    {
+        QMutexLocker locker(&mutex);
+        stillFlag = still;
+        deviceId = id.toString();
+    }
+    thread = new QThread();
+    thread->setObjectName(threadName.arg(deviceId));
+    moveToThread(thread);
+    connect(thread, &QThread::started, this, std::move(start));
+    connect(
+        thread, &QThread::finished, this,
+        [this, release = std::move(release)] {
+            release();
+            if (QCoreApplication::instance())
+                moveToThread(QCoreApplication::instance()->thread());
+        },
+        Qt::DirectConnection);
+    thread->start(QThread::InheritPriority);
+}
+
+bool IAbstractCamera::stopCameraThread()
+{
+    if (!thread)
+        return false;
+    QThread *t = thread;
+    // Quit from inside the loop too: a quit() before the loop has started would be lost.
+    QMetaObject::invokeMethod(this, [t] { t->quit(); }, Qt::QueuedConnection);
+    t->quit();
+    t->wait();
+    delete t;
+    thread = nullptr;
+    return true;
 }

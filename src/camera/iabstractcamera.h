@@ -20,6 +20,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <functional>
+
 class QThread;
 class QWidget;
 class FrameMailbox;
@@ -93,6 +95,13 @@ signals:
 protected:
     // Hands a preview to the GUI thread through the mailbox (newest wins).
     void postPreview(const QImage &image);
+    // GUI thread. Records the device and still flag, moves this object to a new camera thread
+    // named threadName and runs start() there first; release() runs in the camera thread as
+    // it ends, before the object comes back to the GUI thread. Does nothing while one runs.
+    void startCameraThread(const QVariant &id, bool still, const QString &threadName,
+                           std::function<void()> start, std::function<void()> release);
+    // GUI thread. Ends the camera thread and waits for it; false when none was running.
+    bool stopCameraThread();
 
     QMutex mutex;
     QImage lastImage;

@@ -98,41 +98,14 @@ QList<CameraResolution> IAVFoundationThread::resolutionsOf(const QList<VideoMode
 
 void IAVFoundationThread::openCamera(const QVariant &id, bool still)
 {
-    if (thread)
-        return;
-    {
-        QMutexLocker locker(&mutex);
-        stillFlag = still;
-        deviceId = id.toString();
-    }
-    thread = new QThread();
-    thread->setObjectName(QStringLiteral("camera %1").arg(deviceId));
-    moveToThread(thread);
-    connect(thread, &QThread::started, this, &IAVFoundationThread::startCapture);
-    connect(
-        thread, &QThread::finished, this,
-        [this] {
-            // Camera thread, as it ends: release the device, hand the object back.
-            destroySession();
-            if (QCoreApplication::instance())
-                moveToThread(QCoreApplication::instance()->thread());
-        },
-        Qt::DirectConnection);
-    thread->start(QThread::InheritPriority);
+    startCameraThread(id, still, QStringLiteral("camera %1"), [this] { startCapture(); },
+                      [this] { destroySession(); });
 }
 
 void IAVFoundationThread::closeCamera()
 {
-    if (!thread)
-        return;
-    QThread *t = thread;
-    // Quit from inside the loop too: a quit() before the loop has started would be lost.
-    QMetaObject::invokeMethod(this, [t] { t->quit(); }, Qt::QueuedConnection);
-    t->quit();
-    t->wait();
-    delete t;
-    thread = nullptr;
-    qCInfo(lcCamera) << "Camera session ends." << deviceId;
+    if (stopCameraThread())
+        qCInfo(lcCamera) << "Camera session ends." << deviceId;
 }
 
 bool IAVFoundationThread::initSession()

@@ -39,28 +39,11 @@ IUvcThread::~IUvcThread()
 
 void IUvcThread::openCamera(const QVariant &id, bool still)
 {
-    if (thread)
-        return;
-    {
-        QMutexLocker locker(&mutex);
-        stillFlag = still;
-        deviceId = id.toString();
-    }
-    thread = new QThread();
-    thread->setObjectName(QStringLiteral("uvc %1").arg(deviceId));
-    moveToThread(thread);
-    connect(thread, &QThread::started, this, &IUvcThread::startCapture);
-    connect(
-        thread, &QThread::finished, this,
-        [this] {
-            // Camera thread, as it ends: release libuvc, hand the object back.
-            closeuvc();
-            if (QCoreApplication::instance())
-                moveToThread(QCoreApplication::instance()->thread());
-            qCInfo(lcCamera) << "quit libuvc thread";
-        },
-        Qt::DirectConnection);
-    thread->start(QThread::InheritPriority);
+    startCameraThread(id, still, QStringLiteral("uvc %1"), [this] { startCapture(); },
+                      [this] {
+                          closeuvc();
+                          qCInfo(lcCamera) << "quit libuvc thread";
+                      });
 }
 
 void IUvcThread::closeCamera()
@@ -70,12 +53,7 @@ void IUvcThread::closeCamera()
         return;
     }
     qCInfo(lcCamera) << "quit libuvc thread...";
-    QThread *t = thread;
-    QMetaObject::invokeMethod(this, [t] { t->quit(); }, Qt::QueuedConnection);
-    t->quit();
-    t->wait();
-    delete t;
-    thread = nullptr;
+    stopCameraThread();
 }
 
 bool IUvcThread::failStart(const char *perror, uvc_error_t code, const QString &log)
