@@ -197,8 +197,8 @@ private slots:
         camera->reply(hex("0f0f100000010219") + index + hex("00100000"));
         // A well-formed reply after it shows the notice was handled.
         camera->reply(kEncodeReport);
-        QTRY_VERIFY_WITH_TIMEOUT(!client->encoding().bitRate.isEmpty(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!spy.isEmpty(), 5000);
+        // The notice carries a bit rate too: wait for both replies' signals, not for the rate.
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), size.isValid() ? 2 : 1, 5000);
         if (size.isValid())
             QCOMPARE(spy.at(0).at(0).toSize(), size);
         // The encoding report itself moves to 1280 x 720 last.
