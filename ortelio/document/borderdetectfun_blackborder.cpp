@@ -70,10 +70,8 @@ void BorderDetectFun::blackBorderDell(cv::Mat &img)
 int BorderDetectFun::getBorderLen(std::vector<float> profile)
 {
     auto firstAbove = [&](float level) {
-        for (size_t i = 0; i < profile.size(); ++i)
-            if (profile[i] > level)
-                return static_cast<int>(i);
-        return -1;
+        return firstWhere(0, static_cast<int>(profile.size()), 1,
+                          [&](int i) { return profile[i] > level; });
     };
     const int i05 = firstAbove(0.05f);
     const int i80 = firstAbove(0.8f);

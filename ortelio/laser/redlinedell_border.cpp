@@ -1,4 +1,5 @@
 #include "laser/redlinedell.h"
+#include "core/linescan.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -193,10 +194,8 @@ int RedLineDell::getBorderLen(std::vector<float> profile)
     if (profile.empty())
         return 1;
     auto firstAbove = [&](float v) {
-        for (size_t i = 0; i < profile.size(); ++i)
-            if (profile[i] > v)
-                return static_cast<int>(i);
-        return -1;
+        return firstWhere(0, static_cast<int>(profile.size()), 1,
+                          [&](int i) { return profile[i] > v; });
     };
     const int i05 = firstAbove(0.05f);
     const int i80 = firstAbove(0.8f);

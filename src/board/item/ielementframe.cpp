@@ -155,43 +155,36 @@ void IElementFrame::updateFrame(const QPointF &p, double w, double h)
     setFrameSize(w, h);
 }
 
-void IElementFrame::increaseTop(double size, double spacing, bool update)
+bool IElementFrame::setMargin(double &margin, double size, double spacing)
 {
     if (size + spacing <= 0)
-        return;
+        return false;
     m_spacing = spacing;
-    m_marginTop = size + spacing;
-    if (update)
+    margin = size + spacing;
+    return true;
+}
+
+void IElementFrame::increaseTop(double size, double spacing, bool update)
+{
+    if (setMargin(m_marginTop, size, spacing) && update)
         updateFrame(m_requestedPos - QPointF(0, m_marginTop), m_innerW, m_innerH);
 }
 
 void IElementFrame::increaseLeft(double size, double spacing, bool update)
 {
-    if (size + spacing <= 0)
-        return;
-    m_spacing = spacing;
-    m_marginLeft = size + spacing;
-    if (update)
+    if (setMargin(m_marginLeft, size, spacing) && update)
         updateFrame(m_requestedPos - QPointF(m_marginLeft, 0), m_innerW, m_innerH);
 }
 
 void IElementFrame::increaseBottom(double size, double spacing, bool update)
 {
-    if (size + spacing <= 0)
-        return;
-    m_spacing = spacing;
-    m_marginBottom = size + spacing;
-    if (update)
+    if (setMargin(m_marginBottom, size, spacing) && update)
         updateFrame(m_requestedPos + QPointF(0, m_marginBottom), m_innerW, m_innerH);
 }
 
 void IElementFrame::increaseRight(double size, double spacing, bool update)
 {
-    if (size + spacing <= 0)
-        return;
-    m_spacing = spacing;
-    m_marginRight = size + spacing;
-    if (update)
+    if (setMargin(m_marginRight, size, spacing) && update)
         updateFrame(m_requestedPos, m_innerW, m_innerH);
 }
 

@@ -127,6 +127,10 @@ signals:
     void transformChanging();
     void transformAfterChanged(QSet<QGraphicsItem *> items);
 
+private:
+    // Sets margin to size + spacing; false (nothing changed) when that isn't positive.
+    bool setMargin(double &margin, double size, double spacing);
+
 protected:
     bool event(QEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
