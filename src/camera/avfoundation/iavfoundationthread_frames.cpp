@@ -81,8 +81,8 @@ void IAVFoundationThread::applyOutput()
     m_restarts = 0;
     m_notifier = new QSocketNotifier(m_device->eventFd(), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &IAVFoundationThread::onReadable);
-    // A stream silent for a few frame periods is restarted once, then reported lost.
-    m_watchdog->start(std::max(1000, 4000 / std::max(1, mode.fps)));
+    // A stream silent for max(2 s, 5 frame periods) is restarted once, then reported lost.
+    m_watchdog->start(std::max(2000, 5000 / std::max(1, mode.fps)));
     qCInfo(lcCamera) << "camera" << deviceId << "streams"
                      << (mode.fourcc == kFourccMjpeg ? "MJPEG" : "YUYV") << mode.size << "at"
                      << mode.fps << "fps, frames" << out;

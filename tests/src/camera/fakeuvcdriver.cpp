@@ -484,6 +484,16 @@ int FakeUvcDriver::stream(Open &o, unsigned long request, void *arg)
         }
         if (frame.kind == FakeFrame::Silence)
             return fail(EAGAIN);
+        if (frame.kind == FakeFrame::HangUp) {
+            // The node's descriptor becomes a pipe without a writer: poll reports POLLHUP.
+            int ends[2];
+            if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+                ::dup3(ends[0], o.fd, O_CLOEXEC);
+                ::close(ends[0]);
+                ::close(ends[1]);
+            }
+            return fail(EAGAIN);
+        }
         const std::uint32_t index = o.queued.front();
         o.queued.pop_front();
         std::vector<unsigned char> &mem = o.buffers[index];

@@ -20,7 +20,7 @@
 
 struct FakeFrame
 {
-    enum Kind { Data, Silence, Unplug };
+    enum Kind { Data, Silence, Unplug, HangUp };
     Kind kind = Data;
     QByteArray bytes;
     std::uint32_t flags = 0;

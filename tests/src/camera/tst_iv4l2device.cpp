@@ -242,18 +242,21 @@ private slots:
         QTest::addColumn<QString>("busyAt");
         QTest::addColumn<int>("unplugAt");
         QTest::addColumn<int>("silentAfter");
+        QTest::addColumn<int>("hangUpAt");
         QTest::addColumn<int>("code");
-        QTest::newRow("busy at S_FMT") << "S_FMT" << 0 << 0 << 1;
-        QTest::newRow("busy at REQBUFS") << "REQBUFS" << 0 << 0 << 1;
-        QTest::newRow("busy at STREAMON") << "STREAMON" << 0 << 0 << 1;
-        QTest::newRow("unplugged at frame 20") << "" << 20 << 0 << 3;
-        QTest::newRow("silent after frame 10") << "" << 0 << 10 << 3;
+        QTest::newRow("busy at S_FMT") << "S_FMT" << 0 << 0 << 0 << 1;
+        QTest::newRow("busy at REQBUFS") << "REQBUFS" << 0 << 0 << 0 << 1;
+        QTest::newRow("busy at STREAMON") << "STREAMON" << 0 << 0 << 0 << 1;
+        QTest::newRow("unplugged at frame 20") << "" << 20 << 0 << 0 << 3;
+        QTest::newRow("silent after frame 10") << "" << 0 << 10 << 0 << 3;
+        QTest::newRow("hang-up at frame 15") << "" << 0 << 0 << 15 << 3;
     }
     void faults()
     {
         QFETCH(QString, busyAt);
         QFETCH(int, unplugAt);
         QFETCH(int, silentAfter);
+        QFETCH(int, hangUpAt);
         QFETCH(int, code);
         if (!busyAt.isEmpty())
             m_driver->failAt[busyAt] = EBUSY;
@@ -261,6 +264,8 @@ private slots:
             FakeFrame f;
             if (n == unplugAt)
                 f.kind = FakeFrame::Unplug;
+            else if (n == hangUpAt)
+                f.kind = FakeFrame::HangUp;
             else if (silentAfter && n > silentAfter)
                 f.kind = FakeFrame::Silence;
             else
@@ -280,6 +285,9 @@ private slots:
         for (const QList<QVariant> &args : qAsConst(result))
             codes += args.first().value<IResult>().code == code;
         QCOMPARE(codes, 1);
+        // A hang-up or unplug is reported at once, without the stall restart.
+        if (hangUpAt || unplugAt)
+            QCOMPARE(m_driver->calls().count("STREAMON"), 1);
         QCOMPARE(m_driver->mappedCount(), 0);
         QCOMPARE(m_driver->calls().last(), QString("close"));
     }
