@@ -1,11 +1,27 @@
 #include "iapplication.h"
 
 #include "iglobals.h"
+#include "ilogcategories.h"
 #include "mainframe.h"
 #include "service/iboardservice.h"
 #include "service/iconfigureservice.h"
 
+#include <QDir>
 #include <QMouseEvent>
+#include <QProcess>
+
+namespace {
+
+struct RestartRequest
+{
+    bool pending = false;
+    QString program;
+    QStringList arguments;
+    QString folder;
+};
+RestartRequest g_restart;
+
+} // namespace
 
 IApplication::IApplication(const QString &id, int &argc, char **argv)
     : ISingleApplication(id, argc, argv)
@@ -54,6 +70,22 @@ IScanner *IApplication::scanner() const { return m_mainFrame->scanner(); }
 IDocument *IApplication::document() const { return m_mainFrame->document(); }
 IVisualizer *IApplication::visualizer() const { return m_mainFrame->visualizer(); }
 IDoccamera *IApplication::doccamera() const { return m_mainFrame->doccamera(); }
+
+void IApplication::requestRestart(const QStringList &arguments)
+{
+    g_restart = {true, QCoreApplication::applicationFilePath(), arguments, QDir::currentPath()};
+}
+
+bool IApplication::startRequestedRestart()
+{
+    if (!g_restart.pending)
+        return false;
+    g_restart.pending = false;
+    const bool started = QProcess::startDetached(g_restart.program, g_restart.arguments, g_restart.folder);
+    if (!started)
+        qCWarning(lcShell) << "restart failed:" << g_restart.program;
+    return started;
+}
 
 void IApplication::slMessageReceived(const QString &message)
 {

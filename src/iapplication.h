@@ -35,6 +35,14 @@ public:
     // text is ignored.
     void slMessageReceived(const QString &message);
 
+    // Asks for the program to start again with arguments (the program path excluded) in the
+    // current folder. main() carries it out once the application object, and with it the
+    // single-instance lock, is gone: started earlier, the new instance would find this one
+    // still running and exit.
+    static void requestRestart(const QStringList &arguments);
+    // Starts a pending request (detached); true when one was started. main() only.
+    static bool startRequestedRestart();
+
 signals:
     void sgGMouseMoveEvent(QMouseEvent *event);
     void sgGMousePressEvent(QMouseEvent *event);

@@ -30,7 +30,7 @@ void record(QtMsgType, const QMessageLogContext &, const QString &message)
         return; // the camera thread's log
     g_journal << message;
     if (g_title && message.contains(QRegularExpression("::close(Scanner|Visualizer|Doccamera)$")))
-        g_tabsWhileClosing << g_title->isEnable(0);
+        g_tabsWhileClosing << g_title->tabButton(0)->isEnabled();
 }
 
 class TestFrame : public MainFrame
@@ -89,7 +89,7 @@ private slots:
         m_frame->switchPage(IBaseFrame::VISUALIZER, true);
         QCOMPARE(journal(), QStringList({"IDocument::switchBatchFrame 0", "IDocument::switchBatchFrame 0",
                                          "MainFrame::switchPage 2", "IVisualizer::openCamera"}));
-        QVERIFY(title->isChecked(2));
+        QVERIFY(title->tabButton(2)->isChecked());
         QVERIFY(!m_frame->document()->isBatchFiles());
 
         g_journal.clear();
@@ -97,12 +97,12 @@ private slots:
         QVERIFY(journal().isEmpty());
 
         g_journal.clear();
-        QVERIFY(title->isEnable(1));
+        QVERIFY(title->tabButton(1)->isEnabled());
         m_frame->switchPage(IBaseFrame::SCANNER, false);
         QCOMPARE(journal(), QStringList({"IVisualizer::closeVisualizer", "MainFrame::switchPage 1",
                                          "IScanner::openCamera"}));
-        QVERIFY(title->isChecked(2));  // the tab was already chosen by the caller
-        QVERIFY(title->isEnable(1));
+        QVERIFY(title->tabButton(2)->isChecked());  // the tab was already chosen by the caller
+        QVERIFY(title->tabButton(1)->isEnabled());
         QCOMPARE(g_page_token.load(), 1);
         QVERIFY(m_frame->scanner()->isVisible());
 
@@ -111,11 +111,11 @@ private slots:
         m_frame->switchPage(IBaseFrame::DOCCAMERA, true);
         m_frame->switchPage(IBaseFrame::DOCUMENT, true);
         QCOMPARE(g_tabsWhileClosing, QList<bool>({false, false}));
-        QVERIFY(title->isEnable(0));
+        QVERIFY(title->tabButton(0)->isEnabled());
         QCOMPARE(journal(), QStringList({"IScanner::closeScanner", "MainFrame::switchPage 3",
                                          "IDoccamera::openCamera", "IDoccamera::closeDoccamera",
                                          "MainFrame::switchPage 0"}));
-        QVERIFY(title->isChecked(0));
+        QVERIFY(title->tabButton(0)->isChecked());
     }
 
     void keys_data()

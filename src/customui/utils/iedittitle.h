@@ -1,35 +1,103 @@
 #pragma once
 
-#include "customui/kit/ibaseframe.h"
+#include "camera/icameradata.h"
+
+#include <QMap>
+#include <QWidget>
 
 class IApplication;
+class IIToolButton;
+class ITextIconButton;
+class MainFrame;
+class QComboBox;
 class QLabel;
+class QStackedWidget;
 
-// Title bar of the main window: page tabs and window buttons. GUI thread.
-class IEditTitle : public IBaseFrame
+// The bar across the top of the frameless main window: logo, the four page tabs, the camera
+// and resolution choices of the capture pages, a mode indicator that replaces the tabs while
+// a long capture mode runs, and the window buttons. Dragging it moves the main window; a
+// double click maximises or restores it. GUI thread.
+class IEditTitle : public QWidget
 {
     Q_OBJECT
 public:
-    enum ButtonId : int { Minimize = 100, Close = 101 };
+    enum TextMode : int {
+        NoneMode = 0,
+        RecordMode = 1,
+        ContinuousMode = 2,
+        TimelapseMode = 3,
+        AutoScannerMode = 4,
+    };
+    // Button ids: window buttons 0-5, page tabs 6-9, the grid switch 10.
+    enum ButtonId : int {
+        Website = 0,
+        Settings = 1,
+        Minimize = 2,
+        Maximize = 3,
+        Restore = 4,
+        Close = 5,
+        BookScannerTab = 6,     // token 1
+        FileProcessingTab = 7,  // token 0
+        DocumentCameraTab = 8,  // token 2
+        CameraScannerTab = 9,   // token 3
+        GridSwitch = 10,
+    };
 
     IEditTitle(IApplication *app, QWidget *parent = nullptr);
 
-    // Enables or disables the four page tabs together.
     void setButtonEnable(const bool &enable);
-    // Checks the tab of page token (0..3); other values do nothing.
+    void setEnableResolutions(const bool &enable);
+    void setVisibleCameraResources(const bool &visible);
+    // Checks the tab of page token 0-3 and shows the resolution choice on tokens 2 and 3.
     void switchPage(int token);
+    void switchMode(IEditTitle::TextMode mode);
+    // Refills the resolution choice from g_camera_info (16:9 on page 2, 4:3 on page 3) and
+    // selects the current resolution; asks nothing of the camera.
+    void updateResolutions();
+    void setResolutionIndex(int index);
+    // Selects and applies the entry of that offered size; false when there is none.
+    bool setResolution(CameraResolution resolution);
+    void updateCameraResources(QList<ICameraInfo> cameras);
+
+    // The button registered under a ButtonId; null for others.
+    IIToolButton *button(int id) const { return m_buttons.value(id); }
+    // The tab of page token 0-3.
+    IIToolButton *tabButton(int token) const;
+    ITextIconButton *modeButton(int mode) const { return m_modeButtons.value(mode); }
+    QComboBox *resolutionCombo() const { return m_resolutionCombo; }
+    QComboBox *cameraCombo() const { return m_cameraCombo; }
+    QStackedWidget *modeStack() const { return m_modeStack; }
+    QLabel *logo() const { return m_logo; }
 
 signals:
     void sgMove();
 
+public slots:
+    void slCurrentIndexChanged(int index);
+    void slCurrentCameraResourcesCombox(int index);
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
-    void slButtonClick(bool checked, QVariant id);
+    QComboBox *CreateCombobox(const QStringList &items);
+    IIToolButton *CreateButton(QVariant id, const QString &text, const QString &icon);
+    void slWindowButton(bool checked, QVariant id);
+    void slTabClick(int token);
+    MainFrame *mainFrame() const;
+    void focusMainFrame();
 
-    QPoint m_pressPos;
-    bool m_moving = false;
+    IApplication *m_app = nullptr;
+    QPoint m_dragOffset;
+    bool m_firstMove = true;
+    bool m_dragging = false;
+    QLabel *m_logo = nullptr;
+    QComboBox *m_resolutionCombo = nullptr;
+    QComboBox *m_cameraCombo = nullptr;
+    QMap<int, IIToolButton *> m_buttons;
+    QMap<int, ITextIconButton *> m_modeButtons;
+    QStackedWidget *m_modeStack = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "board/iboard.h"
 #include "board/iboardstate.h"
+#include "camera/icamera.h"
 #include "customui/kit/iitoolbutton.h"
 #include "iglobals.h"
 
@@ -33,6 +34,15 @@ IVisualizer::IVisualizer(IBaseFrame::ITOKEN token, IApplication *app, QWidget *p
         if (id.toInt() == 1)
             qDebug() << "IVisualizer::capture";
     });
+}
+
+void IVisualizer::switchCamera(ICameraInfo info)
+{
+    qDebug() << "IVisualizer::switchCamera" << info.deviceId;
+    hideFrames(-1, -1);
+    info.resolution.size = g_camera_info.resolution.size;
+    ICamera::instance()->closeCamera();
+    ICamera::instance()->startVisualizer(info);
 }
 
 void IVisualizer::openCamera()

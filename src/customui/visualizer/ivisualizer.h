@@ -8,6 +8,8 @@
 
 class IApplication;
 class IBoard;
+class ISmallCamera;
+struct ICameraInfo;
 
 // Visualizer page: Live view with annotation. Opens its camera when shown. GUI thread.
 class IVisualizer : public IBaseFrame
@@ -28,6 +30,11 @@ public:
     void slVisualizerError(const IImageTansformThread::ErrorCode &code);
     void slVisualizerImage(QImage img, QString path);
     void slScheduleValue(const int &value);
+    // The camera settings dialog's camera choice: reopens on info at the current size.
+    void switchCamera(ICameraInfo info);
+
+    // The secondary camera window, made on first use.
+    ISmallCamera *smallCamera = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
