@@ -9,9 +9,22 @@
 #include "customui/kit/imsgbox.h"
 #include "customui/kit/itexticonbutton.h"
 #include "customui/kit/itimemsgbox.h"
+#include "customui/utils/icamerasettingframe.h"
+#include "customui/utils/iedittitle.h"
+#include "customui/utils/ifreezonewidget.h"
+#include "customui/utils/ihotkeysetting.h"
+#include "customui/utils/islider.h"
+#include "customui/utils/ismallcamera.h"
+#include "customui/utils/iswitchbutton.h"
+#include "customui/utils/isettingframe.h"
 #include "iglobals.h"
 
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QLabel>
 #include <QDir>
+#include <QLinearGradient>
+#include <QStackedWidget>
 #include <QEvent>
 #include <QPainter>
 #include <QStackedLayout>
@@ -154,6 +167,10 @@ private slots:
     void dialogs();
     void colourDialog();
     void toastAndPanel();
+    void slidersAndSwitch();
+    void settingsDialog();
+    void titleBar();
+    void selectionAndCameraWindows();
 
 private:
     QString path(const char *name) const { return m_dir + QLatin1Char('/') + QLatin1String(name); }
@@ -309,6 +326,164 @@ void TestKitGallery::toastAndPanel()
     toast.showMessageBox(QStringLiteral("Camera opened failed"), 1000, QPoint(-1000, -1000));
     QVERIFY(frame.grab().save(path("toast_on_page.png")));
     toast.hide();
+}
+
+// Shared widgets: sliders in their looks and states, the switch off, on and disabled.
+void TestKitGallery::slidersAndSwitch()
+{
+    QWidget sheet;
+    sheet.setAutoFillBackground(true);
+    QPalette palette = sheet.palette();
+    palette.setColor(QPalette::Window, QColor(242, 242, 242));
+    sheet.setPalette(palette);
+    auto *layout = new QVBoxLayout(&sheet);
+    auto addRow = [&](const QString &name, QWidget *widget) {
+        auto *row = new QHBoxLayout;
+        auto *label = new QLabel(name);
+        label->setFixedWidth(260);
+        row->addWidget(label);
+        row->addWidget(widget);
+        row->addStretch();
+        layout->addLayout(row);
+    };
+    auto *plain = new ICustomSlider(Qt::Horizontal, 1);
+    plain->setValue(30, false, false);
+    addRow("slider, default look, 30", plain);
+    auto *camera = new ICustomSlider(Qt::Horizontal, 1);
+    camera->setCustomStyle(2, 12, 5, QColor(102, 102, 102), QColor(221, 221, 221), false);
+    camera->setValue(75, false, false);
+    addRow("slider, camera look, 75", camera);
+    auto *swapped = new ICustomSlider(Qt::Horizontal, 1);
+    swapped->setCustomStyle(QColor(102, 102, 102), QColor(221, 221, 221), true);
+    swapped->setValue(60, false, false);
+    addRow("slider, pages swapped", swapped);
+    auto *autoOn = new ICustomSlider(true, Qt::Horizontal, 1);
+    autoOn->setValue(40, true, false);
+    addRow("with Auto, checked (disabled)", autoOn);
+    auto *autoOff = new ICustomSlider(true, Qt::Horizontal, 1);
+    autoOff->setValue(40, false, false);
+    addRow("with Auto, unchecked", autoOff);
+    auto *vertical = new ICustomSlider(Qt::Vertical, 1);
+    vertical->setValue(50, false, false);
+    addRow("vertical", vertical);
+    auto *off = new ISwitchButton;
+    addRow("switch off", off);
+    auto *on = new ISwitchButton;
+    on->setAnimation(false);
+    on->setSwitchStatus(true);
+    addRow("switch on", on);
+    auto *disabled = new ISwitchButton;
+    disabled->setAnimation(false);
+    disabled->setSwitchStatus(true);
+    disabled->setEnabled(false);
+    addRow("switch on, disabled", disabled);
+    writeWindow(path("sliders_switch.png"), &sheet);
+}
+
+void TestKitGallery::settingsDialog()
+{
+    g_watermark_enable = true;
+    g_watermark_content = QStringLiteral("Pallarix");
+    g_photo_format = QStringLiteral("jpg");
+    g_file_name = QStringLiteral("img");
+    g_file_num = 1;
+    g_file_num_length = 4;
+    g_file_num_offset = 1;
+    g_photo_savepath = QStringLiteral("/home/user/Pictures/Pallarix/");
+    g_video_savepath = QStringLiteral("/home/user/Videos/Pallarix/");
+    g_document_savepath = QStringLiteral("/home/user/Documents/Pallarix/");
+    g_software_version = QStringLiteral("1.0.0");
+    g_software_langs = {{QStringLiteral("1033"), QStringLiteral("English")},
+                        {QStringLiteral("2052"), QStringLiteral("简体中文")}};
+    g_take_photo_hotkey = QStringLiteral("Space");
+    g_watermark_content_transparent = 80;
+    ISettingFrame dialog(nullptr, nullptr);
+    QTRY_COMPARE(dialog.watermarkSwitch()->startX(), dialog.watermarkSwitch()->endX());
+    const char *files[] = {"settings_general.png", "settings_format.png", "settings_storage.png",
+                           "settings_watermark.png", "settings_hotkey.png"};
+    for (int page = 0; page < 5; ++page) {
+        dialog.tab(page)->click();
+        writeWindow(path(files[page]), &dialog);
+    }
+    dialog.watermarkSwitch()->setAnimation(false);
+    QTest::mouseClick(dialog.watermarkSwitch(), Qt::LeftButton);
+    dialog.tab(3)->click();
+    writeWindow(path("settings_watermark_off.png"), &dialog);
+    dialog.hide();
+    g_watermark_enable = false;
+
+    IHotkeySetting hotkey(nullptr);
+    hotkey.setHotkeyText(QStringLiteral("Ctrl+Shift+F5"));
+    writeWindow(path("settings_hotkey_capture.png"), &hotkey);
+}
+
+void TestKitGallery::titleBar()
+{
+    g_software_logoname = QStringLiteral("logo1.png");
+    QWidget window;
+    window.resize(1600, 40);
+    IEditTitle title(nullptr, &window);
+    title.resize(1600, 40);
+    writeWindow(path("titlebar_tabs.png"), &window);
+    g_page_token = 2;
+    g_camera_info.resolutions = {{QSize(1920, 1080), QSize(1920, 1080), 30},
+                                 {QSize(1280, 720), QSize(1280, 720), 30}};
+    g_camera_info.resolution = {QSize(1920, 1080), QSize(1920, 1080), 30};
+    title.updateResolutions();
+    title.switchPage(2);
+    ICameraInfo camera;
+    camera.name = QStringLiteral("Document camera");
+    title.updateCameraResources({camera});
+    writeWindow(path("titlebar_visualizer.png"), &window);
+    title.setButtonEnable(false);
+    writeWindow(path("titlebar_tabs_disabled.png"), &window);
+    for (int mode = IEditTitle::RecordMode; mode <= IEditTitle::AutoScannerMode; ++mode) {
+        title.switchMode(IEditTitle::TextMode(mode));
+        writeWindow(path(qPrintable(QStringLiteral("titlebar_mode%1.png").arg(mode))), &window);
+    }
+    g_page_token = 0;
+}
+
+void TestKitGallery::selectionAndCameraWindows()
+{
+    QWidget page;
+    page.resize(960, 640);
+    page.setAutoFillBackground(true);
+    QPalette palette = page.palette();
+    palette.setColor(QPalette::Window, QColor(90, 110, 130));
+    page.setPalette(palette);
+    IFreeZoneWidget zone(&page);
+    zone.setPainterState(true);
+    zone.setSelectRect(QRect(200, 120, 420, 300));
+    writeWindow(path("selection_rectangle.png"), &page);
+    zone.hide();
+
+    // The secondary window with a drawn frame (no camera needed).
+    ISmallCamera small(nullptr, nullptr, &page);
+    QImage frame(1920, 1080, QImage::Format_RGB888);
+    QPainter painter(&frame);
+    QLinearGradient desk(0, 0, 1920, 1080);
+    desk.setColorAt(0, QColor(60, 50, 40));
+    desk.setColorAt(1, QColor(120, 100, 80));
+    painter.fillRect(frame.rect(), desk);
+    painter.fillRect(QRect(560, 140, 800, 800), QColor(245, 245, 240));
+    painter.end();
+    small.slPreviewImage(frame);
+    small.move(90, 25);
+    small.show();
+    writeWindow(path("secondary_camera.png"), &page);
+
+    ICameraSettingFrame visualizer(nullptr, IBaseFrame::VISUALIZER);
+    writeWindow(path("camera_settings_visualizer.png"), &visualizer);
+    g_camera_info.parameter = CameraParameterData();
+    g_camera_info.parameter.focus = {0, 1023, 512, 512, false};
+    g_camera_info.parameter.exposure = {1, 5000, 300, 1200, false};
+    g_camera_info.parameter.brightness = {-64, 64, 0, 16, false};
+    g_camera_info.parameter.contrast = {0, 100, 50, 70, false};
+    ICameraSettingFrame doccamera(nullptr, IBaseFrame::DOCCAMERA);
+    doccamera.slider(ICameraSettingFrame::Exposure)->setChecked(false);
+    doccamera.initParameter();
+    writeWindow(path("camera_settings_doccamera.png"), &doccamera);
 }
 
 QTEST_MAIN(TestKitGallery)
