@@ -45,6 +45,7 @@ public:
     IVisualizer *visualizer() const { return m_visualizer; }
     IDoccamera *doccamera() const { return m_doccamera; }
     IEditTitle *title() const { return m_title; }
+    IEditTitle *editTitle() const { return m_title; }
     IImageTansformThread *imageThread() const { return m_imageThread; }
     IMacUsbDevice *usbDevice() const { return m_usbDevice; }
 

@@ -19,8 +19,9 @@ IFreeZoneWidget::IFreeZoneWidget(QWidget *parent) : QWidget(parent)
 
 IFreeZoneWidget *IFreeZoneWidget::instance()
 {
-    static IFreeZoneWidget widget(nullptr);
-    return &widget;
+    // Never deleted: a widget must not outlive the application object in a static.
+    static IFreeZoneWidget *widget = new IFreeZoneWidget(nullptr);
+    return widget;
 }
 
 void IFreeZoneWidget::initData()

@@ -31,7 +31,8 @@ void ISwitchButton::mousePressEvent(QMouseEvent *)
 
 void ISwitchButton::startMotion()
 {
-    m_step = width() / 10;
+    // At least one pixel: a switch under 10 pixels wide would never reach its end.
+    m_step = qMax(1, width() / 10);
     m_endX = m_checked ? width() - height() : 0;
     if (m_animation) {
         m_timer->start();
