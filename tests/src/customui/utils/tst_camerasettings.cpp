@@ -13,10 +13,28 @@
 #include "iglobals.h"
 
 #include <QComboBox>
+#include <QMutex>
 #include <QLabel>
 #include <QtTest>
 
 namespace {
+
+QMutex g_logLock;
+QStringList g_cameraLog;  // the synthetic camera's control lines, any thread
+
+void recordCamera(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    if (message.startsWith("synthetic camera")) {
+        QMutexLocker locker(&g_logLock);
+        g_cameraLog << message;
+    }
+}
+
+bool cameraLogged(const QString &text)
+{
+    QMutexLocker locker(&g_logLock);
+    return !g_cameraLog.filter(text).isEmpty();
+}
 
 ParameterData range(int minimum, int maximum, int defaultValue, int current)
 {
@@ -143,6 +161,32 @@ private slots:
         dialog.setAutoExposure(true);
         QVERIFY(exposure->isChecked());
         QVERIFY(!exposure->slider()->isEnabled());
+    }
+
+    // The open camera receives the device values: manual focus, then automatic focus.
+    void sendsToCamera()
+    {
+        ICamera *camera = ICamera::instance();
+        QList<ICameraInfo> cameras = camera->validCameras(false);
+        QVERIFY(!cameras.isEmpty());
+        cameras[0].resolution.size = QSize(640, 480);
+        QSignalSpy result(camera, &ICamera::sgResult);
+        QVERIFY(camera->openCamera(cameras[0], false));
+        QVERIFY(result.wait(5000));
+        g_camera_info.parameter = camera->cameraParameter();
+        qInstallMessageHandler(recordCamera);
+        ICameraSettingFrame dialog(nullptr, IBaseFrame::DOCCAMERA);
+        ICustomSlider *focus = dialog.slider(ICameraSettingFrame::Focus);
+        focus->setChecked(false);
+        dialog.initParameter();
+        QVERIFY(focus->isEnabled());
+        const int sent = dialog.PercentConverValue(ICameraSettingFrame::Focus, 25).toInt();
+        focus->slider()->setValue(25);
+        QTRY_VERIFY(cameraLogged(QString("focus_absolute %1").arg(sent)));
+        focus->setChecked(true);
+        QTRY_VERIFY(cameraLogged("focus_auto 1"));
+        qInstallMessageHandler(nullptr);
+        camera->closeCamera();
     }
 
     // Token 2: cameras and sizes listed from the camera layer and g_camera_info.
