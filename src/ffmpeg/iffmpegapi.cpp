@@ -6,6 +6,7 @@
 #include "iglobals.h"
 #include "ipicturevynthesisvideo.h"
 #include "videooutput.h"
+#include "wifirtsp/itcpserver.h"
 
 #include <QAudioDeviceInfo>
 #include <QDir>
@@ -46,10 +47,37 @@ IFFmpegApi::~IFFmpegApi()
     }
     inputStream.waitEncodeFinished(kFinishWaitMs);
     delete synthesisVideo;
+    delete tcpServer;
+}
+
+void IFFmpegApi::setUseExternalRecorder(int port)
+{
+    useExternalRecorder = true;
+    externalPort = port;
+    initData();
 }
 
 bool IFFmpegApi::initData()
 {
+    if (useExternalRecorder) {
+        if (tcpServer)
+            return true;
+        tcpServer = new ITcpServer(nullptr, externalPort);
+        tcpServer->starSocketListen();
+        connect(
+            tcpServer, &ITcpServer::recordMessage, this,
+            [this](int code, const QString &info) {
+                if (code == 1) {
+                    // The recorder can't choose the file: the end signal carries our path.
+                    qCInfo(lcFFmpeg).noquote() << "external recorder wrote" << info;
+                    emit sgRecordVideo(filePath);
+                } else if (code >= 2 && code <= 4) {
+                    emit recordMessage(code);
+                }
+            },
+            Qt::DirectConnection);
+        return true;
+    }
     // The microphone singleton exists before this one is complete, so it outlives it.
     IAudioInputFromQt::instance();
     inputStream.initData();
@@ -68,6 +96,8 @@ bool IFFmpegApi::initData()
 
 bool IFFmpegApi::ffmpegcmdGetDeviceInfo()
 {
+    if (useExternalRecorder)
+        return true;
     // x11grab takes the display; only the xcb platform has one to grab.
     g_camera_info.videoDevice = QGuiApplication::platformName() == QLatin1String("xcb")
         ? QString::fromLocal8Bit(qgetenv("DISPLAY"))
@@ -80,17 +110,20 @@ bool IFFmpegApi::ffmpegcmdGetDeviceInfo()
 
 void IFFmpegApi::setVideoCaptureDevice(const QString &device)
 {
-    inputStream.SetVideoCaptureDevice(device);
+    if (!useExternalRecorder)
+        inputStream.SetVideoCaptureDevice(device);
 }
 
 void IFFmpegApi::setAudioCaptureDevice(const QString &device)
 {
-    inputStream.SetAudioCaptureDevice(device);
+    if (!useExternalRecorder)
+        inputStream.SetAudioCaptureDevice(device);
 }
 
 void IFFmpegApi::SetScreenRecordingFrameRate(const int &rate)
 {
-    inputStream.SetScreenRecordingFrameRate(rate);
+    if (!useExternalRecorder)
+        inputStream.SetScreenRecordingFrameRate(rate);
 }
 
 QString IFFmpegApi::recordVideoPath()
@@ -105,6 +138,13 @@ bool IFFmpegApi::hasUseExternalRecorder()
 
 bool IFFmpegApi::startRecordVideo(const QString &dir, const QRect &rect)
 {
+    if (useExternalRecorder) {
+        // The recorder reports its start with code 2.
+        QDir().mkpath(dir);
+        filePath = videoout::uniqueVideoPath(dir, g_video_format);
+        tcpServer->startRecordVideo(filePath, rect, g_screenRecording_frameRate);
+        return false;
+    }
     ffmpegcmdGetDeviceInfo();
     setVideoCaptureDevice(g_camera_info.videoDevice);
     setAudioCaptureDevice(g_camera_info.audioDevice);
@@ -161,6 +201,8 @@ bool IFFmpegApi::startRecordVideo(const QString &dir, const QRect &rect)
 
 bool IFFmpegApi::stopRecordVideo()
 {
+    if (useExternalRecorder)
+        return tcpServer->stopRecordVideo();
     if (!inputStream.isStopped()) {
         pendingStopPath = filePath;
         inputStream.CloseInputStream(); // no frame or sample comes after this
@@ -171,6 +213,8 @@ bool IFFmpegApi::stopRecordVideo()
 
 bool IFFmpegApi::pauseRecordVideo(const bool &pause)
 {
+    if (useExternalRecorder)
+        return tcpServer->pauseRecordVideo(pause);
     inputStream.PauseInputStream(pause);
     return true;
 }
@@ -178,6 +222,10 @@ bool IFFmpegApi::pauseRecordVideo(const bool &pause)
 void IFFmpegApi::destoryRecord()
 {
     qCDebug(lcFFmpeg) << "IFFmpegApi::destoryRecord";
+    if (useExternalRecorder) {
+        tcpServer->destoryRecord(); // our own child only
+        return;
+    }
     if (!inputStream.isStopped())
         stopRecordVideo();
     if (!waitForPreviousRecording())

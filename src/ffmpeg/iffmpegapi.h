@@ -60,6 +60,10 @@ public slots:
 
 protected:
     explicit IFFmpegApi(QObject *parent = nullptr);
+    // Tests only: hands recordings to the external recorder, whose control server listens on
+    // port (0: any free port). Nothing in the program turns this on.
+    void setUseExternalRecorder(int port);
+    ITcpServer *externalServer() const { return tcpServer; }
 
 private:
     // The previous recording's encode loop has ended (at most 10 s); its end signal is out.
@@ -71,6 +75,7 @@ private:
     ICAVInputStream inputStream;
     ICAVOutputStream outputStream;
     bool useExternalRecorder = false;
+    int externalPort = 0;
     ITcpServer *tcpServer = nullptr;
     IPictureVynthesisVideo *synthesisVideo = nullptr;
     // Path whose sgRecordVideo is still due (stop requested, file not yet closed).
