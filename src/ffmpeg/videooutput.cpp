@@ -65,9 +65,16 @@ av::CodecContextPtr openH264(const H264Settings &s, const AVFormatContext *conta
     // The preset settles refs, subpel refinement, trellis, weighted prediction and mixed
     // references: with the slower settings 1080p at 30 fps can't be kept on 2 cores.
     av::Dictionary options;
-    options.set("preset", "superfast");
-    options.set("tune", "zerolatency");
-    options.set("profile", s.profile);
+    if (s.preset)
+        options.set("preset", s.preset);
+    if (s.tune)
+        options.set("tune", s.tune);
+    if (s.profile)
+        options.set("profile", s.profile);
+    if (s.weightedPrediction) {
+        options.set("weightp", "2");
+        options.set("mixed-refs", "1");
+    }
     const int ret = avcodec_open2(ctx.get(), codec, options.address());
     if (ret < 0) {
         *error = QStringLiteral("Failed to open output video encoder! (编码器打开失败！) %1")
@@ -103,10 +110,10 @@ bool openVideoTrack(AVFormatContext *container, const H264Settings &settings, Vi
     return true;
 }
 
-av::CodecContextPtr openAac(int sampleRate, int channels, int bitRate,
-                            const AVFormatContext *container, QString *error)
+av::CodecContextPtr openAudio(const char *name, int sampleRate, int channels, int bitRate,
+                              const AVFormatContext *container, QString *error)
 {
-    const AVCodec *codec = avcodec_find_encoder_by_name("aac");
+    const AVCodec *codec = avcodec_find_encoder_by_name(name);
     if (!codec) {
         *error = QStringLiteral("Can not find output audio encoder! (没有找到合适的编码器！)");
         return nullptr;

@@ -25,9 +25,12 @@ struct H264Settings
     int bitRate = 0;       // bits per second
     int gopSize = 100;
     const char *profile = "main";
+    const char *preset = "superfast"; // null: x264's default
+    const char *tune = "zerolatency"; // null: none
+    bool weightedPrediction = false;  // weightp 2 and mixed references
 };
 
-// libx264, found by codec id: superfast/zerolatency, no B-frames, the container's global
+// libx264, found by codec id: the settings' preset and tune, no B-frames, the container's global
 // header flag. Null with error set when it can't be opened.
 av::CodecContextPtr openH264(const H264Settings &settings, const AVFormatContext *container,
                              QString *error);
@@ -41,9 +44,15 @@ struct VideoTrack
 bool openVideoTrack(AVFormatContext *container, const H264Settings &settings, VideoTrack *track,
                     QString *error);
 
-// FFmpeg's native AAC encoder in its first sample format.
-av::CodecContextPtr openAac(int sampleRate, int channels, int bitRate,
-                            const AVFormatContext *container, QString *error);
+// The sound encoder FFmpeg knows by name ("aac", "mp2") in its first sample format.
+av::CodecContextPtr openAudio(const char *name, int sampleRate, int channels, int bitRate,
+                              const AVFormatContext *container, QString *error);
+// FFmpeg's native AAC encoder.
+inline av::CodecContextPtr openAac(int sampleRate, int channels, int bitRate,
+                                   const AVFormatContext *container, QString *error)
+{
+    return openAudio("aac", sampleRate, channels, bitRate, container, error);
+}
 // A stream carrying the encoder's parameters and time base; null when FFmpeg refuses.
 AVStream *addStream(AVFormatContext *container, const AVCodecContext *encoder);
 
