@@ -4,6 +4,7 @@
 // every file is checked with ffprobe. Samples stay in build/gallery/recording/.
 
 #include "animatedwindow.h"
+#include "ffmpeg/iaudioinputfromqt.h"
 #include "ffmpeg/icavinputstream.h"
 #include "ffmpeg/iffmpegapi.h"
 #include "iglobals.h"
@@ -11,6 +12,7 @@
 #include "pulseserver.h"
 #include "recordingprobe.h"
 
+#include <QAudioDeviceInfo>
 #include <QDir>
 #include <QProcess>
 #include <QSignalSpy>
@@ -347,6 +349,33 @@ private slots:
         QVERIFY(recorded.wait(10000));
         const ProbedFile again = probeFile(recorded.last().first().toString());
         QVERIFY2(again.stream(QStringLiteral("audio")), qPrintable(describe(again)));
+    }
+
+    // The microphone runs exactly while a recording does; deviceDropped answers whether the
+    // recording's audio device is still listed, and false when idle.
+    void microphoneState()
+    {
+        IFFmpegApi *api = IFFmpegApi::instance();
+        IAudioInputFromQt *mic = IAudioInputFromQt::instance();
+        QSignalSpy recorded(api, &IFFmpegApi::sgRecordVideo);
+        QVERIFY(!api->deviceDropped());
+        QVERIFY(mic->isStop());
+
+        QVERIFY(api->startRecordVideo(m_dir.filePath(QStringLiteral("microphone")), m_rect));
+        QVERIFY(!mic->isStop());
+        // The audio device is the camera's name, which no input bears.
+        QCOMPARE(g_camera_info.audioDevice, g_camera_info.name);
+        QVERIFY(api->deviceDropped());
+        const QString listed = QAudioDeviceInfo::defaultInputDevice().deviceName();
+        QVERIFY(!listed.isEmpty());
+        g_camera_info.audioDevice = listed;
+        QVERIFY(!api->deviceDropped());
+
+        api->stopRecordVideo();
+        QVERIFY(recorded.wait(10000));
+        QVERIFY(mic->isStop());
+        QVERIFY(!api->deviceDropped());
+        g_camera_info.audioDevice = g_camera_info.name;
     }
 };
 
