@@ -75,7 +75,6 @@ bool ICAVOutputStream::openOutputStream(const QString &path)
             videoout::openVideoTrack(outputFormatCtx.get(), settings, &track, &m_lastError);
         videoCodecCtx = std::move(track.encoder);
         videoStream = track.stream;
-        outFrame = std::move(track.picture);
         if (!opened)
             return fail(m_lastError);
     }
@@ -115,16 +114,23 @@ int ICAVOutputStream::write_video_frame(AVFrame *frame, qint64 timeStamp)
 {
     if (!frame)
         return 0;
-    QMutexLocker lock(&videoMutex);
-    if (!accepting)
-        return 0;
-    if (videoFrames.size() >= kQueueSeconds * frameRate) {
-        ++statOverflow;
-        return 0;
+    {
+        QMutexLocker lock(&videoMutex);
+        if (!accepting)
+            return 0;
+        if (videoFrames.size() >= kQueueSeconds * frameRate) {
+            ++statOverflow;
+            return 0;
+        }
     }
-    AVFrame *copy = av_frame_clone(frame);
-    if (!copy) {
-        qCCritical(lcFFmpeg) << "av_frame_clone error";
+    // Converted here, in the capture thread, so that the encode thread only encodes: at 1080p
+    // the conversion costs about as much as x264 itself.
+    AVFrame *picture = convertPicture(frame);
+    if (!picture)
+        return 0;
+    QMutexLocker lock(&videoMutex);
+    if (!accepting) {
+        av_frame_free(&picture);
         return 0;
     }
     if (waitFirstVideoFrame) {
@@ -132,9 +138,45 @@ int ICAVOutputStream::write_video_frame(AVFrame *frame, qint64 timeStamp)
         waitFirstVideoFrame = false;
     }
     latestVideo = timeStamp - origin;
-    videoFrames.append({copy, timeStamp - origin});
+    videoFrames.append({picture, timeStamp - origin});
     videoReady.wakeOne();
     return 1;
+}
+
+AVFrame *ICAVOutputStream::convertPicture(const AVFrame *source)
+{
+    QMutexLocker lock(&convertMutex);
+    if (!video_convert_ctx || convertWidth != source->width || convertHeight != source->height
+        || convertFormat != source->format) {
+        // Same size: only the chroma is subsampled, where bicubic buys nothing but time.
+        const int flags = source->width == width && source->height == height
+            ? SWS_FAST_BILINEAR
+            : SWS_BICUBIC;
+        video_convert_ctx.reset(sws_getContext(source->width, source->height,
+                                               AVPixelFormat(source->format), width, height,
+                                               AV_PIX_FMT_YUV420P, flags, nullptr, nullptr,
+                                               nullptr));
+        convertWidth = source->width;
+        convertHeight = source->height;
+        convertFormat = source->format;
+        qCDebug(lcFFmpeg) << "init video_convert_ctx" << convertWidth << convertHeight
+                          << convertFormat;
+    }
+    av::FramePtr picture = av::makeFrame();
+    if (!video_convert_ctx || !picture) {
+        qCCritical(lcFFmpeg) << "picture conversion not possible";
+        return nullptr;
+    }
+    picture->format = AV_PIX_FMT_YUV420P;
+    picture->width = width;
+    picture->height = height;
+    if (av_frame_get_buffer(picture.get(), 0) < 0) {
+        qCCritical(lcFFmpeg) << "no memory for a picture";
+        return nullptr;
+    }
+    sws_scale(video_convert_ctx.get(), source->data, source->linesize, 0, source->height,
+              picture->data, picture->linesize);
+    return picture.release();
 }
 
 int ICAVOutputStream::write_audio_frame(AVFrame *frame, qint64 timeStamp)
@@ -250,11 +292,15 @@ bool ICAVOutputStream::closeOutputStream()
     headerWritten = false;
     releaseQueue();
     {
+        QMutexLocker lock(&convertMutex);
+        video_convert_ctx.reset();
+        convertFormat = -1;
+    }
+    {
         QMutexLocker lock(&audioMutex);
         audioFifo.reset();
         resampleCtx.reset();
     }
-    outFrame.reset();
     video_convert_ctx.reset();
     convertFormat = -1;
     outputFormatCtx.reset();

@@ -13,9 +13,11 @@
 
 // Encoder and muxer of a screen recording: H.264 video and AAC sound in the container the
 // file's extension names. Configured and opened in the GUI thread; write_video_frame runs in
-// the capture's reader thread (or the GUI thread for the screen-grab fallback),
+// the capture's reader thread (or the GUI thread for the screen-grab fallback) and converts
+// the picture there,
 // write_audio_frame in the microphone's thread, startEncode (the encode loop) in the encode
-// tick thread. The video queue and the sound buffer have a mutex each, never held together.
+// tick thread. The video queue, the converter and the sound buffer have a mutex each, never
+// held together.
 //
 // Time: the first video frame is time 0. Video pts are in 1/frameRate, strictly increasing
 // (a frame that would repeat a picture's pts is dropped and counted, see encodeVideo). Sound is placed by its capture
@@ -46,7 +48,8 @@ public:
     void setAudioCodecProp(AVCodecID codecId, int sampleRate, int channels, int bitRate);
     // Container, encoders, streams, file and header. False with lastError() set.
     bool openOutputStream(const QString &path);
-    // Queues a reference to the frame. 1 queued, 0 dropped (null, not open, queue full).
+    // Converts the frame to the file's YUV420P size and queues it, in the caller's thread.
+    // 1 queued, 0 dropped (null, not open, queue full).
     // timeStamp: capture time in µs on the input's clock.
     int write_video_frame(AVFrame *frame, qint64 timeStamp);
     // Converts and places the samples. timeStamp: capture time of the first sample, µs.
@@ -80,6 +83,8 @@ private:
         qint64 timeStamp = 0;
     };
 
+    // A new YUV420P picture of the file's size; null on failure.
+    AVFrame *convertPicture(const AVFrame *source);
     bool encodeVideo(const VideoEntry &entry);
     bool encodeAudio(qint64 limitSamples);
     bool encodeAudioFrame(int samples);
@@ -111,7 +116,9 @@ private:
     av::CodecContextPtr audioCodecCtx;
     AVStream *videoStream = nullptr;
     AVStream *audioStream = nullptr;
-    av::FramePtr outFrame;
+
+    // Guarded by convertMutex (the capture thread's conversion).
+    QMutex convertMutex;
     av::SwsPtr video_convert_ctx;
     int convertWidth = 0;
     int convertHeight = 0;

@@ -88,32 +88,10 @@ bool ICAVOutputStream::encodeVideo(const VideoEntry &entry)
         }
         pts = next;
     }
-    if (!video_convert_ctx || convertWidth != source->width || convertHeight != source->height
-        || convertFormat != source->format) {
-        // Same size: only the chroma is subsampled, where bicubic buys nothing but time.
-        const int flags = source->width == width && source->height == height
-            ? SWS_FAST_BILINEAR
-            : SWS_BICUBIC;
-        video_convert_ctx.reset(sws_getContext(source->width, source->height,
-                                               AVPixelFormat(source->format), width, height,
-                                               videoCodecCtx->pix_fmt, flags, nullptr, nullptr,
-                                               nullptr));
-        convertWidth = source->width;
-        convertHeight = source->height;
-        convertFormat = source->format;
-        qCDebug(lcFFmpeg) << "init video_convert_ctx" << convertWidth << convertHeight
-                          << convertFormat;
-    }
-    if (!video_convert_ctx || av_frame_make_writable(outFrame.get()) < 0) {
-        qCCritical(lcFFmpeg) << "picture conversion not possible";
-        return true;
-    }
-    sws_scale(video_convert_ctx.get(), source->data, source->linesize, 0, source->height,
-              outFrame->data, outFrame->linesize);
-    source.reset();
-    outFrame->pts = pts;
+    source->pts = pts; // the queue's picture is ours: converted at capture
     const videoout::WriteResult r = videoout::encodeAndWrite(
-        videoCodecCtx.get(), outFrame.get(), outputFormatCtx.get(), videoStream);
+        videoCodecCtx.get(), source.get(), outputFormatCtx.get(), videoStream);
+    source.reset();
     if (r.writeError < 0) {
         reportWriteError(r.writeError);
         return false;

@@ -321,15 +321,19 @@ private slots:
 
         QString closedAt;
         QThread *signalThread = nullptr;
-        connect(api, &IFFmpegApi::sgRecordVideo, this, [&](const QString &path) {
+        // Captures locals: disconnected before they go.
+        const QMetaObject::Connection probeOnEnd =
+            connect(api, &IFFmpegApi::sgRecordVideo, this, [&](const QString &path) {
             signalThread = QThread::currentThread();
             const ProbedFile f = probeFile(path);
             closedAt = f.readable ? path : QString();
         }, Qt::DirectConnection);
+        auto unhook = qScopeGuard([&] { disconnect(probeOnEnd); });
         QVERIFY(api->stopRecordVideo());
         QVERIFY(recorded.wait(10000));
         QCOMPARE(recorded.first().first().toString(), first);
         QCOMPARE(signalThread, QThread::currentThread());
+        disconnect(probeOnEnd);
         QCOMPARE(closedAt, first);
 
         QVERIFY(api->startRecordVideo(dir, m_rect)); // same second: "_1"
