@@ -169,27 +169,18 @@ bool IAVEncode::encodeSound(bool last)
 {
     AVCodecContext *enc = pOutputCodecCtx.get();
     const int frameSize = enc->frame_size > 0 ? enc->frame_size : 1024;
-    av::FramePtr frame = av::makeFrame();
-    if (!frame)
-        return false;
-    int samples = 0;
+    av::FramePtr frame;
     {
         QMutexLocker lock(&soundMutex);
         const int available = soundFifo ? av_audio_fifo_size(soundFifo.get()) : 0;
         if (available == 0 || (available < frameSize && !last))
             return false;
-        samples = qMin(available, frameSize);
-        const bool small = enc->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME;
-        frame->nb_samples = small ? samples : frameSize;
-        frame->format = enc->sample_fmt;
-        frame->sample_rate = enc->sample_rate;
-        av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout);
-        if (av_frame_get_buffer(frame.get(), 0) < 0) {
+        const int samples = qMin(available, frameSize);
+        frame = videoout::silentSoundFrame(enc, samples);
+        if (!frame) {
             qCCritical(lcFFmpeg) << "av_frame_get_buffer";
             return false;
         }
-        av_samples_set_silence(frame->extended_data, 0, frame->nb_samples,
-                               enc->ch_layout.nb_channels, enc->sample_fmt);
         av_audio_fifo_read(soundFifo.get(), reinterpret_cast<void **>(frame->extended_data),
                            samples);
     }

@@ -128,20 +128,11 @@ bool ICAVOutputStream::encodeAudio(qint64 limitSamples)
 bool ICAVOutputStream::encodeAudioFrame(int samples)
 {
     AVCodecContext *enc = audioCodecCtx.get();
-    av::FramePtr frame = av::makeFrame();
-    if (!frame)
-        return true;
-    const bool small = enc->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME;
-    frame->nb_samples = (small || samples == enc->frame_size) ? samples : enc->frame_size;
-    frame->format = enc->sample_fmt;
-    frame->sample_rate = enc->sample_rate;
-    av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout);
-    if (av_frame_get_buffer(frame.get(), 0) < 0) {
+    av::FramePtr frame = videoout::silentSoundFrame(enc, samples);
+    if (!frame) {
         qCCritical(lcFFmpeg) << "av_frame_get_buffer error";
         return true;
     }
-    av_samples_set_silence(frame->extended_data, 0, frame->nb_samples,
-                           enc->ch_layout.nb_channels, enc->sample_fmt);
     {
         QMutexLocker lock(&audioMutex);
         av_audio_fifo_read(audioFifo.get(), reinterpret_cast<void **>(frame->extended_data),

@@ -139,6 +139,24 @@ av::CodecContextPtr openAudio(const char *name, int sampleRate, int channels, in
     return ctx;
 }
 
+av::FramePtr silentSoundFrame(const AVCodecContext *enc, int samples)
+{
+    av::FramePtr frame = av::makeFrame();
+    if (!frame)
+        return nullptr;
+    const bool small = enc->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME;
+    frame->nb_samples =
+        (small || enc->frame_size <= 0 || samples == enc->frame_size) ? samples : enc->frame_size;
+    frame->format = enc->sample_fmt;
+    frame->sample_rate = enc->sample_rate;
+    av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout);
+    if (av_frame_get_buffer(frame.get(), 0) < 0)
+        return nullptr;
+    av_samples_set_silence(frame->extended_data, 0, frame->nb_samples,
+                           enc->ch_layout.nb_channels, enc->sample_fmt);
+    return frame;
+}
+
 AVStream *addStream(AVFormatContext *container, const AVCodecContext *encoder)
 {
     AVStream *stream = avformat_new_stream(container, nullptr);

@@ -53,6 +53,9 @@ inline av::CodecContextPtr openAac(int sampleRate, int channels, int bitRate,
 {
     return openAudio("aac", sampleRate, channels, bitRate, container, error);
 }
+// A silent frame in the sound encoder's format for samples samples (a whole encoder frame
+// unless the encoder takes a shorter last one); null when out of memory.
+av::FramePtr silentSoundFrame(const AVCodecContext *encoder, int samples);
 // A stream carrying the encoder's parameters and time base; null when FFmpeg refuses.
 AVStream *addStream(AVFormatContext *container, const AVCodecContext *encoder);
 
