@@ -1,9 +1,9 @@
 // Screen recording throughput: screen-like 30-fps frames (scrolling text, a noisy camera
 // picture) converted, encoded and muxed by the recorder's output stream in real time, with
 // microphone-sized sound blocks alongside. Pinned to 2 cores. Reported per frame:
-// frame_ms (conversion + encoding + muxing in the encode thread), lag_ms (capture stamp to the
-// encoder taking the frame), against interval_ms, the 33.3-ms frame interval; and the process's
-// CPU time per frame, which other load on the machine does not inflate.
+// frame_ms (encoding + muxing in the encode thread), lag_ms (grab stamp to the encoder taking
+// the frame; the conversion runs at capture and counts here), against interval_ms, the 33.3-ms
+// frame interval; and the process's CPU time per frame.
 
 #include "ffmpeg/icavoutputstream.h"
 
@@ -148,10 +148,13 @@ void BM_RecordScreen(benchmark::State &state)
 
         // The screen: one grab every 33.3 ms.
         for (int k = 0; k < kFrames; ++k) {
-            const qint64 stamp = qint64(k) * 1000000 / kFps;
-            const qint64 wait = t0 + stamp - av_gettime();
+            const qint64 due = qint64(k) * 1000000 / kFps;
+            const qint64 wait = t0 + due - av_gettime();
             if (wait > 0)
                 av_usleep(unsigned(wait));
+            // Stamped when grabbed, as the screen grabber does: a grab that comes late on a
+            // busy machine is late capture, not encoder lag.
+            const qint64 stamp = av_gettime() - t0;
             av::FramePtr frame = av::makeFrame();
             frame->format = AV_PIX_FMT_BGR0;
             frame->width = width;
