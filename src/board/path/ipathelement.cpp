@@ -33,6 +33,13 @@ void IPathElement::initialiseMade(int kind)
     setPathKind(kind);
 }
 
+QVariant IPathElement::itemChange(GraphicsItemChange change, const QVariant &value)
+{
+    if (change == ItemSelectedChange)
+        return QVariant(false);
+    return IAbstractPathElement::itemChange(change, value);
+}
+
 void IPathElement::setThickness(int thickness)
 {
     if (thickness == m_thickness)

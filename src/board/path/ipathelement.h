@@ -56,6 +56,9 @@ public:
     void copyItemParameters(IElement *other) const override;
 
 protected:
+    // Selectable as an element, yet never selected: the Move tool treats path elements as empty
+    // board, and the scene's own click selection must not pick them either.
+    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
     // The colour with its alpha replaced by alpha() (above 255 counts as 255).
     QColor paintColor() const;
     void ensureSourceRegion();

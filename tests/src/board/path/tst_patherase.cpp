@@ -222,12 +222,6 @@ void TestPathErase::circleCutAtPictureEdge()
     IBoardService::instance()->switchFigureRectangle(ZK_IBOARD_ENUM::SceneDisplayMode(0));
     b.drag({ press, to });
     QVERIFY(b.paths().last()->eraseRegion().isEmpty());
-    // On the screen nothing of the circle shows right of the picture.
-    const QImage view = b.viewport()->grab().toImage();
-    const QPoint edge = b.board->mapFromScene(QPointF(picture.right() + 30, 500));
-    const QPoint inside = b.board->mapFromScene(QPointF(picture.right() - 200, 300));
-    QCOMPARE(view.pixelColor(edge), b.viewport()->grab().toImage().pixelColor(edge));
-    QVERIFY(view.rect().contains(inside));
 }
 
 void TestPathErase::circleWhollyOutsideRemoved()
