@@ -6,6 +6,7 @@
 #include "board/path/ipathrenderwidget.h"
 #include "board/path/ipencilpathelement.h"
 #include "board/path/ipencilpathmode.h"
+#include "board/item/itextelement.h"
 #include "board/path/istylusmode.h"
 
 #include <QPaintEvent>
@@ -130,6 +131,7 @@ private slots:
     void flashStrokeClearedBeforeTimer();
     void flashStrokeLockedStays();
     void touchPencil();
+    void gallery();
 };
 
 void TestPencilPath::init()
@@ -446,6 +448,61 @@ void TestPencilPath::touchPencil()
     stylus.onbeforerefreshSlot();
     QCOMPARE(b.paths().size(), 3);
     QTRY_COMPARE(b.paths().size(), 2);
+}
+
+void TestPencilPath::gallery()
+{
+    const QString dir = QStringLiteral(GALLERY_DIR);
+    QVERIFY(QDir().mkpath(dir));
+    IPencilPathMode::setFlashDelay(60000);
+    PathBoard b;
+    IBoardService *s = IBoardService::instance();
+    const auto mode = ZK_IBOARD_ENUM::SceneDisplayMode(0);
+    // Strokes, one with an erased gap.
+    s->switchPencil(QColor(220, 30, 30), 8, 100, mode);
+    QVector<QPoint> wave;
+    for (int x = 150; x <= 850; x += 25)
+        wave << QPoint(x, 180 + int(60 * std::sin(x / 70.0)));
+    b.drag(wave);
+    s->switchPencil(QColor(20, 90, 220), 14, 60, mode);
+    b.drag({ { 150, 360 }, { 500, 330 }, { 850, 380 } });
+    b.click(QPoint(950, 360));
+    s->switchEraserPoint(50, mode);
+    b.drag({ { 500, 280 }, { 500, 420 } });
+    // A flash stroke, still there.
+    s->switchPencil(QColor(250, 180, 0), 10, 100, mode);
+    s->setPencilFlashMode(true);
+    b.drag({ { 150, 480 }, { 500, 520 }, { 850, 470 } });
+    s->setPencilFlashMode(false);
+    // The six shapes.
+    b.state()->setInkColor(QColor(30, 140, 60));
+    b.state()->setInkThickness(5);
+    s->switchFigureLine(mode);
+    b.drag({ { 1100, 150 }, { 1400, 250 } });
+    s->switchFigureEndArrow(mode);
+    b.drag({ { 1500, 150 }, { 1800, 250 } });
+    s->switchFigureCircle(mode);
+    b.drag({ { 1100, 350 }, { 1250, 480 } });
+    s->switchFigureEllipse(mode);
+    b.drag({ { 1350, 350 }, { 1550, 480 } });
+    s->modifyPencilLinestyle(int(Qt::DashLine));
+    s->switchFigureRectangle(mode);
+    b.drag({ { 1600, 350 }, { 1800, 480 } });
+    s->modifyPencilLinestyle(int(Qt::SolidLine));
+    s->switchFigureTriangle(mode);
+    b.drag({ { 1100, 600 }, { 1301, 760 } });
+    // A framed text.
+    auto *text = new ITextElement(QStringLiteral("Framed text"));
+    text->setFontSize(36);
+    text->setDefaultTextColor(QColor(20, 20, 20));
+    text->setPos(300, 700);
+    b.slide()->add(text, false);
+    s->switchSelect(mode);
+    b.click(b.board->mapFromScene(text->sceneBoundingRect().center()));
+    QCOMPARE(b.paths().size(), 10);
+    QApplication::processEvents();
+    QVERIFY(b.viewport()->grab().save(dir + "/board-paths-board.png"));
+    QVERIFY(b.render().save(dir + "/board-paths-annotations.png"));
 }
 
 QTEST_MAIN(TestPencilPath)
