@@ -4,6 +4,7 @@
 #include "iglobals.h"
 
 #include <QPainter>
+#include <QStyleOptionGraphicsItem>
 
 IPathElement::IPathElement(QGraphicsItem *parent)
     : IAbstractPathElement(parent)
@@ -23,6 +24,8 @@ void IPathElement::construct()
     setFlag(ItemSendsGeometryChanges, true);
     setFlag(ItemIsSelectable, false);
     setCacheMode(ItemCoordinateCache);
+    // The exposed rectangle lets long strokes stroke only the segments being repainted.
+    setFlag(ItemUsesExtendedStyleOption, true);
 }
 
 void IPathElement::initialiseMade(int kind)
@@ -94,12 +97,24 @@ QColor IPathElement::paintColor() const
     return c;
 }
 
-void IPathElement::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+void IPathElement::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *)
+{
+    drawClipped(painter, path(), option ? option->exposedRect : QRectF());
+}
+
+void IPathElement::drawClipped(QPainter *painter, const QPainterPath &path,
+                               const QRectF &exposed)
 {
     painter->setRenderHint(QPainter::Antialiasing, true);
     ensureSourceRegion();
-    painter->setClipRegion(m_sourceRegion - m_eraseRegion, Qt::ReplaceClip);
-    painter->drawPath(path());
+    // Intersected with the clip the scene set (the exposed part of the item's cache): replacing
+    // it would paint the whole path again over the cached rest, darkening translucent ink at
+    // every erase step, and would cost a full redraw per step.
+    QRegion visible = m_sourceRegion - m_eraseRegion;
+    if (!exposed.isEmpty())
+        visible &= QRegion(exposed.toAlignedRect().adjusted(-1, -1, 1, 1));
+    painter->setClipRegion(visible, Qt::IntersectClip);
+    painter->drawPath(path);
 }
 
 void IPathElement::copyItemParameters(IElement *other) const

@@ -59,6 +59,9 @@ protected:
     // Selectable as an element, yet never selected: the Move tool treats path elements as empty
     // board, and the scene's own click selection must not pick them either.
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
+    // Clips to the visible region and draws path (the element's path or a part of it).
+    // exposed (item coordinates) limits the clip to the part being repainted.
+    void drawClipped(QPainter *painter, const QPainterPath &path, const QRectF &exposed);
     // The colour with its alpha replaced by alpha() (above 255 counts as 255).
     QColor paintColor() const;
     void ensureSourceRegion();

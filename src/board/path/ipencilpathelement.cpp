@@ -4,6 +4,7 @@
 #include "board/islide.h"
 
 #include <QPainter>
+#include <QStyleOptionGraphicsItem>
 #include <QPointer>
 #include <QTimer>
 
@@ -66,8 +67,37 @@ void IPencilPathElement::paint(QPainter *painter, const QStyleOptionGraphicsItem
         painter->setPen(pen);
         painter->setBrush(Qt::NoBrush);
         setElementPen(pen);
+        if (option && m_drawPoints.size() > 8) {
+            // Only the runs of segments that can reach the exposed part: the same pixels
+            // there, without stroking the whole polyline for a small repaint (an erase step).
+            const double margin = thickness() + 2;
+            const QRectF exposed = option->exposedRect.adjusted(-margin, -margin, margin, margin);
+            if (!exposed.contains(path().boundingRect())) {
+                drawClipped(painter, segmentsNear(exposed), option->exposedRect);
+                return;
+            }
+        }
     }
     IPathElement::paint(painter, option, widget);
+}
+
+QPainterPath IPencilPathElement::segmentsNear(const QRectF &area) const
+{
+    QPainterPath part;
+    bool open = false;
+    for (int i = 1; i < m_drawPoints.size(); ++i) {
+        const QPointF &a = m_drawPoints[i - 1];
+        const QPointF &b = m_drawPoints[i];
+        if (!QRectF(a, b).normalized().adjusted(-0.5, -0.5, 0.5, 0.5).intersects(area)) {
+            open = false;
+            continue;
+        }
+        if (!open)
+            part.moveTo(a);
+        part.lineTo(b);
+        open = true;
+    }
+    return part;
 }
 
 IElement *IPencilPathElement::deepCopy() const

@@ -31,6 +31,8 @@ public:
 
 private:
     void init();
+    // The runs of segments whose bounds meet area, as one path.
+    QPainterPath segmentsNear(const QRectF &area) const;
 
     QVector<QPointF> m_drawPoints;
     bool m_dot = false;
