@@ -107,9 +107,8 @@ void IPathElement::drawClipped(QPainter *painter, const QPainterPath &path,
 {
     painter->setRenderHint(QPainter::Antialiasing, true);
     ensureSourceRegion();
-    // Intersected with the clip the scene set (the exposed part of the item's cache): replacing
-    // it would paint the whole path again over the cached rest, darkening translucent ink at
-    // every erase step, and would cost a full redraw per step.
+    // Intersected with the clip the view or the item cache set, and limited to the exposed
+    // part: a small repaint (an erase step) then costs a small clip.
     QRegion visible = m_sourceRegion - m_eraseRegion;
     if (!exposed.isEmpty())
         visible &= QRegion(exposed.toAlignedRect().adjusted(-1, -1, 1, 1));

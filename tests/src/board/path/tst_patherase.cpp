@@ -43,6 +43,7 @@ class TestPathErase : public QObject
 {
     Q_OBJECT
 private slots:
+    void eraseMiddle_data();
     void eraseMiddle();
     void removalOnlyAtFullCoverage();
     void widthFollowsZoom_data();
@@ -61,13 +62,23 @@ private slots:
     void figuresErasedOnlyWhenInsideCovered();
 };
 
+void TestPathErase::eraseMiddle_data()
+{
+    QTest::addColumn<int>("alpha");
+    QTest::newRow("opaque") << 255;
+    QTest::newRow("translucent") << 127;
+}
+
 void TestPathErase::eraseMiddle()
 {
+    QFETCH(int, alpha);
     PathBoard b;
+    b.state()->setInkOpacity(alpha);
     b.state()->setInkThickness(10);
     b.board->setMode(ZK_IBOARD_ENUM::MODE_PENCIL);
     b.drag({ { 200, 300 }, { 800, 300 } });
     const QImage before = b.render();
+    const QImage screenBefore = b.viewport()->grab().toImage();
     IBoardService::instance()->switchEraserPoint(40, ZK_IBOARD_ENUM::SceneDisplayMode(0));
     b.drag({ { 500, 240 }, { 500, 300 }, { 500, 360 } });
     QCOMPARE(b.paths().size(), 1);
@@ -79,6 +90,15 @@ void TestPathErase::eraseMiddle()
         for (int x = 180; x <= 820; ++x)
             if (qAbs(x - 500) > 22)
                 QCOMPARE(after.pixel(x, y), before.pixel(x, y));
+    // On the screen too, after more steps through the gap (each repaints the cached stroke).
+    for (int i = 0; i < 4; ++i) {
+        b.drag({ { 500, 250 }, { 500, 350 } });
+        b.viewport()->repaint();
+    }
+    const QImage screenAfter = b.viewport()->grab().toImage();
+    for (int x = 200; x <= 800; x += 7)
+        if (qAbs(x - 500) > 22)
+            QCOMPARE(screenAfter.pixel(x, 300), screenBefore.pixel(x, 300));
 }
 
 void TestPathErase::removalOnlyAtFullCoverage()
