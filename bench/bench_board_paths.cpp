@@ -58,9 +58,11 @@ struct PathHost
     }
 };
 
-// Point i of a 1000-point stroke across a board of size.
-QPoint strokePoint(const QSize &size, int i)
+// Point i of the same 1000-point stroke on every board (laid out on 1920x1080), so that a
+// bigger board only changes the board.
+QPoint strokePoint(const QSize &, int i)
 {
+    const QSize size(1920, 1080);
     const double t = i / 999.0;
     return QPoint(int(size.width() * (0.05 + 0.9 * t)),
                   int(size.height() * (0.5 + 0.3 * std::sin(t * 12.0))));
