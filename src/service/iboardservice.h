@@ -1,11 +1,13 @@
 #pragma once
 
+#include "board/iboardenum.h"
 #include "service/iservice.h"
 
 #include <QColor>
 
-// Applies pen and eraser settings to the Visualizer page's board; does nothing while that
-// board is null. Singleton, GUI thread.
+// Drives the Visualizer page's board for the settings service and the Visualizer page: clears,
+// pen settings and tool switches. Holds no board state; every operation does nothing while the
+// board is null (except the flash-pen flag). Singleton, GUI thread.
 class IBoardService : public IService
 {
     Q_OBJECT
@@ -13,14 +15,44 @@ public:
     static IBoardService *instance();
 
     using IService::init;
-    void init();
+    virtual void init();
 
-    void modifyPencilColor(const QColor &color);
-    void modifyPencilThickness(const int &thickness);
-    void modifyPencilOpacity(const int &opacity);
-    void modifyPencilLinestyle(const int &style);
-    void modifyEraseSize(const int &size);
+    virtual void clearCurrentSlideAllItems();
+    virtual void clearCurrentSlideInkItems();
+    virtual void clearCurrentSlidePathItems();
+    virtual void modifyPencilColor(const QColor &color);
+    virtual void modifyPencilThickness(const int &thickness);
+    // percent 0..100 becomes int(percent * 2.55) (100 gives 254); clamped to 0..100 first.
+    virtual void modifyPencilOpacity(const int &percent);
+    virtual void modifyPencilLinestyle(const int &style);
+    // The opacity is an alpha (0..255) here, clamped to that range.
+    virtual void modifyPencil(const QColor &color, const int &thickness, const int &opacity,
+                              const int &style);
+    virtual void modifyEraseSize(const int &size);
+    virtual void switchSelect(ZK_IBOARD_ENUM::SceneDisplayMode mode);
+    virtual void switchTextEdit(ZK_IBOARD_ENUM::SceneDisplayMode mode);
+    virtual void switchEraserPoint(int size, ZK_IBOARD_ENUM::SceneDisplayMode mode);
+    // Always turns the flash pen off, with or without a board.
+    virtual void switchPencil(const QColor &color, double thickness, double percent,
+                              ZK_IBOARD_ENUM::SceneDisplayMode mode);
+    // Turning it on from another tool selects the pencil with the configured pen.
+    virtual void setPencilFlashMode(const bool &on);
+    virtual void switchFigureLine(ZK_IBOARD_ENUM::SceneDisplayMode mode);
+    virtual void switchFigureEndArrow(ZK_IBOARD_ENUM::SceneDisplayMode mode);
+    virtual void switchFigureCircle(ZK_IBOARD_ENUM::SceneDisplayMode mode);
+    virtual void switchFigureEllipse(ZK_IBOARD_ENUM::SceneDisplayMode mode);
+    virtual void switchFigureTriangle(ZK_IBOARD_ENUM::SceneDisplayMode mode);
+    virtual void switchFigureRegularTriangle(ZK_IBOARD_ENUM::SceneDisplayMode mode);
+    virtual void switchFigureRectangle(ZK_IBOARD_ENUM::SceneDisplayMode mode);
+
+    // Percent (0..100, clamped) to alpha: int(percent * 2.55).
+    static int opacityFromPercent(double percent);
+    // Points the service at a board (the page's board at start-up, a test's board).
+    void setBoard(IBoard *board) { m_board = board; }
 
 private:
-    IBoardService();
+    explicit IBoardService(QObject *parent = nullptr);
+    // Hides both frames and ends text editing; false when there is no current slide.
+    bool hideFrames();
+    void setMode(ZK_IBOARD_ENUM::ModeType type);
 };

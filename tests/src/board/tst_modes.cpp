@@ -210,8 +210,11 @@ void TestModes::textModeCursor()
     board.setCursor(QCursor(Qt::OpenHandCursor));
     board.setMode(ZK_IBOARD_ENUM::MODE_TEXT);
     QCOMPARE(board.viewport()->cursor().shape(), Qt::IBeamCursor);
-    board.setMode(ZK_IBOARD_ENUM::MODE_SELECT);
+    // The empty mode sets no cursor of its own (the Move tool sets the arrow).
+    board.setMode(ZK_IBOARD_ENUM::MODE_NONE);
     QCOMPARE(board.viewport()->cursor().shape(), Qt::OpenHandCursor);
+    board.setMode(ZK_IBOARD_ENUM::MODE_SELECT);
+    QCOMPARE(board.viewport()->cursor().shape(), Qt::ArrowCursor);
 }
 
 QTEST_MAIN(TestModes)

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "board/item/ielement.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QPen>
+#include <QRegion>
+#include <QVector>
+
+// Base of every vector annotation (pencil strokes, path figures, text outlines). Painted
+// clipped to its source region minus its erase region, so erasing never rebuilds the path.
+// Item coordinates equal scene coordinates. Owned by its slide's scene; GUI thread.
+class IPathElement : public IAbstractPathElement
+{
+public:
+    enum { Type = UserType + 15 };
+
+    explicit IPathElement(QGraphicsItem *parent = nullptr);
+    IPathElement(const QPainterPath &path, QGraphicsItem *parent = nullptr);
+
+    virtual int pathKind() const { return m_pathKind; }
+    virtual void setPathKind(int kind) { m_pathKind = kind; }
+    virtual void setElementPen(const QPen &pen) { m_elementPen = pen; }
+    virtual QPen elementPen() const { return m_elementPen; }
+    virtual void setLineStyle(int style) { m_lineStyle = style; }
+    virtual int lineStyle() const { return m_lineStyle; }
+    virtual void setElementBrush(const QBrush &brush) { m_elementBrush = brush; }
+    virtual QBrush elementBrush() const { return m_elementBrush; }
+    virtual void setColor(const QColor &color) { m_color = color; }
+    virtual QColor color() const { return m_color; }
+    virtual void setBackgroundColor(const QColor &color) { m_backgroundColor = color; }
+    virtual QColor backgroundColor() const { return m_backgroundColor; }
+    virtual void setThickness(int thickness);
+    virtual int thickness() const { return m_thickness; }
+    virtual void setAlpha(int alpha) { m_alpha = alpha; }
+    virtual int alpha() const { return m_alpha; }
+    virtual void addErasePoint(const QPointF &p) { m_erasePoints.append(p); }
+    virtual void addErasePoints(const QVector<QPointF> &points) { m_erasePoints = points; }
+    virtual QVector<QPointF> erasePoints() const { return m_erasePoints; }
+    // Adds region to the erased area; true when the source region is wholly erased (the
+    // caller then removes the element).
+    virtual bool addEraseRegion(const QRegion &region);
+    virtual void setEraseRegion(const QRegion &region) { m_eraseRegion = region; }
+    virtual QRegion eraseRegion() const { return m_eraseRegion; }
+    virtual void setSourceRegion(const QRegion &region) { m_sourceRegion = region; }
+    // The bounding rectangle's region once, when no maker set one.
+    virtual QRegion sourceRegion();
+    virtual IElement *deepCopy() const override;
+
+    QRectF boundingRect() const override;
+    QPainterPath shape() const override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
+               QWidget *widget) override;
+    int type() const override { return Type; }
+    void copyItemParameters(IElement *other) const override;
+
+protected:
+    // Selectable as an element, yet never selected: the Move tool treats path elements as empty
+    // board, and the scene's own click selection must not pick them either.
+    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
+    // Clips to the visible region and draws path (the element's path or a part of it).
+    // exposed (item coordinates) limits the clip to the part being repainted.
+    void drawClipped(QPainter *painter, const QPainterPath &path, const QRectF &exposed);
+    // The colour with its alpha replaced by alpha() (above 255 counts as 255).
+    QColor paintColor() const;
+    void ensureSourceRegion();
+    // A new id, selectable, not movable: what every maker of a path element does.
+    void initialiseMade(int kind);
+
+private:
+    void construct();
+
+    QPen m_elementPen;
+    QBrush m_elementBrush = Qt::NoBrush;
+    int m_alpha = 255;
+    QColor m_color;
+    QColor m_backgroundColor;
+    int m_thickness = 0;
+    int m_lineStyle = Qt::SolidLine;
+    int m_pathKind = 0;
+    QRegion m_sourceRegion;
+    QRegion m_eraseRegion;
+    QVector<QPointF> m_erasePoints;
+};
