@@ -177,7 +177,7 @@ bool IImgList::removeRow(QListWidgetItem *item, bool keepFiles, bool selectedOnl
     // Files that stay in the list: the unselected side, and whatever could not be deleted.
     const bool keep1 = (state == 3 && !image.isNull()) || failed1;
     const bool keep2 = !path2.isEmpty() && ((state == 2 && !image2.isNull()) || failed2);
-    if (keep1 && keep2)
+    if (keep1 && (path2.isEmpty() || keep2))
         return false;
 
     const int at = row(item);
