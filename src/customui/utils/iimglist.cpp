@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <cmath>
 
@@ -67,6 +68,15 @@ void IImgList::CreateUI()
                       .arg(0)
                       .arg(4 * IGSQUARERATE)
                       .arg(accentColor().name()));
+    scrollTimer = new QTimer(this);
+    scrollTimer->setSingleShot(true);
+    scrollTimer->setInterval(0);
+    connect(scrollTimer, &QTimer::timeout, this,
+            [this] { verticalScrollBar()->setValue(verticalScrollBar()->maximum()); });
+    geometryTimer = new QTimer(this);
+    geometryTimer->setSingleShot(true);
+    geometryTimer->setInterval(0);
+    connect(geometryTimer, &QTimer::timeout, this, &IImgList::placeEntries);
     connect(this, &QListWidget::itemClicked, this, &IImgList::slItemClicked);
     connect(this, &QListWidget::itemDoubleClicked, this, &IImgList::slItemDoubleClicked);
     connect(this, &QListWidget::currentItemChanged, this, &IImgList::slCurrentItemChanged);
@@ -113,8 +123,12 @@ void IImgList::insertItemx(int row, const QImage &image, const QString &path, co
     item->setFlags(rowFlags());
     auto *widget = new IImgListItem(item, image, path, image2, path2, mode);
     connect(widget, &IImgListItem::sgButtonClick, this, &IImgList::sgButtonClick);
+    // Qt lays out every row and moves every entry widget on each inserted row; during the
+    // insertion that is put off to one pass per turn of the event loop.
+    inserting = true;
     insertItem(row, item);
     setItemWidget(item, widget);
+    inserting = false;
     if (count() == 1)
         setCurrentItem(item);
     connect(widget, &IImgListItem::sgSelectChange, this, [this](bool selected) {
@@ -127,7 +141,10 @@ void IImgList::insertItemx(const QImage &image, const QString &path, const QImag
                            const QString &path2)
 {
     insertItemx(count(), image, path, image2, path2);
-    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    // Scrolling moves every entry widget: once per pass of the event loop, after the view
+    // has laid out the new rows (a folder listing appends hundreds in a row).
+    if (!scrollTimer->isActive())
+        scrollTimer->start();
 }
 
 void IImgList::insertCurrentItemx(const QImage &image, const QString &path, const QImage &image2,
@@ -147,6 +164,35 @@ void IImgList::replaceCurrentItemx(const QImage &image, const QString &path, con
     widget->setThumbnail(image);
     widget->setThumbnail2(image2);
     emit sgCurrentImg(widget->filePath(), widget->filePath2());
+}
+
+void IImgList::updateEditorGeometries()
+{
+    if (inserting) {
+        if (!geometryTimer->isActive())
+            geometryTimer->start();
+        return;
+    }
+    placeEntries();
+}
+
+void IImgList::placeEntries()
+{
+    // The entry widgets fill their rows: no delegate or style options to consult (the view's
+    // own pass builds them for every row). Only the rows in view keep a shown widget, so that
+    // painting and scrolling don't walk a thousand widgets.
+    const QRect view = viewport()->rect();
+    for (int r = 0; r < count(); ++r) {
+        QListWidgetItem *row = item(r);
+        QWidget *widget = itemWidget(row);
+        if (!widget)
+            continue;
+        const QRect rect = visualItemRect(row);
+        widget->setGeometry(rect);
+        const bool inView = !row->isHidden() && rect.isValid() && rect.intersects(view);
+        if (widget->isHidden() == inView)
+            widget->setVisible(inView);
+    }
 }
 
 // ---- removal ----------------------------------------------------------------------------------------
@@ -404,6 +450,18 @@ void IImgList::slItemDoubleClicked(QListWidgetItem *item)
     if (!widget || (QApplication::mouseButtons() & Qt::RightButton))
         return;
     openUrl(widget->filePath());
+}
+
+void IImgList::scrollContentsBy(int dx, int dy)
+{
+    QListWidget::scrollContentsBy(dx, dy);
+    placeEntries();
+}
+
+void IImgList::resizeEvent(QResizeEvent *event)
+{
+    QListWidget::resizeEvent(event);
+    placeEntries();
 }
 
 void IImgList::mousePressEvent(QMouseEvent *event)

@@ -6,6 +6,7 @@
 #include <QVariant>
 
 class IImgListItem;
+class QTimer;
 
 // The Document page's file list: one row per picture or book pair, each carrying an
 // IImgListItem; keeps the current entry, the layout mode, the two side toggles and the batch
@@ -71,14 +72,21 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void updateEditorGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QSize rowSize() const;
     Qt::ItemFlags rowFlags() const;
     void makeCurrentEntry(QListWidgetItem *item);
+    void placeEntries();
     bool removeRow(QListWidgetItem *item, bool keepFiles, bool selectedOnly, QStringList *failed);
 
     QListWidgetItem *currentEntry = nullptr;
+    QTimer *scrollTimer = nullptr;
+    QTimer *geometryTimer = nullptr;
+    bool inserting = false;
     IMODE mode;
     bool selectLeftOn = false;
     bool selectRightOn = false;

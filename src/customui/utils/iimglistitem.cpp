@@ -202,31 +202,19 @@ void IImgListItem::CreateUI()
         main->addLayout(column(imageLabel2, nameEdit2, pixmap2, path2));
     }
     if (mode != IImgList::IMODE(3)) {
+        // The four buttons show only on the current entry: made when first shown, so that a
+        // long list builds quickly.
         buttonHolder = new QWidget(this);
         auto *buttons = new QVBoxLayout(buttonHolder);
         buttons->setContentsMargins(0, px(15), 0, px(15));
-        const QStringList texts = {tr("Replacement Scan"), tr("Scan Insertion"), tr("File Replacement"),
-                                   tr("File Insertion")};
-        const QStringList icons = {QStringLiteral("scannerReplace"), QStringLiteral("scannerInsert"),
-                                   QStringLiteral("fileReplace"), QStringLiteral("fileInsert")};
-        IIToolButton **targets[] = {&replaceScanButton, &insertScanButton, &replaceFileButton,
-                                  &insertFileButton};
-        for (int id = 0; id < 4; ++id) {
-            auto *button = new IIToolButton(id, texts[id],
-                                            QStringLiteral(":/document2/document2/%1.svg").arg(icons[id]),
-                                            QSize(20, 20), Qt::ToolButtonIconOnly, QColor(0x33, 0x33, 0x33),
-                                            buttonHolder);
-            *targets[id] = button;
-            buttons->addWidget(button);
-            connect(button, &IIToolButton::sgButtonClick, this, &IImgListItem::sgButtonClick);
-        }
+        buttonHolder->setFixedWidth(px(20));
         main->addSpacing(px(10));
         main->addWidget(buttonHolder);
     }
     adjustSize();
     if (buttonHolder) {
         buttonHolder->setFixedSize(buttonHolder->size());
-        setButtonsVisible(false);
+        buttonHolder->hide();
     }
     connect(selectButton, &QRadioButton::clicked, this, [this] {
         // A radio button alone in its entry: a click on a checked indicator keeps it checked
@@ -408,20 +396,45 @@ void IImgListItem::doRename()
     nameEdit->doRename();
 }
 
+void IImgListItem::createButtons()
+{
+    if (!buttonHolder || replaceScanButton)
+        return;
+    const QStringList texts = {tr("Replacement Scan"), tr("Scan Insertion"), tr("File Replacement"),
+                               tr("File Insertion")};
+    const QStringList icons = {QStringLiteral("scannerReplace"), QStringLiteral("scannerInsert"),
+                               QStringLiteral("fileReplace"), QStringLiteral("fileInsert")};
+    IIToolButton **targets[] = {&replaceScanButton, &insertScanButton, &replaceFileButton, &insertFileButton};
+    for (int id = 0; id < 4; ++id) {
+        auto *button = new IIToolButton(id, texts[id], QStringLiteral(":/document2/document2/%1.svg").arg(icons[id]),
+                                        QSize(20, 20), Qt::ToolButtonIconOnly, QColor(0x33, 0x33, 0x33),
+                                        buttonHolder);
+        *targets[id] = button;
+        button->setEnabled(buttonsEnabled);
+        buttonHolder->layout()->addWidget(button);
+        connect(button, &IIToolButton::sgButtonClick, this, &IImgListItem::sgButtonClick);
+    }
+}
+
 void IImgListItem::setButtonsVisible(const bool &visible)
 {
-    if (buttonHolder)
-        buttonHolder->setVisible(visible);
+    if (!buttonHolder)
+        return;
+    if (visible)
+        createButtons();
+    buttonHolder->setVisible(visible);
 }
 
 void IImgListItem::setButtonsEnabled(const bool &enabled)
 {
     if (!buttonHolder)
         return;
+    buttonsEnabled = enabled;
     selectButton->setEnabled(enabled);
     nameEdit->setEnabled(enabled);
     if (nameEdit2)
         nameEdit2->setEnabled(enabled);
     for (IIToolButton *button : {replaceScanButton, insertScanButton, replaceFileButton, insertFileButton})
-        button->setEnabled(enabled);
+        if (button)
+            button->setEnabled(enabled);
 }

@@ -99,6 +99,7 @@ private:
     void applyMode();
     void setBorders(bool first, bool second);
     void makeCurrent();
+    void createButtons();
 
     bool choice = false;
     QString path;
@@ -114,6 +115,7 @@ private:
     IImgList::IMODE mode;
     int state = 0;
     QWidget *buttonHolder = nullptr;
+    bool buttonsEnabled = true;
     IIToolButton *replaceScanButton = nullptr;
     IIToolButton *insertScanButton = nullptr;
     IIToolButton *replaceFileButton = nullptr;

@@ -80,7 +80,8 @@ private slots:
         QCOMPARE(entry->thumbnail2().pixelColor(0, 0), QColor(Qt::black));
 
         // Only the current entry's buttons show and report.
-        QVERIFY(!list.entry(list.item(0))->findChild<IIToolButton *>()->isVisibleTo(list.entry(list.item(0))));
+        const IIToolButton *other = list.entry(list.item(0))->findChild<IIToolButton *>();
+        QVERIFY(!other || !other->isVisibleTo(list.entry(list.item(0))));
         entry->findChildren<IIToolButton *>().at(3)->click();
         QCOMPARE(spy.log.last(), QStringLiteral("button 3"));
 
