@@ -6,6 +6,7 @@
 #include "liststest.h"
 
 #include <QJsonArray>
+#include <QLayout>
 #include <QJsonDocument>
 #include <QProcess>
 
@@ -22,9 +23,11 @@ int rowsHeight(int n)
 
 QString popupText(IViewImglist &strip)
 {
+    // The labels in layout order.
     QStringList texts;
-    for (QLabel *label : strip.popupButton()->findChildren<QLabel *>())
-        if (!label->text().isEmpty())
+    QLayout *layout = strip.popupButton()->layout();
+    for (int i = 0; i < layout->count(); ++i)
+        if (auto *label = qobject_cast<QLabel *>(layout->itemAt(i)->widget()); label && !label->text().isEmpty())
             texts << label->text();
     return texts.join(QString());
 }
