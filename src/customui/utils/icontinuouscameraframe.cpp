@@ -5,6 +5,7 @@
 #include "customui/kit/itimemsgbox.h"
 #include "customui/scanner/iscanner.h"
 #include "customui/utils/ilistslog.h"
+#include "customui/utils/irecordvideoframe.h"
 #include "customui/utils/iviewimglist.h"
 #include "customui/visualizer/ivisualizer.h"
 #include "iapplication.h"
@@ -100,13 +101,7 @@ IContinuousCameraFrame::IContinuousCameraFrame(IApplication *app, QWidget *paren
 {
     m_app = app;
     const double s = IGSQUARERATE;
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(CreateButton2(0, tr("Composite PDF file and exit"), QSize(200, 30), Qt::white,
-                                     QColor(44, 48, 61), Qt::transparent, Qt::transparent, 0, this));
-    buttons->addWidget(CreateButton2(1, tr("Exit continuous"), QSize(100, 30), QColor(51, 51, 51),
-                                     QColor(221, 221, 221), Qt::transparent, Qt::transparent, 0, this));
-    buttons->addStretch();
+    QHBoxLayout *buttons = captureDialogButtons(this, tr("Composite PDF file and exit"), 200, tr("Exit continuous"));
 
     m_count = createColorLabel(QStringLiteral("12"), QColor(44, 48, 61), uiFont(40, 75), this);
     auto *sentence = new QHBoxLayout;

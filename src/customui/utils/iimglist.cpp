@@ -297,29 +297,28 @@ void IImgList::setSelectAll(bool)
     selectLeftOn = false;
     selectRightOn = false;
     const bool select = selectCount() != availedCount();
-    for (int r = 0; r < count(); ++r)
-        if (IImgListItem *widget = entry(item(r)); widget && !item(r)->isHidden())
-            widget->setSelect(select);
-    emit sgHasSelect(selectCount() > 0);
+    forVisibleEntries([select](IImgListItem *widget) { widget->setSelect(select); });
 }
 
 void IImgList::setSelectLeft(bool)
 {
     selectRightOn = false;
     selectLeftOn = !selectLeftOn;
-    for (int r = 0; r < count(); ++r)
-        if (IImgListItem *widget = entry(item(r)); widget && !item(r)->isHidden())
-            widget->setSelectLeft(selectLeftOn);
-    emit sgHasSelect(selectCount() > 0);
+    forVisibleEntries([this](IImgListItem *widget) { widget->setSelectLeft(selectLeftOn); });
 }
 
 void IImgList::setSelectRight(bool)
 {
     selectLeftOn = false;
     selectRightOn = !selectRightOn;
+    forVisibleEntries([this](IImgListItem *widget) { widget->setSelectRight(selectRightOn); });
+}
+
+void IImgList::forVisibleEntries(const std::function<void(IImgListItem *)> &apply)
+{
     for (int r = 0; r < count(); ++r)
         if (IImgListItem *widget = entry(item(r)); widget && !item(r)->isHidden())
-            widget->setSelectRight(selectRightOn);
+            apply(widget);
     emit sgHasSelect(selectCount() > 0);
 }
 

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 class IImgListItem;
 class QTimer;
 
@@ -81,6 +83,8 @@ private:
     Qt::ItemFlags rowFlags() const;
     void makeCurrentEntry(QListWidgetItem *item);
     void placeEntries();
+    // Applies a selection change to every visible entry, then reports whether any is selected.
+    void forVisibleEntries(const std::function<void(IImgListItem *)> &apply);
     bool removeRow(QListWidgetItem *item, bool keepFiles, bool selectedOnly, QStringList *failed);
 
     QListWidgetItem *currentEntry = nullptr;

@@ -7,18 +7,25 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+QHBoxLayout *captureDialogButtons(ICustomWidget *dialog, const QString &primary, int primaryWidth,
+                                  const QString &secondary)
+{
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(dialog->CreateButton2(0, primary, QSize(primaryWidth, 30), Qt::white, QColor(44, 48, 61),
+                                             Qt::transparent, Qt::transparent, 0, dialog));
+    buttons->addWidget(dialog->CreateButton2(1, secondary, QSize(100, 30), QColor(51, 51, 51),
+                                             QColor(221, 221, 221), Qt::transparent, Qt::transparent, 0, dialog));
+    buttons->addStretch();
+    return buttons;
+}
+
 IRecordVideoFrame::IRecordVideoFrame(IApplication *app, QWidget *parent)
     : ICustomWidget(tr("Exit recording"), true, parent)
 {
     m_app = app;
     const double s = IGSQUARERATE;
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(CreateButton2(0, tr("Open Directory"), QSize(100, 30), Qt::white, QColor(44, 48, 61),
-                                     Qt::transparent, Qt::transparent, 0, this));
-    buttons->addWidget(CreateButton2(1, tr("Exit recording"), QSize(100, 30), QColor(51, 51, 51),
-                                     QColor(221, 221, 221), Qt::transparent, Qt::transparent, 0, this));
-    buttons->addStretch();
+    QHBoxLayout *buttons = captureDialogButtons(this, tr("Open Directory"), 100, tr("Exit recording"));
     m_duration = createColorLabel(QStringLiteral("00:36"), QColor(44, 48, 61), uiFont(40, 75), this);
 
     auto *layout = new QVBoxLayout(this);
