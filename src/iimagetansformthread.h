@@ -74,6 +74,9 @@ public:
     // steps back by the increment only when that allocation was marked failed and nothing was
     // allocated or written to the counter since. Persisted. True when it stepped back.
     static bool giveBackFileNumber();
+    // Gives back the number of the newest allocation when it produced path and nothing was
+    // allocated or written to the counter since (a scan the user rejected). Persisted.
+    static bool giveBackFileNumber(const QString &path);
     // Marks the allocation of number failed (the worker calls it for failed captures).
     static void markAllocationFailed(int number);
 

@@ -27,6 +27,7 @@ struct Allocation
     int number = -1;
     int step = 0;
     bool failed = false;
+    QString path; // the name savePath returned
 };
 Allocation g_lastAllocation;
 
@@ -124,13 +125,14 @@ QString IImageTansformThread::savePath(CaptureSettings &settings, const QString 
         number = settings.fileNum;
     }
     writeCounter(number + settings.fileNumOffset);
-    g_lastAllocation = { number, settings.fileNumOffset, false };
+    g_lastAllocation = { number, settings.fileNumOffset, false, QString() };
     settings.allocatedNumber = number;
 
     const QString base = numberedName(settings.fileName, number, settings.fileNumLength) + suffix;
     QString path = folder + base + QLatin1Char('.') + format;
     for (int n = 1; QFileInfo::exists(path); ++n)
         path = folder + base + QStringLiteral("(%1).").arg(n) + format;
+    g_lastAllocation.path = path;
     return path;
 }
 
@@ -157,13 +159,29 @@ void IImageTansformThread::markAllocationFailed(int number)
         g_lastAllocation.failed = true;
 }
 
-bool IImageTansformThread::giveBackFileNumber()
+namespace {
+
+// Steps the counter back over the newest allocation. namingLock() held.
+bool stepBack(bool allowed)
 {
-    QMutexLocker locker(&namingLock());
     const Allocation last = g_lastAllocation;
-    if (!last.failed || g_file_current_num != last.number + last.step)
+    if (!allowed || last.number < 0 || g_file_current_num != last.number + last.step)
         return false;
     writeCounter(last.number);
     g_lastAllocation = Allocation();
     return true;
+}
+
+} // namespace
+
+bool IImageTansformThread::giveBackFileNumber()
+{
+    QMutexLocker locker(&namingLock());
+    return stepBack(g_lastAllocation.failed);
+}
+
+bool IImageTansformThread::giveBackFileNumber(const QString &path)
+{
+    QMutexLocker locker(&namingLock());
+    return stepBack(!path.isEmpty() && g_lastAllocation.path == path);
 }

@@ -2,6 +2,7 @@
 
 #include "customui/document/idocumentboard.h"
 #include "customui/document/idocumenttopbar.h"
+#include "customui/document/ipdfframe.h"
 #include "customui/utils/iimglist.h"
 #include "iglobals.h"
 
@@ -15,9 +16,7 @@ IDocument::IDocument(IBaseFrame::ITOKEN token, IApplication *app, QWidget *paren
     m_token = token;
     m_app = app;
     m_board = new IDocumentBoard(this);
-    m_list = new IImgList(this);
-    m_list->setFixedWidth(int(300 * IGSQUARERATE));
-    m_list->setStyleSheet("QListWidget{background-color:#2b2e35;color:#dddddd;border:none;}");
+    m_list = new IImgList(IImgList::IMODE(0), this);
     m_topBar = new IDocumentTopBar(this, this);
     auto *layout = new QVBoxLayout(this);
     const int margin = int(8 * IGSQUARERATE);
@@ -40,9 +39,21 @@ void IDocument::hideFrames()
     qDebug() << "IDocument::hideFrames";
 }
 
-void IDocument::slDocumentImage(QImage img, QString path, QImage, QString)
+void IDocument::slDocumentImage(QImage img, QString path, QImage img2, QString path2)
 {
-    m_list->appendItem(img, path);
+    m_list->insertItemx(img, path, img2, path2);
+}
+
+void IDocument::doPrintView(QStringList paths)
+{
+    qDebug() << "IDocument::doPrintView" << paths.size();
+}
+
+IPdfFrame *IDocument::pdfFrame()
+{
+    if (!m_pdfFrame)
+        m_pdfFrame = new IPdfFrame(this);
+    return m_pdfFrame;
 }
 
 void IDocument::slScheduleValue(int value)

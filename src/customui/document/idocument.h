@@ -3,11 +3,13 @@
 #include "customui/kit/ibaseframe.h"
 
 #include <QImage>
+#include <QStringList>
 
 class IApplication;
 class IDocumentBoard;
 class IDocumentTopBar;
 class IImgList;
+class IPdfFrame;
 
 // Document page: the store of captured pictures and the batch tools. GUI thread.
 class IDocument : public IBaseFrame
@@ -27,6 +29,11 @@ public:
     IImgList *imgList() const { return m_list; }
     IDocumentTopBar *topBar() const { return m_topBar; }
 
+    // Print preview of the pictures, one per page (stand-in: logs).
+    void doPrintView(QStringList paths);
+    // The generator dialog, made on first use.
+    IPdfFrame *pdfFrame();
+
     void slDocumentImage(QImage img, QString path, QImage img2, QString path2);
     void slScheduleValue(int value);
 
@@ -35,4 +42,5 @@ private:
     IDocumentBoard *m_board;
     IImgList *m_list;
     IDocumentTopBar *m_topBar;
+    IPdfFrame *m_pdfFrame = nullptr;
 };
