@@ -1,6 +1,7 @@
 // RoughDetect: spread analysis, spine search and page split.
 #include "book/roughdetect.h"
 
+#include "core/freshpicture.h"
 #include "core/mathfun.h"
 
 #include <opencv2/imgproc.hpp>
@@ -21,7 +22,8 @@ void copyInto(const cv::Mat &from, cv::Mat &to)
         to.release();
         return;
     }
-    to.create(from.size(), CV_8UC3);
+    if (to.size() != from.size() || to.type() != CV_8UC3 || !to.isContinuous())
+        to = freshPicture(from.rows, from.cols, CV_8UC3);
     // Rows in parallel: the output is fresh memory, and faulting it in is most of the cost.
     cv::parallel_for_(cv::Range(0, from.rows), [&](const cv::Range &rows) {
         from.rowRange(rows.start, rows.end).copyTo(to.rowRange(rows.start, rows.end));
