@@ -5,6 +5,7 @@
 #include "colour/regionutil.h"
 #include "colour/scratch.h"
 #include "colour/sealpattern.h"
+#include "core/freshpicture.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -21,7 +22,7 @@ cv::Mat SealPattern::detectN_WhiteBlack(cv::Mat picture, char *)
         return cv::Mat(picture.size(), CV_8UC1, cv::Scalar(255));
 
     colour::ScratchLease scratch;
-    colour::DocumentFront front = colour::findDocumentFront(*this, picture, cv::Mat(), &scratch);
+    colour::DocumentFront front = colour::findDocumentFront(*this, picture, freshPicture(picture.rows, picture.cols, CV_8UC1), &scratch);
     cv::Mat page = front.grey; // the result; it starts as the grey picture
     CvRect rect = front.rect;
     const cv::Rect region = colour::effectRegion(page.size(), &rect);
