@@ -10,7 +10,6 @@
 #include <array>
 #include <cstring>
 #include <mutex>
-#include <vector>
 
 namespace {
 
@@ -148,36 +147,28 @@ void RoughDetect::enhancePage(cv::Mat page, bool rightSide)
     // them (its hue), so no page goes to HSV and back.
     const std::array<uchar, 256 * 256> &table = enhanceTable();
     const ChromaTables &chroma = chromaTables();
-    // Two passes per row: the tables give each pixel its new channels as base - c * k
-    // (spread over the three channels), then one plain loop over the row's bytes.
-    const int width = page.cols * 3;
     cv::parallel_for_(cv::Range(0, page.rows), [&](const cv::Range &range) {
-        std::vector<float> base(static_cast<size_t>(width));
-        std::vector<float> slope(static_cast<size_t>(width));
         for (int y = range.start; y < range.end; ++y) {
-            uchar *px = page.ptr<uchar>(y);
+            cv::Vec3b *px = page.ptr<cv::Vec3b>(y);
             const uchar *v = smooth.ptr<uchar>(y);
             const uchar *b = background.ptr<uchar>(y);
             for (int x = 0; x < page.cols; ++x) {
                 const int p = std::clamp(v[x] - b[x] + 128, 0, 255);
                 const int out = table[static_cast<size_t>(v[x] * 256 + p)];
-                const uchar *c = px + 3 * x;
+                cv::Vec3b &c = px[x];
                 const int hi = std::max(c[0], std::max(c[1], c[2]));
-                const int c0 = hi - std::min(c[0], std::min(c[1], c[2]));
-                // Grey (c0 = 0): k = 0, every channel becomes out.
+                const int lo = std::min(c[0], std::min(c[1], c[2]));
+                const int c0 = hi - lo;
+                if (c0 == 0) {
+                    c = cv::Vec3b(static_cast<uchar>(out), static_cast<uchar>(out), static_cast<uchar>(out));
+                    continue;
+                }
                 const float k = static_cast<float>(out * chroma.saturation[static_cast<size_t>(hi * 256 + c0)]) *
                                 chroma.inverse[static_cast<size_t>(c0)];
-                const float at = static_cast<float>(out) - static_cast<float>(hi) * k;
                 for (int ch = 0; ch < 3; ++ch) {
-                    base[static_cast<size_t>(3 * x + ch)] = at;
-                    slope[static_cast<size_t>(3 * x + ch)] = k;
+                    const float n = static_cast<float>(out) - static_cast<float>(hi - c[ch]) * k;
+                    c[ch] = cv::saturate_cast<uchar>(n);
                 }
-            }
-            const float *bs = base.data();
-            const float *sl = slope.data();
-            for (int i = 0; i < width; ++i) {
-                const float n = std::min(std::max(bs[i] + static_cast<float>(px[i]) * sl[i], 0.0f), 255.0f);
-                px[i] = static_cast<uchar>(static_cast<int>(n + 0.5f));
             }
         }
     });
