@@ -371,23 +371,30 @@ void RoughDetect::imageSplitTwo(cv::Mat spreadMask, int spineTop, int spineBotto
     if (splitColumn < 10 || splitColumn > cut.cols - 10)
         splitColumn = cut.cols / 2;
 
-    // The two pages at once, one per thread (each page's own filters then run in that
-    // thread); every buffer they write is the page side's own.
+    // With two threads or fewer the pages are worked on at once, one per thread (each page's
+    // own filters then run in that thread); with more, one after the other, each on every
+    // thread. Every buffer a page writes is its side's own.
     cv::Mat pages[2];
     bool blank[2] = {false, false};
     const bool checkBlank = blankCheck == 1 && pageInfo != nullptr;
-    cv::parallel_for_(cv::Range(0, 2), [&](const cv::Range &range) {
-        for (int side = range.start; side < range.end; ++side) {
-            const bool isLeft = side == 0;
-            cv::Mat &page = pages[side];
-            page = bookspreadPiexMappedTest1(isLeft ? cut.colRange(0, splitColumn)
-                                                    : cut.colRange(splitColumn, cut.cols),
-                                             isLeft, cutMode);
-            if (checkBlank)
-                blank[side] = isLeft ? whitePaper(page, static_cast<int>(0.3 * page.cols), page.cols - 200, false)
-                                     : whitePaper(page, 200, static_cast<int>(0.7 * page.cols), true);
-        }
-    });
+    auto workPage = [&](int side) {
+        const bool isLeft = side == 0;
+        cv::Mat &page = pages[side];
+        page = bookspreadPiexMappedTest1(isLeft ? cut.colRange(0, splitColumn) : cut.colRange(splitColumn, cut.cols),
+                                         isLeft, cutMode);
+        if (checkBlank)
+            blank[side] = isLeft ? whitePaper(page, static_cast<int>(0.3 * page.cols), page.cols - 200, false)
+                                 : whitePaper(page, 200, static_cast<int>(0.7 * page.cols), true);
+    };
+    if (cv::getNumThreads() <= 2) {
+        cv::parallel_for_(cv::Range(0, 2), [&](const cv::Range &range) {
+            for (int side = range.start; side < range.end; ++side)
+                workPage(side);
+        });
+    } else {
+        workPage(0);
+        workPage(1);
+    }
     const cv::Mat &left = pages[0];
     const cv::Mat &right = pages[1];
     if (checkBlank) {
