@@ -395,6 +395,6 @@ cv::Mat RoughDetect::bookspreadPiexMappedTest1(cv::Mat pageView, bool isLeftPage
 
 
     cv::Mat result = bookFinalAdjust(canvas, 12, 20, isLeftPage, cutMode, rakeCutDone);
-    lightEnhance(result);
+    enhancePage(result, !isLeftPage);
     return result;
 }

@@ -1,6 +1,7 @@
 // RoughDetect: blank-page check, two-page combination and page enhancement.
 #include "book/roughdetect.h"
 
+#include "core/freshpicture.h"
 #include "core/imagedellfun.h"
 
 #include <opencv2/imgproc.hpp>
@@ -30,9 +31,41 @@ const std::array<uchar, 256 * 256> &enhanceTable()
     return table;
 }
 
+// For lightEnhance, by largest channel V and chroma C (largest minus smallest channel): the
+// HSV saturation round(255 C / V) times 1.18 (at most 255), and 1 / (255 C).
+struct ChromaTables
+{
+    std::array<uchar, 256 * 256> saturation;
+    std::array<float, 256> inverse;
+};
+
+const ChromaTables &chromaTables()
+{
+    static ChromaTables t;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        t.saturation.fill(0);
+        t.inverse.fill(0.0f);
+        for (int v = 1; v < 256; ++v)
+            for (int c = 1; c <= v; ++c) {
+                const int s = (c * 255 + v / 2) / v;
+                t.saturation[static_cast<size_t>(v * 256 + c)] =
+                    static_cast<uchar>(std::clamp(static_cast<int>(s * 1.18), 0, 255));
+            }
+        for (int c = 1; c < 256; ++c)
+            t.inverse[static_cast<size_t>(c)] = 1.0f / (255.0f * static_cast<float>(c));
+    });
+    return t;
+}
+
 } // namespace
 
 bool RoughDetect::isWhitePaper(cv::Mat page, int firstColumn, int endColumn)
+{
+    return whitePaper(page, firstColumn, endColumn, false);
+}
+
+bool RoughDetect::whitePaper(cv::Mat page, int firstColumn, int endColumn, bool rightSide)
 {
     if (endColumn <= firstColumn)
         return true;
@@ -43,7 +76,7 @@ bool RoughDetect::isWhitePaper(cv::Mat page, int firstColumn, int endColumn)
     if (to <= from)
         return true;
     const cv::Mat region = page(cv::Range(100, page.rows - 100), cv::Range(from, to));
-    cv::Mat grey = scratch(kBlankGrey, region.rows, region.cols, CV_8UC1);
+    cv::Mat grey = scratch(rightSide ? kBlankGreyRight : kBlankGrey, region.rows, region.cols, CV_8UC1);
     if (region.channels() == 3)
         cv::cvtColor(region, grey, cv::COLOR_BGR2GRAY);
     else
@@ -60,7 +93,7 @@ cv::Mat RoughDetect::conbineLRImage(cv::Mat leftPage, cv::Mat rightPage)
         return cv::Mat();
     const int H = std::max(leftPage.rows, rightPage.rows);
     const int W = leftPage.cols + rightPage.cols;
-    cv::Mat out(H, W, CV_8UC3);
+    cv::Mat out = freshPicture(H, W, CV_8UC3);
     const int leftTop = (H - leftPage.rows) / 2;
     const int rightTop = (H - rightPage.rows) / 2;
     // Each row written once, in parallel: the picture is fresh memory, and faulting it in
@@ -85,11 +118,16 @@ cv::Mat RoughDetect::conbineLRImage(cv::Mat leftPage, cv::Mat rightPage)
 
 void RoughDetect::lightEnhance(cv::Mat page)
 {
+    enhancePage(page, false);
+}
+
+void RoughDetect::enhancePage(cv::Mat page, bool rightSide)
+{
     if (page.empty() || page.type() != CV_8UC3)
         return;
-    // HSV value is the largest channel; it is smoothed twice over the whole page, and the
-    // rows then go to HSV and back a few at a time (no page-sized HSV copy).
-    cv::Mat value = scratch(kValue, page.rows, page.cols, CV_8UC1);
+    // HSV value is the largest channel; it is smoothed (3 x 3) and its background taken
+    // (13 x 13), each into a kept buffer (an in-place blur would copy the page's plane).
+    cv::Mat value = scratch(rightSide ? kValueRight : kValue, page.rows, page.cols, CV_8UC1);
     cv::parallel_for_(cv::Range(0, page.rows), [&](const cv::Range &range) {
         for (int y = range.start; y < range.end; ++y) {
             const cv::Vec3b *px = page.ptr<cv::Vec3b>(y);
@@ -98,33 +136,40 @@ void RoughDetect::lightEnhance(cv::Mat page)
                 v[x] = std::max(px[x][0], std::max(px[x][1], px[x][2]));
         }
     });
-    cv::GaussianBlur(value, value, cv::Size(3, 3), 0.7, 0.7, cv::BORDER_REPLICATE);
-    cv::Mat background = scratch(kBackground, page.rows, page.cols, CV_8UC1);
-    cv::GaussianBlur(value, background, cv::Size(13, 13), 13.0, 13.0, cv::BORDER_REPLICATE);
+    cv::Mat smooth = scratch(rightSide ? kBackgroundRight : kBackground, page.rows, page.cols, CV_8UC1);
+    cv::GaussianBlur(value, smooth, cv::Size(3, 3), 0.7, 0.7, cv::BORDER_REPLICATE);
+    cv::Mat background = value; // the unsmoothed value is no longer needed
+    cv::GaussianBlur(smooth, background, cv::Size(13, 13), 13.0, 13.0, cv::BORDER_REPLICATE);
 
+    // Per pixel, in HSV terms: hue kept, saturation times 1.18, value from the table. Done
+    // on the channels directly: the largest becomes the new value V', the smallest
+    // V' - C' with the new chroma C' = V' S' / 255, the middle one keeps its place between
+    // them (its hue), so no page goes to HSV and back.
     const std::array<uchar, 256 * 256> &table = enhanceTable();
-    uchar saturation[256];
-    for (int s = 0; s < 256; ++s)
-        saturation[s] = static_cast<uchar>(std::clamp(static_cast<int>(s * 1.18), 0, 255));
-    constexpr int kChunk = 32; // rows converted to HSV and back at a time
-    cv::parallel_for_(cv::Range(0, (page.rows + kChunk - 1) / kChunk), [&](const cv::Range &range) {
-        cv::Mat hsv;
-        for (int chunk = range.start; chunk < range.end; ++chunk) {
-            const int y0 = chunk * kChunk;
-            const int y1 = std::min(page.rows, y0 + kChunk);
-            cv::Mat rows = page.rowRange(y0, y1);
-            cv::cvtColor(rows, hsv, cv::COLOR_BGR2HSV);
-            for (int y = y0; y < y1; ++y) {
-                cv::Vec3b *px = hsv.ptr<cv::Vec3b>(y - y0);
-                const uchar *v = value.ptr<uchar>(y);
-                const uchar *b = background.ptr<uchar>(y);
-                for (int x = 0; x < page.cols; ++x) {
-                    const int p = std::clamp(v[x] - b[x] + 128, 0, 255);
-                    px[x][1] = saturation[px[x][1]];
-                    px[x][2] = table[static_cast<size_t>(v[x] * 256 + p)];
+    const ChromaTables &chroma = chromaTables();
+    cv::parallel_for_(cv::Range(0, page.rows), [&](const cv::Range &range) {
+        for (int y = range.start; y < range.end; ++y) {
+            cv::Vec3b *px = page.ptr<cv::Vec3b>(y);
+            const uchar *v = smooth.ptr<uchar>(y);
+            const uchar *b = background.ptr<uchar>(y);
+            for (int x = 0; x < page.cols; ++x) {
+                const int p = std::clamp(v[x] - b[x] + 128, 0, 255);
+                const int out = table[static_cast<size_t>(v[x] * 256 + p)];
+                cv::Vec3b &c = px[x];
+                const int hi = std::max(c[0], std::max(c[1], c[2]));
+                const int lo = std::min(c[0], std::min(c[1], c[2]));
+                const int c0 = hi - lo;
+                if (c0 == 0) {
+                    c = cv::Vec3b(static_cast<uchar>(out), static_cast<uchar>(out), static_cast<uchar>(out));
+                    continue;
+                }
+                const float k = static_cast<float>(out * chroma.saturation[static_cast<size_t>(hi * 256 + c0)]) *
+                                chroma.inverse[static_cast<size_t>(c0)];
+                for (int ch = 0; ch < 3; ++ch) {
+                    const float n = static_cast<float>(out) - static_cast<float>(hi - c[ch]) * k;
+                    c[ch] = cv::saturate_cast<uchar>(n);
                 }
             }
-            cv::cvtColor(hsv, rows, cv::COLOR_HSV2BGR); // into the page's own rows
         }
     });
 }

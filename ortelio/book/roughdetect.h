@@ -116,7 +116,20 @@ public:
     cv::Point2f getRotatePosition(float r, float a);
 
     // Work pictures kept between calls, one per use.
-    enum ScratchSlot { kSpreadMask, kTurnedCut, kLeftCanvas, kRightCanvas, kValue, kBackground, kBlankGrey, kSlots };
+    // The right page's slots follow the left page's: the two pages are worked on at once.
+    enum ScratchSlot {
+        kSpreadMask,
+        kTurnedCut,
+        kLeftCanvas,
+        kRightCanvas,
+        kValue,
+        kBackground,
+        kBlankGrey,
+        kValueRight,
+        kBackgroundRight,
+        kBlankGreyRight,
+        kSlots
+    };
     // A continuous rows x cols picture of type on the slot's buffer (grown when too small);
     // its contents are whatever the slot last held. Valid until the slot is asked for again.
     cv::Mat scratch(ScratchSlot slot, int rows, int cols, int type);
@@ -129,5 +142,9 @@ public:
     cv::Mat sourceImage;
 
 private:
+    // lightEnhance and isWhitePaper on the buffers of one page side.
+    void enhancePage(cv::Mat page, bool rightSide);
+    bool whitePaper(cv::Mat page, int firstColumn, int endColumn, bool rightSide);
+
     cv::Mat scratch_[kSlots];
 };

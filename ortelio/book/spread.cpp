@@ -1,6 +1,7 @@
 // RoughDetect: spread analysis, spine search and page split.
 #include "book/roughdetect.h"
 
+#include "core/freshpicture.h"
 #include "core/mathfun.h"
 
 #include <opencv2/imgproc.hpp>
@@ -21,7 +22,8 @@ void copyInto(const cv::Mat &from, cv::Mat &to)
         to.release();
         return;
     }
-    to.create(from.size(), CV_8UC3);
+    if (to.size() != from.size() || to.type() != CV_8UC3 || !to.isContinuous())
+        to = freshPicture(from.rows, from.cols, CV_8UC3);
     // Rows in parallel: the output is fresh memory, and faulting it in is most of the cost.
     cv::parallel_for_(cv::Range(0, from.rows), [&](const cv::Range &rows) {
         from.rowRange(rows.start, rows.end).copyTo(to.rowRange(rows.start, rows.end));
@@ -87,26 +89,32 @@ void RoughDetect::bookSpread(cv::Mat spreadImage, cv::Mat &outWhole, cv::Mat &ou
         spreadMask.rowRange(topTo, bottomFrom).setTo(0);
     }
 
-    // Edge profiles; a column without a hit keeps the last row found to its left.
-    std::vector<int> topEdge(static_cast<size_t>(cols));
-    std::vector<int> bottomEdge(static_cast<size_t>(cols));
+    // Edge profiles: the first mask row over 30 from the top and from the bottom within the
+    // bands, found a row at a time; a column without a hit keeps the last row found to its
+    // left.
+    std::vector<int> topEdge(static_cast<size_t>(cols), -1);
+    std::vector<int> bottomEdge(static_cast<size_t>(cols), -1);
+    auto firstHits = [&](std::vector<int> &hits, int from, int step, int count) {
+        int open = cols;
+        for (int n = 0, r = from; n < count && open > 0; ++n, r += step) {
+            const uchar *m = spreadMask.ptr<uchar>(r);
+            for (int j = 0; j < cols; ++j) {
+                if (hits[static_cast<size_t>(j)] < 0 && m[j] > 30) {
+                    hits[static_cast<size_t>(j)] = r;
+                    --open;
+                }
+            }
+        }
+    };
+    firstHits(topEdge, 0, 1, std::min(band + 1, rows));
+    firstHits(bottomEdge, rows - 1, -1, std::min(band, rows));
     int carriedTop = static_cast<int>(0.1 * rows);
     int carriedBottom = static_cast<int>(0.9 * rows);
-    for (int j = 0; j < cols; ++j) {
-        for (int k = 0; k <= band && k < rows; ++k) {
-            if (spreadMask.at<uchar>(k, j) > 30) {
-                carriedTop = k;
-                break;
-            }
-        }
-        topEdge[static_cast<size_t>(j)] = carriedTop;
-        for (int r = rows - 1; r >= rows - band && r >= 0; --r) {
-            if (spreadMask.at<uchar>(r, j) > 30) {
-                carriedBottom = r;
-                break;
-            }
-        }
-        bottomEdge[static_cast<size_t>(j)] = carriedBottom;
+    for (size_t j = 0; j < static_cast<size_t>(cols); ++j) {
+        carriedTop = topEdge[j] < 0 ? carriedTop : topEdge[j];
+        carriedBottom = bottomEdge[j] < 0 ? carriedBottom : bottomEdge[j];
+        topEdge[j] = carriedTop;
+        bottomEdge[j] = carriedBottom;
     }
     adjustIllegalPoint(bottomEdge.data(), cols, 0.25f);
     adjustIllegalPoint(topEdge.data(), cols, 0.25f);
@@ -363,12 +371,35 @@ void RoughDetect::imageSplitTwo(cv::Mat spreadMask, int spineTop, int spineBotto
     if (splitColumn < 10 || splitColumn > cut.cols - 10)
         splitColumn = cut.cols / 2;
 
-    const cv::Mat left = bookspreadPiexMappedTest1(cut.colRange(0, splitColumn), true, cutMode);
-    const cv::Mat right = bookspreadPiexMappedTest1(cut.colRange(splitColumn, cut.cols), false, cutMode);
-
-    if (blankCheck == 1 && pageInfo != nullptr) {
-        pageInfo[0] = isWhitePaper(left, static_cast<int>(0.3 * left.cols), left.cols - 200);
-        pageInfo[1] = isWhitePaper(right, 200, static_cast<int>(0.7 * right.cols));
+    // With two threads or fewer the pages are worked on at once, one per thread (each page's
+    // own filters then run in that thread); with more, one after the other, each on every
+    // thread. Every buffer a page writes is its side's own.
+    cv::Mat pages[2];
+    bool blank[2] = {false, false};
+    const bool checkBlank = blankCheck == 1 && pageInfo != nullptr;
+    auto workPage = [&](int side) {
+        const bool isLeft = side == 0;
+        cv::Mat &page = pages[side];
+        page = bookspreadPiexMappedTest1(isLeft ? cut.colRange(0, splitColumn) : cut.colRange(splitColumn, cut.cols),
+                                         isLeft, cutMode);
+        if (checkBlank)
+            blank[side] = isLeft ? whitePaper(page, static_cast<int>(0.3 * page.cols), page.cols - 200, false)
+                                 : whitePaper(page, 200, static_cast<int>(0.7 * page.cols), true);
+    };
+    if (cv::getNumThreads() <= 2) {
+        cv::parallel_for_(cv::Range(0, 2), [&](const cv::Range &range) {
+            for (int side = range.start; side < range.end; ++side)
+                workPage(side);
+        });
+    } else {
+        workPage(0);
+        workPage(1);
+    }
+    const cv::Mat &left = pages[0];
+    const cv::Mat &right = pages[1];
+    if (checkBlank) {
+        pageInfo[0] = blank[0];
+        pageInfo[1] = blank[1];
     }
     if (splitPages != 0) {
         copyInto(left, outLeft);

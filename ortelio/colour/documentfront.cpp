@@ -2,6 +2,7 @@
 
 #include "colour/blendtables.h"
 #include "colour/regionutil.h"
+#include "colour/scratch.h"
 #include "colour/sealpattern.h"
 
 #include <opencv2/imgproc.hpp>
@@ -11,25 +12,34 @@ namespace colour {
 namespace {
 
 // The picture with its longer side at 1500 pixels (bilinear); front's scale and work size.
-cv::Mat workCopy(const cv::Mat &picture, DocumentFront &front)
+cv::Mat workCopy(const cv::Mat &picture, DocumentFront &front, ScratchLease *scratch = nullptr)
 {
     front.scale = workScale(picture.size());
     front.workSize = workSize(picture.size(), front.scale);
     cv::Mat work;
+    if (scratch)
+        work = scratch->take(ScratchLease::WorkColour, front.workSize, picture.type());
     cv::resize(picture, work, front.workSize, 0, 0, cv::INTER_LINEAR);
     return work;
 }
 
 } // namespace
 
-DocumentFront findDocumentFront(SealPattern &pattern, const cv::Mat &picture)
+DocumentFront findDocumentFront(SealPattern &pattern, const cv::Mat &picture, cv::Mat greyBuffer,
+                                ScratchLease *scratch)
 {
     DocumentFront front;
+    front.grey = greyBuffer;
     cv::cvtColor(picture, front.grey, cv::COLOR_BGR2GRAY);
 
-    const cv::Mat work = workCopy(picture, front);
+    const cv::Mat work = workCopy(picture, front, scratch);
 
     cv::Mat workGrey;
+    cv::Mat mask;
+    if (scratch) {
+        workGrey = scratch->take(ScratchLease::WorkGrey, front.workSize, CV_8UC1);
+        mask = scratch->take(ScratchLease::WorkMask, front.workSize, CV_8UC1);
+    }
     cv::cvtColor(work, workGrey, cv::COLOR_BGR2GRAY);
     cv::GaussianBlur(workGrey, workGrey, cv::Size(5, 5), 1.0, 1.0, cv::BORDER_REPLICATE);
 
@@ -39,9 +49,14 @@ DocumentFront findDocumentFront(SealPattern &pattern, const cv::Mat &picture)
         screen.at<uchar>(0, v) = g_FilerColor.at<uchar>(v, v);
     cv::LUT(workGrey, screen, workGrey);
 
-    cv::Mat mask;
     cv::threshold(workGrey, mask, 15, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
-    mask.setTo(255, workGrey >= 66);
+    for (int r = 0; r < mask.rows; ++r) {
+        const uchar *g = workGrey.ptr<uchar>(r);
+        uchar *m = mask.ptr<uchar>(r);
+        for (int c = 0; c < mask.cols; ++c)
+            if (g[c] >= 66)
+                m[c] = 255;
+    }
 
     // Closing with an ellipse anchored one pixel right of and below its centre.
     const cv::Mat ellipse = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(9, 9));

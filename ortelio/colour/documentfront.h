@@ -9,6 +9,8 @@ class SealPattern;
 
 namespace colour {
 
+class ScratchLease;
+
 struct DocumentFront
 {
     cv::Mat grey;        // full-size CV_8UC1 grey picture
@@ -20,8 +22,11 @@ struct DocumentFront
     CvBox2D box{};       // document box in work coordinates
 };
 
-// Runs the search on an 8-bit picture of three or four channels (read only).
-DocumentFront findDocumentFront(SealPattern &pattern, const cv::Mat &picture);
+// Runs the search on an 8-bit picture of three or four channels (read only). The grey
+// picture is written into greyBuffer when it has the picture's size and type CV_8UC1; the
+// work pictures (and so mask) come from scratch when given, which must outlive front.
+DocumentFront findDocumentFront(SealPattern &pattern, const cv::Mat &picture,
+                                cv::Mat greyBuffer = cv::Mat(), ScratchLease *scratch = nullptr);
 
 // The plain search of the earlier variants on an 8-bit BGR picture (read only): the work
 // copy's grey thresholded at 15, its largest region (kept only when it also stays whole

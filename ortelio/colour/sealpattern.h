@@ -39,7 +39,8 @@ public:
     int detectO(cv::Mat picture, char *path);
 
     // Re-colours picture (in place) from the normalised grey of its region rect and
-    // whitens dark surroundings where documentMask is 0. Returns a header of picture.
+    // whitens dark surroundings where documentMask is 0 (an empty documentMask: nowhere).
+    // Returns a header of picture.
     cv::Mat addColor(cv::Mat picture, cv::Mat grey, cv::Mat normalised, cv::Mat, CvRect *rect,
                      cv::Mat documentMask, bool);
 

@@ -1,0 +1,33 @@
+#include "core/freshpicture.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+namespace {
+
+// Below this, faults cost little and the allocator usually hands back memory in use.
+constexpr size_t kMinBytes = size_t(4) << 20;
+
+} // namespace
+
+cv::Mat freshPicture(int rows, int cols, int type)
+{
+    cv::Mat picture(rows, cols, type);
+    const size_t bytes = picture.total() * picture.elemSize();
+    if (bytes < kMinBytes)
+        return picture;
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(picture.data) + page - 1) & ~(page - 1);
+    const uintptr_t to = reinterpret_cast<uintptr_t>(picture.data + bytes) & ~(page - 1);
+    if (to <= from)
+        return picture;
+    // Hints only: a kernel that knows neither leaves the picture as it is.
+    void *start = reinterpret_cast<void *>(from);
+    madvise(start, to - from, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+    madvise(start, to - from, MADV_POPULATE_WRITE);
+#endif
+    return picture;
+}

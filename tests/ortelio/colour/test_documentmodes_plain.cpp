@@ -1,0 +1,190 @@
+// The black-and-white and seal-preserving modes give the same pixels as their steps run one
+// after the other over whole pictures (the modes work in bands, skip white paper and borrow
+// their buffers).
+#include "colourscenes.h"
+
+#include "colour/blendtables.h"
+#include "colour/documentfront.h"
+#include "colour/regionutil.h"
+#include "colour/sealpattern.h"
+
+#include <ortelio.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+using namespace colourtest;
+
+namespace {
+
+// Background normalisation, each step over the whole region.
+cv::Mat plainNormalise(const cv::Mat &grey, CvRect *rect)
+{
+    const cv::Rect region = colour::effectRegion(grey.size(), rect);
+    cv::Mat e = grey(region).clone();
+    cv::Mat background;
+    cv::medianBlur(e, background, 151);
+    for (int r = 0; r < e.rows; ++r)
+        for (int c = 0; c < e.cols; ++c)
+            e.at<uchar>(r, c) = g_EnhanceMat.at<uchar>(e.at<uchar>(r, c), background.at<uchar>(r, c));
+    cv::Mat blurred;
+    cv::GaussianBlur(e, blurred, cv::Size(15, 15), 0.7, 0.7, cv::BORDER_REPLICATE);
+    cv::Mat s(e.size(), CV_8UC1), dark(e.size(), CV_8UC1);
+    for (int r = 0; r < e.rows; ++r)
+        for (int c = 0; c < e.cols; ++c) {
+            const int v = e.at<uchar>(r, c);
+            const int h0 = g_HightGKMat0.at<uchar>(static_cast<int>(0.6 * blurred.at<uchar>(r, c)), v);
+            const int h1 = g_HightGKMat1.at<uchar>(h0, v);
+            const int t = h1 <= 128 ? static_cast<int>(h1 * h1 * 0.0078125)
+                                    : 255 - static_cast<int>((255 - h1) * (255 - h1) * 0.0078125);
+            s.at<uchar>(r, c) = static_cast<uchar>(t);
+            dark.at<uchar>(r, c) = t <= 30 ? 255 : 0;
+        }
+    cv::dilate(dark, dark, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(4, 4)), cv::Point(2, 2), 1,
+               cv::BORDER_REPLICATE);
+    e.copyTo(s, dark);
+    return s;
+}
+
+cv::Mat plainBlackWhite(const cv::Mat &picture)
+{
+    SealPattern pattern;
+    colour::DocumentFront front = colour::findDocumentFront(pattern, picture);
+    CvRect rect = front.rect;
+    const cv::Mat n = plainNormalise(front.grey, &rect);
+    cv::Mat page = front.grey.clone();
+    const bool fullSize = n.size() == page.size();
+    const int x0 = fullSize ? 0 : rect.x, y0 = fullSize ? 0 : rect.y;
+    cv::Mat mask = cv::Mat(page.size(), CV_8UC1, cv::Scalar(255));
+    if (front.notRectangular) {
+        cv::erode(front.mask, front.mask, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(7, 7)),
+                  cv::Point(4, 4), 1, cv::BORDER_REPLICATE);
+        cv::resize(front.mask, mask, page.size(), 0, 0, cv::INTER_LINEAR);
+    }
+    for (int r = 0; r < page.rows; ++r)
+        for (int c = 0; c < page.cols; ++c) {
+            const bool inN = r >= y0 && r < y0 + n.rows && c >= x0 && c < x0 + n.cols;
+            uchar &p = page.at<uchar>(r, c);
+            if (front.notRectangular)
+                p = mask.at<uchar>(r, c) == 0 ? 255 : (inN ? n.at<uchar>(r - y0, c - x0) : p);
+            else if (!fullSize)
+                p = inN ? n.at<uchar>(r - y0, c - x0) : 255;
+            else
+                p = (rect.y < r && r < rect.y + rect.height && rect.x < c && c < rect.x + rect.width)
+                        ? n.at<uchar>(r, c)
+                        : 255;
+        }
+    return page;
+}
+
+cv::Mat plainSeal(const cv::Mat &input)
+{
+    cv::Mat picture = input.clone();
+    SealPattern pattern;
+    colour::DocumentFront front = colour::findDocumentFront(pattern, picture);
+    CvRect rect = front.rect;
+    const cv::Mat n = plainNormalise(front.grey, &rect);
+    cv::Mat mask(picture.size(), CV_8UC1, cv::Scalar(255));
+    if (front.notRectangular) {
+        cv::erode(front.mask, front.mask, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(9, 9)),
+                  cv::Point(5, 5), 1, cv::BORDER_REPLICATE);
+        cv::resize(front.mask, mask, picture.size(), 0, 0, cv::INTER_LINEAR);
+    }
+    int x0 = 0, y0 = 0, x1 = picture.cols, y1 = picture.rows;
+    if (n.size() != picture.size()) {
+        x0 = rect.x;
+        y0 = rect.y;
+        x1 = x0 + n.cols;
+        y1 = y0 + n.rows;
+    }
+    cv::Mat region = picture(cv::Rect(x0, y0, x1 - x0, y1 - y0));
+    // Whole rows through HSV, as OpenCV's conversions round by a pixel's place in its row.
+    cv::Mat hsv;
+    cv::cvtColor(region, hsv, cv::COLOR_BGR2HSV);
+    for (int r = 0; r < hsv.rows; ++r)
+        for (int c = 0; c < hsv.cols; ++c) {
+            cv::Vec3b &h = hsv.at<cv::Vec3b>(r, c);
+            const int v = n.at<uchar>(r, c);
+            h[1] = static_cast<uchar>(std::min(255, ((255 - v) * h[1]) / 50));
+            h[2] = static_cast<uchar>(std::max<int>(h[2], v));
+        }
+    cv::cvtColor(hsv, region, cv::COLOR_HSV2BGR);
+    pattern.VibranceAlgorithm_FLOAT(region, 30);
+    for (int r = 0; r < picture.rows; ++r)
+        for (int c = 0; c < picture.cols; ++c)
+            if (mask.at<uchar>(r, c) == 0 &&
+                (r < y0 || r > y1 || c < x0 || c > x1 || front.grey.at<uchar>(r, c) <= 54))
+                picture.at<cv::Vec3b>(r, c) = cv::Vec3b(255, 255, 255);
+    return picture;
+}
+
+struct Case
+{
+    const char *name;
+    cv::Size size;
+    bool seal;
+    cv::Scalar desk;
+    double darkest;
+};
+
+// clang-format off
+const Case kCases[] = {
+    {"page_dark_desk",   {1600, 1200}, false, {24, 20, 18},    0.55},
+    {"seal_falloff",     {1600, 1200}, true,  {30, 28, 26},    0.45},
+    {"small_whole",      {640, 480},   true,  {24, 20, 18},    1.00},
+    {"grey_desk",        {1280, 960},  false, {120, 120, 120}, 0.70},
+    {"portrait",         {900, 1400},  true,  {24, 20, 18},    0.60},
+};
+// clang-format on
+
+class PlainSteps : public ::testing::TestWithParam<std::tuple<Case, int>>
+{
+};
+
+bool samePixels(const cv::Mat &a, const cv::Mat &b)
+{
+    return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;
+}
+
+} // namespace
+
+TEST_P(PlainSteps, SamePixels)
+{
+    const Case &c = std::get<0>(GetParam());
+    const int before = cv::getNumThreads();
+    cv::setNumThreads(std::get<1>(GetParam()));
+    PageOptions o;
+    o.size = c.size;
+    o.seal = c.seal;
+    o.desk = c.desk;
+    o.darkest = c.darkest;
+    o.seed = static_cast<std::uint64_t>(c.size.width);
+    cv::Mat photo = drawPageScene(o).photo;
+    // A rectangular page as well: the modes then whiten outside its rectangle.
+    if (c.size.width == 1280)
+        photo(cv::Rect(200, 150, 800, 650)).setTo(cv::Scalar(210, 215, 220));
+
+    SealPattern pattern;
+    cv::Mat grey;
+    cv::cvtColor(photo, grey, cv::COLOR_BGR2GRAY);
+    for (const cv::Rect &r : {cv::Rect(40, 30, c.size.width * 3 / 4, c.size.height * 3 / 4), cv::Rect()}) {
+        CvRect a = cvRect(r.x, r.y, r.width, r.height), b = a;
+        EXPECT_TRUE(samePixels(pattern.mccann(grey, grey, grey, &a), plainNormalise(grey, &b))) << r;
+    }
+    EXPECT_TRUE(samePixels(imagePattern_BlackWhite(photo), plainBlackWhite(photo)));
+    cv::Mat work = photo.clone();
+    EXPECT_TRUE(samePixels(imagePattern_Seal(work), plainSeal(photo)));
+    cv::setNumThreads(before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, PlainSteps,
+                         ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Values(1, 8)),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name) + "_threads" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
