@@ -14,10 +14,19 @@
 
 namespace {
 
+QPixmap filled(int w, int h)
+{
+    QPixmap pm(w, h);
+    pm.fill(QColor(90, 120, 160));
+    return pm;
+}
+
 // A picture that also offers the four middle handles.
+// Not selectable, so that Qt's half-pixel selection margin stays out of the measured box.
 class WidePicture : public IPictureElemnt
 {
 public:
+    WidePicture() { setFlag(ItemIsSelectable, false); }
     bool hasLeftMidHandle() override { return true; }
     bool hasRightMidHandle() override { return true; }
     bool hasTopMidHandle() override { return true; }
@@ -101,9 +110,9 @@ void TestElementFrame::hitTestRules()
     BoardHost host(ZK_IBOARD_ENUM::SCENE_SCANNER, QSize(800, 600));
     IBoard *board = host.board;
     auto *a = new WidePicture;
-    a->setPixmap(QPixmap(100, 50));
+    a->setPixmap(filled(100, 50));
     auto *b2 = new IPictureElemnt;
-    b2->setPixmap(QPixmap(40, 40));
+    b2->setPixmap(filled(40, 40));
     b2->setPos(150, 80);
     board->currentSlide()->add(a, false);
     board->currentSlide()->add(b2, false);
@@ -158,7 +167,7 @@ void TestElementFrame::drags()
     IBoard *board = host.board;
     board->resetTransform();
     auto *pic = new WidePicture;
-    pic->setPixmap(QPixmap(100, 50));
+    pic->setPixmap(filled(100, 50));
     board->currentSlide()->add(pic, false);
     pic->setPos(board->mapToScene(QPoint(200, 150)));
     const QPointF origin = pic->scenePos() - QPointF(200, 150);
@@ -189,7 +198,7 @@ void TestElementFrame::lockedFrame()
     BoardHost host(ZK_IBOARD_ENUM::SCENE_SCANNER, QSize(800, 600));
     IBoard *board = host.board;
     auto *pic = new IPictureElemnt;
-    pic->setPixmap(QPixmap(80, 60));
+    pic->setPixmap(filled(80, 60));
     pic->setLocked(true);
     board->currentSlide()->add(pic, false);
     IElementFrame *frame = board->elementFrame();
@@ -215,7 +224,7 @@ void TestElementFrame::moveAndTouch()
     IBoard *board = host.board;
     board->resetTransform();
     auto *pic = new IPictureElemnt;
-    pic->setPixmap(QPixmap(80, 60));
+    pic->setPixmap(filled(80, 60));
     board->currentSlide()->add(pic, false);
     IElementFrame *frame = board->elementFrame();
     frame->setSelect({ pic }, true);
@@ -240,7 +249,7 @@ void TestElementFrame::pinchJump()
     BoardHost host(ZK_IBOARD_ENUM::SCENE_SCANNER, QSize(800, 600));
     IBoard *board = host.board;
     auto *pic = new IPictureElemnt;
-    pic->setPixmap(QPixmap(80, 60));
+    pic->setPixmap(filled(80, 60));
     board->currentSlide()->add(pic, false);
     IElementFrame *frame = board->elementFrame();
     frame->setSelect({ pic }, true);
@@ -267,7 +276,7 @@ void TestElementFrame::cameraFrameButtons()
     auto *frame = new ICameraElementFrame(board);
     board->setElementFrame(frame);
     auto *pic = new IPictureElemnt;
-    pic->setPixmap(QPixmap(160, 90));
+    pic->setPixmap(filled(160, 90));
     board->currentSlide()->add(pic, false);
     frame->setSelect({ pic }, true);
     frame->showFrame(true);
