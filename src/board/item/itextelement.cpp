@@ -211,8 +211,15 @@ void ITextElement::focusOutEvent(QFocusEvent *event)
     }
     if (!m_canFocusOut)
         return;
+    // finishEdit drops the interaction flags, and Qt then takes the focus away once more.
+    if (m_endingEdit) {
+        QGraphicsTextItem::focusOutEvent(event);
+        return;
+    }
+    m_endingEdit = true;
     finishEdit();
     QGraphicsTextItem::focusOutEvent(event);
+    m_endingEdit = false;
     emit endEdit();
 }
 

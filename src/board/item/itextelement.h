@@ -109,4 +109,5 @@ private:
     Qt::Alignment m_alignment = Qt::AlignLeft;
     QTransform m_initialScale;
     double m_inverseInitialScale = 1.0;
+    bool m_endingEdit = false;
 };
