@@ -1,6 +1,7 @@
 #pragma once
 
 #include "board/item/iabstractframe.h"
+#include "board/item/itransformdelta.h"
 
 #include <QCursor>
 #include <QGraphicsItem>
@@ -8,7 +9,10 @@
 #include <QPixmap>
 #include <QSet>
 #include <QTransform>
+#include <QVector2D>
 #include <QWidget>
+
+#include <memory>
 
 class QGraphicsScene;
 class QTouchEvent;
@@ -122,8 +126,39 @@ public:
     static void setInstance(IAbstractFrame *frame) { s_theElementFrame = frame; }
     static IAbstractFrame *instance() { return s_theElementFrame; }
 
+    // Transform notification records (no caller in the program).
+    void onTranslationStarted(QMouseEvent *e);
+    void onScaleStarted(QMouseEvent *e);
+    void onRotationStarted(QMouseEvent *e);
+    void raiseTransformStarted(TransformStartedParamter *started);
+    void onRotationDelta(QMouseEvent *e);
+    void onTranslationDelta(QMouseEvent *e);
+    void onScaleDelta(QMouseEvent *e);
+    void scale(double dLeft, double dTop, double dRight, double dBottom,
+               TransformDelta::TransformOperation operation);
+    void updateBpundsIncrementally(TransformDelta::TransformType type,
+                                   TransformDelta::TransformOperation operation,
+                                   TransformDelta *step, QRectF before, QRectF after);
+    void onTranslationCompleted(QMouseEvent *e);
+    void onScaleCompleted(QMouseEvent *e);
+    void onRotationCompleted(QMouseEvent *e);
+    void raiseTransformCompleted(TransformCompletedParamter *completed);
+    QPointF convertToBoardPointFromCur(const QPointF &) { return QPointF(); }
+    QRectF calcElementsBound() { return QRectF(); }
+    void setTransformVectors(const QRectF &bounds, const QVector2D &translation,
+                             const QVector2D &scale, const QVector2D &rotation)
+    {
+        m_bounds = bounds;
+        m_translationVector = translation;
+        m_scaleVector = scale;
+        m_rotationVector = rotation;
+    }
+
 signals:
     void selectionChanged(bool isSelected);
+    void transformStarted(TransformStartedParamter *param);
+    void transformDelta(TransformDeltaParamter *param);
+    void transformCompleted(TransformCompletedParamter *param);
     void transformBeforeChanged();
     void transformChanging();
     void transformAfterChanged(QSet<QGraphicsItem *> items);
@@ -131,6 +166,12 @@ signals:
 private:
     // Sets margin to size + spacing; false (nothing changed) when that isn't positive.
     bool setMargin(double &margin, double size, double spacing);
+    void startTransform(TransformDelta::TransformType type);
+    void finishTransform(TransformDelta::TransformType type);
+
+    std::unique_ptr<TransformDelta> m_accumulated;
+    QRectF m_bounds;
+    QVector2D m_translationVector, m_scaleVector, m_rotationVector;
 
 protected:
     bool event(QEvent *e) override;

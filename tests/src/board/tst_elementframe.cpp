@@ -65,6 +65,7 @@ private slots:
     void moveAndTouch();
     void pinchJump();
     void cameraFrameButtons();
+    void transformRecords();
 };
 
 void TestElementFrame::geometry_data()
@@ -116,7 +117,9 @@ void TestElementFrame::hitTestRules()
     b2->setPos(150, 80);
     board->currentSlide()->add(a, false);
     board->currentSlide()->add(b2, false);
-    IElementFrame *frame = board->elementFrame();
+    // The plain frame's rules: its unlock area sits beside the top-right handle.
+    auto *frame = new IElementFrame(board);
+    board->setElementFrame(frame);
     auto mid = [&](QRectF r) { return r.center().toPoint(); };
     // One element with middle handles: every handle answers.
     frame->setSelect({ a }, true);
@@ -296,6 +299,39 @@ void TestElementFrame::cameraFrameButtons()
     QVERIFY(!frame->isVisible());
     QVERIFY(!frame->menuWidget()->isVisible());
     QVERIFY(pic->scene());
+}
+
+void TestElementFrame::transformRecords()
+{
+    QWidget parent;
+    IElementFrame frame(&parent);
+    QList<int> started;
+    QList<QPointF> centres;
+    QList<QRectF> afters;
+    double totalRotation = 0;
+    QVector2D totalScale;
+    connect(&frame, &IElementFrame::transformStarted, this,
+            [&](TransformStartedParamter *p) { started << p->type; });
+    connect(&frame, &IElementFrame::transformDelta, this, [&](TransformDeltaParamter *p) {
+        centres << p->delta->center();
+        afters << p->boundsAfter;
+    });
+    connect(&frame, &IElementFrame::transformCompleted, this, [&](TransformCompletedParamter *p) {
+        totalRotation = p->delta->rotation();
+        totalScale = p->delta->scale();
+    });
+    frame.onScaleStarted(nullptr);
+    frame.setTransformVectors(QRectF(0, 0, 100, 50), QVector2D(5, 5), QVector2D(10, 20),
+                              QVector2D(0, 1));
+    frame.onScaleDelta(nullptr);
+    frame.onRotationDelta(nullptr);
+    frame.onScaleCompleted(nullptr);
+    QCOMPARE(started, QList<int>({ TransformDelta::Scale }));
+    // Right and bottom moved in by 10 and 20: the top-left corner stays.
+    QCOMPARE(afters.first(), QRectF(0, 0, 90, 30));
+    QCOMPARE(centres.first(), QPointF(0, 0));
+    QCOMPARE(totalRotation, 90.0);
+    QVERIFY(qAbs(totalScale.x() - 0.9f) < 1e-6f && qAbs(totalScale.y() - 0.6f) < 1e-6f);
 }
 
 QTEST_MAIN(TestElementFrame)
