@@ -13,29 +13,13 @@
 
 namespace {
 
-// Sends one pointer event of the given type at a view point to the current mode.
-void feed(IBoard *board, QEvent::Type type, const QPoint &view)
-{
-    const Qt::MouseButton b = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    const Qt::MouseButtons bs = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent e(type, view, board->viewport()->mapToGlobal(view), b, bs, Qt::NoModifier);
-    IDeviceEventArgs args(ISlidePoint(view), &e, 175);
-    IModeBase *mode = board->mode();
-    if (type == QEvent::MouseButtonPress)
-        mode->deviceDown(&args);
-    else if (type == QEvent::MouseMove)
-        mode->deviceMove(&args);
-    else
-        mode->deviceUp(&args);
-}
-
 void dragOn(IBoard *board, const QPoint &from, const QPoint &to, bool hover = true)
 {
     if (hover)
-        feed(board, QEvent::MouseMove, from);
-    feed(board, QEvent::MouseButtonPress, from);
-    feed(board, QEvent::MouseMove, to);
-    feed(board, QEvent::MouseButtonRelease, to);
+        feedMode(board, QEvent::MouseMove, from);
+    feedMode(board, QEvent::MouseButtonPress, from);
+    feedMode(board, QEvent::MouseMove, to);
+    feedMode(board, QEvent::MouseButtonRelease, to);
 }
 
 struct DocBoard

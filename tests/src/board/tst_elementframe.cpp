@@ -33,21 +33,6 @@ public:
     bool hasBottomMidHandle() override { return true; }
 };
 
-void send(QWidget *w, QEvent::Type type, const QPoint &p)
-{
-    const Qt::MouseButton b = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    const Qt::MouseButtons bs = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent e(type, p, w->mapToGlobal(p), b, bs, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
-void drag(QWidget *w, const QPoint &from, const QPoint &by)
-{
-    send(w, QEvent::MouseButtonPress, from);
-    send(w, QEvent::MouseMove, from + by);
-    send(w, QEvent::MouseButtonRelease, from + by);
-}
-
 } // namespace
 
 class TestElementFrame : public QObject
@@ -183,7 +168,7 @@ void TestElementFrame::drags()
                              frame->getTopRightArea(), frame->getRightMidArea(),
                              frame->getBottomRightArea(), frame->getBottomMidArea(),
                              frame->getBottomLeftArea(), frame->getLeftMidArea() };
-    drag(frame, areas[handle].center().toPoint(), by);
+    dragWidget(frame, areas[handle].center().toPoint(), by);
     const QRectF got = getRealBoundingRect(pic).translated(-origin);
     QVERIFY2(qAbs(got.left() - expected.left()) < 0.01 && qAbs(got.top() - expected.top()) < 0.01
                  && qAbs(got.width() - expected.width()) < 0.01
@@ -209,14 +194,14 @@ void TestElementFrame::lockedFrame()
     QVERIFY(frame->isLocked());
     const QPointF at = pic->scenePos();
     // Presses off the padlock do nothing.
-    drag(frame, frame->getBottomRightArea().center().toPoint(), QPoint(30, 30));
-    drag(frame, QPoint(frame->width() / 2, frame->height() / 2), QPoint(30, 30));
+    dragWidget(frame, frame->getBottomRightArea().center().toPoint(), QPoint(30, 30));
+    dragWidget(frame, QPoint(frame->width() / 2, frame->height() / 2), QPoint(30, 30));
     QCOMPARE(pic->scenePos(), at);
     QCOMPARE(getRealBoundingRect(pic).size(), QSizeF(80, 60));
     QVERIFY(pic->isLocked());
     // The padlock unlocks frame and element.
-    send(frame, QEvent::MouseButtonPress, frame->getUnlockAread().center().toPoint());
-    send(frame, QEvent::MouseButtonRelease, frame->getUnlockAread().center().toPoint());
+    sendMouse(frame, QEvent::MouseButtonPress, frame->getUnlockAread().center().toPoint());
+    sendMouse(frame, QEvent::MouseButtonRelease, frame->getUnlockAread().center().toPoint());
     QVERIFY(!frame->isLocked());
     QVERIFY(!pic->isLocked());
 }
@@ -234,14 +219,14 @@ void TestElementFrame::moveAndTouch()
     const QPoint framePos = frame->pos();
     const QPointF at = getRealBoundingRect(pic).topLeft();
     const QPoint inside(frame->width() / 2, frame->height() / 2);
-    drag(frame, inside, QPoint(30, 12));
+    dragWidget(frame, inside, QPoint(30, 12));
     QCOMPARE(getRealBoundingRect(pic).topLeft(), at + QPointF(30, 12));
     QCOMPARE(frame->pos(), framePos + QPoint(30, 12));
     // Two fingers together: the mouse synthesised from them does nothing.
     QTouchDevice *device = QTest::createTouchDevice();
     QTest::touchEvent(frame, device).press(0, inside, frame).press(1, inside + QPoint(20, 0), frame);
     QVERIFY(frame->isMultiTouch());
-    drag(frame, inside, QPoint(40, 40));
+    dragWidget(frame, inside, QPoint(40, 40));
     QCOMPARE(getRealBoundingRect(pic).topLeft(), at + QPointF(30, 12));
     QTest::touchEvent(frame, device).release(0, inside, frame).release(1, inside + QPoint(20, 0), frame);
     QVERIFY(!frame->isMultiTouch());
@@ -289,7 +274,7 @@ void TestElementFrame::cameraFrameButtons()
     QVERIFY(frame->isLocked());
     QVERIFY(pic->isLocked());
     QVERIFY(!frame->menuWidget()->isVisible());
-    send(frame, QEvent::MouseButtonPress, frame->getUnlockAread().center().toPoint());
+    sendMouse(frame, QEvent::MouseButtonPress, frame->getUnlockAread().center().toPoint());
     QVERIFY(!frame->isLocked());
     QVERIFY(frame->menuWidget()->isVisible());
     // Delete hides frame and menu, says so once and leaves the element on the board.

@@ -43,21 +43,6 @@ int iconPixels(const QImage &img, const QRectF &area)
     return n;
 }
 
-void send(QWidget *w, QEvent::Type type, const QPoint &p)
-{
-    const Qt::MouseButton b = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    const Qt::MouseButtons bs = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent e(type, p, w->mapToGlobal(p), b, bs, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
-void drag(QWidget *w, const QPoint &from, const QPoint &by)
-{
-    send(w, QEvent::MouseButtonPress, from);
-    send(w, QEvent::MouseMove, from + by);
-    send(w, QEvent::MouseButtonRelease, from + by);
-}
-
 } // namespace
 
 class TestFrameIcons : public QObject
@@ -155,14 +140,14 @@ void TestFrameIcons::cameraFrameStaysOnPicture()
     const QRectF video = board->videoEleBoundingRect();
     const QPoint inside = frame->rect().center();
     // Far past the right and bottom edges: the picture stops at the camera picture's corner.
-    drag(frame, inside, QPoint(2000, 1500));
+    dragWidget(frame, inside, QPoint(2000, 1500));
     QRectF box = getRealBoundingRect(pip);
     QVERIFY2(box.right() <= video.width() + 2 && box.right() >= video.width() - 8,
              qPrintable(QStringLiteral("right %1 of %2").arg(box.right()).arg(video.width())));
     QVERIFY(box.bottom() <= video.height() + 2);
     // And past the top-left: the scene origin.
     const QPoint again = frame->rect().center();
-    drag(frame, again, QPoint(-3000, -3000));
+    dragWidget(frame, again, QPoint(-3000, -3000));
     box = getRealBoundingRect(pip);
     QVERIFY2(box.left() >= -2 && box.top() >= -2,
              qPrintable(QStringLiteral("at %1,%2").arg(box.left()).arg(box.top())));

@@ -26,24 +26,10 @@
 
 namespace {
 
-void feed(IBoard *board, QEvent::Type type, const QPoint &view)
-{
-    const Qt::MouseButton b = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    const Qt::MouseButtons bs = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent e(type, view, board->viewport()->mapToGlobal(view), b, bs, Qt::NoModifier);
-    IDeviceEventArgs args(ISlidePoint(view), &e, 175);
-    if (type == QEvent::MouseButtonPress)
-        board->mode()->deviceDown(&args);
-    else if (type == QEvent::MouseMove)
-        board->mode()->deviceMove(&args);
-    else
-        board->mode()->deviceUp(&args);
-}
-
 void click(IBoard *board, const QPoint &view)
 {
-    feed(board, QEvent::MouseButtonPress, view);
-    feed(board, QEvent::MouseButtonRelease, view);
+    feedMode(board, QEvent::MouseButtonPress, view);
+    feedMode(board, QEvent::MouseButtonRelease, view);
 }
 
 // A mouse event on a frame button at a scene position.
