@@ -125,9 +125,7 @@ QRect IDoccameraItem::adjustRectDirection(const QRect &r)
 
 QPoint IDoccameraItem::scenePoint(IDeviceEventArgs *args) const
 {
-    const QPoint view = args->point().toPointF().toPoint();
-    const QPointF scene = m_board ? m_board->mapToScene(view) : QPointF(view);
-    return QPoint(int(std::floor(scene.x() + 0.5)), int(std::floor(scene.y() + 0.5)));
+    return sceneDevicePoint(m_board, args);
 }
 
 void IDoccameraItem::deviceDown(IDeviceEventArgs *args)

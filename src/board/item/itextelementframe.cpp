@@ -240,48 +240,35 @@ void ITextElementFrame::calcAllRects()
     m_unlockArea = at(x + w + hw, y);
 }
 
-void ITextElementFrame::increaseTop(double size, double spacing, bool update)
+void ITextElementFrame::growMargin(double &margin, double size, double spacing, bool update)
 {
     if (size <= 0)
         return;
     prepareGeometryChange();
     m_spacing = spacing;
-    m_marginTop = size + spacing;
+    margin = size + spacing;
     if (update)
         updateFrame();
+}
+
+void ITextElementFrame::increaseTop(double size, double spacing, bool update)
+{
+    growMargin(m_marginTop, size, spacing, update);
 }
 
 void ITextElementFrame::increaseRight(double size, double spacing, bool update)
 {
-    if (size <= 0)
-        return;
-    prepareGeometryChange();
-    m_spacing = spacing;
-    m_marginRight = size + spacing;
-    if (update)
-        updateFrame();
+    growMargin(m_marginRight, size, spacing, update);
 }
 
 void ITextElementFrame::increaseLeft(double size, double spacing, bool update)
 {
-    if (size <= 0)
-        return;
-    prepareGeometryChange();
-    m_spacing = spacing;
-    m_marginLeft = size + spacing;
-    if (update)
-        updateFrame();
+    growMargin(m_marginLeft, size, spacing, update);
 }
 
 void ITextElementFrame::increaseBottom(double size, double spacing, bool update)
 {
-    if (size <= 0)
-        return;
-    prepareGeometryChange();
-    m_spacing = spacing;
-    m_marginBottom = size + spacing;
-    if (update)
-        updateFrame();
+    growMargin(m_marginBottom, size, spacing, update);
 }
 
 void ITextElementFrame::setControlHandlerSize(const QSize &size)

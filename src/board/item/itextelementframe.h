@@ -170,6 +170,8 @@ public slots:
 
 protected:
     void calcAllRects();
+    // Sets margin to size + spacing when size is positive.
+    void growMargin(double &margin, double size, double spacing, bool update);
     ISlide *slide() const;
     // (m11 * z, m22 * z) of the slide, (1, 1) off a slide.
     QPointF slideFactors() const;

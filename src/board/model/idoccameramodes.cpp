@@ -17,6 +17,11 @@ QPointF IDoccameraModes::toFrameWidget(IDeviceEventArgs *args, QWidget *frameWid
     return QPointF(frameWidget->mapFromGlobal(m_board->viewport()->mapToGlobal(view)));
 }
 
+ISceneElementFrame *IDoccameraModes::textFrame()
+{
+    return currentSlide() ? currentSlide()->sceneElementFrame() : nullptr;
+}
+
 void IDoccameraModes::deviceDown(IDeviceEventArgs *args)
 {
     IMode::deviceDown(args);
@@ -28,26 +33,26 @@ void IDoccameraModes::deviceDown(IDeviceEventArgs *args)
         s->setTouchingBoard(true);
     m_pressed = m_board->at(args->point().toPointF());
     IElementFrame *frame = m_board->elementFrame();
-    ISceneElementFrame *textFrame = currentSlide() ? currentSlide()->sceneElementFrame() : nullptr;
+    ISceneElementFrame *text = textFrame();
     if (m_pressed && m_pressed->type() == IPictureElemnt::Type && frame) {
-        if (textFrame)
-            textFrame->showFrame(false);
+        if (text)
+            text->showFrame(false);
         frame->setEventSource({ m_pressed });
         frame->showFrame(false);
         frame->inputMousePress(toFrameWidget(args, frame->frameWidget()), Qt::NoModifier);
         m_elementDrag = true;
-    } else if (m_pressed && textFrame && textFrame->isItemGroup(m_pressed)) {
+    } else if (m_pressed && text && text->isItemGroup(m_pressed)) {
         m_textFramePress = true;
-        textFrame->inputMousePress(args->point().toPointF(), Qt::NoModifier);
+        text->inputMousePress(args->point().toPointF(), Qt::NoModifier);
     } else {
         if (frame) {
             frame->showFrame(false);
             frame->setItemGroupVisible(false);
         }
-        if (textFrame) {
-            textFrame->showFrame(false);
-            textFrame->setItemGroupVisible(false);
-            textFrame->textItemEndEdit();
+        if (text) {
+            text->showFrame(false);
+            text->setItemGroupVisible(false);
+            text->textItemEndEdit();
         }
     }
 }
@@ -67,9 +72,9 @@ void IDoccameraModes::deviceMove(IDeviceEventArgs *args)
                                   mouse ? mouse->modifiers() : Qt::NoModifier);
         }
     }
-    if (m_textFramePress && currentSlide())
-        if (ISceneElementFrame *textFrame = currentSlide()->sceneElementFrame())
-            textFrame->inputMouseMove(args->point().toPointF(), Qt::NoModifier);
+    if (m_textFramePress)
+        if (ISceneElementFrame *text = textFrame())
+            text->inputMouseMove(args->point().toPointF(), Qt::NoModifier);
 }
 
 void IDoccameraModes::deviceUp(IDeviceEventArgs *args)
@@ -83,8 +88,8 @@ void IDoccameraModes::deviceUp(IDeviceEventArgs *args)
         s->setTouchingBoard(false);
     if (m_textFramePress) {
         m_textFramePress = false;
-        if (ISceneElementFrame *textFrame = currentSlide() ? currentSlide()->sceneElementFrame() : nullptr)
-            textFrame->inputMouseRelease(args->point().toPointF(), Qt::NoModifier);
+        if (ISceneElementFrame *text = textFrame())
+            text->inputMouseRelease(args->point().toPointF(), Qt::NoModifier);
     }
     IElementFrame *frame = m_board->elementFrame();
     if (m_elementDrag && m_pressed && m_pressed->type() == IPictureElemnt::Type && frame) {

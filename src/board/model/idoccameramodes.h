@@ -3,6 +3,7 @@
 #include "board/model/imodebase.h"
 
 class IDoccameraItem;
+class ISceneElementFrame;
 class QGraphicsItem;
 
 // Mode type 10 of the Doccamera board: drives the capture-area overlay, hands presses on the
@@ -23,6 +24,7 @@ public:
     IDoccameraItem *item() const { return m_item; }
 
 private:
+    ISceneElementFrame *textFrame();
     // The view point of the event mapped through global coordinates into the frame widget.
     QPointF toFrameWidget(IDeviceEventArgs *args, QWidget *frameWidget) const;
 
