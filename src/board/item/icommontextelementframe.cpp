@@ -48,6 +48,12 @@ ICommonTextElementFrame::ICommonTextElementFrame(bool flag, IBoard *board, QGrap
             &ICommonTextElementFrame::onSelectionChanged);
 }
 
+ICommonTextElementFrame::~ICommonTextElementFrame()
+{
+    delete m_panel.data();
+    delete m_toolBar.data();
+}
+
 IBoard *ICommonTextElementFrame::board() const
 {
     return m_board;

@@ -210,6 +210,8 @@ class ICommonTextElementFrame : public ITextElementFrame
     Q_OBJECT
 public:
     ICommonTextElementFrame(bool flag, IBoard *board, QGraphicsItem *parent = nullptr);
+    // The panel and the tool bar are the board's children; they go with the frame.
+    ~ICommonTextElementFrame() override;
 
     void updateFrame() override;
     using ITextElementFrame::updateFrame;

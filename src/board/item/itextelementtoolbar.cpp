@@ -25,6 +25,11 @@ ITextElementToolBar::ITextElementToolBar(QGraphicsItem *delegate, ITextElementFr
     setWindowFlag(Qt::WindowStaysOnTopHint);
 }
 
+ITextElementToolBar::~ITextElementToolBar()
+{
+    delete m_palette.data();
+}
+
 QStringList ITextElementToolBar::fontSizes()
 {
     return { "3",  "4",  "5",  "6",  "6.5", "7",  "7.5", "8",  "8.8", "9",   "9.5", "10",  "10.5",

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "board/item/ibasewidget.h"
+#include "board/item/icolorpalette.h"
 
 #include <QPointer>
 
 class IBoard;
-class IColorPalette;
 class ITextElement;
 class ITextElementFrame;
 class QComboBox;
@@ -22,6 +22,8 @@ class ITextElementToolBar : public IBaseWidget
 public:
     ITextElementToolBar(QGraphicsItem *delegate, ITextElementFrame *frame, IBoard *board,
                         QWidget *parent = nullptr);
+    // The palette is the board's child; it goes with the bar.
+    ~ITextElementToolBar() override;
 
     virtual void setFrameVisible(const bool &visible);
     virtual void setDelegate(QGraphicsItem *item);
@@ -60,7 +62,7 @@ private:
     QComboBox *m_familyBox = nullptr;
     QComboBox *m_sizeBox = nullptr;
     QLabel *m_colorBar = nullptr;
-    IColorPalette *m_palette = nullptr;
+    QPointer<IColorPalette> m_palette;
     QToolButton *m_colorButton = nullptr;
     QToolButton *m_boldButton = nullptr;
     QToolButton *m_italicButton = nullptr;
