@@ -5,10 +5,16 @@
 // - a 20x20 element moved and its region repainted on 1920x1080 and 3840x2160 boards;
 // - a full repaint of a bare view (picture shown, nothing changed) at 4K with the board's
 //   pixmap-cache limit and with Qt's default one.
+// - one drag step of the camera element frame moving the picture in picture, and one of the
+//   Doccamera capture area, each with the repaint it causes, over a live 1920x1080 picture
+//   on a 1920x1080 board (a 120 Hz mouse leaves 8 ms per step).
 // Run: build/bin/bench_board --benchmark_repetitions=7 --benchmark_report_aggregates_only=true
 #include "board/iboard.h"
 #include "board/islide.h"
+#include "board/item/idoccameraitem.h"
+#include "board/item/ielementframe.h"
 #include "board/item/ipictureelemnt.h"
+#include "board/model/imodebase.h"
 #include "iglobals.h"
 
 #include <benchmark/benchmark.h>
@@ -60,10 +66,11 @@ struct Host
     PaintCounter counter;
     QWidget window;
     IBoard *board;
-    explicit Host(const QSize &size)
+    explicit Host(const QSize &size,
+                  ZK_IBOARD_ENUM::SceneDisplayMode kind = ZK_IBOARD_ENUM::SCENE_VISUALIZER)
     {
         window.resize(size);
-        board = IBoard::createPageBoard(ZK_IBOARD_ENUM::SCENE_VISUALIZER, &window);
+        board = IBoard::createPageBoard(kind, &window);
         board->setGeometry(QRect(QPoint(0, 0), size));
         board->viewport()->installEventFilter(&counter);
         window.show();
@@ -142,8 +149,72 @@ void BM_BareViewRepaint(benchmark::State &state)
     QPixmapCache::setCacheLimit(512000);
 }
 
+void mouse(QWidget *w, QEvent::Type type, const QPoint &p)
+{
+    const Qt::MouseButton b = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons bs = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, p, w->mapToGlobal(p), b, bs, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void BM_PipDragStep(benchmark::State &state)
+{
+    Host host(QSize(1920, 1080));
+    IBoard *board = host.board;
+    board->setVideoImage(frame(QSize(1920, 1080), 0));
+    auto *elementFrame = new ICameraElementFrame(board);
+    board->setElementFrame(elementFrame);
+    board->setSmallCamera(true, frame(QSize(480, 270), 1));
+    elementFrame->setSelect({ board->smallCamera() }, true);
+    elementFrame->showFrame(true);
+    settle();
+    const QPoint at = elementFrame->rect().center();
+    mouse(elementFrame, QEvent::MouseButtonPress, at);
+    host.counter.paints = 0;
+    int i = 0;
+    for (auto _ : state) {
+        // The frame follows the pointer, so the press point stays under it: each event is a step.
+        mouse(elementFrame, QEvent::MouseMove, at + QPoint((i++ & 1) ? -7 : 7, 3));
+        settle();
+    }
+    mouse(elementFrame, QEvent::MouseButtonRelease, at);
+    state.counters["paints"]
+        = benchmark::Counter(host.counter.paints, benchmark::Counter::kAvgIterations);
+}
+
+void BM_CaptureAreaDragStep(benchmark::State &state)
+{
+    Host host(QSize(1920, 1080), ZK_IBOARD_ENUM::SCENE_DOCCAMERA);
+    IBoard *board = host.board;
+    board->setVideoImage(frame(QSize(1920, 1080), 0));
+    board->setDoccameraMode(2);
+    board->setDoccameraArea(QRect(400, 300, 800, 500));
+    settle();
+    auto step = [&](QEvent::Type type, const QPoint &scenePoint) {
+        const QPoint view = board->mapFromScene(scenePoint);
+        QMouseEvent e(type, view, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        IDeviceEventArgs args(ISlidePoint(view), &e, 175);
+        if (type == QEvent::MouseButtonPress)
+            board->mode()->deviceDown(&args);
+        else
+            board->mode()->deviceMove(&args);
+    };
+    step(QEvent::MouseButtonPress, QPoint(800, 550));
+    host.counter.paints = 0;
+    int i = 0;
+    for (auto _ : state) {
+        step(QEvent::MouseMove, QPoint(800 + (i % 20) * 5, 550 + (i % 7)));
+        ++i;
+        settle();
+    }
+    state.counters["paints"]
+        = benchmark::Counter(host.counter.paints, benchmark::Counter::kAvgIterations);
+}
+
 } // namespace
 
+BENCHMARK(BM_PipDragStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaptureAreaDragStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameCopy)->Args({ 1920, 1080 })->Args({ 3648, 2736 })->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VideoFrame)
     ->Args({ 1920, 1080, 1920, 1080 })

@@ -2,6 +2,7 @@
 #include "board/iboard.h"
 
 #include "board/islide.h"
+#include "board/item/ielementframe.h"
 #include "board/item/ipixmapitem.h"
 #include "iglobals.h"
 
@@ -15,6 +16,11 @@ IBoard *IBoard::createPageBoard(ZK_IBOARD_ENUM::SceneDisplayMode kind, QWidget *
     board->setSceneRect(QRectF(-1073741824, -1073741824, 2147483647, 2147483647));
     board->unsetCursor();
     board->viewport()->unsetCursor();
+    // The page's element frame: icons on the Scanner board, Lock and Delete on the others.
+    if (kind == ZK_IBOARD_ENUM::SCENE_SCANNER)
+        board->setElementFrame(new ICommonElementFrame(board));
+    else
+        board->setElementFrame(new ICameraElementFrame(board));
     board->insert(new ISlide(board), true);
     board->setCameraResolution(QSizeF(g_camera_info.resolution.size));
     board->setCameraPadingMargin(0, 0, 0, 0, 0);

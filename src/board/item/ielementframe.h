@@ -1,13 +1,18 @@
 #pragma once
 
 #include "board/item/iabstractframe.h"
+#include "board/item/itransformdelta.h"
 
 #include <QCursor>
 #include <QGraphicsItem>
 #include <QMap>
+#include <QPixmap>
 #include <QSet>
 #include <QTransform>
+#include <QVector2D>
 #include <QWidget>
+
+#include <memory>
 
 class QGraphicsScene;
 class QTouchEvent;
@@ -121,8 +126,39 @@ public:
     static void setInstance(IAbstractFrame *frame) { s_theElementFrame = frame; }
     static IAbstractFrame *instance() { return s_theElementFrame; }
 
+    // Transform notification records (no caller in the program).
+    void onTranslationStarted(QMouseEvent *e);
+    void onScaleStarted(QMouseEvent *e);
+    void onRotationStarted(QMouseEvent *e);
+    void raiseTransformStarted(TransformStartedParamter *started);
+    void onRotationDelta(QMouseEvent *e);
+    void onTranslationDelta(QMouseEvent *e);
+    void onScaleDelta(QMouseEvent *e);
+    void scale(double dLeft, double dTop, double dRight, double dBottom,
+               TransformDelta::TransformOperation operation);
+    void updateBpundsIncrementally(TransformDelta::TransformType type,
+                                   TransformDelta::TransformOperation operation,
+                                   TransformDelta *step, QRectF before, QRectF after);
+    void onTranslationCompleted(QMouseEvent *e);
+    void onScaleCompleted(QMouseEvent *e);
+    void onRotationCompleted(QMouseEvent *e);
+    void raiseTransformCompleted(TransformCompletedParamter *completed);
+    QPointF convertToBoardPointFromCur(const QPointF &) { return QPointF(); }
+    QRectF calcElementsBound() { return QRectF(); }
+    void setTransformVectors(const QRectF &bounds, const QVector2D &translation,
+                             const QVector2D &scale, const QVector2D &rotation)
+    {
+        m_bounds = bounds;
+        m_translationVector = translation;
+        m_scaleVector = scale;
+        m_rotationVector = rotation;
+    }
+
 signals:
     void selectionChanged(bool isSelected);
+    void transformStarted(TransformStartedParamter *param);
+    void transformDelta(TransformDeltaParamter *param);
+    void transformCompleted(TransformCompletedParamter *param);
     void transformBeforeChanged();
     void transformChanging();
     void transformAfterChanged(QSet<QGraphicsItem *> items);
@@ -130,6 +166,12 @@ signals:
 private:
     // Sets margin to size + spacing; false (nothing changed) when that isn't positive.
     bool setMargin(double &margin, double size, double spacing);
+    void startTransform(TransformDelta::TransformType type);
+    void finishTransform(TransformDelta::TransformType type);
+
+    std::unique_ptr<TransformDelta> m_accumulated;
+    QRectF m_bounds;
+    QVector2D m_translationVector, m_scaleVector, m_rotationVector;
 
 protected:
     bool event(QEvent *e) override;
@@ -179,19 +221,57 @@ protected:
     bool m_multiTouch = false;
 };
 
-// Frame of the Scanner page's board.
+class IElement;
+class IBoard;
+
+// Frame of the Scanner page's board: icons on the rotation and corner handles, a padlock
+// below the frame while it is locked.
 class ICommonElementFrame : public IElementFrame
 {
     Q_OBJECT
 public:
-    explicit ICommonElementFrame(QWidget *parent = nullptr)
-        : IElementFrame(parent)
-    {
-    }
+    enum E_EnlargeRectFlag { Center = 0, BottomCenter, BottomRight, TopLeft, TopCenter };
+
+    explicit ICommonElementFrame(QWidget *parent = nullptr);
+
+    void setFrameSize(double w, double h) override { IElementFrame::setFrameSize(w, h); }
+    void drawFrameExtension(QPainter *painter) override;
+    void showFrame(bool show) override;
+    void lock(bool notify) override;
+    void unlock(bool notify) override;
+    int hitTest(const QPoint &p) override { return IElementFrame::hitTest(p); }
+    QRectF getUnlockAread() override;
+    // A rectangle of the given size placed inside r by flag; flags above 4 return r.
+    QRectF enlargeRect(const QRectF &r, const QSizeF &size, E_EnlargeRectFlag flag) const;
+
+signals:
+    void sgItemPropertyChanged(IElement *elem);
+    void sgSetBackgroundImage(IElement *elem);
+    void sgAttachSoundFile(IElement *elem, QString sourceFile, bool *bOk);
+    void sgCancelSoundFile(IElement *elem);
+    void sggotoPage(int page);
+    void sgResourceChange();
+    void sgUnGroupItem(QString strSlideID, QString strGroupID, QList<QGraphicsItem *> lsElemets);
+    void deleteQClickQuestionOption(int option);
+    void deleteQClickQuestionOptions(QList<int> options);
+    void deleteQClickQuestion();
+
+protected:
+    void notifyItems();
+
+    QPixmap m_lockedIcon;
+    QPixmap m_unlockAreaIcon;
+    QPixmap m_rotateIcon;
+    // Top-left, top-right, bottom-right, bottom-left; then four spare copies never drawn.
+    QPixmap m_cornerIcons[4];
+    QPixmap m_spareIcons[4];
+    bool m_menuHidden = false;
+    QPoint m_menuPos;
 };
 
 // Frame of the Visualizer and Doccamera boards: a Lock and a Delete button at the top right of
-// the elements' box. Delete only hides the frame and asks the page to close the second camera.
+// the elements' box, and a drag that keeps the elements on the camera picture. Delete only
+// hides the frame and asks the page to close the second camera.
 class ICameraElementFrame : public ICommonElementFrame
 {
     Q_OBJECT
@@ -200,6 +280,7 @@ public:
 
     void showFrame(bool show) override;
     void unlock(bool notify) override;
+    void updateCustomMenuPos() { placeMenu(); }
     QWidget *menuWidget() const { return m_menu; }
 
 signals:
@@ -211,9 +292,16 @@ public slots:
     void onTransformBeforeChanged();
     void onTransformAfterChanged(QSet<QGraphicsItem *> items);
 
+protected:
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override { ICommonElementFrame::mouseReleaseEvent(e); }
+
 private:
     void placeMenu();
 
+    bool m_drag = false;
+    double m_pressX = 0, m_pressY = 0;
+    IBoard *m_board = nullptr;
     QWidget *m_menu = nullptr;
-    bool m_menuHidden = false;
 };

@@ -89,9 +89,7 @@ QRect IScannerItem::standardRect(const QPoint &a, const QPoint &b)
 
 QPoint IScannerItem::scenePoint(IDeviceEventArgs *args) const
 {
-    const QPoint view = args->point().toPointF().toPoint();
-    const QPointF scene = m_board ? m_board->mapToScene(view) : QPointF(view);
-    return QPoint(int(std::floor(scene.x() + 0.5)), int(std::floor(scene.y() + 0.5)));
+    return sceneDevicePoint(m_board, args);
 }
 
 void IScannerItem::deviceDown(IDeviceEventArgs *args)

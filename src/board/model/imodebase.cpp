@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QMouseEvent>
 
+#include <cmath>
+
 namespace {
 
 QEvent *copyEvent(const QEvent *event, bool *other)
@@ -199,4 +201,11 @@ void IInkBaseMode::initializeImgPolygonElement(IPolygonInkElement *element, cons
     white.setAlphaF(0.0001);
     element->setColor(white);
     element->setBrush(QBrush(pixmap));
+}
+
+QPoint sceneDevicePoint(const IBoard *board, IDeviceEventArgs *args)
+{
+    const QPoint view = args->point().toPointF().toPoint();
+    const QPointF scene = board ? board->mapToScene(view) : QPointF(view);
+    return QPoint(int(std::floor(scene.x() + 0.5)), int(std::floor(scene.y() + 0.5)));
 }

@@ -45,6 +45,10 @@ private:
     int m_deviceId = 0;
 };
 
+// The event's view point mapped to the board's scene, each coordinate rounded half up; the
+// view point itself without a board. The overlays' handlers work in these points.
+QPoint sceneDevicePoint(const IBoard *board, IDeviceEventArgs *args);
+
 // A mode and one of its device events; owns neither.
 class IModeBase;
 class IDeviceArgs

@@ -2,8 +2,8 @@
 
 #include "board/model/imodebase.h"
 
-// Mode type 2: the board's cursor is an I-beam while it is on. Making text elements on a
-// click comes with the text element.
+// Mode type 2: every release makes a text element at the pointer, framed and in editing; the
+// board's cursor is an I-beam while the mode is on.
 class ITextMode : public IMode
 {
 public:

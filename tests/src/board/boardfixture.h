@@ -7,9 +7,11 @@
 #include "board/model/imodebase.h"
 #include "board/model/imodemanage.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QStringList>
@@ -125,3 +127,36 @@ struct BoardHost
         host.show();
     }
 };
+
+// A left-button mouse event of the given type sent straight to a widget (moves carry the
+// pressed button, as during a drag).
+inline void sendMouse(QWidget *w, QEvent::Type type, const QPoint &p)
+{
+    const Qt::MouseButton b = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons bs = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, p, w->mapToGlobal(p), b, bs, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+// Press, one move by `by`, release.
+inline void dragWidget(QWidget *w, const QPoint &from, const QPoint &by)
+{
+    sendMouse(w, QEvent::MouseButtonPress, from);
+    sendMouse(w, QEvent::MouseMove, from + by);
+    sendMouse(w, QEvent::MouseButtonRelease, from + by);
+}
+
+// One mouse event at a view point handed to the board's current mode as a device event.
+inline void feedMode(IBoard *board, QEvent::Type type, const QPoint &view)
+{
+    const Qt::MouseButton b = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons bs = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, view, board->viewport()->mapToGlobal(view), b, bs, Qt::NoModifier);
+    IDeviceEventArgs args(ISlidePoint(view), &e, 175);
+    if (type == QEvent::MouseButtonPress)
+        board->mode()->deviceDown(&args);
+    else if (type == QEvent::MouseMove)
+        board->mode()->deviceMove(&args);
+    else
+        board->mode()->deviceUp(&args);
+}

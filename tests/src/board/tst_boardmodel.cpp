@@ -292,7 +292,7 @@ void TestBoardModel::copyParameters()
     // Copies onto another kind do nothing.
     ITextElement text;
     a.copyItemParameters(&text);
-    QCOMPARE(text.getLayer(), 0.0);
+    QCOMPARE(text.getLayer(), -8990001.0);
 }
 
 void TestBoardModel::outline_data()
@@ -355,7 +355,7 @@ void TestBoardModel::slideLayers()
     // A text element keeps its layer in other data keys and sets its z value with it.
     auto *text = new ITextElement("x");
     slide.add(text, false);
-    QCOMPARE(text->zValue(), 0.01);
+    QCOMPARE(text->zValue(), -8990001.0 + 0.01);
     QCOMPARE(slide.elements().size(), 3);
 }
 

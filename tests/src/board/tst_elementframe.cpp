@@ -14,30 +14,24 @@
 
 namespace {
 
+QPixmap filled(int w, int h)
+{
+    QPixmap pm(w, h);
+    pm.fill(QColor(90, 120, 160));
+    return pm;
+}
+
 // A picture that also offers the four middle handles.
+// Not selectable, so that Qt's half-pixel selection margin stays out of the measured box.
 class WidePicture : public IPictureElemnt
 {
 public:
+    WidePicture() { setFlag(ItemIsSelectable, false); }
     bool hasLeftMidHandle() override { return true; }
     bool hasRightMidHandle() override { return true; }
     bool hasTopMidHandle() override { return true; }
     bool hasBottomMidHandle() override { return true; }
 };
-
-void send(QWidget *w, QEvent::Type type, const QPoint &p)
-{
-    const Qt::MouseButton b = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    const Qt::MouseButtons bs = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent e(type, p, w->mapToGlobal(p), b, bs, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
-void drag(QWidget *w, const QPoint &from, const QPoint &by)
-{
-    send(w, QEvent::MouseButtonPress, from);
-    send(w, QEvent::MouseMove, from + by);
-    send(w, QEvent::MouseButtonRelease, from + by);
-}
 
 } // namespace
 
@@ -56,6 +50,7 @@ private slots:
     void moveAndTouch();
     void pinchJump();
     void cameraFrameButtons();
+    void transformRecords();
 };
 
 void TestElementFrame::geometry_data()
@@ -101,13 +96,15 @@ void TestElementFrame::hitTestRules()
     BoardHost host(ZK_IBOARD_ENUM::SCENE_SCANNER, QSize(800, 600));
     IBoard *board = host.board;
     auto *a = new WidePicture;
-    a->setPixmap(QPixmap(100, 50));
+    a->setPixmap(filled(100, 50));
     auto *b2 = new IPictureElemnt;
-    b2->setPixmap(QPixmap(40, 40));
+    b2->setPixmap(filled(40, 40));
     b2->setPos(150, 80);
     board->currentSlide()->add(a, false);
     board->currentSlide()->add(b2, false);
-    IElementFrame *frame = board->elementFrame();
+    // The plain frame's rules: its unlock area sits beside the top-right handle.
+    auto *frame = new IElementFrame(board);
+    board->setElementFrame(frame);
     auto mid = [&](QRectF r) { return r.center().toPoint(); };
     // One element with middle handles: every handle answers.
     frame->setSelect({ a }, true);
@@ -158,7 +155,7 @@ void TestElementFrame::drags()
     IBoard *board = host.board;
     board->resetTransform();
     auto *pic = new WidePicture;
-    pic->setPixmap(QPixmap(100, 50));
+    pic->setPixmap(filled(100, 50));
     board->currentSlide()->add(pic, false);
     pic->setPos(board->mapToScene(QPoint(200, 150)));
     const QPointF origin = pic->scenePos() - QPointF(200, 150);
@@ -171,7 +168,7 @@ void TestElementFrame::drags()
                              frame->getTopRightArea(), frame->getRightMidArea(),
                              frame->getBottomRightArea(), frame->getBottomMidArea(),
                              frame->getBottomLeftArea(), frame->getLeftMidArea() };
-    drag(frame, areas[handle].center().toPoint(), by);
+    dragWidget(frame, areas[handle].center().toPoint(), by);
     const QRectF got = getRealBoundingRect(pic).translated(-origin);
     QVERIFY2(qAbs(got.left() - expected.left()) < 0.01 && qAbs(got.top() - expected.top()) < 0.01
                  && qAbs(got.width() - expected.width()) < 0.01
@@ -189,7 +186,7 @@ void TestElementFrame::lockedFrame()
     BoardHost host(ZK_IBOARD_ENUM::SCENE_SCANNER, QSize(800, 600));
     IBoard *board = host.board;
     auto *pic = new IPictureElemnt;
-    pic->setPixmap(QPixmap(80, 60));
+    pic->setPixmap(filled(80, 60));
     pic->setLocked(true);
     board->currentSlide()->add(pic, false);
     IElementFrame *frame = board->elementFrame();
@@ -197,14 +194,14 @@ void TestElementFrame::lockedFrame()
     QVERIFY(frame->isLocked());
     const QPointF at = pic->scenePos();
     // Presses off the padlock do nothing.
-    drag(frame, frame->getBottomRightArea().center().toPoint(), QPoint(30, 30));
-    drag(frame, QPoint(frame->width() / 2, frame->height() / 2), QPoint(30, 30));
+    dragWidget(frame, frame->getBottomRightArea().center().toPoint(), QPoint(30, 30));
+    dragWidget(frame, QPoint(frame->width() / 2, frame->height() / 2), QPoint(30, 30));
     QCOMPARE(pic->scenePos(), at);
     QCOMPARE(getRealBoundingRect(pic).size(), QSizeF(80, 60));
     QVERIFY(pic->isLocked());
     // The padlock unlocks frame and element.
-    send(frame, QEvent::MouseButtonPress, frame->getUnlockAread().center().toPoint());
-    send(frame, QEvent::MouseButtonRelease, frame->getUnlockAread().center().toPoint());
+    sendMouse(frame, QEvent::MouseButtonPress, frame->getUnlockAread().center().toPoint());
+    sendMouse(frame, QEvent::MouseButtonRelease, frame->getUnlockAread().center().toPoint());
     QVERIFY(!frame->isLocked());
     QVERIFY(!pic->isLocked());
 }
@@ -215,21 +212,21 @@ void TestElementFrame::moveAndTouch()
     IBoard *board = host.board;
     board->resetTransform();
     auto *pic = new IPictureElemnt;
-    pic->setPixmap(QPixmap(80, 60));
+    pic->setPixmap(filled(80, 60));
     board->currentSlide()->add(pic, false);
     IElementFrame *frame = board->elementFrame();
     frame->setSelect({ pic }, true);
     const QPoint framePos = frame->pos();
     const QPointF at = getRealBoundingRect(pic).topLeft();
     const QPoint inside(frame->width() / 2, frame->height() / 2);
-    drag(frame, inside, QPoint(30, 12));
+    dragWidget(frame, inside, QPoint(30, 12));
     QCOMPARE(getRealBoundingRect(pic).topLeft(), at + QPointF(30, 12));
     QCOMPARE(frame->pos(), framePos + QPoint(30, 12));
     // Two fingers together: the mouse synthesised from them does nothing.
     QTouchDevice *device = QTest::createTouchDevice();
     QTest::touchEvent(frame, device).press(0, inside, frame).press(1, inside + QPoint(20, 0), frame);
     QVERIFY(frame->isMultiTouch());
-    drag(frame, inside, QPoint(40, 40));
+    dragWidget(frame, inside, QPoint(40, 40));
     QCOMPARE(getRealBoundingRect(pic).topLeft(), at + QPointF(30, 12));
     QTest::touchEvent(frame, device).release(0, inside, frame).release(1, inside + QPoint(20, 0), frame);
     QVERIFY(!frame->isMultiTouch());
@@ -240,7 +237,7 @@ void TestElementFrame::pinchJump()
     BoardHost host(ZK_IBOARD_ENUM::SCENE_SCANNER, QSize(800, 600));
     IBoard *board = host.board;
     auto *pic = new IPictureElemnt;
-    pic->setPixmap(QPixmap(80, 60));
+    pic->setPixmap(filled(80, 60));
     board->currentSlide()->add(pic, false);
     IElementFrame *frame = board->elementFrame();
     frame->setSelect({ pic }, true);
@@ -267,7 +264,7 @@ void TestElementFrame::cameraFrameButtons()
     auto *frame = new ICameraElementFrame(board);
     board->setElementFrame(frame);
     auto *pic = new IPictureElemnt;
-    pic->setPixmap(QPixmap(160, 90));
+    pic->setPixmap(filled(160, 90));
     board->currentSlide()->add(pic, false);
     frame->setSelect({ pic }, true);
     frame->showFrame(true);
@@ -277,7 +274,7 @@ void TestElementFrame::cameraFrameButtons()
     QVERIFY(frame->isLocked());
     QVERIFY(pic->isLocked());
     QVERIFY(!frame->menuWidget()->isVisible());
-    send(frame, QEvent::MouseButtonPress, frame->getUnlockAread().center().toPoint());
+    sendMouse(frame, QEvent::MouseButtonPress, frame->getUnlockAread().center().toPoint());
     QVERIFY(!frame->isLocked());
     QVERIFY(frame->menuWidget()->isVisible());
     // Delete hides frame and menu, says so once and leaves the element on the board.
@@ -287,6 +284,39 @@ void TestElementFrame::cameraFrameButtons()
     QVERIFY(!frame->isVisible());
     QVERIFY(!frame->menuWidget()->isVisible());
     QVERIFY(pic->scene());
+}
+
+void TestElementFrame::transformRecords()
+{
+    QWidget parent;
+    IElementFrame frame(&parent);
+    QList<int> started;
+    QList<QPointF> centres;
+    QList<QRectF> afters;
+    double totalRotation = 0;
+    QVector2D totalScale;
+    connect(&frame, &IElementFrame::transformStarted, this,
+            [&](TransformStartedParamter *p) { started << p->type; });
+    connect(&frame, &IElementFrame::transformDelta, this, [&](TransformDeltaParamter *p) {
+        centres << p->delta->center();
+        afters << p->boundsAfter;
+    });
+    connect(&frame, &IElementFrame::transformCompleted, this, [&](TransformCompletedParamter *p) {
+        totalRotation = p->delta->rotation();
+        totalScale = p->delta->scale();
+    });
+    frame.onScaleStarted(nullptr);
+    frame.setTransformVectors(QRectF(0, 0, 100, 50), QVector2D(5, 5), QVector2D(10, 20),
+                              QVector2D(0, 1));
+    frame.onScaleDelta(nullptr);
+    frame.onRotationDelta(nullptr);
+    frame.onScaleCompleted(nullptr);
+    QCOMPARE(started, QList<int>({ TransformDelta::Scale }));
+    // Right and bottom moved in by 10 and 20: the top-left corner stays.
+    QCOMPARE(afters.first(), QRectF(0, 0, 90, 30));
+    QCOMPARE(centres.first(), QPointF(0, 0));
+    QCOMPARE(totalRotation, 90.0);
+    QVERIFY(qAbs(totalScale.x() - 0.9f) < 1e-6f && qAbs(totalScale.y() - 0.6f) < 1e-6f);
 }
 
 QTEST_MAIN(TestElementFrame)

@@ -89,7 +89,7 @@ void TestSelectorPath::selectEditDrag()
     text->setPos(600, 400);
     b.slide()->add(text, false);
     b.board->setMode(ZK_IBOARD_ENUM::MODE_SELECT);
-    QSignalSpy selection(frame, &ITextElementFrame::selectionChanged);
+    QSignalSpy selection(frame, &ITextElementFrame::sgSelectionChanged);
     const QPoint on = b.board->mapFromScene(text->sceneBoundingRect().center());
     // First click: selected, framed, not editing.
     b.click(on);
@@ -142,7 +142,8 @@ void TestSelectorPath::lockedTextKeepsFrames()
     text->setLocked(true);
     b.slide()->add(text, false);
     b.board->setMode(ZK_IBOARD_ENUM::MODE_SELECT);
-    b.board->elementFrame()->showFrame(true);
+    // The page's camera frame shows itself only through a selection; show it directly.
+    b.board->elementFrame()->show();
     frame->showFrame(true);
     QTest::mousePress(b.viewport(), Qt::LeftButton, Qt::NoModifier,
                       b.board->mapFromScene(text->sceneBoundingRect().center()));
@@ -166,7 +167,7 @@ void TestSelectorPath::switchingToolEndsEditing()
     b.click(on);
     b.click(on);
     QVERIFY(frame->editing);
-    QSignalSpy selection(frame, &ITextElementFrame::selectionChanged);
+    QSignalSpy selection(frame, &ITextElementFrame::sgSelectionChanged);
     IBoardService::instance()->switchPencil(Qt::blue, 4, 100, ZK_IBOARD_ENUM::SceneDisplayMode(0));
     QVERIFY(!frame->editing);
     QVERIFY(!frame->isFrameVisible());

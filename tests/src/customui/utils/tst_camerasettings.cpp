@@ -241,7 +241,8 @@ private slots:
         QVERIFY(!window.isVisible());
         QVERIFY(window.isActive());
         QTRY_VERIFY_WITH_TIMEOUT(board->smallCamera() != nullptr, 10000);
-        QCOMPARE(board->smallCamera()->boundingRect().size().toSize(), QSize(300, 168));
+        // The picture element is selectable, so its bounding box has Qt's half-pixel margin.
+        QCOMPARE(board->smallCamera()->pixmap().size(), QSize(300, 168));
         window.stopMergephoto();
         QVERIFY(board->smallCamera() == nullptr);
         QVERIFY(window.isVisible());
