@@ -24,4 +24,8 @@ public:
     // The four corners of the box in the legacy form, in cv::RotatedRect::points order.
     static void points(const cv::RotatedRect &box, cv::Point2f corners[4]);
     static std::vector<cv::Point2f> points(const cv::RotatedRect &box);
+
+    // Box of a mask's main contour: of all contours (list mode, simple chains), the first with
+    // the largest upright bounding rectangle. All zero without a contour.
+    static cv::RotatedRect mainContourBox(const cv::Mat &mask);
 };
