@@ -104,6 +104,7 @@ const cv::Mat &heldPhoto(int hands)
         o.rotation = 3.0;
         o.hands = hands;
         o.seed = 28;
+        o.finishSpread = false;
         it = photos.emplace(hands, bookscene::make(o).photo).first;
     }
     return it->second;

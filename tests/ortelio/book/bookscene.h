@@ -162,6 +162,7 @@ struct Options
     bool textLeft = true;
     bool textRight = true;
     bool withPhoto = true;    // false: only the cut spread is drawn (Scene::photo empty)
+    bool finishSpread = true; // false: Scene::spread without noise and JPEG (photo tests)
     unsigned seed = 1;
 };
 
@@ -243,7 +244,8 @@ inline Scene make(const Options &o)
 {
     cv::RNG rng(o.seed);
     Scene scene;
-    const double Hp = 0.72 * o.photo.height; // page height at desk level
+    // Page height at desk level; a portrait photo holds the spread across its width.
+    const double Hp = std::min(0.72 * o.photo.height, 0.55 * o.photo.width);
     const double Wp = 0.70 * Hp;
     const double Zc = 1.3 * Hp;              // camera height; focal length Zc
     const double h = o.curl * Wp;
@@ -402,7 +404,8 @@ inline Scene make(const Options &o)
     }
 
     auto finish = [&](cv::Mat &m) { noiseAndJpeg(m, rng, o.noise, o.jpegQuality); };
-    finish(spread);
+    if (o.finishSpread)
+        finish(spread);
     if (o.withPhoto)
         finish(photo);
     scene.spread = spread;

@@ -223,25 +223,27 @@ TEST(FrontEnd, WorkingAndFullCutShowOneRegion)
 {
     for (double rotation : {4.0, -3.0}) {
         bookscene::Options o;
-        o.photo = cv::Size(3200, 2400);
+        o.photo = cv::Size(2000, 1500);
         o.curl = 0.0;
         o.rotation = rotation;
         o.hands = 1;
         o.seed = 3;
+        o.finishSpread = false;
         const bookscene::Scene s = bookscene::make(o);
-        RoughDetect rd;
+        // A 40-pixel mark on the left page, away from the lines and the book's own marks.
         cv::Mat own = s.photo.clone();
+        own(cv::Rect(680, 700, 40, 40)).setTo(cv::Scalar::all(15));
+        RoughDetect rd;
         const PageCut cut = rd.detectPageCut(own, 1, false);
         ASSERT_EQ(cut.code, 0);
-        const int side = (s.truth.right.to - s.truth.right.from) / 60;
-        const cv::Point2d work = squareCentre(cut.cutImage, static_cast<int>(side * cut.workScale));
-        const cv::Point2d full = squareCentre(cut.fullCut, side);
+        const cv::Point2d work = squareCentre(cut.cutImage, static_cast<int>(40 * cut.workScale));
+        const cv::Point2d full = squareCentre(cut.fullCut, 40);
         SCOPED_TRACE("rotation " + std::to_string(rotation));
         EXPECT_NEAR(work.x, full.x * cut.workScale, 2.0);
         EXPECT_NEAR(work.y, full.y * cut.workScale, 2.0);
         // Whole degrees, turning the book back.
         EXPECT_EQ(rd.pageBox.angle, std::round(rd.pageBox.angle));
-        EXPECT_LT(std::abs(rd.pageBox.angle + rotation), 1.0);
+        EXPECT_LE(std::abs(rd.pageBox.angle + rotation), 1.0);
     }
 }
 

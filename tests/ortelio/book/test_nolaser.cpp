@@ -63,6 +63,7 @@ const bookscene::Scene &scene(cv::Size size, double rotation, int hands, bool te
         o.rotation = rotation;
         o.hands = hands;
         o.textRight = textRight;
+        o.finishSpread = false;
         o.seed = static_cast<unsigned>(size.width + 10 * hands + 100 * rotation);
         it = cache.emplace(key, bookscene::make(o)).first;
     }
@@ -145,20 +146,23 @@ TEST(NoLaserPath, BlankRightPageIsReported)
     EXPECT_EQ(r.info[1], 1);
 }
 
+// One flat sheet, turned by 3 degrees on the desk: no spine, straight lines.
 TEST(NoLaserPath, FlatPageComesOutWithStraightLines)
 {
-    bookscene::Options o;
-    o.photo = cv::Size(1600, 1200);
-    o.curl = 0.0;
-    o.rotation = 3.0;
-    o.seed = 5;
-    const bookscene::Scene s = bookscene::make(o);
-    const Output r = runExport(s.photo, 1, 0, 0, 0);
+    cv::RNG rng(5);
+    const cv::Mat sheet = bookscene::pageTexture(cv::Size(760, 1000), false, true, 200.0, rng);
+    cv::Mat photo(1200, 1600, CV_8UC3, cv::Scalar::all(25));
+    cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(380.0f, 500.0f), 3.0, 1.0);
+    turn.at<double>(0, 2) += 800.0 - 380.0;
+    turn.at<double>(1, 2) += 600.0 - 500.0;
+    cv::warpAffine(sheet, photo, turn, photo.size(), cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
+    bookscene::noiseAndJpeg(photo, rng, 3.0, 85);
+    const Output r = runExport(photo, 1, 0, 0, 0);
     ASSERT_EQ(r.code, 0);
     for (const cv::Mat &page : {r.left, r.right}) {
         ASSERT_FALSE(page.empty());
         int bands = 0;
-        const auto centres = lineCentres(page, s.truth.lines.size(), &bands);
+        const auto centres = lineCentres(page, bookscene::lineFractions().size(), &bands);
         ASSERT_GE(centres[0].size(), static_cast<size_t>(0.7 * bands));
         for (const auto &rows : centres)
             EXPECT_LE(spreadOf(rows), 4.0);
