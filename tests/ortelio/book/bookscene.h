@@ -313,15 +313,18 @@ inline Scene make(const Options &o)
     const cv::Mat rightTex = pageTexture(cv::Size(pageCols, pageRows), false, o.textRight, markU, rng);
     cv::Mat1f mapX(spreadSize);
     cv::Mat1f mapY(spreadSize);
-    for (int y = 0; y < spreadSize.height; ++y) {
-        for (int x = 0; x < spreadSize.width; ++x) {
-            const float u = colU[static_cast<size_t>(x)];
-            const float s = colS[static_cast<size_t>(x)];
-            const bool left = x + 0.5 < cx;
-            mapX(y, x) = u < 0 ? -10.0f : (left ? static_cast<float>(pageCols - u) : u) - 0.5f;
-            mapY(y, x) = static_cast<float>((y + 0.5 - cy) / s + Hp / 2.0) - 0.5f;
+    // Rows in parallel: every pixel is a function of its position alone.
+    cv::parallel_for_(cv::Range(0, spreadSize.height), [&](const cv::Range &band) {
+        for (int y = band.start; y < band.end; ++y) {
+            for (int x = 0; x < spreadSize.width; ++x) {
+                const float u = colU[static_cast<size_t>(x)];
+                const float s = colS[static_cast<size_t>(x)];
+                const bool left = x + 0.5 < cx;
+                mapX(y, x) = u < 0 ? -10.0f : (left ? static_cast<float>(pageCols - u) : u) - 0.5f;
+                mapY(y, x) = static_cast<float>((y + 0.5 - cy) / s + Hp / 2.0) - 0.5f;
+            }
         }
-    }
+    });
     cv::Mat leftPx;
     cv::Mat rightPx;
     cv::remap(leftTex, leftPx, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
@@ -334,18 +337,20 @@ inline Scene make(const Options &o)
     const double deskGrey = rng.uniform(18.0, 32.0);
     cv::Mat spread(spreadSize, CV_8UC3);
     const double rMax = std::hypot(o.photo.width / 2.0, o.photo.height / 2.0);
-    for (int y = 0; y < spreadSize.height; ++y) {
-        for (int x = 0; x < spreadSize.width; ++x) {
-            const float u = colU[static_cast<size_t>(x)];
-            const double lens = o.vignette ? 1.0 - 0.2 * ((x - cx) * (x - cx) + (y - cy) * (y - cy)) / (rMax * rMax) : 1.0;
-            const double shade = u < 0 ? 1.0 : std::max(0.45, (1.0 - 0.55 * std::exp(-u / (0.05 * Wp))) * lens);
-            const double a = cover.at<float>(y, x);
-            const cv::Vec3b p = x + 0.5 < cx ? leftPx.at<cv::Vec3b>(y, x) : rightPx.at<cv::Vec3b>(y, x);
-            cv::Vec3b &out = spread.at<cv::Vec3b>(y, x);
-            for (int c = 0; c < 3; ++c)
-                out[c] = cv::saturate_cast<uchar>(deskGrey * (1.0 - a) + p[c] * shade * a);
+    cv::parallel_for_(cv::Range(0, spreadSize.height), [&](const cv::Range &band) {
+        for (int y = band.start; y < band.end; ++y) {
+            for (int x = 0; x < spreadSize.width; ++x) {
+                const float u = colU[static_cast<size_t>(x)];
+                const double lens = o.vignette ? 1.0 - 0.2 * ((x - cx) * (x - cx) + (y - cy) * (y - cy)) / (rMax * rMax) : 1.0;
+                const double shade = u < 0 ? 1.0 : std::max(0.45, (1.0 - 0.55 * std::exp(-u / (0.05 * Wp))) * lens);
+                const double a = cover.at<float>(y, x);
+                const cv::Vec3b p = x + 0.5 < cx ? leftPx.at<cv::Vec3b>(y, x) : rightPx.at<cv::Vec3b>(y, x);
+                cv::Vec3b &out = spread.at<cv::Vec3b>(y, x);
+                for (int c = 0; c < 3; ++c)
+                    out[c] = cv::saturate_cast<uchar>(deskGrey * (1.0 - a) + p[c] * shade * a);
+            }
         }
-    }
+    });
 
     Truth &truth = scene.truth;
     truth.gutter = static_cast<int>(cx);
