@@ -6,6 +6,7 @@
 
 #include "core/rotatedbox.h"
 #include "fingers/bookdetectfun.h"
+#include "fingers/fingerwork.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -227,22 +228,8 @@ cv::Mat RoughDetect::fingerErase_RigionDetect(cv::Mat cutImage, cv::Mat fingerLa
 int RoughDetect::getFingerContourIndex(cv::Mat fingerLabels, const std::vector<cv::Point> &contour,
                                        int offsetX, int offsetY, int labelCount)
 {
-    if (labelCount < 1)
-        return 0;
-    std::vector<int> histogram(static_cast<size_t>(labelCount), 0);
-    for (const cv::Point &p : contour) {
-        const int x = p.x + offsetX;
-        const int y = p.y + offsetY;
-        if (x < 0 || y < 0 || x >= fingerLabels.cols || y >= fingerLabels.rows)
-            continue;
-        const int v = fingerLabels.at<uchar>(y, x);
-        if (v < labelCount)
-            ++histogram[static_cast<size_t>(v)];
-    }
-    const int best = static_cast<int>(std::max_element(histogram.begin(), histogram.end()) - histogram.begin());
-    if (static_cast<double>(contour.size()) * 0.1 > histogram[static_cast<size_t>(best)])
-        return 0;
-    return best;
+    // The background votes too: a contour lying mostly off every region gives 0.
+    return fingerwork::contourLabel(fingerLabels, contour, offsetX, offsetY, labelCount, true);
 }
 
 void RoughDetect::fingerErase_RigionFill(cv::Mat fullCutImage, cv::Mat stripMask, int startX, int endX)

@@ -36,18 +36,7 @@ cv::RotatedRect RoughDetect::counterDetect(cv::Mat mask)
 
 int RoughDetect::cutAngle(cv::RotatedRect box, float *width, float *height)
 {
-    float a = box.angle;
-    float w = box.size.width;
-    float h = box.size.height;
-    if (a < -45.0f) {
-        a += 90.0f;
-        std::swap(w, h);
-    }
-    if (width != nullptr)
-        *width = w;
-    if (height != nullptr)
-        *height = h;
-    return static_cast<int>(a);
+    return static_cast<int>(RotatedBox::uprightAngle(box, width, height));
 }
 
 cv::Mat RoughDetect::imageCutandAdjust(cv::Mat workImage, cv::Mat pageMask, cv::Mat fingerLabels,

@@ -60,3 +60,19 @@ cv::RotatedRect RotatedBox::mainContourBox(const cv::Mat &mask)
         return box;
     return minAreaRect(contours[static_cast<size_t>(best)]);
 }
+
+float RotatedBox::uprightAngle(const cv::RotatedRect &box, float *width, float *height)
+{
+    float angle = box.angle;
+    float w = box.size.width;
+    float h = box.size.height;
+    if (angle < -45.0f) {
+        angle += 90.0f;
+        std::swap(w, h);
+    }
+    if (width != nullptr)
+        *width = w;
+    if (height != nullptr)
+        *height = h;
+    return angle;
+}
