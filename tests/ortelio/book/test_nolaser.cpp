@@ -234,11 +234,9 @@ TEST_P(BadInput, GivesItsCodeAndNoOutput)
         EXPECT_TRUE(r.whole.empty() && r.left.empty() && r.right.empty());
     }
     // The worker itself, straight: no exception whatever the picture.
-    if (photo.type() == CV_8UC3) {
-        RoughDetect rd;
-        cv::Mat own = photo.clone();
-        EXPECT_NO_THROW(rd.detect(own, r.whole, r.left, r.right, 1, r.info, 0, 1, 1, c.isCot == 1));
-    }
+    RoughDetect rd;
+    cv::Mat own = photo.clone();
+    EXPECT_NO_THROW(rd.detect(own, r.whole, r.left, r.right, 1, r.info, 0, 1, 1, c.isCot == 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, BadInput, ::testing::ValuesIn(kBadCases),
