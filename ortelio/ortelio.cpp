@@ -94,7 +94,7 @@ int bookSpreadNoLaser(cv::Mat src, cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat 
         // Its code is not reported: the outputs decide.
         gRoughDetect.detect(own, outWhole, outLeft, outRight, splitPages, pageInfo, cutMode,
                             blankCheck, 1, isCot == 1);
-        // The photo stays referenced only until the next call; drop it now.
+        // Nothing reads the photo after the call: free it now, not at the next call.
         gRoughDetect.sourceImage.release();
         if (!outWhole.empty() || !outLeft.empty() || !outRight.empty())
             return 0;
