@@ -14,8 +14,8 @@
 
 // Library-wide state, kept between calls. The book workers (the no-laser worker
 // gRoughDetect and the laser worker redLineDell, which loads the calibration of machine
-// type 0 when built) join here with the book paths; both book exports run one call at a
-// time, from one thread.
+// type 0 when built) join here with the book paths; both book exports serialise on
+// laserPathMutex().
 namespace {
 int gMachineType = 0; // read by bookSpreadWithLaser
 
@@ -82,17 +82,27 @@ int bookSpreadNoLaser(cv::Mat src, cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat 
     return guarded(kNoOutput, [&] {
         if (!isColourPicture(src))
             return kNoOutput;
-        dropAlpha(src);
-        // Worker: gRoughDetect.detect(src, outWhole, outLeft, outRight, splitPages, pageInfo,
-        //                             cutMode, blankCheck, 1, isCot == 1);
-        (void)splitPages;
-        (void)pageInfo;
-        (void)cutMode;
-        (void)blankCheck;
-        (void)isCot;
+        // The book workers are library-wide: one book call at a time, of either path.
+        std::lock_guard<std::mutex> lock(laserPathMutex());
+        // The worker repaints fingers into its photo: it gets pixels of its own, copied once
+        // (the alpha drop makes that copy).
+        cv::Mat own;
+        if (src.channels() == 4)
+            cv::cvtColor(src, own, cv::COLOR_BGRA2BGR);
+        else
+            own = src.clone();
+        // Its code is not reported: the outputs decide.
+        gRoughDetect.detect(own, outWhole, outLeft, outRight, splitPages, pageInfo, cutMode,
+                            blankCheck, 1, isCot == 1);
+        // Nothing reads the photo after the call: free it now, not at the next call.
+        gRoughDetect.sourceImage.release();
         if (!outWhole.empty() || !outLeft.empty() || !outRight.empty())
             return 0;
-        return -2;
+        return kNoOutput;
+    }, [&] {
+        outWhole.release();
+        outLeft.release();
+        outRight.release();
     });
 }
 

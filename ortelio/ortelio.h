@@ -46,8 +46,11 @@ ORTELIO_EXPORT int setMachineType(int machineType);
 // splitPages != 0 gives the pages in outLeft/outRight, 0 both side by side in outWhole.
 // pageInfo: two ints, blank-page verdicts (1 blank) when blankCheck is 1.
 // cutMode 2 adds the extra edge cut; isCot 1 selects the finger-cot detector.
-// The three outputs are released on entry. Returns 0 (some output written), -1 (empty
-// src) or -2 (no output, or src not 8-bit with 3 or 4 channels).
+// The three outputs are released on entry; a null pageInfo is never written. src is not
+// changed. Runs on the caller's thread; book calls of either path run one at a time (a second
+// caller waits). Returns 0 (some output written), -1 (empty src) or -2 (no output: src 800
+// columns wide or narrower, its middle too dark, no book found, or src not 8-bit with 3 or 4
+// channels).
 ORTELIO_EXPORT int bookSpreadNoLaser(cv::Mat src, cv::Mat &outWhole, cv::Mat &outLeft,
                                      cv::Mat &outRight, int splitPages, int *pageInfo,
                                      int cutMode, int blankCheck, int isCot);

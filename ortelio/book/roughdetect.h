@@ -13,8 +13,10 @@
 // has its outer edge at column 0 and the spine at its last column; a right page the reverse.
 // Boxes follow the library's legacy angle convention (RotatedBox).
 //
-// Implemented by step: roughdetect.cpp (object, helpers), spread.cpp (spread analysis and
-// split), flatten.cpp and flatten_edges.cpp (strip flattening), bells.cpp (edge smoothing),
+// Implemented by step: detect.cpp (front end: width gate, working picture, brightness test,
+// the two finger paths), pagecut.cpp (page contour, cut and deskew), fingererase.cpp
+// (finger erasing without finger cots), roughdetect.cpp (object, helpers), spread.cpp
+// (spread analysis and split), flatten.cpp and flatten_edges.cpp (strip flattening), bells.cpp (edge smoothing),
 // finaladjust.cpp (trimming and border cut), pagefinish.cpp (blank check, combination,
 // enhancement).
 #pragma once
@@ -35,11 +37,99 @@ struct ImageRotateInfo
     float cosRotation = 1.0f;
 };
 
+// What the front end of one call found: the cut pictures and their rectangles. Working
+// coordinates are those of the photo scaled by workScale; the cuts are upright.
+struct PageCut
+{
+    int code = 0; // 0: fullCut holds the page region; -1: no page
+    double workScale = 0.0;
+    cv::Mat workImage;
+    cv::Mat cutImage; // working cut (path without cots)
+    cv::Rect cutRect; // working cut in its turned frame (path without cots)
+    cv::Mat leftStrip; // finger masks of the edge strips, working size (path without cots)
+    cv::Mat rightStrip;
+    cv::Mat fullCut; // the page region at full resolution, fingers painted out
+    int fingerCount = 0;
+};
+
 class RoughDetect
 {
 public:
     RoughDetect();
     ~RoughDetect();
+
+    // --- front end ---------------------------------------------------------------------------
+    // src: 8-bit BGR; its pixels become sourceImage and are written (finger repaint), so the
+    // caller passes pixels of its own. Outputs and pageInfo are written only by bookSpread.
+    // Returns 0 when the photo went through bookSpread or is 800 columns or narrower, -1 when
+    // no page came out of the front end.
+    int detect(cv::Mat src, cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat &outRight,
+               int splitPages, int *pageInfo, int cutMode, int blankCheck, int fillFingers,
+               bool useCot);
+    // The front end of detect after its width gate: boxes reset, sourceImage = src, the
+    // working picture, brightness test, finger removal and both cuts.
+    PageCut detectPageCut(cv::Mat src, int fillFingers, bool useCot);
+    // Size of the working picture: 800 / cols times the photo's, truncated (1078 -> 799).
+    static cv::Size workSize(cv::Size photo, double *workScale);
+    // Share of bright pixels (max channel above 70) in the centre window, against 0.49 of
+    // the picture's area.
+    static float centreBrightness(cv::Mat workImage);
+    // The cot detector's book box turned into the cut box (working units): a quarter turn
+    // below -45 degrees (width truncated), 5 rows taller.
+    static cv::RotatedRect cotCutBox(cv::RotatedRect bookBox);
+    // Not on the book path; writes nothing and returns -1.
+    int eraseFinger(cv::Mat src, char *path);
+
+    // --- page contour, cut and deskew ----------------------------------------------------------
+    // Minimum-area box (legacy angles) of the contour with the largest upright bounding box;
+    // all zero without one. The mask's pixels may be overwritten.
+    cv::RotatedRect counterDetect(cv::Mat mask);
+    // Whole-degree deskew angle of a contour box: a in [-45, 45) truncated; *width and
+    // *height receive the box's sides along and across that angle.
+    static int cutAngle(cv::RotatedRect box, float *width, float *height);
+    // The working cut: turns pageMask and fingerLabels upright in place, returns a deep copy
+    // of the cut region (empty when the cut is empty) and writes *cutBox (centre: the cut's
+    // centre in workImage's unturned frame; angle: whole degrees) and *cutRect (the cut in
+    // the frame turned about that centre).
+    cv::Mat imageCutandAdjust(cv::Mat workImage, cv::Mat pageMask, cv::Mat fingerLabels,
+                              cv::RotatedRect contourBox, cv::RotatedRect *cutBox,
+                              cv::Rect *cutRect);
+    // The page region of src turned about cutBox's centre, cut by cutRect (the photo's last
+    // row and column never belong to it); sets pageBox. A picture of its own; src unchanged.
+    cv::Mat imageCutandAdjustDirection(cv::Mat src, cv::RotatedRect cutBox, cv::Rect cutRect);
+    // gray(r, c) = max(B, G, R) of colour(r, c), written into gray's pixels.
+    void getMaxThroughValue(cv::Mat colour, cv::Mat gray);
+    int getRectWhitePiexNum(cv::Mat mask, int x0, int x1, int y0, int y1);
+    // Grey above 25, median 3, two erosions, two dilations with a 5 x 3 rectangle.
+    cv::Mat binaryzation_Globle(cv::Mat image);
+    // Iterative mean threshold of histogram bins first .. end - 1.
+    int BasicGlobalThreshold(const int *histogram, int first, int end);
+    // Deep copy of the box around the values above 30 of a one-channel picture; its left and
+    // top go to *left and *top.
+    cv::Mat cutImageBorder(cv::Mat grey, int *left, int *unusedRight, int *top, int *unusedBottom);
+
+    // --- finger erasing without finger cots ----------------------------------------------------
+    // Skin regions of workImage away from the page's centre band (or touching a side) are cut
+    // out of pageMask and numbered in the returned labels; *fingerCount counts them.
+    cv::Mat fingerErase_TotalRigion(cv::Mat workImage, cv::Mat pageMask, int *fingerCount);
+    // True when contour contourIndex reaches into pageMask's page box with more than 120
+    // (eroded) pixels and under 35 % of itself.
+    bool fingerLegalDetect(cv::Mat pageMask, const std::vector<std::vector<cv::Point>> &contours,
+                           int contourIndex);
+    // Finger mask of cutImage's columns startX .. endX - 1 (the strip's size).
+    cv::Mat fingerErase_RigionDetect(cv::Mat cutImage, cv::Mat fingerLabels, cv::Rect *cutRect,
+                                     int *fingerCount, int startX, int endX);
+    // The label (0 counted too) under most contour points; 0 under 10 % of them.
+    int getFingerContourIndex(cv::Mat fingerLabels, const std::vector<cv::Point> &contour,
+                              int offsetX, int offsetY, int labelCount);
+    // Paints stripMask's finger columns out of fullCutImage (and sourceImage via pageBox).
+    void fingerErase_RigionFill(cv::Mat fullCutImage, cv::Mat stripMask, int startX, int endX);
+    // One column span as a colour ramp from topRow to bottomRow, in image and in sourceImage.
+    void interpolationY(cv::Mat image, int spanLength, int column, int topRow, int bottomRow);
+    float fingerErase_TotalRigionRedRatio(cv::Mat image, cv::Mat mask);
+    void fingerErase_TotalRigionIn(cv::Mat workImage, cv::Mat pageRegion, cv::Mat handMask,
+                                   int *topLine, int *bottomLine, int outerColumn, int cutColumn,
+                                   int stripWidth, bool leftSide);
 
     // --- spread analysis and page split ------------------------------------------------------
     // spreadImage: upright cut of the open book (8-bit BGR). Writes the outputs (deep copies)
@@ -138,7 +228,8 @@ public:
     cv::RotatedRect pageBox;
     // Read only by getImageRotateInfo; zero on the book path.
     cv::RotatedRect adjustBox;
-    // The current call's photo (shares the caller's pixels; the book path never writes it).
+    // The current call's photo: the export's own copy. The finger repaint of the path
+    // without cots writes into it; the split and the flattening read it.
     cv::Mat sourceImage;
 
 private:

@@ -170,14 +170,9 @@ void ImageDellFun1::getMaxColorThrough(cv::Mat colour, cv::Mat grey)
 
 cv::Mat ImageDellFun1::cutImageByCvBox(cv::Mat img, cv::RotatedRect box)
 {
-    box = RotatedBox::toLegacy(box);
-    float angle = box.angle;
-    float w = box.size.width;
-    float h = box.size.height;
-    if (angle < -45.0f) {
-        angle += 90.0f;
-        std::swap(w, h);
-    }
+    float w = 0.0f;
+    float h = 0.0f;
+    const float angle = RotatedBox::uprightAngle(RotatedBox::toLegacy(box), &w, &h);
     const int w2 = static_cast<int>(w) / 2;
     const int h2 = static_cast<int>(h) / 2;
     cv::Mat m;

@@ -39,3 +39,40 @@ std::vector<cv::Point2f> RotatedBox::points(const cv::RotatedRect &box)
     points(box, corners);
     return std::vector<cv::Point2f>(corners, corners + 4);
 }
+
+cv::RotatedRect RotatedBox::mainContourBox(const cv::Mat &mask)
+{
+    cv::RotatedRect box(cv::Point2f(0.0f, 0.0f), cv::Size2f(0.0f, 0.0f), 0.0f);
+    if (mask.empty())
+        return box;
+    std::vector<std::vector<cv::Point>> contours;
+    cv::findContours(mask, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
+    int best = -1;
+    int bestArea = -1;
+    for (size_t i = 0; i < contours.size(); ++i) {
+        const int area = cv::boundingRect(contours[i]).area();
+        if (area > bestArea) {
+            bestArea = area;
+            best = static_cast<int>(i);
+        }
+    }
+    if (best < 0)
+        return box;
+    return minAreaRect(contours[static_cast<size_t>(best)]);
+}
+
+float RotatedBox::uprightAngle(const cv::RotatedRect &box, float *width, float *height)
+{
+    float angle = box.angle;
+    float w = box.size.width;
+    float h = box.size.height;
+    if (angle < -45.0f) {
+        angle += 90.0f;
+        std::swap(w, h);
+    }
+    if (width != nullptr)
+        *width = w;
+    if (height != nullptr)
+        *height = h;
+    return angle;
+}

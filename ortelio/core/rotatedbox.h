@@ -24,4 +24,12 @@ public:
     // The four corners of the box in the legacy form, in cv::RotatedRect::points order.
     static void points(const cv::RotatedRect &box, cv::Point2f corners[4]);
     static std::vector<cv::Point2f> points(const cv::RotatedRect &box);
+
+    // The turn that stands a legacy box upright: its angle, plus 90 below -45 degrees, in
+    // [-45, 45); *width and *height receive the sides along and across that angle.
+    static float uprightAngle(const cv::RotatedRect &box, float *width, float *height);
+
+    // Box of a mask's main contour: of all contours (list mode, simple chains), the first with
+    // the largest upright bounding rectangle. All zero without a contour.
+    static cv::RotatedRect mainContourBox(const cv::Mat &mask);
 };

@@ -106,23 +106,7 @@ void BookDetectFun::eraseBookFingerRegion(cv::Mat fingerMask, cv::Mat clearMaskA
 
 cv::RotatedRect BookDetectFun::counterDetect(cv::Mat mask)
 {
-    cv::RotatedRect box(cv::Point2f(0.0f, 0.0f), cv::Size2f(0.0f, 0.0f), 0.0f);
-    if (mask.empty())
-        return box;
-    std::vector<std::vector<cv::Point>> contours;
-    cv::findContours(mask, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
-    int best = -1;
-    int bestArea = -1;
-    for (size_t i = 0; i < contours.size(); ++i) {
-        const int area = cv::boundingRect(contours[i]).area();
-        if (area > bestArea) {
-            bestArea = area;
-            best = static_cast<int>(i);
-        }
-    }
-    if (best < 0)
-        return box;
-    return RotatedBox::minAreaRect(contours[static_cast<size_t>(best)]);
+    return RotatedBox::mainContourBox(mask);
 }
 
 cv::RotatedRect BookDetectFun::finishDetection(cv::Mat candidateMask, cv::RotatedRect bookBox,

@@ -1,6 +1,7 @@
 // Finger regions in the book's edge strips: candidate pixels inside the strips that belong
 // to a region continuing beyond the book's outer edge.
 #include "fingers/bookdetectfun.h"
+#include "fingers/fingerwork.h"
 
 #include "core/rotatedbox.h"
 
@@ -164,27 +165,5 @@ cv::Mat BookDetectFun::fingerErase_RigionDetect(cv::Mat candidateMask, cv::Rotat
 int BookDetectFun::getFingerContourIndex(cv::Mat labelImage, const std::vector<cv::Point> &contour,
                                          int offsetX, int offsetY, int labelCount)
 {
-    if (labelCount < 1)
-        return 0;
-    std::vector<int> counts(static_cast<size_t>(labelCount), 0);
-    for (const cv::Point &p : contour) {
-        const int x = p.x + offsetX;
-        const int y = p.y + offsetY;
-        if (x < 0 || y < 0 || x >= labelImage.cols || y >= labelImage.rows)
-            continue;
-        const int v = labelImage.at<uchar>(y, x);
-        if (v != 0 && v < labelCount)
-            ++counts[static_cast<size_t>(v)];
-    }
-    int best = 0;
-    int bestCount = -1;
-    for (int i = 0; i < labelCount; ++i) {
-        if (counts[static_cast<size_t>(i)] > bestCount) {
-            bestCount = counts[static_cast<size_t>(i)];
-            best = i;
-        }
-    }
-    if (0.1 * static_cast<double>(contour.size()) > bestCount)
-        return 0;
-    return best;
+    return fingerwork::contourLabel(labelImage, contour, offsetX, offsetY, labelCount, false);
 }

@@ -104,6 +104,34 @@ void markProjectionMask(cv::Mat workImage, cv::Mat grey, bool k9z)
     }
 }
 
+int contourLabel(const cv::Mat &labels, const std::vector<cv::Point> &contour, int offsetX,
+                 int offsetY, int labelCount, bool countBackground)
+{
+    if (labelCount < 1)
+        return 0;
+    std::vector<int> counts(static_cast<size_t>(labelCount), 0);
+    for (const cv::Point &p : contour) {
+        const int x = p.x + offsetX;
+        const int y = p.y + offsetY;
+        if (x < 0 || y < 0 || x >= labels.cols || y >= labels.rows)
+            continue;
+        const int v = labels.at<uchar>(y, x);
+        if ((v != 0 || countBackground) && v < labelCount)
+            ++counts[static_cast<size_t>(v)];
+    }
+    int best = 0;
+    int bestCount = -1;
+    for (int i = 0; i < labelCount; ++i) {
+        if (counts[static_cast<size_t>(i)] > bestCount) {
+            bestCount = counts[static_cast<size_t>(i)];
+            best = i;
+        }
+    }
+    if (0.1 * static_cast<double>(contour.size()) > bestCount)
+        return 0;
+    return best;
+}
+
 cv::RotatedRect scaleBox(cv::RotatedRect box, float factor)
 {
     if (box.size.width != 0.0f && box.size.height != 0.0f) {

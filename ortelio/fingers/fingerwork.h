@@ -7,6 +7,7 @@
 #include <opencv2/core.hpp>
 
 #include <cstdlib>
+#include <vector>
 
 namespace fingerwork {
 
@@ -69,6 +70,12 @@ template<typename Scale> void scaleEdges(BookRectInfo &rec, Scale scale)
     for (int *v : { &rec.left, &rec.leftInner, &rec.rightInner, &rec.right, &rec.top, &rec.bottom })
         *v = scale(*v);
 }
+
+// The label (below labelCount) under most of contour's points shifted by (offsetX, offsetY);
+// points off labels are skipped, background (0) votes only with countBackground. 0 when the
+// winner holds under 10 % of the points.
+int contourLabel(const cv::Mat &labels, const std::vector<cv::Point> &contour, int offsetX,
+                 int offsetY, int labelCount, bool countBackground);
 
 // Multiplies centre and size by factor when both sizes are non-zero.
 cv::RotatedRect scaleBox(cv::RotatedRect box, float factor);

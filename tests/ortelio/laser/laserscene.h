@@ -3,6 +3,7 @@
 // truth the laser path should recover. Seeded; every picture is noisy and JPEG-compressed.
 #pragma once
 
+#include "../book/bookscene.h"
 #include "../document/deskscene.h"
 #include "fingers/bookdetectfun.h"
 
@@ -127,15 +128,8 @@ inline cv::Mat renderView(const Scene &s, const Options &o, const Camera &cam, c
 
 inline cv::Mat noisyJpeg(cv::Mat img, cv::RNG &rng, int quality)
 {
-    cv::Mat noise(img.size(), CV_16SC3);
-    rng.fill(noise, cv::RNG::NORMAL, 0, 3);
-    cv::Mat wide;
-    img.convertTo(wide, CV_16SC3);
-    wide += noise;
-    wide.convertTo(img, CV_8UC3);
-    std::vector<uchar> bytes;
-    cv::imencode(".jpg", img, bytes, {cv::IMWRITE_JPEG_QUALITY, quality});
-    return cv::imdecode(bytes, cv::IMREAD_COLOR);
+    bookscene::noiseAndJpeg(img, rng, 3.0, quality);
+    return img;
 }
 
 inline Scene render(const Options &o)

@@ -1,0 +1,184 @@
+// RoughDetect: the front end of the book path without laser lines. Width gate, an
+// 800-column working picture, the centre brightness test, finger removal (the finger-cot
+// detector, or the erasing without cots around the page contour) and the cut of the page
+// region out of the full-resolution photo, which bookSpread then splits and flattens.
+#include "book/roughdetect.h"
+
+#include "fingers/bookdetectfun.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+
+namespace {
+
+// Working pictures with fewer rows leave the steps' windows (median, 7 x 7 dilation, edge
+// bands) nothing to work on: no page comes out of them.
+constexpr int kMinWorkRows = 20;
+
+// rect scaled from working to source pixels, each value truncated.
+cv::Rect toSource(cv::Rect rect, double workScale)
+{
+    return cv::Rect(static_cast<int>(rect.x / workScale), static_cast<int>(rect.y / workScale),
+                    static_cast<int>(rect.width / workScale), static_cast<int>(rect.height / workScale));
+}
+
+} // namespace
+
+cv::Size RoughDetect::workSize(cv::Size photo, double *workScale)
+{
+    const double scale = 800.0 / photo.width;
+    if (workScale != nullptr)
+        *workScale = scale;
+    return cv::Size(static_cast<int>(photo.width * scale), static_cast<int>(photo.height * scale));
+}
+
+float RoughDetect::centreBrightness(cv::Mat workImage)
+{
+    if (workImage.empty() || workImage.type() != CV_8UC3)
+        return 0.0f;
+    const int W = workImage.cols;
+    const int H = workImage.rows;
+    cv::Mat brightness(workImage.size(), CV_8UC1);
+    RoughDetect().getMaxThroughValue(workImage, brightness);
+    long count = 0;
+    for (int y = static_cast<int>(0.15 * H); y < 0.85 * H; ++y) {
+        const uchar *b = brightness.ptr<uchar>(y);
+        for (int x = static_cast<int>(0.15 * W); x < 0.85 * W; ++x)
+            count += b[x] > 70;
+    }
+    const int area = static_cast<int>(static_cast<double>(W * H) * 0.7 * 0.7);
+    if (area <= 0)
+        return 0.0f;
+    return static_cast<float>(count / static_cast<double>(area));
+}
+
+cv::RotatedRect RoughDetect::cotCutBox(cv::RotatedRect bookBox)
+{
+    cv::RotatedRect box = bookBox;
+    if (box.angle < -45.0f) {
+        box.angle += 90.0f;
+        box.size = cv::Size2f(static_cast<float>(static_cast<int>(bookBox.size.height)), bookBox.size.width);
+    }
+    box.size.height += 5.0f;
+    return box;
+}
+
+PageCut RoughDetect::detectPageCut(cv::Mat src, int fillFingers, bool useCot)
+{
+    pageBox = cv::RotatedRect(cv::Point2f(0.0f, 0.0f), cv::Size2f(0.0f, 0.0f), 0.0f);
+    adjustBox = pageBox;
+    sourceImage = src;
+
+    PageCut result;
+    result.code = -1;
+    if (src.empty() || src.type() != CV_8UC3)
+        return result;
+    double workScale = 0.0;
+    const cv::Size work = workSize(src.size(), &workScale);
+    result.workScale = workScale;
+    if (work.width < 1 || work.height < kMinWorkRows)
+        return result;
+    cv::resize(src, result.workImage, work, 0, 0, cv::INTER_LINEAR);
+    cv::Mat workImage = result.workImage;
+    if (centreBrightness(workImage) < 0.13f)
+        return result;
+
+    if (useCot) {
+        cv::Mat fingerMask = cv::Mat::zeros(work, CV_8UC1);
+        cv::RotatedRect bookBox;
+        {
+            BookDetectFun detector;
+            bookBox = detector.detectFingerCot(src, workImage, fingerMask, static_cast<float>(workScale), 1);
+        }
+        // No book found: nothing to cut.
+        if (!(bookBox.size.width > 0.0f) || !(bookBox.size.height > 0.0f))
+            return result;
+        const cv::RotatedRect box = cotCutBox(bookBox);
+        cv::RotatedRect cutBox;
+        cutBox.center = cv::Point2f(static_cast<float>(box.center.x / workScale),
+                                    static_cast<float>(box.center.y / workScale));
+        cutBox.size = cv::Size2f(static_cast<float>(box.size.width / workScale),
+                                 static_cast<float>(box.size.height / workScale));
+        cutBox.angle = box.angle;
+        const cv::Rect cutRect(static_cast<int>((box.center.x - box.size.width / 2.0f) / workScale),
+                               static_cast<int>((box.center.y - box.size.height / 2.0f) / workScale),
+                               static_cast<int>(box.size.width / workScale),
+                               static_cast<int>(box.size.height / workScale));
+        result.fullCut = imageCutandAdjustDirection(src, cutBox, cutRect);
+        result.code = result.fullCut.empty() ? -1 : 0;
+        return result;
+    }
+
+    // Page mask, and a copy from which the finger regions are cut before the contour search.
+    cv::Mat pageMask;
+    cv::cvtColor(workImage, pageMask, cv::COLOR_BGR2GRAY);
+    cv::GaussianBlur(pageMask, pageMask, cv::Size(5, 5), 0.3, 0.3, cv::BORDER_REPLICATE);
+    cv::threshold(pageMask, pageMask, 50, 255, cv::THRESH_BINARY);
+    cv::Mat pageMaskCopy = pageMask.clone();
+
+    cv::Mat fingerLabels = fingerErase_TotalRigion(workImage, pageMaskCopy, &result.fingerCount);
+    const cv::RotatedRect contourBox = counterDetect(pageMaskCopy);
+    if (contourBox.size.height == 0.0f || contourBox.size.width == 0.0f)
+        return result;
+    cv::RotatedRect cutBox(cv::Point2f(0.0f, 0.0f), cv::Size2f(0.0f, 0.0f), 0.0f);
+    cv::Rect cutRect;
+    result.cutImage = imageCutandAdjust(workImage, pageMask, fingerLabels, contourBox, &cutBox, &cutRect);
+    result.cutRect = cutRect;
+    if (result.cutImage.empty())
+        return result;
+
+    const int q = result.cutImage.cols / 8;
+    result.leftStrip = fingerErase_RigionDetect(result.cutImage, fingerLabels, &cutRect, &result.fingerCount, 0, q);
+    result.rightStrip = fingerErase_RigionDetect(result.cutImage, fingerLabels, &cutRect, &result.fingerCount,
+                                                 result.cutImage.cols - q, result.cutImage.cols);
+
+    // The full-resolution cut: the working cut's region, turned about its own centre.
+    const cv::Rect fullRect = toSource(cutRect, workScale);
+    cutBox.center = cv::Point2f(static_cast<float>(cutBox.center.x / workScale),
+                                static_cast<float>(cutBox.center.y / workScale));
+    const cv::Rect centred(static_cast<int>(cutBox.center.x - fullRect.width / 2.0f),
+                           static_cast<int>(cutBox.center.y - fullRect.height / 2.0f), fullRect.width,
+                           fullRect.height);
+    result.fullCut = imageCutandAdjustDirection(src, cutBox, centred);
+    if (result.fullCut.empty())
+        return result;
+
+    if (fillFingers == 1 && q > 0) {
+        const cv::Size stripSize(static_cast<int>(q / workScale), static_cast<int>(result.cutImage.rows / workScale));
+        if (stripSize.width > 0 && stripSize.height > 0) {
+            cv::Mat left;
+            cv::Mat right;
+            cv::resize(result.leftStrip, left, stripSize, 0, 0, cv::INTER_LINEAR);
+            cv::resize(result.rightStrip, right, stripSize, 0, 0, cv::INTER_LINEAR);
+            const int cols = result.fullCut.cols;
+            fingerErase_RigionFill(result.fullCut, left, 0, std::min(left.cols, cols));
+            fingerErase_RigionFill(result.fullCut, right, std::max(cols - right.cols, 0), cols);
+        }
+    }
+    result.code = 0;
+    return result;
+}
+
+int RoughDetect::detect(cv::Mat src, cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat &outRight,
+                        int splitPages, int *pageInfo, int cutMode, int blankCheck, int fillFingers,
+                        bool useCot)
+{
+    if (src.cols <= 800) {
+        pageBox = cv::RotatedRect(cv::Point2f(0.0f, 0.0f), cv::Size2f(0.0f, 0.0f), 0.0f);
+        adjustBox = pageBox;
+        sourceImage = src;
+        return 0;
+    }
+    const PageCut cut = detectPageCut(src, fillFingers, useCot);
+    if (cut.code != 0)
+        return -1;
+    bookSpread(cut.fullCut, outWhole, outLeft, outRight, splitPages, pageInfo, cutMode, blankCheck);
+    return 0;
+}
+
+int RoughDetect::eraseFinger(cv::Mat, char *)
+{
+    // Writing a debug picture to a caller's path is no business of the library.
+    return -1;
+}

@@ -1,0 +1,349 @@
+// RoughDetect: finger erasing without finger cots. Skin regions beside the page are cut out
+// of the page mask at working scale; fingers over the outer page edges are found in the
+// cut's edge strips and painted out of the full-resolution cut, and through pageBox out of
+// sourceImage, with a vertical colour ramp.
+#include "book/roughdetect.h"
+
+#include "core/rotatedbox.h"
+#include "fingers/bookdetectfun.h"
+#include "fingers/fingerwork.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using Contours = std::vector<std::vector<cv::Point>>;
+
+Contours externalContours(const cv::Mat &mask)
+{
+    Contours contours;
+    cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+    return contours;
+}
+
+// The four corners of a contour's minimum-area box, rounded.
+std::vector<cv::Point> boxCorners(const cv::RotatedRect &box)
+{
+    std::vector<cv::Point> corners;
+    for (const cv::Point2f &p : RotatedBox::points(box))
+        corners.emplace_back(cvRound(p.x), cvRound(p.y));
+    return corners;
+}
+
+cv::Mat rect(int w, int h)
+{
+    return cv::getStructuringElement(cv::MORPH_RECT, cv::Size(w, h));
+}
+
+// 255 where the pixel passes the skin rule, 0 elsewhere; returns the count.
+template<typename Rule> int markSkin(const cv::Mat &image, cv::Mat mask, Rule rule)
+{
+    int count = 0;
+    for (int y = 0; y < image.rows; ++y) {
+        const cv::Vec3b *p = image.ptr<cv::Vec3b>(y);
+        uchar *m = mask.ptr<uchar>(y);
+        for (int x = 0; x < image.cols; ++x) {
+            const bool skin = rule(p[x][2], p[x][1], p[x][0]);
+            m[x] = skin ? 255 : 0;
+            count += skin;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+cv::Mat RoughDetect::fingerErase_TotalRigion(cv::Mat workImage, cv::Mat pageMask, int *fingerCount)
+{
+    cv::Mat labels = cv::Mat::zeros(pageMask.size(), CV_8UC1);
+    if (workImage.type() != CV_8UC3 || pageMask.type() != CV_8UC1 || workImage.size() != pageMask.size())
+        return labels;
+    markSkin(workImage, labels, [](int r, int g, int b) { return r > 30 && r - g > 25 && r - b > 25; });
+    cv::medianBlur(labels, labels, 3);
+    cv::dilate(labels, labels, rect(7, 7), cv::Point(3, 3), 2);
+
+    // Page columns: those holding more than 70 % of the fullest column's page pixels.
+    const int cols = pageMask.cols;
+    cv::Mat columnCount;
+    cv::reduce(pageMask != 0, columnCount, 0, cv::REDUCE_SUM, CV_32S);
+    columnCount /= 255;
+    double maxCount = 0.0;
+    cv::minMaxLoc(columnCount, nullptr, &maxCount);
+    const int limit = static_cast<int>(0.7 * maxCount);
+    const int *count = columnCount.ptr<int>(0);
+    int pageLeft = 0;
+    for (int x = 1; x < cols; ++x)
+        if (count[x] > limit) {
+            pageLeft = x;
+            break;
+        }
+    int pageRight = cols;
+    for (int x = cols - 2; x >= 2; --x)
+        if (count[x] > limit) {
+            pageRight = x;
+            break;
+        }
+
+    const Contours contours = externalContours(labels);
+    labels.setTo(0);
+    if (contours.empty())
+        return labels;
+
+    const int pageWidth = pageRight - pageLeft;
+    const int half = static_cast<int>(0.2 * std::abs(pageWidth));
+    const int centre = (pageRight + pageLeft) / 2;
+    const int bandLow = centre - half;
+    const int bandHigh = centre + half;
+    std::vector<int> legal;
+    int n = 0;
+    for (int i = 0; i < static_cast<int>(contours.size()); ++i) {
+        const cv::RotatedRect box = RotatedBox::minAreaRect(contours[static_cast<size_t>(i)]);
+        const float w = box.size.width;
+        if (static_cast<int>(w * box.size.height) > 800 && fingerLegalDetect(pageMask, contours, i))
+            legal.push_back(i);
+        const int boxRight = static_cast<int>(box.center.x + 0.5f * w);
+        const int boxLeft = static_cast<int>(box.center.x - 0.5f * w);
+        if (boxRight < bandLow || boxLeft > bandHigh || pageWidth < 300 || boxLeft < 10
+            || boxRight > cols - 10) {
+            cv::drawContours(pageMask, contours, i, cv::Scalar(0), cv::FILLED, cv::LINE_8);
+            ++n;
+            cv::drawContours(labels, contours, i, cv::Scalar(std::min(n, 255)), cv::FILLED, cv::LINE_8);
+            if (fingerCount != nullptr)
+                ++*fingerCount;
+        }
+    }
+    for (int i : legal)
+        cv::drawContours(pageMask, contours, i, cv::Scalar(0), cv::FILLED, cv::LINE_8);
+    return labels;
+}
+
+bool RoughDetect::fingerLegalDetect(cv::Mat pageMask, const std::vector<std::vector<cv::Point>> &contours,
+                                    int contourIndex)
+{
+    if (contourIndex < 0 || contourIndex >= static_cast<int>(contours.size()) || pageMask.empty())
+        return false;
+    cv::Mat pageCopy = pageMask.clone();
+    cv::drawContours(pageCopy, contours, contourIndex, cv::Scalar(0), cv::FILLED, cv::LINE_8);
+    cv::Mat fingerArea = cv::Mat::zeros(pageMask.size(), CV_8UC1);
+    cv::drawContours(fingerArea, contours, contourIndex, cv::Scalar(255), cv::FILLED, cv::LINE_8);
+    cv::dilate(pageCopy, pageCopy, rect(3, 3));
+
+    const Contours page = externalContours(pageCopy);
+    if (page.empty())
+        return false;
+    size_t largest = 0;
+    for (size_t k = 1; k < page.size(); ++k)
+        if (page[k].size() > page[largest].size())
+            largest = k;
+    const std::vector<cv::Point> corners = boxCorners(RotatedBox::minAreaRect(page[largest]));
+    pageCopy.setTo(0);
+    cv::fillPoly(pageCopy, std::vector<std::vector<cv::Point>>{corners}, cv::Scalar(255), cv::LINE_8);
+
+    const int area = cv::countNonZero(fingerArea == 255);
+    cv::bitwise_and(fingerArea, pageCopy, fingerArea);
+    cv::erode(fingerArea, fingerArea, rect(5, 5));
+    const int overlap = cv::countNonZero(fingerArea == 255);
+    return overlap > 120 && static_cast<float>(overlap / static_cast<double>(area)) < 0.35;
+}
+
+cv::Mat RoughDetect::fingerErase_RigionDetect(cv::Mat cutImage, cv::Mat fingerLabels, cv::Rect *cutRect,
+                                              int *fingerCount, int startX, int endX)
+{
+    startX = std::clamp(startX, 0, cutImage.cols);
+    endX = std::clamp(endX, startX, cutImage.cols);
+    const int stripWidth = endX - startX;
+    cv::Mat stripMask = cv::Mat::zeros(cutImage.rows, stripWidth, CV_8UC1);
+    if (stripWidth == 0 || cutImage.rows == 0 || cutImage.type() != CV_8UC3)
+        return stripMask;
+    const cv::Mat strip = cutImage.colRange(startX, endX);
+    const int rows = strip.rows;
+
+    // Skin; a strip that is more than a fifth skin-coloured (warm paper, strong light) is
+    // judged by the strict rule alone.
+    const int loose = markSkin(strip, stripMask, [](int r, int g, int b) { return r > 25 && r - g > 12 && r - b > 12; });
+    if (static_cast<float>(loose / (static_cast<double>(rows) * stripWidth)) > 0.2)
+        markSkin(strip, stripMask, [](int r, int g, int b) { return r - b > 35 && r > 45 && r - g > 35; });
+    cv::medianBlur(stripMask, stripMask, 3);
+    cv::erode(stripMask, stripMask, rect(3, 3), cv::Point(-1, -1), 2);
+    cv::dilate(stripMask, stripMask, rect(3, 3), cv::Point(-1, -1), 2);
+
+    // Pixels of each label (0 included) per column of the label picture.
+    const int count = fingerCount != nullptr ? std::max(*fingerCount, 0) : 0;
+    const int labelCols = fingerLabels.cols;
+    std::vector<int> labelColumnCounts(static_cast<size_t>(count + 1) * static_cast<size_t>(labelCols), 0);
+    for (int y = 0; y < fingerLabels.rows; ++y) {
+        const uchar *v = fingerLabels.ptr<uchar>(y);
+        for (int x = 0; x < labelCols; ++x)
+            if (v[x] <= count)
+                ++labelColumnCounts[static_cast<size_t>(v[x]) * labelCols + x];
+    }
+
+    const cv::Rect cut = cutRect != nullptr ? *cutRect : cv::Rect();
+    const int cutRight = cut.x + cut.width;
+    const bool rightStrip = startX > 0;
+    const int offsetX = rightStrip ? cutRight - stripWidth : cut.x;
+    for (const std::vector<cv::Point> &contour : externalContours(stripMask.clone())) {
+        const cv::RotatedRect box = RotatedBox::minAreaRect(contour);
+        const std::vector<cv::Point> corners = boxCorners(box);
+        bool keep = false;
+        if (static_cast<int>(box.size.width * box.size.height) >= 60) {
+            int minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+            for (const cv::Point &p : corners) {
+                minX = std::min(minX, p.x);
+                maxX = std::max(maxX, p.x);
+                minY = std::min(minY, p.y);
+                maxY = std::max(maxY, p.y);
+            }
+            const int longSide = static_cast<int>(std::max(box.size.width, box.size.height));
+            const bool shape = minY >= 0.15 * rows && maxY <= 0.75 * rows && longSide <= 0.45 * rows;
+            const bool outerSide = rightStrip ? maxX >= stripWidth - 10 : minX <= 10;
+            if (outerSide) {
+                const int label = getFingerContourIndex(fingerLabels, contour, offsetX, cut.y, count + 1);
+                if (label <= 0) {
+                    keep = shape;
+                } else if (label <= count) {
+                    // The region goes on outside the cut: enough of its columns there hold a
+                    // finger's share of pixels.
+                    const int from = rightStrip ? cutRight : 0;
+                    const int to = rightStrip ? labelCols - 1 : cut.x;
+                    int qualifying = 0;
+                    for (int x = std::max(from, 0); x < std::min(to, labelCols); ++x) {
+                        const int c = labelColumnCounts[static_cast<size_t>(label) * labelCols + x];
+                        qualifying += c >= 16 && c < 0.65 * cut.height;
+                    }
+                    keep = qualifying > 25;
+                }
+            }
+        }
+        if (!keep)
+            cv::fillPoly(stripMask, std::vector<std::vector<cv::Point>>{corners}, cv::Scalar(0), cv::LINE_8);
+    }
+    stripMask.col(rightStrip ? 0 : stripWidth - 1).setTo(0);
+    return stripMask;
+}
+
+int RoughDetect::getFingerContourIndex(cv::Mat fingerLabels, const std::vector<cv::Point> &contour,
+                                       int offsetX, int offsetY, int labelCount)
+{
+    // The background votes too: a contour lying mostly off every region gives 0.
+    return fingerwork::contourLabel(fingerLabels, contour, offsetX, offsetY, labelCount, true);
+}
+
+void RoughDetect::fingerErase_RigionFill(cv::Mat fullCutImage, cv::Mat stripMask, int startX, int endX)
+{
+    if (fullCutImage.type() != CV_8UC3 || stripMask.type() != CV_8UC1)
+        return;
+    const int rows = fullCutImage.rows;
+    const int fillUnit = rows / 800 + 1;
+    const int searchMargin = static_cast<int>(std::max(80.0 * fillUnit, 0.15 * rows));
+    const bool leftStrip = startX == 0;
+    const int maskRows = std::min(rows, stripMask.rows);
+
+    const auto finger = [&](int maskColumn, int y) {
+        return maskColumn >= 0 && maskColumn < stripMask.cols && y < maskRows
+            && stripMask.at<uchar>(y, maskColumn) > 180;
+    };
+    int lastLength = 0;
+    int lastTop = 0;
+    int lastBottom = 0;
+    bool open = false;
+    const int first = leftStrip ? 0 : endX - 1;
+    const int end = leftStrip ? endX - 1 : startX - 1; // excluded
+    const int step = leftStrip ? 1 : -1;
+    for (int x = first; leftStrip ? x < end : x > end; x += step) {
+        const int maskColumn = leftStrip ? x : x - startX;
+        int topRow = 0;
+        int bottomRow = 0;
+        if (rows - searchMargin > searchMargin) {
+            int firstRow = -1;
+            for (int y = searchMargin; y < rows - searchMargin; ++y)
+                if (finger(maskColumn, y)) {
+                    firstRow = y;
+                    break;
+                }
+            if (firstRow >= 0) {
+                int lastRow = firstRow;
+                for (int y = rows - searchMargin; y > searchMargin; --y)
+                    if (finger(maskColumn, y)) {
+                        lastRow = y;
+                        break;
+                    }
+                topRow = firstRow - 70 * fillUnit;
+                if (topRow < 0)
+                    topRow = 1;
+                bottomRow = lastRow + 80 * fillUnit;
+                if (bottomRow >= rows)
+                    bottomRow = rows - 1;
+            }
+        }
+        if (bottomRow - topRow >= 150 * fillUnit + 2) {
+            interpolationY(fullCutImage, bottomRow - topRow, x, topRow, bottomRow);
+            lastLength = bottomRow - topRow;
+            lastTop = topRow;
+            lastBottom = bottomRow;
+            open = true;
+        } else if (open) {
+            // The run's last span carried 20 columns on towards the page.
+            for (int k = 0; k < 20; ++k)
+                interpolationY(fullCutImage, lastLength, x + step * k, lastTop, lastBottom);
+            open = false;
+        }
+    }
+}
+
+void RoughDetect::interpolationY(cv::Mat image, int spanLength, int column, int topRow, int bottomRow)
+{
+    if (column < 0 || column >= image.cols || topRow < 0 || topRow >= image.rows || spanLength <= 0
+        || bottomRow < 0 || bottomRow >= image.rows || image.type() != CV_8UC3)
+        return;
+    const cv::Vec3b start = image.at<cv::Vec3b>(topRow, column);
+    const cv::Vec3b end = image.at<cv::Vec3b>(bottomRow, column);
+    float step[3];
+    for (int c = 0; c < 3; ++c)
+        step[c] = static_cast<float>((end[c] - start[c]) / static_cast<double>(spanLength));
+
+    // Cut coordinates back into sourceImage: turned by the page angle about the cut's centre.
+    const int halfW = static_cast<int>(0.5f * pageBox.size.width);
+    const int halfH = static_cast<int>(0.5f * pageBox.size.height);
+    const int originX = static_cast<int>(pageBox.center.x - static_cast<float>(halfW));
+    const int originY = static_cast<int>(pageBox.center.y - static_cast<float>(halfH));
+    const double theta = static_cast<double>(pageBox.angle) * 3.1416 / 180.0;
+    const double cosT = std::cos(theta);
+    const double sinT = std::sin(theta);
+    const int dx = column - halfW;
+    const bool toSource = sourceImage.type() == CV_8UC3;
+    for (int i = 0; i < spanLength; ++i) {
+        cv::Vec3b value;
+        for (int c = 0; c < 3; ++c)
+            value[c] = static_cast<uchar>(std::clamp(static_cast<int>(step[c] * static_cast<float>(i) + static_cast<float>(start[c])), 0, 255));
+        if (topRow + i < image.rows)
+            image.at<cv::Vec3b>(topRow + i, column) = value;
+        if (!toSource)
+            continue;
+        const int dy = topRow + i - halfH;
+        const int u = static_cast<int>(cosT * dx - sinT * dy + halfW + originX);
+        const int v = static_cast<int>(cosT * dy + sinT * dx + halfH + originY);
+        if (u >= 0 && u < sourceImage.cols && v >= 1 && v <= sourceImage.rows - 2) {
+            sourceImage.at<cv::Vec3b>(v - 1, u) = value;
+            sourceImage.at<cv::Vec3b>(v, u) = value;
+            sourceImage.at<cv::Vec3b>(v + 1, u) = value;
+        }
+    }
+}
+
+float RoughDetect::fingerErase_TotalRigionRedRatio(cv::Mat image, cv::Mat mask)
+{
+    return BookDetectFun().fingerErase_TotalRigionRedRatio(image, mask);
+}
+
+void RoughDetect::fingerErase_TotalRigionIn(cv::Mat workImage, cv::Mat pageRegion, cv::Mat handMask,
+                                            int *topLine, int *bottomLine, int outerColumn,
+                                            int cutColumn, int stripWidth, bool leftSide)
+{
+    // The detector's own operation, which skips an empty sub-picture.
+    BookDetectFun().fingerErase_TotalRigionIn(workImage, pageRegion, handMask, topLine, bottomLine,
+                                              outerColumn, cutColumn, stripWidth, leftSide);
+}

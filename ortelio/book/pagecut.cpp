@@ -1,0 +1,227 @@
+// RoughDetect: page contour, the working cut and deskew, the full-resolution cut.
+#include "book/roughdetect.h"
+
+#include "core/rotatedbox.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Rotation by whole degrees about centre (positive: counter-clockwise on the screen), float.
+cv::Mat rotation(cv::Point2f centre, double degrees)
+{
+    cv::Mat m;
+    cv::getRotationMatrix2D(centre, degrees, 1.0).convertTo(m, CV_32F);
+    return m;
+}
+
+// picture turned by m into a picture of its own size, in place; black outside.
+void turnInPlace(cv::Mat picture, const cv::Mat &m)
+{
+    cv::Mat turned;
+    cv::warpAffine(picture, turned, m, picture.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                   cv::Scalar::all(0));
+    turned.copyTo(picture);
+}
+
+} // namespace
+
+cv::RotatedRect RoughDetect::counterDetect(cv::Mat mask)
+{
+    return RotatedBox::mainContourBox(mask);
+}
+
+int RoughDetect::cutAngle(cv::RotatedRect box, float *width, float *height)
+{
+    return static_cast<int>(RotatedBox::uprightAngle(box, width, height));
+}
+
+cv::Mat RoughDetect::imageCutandAdjust(cv::Mat workImage, cv::Mat pageMask, cv::Mat fingerLabels,
+                                       cv::RotatedRect contourBox, cv::RotatedRect *cutBox,
+                                       cv::Rect *cutRect)
+{
+    float boxW = 0.0f;
+    float boxH = 0.0f;
+    const int d = cutAngle(contourBox, &boxW, &boxH);
+    const float cx = contourBox.center.x;
+    const float cy = contourBox.center.y;
+    const cv::Mat m = rotation(contourBox.center, d);
+
+    // A turn by 0 degrees leaves every pixel as it is.
+    cv::Mat turned = workImage;
+    if (d != 0) {
+        cv::warpAffine(workImage, turned, m, workImage.size(), cv::INTER_LINEAR,
+                       cv::BORDER_CONSTANT, cv::Scalar::all(0));
+        turnInPlace(fingerLabels, m);
+        turnInPlace(pageMask, m);
+    }
+
+    const int rows = workImage.rows;
+    const int cols = workImage.cols;
+    const int margin = 3 * (cols / 600) + 3;
+    const int hw = static_cast<int>(boxW) / 2;
+    const int hh = static_cast<int>(boxH) / 2;
+    const int top = static_cast<int>(std::max(0.0f, cy - static_cast<float>(hh) - static_cast<float>(margin)));
+    const int bottom = std::min(rows, static_cast<int>(std::min(static_cast<float>(rows),
+                                                                cy + static_cast<float>(hh) + static_cast<float>(margin))));
+    int left = std::max(0, static_cast<int>(cx - static_cast<float>(hw)));
+    int right = std::min(cols, static_cast<int>(cx + static_cast<float>(hw)));
+
+    // Edge tightening: the first three columns from each side whose top and bottom bands
+    // both hold page pixels.
+    const int s = static_cast<int>(0.4 * (right - left));
+    if (right - left >= 201 && bottom - top >= 201 && s >= 1) {
+        const int b = static_cast<int>(0.2 * (bottom - top));
+        const auto both = [&](int x0, int x1) {
+            return getRectWhitePiexNum(pageMask, x0, x1, top, top + b) > 30
+                && getRectWhitePiexNum(pageMask, x0, x1, bottom - b, bottom) > 30;
+        };
+        const int leftFrom = left;
+        for (int x = leftFrom; x < leftFrom + s; ++x)
+            if (both(x, x + 3)) {
+                left = x;
+                break;
+            }
+        const int rightFrom = right;
+        for (int x = rightFrom; x > rightFrom - s; --x)
+            if (both(x - 3, x)) {
+                right = x;
+                break;
+            }
+    }
+
+    const int l = std::max(left, 0);
+    const int r = std::min(right, cols);
+    const int bt = std::min(bottom, rows);
+    cv::Mat cut;
+    if (bt > top && r > l)
+        cut = turned(cv::Range(top, bt), cv::Range(l, r)).clone();
+
+    if (cutBox != nullptr && cutRect != nullptr) {
+        *cutRect = cv::Rect(l, top, r - l, bt - top);
+        // The cut's centre carried back into the unturned picture: turning about it gives
+        // the same region, so the working cut, the full-resolution cut and every later use
+        // of the page box agree on one region.
+        const cv::Point2f mid(0.5f * static_cast<float>(l + r), 0.5f * static_cast<float>(top + bt));
+        const double t = d * 3.141592653589793 / 180.0;
+        const double ox = mid.x - cx;
+        const double oy = mid.y - cy;
+        cutBox->center = cv::Point2f(static_cast<float>(cx + std::cos(t) * ox - std::sin(t) * oy),
+                                     static_cast<float>(cy + std::sin(t) * ox + std::cos(t) * oy));
+        cutBox->angle = static_cast<float>(d);
+    }
+    return cut;
+}
+
+cv::Mat RoughDetect::imageCutandAdjustDirection(cv::Mat src, cv::RotatedRect cutBox, cv::Rect cutRect)
+{
+    pageBox = cv::RotatedRect(cutBox.center,
+                              cv::Size2f(static_cast<float>(cutRect.width), static_cast<float>(cutRect.height)),
+                              cutBox.angle);
+    const int y0 = std::max(cutRect.y, 0);
+    const int y1 = std::min(cutRect.y + cutRect.height, src.rows - 1);
+    const int x0 = std::max(cutRect.x, 0);
+    const int x1 = std::min(cutRect.x + cutRect.width, src.cols - 1);
+    if (y1 <= y0 || x1 <= x0)
+        return cv::Mat();
+    if (cutBox.angle == 0.0f)
+        return src(cv::Range(y0, y1), cv::Range(x0, x1)).clone();
+    // Only the cut region is turned: the matrix moves its corner to the origin.
+    cv::Mat m = rotation(cutBox.center, cutBox.angle);
+    m.at<float>(0, 2) -= static_cast<float>(x0);
+    m.at<float>(1, 2) -= static_cast<float>(y0);
+    cv::Mat cut;
+    cv::warpAffine(src, cut, m, cv::Size(x1 - x0, y1 - y0), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                   cv::Scalar::all(0));
+    return cut;
+}
+
+void RoughDetect::getMaxThroughValue(cv::Mat colour, cv::Mat gray)
+{
+    if (colour.type() != CV_8UC3 || gray.type() != CV_8UC1 || colour.size() != gray.size())
+        return;
+    for (int y = 0; y < colour.rows; ++y) {
+        const cv::Vec3b *c = colour.ptr<cv::Vec3b>(y);
+        uchar *g = gray.ptr<uchar>(y);
+        for (int x = 0; x < colour.cols; ++x)
+            g[x] = std::max({c[x][0], c[x][1], c[x][2]});
+    }
+}
+
+int RoughDetect::getRectWhitePiexNum(cv::Mat mask, int x0, int x1, int y0, int y1)
+{
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, mask.cols);
+    y1 = std::min(y1, mask.rows);
+    if (x0 >= x1 || y0 >= y1)
+        return 0;
+    return cv::countNonZero(mask(cv::Range(y0, y1), cv::Range(x0, x1)));
+}
+
+cv::Mat RoughDetect::binaryzation_Globle(cv::Mat image)
+{
+    cv::Mat mask;
+    if (image.empty())
+        return mask;
+    cv::cvtColor(image, mask, image.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+    cv::threshold(mask, mask, 25, 255, cv::THRESH_BINARY);
+    cv::medianBlur(mask, mask, 3);
+    cv::erode(mask, mask, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)), cv::Point(-1, -1), 2);
+    cv::dilate(mask, mask, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 3), cv::Point(3, 2)),
+               cv::Point(3, 2), 2);
+    return mask;
+}
+
+int RoughDetect::BasicGlobalThreshold(const int *histogram, int first, int end)
+{
+    if (histogram == nullptr || end <= first)
+        return first;
+    const auto mean = [&](int a, int b) { // bins a .. b - 1; 0 when empty
+        double sum = 0.0;
+        double weighted = 0.0;
+        for (int i = a; i < b; ++i) {
+            sum += histogram[i];
+            weighted += static_cast<double>(i) * histogram[i];
+        }
+        return sum > 0.0 ? weighted / sum : 0.0;
+    };
+    int t = static_cast<int>(mean(first, end));
+    for (int guard = 0; guard < 256; ++guard) {
+        const int next = static_cast<int>(0.5 * (mean(first, t + 1) + mean(t + 1, end)));
+        if (next == t)
+            break;
+        t = next;
+    }
+    return t;
+}
+
+cv::Mat RoughDetect::cutImageBorder(cv::Mat grey, int *left, int *, int *top, int *)
+{
+    if (grey.empty() || grey.channels() != 1)
+        return cv::Mat();
+    const cv::Mat bright = grey > 30;
+    std::vector<cv::Point> points;
+    cv::findNonZero(bright, points);
+    int l = 0;
+    int t = 0;
+    int r = 0;
+    int b = 0;
+    if (!points.empty()) {
+        const cv::Rect box = cv::boundingRect(points);
+        l = box.x;
+        t = box.y;
+        r = box.x + box.width - 1;
+        b = box.y + box.height - 1;
+    }
+    if (left != nullptr)
+        *left = l;
+    if (top != nullptr)
+        *top = t;
+    if (r <= l || b <= t)
+        return cv::Mat();
+    return grey(cv::Range(t, b), cv::Range(l, r)).clone();
+}

@@ -1,0 +1,103 @@
+// Measures of flattened pages against a book scene's truth: text line rows, marks.
+#pragma once
+
+#include "bookscene.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <vector>
+
+namespace pagemeasure {
+
+// Centre rows of the dark horizontal runs in 20-column bands over 5 % to 95 % of the width;
+// only bands holding exactly `lines` runs count.
+inline std::vector<std::vector<double>> lineCentres(const cv::Mat &page, size_t lines, int *bands)
+{
+    cv::Mat grey;
+    cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+    std::vector<std::vector<double>> centres(lines);
+    *bands = 0;
+    for (int x = static_cast<int>(0.05 * grey.cols); x + 20 <= static_cast<int>(0.95 * grey.cols); x += 20) {
+        ++*bands;
+        cv::Mat mean;
+        cv::reduce(grey.colRange(x, x + 20), mean, 1, cv::REDUCE_AVG, CV_64F);
+        std::vector<double> v(mean.begin<double>(), mean.end<double>());
+        std::vector<double> sorted = v;
+        std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+        const double limit = 0.5 * sorted[sorted.size() / 2];
+        std::vector<double> found;
+        double weight = 0.0;
+        double moment = 0.0;
+        for (size_t y = 0; y <= v.size(); ++y) {
+            if (y < v.size() && v[y] < limit) {
+                weight += limit - v[y];
+                moment += (limit - v[y]) * static_cast<double>(y);
+            } else if (weight > 0.0) {
+                found.push_back(moment / weight);
+                weight = moment = 0.0;
+            }
+        }
+        if (found.size() != lines)
+            continue;
+        for (size_t k = 0; k < lines; ++k)
+            centres[k].push_back(found[k]);
+    }
+    return centres;
+}
+
+inline double spreadOf(const std::vector<double> &rows)
+{
+    const auto [lo, hi] = std::minmax_element(rows.begin(), rows.end());
+    return *hi - *lo;
+}
+
+// The line's spread in the photo: its true centre row in 20-column bands over 5 % to 95 %.
+inline double spreadBefore(const bookscene::PageTruth &page, double t)
+{
+    const int width = page.to - page.from;
+    std::vector<double> rows;
+    for (int x = page.from + static_cast<int>(0.05 * width); x + 20 <= page.from + static_cast<int>(0.95 * width); x += 20) {
+        double sum = 0.0;
+        for (int k = 0; k < 20; ++k)
+            sum += page.lineRow(x + k, t);
+        rows.push_back(sum / 20.0);
+    }
+    return spreadOf(rows);
+}
+
+// Compact dark marks of a page: squares fill their smallest box, discs about pi / 4 of it.
+struct Marks
+{
+    int squares = 0;
+    int discs = 0;
+};
+
+inline Marks findMarks(const cv::Mat &page, int side)
+{
+    cv::Mat grey;
+    cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+    cv::Mat dark = grey < 60;
+    cv::Mat labels;
+    cv::Mat stats;
+    cv::Mat centroids;
+    const int n = cv::connectedComponentsWithStats(dark, labels, stats, centroids, 8);
+    Marks m;
+    for (int i = 1; i < n; ++i) {
+        const int w = stats.at<int>(i, cv::CC_STAT_WIDTH);
+        const int h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+        if (w < side / 3 || h < side / 2 || w > 3 * side || h > 3 * side)
+            continue;
+        std::vector<cv::Point> points;
+        cv::findNonZero(labels == i, points);
+        const cv::Size2f box = cv::minAreaRect(points).size;
+        const double fill = stats.at<int>(i, cv::CC_STAT_AREA) / ((box.width + 1.0) * (box.height + 1.0));
+        if (fill > 0.88)
+            ++m.squares;
+        else if (fill > 0.6)
+            ++m.discs;
+    }
+    return m;
+}
+
+} // namespace pagemeasure

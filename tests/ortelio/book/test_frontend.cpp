@@ -1,0 +1,266 @@
+// The front end's steps at the values where a fault shows: the width gate and working size,
+// the brightness test, box turning, edge tightening, the finger rules, the fill window, and
+// the working and full-resolution cuts showing one region.
+#include "bookscene.h"
+
+#include "book/roughdetect.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using Contours = std::vector<std::vector<cv::Point>>;
+
+std::vector<cv::Point> rectangle(int x0, int y0, int x1, int y1) // corners, inclusive
+{
+    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
+
+TEST(FrontEnd, WidthGateAndWorkingSize)
+{
+    // clang-format off
+    const struct { cv::Size photo; cv::Size work; } cases[] = {
+        {{1078, 800},  {799, 593}},
+        {{4000, 3000}, {800, 600}},
+        {{3000, 4000}, {800, 1066}},
+        {{801, 601},   {800, 600}},
+    };
+    // clang-format on
+    for (const auto &c : cases) {
+        double scale = 0.0;
+        EXPECT_EQ(RoughDetect::workSize(c.photo, &scale), c.work) << c.photo;
+        EXPECT_DOUBLE_EQ(scale, 800.0 / c.photo.width);
+    }
+    // 800 columns: back at once, nothing done; 801 goes on (and this dark one is rejected).
+    for (int cols : {800, 801}) {
+        RoughDetect rd;
+        rd.pageBox = cv::RotatedRect(cv::Point2f(5, 5), cv::Size2f(3, 3), -10.0f);
+        const cv::Mat photo(600, cols, CV_8UC3, cv::Scalar::all(20));
+        cv::Mat whole(2, 2, CV_8UC3);
+        cv::Mat left;
+        cv::Mat right;
+        int info[2] = {7, 7};
+        EXPECT_EQ(rd.detect(photo, whole, left, right, 1, info, 0, 1, 1, false), cols == 800 ? 0 : -1);
+        EXPECT_EQ(whole.size(), cv::Size(2, 2));
+        EXPECT_EQ(info[0], 7);
+        EXPECT_EQ(rd.pageBox.size.width, 0.0f);
+        EXPECT_EQ(rd.sourceImage.data, photo.data);
+    }
+}
+
+TEST(FrontEnd, CentreBrightnessCountsAboveSeventy)
+{
+    for (int level : {70, 71}) {
+        cv::Mat work(600, 800, CV_8UC3, cv::Scalar::all(0));
+        work(cv::Rect(120, 90, 560, 420)).setTo(cv::Scalar(level, 0, 0));
+        EXPECT_NEAR(RoughDetect::centreBrightness(work), level == 70 ? 0.0f : 1.0f, 0.01f);
+    }
+    // 0.13 of the area, just below and at it.
+    cv::Mat work(600, 800, CV_8UC3, cv::Scalar::all(0));
+    const int area = static_cast<int>(800 * 600 * 0.7 * 0.7);
+    const int needed = static_cast<int>(std::ceil(0.13 * area));
+    work(cv::Rect(120, 90, 560, needed / 560)).setTo(cv::Scalar::all(200));
+    work(cv::Rect(120, 90 + needed / 560, needed % 560, 1)).setTo(cv::Scalar::all(200));
+    EXPECT_GE(RoughDetect::centreBrightness(work), 0.13f);
+    work.at<cv::Vec3b>(90, 120) = cv::Vec3b(0, 0, 0);
+    EXPECT_LT(RoughDetect::centreBrightness(work), 0.13f);
+}
+
+TEST(FrontEnd, BoxesTurnByTheirRules)
+{
+    // Cot detector's box: quarter turn below -45 with the width truncated, 5 rows taller.
+    const cv::RotatedRect turned = RoughDetect::cotCutBox(cv::RotatedRect({10, 20}, {300.7f, 500.4f}, -60.0f));
+    EXPECT_FLOAT_EQ(turned.angle, 30.0f);
+    EXPECT_FLOAT_EQ(turned.size.width, 500.0f);
+    EXPECT_FLOAT_EQ(turned.size.height, 305.7f);
+    const cv::RotatedRect kept = RoughDetect::cotCutBox(cv::RotatedRect({10, 20}, {300.7f, 500.4f}, -45.0f));
+    EXPECT_FLOAT_EQ(kept.angle, -45.0f);
+    EXPECT_FLOAT_EQ(kept.size.width, 300.7f);
+    EXPECT_FLOAT_EQ(kept.size.height, 505.4f);
+
+    // Page contour box: whole degrees, sides swapped with the quarter turn.
+    // clang-format off
+    const struct { float angle; int degrees; bool swapped; } cases[] = {
+        {-45.0f, -45, false}, {-60.7f, 29, true}, {-0.9f, 0, false}, {-89.5f, 0, true}, {-44.6f, -44, false},
+    };
+    // clang-format on
+    for (const auto &c : cases) {
+        float w = 0.0f;
+        float h = 0.0f;
+        EXPECT_EQ(RoughDetect::cutAngle(cv::RotatedRect({0, 0}, {300.0f, 200.0f}, c.angle), &w, &h), c.degrees) << c.angle;
+        EXPECT_EQ(w, c.swapped ? 200.0f : 300.0f) << c.angle;
+    }
+}
+
+TEST(FrontEnd, EdgeTighteningFromTwoHundredAndOneColumns)
+{
+    // Page pixels from column 20; the box starts at column 0 and is 200 or 201 columns wide.
+    for (int width : {200, 201}) {
+        cv::Mat work(600, 800, CV_8UC3, cv::Scalar::all(200));
+        cv::Mat mask(600, 800, CV_8UC1, cv::Scalar(0));
+        mask.colRange(20, 800).setTo(255);
+        cv::Mat labels = cv::Mat::zeros(600, 800, CV_8UC1);
+        RoughDetect rd;
+        cv::RotatedRect cutBox;
+        cv::Rect cutRect;
+        const float boxWidth = 2.0f * static_cast<float>(width - 50) + 0.5f; // half: width - 50
+        const cv::Mat cut = rd.imageCutandAdjust(work, mask, labels, cv::RotatedRect({50, 300}, {boxWidth, 400}, 0.0f),
+                                                 &cutBox, &cutRect);
+        EXPECT_EQ(cutRect.x, width == 201 ? 18 : 0) << width;
+        EXPECT_EQ(cutRect.y, 94);
+        EXPECT_EQ(cutRect.height, 412);
+        EXPECT_EQ(cut.size(), cutRect.size());
+        EXPECT_FLOAT_EQ(cutBox.angle, 0.0f);
+    }
+}
+
+TEST(FrontEnd, FingerLegalDetectThresholds)
+{
+    // A page block and a candidate over its left edge: overlap is the eroded part inside the
+    // page box, (inside columns - 4) x (rows - 4).
+    // clang-format off
+    const struct { int inside; int width; int rows; bool legal; } cases[] = {
+        {14, 40, 16, false}, // overlap 10 x 12 = 120
+        {15, 40, 15, true},  // 121 of 600
+        {18, 32, 20, true},  // 224 of 640: exactly 0.35, below it as a float
+        {18, 30, 20, false}, // 224 of 600
+    };
+    // clang-format on
+    for (const auto &c : cases) {
+        cv::Mat page = cv::Mat::zeros(500, 600, CV_8UC1);
+        page(cv::Rect(100, 100, 400, 300)).setTo(255);
+        const int x1 = 99 + c.inside - 1;
+        const Contours contours{rectangle(x1 - c.width + 1, 200, x1, 200 + c.rows - 1)};
+        EXPECT_EQ(RoughDetect().fingerLegalDetect(page, contours, 0), c.legal) << c.inside << " " << c.width;
+    }
+}
+
+// A strip of warm paper-coloured skin: the loose rule alone up to a fifth of the pixels,
+// the strict rule above.
+TEST(FrontEnd, StripShareOfTwentyPercentSwitchesToTheStrictRule)
+{
+    for (int pixels : {1999, 2000}) {
+        cv::Mat cut(200, 400, CV_8UC3, cv::Scalar(230, 232, 234));
+        cv::Mat strip = cut.colRange(0, 50);
+        strip(cv::Rect(0, 60, 50, 40)).setTo(cv::Scalar(80, 80, 100));
+        if (pixels == 1999)
+            strip.at<cv::Vec3b>(80, 25) = cv::Vec3b(230, 232, 234);
+        int count = 0;
+        cv::Rect rect(0, 0, 400, 200);
+        const cv::Mat labels = cv::Mat::zeros(200, 400, CV_8UC1);
+        const cv::Mat mask = RoughDetect().fingerErase_RigionDetect(cut, labels, &rect, &count, 0, 50);
+        EXPECT_EQ(cv::countNonZero(mask) > 0, pixels == 1999) << pixels;
+    }
+}
+
+TEST(FrontEnd, StripContoursMustReachTheOuterSide)
+{
+    // clang-format off
+    const struct { bool right; int edge; bool kept; } cases[] = {
+        {false, 10, true}, {false, 11, false}, {true, 60 - 10, true}, {true, 60 - 11, false},
+    };
+    // clang-format on
+    for (const auto &c : cases) {
+        cv::Mat cut(200, 480, CV_8UC3, cv::Scalar(230, 232, 234));
+        const int startX = c.right ? 420 : 0;
+        const int x0 = c.right ? startX + c.edge - 19 : startX + c.edge; // 20 columns wide
+        cut(cv::Rect(x0, 60, 20, 40)).setTo(cv::Scalar(100, 150, 220));
+        int count = 0;
+        cv::Rect rect(0, 0, 480, 200);
+        const cv::Mat labels = cv::Mat::zeros(200, 480, CV_8UC1);
+        const cv::Mat mask = RoughDetect().fingerErase_RigionDetect(cut, labels, &rect, &count, startX, startX + 60);
+        EXPECT_EQ(cv::countNonZero(mask) > 0, c.kept) << (c.right ? "right " : "left ") << c.edge;
+    }
+}
+
+TEST(FrontEnd, FillNeedsRoomForItsSearchWindow)
+{
+    for (int rows : {100, 1000}) {
+        cv::Mat cut(rows, 300, CV_8UC3, cv::Scalar(230, 232, 234));
+        cut(cv::Rect(0, rows / 2 - 10, 40, 20)).setTo(cv::Scalar(100, 150, 220));
+        const cv::Mat before = cut.clone();
+        cv::Mat mask = cv::Mat::zeros(rows, 60, CV_8UC1);
+        mask(cv::Rect(0, rows / 2 - 10, 40, 20)).setTo(255);
+        RoughDetect rd;
+        rd.sourceImage = cv::Mat(rows, 300, CV_8UC3, cv::Scalar::all(0));
+        rd.pageBox = cv::RotatedRect(cv::Point2f(150.0f, rows / 2.0f), cv::Size2f(300.0f, static_cast<float>(rows)), 0.0f);
+        rd.fingerErase_RigionFill(cut, mask, 0, 60);
+        const double changed = cv::norm(cut, before, cv::NORM_INF);
+        if (rows == 100) {
+            EXPECT_EQ(changed, 0.0);
+        } else {
+            // Painted with the paper colour, and the same into the source through the page box.
+            EXPECT_GT(changed, 0.0);
+            EXPECT_EQ(cut.at<cv::Vec3b>(rows / 2, 20), cv::Vec3b(230, 232, 234));
+            EXPECT_EQ(rd.sourceImage.at<cv::Vec3b>(rows / 2, 20), cv::Vec3b(230, 232, 234));
+        }
+    }
+}
+
+// Centre of the left page's square mark: the compact dark component filling its box.
+cv::Point2d squareCentre(const cv::Mat &image, int side)
+{
+    cv::Mat grey;
+    cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
+    cv::Mat labels, stats, centroids;
+    const int n = cv::connectedComponentsWithStats(grey < 60, labels, stats, centroids, 8);
+    for (int i = 1; i < n; ++i) {
+        const int w = stats.at<int>(i, cv::CC_STAT_WIDTH);
+        const int h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+        if (w < side / 2 || h < side / 2 || w > 2 * side || h > 2 * side)
+            continue;
+        if (stats.at<int>(i, cv::CC_STAT_AREA) > 0.8 * w * h)
+            return cv::Point2d(centroids.at<double>(i, 0), centroids.at<double>(i, 1));
+    }
+    return cv::Point2d(-1000.0, -1000.0);
+}
+
+TEST(FrontEnd, WorkingAndFullCutShowOneRegion)
+{
+    for (double rotation : {4.0, -3.0}) {
+        bookscene::Options o;
+        o.photo = cv::Size(2000, 1500);
+        o.curl = 0.0;
+        o.rotation = rotation;
+        o.hands = 1;
+        o.seed = 3;
+        o.finishSpread = false;
+        const bookscene::Scene s = bookscene::make(o);
+        // A 40-pixel mark on the left page, away from the lines and the book's own marks.
+        cv::Mat own = s.photo.clone();
+        own(cv::Rect(680, 700, 40, 40)).setTo(cv::Scalar::all(15));
+        RoughDetect rd;
+        const PageCut cut = rd.detectPageCut(own, 1, false);
+        ASSERT_EQ(cut.code, 0);
+        const cv::Point2d work = squareCentre(cut.cutImage, static_cast<int>(40 * cut.workScale));
+        const cv::Point2d full = squareCentre(cut.fullCut, 40);
+        SCOPED_TRACE("rotation " + std::to_string(rotation));
+        EXPECT_NEAR(work.x, full.x * cut.workScale, 2.0);
+        EXPECT_NEAR(work.y, full.y * cut.workScale, 2.0);
+        // Whole degrees, turning the book back.
+        EXPECT_EQ(rd.pageBox.angle, std::round(rd.pageBox.angle));
+        EXPECT_LE(std::abs(rd.pageBox.angle + rotation), 1.0);
+    }
+}
+
+TEST(FrontEnd, EraseFingerWritesNothing)
+{
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "ortelio_erase_finger.png";
+    std::filesystem::remove(path);
+    std::string name = path.string();
+    EXPECT_EQ(RoughDetect().eraseFinger(cv::Mat(600, 900, CV_8UC3, cv::Scalar::all(200)), name.data()), -1);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(FrontEnd, ContourBoxOfAnEmptyMaskIsZero)
+{
+    const cv::RotatedRect box = RoughDetect().counterDetect(cv::Mat::zeros(100, 100, CV_8UC1));
+    EXPECT_EQ(box.size.width, 0.0f);
+    EXPECT_EQ(box.center.x, 0.0f);
+}
+
+} // namespace

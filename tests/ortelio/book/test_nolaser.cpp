@@ -1,0 +1,296 @@
+// The book path without laser lines from the photo: the export end to end on turned photos
+// held by bare hands or finger cots, bad input, the caller's photo left alone, two threads.
+#include "bookscene.h"
+#include "pagemeasure.h"
+
+#include "book/roughdetect.h"
+#include "ortelio.h"
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <tuple>
+
+namespace {
+
+using namespace pagemeasure;
+
+struct Output
+{
+    int code = 99;
+    cv::Mat whole;
+    cv::Mat left;
+    cv::Mat right;
+    int info[2] = {7, 7};
+};
+
+Output runExport(const cv::Mat &photo, int splitPages, int cutMode, int blankCheck, int isCot)
+{
+    Output r;
+    r.code = bookSpreadNoLaser(photo, r.whole, r.left, r.right, splitPages, r.info, cutMode,
+                               blankCheck, isCot);
+    return r;
+}
+
+// Share of a page's pixels passing the finger detectors' skin rule.
+double skinShare(const cv::Mat &page)
+{
+    long n = 0;
+    for (int y = 0; y < page.rows; ++y)
+        for (int x = 0; x < page.cols; ++x) {
+            const cv::Vec3b p = page.at<cv::Vec3b>(y, x);
+            n += p[2] > 30 && p[2] - p[1] > 17 && p[2] - p[0] > 17;
+        }
+    return static_cast<double>(n) / page.total();
+}
+
+// Scenes are drawn once per key: photo size, turn, hands, right-page text.
+const bookscene::Scene &scene(cv::Size size, double rotation, int hands, bool textRight = true)
+{
+    static std::map<std::tuple<int, int, double, int, bool>, bookscene::Scene> cache;
+    const auto key = std::make_tuple(size.width, size.height, rotation, hands, textRight);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        bookscene::Options o;
+        o.photo = size;
+        o.curl = 0.18;
+        o.crest = 0.25;
+        o.rotation = rotation;
+        o.hands = hands;
+        o.textRight = textRight;
+        o.finishSpread = false;
+        o.seed = static_cast<unsigned>(size.width + 10 * hands + 100 * rotation);
+        it = cache.emplace(key, bookscene::make(o)).first;
+    }
+    return it->second;
+}
+
+struct PathCase
+{
+    const char *name;
+    cv::Size size;
+    double rotation;
+    int hands; // 1 bare, 2 finger cots
+    int splitPages;
+    int cutMode;
+};
+
+class NoLaserPath : public ::testing::TestWithParam<PathCase>
+{
+};
+
+TEST_P(NoLaserPath, PhotoBecomesFlatPagesWithoutFingers)
+{
+    const PathCase &c = GetParam();
+    const bookscene::Scene &s = scene(c.size, c.rotation, c.hands);
+    const Output r = runExport(s.photo, c.splitPages, c.cutMode, 1, c.hands == 2 ? 1 : 0);
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(r.info[0], 0);
+    EXPECT_EQ(r.info[1], 0);
+    const int side = (s.truth.right.to - s.truth.right.from) / 60;
+    if (c.splitPages == 0) {
+        ASSERT_FALSE(r.whole.empty());
+        EXPECT_TRUE(r.left.empty() && r.right.empty());
+        EXPECT_LE(skinShare(r.whole), 0.001);
+        const Marks m = findMarks(r.whole, side);
+        EXPECT_EQ(m.squares, 1);
+        EXPECT_EQ(m.discs, 1);
+        return;
+    }
+    ASSERT_FALSE(r.left.empty());
+    ASSERT_FALSE(r.right.empty());
+    EXPECT_TRUE(r.whole.empty());
+    const size_t lines = s.truth.lines.size();
+    for (int page = 0; page < 2; ++page) {
+        SCOPED_TRACE(page == 0 ? "left page" : "right page");
+        const cv::Mat &out = page == 0 ? r.left : r.right;
+        const bookscene::PageTruth &truth = page == 0 ? s.truth.left : s.truth.right;
+        EXPECT_LE(skinShare(out), 0.001);
+        int bands = 0;
+        const auto centres = lineCentres(out, lines, &bands);
+        ASSERT_GE(centres[0].size(), static_cast<size_t>(0.7 * bands)) << "lines not found";
+        for (size_t k = 0; k < lines; ++k)
+            EXPECT_LE(spreadOf(centres[k]), 0.15 * spreadBefore(truth, s.truth.lines[k])) << "line " << k;
+        // The marks lie 3 % of a page width from the gutter: each on its own page.
+        const Marks m = findMarks(out, side);
+        EXPECT_EQ(m.squares, page == 0 ? 1 : 0);
+        EXPECT_EQ(m.discs, page == 0 ? 0 : 1);
+    }
+}
+
+// clang-format off
+const PathCase kPathCases[] = {
+    {"large_bare_split",       {4000, 3000},  3.0, 1, 1, 0},
+    {"large_cots_whole_cut",   {4000, 3000}, -4.0, 2, 0, 2},
+    {"small_bare_whole_cut",   {1600, 1200},  2.0, 1, 0, 2},
+    {"small_cots_split",       {1600, 1200}, -5.0, 2, 1, 0},
+    {"portrait_bare_split_cut",{3000, 4000},  4.0, 1, 1, 2},
+    {"portrait_cots_split",    {3000, 4000}, -2.5, 2, 1, 0},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Photos, NoLaserPath, ::testing::ValuesIn(kPathCases),
+                         [](const ::testing::TestParamInfo<PathCase> &i) { return std::string(i.param.name); });
+
+TEST(NoLaserPath, BlankRightPageIsReported)
+{
+    const bookscene::Scene &s = scene({1600, 1200}, 3.0, 1, false);
+    const Output r = runExport(s.photo, 1, 0, 1, 0);
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(r.info[0], 0);
+    EXPECT_EQ(r.info[1], 1);
+}
+
+// One flat sheet, turned by 3 degrees on the desk: no spine, straight lines.
+TEST(NoLaserPath, FlatPageComesOutWithStraightLines)
+{
+    cv::RNG rng(5);
+    const cv::Mat sheet = bookscene::pageTexture(cv::Size(760, 1000), false, true, 200.0, rng);
+    cv::Mat photo(1200, 1600, CV_8UC3, cv::Scalar::all(25));
+    cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(380.0f, 500.0f), 3.0, 1.0);
+    turn.at<double>(0, 2) += 800.0 - 380.0;
+    turn.at<double>(1, 2) += 600.0 - 500.0;
+    cv::warpAffine(sheet, photo, turn, photo.size(), cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
+    bookscene::noiseAndJpeg(photo, rng, 3.0, 85);
+    const Output r = runExport(photo, 1, 0, 0, 0);
+    ASSERT_EQ(r.code, 0);
+    for (const cv::Mat &page : {r.left, r.right}) {
+        ASSERT_FALSE(page.empty());
+        int bands = 0;
+        const auto centres = lineCentres(page, bookscene::lineFractions().size(), &bands);
+        ASSERT_GE(centres[0].size(), static_cast<size_t>(0.7 * bands));
+        for (const auto &rows : centres)
+            EXPECT_LE(spreadOf(rows), 4.0);
+    }
+}
+
+TEST(NoLaserPath, GalleryPictures)
+{
+    const bookscene::Scene &s = scene({1600, 1200}, -5.0, 2);
+    const Output r = runExport(s.photo, 1, 0, 1, 1);
+    ASSERT_EQ(r.code, 0);
+    const std::filesystem::path dir = std::filesystem::path(GALLERY_DIR) / "book";
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(cv::imwrite((dir / "nolaser_photo.png").string(), s.photo));
+    EXPECT_TRUE(cv::imwrite((dir / "nolaser_left.png").string(), r.left));
+    EXPECT_TRUE(cv::imwrite((dir / "nolaser_right.png").string(), r.right));
+}
+
+// --- bad input -------------------------------------------------------------------------------
+
+struct BadCase
+{
+    const char *name;
+    cv::Mat (*make)();
+    int isCot;
+    int code; // 1: any code, no crash
+};
+
+cv::Mat colour(int cols, int rows, cv::Scalar c)
+{
+    return cv::Mat(rows, cols, CV_8UC3, c);
+}
+
+// clang-format off
+const BadCase kBadCases[] = {
+    {"empty",         [] { return cv::Mat(); }, 0, -1},
+    {"cols_800",      [] { return colour(800, 600, cv::Scalar::all(200)); }, 0, -2},
+    {"cols_801_row_1",[] { return colour(801, 1, cv::Scalar::all(200)); }, 0, -2},
+    {"cols_801_rows_3",[] { return colour(801, 3, cv::Scalar::all(200)); }, 0, -2},
+    {"wide_4000x2",   [] { return colour(4000, 2, cv::Scalar::all(200)); }, 0, -2},
+    {"tall_2x4000",   [] { return colour(2, 4000, cv::Scalar::all(200)); }, 0, -2},
+    {"grey",          [] { return cv::Mat(1200, 1600, CV_8UC1, cv::Scalar(200)); }, 0, -2},
+    {"sixteen_bit",   [] { return cv::Mat(1200, 1600, CV_16UC3, cv::Scalar::all(50000)); }, 0, -2},
+    {"dark_desk",     [] { return colour(1600, 1200, cv::Scalar(25, 26, 24)); }, 0, -2},
+    {"dark_desk_cot", [] { return colour(1600, 1200, cv::Scalar(25, 26, 24)); }, 1, -2},
+    {"blue_frame_cot",[] { return colour(1600, 1200, cv::Scalar(120, 0, 0)); }, 1, -2},
+    {"white_frame",   [] { return colour(1600, 1200, cv::Scalar::all(255)); }, 0, 1},
+    {"white_frame_cot",[] { return colour(1600, 1200, cv::Scalar::all(255)); }, 1, 1},
+};
+// clang-format on
+
+class BadInput : public ::testing::TestWithParam<BadCase>
+{
+};
+
+TEST_P(BadInput, GivesItsCodeAndNoOutput)
+{
+    const BadCase &c = GetParam();
+    const cv::Mat photo = c.make();
+    Output r;
+    r.whole = cv::Mat(3, 3, CV_8UC3); // stale outputs from an earlier call
+    r.left = r.whole.clone();
+    r.right = r.whole.clone();
+    r.code = bookSpreadNoLaser(photo, r.whole, r.left, r.right, 1, nullptr, 0, 1, c.isCot);
+    if (c.code == 1) {
+        EXPECT_TRUE(r.code == 0 || r.code == -2) << r.code;
+    } else {
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_TRUE(r.whole.empty() && r.left.empty() && r.right.empty());
+    }
+    // The worker itself, straight: no exception whatever the picture.
+    RoughDetect rd;
+    cv::Mat own = photo.clone();
+    EXPECT_NO_THROW(rd.detect(own, r.whole, r.left, r.right, 1, r.info, 0, 1, 1, c.isCot == 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, BadInput, ::testing::ValuesIn(kBadCases),
+                         [](const ::testing::TestParamInfo<BadCase> &i) { return std::string(i.param.name); });
+
+TEST(NoLaserPath, BgraGivesTheBgrResult)
+{
+    const bookscene::Scene &s = scene({1600, 1200}, 2.0, 1);
+    cv::Mat bgra;
+    cv::cvtColor(s.photo, bgra, cv::COLOR_BGR2BGRA);
+    const Output a = runExport(s.photo, 1, 0, 1, 0);
+    const Output b = runExport(bgra, 1, 0, 1, 0);
+    ASSERT_EQ(a.code, 0);
+    ASSERT_EQ(b.code, 0);
+    EXPECT_EQ(cv::norm(a.left, b.left, cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::norm(a.right, b.right, cv::NORM_INF), 0.0);
+}
+
+// --- the caller's photo, threads ---------------------------------------------------------------
+
+TEST(NoLaserPath, CallersPhotoStaysAsItWas)
+{
+    for (int hands : {1, 2}) {
+        const bookscene::Scene &s = scene({1600, 1200}, -5.0, hands);
+        const cv::Mat before = s.photo.clone();
+        const Output r = runExport(s.photo, 1, 0, 1, hands == 2 ? 1 : 0);
+        ASSERT_EQ(r.code, 0);
+        EXPECT_EQ(cv::norm(s.photo, before, cv::NORM_INF), 0.0) << "hands " << hands;
+    }
+}
+
+TEST(NoLaserPath, TwoThreadsGetTheOneThreadResults)
+{
+    const bookscene::Scene &a = scene({1600, 1200}, 2.0, 1);
+    const bookscene::Scene &b = scene({1600, 1200}, -5.0, 2);
+    const Output aloneA = runExport(a.photo, 1, 0, 1, 0);
+    const Output aloneB = runExport(b.photo, 0, 2, 1, 1);
+    Output bothA;
+    Output bothB;
+    std::thread t1([&] {
+        for (int i = 0; i < 2; ++i)
+            bothA = runExport(a.photo, 1, 0, 1, 0);
+    });
+    std::thread t2([&] {
+        for (int i = 0; i < 2; ++i)
+            bothB = runExport(b.photo, 0, 2, 1, 1);
+    });
+    t1.join();
+    t2.join();
+    ASSERT_EQ(bothA.code, 0);
+    ASSERT_EQ(bothB.code, 0);
+    EXPECT_EQ(cv::norm(aloneA.left, bothA.left, cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::norm(aloneA.right, bothA.right, cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::norm(aloneB.whole, bothB.whole, cv::NORM_INF), 0.0);
+}
+
+} // namespace
