@@ -25,6 +25,7 @@ struct Options
     bool green = false; // draw the stripes green instead of red
     float lineShift = 0.0f; // camera-space Y added to every laser plane's crossing
     bool outsideBook = false; // stripes on the desk beside the book instead of on it
+    bool blankPages = false; // paper only: no text, no grid
 };
 
 struct Scene
@@ -158,15 +159,17 @@ inline Scene render(const Options &o)
     const int texW = static_cast<int>(texH * s.halfWidth / s.halfHeight);
     const cv::Scalar paper(186, 192, 198);
     cv::Mat texture(texH, texW, CV_8UC3, paper);
-    cv::Mat half = deskscene::page(cv::Size(texW / 2, texH), rng, paper);
-    half.copyTo(texture(cv::Rect(0, 0, texW / 2, texH)));
-    deskscene::page(cv::Size(texW - texW / 2, texH), rng, paper)
-        .copyTo(texture(cv::Rect(texW / 2, 0, texW - texW / 2, texH)));
-    for (int g = 0; g < texW; g += 70)
-        cv::line(texture, {g, 0}, {g, texH - 1}, cv::Scalar(168, 173, 178), 1);
+    if (!o.blankPages) {
+        cv::Mat half = deskscene::page(cv::Size(texW / 2, texH), rng, paper);
+        half.copyTo(texture(cv::Rect(0, 0, texW / 2, texH)));
+        deskscene::page(cv::Size(texW - texW / 2, texH), rng, paper)
+            .copyTo(texture(cv::Rect(texW / 2, 0, texW - texW / 2, texH)));
+        for (int g = 0; g < texW; g += 70)
+            cv::line(texture, {g, 0}, {g, texH - 1}, cv::Scalar(168, 173, 178), 1);
+    }
     const cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(texW / 2.0f, texH / 2.0f), o.tiltDegrees, 1.0);
     cv::warpAffine(texture, texture, turn, texture.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-    const cv::Mat deskTexture = deskscene::desk(cv::Size(W / 2, H / 2), rng, cv::Scalar(30, 31, 33), 0.5);
+    const cv::Mat deskTexture = deskscene::desk(cv::Size(W / 2, H / 2), rng, cv::Scalar(14, 15, 16), 0.5);
 
     s.laser = renderView(s, o, cam, s.workSize, texture, deskTexture, cal.laserPlanes, true, 1.0, 1.0);
     s.plain = renderView(s, o, cam, s.workSize, texture, deskTexture, cal.laserPlanes, false, 1.04, 1.0);
