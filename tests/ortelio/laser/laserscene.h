@@ -126,6 +126,34 @@ inline cv::Mat renderView(const Scene &s, const Options &o, const Camera &cam, c
     return out;
 }
 
+// One page of text with a column of line numbers 40 texels from the gutter: a straight print
+// edge next to the spine, with blank paper behind it, which is what the page tilt reads.
+// The outer margin is a tenth of the page.
+inline cv::Mat bookPage(cv::Size size, cv::RNG &rng, cv::Scalar paper, bool leftPage)
+{
+    cv::Mat out(size, CV_8UC3, paper);
+    const int inner = 40;
+    const int numbers = 10; // width of the line numbers
+    const int gap = 50; // between the numbers and the text
+    const int outer = size.width / 10;
+    const int x0 = leftPage ? outer : inner + numbers + gap;
+    const int x1 = leftPage ? size.width - inner - numbers - gap : size.width - outer;
+    const int n0 = leftPage ? size.width - inner - numbers : inner;
+    const int lineHeight = std::max(6, size.height / 40);
+    const cv::Scalar ink(40, 40, 45);
+    for (int y = size.height / 12; y + lineHeight < size.height - size.height / 12; y += 2 * lineHeight) {
+        cv::rectangle(out, cv::Point(n0, y), cv::Point(n0 + numbers - 1, y + lineHeight * 2 / 3), ink,
+                      cv::FILLED);
+        int x = x0;
+        while (x < x1) {
+            const int end = std::min(x + rng.uniform(lineHeight, 5 * lineHeight), x1);
+            cv::rectangle(out, cv::Point(x, y), cv::Point(end - 1, y + lineHeight * 2 / 3), ink, cv::FILLED);
+            x = end + lineHeight;
+        }
+    }
+    return out;
+}
+
 inline cv::Mat noisyJpeg(cv::Mat img, cv::RNG &rng, int quality)
 {
     cv::Mat noise(img.size(), CV_16SC3);
@@ -160,12 +188,13 @@ inline Scene render(const Options &o)
     const cv::Scalar paper(186, 192, 198);
     cv::Mat texture(texH, texW, CV_8UC3, paper);
     if (!o.blankPages) {
-        cv::Mat half = deskscene::page(cv::Size(texW / 2, texH), rng, paper);
-        half.copyTo(texture(cv::Rect(0, 0, texW / 2, texH)));
-        deskscene::page(cv::Size(texW - texW / 2, texH), rng, paper)
+        bookPage(cv::Size(texW / 2, texH), rng, paper, true).copyTo(texture(cv::Rect(0, 0, texW / 2, texH)));
+        bookPage(cv::Size(texW - texW / 2, texH), rng, paper, false)
             .copyTo(texture(cv::Rect(texW / 2, 0, texW - texW / 2, texH)));
+        // A faint grid, kept out of the gutter.
         for (int g = 0; g < texW; g += 70)
-            cv::line(texture, {g, 0}, {g, texH - 1}, cv::Scalar(168, 173, 178), 1);
+            if (std::abs(g - texW / 2) > 70)
+                cv::line(texture, {g, 0}, {g, texH - 1}, cv::Scalar(168, 173, 178), 1);
     }
     const cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(texW / 2.0f, texH / 2.0f), o.tiltDegrees, 1.0);
     cv::warpAffine(texture, texture, turn, texture.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
