@@ -115,6 +115,9 @@ public:
                          BookHorizionLineInfo *borders, int cutMode, int *edgeCutFlags,
                          CurveLinePostion *record, float *bevelSlopes);
 
+    // Trim window {start, end} of curves of N points moved onto the valid book edge cuts and
+    // kept inside the curves.
+    void edgeCutWindow(int *window, int N, const int *edgeCutFlags) const;
     SpaceCurves imageCurveRotate(const std::vector<std::vector<cv::Point>> &curves,
                                  cv::Point2f centre, int split, const CenterLineInfo &spine);
     void reAdjustCenterInfo(SpaceCurves rotated, SpaceCurves space, CenterLineInfo *spine,

@@ -23,6 +23,19 @@ bool depthsUsable(const RedLineDell::SpaceCurves &curves)
 
 } // namespace
 
+void RedLineDell::edgeCutWindow(int *window, int N, const int *edgeCutFlags) const
+{
+    int start = window[0];
+    int end = window[1];
+    if (edgeCutFlags[0] == 0 && start < leftEdgeCut && 0.35 * N > leftEdgeCut)
+        start = leftEdgeCut;
+    const int e = N - rightEdgeCut;
+    if (edgeCutFlags[1] == 0 && end > e && e > 0.65 * N)
+        end = e;
+    window[0] = std::clamp(start, 0, N);
+    window[1] = std::clamp(end, window[0], N);
+}
+
 int RedLineDell::curveMapped(cv::Mat work, cv::Mat mask2, std::vector<std::vector<cv::Point>> curves,
                              cv::RotatedRect box, BookHorizionLineInfo *borders, cv::Mat &,
                              cv::Mat &, cv::Mat &, int cutMode, int, int *, int,
@@ -115,17 +128,9 @@ int RedLineDell::mapCurvesOnSpine(cv::Mat, cv::Mat mask2, cv::Mat bookMask,
     if (cutMode == 2) {
         int window[2] = {0, 0};
         calBookBeveledge(depthLists, rotated, window, adjusted, borders, bevelSlopes);
-        const int N = static_cast<int>(rotated[0].size());
-        int start = window[0];
-        int end = window[1];
-        if (edgeCutFlags[0] == 0 && start < leftEdgeCut && 0.35 * N > leftEdgeCut)
-            start = leftEdgeCut;
-        const int e = N - rightEdgeCut;
-        if (edgeCutFlags[1] == 0 && end > e && e > 0.65 * N)
-            end = e;
-        // The window is kept inside the curves.
-        start = std::clamp(start, 0, N);
-        end = std::clamp(end, start, N);
+        edgeCutWindow(window, static_cast<int>(rotated[0].size()), edgeCutFlags);
+        const int start = window[0];
+        const int end = window[1];
         for (SpaceCurves *list : {&rotated, &space})
             for (std::vector<SPACEPoint> &c : *list)
                 c = std::vector<SPACEPoint>(c.begin() + start, c.begin() + end);
