@@ -167,6 +167,7 @@ private:
     void refineMaskK9Z(cv::Mat redMask, cv::Mat diff);
 };
 
-// The library's one laser path object and the lock its users hold for a whole run.
+// The library's one laser path object, and the lock that both book exports (with and without
+// laser lines) hold for a whole run.
 RedLineDell &laserPath();
 std::mutex &laserPathMutex();
