@@ -353,6 +353,24 @@ TEST(CurveDetection, BridgesUpTo39Columns)
     }
 }
 
+TEST(CurveDetection, SegmentsOfFewerThan9PointsAreDropped)
+{
+    // A piece of the bottom line alone in a 60-column gap: w drawn columns trace as w + 6
+    // points. Kept, it is bridged to both neighbours (23 and 25 columns); dropped, the
+    // neighbours are 55 columns apart and not bridged.
+    for (const auto &[width, kept] : {std::pair{2, false}, {3, true}}) {
+        RedLineDell path;
+        path.setMachineParam(0);
+        cv::Mat redMask = drawnLines(60);
+        redMask(cv::Rect(1028, 1049, width, 3)).setTo(255);
+        BookHorizionLineInfo borders[4];
+        const auto curves = path.curveDetect(cv::Mat::zeros(redMask.size(), CV_8UC1), redMask,
+                                             kUprightBox, borders, cv::Mat());
+        ASSERT_EQ(curves.size(), 4u) << width;
+        EXPECT_EQ(redMask.at<uchar>(1051, 1015) != 0, kept) << width;
+    }
+}
+
 TEST(CurveDetection, TooFewLinesGiveNoCurves)
 {
     RedLineDell path;
