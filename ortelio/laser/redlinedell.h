@@ -7,8 +7,12 @@
 // Implemented by step: redlinedell.cpp (object, driver, short path), redlinedell_mask.cpp
 // (frame difference and red-line mask), redlinedell_enhance.cpp (bridging broken lines),
 // redlinedell_border.cpp (book edge cut, black border), redlinedell_curves.cpp (curve
-// detection). The line search, gap filling and centring are BookDetectFun's
-// (bookdetectfun_linesearch.cpp, bookdetectfun_gaps.cpp).
+// detection), redlinedell_mapping.cpp (curve mapping driver and its input limits),
+// redlinedell_rotate.cpp (page frame, trim, bevel), redlinedell_spread.cpp (unrolling). The
+// line search, gap filling and centring and the curve geometry are BookDetectFun's
+// (bookdetectfun_linesearch.cpp, bookdetectfun_gaps.cpp, bookdetectfun_space.cpp,
+// bookdetectfun_spine.cpp, bookdetectfun_tilt.cpp, bookdetectfun_smooth.cpp,
+// bookdetectfun_adjust.cpp).
 #pragma once
 
 #include "core/imagedellfun1.h"
