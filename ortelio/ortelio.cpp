@@ -80,6 +80,8 @@ int bookSpreadNoLaser(cv::Mat src, cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat 
     if (src.empty())
         return -1;
     return guarded(kNoOutput, [&] {
+        // The two book exports serialise on one lock.
+        std::lock_guard<std::mutex> lock(laserPathMutex());
         if (!isColourPicture(src))
             return kNoOutput;
         // The book workers are library-wide: one book call at a time, of either path.
@@ -260,6 +262,8 @@ int CorrectQuadAuto(cv::Mat src, cv::Mat &out)
     if (src.empty())
         return -1;
     return guarded(kNoOutput, [&] {
+        // The two book exports serialise on one lock.
+        std::lock_guard<std::mutex> lock(laserPathMutex());
         if (!isColourPicture(src))
             return kNoOutput;
         cv::Point quad[4] = {};

@@ -133,6 +133,77 @@ public:
                                                std::vector<cv::Point> curve,
                                                const std::vector<cv::Point> &gaps, int leftX);
 
+    // --- laser curve geometry (ortelio/laser/bookdetectfun_*.cpp) ---
+    // Camera space: X right, Y down, Z the depth along the optical axis, in the unit of the
+    // laser planes. Curve c of a list lies on laser plane 3 - offset - c.
+    using Curves2f = std::vector<std::vector<cv::Point2f>>;
+    using SpaceCurves = std::vector<std::vector<SPACEPoint>>;
+    Curves2f vecsPt2Vecpt2f(const std::vector<std::vector<cv::Point>> &curves);
+    // Coordinates divided by coordScale and truncated toward zero.
+    Curves2f enlargeCurvesF(const Curves2f &curves);
+    // Curves that would need a plane above plane 0 come back empty. A ray parallel to its
+    // plane gives an infinite depth; callers check the depths.
+    SpaceCurves imageCoorToSpaceF(const Curves2f &curves, int planeOffset);
+    // Point j of every curve at depth j; points beyond the depth list are dropped.
+    SpaceCurves imageCoorToSpaceByHeight(const SpaceCurves &curves,
+                                         const std::vector<float> &depths);
+    // Points before spineIndex turn by the left page's back angle, the rest by the right's.
+    void spaceCurveRotate(SpaceCurves *curves, cv::Point2f pivot, int spineIndex,
+                          const CenterLineInfo &spine);
+    Curves2f imageCurveBackRotate(const Curves2f &curves, cv::Point2f pivot, int spineIndex,
+                                  const CenterLineInfo &spine);
+    float screenToHeight(float u, float v, const float *plane);
+    cv::Point2f screenToHeight_Space(float u, float v, const float *plane, int);
+    std::vector<std::vector<float>> calScreenCurveHeight(const Curves2f &curves, int planeOffset);
+
+    // Spine of the open book from four curves (at least 50 points each) and the book mask;
+    // writes a band of 255 into the mask around the spine. The photo is not read.
+    CenterLineInfo centerLineDetect(const std::vector<std::vector<cv::Point>> &curves,
+                                    cv::Mat bookMask, cv::Mat photo);
+
+    // Text tilt of both pages next to the spine, into the record's page degree fields.
+    void calExactDegreeForPage(cv::Mat photo, CenterLineInfo *info, cv::RotatedRect box);
+    void calExactDegreeForPage_Center(cv::Mat feature, cv::Mat otsu, cv::Point2f spinePt,
+                                      const cv::Point2f *corners, float *deg);
+    float calLRPageDegree_Center(cv::Mat feature, int col, int top, int bottom, bool leftPage);
+    void calExactDegreeForPage_Border(cv::Mat feature, cv::Mat, cv::Point2f spinePt,
+                                      const cv::Point2f *corners, float *deg);
+    // Tenths of a degree of the best edge line, positive leaning right going down; 10000
+    // when not measured.
+    float calLRPageDegree_Border(cv::Mat feature, int col, int top, int bottom, bool leftPage);
+    float combineDegreeCenterAndBorder(float centre, float border);
+
+    // Smoothing and per-column resampling of the rotated curves into the record.
+    void redLineCB_Smooth(cv::Mat, SpaceCurves *imageCurves, SpaceCurves *spaceCurves,
+                          cv::Point2f imageSpine, cv::Point2f spaceSpine, int spineIndex,
+                          BookHorizionLineInfo *borders, CenterLineInfo spine,
+                          CurveLinePostion *record);
+    SpaceCurves redLine_Smooth(const SpaceCurves &curves, int spineIndex,
+                               BookHorizionLineInfo *borders);
+    std::vector<int> calDiffMoreOneVec(const std::vector<SPACEPoint> &curve, float *ys, int a,
+                                       int b, int c);
+    void screenLineToInter(const Curves2f &curves, const SpaceCurves &spaceCurves,
+                           CurveLinePostion *record, int spineIndex);
+    void screenLineToInter_PerPage(const Curves2f &curves, const SpaceCurves &spaceCurves,
+                                   SpaceCurves *out, std::vector<float> *depths, int, int first,
+                                   int end);
+    void smoothLineCenterRegion(float *ys, int, int spineIndex, bool left);
+
+    // Book mask, text-line adjustment and book-outline adjustment of the page curves.
+    cv::Mat calBookIMGBinary(cv::Mat photo);
+    void accordCenterAdjustRedLine(cv::Mat photo, cv::Mat bookMask, CenterLineInfo,
+                                   CurveLinePostion *curves, bool *pageFlags, bool leftPage);
+    float accordCenterAdjustRedLine_ByPublish(cv::Mat photo, float centreRow, int firstCol,
+                                              int lastCol);
+    void accordBookborderAdjustRedLine_N(cv::Mat bookMask, cv::RotatedRect box,
+                                         cv::Point2f imageSpine, CenterLineInfo spine,
+                                         CurveLinePostion *curves, bool *pageFlags);
+    bool calDiffBookBorderWithLastLine_N(cv::Mat mask, int *searchRows, float *upperDiff,
+                                         float *lowerDiff, int, CurveLinePostion *curves,
+                                         bool leftPage);
+    void calAllLineShift(CurveLinePostion *curves, float *lowerDiff, float *upperDiff,
+                         bool leftPage);
+
     // --- state ---
     int machineType = 0; // the value last given to setMachineParam
     cv::Mat bookImage;

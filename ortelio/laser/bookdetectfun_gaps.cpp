@@ -178,6 +178,10 @@ std::vector<std::vector<cv::Point>> BookDetectFun::redLineHugeDefectCompation(
                         t[i].set(gs + c, static_cast<int>(
                                              a + c * static_cast<double>(b - a) / (ge - gs)));
             }
+            // A gap reaching the table's end has no row at its end: the last entry takes its
+            // neighbour's instead of leaving the curve at row -1.
+            if (ge > 0 && t[i].get(ge) < 0)
+                t[i].set(ge, t[i].get(ge - 1));
         }
     }
     return gaps;

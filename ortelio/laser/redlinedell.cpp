@@ -87,9 +87,8 @@ int RedLineDell::imageDell_N(cv::Mat noLaserFrame, cv::Mat laserFrame, cv::Mat s
                           &box, edgeCutFlags, borders);
     if (curves.size() != 4)
         return -2;
-    curveMapped(work, mask2, curves, box, borders, outWhole, outLeft, outRight, cutMode,
-                blankCheck, pageInfo, splitPages, edgeCutFlags);
-    return 0;
+    return curveMapped(work, mask2, curves, box, borders, outWhole, outLeft, outRight, cutMode,
+                       blankCheck, pageInfo, splitPages, edgeCutFlags);
 }
 
 std::vector<std::vector<cv::Point>> RedLineDell::detectLaserCurves(
@@ -141,12 +140,6 @@ std::vector<std::vector<cv::Point>> RedLineDell::detectLaserCurves(
         useBookBoderCutEdge(work, box, edgeCutFlags);
 
     return curveDetect(mask2, redMask, box, borders, diff);
-}
-
-void RedLineDell::curveMapped(cv::Mat, cv::Mat, std::vector<std::vector<cv::Point>>,
-                              cv::RotatedRect, BookHorizionLineInfo *, cv::Mat &, cv::Mat &,
-                              cv::Mat &, int, int, int *, int, int *)
-{
 }
 
 RedLineDell &laserPath()

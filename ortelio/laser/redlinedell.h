@@ -7,8 +7,12 @@
 // Implemented by step: redlinedell.cpp (object, driver, short path), redlinedell_mask.cpp
 // (frame difference and red-line mask), redlinedell_enhance.cpp (bridging broken lines),
 // redlinedell_border.cpp (book edge cut, black border), redlinedell_curves.cpp (curve
-// detection). The line search, gap filling and centring are BookDetectFun's
-// (bookdetectfun_linesearch.cpp, bookdetectfun_gaps.cpp).
+// detection), redlinedell_mapping.cpp (curve mapping driver and its input limits),
+// redlinedell_rotate.cpp (page frame, trim, bevel), redlinedell_spread.cpp (unrolling). The
+// line search, gap filling and centring and the curve geometry are BookDetectFun's
+// (bookdetectfun_linesearch.cpp, bookdetectfun_gaps.cpp, bookdetectfun_space.cpp,
+// bookdetectfun_spine.cpp, bookdetectfun_tilt.cpp, bookdetectfun_smooth.cpp,
+// bookdetectfun_adjust.cpp).
 #pragma once
 
 #include "core/imagedellfun1.h"
@@ -92,11 +96,64 @@ public:
                                                     cv::RotatedRect box,
                                                     BookHorizionLineInfo *borders,
                                                     cv::Mat diff);
-    // Turns four curves into flat pages; built by the mapping stage, writes nothing yet.
-    void curveMapped(cv::Mat work, cv::Mat mask2, std::vector<std::vector<cv::Point>> curves,
-                     cv::RotatedRect box, BookHorizionLineInfo *borders, cv::Mat &outWhole,
-                     cv::Mat &outLeft, cv::Mat &outRight, int cutMode, int blankCheck,
-                     int *pageInfo, int splitPages, int *edgeCutFlags);
+    // Turns four curves into flat pages: the curve mapping (mapCurves), then the remapping.
+    // 0, or -2 when the curves break the mapping's input limits or cannot be unrolled.
+    int curveMapped(cv::Mat work, cv::Mat mask2, std::vector<std::vector<cv::Point>> curves,
+                    cv::RotatedRect box, BookHorizionLineInfo *borders, cv::Mat &outWhole,
+                    cv::Mat &outLeft, cv::Mat &outRight, int cutMode, int blankCheck,
+                    int *pageInfo, int splitPages, int *edgeCutFlags);
+
+    // --- curve mapping ---
+    using SpaceCurves = std::vector<std::vector<SPACEPoint>>;
+    // Book mask, camera space, spine and page tilt, then mapCurvesOnSpine. Writes the left
+    // page's rotation into photo. 0 with the filled record, or -2.
+    int mapCurves(cv::Mat work, cv::Mat mask2, const std::vector<std::vector<cv::Point>> &curves,
+                  cv::RotatedRect box, BookHorizionLineInfo *borders, int cutMode,
+                  int *edgeCutFlags, CurveLinePostion *record, CenterLineInfo *spine,
+                  float *bevelSlopes);
+    // The steps after the spine and page tilt are known: rotation, adjustment, trim and
+    // bevel, smoothing, left-page rotation of the photo, unrolling.
+    int mapCurvesOnSpine(cv::Mat work, cv::Mat mask2, cv::Mat bookMask,
+                         const std::vector<std::vector<cv::Point>> &curves,
+                         SpaceCurves spaceCurves, CenterLineInfo *spine, cv::RotatedRect box,
+                         BookHorizionLineInfo *borders, int cutMode, int *edgeCutFlags,
+                         CurveLinePostion *record, float *bevelSlopes);
+
+    // Trim window {start, end} of curves of N points moved onto the valid book edge cuts and
+    // kept inside the curves.
+    void edgeCutWindow(int *window, int N, const int *edgeCutFlags) const;
+    SpaceCurves imageCurveRotate(const std::vector<std::vector<cv::Point>> &curves,
+                                 cv::Point2f centre, int split, const CenterLineInfo &spine);
+    void reAdjustCenterInfo(SpaceCurves rotated, SpaceCurves space, CenterLineInfo *spine,
+                            cv::Point2f *imageSpine, cv::Point2f *spaceSpine, float angle);
+    // Keeps the curves of valid lines, trimmed to a common window around the spine; returns
+    // the spine index in every kept curve (100000 when none is kept).
+    int curveAdjust(SpaceCurves *space, SpaceCurves *rotated, std::vector<int> *adjusted,
+                    CenterLineInfo spine, BookHorizionLineInfo *borders);
+    void calBookBeveledge(const std::vector<std::vector<float>> &depths,
+                          const SpaceCurves &rotated, int *window,
+                          const std::vector<int> &adjusted, BookHorizionLineInfo *borders,
+                          float *slopes);
+    void getBorderOrgTanV(const std::vector<std::vector<cv::Point>> &curves, SpaceCurves space,
+                          cv::Point spinePt, int, CenterLineInfo spine,
+                          BookHorizionLineInfo *borders);
+
+    // --- unrolling (left page: true) ---
+    bool calSpaceCurveSpread(cv::Mat photo, cv::Mat bookMask, cv::RotatedRect box,
+                             cv::Point2f imageSpine, CenterLineInfo spine,
+                             CurveLinePostion *record, cv::Rect pageRect);
+    bool calSpaceCurveSpread_Page(CurveLinePostion *record, bool leftPage);
+    void adjustSpaceCurveStraight(CurveLinePostion *record, bool leftPage);
+    void calBorderCurve(CurveLinePostion *record, cv::Rect pageRect, bool leftPage);
+    void smoothScreenOriginCurve(CurveLinePostion *record, bool leftPage);
+    void spreadLinePositonAdjust_Horizion(CurveLinePostion *record, bool leftPage);
+    void spreadLinePositonAdjust_RightToLeft(CurveLinePostion *record);
+
+    // Single-point depth forms with this object's calibration.
+    float calSreenHeight(float u, float v, const float *plane);
+    float screenToHeight_SpaceH(float u, float v, const float *plane);
+    SPACEPoint screenToSpace_OnePt(float u, float v, float Z);
+    SPACEPoint screenHeight_XYSpace(float u, float v, float Z);
 
     cv::Mat photo; // the current long-path run's photo (shared pixels)
     float workScale = 0.0f; // working height / photo rows
@@ -114,6 +171,7 @@ private:
     void refineMaskK9Z(cv::Mat redMask, cv::Mat diff);
 };
 
-// The library's one laser path object and the lock its users hold for a whole run.
+// The library's one laser path object, and the lock that both book exports (with and without
+// laser lines) hold for a whole run.
 RedLineDell &laserPath();
 std::mutex &laserPathMutex();

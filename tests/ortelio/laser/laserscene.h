@@ -26,6 +26,7 @@ struct Options
     bool green = false; // draw the stripes green instead of red
     float lineShift = 0.0f; // camera-space Y added to every laser plane's crossing
     bool outsideBook = false; // stripes on the desk beside the book instead of on it
+    bool blankPages = false; // paper only: no text, no grid
 };
 
 struct Scene
@@ -126,6 +127,34 @@ inline cv::Mat renderView(const Scene &s, const Options &o, const Camera &cam, c
     return out;
 }
 
+// One page of text with a column of line numbers 40 texels from the gutter: a straight print
+// edge next to the spine, with blank paper behind it, which is what the page tilt reads.
+// The outer margin is a tenth of the page.
+inline cv::Mat bookPage(cv::Size size, cv::RNG &rng, cv::Scalar paper, bool leftPage)
+{
+    cv::Mat out(size, CV_8UC3, paper);
+    const int inner = 40;
+    const int numbers = 10; // width of the line numbers
+    const int gap = 50; // between the numbers and the text
+    const int outer = size.width / 10;
+    const int x0 = leftPage ? outer : inner + numbers + gap;
+    const int x1 = leftPage ? size.width - inner - numbers - gap : size.width - outer;
+    const int n0 = leftPage ? size.width - inner - numbers : inner;
+    const int lineHeight = std::max(6, size.height / 40);
+    const cv::Scalar ink(40, 40, 45);
+    for (int y = size.height / 12; y + lineHeight < size.height - size.height / 12; y += 2 * lineHeight) {
+        cv::rectangle(out, cv::Point(n0, y), cv::Point(n0 + numbers - 1, y + lineHeight * 2 / 3), ink,
+                      cv::FILLED);
+        int x = x0;
+        while (x < x1) {
+            const int end = std::min(x + rng.uniform(lineHeight, 5 * lineHeight), x1);
+            cv::rectangle(out, cv::Point(x, y), cv::Point(end - 1, y + lineHeight * 2 / 3), ink, cv::FILLED);
+            x = end + lineHeight;
+        }
+    }
+    return out;
+}
+
 inline cv::Mat noisyJpeg(cv::Mat img, cv::RNG &rng, int quality)
 {
     bookscene::noiseAndJpeg(img, rng, 3.0, quality);
@@ -152,15 +181,18 @@ inline Scene render(const Options &o)
     const int texW = static_cast<int>(texH * s.halfWidth / s.halfHeight);
     const cv::Scalar paper(186, 192, 198);
     cv::Mat texture(texH, texW, CV_8UC3, paper);
-    cv::Mat half = deskscene::page(cv::Size(texW / 2, texH), rng, paper);
-    half.copyTo(texture(cv::Rect(0, 0, texW / 2, texH)));
-    deskscene::page(cv::Size(texW - texW / 2, texH), rng, paper)
-        .copyTo(texture(cv::Rect(texW / 2, 0, texW - texW / 2, texH)));
-    for (int g = 0; g < texW; g += 70)
-        cv::line(texture, {g, 0}, {g, texH - 1}, cv::Scalar(168, 173, 178), 1);
+    if (!o.blankPages) {
+        bookPage(cv::Size(texW / 2, texH), rng, paper, true).copyTo(texture(cv::Rect(0, 0, texW / 2, texH)));
+        bookPage(cv::Size(texW - texW / 2, texH), rng, paper, false)
+            .copyTo(texture(cv::Rect(texW / 2, 0, texW - texW / 2, texH)));
+        // A faint grid, kept out of the gutter.
+        for (int g = 0; g < texW; g += 70)
+            if (std::abs(g - texW / 2) > 70)
+                cv::line(texture, {g, 0}, {g, texH - 1}, cv::Scalar(168, 173, 178), 1);
+    }
     const cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(texW / 2.0f, texH / 2.0f), o.tiltDegrees, 1.0);
     cv::warpAffine(texture, texture, turn, texture.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-    const cv::Mat deskTexture = deskscene::desk(cv::Size(W / 2, H / 2), rng, cv::Scalar(30, 31, 33), 0.5);
+    const cv::Mat deskTexture = deskscene::desk(cv::Size(W / 2, H / 2), rng, cv::Scalar(14, 15, 16), 0.5);
 
     s.laser = renderView(s, o, cam, s.workSize, texture, deskTexture, cal.laserPlanes, true, 1.0, 1.0);
     s.plain = renderView(s, o, cam, s.workSize, texture, deskTexture, cal.laserPlanes, false, 1.04, 1.0);

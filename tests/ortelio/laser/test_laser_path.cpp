@@ -96,7 +96,7 @@ TEST(LaserExport, CallerPicturesStayUnchanged)
         int pageInfo[2] = {7, 7};
         const int result = bookSpreadWithLaser(photo, plain, laser, whole, left, right, 0,
                                                pageInfo, 2, 1, 0);
-        // The page mapping is not built yet: four curves, but no page to show.
+        // The curves are mapped, but the remapping onto pages is not built yet: no page.
         EXPECT_LT(result, 0);
         EXPECT_TRUE(whole.empty() && left.empty() && right.empty());
         EXPECT_TRUE(identical(photo, photoBefore)) << f;

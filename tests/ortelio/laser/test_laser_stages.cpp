@@ -353,6 +353,24 @@ TEST(CurveDetection, BridgesUpTo39Columns)
     }
 }
 
+TEST(CurveDetection, SegmentsOfFewerThan9PointsAreDropped)
+{
+    // A piece of the bottom line alone in a 60-column gap: w drawn columns trace as w + 6
+    // points. Kept, it is bridged to both neighbours (23 and 25 columns); dropped, the
+    // neighbours are 55 columns apart and not bridged.
+    for (const auto &[width, kept] : {std::pair{2, false}, {3, true}}) {
+        RedLineDell path;
+        path.setMachineParam(0);
+        cv::Mat redMask = drawnLines(60);
+        redMask(cv::Rect(1028, 1049, width, 3)).setTo(255);
+        BookHorizionLineInfo borders[4];
+        const auto curves = path.curveDetect(cv::Mat::zeros(redMask.size(), CV_8UC1), redMask,
+                                             kUprightBox, borders, cv::Mat());
+        ASSERT_EQ(curves.size(), 4u) << width;
+        EXPECT_EQ(redMask.at<uchar>(1051, 1015) != 0, kept) << width;
+    }
+}
+
 TEST(CurveDetection, TooFewLinesGiveNoCurves)
 {
     RedLineDell path;
@@ -365,3 +383,61 @@ TEST(CurveDetection, TooFewLinesGiveNoCurves)
                                  borders, cv::Mat())
                     .empty());
 }
+
+// --- gap compensation ---
+
+namespace {
+
+// Four flat lines of 100 columns from column 100 (bottom table first), one gap in the bottom
+// line. Either fill (shape copy from the line above, or a straight line) keeps it flat at the
+// row of the gap's known end.
+struct GapCase
+{
+    const char *name;
+    int from, to; // unset entries [from, to) of the bottom table
+    int filledFrom, filledTo; // entries expected back at row 900
+    cv::Point gap;
+};
+
+class GapFillTest : public ::testing::TestWithParam<GapCase>
+{
+};
+
+TEST_P(GapFillTest, FlatAtTheKnownEnd)
+{
+    const GapCase c = GetParam();
+    BookDetectFun fun;
+    fun.setMachineParam(0);
+    PointFUN pts;
+    int **tables = pts.Init2intPT(4, 100, -1);
+    const int rows[4] = {900, 700, 500, 300};
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < 100; ++i)
+            tables[k][i] = (k == 0 && i >= c.from && i < c.to) ? -1 : rows[k];
+    BookHorizionLineInfo borders[4];
+    for (auto &b : borders) {
+        b.valid = true;
+        b.leftX = 100;
+        b.rightX = 200;
+    }
+    const cv::Mat redMask = cv::Mat::zeros(1728, 2304, CV_8UC1);
+    const auto gaps = fun.redLineHugeDefectCompation(
+        redMask, tables, cv::RotatedRect({1150.0f, 700.0f}, cv::Size2f(1200, 1700), -90.0f), borders);
+    ASSERT_EQ(gaps[0].size(), 1u);
+    EXPECT_EQ(gaps[0][0], c.gap);
+    for (int i = c.filledFrom; i < c.filledTo; ++i)
+        EXPECT_EQ(tables[0][i], 900) << i;
+    for (int k = 1; k < 4; ++k)
+        EXPECT_TRUE(gaps[k].empty());
+    pts.Release2PT(4, 100, tables);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, GapFillTest,
+    ::testing::Values(GapCase{"at_the_start", 0, 10, 0, 10, {0, 10}},
+                      GapCase{"in_the_middle", 40, 60, 39, 60, {39, 60}},
+                      // The end row is unset: flat at the start row, the last entry included.
+                      GapCase{"to_the_end", 90, 100, 89, 100, {89, 99}}),
+    [](const ::testing::TestParamInfo<GapCase> &i) { return std::string(i.param.name); });
+
+} // namespace

@@ -1,0 +1,170 @@
+// The curve mapping driver: from the four detected laser curves to the curve record that the
+// remapping warps. Every input limit the stages index by is checked here first; a run that
+// breaks one ends with -2 and no output.
+#include "laser/redlinedell.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kSpineCurvePoints = 50; // 15-point arms around the middle 40 % of a curve
+constexpr int kRotatedCurvePoints = 100; // the spine re-location searches from point 100
+constexpr int kSpineMargin = 35; // parabola and slope base on both sides of the spine
+
+bool depthsUsable(const RedLineDell::SpaceCurves &curves)
+{
+    for (const std::vector<SPACEPoint> &c : curves)
+        for (const SPACEPoint &p : c)
+            if (!std::isfinite(p.z) || p.z == 0.0f || !std::isfinite(p.x) || !std::isfinite(p.y))
+                return false;
+    return true;
+}
+
+} // namespace
+
+void RedLineDell::edgeCutWindow(int *window, int N, const int *edgeCutFlags) const
+{
+    int start = window[0];
+    int end = window[1];
+    if (edgeCutFlags[0] == 0 && start < leftEdgeCut && 0.35 * N > leftEdgeCut)
+        start = leftEdgeCut;
+    const int e = N - rightEdgeCut;
+    if (edgeCutFlags[1] == 0 && end > e && e > 0.65 * N)
+        end = e;
+    window[0] = std::clamp(start, 0, N);
+    window[1] = std::clamp(end, window[0], N);
+}
+
+int RedLineDell::curveMapped(cv::Mat work, cv::Mat mask2, std::vector<std::vector<cv::Point>> curves,
+                             cv::RotatedRect box, BookHorizionLineInfo *borders, cv::Mat &,
+                             cv::Mat &, cv::Mat &, int cutMode, int, int *, int,
+                             int *edgeCutFlags)
+{
+    CurveLinePostion record;
+    CenterLineInfo spine;
+    float bevelSlopes[2] = {0.0f, 0.0f};
+    const int result = mapCurves(work, mask2, curves, box, borders, cutMode, edgeCutFlags, &record,
+                                 &spine, bevelSlopes);
+    // The remapping of the record onto flat pages writes the outputs and pageInfo.
+    return result;
+}
+
+int RedLineDell::mapCurves(cv::Mat work, cv::Mat mask2, const std::vector<std::vector<cv::Point>> &curves,
+                           cv::RotatedRect box, BookHorizionLineInfo *borders, int cutMode,
+                           int *edgeCutFlags, CurveLinePostion *record, CenterLineInfo *spine,
+                           float *bevelSlopes)
+{
+    bevelSlopes[0] = bevelSlopes[1] = 0.0f;
+    if (curves.size() != 4 || work.empty())
+        return -2;
+    for (const std::vector<cv::Point> &c : curves)
+        if (static_cast<int>(c.size()) < kSpineCurvePoints)
+            return -2;
+    // The book box must fit the picture: the page rectangle and the windows derive from it.
+    const float longSide = std::max(box.size.width, box.size.height);
+    const float shortSide = std::min(box.size.width, box.size.height);
+    if (!(shortSide > 0.0f) || longSide > work.cols || shortSide > work.rows ||
+        !cv::Rect(0, 0, work.cols, work.rows).contains(cv::Point(box.center)))
+        return -2;
+
+    cv::Mat bookMask = bookDetect.calBookIMGBinary(work);
+    // Curve c on laser plane 3 - c.
+    SpaceCurves space = bookDetect.imageCoorToSpaceF(
+        bookDetect.enlargeCurvesF(bookDetect.vecsPt2Vecpt2f(curves)), 0);
+    if (!depthsUsable(space))
+        return -2;
+    *spine = bookDetect.centerLineDetect(curves, bookMask, work);
+    if (spine->centerDegree <= -45.0f)
+        spine->centerDegree += 90.0f;
+    bookDetect.calExactDegreeForPage(work, spine, box);
+    return mapCurvesOnSpine(work, mask2, bookMask, curves, std::move(space), spine, box, borders,
+                            cutMode, edgeCutFlags, record, bevelSlopes);
+}
+
+int RedLineDell::mapCurvesOnSpine(cv::Mat, cv::Mat mask2, cv::Mat bookMask,
+                                  const std::vector<std::vector<cv::Point>> &curves,
+                                  SpaceCurves space, CenterLineInfo *spine, cv::RotatedRect box,
+                                  BookHorizionLineInfo *borders, int cutMode, int *edgeCutFlags,
+                                  CurveLinePostion *record, float *bevelSlopes)
+{
+    bevelSlopes[0] = bevelSlopes[1] = 0.0f;
+    if (curves.size() != 4 || space.size() != 4)
+        return -2;
+    for (size_t c = 0; c < 4; ++c)
+        if (static_cast<int>(curves[c].size()) < kRotatedCurvePoints ||
+            space[c].size() != curves[c].size())
+            return -2;
+    const int i = spine->centerIndex[0];
+    if (i < 0 || i >= static_cast<int>(curves[0].size()))
+        return -2;
+    cv::Point2f imageSpine(curves[0][static_cast<size_t>(i)]);
+    cv::Point2f spaceSpine(space[0][static_cast<size_t>(i)].x, space[0][static_cast<size_t>(i)].y);
+    spine->centerBackRadian = static_cast<float>(spine->centerDegree / -180.0f * 3.141593);
+    spine->leftPageBackRadian = static_cast<float>(spine->leftPageDegree / -180.0f * 3.141593);
+    spine->rightPageBackRadian = static_cast<float>(spine->rightPageDegree / -180.0f * 3.141593);
+    bookDetect.spaceCurveRotate(&space, spaceSpine, i, *spine);
+    SpaceCurves rotated = imageCurveRotate(curves, imageSpine, i, *spine);
+    if (bookDetect.machineType != 2)
+        reAdjustCenterInfo(rotated, space, spine, &imageSpine, &spaceSpine, spine->centerBackRadian);
+
+    // Every spine index of a kept curve inside its curve, then the common window.
+    for (int k = 0; k < 4; ++k)
+        if (borders[3 - k].valid &&
+            (spine->centerIndex[k] < 0 || spine->centerIndex[k] >= static_cast<int>(curves[k].size())))
+            return -2;
+    std::vector<int> adjusted;
+    int s = curveAdjust(&space, &rotated, &adjusted, *spine, borders);
+    if (space.empty() || space[0].empty())
+        return -2;
+
+    std::vector<std::vector<float>> depthLists(space.size());
+    for (size_t c = 0; c < space.size(); ++c)
+        for (size_t j = 0; j < space[c].size(); ++j) {
+            rotated[c][j].z = space[c][j].z;
+            depthLists[c].push_back(space[c][j].z);
+        }
+
+    if (cutMode == 2) {
+        int window[2] = {0, 0};
+        calBookBeveledge(depthLists, rotated, window, adjusted, borders, bevelSlopes);
+        edgeCutWindow(window, static_cast<int>(rotated[0].size()), edgeCutFlags);
+        const int start = window[0];
+        const int end = window[1];
+        for (SpaceCurves *list : {&rotated, &space})
+            for (std::vector<SPACEPoint> &c : *list)
+                c = std::vector<SPACEPoint>(c.begin() + start, c.begin() + end);
+        s -= start;
+    }
+    // The smoothing reads 35 points on each side of the spine.
+    const int n = static_cast<int>(rotated[0].size());
+    if (s < kSpineMargin || s + kSpineMargin >= n)
+        return -2;
+
+    *record = CurveLinePostion();
+    bookDetect.redLineCB_Smooth(mask2, &rotated, &space, imageSpine, spaceSpine, s, borders,
+                                *spine, record);
+
+    // The left page of the photo turned upright about the spine, in place; the right page
+    // keeps its orientation.
+    const float ws = workScale;
+    if (ws > 0.0f && !photo.empty()) {
+        const float sx = imageSpine.x / ws;
+        const float sy = imageSpine.y / ws;
+        const int c1 = std::min(static_cast<int>(sx * 1.1f), photo.cols - 1);
+        const int back = std::min(static_cast<int>(sx), c1);
+        if (c1 > 0 && back > 0) {
+            cv::Mat left = photo(cv::Range::all(), cv::Range(0, c1)).clone();
+            imageFun.imageRotateN(left, spine->centerDegree + spine->leftPageDegree, cv::Point2f(sx, sy));
+            left(cv::Range::all(), cv::Range(0, back)).copyTo(photo(cv::Range::all(), cv::Range(0, back)));
+        }
+    }
+
+    const int M = static_cast<int>(std::max(box.size.width, box.size.height));
+    const int m = static_cast<int>(std::min(box.size.width, box.size.height));
+    const cv::Rect pageRect(static_cast<int>(box.center.x - (M / 2)) - 5,
+                            static_cast<int>(box.center.y - (m / 2)), M, m + 5);
+    if (!calSpaceCurveSpread(photo, bookMask, box, imageSpine, *spine, record, pageRect))
+        return -2;
+    return 0;
+}
