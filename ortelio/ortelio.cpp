@@ -80,8 +80,6 @@ int bookSpreadNoLaser(cv::Mat src, cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat 
     if (src.empty())
         return -1;
     return guarded(kNoOutput, [&] {
-        // The two book exports serialise on one lock.
-        std::lock_guard<std::mutex> lock(laserPathMutex());
         if (!isColourPicture(src))
             return kNoOutput;
         // The book workers are library-wide: one book call at a time, of either path.
