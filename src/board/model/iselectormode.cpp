@@ -127,7 +127,7 @@ void ISelectorMode::showRubberBand(bool show)
 QPointF ISelectorMode::framePoint(const QPointF &viewPoint) const
 {
     IElementFrame *frame = m_board->elementFrame();
-    return frame->mapFrom(m_board->viewport(), viewPoint.toPoint());
+    return frame->mapFromGlobal(m_board->viewport()->mapToGlobal(viewPoint.toPoint()));
 }
 
 Qt::KeyboardModifiers ISelectorMode::modifiersOf(IDeviceEventArgs *args) const
