@@ -28,6 +28,17 @@ void halfEllipses(QPainter *painter, const QRectF &r, bool dashedBack)
     painter->drawArc(r, 0, -180 * 16);
 }
 
+// As above with the element's own pen: its back half dashed, its front half solid.
+void penHalfEllipses(QPainter *painter, QPen pen, const QRectF &r)
+{
+    pen.setStyle(Qt::DashLine);
+    painter->setPen(pen);
+    painter->drawArc(r, 0, 180 * 16);
+    pen.setStyle(Qt::SolidLine);
+    painter->setPen(pen);
+    painter->drawArc(r, 0, -180 * 16);
+}
+
 } // namespace
 
 void IFigure3DContext::DrawCube(QPainter *painter, const QRectF &r)
@@ -164,14 +175,7 @@ void IHemisphereFigureElement::paint(QPainter *painter, const QStyleOptionGraphi
     const QRect r = normalisedRect();
     const int x = r.x(), y = r.y(), w = r.width(), h = r.height();
     painter->drawArc(QRectF(x, y, w, h), 0, 180 * 16);
-    const QRectF base(x, y + int(3 * h / 8.0), w, h / 4);
-    QPen pen = this->pen();
-    pen.setStyle(Qt::DashLine);
-    painter->setPen(pen);
-    painter->drawArc(base, 0, 180 * 16);
-    pen.setStyle(Qt::SolidLine);
-    painter->setPen(pen);
-    painter->drawArc(base, 0, -180 * 16);
+    penHalfEllipses(painter, pen(), QRectF(x, y + int(3 * h / 8.0), w, h / 4));
 }
 
 void IDihedralFigureElement::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
@@ -250,14 +254,7 @@ void IBallFigureElement::paint(QPainter *painter, const QStyleOptionGraphicsItem
     const double d = std::max(std::abs(w), std::abs(h));
     painter->setBrush(QBrush(Qt::red));
     painter->drawEllipse(QRectF(x0, y0, d, d));
-    const QRectF equator(x0, y0 + 3 * d / 8, d, d / 4);
-    QPen pen = this->pen();
-    pen.setStyle(Qt::DashLine);
-    painter->setPen(pen);
-    painter->drawArc(equator, 0, 180 * 16);
-    pen.setStyle(Qt::SolidLine);
-    painter->setPen(pen);
-    painter->drawArc(equator, 0, -180 * 16);
+    penHalfEllipses(painter, pen(), QRectF(x0, y0 + 3 * d / 8, d, d / 4));
 }
 
 IWaveLineFigureElement::IWaveLineFigureElement(QGraphicsItem *parent)

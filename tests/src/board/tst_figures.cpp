@@ -413,6 +413,8 @@ void TestFigures::gallery()
         b.drag(mode, origin, origin + QPointF(80, 70));
     }
     QCOMPARE(b.figures().size(), kFigureTypes.size());
+    // Arrow heads are built at a line's first paint and show from the next one.
+    renderScene(b.slide, QRectF(0, 0, 7 * cell + 20, 4 * cell + 20));
     const QImage shapes = renderScene(b.slide, QRectF(0, 0, 7 * cell + 20, 4 * cell + 20));
     QVERIFY(shapes.save(dir + "/board-figures-shapes.png"));
 

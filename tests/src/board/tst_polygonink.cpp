@@ -9,6 +9,7 @@
 #include "board/item/iinkelement.h"
 #include "board/item/ipictureelemnt.h"
 #include "board/item/ipolygonink.h"
+#include "board/model/ifiguremode.h"
 #include "board/model/imodemanage.h"
 #include "board/model/iobjecterasemode.h"
 #include "board/model/ipencilmode.h"
@@ -321,6 +322,11 @@ void TestPolygonInk::managerMakesRealModes()
     QVERIFY(dynamic_cast<IObjectEraseMode *>(manager->modeOf(ZK_IBOARD_ENUM::MODE_OBJECT_ERASER)));
     manager->setCurrentMode(ZK_IBOARD_ENUM::MODE_OBJECT_ERASER);
     QVERIFY(dynamic_cast<IObjectEraseMode *>(manager->currentMode()));
+    manager->setCurrentMode(ZK_IBOARD_ENUM::MODE_HEXAGON);
+    auto *figure = dynamic_cast<IFigureMode *>(manager->currentMode());
+    QVERIFY(figure);
+    QCOMPARE(figure->figureType(), ZK_IBOARD_ENUM::FIGURE_HEXAGON);
+    QCOMPARE(figure->vertexCount(), 6);
 }
 
 QTEST_MAIN(TestPolygonInk)
