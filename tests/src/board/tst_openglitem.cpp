@@ -1,0 +1,101 @@
+// The OpenGL camera item and the full-screen camera label; runs under Xvfb (xcb platform).
+
+#include "board/item/iopenglitem.h"
+
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <vector>
+
+class TestOpenglItem : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void keepsPictureAndDetaches();
+    void fullScreenLabel();
+};
+
+void TestOpenglItem::initTestCase()
+{
+    QOpenGLContext context;
+    if (!context.create())
+        QSKIP("no OpenGL context on this platform");
+}
+
+void TestOpenglItem::keepsPictureAndDetaches()
+{
+    QGraphicsScene scene;
+    QGraphicsView view(&scene);
+    auto *item = new IOpenglItem(QSize(64, 48));
+    scene.addItem(item);
+    view.resize(200, 150);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(item->isOpengl());
+
+    // A frame over a camera-owned buffer.
+    std::vector<uchar> buffer(32 * 16 * 4, 0);
+    for (size_t i = 0; i < buffer.size(); i += 4) {
+        buffer[i + 2] = 255; // red, ARGB32 little-endian
+        buffer[i + 3] = 255;
+    }
+    const QImage frame(buffer.data(), 32, 16, QImage::Format_ARGB32);
+    item->setImage(frame);
+    auto *widget = dynamic_cast<IOpenglWidget *>(item->widget());
+    QVERIFY(widget);
+    QCOMPARE(widget->image().constBits(), frame.constBits());
+
+    item->setSize(QSize(80, 60));
+    widget = dynamic_cast<IOpenglWidget *>(item->widget());
+    QVERIFY(widget);
+    QCOMPARE(widget->size(), QSize(80, 60));
+    QCOMPARE(widget->image().pixel(3, 3), qRgb(255, 0, 0));
+
+    item->runCopyImage();
+    std::fill(buffer.begin(), buffer.end(), uchar(0));
+    QCOMPARE(widget->image().pixel(3, 3), qRgb(255, 0, 0));
+
+    // The widget shows the picture stretched over itself.
+    const QImage shown = widget->grabFramebuffer();
+    QCOMPARE(shown.size(), QSize(80, 60) * widget->devicePixelRatioF());
+    const QRgb centre = shown.pixel(shown.width() / 2, shown.height() / 2);
+    QVERIFY2(qRed(centre) > 200 && qGreen(centre) < 50, qPrintable(QString::number(centre, 16)));
+}
+
+void TestOpenglItem::fullScreenLabel()
+{
+    IFullScreenCamera label;
+    QCOMPARE(int(label.windowFlags() & (Qt::Tool | Qt::FramelessWindowHint
+                                        | Qt::WindowStaysOnTopHint)),
+             int(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint));
+    QImage overlay(10, 10, QImage::Format_ARGB32);
+    overlay.fill(Qt::transparent);
+    overlay.setPixel(1, 1, qRgba(0, 0, 255, 255));
+    label.setBoardRenderImg(overlay);
+    QImage frame(20, 10, QImage::Format_RGB32);
+    frame.fill(Qt::green);
+    label.setPixmapx(frame, 90);
+    const QImage shown = label.pixmap(Qt::ReturnByValue).toImage();
+    QCOMPARE(shown.size(), QSize(10, 20));
+    QCOMPARE(shown.pixel(1, 1), qRgb(0, 0, 255));
+    QCOMPARE(QColor(shown.pixel(5, 15)), QColor(Qt::green));
+
+    label.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&label));
+    QSignalSpy shut(&label, &IFullScreenCamera::sgShutDown);
+    QTest::mouseDClick(&label, Qt::RightButton);
+    QVERIFY(label.isVisible());
+    QCOMPARE(shut.count(), 0);
+    QTest::mouseDClick(&label, Qt::LeftButton);
+    QVERIFY(!label.isVisible());
+    QCOMPARE(shut.count(), 1);
+}
+
+QTEST_MAIN(TestOpenglItem)
+#include "tst_openglitem.moc"
