@@ -133,9 +133,17 @@ int bookSpreadWithLaser(cv::Mat photo, cv::Mat noLaserFrame, cv::Mat laserFrame,
         dropAlpha(ownPhoto);
         dropAlpha(ownPlain);
         dropAlpha(ownLaser);
-        // The run's result is not reported: the outputs decide the code.
-        redLineDell.imageDell_N(ownPlain, ownLaser, ownPhoto, outWhole, outLeft, outRight,
-                                splitPages, pageInfo, cutMode, blankCheck, isCot == 1, 1);
+        // The worker's -2 (no curves, or no flat pages) passes through; otherwise the
+        // outputs decide the code.
+        const int run = redLineDell.imageDell_N(ownPlain, ownLaser, ownPhoto, outWhole, outLeft,
+                                                outRight, splitPages, pageInfo, cutMode,
+                                                blankCheck, isCot == 1, 1);
+        if (run == -2) {
+            outWhole.release();
+            outLeft.release();
+            outRight.release();
+            return -2;
+        }
         if (splitPages == 0)
             return outWhole.empty() ? -3 : 0;
         if (splitPages == 1)

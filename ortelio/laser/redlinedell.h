@@ -8,7 +8,8 @@
 // (frame difference and red-line mask), redlinedell_enhance.cpp (bridging broken lines),
 // redlinedell_border.cpp (book edge cut, black border), redlinedell_curves.cpp (curve
 // detection), redlinedell_mapping.cpp (curve mapping driver and its input limits),
-// redlinedell_rotate.cpp (page frame, trim, bevel), redlinedell_spread.cpp (unrolling). The
+// redlinedell_rotate.cpp (page frame, trim, bevel), redlinedell_spread.cpp (unrolling), redlinedell_remap.cpp (remapping onto flat
+// pages), redlinedell_pages.cpp (page clean-up and combination). The
 // line search, gap filling and centring and the curve geometry are BookDetectFun's
 // (bookdetectfun_linesearch.cpp, bookdetectfun_gaps.cpp, bookdetectfun_space.cpp,
 // bookdetectfun_spine.cpp, bookdetectfun_tilt.cpp, bookdetectfun_smooth.cpp,
@@ -148,6 +149,41 @@ public:
     void smoothScreenOriginCurve(CurveLinePostion *record, bool leftPage);
     void spreadLinePositonAdjust_Horizion(CurveLinePostion *record, bool leftPage);
     void spreadLinePositonAdjust_RightToLeft(CurveLinePostion *record);
+
+    // --- remapping onto flat pages ---
+    // Source (photo pixels) and target (unrolled) grids of one page from the record.
+    void calEnlargeCurvePts(const CurveLinePostion &record, SpaceCurves *source,
+                            SpaceCurves *target, bool leftPage) const;
+    // The mesh cells of a grid pair, one list per band between neighbouring rows: source
+    // cells in the photo (sourceCells) or target cells on the canvas.
+    static std::vector<std::vector<QuadrangleSPoint>> meshCells(const SpaceCurves &source,
+                                                                const SpaceCurves &target,
+                                                                bool sourceCells);
+    // Writes, for every canvas pixel a cell covers, the photo point it samples (CV_32FC2).
+    // A mesh under 4 rows or with fewer than 10 cells in its first band writes nothing.
+    static void bookSpreadMap(cv::Size photoSize, cv::Mat map, const SpaceCurves &source,
+                              const SpaceCurves &target);
+    // Warps one page's cells from the photo onto the canvas (in place), bilinear.
+    static void bookSpread_InterPlote(cv::Mat photo, cv::Mat canvas, const SpaceCurves &source,
+                                      const SpaceCurves &target);
+    // The photo warped onto one flat canvas by both pages' meshes; *splitX is the left page's
+    // last column there. 0, or -2 for a broken record.
+    int spreadCanvas(cv::Mat photo, const CurveLinePostion &record, cv::Mat *canvas,
+                     float *splitX);
+    // The flat pages from the record: 0, or -2 when the record or the pages are too small
+    // or broken (outputs and pageInfo then untouched).
+    int bookSpread(cv::Mat photo, CurveLinePostion record, CenterLineInfo spine,
+                   cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat &outRight, int blankCheck,
+                   int *pageInfo, int splitPages, const float *bevelSlopes);
+    // range {start, end} narrowed to the rows between a page's black top and bottom bands.
+    void getPageBlackBorder(cv::Mat grey, int *range);
+    // Repaints the page's top, bottom and outer strips in place; the page without 10 px per
+    // side. Needs more than 20 rows and columns.
+    cv::Mat imageInpain(cv::Mat page, bool leftPage);
+    // Blank between columns x0 .. x1 - 1 (rows 100 .. R - 101); needs R > 201, x0 < x1.
+    bool isWhitePaper(cv::Mat page, int x0, int x1);
+    // Side by side, the shorter page centred on black.
+    static cv::Mat conbineLRImage(cv::Mat left, cv::Mat right);
 
     // Single-point depth forms with this object's calibration.
     float calSreenHeight(float u, float v, const float *plane);

@@ -37,17 +37,20 @@ void RedLineDell::edgeCutWindow(int *window, int N, const int *edgeCutFlags) con
 }
 
 int RedLineDell::curveMapped(cv::Mat work, cv::Mat mask2, std::vector<std::vector<cv::Point>> curves,
-                             cv::RotatedRect box, BookHorizionLineInfo *borders, cv::Mat &,
-                             cv::Mat &, cv::Mat &, int cutMode, int, int *, int,
-                             int *edgeCutFlags)
+                             cv::RotatedRect box, BookHorizionLineInfo *borders, cv::Mat &outWhole,
+                             cv::Mat &outLeft, cv::Mat &outRight, int cutMode, int blankCheck,
+                             int *pageInfo, int splitPages, int *edgeCutFlags)
 {
     CurveLinePostion record;
     CenterLineInfo spine;
     float bevelSlopes[2] = {0.0f, 0.0f};
     const int result = mapCurves(work, mask2, curves, box, borders, cutMode, edgeCutFlags, &record,
                                  &spine, bevelSlopes);
+    if (result != 0)
+        return result;
     // The remapping of the record onto flat pages writes the outputs and pageInfo.
-    return result;
+    return bookSpread(photo, record, spine, outWhole, outLeft, outRight, blankCheck, pageInfo,
+                      splitPages, bevelSlopes);
 }
 
 int RedLineDell::mapCurves(cv::Mat work, cv::Mat mask2, const std::vector<std::vector<cv::Point>> &curves,

@@ -100,7 +100,7 @@ const CodeCase kCodeCases[] = {
     {"laser_emptyPhoto",            [] { return laser(kEmpty, kDark, kDark, 1); }, -1},
     {"laser_emptyLaserFrame",       [] { return laser(kDark, kDark, kEmpty, 1); }, -1},
     {"laser_wrongType",             [] { return laser(kDark, kGrey, kDark, 1); }, -2},
-    {"laser_noCombinedPicture",     [] { return laser(kDarkWide, kDark, kDark, 0); }, -3},
+    {"laser_noCombinedPicture",     [] { return laser(kDarkWide, kDark, kDark, 0); }, -2},
     {"laser_noPages",               [] { return laser(kDarkWide, kDark, kDark, 1); }, -2},
     {"laser_otherRequestNothing",   [] { return laser(kDarkWide, kDark, kDark, 2); }, -2},
     {"laser_narrowPhotoCropped",    [] { return laser(pageScene(), kDark, kDark, 0); }, 0},

@@ -96,13 +96,16 @@ TEST(LaserExport, CallerPicturesStayUnchanged)
         int pageInfo[2] = {7, 7};
         const int result = bookSpreadWithLaser(photo, plain, laser, whole, left, right, 0,
                                                pageInfo, 2, 1, 0);
-        // The curves are mapped, but the remapping onto pages is not built yet: no page.
-        EXPECT_LT(result, 0);
-        EXPECT_TRUE(whole.empty() && left.empty() && right.empty());
+        // A page, or a failure with none and pageInfo untouched.
+        if (result == 0) {
+            EXPECT_FALSE(whole.empty());
+        } else {
+            EXPECT_TRUE(whole.empty() && left.empty() && right.empty());
+            EXPECT_EQ(pageInfo[0], 7);
+        }
         EXPECT_TRUE(identical(photo, photoBefore)) << f;
         EXPECT_TRUE(identical(plain, plainBefore)) << f;
         EXPECT_TRUE(identical(laser, laserBefore)) << f;
-        EXPECT_EQ(pageInfo[0], 7);
     }
 }
 

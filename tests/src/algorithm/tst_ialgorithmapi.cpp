@@ -186,13 +186,14 @@ void TestIAlgorithmApi::noDocument()
     cv::Mat whole = stale.clone(), left = stale.clone(), right = stale.clone();
     QCOMPARE(IAlgorithmApi::cvBookSpreadNoLaser(desk, whole, left, right, 1, nullptr, 0, 1, 0), -2);
     QVERIFY(whole.empty() && left.empty() && right.empty());
-    // A photo under 2500 columns is only cropped; a wide one runs the laser search.
+    // A photo under 2500 columns is only cropped; a wide one runs the laser search, whose
+    // -2 (no laser curves) passes through.
     whole = stale.clone();
     cv::Mat wideDesk;
     cv::resize(desk, wideDesk, cv::Size(2560, 1920), 0, 0, cv::INTER_NEAREST);
     QCOMPARE(IAlgorithmApi::cvBookSpreadWithLaser(wideDesk, desk, desk, whole, left, right, 0,
                                                   nullptr, 0, 1, 0),
-             -3);
+             -2);
     QVERIFY(whole.empty());
 }
 

@@ -1,0 +1,151 @@
+// Laser book path on seeded 4000 x 3000 spreads of each machine type, one OpenCV thread:
+// the mesh warp (grids to canvas) and the whole bookSpreadWithLaser against one cv::remap of
+// the same photo through a dense float map into a new picture, measured in the same run.
+// Counters: warp_x_remap, total_x_remap, and per-stage milliseconds.
+// Run: build/bin/bench_laser --benchmark_repetitions=3
+#include "laserscene.h"
+
+#include "laser/redlinedell.h"
+#include "ortelio.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+const laserscene::Scene &spread(int type)
+{
+    static std::map<int, laserscene::Scene> cache;
+    auto it = cache.find(type);
+    if (it == cache.end()) {
+        laserscene::Options o;
+        o.machineType = type;
+        o.seed = 500 + static_cast<unsigned>(type);
+        laserscene::Scene s = laserscene::render(o);
+        cv::resize(s.photo, s.photo, cv::Size(4000, 3000), 0, 0, cv::INTER_CUBIC);
+        it = cache.emplace(type, std::move(s)).first;
+    }
+    return it->second;
+}
+
+// Milliseconds of one cv::remap of the photo through a dense float map, best of five.
+double remapReference(const cv::Mat &photo)
+{
+    cv::Mat map(photo.size(), CV_32FC2);
+    for (int y = 0; y < map.rows; ++y)
+        for (int x = 0; x < map.cols; ++x)
+            map.at<cv::Vec2f>(y, x) = cv::Vec2f(x * 0.98f + 3.3f, y * 0.99f + 2.7f);
+    double best = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        const auto t0 = Clock::now();
+        cv::Mat out;
+        cv::remap(photo, out, map, cv::noArray(), cv::INTER_LINEAR);
+        benchmark::DoNotOptimize(out.data);
+        best = std::min(best, msSince(t0));
+    }
+    return best;
+}
+
+// The curve record of one run, made once: curves, mapping, then the photo the warp samples.
+struct Prepared
+{
+    RedLineDell path;
+    CurveLinePostion record;
+    cv::Mat photo;
+    double curvesMs = 0.0;
+    double mappingMs = 0.0;
+    bool ok = false;
+};
+
+Prepared &prepared(int type)
+{
+    static std::map<int, std::unique_ptr<Prepared>> cache;
+    auto &p = cache[type];
+    if (!p) {
+        p = std::make_unique<Prepared>();
+        const laserscene::Scene &s = spread(type);
+        p->path.setMachineParam(type);
+        p->photo = s.photo.clone();
+        cv::Mat work, mask2;
+        cv::RotatedRect box;
+        int flags[2] = {-1, -1};
+        BookHorizionLineInfo borders[4];
+        auto t0 = Clock::now();
+        const auto curves = p->path.detectLaserCurves(s.plain.clone(), s.laser.clone(), p->photo, 0,
+                                                      false, 1, &work, &mask2, &box, flags, borders);
+        p->curvesMs = msSince(t0);
+        CenterLineInfo spine;
+        float slopes[2];
+        t0 = Clock::now();
+        p->ok = curves.size() == 4 &&
+                p->path.mapCurves(work, mask2, curves, box, borders, 0, flags, &p->record, &spine,
+                                  slopes) == 0;
+        p->mappingMs = msSince(t0);
+    }
+    return *p;
+}
+
+void BM_LaserWarp(benchmark::State &state)
+{
+    cv::setNumThreads(1);
+    const int type = static_cast<int>(state.range(0));
+    Prepared &p = prepared(type);
+    if (!p.ok) {
+        state.SkipWithError("no curve record");
+        return;
+    }
+    const double ref = remapReference(p.photo);
+    double total = 0.0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        cv::Mat canvas;
+        float splitX = 0.0f;
+        p.path.spreadCanvas(p.photo, p.record, &canvas, &splitX);
+        benchmark::DoNotOptimize(canvas.data);
+        total += msSince(t0);
+    }
+    const double per = total / static_cast<double>(state.iterations());
+    state.counters["warp_ms"] = per;
+    state.counters["remap_ms"] = ref;
+    state.counters["warp_x_remap"] = per / ref;
+    state.counters["curves_ms"] = p.curvesMs;
+    state.counters["mapping_ms"] = p.mappingMs;
+}
+BENCHMARK(BM_LaserWarp)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LaserTotal(benchmark::State &state)
+{
+    cv::setNumThreads(1);
+    const int type = static_cast<int>(state.range(0));
+    const laserscene::Scene &s = spread(type);
+    const double ref = remapReference(s.photo);
+    setMachineType(type);
+    double total = 0.0;
+    int code = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        cv::Mat whole, left, right;
+        int info[2];
+        code = bookSpreadWithLaser(s.photo, s.plain, s.laser, whole, left, right, 1, info, 0, 0, 0);
+        benchmark::DoNotOptimize(left.data);
+        total += msSince(t0);
+    }
+    const double per = total / static_cast<double>(state.iterations());
+    state.counters["total_ms"] = per;
+    state.counters["remap_ms"] = ref;
+    state.counters["total_x_remap"] = per / ref;
+    state.counters["code"] = code;
+}
+BENCHMARK(BM_LaserTotal)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
