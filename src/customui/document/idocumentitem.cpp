@@ -4,11 +4,32 @@
 #include "iglobals.h"
 
 #include <QColor>
+#include <QFile>
 #include <QImageReader>
 #include <QLoggingCategory>
 #include <QPainter>
 
 Q_LOGGING_CATEGORY(lcDocument, "pallarix.document")
+
+namespace {
+
+// A JPEG whose data stops before its end marker (trailing zero padding allowed): the decoder
+// would fill the missing part with grey and call it a picture.
+bool jpegTruncated(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    const qint64 size = file.size();
+    const qint64 tail = qMin<qint64>(size, 4096);
+    file.seek(size - tail);
+    QByteArray end = file.read(tail);
+    while (!end.isEmpty() && end.endsWith('\0'))
+        end.chop(1);
+    return !end.endsWith("\xFF\xD9");
+}
+
+} // namespace
 
 QImage loadDocumentImage(const QString &path, const QSize &size, QSize *originalSize)
 {
@@ -26,6 +47,10 @@ QImage loadDocumentImage(const QString &path, const QSize &size, QSize *original
     const QSize full = reader.size();
     if (!full.isValid() || qint64(full.width()) * full.height() > kMaxDocumentPixels) {
         qCCritical(lcDocument) << "picture size refused" << full << path;
+        return QImage();
+    }
+    if (reader.format() == "jpeg" && jpegTruncated(path)) {
+        qCCritical(lcDocument) << "imageReader error ---> truncated JPEG" << path;
         return QImage();
     }
     if (!size.isEmpty()) {

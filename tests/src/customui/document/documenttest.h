@@ -57,6 +57,9 @@ inline QString writeHugePngHeader(const QString &path, quint32 width, quint32 he
     char crc[4];
     qToBigEndian(crc32(ihdr), crc);
     file.append(crc, 4);
+    // The start of a data chunk that never comes: the header reads, the picture doesn't.
+    qToBigEndian(quint32(4096), len);
+    file.append(len, 4).append("IDAT").append(QByteArray(16, '\x78'));
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size())
         qFatal("cannot write %s", qPrintable(path));

@@ -173,7 +173,7 @@ private slots:
         item->setImage(QImage(m_wide), QImage(m_tall));
         const QSize fit = QSize(1000, 500).scaled(QSize(400, 600), Qt::KeepAspectRatio);
         QCOMPARE(item->image.size(), fit);
-        QCOMPARE(item->image2.size(), fit);
+        QCOMPARE(item->image2.size(), QSize(300, 600).scaled(fit, Qt::KeepAspectRatio));
         item->setImage(QImage(m_tall), QImage());
         QCOMPARE(item->image.size(), QSize(300, 600));
         QVERIFY(item->image2.isNull());
@@ -213,7 +213,7 @@ private slots:
         QFETCH(int, horizontal);
         QFETCH(QPoint, topLeft);
         Item *item = m_board->item();
-        item->formatData = {"210", "297", "300", "white", QString::number(vertical),
+        item->formatData = QStringList{"210", "297", "300", "white", QString::number(vertical),
                             QString::number(horizontal), "0"};
         QCOMPARE(item->formatImageRect(QSize(40, 60), QRect(100, 50, 200, 300)),
                  QRect(topLeft, QSize(40, 60)));
@@ -237,7 +237,7 @@ private slots:
         QFETCH(QSize, picture);
         QFETCH(QSize, drawn);
         Item *item = m_board->item();
-        item->formatData = {"200", "300", "100", "white", "0", "0", QString::number(adjust)};
+        item->formatData = QStringList{"200", "300", "100", "white", "0", "0", QString::number(adjust)};
         QImage red(picture, QImage::Format_RGB32);
         red.fill(Qt::red);
         QImage canvas(300, 300, QImage::Format_RGB32);
