@@ -135,7 +135,6 @@ void IDocument::CreateUI()
     m_board = new IDocumentBoard(m_app, this);
     m_board->setDocument(this);
     m_topBar = new IDocumentTopBar(this, this);
-    m_topBar->setEnabled(false);
 
     auto *middle = new QHBoxLayout;
     middle->setSpacing(0);
