@@ -4,23 +4,32 @@
 
 #include <QImage>
 #include <QStringList>
+#include <QVariant>
+
+#include <functional>
 
 class IApplication;
 class IDocumentBoard;
 class IDocumentTopBar;
+class IImageTansformThread;
 class IImgList;
 class IPdfFrame;
+class QComboBox;
+class QLabel;
 
-// Document page: the store of captured pictures and the batch tools. GUI thread.
+// Document page: the file list beside the preview canvas, the batch tools above. GUI thread.
 class IDocument : public IBaseFrame
 {
     Q_OBJECT
 public:
     IDocument(IBaseFrame::ITOKEN token, IApplication *app, QWidget *parent = nullptr);
+    ~IDocument() override;
 
     ITOKEN token() const { return m_token; }
     // True while one of the batch tool pages is shown.
     bool isBatchFiles() const { return m_batchPage != 0; }
+    // Index of the batch panel's current tool page; -1 while the page has no batch panel.
+    int batchPageIndex() const { return -1; }
     // Switches the batch panel to page (0 leaves the batch tools).
     void switchBatchFrame(const int &page);
     void hideFrames();
@@ -34,13 +43,36 @@ public:
     // The generator dialog, made on first use.
     IPdfFrame *pdfFrame();
 
+    // The pipeline that reads imported files; the main window's unless one is set.
+    void setImageThread(IImageTansformThread *thread) { m_thread = thread; }
+    IImageTansformThread *imageThread() const;
+
+    void slImgListButtonClick(bool checked, QVariant id);
     void slDocumentImage(QImage img, QString path, QImage img2, QString path2);
     void slScheduleValue(int value);
 
+    // The "Add Files" dialog and the delete question; replaceable for tests.
+    static std::function<QStringList(QWidget *)> chooseFiles;
+    static std::function<bool(QWidget *)> confirmDelete;
+
+    QLabel *selectedCountLabel = nullptr;
+    QLabel *totalCountLabel = nullptr;
+    QWidget *listPanel = nullptr;
+    QComboBox *listTypeCombo = nullptr;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
 private:
+    void CreateUI();
+    void importFiles(const QStringList &paths);
+    void setCounts(int selected, int count);
+
     int m_batchPage = 0;
-    IDocumentBoard *m_board;
-    IImgList *m_list;
-    IDocumentTopBar *m_topBar;
+    IDocumentBoard *m_board = nullptr;
+    IImgList *m_list = nullptr;
+    IDocumentTopBar *m_topBar = nullptr;
     IPdfFrame *m_pdfFrame = nullptr;
+    IImageTansformThread *m_thread = nullptr;
 };

@@ -1,23 +1,241 @@
 #include "customui/document/idocumentboard.h"
 
-#include <QDebug>
+#include "customui/document/idocument.h"
+#include "customui/document/idocumentitem.h"
+#include "customui/utils/iimglist.h"
+#include "iapplication.h"
 
-IDocumentBoard::IDocumentBoard(QWidget *parent) : QGraphicsView(parent)
+#include <QCursor>
+#include <QGestureEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPinchGesture>
+#include <QWheelEvent>
+
+IDocumentBoard::IDocumentBoard(IApplication *app, QWidget *parent)
+    : QGraphicsView(parent), m_app(app)
 {
-    setScene(new QGraphicsScene(this));
-    setFrameShape(QFrame::NoFrame);
-    setBackgroundBrush(QColor(51, 55, 62));
+    setAttribute(Qt::WA_MouseTracking);
+    setMouseTracking(true);
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    setObjectName(QStringLiteral("documentboard"));
+    setStyleSheet(QStringLiteral(
+        "QWidget#documentboard{background-color:rgb(221,221,221);border:none;}"));
+    setInteractive(true);
+    setCacheMode(QGraphicsView::CacheBackground);
+    setTransformationAnchor(QGraphicsView::NoAnchor);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    for (Qt::GestureType g : {Qt::PanGesture, Qt::PinchGesture, Qt::SwipeGesture, Qt::TapGesture,
+                              Qt::TapAndHoldGesture})
+        grabGesture(g);
+    setSceneRect(QRectF(-1073741824.0, -1073741824.0, 2147483647.0, 2147483647.0));
+    // The scene outlives nothing but the canvas: deleted in the destructor.
+    m_scene = new QGraphicsScene(0, 0, width(), height());
+    setScene(m_scene);
+    m_item = new IDocumentItem(this, size());
+    m_scene->addItem(m_item);
 }
 
-void IDocumentBoard::clear()
+IDocumentBoard::~IDocumentBoard()
 {
-    qDebug() << "IDocumentBoard::clear";
-    scene()->clear();
+    setScene(nullptr);
+    delete m_scene;
+}
+
+IDocument *IDocumentBoard::document() const
+{
+    if (m_document)
+        return m_document;
+    return m_app ? m_app->document() : nullptr;
+}
+
+void IDocumentBoard::setImage(const QString &path1, const QString &path2)
+{
+    IDocument *page = document();
+    const int index = page ? page->batchPageIndex() : -1;
+    // The tool-page previews come with the batch panel; until then plain pictures.
+    if (index == 2)
+        m_item->mode = 0;
+    else
+        m_item->setImage(path1, path2);
+    resetTransformx();
 }
 
 void IDocumentBoard::resetTransformx()
 {
-    qDebug() << "IDocumentBoard::resetTransformx";
+    m_rotation = 0.0;
     resetTransform();
-    fitInView(scene()->itemsBoundingRect(), Qt::KeepAspectRatio);
+    m_item->setSize(size());
+    centerOn(m_item);
+}
+
+void IDocumentBoard::clear()
+{
+    m_item->setImage(QString(), QString());
+}
+
+void IDocumentBoard::resetImage()
+{
+    IDocument *page = document();
+    const QStringList paths =
+        page && page->imgList() ? page->imgList()->currentThumbnailPath() : QStringList();
+    if (paths.isEmpty()) {
+        clear();
+        return;
+    }
+    setImage(paths.first(), paths.size() > 1 ? paths.last() : QString());
+}
+
+double IDocumentBoard::currentZoom() const
+{
+    const QTransform t = transform();
+    if (t.type() == QTransform::TxScale)
+        return qAbs(t.m11());
+    if (t.type() == QTransform::TxRotate)
+        return qAbs(t.m12());
+    return 1.0;
+}
+
+void IDocumentBoard::scalex(double factor)
+{
+    const double s = currentZoom();
+    if (s * factor < 0.05)
+        factor = 0.05 / s;
+    else if (s * factor > 10)
+        factor = 10 / s;
+    if (itemContains(QCursor::pos())) {
+        const QPoint cursor = mapFromGlobal(QCursor::pos());
+        const QPointF p0 = mapToScene(cursor);
+        setTransform(transform().scale(factor, factor));
+        const QPointF p1 = mapToScene(cursor);
+        setTransform(transform().translate(p1.x() - p0.x(), p1.y() - p0.y()));
+        return;
+    }
+    const QPointF c = m_item->sceneBoundingRect().center();
+    const QPoint before = mapFromScene(c);
+    setTransform(transform().scale(factor, factor));
+    const QPoint after = mapFromScene(c);
+    const int dx = after.x() - before.x(), dy = after.y() - before.y();
+    QPointF move;
+    switch (int(m_rotation)) {
+    case 0: move = QPointF(-dx, -dy); break;
+    case 90: move = QPointF(-dy, dx); break;
+    case 270: move = QPointF(dy, -dx); break;
+    default: move = QPointF(dx, dy); break;
+    }
+    const double s2 = currentZoom();
+    setTransform(transform().translate(move.x() / s2, move.y() / s2));
+}
+
+bool IDocumentBoard::itemContains(QPoint globalPos) const
+{
+    const QRect shown = mapFromScene(m_item->sceneBoundingRect()).boundingRect();
+    return QRectF(shown).contains(QPointF(mapFromGlobal(globalPos)));
+}
+
+void IDocumentBoard::doRotate(double delta)
+{
+    setTransform(transform().rotate(delta, Qt::ZAxis));
+    if (m_rotation == 90.0 || m_rotation == 270.0)
+        m_item->setSize(QSize(height(), width()));
+    else
+        m_item->setSize(size());
+    centerOn(m_item);
+}
+
+void IDocumentBoard::setImageCapture(QList<QRect> margins, QRect base, QRect base2, QString path,
+                                     QString path2)
+{
+    if (m_item->mode == 2) {
+        m_item->syncCaptureValue(margins, base, base2);
+        return;
+    }
+    m_item->setImageCapture(path, path2);
+    m_item->syncCaptureValue(margins, base, base2);
+    centerOn(m_item);
+}
+
+void IDocumentBoard::syncCaptureValue(int type, double value, bool first, bool base)
+{
+    emit sgCaptureValue(type, value, first, base);
+}
+
+bool IDocumentBoard::event(QEvent *event)
+{
+    if (event->type() == QEvent::Gesture) {
+        auto *gesture = static_cast<QGestureEvent *>(event);
+        if (auto *pinch = static_cast<QPinchGesture *>(gesture->gesture(Qt::PinchGesture)))
+            scalex(pinch->lastScaleFactor());
+        return true;
+    }
+    return QGraphicsView::event(event);
+}
+
+void IDocumentBoard::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        emit sgClickOnBoard();
+        panning = itemContains(QCursor::pos()) && (m_item->mode == 0 || m_item->mode == 1);
+        lastMousePos = event->pos();
+        if (m_item->mode == 2)
+            m_item->addMousePressEvent(mapToScene(event->pos()).toPoint());
+    }
+    QGraphicsView::mousePressEvent(event);
+}
+
+void IDocumentBoard::mouseMoveEvent(QMouseEvent *event)
+{
+    if (panning) {
+        const QPointF d = mapToScene(event->pos()) - mapToScene(lastMousePos);
+        setTransform(transform().translate(d.x(), d.y()));
+        lastMousePos = event->pos();
+    }
+    m_item->addMouseMoveEvent(mapToScene(event->pos()).toPoint());
+    QGraphicsView::mouseMoveEvent(event);
+}
+
+void IDocumentBoard::mouseReleaseEvent(QMouseEvent *event)
+{
+    panning = false;
+    lastMousePos = QPoint();
+    if (m_item->mode == 2)
+        m_item->addMouseReleaseEvent(mapToScene(event->pos()).toPoint());
+    QGraphicsView::mouseReleaseEvent(event);
+    event->ignore();
+}
+
+void IDocumentBoard::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    scalex(1.0 / currentZoom());
+    centerOn(m_item);
+    QGraphicsView::mouseDoubleClickEvent(event);
+}
+
+void IDocumentBoard::wheelEvent(QWheelEvent *event)
+{
+    // A zero delta zooms out, like a turn towards the user.
+    scalex(event->angleDelta().y() > 0 ? 1.1 : 0.9);
+}
+
+void IDocumentBoard::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        event->ignore();
+        return;
+    default:
+        QGraphicsView::keyPressEvent(event);
+    }
+}
+
+void IDocumentBoard::resizeEvent(QResizeEvent *event)
+{
+    m_scene->setSceneRect(0, 0, width(), height());
+    m_item->setSize(size());
+    QGraphicsView::resizeEvent(event);
 }

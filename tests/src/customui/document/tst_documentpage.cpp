@@ -1,0 +1,215 @@
+// The Document page: import by drop and by the real pipeline's listing, the counters, deleting
+// and the top bar, and a picture of the page for review.
+
+#include "customui/document/idocument.h"
+#include "customui/document/idocumentboard.h"
+#include "customui/document/idocumentitem.h"
+#include "customui/document/idocumenttopbar.h"
+#include "customui/kit/itimemsgbox.h"
+#include "customui/utils/iimglist.h"
+#include "documenttest.h"
+#include "iglobals.h"
+#include "iimagetansformthread.h"
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace documenttest;
+
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public slots:
+    void open(const QUrl &url) { urls << url; }
+
+public:
+    QList<QUrl> urls;
+};
+
+class TestDocumentPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        pipelinetest::startPipelineTests(m_home);
+        IGSQUARERATE = 1.0;
+        g_software_langid = QStringLiteral("1033");
+        IDocument::confirmDelete = [this](QWidget *) {
+            ++m_questions;
+            return true;
+        };
+    }
+
+    void init()
+    {
+        m_dir.reset(new QTemporaryDir);
+        m_pipeline.reset(new IImageTansformThread(nullptr));
+        m_page.reset(new IDocument(IBaseFrame::DOCUMENT, nullptr));
+        m_page->setImageThread(m_pipeline.data());
+        connect(m_pipeline.data(), &IImageTansformThread::sgDocumentImage, m_page.data(),
+                &IDocument::slDocumentImage);
+        m_page->resize(1400, 900);
+        m_page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_page.data()));
+        m_questions = 0;
+    }
+
+    void cleanup()
+    {
+        m_page.reset();
+        m_pipeline.reset();
+    }
+
+    void dropHandsPicturesToPipeline()
+    {
+        const QString a = writePicture(m_dir->filePath("a.jpg"), QSize(120, 90));
+        const QString b = writePicture(m_dir->filePath("b.JPG"), QSize(120, 90));
+        const QString c = m_dir->filePath("c.pdf");
+        QFile(c).open(QIODevice::WriteOnly);
+        QDir(m_dir->path()).mkpath("sub");
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b), QUrl::fromLocalFile(c),
+                      QUrl::fromLocalFile(m_dir->filePath("sub")),
+                      QUrl("http://example.org/d.jpg")});
+        QVERIFY(drop(&data));
+        QTRY_COMPARE(m_page->imgList()->count(), 2);
+        const auto paths = m_page->imgList()->getAllPath(false);
+        QCOMPARE(paths.at(0).first(), a);
+        QCOMPARE(paths.at(1).first(), b);
+
+        QMimeData none;
+        none.setUrls({QUrl::fromLocalFile(c), QUrl("http://example.org/e.png")});
+        QVERIFY(!drop(&none));
+        QMimeData text;
+        text.setText("a.jpg");
+        QVERIFY(!drop(&text));
+    }
+
+    void listingFillsListAndCanvas()
+    {
+        for (const char *name : {"p1.jpg", "p2.jpg", "p3.png"})
+            writePicture(m_dir->filePath(name), QSize(160, 120));
+        m_pipeline->addDocumentImages(m_dir->path() + '/');
+        QTRY_COMPARE(m_page->imgList()->count(), 3);
+        QVERIFY(m_page->topBar()->isEnabled());
+        QTRY_VERIFY(!m_page->documentBoard()->item()->image.isNull());
+        QCOMPARE(m_page->totalCountLabel->text(), QStringLiteral("3"));
+    }
+
+    void countersFollowToggles()
+    {
+        fill({"c1.jpg", "c2.jpg", "c3.jpg"});
+        QCOMPARE(counters(), QStringLiteral("0/3"));
+        m_page->slImgListButtonClick(true, 3);
+        QCOMPARE(counters(), QStringLiteral("3/3"));
+        m_page->slImgListButtonClick(false, 3);
+        QCOMPARE(counters(), QString("%1/3").arg(m_page->imgList()->selectCount()));
+        m_page->slImgListButtonClick(true, 4);
+        QCOMPARE(counters(), QString("%1/3").arg(m_page->imgList()->selectCount()));
+    }
+
+    void deleteAllThenNextEntry()
+    {
+        fill({"d1.jpg", "d2.jpg"});
+        m_page->slImgListButtonClick(true, 2); // nothing selected: a toast, no question
+        QCOMPARE(m_questions, 0);
+        m_page->slImgListButtonClick(true, 3);
+        m_page->slImgListButtonClick(true, 2);
+        QCOMPARE(m_questions, 1);
+        QCOMPARE(m_page->imgList()->count(), 0);
+        QVERIFY(!QFile::exists(m_dir->filePath("d1.jpg")));
+        QVERIFY(m_page->documentBoard()->item()->image.isNull());
+        QVERIFY(!m_page->topBar()->isEnabled());
+        QCOMPARE(counters(), QStringLiteral("0/0"));
+        fill({"d3.jpg"});
+        QVERIFY(m_page->topBar()->isEnabled());
+        QVERIFY(!m_page->documentBoard()->item()->image.isNull());
+    }
+
+    // A folder named like a picture can't be deleted, even as root: it stays and is named.
+    void undeletableEntryIsNamed()
+    {
+        const QString stuck = m_dir->filePath("stuck.jpg");
+        QVERIFY(QDir().mkpath(stuck + "/inner"));
+        m_page->slDocumentImage(QImage(), stuck, QImage(), QString());
+        fill({"e1.jpg"});
+        m_page->slImgListButtonClick(true, 3);
+        m_page->slImgListButtonClick(true, 2);
+        QCOMPARE(m_page->imgList()->count(), 1);
+        auto *label = ITimeMsgBox::instance()->findChild<QLabel *>();
+        QVERIFY(label);
+        QVERIFY2(label->text().contains("stuck.jpg"), qPrintable(label->text()));
+    }
+
+    void openDirectoryOpensPhotoFolder()
+    {
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler("file", &catcher, "open");
+        g_photo_savepath = m_dir->path() + '/';
+        m_page->slImgListButtonClick(false, 1);
+        QDesktopServices::unsetUrlHandler("file");
+        QCOMPARE(catcher.urls, QList<QUrl>({QUrl::fromLocalFile(g_photo_savepath)}));
+    }
+
+    void addFilesUsesDialog()
+    {
+        const QString f = writePicture(m_dir->filePath("f.png"), QSize(80, 60));
+        auto saved = IDocument::chooseFiles;
+        IDocument::chooseFiles = [f](QWidget *) { return QStringList{f}; };
+        m_page->slImgListButtonClick(false, 0);
+        IDocument::chooseFiles = saved;
+        QTRY_COMPARE(m_page->imgList()->count(), 1);
+    }
+
+    void gallery()
+    {
+        const QString l = writePicture(m_dir->filePath("book-l.jpg"), QSize(600, 800));
+        const QString r = writePicture(m_dir->filePath("book-r.jpg"), QSize(600, 800),
+                                       QColor(250, 245, 230));
+        fill({"g1.jpg"});
+        m_page->slDocumentImage(QImage(l).scaled(120, 160), l, QImage(r).scaled(120, 160), r);
+        m_page->imgList()->setCurrentRow(1);
+        QTRY_VERIFY(!m_page->documentBoard()->item()->image2.isNull());
+        QVERIFY(QDir().mkpath(GALLERY_DIR));
+        QVERIFY(m_page->grab().save(GALLERY_DIR "/page-pair.png"));
+    }
+
+private:
+    bool drop(QMimeData *data)
+    {
+        QDragEnterEvent enter(QPoint(700, 400), Qt::CopyAction, data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(m_page.data(), &enter);
+        QDropEvent dropEvent(QPointF(700, 400), Qt::CopyAction, data, Qt::LeftButton,
+                             Qt::NoModifier);
+        QApplication::sendEvent(m_page.data(), &dropEvent);
+        return dropEvent.isAccepted();
+    }
+
+    void fill(std::initializer_list<const char *> names)
+    {
+        for (const char *name : names) {
+            const QString path = writePicture(m_dir->filePath(name), QSize(120, 90));
+            m_page->slDocumentImage(QImage(path).scaled(60, 45), path, QImage(), QString());
+        }
+    }
+
+    QString counters() const
+    {
+        return m_page->selectedCountLabel->text() + '/' + m_page->totalCountLabel->text();
+    }
+
+    QTemporaryDir m_home;
+    QScopedPointer<QTemporaryDir> m_dir;
+    QScopedPointer<IImageTansformThread> m_pipeline;
+    QScopedPointer<IDocument> m_page;
+    int m_questions = 0;
+};
+
+QTEST_MAIN(TestDocumentPage)
+#include "tst_documentpage.moc"
