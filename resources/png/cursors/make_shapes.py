@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-# Draws the eraser and the figure-shape cursors that make_figures.py does not: 24x24 dark outlines on transparent, each a
-# small sketch of its shape with a white halo so it shows on dark and light boards.
+# Draws the eraser and the figure-shape cursors: 24x24 dark outlines on transparent, each a small
+# sketch of its shape with a white halo so it shows on dark and light boards (the board puts the
+# hot spot in the picture's centre).
 import math
 import struct
 import zlib
@@ -53,6 +54,12 @@ def dashed_line(x, y):
 
 
 SHAPES = {
+    'fe_line_line': poly([(4, 20), (20, 4)], False),
+    'fe_line_startarrowline': union(poly([(4, 20), (20, 4)], False),
+                                    poly([(12, 5), (20, 4), (19, 12)], False)),
+    'fe_2d_circl': lambda x, y: abs(math.hypot(x - 12, y - 12) - 8),
+    'fe_2d_rectangle': poly([(4, 6), (20, 6), (20, 18), (4, 18)]),
+    'fe_2d_tri': poly([(12, 4), (20, 19), (4, 19)]),
     'eraser': union(poly([(4, 14), (12, 6), (20, 14), (12, 22)]), poly([(8, 18), (16, 10)], False)),
     'fe_line_dashline': dashed_line,
     'fe_line_doublearrowline': union(poly([(3, 21), (21, 3)], False), poly([(21, 3), (14, 4), (20, 10)]),
