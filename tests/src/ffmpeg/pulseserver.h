@@ -40,6 +40,9 @@ public:
         if (!m_daemon.waitForStarted(5000))
             return false;
         qputenv("PULSE_SERVER", QStringLiteral("unix:%1").arg(socket()).toUtf8());
+        // Ask for short fragments: left alone, the sine source hands its samples over every
+        // 2 s, so a 2-s recording can end before any sound arrives.
+        qputenv("PULSE_LATENCY_MSEC", "50");
         return true;
     }
     QString socket() const { return m_dir.filePath(QStringLiteral("native")); }
