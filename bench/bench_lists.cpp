@@ -5,6 +5,7 @@
 // Run: build/bin/bench_lists   (the folder is made once under $BENCH_DIR or /tmp)
 #include "customui/utils/iimglist.h"
 #include "iglobals.h"
+#include "widgetbenchmain.h"
 #include "iimagetansformthread.h"
 
 #include <benchmark/benchmark.h>
@@ -130,15 +131,5 @@ BENCHMARK(BM_ListingIntoImgList)->Unit(benchmark::kMillisecond)->UseManualTime()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
-    IGSQUARERATE = 1.0;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }
