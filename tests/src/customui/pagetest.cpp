@@ -1,0 +1,240 @@
+#include "pagetest.h"
+
+#include "camera/icamera.h"
+#include "camera/synthetic/isyntheticcamera.h"
+#include "customui/kit/itimemsgbox.h"
+#include "iapplication.h"
+#include "iglobals.h"
+#include "iinifile.h"
+#include "mainframe.h"
+#include "platform/ideviceevents.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace pagetest {
+namespace {
+
+struct State
+{
+    std::unique_ptr<QTemporaryDir> home;
+    IApplication *app = nullptr;
+    IFakeDeviceSource *devices = nullptr;
+    QMap<QString, QString> cameras;
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+void writeCameraIni()
+{
+    QByteArray text;
+    for (auto it = state().cameras.cbegin(); it != state().cameras.cend(); ++it) {
+        text += '[' + it.key().toUtf8() + "]\n" + it.value().toUtf8();
+        if (!text.endsWith('\n'))
+            text += '\n';
+    }
+    // Renamed into place: the camera code reads the listing afresh and never sees half a file.
+    const QString path = cameraIni();
+    QFile file(path + QStringLiteral(".new"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
+        qFatal("cannot write %s", qPrintable(file.fileName()));
+    file.close();
+    QFile::remove(path);
+    if (!QFile::rename(file.fileName(), path))
+        qFatal("cannot rename %s", qPrintable(path));
+}
+
+// vid or pid of a group's lines, four lower-case hex digits.
+QString idOf(const QString &keys, const QString &key, const QString &fallback)
+{
+    for (const QString &line : keys.split(QLatin1Char('\n'))) {
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && line.left(eq).trimmed() == key)
+            return line.mid(eq + 1).trimmed().toLower().rightJustified(4, QLatin1Char('0'));
+    }
+    return fallback;
+}
+
+bool makeFolder(const QString &path)
+{
+    return QDir().mkpath(path);
+}
+
+} // namespace
+
+IApplication *app() { return state().app; }
+MainFrame *frame() { return state().app ? state().app->mainFrame() : nullptr; }
+IFakeDeviceSource *devices() { return state().devices; }
+
+QString home() { return state().home->path(); }
+QString photoFolder() { return home() + QStringLiteral("/photo"); }
+QString documentFolder() { return home() + QStringLiteral("/document"); }
+QString cameraIni() { return home() + QStringLiteral("/cameras.ini"); }
+
+void setCameras(const QMap<QString, QString> &cameras)
+{
+    state().cameras = cameras;
+    writeCameraIni();
+}
+
+QMap<QString, QString> cameras() { return state().cameras; }
+
+void plug(const QString &group, const QString &keys)
+{
+    state().cameras.insert(group, keys);
+    writeCameraIni();
+    if (state().devices)
+        state().devices->raise(true, idOf(keys, QStringLiteral("vid"), QStringLiteral("ffff")),
+                               idOf(keys, QStringLiteral("pid"), QStringLiteral("0001")));
+}
+
+void unplug(const QString &group)
+{
+    const QString keys = state().cameras.take(group);
+    writeCameraIni();
+    if (state().devices)
+        state().devices->raise(false, idOf(keys, QStringLiteral("vid"), QStringLiteral("ffff")),
+                               idOf(keys, QStringLiteral("pid"), QStringLiteral("0001")));
+}
+
+void switchPage(IBaseFrame::ITOKEN token)
+{
+    frame()->switchPage(token, true);
+}
+
+bool waitForFrames(int count, int timeoutMs)
+{
+    QSignalSpy frames(ICamera::instance(), &ICamera::sgPreviewImage);
+    QElapsedTimer clock;
+    clock.start();
+    while (frames.count() < count) {
+        const int left = timeoutMs - int(clock.elapsed());
+        if (left <= 0 || !frames.wait(left))
+            return frames.count() >= count;
+    }
+    return true;
+}
+
+void answerModal(std::function<void(QWidget *dialog)> answer, int timeoutMs)
+{
+    auto *timer = new QTimer(qApp);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, answer, timeoutMs] {
+        if (QWidget *dialog = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            answer(dialog);
+        } else if (clock->elapsed() > timeoutMs) {
+            timer->stop();
+            timer->deleteLater();
+            qWarning("pagetest: no modal dialog came within %d ms", timeoutMs);
+        }
+    });
+    timer->start();
+}
+
+QWidget *modalDialog() { return QApplication::activeModalWidget(); }
+
+QString toast()
+{
+    const QLabel *label = ITimeMsgBox::instance()->findChild<QLabel *>();
+    return label ? label->text() : QString();
+}
+
+void clearToast()
+{
+    if (QLabel *label = ITimeMsgBox::instance()->findChild<QLabel *>())
+        label->clear();
+    ITimeMsgBox::instance()->hide();
+}
+
+QString scenarioFolder(const QString &page, const QString &scenario)
+{
+    const QString path =
+        QStringLiteral(PAGETEST_OUTPUT_DIR "/") + page + QLatin1Char('/') + scenario;
+    QDir(path).removeRecursively();
+    if (!makeFolder(path))
+        qFatal("cannot make %s", qPrintable(path));
+    return path;
+}
+
+QString galleryFolder()
+{
+    const QString path = QStringLiteral(PAGETEST_GALLERY_DIR);
+    makeFolder(path);
+    return path;
+}
+
+int run(int argc, char **argv, const char *name, const std::function<int()> &tests)
+{
+    State &s = state();
+    s.home = std::make_unique<QTemporaryDir>();
+    if (!s.home->isValid())
+        qFatal("no temporary home");
+    const QString root = s.home->path();
+    qputenv("XDG_DATA_HOME", (root + "/data").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (root + "/config").toUtf8());
+    qputenv("XDG_CACHE_HOME", (root + "/cache").toUtf8());
+    makeFolder(root + "/home");
+    qputenv("HOME", (root + "/home").toUtf8());
+    makeFolder(photoFolder());
+    makeFolder(documentFolder());
+    QCoreApplication::setOrganizationName(QStringLiteral("Pallarix"));
+    QCoreApplication::setApplicationName(QStringLiteral("Pallarix"));
+
+    s.cameras.insert(QString::fromLatin1(kDefaultGroup), QString::fromLatin1(kDefaultCamera));
+    writeCameraIni();
+    qputenv(SyntheticCameras::kVariable, cameraIni().toUtf8());
+    IDeviceEventSource::setFactory([](QObject *parent) {
+        auto *source = new IFakeDeviceSource(parent);
+        if (!state().devices)
+            state().devices = source;
+        return source;
+    });
+
+    // The application's own id per test process: parallel tests never find each other.
+    IApplication application(QStringLiteral("pagetest-%1-%2")
+                                 .arg(QString::fromLatin1(name))
+                                 .arg(QCoreApplication::applicationPid()),
+                             argc, argv);
+    s.app = &application;
+    {
+        // Settings before the window reads them: own folders, no shutter sound.
+        QSettings settings(iniFilePath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("path/photo"), photoFolder() + QLatin1Char('/'));
+        settings.setValue(QStringLiteral("path/document"), documentFolder() + QLatin1Char('/'));
+        settings.setValue(QStringLiteral("common/take_photo_sound"), false);
+    }
+    int code = 1;
+    QTimer::singleShot(0, &application, [&] {
+        MainFrame *window = application.mainFrame();
+        window->showNormal();
+        window->setGeometry(0, 0, 1920, 1080);
+        if (!QTest::qWaitForWindowExposed(window))
+            qWarning("pagetest: the main window was not exposed");
+        code = tests();
+        ICamera::instance()->closeCamera();
+        application.exit(code);
+    });
+    application.exec();
+    s.app = nullptr;
+    s.devices = nullptr;
+    return code;
+}
+
+} // namespace pagetest

@@ -1,0 +1,84 @@
+#pragma once
+
+// Shared fixture of the capture-page tests: the real application and main window offscreen at
+// 1920x1080 in a temporary home with its own photo and document folders, synthetic cameras
+// listed in an INI file the test rewrites, plug events raised by hand, modal dialogs answered
+// from a timer, toasts read back. GUI thread only.
+//
+// A test file ends with PAGETEST_MAIN(TestClass) instead of QTEST_MAIN: the window is built
+// by IApplication::exec() as in the program, then the test class runs inside its event loop.
+
+#include "customui/kit/ibaseframe.h"
+
+#include <QMap>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class IApplication;
+class IFakeDeviceSource;
+class MainFrame;
+class QWidget;
+
+namespace pagetest {
+
+// Default camera: the synthetic document camera (vid ffff, pid 0001).
+constexpr const char *kDefaultGroup = "a";
+constexpr const char *kDefaultCamera = "name=Default\n";
+
+IApplication *app();
+MainFrame *frame();
+IFakeDeviceSource *devices();
+
+// The temporary home and its folders (each ends without a slash).
+QString home();
+QString photoFolder();
+QString documentFolder();
+
+// Synthetic cameras: group -> its "key=value" lines (keys of isyntheticcamera.h). setCameras
+// rewrites the listing and raises nothing; plug adds or replaces one group and raises its
+// connection; unplug drops it and raises its removal (vid and pid as the group gave them,
+// else the default camera's).
+void setCameras(const QMap<QString, QString> &cameras);
+QMap<QString, QString> cameras();
+void plug(const QString &group, const QString &keys);
+void unplug(const QString &group);
+QString cameraIni();
+
+// Closes the page being left and shows token, as the title bar does.
+void switchPage(IBaseFrame::ITOKEN token);
+// Waits until count more preview frames left the camera (ICamera::sgPreviewImage).
+bool waitForFrames(int count = 1, int timeoutMs = 5000);
+
+// Answers the next modal dialog (QApplication::activeModalWidget) once it is up, within
+// timeoutMs; answer gets the dialog. Returns at once; the answer runs from a timer while the
+// caller's code (typically an exec()) spins the event loop.
+void answerModal(std::function<void(QWidget *dialog)> answer, int timeoutMs = 5000);
+// The modal dialog up now, or null.
+QWidget *modalDialog();
+
+// Text of the main window's toast (ITimeMsgBox::instance()), empty while none was shown since
+// clearToast.
+QString toast();
+void clearToast();
+
+// build/test-output/<page>/<scenario>, emptied and made.
+QString scenarioFolder(const QString &page, const QString &scenario);
+// build/gallery
+QString galleryFolder();
+
+int run(int argc, char **argv, const char *name, const std::function<int()> &tests);
+
+} // namespace pagetest
+
+#define PAGETEST_MAIN(TestClass)                                                        \
+    int main(int argc, char **argv)                                                     \
+    {                                                                                   \
+        return pagetest::run(argc, argv, #TestClass, [&] {                              \
+            TestClass test;                                                             \
+            return QTest::qExec(&test, argc, argv);                                     \
+        });                                                                             \
+    }

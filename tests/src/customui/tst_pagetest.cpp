@@ -1,0 +1,87 @@
+#include "pagetest.h"
+
+#include "camera/icamera.h"
+#include "customui/kit/imsgbox.h"
+#include "customui/kit/itimemsgbox.h"
+#include "iglobals.h"
+#include "mainframe.h"
+#include "platform/ideviceevents.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QSignalSpy>
+#include <QtTest>
+
+// The page-test fixture itself: what the page tests rely on.
+class TestPageTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void windowAndFolders()
+    {
+        QCOMPARE(pagetest::frame()->size(), QSize(1920, 1080));
+        QVERIFY(pagetest::frame()->isVisible());
+        QCOMPARE(g_photo_savepath, pagetest::photoFolder() + '/');
+        QCOMPARE(g_document_savepath, pagetest::documentFolder() + '/');
+        QVERIFY(!g_take_photo_sound);
+        QVERIFY(QDir::homePath().startsWith(pagetest::home()));
+    }
+
+    void camerasPlugAndUnplug()
+    {
+        QSignalSpy events(pagetest::devices(), &IDeviceEventSource::sgDeviceEvent);
+        pagetest::plug("b", "name=Scanner\nvid=FFFF\npid=a01\nscanner=true\n");
+        QCOMPARE(ICamera::instance()->validCompanyCameras().size(), 2);
+        pagetest::unplug("b");
+        QCOMPARE(ICamera::instance()->validCompanyCameras().size(), 1);
+        QCOMPARE(events.size(), 2);
+        QCOMPARE(events[0], (QList<QVariant>{true, "ffff", "0a01"}));
+        QCOMPARE(events[1], (QList<QVariant>{false, "ffff", "0a01"}));
+        pagetest::unplug(pagetest::kDefaultGroup);
+        QVERIFY(ICamera::instance()->validCompanyCameras().isEmpty());
+        QCOMPARE(events[2], (QList<QVariant>{false, "ffff", "0001"}));
+        pagetest::setCameras({{pagetest::kDefaultGroup, pagetest::kDefaultCamera}});
+        QCOMPARE(events.size(), 3);
+        QCOMPARE(ICamera::instance()->validCompanyCameras().size(), 1);
+    }
+
+    void framesArrive()
+    {
+        QList<ICameraInfo> cameras = ICamera::instance()->validCompanyCameras();
+        QVERIFY(!cameras.isEmpty());
+        cameras[0].resolution.size = QSize(640, 480);
+        QVERIFY(ICamera::instance()->openCamera(cameras[0], false));
+        QVERIFY(pagetest::waitForFrames(3));
+        QVERIFY(ICamera::instance()->closeCamera());
+    }
+
+    void modalAnsweredAndToastRead()
+    {
+        QWidget *seen = nullptr;
+        pagetest::answerModal([&](QWidget *dialog) {
+            seen = dialog;
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        IMsgBox::showMsg("Proceed?", pagetest::frame());
+        QVERIFY(seen);
+        QVERIFY(!pagetest::modalDialog());
+
+        pagetest::clearToast();
+        QVERIFY(pagetest::toast().isEmpty());
+        ITimeMsgBox::instance()->showMessageBox("Saved", QPoint(-1000, -1000));
+        QCOMPARE(pagetest::toast(), QString("Saved"));
+    }
+
+    void scenarioFolderStartsEmpty()
+    {
+        const QString first = pagetest::scenarioFolder("pagetest", "empty");
+        QFile(first + "/left.txt").open(QIODevice::WriteOnly);
+        const QString again = pagetest::scenarioFolder("pagetest", "empty");
+        QCOMPARE(again, first);
+        QVERIFY(QDir(again).isEmpty());
+    }
+};
+
+PAGETEST_MAIN(TestPageTest)
+
+#include "tst_pagetest.moc"
