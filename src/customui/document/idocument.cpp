@@ -163,6 +163,8 @@ void IDocument::CreateUI()
     connect(m_list, &IImgList::sgCountChange, m_list, [this](int selected, int count) {
         setCounts(selected, count);
     }, Qt::DirectConnection);
+    connect(m_list, &IImgList::sgButtonClick, this, &IDocument::slItemButtonClick,
+            Qt::DirectConnection);
     connect(listTypeCombo, &QComboBox::currentTextChanged, this, [this](const QString &) {
         m_list->hideNotBookImage(listTypeCombo->currentIndex() != 0);
     });

@@ -13,6 +13,7 @@ class IDocumentBoard;
 class IDocumentTopBar;
 class IImageTansformThread;
 class IImgList;
+class IJumpFrame;
 class IPdfFrame;
 class QComboBox;
 class QLabel;
@@ -55,6 +56,16 @@ public:
     static std::function<QStringList(QWidget *)> chooseFiles;
     static std::function<bool(QWidget *)> confirmDelete;
 
+    // Per-entry buttons of the list: 0 rescan, 1 scan insertion, 2 file replacement, 3 file
+    // insertion, on the current entry.
+    void slItemButtonClick(bool checked, QVariant id);
+    // The scan-type dialog, made on the first scan request.
+    IJumpFrame *jumpFrame();
+    // The "File Replacement" dialog and the run of the scan-type dialog; replaceable for tests.
+    // "File Insertion" asks through chooseFiles.
+    static std::function<QString(QWidget *)> chooseFile;
+    static std::function<int(IJumpFrame *)> runJumpFrame;
+
     QLabel *selectedCountLabel = nullptr;
     QLabel *totalCountLabel = nullptr;
     QWidget *listPanel = nullptr;
@@ -68,11 +79,15 @@ private:
     void CreateUI();
     void importFiles(const QStringList &paths);
     void setCounts(int selected, int count);
+    void requestScan(int mode, bool isPair, const QString &filePath);
+    void replaceEntryFile(const QString &first);
+    void insertEntryFiles(const QString &first);
 
     int m_batchPage = 0;
     IDocumentBoard *m_board = nullptr;
     IImgList *m_list = nullptr;
     IDocumentTopBar *m_topBar = nullptr;
     IPdfFrame *m_pdfFrame = nullptr;
+    IJumpFrame *m_jumpFrame = nullptr;
     IImageTansformThread *m_thread = nullptr;
 };

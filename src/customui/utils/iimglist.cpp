@@ -121,20 +121,27 @@ void IImgList::insertItemx(int row, const QImage &image, const QString &path, co
     auto *item = new QListWidgetItem;
     item->setSizeHint(rowSize());
     item->setFlags(rowFlags());
-    auto *widget = new IImgListItem(item, image, path, image2, path2, mode);
-    connect(widget, &IImgListItem::sgButtonClick, this, &IImgList::sgButtonClick);
     // Qt lays out every row and moves every entry widget on each inserted row; during the
     // insertion that is put off to one pass per turn of the event loop.
     inserting = true;
     insertItem(row, item);
-    setItemWidget(item, widget);
+    setEntryWidget(item, image, path, image2, path2);
     inserting = false;
     if (count() == 1)
         setCurrentItem(item);
+    emit sgCountChange(selectCount(), count());
+}
+
+IImgListItem *IImgList::setEntryWidget(QListWidgetItem *item, const QImage &image, const QString &path,
+                                       const QImage &image2, const QString &path2)
+{
+    auto *widget = new IImgListItem(item, image, path, image2, path2, mode);
+    connect(widget, &IImgListItem::sgButtonClick, this, &IImgList::sgButtonClick);
+    setItemWidget(item, widget); // deletes a widget the row had
     connect(widget, &IImgListItem::sgSelectChange, this, [this](bool selected) {
         emit sgHasSelect(selected || selectCount() > 0);
     });
-    emit sgCountChange(selectCount(), count());
+    return widget;
 }
 
 void IImgList::insertItemx(const QImage &image, const QString &path, const QImage &image2,
@@ -159,6 +166,15 @@ void IImgList::replaceCurrentItemx(const QImage &image, const QString &path, con
     IImgListItem *widget = entry(currentEntry);
     if (!widget)
         return;
+    if (widget->isTowFile() != !path2.isEmpty()) {
+        // An entry's widget has one or two picture columns for good: a pair that becomes one
+        // picture, or the reverse, gets a new widget.
+        widget = setEntryWidget(currentEntry, image, path, image2, path2);
+        widget->setButtonsVisible(true);
+        emit sgCountChange(selectCount(), count());
+        emit sgCurrentImg(widget->filePath(), widget->filePath2());
+        return;
+    }
     widget->setFilePath(path);
     widget->setFilePath2(path2);
     widget->setThumbnail(image);

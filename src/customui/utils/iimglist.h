@@ -81,6 +81,9 @@ protected:
 private:
     QSize rowSize() const;
     Qt::ItemFlags rowFlags() const;
+    // A new entry widget for the row, wired to the list.
+    IImgListItem *setEntryWidget(QListWidgetItem *item, const QImage &image, const QString &path,
+                                 const QImage &image2, const QString &path2);
     void makeCurrentEntry(QListWidgetItem *item);
     void placeEntries();
     // Applies a selection change to every visible entry, then reports whether any is selected.

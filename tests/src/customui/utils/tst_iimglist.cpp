@@ -85,6 +85,18 @@ private slots:
         entry->findChildren<IIToolButton *>().at(3)->click();
         QCOMPARE(spy.log.last(), QStringLiteral("button 3"));
 
+        // A pair replaced by one picture becomes a single entry, and the reverse a pair; the
+        // new entry widget keeps its buttons.
+        list.replaceCurrentItemx(thumb(Qt::red), "/q/d.png", QImage(), QString());
+        QCOMPARE(list.currentThumbnailPath(), QStringList({"/q/d.png", QString()}));
+        QVERIFY(!list.entry(list.item(2))->isTowFile());
+        list.replaceCurrentItemx(thumb(Qt::white), "/q/e-l.jpg", thumb(Qt::black), "/q/e-r.jpg");
+        QCOMPARE(list.currentThumbnailPath(), QStringList({"/q/e-l.jpg", "/q/e-r.jpg"}));
+        QCOMPARE(list.currentRow(), 2);
+        spy.log.clear();
+        list.entry(list.item(2))->findChildren<IIToolButton *>().at(1)->click();
+        QCOMPARE(spy.log, QStringList({"button 1"}));
+
         spy.log.clear();
         list.entry(list.item(0))->setSelect(true);
         list.clearItem(false);
