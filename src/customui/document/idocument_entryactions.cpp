@@ -123,7 +123,7 @@ void IDocument::replaceEntryFile(const QString &first)
         toast(tr("The picture was not replaced: %1").arg(copy.reason), 3000);
         return;
     }
-    if (!inPlace && !QFile::remove(first)) {
+    if (!inPlace && QFileInfo::exists(first) && !QFile::remove(first)) {
         qCCritical(lcDocument) << "replaced picture left on disk:" << first;
         toast(tr("%1 could not be deleted").arg(fileName(first)), 3000);
     }

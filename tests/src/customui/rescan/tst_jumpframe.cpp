@@ -12,6 +12,7 @@
 #include "platform/ideviceevents.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QTimer>
 #include <QtTest>
@@ -68,6 +69,8 @@ private slots:
             QCOMPARE(dialog, page->jumpFrame());
             QCOMPARE(dialog->parentWidget(), page);
             answered = true;
+            QDir().mkpath(GALLERY_DIR);
+            dialog->grab().save(GALLERY_DIR "/scan-type-dialog.png");
             if (way < 0)
                 dialog->close();
             else
