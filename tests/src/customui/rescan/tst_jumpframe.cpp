@@ -1,20 +1,18 @@
-// The scan type dialog in the real main window: its two buttons show the capture pages with
-// their title-bar tabs, closing it keeps the Document page and disarms the request.
+// The scan type dialog in the real window: its two buttons show the capture pages with their
+// title-bar tabs, closing it keeps the Document page and disarms the request.
 
-#include "../../testhome.h"
+#include "../pagetest.h"
 #include "customui/document/idocument.h"
 #include "customui/document/ijumpframe.h"
 #include "customui/kit/iitoolbutton.h"
 #include "customui/utils/iedittitle.h"
 #include "customui/utils/iimglist.h"
+#include "iapplication.h"
 #include "iglobals.h"
 #include "mainframe.h"
-#include "platform/ideviceevents.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QImage>
-#include <QTimer>
 #include <QtTest>
 
 class TestJumpFrame : public QObject
@@ -24,20 +22,12 @@ class TestJumpFrame : public QObject
 private slots:
     void initTestCase()
     {
-        useTemporaryHome(m_home);
-        qputenv("PALLARIX_SYNTHETIC_CAMERA", "1");
-        IGSQUARERATE = 1.0;
-        IDeviceEventSource::setFactory([](QObject *parent) { return new IFakeDeviceSource(parent); });
-        m_frame = new MainFrame(nullptr);
-        m_frame->InitData();
-        QVERIFY(QTest::qWaitForWindowExposed(m_frame));
-        m_picture = m_home.filePath("img0003.jpg");
+        m_picture = pagetest::photoFolder() + "/img0003.jpg";
+        QDir().mkpath(pagetest::photoFolder());
         QImage page(320, 240, QImage::Format_RGB32);
         page.fill(QColor(235, 232, 225));
         QVERIFY(page.save(m_picture, nullptr, 90));
     }
-
-    void cleanupTestCase() { delete m_frame; }
 
     void waysOut_data()
     {
@@ -54,8 +44,8 @@ private slots:
         QFETCH(int, way);
         QFETCH(int, token);
         QFETCH(bool, armed);
-        m_frame->switchPage(IBaseFrame::DOCUMENT, true);
-        IDocument *page = m_frame->document();
+        pagetest::switchPage(IBaseFrame::DOCUMENT);
+        IDocument *page = pagetest::app()->document();
         if (page->imgList()->currentThumbnailPath().value(0) != m_picture) {
             page->imgList()->clearItem(false);
             page->slDocumentImage(QImage(m_picture).scaled(40, 30), m_picture, QImage(), QString());
@@ -63,14 +53,13 @@ private slots:
         QCOMPARE(page->imgList()->currentThumbnailPath().value(0), m_picture);
 
         bool answered = false;
-        QTimer::singleShot(0, this, [&] {
-            auto *dialog = qobject_cast<IJumpFrame *>(QApplication::activeModalWidget());
+        pagetest::answerModal([&](QWidget *modal) {
+            auto *dialog = qobject_cast<IJumpFrame *>(modal);
             QVERIFY(dialog);
             QCOMPARE(dialog, page->jumpFrame());
             QCOMPARE(dialog->parentWidget(), page);
             answered = true;
-            QDir().mkpath(GALLERY_DIR);
-            dialog->grab().save(GALLERY_DIR "/scan-type-dialog.png");
+            dialog->grab().save(pagetest::galleryFolder() + "/scan-type-dialog.png");
             if (way < 0)
                 dialog->close();
             else
@@ -80,17 +69,18 @@ private slots:
         QVERIFY(answered);
         QVERIFY(!page->jumpFrame()->isVisible());
         QCOMPARE(g_page_token.load(), token);
-        QVERIFY(m_frame->title()->tabButton(token)->isChecked());
+        QVERIFY(pagetest::frame()->title()->tabButton(token)->isChecked());
+        QCOMPARE(page->isVisible(), token == IBaseFrame::DOCUMENT);
+        // Read while the capture page is shown: leaving it serves and clears the request.
         QCOMPARE(g_take_photo.enable, armed);
         QCOMPARE(g_take_photo.filePath, armed ? m_picture : QString());
-        QCOMPARE(page->isVisible(), token == IBaseFrame::DOCUMENT);
     }
 
+    void cleanupTestCase() { pagetest::switchPage(IBaseFrame::DOCUMENT); }
+
 private:
-    QTemporaryDir m_home;
-    MainFrame *m_frame = nullptr;
     QString m_picture;
 };
 
-QTEST_MAIN(TestJumpFrame)
+PAGETEST_MAIN(TestJumpFrame)
 #include "tst_jumpframe.moc"
