@@ -165,11 +165,7 @@ private slots:
     void rescanRequest()
     {
         QFETCH(bool, pair);
-        const QString left = writePicture(m_dir->filePath(pair ? "img0003-l.jpg" : "img0003.jpg"),
-                                          QSize(64, 48));
-        const QString right = pair ? writePicture(m_dir->filePath("img0003-r.jpg"), QSize(64, 48))
-                                   : QString();
-        addEntry(left, right);
+        const auto [left, right] = addImg0003(pair);
         m_page->slItemButtonClick(true, 0);
         QCOMPARE(m_dialogRuns, 1);
         QVERIFY(m_seen.enable);
@@ -246,11 +242,8 @@ private slots:
         QFETCH(bool, pair);
         QFETCH(QString, chosen);
         QFETCH(QString, result);
-        const QString first = writePicture(m_dir->filePath(pair ? "img0003-l.jpg" : "img0003.jpg"),
-                                           QSize(64, 48));
-        const QString second = pair ? writePicture(m_dir->filePath("img0003-r.jpg"), QSize(64, 48))
-                                    : QString();
-        addEntry(first, second);
+        const auto entry = addImg0003(pair);
+        const QString first = entry.first, second = entry.second; // captured below
         QTemporaryDir picked;
         const QString source = writePicture(picked.filePath(chosen), QSize(80, 50), Qt::green);
         const QString target = m_dir->filePath(result);
@@ -368,6 +361,17 @@ private:
     {
         m_page->slDocumentImage(QImage(path).scaled(40, 30), path,
                                 path2.isEmpty() ? QImage() : QImage(path2).scaled(40, 30), path2);
+    }
+
+    // img0003.jpg, or the pair img0003-l.jpg and img0003-r.jpg, as the current entry.
+    std::pair<QString, QString> addImg0003(bool pair)
+    {
+        const QString first = writePicture(m_dir->filePath(pair ? "img0003-l.jpg" : "img0003.jpg"),
+                                           QSize(64, 48));
+        const QString second = pair ? writePicture(m_dir->filePath("img0003-r.jpg"), QSize(64, 48))
+                                    : QString();
+        addEntry(first, second);
+        return {first, second};
     }
 
     QStringList rows() const
