@@ -131,7 +131,7 @@ void addStrokes(IBoard *board, int count, bool cached, bool across = false)
         stroke->setThickness(5);
         stroke->addDrawPoints(points);
         if (!cached)
-            stroke->setCacheMode(QGraphicsItem::NoCache);
+            stroke->setPictureCacheEnabled(false);
         board->currentSlide()->add(stroke, true);
     }
 }

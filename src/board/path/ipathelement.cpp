@@ -3,8 +3,21 @@
 #include "board/iboardlog.h"
 #include "iglobals.h"
 
+#include <QGraphicsScene>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
+
+#include <cstring>
+
+namespace {
+
+// Bytes of every path element's kept picture together; an element whose picture would pass
+// the budget draws its path instead. GUI thread only.
+constexpr qint64 kCacheBudget = qint64(256) << 20;
+qint64 g_cacheBytes = 0;
+
+} // namespace
 
 IPathElement::IPathElement(QGraphicsItem *parent)
     : IAbstractPathElement(parent)
@@ -23,7 +36,8 @@ void IPathElement::construct()
     setLayer(-9000000.0);
     setFlag(ItemSendsGeometryChanges, true);
     setFlag(ItemIsSelectable, false);
-    setCacheMode(ItemCoordinateCache);
+    // Our own picture at item resolution stands for Qt's item coordinate cache (see the class).
+    setCacheMode(NoCache);
     // The exposed rectangle lets long strokes stroke only the segments being repainted.
     setFlag(ItemUsesExtendedStyleOption, true);
 }
@@ -36,11 +50,47 @@ void IPathElement::initialiseMade(int kind)
     setPathKind(kind);
 }
 
+IPathElement::~IPathElement()
+{
+    releaseCache();
+}
+
 QVariant IPathElement::itemChange(GraphicsItemChange change, const QVariant &value)
 {
     if (change == ItemSelectedChange)
         return QVariant(false);
+    // Off every scene (erased, cleared), no picture is needed until it comes back.
+    if (change == ItemSceneHasChanged && !value.value<QGraphicsScene *>())
+        releaseCache();
     return IAbstractPathElement::itemChange(change, value);
+}
+
+void IPathElement::setPictureCacheEnabled(bool enabled)
+{
+    m_cacheEnabled = enabled;
+    if (!enabled)
+        releaseCache();
+    update();
+}
+
+void IPathElement::releaseCache()
+{
+    g_cacheBytes -= m_cache.sizeInBytes();
+    m_cache = QImage();
+}
+
+void IPathElement::setEraseRegion(const QRegion &region)
+{
+    m_eraseRegion = region;
+    releaseCache();
+    update();
+}
+
+void IPathElement::setSourceRegion(const QRegion &region)
+{
+    m_sourceRegion = region;
+    releaseCache();
+    update();
 }
 
 void IPathElement::setThickness(int thickness)
@@ -78,15 +128,34 @@ QRegion IPathElement::sourceRegion()
 
 bool IPathElement::addEraseRegion(const QRegion &region)
 {
-    m_eraseRegion += region;
     // Falls back to the bounding rectangle as painting does, so an element whose maker left no
     // region is not removed by the first touch.
     ensureSourceRegion();
-    if (m_sourceRegion.isEmpty() || (m_eraseRegion + m_sourceRegion) == m_eraseRegion) {
+    if (m_sourceRegion.isEmpty()) {
         qCDebug(lcBoard) << "delete path item";
         return true;
     }
-    update(region.boundingRect());
+    // Only what lies on the element counts: the erase region stays small, and a band that
+    // misses it repaints nothing.
+    const QRegion hit = region.intersected(m_sourceRegion.boundingRect());
+    if (hit.isEmpty())
+        return false;
+    m_eraseRegion += hit;
+    if ((m_sourceRegion - m_eraseRegion).isEmpty()) {
+        qCDebug(lcBoard) << "delete path item";
+        return true;
+    }
+    if (!m_cache.isNull()) {
+        // Erased pixels become transparent, as the clip would have left them.
+        uchar *bits = m_cache.bits();
+        const qsizetype stride = m_cache.bytesPerLine();
+        for (const QRect &r : hit) {
+            const QRect c = r.translated(-m_cacheRect.topLeft()).intersected(m_cache.rect());
+            for (int y = c.top(); y <= c.bottom(); ++y)
+                std::memset(bits + y * stride + c.left() * 4, 0, size_t(c.width()) * 4);
+        }
+    }
+    update(hit.boundingRect());
     return false;
 }
 
@@ -99,21 +168,78 @@ QColor IPathElement::paintColor() const
 
 void IPathElement::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *)
 {
-    drawClipped(painter, path(), option ? option->exposedRect : QRectF());
+    const QRectF exposed = option ? option->exposedRect : QRectF();
+    if (!drawFromCache(painter, exposed))
+        drawClipped(painter, path(), exposed);
+}
+
+QRegion IPathElement::visibleRegion(const QRectF &exposed)
+{
+    ensureSourceRegion();
+    if (exposed.isEmpty())
+        return m_sourceRegion - m_eraseRegion;
+    const QRect area = exposed.toAlignedRect().adjusted(-1, -1, 1, 1);
+    return m_sourceRegion.intersected(area) - m_eraseRegion.intersected(area);
 }
 
 void IPathElement::drawClipped(QPainter *painter, const QPainterPath &path,
                                const QRectF &exposed)
 {
+    // Limited to the exposed part: a small repaint costs a small clip, and none when all of
+    // it is erased.
+    const QRegion visible = visibleRegion(exposed);
+    if (visible.isEmpty())
+        return;
     painter->setRenderHint(QPainter::Antialiasing, true);
-    ensureSourceRegion();
-    // Intersected with the clip the view or the item cache set, and limited to the exposed
-    // part: a small repaint (an erase step) then costs a small clip.
-    QRegion visible = m_sourceRegion - m_eraseRegion;
-    if (!exposed.isEmpty())
-        visible &= QRegion(exposed.toAlignedRect().adjusted(-1, -1, 1, 1));
+    // Intersected with the clip the view set.
     painter->setClipRegion(visible, Qt::IntersectClip);
     painter->drawPath(path);
+}
+
+bool IPathElement::drawFromCache(QPainter *painter, const QRectF &exposed)
+{
+    if (!m_cacheEnabled || !painter->paintEngine())
+        return false;
+    // Vector outputs (pictures, PDF, printers) get the path itself.
+    const QPaintEngine::Type engine = painter->paintEngine()->type();
+    if (engine != QPaintEngine::Raster && engine != QPaintEngine::OpenGL2)
+        return false;
+    ensureSourceRegion();
+    const QRect rect = boundingRect().toAlignedRect().adjusted(-2, -2, 2, 2);
+    const bool antialiased = painter->testRenderHint(QPainter::Antialiasing);
+    if (m_cache.isNull() || rect != m_cacheRect || painter->pen() != m_cachePen
+        || painter->brush() != m_cacheBrush || path() != m_cachePath
+        || m_sourceRegion != m_cacheSource || antialiased != m_cacheAntialiased) {
+        releaseCache();
+        const qint64 bytes = qint64(rect.width()) * rect.height() * 4;
+        if (rect.isEmpty() || g_cacheBytes + bytes > kCacheBudget)
+            return false;
+        m_cache = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
+        if (m_cache.isNull())
+            return false;
+        g_cacheBytes += m_cache.sizeInBytes();
+        m_cache.fill(Qt::transparent);
+        m_cacheRect = rect;
+        m_cachePen = painter->pen();
+        m_cacheBrush = painter->brush();
+        m_cachePath = path();
+        m_cacheSource = m_sourceRegion;
+        m_cacheAntialiased = antialiased;
+        QPainter p(&m_cache);
+        p.setRenderHints(painter->renderHints());
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.translate(-rect.topLeft());
+        p.setPen(m_cachePen);
+        p.setBrush(m_cacheBrush);
+        p.setClipRegion(m_sourceRegion - m_eraseRegion);
+        p.drawPath(m_cachePath);
+    }
+    QRect part = m_cacheRect;
+    if (!exposed.isEmpty())
+        part &= exposed.toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (!part.isEmpty())
+        painter->drawImage(part, m_cache, part.translated(-m_cacheRect.topLeft()));
+    return true;
 }
 
 void IPathElement::copyItemParameters(IElement *other) const

@@ -4,6 +4,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QImage>
 #include <QPen>
 #include <QRegion>
 #include <QVector>
@@ -11,6 +12,11 @@
 // Base of every vector annotation (pencil strokes, path figures, text outlines). Painted
 // clipped to its source region minus its erase region, so erasing never rebuilds the path.
 // Item coordinates equal scene coordinates. Owned by its slide's scene; GUI thread.
+//
+// Raster paints blit a picture of the element kept at item resolution (what Qt's item
+// coordinate cache would keep), drawn once with the painter's pen and brush. Erasing clears
+// the erased pixels in that picture instead of drawing the element again, so an erase step
+// across many strokes costs a blit per stroke.
 class IPathElement : public IAbstractPathElement
 {
 public:
@@ -18,6 +24,13 @@ public:
 
     explicit IPathElement(QGraphicsItem *parent = nullptr);
     IPathElement(const QPainterPath &path, QGraphicsItem *parent = nullptr);
+    ~IPathElement() override;
+
+    // On by default; off, every paint draws the path.
+    void setPictureCacheEnabled(bool enabled);
+    bool isPictureCacheEnabled() const { return m_cacheEnabled; }
+    // Whether a picture is kept now (for tests).
+    bool hasCachedPicture() const { return !m_cache.isNull(); }
 
     virtual int pathKind() const { return m_pathKind; }
     virtual void setPathKind(int kind) { m_pathKind = kind; }
@@ -41,9 +54,9 @@ public:
     // Adds region to the erased area; true when the source region is wholly erased (the
     // caller then removes the element).
     virtual bool addEraseRegion(const QRegion &region);
-    virtual void setEraseRegion(const QRegion &region) { m_eraseRegion = region; }
+    virtual void setEraseRegion(const QRegion &region);
     virtual QRegion eraseRegion() const { return m_eraseRegion; }
-    virtual void setSourceRegion(const QRegion &region) { m_sourceRegion = region; }
+    virtual void setSourceRegion(const QRegion &region);
     // The bounding rectangle's region once, when no maker set one.
     virtual QRegion sourceRegion();
     virtual IElement *deepCopy() const override;
@@ -62,6 +75,12 @@ protected:
     // Clips to the visible region and draws path (the element's path or a part of it).
     // exposed (item coordinates) limits the clip to the part being repainted.
     void drawClipped(QPainter *painter, const QPainterPath &path, const QRectF &exposed);
+    // Blits the kept picture of the element (drawn first when the painter's pen, brush, the
+    // path, the bounds or the regions changed) limited to exposed; false when the painter or
+    // the size allows no picture and the caller draws.
+    bool drawFromCache(QPainter *painter, const QRectF &exposed);
+    // The source region less the erased one, cut to exposed (item coordinates) when given.
+    QRegion visibleRegion(const QRectF &exposed);
     // The colour with its alpha replaced by alpha() (above 255 counts as 255).
     QColor paintColor() const;
     void ensureSourceRegion();
@@ -70,6 +89,7 @@ protected:
 
 private:
     void construct();
+    void releaseCache();
 
     QPen m_elementPen;
     QBrush m_elementBrush = Qt::NoBrush;
@@ -82,4 +102,14 @@ private:
     QRegion m_sourceRegion;
     QRegion m_eraseRegion;
     QVector<QPointF> m_erasePoints;
+
+    bool m_cacheEnabled = true;
+    QImage m_cache;
+    // Item rectangle of the picture's pixels; what it was drawn with.
+    QRect m_cacheRect;
+    QPen m_cachePen;
+    QBrush m_cacheBrush;
+    QPainterPath m_cachePath;
+    QRegion m_cacheSource;
+    bool m_cacheAntialiased = true;
 };

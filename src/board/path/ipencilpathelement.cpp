@@ -67,6 +67,8 @@ void IPencilPathElement::paint(QPainter *painter, const QStyleOptionGraphicsItem
         painter->setPen(pen);
         painter->setBrush(Qt::NoBrush);
         setElementPen(pen);
+        if (drawFromCache(painter, option ? option->exposedRect : QRectF()))
+            return;
         if (option && m_drawPoints.size() > 8) {
             // Only the runs of segments that can reach the exposed part: the same pixels
             // there, without stroking the whole polyline for a small repaint (an erase step).

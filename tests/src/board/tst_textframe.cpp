@@ -5,9 +5,12 @@
 #include "board/iboardstate.h"
 #include "board/islide.h"
 #include "board/item/icolorpalette.h"
+#include "board/item/ielementframe.h"
+#include "board/item/ifigureelements.h"
 #include "board/item/itextelement.h"
 #include "board/item/itextelementframe.h"
 #include "board/item/itextelementtoolbar.h"
+#include "board/model/iselectormode.h"
 #include "customui/kit/icolordialog.h"
 #include "customui/kit/iicolorbutton.h"
 
@@ -91,6 +94,7 @@ private slots:
     void textModeClick();
     void typing();
     void clicksAndDrags();
+    void polygonInkSelection();
     void handles_data();
     void handles();
     void emptyPreviousRemoved();
@@ -233,6 +237,98 @@ void TestTextFrame::clicksAndDrags()
     frame->inputMouseMove(onText + QPoint(10, 0), Qt::NoModifier);
     frame->inputMouseRelease(onText + QPoint(10, 0), Qt::NoModifier);
     QCOMPARE(text->pos(), was + QPointF(30, 10));
+}
+
+// The polygon-ink selection mode hands text to the slide's text frame and figures to the
+// element frame.
+void TestTextFrame::polygonInkSelection()
+{
+    TextBoard t;
+    IBoard *board = t.board;
+    auto *text = new ITextElement(QStringLiteral("Select me"));
+    text->setFontSize(24);
+    text->setTextWidth(300);
+    text->setPos(100, 100);
+    board->currentSlide()->add(text, false);
+    auto *figure = new IRectangleFigureElement;
+    figure->setRect(QRectF(600, 300, 160, 100));
+    board->currentSlide()->add(figure, false);
+    ISelectorMode selector(board);
+    IModeManage *manager = board->modeManage();
+    IModeBase *previous = manager->currentMode();
+    manager->setCurrentMode(&selector);
+    struct Restore
+    {
+        IModeManage *manager;
+        IModeBase *mode;
+        ~Restore() { manager->setCurrentMode(mode); }
+    } restore { manager, previous };
+    ICommonTextElementFrame *frame = t.frame();
+    IElementFrame *elementFrame = board->elementFrame();
+    QSignalSpy selection(frame, &ITextElementFrame::sgSelectionChanged);
+    const QPoint onText = board->mapFromScene(text->mapToScene(QPointF(60, 20)));
+    const QPoint empty(900, 650);
+
+    // First click: framed and selected with its panel, not editing; the element frame hides.
+    // (The element frame shows itself through a selection; show it directly.)
+    elementFrame->show();
+    click(board, onText);
+    QCOMPARE(frame->delegated(), static_cast<QGraphicsItem *>(text));
+    QVERIFY(frame->isFrameVisible());
+    QVERIFY(frame->menuWidget()->isVisible());
+    QVERIFY(!text->isEditable());
+    QVERIFY(!elementFrame->isVisible());
+    QCOMPARE(selection.count(), 2);
+    QCOMPARE(selection.at(0).first().toBool(), false);
+    QCOMPARE(selection.at(1).first().toBool(), true);
+    // Second click: editing at the clicked character, with the tool bar.
+    click(board, onText);
+    QVERIFY(text->isEditable());
+    QVERIFY(frame->isTextEditorShown());
+    // Empty board: editing ends and both frames hide; with Control nothing changes.
+    feedMode(board, QEvent::MouseButtonPress, empty);
+    QVERIFY(!text->isEditable());
+    QVERIFY(!frame->isFrameVisible());
+    feedMode(board, QEvent::MouseButtonRelease, empty);
+
+    // A drag moves the idle text through the frame, which goes along and shows at the end.
+    const QPointF was = text->pos();
+    feedMode(board, QEvent::MouseButtonPress, onText);
+    feedMode(board, QEvent::MouseMove, onText + QPoint(15, 10));
+    feedMode(board, QEvent::MouseMove, onText + QPoint(30, 20));
+    feedMode(board, QEvent::MouseButtonRelease, onText + QPoint(30, 20));
+    QCOMPARE(text->pos(), was + QPointF(30, 20));
+    QVERIFY(frame->isFrameVisible());
+    QVERIFY(!text->isEditable());
+    QVERIFY(frame->sceneBoundingRect().contains(text->sceneBoundingRect()));
+
+    // A locked text is framed with its padlock but stays where it is; the element frame stays.
+    const QPoint moved = board->mapFromScene(text->mapToScene(QPointF(60, 20)));
+    click(board, empty);
+    text->setLocked(true);
+    elementFrame->show();
+    feedMode(board, QEvent::MouseButtonPress, moved);
+    feedMode(board, QEvent::MouseMove, moved + QPoint(40, 40));
+    feedMode(board, QEvent::MouseButtonRelease, moved + QPoint(40, 40));
+    QCOMPARE(text->pos(), was + QPointF(30, 20));
+    QVERIFY(frame->isLocked());
+    QVERIFY(frame->isFrameVisible());
+    QVERIFY(elementFrame->isVisible());
+    text->setLocked(false);
+
+    // A figure goes to the element frame; the text frame hides.
+    click(board, board->mapFromScene(figure->sceneBoundingRect().center()));
+    QVERIFY(!frame->isFrameVisible());
+    QVERIFY(elementFrame->isVisible());
+    QCOMPARE(elementFrame->eventSource(), (QList<QGraphicsItem *> { figure }));
+
+    // With Control held, a press on empty board keeps the selection.
+    QMouseEvent control(QEvent::MouseButtonPress, QPointF(empty), Qt::LeftButton, Qt::LeftButton,
+                        Qt::ControlModifier);
+    IDeviceEventArgs args(ISlidePoint(QPointF(empty)), &control, 175);
+    selector.deviceDown(&args);
+    selector.deviceUp(&args);
+    QVERIFY(elementFrame->isVisible());
 }
 
 void TestTextFrame::handles_data()

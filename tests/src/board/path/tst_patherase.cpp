@@ -9,6 +9,8 @@
 
 #include <QEvent>
 
+#include <algorithm>
+
 namespace {
 
 // Length of the run of transparent pixels through p along its row.
@@ -60,6 +62,7 @@ private slots:
     void dashedStyle();
     void zeroLengthLineRemoved();
     void figuresErasedOnlyWhenInsideCovered();
+    void keptPictureMatchesDrawing();
 };
 
 void TestPathErase::eraseMiddle_data()
@@ -341,6 +344,62 @@ void TestPathErase::figuresErasedOnlyWhenInsideCovered()
     QCOMPARE(b.paths().size(), 1);
     b.drag({ { 380, 420 }, { 460, 420 } });
     QCOMPARE(b.paths().size(), 0);
+}
+
+// Strokes and figures blit a picture kept at item resolution, whose erased pixels are cleared in
+// place: the screen must show what drawing each path through its clip shows.
+void TestPathErase::keptPictureMatchesDrawing()
+{
+    PathBoard b;
+    b.state()->setInkThickness(12);
+    b.state()->setInkOpacity(70);
+    b.board->setMode(ZK_IBOARD_ENUM::MODE_PENCIL);
+    b.drag({ { 200, 300 }, { 400, 420 }, { 700, 280 }, { 1000, 430 } });
+    b.drag({ { 300, 200 }, { 500, 600 } });
+    IBoardService::instance()->switchFigureCircle(ZK_IBOARD_ENUM::SceneDisplayMode(0));
+    b.drag({ { 1200, 300 }, { 1500, 600 } });
+    b.viewport()->repaint();
+    for (IPathElement *p : b.paths())
+        QVERIFY(p->hasCachedPicture());
+    // Diagonal and straight cuts through all three, and a tap.
+    IBoardService::instance()->switchEraserPoint(30, ZK_IBOARD_ENUM::SceneDisplayMode(0));
+    b.drag({ { 250, 250 }, { 450, 500 } });
+    b.drag({ { 1100, 450 }, { 1600, 450 } });
+    b.click(QPoint(700, 285));
+    b.viewport()->repaint();
+    QCOMPARE(b.paths().size(), 3);
+    const QImage kept = b.viewport()->grab().toImage();
+    const QImage keptRender = b.render();
+    for (IPathElement *p : b.paths()) {
+        QVERIFY(p->hasCachedPicture());
+        p->setPictureCacheEnabled(false);
+    }
+    b.viewport()->repaint();
+    const QImage drawn = b.viewport()->grab().toImage();
+    const QImage drawnRender = b.render();
+    // Blending a premultiplied picture may round one step apart from blending the pen.
+    const auto close = [](const QImage &x, const QImage &y) {
+        int worst = 0;
+        for (int row = 0; row < x.height(); ++row)
+            for (int col = 0; col < x.width(); ++col) {
+                const QRgb a = x.pixel(col, row), c = y.pixel(col, row);
+                worst = std::max({ worst, qAbs(qRed(a) - qRed(c)), qAbs(qGreen(a) - qGreen(c)),
+                               qAbs(qBlue(a) - qBlue(c)), qAbs(qAlpha(a) - qAlpha(c)) });
+            }
+        return worst;
+    };
+    QCOMPARE(kept.size(), drawn.size());
+    QVERIFY2(close(kept, drawn) <= 2, qPrintable(QString::number(close(kept, drawn))));
+    QVERIFY2(close(keptRender, drawnRender) <= 2,
+             qPrintable(QString::number(close(keptRender, drawnRender))));
+    QCOMPARE(alphaNear(keptRender, QPoint(700, 285), 5), 0);
+    // A cleared path lets go of its picture; it comes back when it is shown again.
+    IPathElement *first = b.paths().first();
+    first->setPictureCacheEnabled(true);
+    b.viewport()->repaint();
+    QVERIFY(first->hasCachedPicture());
+    IBoardService::instance()->clearCurrentSlideAllItems();
+    QVERIFY(!first->hasCachedPicture());
 }
 
 QTEST_MAIN(TestPathErase)
