@@ -272,7 +272,7 @@ void MainFrame::setGridItemVisable(const bool &visible)
         m_visualizer->board()->setGridItemVisable(visible);
         break;
     case IBaseFrame::DOCCAMERA:
-        m_doccamera->board()->setGridItemVisable(visible);
+        m_doccamera->board->setGridItemVisable(visible);
         break;
     default:
         break;

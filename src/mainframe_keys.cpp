@@ -72,7 +72,7 @@ void MainFrame::zoomCurrentBoard(double factor)
         m_visualizer->board()->scalex(factor, true);
         break;
     case IBaseFrame::DOCCAMERA:
-        m_doccamera->board()->scalex(factor, true);
+        m_doccamera->board->scalex(factor, true);
         break;
     default:
         break;
