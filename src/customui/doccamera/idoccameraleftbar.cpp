@@ -145,8 +145,10 @@ void IDoccameraPopupbar::setFrameVisible(const bool &visible, int pageMode)
         switchMode(pageMode);
         IDoccamera *page = m_app ? m_app->doccamera() : nullptr;
         if (page && parentWidget()) {
+            // Centred over the button, ending at its top edge.
             const QPoint p = parentWidget()->mapFromGlobal(page->buttonGlobslPos(5));
-            move(p.x() + int(25 * IGSQUARERATE) - width() / 2, p.y() - height());
+            const int half = page->button(5) ? page->button(5)->width() / 2 : 0;
+            move(p.x() + half - width() / 2, p.y() - height());
         }
         raise();
     }
