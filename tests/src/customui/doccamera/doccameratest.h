@@ -178,7 +178,8 @@ inline QImage a4Page()
     return page;
 }
 
-// An ID card, 85.6 x 54 mm at 7 px/mm: a photo box and text lines; back: lines and a strip.
+// An ID card, 85.6 x 54 mm at 7 px/mm: a photo box and text lines; back: a pale band and
+// lines.
 inline QImage card(bool front)
 {
     QImage c(600, 378, QImage::Format_RGB32);
@@ -191,7 +192,9 @@ inline QImage card(bool front)
         for (int i = 0; i < 6; ++i)
             p.drawRect(230, 70 + i * 38, 300 - i * 25, 14);
     } else {
-        p.drawRect(0, 40, 600, 60);
+        p.setBrush(QColor(180, 186, 196));
+        p.drawRect(40, 40, 520, 60);
+        p.setBrush(QColor(60, 70, 90));
         for (int i = 0; i < 5; ++i)
             p.drawRect(50, 150 + i * 38, 480 - i * 40, 14);
     }
