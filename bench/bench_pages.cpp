@@ -40,10 +40,24 @@ void reportSpread(benchmark::State &state, std::vector<double> &ms)
     state.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
 }
 
-// Waits for the next saved picture; false after 10 s.
-bool waitForPicture(QSignalSpy &saved)
+// Times start() to the pipeline's next saved picture as the iteration's manual time; false
+// (and the run marked failed) when none comes within 10 s.
+template<typename Start>
+bool timeToPicture(benchmark::State &state, std::vector<double> &ms, Start start)
 {
-    return !saved.isEmpty() || saved.wait(10000);
+    QSignalSpy saved(doccameratest::pipeline(), &IImageTansformThread::sgDoccameraImage);
+    QElapsedTimer clock;
+    clock.start();
+    start();
+    if (saved.isEmpty() && !saved.wait(10000)) {
+        state.SkipWithError("no picture");
+        return false;
+    }
+    const double s = clock.nsecsElapsed() / 1e9;
+    state.SetIterationTime(s);
+    ms.push_back(s * 1000);
+    QCoreApplication::processEvents(); // the page's own slot re-enables the buttons
+    return true;
 }
 
 // Click on "Take Pictures" to sgDoccameraImage, which the pipeline sends with the file in place.
@@ -60,18 +74,8 @@ void BM_DoccameraClickToFile1080p(benchmark::State &state)
             state.SkipWithError("button stays disabled");
             return;
         }
-        QSignalSpy saved(pipeline(), &IImageTansformThread::sgDoccameraImage);
-        QElapsedTimer clock;
-        clock.start();
-        page()->button(4)->click();
-        if (!waitForPicture(saved)) {
-            state.SkipWithError("no picture");
+        if (!timeToPicture(state, ms, [] { page()->button(4)->click(); }))
             return;
-        }
-        const double s = clock.nsecsElapsed() / 1e9;
-        state.SetIterationTime(s);
-        ms.push_back(s * 1000);
-        QCoreApplication::processEvents(); // the page's own slot re-enables the buttons
     }
     reportSpread(state, ms);
 }
@@ -93,18 +97,8 @@ void BM_DoccameraPushToFile1080p(benchmark::State &state)
         data.photoFormat = "jpg";
         if (mode == 1)
             data.autoEdge = ICamera::instance()->autoEdgeData().value(0);
-        QSignalSpy saved(pipeline(), &IImageTansformThread::sgDoccameraImage);
-        QElapsedTimer clock;
-        clock.start();
-        pipeline()->pushDoccamera(data);
-        if (!waitForPicture(saved)) {
-            state.SkipWithError("no picture");
+        if (!timeToPicture(state, ms, [&] { pipeline()->pushDoccamera(data); }))
             return;
-        }
-        const double s = clock.nsecsElapsed() / 1e9;
-        state.SetIterationTime(s);
-        ms.push_back(s * 1000);
-        QCoreApplication::processEvents();
     }
     reportSpread(state, ms);
 }

@@ -232,8 +232,8 @@ void IDoccamera::slResult(const IResult &result)
         g_camera_info.parameter = ICamera::instance()->cameraParameter();
         // Re-applies the capture mode to the left bar, the pop-up and the board.
         button(captureMode)->click();
-        if (m_app && m_app->mainFrame() && m_app->mainFrame()->editTitle())
-            m_app->mainFrame()->editTitle()->updateResolutions();
+        if (IEditTitle *title = editTitle())
+            title->updateResolutions();
         board->setCameraResolution(QSizeF(g_camera_info.resolution.size));
         const bool calibration = g_camera_info.type == 5;
         leftbar->button(8)->setVisible(!calibration);

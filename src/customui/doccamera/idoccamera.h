@@ -18,6 +18,7 @@ class IContinuousCameraFrame;
 class IContinuousCameraSettingFrame;
 class IDoccameraLeftbar;
 class IDoccameraPopupbar;
+class IEditTitle;
 class IRecordVideoFrame;
 class IViewImglist;
 
@@ -83,6 +84,11 @@ private:
     void startContinuous();
     void startRecording();
     void stopTimedMode();
+    // Hides the capture buttons, shows Stop and Pause with tips for Stop, Pause and Resume.
+    void showTimedButtons(const QStringList &tips);
+    // A failed start is turned into Stop; a started mode shows in the title bar and a toast.
+    void timedModeStarted(bool started, int titleMode, const QString &notice);
+    IEditTitle *editTitle() const;
     void slResultInfo(int type, const QString &text);
     IImageTansformThread *pipeline() const;
     static void toast(const QString &text);

@@ -177,41 +177,47 @@ void IDoccamera::startContinuous()
     // An unplug closes the dialog with accept(); nothing starts without a camera.
     if (continuousSettingFrame->result() == QDialog::Rejected || !ICamera::instance()->isRuning())
         return;
-    setCaptureButtonsVisible(false);
     setButtonEnable(1, false);
     setButtonEnable(2, false);
-    button(10)->setVisible(true);
-    button(8)->setVisible(true);
-    button(10)->setToolTip(fontHtml(tr("Stop continuous shooting"), uiFont(15, 50), QColor(87, 118, 118)));
-    button(8)->setToolTip(fontHtml(tr("Pause continuous shooting"), uiFont(15, 50), QColor(87, 118, 118)));
-    button(9)->setToolTip(fontHtml(tr("Resume continuous shooting"), uiFont(15, 50), QColor(87, 118, 118)));
-    if (viewImglist->startContinuousPhoto(values.first(), values.last())) {
-        if (IEditTitle *title = m_app && m_app->mainFrame() ? m_app->mainFrame()->editTitle() : nullptr)
-            title->switchMode(IEditTitle::ContinuousMode);
-        toast(tr("You are in continuous shooting mode"));
-    } else {
-        slButtonClick(false, 10);
-    }
+    showTimedButtons({tr("Stop continuous shooting"), tr("Pause continuous shooting"),
+                      tr("Resume continuous shooting")});
+    timedModeStarted(viewImglist->startContinuousPhoto(values.first(), values.last()),
+                     IEditTitle::ContinuousMode, tr("You are in continuous shooting mode"));
 }
 
 void IDoccamera::startRecording()
 {
-    setCaptureButtonsVisible(false);
-    button(10)->setVisible(true);
-    button(8)->setVisible(true);
-    button(10)->setToolTip(fontHtml(tr("Stop screen recording"), uiFont(15, 50), QColor(87, 118, 118)));
-    button(8)->setToolTip(fontHtml(tr("Pause screen recording"), uiFont(15, 50), QColor(87, 118, 118)));
-    button(9)->setToolTip(fontHtml(tr("Resume screen recording"), uiFont(15, 50), QColor(87, 118, 118)));
+    showTimedButtons({tr("Stop screen recording"), tr("Pause screen recording"), tr("Resume screen recording")});
     setEnabled(false);
     const bool started = viewImglist->startRecordVideo();
     setEnabled(true);
-    if (started) {
-        if (IEditTitle *title = m_app && m_app->mainFrame() ? m_app->mainFrame()->editTitle() : nullptr)
-            title->switchMode(IEditTitle::RecordMode);
-        toast(tr("You are in screen recording mode"));
-    } else {
+    timedModeStarted(started, IEditTitle::RecordMode, tr("You are in screen recording mode"));
+}
+
+void IDoccamera::showTimedButtons(const QStringList &tips)
+{
+    setCaptureButtonsVisible(false);
+    button(10)->setVisible(true);
+    button(8)->setVisible(true);
+    const int ids[] = {10, 8, 9};
+    for (int i = 0; i < 3; ++i)
+        button(ids[i])->setToolTip(fontHtml(tips.value(i), uiFont(15, 50), QColor(87, 118, 118)));
+}
+
+void IDoccamera::timedModeStarted(bool started, int titleMode, const QString &notice)
+{
+    if (!started) {
         slButtonClick(false, 10);
+        return;
     }
+    if (IEditTitle *title = editTitle())
+        title->switchMode(IEditTitle::TextMode(titleMode));
+    toast(notice);
+}
+
+IEditTitle *IDoccamera::editTitle() const
+{
+    return m_app && m_app->mainFrame() ? m_app->mainFrame()->editTitle() : nullptr;
 }
 
 void IDoccamera::stopTimedMode()
@@ -228,7 +234,7 @@ void IDoccamera::stopTimedMode()
     for (int id : {10, 8, 9})
         button(id)->setVisible(false);
     viewImglist->stop();
-    if (IEditTitle *title = m_app && m_app->mainFrame() ? m_app->mainFrame()->editTitle() : nullptr)
+    if (IEditTitle *title = editTitle())
         title->switchMode(IEditTitle::NoneMode);
 }
 
