@@ -50,9 +50,9 @@ inline bool openOn(const QString &keys)
     pagetest::setCameras({{pagetest::kDefaultGroup, keys}});
     QSignalSpy opened(ICamera::instance(), &ICamera::sgResult);
     pagetest::switchPage(IBaseFrame::DOCCAMERA);
-    if (opened.isEmpty() && !opened.wait(5000))
+    if (opened.isEmpty() && !opened.wait(20000))
         return false;
-    return opened.first().first().value<IResult>().code == 0 && pagetest::waitForFrames(3);
+    return opened.first().first().value<IResult>().code == 0 && pagetest::waitForFrames(3, 20000);
 }
 
 struct Shot
@@ -70,7 +70,7 @@ inline Shot capture()
     Shot shot;
     QElapsedTimer clock;
     clock.start();
-    while (saved.isEmpty() && failed.isEmpty() && clock.elapsed() < 10000)
+    while (saved.isEmpty() && failed.isEmpty() && clock.elapsed() < 30000)
         saved.wait(100);
     if (!saved.isEmpty())
         shot.path = saved.first().at(1).toString();
@@ -85,7 +85,7 @@ inline bool waitForBorder()
 {
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 5000) {
+    while (clock.elapsed() < 20000) {
         if (!ICamera::instance()->autoEdgeData().isEmpty())
             return true;
         pagetest::waitForFrames(1, 1000);

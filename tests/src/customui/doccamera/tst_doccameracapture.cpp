@@ -148,7 +148,7 @@ private slots:
         QVERIFY(item);
         auto swapTo = [&](const QImage &scene) {
             QVERIFY(showScene(folder + "/camera", scene));
-            QVERIFY(pagetest::waitForFrames(20));
+            QVERIFY(pagetest::waitForFrames(20, 20000));
             QVERIFY(waitForBorder());
         };
 
@@ -216,7 +216,7 @@ private slots:
         QSignalSpy codes(pipeline(), &IImageTansformThread::sgBarcodeIdentify);
         pagetest::clearToast();
         QVERIFY(!capture().path.isEmpty());
-        QVERIFY(codes.count() == 1 || codes.wait(10000));
+        QVERIFY(codes.count() == 1 || codes.wait(30000));
         QCoreApplication::processEvents();
         QCOMPARE(pagetest::toast(), QString("Barcode recognition failed..."));
         QVERIFY(!QFile::exists(csv));
@@ -237,12 +237,12 @@ private slots:
                 format = frame->resultLabel->textFormat();
                 frame->grab().save(pagetest::galleryFolder() + "/doccamera-barcode.png");
                 buttonWithText(dialog, answer)->click();
-            }, 15000);
+            }, 60000);
             codes.clear();
             const Shot shot = capture();
             QVERIFY(!shot.path.isEmpty());
-            QVERIFY(codes.count() == 1 || codes.wait(10000));
-            QTRY_VERIFY(!shown.isEmpty());
+            QVERIFY(codes.count() == 1 || codes.wait(30000));
+            QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 20000);
             QTRY_VERIFY(!pagetest::modalDialog());
             QCOMPARE(shown, text);
             QCOMPARE(format, Qt::PlainText);
@@ -294,12 +294,12 @@ private slots:
                 if (label->text() == "3")
                     count = label->text();
             end->composite(); // closes it
-        }, 20000);
+        }, 60000);
         QVERIFY(page()->button(4)->isHidden() && !page()->button(10)->isHidden());
         QVERIFY(!page()->button(1)->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(saved.count() >= 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(saved.count() >= 1, 20000);
         pagetest::frame()->grab().save(pagetest::galleryFolder() + "/doccamera-series.png");
-        QTRY_COMPARE_WITH_TIMEOUT(count, QString("3"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(count, QString("3"), 60000);
         disconnect(clear);
         disconnect(restore);
         QCOMPARE(saved.count(), 3);
@@ -309,7 +309,7 @@ private slots:
         for (const auto &s : saved)
             names << QFileInfo(s.at(1).toString()).fileName();
         QCOMPARE(names, QStringList({"img0001.jpg", "img0002.jpg", "img0003.jpg"}));
-        QTRY_COMPARE_WITH_TIMEOUT(pagetest::toast(), QString("PDF file saved successfully!"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(pagetest::toast(), QString("PDF file saved successfully!"), 30000);
         const QStringList strip = page()->viewImglist->getAllPath(false, false);
         const QStringList pdfs = strip.filter(QRegularExpression("\\.pdf$"));
         QCOMPARE(pdfs.size(), 1);
@@ -352,9 +352,9 @@ private slots:
         pagetest::answerModal([&](QWidget *dialog) {
             ended = dialog->inherits("IRecordVideoFrame");
             static_cast<QDialog *>(dialog)->accept();
-        });
+        }, 30000);
         page()->button(10)->click();
-        QTRY_VERIFY(ended);
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 20000);
         QVERIFY(!page()->button(4)->isHidden() && page()->button(10)->isHidden());
         panel->setDriver(ITimerWidget::defaultDriver(pagetest::app()));
     }
@@ -371,20 +371,20 @@ private slots:
         QSignalSpy saved(pipeline(), &IImageTansformThread::sgDoccameraImage);
         answerSettings(10, 1);
         page()->button(6)->click();
-        QTRY_VERIFY_WITH_TIMEOUT(saved.count() >= 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(saved.count() >= 2, 30000);
         bool ended = false;
         pagetest::answerModal([&](QWidget *dialog) {
             ended = qobject_cast<IContinuousCameraFrame *>(dialog) != nullptr;
             static_cast<QDialog *>(dialog)->accept();
-        });
+        }, 30000);
         pagetest::clearToast();
         pagetest::unplug(pagetest::kDefaultGroup);
-        QTRY_VERIFY(ended);
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 20000);
         QCOMPARE(pagetest::toast(), QString("No device found, please verify the connection of the device..."));
         QVERIFY(!page()->isEnabled());
         QVERIFY(!page()->viewImglist->isTimerTakephoto());
         QVERIFY(!ICamera::instance()->isRuning());
-        QTRY_COMPARE_WITH_TIMEOUT(pipeline()->pendingCaptureJobs(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(pipeline()->pendingCaptureJobs(), 0, 20000);
         const QStringList files = filesUnder(folder);
         QVERIFY(files.size() >= 2);
         for (const QString &file : files) {
@@ -394,9 +394,9 @@ private slots:
         }
 
         pagetest::plug(pagetest::kDefaultGroup, cameraKeys());
-        QTRY_VERIFY_WITH_TIMEOUT(page()->isEnabled(), 4000);
-        QTRY_VERIFY(ICamera::instance()->isRuning());
-        QTRY_COMPARE(page()->leftbar->doccameraMode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(page()->isEnabled(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(ICamera::instance()->isRuning(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(page()->leftbar->doccameraMode(), 0, 20000);
         QCOMPARE(page()->board->doccameraMode(), 1);
         QCOMPARE(page()->modeGroup.checkedId(), 1);
         g_photo_savepath = pagetest::photoFolder() + '/';

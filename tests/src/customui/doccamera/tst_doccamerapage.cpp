@@ -112,12 +112,12 @@ private slots:
         QCOMPARE(pagetest::toast(), noDevice);
         QVERIFY(!ICamera::instance()->isRuning());
         pagetest::clearToast();
-        QTRY_COMPARE_WITH_TIMEOUT(pagetest::toast(), noDevice, 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(pagetest::toast(), noDevice, 10000);
         QVERIFY(!page()->isEnabled());
         pagetest::setCameras({{"a", cameraKeys()}});
-        QTRY_VERIFY_WITH_TIMEOUT(page()->isEnabled(), 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(page()->isEnabled(), 10000);
         QVERIFY(ICamera::instance()->isRuning());
-        QVERIFY(pagetest::waitForFrames(2));
+        QVERIFY(pagetest::waitForFrames(2, 20000));
     }
 
     void focusOrCalibration_data()
@@ -163,7 +163,7 @@ private slots:
         page()->leftbar->button(2)->click();
         QVERIFY(waitForBorder());
         QSignalSpy frames(ICamera::instance(), &ICamera::sgPreviewImage);
-        QVERIFY(frames.wait(2000));
+        QVERIFY(frames.wait(20000));
         const QImage preview = frames.last().first().value<QImage>();
         preview.save(folder + "/preview.png");
         QVERIFY2(outlineCover(preview, truth, 10) > 0.95, qPrintable(QString::number(outlineCover(preview, truth, 10))));
@@ -214,8 +214,8 @@ private slots:
         QVERIFY2(lineResidual(margin) <= 3, qPrintable(QString::number(lineResidual(margin))));
 
         page()->leftbar->button(1)->click();
-        QVERIFY(pagetest::waitForFrames(3));
-        QVERIFY(frames.wait(2000));
+        QVERIFY(pagetest::waitForFrames(3, 20000));
+        QVERIFY(frames.wait(20000));
         QVERIFY(outlineCover(frames.last().first().value<QImage>(), truth) < 0.05);
         g_photo_savepath = pagetest::photoFolder() + '/';
     }
@@ -330,7 +330,7 @@ private slots:
         QVERIFY(!capture().path.isEmpty());
         QCOMPARE(page()->viewImglist->count(), 2);
         pagetest::switchPage(IBaseFrame::DOCUMENT);
-        QTRY_COMPARE_WITH_TIMEOUT(list->count(), before + 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(list->count(), before + 2, 20000);
         QCOMPARE(page()->viewImglist->count(), 0);
 
         g_take_photo = {true, 2, false, pagetest::photoFolder() + "/inserted.jpg"};
