@@ -84,7 +84,8 @@ void IScanner::CreateUI()
     imgList->expandedItemCount = 6;
     leftBar = new IScannerLeftBar(m_app, this);
 
-    auto sized = [s](int w, int h) { return QSize(int(w * s), int(h * s)); };
+    // The kit scales the buttons' design sizes itself.
+    auto sized = [](int w, int h) { return QSize(w, h); };
     const QString base = QStringLiteral(":/doccamera/doccamera/");
     auto pageButton = [&](int id, const QString &tip, const QString &name, const char *n1,
                           const char *n2, const char *n3, QSize size, bool checkable) {
@@ -114,12 +115,12 @@ void IScanner::CreateUI()
     grid->setColumnMinimumWidth(0, pause->width());
     grid->addWidget(mode, 0, 1, Qt::AlignCenter);
     auto *left = new QWidget(cluster);
-    left->setFixedSize(sized(50, 50));
+    left->setFixedSize(int(50 * s), int(50 * s));
     grid->addWidget(left, 1, 0);
     grid->addWidget(take, 1, 1, Qt::AlignCenter);
     grid->addWidget(stop, 1, 1, Qt::AlignCenter);
     auto *right = new QWidget(cluster);
-    right->setFixedSize(sized(50, 50));
+    right->setFixedSize(int(50 * s), int(50 * s));
     grid->addWidget(right, 1, 2);
     grid->addWidget(pause, 1, 2, Qt::AlignCenter);
     grid->addWidget(resume, 1, 2, Qt::AlignCenter);
@@ -163,6 +164,7 @@ void IScanner::showEvent(QShowEvent *event)
 
 void IScanner::openCamera()
 {
+    qCDebug(lcScanner) << "IScanner::openCamera";
     if (!isVisible() || !board || ICamera::instance()->isRuning())
         return;
     if (ICamera::instance()->startScannering(QSize(1600, 1200))) {
@@ -262,6 +264,7 @@ void IScanner::slPreviewImage(const QImage &frame)
 
 void IScanner::deviceDropped(const bool &connected, const QString &deviceId)
 {
+    qCDebug(lcScanner) << "IScanner::deviceDropped" << connected << deviceId;
     if (connected || deviceId.compare(g_camera_info.deviceId, Qt::CaseInsensitive) != 0)
         return;
     const QList<QDialog *> dialogs = findChildren<QDialog *>();
@@ -278,6 +281,7 @@ void IScanner::deviceDropped(const bool &connected, const QString &deviceId)
 
 void IScanner::closeScanner()
 {
+    qCDebug(lcScanner) << "IScanner::closeScanner";
     if (!m_app || !m_app->mainFrame())
         return;
     closePopup();
@@ -314,7 +318,6 @@ void IScanner::closeScanner()
         for (int id = SCANNER_MODE_DOCUMENT; id <= SCANNER_MODE_ORIGINAL; ++id)
             leftBar->setButtonEnable(id, true);
     }
-    qCDebug(lcScanner) << "IScanner::closeScanner";
 }
 
 void IScanner::hideFrames(int keepId)

@@ -129,6 +129,7 @@ void IScanner::stopRecord()
 
 void IScanner::doCaptureImage(bool timed)
 {
+    qCDebug(lcScanner) << "IScanner::doCaptureImage" << timed;
     if (!timed) {
         slButtonClick(false, 1);
         return;

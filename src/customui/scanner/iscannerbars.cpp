@@ -119,16 +119,22 @@ void IScannerPopupbar::CreateUI()
 
 void IScannerPopupbar::setFrameVisible(const bool &visible)
 {
-    if (visible) {
-        IScanner *page = m_app ? m_app->scanner() : nullptr;
-        if (!page)
-            page = qobject_cast<IScanner *>(parentWidget());
-        if (page && parentWidget()) {
-            adjustSize();
-            const QPoint p = parentWidget()->mapFromGlobal(page->buttonGlobslPos(2));
-            move(p.x() + int(25 * IGSQUARERATE) - width() / 2, p.y() - height());
-        }
-        raise();
+    if (!visible) {
+        IBaseFrame::setFrameVisible(false);
+        return;
     }
-    IBaseFrame::setFrameVisible(visible);
+    IScanner *page = m_app ? m_app->scanner() : nullptr;
+    if (!page)
+        page = qobject_cast<IScanner *>(parentWidget());
+    auto place = [this, page] {
+        if (!page || !parentWidget())
+            return;
+        adjustSize();
+        const QPoint p = parentWidget()->mapFromGlobal(page->buttonGlobslPos(2));
+        move(p.x() + int(25 * IGSQUARERATE) - width() / 2, p.y() - height());
+    };
+    place();
+    raise();
+    IBaseFrame::setFrameVisible(true);
+    place(); // the radio buttons widen themselves to their text once shown
 }
