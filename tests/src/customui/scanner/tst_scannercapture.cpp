@@ -75,54 +75,6 @@ double redShare(const cv::Mat &frame)
     return double(cv::countNonZero(red)) / double(bgr.total());
 }
 
-// An A4 page (aspect 1 : 1.414) with text lines, turned by 4 degrees and seen by a camera
-// tilted by 2 degrees, on a dark desk with shading, noise and JPEG: the folder scene of the
-// document scans. The tilt is small: a rectifier without the focal length cannot recover more.
-QString documentFolder()
-{
-    static QString folder;
-    if (!folder.isEmpty())
-        return folder;
-    folder = pagetest::home() + QStringLiteral("/a4");
-    cv::RNG rng(5);
-    cv::Mat page(1414, 1000, CV_8UC3, cv::Scalar(232, 236, 240));
-    for (int y = 120; y < 1300; y += 48)
-        cv::line(page, {90, y}, {90 + rng.uniform(500, 820), y}, cv::Scalar(50, 50, 50), 7);
-    cv::Mat desk(1200, 1600, CV_8UC3);
-    for (int y = 0; y < desk.rows; ++y)
-        desk.row(y).setTo(cv::Scalar(34 + y / 60, 38 + y / 60, 44 + y / 60));
-    // Pinhole camera at distance d (page pixels), focal f, page tilted about its middle row.
-    const double tilt = 2.0 * CV_PI / 180.0, turn = 4.0 * CV_PI / 180.0, d = 2600.0, f = 1650.0;
-    std::vector<cv::Point2f> from, to;
-    for (const cv::Point2f &p : {cv::Point2f(0, 0), cv::Point2f(1000, 0), cv::Point2f(0, 1414),
-                                 cv::Point2f(1000, 1414)}) {
-        const double u = p.x - 500.0, v = p.y - 707.0;
-        const double X = u * std::cos(turn) - v * std::sin(turn);
-        const double Y = u * std::sin(turn) + v * std::cos(turn);
-        const double y3 = Y * std::cos(tilt), z3 = d + Y * std::sin(tilt);
-        from.push_back(p);
-        to.emplace_back(float(800 + f * X / z3), float(580 + f * y3 / z3));
-    }
-    cv::Mat mask(page.size(), CV_8U, cv::Scalar(255)), warped, warpedMask;
-    const cv::Mat h = cv::getPerspectiveTransform(from, to);
-    cv::warpPerspective(page, warped, h, desk.size());
-    cv::warpPerspective(mask, warpedMask, h, desk.size());
-    warped.copyTo(desk, warpedMask);
-    cv::Mat noise(desk.size(), CV_16SC3);
-    rng.fill(noise, cv::RNG::NORMAL, 0, 3);
-    cv::Mat out;
-    desk.convertTo(out, CV_16SC3);
-    out += noise;
-    out.convertTo(desk, CV_8UC3);
-    writeScene(folder, desk, QStringLiteral("a4.jpg"));
-    return folder;
-}
-
-QString documentRow()
-{
-    return QStringLiteral("scene=folder\nfolder=%1\n").arg(documentFolder());
-}
-
 void dragBox(QWidget *view, const QRect &r)
 {
     auto send = [view](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
