@@ -3,6 +3,8 @@
 
 #include "customui/pagetest.h"
 
+#include "widgetbenchmain.h"
+
 #include <benchmark/benchmark.h>
 
 #include "camera/iabstractcamera.h"
@@ -124,12 +126,5 @@ BENCHMARK(BM_ScannerClickToFile1080p)->Arg(8)->UseManualTime()->Unit(benchmark::
 
 int main(int argc, char **argv)
 {
-    return pagetest::run(argc, argv, "bench_pages", [&] {
-        benchmark::Initialize(&argc, argv);
-        if (benchmark::ReportUnrecognizedArguments(argc, argv))
-            return 1;
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-        return 0;
-    });
+    return pagetest::run(argc, argv, "bench_pages", [&] { return runRegisteredBenchmarks(argc, argv); });
 }

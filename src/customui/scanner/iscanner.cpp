@@ -183,8 +183,12 @@ void IScanner::slResult(const IResult &result)
 {
     if (!isCurrent())
         return;
+    // Any report of the camera ends a capture in flight: a failed or lost camera sends no still,
+    // so Take Pictures comes back here rather than never.
     ++m_cameraGeneration;
     m_stillExpected = false;
+    if (result.code >= 1 && result.code <= 3)
+        setButtonEnable(1, true);
     switch (result.code) {
     case 0:
         break;

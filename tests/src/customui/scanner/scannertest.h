@@ -46,9 +46,10 @@ inline bool openScanner(const QString &extra = QString())
     pagetest::setCameras({{QStringLiteral("s"), scannerRow(extra)}});
     QSignalSpy opened(ICamera::instance(), &ICamera::sgResult);
     pagetest::switchPage(IBaseFrame::SCANNER);
-    if (!opened.wait(5000) && opened.isEmpty())
+    // Generous: the whole suite may run beside this test on a loaded machine.
+    if (opened.isEmpty() && !opened.wait(15000))
         return false;
-    return opened.first().first().value<IResult>().code == 0 && pagetest::waitForFrames(2);
+    return opened.first().first().value<IResult>().code == 0 && pagetest::waitForFrames(2, 15000);
 }
 
 // Photo folder of a scenario (kept under build/test-output/scanner/<scenario>).

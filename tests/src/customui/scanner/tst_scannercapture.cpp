@@ -422,7 +422,7 @@ private slots:
     void stalledStill()
     {
         const QString folder = useScenario(QStringLiteral("stall"));
-        QVERIFY(openScanner(QStringLiteral("fail=stall:40\n")));
+        QVERIFY(openScanner(QStringLiteral("fail=stall:6\n")));
         page()->leftBar->button(8)->click();
         ScanWatch watch;
         page()->button(1)->click();

@@ -8,6 +8,7 @@
 #include "customui/kit/iitoolbutton.h"
 #include "customui/scanner/iscannerbars.h"
 #include "customui/scanner/iscannersettingframe.h"
+#include "customui/utils/iautopreviewframe.h"
 #include "customui/utils/iimglist.h"
 #include "customui/utils/iviewimglist.h"
 #include "iinifile.h"
@@ -276,6 +277,49 @@ private slots:
         QVERIFY(page()->isEnable(2));
         for (int id = 4; id <= 8; ++id)
             QVERIFY(page()->leftBar->button(id)->isEnabled());
+        page()->leftBar->button(5)->click();
+    }
+
+    // build/gallery/scanner-*.png: each scan mode, the pop-up, a series, the dialog, the preview.
+    void gallery()
+    {
+        const QString dir = pagetest::galleryFolder() + QStringLiteral("/scanner-");
+        auto shoot = [](QWidget *w, const QString &path) { QVERIFY(w->grab().save(path)); };
+        QVERIFY(openScanner());
+        const char *names[] = {"document", "book", "manual", "certificate", "original"};
+        for (int mode = 4; mode <= 8; ++mode) {
+            page()->leftBar->button(mode)->click();
+            QVERIFY(pagetest::waitForFrames(3));
+            shoot(pagetest::frame(), dir + "mode-" + names[mode - 4] + ".png");
+        }
+        page()->slButtonClick(true, 2);
+        shoot(pagetest::frame(), dir + "popup.png");
+        page()->slButtonClick(true, 2);
+
+        g_scanner_type = SCANNER_TYPE_AUTOMATIC;
+        page()->button(1)->click();
+        shoot(pagetest::frame(), dir + "series.png");
+        page()->button(5)->click();
+        g_scanner_type = SCANNER_TYPE_MANUAL;
+
+        pagetest::answerModal([dir, shoot](QWidget *dialog) {
+            shoot(dialog, dir + "dialog.png");
+            emit static_cast<IScannerSettingFrame *>(dialog)->sgClose();
+        });
+        page()->slButtonClick(false, 0);
+
+        useScenario(QStringLiteral("gallery"));
+        IConfigureService::instance()->setScannerAutoPreview(true);
+        page()->leftBar->button(4)->click();
+        QVERIFY(pagetest::waitForFrames(10));
+        ScanWatch watch;
+        page()->button(1)->click();
+        QVERIFY(watch.wait());
+        QTRY_VERIFY(page()->autoPreviewFrame && page()->autoPreviewFrame->isVisible());
+        shoot(pagetest::frame(), dir + "auto-preview.png");
+        page()->autoPreviewFrame->slSave();
+        QCOMPARE(page()->imgList->count(), 1);
+        IConfigureService::instance()->setScannerAutoPreview(false);
         page()->leftBar->button(5)->click();
     }
 };
