@@ -266,7 +266,7 @@ void MainFrame::setGridItemVisable(const bool &visible)
 {
     switch (g_page_token) {
     case IBaseFrame::SCANNER:
-        m_scanner->board()->setGridItemVisable(visible);
+        m_scanner->board->setGridItemVisable(visible);
         break;
     case IBaseFrame::VISUALIZER:
         m_visualizer->board()->setGridItemVisable(visible);

@@ -66,7 +66,7 @@ void MainFrame::zoomCurrentBoard(double factor)
 {
     switch (g_page_token) {
     case IBaseFrame::SCANNER:
-        m_scanner->board()->scalex(factor, true);
+        m_scanner->board->scalex(factor, true);
         break;
     case IBaseFrame::VISUALIZER:
         m_visualizer->board()->scalex(factor, true);
