@@ -57,6 +57,8 @@ void IBatchFrame::CreateUI()
     m_progress = createProgressBar(Qt::Horizontal, int(4 * r), QColor(0x33, 0x33, 0x33),
                                    QColor(0xdd, 0xdd, 0xdd), this);
     m_progress->setTextVisible(false);
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
     m_cancel = new IIToolButton(0, tr("Cancel"), QSize(90, 32), QColor(0x33, 0x33, 0x33),
                                 QColor(0xdd, 0xdd, 0xdd), Qt::transparent, Qt::transparent, 0,
                                 this);

@@ -105,6 +105,8 @@ bool IBatchFrame::startBatchFiles()
 void IBatchFrame::enterRunning()
 {
     m_state = JobState::Running;
+    m_valueSeen = false;
+    m_stopPending = false;
     m_apply->hide();
     m_cancel->setEnabled(true);
     m_cancel->show();
@@ -125,7 +127,10 @@ bool IBatchFrame::stopBatchFiles()
         m_state = JobState::Cancelling;
         m_status->setText(tr("Cancelling"));
         m_cancel->setEnabled(false);
-        if (thread)
+        // Before its first value the job may not have started, and the pipeline would take
+        // the request for an idle clean-up and remove the folder the job is about to use.
+        m_stopPending = !m_valueSeen;
+        if (thread && m_valueSeen)
             thread->stopBatchDocument();
         return true;
     case JobState::Cancelling:
@@ -148,12 +153,20 @@ void IBatchFrame::setScheduleValue(const int &value)
     case JobState::WritingBack:
         return;
     case JobState::Cancelling:
+        m_valueSeen = true;
+        if (m_stopPending && value != 0 && value != 100) {
+            m_stopPending = false;
+            if (thread)
+                thread->stopBatchDocument();
+        }
         if (value == 100) {
             // Finished before it saw the request: its results are dropped.
             if (!m_jobCache.isEmpty())
                 deleteParentDirectory(m_jobCache + '/');
-            if (thread)
+            if (thread) {
+                thread->setCacheDir(QString());
                 thread->stopBatchDocument();
+            }
         }
         if (value == 0 || value == 100)
             finishJob(false, QString());
@@ -161,6 +174,7 @@ void IBatchFrame::setScheduleValue(const int &value)
     case JobState::Running:
         break;
     }
+    m_valueSeen = true;
     m_progress->setValue(value);
     if (value == 0)
         finishJob(false, QString()); // stopped, or failed and already reported
@@ -227,8 +241,10 @@ void IBatchFrame::writeBackDone(const QStringList &failures, QList<QList<QImage>
     }
     if (failures.isEmpty()) {
         deleteParentDirectory(cache + '/');
-        if (thread)
+        if (thread) {
+            thread->setCacheDir(QString());
             thread->stopBatchDocument();
+        }
         finishJob(true, tr("File Processing Done"));
         return;
     }
