@@ -201,6 +201,21 @@ private slots:
         QVERIFY(f.frame()->applyButton()->isHidden());
     }
 
+    // Leaving the Document page on an editing page (what the main window does): batch mode
+    // ends, the list panel comes back and "Document Output" is checked.
+    void leavingEndsBatchMode()
+    {
+        f.select({0});
+        f.clickTop(4);
+        QVERIFY(f.page->isBatchFiles());
+        f.page->switchBatchFrame(0);
+        f.page->topBar()->button(0)->click();
+        QVERIFY(!f.page->isBatchFiles());
+        QVERIFY(f.page->listPanel->isEnabled());
+        QVERIFY(f.page->topBar()->button(0)->isChecked());
+        QCOMPARE(f.frame()->currentPageIndex(), 0);
+    }
+
     // Apply on the output page queues nothing; a page switch between editing pages keeps
     // the panel idle.
     void applyOnOutputPageQueuesNothing()
