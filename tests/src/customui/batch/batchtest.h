@@ -62,6 +62,14 @@ inline int channels(const QString &path)
 class PageFixture
 {
 public:
+    // initTestCase: application data in home, scale 1, English.
+    void startSuite(const QTemporaryDir &home)
+    {
+        pipelinetest::startPipelineTests(home);
+        IGSQUARERATE = 1.0;
+        g_software_langid = QStringLiteral("1033");
+    }
+
     void startCase()
     {
         pipelinetest::newPhotoRoot(root);

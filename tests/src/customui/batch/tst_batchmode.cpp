@@ -29,12 +29,7 @@ class TestBatchMode : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        pipelinetest::startPipelineTests(m_home);
-        IGSQUARERATE = 1.0;
-        g_software_langid = QStringLiteral("1033");
-    }
+    void initTestCase() { f.startSuite(m_home); }
 
     void init()
     {
