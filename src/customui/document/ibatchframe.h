@@ -121,6 +121,7 @@ private:
     IDocument *m_document = nullptr;
     JobState m_state = JobState::Idle;
     QString m_jobCache;
+    QList<QStringList> m_jobItems; // the selection the running job was queued with
     bool m_valueSeen = false;   // the running job has reported progress
     bool m_stopPending = false; // Cancel came before the job's first value
     QString m_pendingMessage;

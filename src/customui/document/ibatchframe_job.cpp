@@ -58,6 +58,8 @@ bool IBatchFrame::startBatchFiles()
             tr("Please select the list file on the left first"), 1000, QPoint(-1000, -1000));
         return false;
     }
+    m_jobItems = items;
+    m_jobItems = items;
     switch (currentPageIndex()) {
     case 1:
         m_jobCache = thread->addFilterImage(m_filterWidget->filterFlag(), items);
@@ -199,7 +201,8 @@ void IBatchFrame::writeBack()
     const QList<QList<QImage>> thumbnails = thread->batchThumbnails;
     const QStringList unreadable = thread->batchUnreadable;
     const QString cache = m_jobCache;
-    m_worker = QThread::create([this, sources, results, thumbnails, unreadable, cache] {
+    const QList<QStringList> items = m_jobItems;
+    m_worker = QThread::create([this, sources, results, thumbnails, unreadable, cache, items] {
         const QList<IBatchFileOps::Failure> failed = IBatchFileOps::writeBack(sources, results);
         QStringList failures;
         QList<int> failedItems;
@@ -209,8 +212,12 @@ void IBatchFrame::writeBack()
                 if (sources.at(i).contains(failure.path))
                     failedItems << i;
         }
-        for (const QString &path : unreadable)
+        for (const QString &path : unreadable) {
             failures << tr("%1: the picture cannot be read").arg(QDir::toNativeSeparators(path));
+            for (int i = 0; i < items.size(); ++i)
+                if (items.at(i).contains(path))
+                    failedItems << i;
+        }
         // Runs on the GUI thread; the panel waits for this worker before it goes.
         QMetaObject::invokeMethod(
             this,
