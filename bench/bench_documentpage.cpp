@@ -2,10 +2,20 @@
 // (1400 x 900, offscreen): from setImage until the item holds its picture, in picture mode
 // and in crop mode, for a JPEG and a PNG. BM_FullDecode is the reference: a plain full-size
 // QImage decode of the same file in the same run.
+// BM_BatchBlackWhite: the batch panel's black-and-white job over 100 twelve-megapixel JPEGs,
+// from Apply until every result is written back over its source, with the pipeline's batch
+// pool at 1, 2 and 4 threads; the 1-thread run is the reference.
 // Run: build/bin/bench_documentpage   (the pictures are made once under $BENCH_DIR or /tmp)
+#include "customui/document/ibatchframe.h"
+#include "customui/document/idocument.h"
 #include "customui/document/idocumentboard.h"
 #include "customui/document/idocumentitem.h"
+#include "customui/document/idocumenttopbar.h"
+#include "customui/document/ifilterwidget.h"
+#include "customui/kit/iitoolbutton.h"
+#include "customui/utils/iimglist.h"
 #include "iglobals.h"
+#include "iimagetansformthread.h"
 #include "widgetbenchmain.h"
 
 #include <benchmark/benchmark.h>
@@ -17,7 +27,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QEventLoop>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace {
 
@@ -91,6 +103,103 @@ void BM_FullDecode(benchmark::State &state)
     }
 }
 BENCHMARK(BM_FullDecode)->Arg(0)->Arg(1)->ArgName("png")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+constexpr int kBatchPictures = 100;
+
+// The pristine 12-megapixel pages (4000 x 3000), made once; each differs a little.
+QStringList batchPictures()
+{
+    const QString dir = qEnvironmentVariable("BENCH_DIR", QStringLiteral("/tmp"))
+        + "/pallarix-batch-12mp";
+    QDir().mkpath(dir);
+    QStringList paths;
+    for (int i = 0; i < kBatchPictures; ++i) {
+        const QString path = dir + QStringLiteral("/page%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
+        paths << path;
+        if (QFile::exists(path))
+            continue;
+        const int w = 4000, h = 3000, d = (i % 7) * 12;
+        cv::Mat bgr(h, w, CV_8UC3, cv::Scalar(60 + d, 70, 85));
+        const std::vector<cv::Point> page = {{w / 8 + d, h / 10}, {w * 7 / 8, h / 12 + d},
+                                             {w * 9 / 10 - d, h * 9 / 10}, {w / 10, h * 8 / 9}};
+        cv::fillConvexPoly(bgr, page, cv::Scalar(222, 230, 236), cv::LINE_AA);
+        for (int line = 0; line < 30; ++line) {
+            const int y = h / 5 + line * h / 45;
+            cv::line(bgr, {w / 5, y}, {w * 4 / 5 - d, y + 15}, cv::Scalar(35, 35, 40), 7,
+                     cv::LINE_AA);
+        }
+        cv::Mat noise(h, w, CV_8UC3);
+        cv::theRNG().state = 100 + i;
+        cv::randn(noise, cv::Scalar::all(0), cv::Scalar::all(5));
+        cv::add(bgr, noise, bgr);
+        cv::imwrite(path.toStdString(), bgr, {cv::IMWRITE_JPEG_QUALITY, 90});
+    }
+    return paths;
+}
+
+// Arg: the batch pool's thread count.
+void BM_BatchBlackWhite(benchmark::State &state)
+{
+    const QStringList pristine = batchPictures();
+    const QString work = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+        + "/bench-batch";
+    g_photo_savepath = work + '/';
+    g_backup_photo = 2;
+    g_page_token = 0;
+    IBatchFrame::showMessage = [](const QString &, QWidget *) {};
+    double seconds = 0;
+    for (auto _ : state) {
+        QDir(work).removeRecursively();
+        QDir().mkpath(work);
+        IImageTansformThread pipeline(nullptr);
+        pipeline.setBatchThreadCount(int(state.range(0)));
+        IDocument page(IBaseFrame::DOCUMENT, nullptr);
+        page.setImageThread(&pipeline);
+        QObject::connect(&pipeline, &IImageTansformThread::sgScheduleValue, &page,
+                         &IDocument::slScheduleValue);
+        QStringList sources;
+        for (const QString &path : pristine) {
+            const QString copy = work + '/' + QFileInfo(path).fileName();
+            QFile::copy(path, copy);
+            sources << copy;
+            page.slDocumentImage(QImage(), copy, QImage(), QString());
+        }
+        page.resize(1400, 900);
+        page.show();
+        page.slImgListButtonClick(true, 3);
+        page.topBar()->button(1)->click();
+        page.batchFrame()->filterWidget()->button(1)->click();
+        bool done = false;
+        QEventLoop loop;
+        QObject::connect(page.batchFrame(), &IBatchFrame::sgJobFinished, &loop,
+                         [&](bool ok) {
+                             done = ok;
+                             loop.quit();
+                         });
+        QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+        QElapsedTimer timer;
+        timer.start();
+        page.batchFrame()->applyButton()->click();
+        loop.exec();
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        seconds += timer.nsecsElapsed() / 1e9;
+        if (!done)
+            state.SkipWithError("the job did not end with every result written back");
+        cv::Mat check = cv::imread(sources.last().toStdString(), cv::IMREAD_UNCHANGED);
+        if (check.channels() != 1)
+            state.SkipWithError("a source was not replaced by its black-and-white result");
+    }
+    state.counters["ms/picture"] = 1000 * seconds / (double(kBatchPictures) * state.iterations());
+    QDir(work).removeRecursively();
+}
+BENCHMARK(BM_BatchBlackWhite)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->ArgName("threads")
+    ->Unit(benchmark::kSecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 } // namespace
 

@@ -3,9 +3,12 @@
 #include "camera/icamera.h"
 #include "customui/doccamera/idoccamera.h"
 #include "customui/document/idocument.h"
+#include "customui/document/idocumenttopbar.h"
 #include "customui/kit/iitoolbutton.h"
 #include "customui/scanner/iscanner.h"
 #include "customui/utils/iedittitle.h"
+#include "customui/utils/iimglist.h"
+#include "customui/utils/iimglistitem.h"
 #include "customui/visualizer/ivisualizer.h"
 #include "iglobals.h"
 #include "iinifile.h"
@@ -84,13 +87,23 @@ private slots:
     void pageSwitchOrder()
     {
         IEditTitle *title = m_frame->title();
-        m_frame->document()->switchBatchFrame(2);
+        IDocument *document = m_frame->document();
+        // An editing page of the batch panel with one selected picture, no backup.
+        const QString picture = m_home.filePath("batch.png");
+        QImage(8, 8, QImage::Format_RGB32).save(picture);
+        document->slDocumentImage(QImage(picture), picture, QImage(), QString());
+        document->imgList()->entry(document->imgList()->item(0))->setSelect(true);
+        g_backup_photo = 2;
+        document->switchBatchFrame(2);
+        QVERIFY(document->isBatchFiles());
         g_journal.clear();
         m_frame->switchPage(IBaseFrame::VISUALIZER, true);
-        QCOMPARE(journal(), QStringList({"IDocument::switchBatchFrame 0", "IDocument::switchBatchFrame 0",
-                                         "MainFrame::switchPage 2", "IVisualizer::openCamera"}));
+        QCOMPARE(journal(), QStringList({"MainFrame::switchPage 2", "IVisualizer::openCamera"}));
         QVERIFY(title->tabButton(2)->isChecked());
-        QVERIFY(!m_frame->document()->isBatchFiles());
+        QVERIFY(!document->isBatchFiles());
+        QCOMPARE(document->batchPageIndex(), 0);
+        QVERIFY(document->topBar()->button(0)->isChecked());
+        document->imgList()->clearItem(false);
 
         g_journal.clear();
         m_frame->switchPage(IBaseFrame::VISUALIZER, true);

@@ -1,7 +1,10 @@
 #include "customui/document/idocument.h"
 
+#include "customui/document/ibatchframe.h"
 #include "customui/document/idocumentboard.h"
+#include "customui/document/idocumentrightbar.h"
 #include "customui/document/idocumenttopbar.h"
+#include "customui/document/iocrwidget.h"
 #include "customui/document/ipdfframe.h"
 #include "customui/kit/iitoolbutton.h"
 #include "customui/kit/imsgbox.h"
@@ -134,12 +137,15 @@ void IDocument::CreateUI()
 
     m_board = new IDocumentBoard(m_app, this);
     m_board->setDocument(this);
-    m_topBar = new IDocumentTopBar(this, this);
+    m_topBar = new IDocumentTopBar(m_app, this);
+    m_rightBar = new IDocumentRightBar(m_app, this);
+    m_rightBar->batchFrame()->setDocument(this);
 
     auto *middle = new QHBoxLayout;
     middle->setSpacing(0);
     middle->addLayout(left);
     middle->addWidget(m_board, 1);
+    middle->addWidget(m_rightBar);
     auto *page = new QVBoxLayout(this);
     page->setSpacing(0);
     page->setContentsMargins(0, 0, 0, 0);
@@ -148,6 +154,8 @@ void IDocument::CreateUI()
     adjustSize();
 
     connect(this, &IBaseFrame::sgButtonClick, this, &IDocument::slImgListButtonClick);
+    connect(m_topBar, &IBaseFrame::sgButtonClick, this, &IDocument::slTopBarButtonClick);
+    connect(batchFrame(), &IBatchFrame::sgJobFinished, this, &IDocument::slBatchJobFinished);
     connect(m_board, &IDocumentBoard::sgClickOnBoard, this, &IDocument::hideFrames);
     connect(m_list, &IImgList::sgHasSelect, m_list, [this](bool) {
         setCounts(m_list->selectCount(), m_list->count());
@@ -155,7 +163,8 @@ void IDocument::CreateUI()
     connect(m_list, &IImgList::sgHasItem, m_list, [this](bool has) {
         if (!has)
             m_board->clear();
-        m_topBar->setEnabled(has);
+        m_topBar->setEnabled(has && !isBatchRunning());
+        batchFrame()->ocrWidget()->setEnabled(has);
     }, Qt::DirectConnection);
     connect(m_list, &IImgList::sgCurrentImg, m_list, [this](QString path, QString path2) {
         m_board->setImage(path, path2);
@@ -265,12 +274,6 @@ void IDocument::dropEvent(QDropEvent *event)
     event->acceptProposedAction();
 }
 
-void IDocument::switchBatchFrame(const int &page)
-{
-    qDebug() << "IDocument::switchBatchFrame" << page;
-    m_batchPage = page;
-}
-
 void IDocument::hideFrames() {}
 
 void IDocument::slDocumentImage(QImage img, QString path, QImage img2, QString path2)
@@ -290,7 +293,3 @@ IPdfFrame *IDocument::pdfFrame()
     return m_pdfFrame;
 }
 
-void IDocument::slScheduleValue(int value)
-{
-    Q_UNUSED(value);
-}

@@ -9,11 +9,15 @@
 #include <functional>
 
 class IApplication;
+class IBackupFrame;
+class IBatchFrame;
 class IDocumentBoard;
+class IDocumentRightBar;
 class IDocumentTopBar;
 class IImageTansformThread;
 class IImgList;
 class IJumpFrame;
+class IOcrFrame;
 class IPdfFrame;
 class QComboBox;
 class QLabel;
@@ -27,22 +31,43 @@ public:
     ~IDocument() override;
 
     ITOKEN token() const { return m_token; }
-    // True while one of the batch tool pages is shown.
-    bool isBatchFiles() const { return m_batchPage != 0; }
+    // True while the file list is in batch mode (an editing page of the batch panel).
+    bool isBatchFiles() const;
     // Index of the batch panel's current tool page; -1 while the page has no batch panel.
-    int batchPageIndex() const { return -1; }
-    // Switches the batch panel to page (0 leaves the batch tools).
+    int batchPageIndex() const;
+    // The top bar's router: page 0-6 of the batch panel, 7 prints. While a batch job runs a
+    // switch to 0 waits for the job's end.
     void switchBatchFrame(const int &page);
+    // Batch mode on (after the backup policy) or off; false when the backup failed or was
+    // cancelled, and batch mode stays off.
+    bool setBatchFilesStatus(const bool &on);
+    // Copies the selected files into a new backup folder of the photo folder, under a
+    // progress dialog; false (folder removed, failures named) when a copy failed or the
+    // user cancelled.
+    bool backupSelectFiles();
+    // True while a batch job runs, from Apply until its end is handled.
+    bool isBatchRunning() const;
+    void slTopBarButtonClick(bool checked, QVariant id);
+
+    // Where a progress value of the pipeline goes: one Document-page job at a time.
+    enum class ScheduleRoute { Nowhere, BatchPanel, ExportDialog };
+    static ScheduleRoute scheduleRoute(bool batchRunning, bool exporting);
     void hideFrames();
 
     IDocumentBoard *documentBoard() const { return m_board; }
     IImgList *imgList() const { return m_list; }
     IDocumentTopBar *topBar() const { return m_topBar; }
+    IDocumentRightBar *rightBar() const { return m_rightBar; }
+    IBatchFrame *batchFrame() const;
 
     // Print preview of the pictures, one per page (stand-in: logs).
     void doPrintView(QStringList paths);
     // The generator dialog, made on first use.
     IPdfFrame *pdfFrame();
+    // The text recognition dialog, made on first use.
+    IOcrFrame *ocrFrame();
+    // The backup question, made on first use.
+    IBackupFrame *backupFrame();
 
     // The pipeline that reads imported files; the main window's unless one is set.
     void setImageThread(IImageTansformThread *thread) { m_thread = thread; }
@@ -77,17 +102,22 @@ protected:
 
 private:
     void CreateUI();
+    // A batch job's end has been handled; a leave that waited for it happens now.
+    void slBatchJobFinished();
     void importFiles(const QStringList &paths);
     void setCounts(int selected, int count);
     void requestScan(int mode, bool isPair, const QString &filePath);
     void replaceEntryFile(const QString &first);
     void insertEntryFiles(const QString &first);
 
-    int m_batchPage = 0;
     IDocumentBoard *m_board = nullptr;
     IImgList *m_list = nullptr;
     IDocumentTopBar *m_topBar = nullptr;
+    IDocumentRightBar *m_rightBar = nullptr;
     IPdfFrame *m_pdfFrame = nullptr;
     IJumpFrame *m_jumpFrame = nullptr;
+    IOcrFrame *m_ocrFrame = nullptr;
+    IBackupFrame *m_backupFrame = nullptr;
+    bool m_leaveAfterJob = false;
     IImageTansformThread *m_thread = nullptr;
 };

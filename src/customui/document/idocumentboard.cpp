@@ -63,6 +63,12 @@ void IDocumentBoard::setImage(const QString &path1, const QString &path2)
     resetTransformx();
 }
 
+void IDocumentBoard::setImageFilter(int mode, QString path, QString path2)
+{
+    Q_UNUSED(mode);
+    m_item->setImage(path, path2);
+}
+
 void IDocumentBoard::resetTransformx()
 {
     m_rotation = 0.0;

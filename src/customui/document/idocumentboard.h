@@ -23,6 +23,8 @@ public:
     void resetTransformx();
     // Empties the item; the view transform stays.
     void clear();
+    // Shows an entry with a colour mode (IFilterMode) applied.
+    void setImageFilter(int mode, QString path, QString path2);
     // Shows the page list's current entry again; without one the canvas is emptied.
     void resetImage();
     // Zooms by factor; the total zoom stays within [0.05, 10].

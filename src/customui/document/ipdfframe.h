@@ -12,4 +12,7 @@ public:
     explicit IPdfFrame(QObject *parent = nullptr) : QObject(parent) {}
     // Opens the generator for paths; type 0 is the PDF form.
     void setImages(QStringList paths, int type);
+    // True while an export it started runs; the Document page then routes progress here.
+    bool isExporting() const { return false; }
+    void setScheduleValue(int value);
 };

@@ -10,6 +10,7 @@
 #include "customui/utils/ihotkeysetting.h"
 #include "customui/utils/islider.h"
 #include "customui/utils/iswitchbutton.h"
+#include "customui/utils/iimglist.h"
 #include "customui/utils/isettingframe.h"
 #include "iglobals.h"
 #include "iimagetansformthread.h"
@@ -363,6 +364,9 @@ private slots:
 
         // While a batch runs the picture folder is refused without a question.
         m_asked.clear();
+        g_backup_photo = 2;
+        QTRY_VERIFY(m_frame->document()->imgList()->count() > 0);
+        m_frame->document()->slImgListButtonClick(true, 3); // select all
         m_frame->document()->switchBatchFrame(2);
         QVERIFY(m_frame->document()->isBatchFiles());
         m_dialog->findChild<QToolButton *>("modifyFolder0")->click();

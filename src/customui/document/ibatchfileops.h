@@ -1,0 +1,56 @@
+#pragma once
+
+// File work of the Document page's batch editing: backups of the originals before an edit and
+// the write-back of a job's results over their sources. Every function here runs on a worker
+// thread (any thread) and touches no widget.
+
+#include <QDate>
+#include <QList>
+#include <QLoggingCategory>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+
+Q_DECLARE_LOGGING_CATEGORY(lcDocument)
+
+namespace IBatchFileOps {
+
+struct Failure
+{
+    QString path;
+    QString reason;
+};
+
+// Creates photoRoot/"yyyy-MM-dd-backupN" with N the first free number from 1 (no upper
+// limit) and returns it; "" (reason set) when it cannot be made.
+QString createBackupFolder(const QString &photoRoot, const QDate &day, QString *reason);
+
+// Where source goes inside a backup folder: its path relative to the photo folder, or
+// "other/" and its absolute path when it lies outside it. Copying the folder's contents back
+// into the photo folder restores the originals.
+QString backupTarget(const QString &folder, const QString &photoRoot, const QString &source);
+
+// Copies from into to (which must not exist) completely: a hidden temporary file beside it,
+// fdatasync, rename, size check. false with reason when it failed or cancel was set; nothing
+// is left at to then.
+bool copyComplete(const QString &from, const QString &to, const std::atomic<bool> &cancel,
+                  QString *reason);
+
+// Backs files up into folder; progress(done, total) after each. Returns the failures; a
+// cancellation gives one failure naming it.
+QList<Failure> backupFiles(const QStringList &files, const QString &folder,
+                           const QString &photoRoot, const std::atomic<bool> &cancel,
+                           const std::function<void(int, int)> &progress);
+
+// Puts result in place of source, keeping source's permissions: a rename on one filesystem,
+// else a hidden temporary copy in source's folder, fdatasync and rename. source must still be
+// a regular file. false with reason otherwise; source is then unchanged.
+bool replaceSource(const QString &result, const QString &source, QString *reason);
+
+// Writes each result over its source (parallel lists per item); the failures, each naming
+// the source left unchanged.
+QList<Failure> writeBack(const QList<QStringList> &sources, const QList<QStringList> &results);
+
+} // namespace IBatchFileOps

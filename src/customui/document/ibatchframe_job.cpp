@@ -1,0 +1,344 @@
+// The batch panel's job: Apply, progress, Cancel, the write-back of the results over their
+// sources and the end of the job.
+
+#include "customui/document/ibatchframe.h"
+
+#include "customui/document/ibatchfileops.h"
+#include "customui/document/icapturewidget.h"
+#include "customui/document/idocument.h"
+#include "customui/document/idocumentboard.h"
+#include "customui/document/idocumenttopbar.h"
+#include "customui/document/ifilterwidget.h"
+#include "customui/document/imagemergewidget.h"
+#include "customui/document/iparameterwidget.h"
+#include "customui/document/irenamewidget.h"
+#include "customui/document/irotatewidget.h"
+#include "customui/document/iunifiedformatwidget.h"
+#include "customui/kit/iitoolbutton.h"
+#include "customui/kit/itimemsgbox.h"
+#include "customui/utils/iimglist.h"
+#include "iglobals.h"
+#include "iimagetansformthread.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QThread>
+#include <QTimer>
+
+std::function<QString()> IBatchFrame::chooseFolder = [] {
+    return QFileDialog::getExistingDirectory(nullptr, g_software_name, QString(),
+                                             QFileDialog::ShowDirsOnly);
+};
+
+namespace {
+
+QString canonicalFolder(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : canonical;
+}
+
+} // namespace
+
+bool IBatchFrame::startBatchFiles()
+{
+    if (m_state != JobState::Idle || !m_document)
+        return false;
+    IImageTansformThread *thread = m_document->imageThread();
+    if (!thread) {
+        qCCritical(lcDocument) << "no image pipeline for the batch job";
+        return false;
+    }
+    const QList<QStringList> items = selection();
+    if (items.isEmpty()) {
+        ITimeMsgBox::instance()->showMessageBox(
+            tr("Please select the list file on the left first"), 1000, QPoint(-1000, -1000));
+        return false;
+    }
+    m_jobItems = items;
+    m_jobItems = items;
+    switch (currentPageIndex()) {
+    case 1:
+        m_jobCache = thread->addFilterImage(m_filterWidget->filterFlag(), items);
+        break;
+    case 2:
+        m_jobCache = thread->addCaptureImage(m_captureWidget->captureFlag(),
+                                             m_captureWidget->captureRects(), items);
+        break;
+    case 3:
+        m_jobCache = thread->addRotaeImage(m_rotateWidget->rotateFlag(), items,
+                                           m_rotateWidget->rotateAngle());
+        break;
+    case 4:
+        m_jobCache = thread->addParameterImage(m_parameterWidget->parameter(), items);
+        break;
+    case 5:
+        m_jobCache = thread->addFormatImage(m_formatWidget->formatData(), items);
+        break;
+    case 6: {
+        g_has_system_modal_dialog = true;
+        const QString folder = chooseFolder();
+        g_has_system_modal_dialog = false;
+        if (folder.isEmpty())
+            return false;
+        if (canonicalFolder(folder) == canonicalFolder(todayFolder())) {
+            showMessage(tr("The storage location is not allowed to be the same as the current "
+                           "file!"),
+                        nullptr);
+            return false;
+        }
+        QStringList rule = m_renameWidget->nameData();
+        rule << folder;
+        m_jobCache.clear();
+        thread->addRenameImage(rule, items);
+        break;
+    }
+    default:
+        // The output and print pages and the merge page have no job of their own here.
+        return false;
+    }
+    enterRunning();
+    return true;
+}
+
+void IBatchFrame::enterRunning()
+{
+    m_state = JobState::Running;
+    m_valueSeen = false;
+    m_stopPending = false;
+    m_apply->hide();
+    m_cancel->setEnabled(true);
+    m_cancel->show();
+    m_progress->setValue(0);
+    m_status->setText(tr("Progress") + QStringLiteral(":  0%"));
+    m_status->show();
+    m_progress->show();
+    if (m_document)
+        m_document->topBar()->setEnabled(false);
+}
+
+bool IBatchFrame::stopBatchFiles()
+{
+    IImageTansformThread *thread = m_document ? m_document->imageThread() : nullptr;
+    switch (m_state) {
+    case JobState::Running:
+        // The job ends with its 0 (or a 100, which is then discarded).
+        m_state = JobState::Cancelling;
+        m_status->setText(tr("Cancelling"));
+        m_cancel->setEnabled(false);
+        // Before its first value the job may not have started, and the pipeline would take
+        // the request for an idle clean-up and remove the folder the job is about to use.
+        m_stopPending = !m_valueSeen;
+        if (thread && m_valueSeen)
+            thread->stopBatchDocument();
+        return true;
+    case JobState::Cancelling:
+    case JobState::WritingBack:
+        return true;
+    case JobState::Idle:
+        break;
+    }
+    if (thread)
+        thread->stopBatchDocument();
+    returnToIdle();
+    return true;
+}
+
+void IBatchFrame::setScheduleValue(const int &value)
+{
+    IImageTansformThread *thread = m_document ? m_document->imageThread() : nullptr;
+    switch (m_state) {
+    case JobState::Idle:
+    case JobState::WritingBack:
+        return;
+    case JobState::Cancelling:
+        m_valueSeen = true;
+        if (m_stopPending && value != 0 && value != 100) {
+            m_stopPending = false;
+            if (thread)
+                thread->stopBatchDocument();
+        }
+        if (value == 100) {
+            // Finished before it saw the request: its results are dropped.
+            if (!m_jobCache.isEmpty())
+                deleteParentDirectory(m_jobCache + '/');
+            if (thread) {
+                thread->setCacheDir(QString());
+                thread->stopBatchDocument();
+            }
+        }
+        if (value == 0 || value == 100)
+            finishJob(false, QString());
+        return;
+    case JobState::Running:
+        break;
+    }
+    m_valueSeen = true;
+    m_progress->setValue(value);
+    if (value == 0)
+        finishJob(false, QString()); // stopped, or failed and already reported
+    else if (value == 100)
+        writeBack();
+}
+
+void IBatchFrame::writeBack()
+{
+    IImageTansformThread *thread = m_document ? m_document->imageThread() : nullptr;
+    m_state = JobState::WritingBack;
+    m_cancel->setEnabled(false);
+    if (!thread || m_jobCache.isEmpty()) {
+        // Renaming writes into its own folder: nothing goes back.
+        if (thread)
+            thread->stopBatchDocument();
+        finishJob(true, tr("File Processing Done"));
+        return;
+    }
+    const QList<QStringList> sources = thread->batchSources;
+    const QList<QStringList> results = thread->batchResults;
+    const QList<QList<QImage>> thumbnails = thread->batchThumbnails;
+    const QStringList unreadable = thread->batchUnreadable;
+    const QString cache = m_jobCache;
+    const QList<QStringList> items = m_jobItems;
+    m_worker = QThread::create([this, sources, results, thumbnails, unreadable, cache, items] {
+        const QList<IBatchFileOps::Failure> failed = IBatchFileOps::writeBack(sources, results);
+        QStringList failures;
+        QList<int> failedItems;
+        for (const auto &failure : failed) {
+            failures << tr("%1: %2").arg(QDir::toNativeSeparators(failure.path), failure.reason);
+            for (int i = 0; i < sources.size(); ++i)
+                if (sources.at(i).contains(failure.path))
+                    failedItems << i;
+        }
+        for (const QString &path : unreadable) {
+            failures << tr("%1: the picture cannot be read").arg(QDir::toNativeSeparators(path));
+            for (int i = 0; i < items.size(); ++i)
+                if (items.at(i).contains(path))
+                    failedItems << i;
+        }
+        // Runs on the GUI thread; the panel waits for this worker before it goes.
+        QMetaObject::invokeMethod(
+            this,
+            [this, failures, thumbnails, failedItems, cache] {
+                writeBackDone(failures, thumbnails, failedItems, cache);
+            },
+            Qt::QueuedConnection);
+    });
+    m_worker->start();
+}
+
+void IBatchFrame::writeBackDone(const QStringList &failures, QList<QList<QImage>> thumbnails,
+                                const QList<int> &failedItems, const QString &cache)
+{
+    IImageTansformThread *thread = m_document ? m_document->imageThread() : nullptr;
+    if (m_worker) {
+        m_worker->wait();
+        delete m_worker;
+        m_worker = nullptr;
+    }
+    // Pictures left unchanged keep their thumbnails.
+    for (int item : failedItems)
+        if (item < thumbnails.size())
+            thumbnails[item].clear();
+    if (m_document) {
+        m_document->imgList()->updateThumbnail(thumbnails);
+        m_document->documentBoard()->resetImage();
+    }
+    if (failures.isEmpty()) {
+        deleteParentDirectory(cache + '/');
+        if (thread) {
+            thread->setCacheDir(QString());
+            thread->stopBatchDocument();
+        }
+        finishJob(true, tr("File Processing Done"));
+        return;
+    }
+    // The results stay in the cache folder for the user.
+    if (thread) {
+        thread->setCacheDir(QString());
+        thread->stopBatchDocument();
+    }
+    finishJob(false, tr("These pictures were left unchanged:\n%1\nThe processed pictures are "
+                        "kept in %2")
+                         .arg(failures.join('\n'), QDir::toNativeSeparators(cache)));
+}
+
+void IBatchFrame::finishJob(bool done, const QString &message)
+{
+    m_jobCache.clear();
+    returnToIdle();
+    if (!message.isEmpty()) {
+        const bool pageShown = g_page_token == IBaseFrame::DOCUMENT && m_document
+                               && m_document->isVisible();
+        if (pageShown)
+            showMessage(message, this);
+        else
+            m_pendingMessage = message;
+    }
+    emit sgJobFinished(done);
+}
+
+void IBatchFrame::returnToIdle()
+{
+    m_state = JobState::Idle;
+    if (m_document)
+        m_document->topBar()->setEnabled(m_document->imgList()->count() > 0);
+    m_cancel->hide();
+    m_progress->hide();
+    m_status->hide();
+    m_apply->setVisible(currentPageIndex() != 0);
+    m_progress->setValue(0);
+    resetCurrentPage();
+}
+
+void IBatchFrame::resetCurrentPage()
+{
+    switch (currentPageIndex()) {
+    case 1:
+        m_filterWidget->initData();
+        break;
+    case 2:
+        m_captureWidget->initData();
+        if (m_document)
+            m_document->documentBoard()->resetImage();
+        break;
+    case 3:
+        m_rotateWidget->initData();
+        break;
+    case 4:
+        m_parameterWidget->initData();
+        break;
+    case 5:
+        m_formatWidget->initData();
+        break;
+    case 6:
+        m_renameWidget->initData();
+        break;
+    case 8:
+        m_mergeWidget->initData();
+        break;
+    default:
+        break;
+    }
+}
+
+void IBatchFrame::showPendingMessage()
+{
+    if (m_pendingMessage.isEmpty())
+        return;
+    const QString message = m_pendingMessage;
+    m_pendingMessage.clear();
+    showMessage(message, this);
+}
+
+void IBatchFrame::showEvent(QShowEvent *event)
+{
+    IBaseFrame::showEvent(event);
+    if (!m_pendingMessage.isEmpty())
+        QTimer::singleShot(0, this, [this] {
+            if (g_page_token == IBaseFrame::DOCUMENT)
+                showPendingMessage();
+        });
+}

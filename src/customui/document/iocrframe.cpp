@@ -1,0 +1,8 @@
+#include "customui/document/iocrframe.h"
+
+#include <QDebug>
+
+void IOcrFrame::setImages(QStringList paths, int type)
+{
+    qDebug() << "IOcrFrame::setImages" << paths.size() << type;
+}

@@ -1,0 +1,9 @@
+#include "customui/document/iprintwidget.h"
+
+IPrintWidget::IPrintWidget(IApplication *app, QWidget *parent) : IBaseFrame(parent)
+{
+    m_app = app;
+    setBackgroundColor(QColor(69, 70, 75));
+}
+
+void IPrintWidget::CreateUI() {}

@@ -1,0 +1,255 @@
+// Batch jobs end to end on the Document page: black-and-white over the real pipeline, the
+// write-back over each source, Cancel, a source that can't be replaced, leaving the page
+// during a job.
+
+#include "batchtest.h"
+
+#include "customui/document/ibatchfileops.h"
+#include "customui/document/idocumentboard.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace batchtest;
+
+class TestBatchJob : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { f.startSuite(m_home); }
+
+    void init() { f.startCase(); }
+    void cleanup()
+    {
+        f.endCase();
+        pipelinetest::verifyNoThreadWarnings();
+    }
+
+    // Three entries, one from another folder named like an unselected picture of today's
+    // folder; the policy backs up; B&W goes back over each source.
+    void blackWhiteWritesBackOverSources()
+    {
+        g_create_folder_byDate = true;
+        g_backup_photo = 1;
+        const QString a = writeScene(f.today() + "/a.jpg", 640, 480, 1);
+        const QString b = writeScene(f.today() + "/b.jpg", 640, 480, 2);
+        const QString namesake = writeScene(f.today() + "/c.jpg", 640, 480, 3);
+        const QString other = writeScene(f.root->filePath("elsewhere/c.jpg"), 640, 480, 4);
+        QMap<QString, QByteArray> originals;
+        for (const QString &path : {a, b, namesake, other})
+            originals[path] = pipelinetest::fileBytes(path);
+        QVERIFY(::chmod(QFile::encodeName(other).constData(), 0640) == 0);
+        for (const QString &path : {a, b, namesake, other})
+            f.addEntry(path);
+        f.select({0, 1, 3});
+        const QImage oldThumbnail = f.entry(3)->thumbnail();
+
+        QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
+        QVERIFY(f.applyBlackWhite());
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(finished.first().first().toBool(), true);
+        QCOMPARE(f.messages, QStringList{"File Processing Done"});
+
+        for (const QString &path : {a, b, other})
+            QCOMPARE(channels(path), 1);
+        QCOMPARE(pipelinetest::fileBytes(namesake), originals[namesake]);
+        struct stat info;
+        QVERIFY(::stat(QFile::encodeName(other).constData(), &info) == 0);
+        QCOMPARE(int(info.st_mode & 0777), 0640);
+        QVERIFY(f.entry(3)->thumbnail() != oldThumbnail);
+        QVERIFY(cacheFolders().isEmpty());
+        QVERIFY(temporaries(f.root->path()).isEmpty());
+        QVERIFY(!f.frame()->applyButton()->isHidden());
+        QVERIFY(f.frame()->progressBar()->isHidden());
+        QVERIFY(f.page->topBar()->isEnabled());
+
+        // The backup copied back over the photo folder restores every original.
+        const QString backup = f.backupFolder(1);
+        QVERIFY(QFileInfo(backup).isDir());
+        const QString out = QStringLiteral(TEST_OUTPUT_DIR "/writeback");
+        QDir(out).removeRecursively();
+        QDir().mkpath(out + "/originals");
+        QDir().mkpath(out + "/edited");
+        QDir().mkpath(out + "/restored");
+        int restored = 0;
+        for (const QString &path : {a, b, other}) {
+            const QString copy = IBatchFileOps::backupTarget(backup, g_photo_savepath, path);
+            QVERIFY2(QFile::exists(copy), qPrintable(copy));
+            const QString name = QString::number(++restored) + '-' + QFileInfo(path).fileName();
+            QFile(path).copy(out + "/edited/" + name);
+            QFile::remove(path);
+            QVERIFY(QFile::copy(copy, path));
+            QCOMPARE(pipelinetest::fileBytes(path), originals[path]);
+            QFile(path).copy(out + "/restored/" + name);
+            QFile orig(out + "/originals/" + name);
+            QVERIFY(orig.open(QIODevice::WriteOnly));
+            orig.write(originals[path]);
+        }
+        QVERIFY(QFile::exists(backup + '/' + QFileInfo(f.today()).fileName() + "/a.jpg"));
+        QVERIFY(QFileInfo(backup + "/other").isDir());
+    }
+
+    // Cancel half way: "Cancelling" until 0, sources untouched, nothing left behind.
+    void cancelHalfWay()
+    {
+        f.pipeline->setBatchThreadCount(1);
+        QMap<QString, QByteArray> originals;
+        for (int i = 0; i < 60; ++i) {
+            const QString path = writeScene(f.photo() + QStringLiteral("/p%1.jpg").arg(i, 2, 10,
+                                                                        QLatin1Char('0')),
+                                             800, 600, 10 + i);
+            originals[path] = pipelinetest::fileBytes(path);
+            f.addEntry(path);
+        }
+        f.page->slImgListButtonClick(true, 3);
+        QList<int> values;
+        bool cancelled = false;
+        QString statusAtCancel;
+        QObject context; // queued calls die with the test function's locals
+        connect(f.pipeline.data(), &IImageTansformThread::sgScheduleValue, &context, [&](int v) {
+            values << v;
+            if (!cancelled && v >= 30 && v < 100) {
+                cancelled = true;
+                f.frame()->cancelButton()->click();
+                statusAtCancel = f.frame()->statusLabel()->text();
+            }
+        });
+        QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
+        QVERIFY(f.applyBlackWhite());
+        QVERIFY(finished.wait(120000));
+        QVERIFY(cancelled);
+        QCOMPARE(statusAtCancel, QStringLiteral("Cancelling"));
+        QTRY_COMPARE(values.last(), 0);
+        QVERIFY(!values.contains(100));
+        QCOMPARE(finished.first().first().toBool(), false);
+        QVERIFY(f.messages.isEmpty());
+        for (auto it = originals.cbegin(); it != originals.cend(); ++it)
+            QVERIFY2(pipelinetest::fileBytes(it.key()) == it.value(), qPrintable(it.key()));
+        QVERIFY(cacheFolders().isEmpty());
+        QVERIFY(temporaries(f.root->path()).isEmpty());
+        QVERIFY(!f.frame()->isRunning());
+        QVERIFY(!f.frame()->applyButton()->isHidden());
+        QVERIFY(f.page->topBar()->isEnabled());
+    }
+
+    // A source replaced by a folder as the job ends: it is named, the others are written,
+    // no "done", and the cache folder is kept and named.
+    void sourceTurnedIntoFolder()
+    {
+        QStringList paths;
+        for (int i = 0; i < 3; ++i) {
+            paths << writeScene(f.photo() + QStringLiteral("/s%1.jpg").arg(i), 480, 360, 20 + i);
+            f.addEntry(paths.last());
+        }
+        f.page->slImgListButtonClick(true, 3);
+        const QString victim = paths.at(1);
+        QObject context;
+        connect(
+            f.pipeline.data(), &IImageTansformThread::sgScheduleValue, &context,
+            [victim](int v) {
+                if (v == 100) {
+                    QFile::remove(victim);
+                    QDir().mkpath(victim + "/inner");
+                }
+            },
+            Qt::DirectConnection);
+        QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
+        QVERIFY(f.applyBlackWhite());
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(finished.first().first().toBool(), false);
+        QCOMPARE(f.messages.size(), 1);
+        const QString message = f.messages.first();
+        QVERIFY2(message.contains(victim), qPrintable(message));
+        QVERIFY(!message.contains(paths.at(0)));
+        QVERIFY(!message.contains("File Processing Done"));
+        QCOMPARE(channels(paths.at(0)), 1);
+        QCOMPARE(channels(paths.at(2)), 1);
+        QVERIFY(QFileInfo(victim).isDir());
+        QCOMPARE(cacheFolders().size(), 1);
+        QVERIFY2(message.contains(cacheFolders().first()), qPrintable(message));
+        // Cancel on the idle panel keeps the named folder.
+        f.frame()->stopBatchFiles();
+        QCOMPARE(cacheFolders().size(), 1);
+    }
+
+    // Leaving the page during a job: the job goes on and is written back; batch mode ends
+    // with it; the message waits for the page; on return "Document Output" is checked.
+    void leavingThePageDuringAJob()
+    {
+        f.pipeline->setBatchThreadCount(1);
+        QStringList paths;
+        for (int i = 0; i < 8; ++i) {
+            paths << writeScene(f.photo() + QStringLiteral("/l%1.jpg").arg(i), 800, 600, 40 + i);
+            f.addEntry(paths.last());
+        }
+        f.page->slImgListButtonClick(true, 3);
+        bool left = false;
+        QObject context;
+        connect(f.pipeline.data(), &IImageTansformThread::sgScheduleValue, &context, [&](int v) {
+            if (left || v < 1 || v == 100)
+                return;
+            left = true;
+            // What the main window does when the Scanner tab is chosen.
+            QVERIFY(f.page->isBatchFiles());
+            f.page->switchBatchFrame(0);
+            f.page->topBar()->button(0)->click();
+            g_page_token = IBaseFrame::SCANNER;
+            f.page->hide();
+        });
+        QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
+        QVERIFY(f.applyBlackWhite());
+        QVERIFY(finished.wait(120000));
+        QVERIFY(left);
+        QCOMPARE(finished.first().first().toBool(), true);
+        for (const QString &path : paths)
+            QCOMPARE(channels(path), 1);
+        QVERIFY(f.messages.isEmpty());
+        QCOMPARE(f.frame()->pendingMessage(), QStringLiteral("File Processing Done"));
+        QVERIFY(!f.page->isBatchFiles());
+        QCOMPARE(f.frame()->currentPageIndex(), 0);
+
+        g_page_token = IBaseFrame::DOCUMENT;
+        f.page->show();
+        QTRY_COMPARE(f.messages, QStringList{"File Processing Done"});
+        QVERIFY(f.page->topBar()->button(0)->isChecked());
+        QVERIFY(f.page->listPanel->isEnabled());
+        QVERIFY(cacheFolders().isEmpty());
+    }
+
+    // A failing job (its cache folder made unusable) ends with 0: idle, nothing written.
+    void failedJobEndsIdle()
+    {
+        const QString path = writeScene(f.photo() + "/x.jpg", 320, 240, 60);
+        const QByteArray before = pipelinetest::fileBytes(path);
+        f.addEntry(path);
+        f.select({0});
+        QSignalSpy errors(f.pipeline.data(), &IImageTansformThread::sgSaveError);
+        QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
+        // The cache root is a file: no cache folder can be made.
+        const QString cacheRoot
+            = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/cache";
+        QDir(cacheRoot).removeRecursively();
+        QFile blocker(cacheRoot);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QVERIFY(f.applyBlackWhite());
+        QVERIFY(finished.wait(30000));
+        QFile::remove(cacheRoot);
+        QCOMPARE(finished.first().first().toBool(), false);
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(pipelinetest::fileBytes(path), before);
+        QVERIFY(f.messages.isEmpty());
+        QVERIFY(!f.frame()->isRunning());
+    }
+
+private:
+    QTemporaryDir m_home;
+    PageFixture f;
+};
+
+QTEST_MAIN(TestBatchJob)
+#include "tst_batchjob.moc"
