@@ -434,6 +434,8 @@ void IVisualizer::ResetBoard()
     if (readAssistFrame->isVisible()) {
         readAssistFrame->setFrameVisible(false);
         leftBar->setButtonChecked(IVisualizerLeftbar::ReadingAid, false);
+        // The open reading aid had disabled the spotlight.
+        leftBar->setButtonEnable(IVisualizerLeftbar::Spotlight, true);
     }
     if (selectPreviewWidget->isVisible()) {
         selectPreviewWidget->setFrameVisible(false);

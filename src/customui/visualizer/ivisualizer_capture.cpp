@@ -297,6 +297,12 @@ void IVisualizer::startTimelapse(int seconds)
         hd.fps = 0;
         if (title)
             title->setResolution(hd);
+        // The title's box may already show 1920x1080 while a 4:3 size chosen in the camera
+        // settings runs: then choosing it there changes nothing.
+        if (g_camera_info.resolution.size.width() > 1920) {
+            ICamera::instance()->setResolution(hd);
+            IConfigureService::instance()->setCameraResolution(hd);
+        }
         ITimeMsgBox::instanceTop()->showMessageBoxForTop(tr("Current resolution: 1920*1080"));
     }
     if (imgList->startTimelapse(seconds)) {

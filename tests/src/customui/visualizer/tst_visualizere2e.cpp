@@ -160,11 +160,15 @@ private slots:
         page->button(1)->click();
         QVERIFY(page->imgList->isTimerTakephoto());
         QVERIFY(!page->button(1)->isVisible());
+        // The stream is lost after 60 frames, with the series' first picture taken.
+        QTRY_VERIFY_WITH_TIMEOUT(page->imgList->count() >= 1, 5000);
+        QSignalSpy frames(ICamera::instance(), &ICamera::sgPreviewImage);
+        while (frames.wait(500)) { }
 
-        // A second removal arrives while the first one still closes the camera.
+        // A second removal arrives while the first one still closes the camera; the
+        // end-of-series dialog the Stop brings up is answered.
         QTimer::singleShot(20, [] { pagetest::devices()->raise(false, "ffff", "0001"); });
-        pagetest::answerModal([](QWidget *dialog) { static_cast<QDialog *>(dialog)->accept(); },
-                              3000);  // the end-of-series dialog, if the page shows one
+        pagetest::answerModal([](QWidget *dialog) { static_cast<QDialog *>(dialog)->accept(); });
         pagetest::unplug(pagetest::kDefaultGroup);
         QVERIFY(!ICamera::instance()->isRuning());
         QVERIFY(!page->imgList->isTimerTakephoto());
