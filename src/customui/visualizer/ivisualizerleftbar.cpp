@@ -74,6 +74,8 @@ void IVisualizerLeftbar::CreateUI()
     button(Calibration)->hide();
     button(SelectPreview)->setObjectName(QStringLiteral("SelectPreview"));
     adjustSize();
+    // The page's column must not squeeze the tools together.
+    setMinimumHeight(sizeHint().height());
 }
 
 IVisualizerPopupbar::IVisualizerPopupbar(IApplication *app, QWidget *parent) : IBaseFrame(parent)
