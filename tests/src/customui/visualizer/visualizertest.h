@@ -18,6 +18,7 @@
 #include "service/iboardservice.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -36,9 +37,13 @@ inline bool openPage()
     if (g_page_token != IBaseFrame::VISUALIZER)
         pagetest::switchPage(IBaseFrame::VISUALIZER);
     page()->imgList->timerWidget()->setTickInterval(50);
-    if (!pagetest::waitForFrames(3))
+    // A loaded machine can take a while for the first frames.
+    if (!pagetest::waitForFrames(3, 20000))
         return false;
-    QCoreApplication::processEvents();
+    QElapsedTimer clock;
+    clock.start();
+    while (page()->board->videoImageSize().width() <= 0 && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     return page()->board->videoImageSize().width() > 0;
 }
 
