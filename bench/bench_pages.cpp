@@ -228,6 +228,253 @@ BENCHMARK(BM_DoccameraPushToFile1080p)->Arg(0)->Arg(1)->UseManualTime()->Iterati
 
 // ==== end of the Doccamera page ================================================================
 
+// ==== Visualizer page =========================================================================
+// Live-view latency: from the synthetic device's hand-out of frame N to the end of the first
+// board viewport paint after N was set on the board; N is read from the frame's 16-cell code in
+// a slot connected after the page's preview slot.
+
+#include "board/iboard.h"
+#include "camera/icamera.h"
+#include "camera/synthetic/isyntheticcamera.h"
+#include "iglobals.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QImage>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QtTest>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+namespace pagebench {
+
+qint64 nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Frame number from the synthetic scene's band: 16 cells, most significant first, from 70 %
+// of the width to the right edge, across the middle of the band (the bottom 12 %).
+std::int64_t frameNumber(const QImage &frame)
+{
+    const int w = frame.width(), h = frame.height();
+    if (w < 64 || h < 64)
+        return -1;
+    const int top = int(h * 0.88), bh = h - top;
+    const int codeLeft = w * 7 / 10, cell = (w - codeLeft) / 16;
+    const int y = top + bh / 2;
+    std::int64_t n = 0;
+    for (int i = 0; i < 16; ++i)
+        n = (n << 1) | (qGray(frame.pixel(codeLeft + i * cell + cell / 2, y)) > 128 ? 1 : 0);
+    return n;
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * (v.size() - 1) + 0.5))];
+}
+
+// Measures paints of a board's viewport: the frame set last, and the time its paint ended.
+class PaintProbe : public QObject
+{
+public:
+    PaintProbe(IBoard *board) : m_board(board)
+    {
+        // After the page's own preview slot: the board holds the frame by then.
+        m_connection = QObject::connect(ICamera::instance(), &ICamera::sgPreviewImage, this,
+                                        [this](const QImage &frame) { m_set = frameNumber(frame); });
+        board->viewport()->installEventFilter(this);
+    }
+    ~PaintProbe() override
+    {
+        QObject::disconnect(m_connection);
+        m_board->viewport()->removeEventFilter(this);
+    }
+    std::vector<double> latencies; // ms
+    int painted = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || m_inside)
+            return false;
+        // Let the paint run, then take the time.
+        m_inside = true;
+        QCoreApplication::sendEvent(watched, event);
+        m_inside = false;
+        const qint64 end = nowNs();
+        if (m_set >= 0 && m_set != m_painted) {
+            const qint64 handOut = SyntheticCameras::handOutTime(std::uint64_t(m_set));
+            if (handOut > 0)
+                latencies.push_back((end - handOut) / 1e6);
+            m_painted = m_set;
+            ++painted;
+        }
+        return true;
+    }
+
+private:
+    IBoard *m_board;
+    QMetaObject::Connection m_connection;
+    std::int64_t m_set = -1;
+    std::int64_t m_painted = -1;
+    bool m_inside = false;
+};
+
+// Runs the event loop for ms milliseconds.
+void spin(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+} // namespace pagebench
+
+#include "customui/utils/iviewimglist.h"
+#include "customui/visualizer/ivisualizer.h"
+#include "iimagetansformthread.h"
+#include "mainframe.h"
+#include "service/iboardservice.h"
+
+namespace visualizerbench {
+
+IVisualizer *openVisualizer()
+{
+    if (g_page_token != IBaseFrame::VISUALIZER)
+        pagetest::switchPage(IBaseFrame::VISUALIZER);
+    pagetest::waitForFrames(30);
+    return pagetest::frame()->visualizer();
+}
+
+// A pen stroke fed to the board's viewport: a press, then a move every 8 ms.
+class Stroke : public QObject
+{
+public:
+    explicit Stroke(IBoard *board) : m_view(board->viewport())
+    {
+        IBoardService::instance()->switchPencil(QColor(0, 200, 0), 10, 100,
+                                                ZK_IBOARD_ENUM::SCENE_NONE);
+        m_at = m_view->rect().center() - QPoint(400, 0);
+        QTest::mousePress(m_view, Qt::LeftButton, Qt::NoModifier, m_at);
+        m_timer.setInterval(8);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { step(); });
+        m_timer.start();
+    }
+    ~Stroke() override
+    {
+        m_timer.stop();
+        QTest::mouseRelease(m_view, Qt::LeftButton, Qt::NoModifier, m_at);
+        IBoardService::instance()->clearCurrentSlidePathItems();
+        IBoardService::instance()->switchSelect(ZK_IBOARD_ENUM::SCENE_NONE);
+    }
+
+private:
+    void step()
+    {
+        ++m_steps;
+        m_at = m_view->rect().center()
+            + QPoint((m_steps * 3) % 800 - 400, (m_steps % 40 < 20 ? m_steps % 20 : 20 - m_steps % 20) * 6 - 60);
+        QMouseEvent move(QEvent::MouseMove, m_at, m_view->mapToGlobal(m_at), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_view, &move);
+    }
+    QWidget *m_view;
+    QTimer m_timer;
+    QPoint m_at;
+    int m_steps = 0;
+};
+
+void liveView(benchmark::State &state, bool drawing)
+{
+    IVisualizer *page = openVisualizer();
+    for (auto _ : state) {
+        pagebench::PaintProbe probe(page->board);
+        std::unique_ptr<Stroke> stroke;
+        if (drawing)
+            stroke = std::make_unique<Stroke>(page->board);
+        pagebench::spin(5000);
+        stroke.reset();
+        state.SetIterationTime(5.0);
+        state.counters["p95_ms"] = pagebench::percentile(probe.latencies, 0.95);
+        state.counters["p50_ms"] = pagebench::percentile(probe.latencies, 0.5);
+        state.counters["fps"] = probe.painted / 5.0;
+    }
+}
+
+void BM_LiveView1080p(benchmark::State &state)
+{
+    liveView(state, false);
+}
+BENCHMARK(BM_LiveView1080p)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_LiveViewDrawing1080p(benchmark::State &state)
+{
+    liveView(state, true);
+}
+BENCHMARK(BM_LiveViewDrawing1080p)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 50 captures, each after a fresh stroke: the GUI thread's share (doCaptureImage) and the
+// time until the thumbnail is in the strip.
+void BM_VisualizerCapture1080p(benchmark::State &state)
+{
+    IVisualizer *page = openVisualizer();
+    IImageTansformThread *pipeline = pagetest::frame()->imageThread();
+    for (auto _ : state) {
+        std::vector<double> gui, strip;
+        qint64 started = 0;
+        bool arrived = false;
+        // After the page's slot: the thumbnail is in the strip by then.
+        const auto connection = QObject::connect(pipeline, &IImageTansformThread::sgVisualizerImage,
+                                                 page, [&] {
+                                                     strip.push_back((pagebench::nowNs() - started) / 1e6);
+                                                     arrived = true;
+                                                 });
+        for (int i = 0; i < 50; ++i) {
+            {
+                Stroke stroke(page->board);
+                pagebench::spin(80);
+                QTest::mouseRelease(page->board->viewport(), Qt::LeftButton);
+            }
+            arrived = false;
+            started = pagebench::nowNs();
+            page->doCaptureImage(true);
+            gui.push_back((pagebench::nowNs() - started) / 1e6);
+            QElapsedTimer wait;
+            wait.start();
+            while (!arrived && wait.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (page->imgList->count() > 20)
+                page->imgList->clearItem(false);
+        }
+        QObject::disconnect(connection);
+        const double guiMedian = pagebench::percentile(gui, 0.5);
+        state.SetIterationTime(guiMedian / 1000.0);
+        state.counters["gui_ms"] = guiMedian;
+        state.counters["strip_ms"] = pagebench::percentile(strip, 0.5);
+        state.counters["captures"] = double(strip.size());
+    }
+}
+BENCHMARK(BM_VisualizerCapture1080p)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace visualizerbench
+
+// ==== end of the Visualizer page ==============================================================
+
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

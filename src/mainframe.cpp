@@ -269,7 +269,7 @@ void MainFrame::setGridItemVisable(const bool &visible)
         m_scanner->board->setGridItemVisable(visible);
         break;
     case IBaseFrame::VISUALIZER:
-        m_visualizer->board()->setGridItemVisable(visible);
+        m_visualizer->board->setGridItemVisable(visible);
         break;
     case IBaseFrame::DOCCAMERA:
         m_doccamera->board->setGridItemVisable(visible);

@@ -69,7 +69,7 @@ void MainFrame::zoomCurrentBoard(double factor)
         m_scanner->board->scalex(factor, true);
         break;
     case IBaseFrame::VISUALIZER:
-        m_visualizer->board()->scalex(factor, true);
+        m_visualizer->board->scalex(factor, true);
         break;
     case IBaseFrame::DOCCAMERA:
         m_doccamera->board->scalex(factor, true);

@@ -14,7 +14,7 @@ bool IService::init(IApplication *app)
     if (app)
         m_mainFrame = app->mainFrame();
     if (m_mainFrame && m_mainFrame->visualizer())
-        m_board = m_mainFrame->visualizer()->board();
+        m_board = m_mainFrame->visualizer()->board;
     return true;
 }
 

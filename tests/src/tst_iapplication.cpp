@@ -28,7 +28,7 @@ private slots:
     void servicesInitialised()
     {
         QVERIFY(m_app->mainFrame());
-        IBoard *board = m_app->visualizer()->board();
+        IBoard *board = m_app->visualizer()->board;
         QVERIFY(board);
         for (IService *service : {static_cast<IService *>(IConfigureService::instance()),
                                   static_cast<IService *>(IBoardService::instance())}) {
@@ -61,7 +61,7 @@ private slots:
         QFETCH(int, onBoard);
         QFETCH(QString, key);
         IConfigureService *service = IConfigureService::instance();
-        IBoard *board = m_app->visualizer()->board();
+        IBoard *board = m_app->visualizer()->board;
         int got = -1;
         QVariant stored = value;
         if (setting == "thickness") {

@@ -9,7 +9,9 @@
 #include "customui/utils/iedittitle.h"
 #include "customui/utils/iimglist.h"
 #include "customui/utils/iimglistitem.h"
+#include "customui/visualizer/iboardtoolbar.h"
 #include "customui/visualizer/ivisualizer.h"
+#include "customui/visualizer/ivisualizerleftbar.h"
 #include "iglobals.h"
 #include "iinifile.h"
 #include "mainframe.h"
@@ -98,7 +100,8 @@ private slots:
         QVERIFY(document->isBatchFiles());
         g_journal.clear();
         m_frame->switchPage(IBaseFrame::VISUALIZER, true);
-        QCOMPARE(journal(), QStringList({"MainFrame::switchPage 2", "IVisualizer::openCamera"}));
+        QCOMPARE(journal(), QStringList({"MainFrame::switchPage 2"}));
+        QVERIFY(ICamera::instance()->isRuning());  // the page opened its camera when shown
         QVERIFY(title->tabButton(2)->isChecked());
         QVERIFY(!document->isBatchFiles());
         QCOMPARE(document->batchPageIndex(), 0);
@@ -112,8 +115,8 @@ private slots:
         g_journal.clear();
         QVERIFY(title->tabButton(1)->isEnabled());
         m_frame->switchPage(IBaseFrame::SCANNER, false);
-        QCOMPARE(journal(), QStringList({"IVisualizer::closeVisualizer", "MainFrame::switchPage 1",
-                                         "IScanner::openCamera"}));
+        QCOMPARE(journal(), QStringList({"MainFrame::switchPage 1", "IScanner::openCamera"}));
+        QVERIFY(!ICamera::instance()->isRuning());  // closed by the Visualizer page on leaving
         QVERIFY(title->tabButton(2)->isChecked());  // the tab was already chosen by the caller
         QVERIFY(title->tabButton(1)->isEnabled());
         QCOMPARE(g_page_token.load(), 1);
@@ -155,7 +158,7 @@ private slots:
         QTest::newRow("sharp s english")   << 3 << int(Qt::Key_ssharp) << none   << "ß" << false << false << "Space" << 1.0 << "";
         QTest::newRow("shift german")      << 2 << int(Qt::Key_Shift)  << int(Qt::ShiftModifier) << "" << true << false << "Space" << 1.1 << "";
         QTest::newRow("shift german typing") << 2 << int(Qt::Key_Shift) << int(Qt::ShiftModifier) << "" << true << true << "Space" << 1.0 << "";
-        QTest::newRow("escape visualizer") << 2 << int(Qt::Key_Escape) << none   << "" << true  << false << "Space" << 1.0 << "IVisualizer::ResetBoard";
+        QTest::newRow("escape visualizer") << 2 << int(Qt::Key_Escape) << none   << "" << true  << false << "Space" << 1.0 << "";
         QTest::newRow("escape doccamera")  << 3 << int(Qt::Key_Escape) << none   << "" << false << false << "Space" << 1.0 << "IDoccamera::ResetBoard";
         QTest::newRow("escape scanner")    << 1 << int(Qt::Key_Escape) << none   << "" << false << false << "Space" << 1.0 << "";
         QTest::newRow("hotkey F5 scanner") << 1 << int(Qt::Key_F5)     << none   << "" << false << false << "F5"    << 1.0 << "IScanner::doCaptureImage false";
@@ -177,10 +180,10 @@ private slots:
         QFETCH(QString, action);
         m_frame->switchPage(IBaseFrame::ITOKEN(page), true);
         IBoard *board = page == 1 ? m_frame->scanner()->board
-                      : page == 2 ? m_frame->visualizer()->board()
+                      : page == 2 ? m_frame->visualizer()->board
                       : page == 3 ? m_frame->doccamera()->board : nullptr;
         const double before = board ? board->scaleValue() : 1.0;
-        const QList<IBoard *> boards = {m_frame->scanner()->board, m_frame->visualizer()->board(),
+        const QList<IBoard *> boards = {m_frame->scanner()->board, m_frame->visualizer()->board,
                                         m_frame->doccamera()->board};
         QList<double> scales;
         for (IBoard *b : boards)
@@ -194,9 +197,18 @@ private slots:
         } else {
             m_frame->setFocus();
         }
+        // Escape on the Visualizer page resets it: the tool bar gives way to the left bar.
+        QWidget *toolBar = m_frame->visualizer()->boardToolBar;
+        QWidget *leftBar = m_frame->visualizer()->leftBar;
+        toolBar->show();
+        leftBar->hide();
         g_journal.clear();
         QKeyEvent event(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), text);
         QApplication::sendEvent(m_frame, &event);
+        const bool reset = page == 2 && key == Qt::Key_Escape;
+        QCOMPARE(leftBar->isVisibleTo(m_frame->visualizer()), reset);
+        toolBar->hide();
+        leftBar->show();
         if (board)
             QVERIFY2(qAbs(board->scaleValue() / before - scale) < 1e-9, qPrintable(QString::number(board->scaleValue())));
         for (int i = 0; i < boards.size(); ++i) {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 
@@ -19,6 +20,12 @@ namespace {
 
 QMutex g_journalLock;
 QStringList g_journal;
+
+// Hand-out times of the last frames, by frame number modulo the ring's size.
+constexpr std::size_t kHandOuts = 1024;
+QMutex g_handOutLock;
+std::uint64_t g_handOutFrame[kHandOuts] = {};
+qint64 g_handOutNs[kHandOuts] = {};
 
 const char *controlName(VideoControl control)
 {
@@ -207,6 +214,13 @@ QStringList SyntheticCameras::journal()
 {
     QMutexLocker locker(&g_journalLock);
     return g_journal;
+}
+
+qint64 SyntheticCameras::handOutTime(std::uint64_t frame)
+{
+    QMutexLocker locker(&g_handOutLock);
+    const std::size_t slot = frame % kHandOuts;
+    return g_handOutFrame[slot] == frame && g_handOutNs[slot] > 0 ? g_handOutNs[slot] : -1;
 }
 
 void SyntheticCameras::clearJournal()
@@ -410,6 +424,13 @@ VideoDeviceError ISyntheticCamera::dequeue(VideoBuffer *buffer)
     buffer->fourcc = m_mode.fourcc;
     buffer->error = false;
     buffer->sequence = frame;
+    {
+        QMutexLocker locker(&g_handOutLock);
+        g_handOutFrame[frame % kHandOuts] = frame;
+        g_handOutNs[frame % kHandOuts] = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                             std::chrono::steady_clock::now().time_since_epoch())
+                                             .count();
+    }
     buffer->index = m_next;
     if (m_config.fail == QLatin1String("corrupt") && n > 0 && frame % std::uint64_t(n) == std::uint64_t(n - 1)) {
         // Alternately a frame cut short and one the driver flags as damaged.

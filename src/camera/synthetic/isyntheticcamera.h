@@ -50,6 +50,11 @@ QList<VideoMode> parseModes(const QString &text);
 // <what>", for instance "0001:ffff frame 12 laser on".
 QStringList journal();
 void clearJournal();
+
+// When frame number frame last left a synthetic device (where a real camera's buffer would be
+// dequeued), in nanoseconds of the steady clock; -1 when not among the last 1024 frames.
+// For tests and benchmarks. Any thread.
+qint64 handOutTime(std::uint64_t frame);
 } // namespace SyntheticCameras
 
 class ISyntheticCamera : public IVideoDevice

@@ -58,8 +58,8 @@ public:
     QSize timelapseSize() override
     {
         QSize size = g_camera_info.resolution.size;
-        const int rotation = app && app->visualizer() && app->visualizer()->board()
-                                 ? app->visualizer()->board()->rotateValue()
+        const int rotation = app && app->visualizer() && app->visualizer()->board
+                                 ? app->visualizer()->board->rotateValue()
                                  : 0;
         if (rotation == 90 || rotation == 270)
             size.transpose();

@@ -1,99 +1,574 @@
+// The Visualizer page object: construction and layout, the camera life cycle, the preview
+// path, pop-up housekeeping, plug events, reset and close. GUI thread.
+
 #include "customui/visualizer/ivisualizer.h"
 
 #include "board/iboard.h"
 #include "board/iboardstate.h"
+#include "board/item/ielementframe.h"
 #include "camera/icamera.h"
+#include "customui/document/idocument.h"
+#include "customui/kit/iicolorbutton.h"
 #include "customui/kit/iitoolbutton.h"
+#include "customui/kit/itimemsgbox.h"
+#include "customui/utils/icamerasettingframe.h"
+#include "customui/utils/iedittitle.h"
+#include "customui/utils/iimglist.h"
+#include "customui/utils/ismallcamera.h"
+#include "customui/utils/iviewimglist.h"
+#include "customui/visualizer/iboardtoolbar.h"
+#include "customui/visualizer/icaptureframe.h"
+#include "customui/visualizer/ipenframes.h"
+#include "customui/visualizer/ipresentationtools.h"
+#include "customui/visualizer/ivisualizerleftbar.h"
+#include "iapplication.h"
 #include "iglobals.h"
+#include "mainframe.h"
+#include "service/iboardservice.h"
+#include "service/iconfigureservice.h"
 
-#include <QDebug>
-#include <QLabel>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
+Q_LOGGING_CATEGORY(lcVisualizer, "pallarix.visualizer")
+
+namespace {
+int scaled(double v)
+{
+    return int(v * IGSQUARERATE);
+}
+
+// Counts a spin of the camera's close or of stopRecord for its lifetime.
+struct BusyScope
+{
+    explicit BusyScope(int &depth) : depth(depth) { ++depth; }
+    ~BusyScope() { --depth; }
+    int &depth;
+};
+} // namespace
+
 IVisualizer::IVisualizer(IBaseFrame::ITOKEN token, IApplication *app, QWidget *parent)
-    : IBaseFrame(parent), m_board(IBoard::createPageBoard(ZK_IBOARD_ENUM::SCENE_VISUALIZER, this))
+    : IBaseFrame(parent)
 {
     m_token = token;
     m_app = app;
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_board, 1);
-    IBoardState *pen = m_board->boardState();
-    pen->setInkColor(g_pencil_color);
-    pen->setInkThickness(g_pencil_thickness);
-    pen->setInkOpacity(int(g_pencil_transparent * 2.55));
-    pen->setInkLineStyle(Qt::PenStyle(g_pencil_linestyle));
-    pen->setPointEraserSize(QSizeF(g_erase_size, g_erase_size));
-    IIToolButton *capture = CreateButton(1, tr("Capture"),
-                                         QSize(int(120 * IGSQUARERATE), int(36 * IGSQUARERATE)),
-                                         QColor(85, 99, 119), int(4 * IGSQUARERATE), this);
-    capture->setShortcut(QKeySequence(QStringLiteral("Space")));
-    layout->addWidget(capture, 0, Qt::AlignHCenter);
-    connect(this, &IBaseFrame::sgButtonClick, this, [](bool, QVariant id) {
-        if (id.toInt() == 1)
-            qDebug() << "IVisualizer::capture";
-    });
+    InitBoard();
+    CreateUI();
+    setBackgroundColor(QColor(28, 26, 28));
+    ICamera *camera = ICamera::instance();
+    connect(camera, &ICamera::sgResult, this, &IVisualizer::slResult);
+    connect(camera, &ICamera::sgPreviewImage, this, &IVisualizer::slPreviewImage);
+    connect(camera, &ICamera::sgRunCopyImage, camera, [this] {
+        if (g_page_token == m_token && board)
+            board->runCopyImage();
+    }, Qt::DirectConnection);
 }
 
-void IVisualizer::switchCamera(ICameraInfo info)
+IVisualizer::~IVisualizer()
 {
-    qDebug() << "IVisualizer::switchCamera" << info.deviceId;
-    hideFrames(-1, -1);
-    info.resolution.size = g_camera_info.resolution.size;
-    ICamera::instance()->closeCamera();
-    ICamera::instance()->startVisualizer(info);
+    stopRecord();
+    qCDebug(lcVisualizer) << "delete IVisualizer--->";
+}
+
+void IVisualizer::InitBoard()
+{
+    board = IBoard::createPageBoard(ZK_IBOARD_ENUM::SCENE_VISUALIZER, this);
+    connect(board, &IBoard::sgClickOnBoard, this, [this] { hideFrames(-1, -1); });
+    if (auto *frame = qobject_cast<ICameraElementFrame *>(board->elementFrame())) {
+        frame->showFrame(false);
+        connect(frame, &ICameraElementFrame::sgDelete, this, [this] {
+            if (smallCamera)
+                smallCamera->stopMergephoto();
+        });
+    }
+    IConfigureService *config = IConfigureService::instance();
+    IBoardState *pen = board->boardState();
+    pen->setInkColor(config->pencilColor());
+    pen->setInkThickness(config->pencilThickness());
+    // application.ini holds a percentage; the board wants an alpha.
+    pen->setInkOpacity(IBoardService::opacityFromPercent(config->pencilTransparent()));
+    pen->setInkLineStyle(Qt::PenStyle(config->pencilLinestyle()));
+    pen->setPointEraserSize(QSizeF(config->eraseSize(), config->eraseSize()));
+}
+
+void IVisualizer::CreateUI()
+{
+    compareWidget = new ICompareWidget(m_app, this);
+    boardToolBar = new IBoardToolBar(m_app, this);
+    leftBar = new IVisualizerLeftbar(m_app, this);
+    imgList = new IViewImglist(m_app, this);
+    imgList->expandedItemCount = 6;
+    boardToolBar->hide();
+    compareWidget->stackUnder(leftBar);
+    compareWidget->stackUnder(boardToolBar);
+    compareWidget->hide();
+
+    figureFrame = new IFigureFrame(m_app, this);
+    colorFrame = new IColorFrame(m_app, this);
+    thicknessFrame = new IThicknessFrame(m_app, this);
+    transparentFrame = new ITransparentFrame(m_app, this);
+    eraseFrame = new IEraseFrame(m_app, this);
+    magnifierFrame = new IMagnifierFrame(m_app, this);
+    for (QWidget *w : std::initializer_list<QWidget *>{figureFrame, colorFrame, thicknessFrame,
+                                                        transparentFrame, eraseFrame,
+                                                        magnifierFrame})
+        w->hide();
+
+    spotlightWidget = new ISpotlightWidget(this);
+    readAssistFrame = new IReadAssistFrame(m_app, this);
+    selectPreviewWidget = new ISelectPreviewWidget(m_app, this);
+    for (QWidget *w : std::initializer_list<QWidget *>{spotlightWidget, readAssistFrame,
+                                                        selectPreviewWidget}) {
+        w->stackUnder(leftBar);
+        w->stackUnder(boardToolBar);
+        w->hide();
+    }
+
+    createPageButtons();
+    createLayouts();
+
+    connect(spotlightWidget, &ISpotlightWidget::closed, this,
+            [this] { leftBar->setButtonEnable(IVisualizerLeftbar::ReadingAid, true); });
+    connect(this, &IBaseFrame::sgButtonClick, this, &IVisualizer::slButtonClick);
+    connect(leftBar, &IBaseFrame::sgButtonClick, this, &IVisualizer::slLeftbarButtonClick);
+    connect(boardToolBar, &IBaseFrame::sgButtonClick, this, &IVisualizer::slBoardToolBarClick);
+    connect(colorFrame, &IColorFrame::sgColor, this, [this](QColor color) {
+        if (auto *swatch = qobject_cast<IIColorButton2 *>(boardToolBar->button(8)))
+            swatch->setColor(color);
+    });
+    connect(imgList, &IViewImglist::sgResultInfo, this, &IVisualizer::slResultInfo);
+}
+
+void IVisualizer::createPageButtons()
+{
+    const QString doc = QStringLiteral(":/doccamera/doccamera/");
+    const QString vis = QStringLiteral(":/visualizer2/visaulizer2/");
+    struct Spec
+    {
+        int id;
+        const char *tooltip;
+        QString folder;
+        const char *stem;
+        const char *third; // pressed image suffix
+        QSize size;
+        bool checkable;
+    };
+    const QSize small(scaled(50), scaled(50));
+    const QSize big(scaled(80), scaled(80));
+    // clang-format off
+    const Spec specs[] = {
+        {0, QT_TR_NOOP("More settings"), doc, "more", "3", small, false},
+        {1, QT_TR_NOOP("Take Pictures"), doc, "camera", "3", big, false},
+        {2, QT_TR_NOOP("See more features"), doc, "popup", "3", QSize(scaled(50), scaled(18)), true},
+        {3, QT_TR_NOOP("Timelapse"), vis, "timelapse", "3", small, false},
+        {4, QT_TR_NOOP("Screen Recording"), doc, "recordvideo", "3", small, false},
+        {5, QT_TR_NOOP("Pause"), doc, "pause", "2", small, false},
+        {6, QT_TR_NOOP("Resume"), doc, "resume", "2", small, false},
+        {7, QT_TR_NOOP("Stop"), doc, "stop", "3", big, false},
+    };
+    // clang-format on
+    for (const Spec &s : specs) {
+        const QString stem = s.folder + QLatin1String(s.stem);
+        IIToolButton *b = CreateButton(s.id, tr(s.tooltip), stem + QStringLiteral("1.svg"),
+                                       stem + QStringLiteral("2.svg"),
+                                       stem + QLatin1String(s.third) + QStringLiteral(".svg"),
+                                       s.size, s.checkable, true, this);
+        if (s.id >= 5)
+            b->hide();
+    }
+    // Fixed, whatever the configurable take-photo hotkey is.
+    button(1)->setShortcut(QKeySequence(QStringLiteral("Space")));
+}
+
+void IVisualizer::createLayouts()
+{
+    auto *left = new QVBoxLayout;
+    left->setContentsMargins(scaled(11), scaled(15), 0, scaled(20));
+    left->addWidget(button(0));
+    left->addStretch();
+    left->addWidget(leftBar);
+    left->addWidget(boardToolBar);
+
+    auto *right = new QVBoxLayout;
+    right->setContentsMargins(0, scaled(15), scaled(10), scaled(20));
+    right->addStretch();
+    right->addWidget(imgList);
+
+    auto *capture = new QGridLayout;
+    capture->setContentsMargins(0, 0, 0, scaled(20));
+    capture->setColumnMinimumWidth(0, button(3)->sizeHint().width());
+    capture->addWidget(button(2), 0, 1, Qt::AlignCenter);
+    auto *holder = new QWidget(this);
+    auto *holderBox = new QHBoxLayout(holder);
+    holderBox->setContentsMargins(0, 0, 0, 0);
+    holderBox->addWidget(button(3));
+    capture->addWidget(holder, 1, 0);
+    capture->addWidget(button(1), 1, 1, Qt::AlignCenter);
+    capture->addWidget(button(7), 1, 1, Qt::AlignCenter);
+    for (int id : {4, 5, 6})
+        capture->addWidget(button(id), 1, 2, Qt::AlignCenter);
+
+    auto *view = new QHBoxLayout;
+    view->setSpacing(0);
+    view->setContentsMargins(1, 0, 1, 1);
+    view->addWidget(board, 1);
+    view->addWidget(compareWidget, 1);
+
+    auto *overlay = new QGridLayout;
+    overlay->setContentsMargins(0, 0, 0, 0);
+    overlay->addWidget(spotlightWidget, 0, 0);
+    overlay->addWidget(readAssistFrame, 0, 0);
+    overlay->addLayout(left, 0, 0, Qt::AlignLeft);
+    overlay->addLayout(capture, 0, 0, Qt::AlignBottom | Qt::AlignHCenter);
+    overlay->addLayout(right, 0, 0, Qt::AlignBottom | Qt::AlignRight);
+
+    auto *page = new QGridLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->addLayout(view, 0, 0);
+    page->addLayout(overlay, 0, 0);
+    adjustSize();
+}
+
+// ---- camera life cycle --------------------------------------------------------------------
+
+void IVisualizer::showEvent(QShowEvent *event)
+{
+    if (g_page_token == m_token)
+        openCamera();
+    IBaseFrame::showEvent(event);
+}
+
+void IVisualizer::resizeEvent(QResizeEvent *event)
+{
+    if (readAssistFrame && readAssistFrame->isVisible())
+        readAssistFrame->adjustSizex();
+    if (spotlightWidget && spotlightWidget->isVisible())
+        spotlightWidget->adjustSizex();
+    IBaseFrame::resizeEvent(event);
 }
 
 void IVisualizer::openCamera()
 {
-    qDebug() << "IVisualizer::openCamera";
+    if (!isVisible() || !board || ICamera::instance()->isRuning() || m_cameraBusy > 0)
+        return;
+    if (ICamera::instance()->startVisualizer(QSize(1920, 1080))) {
+        board->resetTransformx();
+        setEnabled(true);
+        qCDebug(lcVisualizer) << "--->打开展台设备";
+        return;
+    }
+    setEnabled(false);
+    toast(tr("No device found, please verify the connection of the device..."));
+    qCDebug(lcVisualizer) << "--->未找到展台设备";
+    // The page as context: a page destroyed meanwhile gets no call.
+    QTimer::singleShot(3000, Qt::CoarseTimer, this, &IVisualizer::openCamera);
 }
 
-void IVisualizer::doCaptureImage(bool flag)
+void IVisualizer::slResult(const IResult &result)
 {
-    qDebug() << "IVisualizer::doCaptureImage" << flag;
-    if (!flag)
-        button(1)->click();
+    if (g_page_token != m_token)
+        return;
+    switch (result.code) {
+    case 0: {
+        setCaptureEnable(true);
+        g_camera_info.resolutions = ICamera::instance()->resolutions();
+        g_camera_info.parameter = ICamera::instance()->cameraParameter();
+        if (mainFrame() && mainFrame()->title())
+            mainFrame()->title()->updateResolutions();
+        const bool calibration = g_camera_info.type == 5;
+        if (!calibration) {
+            ICamera::instance()->setFocusAuto();
+            ICamera::instance()->setExposureAuto();
+        }
+        leftBar->button(IVisualizerLeftbar::AutoFocus)->setVisible(!calibration);
+        leftBar->button(IVisualizerLeftbar::Calibration)->setVisible(calibration);
+        if (cameraSettingFrame) {
+            cameraSettingFrame->initParameter();
+            cameraSettingFrame->initResolution();
+        }
+        ResetBoard();
+        if (g_take_photo.enable) {
+            setButtonEnable(2, true);
+            setButtonEnable(3, false);
+            setButtonEnable(4, false);
+        }
+        qCDebug(lcVisualizer) << "--->打开展台设备--->成功";
+        break;
+    }
+    case 1:
+        qCDebug(lcVisualizer) << "--->打开展台设备--->失败";
+        toast(tr("Failed to open the device, please verify the device..."));
+        break;
+    case 2:
+        qCDebug(lcVisualizer) << "--->打开展台设备--->参数错误";
+        if (g_camera_info.resolution.size == QSize(1920, 1080))
+            ICamera::instance()->startVisualizer(QSize(1600, 1200));
+        else
+            toast(tr("Failed to set the parameter of the device, please verify the device..."));
+        break;
+    case 3:
+        qCDebug(lcVisualizer) << "--->打开展台设备--->开启预览失败";
+        toast(tr("Failed to open the preview of the device, please verify the device..."));
+        break;
+    default:
+        break;
+    }
 }
 
-void IVisualizer::deviceDropped(const bool &connected, const QString &name)
+void IVisualizer::slPreviewImage(const QImage &frame)
 {
-    qDebug() << "IVisualizer::deviceDropped" << connected << name;
+    if (g_page_token != m_token)
+        return;
+    if (selectPreviewWidget && selectPreviewWidget->isVisible())
+        board->setVideoImage(selectPreviewWidget->doSelectPreview(frame));
+    else
+        board->setVideoImage(frame);
+    if (readAssistFrame && readAssistFrame->isNeedZoom())
+        readAssistFrame->setZoomPicture(frame);
 }
 
-void IVisualizer::closeVisualizer()
+MainFrame *IVisualizer::mainFrame() const
 {
-    qDebug() << "IVisualizer::closeVisualizer";
+    if (m_app && m_app->mainFrame())
+        return m_app->mainFrame();
+    return qobject_cast<MainFrame *>(parentWidget());
 }
 
-void IVisualizer::hideFrames(int type, int kind)
+void IVisualizer::toast(const QString &text)
 {
-    qDebug() << "IVisualizer::hideFrames" << type << kind;
+    ITimeMsgBox::instance()->showMessageBox(text, 1000, QPoint(-1000, -1000));
+}
+
+// ---- pop-ups ------------------------------------------------------------------------------
+
+void IVisualizer::hideFrames(int id, int source)
+{
+    if (!colorFrame)
+        return;
+    QWidget *exempt = nullptr;
+    if (source == FromPage && id == 2)
+        exempt = popupBar;
+    else if (source == FromLeftbar && id == IVisualizerLeftbar::Magnifier)
+        exempt = magnifierFrame;
+    else if (source == FromToolBar) {
+        switch (id) {
+        case 4: exempt = figureFrame; break;
+        case 6: exempt = eraseFrame; break;
+        case 8: exempt = colorFrame; break;
+        case 9: exempt = thicknessFrame; break;
+        case 10: exempt = transparentFrame; break;
+        default: break;
+        }
+    }
+    if (exempt && exempt->isVisible())
+        return;
+    if (popupBar && popupBar->isVisible())
+        button(2)->click();
+    for (IBaseFrame *f : std::initializer_list<IBaseFrame *>{eraseFrame, colorFrame, figureFrame,
+                                                              thicknessFrame, transparentFrame})
+        f->setFrameVisible(false);
+}
+
+void IVisualizer::closeDialogs()
+{
+    const QList<QDialog *> dialogs = findChildren<QDialog *>();
+    for (QDialog *d : dialogs) {
+        if (d->isVisible())
+            d->accept();
+    }
+}
+
+void IVisualizer::hideCaptureFrame()
+{
+    if (captureFrame && captureFrame->isVisible())
+        captureFrame->setFrameVisible(false);
+}
+
+void IVisualizer::slCameraSettingsButtonClick(bool, QVariant id)
+{
+    ICamera *camera = ICamera::instance();
+    const int flip = camera->flipType();
+    switch (id.toInt()) {
+    case 0: board->rotatex(-90); break;
+    case 1: board->rotatex(90); break;
+    case 2: board->resetRotatex(); break;
+    case 3: {
+        static const int map[] = {0, 3, 4, 1, 2};
+        camera->flip(FlipType(flip >= 1 && flip <= 4 ? map[flip] : flip));
+        break;
+    }
+    case 4: {
+        static const int map[] = {0, 2, 1, 4, 3};
+        camera->flip(FlipType(flip >= 1 && flip <= 4 ? map[flip] : flip));
+        break;
+    }
+    case 5: camera->flip(FlipType(1)); break;
+    case 6: board->scalex(1.1, true); break;
+    case 7: board->scalex(0.9, true); break;
+    case 8: board->resetScalex(); break;
+    default: break;
+    }
 }
 
 void IVisualizer::ResetBoard()
 {
-    qDebug() << "IVisualizer::ResetBoard";
+    if (!mainFrame() || !mainFrame()->title() || !mainFrame()->title()->isVisible())
+        return;
+    boardToolBar->hide();
+    leftBar->show();
+    if (IIToolButton *move = boardToolBar->button(1))
+        move->click();
+    IBoardService::instance()->clearCurrentSlidePathItems();
+    board->setCameraResolution(QSizeF(g_camera_info.resolution.size));
+    if (popupBar)
+        popupBar->setCaptureMode(IVisualizerPopupbar::Default);
+    if (smallCamera && smallCamera->isActive())
+        smallCamera->stopSmallCamera();
+    if (readAssistFrame->isVisible()) {
+        readAssistFrame->setFrameVisible(false);
+        leftBar->setButtonChecked(IVisualizerLeftbar::ReadingAid, false);
+        // The open reading aid had disabled the spotlight.
+        leftBar->setButtonEnable(IVisualizerLeftbar::Spotlight, true);
+    }
+    if (selectPreviewWidget->isVisible()) {
+        selectPreviewWidget->setFrameVisible(false);
+        leftBar->setButtonChecked(IVisualizerLeftbar::SelectPreview, false);
+    }
+    if (spotlightWidget->isVisible())
+        spotlightWidget->hide();
+    if (magnifierFrame->isVisible())
+        magnifierFrame->setFrameVisible(false);
+    if (compareWidget->isVisible()) {
+        compareWidget->setFrameVisible(false);
+        leftBar->setButtonChecked(IVisualizerLeftbar::Comparison, false);
+    }
+    if (leftBar->isChecked(IVisualizerLeftbar::Freeze)) {
+        ICamera::instance()->setPreviewFlag(true);
+        leftBar->setButtonChecked(IVisualizerLeftbar::Freeze, false);
+    }
+    if (leftBar->isChecked(IVisualizerLeftbar::AutoEdging)) {
+        ICamera::instance()->setAutoEdgeFlag(false, false);
+        leftBar->setButtonChecked(IVisualizerLeftbar::AutoEdging, false);
+    }
+    for (int id : {5, 6, 7, 8})
+        leftBar->setButtonEnable(id, true);
 }
 
-void IVisualizer::slVisualizerError(const IImageTansformThread::ErrorCode &code)
-{
-    qDebug() << "IVisualizer::slVisualizerError" << code;
-}
+// ---- plug events and camera switching ------------------------------------------------------
 
-void IVisualizer::slVisualizerImage(QImage, QString path)
+void IVisualizer::deviceDropped(const bool &plugged, const QString &deviceId)
 {
-    qDebug() << "IVisualizer::slVisualizerImage" << path;
-}
-
-void IVisualizer::slScheduleValue(const int &value)
-{
-    Q_UNUSED(value);
-}
-
-void IVisualizer::showEvent(QShowEvent *event)
-{
+    qCDebug(lcVisualizer) << "IVisualizer::deviceDropped" << plugged << deviceId;
+    if (plugged) {
+        if (cameraSettingFrame && cameraSettingFrame->isVisible())
+            cameraSettingFrame->initCamera();
+        return;
+    }
+    if (smallCamera && smallCamera->isActive()
+        && smallCamera->cameraInfo.deviceId.compare(deviceId, Qt::CaseInsensitive) == 0)
+        smallCamera->stopSmallCamera();
+    if (deviceId.compare(g_camera_info.deviceId, Qt::CaseInsensitive) != 0) {
+        if (cameraSettingFrame && cameraSettingFrame->isVisible())
+            cameraSettingFrame->initCamera();
+        return;
+    }
+    // A second removal while the first one still closes: that close covers it.
+    if (m_cameraBusy > 0)
+        return;
+    {
+        BusyScope busy(m_cameraBusy);
+        if (cameraSettingFrame && cameraSettingFrame->isVisible())
+            cameraSettingFrame->setFrameVisible(false);
+        if (smallCamera && smallCamera->isActive())
+            smallCamera->stopSmallCamera();
+        // The partial-capture frame blocks the window; with the page disabled it could not be
+        // closed any more.
+        hideCaptureFrame();
+        closeDialogs();
+        stopRecord();
+        ICamera::instance()->closeCamera();
+    }
     openCamera();
-    IBaseFrame::showEvent(event);
+}
+
+void IVisualizer::switchCamera(ICameraInfo info)
+{
+    hideFrames(-1, -1);
+    QWidget *window = parentWidget();
+    if (window)
+        window->setEnabled(false);
+    {
+        BusyScope busy(m_cameraBusy);
+        ICamera::instance()->closeCamera();
+    }
+    info.resolution.size = g_camera_info.resolution.size;
+    ICamera::instance()->startVisualizer(info);
+    if (window)
+        window->setEnabled(true);
+}
+
+void IVisualizer::stopRecord()
+{
+    if (!imgList
+        || !(imgList->isTimerTakephoto() || imgList->isVideoRecod() || imgList->isTimelapse()))
+        return;
+    BusyScope busy(m_cameraBusy);
+    slButtonClick(true, 7);
+    QElapsedTimer spent;
+    spent.start();
+    while (spent.elapsed() < 100)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, int(100 - spent.elapsed()));
+}
+
+// ---- leaving the page ---------------------------------------------------------------------
+
+void IVisualizer::closeVisualizer()
+{
+    hideFrames(-1, -1);
+    if (magnifierFrame && magnifierFrame->isVisible())
+        magnifierFrame->setFrameVisible(false);
+    hideCaptureFrame();
+    MainFrame *window = mainFrame();
+    if (!window)
+        return;
+    QStringList paths;
+    QList<QImage> thumbs;
+    if (g_take_photo.enable) {
+        imgList->getLastThumbnail(paths, thumbs, true);
+        IImgList *list = window->document() ? window->document()->imgList() : nullptr;
+        const int mode = g_take_photo.mode;
+        if (list && (mode == 1 || mode == 2) && (paths.size() == 1 || paths.size() == 2)) {
+            const QImage second = paths.size() == 2 ? thumbs.value(1) : QImage();
+            const QString secondPath = paths.size() == 2 ? paths.at(1) : QString();
+            if (mode == 1)
+                list->replaceCurrentItemx(thumbs.value(0), paths.at(0), second, secondPath);
+            else
+                list->insertCurrentItemx(thumbs.value(0), paths.at(0), second, secondPath);
+        }
+    } else {
+        imgList->getAllThumbnail(paths, thumbs, true);
+        if (!paths.isEmpty())
+            window->imageThread()->addDocumentImages(paths, thumbs);
+    }
+    imgList->clearItem(false);
+    window->imageThread()->stopThread();
+    {
+        BusyScope busy(m_cameraBusy);
+        ICamera::instance()->closeCamera();
+    }
+    if (smallCamera && smallCamera->isActive())
+        smallCamera->stopSmallCamera();
+    imgList->stop();
+    if (g_take_photo.enable) {
+        g_take_photo.enable = false;
+        for (int id : {2, 3, 4})
+            setButtonEnable(id, true);
+    }
 }

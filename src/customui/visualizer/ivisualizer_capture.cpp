@@ -1,0 +1,438 @@
+// Visualizer captures: Take Pictures in its five modes, the capture record for the pipeline,
+// the timed modes driven by the strip, screen recording, and the results of the pipeline and
+// of the strip. GUI thread.
+
+#include "customui/visualizer/ivisualizer.h"
+
+#include "board/iboard.h"
+#include "camera/icamera.h"
+#include "customui/document/idocument.h"
+#include "customui/document/ipdfframe.h"
+#include "customui/kit/iitoolbutton.h"
+#include "customui/kit/imsgbox.h"
+#include "customui/kit/itimemsgbox.h"
+#include "customui/utils/icamerasettingframe.h"
+#include "customui/utils/icontinuouscameraframe.h"
+#include "customui/utils/iedittitle.h"
+#include "customui/utils/irecordvideoframe.h"
+#include "customui/utils/iviewimglist.h"
+#include "customui/visualizer/iboardtoolbar.h"
+#include "customui/visualizer/icaptureframe.h"
+#include "customui/visualizer/itimelapseframe.h"
+#include "customui/visualizer/ivisualizerleftbar.h"
+#include "ffmpeg/iffmpegapi.h"
+#include "iapplication.h"
+#include "iglobals.h"
+#include "mainframe.h"
+#include "service/iconfigureservice.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QSound>
+#include <QTimer>
+
+namespace {
+IEditTitle *titleOf(MainFrame *window)
+{
+    return window ? window->title() : nullptr;
+}
+} // namespace
+
+void IVisualizer::setCaptureEnable(const bool &on)
+{
+    setButtonEnable(1, on);
+    if (g_take_photo.enable)
+        return;
+    for (int id : {2, 3, 4})
+        setButtonEnable(id, on);
+}
+
+void IVisualizer::setCaptureVisible(const bool &on)
+{
+    for (int id : {2, 1, 4, 3})
+        button(id)->setVisible(on);
+}
+
+void IVisualizer::playShutter()
+{
+    if (g_take_photo_sound)
+        QSound::play(QStringLiteral(":/utils/utils/photoSound.wav"));
+}
+
+void IVisualizer::doCaptureImage(bool direct)
+{
+    if (direct)
+        convertCaptureImage();
+    else
+        slButtonClick(true, 1);
+}
+
+VisualizerData IVisualizer::captureData(const QImage &frame)
+{
+    VisualizerData data;
+    if (frame.isNull() || !board)
+        return data;
+    const QSize view(qRound(double(board->width())), qRound(double(board->height())));
+    const QSize fitted = frame.size().scaled(view, Qt::KeepAspectRatio);
+    // A board that has no size yet gives no scale: no record, as with a missing frame.
+    if (fitted.width() <= 0 || fitted.height() <= 0)
+        return data;
+    data.image = frame;
+    data.scaleX = 1.0 / (double(fitted.width()) / frame.width());
+    data.scaleY = 1.0 / (double(fitted.height()) / frame.height());
+    data.rotation = board->rotateValue();
+    data.colorMode = cameraSettingFrame ? cameraSettingFrame->colorMode() : 0;
+    data.photoFormat = IConfigureService::instance()->photoFormat();
+    data.saveFile = !imgList->isTimelapse();
+    data.overlay = board->getVideoRectRender(data.scaleX, data.scaleY);
+
+    if (captureFrame && captureFrame->isVisible()) {
+        captureFrame->setFrameVisible(false);
+        const QRect sel = captureFrame->getSelectRect();
+        const QRect onBoard(board->mapFromGlobal(captureFrame->mapToGlobal(sel.topLeft())),
+                            sel.size());
+        const QRectF scene = board->mapToScene(onBoard).boundingRect();
+        const int x1 = qRound(scene.left());
+        const int y1 = qRound(scene.top());
+        const int x2 = qRound(scene.left() + scene.width()) - 1;
+        const int y2 = qRound(scene.top() + scene.height()) - 1;
+        const int left = int(x1 * data.scaleX);
+        const int top = int(y1 * data.scaleY);
+        data.previewRect = QRect(QPoint(left, top),
+                                 QPoint(left + int((x2 - x1 + 1) * data.scaleX) - 1,
+                                        top + int((y2 - y1 + 1) * data.scaleY) - 1));
+    }
+
+    const int mode = popupBar ? popupBar->captureMode() : 0;
+    if (leftBar->isChecked(IVisualizerLeftbar::AutoEdging) && !imgList->isTimelapse()
+        && mode != IVisualizerPopupbar::PartialCapture) {
+        const QList<AutoEdgeData> borders = ICamera::instance()->autoEdgeData();
+        if (!borders.isEmpty())
+            data.autoEdge = borders.first();
+    }
+
+    QFont font;
+    QColor colour;
+    int position = 0;
+    const QString text = IConfigureService::instance()->watermarkContent(font, colour, position);
+    if (!text.isEmpty()) {
+        data.watermark.text = text;
+        data.watermark.color = colour;
+        data.watermark.font = font;
+        data.watermark.position = position;
+    }
+    return data;
+}
+
+void IVisualizer::reportNoPicture()
+{
+    // The strip's timer asks for nothing more until the step is reported.
+    if (imgList->isTimerTakephoto() || imgList->isTimelapse())
+        imgList->takephotoFinished(false);
+}
+
+void IVisualizer::convertCaptureImage()
+{
+    const QImage frame = ICamera::instance()->captureImage(false);
+    const VisualizerData data = captureData(frame);
+    if (data.image.isNull()) {
+        // A partial capture with no frame still frees the window it blocks.
+        hideCaptureFrame();
+        reportNoPicture();
+        return;
+    }
+    setCaptureEnable(false);
+    if (mainFrame())
+        mainFrame()->imageThread()->pushVisualizerData(data);
+}
+
+// ---- page buttons ---------------------------------------------------------------------------
+
+void IVisualizer::slButtonClick(bool checked, QVariant id)
+{
+    hideFrames(id.toInt(), FromPage);
+    switch (id.toInt()) {
+    case 0:
+        if (!cameraSettingFrame) {
+            cameraSettingFrame = new ICameraSettingFrame(m_app, IBaseFrame::VISUALIZER, this);
+            connect(cameraSettingFrame, &ICameraSettingFrame::sgButtonClick, this,
+                    &IVisualizer::slCameraSettingsButtonClick);
+        }
+        cameraSettingFrame->setFrameVisible(true);
+        break;
+    case 1:
+        takePicture();
+        break;
+    case 2:
+        if (!popupBar)
+            popupBar = new IVisualizerPopupbar(m_app, this);
+        popupBar->setFrameVisible(checked);
+        break;
+    case 3:
+        if (!timelapseFrame) {
+            timelapseFrame = new ITimelapseFrame(m_app, this);
+            connect(timelapseFrame, &ITimelapseFrame::sgTimes, this, &IVisualizer::startTimelapse);
+        }
+        timelapseFrame->setFrameVisible(true);
+        break;
+    case 4:
+        startRecording();
+        break;
+    case 5:
+        button(5)->hide();
+        button(6)->show();
+        imgList->pause();
+        break;
+    case 6:
+        button(5)->show();
+        button(6)->hide();
+        imgList->resume();
+        break;
+    case 7:
+        stopTimedMode();
+        break;
+    default:
+        break;
+    }
+}
+
+void IVisualizer::takePicture()
+{
+    const int mode = popupBar ? popupBar->captureMode() : 0;
+    switch (mode) {
+    case IVisualizerPopupbar::Default:
+        convertCaptureImage();
+        break;
+    case IVisualizerPopupbar::ScreenCapture:
+        setCaptureEnable(false);
+        QTimer::singleShot(1000, this, [this] { setCaptureEnable(true); });
+        playShutter();
+        if (parentWidget())
+            imgList->insertItemx(parentWidget()->grab().toImage());
+        break;
+    case IVisualizerPopupbar::PartialCapture: {
+        board->resetScalex();
+        const QRectF r = board->videoEleGlobalBoundingRect();
+        const QRect global(QPoint(qRound(r.left()), qRound(r.top())),
+                           QPoint(qRound(r.left() + r.width()), qRound(r.top() + r.height())));
+        if (!captureFrame) {
+            captureFrame = new ICaptureFrame(m_app, this);
+            captureFrame->stackUnder(leftBar);
+            captureFrame->stackUnder(boardToolBar);
+        }
+        captureFrame->setGeometryx(QRect(mapFromGlobal(global.topLeft()),
+                                         QSize(global.right() - global.left(),
+                                               global.bottom() - global.top())));
+        captureFrame->setFrameVisible(true);
+        break;
+    }
+    case IVisualizerPopupbar::ContinuousCapture:
+        startContinuous();
+        break;
+    case IVisualizerPopupbar::ClipboardCapture: {
+        setCaptureEnable(false);
+        playShutter();
+        QPixmap page(size());
+        render(&page, QPoint(0, 0), QRegion(),
+               QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        QGuiApplication::clipboard()->setPixmap(page, QClipboard::Clipboard);
+        IMsgBox::showMsg(tr("Successfully!"), this);
+        setCaptureEnable(true);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void IVisualizer::setTimedTooltips(const QString &stop, const QString &pause,
+                                   const QString &resume)
+{
+    const QFont font = uiFont(15, 50);
+    const QColor colour(87, 118, 118);
+    button(7)->setToolTip(fontHtml(stop, font, colour));
+    button(5)->setToolTip(fontHtml(pause, font, colour));
+    button(6)->setToolTip(fontHtml(resume, font, colour));
+}
+
+void IVisualizer::startContinuous()
+{
+    if (!continuousSettingFrame)
+        continuousSettingFrame = new IContinuousCameraSettingFrame(m_app, this);
+    const QList<int> values = continuousSettingFrame->setFrameVisible();
+    // An unplug accept()s open dialogs: that is no request to start.
+    if (continuousSettingFrame->result() != QDialog::Accepted || values.isEmpty()
+        || !ICamera::instance()->isRuning())
+        return;
+    setCaptureVisible(false);
+    button(7)->show();
+    button(5)->show();
+    setTimedTooltips(tr("Stop continuous shooting"), tr("Pause continuous shooting"),
+                     tr("Resume continuous shooting"));
+    if (imgList->startContinuousPhoto(values.first(), values.last())) {
+        if (IEditTitle *title = titleOf(mainFrame()))
+            title->switchMode(IEditTitle::ContinuousMode);
+        toast(tr("You are in continuous shooting mode"));
+    } else {
+        slButtonClick(false, 7);
+    }
+}
+
+void IVisualizer::startTimelapse(int seconds)
+{
+    // Emitted while the chooser is still open; an unplug closes it with accept() too.
+    if (!ICamera::instance()->isRuning())
+        return;
+    setCaptureVisible(false);
+    button(7)->show();
+    button(5)->show();
+    setTimedTooltips(tr("Stop timelapse"), tr("Pause timelapse"), tr("Resume timelapse"));
+    IEditTitle *title = titleOf(mainFrame());
+    if (g_camera_info.resolution.size.width() > 1920) {
+        CameraResolution hd;
+        hd.size = QSize(1920, 1080);
+        hd.realSize = QSize(1920, 1080);
+        hd.fps = 0;
+        if (title)
+            title->setResolution(hd);
+        // The title's box may already show 1920x1080 while a 4:3 size chosen in the camera
+        // settings runs: then choosing it there changes nothing.
+        if (g_camera_info.resolution.size.width() > 1920) {
+            ICamera::instance()->setResolution(hd);
+            IConfigureService::instance()->setCameraResolution(hd);
+        }
+        ITimeMsgBox::instanceTop()->showMessageBoxForTop(tr("Current resolution: 1920*1080"));
+    }
+    if (imgList->startTimelapse(seconds)) {
+        setButtonEnable(0, false);
+        if (title) {
+            title->setEnableResolutions(false);
+            title->switchMode(IEditTitle::TimelapseMode);
+        }
+        leftBar->setButtonEnable(IVisualizerLeftbar::Rotate, false);
+        toast(tr("You have entered delayed photography mode"));
+    } else {
+        slButtonClick(false, 7);
+    }
+}
+
+void IVisualizer::startRecording()
+{
+    setCaptureVisible(false);
+    button(7)->show();
+    button(5)->show();
+    setTimedTooltips(tr("Stop screen recording"), tr("Pause screen recording"),
+                     tr("Resume screen recording"));
+    setEnabled(false);
+    if (imgList->startRecordVideo()) {
+        if (IEditTitle *title = titleOf(mainFrame()))
+            title->switchMode(IEditTitle::RecordMode);
+        toast(tr("You have entered screen recording mode"));
+    } else {
+        slButtonClick(false, 7);
+    }
+    setEnabled(true);
+}
+
+void IVisualizer::stopTimedMode()
+{
+    setCaptureVisible(true);
+    if (imgList->isTimerTakephoto() && imgList->count() == 0)
+        imgList->hide();
+    for (int id : {7, 5, 6})
+        button(id)->hide();
+    imgList->stop();
+    if (IEditTitle *title = titleOf(mainFrame()))
+        title->switchMode(IEditTitle::NoneMode);
+}
+
+// ---- results --------------------------------------------------------------------------------
+
+void IVisualizer::slResultInfo(int type, QString text)
+{
+    if (g_page_token != m_token)
+        return;
+    switch (type) {
+    case IViewImglist::RecordFinished:
+    case IViewImglist::TimelapseFinished:
+        if (!recordVideoFrame)
+            recordVideoFrame = new IRecordVideoFrame(m_app, this);
+        if (type == IViewImglist::TimelapseFinished) {
+            setButtonEnable(0, true);
+            if (IEditTitle *title = titleOf(mainFrame()))
+                title->setEnableResolutions(true);
+            leftBar->setButtonEnable(IVisualizerLeftbar::Rotate, true);
+        }
+        recordVideoFrame->setFrameVisible(text);
+        break;
+    case IViewImglist::ContinuousStopped:
+        if (!continuousCameraFrame) {
+            continuousCameraFrame = new IContinuousCameraFrame(m_app, this);
+            // Only a PDF composed from this dialog is announced, once, when the pipeline is
+            // done with it.
+            auto writer = continuousCameraFrame->pdfWriter;
+            continuousCameraFrame->pdfWriter = [this, writer](QString path, QStringList files,
+                                                              int mode) {
+                m_pendingPdf = path;
+                if (writer)
+                    writer(path, files, mode);
+            };
+        }
+        continuousCameraFrame->setFrameVisible(text);
+        break;
+    case IViewImglist::ContinuousFinished:
+        slButtonClick(true, 7);
+        break;
+    default:
+        break;
+    }
+}
+
+void IVisualizer::slVisualizerImage(QImage image, QString path)
+{
+    if (imgList->isTimelapse()) {
+        imgList->takephotoFinished(true);
+        IFFmpegApi::instance()->addPicture(image);
+    } else {
+        playShutter();
+        imgList->insertItemx(image, path, QImage(), QString());
+        if (imgList->isTimerTakephoto())
+            imgList->takephotoFinished(true);
+    }
+    setCaptureEnable(true);
+}
+
+void IVisualizer::slVisualizerError(const IImageTansformThread::ErrorCode &code)
+{
+    if (g_page_token != m_token)
+        return;
+    if (code == IImageTansformThread::NoImage) {
+        toast(tr("No image is generated after processing..."));
+        reportNoPicture();
+    }
+    setCaptureEnable(true);
+}
+
+void IVisualizer::slScheduleValue(const int &value)
+{
+    if (g_page_token != m_token || m_pendingPdf.isEmpty())
+        return;
+    if (value == 0) {
+        // The job failed (the pipeline has said why): the request ends without a word.
+        m_pendingPdf.clear();
+        return;
+    }
+    if (value != 100)
+        return;
+    const QString path = m_pendingPdf;
+    m_pendingPdf.clear();
+    if (!QFileInfo(path).isFile())
+        return;
+    IDocument *document = mainFrame() ? mainFrame()->document() : nullptr;
+    auto *exportDialog = document ? qobject_cast<QWidget *>(document->pdfFrame()) : nullptr;
+    if (!exportDialog || !exportDialog->isVisible())
+        imgList->insertItemx(0, path);
+    toast(tr("PDF file saved successfully!"));
+}

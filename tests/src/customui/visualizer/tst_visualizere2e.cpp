@@ -1,0 +1,206 @@
+// The Visualizer page end to end: camera pictures on the board, a stroke drawn with the
+// mouse, Space, the saved JPEG with the stroke where it was drawn, the strip, the hand-over
+// to the Document page; and the camera pulled out while the page works.
+
+#include "visualizertest.h"
+
+#include "customui/document/idocument.h"
+#include "customui/utils/icontinuouscameraframe.h"
+#include "customui/utils/iedittitle.h"
+#include "customui/utils/iimglist.h"
+#include "customui/visualizer/ivisualizerleftbar.h"
+
+#include <QDialog>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QTimer>
+
+class TestVisualizerE2E : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        pagetest::setCameras({{pagetest::kDefaultGroup, pagetest::kDefaultCamera}});
+        g_camera_info.resolution.size = QSize(1920, 1080);
+        pagetest::clearToast();
+    }
+    void cleanup() { vtest::leavePage(); }
+
+    void strokePhoto_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<int>("rotation");
+        QTest::addColumn<QSize>("size");    // of the frame
+        QTest::addColumn<QString>("keep");  // file kept in test-output, or ""
+        QTest::newRow("1080p") << "" << 0 << QSize(1920, 1080) << "stroke-1080p.jpg";
+        QTest::newRow("fallback 1600x1200") << "code2" << 90 << QSize(1600, 1200) << "stroke-fallback.jpg";
+        QTest::newRow("zoom x3") << "zoom" << 270 << QSize(1920, 1080) << "stroke-zoom.jpg";
+        QTest::newRow("720p title") << "720p" << 0 << QSize(1280, 720) << "stroke-720p.jpg";
+    }
+    void strokePhoto()
+    {
+        QFETCH(QString, setup);
+        QFETCH(int, rotation);
+        QFETCH(QSize, size);
+        QFETCH(QString, keep);
+        QVERIFY(vtest::openPage());
+        IVisualizer *page = vtest::page();
+        IBoard *board = page->board;
+        ICamera *camera = ICamera::instance();
+        if (setup == "code2") {
+            // The camera refuses 1920x1080: the page tries 1600x1200 once, without a toast.
+            camera->closeCamera();
+            pagetest::clearToast();
+            emit camera->sgResult(IResult{2});
+            QVERIFY(camera->isRuning());
+            QVERIFY(pagetest::toast().isEmpty());
+        } else if (setup == "720p") {
+            CameraResolution hd;
+            hd.size = hd.realSize = QSize(1280, 720);
+            QVERIFY(pagetest::frame()->title()->setResolution(hd));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(board->videoImageSize(), QSizeF(size), 5000);
+        if (setup == "zoom") {
+            QApplication::setActiveWindow(pagetest::frame());
+            pagetest::frame()->setFocus();
+            for (int i = 0; i < 3; ++i)
+                QTest::keyClick(pagetest::frame(), Qt::Key_Plus, Qt::NoModifier);
+            QVERIFY(qAbs(board->scaleValue() - 1.331) < 1e-9);
+        }
+        for (int r = 0; r < rotation; r += 90)
+            board->rotatex(90);
+        QCOMPARE(board->rotateValue(), rotation);
+
+        // A green pen 10 pixels wide, as the annotation bar's Pencil sets it.
+        IBoardService::instance()->switchPencil(QColor(0, 200, 0), 10, 100, ZK_IBOARD_ENUM::SCENE_NONE);
+        const QPoint centre = board->viewport()->rect().center();
+        const QPoint from = centre - QPoint(150, 0), to = centre + QPoint(150, 0);
+        vtest::drag(board, from, to);
+
+        QSignalSpy saved(pagetest::frame()->imageThread(), &IImageTansformThread::sgVisualizerImage);
+        QApplication::setActiveWindow(pagetest::frame());
+        QVERIFY(QTest::qWaitForWindowActive(pagetest::frame()));
+        QTest::keyClick(pagetest::frame(), Qt::Key_Space);
+        QVERIFY(saved.wait(10000));
+        const QString path = saved.first().at(1).toString();
+        QVERIFY2(path.startsWith(pagetest::photoFolder() + '/'), qPrintable(path));
+        QVERIFY(vtest::isCompleteJpeg(path));
+        const QImage picture(path);
+        const bool turned = rotation == 90 || rotation == 270;
+        QCOMPARE(picture.size(), turned ? size.transposed() : size);
+        for (int dx = -120; dx <= 120; dx += 40) {
+            const QPoint at = vtest::pictureAt(board, centre + QPoint(dx, 0), size, rotation);
+            QVERIFY2(vtest::isGreen(picture.pixel(at)),
+                     qPrintable(QString("%1,%2 %3").arg(at.x()).arg(at.y()).arg(picture.pixel(at), 0, 16)));
+            // Above the line as the view shows it.
+            const QPoint above = vtest::pictureAt(board, centre + QPoint(dx, -60), size, rotation);
+            QVERIFY(!vtest::isGreen(picture.pixel(above)));
+        }
+        if (!keep.isEmpty()) {
+            const QString out = pagetest::scenarioFolder("visualizer", "stroke-" + QString(QTest::currentDataTag()).replace(' ', '-'));
+            QVERIFY(QFile::copy(path, out + '/' + keep));
+        }
+        // The thumbnail in the strip; leaving hands it to the Document page.
+        QTRY_COMPARE(page->imgList->count(), 1);
+        QCOMPARE(page->imgList->getAllPath(false, true), QStringList{path});
+        board->resetRotatex();
+        board->resetScalex();
+        IBoardService::instance()->clearCurrentSlidePathItems();
+        IBoardService::instance()->switchSelect(ZK_IBOARD_ENUM::SCENE_NONE);
+        vtest::leavePage();
+        QCOMPARE(page->imgList->count(), 0);
+        QVERIFY(!camera->isRuning());
+        IImgList *list = pagetest::frame()->document()->imgList();
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            for (const QStringList &entry : list->getAllPath(false))
+                if (entry.contains(path))
+                    return true;
+            return false;
+        }(), 5000);
+    }
+
+    // Auto edging: the saved picture is the corrected page (A4, upright), no desk around it.
+    // The scene's page narrows by 6 % towards its far edge without getting shorter, and the
+    // correction takes the narrower width: 1.414 / 0.94 = 1.50 at most.
+    void autoEdging()
+    {
+        QVERIFY(vtest::openPage());
+        IVisualizer *page = vtest::page();
+        page->leftBar->button(IVisualizerLeftbar::AutoEdging)->click();
+        QVERIFY(page->leftBar->isChecked(IVisualizerLeftbar::AutoEdging));
+        QTRY_VERIFY_WITH_TIMEOUT(!ICamera::instance()->autoEdgeData().isEmpty(), 5000);
+        QSignalSpy saved(pagetest::frame()->imageThread(), &IImageTansformThread::sgVisualizerImage);
+        page->doCaptureImage(false);
+        QVERIFY(saved.wait(10000));
+        const QImage picture(saved.first().at(1).toString());
+        QVERIFY(!picture.isNull());
+        const double aspect = double(picture.height()) / picture.width();
+        QVERIFY2(aspect > 1.414 * 0.95 && aspect < 1.414 / 0.94 * 1.01, qPrintable(QString::number(aspect)));
+        QVERIFY(picture.height() < 1080);
+        page->ResetBoard();
+        QVERIFY(!page->leftBar->isChecked(IVisualizerLeftbar::AutoEdging));
+    }
+
+    // The camera pulled out mid-series, twice: the page stops, disables itself, says so, and
+    // reopens the camera once it is back.
+    void unplugDuringSeries()
+    {
+        pagetest::setCameras({{pagetest::kDefaultGroup, "name=Default\nfail=unplug:60\n"}});
+        QVERIFY(vtest::openPage());
+        IVisualizer *page = vtest::page();
+        page->slButtonClick(true, 2);
+        page->popupBar->setCaptureMode(IVisualizerPopupbar::ContinuousCapture);
+        pagetest::answerModal([](QWidget *dialog) {
+            auto *settings = static_cast<IContinuousCameraSettingFrame *>(dialog);
+            settings->countBox()->setText("500");
+            settings->intervalBox()->setText("1");
+            settings->accept();
+        });
+        page->button(1)->click();
+        QVERIFY(page->imgList->isTimerTakephoto());
+        QVERIFY(!page->button(1)->isVisible());
+        // The stream is lost after 60 frames, with the series' first picture taken.
+        QTRY_VERIFY_WITH_TIMEOUT(page->imgList->count() >= 1, 5000);
+        QSignalSpy frames(ICamera::instance(), &ICamera::sgPreviewImage);
+        while (frames.wait(500)) { }
+
+        // A second removal arrives while the first one still closes the camera; the
+        // end-of-series dialog the Stop brings up is answered.
+        QTimer::singleShot(20, [] { pagetest::devices()->raise(false, "ffff", "0001"); });
+        pagetest::answerModal([](QWidget *dialog) { static_cast<QDialog *>(dialog)->accept(); });
+        pagetest::unplug(pagetest::kDefaultGroup);
+        QVERIFY(!ICamera::instance()->isRuning());
+        QVERIFY(!page->imgList->isTimerTakephoto());
+        QVERIFY(!page->isEnabled());
+        QCOMPARE(pagetest::toast(), QString("No device found, please verify the connection of the device..."));
+        QVERIFY(page->button(1)->isVisible());
+        QTRY_VERIFY(!pagetest::modalDialog());
+
+        // Back: the 3000 ms retry opens it.
+        pagetest::plug(pagetest::kDefaultGroup, pagetest::kDefaultCamera);
+        QTRY_VERIFY_WITH_TIMEOUT(ICamera::instance()->isRuning(), 6000);
+        QTRY_VERIFY(page->isEnabled());
+        QVERIFY(pagetest::waitForFrames(2));
+    }
+
+    // An unplug while the continuous-settings dialog is open accept()s it: nothing starts.
+    void unplugInSettingsDialog()
+    {
+        QVERIFY(vtest::openPage());
+        IVisualizer *page = vtest::page();
+        page->slButtonClick(true, 2);
+        page->popupBar->setCaptureMode(IVisualizerPopupbar::ContinuousCapture);
+        pagetest::answerModal([](QWidget *) { pagetest::unplug(pagetest::kDefaultGroup); });
+        page->button(1)->click();
+        QVERIFY(!page->imgList->isTimerTakephoto());
+        QVERIFY(page->button(1)->isVisible());
+        QVERIFY(!page->button(7)->isVisible());
+        QVERIFY(!page->isEnabled());
+        page->popupBar->setCaptureMode(IVisualizerPopupbar::Default);
+    }
+};
+
+PAGETEST_MAIN(TestVisualizerE2E)
+
+#include "tst_visualizere2e.moc"
