@@ -31,8 +31,10 @@ const laserscene::Scene &spread(int type)
         laserscene::Options o;
         o.machineType = type;
         o.seed = 500 + static_cast<unsigned>(type);
+        BookDetectFun cal;
+        cal.setMachineParam(type);
+        o.photoScale = 4000.5 / (static_cast<int>(cal.workHeight) * 4 / 3); // 4000 x 3000
         laserscene::Scene s = laserscene::render(o);
-        cv::resize(s.photo, s.photo, cv::Size(4000, 3000), 0, 0, cv::INTER_CUBIC);
         it = cache.emplace(type, std::move(s)).first;
     }
     return it->second;

@@ -30,6 +30,9 @@ struct Options
     float spineTilt = 0.0f; // degrees, the book turned on the desk about the camera axis
     float curl = 1.0f; // page bulge and edge curl, 1 the usual book; 0.5 gentle, 1.6 strong
     double photoScale = 1.6; // photo size / working size
+    // Print laid out along the paper (evenly spaced on the flattened page) rather than evenly
+    // in X across the view.
+    bool printByArc = false;
 };
 
 struct Scene
@@ -87,8 +90,11 @@ struct Scene
         return arc[i] + (f - i) * (arc[i + 1] - arc[i]);
     }
     // Texture column of X: 0 at the left page edge, 1 at the right one.
+    bool printByArc = false;
     double printAt(double X) const
     {
+        if (!printByArc)
+            return (X + halfWidth) / (2 * halfWidth);
         return (arcAt(X) - arc.front()) / (arc.back() - arc.front());
     }
     // Book-frame point of the ray (a, b) at depth Z.
@@ -263,7 +269,9 @@ inline Scene render(const Options &o)
 
     cv::RNG rng(o.seed);
     const int texH = 1400;
-    const int texW = static_cast<int>(texH * (s.arc.back() - s.arc.front()) / (2.0 * s.halfHeight));
+    s.printByArc = o.printByArc;
+    const int texW = o.printByArc ? static_cast<int>(texH * (s.arc.back() - s.arc.front()) / (2.0 * s.halfHeight))
+                                  : static_cast<int>(texH * s.halfWidth / s.halfHeight);
     const cv::Scalar paper(186, 192, 198);
     cv::Mat texture(texH, texW, CV_8UC3, paper);
     if (!o.blankPages) {

@@ -148,6 +148,7 @@ const laserscene::Scene &sceneFor(SceneKey key)
         o.tiltDegrees = 0.0f;
         o.spineTilt = key.spineTilt;
         o.curl = key.curl;
+        o.printByArc = true;
         BookDetectFun cal;
         cal.setMachineParam(key.type);
         o.photoScale = 2600.5 / (static_cast<int>(cal.workHeight) * 4 / 3);
