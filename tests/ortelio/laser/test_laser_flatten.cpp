@@ -69,6 +69,45 @@ TEST(LaserMeshWarp, ShiftedGridCopiesThePhotoIncludingRowAndColumnZero)
     EXPECT_GT(cv::mean(canvas(cv::Rect(20, 9, 100, 5)))[0], 20.0);
 }
 
+TEST(LaserMeshWarp, CellsFollowAPerspectiveMesh)
+{
+    // The photo encodes its own coordinates (blue = column, green = row), so each canvas
+    // pixel tells where it was sampled. The source grid is a perspective view of a regular
+    // target grid; every sample must come from that view within the cells' rounding (a
+    // wrong corner order or transform is off by tens of pixels).
+    cv::Mat photo(256, 256, CV_8UC3);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            photo.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<uchar>(x), static_cast<uchar>(y), 128);
+    const cv::Matx33d H(0.9, 0.08, 12.0, -0.05, 0.85, 20.0, 0.0004, 0.0006, 1.0);
+    auto view = [&H](double x, double y) {
+        const cv::Vec3d p = H * cv::Vec3d(x, y, 1.0);
+        return cv::Point2d(p[0] / p[2], p[1] / p[2]);
+    };
+    Grid src, dst;
+    src.assign(6, std::vector<SPACEPoint>(26));
+    dst.assign(6, std::vector<SPACEPoint>(26));
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 26; ++c) {
+            const float X = 20.0f + 8.0f * c, Y = 220.0f - 40.0f * r;
+            const cv::Point2d q = view(X, Y);
+            dst[r][c] = {X, Y, 0.0f};
+            src[r][c] = {static_cast<float>(q.x), static_cast<float>(q.y), 0.0f};
+        }
+    cv::Mat canvas(240, 240, CV_8UC3, cv::Scalar::all(0));
+    RedLineDell::bookSpread_InterPlote(photo, canvas, src, dst);
+    double worst = 0.0;
+    for (int Y = 22; Y < 218; ++Y)
+        for (int X = 22; X < 218; ++X) {
+            const cv::Vec3b v = canvas.at<cv::Vec3b>(Y, X);
+            const cv::Point2d q = view(X, Y);
+            worst = std::max({worst, std::fabs(v[0] - q.x), std::fabs(v[1] - q.y)});
+        }
+    // A cell's canvas box reaches one column past its last one and its rows are whole, so a
+    // sample drifts by up to a source pixel towards a cell's right end and one row across.
+    EXPECT_LE(worst, 2.5);
+}
+
 TEST(LaserMeshWarp, CellsAndMinimumMesh)
 {
     Grid src, dst;
