@@ -1,7 +1,7 @@
 // Laser book path on seeded 4000 x 3000 spreads of each machine type, one OpenCV thread:
 // the mesh warp (grids to canvas) and the whole bookSpreadWithLaser against one cv::remap of
 // the same photo through a dense float map into a new picture, measured in the same run.
-// Counters: warp_x_remap, total_x_remap, and per-stage milliseconds.
+// Counters: warp_x_remap, total_x_remap, and per-stage milliseconds (thread CPU time).
 // Run: build/bin/bench_laser --benchmark_repetitions=3
 #include "laserscene.h"
 
@@ -10,17 +10,28 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <map>
 #include <memory>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point t0)
+// Thread CPU time (user and system, page faults included): with one OpenCV thread all the
+// work runs on this thread, and the figure holds on a busy machine where wall time doesn't.
+struct Clock
 {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    using time_point = double;
+    static double now()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    }
+};
+
+double msSince(double t0)
+{
+    return Clock::now() - t0;
 }
 
 const laserscene::Scene &spread(int type)
@@ -31,8 +42,10 @@ const laserscene::Scene &spread(int type)
         laserscene::Options o;
         o.machineType = type;
         o.seed = 500 + static_cast<unsigned>(type);
+        BookDetectFun cal;
+        cal.setMachineParam(type);
+        o.photoScale = 4000.5 / (static_cast<int>(cal.workHeight) * 4 / 3); // 4000 x 3000
         laserscene::Scene s = laserscene::render(o);
-        cv::resize(s.photo, s.photo, cv::Size(4000, 3000), 0, 0, cv::INTER_CUBIC);
         it = cache.emplace(type, std::move(s)).first;
     }
     return it->second;
@@ -112,7 +125,9 @@ void BM_LaserWarp(benchmark::State &state)
         float splitX = 0.0f;
         p.path.spreadCanvas(p.photo, p.record, &canvas, &splitX);
         benchmark::DoNotOptimize(canvas.data);
-        total += msSince(t0);
+        const double ms = msSince(t0);
+        state.SetIterationTime(ms / 1e3);
+        total += ms;
     }
     const double per = total / static_cast<double>(state.iterations());
     state.counters["warp_ms"] = per;
@@ -121,7 +136,7 @@ void BM_LaserWarp(benchmark::State &state)
     state.counters["curves_ms"] = p.curvesMs;
     state.counters["mapping_ms"] = p.mappingMs;
 }
-BENCHMARK(BM_LaserWarp)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LaserWarp)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_LaserTotal(benchmark::State &state)
 {
@@ -138,7 +153,9 @@ void BM_LaserTotal(benchmark::State &state)
         int info[2];
         code = bookSpreadWithLaser(s.photo, s.plain, s.laser, whole, left, right, 1, info, 0, 0, 0);
         benchmark::DoNotOptimize(left.data);
-        total += msSince(t0);
+        const double ms = msSince(t0);
+        state.SetIterationTime(ms / 1e3);
+        total += ms;
     }
     const double per = total / static_cast<double>(state.iterations());
     state.counters["total_ms"] = per;
@@ -146,6 +163,6 @@ void BM_LaserTotal(benchmark::State &state)
     state.counters["total_x_remap"] = per / ref;
     state.counters["code"] = code;
 }
-BENCHMARK(BM_LaserTotal)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LaserTotal)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace

@@ -97,6 +97,16 @@ public:
                                                     cv::RotatedRect box,
                                                     BookHorizionLineInfo *borders,
                                                     cv::Mat diff);
+    // Segments of one traced line from its columns (found, point): a point 18 or more pixels
+    // from the last one, or a column without one, ends a segment; segments under 9 points
+    // are dropped.
+    static std::vector<std::vector<cv::Point>>
+    traceSegments(const std::vector<std::pair<bool, cv::Point>> &columns);
+    // The line's row table (L entries for columns xs ..): the kept points, bridges over gaps
+    // of 1 .. 39 columns (also drawn into redMask, 8 wide, when it is not empty), and the
+    // head and tail when within 31 columns of xs and xe. Other entries stay as they are.
+    static void writeLineTable(const std::vector<std::vector<cv::Point>> &kept, int xs, int xe,
+                               int *table, int L, cv::Mat redMask);
     // Turns four curves into flat pages: the curve mapping (mapCurves), then the remapping.
     // 0, or -2 when the curves break the mapping's input limits or cannot be unrolled.
     int curveMapped(cv::Mat work, cv::Mat mask2, std::vector<std::vector<cv::Point>> curves,
@@ -106,14 +116,14 @@ public:
 
     // --- curve mapping ---
     using SpaceCurves = std::vector<std::vector<SPACEPoint>>;
-    // Book mask, camera space, spine and page tilt, then mapCurvesOnSpine. Writes the left
-    // page's rotation into photo. 0 with the filled record, or -2.
+    // Book mask, camera space, spine and page tilt, then mapCurvesOnSpine. Writes the
+    // pages' rotation into photo. 0 with the filled record, or -2.
     int mapCurves(cv::Mat work, cv::Mat mask2, const std::vector<std::vector<cv::Point>> &curves,
                   cv::RotatedRect box, BookHorizionLineInfo *borders, int cutMode,
                   int *edgeCutFlags, CurveLinePostion *record, CenterLineInfo *spine,
                   float *bevelSlopes);
     // The steps after the spine and page tilt are known: rotation, adjustment, trim and
-    // bevel, smoothing, left-page rotation of the photo, unrolling.
+    // bevel, smoothing, both pages turned upright in the photo, unrolling.
     int mapCurvesOnSpine(cv::Mat work, cv::Mat mask2, cv::Mat bookMask,
                          const std::vector<std::vector<cv::Point>> &curves,
                          SpaceCurves spaceCurves, CenterLineInfo *spine, cv::RotatedRect box,

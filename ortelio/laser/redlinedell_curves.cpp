@@ -68,6 +68,65 @@ void RedLineDell::refineMaskK9Z(cv::Mat redMask, cv::Mat diff)
     back.copyTo(redMask);
 }
 
+std::vector<std::vector<cv::Point>>
+RedLineDell::traceSegments(const std::vector<std::pair<bool, cv::Point>> &columns)
+{
+    MathFun1 math;
+    std::vector<cv::Point> segment;
+    std::vector<std::vector<cv::Point>> kept;
+    auto closeSegment = [&] {
+        if (static_cast<int>(segment.size()) >= kMinSegment)
+            kept.push_back(segment);
+        segment.clear();
+    };
+    for (const auto &[found, p] : columns) {
+        if (!found) {
+            closeSegment();
+            continue;
+        }
+        if (!segment.empty() && math.getDistanceTwoPt(segment.back(), p) >= kNearPixels)
+            closeSegment();
+        segment.push_back(p);
+    }
+    closeSegment();
+    return kept;
+}
+
+void RedLineDell::writeLineTable(const std::vector<std::vector<cv::Point>> &kept, int xs, int xe,
+                                 int *table, int L, cv::Mat redMask)
+{
+    auto setRow = [&](int i, int v) {
+        if (i >= 0 && i < L)
+            table[i] = v;
+    };
+    for (const std::vector<cv::Point> &s : kept)
+        for (const cv::Point &p : s)
+            setRow(p.x - xs, p.y);
+    for (size_t s = 0; s + 1 < kept.size(); ++s) {
+        const cv::Point a = kept[s].back();
+        const cv::Point b = kept[s + 1].front();
+        const int dx = b.x - a.x;
+        if (dx < 1 || dx > kMaxBridge)
+            continue;
+        const float slope = static_cast<float>(static_cast<double>(b.y - a.y) / dx);
+        for (int i = 0; i < dx; ++i)
+            setRow(a.x - xs + i, static_cast<int>(a.y + i * slope));
+        if (!redMask.empty())
+            cv::line(redMask, a, b, cv::Scalar(255), 8, cv::LINE_8);
+    }
+    if (kept.empty())
+        return;
+    const cv::Point head = kept.front().front();
+    const int c = head.x - xs;
+    if (c > 0 && c <= kMaxEndFill)
+        for (int i = 0; i < c; ++i)
+            setRow(i, head.y);
+    const cv::Point tail = kept.back().back();
+    if (tail.x < xe - 1 && xe - tail.x <= kMaxEndFill)
+        for (int x = tail.x; x <= xe - 1; ++x)
+            setRow(x - xs, tail.y);
+}
+
 std::vector<std::vector<cv::Point>> RedLineDell::curveDetect(cv::Mat mask2, cv::Mat redMask,
                                                              cv::RotatedRect box,
                                                              BookHorizionLineInfo *borders,
@@ -100,10 +159,6 @@ std::vector<std::vector<cv::Point>> RedLineDell::curveDetect(cv::Mat mask2, cv::
     if (L == 0)
         return result;
     int **tables = pointFun.Init2intPT(4, L, -1);
-    auto setRow = [&](int k, int i, int v) {
-        if (i >= 0 && i < L)
-            tables[k][i] = v;
-    };
     auto release = [&] { pointFun.Release2PT(4, L, tables); };
 
     const int W = redMask.cols;
@@ -117,13 +172,8 @@ std::vector<std::vector<cv::Point>> RedLineDell::curveDetect(cv::Mat mask2, cv::
         }
         const int xs = std::min(borders[e].leftX, W - 1);
         const int xe = std::min(borders[e].rightX, W - 1);
-        std::vector<cv::Point> segment;
-        std::vector<std::vector<cv::Point>> kept;
-        auto closeSegment = [&] {
-            if (static_cast<int>(segment.size()) >= kMinSegment)
-                kept.push_back(segment);
-            segment.clear();
-        };
+        std::vector<std::pair<bool, cv::Point>> columns;
+        columns.reserve(static_cast<size_t>(std::max(xe - xs, 0)));
         for (int x = xs; x < xe; ++x) {
             const BookSearchPostionInfo *band = &bands[0];
             for (const BookSearchPostionInfo &b : bands)
@@ -143,42 +193,14 @@ std::vector<std::vector<cv::Point>> RedLineDell::curveDetect(cv::Mat mask2, cv::
                         found = true;
                     }
             }
-            if (!found) {
-                closeSegment();
-                continue;
-            }
-            if (!segment.empty() && mathFun.getDistanceTwoPt(segment.back(), p) >= kNearPixels)
-                closeSegment();
-            segment.push_back(p);
+            columns.emplace_back(found, p);
         }
-        closeSegment();
+        const std::vector<std::vector<cv::Point>> kept = traceSegments(columns);
         if (kept.empty()) {
             release();
             return {};
         }
-        for (const std::vector<cv::Point> &s : kept)
-            for (const cv::Point &p : s)
-                setRow(k, p.x - xs, p.y);
-        for (size_t s = 0; s + 1 < kept.size(); ++s) {
-            const cv::Point a = kept[s].back();
-            const cv::Point b = kept[s + 1].front();
-            const int dx = b.x - a.x;
-            if (dx < 1 || dx > kMaxBridge)
-                continue;
-            const float slope = static_cast<float>(static_cast<double>(b.y - a.y) / dx);
-            for (int i = 0; i < dx; ++i)
-                setRow(k, a.x - xs + i, static_cast<int>(a.y + i * slope));
-            cv::line(redMask, a, b, cv::Scalar(255), 8, cv::LINE_8);
-        }
-        const cv::Point head = kept.front().front();
-        const int c = head.x - xs;
-        if (c > 0 && c <= kMaxEndFill)
-            for (int i = 0; i < c; ++i)
-                setRow(k, i, head.y);
-        const cv::Point tail = kept.back().back();
-        if (tail.x < xe - 1 && xe - tail.x <= kMaxEndFill)
-            for (int x = tail.x; x <= xe - 1; ++x)
-                setRow(k, x - xs, tail.y);
+        writeLineTable(kept, xs, xe, tables[k], L, redMask);
     }
 
     const std::vector<std::vector<cv::Point>> gaps =

@@ -148,18 +148,31 @@ int RedLineDell::mapCurvesOnSpine(cv::Mat, cv::Mat mask2, cv::Mat bookMask,
     bookDetect.redLineCB_Smooth(mask2, &rotated, &space, imageSpine, spaceSpine, s, borders,
                                 *spine, record);
 
-    // The left page of the photo turned upright about the spine, in place; the right page
-    // keeps its orientation.
+    // Both pages of the photo turned upright about the spine, in place, each by its own
+    // angle, as their curves were: a turned book's right page left as it lies would be
+    // sampled through curves rotated away from it. Each copy reaches a tenth past the spine
+    // so that the turn has pixels to pull in; both are taken before either is written.
     const float ws = workScale;
     if (ws > 0.0f && !photo.empty()) {
         const float sx = imageSpine.x / ws;
         const float sy = imageSpine.y / ws;
         const int c1 = std::min(static_cast<int>(sx * 1.1f), photo.cols - 1);
-        const int back = std::min(static_cast<int>(sx), c1);
-        if (c1 > 0 && back > 0) {
-            cv::Mat left = photo(cv::Range::all(), cv::Range(0, c1)).clone();
+        const int c0 = std::max(static_cast<int>(0.9f * sx), 0);
+        const int back = std::clamp(static_cast<int>(sx), 0, photo.cols);
+        cv::Mat left, right;
+        if (c1 > 0 && back > 0)
+            left = photo(cv::Range::all(), cv::Range(0, c1)).clone();
+        if (c0 < photo.cols && back < photo.cols)
+            right = photo(cv::Range::all(), cv::Range(c0, photo.cols)).clone();
+        if (!left.empty()) {
             imageFun.imageRotateN(left, spine->centerDegree + spine->leftPageDegree, cv::Point2f(sx, sy));
             left(cv::Range::all(), cv::Range(0, back)).copyTo(photo(cv::Range::all(), cv::Range(0, back)));
+        }
+        if (!right.empty()) {
+            imageFun.imageRotateN(right, spine->centerDegree + spine->rightPageDegree,
+                                  cv::Point2f(sx - static_cast<float>(c0), sy));
+            right(cv::Range::all(), cv::Range(back - c0, right.cols))
+                .copyTo(photo(cv::Range::all(), cv::Range(back, photo.cols)));
         }
     }
 

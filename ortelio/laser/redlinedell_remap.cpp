@@ -15,16 +15,31 @@ using Grid = RedLineDell::SpaceCurves;
 // Canvas pixels no cell covers point here; remap's constant border leaves them black.
 constexpr float kUncovered = -10.0f;
 
-// The cell's projective map from canvas-box coordinates to photo coordinates, double
-// precision (the four corners of a thin cell are nearly collinear in float).
-cv::Matx33d cellTransform(const QuadrangleSPoint &s, float x0, float y0, float w, float h)
+// The cell's projective map from canvas-box coordinates (u in [0, w], v in [0, h]) to photo
+// coordinates relative to (x0, y0), in closed form (square to quadrilateral), double
+// precision: box corner (0, 0) goes to corner 3, (w, 0) to corner 2, (w, h) to corner 1 and
+// (0, h) to corner 0. False when the quadrilateral is degenerate.
+bool cellTransform(const QuadrangleSPoint &s, double x0, double y0, double w, double h, cv::Matx33d *H)
 {
-    const cv::Point2f to[4] = {{s.corner[3].x - x0, s.corner[3].y - y0},
-                               {s.corner[2].x - x0, s.corner[2].y - y0},
-                               {s.corner[0].x - x0, s.corner[0].y - y0},
-                               {s.corner[1].x - x0, s.corner[1].y - y0}};
-    const cv::Point2f from[4] = {{0.0f, 0.0f}, {w, 0.0f}, {0.0f, h}, {w, h}};
-    return cv::Matx33d(cv::getPerspectiveTransform(from, to, cv::DECOMP_SVD));
+    const double p0x = s.corner[3].x - x0, p0y = s.corner[3].y - y0;
+    const double p1x = s.corner[2].x - x0, p1y = s.corner[2].y - y0;
+    const double p2x = s.corner[1].x - x0, p2y = s.corner[1].y - y0;
+    const double p3x = s.corner[0].x - x0, p3y = s.corner[0].y - y0;
+    const double sx = p0x - p1x + p2x - p3x, sy = p0y - p1y + p2y - p3y;
+    double g = 0.0, k = 0.0;
+    if (sx != 0.0 || sy != 0.0) {
+        const double dx1 = p1x - p2x, dx2 = p3x - p2x, dy1 = p1y - p2y, dy2 = p3y - p2y;
+        const double den = dx1 * dy2 - dx2 * dy1;
+        if (!(std::fabs(den) > 1e-12))
+            return false;
+        g = (sx * dy2 - dx2 * sy) / den;
+        k = (dx1 * sy - sx * dy1) / den;
+    }
+    const cv::Matx33d unit(p1x - p0x + g * p1x, p3x - p0x + k * p3x, p0x,
+                           p1y - p0y + g * p1y, p3y - p0y + k * p3y, p0y,
+                           g, k, 1.0);
+    *H = unit * cv::Matx33d(1.0 / w, 0.0, 0.0, 0.0, 1.0 / h, 0.0, 0.0, 0.0, 1.0);
+    return true;
 }
 
 bool pageGridUsable(const Grid &screen, const Grid &spread)
@@ -138,36 +153,47 @@ void RedLineDell::bookSpreadMap(cv::Size photoSize, cv::Mat map, const SpaceCurv
                 continue;
             // A cell under a pixel wide has a source quad of zero width: no perspective
             // transform exists, and its corners are blended bilinearly instead.
-            const bool flat = !(std::fabs(s.corner[1].x - s.corner[0].x) > 0.05f) ||
-                              !(std::fabs(s.corner[0].y - s.corner[3].y) > 0.05f);
-            const cv::Matx33d H =
-                flat ? cv::Matx33d::eye()
-                     : cellTransform(s, static_cast<float>(x0), static_cast<float>(y0),
-                                     static_cast<float>(X1 - X0), static_cast<float>(Y1 - Y0));
             const double w = X1 - X0, h = Y1 - Y0;
+            cv::Matx33d H;
+            const bool flat = !(std::fabs(s.corner[1].x - s.corner[0].x) > 0.05f) ||
+                              !(std::fabs(s.corner[0].y - s.corner[3].y) > 0.05f) ||
+                              !cellTransform(s, x0, y0, w, h, &H);
+            const float fx0 = static_cast<float>(x0), fy0 = static_cast<float>(y0);
+            const float fx1 = static_cast<float>(x1), fy1 = static_cast<float>(y1);
             for (int y = Y0; y < Y1; ++y) {
-                cv::Vec2f *out = map.ptr<cv::Vec2f>(y);
+                cv::Vec2f *out = map.ptr<cv::Vec2f>(y) + X0;
                 const double v = y - Y0;
-                for (int x = X0; x < X1; ++x) {
-                    const double u = x - X0;
-                    float sx, sy;
-                    if (flat) {
-                        const double a = u / w, b = v / h;
-                        sx = static_cast<float>((1 - a) * (1 - b) * s.corner[3].x + a * (1 - b) * s.corner[2].x +
-                                                (1 - a) * b * s.corner[0].x + a * b * s.corner[1].x);
-                        sy = static_cast<float>((1 - a) * (1 - b) * s.corner[3].y + a * (1 - b) * s.corner[2].y +
-                                                (1 - a) * b * s.corner[0].y + a * b * s.corner[1].y);
-                    } else {
-                        const double q = H(2, 0) * u + H(2, 1) * v + H(2, 2);
-                        sx = static_cast<float>((H(0, 0) * u + H(0, 1) * v + H(0, 2)) / q) + x0;
-                        sy = static_cast<float>((H(1, 0) * u + H(1, 1) * v + H(1, 2)) / q) + y0;
+                const int n = X1 - X0;
+                if (flat) {
+                    const double b = v / h;
+                    // Along a row the blend is linear in u: its ends, then steps.
+                    const double lx = (1 - b) * s.corner[3].x + b * s.corner[0].x;
+                    const double ly = (1 - b) * s.corner[3].y + b * s.corner[0].y;
+                    const double rx = (1 - b) * s.corner[2].x + b * s.corner[1].x;
+                    const double ry = (1 - b) * s.corner[2].y + b * s.corner[1].y;
+                    for (int i = 0; i < n; ++i) {
+                        const double a = i / w;
+                        out[i] = cv::Vec2f(static_cast<float>(lx + a * (rx - lx)), static_cast<float>(ly + a * (ry - ly)));
                     }
-                    // Outside the cell's source box: the nearest photo pixel, never a fill.
-                    if (!(sx >= x0 && sx < x1 && sy >= y0 && sy < y1)) {
+                } else {
+                    // Numerators and denominator are linear in u: one division per pixel.
+                    double nx = H(0, 1) * v + H(0, 2), ny = H(1, 1) * v + H(1, 2), q = H(2, 1) * v + H(2, 2);
+                    for (int i = 0; i < n; ++i) {
+                        const double r = 1.0 / q;
+                        out[i] = cv::Vec2f(static_cast<float>(nx * r) + fx0, static_cast<float>(ny * r) + fy0);
+                        nx += H(0, 0);
+                        ny += H(1, 0);
+                        q += H(2, 0);
+                    }
+                }
+                // Outside the cell's source box: the nearest photo pixel, never a fill.
+                for (int i = 0; i < n; ++i) {
+                    float sx = out[i][0], sy = out[i][1];
+                    if (!(sx >= fx0 && sx < fx1 && sy >= fy0 && sy < fy1)) {
                         sx = std::round(std::clamp(std::isfinite(sx) ? sx : 0.0f, 0.0f, maxX));
                         sy = std::round(std::clamp(std::isfinite(sy) ? sy : 0.0f, 0.0f, maxY));
                     }
-                    out[x] = cv::Vec2f(std::min(sx, maxX), std::min(sy, maxY));
+                    out[i] = cv::Vec2f(std::min(sx, maxX), std::min(sy, maxY));
                 }
             }
         }
@@ -266,9 +292,12 @@ int RedLineDell::spreadCanvas(cv::Mat photo, const CurveLinePostion &record, cv:
                 p.x += dx;
                 p.y += dy;
             }
-    *canvas = cv::Mat(height, width, CV_8UC3, cv::Scalar::all(0));
-    bookSpread_InterPlote(photo, *canvas, srcL, dstL);
-    bookSpread_InterPlote(photo, *canvas, srcR, dstR);
+    // One map for both pages, the right page drawn after (over) the left, and one remap:
+    // pixels no cell covers sample outside the photo and stay black.
+    cv::Mat map(height, width, CV_32FC2, cv::Scalar(kUncovered, kUncovered));
+    bookSpreadMap(photo.size(), map, srcL, dstL);
+    bookSpreadMap(photo.size(), map, srcR, dstR);
+    cv::remap(photo, *canvas, map, cv::noArray(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar());
     *splitX = dstL[0][cL - 1].x;
     return 0;
 }

@@ -27,6 +27,12 @@ struct Options
     float lineShift = 0.0f; // camera-space Y added to every laser plane's crossing
     bool outsideBook = false; // stripes on the desk beside the book instead of on it
     bool blankPages = false; // paper only: no text, no grid
+    float spineTilt = 0.0f; // degrees, the book turned on the desk about the camera axis
+    float curl = 1.0f; // page bulge and edge curl, 1 the usual book; 0.5 gentle, 1.6 strong
+    double photoScale = 1.6; // photo size / working size
+    // Print laid out along the paper (evenly spaced on the flattened page) rather than evenly
+    // in X across the view.
+    bool printByArc = false;
 };
 
 struct Scene
@@ -42,13 +48,73 @@ struct Scene
     double halfWidth = 0.0; // book half width and half height, camera units
     double halfHeight = 0.0;
     double refDepth = 0.0;
+    double curlScale = 1.0;
+    double tiltCos = 1.0, tiltSin = 0.0; // the book's turn on the desk
     cv::Size workSize;
-    // The page surface: depth Z at camera-space X.
+    // The page surface: depth Z at X across the pages (book frame: X across, Y along the spine).
     double depthAt(double X) const
     {
         const double curl = std::max(0.0, (std::fabs(X) - 0.75 * halfWidth) / (0.25 * halfWidth));
         return refDepth + 14.0 * std::exp(-(X / 14.0) * (X / 14.0)) -
-               9.0 * std::sin(3.14159265 * std::fabs(X) / halfWidth) - 10.0 * curl * curl;
+               curlScale * (9.0 * std::sin(3.14159265 * std::fabs(X) / halfWidth) + 10.0 * curl * curl);
+    }
+    // Depth seen along the ray (a, b, 1): its book-frame X is q Z with q = a cos + b sin.
+    double depthOnRay(double q) const
+    {
+        double Z = refDepth;
+        for (int i = 0; i < 8; ++i)
+            Z = depthAt(q * Z);
+        return Z;
+    }
+    // Arc length along the page surface from the spine to X (signed): the print sits on the
+    // paper, so it is laid out by arc length, not by X. Table over [-halfWidth, halfWidth].
+    std::vector<double> arc;
+    void buildArc()
+    {
+        const int n = 4096;
+        arc.assign(n, 0.0);
+        const double step = 2.0 * halfWidth / (n - 1);
+        for (int i = 1; i < n; ++i) {
+            const double X = -halfWidth + (i - 0.5) * step;
+            const double dz = depthAt(X + 0.5 * step) - depthAt(X - 0.5 * step);
+            arc[i] = arc[i - 1] + std::sqrt(step * step + dz * dz);
+        }
+        const double mid = arcAt(0.0);
+        for (double &v : arc)
+            v -= mid;
+    }
+    double arcAt(double X) const
+    {
+        const double f = std::clamp((X + halfWidth) / (2.0 * halfWidth), 0.0, 1.0) * (arc.size() - 1);
+        const size_t i = std::min(static_cast<size_t>(f), arc.size() - 2);
+        return arc[i] + (f - i) * (arc[i + 1] - arc[i]);
+    }
+    // Texture column of X: 0 at the left page edge, 1 at the right one.
+    bool printByArc = false;
+    double printAt(double X) const
+    {
+        if (!printByArc)
+            return (X + halfWidth) / (2 * halfWidth);
+        return (arcAt(X) - arc.front()) / (arc.back() - arc.front());
+    }
+    // Book-frame point of the ray (a, b) at depth Z.
+    cv::Point2d bookPoint(double a, double b, double Z) const
+    {
+        return {(a * tiltCos + b * tiltSin) * Z, (-a * tiltSin + b * tiltCos) * Z};
+    }
+    // The ray b (image row as (v - cy) / fy) where column ray a meets laser plane pl, and its
+    // depth.
+    double stripeRay(double a, const double *pl, double shift, double *depth) const
+    {
+        double b = 0.0, Z = refDepth;
+        for (int i = 0; i < 8; ++i) {
+            Z = depthOnRay(a * tiltCos + b * tiltSin);
+            b = (-(pl[0] * a * Z + pl[2] * Z + pl[3]) / pl[1] + shift) / Z;
+            if (tiltSin == 0.0)
+                break;
+        }
+        *depth = Z;
+        return b;
     }
 };
 
@@ -79,34 +145,55 @@ inline cv::Mat renderView(const Scene &s, const Options &o, const Camera &cam, c
     cv::Mat out(size, CV_8UC3);
     const double stripeSigma = 1.6 * scale;
     const cv::Vec3d beam = o.green ? cv::Vec3d(12, 200, 8) : cv::Vec3d(8, 12, 200);
-    std::vector<double> colZ(size.width), colX(size.width), colShade(size.width);
+    const bool tilted = s.tiltSin != 0.0;
+    // Depth and shading by the ray's q: per column when the book is upright, else from a
+    // table over q (linear between entries).
+    auto shadeAt = [&s](double X) {
+        const double dz = s.depthAt(X + 0.5) - s.depthAt(X - 0.5);
+        return 0.72 + 0.28 / std::sqrt(1.0 + 4.0 * dz * dz);
+    };
+    const double aMax = std::max(std::fabs(-cam.cx / cam.fx), std::fabs((size.width - cam.cx) / cam.fx));
+    const double bMax = std::max(std::fabs(-cam.cy / cam.fy), std::fabs((size.height - cam.cy) / cam.fy));
+    const double qMax = aMax + bMax;
+    const int lutSize = tilted ? 8192 : 0;
+    std::vector<double> lutZ(lutSize), lutShade(lutSize);
+    for (int i = 0; i < lutSize; ++i) {
+        const double q = -qMax + 2.0 * qMax * i / (lutSize - 1);
+        lutZ[i] = s.depthOnRay(q);
+        lutShade[i] = shadeAt(q * lutZ[i]);
+    }
+    std::vector<double> colZ(size.width), colShade(size.width);
     std::vector<std::array<double, 4>> stripeRow(size.width);
     for (int x = 0; x < size.width; ++x) {
         const double a = (x - cam.cx) / cam.fx;
-        double Z = s.refDepth;
-        for (int i = 0; i < 8; ++i)
-            Z = s.depthAt(a * Z);
-        colZ[x] = Z;
-        colX[x] = a * Z;
-        const double dz = s.depthAt(colX[x] + 0.5) - s.depthAt(colX[x] - 0.5);
-        colShade[x] = 0.72 + 0.28 / std::sqrt(1.0 + 4.0 * dz * dz);
+        colZ[x] = s.depthOnRay(a);
+        colShade[x] = shadeAt(a * colZ[x]);
         for (int k = 0; k < 4; ++k) {
-            const double *pl = planes[k];
-            const double Yl = -(pl[0] * colX[x] + pl[2] * Z + pl[3]) / pl[1] + o.lineShift;
-            stripeRow[x][k] = cam.fy * Yl / Z + cam.cy;
+            double Z;
+            stripeRow[x][k] = cam.fy * s.stripeRay(a, planes[k], o.lineShift, &Z) + cam.cy;
         }
     }
     for (int y = 0; y < size.height; ++y) {
         cv::Vec3b *row = out.ptr<cv::Vec3b>(y);
+        const double b = (y - cam.cy) / cam.fy;
         for (int x = 0; x < size.width; ++x) {
-            const double Y = (y - cam.cy) / cam.fy * colZ[x];
-            const bool onPage = std::fabs(colX[x]) <= s.halfWidth && std::fabs(Y) <= s.halfHeight;
+            const double a = (x - cam.cx) / cam.fx;
+            double Z = colZ[x], shade = colShade[x];
+            if (tilted) {
+                const double f = (a * s.tiltCos + b * s.tiltSin + qMax) / (2.0 * qMax) * (lutSize - 1);
+                const int i = std::clamp(static_cast<int>(f), 0, lutSize - 2);
+                const double w = f - i;
+                Z = lutZ[i] + w * (lutZ[i + 1] - lutZ[i]);
+                shade = lutShade[i] + w * (lutShade[i + 1] - lutShade[i]);
+            }
+            const cv::Point2d P = s.bookPoint(a, b, Z);
+            const bool onPage = std::fabs(P.x) <= s.halfWidth && std::fabs(P.y) <= s.halfHeight;
             cv::Vec3d colour;
             if (onPage) {
-                const double tu = (colX[x] + s.halfWidth) / (2 * s.halfWidth) * (texture.cols - 1);
-                const double tv = (Y + s.halfHeight) / (2 * s.halfHeight) * (texture.rows - 1);
+                const double tu = s.printAt(P.x) * (texture.cols - 1);
+                const double tv = (P.y + s.halfHeight) / (2 * s.halfHeight) * (texture.rows - 1);
                 const cv::Vec3b t = texture.at<cv::Vec3b>(static_cast<int>(tv), static_cast<int>(tu));
-                colour = cv::Vec3d(t[0], t[1], t[2]) * colShade[x];
+                colour = cv::Vec3d(t[0], t[1], t[2]) * shade;
             } else {
                 const cv::Vec3b t = deskTexture.at<cv::Vec3b>(y * deskTexture.rows / size.height,
                                                               x * deskTexture.cols / size.width);
@@ -168,6 +255,9 @@ inline Scene render(const Options &o)
     Scene s;
     s.refDepth = cal.refDepth;
     s.tiltDegrees = o.tiltDegrees;
+    s.curlScale = o.curl;
+    s.tiltCos = std::cos(o.spineTilt * CV_PI / 180.0);
+    s.tiltSin = std::sin(o.spineTilt * CV_PI / 180.0);
     const int H = static_cast<int>(cal.workHeight);
     const int W = H * 4 / 3;
     s.workSize = cv::Size(W, H);
@@ -175,10 +265,13 @@ inline Scene render(const Options &o)
     // The book spans most of the view, centred on the principal point's column.
     s.halfWidth = std::min(cal.cx - 0.1 * W, 0.9 * W - cal.cx) / cal.fx * s.refDepth;
     s.halfHeight = std::min(cal.cy - 0.05 * H, 0.93 * H - cal.cy) / cal.fy * s.refDepth;
+    s.buildArc();
 
     cv::RNG rng(o.seed);
     const int texH = 1400;
-    const int texW = static_cast<int>(texH * s.halfWidth / s.halfHeight);
+    s.printByArc = o.printByArc;
+    const int texW = o.printByArc ? static_cast<int>(texH * (s.arc.back() - s.arc.front()) / (2.0 * s.halfHeight))
+                                  : static_cast<int>(texH * s.halfWidth / s.halfHeight);
     const cv::Scalar paper(186, 192, 198);
     cv::Mat texture(texH, texW, CV_8UC3, paper);
     if (!o.blankPages) {
@@ -196,7 +289,7 @@ inline Scene render(const Options &o)
 
     s.laser = renderView(s, o, cam, s.workSize, texture, deskTexture, cal.laserPlanes, true, 1.0, 1.0);
     s.plain = renderView(s, o, cam, s.workSize, texture, deskTexture, cal.laserPlanes, false, 1.04, 1.0);
-    const double f = 1.6;
+    const double f = o.photoScale;
     const Camera big{cal.fx * f, cal.fy * f, cal.cx * f, cal.cy * f};
     s.photo = renderView(s, o, big, cv::Size(static_cast<int>(W * f), static_cast<int>(H * f)),
                          texture, deskTexture, cal.laserPlanes, false, 1.06, f);
@@ -210,16 +303,15 @@ inline Scene render(const Options &o)
         const double *pl = cal.laserPlanes[3 - c];
         for (int x = 0; x < W; ++x) {
             const double a = (x - cam.cx) / cam.fx;
-            double Z = s.refDepth;
-            for (int i = 0; i < 8; ++i)
-                Z = s.depthAt(a * Z);
-            const double X = a * Z;
-            const double Y = -(pl[0] * X + pl[2] * Z + pl[3]) / pl[1] + o.lineShift;
-            if (std::fabs(X) > s.halfWidth || std::fabs(Y) > s.halfHeight)
+            double Z;
+            const double b = s.stripeRay(a, pl, o.lineShift, &Z);
+            const cv::Point2d P = s.bookPoint(a, b, Z);
+            if (std::fabs(P.x) > s.halfWidth || std::fabs(P.y) > s.halfHeight)
                 continue;
-            s.curves[c][x] = static_cast<float>(cam.fy * Y / Z + cam.cy);
+            s.curves[c][x] = static_cast<float>(cam.fy * b + cam.cy);
         }
     }
+    // Upright or turned, the spine crosses the principal point's row at its column.
     s.spineX = static_cast<float>(cam.cx);
     return s;
 }

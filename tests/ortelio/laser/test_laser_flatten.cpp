@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -66,6 +67,45 @@ TEST(LaserMeshWarp, ShiftedGridCopiesThePhotoIncludingRowAndColumnZero)
     EXPECT_EQ(cv::countNonZero(inside), inside.rows * inside.cols);
     // The band touching photo row 0 is drawn (not left black).
     EXPECT_GT(cv::mean(canvas(cv::Rect(20, 9, 100, 5)))[0], 20.0);
+}
+
+TEST(LaserMeshWarp, CellsFollowAPerspectiveMesh)
+{
+    // The photo encodes its own coordinates (blue = column, green = row), so each canvas
+    // pixel tells where it was sampled. The source grid is a perspective view of a regular
+    // target grid; every sample must come from that view within the cells' rounding (a
+    // wrong corner order or transform is off by tens of pixels).
+    cv::Mat photo(256, 256, CV_8UC3);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            photo.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<uchar>(x), static_cast<uchar>(y), 128);
+    const cv::Matx33d H(0.9, 0.08, 12.0, -0.05, 0.85, 20.0, 0.0004, 0.0006, 1.0);
+    auto view = [&H](double x, double y) {
+        const cv::Vec3d p = H * cv::Vec3d(x, y, 1.0);
+        return cv::Point2d(p[0] / p[2], p[1] / p[2]);
+    };
+    Grid src, dst;
+    src.assign(6, std::vector<SPACEPoint>(26));
+    dst.assign(6, std::vector<SPACEPoint>(26));
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 26; ++c) {
+            const float X = 20.0f + 8.0f * c, Y = 220.0f - 40.0f * r;
+            const cv::Point2d q = view(X, Y);
+            dst[r][c] = {X, Y, 0.0f};
+            src[r][c] = {static_cast<float>(q.x), static_cast<float>(q.y), 0.0f};
+        }
+    cv::Mat canvas(240, 240, CV_8UC3, cv::Scalar::all(0));
+    RedLineDell::bookSpread_InterPlote(photo, canvas, src, dst);
+    double worst = 0.0;
+    for (int Y = 22; Y < 218; ++Y)
+        for (int X = 22; X < 218; ++X) {
+            const cv::Vec3b v = canvas.at<cv::Vec3b>(Y, X);
+            const cv::Point2d q = view(X, Y);
+            worst = std::max({worst, std::fabs(v[0] - q.x), std::fabs(v[1] - q.y)});
+        }
+    // A cell's canvas box reaches one column past its last one and its rows are whole, so a
+    // sample drifts by up to a source pixel towards a cell's right end and one row across.
+    EXPECT_LE(worst, 2.5);
 }
 
 TEST(LaserMeshWarp, CellsAndMinimumMesh)
@@ -124,32 +164,54 @@ TEST(LaserPages, BlackBordersCombinationAndBlankTest)
 
 // ---- end to end ----
 
-const laserscene::Scene &sceneFor(int type)
+struct SceneKey
 {
-    static std::map<int, laserscene::Scene> cache;
-    const int key = type;
+    int type;
+    float spineTilt; // degrees
+    float curl;
+    bool operator<(const SceneKey &o) const
+    {
+        return std::tie(type, spineTilt, curl) < std::tie(o.type, o.spineTilt, o.curl);
+    }
+};
+
+// Spreads with the photo drawn 2600 columns wide (the long path needs at least 2500).
+const laserscene::Scene &sceneFor(SceneKey key)
+{
+    static std::map<SceneKey, laserscene::Scene> cache;
     auto it = cache.find(key);
     if (it == cache.end()) {
         laserscene::Options o;
-        o.machineType = type;
-        o.seed = 300 + static_cast<unsigned>(key);
+        o.machineType = key.type;
+        o.seed = 300 + static_cast<unsigned>(key.type);
         o.tiltDegrees = 0.0f;
-        laserscene::Scene s = laserscene::render(o);
-        // The long path needs a photo wider than 2499 columns.
-        cv::resize(s.photo, s.photo, cv::Size(2600, 2600 * s.photo.rows / s.photo.cols), 0, 0,
-                   cv::INTER_CUBIC);
-        it = cache.emplace(key, std::move(s)).first;
+        o.spineTilt = key.spineTilt;
+        o.curl = key.curl;
+        o.printByArc = true;
+        BookDetectFun cal;
+        cal.setMachineParam(key.type);
+        o.photoScale = 2600.5 / (static_cast<int>(cal.workHeight) * 4 / 3);
+        it = cache.emplace(key, laserscene::render(o)).first;
     }
     return it->second;
 }
 
-// Each text line of a page: straight-line fit of its centre row per column window over the
-// middle 80 % of the width. Returns {rms, max} residuals of the worst line and the count.
+// Straightness of a page's text lines over the middle 80 % of its width: the centre row of
+// each line is taken per 12-column window where the window sees the line's full height (a
+// window half over a word's end sees a split run), lines are followed from the middle
+// window outwards, and each gets a straight-line fit. rms and worst are the worst line's.
 struct Straightness
 {
     int lines = 0;
     double rms = 0.0;
     double worst = 0.0;
+    double slope = 0.0; // largest |angle| of a line's fit, degrees
+};
+
+struct Run
+{
+    double centre;
+    int length;
 };
 
 Straightness measureTextLines(const cv::Mat &page)
@@ -159,46 +221,56 @@ Straightness measureTextLines(const cv::Mat &page)
     cv::threshold(grey, ink, 110, 1, cv::THRESH_BINARY_INV);
     const int win = 12;
     const int x0 = page.cols / 10, x1 = page.cols * 9 / 10;
-    // Centres of ink runs per column window.
-    std::vector<std::pair<int, std::vector<double>>> centres;
+    const int top = page.rows / 20;
+    std::vector<std::pair<int, std::vector<Run>>> windows;
+    std::vector<int> lengths;
     for (int x = x0; x + win <= x1; x += win) {
         cv::Mat count;
-        cv::reduce(ink(cv::Range(page.rows / 20, page.rows * 19 / 20), cv::Range(x, x + win)), count, 1,
+        cv::reduce(ink(cv::Range(top, page.rows * 19 / 20), cv::Range(x, x + win)), count, 1,
                    cv::REDUCE_SUM, CV_32S);
-        std::vector<double> runs;
+        std::vector<Run> runs;
         int start = -1;
         for (int y = 0; y <= count.rows; ++y) {
             const bool on = y < count.rows && count.at<int>(y) >= win / 2;
             if (on && start < 0)
                 start = y;
             if (!on && start >= 0) {
-                if (y - start >= 3)
-                    runs.push_back(page.rows / 20 + (start + y - 1) / 2.0);
+                runs.push_back({top + (start + y - 1) / 2.0, y - start});
+                lengths.push_back(y - start);
                 start = -1;
             }
         }
-        centres.emplace_back(x + win / 2, runs);
+        windows.emplace_back(x + win / 2, runs);
     }
     Straightness out;
-    const auto &mid = centres[centres.size() / 2].second;
-    for (double seed : mid) {
+    if (lengths.empty())
+        return out;
+    std::nth_element(lengths.begin(), lengths.begin() + lengths.size() / 2, lengths.end());
+    const int full = lengths[lengths.size() / 2];
+    for (auto &w : windows)
+        w.second.erase(std::remove_if(w.second.begin(), w.second.end(),
+                                      [full](const Run &r) {
+                                          return r.length < 0.8 * full || r.length > 1.25 * full;
+                                      }),
+                       w.second.end());
+    const int mid = static_cast<int>(windows.size() / 2);
+    for (const Run &seed : windows[mid].second) {
         std::vector<cv::Point2d> pts;
         for (int dir : {-1, 1}) {
-            double last = seed;
-            for (int i = static_cast<int>(centres.size() / 2); i >= 0 && i < static_cast<int>(centres.size()); i += dir) {
+            double last = seed.centre;
+            for (int i = dir < 0 ? mid : mid + 1; i >= 0 && i < static_cast<int>(windows.size()); i += dir) {
                 double best = 1e9;
-                for (double c : centres[i].second)
-                    if (std::fabs(c - last) < std::fabs(best - last))
-                        best = c;
+                for (const Run &r : windows[i].second)
+                    if (std::fabs(r.centre - last) < std::fabs(best - last))
+                        best = r.centre;
                 if (std::fabs(best - last) <= 6.0) {
-                    pts.emplace_back(centres[i].first, best);
+                    pts.emplace_back(windows[i].first, best);
                     last = best;
                 }
             }
         }
-        if (pts.size() < centres.size()) // a word gap or the mid window counted twice
-            if (pts.size() < 0.6 * centres.size())
-                continue;
+        if (pts.size() < 0.6 * windows.size()) // a line broken by word gaps
+            continue;
         cv::Vec4d line;
         cv::fitLine(pts, line, cv::DIST_L2, 0, 0.01, 0.01);
         double sum = 0.0, worst = 0.0;
@@ -208,29 +280,118 @@ Straightness measureTextLines(const cv::Mat &page)
             worst = std::max(worst, r);
         }
         ++out.lines;
+        out.slope = std::max(out.slope, std::fabs(std::atan2(line[1], line[0]) * 180.0 / CV_PI));
         out.rms = std::max(out.rms, std::sqrt(sum / pts.size()));
         out.worst = std::max(out.worst, worst);
     }
     return out;
 }
 
+// The page's faint vertical grid: per band of rows, the median of each column (text covers
+// a third of the rows, so the median sees paper or grid), high-passed; grid columns are its
+// dips. Each grid line is followed from the middle band, fitted with a straight line, and
+// the spacing of neighbouring lines compared with the median spacing (the print is laid out
+// evenly along the paper, so flat pages show it evenly spaced).
+struct GridLines
+{
+    int lines = 0;
+    double worst = 0.0; // largest distance of a found column from its line's fit
+    double spacingError = 0.0; // largest |spacing / median spacing - 1|
+};
+
+GridLines measureGrid(const cv::Mat &page)
+{
+    cv::Mat grey;
+    cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+    const int bands = 14;
+    const int y0 = page.rows / 20, y1 = page.rows * 19 / 20;
+    const int margin = page.cols / 12; // the inpainted outer strip and the spine side
+    std::vector<std::vector<double>> found(bands);
+    std::vector<double> bandY(bands);
+    for (int b = 0; b < bands; ++b) {
+        const int r0 = y0 + (y1 - y0) * b / bands, r1 = y0 + (y1 - y0) * (b + 1) / bands;
+        bandY[b] = (r0 + r1) / 2.0;
+        std::vector<double> m(page.cols);
+        std::vector<uchar> col(r1 - r0);
+        for (int x = 0; x < page.cols; ++x) {
+            for (int y = r0; y < r1; ++y)
+                col[y - r0] = grey.at<uchar>(y, x);
+            std::nth_element(col.begin(), col.begin() + col.size() / 2, col.end());
+            m[x] = col[col.size() / 2];
+        }
+        std::vector<double> d(page.cols, 0.0);
+        for (int x = 8; x + 8 < page.cols; ++x) {
+            double around = 0.0;
+            for (int k = 3; k <= 8; ++k)
+                around += m[x - k] + m[x + k];
+            d[x] = m[x] - around / 12.0;
+        }
+        for (int x = std::max(margin, 9); x + 9 < page.cols - margin; ++x)
+            if (d[x] < -5.0 && d[x] <= d[x - 1] && d[x] < d[x + 1]) {
+                const double den = d[x - 1] - 2 * d[x] + d[x + 1];
+                found[b].push_back(x + (den > 0 ? 0.5 * (d[x - 1] - d[x + 1]) / den : 0.0));
+            }
+    }
+    GridLines out;
+    std::vector<double> centres;
+    for (double seed : found[bands / 2]) {
+        std::vector<cv::Point2d> pts;
+        for (int dir : {-1, 1}) {
+            double last = seed;
+            for (int b = dir < 0 ? bands / 2 : bands / 2 + 1; b >= 0 && b < bands; b += dir) {
+                double best = 1e9;
+                for (double x : found[b])
+                    if (std::fabs(x - last) < std::fabs(best - last))
+                        best = x;
+                if (std::fabs(best - last) <= 6.0) {
+                    pts.emplace_back(bandY[b], best);
+                    last = best;
+                }
+            }
+        }
+        if (pts.size() < 0.7 * bands)
+            continue;
+        cv::Vec4d line;
+        cv::fitLine(pts, line, cv::DIST_L2, 0, 0.01, 0.01);
+        for (const cv::Point2d &p : pts)
+            out.worst = std::max(out.worst, std::fabs((p.x - line[2]) * line[1] - (p.y - line[3]) * line[0]));
+        centres.push_back(line[3]); // column at the fit's centre row
+        ++out.lines;
+    }
+    std::sort(centres.begin(), centres.end());
+    std::vector<double> gaps;
+    for (size_t i = 1; i < centres.size(); ++i)
+        gaps.push_back(centres[i] - centres[i - 1]);
+    if (!gaps.empty()) {
+        std::vector<double> sorted = gaps;
+        std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+        const double median = sorted[sorted.size() / 2];
+        // A line the search missed leaves a double gap, measured as two.
+        for (double g : gaps)
+            out.spacingError = std::max(out.spacingError,
+                                        std::fabs(g / (std::max(1.0, std::round(g / median)) * median) - 1.0));
+    }
+    return out;
+}
+
 struct ExportCase
 {
-    int type;
+    SceneKey scene;
     int splitPages;
     int cutMode;
+    double worst; // px, largest distance of a text line from its fit
 };
 
 class LaserExportTest : public ::testing::TestWithParam<ExportCase>
 {
 };
 
-TEST_P(LaserExportTest, FlatPagesWithStraightTextAndNoFill)
+TEST_P(LaserExportTest, FlatPagesWithStraightTextAndGrid)
 {
     const ExportCase c = GetParam();
-    const laserscene::Scene &s = sceneFor(c.type);
+    const laserscene::Scene &s = sceneFor(c.scene);
     const cv::Mat photo = s.photo.clone(), plain = s.plain.clone(), laser = s.laser.clone();
-    setMachineType(c.type);
+    setMachineType(c.scene.type);
     cv::Mat whole, left, right;
     int pageInfo[2] = {-7, -7};
     const int code = bookSpreadWithLaser(s.photo, s.plain, s.laser, whole, left, right, c.splitPages,
@@ -239,47 +400,76 @@ TEST_P(LaserExportTest, FlatPagesWithStraightTextAndNoFill)
     EXPECT_EQ(pageInfo[0], -7); // blankCheck 0 leaves it alone
     for (const auto &[a, b] : {std::pair{&photo, &s.photo}, {&plain, &s.plain}, {&laser, &s.laser}})
         EXPECT_EQ(cv::norm(*a, *b, cv::NORM_INF), 0.0);
-    std::vector<cv::Mat> pages = c.splitPages ? std::vector<cv::Mat>{left, right}
-                                              : std::vector<cv::Mat>{whole};
     EXPECT_EQ(c.splitPages ? whole.empty() : left.empty() && right.empty(), true);
-    const std::string dir = "gallery/laser";
+    const cv::Mat &first = c.splitPages ? left : whole;
+    ASSERT_FALSE(first.empty());
+    const std::string dir = LASER_GALLERY_DIR;
     std::filesystem::create_directories(dir);
-    const std::string stem = dir + "/type" + std::to_string(c.type) + "_split" +
-                             std::to_string(c.splitPages) + "_cut" + std::to_string(c.cutMode);
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string stem = dir + "/" + name.substr(name.find('/') + 1);
     cv::imwrite(stem + "_in.png", s.photo);
-    for (size_t i = 0; i < pages.size(); ++i) {
-        const cv::Mat &p = pages[i];
-        ASSERT_FALSE(p.empty());
-        EXPECT_EQ(p.type(), CV_8UC3);
-        EXPECT_FALSE(hasPureRed(p));
-        cv::imwrite(stem + "_out" + std::to_string(i) + ".png", p);
-    }
-    if (c.splitPages) {
-        EXPECT_EQ(left.size(), right.size());
-        for (const cv::Mat &p : pages) {
-            const Straightness st = measureTextLines(p);
-            EXPECT_GE(st.lines, 5);
-            EXPECT_LE(st.rms, 1.5);
-            // Machine type 2's left page has one line 5.6 px off its fit at worst; the
-            // others stay within 3 px.
-            EXPECT_LE(st.worst, c.type == 2 ? 6.0 : 3.0);
+    const std::pair<const char *, const cv::Mat *> outputs[] = {{"whole", &whole}, {"left", &left},
+                                                                {"right", &right}};
+    for (const auto &[name, p] : outputs)
+        if (!p->empty()) {
+            EXPECT_EQ(p->type(), CV_8UC3);
+            EXPECT_FALSE(hasPureRed(*p));
+            cv::imwrite(stem + "_" + name + ".png", *p);
         }
+    // The combined picture is the two pages of one size side by side.
+    if (c.splitPages == 0) {
+        ASSERT_EQ(whole.cols % 2, 0);
+        left = whole.colRange(0, whole.cols / 2);
+        right = whole.colRange(whole.cols / 2, whole.cols);
+    }
+    ASSERT_EQ(left.size(), right.size());
+    for (const cv::Mat &page : {left, right}) {
+        const bool isLeft = page.data == left.data;
+        SCOPED_TRACE(isLeft ? "left page" : "right page");
+        const Straightness st = measureTextLines(page);
+        EXPECT_GE(st.lines, 8);
+        EXPECT_LE(st.rms, 1.5);
+        EXPECT_LE(st.worst, c.worst);
+        EXPECT_LE(st.slope, 0.5); // upright text comes out level
+        const GridLines grid = measureGrid(page);
+        EXPECT_GE(grid.lines, 5);
+        EXPECT_LE(grid.worst, 3.0);
+        EXPECT_LE(grid.spacingError, 0.05);
     }
 }
 
+// Lines above the top laser line and below the bottom one lie between a laser curve and a
+// border curve, which is that curve offset by the page's depth; on a turned book and a
+// strongly curled one they bend up to 3.5 px at the outer edge.
+std::string exportCaseName(const ::testing::TestParamInfo<ExportCase> &i)
+{
+    const SceneKey &k = i.param.scene;
+    return "type" + std::to_string(k.type) + "_tilt" + (k.spineTilt < 0 ? "m" : "") +
+           std::to_string(static_cast<int>(std::fabs(k.spineTilt))) + "_curl" +
+           std::to_string(static_cast<int>(k.curl * 10)) + "_split" +
+           std::to_string(i.param.splitPages) + "_cut" + std::to_string(i.param.cutMode);
+}
+
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Spreads, LaserExportTest,
-                         ::testing::Values(ExportCase{0, 1, 0}, ExportCase{1, 1, 0},
-                                           ExportCase{2, 1, 0}, ExportCase{0, 0, 0},
-                                           ExportCase{1, 1, 2}, ExportCase{2, 0, 2}),
-                         [](const ::testing::TestParamInfo<ExportCase> &i) {
-                             return "type" + std::to_string(i.param.type) + "_split" +
-                                    std::to_string(i.param.splitPages) + "_cut" +
-                                    std::to_string(i.param.cutMode);
-                         });
+                         ::testing::Values(ExportCase{{0, 0.0f, 1.0f}, 1, 0, 3.0},
+                                           ExportCase{{1, 0.0f, 1.0f}, 1, 2, 3.0},
+                                           ExportCase{{2, 0.0f, 1.0f}, 1, 0, 3.0},
+                                           ExportCase{{2, 0.0f, 1.0f}, 0, 2, 3.0},
+                                           ExportCase{{1, 3.0f, 1.0f}, 1, 0, 3.5},
+                                           ExportCase{{0, -3.0f, 1.0f}, 0, 0, 3.0},
+                                           ExportCase{{1, 0.0f, 1.6f}, 1, 2, 3.5}),
+                         exportCaseName);
+// Known fault: on pages curled half as much the spine search takes a bend beside the spine
+// and reports the upright spine turned by 3 degrees; the pages come out sheared.
+INSTANTIATE_TEST_SUITE_P(DISABLED_GentleCurl, LaserExportTest,
+                         ::testing::Values(ExportCase{{0, 0.0f, 0.5f}, 1, 0, 3.0}),
+                         exportCaseName);
+// clang-format on
 
 TEST(LaserExportFlat, BadInputFailedRunsAndTwoThreads)
 {
-    const laserscene::Scene &s = sceneFor(0);
+    const laserscene::Scene &s = sceneFor({0, 0.0f, 1.0f});
     setMachineType(0);
     cv::Mat whole, left, right;
     int info[2] = {0, 0};
@@ -318,7 +508,7 @@ TEST(LaserExportFlat, BadInputFailedRunsAndTwoThreads)
 TEST(LaserExportFlat, BlankRightPageIsReported)
 {
     // The right page's text blurred away, its shading kept; the frames as they were.
-    const laserscene::Scene &blank = sceneFor(1);
+    const laserscene::Scene &blank = sceneFor({1, 0.0f, 1.0f});
     cv::Mat photo = blank.photo.clone();
     const int spine = static_cast<int>(blank.spineX * photo.cols / blank.plain.cols);
     cv::Mat right = photo(cv::Range::all(), cv::Range(spine + 40, photo.cols));

@@ -1,6 +1,6 @@
 // Single steps of the laser path on drawn pictures and tables: the frame difference and
-// red-line mask, the short path, the border profiles, the edge rake, the path check of the
-// line bridging and the line centring.
+// red-line mask, the short path, the border profiles, the edge rake and edge cut, the line
+// bridging, the tracing rules of the curve detection and the line centring.
 #include "laser/redlinedell.h"
 
 #include <gtest/gtest.h>
@@ -441,3 +441,140 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<GapCase> &i) { return std::string(i.param.name); });
 
 } // namespace
+
+// --- tracing rules of the curve detection ---
+
+namespace {
+
+// A trace of n found columns from column x0 at row y, then n2 more from the next column at
+// row y + step.
+std::vector<std::pair<bool, cv::Point>> steppedTrace(int x0, int n, int y, int n2, int step)
+{
+    std::vector<std::pair<bool, cv::Point>> columns;
+    for (int i = 0; i < n; ++i)
+        columns.emplace_back(true, cv::Point(x0 + i, y));
+    for (int i = 0; i < n2; ++i)
+        columns.emplace_back(true, cv::Point(x0 + n + i, y + step));
+    return columns;
+}
+
+} // namespace
+
+TEST(CurveTracing, SegmentsSplitAt18PixelsAndNeedNinePoints)
+{
+    struct Case
+    {
+        int first, second, step;
+        size_t segments;
+    };
+    // A step of 17 rows is a distance of 17 (truncated): one segment; 18 starts a new one.
+    // A piece of 8 points is dropped, 9 kept.
+    // clang-format off
+    for (const Case &c : {Case{20, 20, 17, 1}, Case{20, 20, 18, 2}, Case{20, 20, -18, 2},
+                          Case{8, 20, 30, 1}, Case{9, 20, 30, 2}, Case{20, 8, 30, 1}}) {
+        // clang-format on
+        const auto kept = RedLineDell::traceSegments(steppedTrace(100, c.first, 50, c.second, c.step));
+        EXPECT_EQ(kept.size(), c.segments) << c.first << "/" << c.second << " step " << c.step;
+    }
+    // A column without a point ends the segment.
+    auto columns = steppedTrace(100, 12, 50, 12, 0);
+    columns[12].first = false;
+    EXPECT_EQ(RedLineDell::traceSegments(columns).size(), 2u);
+}
+
+TEST(CurveTracing, BridgesHeadAndTail)
+{
+    const int xs = 100, xe = 400, L = 300;
+    struct Case
+    {
+        int headStart; // first traced column
+        int gap; // columns from the first segment's last point to the second's first
+        int tailEnd; // last traced column
+        bool head, bridge, tail;
+    };
+    // clang-format off
+    for (const Case &c : {Case{xs + 31, 39, xe - 31, true, true, true},
+                          Case{xs + 32, 40, xe - 32, false, false, false}}) {
+        // clang-format on
+        const int split = 250;
+        std::vector<std::vector<cv::Point>> kept(2);
+        for (int x = c.headStart; x <= split; ++x)
+            kept[0].emplace_back(x, 60);
+        for (int x = split + c.gap; x <= c.tailEnd; ++x)
+            kept[1].emplace_back(x, 70);
+        std::vector<int> table(L, -1);
+        cv::Mat mask = cv::Mat::zeros(120, 500, CV_8UC1);
+        RedLineDell::writeLineTable(kept, xs, xe, table.data(), L, mask);
+        const std::string tag = std::to_string(c.headStart - xs) + "/" + std::to_string(c.gap);
+        EXPECT_EQ(table[0], c.head ? 60 : -1) << tag;
+        EXPECT_EQ(table[split + 1 - xs], c.bridge ? 60 : -1) << tag;
+        EXPECT_EQ(mask.at<uchar>(65, split + c.gap / 2) != 0, c.bridge) << tag;
+        EXPECT_EQ(table[L - 1], c.tail ? 70 : -1) << tag;
+        // The bridge rises linearly: halfway it is halfway up.
+        if (c.bridge) {
+            EXPECT_NEAR(table[split + c.gap / 2 - xs], 65, 1) << tag;
+        }
+    }
+}
+
+// --- book edge cut on a drawn box picture ---
+
+TEST(EdgeCut, SlopedCornersGiveTheMargins)
+{
+    // An upright book box of 600 x 400 whose top edge slopes down towards the left side and
+    // whose bottom edge slopes up towards the right side, each reaching its level L columns
+    // from the side. The rake looks for corners from column 20 on, so the smallest margin it
+    // can report is 20 on the left and 21 on the right, above the 15 columns a margin needs.
+    for (const auto &[L, left, right] : {std::tuple{19, 20, 21}, {25, 24, 25}, {40, 39, 39}}) {
+        cv::Mat work(500, 700, CV_8UC3, cv::Scalar(15, 15, 16));
+        const int bx = 50, by = 50, n = 600, r = 400;
+        const std::vector<cv::Point> book{{bx, by + 5 + 2 * L},     {bx + L, by + 5},
+                                          {bx + n - 1, by + 5},     {bx + n - 1, by + r - 5 - 2 * L},
+                                          {bx + n - 1 - L, by + r - 5}, {bx, by + r - 5}};
+        cv::fillPoly(work, std::vector<std::vector<cv::Point>>{book}, cv::Scalar(186, 192, 198));
+        RedLineDell path;
+        int flags[2] = {-1, -1};
+        cv::RotatedRect box({bx + n / 2.0f, by + r / 2.0f}, cv::Size2f(r, n), -90.0f);
+        ASSERT_TRUE(path.useBookBoderCutEdge(work, box, flags));
+        EXPECT_EQ(flags[0], 0) << L;
+        EXPECT_EQ(flags[1], 0) << L;
+        EXPECT_NEAR(path.leftEdgeCut, left, 1) << L;
+        EXPECT_NEAR(path.rightEdgeCut, right, 1) << L;
+    }
+}
+
+// --- red-line enhancement ---
+
+TEST(RedLineEnhance, BridgesALineBrokenByADarkBlob)
+{
+    // A laser line across a page, its mask broken where it crosses 100 columns of dark ink
+    // (the red there is too weak for the mask, not for the trace). Machine types 0 and 1
+    // trace through; the driver runs this step for them only.
+    cv::Mat work(1000, 1400, CV_8UC3, cv::Scalar(15, 15, 16));
+    work(cv::Rect(100, 100, 1200, 800)).setTo(cv::Scalar(186, 192, 198));
+    work(cv::Rect(650, 460, 100, 80)).setTo(cv::Scalar(40, 40, 45));
+    cv::Mat laser = work.clone();
+    for (int x = 150; x < 1250; ++x)
+        for (int dy = -6; dy <= 6; ++dy) {
+            cv::Vec3b &p = laser.at<cv::Vec3b>(500 + dy, x);
+            p[2] = cv::saturate_cast<uchar>(p[2] + (x >= 650 && x < 750 ? 90 : 200) *
+                                                       std::exp(-0.5 * dy * dy / 2.56));
+        }
+    cv::Mat broken = cv::Mat::zeros(work.size(), CV_8UC1);
+    cv::line(broken, {150, 500}, {649, 500}, cv::Scalar(255), 3);
+    cv::line(broken, {750, 500}, {1249, 500}, cv::Scalar(255), 3);
+    const cv::RotatedRect box({700.0f, 500.0f}, cv::Size2f(800, 1200), -90.0f);
+    for (int type : {0, 1}) {
+        RedLineDell path;
+        path.setMachineParam(type);
+        cv::Mat redMask = broken.clone();
+        path.redLineDetectEnhance(cv::Mat(), redMask, laser, cv::Mat::zeros(work.size(), CV_8UC1),
+                                  work, box);
+        int painted = 0;
+        for (int x = 650; x < 750; ++x)
+            painted += cv::countNonZero(redMask(cv::Rect(x, 490, 1, 21))) > 0;
+        EXPECT_GE(painted, 85) << "type " << type;
+        // Nothing is painted away from the line.
+        EXPECT_EQ(cv::countNonZero(redMask(cv::Rect(650, 300, 100, 150))), 0) << "type " << type;
+    }
+}
