@@ -2,6 +2,7 @@
 
 #include "customui/document/idocumentboard.h"
 #include "customui/document/idocumenttopbar.h"
+#include "customui/document/iocrframe.h"
 #include "customui/document/ipdfframe.h"
 #include "customui/kit/iitoolbutton.h"
 #include "customui/kit/imsgbox.h"
@@ -278,19 +279,25 @@ void IDocument::slDocumentImage(QImage img, QString path, QImage img2, QString p
     m_list->insertItemx(img, path, img2, path2);
 }
 
-void IDocument::doPrintView(QStringList paths)
-{
-    qDebug() << "IDocument::doPrintView" << paths.size();
-}
-
 IPdfFrame *IDocument::pdfFrame()
 {
-    if (!m_pdfFrame)
-        m_pdfFrame = new IPdfFrame(this);
+    if (!m_pdfFrame) {
+        m_pdfFrame = new IPdfFrame(m_app, this);
+        m_pdfFrame->otherJobRunning = [this] { return batchJobRunning(); };
+    }
     return m_pdfFrame;
+}
+
+IOcrFrame *IDocument::ocrFrame()
+{
+    if (!m_ocrFrame)
+        m_ocrFrame = new IOcrFrame(m_app, this);
+    return m_ocrFrame;
 }
 
 void IDocument::slScheduleValue(int value)
 {
-    Q_UNUSED(value);
+    // An export's progress goes to its dialog until its 0 or 100, also after a close.
+    if (m_pdfFrame && m_pdfFrame->isExporting())
+        m_pdfFrame->setScheduleValue(value);
 }

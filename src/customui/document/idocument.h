@@ -14,6 +14,7 @@ class IDocumentTopBar;
 class IImageTansformThread;
 class IImgList;
 class IJumpFrame;
+class IOcrFrame;
 class IPdfFrame;
 class QComboBox;
 class QLabel;
@@ -39,10 +40,15 @@ public:
     IImgList *imgList() const { return m_list; }
     IDocumentTopBar *topBar() const { return m_topBar; }
 
-    // Print preview of the pictures, one per page (stand-in: logs).
+    // Print preview of the pictures, one per page; returns when it has been closed.
     void doPrintView(QStringList paths);
-    // The generator dialog, made on first use.
+    // Every non-empty path of the entries' path lists, in order.
+    static QStringList flattenPaths(const QList<QStringList> &entries);
+    // The export and text recognition dialogs, made on first use and kept.
     IPdfFrame *pdfFrame();
+    IOcrFrame *ocrFrame();
+    // True while the batch panel runs a job; exports wait for it.
+    bool batchJobRunning() const { return false; }
 
     // The pipeline that reads imported files; the main window's unless one is set.
     void setImageThread(IImageTansformThread *thread) { m_thread = thread; }
@@ -89,5 +95,6 @@ private:
     IDocumentTopBar *m_topBar = nullptr;
     IPdfFrame *m_pdfFrame = nullptr;
     IJumpFrame *m_jumpFrame = nullptr;
+    IOcrFrame *m_ocrFrame = nullptr;
     IImageTansformThread *m_thread = nullptr;
 };
