@@ -37,6 +37,21 @@ QSize pictureSize(const QString &path)
 
 } // namespace
 
+QRect printRect(const QSize &original, const QSize &target)
+{
+    const QSize shown = original.scaled(target, Qt::KeepAspectRatio);
+    return QRect(QPoint((target.width() - shown.width()) / 2,
+                        (target.height() - shown.height()) / 2),
+                 shown);
+}
+
+QSize printDecodeSize(const QSize &original, const QRect &rect, int resolution)
+{
+    const QSize decoded =
+        original.scaled(rect.size() * (kPrintDpi / qMax(1, resolution)), Qt::KeepAspectRatio);
+    return decoded.width() > original.width() ? original : decoded;
+}
+
 void paintPrintPages(QPrinter *printer, const QStringList &paths,
                      const std::function<void(int, int)> &progress)
 {
@@ -51,7 +66,6 @@ void paintPrintPages(QPrinter *printer, const QStringList &paths,
     // The preview records pictures (QPaintEngine::Picture) and keeps every page: device size.
     const bool realOutput = printer->paintEngine()
                             && printer->paintEngine()->type() == QPaintEngine::Pdf;
-    const double printScale = kPrintDpi / qMax(1, printer->resolution());
     g_has_system_modal_dialog = true;
     const int total = paths.size();
     for (int i = 0; i < total; ++i) {
@@ -62,14 +76,9 @@ void paintPrintPages(QPrinter *printer, const QStringList &paths,
         if (realOutput) {
             const QSize original = pictureSize(paths.at(i));
             if (original.isValid()) {
-                const QSize shown = original.scaled(target, Qt::KeepAspectRatio);
-                QSize decoded = original.scaled(shown * printScale, Qt::KeepAspectRatio);
-                if (decoded.width() > original.width())
-                    decoded = original;
-                const QImage image = loadLocalImage(paths.at(i), decoded);
-                const QRect rect(QPoint((target.width() - shown.width()) / 2,
-                                        (target.height() - shown.height()) / 2),
-                                 shown);
+                const QRect rect = printRect(original, target);
+                const QImage image = loadLocalImage(
+                    paths.at(i), printDecodeSize(original, rect, printer->resolution()));
                 if (!image.isNull())
                     painter.drawImage(rect, image);
             }

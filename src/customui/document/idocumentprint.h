@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QStringList>
 
 #include <functional>
@@ -14,3 +15,10 @@ class QPrinter;
 // Pending events are processed after every 20th picture. GUI thread.
 void paintPrintPages(QPrinter *printer, const QStringList &paths,
                      const std::function<void(int, int)> &progress = {});
+
+// Where a picture of size original lands on a page whose printable area is target (device
+// pixels): scaled to fit with its aspect ratio kept, centred.
+QRect printRect(const QSize &original, const QSize &target);
+// The size a picture of size original is decoded at to fill rect on a printer of resolution
+// dpi as real output: 300 dpi of rect at most, never above original.
+QSize printDecodeSize(const QSize &original, const QRect &rect, int resolution);
