@@ -3,13 +3,13 @@
 
 #include "customui/document/idocument.h"
 #include "customui/document/idocumentboard.h"
+#include "customui/document/idocumentoutput.h"
 #include "customui/document/idocumentprint.h"
 #include "customui/document/iprintpreviewdialog.h"
 #include "customui/kit/icustomwidget.h"
 #include "iglobals.h"
 
 #include <QApplication>
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
@@ -29,7 +29,7 @@ QSize pictureSize(const QString &path)
     reader.setDecideFormatFromContent(true);
     const QSize size = reader.canRead() ? reader.size() : QSize();
     if (!size.isValid() || qint64(size.width()) * size.height() > kMaxPixels) {
-        qDebug() << "imageReader error ---> " << reader.errorString() << path << size;
+        qCWarning(lcDocOutput) << "imageReader error ---> " << reader.errorString() << path << size;
         return QSize();
     }
     return size;
@@ -57,7 +57,7 @@ void paintPrintPages(QPrinter *printer, const QStringList &paths,
 {
     QPainter painter;
     if (!painter.begin(printer)) {
-        qCritical() << "print: the printer cannot be painted on" << printer->printerName();
+        qCCritical(lcDocOutput) << "print: the printer cannot be painted on" << printer->printerName();
         return;
     }
     painter.setRenderHint(QPainter::Antialiasing, true);

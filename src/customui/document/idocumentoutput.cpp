@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
+Q_LOGGING_CATEGORY(lcDocOutput, "pallarix.docoutput")
+
 namespace IDocumentOutput {
 
 std::function<QString(QWidget *)> chooseFolder = [](QWidget *parent) {

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QLoggingCategory>
 #include <QString>
 
 #include <functional>
 
 class QLineEdit;
 class QWidget;
+
+// "pallarix.docoutput": export, printing and text recognition of the Document page.
+Q_DECLARE_LOGGING_CATEGORY(lcDocOutput)
 
 // Storage folder and file name of the Document page's output dialogs (export and text
 // recognition). GUI thread.

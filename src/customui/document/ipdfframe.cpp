@@ -11,7 +11,6 @@
 #include "mainframe.h"
 
 #include <QButtonGroup>
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -456,7 +455,7 @@ void IPdfFrame::start()
     }
     IImageTansformThread *thread = pipeline();
     if (!thread) {
-        qCritical() << "IPdfFrame: no image pipeline for the export";
+        qCCritical(lcDocOutput) << "IPdfFrame: no image pipeline for the export";
         return;
     }
     static const char *const extensions[] = {".pdf", ".tif", ".ofd"};
@@ -467,7 +466,7 @@ void IPdfFrame::start()
     for (int id = AddPicture; id <= Reverse; ++id)
         setButtonEnable(id, false);
     setButtonEnable(Start, false);
-    qDebug() << "IPdfFrame: export" << type << imagePaths.size() << "pictures to" << path;
+    qCInfo(lcDocOutput) << "IPdfFrame: export" << type << imagePaths.size() << "pictures to" << path;
     if (type == 0)
         thread->saveImageToPdf(path, imagePaths, pdfModeGroup->checkedId());
     else if (type == 1)

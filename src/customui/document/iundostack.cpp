@@ -1,11 +1,12 @@
 #include "customui/document/iundostack.h"
 
+#include "customui/document/idocumentoutput.h"
+
 #include "iapplication.h"
 #include "iimagetansformthread.h"
 #include "mainframe.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 
 IUndoStack::IUndoStack(QObject *parent) : QObject(parent) {}
 
@@ -24,7 +25,7 @@ void IUndoStack::push(const QString &folder)
     m_index = m_history.size() - 1;
     if (m_index > 0)
         emit sgCanUndo(true);
-    qDebug() << "IUndoStack" << m_history;
+    qCDebug(lcDocOutput) << "IUndoStack" << m_history;
 }
 
 void IUndoStack::undo()
