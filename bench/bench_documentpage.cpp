@@ -5,6 +5,10 @@
 // BM_BatchBlackWhite: the batch panel's black-and-white job over 100 twelve-megapixel JPEGs,
 // from Apply until every result is written back over its source, with the pipeline's batch
 // pool at 1, 2 and 4 threads; the 1-thread run is the reference.
+// BM_PrintRun: a print run of 50 generated 12-megapixel JPEGs into a PDF printer (screen
+// layout, pictures decoded at up to 300 dpi of their rectangle), against BM_PrintDecode, which
+// only decodes the same pictures at the same sizes; peak_MB is the growth of the peak resident
+// memory during the run.
 // Run: build/bin/bench_documentpage   (the pictures are made once under $BENCH_DIR or /tmp)
 #include "customui/document/ibatchframe.h"
 #include "customui/document/idocument.h"
@@ -14,6 +18,7 @@
 #include "customui/document/ifilterwidget.h"
 #include "customui/kit/iitoolbutton.h"
 #include "customui/utils/iimglist.h"
+#include "customui/document/idocumentprint.h"
 #include "iglobals.h"
 #include "iimagetansformthread.h"
 #include "widgetbenchmain.h"
@@ -30,6 +35,10 @@
 #include <QEventLoop>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QImageReader>
+#include <QPrinter>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -133,6 +142,42 @@ QStringList batchPictures()
         cv::randn(noise, cv::Scalar::all(0), cv::Scalar::all(5));
         cv::add(bgr, noise, bgr);
         cv::imwrite(path.toStdString(), bgr, {cv::IMWRITE_JPEG_QUALITY, 90});
+// 50 twelve-megapixel scenes (4000 x 3000), made once: five noisy bases, each page marked.
+QStringList printPictures()
+{
+    const QString dir = qEnvironmentVariable("BENCH_DIR", QStringLiteral("/tmp"))
+                        + QStringLiteral("/pallarix-print-12mp");
+    QDir().mkpath(dir);
+    QStringList paths;
+    std::vector<cv::Mat> bases;
+    for (int i = 0; i < 50; ++i) {
+        const QString path = QStringLiteral("%1/page%2.jpg").arg(dir).arg(i, 2, 10, QLatin1Char('0'));
+        paths << path;
+        if (QFile::exists(path))
+            continue;
+        if (bases.empty()) {
+            cv::theRNG().state = 4321;
+            for (int b = 0; b < 5; ++b) {
+                const int w = 4000, h = 3000;
+                cv::Mat bgr(h, w, CV_8UC3, cv::Scalar(60 + b * 5, 70, 85));
+                const std::vector<cv::Point> page = {{w / 8, h / 10}, {w * 7 / 8, h / 12},
+                                                     {w * 9 / 10, h * 9 / 10}, {w / 10, h * 8 / 9}};
+                cv::fillConvexPoly(bgr, page, cv::Scalar(228, 234, 240), cv::LINE_AA);
+                for (int line = 0; line < 30; ++line) {
+                    const int y = h / 6 + line * h / 45;
+                    cv::line(bgr, {w / 5, y}, {w * 4 / 5, y + 12}, cv::Scalar(45, 45, 50), 7,
+                             cv::LINE_AA);
+                }
+                cv::Mat noise(h, w, CV_8UC3);
+                cv::randn(noise, cv::Scalar::all(0), cv::Scalar::all(5));
+                cv::add(bgr, noise, bgr);
+                bases.push_back(bgr);
+            }
+        }
+        cv::Mat page = bases[size_t(i % 5)].clone();
+        cv::putText(page, std::to_string(i), {1800, 2700}, cv::FONT_HERSHEY_SIMPLEX, 8,
+                    cv::Scalar(20, 20, 20), 12);
+        cv::imwrite(path.toStdString(), page, {cv::IMWRITE_JPEG_QUALITY, 90});
     }
     return paths;
 }
@@ -200,6 +245,71 @@ BENCHMARK(BM_BatchBlackWhite)
     ->Unit(benchmark::kSecond)
     ->UseManualTime()
     ->Iterations(1);
+// Resets the kernel's peak resident size (VmHWM) to the current one.
+void resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// Field of /proc/self/status in bytes ("VmHWM", "VmRSS").
+qint64 statusBytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field) + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+
+QPrinter *pdfPrinter(const QString &file)
+{
+    auto *printer = new QPrinter(QPrinter::ScreenResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(file);
+    return printer;
+}
+
+void BM_PrintRun(benchmark::State &state)
+{
+    const QStringList paths = printPictures();
+    QTemporaryDir out;
+    double peak = 0;
+    for (auto _ : state) {
+        QScopedPointer<QPrinter> printer(pdfPrinter(out.filePath(QStringLiteral("run.pdf"))));
+        resetPeakMemory();
+        const qint64 before = statusBytes("VmRSS:");
+        paintPrintPages(printer.data(), paths);
+        peak = qMax(peak, double(statusBytes("VmHWM:") - before) / (1024.0 * 1024.0));
+    }
+    state.counters["peak_MB"] = peak;
+    state.counters["pictures"] = paths.size();
+}
+BENCHMARK(BM_PrintRun)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The reference: the same pictures decoded at the sizes the print run decodes them at.
+void BM_PrintDecode(benchmark::State &state)
+{
+    const QStringList paths = printPictures();
+    QTemporaryDir out;
+    QScopedPointer<QPrinter> printer(pdfPrinter(out.filePath(QStringLiteral("sizes.pdf"))));
+    const QSize target = printer->pageRect(QPrinter::DevicePixel).toRect().size();
+    QList<QSize> sizes;
+    for (const QString &path : paths) {
+        const QSize original = QImageReader(path).size();
+        sizes << printDecodeSize(original, printRect(original, target), printer->resolution());
+    }
+    for (auto _ : state)
+        for (int i = 0; i < paths.size(); ++i) {
+            const QImage image = loadLocalImage(paths.at(i), sizes.at(i));
+            benchmark::DoNotOptimize(image.constBits());
+        }
+    state.counters["pictures"] = paths.size();
+}
+BENCHMARK(BM_PrintDecode)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

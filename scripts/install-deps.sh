@@ -23,6 +23,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
     poppler-utils qpdf libtiff-tools ffmpeg libxml2-utils unzip libimage-exiftool-perl img2pdf
     qrencode zbar-tools
+    # printing tests: a private cupsd with a raw socket queue on loopback
+    cups
     # recording tests: a private sound server with a sine source is the microphone
     pulseaudio
     # WiFi camera tests: a real RTSP server (MJPEG over RTP/UDP) on loopback

@@ -5,6 +5,7 @@
 #include "customui/document/idocumentrightbar.h"
 #include "customui/document/idocumenttopbar.h"
 #include "customui/document/iocrwidget.h"
+#include "customui/document/iocrframe.h"
 #include "customui/document/ipdfframe.h"
 #include "customui/kit/iitoolbutton.h"
 #include "customui/kit/imsgbox.h"
@@ -281,15 +282,12 @@ void IDocument::slDocumentImage(QImage img, QString path, QImage img2, QString p
     m_list->insertItemx(img, path, img2, path2);
 }
 
-void IDocument::doPrintView(QStringList paths)
-{
-    qDebug() << "IDocument::doPrintView" << paths.size();
-}
-
 IPdfFrame *IDocument::pdfFrame()
 {
-    if (!m_pdfFrame)
-        m_pdfFrame = new IPdfFrame(this);
+    if (!m_pdfFrame) {
+        m_pdfFrame = new IPdfFrame(m_app, this);
+        m_pdfFrame->otherJobRunning = [this] { return isBatchRunning(); };
+    }
     return m_pdfFrame;
 }
 

@@ -60,9 +60,11 @@ public:
     IDocumentRightBar *rightBar() const { return m_rightBar; }
     IBatchFrame *batchFrame() const;
 
-    // Print preview of the pictures, one per page (stand-in: logs).
+    // Print preview of the pictures, one per page; returns when it has been closed.
     void doPrintView(QStringList paths);
-    // The generator dialog, made on first use.
+    // Every non-empty path of the entries' path lists, in order.
+    static QStringList flattenPaths(const QList<QStringList> &entries);
+    // The export and text recognition dialogs, made on first use and kept.
     IPdfFrame *pdfFrame();
     // The text recognition dialog, made on first use.
     IOcrFrame *ocrFrame();

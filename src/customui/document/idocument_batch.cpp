@@ -219,6 +219,6 @@ void IDocument::slScheduleValue(int value)
 IOcrFrame *IDocument::ocrFrame()
 {
     if (!m_ocrFrame)
-        m_ocrFrame = new IOcrFrame(this);
+        m_ocrFrame = new IOcrFrame(m_app, this);
     return m_ocrFrame;
 }

@@ -1,8 +1,306 @@
 #include "customui/document/iocrframe.h"
 
-#include <QDebug>
+#include "customui/document/idocumentoutput.h"
+#include "customui/kit/itexticonbutton.h"
+#include "customui/kit/itimemsgbox.h"
+#include "iglobals.h"
 
-void IOcrFrame::setImages(QStringList paths, int type)
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace {
+
+enum ButtonId : int { OtherLanguage = 5, Word = 6, OpenDirectory = 10, ModifyDirectory = 11,
+                      StartOcr = 12, FirstLanguageBox = 100 };
+
+const QColor kText(0x33, 0x33, 0x33);
+const QColor kGrey(0x99, 0x99, 0x99);
+
+// The language radio buttons 0 to 5: text and the keys they stand for.
+const struct { const char *text; const char *lang; } kRadios[] = {
+    {QT_TRANSLATE_NOOP("IOcrFrame", "Simplified Chinese;English"), "ChinesePRC,English"},
+    {QT_TRANSLATE_NOOP("IOcrFrame", "Simplified Chinese"), "ChinesePRC"},
+    {QT_TRANSLATE_NOOP("IOcrFrame", "English"), "English"},
+    {QT_TRANSLATE_NOOP("IOcrFrame", "Traditional Chinese;English"), "ChineseTaiwan,English"},
+    {QT_TRANSLATE_NOOP("IOcrFrame", "Traditional Chinese"), "ChineseTaiwan"},
+    {QT_TRANSLATE_NOOP("IOcrFrame", "Other"), ""},
+};
+
+} // namespace
+
+IOcrFrame::IOcrFrame(IApplication *app, QWidget *parent)
+    : ICustomWidget(tr("Text recognition"), true, parent)
 {
-    qDebug() << "IOcrFrame::setImages" << paths.size() << type;
+    m_app = app;
+    setCloseButtonState(true);
+    InitLanguage();
+    CreateUI();
+}
+
+IOcrFrame::~IOcrFrame() = default;
+
+void IOcrFrame::InitLanguage()
+{
+    // clang-format off
+    static const char *const table[][2] = {
+        {"English", "English"}, {"ChinesePRC", "Chinese Simplified"},
+        {"ChineseTaiwan", "Chinese Traditional"}, {"Bashkir", "Bashkir"},
+        {"Catalan", "Catalan"}, {"Croatian", "Croatian"}, {"Czech", "Czech"},
+        {"Danish", "Danish"}, {"Dutch", "Dutch"}, {"Finnish", "Finnish"}, {"French", "French"},
+        {"German", "German"}, {"Greek", "Greek"}, {"Italian", "Italian"},
+        {"Indonesian", "Indonesian"}, {"Latvian", "Latvian"}, {"Polish", "Polish"},
+        {"Russian", "Russian"}, {"Slovak", "Slovak"}, {"Spanish", "Spanish"},
+        {"Swedish", "Swedish"}, {"Tatar", "Tatar"}, {"Turkish", "Turkish"},
+        {"Ukrainian", "Ukrainian"}, {"Japanese", "Japanese"}, {"Korean", "Korean"},
+        {"Bangla", "Bangla"}, {"Vietnamese", "Vietnamese"}, {"Bulgarian", "Bulgarian"},
+        {"Estonian", "Estonian"}, {"Hungarian", "Hungarian"}, {"Lithuanian", "Lithuanian"},
+        {"Norwegian", "Norwegian"}, {"Romanian", "Romanian"}, {"Slovenian", "Slovenian"},
+        {"ArmenianGrabar", "Armenian"}, {"PortugueseBrazilian", "Portuguese(Brazil)"},
+        {"PortugueseStandard", "Portuguese(Portugal)"}, {"Thai", "Thai"}, {"Arabic", "Arabic"},
+    };
+    // clang-format on
+    for (const auto &entry : table)
+        languages << QStringList{QString::fromLatin1(entry[0]), QString::fromLatin1(entry[1])};
+}
+
+QListWidget *IOcrFrame::CreateListWidget()
+{
+    const double r = IGSQUARERATE;
+    auto *list = new QListWidget;
+    list->setFixedSize(int(230 * r), int(250 * r));
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setStyleSheet(QStringLiteral("QListWidget{border:%1px solid #CCCCCC;}"
+                                       "QListWidget::Item{margin:0px,%2px,0px,%2px;}"
+                                       "QListWidget::Item:hover{background:skyblue; }")
+                            .arg(1 * r)
+                            .arg(50 * r));
+    int width = int(8 * r);
+    width += width % 2;
+    list->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical{width:%1px;background:transparent;}"
+                       "QScrollBar::handle:vertical{background:rgba(0,0,0,25%);"
+                       "border-radius:%2px;min-height:20px;}"
+                       "QScrollBar::handle:vertical:hover{background:rgba(0,0,0,50%);}"
+                       "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical"
+                       "{background:transparent;height:0px;}"
+                       "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical"
+                       "{background:rgba(0,0,0,10%);}")
+            .arg(width)
+            .arg(width / 2));
+    return list;
+}
+
+void IOcrFrame::CreateListItem(QWidget *widget)
+{
+    auto *item = new QListWidgetItem(languageList);
+    item->setFlags(item->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
+    item->setSizeHint(QSize(int(40 * IGSQUARERATE), int(30 * IGSQUARERATE)));
+    languageList->setItemWidget(item, widget);
+}
+
+ITextIconButton *IOcrFrame::newButton1(QVariant id, QString text, QSize size, QString lang)
+{
+    auto *b = static_cast<ITextIconButton *>(CreateButton(
+        id, text, QStringLiteral(":/utils/utils/radio1.svg"),
+        QStringLiteral(":/utils/utils/radio1.svg"), QStringLiteral(":/utils/utils/radio2.svg"),
+        size, true, Qt::ToolButtonTextBesideIcon, 18, 16, nullptr));
+    b->setNormalColor(kText);
+    b->setHoverColor(kText);
+    b->setCheckedColor(kText);
+    b->setProperty("lang", lang);
+    return b;
+}
+
+ITextIconButton *IOcrFrame::newButton2(QVariant id, QString lang, QSize size, QString text)
+{
+    auto *b = static_cast<ITextIconButton *>(CreateButton(
+        id, text, QStringLiteral(":/document2/document2/checkbox1.svg"),
+        QStringLiteral(":/document2/document2/checkbox1.svg"),
+        QStringLiteral(":/document2/document2/checkbox2.svg"), size, true,
+        Qt::ToolButtonTextBesideIcon, 18, 16, nullptr));
+    b->setNormalColor(kText);
+    b->setHoverColor(kText);
+    b->setCheckedColor(kText);
+    b->setProperty("lang", lang);
+    return b;
+}
+
+void IOcrFrame::CreateUI()
+{
+    const double r = IGSQUARERATE;
+    const QSize radio(int(26 * r), int(26 * r));
+    setFixedWidth(int(800 * r));
+    languageList = CreateListWidget();
+    languageList->setParent(this);
+    languageList->setEnabled(false);
+    for (int i = 0; i < languages.size(); ++i)
+        CreateListItem(newButton2(FirstLanguageBox + i, languages[i][0], radio, languages[i][1]));
+
+    selectedLabel = createColorLabel(tr("Simplified Chinese;English"), kText, uiFont(16, 50), this);
+    selectedLabel->setObjectName(QStringLiteral("selectedLanguage"));
+
+    languageGroup = new QButtonGroup(this);
+    languageGroup->setExclusive(true);
+    auto *column = new QVBoxLayout;
+    for (int id = 0; id < 6; ++id) {
+        ITextIconButton *b = newButton1(id, tr(kRadios[id].text), radio,
+                                        QString::fromLatin1(kRadios[id].lang));
+        b->setParent(this);
+        languageGroup->addButton(b);
+        if (id < 5)
+            column->addWidget(b);
+    }
+    column->addStretch();
+    button(0)->setChecked(true);
+
+    const struct { const char *text; int groupId; } outputs[] = {
+        {"Word", 1}, {"Excel", 2}, {"PDF", 0}, {"TXT", 3}};
+    outputGroup = new QButtonGroup(this);
+    outputGroup->setExclusive(true);
+    auto *outputRow = new QHBoxLayout;
+    outputRow->addWidget(createBlackLabel(tr("Export file type:"), this));
+    for (int i = 0; i < 4; ++i) {
+        ITextIconButton *b = newButton1(Word + i, QString::fromLatin1(outputs[i].text), radio,
+                                        QString());
+        b->setParent(this);
+        outputGroup->addButton(b, outputs[i].groupId);
+        outputRow->addWidget(b);
+    }
+    outputRow->addStretch();
+    button(Word)->setChecked(true);
+
+    pathEdit = IDocumentOutput::createFieldEdit(g_document_savepath, true, this);
+    pathEdit->setObjectName(QStringLiteral("storagePathEdit"));
+    nameEdit = IDocumentOutput::createFieldEdit(QString(), false, this);
+    nameEdit->setObjectName(QStringLiteral("fileNameEdit"));
+    auto *open = CreateButton2(OpenDirectory, tr("Open directory"),
+                               QStringLiteral(":/document2/document2/Store1.svg"), radio,
+                               Qt::ToolButtonIconOnly, kText, this);
+    auto *modify = CreateButton2(ModifyDirectory, tr("Modify directory"),
+                                 QStringLiteral(":/document2/document2/setpath.svg"), radio,
+                                 Qt::ToolButtonIconOnly, kText, this);
+    auto *start = CreateButton2(StartOcr, tr("Start OCR"), QSize(int(100 * r), int(30 * r)),
+                                Qt::white, QColor(44, 48, 61), Qt::transparent, Qt::transparent,
+                                0, this);
+    progressBar = createProgressBar(Qt::Horizontal, 4, kText, QColor(0xdd, 0xdd, 0xdd), this);
+    progressBar->setValue(0);
+    progressBar->setTextVisible(false);
+
+    auto *selectedRow = new QHBoxLayout;
+    selectedRow->addWidget(
+        createColorLabel(tr("Currently selected language:"), kGrey, uiFont(16, 50), this));
+    selectedRow->addWidget(selectedLabel);
+    selectedRow->addStretch();
+
+    auto *otherColumn = new QVBoxLayout;
+    otherColumn->addWidget(button(OtherLanguage));
+    otherColumn->addWidget(languageList);
+    auto *languageRow = new QHBoxLayout;
+    languageRow->setContentsMargins(int(30 * r), 0, int(100 * r), 0);
+    languageRow->addLayout(column);
+    languageRow->addStretch();
+    languageRow->addLayout(otherColumn);
+
+    auto *nameRow = new QHBoxLayout;
+    nameRow->addWidget(createColorLabel(tr("File name:"), kText, this));
+    nameRow->addSpacing(int(10 * r));
+    nameRow->addWidget(nameEdit);
+
+    auto *folderRow = new QHBoxLayout;
+    folderRow->setSpacing(int(8 * r));
+    folderRow->addWidget(pathEdit);
+    folderRow->addWidget(modify);
+    folderRow->addWidget(open);
+    auto *pathRow = new QHBoxLayout;
+    pathRow->addWidget(createColorLabel(tr("Storage path:"), kText, this));
+    pathRow->addSpacing(int(10 * r));
+    pathRow->addLayout(folderRow);
+
+    auto *progressRow = new QHBoxLayout;
+    progressRow->addWidget(createColorLabel(tr("Generate progress:"), kGrey, this));
+    progressRow->addSpacing(int(20 * r));
+    progressRow->addWidget(progressBar);
+    progressRow->addSpacing(int(120 * r));
+    progressRow->addWidget(start);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(int(30 * r), int(60 * r), int(30 * r), int(30 * r));
+    layout->setSpacing(int(20 * r));
+    layout->addLayout(selectedRow);
+    layout->addWidget(createColorLabel(tr("Please select language:"), kGrey, this));
+    layout->addLayout(languageRow);
+    layout->addLayout(outputRow);
+    layout->addLayout(nameRow);
+    layout->addLayout(pathRow);
+    layout->addLayout(progressRow);
+    adjustSize();
+    connect(this, &ICustomWidget::sgButtonClick, this, &IOcrFrame::slButtonClick);
+}
+
+void IOcrFrame::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+}
+
+void IOcrFrame::setImages(const QStringList &paths, int type)
+{
+    if (paths.isEmpty())
+        return;
+    if (unsigned(type) <= 3u)
+        button(Word + type)->setChecked(true);
+    pictures = paths;
+    pathEdit->setText(g_document_savepath);
+    nameEdit->setText(IDocumentOutput::timeStampName());
+    exec();
+}
+
+void IOcrFrame::slButtonClick(bool, QVariant id)
+{
+    const int value = id.toInt();
+    if (value >= 0 && value <= OtherLanguage) {
+        selectedLabel->setText(tr(kRadios[value].text));
+        languageList->setEnabled(value == OtherLanguage);
+    } else if (value == OpenDirectory) {
+        openUrl(pathEdit->text());
+    } else if (value == ModifyDirectory) {
+        IDocumentOutput::modifyFolder(this, pathEdit);
+    } else if (value == StartOcr) {
+        composeRequest();
+    }
+}
+
+void IOcrFrame::composeRequest()
+{
+    QString lang;
+    if (button(OtherLanguage)->isChecked()) {
+        QStringList keys;
+        for (int i = 0; i < languages.size(); ++i)
+            if (button(FirstLanguageBox + i)->isChecked())
+                keys << languages[i][0];
+        lang = keys.join(QLatin1Char(','));
+    } else if (QAbstractButton *checked = languageGroup->checkedButton()) {
+        lang = checked->property("lang").toString();
+    }
+    if (lang.isEmpty()) {
+        ITimeMsgBox::instanceTop()->showMessageBox(tr("Please select a language first!"), 1000,
+                                                   QPoint(-1000, -1000));
+        return;
+    }
+    static const char *const extensions[] = {"pdf", "docx", "xls", "txt"};
+    const int output = outputGroup->checkedId();
+    const char *extension = output >= 0 && output <= 3 ? extensions[output] : "docx";
+    QString name = nameEdit->text();
+    if (name.isEmpty())
+        name = IDocumentOutput::timeStampName();
+    m_request.languages = lang;
+    m_request.outputPath = pathEdit->text() + name + QLatin1Char('.') + QLatin1String(extension);
+    m_request.pictures = pictures;
 }

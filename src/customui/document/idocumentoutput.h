@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QLoggingCategory>
+#include <QString>
+
+#include <functional>
+
+class QLineEdit;
+class QWidget;
+
+// "pallarix.docoutput": export, printing and text recognition of the Document page.
+Q_DECLARE_LOGGING_CATEGORY(lcDocOutput)
+
+// Storage folder and file name of the Document page's output dialogs (export and text
+// recognition). GUI thread.
+namespace IDocumentOutput {
+
+// The folder chooser and the "Confirm modification?" question; replaceable for tests.
+extern std::function<QString(QWidget *parent)> chooseFolder;
+extern std::function<bool(QWidget *dialog)> confirmFolder;
+
+// Asks for another storage folder; when confirmed, g_document_savepath becomes it with "/"
+// appended and edit shows it. Cancelled or refused: nothing changes.
+void modifyFolder(QWidget *dialog, QLineEdit *edit);
+// The local time as "yyyyMMddhhmmss", the default file name.
+QString timeStampName();
+// The dialogs' name and path fields: fixed height 26, grey border, rounded by 3.
+QLineEdit *createFieldEdit(const QString &text, bool readOnly, QWidget *parent);
+
+} // namespace IDocumentOutput
