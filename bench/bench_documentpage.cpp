@@ -18,7 +18,6 @@
 #include "customui/document/ifilterwidget.h"
 #include "customui/kit/iitoolbutton.h"
 #include "customui/utils/iimglist.h"
-#include "customui/document/idocumentprint.h"
 #include "iglobals.h"
 #include "iimagetansformthread.h"
 #include "widgetbenchmain.h"
@@ -35,9 +34,10 @@
 #include <QEventLoop>
 #include <QStandardPaths>
 #include <QTimer>
+
+#include "customui/document/idocumentprint.h"
 #include <QImageReader>
 #include <QPrinter>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace {
@@ -142,42 +142,6 @@ QStringList batchPictures()
         cv::randn(noise, cv::Scalar::all(0), cv::Scalar::all(5));
         cv::add(bgr, noise, bgr);
         cv::imwrite(path.toStdString(), bgr, {cv::IMWRITE_JPEG_QUALITY, 90});
-// 50 twelve-megapixel scenes (4000 x 3000), made once: five noisy bases, each page marked.
-QStringList printPictures()
-{
-    const QString dir = qEnvironmentVariable("BENCH_DIR", QStringLiteral("/tmp"))
-                        + QStringLiteral("/pallarix-print-12mp");
-    QDir().mkpath(dir);
-    QStringList paths;
-    std::vector<cv::Mat> bases;
-    for (int i = 0; i < 50; ++i) {
-        const QString path = QStringLiteral("%1/page%2.jpg").arg(dir).arg(i, 2, 10, QLatin1Char('0'));
-        paths << path;
-        if (QFile::exists(path))
-            continue;
-        if (bases.empty()) {
-            cv::theRNG().state = 4321;
-            for (int b = 0; b < 5; ++b) {
-                const int w = 4000, h = 3000;
-                cv::Mat bgr(h, w, CV_8UC3, cv::Scalar(60 + b * 5, 70, 85));
-                const std::vector<cv::Point> page = {{w / 8, h / 10}, {w * 7 / 8, h / 12},
-                                                     {w * 9 / 10, h * 9 / 10}, {w / 10, h * 8 / 9}};
-                cv::fillConvexPoly(bgr, page, cv::Scalar(228, 234, 240), cv::LINE_AA);
-                for (int line = 0; line < 30; ++line) {
-                    const int y = h / 6 + line * h / 45;
-                    cv::line(bgr, {w / 5, y}, {w * 4 / 5, y + 12}, cv::Scalar(45, 45, 50), 7,
-                             cv::LINE_AA);
-                }
-                cv::Mat noise(h, w, CV_8UC3);
-                cv::randn(noise, cv::Scalar::all(0), cv::Scalar::all(5));
-                cv::add(bgr, noise, bgr);
-                bases.push_back(bgr);
-            }
-        }
-        cv::Mat page = bases[size_t(i % 5)].clone();
-        cv::putText(page, std::to_string(i), {1800, 2700}, cv::FONT_HERSHEY_SIMPLEX, 8,
-                    cv::Scalar(20, 20, 20), 12);
-        cv::imwrite(path.toStdString(), page, {cv::IMWRITE_JPEG_QUALITY, 90});
     }
     return paths;
 }
@@ -245,6 +209,47 @@ BENCHMARK(BM_BatchBlackWhite)
     ->Unit(benchmark::kSecond)
     ->UseManualTime()
     ->Iterations(1);
+
+// 50 twelve-megapixel scenes (4000 x 3000), made once: five noisy bases, each page marked.
+QStringList printPictures()
+{
+    const QString dir = qEnvironmentVariable("BENCH_DIR", QStringLiteral("/tmp"))
+                        + QStringLiteral("/pallarix-print-12mp");
+    QDir().mkpath(dir);
+    QStringList paths;
+    std::vector<cv::Mat> bases;
+    for (int i = 0; i < 50; ++i) {
+        const QString path = QStringLiteral("%1/page%2.jpg").arg(dir).arg(i, 2, 10, QLatin1Char('0'));
+        paths << path;
+        if (QFile::exists(path))
+            continue;
+        if (bases.empty()) {
+            cv::theRNG().state = 4321;
+            for (int b = 0; b < 5; ++b) {
+                const int w = 4000, h = 3000;
+                cv::Mat bgr(h, w, CV_8UC3, cv::Scalar(60 + b * 5, 70, 85));
+                const std::vector<cv::Point> page = {{w / 8, h / 10}, {w * 7 / 8, h / 12},
+                                                     {w * 9 / 10, h * 9 / 10}, {w / 10, h * 8 / 9}};
+                cv::fillConvexPoly(bgr, page, cv::Scalar(228, 234, 240), cv::LINE_AA);
+                for (int line = 0; line < 30; ++line) {
+                    const int y = h / 6 + line * h / 45;
+                    cv::line(bgr, {w / 5, y}, {w * 4 / 5, y + 12}, cv::Scalar(45, 45, 50), 7,
+                             cv::LINE_AA);
+                }
+                cv::Mat noise(h, w, CV_8UC3);
+                cv::randn(noise, cv::Scalar::all(0), cv::Scalar::all(5));
+                cv::add(bgr, noise, bgr);
+                bases.push_back(bgr);
+            }
+        }
+        cv::Mat page = bases[size_t(i % 5)].clone();
+        cv::putText(page, std::to_string(i), {1800, 2700}, cv::FONT_HERSHEY_SIMPLEX, 8,
+                    cv::Scalar(20, 20, 20), 12);
+        cv::imwrite(path.toStdString(), page, {cv::IMWRITE_JPEG_QUALITY, 90});
+    }
+    return paths;
+}
+
 // Resets the kernel's peak resident size (VmHWM) to the current one.
 void resetPeakMemory()
 {
@@ -310,6 +315,7 @@ void BM_PrintDecode(benchmark::State &state)
     state.counters["pictures"] = paths.size();
 }
 BENCHMARK(BM_PrintDecode)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 
 } // namespace
 

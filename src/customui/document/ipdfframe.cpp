@@ -510,8 +510,3 @@ void IPdfFrame::slClose()
     if (IImageTansformThread *thread = pipeline())
         thread->stopBatchDocument();
 }
-
-void IPdfFrame::setScheduleValue(int value)
-{
-    qDebug() << "IPdfFrame::setScheduleValue" << value;
-}
