@@ -180,6 +180,10 @@ QString fontHtml(const QString &text, const QFont &font, const QColor &color);
 
 QComboBox *createComboBox(const QStringList &items, int height, const QFont &boxFont,
                           int itemHeight, const QFont &listFont, QWidget *parent);
+// createComboBox whose items carry the icon of the same index (icons may be shorter).
+QComboBox *createIconComboBox(const QStringList &items, const QStringList &icons, int height,
+                              const QFont &boxFont, int itemHeight, const QFont &listFont,
+                              QWidget *parent);
 QLabel *createColorLabel(const QString &text, const QColor &color, QWidget *parent);
 QLabel *createColorLabel(const QString &text, const QColor &color, const QFont &font,
                          QWidget *parent);

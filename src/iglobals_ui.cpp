@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopWidget>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -86,6 +87,16 @@ QComboBox *createComboBox(const QStringList &items, int height, const QFont &box
             .arg(20 * sq)
             .arg(8 * sq)
             .arg(4 * sq));
+    return box;
+}
+
+QComboBox *createIconComboBox(const QStringList &items, const QStringList &icons, int height,
+                              const QFont &boxFont, int itemHeight, const QFont &listFont,
+                              QWidget *parent)
+{
+    QComboBox *box = createComboBox(QStringList(), height, boxFont, itemHeight, listFont, parent);
+    for (int i = 0; i < items.size(); ++i)
+        box->addItem(i < icons.size() ? QIcon(icons.at(i)) : QIcon(), items.at(i));
     return box;
 }
 

@@ -17,32 +17,48 @@ IBoardToolBar::IBoardToolBar(IApplication *app, QWidget *parent) : IBaseFrame(pa
 
 void IBoardToolBar::CreateUI()
 {
-    const int w = int(50 * IGSQUARERATE);
-    setFixedWidth(w);
-    static const char *texts[] = {QT_TR_NOOP("Back"),     QT_TR_NOOP("Move"),   QT_TR_NOOP("Pencil"),
-                                  QT_TR_NOOP("Flash pen"), QT_TR_NOOP("Graphics"), QT_TR_NOOP("Text"),
-                                  QT_TR_NOOP("Eraser"),   QT_TR_NOOP("Clear"),  QT_TR_NOOP("Color"),
-                                  QT_TR_NOOP("Thickness"), QT_TR_NOOP("Transparency")};
+    static const struct
+    {
+        const char *text;
+        const char *icon;
+    } buttons[] = {{QT_TR_NOOP("Back"), "back.svg"},
+                   {QT_TR_NOOP("Move"), "move.svg"},
+                   {QT_TR_NOOP("Pencil"), "pen.svg"},
+                   {QT_TR_NOOP("Flash pen"), "flashpen.svg"},
+                   {QT_TR_NOOP("Graphics"), "shape.svg"},
+                   {QT_TR_NOOP("Text"), "text.svg"},
+                   {QT_TR_NOOP("Eraser"), "eraser.svg"},
+                   {QT_TR_NOOP("Clear"), "clear.svg"},
+                   {QT_TR_NOOP("Color"), nullptr},
+                   {QT_TR_NOOP("Thickness"), "thickness.svg"},
+                   {QT_TR_NOOP("Transparency"), "transparency.svg"}};
+    const double sq = IGSQUARERATE;
+    setFixedWidth(int(50 * sq));
     m_modes = new QButtonGroup(this);
     m_modes->setExclusive(true);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, int(30 * IGSQUARERATE), 0, int(30 * IGSQUARERATE));
-    layout->setSpacing(int(20 * IGSQUARERATE));
-    const QSize size(w, int(30 * IGSQUARERATE));
+    layout->setContentsMargins(0, int(30 * sq), 0, int(30 * sq));
+    layout->setSpacing(int(20 * sq));
+    const QSize small(int(24 * sq), int(24 * sq));
+    const QSize mode(int(50 * sq), int(30 * sq));
     for (int id = 0; id <= 10; ++id) {
+        const QString text = tr(buttons[id].text);
+        const QString icon =
+            QStringLiteral(":/visualizer2/visaulizer2/") + QLatin1String(buttons[id].icon);
         IIToolButton *b;
         if (id == 8) {
-            b = CreateColorButton(id, tr(texts[id]), g_pencil_color,
-                                  QSize(int(24 * IGSQUARERATE), int(24 * IGSQUARERATE)), false,
-                                  0.7, this);
+            auto *line = createSeparatorLine(1, QColor("#aaaaaa"), this);
+            line->setFixedWidth(int(20 * sq));
+            layout->addWidget(line, 0, Qt::AlignCenter);
+            b = CreateColorButton(id, text, g_pencil_color, small, false, 0.7, this);
+        } else if (id >= 1 && id <= 6) {
+            b = CreateButton2(id, text, icon, icon, mode, true, 1, this);
+            m_modes->addButton(b, id);
         } else {
-            const bool mode = id >= 1 && id <= 6;
-            b = CreateButton(id, tr(texts[id]), size, QColor(85, 99, 119), int(4 * IGSQUARERATE),
-                             this);
-            b->setCheckable(mode);
-            if (mode)
-                m_modes->addButton(b, id);
+            b = CreateButton2(id, text, icon, small, Qt::ToolButtonIconOnly, QColor("#333333"),
+                              this);
         }
+        b->setToolTip(text);
         layout->addWidget(b, 0, Qt::AlignCenter);
     }
     adjustSize();
