@@ -14,6 +14,8 @@
 #include "service/iconfigureservice.h"
 
 #include <QComboBox>
+#include <QScopeGuard>
+#include <QGraphicsItem>
 #include <QSettings>
 
 using ZK_IBOARD_ENUM::ModeType;
@@ -206,22 +208,31 @@ private slots:
     {
         IVisualizer *page = vtest::page();
         IBoard *board = page->board;
+        const auto reset = qScopeGuard([board] {
+            board->resetRotatex();
+            board->resetScalex();
+        });
         board->scalex(1.1, true);
         board->rotatex(90);
-        const int before = board->scene()->items().size();
+        // The board's own elements (strokes are some); helper items may come and go.
+        const auto elements = [board] {
+            int n = 0;
+            for (QGraphicsItem *i : board->scene()->items())
+                n += i->type() >= QGraphicsItem::UserType;
+            return n;
+        };
+        const int before = elements();
         clickBar(2);
         const QPoint c = board->viewport()->rect().center();
         vtest::drag(board, c - QPoint(100, 0), c + QPoint(100, 0));
-        QVERIFY(board->scene()->items().size() > before);
+        QVERIFY(elements() > before);
         const double scale = board->scaleValue();
         clickBar(7);
-        QCOMPARE(board->scene()->items().size(), before);
+        QCOMPARE(elements(), before);
         QCOMPARE(board->scaleValue(), scale);
         QCOMPARE(board->rotateValue(), 90);
         QVERIFY(board->videoElement() && board->videoElement()->isVisible());
         QVERIFY(board->videoImageSize().width() > 0);
-        board->resetRotatex();
-        board->resetScalex();
     }
 
     // Annotations, Green, Pencil, a drag, Take Pictures: green where drawn in the file.
