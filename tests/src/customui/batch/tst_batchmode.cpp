@@ -7,9 +7,11 @@
 #include "customui/document/iocrwidget.h"
 #include "customui/kit/itimemsgbox.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTimer>
 #include <QtTest>
 
 using namespace batchtest;
@@ -181,7 +183,20 @@ private slots:
         f.select({1});
         f.clickTop(3);
         QCOMPARE(f.frame()->currentPageIndex(), 3);
+        // Print opens the print preview, modal: close it once it is up.
+        bool previewShown = false;
+        QTimer closer;
+        closer.setInterval(20);
+        connect(&closer, &QTimer::timeout, [&] {
+            if (QWidget *dialog = QApplication::activeModalWidget()) {
+                previewShown = true;
+                dialog->close();
+            }
+        });
+        closer.start();
         f.clickTop(7);
+        closer.stop();
+        QVERIFY(previewShown);
         QCOMPARE(f.frame()->currentPageIndex(), 3);
         QVERIFY(f.page->topBar()->button(3)->isChecked());
         QVERIFY(f.page->isBatchFiles());
