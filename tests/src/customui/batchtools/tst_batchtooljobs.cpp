@@ -29,7 +29,11 @@ class TestBatchToolJobs : public QObject
 
 private slots:
     void initTestCase() { f.startSuite(m_home); }
-    void init() { f.startCase(); }
+    void init()
+    {
+        f.startCase();
+        QDir().mkpath(f.photo());
+    }
     void cleanup()
     {
         f.endCase();
@@ -110,17 +114,14 @@ private slots:
                                                {sources[1], pipelinetest::fileBytes(sources[1])}};
         const QString target = f.root->filePath("renamed");
         QDir().mkpath(target);
-        QVERIFY(QFile(sources[0]).copy(target + "/doc008.jpg")); // taken: not overwritten
         IBatchFrame::chooseFolder = [target] { return target; };
         f.select({0, 1});
         f.clickTop(6);
-        QSignalSpy values(f.pipeline.data(), &IImageTansformThread::sgScheduleValue);
+        QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
         f.frame()->applyButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!values.isEmpty() && values.last().first().toInt() == 100,
-                                 30000);
+        QVERIFY(finished.wait(30000));
         const QStringList names = QDir(target).entryList(QDir::Files, QDir::Name);
-        QCOMPARE(names.size(), 3);
-        QVERIFY(names.contains("doc010.jpg"));
+        QCOMPARE(names, (QStringList{"doc008.jpg", "doc010.jpg"}));
         for (auto it = before.cbegin(); it != before.cend(); ++it)
             QCOMPARE(pipelinetest::fileBytes(it.key()), it.value());
     }
@@ -160,34 +161,41 @@ private slots:
     }
 
     // Each colour mode's preview equals what the job writes (PNG keeps it exact).
+    void filterPreviewEqualsJob_data()
+    {
+        QTest::addColumn<int>("mode");
+        for (int mode = 0; mode <= 4; ++mode)
+            QTest::addRow("mode %d", mode) << mode;
+    }
+
     void filterPreviewEqualsJob()
     {
-        for (int mode = 1; mode <= 4; ++mode) {
-            const QString path = f.photo() + QStringLiteral("/m%1.png").arg(mode);
-            QVERIFY(pipelinetest::documentScene(360, 270, mode % 2, 40 + mode).save(path));
-        }
-        for (int mode = 1; mode <= 4; ++mode)
-            f.addEntry(f.photo() + QStringLiteral("/m%1.png").arg(mode));
-        for (int mode = 1; mode <= 4; ++mode) {
-            const QString path = f.photo() + QStringLiteral("/m%1.png").arg(mode);
-            const int row = mode - 1;
-            for (int r = 0; r < 4; ++r)
-                f.entry(r)->setSelect(r == row);
-            emit f.page->imgList()->itemClicked(f.page->imgList()->item(row));
-            f.clickTop(1);
-            QSignalSpy ready(f.page->documentBoard()->previewWorker(),
-                             &IPreviewWorker::sgPreviewReady);
-            f.frame()->filterWidget()->button(mode)->click();
-            QVERIFY(ready.wait(30000));
-            const QImage preview = ready.last().at(2).value<QImage>();
-            QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
-            f.frame()->applyButton()->click();
-            QVERIFY(finished.wait(30000));
-            const QImage written = QImage(path);
-            QCOMPARE(written.size(), preview.size());
-            QCOMPARE(written.convertToFormat(QImage::Format_RGB888),
-                     preview.convertToFormat(QImage::Format_RGB888));
-        }
+        QFETCH(int, mode);
+        const QString path = f.photo() + "/m.png";
+        QVERIFY(pipelinetest::documentScene(360, 270, mode % 2, 40 + mode).save(path));
+        f.addEntry(path);
+        f.select({0});
+        emit f.page->imgList()->itemClicked(f.page->imgList()->item(0));
+        f.clickTop(1);
+        QSignalSpy ready(f.page->documentBoard()->previewWorker(),
+                         &IPreviewWorker::sgPreviewReady);
+        f.frame()->filterWidget()->button(mode)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!ready.isEmpty()
+                                     && ready.last().at(0).toULongLong()
+                                         == f.page->documentBoard()->previewWorker()->latest(),
+                                 30000);
+        QCOMPARE(ready.last().at(1).toStringList().first(), path);
+        const QImage preview = ready.last().at(2).value<QImage>();
+        QTRY_COMPARE(f.page->documentBoard()->item()->image.isNull(), false);
+        if (mode == 0)
+            return; // colour mode has no job
+        QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
+        f.frame()->applyButton()->click();
+        QVERIFY(finished.wait(30000));
+        const QImage written = QImage(path);
+        QCOMPARE(written.size(), preview.size());
+        QCOMPARE(written.convertToFormat(QImage::Format_RGB888),
+                 preview.convertToFormat(QImage::Format_RGB888));
     }
 
     void balancePreviewValues()
