@@ -68,6 +68,13 @@ void IPreviewWorker::run()
         if (!job.path2.isEmpty())
             image2 = IPreviewOps::balancePreview(job.values, job.path2, job.target);
     }
+    // Shown at most at the canvas's size: scaling here keeps a 24-megapixel result off the GUI
+    // thread.
+    for (QImage *image : {&image1, &image2}) {
+        if (!image->isNull() && !job.target.isEmpty()
+            && (image->width() > job.target.width() || image->height() > job.target.height()))
+            *image = image->scaled(job.target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
     if (job.number != latest())
         return;
     emit sgPreviewReady(job.number, {job.path1, job.path2}, image1, image2);

@@ -21,7 +21,8 @@ public:
     explicit IPreviewWorker(QObject *parent = nullptr);
     ~IPreviewWorker() override;
 
-    // Queues a preview of path1 (and path2 when not empty); returns its request number.
+    // Queues a preview of path1 (and path2 when not empty), at most target in size; returns
+    // its request number.
     quint64 request(Kind kind, int mode, const QList<int> &values, const QString &path1,
                     const QString &path2, const QSize &target);
     // Drops any request not yet started and any result still to come.

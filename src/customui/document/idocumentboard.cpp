@@ -68,6 +68,7 @@ void IDocumentBoard::clear()
 {
     m_preview->cancel();
     m_item->setImage(QString(), QString());
+    m_shownPaths.clear();
 }
 
 void IDocumentBoard::resetImage()

@@ -79,6 +79,8 @@ protected:
 private:
     IDocument *document() const;
     double currentZoom() const;
+    // The item loads the entry's plain pictures.
+    void showPlain(const QString &path, const QString &path2);
     void requestPreview(int kind, int mode, const QList<int> &values, const QString &path,
                         const QString &path2);
     void slPreviewReady(quint64 number, QStringList paths, QImage image1, QImage image2);
@@ -92,6 +94,7 @@ private:
     double m_rotation = 0.0;
     IPreviewWorker *m_preview = nullptr;
     QStringList m_previewPaths; // the entry the awaited preview is for
+    QStringList m_shownPaths;   // the entry whose pictures the item shows
     int m_mergeType = 0;
     QStringList m_mergePaths;
     QList<QGraphicsPixmapItem *> m_mergeItems;

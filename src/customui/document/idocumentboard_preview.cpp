@@ -24,7 +24,7 @@ void IDocumentBoard::setImage(const QString &path1, const QString &path2)
     const int index = page ? page->batchPageIndex() : -1;
     IBatchFrame *frame = page && index > 0 ? page->batchFrame() : nullptr;
     if (!frame) {
-        m_item->setImage(path1, path2);
+        showPlain(path1, path2);
         resetTransformx();
         return;
     }
@@ -36,7 +36,7 @@ void IDocumentBoard::setImage(const QString &path1, const QString &path2)
     case 2:
         // Plain pictures until the crop page places the entry's lines (not for an entry
         // that was not selected at its last reset).
-        m_item->setImage(path1, path2);
+        showPlain(path1, path2);
         resetTransformx();
         frame->captureWidget()->setCurrentCapture({path1, path2});
         break;
@@ -53,17 +53,25 @@ void IDocumentBoard::setImage(const QString &path1, const QString &path2)
         setImageFormat(frame->unifiedFormatWidget()->formatData(), path1, path2);
         break;
     default:
-        m_item->setImage(path1, path2);
+        showPlain(path1, path2);
         resetTransformx();
         break;
     }
 }
 
+void IDocumentBoard::showPlain(const QString &path, const QString &path2)
+{
+    m_item->setImage(path, path2);
+    m_shownPaths = QStringList{path, path2};
+}
+
 void IDocumentBoard::requestPreview(int kind, int mode, const QList<int> &values,
                                     const QString &path, const QString &path2)
 {
-    // The plain pictures show at once; the preview replaces them when it comes.
-    m_item->setImage(path, path2);
+    // The plain pictures show at once (unless already shown); the preview replaces them when
+    // it comes.
+    if (m_item->mode != 0 || m_shownPaths != QStringList{path, path2})
+        showPlain(path, path2);
     m_previewPaths = QStringList{path, path2};
     QSize target = m_item->displaySize;
     if (!path2.isEmpty())
@@ -76,6 +84,7 @@ void IDocumentBoard::setImageFilter(int mode, QString path, QString path2)
     if (mode < 0 || mode > 4) {
         m_preview->cancel();
         m_item->setImage(QImage(), QImage());
+        m_shownPaths.clear();
         return;
     }
     requestPreview(IPreviewWorker::Filter, mode, {}, path, path2);
@@ -119,7 +128,7 @@ void IDocumentBoard::setImageRotate(int flag, QString path, QString path2, int a
         }
     }
     if (!path.isEmpty())
-        m_item->setImage(path, path2);
+        showPlain(path, path2);
 }
 
 void IDocumentBoard::setImageFormat(QStringList format, QString path, QString path2)
