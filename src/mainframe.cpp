@@ -266,13 +266,13 @@ void MainFrame::setGridItemVisable(const bool &visible)
 {
     switch (g_page_token) {
     case IBaseFrame::SCANNER:
-        m_scanner->board()->setGridItemVisable(visible);
+        m_scanner->board->setGridItemVisable(visible);
         break;
     case IBaseFrame::VISUALIZER:
         m_visualizer->board()->setGridItemVisable(visible);
         break;
     case IBaseFrame::DOCCAMERA:
-        m_doccamera->board()->setGridItemVisable(visible);
+        m_doccamera->board->setGridItemVisable(visible);
         break;
     default:
         break;

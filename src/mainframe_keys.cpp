@@ -66,13 +66,13 @@ void MainFrame::zoomCurrentBoard(double factor)
 {
     switch (g_page_token) {
     case IBaseFrame::SCANNER:
-        m_scanner->board()->scalex(factor, true);
+        m_scanner->board->scalex(factor, true);
         break;
     case IBaseFrame::VISUALIZER:
         m_visualizer->board()->scalex(factor, true);
         break;
     case IBaseFrame::DOCCAMERA:
-        m_doccamera->board()->scalex(factor, true);
+        m_doccamera->board->scalex(factor, true);
         break;
     default:
         break;

@@ -19,4 +19,23 @@
         <translation>无法创建文件夹“%1”，已改用“%2”。</translation>
     </message>
 </context>
+<context>
+    <name>IBarcodeFrame</name>
+    <message>
+        <source>Barcode recognition results</source>
+        <translation>条码识别结果</translation>
+    </message>
+    <message>
+        <source>Copy to clipboard</source>
+        <translation>复制到剪贴板</translation>
+    </message>
+    <message>
+        <source>Open Directory</source>
+        <translation>打开目录</translation>
+    </message>
+    <message>
+        <source>The barcode content has been saved to barcode.csv</source>
+        <translation>条码内容已保存到 barcode.csv</translation>
+    </message>
+</context>
 </TS>

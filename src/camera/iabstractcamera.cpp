@@ -41,6 +41,12 @@ bool IAbstractCamera::setAutoEdgeFlag(const bool &autoEdge, const bool &multiDoc
     return true;
 }
 
+std::pair<bool, bool> IAbstractCamera::autoEdgeFlags()
+{
+    QMutexLocker locker(&mutex);
+    return {autoEdgeFlag, multiDocumentFlag};
+}
+
 QList<AutoEdgeData> IAbstractCamera::autoEdgeData()
 {
     QMutexLocker locker(&mutex);

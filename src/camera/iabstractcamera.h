@@ -21,6 +21,7 @@
 #include <opencv2/core.hpp>
 
 #include <functional>
+#include <utility>
 
 class QThread;
 class QWidget;
@@ -42,6 +43,8 @@ public:
     virtual QList<CameraResolution> resolutions();
     virtual bool setAutoEdgeFlag(const bool &autoEdge, const bool &multiDocument);
     virtual QList<AutoEdgeData> autoEdgeData();
+    // The live border detection flags (document, several documents); for tests. Any thread.
+    std::pair<bool, bool> autoEdgeFlags();
     virtual QList<AutoEdgeData> findDOCBorder(const cv::Mat &frame);
     virtual void setAutoScannerFlag(const bool &on);
     virtual QImage a3ConvertA4(QImage image);

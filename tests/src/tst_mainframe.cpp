@@ -176,12 +176,12 @@ private slots:
         QFETCH(double, scale);
         QFETCH(QString, action);
         m_frame->switchPage(IBaseFrame::ITOKEN(page), true);
-        IBoard *board = page == 1 ? m_frame->scanner()->board()
+        IBoard *board = page == 1 ? m_frame->scanner()->board
                       : page == 2 ? m_frame->visualizer()->board()
-                      : page == 3 ? m_frame->doccamera()->board() : nullptr;
+                      : page == 3 ? m_frame->doccamera()->board : nullptr;
         const double before = board ? board->scaleValue() : 1.0;
-        const QList<IBoard *> boards = {m_frame->scanner()->board(), m_frame->visualizer()->board(),
-                                        m_frame->doccamera()->board()};
+        const QList<IBoard *> boards = {m_frame->scanner()->board, m_frame->visualizer()->board(),
+                                        m_frame->doccamera()->board};
         QList<double> scales;
         for (IBoard *b : boards)
             scales << b->scaleValue();

@@ -1,7 +1,9 @@
 #include "camera/synthetic/syntheticscene.h"
 
 #include <QCollator>
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -15,6 +17,7 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kBandTop = 0.88;   // band at the bottom, as a fraction of the height
 constexpr int kNoiseSpan = 8;       // noise values 0..7, the still is darkened by half of it
 constexpr int kNoiseRows = 64;      // extra rows of the noise tile
+constexpr int kStampFrames = 10;    // frames between checks of a folder picture on disk
 
 bool isDocument(const QString &kind)
 {
@@ -190,6 +193,7 @@ void SyntheticScene::buildStill(const QSize &size, const Pose &pose, const Synth
         else
             cv::resize(picture, scene, cv::Size(w, h), 0, 0, cv::INTER_AREA);
         m_stillPicture = index;
+        m_stillStamp = QFileInfo(m_files[index]).lastModified().toMSecsSinceEpoch();
     } else {
         scene = m_desk.clone();
     }
@@ -278,9 +282,11 @@ void SyntheticScene::render(const QSize &size, std::uint64_t frame, const Synthe
                             cv::Mat &out)
 {
     const Pose p = isDocument(m_kind) ? pose(m_motion, frame) : Pose();
-    const bool pictureChanged =
-        m_kind == QLatin1String("folder") && !m_files.isEmpty()
-        && int(frame % std::uint64_t(m_files.size())) != m_stillPicture;
+    const bool folder = m_kind == QLatin1String("folder") && !m_files.isEmpty();
+    const int index = folder ? int(frame % std::uint64_t(m_files.size())) : -1;
+    bool pictureChanged = folder && index != m_stillPicture;
+    if (folder && !pictureChanged && frame % kStampFrames == 0)
+        pictureChanged = QFileInfo(m_files[index]).lastModified().toMSecsSinceEpoch() != m_stillStamp;
     if (m_still.empty() || m_stillSize != size || !(m_stillPose == p) || pictureChanged
         || m_stillLook.lamp != look.lamp || m_stillLook.laser != look.laser
         || m_stillLook.brightness != look.brightness)

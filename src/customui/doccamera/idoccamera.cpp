@@ -1,95 +1,455 @@
 #include "customui/doccamera/idoccamera.h"
 
 #include "board/iboard.h"
+#include "camera/icamera.h"
+#include "customui/doccamera/idoccameraleftbar.h"
 #include "customui/kit/iitoolbutton.h"
+#include "customui/kit/itexticonbutton.h"
+#include "customui/kit/itimemsgbox.h"
+#include "customui/document/idocument.h"
+#include "customui/utils/icamerasettingframe.h"
+#include "customui/utils/iedittitle.h"
+#include "customui/utils/iimglist.h"
+#include "customui/utils/iviewimglist.h"
+#include "iapplication.h"
 #include "iglobals.h"
+#include "mainframe.h"
 
-#include <QDebug>
-#include <QLabel>
-#include <QShortcut>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPointer>
 #include <QVBoxLayout>
 
+Q_LOGGING_CATEGORY(lcDoccamera, "pallarix.doccamera")
+
+namespace {
+
+QString icon(const QString &name)
+{
+    return QStringLiteral(":/doccamera/doccamera/") + name;
+}
+
+} // namespace
+
 IDoccamera::IDoccamera(IBaseFrame::ITOKEN token, IApplication *app, QWidget *parent)
-    : IBaseFrame(parent), m_board(IBoard::createPageBoard(ZK_IBOARD_ENUM::SCENE_DOCCAMERA, this))
+    : IBaseFrame(parent)
 {
     m_token = token;
     m_app = app;
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_board, 1);
-    IIToolButton *capture = CreateButton(1, tr("Capture"),
-                                         QSize(int(120 * IGSQUARERATE), int(36 * IGSQUARERATE)),
-                                         QColor(85, 99, 119), int(4 * IGSQUARERATE), this);
-    capture->setShortcut(QKeySequence(QStringLiteral("Space")));
-    layout->addWidget(capture, 0, Qt::AlignHCenter);
-    connect(this, &IBaseFrame::sgButtonClick, this, [](bool, QVariant id) {
-        if (id.toInt() == 1)
-            qDebug() << "IDoccamera::capture";
-    });
+    InitBorad();
+    CreateUI();
+    setBackgroundColor(QColor(28, 26, 28));
+
+    ICamera *camera = ICamera::instance();
+    connect(camera, &ICamera::sgResult, this, &IDoccamera::slResult);
+    connect(camera, &ICamera::sgPreviewImage, this, &IDoccamera::slPreviewImage);
+    // Runs in the thread that closes the camera (the GUI thread); the board may be gone.
+    QPointer<IBoard> target(board);
+    const int pageToken = m_token;
+    connect(
+        camera, &ICamera::sgRunCopyImage, camera,
+        [target, pageToken] {
+            if (target && g_page_token == pageToken)
+                target->runCopyImage();
+        },
+        Qt::DirectConnection);
+
+    // The retry timer belongs to the page and ends with it.
+    m_retry.setSingleShot(true);
+    m_retry.setInterval(3000);
+    connect(&m_retry, &QTimer::timeout, this, &IDoccamera::openCamera);
 }
 
-void IDoccamera::openCamera()
+IDoccamera::~IDoccamera()
 {
-    qDebug() << "IDoccamera::openCamera";
+    stopRecord();
+    qCDebug(lcDoccamera) << "delete IDoccamera--->";
 }
 
-void IDoccamera::doCaptureImage(bool flag)
+void IDoccamera::InitBorad()
 {
-    qDebug() << "IDoccamera::doCaptureImage" << flag;
-    if (!flag)
-        button(1)->click();
+    board = IBoard::createPageBoard(ZK_IBOARD_ENUM::SCENE_DOCCAMERA, this);
+    connect(board, &IBoard::sgClickOnBoard, this, [this] { hideFrames(-1); });
 }
 
-void IDoccamera::deviceDropped(const bool &connected, const QString &name)
+void IDoccamera::CreateUI()
 {
-    qDebug() << "IDoccamera::deviceDropped" << connected << name;
-}
+    const double s = IGSQUARERATE;
+    const bool chinese = g_software_langid == QLatin1String("2052");
 
-void IDoccamera::closeDoccamera()
-{
-    qDebug() << "IDoccamera::closeDoccamera";
-}
+    struct ModeButton
+    {
+        int id;
+        QString text;
+        QString name;
+    };
+    const ModeButton modes[] = {{1, tr("Document"), QStringLiteral("doc")},
+                                {2, tr("Certificate"), QStringLiteral("idcard")}};
+    for (const ModeButton &m : modes) {
+        IIToolButton *b = CreateButton(m.id, m.text, icon(m.name + "1.svg"), icon(m.name + "2.svg"),
+                                       icon(m.name + (chinese ? "3.svg" : "2.svg")),
+                                       QSize(chinese ? 120 : 140, 38), true, Qt::ToolButtonTextBesideIcon,
+                                       10, 16, this);
+        if (auto *t = qobject_cast<ITextIconButton *>(b)) {
+            t->setNormalColor(QColor(204, 204, 204));
+            t->setHoverColor(Qt::white);
+            t->setCheckedColor(chinese ? QColor(0x33, 0x33, 0x33) : QColor(Qt::white));
+            t->setBGNormalColor(QColor(44, 48, 61));
+            t->setBGHoverColor(QColor(48, 52, 65));
+            t->setBGCheckedColor(chinese ? QColor(246, 170, 0) : QColor(255, 52, 56));
+        }
+        modeGroup.addButton(b, m.id);
+    }
+    modeGroup.setExclusive(true);
+    button(1)->setChecked(true);
 
-void IDoccamera::hideFrames(int type)
-{
-    qDebug() << "IDoccamera::hideFrames" << type;
-}
+    struct ImageButton
+    {
+        int id;
+        QString tip;
+        QString normal, hover, pressed;
+        int side;
+        bool checkable;
+    };
+    const ImageButton images[] = {
+        {4, tr("Take Pictures"), "camera1.svg", "camera2.svg", "camera3.svg", 80, false},
+        {5, tr("See more features"), "popup1.svg", "popup2.svg", "popup3.svg", 0, true},
+        {6, tr("Continuous shooting"), "continuouscamera1.svg", "continuouscamera2.svg",
+         "continuouscamera3.svg", 50, false},
+        {7, tr("Screen Recording"), "recordvideo1.svg", "recordvideo2.svg", "recordvideo3.svg", 50, false},
+        {8, tr("Pause"), "pause1.svg", "pause2.svg", "pause2.svg", 50, false},
+        {9, tr("Resume"), "resume1.svg", "resume2.svg", "resume2.svg", 50, false},
+        {10, tr("Stop"), "stop1.svg", "stop2.svg", "stop3.svg", 80, false},
+    };
+    for (const ImageButton &i : images) {
+        const QSize size = i.side ? QSize(i.side, i.side) : QSize(50, 18);
+        CreateButton(i.id, i.tip, icon(i.normal), icon(i.hover), icon(i.pressed), size, i.checkable, true,
+                     this);
+    }
+    button(4)->setShortcut(QKeySequence(QStringLiteral("Space")));
+    for (int id : {8, 9, 10})
+        button(id)->setVisible(false);
 
-void IDoccamera::ResetBoard()
-{
-    qDebug() << "IDoccamera::ResetBoard";
-}
+    leftbar = new IDoccameraLeftbar(m_app, this);
+    viewImglist = new IViewImglist(m_app, this);
+    cameraSettingFrame = new ICameraSettingFrame(m_app, IBaseFrame::DOCCAMERA, this);
+    cameraSettingFrame->hide();
 
-void IDoccamera::slDoccameraError(const IImageTansformThread::ErrorCode &code)
-{
-    qDebug() << "IDoccamera::slDoccameraError" << code;
-    // A capture that produced nothing returns its file number when none was taken since.
-    if (code == IImageTansformThread::NoImage)
-        IImageTansformThread::giveBackFileNumber();
-}
+    auto *pageLayout = new QHBoxLayout(this);
+    pageLayout->setContentsMargins(1, 0, 1, 1);
+    pageLayout->addWidget(board);
 
-void IDoccamera::slIDCardInfo(QStringList texts)
-{
-    qDebug() << "IDoccamera::slIDCardInfo" << texts;
-}
+    auto *left = new QVBoxLayout;
+    left->setContentsMargins(0, 0, int(70 * s), 0);
+    left->addStretch();
+    left->addWidget(leftbar);
 
-void IDoccamera::slDoccameraImage(QImage, QString path)
-{
-    qDebug() << "IDoccamera::slDoccameraImage" << path;
-}
+    auto *sixHolder = new QWidget(this);
+    auto *sixLayout = new QHBoxLayout(sixHolder);
+    sixLayout->setContentsMargins(0, 0, 0, 0);
+    sixLayout->addWidget(button(6));
+    auto *controls = new QGridLayout;
+    controls->addWidget(button(5), 0, 1, Qt::AlignCenter);
+    controls->addWidget(sixHolder, 1, 0, Qt::AlignCenter);
+    controls->setColumnMinimumWidth(0, button(6)->width());
+    controls->addWidget(button(4), 1, 1, Qt::AlignCenter);
+    controls->addWidget(button(10), 1, 1, Qt::AlignCenter);
+    for (int id : {7, 8, 9})
+        controls->addWidget(button(id), 1, 2, Qt::AlignCenter);
+    auto *middle = new QVBoxLayout;
+    middle->addStretch();
+    middle->addLayout(controls);
 
-void IDoccamera::slBarcodeIdentify(QString text, QString path)
-{
-    qDebug() << "IDoccamera::slBarcodeIdentify" << text << path;
-}
+    auto *right = new QVBoxLayout;
+    right->addWidget(button(1));
+    right->addWidget(button(2));
+    right->addStretch();
+    right->addWidget(viewImglist);
 
-void IDoccamera::slScheduleValue(const int &value)
-{
-    Q_UNUSED(value);
+    auto *columns = new QHBoxLayout;
+    columns->setContentsMargins(int(10 * s), int(10 * s), int(10 * s), int(20 * s));
+    columns->addLayout(left);
+    columns->addStretch();
+    columns->addLayout(middle);
+    columns->addStretch();
+    columns->addLayout(right);
+    auto *over = new QGridLayout(board);
+    over->setContentsMargins(0, int(5 * s), 0, 0);
+    over->addLayout(columns, 0, 0);
+
+    connect(this, &IBaseFrame::sgButtonClick, this, &IDoccamera::slButtonClick);
+    connect(leftbar, &IBaseFrame::sgButtonClick, this, &IDoccamera::slLeftbarButtonClick);
+    connect(viewImglist, &IViewImglist::sgResultInfo, this, &IDoccamera::slResultInfo);
 }
 
 void IDoccamera::showEvent(QShowEvent *event)
 {
-    openCamera();
+    if (g_page_token == m_token)
+        openCamera();
     IBaseFrame::showEvent(event);
+}
+
+void IDoccamera::toast(const QString &text)
+{
+    ITimeMsgBox::instance()->showMessageBox(text, 1000, QPoint(-1000, -1000));
+}
+
+IImageTansformThread *IDoccamera::pipeline() const
+{
+    return m_app && m_app->mainFrame() ? m_app->mainFrame()->imageThread() : nullptr;
+}
+
+void IDoccamera::openCamera()
+{
+    qCDebug(lcDoccamera) << "IDoccamera::openCamera";
+    if (!isVisible() || !board || ICamera::instance()->isRuning())
+        return;
+    hideFrames(-1);
+    if (ICamera::instance()->startDoccamera(QSize(0, 0))) {
+        m_retry.stop();
+        board->resetTransformx();
+        setEnabled(true);
+        qCDebug(lcDoccamera) << "--->打开高拍设备";
+        return;
+    }
+    setEnabled(false);
+    toast(tr("No device found, please verify the connection of the device..."));
+    m_retry.start();
+}
+
+void IDoccamera::slResult(const IResult &result)
+{
+    if (g_page_token != m_token)
+        return;
+    switch (result.code) {
+    case 0: {
+        for (int id : {5, 4, 7, 6})
+            setButtonEnable(id, true);
+        g_camera_info.resolutions = ICamera::instance()->resolutions();
+        g_camera_info.parameter = ICamera::instance()->cameraParameter();
+        // Re-applies the capture mode to the left bar, the pop-up and the board.
+        button(captureMode)->click();
+        if (IEditTitle *title = editTitle())
+            title->updateResolutions();
+        board->setCameraResolution(QSizeF(g_camera_info.resolution.size));
+        const bool calibration = g_camera_info.type == 5;
+        leftbar->button(8)->setVisible(!calibration);
+        leftbar->button(9)->setVisible(calibration);
+        if (g_take_photo.enable) {
+            setButtonEnable(7, false);
+            setButtonEnable(6, false);
+        }
+        qCDebug(lcDoccamera) << "--->打开高拍设备--->成功";
+        break;
+    }
+    case 1:
+        toast(tr("Failed to open the device, please verify the device..."));
+        qCCritical(lcDoccamera) << "--->打开高拍设备--->失败" << g_camera_info.deviceId;
+        break;
+    case 2:
+        toast(tr("Failed to set the parameter of the device, please verify the device..."));
+        qCCritical(lcDoccamera) << "--->打开高拍设备--->参数错误" << g_camera_info.deviceId;
+        break;
+    case 3:
+        toast(tr("Failed to open the preview of the device, please verify the device...."));
+        qCCritical(lcDoccamera) << "--->打开高拍设备--->开启预览失败" << g_camera_info.deviceId;
+        break;
+    default:
+        break;
+    }
+}
+
+void IDoccamera::slPreviewImage(const QImage &image)
+{
+    if (g_page_token == m_token)
+        board->setVideoImage(image);
+}
+
+void IDoccamera::slButtonClick(bool checked, QVariant id)
+{
+    const int n = id.toInt();
+    hideFrames(n);
+    switch (n) {
+    case 1:
+        if (!viewImglist->isVideoRecod()) {
+            button(5)->setVisible(true);
+            button(6)->setVisible(true);
+        }
+        leftbar->switchMode(modeGroup.checkedId());
+        board->setDoccameraMode(1);
+        captureMode = 1;
+        break;
+    case 2:
+        if (!viewImglist->isVideoRecod())
+            button(5)->setVisible(true);
+        button(6)->setVisible(false);
+        leftbar->switchMode(modeGroup.checkedId());
+        board->setDoccameraMode(4);
+        certificateStep = 0;
+        board->setCertificateType(0);
+        captureMode = 2;
+        break;
+    case 4:
+        doCaptureImage(false);
+        break;
+    case 5:
+        if (!popupbar) {
+            popupbar = new IDoccameraPopupbar(m_app, this);
+            popupbar->hide();
+            connect(popupbar, &IBaseFrame::sgButtonClick, this, &IDoccamera::slPopupbarButtonClick);
+        }
+        popupbar->setFrameVisible(checked, modeGroup.checkedId());
+        break;
+    case 6:
+        startContinuous();
+        break;
+    case 7:
+        startRecording();
+        break;
+    case 8:
+        button(8)->setVisible(false);
+        button(9)->setVisible(true);
+        viewImglist->pause();
+        break;
+    case 9:
+        button(8)->setVisible(true);
+        button(9)->setVisible(false);
+        viewImglist->resume();
+        break;
+    case 10:
+        stopTimedMode();
+        break;
+    default:
+        break;
+    }
+}
+
+void IDoccamera::hideFrames(int id)
+{
+    if (id != 5 && popupbar && popupbar->isVisible())
+        button(5)->click();
+    board->hideFrame();
+}
+
+void IDoccamera::ResetBoard()
+{
+    qCDebug(lcDoccamera) << "IDoccamera::ResetBoard";
+    board->setDoccameraArea(QRect());
+}
+
+void IDoccamera::closeDoccamera()
+{
+    qCDebug(lcDoccamera) << "IDoccamera::closeDoccamera";
+    if (!m_app || !m_app->mainFrame())
+        return;
+    m_retry.stop();
+    captureMode = 1;
+    hideFrames(-1);
+    QStringList paths;
+    QList<QImage> thumbnails;
+    if (g_take_photo.enable) {
+        viewImglist->getLastThumbnail(paths, thumbnails, true);
+        IDocument *document = m_app->document();
+        IImgList *list = document ? document->imgList() : nullptr;
+        const int mode = g_take_photo.mode;
+        if (list && !paths.isEmpty() && (mode == 1 || mode == 2)) {
+            const QImage second = paths.size() > 1 ? thumbnails.value(1) : QImage();
+            const QString secondPath = paths.size() > 1 ? paths.value(1) : QString();
+            if (mode == 1)
+                list->replaceCurrentItemx(thumbnails.value(0), paths.value(0), second, secondPath);
+            else
+                list->insertCurrentItemx(thumbnails.value(0), paths.value(0), second, secondPath);
+        }
+    } else {
+        viewImglist->getAllThumbnail(paths, thumbnails, true);
+        if (IImageTansformThread *thread = pipeline(); thread && !paths.isEmpty())
+            thread->addDocumentImages(paths, thumbnails);
+    }
+    viewImglist->clearItem(false);
+    if (IImageTansformThread *thread = pipeline())
+        thread->stopThread();
+    ICamera::instance()->closeCamera();
+    viewImglist->stop();
+    if (g_take_photo.enable) {
+        g_take_photo = TakePhotoData();
+        setButtonEnable(7, true);
+        setButtonEnable(6, true);
+    }
+}
+
+void IDoccamera::deviceDropped(const bool &connected, const QString &deviceId)
+{
+    qCDebug(lcDoccamera) << "IDoccamera::deviceDropped" << connected << deviceId;
+    if (connected || deviceId.compare(g_camera_info.deviceId, Qt::CaseInsensitive) != 0)
+        return;
+    for (QDialog *dialog : findChildren<QDialog *>()) {
+        if (dialog->isVisible())
+            dialog->accept();
+    }
+    stopRecord();
+    ICamera::instance()->closeCamera();
+    openCamera();
+}
+
+void IDoccamera::stopRecord()
+{
+    if (!viewImglist || !(viewImglist->isTimerTakephoto() || viewImglist->isVideoRecod()))
+        return;
+    slButtonClick(true, 10);
+    QElapsedTimer served;
+    served.start();
+    while (served.elapsed() < 100)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+}
+
+void IDoccamera::slLeftbarButtonClick(bool checked, QVariant id)
+{
+    Q_UNUSED(checked);
+    hideFrames(-1);
+    ICamera *camera = ICamera::instance();
+    switch (id.toInt()) {
+    case 1:
+        camera->setAutoEdgeFlag(false, false);
+        board->setDoccameraMode(1);
+        break;
+    case 2:
+        camera->setAutoEdgeFlag(true, false);
+        board->setDoccameraMode(1);
+        break;
+    case 3:
+        camera->setAutoEdgeFlag(false, false);
+        board->setDoccameraMode(2);
+        break;
+    case 4:
+        // Clockwise: the saved pictures turn with the preview.
+        board->rotateVideo(90);
+        break;
+    case 5:
+        board->scalex(1.1, true);
+        break;
+    case 6:
+        board->scalex(0.9, true);
+        break;
+    case 7:
+        board->resetTransformx();
+        break;
+    case 8:
+        cameraSettingFrame->setAutoFocus(true);
+        break;
+    case 9:
+        camera->setExposureAuto();
+        break;
+    default:
+        break;
+    }
+}
+
+void IDoccamera::slPopupbarButtonClick(bool checked, QVariant id)
+{
+    // The choices are read when a picture is taken.
+    Q_UNUSED(checked);
+    Q_UNUSED(id);
 }

@@ -1,39 +1,100 @@
 #pragma once
 
+#include "camera/icameradata.h"
 #include "customui/kit/ibaseframe.h"
 #include "iimagetansformthread.h"
 
+#include <QButtonGroup>
 #include <QImage>
+#include <QLoggingCategory>
 #include <QStringList>
+#include <QTimer>
 
 class IApplication;
+class IBarcodeFrame;
 class IBoard;
+class ICameraSettingFrame;
+class IContinuousCameraFrame;
+class IContinuousCameraSettingFrame;
+class IDoccameraLeftbar;
+class IDoccameraPopupbar;
+class IEditTitle;
+class IRecordVideoFrame;
+class IViewImglist;
 
-// Doccamera page: Live view for document capture. Opens its camera when shown. GUI thread.
+Q_DECLARE_LOGGING_CATEGORY(lcDoccamera) // "pallarix.doccamera"
+
+// Doccamera page (token 3): the document camera's live picture on its own board, captures in
+// Document or Certificate mode with the left bar's area mode and the pop-up's options, timed
+// modes through the strip's timer panel. The members are the page's public state, read by the
+// main window, the strip's dialogs and the tests. GUI thread only; camera and pipeline signals
+// arrive queued.
 class IDoccamera : public IBaseFrame
 {
     Q_OBJECT
 public:
     IDoccamera(IBaseFrame::ITOKEN token, IApplication *app, QWidget *parent = nullptr);
+    ~IDoccamera() override;
 
-    IBoard *board() const { return m_board; }
     void openCamera();
-    // With false: as a click on the page's capture button.
-    void doCaptureImage(bool flag);
-    // A camera was plugged in or out; name is "pid:vid".
-    void deviceDropped(const bool &connected, const QString &name);
+    // Fills a capture record from the latest frame and queues it with the pipeline; direct is
+    // true for a timed shot.
+    void doCaptureImage(bool direct);
+    // A camera was plugged in or out; deviceId is "pid:vid".
+    void deviceDropped(const bool &connected, const QString &deviceId);
     void closeDoccamera();
-    void hideFrames(int type);
+    // Closes the pop-up (unless id is 5) and the board's element frame.
+    void hideFrames(int id);
     void ResetBoard();
-    void slDoccameraError(const IImageTansformThread::ErrorCode &code);
-    void slIDCardInfo(QStringList texts);
-    void slDoccameraImage(QImage img, QString path);
-    void slBarcodeIdentify(QString text, QString path);
+    void stopRecord();
+
+    void slResult(const IResult &result);
+    void slPreviewImage(const QImage &image);
+    void slButtonClick(bool checked, QVariant id);
     void slScheduleValue(const int &value);
+    void slDoccameraImage(QImage thumbnail, QString path);
+    void slBarcodeIdentify(QString path, QString text);
+    void slLeftbarButtonClick(bool checked, QVariant id);
+    void slPopupbarButtonClick(bool checked, QVariant id);
+    void slDoccameraError(const IImageTansformThread::ErrorCode &code);
+    // The pipeline never reads ID cards; an empty list is reported as a failed read.
+    void slIDCardInfo(QStringList texts);
+
+    IBoard *board = nullptr;
+    QButtonGroup modeGroup;
+    int captureMode = 1;       // 1 Document, 2 Certificate
+    int certificateStep = -1;  // side the next Certificate capture is; -1 until chosen
+    IViewImglist *viewImglist = nullptr;
+    IDoccameraLeftbar *leftbar = nullptr;
+    IDoccameraPopupbar *popupbar = nullptr;
+    ICameraSettingFrame *cameraSettingFrame = nullptr;
+    IBarcodeFrame *barcodeFrame = nullptr;
+    IRecordVideoFrame *recordVideoFrame = nullptr;
+    IContinuousCameraFrame *continuousCameraFrame = nullptr;
+    IContinuousCameraSettingFrame *continuousSettingFrame = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    IBoard *m_board;
+    void InitBorad();
+    void CreateUI();
+    void setCaptureButtonsEnabled(bool enabled);
+    void setCaptureButtonsVisible(bool visible);
+    void startContinuous();
+    void startRecording();
+    void stopTimedMode();
+    // Hides the capture buttons, shows Stop and Pause with tips for Stop, Pause and Resume.
+    void showTimedButtons(const QStringList &tips);
+    // A failed start is turned into Stop; a started mode shows in the title bar and a toast.
+    void timedModeStarted(bool started, int titleMode, const QString &notice);
+    IEditTitle *editTitle() const;
+    void slResultInfo(int type, const QString &text);
+    IImageTansformThread *pipeline() const;
+    static void toast(const QString &text);
+
+    // Retries opening the camera every 3 s while none can be opened and the page is shown.
+    QTimer m_retry;
+    // The composite PDF asked for at the end of a series, until its job ends.
+    QString m_pendingPdf;
 };

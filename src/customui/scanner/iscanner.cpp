@@ -1,77 +1,406 @@
+// Scanner page: construction, camera life cycle, page buttons, mode column and hand-over to
+// the Document page. The captures are in iscanner_capture.cpp. GUI thread.
+
 #include "customui/scanner/iscanner.h"
 
+#include "algorithm/ialgorithmapi.h"
 #include "board/iboard.h"
+#include "board/item/ielementframe.h"
+#include "camera/icamera.h"
+#include "customui/document/idocument.h"
 #include "customui/kit/iitoolbutton.h"
-#include "iglobals.h"
+#include "customui/kit/itimemsgbox.h"
+#include "customui/scanner/iscannerbars.h"
+#include "customui/scanner/iscannersettingframe.h"
+#include "customui/utils/iimglist.h"
+#include "customui/utils/iviewimglist.h"
+#include "iapplication.h"
+#include "iimagetansformthread.h"
+#include "mainframe.h"
+#include "service/iconfigureservice.h"
 
 #include <QDebug>
-#include <QLabel>
-#include <QShortcut>
-#include <QVBoxLayout>
+#include <QDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QShowEvent>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcScanner, "pallarix.scanner")
 
 IScanner::IScanner(IBaseFrame::ITOKEN token, IApplication *app, QWidget *parent)
-    : IBaseFrame(parent), m_board(IBoard::createPageBoard(ZK_IBOARD_ENUM::SCENE_SCANNER, this))
+    : IBaseFrame(parent)
 {
     m_token = token;
     m_app = app;
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_board, 1);
-    IIToolButton *capture = CreateButton(1, tr("Scan"),
-                                         QSize(int(120 * IGSQUARERATE), int(36 * IGSQUARERATE)),
-                                         QColor(85, 99, 119), int(4 * IGSQUARERATE), this);
-    capture->setShortcut(QKeySequence(QStringLiteral("Space")));
-    layout->addWidget(capture, 0, Qt::AlignHCenter);
-    connect(this, &IBaseFrame::sgButtonClick, this, [](bool, QVariant id) {
-        if (id.toInt() == 1)
-            qDebug() << "IScanner::capture";
-    });
+    InitBorad();
+    CreateUI();
+    setBackgroundColor(QColor(28, 26, 28));
+
+    ICamera *camera = ICamera::instance();
+    connect(camera, &ICamera::sgResult, this, &IScanner::slResult);
+    connect(camera, &ICamera::sgStillImage, this, &IScanner::slStillImage);
+    connect(camera, &ICamera::sgCaptureImage, this, &IScanner::slCaptureImage);
+    connect(camera, &ICamera::sgPreviewImage, this, &IScanner::slPreviewImage);
+    // The camera manager as context: these outlive nothing of the page but its board, which
+    // the guard covers.
+    QPointer<IBoard> guard(board);
+    connect(
+        camera, &ICamera::sgRunCopyImage, camera,
+        [this, guard] {
+            if (guard && isCurrent())
+                guard->runCopyImage();
+        },
+        Qt::DirectConnection);
+    QPointer<IScanner> self(this);
+    connect(
+        camera, &ICamera::sgAutoScanner, camera,
+        [self] {
+            if (self)
+                self->scanner(SCANNER_TYPE_MANUAL);
+        },
+        Qt::DirectConnection);
+}
+
+IScanner::~IScanner()
+{
+    qCInfo(lcScanner) << "delete IScanner--->";
+}
+
+void IScanner::InitBorad()
+{
+    board = IBoard::createPageBoard(ZK_IBOARD_ENUM::SCENE_SCANNER, this);
+    if (IElementFrame *frame = board->elementFrame())
+        frame->showFrame(false);
+    board->setCameraResolution(QSizeF(g_camera_info.resolution.size));
+    connect(board, &IBoard::sgClickOnBoard, this, [this] { closePopup(); });
+}
+
+void IScanner::CreateUI()
+{
+    const double s = IGSQUARERATE;
+    imgList = new IViewImglist(m_app, this);
+    imgList->expandedItemCount = 6;
+    leftBar = new IScannerLeftBar(m_app, this);
+
+    // The kit scales the buttons' design sizes itself.
+    auto sized = [](int w, int h) { return QSize(w, h); };
+    const QString base = QStringLiteral(":/doccamera/doccamera/");
+    auto pageButton = [&](int id, const QString &tip, const QString &name, const char *n1,
+                          const char *n2, const char *n3, QSize size, bool checkable) {
+        return CreateButton(id, tip, base + name + QLatin1String(n1), base + name + QLatin1String(n2),
+                            base + name + QLatin1String(n3), size, checkable, true, this);
+    };
+    IIToolButton *settings = pageButton(0, tr("Scan Settings"), "more", "1.svg", "2.svg", "3.svg",
+                                        sized(50, 50), false);
+    IIToolButton *take = pageButton(1, tr("Take Pictures"), "camera", "1.svg", "2.svg", "3.svg",
+                                    sized(80, 80), false);
+    IIToolButton *mode = pageButton(2, tr("Scan Mode"), "popup", "1.svg", "2.svg", "3.svg",
+                                    sized(50, 18), true);
+    IIToolButton *pause = pageButton(3, tr("Pause"), "pause", "1.svg", "2.svg", "2.svg",
+                                     sized(50, 50), false);
+    IIToolButton *resume = pageButton(4, tr("Resume"), "resume", "1.svg", "2.svg", "2.svg",
+                                      sized(50, 50), false);
+    IIToolButton *stop = pageButton(5, tr("Stop"), "stop", "1.svg", "2.svg", "3.svg",
+                                    sized(80, 80), false);
+    pause->hide();
+    resume->hide();
+    stop->hide();
+    take->setShortcut(QKeySequence(QStringLiteral("Space")));
+
+    auto *cluster = new QWidget(this);
+    auto *grid = new QGridLayout(cluster);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setColumnMinimumWidth(0, pause->width());
+    grid->addWidget(mode, 0, 1, Qt::AlignCenter);
+    auto *left = new QWidget(cluster);
+    left->setFixedSize(int(50 * s), int(50 * s));
+    grid->addWidget(left, 1, 0);
+    grid->addWidget(take, 1, 1, Qt::AlignCenter);
+    grid->addWidget(stop, 1, 1, Qt::AlignCenter);
+    auto *right = new QWidget(cluster);
+    right->setFixedSize(int(50 * s), int(50 * s));
+    grid->addWidget(right, 1, 2);
+    grid->addWidget(pause, 1, 2, Qt::AlignCenter);
+    grid->addWidget(resume, 1, 2, Qt::AlignCenter);
+
+    auto *page = new QHBoxLayout(this);
+    const int m = int(s);
+    page->setContentsMargins(m, 0, m, m);
+    page->addWidget(board);
+
+    auto *over = new QGridLayout(board);
+    over->setContentsMargins(int(10 * s), int(15 * s), int(10 * s), int(20 * s));
+    over->addWidget(settings, 0, 0, Qt::AlignTop | Qt::AlignLeft);
+    over->addWidget(leftBar, 0, 0, Qt::AlignBottom | Qt::AlignLeft);
+    over->addWidget(cluster, 0, 0, Qt::AlignBottom | Qt::AlignHCenter);
+    over->addWidget(imgList, 0, 0, Qt::AlignBottom | Qt::AlignRight);
+
+    connect(this, &IBaseFrame::sgButtonClick, this, &IScanner::slButtonClick);
+    connect(leftBar, &IBaseFrame::sgButtonClick, this, &IScanner::slLeftbarButtonClick);
+    connect(imgList, &IViewImglist::sgResultInfo, this, &IScanner::slResultInfo);
+}
+
+void IScanner::toast(const QString &text)
+{
+    ITimeMsgBox::instance()->showMessageBox(text, 1000, QPoint(-1000, -1000));
+}
+
+void IScanner::closePopup()
+{
+    if (popupBar && popupBar->isVisible())
+        button(2)->click();
+}
+
+// ---- camera life cycle ---------------------------------------------------------------------
+
+void IScanner::showEvent(QShowEvent *event)
+{
+    if (isCurrent())
+        openCamera();
+    IBaseFrame::showEvent(event);
 }
 
 void IScanner::openCamera()
 {
-    qDebug() << "IScanner::openCamera";
+    qCDebug(lcScanner) << "IScanner::openCamera";
+    if (!isVisible() || !board || ICamera::instance()->isRuning())
+        return;
+    if (ICamera::instance()->startScannering(QSize(1600, 1200))) {
+        board->resetTransformx();
+        setEnabled(true);
+        qCInfo(lcScanner).noquote() << QStringLiteral("--->打开拍书设备");
+        return;
+    }
+    setEnabled(false);
+    toast(tr("No device found, please verify the connection of the device..."));
+    // The page as context: a retry never reaches a page that is gone.
+    QTimer::singleShot(3000, Qt::CoarseTimer, this, &IScanner::openCamera);
 }
 
-void IScanner::doCaptureImage(bool flag)
+void IScanner::slResult(const IResult &result)
 {
-    qDebug() << "IScanner::doCaptureImage" << flag;
-    if (!flag)
-        button(1)->click();
+    if (!isCurrent())
+        return;
+    // Any report of the camera ends a capture in flight: a failed or lost camera sends no still,
+    // so Take Pictures comes back here rather than never.
+    ++m_cameraGeneration;
+    m_stillExpected = false;
+    if (result.code >= 1 && result.code <= 3)
+        setButtonEnable(1, true);
+    switch (result.code) {
+    case 0:
+        break;
+    case 1:
+        qCCritical(lcScanner).noquote() << QStringLiteral("--->打开拍书设备--->失败");
+        toast(tr("Failed to open the device, please verify the device..."));
+        return;
+    case 2:
+        qCCritical(lcScanner).noquote() << QStringLiteral("--->打开拍书设备--->参数错误");
+        toast(tr("Failed to set the parameter of the device, please verify the device..."));
+        return;
+    case 3:
+        qCCritical(lcScanner).noquote() << QStringLiteral("--->打开拍书设备--->开启预览失败");
+        toast(tr("Failed to open the preview of the device, please verify the device..."));
+        return;
+    default:
+        return;
+    }
+
+    if (g_camera_info.vid.compare(QLatin1String(kScannerStyleVid), Qt::CaseInsensitive) == 0
+        && g_camera_info.pid.compare(QLatin1String(kScannerStylePid), Qt::CaseInsensitive) == 0)
+        g_ui_style = 1;
+    IAlgorithmApi::setDeviceType(g_camera_info.type);
+    g_camera_info.resolutions = ICamera::instance()->resolutions();
+    const QList<CameraResolution> &list = g_camera_info.resolutions;
+    if (!list.isEmpty()) {
+        const bool offered = std::any_of(list.begin(), list.end(), [](const CameraResolution &r) {
+            return r.size == g_scanner_capture_size;
+        });
+        if (!offered)
+            g_scanner_capture_size = list.last().size;
+    }
+    if (settingFrame)
+        settingFrame->updateResolutions();
+    IConfigureService *config = IConfigureService::instance();
+    board->setScannerMode(config->scannerMode());
+    board->setCameraResolution(QSizeF(g_camera_info.resolution.size));
+    setButtonEnable(1, true);
+
+    if (g_take_photo.enable && g_take_photo.mode == 1) {
+        setButtonEnable(2, false);
+        if (popupBar)
+            popupBar->button(SCANNER_TYPE_MANUAL)->click();
+        else
+            g_scanner_type = SCANNER_TYPE_MANUAL;
+        if (g_take_photo.isPair) {
+            leftBar->button(SCANNER_MODE_BOOK)->click();
+            for (int id = SCANNER_MODE_DOCUMENT; id <= SCANNER_MODE_ORIGINAL; ++id)
+                leftBar->setButtonEnable(id, false);
+        } else {
+            leftBar->button(SCANNER_MODE_ORIGINAL)->click();
+            leftBar->setButtonEnable(SCANNER_MODE_BOOK, false);
+        }
+    }
+
+    const int mode = config->scannerMode();
+    if (mode == SCANNER_MODE_DOCUMENT) {
+        ICamera::instance()->setAutoEdgeFlag(true, false);
+    } else if (mode == SCANNER_MODE_CERTIFICATE) {
+        const bool merge = config->scannerCertificatesMerge();
+        certificateSide = merge ? 0 : 2;
+        ICamera::instance()->setAutoEdgeFlag(true, !merge);
+        board->setCertificateType(certificateSide);
+    }
+    qCInfo(lcScanner).noquote() << QStringLiteral("--->打开拍书设备--->成功");
 }
 
-void IScanner::deviceDropped(const bool &connected, const QString &name)
+void IScanner::slPreviewImage(const QImage &frame)
 {
-    qDebug() << "IScanner::deviceDropped" << connected << name;
+    if (!isCurrent())
+        return;
+    const int mode = IConfigureService::instance()->scannerMode();
+    if (!isEnable(1) && (mode == SCANNER_MODE_DOCUMENT || mode == SCANNER_MODE_CERTIFICATE))
+        return; // the picture of the capture moment stays until the result
+    board->setVideoImage(frame.copy());
+}
+
+void IScanner::deviceDropped(const bool &connected, const QString &deviceId)
+{
+    qCDebug(lcScanner) << "IScanner::deviceDropped" << connected << deviceId;
+    if (connected || deviceId.compare(g_camera_info.deviceId, Qt::CaseInsensitive) != 0)
+        return;
+    const QList<QDialog *> dialogs = findChildren<QDialog *>();
+    for (QDialog *dialog : dialogs) {
+        if (dialog->isVisible())
+            dialog->accept();
+    }
+    stopRecord();
+    ++m_cameraGeneration;
+    m_stillExpected = false;
+    ICamera::instance()->closeCamera();
+    openCamera();
 }
 
 void IScanner::closeScanner()
 {
-    qDebug() << "IScanner::closeScanner";
+    qCDebug(lcScanner) << "IScanner::closeScanner";
+    if (!m_app || !m_app->mainFrame())
+        return;
+    closePopup();
+    QStringList paths;
+    QList<QImage> thumbs;
+    if (g_take_photo.enable) {
+        imgList->getLastThumbnail(paths, thumbs, true);
+        IImgList *list = m_app->document() ? m_app->document()->imgList() : nullptr;
+        if (list && !paths.isEmpty()) {
+            const bool pair = paths.size() > 1;
+            const QImage second = pair ? thumbs.value(1) : QImage();
+            const QString secondPath = pair ? paths.at(1) : QString();
+            if (g_take_photo.mode == 2)
+                list->insertCurrentItemx(thumbs.value(0), paths.at(0), second, secondPath);
+            else if (g_take_photo.mode == 1)
+                list->replaceCurrentItemx(thumbs.value(0), paths.at(0), second, secondPath);
+        }
+    } else {
+        imgList->getAllThumbnail(paths, thumbs, true);
+        if (IImageTansformThread *pipeline = m_app->mainFrame()->imageThread())
+            pipeline->addDocumentImages(paths, thumbs);
+    }
+    imgList->clearItem(false);
+    if (IImageTansformThread *pipeline = m_app->mainFrame()->imageThread())
+        pipeline->stopThread();
+    ++m_cameraGeneration;
+    m_stillExpected = false;
+    ICamera::instance()->closeCamera();
+    setButtonEnable(1, true);
+    imgList->stop();
+    if (g_take_photo.enable) {
+        g_take_photo.enable = false;
+        setButtonEnable(2, true);
+        for (int id = SCANNER_MODE_DOCUMENT; id <= SCANNER_MODE_ORIGINAL; ++id)
+            leftBar->setButtonEnable(id, true);
+    }
 }
 
-void IScanner::hideFrames(int type)
+void IScanner::hideFrames(int keepId)
 {
-    qDebug() << "IScanner::hideFrames" << type;
+    if (keepId != 2)
+        closePopup();
 }
 
-void IScanner::slScannerError(const IImageTansformThread::ErrorCode &code)
+// ---- buttons -------------------------------------------------------------------------------
+
+void IScanner::slButtonClick(bool, QVariant id)
 {
-    qDebug() << "IScanner::slScannerError" << code;
+    const int which = id.toInt();
+    if (which != 2)
+        closePopup();
+    switch (which) {
+    case 0:
+        if (!settingFrame) {
+            settingFrame = new IScannerSettingFrame(m_app, tr("Scan Settings"), this);
+            connect(settingFrame, &IScannerSettingFrame::sgScannerCertificatesMerge, settingFrame,
+                    [this](bool merge) { applyCertificateMerge(merge); }, Qt::DirectConnection);
+        }
+        settingFrame->setFrameVisible(true);
+        break;
+    case 1:
+        scanner(IScannerType(g_scanner_type));
+        break;
+    case 2:
+        if (!popupBar)
+            popupBar = new IScannerPopupbar(m_app, this);
+        popupBar->setFrameVisible(!popupBar->isVisible());
+        break;
+    case 3:
+        button(3)->hide();
+        button(4)->show();
+        imgList->pause();
+        break;
+    case 4:
+        button(3)->show();
+        button(4)->hide();
+        imgList->resume();
+        break;
+    case 5:
+        stopAction();
+        break;
+    default:
+        break;
+    }
 }
 
-void IScanner::slScannerImage(const QImage &, const QString &path, const QImage &, const QString &)
+void IScanner::slLeftbarButtonClick(bool, QVariant id)
 {
-    qDebug() << "IScanner::slScannerImage" << path;
+    closePopup();
+    const int which = id.toInt();
+    if (which >= 0 && which <= 3)
+        IConfigureService::instance()->setScannerColorMode(IColorMode(which));
+    else if (which >= SCANNER_MODE_DOCUMENT && which <= SCANNER_MODE_ORIGINAL)
+        applyScanMode(which);
 }
 
-void IScanner::slScheduleValue(const int &value)
+void IScanner::applyScanMode(int mode)
 {
-    Q_UNUSED(value);
+    IConfigureService::instance()->setScannerMode(IScannerMode(mode));
+    board->setScannerMode(mode);
+    if (mode != SCANNER_MODE_CERTIFICATE) {
+        ICamera::instance()->setAutoEdgeFlag(mode == SCANNER_MODE_DOCUMENT, false);
+        return;
+    }
+    const bool merge = IConfigureService::instance()->scannerCertificatesMerge();
+    certificateSide = merge ? 0 : 2;
+    ICamera::instance()->setAutoEdgeFlag(true, !merge);
+    board->setCertificateType(certificateSide);
 }
 
-void IScanner::showEvent(QShowEvent *event)
+void IScanner::applyCertificateMerge(bool merge)
 {
-    openCamera();
-    IBaseFrame::showEvent(event);
+    if (IConfigureService::instance()->scannerMode() != SCANNER_MODE_CERTIFICATE)
+        return;
+    certificateSide = merge ? 0 : 2;
+    ICamera::instance()->setAutoEdgeFlag(true, !merge);
+    board->setCertificateType(certificateSide);
 }

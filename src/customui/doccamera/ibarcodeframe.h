@@ -1,0 +1,24 @@
+#pragma once
+
+#include "customui/kit/icustomwidget.h"
+
+class IApplication;
+class QLabel;
+
+// Modal dialog with a recognised barcode text: copy it or open the folder of barcode.csv.
+// GUI thread.
+class IBarcodeFrame : public ICustomWidget
+{
+    Q_OBJECT
+public:
+    IBarcodeFrame(IApplication *app, QWidget *parent = nullptr);
+    // Shows text (as plain text: codes carry any characters) and runs modally; path is the
+    // folder "Open Directory" opens.
+    void setFrameVisible(const QString &text, const QString &path);
+
+    QLabel *resultLabel = nullptr;
+    QString folderPath;
+
+private:
+    void CreateUI();
+};

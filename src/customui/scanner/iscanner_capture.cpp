@@ -1,0 +1,342 @@
+// Scanner page captures: the three scan types, the capture sequence with the laser frames of
+// book mode, the ScannerData job, and what the pipeline sends back. GUI thread.
+
+#include "customui/scanner/iscanner.h"
+
+#include "board/iboard.h"
+#include "camera/icamera.h"
+#include "customui/document/idocument.h"
+#include "customui/document/ipdfframe.h"
+#include "customui/kit/iitoolbutton.h"
+#include "customui/kit/itimemsgbox.h"
+#include "customui/utils/iautopreviewframe.h"
+#include "customui/utils/icontinuouscameraframe.h"
+#include "customui/utils/iedittitle.h"
+#include "customui/utils/iviewimglist.h"
+#include "iapplication.h"
+#include "mainframe.h"
+#include "service/iconfigureservice.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSound>
+
+Q_DECLARE_LOGGING_CATEGORY(lcScanner)
+
+namespace {
+
+IEditTitle *titleOf(IApplication *app)
+{
+    return app && app->mainFrame() ? app->mainFrame()->title() : nullptr;
+}
+
+} // namespace
+
+void IScanner::scanner(IScannerType type)
+{
+    switch (type) {
+    case SCANNER_TYPE_MANUAL: {
+        setButtonEnable(1, false);
+        if (g_camera_info.hasLaser
+            && IConfigureService::instance()->scannerMode() == SCANNER_MODE_BOOK) {
+            // The lamp wait processes events: an unplug may close the camera (or a test the
+            // page) meanwhile; Take Pictures then comes back with the next open.
+            const int generation = m_cameraGeneration;
+            QPointer<IScanner> self(this);
+            const QImage plain = ICamera::instance()->captureImage(false);
+            if (!self)
+                return;
+            if (generation != m_cameraGeneration || !ICamera::instance()->currentBackend()) {
+                qCInfo(lcScanner) << "camera closed during the lamp wait";
+                return;
+            }
+            noLaserImage = plain;
+            ICamera::instance()->captureImage(true); // the laser frame follows by sgCaptureImage
+            return;
+        }
+        m_stillExpected = true;
+        ICamera::instance()->stillCaptureImage();
+        break;
+    }
+    case SCANNER_TYPE_AUTOMATIC:
+        showSeriesButtons(true, tr("Stop automatic scanning"), tr("Pause automatic scanning"),
+                          tr("Resume automatic scanning"));
+        imgList->startAutoScanner();
+        if (IEditTitle *title = titleOf(m_app))
+            title->switchMode(IEditTitle::AutoScannerMode);
+        toast(tr("You have entered automatic scanning mode"));
+        break;
+    case SCANNER_TYPE_CONTINUOUS: {
+        if (!continuousSettingFrame)
+            continuousSettingFrame = new IContinuousCameraSettingFrame(m_app, this);
+        const QList<int> numbers = continuousSettingFrame->setFrameVisible();
+        // A dialog closed by an unplug starts nothing.
+        if (continuousSettingFrame->result() == 0 || !ICamera::instance()->isRuning())
+            return;
+        showSeriesButtons(true, tr("Stop continuous shooting"), tr("Pause continuous shooting"),
+                          tr("Resume continuous shooting"));
+        imgList->startContinuousPhoto(numbers.first(), numbers.last());
+        if (IEditTitle *title = titleOf(m_app))
+            title->switchMode(IEditTitle::ContinuousMode);
+        toast(tr("You are in continuous shooting mode"));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void IScanner::showSeriesButtons(bool running, const QString &stop, const QString &pause,
+                                 const QString &resume)
+{
+    button(2)->setVisible(!running);
+    button(1)->setVisible(!running);
+    button(5)->setVisible(running);
+    button(3)->setVisible(running);
+    button(4)->setVisible(false);
+    if (!running)
+        return;
+    const QFont font = uiFont(15, 50);
+    const QColor colour(87, 118, 118);
+    button(5)->setToolTip(fontHtml(stop, font, colour));
+    button(3)->setToolTip(fontHtml(pause, font, colour));
+    button(4)->setToolTip(fontHtml(resume, font, colour));
+}
+
+void IScanner::stopAction()
+{
+    if ((imgList->isTimerTakephoto() || imgList->isAutoScanner()) && imgList->count() == 0)
+        imgList->hide();
+    showSeriesButtons(false, QString(), QString(), QString());
+    imgList->stop();
+    if (IEditTitle *title = titleOf(m_app))
+        title->switchMode(IEditTitle::NoneMode);
+}
+
+void IScanner::stopRecord()
+{
+    if (!imgList->isTimerTakephoto() && !imgList->isAutoScanner())
+        return;
+    stopAction();
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 100)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+}
+
+void IScanner::doCaptureImage(bool timed)
+{
+    qCDebug(lcScanner) << "IScanner::doCaptureImage" << timed;
+    if (!timed) {
+        slButtonClick(false, 1);
+        return;
+    }
+    // A timed capture that cannot be made reports its end, or the series would stall.
+    if (!ICamera::instance()->currentBackend()) {
+        imgList->takephotoFinished(false);
+        return;
+    }
+    scanner(SCANNER_TYPE_MANUAL);
+}
+
+void IScanner::slCaptureImage(const QImage &frame)
+{
+    if (!isCurrent())
+        return;
+    laserImage = frame;
+    m_stillExpected = true;
+    ICamera::instance()->stillCaptureImage();
+}
+
+void IScanner::slStillImage(const QImage &still)
+{
+    if (!isCurrent())
+        return;
+    if (!m_stillExpected) {
+        qCInfo(lcScanner) << "still image nobody asked for dropped";
+        return;
+    }
+    m_stillExpected = false;
+    IConfigureService *config = IConfigureService::instance();
+    ScannerData job;
+    job.image = still;
+    job.colorMode = config->scannerColorMode();
+    job.scannerMode = config->scannerMode();
+    job.removeWhitePage = config->scannerRemoveWhitePage();
+    job.trim = config->scannerTrim() ? 2 : 0;
+    job.leftRightPage = config->scannerLeftRightPage();
+    job.isCot = config->scannerIsCot();
+    job.certificatesMerge = config->scannerCertificatesMerge();
+    job.photoPath = config->photoPath();
+    job.photoFormat = config->photoFormat();
+    job.captureSize = config->scannerCaptureResolution();
+
+    const QSize capture = job.captureSize;
+    const QSize requested = g_camera_info.resolution.size;
+    switch (job.scannerMode) {
+    case SCANNER_MODE_DOCUMENT:
+    case SCANNER_MODE_CERTIFICATE:
+        job.areas = ICamera::instance()->autoEdgeData();
+        if (requested.width() > 0 && requested.height() > 0) {
+            job.scaleX = double(capture.width()) / requested.width();
+            job.scaleY = double(capture.height()) / requested.height();
+        }
+        break;
+    case SCANNER_MODE_BOOK:
+        if (g_camera_info.hasLaser) {
+            job.laserImage = laserImage;
+            job.noLaserImage = noLaserImage;
+        }
+        break;
+    case SCANNER_MODE_MANUAL: {
+        for (const QRect &r : board->scannerAreas()) {
+            AutoEdgeData area;
+            area.angle = -1.0;
+            area.points = {QPointF(r.left(), r.top()), QPointF(r.left() + r.width(), r.top()),
+                           QPointF(r.left() + r.width(), r.top() + r.height()),
+                           QPointF(r.left(), r.top() + r.height())};
+            job.areas << area;
+        }
+        const QSize shown = capture.scaled(board->size(), Qt::KeepAspectRatio);
+        if (shown.width() > 0 && shown.height() > 0) {
+            job.scaleX = double(capture.width()) / shown.width();
+            job.scaleY = double(capture.height()) / shown.height();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+
+    if (job.scannerMode == SCANNER_MODE_CERTIFICATE) {
+        job.certificateSide = certificateSide;
+        if (config->scannerCertificatesMerge()) {
+            certificateSide = certificateSide == 0 ? 1 : 0;
+            board->setCertificateType(certificateSide);
+        }
+    }
+
+    QFont font;
+    QColor colour;
+    int position = 0;
+    const QString text = config->watermarkContent(font, colour, position);
+    if (!text.isEmpty()) {
+        job.watermark.text = text;
+        job.watermark.font = font;
+        job.watermark.color = colour;
+        job.watermark.position = position;
+    }
+    if (m_app && m_app->mainFrame() && m_app->mainFrame()->imageThread())
+        m_app->mainFrame()->imageThread()->pushScannerData(job);
+    else
+        qCCritical(lcScanner) << "no image pipeline for the scan";
+}
+
+// ---- results -------------------------------------------------------------------------------
+
+void IScanner::slScannerImage(const QImage &thumb, const QString &path, const QImage &thumb2,
+                              const QString &path2)
+{
+    if (!isCurrent())
+        return;
+    if (g_take_photo_sound)
+        QSound::play(QStringLiteral(":/utils/utils/photoSound.wav"));
+    IConfigureService *config = IConfigureService::instance();
+    if (!thumb.isNull() && config->scannerAutoPreview()
+        && config->scannerMode() == SCANNER_MODE_DOCUMENT) {
+        if (!autoPreviewFrame) {
+            const QRect start = board->mapFromScene(board->videoEleBoundingRect())
+                                    .boundingRect()
+                                    .translated(board->pos());
+            autoPreviewFrame = new IAutoPreviewFrame(m_app, start, this);
+            connect(autoPreviewFrame, &IAutoPreviewFrame::sgSaveImage, autoPreviewFrame,
+                    [this](QImage thumbnail, QString file, QImage, QString) {
+                        insertItem(thumbnail, file, QImage(), QString());
+                    },
+                    Qt::DirectConnection);
+        }
+        autoPreviewFrame->setPreviewImage(thumb, path, QImage(), QString());
+        return;
+    }
+    insertItem(thumb, path, thumb2, path2);
+}
+
+void IScanner::insertItem(const QImage &thumb, const QString &path, const QImage &thumb2,
+                          const QString &path2)
+{
+    const int type = IConfigureService::instance()->scannerType();
+    const bool series = type == SCANNER_TYPE_AUTOMATIC || type == SCANNER_TYPE_CONTINUOUS;
+    if (thumb.isNull() || path.isEmpty()) {
+        if (series)
+            imgList->takephotoFinished(false);
+        return;
+    }
+    imgList->insertItemx(thumb, path, thumb2, path2);
+    setButtonEnable(1, true);
+    if ((type == SCANNER_TYPE_CONTINUOUS && imgList->isTimerTakephoto())
+        || (type == SCANNER_TYPE_AUTOMATIC && imgList->isAutoScanner()))
+        imgList->takephotoFinished(true);
+}
+
+void IScanner::slScannerError(const IImageTansformThread::ErrorCode &code)
+{
+    if (!isCurrent())
+        return;
+    const int type = IConfigureService::instance()->scannerType();
+    const bool series = type == SCANNER_TYPE_AUTOMATIC || type == SCANNER_TYPE_CONTINUOUS;
+    switch (code) {
+    case IImageTansformThread::FirstSideStored:
+        if (series && certificateSide == 1)
+            imgList->takephotoFinished(true);
+        break;
+    case IImageTansformThread::NoImage:
+    case IImageTansformThread::ScanFailed:
+        toast(code == IImageTansformThread::NoImage ? tr("No image is generated after processing...")
+                                                    : tr("The scan failed..."));
+        if (series)
+            imgList->takephotoFinished(false);
+        break;
+    }
+    setButtonEnable(1, true);
+}
+
+void IScanner::slResultInfo(int type, QString text)
+{
+    if (!isCurrent())
+        return;
+    if (type == IViewImglist::ContinuousFinished) {
+        stopAction();
+    } else if (type == IViewImglist::ContinuousStopped) {
+        if (!continuousCameraFrame)
+            continuousCameraFrame = new IContinuousCameraFrame(m_app, this);
+        // A path here means a composite PDF is pending until the pipeline reports its end.
+        continuousCameraFrame->pdfPath.clear();
+        continuousCameraFrame->setFrameVisible(text);
+    }
+}
+
+void IScanner::slScheduleValue(const int &value)
+{
+    if (!isCurrent() || !continuousCameraFrame || continuousCameraFrame->pdfPath.isEmpty())
+        return;
+    if (value == 0) {
+        continuousCameraFrame->pdfPath.clear(); // the write failed; sgSaveError told the user
+        return;
+    }
+    if (value != 100)
+        return;
+    IDocument *document = m_app ? m_app->document() : nullptr;
+    // The Document page's export dialog reports its own progress.
+    QObject *exporter = document ? document->findChild<IPdfFrame *>() : nullptr;
+    if (auto *dialog = qobject_cast<QWidget *>(exporter); dialog && dialog->isVisible())
+        return;
+    const QString path = continuousCameraFrame->pdfPath;
+    continuousCameraFrame->pdfPath.clear();
+    if (!QFileInfo::exists(path))
+        return;
+    imgList->insertItemx(0, path);
+    toast(tr("PDF file saved successfully!"));
+}

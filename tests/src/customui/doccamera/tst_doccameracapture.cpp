@@ -1,0 +1,413 @@
+// Doccamera page: two-sided certificates, barcodes, timed modes and an unplug amid a series.
+#include "doccameratest.h"
+
+#include "board/iboard.h"
+#include "board/item/idoccameraitem.h"
+#include "customui/doccamera/ibarcodeframe.h"
+#include "customui/doccamera/idoccameraleftbar.h"
+#include "customui/utils/icontinuouscameraframe.h"
+#include "customui/utils/itimerwidget.h"
+#include "customui/utils/iviewimglist.h"
+#include "iglobals.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDirIterator>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+using namespace doccameratest;
+
+namespace {
+
+// Records of an RFC 4180 text: quoted fields may hold commas, quotes ("") and line breaks.
+QList<QStringList> readCsv(const QString &text)
+{
+    QList<QStringList> records;
+    QStringList record;
+    QString field;
+    bool quoted = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            record << field;
+            field.clear();
+        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            record << field;
+            records << record;
+            record.clear();
+            field.clear();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    if (!field.isEmpty() || !record.isEmpty())
+        records << (record << field);
+    return records;
+}
+
+// Receives what QDesktopServices would open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+// The strip's timer panel with a recorder that starts when allowed and ends at once.
+class FakeRecorder : public ITimerWidget::Driver
+{
+public:
+    FakeRecorder(ITimerWidget *panel, bool allow) : panel(panel), allow(allow) {}
+    bool startRecordVideo(const QRect &) override { return allow; }
+    void stopRecordVideo() override
+    {
+        QTimer::singleShot(0, panel, [p = panel] { p->slRecordVideo("recording.mp4"); });
+    }
+    void pauseRecordVideo(bool) override {}
+    void startTimelapseVideo(const QSize &, int) override {}
+    void stopTimelapseVideo(int &seconds) override { seconds = 0; }
+    void setAutoScannerFlag(bool) override {}
+    void captureImage(int) override { page()->doCaptureImage(true); }
+    QSize timelapseSize() override { return QSize(1920, 1080); }
+    QRect recordArea() override { return QRect(0, 0, 1920, 1080); }
+    ITimerWidget *panel;
+    bool allow;
+};
+
+QToolButton *buttonWithText(QWidget *dialog, const QString &text)
+{
+    for (QToolButton *b : dialog->findChildren<QToolButton *>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+// Answers the continuous-settings dialog with count and interval.
+void answerSettings(int count, int interval)
+{
+    pagetest::answerModal([=](QWidget *dialog) {
+        auto *settings = qobject_cast<IContinuousCameraSettingFrame *>(dialog);
+        QVERIFY(settings);
+        settings->countBox()->setText(QString::number(count));
+        settings->intervalBox()->setText(QString::number(interval));
+        settings->accept();
+    });
+}
+
+// Pictures under folder, hidden temporary files included.
+QStringList filesUnder(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+
+} // namespace
+
+class TestDoccameraCapture : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(openOn(cameraKeys()));
+    }
+
+    // The card is swapped between the shots; Split stores each side, the joins one picture.
+    void certificate()
+    {
+        const QString folder = pagetest::scenarioFolder("doccamera", "certificate");
+        g_photo_savepath = folder + "/";
+        const QPolygonF quad = placed(960, 480, 600, 378, 3);
+        const QImage front = deskScene(card(true), quad, 1), back = deskScene(card(false), quad, 2);
+        QVERIFY(showScene(folder + "/camera", front));
+        QVERIFY(openOn(cameraKeys("scene=folder\nfolder=" + folder + "/camera\n")));
+        page()->button(2)->click();
+        QVERIFY(waitForBorder());
+        pagetest::frame()->grab().save(pagetest::galleryFolder() + "/doccamera-certificate.png");
+        auto *item = dynamic_cast<IDoccameraItem *>(page()->board->doccameraItem());
+        QVERIFY(item);
+        auto swapTo = [&](const QImage &scene) {
+            QVERIFY(showScene(folder + "/camera", scene));
+            QVERIFY(pagetest::waitForFrames(20, 20000));
+            QVERIFY(waitForBorder());
+        };
+
+        g_scanner_certificates_merge = 0;
+        const Shot first = capture();
+        swapTo(back);
+        const Shot second = capture();
+        QVERIFY(!first.path.isEmpty() && !second.path.isEmpty() && first.path != second.path);
+        const QSize a = QImageReader(first.path).size(), b = QImageReader(second.path).size();
+        QCOMPARE(item->certificateType(), 0);
+
+        struct Join { int merge; bool vertical; };
+        for (const Join join : {Join{1, true}, Join{2, false}}) {
+            g_scanner_certificates_merge = join.merge;
+            swapTo(front);
+            const Shot kept = capture();
+            QVERIFY(kept.path.isEmpty());
+            QCOMPARE(kept.error, int(IImageTansformThread::FirstSideStored));
+            QCOMPARE(item->certificateType(), 1);
+            QCOMPARE(page()->certificateStep, 1);
+            swapTo(back);
+            const Shot joined = capture();
+            QVERIFY(!joined.path.isEmpty());
+            QCOMPARE(item->certificateType(), 0);
+            const QImage picture = QImageReader(joined.path).read();
+            if (join.vertical) {
+                QVERIFY2(qAbs(picture.height() - (a.height() + b.height())) <= 2, qPrintable(QString::number(picture.height())));
+            } else {
+                QVERIFY2(qAbs(picture.width() - (a.width() + b.width())) <= 2, qPrintable(QString::number(picture.width())));
+            }
+            // The first side (the photo box) comes first: top or left.
+            const QRect box(a.width() * 60 / 600, a.height() * 80 / 378, a.width() * 110 / 600, a.height() * 150 / 378);
+            const QRect other = join.vertical ? box.translated(0, a.height()) : box.translated(a.width(), 0);
+            auto mean = [&](const QRect &r) {
+                qint64 sum = 0;
+                for (int y = r.top(); y <= r.bottom(); ++y)
+                    for (int x = r.left(); x <= r.right(); ++x)
+                        sum += qGray(picture.pixel(x, y));
+                return sum / (r.width() * r.height());
+            };
+            QVERIFY2(mean(box) + 50 < mean(other), qPrintable(QString("%1 %2").arg(mean(box)).arg(mean(other))));
+        }
+        g_scanner_certificates_merge = 0;
+        page()->button(1)->click();
+        g_photo_savepath = pagetest::photoFolder() + '/';
+    }
+
+    // A QR code holding markup, commas and quotes: barcode.csv reads back by RFC 4180, the
+    // dialog shows the text literally, Copy and Open Directory act; no code writes nothing.
+    void barcode()
+    {
+        const QString folder = pagetest::scenarioFolder("doccamera", "barcode");
+        g_photo_savepath = folder + "/photo/";
+        g_document_savepath = folder + "/document/";
+        QDir().mkpath(g_document_savepath);
+        const QString csv = g_document_savepath + "barcode.csv";
+        const QString text = "<b>42</b>, \"B\"";
+
+        QVERIFY(openOn(cameraKeys()));
+        page()->button(5)->click();
+        page()->popupbar->button(6)->click();
+        page()->button(5)->click();
+        QVERIFY(page()->popupbar->hasBarcodeIdentify());
+        page()->leftbar->button(1)->click();
+        QSignalSpy codes(pipeline(), &IImageTansformThread::sgBarcodeIdentify);
+        pagetest::clearToast();
+        QVERIFY(!capture().path.isEmpty());
+        QVERIFY(codes.count() == 1 || codes.wait(30000));
+        QCoreApplication::processEvents();
+        QCOMPARE(pagetest::toast(), QString("Barcode recognition failed..."));
+        QVERIFY(!QFile::exists(csv));
+
+        const QPolygonF quad = placed(960, 500, 640 / 1.414, 640, -3, 0.04);
+        QVERIFY(showScene(folder + "/camera", deskScene(qrPage(text), quad, 3)));
+        QVERIFY(openOn(cameraKeys("scene=folder\nfolder=" + folder + "/camera\n")));
+        QStringList paths;
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler("file", &catcher, "open");
+        for (const QString &answer : {QString("Copy to clipboard"), QString("Open Directory")}) {
+            QString shown;
+            Qt::TextFormat format = Qt::AutoText;
+            pagetest::answerModal([&](QWidget *dialog) {
+                auto *frame = qobject_cast<IBarcodeFrame *>(dialog);
+                QVERIFY(frame);
+                shown = frame->resultLabel->text();
+                format = frame->resultLabel->textFormat();
+                frame->grab().save(pagetest::galleryFolder() + "/doccamera-barcode.png");
+                buttonWithText(dialog, answer)->click();
+            }, 60000);
+            codes.clear();
+            const Shot shot = capture();
+            QVERIFY(!shot.path.isEmpty());
+            QVERIFY(codes.count() == 1 || codes.wait(30000));
+            QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 20000);
+            QTRY_VERIFY(!pagetest::modalDialog());
+            QCOMPARE(shown, text);
+            QCOMPARE(format, Qt::PlainText);
+            paths << shot.path;
+        }
+        QCOMPARE(QApplication::clipboard()->text(), text);
+        QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(g_document_savepath)});
+        QDesktopServices::unsetUrlHandler("file");
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(readCsv(QString::fromUtf8(file.readAll())), (QList<QStringList>{{text, paths[0]}, {text, paths[1]}}));
+
+        page()->button(5)->click();
+        page()->popupbar->button(6)->click();
+        page()->button(5)->click();
+        g_photo_savepath = pagetest::photoFolder() + '/';
+        g_document_savepath = pagetest::documentFolder() + '/';
+    }
+
+    // Three shots a second apart; one NoImage amid them gives its number back and the series
+    // goes on; the end dialog offers the composite PDF, which lands in the strip.
+    void continuousShooting()
+    {
+        const QString folder = pagetest::scenarioFolder("doccamera", "series");
+        g_photo_savepath = folder + "/";
+        QVERIFY(openOn(cameraKeys()));
+        page()->leftbar->button(3)->click();
+        const QRect area(600, 250, 500, 400);
+        page()->board->setDoccameraArea(area);
+        // The first picture clears the area (the next shot fails), the failure restores it.
+        QSignalSpy saved(pipeline(), &IImageTansformThread::sgDoccameraImage);
+        QSignalSpy failed(pipeline(), &IImageTansformThread::sgError);
+        QMetaObject::Connection clear = connect(pipeline(), &IImageTansformThread::sgDoccameraImage, this, [&] {
+            if (saved.count() == 1 && failed.isEmpty())
+                page()->ResetBoard();
+        });
+        QMetaObject::Connection restore = connect(pipeline(), &IImageTansformThread::sgError, this,
+                                                  [&] { page()->board->setDoccameraArea(area); });
+        QString count;
+        answerSettings(3, 1);
+        pagetest::clearToast();
+        page()->button(6)->click();
+        QVERIFY(page()->viewImglist->isTimerTakephoto());
+        QCOMPARE(pagetest::toast(), QString("You are in continuous shooting mode"));
+        pagetest::answerModal([&](QWidget *dialog) {
+            auto *end = qobject_cast<IContinuousCameraFrame *>(dialog);
+            QVERIFY(end);
+            for (QLabel *label : end->findChildren<QLabel *>())
+                if (label->text() == "3")
+                    count = label->text();
+            end->composite(); // closes it
+        }, 60000);
+        QVERIFY(page()->button(4)->isHidden() && !page()->button(10)->isHidden());
+        QVERIFY(!page()->button(1)->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(saved.count() >= 1, 20000);
+        pagetest::frame()->grab().save(pagetest::galleryFolder() + "/doccamera-series.png");
+        QTRY_COMPARE_WITH_TIMEOUT(count, QString("3"), 60000);
+        disconnect(clear);
+        disconnect(restore);
+        QCOMPARE(saved.count(), 3);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().first().toInt(), int(IImageTansformThread::NoImage));
+        QStringList names;
+        for (const auto &s : saved)
+            names << QFileInfo(s.at(1).toString()).fileName();
+        QCOMPARE(names, QStringList({"img0001.jpg", "img0002.jpg", "img0003.jpg"}));
+        QTRY_COMPARE_WITH_TIMEOUT(pagetest::toast(), QString("PDF file saved successfully!"), 30000);
+        const QStringList strip = page()->viewImglist->getAllPath(false, false);
+        const QStringList pdfs = strip.filter(QRegularExpression("\\.pdf$"));
+        QCOMPARE(pdfs.size(), 1);
+        QProcess info;
+        info.start("pdfinfo", {pdfs.first()});
+        QVERIFY(info.waitForFinished(10000));
+        QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+3\\n")));
+        QVERIFY(!page()->viewImglist->isTimerTakephoto());
+        QVERIFY(!page()->button(4)->isHidden() && page()->button(10)->isHidden());
+        QVERIFY(page()->button(1)->isEnabled());
+        page()->leftbar->button(1)->click();
+        g_photo_savepath = pagetest::photoFolder() + '/';
+    }
+
+    // Screen recording through the strip's recorder: started, refused (Stop restores the
+    // buttons, no dialog), ended (the dialog with the duration).
+    void screenRecording()
+    {
+        QVERIFY(openOn(cameraKeys()));
+        ITimerWidget *panel = page()->viewImglist->timerWidget();
+        panel->setDriver(std::make_unique<FakeRecorder>(panel, false));
+        page()->button(7)->click();
+        QVERIFY(!page()->viewImglist->isVideoRecod());
+        for (int id : {4, 5, 6, 7})
+            QVERIFY(!page()->button(id)->isHidden());
+        for (int id : {8, 9, 10})
+            QVERIFY(page()->button(id)->isHidden());
+        QVERIFY(page()->isEnabled());
+
+        panel->setDriver(std::make_unique<FakeRecorder>(panel, true));
+        pagetest::clearToast();
+        page()->button(7)->click();
+        QVERIFY(page()->viewImglist->isVideoRecod());
+        QCOMPARE(pagetest::toast(), QString("You are in screen recording mode"));
+        QVERIFY(page()->button(4)->isHidden() && !page()->button(10)->isHidden() && !page()->button(8)->isHidden());
+        page()->button(8)->click();
+        QVERIFY(page()->button(8)->isHidden() && !page()->button(9)->isHidden());
+        page()->button(9)->click();
+        bool ended = false;
+        pagetest::answerModal([&](QWidget *dialog) {
+            ended = dialog->inherits("IRecordVideoFrame");
+            static_cast<QDialog *>(dialog)->accept();
+        }, 30000);
+        page()->button(10)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 20000);
+        QVERIFY(!page()->button(4)->isHidden() && page()->button(10)->isHidden());
+        panel->setDriver(ITimerWidget::defaultDriver(pagetest::app()));
+    }
+
+    // The camera goes amid continuous shooting: end dialog, toast, page disabled, every file
+    // whole and none left half-written; back on replug with the capture mode applied again.
+    void unplugAmidSeries()
+    {
+        const QString folder = pagetest::scenarioFolder("doccamera", "unplug");
+        g_photo_savepath = folder + "/";
+        QVERIFY(openOn(cameraKeys()));
+        page()->leftbar->button(3)->click();
+        page()->board->setDoccameraArea(QRect(500, 200, 600, 500));
+        QSignalSpy saved(pipeline(), &IImageTansformThread::sgDoccameraImage);
+        answerSettings(10, 1);
+        page()->button(6)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(saved.count() >= 2, 30000);
+        bool ended = false;
+        pagetest::answerModal([&](QWidget *dialog) {
+            ended = qobject_cast<IContinuousCameraFrame *>(dialog) != nullptr;
+            static_cast<QDialog *>(dialog)->accept();
+        }, 30000);
+        pagetest::clearToast();
+        pagetest::unplug(pagetest::kDefaultGroup);
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 20000);
+        QCOMPARE(pagetest::toast(), QString("No device found, please verify the connection of the device..."));
+        QVERIFY(!page()->isEnabled());
+        QVERIFY(!page()->viewImglist->isTimerTakephoto());
+        QVERIFY(!ICamera::instance()->isRuning());
+        QTRY_COMPARE_WITH_TIMEOUT(pipeline()->pendingCaptureJobs(), 0, 20000);
+        const QStringList files = filesUnder(folder);
+        QVERIFY(files.size() >= 2);
+        for (const QString &file : files) {
+            QVERIFY2(!QFileInfo(file).fileName().startsWith('.'), qPrintable(file));
+            QImageReader reader(file);
+            QVERIFY2(!reader.read().isNull() && reader.error() == QImageReader::UnknownError, qPrintable(file));
+        }
+
+        pagetest::plug(pagetest::kDefaultGroup, cameraKeys());
+        QTRY_VERIFY_WITH_TIMEOUT(page()->isEnabled(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(ICamera::instance()->isRuning(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(page()->leftbar->doccameraMode(), 0, 20000);
+        QCOMPARE(page()->board->doccameraMode(), 1);
+        QCOMPARE(page()->modeGroup.checkedId(), 1);
+        g_photo_savepath = pagetest::photoFolder() + '/';
+    }
+
+    void cleanupTestCase()
+    {
+        pagetest::switchPage(IBaseFrame::DOCUMENT);
+    }
+};
+
+PAGETEST_MAIN(TestDoccameraCapture)
+
+#include "tst_doccameracapture.moc"

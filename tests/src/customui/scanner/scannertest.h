@@ -1,0 +1,157 @@
+#pragma once
+
+// Helpers of the Scanner page tests, on the shared page-test fixture: a synthetic scanner row,
+// opening the page on it, waiting for scans, reading what landed in a folder.
+
+#include "../pagetest.h"
+
+#include "camera/icamera.h"
+#include "customui/scanner/iscanner.h"
+#include "iglobals.h"
+#include "iimagetansformthread.h"
+#include "mainframe.h"
+
+#include <QDirIterator>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace scannertest {
+
+// A scanner of the style model (ffff:0a01) offering 1600x1200, 2592x1944 and 1920x1080.
+inline QString scannerRow(const QString &extra = QString())
+{
+    return QStringLiteral("name=Scanner\nvid=ffff\npid=0a01\nscanner=true\n"
+                          "modes=\"MJPG 1600x1200@30, MJPG 2592x1944@15, MJPG 1920x1080@30\"\n")
+           + extra;
+}
+
+inline IScanner *page()
+{
+    return pagetest::frame()->scanner();
+}
+
+inline IImageTansformThread *pipeline()
+{
+    return pagetest::frame()->imageThread();
+}
+
+// Leaves for the Document page, lists only the scanner row, then opens the Scanner page on it.
+// False unless the camera reported a successful open.
+inline bool openScanner(const QString &extra = QString())
+{
+    pagetest::switchPage(IBaseFrame::DOCUMENT);
+    pagetest::setCameras({{QStringLiteral("s"), scannerRow(extra)}});
+    QSignalSpy opened(ICamera::instance(), &ICamera::sgResult);
+    pagetest::switchPage(IBaseFrame::SCANNER);
+    // Generous: the whole suite may run beside this test on a loaded machine.
+    if (opened.isEmpty() && !opened.wait(15000))
+        return false;
+    return opened.first().first().value<IResult>().code == 0 && pagetest::waitForFrames(2, 15000);
+}
+
+// Photo folder of a scenario (kept under build/test-output/scanner/<scenario>).
+inline QString useScenario(const QString &scenario)
+{
+    const QString folder = pagetest::scenarioFolder(QStringLiteral("scanner"), scenario);
+    g_photo_savepath = folder + QLatin1Char('/');
+    g_create_folder_byDate = false;
+    return folder;
+}
+
+// Picture files under folder (hidden temporaries included), names only, sorted.
+inline QStringList filesIn(const QString &folder)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        names << it.fileName();
+    }
+    names.sort();
+    return names;
+}
+
+// Waits for the pipeline's answer to one capture: a result or an error.
+struct ScanWatch
+{
+    QSignalSpy images{pipeline(), &IImageTansformThread::sgScannerImage};
+    QSignalSpy errors{pipeline(), &IImageTansformThread::sgError};
+    bool wait(int timeoutMs = 15000)
+    {
+        if (images.isEmpty() && errors.isEmpty()) {
+            // Queued after the page's own connections, so the page has its answer first.
+            QEventLoop loop;
+            QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+            QObject::connect(pipeline(), &IImageTansformThread::sgScannerImage, &loop,
+                             &QEventLoop::quit, Qt::QueuedConnection);
+            QObject::connect(pipeline(), &IImageTansformThread::sgError, &loop,
+                             &QEventLoop::quit, Qt::QueuedConnection);
+            if (images.isEmpty() && errors.isEmpty())
+                loop.exec();
+        }
+        QCoreApplication::processEvents();
+        return !images.isEmpty() || !errors.isEmpty();
+    }
+};
+
+// A picture written to disk as JPEG for a folder scene.
+inline QString writeScene(const QString &folder, const cv::Mat &picture, const QString &name)
+{
+    QDir().mkpath(folder);
+    const QString path = folder + QLatin1Char('/') + name;
+    cv::imwrite(path.toStdString(), picture, {cv::IMWRITE_JPEG_QUALITY, 90});
+    return path;
+}
+
+// An A4 page (aspect 1 : 1.414) with text lines, turned by 4 degrees and seen by a camera
+// tilted by 2 degrees, on a dark desk with shading, noise and JPEG: the folder scene of the
+// document scans. The tilt is small: a rectifier without the focal length cannot recover more.
+inline QString documentFolder()
+{
+    static QString folder;
+    if (!folder.isEmpty())
+        return folder;
+    folder = pagetest::home() + QStringLiteral("/a4");
+    cv::RNG rng(5);
+    cv::Mat page(1414, 1000, CV_8UC3, cv::Scalar(232, 236, 240));
+    for (int y = 120; y < 1300; y += 48)
+        cv::line(page, {90, y}, {90 + rng.uniform(500, 820), y}, cv::Scalar(50, 50, 50), 7);
+    cv::Mat desk(1200, 1600, CV_8UC3);
+    for (int y = 0; y < desk.rows; ++y)
+        desk.row(y).setTo(cv::Scalar(34 + y / 60, 38 + y / 60, 44 + y / 60));
+    // Pinhole camera at distance d (page pixels), focal f, page tilted about its middle row.
+    const double tilt = 2.0 * CV_PI / 180.0, turn = 4.0 * CV_PI / 180.0, d = 2600.0, f = 1650.0;
+    std::vector<cv::Point2f> from, to;
+    for (const cv::Point2f &p : {cv::Point2f(0, 0), cv::Point2f(1000, 0), cv::Point2f(0, 1414),
+                                 cv::Point2f(1000, 1414)}) {
+        const double u = p.x - 500.0, v = p.y - 707.0;
+        const double X = u * std::cos(turn) - v * std::sin(turn);
+        const double Y = u * std::sin(turn) + v * std::cos(turn);
+        const double y3 = Y * std::cos(tilt), z3 = d + Y * std::sin(tilt);
+        from.push_back(p);
+        to.emplace_back(float(800 + f * X / z3), float(580 + f * y3 / z3));
+    }
+    cv::Mat mask(page.size(), CV_8U, cv::Scalar(255)), warped, warpedMask;
+    const cv::Mat h = cv::getPerspectiveTransform(from, to);
+    cv::warpPerspective(page, warped, h, desk.size());
+    cv::warpPerspective(mask, warpedMask, h, desk.size());
+    warped.copyTo(desk, warpedMask);
+    cv::Mat noise(desk.size(), CV_16SC3);
+    rng.fill(noise, cv::RNG::NORMAL, 0, 3);
+    cv::Mat out;
+    desk.convertTo(out, CV_16SC3);
+    out += noise;
+    out.convertTo(desk, CV_8UC3);
+    writeScene(folder, desk, QStringLiteral("a4.jpg"));
+    return folder;
+}
+
+inline QString documentRow()
+{
+    return QStringLiteral("scene=folder\nfolder=%1\n").arg(documentFolder());
+}
+
+} // namespace scannertest

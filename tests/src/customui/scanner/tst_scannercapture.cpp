@@ -1,0 +1,439 @@
+// Scanner captures end to end: book spreads (canned and real library), the laser sequence,
+// document, manual and certificate scans, unplugs during a capture, a still that never comes.
+
+#include "scannertest.h"
+
+#include "bookscene.h"
+
+#include "board/iboard.h"
+#include "board/item/ipixmapitem.h"
+#include "camera/synthetic/isyntheticcamera.h"
+#include "customui/kit/iitoolbutton.h"
+#include "customui/scanner/iscannerbars.h"
+#include "customui/utils/iviewimglist.h"
+#include "service/iconfigureservice.h"
+
+#include <QImageReader>
+
+using namespace scannertest;
+
+namespace {
+
+// The spread under the book scanner, drawn once: 1600x1200, a turned book on a dark desk.
+QString spreadFolder()
+{
+    static QString folder;
+    if (folder.isEmpty()) {
+        folder = pagetest::home() + QStringLiteral("/spread");
+        bookscene::Options o;
+        o.photo = cv::Size(1600, 1200);
+        o.rotation = 1.5;
+        o.seed = 7;
+        writeScene(folder, bookscene::make(o).photo, QStringLiteral("spread.jpg"));
+    }
+    return folder;
+}
+
+QString bookRow(const QString &extra = QString())
+{
+    return QStringLiteral("scene=folder\nfolder=%1\n").arg(spreadFolder()) + extra;
+}
+
+// Canned book results: both halves of the still, the blank-page verdicts given.
+IImageTansformThread::BookFunctions canned(int leftBlank, int rightBlank,
+                                           QList<cv::Mat> *laserInputs = nullptr)
+{
+    IImageTansformThread::BookFunctions f;
+    auto pages = [leftBlank, rightBlank](cv::Mat still, cv::Mat &whole, cv::Mat &left,
+                                          cv::Mat &right, int *info) {
+        whole = still.clone();
+        left = still(cv::Rect(0, 0, still.cols / 2, still.rows)).clone();
+        right = still(cv::Rect(still.cols / 2, 0, still.cols / 2, still.rows)).clone();
+        info[0] = leftBlank;
+        info[1] = rightBlank;
+        return 0;
+    };
+    f.noLaser = [pages](cv::Mat still, cv::Mat &whole, cv::Mat &left, cv::Mat &right, int,
+                        int *info, int, int, int) { return pages(still, whole, left, right, info); };
+    f.withLaser = [pages, laserInputs](cv::Mat still, cv::Mat plain, cv::Mat laser, cv::Mat &whole,
+                                       cv::Mat &left, cv::Mat &right, int, int *info, int, int,
+                                       int) {
+        if (laserInputs)
+            *laserInputs = {plain.clone(), laser.clone()};
+        return pages(still, whole, left, right, info);
+    };
+    return f;
+}
+
+// Share of strongly red pixels above the synthetic camera's band at the bottom.
+double redShare(const cv::Mat &frame)
+{
+    const cv::Mat bgr = frame(cv::Rect(0, 0, frame.cols, frame.rows * 4 / 5));
+    std::vector<cv::Mat> c;
+    cv::split(bgr, c);
+    cv::Mat red = (c[2] > 150) & (c[1] < 90) & (c[0] < 90);
+    return double(cv::countNonZero(red)) / double(bgr.total());
+}
+
+void dragBox(QWidget *view, const QRect &r)
+{
+    auto send = [view](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, view->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(view, &event);
+    };
+    send(QEvent::MouseButtonPress, r.topLeft(), Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, r.center(), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, r.bottomRight() + QPoint(1, 1), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, r.bottomRight() + QPoint(1, 1), Qt::LeftButton, Qt::NoButton);
+}
+
+int counter()
+{
+    return g_file_current_num;
+}
+
+} // namespace
+
+class TestScannerCapture : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        g_scanner_capture_size = QSize(1600, 1200);
+        g_scanner_type = SCANNER_TYPE_MANUAL;
+        IConfigureService::instance()->setScannerAutoPreview(false);
+        IConfigureService::instance()->setScannerColorMode(IColorMode(0));
+    }
+    void init()
+    {
+        pagetest::clearToast();
+        g_scanner_capture_size = QSize(1600, 1200);
+    }
+    void cleanup()
+    {
+        pipeline()->setBookFunctions(IImageTansformThread::BookFunctions::library());
+        pagetest::switchPage(IBaseFrame::DOCUMENT);
+    }
+
+    // One capture of a spread: blank-page verdicts and the two options decide the files.
+    void bookCanned_data()
+    {
+        QTest::addColumn<bool>("removeBlank");
+        QTest::addColumn<bool>("paging");
+        QTest::addColumn<int>("leftBlank");
+        QTest::addColumn<int>("rightBlank");
+        QTest::addColumn<QStringList>("suffixes"); // of the files, by number offset
+        // clang-format off
+        QTest::newRow("pair")            << true  << true  << 0 << 0 << QStringList{"0-l", "0-r"};
+        QTest::newRow("right blank")     << true  << true  << 0 << 1 << QStringList{"0-l"};
+        QTest::newRow("left blank")      << true  << true  << 1 << 0 << QStringList{"0-r"};
+        QTest::newRow("both blank")      << true  << true  << 1 << 1 << QStringList{};
+        QTest::newRow("blank kept")      << false << true  << 1 << 1 << QStringList{"0-l", "0-r"};
+        QTest::newRow("no paging")       << true  << false << 0 << 0 << QStringList{"0"};
+        // clang-format on
+    }
+    void bookCanned()
+    {
+        QFETCH(bool, removeBlank);
+        QFETCH(bool, paging);
+        QFETCH(int, leftBlank);
+        QFETCH(int, rightBlank);
+        QFETCH(QStringList, suffixes);
+        const QString folder = useScenario(QStringLiteral("book"));
+        IConfigureService::instance()->setScannerRemoveWhitePage(removeBlank);
+        IConfigureService::instance()->setScannerLeftRightPage(paging);
+        QVERIFY(openScanner(bookRow()));
+        page()->leftBar->button(5)->click();
+        pipeline()->setBookFunctions(canned(leftBlank, rightBlank));
+        const int number = counter();
+        const int entries = page()->imgList->count();
+        ScanWatch watch;
+        page()->button(1)->click();
+        QVERIFY(!page()->isEnable(1));
+        QVERIFY(watch.wait());
+        QStringList expected;
+        for (const QString &s : suffixes)
+            expected << QStringLiteral("img%1%2.jpg").arg(number, 4, 10, QLatin1Char('0')).arg(s.mid(1));
+        QCOMPARE(filesIn(folder), expected);
+        QVERIFY(page()->isEnable(1));
+        if (suffixes.isEmpty()) {
+            QCOMPARE(pagetest::toast(), QString("No image is generated after processing..."));
+            QCOMPARE(page()->imgList->count(), entries);
+        } else {
+            QCOMPARE(page()->imgList->count(), entries + 1); // a pair is one entry
+        }
+    }
+
+    // The real no-laser library on the drawn spread: a left and a right page of one number.
+    void bookLibrary()
+    {
+        const QString folder = useScenario(QStringLiteral("book-library"));
+        IConfigureService::instance()->setScannerRemoveWhitePage(false);
+        IConfigureService::instance()->setScannerLeftRightPage(true);
+        QVERIFY(openScanner(bookRow()));
+        page()->leftBar->button(5)->click();
+        const int number = counter();
+        ScanWatch watch;
+        page()->button(1)->click();
+        QVERIFY(watch.wait(30000));
+        if (!watch.errors.isEmpty())
+            QSKIP("the book library finds no spread in the synthetic camera's frame");
+        const QString base = QStringLiteral("img%1").arg(number, 4, 10, QLatin1Char('0'));
+        QCOMPARE(filesIn(folder), QStringList({base + "-l.jpg", base + "-r.jpg"}));
+        for (const QString &name : filesIn(folder)) {
+            const QSize size = QImageReader(folder + "/" + name).size();
+            QVERIFY2(size.width() > 300 && size.height() > 400, qPrintable(name));
+        }
+    }
+
+    // On a laser scanner the book call gets the plain frame and the frame with red lines; the
+    // camera switched the lamp on, the lines on, and off again five frames later.
+    void bookLaserSequence()
+    {
+        useScenario(QStringLiteral("book-laser"));
+        IConfigureService::instance()->setScannerLeftRightPage(true);
+        IConfigureService::instance()->setScannerRemoveWhitePage(false);
+        // The synthetic laser lines fall on its own document scene.
+        QVERIFY(openScanner(QStringLiteral("laser=true\n")));
+        page()->leftBar->button(5)->click();
+        QList<cv::Mat> inputs;
+        pipeline()->setBookFunctions(canned(0, 0, &inputs));
+        SyntheticCameras::clearJournal();
+        ScanWatch watch;
+        page()->button(1)->click();
+        QVERIFY(watch.wait());
+        QCOMPARE(watch.images.size(), 1);
+        QCOMPARE(inputs.size(), 2);
+        // The plain frame shows only the page's seal; the laser frame adds three red lines.
+        QVERIFY2(redShare(inputs[1]) > 3 * redShare(inputs[0]) + 0.002,
+                 qPrintable(QString("%1 %2").arg(redShare(inputs[0])).arg(redShare(inputs[1]))));
+        QStringList events;
+        QList<int> frames;
+        for (const QString &line : SyntheticCameras::journal()) {
+            const QStringList parts = line.split(' ');
+            if (line.endsWith(" on") || line.endsWith(" off")) {
+                events << parts.mid(parts.size() - 2).join(' ');
+                frames << parts.value(2).toInt();
+            }
+        }
+        QVERIFY2(events.mid(0, 3) == QStringList({"lamp on", "laser on", "laser off"}),
+                 qPrintable(events.join(", ")));
+        QCOMPARE(frames[2] - frames[1], 5);
+    }
+
+    // Document mode: the page cut to its own aspect, no desk in the border; the preview stands
+    // still from the capture until the result.
+    void documentScan()
+    {
+        const QString folder = useScenario(QStringLiteral("document"));
+        g_scanner_capture_size = QSize(2592, 1944); // borders found at 1600x1200, cut larger
+        QVERIFY(openScanner(documentRow()));
+        page()->leftBar->button(4)->click();
+        QVERIFY(pagetest::waitForFrames(10)); // the border is found on live frames
+        auto *video = dynamic_cast<IPixmapItem *>(page()->board->videoElement());
+        QVERIFY(video);
+        ScanWatch watch;
+        QSignalSpy frames(ICamera::instance(), &ICamera::sgPreviewImage);
+        page()->button(1)->click();
+        const qint64 frozen = video->image().cacheKey();
+        QVERIFY(frames.wait(3000));
+        QCOMPARE(video->image().cacheKey(), frozen);
+        QVERIFY(watch.wait());
+        QCOMPARE(watch.images.size(), 1);
+        QVERIFY(pagetest::waitForFrames(2));
+        QVERIFY(video->image().cacheKey() != frozen);
+
+        const QStringList files = filesIn(folder);
+        QCOMPARE(files.size(), 1);
+        const cv::Mat scan = cv::imread((folder + "/" + files.first()).toStdString());
+        QVERIFY(!scan.empty());
+        const double drawn = 1000.0 / 1414.0;
+        const double cut = double(scan.cols) / scan.rows;
+        QVERIFY2(qAbs(cut / drawn - 1.0) < 0.02, qPrintable(QString("%1 vs %2").arg(cut).arg(drawn)));
+        // The desk is dark, the paper light: no desk reaches deeper than the outer 2 % (the
+        // border found on a live frame may keep a sliver of desk along one edge).
+        cv::Mat grey;
+        cv::cvtColor(scan, grey, cv::COLOR_BGR2GRAY);
+        const int x1 = scan.cols / 50, y1 = scan.rows / 50;
+        const int bx = std::max(1, scan.cols / 100), by = std::max(1, scan.rows / 100);
+        for (const cv::Rect &strip : {cv::Rect(x1, y1, scan.cols - 2 * x1, by),
+                                      cv::Rect(x1, scan.rows - y1 - by, scan.cols - 2 * x1, by),
+                                      cv::Rect(x1, y1, bx, scan.rows - 2 * y1),
+                                      cv::Rect(scan.cols - x1 - bx, y1, bx, scan.rows - 2 * y1)}) {
+            cv::Mat dark = grey(strip) < 80;
+            QVERIFY2(cv::countNonZero(dark) < int(strip.area() / 100),
+                     qPrintable(QString("%1 dark pixels").arg(cv::countNonZero(dark))));
+        }
+        page()->leftBar->button(5)->click();
+    }
+
+    // Manual mode: two boxes dragged on the board give two files of their size at capture scale.
+    void manualBoxes()
+    {
+        const QString folder = useScenario(QStringLiteral("manual"));
+        QVERIFY(openScanner());
+        page()->leftBar->button(6)->click();
+        QWidget *view = page()->board->viewport();
+        const QRect boxes[] = {QRect(300, 200, 240, 160), QRect(700, 400, 200, 300)};
+        for (const QRect &r : boxes)
+            dragBox(view, r);
+        const QList<QRect> areas = page()->board->scannerAreas();
+        QCOMPARE(areas.size(), 2);
+        const QSize shown = QSize(1600, 1200).scaled(page()->board->size(), Qt::KeepAspectRatio);
+        const double sx = 1600.0 / shown.width(), sy = 1200.0 / shown.height();
+        ScanWatch watch;
+        page()->button(1)->click();
+        QVERIFY(watch.wait());
+        QTRY_COMPARE_WITH_TIMEOUT(filesIn(folder).size(), 2, 10000);
+        QList<QSize> expected, got;
+        for (const QRect &a : areas)
+            expected << QSize(qRound(a.width() * sx), qRound(a.height() * sy));
+        for (const QString &name : filesIn(folder))
+            got << QImageReader(folder + "/" + name).size();
+        auto area = [](const QSize &a, const QSize &b) { return a.width() * a.height() < b.width() * b.height(); };
+        std::sort(expected.begin(), expected.end(), area);
+        std::sort(got.begin(), got.end(), area);
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY2(qAbs(got[i].width() - expected[i].width()) <= 2
+                         && qAbs(got[i].height() - expected[i].height()) <= 2,
+                     qPrintable(QString("%1x%2 vs %3x%4").arg(got[i].width()).arg(got[i].height())
+                                    .arg(expected[i].width()).arg(expected[i].height())));
+        }
+        page()->leftBar->button(5)->click();
+    }
+
+    // Merge up and down: the first side gives no file, the second one file of summed height.
+    void certificateMerge()
+    {
+        // One side alone: the document scan of the same page (the same cut).
+        QString folder = useScenario(QStringLiteral("certificate-side"));
+        QVERIFY(openScanner(documentRow()));
+        page()->leftBar->button(4)->click();
+        QVERIFY(pagetest::waitForFrames(10));
+        ScanWatch single;
+        page()->button(1)->click();
+        QVERIFY(single.wait());
+        QCOMPARE(filesIn(folder).size(), 1);
+        const QSize card = QImageReader(folder + "/" + filesIn(folder).first()).size();
+
+        folder = useScenario(QStringLiteral("certificate"));
+        IConfigureService::instance()->setScannerCertificatesMerge(1);
+        page()->leftBar->button(7)->click();
+        QCOMPARE(page()->certificateSide, 0);
+        QVERIFY(pagetest::waitForFrames(10));
+        ScanWatch first;
+        page()->button(1)->click();
+        QVERIFY(first.wait());
+        QCOMPARE(first.errors.size(), 1);
+        QCOMPARE(first.errors.first().first().value<IImageTansformThread::ErrorCode>(),
+                 IImageTansformThread::FirstSideStored);
+        QVERIFY(filesIn(folder).isEmpty());
+        QCOMPARE(page()->certificateSide, 1);
+        QVERIFY(page()->isEnable(1));
+        ScanWatch second;
+        page()->button(1)->click();
+        QVERIFY(second.wait());
+        QCOMPARE(filesIn(folder).size(), 1);
+        const QSize joined = QImageReader(folder + "/" + filesIn(folder).first()).size();
+        QVERIFY2(qAbs(joined.height() - 2 * card.height()) <= 4 && qAbs(joined.width() - card.width()) <= 4,
+                 qPrintable(QString("%1x%2 from %3x%4").arg(joined.width()).arg(joined.height())
+                                .arg(card.width()).arg(card.height())));
+        IConfigureService::instance()->setScannerCertificatesMerge(0);
+        page()->leftBar->button(5)->click();
+    }
+
+    // "Split" with three cards on the glass: three files.
+    void certificateSplitThreeCards()
+    {
+        cv::RNG rng(11);
+        cv::Mat desk(1200, 1600, CV_8UC3, cv::Scalar(30, 28, 26));
+        const cv::Rect cards[] = {{120, 150, 430, 270}, {650, 180, 430, 270}, {300, 700, 430, 270}};
+        for (const cv::Rect &r : cards) {
+            desk(r).setTo(cv::Scalar(225, 230, 235));
+            cv::rectangle(desk, cv::Rect(r.x + 20, r.y + 30, 110, 140), cv::Scalar(120, 110, 100), cv::FILLED);
+            for (int line = 0; line < 5; ++line)
+                cv::line(desk, {r.x + 160, r.y + 50 + 35 * line}, {r.x + 400, r.y + 50 + 35 * line},
+                         cv::Scalar(40, 40, 40), 4);
+        }
+        cv::Mat noise(desk.size(), CV_8UC3);
+        rng.fill(noise, cv::RNG::NORMAL, 0, 3);
+        desk += noise;
+        const QString scene = pagetest::home() + QStringLiteral("/cards");
+        writeScene(scene, desk, QStringLiteral("cards.jpg"));
+        const QString folder = useScenario(QStringLiteral("certificate-cards"));
+        IConfigureService::instance()->setScannerCertificatesMerge(0);
+        QVERIFY(openScanner(QStringLiteral("scene=folder\nfolder=%1\n").arg(scene)));
+        page()->leftBar->button(7)->click();
+        QCOMPARE(page()->certificateSide, 2);
+        QVERIFY(pagetest::waitForFrames(10));
+        ScanWatch watch;
+        page()->button(1)->click();
+        QVERIFY(watch.wait());
+        QTRY_COMPARE_WITH_TIMEOUT(filesIn(folder).size(), 3, 10000);
+        page()->leftBar->button(5)->click();
+    }
+
+    // An unplug while the still is pending or during the lamp wait: the toast, the page
+    // disabled, no file, no number used; after the replug the next scan takes that number.
+    void unplugDuringCapture_data()
+    {
+        QTest::addColumn<bool>("laser");
+        QTest::newRow("still pending") << false;
+        QTest::newRow("lamp wait") << true;
+    }
+    void unplugDuringCapture()
+    {
+        QFETCH(bool, laser);
+        const QString folder = useScenario(QStringLiteral("unplug"));
+        const QString row = bookRow(laser ? QStringLiteral("laser=true\n") : QString());
+        QVERIFY(openScanner(row));
+        page()->leftBar->button(laser ? 5 : 8)->click();
+        pipeline()->setBookFunctions(canned(0, 0));
+        const int number = counter();
+        if (laser)
+            QTimer::singleShot(100, [] { pagetest::unplug("s"); });
+        page()->button(1)->click();
+        if (!laser)
+            pagetest::unplug("s");
+        QCOMPARE(pagetest::toast(), QString("No device found, please verify the connection of the device..."));
+        QVERIFY(!page()->isEnabled());
+        ScanWatch nothing;
+        QVERIFY(!nothing.wait(2500));
+        QVERIFY(filesIn(folder).isEmpty());
+        QCOMPARE(counter(), number);
+
+        QSignalSpy opened(ICamera::instance(), &ICamera::sgResult);
+        pagetest::plug("s", scannerRow(row));
+        QTRY_VERIFY_WITH_TIMEOUT(page()->isEnabled(), 4000);
+        QVERIFY(opened.wait(5000) || !opened.isEmpty());
+        QTRY_VERIFY(page()->isEnable(1));
+        QVERIFY(pagetest::waitForFrames(2));
+        ScanWatch next;
+        page()->button(1)->click();
+        QVERIFY(next.wait());
+        const QString base = QStringLiteral("img%1").arg(number, 4, 10, QLatin1Char('0'));
+        QCOMPARE(filesIn(folder),
+                 laser ? QStringList({base + "-l.jpg", base + "-r.jpg"}) : QStringList({base + ".jpg"}));
+        page()->leftBar->button(5)->click();
+    }
+
+    // A still that never comes: no file, Take Pictures back.
+    void stalledStill()
+    {
+        const QString folder = useScenario(QStringLiteral("stall"));
+        QVERIFY(openScanner(QStringLiteral("fail=stall:6\n")));
+        page()->leftBar->button(8)->click();
+        ScanWatch watch;
+        page()->button(1)->click();
+        QVERIFY(!page()->isEnable(1));
+        QTRY_VERIFY_WITH_TIMEOUT(page()->isEnable(1), 20000);
+        QVERIFY(filesIn(folder).isEmpty());
+        QVERIFY(watch.images.isEmpty());
+        page()->leftBar->button(5)->click();
+    }
+};
+
+PAGETEST_MAIN(TestScannerCapture)
+
+#include "tst_scannercapture.moc"

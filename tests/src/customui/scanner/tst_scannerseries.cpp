@@ -1,0 +1,246 @@
+// Scanner series and hand-over: automatic scanning on page turns, continuous scanning with
+// its composite PDF, and what reaches the Document page's list when the page is left.
+
+#include "scannertest.h"
+
+#include "customui/document/idocument.h"
+#include "customui/kit/iitoolbutton.h"
+#include "customui/scanner/iscannerbars.h"
+#include "customui/utils/icontinuouscameraframe.h"
+#include "customui/utils/idoccameralist.h"
+#include "customui/utils/iedittitle.h"
+#include "customui/utils/iimglist.h"
+#include "customui/utils/iviewimglist.h"
+#include "service/iconfigureservice.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStackedWidget>
+
+using namespace scannertest;
+
+namespace {
+
+int titleMode()
+{
+    return pagetest::frame()->title()->modeStack()->currentIndex();
+}
+
+// Buttons shown: Scan Mode, Take Pictures, Pause, Resume, Stop.
+QList<bool> shownButtons()
+{
+    QList<bool> shown;
+    for (int id : {2, 1, 3, 4, 5})
+        shown << page()->button(id)->isVisibleTo(page());
+    return shown;
+}
+
+IImageTansformThread::BookFunctions halves()
+{
+    IImageTansformThread::BookFunctions f = IImageTansformThread::BookFunctions::library();
+    f.noLaser = [](cv::Mat still, cv::Mat &whole, cv::Mat &left, cv::Mat &right, int, int *info,
+                   int, int, int) {
+        whole = still.clone();
+        left = still(cv::Rect(0, 0, still.cols / 2, still.rows)).clone();
+        right = still(cv::Rect(still.cols / 2, 0, still.cols / 2, still.rows)).clone();
+        info[0] = info[1] = 0;
+        return 0;
+    };
+    return f;
+}
+
+int pdfPages(const QString &path)
+{
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), path});
+    if (!qpdf.waitForFinished(10000) || qpdf.exitCode() != 0)
+        return -1;
+    return qpdf.readAllStandardOutput().trimmed().toInt();
+}
+
+} // namespace
+
+class TestScannerSeries : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        g_scanner_capture_size = QSize(1600, 1200);
+        IConfigureService::instance()->setScannerAutoPreview(false);
+        IConfigureService::instance()->setScannerLeftRightPage(true);
+        IConfigureService::instance()->setScannerRemoveWhitePage(false);
+    }
+    void cleanup()
+    {
+        g_scanner_type = SCANNER_TYPE_MANUAL;
+        g_take_photo = TakePhotoData();
+        pipeline()->setBookFunctions(IImageTansformThread::BookFunctions::library());
+        pagetest::switchPage(IBaseFrame::DOCUMENT);
+    }
+
+    // Two page turns give exactly two scans; Pause, Resume and Stop set buttons and title.
+    // The camera's own trigger needs the border found on still frames, which the library's
+    // border box does not find on the synthetic page at 1600x1200: the turns are reported here
+    // as the camera reports them, by sgAutoScanner.
+    void autoScanOnTurns()
+    {
+        const QString folder = useScenario(QStringLiteral("auto"));
+        QVERIFY(openScanner(QStringLiteral("motion=turn:20:150\n")));
+        page()->leftBar->button(8)->click();
+        g_scanner_type = SCANNER_TYPE_AUTOMATIC;
+        page()->button(1)->click();
+        QCOMPARE(shownButtons(), QList<bool>({false, false, true, false, true}));
+        QCOMPARE(titleMode(), int(IEditTitle::AutoScannerMode));
+        QCOMPARE(pagetest::toast(), QString("You have entered automatic scanning mode"));
+        QVERIFY(page()->imgList->isAutoScanner());
+
+        for (int turn = 0; turn < 2; ++turn) {
+            ScanWatch watch;
+            emit ICamera::instance()->sgAutoScanner();
+            QVERIFY(watch.wait());
+            QCOMPARE(watch.images.size(), 1);
+        }
+        page()->button(3)->click();
+        QCOMPARE(shownButtons(), QList<bool>({false, false, false, true, true}));
+        page()->button(4)->click();
+        QCOMPARE(shownButtons(), QList<bool>({false, false, true, false, true}));
+        page()->button(5)->click();
+        QCOMPARE(shownButtons(), QList<bool>({true, true, false, false, false}));
+        QCOMPARE(titleMode(), int(IEditTitle::NoneMode));
+        QVERIFY(!page()->imgList->isAutoScanner());
+        QCOMPARE(filesIn(folder).size(), 2);
+        QCOMPARE(page()->imgList->count(), 2);
+    }
+
+    // A still page in automatic scanning: nothing is taken.
+    void autoScanStillPage()
+    {
+        const QString folder = useScenario(QStringLiteral("auto-still"));
+        QVERIFY(openScanner());
+        page()->leftBar->button(8)->click();
+        g_scanner_type = SCANNER_TYPE_AUTOMATIC;
+        page()->button(1)->click();
+        QSignalSpy turns(ICamera::instance(), &ICamera::sgAutoScanner);
+        QVERIFY(!turns.wait(5000));
+        page()->button(5)->click();
+        QVERIFY(filesIn(folder).isEmpty());
+    }
+
+    // Continuous 3 x 1 s: stops by itself, the end dialog shows 3, its PDF (3 pages) becomes
+    // one more strip entry.
+    void continuousWithPdf()
+    {
+        useScenario(QStringLiteral("continuous"));
+        QVERIFY(openScanner());
+        page()->leftBar->button(8)->click();
+        g_scanner_type = SCANNER_TYPE_CONTINUOUS;
+        pagetest::answerModal([](QWidget *dialog) {
+            auto *settings = qobject_cast<IContinuousCameraSettingFrame *>(dialog);
+            QVERIFY(settings);
+            settings->countBox()->setText("3");
+            settings->intervalBox()->setText("1");
+            settings->button(0)->click();
+        });
+        page()->button(1)->click();
+        QCOMPARE(titleMode(), int(IEditTitle::ContinuousMode));
+        QCOMPARE(shownButtons(), QList<bool>({false, false, true, false, true}));
+
+        QString count;
+        pagetest::answerModal(
+            [&count](QWidget *dialog) {
+                auto *end = qobject_cast<IContinuousCameraFrame *>(dialog);
+                QVERIFY(end);
+                count = QStringLiteral("none");
+                const QList<QLabel *> labels = end->findChildren<QLabel *>();
+                for (QLabel *label : labels) {
+                    if (label->text() == "3")
+                        count = "3";
+                }
+                end->button(0)->click();
+            },
+            30000);
+        QTRY_VERIFY_WITH_TIMEOUT(page()->continuousCameraFrame && !count.isEmpty(), 30000);
+        QCOMPARE(count, QString("3"));
+        QCOMPARE(shownButtons(), QList<bool>({true, true, false, false, false}));
+        QTRY_COMPARE_WITH_TIMEOUT(page()->imgList->count(), 4, 15000);
+        QCOMPARE(pagetest::toast(), QString("PDF file saved successfully!"));
+        const QStringList pdfs = QDir(pagetest::documentFolder()).entryList({"*.pdf"}, QDir::Files);
+        QCOMPARE(pdfs.size(), 1);
+        QCOMPARE(pdfPages(pagetest::documentFolder() + "/" + pdfs.first()), 3);
+    }
+
+    // Leaving the page: with a request the last scan replaces the Document list's current entry
+    // or lands before it; without one every strip entry reaches the list, a pair as one entry.
+    void handOver_data()
+    {
+        QTest::addColumn<int>("mode");   // request mode, 0 none
+        QTest::addColumn<bool>("pair");
+        QTest::newRow("replace pair") << 1 << true;
+        QTest::newRow("replace single") << 1 << false;
+        QTest::newRow("insert single") << 2 << false;
+        QTest::newRow("no request") << 0 << true;
+    }
+    void handOver()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, pair);
+        const QString folder = useScenario(QStringLiteral("handover"));
+        IImgList *list = pagetest::frame()->document()->imgList();
+        list->clearItem(false);
+        QImage picture(400, 300, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        QStringList olds;
+        for (int i = 0; i < 3; ++i) {
+            const QString left = folder + QString("/old%1-l.jpg").arg(i);
+            const QString right = folder + QString("/old%1-r.jpg").arg(i);
+            picture.save(left);
+            picture.save(right);
+            if (pair)
+                list->insertItemx(picture, left, picture, right);
+            else
+                list->insertItemx(picture, left, QImage(), QString());
+            olds << left;
+        }
+        list->setCurrentRow(1);
+        if (mode) {
+            g_take_photo.enable = true;
+            g_take_photo.mode = mode;
+            g_take_photo.isPair = pair;
+            g_take_photo.filePath = mode == 1 ? olds[1] : folder + "/inserted.jpg";
+        }
+        pipeline()->setBookFunctions(halves());
+        QVERIFY(openScanner());
+        if (mode != 1)
+            page()->leftBar->button(pair ? 5 : 8)->click();
+        const int scans = mode ? 1 : 2;
+        for (int i = 0; i < scans; ++i) {
+            ScanWatch watch;
+            page()->button(1)->click();
+            QVERIFY(watch.wait());
+            QCOMPARE(watch.images.size(), 1);
+        }
+        pagetest::switchPage(IBaseFrame::DOCUMENT);
+        switch (mode) {
+        case 1:
+            QCOMPARE(list->count(), 3);
+            QCOMPARE(list->currentRow(), 1);
+            break;
+        case 2:
+            QCOMPARE(list->count(), 4);
+            QCOMPARE(list->currentRow(), 2); // the entry stays current, the scan before it
+            break;
+        default:
+            QTRY_COMPARE_WITH_TIMEOUT(list->count(), 5, 10000); // two pairs, two entries
+            break;
+        }
+        QCOMPARE(page()->imgList->count(), 0);
+        QVERIFY(!g_take_photo.enable);
+        page()->leftBar->button(5)->click();
+    }
+};
+
+PAGETEST_MAIN(TestScannerSeries)
+
+#include "tst_scannerseries.moc"
