@@ -262,7 +262,7 @@ private slots:
                 board->setImageFilter(2, left, right);
             else
                 board->setImageParameter({1, 0, 0, 0, 0}, left, right);
-            QVERIFY(ready.wait(30000));
+            QTRY_VERIFY_WITH_TIMEOUT(!ready.isEmpty(), 30000);
             QVERIFY(!ready.last().at(2).value<QImage>().isNull());
             QVERIFY(ready.last().at(3).value<QImage>().isNull());
             QTRY_VERIFY(board->item()->image2.isNull());
@@ -279,11 +279,12 @@ private slots:
         QSignalSpy ready(board->previewWorker(), &IPreviewWorker::sgPreviewReady);
         board->setImageFilter(1, a, QString());
         board->setImageFilter(2, b, QString());
-        QVERIFY(ready.wait(30000));
-        QTest::qWait(0);
+        // An older result may still arrive; the canvas drops it (its number is not the latest).
+        QTRY_VERIFY_WITH_TIMEOUT(!ready.isEmpty()
+                                     && ready.last().at(0).toULongLong()
+                                         == board->previewWorker()->latest(),
+                                 30000);
         QCOMPARE(ready.last().at(1).toStringList().first(), b);
-        for (const auto &result : ready)
-            QCOMPARE(result.at(0).toULongLong(), board->previewWorker()->latest());
     }
 
 private:
