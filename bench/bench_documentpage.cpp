@@ -20,6 +20,8 @@
 #include "customui/utils/iimglist.h"
 #include "iglobals.h"
 #include "iimagetansformthread.h"
+#include "opencv/ipreviewops.h"
+#include "opencv/ipreviewworker.h"
 #include "widgetbenchmain.h"
 
 #include <benchmark/benchmark.h>
@@ -316,6 +318,58 @@ void BM_PrintDecode(benchmark::State &state)
 }
 BENCHMARK(BM_PrintDecode)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+
+// BM_PreviewStall: a black-and-white preview of the 24-megapixel JPEG on the canvas while a
+// 10 ms timer ticks on the GUI thread. Counters: preview_ms (request to result on the canvas),
+// max_gap_ms (largest gap between ticks, must stay under 50), reference_ms (decode plus the
+// mode alone, in the same run), plain_ms (the entry's plain picture shown, before the timer).
+void BM_PreviewStall(benchmark::State &state)
+{
+    const QString path = picture(false);
+    Canvas canvas;
+    double previewMs = 0, maxGap = 0, referenceMs = 0, plainMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer reference;
+        reference.start();
+        benchmark::DoNotOptimize(IPreviewOps::filterPicture(1, IPreviewOps::readColour(path)));
+        // The entry is on the canvas (its plain picture) before the mode is chosen.
+        canvas.board.clear();
+        QElapsedTimer plain;
+        plain.start();
+        canvas.board.setImage(path, QString());
+        plainMs = plain.nsecsElapsed() / 1e6;
+        referenceMs = reference.nsecsElapsed() / 1e6;
+
+        QEventLoop loop;
+        QElapsedTimer clock, gap;
+        double worst = 0;
+        QTimer tick;
+        tick.setInterval(10);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            worst = qMax(worst, gap.nsecsElapsed() / 1e6);
+            gap.restart();
+        });
+        QObject::connect(canvas.board.previewWorker(), &IPreviewWorker::sgPreviewReady, &loop,
+                         [&] { QTimer::singleShot(0, &loop, &QEventLoop::quit); },
+                         Qt::QueuedConnection);
+        clock.start();
+        gap.start();
+        tick.start();
+        canvas.board.setImageFilter(1, path, QString());
+        worst = qMax(worst, gap.nsecsElapsed() / 1e6);
+        gap.restart();
+        loop.exec();
+        tick.stop();
+        previewMs = clock.nsecsElapsed() / 1e6;
+        maxGap = worst;
+        state.SetIterationTime(previewMs / 1000.0);
+    }
+    state.counters["preview_ms"] = previewMs;
+    state.counters["max_gap_ms"] = maxGap;
+    state.counters["reference_ms"] = referenceMs;
+    state.counters["plain_ms"] = plainMs;
+}
+BENCHMARK(BM_PreviewStall)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 } // namespace
 

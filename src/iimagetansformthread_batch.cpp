@@ -7,6 +7,7 @@
 
 #include "algorithm/ialgorithmapi.h"
 #include "opencv/iopencvapi.h"
+#include "opencv/ipreviewops.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -111,21 +112,9 @@ QImage placeOnPage(const QImage &picture, const QStringList &fmt)
     return result;
 }
 
-cv::Mat filterPicture(int mode, const cv::Mat &picture)
-{
-    switch (mode) {
-    case 1:
-        return IAlgorithmApi::cvImagePattern_BlackWhite(picture);
-    case 2:
-        return IOpencvApi::cvGrayscaleImage(picture);
-    case 3:
-        return IAlgorithmApi::cvImagePattern_Seal(picture);
-    case 4:
-        return IAlgorithmApi::cvImagePattern_IDcardBG(picture);
-    default:
-        return picture;
-    }
-}
+// The previews use the same operations (opencv/ipreviewops.h).
+using IPreviewOps::balancePicture;
+using IPreviewOps::filterPicture;
 
 QImage cropPicture(int type, QImage image, const QRect &margins)
 {
@@ -170,20 +159,6 @@ cv::Mat rotatePicture(int type, int angle, cv::Mat picture)
     default:
         return picture;
     }
-}
-
-cv::Mat balancePicture(const QList<int> &values, cv::Mat picture)
-{
-    const auto value = [&values](int i) { return i < values.size() ? values.at(i) : 0; };
-    const int exposure = value(0), hue = value(1), saturation = value(2), contrast = value(3),
-              sharpness = value(4);
-    if (exposure != 0 || contrast != 0)
-        picture = IOpencvApi::cvAlphaBetaImage(picture, contrast, exposure);
-    if (sharpness != 0)
-        picture = IOpencvApi::cvSharpenImage(picture, sharpness);
-    if (hue != 0 || saturation != 0)
-        picture = IOpencvApi::cvHSLImage(picture, hue, saturation, 0);
-    return picture;
 }
 
 // Reads, processes and writes one path of a picture job; a worker thread.

@@ -197,26 +197,35 @@ void IBatchFrame::slCaptureChange(QStringList paths, QList<QRect> rects, QRect a
 void IBatchFrame::slRotateButtonClick(bool checked, QVariant id)
 {
     Q_UNUSED(checked);
-    Q_UNUSED(id);
-    // The rotation preview belongs to the canvas's rotation support.
+    if (!m_document)
+        return;
+    // Turns the view of the entry already shown.
+    m_document->documentBoard()->setImageRotate(id.toInt(), QString(), QString(),
+                                                m_rotateWidget->rotateAngle());
 }
 
 void IBatchFrame::slParameterChange(QList<int> values)
 {
-    Q_UNUSED(values);
-    // The colour balance preview belongs to the canvas's balance support.
+    if (!m_document)
+        return;
+    const QStringList paths = currentPaths();
+    m_document->documentBoard()->setImageParameter(values, paths.first(), paths.last());
 }
 
 void IBatchFrame::slFormatChange(QStringList format)
 {
-    Q_UNUSED(format);
-    // The unified size preview belongs to the canvas's format support.
+    if (!m_document)
+        return;
+    const QStringList paths = currentPaths();
+    m_document->documentBoard()->setImageFormat(format, paths.first(), paths.last());
 }
 
 void IBatchFrame::slImageMergeButtonClick(bool checked, QVariant id)
 {
     Q_UNUSED(checked);
-    Q_UNUSED(id);
+    if (!m_document)
+        return;
+    m_document->documentBoard()->setImageMerge(id.toInt(), flattenPaths(selection()));
 }
 
 // ---- output page ------------------------------------------------------------------------------

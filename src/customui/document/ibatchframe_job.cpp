@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QLabel>
 #include <QProgressBar>
 #include <QThread>
@@ -39,6 +40,24 @@ QString canonicalFolder(const QString &path)
 {
     const QString canonical = QFileInfo(path).canonicalFilePath();
     return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : canonical;
+}
+
+// The first picture (file name) whose margins leave no column or row of it, or "".
+QString croppedAway(const QList<QStringList> &items, const QList<QList<QRect>> &margins)
+{
+    for (int i = 0; i < items.size(); ++i) {
+        for (int side = 0; side < 2; ++side) {
+            const QString path = items.at(i).value(side);
+            if (path.isEmpty())
+                continue;
+            const QSize size = QImageReader(path).size();
+            const QRect m = margins.value(i).value(side);
+            if (size.isValid()
+                && (size.width() - m.x() - m.width() < 1 || size.height() - m.y() - m.height() < 1))
+                return QFileInfo(path).fileName();
+        }
+    }
+    return QString();
 }
 
 } // namespace
@@ -64,10 +83,16 @@ bool IBatchFrame::startBatchFiles()
     case 1:
         m_jobCache = thread->addFilterImage(m_filterWidget->filterFlag(), items);
         break;
-    case 2:
-        m_jobCache = thread->addCaptureImage(m_captureWidget->captureFlag(),
-                                             m_captureWidget->captureRects(), items);
+    case 2: {
+        const QList<QList<QRect>> margins = m_captureWidget->captureRects(items);
+        const QString empty = croppedAway(items, margins);
+        if (!empty.isEmpty()) {
+            showMessage(tr("The crop margins leave nothing of %1.").arg(empty), nullptr);
+            return false;
+        }
+        m_jobCache = thread->addCaptureImage(m_captureWidget->captureFlag(), margins, items);
         break;
+    }
     case 3:
         m_jobCache = thread->addRotaeImage(m_rotateWidget->rotateFlag(), items,
                                            m_rotateWidget->rotateAngle());
@@ -75,9 +100,21 @@ bool IBatchFrame::startBatchFiles()
     case 4:
         m_jobCache = thread->addParameterImage(m_parameterWidget->parameter(), items);
         break;
-    case 5:
-        m_jobCache = thread->addFormatImage(m_formatWidget->formatData(), items);
+    case 5: {
+        const QStringList format = m_formatWidget->formatData();
+        for (int i = 0; i < 2; ++i) {
+            const int mm = format.value(i).toInt();
+            if (mm < 100 || mm > 500) {
+                showMessage((i == 0 ? tr("The width %1 mm is outside 100 to 500 mm.")
+                                    : tr("The height %1 mm is outside 100 to 500 mm."))
+                                .arg(format.value(i)),
+                            nullptr);
+                return false;
+            }
+        }
+        m_jobCache = thread->addFormatImage(format, items);
         break;
+    }
     case 6: {
         g_has_system_modal_dialog = true;
         const QString folder = chooseFolder();

@@ -1,9 +1,12 @@
 #include "customui/document/idocumentboard.h"
 
+#include "customui/document/ibatchframe.h"
+#include "customui/document/icapturewidget.h"
 #include "customui/document/idocument.h"
 #include "customui/document/idocumentitem.h"
 #include "customui/utils/iimglist.h"
 #include "iapplication.h"
+#include "opencv/ipreviewworker.h"
 
 #include <QCursor>
 #include <QGestureEvent>
@@ -36,6 +39,8 @@ IDocumentBoard::IDocumentBoard(IApplication *app, QWidget *parent)
     setScene(m_scene);
     m_item = new IDocumentItem(this, size());
     m_scene->addItem(m_item);
+    m_preview = new IPreviewWorker(this);
+    connect(m_preview, &IPreviewWorker::sgPreviewReady, this, &IDocumentBoard::slPreviewReady);
 }
 
 IDocumentBoard::~IDocumentBoard()
@@ -51,24 +56,6 @@ IDocument *IDocumentBoard::document() const
     return m_app ? m_app->document() : nullptr;
 }
 
-void IDocumentBoard::setImage(const QString &path1, const QString &path2)
-{
-    IDocument *page = document();
-    const int index = page ? page->batchPageIndex() : -1;
-    // The tool-page previews come with the batch panel; until then plain pictures.
-    if (index == 2)
-        m_item->mode = 0;
-    else
-        m_item->setImage(path1, path2);
-    resetTransformx();
-}
-
-void IDocumentBoard::setImageFilter(int mode, QString path, QString path2)
-{
-    Q_UNUSED(mode);
-    m_item->setImage(path, path2);
-}
-
 void IDocumentBoard::resetTransformx()
 {
     m_rotation = 0.0;
@@ -79,7 +66,9 @@ void IDocumentBoard::resetTransformx()
 
 void IDocumentBoard::clear()
 {
+    m_preview->cancel();
     m_item->setImage(QString(), QString());
+    m_shownPaths.clear();
 }
 
 void IDocumentBoard::resetImage()
@@ -165,6 +154,9 @@ void IDocumentBoard::setImageCapture(QList<QRect> margins, QRect base, QRect bas
 
 void IDocumentBoard::syncCaptureValue(int type, double value, bool first, bool base)
 {
+    IDocument *page = document();
+    if (IBatchFrame *frame = page ? page->batchFrame() : nullptr)
+        frame->captureWidget()->syncCaptureValue(type, value, first, base);
     emit sgCaptureValue(type, value, first, base);
 }
 

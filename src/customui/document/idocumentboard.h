@@ -3,10 +3,13 @@
 #include <QGraphicsView>
 #include <QList>
 #include <QRect>
+#include <QStringList>
 
 class IApplication;
 class IDocument;
 class IDocumentItem;
+class IPreviewWorker;
+class QGraphicsPixmapItem;
 
 // Preview canvas of the Document page: one IDocumentItem in its own scene; zoom, pan and
 // rotation live in the view transform. GUI thread.
@@ -23,8 +26,24 @@ public:
     void resetTransformx();
     // Empties the item; the view transform stays.
     void clear();
-    // Shows an entry with a colour mode (IFilterMode) applied.
+    // Shows an entry with a colour mode (IFilterMode) applied: the plain pictures at once, the
+    // filtered ones when the preview worker has them (idocumentboard_preview.cpp).
     void setImageFilter(int mode, QString path, QString path2);
+    // The same with the five colour balance values, on pictures reduced to the canvas.
+    void setImageParameter(QList<int> params, QString path, QString path2);
+    // Fits the view, then turns it by the rotation page's choice (1 +90, 2 +270, 3 +180) and
+    // angle, mirrored for 4 (top to bottom) and 5 (left to right). The pictures stay as they
+    // are; they are reloaded only when path is not empty.
+    void setImageRotate(int flag, QString path, QString path2, int angle);
+    // The entry on a page of the unified size (format list of IUnifiedFormatWidget).
+    void setImageFormat(QStringList format, QString path, QString path2);
+    // Merge preview: 0 side by side, 1 one above the other, 2 both (four tiles).
+    void setImageMerge(int type, QStringList files);
+    // The merge layout and its paths: two, or four for layout 2; "" for missing tiles.
+    void getMergeInfo(int &type, QStringList &files) const;
+    void setMergeItemVisable(const bool &visible);
+    QList<QGraphicsPixmapItem *> mergeItems() const { return m_mergeItems; }
+    IPreviewWorker *previewWorker() const { return m_preview; }
     // Shows the page list's current entry again; without one the canvas is emptied.
     void resetImage();
     // Zooms by factor; the total zoom stays within [0.05, 10].
@@ -60,6 +79,11 @@ protected:
 private:
     IDocument *document() const;
     double currentZoom() const;
+    // The item loads the entry's plain pictures.
+    void showPlain(const QString &path, const QString &path2);
+    void requestPreview(int kind, int mode, const QList<int> &values, const QString &path,
+                        const QString &path2);
+    void slPreviewReady(quint64 number, QStringList paths, QImage image1, QImage image2);
 
     IApplication *m_app;
     IDocument *m_document = nullptr;
@@ -68,4 +92,11 @@ private:
     bool panning = false;
     QPoint lastMousePos;
     double m_rotation = 0.0;
+    IPreviewWorker *m_preview = nullptr;
+    QStringList m_previewPaths; // the entry the awaited preview is for
+    QStringList m_shownPaths;   // the entry whose pictures the item shows
+    int m_mergeType = 0;
+    QStringList m_mergePaths;
+    QList<QGraphicsPixmapItem *> m_mergeItems;
+    bool m_mergeVisible = false;
 };

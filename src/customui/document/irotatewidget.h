@@ -3,21 +3,37 @@
 #include "customui/kit/ibaseframe.h"
 
 class IApplication;
+class IIToolButton;
+class QButtonGroup;
+class QSpinBox;
 
-// Rotation page of the batch panel (page 3). GUI thread.
+// Rotation page of the batch panel (page 3): one of six turns or flips plus a fine angle.
+// A click, and every change of the angle, is announced as sgButtonClick(true, checked id).
+// GUI thread.
 class IRotateWidget : public IBaseFrame
 {
     Q_OBJECT
 public:
     IRotateWidget(IApplication *app, QWidget *parent = nullptr);
 
-    // 0 free angle only, 1 +90, 2 +270, 3 +180, 4 and 5 mirrored.
-    int rotateFlag() const { return m_flag; }
-    // Fine angle in degrees.
-    int rotateAngle() const { return m_angle; }
+    // 0 fine angle only, 1 +90, 2 +270, 3 +180, 4 flipped vertically, 5 horizontally.
+    int rotateFlag() const;
+    // Fine angle in degrees, clockwise, -30..30.
+    int rotateAngle() const;
     void initData();
+    IIToolButton *newButton(QVariant id, QString text, QSize size);
+    QSpinBox *angleBox() const { return m_angle; }
+    QButtonGroup *group() const { return m_group; }
+
+public slots:
+    void slValueChanged(int value);
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
-    int m_flag = 0;
-    int m_angle = 0;
+    void CreateUI();
+
+    QButtonGroup *m_group = nullptr;
+    QSpinBox *m_angle = nullptr;
 };

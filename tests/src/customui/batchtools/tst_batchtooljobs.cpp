@@ -1,0 +1,296 @@
+// The batch tools over the real pipeline on generated pictures (written back over their
+// sources), the refusals at Apply, and the canvas previews against the jobs' results.
+
+#include "../batch/batchtest.h"
+
+#include "customui/document/icapturewidget.h"
+#include "customui/document/idocumentboard.h"
+#include "customui/document/idocumentitem.h"
+#include "customui/document/ifilterwidget.h"
+#include "customui/document/iparameterwidget.h"
+#include "customui/document/irenamewidget.h"
+#include "customui/document/irotatewidget.h"
+#include "customui/document/iunifiedformatwidget.h"
+#include "opencv/ipreviewops.h"
+#include "opencv/ipreviewworker.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QtTest>
+
+using namespace batchtest;
+
+class TestBatchToolJobs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { f.startSuite(m_home); }
+    void init()
+    {
+        f.startCase();
+        QDir().mkpath(f.photo());
+    }
+    void cleanup()
+    {
+        f.endCase();
+        pipelinetest::verifyNoThreadWarnings();
+    }
+
+    void cropWritesBack_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("cut off") << 1 << QSize(360, 240);
+        QTest::newRow("leave blank") << 0 << QSize(400, 300);
+    }
+
+    void cropWritesBack()
+    {
+        QFETCH(int, method);
+        QFETCH(QSize, size);
+        const QString path = f.photo() + "/crop.png";
+        QVERIFY(pipelinetest::solid(400, 300, Qt::darkGray).save(path));
+        f.addEntry(path);
+        f.select({0});
+        emit f.page->imgList()->itemClicked(f.page->imgList()->item(0));
+        f.clickTop(2);
+        ICaptureWidget *crop = f.frame()->captureWidget();
+        crop->methodGroup()->button(method)->click();
+        crop->leftBox()->setText("10");
+        crop->topBox()->setText("20");
+        crop->rightBox()->setText("30");
+        crop->bottomBox()->setText("40");
+        QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
+        f.frame()->applyButton()->click();
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(finished.first().first().toBool(), true);
+        const QImage result(path);
+        QCOMPARE(result.size(), size);
+        if (method == 0) {
+            QCOMPARE(result.pixelColor(5, 150), QColor(Qt::white));
+            QCOMPARE(result.pixelColor(200, 295), QColor(Qt::white));
+            QCOMPARE(result.pixelColor(200, 150), QColor(Qt::darkGray));
+        }
+    }
+
+    void rotateAndUnifiedSizeWriteBack()
+    {
+        const QString path = writeScene(f.photo() + "/r.jpg", 400, 300, 3);
+        f.addEntry(path);
+        f.select({0});
+        f.clickTop(3);
+        f.frame()->rotateWidget()->group()->button(1)->click();
+        QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
+        f.frame()->applyButton()->click();
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(QImageReader(path).size(), QSize(300, 400));
+
+        f.clickTop(5);
+        f.frame()->unifiedFormatWidget()->dpiBox()->setCurrentText("150");
+        finished.clear();
+        f.frame()->applyButton()->click();
+        QVERIFY(finished.wait(30000));
+        const QImage page(path);
+        QCOMPARE(page.size(), QSize(1240, 1753));
+        QCOMPARE(qRound(page.dotsPerMeterX() * 0.0254), 150);
+    }
+
+    void renameCopiesIntoAnotherFolder()
+    {
+        g_file_name = "doc";
+        g_file_num_length = 3;
+        g_file_num = 8;
+        g_file_num_offset = 2;
+        QStringList sources;
+        for (int i = 0; i < 2; ++i) {
+            sources << writeScene(f.photo() + QStringLiteral("/n%1.jpg").arg(i), 200, 150, i);
+            f.addEntry(sources.last());
+        }
+        const QMap<QString, QByteArray> before{{sources[0], pipelinetest::fileBytes(sources[0])},
+                                               {sources[1], pipelinetest::fileBytes(sources[1])}};
+        const QString target = f.root->filePath("renamed");
+        QDir().mkpath(target);
+        IBatchFrame::chooseFolder = [target] { return target; };
+        f.select({0, 1});
+        f.clickTop(6);
+        QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
+        f.frame()->applyButton()->click();
+        QVERIFY(finished.wait(30000));
+        const QStringList names = QDir(target).entryList(QDir::Files, QDir::Name);
+        QCOMPARE(names, (QStringList{"doc008.jpg", "doc010.jpg"}));
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QCOMPARE(pipelinetest::fileBytes(it.key()), it.value());
+    }
+
+    void applyRefusals()
+    {
+        g_create_folder_byDate = false;
+        const QString path = writeScene(f.photo() + "/x.jpg", 400, 300, 5);
+        f.addEntry(path);
+        f.select({0});
+        emit f.page->imgList()->itemClicked(f.page->imgList()->item(0));
+
+        f.clickTop(2);
+        f.frame()->captureWidget()->leftBox()->setText("200");
+        f.frame()->captureWidget()->rightBox()->setText("200");
+        QVERIFY(!f.frame()->startBatchFiles());
+        QCOMPARE(f.messages.size(), 1);
+        QVERIFY2(f.messages.last().contains("x.jpg"), qPrintable(f.messages.last()));
+
+        f.clickTop(5);
+        IUnifiedFormatWidget *size = f.frame()->unifiedFormatWidget();
+        size->sizeBox()->setCurrentIndex(4);
+        for (const char *mm : {"99", "501", "999"}) {
+            size->widthBox()->setText(mm);
+            QVERIFY(!f.frame()->startBatchFiles());
+            QVERIFY2(f.messages.last().contains(mm), qPrintable(f.messages.last()));
+        }
+
+        // Today's folder, with folders by date off, is the photo folder ending in "/".
+        f.clickTop(6);
+        IBatchFrame::chooseFolder = [] { return g_photo_savepath + "/"; };
+        const int before = f.messages.size();
+        QVERIFY(!f.frame()->startBatchFiles());
+        QCOMPARE(f.messages.size(), before + 1);
+        QVERIFY(!f.frame()->isRunning());
+        QCOMPARE(QImageReader(path).size(), QSize(400, 300));
+    }
+
+    // Each colour mode's preview equals what the job writes (PNG keeps it exact).
+    void filterPreviewEqualsJob_data()
+    {
+        QTest::addColumn<int>("mode");
+        for (int mode = 0; mode <= 4; ++mode)
+            QTest::addRow("mode %d", mode) << mode;
+    }
+
+    void filterPreviewEqualsJob()
+    {
+        QFETCH(int, mode);
+        const QString path = f.photo() + "/m.png";
+        QVERIFY(pipelinetest::documentScene(360, 270, mode % 2, 40 + mode).save(path));
+        f.addEntry(path);
+        f.select({0});
+        emit f.page->imgList()->itemClicked(f.page->imgList()->item(0));
+        f.clickTop(1);
+        QSignalSpy ready(f.page->documentBoard()->previewWorker(),
+                         &IPreviewWorker::sgPreviewReady);
+        f.frame()->filterWidget()->button(mode)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!ready.isEmpty()
+                                     && ready.last().at(0).toULongLong()
+                                         == f.page->documentBoard()->previewWorker()->latest(),
+                                 30000);
+        QCOMPARE(ready.last().at(1).toStringList().first(), path);
+        const QImage preview = ready.last().at(2).value<QImage>();
+        QTRY_COMPARE(f.page->documentBoard()->item()->image.isNull(), false);
+        if (mode == 0)
+            return; // colour mode has no job
+        QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
+        f.frame()->applyButton()->click();
+        QVERIFY(finished.wait(30000));
+        const QImage written = QImage(path);
+        QCOMPARE(written.size(), preview.size());
+        QCOMPARE(written.convertToFormat(QImage::Format_RGB888),
+                 preview.convertToFormat(QImage::Format_RGB888));
+    }
+
+    void balancePreviewValues()
+    {
+        const QString path = f.photo() + "/grey.png";
+        QImage grey(64, 48, QImage::Format_RGB888);
+        grey.fill(QColor(60, 60, 60));
+        QVERIFY(grey.save(path));
+        const QImage brighter = IPreviewOps::balancePreview({10, 0, 0, 0, 0}, path, QSize(640, 480));
+        QCOMPARE(brighter.size(), QSize(64, 48)); // never enlarged
+        QCOMPARE(brighter.pixelColor(10, 10), QColor(160, 160, 160));
+        const QImage black = IPreviewOps::balancePreview({0, 0, 0, -10, 0}, path, QSize(640, 480));
+        QCOMPARE(black.pixelColor(10, 10), QColor(0, 0, 0));
+        QCOMPARE(IPreviewOps::balancePreview({0, 0, 0, 0, 0}, path, QSize(32, 32)).size(),
+                 QSize(32, 24));
+        QVERIFY(IPreviewOps::filterPreview(2, f.photo() + "/missing.png").isNull());
+        QVERIFY(IPreviewOps::filterPreview(7, path).isNull());
+    }
+
+    void rotationPreviewTurnsTheView_data()
+    {
+        QTest::addColumn<int>("flag");
+        QTest::addColumn<int>("angle");
+        QTest::addColumn<double>("rotation");
+        QTest::addColumn<bool>("swapped");
+        QTest::addColumn<bool>("mirrored");
+        QTest::newRow("cw 0") << 1 << 0 << 90.0 << true << false;
+        QTest::newRow("cw 10") << 1 << 10 << 100.0 << false << false;
+        QTest::newRow("ccw 5") << 2 << 5 << 275.0 << false << false;
+        QTest::newRow("flip v 5") << 4 << 5 << 5.0 << false << true;
+        QTest::newRow("unknown") << 9 << 5 << 0.0 << false << false;
+    }
+
+    void rotationPreviewTurnsTheView()
+    {
+        QFETCH(int, flag);
+        QFETCH(int, angle);
+        QFETCH(double, rotation);
+        QFETCH(bool, swapped);
+        QFETCH(bool, mirrored);
+        const QString path = writeScene(f.photo() + "/t.jpg", 400, 300, 9);
+        IDocumentBoard *board = f.page->documentBoard();
+        board->setImageRotate(flag, path, QString(), angle);
+        QCOMPARE(board->rotation(), rotation);
+        QCOMPARE(board->item()->displaySize,
+                 swapped ? QSize(board->height(), board->width()) : board->size());
+        // A mirrored view has a negative determinant.
+        QCOMPARE(board->transform().determinant() < 0, mirrored);
+        QVERIFY(!board->item()->image.isNull());
+    }
+
+    void unreadableRightPageLeavesTheLeft()
+    {
+        const QString left = writeScene(f.photo() + "/l.jpg", 400, 300, 11);
+        const QString right = f.photo() + "/r.jpg";
+        QFile bad(right);
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("not a picture");
+        bad.close();
+        IDocumentBoard *board = f.page->documentBoard();
+        for (int kind = 0; kind < 2; ++kind) {
+            QSignalSpy ready(board->previewWorker(), &IPreviewWorker::sgPreviewReady);
+            if (kind == 0)
+                board->setImageFilter(2, left, right);
+            else
+                board->setImageParameter({1, 0, 0, 0, 0}, left, right);
+            QTRY_VERIFY_WITH_TIMEOUT(!ready.isEmpty(), 30000);
+            QVERIFY(!ready.last().at(2).value<QImage>().isNull());
+            QVERIFY(ready.last().at(3).value<QImage>().isNull());
+            QTRY_VERIFY(board->item()->image2.isNull());
+            QVERIFY(!board->item()->image.isNull());
+        }
+    }
+
+    // Requests made in a row: only the newest reaches the canvas.
+    void newestPreviewWins()
+    {
+        const QString a = writeScene(f.photo() + "/a.jpg", 800, 600, 12);
+        const QString b = writeScene(f.photo() + "/b.jpg", 400, 300, 13);
+        IDocumentBoard *board = f.page->documentBoard();
+        QSignalSpy ready(board->previewWorker(), &IPreviewWorker::sgPreviewReady);
+        board->setImageFilter(1, a, QString());
+        board->setImageFilter(2, b, QString());
+        // An older result may still arrive; the canvas drops it (its number is not the latest).
+        QTRY_VERIFY_WITH_TIMEOUT(!ready.isEmpty()
+                                     && ready.last().at(0).toULongLong()
+                                         == board->previewWorker()->latest(),
+                                 30000);
+        QCOMPARE(ready.last().at(1).toStringList().first(), b);
+    }
+
+private:
+    QTemporaryDir m_home;
+    PageFixture f;
+};
+
+QTEST_MAIN(TestBatchToolJobs)
+#include "tst_batchtooljobs.moc"
