@@ -1,0 +1,6 @@
+#include "customui/visualizer/imagnifierframe.h"
+
+IMagnifierFrame::IMagnifierFrame(IApplication *app, QWidget *parent) : ICustomWidget(parent)
+{
+    m_app = app;
+}

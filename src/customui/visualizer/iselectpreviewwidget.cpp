@@ -1,0 +1,3 @@
+#include "customui/visualizer/iselectpreviewwidget.h"
+
+ISelectPreviewWidget::ISelectPreviewWidget(IApplication *, QWidget *parent) : QWidget(parent) { }
