@@ -470,6 +470,79 @@ void BM_VisualizerCapture1080p(benchmark::State &state)
 }
 BENCHMARK(BM_VisualizerCapture1080p)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
+
+// ---- Visualizer tools: comparison pane ----
+// One drag step on the pane holding a 4208x3120 picture: the move event and the viewport's
+// repaint (the picture is scaled at every paint), the page's live view running beside it.
+
+} // namespace visualizerbench
+
+#include "customui/visualizer/icomparewidget.h"
+#include "customui/visualizer/ivisualizerleftbar.h"
+
+#include <QCursor>
+#include <QLinearGradient>
+#include <QPainter>
+
+namespace visualizerbench {
+
+QString writeComparePicture()
+{
+    QImage image(4208, 3120, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient desk(0, 0, image.width(), image.height());
+    desk.setColorAt(0, QColor(90, 80, 70));
+    desk.setColorAt(1, QColor(30, 28, 25));
+    p.fillRect(image.rect(), desk);
+    p.setBrush(QColor(236, 233, 226));
+    p.drawPolygon(QPolygon({QPoint(500, 300), QPoint(3700, 380), QPoint(3600, 2850),
+                            QPoint(600, 2800)}));
+    p.setPen(QPen(QColor(40, 40, 40), 18));
+    for (int y = 600; y < 2600; y += 90)
+        p.drawLine(800, y, 3300 - (y * 7) % 900, y + 10);
+    p.end();
+    const QString path = pagetest::scenarioFolder("visualizer", "compare-bench") + "/compare.jpg";
+    image.save(path, "JPG", 90);
+    return path;
+}
+
+void BM_CompareDrag(benchmark::State &state)
+{
+    IVisualizer *page = openVisualizer();
+    const QString path = writeComparePicture();
+    page->imgList->clearItem(false);
+    page->imgList->insertItemx(QImage(path).scaled(160, 120), path, QImage(), QString());
+    page->imgList->setSelectAll(true);
+    page->leftBar->button(IVisualizerLeftbar::Comparison)->click();
+    ICompareWidget *pane = page->compareWidget;
+    QWidget *view = pane->viewport();
+    pagebench::spin(200);
+    for (auto _ : state) {
+        std::vector<double> steps;
+        QPoint at = view->rect().center();
+        QCursor::setPos(view->mapToGlobal(at));
+        QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, at);
+        for (int i = 0; i < 200; ++i) {
+            // Back and forth across 100 pixels, three pixels a step.
+            at += QPoint((i / 33) % 2 ? -3 : 3, (i / 33) % 2 ? -1 : 1);
+            QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            const qint64 start = pagebench::nowNs();
+            QApplication::sendEvent(view, &move);
+            view->repaint();
+            steps.push_back((pagebench::nowNs() - start) / 1e6);
+            QCoreApplication::processEvents();
+        }
+        QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, at);
+        const double median = pagebench::percentile(steps, 0.5);
+        state.SetIterationTime(median / 1000.0);
+        state.counters["median_ms"] = median;
+        state.counters["p95_ms"] = pagebench::percentile(steps, 0.95);
+    }
+    page->leftBar->button(IVisualizerLeftbar::Comparison)->click();
+    page->imgList->clearItem(false);
+}
+BENCHMARK(BM_CompareDrag)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace visualizerbench
 
 // ==== end of the Visualizer page ==============================================================

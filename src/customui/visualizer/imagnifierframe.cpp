@@ -83,8 +83,12 @@ void IMagnifierFrame::slGMouseMoveEvent(QMouseEvent *event)
     if (grab.isNull())
         return;
     const int ratio = std::max(1, int(qApp->devicePixelRatio()));
-    m_label->setPixmap(grab.scaled(label.width() * ratio, label.height() * ratio,
-                                   Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    QPixmap shown = grab.scaled(label.width() * ratio, label.height() * ratio,
+                                Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    // scaled() drops the ratio: without it, at scale 2 the label would show a quarter of the
+    // picture, off the pointer.
+    shown.setDevicePixelRatio(ratio);
+    m_label->setPixmap(shown);
 }
 
 void IMagnifierFrame::hideEvent(QHideEvent *event)

@@ -358,12 +358,14 @@ private slots:
         QCOMPARE(pane()->transform(), transform);
     }
 
-    // build/gallery/visualizer-tools-compare.png: the page with the pane open.
+    // build/gallery/visualizer-tools-compare.png (@2x at scale 2): the page with the pane open.
     void gallery()
     {
         openOnWide();
+        const bool twice = pagetest::frame()->devicePixelRatioF() > 1.5;
         QVERIFY(pagetest::frame()->grab().save(pagetest::galleryFolder()
-                                               + "/visualizer-tools-compare.png"));
+                                               + "/visualizer-tools-compare"
+                                               + (twice ? "@2x.png" : ".png")));
     }
 };
 

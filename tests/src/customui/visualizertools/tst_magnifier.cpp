@@ -88,9 +88,12 @@ class TestMagnifier : public QObject
     bool showsPatternAt(QPoint global, QString *why)
     {
         moveTo(global);
-        const QImage shown = magnifier()->pictureLabel()->pixmap(Qt::ReturnByValue).toImage();
+        const QPixmap pixmap = magnifier()->pictureLabel()->pixmap(Qt::ReturnByValue);
+        const QImage shown = pixmap.toImage();
         const QSize label = magnifier()->pictureLabel()->size();
-        if (shown.size() != label) {
+        // At scale 2 the picture has twice the pixels, drawn at the label's size.
+        const int dpr = int(pagetest::frame()->devicePixelRatioF());
+        if (shown.size() != label * dpr || pixmap.devicePixelRatio() != dpr) {
             *why = QString("picture %1x%2").arg(shown.width()).arg(shown.height());
             return false;
         }
@@ -104,7 +107,7 @@ class TestMagnifier : public QObject
                 if (in.x() % kCell != kCell / 2 || in.y() % kCell != kCell / 2)
                     continue;
                 const QColor want = cellColour(in.x() / kCell, in.y() / kCell);
-                const QPoint at = (QPoint(sx, sy) - grabOrigin) * 2;
+                const QPoint at = (QPoint(sx, sy) - grabOrigin) * 2 * dpr;
                 const QColor got = shown.pixelColor(at);
                 if (qAbs(got.red() - want.red()) > 3 || qAbs(got.green() - want.green()) > 3
                     || qAbs(got.blue() - want.blue()) > 3) {
@@ -123,6 +126,8 @@ private slots:
     void initTestCase()
     {
         QCOMPARE(QGuiApplication::platformName(), QString("xcb"));
+        // Scale 2 runs on a 3840x2160 screen: 1920x1080 device independent pixels.
+        QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), QSize(1920, 1080));
         pagetest::setCameras({{pagetest::kDefaultGroup, pagetest::kDefaultCamera}});
         QVERIFY(vtest::openPage());
         m_pattern.setGeometry(300, 560, 400, 300);
@@ -145,7 +150,8 @@ private slots:
         QVERIFY2(showsPatternAt(centre + QPoint(37, -21), &why), qPrintable(why));
         magnifier()->repaint();
         QVERIFY(pagetest::frame()->screen()->grabWindow(0).save(
-            pagetest::galleryFolder() + "/visualizer-tools-magnifier.png"));
+            pagetest::galleryFolder() + "/visualizer-tools-magnifier"
+            + (pagetest::frame()->devicePixelRatioF() > 1.5 ? "@2x.png" : ".png")));
         // Over the magnifier: it keeps refreshing.
         const qint64 before = shownKey();
         moveTo(magnifier()->geometry().center());

@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QGraphicsItem>
 #include <QSettings>
 
@@ -61,6 +62,12 @@ private slots:
     {
         pagetest::setCameras({{pagetest::kDefaultGroup, pagetest::kDefaultCamera}});
         QVERIFY(vtest::openPage());
+        // The second run (QT_SCALE_FACTOR=2 on a 3840x2160 X screen) lays the page out in
+        // 1920x1080 device independent pixels.
+        if (qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2")) {
+            QCOMPARE(pagetest::frame()->devicePixelRatioF(), 2.0);
+            QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), QSize(1920, 1080));
+        }
         IVisualizer *page = vtest::page();
         page->leftBar->button(IVisualizerLeftbar::Annotations)->click();
         QVERIFY(page->boardToolBar->isVisible());
@@ -322,6 +329,27 @@ private slots:
         QCOMPARE(swatch->color(), other);
         QCOMPARE(page->board->boardState()->inkColor().rgb(), other.rgb());
         QVERIFY(frame->isChecked(QVariant(blue)));
+    }
+
+    // build/gallery/visualizer-tools-<pop-up>.png beside the tool bar; @2x at scale 2.
+    void gallery()
+    {
+        IVisualizer *page = vtest::page();
+        const QString suffix = page->devicePixelRatioF() > 1.5 ? "@2x.png" : ".png";
+        const std::pair<int, const char *> shots[] = {
+            {4, "shapes"}, {6, "eraser"}, {8, "color"}, {9, "thickness"}, {10, "transparency"}};
+        for (const auto &[id, name] : shots) {
+            IBaseFrame *popup = popupOf(page, id);
+            clickBar(id);
+            QVERIFY(popup->isVisible());
+            const QRect bar(page->boardToolBar->mapTo(page, QPoint(0, 0)),
+                            page->boardToolBar->size());
+            const QRect shot = bar.united(popup->geometry()).adjusted(-20, -20, 20, 20)
+                                   .intersected(page->rect());
+            QVERIFY(page->grab(shot).save(pagetest::galleryFolder() + "/visualizer-tools-"
+                                          + name + suffix));
+            clickBar(id);
+        }
     }
 
     // A thickness without a dot checks none; a dot replaces it. The line style goes to 1 or 2.
