@@ -26,6 +26,8 @@ ImageItem::ImageItem(const QSize &size, QGraphicsItem *parent)
 {
 }
 
+ImageItem::~ImageItem() = default;
+
 void ImageItem::setImage(const QString &path)
 {
     prepareGeometryChange();
@@ -62,8 +64,9 @@ void ImageItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
     const int half = side / 2;
     const QRectF icon(int(rect.x() + rect.width() * 0.5 - half),
                       int(rect.y() + rect.height() * 0.5 - half), side, side);
-    static QSvgRenderer renderer(QStringLiteral(":/utils/utils/addimages.svg"));
-    renderer.render(painter, icon);
+    if (!m_icon)
+        m_icon = std::make_unique<QSvgRenderer>(QStringLiteral(":/utils/utils/addimages.svg"));
+    m_icon->render(painter, icon);
     if (!m_image.isNull())
         painter->drawImage(rect, m_image, QRectF(m_image.rect()));
     QGraphicsPixmapItem::paint(painter, option, widget);

@@ -5,6 +5,9 @@
 #include <QImage>
 
 #include <functional>
+#include <memory>
+
+class QSvgRenderer;
 
 class IApplication;
 
@@ -16,6 +19,7 @@ class ImageItem : public QGraphicsPixmapItem
 {
 public:
     ImageItem(const QSize &size, QGraphicsItem *parent = nullptr);
+    ~ImageItem() override;
     // Loads the picture from path; "" empties it. A file that can't be read, or whose header
     // claims more than 256 megapixels, leaves a null picture (logged).
     virtual void setImage(const QString &path);
@@ -30,6 +34,7 @@ public:
 private:
     QImage m_image;
     QSize m_size;
+    std::unique_ptr<QSvgRenderer> m_icon; // the "add pictures" icon, parsed on first paint
 };
 
 // GUI thread.

@@ -93,7 +93,9 @@ void IMagnifierFrame::slGMouseMoveEvent(QMouseEvent *event)
 
 void IMagnifierFrame::hideEvent(QHideEvent *event)
 {
-    stopFollowing();
+    // A window manager's unmap (the main window minimised) leaves it shown to Qt.
+    if (!event->spontaneous())
+        stopFollowing();
     ICustomWidget::hideEvent(event);
 }
 
