@@ -5,6 +5,7 @@
 #include "customui/document/idocument.h"
 #include "customui/document/idocumentitem.h"
 #include "customui/utils/iimglist.h"
+#include "customui/utils/iviewzoom.h"
 #include "iapplication.h"
 #include "opencv/ipreviewworker.h"
 
@@ -85,12 +86,7 @@ void IDocumentBoard::resetImage()
 
 double IDocumentBoard::currentZoom() const
 {
-    const QTransform t = transform();
-    if (t.type() == QTransform::TxScale)
-        return qAbs(t.m11());
-    if (t.type() == QTransform::TxRotate)
-        return qAbs(t.m12());
-    return 1.0;
+    return viewZoom(transform());
 }
 
 void IDocumentBoard::scalex(double factor)
@@ -101,11 +97,7 @@ void IDocumentBoard::scalex(double factor)
     else if (s * factor > 10)
         factor = 10 / s;
     if (itemContains(QCursor::pos())) {
-        const QPoint cursor = mapFromGlobal(QCursor::pos());
-        const QPointF p0 = mapToScene(cursor);
-        setTransform(transform().scale(factor, factor));
-        const QPointF p1 = mapToScene(cursor);
-        setTransform(transform().translate(p1.x() - p0.x(), p1.y() - p0.y()));
+        zoomViewAbout(this, mapFromGlobal(QCursor::pos()), factor);
         return;
     }
     const QPointF c = m_item->sceneBoundingRect().center();

@@ -4,6 +4,7 @@
 #include "customui/visualizer/icomparewidget.h"
 
 #include "customui/utils/iviewimglist.h"
+#include "customui/utils/iviewzoom.h"
 #include "customui/visualizer/ivisualizer.h"
 #include "iapplication.h"
 #include "iglobals.h"
@@ -17,7 +18,6 @@
 #include <QScreen>
 #include <QSvgRenderer>
 
-#include <cmath>
 
 // ---- ImageItem ----------------------------------------------------------------------------
 
@@ -138,12 +138,7 @@ void ICompareWidget::resetView()
 
 double ICompareWidget::zoom() const
 {
-    const QTransform t = transform();
-    switch (t.type()) {
-    case QTransform::TxScale: return std::abs(t.m11());
-    case QTransform::TxRotate: return std::abs(t.m12());
-    default: return 1.0;
-    }
+    return viewZoom(transform());
 }
 
 void ICompareWidget::scalex(double factor)
@@ -157,11 +152,7 @@ void ICompareWidget::scalex(double factor)
         factor = 30 / s;
     if (itemContains(QCursor::pos())) {
         // The picture point under the cursor stays under it.
-        const QPoint cursor = mapFromGlobal(QCursor::pos());
-        const QPointF p0 = mapToScene(cursor);
-        setTransform(transform().scale(factor, factor));
-        const QPointF p1 = mapToScene(cursor);
-        setTransform(transform().translate(p1.x() - p0.x(), p1.y() - p0.y()));
+        zoomViewAbout(this, mapFromGlobal(QCursor::pos()), factor);
     } else {
         // The picture's centre stays where it was on screen.
         const QPointF c = m_item->boundingRect().center();
