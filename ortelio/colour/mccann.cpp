@@ -10,38 +10,47 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
-#include <array>
+#include <vector>
 
 namespace {
 
 // trunc(0.6 v), in double precision.
-std::array<uchar, 256> sixTenthsTable()
+int sixTenths(int v)
 {
-    std::array<uchar, 256> t{};
-    for (int v = 0; v < 256; ++v)
-        t[v] = static_cast<uchar>(static_cast<int>(0.6 * v));
-    return t;
+    return static_cast<int>(0.6 * v);
 }
 
 // S-shaped contrast curve: 0 at 0, 128 at 128, 255 at 255.
-std::array<uchar, 256> contrastTable()
+int contrast(int v)
 {
-    std::array<uchar, 256> t{};
-    for (int v = 0; v < 256; ++v) {
-        int s;
-        if (v <= 128)
-            s = static_cast<int>(v * v * 0.0078125);
-        else
-            s = 255 - static_cast<int>((255 - v) * (255 - v) * 0.0078125);
-        t[v] = static_cast<uchar>(s < 0 ? 0 : (s > 255 ? 255 : s));
-    }
-    return t;
+    const int s = v <= 128 ? static_cast<int>(v * v * 0.0078125)
+                           : 255 - static_cast<int>((255 - v) * (255 - v) * 0.0078125);
+    return s < 0 ? 0 : (s > 255 ? 255 : s);
+}
+
+// The sharpening of one pixel as one lookup, entry [blurred * 256 + quotient]: high pass
+// against six tenths of the blur, colour burn by the quotient, contrast curve. 64 KiB,
+// built once from the blend tables (filled before any mode runs).
+const uchar *sharpenTable()
+{
+    static const std::vector<uchar> table = [] {
+        const uchar *highPass = g_HightGKMat0.ptr<uchar>();
+        const uchar *burn = g_HightGKMat1.ptr<uchar>();
+        std::vector<uchar> t(256 * 256);
+        for (int g = 0; g < 256; ++g)
+            for (int e = 0; e < 256; ++e) {
+                const int h0 = highPass[sixTenths(g) * 256 + e];
+                t[g * 256 + e] = static_cast<uchar>(contrast(burn[h0 * 256 + e]));
+            }
+        return t;
+    }();
+    return table.data();
 }
 
 // Rows per band of the sharpening pass, and the rows of real neighbours each band reads:
-// 7 for the 15 x 15 blur, then 2 above and 1 below for the 4 x 4 widening of the dark mask.
+// 2 for the blur, then 2 above and 1 below for the 4 x 4 widening of the dark mask.
 constexpr int kBandRows = 64;
-constexpr int kBlurHalo = 7;
+constexpr int kBlurHalo = 2;
 constexpr int kMaskAbove = 2;
 constexpr int kMaskBelow = 1;
 
@@ -52,18 +61,17 @@ constexpr int kMaskBelow = 1;
 // picture's own top and bottom rows are replicated.
 void sharpenBand(const cv::Mat &e, cv::Mat &out, int r0, int r1)
 {
-    static const std::array<uchar, 256> sixTenths = sixTenthsTable();
-    static const std::array<uchar, 256> contrast = contrastTable();
-    const uchar *highPass = g_HightGKMat0.ptr<uchar>();
-    const uchar *burn = g_HightGKMat1.ptr<uchar>();
+    const uchar *table = sharpenTable();
 
     // Mask rows [m0, m1) need blurred rows of the same range, which need e rows [b0, b1).
     const int m0 = std::max(0, r0 - kMaskAbove), m1 = std::min(e.rows, r1 + kMaskBelow);
     const int b0 = std::max(0, m0 - kBlurHalo), b1 = std::min(e.rows, m1 + kBlurHalo);
     // A copy, not a view: OpenCV's exact 8-bit Gaussian runs only on whole pictures.
     const cv::Mat source = e.rowRange(b0, b1).clone();
+    // OpenCV's exact 8-bit 15 x 15 Gaussian at sigma 0.7 has fixed-point taps only within
+    // 2 pixels of the centre: the 5 x 5 one has the same taps and gives the same pixels.
     cv::Mat blurred;
-    cv::GaussianBlur(source, blurred, cv::Size(15, 15), 0.7, 0.7, cv::BORDER_REPLICATE);
+    cv::GaussianBlur(source, blurred, cv::Size(5, 5), 0.7, 0.7, cv::BORDER_REPLICATE);
 
     cv::Mat sharp(m1 - m0, e.cols, CV_8UC1);
     cv::Mat dark(m1 - m0, e.cols, CV_8UC1);
@@ -73,9 +81,7 @@ void sharpenBand(const cv::Mat &e, cv::Mat &out, int r0, int r1)
         uchar *sr = sharp.ptr<uchar>(r - m0);
         uchar *mr = dark.ptr<uchar>(r - m0);
         for (int c = 0; c < e.cols; ++c) {
-            const int h0 = highPass[sixTenths[gr[c]] * 256 + er[c]];
-            const int h1 = burn[h0 * 256 + er[c]];
-            const uchar v = contrast[h1];
+            const uchar v = table[gr[c] * 256 + er[c]];
             sr[c] = v;
             mr[c] = v <= 30 ? 255 : 0;
         }
