@@ -8,31 +8,85 @@
 #include "colour/regionutil.h"
 #include "colour/scratch.h"
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace {
 
-// Vibrance of one pixel.
+// Vibrance of one pixel: every channel moves toward the largest by t = |max - avg| / 127 x k
+// of their distance. The largest channel (and so a grey pixel) keeps its value.
 inline void vibrancePixel(cv::Vec3b &p, float k)
 {
     const int b = p[0], g = p[1], red = p[2];
-    if (b == g && g == red)
-        return; // grey: nothing moves
     const int avg = (b + 2 * g + red) / 4;
     const int mx = std::max(b, std::max(g, red));
     const float t = (static_cast<float>(std::abs(mx - avg)) / 127.0f) * k;
     for (int ch = 0; ch < 3; ++ch) {
         const int v = p[ch];
-        if (v == mx)
-            continue;
         const int nv = static_cast<int>(static_cast<float>(v) + static_cast<float>(mx - v) * t);
         p[ch] = static_cast<uchar>(nv < 0 ? 0 : (nv > 255 ? 255 : nv));
     }
+}
+
+#if CV_SIMD128
+// Four pixels' channel (as int32) moved toward mx by t, truncated as the scalar form.
+inline cv::v_int32x4 vibranceLanes(const cv::v_int32x4 &v, const cv::v_int32x4 &mx,
+                                   const cv::v_float32x4 &t)
+{
+    return cv::v_trunc(cv::v_cvt_f32(v) + cv::v_cvt_f32(mx - v) * t);
+}
+
+// vibrancePixel on 16 pixels at p: the same single-precision multiply, then add, per lane.
+inline void vibrance16(uchar *p, float k)
+{
+    cv::v_uint8x16 b8, g8, r8;
+    cv::v_load_deinterleave(p, b8, g8, r8);
+    cv::v_uint16x8 bh[2], gh[2], rh[2];
+    cv::v_expand(b8, bh[0], bh[1]);
+    cv::v_expand(g8, gh[0], gh[1]);
+    cv::v_expand(r8, rh[0], rh[1]);
+    const cv::v_float32x4 scale = cv::v_setall_f32(127.0f), kk = cv::v_setall_f32(k);
+    cv::v_int16x8 out[3][2];
+    for (int half = 0; half < 2; ++half) {
+        cv::v_uint32x4 bw[2], gw[2], rw[2];
+        cv::v_expand(bh[half], bw[0], bw[1]);
+        cv::v_expand(gh[half], gw[0], gw[1]);
+        cv::v_expand(rh[half], rw[0], rw[1]);
+        cv::v_int32x4 moved[3][2];
+        for (int q = 0; q < 2; ++q) {
+            const cv::v_int32x4 b = cv::v_reinterpret_as_s32(bw[q]);
+            const cv::v_int32x4 g = cv::v_reinterpret_as_s32(gw[q]);
+            const cv::v_int32x4 r = cv::v_reinterpret_as_s32(rw[q]);
+            const cv::v_int32x4 avg = (b + g + g + r) >> 2;
+            const cv::v_int32x4 mx = cv::v_max(b, cv::v_max(g, r));
+            const cv::v_float32x4 t = (cv::v_cvt_f32(mx - avg) / scale) * kk; // mx >= avg
+            moved[0][q] = vibranceLanes(b, mx, t);
+            moved[1][q] = vibranceLanes(g, mx, t);
+            moved[2][q] = vibranceLanes(r, mx, t);
+        }
+        for (int ch = 0; ch < 3; ++ch)
+            out[ch][half] = cv::v_pack(moved[ch][0], moved[ch][1]);
+    }
+    // Saturating packs clamp to [0, 255] as the scalar form does.
+    cv::v_store_interleave(p, cv::v_pack_u(out[0][0], out[0][1]), cv::v_pack_u(out[1][0], out[1][1]),
+                           cv::v_pack_u(out[2][0], out[2][1]));
+}
+#endif
+
+// vibrancePixel on every pixel of a CV_8UC3 row.
+void vibranceRow(cv::Vec3b *row, int n, float k)
+{
+    int c = 0;
+#if CV_SIMD128
+    for (; c + 16 <= n; c += 16)
+        vibrance16(reinterpret_cast<uchar *>(row + c), k);
+#endif
+    for (; c < n; ++c)
+        vibrancePixel(row[c], k);
 }
 
 // Pixels [c0, c1) of a CV_8UC3 row turn white.
@@ -52,10 +106,20 @@ float vibranceFactor(int amount)
 void vibrance(cv::Mat picture, int amount)
 {
     const float k = vibranceFactor(amount);
-    for (int r = 0; r < picture.rows; ++r) {
-        cv::Vec3b *p = picture.ptr<cv::Vec3b>(r);
-        for (int c = 0; c < picture.cols; ++c)
-            vibrancePixel(p[c], k);
+    for (int r = 0; r < picture.rows; ++r)
+        vibranceRow(picture.ptr<cv::Vec3b>(r), picture.cols, k);
+}
+
+// Saturation and value of a row of HSV pixels from the normalised grey n: saturation
+// (255 - n) s / 50 (at most 255), value at least n. Where n is 255 that is saturation 0,
+// value 255: white, whatever the hue.
+void strengthenRow(cv::Vec3b *hsv, const uchar *n, int cols)
+{
+    for (int c = 0; c < cols; ++c) {
+        const int level = n[c];
+        const int s = ((255 - level) * hsv[c][1]) / 50;
+        hsv[c][1] = static_cast<uchar>(s < 255 ? s : 255);
+        hsv[c][2] = std::max(hsv[c][2], static_cast<uchar>(level));
     }
 }
 
@@ -118,57 +182,25 @@ cv::Mat SealPattern::addColor(cv::Mat picture, cv::Mat grey, cv::Mat normalised,
 
     // Blocks of rows, each re-coloured through HSV, strengthened and then whitened outside
     // the document; every step is per pixel, so the split does not change the result and
-    // the colour picture is passed over once. Where the normalised grey is 255 the pixel
-    // becomes saturation 0, value 255, which is white whatever its colour and which
-    // vibrance leaves: only the other pixels are taken into HSV and strengthened. The way
-    // back from HSV runs on whole rows of the region (OpenCV's vector loop and its scalar
-    // tail round differently, so each column keeps its place in its row).
+    // the colour picture is passed over once. The conversions run on whole rows of the
+    // region: OpenCV's vector loop and its scalar tail round differently, so each column
+    // keeps its place in its row.
     constexpr int kBlockRows = 16;
     const int blocks = (picture.rows + kBlockRows - 1) / kBlockRows;
     const float k = vibranceFactor(30);
     cv::parallel_for_(cv::Range(0, blocks), [&](const cv::Range &range) {
-        cv::Mat colours(1, kBlockRows * region.cols, CV_8UC3);
-        std::vector<uchar> levels(static_cast<size_t>(kBlockRows) * region.cols);
-        cv::Mat gatheredHsv;
         cv::Mat hsv;
         for (int b = range.start; b < range.end; ++b) {
             const int r0 = b * kBlockRows, r1 = std::min(picture.rows, r0 + kBlockRows);
             const int q0 = std::max(r0, y0), q1 = std::min(r1, y1);
             if (q0 < q1) {
                 cv::Mat part = region.rowRange(q0 - y0, q1 - y0);
-                cv::Vec3b *gathered = colours.ptr<cv::Vec3b>();
-                int count = 0;
-                for (int r = 0; r < part.rows; ++r) {
-                    const cv::Vec3b *p = part.ptr<cv::Vec3b>(r);
-                    const uchar *nr = normalised.ptr<uchar>(q0 - y0 + r);
-                    colour::forEachOther(nr, part.cols, 255, [&](int c) {
-                        gathered[count] = p[c];
-                        levels[count++] = nr[c];
-                    });
-                }
-                if (count > 0)
-                    cv::cvtColor(colours.colRange(0, count), gatheredHsv, cv::COLOR_BGR2HSV);
-                hsv.create(part.size(), CV_8UC3);
-                hsv.setTo(cv::Scalar(0, 0, 255));
-                const cv::Vec3b *g = count > 0 ? gatheredHsv.ptr<cv::Vec3b>() : nullptr;
-                int i = 0;
-                for (int r = 0; r < part.rows; ++r) {
-                    cv::Vec3b *h = hsv.ptr<cv::Vec3b>(r);
-                    const uchar *nr = normalised.ptr<uchar>(q0 - y0 + r);
-                    colour::forEachOther(nr, part.cols, 255, [&](int c) {
-                        const int n = levels[i];
-                        const cv::Vec3b v = g[i++];
-                        h[c] = cv::Vec3b(v[0],
-                                         static_cast<uchar>(std::min(255, ((255 - n) * v[1]) / 50)),
-                                         static_cast<uchar>(std::max<int>(v[2], n)));
-                    });
-                }
+                cv::cvtColor(part, hsv, cv::COLOR_BGR2HSV);
+                for (int r = 0; r < part.rows; ++r)
+                    strengthenRow(hsv.ptr<cv::Vec3b>(r), normalised.ptr<uchar>(q0 - y0 + r), part.cols);
                 cv::cvtColor(hsv, part, cv::COLOR_HSV2BGR);
-                for (int r = 0; r < part.rows; ++r) {
-                    cv::Vec3b *p = part.ptr<cv::Vec3b>(r);
-                    colour::forEachOther(normalised.ptr<uchar>(q0 - y0 + r), part.cols, 255,
-                                         [&](int c) { vibrancePixel(p[c], k); });
-                }
+                for (int r = 0; r < part.rows; ++r)
+                    vibranceRow(part.ptr<cv::Vec3b>(r), part.cols, k);
             }
             // Dark surroundings outside the document turn white; the region's far column
             // and row (x1, y1) count as inside.
