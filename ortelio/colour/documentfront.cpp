@@ -49,14 +49,11 @@ DocumentFront findDocumentFront(SealPattern &pattern, const cv::Mat &picture, cv
         screen.at<uchar>(0, v) = g_FilerColor.at<uchar>(v, v);
     cv::LUT(workGrey, screen, workGrey);
 
-    cv::threshold(workGrey, mask, 15, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
-    for (int r = 0; r < mask.rows; ++r) {
-        const uchar *g = workGrey.ptr<uchar>(r);
-        uchar *m = mask.ptr<uchar>(r);
-        for (int c = 0; c < mask.cols; ++c)
-            if (g[c] >= 66)
-                m[c] = 255;
-    }
+    // Foreground: above the Otsu level, or at least 66 in any case. On whole numbers
+    // g > otsu || g >= 66 is g > min(otsu, 65).
+    const double otsu = cv::threshold(workGrey, mask, 15, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    if (otsu > 65)
+        cv::threshold(workGrey, mask, 65, 255, cv::THRESH_BINARY);
 
     // Closing with an ellipse anchored one pixel right of and below its centre.
     const cv::Mat ellipse = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(9, 9));
