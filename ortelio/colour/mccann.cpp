@@ -1,7 +1,6 @@
 // SealPattern: background normalisation of a grey document picture.
 #include "colour/blendtables.h"
 #include "colour/normalise.h"
-#include "colour/pixelloops.h"
 #include "colour/regionutil.h"
 #include "colour/scratch.h"
 #include "colour/sealpattern.h"
@@ -54,33 +53,42 @@ constexpr int kBlurHalo = 2;
 constexpr int kMaskAbove = 2;
 constexpr int kMaskBelow = 1;
 
-// Sharpening of the quotient e into out, rows [r0, r1): high pass against the blur, colour
+// Sharpening of the quotient of grey by its background into out, rows [r0, r1): high pass against the blur, colour
 // burn and contrast curve, except on dark strokes (the curve's <= 30, widened by a 4 x 4
 // square), which keep their plain quotient. Same pixels as running each step over the
 // whole picture: the band is worked on with enough real neighbour rows that only the
 // picture's own top and bottom rows are replicated.
-void sharpenBand(const cv::Mat &e, cv::Mat &out, int r0, int r1)
+void sharpenBand(const cv::Mat &grey, const cv::Mat &background, cv::Mat &out, int r0, int r1)
 {
     const uchar *table = sharpenTable();
+    const int rows = grey.rows, cols = grey.cols;
 
-    // Mask rows [m0, m1) need blurred rows of the same range, which need e rows [b0, b1).
-    const int m0 = std::max(0, r0 - kMaskAbove), m1 = std::min(e.rows, r1 + kMaskBelow);
-    const int b0 = std::max(0, m0 - kBlurHalo), b1 = std::min(e.rows, m1 + kBlurHalo);
-    // A copy, not a view: OpenCV's exact 8-bit Gaussian runs only on whole pictures.
-    const cv::Mat source = e.rowRange(b0, b1).clone();
+    // Mask rows [m0, m1) need blurred rows of the same range, which need quotient rows
+    // [b0, b1): the division by the background, g_EnhanceMat[grey][background].
+    const int m0 = std::max(0, r0 - kMaskAbove), m1 = std::min(rows, r1 + kMaskBelow);
+    const int b0 = std::max(0, m0 - kBlurHalo), b1 = std::min(rows, m1 + kBlurHalo);
+    const uchar *enhance = g_EnhanceMat.ptr<uchar>();
+    cv::Mat source(b1 - b0, cols, CV_8UC1);
+    for (int r = b0; r < b1; ++r) {
+        const uchar *g = grey.ptr<uchar>(r);
+        const uchar *bg = background.ptr<uchar>(r);
+        uchar *q = source.ptr<uchar>(r - b0);
+        for (int c = 0; c < cols; ++c)
+            q[c] = enhance[g[c] * 256 + bg[c]];
+    }
     // OpenCV's exact 8-bit 15 x 15 Gaussian at sigma 0.7 has fixed-point taps only within
     // 2 pixels of the centre: the 5 x 5 one has the same taps and gives the same pixels.
     cv::Mat blurred;
     cv::GaussianBlur(source, blurred, cv::Size(5, 5), 0.7, 0.7, cv::BORDER_REPLICATE);
 
-    cv::Mat sharp(m1 - m0, e.cols, CV_8UC1);
-    cv::Mat dark(m1 - m0, e.cols, CV_8UC1);
+    cv::Mat sharp(m1 - m0, cols, CV_8UC1);
+    cv::Mat dark(m1 - m0, cols, CV_8UC1);
     for (int r = m0; r < m1; ++r) {
-        const uchar *er = e.ptr<uchar>(r);
+        const uchar *er = source.ptr<uchar>(r - b0);
         const uchar *gr = blurred.ptr<uchar>(r - b0);
         uchar *sr = sharp.ptr<uchar>(r - m0);
         uchar *mr = dark.ptr<uchar>(r - m0);
-        for (int c = 0; c < e.cols; ++c) {
+        for (int c = 0; c < cols; ++c) {
             const uchar v = table[gr[c] * 256 + er[c]];
             sr[c] = v;
             mr[c] = v <= 30 ? 255 : 0;
@@ -90,11 +98,11 @@ void sharpenBand(const cv::Mat &e, cv::Mat &out, int r0, int r1)
     cv::dilate(dark, dark, square, cv::Point(2, 2), 1, cv::BORDER_REPLICATE);
 
     for (int r = r0; r < r1; ++r) {
-        const uchar *er = e.ptr<uchar>(r);
+        const uchar *er = source.ptr<uchar>(r - b0);
         const uchar *sr = sharp.ptr<uchar>(r - m0);
         const uchar *mr = dark.ptr<uchar>(r - m0);
         uchar *o = out.ptr<uchar>(r);
-        for (int c = 0; c < e.cols; ++c)
+        for (int c = 0; c < cols; ++c)
             o[c] = mr[c] ? er[c] : sr[c];
     }
 }
@@ -111,19 +119,10 @@ void normaliseBackground(const cv::Mat &grey, cv::Mat out, ScratchLease &scratch
     cv::Mat background = scratch.take(ScratchLease::Background, grey.size(), CV_8UC1);
     medianBlurStrips(e, background, 151);
 
-    // Division by the background: E = g_EnhanceMat[E][B].
-    const uchar *enhance = g_EnhanceMat.ptr<uchar>();
-    forEachRow(e.rows, [&](int r) {
-        uchar *er = e.ptr<uchar>(r);
-        const uchar *br = background.ptr<uchar>(r);
-        for (int c = 0; c < e.cols; ++c)
-            er[c] = enhance[er[c] * 256 + br[c]];
-    });
-
     const int bands = (e.rows + kBandRows - 1) / kBandRows;
     cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range &range) {
         for (int b = range.start; b < range.end; ++b)
-            sharpenBand(e, out, b * kBandRows, std::min(e.rows, (b + 1) * kBandRows));
+            sharpenBand(e, background, out, b * kBandRows, std::min(e.rows, (b + 1) * kBandRows));
     });
 }
 
