@@ -115,7 +115,23 @@ void vibrance(cv::Mat picture, int amount)
 // value 255: white, whatever the hue.
 void strengthenRow(cv::Vec3b *hsv, const uchar *n, int cols)
 {
-    for (int c = 0; c < cols; ++c) {
+    int c = 0;
+#if CV_SIMD128
+    // x / 50 for x = (255 - n) s <= 65025 as ((x >> 1) * 20972) >> 19: exact for every n, s.
+    const cv::v_uint16x8 reciprocal = cv::v_setall_u16(20972);
+    for (; c + 16 <= cols; c += 16) {
+        uchar *p = reinterpret_cast<uchar *>(hsv + c);
+        cv::v_uint8x16 h, sat, val;
+        cv::v_load_deinterleave(p, h, sat, val);
+        const cv::v_uint8x16 level = cv::v_load(n + c);
+        cv::v_uint16x8 x[2];
+        cv::v_mul_expand(cv::v_setall_u8(255) - level, sat, x[0], x[1]);
+        for (cv::v_uint16x8 &q : x)
+            q = cv::v_mul_hi(q >> 1, reciprocal) >> 3;
+        cv::v_store_interleave(p, h, cv::v_pack(x[0], x[1]), cv::v_max(val, level));
+    }
+#endif
+    for (; c < cols; ++c) {
         const int level = n[c];
         const int s = ((255 - level) * hsv[c][1]) / 50;
         hsv[c][1] = static_cast<uchar>(s < 255 ? s : 255);
