@@ -77,13 +77,16 @@ inline void vibrance16(uchar *p, float k)
 }
 #endif
 
-// vibrancePixel on every pixel of a CV_8UC3 row.
-void vibranceRow(cv::Vec3b *row, int n, float k)
+// vibrancePixel on every pixel of a CV_8UC3 row. Where white is given (not null), runs of
+// 16 pixels that it marks 255 are known grey and skipped.
+void vibranceRow(cv::Vec3b *row, int n, float k, const uchar *white = nullptr)
 {
     int c = 0;
 #if CV_SIMD128
+    const cv::v_uint8x16 all = cv::v_setall_u8(255);
     for (; c + 16 <= n; c += 16)
-        vibrance16(reinterpret_cast<uchar *>(row + c), k);
+        if (!white || !cv::v_check_all(cv::v_load(white + c) == all))
+            vibrance16(reinterpret_cast<uchar *>(row + c), k);
 #endif
     for (; c < n; ++c)
         vibrancePixel(row[c], k);
@@ -215,8 +218,9 @@ cv::Mat SealPattern::addColor(cv::Mat picture, cv::Mat grey, cv::Mat normalised,
                 for (int r = 0; r < part.rows; ++r)
                     strengthenRow(hsv.ptr<cv::Vec3b>(r), normalised.ptr<uchar>(q0 - y0 + r), part.cols);
                 cv::cvtColor(hsv, part, cv::COLOR_HSV2BGR);
+                // Where the normalised grey is 255 the pixel is now white.
                 for (int r = 0; r < part.rows; ++r)
-                    vibranceRow(part.ptr<cv::Vec3b>(r), part.cols, k);
+                    vibranceRow(part.ptr<cv::Vec3b>(r), part.cols, k, normalised.ptr<uchar>(q0 - y0 + r));
             }
             // Dark surroundings outside the document turn white; the region's far column
             // and row (x1, y1) count as inside.
