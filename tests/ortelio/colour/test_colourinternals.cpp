@@ -6,6 +6,9 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -181,6 +184,42 @@ TEST(SealColour, Vibrance)
     p.VibranceAlgorithm_FLOAT(pic, 30);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(pic.at<cv::Vec3b>(0, i), out[i]) << i;
+}
+
+// Every colour, on rows long enough for the vector loop and with a tail, against the
+// per-pixel form: grey pixels and each pixel's largest channel stay, the others move toward
+// it in single precision.
+TEST(SealColour, VibranceOfEveryColour)
+{
+    SealPattern p;
+    cv::Mat all(4096, 4096, CV_8UC3);
+    for (int i = 0; i < (1 << 24); ++i)
+        all.at<cv::Vec3b>(i >> 12, i & 4095) = cv::Vec3b(i & 255, (i >> 8) & 255, i >> 16);
+    for (int amount : {30, -50}) {
+        const float k = static_cast<float>(amount * -0.1);
+        cv::Mat expected = all.clone();
+        expected.forEach<cv::Vec3b>([k](cv::Vec3b &px, const int *) {
+            const int b = px[0], g = px[1], r = px[2];
+            if (b == g && g == r)
+                return;
+            const int avg = (b + 2 * g + r) / 4;
+            const int mx = std::max(b, std::max(g, r));
+            const float t = (static_cast<float>(std::abs(mx - avg)) / 127.0f) * k;
+            for (int ch = 0; ch < 3; ++ch) {
+                if (px[ch] == mx)
+                    continue;
+                const int v = static_cast<int>(static_cast<float>(px[ch]) + static_cast<float>(mx - px[ch]) * t);
+                px[ch] = cv::saturate_cast<uchar>(v);
+            }
+        });
+        // 4093 columns: 255 vector steps and a 13-pixel tail per row.
+        cv::Mat got = all.colRange(0, 4093).clone();
+        p.VibranceAlgorithm_FLOAT(got, amount);
+        EXPECT_TRUE(samePixels(got, expected.colRange(0, 4093))) << amount;
+        got = all.colRange(4093, 4096).clone();
+        p.VibranceAlgorithm_FLOAT(got, amount);
+        EXPECT_TRUE(samePixels(got, expected.colRange(4093, 4096))) << amount;
+    }
 }
 
 TEST(SealColour, WhiteningOutsideTheDocument)
