@@ -363,19 +363,21 @@ void TestPencilPath::flashPen()
     b.board->setMode(ZK_IBOARD_ENUM::MODE_PENCIL);
     b.drag({ { 100, 100 }, { 300, 100 } });
     IBoardService::instance()->setPencilFlashMode(true);
-    b.drag({ { 100, 200 }, { 300, 200 } });
-    QCOMPARE(b.paths().size(), 2);
+    // Counted by removals, not by paths seen between the strokes: a loaded machine may let the
+    // short delay pass before the next check.
     QSignalSpy removed(b.slide(), &ISlide::sgElementsRemovedEvent);
-    QTRY_COMPARE(b.paths().size(), 1);
-    QCOMPARE(removed.count(), 1);
+    b.drag({ { 100, 200 }, { 300, 200 } });
+    QTRY_COMPARE(removed.count(), 1);
+    QCOMPARE(b.paths().size(), 1);
     QVERIFY(alphaNear(b.render(), QPoint(200, 100)) > 0);
     QCOMPARE(alphaNear(b.render(), QPoint(200, 200)), 0);
     // Turning the flash pen off saves none of its strokes.
     b.drag({ { 100, 300 }, { 300, 300 } });
     IBoardService::instance()->setPencilFlashMode(false);
     b.drag({ { 100, 400 }, { 300, 400 } });
-    QCOMPARE(b.paths().size(), 3);
-    QTRY_COMPARE(b.paths().size(), 2);
+    QTRY_COMPARE(removed.count(), 2);
+    QCOMPARE(b.paths().size(), 2);
+    QCOMPARE(alphaNear(b.render(), QPoint(200, 300)), 0);
     QVERIFY(alphaNear(b.render(), QPoint(200, 400)) > 0);
 }
 
