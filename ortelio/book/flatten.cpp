@@ -19,13 +19,16 @@ constexpr int kMinPageRows = 10;
 
 using Profile = std::vector<int>;
 
-// Canny edges (thresholds 80 and 240) of the smoothed grey rows [from, to) of a page.
-// Only the edge bands are traced; the few rows added around each band keep the smoothing
-// and the edge test inside it as they are on the whole page.
+// Canny edges (thresholds 80 and 240) of the smoothed grey rows [from, to) of a page (BGR,
+// or already grey). Only the edge bands are traced; the few rows added around each band
+// keep the smoothing and the edge test inside it as they are on the whole page.
 cv::Mat bandEdges(const cv::Mat &page, int from, int to, bool darkLastRow)
 {
     cv::Mat grey;
-    cv::cvtColor(page.rowRange(from, to), grey, cv::COLOR_BGR2GRAY);
+    if (page.channels() == 3)
+        cv::cvtColor(page.rowRange(from, to), grey, cv::COLOR_BGR2GRAY);
+    else
+        page.rowRange(from, to).copyTo(grey); // written below; the page may be shared
     if (darkLastRow) {
         // A dark last row (desk under the page) takes its own mean.
         uchar *last = grey.ptr<uchar>(grey.rows - 1);
@@ -217,8 +220,45 @@ void RoughDetect::turnRows(const TurnedPage &turned, cv::Mat page, int rowFrom, 
     cv::Matx23f m = turned.toPage;
     m(1, 2) -= static_cast<float>(rowFrom);
     cv::Mat rows = page.rowRange(rowFrom, rowTo);
-    cv::warpAffine(turned.photo, rows, m, rows.size(), cv::INTER_CUBIC, cv::BORDER_CONSTANT,
-                   cv::Scalar(0, 0, 0));
+    if (page.channels() == 3) {
+        cv::warpAffine(turned.photo, rows, m, rows.size(), cv::INTER_CUBIC, cv::BORDER_CONSTANT,
+                       cv::Scalar(0, 0, 0));
+        return;
+    }
+    // Grey rows: only the part of the photo they come from (and the kernel's reach) is made
+    // grey, and the turn moves one channel instead of three.
+    cv::Matx23f toPhoto;
+    cv::invertAffineTransform(turned.toPage, toPhoto);
+    float xMin = 1e9f;
+    float xMax = -1e9f;
+    float yMin = 1e9f;
+    float yMax = -1e9f;
+    for (const cv::Point2f c : {cv::Point2f(0.0f, static_cast<float>(rowFrom)),
+                                cv::Point2f(static_cast<float>(page.cols), static_cast<float>(rowFrom)),
+                                cv::Point2f(0.0f, static_cast<float>(rowTo)),
+                                cv::Point2f(static_cast<float>(page.cols), static_cast<float>(rowTo))}) {
+        const float x = toPhoto(0, 0) * c.x + toPhoto(0, 1) * c.y + toPhoto(0, 2);
+        const float y = toPhoto(1, 0) * c.x + toPhoto(1, 1) * c.y + toPhoto(1, 2);
+        xMin = std::min(xMin, x);
+        xMax = std::max(xMax, x);
+        yMin = std::min(yMin, y);
+        yMax = std::max(yMax, y);
+    }
+    constexpr int kReach = 3;
+    const cv::Rect reach = cv::Rect(cv::Point(static_cast<int>(std::floor(xMin)) - kReach,
+                                              static_cast<int>(std::floor(yMin)) - kReach),
+                                    cv::Point(static_cast<int>(std::ceil(xMax)) + kReach + 1,
+                                              static_cast<int>(std::ceil(yMax)) + kReach + 1)) &
+                           cv::Rect(0, 0, turned.photo.cols, turned.photo.rows);
+    if (reach.empty()) {
+        rows.setTo(0);
+        return;
+    }
+    cv::Mat grey;
+    cv::cvtColor(turned.photo(reach), grey, cv::COLOR_BGR2GRAY);
+    m(0, 2) += m(0, 0) * static_cast<float>(reach.x) + m(0, 1) * static_cast<float>(reach.y);
+    m(1, 2) += m(1, 0) * static_cast<float>(reach.x) + m(1, 1) * static_cast<float>(reach.y);
+    cv::warpAffine(grey, rows, m, rows.size(), cv::INTER_CUBIC, cv::BORDER_CONSTANT, cv::Scalar(0));
 }
 
 cv::Mat RoughDetect::bookspreadPiexMappedTest1(cv::Mat pageView, bool isLeftPage, int cutMode)
@@ -228,8 +268,8 @@ cv::Mat RoughDetect::bookspreadPiexMappedTest1(cv::Mat pageView, bool isLeftPage
 
 cv::Mat RoughDetect::flattenPage(cv::Mat pageView, bool isLeftPage, int cutMode, const TurnedPage *turned)
 {
-    if (pageView.empty() || pageView.type() != CV_8UC3 || pageView.cols < kMinPageCols ||
-        pageView.rows < kMinPageRows)
+    if (pageView.empty() || pageView.type() != (turned != nullptr ? CV_8UC1 : CV_8UC3) ||
+        pageView.cols < kMinPageCols || pageView.rows < kMinPageRows)
         return cv::Mat();
     cv::Mat page = pageView;
     const int H = page.rows;
@@ -316,9 +356,11 @@ cv::Mat RoughDetect::flattenPage(cv::Mat pageView, bool isLeftPage, int cutMode,
 
     const int canvasCols = W + static_cast<int>(total) + 3;
     if (static_cast<float>(static_cast<double>(canvasCols) / W) > 2.0f && H >= 4451) {
-        if (turned != nullptr)
-            turnRows(*turned, pageView, topTo, bottomFrom);
-        return page;
+        if (turned == nullptr)
+            return page;
+        cv::Mat colour(H, pageView.cols, CV_8UC3);
+        turnRows(*turned, colour, 0, H);
+        return colour.colRange(firstColumn, firstColumn + W);
     }
     cv::Mat canvas = scratch(isLeftPage ? kLeftCanvas : kRightCanvas, H, canvasCols, CV_8UC3);
 

@@ -234,8 +234,8 @@ public:
 
 private:
     // A page of a turned cut: toPage maps photo points to page points. Only the rows the
-    // edge trace reads are turned ahead (traceRows); the strips are warped straight from
-    // the photo, so the page's pixels are resampled once.
+    // edge trace reads are turned ahead, in grey (traceRows); the strips are warped straight
+    // from the photo, so the page's pixels are resampled once.
     struct TurnedPage
     {
         cv::Mat photo;
@@ -244,9 +244,11 @@ private:
     // Rows [0, *topTo) and [*bottomFrom, rows) of a page are those its edge trace reads;
     // *topTo == *bottomFrom == rows when the bands meet.
     static void traceRows(int rows, int *topTo, int *bottomFrom);
-    // Rows [rowFrom, rowTo) of page turned out of the photo (bicubic, black outside it).
+    // Rows [rowFrom, rowTo) of page (BGR or grey) turned out of the photo (bicubic, black
+    // outside it).
     static void turnRows(const TurnedPage &turned, cv::Mat page, int rowFrom, int rowTo);
-    // bookspreadPiexMappedTest1; with turned, only page's traced rows hold pixels.
+    // bookspreadPiexMappedTest1; with turned, pageView is grey and only its traced rows
+    // hold pixels.
     cv::Mat flattenPage(cv::Mat pageView, bool isLeftPage, int cutMode, const TurnedPage *turned);
     // lightEnhance and isWhitePaper on the buffers of one page side.
     void enhancePage(cv::Mat page, bool rightSide);

@@ -345,8 +345,8 @@ void RoughDetect::imageSplitTwo(cv::Mat spreadMask, int spineTop, int spineBotto
     const int x1 = static_cast<int>(std::min(static_cast<float>(sourceImage.cols - 1), cx + halfW));
     if (y1 <= y0 || x1 <= x0)
         return;
-    // A turned cut holds only the rows the edge trace reads; the flattening warps the rest
-    // straight from the photo.
+    // A turned cut is grey and holds only the rows the edge trace reads; the flattening warps
+    // the pages straight from the photo.
     cv::Mat cut;
     const bool turned = std::fmod(angle, 360.0) != 0.0;
     cv::Matx23f toCut;
@@ -356,7 +356,7 @@ void RoughDetect::imageSplitTwo(cv::Mat spreadMask, int spineTop, int spineBotto
         cv::getRotationMatrix2D(cv::Point2f(cx, cy), angle, 1.0).convertTo(toCut, CV_32F);
         toCut(0, 2) -= static_cast<float>(x0);
         toCut(1, 2) -= static_cast<float>(y0);
-        cut = scratch(kTurnedCut, y1 - y0, x1 - x0, CV_8UC3);
+        cut = scratch(kTurnedCut, y1 - y0, x1 - x0, CV_8UC1);
         int topTo = 0;
         int bottomFrom = 0;
         traceRows(cut.rows, &topTo, &bottomFrom);
