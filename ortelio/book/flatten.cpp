@@ -19,13 +19,16 @@ constexpr int kMinPageRows = 10;
 
 using Profile = std::vector<int>;
 
-// Canny edges (thresholds 80 and 240) of the smoothed grey rows [from, to) of a page.
-// Only the edge bands are traced; the few rows added around each band keep the smoothing
-// and the edge test inside it as they are on the whole page.
+// Canny edges (thresholds 80 and 240) of the smoothed grey rows [from, to) of a page (BGR,
+// or already grey). Only the edge bands are traced; the few rows added around each band
+// keep the smoothing and the edge test inside it as they are on the whole page.
 cv::Mat bandEdges(const cv::Mat &page, int from, int to, bool darkLastRow)
 {
     cv::Mat grey;
-    cv::cvtColor(page.rowRange(from, to), grey, cv::COLOR_BGR2GRAY);
+    if (page.channels() == 3)
+        cv::cvtColor(page.rowRange(from, to), grey, cv::COLOR_BGR2GRAY);
+    else
+        page.rowRange(from, to).copyTo(grey); // written below; the page may be shared
     if (darkLastRow) {
         // A dark last row (desk under the page) takes its own mean.
         uchar *last = grey.ptr<uchar>(grey.rows - 1);
@@ -44,24 +47,28 @@ cv::Mat bandEdges(const cv::Mat &page, int from, int to, bool darkLastRow)
     return ImageDellFun().getCannyMat(grey, 80);
 }
 
-// Top and bottom edge rows per column of the page; -1 where none is found.
-void traceEdges(const cv::Mat &page, Profile &top, Profile &bottom)
+// Rows 0 .. band and H - band - 1 .. H - 1 hold the edges searched for.
+int edgeBand(int H)
+{
+    return static_cast<int>(0.15 * H);
+}
+
+// Top and bottom edge rows per column of the page; -1 where none is found. Reads only the
+// rows traceRows names.
+void traceEdges(const cv::Mat &page, Profile &top, Profile &bottom, int topTo, int bottomFrom)
 {
     const int H = page.rows;
-    const int band = static_cast<int>(0.15 * H);
-    constexpr int kApron = 8;
-    const int topTo = std::min(H, band + 2 + kApron);
-    const int bottomFrom = std::max(0, H - band - 2 - kApron);
+    const int band = edgeBand(H);
     cv::Mat topEdges;
     cv::Mat bottomEdges;
-    if (topTo >= bottomFrom) {
+    if (topTo >= H) {
         topEdges = bandEdges(page, 0, H, true);
         bottomEdges = topEdges;
     } else {
         topEdges = bandEdges(page, 0, topTo, false);
         bottomEdges = bandEdges(page, bottomFrom, H, true);
     }
-    const int offset = topTo >= bottomFrom ? 0 : bottomFrom; // row of bottomEdges' row 0
+    const int offset = topTo >= H ? 0 : bottomFrom; // row of bottomEdges' row 0
     int carriedTop = -1;
     int carriedBottom = -1;
     for (int j = 0; j < page.cols; ++j) {
@@ -192,18 +199,89 @@ void repairSpikes(Profile &top, Profile &bottom, int e, const EdgeMeans &mean)
 
 } // namespace
 
+void RoughDetect::traceRows(int rows, int *topTo, int *bottomFrom)
+{
+    // The few rows added around each band keep the smoothing and the edge test inside it
+    // as they are on the whole page.
+    constexpr int kApron = 8;
+    const int band = edgeBand(rows);
+    *topTo = std::min(rows, band + 2 + kApron);
+    *bottomFrom = std::max(0, rows - band - 2 - kApron);
+    if (*topTo >= *bottomFrom) {
+        *topTo = rows;
+        *bottomFrom = rows;
+    }
+}
+
+void RoughDetect::turnRows(const TurnedPage &turned, cv::Mat page, int rowFrom, int rowTo)
+{
+    if (rowTo <= rowFrom)
+        return;
+    cv::Matx23f m = turned.toPage;
+    m(1, 2) -= static_cast<float>(rowFrom);
+    cv::Mat rows = page.rowRange(rowFrom, rowTo);
+    if (page.channels() == 3) {
+        cv::warpAffine(turned.photo, rows, m, rows.size(), cv::INTER_CUBIC, cv::BORDER_CONSTANT,
+                       cv::Scalar(0, 0, 0));
+        return;
+    }
+    // Grey rows: only the part of the photo they come from (and the kernel's reach) is made
+    // grey, and the turn moves one channel instead of three.
+    cv::Matx23f toPhoto;
+    cv::invertAffineTransform(turned.toPage, toPhoto);
+    float xMin = 1e9f;
+    float xMax = -1e9f;
+    float yMin = 1e9f;
+    float yMax = -1e9f;
+    for (const cv::Point2f c : {cv::Point2f(0.0f, static_cast<float>(rowFrom)),
+                                cv::Point2f(static_cast<float>(page.cols), static_cast<float>(rowFrom)),
+                                cv::Point2f(0.0f, static_cast<float>(rowTo)),
+                                cv::Point2f(static_cast<float>(page.cols), static_cast<float>(rowTo))}) {
+        const float x = toPhoto(0, 0) * c.x + toPhoto(0, 1) * c.y + toPhoto(0, 2);
+        const float y = toPhoto(1, 0) * c.x + toPhoto(1, 1) * c.y + toPhoto(1, 2);
+        xMin = std::min(xMin, x);
+        xMax = std::max(xMax, x);
+        yMin = std::min(yMin, y);
+        yMax = std::max(yMax, y);
+    }
+    constexpr int kReach = 3;
+    const cv::Rect reach = cv::Rect(cv::Point(static_cast<int>(std::floor(xMin)) - kReach,
+                                              static_cast<int>(std::floor(yMin)) - kReach),
+                                    cv::Point(static_cast<int>(std::ceil(xMax)) + kReach + 1,
+                                              static_cast<int>(std::ceil(yMax)) + kReach + 1)) &
+                           cv::Rect(0, 0, turned.photo.cols, turned.photo.rows);
+    if (reach.empty()) {
+        rows.setTo(0);
+        return;
+    }
+    cv::Mat grey;
+    cv::cvtColor(turned.photo(reach), grey, cv::COLOR_BGR2GRAY);
+    m(0, 2) += m(0, 0) * static_cast<float>(reach.x) + m(0, 1) * static_cast<float>(reach.y);
+    m(1, 2) += m(1, 0) * static_cast<float>(reach.x) + m(1, 1) * static_cast<float>(reach.y);
+    cv::warpAffine(grey, rows, m, rows.size(), cv::INTER_CUBIC, cv::BORDER_CONSTANT, cv::Scalar(0));
+}
+
 cv::Mat RoughDetect::bookspreadPiexMappedTest1(cv::Mat pageView, bool isLeftPage, int cutMode)
 {
-    if (pageView.empty() || pageView.type() != CV_8UC3 || pageView.cols < kMinPageCols ||
-        pageView.rows < kMinPageRows)
+    return flattenPage(pageView, isLeftPage, cutMode, nullptr);
+}
+
+cv::Mat RoughDetect::flattenPage(cv::Mat pageView, bool isLeftPage, int cutMode, const TurnedPage *turned)
+{
+    if (pageView.empty() || pageView.type() != (turned != nullptr ? CV_8UC1 : CV_8UC3) ||
+        pageView.cols < kMinPageCols || pageView.rows < kMinPageRows)
         return cv::Mat();
     cv::Mat page = pageView;
     const int H = page.rows;
     int W = page.cols;
+    int firstColumn = 0; // of page in pageView
+    int topTo = 0;
+    int bottomFrom = 0;
+    traceRows(H, &topTo, &bottomFrom);
 
     Profile top(static_cast<size_t>(W));
     Profile bottom(static_cast<size_t>(W));
-    traceEdges(page, top, bottom);
+    traceEdges(page, top, bottom, topTo, bottomFrom);
     const int e = static_cast<int>(0.1 * W);
     repairEnds(top, e);
     repairEnds(bottom, e);
@@ -223,6 +301,7 @@ cv::Mat RoughDetect::bookspreadPiexMappedTest1(cv::Mat pageView, bool isLeftPage
         if (rakeColumn > 0 && W - rakeColumn >= kMinPageCols && rakeColumn >= kMinPageCols) {
             if (isLeftPage) {
                 page = page.colRange(rakeColumn, W);
+                firstColumn = rakeColumn;
                 top.erase(top.begin(), top.begin() + rakeColumn);
                 bottom.erase(bottom.begin(), bottom.begin() + rakeColumn);
                 W -= rakeColumn;
@@ -276,8 +355,13 @@ cv::Mat RoughDetect::bookspreadPiexMappedTest1(cv::Mat pageView, bool isLeftPage
     extra[kStrips] = extra[kStrips - 1];
 
     const int canvasCols = W + static_cast<int>(total) + 3;
-    if (static_cast<float>(static_cast<double>(canvasCols) / W) > 2.0f && H >= 4451)
-        return page;
+    if (static_cast<float>(static_cast<double>(canvasCols) / W) > 2.0f && H >= 4451) {
+        if (turned == nullptr)
+            return page;
+        cv::Mat colour(H, pageView.cols, CV_8UC3);
+        turnRows(*turned, colour, 0, H);
+        return colour.colRange(firstColumn, firstColumn + W);
+    }
     cv::Mat canvas = scratch(isLeftPage ? kLeftCanvas : kRightCanvas, H, canvasCols, CV_8UC3);
 
     float offset[kStrips + 1];
@@ -364,6 +448,20 @@ cv::Mat RoughDetect::bookspreadPiexMappedTest1(cv::Mat pageView, bool isLeftPage
             continue; // one column: no quadrilateral
         jobs.push_back({cv::Range(x0, x1), cv::Range(dstFrom, dstTo), {{0.0f, tl}, {sx, tr}, {0.0f, bl}, {sx, br}}});
     }
+    // A turned page's strips come straight from the photo: their corners move into it (an
+    // affine map, so the perspective of the strip is kept), and what lies outside the photo
+    // is black, as in the turned cut.
+    if (turned != nullptr) {
+        cv::Matx23f toPhoto;
+        cv::invertAffineTransform(turned->toPage, toPhoto);
+        for (Strip &job : jobs) {
+            for (cv::Point2f &p : job.from) {
+                const float x = p.x + static_cast<float>(job.source.start + firstColumn);
+                p = cv::Point2f(toPhoto(0, 0) * x + toPhoto(0, 1) * p.y + toPhoto(0, 2),
+                                toPhoto(1, 0) * x + toPhoto(1, 1) * p.y + toPhoto(1, 2));
+            }
+        }
+    }
     std::vector<bool> covered(static_cast<size_t>(canvasCols), false);
     for (const Strip &job : jobs)
         std::fill(covered.begin() + job.target.start, covered.begin() + job.target.end, true);
@@ -388,7 +486,10 @@ cv::Mat RoughDetect::bookspreadPiexMappedTest1(cv::Mat pageView, bool isLeftPage
                 const float dx = static_cast<float>(job.target.size() - 1);
                 const float h = static_cast<float>(H);
                 const cv::Point2f to[4] = {{0.0f, -up}, {dx, -up}, {0.0f, h - up}, {dx, h - up}};
-                warp.imagePrespectiveTransform(page.colRange(job.source), target, job.from, to);
+                if (turned != nullptr)
+                    warp.imagePrespectiveTransform(turned->photo, target, job.from, to, cv::Scalar(0, 0, 0));
+                else
+                    warp.imagePrespectiveTransform(page.colRange(job.source), target, job.from, to);
             }
         }
     });

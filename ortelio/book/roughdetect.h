@@ -233,6 +233,23 @@ public:
     cv::Mat sourceImage;
 
 private:
+    // A page of a turned cut: toPage maps photo points to page points. Only the rows the
+    // edge trace reads are turned ahead, in grey (traceRows); the strips are warped straight
+    // from the photo, so the page's pixels are resampled once.
+    struct TurnedPage
+    {
+        cv::Mat photo;
+        cv::Matx23f toPage;
+    };
+    // Rows [0, *topTo) and [*bottomFrom, rows) of a page are those its edge trace reads;
+    // *topTo == *bottomFrom == rows when the bands meet.
+    static void traceRows(int rows, int *topTo, int *bottomFrom);
+    // Rows [rowFrom, rowTo) of page (BGR or grey) turned out of the photo (bicubic, black
+    // outside it).
+    static void turnRows(const TurnedPage &turned, cv::Mat page, int rowFrom, int rowTo);
+    // bookspreadPiexMappedTest1; with turned, pageView is grey and only its traced rows
+    // hold pixels.
+    cv::Mat flattenPage(cv::Mat pageView, bool isLeftPage, int cutMode, const TurnedPage *turned);
     // lightEnhance and isWhitePaper on the buffers of one page side.
     void enhancePage(cv::Mat page, bool rightSide);
     bool whitePaper(cv::Mat page, int firstColumn, int endColumn, bool rightSide);

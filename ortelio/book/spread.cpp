@@ -345,17 +345,24 @@ void RoughDetect::imageSplitTwo(cv::Mat spreadMask, int spineTop, int spineBotto
     const int x1 = static_cast<int>(std::min(static_cast<float>(sourceImage.cols - 1), cx + halfW));
     if (y1 <= y0 || x1 <= x0)
         return;
+    // A turned cut is grey and holds only the rows the edge trace reads; the flattening warps
+    // the pages straight from the photo.
     cv::Mat cut;
-    if (std::fmod(angle, 360.0) == 0.0) {
+    const bool turned = std::fmod(angle, 360.0) != 0.0;
+    cv::Matx23f toCut;
+    if (!turned) {
         cut = sourceImage(cv::Range(y0, y1), cv::Range(x0, x1)); // read only below
     } else {
-        cv::Mat m;
-        cv::getRotationMatrix2D(cv::Point2f(cx, cy), angle, 1.0).convertTo(m, CV_32F);
-        m.at<float>(0, 2) -= static_cast<float>(x0);
-        m.at<float>(1, 2) -= static_cast<float>(y0);
-        cut = scratch(kTurnedCut, y1 - y0, x1 - x0, CV_8UC3);
-        cv::warpAffine(sourceImage, cut, m, cut.size(), cv::INTER_CUBIC,
-                       cv::BORDER_CONSTANT, cv::Scalar(0, 0, 0));
+        cv::getRotationMatrix2D(cv::Point2f(cx, cy), angle, 1.0).convertTo(toCut, CV_32F);
+        toCut(0, 2) -= static_cast<float>(x0);
+        toCut(1, 2) -= static_cast<float>(y0);
+        cut = scratch(kTurnedCut, y1 - y0, x1 - x0, CV_8UC1);
+        int topTo = 0;
+        int bottomFrom = 0;
+        traceRows(cut.rows, &topTo, &bottomFrom);
+        const TurnedPage whole{sourceImage, toCut};
+        turnRows(whole, cut, 0, topTo);
+        turnRows(whole, cut, bottomFrom, cut.rows);
     }
 
     int splitColumn = spineTop;
@@ -380,8 +387,11 @@ void RoughDetect::imageSplitTwo(cv::Mat spreadMask, int spineTop, int spineBotto
     auto workPage = [&](int side) {
         const bool isLeft = side == 0;
         cv::Mat &page = pages[side];
-        page = bookspreadPiexMappedTest1(isLeft ? cut.colRange(0, splitColumn) : cut.colRange(splitColumn, cut.cols),
-                                         isLeft, cutMode);
+        const int firstColumn = isLeft ? 0 : splitColumn;
+        TurnedPage source{sourceImage, toCut};
+        source.toPage(0, 2) -= static_cast<float>(firstColumn);
+        page = flattenPage(isLeft ? cut.colRange(0, splitColumn) : cut.colRange(splitColumn, cut.cols),
+                           isLeft, cutMode, turned ? &source : nullptr);
         if (checkBlank)
             blank[side] = isLeft ? whitePaper(page, static_cast<int>(0.3 * page.cols), page.cols - 200, false)
                                  : whitePaper(page, 200, static_cast<int>(0.7 * page.cols), true);

@@ -67,15 +67,14 @@ cv::Mat ImageDellFun::avrDistanceWeightInterPolation(cv::Mat src, cv::Mat)
 }
 
 void ImageDellFun::imagePrespectiveTransform(cv::Mat src, cv::Mat dst, const cv::Point2f *from,
-                                             const cv::Point2f *to)
+                                             const cv::Point2f *to, const cv::Scalar &fill)
 {
     // The transform is held in single precision, as the warp always was.
     // dst must already have src's type: the warp writes into dst's own pixels.
     CV_Assert(!dst.empty() && dst.type() == src.type());
     cv::Mat m;
     cv::getPerspectiveTransform(from, to).convertTo(m, CV_32F);
-    cv::warpPerspective(src, dst, m, dst.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                        cv::Scalar(0, 0, 255, 0));
+    cv::warpPerspective(src, dst, m, dst.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, fill);
 }
 
 void ImageDellFun::getSobelMat(cv::Mat src, cv::Mat dst, int ksize, int blur)

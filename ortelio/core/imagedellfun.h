@@ -34,9 +34,11 @@ public:
     // Allocates an 8-bit picture shaped like src; pixels not set, other not read.
     cv::Mat avrDistanceWeightInterPolation(cv::Mat src, cv::Mat other);
     // Warps src into dst (dst keeps its size; a view writes into its parent) with the
-    // perspective transform from[i] -> to[i]; bilinear; outside pixels become (0, 0, 255).
+    // perspective transform from[i] -> to[i]; bilinear; outside pixels become fill, red
+    // (0, 0, 255) unless the caller asks otherwise.
     void imagePrespectiveTransform(cv::Mat src, cv::Mat dst, const cv::Point2f *from,
-                                   const cv::Point2f *to);
+                                   const cv::Point2f *to,
+                                   const cv::Scalar &fill = cv::Scalar(0, 0, 255, 0));
     // Horizontal first derivative (rising edges only, 8-bit saturation) of src, optionally
     // Gaussian-smoothed first (src unchanged), written into dst (8-bit, src's size).
     void getSobelMat(cv::Mat src, cv::Mat dst, int ksize, int blur);
