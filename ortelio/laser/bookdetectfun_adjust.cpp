@@ -60,8 +60,11 @@ void BookDetectFun::accordCenterAdjustRedLine(cv::Mat photo, cv::Mat bookMask, C
     if (screen.empty() || screen[0].empty())
         return;
     const float ratio = static_cast<float>(static_cast<double>(photo.rows) / bookMask.rows * 0.5);
-    // The principal-point row scaled to the mask; 1728 for every machine type.
-    const float m = static_cast<float>(cy * bookMask.rows / 1728.0);
+    // The principal-point row scaled to the mask. cy is calibrated at the machine type's own
+    // working height: a fixed 1728 (type 0's) puts the rows' centre of scaling 93 rows too
+    // high for type 1 and 113 too low for type 2, and the rebuilt curves bow with the depth.
+    const double height = workHeight > 0.0 ? workHeight : bookMask.rows;
+    const float m = static_cast<float>(cy * bookMask.rows / height);
     const float s = accordCenterAdjustRedLine_ByPublish(
         photo, m * ratio, static_cast<int>(screen[0].front().x * ratio),
         static_cast<int>(screen[0].back().x * ratio));

@@ -98,6 +98,25 @@ CenterLineInfo BookDetectFun::centerLineDetect(const std::vector<std::vector<cv:
         }
     }
 
+    // Direction of the spine from the curves' own spine points, upward steps only. Taken
+    // before the outline re-picks them: points re-picked along the outline's line would
+    // always agree with it, and a line through a ragged outline corner would vouch for itself.
+    float sumX = 0.0f, sumY = 0.0f;
+    bool summed = false;
+    for (int k = 0; k < 3; ++k) {
+        const cv::Point v = s[k + 1] - s[k];
+        if (v.y <= 0) {
+            sumX += static_cast<float>(v.x);
+            sumY += static_cast<float>(v.y);
+            summed = true;
+        }
+    }
+    const float curveDeg =
+        summed ? static_cast<float>(std::atan2(sumY / 3.0f, sumX / 3.0f) / 3.141593 * 180.0) : 0.0f;
+
+    const cv::Point bendPts[4] = {s[0], s[1], s[2], s[3]};
+    const int bendIdx[4] = {idx[0], idx[1], idx[2], idx[3]};
+
     const int H = mask.rows;
     const int W = mask.cols;
     const int x0 = s[0].x;
@@ -198,25 +217,16 @@ CenterLineInfo BookDetectFun::centerLineDetect(const std::vector<std::vector<cv:
         }
     }
 
-    // Direction of the spine from the curves' spine points, upward steps only.
-    float sumX = 0.0f, sumY = 0.0f;
-    bool summed = false;
-    for (int k = 0; k < 3; ++k) {
-        const cv::Point v = s[k + 1] - s[k];
-        if (v.y <= 0) {
-            sumX += static_cast<float>(v.x);
-            sumY += static_cast<float>(v.y);
-            summed = true;
-        }
-    }
-    const float curveDeg =
-        summed ? static_cast<float>(std::atan2(sumY / 3.0f, sumX / 3.0f) / 3.141593 * 180.0) : 0.0f;
-
     if (std::fabs(static_cast<double>(outlineDeg) - static_cast<double>(curveDeg)) < 2.2) {
         info.centerDegree = outlineDeg;
         info.borderCenterPt = cv::Point2f(Xb, Yb);
     } else {
+        // The outline's line is rejected, and so are the points re-picked along it.
         info.centerDegree = curveDeg;
+        for (int k = 0; k < 4; ++k) {
+            s[k] = bendPts[k];
+            idx[k] = bendIdx[k];
+        }
     }
     for (int k = 0; k < 4; ++k)
         info.centerIndex[k] = idx[k];

@@ -96,6 +96,21 @@ std::vector<std::vector<cv::Point>> RedLineDell::detectLaserCurves(
     cv::Mat *workOut, cv::Mat *mask2Out, cv::RotatedRect *boxOut, int *edgeCutFlags,
     BookHorizionLineInfo *borders)
 {
+    cv::Mat diff;
+    cv::Mat redMask = laserLineMask(noLaserFrame, laserFrame, src, useCot, fillMode, workOut,
+                                    mask2Out, &diff, boxOut);
+    edgeCutFlags[0] = -1;
+    edgeCutFlags[1] = -1;
+    if (cutMode == 2)
+        useBookBoderCutEdge(*workOut, *boxOut, edgeCutFlags);
+
+    return curveDetect(*mask2Out, redMask, *boxOut, borders, diff);
+}
+
+cv::Mat RedLineDell::laserLineMask(cv::Mat noLaserFrame, cv::Mat laserFrame, cv::Mat src,
+                                   bool useCot, int fillMode, cv::Mat *workOut, cv::Mat *mask2Out,
+                                   cv::Mat *diffOut, cv::RotatedRect *boxOut)
+{
     const int type = bookDetect.machineType;
     photo = src;
     workScale = static_cast<float>(bookDetect.workHeight / src.rows);
@@ -113,7 +128,8 @@ std::vector<std::vector<cv::Point>> RedLineDell::detectLaserCurves(
     cv::Mat &work = *workOut;
     cv::resize(src, work, workSize, 0, 0, cv::INTER_LINEAR);
 
-    cv::Mat diff = framesDifference(noLaserFrame, laserFrame, type == 2 ? 1.2 : 1.0);
+    cv::Mat &diff = *diffOut;
+    diff = framesDifference(noLaserFrame, laserFrame, type == 2 ? 1.2 : 1.0);
     cv::Mat redMask = cv::Mat::zeros(workSize, CV_8UC1);
     framsDiffDell(diff, redMask);
 
@@ -133,13 +149,7 @@ std::vector<std::vector<cv::Point>> RedLineDell::detectLaserCurves(
 
     if (type != 2)
         redLineDetectEnhance(diff, redMask, laserCopy, fingerMask, work, box);
-
-    edgeCutFlags[0] = -1;
-    edgeCutFlags[1] = -1;
-    if (cutMode == 2)
-        useBookBoderCutEdge(work, box, edgeCutFlags);
-
-    return curveDetect(mask2, redMask, box, borders, diff);
+    return redMask;
 }
 
 RedLineDell &laserPath()

@@ -65,6 +65,13 @@ public:
                                                           int *edgeCutFlags,
                                                           BookHorizionLineInfo *borders);
 
+    // The frames and photo at working size (work), their difference (diff) and its red
+    // channel with fingers erased (mask2), the book box, and the red-line mask returned:
+    // fingers erased and, for machine types 0 and 1, lines traced on where the mask lost them.
+    cv::Mat laserLineMask(cv::Mat noLaserFrame, cv::Mat laserFrame, cv::Mat photo, bool useCot,
+                          int fillMode, cv::Mat *work, cv::Mat *mask2, cv::Mat *diff,
+                          cv::RotatedRect *box);
+
     // --- red-line mask ---
     // Scales the V channel of noLaserFrame by the brightness ratio of the frames, taken
     // where the lit frame is darker; no such pixel leaves the frame unchanged.

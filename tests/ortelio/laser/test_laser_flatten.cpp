@@ -379,7 +379,6 @@ struct ExportCase
     SceneKey scene;
     int splitPages;
     int cutMode;
-    double worst; // px, largest distance of a text line from its fit
 };
 
 class LaserExportTest : public ::testing::TestWithParam<ExportCase>
@@ -429,7 +428,7 @@ TEST_P(LaserExportTest, FlatPagesWithStraightTextAndGrid)
         const Straightness st = measureTextLines(page);
         EXPECT_GE(st.lines, 8);
         EXPECT_LE(st.rms, 1.5);
-        EXPECT_LE(st.worst, c.worst);
+        EXPECT_LE(st.worst, 3.0);
         EXPECT_LE(st.slope, 0.5); // upright text comes out level
         const GridLines grid = measureGrid(page);
         EXPECT_GE(grid.lines, 5);
@@ -438,9 +437,6 @@ TEST_P(LaserExportTest, FlatPagesWithStraightTextAndGrid)
     }
 }
 
-// Lines above the top laser line and below the bottom one lie between a laser curve and a
-// border curve, which is that curve offset by the page's depth; on a turned book and a
-// strongly curled one they bend up to 3.5 px at the outer edge.
 std::string exportCaseName(const ::testing::TestParamInfo<ExportCase> &i)
 {
     const SceneKey &k = i.param.scene;
@@ -452,18 +448,14 @@ std::string exportCaseName(const ::testing::TestParamInfo<ExportCase> &i)
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Spreads, LaserExportTest,
-                         ::testing::Values(ExportCase{{0, 0.0f, 1.0f}, 1, 0, 3.0},
-                                           ExportCase{{1, 0.0f, 1.0f}, 1, 2, 3.0},
-                                           ExportCase{{2, 0.0f, 1.0f}, 1, 0, 3.0},
-                                           ExportCase{{2, 0.0f, 1.0f}, 0, 2, 3.0},
-                                           ExportCase{{1, 3.0f, 1.0f}, 1, 0, 3.5},
-                                           ExportCase{{0, -3.0f, 1.0f}, 0, 0, 3.0},
-                                           ExportCase{{1, 0.0f, 1.6f}, 1, 2, 3.5}),
-                         exportCaseName);
-// Known fault: on pages curled half as much the spine search takes a bend beside the spine
-// and reports the upright spine turned by 3 degrees; the pages come out sheared.
-INSTANTIATE_TEST_SUITE_P(DISABLED_GentleCurl, LaserExportTest,
-                         ::testing::Values(ExportCase{{0, 0.0f, 0.5f}, 1, 0, 3.0}),
+                         ::testing::Values(ExportCase{{0, 0.0f, 1.0f}, 1, 0},
+                                           ExportCase{{1, 0.0f, 1.0f}, 1, 2},
+                                           ExportCase{{2, 0.0f, 1.0f}, 1, 0},
+                                           ExportCase{{2, 0.0f, 1.0f}, 0, 2},
+                                           ExportCase{{1, 3.0f, 1.0f}, 1, 0},
+                                           ExportCase{{0, -3.0f, 1.0f}, 0, 0},
+                                           ExportCase{{1, 0.0f, 1.6f}, 1, 2},
+                                           ExportCase{{0, 0.0f, 0.5f}, 1, 0}),
                          exportCaseName);
 // clang-format on
 

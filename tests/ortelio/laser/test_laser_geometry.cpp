@@ -172,6 +172,20 @@ INSTANTIATE_TEST_SUITE_P(Rows, SpineConsistencyTest,
                              return "bend" + std::to_string(i.param.bend1);
                          });
 
+// A book mask with a 50-row notch at the spine in its top and bottom outline, the top one
+// dx columns right of the bottom one; the notch tips are rows 149 and 1551.
+cv::Mat notchedMask(int notchBottom, int dx)
+{
+    const int notchTop = notchBottom + dx;
+    cv::Mat mask = cv::Mat::zeros(1728, 2304, CV_8UC1);
+    for (int x = 200; x < 2100; ++x) {
+        const int top = 100 + std::max(0, 50 - std::abs(x - notchTop));
+        const int bottom = 1600 - std::max(0, 50 - std::abs(x - notchBottom));
+        mask(cv::Range(top, bottom + 1), cv::Range(x, x + 1)).setTo(255);
+    }
+    return mask;
+}
+
 // Curves whose spine points stand straight above each other (curve angle -90), stacked as
 // 61 copies so that the outline's re-pick keeps them, and a book outline whose notches
 // lean by dx columns over 1402 rows.
@@ -200,15 +214,8 @@ TEST_P(SpineAngleTest, OutlineWinsWithin2_2Degrees)
         curves.push_back(curve);
     }
     const int notchBottom = 980;
-    const int notchTop = notchBottom + c.dx;
-    cv::Mat mask = cv::Mat::zeros(1728, 2304, CV_8UC1);
-    for (int x = 200; x < 2100; ++x) {
-        const int top = 100 + std::max(0, 50 - std::abs(x - notchTop));
-        const int bottom = 1600 - std::max(0, 50 - std::abs(x - notchBottom));
-        mask(cv::Range(top, bottom + 1), cv::Range(x, x + 1)).setTo(255);
-    }
     BookDetectFun cal;
-    const CenterLineInfo info = cal.centerLineDetect(curves, mask, cv::Mat());
+    const CenterLineInfo info = cal.centerLineDetect(curves, notchedMask(notchBottom, c.dx), cv::Mat());
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ(info.centerIndex[k], 500);
     if (c.outlineWins) {
@@ -227,6 +234,43 @@ INSTANTIATE_TEST_SUITE_P(Rows, SpineAngleTest,
                                            AngleCase{54, false}),
                          [](const ::testing::TestParamInfo<AngleCase> &i) {
                              return "dx" + std::to_string(i.param.dx);
+                         });
+
+// V-shaped curves bending straight above each other (curve angle -90) under a leaning
+// outline: the outline's re-pick slides their points along its own line by up to 29 points,
+// and the direction of those points must not be what vouches for the outline. Beyond 2.2
+// degrees the curves' angle and their own spine points stand.
+class SpineRepickTest : public ::testing::TestWithParam<AngleCase>
+{
+};
+
+TEST_P(SpineRepickTest, OutlineIsCheckedAgainstTheCurvesOwnBends)
+{
+    const AngleCase c = GetParam();
+    const Curves curves = {vCurve(1300, 500), vCurve(1000, 500), vCurve(700, 500), vCurve(400, 500)};
+    BookDetectFun cal;
+    const CenterLineInfo info = cal.centerLineDetect(curves, notchedMask(1000, c.dx), cv::Mat());
+    if (c.outlineWins) {
+        EXPECT_NEAR(info.centerDegree, std::atan2(149.0 - 1551.0, c.dx) / 3.141593 * 180.0, 1e-3);
+        EXPECT_EQ(info.borderCenterPt, cv::Point2f(1000.0f, 1551.0f));
+        EXPECT_GT(info.centerIndex[3], 500); // re-picked along the leaning line
+    } else {
+        EXPECT_NEAR(info.centerDegree, -90.0, 1e-4);
+        EXPECT_EQ(info.borderCenterPt, cv::Point2f(-1.0f, 0.0f));
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(info.centerIndex[k], 500) << k;
+        EXPECT_EQ(info.centerPt, curves[0][500]);
+    }
+}
+
+// dx 46: 1.88 degrees from the curves; 60: 2.45, which the re-picked points (about 1 degree
+// from the outline) would have let through.
+INSTANTIATE_TEST_SUITE_P(Rows, SpineRepickTest,
+                         ::testing::Values(AngleCase{46, true}, AngleCase{60, false},
+                                           AngleCase{-60, false}),
+                         [](const ::testing::TestParamInfo<AngleCase> &i) {
+                             return std::string("dx") + (i.param.dx < 0 ? "m" : "") +
+                                    std::to_string(std::abs(i.param.dx));
                          });
 
 // --- rotation, trim and bevel -------------------------------------------------------------
@@ -476,6 +520,48 @@ INSTANTIATE_TEST_SUITE_P(
                       SlopeCase{"line_of_250_columns", 0.01, 280, 0.0f},
                       SlopeCase{"blank", 0.0, 0, 0.0f}),
     [](const ::testing::TestParamInfo<SlopeCase> &i) { return std::string(i.param.name); });
+
+// The rebuilt curves scale about the principal point's row of the machine type's own
+// working picture: a curve on that row stays on it at every depth, and a curve 300 rows
+// above it at the reference depth lies 300 z0 / D rows above it at depth D. Blank paper, so
+// the page loses its flag and the rows carry no tilt term.
+class TextLineRebuildTest : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(TextLineRebuildTest, CurvesScaleAboutThePrincipalRow)
+{
+    BookDetectFun cal;
+    cal.setMachineParam(GetParam());
+    const int rows = static_cast<int>(cal.workHeight);
+    const cv::Mat work(rows, rows * 4 / 3, CV_8UC3, cv::Scalar(200, 205, 210));
+    const cv::Mat mask(work.size(), CV_8UC1, cv::Scalar(255));
+    const float cy = static_cast<float>(cal.cy);
+    const float z0 = static_cast<float>(cal.refDepth);
+    const std::vector<float> depths = {z0 - 40.0f, z0, z0 + 30.0f};
+    for (bool left : {true, false}) {
+        CurveLinePostion record;
+        SpaceCurves &screen = left ? record.leftScreenLines : record.rightScreenLines;
+        SpaceCurves &spread = left ? record.leftSpreadLines : record.rightSpreadLines;
+        (left ? record.leftDepths : record.rightDepths) = depths;
+        for (float v : {cy, cy - 300.0f}) {
+            screen.push_back({{400, v, z0}, {600, v, z0}, {800, v, z0}});
+            spread.push_back({{400, v, z0}, {600, v, z0}, {800, v, z0}});
+        }
+        bool flags[2] = {true, true};
+        cal.accordCenterAdjustRedLine(work, mask, CenterLineInfo(), &record, flags, left);
+        EXPECT_FALSE(flags[left ? 0 : 1]);
+        for (size_t i = 0; i < depths.size(); ++i) {
+            EXPECT_NEAR(screen[0][i].y, cy, 1e-3) << left << " " << i;
+            EXPECT_NEAR(screen[1][i].y, cy - 300.0f * z0 / depths[i], 1e-2) << left << " " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, TextLineRebuildTest, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int> &i) {
+                             return "type" + std::to_string(i.param);
+                         });
 
 struct OutlineCase
 {

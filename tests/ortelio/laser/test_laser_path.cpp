@@ -79,6 +79,83 @@ INSTANTIATE_TEST_SUITE_P(Types, LaserPathTest,
                                     (i.param.useCot ? "_cot" : "_plain");
                          });
 
+// A 100-column patch of dark ink across the second laser line, right of the spine: over
+// the ink the stripe adds only 30 to red, too little for the red-line mask but enough for
+// the trace. Machine types 0 and 1 trace the line on through the patch; type 2 has no
+// enhancement step and keeps the gap (the curve detection's gap filling deals with it).
+struct InkCase
+{
+    int type;
+    bool bridged;
+};
+
+class LaserInkPatchTest : public ::testing::TestWithParam<InkCase>
+{
+};
+
+TEST_P(LaserInkPatchTest, LineTracedThroughOnTypes0And1Only)
+{
+    const InkCase c = GetParam();
+    const laserscene::Scene &s = sceneFor(c.type);
+    const std::vector<float> &truth = s.curves[1];
+    int first = -1, last = -1;
+    for (int x = 0; x < static_cast<int>(truth.size()); ++x)
+        if (truth[x] >= 0) {
+            last = x;
+            if (first < 0)
+                first = x;
+        }
+    ASSERT_GT(last - first, 1000);
+    const int x0 = static_cast<int>(s.spineX + 0.15 * (last - first) / 2);
+    float top = 1e9f, bottom = -1e9f;
+    for (int x = x0; x < x0 + 100; ++x) {
+        top = std::min(top, truth[x]);
+        bottom = std::max(bottom, truth[x]);
+    }
+    const cv::Rect patch(x0, static_cast<int>(top) - 40, 100, static_cast<int>(bottom - top) + 80);
+    const cv::Scalar ink(40, 40, 45);
+    cv::Mat plain = s.plain.clone(), laser = s.laser.clone(), photo = s.photo.clone();
+    plain(patch).setTo(ink * 1.04);
+    laser(patch).setTo(ink);
+    for (int x = patch.x; x < patch.br().x; ++x)
+        for (int y = patch.y; y < patch.br().y; ++y) {
+            const double d = (y - truth[x]) / 1.6;
+            uchar &red = laser.at<cv::Vec3b>(y, x)[2];
+            red = cv::saturate_cast<uchar>(red + 30.0 * std::exp(-0.5 * d * d));
+        }
+    const double f = static_cast<double>(photo.cols) / plain.cols;
+    photo(cv::Rect(static_cast<int>(patch.x * f), static_cast<int>(patch.y * f),
+                   static_cast<int>(patch.width * f), static_cast<int>(patch.height * f)))
+        .setTo(ink * 1.06);
+
+    RedLineDell path;
+    path.setMachineParam(c.type);
+    cv::Mat work, mask2, diff;
+    cv::RotatedRect box;
+    const cv::Mat redMask =
+        path.laserLineMask(plain, laser, photo, false, 1, &work, &mask2, &diff, &box);
+    int marked = 0;
+    for (int x = patch.x; x < patch.br().x; ++x) {
+        const int row = static_cast<int>(std::lround(truth[x]));
+        marked += cv::countNonZero(redMask(cv::Rect(x, row - 10, 1, 21))) > 0;
+    }
+    // The line is marked up to the patch on both sides either way.
+    for (int x : {patch.x - 20, patch.br().x + 20}) {
+        const int row = static_cast<int>(std::lround(truth[x]));
+        EXPECT_GT(cv::countNonZero(redMask(cv::Rect(x, row - 10, 1, 21))), 0) << x;
+    }
+    if (c.bridged)
+        EXPECT_GE(marked, 85);
+    else
+        EXPECT_LE(marked, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, LaserInkPatchTest,
+                         ::testing::Values(InkCase{0, true}, InkCase{1, true}, InkCase{2, false}),
+                         [](const ::testing::TestParamInfo<InkCase> &i) {
+                             return "type" + std::to_string(i.param.type);
+                         });
+
 TEST(LaserExport, CallerPicturesStayUnchanged)
 {
     const laserscene::Scene &s = sceneFor(0);
