@@ -5,12 +5,16 @@
 
 #include "visualizertest.h"
 
+#include "board/iboardstate.h"
+#include "board/item/itextelement.h"
+#include "camera/synthetic/isyntheticcamera.h"
 #include "customui/document/idocument.h"
 #include "customui/kit/imsgbox.h"
 #include "customui/utils/icamerasettingframe.h"
 #include "customui/utils/icontinuouscameraframe.h"
 #include "customui/utils/iedittitle.h"
 #include "customui/utils/iimglist.h"
+#include "customui/utils/ismallcamera.h"
 #include "customui/visualizer/iboardtoolbar.h"
 #include "customui/visualizer/icaptureframe.h"
 #include "customui/visualizer/ipenframes.h"
@@ -22,6 +26,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace {
@@ -172,7 +177,8 @@ private slots:
         page->board->resetScalex();
     }
 
-    // Plug events: the own camera's removal reopens; another device's only refreshes.
+    // Plug events: the own camera's removal reopens; another device's only refreshes, and
+    // closes the secondary camera's window when it was that one.
     void plugTable()
     {
         pagetest::setCameras({{pagetest::kDefaultGroup, pagetest::kDefaultCamera},
@@ -181,7 +187,11 @@ private slots:
         IVisualizer *page = vtest::page();
         QCOMPARE(g_camera_info.deviceId, QString("0001:ffff"));
         const IAbstractCamera *before = ICamera::instance()->currentBackend();
+        page->leftBar->button(IVisualizerLeftbar::SecondaryCamera)->click();
+        QVERIFY(page->smallCamera && page->smallCamera->isActive());
+        QCOMPARE(page->smallCamera->cameraInfo.pid, QString("0002"));
         pagetest::unplug("b");
+        QVERIFY(!page->smallCamera->isActive());
         QCOMPARE(ICamera::instance()->currentBackend(), before);
         QVERIFY(page->isEnabled());
         // Upper case is the same device: closed, and reopened at once (it is still listed).
@@ -499,6 +509,17 @@ private slots:
         page->boardToolBar->button(0)->click();  // Back
         QVERIFY(bar->isVisible());
 
+        // 1 and 2: focus, exposure (laser line) of the camera itself, as the device logs them.
+        SyntheticCameras::clearJournal();
+        click(IVisualizerLeftbar::AutoFocus);
+        QCOMPARE(SyntheticCameras::journal().filter(QRegularExpression("^0001:ffff frame \\d+ .+ lamp off$")).size(), 1);
+        SyntheticCameras::clearJournal();
+        click(IVisualizerLeftbar::Calibration);
+        const QStringList exposure = SyntheticCameras::journal();
+        QCOMPARE(exposure.size(), 2);
+        QVERIFY2(exposure.at(0).endsWith("laser on") && exposure.at(1).endsWith("laser off"),
+                 qPrintable(exposure.join(" / ")));
+
         click(IVisualizerLeftbar::Comparison);
         QVERIFY(page->compareWidget->isVisible());
         click(IVisualizerLeftbar::Comparison);
@@ -555,6 +576,37 @@ private slots:
         page->ResetBoard();
         QVERIFY(!bar->isChecked(IVisualizerLeftbar::AutoEdging));
         ICamera::instance()->flip(FlipNone);
+    }
+
+    // Space typed into a text on the board is text: no picture is taken.
+    void spaceInBoardText()
+    {
+        QVERIFY(vtest::openPage());
+        IVisualizer *page = vtest::page();
+        IBoard *board = page->board;
+        QApplication::setActiveWindow(pagetest::frame());
+        QVERIFY(QTest::qWaitForWindowActive(pagetest::frame()));
+        IBoardService::instance()->switchTextEdit(ZK_IBOARD_ENUM::SCENE_NONE);
+        const QPoint at = board->viewport()->rect().center();
+        QTest::mouseClick(board->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        ITextElement *text = board->boardState()->textElement();
+        QVERIFY(text);
+        QTRY_VERIFY(text->hasFocus());
+        QSignalSpy saved(pagetest::frame()->imageThread(), &IImageTansformThread::sgVisualizerImage);
+        QWidget *target = QApplication::focusWidget();
+        QVERIFY(target);
+        QTest::keyClicks(target, "a b");
+        QTest::keyClick(target, Qt::Key_Space);
+        QCOMPARE(text->toPlainText(), QString("a b "));
+        QVERIFY(!saved.wait(1500));
+        QCOMPARE(page->imgList->count(), 0);
+        QVERIFY(page->isEnable(1));
+        // Out of the text the key takes a picture again.
+        IBoardService::instance()->switchSelect(ZK_IBOARD_ENUM::SCENE_NONE);
+        pagetest::frame()->setFocus();
+        QTest::keyClick(pagetest::frame(), Qt::Key_Space);
+        QVERIFY(saved.wait(10000));
+        IBoardService::instance()->clearCurrentSlideAllItems();
     }
 
     // The pop-up sits centred just above button 2 and keeps its mode while hidden.
