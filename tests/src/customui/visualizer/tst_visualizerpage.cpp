@@ -21,6 +21,7 @@
 #include "customui/visualizer/ipresentationtools.h"
 #include "customui/visualizer/itimelapseframe.h"
 
+#include <QButtonGroup>
 #include <QClipboard>
 #include <QDialog>
 #include <QFileInfo>
@@ -134,6 +135,33 @@ private slots:
         QVERIFY(!page->button(2)->isChecked());
         QVERIFY(!page->colorFrame->isVisible());
         QVERIFY(!page->thicknessFrame->isVisible());
+    }
+
+    // Escape puts the page's tools back: tool column shown, the picture live again, no
+    // correction, comparison closed.
+    void escape()
+    {
+        QVERIFY(vtest::openPage());
+        IVisualizer *page = vtest::page();
+        IVisualizerLeftbar *bar = page->leftBar;
+        bar->button(IVisualizerLeftbar::AutoEdging)->click();
+        bar->button(IVisualizerLeftbar::Comparison)->click();
+        bar->button(IVisualizerLeftbar::Freeze)->click();
+        bar->button(IVisualizerLeftbar::Annotations)->click();
+        QVERIFY(page->boardToolBar->isVisible());
+        QSignalSpy frames(ICamera::instance(), &ICamera::sgPreviewImage);
+        while (frames.wait(500)) { }
+        QApplication::setActiveWindow(pagetest::frame());
+        QVERIFY(QTest::qWaitForWindowActive(pagetest::frame()));
+        pagetest::frame()->setFocus();
+        QTest::keyClick(pagetest::frame(), Qt::Key_Escape);
+        QVERIFY(!page->boardToolBar->isVisible());
+        QVERIFY(bar->isVisible());
+        QVERIFY(!bar->isChecked(IVisualizerLeftbar::Freeze));
+        QVERIFY(!bar->isChecked(IVisualizerLeftbar::AutoEdging));
+        QVERIFY(!page->compareWidget->isVisible());
+        QVERIFY(bar->isEnable(IVisualizerLeftbar::AutoEdging));
+        QVERIFY(frames.wait(5000));
     }
 
     void settingsIds_data()
@@ -270,23 +298,42 @@ private slots:
         QVERIFY(!g_take_photo.enable);
     }
 
-    // The record: scales for 16:9 and 4:3 frames, rotation, time-lapse, watermark.
+    // The record: scales for 16:9 and 4:3 frames, rotation, watermark, the colour mode of the
+    // camera settings, the border found while Auto edging is on.
     void captureRecord_data()
     {
         QTest::addColumn<QSize>("frame");
         QTest::addColumn<int>("rotation");
         QTest::addColumn<bool>("watermark");
-        QTest::newRow("16:9") << QSize(1920, 1080) << 0 << false;
-        QTest::newRow("4:3 rotated") << QSize(1600, 1200) << 90 << false;
-        QTest::newRow("watermark") << QSize(1920, 1080) << 180 << true;
+        QTest::addColumn<int>("colour");
+        QTest::addColumn<bool>("edge");
+        // clang-format off
+        QTest::newRow("16:9")        << QSize(1920, 1080) << 0   << false << 0 << false;
+        QTest::newRow("4:3 rotated") << QSize(1600, 1200) << 90  << false << 0 << false;
+        QTest::newRow("watermark")   << QSize(1920, 1080) << 180 << true  << 0 << false;
+        QTest::newRow("grey")        << QSize(1920, 1080) << 0   << false << int(COLOR_MODE_GREY) << false;
+        QTest::newRow("edge")        << QSize(1920, 1080) << 0   << false << 0 << true;
+        // clang-format on
     }
     void captureRecord()
     {
         QFETCH(QSize, frame);
         QFETCH(int, rotation);
         QFETCH(bool, watermark);
+        QFETCH(int, colour);
+        QFETCH(bool, edge);
         QVERIFY(vtest::openPage());
         IVisualizer *page = vtest::page();
+        // The settings dialog's colour mode, chosen as the user does.
+        pagetest::answerModal([colour](QWidget *dialog) {
+            dialog->findChild<QButtonGroup *>()->button(colour)->click();
+            static_cast<QDialog *>(dialog)->reject();
+        });
+        page->button(0)->click();
+        if (edge) {
+            page->leftBar->button(IVisualizerLeftbar::AutoEdging)->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!ICamera::instance()->autoEdgeData().isEmpty(), 5000);
+        }
         g_watermark_enable = watermark;
         g_watermark_content = "Pallarix test";
         for (int r = 0; r < rotation; r += 90)
@@ -301,13 +348,15 @@ private slots:
         QCOMPARE(data.rotation, rotation);
         QVERIFY(data.saveFile);
         QVERIFY(data.previewRect.isNull());
-        QCOMPARE(data.autoEdge.angle, -1.0);
-        QCOMPARE(data.colorMode, 0);
+        QCOMPARE(data.autoEdge.points.size(), edge ? 4 : 0);
+        QCOMPARE(data.autoEdge.angle == -1.0, !edge);
+        QCOMPARE(data.colorMode, colour);
         QCOMPARE(data.watermark.text.isEmpty(), !watermark);
         QVERIFY(!data.overlay.isNull());
         QVERIFY(page->captureData(QImage()).image.isNull());
         g_watermark_enable = false;
         page->board->resetRotatex();
+        page->ResetBoard();
     }
 
     // The partial-capture selection in frame pixels, whatever the view rotation.
@@ -509,10 +558,11 @@ private slots:
         page->boardToolBar->button(0)->click();  // Back
         QVERIFY(bar->isVisible());
 
-        // 1 and 2: focus, exposure (laser line) of the camera itself, as the device logs them.
+        // 1 and 2: focus (through the camera settings once they exist), exposure locked and
+        // released (the laser line), on the camera itself as the device logs them.
         SyntheticCameras::clearJournal();
         click(IVisualizerLeftbar::AutoFocus);
-        QCOMPARE(SyntheticCameras::journal().filter(QRegularExpression("^0001:ffff frame \\d+ .+ lamp off$")).size(), 1);
+        QVERIFY(!SyntheticCameras::journal().filter(QRegularExpression("^0001:ffff frame \\d+ focus_")).isEmpty());
         SyntheticCameras::clearJournal();
         click(IVisualizerLeftbar::Calibration);
         const QStringList exposure = SyntheticCameras::journal();
