@@ -75,9 +75,9 @@ private slots:
         std::int64_t frozen = -1;
         if (setup == "freeze") {
             QSignalSpy shown(camera, &ICamera::sgPreviewImage);
+            QVERIFY(shown.wait(5000));
             page->leftBar->button(IVisualizerLeftbar::Freeze)->click();
             while (shown.wait(500)) { }
-            QVERIFY(!shown.isEmpty());
             frozen = vtest::frameNumber(shown.last().first().value<QImage>());
             QVERIFY(frozen > 0);
         }
