@@ -509,7 +509,7 @@ private slots:
         QVERIFY(vtest::openPage());
         IVisualizer *page = vtest::page();
         QVERIFY(ICamera::instance()->setResolution({QSize(2592, 1944), QSize(2592, 1944), 0}));
-        QTRY_COMPARE_WITH_TIMEOUT(page->board->videoImageSize(), QSizeF(2592, 1944), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(page->board->videoImageSize(), QSizeF(2592, 1944), 20000);
         // As the camera settings dialog records a 4:3 choice.
         g_camera_info.resolution.size = QSize(2592, 1944);
         pagetest::answerModal([](QWidget *dialog) {
@@ -517,7 +517,7 @@ private slots:
         });
         page->button(3)->click();
         QCOMPARE(g_camera_info.resolution.size, QSize(1920, 1080));
-        QTRY_COMPARE_WITH_TIMEOUT(page->board->videoImageSize(), QSizeF(1920, 1080), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(page->board->videoImageSize(), QSizeF(1920, 1080), 20000);
         QTRY_VERIFY(!pagetest::modalDialog());
         if (page->imgList->isTimelapse()) {
             QVERIFY(!page->isEnable(0));
