@@ -77,7 +77,8 @@ private slots:
             QSignalSpy shown(camera, &ICamera::sgPreviewImage);
             QVERIFY(shown.wait(5000));
             page->leftBar->button(IVisualizerLeftbar::Freeze)->click();
-            while (shown.wait(500)) { }
+            // Bounded: a freeze that lets frames through fails below instead of hanging here.
+            for (int i = 0; i < 20 && shown.wait(500); ++i) { }
             frozen = vtest::frameNumber(shown.last().first().value<QImage>());
             QVERIFY(frozen > 0);
         }

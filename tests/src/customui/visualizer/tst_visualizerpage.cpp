@@ -150,7 +150,7 @@ private slots:
         bar->button(IVisualizerLeftbar::Annotations)->click();
         QVERIFY(page->boardToolBar->isVisible());
         QSignalSpy frames(ICamera::instance(), &ICamera::sgPreviewImage);
-        while (frames.wait(500)) { }
+        for (int i = 0; i < 20 && frames.wait(500); ++i) { }
         QApplication::setActiveWindow(pagetest::frame());
         QVERIFY(QTest::qWaitForWindowActive(pagetest::frame()));
         pagetest::frame()->setFocus();
