@@ -47,20 +47,6 @@ bool openScanner()
     return pagetest::waitForFrames(15);
 }
 
-IImageTansformThread::BookFunctions cannedPages()
-{
-    IImageTansformThread::BookFunctions f = IImageTansformThread::BookFunctions::library();
-    f.noLaser = [](cv::Mat still, cv::Mat &whole, cv::Mat &left, cv::Mat &right, int, int *info,
-                   int, int, int) {
-        whole = still.clone();
-        left = still(cv::Rect(0, 0, still.cols / 2, still.rows)).clone();
-        right = still(cv::Rect(still.cols / 2, 0, still.cols / 2, still.rows)).clone();
-        info[0] = info[1] = 0;
-        return 0;
-    };
-    return f;
-}
-
 // One capture through Take Pictures; seconds from the still (or the click) to the file.
 double oneCapture(bool fromClick)
 {
@@ -98,7 +84,7 @@ void run(benchmark::State &state, bool fromClick)
     }
     const int mode = int(state.range(0));
     pagetest::frame()->scanner()->leftBar->button(mode)->click();
-    pagetest::frame()->imageThread()->setBookFunctions(cannedPages());
+    pagetest::frame()->imageThread()->setBookFunctions(pagetest::halvedBook());
     pagetest::waitForFrames(10);
     for (auto _ : state) {
         const double seconds = oneCapture(fromClick);

@@ -2,25 +2,19 @@
 
 #include "board/iboard.h"
 #include "camera/icamera.h"
+#include "customui/capturepage.h"
 #include "customui/doccamera/idoccameraleftbar.h"
 #include "customui/kit/iitoolbutton.h"
 #include "customui/kit/itexticonbutton.h"
-#include "customui/kit/itimemsgbox.h"
-#include "customui/document/idocument.h"
 #include "customui/utils/icamerasettingframe.h"
 #include "customui/utils/iedittitle.h"
-#include "customui/utils/iimglist.h"
 #include "customui/utils/iviewimglist.h"
 #include "iapplication.h"
 #include "iglobals.h"
 #include "mainframe.h"
 
-#include <QCoreApplication>
-#include <QDialog>
-#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcDoccamera, "pallarix.doccamera")
@@ -46,21 +40,8 @@ IDoccamera::IDoccamera(IBaseFrame::ITOKEN token, IApplication *app, QWidget *par
     ICamera *camera = ICamera::instance();
     connect(camera, &ICamera::sgResult, this, &IDoccamera::slResult);
     connect(camera, &ICamera::sgPreviewImage, this, &IDoccamera::slPreviewImage);
-    // Runs in the thread that closes the camera (the GUI thread); the board may be gone.
-    QPointer<IBoard> target(board);
-    const int pageToken = m_token;
-    connect(
-        camera, &ICamera::sgRunCopyImage, camera,
-        [target, pageToken] {
-            if (target && g_page_token == pageToken)
-                target->runCopyImage();
-        },
-        Qt::DirectConnection);
-
-    // The retry timer belongs to the page and ends with it.
-    m_retry.setSingleShot(true);
-    m_retry.setInterval(3000);
-    connect(&m_retry, &QTimer::timeout, this, &IDoccamera::openCamera);
+    CapturePage::connectCopyRequest(board, m_token);
+    CapturePage::initRetry(m_retry, this, &IDoccamera::openCamera);
 }
 
 IDoccamera::~IDoccamera()
@@ -194,7 +175,7 @@ void IDoccamera::showEvent(QShowEvent *event)
 
 void IDoccamera::toast(const QString &text)
 {
-    ITimeMsgBox::instance()->showMessageBox(text, 1000, QPoint(-1000, -1000));
+    CapturePage::toast(text);
 }
 
 IImageTansformThread *IDoccamera::pipeline() const
@@ -205,19 +186,12 @@ IImageTansformThread *IDoccamera::pipeline() const
 void IDoccamera::openCamera()
 {
     qCDebug(lcDoccamera) << "IDoccamera::openCamera";
-    if (!isVisible() || !board || ICamera::instance()->isRuning())
-        return;
-    hideFrames(-1);
-    if (ICamera::instance()->startDoccamera(QSize(0, 0))) {
-        m_retry.stop();
-        board->resetTransformx();
-        setEnabled(true);
+    const auto opened = CapturePage::openCamera(this, board, m_retry, [this] {
+        hideFrames(-1);
+        return ICamera::instance()->startDoccamera(QSize(0, 0));
+    });
+    if (opened == CapturePage::OpenResult::Opened)
         qCDebug(lcDoccamera) << "--->打开高拍设备";
-        return;
-    }
-    setEnabled(false);
-    toast(tr("No device found, please verify the connection of the device..."));
-    m_retry.start();
 }
 
 void IDoccamera::slResult(const IResult &result)
@@ -348,29 +322,7 @@ void IDoccamera::closeDoccamera()
     m_retry.stop();
     captureMode = 1;
     hideFrames(-1);
-    QStringList paths;
-    QList<QImage> thumbnails;
-    if (g_take_photo.enable) {
-        viewImglist->getLastThumbnail(paths, thumbnails, true);
-        IDocument *document = m_app->document();
-        IImgList *list = document ? document->imgList() : nullptr;
-        const int mode = g_take_photo.mode;
-        if (list && !paths.isEmpty() && (mode == 1 || mode == 2)) {
-            const QImage second = paths.size() > 1 ? thumbnails.value(1) : QImage();
-            const QString secondPath = paths.size() > 1 ? paths.value(1) : QString();
-            if (mode == 1)
-                list->replaceCurrentItemx(thumbnails.value(0), paths.value(0), second, secondPath);
-            else
-                list->insertCurrentItemx(thumbnails.value(0), paths.value(0), second, secondPath);
-        }
-    } else {
-        viewImglist->getAllThumbnail(paths, thumbnails, true);
-        if (IImageTansformThread *thread = pipeline(); thread && !paths.isEmpty())
-            thread->addDocumentImages(paths, thumbnails);
-    }
-    viewImglist->clearItem(false);
-    if (IImageTansformThread *thread = pipeline())
-        thread->stopThread();
+    CapturePage::handOver(viewImglist, m_app->mainFrame());
     ICamera::instance()->closeCamera();
     viewImglist->stop();
     if (g_take_photo.enable) {
@@ -385,10 +337,7 @@ void IDoccamera::deviceDropped(const bool &connected, const QString &deviceId)
     qCDebug(lcDoccamera) << "IDoccamera::deviceDropped" << connected << deviceId;
     if (connected || deviceId.compare(g_camera_info.deviceId, Qt::CaseInsensitive) != 0)
         return;
-    for (QDialog *dialog : findChildren<QDialog *>()) {
-        if (dialog->isVisible())
-            dialog->accept();
-    }
+    CapturePage::acceptDialogs(this);
     stopRecord();
     ICamera::instance()->closeCamera();
     openCamera();
@@ -399,10 +348,7 @@ void IDoccamera::stopRecord()
     if (!viewImglist || !(viewImglist->isTimerTakephoto() || viewImglist->isVideoRecod()))
         return;
     slButtonClick(true, 10);
-    QElapsedTimer served;
-    served.start();
-    while (served.elapsed() < 100)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    CapturePage::spinEvents();
 }
 
 void IDoccamera::slLeftbarButtonClick(bool checked, QVariant id)

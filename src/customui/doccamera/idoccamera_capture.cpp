@@ -5,10 +5,8 @@
 
 #include "board/iboard.h"
 #include "camera/icamera.h"
-#include "customui/document/idocument.h"
-#include "customui/document/ipdfframe.h"
+#include "customui/capturepage.h"
 #include "customui/kit/iitoolbutton.h"
-#include "customui/kit/itimemsgbox.h"
 #include "customui/utils/icontinuouscameraframe.h"
 #include "customui/utils/iedittitle.h"
 #include "customui/utils/irecordvideoframe.h"
@@ -18,7 +16,6 @@
 #include "mainframe.h"
 #include "service/iconfigureservice.h"
 
-#include <QFileInfo>
 #include <QSound>
 
 void IDoccamera::setCaptureButtonsEnabled(bool enabled)
@@ -88,16 +85,7 @@ void IDoccamera::doCaptureImage(bool direct)
     default:
         break;
     }
-    QFont font;
-    QColor colour;
-    int position = 0;
-    const QString text = config->watermarkContent(font, colour, position);
-    if (!text.isEmpty()) {
-        data.watermark.text = text;
-        data.watermark.color = colour;
-        data.watermark.font = font;
-        data.watermark.position = position;
-    }
+    data.watermark = CapturePage::watermark();
     thread->pushDoccamera(data);
 }
 
@@ -147,26 +135,11 @@ void IDoccamera::slIDCardInfo(QStringList texts)
 
 void IDoccamera::slScheduleValue(const int &value)
 {
-    if (g_page_token != m_token || m_pendingPdf.isEmpty())
+    if (g_page_token != m_token)
         return;
-    if (value == 0) {
-        // The job ended without its file (sgSaveError told the user).
-        m_pendingPdf.clear();
-        return;
-    }
-    if (value != 100)
-        return;
-    const QString pdf = m_pendingPdf;
-    m_pendingPdf.clear();
-    if (!QFileInfo::exists(pdf)) {
-        qCCritical(lcDoccamera) << "composite PDF missing after its job" << pdf;
-        return;
-    }
-    IDocument *document = m_app ? m_app->document() : nullptr;
-    const auto *pdfDialog = document ? qobject_cast<QWidget *>(static_cast<QObject *>(document->pdfFrame())) : nullptr;
-    if (!(pdfDialog && pdfDialog->isVisible()))
-        viewImglist->insertItemx(0, pdf);
-    toast(tr("PDF file saved successfully!"));
+    const QString pdf = CapturePage::finishedPdf(m_pendingPdf, value);
+    if (!pdf.isEmpty())
+        CapturePage::announcePdf(viewImglist, m_app ? m_app->mainFrame() : nullptr, pdf);
 }
 
 void IDoccamera::startContinuous()

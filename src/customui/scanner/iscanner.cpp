@@ -7,12 +7,10 @@
 #include "board/iboard.h"
 #include "board/item/ielementframe.h"
 #include "camera/icamera.h"
-#include "customui/document/idocument.h"
+#include "customui/capturepage.h"
 #include "customui/kit/iitoolbutton.h"
-#include "customui/kit/itimemsgbox.h"
 #include "customui/scanner/iscannerbars.h"
 #include "customui/scanner/iscannersettingframe.h"
-#include "customui/utils/iimglist.h"
 #include "customui/utils/iviewimglist.h"
 #include "iapplication.h"
 #include "iimagetansformthread.h"
@@ -20,12 +18,10 @@
 #include "service/iconfigureservice.h"
 
 #include <QDebug>
-#include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QShowEvent>
-#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcScanner, "pallarix.scanner")
 
@@ -43,16 +39,8 @@ IScanner::IScanner(IBaseFrame::ITOKEN token, IApplication *app, QWidget *parent)
     connect(camera, &ICamera::sgStillImage, this, &IScanner::slStillImage);
     connect(camera, &ICamera::sgCaptureImage, this, &IScanner::slCaptureImage);
     connect(camera, &ICamera::sgPreviewImage, this, &IScanner::slPreviewImage);
-    // The camera manager as context: these outlive nothing of the page but its board, which
-    // the guard covers.
-    QPointer<IBoard> guard(board);
-    connect(
-        camera, &ICamera::sgRunCopyImage, camera,
-        [this, guard] {
-            if (guard && isCurrent())
-                guard->runCopyImage();
-        },
-        Qt::DirectConnection);
+    CapturePage::connectCopyRequest(board, m_token);
+    CapturePage::initRetry(m_retry, this, &IScanner::openCamera);
     QPointer<IScanner> self(this);
     connect(
         camera, &ICamera::sgAutoScanner, camera,
@@ -144,7 +132,7 @@ void IScanner::CreateUI()
 
 void IScanner::toast(const QString &text)
 {
-    ITimeMsgBox::instance()->showMessageBox(text, 1000, QPoint(-1000, -1000));
+    CapturePage::toast(text);
 }
 
 void IScanner::closePopup()
@@ -165,18 +153,11 @@ void IScanner::showEvent(QShowEvent *event)
 void IScanner::openCamera()
 {
     qCDebug(lcScanner) << "IScanner::openCamera";
-    if (!isVisible() || !board || ICamera::instance()->isRuning())
-        return;
-    if (ICamera::instance()->startScannering(QSize(1600, 1200))) {
-        board->resetTransformx();
-        setEnabled(true);
+    const auto opened = CapturePage::openCamera(this, board, m_retry, [] {
+        return ICamera::instance()->startScannering(QSize(1600, 1200));
+    });
+    if (opened == CapturePage::OpenResult::Opened)
         qCInfo(lcScanner).noquote() << QStringLiteral("--->打开拍书设备");
-        return;
-    }
-    setEnabled(false);
-    toast(tr("No device found, please verify the connection of the device..."));
-    // The page as context: a retry never reaches a page that is gone.
-    QTimer::singleShot(3000, Qt::CoarseTimer, this, &IScanner::openCamera);
 }
 
 void IScanner::slResult(const IResult &result)
@@ -271,11 +252,7 @@ void IScanner::deviceDropped(const bool &connected, const QString &deviceId)
     qCDebug(lcScanner) << "IScanner::deviceDropped" << connected << deviceId;
     if (connected || deviceId.compare(g_camera_info.deviceId, Qt::CaseInsensitive) != 0)
         return;
-    const QList<QDialog *> dialogs = findChildren<QDialog *>();
-    for (QDialog *dialog : dialogs) {
-        if (dialog->isVisible())
-            dialog->accept();
-    }
+    CapturePage::acceptDialogs(this);
     stopRecord();
     ++m_cameraGeneration;
     m_stillExpected = false;
@@ -289,28 +266,7 @@ void IScanner::closeScanner()
     if (!m_app || !m_app->mainFrame())
         return;
     closePopup();
-    QStringList paths;
-    QList<QImage> thumbs;
-    if (g_take_photo.enable) {
-        imgList->getLastThumbnail(paths, thumbs, true);
-        IImgList *list = m_app->document() ? m_app->document()->imgList() : nullptr;
-        if (list && !paths.isEmpty()) {
-            const bool pair = paths.size() > 1;
-            const QImage second = pair ? thumbs.value(1) : QImage();
-            const QString secondPath = pair ? paths.at(1) : QString();
-            if (g_take_photo.mode == 2)
-                list->insertCurrentItemx(thumbs.value(0), paths.at(0), second, secondPath);
-            else if (g_take_photo.mode == 1)
-                list->replaceCurrentItemx(thumbs.value(0), paths.at(0), second, secondPath);
-        }
-    } else {
-        imgList->getAllThumbnail(paths, thumbs, true);
-        if (IImageTansformThread *pipeline = m_app->mainFrame()->imageThread())
-            pipeline->addDocumentImages(paths, thumbs);
-    }
-    imgList->clearItem(false);
-    if (IImageTansformThread *pipeline = m_app->mainFrame()->imageThread())
-        pipeline->stopThread();
+    CapturePage::handOver(imgList, m_app->mainFrame());
     ++m_cameraGeneration;
     m_stillExpected = false;
     ICamera::instance()->closeCamera();

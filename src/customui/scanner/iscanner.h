@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QTimer>
 
 class IApplication;
 class IAutoPreviewFrame;
@@ -100,4 +101,6 @@ private:
     bool m_stillExpected = false;
     // Set by a camera close; a capture sequence waiting in the lamp wait ends when it sees it.
     int m_cameraGeneration = 0;
+    // Opens the camera again 3 s after a start found none; the page's own.
+    QTimer m_retry;
 };

@@ -5,10 +5,8 @@
 
 #include "board/iboard.h"
 #include "camera/icamera.h"
-#include "customui/document/idocument.h"
-#include "customui/document/ipdfframe.h"
+#include "customui/capturepage.h"
 #include "customui/kit/iitoolbutton.h"
-#include "customui/kit/itimemsgbox.h"
 #include "customui/utils/iautopreviewframe.h"
 #include "customui/utils/icontinuouscameraframe.h"
 #include "customui/utils/iedittitle.h"
@@ -17,10 +15,7 @@
 #include "mainframe.h"
 #include "service/iconfigureservice.h"
 
-#include <QCoreApplication>
 #include <QDebug>
-#include <QElapsedTimer>
-#include <QFileInfo>
 #include <QPointer>
 #include <QSound>
 
@@ -121,10 +116,7 @@ void IScanner::stopRecord()
     if (!imgList->isTimerTakephoto() && !imgList->isAutoScanner())
         return;
     stopAction();
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 100)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    CapturePage::spinEvents();
 }
 
 void IScanner::doCaptureImage(bool timed)
@@ -219,16 +211,7 @@ void IScanner::slStillImage(const QImage &still)
         }
     }
 
-    QFont font;
-    QColor colour;
-    int position = 0;
-    const QString text = config->watermarkContent(font, colour, position);
-    if (!text.isEmpty()) {
-        job.watermark.text = text;
-        job.watermark.font = font;
-        job.watermark.color = colour;
-        job.watermark.position = position;
-    }
+    job.watermark = CapturePage::watermark();
     if (m_app && m_app->mainFrame() && m_app->mainFrame()->imageThread())
         m_app->mainFrame()->imageThread()->pushScannerData(job);
     else
@@ -320,23 +303,13 @@ void IScanner::slResultInfo(int type, QString text)
 
 void IScanner::slScheduleValue(const int &value)
 {
-    if (!isCurrent() || !continuousCameraFrame || continuousCameraFrame->pdfPath.isEmpty())
+    if (!isCurrent() || !continuousCameraFrame)
         return;
-    if (value == 0) {
-        continuousCameraFrame->pdfPath.clear(); // the write failed; sgSaveError told the user
+    MainFrame *window = m_app ? m_app->mainFrame() : nullptr;
+    // The Document page's export dialog reports its own progress: ours is still to come.
+    if (value == 100 && CapturePage::exportDialogShown(window))
         return;
-    }
-    if (value != 100)
-        return;
-    IDocument *document = m_app ? m_app->document() : nullptr;
-    // The Document page's export dialog reports its own progress.
-    QObject *exporter = document ? document->findChild<IPdfFrame *>() : nullptr;
-    if (auto *dialog = qobject_cast<QWidget *>(exporter); dialog && dialog->isVisible())
-        return;
-    const QString path = continuousCameraFrame->pdfPath;
-    continuousCameraFrame->pdfPath.clear();
-    if (!QFileInfo::exists(path))
-        return;
-    imgList->insertItemx(0, path);
-    toast(tr("PDF file saved successfully!"));
+    const QString pdf = CapturePage::finishedPdf(continuousCameraFrame->pdfPath, value);
+    if (!pdf.isEmpty())
+        CapturePage::announcePdf(imgList, window, pdf);
 }

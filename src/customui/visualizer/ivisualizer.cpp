@@ -7,13 +7,11 @@
 #include "board/iboardstate.h"
 #include "board/item/ielementframe.h"
 #include "camera/icamera.h"
-#include "customui/document/idocument.h"
+#include "customui/capturepage.h"
 #include "customui/kit/iicolorbutton.h"
 #include "customui/kit/iitoolbutton.h"
-#include "customui/kit/itimemsgbox.h"
 #include "customui/utils/icamerasettingframe.h"
 #include "customui/utils/iedittitle.h"
-#include "customui/utils/iimglist.h"
 #include "customui/utils/ismallcamera.h"
 #include "customui/utils/iviewimglist.h"
 #include "customui/visualizer/iboardtoolbar.h"
@@ -27,14 +25,10 @@
 #include "service/iboardservice.h"
 #include "service/iconfigureservice.h"
 
-#include <QCoreApplication>
-#include <QDialog>
-#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QResizeEvent>
 #include <QShortcut>
-#include <QTimer>
 #include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcVisualizer, "pallarix.visualizer")
@@ -65,10 +59,8 @@ IVisualizer::IVisualizer(IBaseFrame::ITOKEN token, IApplication *app, QWidget *p
     ICamera *camera = ICamera::instance();
     connect(camera, &ICamera::sgResult, this, &IVisualizer::slResult);
     connect(camera, &ICamera::sgPreviewImage, this, &IVisualizer::slPreviewImage);
-    connect(camera, &ICamera::sgRunCopyImage, camera, [this] {
-        if (g_page_token == m_token && board)
-            board->runCopyImage();
-    }, Qt::DirectConnection);
+    CapturePage::connectCopyRequest(board, m_token);
+    CapturePage::initRetry(m_retry, this, &IVisualizer::openCamera);
 }
 
 IVisualizer::~IVisualizer()
@@ -256,19 +248,20 @@ void IVisualizer::resizeEvent(QResizeEvent *event)
 
 void IVisualizer::openCamera()
 {
-    if (!isVisible() || !board || ICamera::instance()->isRuning() || m_cameraBusy > 0)
+    if (m_cameraBusy > 0)
         return;
-    if (ICamera::instance()->startVisualizer(QSize(1920, 1080))) {
-        board->resetTransformx();
-        setEnabled(true);
+    switch (CapturePage::openCamera(this, board, m_retry, [] {
+        return ICamera::instance()->startVisualizer(QSize(1920, 1080));
+    })) {
+    case CapturePage::OpenResult::Opened:
         qCDebug(lcVisualizer) << "--->打开展台设备";
-        return;
+        break;
+    case CapturePage::OpenResult::Missing:
+        qCDebug(lcVisualizer) << "--->未找到展台设备";
+        break;
+    case CapturePage::OpenResult::NotNow:
+        break;
     }
-    setEnabled(false);
-    toast(tr("No device found, please verify the connection of the device..."));
-    qCDebug(lcVisualizer) << "--->未找到展台设备";
-    // The page as context: a page destroyed meanwhile gets no call.
-    QTimer::singleShot(3000, Qt::CoarseTimer, this, &IVisualizer::openCamera);
 }
 
 void IVisualizer::slResult(const IResult &result)
@@ -343,7 +336,7 @@ MainFrame *IVisualizer::mainFrame() const
 
 void IVisualizer::toast(const QString &text)
 {
-    ITimeMsgBox::instance()->showMessageBox(text, 1000, QPoint(-1000, -1000));
+    CapturePage::toast(text);
 }
 
 // ---- pop-ups ------------------------------------------------------------------------------
@@ -374,15 +367,6 @@ void IVisualizer::hideFrames(int id, int source)
     for (IBaseFrame *f : std::initializer_list<IBaseFrame *>{eraseFrame, colorFrame, figureFrame,
                                                               thicknessFrame, transparentFrame})
         f->setFrameVisible(false);
-}
-
-void IVisualizer::closeDialogs()
-{
-    const QList<QDialog *> dialogs = findChildren<QDialog *>();
-    for (QDialog *d : dialogs) {
-        if (d->isVisible())
-            d->accept();
-    }
 }
 
 void IVisualizer::hideCaptureFrame()
@@ -491,7 +475,7 @@ void IVisualizer::deviceDropped(const bool &plugged, const QString &deviceId)
         // The partial-capture frame blocks the window; with the page disabled it could not be
         // closed any more.
         hideCaptureFrame();
-        closeDialogs();
+        CapturePage::acceptDialogs(this);
         stopRecord();
         ICamera::instance()->closeCamera();
     }
@@ -521,10 +505,7 @@ void IVisualizer::stopRecord()
         return;
     BusyScope busy(m_cameraBusy);
     slButtonClick(true, 7);
-    QElapsedTimer spent;
-    spent.start();
-    while (spent.elapsed() < 100)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, int(100 - spent.elapsed()));
+    CapturePage::spinEvents();
 }
 
 // ---- leaving the page ---------------------------------------------------------------------
@@ -538,27 +519,7 @@ void IVisualizer::closeVisualizer()
     MainFrame *window = mainFrame();
     if (!window)
         return;
-    QStringList paths;
-    QList<QImage> thumbs;
-    if (g_take_photo.enable) {
-        imgList->getLastThumbnail(paths, thumbs, true);
-        IImgList *list = window->document() ? window->document()->imgList() : nullptr;
-        const int mode = g_take_photo.mode;
-        if (list && (mode == 1 || mode == 2) && (paths.size() == 1 || paths.size() == 2)) {
-            const QImage second = paths.size() == 2 ? thumbs.value(1) : QImage();
-            const QString secondPath = paths.size() == 2 ? paths.at(1) : QString();
-            if (mode == 1)
-                list->replaceCurrentItemx(thumbs.value(0), paths.at(0), second, secondPath);
-            else
-                list->insertCurrentItemx(thumbs.value(0), paths.at(0), second, secondPath);
-        }
-    } else {
-        imgList->getAllThumbnail(paths, thumbs, true);
-        if (!paths.isEmpty())
-            window->imageThread()->addDocumentImages(paths, thumbs);
-    }
-    imgList->clearItem(false);
-    window->imageThread()->stopThread();
+    CapturePage::handOver(imgList, window);
     {
         BusyScope busy(m_cameraBusy);
         ICamera::instance()->closeCamera();

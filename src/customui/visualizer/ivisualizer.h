@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLoggingCategory>
 #include <QString>
+#include <QTimer>
 
 class IApplication;
 class MainFrame;
@@ -132,11 +133,12 @@ private:
     void playShutter();
     void toast(const QString &text);
     void hideCaptureFrame();
-    void closeDialogs();
 
     // Depth of stopRecord/closeCamera spins: unplugs, retries and results meanwhile must not
     // close or open the camera a second time.
     int m_cameraBusy = 0;
+    // Opens the camera again 3 s after a start found none; the page's own.
+    QTimer m_retry;
     // A composite PDF asked for from the end-of-series dialog, until the pipeline answers.
     QString m_pendingPdf;
 };

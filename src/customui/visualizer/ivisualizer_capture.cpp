@@ -6,8 +6,7 @@
 
 #include "board/iboard.h"
 #include "camera/icamera.h"
-#include "customui/document/idocument.h"
-#include "customui/document/ipdfframe.h"
+#include "customui/capturepage.h"
 #include "customui/kit/iitoolbutton.h"
 #include "customui/kit/imsgbox.h"
 #include "customui/kit/itimemsgbox.h"
@@ -28,7 +27,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFileInfo>
 #include <QPixmap>
 #include <QSound>
 #include <QTimer>
@@ -113,16 +111,7 @@ VisualizerData IVisualizer::captureData(const QImage &frame)
             data.autoEdge = borders.first();
     }
 
-    QFont font;
-    QColor colour;
-    int position = 0;
-    const QString text = IConfigureService::instance()->watermarkContent(font, colour, position);
-    if (!text.isEmpty()) {
-        data.watermark.text = text;
-        data.watermark.color = colour;
-        data.watermark.font = font;
-        data.watermark.position = position;
-    }
+    data.watermark = CapturePage::watermark();
     return data;
 }
 
@@ -417,22 +406,9 @@ void IVisualizer::slVisualizerError(const IImageTansformThread::ErrorCode &code)
 
 void IVisualizer::slScheduleValue(const int &value)
 {
-    if (g_page_token != m_token || m_pendingPdf.isEmpty())
+    if (g_page_token != m_token)
         return;
-    if (value == 0) {
-        // The job failed (the pipeline has said why): the request ends without a word.
-        m_pendingPdf.clear();
-        return;
-    }
-    if (value != 100)
-        return;
-    const QString path = m_pendingPdf;
-    m_pendingPdf.clear();
-    if (!QFileInfo(path).isFile())
-        return;
-    IDocument *document = mainFrame() ? mainFrame()->document() : nullptr;
-    auto *exportDialog = document ? qobject_cast<QWidget *>(document->pdfFrame()) : nullptr;
-    if (!exportDialog || !exportDialog->isVisible())
-        imgList->insertItemx(0, path);
-    toast(tr("PDF file saved successfully!"));
+    const QString pdf = CapturePage::finishedPdf(m_pendingPdf, value);
+    if (!pdf.isEmpty())
+        CapturePage::announcePdf(imgList, mainFrame(), pdf);
 }

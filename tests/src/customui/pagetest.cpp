@@ -237,4 +237,18 @@ int run(int argc, char **argv, const char *name, const std::function<int()> &tes
     return code;
 }
 
+IImageTansformThread::BookFunctions halvedBook()
+{
+    IImageTansformThread::BookFunctions f = IImageTansformThread::BookFunctions::library();
+    f.noLaser = [](cv::Mat still, cv::Mat &whole, cv::Mat &left, cv::Mat &right, int, int *info,
+                   int, int, int) {
+        whole = still.clone();
+        left = still(cv::Rect(0, 0, still.cols / 2, still.rows)).clone();
+        right = still(cv::Rect(still.cols / 2, 0, still.cols / 2, still.rows)).clone();
+        info[0] = info[1] = 0;
+        return 0;
+    };
+    return f;
+}
+
 } // namespace pagetest

@@ -9,6 +9,7 @@
 // by IApplication::exec() as in the program, then the test class runs inside its event loop.
 
 #include "customui/kit/ibaseframe.h"
+#include "iimagetansformthread.h"
 
 #include <QMap>
 #include <QObject>
@@ -64,6 +65,10 @@ QWidget *modalDialog();
 // clearToast.
 QString toast();
 void clearToast();
+
+// Book functions whose no-laser step cuts the still into its two halves (whole, left, right)
+// and reports no finger: book captures without the flattening's cost or failures.
+IImageTansformThread::BookFunctions halvedBook();
 
 // build/test-output/<page>/<scenario>, emptied and made.
 QString scenarioFolder(const QString &page, const QString &scenario);

@@ -36,20 +36,6 @@ QList<bool> shownButtons()
     return shown;
 }
 
-IImageTansformThread::BookFunctions halves()
-{
-    IImageTansformThread::BookFunctions f = IImageTansformThread::BookFunctions::library();
-    f.noLaser = [](cv::Mat still, cv::Mat &whole, cv::Mat &left, cv::Mat &right, int, int *info,
-                   int, int, int) {
-        whole = still.clone();
-        left = still(cv::Rect(0, 0, still.cols / 2, still.rows)).clone();
-        right = still(cv::Rect(still.cols / 2, 0, still.cols / 2, still.rows)).clone();
-        info[0] = info[1] = 0;
-        return 0;
-    };
-    return f;
-}
-
 int pdfPages(const QString &path)
 {
     QProcess qpdf;
@@ -210,7 +196,7 @@ private slots:
             g_take_photo.isPair = pair;
             g_take_photo.filePath = mode == 1 ? olds[1] : folder + "/inserted.jpg";
         }
-        pipeline()->setBookFunctions(halves());
+        pipeline()->setBookFunctions(pagetest::halvedBook());
         QVERIFY(openScanner());
         if (mode != 1)
             page()->leftBar->button(pair ? 5 : 8)->click();

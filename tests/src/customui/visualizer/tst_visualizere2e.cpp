@@ -4,6 +4,8 @@
 
 #include "visualizertest.h"
 
+#include "../doccamera/doccameratest.h"
+
 #include "customui/document/idocument.h"
 #include "customui/utils/icontinuouscameraframe.h"
 #include "customui/utils/iedittitle.h"
@@ -37,6 +39,7 @@ private slots:
         QTest::newRow("fallback 1600x1200") << "code2" << 90 << QSize(1600, 1200) << "stroke-fallback.jpg";
         QTest::newRow("zoom x3") << "zoom" << 270 << QSize(1920, 1080) << "stroke-zoom.jpg";
         QTest::newRow("720p title") << "720p" << 0 << QSize(1280, 720) << "stroke-720p.jpg";
+        QTest::newRow("freeze") << "freeze" << 0 << QSize(1920, 1080) << "stroke-freeze.jpg";
     }
     void strokePhoto()
     {
@@ -68,6 +71,17 @@ private slots:
                 QTest::keyClick(pagetest::frame(), Qt::Key_Plus, Qt::NoModifier);
             QVERIFY(qAbs(board->scaleValue() - 1.331) < 1e-9);
         }
+        // Frozen: the frames stop; the picture taken is the one last shown.
+        std::int64_t frozen = -1;
+        if (setup == "freeze") {
+            QSignalSpy shown(camera, &ICamera::sgPreviewImage);
+            QVERIFY(shown.wait(5000));
+            page->leftBar->button(IVisualizerLeftbar::Freeze)->click();
+            // Bounded: a freeze that lets frames through fails below instead of hanging here.
+            for (int i = 0; i < 20 && shown.wait(500); ++i) { }
+            frozen = vtest::frameNumber(shown.last().first().value<QImage>());
+            QVERIFY(frozen > 0);
+        }
         for (int r = 0; r < rotation; r += 90)
             board->rotatex(90);
         QCOMPARE(board->rotateValue(), rotation);
@@ -97,6 +111,11 @@ private slots:
             const QPoint above = vtest::pictureAt(board, centre + QPoint(dx, -60), size, rotation);
             QVERIFY(!vtest::isGreen(picture.pixel(above)));
         }
+        if (frozen >= 0) {
+            QCOMPARE(vtest::frameNumber(picture), frozen);
+            page->leftBar->button(IVisualizerLeftbar::Freeze)->click();
+            QVERIFY(pagetest::waitForFrames(2));
+        }
         if (!keep.isEmpty()) {
             const QString out = pagetest::scenarioFolder("visualizer", "stroke-" + QString(QTest::currentDataTag()).replace(' ', '-'));
             QVERIFY(QFile::copy(path, out + '/' + keep));
@@ -120,24 +139,40 @@ private slots:
         }(), 5000);
     }
 
-    // Auto edging: the saved picture is the corrected page (A4, upright), no desk around it.
-    // The scene's page narrows by 6 % towards its far edge without getting shorter, and the
-    // correction takes the narrower width: 1.414 / 0.94 = 1.50 at most.
+    // Auto edging: the saved picture is the page corrected to its true proportion, upright,
+    // without the detection outline. The page is an A4 sheet seen in true perspective
+    // (tilted back, turned), so the proportion to give back is 297 / 210 whatever the view.
     void autoEdging()
     {
+        const QString folder = pagetest::scenarioFolder("visualizer", "auto-edging");
+        const QPolygonF sheet = vtest::a4InView(22.0, 4.0);
+        QVERIFY(doccameratest::showScene(folder + "/camera",
+                                         doccameratest::deskScene(doccameratest::a4Page(), sheet, 35)));
+        pagetest::setCameras({{pagetest::kDefaultGroup,
+                               "name=Default\nscene=folder\nfolder=" + folder + "/camera\n"}});
         QVERIFY(vtest::openPage());
         IVisualizer *page = vtest::page();
         page->leftBar->button(IVisualizerLeftbar::AutoEdging)->click();
         QVERIFY(page->leftBar->isChecked(IVisualizerLeftbar::AutoEdging));
-        QTRY_VERIFY_WITH_TIMEOUT(!ICamera::instance()->autoEdgeData().isEmpty(), 5000);
+        QVERIFY(doccameratest::waitForBorder());
         QSignalSpy saved(pagetest::frame()->imageThread(), &IImageTansformThread::sgVisualizerImage);
         page->doCaptureImage(false);
         QVERIFY(saved.wait(10000));
-        const QImage picture(saved.first().at(1).toString());
+        const QString path = saved.first().at(1).toString();
+        QVERIFY(QFile::copy(path, folder + "/auto-edging.jpg"));
+        const QImage picture(path);
         QVERIFY(!picture.isNull());
         const double aspect = double(picture.height()) / picture.width();
-        QVERIFY2(aspect > 1.414 * 0.95 && aspect < 1.414 / 0.94 * 1.01, qPrintable(QString::number(aspect)));
-        QVERIFY(picture.height() < 1080);
+        QVERIFY2(qAbs(aspect / (297.0 / 210.0) - 1.0) < 0.05, qPrintable(QString::number(aspect)));
+        // The page, within 5 % as wide as it shows between its far and near edges.
+        const double far = QLineF(sheet[0], sheet[1]).length(), near = QLineF(sheet[2], sheet[3]).length();
+        QVERIFY2(picture.width() > far * 0.95 && picture.width() < near * 1.05,
+                 qPrintable(QString("%1 in %2..%3, aspect %4").arg(picture.width()).arg(far).arg(near).arg(aspect)));
+        int orange = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                orange += vtest::isOutline(picture.pixel(x, y)) ? 1 : 0;
+        QVERIFY2(orange < 20, qPrintable(QString::number(orange)));
         page->ResetBoard();
         QVERIFY(!page->leftBar->isChecked(IVisualizerLeftbar::AutoEdging));
     }

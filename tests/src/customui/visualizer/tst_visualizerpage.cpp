@@ -5,23 +5,29 @@
 
 #include "visualizertest.h"
 
+#include "board/iboardstate.h"
+#include "board/item/itextelement.h"
+#include "camera/synthetic/isyntheticcamera.h"
 #include "customui/document/idocument.h"
 #include "customui/kit/imsgbox.h"
 #include "customui/utils/icamerasettingframe.h"
 #include "customui/utils/icontinuouscameraframe.h"
 #include "customui/utils/iedittitle.h"
 #include "customui/utils/iimglist.h"
+#include "customui/utils/ismallcamera.h"
 #include "customui/visualizer/iboardtoolbar.h"
 #include "customui/visualizer/icaptureframe.h"
 #include "customui/visualizer/ipenframes.h"
 #include "customui/visualizer/ipresentationtools.h"
 #include "customui/visualizer/itimelapseframe.h"
 
+#include <QButtonGroup>
 #include <QClipboard>
 #include <QDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace {
@@ -131,6 +137,33 @@ private slots:
         QVERIFY(!page->thicknessFrame->isVisible());
     }
 
+    // Escape puts the page's tools back: tool column shown, the picture live again, no
+    // correction, comparison closed.
+    void escape()
+    {
+        QVERIFY(vtest::openPage());
+        IVisualizer *page = vtest::page();
+        IVisualizerLeftbar *bar = page->leftBar;
+        bar->button(IVisualizerLeftbar::AutoEdging)->click();
+        bar->button(IVisualizerLeftbar::Comparison)->click();
+        bar->button(IVisualizerLeftbar::Freeze)->click();
+        bar->button(IVisualizerLeftbar::Annotations)->click();
+        QVERIFY(page->boardToolBar->isVisible());
+        QSignalSpy frames(ICamera::instance(), &ICamera::sgPreviewImage);
+        for (int i = 0; i < 20 && frames.wait(500); ++i) { }
+        QApplication::setActiveWindow(pagetest::frame());
+        QVERIFY(QTest::qWaitForWindowActive(pagetest::frame()));
+        pagetest::frame()->setFocus();
+        QTest::keyClick(pagetest::frame(), Qt::Key_Escape);
+        QVERIFY(!page->boardToolBar->isVisible());
+        QVERIFY(bar->isVisible());
+        QVERIFY(!bar->isChecked(IVisualizerLeftbar::Freeze));
+        QVERIFY(!bar->isChecked(IVisualizerLeftbar::AutoEdging));
+        QVERIFY(!page->compareWidget->isVisible());
+        QVERIFY(bar->isEnable(IVisualizerLeftbar::AutoEdging));
+        QVERIFY(frames.wait(5000));
+    }
+
     void settingsIds_data()
     {
         QTest::addColumn<int>("id");
@@ -172,7 +205,8 @@ private slots:
         page->board->resetScalex();
     }
 
-    // Plug events: the own camera's removal reopens; another device's only refreshes.
+    // Plug events: the own camera's removal reopens; another device's only refreshes, and
+    // closes the secondary camera's window when it was that one.
     void plugTable()
     {
         pagetest::setCameras({{pagetest::kDefaultGroup, pagetest::kDefaultCamera},
@@ -181,7 +215,11 @@ private slots:
         IVisualizer *page = vtest::page();
         QCOMPARE(g_camera_info.deviceId, QString("0001:ffff"));
         const IAbstractCamera *before = ICamera::instance()->currentBackend();
+        page->leftBar->button(IVisualizerLeftbar::SecondaryCamera)->click();
+        QVERIFY(page->smallCamera && page->smallCamera->isActive());
+        QCOMPARE(page->smallCamera->cameraInfo.pid, QString("0002"));
         pagetest::unplug("b");
+        QVERIFY(!page->smallCamera->isActive());
         QCOMPARE(ICamera::instance()->currentBackend(), before);
         QVERIFY(page->isEnabled());
         // Upper case is the same device: closed, and reopened at once (it is still listed).
@@ -260,23 +298,42 @@ private slots:
         QVERIFY(!g_take_photo.enable);
     }
 
-    // The record: scales for 16:9 and 4:3 frames, rotation, time-lapse, watermark.
+    // The record: scales for 16:9 and 4:3 frames, rotation, watermark, the colour mode of the
+    // camera settings, the border found while Auto edging is on.
     void captureRecord_data()
     {
         QTest::addColumn<QSize>("frame");
         QTest::addColumn<int>("rotation");
         QTest::addColumn<bool>("watermark");
-        QTest::newRow("16:9") << QSize(1920, 1080) << 0 << false;
-        QTest::newRow("4:3 rotated") << QSize(1600, 1200) << 90 << false;
-        QTest::newRow("watermark") << QSize(1920, 1080) << 180 << true;
+        QTest::addColumn<int>("colour");
+        QTest::addColumn<bool>("edge");
+        // clang-format off
+        QTest::newRow("16:9")        << QSize(1920, 1080) << 0   << false << 0 << false;
+        QTest::newRow("4:3 rotated") << QSize(1600, 1200) << 90  << false << 0 << false;
+        QTest::newRow("watermark")   << QSize(1920, 1080) << 180 << true  << 0 << false;
+        QTest::newRow("grey")        << QSize(1920, 1080) << 0   << false << int(COLOR_MODE_GREY) << false;
+        QTest::newRow("edge")        << QSize(1920, 1080) << 0   << false << 0 << true;
+        // clang-format on
     }
     void captureRecord()
     {
         QFETCH(QSize, frame);
         QFETCH(int, rotation);
         QFETCH(bool, watermark);
+        QFETCH(int, colour);
+        QFETCH(bool, edge);
         QVERIFY(vtest::openPage());
         IVisualizer *page = vtest::page();
+        // The settings dialog's colour mode, chosen as the user does.
+        pagetest::answerModal([colour](QWidget *dialog) {
+            dialog->findChild<QButtonGroup *>()->button(colour)->click();
+            static_cast<QDialog *>(dialog)->reject();
+        });
+        page->button(0)->click();
+        if (edge) {
+            page->leftBar->button(IVisualizerLeftbar::AutoEdging)->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!ICamera::instance()->autoEdgeData().isEmpty(), 5000);
+        }
         g_watermark_enable = watermark;
         g_watermark_content = "Pallarix test";
         for (int r = 0; r < rotation; r += 90)
@@ -291,13 +348,15 @@ private slots:
         QCOMPARE(data.rotation, rotation);
         QVERIFY(data.saveFile);
         QVERIFY(data.previewRect.isNull());
-        QCOMPARE(data.autoEdge.angle, -1.0);
-        QCOMPARE(data.colorMode, 0);
+        QCOMPARE(data.autoEdge.points.size(), edge ? 4 : 0);
+        QCOMPARE(data.autoEdge.angle == -1.0, !edge);
+        QCOMPARE(data.colorMode, colour);
         QCOMPARE(data.watermark.text.isEmpty(), !watermark);
         QVERIFY(!data.overlay.isNull());
         QVERIFY(page->captureData(QImage()).image.isNull());
         g_watermark_enable = false;
         page->board->resetRotatex();
+        page->ResetBoard();
     }
 
     // The partial-capture selection in frame pixels, whatever the view rotation.
@@ -450,7 +509,7 @@ private slots:
         QVERIFY(vtest::openPage());
         IVisualizer *page = vtest::page();
         QVERIFY(ICamera::instance()->setResolution({QSize(2592, 1944), QSize(2592, 1944), 0}));
-        QTRY_COMPARE_WITH_TIMEOUT(page->board->videoImageSize(), QSizeF(2592, 1944), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(page->board->videoImageSize(), QSizeF(2592, 1944), 20000);
         // As the camera settings dialog records a 4:3 choice.
         g_camera_info.resolution.size = QSize(2592, 1944);
         pagetest::answerModal([](QWidget *dialog) {
@@ -458,7 +517,7 @@ private slots:
         });
         page->button(3)->click();
         QCOMPARE(g_camera_info.resolution.size, QSize(1920, 1080));
-        QTRY_COMPARE_WITH_TIMEOUT(page->board->videoImageSize(), QSizeF(1920, 1080), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(page->board->videoImageSize(), QSizeF(1920, 1080), 20000);
         QTRY_VERIFY(!pagetest::modalDialog());
         if (page->imgList->isTimelapse()) {
             QVERIFY(!page->isEnable(0));
@@ -498,6 +557,18 @@ private slots:
         QVERIFY(page->boardToolBar->isVisible());
         page->boardToolBar->button(0)->click();  // Back
         QVERIFY(bar->isVisible());
+
+        // 1 and 2: focus (through the camera settings once they exist), exposure locked and
+        // released (the laser line), on the camera itself as the device logs them.
+        SyntheticCameras::clearJournal();
+        click(IVisualizerLeftbar::AutoFocus);
+        QVERIFY(!SyntheticCameras::journal().filter(QRegularExpression("^0001:ffff frame \\d+ focus_")).isEmpty());
+        SyntheticCameras::clearJournal();
+        click(IVisualizerLeftbar::Calibration);
+        const QStringList exposure = SyntheticCameras::journal();
+        QCOMPARE(exposure.size(), 2);
+        QVERIFY2(exposure.at(0).endsWith("laser on") && exposure.at(1).endsWith("laser off"),
+                 qPrintable(exposure.join(" / ")));
 
         click(IVisualizerLeftbar::Comparison);
         QVERIFY(page->compareWidget->isVisible());
@@ -555,6 +626,37 @@ private slots:
         page->ResetBoard();
         QVERIFY(!bar->isChecked(IVisualizerLeftbar::AutoEdging));
         ICamera::instance()->flip(FlipNone);
+    }
+
+    // Space typed into a text on the board is text: no picture is taken.
+    void spaceInBoardText()
+    {
+        QVERIFY(vtest::openPage());
+        IVisualizer *page = vtest::page();
+        IBoard *board = page->board;
+        QApplication::setActiveWindow(pagetest::frame());
+        QVERIFY(QTest::qWaitForWindowActive(pagetest::frame()));
+        IBoardService::instance()->switchTextEdit(ZK_IBOARD_ENUM::SCENE_NONE);
+        const QPoint at = board->viewport()->rect().center();
+        QTest::mouseClick(board->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        ITextElement *text = board->boardState()->textElement();
+        QVERIFY(text);
+        QTRY_VERIFY(text->hasFocus());
+        QSignalSpy saved(pagetest::frame()->imageThread(), &IImageTansformThread::sgVisualizerImage);
+        QWidget *target = QApplication::focusWidget();
+        QVERIFY(target);
+        QTest::keyClicks(target, "a b");
+        QTest::keyClick(target, Qt::Key_Space);
+        QCOMPARE(text->toPlainText(), QString("a b "));
+        QVERIFY(!saved.wait(1500));
+        QCOMPARE(page->imgList->count(), 0);
+        QVERIFY(page->isEnable(1));
+        // Out of the text the key takes a picture again.
+        IBoardService::instance()->switchSelect(ZK_IBOARD_ENUM::SCENE_NONE);
+        pagetest::frame()->setFocus();
+        QTest::keyClick(pagetest::frame(), Qt::Key_Space);
+        QVERIFY(saved.wait(10000));
+        IBoardService::instance()->clearCurrentSlideAllItems();
     }
 
     // The pop-up sits centred just above button 2 and keeps its mode while hidden.

@@ -21,8 +21,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMouseEvent>
+#include <QPolygonF>
+#include <QtMath>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <cmath>
+#include <cstdint>
 
 namespace vtest {
 
@@ -97,6 +102,42 @@ inline bool isCompleteJpeg(const QString &path)
         return false;
     const QByteArray bytes = file.readAll();
     return bytes.size() > 4 && bytes.startsWith("\xFF\xD8") && bytes.endsWith("\xFF\xD9");
+}
+
+// The frame number the synthetic camera writes in its band: 16 cells, most significant first,
+// from 70 % of the width, across the middle of the bottom 12 %.
+inline std::int64_t frameNumber(const QImage &f)
+{
+    const int y = int(f.height() * 0.88) + (f.height() - int(f.height() * 0.88)) / 2;
+    const int left = f.width() * 7 / 10, cell = (f.width() - left) / 16;
+    std::int64_t n = 0;
+    for (int i = 0; i < 16; ++i)
+        n = n * 2 + (qGray(f.pixel(left + i * cell + cell / 2, y)) > 128 ? 1 : 0);
+    return n;
+}
+
+// The orange of the camera's detection outline.
+inline bool isOutline(QRgb c)
+{
+    return qRed(c) > 190 && qGreen(c) > 90 && qGreen(c) < 175 && qBlue(c) < 70;
+}
+
+// Corners (top left, top right, bottom left, bottom right) in a 1920x1080 view of an A4 sheet
+// (210 x 297 mm) 650 mm before a camera of focal length 1400 px whose axis meets the view's
+// centre, its top tilted away by tilt degrees and turned by turn degrees on the desk.
+inline QPolygonF a4InView(double tilt, double turn)
+{
+    const double f = 1400.0, distance = 650.0, up = -45.0; // page centre above the axis, mm
+    const double t = qDegreesToRadians(tilt), r = qDegreesToRadians(turn);
+    QPolygonF quad;
+    for (const QPointF p : {QPointF(-105, -148.5), QPointF(105, -148.5), QPointF(-105, 148.5),
+                            QPointF(105, 148.5)}) {
+        const double x = p.x() * std::cos(r) - p.y() * std::sin(r);
+        const double y = p.x() * std::sin(r) + p.y() * std::cos(r);
+        const double z = distance - y * std::sin(t);
+        quad << QPointF(960.0 + f * x / z, 540.0 + f * (up + y * std::cos(t)) / z);
+    }
+    return quad;
 }
 
 } // namespace vtest
