@@ -260,6 +260,16 @@ private slots:
         QTest::newRow("moved then still fires once") << 9 << moved << 59;
         QTest::newRow("range exactly 1.5") << 9 << exact << -1;
         QTest::newRow("sensitivity 20: window 40") << 20 << slow << 79;
+        // An upright page's box angle jitters across the 0/90 seam: still, not moved.
+        QList<float> seam, seamMoved;
+        for (int i = 0; i < 30; ++i)
+            seam << (i % 2 ? 89.8f : 0.3f);
+        seam += same(40, 0.3f);
+        for (int i = 0; i < 30; ++i)
+            seamMoved << (i % 2 ? 88.0f : 0.4f);
+        seamMoved += same(40, 0.2f);
+        QTest::newRow("still across the seam never arms") << 9 << seam << -1;
+        QTest::newRow("moved across the seam fires") << 9 << seamMoved << 59;
     }
     void trigger()
     {
