@@ -18,9 +18,10 @@ public:
     ~BorderDetectFun() = default;
 
     // The document with the largest box, in source pixels. With no outline in the mask:
-    // angle 0 and the frame of the source (rounded down to even sizes). Empty src, or a box
-    // whose sides are not the page's edges (supportedSides): nothing is written and the
-    // result is false.
+    // angle 0 and the frame of the source (rounded down to even sizes). When the largest
+    // box's sides are not a page's edges (supportedSides), the largest of the boxes of at
+    // least half its area whose sides are. Empty src, or no such box: nothing is written and
+    // the result is false.
     bool findboard(cv::Mat src, float *angle, float *x0, float *y0, float *x1, float *y1,
                    float *x2, float *y2, float *x3, float *y3);
 

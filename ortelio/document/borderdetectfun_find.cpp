@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <utility>
 #include <cstdlib>
 
 namespace {
@@ -77,6 +78,41 @@ int largestBoxContour(const Contours &contours)
     return chosen < 0 ? 0 : chosen;
 }
 
+namespace {
+
+// first, then the other contours whose box area is at least half of first's, largest box
+// first (at most kMaxCandidates in all).
+std::vector<int> boxCandidates(const Contours &contours, int first)
+{
+    constexpr std::size_t kMaxCandidates = 6;
+    const cv::RotatedRect top = RotatedBox::minAreaRect(contours[first]);
+    const double floor = 0.5 * static_cast<double>(top.size.width) * top.size.height;
+    std::vector<std::pair<double, int>> others;
+    for (int i = 0; i < static_cast<int>(contours.size()); ++i) {
+        if (i == first)
+            continue;
+        // The axis-aligned box bounds the rotated one from above: most specks stop here.
+        const cv::Rect r = cv::boundingRect(contours[i]);
+        if (static_cast<double>(r.width) * r.height < floor)
+            continue;
+        const cv::RotatedRect b = RotatedBox::minAreaRect(contours[i]);
+        const double area = static_cast<double>(b.size.width) * b.size.height;
+        if (area >= floor)
+            others.emplace_back(area, i);
+    }
+    std::stable_sort(others.begin(), others.end(),
+                     [](const auto &a, const auto &b) { return a.first > b.first; });
+    std::vector<int> out{first};
+    for (const auto &o : others) {
+        if (out.size() >= kMaxCandidates)
+            break;
+        out.push_back(o.second);
+    }
+    return out;
+}
+
+} // namespace
+
 bool BorderDetectFun::findboard(cv::Mat src, float *angle, float *x0, float *y0, float *x1,
                                 float *y1, float *x2, float *y2, float *x3, float *y3)
 {
@@ -119,15 +155,26 @@ bool BorderDetectFun::findboard(cv::Mat src, float *angle, float *x0, float *y0,
         return true;
     }
 
-    cv::RotatedRect box = RotatedBox::minAreaRect(contours[largestBoxContour(contours)]);
-    // Sides longer than 10 work pixels lose 3 at each end.
-    if (box.size.width > 10.0f)
-        box.size.width -= 6.0f;
-    if (box.size.height > 10.0f)
-        box.size.height -= 6.0f;
+    // The largest box, unless its sides are not a page's edges: then the next largest whose
+    // sides are, among boxes of at least half its area (the rim of a cast shadow, thin and
+    // L-shaped, has a larger box than the page it surrounds).
+    cv::RotatedRect box;
     cv::Point2f P[4];
-    RotatedBox::points(box, P);
-    if (supportedSides(grey, P) < 4)
+    bool found = false;
+    for (int index : boxCandidates(contours, largestBoxContour(contours))) {
+        box = RotatedBox::minAreaRect(contours[index]);
+        // Sides longer than 10 work pixels lose 3 at each end.
+        if (box.size.width > 10.0f)
+            box.size.width -= 6.0f;
+        if (box.size.height > 10.0f)
+            box.size.height -= 6.0f;
+        RotatedBox::points(box, P);
+        if (supportedSides(grey, P) == 4) {
+            found = true;
+            break;
+        }
+    }
+    if (!found)
         return false;
     if (P[1].y > P[3].y)
         P[1].y += 1.0f;

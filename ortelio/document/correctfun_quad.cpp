@@ -9,6 +9,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <cmath>
@@ -136,6 +137,66 @@ bool fitsOutline(const cv::Point *K, const std::vector<cv::Point> &outline, cons
     return supportedSides(grey, corners) >= 2;
 }
 
+// The corners of K (work pixels) put back onto the page's edges. K's corners are vertices of
+// the outline's hull, and the edge map's 5 x 5 dilation and the opening displace those by a
+// few pixels each, which tilts the sides between them. Each side is refitted to the outline
+// points along its middle (a straight stretch of the outline), then moved in by the
+// dilation's reach: 2 pixels along both axes, so 2 (|n.x| + |n.y|) along the side's normal
+// n. Each corner is the intersection of its two sides. A side with too few outline points
+// keeps K's chord; a corner between (nearly) parallel sides stays where K has it.
+std::array<cv::Point2d, 4> onEdges(const cv::Point *K, const std::vector<cv::Point> &outline)
+{
+    constexpr double kHalfDilation = 2.0;
+    constexpr double kReach = 4.0; // outline points this far from the chord count as on it
+    const double orientation = polygonArea(K, 4) > 0.0 ? 1.0 : -1.0;
+    cv::Point2d a[4], d[4]; // side i: a[i] + t d[i], from K[i] towards K[i + 1]
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d p(K[i]), q(K[(i + 1) % 4]);
+        a[i] = p;
+        d[i] = q - p;
+        const double length = std::sqrt(d[i].dot(d[i]));
+        if (length < 1.0)
+            continue;
+        const cv::Point2d u = d[i] / length;
+        // Inward normal: left of the walk for a clockwise quadrilateral (positive area in
+        // picture coordinates), right of it otherwise.
+        cv::Point2d n = cv::Point2d(-u.y, u.x) * orientation;
+        std::vector<cv::Point2f> along;
+        for (const cv::Point &o : outline) {
+            const cv::Point2d v = cv::Point2d(o) - p;
+            const double t = v.dot(u);
+            if (t > 0.15 * length && t < 0.85 * length && std::fabs(v.dot(n)) <= kReach)
+                along.emplace_back(static_cast<float>(o.x), static_cast<float>(o.y));
+        }
+        if (along.size() >= 10 && along.size() * 4 >= static_cast<std::size_t>(length)) {
+            cv::Vec4f line;
+            cv::fitLine(along, line, cv::DIST_HUBER, 0, 0.01, 0.01);
+            cv::Point2d fu(line[0], line[1]);
+            if (fu.dot(u) < 0.0)
+                fu = -fu;
+            const cv::Point2d f0(line[2], line[3]);
+            d[i] = fu * length;
+            a[i] = f0 - fu * (f0 - p).dot(fu); // the foot of K[i] on the fitted line
+            n = cv::Point2d(-fu.y, fu.x) * orientation;
+        }
+        a[i] += n * (kHalfDilation * (std::fabs(n.x) + std::fabs(n.y)));
+    }
+    std::array<cv::Point2d, 4> out;
+    for (int i = 0; i < 4; ++i) {
+        const int s = (i + 3) % 4; // the side ending at K[i]
+        const double den = d[s].x * d[i].y - d[s].y * d[i].x;
+        const double lengths = std::sqrt(d[s].dot(d[s]) * d[i].dot(d[i]));
+        if (!(std::fabs(den) > 1e-3 * lengths)) {
+            out[i] = cv::Point2d(K[i]);
+            continue;
+        }
+        const cv::Point2d w = a[i] - a[s];
+        const double t = (w.x * d[i].y - w.y * d[i].x) / den;
+        out[i] = a[s] + d[s] * t;
+    }
+    return out;
+}
+
 float distance(cv::Point a, cv::Point b)
 {
     const float dx = static_cast<float>(a.x - b.x);
@@ -219,10 +280,15 @@ int CorrectFun::findQuad(cv::Mat src, cv::Point *quad)
     // The filled largest outline of the edge map: the page and what its edges touch.
     const cv::Mat region = grey.clone();
 
-    cv::morphologyEx(grey, grey, cv::MORPH_OPEN,
-                     cv::getStructuringElement(cv::MORPH_RECT, cv::Size(20, 20)));
+    // Opening by a 20 x 20 square. OpenCV applies an even element with the same anchor in
+    // both steps, which moves the result one pixel towards +x and +y, outside the region;
+    // the dilation takes the reflected anchor so the opening never adds a pixel.
+    const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(20, 20));
+    cv::erode(grey, grey, square, cv::Point(10, 10));
+    cv::dilate(grey, grey, square, cv::Point(9, 9));
     std::vector<std::vector<cv::Point>> outlines;
-    cv::findContours(grey, outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+    // Every outline point (the same hull as the simple chain, points to refit the sides to).
+    cv::findContours(grey, outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
     if (outlines.empty())
         return -3;
     // The largest outline: the first may be a word left over from a page edge that was not
@@ -365,12 +431,14 @@ int CorrectFun::findQuad(cv::Mat src, cv::Point *quad)
     const int meanX = static_cast<int>(
         std::floor((static_cast<double>(K[0].x) + K[1].x + K[2].x + K[3].x) / 4.0));
     const int b = lowestLeftCorner(K, meanX);
-    const cv::Point prev = K[(b + 3) % 4];
-    const cv::Point next = K[(b + 1) % 4];
-    const cv::Point ordered[4] = {K[b], prev.x < next.x ? prev : next, K[(b + 2) % 4],
-                                  prev.x < next.x ? next : prev};
-    for (int i = 0; i < 4; ++i)
-        quad[i] = cv::Point(static_cast<int>(ordered[i].x * scale),
-                            static_cast<int>(ordered[i].y * scale));
+    const bool prevFirst = K[(b + 3) % 4].x < K[(b + 1) % 4].x;
+    const int order[4] = {b, prevFirst ? (b + 3) % 4 : (b + 1) % 4, (b + 2) % 4,
+                          prevFirst ? (b + 1) % 4 : (b + 3) % 4};
+    const std::array<cv::Point2d, 4> edge = onEdges(K, outline);
+    for (int i = 0; i < 4; ++i) {
+        // Work pixel centre k lies at source pixel centre (k + 0.5) * scale - 0.5.
+        const cv::Point2d p = (edge[order[i]] + cv::Point2d(0.5, 0.5)) * scale - cv::Point2d(0.5, 0.5);
+        quad[i] = cv::Point(clampRound(static_cast<float>(p.x)), clampRound(static_cast<float>(p.y)));
+    }
     return 0;
 }

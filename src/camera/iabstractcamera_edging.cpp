@@ -9,7 +9,9 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -53,6 +55,26 @@ bool plausible(const AutoEdgeData &r, const cv::Size &frame)
     // the border finder reports when it sees no document.
     const double share = std::abs(area) * 0.5 / (double(frame.width) * frame.height);
     return share >= 0.005 && share <= 0.9;
+}
+
+// Spread of border angles (degrees) as box orientations: a box angle repeats every 90
+// degrees, so a page turned by -0.3 degrees (reported 0.3) and one turned by +0.3 (reported
+// 89.7) lie 0.6 apart. The spread is the shortest arc of that circle holding every angle.
+float angleSpread(const QList<float> &angles)
+{
+    if (angles.isEmpty())
+        return 0.0f;
+    std::vector<float> v;
+    v.reserve(std::size_t(angles.size()));
+    for (float a : angles) {
+        float m = std::fmod(a, 90.0f);
+        v.push_back(m < 0.0f ? m + 90.0f : m);
+    }
+    std::sort(v.begin(), v.end());
+    float widestGap = v.front() + 90.0f - v.back();
+    for (std::size_t i = 1; i < v.size(); ++i)
+        widestGap = std::max(widestGap, v[i] - v[i - 1]);
+    return 90.0f - widestGap;
 }
 
 } // namespace
@@ -186,8 +208,7 @@ void IAbstractCamera::doAutoScanner(float angle)
             angleWindow.removeFirst();
         if (angleWindow.size() < window)
             return;
-        const auto [lo, hi] = std::minmax_element(angleWindow.cbegin(), angleWindow.cend());
-        const float range = *hi - *lo;
+        const float range = angleSpread(angleWindow);
         if (pageMoved && range < 1.5f) {
             autoScannerFlag = false;
             autoEdgeFlag = false;

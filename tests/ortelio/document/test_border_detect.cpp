@@ -155,6 +155,43 @@ TEST(FindDocBorderEdges, BgraGivesTheSameAsBgr)
         EXPECT_EQ(a[i], b[i]) << i;
 }
 
+// A lamp to one side casts the page's shadow down and to the right: the desk just beyond the
+// shadow is brighter than its surroundings, so the mask holds the shadow's thin L-shaped rim,
+// whose box is larger than the page's. The page is reported, not the rim or a refusal.
+TEST(FindDocBorderEdges, PageBesideTheRimOfItsCastShadow)
+{
+    // clang-format off
+    const struct { cv::Size size; cv::Point2f centre; cv::Size2f page; float angle; } cases[] = {
+        {{1600, 1200}, {720, 520},  {510, 720}, 3.0f},
+        {{1920, 1080}, {940, 500},  {480, 680}, -6.0f},
+    };
+    // clang-format on
+    for (const auto &c : cases) {
+        cv::RNG rng(37);
+        cv::Mat scene = deskscene::desk(c.size, rng, cv::Scalar(52, 62, 74), 0.6);
+        const deskscene::Quad q = deskscene::rotatedRect(c.centre, c.page, c.angle);
+        cv::Mat shadow = cv::Mat::zeros(c.size, CV_8UC1);
+        std::vector<cv::Point> cast;
+        for (const cv::Point2f &p : q)
+            cast.emplace_back(cvRound(p.x + 0.012f * c.size.width), cvRound(p.y + 0.016f * c.size.height));
+        cv::fillConvexPoly(shadow, cast, cv::Scalar(110));
+        cv::GaussianBlur(shadow, shadow, cv::Size(27, 27), 0);
+        cv::Mat keep;
+        cv::cvtColor(255 - shadow, keep, cv::COLOR_GRAY2BGR);
+        cv::multiply(scene, keep, scene, 1.0 / 255.0);
+        deskscene::place(scene, deskscene::page(cv::Size(850, 1100), rng), q);
+        scene = deskscene::finish(scene, rng);
+
+        float r[9] = {};
+        ASSERT_EQ(findDOCBorder(scene, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8]), 0) << c.size;
+        const Border want = expectedBorder(cv::RotatedRect(c.centre, c.page, c.angle));
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(r[1 + 2 * i], want.pairs[i].x, 4.0f) << c.size << " pair " << i;
+            EXPECT_NEAR(r[2 + 2 * i], want.pairs[i].y, 4.0f) << c.size << " pair " << i;
+        }
+    }
+}
+
 struct Multi
 {
     int count = -1;

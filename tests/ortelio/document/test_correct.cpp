@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -67,10 +69,10 @@ TEST(FindQuad, FindsThePhotographedCornersInOrder)
         const cv::Mat scene = deskscene::singlePage(c.size, q, rng);
         cv::Point quad[4];
         ASSERT_EQ(findQuad(scene, quad), 0) << c.size;
-        // bottom-left, top-left, top-right, bottom-right; the edge map is dilated, so the
-        // corners lie up to about three work pixels (640 across) outside the page.
+        // bottom-left, top-left, top-right, bottom-right, within two work pixels (640
+        // across): a corner moves further than the sides that meet there.
         const cv::Point2f want[4] = {q[3], q[0], q[1], q[2]};
-        const float tolerance = 4.0f * static_cast<float>(c.size.width) / 640.0f;
+        const float tolerance = 2.0f * static_cast<float>(c.size.width) / 640.0f;
         for (int i = 0; i < 4; ++i) {
             EXPECT_NEAR(quad[i].x, want[i].x, tolerance) << c.size << " corner " << i;
             EXPECT_NEAR(quad[i].y, want[i].y, tolerance) << c.size << " corner " << i;
@@ -81,7 +83,63 @@ TEST(FindQuad, FindsThePhotographedCornersInOrder)
     }
 }
 
-// Quality: random oblique pages. Corners count when all four are within four work pixels
+// Largest distance from the page's true edges (points from 5 % to 95 % along each side) to
+// the outline through quad (in its order).
+double edgeDistance(const deskscene::Quad &page, const cv::Point *quad)
+{
+    double worst = 0.0;
+    for (int e = 0; e < 4; ++e) {
+        for (int i = 1; i < 20; ++i) {
+            const cv::Point2f p = page[e] + (page[(e + 1) % 4] - page[e]) * (i / 20.0f);
+            double nearest = 1e30;
+            for (int k = 0; k < 4; ++k) {
+                const cv::Point2f a(quad[k]), d = cv::Point2f(quad[(k + 1) % 4]) - a;
+                const float t = std::min(1.0f, std::max(0.0f, (p - a).dot(d) / d.dot(d)));
+                nearest = std::min(nearest, cv::norm(p - (a + d * t)));
+            }
+            worst = std::max(worst, nearest);
+        }
+    }
+    return worst;
+}
+
+// clang-format off
+struct EdgeCase { const char *name; cv::Size size; double tiltX, tiltY, yaw; };
+const EdgeCase kEdgeCases[] = {
+    {"upright_1080p",   {1920, 1080}, 0,   0,   0},
+    {"turned_1080p",    {1920, 1080}, 0,   0,   4},
+    {"oblique_1080p",   {1920, 1080}, 15,  -18, -8},
+    {"turned_far_1200", {1600, 1200}, 10,  8,   27},
+    {"small_720p",      {1280, 720},  -12, 10,  11},
+    {"large_12mp",      {4000, 3000}, 20,  16,  -6},
+};
+// clang-format on
+
+class FindQuadEdges : public testing::TestWithParam<EdgeCase>
+{
+};
+
+// The outline lies on the page's edges, not outside them: within a work pixel (640 across,
+// 3 source pixels at 1920 wide) and a quarter on every side. An edge exactly between two work
+// pixels, as an upright page gives, is found on the first of them.
+TEST_P(FindQuadEdges, SidesLieOnThePageEdges)
+{
+    const EdgeCase &c = GetParam();
+    const double k = c.size.height / 1080.0;
+    const deskscene::Quad q = photographed(c.size, 560 * k, 792 * k, c.tiltX, c.tiltY, c.yaw, 2000.0 * k, 1900.0 * k);
+    cv::RNG rng(38);
+    const cv::Mat scene = deskscene::singlePage(c.size, q, rng);
+    cv::Point quad[4];
+    ASSERT_EQ(findQuad(scene, quad), 0);
+    const double distance = edgeDistance(q, quad);
+    std::printf("%s: %.2f px\n", c.name, distance);
+    EXPECT_LE(distance, 1.25 * c.size.width / 640.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, FindQuadEdges, testing::ValuesIn(kEdgeCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Quality: random oblique pages. Corners count when all four are within two work pixels
 // (640 across) of the true ones, in order. The proportion counts when the correction to
 // the found corners is within 4 % of the page's: the focal length comes from the corners
 // alone, so it is far more sensitive to a pixel of corner error than the corners are.
@@ -104,7 +162,7 @@ TEST(FindQuadQuality, RandomObliquePages)
         const cv::Point2f want[4] = {q[3], q[0], q[1], q[2]};
         bool ok = true;
         for (int k = 0; k < 4; ++k)
-            ok = ok && cv::norm(cv::Point2f(quad[k]) - want[k]) <= 4.0 * size.width / 640.0;
+            ok = ok && cv::norm(cv::Point2f(quad[k]) - want[k]) <= 2.0 * size.width / 640.0;
         cornersGood += ok ? 1 : 0;
         cv::Mat out;
         if (CorrectQuad(scene, out, quad) == 0 &&

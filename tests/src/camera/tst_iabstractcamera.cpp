@@ -246,20 +246,20 @@ private slots:
         QTest::addColumn<QList<float>>("angles");
         QTest::addColumn<int>("fires");
         auto same = [](int n, float v) { return QVector<float>(n, v).toList(); };
-        QList<float> still = same(60, 10.0f), moved, exact, slow;
-        for (int i = 0; i < 30; ++i)
-            moved << (i % 2 ? 13.0f : 10.0f);
-        moved += same(40, 10.0f);
-        for (int i = 0; i < 30; ++i)
-            exact << (i % 2 ? 11.5f : 10.0f);
-        exact += same(40, 10.0f);
-        for (int i = 0; i < 40; ++i)
-            slow << (i % 2 ? 13.0f : 10.0f);
-        slow += same(50, 10.0f);
-        QTest::newRow("still window never arms") << 9 << still << -1;
-        QTest::newRow("moved then still fires once") << 9 << moved << 59;
-        QTest::newRow("range exactly 1.5") << 9 << exact << -1;
-        QTest::newRow("sensitivity 20: window 40") << 20 << slow << 79;
+        // n angles swinging between a and b, then rest angles at c.
+        auto swing = [&](int n, float a, float b, int rest, float c) {
+            QList<float> out;
+            for (int i = 0; i < n; ++i)
+                out << (i % 2 ? b : a);
+            return out + same(rest, c);
+        };
+        QTest::newRow("still window never arms") << 9 << same(60, 10.0f) << -1;
+        QTest::newRow("moved then still fires once") << 9 << swing(30, 10.0f, 13.0f, 40, 10.0f) << 59;
+        QTest::newRow("range exactly 1.5") << 9 << swing(30, 10.0f, 11.5f, 40, 10.0f) << -1;
+        QTest::newRow("sensitivity 20: window 40") << 20 << swing(40, 10.0f, 13.0f, 50, 10.0f) << 79;
+        // An upright page's box angle jitters across the 0/90 seam: still, not moved.
+        QTest::newRow("still across the seam never arms") << 9 << swing(30, 0.3f, 89.8f, 40, 0.3f) << -1;
+        QTest::newRow("moved across the seam fires") << 9 << swing(30, 0.4f, 88.0f, 40, 0.2f) << 59;
     }
     void trigger()
     {

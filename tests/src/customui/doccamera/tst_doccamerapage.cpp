@@ -166,9 +166,6 @@ private slots:
         QVERIFY(frames.wait(20000));
         const QImage preview = frames.last().first().value<QImage>();
         preview.save(folder + "/preview.png");
-        QVERIFY2(outlineCover(preview, truth, 10) > 0.95, qPrintable(QString::number(outlineCover(preview, truth, 10))));
-        QEXPECT_FAIL("", "the camera's border detection puts corners up to 10 px off the page's "
-                         "(bottom and right edges outward)", Continue);
         QVERIFY2(outlineCover(preview, truth) > 0.95, qPrintable(QString::number(outlineCover(preview, truth))));
         pagetest::frame()->grab().save(pagetest::galleryFolder() + "/doccamera-outline.png");
 

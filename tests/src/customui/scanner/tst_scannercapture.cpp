@@ -251,11 +251,11 @@ private slots:
         const double drawn = 1000.0 / 1414.0;
         const double cut = double(scan.cols) / scan.rows;
         QVERIFY2(qAbs(cut / drawn - 1.0) < 0.02, qPrintable(QString("%1 vs %2").arg(cut).arg(drawn)));
-        // The desk is dark, the paper light: no desk reaches deeper than the outer 2 % (the
-        // border found on a live frame may keep a sliver of desk along one edge).
+        // The desk is dark, the paper light: no desk reaches deeper than the outer 1 %, on
+        // any side (the border lies on the page's edges).
         cv::Mat grey;
         cv::cvtColor(scan, grey, cv::COLOR_BGR2GRAY);
-        const int x1 = scan.cols / 50, y1 = scan.rows / 50;
+        const int x1 = scan.cols / 100, y1 = scan.rows / 100;
         const int bx = std::max(1, scan.cols / 100), by = std::max(1, scan.rows / 100);
         for (const cv::Rect &strip : {cv::Rect(x1, y1, scan.cols - 2 * x1, by),
                                       cv::Rect(x1, scan.rows - y1 - by, scan.cols - 2 * x1, by),

@@ -66,10 +66,8 @@ private slots:
         pagetest::switchPage(IBaseFrame::DOCUMENT);
     }
 
-    // Two page turns give exactly two scans; Pause, Resume and Stop set buttons and title.
-    // The camera's own trigger needs the border found on still frames, which the library's
-    // border box does not find on the synthetic page at 1600x1200: the turns are reported here
-    // as the camera reports them, by sgAutoScanner.
+    // Two page turns give exactly two scans, each on the camera's own trigger (the border's
+    // angle moved, then held still); Pause, Resume and Stop set buttons and title.
     void autoScanOnTurns()
     {
         const QString folder = useScenario(QStringLiteral("auto"));
@@ -82,11 +80,13 @@ private slots:
         QCOMPARE(pagetest::toast(), QString("You have entered automatic scanning mode"));
         QVERIFY(page()->imgList->isAutoScanner());
 
+        QSignalSpy turns(ICamera::instance(), &ICamera::sgAutoScanner);
         for (int turn = 0; turn < 2; ++turn) {
+            // A turn comes every 170 frames (about 6 s); the page re-arms after each scan.
             ScanWatch watch;
-            emit ICamera::instance()->sgAutoScanner();
-            QVERIFY(watch.wait());
+            QVERIFY(watch.wait(30000));
             QCOMPARE(watch.images.size(), 1);
+            QCOMPARE(turns.size(), turn + 1);
         }
         page()->button(3)->click();
         QCOMPARE(shownButtons(), QList<bool>({false, false, false, true, true}));
