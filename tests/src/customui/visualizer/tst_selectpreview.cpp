@@ -82,6 +82,9 @@ private slots:
             toggleOverlay();
         page->board->resetRotatex();
         QVERIFY(!overlay()->isVisible());
+        // The overlay takes the picture's place when shown: wait until the board holds a
+        // whole frame again, not the last crop.
+        QTRY_COMPARE(page->board->videoImageSize().toSize(), QSize(1920, 1080));
     }
     void cleanupTestCase() { vtest::leavePage(); }
 
@@ -114,7 +117,11 @@ private slots:
         QImage forwards;
         for (bool reversed : {false, true}) {
             ttest::drag(overlay(), reversed ? b : a, reversed ? a : b);
-            QVERIFY(overlay()->isPreviewing());
+            QVERIFY2(overlay()->isPreviewing(),
+                     qPrintable(QString("%1 %2,%3 %4x%5 overlay %6,%7 %8x%9").arg(reversed)
+                                    .arg(overlay()->selection().x()).arg(overlay()->selection().y())
+                                    .arg(overlay()->selection().width()).arg(overlay()->selection().height())
+                                    .arg(overlay()->x()).arg(overlay()->y()).arg(overlay()->width()).arg(overlay()->height())));
             const QRect selection = overlay()->selection();
             const QImage crop = overlay()->doSelectPreview(frame);
             QVERIFY(!crop.isNull());
@@ -162,7 +169,8 @@ private slots:
         ttest::move(overlay(), QPoint(overlay()->width() + 300, -400));
         ttest::release(overlay(), QPoint(overlay()->width() + 300, -400));
         QVERIFY(overlay()->isPreviewing());
-        QCOMPARE(overlay()->selection(), QRect(a, inside));
+        // Frames that arrive while previewing store the selection normalised.
+        QCOMPARE(overlay()->selection().normalized(), QRect(a, inside).normalized());
     }
 
     // A click, or a drag along one row or column, starts no preview; while previewing a
