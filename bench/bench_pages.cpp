@@ -231,12 +231,14 @@ BENCHMARK(BM_DoccameraPushToFile1080p)->Arg(0)->Arg(1)->UseManualTime()->Iterati
 #include <QEvent>
 #include <QImage>
 #include <QMouseEvent>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <QtTest>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace pagebench {
@@ -331,7 +333,10 @@ void spin(int ms)
 } // namespace pagebench
 
 #include "customui/utils/iviewimglist.h"
+#include "customui/visualizer/ipresentationtools.h"
 #include "customui/visualizer/ivisualizer.h"
+#include "customui/visualizer/ivisualizerleftbar.h"
+#include "customui/visualizer/toolstest.h"
 #include "iimagetansformthread.h"
 #include "mainframe.h"
 #include "service/iboardservice.h"
@@ -384,9 +389,9 @@ private:
     int m_steps = 0;
 };
 
-void liveView(benchmark::State &state, bool drawing)
+// Latency and frame rate of the page as it stands, over 5 s, with an optional pen stroke.
+void measureLiveView(benchmark::State &state, IVisualizer *page, bool drawing)
 {
-    IVisualizer *page = openVisualizer();
     for (auto _ : state) {
         pagebench::PaintProbe probe(page->board);
         std::unique_ptr<Stroke> stroke;
@@ -399,6 +404,11 @@ void liveView(benchmark::State &state, bool drawing)
         state.counters["p50_ms"] = pagebench::percentile(probe.latencies, 0.5);
         state.counters["fps"] = probe.painted / 5.0;
     }
+}
+
+void liveView(benchmark::State &state, bool drawing)
+{
+    measureLiveView(state, openVisualizer(), drawing);
 }
 
 void BM_LiveView1080p(benchmark::State &state)
@@ -529,6 +539,82 @@ void BM_CompareDrag(benchmark::State &state)
     page->imgList->clearItem(false);
 }
 BENCHMARK(BM_CompareDrag)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- Visualizer tools: spotlight, reading aid, select preview ----
+// Live-view latency with a tool over the picture: the spotlight (ellipse), the reading window,
+// and select preview on a board turned by 90 degrees with a quarter of the picture selected.
+
+void liveViewTool(benchmark::State &state, const QString &tool)
+{
+    IVisualizer *page = openVisualizer();
+    IVisualizerLeftbar *bar = page->leftBar;
+    if (tool == "spotlight") {
+        bar->button(IVisualizerLeftbar::Spotlight)->click();
+    } else if (tool == "readingwindow") {
+        bar->button(IVisualizerLeftbar::ReadingAid)->click();
+        bar->button(IVisualizerLeftbar::ReadingAid)->click();
+    } else {
+        page->board->rotatex(90);
+        bar->button(IVisualizerLeftbar::SelectPreview)->click();
+        QWidget *overlay = page->selectPreviewWidget;
+        const QRect onPage = overlay->geometry().intersected(page->rect());
+        const QPoint from = overlay->mapFromParent(onPage.center() - QPoint(onPage.width() / 4, onPage.height() / 4));
+        ttest::drag(overlay, from, from + QPoint(onPage.width() / 2, onPage.height() / 2));
+        if (!page->selectPreviewWidget->isPreviewing()) {
+            state.SkipWithError("no selection");
+            return;
+        }
+    }
+    pagebench::spin(500);
+    measureLiveView(state, page, false);
+    page->ResetBoard();
+    page->board->resetRotatex();
+}
+BENCHMARK_CAPTURE(liveViewTool, spotlight, QStringLiteral("spotlight"))
+    ->Name("BM_LiveViewTool1080p/spotlight")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(liveViewTool, readingwindow, QStringLiteral("readingwindow"))
+    ->Name("BM_LiveViewTool1080p/readingwindow")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(liveViewTool, selectpreview90, QStringLiteral("selectpreview90"))
+    ->Name("BM_LiveViewTool1080p/selectpreview90")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Select preview's crop of a quarter of a 3264 x 2448 frame at rotation 90, against the three
+// steps (turn the frame, copy, turn back) measured in the same run. Medians of 40 runs each.
+void BM_SelectPreviewCrop(benchmark::State &state)
+{
+    QImage frame(3264, 2448, QImage::Format_RGB32);
+    QRandomGenerator random(36);
+    for (int y = 0; y < frame.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(frame.scanLine(y));
+        for (int x = 0; x < frame.width(); ++x)
+            line[x] = 0xff000000u | (random.generate() & 0xffffffu);
+    }
+    // A quarter of the turned frame (2448 x 3264), in its middle.
+    const QRect quarter(612, 816, 1224, 1632);
+    auto timeMs = [](const std::function<QImage()> &crop) {
+        const qint64 start = pagebench::nowNs();
+        benchmark::DoNotOptimize(crop().constBits());
+        return (pagebench::nowNs() - start) / 1e6;
+    };
+    for (auto _ : state) {
+        std::vector<double> mapped, steps;
+        for (int i = 0; i < 40; ++i) {
+            mapped.push_back(timeMs([&] { return ISelectPreviewWidget::cropRotated(frame, quarter, 90); }));
+            steps.push_back(timeMs([&] {
+                return frame.transformed(QTransform().rotate(90), Qt::FastTransformation)
+                    .copy(quarter)
+                    .transformed(QTransform().rotate(-90), Qt::FastTransformation);
+            }));
+        }
+        const double median = pagebench::percentile(mapped, 0.5);
+        const double reference = pagebench::percentile(steps, 0.5);
+        state.SetIterationTime(median / 1000.0);
+        state.counters["median_ms"] = median;
+        state.counters["three_steps_ms"] = reference;
+        state.counters["ratio"] = median / reference;
+    }
+}
+BENCHMARK(BM_SelectPreviewCrop)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
 } // namespace visualizerbench
 
 // ==== end of the Visualizer page ==============================================================

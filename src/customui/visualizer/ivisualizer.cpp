@@ -426,7 +426,7 @@ void IVisualizer::ResetBoard()
         leftBar->setButtonChecked(IVisualizerLeftbar::SelectPreview, false);
     }
     if (spotlightWidget->isVisible())
-        spotlightWidget->hide();
+        spotlightWidget->setFrameVisible(false);
     if (magnifierFrame->isVisible())
         magnifierFrame->setFrameVisible(false);
     if (compareWidget->isVisible()) {

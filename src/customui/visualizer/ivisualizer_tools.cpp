@@ -71,7 +71,7 @@ void IVisualizer::slLeftbarButtonClick(bool checked, QVariant id)
     case IVisualizerLeftbar::Spotlight:
         if (!spotlightWidget->isVisible()) {
             spotlightWidget->InitData();
-            spotlightWidget->show();
+            spotlightWidget->setVisible(true);
             leftBar->setButtonEnable(IVisualizerLeftbar::ReadingAid, false);
         }
         break;
