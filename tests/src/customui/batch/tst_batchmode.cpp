@@ -11,6 +11,9 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSemaphore>
 #include <QTimer>
 #include <QtTest>
 
@@ -138,6 +141,50 @@ private slots:
         QCOMPARE(f.frame()->currentPageIndex(), 0);
         QVERIFY(f.page->topBar()->button(0)->isChecked());
         QVERIFY(!f.page->topBar()->notice()->isVisible());
+    }
+
+    // Cancel in the backup's progress dialog after the second of three copies: the folder
+    // goes, the cancellation is named, batch mode is not entered.
+    void cancelledBackupKeepsBatchModeOff()
+    {
+        g_backup_photo = 1;
+        f.select({0, 1, 2});
+        QMap<QString, QByteArray> originals;
+        for (const QString &path : qAsConst(m_paths))
+            originals[path] = pipelinetest::fileBytes(path);
+        bool dialogShown = false;
+        QSemaphore clicked;
+        // The worker waits after its second copy until Cancel has been clicked.
+        IBatchFileOps::afterBackupCopy = [&](int done) {
+            if (done != 2)
+                return;
+            QMetaObject::invokeMethod(
+                f.page.data(),
+                [&] {
+                    auto *dialog = f.page->findChild<QProgressDialog *>();
+                    dialogShown = dialog && dialog->isVisible();
+                    if (dialog)
+                        if (auto *cancel = dialog->findChild<QPushButton *>())
+                            cancel->click();
+                    clicked.release();
+                },
+                Qt::QueuedConnection);
+            clicked.acquire();
+        };
+        f.clickTop(1);
+        IBatchFileOps::afterBackupCopy = nullptr;
+        QVERIFY(dialogShown);
+        QVERIFY(f.page->findChild<QProgressDialog *>() == nullptr);
+        QCOMPARE(f.messages.size(), 1);
+        QVERIFY2(f.messages.first().contains("cancelled"), qPrintable(f.messages.first()));
+        QVERIFY(f.backupFolders().isEmpty());
+        QVERIFY(!f.page->isBatchFiles());
+        QCOMPARE(f.frame()->currentPageIndex(), 0);
+        QVERIFY(f.page->topBar()->button(0)->isChecked());
+        QVERIFY(!f.page->topBar()->notice()->isVisible());
+        QVERIFY(temporaries(f.root->path()).isEmpty());
+        for (auto it = originals.cbegin(); it != originals.cend(); ++it)
+            QCOMPARE(pipelinetest::fileBytes(it.key()), it.value());
     }
 
     // Files outside the photo folder go under "other/" with their absolute path, so two
