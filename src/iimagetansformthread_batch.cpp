@@ -440,6 +440,8 @@ void IImageTansformThread::stopBatchDocument()
 
 void IImageTansformThread::setCacheDir(const QString &dir)
 {
+    // The pipeline thread reads it under the mutex (stopBatchDocument, a job's end).
+    QMutexLocker locker(&mutex);
     cacheDir = dir;
 }
 

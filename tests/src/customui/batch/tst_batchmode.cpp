@@ -6,6 +6,7 @@
 #include "customui/document/ibatchfileops.h"
 #include "customui/document/iocrwidget.h"
 #include "customui/kit/itimemsgbox.h"
+#include "iapplog.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 
 using namespace batchtest;
@@ -185,6 +187,44 @@ private slots:
         QVERIFY(temporaries(f.root->path()).isEmpty());
         for (auto it = originals.cbegin(); it != originals.cend(); ++it)
             QCOMPARE(pipelinetest::fileBytes(it.key()), it.value());
+    }
+
+    // The Chinese texts of the batch panel, its pages and the output dialogs, where one
+    // English word has two meanings too.
+    void chineseTexts_data()
+    {
+        QTest::addColumn<QString>("context");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("chinese");
+        const struct { const char *context, *source, *chinese; } rows[] = {
+            {"IBatchFrame", "Cancelling", "正在取消"},
+            {"IBatchFrame", "File Processing Done", "文件处理完成"},
+            {"IBatchFrame", "These pictures were left unchanged:\n%1\nThe processed pictures are "
+                            "kept in %2", "以下图片未被修改：\n%1\n处理后的图片保存在 %2"},
+            {"IDocument", "The originals could not be backed up, nothing was edited.\n%1",
+             "原图无法备份，未做任何编辑。\n%1"},
+            {"IDocumentTopBar", "Unified Size", "统一尺寸"},
+            {"IFilterWidget", "B&W Mode", "黑白模式"},
+            {"ICaptureWidget", "Top", "上"},
+            {"IPdfFrame", "Top", "置顶"},
+            {"IRotateWidget", "90\u00BA CW Rotation", "顺时针旋转 90\u00BA"},
+            {"IPdfFrame", "The file name must not contain \"/\"", "文件名不能包含“/”"},
+            {"IOcrFrame", "Start OCR", "开始识别"},
+        };
+        for (const auto &row : rows)
+            QTest::addRow("%s %s", row.context, row.source)
+                << row.context << QString::fromUtf8(row.source) << QString::fromUtf8(row.chinese);
+    }
+
+    void chineseTexts()
+    {
+        QFETCH(QString, context);
+        QFETCH(QString, source);
+        QFETCH(QString, chinese);
+        QTranslator translator;
+        QVERIFY(translator.load(appTranslationFile(QStringLiteral("2052"))));
+        QCOMPARE(translator.translate(context.toUtf8().constData(), source.toUtf8().constData()),
+                 chinese);
     }
 
     // Files outside the photo folder go under "other/" with their absolute path, so two
