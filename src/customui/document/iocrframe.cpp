@@ -297,6 +297,7 @@ void IOcrFrame::composeRequest()
     if (name.isEmpty())
         name = IDocumentOutput::timeStampName();
     m_request.languages = lang;
-    m_request.outputPath = pathEdit->text() + name + QLatin1Char('.') + QLatin1String(extension);
+    m_request.outputPath = IDocumentOutput::outputFile(pathEdit->text(), name,
+                                                       QLatin1Char('.') + QLatin1String(extension));
     m_request.pictures = pictures;
 }

@@ -455,7 +455,8 @@ void IPdfFrame::start()
     }
     static const char *const extensions[] = {".pdf", ".tif", ".ofd"};
     const int type = generatorType >= 0 && generatorType <= 2 ? generatorType : 2;
-    const QString path = pathEdit->text() + name + QLatin1String(extensions[type]);
+    const QString path
+        = IDocumentOutput::outputFile(pathEdit->text(), name, QLatin1String(extensions[type]));
     m_exporting = true;
     m_stopRequested = false;
     for (int id = AddPicture; id <= Reverse; ++id)
