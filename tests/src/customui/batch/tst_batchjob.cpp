@@ -182,6 +182,37 @@ private slots:
         QCOMPARE(cacheFolders().size(), 1);
     }
 
+    // A 100 whose results the pipeline no longer holds: every picture is named as left
+    // unchanged, nothing is reported done.
+    void hundredWithoutResultsIsNoSuccess()
+    {
+        QStringList paths;
+        for (int i = 0; i < 2; ++i) {
+            paths << writeScene(f.photo() + QStringLiteral("/h%1.jpg").arg(i), 320, 240, 70 + i);
+            f.addEntry(paths.last());
+        }
+        const QByteArray before = pipelinetest::fileBytes(paths.at(0));
+        f.page->slImgListButtonClick(true, 3);
+        // The page hears nothing of the real job; the test hands it the 100.
+        QVERIFY(disconnect(f.pipeline.data(), &IImageTansformThread::sgScheduleValue,
+                           f.page.data(), &IDocument::slScheduleValue));
+        QSignalSpy values(f.pipeline.data(), &IImageTansformThread::sgScheduleValue);
+        QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
+        QVERIFY(f.applyBlackWhite());
+        QTRY_VERIFY_WITH_TIMEOUT(!values.isEmpty() && values.last().first().toInt() == 100,
+                                 30000);
+        f.pipeline->batchSources.clear();
+        f.pipeline->batchResults.clear();
+        f.pipeline->batchThumbnails.clear();
+        f.page->slScheduleValue(100);
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(finished.first().first().toBool(), false);
+        QCOMPARE(f.messages.size(), 1);
+        for (const QString &path : paths)
+            QVERIFY2(f.messages.first().contains(path), qPrintable(f.messages.first()));
+        QCOMPARE(pipelinetest::fileBytes(paths.at(0)), before);
+    }
+
     // The check of the source and its replacement are one step: whatever the source became
     // meanwhile is left as it is and the failure named; no file appears where none was.
     void replaceSourceChecksWhatItReplaces_data()
