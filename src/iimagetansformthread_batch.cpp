@@ -440,6 +440,8 @@ void IImageTansformThread::stopBatchDocument()
 
 void IImageTansformThread::setCacheDir(const QString &dir)
 {
+    // The pipeline thread reads it under the mutex (stopBatchDocument, a job's end).
+    QMutexLocker locker(&mutex);
     cacheDir = dir;
 }
 
@@ -623,9 +625,18 @@ bool IImageTansformThread::runRenameJob(const DocumentSlots &job)
     const int n = job.renameItems.size();
     emit sgScheduleValue(1);
     QStringList failed;
+    // Copies never overwrite: a taken name (increment 0, or a file already there) takes the
+    // next free "(n)", so every picture gets its copy.
     auto copy = [&failed](const QString &from, const QString &to) {
-        if (!QFile::copy(from, to)) {
-            qCWarning(lcPipeline) << "rename copy error: " << from << to;
+        QFile in(from);
+        WriteResult written;
+        const QByteArray bytes = in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+        if (in.error() == QFileDevice::NoError)
+            written = writeBytes(bytes, to, WriteMode::NoReplace);
+        else
+            written.reason = in.errorString();
+        if (!written.ok) {
+            qCWarning(lcPipeline) << "rename copy error: " << from << to << written.reason;
             failed << from;
         }
     };
@@ -651,7 +662,7 @@ bool IImageTansformThread::runRenameJob(const DocumentSlots &job)
     }
     if (!failed.isEmpty()) {
         failDocumentJob(folder,
-                        QStringLiteral("not copied (name taken or unreadable): %1")
+                        QStringLiteral("not copied (unreadable or not writable): %1")
                             .arg(failed.join(QStringLiteral(", "))));
         return false;
     }

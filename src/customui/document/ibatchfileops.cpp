@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -150,6 +151,8 @@ bool copyComplete(const QString &from, const QString &to, const std::atomic<bool
     return true;
 }
 
+std::function<void(int)> afterBackupCopy;
+
 QList<Failure> backupFiles(const QStringList &files, const QString &folder,
                            const QString &photoRoot, const std::atomic<bool> &cancel,
                            const std::function<void(int, int)> &progress)
@@ -172,9 +175,47 @@ QList<Failure> backupFiles(const QStringList &files, const QString &folder,
         }
         if (progress)
             progress(i + 1, files.size());
+        if (afterBackupCopy)
+            afterBackupCopy(i + 1);
     }
     return failures;
 }
+
+std::function<void(const QString &)> beforeSwap;
+
+namespace {
+
+enum class Swap { Done, Failed, Unsupported, OtherFilesystem };
+
+// Swaps from with source in one step (renameat2 RENAME_EXCHANGE), then checks that what was
+// swapped out is still a regular file: a source removed or turned into something else since
+// the first check is never replaced, and the swap is undone. After Done, from holds the old
+// picture.
+Swap exchangeWithSource(const QByteArray &from, const QByteArray &source, QString *reason)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, source.constData(), RENAME_EXCHANGE)
+        != 0) {
+        const int error = errno;
+        if (error == EINVAL || error == ENOSYS || error == ENOTSUP)
+            return Swap::Unsupported;
+        if (error == EXDEV)
+            return Swap::OtherFilesystem;
+        *reason = error == ENOENT ? errnoText("the picture is gone")
+                                  : errnoText("cannot replace the picture");
+        return Swap::Failed;
+    }
+    struct stat swapped;
+    if (::lstat(from.constData(), &swapped) == 0 && S_ISREG(swapped.st_mode))
+        return Swap::Done;
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, source.constData(), RENAME_EXCHANGE)
+        != 0)
+        qCCritical(lcDocument) << "cannot swap back" << QFile::decodeName(source)
+                               << strerror(errno);
+    *reason = QStringLiteral("the picture is no longer a file");
+    return Swap::Failed;
+}
+
+} // namespace
 
 bool replaceSource(const QString &result, const QString &source, QString *reason)
 {
@@ -194,13 +235,25 @@ bool replaceSource(const QString &result, const QString &source, QString *reason
         *reason = errnoText("cannot set the permissions of the result");
         return false;
     }
-    if (::rename(resultName.constData(), sourceName.constData()) == 0)
+    if (beforeSwap)
+        beforeSwap(source);
+    Swap swap = exchangeWithSource(resultName, sourceName, reason);
+    if (swap == Swap::Done) {
+        ::unlink(resultName.constData()); // the old picture
         return true;
-    if (errno != EXDEV) {
-        *reason = errnoText("cannot replace the picture");
-        return false;
     }
-    // Another filesystem: a complete copy beside the source, then an atomic swap.
+    if (swap == Swap::Failed)
+        return false;
+    if (swap == Swap::Unsupported) {
+        // No exchange on this filesystem: a plain rename, which still refuses a folder.
+        if (::rename(resultName.constData(), sourceName.constData()) == 0)
+            return true;
+        if (errno != EXDEV) {
+            *reason = errnoText("cannot replace the picture");
+            return false;
+        }
+    }
+    // Another filesystem: a complete copy beside the source, then the same swap.
     IImageTansformThread::PendingFile pending;
     if (!pending.open(source)) {
         *reason = pending.reason();
@@ -213,7 +266,16 @@ bool replaceSource(const QString &result, const QString &source, QString *reason
         *reason = errnoText("cannot set the permissions of the result");
         return false;
     }
-    if (!pending.commit()) {
+    if (::fdatasync(pending.descriptor()) != 0) {
+        *reason = errnoText("cannot sync the copy");
+        return false;
+    }
+    swap = exchangeWithSource(QFile::encodeName(pending.path()), sourceName, reason);
+    if (swap == Swap::Failed)
+        return false;
+    if (swap == Swap::Done)
+        pending.discard(); // closes and removes the old picture, now at the copy's name
+    else if (!pending.commit()) {
         *reason = pending.reason();
         return false;
     }

@@ -38,6 +38,9 @@ QString backupTarget(const QString &folder, const QString &photoRoot, const QStr
 bool copyComplete(const QString &from, const QString &to, const std::atomic<bool> &cancel,
                   QString *reason);
 
+// Test seam: called on the backup's worker after each file, with the number done.
+extern std::function<void(int done)> afterBackupCopy;
+
 // Backs files up into folder; progress(done, total) after each. Returns the failures; a
 // cancellation gives one failure naming it.
 QList<Failure> backupFiles(const QStringList &files, const QString &folder,
@@ -47,7 +50,11 @@ QList<Failure> backupFiles(const QStringList &files, const QString &folder,
 // Puts result in place of source, keeping source's permissions: a rename on one filesystem,
 // else a hidden temporary copy in source's folder, fdatasync and rename. source must still be
 // a regular file. false with reason otherwise; source is then unchanged.
+// The check and the swap are one step: a source turned into a folder or removed meanwhile is
+// never replaced (and no file appears in its place).
 bool replaceSource(const QString &result, const QString &source, QString *reason);
+// Test seam: called with the source between replaceSource's first check and the swap.
+extern std::function<void(const QString &source)> beforeSwap;
 
 // Writes each result over its source (parallel lists per item); the failures, each naming
 // the source left unchanged.

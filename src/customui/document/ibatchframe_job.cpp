@@ -255,6 +255,17 @@ void IBatchFrame::writeBack()
                 if (items.at(i).contains(path))
                     failedItems << i;
         }
+        // Every picture of the job has a result or a reason: one the pipeline reported
+        // nothing for is named, not passed off as done.
+        for (int i = 0; i < items.size(); ++i) {
+            for (const QString &path : items.at(i)) {
+                if (path.isEmpty() || unreadable.contains(path)
+                    || sources.value(i).contains(path))
+                    continue;
+                failures << tr("%1: no result was made").arg(QDir::toNativeSeparators(path));
+                failedItems << i;
+            }
+        }
         // Runs on the GUI thread; the panel waits for this worker before it goes.
         QMetaObject::invokeMethod(
             this,

@@ -1,6 +1,9 @@
 #include "customui/document/ibatchtoolpage.h"
 
 #include "customui/document/idocument.h"
+#include "customui/kit/iitoolbutton.h"
+#include "customui/kit/iobject.h"
+#include "customui/kit/itexticonbutton.h"
 #include "customui/utils/iimglist.h"
 
 IDocument *toolPageDocument(const QWidget *page)
@@ -24,4 +27,19 @@ QStringList toolPageCurrentKey(const QWidget *page)
     IDocument *document = toolPageDocument(page);
     return document && document->imgList() ? document->imgList()->currentThumbnailPath()
                                            : QStringList();
+}
+
+IIToolButton *createRadioOption(IObject *factory, QVariant id, const QString &text, QSize size,
+                                int spacing, int gap, QWidget *parent, QColor color)
+{
+    IIToolButton *button = factory->CreateButton(
+        id, text, QStringLiteral(":/utils/utils/radio1.svg"),
+        QStringLiteral(":/utils/utils/radio1.svg"), QStringLiteral(":/utils/utils/radio2.svg"),
+        size, true, Qt::ToolButtonTextBesideIcon, spacing, gap, parent);
+    if (auto *textIcon = qobject_cast<ITextIconButton *>(button)) {
+        textIcon->setNormalColor(color);
+        textIcon->setHoverColor(color);
+        textIcon->setCheckedColor(color);
+    }
+    return button;
 }

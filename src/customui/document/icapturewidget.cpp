@@ -128,16 +128,8 @@ void ICaptureWidget::CreateUI()
     m_group = new QButtonGroup(this);
     m_group->setExclusive(true);
     auto makeMethod = [this, dark](int id, const QString &text) {
-        IIToolButton *button =
-            CreateButton(id, text, QStringLiteral(":/utils/utils/radio1.svg"),
-                         QStringLiteral(":/utils/utils/radio1.svg"),
-                         QStringLiteral(":/utils/utils/radio2.svg"), QSize(80, 26), true,
-                         Qt::ToolButtonTextBesideIcon, 5, 16, nullptr);
-        if (auto *textIcon = qobject_cast<ITextIconButton *>(button)) {
-            textIcon->setNormalColor(dark);
-            textIcon->setHoverColor(dark);
-            textIcon->setCheckedColor(dark);
-        }
+        IIToolButton *button
+            = createRadioOption(this, id, text, QSize(80, 26), 5, 16, nullptr, dark);
         m_group->addButton(button, id);
         return button;
     };

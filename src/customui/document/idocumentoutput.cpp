@@ -39,6 +39,12 @@ QString timeStampName()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
 }
 
+QString outputFile(const QString &folder, const QString &name, const QString &extension)
+{
+    const bool separated = folder.isEmpty() || folder.endsWith(QLatin1Char('/'));
+    return folder + (separated ? QString() : QStringLiteral("/")) + name + extension;
+}
+
 QLineEdit *createFieldEdit(const QString &text, bool readOnly, QWidget *parent)
 {
     QLineEdit *edit = createLineEdit(text, parent);

@@ -24,6 +24,9 @@ extern std::function<bool(QWidget *dialog)> confirmFolder;
 void modifyFolder(QWidget *dialog, QLineEdit *edit);
 // The local time as "yyyyMMddhhmmss", the default file name.
 QString timeStampName();
+// folder + name + extension; a "/" goes between when folder lacks it (a storage folder set
+// elsewhere without one would put the file beside the folder instead of in it).
+QString outputFile(const QString &folder, const QString &name, const QString &extension);
 // The dialogs' name and path fields: fixed height 26, grey border, rounded by 3.
 QLineEdit *createFieldEdit(const QString &text, bool readOnly, QWidget *parent);
 

@@ -1,7 +1,7 @@
 #include "customui/document/ifilterwidget.h"
 
+#include "customui/document/ibatchtoolpage.h"
 #include "customui/kit/iitoolbutton.h"
-#include "customui/kit/itexticonbutton.h"
 #include "iglobals.h"
 
 #include <QButtonGroup>
@@ -16,17 +16,7 @@ IFilterWidget::IFilterWidget(IApplication *app, QWidget *parent) : IBaseFrame(pa
 
 IIToolButton *IFilterWidget::newButton(QVariant id, QString text, QSize size)
 {
-    IIToolButton *button = CreateButton(id, text, QStringLiteral(":/utils/utils/radio1.svg"),
-                                        QStringLiteral(":/utils/utils/radio1.svg"),
-                                        QStringLiteral(":/utils/utils/radio2.svg"), size, true,
-                                        Qt::ToolButtonTextBesideIcon, 18, 0, nullptr);
-    if (auto *textIcon = qobject_cast<ITextIconButton *>(button)) {
-        const QColor text(0x33, 0x33, 0x33);
-        textIcon->setNormalColor(text);
-        textIcon->setHoverColor(text);
-        textIcon->setCheckedColor(text);
-    }
-    return button;
+    return createRadioOption(this, id, text, size, 18, 0);
 }
 
 void IFilterWidget::CreateUI()

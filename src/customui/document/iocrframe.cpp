@@ -1,6 +1,7 @@
 #include "customui/document/iocrframe.h"
 
 #include "customui/document/idocumentoutput.h"
+#include "customui/document/ibatchtoolpage.h"
 #include "customui/kit/itexticonbutton.h"
 #include "customui/kit/itimemsgbox.h"
 #include "iglobals.h"
@@ -108,13 +109,8 @@ void IOcrFrame::CreateListItem(QWidget *widget)
 
 ITextIconButton *IOcrFrame::newButton1(QVariant id, QString text, QSize size, QString lang)
 {
-    auto *b = static_cast<ITextIconButton *>(CreateButton(
-        id, text, QStringLiteral(":/utils/utils/radio1.svg"),
-        QStringLiteral(":/utils/utils/radio1.svg"), QStringLiteral(":/utils/utils/radio2.svg"),
-        size, true, Qt::ToolButtonTextBesideIcon, 18, 16, nullptr));
-    b->setNormalColor(kText);
-    b->setHoverColor(kText);
-    b->setCheckedColor(kText);
+    auto *b = static_cast<ITextIconButton *>(
+        createRadioOption(this, id, text, size, 18, 16, nullptr, kText));
     b->setProperty("lang", lang);
     return b;
 }
@@ -301,6 +297,7 @@ void IOcrFrame::composeRequest()
     if (name.isEmpty())
         name = IDocumentOutput::timeStampName();
     m_request.languages = lang;
-    m_request.outputPath = pathEdit->text() + name + QLatin1Char('.') + QLatin1String(extension);
+    m_request.outputPath = IDocumentOutput::outputFile(pathEdit->text(), name,
+                                                       QLatin1Char('.') + QLatin1String(extension));
     m_request.pictures = pictures;
 }

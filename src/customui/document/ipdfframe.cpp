@@ -2,6 +2,7 @@
 
 #include "customui/document/idocument.h"
 #include "customui/document/idocumentoutput.h"
+#include "customui/document/ibatchtoolpage.h"
 #include "customui/kit/iitoolbutton.h"
 #include "customui/kit/itexticonbutton.h"
 #include "customui/kit/itimemsgbox.h"
@@ -187,14 +188,8 @@ QWidget *IPdfFrame::createOptions()
     auto *options = new QWidget(this);
     optionsStack = new QStackedLayout(options);
     auto option = [&](int id, const char *text, QWidget *page) {
-        auto *b = static_cast<ITextIconButton *>(CreateButton(
-            id, tr(text), QStringLiteral(":/utils/utils/radio1.svg"),
-            QStringLiteral(":/utils/utils/radio1.svg"), QStringLiteral(":/utils/utils/radio2.svg"),
-            QSize(int(26 * r), int(26 * r)), true, Qt::ToolButtonTextBesideIcon, 18, 16, page));
-        b->setNormalColor(kText);
-        b->setHoverColor(kText);
-        b->setCheckedColor(kText);
-        return b;
+        return static_cast<ITextIconButton *>(createRadioOption(
+            this, id, tr(text), QSize(int(26 * r), int(26 * r)), 18, 16, page, kText));
     };
     auto page = [&](const QString &label, QButtonGroup *group,
                     std::initializer_list<std::pair<int, const char *>> buttons,
@@ -460,7 +455,8 @@ void IPdfFrame::start()
     }
     static const char *const extensions[] = {".pdf", ".tif", ".ofd"};
     const int type = generatorType >= 0 && generatorType <= 2 ? generatorType : 2;
-    const QString path = pathEdit->text() + name + QLatin1String(extensions[type]);
+    const QString path
+        = IDocumentOutput::outputFile(pathEdit->text(), name, QLatin1String(extensions[type]));
     m_exporting = true;
     m_stopRequested = false;
     for (int id = AddPicture; id <= Reverse; ++id)

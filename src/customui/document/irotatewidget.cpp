@@ -1,7 +1,7 @@
 #include "customui/document/irotatewidget.h"
 
+#include "customui/document/ibatchtoolpage.h"
 #include "customui/kit/iitoolbutton.h"
-#include "customui/kit/itexticonbutton.h"
 #include "iglobals.h"
 
 #include <QButtonGroup>
@@ -18,17 +18,7 @@ IRotateWidget::IRotateWidget(IApplication *app, QWidget *parent) : IBaseFrame(pa
 
 IIToolButton *IRotateWidget::newButton(QVariant id, QString text, QSize size)
 {
-    IIToolButton *button = CreateButton(id, text, QStringLiteral(":/utils/utils/radio1.svg"),
-                                        QStringLiteral(":/utils/utils/radio1.svg"),
-                                        QStringLiteral(":/utils/utils/radio2.svg"), size, true,
-                                        Qt::ToolButtonTextBesideIcon, 14, 16, nullptr);
-    if (auto *textIcon = qobject_cast<ITextIconButton *>(button)) {
-        const QColor text(0x33, 0x33, 0x33);
-        textIcon->setNormalColor(text);
-        textIcon->setHoverColor(text);
-        textIcon->setCheckedColor(text);
-    }
-    return button;
+    return createRadioOption(this, id, text, size, 14, 16);
 }
 
 void IRotateWidget::CreateUI()

@@ -266,7 +266,8 @@ void TestPipelineBatch::rename()
     QCOMPARE(fileBytes(dir + "/out/P003.png"), fileBytes(dir + "/b.png"));
     QVERIFY(pipeline.cacheDir.isEmpty());
 
-    // A pair: right first as "-r", left as "-l"; a taken name is never overwritten.
+    // A pair: right first as "-r", left as "-l"; a taken name is never overwritten and the
+    // copy takes the next free "(n)".
     QDir().mkpath(dir + "/pair");
     QFile taken(dir + "/pair/P001-r.jpg");
     QVERIFY(taken.open(QIODevice::WriteOnly));
@@ -275,11 +276,13 @@ void TestPipelineBatch::rename()
     Progress second(&pipeline);
     pipeline.addRenameImage({ "P", "3", "1", "2", dir + "/pair" }, { { a, c } });
     WAIT_JOB(second, pipeline);
-    QCOMPARE(folderEntries(dir + "/pair"), QStringList({ "P001-l.jpg", "P001-r.jpg" }));
+    QCOMPARE(folderEntries(dir + "/pair"),
+             QStringList({ "P001-l.jpg", "P001-r(1).jpg", "P001-r.jpg" }));
     QCOMPARE(fileBytes(dir + "/pair/P001-r.jpg"), QByteArray("taken"));
+    QCOMPARE(fileBytes(dir + "/pair/P001-r(1).jpg"), fileBytes(c));
     QCOMPARE(fileBytes(dir + "/pair/P001-l.jpg"), fileBytes(a));
-    QCOMPARE(second.values, QList<int>({ 1, 0 }));
-    QCOMPARE(second.errors.size(), 1);
+    QCOMPARE(second.values, QList<int>({ 1, 100 }));
+    QCOMPARE(second.errors.size(), 0);
 }
 
 void TestPipelineBatch::unreadableSourceIsSkippedAndReported()

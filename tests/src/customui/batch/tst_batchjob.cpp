@@ -147,7 +147,11 @@ private slots:
         }
         f.page->slImgListButtonClick(true, 3);
         const QString victim = paths.at(1);
+        // The folder is made on the pipeline thread before the 100 is queued to the page:
+        // slots run in connection order, so the page's connection goes after this one.
         QObject context;
+        QVERIFY(disconnect(f.pipeline.data(), &IImageTansformThread::sgScheduleValue,
+                           f.page.data(), &IDocument::slScheduleValue));
         connect(
             f.pipeline.data(), &IImageTansformThread::sgScheduleValue, &context,
             [victim](int v) {
@@ -157,6 +161,8 @@ private slots:
                 }
             },
             Qt::DirectConnection);
+        connect(f.pipeline.data(), &IImageTansformThread::sgScheduleValue, f.page.data(),
+                &IDocument::slScheduleValue);
         QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
         QVERIFY(f.applyBlackWhite());
         QVERIFY(finished.wait(60000));
@@ -174,6 +180,104 @@ private slots:
         // Cancel on the idle panel keeps the named folder.
         f.frame()->stopBatchFiles();
         QCOMPARE(cacheFolders().size(), 1);
+    }
+
+    // A 100 whose results the pipeline no longer holds: every picture is named as left
+    // unchanged, nothing is reported done.
+    void hundredWithoutResultsIsNoSuccess()
+    {
+        QStringList paths;
+        for (int i = 0; i < 2; ++i) {
+            paths << writeScene(f.photo() + QStringLiteral("/h%1.jpg").arg(i), 320, 240, 70 + i);
+            f.addEntry(paths.last());
+        }
+        const QByteArray before = pipelinetest::fileBytes(paths.at(0));
+        f.page->slImgListButtonClick(true, 3);
+        // The page hears nothing of the real job; the test hands it the 100.
+        QVERIFY(disconnect(f.pipeline.data(), &IImageTansformThread::sgScheduleValue,
+                           f.page.data(), &IDocument::slScheduleValue));
+        QSignalSpy values(f.pipeline.data(), &IImageTansformThread::sgScheduleValue);
+        QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
+        QVERIFY(f.applyBlackWhite());
+        QTRY_VERIFY_WITH_TIMEOUT(!values.isEmpty() && values.last().first().toInt() == 100,
+                                 30000);
+        f.pipeline->batchSources.clear();
+        f.pipeline->batchResults.clear();
+        f.pipeline->batchThumbnails.clear();
+        f.page->slScheduleValue(100);
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(finished.first().first().toBool(), false);
+        QCOMPARE(f.messages.size(), 1);
+        for (const QString &path : paths)
+            QVERIFY2(f.messages.first().contains(path), qPrintable(f.messages.first()));
+        QCOMPARE(pipelinetest::fileBytes(paths.at(0)), before);
+    }
+
+    // The check of the source and its replacement are one step: whatever the source became
+    // meanwhile is left as it is and the failure named; no file appears where none was.
+    void replaceSourceChecksWhatItReplaces_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("a file") << "file" << "" << true;
+        QTest::newRow("missing") << "none" << "" << false;
+        QTest::newRow("a folder") << "folder" << "" << false;
+        QTest::newRow("turned into a folder") << "file" << "folder" << false;
+        QTest::newRow("removed") << "file" << "none" << false;
+        QTest::newRow("replaced by a link") << "file" << "link" << false;
+    }
+
+    void replaceSourceChecksWhatItReplaces()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, replaced);
+        const QString dir = f.root->path();
+        const QString source = dir + "/source.jpg";
+        const QString result = dir + "/cache/result.jpg";
+        QDir().mkpath(dir + "/cache");
+        const QByteArray resultBytes("result"), sourceBytes("original");
+        const auto make = [&](const QString &kind) {
+            QFile::remove(source);
+            QDir(source).removeRecursively();
+            if (kind == "file") {
+                QFile file(source);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(sourceBytes);
+            } else if (kind == "folder") {
+                QVERIFY(QDir().mkpath(source + "/inner"));
+            } else if (kind == "link") {
+                QVERIFY(QFile::link(dir + "/elsewhere.jpg", source));
+            }
+        };
+        make(before);
+        QFile out(result);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(resultBytes);
+        out.close();
+        IBatchFileOps::beforeSwap = [&](const QString &path) {
+            QCOMPARE(path, source);
+            if (!meanwhile.isEmpty())
+                make(meanwhile);
+        };
+        QString reason;
+        const bool ok = IBatchFileOps::replaceSource(result, source, &reason);
+        IBatchFileOps::beforeSwap = nullptr;
+        QCOMPARE(ok, replaced);
+        QCOMPARE(reason.isEmpty(), replaced);
+        const QString now = meanwhile.isEmpty() ? before : meanwhile;
+        if (replaced) {
+            QCOMPARE(pipelinetest::fileBytes(source), resultBytes);
+            QVERIFY(!QFile::exists(result));
+        } else {
+            QCOMPARE(QFileInfo(source).isDir(), now == "folder");
+            QCOMPARE(QFileInfo(source).isSymLink(), now == "link");
+            QCOMPARE(QFileInfo::exists(source) || QFileInfo(source).isSymLink(), now != "none");
+            QCOMPARE(pipelinetest::fileBytes(result), resultBytes);
+        }
+        QVERIFY(!QFile::exists(dir + "/elsewhere.jpg"));
+        QVERIFY(temporaries(dir).isEmpty());
     }
 
     // Leaving the page during a job: the job goes on and is written back; batch mode ends

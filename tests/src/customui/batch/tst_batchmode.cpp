@@ -6,12 +6,17 @@
 #include "customui/document/ibatchfileops.h"
 #include "customui/document/iocrwidget.h"
 #include "customui/kit/itimemsgbox.h"
+#include "iapplog.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSemaphore>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 
 using namespace batchtest;
@@ -138,6 +143,88 @@ private slots:
         QCOMPARE(f.frame()->currentPageIndex(), 0);
         QVERIFY(f.page->topBar()->button(0)->isChecked());
         QVERIFY(!f.page->topBar()->notice()->isVisible());
+    }
+
+    // Cancel in the backup's progress dialog after the second of three copies: the folder
+    // goes, the cancellation is named, batch mode is not entered.
+    void cancelledBackupKeepsBatchModeOff()
+    {
+        g_backup_photo = 1;
+        f.select({0, 1, 2});
+        QMap<QString, QByteArray> originals;
+        for (const QString &path : qAsConst(m_paths))
+            originals[path] = pipelinetest::fileBytes(path);
+        bool dialogShown = false;
+        QSemaphore clicked;
+        // The worker waits after its second copy until Cancel has been clicked.
+        IBatchFileOps::afterBackupCopy = [&](int done) {
+            if (done != 2)
+                return;
+            QMetaObject::invokeMethod(
+                f.page.data(),
+                [&] {
+                    auto *dialog = f.page->findChild<QProgressDialog *>();
+                    dialogShown = dialog && dialog->isVisible();
+                    if (dialog)
+                        if (auto *cancel = dialog->findChild<QPushButton *>())
+                            cancel->click();
+                    clicked.release();
+                },
+                Qt::QueuedConnection);
+            clicked.acquire();
+        };
+        f.clickTop(1);
+        IBatchFileOps::afterBackupCopy = nullptr;
+        QVERIFY(dialogShown);
+        QVERIFY(f.page->findChild<QProgressDialog *>() == nullptr);
+        QCOMPARE(f.messages.size(), 1);
+        QVERIFY2(f.messages.first().contains("cancelled"), qPrintable(f.messages.first()));
+        QVERIFY(f.backupFolders().isEmpty());
+        QVERIFY(!f.page->isBatchFiles());
+        QCOMPARE(f.frame()->currentPageIndex(), 0);
+        QVERIFY(f.page->topBar()->button(0)->isChecked());
+        QVERIFY(!f.page->topBar()->notice()->isVisible());
+        QVERIFY(temporaries(f.root->path()).isEmpty());
+        for (auto it = originals.cbegin(); it != originals.cend(); ++it)
+            QCOMPARE(pipelinetest::fileBytes(it.key()), it.value());
+    }
+
+    // The Chinese texts of the batch panel, its pages and the output dialogs, where one
+    // English word has two meanings too.
+    void chineseTexts_data()
+    {
+        QTest::addColumn<QString>("context");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("chinese");
+        const struct { const char *context, *source, *chinese; } rows[] = {
+            {"IBatchFrame", "Cancelling", "正在取消"},
+            {"IBatchFrame", "File Processing Done", "文件处理完成"},
+            {"IBatchFrame", "These pictures were left unchanged:\n%1\nThe processed pictures are "
+                            "kept in %2", "以下图片未被修改：\n%1\n处理后的图片保存在 %2"},
+            {"IDocument", "The originals could not be backed up, nothing was edited.\n%1",
+             "原图无法备份，未做任何编辑。\n%1"},
+            {"IDocumentTopBar", "Unified Size", "统一尺寸"},
+            {"IFilterWidget", "B&W Mode", "黑白模式"},
+            {"ICaptureWidget", "Top", "上"},
+            {"IPdfFrame", "Top", "置顶"},
+            {"IRotateWidget", "90\u00BA CW Rotation", "顺时针旋转 90\u00BA"},
+            {"IPdfFrame", "The file name must not contain \"/\"", "文件名不能包含“/”"},
+            {"IOcrFrame", "Start OCR", "开始识别"},
+        };
+        for (const auto &row : rows)
+            QTest::addRow("%s %s", row.context, row.source)
+                << row.context << QString::fromUtf8(row.source) << QString::fromUtf8(row.chinese);
+    }
+
+    void chineseTexts()
+    {
+        QFETCH(QString, context);
+        QFETCH(QString, source);
+        QFETCH(QString, chinese);
+        QTranslator translator;
+        QVERIFY(translator.load(appTranslationFile(QStringLiteral("2052"))));
+        QCOMPARE(translator.translate(context.toUtf8().constData(), source.toUtf8().constData()),
+                 chinese);
     }
 
     // Files outside the photo folder go under "other/" with their absolute path, so two

@@ -132,6 +132,41 @@ private slots:
         QCOMPARE(crop->captureRects().value(0), (Margins{QRect(), QRect()}));
     }
 
+    // The top flag dragged with the mouse on the canvas: both lines of the first picture move,
+    // Top shows the margin, and every selected entry takes it, shown on its own lines.
+    void topFlagDraggedOnTheCanvas()
+    {
+        f.select({0, 1});
+        emit f.page->imgList()->itemClicked(f.page->imgList()->item(0));
+        f.clickTop(2);
+        ICaptureWidget *crop = f.frame()->captureWidget();
+        IDocumentItem *item = f.page->documentBoard()->item();
+        QCOMPARE(item->mode, 2);
+        const int top = item->side[0].pictureRect.top();
+        QCOMPARE(item->side[0].baseTop, top);
+        QSignalSpy changes(crop, &ICaptureWidget::sgCaptureChange);
+        const QPoint grip = item->controlRect(IDocumentItem::BASE_TOP).center().toPoint();
+        item->addMousePressEvent(grip);
+        item->addMouseMoveEvent(grip);
+        item->addMouseMoveEvent(grip + QPoint(0, 40));
+        item->addMouseReleaseEvent(grip + QPoint(0, 40));
+        QCOMPARE(item->side[0].baseTop, top + 40);
+        QCOMPARE(item->side[0].cropTop, top + 40);
+        const int margin = item->adjustValue(IDocumentItem::BASE_TOP, top + 40, true);
+        QVERIFY(margin > 0);
+        QCOMPARE(crop->topBox()->text(), QString::number(margin));
+        QVERIFY(changes.isEmpty());
+        for (int entry = 0; entry < 2; ++entry)
+            QCOMPARE(crop->captureRects().value(entry).value(0), margins(0, margin, 0, 0));
+
+        // The other entry shows the margin on its own lines (within the pixel that the
+        // margin's truncation to file pixels loses).
+        emit f.page->imgList()->itemClicked(f.page->imgList()->item(1));
+        QVERIFY(qAbs(item->side[0].baseTop - (top + 40)) <= 1);
+        QVERIFY(qAbs(item->side[0].cropTop - (top + 40)) <= 1);
+        QCOMPARE(crop->topBox()->text(), QString::number(margin));
+    }
+
     void cropBoxesTakeFourDigitsOnly()
     {
         f.select({0});
@@ -161,6 +196,16 @@ private slots:
         QCOMPARE(rotate->rotateAngle(), -30);
         rotate->angleBox()->stepDown();
         QCOMPARE(rotate->rotateAngle(), -30);
+        // Typed: a value past the limits is refused as it is typed.
+        const struct { const char *typed; int angle; } typed[] = {
+            {"25", 25}, {"-17", -17}, {"31", 3}, {"-45", -4}, {"99", 9}};
+        for (const auto &t : typed) {
+            rotate->angleBox()->findChild<QLineEdit *>()->selectAll();
+            QTest::keyClicks(rotate->angleBox(), t.typed);
+            QTest::keyClick(rotate->angleBox(), Qt::Key_Enter);
+            QVERIFY2(rotate->rotateAngle() == t.angle,
+                     qPrintable(QStringLiteral("%1 gives %2").arg(t.typed).arg(rotate->rotateAngle())));
+        }
 
         rotate->group()->button(5)->click();
         clicks.clear();
@@ -256,10 +301,42 @@ private slots:
         page->colorButton()->click();
         QVERIFY(changes.isEmpty());
 
-        page->adjustBox()->setCurrentIndex(2);
-        page->verticalBox()->setCurrentIndex(2);
-        page->horizontalBox()->setCurrentIndex(2);
-        QCOMPARE(page->formatData().mid(4), (QStringList{"2", "2", "2"}));
+    }
+
+    // Each placement box on its own: one announcement, only its own entry changes.
+    void unifiedSizePlacement_data()
+    {
+        QTest::addColumn<int>("box"); // 0 vertical, 1 horizontal, 2 adjustment
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QStringList>("placement"); // entries 4, 5, 6
+        const char *boxes[] = {"vertical", "horizontal", "adjustment"};
+        for (int box = 0; box < 3; ++box) {
+            for (int index = 0; index < 3; ++index) {
+                QStringList placement{"1", "1", "0"};
+                placement[box] = QString::number(index);
+                QTest::addRow("%s %d", boxes[box], index) << box << index << placement;
+            }
+        }
+    }
+
+    void unifiedSizePlacement()
+    {
+        QFETCH(int, box);
+        QFETCH(int, index);
+        QFETCH(QStringList, placement);
+        f.select({0});
+        f.clickTop(5);
+        IUnifiedFormatWidget *page = f.frame()->unifiedFormatWidget();
+        QComboBox *boxes[] = {page->verticalBox(), page->horizontalBox(), page->adjustBox()};
+        QSignalSpy changes(page, &IUnifiedFormatWidget::sgFormatDataChange);
+        boxes[box]->setCurrentIndex(index);
+        const bool changed = index != (box == 2 ? 0 : 1);
+        QCOMPARE(changes.size(), changed ? 1 : 0);
+        QCOMPARE(page->formatData().mid(4), placement);
+        QCOMPARE(page->formatData().mid(0, 4),
+                 (QStringList{"210", "297", "300", "#ffffff"}));
+        if (changed)
+            QCOMPARE(changes.first().first().toStringList(), page->formatData());
     }
 
     void renamePreviewAndRule_data()
@@ -278,6 +355,13 @@ private slots:
         QTest::newRow("increment 0") << "4" << "7" << "0"
                                      << QStringList{"img0007.jpg", "img0007.jpg", "img0007.jpg"}
                                      << "7";
+        QTest::newRow("negative increment") << "4" << "20" << "-7"
+                                            << QStringList{"img0020.jpg", "img0013.jpg",
+                                                           "img0006.jpg"}
+                                            << "20";
+        QTest::newRow("negative numbers") << "3" << "5" << "-9"
+                                          << QStringList{"img005.jpg", "img-04.jpg", "img-13.jpg"}
+                                          << "5";
         QTest::newRow("empty length") << "" << "12" << "1"
                                       << QStringList{"img0.jpg", "img1.jpg", "img2.jpg"} << "";
     }
@@ -355,6 +439,31 @@ private slots:
         board->setMergeItemVisable(false);
         for (QGraphicsPixmapItem *tile : board->mergeItems())
             QVERIFY(!tile->isVisible());
+    }
+
+    // Each tool page with its canvas preview, for review: build/gallery/batchtools-*.png.
+    void gallery()
+    {
+        const QString folder = QStringLiteral(GALLERY_DIR);
+        QVERIFY(QDir().mkpath(folder));
+        f.select({0, 1});
+        emit f.page->imgList()->itemClicked(f.page->imgList()->item(0));
+        const struct { int id; const char *name; } pages[] = {
+            {1, "colour-mode"}, {2, "cropping"}, {3, "rotation"}, {4, "colour-balance"},
+            {5, "unified-size"}, {6, "rename"}};
+        for (const auto &shown : pages) {
+            f.clickTop(shown.id);
+            QCOMPARE(f.frame()->currentPageIndex(), shown.id);
+            if (shown.id == 3)
+                f.frame()->rotateWidget()->angleBox()->setValue(12);
+            QCoreApplication::processEvents();
+            const QString file = folder + QStringLiteral("/batchtools-%1.png").arg(shown.name);
+            QVERIFY2(f.page->grab().save(file), qPrintable(file));
+        }
+        // The merge page is never shown on the page: rendered on its own.
+        ImageMergeWidget *merge = f.frame()->mergeWidget();
+        merge->resize(QSize(300, 700));
+        QVERIFY(merge->grab().save(folder + "/batchtools-merge.png"));
     }
 
 private:

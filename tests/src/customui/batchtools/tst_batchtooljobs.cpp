@@ -126,6 +126,66 @@ private slots:
             QCOMPARE(pipelinetest::fileBytes(it.key()), it.value());
     }
 
+    // Copies never overwrite and never skip: a taken name takes the next "(n)".
+    void renameNeverSkipsACopy_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QStringList>("taken");
+        QTest::addColumn<QStringList>("names"); // in the target folder afterwards
+        QTest::addColumn<QStringList>("copies"); // copy of source 0, 1, 2
+        QTest::newRow("increment 0") << 0 << QStringList()
+                                     << QStringList{"doc008(1).jpg", "doc008(2).jpg", "doc008.jpg"}
+                                     << QStringList{"doc008.jpg", "doc008(1).jpg", "doc008(2).jpg"};
+        QTest::newRow("name taken") << 1 << QStringList{"doc009.jpg"}
+                                    << QStringList{"doc008.jpg", "doc009(1).jpg", "doc009.jpg",
+                                                   "doc010.jpg"}
+                                    << QStringList{"doc008.jpg", "doc009(1).jpg", "doc010.jpg"};
+        QTest::newRow("negative increment") << -3 << QStringList{"doc005.jpg", "doc005(1).jpg"}
+                                            << QStringList{"doc002.jpg", "doc005(1).jpg",
+                                                           "doc005(2).jpg", "doc005.jpg",
+                                                           "doc008.jpg"}
+                                            << QStringList{"doc008.jpg", "doc005(2).jpg",
+                                                           "doc002.jpg"};
+    }
+
+    void renameNeverSkipsACopy()
+    {
+        QFETCH(int, step);
+        QFETCH(QStringList, taken);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, copies);
+        g_file_name = "doc";
+        g_file_num_length = 3;
+        g_file_num = 8;
+        g_file_num_offset = step;
+        const QString target = f.root->filePath("renamed");
+        QDir().mkpath(target);
+        for (const QString &name : taken) {
+            QFile file(target + '/' + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("taken");
+        }
+        QStringList sources;
+        for (int i = 0; i < 3; ++i) {
+            sources << writeScene(f.photo() + QStringLiteral("/n%1.jpg").arg(i), 160, 120, i);
+            f.addEntry(sources.last());
+        }
+        IBatchFrame::chooseFolder = [target] { return target; };
+        f.select({0, 1, 2});
+        f.clickTop(6);
+        QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
+        f.frame()->applyButton()->click();
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(finished.first().first().toBool(), true);
+        QCOMPARE(QDir(target).entryList(QDir::Files, QDir::Name), names);
+        for (const QString &name : taken)
+            QCOMPARE(pipelinetest::fileBytes(target + '/' + name), QByteArray("taken"));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(pipelinetest::fileBytes(target + '/' + copies.at(i)),
+                     pipelinetest::fileBytes(sources.at(i)));
+        QVERIFY(temporaries(target).isEmpty());
+    }
+
     void applyRefusals()
     {
         g_create_folder_byDate = false;

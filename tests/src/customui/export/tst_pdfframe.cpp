@@ -282,6 +282,19 @@ private slots:
         }
     }
 
+    // A storage folder set without its final "/": the file still goes into it.
+    void storageFolderWithoutSlash()
+    {
+        g_document_savepath = m_out->path();
+        QVERIFY(whileOpen(m_frame, [&] { m_frame->setImages(m_pictures.mid(0, 1), 2); }, [&] {
+            m_frame->findChild<QLineEdit *>("fileNameEdit")->setText("inside");
+            m_frame->button(9)->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isExporting(), 30000);
+        }));
+        QCOMPARE(pipelinetest::folderEntries(m_out->path()), QStringList{"inside.ofd"});
+        QVERIFY(!QFile::exists(m_out->path() + "inside.ofd"));
+    }
+
     // A write that fails (the file size limit of a full disk) ends with 0: no success toast,
     // the dialog usable again, nothing left in the folder.
     void fullDiskEndsUnsaved()
