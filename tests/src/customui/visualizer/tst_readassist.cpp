@@ -181,6 +181,8 @@ private slots:
         QLabel *label = aid()->magnifier();
         QVERIFY(label && label->isVisible());
         aid()->setZoomPicture(markerFrame(marker));
+        if (rotation == 0)
+            QVERIFY(ttest::saveGallery("ruler-magnifier"));
         const QImage shot = label->pixmap(Qt::ReturnByValue).toImage();
         QCOMPARE(shot.size(), label->size());
         QVERIFY(qAbs(shot.width() - 2 * shot.height()) <= 2);  // 2:1 up to the scale's rounding
