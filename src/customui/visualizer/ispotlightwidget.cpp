@@ -234,7 +234,6 @@ void ISpotlightWidget::paintEvent(QPaintEvent *)
         painter.fillRect(curtainBar(), Qt::gray);
         break;
     }
-    applyMask();
 }
 
 void ISpotlightWidget::resizeEvent(QResizeEvent *) { }
