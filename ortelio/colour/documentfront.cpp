@@ -2,6 +2,7 @@
 
 #include "colour/blendtables.h"
 #include "colour/regionutil.h"
+#include "colour/runmorph.h"
 #include "colour/scratch.h"
 #include "colour/sealpattern.h"
 
@@ -57,8 +58,8 @@ DocumentFront findDocumentFront(SealPattern &pattern, const cv::Mat &picture, cv
 
     // Closing with an ellipse anchored one pixel right of and below its centre.
     const cv::Mat ellipse = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(9, 9));
-    cv::dilate(mask, mask, ellipse, cv::Point(5, 5), 1, cv::BORDER_REPLICATE);
-    cv::erode(mask, mask, ellipse, cv::Point(5, 5), 1, cv::BORDER_REPLICATE);
+    morphByRuns(mask, mask, ellipse, cv::Point(5, 5), true);
+    morphByRuns(mask, mask, ellipse, cv::Point(5, 5), false);
 
     CvRect workRect = cvRect(0, 0, 0, 0);
     front.box = pattern.counterDetect(mask, &workRect, &front.notRectangular);

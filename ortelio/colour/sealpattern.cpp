@@ -6,6 +6,7 @@
 #include "colour/normalise.h"
 #include "colour/pixelloops.h"
 #include "colour/regionutil.h"
+#include "colour/runmorph.h"
 #include "colour/scratch.h"
 
 #include <opencv2/core/hal/intrin.hpp>
@@ -176,7 +177,7 @@ cv::Mat SealPattern::detectN(cv::Mat picture, char *)
     cv::Mat documentMask; // empty: the whole picture is document
     if (front.notRectangular) {
         const cv::Mat ellipse = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(9, 9));
-        cv::erode(front.mask, front.mask, ellipse, cv::Point(5, 5), 1, cv::BORDER_REPLICATE);
+        colour::morphByRuns(front.mask, front.mask, ellipse, cv::Point(5, 5), false);
         documentMask = scratch.take(colour::ScratchLease::Mask, picture.size(), CV_8UC1);
         cv::resize(front.mask, documentMask, picture.size(), 0, 0, cv::INTER_LINEAR);
     }

@@ -1,5 +1,6 @@
 // Document region, background normalisation, re-colouring and the ID-card tone curve.
 #include "colour/regionutil.h"
+#include "colour/runmorph.h"
 #include "colour/sealpattern.h"
 #include "colour/stripmedian.h"
 #include "core/imagedellfun.h"
@@ -167,6 +168,62 @@ TEST(Normalisation, StripMedianEqualsOneCall)
         cv::medianBlur(src, expected, 151);
         colour::medianBlurStrips(src, got, 151);
         EXPECT_TRUE(samePixels(got, expected)) << size;
+    }
+    cv::setNumThreads(threads);
+}
+
+// Dilation and erosion by row runs give OpenCV's pixels: on masks (the bit path, with
+// words of one value and words of both) and on grey pictures, with anchors off centre,
+// at the picture's edges and in place.
+TEST(MaskMorphology, SameAsOpenCv)
+{
+    const int threads = cv::getNumThreads();
+    struct Element
+    {
+        cv::Mat shape;
+        cv::Point anchor;
+    };
+    const Element elements[] = {
+        {cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(9, 9)), {5, 5}},
+        {cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(9, 9)), {4, 4}},
+        {cv::getStructuringElement(cv::MORPH_RECT, cv::Size(7, 7)), {4, 4}},
+        {cv::getStructuringElement(cv::MORPH_CROSS, cv::Size(5, 5)), {0, 4}},
+        {cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(3, 7)), {2, 0}},
+        {cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, 1)), {0, 0}},
+        {(cv::Mat_<uchar>(2, 3) << 1, 0, 1, 0, 1, 0), {1, 1}}, // two runs in a row: OpenCV's own
+    };
+    cv::RNG rng(4);
+    for (int t : {1, 8}) {
+        cv::setNumThreads(t);
+        for (const cv::Size size : {cv::Size(1, 1), cv::Size(2, 3), cv::Size(63, 9), cv::Size(64, 40),
+                                    cv::Size(65, 5), cv::Size(301, 157), cv::Size(1500, 300)})
+            for (int kind = 0; kind < 3; ++kind) {
+                cv::Mat picture(size, CV_8UC1);
+                rng.fill(picture, cv::RNG::UNIFORM, 0, 256);
+                if (kind == 1)
+                    picture = picture > 200;
+                if (kind == 2) { // a filled page with a ragged edge and a few specks
+                    picture.setTo(0);
+                    cv::ellipse(picture, cv::Point(size.width / 2, size.height / 2), size / 3, 20, 0, 360,
+                                cv::Scalar(255), cv::FILLED);
+                    picture.col(size.width - 1).setTo(255);
+                    for (int i = 0; i < 20; ++i)
+                        picture.at<uchar>(rng.uniform(0, size.height), rng.uniform(0, size.width)) ^= 255;
+                }
+                for (const Element &e : elements)
+                    for (bool dilate : {true, false}) {
+                        cv::Mat expected, got, inPlace = picture.clone();
+                        if (dilate)
+                            cv::dilate(picture, expected, e.shape, e.anchor, 1, cv::BORDER_REPLICATE);
+                        else
+                            cv::erode(picture, expected, e.shape, e.anchor, 1, cv::BORDER_REPLICATE);
+                        colour::morphByRuns(picture, got, e.shape, e.anchor, dilate);
+                        colour::morphByRuns(inPlace, inPlace, e.shape, e.anchor, dilate);
+                        EXPECT_TRUE(samePixels(got, expected) && samePixels(inPlace, expected))
+                            << size << " kind " << kind << " element " << e.shape.size() << " at " << e.anchor
+                            << (dilate ? " dilate" : " erode") << " threads " << t;
+                    }
+            }
     }
     cv::setNumThreads(threads);
 }

@@ -1,0 +1,339 @@
+#include "colour/runmorph.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace colour {
+
+namespace {
+
+// A run of an element's row as column offsets from the anchor, both ends included.
+struct Run
+{
+    int from;
+    int to;
+};
+
+constexpr int kBandRows = 32;
+
+template <bool Dilate>
+inline uchar pick(uchar a, uchar b)
+{
+    return Dilate ? std::max(a, b) : std::min(a, b);
+}
+
+// Output rows [y0, y1). Each source row the band reads is padded with its end pixels; the
+// extremes of its windows of 1, 2, 4, ... pixels give every run's sliding extreme as two
+// overlapping windows. Every output row then takes the extreme of the slid rows that the
+// element's rows reach (rows past the picture's edges are its first or last row).
+template <bool Dilate>
+void band(const cv::Mat &src, cv::Mat &dst, const std::vector<int> &rowRun, const std::vector<Run> &runs,
+          int ay, int pad, int y0, int y1)
+{
+    const int rows = src.rows, cols = src.cols, height = static_cast<int>(rowRun.size());
+    const int s0 = std::max(0, y0 - ay), s1 = std::min(rows - 1, y1 - 1 + height - 1 - ay);
+    const size_t n = static_cast<size_t>(s1 - s0 + 1), width = static_cast<size_t>(cols);
+    const int padded = cols + 2 * pad;
+    int widest = 1;
+    for (const Run &run : runs)
+        widest = std::max(widest, run.to - run.from + 1);
+    int levels = 1;
+    while ((1 << levels) <= widest)
+        ++levels;
+    // Reused by the thread: level k holds the extremes of windows of 2^k pixels.
+    thread_local std::vector<uchar> window, slid;
+    window.resize(static_cast<size_t>(levels) * static_cast<size_t>(padded));
+    slid.resize(runs.size() * n * width);
+    for (int r = s0; r <= s1; ++r) {
+        const uchar *s = src.ptr<uchar>(r);
+        uchar *w0 = window.data();
+        std::fill(w0, w0 + pad, s[0]);
+        std::copy(s, s + cols, w0 + pad);
+        std::fill(w0 + pad + cols, w0 + padded, s[cols - 1]);
+        for (int k = 1; k < levels; ++k) {
+            const uchar *a = window.data() + static_cast<size_t>(k - 1) * static_cast<size_t>(padded);
+            uchar *w = window.data() + static_cast<size_t>(k) * static_cast<size_t>(padded);
+            const int step = 1 << (k - 1);
+            for (int c = 0; c + step < padded; ++c)
+                w[c] = pick<Dilate>(a[c], a[c + step]);
+        }
+        for (size_t k = 0; k < runs.size(); ++k) {
+            const int length = runs[k].to - runs[k].from + 1;
+            int level = 0;
+            while ((2 << level) <= length)
+                ++level;
+            const uchar *w = window.data() + static_cast<size_t>(level) * static_cast<size_t>(padded) + pad;
+            const uchar *a = w + runs[k].from, *b = w + runs[k].to + 1 - (1 << level);
+            uchar *h = slid.data() + (k * n + static_cast<size_t>(r - s0)) * width;
+            for (int c = 0; c < cols; ++c)
+                h[c] = pick<Dilate>(a[c], b[c]);
+        }
+    }
+    for (int y = y0; y < y1; ++y) {
+        uchar *o = dst.ptr<uchar>(y);
+        bool first = true;
+        for (int i = 0; i < height; ++i) {
+            const int run = rowRun[static_cast<size_t>(i)];
+            if (run < 0)
+                continue;
+            const int r = std::min(std::max(y + i - ay, 0), rows - 1);
+            const uchar *h = slid.data() + (static_cast<size_t>(run) * n + static_cast<size_t>(r - s0)) * width;
+            if (first) {
+                std::copy(h, h + cols, o);
+                first = false;
+                continue;
+            }
+            for (int c = 0; c < cols; ++c)
+                o[c] = pick<Dilate>(o[c], h[c]);
+        }
+    }
+}
+
+// Masks of 0 and 255 only, as bits: one 64-bit word per 64 pixels, low bit first. A row is
+// stored with one word of its first pixel before it and two of its last after it (the
+// replicated border), so any shift of up to 64 pixels reads inside the row's words.
+class BitRows
+{
+public:
+    // bits is the storage, kept by the caller between calls (grown, never shrunk).
+    BitRows(int rows, int cols, std::vector<uint64_t> &bits) : words_((cols + 63) / 64), stride_(words_ + 3), bits_(bits)
+    {
+        const size_t size = static_cast<size_t>(rows) * static_cast<size_t>(stride_);
+        if (bits_.size() < size)
+            bits_.resize(size);
+    }
+
+    int words() const { return words_; }
+    uint64_t *row(int r) { return bits_.data() + static_cast<size_t>(r) * static_cast<size_t>(stride_); }
+
+    // Packs a row of cols pixels; false when a pixel is neither 0 nor 255.
+    bool pack(const uchar *s, int cols, int r)
+    {
+        uint64_t *w = row(r);
+        const uint64_t first = s[0] ? ~0ull : 0, last = s[cols - 1] ? ~0ull : 0;
+        w[0] = first;
+        for (int k = 0; k < words_; ++k) {
+            // Runs of 64 equal bytes 0 or 255 are most of a mask.
+            if (k * 64 + 64 <= cols) {
+                uint64_t first, all = 0;
+                std::memcpy(&first, s + k * 64, 8);
+                for (int b = 8; b < 64; b += 8) {
+                    uint64_t next;
+                    std::memcpy(&next, s + k * 64 + b, 8);
+                    all |= next ^ first;
+                }
+                if (all == 0 && (first == 0 || first == ~0ull)) {
+                    w[1 + k] = first;
+                    continue;
+                }
+            }
+            uint64_t word = 0;
+            for (int b = 0; b < 64; b += 8) {
+                const int c = k * 64 + b;
+                uint64_t bytes;
+                if (c + 8 <= cols) {
+                    std::memcpy(&bytes, s + c, 8);
+                } else {
+                    uchar tail[8];
+                    for (int i = 0; i < 8; ++i)
+                        tail[i] = c + i < cols ? s[c + i] : (last ? 255 : 0);
+                    std::memcpy(&bytes, tail, 8);
+                }
+                const uint64_t high = bytes & 0x8080808080808080ull;
+                if (bytes != (high >> 7) * 0xFF)
+                    return false;
+                // The eight high bits gathered into one byte, first pixel lowest.
+                word |= ((high >> 7) * 0x0102040810204080ull >> 56) << b;
+            }
+            w[1 + k] = word;
+        }
+        w[1 + words_] = w[2 + words_] = last;
+        return true;
+    }
+
+    // Word k of row r shifted by d pixels (-64 <= d <= 64): bit i is the pixel 64k + i + d.
+    static uint64_t shifted(const uint64_t *w, int k, int d)
+    {
+        const int at = 64 + 64 * k + d;
+        const int q = at >> 6, r = at & 63;
+        return r ? (w[q] >> r) | (w[q + 1] << (64 - r)) : w[q];
+    }
+
+private:
+    int words_;
+    int stride_;
+    std::vector<uint64_t> &bits_;
+};
+
+// The byte of a mask row for each pattern of eight bits.
+const std::array<uint64_t, 256> &byteMasks()
+{
+    static const std::array<uint64_t, 256> table = [] {
+        std::array<uint64_t, 256> t{};
+        for (int v = 0; v < 256; ++v)
+            for (int b = 0; b < 8; ++b)
+                if (v & (1 << b))
+                    t[static_cast<size_t>(v)] |= 0xFFull << (8 * b);
+        return t;
+    }();
+    return table;
+}
+
+template <bool Dilate>
+inline uint64_t combine(uint64_t a, uint64_t b)
+{
+    return Dilate ? a | b : a & b;
+}
+
+// The morphology on bits; false (dst untouched) when src is not a 0/255 mask.
+template <bool Dilate>
+bool morphBits(const cv::Mat &src, cv::Mat &dst, const std::vector<int> &rowRun, const std::vector<Run> &runs,
+               int ay)
+{
+    const int rows = src.rows, cols = src.cols, height = static_cast<int>(rowRun.size());
+    for (const Run &run : runs)
+        if (run.from < -64 || run.to > 64)
+            return false;
+    // Kept by the calling thread: camera-sized masks would otherwise fault in fresh pages.
+    // (Worker threads reach them through these references, not by name.)
+    thread_local std::vector<uint64_t> packedStore, slidStore;
+    std::vector<uint64_t> &slid = slidStore;
+    BitRows bits(rows, cols, packedStore);
+    std::vector<uchar> binary(static_cast<size_t>(rows));
+    cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range &range) {
+        for (int r = range.start; r < range.end; ++r)
+            binary[static_cast<size_t>(r)] = bits.pack(src.ptr<uchar>(r), cols, r);
+    });
+    if (std::find(binary.begin(), binary.end(), 0) != binary.end())
+        return false;
+
+    // Each row slid by each run: the union (dilation) or intersection of its shifts.
+    const int words = bits.words();
+    const size_t slidSize = runs.size() * static_cast<size_t>(rows) * static_cast<size_t>(words);
+    if (slid.size() < slidSize)
+        slid.resize(slidSize);
+    auto slidRow = [&](size_t run, int r) {
+        return slid.data() + (run * static_cast<size_t>(rows) + static_cast<size_t>(r)) * static_cast<size_t>(words);
+    };
+    cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range &range) {
+        for (int r = range.start; r < range.end; ++r) {
+            const uint64_t *w = bits.row(r);
+            for (size_t k = 0; k < runs.size(); ++k) {
+                uint64_t *h = slidRow(k, r);
+                for (int q = 0; q < words; ++q) {
+                    // Words q .. q + 2 hold every pixel that shifts of up to 64 read.
+                    if ((w[q] == 0 || w[q] == ~0ull) && w[q + 1] == w[q] && w[q + 2] == w[q]) {
+                        h[q] = w[q];
+                        continue;
+                    }
+                    uint64_t v = BitRows::shifted(w, q, runs[k].from);
+                    for (int d = runs[k].from + 1; d <= runs[k].to; ++d)
+                        v = combine<Dilate>(v, BitRows::shifted(w, q, d));
+                    h[q] = v;
+                }
+            }
+        }
+    });
+
+    dst.create(src.size(), CV_8UC1);
+    const std::array<uint64_t, 256> &bytes = byteMasks();
+    cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range &range) {
+        std::vector<uint64_t> out(static_cast<size_t>(words));
+        for (int y = range.start; y < range.end; ++y) {
+            bool first = true;
+            uint64_t *u = out.data();
+            for (int i = 0; i < height; ++i) {
+                const int run = rowRun[static_cast<size_t>(i)];
+                if (run < 0)
+                    continue;
+                const uint64_t *h = slidRow(static_cast<size_t>(run), std::min(std::max(y + i - ay, 0), rows - 1));
+                if (first)
+                    std::copy(h, h + words, u);
+                else
+                    for (int q = 0; q < words; ++q)
+                        u[q] = combine<Dilate>(u[q], h[q]);
+                first = false;
+            }
+            uchar *o = dst.ptr<uchar>(y);
+            int c = 0;
+            for (; c + 64 <= cols; c += 64) {
+                const uint64_t v = out[static_cast<size_t>(c / 64)];
+                if (v == 0 || v == ~0ull) {
+                    std::memset(o + c, v ? 255 : 0, 64);
+                    continue;
+                }
+                for (int b = 0; b < 64; b += 8) {
+                    const uint64_t e = bytes[(v >> b) & 0xFF];
+                    std::memcpy(o + c + b, &e, 8);
+                }
+            }
+            for (; c < cols; ++c)
+                o[c] = (out[static_cast<size_t>(c / 64)] >> (c % 64)) & 1 ? 255 : 0;
+        }
+    });
+    return true;
+}
+
+} // namespace
+
+void morphByRuns(const cv::Mat &src, cv::Mat &dst, const cv::Mat &element, cv::Point anchor, bool dilate)
+{
+    // Each row of the element: the index of its run in runs, or -1 for an empty row.
+    std::vector<int> rowRun;
+    std::vector<Run> runs;
+    bool byRuns = src.type() == CV_8UC1 && !src.empty() && element.type() == CV_8UC1 && !element.empty() &&
+                  anchor.x >= 0 && anchor.y >= 0 && anchor.x < element.cols && anchor.y < element.rows;
+    for (int i = 0; byRuns && i < element.rows; ++i) {
+        const uchar *e = element.ptr<uchar>(i);
+        int first = -1, last = -1;
+        for (int j = 0; j < element.cols; ++j)
+            if (e[j]) {
+                if (last >= 0 && last != j - 1)
+                    byRuns = false; // a second run
+                if (first < 0)
+                    first = j;
+                last = j;
+            }
+        if (first < 0) {
+            rowRun.push_back(-1);
+            continue;
+        }
+        const Run run{first - anchor.x, last - anchor.x};
+        auto same = std::find_if(runs.begin(), runs.end(),
+                                 [&](const Run &o) { return o.from == run.from && o.to == run.to; });
+        rowRun.push_back(static_cast<int>(same - runs.begin()));
+        if (same == runs.end())
+            runs.push_back(run);
+    }
+    if (!byRuns || runs.empty()) {
+        if (dilate)
+            cv::dilate(src, dst, element, anchor, 1, cv::BORDER_REPLICATE);
+        else
+            cv::erode(src, dst, element, anchor, 1, cv::BORDER_REPLICATE);
+        return;
+    }
+
+    if (dilate ? morphBits<true>(src, dst, rowRun, runs, anchor.y) : morphBits<false>(src, dst, rowRun, runs, anchor.y))
+        return;
+    // Bands write while others read: work from a copy when the two share pixels.
+    const cv::Mat source = dst.data == src.data ? src.clone() : src;
+    dst.create(src.size(), CV_8UC1);
+    const int pad = std::max(anchor.x, element.cols - 1 - anchor.x);
+    const int bands = (src.rows + kBandRows - 1) / kBandRows;
+    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range &range) {
+        for (int b = range.start; b < range.end; ++b) {
+            const int y0 = b * kBandRows, y1 = std::min(src.rows, y0 + kBandRows);
+            if (dilate)
+                band<true>(source, dst, rowRun, runs, anchor.y, pad, y0, y1);
+            else
+                band<false>(source, dst, rowRun, runs, anchor.y, pad, y0, y1);
+        }
+    });
+}
+
+} // namespace colour
