@@ -11,10 +11,12 @@
 
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
+#include <opencv2/imgproc/hal/hal.hpp>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -143,6 +145,43 @@ void strengthenRow(cv::Vec3b *hsv, const uchar *n, int cols)
     }
 }
 
+// Columns per piece of a row that the re-colouring converts or skips as a whole. OpenCV's
+// HSV conversions round differently in their vector loop and their scalar tail, so a pixel
+// must keep its place in its row: pieces start at multiples of this (a multiple of every
+// vector width) and the last one runs to the row's end.
+constexpr int kPiece = 64;
+
+// Re-colouring of one row of the region from its normalised grey n: through HSV with
+// strengthened saturation and value, then vibrance. Where n is 255 the pixel becomes
+// white, so pieces that are all 255 are whitened without converting. hsv is scratch.
+void recolourRow(cv::Vec3b *row, const uchar *n, int cols, float k, std::vector<uchar> &hsv)
+{
+    hsv.resize(3 * static_cast<size_t>(cols));
+    auto white = [&](int c0) {
+        const int c1 = std::min(cols, c0 + kPiece);
+        return std::find_if(n + c0, n + c1, [](uchar v) { return v != 255; }) == n + c1;
+    };
+    for (int c0 = 0; c0 < cols;) {
+        if (white(c0)) {
+            const int c1 = std::min(cols, c0 + kPiece);
+            whiten(row, c0, c1);
+            c0 = c1;
+            continue;
+        }
+        int c1 = std::min(cols, c0 + kPiece);
+        while (c1 < cols && !white(c1))
+            c1 = std::min(cols, c1 + kPiece);
+        uchar *p = reinterpret_cast<uchar *>(row + c0);
+        const size_t step = 3 * static_cast<size_t>(cols);
+        cv::hal::cvtBGRtoHSV(p, step, hsv.data(), step, c1 - c0, 1, CV_8U, 3, false, false, true);
+        strengthenRow(reinterpret_cast<cv::Vec3b *>(hsv.data()), n + c0, c1 - c0);
+        cv::hal::cvtHSVtoBGR(hsv.data(), step, p, step, c1 - c0, 1, CV_8U, 3, false, false, true);
+        // Where the normalised grey is 255 the pixel is now white.
+        vibranceRow(row + c0, c1 - c0, k, n + c0);
+        c0 = c1;
+    }
+}
+
 } // namespace
 
 SealPattern::SealPattern()
@@ -202,27 +241,16 @@ cv::Mat SealPattern::addColor(cv::Mat picture, cv::Mat grey, cv::Mat normalised,
 
     // Blocks of rows, each re-coloured through HSV, strengthened and then whitened outside
     // the document; every step is per pixel, so the split does not change the result and
-    // the colour picture is passed over once. The conversions run on whole rows of the
-    // region: OpenCV's vector loop and its scalar tail round differently, so each column
-    // keeps its place in its row.
+    // the colour picture is passed over once.
     constexpr int kBlockRows = 16;
     const int blocks = (picture.rows + kBlockRows - 1) / kBlockRows;
     const float k = vibranceFactor(30);
     cv::parallel_for_(cv::Range(0, blocks), [&](const cv::Range &range) {
-        cv::Mat hsv;
+        std::vector<uchar> hsv;
         for (int b = range.start; b < range.end; ++b) {
             const int r0 = b * kBlockRows, r1 = std::min(picture.rows, r0 + kBlockRows);
-            const int q0 = std::max(r0, y0), q1 = std::min(r1, y1);
-            if (q0 < q1) {
-                cv::Mat part = region.rowRange(q0 - y0, q1 - y0);
-                cv::cvtColor(part, hsv, cv::COLOR_BGR2HSV);
-                for (int r = 0; r < part.rows; ++r)
-                    strengthenRow(hsv.ptr<cv::Vec3b>(r), normalised.ptr<uchar>(q0 - y0 + r), part.cols);
-                cv::cvtColor(hsv, part, cv::COLOR_HSV2BGR);
-                // Where the normalised grey is 255 the pixel is now white.
-                for (int r = 0; r < part.rows; ++r)
-                    vibranceRow(part.ptr<cv::Vec3b>(r), part.cols, k, normalised.ptr<uchar>(q0 - y0 + r));
-            }
+            for (int r = std::max(r0, y0); r < std::min(r1, y1); ++r)
+                recolourRow(region.ptr<cv::Vec3b>(r - y0), normalised.ptr<uchar>(r - y0), region.cols, k, hsv);
             // Dark surroundings outside the document turn white; the region's far column
             // and row (x1, y1) count as inside.
             for (int r = r0; r < r1 && !documentMask.empty(); ++r) {
