@@ -82,6 +82,23 @@ cv::Mat plainBlackWhite(const cv::Mat &picture)
     return page;
 }
 
+// The seal mode's re-colouring of region from the normalised grey n.
+void plainRecolour(cv::Mat region, const cv::Mat &n)
+{
+    // Whole rows through HSV, as OpenCV's conversions round by a pixel's place in its row.
+    cv::Mat hsv;
+    cv::cvtColor(region, hsv, cv::COLOR_BGR2HSV);
+    for (int r = 0; r < hsv.rows; ++r)
+        for (int c = 0; c < hsv.cols; ++c) {
+            cv::Vec3b &h = hsv.at<cv::Vec3b>(r, c);
+            const int v = n.at<uchar>(r, c);
+            h[1] = static_cast<uchar>(std::min(255, ((255 - v) * h[1]) / 50));
+            h[2] = static_cast<uchar>(std::max<int>(h[2], v));
+        }
+    cv::cvtColor(hsv, region, cv::COLOR_HSV2BGR);
+    SealPattern().VibranceAlgorithm_FLOAT(region, 30);
+}
+
 cv::Mat plainSeal(const cv::Mat &input)
 {
     cv::Mat picture = input.clone();
@@ -102,19 +119,7 @@ cv::Mat plainSeal(const cv::Mat &input)
         x1 = x0 + n.cols;
         y1 = y0 + n.rows;
     }
-    cv::Mat region = picture(cv::Rect(x0, y0, x1 - x0, y1 - y0));
-    // Whole rows through HSV, as OpenCV's conversions round by a pixel's place in its row.
-    cv::Mat hsv;
-    cv::cvtColor(region, hsv, cv::COLOR_BGR2HSV);
-    for (int r = 0; r < hsv.rows; ++r)
-        for (int c = 0; c < hsv.cols; ++c) {
-            cv::Vec3b &h = hsv.at<cv::Vec3b>(r, c);
-            const int v = n.at<uchar>(r, c);
-            h[1] = static_cast<uchar>(std::min(255, ((255 - v) * h[1]) / 50));
-            h[2] = static_cast<uchar>(std::max<int>(h[2], v));
-        }
-    cv::cvtColor(hsv, region, cv::COLOR_HSV2BGR);
-    pattern.VibranceAlgorithm_FLOAT(region, 30);
+    plainRecolour(picture(cv::Rect(x0, y0, x1 - x0, y1 - y0)), n);
     for (int r = 0; r < picture.rows; ++r)
         for (int c = 0; c < picture.cols; ++c)
             if (mask.at<uchar>(r, c) == 0 &&
@@ -188,3 +193,32 @@ INSTANTIATE_TEST_SUITE_P(Pictures, PlainSteps,
                              return std::string(std::get<0>(info.param).name) + "_threads" +
                                     std::to_string(std::get<1>(info.param));
                          });
+
+// Paper that the normalisation made white is skipped piece by piece: white stretches of any
+// length and place, rows of any width (the last piece shorter), the same pixels as whole rows.
+TEST(SealRecolour, WhitePaperSkippedAsWholeRows)
+{
+    cv::RNG rng(8);
+    for (int width : {17, 64, 100, 129, 640, 1003}) {
+        cv::Mat picture(12, width, CV_8UC3), n(12, width, CV_8UC1);
+        rng.fill(picture, cv::RNG::UNIFORM, 0, 256);
+        rng.fill(n, cv::RNG::UNIFORM, 0, 256);
+        for (int r = 0; r < n.rows; ++r) {
+            // Row 0 all white, row 1 none; others white stretches of 1 to 200 pixels.
+            if (r == 0)
+                n.row(r).setTo(255);
+            for (int i = 0; r > 1 && i < 4; ++i) {
+                const int from = rng.uniform(0, width), length = rng.uniform(1, 200);
+                n.row(r).colRange(from, std::min(width, from + length)).setTo(255);
+            }
+        }
+        cv::Mat expected = picture.clone();
+        plainRecolour(expected, n);
+        cv::Mat grey;
+        cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY);
+        CvRect rect = cvRect(0, 0, width, 12);
+        SealPattern pattern;
+        const cv::Mat got = pattern.addColor(picture.clone(), grey, n, cv::Mat(), &rect, cv::Mat(), false);
+        EXPECT_TRUE(samePixels(got, expected)) << width;
+    }
+}
