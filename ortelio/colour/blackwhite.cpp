@@ -5,6 +5,7 @@
 #include "colour/regionutil.h"
 #include "colour/scratch.h"
 #include "colour/sealpattern.h"
+#include "colour/zeroruns.h"
 #include "core/freshpicture.h"
 
 #include <opencv2/imgproc.hpp>
@@ -34,12 +35,10 @@ cv::Mat SealPattern::detectN_WhiteBlack(cv::Mat picture, char *)
         // Everything outside the (eroded) document region becomes white.
         const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(7, 7));
         cv::erode(front.mask, front.mask, square, cv::Point(4, 4), 1, cv::BORDER_REPLICATE);
-        cv::Mat documentMask = scratch.take(colour::ScratchLease::Mask, page.size(), CV_8UC1);
-        cv::resize(front.mask, documentMask, page.size(), 0, 0, cv::INTER_LINEAR);
+        const colour::ZeroRuns outside = colour::ZeroRuns::enlarged(front.mask, page.size());
         colour::forEachRow(page.rows, [&](int r) {
             uchar *p = page.ptr<uchar>(r);
-            colour::forEachRunOf(documentMask.ptr<uchar>(r), page.cols, 0,
-                                 [&](int c0, int c1) { std::fill(p + c0, p + c1, uchar(255)); });
+            outside.forEach(r, [&](int c0, int c1) { std::fill(p + c0, p + c1, uchar(255)); });
         });
         return page;
     }

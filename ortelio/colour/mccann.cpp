@@ -6,6 +6,7 @@
 #include "colour/sealpattern.h"
 #include "colour/stripmedian.h"
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -67,15 +68,9 @@ void sharpenBand(const cv::Mat &grey, const cv::Mat &background, cv::Mat &out, i
     // [b0, b1): the division by the background, g_EnhanceMat[grey][background].
     const int m0 = std::max(0, r0 - kMaskAbove), m1 = std::min(rows, r1 + kMaskBelow);
     const int b0 = std::max(0, m0 - kBlurHalo), b1 = std::min(rows, m1 + kBlurHalo);
-    const uchar *enhance = g_EnhanceMat.ptr<uchar>();
     cv::Mat source(b1 - b0, cols, CV_8UC1);
-    for (int r = b0; r < b1; ++r) {
-        const uchar *g = grey.ptr<uchar>(r);
-        const uchar *bg = background.ptr<uchar>(r);
-        uchar *q = source.ptr<uchar>(r - b0);
-        for (int c = 0; c < cols; ++c)
-            q[c] = enhance[g[c] * 256 + bg[c]];
-    }
+    for (int r = b0; r < b1; ++r)
+        colour::quotientRow(grey.ptr<uchar>(r), background.ptr<uchar>(r), source.ptr<uchar>(r - b0), cols);
     // OpenCV's exact 8-bit 15 x 15 Gaussian at sigma 0.7 has fixed-point taps only within
     // 2 pixels of the centre: the 5 x 5 one has the same taps and gives the same pixels.
     cv::Mat blurred;
@@ -102,14 +97,61 @@ void sharpenBand(const cv::Mat &grey, const cv::Mat &background, cv::Mat &out, i
         const uchar *sr = sharp.ptr<uchar>(r - m0);
         const uchar *mr = dark.ptr<uchar>(r - m0);
         uchar *o = out.ptr<uchar>(r);
+        // The mask is 0 or 255: a blend by bits, which the compiler vectorises.
         for (int c = 0; c < cols; ++c)
-            o[c] = mr[c] ? er[c] : sr[c];
+            o[c] = static_cast<uchar>((mr[c] & er[c]) | (~mr[c] & sr[c]));
     }
 }
 
 } // namespace
 
 namespace colour {
+
+namespace {
+
+// g / (bg + 0.001) times g * 255 / 128 up to 128 and times 255 above, at most 255,
+// truncated. Single precision gives every one of the 65536 table entries.
+inline float quotient(float g, float bg)
+{
+    const float s = g <= 128.0f ? g * (255.0f / 128.0f) : 255.0f;
+    return std::min(g / (bg + 0.001f) * s, 255.0f);
+}
+
+#if CV_SIMD128
+// The same for four pixels, lane by lane with the same single-precision steps.
+inline cv::v_int32x4 quotient4(const cv::v_uint32x4 &g, const cv::v_uint32x4 &bg)
+{
+    const cv::v_float32x4 v = cv::v_cvt_f32(cv::v_reinterpret_as_s32(g));
+    const cv::v_float32x4 b = cv::v_cvt_f32(cv::v_reinterpret_as_s32(bg));
+    const cv::v_float32x4 s = cv::v_select(v <= cv::v_setall_f32(128.0f), v * cv::v_setall_f32(255.0f / 128.0f),
+                                           cv::v_setall_f32(255.0f));
+    return cv::v_trunc(cv::v_min(v / (b + cv::v_setall_f32(0.001f)) * s, cv::v_setall_f32(255.0f)));
+}
+#endif
+
+} // namespace
+
+void quotientRow(const uchar *g, const uchar *bg, uchar *out, int n)
+{
+    int c = 0;
+#if CV_SIMD128
+    for (; c + 16 <= n; c += 16) {
+        cv::v_uint16x8 gh[2], bh[2];
+        cv::v_expand(cv::v_load(g + c), gh[0], gh[1]);
+        cv::v_expand(cv::v_load(bg + c), bh[0], bh[1]);
+        cv::v_int16x8 half[2];
+        for (int h = 0; h < 2; ++h) {
+            cv::v_uint32x4 gw[2], bw[2];
+            cv::v_expand(gh[h], gw[0], gw[1]);
+            cv::v_expand(bh[h], bw[0], bw[1]);
+            half[h] = cv::v_pack(quotient4(gw[0], bw[0]), quotient4(gw[1], bw[1]));
+        }
+        cv::v_store(out + c, cv::v_pack_u(half[0], half[1]));
+    }
+#endif
+    for (; c < n; ++c)
+        out[c] = static_cast<uchar>(static_cast<int>(quotient(g[c], bg[c])));
+}
 
 void normaliseBackground(const cv::Mat &grey, cv::Mat out, ScratchLease &scratch)
 {

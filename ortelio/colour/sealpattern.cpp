@@ -8,6 +8,7 @@
 #include "colour/regionutil.h"
 #include "colour/runmorph.h"
 #include "colour/scratch.h"
+#include "colour/zeroruns.h"
 
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
@@ -182,6 +183,58 @@ void recolourRow(cv::Vec3b *row, const uchar *n, int cols, float k, std::vector<
     }
 }
 
+// addColor, with the document mask's zeros as runs.
+cv::Mat recolour(cv::Mat picture, const cv::Mat &grey, const cv::Mat &normalised, const CvRect *rect,
+                 const colour::ZeroRuns &outside)
+{
+    // Region of the picture that the normalised grey covers. A full-size normalised grey
+    // covers the whole picture, wherever the document rectangle lies.
+    int x0 = 0, y0 = 0, x1 = picture.cols, y1 = picture.rows;
+    if (normalised.size() != picture.size()) {
+        x0 = rect->x;
+        y0 = rect->y;
+        x1 = x0 + normalised.cols;
+        y1 = y0 + normalised.rows;
+        if (x0 < 0 || y0 < 0 || x1 > picture.cols || y1 > picture.rows)
+            return picture;
+    }
+    cv::Mat region = picture(cv::Rect(x0, y0, x1 - x0, y1 - y0));
+
+    // Blocks of rows, each re-coloured through HSV, strengthened and then whitened outside
+    // the document; every step is per pixel, so the split does not change the result and
+    // the colour picture is passed over once.
+    constexpr int kBlockRows = 16;
+    const int blocks = (picture.rows + kBlockRows - 1) / kBlockRows;
+    const float k = vibranceFactor(30);
+    cv::parallel_for_(cv::Range(0, blocks), [&](const cv::Range &range) {
+        std::vector<uchar> hsv;
+        for (int b = range.start; b < range.end; ++b) {
+            const int r0 = b * kBlockRows, r1 = std::min(picture.rows, r0 + kBlockRows);
+            for (int r = std::max(r0, y0); r < std::min(r1, y1); ++r)
+                recolourRow(region.ptr<cv::Vec3b>(r - y0), normalised.ptr<uchar>(r - y0), region.cols, k, hsv);
+            // Dark surroundings outside the document turn white; the region's far column
+            // and row (x1, y1) count as inside.
+            for (int r = r0; r < r1 && !outside.empty(); ++r) {
+                cv::Vec3b *p = picture.ptr<cv::Vec3b>(r);
+                const uchar *g = grey.ptr<uchar>(r);
+                const bool rowOutside = r < y0 || r > y1;
+                outside.forEach(r, [&](int c0, int c1) {
+                    // Outside the region every pixel of the run turns white, inside only
+                    // the dark ones.
+                    const int in0 = rowOutside ? c1 : std::min(std::max(c0, x0), c1);
+                    const int in1 = rowOutside ? c1 : std::max(std::min(c1, x1 + 1), in0);
+                    whiten(p, c0, in0);
+                    for (int c = in0; c < in1; ++c)
+                        if (g[c] <= 54)
+                            p[c] = cv::Vec3b(255, 255, 255);
+                    whiten(p, in1, c1);
+                });
+            }
+        }
+    });
+    return picture;
+}
+
 } // namespace
 
 SealPattern::SealPattern()
@@ -213,65 +266,19 @@ cv::Mat SealPattern::detectN(cv::Mat picture, char *)
     const cv::Mat normalised = scratch.take(colour::ScratchLease::Normalised, region.size(), CV_8UC1);
     colour::normaliseBackground(front.grey(region), normalised, scratch);
 
-    cv::Mat documentMask; // empty: the whole picture is document
+    colour::ZeroRuns outside; // none: the whole picture is document
     if (front.notRectangular) {
         const cv::Mat ellipse = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(9, 9));
         colour::morphByRuns(front.mask, front.mask, ellipse, cv::Point(5, 5), false);
-        documentMask = scratch.take(colour::ScratchLease::Mask, picture.size(), CV_8UC1);
-        cv::resize(front.mask, documentMask, picture.size(), 0, 0, cv::INTER_LINEAR);
+        outside = colour::ZeroRuns::enlarged(front.mask, picture.size());
     }
-    return addColor(picture, front.grey, normalised, cv::Mat(), &rect, documentMask, false);
+    return recolour(picture, front.grey, normalised, &rect, outside);
 }
 
 cv::Mat SealPattern::addColor(cv::Mat picture, cv::Mat grey, cv::Mat normalised, cv::Mat,
                               CvRect *rect, cv::Mat documentMask, bool)
 {
-    // Region of the picture that the normalised grey covers. A full-size normalised grey
-    // covers the whole picture, wherever the document rectangle lies.
-    int x0 = 0, y0 = 0, x1 = picture.cols, y1 = picture.rows;
-    if (normalised.size() != picture.size()) {
-        x0 = rect->x;
-        y0 = rect->y;
-        x1 = x0 + normalised.cols;
-        y1 = y0 + normalised.rows;
-        if (x0 < 0 || y0 < 0 || x1 > picture.cols || y1 > picture.rows)
-            return picture;
-    }
-    cv::Mat region = picture(cv::Rect(x0, y0, x1 - x0, y1 - y0));
-
-    // Blocks of rows, each re-coloured through HSV, strengthened and then whitened outside
-    // the document; every step is per pixel, so the split does not change the result and
-    // the colour picture is passed over once.
-    constexpr int kBlockRows = 16;
-    const int blocks = (picture.rows + kBlockRows - 1) / kBlockRows;
-    const float k = vibranceFactor(30);
-    cv::parallel_for_(cv::Range(0, blocks), [&](const cv::Range &range) {
-        std::vector<uchar> hsv;
-        for (int b = range.start; b < range.end; ++b) {
-            const int r0 = b * kBlockRows, r1 = std::min(picture.rows, r0 + kBlockRows);
-            for (int r = std::max(r0, y0); r < std::min(r1, y1); ++r)
-                recolourRow(region.ptr<cv::Vec3b>(r - y0), normalised.ptr<uchar>(r - y0), region.cols, k, hsv);
-            // Dark surroundings outside the document turn white; the region's far column
-            // and row (x1, y1) count as inside.
-            for (int r = r0; r < r1 && !documentMask.empty(); ++r) {
-                cv::Vec3b *p = picture.ptr<cv::Vec3b>(r);
-                const uchar *g = grey.ptr<uchar>(r);
-                const bool rowOutside = r < y0 || r > y1;
-                colour::forEachRunOf(documentMask.ptr<uchar>(r), picture.cols, 0, [&](int c0, int c1) {
-                    // Outside the region every pixel of the run turns white, inside only
-                    // the dark ones.
-                    const int in0 = rowOutside ? c1 : std::min(std::max(c0, x0), c1);
-                    const int in1 = rowOutside ? c1 : std::max(std::min(c1, x1 + 1), in0);
-                    whiten(p, c0, in0);
-                    for (int c = in0; c < in1; ++c)
-                        if (g[c] <= 54)
-                            p[c] = cv::Vec3b(255, 255, 255);
-                    whiten(p, in1, c1);
-                });
-            }
-        }
-    });
-    return picture;
+    return recolour(picture, grey, normalised, rect, colour::ZeroRuns::of(documentMask));
 }
 
 void SealPattern::VibranceAlgorithm_FLOAT(cv::Mat picture, int amount)

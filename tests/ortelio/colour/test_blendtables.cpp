@@ -1,5 +1,6 @@
 // The blend tables: exact entries, filled once, the same from concurrent first uses.
 #include "colour/blendtables.h"
+#include "colour/normalise.h"
 #include "colour/sealpattern.h"
 
 #include <gtest/gtest.h>
@@ -95,4 +96,21 @@ TEST(BlendTables, DifferenceBurnMixAndDivision)
         EXPECT_EQ(at(g_AddMat, 0, c), 0);
         EXPECT_EQ(at(g_EnhanceMat, 0, c), 0);
     }
+}
+
+// The normalisation divides by arithmetic, not by the table: every pair, in a row long
+// enough for the vector loop and with a tail for the scalar one.
+TEST(BlendTables, QuotientRowEqualsDivisionTable)
+{
+    SealPattern pattern; // fills the tables
+    std::vector<uchar> grey(65536 + 7), background(65536 + 7), out(65536 + 7);
+    for (size_t i = 0; i < grey.size(); ++i) {
+        grey[i] = static_cast<uchar>(i >> 8);
+        background[i] = static_cast<uchar>(i);
+    }
+    colour::quotientRow(grey.data(), background.data(), out.data(), static_cast<int>(out.size()));
+    int wrong = 0;
+    for (size_t i = 0; i < out.size(); ++i)
+        wrong += out[i] != g_EnhanceMat.at<uchar>(grey[i], background[i]);
+    EXPECT_EQ(wrong, 0);
 }

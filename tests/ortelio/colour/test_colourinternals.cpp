@@ -1,8 +1,10 @@
 // Document region, background normalisation, re-colouring and the ID-card tone curve.
 #include "colour/regionutil.h"
+#include "colour/pixelloops.h"
 #include "colour/runmorph.h"
 #include "colour/sealpattern.h"
 #include "colour/stripmedian.h"
+#include "colour/zeroruns.h"
 #include "core/imagedellfun.h"
 
 #include <opencv2/imgproc.hpp>
@@ -334,4 +336,46 @@ TEST(IdCardCurve, Tables)
     pic = ramp.clone();
     fun.imageEnhance_HP(pic, 0);
     EXPECT_TRUE(samePixels(pic, ramp)) << "level 0 has no curve";
+}
+
+// The zeros of an enlarged document mask without enlarging it: the same runs as
+// cv::resize's picture, for masks with ragged edges, noise and grey values, enlarged to
+// camera sizes and reduced.
+TEST(MaskZeroRuns, SameAsTheEnlargedMask)
+{
+    cv::RNG rng(31);
+    const cv::Size pairs[][2] = {{{1500, 844}, {1920, 1080}}, {{1500, 1125}, {4000, 3000}},
+                                 {{37, 23}, {101, 67}},       {{64, 48}, {40, 30}},
+                                 {{1, 1}, {5, 3}},            {{1500, 1200}, {1000, 800}}};
+    for (const auto &pair : pairs)
+        for (int kind = 0; kind < 3; ++kind) {
+            cv::Mat work(pair[0], CV_8UC1, cv::Scalar(0));
+            if (kind < 2) { // a tilted page, eroded into steps, with specks
+                const cv::RotatedRect page(cv::Point2f(pair[0].width * 0.5f, pair[0].height * 0.5f),
+                                           cv::Size2f(pair[0].width * 0.6f, pair[0].height * 0.7f), 7);
+                cv::Point2f corners[4];
+                page.points(corners);
+                std::vector<cv::Point> poly(corners, corners + 4);
+                cv::fillConvexPoly(work, poly, cv::Scalar(255));
+                for (int i = 0; i < 30; ++i)
+                    work.at<uchar>(rng.uniform(0, work.rows), rng.uniform(0, work.cols)) ^= 255;
+                if (kind == 1) // grey values along the edge
+                    cv::GaussianBlur(work, work, cv::Size(3, 3), 0);
+            } else {
+                rng.fill(work, cv::RNG::UNIFORM, 0, 3);
+                work *= 127;
+            }
+            cv::Mat full;
+            cv::resize(work, full, pair[1], 0, 0, cv::INTER_LINEAR);
+            const colour::ZeroRuns ours = colour::ZeroRuns::enlarged(work, pair[1]);
+            int wrongRows = 0;
+            for (int r = 0; r < full.rows; ++r) {
+                std::vector<std::pair<int, int>> expected, got;
+                colour::forEachRunOf(full.ptr<uchar>(r), full.cols, 0,
+                                     [&](int c0, int c1) { expected.emplace_back(c0, c1); });
+                ours.forEach(r, [&](int c0, int c1) { got.emplace_back(c0, c1); });
+                wrongRows += expected != got;
+            }
+            EXPECT_EQ(wrongRows, 0) << pair[0] << " to " << pair[1] << " kind " << kind;
+        }
 }
