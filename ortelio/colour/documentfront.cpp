@@ -8,23 +8,96 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <vector>
+
 namespace colour {
 
 namespace {
 
 // The picture with its longer side at 1500 pixels (bilinear); front's scale and work size.
-cv::Mat workCopy(const cv::Mat &picture, DocumentFront &front, ScratchLease *scratch = nullptr)
+cv::Mat workCopy(const cv::Mat &picture, DocumentFront &front)
 {
     front.scale = workScale(picture.size());
     front.workSize = workSize(picture.size(), front.scale);
     cv::Mat work;
-    if (scratch)
-        work = scratch->take(ScratchLease::WorkColour, front.workSize, picture.type());
     cv::resize(picture, work, front.workSize, 0, 0, cv::INTER_LINEAR);
     return work;
 }
 
+// Replaces every pixel of the CV_8UC1 picture by g_FilerColor[v][v] and returns the
+// histogram of the result (row bands in parallel, each with its own counts).
+std::array<int, 256> screenBlendCounted(cv::Mat picture)
+{
+    std::array<uchar, 256> screen;
+    for (int v = 0; v < 256; ++v)
+        screen[static_cast<size_t>(v)] = g_FilerColor.at<uchar>(v, v);
+    constexpr int kBandRows = 64;
+    const int bands = (picture.rows + kBandRows - 1) / kBandRows;
+    std::vector<std::array<int, 256>> counts(static_cast<size_t>(bands));
+    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range &range) {
+        for (int b = range.start; b < range.end; ++b) {
+            // Four sets of counts, so that neighbouring equal pixels do not wait on each other.
+            int h[4][256] = {};
+            for (int r = b * kBandRows; r < std::min(picture.rows, (b + 1) * kBandRows); ++r) {
+                uchar *p = picture.ptr<uchar>(r);
+                int c = 0;
+                for (; c + 4 <= picture.cols; c += 4)
+                    for (int k = 0; k < 4; ++k)
+                        ++h[k][p[c + k] = screen[p[c + k]]];
+                for (; c < picture.cols; ++c)
+                    ++h[0][p[c] = screen[p[c]]];
+            }
+            std::array<int, 256> &sum = counts[static_cast<size_t>(b)];
+            for (int v = 0; v < 256; ++v)
+                sum[static_cast<size_t>(v)] = h[0][v] + h[1][v] + h[2][v] + h[3][v];
+        }
+    });
+    std::array<int, 256> histogram{};
+    for (const auto &band : counts)
+        for (size_t v = 0; v < 256; ++v)
+            histogram[v] += band[v];
+    return histogram;
+}
+
 } // namespace
+
+int otsuLevel(const std::array<int, 256> &histogram)
+{
+    // Otsu's level as cv::threshold computes it, step for step in double precision: the
+    // level with the largest between-class variance, the first of equals; levels that
+    // leave either class (nearly) empty are skipped.
+    long long total = 0;
+    double mu = 0;
+    for (int i = 0; i < 256; ++i) {
+        total += histogram[static_cast<size_t>(i)];
+        mu += i * static_cast<double>(histogram[static_cast<size_t>(i)]);
+    }
+    if (total == 0)
+        return 0;
+    const double scale = 1.0 / static_cast<double>(total);
+    mu *= scale;
+    double mu1 = 0, q1 = 0, maxSigma = 0;
+    int level = 0;
+    for (int i = 0; i < 256; ++i) {
+        const double p = histogram[static_cast<size_t>(i)] * scale;
+        mu1 *= q1;
+        q1 += p;
+        const double q2 = 1.0 - q1;
+        if (std::min(q1, q2) < FLT_EPSILON || std::max(q1, q2) > 1.0 - FLT_EPSILON)
+            continue;
+        mu1 = (mu1 + i * p) / q1;
+        const double mu2 = (mu - q1 * mu1) / q2;
+        const double sigma = q1 * q2 * (mu1 - mu2) * (mu1 - mu2);
+        if (sigma > maxSigma) {
+            maxSigma = sigma;
+            level = i;
+        }
+    }
+    return level;
+}
 
 DocumentFront findDocumentFront(SealPattern &pattern, const cv::Mat &picture, cv::Mat greyBuffer,
                                 ScratchLease *scratch)
@@ -33,28 +106,29 @@ DocumentFront findDocumentFront(SealPattern &pattern, const cv::Mat &picture, cv
     front.grey = greyBuffer;
     cv::cvtColor(picture, front.grey, cv::COLOR_BGR2GRAY);
 
-    const cv::Mat work = workCopy(picture, front, scratch);
-
+    front.scale = workScale(picture.size());
+    front.workSize = workSize(picture.size(), front.scale);
     cv::Mat workGrey;
     cv::Mat mask;
     if (scratch) {
         workGrey = scratch->take(ScratchLease::WorkGrey, front.workSize, CV_8UC1);
         mask = scratch->take(ScratchLease::WorkMask, front.workSize, CV_8UC1);
     }
-    cv::cvtColor(work, workGrey, cv::COLOR_BGR2GRAY);
+    // The work copy in grey, reduced from the grey picture: reducing the colour picture and
+    // converting that differs by a grey level here and there and costs four times as much.
+    cv::resize(front.grey, workGrey, front.workSize, 0, 0, cv::INTER_LINEAR);
     cv::GaussianBlur(workGrey, workGrey, cv::Size(5, 5), 1.0, 1.0, cv::BORDER_REPLICATE);
 
-    // Screen blend of each pixel with itself: the diagonal of g_FilerColor.
-    cv::Mat screen(1, 256, CV_8UC1);
-    for (int v = 0; v < 256; ++v)
-        screen.at<uchar>(0, v) = g_FilerColor.at<uchar>(v, v);
-    cv::LUT(workGrey, screen, workGrey);
+    // Screen blend of each pixel with itself (the diagonal of g_FilerColor), counted as it
+    // is written.
+    const std::array<int, 256> histogram = screenBlendCounted(workGrey);
 
     // Foreground: above the Otsu level, or at least 66 in any case. On whole numbers
     // g > otsu || g >= 66 is g > min(otsu, 65).
-    const double otsu = cv::threshold(workGrey, mask, 15, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
-    if (otsu > 65)
-        cv::threshold(workGrey, mask, 65, 255, cv::THRESH_BINARY);
+    const int level = std::min(otsuLevel(histogram), 65);
+    if (mask.empty())
+        mask.create(front.workSize, CV_8UC1);
+    cv::threshold(workGrey, mask, level, 255, cv::THRESH_BINARY);
 
     // Closing with an ellipse anchored one pixel right of and below its centre.
     const cv::Mat ellipse = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(9, 9));

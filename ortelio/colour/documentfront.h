@@ -1,9 +1,11 @@
 // The document search that the black-and-white and seal-preserving modes share: grey
-// picture, work copy with its longer side at 1500 pixels, foreground mask, largest region.
+// picture, its work copy with the longer side at 1500 pixels, foreground mask, largest region.
 #pragma once
 
 #include <opencv2/core.hpp>
 #include <opencv2/core/types_c.h>
+
+#include <array>
 
 class SealPattern;
 
@@ -36,5 +38,9 @@ DocumentFront findPlainFront(const cv::Mat &picture);
 // Full-size CV_8UC1 document mask for front: the work mask eroded by a squareSide square
 // (anchor 3, 3) and scaled up when the region is not rectangular, otherwise all 255.
 cv::Mat plainDocumentMask(const DocumentFront &front, const cv::Size &size, int squareSide);
+
+// Otsu's threshold level of a histogram of 8-bit values, as cv::threshold with THRESH_OTSU
+// finds it for the picture counted (0 for an empty histogram).
+int otsuLevel(const std::array<int, 256> &histogram);
 
 } // namespace colour

@@ -14,7 +14,7 @@ namespace colour {
 class ScratchLease
 {
 public:
-    enum Slot { Copy, Background, Grey, Normalised, Mask, WorkColour, WorkGrey, WorkMask, SlotCount };
+    enum Slot { Copy, Background, Grey, Normalised, WorkGrey, WorkMask, SlotCount };
 
     ScratchLease();
     ~ScratchLease();

@@ -1,4 +1,5 @@
 // Document region, background normalisation, re-colouring and the ID-card tone curve.
+#include "colour/documentfront.h"
 #include "colour/regionutil.h"
 #include "colour/pixelloops.h"
 #include "colour/runmorph.h"
@@ -10,6 +11,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -378,4 +380,41 @@ TEST(MaskZeroRuns, SameAsTheEnlargedMask)
             }
             EXPECT_EQ(wrongRows, 0) << pair[0] << " to " << pair[1] << " kind " << kind;
         }
+}
+
+// Otsu's level from a histogram is cv::threshold's: noise, narrow and wide bell shapes,
+// two flat areas, a page on a desk, a single value and an empty histogram.
+TEST(ColourRegion, OtsuLevelAsOpenCv)
+{
+    cv::RNG rng(12);
+    int wrong = 0;
+    for (int t = 0; t < 2000; ++t) {
+        const int w = rng.uniform(1, 300), h = rng.uniform(1, 200);
+        cv::Mat m(h, w, CV_8UC1);
+        switch (t % 5) {
+        case 0: rng.fill(m, cv::RNG::UNIFORM, 0, 256); break;
+        case 1: rng.fill(m, cv::RNG::NORMAL, rng.uniform(0, 256), rng.uniform(1, 60)); break;
+        case 2:
+            m.setTo(rng.uniform(0, 256));
+            m.colRange(0, w / 2 + 1).setTo(rng.uniform(0, 256));
+            break;
+        case 3: {
+            rng.fill(m, cv::RNG::NORMAL, 40, 12); // desk
+            cv::Mat page(h, w / 3 + 1, CV_8UC1);
+            rng.fill(page, cv::RNG::NORMAL, 200, 10);
+            page.copyTo(m.colRange(0, w / 3 + 1));
+            break;
+        }
+        default: m.setTo(rng.uniform(0, 256)); break;
+        }
+        std::array<int, 256> histogram{};
+        for (int r = 0; r < h; ++r)
+            for (int c = 0; c < w; ++c)
+                ++histogram[m.at<uchar>(r, c)];
+        cv::Mat binary;
+        wrong += colour::otsuLevel(histogram) !=
+                 cv::threshold(m, binary, 15, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(colour::otsuLevel(std::array<int, 256>{}), 0);
 }
