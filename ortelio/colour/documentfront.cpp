@@ -132,8 +132,7 @@ DocumentFront findDocumentFront(SealPattern &pattern, const cv::Mat &picture, cv
 
     // Closing with an ellipse anchored one pixel right of and below its centre.
     const cv::Mat ellipse = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(9, 9));
-    morphByRuns(mask, mask, ellipse, cv::Point(5, 5), true);
-    morphByRuns(mask, mask, ellipse, cv::Point(5, 5), false);
+    closeByRuns(mask, mask, ellipse, cv::Point(5, 5));
 
     CvRect workRect = cvRect(0, 0, 0, 0);
     front.box = pattern.counterDetect(mask, &workRect, &front.notRectangular);

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace colour {
@@ -190,31 +192,54 @@ inline uint64_t combine(uint64_t a, uint64_t b)
     return Dilate ? a | b : a & b;
 }
 
-// The morphology on bits; false (dst untouched) when src is not a 0/255 mask.
-template <bool Dilate>
-bool morphBits(const cv::Mat &src, cv::Mat &dst, const std::vector<int> &rowRun, const std::vector<Run> &runs,
-               int ay)
+// The rows of an element as runs: each row's index in runs, or -1 for an empty row.
+struct RunElement
 {
-    const int rows = src.rows, cols = src.cols, height = static_cast<int>(rowRun.size());
-    for (const Run &run : runs)
-        if (run.from < -64 || run.to > 64)
-            return false;
-    // Kept by the calling thread: camera-sized masks would otherwise fault in fresh pages.
-    // (Worker threads reach them through these references, not by name.)
-    thread_local std::vector<uint64_t> packedStore, slidStore;
-    std::vector<uint64_t> &slid = slidStore;
-    BitRows bits(rows, cols, packedStore);
-    std::vector<uchar> binary(static_cast<size_t>(rows));
-    cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range &range) {
-        for (int r = range.start; r < range.end; ++r)
-            binary[static_cast<size_t>(r)] = bits.pack(src.ptr<uchar>(r), cols, r);
-    });
-    if (std::find(binary.begin(), binary.end(), 0) != binary.end())
-        return false;
+    std::vector<int> rowRun;
+    std::vector<Run> runs;
+    int ay = 0;
+};
 
-    // Each row slid by each run: the union (dilation) or intersection of its shifts.
-    const int words = bits.words();
-    const size_t slidSize = runs.size() * static_cast<size_t>(rows) * static_cast<size_t>(words);
+// false when the element or anchor can't be read as runs.
+bool readElement(const cv::Mat &element, cv::Point anchor, RunElement &e)
+{
+    if (element.type() != CV_8UC1 || element.empty() || anchor.x < 0 || anchor.y < 0 ||
+        anchor.x >= element.cols || anchor.y >= element.rows)
+        return false;
+    e.ay = anchor.y;
+    for (int i = 0; i < element.rows; ++i) {
+        const uchar *p = element.ptr<uchar>(i);
+        int first = -1, last = -1;
+        for (int j = 0; j < element.cols; ++j)
+            if (p[j]) {
+                if (last >= 0 && last != j - 1)
+                    return false; // a second run
+                if (first < 0)
+                    first = j;
+                last = j;
+            }
+        if (first < 0) {
+            e.rowRun.push_back(-1);
+            continue;
+        }
+        const Run run{first - anchor.x, last - anchor.x};
+        auto same = std::find_if(e.runs.begin(), e.runs.end(),
+                                 [&](const Run &o) { return o.from == run.from && o.to == run.to; });
+        e.rowRun.push_back(static_cast<int>(same - e.runs.begin()));
+        if (same == e.runs.end())
+            e.runs.push_back(run);
+    }
+    return !e.runs.empty();
+}
+
+// One dilation or erosion from the bit rows in to out (same size): each row slid by each
+// run (the union or intersection of its shifts), then each output row from the slid rows
+// that the element's rows reach. out's border words are set from its own end pixels.
+template <bool Dilate>
+void stepBits(BitRows &in, BitRows &out, int rows, int cols, const RunElement &e, std::vector<uint64_t> &slid)
+{
+    const int words = in.words(), height = static_cast<int>(e.rowRun.size());
+    const size_t slidSize = e.runs.size() * static_cast<size_t>(rows) * static_cast<size_t>(words);
     if (slid.size() < slidSize)
         slid.resize(slidSize);
     auto slidRow = [&](size_t run, int r) {
@@ -222,8 +247,8 @@ bool morphBits(const cv::Mat &src, cv::Mat &dst, const std::vector<int> &rowRun,
     };
     cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range &range) {
         for (int r = range.start; r < range.end; ++r) {
-            const uint64_t *w = bits.row(r);
-            for (size_t k = 0; k < runs.size(); ++k) {
+            const uint64_t *w = in.row(r);
+            for (size_t k = 0; k < e.runs.size(); ++k) {
                 uint64_t *h = slidRow(k, r);
                 for (int q = 0; q < words; ++q) {
                     // Words q .. q + 2 hold every pixel that shifts of up to 64 read.
@@ -231,27 +256,24 @@ bool morphBits(const cv::Mat &src, cv::Mat &dst, const std::vector<int> &rowRun,
                         h[q] = w[q];
                         continue;
                     }
-                    uint64_t v = BitRows::shifted(w, q, runs[k].from);
-                    for (int d = runs[k].from + 1; d <= runs[k].to; ++d)
+                    uint64_t v = BitRows::shifted(w, q, e.runs[k].from);
+                    for (int d = e.runs[k].from + 1; d <= e.runs[k].to; ++d)
                         v = combine<Dilate>(v, BitRows::shifted(w, q, d));
                     h[q] = v;
                 }
             }
         }
     });
-
-    dst.create(src.size(), CV_8UC1);
-    const std::array<uint64_t, 256> &bytes = byteMasks();
+    const int lastWord = (cols - 1) / 64, lastBit = (cols - 1) % 64;
     cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range &range) {
-        std::vector<uint64_t> out(static_cast<size_t>(words));
         for (int y = range.start; y < range.end; ++y) {
+            uint64_t *u = out.row(y) + 1;
             bool first = true;
-            uint64_t *u = out.data();
             for (int i = 0; i < height; ++i) {
-                const int run = rowRun[static_cast<size_t>(i)];
+                const int run = e.rowRun[static_cast<size_t>(i)];
                 if (run < 0)
                     continue;
-                const uint64_t *h = slidRow(static_cast<size_t>(run), std::min(std::max(y + i - ay, 0), rows - 1));
+                const uint64_t *h = slidRow(static_cast<size_t>(run), std::min(std::max(y + i - e.ay, 0), rows - 1));
                 if (first)
                     std::copy(h, h + words, u);
                 else
@@ -259,81 +281,116 @@ bool morphBits(const cv::Mat &src, cv::Mat &dst, const std::vector<int> &rowRun,
                         u[q] = combine<Dilate>(u[q], h[q]);
                 first = false;
             }
+            // The border repeats the row's end pixels, also in the last word's spare bits.
+            const uint64_t last = (u[lastWord] >> lastBit) & 1 ? ~0ull : 0;
+            if (lastBit < 63) {
+                const uint64_t spare = ~0ull << (lastBit + 1);
+                u[lastWord] = (u[lastWord] & ~spare) | (last & spare);
+            }
+            u[-1] = u[0] & 1 ? ~0ull : 0;
+            u[words] = u[words + 1] = last;
+        }
+    });
+}
+
+// Dilations (true) and erosions (false) of src in turn, on bits; false (dst untouched)
+// when src is not a 0/255 mask or a run reaches further than 64 pixels.
+bool morphBits(const cv::Mat &src, cv::Mat &dst, const RunElement &e, std::initializer_list<bool> steps)
+{
+    const int rows = src.rows, cols = src.cols;
+    for (const Run &run : e.runs)
+        if (run.from < -64 || run.to > 64)
+            return false;
+    // Kept by the calling thread: camera-sized masks would otherwise fault in fresh pages.
+    // (Worker threads reach them through these references, not by name.)
+    thread_local std::vector<uint64_t> firstStore, secondStore, slidStore;
+    std::vector<uint64_t> &slid = slidStore;
+    BitRows a(rows, cols, firstStore), b(rows, cols, secondStore);
+    std::vector<uchar> binary(static_cast<size_t>(rows));
+    cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range &range) {
+        for (int r = range.start; r < range.end; ++r)
+            binary[static_cast<size_t>(r)] = a.pack(src.ptr<uchar>(r), cols, r);
+    });
+    if (std::find(binary.begin(), binary.end(), 0) != binary.end())
+        return false;
+
+    BitRows *in = &a, *out = &b;
+    for (bool dilate : steps) {
+        if (dilate)
+            stepBits<true>(*in, *out, rows, cols, e, slid);
+        else
+            stepBits<false>(*in, *out, rows, cols, e, slid);
+        std::swap(in, out);
+    }
+
+    dst.create(src.size(), CV_8UC1);
+    const std::array<uint64_t, 256> &bytes = byteMasks();
+    cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range &range) {
+        for (int y = range.start; y < range.end; ++y) {
+            const uint64_t *u = in->row(y) + 1;
             uchar *o = dst.ptr<uchar>(y);
             int c = 0;
             for (; c + 64 <= cols; c += 64) {
-                const uint64_t v = out[static_cast<size_t>(c / 64)];
+                const uint64_t v = u[c / 64];
                 if (v == 0 || v == ~0ull) {
                     std::memset(o + c, v ? 255 : 0, 64);
                     continue;
                 }
-                for (int b = 0; b < 64; b += 8) {
-                    const uint64_t e = bytes[(v >> b) & 0xFF];
-                    std::memcpy(o + c + b, &e, 8);
+                for (int k = 0; k < 64; k += 8) {
+                    const uint64_t bytesOf = bytes[(v >> k) & 0xFF];
+                    std::memcpy(o + c + k, &bytesOf, 8);
                 }
             }
             for (; c < cols; ++c)
-                o[c] = (out[static_cast<size_t>(c / 64)] >> (c % 64)) & 1 ? 255 : 0;
+                o[c] = (u[c / 64] >> (c % 64)) & 1 ? 255 : 0;
         }
     });
     return true;
+}
+
+// One step on bytes, in row bands; dst may be src.
+void morphBytes(const cv::Mat &src, cv::Mat &dst, const RunElement &e, int ax, int width, bool dilate)
+{
+    // Bands write while others read: work from a copy when the two share pixels.
+    const cv::Mat source = dst.data == src.data ? src.clone() : src;
+    dst.create(src.size(), CV_8UC1);
+    const int pad = std::max(ax, width - 1 - ax);
+    const int bands = (src.rows + kBandRows - 1) / kBandRows;
+    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range &range) {
+        for (int b = range.start; b < range.end; ++b) {
+            const int y0 = b * kBandRows, y1 = std::min(src.rows, y0 + kBandRows);
+            if (dilate)
+                band<true>(source, dst, e.rowRun, e.runs, e.ay, pad, y0, y1);
+            else
+                band<false>(source, dst, e.rowRun, e.runs, e.ay, pad, y0, y1);
+        }
+    });
 }
 
 } // namespace
 
 void morphByRuns(const cv::Mat &src, cv::Mat &dst, const cv::Mat &element, cv::Point anchor, bool dilate)
 {
-    // Each row of the element: the index of its run in runs, or -1 for an empty row.
-    std::vector<int> rowRun;
-    std::vector<Run> runs;
-    bool byRuns = src.type() == CV_8UC1 && !src.empty() && element.type() == CV_8UC1 && !element.empty() &&
-                  anchor.x >= 0 && anchor.y >= 0 && anchor.x < element.cols && anchor.y < element.rows;
-    for (int i = 0; byRuns && i < element.rows; ++i) {
-        const uchar *e = element.ptr<uchar>(i);
-        int first = -1, last = -1;
-        for (int j = 0; j < element.cols; ++j)
-            if (e[j]) {
-                if (last >= 0 && last != j - 1)
-                    byRuns = false; // a second run
-                if (first < 0)
-                    first = j;
-                last = j;
-            }
-        if (first < 0) {
-            rowRun.push_back(-1);
-            continue;
-        }
-        const Run run{first - anchor.x, last - anchor.x};
-        auto same = std::find_if(runs.begin(), runs.end(),
-                                 [&](const Run &o) { return o.from == run.from && o.to == run.to; });
-        rowRun.push_back(static_cast<int>(same - runs.begin()));
-        if (same == runs.end())
-            runs.push_back(run);
-    }
-    if (!byRuns || runs.empty()) {
+    RunElement e;
+    if (src.type() != CV_8UC1 || src.empty() || !readElement(element, anchor, e)) {
         if (dilate)
             cv::dilate(src, dst, element, anchor, 1, cv::BORDER_REPLICATE);
         else
             cv::erode(src, dst, element, anchor, 1, cv::BORDER_REPLICATE);
         return;
     }
+    if (!morphBits(src, dst, e, {dilate}))
+        morphBytes(src, dst, e, anchor.x, element.cols, dilate);
+}
 
-    if (dilate ? morphBits<true>(src, dst, rowRun, runs, anchor.y) : morphBits<false>(src, dst, rowRun, runs, anchor.y))
+void closeByRuns(const cv::Mat &src, cv::Mat &dst, const cv::Mat &element, cv::Point anchor)
+{
+    RunElement e;
+    if (src.type() == CV_8UC1 && !src.empty() && readElement(element, anchor, e) &&
+        morphBits(src, dst, e, {true, false}))
         return;
-    // Bands write while others read: work from a copy when the two share pixels.
-    const cv::Mat source = dst.data == src.data ? src.clone() : src;
-    dst.create(src.size(), CV_8UC1);
-    const int pad = std::max(anchor.x, element.cols - 1 - anchor.x);
-    const int bands = (src.rows + kBandRows - 1) / kBandRows;
-    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range &range) {
-        for (int b = range.start; b < range.end; ++b) {
-            const int y0 = b * kBandRows, y1 = std::min(src.rows, y0 + kBandRows);
-            if (dilate)
-                band<true>(source, dst, rowRun, runs, anchor.y, pad, y0, y1);
-            else
-                band<false>(source, dst, rowRun, runs, anchor.y, pad, y0, y1);
-        }
-    });
+    morphByRuns(src, dst, element, anchor, true);
+    morphByRuns(dst, dst, element, anchor, false);
 }
 
 } // namespace colour

@@ -12,4 +12,8 @@ namespace colour {
 // pictures and elements go to OpenCV. dst may be src.
 void morphByRuns(const cv::Mat &src, cv::Mat &dst, const cv::Mat &element, cv::Point anchor, bool dilate);
 
+// Closing: dst = src dilated and then eroded by element at anchor, as the two calls above
+// (on a mask the two steps run on its bits without unpacking in between). dst may be src.
+void closeByRuns(const cv::Mat &src, cv::Mat &dst, const cv::Mat &element, cv::Point anchor);
+
 } // namespace colour

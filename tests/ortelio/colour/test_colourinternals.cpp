@@ -176,9 +176,9 @@ TEST(Normalisation, StripMedianEqualsOneCall)
     cv::setNumThreads(threads);
 }
 
-// Dilation and erosion by row runs give OpenCV's pixels: on masks (the bit path, with
-// words of one value and words of both) and on grey pictures, with anchors off centre,
-// at the picture's edges and in place.
+// Dilation, erosion and closing by row runs give OpenCV's pixels: on masks (the bit path,
+// with words of one value and words of both) and on grey pictures, with anchors off
+// centre, at the picture's edges and in place.
 TEST(MaskMorphology, SameAsOpenCv)
 {
     const int threads = cv::getNumThreads();
@@ -227,6 +227,15 @@ TEST(MaskMorphology, SameAsOpenCv)
                             << size << " kind " << kind << " element " << e.shape.size() << " at " << e.anchor
                             << (dilate ? " dilate" : " erode") << " threads " << t;
                     }
+                for (const Element &e : elements) { // closing: both steps on bits
+                    cv::Mat expected, got = picture.clone();
+                    cv::dilate(picture, expected, e.shape, e.anchor, 1, cv::BORDER_REPLICATE);
+                    cv::erode(expected, expected, e.shape, e.anchor, 1, cv::BORDER_REPLICATE);
+                    colour::closeByRuns(got, got, e.shape, e.anchor);
+                    EXPECT_TRUE(samePixels(got, expected))
+                        << size << " kind " << kind << " element " << e.shape.size() << " at " << e.anchor
+                        << " closing, threads " << t;
+                }
             }
     }
     cv::setNumThreads(threads);
