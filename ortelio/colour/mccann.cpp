@@ -155,9 +155,15 @@ void quotientRow(const uchar *g, const uchar *bg, uchar *out, int n)
 
 void normaliseBackground(const cv::Mat &grey, cv::Mat out, ScratchLease &scratch)
 {
-    // The source is copied first: out may share its pixels.
-    cv::Mat e = scratch.take(ScratchLease::Copy, grey.size(), CV_8UC1);
-    grey.copyTo(e);
+    // The source is copied first when out shares its pixels.
+    const uchar *greyEnd = grey.ptr<uchar>(grey.rows - 1) + grey.cols;
+    const uchar *outEnd = out.ptr<uchar>(out.rows - 1) + out.cols;
+    const bool shared = out.data < greyEnd && grey.data < outEnd;
+    cv::Mat e = grey;
+    if (shared) {
+        e = scratch.take(ScratchLease::Copy, grey.size(), CV_8UC1);
+        grey.copyTo(e);
+    }
     cv::Mat background = scratch.take(ScratchLease::Background, grey.size(), CV_8UC1);
     medianBlurStrips(e, background, 151);
 
