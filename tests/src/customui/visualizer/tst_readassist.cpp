@@ -181,9 +181,10 @@ private slots:
         QLabel *label = aid()->magnifier();
         QVERIFY(label && label->isVisible());
         aid()->setZoomPicture(markerFrame(marker));
+        // Read before any event runs: a live frame that arrives meanwhile replaces the marker.
+        const QImage shot = label->pixmap(Qt::ReturnByValue).toImage();
         if (rotation == 0)
             QVERIFY(ttest::saveGallery("ruler-magnifier"));
-        const QImage shot = label->pixmap(Qt::ReturnByValue).toImage();
         QCOMPARE(shot.size(), label->size());
         QVERIFY(qAbs(shot.width() - 2 * shot.height()) <= 2);  // 2:1 up to the scale's rounding
         const QPoint c(shot.width() / 2, shot.height() / 2);
