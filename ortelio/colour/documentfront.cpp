@@ -27,13 +27,9 @@ cv::Mat workCopy(const cv::Mat &picture, DocumentFront &front)
     return work;
 }
 
-// Replaces every pixel of the CV_8UC1 picture by g_FilerColor[v][v] and returns the
-// histogram of the result (row bands in parallel, each with its own counts).
-std::array<int, 256> screenBlendCounted(cv::Mat picture)
+// The histogram of a CV_8UC1 picture (row bands in parallel, each with its own counts).
+std::array<int, 256> countValues(const cv::Mat &picture)
 {
-    std::array<uchar, 256> screen;
-    for (int v = 0; v < 256; ++v)
-        screen[static_cast<size_t>(v)] = g_FilerColor.at<uchar>(v, v);
     constexpr int kBandRows = 64;
     const int bands = (picture.rows + kBandRows - 1) / kBandRows;
     std::vector<std::array<int, 256>> counts(static_cast<size_t>(bands));
@@ -42,13 +38,13 @@ std::array<int, 256> screenBlendCounted(cv::Mat picture)
             // Four sets of counts, so that neighbouring equal pixels do not wait on each other.
             int h[4][256] = {};
             for (int r = b * kBandRows; r < std::min(picture.rows, (b + 1) * kBandRows); ++r) {
-                uchar *p = picture.ptr<uchar>(r);
+                const uchar *p = picture.ptr<uchar>(r);
                 int c = 0;
                 for (; c + 4 <= picture.cols; c += 4)
                     for (int k = 0; k < 4; ++k)
-                        ++h[k][p[c + k] = screen[p[c + k]]];
+                        ++h[k][p[c + k]];
                 for (; c < picture.cols; ++c)
-                    ++h[0][p[c] = screen[p[c]]];
+                    ++h[0][p[c]];
             }
             std::array<int, 256> &sum = counts[static_cast<size_t>(b)];
             for (int v = 0; v < 256; ++v)
@@ -60,6 +56,35 @@ std::array<int, 256> screenBlendCounted(cv::Mat picture)
         for (size_t v = 0; v < 256; ++v)
             histogram[v] += band[v];
     return histogram;
+}
+
+// mask = 255 where the screen blend of the CV_8UC1 picture with itself (the diagonal of
+// g_FilerColor) lies above Otsu's level of the blended picture or is at least 66, else 0.
+// The blend only brightens and keeps order, so the blended picture is never written: its
+// histogram is the picture's moved along the blend, and the mask a threshold of the picture.
+void foreground(cv::Mat picture, cv::Mat &mask)
+{
+    std::array<uchar, 256> screen;
+    bool rising = true;
+    for (int v = 0; v < 256; ++v) {
+        screen[static_cast<size_t>(v)] = g_FilerColor.at<uchar>(v, v);
+        rising = rising && (v == 0 || screen[static_cast<size_t>(v)] >= screen[static_cast<size_t>(v - 1)]);
+    }
+    const std::array<int, 256> counts = countValues(picture);
+    std::array<int, 256> blended{};
+    for (size_t v = 0; v < 256; ++v)
+        blended[screen[v]] += counts[v];
+    // On whole numbers s > otsu || s >= 66 is s > min(otsu, 65).
+    const int level = std::min(otsuLevel(blended), 65);
+    if (!rising) {
+        cv::LUT(picture, cv::Mat(1, 256, CV_8UC1, screen.data()), picture);
+        cv::threshold(picture, mask, level, 255, cv::THRESH_BINARY);
+        return;
+    }
+    int below = -1; // the last value whose blend is at most level
+    while (below < 255 && screen[static_cast<size_t>(below + 1)] <= level)
+        ++below;
+    cv::threshold(picture, mask, below, 255, cv::THRESH_BINARY);
 }
 
 } // namespace
@@ -119,16 +144,10 @@ DocumentFront findDocumentFront(SealPattern &pattern, const cv::Mat &picture, cv
     cv::resize(front.grey, workGrey, front.workSize, 0, 0, cv::INTER_LINEAR);
     cv::GaussianBlur(workGrey, workGrey, cv::Size(5, 5), 1.0, 1.0, cv::BORDER_REPLICATE);
 
-    // Screen blend of each pixel with itself (the diagonal of g_FilerColor), counted as it
-    // is written.
-    const std::array<int, 256> histogram = screenBlendCounted(workGrey);
-
-    // Foreground: above the Otsu level, or at least 66 in any case. On whole numbers
-    // g > otsu || g >= 66 is g > min(otsu, 65).
-    const int level = std::min(otsuLevel(histogram), 65);
+    // Foreground: light after the screen blend of each pixel with itself.
     if (mask.empty())
         mask.create(front.workSize, CV_8UC1);
-    cv::threshold(workGrey, mask, level, 255, cv::THRESH_BINARY);
+    foreground(workGrey, mask);
 
     // Closing with an ellipse anchored one pixel right of and below its centre.
     const cv::Mat ellipse = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(9, 9));

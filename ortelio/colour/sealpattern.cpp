@@ -15,6 +15,7 @@
 #include <opencv2/imgproc/hal/hal.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -160,7 +161,17 @@ void recolourRow(cv::Vec3b *row, const uchar *n, int cols, float k, std::vector<
     hsv.resize(3 * static_cast<size_t>(cols));
     auto white = [&](int c0) {
         const int c1 = std::min(cols, c0 + kPiece);
-        return std::find_if(n + c0, n + c1, [](uchar v) { return v != 255; }) == n + c1;
+        int c = c0;
+        for (; c + 8 <= c1; c += 8) {
+            uint64_t word;
+            std::memcpy(&word, n + c, 8);
+            if (word != ~0ull)
+                return false;
+        }
+        for (; c < c1; ++c)
+            if (n[c] != 255)
+                return false;
+        return true;
     };
     for (int c0 = 0; c0 < cols;) {
         if (white(c0)) {
