@@ -147,20 +147,22 @@ void strengthenRow(cv::Vec3b *hsv, const uchar *n, int cols)
     }
 }
 
-// Columns per piece of a row that the re-colouring converts or skips as a whole. OpenCV's
-// HSV conversions round differently in their vector loop and their scalar tail, so a pixel
-// must keep its place in its row: pieces start at multiples of this (a multiple of every
-// vector width) and the last one runs to the row's end.
+// Columns per piece of a row that the re-colouring converts back from HSV or skips as a
+// whole. OpenCV's conversion from HSV rounds differently in its vector loop and its scalar
+// tail, so a pixel must keep its place in its row: pieces start at multiples of this (a
+// multiple of every vector width) and the last one runs to the row's end. The conversion
+// to HSV gives the same pixels in both loops and goes by smaller parts.
 constexpr int kPiece = 64;
+constexpr int kPart = 16;
 
 // Re-colouring of one row of the region from its normalised grey n: through HSV with
 // strengthened saturation and value, then vibrance. Where n is 255 the pixel becomes
-// white, so pieces that are all 255 are whitened without converting. hsv is scratch.
+// white, so stretches that are all 255 are not converted. hsv is scratch.
 void recolourRow(cv::Vec3b *row, const uchar *n, int cols, float k, std::vector<uchar> &hsv)
 {
     hsv.resize(3 * static_cast<size_t>(cols));
-    auto white = [&](int c0) {
-        const int c1 = std::min(cols, c0 + kPiece);
+    auto white = [&](int c0, int length) {
+        const int c1 = std::min(cols, c0 + length);
         int c = c0;
         for (; c + 8 <= c1; c += 8) {
             uint64_t word;
@@ -173,21 +175,43 @@ void recolourRow(cv::Vec3b *row, const uchar *n, int cols, float k, std::vector<
                 return false;
         return true;
     };
+    const size_t step = 3 * static_cast<size_t>(cols);
+    // Pixels [c0, c1) to HSV, strengthened, into hsv at the same columns.
+    auto toHsv = [&](int c0, int c1) {
+        if (c1 <= c0)
+            return;
+        uchar *h = hsv.data() + 3 * static_cast<size_t>(c0);
+        cv::hal::cvtBGRtoHSV(reinterpret_cast<uchar *>(row + c0), step, h, step, c1 - c0, 1, CV_8U, 3, false,
+                             false, true);
+        strengthenRow(reinterpret_cast<cv::Vec3b *>(h), n + c0, c1 - c0);
+    };
     for (int c0 = 0; c0 < cols;) {
-        if (white(c0)) {
+        if (white(c0, kPiece)) {
             const int c1 = std::min(cols, c0 + kPiece);
             whiten(row, c0, c1);
             c0 = c1;
             continue;
         }
         int c1 = std::min(cols, c0 + kPiece);
-        while (c1 < cols && !white(c1))
+        while (c1 < cols && !white(c1, kPiece))
             c1 = std::min(cols, c1 + kPiece);
-        uchar *p = reinterpret_cast<uchar *>(row + c0);
-        const size_t step = 3 * static_cast<size_t>(cols);
-        cv::hal::cvtBGRtoHSV(p, step, hsv.data(), step, c1 - c0, 1, CV_8U, 3, false, false, true);
-        strengthenRow(reinterpret_cast<cv::Vec3b *>(hsv.data()), n + c0, c1 - c0);
-        cv::hal::cvtHSVtoBGR(hsv.data(), step, p, step, c1 - c0, 1, CV_8U, 3, false, false, true);
+        // White parts become HSV white (saturation 0, value 255), the others are converted.
+        int from = c0;
+        for (int c = c0; c < c1; c += kPart) {
+            if (!white(c, kPart))
+                continue;
+            toHsv(from, c);
+            const int e = std::min(c1, c + kPart);
+            for (uchar *h = hsv.data() + 3 * static_cast<size_t>(c); h < hsv.data() + 3 * static_cast<size_t>(e); h += 3) {
+                h[0] = 0;
+                h[1] = 0;
+                h[2] = 255;
+            }
+            from = e;
+        }
+        toHsv(from, c1);
+        cv::hal::cvtHSVtoBGR(hsv.data() + 3 * static_cast<size_t>(c0), step, reinterpret_cast<uchar *>(row + c0),
+                             step, c1 - c0, 1, CV_8U, 3, false, false, true);
         // Where the normalised grey is 255 the pixel is now white.
         vibranceRow(row + c0, c1 - c0, k, n + c0);
         c0 = c1;
