@@ -21,81 +21,6 @@ struct Run
     int to;
 };
 
-constexpr int kBandRows = 32;
-
-template <bool Dilate>
-inline uchar pick(uchar a, uchar b)
-{
-    return Dilate ? std::max(a, b) : std::min(a, b);
-}
-
-// Output rows [y0, y1). Each source row the band reads is padded with its end pixels; the
-// extremes of its windows of 1, 2, 4, ... pixels give every run's sliding extreme as two
-// overlapping windows. Every output row then takes the extreme of the slid rows that the
-// element's rows reach (rows past the picture's edges are its first or last row).
-template <bool Dilate>
-void band(const cv::Mat &src, cv::Mat &dst, const std::vector<int> &rowRun, const std::vector<Run> &runs,
-          int ay, int pad, int y0, int y1)
-{
-    const int rows = src.rows, cols = src.cols, height = static_cast<int>(rowRun.size());
-    const int s0 = std::max(0, y0 - ay), s1 = std::min(rows - 1, y1 - 1 + height - 1 - ay);
-    const size_t n = static_cast<size_t>(s1 - s0 + 1), width = static_cast<size_t>(cols);
-    const int padded = cols + 2 * pad;
-    int widest = 1;
-    for (const Run &run : runs)
-        widest = std::max(widest, run.to - run.from + 1);
-    int levels = 1;
-    while ((1 << levels) <= widest)
-        ++levels;
-    // Reused by the thread: level k holds the extremes of windows of 2^k pixels.
-    thread_local std::vector<uchar> window, slid;
-    window.resize(static_cast<size_t>(levels) * static_cast<size_t>(padded));
-    slid.resize(runs.size() * n * width);
-    for (int r = s0; r <= s1; ++r) {
-        const uchar *s = src.ptr<uchar>(r);
-        uchar *w0 = window.data();
-        std::fill(w0, w0 + pad, s[0]);
-        std::copy(s, s + cols, w0 + pad);
-        std::fill(w0 + pad + cols, w0 + padded, s[cols - 1]);
-        for (int k = 1; k < levels; ++k) {
-            const uchar *a = window.data() + static_cast<size_t>(k - 1) * static_cast<size_t>(padded);
-            uchar *w = window.data() + static_cast<size_t>(k) * static_cast<size_t>(padded);
-            const int step = 1 << (k - 1);
-            for (int c = 0; c + step < padded; ++c)
-                w[c] = pick<Dilate>(a[c], a[c + step]);
-        }
-        for (size_t k = 0; k < runs.size(); ++k) {
-            const int length = runs[k].to - runs[k].from + 1;
-            int level = 0;
-            while ((2 << level) <= length)
-                ++level;
-            const uchar *w = window.data() + static_cast<size_t>(level) * static_cast<size_t>(padded) + pad;
-            const uchar *a = w + runs[k].from, *b = w + runs[k].to + 1 - (1 << level);
-            uchar *h = slid.data() + (k * n + static_cast<size_t>(r - s0)) * width;
-            for (int c = 0; c < cols; ++c)
-                h[c] = pick<Dilate>(a[c], b[c]);
-        }
-    }
-    for (int y = y0; y < y1; ++y) {
-        uchar *o = dst.ptr<uchar>(y);
-        bool first = true;
-        for (int i = 0; i < height; ++i) {
-            const int run = rowRun[static_cast<size_t>(i)];
-            if (run < 0)
-                continue;
-            const int r = std::min(std::max(y + i - ay, 0), rows - 1);
-            const uchar *h = slid.data() + (static_cast<size_t>(run) * n + static_cast<size_t>(r - s0)) * width;
-            if (first) {
-                std::copy(h, h + cols, o);
-                first = false;
-                continue;
-            }
-            for (int c = 0; c < cols; ++c)
-                o[c] = pick<Dilate>(o[c], h[c]);
-        }
-    }
-}
-
 // Masks of 0 and 255 only, as bits: one 64-bit word per 64 pixels, low bit first. A row is
 // stored with one word of its first pixel before it and two of its last after it (the
 // replicated border), so any shift of up to 64 pixels reads inside the row's words.
@@ -348,39 +273,18 @@ bool morphBits(const cv::Mat &src, cv::Mat &dst, const RunElement &e, std::initi
     return true;
 }
 
-// One step on bytes, in row bands; dst may be src.
-void morphBytes(const cv::Mat &src, cv::Mat &dst, const RunElement &e, int ax, int width, bool dilate)
-{
-    // Bands write while others read: work from a copy when the two share pixels.
-    const cv::Mat source = dst.data == src.data ? src.clone() : src;
-    dst.create(src.size(), CV_8UC1);
-    const int pad = std::max(ax, width - 1 - ax);
-    const int bands = (src.rows + kBandRows - 1) / kBandRows;
-    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range &range) {
-        for (int b = range.start; b < range.end; ++b) {
-            const int y0 = b * kBandRows, y1 = std::min(src.rows, y0 + kBandRows);
-            if (dilate)
-                band<true>(source, dst, e.rowRun, e.runs, e.ay, pad, y0, y1);
-            else
-                band<false>(source, dst, e.rowRun, e.runs, e.ay, pad, y0, y1);
-        }
-    });
-}
-
 } // namespace
 
 void morphByRuns(const cv::Mat &src, cv::Mat &dst, const cv::Mat &element, cv::Point anchor, bool dilate)
 {
     RunElement e;
-    if (src.type() != CV_8UC1 || src.empty() || !readElement(element, anchor, e)) {
-        if (dilate)
-            cv::dilate(src, dst, element, anchor, 1, cv::BORDER_REPLICATE);
-        else
-            cv::erode(src, dst, element, anchor, 1, cv::BORDER_REPLICATE);
+    if (src.type() == CV_8UC1 && !src.empty() && readElement(element, anchor, e) &&
+        morphBits(src, dst, e, {dilate}))
         return;
-    }
-    if (!morphBits(src, dst, e, {dilate}))
-        morphBytes(src, dst, e, anchor.x, element.cols, dilate);
+    if (dilate)
+        cv::dilate(src, dst, element, anchor, 1, cv::BORDER_REPLICATE);
+    else
+        cv::erode(src, dst, element, anchor, 1, cv::BORDER_REPLICATE);
 }
 
 void closeByRuns(const cv::Mat &src, cv::Mat &dst, const cv::Mat &element, cv::Point anchor)
@@ -389,8 +293,8 @@ void closeByRuns(const cv::Mat &src, cv::Mat &dst, const cv::Mat &element, cv::P
     if (src.type() == CV_8UC1 && !src.empty() && readElement(element, anchor, e) &&
         morphBits(src, dst, e, {true, false}))
         return;
-    morphByRuns(src, dst, element, anchor, true);
-    morphByRuns(dst, dst, element, anchor, false);
+    cv::dilate(src, dst, element, anchor, 1, cv::BORDER_REPLICATE);
+    cv::erode(dst, dst, element, anchor, 1, cv::BORDER_REPLICATE);
 }
 
 } // namespace colour

@@ -6,10 +6,10 @@
 namespace colour {
 
 // dst = src dilated (or eroded) once by element at anchor, the border replicated: the same
-// pixels as cv::dilate / cv::erode with BORDER_REPLICATE. For CV_8UC1 pictures and elements
-// whose set pixels form one run in each row it takes one sliding maximum (or minimum) per
-// distinct run and one across the element's rows, in row bands on OpenCV's threads; other
-// pictures and elements go to OpenCV. dst may be src.
+// pixels as cv::dilate / cv::erode with BORDER_REPLICATE. For masks (CV_8UC1 of 0 and 255)
+// and elements whose set pixels form one run in each row it works on the mask's bits: per
+// row the union (or intersection) of each run's shifts, then across the element's rows, on
+// OpenCV's threads. Other pictures and elements go to OpenCV. dst may be src.
 void morphByRuns(const cv::Mat &src, cv::Mat &dst, const cv::Mat &element, cv::Point anchor, bool dilate);
 
 // Closing: dst = src dilated and then eroded by element at anchor, as the two calls above
