@@ -28,6 +28,10 @@ int contrast(int v)
     return s < 0 ? 0 : (s > 255 ? 255 : s);
 }
 
+// Every quotient from this up is sharpened to 255, whatever the blur (checked where the
+// table is built).
+constexpr int kWhiteQuotient = 245;
+
 // The sharpening of one pixel as one lookup, entry [blurred * 256 + quotient]: high pass
 // against six tenths of the blur, colour burn by the quotient, contrast curve. 64 KiB,
 // built once from the blend tables (filled before any mode runs).
@@ -41,6 +45,7 @@ const uchar *sharpenTable()
             for (int e = 0; e < 256; ++e) {
                 const int h0 = highPass[sixTenths(g) * 256 + e];
                 t[g * 256 + e] = static_cast<uchar>(contrast(burn[h0 * 256 + e]));
+                CV_Assert(e < kWhiteQuotient || t[g * 256 + e] == 255);
             }
         return t;
     }();
@@ -83,7 +88,25 @@ void sharpenBand(const cv::Mat &grey, const cv::Mat &background, cv::Mat &out, i
         const uchar *gr = blurred.ptr<uchar>(r - b0);
         uchar *sr = sharp.ptr<uchar>(r - m0);
         uchar *mr = dark.ptr<uchar>(r - m0);
-        for (int c = 0; c < cols; ++c) {
+        int c = 0;
+#if CV_SIMD128
+        // Paper: where the quotient is at least kWhiteQuotient the table gives 255 whatever
+        // the blur, so 16 such pixels in a row need no lookups.
+        const cv::v_uint8x16 light = cv::v_setall_u8(kWhiteQuotient - 1);
+        for (; c + 16 <= cols; c += 16) {
+            if (cv::v_check_all(cv::v_load(er + c) > light)) {
+                cv::v_store(sr + c, cv::v_setall_u8(255));
+                cv::v_store(mr + c, cv::v_setzero_u8());
+                continue;
+            }
+            for (int k = c; k < c + 16; ++k) {
+                const uchar v = table[gr[k] * 256 + er[k]];
+                sr[k] = v;
+                mr[k] = v <= 30 ? 255 : 0;
+            }
+        }
+#endif
+        for (; c < cols; ++c) {
             const uchar v = table[gr[c] * 256 + er[c]];
             sr[c] = v;
             mr[c] = v <= 30 ? 255 : 0;

@@ -121,7 +121,8 @@ inline uint64_t combine(uint64_t a, uint64_t b)
 struct RunElement
 {
     std::vector<int> rowRun;
-    std::vector<Run> runs;
+    std::vector<Run> runs; // shortest first
+    std::vector<int> innerRun; // for each run, the longest earlier run inside it, or -1
     int ay = 0;
 };
 
@@ -154,7 +155,31 @@ bool readElement(const cv::Mat &element, cv::Point anchor, RunElement &e)
         if (same == e.runs.end())
             e.runs.push_back(run);
     }
-    return !e.runs.empty();
+    if (e.runs.empty())
+        return false;
+
+    // Shortest runs first, so that a run can start from one it holds.
+    std::vector<int> order(e.runs.size());
+    for (size_t k = 0; k < order.size(); ++k)
+        order[k] = static_cast<int>(k);
+    auto length = [&](int k) { return e.runs[static_cast<size_t>(k)].to - e.runs[static_cast<size_t>(k)].from; };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return length(a) < length(b); });
+    std::vector<int> place(order.size());
+    std::vector<Run> sorted;
+    for (size_t k = 0; k < order.size(); ++k) {
+        place[static_cast<size_t>(order[k])] = static_cast<int>(k);
+        sorted.push_back(e.runs[static_cast<size_t>(order[k])]);
+    }
+    for (int &r : e.rowRun)
+        if (r >= 0)
+            r = place[static_cast<size_t>(r)];
+    e.runs = sorted;
+    e.innerRun.assign(e.runs.size(), -1);
+    for (size_t k = 0; k < e.runs.size(); ++k)
+        for (size_t j = 0; j < k; ++j)
+            if (e.runs[j].from >= e.runs[k].from && e.runs[j].to <= e.runs[k].to)
+                e.innerRun[k] = static_cast<int>(j); // the later, the longer
+    return true;
 }
 
 // One dilation or erosion from the bit rows in to out (same size): each row slid by each
@@ -175,14 +200,28 @@ void stepBits(BitRows &in, BitRows &out, int rows, int cols, const RunElement &e
             const uint64_t *w = in.row(r);
             for (size_t k = 0; k < e.runs.size(); ++k) {
                 uint64_t *h = slidRow(k, r);
+                const Run &run = e.runs[k];
+                // A run that holds an earlier one starts from its slide: only the shifts
+                // outside it remain (an ellipse's rows are nested runs).
+                const int inner = e.innerRun[k];
+                const uint64_t *from = inner < 0 ? nullptr : slidRow(static_cast<size_t>(inner), r);
                 for (int q = 0; q < words; ++q) {
                     // Words q .. q + 2 hold every pixel that shifts of up to 64 read.
                     if ((w[q] == 0 || w[q] == ~0ull) && w[q + 1] == w[q] && w[q + 2] == w[q]) {
                         h[q] = w[q];
                         continue;
                     }
-                    uint64_t v = BitRows::shifted(w, q, e.runs[k].from);
-                    for (int d = e.runs[k].from + 1; d <= e.runs[k].to; ++d)
+                    uint64_t v;
+                    int d0 = run.from, d1 = run.to;
+                    if (from) {
+                        v = from[q];
+                        for (int d = run.from; d < e.runs[static_cast<size_t>(inner)].from; ++d)
+                            v = combine<Dilate>(v, BitRows::shifted(w, q, d));
+                        d0 = e.runs[static_cast<size_t>(inner)].to + 1;
+                    } else {
+                        v = BitRows::shifted(w, q, d0++);
+                    }
+                    for (int d = d0; d <= d1; ++d)
                         v = combine<Dilate>(v, BitRows::shifted(w, q, d));
                     h[q] = v;
                 }

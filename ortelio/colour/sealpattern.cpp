@@ -151,9 +151,10 @@ void strengthenRow(cv::Vec3b *hsv, const uchar *n, int cols)
 // whole. OpenCV's conversion from HSV rounds differently in its vector loop and its scalar
 // tail, so a pixel must keep its place in its row: pieces start at multiples of this (a
 // multiple of every vector width) and the last one runs to the row's end. The conversion
-// to HSV gives the same pixels in both loops and goes by smaller parts.
+// to HSV gives the same pixels in both loops and skips white by smaller parts, still long
+// enough for its vector loop (16 pixels at a time went through the much slower tail).
 constexpr int kPiece = 64;
-constexpr int kPart = 16;
+constexpr int kPart = 32;
 
 // Re-colouring of one row of the region from its normalised grey n: through HSV with
 // strengthened saturation and value, then vibrance. Where n is 255 the pixel becomes

@@ -194,6 +194,8 @@ TEST(MaskMorphology, SameAsOpenCv)
         {cv::getStructuringElement(cv::MORPH_CROSS, cv::Size(5, 5)), {0, 4}},
         {cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(3, 7)), {2, 0}},
         {cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, 1)), {0, 0}},
+        // Runs that overlap without holding each other, and a longer one holding both.
+        {(cv::Mat_<uchar>(3, 4) << 1, 1, 0, 0, 0, 1, 1, 0, 1, 1, 1, 1), {3, 1}},
         {(cv::Mat_<uchar>(2, 3) << 1, 0, 1, 0, 1, 0), {1, 1}}, // two runs in a row: OpenCV's own
     };
     cv::RNG rng(4);
