@@ -9,19 +9,18 @@
 
 namespace colour {
 
-Contours listContours(const cv::Mat &mask)
+Contours listContours(cv::Mat mask)
 {
     // The outermost rows and columns count as background, as they always have for these
     // modes: a region touching the frame ends one pixel inside it.
-    cv::Mat work = mask.clone();
-    if (work.rows > 0 && work.cols > 0) {
-        work.row(0).setTo(0);
-        work.row(work.rows - 1).setTo(0);
-        work.col(0).setTo(0);
-        work.col(work.cols - 1).setTo(0);
+    if (mask.rows > 0 && mask.cols > 0) {
+        mask.row(0).setTo(0);
+        mask.row(mask.rows - 1).setTo(0);
+        mask.col(0).setTo(0);
+        mask.col(mask.cols - 1).setTo(0);
     }
     Contours contours;
-    cv::findContours(work, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
+    cv::findContours(mask, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
     return contours;
 }
 

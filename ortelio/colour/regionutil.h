@@ -11,8 +11,9 @@ namespace colour {
 using Contours = std::vector<std::vector<cv::Point>>;
 
 // All outer and hole boundaries of a CV_8UC1 mask, in one flat list (simple chains), with
-// the mask's outermost rows and columns taken as 0. The mask is not changed.
-Contours listContours(const cv::Mat &mask);
+// the mask's outermost rows and columns taken as 0: they are cleared in the mask itself,
+// which every caller overwrites or throws away next.
+Contours listContours(cv::Mat mask);
 
 // Index of the contour with the largest bounding-rectangle area (first among equals),
 // -1 for an empty list.

@@ -46,32 +46,35 @@ inline cv::v_int32x4 vibranceLanes(const cv::v_int32x4 &v, const cv::v_int32x4 &
 }
 
 // vibrancePixel on 16 pixels at p: the same single-precision multiply, then add, per lane.
+// The largest channel and the average are taken on bytes and words, 16 and 8 at a time.
 inline void vibrance16(uchar *p, float k)
 {
     cv::v_uint8x16 b8, g8, r8;
     cv::v_load_deinterleave(p, b8, g8, r8);
-    cv::v_uint16x8 bh[2], gh[2], rh[2];
+    const cv::v_uint8x16 mx8 = cv::v_max(b8, cv::v_max(g8, r8));
+    cv::v_uint16x8 bh[2], gh[2], rh[2], mh[2];
     cv::v_expand(b8, bh[0], bh[1]);
     cv::v_expand(g8, gh[0], gh[1]);
     cv::v_expand(r8, rh[0], rh[1]);
+    cv::v_expand(mx8, mh[0], mh[1]);
     const cv::v_float32x4 scale = cv::v_setall_f32(127.0f), kk = cv::v_setall_f32(k);
     cv::v_int16x8 out[3][2];
     for (int half = 0; half < 2; ++half) {
-        cv::v_uint32x4 bw[2], gw[2], rw[2];
+        // mx >= avg, so the difference stays a whole number of 0..255.
+        const cv::v_uint16x8 avg = (bh[half] + gh[half] + gh[half] + rh[half]) >> 2;
+        cv::v_uint32x4 dw[2], mw[2], bw[2], gw[2], rw[2];
+        cv::v_expand(mh[half] - avg, dw[0], dw[1]);
+        cv::v_expand(mh[half], mw[0], mw[1]);
         cv::v_expand(bh[half], bw[0], bw[1]);
         cv::v_expand(gh[half], gw[0], gw[1]);
         cv::v_expand(rh[half], rw[0], rw[1]);
         cv::v_int32x4 moved[3][2];
         for (int q = 0; q < 2; ++q) {
-            const cv::v_int32x4 b = cv::v_reinterpret_as_s32(bw[q]);
-            const cv::v_int32x4 g = cv::v_reinterpret_as_s32(gw[q]);
-            const cv::v_int32x4 r = cv::v_reinterpret_as_s32(rw[q]);
-            const cv::v_int32x4 avg = (b + g + g + r) >> 2;
-            const cv::v_int32x4 mx = cv::v_max(b, cv::v_max(g, r));
-            const cv::v_float32x4 t = (cv::v_cvt_f32(mx - avg) / scale) * kk; // mx >= avg
-            moved[0][q] = vibranceLanes(b, mx, t);
-            moved[1][q] = vibranceLanes(g, mx, t);
-            moved[2][q] = vibranceLanes(r, mx, t);
+            const cv::v_int32x4 mx = cv::v_reinterpret_as_s32(mw[q]);
+            const cv::v_float32x4 t = (cv::v_cvt_f32(cv::v_reinterpret_as_s32(dw[q])) / scale) * kk;
+            moved[0][q] = vibranceLanes(cv::v_reinterpret_as_s32(bw[q]), mx, t);
+            moved[1][q] = vibranceLanes(cv::v_reinterpret_as_s32(gw[q]), mx, t);
+            moved[2][q] = vibranceLanes(cv::v_reinterpret_as_s32(rw[q]), mx, t);
         }
         for (int ch = 0; ch < 3; ++ch)
             out[ch][half] = cv::v_pack(moved[ch][0], moved[ch][1]);
@@ -149,12 +152,34 @@ void strengthenRow(cv::Vec3b *hsv, const uchar *n, int cols)
 
 // Columns per piece of a row that the re-colouring converts back from HSV or skips as a
 // whole. OpenCV's conversion from HSV rounds differently in its vector loop and its scalar
-// tail, so a pixel must keep its place in its row: pieces start at multiples of this (a
-// multiple of every vector width) and the last one runs to the row's end. The conversion
-// to HSV gives the same pixels in both loops and skips white by smaller parts, still long
-// enough for its vector loop (16 pixels at a time went through the much slower tail).
-constexpr int kPiece = 64;
+// tail, so a pixel must keep its place in its row: pieces start at multiples of a length
+// its vector loop fills (64, a multiple of every vector width, or 32 where this process's
+// conversion is checked to go by 32) and the last one runs to the row's end. The
+// conversion to HSV gives the same pixels in both loops and skips white by parts of 32,
+// still long enough for its vector loop (16 pixels went through the much slower tail).
 constexpr int kPart = 32;
+
+int pieceLength()
+{
+    static const int length = [] {
+        // A row converted at once and by pieces of kPart, the last one shorter.
+        constexpr int width = 40 * kPart + 13;
+        std::vector<uchar> hsv(3 * width), whole(3 * width), pieces(3 * width);
+        cv::RNG rng(7);
+        for (int c = 0; c < width; ++c) {
+            hsv[3 * c] = static_cast<uchar>(rng.uniform(0, 180));
+            hsv[3 * c + 1] = static_cast<uchar>(rng.uniform(0, 256));
+            hsv[3 * c + 2] = static_cast<uchar>(rng.uniform(0, 256));
+        }
+        const size_t step = 3 * width;
+        cv::hal::cvtHSVtoBGR(hsv.data(), step, whole.data(), step, width, 1, CV_8U, 3, false, false, true);
+        for (int c = 0; c < width; c += kPart)
+            cv::hal::cvtHSVtoBGR(hsv.data() + 3 * c, step, pieces.data() + 3 * c, step, std::min(kPart, width - c), 1,
+                                 CV_8U, 3, false, false, true);
+        return whole == pieces ? kPart : 64;
+    }();
+    return length;
+}
 
 // Re-colouring of one row of the region from its normalised grey n: through HSV with
 // strengthened saturation and value, then vibrance. Where n is 255 the pixel becomes
@@ -177,6 +202,7 @@ void recolourRow(cv::Vec3b *row, const uchar *n, int cols, float k, std::vector<
         return true;
     };
     const size_t step = 3 * static_cast<size_t>(cols);
+    const int piece = pieceLength();
     // Pixels [c0, c1) to HSV, strengthened, into hsv at the same columns.
     auto toHsv = [&](int c0, int c1) {
         if (c1 <= c0)
@@ -187,15 +213,15 @@ void recolourRow(cv::Vec3b *row, const uchar *n, int cols, float k, std::vector<
         strengthenRow(reinterpret_cast<cv::Vec3b *>(h), n + c0, c1 - c0);
     };
     for (int c0 = 0; c0 < cols;) {
-        if (white(c0, kPiece)) {
-            const int c1 = std::min(cols, c0 + kPiece);
+        if (white(c0, piece)) {
+            const int c1 = std::min(cols, c0 + piece);
             whiten(row, c0, c1);
             c0 = c1;
             continue;
         }
-        int c1 = std::min(cols, c0 + kPiece);
-        while (c1 < cols && !white(c1, kPiece))
-            c1 = std::min(cols, c1 + kPiece);
+        int c1 = std::min(cols, c0 + piece);
+        while (c1 < cols && !white(c1, piece))
+            c1 = std::min(cols, c1 + piece);
         // White parts become HSV white (saturation 0, value 255), the others are converted.
         int from = c0;
         for (int c = c0; c < c1; c += kPart) {
