@@ -58,11 +58,11 @@ std::array<int, 256> countValues(const cv::Mat &picture)
     return histogram;
 }
 
-// mask = 255 where the screen blend of the CV_8UC1 picture with itself (the diagonal of
-// g_FilerColor) lies above Otsu's level of the blended picture or is at least 66, else 0.
-// The blend only brightens and keeps order, so the blended picture is never written: its
-// histogram is the picture's moved along the blend, and the mask a threshold of the picture.
-void foreground(cv::Mat picture, cv::Mat &mask)
+// The level above which the screen blend of the CV_8UC1 picture with itself (the diagonal
+// of g_FilerColor) lies above Otsu's level of the blended picture or is at least 66. The
+// blend only brightens and keeps order, so the blended picture is never written: its
+// histogram is the picture's moved along the blend, and the level one of the picture.
+int foregroundLevel(cv::Mat picture)
 {
     std::array<uchar, 256> screen;
     bool rising = true;
@@ -77,14 +77,14 @@ void foreground(cv::Mat picture, cv::Mat &mask)
     // On whole numbers s > otsu || s >= 66 is s > min(otsu, 65).
     const int level = std::min(otsuLevel(blended), 65);
     if (!rising) {
+        // The picture becomes its blend.
         cv::LUT(picture, cv::Mat(1, 256, CV_8UC1, screen.data()), picture);
-        cv::threshold(picture, mask, level, 255, cv::THRESH_BINARY);
-        return;
+        return level;
     }
     int below = -1; // the last value whose blend is at most level
     while (below < 255 && screen[static_cast<size_t>(below + 1)] <= level)
         ++below;
-    cv::threshold(picture, mask, below, 255, cv::THRESH_BINARY);
+    return below;
 }
 
 } // namespace
@@ -144,14 +144,11 @@ DocumentFront findDocumentFront(SealPattern &pattern, const cv::Mat &picture, cv
     cv::resize(front.grey, workGrey, front.workSize, 0, 0, cv::INTER_LINEAR);
     cv::GaussianBlur(workGrey, workGrey, cv::Size(5, 5), 1.0, 1.0, cv::BORDER_REPLICATE);
 
-    // Foreground: light after the screen blend of each pixel with itself.
-    if (mask.empty())
-        mask.create(front.workSize, CV_8UC1);
-    foreground(workGrey, mask);
-
-    // Closing with an ellipse anchored one pixel right of and below its centre.
+    // Foreground: light after the screen blend of each pixel with itself; closed with an
+    // ellipse anchored one pixel right of and below its centre.
+    const int level = foregroundLevel(workGrey);
     const cv::Mat ellipse = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(9, 9));
-    closeByRuns(mask, mask, ellipse, cv::Point(5, 5));
+    closeAboveByRuns(workGrey, level, mask, ellipse, cv::Point(5, 5));
 
     CvRect workRect = cvRect(0, 0, 0, 0);
     front.box = pattern.counterDetect(mask, &workRect, &front.notRectangular);

@@ -54,7 +54,7 @@ const uchar *sharpenTable()
 
 // Rows per band of the sharpening pass, and the rows of real neighbours each band reads:
 // 2 for the blur, then 2 above and 1 below for the 4 x 4 widening of the dark mask.
-constexpr int kBandRows = 64;
+constexpr int kBandRows = 128;
 constexpr int kBlurHalo = 2;
 constexpr int kMaskAbove = 2;
 constexpr int kMaskBelow = 1;

@@ -1,5 +1,6 @@
 #include "colour/runmorph.h"
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -38,44 +39,45 @@ public:
     int words() const { return words_; }
     uint64_t *row(int r) { return bits_.data() + static_cast<size_t>(r) * static_cast<size_t>(stride_); }
 
-    // Packs a row of cols pixels; false when a pixel is neither 0 nor 255.
-    bool pack(const uchar *s, int cols, int r)
+    // Packs a row of cols pixels: with level < 0 a mask row (false when a pixel is neither
+    // 0 nor 255), else the pixels above level.
+    bool pack(const uchar *s, int cols, int r, int level)
     {
         uint64_t *w = row(r);
-        const uint64_t first = s[0] ? ~0ull : 0, last = s[cols - 1] ? ~0ull : 0;
+        auto set = [level](uchar v) { return level < 0 ? v != 0 : v > level; };
+        const uint64_t first = set(s[0]) ? ~0ull : 0, last = set(s[cols - 1]) ? ~0ull : 0;
         w[0] = first;
-        for (int k = 0; k < words_; ++k) {
-            // Runs of 64 equal bytes 0 or 255 are most of a mask.
-            if (k * 64 + 64 <= cols) {
-                uint64_t first, all = 0;
-                std::memcpy(&first, s + k * 64, 8);
-                for (int b = 8; b < 64; b += 8) {
-                    uint64_t next;
-                    std::memcpy(&next, s + k * 64 + b, 8);
-                    all |= next ^ first;
-                }
-                if (all == 0 && (first == 0 || first == ~0ull)) {
-                    w[1 + k] = first;
-                    continue;
-                }
-            }
+        int k = 0;
+#if CV_SIMD128
+        const cv::v_uint8x16 zero = cv::v_setzero_u8(), full = cv::v_setall_u8(255);
+        const cv::v_uint8x16 above = cv::v_setall_u8(static_cast<uchar>(std::max(level, 0)));
+        for (; k * 64 + 64 <= cols; ++k) {
             uint64_t word = 0;
-            for (int b = 0; b < 64; b += 8) {
-                const int c = k * 64 + b;
-                uint64_t bytes;
-                if (c + 8 <= cols) {
-                    std::memcpy(&bytes, s + c, 8);
-                } else {
-                    uchar tail[8];
-                    for (int i = 0; i < 8; ++i)
-                        tail[i] = c + i < cols ? s[c + i] : (last ? 255 : 0);
-                    std::memcpy(&bytes, tail, 8);
+            for (int b = 0; b < 64; b += 16) {
+                const cv::v_uint8x16 v = cv::v_load(s + k * 64 + b);
+                cv::v_uint8x16 bits = v > above;
+                if (level < 0) {
+                    if (!cv::v_check_all((v == zero) | (v == full)))
+                        return false;
+                    bits = v;
                 }
-                const uint64_t high = bytes & 0x8080808080808080ull;
-                if (bytes != (high >> 7) * 0xFF)
+                word |= static_cast<uint64_t>(static_cast<unsigned>(cv::v_signmask(bits))) << b;
+            }
+            w[1 + k] = word;
+        }
+#endif
+        for (; k < words_; ++k) {
+            // The last word's spare bits repeat the row's last pixel.
+            uint64_t word = 0;
+            for (int b = 0; b < 64; ++b) {
+                const int c = k * 64 + b;
+                if (c >= cols) {
+                    word |= last << b;
+                    break;
+                }
+                if (level < 0 && s[c] != 0 && s[c] != 255)
                     return false;
-                // The eight high bits gathered into one byte, first pixel lowest.
-                word |= ((high >> 7) * 0x0102040810204080ull >> 56) << b;
+                word |= static_cast<uint64_t>(set(s[c])) << b;
             }
             w[1 + k] = word;
         }
@@ -258,8 +260,10 @@ void stepBits(BitRows &in, BitRows &out, int rows, int cols, const RunElement &e
 }
 
 // Dilations (true) and erosions (false) of src in turn, on bits; false (dst untouched)
-// when src is not a 0/255 mask or a run reaches further than 64 pixels.
-bool morphBits(const cv::Mat &src, cv::Mat &dst, const RunElement &e, std::initializer_list<bool> steps)
+// when src is not a 0/255 mask or a run reaches further than 64 pixels. With a level of 0
+// or more, src is any grey picture and the mask its pixels above level.
+bool morphBits(const cv::Mat &src, cv::Mat &dst, const RunElement &e, std::initializer_list<bool> steps,
+               int level = -1)
 {
     const int rows = src.rows, cols = src.cols;
     for (const Run &run : e.runs)
@@ -273,7 +277,7 @@ bool morphBits(const cv::Mat &src, cv::Mat &dst, const RunElement &e, std::initi
     std::vector<uchar> binary(static_cast<size_t>(rows));
     cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range &range) {
         for (int r = range.start; r < range.end; ++r)
-            binary[static_cast<size_t>(r)] = a.pack(src.ptr<uchar>(r), cols, r);
+            binary[static_cast<size_t>(r)] = a.pack(src.ptr<uchar>(r), cols, r, level);
     });
     if (std::find(binary.begin(), binary.end(), 0) != binary.end())
         return false;
@@ -334,6 +338,16 @@ void closeByRuns(const cv::Mat &src, cv::Mat &dst, const cv::Mat &element, cv::P
         return;
     cv::dilate(src, dst, element, anchor, 1, cv::BORDER_REPLICATE);
     cv::erode(dst, dst, element, anchor, 1, cv::BORDER_REPLICATE);
+}
+
+void closeAboveByRuns(const cv::Mat &grey, int level, cv::Mat &dst, const cv::Mat &element, cv::Point anchor)
+{
+    RunElement e;
+    if (grey.type() == CV_8UC1 && !grey.empty() && level >= 0 && level < 255 && readElement(element, anchor, e) &&
+        morphBits(grey, dst, e, {true, false}, level))
+        return;
+    cv::threshold(grey, dst, level, 255, cv::THRESH_BINARY);
+    closeByRuns(dst, dst, element, anchor);
 }
 
 } // namespace colour

@@ -16,4 +16,9 @@ void morphByRuns(const cv::Mat &src, cv::Mat &dst, const cv::Mat &element, cv::P
 // (on a mask the two steps run on its bits without unpacking in between). dst may be src.
 void closeByRuns(const cv::Mat &src, cv::Mat &dst, const cv::Mat &element, cv::Point anchor);
 
+// The closing of the mask of grey's pixels above level (255 there, else 0): the same pixels
+// as cv::threshold(THRESH_BINARY) and closeByRuns, without writing the mask in between.
+// dst may be grey.
+void closeAboveByRuns(const cv::Mat &grey, int level, cv::Mat &dst, const cv::Mat &element, cv::Point anchor);
+
 } // namespace colour

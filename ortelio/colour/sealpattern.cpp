@@ -5,6 +5,7 @@
 #include "colour/documentfront.h"
 #include "colour/normalise.h"
 #include "colour/pixelloops.h"
+#include "colour/recolourfast.h"
 #include "colour/regionutil.h"
 #include "colour/runmorph.h"
 #include "colour/scratch.h"
@@ -181,6 +182,52 @@ int pieceLength()
     return length;
 }
 
+void recolourPieces(const uchar *hsv, const uchar *n, cv::Vec3b *out, int count, float k)
+{
+#ifdef ORTELIO_RECOLOUR_AVX2
+    colour::recolourPiecesAvx2(hsv, n, reinterpret_cast<uchar *>(out), count, k);
+#else
+    (void)hsv, (void)n, (void)out, (void)count, (void)k;
+    CV_Error(cv::Error::StsNotImplemented, "no fused re-colouring on this architecture");
+#endif
+}
+
+// The rows checked: every hue, both ends of saturation and value, white and black grey.
+bool fusedRecolour()
+{
+    static const bool works = [] {
+#ifdef ORTELIO_RECOLOUR_AVX2
+        if (!cv::checkHardwareSupport(CV_CPU_AVX2) || !cv::checkHardwareSupport(CV_CPU_FMA3) ||
+            pieceLength() != kPart)
+            return false;
+        constexpr int width = 64 * kPart, rows = 12;
+        cv::RNG rng(11);
+        std::vector<uchar> hsv(3 * width), n(width), bgr(3 * width), fused(3 * width);
+        const float k = vibranceFactor(30);
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < width; ++c) {
+                hsv[3 * c] = static_cast<uchar>(r == 0 ? c % 180 : rng.uniform(0, 180));
+                hsv[3 * c + 1] = static_cast<uchar>(r == 1 ? (c % 2) * 255 : rng.uniform(0, 256));
+                hsv[3 * c + 2] = static_cast<uchar>(r == 2 ? (c % 3) * 127 : rng.uniform(0, 256));
+                n[c] = static_cast<uchar>(r == 3 ? 255 : (r == 4 ? 0 : rng.uniform(0, 256)));
+            }
+            std::vector<uchar> strengthened = hsv;
+            strengthenRow(reinterpret_cast<cv::Vec3b *>(strengthened.data()), n.data(), width);
+            cv::hal::cvtHSVtoBGR(strengthened.data(), 3 * width, bgr.data(), 3 * width, width, 1, CV_8U, 3, false,
+                                 false, true);
+            vibranceRow(reinterpret_cast<cv::Vec3b *>(bgr.data()), width, k);
+            colour::recolourPiecesAvx2(hsv.data(), n.data(), fused.data(), width, k);
+            if (bgr != fused)
+                return false;
+        }
+        return true;
+#else
+        return false;
+#endif
+    }();
+    return works;
+}
+
 // Re-colouring of one row of the region from its normalised grey n: through HSV with
 // strengthened saturation and value, then vibrance. Where n is 255 the pixel becomes
 // white, so stretches that are all 255 are not converted. hsv is scratch.
@@ -203,14 +250,14 @@ void recolourRow(cv::Vec3b *row, const uchar *n, int cols, float k, std::vector<
     };
     const size_t step = 3 * static_cast<size_t>(cols);
     const int piece = pieceLength();
-    // Pixels [c0, c1) to HSV, strengthened, into hsv at the same columns.
+    const bool fused = fusedRecolour();
+    // Pixels [c0, c1) to HSV into hsv at the same columns.
     auto toHsv = [&](int c0, int c1) {
         if (c1 <= c0)
             return;
         uchar *h = hsv.data() + 3 * static_cast<size_t>(c0);
         cv::hal::cvtBGRtoHSV(reinterpret_cast<uchar *>(row + c0), step, h, step, c1 - c0, 1, CV_8U, 3, false,
                              false, true);
-        strengthenRow(reinterpret_cast<cv::Vec3b *>(h), n + c0, c1 - c0);
     };
     for (int c0 = 0; c0 < cols;) {
         if (white(c0, piece)) {
@@ -237,10 +284,19 @@ void recolourRow(cv::Vec3b *row, const uchar *n, int cols, float k, std::vector<
             from = e;
         }
         toHsv(from, c1);
-        cv::hal::cvtHSVtoBGR(hsv.data() + 3 * static_cast<size_t>(c0), step, reinterpret_cast<uchar *>(row + c0),
-                             step, c1 - c0, 1, CV_8U, 3, false, false, true);
-        // Where the normalised grey is 255 the pixel is now white.
-        vibranceRow(row + c0, c1 - c0, k, n + c0);
+        // Whole pieces in one pass where that is OpenCV's arithmetic; the rest (a row's
+        // short last piece, or everything) step by step.
+        const int f = fused ? c0 + (c1 - c0) / kPart * kPart : c0;
+        if (f > c0)
+            recolourPieces(hsv.data() + 3 * static_cast<size_t>(c0), n + c0, row + c0, f - c0, k);
+        if (c1 > f) {
+            uchar *h = hsv.data() + 3 * static_cast<size_t>(f);
+            strengthenRow(reinterpret_cast<cv::Vec3b *>(h), n + f, c1 - f);
+            cv::hal::cvtHSVtoBGR(h, step, reinterpret_cast<uchar *>(row + f), step, c1 - f, 1, CV_8U, 3, false, false,
+                                 true);
+            // Where the normalised grey is 255 the pixel is now white.
+            vibranceRow(row + f, c1 - f, k, n + f);
+        }
         c0 = c1;
     }
 }
@@ -298,6 +354,11 @@ cv::Mat recolour(cv::Mat picture, const cv::Mat &grey, const cv::Mat &normalised
 }
 
 } // namespace
+
+bool colour::fusedRecolourWorks()
+{
+    return fusedRecolour();
+}
 
 SealPattern::SealPattern()
 {

@@ -178,7 +178,7 @@ TEST(Normalisation, StripMedianEqualsOneCall)
 
 // Dilation, erosion and closing by row runs give OpenCV's pixels: on masks (the bit path,
 // with words of one value and words of both) and on grey pictures, with anchors off
-// centre, at the picture's edges and in place.
+// centre, at the picture's edges and in place; closings of thresholds as well.
 TEST(MaskMorphology, SameAsOpenCv)
 {
     const int threads = cv::getNumThreads();
@@ -237,6 +237,15 @@ TEST(MaskMorphology, SameAsOpenCv)
                     EXPECT_TRUE(samePixels(got, expected))
                         << size << " kind " << kind << " element " << e.shape.size() << " at " << e.anchor
                         << " closing, threads " << t;
+                    // The closing of a threshold, packed straight from the grey picture.
+                    for (int level : {0, 100, 200, 254}) {
+                        cv::threshold(picture, expected, level, 255, cv::THRESH_BINARY);
+                        cv::dilate(expected, expected, e.shape, e.anchor, 1, cv::BORDER_REPLICATE);
+                        cv::erode(expected, expected, e.shape, e.anchor, 1, cv::BORDER_REPLICATE);
+                        colour::closeAboveByRuns(picture, level, got, e.shape, e.anchor);
+                        EXPECT_TRUE(samePixels(got, expected))
+                            << size << " kind " << kind << " element " << e.shape.size() << " closing above " << level;
+                    }
                 }
             }
     }

@@ -5,6 +5,7 @@
 
 #include "colour/blendtables.h"
 #include "colour/documentfront.h"
+#include "colour/recolourfast.h"
 #include "colour/regionutil.h"
 #include "colour/sealpattern.h"
 
@@ -221,4 +222,27 @@ TEST(SealRecolour, WhitePaperSkippedAsWholeRows)
         const cv::Mat got = pattern.addColor(picture.clone(), grey, n, cv::Mat(), &rect, cv::Mat(), false);
         EXPECT_TRUE(samePixels(got, expected)) << width;
     }
+}
+
+// The one-pass re-colouring of whole pieces converts back from HSV with OpenCV's own
+// arithmetic: every hue, saturation and value, against OpenCV's conversion of rows that its
+// vector loop fills; the mode uses it wherever the CPU can run it.
+TEST(SealRecolour, OnePassIsOpenCvsConversion)
+{
+    if (!cv::checkHardwareSupport(CV_CPU_AVX2) || !cv::checkHardwareSupport(CV_CPU_FMA3))
+        GTEST_SKIP() << "no AVX2 and FMA here: the mode converts step by step";
+    constexpr int width = 180 * 256; // a multiple of 32
+    cv::Mat hsv(1, width, CV_8UC3), expected, got(1, width, CV_8UC3);
+    long differing = 0;
+    for (int v = 0; v < 256; ++v) {
+        for (int c = 0; c < width; ++c)
+            hsv.at<cv::Vec3b>(0, c) = cv::Vec3b(static_cast<uchar>(c % 180), static_cast<uchar>(c / 180),
+                                                static_cast<uchar>(v));
+        cv::cvtColor(hsv, expected, cv::COLOR_HSV2BGR);
+        // No grey: the saturation and value as they are; vibrance by 0 keeps every pixel.
+        colour::recolourPiecesAvx2(hsv.ptr<uchar>(), nullptr, got.ptr<uchar>(), width, 0.0f);
+        differing += cv::countNonZero(cv::Mat(got != expected).reshape(1));
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_TRUE(colour::fusedRecolourWorks());
 }
