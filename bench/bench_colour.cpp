@@ -13,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <utility>
 #include <vector>
@@ -150,12 +152,78 @@ void BM_Step_IdCardCurve(benchmark::State &state)
     }
 }
 
+// A mode and its step in turns within one benchmark, so that both meet the machine in the
+// same state (on shared machines a core can run slower for seconds at a time, which skews
+// a ratio of two benchmarks run one after the other). Counters: each one's median time
+// over the turns and the median of the turns' ratios.
+// before() runs ahead of each turn, untimed.
+template <typename Before, typename Mode, typename Step>
+void inTurns(benchmark::State &state, Before &&before, Mode &&mode, Step &&step)
+{
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> modeMs, stepMs, ratios;
+    for (auto _ : state) {
+        before();
+        const Clock::time_point t0 = Clock::now();
+        mode();
+        const Clock::time_point t1 = Clock::now();
+        step();
+        const Clock::time_point t2 = Clock::now();
+        modeMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        stepMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+        ratios.push_back(modeMs.back() / stepMs.back());
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+    }
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["mode_ms"] = median(modeMs);
+    state.counters["step_ms"] = median(stepMs);
+    state.counters["ratio"] = median(ratios);
+}
+
+void BM_Turns_BlackWhite(benchmark::State &state)
+{
+    cv::setNumThreads(static_cast<int>(state.range(2)));
+    const cv::Mat &photo = cached(Scene::Document, state.range(0), state.range(1));
+    const cv::Mat grey = medianInput(photo);
+    cv::Mat out(grey.size(), grey.type());
+    inTurns(
+        state, [] {}, [&] { benchmark::DoNotOptimize(imagePattern_BlackWhite(photo)); },
+        [&] { colour::medianBlurStrips(grey, out, 151); });
+}
+
+void BM_Turns_Seal(benchmark::State &state)
+{
+    cv::setNumThreads(static_cast<int>(state.range(2)));
+    const cv::Mat &photo = cached(Scene::Document, state.range(0), state.range(1));
+    const cv::Mat grey = medianInput(photo);
+    cv::Mat out(grey.size(), grey.type()), work;
+    inTurns(
+        state, [&] { photo.copyTo(work); }, [&] { benchmark::DoNotOptimize(imagePattern_Seal(work)); },
+        [&] { colour::medianBlurStrips(grey, out, 151); });
+}
+
 // Sizes at 1 thread and at every core; a mode and its step are compared at the same count.
-void sizes(benchmark::internal::Benchmark *b)
+void threadCounts(benchmark::internal::Benchmark *b)
 {
     for (int threads : {1, cv::getNumberOfCPUs()})
         b->Args({1920, 1080, threads})->Args({4000, 3000, threads});
-    b->ArgNames({"w", "h", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
+    b->ArgNames({"w", "h", "threads"})->Unit(benchmark::kMillisecond);
+}
+
+void sizes(benchmark::internal::Benchmark *b)
+{
+    threadCounts(b);
+    b->UseRealTime();
+}
+
+// The turns time themselves, for long enough to see a few dozen at every size.
+void turnSizes(benchmark::internal::Benchmark *b)
+{
+    threadCounts(b);
+    b->UseManualTime()->MinTime(3.0);
 }
 
 } // namespace
@@ -163,6 +231,8 @@ void sizes(benchmark::internal::Benchmark *b)
 BENCHMARK(BM_BlackWhite)->Apply(sizes);
 BENCHMARK(BM_Seal)->Apply(sizes);
 BENCHMARK(BM_Step_Median151)->Apply(sizes);
+BENCHMARK(BM_Turns_BlackWhite)->Apply(turnSizes);
+BENCHMARK(BM_Turns_Seal)->Apply(turnSizes);
 BENCHMARK(BM_IdCard)->Apply(sizes);
 BENCHMARK(BM_IdCardDarkDesk)->Apply(sizes);
 BENCHMARK(BM_Step_IdCardCurve)->Apply(sizes);
