@@ -231,7 +231,8 @@ bool fusedRecolour()
 // Re-colouring of one row of the region from its normalised grey n: through HSV with
 // strengthened saturation and value, then vibrance. Where n is 255 the pixel becomes
 // white, so stretches that are all 255 are not converted. hsv is scratch.
-void recolourRow(cv::Vec3b *row, const uchar *n, int cols, float k, std::vector<uchar> &hsv)
+// piece is pieceLength(), fused fusedRecolour() (both taken outside the threads).
+void recolourRow(cv::Vec3b *row, const uchar *n, int cols, float k, int piece, bool fused, std::vector<uchar> &hsv)
 {
     hsv.resize(3 * static_cast<size_t>(cols));
     auto white = [&](int c0, int length) {
@@ -249,8 +250,6 @@ void recolourRow(cv::Vec3b *row, const uchar *n, int cols, float k, std::vector<
         return true;
     };
     const size_t step = 3 * static_cast<size_t>(cols);
-    const int piece = pieceLength();
-    const bool fused = fusedRecolour();
     // Pixels [c0, c1) to HSV into hsv at the same columns.
     auto toHsv = [&](int c0, int c1) {
         if (c1 <= c0)
@@ -324,12 +323,15 @@ cv::Mat recolour(cv::Mat picture, const cv::Mat &grey, const cv::Mat &normalised
     constexpr int kBlockRows = 16;
     const int blocks = (picture.rows + kBlockRows - 1) / kBlockRows;
     const float k = vibranceFactor(30);
+    const int piece = pieceLength();
+    const bool fused = fusedRecolour();
     cv::parallel_for_(cv::Range(0, blocks), [&](const cv::Range &range) {
         std::vector<uchar> hsv;
         for (int b = range.start; b < range.end; ++b) {
             const int r0 = b * kBlockRows, r1 = std::min(picture.rows, r0 + kBlockRows);
             for (int r = std::max(r0, y0); r < std::min(r1, y1); ++r)
-                recolourRow(region.ptr<cv::Vec3b>(r - y0), normalised.ptr<uchar>(r - y0), region.cols, k, hsv);
+                recolourRow(region.ptr<cv::Vec3b>(r - y0), normalised.ptr<uchar>(r - y0), region.cols, k, piece, fused,
+                            hsv);
             // Dark surroundings outside the document turn white; the region's far column
             // and row (x1, y1) count as inside.
             for (int r = r0; r < r1 && !outside.empty(); ++r) {
