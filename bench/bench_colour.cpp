@@ -1,6 +1,7 @@
 // Colour modes at camera resolutions, each beside its dominant step run alone on the same
 // data at the same thread count (1 and every core), the step writing into a buffer that
-// already exists. Run: build/bin/bench_colour (ratio = mode time / step time).
+// already exists; and each with its step in turns, whose counter "ratio" is the figure to
+// read (mode time / step time). Run: build/bin/bench_colour.
 #include "colour/documentfront.h"
 #include "colour/regionutil.h"
 #include "colour/sealpattern.h"
@@ -136,15 +137,22 @@ void BM_IdCardDarkDesk(benchmark::State &state)
         benchmark::DoNotOptimize(imagePattern_IDcardBG(photo));
 }
 
+// A tone curve's table, as the ID-card mode's step uses one.
+cv::Mat curveTable()
+{
+    cv::Mat table(1, 256, CV_8UC1);
+    for (int v = 0; v < 256; ++v)
+        table.at<uchar>(0, v) = static_cast<uchar>(255 - v);
+    return table;
+}
+
 // The dominant step of the ID-card mode: the tone curve over every byte (cv::LUT, parallel
 // in OpenCV), into a buffer that already exists.
 void BM_Step_IdCardCurve(benchmark::State &state)
 {
     cv::setNumThreads(static_cast<int>(state.range(2)));
     const cv::Mat &photo = cached(Scene::Card, state.range(0), state.range(1));
-    cv::Mat table(1, 256, CV_8UC1);
-    for (int v = 0; v < 256; ++v)
-        table.at<uchar>(0, v) = static_cast<uchar>(255 - v);
+    const cv::Mat table = curveTable();
     cv::Mat out(photo.size(), photo.type());
     for (auto _ : state) {
         cv::LUT(photo, table, out);
@@ -205,6 +213,17 @@ void BM_Turns_Seal(benchmark::State &state)
         [&] { colour::medianBlurStrips(grey, out, 151); });
 }
 
+void BM_Turns_IdCard(benchmark::State &state)
+{
+    cv::setNumThreads(static_cast<int>(state.range(2)));
+    const cv::Mat &photo = cached(Scene::Card, state.range(0), state.range(1));
+    const cv::Mat table = curveTable();
+    cv::Mat out(photo.size(), photo.type());
+    inTurns(
+        state, [] {}, [&] { benchmark::DoNotOptimize(imagePattern_IDcardBG(photo)); },
+        [&] { cv::LUT(photo, table, out); });
+}
+
 // Sizes at 1 thread and at every core; a mode and its step are compared at the same count.
 void threadCounts(benchmark::internal::Benchmark *b)
 {
@@ -233,6 +252,7 @@ BENCHMARK(BM_Seal)->Apply(sizes);
 BENCHMARK(BM_Step_Median151)->Apply(sizes);
 BENCHMARK(BM_Turns_BlackWhite)->Apply(turnSizes);
 BENCHMARK(BM_Turns_Seal)->Apply(turnSizes);
+BENCHMARK(BM_Turns_IdCard)->Apply(turnSizes);
 BENCHMARK(BM_IdCard)->Apply(sizes);
 BENCHMARK(BM_IdCardDarkDesk)->Apply(sizes);
 BENCHMARK(BM_Step_IdCardCurve)->Apply(sizes);
