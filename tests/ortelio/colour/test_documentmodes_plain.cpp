@@ -229,6 +229,9 @@ TEST(SealRecolour, WhitePaperSkippedAsWholeRows)
 // vector loop fills; the mode uses it wherever the CPU can run it.
 TEST(SealRecolour, OnePassIsOpenCvsConversion)
 {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the one pass is built for x86-64 only";
+#else
     if (!cv::checkHardwareSupport(CV_CPU_AVX2) || !cv::checkHardwareSupport(CV_CPU_FMA3))
         GTEST_SKIP() << "no AVX2 and FMA here: the mode converts step by step";
     constexpr int width = 180 * 256; // a multiple of 32
@@ -245,4 +248,5 @@ TEST(SealRecolour, OnePassIsOpenCvsConversion)
     }
     EXPECT_EQ(differing, 0);
     EXPECT_TRUE(colour::fusedRecolourWorks());
+#endif
 }
