@@ -182,18 +182,22 @@ int pieceLength()
     return length;
 }
 
+// count pixels (a multiple of 16) of hsv with their normalised grey n, re-coloured into out
+// in one pass (only where colour::fusedRecolourWorks()).
 void recolourPieces(const uchar *hsv, const uchar *n, cv::Vec3b *out, int count, float k)
 {
 #ifdef ORTELIO_RECOLOUR_AVX2
     colour::recolourPiecesAvx2(hsv, n, reinterpret_cast<uchar *>(out), count, k);
 #else
     (void)hsv, (void)n, (void)out, (void)count, (void)k;
-    CV_Error(cv::Error::StsNotImplemented, "no fused re-colouring on this architecture");
+    CV_Error(cv::Error::StsNotImplemented, "no one-pass re-colouring on this architecture");
 #endif
 }
 
+} // namespace
+
 // The rows checked: every hue, both ends of saturation and value, white and black grey.
-bool fusedRecolour()
+bool colour::fusedRecolourWorks()
 {
     static const bool works = [] {
 #ifdef ORTELIO_RECOLOUR_AVX2
@@ -228,10 +232,13 @@ bool fusedRecolour()
     return works;
 }
 
+namespace {
+
 // Re-colouring of one row of the region from its normalised grey n: through HSV with
 // strengthened saturation and value, then vibrance. Where n is 255 the pixel becomes
 // white, so stretches that are all 255 are not converted. hsv is scratch.
-// piece is pieceLength(), fused fusedRecolour() (both taken outside the threads).
+// piece is pieceLength(), fused colour::fusedRecolourWorks() (both taken outside the
+// threads).
 void recolourRow(cv::Vec3b *row, const uchar *n, int cols, float k, int piece, bool fused, std::vector<uchar> &hsv)
 {
     hsv.resize(3 * static_cast<size_t>(cols));
@@ -324,7 +331,7 @@ cv::Mat recolour(cv::Mat picture, const cv::Mat &grey, const cv::Mat &normalised
     const int blocks = (picture.rows + kBlockRows - 1) / kBlockRows;
     const float k = vibranceFactor(30);
     const int piece = pieceLength();
-    const bool fused = fusedRecolour();
+    const bool fused = colour::fusedRecolourWorks();
     cv::parallel_for_(cv::Range(0, blocks), [&](const cv::Range &range) {
         std::vector<uchar> hsv;
         for (int b = range.start; b < range.end; ++b) {
@@ -356,11 +363,6 @@ cv::Mat recolour(cv::Mat picture, const cv::Mat &grey, const cv::Mat &normalised
 }
 
 } // namespace
-
-bool colour::fusedRecolourWorks()
-{
-    return fusedRecolour();
-}
 
 SealPattern::SealPattern()
 {
