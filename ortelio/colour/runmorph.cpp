@@ -55,13 +55,11 @@ public:
             uint64_t word = 0;
             for (int b = 0; b < 64; b += 16) {
                 const cv::v_uint8x16 v = cv::v_load(s + k * 64 + b);
-                cv::v_uint8x16 bits = v > above;
-                if (level < 0) {
-                    if (!cv::v_check_all((v == zero) | (v == full)))
-                        return false;
-                    bits = v;
-                }
-                word |= static_cast<uint64_t>(static_cast<unsigned>(cv::v_signmask(bits))) << b;
+                if (level < 0 && !cv::v_check_all((v == zero) | (v == full)))
+                    return false;
+                // A mask's bytes carry their bit as their sign already.
+                const int bits = cv::v_signmask(level < 0 ? v : v > above);
+                word |= static_cast<uint64_t>(static_cast<unsigned>(bits)) << b;
             }
             w[1 + k] = word;
         }
