@@ -17,11 +17,17 @@ namespace colour {
 
 namespace {
 
-// The picture with its longer side at 1500 pixels (bilinear); front's scale and work size.
+// front's scale and work size: the picture's longer side at 1500 pixels.
+void chooseWorkSize(DocumentFront &front, const cv::Size &size)
+{
+    front.scale = workScale(size);
+    front.workSize = workSize(size, front.scale);
+}
+
+// The picture at its work size (bilinear).
 cv::Mat workCopy(const cv::Mat &picture, DocumentFront &front)
 {
-    front.scale = workScale(picture.size());
-    front.workSize = workSize(picture.size(), front.scale);
+    chooseWorkSize(front, picture.size());
     cv::Mat work;
     cv::resize(picture, work, front.workSize, 0, 0, cv::INTER_LINEAR);
     return work;
@@ -131,8 +137,7 @@ DocumentFront findDocumentFront(SealPattern &pattern, const cv::Mat &picture, cv
     front.grey = greyBuffer;
     cv::cvtColor(picture, front.grey, cv::COLOR_BGR2GRAY);
 
-    front.scale = workScale(picture.size());
-    front.workSize = workSize(picture.size(), front.scale);
+    chooseWorkSize(front, picture.size());
     cv::Mat workGrey;
     cv::Mat mask;
     if (scratch) {

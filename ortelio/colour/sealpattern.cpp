@@ -276,8 +276,9 @@ void recolourRow(cv::Vec3b *row, const uchar *n, int cols, float k, int piece, b
         while (c1 < cols && !white(c1, piece))
             c1 = std::min(cols, c1 + piece);
         // White parts become HSV white (saturation 0, value 255), the others are converted.
+        // Pieces of kPart were each found not white already.
         int from = c0;
-        for (int c = c0; c < c1; c += kPart) {
+        for (int c = c0; piece > kPart && c < c1; c += kPart) {
             if (!white(c, kPart))
                 continue;
             toHsv(from, c);
