@@ -15,7 +15,7 @@
 #include "board/item/ielementframe.h"
 #include "board/item/ipictureelemnt.h"
 #include "board/model/imodebase.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // page, and the TIFF export's peak memory at 10 and 100 pages.
 // Run: build/bin/bench_exports (A4 pages are drawn once into a temporary folder).
 
-#include "iimagetansformthread.h"
+#include "pipeline/iimagetansformthread.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,10 +3,10 @@
 // largest gap of a 10 ms GUI timer while the rest arrive (a GUI-thread stall), in wall-clock
 // time and in the GUI thread's own CPU time.
 // Run: build/bin/bench_lists   (the folder is made once under $BENCH_DIR or /tmp)
-#include "customui/utils/iimglist.h"
-#include "iglobals.h"
+#include "customui/components/iimglist.h"
+#include "app/iglobals.h"
 #include "widgetbenchmain.h"
-#include "iimagetansformthread.h"
+#include "pipeline/iimagetansformthread.h"
 
 #include <benchmark/benchmark.h>
 

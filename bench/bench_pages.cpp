@@ -12,9 +12,9 @@
 #include "customui/kit/iitoolbutton.h"
 #include "customui/scanner/iscanner.h"
 #include "customui/scanner/iscannerbars.h"
-#include "iglobals.h"
-#include "iimagetansformthread.h"
-#include "mainframe.h"
+#include "app/iglobals.h"
+#include "pipeline/iimagetansformthread.h"
+#include "app/mainframe.h"
 #include "service/iconfigureservice.h"
 
 #include <QEventLoop>
@@ -222,7 +222,7 @@ BENCHMARK(BM_DoccameraPushToFile1080p)->Arg(0)->Arg(1)->UseManualTime()->Iterati
 #include "board/iboard.h"
 #include "camera/icamera.h"
 #include "camera/synthetic/isyntheticcamera.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <benchmark/benchmark.h>
 
@@ -332,13 +332,13 @@ void spin(int ms)
 
 } // namespace pagebench
 
-#include "customui/utils/iviewimglist.h"
+#include "customui/components/iviewimglist.h"
 #include "customui/visualizer/ipresentationtools.h"
 #include "customui/visualizer/ivisualizer.h"
 #include "customui/visualizer/ivisualizerleftbar.h"
 #include "customui/visualizer/toolstest.h"
-#include "iimagetansformthread.h"
-#include "mainframe.h"
+#include "pipeline/iimagetansformthread.h"
+#include "app/mainframe.h"
 #include "service/iboardservice.h"
 
 namespace visualizerbench {

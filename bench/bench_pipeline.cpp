@@ -6,7 +6,7 @@
 // OpenCV runs on one thread: the figures are for one core.
 // Run: build/bin/bench_pipeline --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 // The folder is $BENCH_DIR or a new folder under the system's temporary folder.
-#include "iimagetansformthread.h"
+#include "pipeline/iimagetansformthread.h"
 #include "opencv/iopencvapi.h"
 
 #include <benchmark/benchmark.h>

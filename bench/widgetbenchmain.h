@@ -3,7 +3,7 @@
 // main() of the widget benchmarks: an offscreen application at scale 1 with test-mode
 // standard paths, so no run touches the user's settings or pictures.
 
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "ialgorithmapi.h"
 
-#include "ilogcategories.h"
+#include "app/ilogcategories.h"
 
 #include <ortelio.h>
 

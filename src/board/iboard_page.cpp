@@ -4,7 +4,7 @@
 #include "board/islide.h"
 #include "board/item/ielementframe.h"
 #include "board/item/ipixmapitem.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 IBoard *IBoard::createPageBoard(ZK_IBOARD_ENUM::SceneDisplayMode kind, QWidget *page)
 {

@@ -4,7 +4,7 @@
 #include "board/item/ielement.h"
 #include "board/item/ielementframe.h"
 #include "board/item/itextelementframe.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QGraphicsItem>
 #include <QGraphicsView>

@@ -4,7 +4,7 @@
 
 #include "algorithm/ialgorithmapi.h"
 #include "camera/cameralog.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 #include "service/iconfigureservice.h"
 
 #include <opencv2/imgproc.hpp>

@@ -4,7 +4,7 @@
 #include "camera/cameralog.h"
 #include "camera/uvc/iuvcapi.h"
 #include "camera/uvc/iuvcthread.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 #include "platform/ivideodevice.h"
 
 #include <QCoreApplication>

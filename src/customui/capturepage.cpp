@@ -5,11 +5,11 @@
 #include "customui/document/idocument.h"
 #include "customui/document/ipdfframe.h"
 #include "customui/kit/itimemsgbox.h"
-#include "customui/utils/iimglist.h"
-#include "customui/utils/iviewimglist.h"
-#include "iglobals.h"
-#include "iimagetansformthread.h"
-#include "mainframe.h"
+#include "customui/components/iimglist.h"
+#include "customui/components/iviewimglist.h"
+#include "app/iglobals.h"
+#include "pipeline/iimagetansformthread.h"
+#include "app/mainframe.h"
 #include "service/iconfigureservice.h"
 
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 // to the Document page on leaving, the end of a composite PDF's job and the dialogs an unplug
 // closes. Free functions the pages call; GUI thread.
 
-#include "iimagedata.h"
+#include "pipeline/iimagedata.h"
 
 #include <QObject>
 #include <QString>

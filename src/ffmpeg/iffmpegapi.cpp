@@ -3,7 +3,7 @@
 #include "customui/kit/imsgbox.h"
 #include "ffmpeglog.h"
 #include "iaudioinputfromqt.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 #include "ipicturevynthesisvideo.h"
 #include "videooutput.h"
 #include "wifirtsp/itcpserver.h"

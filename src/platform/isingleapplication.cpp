@@ -1,5 +1,5 @@
 #include "platform/isingleapplication.h"
-#include "ilogcategories.h"
+#include "app/ilogcategories.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>

@@ -4,7 +4,7 @@
 #include "board/iboardstate.h"
 #include "board/islide.h"
 #include "board/item/ielementframe.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 using namespace ZK_IBOARD_ENUM;
 

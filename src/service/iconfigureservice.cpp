@@ -1,9 +1,9 @@
 #include "service/iconfigureservice.h"
-#include "ilogcategories.h"
+#include "app/ilogcategories.h"
 
 #include "board/iboard.h"
-#include "iapplog.h"
-#include "iinifile.h"
+#include "app/iapplog.h"
+#include "app/iinifile.h"
 #include "service/iboardservice.h"
 
 #include <QDateTime>

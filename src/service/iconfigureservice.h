@@ -1,6 +1,6 @@
 #pragma once
 
-#include "iglobals.h"
+#include "app/iglobals.h"
 #include "service/iservice.h"
 
 #include <QColor>

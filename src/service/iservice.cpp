@@ -1,8 +1,8 @@
 #include "service/iservice.h"
 
 #include "customui/visualizer/ivisualizer.h"
-#include "iapplication.h"
-#include "mainframe.h"
+#include "app/iapplication.h"
+#include "app/mainframe.h"
 
 IService::IService(QObject *parent) : QObject(parent) {}
 

@@ -2,7 +2,7 @@
 // files. Exit code: 0 done, the sgResult code (1 failed to open, 3 lost), 2 bad arguments.
 
 #include "camera/icamera.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QList>
 #include <QPointF>

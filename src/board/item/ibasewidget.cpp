@@ -1,6 +1,6 @@
 #include "board/item/ibasewidget.h"
 
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QPainter>
 

@@ -3,7 +3,7 @@
 #include "board/item/iframeicons.h"
 #include "customui/kit/icolordialog.h"
 #include "customui/kit/iicolorbutton.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>

@@ -9,7 +9,7 @@
 #include "board/item/ielement.h"
 #include "board/item/itextelement.h"
 #include "board/item/itextelementtoolbar.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QHBoxLayout>
 #include <QMenu>

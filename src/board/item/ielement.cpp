@@ -1,6 +1,6 @@
 #include "board/item/ielement.h"
 
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QFileInfo>
 #include <QStringList>

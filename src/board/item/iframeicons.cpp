@@ -1,6 +1,6 @@
 #include "board/item/iframeicons.h"
 
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QIcon>
 #include <QToolButton>

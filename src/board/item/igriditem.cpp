@@ -1,6 +1,6 @@
 #include "board/item/igriditem.h"
 
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QPainter>
 

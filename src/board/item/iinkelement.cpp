@@ -2,7 +2,7 @@
 
 #include "board/iboardlog.h"
 #include "board/item/ipolygonink.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QPixmap>
 #include <QStyleOptionGraphicsItem>

@@ -1,7 +1,7 @@
 #include "board/item/ipictureelemnt.h"
 
 #include "board/iboardlog.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QBuffer>
 #include <QDir>

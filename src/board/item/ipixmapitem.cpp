@@ -1,6 +1,6 @@
 #include "board/item/ipixmapitem.h"
 
-#include "iglobals.h"
+#include "app/iglobals.h"
 #include "service/iconfigureservice.h"
 
 #include <QPainter>

@@ -2,7 +2,7 @@
 
 #include "board/iboard.h"
 #include "board/model/imodebase.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QCoreApplication>
 #include <QCursor>

@@ -1,7 +1,7 @@
 #include "board/item/itextelement.h"
 
 #include "board/iboardlog.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>

@@ -6,7 +6,7 @@
 #include "board/islide.h"
 #include "board/item/iframeicons.h"
 #include "board/item/itextelement.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QGraphicsSceneMouseEvent>

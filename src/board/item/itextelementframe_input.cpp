@@ -3,7 +3,7 @@
 
 #include "board/iboard.h"
 #include "board/item/itextelement.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QGestureEvent>

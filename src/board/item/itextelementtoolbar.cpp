@@ -4,7 +4,7 @@
 #include "board/item/icolorpalette.h"
 #include "board/item/iframeicons.h"
 #include "board/item/itextelement.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QComboBox>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #include "board/path/ipathelement.h"
 
 #include "board/iboardlog.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QGraphicsScene>
 #include <QPaintEngine>

@@ -6,7 +6,7 @@
 #include "board/islide.h"
 #include "board/item/ipolygonink.h"
 #include "board/path/ipathelement.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QGraphicsEllipseItem>
 #include <QPainter>

@@ -5,7 +5,7 @@
 #include "board/islide.h"
 #include "board/path/ipathrenderwidget.h"
 #include "board/path/ipencilpathelement.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 namespace {
 int s_flashDelayMs = 3000;

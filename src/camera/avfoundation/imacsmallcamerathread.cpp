@@ -1,7 +1,7 @@
 #include "camera/avfoundation/imacsmallcamerathread.h"
 
 #include "camera/cameralog.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QSocketNotifier>
 #include <QTimer>

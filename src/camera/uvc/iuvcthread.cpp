@@ -3,7 +3,7 @@
 #include "camera/uvc/iuvcthread.h"
 
 #include "camera/cameralog.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "customui/doccamera/ibarcodeframe.h"
 
 #include "customui/kit/iitoolbutton.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QApplication>
 #include <QClipboard>

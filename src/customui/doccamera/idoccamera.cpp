@@ -6,12 +6,12 @@
 #include "customui/doccamera/idoccameraleftbar.h"
 #include "customui/kit/iitoolbutton.h"
 #include "customui/kit/itexticonbutton.h"
-#include "customui/utils/icamerasettingframe.h"
-#include "customui/utils/iedittitle.h"
-#include "customui/utils/iviewimglist.h"
-#include "iapplication.h"
-#include "iglobals.h"
-#include "mainframe.h"
+#include "customui/components/icamerasettingframe.h"
+#include "customui/components/iedittitle.h"
+#include "customui/components/iviewimglist.h"
+#include "app/iapplication.h"
+#include "app/iglobals.h"
+#include "app/mainframe.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "camera/icameradata.h"
 #include "customui/kit/ibaseframe.h"
-#include "iimagetansformthread.h"
+#include "pipeline/iimagetansformthread.h"
 
 #include <QButtonGroup>
 #include <QImage>

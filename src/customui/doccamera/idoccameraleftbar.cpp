@@ -3,8 +3,8 @@
 #include "customui/doccamera/idoccamera.h"
 #include "customui/kit/iitoolbutton.h"
 #include "customui/kit/itexticonbutton.h"
-#include "iapplication.h"
-#include "iglobals.h"
+#include "app/iapplication.h"
+#include "app/iglobals.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
 #include "customui/document/ibatchfileops.h"
 
-#include "iimagetansformthread.h"
+#include "pipeline/iimagetansformthread.h"
 
 #include <QDir>
 #include <QFile>

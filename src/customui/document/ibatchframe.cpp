@@ -17,8 +17,8 @@
 #include "customui/kit/iitoolbutton.h"
 #include "customui/kit/imsgbox.h"
 #include "customui/kit/itimemsgbox.h"
-#include "customui/utils/iimglist.h"
-#include "iglobals.h"
+#include "customui/components/iimglist.h"
+#include "app/iglobals.h"
 
 #include <QDate>
 #include <QLabel>

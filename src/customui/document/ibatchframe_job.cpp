@@ -16,9 +16,9 @@
 #include "customui/document/iunifiedformatwidget.h"
 #include "customui/kit/iitoolbutton.h"
 #include "customui/kit/itimemsgbox.h"
-#include "customui/utils/iimglist.h"
-#include "iglobals.h"
-#include "iimagetansformthread.h"
+#include "customui/components/iimglist.h"
+#include "app/iglobals.h"
+#include "pipeline/iimagetansformthread.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -4,7 +4,7 @@
 #include "customui/kit/iitoolbutton.h"
 #include "customui/kit/iobject.h"
 #include "customui/kit/itexticonbutton.h"
-#include "customui/utils/iimglist.h"
+#include "customui/components/iimglist.h"
 
 IDocument *toolPageDocument(const QWidget *page)
 {

@@ -10,11 +10,11 @@
 #include "customui/kit/iitoolbutton.h"
 #include "customui/kit/imsgbox.h"
 #include "customui/kit/itimemsgbox.h"
-#include "customui/utils/iimglist.h"
-#include "iapplication.h"
-#include "iglobals.h"
-#include "iimagetansformthread.h"
-#include "mainframe.h"
+#include "customui/components/iimglist.h"
+#include "app/iapplication.h"
+#include "app/iglobals.h"
+#include "pipeline/iimagetansformthread.h"
+#include "app/mainframe.h"
 
 #include <QComboBox>
 #include <QDebug>

@@ -12,8 +12,8 @@
 #include "customui/document/iocrframe.h"
 #include "customui/document/ipdfframe.h"
 #include "customui/kit/itimemsgbox.h"
-#include "customui/utils/iimglist.h"
-#include "iglobals.h"
+#include "customui/components/iimglist.h"
+#include "app/iglobals.h"
 
 #include <QDate>
 #include <QDir>

@@ -6,8 +6,8 @@
 #include "customui/document/idocumententry.h"
 #include "customui/document/ijumpframe.h"
 #include "customui/kit/itimemsgbox.h"
-#include "customui/utils/iimglist.h"
-#include "iglobals.h"
+#include "customui/components/iimglist.h"
+#include "app/iglobals.h"
 
 #include <QFile>
 #include <QFileDialog>

@@ -4,9 +4,9 @@
 #include "customui/document/icapturewidget.h"
 #include "customui/document/idocument.h"
 #include "customui/document/idocumentitem.h"
-#include "customui/utils/iimglist.h"
-#include "customui/utils/iviewzoom.h"
-#include "iapplication.h"
+#include "customui/components/iimglist.h"
+#include "customui/components/iviewzoom.h"
+#include "app/iapplication.h"
 #include "opencv/ipreviewworker.h"
 
 #include <QCursor>

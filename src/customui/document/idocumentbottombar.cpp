@@ -1,7 +1,7 @@
 #include "customui/document/idocumentbottombar.h"
 
 #include "customui/kit/iitoolbutton.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QDir>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "customui/document/idocumententry.h"
 
 #include "customui/document/idocumentitem.h"
-#include "iglobals.h"
-#include "iimagetansformthread.h"
+#include "app/iglobals.h"
+#include "pipeline/iimagetansformthread.h"
 
 #include <QFile>
 #include <QFileInfo>

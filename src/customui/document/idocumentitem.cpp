@@ -1,7 +1,7 @@
 #include "customui/document/idocumentitem.h"
 
 #include "customui/document/idocumentboard.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QColor>
 #include <QFile>

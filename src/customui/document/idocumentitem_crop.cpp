@@ -2,7 +2,7 @@
 
 #include "customui/document/idocumentboard.h"
 #include "customui/document/idocumentitem.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QPainter>
 #include <QPainterPath>

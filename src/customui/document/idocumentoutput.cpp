@@ -1,7 +1,7 @@
 #include "customui/document/idocumentoutput.h"
 
 #include "customui/kit/imsgbox.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QDateTime>
 #include <QFileDialog>

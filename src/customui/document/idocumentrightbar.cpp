@@ -3,9 +3,9 @@
 #include "customui/document/ibatchframe.h"
 #include "customui/kit/iitoolbutton.h"
 #include "customui/kit/itexticonbutton.h"
-#include "iapplication.h"
-#include "iglobals.h"
-#include "mainframe.h"
+#include "app/iapplication.h"
+#include "app/iglobals.h"
+#include "app/mainframe.h"
 
 #include <QVBoxLayout>
 

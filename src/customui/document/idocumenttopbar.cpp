@@ -2,7 +2,7 @@
 
 #include "customui/kit/iitoolbutton.h"
 #include "customui/kit/itexticonbutton.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>

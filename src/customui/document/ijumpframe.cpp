@@ -2,9 +2,9 @@
 
 #include "customui/document/idocumententry.h"
 #include "customui/kit/iitoolbutton.h"
-#include "iapplication.h"
-#include "iglobals.h"
-#include "mainframe.h"
+#include "app/iapplication.h"
+#include "app/iglobals.h"
+#include "app/mainframe.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

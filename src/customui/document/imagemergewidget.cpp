@@ -4,7 +4,7 @@
 #include "customui/document/idocument.h"
 #include "customui/document/idocumentboard.h"
 #include "customui/kit/iitoolbutton.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QButtonGroup>
 #include <QVBoxLayout>

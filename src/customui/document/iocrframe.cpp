@@ -4,7 +4,7 @@
 #include "customui/document/ibatchtoolpage.h"
 #include "customui/kit/itexticonbutton.h"
 #include "customui/kit/itimemsgbox.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "customui/document/iparameterwidget.h"
 
-#include "customui/utils/islider.h"
-#include "iglobals.h"
+#include "customui/components/islider.h"
+#include "app/iglobals.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

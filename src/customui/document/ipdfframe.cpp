@@ -6,10 +6,10 @@
 #include "customui/kit/iitoolbutton.h"
 #include "customui/kit/itexticonbutton.h"
 #include "customui/kit/itimemsgbox.h"
-#include "iapplication.h"
-#include "iglobals.h"
-#include "iimagetansformthread.h"
-#include "mainframe.h"
+#include "app/iapplication.h"
+#include "app/iglobals.h"
+#include "pipeline/iimagetansformthread.h"
+#include "app/mainframe.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

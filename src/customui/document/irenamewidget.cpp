@@ -1,6 +1,6 @@
 #include "customui/document/irenamewidget.h"
 
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QIntValidator>
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "customui/document/ibatchtoolpage.h"
 #include "customui/kit/iitoolbutton.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QButtonGroup>
 #include <QLabel>

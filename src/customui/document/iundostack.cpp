@@ -2,9 +2,9 @@
 
 #include "customui/document/idocumentoutput.h"
 
-#include "iapplication.h"
-#include "iimagetansformthread.h"
-#include "mainframe.h"
+#include "app/iapplication.h"
+#include "pipeline/iimagetansformthread.h"
+#include "app/mainframe.h"
 
 #include <QCoreApplication>
 

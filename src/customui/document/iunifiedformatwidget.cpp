@@ -1,7 +1,7 @@
 #include "customui/document/iunifiedformatwidget.h"
 
 #include "customui/kit/icolordialog.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QComboBox>
 #include <QGridLayout>

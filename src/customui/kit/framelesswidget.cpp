@@ -1,6 +1,6 @@
 #include "framelesswidget.h"
 
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QEvent>
 #include <QHoverEvent>

@@ -1,6 +1,6 @@
 #include "ibaseframe.h"
 
-#include "iglobals.h"
+#include "app/iglobals.h"
 #include "iitoolbutton.h"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "icolordialog.h"
 
-#include "iglobals.h"
+#include "app/iglobals.h"
 #include "iicolorbutton.h"
 #include "ikitsingleton.h"
 

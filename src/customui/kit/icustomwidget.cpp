@@ -1,7 +1,7 @@
 #include "icustomwidget.h"
 
 #include "camera/icamera.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 #include "iitoolbutton.h"
 #include "kitresources.h"
 

@@ -1,6 +1,6 @@
 #include "iicolorbutton.h"
 
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
 #include "iitoolbutton.h"
 
-#include "iglobals.h"
+#include "app/iglobals.h"
 #include "kitresources.h"
 
 #include <QFontMetrics>

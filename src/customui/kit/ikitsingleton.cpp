@@ -1,7 +1,7 @@
 #include "ikitsingleton.h"
 
-#include "iapplication.h"
-#include "mainframe.h"
+#include "app/iapplication.h"
+#include "app/mainframe.h"
 
 #include <QWidget>
 

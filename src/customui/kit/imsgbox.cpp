@@ -1,6 +1,6 @@
 #include "imsgbox.h"
 
-#include "iglobals.h"
+#include "app/iglobals.h"
 #include "iitoolbutton.h"
 
 #include <QBoxLayout>

@@ -1,6 +1,6 @@
 #include "iobject.h"
 
-#include "iglobals.h"
+#include "app/iglobals.h"
 #include "iicolorbutton.h"
 #include "itexticonbutton.h"
 

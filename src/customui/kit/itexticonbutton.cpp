@@ -1,6 +1,6 @@
 #include "itexticonbutton.h"
 
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QBoxLayout>
 #include <QFontMetrics>

@@ -1,6 +1,6 @@
 #include "itimemsgbox.h"
 
-#include "iglobals.h"
+#include "app/iglobals.h"
 #include "ikitsingleton.h"
 
 #include <QCursor>

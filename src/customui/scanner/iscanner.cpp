@@ -11,10 +11,10 @@
 #include "customui/kit/iitoolbutton.h"
 #include "customui/scanner/iscannerbars.h"
 #include "customui/scanner/iscannersettingframe.h"
-#include "customui/utils/iviewimglist.h"
-#include "iapplication.h"
-#include "iimagetansformthread.h"
-#include "mainframe.h"
+#include "customui/components/iviewimglist.h"
+#include "app/iapplication.h"
+#include "pipeline/iimagetansformthread.h"
+#include "app/mainframe.h"
 #include "service/iconfigureservice.h"
 
 #include <QDebug>

@@ -2,8 +2,8 @@
 
 #include "camera/icameradata.h"
 #include "customui/kit/ibaseframe.h"
-#include "iglobals.h"
-#include "iimagetansformthread.h"
+#include "app/iglobals.h"
+#include "pipeline/iimagetansformthread.h"
 
 #include <QImage>
 #include <QString>

@@ -7,12 +7,12 @@
 #include "camera/icamera.h"
 #include "customui/capturepage.h"
 #include "customui/kit/iitoolbutton.h"
-#include "customui/utils/iautopreviewframe.h"
-#include "customui/utils/icontinuouscameraframe.h"
-#include "customui/utils/iedittitle.h"
-#include "customui/utils/iviewimglist.h"
-#include "iapplication.h"
-#include "mainframe.h"
+#include "customui/components/iautopreviewframe.h"
+#include "customui/components/icontinuouscameraframe.h"
+#include "customui/components/iedittitle.h"
+#include "customui/components/iviewimglist.h"
+#include "app/iapplication.h"
+#include "app/mainframe.h"
 #include "service/iconfigureservice.h"
 
 #include <QDebug>

@@ -1,7 +1,7 @@
 #include "customui/visualizer/iboardtoolbar.h"
 
 #include "customui/kit/iitoolbutton.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QButtonGroup>
 #include <QVBoxLayout>

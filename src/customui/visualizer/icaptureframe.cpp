@@ -1,14 +1,14 @@
 #include "customui/visualizer/icaptureframe.h"
 
 #include "customui/kit/iitoolbutton.h"
-#include "customui/utils/iedittitle.h"
-#include "customui/utils/iviewimglist.h"
+#include "customui/components/iedittitle.h"
+#include "customui/components/iviewimglist.h"
 #include "customui/visualizer/iboardtoolbar.h"
 #include "customui/visualizer/ivisualizer.h"
 #include "customui/visualizer/ivisualizerleftbar.h"
-#include "iapplication.h"
-#include "iglobals.h"
-#include "mainframe.h"
+#include "app/iapplication.h"
+#include "app/iglobals.h"
+#include "app/mainframe.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "customui/utils/ifreezonewidget.h"
+#include "customui/components/ifreezonewidget.h"
 
 class IApplication;
 class IIToolButton;

@@ -3,12 +3,12 @@
 
 #include "customui/visualizer/icomparewidget.h"
 
-#include "customui/utils/iviewimglist.h"
-#include "customui/utils/iviewzoom.h"
+#include "customui/components/iviewimglist.h"
+#include "customui/components/iviewzoom.h"
 #include "customui/visualizer/ivisualizer.h"
-#include "iapplication.h"
-#include "iglobals.h"
-#include "iimagetansformthread.h"
+#include "app/iapplication.h"
+#include "app/iglobals.h"
+#include "pipeline/iimagetansformthread.h"
 
 #include <QCursor>
 #include <QFileDialog>

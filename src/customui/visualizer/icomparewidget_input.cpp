@@ -2,7 +2,7 @@
 
 #include "customui/visualizer/icomparewidget.h"
 
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QCursor>
 #include <QGestureEvent>

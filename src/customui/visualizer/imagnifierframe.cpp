@@ -1,7 +1,7 @@
 #include "customui/visualizer/imagnifierframe.h"
 
-#include "iapplication.h"
-#include "iglobals.h"
+#include "app/iapplication.h"
+#include "app/iglobals.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -4,8 +4,8 @@
 #include "camera/icamera.h"
 #include "customui/visualizer/ivisualizer.h"
 #include "customui/visualizer/ivisualizerleftbar.h"
-#include "iapplication.h"
-#include "iglobals.h"
+#include "app/iapplication.h"
+#include "app/iglobals.h"
 
 #include <QLabel>
 #include <QMouseEvent>

@@ -2,11 +2,11 @@
 
 #include "board/iboard.h"
 #include "customui/kit/framelesswidget.h"
-#include "customui/utils/iviewimglist.h"
+#include "customui/components/iviewimglist.h"
 #include "customui/visualizer/ivisualizer.h"
 #include "customui/visualizer/ivisualizerleftbar.h"
-#include "iapplication.h"
-#include "iglobals.h"
+#include "app/iapplication.h"
+#include "app/iglobals.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -3,7 +3,7 @@
 
 #include "customui/visualizer/ispotlightwidget.h"
 
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QBoxLayout>
 #include <QIcon>

@@ -3,7 +3,7 @@
 #include "customui/visualizer/ispotlightwidget.h"
 
 #include "customui/visualizer/ivisualizer.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QGestureEvent>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #include "customui/visualizer/itimelapseframe.h"
 
 #include "customui/kit/iitoolbutton.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

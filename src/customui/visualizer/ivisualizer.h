@@ -2,8 +2,8 @@
 
 #include "camera/icameradata.h"
 #include "customui/kit/ibaseframe.h"
-#include "iimagedata.h"
-#include "iimagetansformthread.h"
+#include "pipeline/iimagedata.h"
+#include "pipeline/iimagetansformthread.h"
 
 #include <QImage>
 #include <QLoggingCategory>

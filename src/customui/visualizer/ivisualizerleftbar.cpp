@@ -3,7 +3,7 @@
 #include "customui/kit/iitoolbutton.h"
 #include "customui/kit/itexticonbutton.h"
 #include "customui/visualizer/ivisualizer.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

@@ -4,7 +4,7 @@
 
 #include "ffmpeg/ffmpeglog.h"
 #include "ffmpeg/wifirtsp/itcpsocket.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 #include "opencv/iopencvapi.h"
 
 #include <QBuffer>

@@ -5,7 +5,7 @@
 
 #include "ffmpeg/avhandles.h"
 #include "ffmpeg/ffmpeglog.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 #include "opencv/iopencvapi.h"
 
 #include <QMutexLocker>

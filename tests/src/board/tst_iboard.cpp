@@ -12,7 +12,7 @@
 #include "board/item/iscanneritem.h"
 #include "board/item/itextelement.h"
 #include "customui/kit/itimemsgbox.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QDir>
 #include <QGraphicsScene>

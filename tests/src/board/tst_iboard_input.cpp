@@ -6,7 +6,7 @@
 
 #include "board/item/iscanneritem.h"
 #include "customui/kit/itimemsgbox.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QGestureEvent>
 #include <QPinchGesture>

@@ -7,7 +7,7 @@
 #include "board/model/ipencilpathmode.h"
 #include "board/model/iselectorpathmode.h"
 
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QMouseEvent>
 #include <QSignalSpy>

@@ -7,7 +7,7 @@
 #include "../testhome.h"
 #include "camera/icamera.h"
 #include "camera/synthetic/isyntheticcamera.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QFile>
 #include <QSignalSpy>

@@ -4,7 +4,7 @@
 #include "camera/avfoundation/iavfoundationthread.h"
 #include "camera/synthetic/syntheticscene.h"
 #include "cameratesthelpers.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 #include "service/iconfigureservice.h"
 #include "../testhome.h"
 

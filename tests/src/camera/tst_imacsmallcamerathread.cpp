@@ -3,7 +3,7 @@
 #include "../testhome.h"
 #include "camera/avfoundation/imacsmallcamerathread.h"
 #include "camera/synthetic/isyntheticcamera.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QFile>
 #include <QSignalSpy>

@@ -6,7 +6,7 @@
 #include "camera/avfoundation/iavfoundationthread.h"
 #include "camera/framedecoder.h"
 #include "fakeuvcdriver.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 #include "platform/v4l2/iv4l2device.h"
 #include "platform/v4l2/v4l2system.h"
 

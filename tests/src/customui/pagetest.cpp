@@ -3,10 +3,10 @@
 #include "camera/icamera.h"
 #include "camera/synthetic/isyntheticcamera.h"
 #include "customui/kit/itimemsgbox.h"
-#include "iapplication.h"
-#include "iglobals.h"
-#include "iinifile.h"
-#include "mainframe.h"
+#include "app/iapplication.h"
+#include "app/iglobals.h"
+#include "app/iinifile.h"
+#include "app/mainframe.h"
 #include "platform/ideviceevents.h"
 
 #include <QApplication>

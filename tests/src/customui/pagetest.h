@@ -9,7 +9,7 @@
 // by IApplication::exec() as in the program, then the test class runs inside its event loop.
 
 #include "customui/kit/ibaseframe.h"
-#include "iimagetansformthread.h"
+#include "pipeline/iimagetansformthread.h"
 
 #include <QMap>
 #include <QObject>

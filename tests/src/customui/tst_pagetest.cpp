@@ -3,8 +3,8 @@
 #include "camera/icamera.h"
 #include "customui/kit/imsgbox.h"
 #include "customui/kit/itimemsgbox.h"
-#include "iglobals.h"
-#include "mainframe.h"
+#include "app/iglobals.h"
+#include "app/mainframe.h"
 #include "platform/ideviceevents.h"
 
 #include <QDialog>

@@ -6,7 +6,7 @@
 
 #include "animatedwindow.h"
 #include "ffmpeg/iffmpegapi.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -7,7 +7,7 @@
 #include "ffmpeg/iaudioinputfromqt.h"
 #include "ffmpeg/icavinputstream.h"
 #include "ffmpeg/iffmpegapi.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 #include "modalcloser.h"
 #include "pulseserver.h"
 #include "recordingprobe.h"

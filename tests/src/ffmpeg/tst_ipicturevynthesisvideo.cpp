@@ -3,7 +3,7 @@
 
 #include "ffmpeg/iffmpegapi.h"
 #include "ffmpeg/ipicturevynthesisvideo.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 #include "modalcloser.h"
 #include "recordingprobe.h"
 

@@ -1,4 +1,4 @@
-#include "iapplog.h"
+#include "app/iapplog.h"
 #include "imageopslog.h"
 #include "iopencvapi.h"
 #include "../testhome.h"

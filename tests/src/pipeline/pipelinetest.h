@@ -5,8 +5,8 @@
 // pixmaps used from the wrong thread.
 
 #include "../testhome.h"
-#include "iglobals.h"
-#include "iimagetansformthread.h"
+#include "app/iglobals.h"
+#include "pipeline/iimagetansformthread.h"
 #include "opencv/iopencvapi.h"
 #include "service/iconfigureservice.h"
 

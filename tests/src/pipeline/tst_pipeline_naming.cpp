@@ -1,7 +1,7 @@
 // File naming: the numbered target path, requests from the Document page, the encoder
 // parameters, concurrent allocation and the give-back of a number.
 
-#include "iinifile.h"
+#include "app/iinifile.h"
 #include "pipelinetest.h"
 
 #include <QDate>

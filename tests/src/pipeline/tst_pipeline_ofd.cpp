@@ -2,8 +2,8 @@
 // resolved, page sizes at 96 dpi, the suffix rule and the temporary folder removed.
 
 #include "exportstest.h"
-#include "ofdoperation/ofdoperation.h"
-#include "ofdoperation/ofdxmlcreate.h"
+#include "pipeline/ofdoperation/ofdoperation.h"
+#include "pipeline/ofdoperation/ofdxmlcreate.h"
 
 #include <QXmlStreamReader>
 

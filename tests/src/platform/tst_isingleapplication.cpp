@@ -1,4 +1,4 @@
-#include "iapplication.h"
+#include "app/iapplication.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>

@@ -1,5 +1,5 @@
-#include "iglobals.h"
-#include "iinifile.h"
+#include "app/iglobals.h"
+#include "app/iinifile.h"
 #include "service/iconfigureservice.h"
 #include "../testhome.h"
 

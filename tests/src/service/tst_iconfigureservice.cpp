@@ -1,6 +1,6 @@
-#include "iapplog.h"
-#include "iglobals.h"
-#include "iinifile.h"
+#include "app/iapplog.h"
+#include "app/iglobals.h"
+#include "app/iinifile.h"
 #include "service/iconfigureservice.h"
 #include "../testhome.h"
 

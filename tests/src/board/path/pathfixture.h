@@ -10,7 +10,7 @@
 #include "board/iboardstate.h"
 #include "board/islide.h"
 #include "board/path/ipathelement.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 #include "service/iboardservice.h"
 
 #include <QtTest>

@@ -11,8 +11,8 @@
 #include "customui/document/idocumenttopbar.h"
 #include "customui/document/ifilterwidget.h"
 #include "customui/kit/iitoolbutton.h"
-#include "customui/utils/iimglist.h"
-#include "customui/utils/iimglistitem.h"
+#include "customui/components/iimglist.h"
+#include "customui/components/iimglistitem.h"
 
 #include <QDate>
 #include <QDirIterator>

@@ -6,7 +6,7 @@
 #include "customui/document/ibatchfileops.h"
 #include "customui/document/iocrwidget.h"
 #include "customui/kit/itimemsgbox.h"
-#include "iapplog.h"
+#include "app/iapplog.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -11,7 +11,7 @@
 #include "customui/document/irenamewidget.h"
 #include "customui/document/irotatewidget.h"
 #include "customui/document/iunifiedformatwidget.h"
-#include "customui/utils/islider.h"
+#include "customui/components/islider.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

@@ -9,9 +9,9 @@
 #include "camera/icamera.h"
 #include "customui/doccamera/idoccamera.h"
 #include "customui/kit/iitoolbutton.h"
-#include "iapplication.h"
-#include "iimagetansformthread.h"
-#include "mainframe.h"
+#include "app/iapplication.h"
+#include "pipeline/iimagetansformthread.h"
+#include "app/mainframe.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,10 +5,10 @@
 #include "board/item/idoccameraitem.h"
 #include "customui/doccamera/ibarcodeframe.h"
 #include "customui/doccamera/idoccameraleftbar.h"
-#include "customui/utils/icontinuouscameraframe.h"
-#include "customui/utils/itimerwidget.h"
-#include "customui/utils/iviewimglist.h"
-#include "iglobals.h"
+#include "customui/components/icontinuouscameraframe.h"
+#include "customui/components/itimerwidget.h"
+#include "customui/components/iviewimglist.h"
+#include "app/iglobals.h"
 
 #include <QClipboard>
 #include <QDesktopServices>

@@ -4,9 +4,9 @@
 #include "board/iboard.h"
 #include "customui/doccamera/idoccameraleftbar.h"
 #include "customui/document/idocument.h"
-#include "customui/utils/iimglist.h"
-#include "customui/utils/iviewimglist.h"
-#include "iglobals.h"
+#include "customui/components/iimglist.h"
+#include "customui/components/iviewimglist.h"
+#include "app/iglobals.h"
 
 #include <QImageReader>
 

@@ -4,7 +4,7 @@
 #include "customui/document/idocumentboard.h"
 #include "customui/document/idocumentitem.h"
 #include "documenttest.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QCursor>
 #include <QSignalSpy>

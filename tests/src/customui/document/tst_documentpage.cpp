@@ -6,10 +6,10 @@
 #include "customui/document/idocumentitem.h"
 #include "customui/document/idocumenttopbar.h"
 #include "customui/kit/itimemsgbox.h"
-#include "customui/utils/iimglist.h"
+#include "customui/components/iimglist.h"
 #include "documenttest.h"
-#include "iglobals.h"
-#include "iimagetansformthread.h"
+#include "app/iglobals.h"
+#include "pipeline/iimagetansformthread.h"
 
 #include <QDesktopServices>
 #include <QLabel>

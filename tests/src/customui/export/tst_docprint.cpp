@@ -7,7 +7,7 @@
 #include "customui/document/idocumentprint.h"
 #include "customui/document/iprintpreviewdialog.h"
 #include "customui/kit/icustomwidget.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 #include "outputtest.h"
 
 #include <QApplication>

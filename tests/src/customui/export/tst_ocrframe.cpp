@@ -7,8 +7,8 @@
 #include "customui/document/iocrframe.h"
 #include "customui/document/iundostack.h"
 #include "customui/kit/iitoolbutton.h"
-#include "iglobals.h"
-#include "iimagetansformthread.h"
+#include "app/iglobals.h"
+#include "pipeline/iimagetansformthread.h"
 #include "outputtest.h"
 
 #include <QLineEdit>

@@ -6,8 +6,8 @@
 #include "customui/document/idocumentoutput.h"
 #include "customui/document/ipdfframe.h"
 #include "customui/kit/iitoolbutton.h"
-#include "iglobals.h"
-#include "iimagetansformthread.h"
+#include "app/iglobals.h"
+#include "pipeline/iimagetansformthread.h"
 #include "outputtest.h"
 
 #include <QLineEdit>

@@ -3,8 +3,8 @@
 
 #include "customui/kit/icolordialog.h"
 #include "customui/kit/itimemsgbox.h"
-#include "iapplication.h"
-#include "mainframe.h"
+#include "app/iapplication.h"
+#include "app/mainframe.h"
 
 #include <QPointer>
 #include <QTextStream>

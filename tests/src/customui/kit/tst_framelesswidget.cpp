@@ -1,5 +1,5 @@
 #include "customui/kit/framelesswidget.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QHoverEvent>
 #include <QMouseEvent>

@@ -1,5 +1,5 @@
 #include "customui/kit/itimemsgbox.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QElapsedTimer>
 #include <QGraphicsOpacityEffect>

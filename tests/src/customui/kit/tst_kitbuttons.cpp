@@ -1,7 +1,7 @@
 #include "customui/kit/iicolorbutton.h"
 #include "customui/kit/iitoolbutton.h"
 #include "customui/kit/itexticonbutton.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QBoxLayout>
 #include <QLabel>

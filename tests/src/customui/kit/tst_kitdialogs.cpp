@@ -5,7 +5,7 @@
 #include "customui/kit/iicolorbutton.h"
 #include "customui/kit/iitoolbutton.h"
 #include "customui/kit/imsgbox.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QLabel>
 #include <QMessageBox>

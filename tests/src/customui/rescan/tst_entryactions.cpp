@@ -5,9 +5,9 @@
 #include "customui/document/idocument.h"
 #include "customui/document/idocumententry.h"
 #include "customui/kit/itimemsgbox.h"
-#include "customui/utils/iimglist.h"
-#include "customui/utils/iimglistitem.h"
-#include "iglobals.h"
+#include "customui/components/iimglist.h"
+#include "customui/components/iimglistitem.h"
+#include "app/iglobals.h"
 
 #include <QDialog>
 #include <QLabel>

@@ -5,11 +5,11 @@
 #include "customui/document/idocument.h"
 #include "customui/document/ijumpframe.h"
 #include "customui/kit/iitoolbutton.h"
-#include "customui/utils/iedittitle.h"
-#include "customui/utils/iimglist.h"
-#include "iapplication.h"
-#include "iglobals.h"
-#include "mainframe.h"
+#include "customui/components/iedittitle.h"
+#include "customui/components/iimglist.h"
+#include "app/iapplication.h"
+#include "app/iglobals.h"
+#include "app/mainframe.h"
 
 #include <QDir>
 #include <QImage>

@@ -7,9 +7,9 @@
 
 #include "camera/icamera.h"
 #include "customui/scanner/iscanner.h"
-#include "iglobals.h"
-#include "iimagetansformthread.h"
-#include "mainframe.h"
+#include "app/iglobals.h"
+#include "pipeline/iimagetansformthread.h"
+#include "app/mainframe.h"
 
 #include <QDirIterator>
 #include <QSignalSpy>

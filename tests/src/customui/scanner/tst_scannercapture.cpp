@@ -10,7 +10,7 @@
 #include "camera/synthetic/isyntheticcamera.h"
 #include "customui/kit/iitoolbutton.h"
 #include "customui/scanner/iscannerbars.h"
-#include "customui/utils/iviewimglist.h"
+#include "customui/components/iviewimglist.h"
 #include "service/iconfigureservice.h"
 
 #include <QImageReader>

@@ -8,10 +8,10 @@
 #include "customui/kit/iitoolbutton.h"
 #include "customui/scanner/iscannerbars.h"
 #include "customui/scanner/iscannersettingframe.h"
-#include "customui/utils/iautopreviewframe.h"
-#include "customui/utils/iimglist.h"
-#include "customui/utils/iviewimglist.h"
-#include "iinifile.h"
+#include "customui/components/iautopreviewframe.h"
+#include "customui/components/iimglist.h"
+#include "customui/components/iviewimglist.h"
+#include "app/iinifile.h"
 #include "service/iconfigureservice.h"
 
 #include <QComboBox>

@@ -6,11 +6,11 @@
 #include "customui/document/idocument.h"
 #include "customui/kit/iitoolbutton.h"
 #include "customui/scanner/iscannerbars.h"
-#include "customui/utils/icontinuouscameraframe.h"
-#include "customui/utils/idoccameralist.h"
-#include "customui/utils/iedittitle.h"
-#include "customui/utils/iimglist.h"
-#include "customui/utils/iviewimglist.h"
+#include "customui/components/icontinuouscameraframe.h"
+#include "customui/components/idoccameralist.h"
+#include "customui/components/iedittitle.h"
+#include "customui/components/iimglist.h"
+#include "customui/components/iviewimglist.h"
 #include "service/iconfigureservice.h"
 
 #include <QLabel>

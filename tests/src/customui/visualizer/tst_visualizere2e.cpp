@@ -7,9 +7,9 @@
 #include "../doccamera/doccameratest.h"
 
 #include "customui/document/idocument.h"
-#include "customui/utils/icontinuouscameraframe.h"
-#include "customui/utils/iedittitle.h"
-#include "customui/utils/iimglist.h"
+#include "customui/components/icontinuouscameraframe.h"
+#include "customui/components/iedittitle.h"
+#include "customui/components/iimglist.h"
 #include "customui/visualizer/ivisualizerleftbar.h"
 
 #include <QDialog>

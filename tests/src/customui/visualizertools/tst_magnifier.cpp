@@ -5,7 +5,7 @@
 #include "../visualizer/visualizertest.h"
 
 #include "customui/visualizer/imagnifierframe.h"
-#include "iapplication.h"
+#include "app/iapplication.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -7,10 +7,10 @@
 #include "board/iboardstate.h"
 #include "customui/kit/icolordialog.h"
 #include "customui/kit/iicolorbutton.h"
-#include "customui/utils/islider.h"
+#include "customui/components/islider.h"
 #include "customui/visualizer/iboardtoolbar.h"
 #include "customui/visualizer/ipenframes.h"
-#include "iinifile.h"
+#include "app/iinifile.h"
 #include "service/iconfigureservice.h"
 
 #include <QComboBox>

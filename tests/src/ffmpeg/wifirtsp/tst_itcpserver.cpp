@@ -4,7 +4,7 @@
 #include "ffmpeg/iffmpegapi.h"
 #include "ffmpeg/wifirtsp/itcpserver.h"
 #include "ffmpeg/wifirtsp/loopbackpeer.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QFile>
 #include <QProcess>

@@ -5,7 +5,7 @@
 
 #include "ffmpeg/wifirtsp/iwifirtspthread.h"
 #include "ffmpeg/wifirtsp/wifireplyframer.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // (made by the ffmpeg tool), and a peer that accepts and stays silent.
 
 #include "ffmpeg/wifirtsp/iwifirtspthread.h"
-#include "iglobals.h"
+#include "app/iglobals.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

@@ -1,0 +1,106 @@
+#include "app/iapplication.h"
+
+#include "app/iglobals.h"
+#include "app/ilogcategories.h"
+#include "app/mainframe.h"
+#include "service/iboardservice.h"
+#include "service/iconfigureservice.h"
+
+#include <QDir>
+#include <QMouseEvent>
+#include <QProcess>
+
+namespace {
+
+struct RestartRequest
+{
+    bool pending = false;
+    QString program;
+    QStringList arguments;
+    QString folder;
+};
+RestartRequest g_restart;
+
+} // namespace
+
+IApplication::IApplication(const QString &id, int &argc, char **argv)
+    : ISingleApplication(id, argc, argv)
+{
+}
+
+IApplication::~IApplication()
+{
+    delete m_mainFrame;
+    m_mainFrame = nullptr;
+}
+
+int IApplication::exec()
+{
+    if (!m_mainFrame) {
+        computeScreenScaleFactors();
+        m_mainFrame = new MainFrame(this, nullptr);
+        IBoardService::instance()->IService::init(this);
+        IBoardService::instance()->init();
+        IConfigureService::instance()->init(this);
+        m_mainFrame->InitData();
+    }
+    return QApplication::exec();
+}
+
+bool IApplication::notify(QObject *receiver, QEvent *event)
+{
+    // Emitted before delivery, so direct receivers see the event first.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        emit sgGMousePressEvent(static_cast<QMouseEvent *>(event));
+        break;
+    case QEvent::MouseButtonRelease:
+        emit sgGMouseReleaseEvent(static_cast<QMouseEvent *>(event));
+        break;
+    case QEvent::MouseMove:
+        emit sgGMouseMoveEvent(static_cast<QMouseEvent *>(event));
+        break;
+    default:
+        break;
+    }
+    return QApplication::notify(receiver, event);
+}
+
+IScanner *IApplication::scanner() const { return m_mainFrame->scanner(); }
+IDocument *IApplication::document() const { return m_mainFrame->document(); }
+IVisualizer *IApplication::visualizer() const { return m_mainFrame->visualizer(); }
+IDoccamera *IApplication::doccamera() const { return m_mainFrame->doccamera(); }
+
+void IApplication::requestRestart(const QStringList &arguments)
+{
+    g_restart = {true, QCoreApplication::applicationFilePath(), arguments, QDir::currentPath()};
+}
+
+bool IApplication::startRequestedRestart()
+{
+    if (!g_restart.pending)
+        return false;
+    g_restart.pending = false;
+    const bool started = QProcess::startDetached(g_restart.program, g_restart.arguments, g_restart.folder);
+    if (!started)
+        qCWarning(lcShell) << "restart failed:" << g_restart.program;
+    return started;
+}
+
+void IApplication::slMessageReceived(const QString &message)
+{
+    raiseWindowOnMessage(m_mainFrame, message);
+}
+
+bool raiseWindowOnMessage(QWidget *window, const QString &message)
+{
+    if (message != QLatin1String(IApplication::kRaiseMessage) || !window)
+        return false;
+    if (window->isMinimized()) {
+        window->showNormal();
+    } else {
+        window->activateWindow();
+        window->raise();
+    }
+    return true;
+}

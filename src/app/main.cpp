@@ -1,0 +1,42 @@
+#include "app/iapplication.h"
+#include "app/iapplog.h"
+#include "app/ilogcategories.h"
+#include "app/mainframe.h"
+#include "platform/iunixsignals.h"
+
+#include <QDebug>
+
+int main(int argc, char **argv)
+{
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QCoreApplication::setOrganizationName(QStringLiteral("Pallarix"));
+    QCoreApplication::setApplicationName(QStringLiteral("Pallarix"));
+    int code = 0;
+    {
+        IApplication app(QStringLiteral("Doccamera"), argc, argv);
+        if (app.isRunning()) {
+            app.sendMessage(QLatin1String(IApplication::kRaiseMessage), 5000);
+            return 1;
+        }
+        QObject::connect(&app, &ISingleApplication::messageReceived, &app,
+                         &IApplication::slMessageReceived, Qt::DirectConnection);
+        qInstallMessageHandler(outputMessage);
+        // Said on standard error before the log existed; the day's log keeps it too.
+        if (!app.errorString().isEmpty())
+            qCCritical(lcShell).noquote() << app.errorString();
+        loadLanguage(&app);
+        // A terminated program closes its window as the user would.
+        IUnixSignals unixSignals;
+        QObject::connect(&unixSignals, &IUnixSignals::sgTerminate, &app, [&app](int signal) {
+            qCInfo(lcShell) << "terminated by signal" << signal;
+            if (app.mainFrame())
+                app.mainFrame()->close();
+            app.quit();
+        });
+        code = app.exec();
+    }
+    // The language restart: the lock is released now.
+    IApplication::startRequestedRestart();
+    return code;
+}

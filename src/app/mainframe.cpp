@@ -1,0 +1,317 @@
+#include "app/mainframe.h"
+#include "app/ilogcategories.h"
+
+#include "board/iboard.h"
+#include "camera/icamera.h"
+#include "customui/doccamera/idoccamera.h"
+#include "customui/document/idocument.h"
+#include "customui/document/idocumentboard.h"
+#include "customui/document/idocumenttopbar.h"
+#include "customui/kit/framelesswidget.h"
+#include "customui/kit/iitoolbutton.h"
+#include "customui/kit/imsgbox.h"
+#include "customui/kit/itimemsgbox.h"
+#include "customui/scanner/iscanner.h"
+#include "customui/components/iedittitle.h"
+#include "customui/components/iimglist.h"
+#include "customui/components/isettingframe.h"
+#include "customui/visualizer/ivisualizer.h"
+#include "ffmpeg/iffmpegapi.h"
+#include "app/iglobals.h"
+#include "pipeline/iimagetansformthread.h"
+#include "app/imachelper.h"
+#include "service/iconfigureservice.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+MainFrame::MainFrame(IApplication *app, QWidget *parent) : QWidget(parent), m_app(app)
+{
+    IConfigureService::instance()->readConfigure();
+    setWindowTitle(g_software_name);
+    CreateUI();
+}
+
+MainFrame::~MainFrame()
+{
+    qCDebug(lcFrame) << "delete MainFrame--->";
+}
+
+void MainFrame::CreateUI()
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setFramelessWindowHintForMac(this);
+    m_imageThread = new IImageTansformThread(m_app, this);
+    connect(m_imageThread, &IImageTansformThread::sgSaveError, this, &MainFrame::showSaveError);
+    setObjectName("mainframe");
+    setStyleSheet("QWidget#mainframe{background-color:#33373e;}");
+    m_title = new IEditTitle(m_app, this);
+    connect(m_title, &IEditTitle::sgMove, this, [this] { hideFrames(g_page_token); },
+            Qt::DirectConnection);
+    m_stack = new QStackedLayout;
+    m_stack->insertWidget(IBaseFrame::DOCUMENT, CreateDocument());
+    if (g_soft_type == 0) {
+        m_stack->insertWidget(IBaseFrame::SCANNER, CreateScanner());
+        m_stack->insertWidget(IBaseFrame::VISUALIZER, CreateVisualizer());
+        m_stack->insertWidget(IBaseFrame::DOCCAMERA, CreateDoccamera());
+    }
+    m_stack->setCurrentIndex(IBaseFrame::DOCUMENT);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_title);
+    layout->addLayout(m_stack, 1);
+    adjustSize();
+}
+
+void MainFrame::showSaveError(const QString &path, const QString &reason)
+{
+    // A full disk fails every following capture too: one box at a time.
+    static bool showing = false;
+    if (showing)
+        return;
+    showing = true;
+    IMsgBox::showMsg(tr("The picture could not be saved.\n%1\n%2")
+                         .arg(QDir::toNativeSeparators(path), reason),
+                     this);
+    showing = false;
+}
+
+IDocument *MainFrame::CreateDocument()
+{
+    m_document = new IDocument(IBaseFrame::DOCUMENT, m_app, this);
+    connect(m_imageThread, &IImageTansformThread::sgDocumentImage, m_document,
+            &IDocument::slDocumentImage);
+    connect(m_imageThread, &IImageTansformThread::sgScheduleValue, m_document,
+            &IDocument::slScheduleValue);
+    return m_document;
+}
+
+IScanner *MainFrame::CreateScanner()
+{
+    m_scanner = new IScanner(IBaseFrame::SCANNER, m_app, this);
+    connect(m_imageThread, &IImageTansformThread::sgScheduleValue, m_scanner,
+            &IScanner::slScheduleValue);
+    connect(m_imageThread, &IImageTansformThread::sgError, m_scanner, &IScanner::slScannerError);
+    connect(m_imageThread, &IImageTansformThread::sgScannerImage, m_scanner,
+            &IScanner::slScannerImage);
+    return m_scanner;
+}
+
+IVisualizer *MainFrame::CreateVisualizer()
+{
+    m_visualizer = new IVisualizer(IBaseFrame::VISUALIZER, m_app, this);
+    connect(m_imageThread, &IImageTansformThread::sgScheduleValue, m_visualizer,
+            &IVisualizer::slScheduleValue);
+    connect(m_imageThread, &IImageTansformThread::sgError, m_visualizer,
+            &IVisualizer::slVisualizerError);
+    connect(m_imageThread, &IImageTansformThread::sgVisualizerImage, m_visualizer,
+            &IVisualizer::slVisualizerImage);
+    return m_visualizer;
+}
+
+IDoccamera *MainFrame::CreateDoccamera()
+{
+    m_doccamera = new IDoccamera(IBaseFrame::DOCCAMERA, m_app, this);
+    connect(m_imageThread, &IImageTansformThread::sgScheduleValue, m_doccamera,
+            &IDoccamera::slScheduleValue);
+    connect(m_imageThread, &IImageTansformThread::sgError, m_doccamera,
+            &IDoccamera::slDoccameraError);
+    connect(m_imageThread, &IImageTansformThread::sgDoccameraImage, m_doccamera,
+            &IDoccamera::slDoccameraImage);
+    connect(m_imageThread, &IImageTansformThread::sgIDCardInfo, m_doccamera,
+            &IDoccamera::slIDCardInfo);
+    connect(m_imageThread, &IImageTansformThread::sgBarcodeIdentify, m_doccamera,
+            &IDoccamera::slBarcodeIdentify);
+    return m_doccamera;
+}
+
+void MainFrame::InitData()
+{
+    setMinimumSize(int(1200 * IGSQUARERATE), int(750 * IGSQUARERATE));
+    FramelessWidget::instance()->setWidget(this, true);
+    connect(FramelessWidget::instance(), &FramelessWidget::sgAdjustSize, this, [this] {
+        if (m_document && m_document->token() == g_page_token)
+            m_document->documentBoard()->resetTransformx();
+    });
+    m_usbDevice = new IMacUsbDevice(nullptr);
+    m_usbDevice->setUseAVFoundation(ICamera::instance()->hasUseAVFoundation());
+    connect(m_usbDevice, &IMacUsbDevice::connectionChanged, this, &MainFrame::slConnectionChanged);
+    // Without a window manager nothing maximises a frameless window: fill the screen first.
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
+    showMaximized();
+    QTimer::singleShot(200, this, [this] {
+        loadFolderList(IConfigureService::instance()->photoPath());
+        isValidCameraPermission();
+        isValidMicrophonePermission();
+        applyRecordscreenPermission();
+        showSettingsNotices();
+    });
+    // Settings that fail to be saved later in the run are said where the window is.
+    connect(IConfigureService::instance(), &IConfigureService::sgNotices, this,
+            &MainFrame::showSettingsNotices);
+}
+
+void MainFrame::showSettingsNotices()
+{
+    // Folders that could not be used, a garbled settings file kept aside, settings that
+    // cannot be saved.
+    const QStringList notices = IConfigureService::instance()->takeNotices();
+    if (!notices.isEmpty())
+        ITimeMsgBox::instance()->showMessageBox(notices.join('\n'), 3000, QPoint(-1000, -1000));
+}
+
+void MainFrame::slConnectionChanged(bool connected, QString name)
+{
+    qCDebug(lcFrame) << "usb device change " << (connected ? "true" : "false") << name
+             << g_camera_info.deviceId;
+    switch (g_page_token) {
+    case IBaseFrame::SCANNER:
+        m_scanner->deviceDropped(connected, name);
+        break;
+    case IBaseFrame::VISUALIZER:
+        m_visualizer->deviceDropped(connected, name);
+        break;
+    case IBaseFrame::DOCCAMERA:
+        m_doccamera->deviceDropped(connected, name);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainFrame::switchPage(IBaseFrame::ITOKEN token, bool notifyTitle)
+{
+    if (token == g_page_token)
+        return;
+    // No second switch may start while the old page closes.
+    m_title->setButtonEnable(false);
+    switch (g_page_token) {
+    case IBaseFrame::DOCUMENT:
+        if (m_document && m_document->isBatchFiles()) {
+            m_document->switchBatchFrame(0);
+            if (IIToolButton *button = m_document->topBar()->button(QVariant(0)))
+                button->click();
+        }
+        break;
+    case IBaseFrame::SCANNER:
+        m_scanner->closeScanner();
+        break;
+    case IBaseFrame::VISUALIZER:
+        m_visualizer->closeVisualizer();
+        break;
+    case IBaseFrame::DOCCAMERA:
+        m_doccamera->closeDoccamera();
+        break;
+    default:
+        break;
+    }
+    if (notifyTitle)
+        m_title->switchPage(token);
+    g_page_token = token;
+    qCDebug(lcFrame) << "MainFrame::switchPage" << int(token);
+    m_stack->setCurrentIndex(token);
+    m_title->setButtonEnable(true);
+}
+
+void MainFrame::hideFrames(int token)
+{
+    switch (token) {
+    case IBaseFrame::DOCUMENT:
+        m_document->hideFrames();
+        break;
+    case IBaseFrame::SCANNER:
+        m_scanner->hideFrames(-1);
+        break;
+    case IBaseFrame::VISUALIZER:
+        m_visualizer->hideFrames(-1, -1);
+        break;
+    case IBaseFrame::DOCCAMERA:
+        m_doccamera->hideFrames(-1);
+        break;
+    default:
+        if (m_document)
+            m_document->hideFrames();
+        if (m_scanner)
+            m_scanner->hideFrames(-1);
+        if (m_visualizer)
+            m_visualizer->hideFrames(-1, -1);
+        if (m_doccamera)
+            m_doccamera->hideFrames(-1);
+        break;
+    }
+}
+
+ISettingFrame *MainFrame::settingFrame()
+{
+    if (!m_settingFrame)
+        m_settingFrame = new ISettingFrame(m_app, this);
+    return m_settingFrame;
+}
+
+void MainFrame::loadFolderList(const QString &path)
+{
+    m_document->documentBoard()->clear();
+    m_document->imgList()->clearItem(false);
+    m_imageThread->loadFolderList(path);
+}
+
+void MainFrame::setGridItemVisable(const bool &visible)
+{
+    switch (g_page_token) {
+    case IBaseFrame::SCANNER:
+        m_scanner->board->setGridItemVisable(visible);
+        break;
+    case IBaseFrame::VISUALIZER:
+        m_visualizer->board->setGridItemVisable(visible);
+        break;
+    case IBaseFrame::DOCCAMERA:
+        m_doccamera->board->setGridItemVisable(visible);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainFrame::showEvent(QShowEvent *event)
+{
+    setAttribute(Qt::WA_Mapped);
+    QWidget::showEvent(event);
+}
+
+QLocale::Language MainFrame::systemLanguage() const
+{
+    return QLocale::system().language();
+}
+
+void MainFrame::closeEvent(QCloseEvent *event)
+{
+    switch (g_page_token) {
+    case IBaseFrame::DOCCAMERA:
+        m_doccamera->closeDoccamera();
+        break;
+    case IBaseFrame::VISUALIZER:
+        m_visualizer->closeVisualizer();
+        break;
+    case IBaseFrame::SCANNER:
+        m_scanner->closeScanner();
+        break;
+    default:
+        break;
+    }
+    IConfigureService::instance()->writeConfigure();
+    if (ITimeMsgBox::instance()->isVisible())
+        ITimeMsgBox::instance()->hide();
+    // A running pipeline is stopped and waited for by its destructor.
+    if (m_imageThread && m_imageThread->isRunning())
+        m_imageThread->deleteLater();
+    IFFmpegApi::instance()->destoryRecord();
+    qCDebug(lcFrame) << "exit app--->";
+    QWidget::closeEvent(event);
+}

@@ -1,0 +1,215 @@
+#pragma once
+
+// Capture job records of the image pipeline. A capture page fills one on the GUI thread and
+// hands it to IImageTansformThread::push…, which stores a copy; the worker processes a further
+// copy. Value types: pictures and strings are implicitly shared, nothing else is shared.
+
+#include "camera/icameradata.h"
+#include "app/iglobals.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QPolygonF>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+// Text watermark of one capture; an empty text draws nothing.
+struct WatermarkData
+{
+    QString text;
+    QFont font = QFont(QStringLiteral("Arial"), 12); // point size scaled to the picture
+    QColor color = QColor(Qt::red); // alpha is the transparency
+    int position = 0; // 0 centre, 1 bottom left, 2 bottom right, 3 top left, 4 top right
+};
+
+// The settings a capture job reads, copied from the globals by the push on the GUI thread,
+// so that the worker reads no global the GUI thread writes. The file counter itself is not
+// here: it is shared and allocated under the naming lock.
+struct CaptureSettings
+{
+    QString photoSavePath; // ends with "/"
+    QString videoSavePath; // ends with "/"
+    bool createFolderByDate = true;
+    QString fileName; // prefix of numbered names
+    int fileNum = 1; // first number of a new folder
+    int fileNumLength = 4; // width of the zero-padded number
+    int fileNumOffset = 1; // step of the numbering
+    int dpi = 300; // density written into pictures; 1..999, else none
+    int quality = 100; // quality setting 1..100 (format/mjpg_compres)
+    bool save3photo = false; // diagnostic BMPs into the photo folder
+    TakePhotoData takePhoto; // served by one capture, then cleared (see savePath)
+    int pageToken = 0; // page the job came from
+    int cameraWidth = 0; // configured camera resolution width; 0 keeps the font size
+    QString photoFormat; // photo format setting
+    bool scannerAutoPreview = false;
+    int scannerMode = 0;
+    int scannerColorMode = 0;
+    bool scannerFillHoles = false;
+    bool scannerRemoveBlackBorder = false;
+    bool scannerTextOrientationCorrection = false;
+    bool scannerRemoveWhitePage = false;
+    bool scannerTrim = false;
+    bool scannerLeftRightPage = false;
+    bool scannerIsCot = false;
+    bool scannerOldBook = false;
+    int certificatesMerge = 0; // 0 none, 1 top and bottom, 2 left and right
+    double squareRate = 1.0; // IGSQUARERATE
+    // Open camera: configured resolution, the device mode behind it, laser lines.
+    QSize cameraSize;
+    QSize cameraRealSize;
+    bool cameraHasLaser = false;
+    // Paths a replace request may write over, filled by savePath: its target and, for a
+    // spread whose target holds "-l", the "-r" twin. Each is used once.
+    QStringList replaceTargets;
+    int allocatedNumber = -1; // number the newest savePath call allocated, -1 none
+
+    // Snapshot of the globals now. GUI thread.
+    static CaptureSettings fromGlobals();
+};
+
+// Visualizer page capture.
+struct VisualizerData
+{
+    int colorMode = 0; // 0 colour, 2 black-and-white, 3 grey
+    QImage image; // camera frame
+    QImage overlay; // annotations at the frame's scale, drawn from the top-left corner
+    double scaleX = 0; // frame pixels per displayed video pixel
+    double scaleY = 0;
+    int rotation = 0; // board rotation, degrees
+    bool saveFile = true; // false during a time-lapse: the frame is returned, not saved
+    QString photoFormat; // file suffix, e.g. "jpg"
+    QRect previewRect; // select-preview area in frame pixels; null: whole frame
+    WatermarkData watermark;
+    AutoEdgeData autoEdge; // angle -1.0: no border
+    CaptureSettings settings;
+};
+
+// Scanner page capture. The page writes every field before the push.
+struct ScannerData
+{
+    int colorMode = 0; // IColorMode
+    int scannerMode = 4; // IScannerMode
+    bool removeWhitePage = false;
+    int trim = 0; // 2 trim on, else 0
+    bool leftRightPage = false;
+    bool isCot = false;
+    qint8 certificatesMerge = 0; // carried; the job reads settings.certificatesMerge
+    int certificateSide = -1; // -1 none, 0 first side, 1 second side, 2 no joining
+    QImage laserImage;
+    QImage noLaserImage;
+    QImage image;
+    QString photoPath;
+    QString photoFormat;
+    QSize captureSize = QSize(-1, -1);
+    double scaleX = 1.0; // capture pixels per board pixel of the areas
+    double scaleY = 1.0;
+    WatermarkData watermark;
+    QList<AutoEdgeData> areas;
+    CaptureSettings settings;
+};
+
+// Doccamera page capture.
+struct DoccameraData
+{
+    int colorMode = 0; // 0 colour, 1 stamp, 2 black-and-white, 3 grey
+    int mode = 0; // 0 original, 1 auto edge, 2 manual area, 3 certificate, 4 portrait
+    bool removeBlackBorder = false;
+    bool removeGrayBottom = false;
+    bool barcodeIdentify = false;
+    bool idCardIdentify = false;
+    QImage image;
+    QImage overlay;
+    QString photoFormat;
+    double scaleX = 1.0;
+    double scaleY = 1.0;
+    int rotation = 0; // 0, 90, 180 or 270
+    QSize resolution = QSize(-1, -1);
+    int certificateSide = -1;
+    QPolygonF area; // mode 2, displayed pixels
+    AutoEdgeData autoEdge;
+    WatermarkData watermark;
+    CaptureSettings settings;
+};
+
+// The five batch picture jobs.
+enum class BatchKind { Filter, Crop, Rotate, Parameter, Format };
+
+// Document job slots of the pipeline: one per job kind, pending while its item or file list
+// is not empty. Filled under the pipeline mutex by the add and save calls on the GUI thread;
+// a document pass takes a copy and empties the lists.
+struct DocumentSlots
+{
+    int filterMode = 0; // IFilterMode
+    QList<QStringList> filterItems;
+    QString filterCache;
+    int cropType = 0; // 0 leave blank, 1 cut off
+    QList<QList<QRect>> cropMargins; // x left, y top, width right, height bottom
+    QList<QStringList> cropItems;
+    QString cropCache;
+    int rotateType = 0;
+    int rotateAngle = 0; // degrees, clockwise positive
+    QList<QStringList> rotateItems;
+    QString rotateCache;
+    QList<int> parameterValues; // exposure, hue, saturation, contrast, sharpness
+    QList<QStringList> parameterItems;
+    QString parameterCache;
+    QStringList unifiedFormat; // width mm, height mm, dpi, colour, vertical, horizontal, fit
+    QList<QStringList> formatItems;
+    QString formatCache;
+    QStringList namingRule; // prefix, number length, start, increment, target folder
+    QList<QStringList> renameItems;
+    QString pdfPath;
+    QStringList pdfFiles;
+    int pdfMode = 0;
+    QString tifPath;
+    QStringList tifFiles;
+    int tifCompression = 1;
+    QString ofdPath;
+    QStringList ofdFiles;
+    int mergeType = 0;
+    QStringList mergeFiles;
+    int threads = 1; // batch workers
+    CaptureSettings settings; // snapshot of the newest call (quality, DPI)
+
+    const QList<QStringList> &items(BatchKind kind) const
+    {
+        switch (kind) {
+        case BatchKind::Filter:
+            return filterItems;
+        case BatchKind::Crop:
+            return cropItems;
+        case BatchKind::Rotate:
+            return rotateItems;
+        case BatchKind::Parameter:
+            return parameterItems;
+        case BatchKind::Format:
+            break;
+        }
+        return formatItems;
+    }
+    bool pending() const
+    {
+        return !filterItems.isEmpty() || !cropItems.isEmpty() || !rotateItems.isEmpty()
+            || !parameterItems.isEmpty() || !formatItems.isEmpty() || !renameItems.isEmpty()
+            || !pdfFiles.isEmpty() || !tifFiles.isEmpty() || !ofdFiles.isEmpty()
+            || !mergeFiles.isEmpty();
+    }
+    // Empties the item and file lists (merge included), keeping the other members.
+    void clearLists()
+    {
+        filterItems.clear();
+        cropItems.clear();
+        rotateItems.clear();
+        parameterItems.clear();
+        formatItems.clear();
+        renameItems.clear();
+        pdfFiles.clear();
+        tifFiles.clear();
+        ofdFiles.clear();
+        mergeFiles.clear();
+    }
+};

@@ -1,0 +1,260 @@
+// The pipeline object: queues, submissions, the worker loop and shutdown.
+
+#include "pipeline/iimagetansformthread.h"
+
+#include "pipeline/ibarcodereader.h"
+#include "service/iconfigureservice.h"
+
+#include <QMutexLocker>
+
+#include <functional>
+
+Q_LOGGING_CATEGORY(lcPipeline, "pallarix.pipeline")
+
+namespace {
+
+// The Document page's request serves one capture: a request already handed to a job is
+// not handed to the next one. GUI thread only.
+TakePhotoData g_servedRequest;
+
+bool sameRequest(const TakePhotoData &a, const TakePhotoData &b)
+{
+    return a.enable == b.enable && a.mode == b.mode && a.isPair == b.isPair
+        && a.filePath == b.filePath;
+}
+
+CaptureSettings jobSnapshot()
+{
+    CaptureSettings settings = CaptureSettings::fromGlobals();
+    if (!settings.takePhoto.enable)
+        g_servedRequest = TakePhotoData();
+    else if (sameRequest(settings.takePhoto, g_servedRequest))
+        settings.takePhoto.enable = false;
+    else
+        g_servedRequest = settings.takePhoto;
+    return settings;
+}
+
+} // namespace
+
+IImageTansformThread::IImageTansformThread(IApplication *app, QObject *parent)
+    : QThread(parent)
+    , application(app)
+{
+    qRegisterMetaType<IImageTansformThread::ErrorCode>("IImageTansformThread::ErrorCode");
+    bookFunctions = BookFunctions::library();
+    // The counter's setter lives in this service; create it on the GUI thread.
+    IConfigureService::instance();
+}
+
+IImageTansformThread::~IImageTansformThread()
+{
+    {
+        QMutexLocker locker(&mutex);
+        if (loopActive)
+            stopWhenIdle = true;
+    }
+    exitRequested = true;
+    requestInterruption();
+    quit();
+    wait();
+    qDebug() << "delete IImageTansformThread--->";
+    qDeleteAll(visualizerJobs);
+    qDeleteAll(scannerJobs);
+    qDeleteAll(doccameraJobs);
+}
+
+// ---- submissions ----------------------------------------------------------------------------
+
+void IImageTansformThread::startIfIdle(bool needStart)
+{
+    if (!needStart)
+        return;
+    // The loop may have decided to end and still be returning: let it finish first.
+    wait();
+    start(QThread::InheritPriority);
+}
+
+void IImageTansformThread::submit(const std::function<void()> &store)
+{
+    bool needStart;
+    {
+        QMutexLocker locker(&mutex);
+        store();
+        needStart = !loopActive;
+        loopActive = true;
+    }
+    startIfIdle(needStart);
+}
+
+template<typename Job> void IImageTansformThread::pushCapture(QList<Job *> &queue, const Job &data)
+{
+    auto *job = new Job(data);
+    job->settings = jobSnapshot();
+    submit([&] {
+        stopWhenIdle = false;
+        queue.append(job);
+        captureWaiting = listingRunning;
+    });
+}
+
+void IImageTansformThread::pushVisualizerData(const VisualizerData &data)
+{
+    pushCapture(visualizerJobs, data);
+}
+
+void IImageTansformThread::pushScannerData(const ScannerData &data)
+{
+    pushCapture(scannerJobs, data);
+}
+
+void IImageTansformThread::pushDoccamera(const DoccameraData &data)
+{
+    pushCapture(doccameraJobs, data);
+}
+
+void IImageTansformThread::stopThread()
+{
+    g_servedRequest = TakePhotoData();
+    QMutexLocker locker(&mutex);
+    if (loopActive)
+        stopWhenIdle = true;
+}
+
+void IImageTansformThread::startThread()
+{
+    submit([] {});
+}
+
+// Document-side requests: the thread ends once they are served, unless a capture push
+// clears the flag meanwhile.
+void IImageTansformThread::loadFolderList(const QString &path)
+{
+    const CaptureSettings settings = CaptureSettings::fromGlobals();
+    submit([&] {
+        stopWhenIdle = true;
+        listingSettings = settings;
+        photoRoot = path;
+    });
+}
+
+void IImageTansformThread::addDocumentImages(const QStringList &files)
+{
+    const CaptureSettings settings = CaptureSettings::fromGlobals();
+    submit([&] {
+        stopWhenIdle = true;
+        listingSettings = settings;
+        addedFiles = files;
+    });
+}
+
+void IImageTansformThread::addDocumentImages(const QStringList &paths,
+                                             const QList<QImage> &thumbnails)
+{
+    const CaptureSettings settings = CaptureSettings::fromGlobals();
+    submit([&] {
+        stopWhenIdle = true;
+        listingSettings = settings;
+        capturedPaths = paths;
+        capturedThumbnails = thumbnails;
+    });
+}
+
+void IImageTansformThread::addDocumentImages(const QString &folder)
+{
+    const CaptureSettings settings = CaptureSettings::fromGlobals();
+    submit([&] {
+        stopWhenIdle = true;
+        listingSettings = settings;
+        listFolder = folder;
+        folderRequested = true;
+    });
+}
+
+int IImageTansformThread::pendingCaptureJobs() const
+{
+    QMutexLocker locker(&mutex);
+    return visualizerJobs.size() + scannerJobs.size() + doccameraJobs.size();
+}
+
+// ---- worker loop ----------------------------------------------------------------------------
+
+bool IImageTansformThread::noWorkLocked() const
+{
+    return visualizerJobs.isEmpty() && scannerJobs.isEmpty() && doccameraJobs.isEmpty()
+        && addedFiles.isEmpty() && listFolder.isEmpty() && photoRoot.isEmpty()
+        && capturedPaths.isEmpty() && capturedThumbnails.isEmpty() && !documentSlots.pending();
+}
+
+void IImageTansformThread::run()
+{
+    for (;;) {
+        {
+            // Deciding to end and clearing loopActive happen under the mutex, so a push
+            // either lands before the decision (and is served) or sees the loop gone and
+            // starts it again.
+            QMutexLocker locker(&mutex);
+            if (stopWhenIdle && noWorkLocked()) {
+                loopActive = false;
+                break;
+            }
+        }
+        VisualizerImage();
+        ScannerImage();
+        DoccameraImage();
+        LoadDocumentImages();
+        DocumentImage();
+        msleep(10);
+    }
+    barcodeReader.reset(); // made on this thread, deleted on it
+    qDebug() << "ImageTansformThread eixt!";
+}
+
+template<typename Job, typename Process>
+void IImageTansformThread::takeCaptureJob(QList<Job *> &queue, Process process)
+{
+    Job job;
+    {
+        QMutexLocker locker(&mutex);
+        if (queue.isEmpty())
+            return;
+        job = *queue.first();
+    }
+    current = job.settings;
+    try {
+        process(job);
+    } catch (const cv::Exception &e) {
+        qCCritical(lcPipeline) << "capture job failed:" << e.what();
+        failCapture();
+    } catch (const std::exception &e) {
+        qCCritical(lcPipeline) << "capture job failed:" << e.what();
+        failCapture();
+    } catch (...) {
+        qCCritical(lcPipeline) << "capture job failed with an unknown exception";
+        failCapture();
+    }
+    QMutexLocker locker(&mutex);
+    delete queue.takeFirst();
+}
+
+void IImageTansformThread::failCapture()
+{
+    markAllocationFailed(current.allocatedNumber);
+    emit sgError(NoImage);
+}
+
+// One job of each capture kind per pass, oldest first.
+void IImageTansformThread::VisualizerImage()
+{
+    takeCaptureJob(visualizerJobs, [this](const VisualizerData &job) { processVisualizer(job); });
+}
+
+void IImageTansformThread::ScannerImage()
+{
+    takeCaptureJob(scannerJobs, [this](const ScannerData &job) { processScanner(job); });
+}
+
+void IImageTansformThread::DoccameraImage()
+{
+    takeCaptureJob(doccameraJobs, [this](const DoccameraData &job) { processDoccamera(job); });
+}

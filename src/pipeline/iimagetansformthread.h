@@ -1,0 +1,341 @@
+#pragma once
+
+#include "pipeline/iimagedata.h"
+
+#include <QAtomicInteger>
+#include <QImage>
+#include <QList>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QRect>
+#include <QRectF>
+#include <QSemaphore>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <opencv2/core.hpp>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class IApplication;
+class IBarcodeReader;
+class QFileInfo;
+
+Q_DECLARE_LOGGING_CATEGORY(lcPipeline)
+
+// Image pipeline: processes the capture jobs of the three capture pages, lists folders for the
+// Document page and runs its jobs, on its own thread. The object lives on the GUI thread,
+// which calls the push… and request operations; everything run() calls runs on the worker
+// thread, which never touches widgets or pixmaps and reads only the settings snapshot of
+// each job. Results reach the pages as queued sg… signals.
+class IImageTansformThread : public QThread
+{
+    Q_OBJECT
+public:
+    enum ErrorCode : int { ScanFailed = 0, NoImage = 1, FirstSideStored = 2 };
+    Q_ENUM(ErrorCode)
+
+    IImageTansformThread(IApplication *app, QObject *parent = nullptr);
+    // Processes what is queued, then ends the thread and waits for it.
+    ~IImageTansformThread() override;
+
+    // ---- submissions (GUI thread) ---------------------------------------------------------
+    // Each push stores a copy of the record with a snapshot of the settings it reads.
+    void pushVisualizerData(const VisualizerData &data);
+    void pushScannerData(const ScannerData &data);
+    void pushDoccamera(const DoccameraData &data);
+    // The loop ends once every queue is empty (only while the thread runs).
+    void stopThread();
+    void startThread();
+    // Lists the pictures of path for the Document page (sgDocumentImage).
+    void loadFolderList(const QString &path);
+    void addDocumentImages(const QStringList &files);
+    void addDocumentImages(const QStringList &paths, const QList<QImage> &thumbnails);
+    void addDocumentImages(const QString &folder);
+    // Capture jobs queued or in progress. Any thread.
+    int pendingCaptureJobs() const;
+
+    // ---- file naming (any thread) ------------------------------------------------------------
+    // Target file of the next capture: a replace or insert request first (served once: the
+    // request in settings is cleared), else folder + prefix + zero-padded counter + suffix +
+    // "." + format with the first free "(n)" on a clash. Allocation runs under the naming lock
+    // and persists the counter at once.
+    static QString savePath(CaptureSettings &settings, const QString &format, const QString &suffix,
+                            const bool &isVideo);
+    // The same with a snapshot of the globals taken now. GUI thread.
+    static QString savePath(const QString &format, const QString &suffix, const bool &isVideo);
+    // Writers of the file counter other than savePath go through these (naming lock held).
+    static void setFileCounter(int number);
+    // Gives back the number of the newest allocation after its capture failed: the counter
+    // steps back by the increment only when that allocation was marked failed and nothing was
+    // allocated or written to the counter since. Persisted. True when it stepped back.
+    static bool giveBackFileNumber();
+    // Gives back the number of the newest allocation when it produced path and nothing was
+    // allocated or written to the counter since (a scan the user rejected). Persisted.
+    static bool giveBackFileNumber(const QString &path);
+    // Marks the allocation of number failed (the worker calls it for failed captures).
+    static void markAllocationFailed(int number);
+
+    // ---- writing pictures (any thread) -------------------------------------------------------
+    static std::vector<int> matParams(const CaptureSettings &settings);
+    static std::vector<int> matParams();
+    // Patches the JFIF density of an encoded JPEG; false (buffer unchanged) when it does not
+    // start with FF D8 FF E0 "JFIF\0" or a density is outside 1..999.
+    static bool patchJpegDensity(std::vector<uchar> &jpeg, int h, int v);
+    // Patches the density of a JPEG file, replacing the file atomically.
+    static bool setDpiForJpg(const QString &path, const int &h, const int &v);
+
+    enum class WriteMode { NoReplace, Replace };
+    struct WriteResult
+    {
+        bool ok = false;
+        QString path; // where the picture is (a "(n)" name when the target was taken)
+        QString reason; // why it failed
+    };
+    // Encodes mat by path's suffix in memory, writes a hidden temporary file in the target
+    // folder, fdatasyncs it and renames it into place. NoReplace never overwrites: a taken
+    // name takes the next free "(n)". Replace swaps the target atomically. On failure no
+    // temporary or partial file remains.
+    static WriteResult writePicture(const cv::Mat &mat, const QString &path,
+                                    const CaptureSettings &settings, WriteMode mode);
+    // The same for bytes already encoded.
+    static WriteResult writeBytes(const QByteArray &bytes, const QString &path, WriteMode mode);
+
+    // A hidden temporary file beside a target, for writers that need a path of their own
+    // (PDF, TIFF, zip). commit() fdatasyncs it and renames it over the target; without a
+    // commit the destructor removes it. One thread at a time.
+    class PendingFile
+    {
+    public:
+        PendingFile() = default;
+        PendingFile(const PendingFile &) = delete;
+        PendingFile &operator=(const PendingFile &) = delete;
+        ~PendingFile() { discard(); }
+        // Creates the temporary file in target's folder; false with reason() set.
+        bool open(const QString &target);
+        QString path() const { return temporary; }
+        // Descriptor of the temporary file, open for writing, owned by this object.
+        int descriptor() const { return fd; }
+        bool commit();
+        void discard();
+        QString reason() const { return why; }
+
+    private:
+        QString target;
+        QString temporary;
+        QString why;
+        int fd = -1;
+    };
+
+    // ---- watermarks (any thread on their own pictures) -----------------------------------
+    // The font's size is scaled by picture width / cameraWidth; cameraWidth 0 keeps it.
+    static QImage addWatermark(QImage image, WatermarkData watermark, int cameraWidth);
+    static cv::Mat addWatermark(cv::Mat mat, WatermarkData watermark, int cameraWidth);
+    // Camera width from g_camera_info. GUI thread.
+    static QImage addWatermark(QImage image, WatermarkData watermark);
+    static cv::Mat addWatermark(cv::Mat mat, WatermarkData watermark);
+
+    // ---- geometry (any thread) ---------------------------------------------------------------
+    // Rotates about the centre onto a canvas holding the whole picture; corners white.
+    // A positive angle (degrees) turns clockwise on screen.
+    static cv::Mat rotateImage(cv::Mat src, double angle);
+    static QRectF scaleRect(QRectF rect, double sx, double sy);
+    // Cuts one card out of src: border corners scaled by (sx, sy) and clamped into size.
+    // The crop is clipped to the rotated picture; empty when nothing is left or the border
+    // has fewer than four corners.
+    static cv::Mat BorderTrim(cv::Mat src, AutoEdgeData border, QSize size, double sx, double sy);
+    static QPointF scalePoint(QPointF point, double sx, double sy);
+    static QPoint limitMaxMin(QPointF point, int minX, int maxX, int minY, int maxY);
+
+    // ---- document jobs (GUI thread) -------------------------------------------------------
+    // The five picture jobs make a new cache folder, store the job with a settings snapshot
+    // and return the folder; rename and merge clear cacheDir and return "". The exports
+    // store the job only. Each starts the thread when it is not running.
+    QString addFilterImage(int mode, QList<QStringList> items);
+    QString addCaptureImage(int type, QList<QList<QRect>> margins, QList<QStringList> items);
+    QString addRotaeImage(int type, QList<QStringList> items, int angle);
+    QString addParameterImage(QList<int> values, QList<QStringList> items);
+    QString addFormatImage(QStringList format, QList<QStringList> items);
+    QString addRenameImage(QStringList rule, QList<QStringList> items);
+    QString addMergeImage(int type, QStringList files);
+    void saveImageToPdf(QString path, QStringList files, int mode);
+    void saveImageToTif(QString path, QStringList files, int compression);
+    void saveImageToOfd(QString path, QStringList files);
+    // During a pass: asks the running job to stop after its current item. Otherwise removes
+    // the current cache folder and clears cacheDir and the published results.
+    void stopBatchDocument();
+    void setCacheDir(const QString &dir);
+    // data location + "/cache/yyyy-MM-dd-batchN", N the first free number 1..99, created;
+    // "" when all 99 are taken or the folder cannot be made.
+    static QString createCacheDir();
+    // Workers of a batch job (at least 1); default min(idealThreadCount, 4). GUI thread,
+    // between jobs.
+    void setBatchThreadCount(int count);
+    int batchThreadCount() const;
+    // The picture of file placed on a page of the unified format fmt (seven strings).
+    static QImage formatImage(const QString &file, const QStringList &fmt);
+    // Reads a picture for a document job: null/empty when it can't be read or its header
+    // claims more than 256 megapixels. Any thread.
+    static QImage readPicture(const QString &path);
+    static cv::Mat readColourPicture(const QString &path);
+    QImage formatImage(const QString &file);
+
+    // Results of the last picture job, read by the GUI thread once it got 100. Per item, in
+    // item order: the thumbnails of its results, the source each result belongs to and the
+    // cache file holding it (parallel lists). Unreadable sources have no result and are
+    // listed in batchUnreadable.
+    QString cacheDir;
+    QList<QList<QImage>> batchThumbnails;
+    QList<QStringList> batchSources;
+    QList<QStringList> batchResults;
+    QStringList batchUnreadable;
+
+    // ---- capture processing and listing ------------------------------------------------------
+    // Ortelio's two book functions as the Scanner step calls them; IAlgorithmApi's by default.
+    // Tests put canned pages in their place.
+    struct BookFunctions
+    {
+        std::function<int(cv::Mat, cv::Mat &, cv::Mat &, cv::Mat &, int, int *, int, int, int)>
+            noLaser;
+        std::function<int(cv::Mat, cv::Mat, cv::Mat, cv::Mat &, cv::Mat &, cv::Mat &, int, int *,
+                          int, int, int)>
+            withLaser;
+        static BookFunctions library();
+    };
+    // Any thread; the next Scanner job uses them.
+    void setBookFunctions(const BookFunctions &functions);
+    // Order of a listed folder: true when a is listed before b.
+    static bool sortCallback(const QFileInfo &a, const QFileInfo &b);
+    // Document entries emitted and not yet handled by the GUI thread, at most this many.
+    static constexpr int kListingInFlight = 8;
+
+signals:
+    void sgError(IImageTansformThread::ErrorCode code);
+    void sgVisualizerImage(QImage thumbnail, QString path);
+    void sgDoccameraImage(QImage thumbnail, QString path);
+    void sgDocumentImage(QImage thumbnail, QString path, QImage img = QImage(),
+                         QString path2 = QString());
+    void sgScannerImage(QImage thumbnail, QString path, QImage img = QImage(),
+                        QString path2 = QString());
+    void sgScheduleValue(int value);
+    void sgBarcodeIdentify(QString path, QString text);
+    void sgIDCardInfo(QStringList texts);
+    // A picture could not be written: target path and reason. Shown by the main window.
+    void sgSaveError(QString path, QString reason);
+
+protected:
+    void run() override;
+
+    // ---- worker steps (worker thread) --------------------------------------------------------
+    void VisualizerImage();
+    void ScannerImage();
+    void DoccameraImage();
+    void LoadDocumentImages();
+    void DocumentImage();
+
+    // Document jobs (worker thread). Each returns false when it ended cancelled or failed
+    // (0 emitted), true otherwise.
+    bool runPictureJob(BatchKind kind, const DocumentSlots &job, const QString &jobCache);
+    bool runRenameJob(const DocumentSlots &job);
+    bool runPdfExport(const DocumentSlots &job);
+    bool runTifExport(const DocumentSlots &job);
+    bool runOfdExport(const DocumentSlots &job);
+    // The end of a job that could not complete its output: sgSaveError, then 0.
+    void failDocumentJob(const QString &path, const QString &reason);
+    // The unreadable pictures of a job, reported once at its end (sgSaveError on target).
+    void reportUnreadable(const QString &target, const QStringList &unreadable);
+    bool documentCancelled() const { return documentIdle.loadAcquire(); }
+    // A picture job: new cache folder, settings snapshot, store fills the slot (under mutex).
+    QString queuePictureJob(const std::function<void(DocumentSlots &, const QString &)> &store);
+
+    // Scanner saving: colour mode, certificate sides, then SaveMat.
+    void SaveScannerImage(int colorMode, WatermarkData watermark, const QString &path,
+                          cv::Mat image, int side);
+    cv::Mat TrapezoidalTrim(cv::Mat src, AutoEdgeData border, qreal sx, qreal sy);
+    void SaveMat(cv::Mat page, const QString &path, WatermarkData watermark);
+    // Writes a capture through writePicture with the job's settings; on failure emits
+    // sgSaveError and sgError(NoImage) and returns "".
+    QString saveCapture(const cv::Mat &mat, const QString &path);
+    // Doccamera saving: rotation, cleaning, colour mode, certificate sides, watermark, write,
+    // thumbnail and barcode.
+    void SaveDoccameraImage(DoccameraData data, const QString &path, cv::Mat image);
+    // Joins the held first side of a certificate with second by the join setting merge
+    // (1 top and bottom, 2 left and right) on a black canvas; second alone without a held side.
+    cv::Mat joinCertificateSides(const cv::Mat &second, int merge) const;
+
+private:
+    void startIfIdle(bool needStart);
+    // Runs store under the mutex, then starts the thread unless its loop is active.
+    void submit(const std::function<void()> &store);
+    template<typename Job> void pushCapture(QList<Job *> &queue, const Job &data);
+    bool noWorkLocked() const;
+    template<typename Job, typename Process>
+    void takeCaptureJob(QList<Job *> &queue, Process process);
+    // A capture job that produced nothing: sgError(NoImage), its number may be given back.
+    void failCapture();
+    void processVisualizer(const VisualizerData &job);
+    void processScanner(const ScannerData &job);
+    void processDoccamera(const DoccameraData &job);
+    QImage thumbnail(const QImage &image) const;
+    // Scanner paths by scan mode.
+    void scanDocument(const ScannerData &job, const cv::Mat &still);
+    void scanBook(const ScannerData &job, cv::Mat still);
+    void scanManualAreas(const ScannerData &job, const cv::Mat &still);
+    void scanCertificates(const ScannerData &job, const cv::Mat &still);
+    void writeDiagnostic(const cv::Mat &mat, const char *name);
+    // Listing steps; false when the walk must stop.
+    void listPhotoRoot();
+    void listFolderEntries();
+    void listAddedFiles();
+    void listHandedOver();
+    // Emits one Document entry once one of the in-flight slots is free, serving waiting
+    // captures meanwhile. False (nothing emitted) when the pipeline is being destroyed.
+    bool emitDocumentEntry(const QImage &thumbnail, const QString &path, const QImage &thumbnail2,
+                           const QString &path2);
+    void serveWaitingCaptures();
+    void dropListingRequests();
+
+    QAtomicInteger<bool> exitRequested = false;
+    bool stopWhenIdle = false;
+    bool loopActive = false; // the loop runs or is about to; guarded by mutex
+    mutable QMutex mutex;
+    IApplication *application;
+    QList<VisualizerData *> visualizerJobs;
+    QList<DoccameraData *> doccameraJobs;
+    cv::Mat certificateFirstSide;
+    QList<ScannerData *> scannerJobs;
+    bool folderRequested = false;
+    QString listFolder;
+    QStringList addedFiles;
+    QString photoRoot;
+    QStringList capturedPaths;
+    QList<QImage> capturedThumbnails;
+    bool listingRunning = false;
+    bool captureWaiting = false;
+    // Document job slots (guarded by mutex); a pass takes them all at its start.
+    DocumentSlots documentSlots;
+    QAtomicInteger<bool> documentIdle = true;
+    int batchThreads = 0; // 0: the default
+
+    // Settings of the listing requests, taken when they are made (GUI thread, under mutex).
+    CaptureSettings listingSettings;
+    BookFunctions bookFunctions; // guarded by mutex
+    // Free in-flight slots of Document entries: taken by the worker per entry, given back on
+    // the GUI thread after the entry's queued slots have run.
+    QSemaphore listingSlots { kListingInFlight };
+    // Made on first use on the worker thread and deleted there when the loop ends.
+    std::unique_ptr<IBarcodeReader> barcodeReader;
+
+protected:
+    // Worker only: book pages of the current spread still to be saved, the held left page,
+    // and the settings snapshot of the job being processed.
+    bool expectLeftPage = false;
+    bool expectRightPage = false;
+    QImage heldPageImage;
+    QString heldPagePath;
+    CaptureSettings current;
+};

@@ -1,0 +1,345 @@
+// Exports of the document pass: PDF through libharu (JPEG sources passed through byte for
+// byte), multi-page TIFF through libtiff (one directory per page as it is read) and OFD
+// through OFDOperation. Each writes a hidden temporary file beside the target and renames it
+// over the target once complete; only then comes 100. Pipeline thread.
+
+#include "pipeline/iimagetansformthread.h"
+
+#include "pipeline/ofdoperation/ofdoperation.h"
+
+#include <QFile>
+#include <QSize>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <hpdf.h>
+#include <tiffio.h>
+
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+
+// ---- PDF ------------------------------------------------------------------------------------
+
+constexpr float pointsPerPixel = 72.0f / 300.0f; // pages are drawn at 300 dpi
+
+void pdfError(HPDF_STATUS error, HPDF_STATUS detail, void *data)
+{
+    auto *status = static_cast<HPDF_STATUS *>(data);
+    *status = error;
+    qCWarning(lcPipeline) << "libharu error" << Qt::hex << error << "detail" << detail;
+}
+
+// A libharu document; errors are recorded, never thrown or jumped over.
+struct PdfDocument
+{
+    HPDF_STATUS status = HPDF_OK;
+    HPDF_Doc doc = nullptr;
+    PdfDocument()
+        : doc(HPDF_New(pdfError, &status))
+    {
+        if (doc)
+            HPDF_SetCompressionMode(doc, HPDF_COMP_ALL);
+    }
+    ~PdfDocument()
+    {
+        if (doc)
+            HPDF_Free(doc);
+    }
+    void resetError()
+    {
+        status = HPDF_OK;
+        HPDF_ResetError(doc);
+    }
+};
+
+bool looksLikeJpeg(const QByteArray &bytes)
+{
+    return bytes.size() > 3 && uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xD8
+        && uchar(bytes[2]) == 0xFF;
+}
+
+// The picture of path as a PDF image: a JPEG byte for byte, anything else decoded and stored
+// losslessly. Null when it can't be read.
+HPDF_Image loadPdfImage(PdfDocument &pdf, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    if (looksLikeJpeg(bytes)) {
+        HPDF_Image image = HPDF_LoadJpegImageFromMem(
+            pdf.doc, reinterpret_cast<const HPDF_BYTE *>(bytes.constData()), HPDF_UINT(bytes.size()));
+        if (image && pdf.status == HPDF_OK)
+            return image;
+        pdf.resetError(); // CMYK, 12-bit and the like: decoded below
+    }
+    cv::Mat picture;
+    try {
+        cv::Mat raw(1, bytes.size(), CV_8UC1, const_cast<char *>(bytes.constData()));
+        picture = cv::imdecode(raw, cv::IMREAD_ANYCOLOR);
+        if (picture.channels() == 3)
+            cv::cvtColor(picture, picture, cv::COLOR_BGR2RGB);
+        else if (picture.channels() == 4)
+            cv::cvtColor(picture, picture, cv::COLOR_BGRA2RGB);
+    } catch (const cv::Exception &e) {
+        qCWarning(lcPipeline) << "cannot decode" << path << e.what();
+        return nullptr;
+    }
+    if (picture.empty() || picture.depth() != CV_8U)
+        return nullptr;
+    if (!picture.isContinuous())
+        picture = picture.clone();
+    HPDF_Image image = HPDF_LoadRawImageFromMem(
+        pdf.doc, picture.data, HPDF_UINT(picture.cols), HPDF_UINT(picture.rows),
+        picture.channels() == 1 ? HPDF_CS_DEVICE_GRAY : HPDF_CS_DEVICE_RGB, 8);
+    if (!image || pdf.status != HPDF_OK) {
+        pdf.resetError();
+        return nullptr;
+    }
+    return image;
+}
+
+// ---- TIFF -----------------------------------------------------------------------------------
+
+void tiffMessage(const char *module, const char *format, va_list args)
+{
+    char text[512];
+    vsnprintf(text, sizeof text, format, args);
+    qCWarning(lcPipeline) << "libtiff" << (module ? module : "") << text;
+}
+
+void installTiffHandlers()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TIFFSetErrorHandler(tiffMessage);
+        TIFFSetWarningHandler(nullptr);
+    });
+}
+
+int jpegQuality(const CaptureSettings &settings)
+{
+    const std::vector<int> params = IImageTansformThread::matParams(settings);
+    for (size_t i = 0; i + 1 < params.size(); i += 2)
+        if (params[i] == cv::IMWRITE_JPEG_QUALITY)
+            return params[i + 1];
+    return 95;
+}
+
+// Writes one BGR page as the next directory; false on any libtiff failure.
+bool writeTiffPage(TIFF *tif, const cv::Mat &bgr, int compression, const CaptureSettings &settings,
+                   int page, int pages)
+{
+    const bool jpeg = compression == COMPRESSION_JPEG;
+    bool ok = TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE)
+        && TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(bgr.cols))
+        && TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(bgr.rows))
+        && TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8) && TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3)
+        && TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG)
+        && TIFFSetField(tif, TIFFTAG_COMPRESSION, compression)
+        && TIFFSetField(tif, TIFFTAG_PAGENUMBER, uint16_t(page), uint16_t(pages));
+    if (ok && jpeg)
+        ok = TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR)
+            && TIFFSetField(tif, TIFFTAG_JPEGQUALITY, jpegQuality(settings))
+            && TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    else if (ok)
+        ok = TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    if (ok && settings.dpi >= 1 && settings.dpi <= 999)
+        ok = TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(settings.dpi))
+            && TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(settings.dpi))
+            && TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    // About 64 KiB a strip, in whole JPEG blocks (16 rows with 2x2 chroma subsampling).
+    const int rowBytes = bgr.cols * 3;
+    const uint32_t rows = uint32_t(qMax(1, ((65536 / qMax(1, rowBytes)) + 15) / 16) * 16);
+    ok = ok && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rows);
+    if (!ok)
+        return false;
+    std::vector<uchar> line(static_cast<size_t>(rowBytes));
+    for (int y = 0; y < bgr.rows; ++y) {
+        cv::Mat rgb(1, bgr.cols, CV_8UC3, line.data());
+        cv::cvtColor(bgr.row(y), rgb, cv::COLOR_BGR2RGB);
+        if (TIFFWriteScanline(tif, line.data(), uint32_t(y), 0) < 0)
+            return false;
+    }
+    return TIFFWriteDirectory(tif) != 0;
+}
+
+} // namespace
+
+bool IImageTansformThread::runPdfExport(const DocumentSlots &job)
+{
+    const QStringList &files = job.pdfFiles;
+    const int n = files.size();
+    const int mode = job.pdfMode;
+    emit sgScheduleValue(1);
+    PdfDocument pdf;
+    if (!pdf.doc) {
+        failDocumentJob(job.pdfPath, QStringLiteral("the PDF writer cannot start"));
+        return false;
+    }
+    const float a4Width = 595.276f, a4Height = 841.89f;
+    QStringList unreadable;
+    auto finish = [&](bool complete) {
+        PendingFile out;
+        if (!out.open(job.pdfPath)) {
+            failDocumentJob(job.pdfPath, out.reason());
+            return false;
+        }
+        if (HPDF_SaveToFile(pdf.doc, QFile::encodeName(out.path()).constData()) != HPDF_OK) {
+            failDocumentJob(job.pdfPath, QStringLiteral("cannot write the PDF file (disk full?)"));
+            return false;
+        }
+        if (!out.commit()) {
+            failDocumentJob(job.pdfPath, out.reason());
+            return false;
+        }
+        if (complete) {
+            reportUnreadable(job.pdfPath, unreadable);
+            emit sgScheduleValue(100);
+        }
+        return true;
+    };
+    for (int i = 0; i < n; ++i) {
+        HPDF_Page page = HPDF_AddPage(pdf.doc);
+        HPDF_Image image = loadPdfImage(pdf, files.at(i));
+        if (!image)
+            unreadable << files.at(i);
+        const int w = image ? int(HPDF_Image_GetWidth(image)) : 0;
+        const int h = image ? int(HPDF_Image_GetHeight(image)) : 0;
+        float pageHeight = a4Height;
+        if (mode == 2 && image) {
+            HPDF_Page_SetWidth(page, w * pointsPerPixel);
+            HPDF_Page_SetHeight(page, h * pointsPerPixel);
+            pageHeight = h * pointsPerPixel;
+        } else {
+            HPDF_Page_SetWidth(page, a4Width);
+            HPDF_Page_SetHeight(page, a4Height);
+        }
+        if (image) {
+            QSize drawn(w, h);
+            QPoint at(0, 0);
+            if (mode == 1) {
+                drawn = drawn.scaled(2479, 3508, Qt::KeepAspectRatio);
+                at = QPoint((2479 - drawn.width()) / 2, (3508 - drawn.height()) / 2);
+            }
+            HPDF_Page_DrawImage(page, image, at.x() * pointsPerPixel,
+                                pageHeight - (at.y() + drawn.height()) * pointsPerPixel,
+                                drawn.width() * pointsPerPixel, drawn.height() * pointsPerPixel);
+        }
+        if (pdf.status != HPDF_OK) {
+            failDocumentJob(job.pdfPath, QStringLiteral("cannot build the PDF page of %1").arg(files.at(i)));
+            return false;
+        }
+        if (i + 1 < n)
+            emit sgScheduleValue(qMax(1, (i + 1) * 100 / n));
+        if (documentCancelled() && i + 1 < n) {
+            // The pages so far stay as a complete file.
+            if (finish(false))
+                emit sgScheduleValue(0);
+            return false;
+        }
+    }
+    return finish(true);
+}
+
+bool IImageTansformThread::runTifExport(const DocumentSlots &job)
+{
+    installTiffHandlers();
+    const QStringList &files = job.tifFiles;
+    const int n = files.size();
+    const int d = n <= 9 ? n + 1 : int(n * 1.1);
+    emit sgScheduleValue(1);
+    PendingFile out;
+    if (!out.open(job.tifPath)) {
+        failDocumentJob(job.tifPath, out.reason());
+        return false;
+    }
+    // libtiff closes the descriptor it is given; the pending file keeps its own for the sync.
+    const int fd = ::dup(out.descriptor());
+    TIFF *tif = fd >= 0 ? TIFFFdOpen(fd, QFile::encodeName(out.path()).constData(), "w") : nullptr;
+    if (!tif) {
+        if (fd >= 0)
+            ::close(fd);
+        failDocumentJob(job.tifPath, QStringLiteral("cannot start the TIFF file"));
+        return false;
+    }
+    QStringList unreadable;
+    int written = 0;
+    for (int i = 0; i < n; ++i) {
+        const cv::Mat page = readColourPicture(files.at(i));
+        if (page.empty()) {
+            unreadable << files.at(i);
+        } else if (writeTiffPage(tif, page, job.tifCompression, job.settings, written, n)) {
+            ++written;
+        } else {
+            TIFFClose(tif);
+            failDocumentJob(job.tifPath, QStringLiteral("cannot write the TIFF file (disk full?)"));
+            return false;
+        }
+        emit sgScheduleValue(qMax(1, (i + 1) * 100 / d));
+        if (documentCancelled() && i + 1 < n) {
+            TIFFClose(tif);
+            emit sgScheduleValue(0);
+            return false; // the pending file goes; an older file of the name stays
+        }
+    }
+    emit sgScheduleValue(95);
+    const bool flushed = written > 0 && TIFFFlush(tif) != 0;
+    TIFFClose(tif);
+    if (!flushed) {
+        failDocumentJob(job.tifPath, written == 0 ? QStringLiteral("no picture could be read")
+                                                  : QStringLiteral("cannot write the TIFF file"));
+        return false;
+    }
+    if (!out.commit()) {
+        failDocumentJob(job.tifPath, out.reason());
+        return false;
+    }
+    reportUnreadable(job.tifPath, unreadable);
+    emit sgScheduleValue(100);
+    return true;
+}
+
+bool IImageTansformThread::runOfdExport(const DocumentSlots &job)
+{
+    const QStringList &files = job.ofdFiles;
+    const int n = files.size();
+    emit sgScheduleValue(1);
+    OFDOperation *ofd = OFDOperation::instance();
+    if (!ofd->create(job.ofdPath)) {
+        const QString reason = ofd->lastError();
+        ofd->discard();
+        failDocumentJob(job.ofdPath, reason);
+        return false;
+    }
+    QStringList unreadable;
+    for (int i = 0; i < n; ++i) {
+        const QImage picture = readPicture(files.at(i));
+        if (picture.isNull()) {
+            unreadable << files.at(i);
+        } else if (!ofd->append(picture, 0)) {
+            const QString reason = ofd->lastError();
+            ofd->discard();
+            failDocumentJob(job.ofdPath, reason);
+            return false;
+        }
+        if (i + 1 < n)
+            emit sgScheduleValue(qMax(1, (i + 1) * 100 / n));
+        if (documentCancelled() && i + 1 < n) {
+            ofd->discard();
+            emit sgScheduleValue(0);
+            return false;
+        }
+    }
+    if (!ofd->save()) {
+        failDocumentJob(ofd->targetPath(), ofd->lastError());
+        return false;
+    }
+    reportUnreadable(ofd->targetPath(), unreadable);
+    emit sgScheduleValue(100);
+    return true;
+}

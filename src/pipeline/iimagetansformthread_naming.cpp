@@ -1,0 +1,187 @@
+// File naming of captures: the settings snapshot, the numbered target path and the naming
+// lock that every writer of the file counter takes.
+
+#include "pipeline/iimagetansformthread.h"
+
+#include "service/iconfigureservice.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutexLocker>
+
+namespace {
+
+// Guards the allocation of a file number (folder check and reset, number, persisting the
+// counter, clash search) and every other write of g_file_current_num. Separate from the
+// pipeline's queue mutex; never held while a picture is processed.
+QMutex &namingLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+// Newest allocation, for the give-back. Guarded by namingLock().
+struct Allocation
+{
+    int number = -1;
+    int step = 0;
+    bool failed = false;
+    QString path; // the name savePath returned
+};
+Allocation g_lastAllocation;
+
+void writeCounter(int number)
+{
+    IConfigureService::instance()->setFileCurrentNum(number);
+}
+
+// "<folder>/<name>-l.<ext>" -> "<folder>/<name>-r.<ext>"; "" when the name holds no "-l".
+QString rightTwin(const QString &leftPath)
+{
+    const QFileInfo info(leftPath);
+    const QString base = info.completeBaseName();
+    if (!base.endsWith(QLatin1String("-l")))
+        return QString();
+    QString name = base.left(base.size() - 2) + QStringLiteral("-r");
+    if (!info.suffix().isEmpty())
+        name += QLatin1Char('.') + info.suffix();
+    return info.dir().filePath(name);
+}
+
+} // namespace
+
+CaptureSettings CaptureSettings::fromGlobals()
+{
+    CaptureSettings s;
+    s.photoSavePath = g_photo_savepath;
+    s.videoSavePath = g_video_savepath;
+    s.createFolderByDate = g_create_folder_byDate;
+    s.fileName = g_file_name;
+    s.fileNum = g_file_num;
+    s.fileNumLength = g_file_num_length;
+    s.fileNumOffset = g_file_num_offset;
+    s.dpi = g_dpi_value;
+    s.quality = g_mjpg_compress;
+    s.save3photo = g_save_3photo;
+    s.takePhoto = g_take_photo;
+    s.pageToken = g_page_token;
+    s.cameraWidth = g_camera_info.resolution.size.width();
+    s.photoFormat = g_photo_format;
+    s.scannerAutoPreview = g_scanner_auto_preview;
+    s.scannerMode = g_scanner_mode;
+    s.scannerColorMode = g_scanner_color_mode;
+    s.scannerFillHoles = g_scanner_fill_holes;
+    s.scannerRemoveBlackBorder = g_scanner_remove_black_border;
+    s.scannerTextOrientationCorrection = g_scanner_text_orientation_correction;
+    s.scannerRemoveWhitePage = g_scanner_remove_white_page;
+    s.scannerTrim = g_scanner_trim;
+    s.scannerLeftRightPage = g_scanner_left_right_page;
+    s.scannerIsCot = g_scanner_iscot;
+    s.scannerOldBook = g_scanner_old_book;
+    s.certificatesMerge = g_scanner_certificates_merge;
+    s.squareRate = IGSQUARERATE > 0 ? IGSQUARERATE : 1.0;
+    s.cameraSize = g_camera_info.resolution.size;
+    s.cameraRealSize = g_camera_info.resolution.realSize;
+    s.cameraHasLaser = g_camera_info.hasLaser;
+    return s;
+}
+
+QString IImageTansformThread::savePath(CaptureSettings &settings, const QString &format,
+                                       const QString &suffix, const bool &isVideo)
+{
+    settings.allocatedNumber = -1;
+    TakePhotoData &request = settings.takePhoto;
+    if (request.enable && request.mode == 1) {
+        // Replace: this capture (and the "-r" half of a spread) writes over the target.
+        request.enable = false;
+        settings.replaceTargets = QStringList { request.filePath };
+        const QString twin = rightTwin(request.filePath);
+        if (!twin.isEmpty())
+            settings.replaceTargets << twin;
+        return request.filePath;
+    }
+    if (request.enable && request.mode == 2) {
+        // Insert: a new name beside the target; a taken name gets "(n)" when written.
+        request.enable = false;
+        const QString &target = request.filePath;
+        const int dot = target.lastIndexOf(QLatin1Char('.'));
+        if (dot <= target.lastIndexOf(QLatin1Char('/')))
+            return target + suffix;
+        return target.left(dot) + suffix + target.mid(dot);
+    }
+
+    QString folder = isVideo ? settings.videoSavePath : settings.photoSavePath;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    if (settings.createFolderByDate)
+        folder += QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('/');
+
+    QMutexLocker locker(&namingLock());
+    int number = g_file_current_num;
+    if (!QDir(folder).exists()) {
+        if (!QDir().mkpath(folder))
+            qCCritical(lcPipeline) << "cannot create the capture folder" << folder;
+        number = settings.fileNum;
+    }
+    writeCounter(number + settings.fileNumOffset);
+    g_lastAllocation = { number, settings.fileNumOffset, false, QString() };
+    settings.allocatedNumber = number;
+
+    const QString base = numberedName(settings.fileName, number, settings.fileNumLength) + suffix;
+    QString path = folder + base + QLatin1Char('.') + format;
+    for (int n = 1; QFileInfo::exists(path); ++n)
+        path = folder + base + QStringLiteral("(%1).").arg(n) + format;
+    g_lastAllocation.path = path;
+    return path;
+}
+
+QString IImageTansformThread::savePath(const QString &format, const QString &suffix,
+                                       const bool &isVideo)
+{
+    CaptureSettings settings = CaptureSettings::fromGlobals();
+    return savePath(settings, format, suffix, isVideo);
+}
+
+void IImageTansformThread::setFileCounter(int number)
+{
+    QMutexLocker locker(&namingLock());
+    writeCounter(number);
+    g_lastAllocation = Allocation();
+}
+
+void IImageTansformThread::markAllocationFailed(int number)
+{
+    if (number < 0)
+        return;
+    QMutexLocker locker(&namingLock());
+    if (g_lastAllocation.number == number)
+        g_lastAllocation.failed = true;
+}
+
+namespace {
+
+// Steps the counter back over the newest allocation. namingLock() held.
+bool stepBack(bool allowed)
+{
+    const Allocation last = g_lastAllocation;
+    if (!allowed || last.number < 0 || g_file_current_num != last.number + last.step)
+        return false;
+    writeCounter(last.number);
+    g_lastAllocation = Allocation();
+    return true;
+}
+
+} // namespace
+
+bool IImageTansformThread::giveBackFileNumber()
+{
+    QMutexLocker locker(&namingLock());
+    return stepBack(g_lastAllocation.failed);
+}
+
+bool IImageTansformThread::giveBackFileNumber(const QString &path)
+{
+    QMutexLocker locker(&namingLock());
+    return stepBack(!path.isEmpty() && g_lastAllocation.path == path);
+}

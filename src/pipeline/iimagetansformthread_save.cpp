@@ -1,0 +1,289 @@
+// Writing pictures: encoder parameters, the JPEG density patch and the safe writer (encode in
+// memory, hidden temporary file in the target folder, fdatasync, rename into place).
+
+#include "pipeline/iimagetansformthread.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+bool isJpegPath(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
+}
+
+bool validDensity(int dpi)
+{
+    return dpi >= 1 && dpi <= 999;
+}
+
+QString errnoText(const char *what)
+{
+    return QStringLiteral("%1: %2").arg(QLatin1String(what),
+                                        QString::fromLocal8Bit(strerror(errno)));
+}
+
+// Name with the clash number n: "img0007(3).jpg" for "img0007.jpg" or "img0007(1).jpg".
+QString clashName(const QString &path, int n)
+{
+    const QFileInfo info(path);
+    QString base = info.completeBaseName();
+    static const QRegularExpression numbered(QStringLiteral("\\(\\d+\\)$"));
+    base.remove(numbered);
+    QString name = base + QStringLiteral("(%1)").arg(n);
+    if (!info.suffix().isEmpty())
+        name += QLatin1Char('.') + info.suffix();
+    return info.dir().filePath(name);
+}
+
+int clashNumber(const QString &path)
+{
+    static const QRegularExpression numbered(QStringLiteral("\\((\\d+)\\)$"));
+    const QRegularExpressionMatch m = numbered.match(QFileInfo(path).completeBaseName());
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+// Hidden temporary file beside the target, created exclusively with the usual permissions.
+int createTemporary(const QString &folder, QByteArray *name, int access = O_WRONLY)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString candidate = folder
+            + QStringLiteral("/.pallarix-%1.part")
+                  .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+        *name = QFile::encodeName(candidate);
+        const int fd = ::open(name->constData(), access | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+bool writeAll(int fd, const uchar *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// Puts bytes at path as described for writePicture.
+IImageTansformThread::WriteResult writeData(const uchar *data, size_t size, const QString &path,
+                                            IImageTansformThread::WriteMode mode)
+{
+    IImageTansformThread::WriteResult result;
+    result.path = path;
+    const QString folder = QFileInfo(path).absolutePath();
+    QByteArray temporary;
+    const int fd = createTemporary(folder, &temporary);
+    if (fd < 0) {
+        result.reason = errnoText("cannot create a file in the folder");
+        return result;
+    }
+    bool written = writeAll(fd, data, size);
+    if (!written)
+        result.reason = errnoText("cannot write the file");
+    if (written && ::fdatasync(fd) != 0) {
+        written = false;
+        result.reason = errnoText("cannot sync the file");
+    }
+    if (::close(fd) != 0 && written) {
+        written = false;
+        result.reason = errnoText("cannot close the file");
+    }
+    if (!written) {
+        ::unlink(temporary.constData());
+        return result;
+    }
+
+    const QString temporaryName = QFile::decodeName(temporary);
+    if (mode == IImageTansformThread::WriteMode::Replace) {
+        if (::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
+            result.reason = errnoText("cannot replace the file");
+            ::unlink(temporary.constData());
+            return result;
+        }
+        result.ok = true;
+        return result;
+    }
+    // QFile::rename refuses an existing target (renameat2 with RENAME_NOREPLACE), so a name
+    // taken meanwhile is never overwritten: the next "(n)" is tried instead.
+    QString target = path;
+    int n = clashNumber(path);
+    while (!QFile::rename(temporaryName, target)) {
+        if (!QFileInfo::exists(target) || !QFileInfo::exists(temporaryName)) {
+            result.reason = QStringLiteral("cannot rename the file into place");
+            ::unlink(temporary.constData());
+            return result;
+        }
+        target = clashName(path, ++n);
+    }
+    result.ok = true;
+    result.path = target;
+    return result;
+}
+
+} // namespace
+
+std::vector<int> IImageTansformThread::matParams(const CaptureSettings &settings)
+{
+    std::vector<int> params;
+    if (validDensity(settings.dpi))
+        params = { cv::IMWRITE_TIFF_XDPI, settings.dpi, cv::IMWRITE_TIFF_YDPI, settings.dpi };
+    // Setting 1..100 maps to quality 40..100.
+    const int quality = qBound(0, int(settings.quality * 0.6060606060606061 + 40), 100);
+    params.push_back(cv::IMWRITE_JPEG_QUALITY);
+    params.push_back(quality);
+    return params;
+}
+
+std::vector<int> IImageTansformThread::matParams()
+{
+    return matParams(CaptureSettings::fromGlobals());
+}
+
+bool IImageTansformThread::patchJpegDensity(std::vector<uchar> &jpeg, int h, int v)
+{
+    static const uchar header[] = { 0xFF, 0xD8, 0xFF, 0xE0 };
+    if (jpeg.size() < 18 || !validDensity(h) || !validDensity(v)
+        || std::memcmp(jpeg.data(), header, 4) != 0 || std::memcmp(jpeg.data() + 6, "JFIF", 5) != 0)
+        return false;
+    jpeg[13] = 1; // dots per inch
+    jpeg[14] = uchar(h / 256);
+    jpeg[15] = uchar(h % 256);
+    jpeg[16] = uchar(v / 256);
+    jpeg[17] = uchar(v % 256);
+    return true;
+}
+
+bool IImageTansformThread::setDpiForJpg(const QString &path, const int &h, const int &v)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    std::vector<uchar> jpeg(bytes.begin(), bytes.end());
+    if (!patchJpegDensity(jpeg, h, v))
+        return false;
+    return writeData(jpeg.data(), jpeg.size(), path, WriteMode::Replace).ok;
+}
+
+IImageTansformThread::WriteResult
+IImageTansformThread::writePicture(const cv::Mat &mat, const QString &path,
+                                   const CaptureSettings &settings, WriteMode mode)
+{
+    WriteResult result;
+    result.path = path;
+    if (mat.empty()) {
+        result.reason = QStringLiteral("no picture to write");
+        return result;
+    }
+    const QString suffix = QFileInfo(path).suffix();
+    std::vector<uchar> encoded;
+    try {
+        if (suffix.isEmpty()
+            || !cv::imencode(("." + suffix).toStdString(), mat, encoded, matParams(settings)))
+            result.reason = QStringLiteral("the picture cannot be encoded as \"%1\"").arg(suffix);
+    } catch (const cv::Exception &e) {
+        result.reason = QStringLiteral("the picture cannot be encoded: %1").arg(e.what());
+    }
+    if (!result.reason.isEmpty())
+        return result;
+    if (isJpegPath(path))
+        patchJpegDensity(encoded, settings.dpi, settings.dpi);
+    return writeData(encoded.data(), encoded.size(), path, mode);
+}
+
+IImageTansformThread::WriteResult
+IImageTansformThread::writeBytes(const QByteArray &bytes, const QString &path, WriteMode mode)
+{
+    return writeData(reinterpret_cast<const uchar *>(bytes.constData()), size_t(bytes.size()), path,
+                     mode);
+}
+
+bool IImageTansformThread::PendingFile::open(const QString &targetPath)
+{
+    discard();
+    target = targetPath;
+    QByteArray name;
+    // Read access too: libtiff reads back its directory chain while it writes.
+    fd = createTemporary(QFileInfo(targetPath).absolutePath(), &name, O_RDWR);
+    if (fd < 0) {
+        why = errnoText("cannot create a file in the folder");
+        return false;
+    }
+    temporary = QFile::decodeName(name);
+    return true;
+}
+
+bool IImageTansformThread::PendingFile::commit()
+{
+    if (fd < 0)
+        return false;
+    bool ok = ::fdatasync(fd) == 0;
+    if (!ok)
+        why = errnoText("cannot sync the file");
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        why = errnoText("cannot close the file");
+    }
+    fd = -1;
+    if (ok && ::rename(QFile::encodeName(temporary).constData(),
+                       QFile::encodeName(target).constData())
+            != 0) {
+        ok = false;
+        why = errnoText("cannot replace the file");
+    }
+    if (!ok)
+        ::unlink(QFile::encodeName(temporary).constData());
+    temporary.clear();
+    return ok;
+}
+
+void IImageTansformThread::PendingFile::discard()
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+    if (!temporary.isEmpty())
+        ::unlink(QFile::encodeName(temporary).constData());
+    temporary.clear();
+}
+
+QString IImageTansformThread::saveCapture(const cv::Mat &mat, const QString &path)
+{
+    const bool replace = current.replaceTargets.removeOne(path);
+    const WriteResult result
+        = writePicture(mat, path, current, replace ? WriteMode::Replace : WriteMode::NoReplace);
+    if (result.ok)
+        return result.path;
+    qCCritical(lcPipeline) << "picture not saved:" << path << result.reason;
+    markAllocationFailed(current.allocatedNumber);
+    emit sgSaveError(path, result.reason);
+    emit sgError(NoImage);
+    return QString();
+}

@@ -1,0 +1,248 @@
+// Scanner captures by scan mode: document, book spread (through Ortelio's book functions),
+// manual areas, certificates and the original still. Every picture goes to SaveScannerImage.
+// Worker thread.
+
+#include "pipeline/iimagetansformthread.h"
+
+#include "algorithm/ialgorithmapi.h"
+#include "pipeline/iimagetansformthread_p.h"
+
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QPolygonF>
+
+IImageTansformThread::BookFunctions IImageTansformThread::BookFunctions::library()
+{
+    return { &IAlgorithmApi::cvBookSpreadNoLaser, &IAlgorithmApi::cvBookSpreadWithLaser };
+}
+
+void IImageTansformThread::setBookFunctions(const BookFunctions &functions)
+{
+    QMutexLocker locker(&mutex);
+    bookFunctions = functions;
+}
+
+void IImageTansformThread::writeDiagnostic(const cv::Mat &mat, const char *name)
+{
+    writePicture(mat, current.photoSavePath + QLatin1String(name), current, WriteMode::Replace);
+}
+
+void IImageTansformThread::processScanner(const ScannerData &job)
+{
+    if (job.image.isNull() || (job.image.width() == 0 && job.image.height() == 0)) {
+        qCCritical(lcPipeline) << "IImageTansformThread-->error---->still image is null";
+        failCapture();
+        return;
+    }
+    cv::Mat still = IOpencvApi::cvImage2Mat(job.image);
+    if (still.empty()) {
+        failCapture();
+        return;
+    }
+    // An empty or negative capture size keeps the still as it is.
+    const QSize size = job.captureSize;
+    if (size.width() > 0 && size.height() > 0
+        && (still.cols != size.width() || still.rows != size.height()))
+        cv::resize(still, still, cv::Size(size.width(), size.height()), 0, 0, cv::INTER_LINEAR);
+
+    switch (job.scannerMode) {
+    case SCANNER_MODE_DOCUMENT:
+        scanDocument(job, still);
+        break;
+    case SCANNER_MODE_BOOK:
+        scanBook(job, still);
+        break;
+    case SCANNER_MODE_MANUAL:
+        scanManualAreas(job, still);
+        break;
+    case SCANNER_MODE_CERTIFICATE:
+        scanCertificates(job, still);
+        break;
+    case SCANNER_MODE_ORIGINAL:
+        SaveScannerImage(job.colorMode, job.watermark,
+                         savePath(current, pipeline::formatOf(job.photoFormat), QString(), false),
+                         still, -1);
+        break;
+    default:
+        break;
+    }
+}
+
+void IImageTansformThread::scanDocument(const ScannerData &job, const cv::Mat &still)
+{
+    if (job.areas.isEmpty()) {
+        failCapture();
+        return;
+    }
+    cv::Mat page = TrapezoidalTrim(still, job.areas.first(), job.scaleX, job.scaleY);
+    if (page.empty()) {
+        failCapture();
+        return;
+    }
+    const QString path = savePath(current, pipeline::formatOf(job.photoFormat), QString(), false);
+    if (current.scannerRemoveBlackBorder || current.scannerFillHoles) {
+        if (page.channels() == 4)
+            cv::cvtColor(page, page, cv::COLOR_BGRA2BGR);
+        page = current.scannerFillHoles ? IAlgorithmApi::cvBillHoleFill(page)
+                                        : IAlgorithmApi::cvInpainBorder(page);
+    }
+    SaveScannerImage(job.colorMode, job.watermark, path, page, -1);
+}
+
+void IImageTansformThread::scanBook(const ScannerData &job, cv::Mat still)
+{
+    BookFunctions book;
+    {
+        QMutexLocker locker(&mutex);
+        book = bookFunctions;
+    }
+    cv::Mat whole, left, right;
+    int pageInfo[2] = { 0, 0 };
+    int result;
+    if (still.channels() == 4)
+        cv::cvtColor(still, still, cv::COLOR_BGRA2BGR);
+    if (current.cameraHasLaser) {
+        if (job.laserImage.isNull() || job.noLaserImage.isNull()) {
+            qCCritical(lcPipeline) << "error---->laserImg or noLaserImg is null";
+            failCapture();
+            return;
+        }
+        // The two frames keep their size; they may be smaller than the still.
+        const cv::Mat laser = pipeline::bgrOf(job.laserImage);
+        const cv::Mat noLaser = pipeline::bgrOf(job.noLaserImage);
+        if (current.save3photo) {
+            writeDiagnostic(still, "1.bmp");
+            writeDiagnostic(laser, "2.bmp");
+            writeDiagnostic(noLaser, "3.bmp");
+            qCDebug(lcPipeline) << "save photo--->cvBookSpreadWithLaser" << still.cols
+                                << still.rows << laser.cols << laser.rows;
+        }
+        qCDebug(lcPipeline) << "with laser--->0";
+        result = book.withLaser ? book.withLaser(still, noLaser, laser, whole, left, right,
+                                                 job.leftRightPage, pageInfo, job.trim,
+                                                 job.removeWhitePage, job.isCot)
+                                : -1;
+        qCDebug(lcPipeline) << "with laser--->1" << result << still.cols << still.rows
+                            << laser.cols << laser.rows;
+    } else {
+        if (current.save3photo) {
+            writeDiagnostic(still, "1.bmp");
+            qCDebug(lcPipeline) << "save photo--->cvBookSpreadNoLaser" << still.cols << still.rows;
+        }
+        qCDebug(lcPipeline) << "no laser--->0";
+        result = book.noLaser ? book.noLaser(still, whole, left, right, job.leftRightPage,
+                                             pageInfo, job.trim, job.removeWhitePage, job.isCot)
+                              : -1;
+        qCDebug(lcPipeline) << "no laser--->1" << result << still.cols << still.rows;
+    }
+    if (result < 0) {
+        qCCritical(lcPipeline).noquote() << QStringLiteral("激光拍书失败--->") << result;
+        emit sgError(ScanFailed);
+        return;
+    }
+
+    auto oldBook = [this](const cv::Mat &page, const char *first, const char *second) {
+        if (!current.scannerOldBook)
+            return page;
+        qCDebug(lcPipeline) << first;
+        const cv::Mat out = IAlgorithmApi::cvAncientBookinpain(page);
+        qCDebug(lcPipeline) << second;
+        return out;
+    };
+    const QString format = pipeline::formatOf(job.photoFormat);
+    const bool leftBlank = job.removeWhitePage && pageInfo[0] != 0;
+    const bool rightBlank = job.removeWhitePage && pageInfo[1] != 0;
+    if (!leftBlank)
+        expectLeftPage = true;
+
+    if (!job.leftRightPage) {
+        if (leftBlank) {
+            failCapture();
+            return;
+        }
+        const QString path = savePath(current, format, QString(), false);
+        SaveScannerImage(job.colorMode, job.watermark, path,
+                         oldBook(whole, "1--->cvAncientBookinpain", "2--->cvAncientBookinpain"),
+                         -1);
+        return;
+    }
+
+    if (!rightBlank)
+        expectRightPage = true;
+    QString leftPath;
+    if (!leftBlank) {
+        leftPath = savePath(current, format, QStringLiteral("-l"), false);
+        SaveScannerImage(job.colorMode, job.watermark, leftPath,
+                         oldBook(left, "1--->cvAncientBookinpain-left",
+                                 "2--->cvAncientBookinpain-left"),
+                         -1);
+    }
+    if (rightBlank) {
+        if (leftBlank)
+            failCapture();
+        return;
+    }
+    // Both pages of a spread share one number.
+    QString rightPath = pipeline::rightPageName(leftPath);
+    if (rightPath.isEmpty())
+        rightPath = savePath(current, format, QStringLiteral("-r"), false);
+    SaveScannerImage(job.colorMode, job.watermark, rightPath,
+                     oldBook(right, "1--->cvAncientBookinpain-right",
+                             "2--->cvAncientBookinpain-right"),
+                     -1);
+}
+
+void IImageTansformThread::scanManualAreas(const ScannerData &job, const cv::Mat &still)
+{
+    int produced = 0;
+    for (const AutoEdgeData &entry : job.areas) {
+        const cv::Rect area = pipeline::clampedArea(
+            scaleRect(QPolygonF(entry.points).boundingRect(), job.scaleX, job.scaleY), still.cols,
+            still.rows);
+        if (area.empty())
+            continue;
+        ++produced;
+        const QString path
+            = savePath(current, pipeline::formatOf(job.photoFormat), QString(), false);
+        SaveScannerImage(job.colorMode, job.watermark, path, still(area), -1);
+    }
+    if (produced == 0)
+        failCapture();
+}
+
+void IImageTansformThread::scanCertificates(const ScannerData &job, const cv::Mat &still)
+{
+    const QString format = pipeline::formatOf(job.photoFormat);
+    if (job.areas.isEmpty()) {
+        failCapture();
+        return;
+    }
+    if (job.areas.size() == 1) {
+        const cv::Mat card = TrapezoidalTrim(still, job.areas.first(), job.scaleX, job.scaleY);
+        if (card.empty()) {
+            failCapture();
+            return;
+        }
+        SaveScannerImage(job.colorMode, job.watermark, savePath(current, format, QString(), false),
+                         card, job.certificateSide);
+        return;
+    }
+    // Several cards on the glass: each takes the job's side, so with side 0 the last one
+    // stays held.
+    const QSize size = job.captureSize.width() > 0 && job.captureSize.height() > 0
+        ? job.captureSize
+        : QSize(still.cols, still.rows);
+    int produced = 0;
+    for (const AutoEdgeData &entry : job.areas) {
+        const cv::Mat card = BorderTrim(still, entry, size, job.scaleX, job.scaleY);
+        if (card.empty()) {
+            qCCritical(lcPipeline) << "certificate area gave no picture" << entry.points;
+            continue;
+        }
+        ++produced;
+        SaveScannerImage(job.colorMode, job.watermark, savePath(current, format, QString(), false),
+                         card, job.certificateSide);
+    }
+    if (produced == 0)
+        failCapture();
+}

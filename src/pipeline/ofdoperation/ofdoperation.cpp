@@ -1,0 +1,142 @@
+// OFD package writer front: temporary folder, pictures, zip and the rename into place.
+
+#include "ofdoperation.h"
+
+#include "pipeline/iimagetansformthread.h"
+#include "ofdxmlcreate.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <JlCompress.h>
+
+namespace {
+
+QString ofdRoot()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+        + QStringLiteral("/ofd");
+}
+
+} // namespace
+
+OFDOperation *OFDOperation::instance()
+{
+    static OFDOperation operation;
+    return &operation;
+}
+
+OFDOperation::~OFDOperation()
+{
+    discard();
+}
+
+bool OFDOperation::create(QString path)
+{
+    discard();
+    package = new Img2ofd;
+    target = path;
+    pageCount = 0;
+    error.clear();
+    const QString root = ofdRoot();
+    QDir().mkpath(root);
+    const QString base = root + QStringLiteral("/ofd_")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
+    temporaryFolder = base;
+    // Two packages within one millisecond get distinct folders.
+    for (int n = 1; QFileInfo::exists(temporaryFolder); ++n)
+        temporaryFolder = base + QStringLiteral("-%1").arg(n);
+    pictureFolder.clear();
+    if (!package->init(temporaryFolder.toUtf8().constData(), pictureFolder)) {
+        error = package->xml()->lastError().isEmpty()
+            ? QStringLiteral("cannot make the package folder %1").arg(temporaryFolder)
+            : package->xml()->lastError();
+        return false;
+    }
+    return true;
+}
+
+bool OFDOperation::append(QImage image, float unused)
+{
+    Q_UNUSED(unused)
+    if (!package || pictureFolder.isEmpty()) {
+        error = QStringLiteral("no package is open");
+        return false;
+    }
+    if (image.isNull()) {
+        error = QStringLiteral("no picture");
+        return false;
+    }
+    // Time stamp plus page index: distinct even within one millisecond.
+    const QByteArray name
+        = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz")).toUtf8() + '_'
+        + QByteArray::number(pageCount) + ".jpg";
+    QSaveFile file(QString::fromUtf8(pictureFolder + '/' + name));
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "JPEG") || !file.commit()) {
+        error = QStringLiteral("cannot write the picture %1: %2")
+                    .arg(file.fileName(), file.errorString());
+        return false;
+    }
+    if (!package->addPage(name.constData(), image.width(), image.height())) {
+        error = package->xml()->lastError();
+        QFile::remove(QString::fromUtf8(pictureFolder + '/' + name));
+        return false;
+    }
+    ++pageCount;
+    return true;
+}
+
+bool OFDOperation::save()
+{
+    if (!package || pictureFolder.isEmpty()) {
+        error = QStringLiteral("no package is open");
+        discard();
+        return false;
+    }
+    bool ok = package->end();
+    if (!ok)
+        error = package->xml()->lastError();
+    if (!target.endsWith(QLatin1String(".ofd")))
+        target += QLatin1String(".ofd");
+    if (ok) {
+        IImageTansformThread::PendingFile zip;
+        ok = zip.open(target);
+        if (!ok)
+            error = zip.reason();
+        if (ok && !JlCompress::compressDir(zip.path(), temporaryFolder, true)) {
+            ok = false;
+            error = QStringLiteral("cannot write the package %1").arg(target);
+        }
+        if (ok && !zip.commit()) {
+            ok = false;
+            error = zip.reason();
+        }
+    }
+    discard();
+    return ok;
+}
+
+void OFDOperation::discard()
+{
+    delete package;
+    package = nullptr;
+    pictureFolder.clear();
+    removeTemporaryFolder();
+}
+
+void OFDOperation::removeTemporaryFolder()
+{
+    if (temporaryFolder.isEmpty())
+        return;
+    // Only a folder directly inside the data location's "ofd/" is removed.
+    const QString root = QFileInfo(ofdRoot()).canonicalFilePath();
+    const QString canonical = QFileInfo(temporaryFolder).canonicalFilePath();
+    if (!root.isEmpty() && !canonical.isEmpty() && QFileInfo(canonical).path() == root
+        && QFileInfo(canonical).fileName().startsWith(QLatin1String("ofd_")))
+        QDir(canonical).removeRecursively();
+    temporaryFolder.clear();
+}

@@ -1,0 +1,259 @@
+// The timer panel with a 10 ms tick and a recorder, camera and pages of the test's own.
+
+#include "customui/components/itimerwidget.h"
+#include "liststest.h"
+
+#include <QProgressBar>
+
+using namespace liststest;
+
+namespace {
+
+// Stands in for the recorder, the camera manager and the pages.
+struct FakeDriver : ITimerWidget::Driver
+{
+    ITimerWidget *panel = nullptr;
+    bool recorderStarts = true;
+    int timelapseFrames = 90;
+    int asks = 0;
+    bool answer = true; // report each asked picture at once
+    QStringList calls;
+
+    bool startRecordVideo(const QRect &) override
+    {
+        calls << "startRecord";
+        return recorderStarts;
+    }
+    void stopRecordVideo() override
+    {
+        calls << "stopRecord";
+        // The recorder reports once its file is closed.
+        QTimer::singleShot(0, panel, [p = panel] { p->slRecordVideo("/v/rec.mp4"); });
+    }
+    void pauseRecordVideo(bool pause) override { calls << (pause ? "pauseRecord" : "resumeRecord"); }
+    void startTimelapseVideo(const QSize &size, int fps) override
+    {
+        calls << QStringLiteral("timelapse %1x%2@%3").arg(size.width()).arg(size.height()).arg(fps);
+    }
+    void stopTimelapseVideo(int &seconds) override { seconds = timelapseFrames / 30; }
+    void setAutoScannerFlag(bool on) override { calls << (on ? "autoOn" : "autoOff"); }
+    void captureImage(int token) override
+    {
+        ++asks;
+        calls << QStringLiteral("capture %1").arg(token);
+        if (answer)
+            QTimer::singleShot(0, panel, [p = panel] { p->takephotoFinished(true); });
+    }
+    QSize timelapseSize() override { return QSize(1920, 1080); }
+    QRect recordArea() override { return QRect(65, 40, 800, 600); }
+};
+
+struct Panel
+{
+    Panel()
+    {
+        auto owned = std::make_unique<FakeDriver>();
+        driver = owned.get();
+        driver->panel = &widget;
+        widget.setDriver(std::move(owned));
+        widget.setTickInterval(10);
+        tick = widget.findChild<QTimer *>();
+    }
+    // Waits for n more ticks.
+    void ticks(int n)
+    {
+        QSignalSpy spy(tick, &QTimer::timeout);
+        while (spy.count() < n)
+            QVERIFY(spy.wait(2000));
+    }
+    QString value() const { return widget.findChildren<QLabel *>().at(1)->text(); }
+
+    ITimerWidget widget{nullptr};
+    FakeDriver *driver = nullptr;
+    QTimer *tick = nullptr;
+};
+
+} // namespace
+
+class TestITimerWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        startListsTests(m_home);
+        g_page_token = 3;
+    }
+
+    void continuousAsksCountThenCompletes()
+    {
+        Panel p;
+        QSignalSpy results(&p.widget, &ITimerWidget::sgResultInfo);
+        QVERIFY(p.widget.startContinuousPhoto(3, 2));
+        QVERIFY(!p.widget.isHidden());
+        QTRY_COMPARE(results.count(), 1);
+        QCOMPARE(results.at(0), QVariantList({3, QString()}));
+        QCOMPARE(p.value(), QStringLiteral("Thumbnail(3)"));
+        p.ticks(8); // complete: the tick runs on and asks nothing more
+        QCOMPARE(p.driver->asks, 3);
+        QCOMPARE(p.driver->calls.first(), QStringLiteral("capture 3"));
+        QCOMPARE(results.count(), 1);
+        p.widget.stop(); // as the page answers 3
+        QCOMPARE(results.count(), 2);
+        QCOMPARE(results.at(1), QVariantList({2, QStringLiteral("3")}));
+        QVERIFY(p.widget.isHidden());
+    }
+
+    void stopsEmitAtMostOneResult_data()
+    {
+        QTest::addColumn<int>("pictures");
+        QTest::addColumn<bool>("pauseFirst");
+        QTest::addColumn<int>("expected"); // results
+        QTest::newRow("stop before the first picture") << 0 << false << 0;
+        QTest::newRow("two stops after one picture") << 1 << false << 1;
+        QTest::newRow("pause, then two stops") << 1 << true << 1;
+    }
+    void stopsEmitAtMostOneResult()
+    {
+        QFETCH(int, pictures);
+        QFETCH(bool, pauseFirst);
+        QFETCH(int, expected);
+        Panel p;
+        p.driver->answer = false;
+        QSignalSpy results(&p.widget, &ITimerWidget::sgResultInfo);
+        p.widget.startContinuousPhoto(5, 60);
+        for (int i = 0; i < pictures; ++i)
+            p.widget.takephotoFinished(true);
+        if (pauseFirst)
+            p.widget.pause();
+        p.widget.stop();
+        p.widget.stop();
+        QCOMPARE(results.count(), expected);
+        if (expected)
+            QCOMPARE(results.at(0), QVariantList({2, QString::number(pictures)}));
+        QCOMPARE(p.driver->asks, 0);
+    }
+
+    void pauseWhileAPictureIsMade()
+    {
+        Panel p;
+        p.driver->answer = false;
+        p.widget.startContinuousPhoto(3, 2);
+        QTRY_COMPARE(p.driver->asks, 1);
+        p.widget.pause();
+        p.widget.takephotoFinished(true); // counted, but the tick stays stopped
+        QCOMPARE(p.value(), QStringLiteral("Thumbnail(1)"));
+        QVERIFY(!p.widget.isActive());
+        p.widget.resume();
+        QVERIFY(p.widget.isActive());
+        QTRY_COMPARE(p.driver->asks, 2); // counted afresh from 0
+        QCOMPARE(p.widget.findChild<QProgressBar *>()->maximum(), 2);
+    }
+
+    void failedPictureIsNotCounted()
+    {
+        Panel p;
+        p.driver->answer = false;
+        p.widget.startContinuousPhoto(2, 1);
+        QTRY_COMPARE(p.driver->asks, 1);
+        p.widget.takephotoFinished(false);
+        QCOMPARE(p.value(), QStringLiteral("Thumbnail(0)"));
+        QTRY_COMPARE(p.driver->asks, 2); // the cycle restarts
+    }
+
+    void recordingDuration_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("59 s") << 59 << "00:59";
+        QTest::newRow("3725 s") << 3725 << "01:02:05";
+    }
+    void recordingDuration()
+    {
+        QFETCH(int, seconds);
+        QFETCH(QString, text);
+        Panel p;
+        QSignalSpy results(&p.widget, &ITimerWidget::sgResultInfo);
+        QVERIFY(p.widget.startRecordVideo());
+        p.widget.setTickInterval(60000); // the test ticks by hand
+        for (int i = 0; i < seconds; ++i)
+            p.widget.slTick();
+        QCOMPARE(p.value(), text);
+        p.widget.pause();
+        p.widget.resume();
+        p.widget.stop();
+        QVERIFY(results.isEmpty()); // the result follows the recorder's end
+        QTRY_COMPARE(results.count(), 1);
+        QCOMPARE(results.at(0), QVariantList({0, text}));
+        QCOMPARE(p.driver->calls,
+                 QStringList({"startRecord", "pauseRecord", "resumeRecord", "stopRecord"}));
+    }
+
+    void durationText_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << 0 << "00:00";
+        QTest::newRow("hour") << 3600 << "01:00:00";
+        QTest::newRow("wraps after a day") << 86405 << "00:00:05";
+    }
+    void durationText()
+    {
+        QFETCH(int, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(ITimerWidget::durationText(seconds), text);
+    }
+
+    void timelapseLength()
+    {
+        Panel p;
+        QSignalSpy results(&p.widget, &ITimerWidget::sgResultInfo);
+        p.driver->answer = false;
+        QVERIFY(p.widget.startTimelapse(5));
+        QCOMPARE(p.value(), QStringLiteral("Frame(0)"));
+        p.widget.takephotoFinished(true);
+        QCOMPARE(p.value(), QStringLiteral("Frame(1)"));
+        p.widget.stop();
+        QCOMPARE(results.count(), 1);
+        QCOMPARE(results.at(0), QVariantList({1, QStringLiteral("00:03")})); // 90 frames at 30 fps
+        QCOMPARE(p.driver->calls.first(), QStringLiteral("timelapse 1920x1080@30"));
+    }
+
+    void recorderFailsToStart()
+    {
+        Panel p;
+        p.driver->recorderStarts = false;
+        QSignalSpy results(&p.widget, &ITimerWidget::sgResultInfo);
+        QVERIFY(!p.widget.startRecordVideo());
+        QCOMPARE(toastText(), QStringLiteral("Screen recording failed to initialize, please check..."));
+        QVERIFY(p.widget.isHidden());
+        QVERIFY(!p.widget.isActive());
+        p.widget.stop(); // nothing to stop
+        p.widget.slRecordVideo("/v/other.mp4"); // another strip's recording
+        QVERIFY(results.isEmpty());
+        p.widget.slRecordMessage(3);
+        QCOMPARE(toastText(), QStringLiteral("Screen recording is abnormal..."));
+    }
+
+    void autoScannerArmsTheCamera()
+    {
+        Panel p;
+        QSignalSpy results(&p.widget, &ITimerWidget::sgResultInfo);
+        p.widget.startAutoScanner();
+        p.widget.takephotoFinished(true);
+        QCOMPARE(p.value(), QStringLiteral("Thumbnail(1)"));
+        p.widget.pause();
+        p.widget.resume();
+        p.widget.stop();
+        QCOMPARE(p.driver->calls, QStringList({"autoOn", "autoOn", "autoOff", "autoOn", "autoOff"}));
+        QVERIFY(results.isEmpty());
+        QCOMPARE(p.driver->asks, 0);
+    }
+
+private:
+    QTemporaryDir m_home;
+};
+
+QTEST_MAIN(TestITimerWidget)
+#include "tst_itimerwidget.moc"
