@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace bookscene {
@@ -56,9 +57,9 @@ inline void blend(cv::Mat scene, const cv::Mat &colour, const cv::Mat &alpha)
 // pointing inward over the page edge at column edgeX. dir is +1 for the left hand.
 inline void drawHand(cv::Mat &alpha, cv::Mat &cotAlpha, double edgeX, double centreY,
                      double bookHeight, double pageWidth, double reach, int dir, int pictureSide,
-                     int fingers = 2)
+                     int fingers = 2, double widthScale = 1.0)
 {
-    const double fingerWidth = 0.055 * bookHeight;
+    const double fingerWidth = 0.055 * bookHeight * widthScale;
     const double tipX = edgeX + dir * reach * pageWidth;
     const double palmX = edgeX - dir * 0.16 * pageWidth;
     const auto P = [](double x, double y) { return cv::Point(cvRound(x * 16), cvRound(y * 16)); };
@@ -164,6 +165,10 @@ struct Options
     bool withPhoto = true;    // false: only the cut spread is drawn (Scene::photo empty)
     bool finishSpread = true; // false: Scene::spread without noise and JPEG (photo tests)
     unsigned seed = 1;
+    double pageSize = 1.0;    // page height, times the usual
+    int deskGrey = -1;        // -1: drawn from the seed (18 to 32)
+    // Flat page pictures (size, left page) instead of the drawn ink lines and marks.
+    std::function<cv::Mat(cv::Size, bool)> texture;
 };
 
 // One page in spread columns: the page covers columns from .. to (end excluded), and for
@@ -245,7 +250,7 @@ inline Scene make(const Options &o)
     cv::RNG rng(o.seed);
     Scene scene;
     // Page height at desk level; a portrait photo holds the spread across its width.
-    const double Hp = std::min(0.72 * o.photo.height, 0.55 * o.photo.width);
+    const double Hp = std::min(0.72 * o.photo.height, 0.55 * o.photo.width) * o.pageSize;
     const double Wp = 0.70 * Hp;
     const double Zc = 1.3 * Hp;              // camera height; focal length Zc
     const double h = o.curl * Wp;
@@ -309,8 +314,9 @@ inline Scene make(const Options &o)
     // The marks lie 3 % of a page width from the gutter in the picture.
     const double markU = static_cast<double>(
         std::lower_bound(xi.begin(), xi.end(), 0.03 * Wp) - xi.begin());
-    const cv::Mat leftTex = pageTexture(cv::Size(pageCols, pageRows), true, o.textLeft, markU, rng);
-    const cv::Mat rightTex = pageTexture(cv::Size(pageCols, pageRows), false, o.textRight, markU, rng);
+    const cv::Size pageSize(pageCols, pageRows);
+    const cv::Mat leftTex = o.texture ? o.texture(pageSize, true) : pageTexture(pageSize, true, o.textLeft, markU, rng);
+    const cv::Mat rightTex = o.texture ? o.texture(pageSize, false) : pageTexture(pageSize, false, o.textRight, markU, rng);
     cv::Mat1f mapX(spreadSize);
     cv::Mat1f mapY(spreadSize);
     // Rows in parallel: every pixel is a function of its position alone.
@@ -334,7 +340,8 @@ inline Scene make(const Options &o)
               cv::BORDER_CONSTANT, cv::Scalar(0));
 
     // Desk, then paper shaded by the gutter shadow and the lens.
-    const double deskGrey = rng.uniform(18.0, 32.0);
+    const double drawnGrey = rng.uniform(18.0, 32.0);
+    const double deskGrey = o.deskGrey >= 0 ? o.deskGrey : drawnGrey;
     cv::Mat spread(spreadSize, CV_8UC3);
     const double rMax = std::hypot(o.photo.width / 2.0, o.photo.height / 2.0);
     cv::parallel_for_(cv::Range(0, spreadSize.height), [&](const cv::Range &band) {

@@ -1,0 +1,357 @@
+// Book scenes from real typeset text: pages set in the installed fonts (Liberation Serif and
+// Sans, WenQuanYi Micro Hei) with a running head, a heading, two columns of justified body
+// text, small print at the foot and thin blue rules across the page whose straightness the
+// tests measure. The spreads are curled and photographed by bookscene::make; the desks
+// (grey 20 to 200, a wood grain), the book's place in the frame, single sheets and fingers
+// of several sizes are added here. Every scene is drawn once per program (see the callers'
+// caches), and every random draw comes from the seed.
+#pragma once
+
+#include "bookscene.h"
+
+#include <opencv2/freetype.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace realtext {
+
+// Height fractions of the rules: between paragraphs, top and bottom halves of the page.
+inline std::vector<double> ruleFractions()
+{
+    return {0.12, 0.30, 0.70, 0.88};
+}
+
+// A rule's colour: blue ink, told from black text by its blue excess.
+const cv::Scalar kRule(170, 60, 10);
+
+inline const char *bodyText()
+{
+    return "The survey of the northern coast took three summers, and the charts that came of it "
+           "were drawn again each winter as the soundings were checked against the old tables. "
+           "Where the shore bent inward the boats kept to the deeper channel, and the men at the "
+           "lead called the depth every half minute while the clerk wrote it beside the bearing. "
+           "Storms closed the harbour twice in the second year; the instruments were dried by the "
+           "stove and their errors measured again before the work went on. Of the forty stations "
+           "set out along the cliffs, thirty-one were found the next spring, the rest lost to "
+           "slips of the soft rock or to farmers who wanted the stones for their walls. Each "
+           "station had a number cut into its cap and a copper bolt at its centre, and the "
+           "distances between them were measured twice with the chain and once with the wire. ";
+}
+
+inline std::vector<std::string> words(const std::string &text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> out;
+    std::string w;
+    while (in >> w)
+        out.push_back(w);
+    return out;
+}
+
+// The fonts, loaded once per program; putText is not safe to share between threads.
+class Fonts
+{
+public:
+    static Fonts &instance()
+    {
+        static Fonts fonts;
+        return fonts;
+    }
+    std::mutex lock;
+    cv::Ptr<cv::freetype::FreeType2> serif;
+    cv::Ptr<cv::freetype::FreeType2> sans;
+    cv::Ptr<cv::freetype::FreeType2> han;
+
+private:
+    Fonts()
+    {
+        const std::string dir = "/usr/share/fonts/truetype/";
+        serif = cv::freetype::createFreeType2();
+        serif->loadFontData(dir + "liberation2/LiberationSerif-Regular.ttf", 0);
+        sans = cv::freetype::createFreeType2();
+        sans->loadFontData(dir + "liberation2/LiberationSans-Bold.ttf", 0);
+        han = cv::freetype::createFreeType2();
+        han->loadFontData(dir + "wqy/wqy-microhei.ttc", 0);
+    }
+};
+
+// Sets words into the column [x0, x1) from baseline y on, line height lead; returns the
+// baseline after the last line. Stops before yEnd.
+inline int setColumn(cv::Mat &page, cv::freetype::FreeType2 &font, const std::vector<std::string> &text,
+                     size_t *next, int x0, int x1, int y, int yEnd, int size, int lead,
+                     const cv::Scalar &ink)
+{
+    int baseline = 0;
+    const int space = font.getTextSize(" ", size, -1, &baseline).width + size / 6;
+    while (y < yEnd) {
+        std::vector<std::string> line;
+        std::vector<int> widths;
+        int used = 0;
+        while (true) {
+            const std::string &w = text[*next % text.size()];
+            const int width = font.getTextSize(w, size, -1, &baseline).width;
+            if (!line.empty() && used + space + width > x1 - x0)
+                break;
+            used += (line.empty() ? 0 : space) + width;
+            line.push_back(w);
+            widths.push_back(width);
+            ++*next;
+        }
+        // Justified: the spare width shared between the gaps.
+        const double gap = line.size() > 1 ? space + double(x1 - x0 - used) / (line.size() - 1) : 0.0;
+        double x = x0;
+        for (size_t i = 0; i < line.size(); ++i) {
+            font.putText(page, line[i], cv::Point(cvRound(x), y), size, ink, -1, cv::LINE_AA, true);
+            x += widths[i] + gap;
+        }
+        y += lead;
+    }
+    return y;
+}
+
+// One flat page of text: size in pixels; the left page has its outer margin at column 0.
+inline cv::Mat page(cv::Size size, bool leftPage, unsigned seed)
+{
+    Fonts &fonts = Fonts::instance();
+    std::lock_guard<std::mutex> guard(fonts.lock);
+    cv::RNG rng(seed);
+    cv::Mat tex(size, CV_8UC3, cv::Scalar(226 + rng.uniform(0, 4), 231, 235));
+    const cv::Scalar ink(32, 30, 30);
+    const int H = size.height;
+    const int body = std::max(7, H / 62);
+    const int lead = body * 13 / 10;
+    const int inner = size.width * 9 / 100;
+    const int outer = size.width * 7 / 100;
+    const int x0 = leftPage ? outer : inner;
+    const int x1 = size.width - (leftPage ? inner : outer);
+    const int gutter = std::max(8, size.width / 22);
+    const int mid = (x0 + x1) / 2;
+    const std::vector<std::string> text = words(bodyText());
+    size_t next = rng.uniform(0, static_cast<int>(text.size()));
+
+    // Running head and page number in small print.
+    const int small = std::max(6, body * 3 / 4);
+    fonts.serif->putText(tex, leftPage ? "NORTHERN COAST SURVEY" : "CHAPTER THREE",
+                         cv::Point(leftPage ? x0 + 4 * small : x0, H * 5 / 100), small, ink, -1,
+                         cv::LINE_AA, true);
+    fonts.serif->putText(tex, leftPage ? "112" : "113",
+                         cv::Point(leftPage ? x0 : x1 - 2 * small, H * 5 / 100), small, ink, -1,
+                         cv::LINE_AA, true);
+    // A heading across both columns, with its Chinese title.
+    const std::vector<double> rules = ruleFractions();
+    const int headSize = body * 17 / 10;
+    fonts.sans->putText(tex, leftPage ? "Soundings of the Outer Channel" : "Stations on the Cliffs",
+                        cv::Point(x0, static_cast<int>(rules[0] * H) - body / 2), headSize, ink, -1,
+                        cv::LINE_AA, true);
+    fonts.han->putText(tex, leftPage ? "外航道测深" : "悬崖上的测站",
+                       cv::Point(x0, static_cast<int>(0.09 * H) - body / 2), body * 12 / 10, ink, -1,
+                       cv::LINE_AA, true);
+    // Two columns between the rules; the rules run across the whole text block.
+    for (size_t k = 0; k + 1 < rules.size(); ++k) {
+        const int top = static_cast<int>(rules[k] * H) + lead + body / 2;
+        const int end = static_cast<int>(rules[k + 1] * H) - body / 2;
+        const bool smallPrint = k + 2 == rules.size();
+        const int s = smallPrint ? small : body;
+        const int l = smallPrint ? small * 13 / 10 : lead;
+        setColumn(tex, *fonts.serif, text, &next, x0, mid - gutter / 2, top, end, s, l, ink);
+        setColumn(tex, *fonts.serif, text, &next, mid + gutter / 2, x1, top, end, s, l, ink);
+    }
+    // Below the last rule: a footnote in small print, one column.
+    setColumn(tex, *fonts.serif, text, &next, x0, x1, static_cast<int>(rules.back() * H) + small * 2,
+              H * 95 / 100, small, small * 13 / 10, ink);
+    const int thick = std::max(3, H / 240);
+    for (double t : rules) {
+        const int y = static_cast<int>(t * H);
+        cv::rectangle(tex, cv::Point(size.width * 2 / 100, y - thick / 2),
+                      cv::Point(size.width * 98 / 100, y - thick / 2 + thick - 1), kRule, cv::FILLED);
+    }
+    return tex;
+}
+
+// --- desks -----------------------------------------------------------------------------------
+
+// A plain desk of grey g with a faint mottle, or (g < 0) a light wood grain.
+inline cv::Mat desk(cv::Size size, int g, unsigned seed)
+{
+    cv::RNG rng(seed);
+    cv::Mat field(std::max(2, size.height / 60), std::max(2, size.width / 60), CV_32F);
+    rng.fill(field, cv::RNG::UNIFORM, -1.0, 1.0);
+    cv::resize(field, field, size, 0, 0, cv::INTER_CUBIC);
+    cv::Mat out(size, CV_8UC3);
+    for (int y = 0; y < size.height; ++y) {
+        const float *f = field.ptr<float>(y);
+        cv::Vec3b *o = out.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < size.width; ++x) {
+            if (g >= 0) {
+                const int v = cv::saturate_cast<uchar>(g + 3.0f * f[x]);
+                o[x] = cv::Vec3b(static_cast<uchar>(v), static_cast<uchar>(v), static_cast<uchar>(v));
+                continue;
+            }
+            // Grain along x, wavering with the field; light oak.
+            const double grain = 0.5 + 0.5 * std::sin(y * 0.09 + 6.0 * f[x] + 0.002 * x);
+            const double k = 0.82 + 0.18 * grain;
+            o[x] = cv::Vec3b(cv::saturate_cast<uchar>(95 * k), cv::saturate_cast<uchar>(150 * k),
+                             cv::saturate_cast<uchar>(196 * k));
+        }
+    }
+    return out;
+}
+
+// --- fingers -------------------------------------------------------------------------------
+
+struct Finger
+{
+    int side = 0;         // 0: over the left page's outer edge, 1: the right page's
+    double at = 0.0;      // height on the page edge, -0.5 (top) .. 0.5
+    double reach = 0.06;  // tip beyond the edge, fraction of a page width
+    double width = 1.0;   // finger width, times the usual
+    int count = 1;        // touching fingers
+};
+
+// --- scenes --------------------------------------------------------------------------------
+
+struct Options
+{
+    cv::Size photo{1600, 1200};
+    int deskGrey = 25;       // -1: light wood
+    cv::Point2d shift{0, 0}; // book centre from the photo centre, pixels
+    double rotation = 0.0;   // degrees
+    double curl = 0.12;
+    double crest = 0.22;
+    double size = 1.0;       // book size, times the usual
+    bool book = true;
+    bool singlePage = false; // one flat sheet instead of a spread
+    int cover = -1;          // grey of the book's cover about the pages; -1: none
+    std::vector<Finger> fingers;
+    unsigned seed = 1;
+};
+
+struct Scene
+{
+    cv::Mat photo;
+    bookscene::Truth truth; // spread only; in spread coordinates
+};
+
+inline Scene make(const Options &o)
+{
+    Scene s;
+    cv::Mat photo = desk(o.photo, o.deskGrey, o.seed);
+    const double Hp = std::min(0.72 * o.photo.height, 0.55 * o.photo.width) * o.size;
+    const double Wp = 0.70 * Hp;
+    cv::RNG rng(o.seed + 7);
+    const cv::Point2d centre(o.photo.width / 2.0 + o.shift.x, o.photo.height / 2.0 + o.shift.y);
+    if (o.book && o.singlePage) {
+        cv::Mat sheet = page(cv::Size(cvRound(Wp), cvRound(Hp)), false, o.seed);
+        cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(sheet.cols / 2.0f, sheet.rows / 2.0f), o.rotation, 1.0);
+        turn.at<double>(0, 2) += centre.x - sheet.cols / 2.0;
+        turn.at<double>(1, 2) += centre.y - sheet.rows / 2.0;
+        cv::warpAffine(sheet, photo, turn, photo.size(), cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
+    } else if (o.book) {
+        bookscene::Options b;
+        b.photo = o.photo;
+        b.curl = o.curl;
+        b.crest = o.crest;
+        b.withPhoto = false;
+        b.noise = 0.0;
+        b.jpegQuality = 0;
+        b.seed = o.seed;
+        b.pageSize = o.size;
+        b.texture = [&](cv::Size size, bool left) { return page(size, left, o.seed + (left ? 0 : 1)); };
+        b.deskGrey = 0; // the spread's desk is masked off below
+        bookscene::Scene spread = bookscene::make(b);
+        s.truth = spread.truth;
+        // Spread pixels over the desk where the page covers them (brighter than its desk 0).
+        cv::Mat cover;
+        cv::cvtColor(spread.spread, cover, cv::COLOR_BGR2GRAY);
+        cover = cover > 0;
+        const double cx = spread.spread.cols / 2.0;
+        const double cy = spread.spread.rows / 2.0;
+        cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(static_cast<float>(cx), static_cast<float>(cy)), o.rotation, 1.0);
+        turn.at<double>(0, 2) += centre.x - cx;
+        turn.at<double>(1, 2) += centre.y - cy;
+        if (o.cover >= 0) {
+            const float top = *std::min_element(s.truth.right.top.begin(), s.truth.right.top.end());
+            const float bottom = *std::max_element(s.truth.right.bottom.begin(), s.truth.right.bottom.end());
+            const double mx = 0.03 * Wp;
+            const double my = 0.03 * Hp;
+            std::vector<cv::Point2f> corners = {{static_cast<float>(s.truth.left.from - mx), static_cast<float>(top - my)},
+                                                {static_cast<float>(s.truth.right.to + mx), static_cast<float>(top - my)},
+                                                {static_cast<float>(s.truth.right.to + mx), static_cast<float>(bottom + my)},
+                                                {static_cast<float>(s.truth.left.from - mx), static_cast<float>(bottom + my)}};
+            cv::transform(corners, corners, turn);
+            std::vector<cv::Point> outline(corners.begin(), corners.end());
+            cv::fillConvexPoly(photo, outline, cv::Scalar::all(o.cover), cv::LINE_AA);
+        }
+        cv::Mat warped;
+        cv::Mat alpha;
+        cv::warpAffine(spread.spread, warped, turn, photo.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+        cv::warpAffine(cover, alpha, turn, photo.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+        bookscene::blend(photo, warped, alpha);
+        // Fingers over the outer page edges.
+        if (!o.fingers.empty()) {
+            const auto place = [&](double x, double y) {
+                return cv::Point2d(turn.at<double>(0, 0) * x + turn.at<double>(0, 1) * y + turn.at<double>(0, 2),
+                                   turn.at<double>(1, 0) * x + turn.at<double>(1, 1) * y + turn.at<double>(1, 2));
+            };
+            cv::Mat hands = cv::Mat::zeros(photo.size(), CV_8UC1);
+            cv::Mat cots = cv::Mat::zeros(photo.size(), CV_8UC1);
+            for (const Finger &f : o.fingers) {
+                const bookscene::PageTruth &pt = f.side == 0 ? s.truth.left : s.truth.right;
+                const double edgeX = f.side == 0 ? pt.from : pt.to;
+                const cv::Point2d at = place(edgeX, cy + f.at * Hp);
+                bookscene::drawHand(hands, cots, at.x, at.y, Hp, Wp, f.reach, f.side == 0 ? 1 : -1,
+                                    f.side == 0 ? 0 : photo.cols - 1, f.count, f.width);
+            }
+            bookscene::paintHands(photo, hands, cots, false, Hp);
+        }
+    }
+    bookscene::noiseAndJpeg(photo, rng, 2.5, 88);
+    s.photo = photo;
+    return s;
+}
+
+// --- measures --------------------------------------------------------------------------------
+
+// Centre rows of the rules (blue excess) in 20-column bands over 5 % to 95 % of the width;
+// only bands holding exactly `rules` runs count. *bands counts the bands looked at.
+inline std::vector<std::vector<double>> ruleCentres(const cv::Mat &page, size_t rules, int *bands)
+{
+    std::vector<std::vector<double>> centres(rules);
+    *bands = 0;
+    cv::Mat blue(page.size(), CV_32F);
+    for (int y = 0; y < page.rows; ++y)
+        for (int x = 0; x < page.cols; ++x) {
+            const cv::Vec3b p = page.at<cv::Vec3b>(y, x);
+            blue.at<float>(y, x) = std::max(0.0f, static_cast<float>(p[0]) - p[2] - 20.0f);
+        }
+    for (int x = static_cast<int>(0.05 * page.cols); x + 20 <= static_cast<int>(0.95 * page.cols); x += 20) {
+        ++*bands;
+        cv::Mat mean;
+        cv::reduce(blue.colRange(x, x + 20), mean, 1, cv::REDUCE_AVG, CV_64F);
+        std::vector<double> found;
+        double weight = 0.0;
+        double moment = 0.0;
+        for (int y = 0; y <= mean.rows; ++y) {
+            const double v = y < mean.rows ? mean.at<double>(y) : 0.0;
+            if (v > 6.0) {
+                weight += v;
+                moment += v * y;
+            } else if (weight > 0.0) {
+                found.push_back(moment / weight);
+                weight = moment = 0.0;
+            }
+        }
+        if (found.size() != rules)
+            continue;
+        for (size_t k = 0; k < rules; ++k)
+            centres[k].push_back(found[k]);
+    }
+    return centres;
+}
+
+} // namespace realtext
