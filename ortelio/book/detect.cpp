@@ -4,11 +4,13 @@
 // region out of the full-resolution photo, which bookSpread then splits and flattens.
 #include "book/roughdetect.h"
 
+#include "core/rotatedbox.h"
 #include "fingers/bookdetectfun.h"
 
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -23,7 +25,57 @@ cv::Rect toSource(cv::Rect rect, double workScale)
                     static_cast<int>(rect.width / workScale), static_cast<int>(rect.height / workScale));
 }
 
+// Page mask of the working picture: grey (blurred) above 50, the dark base's threshold.
+cv::Mat brightMask(const cv::Mat &workImage)
+{
+    cv::Mat mask;
+    cv::cvtColor(workImage, mask, cv::COLOR_BGR2GRAY);
+    cv::GaussianBlur(mask, mask, cv::Size(5, 5), 0.3, 0.3, cv::BORDER_REPLICATE);
+    cv::threshold(mask, mask, 50, 255, cv::THRESH_BINARY);
+    return mask;
+}
+
+// Set pixels of the mask on each frame border: top, bottom, left, right.
+std::array<int, 4> borderTouch(const cv::Mat &mask)
+{
+    return {cv::countNonZero(mask.row(0)), cv::countNonZero(mask.row(mask.rows - 1)),
+            cv::countNonZero(mask.col(0)), cv::countNonZero(mask.col(mask.cols - 1))};
+}
+
 } // namespace
+
+bool RoughDetect::bookShapedRegion(cv::Mat pageMask)
+{
+    if (pageMask.empty() || pageMask.type() != CV_8UC1)
+        return false;
+    cv::Mat labels;
+    cv::Mat stats;
+    cv::Mat centroids;
+    const int n = cv::connectedComponentsWithStats(pageMask, labels, stats, centroids, 8, CV_32S);
+    int largest = 0;
+    for (int i = 1; i < n; ++i)
+        if (largest == 0 || stats.at<int>(i, cv::CC_STAT_AREA) > stats.at<int>(largest, cv::CC_STAT_AREA))
+            largest = i;
+    if (largest == 0)
+        return false;
+    const double frame = static_cast<double>(pageMask.total());
+    const double box = static_cast<double>(stats.at<int>(largest, cv::CC_STAT_WIDTH)) *
+                       stats.at<int>(largest, cv::CC_STAT_HEIGHT);
+    if (box > 0.9 * frame || stats.at<int>(largest, cv::CC_STAT_AREA) > 0.75 * frame)
+        return false;
+    const std::array<int, 4> touch = borderTouch(labels == largest);
+    return !(touch[0] > 0 && touch[1] > 0 && touch[2] > 0 && touch[3] > 0);
+}
+
+bool RoughDetect::outlineInFrame(cv::Mat pageMask)
+{
+    if (pageMask.empty())
+        return false;
+    // A page edge lying on a frame border for more than 3 % of it is not an edge of the page.
+    const std::array<int, 4> touch = borderTouch(pageMask);
+    return touch[0] <= 0.03 * pageMask.cols && touch[1] <= 0.03 * pageMask.cols &&
+           touch[2] <= 0.03 * pageMask.rows && touch[3] <= 0.03 * pageMask.rows;
+}
 
 cv::Size RoughDetect::workSize(cv::Size photo, double *workScale)
 {
@@ -83,6 +135,11 @@ PageCut RoughDetect::detectPageCut(cv::Mat src, int fillFingers, bool useCot)
     cv::Mat workImage = result.workImage;
     if (centreBrightness(workImage) < 0.13f)
         return result;
+    // The thresholds assume the dark base: on a light desk, or with no book inside the frame,
+    // the mask is no page's and nothing is cut.
+    cv::Mat pageMask = brightMask(workImage);
+    if (!bookShapedRegion(pageMask))
+        return result;
 
     if (useCot) {
         cv::Mat fingerMask = cv::Mat::zeros(work, CV_8UC1);
@@ -91,9 +148,13 @@ PageCut RoughDetect::detectPageCut(cv::Mat src, int fillFingers, bool useCot)
             BookDetectFun detector;
             bookBox = detector.detectFingerCot(src, workImage, fingerMask, static_cast<float>(workScale), 1);
         }
-        // No book found: nothing to cut.
+        // No book found, or one running off the frame: nothing to cut.
         if (!(bookBox.size.width > 0.0f) || !(bookBox.size.height > 0.0f))
             return result;
+        const cv::Rect inside(-work.width / 100, -work.height / 100, work.width * 51 / 50, work.height * 51 / 50);
+        for (const cv::Point2f &p : RotatedBox::points(bookBox))
+            if (!inside.contains(cv::Point(cvRound(p.x), cvRound(p.y))))
+                return result;
         const cv::RotatedRect box = cotCutBox(bookBox);
         cv::RotatedRect cutBox;
         cutBox.center = cv::Point2f(static_cast<float>(box.center.x / workScale),
@@ -110,14 +171,13 @@ PageCut RoughDetect::detectPageCut(cv::Mat src, int fillFingers, bool useCot)
         return result;
     }
 
-    // Page mask, and a copy from which the finger regions are cut before the contour search.
-    cv::Mat pageMask;
-    cv::cvtColor(workImage, pageMask, cv::COLOR_BGR2GRAY);
-    cv::GaussianBlur(pageMask, pageMask, cv::Size(5, 5), 0.3, 0.3, cv::BORDER_REPLICATE);
-    cv::threshold(pageMask, pageMask, 50, 255, cv::THRESH_BINARY);
+    // A copy of the page mask from which the finger regions are cut before the contour search.
     cv::Mat pageMaskCopy = pageMask.clone();
 
     cv::Mat fingerLabels = fingerErase_TotalRigion(workImage, pageMaskCopy, &result.fingerCount);
+    // Where the page runs off the frame its outline can't be traced on that side.
+    if (!outlineInFrame(pageMaskCopy))
+        return result;
     const cv::RotatedRect contourBox = counterDetect(pageMaskCopy);
     if (contourBox.size.height == 0.0f || contourBox.size.width == 0.0f)
         return result;

@@ -77,6 +77,13 @@ public:
     // The cot detector's book box turned into the cut box (working units): a quarter turn
     // below -45 degrees (width truncated), 5 rows taller.
     static cv::RotatedRect cotCutBox(cv::RotatedRect bookBox);
+    // False when the largest region of the working page mask is no book inside the frame: it
+    // covers nearly the whole frame or touches all four borders (a light desk, a sheet or
+    // white filling the frame).
+    static bool bookShapedRegion(cv::Mat pageMask);
+    // False when the page mask lies along a frame border for more than 3 % of it: the page
+    // outline can't be traced on that side.
+    static bool outlineInFrame(cv::Mat pageMask);
     // Not on the book path; writes nothing and returns -1.
     int eraseFinger(cv::Mat src, char *path);
 
@@ -144,6 +151,14 @@ public:
     void imageSplitTwo(cv::Mat spreadMask, int spineTop, int spineBottom, int *topEdge,
                        int *bottomEdge, cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat &outRight,
                        int splitPages, int *pageInfo, int cutMode, int blankCheck);
+    // True when the spine columns found on the two edges mark a gutter: the edges dip there
+    // and no text line crosses a band about them.
+    bool isGutter(cv::Mat spreadImage, const int *topEdge, const int *bottomEdge, int spineTop,
+                  int spineBottom);
+    // A cut without a gutter as one flat sheet: turned upright by its traced edges and cut
+    // inside them (a view of a picture of its own); empty when the edges are not straight or
+    // the text runs down the cut (a turned book).
+    cv::Mat wholeSheet(cv::Mat spreadImage, const int *topEdge, const int *bottomEdge);
     // Spine of an already flat spread: first column with a dark gap at top and bottom.
     int getBookMedianPosion_AlreadySpread(cv::Mat image);
 

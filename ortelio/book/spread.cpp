@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 
 namespace {
 
@@ -60,6 +61,41 @@ cv::Mat pageMask(const cv::Mat &picture)
     cv::erode(mask, mask, element, cv::Point(2, 2), 1);
     cv::dilate(mask, mask, element, cv::Point(2, 2), 2);
     return mask;
+}
+
+// Column of the darkest band (mean grey of every fourth row of the middle three fifths,
+// averaged over 1 % of the width) within 12 % of the middle: where a flat spread's gutter
+// shadow lies. 0 for a picture too small to search.
+int shadowColumn(const cv::Mat &picture)
+{
+    const int rows = picture.rows;
+    const int cols = picture.cols;
+    const int lo = cols / 2 - static_cast<int>(0.12 * cols);
+    const int hi = cols / 2 + static_cast<int>(0.12 * cols);
+    const int half = std::max(1, cols / 200);
+    if (lo - half < 0 || rows < 10)
+        return 0;
+    std::vector<double> mean(static_cast<size_t>(cols), 0.0);
+    cv::Mat grey;
+    int sampled = 0;
+    for (int y = rows / 5; y < rows - rows / 5; y += 4, ++sampled) {
+        cv::cvtColor(picture.row(y).colRange(lo - half, hi + half), grey, cv::COLOR_BGR2GRAY);
+        const uchar *g = grey.ptr<uchar>(0);
+        for (int x = lo - half; x < hi + half; ++x)
+            mean[static_cast<size_t>(x)] += g[x - lo + half];
+    }
+    int best = 0;
+    double bestSum = 0.0;
+    for (int x = lo; x < hi; ++x) {
+        double sum = 0.0;
+        for (int k = -half; k <= half; ++k)
+            sum += mean[static_cast<size_t>(x + k)];
+        if (best == 0 || sum < bestSum) {
+            best = x;
+            bestSum = sum;
+        }
+    }
+    return sampled > 0 ? best : 0;
 }
 
 } // namespace
@@ -130,24 +166,174 @@ void RoughDetect::bookSpread(cv::Mat spreadImage, cv::Mat &outWhole, cv::Mat &ou
     }
     const long topMean = topSum / n;
     const long bottomMean = bottomSum / n;
-    if (topMean + (rows - bottomMean) < 14) {
-        if (pageInfo != nullptr) {
-            pageInfo[0] = 0;
-            pageInfo[1] = 0;
-        }
-        if (splitPages != 0) {
-            copyInto(spreadImage.colRange(0, cols / 2), outLeft);
-            copyInto(spreadImage.colRange(cols / 2, cols), outRight);
-        } else {
-            copyInto(spreadImage, outWhole);
+    // A page block that fills the cut has no traced outline: nothing to flatten.
+    if (topMean + (rows - bottomMean) < 14)
+        return;
+
+    int spineTop = getBookMedianPosion(spreadImage, topEdge.data(), true);
+    int spineBottom = getBookMedianPosion(spreadImage, bottomEdge.data(), false);
+    // The split must fall in the gutter: where the edges dip, or else (a book pressed flat)
+    // in the shadow near the middle. Without one (a single sheet, a book turned across the
+    // frame) the cut is not a spread: one page comes back whole, or nothing.
+    bool gutter = isGutter(spreadImage, topEdge.data(), bottomEdge.data(), spineTop, spineBottom);
+    if (!gutter) {
+        const int shadow = shadowColumn(spreadImage);
+        gutter = shadow > 0 && isGutter(spreadImage, topEdge.data(), bottomEdge.data(), shadow, shadow);
+        spineTop = spineBottom = shadow;
+    }
+    if (!gutter) {
+        if (splitPages == 0) {
+            const cv::Mat sheet = wholeSheet(spreadImage, topEdge.data(), bottomEdge.data());
+            copyInto(sheet, outWhole);
+            if (!sheet.empty() && blankCheck == 1 && pageInfo != nullptr)
+                pageInfo[0] = pageInfo[1] = whitePaper(outWhole, 0, outWhole.cols, false);
         }
         return;
     }
-
-    const int spineTop = getBookMedianPosion(spreadImage, topEdge.data(), true);
-    const int spineBottom = getBookMedianPosion(spreadImage, bottomEdge.data(), false);
     imageSplitTwo(spreadMask, spineTop, spineBottom, topEdge.data(), bottomEdge.data(), outWhole,
                   outLeft, outRight, splitPages, pageInfo, cutMode, blankCheck);
+}
+
+cv::Mat RoughDetect::wholeSheet(cv::Mat spreadImage, const int *topEdge, const int *bottomEdge)
+{
+    const int rows = spreadImage.rows;
+    const int cols = spreadImage.cols;
+    const int off = static_cast<int>(0.2 * cols);
+    const int n = cols - 2 * off;
+    if (n < 10)
+        return cv::Mat();
+    // The edges' lean over the middle three fifths; a sheet's edges are straight.
+    const auto fit = [&](const int *edge, double *slope) {
+        double sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (int j = off; j < cols - off; ++j) {
+            sx += j;
+            sy += edge[j];
+            sxx += static_cast<double>(j) * j;
+            sxy += static_cast<double>(j) * edge[j];
+        }
+        *slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+        const double at = (sy - *slope * sx) / n;
+        double worst = 0.0;
+        for (int j = off; j < cols - off; ++j)
+            worst = std::max(worst, std::abs(edge[j] - (at + *slope * j)));
+        return worst;
+    };
+    double topSlope = 0.0;
+    double bottomSlope = 0.0;
+    if (fit(topEdge, &topSlope) > 0.01 * rows || fit(bottomEdge, &bottomSlope) > 0.01 * rows)
+        return cv::Mat();
+    // Text lines must run across: the grey profile down the middle varies from row to row
+    // (lines and the gaps between them) far more than across it from column to column.
+    cv::Mat grey;
+    cv::cvtColor(spreadImage(cv::Range(rows / 5, rows - rows / 5), cv::Range(off, cols - off)), grey, cv::COLOR_BGR2GRAY);
+    cv::resize(grey, grey, cv::Size(256, 256), 0, 0, cv::INTER_AREA);
+    cv::Mat down;
+    cv::Mat across;
+    cv::reduce(grey, down, 1, cv::REDUCE_AVG, CV_64F);
+    cv::reduce(grey, across, 0, cv::REDUCE_AVG, CV_64F);
+    const auto variation = [](const cv::Mat &profile) {
+        const double *v = profile.ptr<double>(0);
+        double sum = 0.0;
+        for (size_t k = 1; k < profile.total(); ++k)
+            sum += std::abs(v[k] - v[k - 1]);
+        return sum;
+    };
+    if (variation(down) < 2.0 * variation(across))
+        return cv::Mat();
+
+    // Turned upright by the edges' mean lean, without the desk about it: rows inside both
+    // traced edges, columns inside the sheet at half height.
+    const double degrees = std::atan(0.5 * (topSlope + bottomSlope)) * 180.0 / CV_PI;
+    cv::Mat upright;
+    cv::warpAffine(spreadImage, upright, cv::getRotationMatrix2D(cv::Point2f(cols / 2.0f, rows / 2.0f), degrees, 1.0),
+                   spreadImage.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+    const int inset = std::max(2, rows / 200);
+    long topSum = 0;
+    long bottomSum = 0;
+    for (int j = off; j < cols - off; ++j) {
+        topSum += topEdge[j];
+        bottomSum += bottomEdge[j];
+    }
+    const int top = std::clamp(static_cast<int>(topSum / n) + inset, 0, rows - 1);
+    const int bottom = std::clamp(static_cast<int>(bottomSum / n) - inset, top + 1, rows);
+    cv::Mat middle;
+    cv::cvtColor(upright.rowRange(rows / 2, rows / 2 + 1), middle, cv::COLOR_BGR2GRAY);
+    int left = 0;
+    int right = cols;
+    while (left < cols - 1 && middle.at<uchar>(0, left) <= 50)
+        ++left;
+    while (right > left + 1 && middle.at<uchar>(0, right - 1) <= 50)
+        --right;
+    if (right - left > 2 * inset) {
+        left += inset;
+        right -= inset;
+    }
+    return upright(cv::Range(top, bottom), cv::Range(left, right));
+}
+
+bool RoughDetect::isGutter(cv::Mat spreadImage, const int *topEdge, const int *bottomEdge,
+                           int spineTop, int spineBottom)
+{
+    const int rows = spreadImage.rows;
+    const int cols = spreadImage.cols;
+    const int d = cols / 10;
+    if (spineTop - d < 0 || spineTop + d >= cols || spineBottom - d < 0 || spineBottom + d >= cols)
+        return false;
+    // The split line as imageSplitTwo draws it: along the spine when its lean is corrected,
+    // else straight down from the top edge's spine column.
+    const int topY = firstEdgeRow(topEdge, cols, spineTop, 0);
+    const int bottomY = firstEdgeRow(bottomEdge, cols, spineBottom, rows);
+    const int dx = spineTop == spineBottom ? 1 : spineTop - spineBottom;
+    const double tilt = 90.0 - std::abs(std::atan(std::abs(topY - bottomY) / static_cast<double>(dx)) * 180.0 / 3.1416);
+    const bool leaned = tilt > 0.2 && tilt <= 8.0;
+    const int lineBottom = leaned ? spineBottom : spineTop;
+    const auto lineAt = [&](int y) {
+        return bottomY == topY ? spineTop : spineTop + (lineBottom - spineTop) * (y - topY) / (bottomY - topY);
+    };
+
+    // A gutter: the pages rise from it (each edge is deepest there, against a tenth of the
+    // width to either side), or it lies in shadow (a book pressed flat).
+    const auto depth = [&](const int *edge, int at, int sign) {
+        return sign * (edge[at] - 0.5 * (edge[at - d] + edge[at + d]));
+    };
+    const double minDepth = std::max(2.0, 0.004 * rows);
+    const bool dips = depth(topEdge, spineTop, 1) >= minDepth || depth(bottomEdge, spineBottom, -1) >= minDepth;
+
+    // Along the line in the middle three fifths: rows whose narrow band about it holds a dark
+    // stroke against its own paper (a text line crossing), and the brightness there and a
+    // tenth of the width to either side.
+    const int w = std::max(2, cols / 400);
+    const int y0 = rows / 5;
+    const int y1 = rows - rows / 5;
+    int crossed = 0;
+    std::vector<uchar> line;
+    std::vector<uchar> leftPaper;
+    std::vector<uchar> rightPaper;
+    cv::Mat grey;
+    for (int y = y0; y < y1; ++y) {
+        const int x = lineAt(y);
+        const int from = std::clamp(x - d, 0, cols - 1);
+        const int to = std::clamp(x + d + 1, from + 1, cols);
+        cv::cvtColor(spreadImage.row(y).colRange(from, to), grey, cv::COLOR_BGR2GRAY);
+        const uchar *g = grey.ptr<uchar>(0);
+        const int at = x - from;
+        const int b0 = std::clamp(at - w, 0, grey.cols - 1);
+        const int b1 = std::clamp(at + w + 1, b0 + 1, grey.cols);
+        const auto [lo, hi] = std::minmax_element(g + b0, g + b1);
+        crossed += *hi > 60 && *lo < 0.5 * *hi;
+        line.push_back(*hi);
+        leftPaper.push_back(*std::max_element(g, g + std::max(1, b0)));
+        rightPaper.push_back(*std::max_element(g + std::min(b1, grey.cols - 1), g + grey.cols));
+    }
+    if (line.empty() || crossed > 0.06 * (y1 - y0))
+        return false;
+    if (dips)
+        return true;
+    const auto median = [](std::vector<uchar> v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    return median(line) < 0.85 * std::min(median(leftPaper), median(rightPaper));
 }
 
 void RoughDetect::adjustIllegalPoint(int *values, int valueCount, float halfSpanRatio)

@@ -191,8 +191,8 @@ INSTANTIATE_TEST_SUITE_P(Spreads, SpineLean, ::testing::ValuesIn(kLeanCases),
                          [](const ::testing::TestParamInfo<LeanCase> &i) { return std::string(i.param.name); });
 
 // A page block that fills the picture but for 13 rows of mean margin (by the page mask: 17
-// desk rows) comes back as it is; at 14 the spread path runs.
-TEST(FlatSpread, ThirteenRowsOfMarginGiveHalvesOrCopy)
+// desk rows) has no outline to trace: nothing comes back; at 14 the spread path runs.
+TEST(FlatSpread, ThirteenRowsOfMarginGiveNoPages)
 {
     for (int bottomDesk : {8, 9}) {
         SCOPED_TRACE("desk rows " + std::to_string(9 + bottomDesk));
@@ -203,15 +203,11 @@ TEST(FlatSpread, ThirteenRowsOfMarginGiveHalvesOrCopy)
         const Result split = runSpread(spread, 1, 0, 1);
         const Result whole = runSpread(spread, 0, 0, 1);
         const bool flat = bottomDesk == 8;
-        ASSERT_EQ(split.left.cols == 200 && split.right.cols == 201, flat);
+        EXPECT_FALSE(split.left.cols == 200 && split.right.cols == 201);
         if (!flat)
             continue;
-        EXPECT_EQ(cv::norm(split.left, spread.colRange(0, 200), cv::NORM_INF), 0.0);
-        EXPECT_EQ(cv::norm(split.right, spread.colRange(200, 401), cv::NORM_INF), 0.0);
-        EXPECT_EQ(cv::norm(whole.whole, spread, cv::NORM_INF), 0.0);
-        EXPECT_NE(whole.whole.data, spread.data);
-        EXPECT_EQ(split.info[0], 0);
-        EXPECT_EQ(split.info[1], 0);
+        EXPECT_TRUE(split.left.empty() && split.right.empty() && split.whole.empty());
+        EXPECT_TRUE(whole.left.empty() && whole.right.empty() && whole.whole.empty());
     }
 }
 

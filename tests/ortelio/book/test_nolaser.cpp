@@ -146,7 +146,8 @@ TEST(NoLaserPath, BlankRightPageIsReported)
     EXPECT_EQ(r.info[1], 1);
 }
 
-// One flat sheet, turned by 3 degrees on the desk: no spine, straight lines.
+// One flat sheet, turned by 3 degrees on the desk: no spine to split at. Asked for pages it
+// gives none; asked for the whole, the sheet comes back upright with straight lines.
 TEST(NoLaserPath, FlatPageComesOutWithStraightLines)
 {
     cv::RNG rng(5);
@@ -157,16 +158,18 @@ TEST(NoLaserPath, FlatPageComesOutWithStraightLines)
     turn.at<double>(1, 2) += 600.0 - 500.0;
     cv::warpAffine(sheet, photo, turn, photo.size(), cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
     bookscene::noiseAndJpeg(photo, rng, 3.0, 85);
-    const Output r = runExport(photo, 1, 0, 0, 0);
+    const Output split = runExport(photo, 1, 0, 0, 0);
+    EXPECT_EQ(split.code, -2);
+    EXPECT_TRUE(split.left.empty() && split.right.empty() && split.whole.empty());
+    const Output r = runExport(photo, 0, 0, 0, 0);
     ASSERT_EQ(r.code, 0);
-    for (const cv::Mat &page : {r.left, r.right}) {
-        ASSERT_FALSE(page.empty());
-        int bands = 0;
-        const auto centres = lineCentres(page, bookscene::lineFractions().size(), &bands);
-        ASSERT_GE(centres[0].size(), static_cast<size_t>(0.7 * bands));
-        for (const auto &rows : centres)
-            EXPECT_LE(spreadOf(rows), 4.0);
-    }
+    ASSERT_FALSE(r.whole.empty());
+    EXPECT_NEAR(r.whole.cols, 760, 40);
+    int bands = 0;
+    const auto centres = lineCentres(r.whole, bookscene::lineFractions().size(), &bands);
+    ASSERT_GE(centres[0].size(), static_cast<size_t>(0.7 * bands));
+    for (const auto &rows : centres)
+        EXPECT_LE(spreadOf(rows), 4.0);
 }
 
 TEST(NoLaserPath, GalleryPictures)

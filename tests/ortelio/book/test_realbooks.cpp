@@ -1,0 +1,136 @@
+// The book path without laser lines on spreads of real typeset text: what it flattens on the
+// dark base (rules straight, text kept, fingers gone) and what it refuses (light desks, no
+// book, a frame filled by paper, single sheets split, a turned book, a book off the frame).
+#include "realtext.h"
+
+#include "ortelio.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace {
+
+struct Output
+{
+    int code = 99;
+    cv::Mat whole;
+    cv::Mat left;
+    cv::Mat right;
+    int info[2] = {7, 7};
+};
+
+Output run(const cv::Mat &photo, int splitPages, int isCot = 0)
+{
+    Output r;
+    r.whole = cv::Mat(3, 3, CV_8UC3); // stale outputs of an earlier call
+    r.code = bookSpreadNoLaser(photo, r.whole, r.left, r.right, splitPages, r.info, 0, 1, isCot);
+    return r;
+}
+
+// Scenes by name, each drawn once per program.
+const realtext::Scene &scene(const std::string &name, const realtext::Options &o)
+{
+    static std::map<std::string, realtext::Scene> cache;
+    auto it = cache.find(name);
+    if (it == cache.end())
+        it = cache.emplace(name, realtext::make(o)).first;
+    return it->second;
+}
+
+realtext::Options desk(int grey)
+{
+    realtext::Options o;
+    o.deskGrey = grey;
+    o.seed = static_cast<unsigned>(grey + 300);
+    return o;
+}
+
+// --- refusals ------------------------------------------------------------------------------
+
+struct RefusalCase
+{
+    const char *name;
+    realtext::Options (*options)();
+    int splitPages;
+    int isCot;
+};
+
+// A sheet of text filling the frame, and a white frame.
+cv::Mat filledFrame(bool text)
+{
+    cv::Mat photo(1200, 1600, CV_8UC3, cv::Scalar::all(255));
+    if (text)
+        cv::resize(realtext::page(cv::Size(700, 900), false, 3), photo, photo.size(), 0, 0, cv::INTER_LINEAR);
+    cv::RNG rng(3);
+    bookscene::noiseAndJpeg(photo, rng, 2.0, 88);
+    return photo;
+}
+
+// clang-format off
+const RefusalCase kRefusals[] = {
+    {"desk_grey_60",       [] { return desk(60); }, 1, 0},
+    {"desk_grey_120",      [] { return desk(120); }, 1, 0},
+    {"desk_grey_200",      [] { return desk(200); }, 0, 0},
+    {"desk_grey_120_cots", [] { return desk(120); }, 1, 1},
+    {"desk_wood",          [] { return desk(-1); }, 1, 0},
+    {"dark_cover_on_grey", [] { auto o = desk(90); o.cover = 30; return o; }, 1, 0},
+    {"no_book_grey_120",   [] { auto o = desk(120); o.book = false; return o; }, 1, 0},
+    {"single_page_split",  [] { auto o = desk(25); o.singlePage = true; o.rotation = 2.0; return o; }, 1, 0},
+    {"turned_book",        [] { auto o = desk(25); o.rotation = 90.0; o.size = 0.75; return o; }, 1, 0},
+    {"turned_book_whole",  [] { auto o = desk(25); o.rotation = 90.0; o.size = 0.75; return o; }, 0, 0},
+    {"corner_off_bottom",  [] { auto o = desk(25); o.shift = {60, 330}; o.rotation = 4.0; return o; }, 1, 0},
+};
+// clang-format on
+
+class Refusal : public ::testing::TestWithParam<RefusalCase>
+{
+};
+
+TEST_P(Refusal, GivesMinusTwoAndNoPictures)
+{
+    const RefusalCase &c = GetParam();
+    const realtext::Scene &s = scene(c.name, c.options());
+    const Output r = run(s.photo, c.splitPages, c.isCot);
+    EXPECT_EQ(r.code, -2);
+    EXPECT_TRUE(r.whole.empty() && r.left.empty() && r.right.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(RealText, Refusal, ::testing::ValuesIn(kRefusals),
+                         [](const ::testing::TestParamInfo<RefusalCase> &i) { return std::string(i.param.name); });
+
+TEST(RealTextRefusal, FrameFilledByPaperGivesNothing)
+{
+    for (bool text : {false, true}) {
+        SCOPED_TRACE(text ? "sheet of text" : "white");
+        for (int isCot : {0, 1}) {
+            const Output r = run(filledFrame(text), 1, isCot);
+            EXPECT_EQ(r.code, -2) << "isCot " << isCot;
+            EXPECT_TRUE(r.whole.empty() && r.left.empty() && r.right.empty());
+        }
+    }
+}
+
+// A single sheet asked for as a whole comes back whole: no seam through its text.
+TEST(RealTextSinglePage, WholeSheetComesBackWhole)
+{
+    auto o = desk(25);
+    o.singlePage = true;
+    o.rotation = 2.0;
+    const realtext::Scene &s = scene("single_page_split", o);
+    const Output r = run(s.photo, 0);
+    ASSERT_EQ(r.code, 0);
+    ASSERT_FALSE(r.whole.empty());
+    // The sheet is 0.7 x 0.72 of 1200 rows wide: 605 columns.
+    EXPECT_NEAR(r.whole.cols, 605, 20);
+    int bands = 0;
+    const auto rules = realtext::ruleCentres(r.whole, realtext::ruleFractions().size(), &bands);
+    ASSERT_GE(rules[0].size(), static_cast<size_t>(0.8 * bands));
+    for (const auto &rows : rules) {
+        const auto [lo, hi] = std::minmax_element(rows.begin(), rows.end());
+        EXPECT_LE(*hi - *lo, 4.0);
+    }
+}
+
+} // namespace
