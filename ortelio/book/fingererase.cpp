@@ -206,15 +206,16 @@ cv::Mat RoughDetect::fingerErase_RigionDetect(cv::Mat cutImage, cv::Mat fingerLa
                     keep = shape;
                 } else if (label <= count) {
                     // The region goes on outside the cut: enough of its columns there hold a
-                    // finger's share of pixels.
-                    const int from = rightStrip ? cutRight : 0;
-                    const int to = rightStrip ? labelCols - 1 : cut.x;
+                    // finger's share of pixels (half of them where the book stands near the
+                    // frame's side and fewer than 50 lie beyond it).
+                    const int from = std::max(rightStrip ? cutRight : 0, 0);
+                    const int to = std::min(rightStrip ? labelCols - 1 : cut.x, labelCols);
                     int qualifying = 0;
-                    for (int x = std::max(from, 0); x < std::min(to, labelCols); ++x) {
+                    for (int x = from; x < to; ++x) {
                         const int c = labelColumnCounts[static_cast<size_t>(label) * labelCols + x];
                         qualifying += c >= 16 && c < 0.65 * cut.height;
                     }
-                    keep = qualifying > 25;
+                    keep = qualifying > std::min(25, (to - from) / 2);
                 }
             }
         }
@@ -239,59 +240,82 @@ void RoughDetect::fingerErase_RigionFill(cv::Mat fullCutImage, cv::Mat stripMask
     const int rows = fullCutImage.rows;
     const int fillUnit = rows / 800 + 1;
     const int searchMargin = static_cast<int>(std::max(80.0 * fillUnit, 0.15 * rows));
-    const bool leftStrip = startX == 0;
+    if (rows - searchMargin <= searchMargin)
+        return;
+    startX = std::clamp(startX, 0, fullCutImage.cols);
+    endX = std::clamp(endX, startX, fullCutImage.cols);
     const int maskRows = std::min(rows, stripMask.rows);
+    const int maskCols = std::min(stripMask.cols, endX - startX);
+    if (maskCols <= 0)
+        return;
 
-    const auto finger = [&](int maskColumn, int y) {
-        return maskColumn >= 0 && maskColumn < stripMask.cols && y < maskRows
-            && stripMask.at<uchar>(y, maskColumn) > 180;
-    };
-    int lastLength = 0;
-    int lastTop = 0;
-    int lastBottom = 0;
-    bool open = false;
-    const int first = leftStrip ? 0 : endX - 1;
-    const int end = leftStrip ? endX - 1 : startX - 1; // excluded
-    const int step = leftStrip ? 1 : -1;
-    for (int x = first; leftStrip ? x < end : x > end; x += step) {
-        const int maskColumn = leftStrip ? x : x - startX;
-        int topRow = 0;
-        int bottomRow = 0;
-        if (rows - searchMargin > searchMargin) {
-            int firstRow = -1;
-            for (int y = searchMargin; y < rows - searchMargin; ++y)
-                if (finger(maskColumn, y)) {
-                    firstRow = y;
-                    break;
+    // Finger pixels inside the search window, in cut columns startX ..
+    cv::Mat fingers = cv::Mat::zeros(rows, maskCols, CV_8UC1);
+    const cv::Range window(searchMargin, std::min(rows - searchMargin, maskRows));
+    if (window.end <= window.start)
+        return;
+    fingers.rowRange(window) = stripMask(window, cv::Range(0, maskCols)) > 180;
+
+    // Each finger region is repainted on its own, widened by its own margin (shadow and the
+    // blocky edge of the working-size mask), with the paper colour sampled beside it in each
+    // column: text between fingers, and lines crossing a finger beyond it, stay.
+    cv::Mat labels;
+    cv::Mat stats;
+    cv::Mat centroids;
+    const int n = cv::connectedComponentsWithStats(fingers, labels, stats, centroids, 8, CV_32S);
+    for (int i = 1; i < n; ++i) {
+        const cv::Rect box(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
+                           stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+        const int margin = std::max(3 * fillUnit, box.height / 6);
+        // The region's own mask, grown by its margin, over the strip's columns.
+        const cv::Rect grown = cv::Rect(box.x - margin, box.y - margin, box.width + 2 * margin,
+                                        box.height + 2 * margin) & cv::Rect(0, 0, maskCols, rows);
+        cv::Mat region = labels(grown) == i;
+        cv::dilate(region, region, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * margin + 1, 2 * margin + 1)));
+        const int sample = std::max(4, margin);
+        for (int c = 0; c < region.cols; ++c) {
+            int top = -1;
+            int bottom = -1;
+            for (int r = 0; r < region.rows; ++r)
+                if (region.at<uchar>(r, c) != 0) {
+                    if (top < 0)
+                        top = r;
+                    bottom = r;
                 }
-            if (firstRow >= 0) {
-                int lastRow = firstRow;
-                for (int y = rows - searchMargin; y > searchMargin; --y)
-                    if (finger(maskColumn, y)) {
-                        lastRow = y;
-                        break;
-                    }
-                topRow = firstRow - 70 * fillUnit;
-                if (topRow < 0)
-                    topRow = 1;
-                bottomRow = lastRow + 80 * fillUnit;
-                if (bottomRow >= rows)
-                    bottomRow = rows - 1;
-            }
-        }
-        if (bottomRow - topRow >= 150 * fillUnit + 2) {
-            interpolationY(fullCutImage, bottomRow - topRow, x, topRow, bottomRow);
-            lastLength = bottomRow - topRow;
-            lastTop = topRow;
-            lastBottom = bottomRow;
-            open = true;
-        } else if (open) {
-            // The run's last span carried 20 columns on towards the page.
-            for (int k = 0; k < 20; ++k)
-                interpolationY(fullCutImage, lastLength, x + step * k, lastTop, lastBottom);
-            open = false;
+            if (top < 0)
+                continue;
+            const int x = startX + grown.x + c;
+            const int topRow = grown.y + top;
+            const int bottomRow = grown.y + bottom;
+            const cv::Vec3b above = paperBeside(fullCutImage, x, topRow - sample, topRow);
+            const cv::Vec3b below = paperBeside(fullCutImage, x, bottomRow + 1, bottomRow + 1 + sample);
+            paintSpan(fullCutImage, x, topRow, bottomRow, above, below);
         }
     }
+}
+
+cv::Vec3b RoughDetect::paperBeside(cv::Mat image, int column, int fromRow, int toRow)
+{
+    fromRow = std::clamp(fromRow, 0, image.rows);
+    toRow = std::clamp(toRow, fromRow, image.rows);
+    if (toRow == fromRow || column < 0 || column >= image.cols) {
+        const int r = std::clamp(fromRow, 0, image.rows - 1);
+        return image.at<cv::Vec3b>(r, std::clamp(column, 0, image.cols - 1));
+    }
+    // The brighter half of the samples: paper, not the ink of a line passing there.
+    std::vector<std::pair<int, cv::Vec3b>> samples;
+    for (int r = fromRow; r < toRow; ++r) {
+        const cv::Vec3b p = image.at<cv::Vec3b>(r, column);
+        samples.emplace_back(p[0] + p[1] + p[2], p);
+    }
+    std::sort(samples.begin(), samples.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    const size_t k = std::max<size_t>(1, samples.size() / 2);
+    int sum[3] = {0, 0, 0};
+    for (size_t i = 0; i < k; ++i)
+        for (int ch = 0; ch < 3; ++ch)
+            sum[ch] += samples[i].second[ch];
+    return cv::Vec3b(static_cast<uchar>(sum[0] / static_cast<int>(k)), static_cast<uchar>(sum[1] / static_cast<int>(k)),
+                     static_cast<uchar>(sum[2] / static_cast<int>(k)));
 }
 
 void RoughDetect::interpolationY(cv::Mat image, int spanLength, int column, int topRow, int bottomRow)
@@ -299,8 +323,19 @@ void RoughDetect::interpolationY(cv::Mat image, int spanLength, int column, int 
     if (column < 0 || column >= image.cols || topRow < 0 || topRow >= image.rows || spanLength <= 0
         || bottomRow < 0 || bottomRow >= image.rows || image.type() != CV_8UC3)
         return;
-    const cv::Vec3b start = image.at<cv::Vec3b>(topRow, column);
-    const cv::Vec3b end = image.at<cv::Vec3b>(bottomRow, column);
+    paintSpan(image, column, topRow, topRow + spanLength - 1, image.at<cv::Vec3b>(topRow, column),
+              image.at<cv::Vec3b>(bottomRow, column), spanLength);
+}
+
+void RoughDetect::paintSpan(cv::Mat image, int column, int topRow, int lastRow, cv::Vec3b start,
+                            cv::Vec3b end, int spanLength)
+{
+    if (column < 0 || column >= image.cols || image.type() != CV_8UC3)
+        return;
+    if (spanLength <= 0)
+        spanLength = lastRow - topRow + 1;
+    if (spanLength <= 0)
+        return;
     float step[3];
     for (int c = 0; c < 3; ++c)
         step[c] = static_cast<float>((end[c] - start[c]) / static_cast<double>(spanLength));
@@ -315,7 +350,9 @@ void RoughDetect::interpolationY(cv::Mat image, int spanLength, int column, int 
     const double sinT = std::sin(theta);
     const int dx = column - halfW;
     const bool toSource = sourceImage.type() == CV_8UC3;
-    for (int i = 0; i < spanLength; ++i) {
+    for (int i = 0; i <= lastRow - topRow; ++i) {
+        if (topRow + i < 0)
+            continue;
         cv::Vec3b value;
         for (int c = 0; c < 3; ++c)
             value[c] = static_cast<uchar>(std::clamp(static_cast<int>(step[c] * static_cast<float>(i) + static_cast<float>(start[c])), 0, 255));

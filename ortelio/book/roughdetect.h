@@ -129,10 +129,20 @@ public:
     // The label (0 counted too) under most contour points; 0 under 10 % of them.
     int getFingerContourIndex(cv::Mat fingerLabels, const std::vector<cv::Point> &contour,
                               int offsetX, int offsetY, int labelCount);
-    // Paints stripMask's finger columns out of fullCutImage (and sourceImage via pageBox).
+    // Paints each finger region of stripMask (mask columns from startX of fullCutImage, rows
+    // of the middle search window) out of fullCutImage, and through pageBox out of
+    // sourceImage: per column, the region grown by its own margin becomes a ramp between the
+    // paper colours above and below it.
     void fingerErase_RigionFill(cv::Mat fullCutImage, cv::Mat stripMask, int startX, int endX);
-    // One column span as a colour ramp from topRow to bottomRow, in image and in sourceImage.
+    // One column span as a colour ramp from topRow's to bottomRow's colour, spanLength rows
+    // from topRow, in image and in sourceImage.
     void interpolationY(cv::Mat image, int spanLength, int column, int topRow, int bottomRow);
+    // Rows topRow .. lastRow of a column as a ramp from start to end (over spanLength rows;
+    // 0: the span's own length), in image and through pageBox in sourceImage.
+    void paintSpan(cv::Mat image, int column, int topRow, int lastRow, cv::Vec3b start,
+                   cv::Vec3b end, int spanLength = 0);
+    // Paper colour of rows fromRow .. toRow - 1 of a column: the mean of their brighter half.
+    static cv::Vec3b paperBeside(cv::Mat image, int column, int fromRow, int toRow);
     float fingerErase_TotalRigionRedRatio(cv::Mat image, cv::Mat mask);
     void fingerErase_TotalRigionIn(cv::Mat workImage, cv::Mat pageRegion, cv::Mat handMask,
                                    int *topLine, int *bottomLine, int outerColumn, int cutColumn,

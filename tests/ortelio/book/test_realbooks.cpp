@@ -134,3 +134,119 @@ TEST(RealTextSinglePage, WholeSheetComesBackWhole)
 }
 
 } // namespace
+
+namespace {
+
+// --- fingers -------------------------------------------------------------------------------
+
+// Share of a page's pixels passing the finger detectors' skin rule.
+double skinShare(const cv::Mat &page)
+{
+    long n = 0;
+    for (int y = 0; y < page.rows; ++y)
+        for (int x = 0; x < page.cols; ++x) {
+            const cv::Vec3b p = page.at<cv::Vec3b>(y, x);
+            n += p[2] > 30 && p[2] - p[1] > 17 && p[2] - p[0] > 17;
+        }
+    return static_cast<double>(n) / page.total();
+}
+
+// Ink pixels (grey under 110) of the outer fifth of a page, per twentieth of its height.
+std::vector<int> outerInk(const cv::Mat &page, bool leftPage)
+{
+    cv::Mat grey;
+    cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+    const int w = page.cols / 5;
+    const cv::Mat outer = leftPage ? grey.colRange(0, w) : grey.colRange(page.cols - w, page.cols);
+    std::vector<int> ink(20, 0);
+    for (int y = 0; y < outer.rows; ++y)
+        ink[static_cast<size_t>(std::min(19, y * 20 / outer.rows))] += cv::countNonZero(outer.row(y) < 110);
+    return ink;
+}
+
+// Rule-coloured pixels (strong blue excess) of a page's outer sixth away from its rules.
+int streakPixels(const cv::Mat &page, bool leftPage)
+{
+    const int w = page.cols / 6;
+    int n = 0;
+    for (int y = 0; y < page.rows; ++y) {
+        bool nearRule = false;
+        for (double t : realtext::ruleFractions())
+            nearRule = nearRule || std::abs(y - t * page.rows) < 0.02 * page.rows;
+        if (nearRule)
+            continue;
+        for (int x = leftPage ? 0 : page.cols - w; x < (leftPage ? w : page.cols); ++x) {
+            const cv::Vec3b p = page.at<cv::Vec3b>(y, x);
+            n += p[0] - p[2] > 60;
+        }
+    }
+    return n;
+}
+
+struct FingerCase
+{
+    const char *name;
+    cv::Size photo;
+    int deskGrey;
+    cv::Point2d shift;
+    std::vector<realtext::Finger> fingers;
+};
+
+// clang-format off
+const FingerCase kFingerCases[] = {
+    {"two_fingers_left_page", {1600, 1200}, 20, {0, 0},   {{0, -0.20, 0.07, 1.0, 1}, {0, 0.15, 0.07, 1.0, 1}}},
+    {"fingers_on_rules",      {1600, 1200}, 35, {0, 0},   {{0, -0.20, 0.06, 0.9, 1}, {1, 0.20, 0.06, 0.9, 1}}},
+    {"book_right_of_centre",  {2400, 1800}, 25, {260, 0}, {{1, -0.10, 0.06, 1.0, 1}, {0, 0.10, 0.05, 0.6, 1}}},
+};
+// clang-format on
+
+class RealTextFingers : public ::testing::TestWithParam<FingerCase>
+{
+};
+
+TEST_P(RealTextFingers, FingersGoTextStays)
+{
+    const FingerCase &c = GetParam();
+    realtext::Options o = desk(c.deskGrey);
+    o.photo = c.photo;
+    o.shift = c.shift;
+    const realtext::Scene &bare = scene(std::string(c.name) + "_bare", o);
+    o.fingers = c.fingers;
+    const realtext::Scene &held = scene(c.name, o);
+    const Output without = run(bare.photo, 1);
+    const Output with = run(held.photo, 1);
+    ASSERT_EQ(without.code, 0);
+    ASSERT_EQ(with.code, 0);
+    for (int side = 0; side < 2; ++side) {
+        SCOPED_TRACE(side == 0 ? "left page" : "right page");
+        const cv::Mat &page = side == 0 ? with.left : with.right;
+        ASSERT_FALSE(page.empty());
+        EXPECT_LE(skinShare(page), 0.001);
+        EXPECT_LE(streakPixels(page, side == 0), 40);
+        // Rules straight within about 2 px either way over the middle nine tenths.
+        int bands = 0;
+        const auto rules = realtext::ruleCentres(page, realtext::ruleFractions().size(), &bands);
+        ASSERT_GE(rules[0].size(), static_cast<size_t>(0.6 * bands));
+        for (const auto &rows : rules) {
+            const auto [lo, hi] = std::minmax_element(rows.begin(), rows.end());
+            EXPECT_LE(*hi - *lo, 5.0);
+        }
+        // The text of the outer fifth is there as without fingers, away from the fingers.
+        const std::vector<int> ink = outerInk(page, side == 0);
+        const std::vector<int> reference = outerInk(side == 0 ? without.left : without.right, side == 0);
+        for (size_t k = 0; k < ink.size(); ++k) {
+            const double row = (k + 0.5) / ink.size();
+            bool underFinger = false;
+            for (const realtext::Finger &f : c.fingers)
+                underFinger = underFinger || (f.side == side && std::abs(row - (0.5 + f.at)) < 0.035 * f.count * f.width + 0.06);
+            if (!underFinger && reference[k] > 200) {
+                EXPECT_GE(ink[k], 0.75 * reference[k]) << "twentieth " << k;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RealText, RealTextFingers, ::testing::ValuesIn(kFingerCases),
+                         [](const ::testing::TestParamInfo<FingerCase> &i) { return std::string(i.param.name); });
+
+} // namespace
