@@ -216,12 +216,10 @@ void ICustomSlider::slSliderValueChanged(int value)
 
 void ICustomSlider::slCheckStateChanged(int state)
 {
-    if (state == Qt::Unchecked) {
-        m_slider->setEnabled(true);
-        m_box->setEnabled(true);
-    } else if (state == Qt::Checked) {
-        m_slider->setEnabled(false);
-        m_box->setEnabled(false);
+    // A hidden check box governs nothing: without one the slider and its box stay usable.
+    if (m_hasCheckBox && state != Qt::PartiallyChecked) {
+        m_slider->setEnabled(state == Qt::Unchecked);
+        m_box->setEnabled(state == Qt::Unchecked);
     }
     emit sgStateChanged(state);
 }

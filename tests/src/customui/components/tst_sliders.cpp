@@ -107,6 +107,9 @@ private slots:
         QVERIFY(plain.slider()->isEnabled());
         plain.setChecked(false);  // no box: nothing
         QVERIFY(plain.slider()->isEnabled());
+        plain.setValue(3, true, true); // the hidden box governs nothing
+        QVERIFY(plain.slider()->isEnabled());
+        QVERIFY(plain.valueBox()->isEnabled());
 
         ICustomSlider automatic(true, Qt::Horizontal, 1);
         QVERIFY(automatic.isChecked());
