@@ -147,10 +147,14 @@ IImgListItem *IImgList::setEntryWidget(QListWidgetItem *item, const QImage &imag
 void IImgList::insertItemx(const QImage &image, const QString &path, const QImage &image2,
                            const QString &path2)
 {
+    // The view follows new entries only while the user is at the end; one who scrolled up
+    // to look at the first pictures stays there.
+    const QScrollBar *bar = verticalScrollBar();
+    const bool atEnd = scrollTimer->isActive() || bar->value() >= bar->maximum();
     insertItemx(count(), image, path, image2, path2);
     // Scrolling moves every entry widget: once per pass of the event loop, after the view
     // has laid out the new rows (a folder listing appends hundreds in a row).
-    if (!scrollTimer->isActive())
+    if (atEnd && !scrollTimer->isActive())
         scrollTimer->start();
 }
 

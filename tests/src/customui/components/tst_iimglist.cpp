@@ -7,6 +7,8 @@
 #include "liststest.h"
 
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 using namespace liststest;
 
@@ -105,6 +107,47 @@ private slots:
         QVERIFY(list.currentThumbnailPath().isEmpty());
         list.replaceCurrentItemx(thumb(Qt::red), "/p/x.jpg", QImage(), QString()); // nothing current
         QCOMPARE(spy.log, QStringList({"count 0 0"}));
+    }
+
+    // Entries arriving while the user looks at the first ones leave the view where it is; at
+    // the end of the list the view follows them.
+    void viewStaysWhereTheUserLooks()
+    {
+        IImgList list(IImgList::IMODE(0));
+        list.resize(300, 400);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QScrollBar *bar = list.verticalScrollBar();
+        const auto arrive = [&list](int from, int count) {
+            for (int i = from; i < from + count; ++i) {
+                list.insertItemx(thumb(Qt::gray), QStringLiteral("/p/%1.jpg").arg(i), QImage(),
+                                 QString());
+                QCoreApplication::processEvents();
+            }
+        };
+        arrive(0, 30);
+        QVERIFY(bar->maximum() > 0);
+        QTRY_COMPARE(bar->value(), bar->maximum());
+
+        // The wheel takes the user back to the first pictures.
+        for (int i = 0; i < 40 && bar->value() > 0; ++i) {
+            const QPoint at(150, 200);
+            QWheelEvent wheel(at, list.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(list.viewport(), &wheel);
+        }
+        QCOMPARE(bar->value(), 0);
+        arrive(30, 30);
+        QCOMPARE(bar->value(), 0);
+
+        // The End key takes the user to the last entry: from there the view follows.
+        list.setFocus();
+        QTest::keyClick(&list, Qt::Key_End);
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        const int before = bar->maximum();
+        arrive(60, 10);
+        QTRY_VERIFY(bar->maximum() > before);
+        QTRY_COMPARE(bar->value(), bar->maximum());
     }
 
     void deleteSelectByState_data()
