@@ -3,9 +3,9 @@
 #include "algorithm/ialgorithmapi.h"
 #include "opencv/imageopslog.h"
 #include "opencv/iopencvapi.h"
+#include "opencv/ipicturefile.h"
 
 #include <QFile>
-#include <QImageReader>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -16,9 +16,10 @@ cv::Mat readColour(const QString &path)
 {
     if (path.isEmpty())
         return cv::Mat();
-    const QSize size = QImageReader(path).size();
-    if (size.isValid() && qint64(size.width()) * size.height() > kMaxPreviewPixels) {
-        qCWarning(lcImageOps) << "picture too large to preview:" << path << size;
+    const IPictureFile::Problem problem = IPictureFile::check(path, kMaxPreviewPixels);
+    if (problem != IPictureFile::Problem::None) {
+        qCWarning(lcImageOps) << "picture refused for the preview:" << path
+                              << IPictureFile::reason(problem);
         return cv::Mat();
     }
     try {

@@ -184,15 +184,27 @@ public:
     static cv::Mat readColourPicture(const QString &path);
     QImage formatImage(const QString &file);
 
-    // Results of the last picture job, read by the GUI thread once it got 100. Per item, in
+    // Results of the last picture job, published under the lock before its 100. Per item, in
     // item order: the thumbnails of its results, the source each result belongs to and the
     // cache file holding it (parallel lists). Unreadable sources have no result and are
-    // listed in batchUnreadable.
+    // listed in batchUnreadable (also by the exports), sources the job leaves as they are in
+    // batchUnchanged.
     QString cacheDir;
     QList<QList<QImage>> batchThumbnails;
     QList<QStringList> batchSources;
     QList<QStringList> batchResults;
     QStringList batchUnreadable;
+    QStringList batchUnchanged;
+    struct BatchOutcome
+    {
+        QList<QList<QImage>> thumbnails;
+        QList<QStringList> sources;
+        QList<QStringList> results;
+        QStringList unreadable;
+        QStringList unchanged;
+    };
+    // A copy of the published results taken under the lock. GUI thread.
+    BatchOutcome batchOutcome() const;
 
     // ---- capture processing and listing ------------------------------------------------------
     // Ortelio's two book functions as the Scanner step calls them; IAlgorithmApi's by default.
@@ -246,7 +258,7 @@ protected:
     bool runOfdExport(const DocumentSlots &job);
     // The end of a job that could not complete its output: sgSaveError, then 0.
     void failDocumentJob(const QString &path, const QString &reason);
-    // The unreadable pictures of a job, reported once at its end (sgSaveError on target).
+    // Publishes the unreadable pictures of a job for its own end message, and logs them.
     void reportUnreadable(const QString &target, const QStringList &unreadable);
     bool documentCancelled() const { return documentIdle.loadAcquire(); }
     // A picture job: new cache folder, settings snapshot, store fills the slot (under mutex).

@@ -7,6 +7,7 @@
 
 #include "algorithm/ialgorithmapi.h"
 #include "opencv/iopencvapi.h"
+#include "opencv/ipicturefile.h"
 #include "opencv/ipreviewops.h"
 
 #include <QBuffer>
@@ -14,7 +15,6 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QMutexLocker>
 #include <QPainter>
 #include <QStandardPaths>
@@ -27,16 +27,13 @@
 
 namespace {
 
-// Pictures whose header claims more than this many pixels count as unreadable.
-constexpr qint64 maxPicturePixels = 256LL * 1000 * 1000;
-
 bool plausiblePicture(const QString &path)
 {
-    QImageReader reader(path);
-    const QSize size = reader.size();
-    if (!size.isValid())
-        return reader.canRead();
-    return qint64(size.width()) * size.height() <= maxPicturePixels;
+    const IPictureFile::Problem problem = IPictureFile::check(path);
+    if (problem == IPictureFile::Problem::None)
+        return true;
+    qCWarning(lcPipeline) << "picture refused:" << path << IPictureFile::reason(problem);
+    return false;
 }
 
 cv::Mat readColour(const QString &path)
@@ -66,6 +63,7 @@ struct PathResult
     QString output; // the written cache file
     QImage thumbnail;
     bool unreadable = false;
+    bool unchanged = false; // the job would write the picture as it is: nothing written
     QString error; // write failure
 };
 
@@ -80,7 +78,8 @@ QImage placeOnPage(const QImage &picture, const QStringList &fmt)
     const int width = fmt.value(0).toInt();
     const int height = fmt.value(1).toInt();
     const int dpi = fmt.value(2).toInt();
-    const QSize page(int(width * dpi / 25.4), int(height * dpi / 25.4));
+    // Rounded: A4 at 300 dpi is 2480 x 3508.
+    const QSize page(qRound(width * dpi / 25.4), qRound(height * dpi / 25.4));
     if (page.width() < 1 || page.height() < 1)
         return QImage();
     QImage result(page, QImage::Format_RGB888);
@@ -161,6 +160,37 @@ cv::Mat rotatePicture(int type, int angle, cv::Mat picture)
     }
 }
 
+// "0001_0": item (from 1) and side of a result in the cache folder.
+QString resultPrefix(int item, int index)
+{
+    return QStringLiteral("%1_%2").arg(item + 1, 4, 10, QLatin1Char('0')).arg(index);
+}
+
+bool zeroMargins(const QRect &m)
+{
+    return m.x() == 0 && m.y() == 0 && m.width() == 0 && m.height() == 0;
+}
+
+// True when the job's settings leave the picture at index of item as it is.
+bool leavesUnchanged(BatchKind kind, const DocumentSlots &job, int item, int index)
+{
+    switch (kind) {
+    case BatchKind::Filter:
+        return job.filterMode == 0;
+    case BatchKind::Crop:
+        return zeroMargins(job.cropMargins.value(item).value(index));
+    case BatchKind::Rotate:
+        return job.rotateType == 0 && job.rotateAngle == 0;
+    case BatchKind::Parameter:
+        for (int value : job.parameterValues)
+            if (value != 0)
+                return false;
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Reads, processes and writes one path of a picture job; a worker thread.
 PathResult processPath(BatchKind kind, const DocumentSlots &job,
                        int item, int index, const QString &jobCache, const QSize &thumbSize)
@@ -168,10 +198,12 @@ PathResult processPath(BatchKind kind, const DocumentSlots &job,
     PathResult result;
     const QString source = job.items(kind).at(item).at(index);
     result.source = source;
-    result.output = jobCache
-        + QStringLiteral("/%1_%2_").arg(item + 1, 4, 10, QLatin1Char('0')).arg(index)
-        + fileName(source);
-        QImage shown;
+    result.output = jobCache + '/' + resultPrefix(item, index) + '_' + fileName(source);
+    if (leavesUnchanged(kind, job, item, index)) {
+        result.unchanged = true;
+        return result;
+    }
+    QImage shown;
     IImageTansformThread::WriteResult written;
     try {
         if (kind == BatchKind::Crop || kind == BatchKind::Format) {
@@ -436,6 +468,14 @@ void IImageTansformThread::stopBatchDocument()
     batchSources.clear();
     batchResults.clear();
     batchUnreadable.clear();
+    batchUnchanged.clear();
+}
+
+IImageTansformThread::BatchOutcome IImageTansformThread::batchOutcome() const
+{
+    QMutexLocker locker(&mutex);
+    return BatchOutcome{batchThumbnails, batchSources, batchResults, batchUnreadable,
+                        batchUnchanged};
 }
 
 void IImageTansformThread::setCacheDir(const QString &dir)
@@ -474,7 +514,7 @@ void IImageTansformThread::DocumentImage()
     // Jobs queued from now on wait in the slots for the next pass, so a cancellation of this
     // pass drops only the jobs it took.
     bool going = true;
-        if (going && !job.filterItems.isEmpty())
+    if (going && !job.filterItems.isEmpty())
         going = runPictureJob(BatchKind::Filter, job, job.filterCache);
     if (going && !job.cropItems.isEmpty())
         going = runPictureJob(BatchKind::Crop, job, job.cropCache);
@@ -509,13 +549,13 @@ void IImageTansformThread::failDocumentJob(const QString &path, const QString &r
 
 void IImageTansformThread::reportUnreadable(const QString &target, const QStringList &unreadable)
 {
-    if (unreadable.isEmpty())
-        return;
-    qCWarning(lcPipeline) << "pictures skipped, they cannot be read:" << unreadable;
-    emit sgSaveError(target,
-                     QStringLiteral("%1 picture(s) could not be read and were skipped: %2")
-                         .arg(unreadable.size())
-                         .arg(unreadable.join(QStringLiteral(", "))));
+    {
+        QMutexLocker locker(&mutex);
+        batchUnreadable = unreadable;
+    }
+    if (!unreadable.isEmpty())
+        qCWarning(lcPipeline) << "pictures skipped for" << target
+                              << "as they cannot be read:" << unreadable;
 }
 
 bool IImageTansformThread::runPictureJob(BatchKind kind, const DocumentSlots &job,
@@ -531,6 +571,7 @@ bool IImageTansformThread::runPictureJob(BatchKind kind, const DocumentSlots &jo
         batchSources.clear();
         batchResults.clear();
         batchUnreadable.clear();
+        batchUnchanged.clear();
     }
     // The job's own folder; the published one may belong to a job queued meanwhile.
     auto dropCache = [this, &jobCache] {
@@ -566,7 +607,7 @@ bool IImageTansformThread::runPictureJob(BatchKind kind, const DocumentSlots &jo
             pending.wait();
         flight.clear();
     };
-    QStringList unreadable;
+    QStringList unreadable, unchanged;
     launch();
     for (int i = 0; i < n; ++i) {
         ItemResult result = flight.front().get();
@@ -578,6 +619,10 @@ bool IImageTansformThread::runPictureJob(BatchKind kind, const DocumentSlots &jo
         for (const PathResult &path : qAsConst(result.results)) {
             if (path.unreadable) {
                 unreadable << path.source;
+                continue;
+            }
+            if (path.unchanged) {
+                unchanged << path.source;
                 continue;
             }
             if (!path.error.isEmpty()) {
@@ -598,11 +643,12 @@ bool IImageTansformThread::runPictureJob(BatchKind kind, const DocumentSlots &jo
         }
         // 100 only once the last result is in place, which it is here.
         if (i + 1 == n) {
-            QMutexLocker locker(&mutex);
-            batchUnreadable = unreadable;
-        }
-        if (i + 1 == n)
+            {
+                QMutexLocker locker(&mutex);
+                batchUnchanged = unchanged;
+            }
             reportUnreadable(jobCache, unreadable);
+        }
         emit sgScheduleValue(qMax(1, (i + 1) * 100 / n));
         if (documentCancelled() && i + 1 < n) {
             drain();

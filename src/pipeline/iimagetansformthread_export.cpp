@@ -5,6 +5,7 @@
 
 #include "pipeline/iimagetansformthread.h"
 
+#include "opencv/ipicturefile.h"
 #include "pipeline/ofdoperation/ofdoperation.h"
 
 #include <QFile>
@@ -55,14 +56,17 @@ struct PdfDocument
     }
 };
 
-bool looksLikeJpeg(const QByteArray &bytes)
+bool refused(const QString &path, IPictureFile::Problem problem)
 {
-    return bytes.size() > 3 && uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xD8
-        && uchar(bytes[2]) == 0xFF;
+    if (problem == IPictureFile::Problem::None)
+        return false;
+    qCWarning(lcPipeline) << "picture refused:" << path << IPictureFile::reason(problem);
+    return true;
 }
 
-// The picture of path as a PDF image: a JPEG byte for byte, anything else decoded and stored
-// losslessly. Null when it can't be read.
+// The picture of path as a PDF image: a JPEG byte for byte once it is known to decode
+// completely, anything else decoded (header size checked first) and stored losslessly. Null
+// when it can't be read.
 HPDF_Image loadPdfImage(PdfDocument &pdf, const QString &path)
 {
     QFile file(path);
@@ -70,7 +74,10 @@ HPDF_Image loadPdfImage(PdfDocument &pdf, const QString &path)
         return nullptr;
     const QByteArray bytes = file.readAll();
     file.close();
-    if (looksLikeJpeg(bytes)) {
+    const bool jpeg = IPictureFile::isJpeg(bytes);
+    if (refused(path, jpeg ? IPictureFile::checkJpegData(bytes) : IPictureFile::check(path)))
+        return nullptr;
+    if (jpeg) {
         HPDF_Image image = HPDF_LoadJpegImageFromMem(
             pdf.doc, reinterpret_cast<const HPDF_BYTE *>(bytes.constData()), HPDF_UINT(bytes.size()));
         if (image && pdf.status == HPDF_OK)
@@ -130,19 +137,41 @@ int jpegQuality(const CaptureSettings &settings)
     return 95;
 }
 
-// Writes one BGR page as the next directory; false on any libtiff failure.
+// A page for the TIFF: grey pictures stay grey (one channel), others BGR. Empty when the file
+// is refused or can't be decoded.
+cv::Mat readTiffPage(const QString &path)
+{
+    const IPictureFile::Problem problem = IPictureFile::check(path);
+    if (problem != IPictureFile::Problem::None) {
+        qCWarning(lcPipeline) << "picture refused:" << path << IPictureFile::reason(problem);
+        return cv::Mat();
+    }
+    try {
+        return cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_ANYCOLOR);
+    } catch (const cv::Exception &e) {
+        qCWarning(lcPipeline) << "cannot read" << path << e.what();
+        return cv::Mat();
+    }
+}
+
+// Writes one grey or BGR page as the next directory; false on any libtiff failure.
 bool writeTiffPage(TIFF *tif, const cv::Mat &bgr, int compression, const CaptureSettings &settings,
                    int page, int pages)
 {
     const bool jpeg = compression == COMPRESSION_JPEG;
+    const bool grey = bgr.channels() == 1;
     bool ok = TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE)
         && TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(bgr.cols))
         && TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(bgr.rows))
-        && TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8) && TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3)
+        && TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8)
+        && TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, grey ? 1 : 3)
         && TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG)
         && TIFFSetField(tif, TIFFTAG_COMPRESSION, compression)
         && TIFFSetField(tif, TIFFTAG_PAGENUMBER, uint16_t(page), uint16_t(pages));
-    if (ok && jpeg)
+    if (ok && grey)
+        ok = TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK)
+            && (!jpeg || TIFFSetField(tif, TIFFTAG_JPEGQUALITY, jpegQuality(settings)));
+    else if (ok && jpeg)
         ok = TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR)
             && TIFFSetField(tif, TIFFTAG_JPEGQUALITY, jpegQuality(settings))
             && TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
@@ -153,19 +182,30 @@ bool writeTiffPage(TIFF *tif, const cv::Mat &bgr, int compression, const Capture
             && TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(settings.dpi))
             && TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
     // About 64 KiB a strip, in whole JPEG blocks (16 rows with 2x2 chroma subsampling).
-    const int rowBytes = bgr.cols * 3;
+    const int rowBytes = bgr.cols * bgr.channels();
     const uint32_t rows = uint32_t(qMax(1, ((65536 / qMax(1, rowBytes)) + 15) / 16) * 16);
     ok = ok && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rows);
     if (!ok)
         return false;
     std::vector<uchar> line(static_cast<size_t>(rowBytes));
     for (int y = 0; y < bgr.rows; ++y) {
-        cv::Mat rgb(1, bgr.cols, CV_8UC3, line.data());
-        cv::cvtColor(bgr.row(y), rgb, cv::COLOR_BGR2RGB);
+        if (grey) {
+            std::copy(bgr.ptr(y), bgr.ptr(y) + rowBytes, line.begin());
+        } else {
+            cv::Mat rgb(1, bgr.cols, CV_8UC3, line.data());
+            cv::cvtColor(bgr.row(y), rgb, cv::COLOR_BGR2RGB);
+        }
         if (TIFFWriteScanline(tif, line.data(), uint32_t(y), 0) < 0)
             return false;
     }
     return TIFFWriteDirectory(tif) != 0;
+}
+
+// Why an export of files none of which could be read writes no file.
+QString noPictureReadable(const QStringList &files)
+{
+    return QStringLiteral("no file was written: none of the pictures can be read (%1)")
+        .arg(files.join(QStringLiteral(", ")));
 }
 
 } // namespace
@@ -203,23 +243,26 @@ bool IImageTansformThread::runPdfExport(const DocumentSlots &job)
         }
         return true;
     };
+    int pages = 0;
     for (int i = 0; i < n; ++i) {
-        HPDF_Page page = HPDF_AddPage(pdf.doc);
+        // An unreadable picture gets no page.
         HPDF_Image image = loadPdfImage(pdf, files.at(i));
-        if (!image)
+        if (!image) {
             unreadable << files.at(i);
-        const int w = image ? int(HPDF_Image_GetWidth(image)) : 0;
-        const int h = image ? int(HPDF_Image_GetHeight(image)) : 0;
-        float pageHeight = a4Height;
-        if (mode == 2 && image) {
-            HPDF_Page_SetWidth(page, w * pointsPerPixel);
-            HPDF_Page_SetHeight(page, h * pointsPerPixel);
-            pageHeight = h * pointsPerPixel;
         } else {
-            HPDF_Page_SetWidth(page, a4Width);
-            HPDF_Page_SetHeight(page, a4Height);
-        }
-        if (image) {
+            HPDF_Page page = HPDF_AddPage(pdf.doc);
+            ++pages;
+            const int w = int(HPDF_Image_GetWidth(image));
+            const int h = int(HPDF_Image_GetHeight(image));
+            float pageHeight = a4Height;
+            if (mode == 2) {
+                HPDF_Page_SetWidth(page, w * pointsPerPixel);
+                HPDF_Page_SetHeight(page, h * pointsPerPixel);
+                pageHeight = h * pointsPerPixel;
+            } else {
+                HPDF_Page_SetWidth(page, a4Width);
+                HPDF_Page_SetHeight(page, a4Height);
+            }
             QSize drawn(w, h);
             QPoint at(0, 0);
             if (mode == 1) {
@@ -237,11 +280,15 @@ bool IImageTansformThread::runPdfExport(const DocumentSlots &job)
         if (i + 1 < n)
             emit sgScheduleValue(qMax(1, (i + 1) * 100 / n));
         if (documentCancelled() && i + 1 < n) {
-            // The pages so far stay as a complete file.
-            if (finish(false))
+            // The pages so far stay as a complete file; with none, nothing is written.
+            if (pages == 0 || finish(false))
                 emit sgScheduleValue(0);
             return false;
         }
+    }
+    if (pages == 0) {
+        failDocumentJob(job.pdfPath, noPictureReadable(unreadable));
+        return false;
     }
     return finish(true);
 }
@@ -267,13 +314,19 @@ bool IImageTansformThread::runTifExport(const DocumentSlots &job)
         failDocumentJob(job.tifPath, QStringLiteral("cannot start the TIFF file"));
         return false;
     }
+    // Each page carries the number of pages written: the files refused by the header check
+    // are left out of the count before the first page.
+    int pages = 0;
+    for (const QString &file : files)
+        if (IPictureFile::check(file) == IPictureFile::Problem::None)
+            ++pages;
     QStringList unreadable;
     int written = 0;
     for (int i = 0; i < n; ++i) {
-        const cv::Mat page = readColourPicture(files.at(i));
-        if (page.empty()) {
+        const cv::Mat page = readTiffPage(files.at(i));
+        if (page.empty() || page.depth() != CV_8U) {
             unreadable << files.at(i);
-        } else if (writeTiffPage(tif, page, job.tifCompression, job.settings, written, n)) {
+        } else if (writeTiffPage(tif, page, job.tifCompression, job.settings, written, pages)) {
             ++written;
         } else {
             TIFFClose(tif);
@@ -291,7 +344,7 @@ bool IImageTansformThread::runTifExport(const DocumentSlots &job)
     const bool flushed = written > 0 && TIFFFlush(tif) != 0;
     TIFFClose(tif);
     if (!flushed) {
-        failDocumentJob(job.tifPath, written == 0 ? QStringLiteral("no picture could be read")
+        failDocumentJob(job.tifPath, written == 0 ? noPictureReadable(unreadable)
                                                   : QStringLiteral("cannot write the TIFF file"));
         return false;
     }
@@ -318,10 +371,11 @@ bool IImageTansformThread::runOfdExport(const DocumentSlots &job)
     }
     QStringList unreadable;
     for (int i = 0; i < n; ++i) {
-        const QImage picture = readPicture(files.at(i));
-        if (picture.isNull()) {
+        const OFDOperation::AppendResult appended = ofd->appendFile(files.at(i));
+        if (appended == OFDOperation::AppendResult::Unreadable) {
+            qCWarning(lcPipeline) << "picture refused:" << ofd->lastError();
             unreadable << files.at(i);
-        } else if (!ofd->append(picture, 0)) {
+        } else if (appended == OFDOperation::AppendResult::Failed) {
             const QString reason = ofd->lastError();
             ofd->discard();
             failDocumentJob(job.ofdPath, reason);
@@ -334,6 +388,11 @@ bool IImageTansformThread::runOfdExport(const DocumentSlots &job)
             emit sgScheduleValue(0);
             return false;
         }
+    }
+    if (ofd->pages() == 0) {
+        ofd->discard();
+        failDocumentJob(job.ofdPath, noPictureReadable(unreadable));
+        return false;
     }
     if (!ofd->save()) {
         failDocumentJob(ofd->targetPath(), ofd->lastError());

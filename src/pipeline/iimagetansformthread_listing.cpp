@@ -4,6 +4,7 @@
 
 #include "pipeline/iimagetansformthread.h"
 
+#include "opencv/ipicturefile.h"
 #include "pipeline/iimagetansformthread_p.h"
 
 #include <QDate>
@@ -155,7 +156,9 @@ void IImageTansformThread::listFolderEntries()
 
     const int t = int(150 * settings.squareRate);
     auto load = [](const QString &path, const QSize &size) {
-        const QImage image = loadLocalImage(path, size);
+        const QImage image = IPictureFile::check(path) == IPictureFile::Problem::None
+            ? loadLocalImage(path, size)
+            : QImage();
         if (image.isNull())
             qCCritical(lcPipeline) << "unreadable picture listed without a thumbnail:" << path;
         return image;
@@ -201,7 +204,9 @@ void IImageTansformThread::listAddedFiles()
     const int t = int(150 * settings.squareRate);
     // Never paired.
     for (const QString &file : qAsConst(files)) {
-        QImage image = exitRequested ? QImage() : loadLocalImage(file, QSize(t, t));
+        QImage image = exitRequested || IPictureFile::check(file) != IPictureFile::Problem::None
+            ? QImage()
+            : loadLocalImage(file, QSize(t, t));
         if (image.isNull() && !exitRequested)
             qCCritical(lcPipeline) << "unreadable picture listed without a thumbnail:" << file;
         if (exitRequested || !emitDocumentEntry(image, file, QImage(), QString())) {

@@ -112,7 +112,8 @@ private:
     // The job reached 100: write its results back over their sources on a worker.
     void writeBack();
     void writeBackDone(const QStringList &failures, QList<QList<QImage>> thumbnails,
-                       const QList<int> &failedItems, const QString &cache);
+                       const QList<int> &failedItems, const QString &cache,
+                       bool cacheHoldsResults);
     // The job's end has been handled: message (now or when the page is back), idle state.
     void finishJob(bool done, const QString &message);
     QStringList currentPaths() const;

@@ -78,7 +78,6 @@ bool IBatchFrame::startBatchFiles()
         return false;
     }
     m_jobItems = items;
-    m_jobItems = items;
     switch (currentPageIndex()) {
     case 1:
         m_jobCache = thread->addFilterImage(m_filterWidget->filterFlag(), items);
@@ -233,13 +232,16 @@ void IBatchFrame::writeBack()
         finishJob(true, tr("File Processing Done"));
         return;
     }
-    const QList<QStringList> sources = thread->batchSources;
-    const QList<QStringList> results = thread->batchResults;
-    const QList<QList<QImage>> thumbnails = thread->batchThumbnails;
-    const QStringList unreadable = thread->batchUnreadable;
+    const IImageTansformThread::BatchOutcome outcome = thread->batchOutcome();
+    const QList<QStringList> sources = outcome.sources;
+    const QList<QStringList> results = outcome.results;
+    const QList<QList<QImage>> thumbnails = outcome.thumbnails;
+    const QStringList unreadable = outcome.unreadable;
+    const QStringList unchanged = outcome.unchanged;
     const QString cache = m_jobCache;
     const QList<QStringList> items = m_jobItems;
-    m_worker = QThread::create([this, sources, results, thumbnails, unreadable, cache, items] {
+    m_worker = QThread::create([this, sources, results, thumbnails, unreadable, unchanged, cache,
+                                items] {
         const QList<IBatchFileOps::Failure> failed = IBatchFileOps::writeBack(sources, results);
         QStringList failures;
         QList<int> failedItems;
@@ -259,18 +261,21 @@ void IBatchFrame::writeBack()
         // nothing for is named, not passed off as done.
         for (int i = 0; i < items.size(); ++i) {
             for (const QString &path : items.at(i)) {
-                if (path.isEmpty() || unreadable.contains(path)
+                if (path.isEmpty() || unreadable.contains(path) || unchanged.contains(path)
                     || sources.value(i).contains(path))
                     continue;
                 failures << tr("%1: no result was made").arg(QDir::toNativeSeparators(path));
                 failedItems << i;
             }
         }
+        // Results that could not go back stay in the cache folder; an emptied one is not kept.
+        const bool cacheHoldsResults
+            = !QDir(cache).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty();
         // Runs on the GUI thread; the panel waits for this worker before it goes.
         QMetaObject::invokeMethod(
             this,
-            [this, failures, thumbnails, failedItems, cache] {
-                writeBackDone(failures, thumbnails, failedItems, cache);
+            [this, failures, thumbnails, failedItems, cache, cacheHoldsResults] {
+                writeBackDone(failures, thumbnails, failedItems, cache, cacheHoldsResults);
             },
             Qt::QueuedConnection);
     });
@@ -278,7 +283,8 @@ void IBatchFrame::writeBack()
 }
 
 void IBatchFrame::writeBackDone(const QStringList &failures, QList<QList<QImage>> thumbnails,
-                                const QList<int> &failedItems, const QString &cache)
+                                const QList<int> &failedItems, const QString &cache,
+                                bool cacheHoldsResults)
 {
     IImageTansformThread *thread = m_document ? m_document->imageThread() : nullptr;
     if (m_worker) {
@@ -290,33 +296,34 @@ void IBatchFrame::writeBackDone(const QStringList &failures, QList<QList<QImage>
     for (int item : failedItems)
         if (item < thumbnails.size())
             thumbnails[item].clear();
-    if (m_document) {
+    if (m_document)
         m_document->imgList()->updateThumbnail(thumbnails);
-        m_document->documentBoard()->resetImage();
-    }
-    if (failures.isEmpty()) {
+    if (!cacheHoldsResults)
         deleteParentDirectory(cache + '/');
-        if (thread) {
-            thread->setCacheDir(QString());
-            thread->stopBatchDocument();
-        }
-        finishJob(true, tr("File Processing Done"));
-        return;
-    }
-    // The results stay in the cache folder for the user.
     if (thread) {
         thread->setCacheDir(QString());
         thread->stopBatchDocument();
     }
-    finishJob(false, tr("These pictures were left unchanged:\n%1\nThe processed pictures are "
-                        "kept in %2")
-                         .arg(failures.join('\n'), QDir::toNativeSeparators(cache)));
+    if (failures.isEmpty()) {
+        finishJob(true, tr("File Processing Done"));
+        return;
+    }
+    const QString unchanged = tr("These pictures were left unchanged:\n%1").arg(failures.join('\n'));
+    // The folder is named only while it holds results the user may want.
+    finishJob(false, cacheHoldsResults ? unchanged + '\n'
+                             + tr("The processed pictures are kept in %1")
+                                   .arg(QDir::toNativeSeparators(cache))
+                                       : unchanged);
 }
 
 void IBatchFrame::finishJob(bool done, const QString &message)
 {
     m_jobCache.clear();
     returnToIdle();
+    // Whatever the end, the canvas shows the file as it now is on disk, with the page's
+    // settings (just reset) applied to nothing.
+    if (m_document && currentPageIndex() != 2)
+        m_document->documentBoard()->showCurrentFile();
     if (!message.isEmpty()) {
         const bool pageShown = g_page_token == IBaseFrame::DOCUMENT && m_document
                                && m_document->isVisible();

@@ -3,6 +3,8 @@
 #include "customui/document/ibatchframe.h"
 #include "customui/document/idocumentboard.h"
 #include "customui/document/idocumentrightbar.h"
+#include "customui/document/idocumentitem.h"
+#include "customui/document/idocumentoutput.h"
 #include "customui/document/idocumenttopbar.h"
 #include "customui/document/iocrwidget.h"
 #include "customui/document/iocrframe.h"
@@ -15,6 +17,7 @@
 #include "app/iglobals.h"
 #include "pipeline/iimagetansformthread.h"
 #include "app/mainframe.h"
+#include "opencv/ipicturefile.h"
 
 #include <QComboBox>
 #include <QDebug>
@@ -35,11 +38,39 @@ std::function<QStringList(QWidget *)> IDocument::chooseFiles = [](QWidget *) {
                                          imageNameFilters().join(QLatin1Char(' ')));
 };
 
-std::function<bool(QWidget *)> IDocument::confirmDelete = [](QWidget *page) {
-    return IMsgBox::showMsg(IDocument::tr("Are you sure you want to delete this file?"),
-                            IMsgBox::_ButtonsType(0), g_software_name, page)
-           == QMessageBox::Yes;
-};
+std::function<bool(QWidget *, const QString &)> IDocument::confirmDelete =
+    [](QWidget *page, const QString &question) {
+        return IMsgBox::showMsg(question, IMsgBox::_ButtonsType(0), g_software_name, page)
+               == QMessageBox::Yes;
+    };
+
+void IDocument::tellUnshown(const QString &path, const QString &path2)
+{
+    for (const QString &file : {path, path2}) {
+        if (file.isEmpty())
+            continue;
+        QString text;
+        switch (IPictureFile::check(file, kMaxDocumentPixels)) {
+        case IPictureFile::Problem::None:
+            continue;
+        case IPictureFile::Problem::Missing:
+            text = tr("%1 no longer exists.");
+            break;
+        case IPictureFile::Problem::TooLarge:
+            text = tr("%1 is too large to be shown.");
+            break;
+        case IPictureFile::Problem::Truncated:
+            text = tr("%1 is incomplete and cannot be shown.");
+            break;
+        case IPictureFile::Problem::Unreadable:
+            text = tr("%1 cannot be read.");
+            break;
+        }
+        ITimeMsgBox::instance()->showMessageBox(text.arg(QFileInfo(file).fileName()), 3000,
+                                                QPoint(-1000, -1000));
+        return;
+    }
+}
 
 IDocument::IDocument(IBaseFrame::ITOKEN token, IApplication *app, QWidget *parent)
     : IBaseFrame(parent)
@@ -169,6 +200,7 @@ void IDocument::CreateUI()
     }, Qt::DirectConnection);
     connect(m_list, &IImgList::sgCurrentImg, m_list, [this](QString path, QString path2) {
         m_board->setImage(path, path2);
+        tellUnshown(path, path2);
     }, Qt::DirectConnection);
     connect(m_list, &IImgList::sgCountChange, m_list, [this](int selected, int count) {
         setCounts(selected, count);
@@ -213,7 +245,7 @@ void IDocument::slImgListButtonClick(bool checked, QVariant id)
         break;
     }
     case 1:
-        openUrl(g_photo_savepath);
+        IDocumentOutput::openFolder(g_photo_savepath, false);
         break;
     case 2: {
         if (m_list->selectCount() <= 0) {
@@ -221,7 +253,14 @@ void IDocument::slImgListButtonClick(bool checked, QVariant id)
                 tr("Please select the list file on the left first"), 1000, QPoint(-1000, -1000));
             break;
         }
-        if (!confirmDelete(this))
+        int files = 0;
+        for (const QStringList &entry : m_list->getAllPath(true))
+            for (const QString &file : entry)
+                files += file.isEmpty() ? 0 : 1;
+        const QString question = files == 1
+            ? tr("Are you sure you want to delete this file?")
+            : tr("Are you sure you want to delete these %n files?", nullptr, files);
+        if (!confirmDelete(this, question))
             break;
         const QStringList failed = m_list->deleteSelect(false);
         if (!failed.isEmpty()) {

@@ -81,7 +81,8 @@ public:
 
     // The "Add Files" dialog and the delete question; replaceable for tests.
     static std::function<QStringList(QWidget *)> chooseFiles;
-    static std::function<bool(QWidget *)> confirmDelete;
+    // Asks the question before the selected files are deleted; true to delete.
+    static std::function<bool(QWidget *, const QString &)> confirmDelete;
 
     // Per-entry buttons of the list: 0 rescan, 1 scan insertion, 2 file replacement, 3 file
     // insertion, on the current entry.
@@ -107,6 +108,8 @@ private:
     // A batch job's end has been handled; a leave that waited for it happens now.
     void slBatchJobFinished();
     void importFiles(const QStringList &paths);
+    // Tells the user when the canvas can't show a file of the current entry.
+    void tellUnshown(const QString &path, const QString &path2);
     void setCounts(int selected, int count);
     void requestScan(int mode, bool isPair, const QString &filePath);
     void replaceEntryFile(const QString &first);

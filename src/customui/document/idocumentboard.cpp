@@ -72,16 +72,37 @@ void IDocumentBoard::clear()
     m_shownPaths.clear();
 }
 
-void IDocumentBoard::resetImage()
+QStringList IDocumentBoard::currentEntryPaths() const
 {
     IDocument *page = document();
-    const QStringList paths =
+    QStringList paths =
         page && page->imgList() ? page->imgList()->currentThumbnailPath() : QStringList();
+    if (paths.size() == 1)
+        paths << QString();
+    return paths;
+}
+
+void IDocumentBoard::showCurrentFile()
+{
+    m_preview->cancel();
+    const QStringList paths = currentEntryPaths();
     if (paths.isEmpty()) {
         clear();
         return;
     }
-    setImage(paths.first(), paths.size() > 1 ? paths.last() : QString());
+    // The view first: the pictures are loaded at the size it gives the item.
+    resetTransformx();
+    showPlain(paths.first(), paths.last());
+}
+
+void IDocumentBoard::resetImage()
+{
+    const QStringList paths = currentEntryPaths();
+    if (paths.isEmpty()) {
+        clear();
+        return;
+    }
+    setImage(paths.first(), paths.last());
 }
 
 double IDocumentBoard::currentZoom() const

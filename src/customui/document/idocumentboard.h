@@ -46,6 +46,8 @@ public:
     IPreviewWorker *previewWorker() const { return m_preview; }
     // Shows the page list's current entry again; without one the canvas is emptied.
     void resetImage();
+    // The current entry as its files are on disk: no preview, no turn of the view.
+    void showCurrentFile();
     // Zooms by factor; the total zoom stays within [0.05, 10].
     void scalex(double factor);
     bool itemContains(QPoint globalPos) const;
@@ -81,6 +83,8 @@ private:
     double currentZoom() const;
     // The item loads the entry's plain pictures.
     void showPlain(const QString &path, const QString &path2);
+    // The current entry's first and second file ("" without one); empty without an entry.
+    QStringList currentEntryPaths() const;
     void requestPreview(int kind, int mode, const QList<int> &values, const QString &path,
                         const QString &path2);
     void slPreviewReady(quint64 number, QStringList paths, QImage image1, QImage image2);

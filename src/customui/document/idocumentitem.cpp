@@ -2,6 +2,7 @@
 
 #include "customui/document/idocumentboard.h"
 #include "app/iglobals.h"
+#include "opencv/ipicturefile.h"
 
 #include <QColor>
 #include <QFile>
@@ -11,48 +12,22 @@
 
 Q_LOGGING_CATEGORY(lcDocument, "pallarix.document")
 
-namespace {
-
-// A JPEG whose data stops before its end marker (trailing zero padding allowed): the decoder
-// would fill the missing part with grey and call it a picture.
-bool jpegTruncated(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return true;
-    const qint64 size = file.size();
-    const qint64 tail = qMin<qint64>(size, 4096);
-    file.seek(size - tail);
-    QByteArray end = file.read(tail);
-    while (!end.isEmpty() && end.endsWith('\0'))
-        end.chop(1);
-    return !end.endsWith("\xFF\xD9");
-}
-
-} // namespace
-
 QImage loadDocumentImage(const QString &path, const QSize &size, QSize *originalSize)
 {
     if (originalSize)
         *originalSize = QSize();
     if (path.isEmpty())
         return QImage();
+    QSize full;
+    const IPictureFile::Problem problem = IPictureFile::check(path, kMaxDocumentPixels, &full);
+    if (problem != IPictureFile::Problem::None || !full.isValid()) {
+        qCCritical(lcDocument) << "picture refused:" << path << IPictureFile::reason(problem)
+                               << full;
+        return QImage();
+    }
     QImageReader reader;
     reader.setDecideFormatFromContent(true);
     reader.setFileName(path);
-    if (!reader.canRead()) {
-        qCCritical(lcDocument) << "imageReader error ---> " << reader.errorString() << path;
-        return QImage();
-    }
-    const QSize full = reader.size();
-    if (!full.isValid() || qint64(full.width()) * full.height() > kMaxDocumentPixels) {
-        qCCritical(lcDocument) << "picture size refused" << full << path;
-        return QImage();
-    }
-    if (reader.format() == "jpeg" && jpegTruncated(path)) {
-        qCCritical(lcDocument) << "imageReader error ---> truncated JPEG" << path;
-        return QImage();
-    }
     if (!size.isEmpty()) {
         const QSize fit = full.scaled(size, Qt::KeepAspectRatio);
         if (fit.isEmpty())
@@ -179,8 +154,8 @@ void IDocumentItem::setImageFormat(QStringList format, QString path, QString pat
     while (format.size() < 7)
         format << QString();
     const int dpi = format[2].toInt();
-    const int pw = int((format[0].toInt() * dpi) / 25.4);
-    const int ph = int((format[1].toInt() * dpi) / 25.4);
+    const int pw = qRound((format[0].toInt() * dpi) / 25.4);
+    const int ph = qRound((format[1].toInt() * dpi) / 25.4);
     int S;
     if (!path2.isEmpty()) {
         const int g = int(10 * IGSQUARERATE);

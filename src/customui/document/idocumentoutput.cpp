@@ -1,9 +1,12 @@
 #include "customui/document/idocumentoutput.h"
 
 #include "customui/kit/imsgbox.h"
+#include "customui/kit/itimemsgbox.h"
 #include "app/iglobals.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -54,6 +57,21 @@ QLineEdit *createFieldEdit(const QString &text, bool readOnly, QWidget *parent)
                                        "border-radius:%1px;}")
                             .arg(3 * IGSQUARERATE));
     return edit;
+}
+
+bool openFolder(const QString &folder, bool overDialog)
+{
+    if (openUrl(folder))
+        return true;
+    qCWarning(lcDocOutput) << "no file manager opened" << folder
+                           << "(no launcher such as xdg-open was found, or it refused)";
+    ITimeMsgBox *box = overDialog ? ITimeMsgBox::instanceTop() : ITimeMsgBox::instance();
+    box->showMessageBox(QCoreApplication::translate("IDocumentOutput",
+                                                    "The folder could not be opened: no file "
+                                                    "manager is available.\n%1")
+                            .arg(QDir::toNativeSeparators(folder)),
+                        3000, QPoint(-1000, -1000));
+    return false;
 }
 
 } // namespace IDocumentOutput

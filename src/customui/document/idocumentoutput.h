@@ -27,6 +27,9 @@ QString timeStampName();
 // folder + name + extension; a "/" goes between when folder lacks it (a storage folder set
 // elsewhere without one would put the file beside the folder instead of in it).
 QString outputFile(const QString &folder, const QString &name, const QString &extension);
+// Opens folder in the system's file manager; when none can, logs why and says so in a toast
+// (the top-level one over a modal dialog).
+bool openFolder(const QString &folder, bool overDialog);
 // The dialogs' name and path fields: fixed height 26, grey border, rounded by 3.
 QLineEdit *createFieldEdit(const QString &text, bool readOnly, QWidget *parent);
 

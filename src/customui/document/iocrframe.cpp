@@ -265,7 +265,7 @@ void IOcrFrame::slButtonClick(bool, QVariant id)
         selectedLabel->setText(tr(kRadios[value].text));
         languageList->setEnabled(value == OtherLanguage);
     } else if (value == OpenDirectory) {
-        openUrl(pathEdit->text());
+        IDocumentOutput::openFolder(pathEdit->text(), true);
     } else if (value == ModifyDirectory) {
         IDocumentOutput::modifyFolder(this, pathEdit);
     } else if (value == StartOcr) {

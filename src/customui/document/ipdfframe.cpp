@@ -12,6 +12,7 @@
 #include "app/mainframe.h"
 
 #include <QButtonGroup>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -417,7 +418,7 @@ void IPdfFrame::slButtonClick(bool, QVariant id)
             syncButtonStatus();
         break;
     case OpenDirectory:
-        openUrl(pathEdit->text());
+        IDocumentOutput::openFolder(pathEdit->text(), true);
         break;
     case ModifyDirectory:
         IDocumentOutput::modifyFolder(this, pathEdit);
@@ -493,7 +494,18 @@ void IPdfFrame::finishExport(bool saved)
         static const char *const done[] = {QT_TR_NOOP("PDF file saved successfully!"),
                                            QT_TR_NOOP("TIF file saved successfully!"),
                                            QT_TR_NOOP("OFD file saved successfully!")};
-        toast(tr(done[qBound(0, generatorType, 2)]));
+        QString text = tr(done[qBound(0, generatorType, 2)]);
+        // The pictures the export left out, once, in its own end message.
+        QStringList skipped;
+        if (IImageTansformThread *thread = pipeline())
+            for (const QString &path : thread->batchOutcome().unreadable)
+                skipped << QFileInfo(path).fileName();
+        if (!skipped.isEmpty())
+            text += '\n'
+                + tr("These pictures could not be read and were left out: %1")
+                      .arg(skipped.join(QStringLiteral(", ")));
+        ITimeMsgBox::instanceTop()->showMessageBox(text, skipped.isEmpty() ? 1000 : 5000,
+                                                   QPoint(-1000, -1000));
     }
     progressBar->setValue(0);
 }

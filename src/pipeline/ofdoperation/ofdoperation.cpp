@@ -2,6 +2,7 @@
 
 #include "ofdoperation.h"
 
+#include "opencv/ipicturefile.h"
 #include "pipeline/iimagetansformthread.h"
 #include "ofdxmlcreate.h"
 
@@ -71,17 +72,56 @@ bool OFDOperation::append(QImage image, float unused)
         error = QStringLiteral("no picture");
         return false;
     }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+        error = QStringLiteral("cannot encode the picture");
+        return false;
+    }
+    return addEncoded(bytes, "png", image.size());
+}
+
+OFDOperation::AppendResult OFDOperation::appendFile(const QString &path)
+{
+    if (!package || pictureFolder.isEmpty()) {
+        error = QStringLiteral("no package is open");
+        return AppendResult::Failed;
+    }
+    QFile file(path);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    file.close();
+    if (IPictureFile::isJpeg(bytes)) {
+        QSize size;
+        const IPictureFile::Problem problem = IPictureFile::checkJpegData(bytes,
+                                                                          IPictureFile::kMaxPixels,
+                                                                          &size);
+        if (problem != IPictureFile::Problem::None) {
+            error = QStringLiteral("%1: %2").arg(path, IPictureFile::reason(problem));
+            return AppendResult::Unreadable;
+        }
+        return addEncoded(bytes, "jpg", size) ? AppendResult::Ok : AppendResult::Failed;
+    }
+    const QImage image = IImageTansformThread::readPicture(path);
+    if (image.isNull()) {
+        error = QStringLiteral("%1: the picture cannot be read").arg(path);
+        return AppendResult::Unreadable;
+    }
+    return append(image, 0) ? AppendResult::Ok : AppendResult::Failed;
+}
+
+bool OFDOperation::addEncoded(const QByteArray &bytes, const char *suffix, const QSize &size)
+{
     // Time stamp plus page index: distinct even within one millisecond.
     const QByteArray name
         = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz")).toUtf8() + '_'
-        + QByteArray::number(pageCount) + ".jpg";
+        + QByteArray::number(pageCount) + '.' + suffix;
     QSaveFile file(QString::fromUtf8(pictureFolder + '/' + name));
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "JPEG") || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         error = QStringLiteral("cannot write the picture %1: %2")
                     .arg(file.fileName(), file.errorString());
         return false;
     }
-    if (!package->addPage(name.constData(), image.width(), image.height())) {
+    if (!package->addPage(name.constData(), size.width(), size.height())) {
         error = package->xml()->lastError();
         QFile::remove(QString::fromUtf8(pictureFolder + '/' + name));
         return false;
@@ -94,6 +134,12 @@ bool OFDOperation::save()
 {
     if (!package || pictureFolder.isEmpty()) {
         error = QStringLiteral("no package is open");
+        discard();
+        return false;
+    }
+    if (pageCount == 0) {
+        // Readers refuse a document without pages.
+        error = QStringLiteral("the package has no page");
         discard();
         return false;
     }

@@ -1,11 +1,13 @@
 #pragma once
 
 // OFD package writer: one picture per page, each page the picture's size at 96 pixels per
-// inch. The package is built in a temporary folder under the data location's "ofd/", zipped
+// inch (in millimetres with decimals). A JPEG file goes in byte for byte, other pictures as
+// PNG. The package is built in a temporary folder under the data location's "ofd/", zipped
 // to a hidden temporary file beside the target and renamed over it when complete.
 // Pipeline thread only.
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 class Img2ofd;
@@ -20,10 +22,16 @@ public:
 
     // Starts a package for path, dropping one left open (and its temporary folder).
     bool create(QString path);
-    // Stores the picture as a JPEG page; false when no package is open or it can't be written.
+    // Stores the picture as a PNG page; false when no package is open or it can't be written.
     bool append(QImage image, float unused);
+    enum class AppendResult { Failed = 1, Unreadable, Ok };
+    // Stores the file at path as a page: a JPEG byte for byte once it is known to decode
+    // completely, anything else read and stored as PNG. Unreadable: the file is skipped (no
+    // page); Failed: the package can't be written.
+    AppendResult appendFile(const QString &path);
+    int pages() const { return pageCount; }
     // Writes the package over the target (".ofd" appended when missing) and closes it. True
-    // only when the complete package is in place.
+    // only when the complete package is in place; a package without pages is refused.
     bool save();
     // Closes the open package without writing anything: the target stays as it was.
     void discard();
@@ -35,6 +43,7 @@ public:
 private:
     OFDOperation() = default;
     void removeTemporaryFolder();
+    bool addEncoded(const QByteArray &bytes, const char *suffix, const QSize &size);
 
     QString target;
     QString temporaryFolder;

@@ -45,9 +45,28 @@ QByteArray printed(const XMLDocument &doc)
     return QByteArray(printer.CStr());
 }
 
-QByteArray box(int width, int height)
+// Millimetres with up to three decimals ("656.167", "26.458", "210").
+QByteArray millimetres(double mm)
 {
-    return QByteArray("0 0 ") + QByteArray::number(width) + ' ' + QByteArray::number(height);
+    QByteArray text = QByteArray::number(mm, 'f', 3);
+    while (text.endsWith('0'))
+        text.chop(1);
+    if (text.endsWith('.'))
+        text.chop(1);
+    return text;
+}
+
+QByteArray box(double width, double height)
+{
+    return QByteArray("0 0 ") + millimetres(width) + ' ' + millimetres(height);
+}
+
+// The smallest page side written; a picture one pixel wide is about 0.265 mm.
+constexpr double kMinPageMillimetres = 0.1;
+
+double pageMillimetres(int pixels)
+{
+    return qMax(kMinPageMillimetres, pixels / 96.0 * 25.4);
 }
 
 } // namespace
@@ -138,8 +157,8 @@ bool OFDXMLCreate::addPage(const char *name, int width, int height, const QByteA
         return false;
     OFDImageItem item;
     item.fileName = name;
-    item.width = int(width / 96.0 * 25.4);
-    item.height = int(height / 96.0 * 25.4);
+    item.width = pageMillimetres(width);
+    item.height = pageMillimetres(height);
     const QByteArray folder = root + "/Doc_0/Pages/Page_" + QByteArray::number(pageList.size());
     if (!QDir().mkpath(QString::fromUtf8(folder))) {
         error = QStringLiteral("cannot make %1").arg(QString::fromUtf8(folder));
@@ -169,8 +188,7 @@ bool OFDXMLCreate::bCreateContent(const QByteArray &pageFolder, OFDImageItem *it
     item->resourceId = takeId();
     object->SetAttribute("ResourceID", item->resourceId);
     object->SetAttribute("Boundary", box(item->width, item->height).constData());
-    const QByteArray ctm = QByteArray::number(item->width) + " 0 0 "
-        + QByteArray::number(item->height) + " 0 0";
+    const QByteArray ctm = millimetres(item->width) + " 0 0 " + millimetres(item->height) + " 0 0";
     object->SetAttribute("CTM", ctm.constData());
     if (!saveDocument(pageFolder + "/Content.xml", printed(doc))) {
         nextId = saved;
@@ -200,7 +218,7 @@ bool OFDXMLCreate::bCreatePublicRes(const QByteArray &docFolder)
         XMLElement *media = child(doc, medias, "ofd:MultiMedia");
         media->SetAttribute("ID", item.resourceId);
         media->SetAttribute("Type", "Image");
-        media->SetAttribute("Format", "JPEG");
+        media->SetAttribute("Format", item.fileName.endsWith(".jpg") ? "JPEG" : "PNG");
         child(doc, media, "ofd:MediaFile", item.fileName.constData());
     }
     return saveDocument(docFolder + "/PublicRes.xml", printed(doc));

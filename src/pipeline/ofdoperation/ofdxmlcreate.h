@@ -27,12 +27,12 @@ public:
     QByteArray splitPath(const char *path) override;
 };
 
-// One page: its picture (relative to "Res"), size in whole millimetres and resource ID.
+// One page: its picture (relative to "Res"), size in millimetres and resource ID.
 struct OFDImageItem
 {
     QByteArray fileName;
-    int width = 0;
-    int height = 0;
+    double width = 0;
+    double height = 0;
     int resourceId = 0;
 };
 
@@ -59,8 +59,8 @@ private:
     bool saveDocument(const QByteArray &path, const QByteArray &xml);
 
     int nextId = 1;
-    int areaWidth = 210;
-    int areaHeight = 297;
+    double areaWidth = 210;
+    double areaHeight = 297;
     QList<OFDImageItem> pageList;
     QByteArray rootPath;
     QString error;

@@ -1,7 +1,10 @@
 // Batch picture jobs: cache folders, results per item beside their sources, the operations'
 // edge cases as tables, rename, unreadable sources, and a large batch cancelled half-way.
 
+#include "customui/document/idocumentitem.h"
 #include "exportstest.h"
+#include "hostilepictures.h"
+#include "opencv/ipreviewops.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -41,6 +44,8 @@ private slots:
     void unifiedSize();
     void rename();
     void unreadableSourceIsSkippedAndReported();
+    void everyReaderRefusesTheSameFiles_data();
+    void everyReaderRefusesTheSameFiles();
     void largeBatchCancelledHalfWay();
 
 private:
@@ -142,11 +147,11 @@ void TestPipelineBatch::crop_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QPoint>("whiteAt"); // (-1, -1): no white probe
     // clang-format off
-    QTest::newRow("cut off, no margins")   << 1 << QRect(0, 0, 0, 0)    << QSize(200, 100) << QPoint(-1, -1);
+    QTest::newRow("cut off, no margins")   << 1 << QRect(0, 0, 0, 0)    << QSize()         << QPoint(-1, -1);
     QTest::newRow("cut off, margins")      << 1 << QRect(10, 5, 20, 15) << QSize(170, 80)  << QPoint(-1, -1);
     QTest::newRow("cut off, nothing left") << 1 << QRect(100, 0, 100, 0) << QSize(100, 100) << QPoint(50, 50);
     QTest::newRow("leave blank, margins")  << 0 << QRect(10, 5, 20, 15) << QSize(200, 100) << QPoint(5, 50);
-    QTest::newRow("leave blank, none")     << 0 << QRect(0, 0, 0, 0)    << QSize(200, 100) << QPoint(-1, -1);
+    QTest::newRow("leave blank, none")     << 0 << QRect(0, 0, 0, 0)    << QSize()         << QPoint(-1, -1);
     QTest::newRow("other type unchanged")  << 5 << QRect(10, 5, 20, 15) << QSize(200, 100) << QPoint(-1, -1);
     // clang-format on
 }
@@ -162,6 +167,12 @@ void TestPipelineBatch::crop()
     Progress progress(&pipeline);
     pipeline.addCaptureImage(type, { { margins } }, { { dir + "/c.png" } });
     WAIT_JOB(progress, pipeline);
+    // An empty size: the picture stays as it is, nothing is written.
+    QCOMPARE(pipeline.batchUnchanged, size.isValid() ? QStringList() : QStringList { dir + "/c.png" });
+    if (!size.isValid()) {
+        QCOMPARE(pipeline.batchResults.value(0), QStringList());
+        return;
+    }
     const cv::Mat out = readBack(pipeline.batchResults.value(0).value(0));
     QCOMPARE(out.cols, size.width());
     QCOMPARE(out.rows, size.height());
@@ -178,7 +189,7 @@ void TestPipelineBatch::rotate_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QPoint>("redAt"); // where the red top-left block lands
     // clang-format off
-    QTest::newRow("no change")      << 0 << 0  << QSize(120, 80) << QPoint(10, 10);
+    QTest::newRow("no change")      << 0 << 0  << QSize()        << QPoint(10, 10);
     QTest::newRow("90 cw")          << 1 << 0  << QSize(80, 120) << QPoint(70, 10);
     QTest::newRow("90 ccw")         << 2 << 0  << QSize(80, 120) << QPoint(10, 110);
     QTest::newRow("180")            << 3 << 0  << QSize(120, 80) << QPoint(110, 70);
@@ -199,6 +210,11 @@ void TestPipelineBatch::rotate()
     Progress progress(&pipeline);
     pipeline.addRotaeImage(type, { { dir + "/r.png" } }, angle);
     WAIT_JOB(progress, pipeline);
+    QCOMPARE(pipeline.batchUnchanged, size.isValid() ? QStringList() : QStringList { dir + "/r.png" });
+    if (!size.isValid()) {
+        QCOMPARE(pipeline.batchResults.value(0), QStringList());
+        return;
+    }
     const cv::Mat out = readBack(pipeline.batchResults.value(0).value(0));
     QCOMPARE(out.cols, size.width());
     QCOMPARE(out.rows, size.height());
@@ -225,6 +241,12 @@ void TestPipelineBatch::balance()
     Progress progress(&pipeline);
     pipeline.addParameterImage(values, { { dir + "/b.png" } });
     WAIT_JOB(progress, pipeline);
+    const bool unchanged = values == QList<int> { 0, 0, 0, 0, 0 };
+    QCOMPARE(pipeline.batchUnchanged, unchanged ? QStringList { dir + "/b.png" } : QStringList());
+    if (unchanged) {
+        QCOMPARE(pipeline.batchResults.value(0), QStringList());
+        return;
+    }
     const cv::Mat out = readBack(pipeline.batchResults.value(0).value(0));
     QCOMPARE(out.at<cv::Vec3b>(20, 30), cv::Vec3b(100 + shift, 120 + shift, 140 + shift));
 }
@@ -235,7 +257,7 @@ void TestPipelineBatch::unifiedSize()
     cv::imwrite((dir + "/u.png").toStdString(), colourBlocks(1000, 800));
     const QStringList format = { "210", "297", "300", "#ffffff", "1", "1", "0" };
     const QImage page = IImageTansformThread::formatImage(dir + "/u.png", format);
-    QCOMPARE(page.size(), QSize(2480, 3507));
+    QCOMPARE(page.size(), QSize(2480, 3508));
     QCOMPARE(page.dotsPerMeterX(), 11811);
     QCOMPARE(page.pixelColor(739, 1400), QColor(Qt::white));
     QVERIFY(page.pixelColor(745, 1358).red() > 240);
@@ -247,7 +269,7 @@ void TestPipelineBatch::unifiedSize()
     Progress progress(&pipeline);
     pipeline.addFormatImage(format, { { dir + "/u.png" } });
     WAIT_JOB(progress, pipeline);
-    QCOMPARE(QImage(pipeline.batchResults.value(0).value(0)).size(), QSize(2480, 3507));
+    QCOMPARE(QImage(pipeline.batchResults.value(0).value(0)).size(), QSize(2480, 3508));
 }
 
 void TestPipelineBatch::rename()
@@ -299,18 +321,60 @@ void TestPipelineBatch::unreadableSourceIsSkippedAndReported()
         if (kind == 0)
             pipeline.addFilterImage(1, items);
         else if (kind == 1)
-            pipeline.addCaptureImage(1, { { QRect() }, { QRect() } }, items);
+            pipeline.addCaptureImage(1, { { QRect(1, 0, 0, 0) }, { QRect(1, 0, 0, 0) } }, items);
         else
             pipeline.addFormatImage({ "100", "100", "72", "#ffffff", "0", "0", "0" }, items);
         WAIT_JOB(progress, pipeline);
         QCOMPARE(progress.values.last(), 100);
         QCOMPARE(pipeline.batchUnreadable, QStringList { dir + "/bad.jpg" });
-        QCOMPARE(progress.errors.size(), 1);
+        // Named by the job's own end message, not as a failed save.
+        QCOMPARE(progress.errors.size(), 0);
         QCOMPARE(pipeline.batchResults.value(0), QStringList());
         QCOMPARE(pipeline.batchResults.value(1).size(), 1);
-        QCOMPARE(folderEntries(pipeline.cacheDir).size(), 1);
+        QCOMPARE(folderEntries(pipeline.cacheDir), QStringList({ "0002_0_good.jpg" }));
         pipeline.stopBatchDocument();
     }
+}
+
+void TestPipelineBatch::everyReaderRefusesTheSameFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("complete JPEG") << "complete" << true;
+    QTest::newRow("truncated JPEG") << "truncated" << false;
+    QTest::newRow("JPEG header 23000x23000") << "jpeg header" << false;
+    QTest::newRow("PNG header 20000x20000") << "png header" << false;
+}
+
+// One rule for the canvas, the previews, the listing and the batch jobs.
+void TestPipelineBatch::everyReaderRefusesTheSameFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, readable);
+    const QString file = hostile::file(kind, dir);
+    const QByteArray before = fileBytes(file);
+    QCOMPARE(!IImageTansformThread::readPicture(file).isNull(), readable);
+    QCOMPARE(!IImageTansformThread::readColourPicture(file).empty(), readable);
+    QCOMPARE(!IPreviewOps::readColour(file).empty(), readable);
+    QCOMPARE(!loadDocumentImage(file, QSize(200, 200)).isNull(), readable);
+
+    IImageTansformThread pipeline(nullptr);
+    QList<QImage> thumbnails;
+    connect(&pipeline, &IImageTansformThread::sgDocumentImage, this,
+            [&thumbnails](const QImage &thumbnail) { thumbnails << thumbnail; });
+    pipeline.addDocumentImages(QStringList { file });
+    QTRY_COMPARE(thumbnails.size(), 1);
+    QCOMPARE(!thumbnails.first().isNull(), readable);
+    QVERIFY(pipeline.wait(30000));
+
+    Progress progress(&pipeline);
+    pipeline.addFilterImage(1, { { file } });
+    WAIT_JOB(progress, pipeline);
+    QCOMPARE(progress.values.last(), 100);
+    QCOMPARE(pipeline.batchUnreadable.contains(file), !readable);
+    QCOMPARE(pipeline.batchResults.value(0).size(), readable ? 1 : 0);
+    QCOMPARE(fileBytes(file), before);
+    pipeline.stopBatchDocument();
 }
 
 // 200 pictures on four workers, stopped after item 100: 0 comes, the job's cache folder is

@@ -1,10 +1,42 @@
 // PDF and multi-page TIFF export, checked with qpdf, pdfinfo, pdfimages, pdftoppm and
-// tiffinfo: page modes, pass-through JPEG, compressions, progress, cancel and a full disk.
+// tiffinfo: page modes, pass-through JPEG, compressions, progress, cancel, a full disk,
+// hostile and unreadable sources.
 
 #include "exportstest.h"
+#include "hostilepictures.h"
+
+#include <opencv2/imgproc.hpp>
 
 using namespace pipelinetest;
 using namespace exportstest;
+
+namespace {
+
+// Pictures of width x height and an older file at the target "out.<kind>" in dir.
+QStringList sourcesAndOlderTarget(const QString &dir, const QString &kind, int count, int width,
+                                  int height)
+{
+    QStringList list;
+    for (int i = 0; i < count; ++i)
+        list << writeBlocks(dir + QString("/%1.jpg").arg(i), width, height, unsigned(i));
+    QFile older(dir + "/out." + kind);
+    if (older.open(QIODevice::WriteOnly))
+        older.write("older file");
+    return list;
+}
+
+void startExport(IImageTansformThread &pipeline, const QString &kind, const QString &target,
+                 const QStringList &list)
+{
+    if (kind == "pdf")
+        pipeline.saveImageToPdf(target, list, 2);
+    else if (kind == "tif")
+        pipeline.saveImageToTif(target, list, 1);
+    else
+        pipeline.saveImageToOfd(target, list);
+}
+
+} // namespace
 
 class TestPipelineExport : public QObject
 {
@@ -15,9 +47,14 @@ private slots:
     void pdfModes_data();
     void pdfModes();
     void pdfModeOneDrawsScaledAndCentred();
-    void pdfStoresOtherSourcesLosslesslyAndEmptyPageForUnreadable();
+    void pdfStoresOtherSourcesLosslesslyAndSkipsUnreadable();
     void tiff_data();
     void tiff();
+    void tiffCountsWrittenPagesAndKeepsGrey();
+    void hostileSourcesAreSkipped_data();
+    void hostileSourcesAreSkipped();
+    void nothingReadableWritesNothing_data();
+    void nothingReadableWritesNothing();
     void progress_data();
     void progress();
     void cancel_data();
@@ -118,7 +155,7 @@ void TestPipelineExport::pdfModeOneDrawsScaledAndCentred()
     }
 }
 
-void TestPipelineExport::pdfStoresOtherSourcesLosslesslyAndEmptyPageForUnreadable()
+void TestPipelineExport::pdfStoresOtherSourcesLosslesslyAndSkipsUnreadable()
 {
     const QString dir = outputDir("pdf-png");
     const cv::Mat blocks = colourBlocks(320, 200);
@@ -132,9 +169,9 @@ void TestPipelineExport::pdfStoresOtherSourcesLosslesslyAndEmptyPageForUnreadabl
     pipeline.saveImageToPdf(dir + "/out.pdf", { dir + "/p.png", dir + "/broken.jpg" }, 0);
     WAIT_JOB(progress, pipeline);
     QCOMPARE(progress.values.last(), 100);
-    QCOMPARE(progress.errors, QStringList { dir + "/out.pdf" });
-    QVERIFY(progress.reasons.first().contains("broken.jpg"));
-    QVERIFY(run("pdfinfo", { dir + "/out.pdf" }).contains(QRegularExpression("Pages:\\s+2")));
+    QCOMPARE(progress.errors, QStringList());
+    QCOMPARE(pipeline.batchOutcome().unreadable, QStringList { dir + "/broken.jpg" });
+    QVERIFY(run("pdfinfo", { dir + "/out.pdf" }).contains(QRegularExpression("Pages:\\s+1\\n")));
     const QString list = run("pdfimages", { "-list", dir + "/out.pdf" });
     QCOMPARE(list.count(QRegularExpression("\\s8\\s+image\\s")), 1); // Flate, not jpeg
     QCOMPARE(list.count(" jpeg "), 0);
@@ -183,6 +220,107 @@ void TestPipelineExport::tiff()
     }
 }
 
+// Three sources, the second unreadable and the third grey: two pages, numbered of two, the
+// grey one stored with one sample a pixel.
+void TestPipelineExport::tiffCountsWrittenPagesAndKeepsGrey()
+{
+    const QString dir = outputDir("tiff-pages");
+    const QString colour = writeBlocks(dir + "/a.jpg", 90, 60, 1);
+    const QString broken = hostile::truncatedJpeg(dir + "/b.jpg");
+    cv::Mat grey;
+    cv::cvtColor(colourBlocks(80, 50, 2), grey, cv::COLOR_BGR2GRAY);
+    cv::imwrite((dir + "/c.png").toStdString(), grey);
+    IImageTansformThread pipeline(nullptr);
+    Progress progress(&pipeline);
+    pipeline.saveImageToTif(dir + "/out.tif", { colour, broken, dir + "/c.png" }, 5);
+    WAIT_JOB(progress, pipeline);
+    QCOMPARE(progress.values.last(), 100);
+    const QString info = run("tiffinfo", { dir + "/out.tif" });
+    QCOMPARE(info.count("TIFF Directory"), 2);
+    QVERIFY2(info.contains(QRegularExpression("Page Number: 0-2\\n")), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression("Page Number: 1-2\\n")), qPrintable(info));
+    QCOMPARE(info.count("Samples/Pixel: 3"), 1);
+    QCOMPARE(info.count("Samples/Pixel: 1"), 1);
+    QCOMPARE(info.count("Photometric Interpretation: min-is-black"), 1);
+    std::vector<cv::Mat> pages;
+    QVERIFY(cv::imreadmulti((dir + "/out.tif").toStdString(), pages, cv::IMREAD_UNCHANGED));
+    QCOMPARE(cv::norm(pages.at(1), grey, cv::NORM_INF), 0.0);
+}
+
+void TestPipelineExport::hostileSourcesAreSkipped_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("source");
+    // clang-format off
+    QTest::newRow("pdf, truncated JPEG")    << "pdf" << "truncated";
+    QTest::newRow("pdf, JPEG header 23000") << "pdf" << "jpeg header";
+    QTest::newRow("pdf, PNG header 20000")  << "pdf" << "png header";
+    QTest::newRow("tif, truncated JPEG")    << "tif" << "truncated";
+    QTest::newRow("ofd, truncated JPEG")    << "ofd" << "truncated";
+    // clang-format on
+}
+
+// A good picture and a hostile one: one page, the hostile one named as unreadable, success.
+void TestPipelineExport::hostileSourcesAreSkipped()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, source);
+    const QString dir = outputDir("hostile-" + kind + "-" + QString(source).replace(' ', '-'));
+    const QString good = writeBlocks(dir + "/good.jpg", 120, 90, 4);
+    const QString bad = hostile::file(source, dir);
+    const QString target = dir + "/out." + kind;
+    IImageTansformThread pipeline(nullptr);
+    Progress progress(&pipeline);
+    startExport(pipeline, kind, target, { good, bad });
+    WAIT_JOB(progress, pipeline);
+    QCOMPARE(progress.values.last(), 100);
+    QCOMPARE(progress.errors, QStringList());
+    QCOMPARE(pipeline.batchOutcome().unreadable, QStringList { bad });
+    if (kind == "pdf") {
+        int code = -1;
+        run("qpdf", { "--check", target }, &code);
+        QCOMPARE(code, 0);
+        QVERIFY(run("pdfinfo", { target }).contains(QRegularExpression("Pages:\\s+1\\n")));
+        const QString list = run("pdfimages", { "-list", target });
+        QVERIFY2(list.contains(QRegularExpression("\\s120\\s+90\\s")), qPrintable(list));
+    } else if (kind == "tif") {
+        QCOMPARE(run("tiffinfo", { target }).count("TIFF Directory"), 1);
+    } else {
+        const QString tree = dir + "/tree";
+        run("unzip", { "-q", "-o", target, "-d", tree });
+        QCOMPARE(QDir(tree + "/Doc_0/Pages").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+    }
+}
+
+void TestPipelineExport::nothingReadableWritesNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("pdf") << "pdf";
+    QTest::newRow("tif") << "tif";
+    QTest::newRow("ofd") << "ofd";
+}
+
+// No picture can be read: no file, the reason given once, and 0.
+void TestPipelineExport::nothingReadableWritesNothing()
+{
+    QFETCH(QString, kind);
+    const QString dir = outputDir("nothing-" + kind);
+    const QStringList list = { hostile::truncatedJpeg(dir + "/a.jpg"),
+                               hostile::hugePngHeader(dir + "/b.png", 20000, 20000) };
+    const QString target = dir + "/out." + kind;
+    IImageTansformThread pipeline(nullptr);
+    Progress progress(&pipeline);
+    startExport(pipeline, kind, target, list);
+    WAIT_JOB(progress, pipeline);
+    QCOMPARE(progress.values.last(), 0);
+    QVERIFY(!progress.values.contains(100));
+    QCOMPARE(progress.errors, QStringList { target });
+    QVERIFY2(progress.reasons.first().contains("none of the pictures can be read"),
+             qPrintable(progress.reasons.first()));
+    QVERIFY(!QFileInfo::exists(target));
+    QVERIFY(leftovers(dir).isEmpty());
+}
+
 void TestPipelineExport::progress_data()
 {
     QTest::addColumn<QString>("kind");
@@ -219,33 +357,6 @@ void TestPipelineExport::progress()
     QCOMPARE(progress.values, expected);
 }
 
-namespace {
-
-// Pictures of width x height and an older file at the target "out.<kind>" in dir.
-QStringList sourcesAndOlderTarget(const QString &dir, const QString &kind, int count, int width,
-                                  int height)
-{
-    QStringList list;
-    for (int i = 0; i < count; ++i)
-        list << writeBlocks(dir + QString("/%1.jpg").arg(i), width, height, unsigned(i));
-    QFile older(dir + "/out." + kind);
-    if (older.open(QIODevice::WriteOnly))
-        older.write("older file");
-    return list;
-}
-
-void startExport(IImageTansformThread &pipeline, const QString &kind, const QString &target,
-                 const QStringList &list)
-{
-    if (kind == "pdf")
-        pipeline.saveImageToPdf(target, list, 2);
-    else if (kind == "tif")
-        pipeline.saveImageToTif(target, list, 1);
-    else
-        pipeline.saveImageToOfd(target, list);
-}
-
-} // namespace
 
 void TestPipelineExport::cancel_data()
 {

@@ -1,10 +1,12 @@
 // OFD package writer: a package checked with unzip and xmllint, its IDs and references
-// resolved, page sizes at 96 dpi, the suffix rule and the temporary folder removed.
+// resolved, page sizes at 96 dpi in millimetres, JPEG files byte for byte and others as PNG,
+// the suffix rule, no package without pages, and the temporary folder removed.
 
 #include "exportstest.h"
 #include "pipeline/ofdoperation/ofdoperation.h"
 #include "pipeline/ofdoperation/ofdxmlcreate.h"
 
+#include <QCryptographicHash>
 #include <QXmlStreamReader>
 
 using namespace pipelinetest;
@@ -45,7 +47,8 @@ private slots:
     void packageIsValidAndResolves();
     void suffix_data();
     void suffix();
-    void emptyPackage();
+    void emptyPackageIsRefused();
+    void filesGoInUnchanged();
     void documentIdsDiffer();
 
 private:
@@ -104,11 +107,11 @@ void TestPipelineOfd::packageIsValidAndResolves()
             QCOMPARE(element.second.value("BaseLoc").toString(), QString("Res"));
         if (element.first == "MultiMedia") {
             media << element.second.value("ID").toInt();
-            QCOMPARE(element.second.value("Format").toString(), QString("JPEG"));
+            QCOMPARE(element.second.value("Format").toString(), QString("PNG"));
         }
     }
     for (const QString &text : resTexts)
-        if (text.endsWith(".jpg"))
+        if (text.endsWith(".png"))
             mediaFiles << text;
     QCOMPARE(mediaFiles.size(), 2);
     QVERIFY(mediaFiles[0] != mediaFiles[1]);
@@ -123,8 +126,8 @@ void TestPipelineOfd::packageIsValidAndResolves()
     }
     maxUnit = docTexts.first().toInt();
     QCOMPARE(baseLocs.size(), 2);
-    QCOMPARE(docTexts.at(1), QString("0 0 656 928"));
-    const QStringList boxes = { "0 0 656 928", "0 0 26 26" };
+    QCOMPARE(docTexts.at(1), QString("0 0 656.167 928.158"));
+    const QStringList boxes = { "0 0 656.167 928.158", "0 0 26.458 26.458" };
     for (int i = 0; i < baseLocs.size(); ++i) {
         const QString content = tree + "/Doc_0/" + baseLocs[i];
         QVERIFY2(QFile::exists(content), qPrintable(content));
@@ -164,22 +167,61 @@ void TestPipelineOfd::suffix()
     QCOMPARE(folderEntries(dir), QStringList { written });
 }
 
-void TestPipelineOfd::emptyPackage()
+// A package without pages is not a valid document: nothing is written.
+void TestPipelineOfd::emptyPackageIsRefused()
 {
     const QString dir = outputDir("ofd-empty");
     OFDOperation *ofd = OFDOperation::instance();
     QVERIFY(ofd->create(dir + "/empty.ofd"));
     QVERIFY(!ofd->append(QImage(), 0));
-    QVERIFY(ofd->save());
-    const QString tree = dir + "/tree";
-    run("unzip", { "-q", "-o", dir + "/empty.ofd", "-d", tree });
-    QCOMPARE(run("xmllint", { "--xpath", "string(//*[local-name()='MaxUnitID'])",
-                              tree + "/Doc_0/Document.xml" })
-                 .trimmed(),
-             QString("3"));
+    QCOMPARE(ofd->appendFile(dir + "/missing.jpg"), OFDOperation::AppendResult::Unreadable);
+    QVERIFY(!ofd->save());
+    QVERIFY(!ofd->lastError().isEmpty());
+    QCOMPARE(folderEntries(dir), QStringList());
+    QVERIFY(folderEntries(ofdTemporaryRoot()).isEmpty());
     // Nothing open any more: append and save fail and write nothing.
     QVERIFY(!ofd->append(solid(10, 10, Qt::red), 0));
     QVERIFY(!ofd->save());
+}
+
+// A JPEG goes in byte for byte, a PNG losslessly; a 3 x 2000 picture keeps a page of
+// 0.794 mm, not 0.
+void TestPipelineOfd::filesGoInUnchanged()
+{
+    const QString dir = outputDir("ofd-files");
+    const QString jpeg = writeBlocks(dir + "/a.jpg", 300, 200, 3);
+    const cv::Mat blocks = colourBlocks(3, 2000, 4);
+    QVERIFY(cv::imwrite((dir + "/b.png").toStdString(), blocks));
+    IImageTansformThread pipeline(nullptr);
+    Progress progress(&pipeline);
+    pipeline.saveImageToOfd(dir + "/out.ofd", { jpeg, dir + "/b.png" });
+    WAIT_JOB(progress, pipeline);
+    QCOMPARE(progress.values.last(), 100);
+    int code = -1;
+    run("unzip", { "-t", dir + "/out.ofd" }, &code);
+    QCOMPARE(code, 0);
+    const QString tree = dir + "/tree";
+    run("unzip", { "-q", "-o", dir + "/out.ofd", "-d", tree });
+    for (const char *xml : { "Doc_0/PublicRes.xml", "Doc_0/Pages/Page_0/Content.xml",
+                                "Doc_0/Pages/Page_1/Content.xml", "Doc_0/Document.xml" }) {
+        run("xmllint", { "--noout", tree + "/" + xml }, &code);
+        QVERIFY2(code == 0, qPrintable(xml));
+    }
+    QStringList files;
+    QStringList formats;
+    for (const auto &element : elements(tree + "/Doc_0/PublicRes.xml", &files))
+        if (element.first == "MultiMedia")
+            formats << element.second.value("Format").toString();
+    QCOMPARE(formats, QStringList({ "JPEG", "PNG" }));
+    QCOMPARE(files.size(), 2);
+    const QString res = tree + "/Doc_0/Res/";
+    QCOMPARE(QCryptographicHash::hash(fileBytes(res + files[0]), QCryptographicHash::Sha256),
+             QCryptographicHash::hash(fileBytes(jpeg), QCryptographicHash::Sha256));
+    const cv::Mat back = cv::imread((res + files[1]).toStdString(), cv::IMREAD_COLOR);
+    QCOMPARE(cv::norm(back, blocks, cv::NORM_INF), 0.0);
+    QStringList boxes;
+    elements(tree + "/Doc_0/Pages/Page_1/Content.xml", &boxes);
+    QCOMPARE(boxes.first(), QString("0 0 0.794 529.167"));
 }
 
 void TestPipelineOfd::documentIdsDiffer()

@@ -2,6 +2,7 @@
 // sources), the refusals at Apply, and the canvas previews against the jobs' results.
 
 #include "../batch/batchtest.h"
+#include "../../pipeline/hostilepictures.h"
 
 #include "customui/document/icapturewidget.h"
 #include "customui/document/idocumentboard.h"
@@ -13,15 +14,68 @@
 #include "customui/document/iunifiedformatwidget.h"
 #include "opencv/ipreviewops.h"
 #include "opencv/ipreviewworker.h"
+#include "customui/components/islider.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QImageReader>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QStyleOptionSlider>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace batchtest;
+
+namespace {
+
+// Presses the slider's handle and drags it to x in steps, as a mouse does.
+void dragHandle(QSlider *slider, int x)
+{
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = option.sliderValue = slider->value();
+    option.singleStep = slider->singleStep();
+    option.pageStep = slider->pageStep();
+    option.subControls = QStyle::SC_All;
+    const QPoint from = slider->style()
+                            ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle,
+                                             slider)
+                            .center();
+    QTest::mousePress(slider, Qt::LeftButton, {}, from);
+    QPoint at = from;
+    for (int i = 1; i <= 10; ++i) {
+        at = QPoint(from.x() + (x - from.x()) * i / 10, from.y());
+        QMouseEvent move(QEvent::MouseMove, at, slider->mapToGlobal(at), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(slider, &move);
+    }
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, at);
+}
+
+qint64 modified(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0
+        ? qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec
+        : -1;
+}
+
+double meanLevel(const QImage &image)
+{
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    double sum = 0;
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x)
+            sum += qGray(grey.pixel(x, y));
+    return sum / (double(grey.width()) * grey.height());
+}
+
+} // namespace
 
 class TestBatchToolJobs : public QObject
 {
@@ -77,6 +131,158 @@ private slots:
         }
     }
 
+    // The shown Color Balance page by real input: the Exposure handle dragged to its end,
+    // Contrast stepped down by three arrow keys, Saturation typed into its box. The canvas
+    // previews the values and Apply writes a brighter picture back.
+    void colourBalanceByRealInput()
+    {
+        const QString path = writeScene(f.photo() + "/balance.jpg", 640, 480, 4); // dark desk
+        const QByteArray before = pipelinetest::fileBytes(path);
+        f.addEntry(path);
+        f.select({0});
+        f.clickTop(4);
+        IParameterWidget *page = f.frame()->parameterWidget();
+        QVERIFY(QTest::qWaitForWindowExposed(page));
+        QSignalSpy changes(page, &IParameterWidget::sgParameterChange);
+
+        ISlider *exposure = page->slider(0)->slider();
+        dragHandle(exposure, exposure->width() - 1);
+        QCOMPARE(page->slider(0)->value(), 10);
+        QCOMPARE(page->slider(0)->valueBox()->text(), QStringLiteral("10"));
+        ISlider *contrast = page->slider(3)->slider();
+        QTest::mouseClick(contrast, Qt::LeftButton, {}, QPoint(contrast->width() / 2, contrast->height() / 2));
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(contrast, Qt::Key_Left);
+        QCOMPARE(page->slider(3)->value(), -3);
+        QLineEdit *saturation = page->slider(2)->valueBox();
+        QTest::mouseClick(saturation, Qt::LeftButton);
+        saturation->selectAll();
+        QTest::keyClicks(saturation, "4");
+        QCOMPARE(page->slider(2)->value(), 4);
+        QCOMPARE(page->parameter(), (QList<int>{10, 0, 4, -3, 0}));
+        QVERIFY(!changes.isEmpty());
+        QCOMPARE(changes.last().first().value<QList<int>>(), (QList<int>{10, 0, 4, -3, 0}));
+
+        IDocumentBoard *board = f.page->documentBoard();
+        const double plain = meanLevel(loadDocumentImage(path, board->item()->displaySize));
+        QTRY_VERIFY2_WITH_TIMEOUT(meanLevel(board->item()->image) > plain + 20,
+                                  qPrintable(QString("%1 %2").arg(plain).arg(meanLevel(board->item()->image))),
+                                  30000);
+
+        QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
+        f.frame()->applyButton()->click();
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(finished.first().first().toBool(), true);
+        QVERIFY(pipelinetest::fileBytes(path) != before);
+        QVERIFY(meanLevel(QImage(path)) > meanLevel(QImage::fromData(before)) + 20);
+        QCOMPARE(page->parameter(), (QList<int>{0, 0, 0, 0, 0}));
+    }
+
+    // A picture the job would write as it is stays untouched (bytes and time); a truncated
+    // source is skipped and named as unreadable, once, and no cache folder is named.
+    void unchangedSourcesAreNotRewritten_data()
+    {
+        QTest::addColumn<int>("tool");
+        QTest::addColumn<QString>("second"); // "scene" or "truncated"
+        QTest::addColumn<bool>("firstChanges");
+        // clang-format off
+        QTest::newRow("crop: zero margins on the other picture") << 2 << "scene"     << true;
+        QTest::newRow("colour balance: all values 0")            << 4 << "scene"     << false;
+        QTest::newRow("colour mode: colour")                     << 1 << "scene"     << false;
+        QTest::newRow("rotation: no change")                     << 3 << "scene"     << false;
+        QTest::newRow("black-and-white: truncated JPEG")         << 1 << "truncated" << true;
+        // clang-format on
+    }
+
+    void unchangedSourcesAreNotRewritten()
+    {
+        QFETCH(int, tool);
+        QFETCH(QString, second);
+        QFETCH(bool, firstChanges);
+        const QString a = writeScene(f.photo() + "/a.jpg", 400, 300, 1);
+        const QString b = second == "truncated" ? hostile::truncatedJpeg(f.photo() + "/b.jpg")
+                                                : writeScene(f.photo() + "/b.jpg", 400, 300, 2);
+        const QByteArray bytesA = pipelinetest::fileBytes(a), bytesB = pipelinetest::fileBytes(b);
+        const qint64 timeA = modified(a), timeB = modified(b);
+        f.addEntry(a);
+        f.addEntry(b);
+        f.select({0, 1});
+        emit f.page->imgList()->itemClicked(f.page->imgList()->item(0));
+        f.clickTop(tool);
+        if (tool == 2) {
+            // Margins typed for the shown picture only.
+            QLineEdit *left = f.frame()->captureWidget()->leftBox();
+            left->selectAll();
+            QTest::keyClicks(left, "20");
+        } else if (tool == 1 && firstChanges) {
+            QTest::mouseClick(f.frame()->filterWidget()->button(1), Qt::LeftButton);
+        } else if (tool == 1) {
+            QTest::mouseClick(f.frame()->filterWidget()->button(0), Qt::LeftButton);
+        }
+        QSignalSpy saveErrors(f.pipeline.data(), &IImageTansformThread::sgSaveError);
+        QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
+        QTest::mouseClick(f.frame()->applyButton(), Qt::LeftButton);
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(pipelinetest::fileBytes(b), bytesB);
+        QCOMPARE(modified(b), timeB);
+        QCOMPARE(pipelinetest::fileBytes(a) != bytesA, firstChanges);
+        if (!firstChanges)
+            QCOMPARE(modified(a), timeA);
+        QCOMPARE(saveErrors.size(), 0);
+        QCOMPARE(f.messages.size(), 1);
+        if (second == "truncated") {
+            QCOMPARE(f.messages.first().count(QDir::toNativeSeparators(b)), 1);
+            QVERIFY2(f.messages.first().contains("cannot be read"), qPrintable(f.messages.first()));
+            QVERIFY2(!f.messages.first().contains("kept in"), qPrintable(f.messages.first()));
+        } else {
+            QCOMPARE(f.messages.first(), QStringLiteral("File Processing Done"));
+        }
+        QVERIFY(cacheFolders().isEmpty());
+        QVERIFY(temporaries(f.root->path()).isEmpty());
+    }
+
+    // After any end of a job the canvas shows the current file as it is on disk: no preview
+    // over it and no turn of the view.
+    void canvasShowsTheFileOnDiskAfterTheJob_data()
+    {
+        QTest::addColumn<int>("tool");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("rotation 90 done") << 3 << false;
+        QTest::newRow("black-and-white done") << 1 << false;
+        QTest::newRow("black-and-white cancelled") << 1 << true;
+    }
+
+    void canvasShowsTheFileOnDiskAfterTheJob()
+    {
+        QFETCH(int, tool);
+        QFETCH(bool, cancel);
+        const QString path = writeScene(f.photo() + "/c.jpg", 480, 320, 7);
+        f.addEntry(path);
+        f.select({0});
+        emit f.page->imgList()->itemClicked(f.page->imgList()->item(0));
+        f.clickTop(tool);
+        IDocumentBoard *board = f.page->documentBoard();
+        if (tool == 3) {
+            QTest::mouseClick(f.frame()->rotateWidget()->group()->button(1), Qt::LeftButton);
+            QCOMPARE(board->rotation(), 90.0);
+        } else {
+            QSignalSpy ready(board->previewWorker(), &IPreviewWorker::sgPreviewReady);
+            QTest::mouseClick(f.frame()->filterWidget()->button(1), Qt::LeftButton);
+            QVERIFY(ready.wait(30000));
+        }
+        QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
+        QTest::mouseClick(f.frame()->applyButton(), Qt::LeftButton);
+        if (cancel)
+            QTest::mouseClick(f.frame()->cancelButton(), Qt::LeftButton);
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(board->rotation(), 0.0);
+        const QImage onDisk = loadDocumentImage(path, board->item()->displaySize)
+                                  .convertToFormat(QImage::Format_RGB888);
+        QTRY_COMPARE(board->item()->image.convertToFormat(QImage::Format_RGB888), onDisk);
+        if (tool == 3)
+            QCOMPARE(QImageReader(path).size(), QSize(320, 480));
+    }
+
     void rotateAndUnifiedSizeWriteBack()
     {
         const QString path = writeScene(f.photo() + "/r.jpg", 400, 300, 3);
@@ -95,7 +301,7 @@ private slots:
         f.frame()->applyButton()->click();
         QVERIFY(finished.wait(30000));
         const QImage page(path);
-        QCOMPARE(page.size(), QSize(1240, 1753));
+        QCOMPARE(page.size(), QSize(1240, 1754));
         QCOMPARE(qRound(page.dotsPerMeterX() * 0.0254), 150);
     }
 

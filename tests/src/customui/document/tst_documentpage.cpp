@@ -7,7 +7,10 @@
 #include "customui/document/idocumenttopbar.h"
 #include "customui/kit/itimemsgbox.h"
 #include "customui/components/iimglist.h"
+#include "customui/components/iimglistitem.h"
+#include "customui/kit/iitoolbutton.h"
 #include "documenttest.h"
+#include "../../pipeline/hostilepictures.h"
 #include "app/iglobals.h"
 #include "pipeline/iimagetansformthread.h"
 
@@ -39,8 +42,9 @@ private slots:
         pipelinetest::startPipelineTests(m_home);
         IGSQUARERATE = 1.0;
         g_software_langid = QStringLiteral("1033");
-        IDocument::confirmDelete = [this](QWidget *) {
+        IDocument::confirmDelete = [this](QWidget *, const QString &question) {
             ++m_questions;
+            m_question = question;
             return true;
         };
     }
@@ -146,6 +150,62 @@ private slots:
         QVERIFY2(label->text().contains("stuck.jpg"), qPrintable(label->text()));
     }
 
+    // The question names as many files as are selected.
+    void deleteQuestionCountsFiles()
+    {
+        fill({"q1.jpg", "q2.jpg", "q3.jpg"});
+        m_page->imgList()->entry(m_page->imgList()->item(0))->setSelect(true);
+        m_page->slImgListButtonClick(true, 2);
+        QCOMPARE(m_question, QStringLiteral("Are you sure you want to delete this file?"));
+        m_page->slImgListButtonClick(true, 3);
+        m_page->slImgListButtonClick(true, 2);
+        QCOMPARE(m_question, QStringLiteral("Are you sure you want to delete these 2 files?"));
+    }
+
+    // Clicking an entry whose file can't be shown says so on the page.
+    void entryThatCannotBeShownIsNamed_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("deleted meanwhile") << "deleted" << "x.jpg no longer exists.";
+        QTest::newRow("over the size cap") << "png header" << "huge.png is too large to be shown.";
+        QTest::newRow("truncated JPEG") << "truncated"
+                                        << "truncated.jpg is incomplete and cannot be shown.";
+    }
+
+    void entryThatCannotBeShownIsNamed()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, words);
+        fill({"shown.jpg"});
+        const QString path = kind == "deleted" ? writePicture(m_dir->filePath("x.jpg"), QSize(120, 90))
+                                               : hostile::file(kind, m_dir->path());
+        m_page->slDocumentImage(QImage(), path, QImage(), QString());
+        if (kind == "deleted")
+            QVERIFY(QFile::remove(path));
+        auto *label = ITimeMsgBox::instance()->findChild<QLabel *>();
+        QVERIFY(label);
+        label->clear();
+        IImgList *list = m_page->imgList();
+        const QRect row = list->visualItemRect(list->item(1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 8, row.center().y()));
+        QCOMPARE(list->currentRow(), 1);
+        QVERIFY(m_page->documentBoard()->item()->image.isNull());
+        QCOMPARE(label->text(), words);
+    }
+
+    // With no file manager (none on the offscreen platform) "Open Directory" tells the user.
+    void openDirectoryWithoutFileManagerSaysSo()
+    {
+        g_photo_savepath = m_dir->path() + '/';
+        auto *label = ITimeMsgBox::instance()->findChild<QLabel *>();
+        QVERIFY(label);
+        label->clear();
+        QTest::mouseClick(m_page->button(1), Qt::LeftButton);
+        QVERIFY2(label->text().startsWith("The folder could not be opened"), qPrintable(label->text()));
+        QVERIFY(label->text().contains(QDir::toNativeSeparators(g_photo_savepath)));
+    }
+
     void openDirectoryOpensPhotoFolder()
     {
         UrlCatcher catcher;
@@ -209,6 +269,7 @@ private:
     QScopedPointer<IImageTansformThread> m_pipeline;
     QScopedPointer<IDocument> m_page;
     int m_questions = 0;
+    QString m_question;
 };
 
 QTEST_MAIN(TestDocumentPage)

@@ -9,6 +9,7 @@
 #include "app/iglobals.h"
 #include "pipeline/iimagetansformthread.h"
 #include "outputtest.h"
+#include "../../pipeline/hostilepictures.h"
 
 #include <QLineEdit>
 #include <QProgressBar>
@@ -293,6 +294,43 @@ private slots:
         }));
         QCOMPARE(pipelinetest::folderEntries(m_out->path()), QStringList{"inside.ofd"});
         QVERIFY(!QFile::exists(m_out->path() + "inside.ofd"));
+    }
+
+    // An export ends with its own words about what it left out: the unreadable picture named
+    // in the success toast, once; with nothing readable no file and no success at all.
+    void unreadablePicturesNamedAtTheEnd_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("withGood");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("pdf, one unreadable") << 0 << true
+            << "PDF file saved successfully!\nThese pictures could not be read and were left out: cut.jpg";
+        QTest::newRow("ofd, one unreadable") << 2 << true
+            << "OFD file saved successfully!\nThese pictures could not be read and were left out: cut.jpg";
+        QTest::newRow("pdf, none readable") << 0 << false << "";
+        QTest::newRow("ofd, none readable") << 2 << false << "";
+    }
+
+    void unreadablePicturesNamedAtTheEnd()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, withGood);
+        QFETCH(QString, toast);
+        QStringList savedErrors;
+        connect(m_pipeline.data(), &IImageTansformThread::sgSaveError, this,
+                [&](const QString &path) { savedErrors << path; });
+        const QString cut = hostile::truncatedJpeg(m_home.filePath("cut.jpg"));
+        const QStringList list = withGood ? QStringList{m_pictures.first(), cut} : QStringList{cut};
+        QVERIFY(whileOpen(m_frame, [&] { m_frame->setImages(list, type); }, [&] {
+            m_frame->findChild<QLineEdit *>("fileNameEdit")->setText("out");
+            m_frame->button(9)->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isExporting(), 30000);
+            QCOMPARE(toastText(), toast);
+            QVERIFY(m_frame->isEnable(9));
+        }));
+        QCOMPARE(pipelinetest::folderEntries(m_out->path()).size(), withGood ? 1 : 0);
+        QCOMPARE(savedErrors.size(), withGood ? 0 : 1);
+        QFile::remove(cut);
     }
 
     // A write that fails (the file size limit of a full disk) ends with 0: no success toast,
