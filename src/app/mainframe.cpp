@@ -147,6 +147,7 @@ void MainFrame::InitData()
         setGeometry(screen->availableGeometry());
     showMaximized();
     QTimer::singleShot(200, this, [this] {
+        m_document->recoverLeftovers();
         loadFolderList(IConfigureService::instance()->photoPath());
         isValidCameraPermission();
         isValidMicrophonePermission();

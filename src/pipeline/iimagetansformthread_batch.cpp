@@ -590,6 +590,18 @@ bool IImageTansformThread::runPictureJob(BatchKind kind, const DocumentSlots &jo
         return false;
     }
 
+    // Which source each result belongs to, for a run that ends before the write-back: the
+    // next start offers to apply the results (IBatchFileOps::interruptedBatches).
+    QByteArray sources;
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < items.at(i).size(); ++k)
+            if (!items.at(i).at(k).isEmpty())
+                sources += resultPrefix(i, k).toUtf8() + '\t' + items.at(i).at(k).toUtf8() + '\n';
+    const WriteResult listed = writeBytes(sources, jobCache + QStringLiteral("/.sources"),
+                                          WriteMode::NoReplace);
+    if (!listed.ok)
+        qCWarning(lcPipeline) << "cannot list the sources of" << jobCache << listed.reason;
+
     OpenCvThreads single(1);
     // A sliding window of at most job.threads items in flight, collected in item order.
     std::deque<std::future<ItemResult>> flight;

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
@@ -302,6 +304,58 @@ QList<Failure> writeBack(const QList<QStringList> &sources, const QList<QStringL
         }
     }
     return failures;
+}
+
+QStringList removePartialFiles(const QStringList &folders)
+{
+    static const QRegularExpression partial(QStringLiteral("^\\.pallarix-[0-9a-f]{16}\\.part$"));
+    QStringList removed;
+    for (const QString &folder : folders) {
+        if (folder.isEmpty())
+            continue;
+        const QFileInfoList files = QDir(folder).entryInfoList(
+            {QStringLiteral(".pallarix-*.part")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+        for (const QFileInfo &file : files)
+            if (partial.match(file.fileName()).hasMatch() && QFile::remove(file.filePath()))
+                removed << file.filePath();
+    }
+    return removed;
+}
+
+QList<Interrupted> interruptedBatches(const QString &cacheRoot)
+{
+    static const QRegularExpression batchFolder(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}-batch\\d+$"));
+    QList<Interrupted> found;
+    const QFileInfoList folders
+        = QDir(cacheRoot).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                                        QDir::Name);
+    for (const QFileInfo &folder : folders) {
+        if (!batchFolder.match(folder.fileName()).hasMatch())
+            continue;
+        QFile list(folder.filePath() + '/' + QLatin1String(kSourcesFile));
+        QHash<QString, QString> sourceOf;
+        if (list.open(QIODevice::ReadOnly | QIODevice::Text))
+            for (const QString &line : QString::fromUtf8(list.readAll()).split('\n')) {
+                const int tab = line.indexOf('\t');
+                if (tab > 0)
+                    sourceOf.insert(line.left(tab), line.mid(tab + 1));
+            }
+        Interrupted batch;
+        batch.cache = folder.filePath();
+        const QFileInfoList results = QDir(batch.cache).entryInfoList(QDir::Files, QDir::Name);
+        for (const QFileInfo &result : results) {
+            // "0001_0_name.jpg": item and side before the second "_".
+            const QString name = result.fileName();
+            const QString source = sourceOf.value(name.left(name.indexOf('_', 5)));
+            if (source.isEmpty())
+                continue;
+            batch.sources << QStringList{source};
+            batch.results << QStringList{result.filePath()};
+        }
+        if (!batch.results.isEmpty())
+            found << batch;
+    }
+    return found;
 }
 
 } // namespace IBatchFileOps

@@ -60,4 +60,26 @@ extern std::function<void(const QString &source)> beforeSwap;
 // the source left unchanged.
 QList<Failure> writeBack(const QList<QStringList> &sources, const QList<QStringList> &results);
 
+// ---- leftovers of a run that ended abruptly -------------------------------------------------
+
+// The list of a batch job's sources in its cache folder, written by the pipeline before the
+// first result: one line per picture, the result's name prefix ("0001_0"), a tab, the source.
+constexpr char kSourcesFile[] = ".sources";
+
+// Removes the partial files our writers leave beside their targets while writing
+// (".pallarix-" + 16 hexadecimal digits + ".part") from each folder; returns those removed.
+QStringList removePartialFiles(const QStringList &folders);
+
+struct Interrupted
+{
+    QString cache;
+    QList<QStringList> sources; // one result per item, parallel to results
+    QList<QStringList> results;
+};
+
+// The batch cache folders ("yyyy-MM-dd-batchN") directly under cacheRoot that still hold
+// results, each result paired with its source by the job's list. Folders without results
+// (or without a list to pair them) are left out.
+QList<Interrupted> interruptedBatches(const QString &cacheRoot);
+
 } // namespace IBatchFileOps

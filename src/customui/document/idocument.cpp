@@ -1,5 +1,6 @@
 #include "customui/document/idocument.h"
 
+#include "customui/document/ibatchfileops.h"
 #include "customui/document/ibatchframe.h"
 #include "customui/document/idocumentboard.h"
 #include "customui/document/idocumentrightbar.h"
@@ -20,6 +21,7 @@
 #include "opencv/ipicturefile.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QDebug>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -43,6 +45,49 @@ std::function<bool(QWidget *, const QString &)> IDocument::confirmDelete =
         return IMsgBox::showMsg(question, IMsgBox::_ButtonsType(0), g_software_name, page)
                == QMessageBox::Yes;
     };
+
+std::function<bool(QWidget *, const QString &)> IDocument::askApplyInterrupted =
+    [](QWidget *page, const QString &question) {
+        return IMsgBox::showMsg(question, IMsgBox::MSG_OK_CANCEL, g_software_name, page)
+               == QMessageBox::Ok;
+    };
+
+void IDocument::recoverLeftovers()
+{
+    QStringList folders{g_document_savepath, g_photo_savepath};
+    for (const QFileInfo &day : QDir(g_photo_savepath).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+        folders << day.filePath();
+    const QStringList removed = IBatchFileOps::removePartialFiles(folders);
+    if (!removed.isEmpty())
+        qCInfo(lcDocument) << "partial files of an earlier run removed:" << removed;
+    const QString cacheRoot = appDataPath(QStringLiteral("cache"));
+    for (const IBatchFileOps::Interrupted &batch : IBatchFileOps::interruptedBatches(cacheRoot)) {
+        const QString folder = QDir::toNativeSeparators(batch.cache);
+        const int count = batch.results.size();
+        if (!askApplyInterrupted(this, tr("A batch edit was interrupted and left %n processed "
+                                          "picture(s) in %1.\nApply them over their original "
+                                          "files? Cancel discards them.",
+                                          nullptr, count)
+                                           .arg(folder))) {
+            deleteParentDirectory(batch.cache + '/');
+            continue;
+        }
+        QStringList failed;
+        for (const IBatchFileOps::Failure &failure :
+             IBatchFileOps::writeBack(batch.sources, batch.results))
+            failed << tr("%1: %2").arg(QDir::toNativeSeparators(failure.path), failure.reason);
+        if (failed.isEmpty()) {
+            deleteParentDirectory(batch.cache + '/');
+            ITimeMsgBox::instance()->showMessageBox(
+                tr("The processed pictures were applied."), 2000, QPoint(-1000, -1000));
+        } else {
+            IMsgBox::showMsg(tr("These pictures were left unchanged:\n%1\nThe processed "
+                                "pictures are kept in %2")
+                                 .arg(failed.join('\n'), folder),
+                             this);
+        }
+    }
+}
 
 void IDocument::tellUnshown(const QString &path, const QString &path2)
 {

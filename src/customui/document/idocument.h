@@ -81,6 +81,13 @@ public:
 
     // The "Add Files" dialog and the delete question; replaceable for tests.
     static std::function<QStringList(QWidget *)> chooseFiles;
+    // At start: removes partial files our writers left in the photo and document folders and
+    // offers each batch cache folder that still holds results to be applied over its
+    // sources or discarded.
+    void recoverLeftovers();
+    // The question about an interrupted batch; true applies, false discards. For tests.
+    static std::function<bool(QWidget *, const QString &)> askApplyInterrupted;
+
     // Asks the question before the selected files are deleted; true to delete.
     static std::function<bool(QWidget *, const QString &)> confirmDelete;
 

@@ -331,7 +331,7 @@ void TestPipelineBatch::unreadableSourceIsSkippedAndReported()
         QCOMPARE(progress.errors.size(), 0);
         QCOMPARE(pipeline.batchResults.value(0), QStringList());
         QCOMPARE(pipeline.batchResults.value(1).size(), 1);
-        QCOMPARE(folderEntries(pipeline.cacheDir), QStringList({ "0002_0_good.jpg" }));
+        QCOMPARE(folderEntries(pipeline.cacheDir), QStringList({ ".sources", "0002_0_good.jpg" }));
         pipeline.stopBatchDocument();
     }
 }

@@ -350,6 +350,67 @@ private slots:
         QVERIFY(!f.frame()->isRunning());
     }
 
+    // A run that ended abruptly: our partial files go, other files stay; the results of a job
+    // that never wrote back are offered, applied over their sources or discarded.
+    void leftoversOfAnAbruptEnd_data()
+    {
+        QTest::addColumn<bool>("apply");
+        QTest::newRow("apply") << true;
+        QTest::newRow("discard") << false;
+    }
+
+    void leftoversOfAnAbruptEnd()
+    {
+        QFETCH(bool, apply);
+        g_create_folder_byDate = true;
+        const QString a = writeScene(f.today() + "/a.jpg", 320, 240, 1);
+        const QString b = writeScene(f.root->filePath("elsewhere/b.jpg"), 320, 240, 2);
+        const QByteArray beforeA = pipelinetest::fileBytes(a), beforeB = pipelinetest::fileBytes(b);
+        g_document_savepath = f.root->filePath("documents") + '/';
+        QDir().mkpath(g_document_savepath);
+        const QStringList partials{f.today() + "/.pallarix-0123456789abcdef.part",
+                                   g_document_savepath + "/.pallarix-fedcba9876543210.part"};
+        const QStringList others{f.today() + "/.pallarix-notours.part", f.photo() + "/keep.part"};
+        for (const QString &path : partials + others) {
+            QFile file(path);
+            QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+            file.write("partial");
+        }
+        // A job whose results are in its cache folder when the run ends.
+        {
+            IImageTansformThread pipeline(nullptr);
+            QSignalSpy values(&pipeline, &IImageTansformThread::sgScheduleValue);
+            const QString cache = pipeline.addFilterImage(1, {{a}, {b}});
+            QTRY_VERIFY_WITH_TIMEOUT(!values.isEmpty() && values.last().first().toInt() == 100,
+                                     30000);
+            QVERIFY(pipeline.wait(30000));
+            QCOMPARE(cacheFolders(), QStringList{QFileInfo(cache).fileName()});
+            pipeline.setCacheDir(QString()); // nothing cleans up after an abrupt end
+        }
+        QStringList questions;
+        IDocument::askApplyInterrupted = [&](QWidget *, const QString &question) {
+            questions << question;
+            return apply;
+        };
+        f.page->recoverLeftovers();
+        QCOMPARE(questions.size(), 1);
+        QVERIFY2(questions.first().contains("2 processed picture(s)"), qPrintable(questions.first()));
+        for (const QString &path : partials)
+            QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+        for (const QString &path : others)
+            QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+        QVERIFY(cacheFolders().isEmpty());
+        QCOMPARE(channels(a), apply ? 1 : 3);
+        QCOMPARE(channels(b), apply ? 1 : 3);
+        if (!apply) {
+            QCOMPARE(pipelinetest::fileBytes(a), beforeA);
+            QCOMPARE(pipelinetest::fileBytes(b), beforeB);
+        }
+        // Nothing left to offer at the next start.
+        f.page->recoverLeftovers();
+        QCOMPARE(questions.size(), 1);
+    }
+
 private:
     QTemporaryDir m_home;
     PageFixture f;
