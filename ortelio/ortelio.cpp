@@ -18,6 +18,8 @@
 // laserPathMutex().
 namespace {
 int gMachineType = 0; // read by bookSpreadWithLaser
+// The no-laser worker's own copy of the photo, reused while photos keep their size.
+cv::Mat gBookPhoto;
 
 // Result when OpenCV rejects a picture or an operation fails inside an export.
 constexpr int kNoOutput = -2;
@@ -85,16 +87,24 @@ int bookSpreadNoLaser(cv::Mat src, cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat 
         // The book workers are library-wide: one book call at a time, of either path.
         std::lock_guard<std::mutex> lock(laserPathMutex());
         // The worker repaints fingers into its photo: it gets pixels of its own, copied once
-        // (the alpha drop makes that copy).
-        cv::Mat own;
-        if (src.channels() == 4)
-            cv::cvtColor(src, own, cv::COLOR_BGRA2BGR);
-        else
-            own = src.clone();
+        // (the alpha drop makes that copy) into the buffer kept between calls, so that a
+        // photo of the last call's size costs no fresh pages.
+        cv::Mat &kept = gBookPhoto;
+        if (kept.size() != src.size() || kept.type() != CV_8UC3)
+            kept.create(src.size(), CV_8UC3);
+        cv::parallel_for_(cv::Range(0, src.rows), [&](const cv::Range &rows) {
+            const cv::Mat from = src.rowRange(rows.start, rows.end);
+            cv::Mat to = kept.rowRange(rows.start, rows.end);
+            if (src.channels() == 4)
+                cv::cvtColor(from, to, cv::COLOR_BGRA2BGR);
+            else
+                from.copyTo(to);
+        });
+        cv::Mat own = kept;
         // Its code is not reported: the outputs decide.
         gRoughDetect.detect(own, outWhole, outLeft, outRight, splitPages, pageInfo, cutMode,
                             blankCheck, 1, isCot == 1);
-        // Nothing reads the photo after the call: free it now, not at the next call.
+        // Nothing reads the photo after the call; its buffer stays for the next one.
         gRoughDetect.sourceImage.release();
         if (!outWhole.empty() || !outLeft.empty() || !outRight.empty())
             return 0;
