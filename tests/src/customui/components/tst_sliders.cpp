@@ -107,7 +107,8 @@ private slots:
         QVERIFY(plain.slider()->isEnabled());
         plain.setChecked(false);  // no box: nothing
         QVERIFY(plain.slider()->isEnabled());
-        plain.setValue(3, true, true); // the hidden box governs nothing
+        plain.setValue(3, false, true);
+        plain.setValue(4, true, true); // the hidden box governs nothing
         QVERIFY(plain.slider()->isEnabled());
         QVERIFY(plain.valueBox()->isEnabled());
 
