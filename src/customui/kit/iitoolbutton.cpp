@@ -4,8 +4,10 @@
 #include "kitresources.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
 
 namespace {
@@ -20,8 +22,8 @@ const char *const kGradientQss = "QToolButton{border:none;background-color:trans
 const char *const kTwoIconCheckableQss = "QToolButton{border:none;background-color:%1;image: url(%3);border-radius:%5px;padding:%6px;}QToolButton:hover{background-color:%2;image: url(%3);}QToolButton:pressed{background-color:%2;image: url(%4);}QToolButton:checked{background-color:%2;image: url(%4);}";
 const char *const kTwoIconQss = "QToolButton{border:none;background-color:%1;image: url(%3);border-radius:%5px;padding:%6px;}QToolButton:hover{background-color:%2;image: url(%3);}QToolButton:pressed{background-color:%2;image: url(%4);}";
 const char *const kIconTextQss = "QToolButton{border:none;color:%1}";
-const char *const kBottomBarQss = "QToolButton{border:none;background-color:transparent;image:url(%1);padding:%2px;border-bottom:%5px solid transparent;}QToolButton:hover{background-color:%3;}QToolButton:pressed{background-color:%3;image: url(%4);}QToolButton:checked{background-color:%3;image: url(%4); border-bottom:%5px solid %6;}";
-const char *const kLeftBarQss = "QToolButton{border:none;background-color:transparent;image:url(%1);margin:%2px;border-left:%4px solid transparent;}QToolButton:hover{image: url(%3);}QToolButton:checked{image: url(%3); border-left:%4px solid %5;}";
+const char *const kBottomBarQss = "QToolButton{border:none;background-color:transparent;image:url(%1);padding:%2px;border-bottom:%5px solid transparent;}QToolButton:hover{background-color:%3;}QToolButton:pressed{background-color:%7;image: url(%4);}QToolButton:checked{background-color:%7;image: url(%4); border-bottom:%5px solid %6;}";
+const char *const kLeftBarQss = "QToolButton{border:none;background-color:transparent;image:url(%1);margin:%2px;border-left:%4px solid transparent;border-radius:%7px;}QToolButton:hover{background-color:%6;image: url(%3);}QToolButton:checked{background-color:%6;image: url(%3); border-left:%4px solid %5;}";
 const char *const kBarlessQss = "QToolButton{border:none;background-color:transparent;image: url(%1);padding:%2px;}QToolButton:hover{background-color:%3;}QToolButton:pressed{background-color:%3;image: url(%4);}";
 const char *const kColourTextQss = "QToolButton{border:none;color:%1;background-color:%2;%5}QToolButton:hover{color:%3;background-color:%4;}";
 const char *const kColourTextCheckableQss = "QToolButton{border:none;color:%1;background-color:%2;%7}QToolButton:hover{color:%5;background-color:%6;}QToolButton:checked{color:%3;background-color:%4;}";
@@ -31,6 +33,37 @@ const char *const kCompositeQss = "QToolButton{background:transparent;}";
 // clang-format on
 
 const QColor kTooltipColor(87, 118, 118);
+
+// Mean lightness (0..255) of an icon's opaque pixels; 255 for an icon that draws nothing.
+int iconLightness(const QString &path)
+{
+    initKitResources();
+    static QHash<QString, int> known;
+    const auto it = known.constFind(path);
+    if (it != known.constEnd())
+        return *it;
+    const QImage image = QIcon(path).pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+    qint64 sum = 0, weight = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int a = qAlpha(line[x]);
+            sum += qint64(qGray(line[x])) * a;
+            weight += a;
+        }
+    }
+    const int lightness = weight > 0 ? int(sum / weight) : 255;
+    known.insert(path, lightness);
+    return lightness;
+}
+
+// Behind the checked icon of a dark bar: a light tile under a dark icon, a faint one under a
+// light icon, so the checked tool stands out either way.
+QString checkedTile(const QString &checkedIcon)
+{
+    return iconLightness(checkedIcon) < 128 ? QStringLiteral("#e4e7ec")
+                                            : QStringLiteral("rgba(255,255,255,46)");
+}
 
 } // namespace
 
@@ -242,14 +275,17 @@ IIToolButton::IIToolButton(QVariant id, QString tooltip, QString icon, QString c
                           .arg(hoverBackground)
                           .arg(checkedIcon)
                           .arg(3 * IGSQUARERATE)
-                          .arg(accentColor().name()));
+                          .arg(accentColor().name())
+                          .arg(checkedTile(checkedIcon)));
     } else if (checkable && indicator == 1) {
         setStyleSheet(QString::fromLatin1(kLeftBarQss)
                           .arg(icon)
                           .arg(4 * IGSQUARERATE)
                           .arg(checkedIcon)
                           .arg(3 * IGSQUARERATE)
-                          .arg(accentColor().name()));
+                          .arg(accentColor().name())
+                          .arg(checkedTile(checkedIcon))
+                          .arg(4 * IGSQUARERATE));
     } else if (!checkable) {
         setStyleSheet(QString::fromLatin1(kBarlessQss)
                           .arg(icon)
