@@ -25,8 +25,8 @@ const char *const kIconTextQss = "QToolButton{border:none;color:%1}";
 const char *const kBottomBarQss = "QToolButton{border:none;background-color:transparent;image:url(%1);padding:%2px;border-bottom:%5px solid transparent;}QToolButton:hover{background-color:%3;}QToolButton:pressed{background-color:%7;image: url(%4);}QToolButton:checked{background-color:%7;image: url(%4); border-bottom:%5px solid %6;}";
 const char *const kLeftBarQss = "QToolButton{border:none;background-color:transparent;image:url(%1);margin:%2px;border-left:%4px solid transparent;border-radius:%7px;}QToolButton:hover{background-color:%6;image: url(%3);}QToolButton:checked{background-color:%6;image: url(%3); border-left:%4px solid %5;}";
 const char *const kBarlessQss = "QToolButton{border:none;background-color:transparent;image: url(%1);padding:%2px;}QToolButton:hover{background-color:%3;}QToolButton:pressed{background-color:%3;image: url(%4);}";
-const char *const kColourTextQss = "QToolButton{border:none;color:%1;background-color:%2;%5}QToolButton:hover{color:%3;background-color:%4;}";
-const char *const kColourTextCheckableQss = "QToolButton{border:none;color:%1;background-color:%2;%7}QToolButton:hover{color:%5;background-color:%6;}QToolButton:checked{color:%3;background-color:%4;}";
+const char *const kColourTextQss = "QToolButton{border:none;color:%1;background-color:%2;%5}QToolButton:hover{color:%3;background-color:%4;}QToolButton:disabled{color:%6;background-color:%7;}";
+const char *const kColourTextCheckableQss = "QToolButton{border:none;color:%1;background-color:%2;%7}QToolButton:hover{color:%5;background-color:%6;}QToolButton:checked{color:%3;background-color:%4;}QToolButton:disabled{color:%8;background-color:%9;}";
 const char *const kCompositeIconQss = "QToolButton{border:none;border-image:url(%1);}QToolButton:disabled{border-image:url(%2);}";
 const char *const kCompositeLabelQss = "QLabel{color:%1;}QLabel:disabled{color:%2;}";
 const char *const kCompositeQss = "QToolButton{background:transparent;}";
@@ -310,13 +310,20 @@ IIToolButton::IIToolButton(QVariant id, QString text, QSize size, QColor textCol
     hoverText.setAlpha(150);
     QColor hoverBackground = background;
     hoverBackground.setAlpha(150);
+    // Disabled: faint text on a faint background, unlike either live state.
+    QColor disabledText = textColor;
+    disabledText.setAlpha(90);
+    QColor disabledBackground = background;
+    disabledBackground.setAlpha(background.alpha() / 3);
     if (checkedTextColor == QColor(Qt::transparent) && checkedBackground == QColor(Qt::transparent)) {
         setStyleSheet(QString::fromLatin1(kColourTextQss)
                           .arg(textColor.name())
                           .arg(background.name())
                           .arg(colorToRgba(hoverText))
                           .arg(colorToRgba(hoverBackground))
-                          .arg(RadiusTypeQss(AllCorners, r)));
+                          .arg(RadiusTypeQss(AllCorners, r))
+                          .arg(colorToRgba(disabledText))
+                          .arg(colorToRgba(disabledBackground)));
     } else {
         setCheckable(true);
         setStyleSheet(QString::fromLatin1(kColourTextCheckableQss)
@@ -326,11 +333,14 @@ IIToolButton::IIToolButton(QVariant id, QString text, QSize size, QColor textCol
                           .arg(checkedBackground.name())
                           .arg(colorToRgba(hoverText))
                           .arg(colorToRgba(hoverBackground))
-                          .arg(RadiusTypeQss(AllCorners, r)));
+                          .arg(RadiusTypeQss(AllCorners, r))
+                          .arg(colorToRgba(disabledText))
+                          .arg(colorToRgba(disabledBackground)));
     }
-    setText(text);
+    // Kit buttons have no mnemonics: "B&W" shows its ampersand.
+    setText(QString(text).replace(QLatin1Char('&'), QLatin1String("&&")));
     setFont(uiFont(12, 50));
-    const int textWidth = QFontMetrics(font()).horizontalAdvance(this->text());
+    const int textWidth = QFontMetrics(font()).horizontalAdvance(text);
     setFixedSize(qMax(w, textWidth + h), h);
     connectClick();
 }

@@ -55,7 +55,97 @@ private slots:
     void textIconButtonBackground();
     void textIconButtonWidth();
     void colorButtonSelectionRing();
+    void checkedToolStandsOutOnDarkBar_data();
+    void checkedToolStandsOutOnDarkBar();
+    void disabledTextButtonLooksDisabled();
+    void textButtonShowsAmpersand();
 };
+
+namespace {
+
+// The button drawn on a dark bar, as the pages' bars are.
+QImage onDarkBar(QWidget *button)
+{
+    QWidget bar;
+    bar.setAttribute(Qt::WA_StyledBackground);
+    bar.setStyleSheet(QStringLiteral("background-color:#2b2f3a;"));
+    bar.resize(button->size() + QSize(8, 8));
+    button->setParent(&bar);
+    button->move(4, 4);
+    const QImage image = bar.grab().toImage();
+    button->setParent(nullptr);
+    return image;
+}
+
+// Lightness spread over the button's inner square (the icon and what lies behind it).
+int innerSpread(const QImage &image, const QRect &button)
+{
+    const QRect inner = button.adjusted(button.width() / 4, button.height() / 4,
+                                        -button.width() / 4, -button.height() / 4);
+    int low = 255, high = 0;
+    for (int y = inner.top(); y <= inner.bottom(); ++y) {
+        for (int x = inner.left(); x <= inner.right(); ++x) {
+            const int v = qGray(image.pixel(x, y));
+            low = qMin(low, v);
+            high = qMax(high, v);
+        }
+    }
+    return high - low;
+}
+
+} // namespace
+
+void TestKitButtons::checkedToolStandsOutOnDarkBar_data()
+{
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<QString>("checkedIcon");
+    QTest::addColumn<int>("indicator");
+    // clang-format off
+    // The Document tool bar, the Doccamera and Scanner left bars.
+    QTest::newRow("document arrow")  << ":/document2/document2/mouse1.svg" << ":/document2/document2/mouse2.svg" << 0;
+    QTest::newRow("document filter") << ":/document2/document2/filter1.svg" << ":/document2/document2/filter2.svg" << 0;
+    QTest::newRow("doccamera area")  << ":/doccamera/doccamera/fullselect1.svg" << ":/doccamera/doccamera/fullselect2.svg" << 1;
+    QTest::newRow("scanner colour")  << ":/scanner2/scanner2/colorful1.svg" << ":/scanner2/scanner2/colorful2.svg" << 1;
+    QTest::newRow("light checked")   << ":/doccamera/doccamera/idcard1.svg" << ":/doccamera/doccamera/idcard2.svg" << 1;
+    // clang-format on
+}
+
+void TestKitButtons::checkedToolStandsOutOnDarkBar()
+{
+    QFETCH(QString, icon);
+    QFETCH(QString, checkedIcon);
+    QFETCH(int, indicator);
+    for (double scale : {1.0, 2.0}) {
+        IGSQUARERATE = scale;
+        IIToolButton button(1, QString("tip"), icon, checkedIcon, QSize(52, 48), true, indicator);
+        button.setChecked(true);
+        const QImage image = onDarkBar(&button);
+        const int spread = innerSpread(image, QRect(QPoint(4, 4), button.size()));
+        QVERIFY2(spread > 120, qPrintable(QString("scale %1: spread %2").arg(scale).arg(spread)));
+    }
+}
+
+void TestKitButtons::disabledTextButtonLooksDisabled()
+{
+    // The batch panel's Cancel and the dialogs' light buttons.
+    IIToolButton cancel(0, QString("Cancel"), QSize(90, 32), QColor(0x33, 0x33, 0x33),
+                        QColor(0xdd, 0xdd, 0xdd), Qt::transparent, Qt::transparent, 0);
+    const QImage enabled = onDarkBar(&cancel);
+    cancel.setEnabled(false);
+    const QImage disabled = onDarkBar(&cancel);
+    const QPoint middle(4 + cancel.width() / 6, 4 + cancel.height() / 2);
+    QVERIFY2(qAbs(qGray(enabled.pixel(middle)) - qGray(disabled.pixel(middle))) > 60,
+             qPrintable(QString("%1 against %2").arg(QColor(enabled.pixel(middle)).name(),
+                                                     QColor(disabled.pixel(middle)).name())));
+}
+
+void TestKitButtons::textButtonShowsAmpersand()
+{
+    IIToolButton button(9, QString("B&W"), QSize(100, 26), Qt::white, QColor(85, 85, 85),
+                        Qt::white, QColor(44, 48, 61), 2);
+    QVERIFY(button.text() == QLatin1String("B&&W"));
+    QVERIFY(button.width() >= button.fontMetrics().horizontalAdvance(QStringLiteral("B&W")));
+}
 
 void TestKitButtons::styleAndSize_data()
 {
@@ -101,11 +191,11 @@ void TestKitButtons::styleAndSize_data()
         QString s = "QToolButton{border:none;background-color:" + (checkable ? shaded : flat) + ";image: url(:/utils/utils/point1.svg);border-radius:" + radius + "px;padding:" + padding + "px;}QToolButton:hover{background-color:" + rest + ";image: url(:/utils/utils/point1.svg);}QToolButton:pressed{background-color:" + rest + ";image: url(:/utils/utils/point4.svg);}";
         return checkable ? s + "QToolButton:checked{background-color:" + rest + ";image: url(:/utils/utils/point4.svg);}" : s;
     };
-    auto t8a = [](const QString &pad, const QString &bar) { return "QToolButton{border:none;background-color:transparent;image:url(:/utils/utils/point1.svg);padding:" + pad + "px;border-bottom:" + bar + "px solid transparent;}QToolButton:hover{background-color:#131720;}QToolButton:pressed{background-color:#131720;image: url(:/utils/utils/point4.svg);}QToolButton:checked{background-color:#131720;image: url(:/utils/utils/point4.svg); border-bottom:" + bar + "px solid #ff3438;}"; };
-    auto t8b = [](const QString &margin, const QString &bar) { return "QToolButton{border:none;background-color:transparent;image:url(:/utils/utils/point1.svg);margin:" + margin + "px;border-left:" + bar + "px solid transparent;}QToolButton:hover{image: url(:/utils/utils/point4.svg);}QToolButton:checked{image: url(:/utils/utils/point4.svg); border-left:" + bar + "px solid #ff3438;}"; };
+    auto t8a = [](const QString &pad, const QString &bar) { return "QToolButton{border:none;background-color:transparent;image:url(:/utils/utils/point1.svg);padding:" + pad + "px;border-bottom:" + bar + "px solid transparent;}QToolButton:hover{background-color:#131720;}QToolButton:pressed{background-color:rgba(255,255,255,46);image: url(:/utils/utils/point4.svg);}QToolButton:checked{background-color:rgba(255,255,255,46);image: url(:/utils/utils/point4.svg); border-bottom:" + bar + "px solid #ff3438;}"; };
+    auto t8b = [](const QString &margin, const QString &bar) { return "QToolButton{border:none;background-color:transparent;image:url(:/utils/utils/point1.svg);margin:" + margin + "px;border-left:" + bar + "px solid transparent;border-radius:" + margin + "px;}QToolButton:hover{background-color:rgba(255,255,255,46);image: url(:/utils/utils/point4.svg);}QToolButton:checked{background-color:rgba(255,255,255,46);image: url(:/utils/utils/point4.svg); border-left:" + bar + "px solid #ff3438;}"; };
     auto t8c = [](const QString &pad) { return "QToolButton{border:none;background-color:transparent;image: url(:/utils/utils/point1.svg);padding:" + pad + "px;}QToolButton:hover{background-color:#131720;}QToolButton:pressed{background-color:#131720;image: url(:/utils/utils/point4.svg);}"; };
-    auto t9a = [](int r) { return "QToolButton{border:none;color:#ffffff;background-color:#2c303d;" + allCorners(r) + "}QToolButton:hover{color:rgba(255,255,255,150);background-color:rgba(44,48,61,150);}"; };
-    const QString t9b = "QToolButton{border:none;color:#ffffff;background-color:#555555;" + allCorners(6) + "}QToolButton:hover{color:rgba(255,255,255,150);background-color:rgba(85,85,85,150);}QToolButton:checked{color:#000000;background-color:#ed840f;}";
+    auto t9a = [](int r) { return "QToolButton{border:none;color:#ffffff;background-color:#2c303d;" + allCorners(r) + "}QToolButton:hover{color:rgba(255,255,255,150);background-color:rgba(44,48,61,150);}QToolButton:disabled{color:rgba(255,255,255,90);background-color:rgba(44,48,61,85);}"; };
+    const QString t9b = "QToolButton{border:none;color:#ffffff;background-color:#555555;" + allCorners(6) + "}QToolButton:hover{color:rgba(255,255,255,150);background-color:rgba(85,85,85,150);}QToolButton:checked{color:#000000;background-color:#ed840f;}QToolButton:disabled{color:rgba(255,255,255,90);background-color:rgba(85,85,85,85);}";
     auto swatchQss = [](const QString &r) { return "QToolButton{border:none;border-radius:" + r + "px;background-color: qradialgradient(spread:pad, cx:0.5, cy:0.5, radius:0.7, fx:0.5, fy:0.5, stop:0 rgba(255, 99, 71, 255), stop:0.479904 rgba(255, 99, 71, 255), stop:0.522685 rgba(0, 0, 0, 0), stop:1 rgba(0, 0, 0, 0));}QToolButton::checked{background-color: qradialgradient(spread:pad, cx:0.5, cy:0.5, radius:0.7, fx:0.5, fy:0.5, stop:0 rgba(255, 99, 71, 255), stop:0.479904 rgba(255, 99, 71, 255), stop:0.522685 rgba(255, 255, 255, 40), stop:1 rgba(255, 255, 255, 40));}"; };
 
     // clang-format off
