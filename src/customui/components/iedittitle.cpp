@@ -172,20 +172,27 @@ QComboBox *IEditTitle::CreateCombobox(const QStringList &items)
     auto *box = new QComboBox(this);
     box->addItems(items);
     box->setMaxVisibleItems(20);
+    const double s = IGSQUARERATE;
     auto *view = new QListView(box);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setFont(uiFont(10, QFont::Normal));
+    // The open list is dark like the bar it drops from.
+    view->setStyleSheet(QStringLiteral("QListView {   outline: none;   border: %1px solid rgb(75,79,82);"
+                                       "   background: rgb(50,50,50);} "
+                                       "QListView::item {   border: none;   color: white;"
+                                       "   background: rgb(50,50,50);   height: %2px;"
+                                       "   padding: 0px %3px;} "
+                                       "QListView::item:hover {   background: rgb(75,79,82);} "
+                                       "QListView::item:selected {   background: rgb(44,48,61);}")
+                            .arg(qMax(1, int(s)))
+                            .arg(int(30 * s))
+                            .arg(int(8 * s)));
     box->setView(view);
     box->setFont(uiFont(12, QFont::Normal));
-    const double s = IGSQUARERATE;
     box->setStyleSheet(
         QStringLiteral(
             "QComboBox {   border: none;   padding: %1px %2px %1px %2px;   height: %3px;   "
             "color: white;   background: transparent;} "
-            "QComboBox QAbstractItemView {   outline: none;} "
-            "QComboBox QAbstractItemView::item {   border: none;   height: %3px;} "
-            "QComboBox QAbstractItemView::item:hover {   background: red;} "
-            "QComboBox QAbstractItemView::item:selected {   background: rgb(44,48,61);} "
             "QComboBox::drop-down {   subcontrol-origin: padding;   subcontrol-position: top right;"
             "   width: %4px;   border-top-right-radius: %5px;   border-bottom-right-radius: %5px;"
             "   border-left: none;} "
