@@ -4,6 +4,7 @@
 
 class IApplication;
 class QLabel;
+class QScrollArea;
 
 // Modal dialog with a recognised barcode text: copy it or open the folder of barcode.csv.
 // GUI thread.
@@ -21,4 +22,8 @@ public:
 
 private:
     void CreateUI();
+    // Sizes the text's view to the whole text, up to a bound past which it scrolls.
+    void fitText();
+
+    QScrollArea *m_textView = nullptr;
 };
