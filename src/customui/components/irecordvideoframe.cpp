@@ -30,12 +30,12 @@ IRecordVideoFrame::IRecordVideoFrame(IApplication *app, QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(int(60 * s), int((40 + 30) * s), int(60 * s), int(30 * s));
-    layout->addWidget(createColorLabel(tr("Complete screen recording"), QColor(102, 102, 102), uiFont(10, 50), this),
-                      0, Qt::AlignCenter);
+    m_headline = createColorLabel(tr("Complete screen recording"), QColor(102, 102, 102), uiFont(10, 50), this);
+    m_question = createColorLabel(tr("Do you want to open the screen recording file directory?"),
+                                  QColor(102, 102, 102), uiFont(10, 50), this);
+    layout->addWidget(m_headline, 0, Qt::AlignCenter);
     layout->addWidget(m_duration, 0, Qt::AlignCenter);
-    layout->addWidget(createColorLabel(tr("Do you want to open the screen recording file directory?"),
-                                       QColor(102, 102, 102), uiFont(10, 50), this),
-                      0, Qt::AlignCenter);
+    layout->addWidget(m_question, 0, Qt::AlignCenter);
     layout->addSpacing(int(40 * s));
     layout->addLayout(buttons);
 
@@ -49,7 +49,25 @@ IRecordVideoFrame::IRecordVideoFrame(IApplication *app, QWidget *parent)
 
 void IRecordVideoFrame::setFrameVisible(const QString &duration)
 {
+    showResult(tr("Exit recording"), tr("Complete screen recording"), duration,
+               tr("Do you want to open the screen recording file directory?"));
+}
+
+void IRecordVideoFrame::setTimelapseVisible(const QString &length, int frames)
+{
+    showResult(tr("Timelapse"), tr("Complete timelapse, frames: %1").arg(frames), length,
+               tr("Do you want to open the timelapse file directory?"));
+}
+
+void IRecordVideoFrame::showResult(const QString &title, const QString &headline,
+                                   const QString &duration, const QString &question)
+{
+    setTitleTxt(title);
+    m_headline->setText(headline);
     m_duration->setText(duration);
-    m_duration->adjustSize();
+    m_question->setText(question);
+    for (QLabel *label : {m_headline, m_duration, m_question})
+        label->adjustSize();
+    adjustSize();
     exec();
 }

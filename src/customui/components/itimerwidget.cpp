@@ -132,6 +132,12 @@ QString ITimerWidget::durationText(int seconds)
     return time.toString(seconds < 3600 ? QStringLiteral("mm:ss") : QStringLiteral("hh:mm:ss"));
 }
 
+QString ITimerWidget::playingText(int frames, int fps)
+{
+    const int tenths = fps > 0 ? frames * 10 / fps : 0;
+    return durationText(tenths / 10) + QLatin1Char('.') + QString::number(tenths % 10);
+}
+
 void ITimerWidget::startMode(int type, int target, int interval, const QString &value, int fontSize,
                              const QString &status, int progressMaximum)
 {
@@ -165,7 +171,7 @@ bool ITimerWidget::startTimelapse(int interval)
     m_shots = 0;
     m_paused = false;
     startMode(Timelapse, 999, interval, QStringLiteral("Frame(0)"), 14, tr("Timelapse..."), interval);
-    m_driver->startTimelapseVideo(m_driver->timelapseSize(), 30);
+    m_driver->startTimelapseVideo(m_driver->timelapseSize(), kTimelapseFps);
     return true;
 }
 
@@ -264,7 +270,9 @@ void ITimerWidget::stop()
     case Timelapse: {
         int seconds = 0;
         m_driver->stopTimelapseVideo(seconds);
-        emit sgResultInfo(1, QTime(0, 0).addSecs(seconds).toString(QStringLiteral("mm:ss")));
+        // Every picture handed over is one frame: the writer's whole seconds would say
+        // "00:00" for a short video.
+        emit sgResultInfo(1, playingText(m_shots, kTimelapseFps));
         break;
     }
     case ContinuousPhoto:

@@ -63,6 +63,13 @@ public:
 
     // Seconds as a time of day: "mm:ss" below an hour, "hh:mm:ss" from then on; wraps at 24 h.
     static QString durationText(int seconds);
+    // Playing length of frames at fps, to the tenth of a second: "mm:ss.t".
+    static QString playingText(int frames, int fps);
+    // Frames of the time-lapse (the pictures it was handed), kept after it stops.
+    int shots() const { return m_shots; }
+
+    // Frame rate of the time-lapse videos.
+    static constexpr int kTimelapseFps = 30;
 
 signals:
     void sgResultInfo(int code, QString text);

@@ -14,6 +14,7 @@
 #include "customui/components/icontinuouscameraframe.h"
 #include "customui/components/iedittitle.h"
 #include "customui/components/irecordvideoframe.h"
+#include "customui/components/itimerwidget.h"
 #include "customui/components/iviewimglist.h"
 #include "customui/visualizer/iboardtoolbar.h"
 #include "customui/visualizer/icaptureframe.h"
@@ -354,7 +355,10 @@ void IVisualizer::slResultInfo(int type, QString text)
                 title->setEnableResolutions(true);
             leftBar->setButtonEnable(IVisualizerLeftbar::Rotate, true);
         }
-        recordVideoFrame->setFrameVisible(text);
+        if (type == IViewImglist::TimelapseFinished)
+            recordVideoFrame->setTimelapseVisible(text, imgList->timerWidget()->shots());
+        else
+            recordVideoFrame->setFrameVisible(text);
         break;
     case IViewImglist::ContinuousStopped:
         if (!continuousCameraFrame) {

@@ -136,6 +136,28 @@ private slots:
         QCOMPARE(queued, QStringList());
     }
 
+    void endDialogSaysWhatEnded()
+    {
+        IRecordVideoFrame dialog(nullptr);
+        QStringList shown;
+        whenModal([&](QWidget *) {
+            shown = QStringList{dialog.headline()->text(), dialog.duration()->text(),
+                                dialog.question()->text()};
+            dialog.close();
+        });
+        dialog.setTimelapseVisible("00:00.4", 12);
+        QCOMPARE(shown, QStringList({"Complete timelapse, frames: 12", "00:00.4",
+                                     "Do you want to open the timelapse file directory?"}));
+        whenModal([&](QWidget *) {
+            shown = QStringList{dialog.headline()->text(), dialog.duration()->text(),
+                                dialog.question()->text()};
+            dialog.close();
+        });
+        dialog.setFrameVisible("00:36");
+        QCOMPARE(shown, QStringList({"Complete screen recording", "00:36",
+                                     "Do you want to open the screen recording file directory?"}));
+    }
+
     void recordingDialogCloses_data()
     {
         QTest::addColumn<int>("button"); // -1 the title's close button

@@ -205,18 +205,33 @@ private slots:
         QCOMPARE(ITimerWidget::durationText(seconds), text);
     }
 
+    void timelapseLength_data()
+    {
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<QString>("length");
+        // Played at 30 fps; shorter than a second is not "00:00".
+        QTest::newRow("one frame") << 1 << "00:00.0";
+        QTest::newRow("twelve frames") << 12 << "00:00.4";
+        QTest::newRow("three seconds") << 90 << "00:03.0";
+        QTest::newRow("just under two") << 59 << "00:01.9";
+    }
     void timelapseLength()
     {
+        QFETCH(int, frames);
+        QFETCH(QString, length);
         Panel p;
         QSignalSpy results(&p.widget, &ITimerWidget::sgResultInfo);
         p.driver->answer = false;
         QVERIFY(p.widget.startTimelapse(5));
         QCOMPARE(p.value(), QStringLiteral("Frame(0)"));
-        p.widget.takephotoFinished(true);
-        QCOMPARE(p.value(), QStringLiteral("Frame(1)"));
+        for (int i = 0; i < frames; ++i)
+            p.widget.takephotoFinished(true);
+        QCOMPARE(p.value(), QStringLiteral("Frame(%1)").arg(frames));
+        p.driver->timelapseFrames = frames;
         p.widget.stop();
         QCOMPARE(results.count(), 1);
-        QCOMPARE(results.at(0), QVariantList({1, QStringLiteral("00:03")})); // 90 frames at 30 fps
+        QCOMPARE(results.at(0), QVariantList({1, length}));
+        QCOMPARE(p.widget.shots(), frames);
         QCOMPARE(p.driver->calls.first(), QStringLiteral("timelapse 1920x1080@30"));
     }
 
