@@ -85,10 +85,19 @@ ISmallCamera::ISmallCamera(IApplication *app, IBoard *board, QWidget *parent)
                                        QStringLiteral(":/doccamera/doccamera/checkbox3.svg"),
                                        QSize(1, 24), true, Qt::ToolButtonTextBesideIcon, 8, 16, this);
     if (auto *textIcon = qobject_cast<ITextIconButton *>(merge)) {
-        textIcon->setNormalColor(QColor(0xbb, 0xbb, 0xbb));
+        textIcon->setNormalColor(QColor(0xdd, 0xdd, 0xdd));
         textIcon->setHoverColor(Qt::white);
         textIcon->setCheckedColor(Qt::white);
     }
+    // A dark backing keeps the label legible over any picture.
+    const int pad = scaled(8);
+    merge->setObjectName(QStringLiteral("mergePhotos"));
+    merge->setStyleSheet(QStringLiteral("QToolButton {   border: none;} #mergePhotos {"
+                                        "   background-color: rgba(0,0,0,160);   border-radius: %1px;}")
+                             .arg(merge->height() / 2));
+    if (merge->layout())
+        merge->layout()->setContentsMargins(pad, 0, pad, 0);
+    merge->setFixedWidth(merge->width() + 2 * pad);
     IIToolButton *change = CreateButton2(SwitchCamera, tr("Switch camera"),
                                          QStringLiteral(":/doccamera/doccamera/switchcamera.svg"),
                                          QSize(30, 30), Qt::ToolButtonIconOnly,
