@@ -57,6 +57,15 @@ ISettingFrame::ISettingFrame(IApplication *app, QWidget *parent)
     setMoveState(true);
 }
 
+void ISettingFrame::alignLabelColumn(const QList<QLabel *> &labels)
+{
+    int widest = 0;
+    for (QLabel *label : labels)
+        widest = qMax(widest, label->sizeHint().width());
+    for (QLabel *label : labels)
+        label->setFixedWidth(widest);
+}
+
 QToolButton *ISettingFrame::tab(int index) const
 {
     return m_tabs.value(index);

@@ -71,6 +71,8 @@ private:
     QToolButton *newButton(const QString &text);
     IIToolButton *newButton(QVariant id, const QString &text, const QSize &size);
     void controlCompressButton(const int &k);
+    // Gives the labels of a column of rows one width, so the controls beside them line up.
+    static void alignLabelColumn(const QList<QLabel *> &labels);
 
     // Storage page.
     void modifyPhotoFolder();

@@ -51,6 +51,7 @@ QWidget *ISettingFrame::CreateStorageWidget()
     const QStringList labels = {tr("Images:"), tr("Videos:"), tr("Document:")};
     QString *globals[3] = {&g_photo_savepath, &g_video_savepath, &g_document_savepath};
     QList<QHBoxLayout *> folderRows;
+    QList<QLabel *> folderLabels;
     for (int i = 0; i < 3; ++i) {
         QLineEdit *field = createLineEdit(*globals[i], nullptr);
         field->setReadOnly(true);
@@ -77,12 +78,14 @@ QWidget *ISettingFrame::CreateStorageWidget()
                     [this, global, field] { modifyFolder(global, field); });
         auto *line = new QHBoxLayout;
         line->addSpacing(int(20 * s));
-        line->addWidget(createColorLabel(labels.at(i), QColor(51, 51, 51), nullptr));
+        folderLabels << createColorLabel(labels.at(i), QColor(51, 51, 51), nullptr);
+        line->addWidget(folderLabels.last());
         line->addWidget(field);
         line->addWidget(modify);
         line->addWidget(open);
         folderRows << line;
     }
+    alignLabelColumn(folderLabels);
 
     IIToolButton *byDate = CreateButton(17, tr("Automatically generate image folders with date"),
                                         QStringLiteral(":/document2/document2/checkbox1.svg"),

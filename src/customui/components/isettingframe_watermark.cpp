@@ -37,10 +37,12 @@ QString colorButtonStyle(const QString &color)
         .arg(color);
 }
 
-QHBoxLayout *labelled(const QString &text, QWidget *control, bool stretch = true)
+QHBoxLayout *labelled(const QString &text, QWidget *control, QList<QLabel *> &column,
+                      bool stretch = true)
 {
     auto *line = new QHBoxLayout;
-    line->addWidget(createBlackLabel(text, nullptr));
+    column << createBlackLabel(text, nullptr);
+    line->addWidget(column.last());
     line->addWidget(control);
     if (stretch)
         line->addStretch();
@@ -126,16 +128,18 @@ QWidget *ISettingFrame::CreateWatermarkWidget()
     auto *panel = new QVBoxLayout(m_watermarkPanel);
     panel->setContentsMargins(0, 0, 0, 0);
     panel->setSpacing(int(15 * s));
-    auto *first = labelled(tr("Watermark content:"), content, false);
+    QList<QLabel *> column;
+    auto *first = labelled(tr("Watermark content:"), content, column, false);
     first->addWidget(new QLabel(QStringLiteral("+")));
     first->addWidget(time);
     panel->addLayout(first);
-    panel->addLayout(labelled(tr("Watermark font:"), families));
-    panel->addLayout(labelled(tr("Watermark size:"), sizes));
-    panel->addLayout(labelled(tr("Watermark color:"), m_colorButton));
-    panel->addLayout(labelled(tr("Watermark position:"), positions));
-    panel->addLayout(labelled(tr("Transparency:"), transparency));
+    panel->addLayout(labelled(tr("Watermark font:"), families, column));
+    panel->addLayout(labelled(tr("Watermark size:"), sizes, column));
+    panel->addLayout(labelled(tr("Watermark color:"), m_colorButton, column));
+    panel->addLayout(labelled(tr("Watermark position:"), positions, column));
+    panel->addLayout(labelled(tr("Transparency:"), transparency, column));
     panel->addStretch();
+    alignLabelColumn(column);
 
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(int(40 * s), int(30 * s), int(20 * s), int(20 * s));
