@@ -27,7 +27,8 @@ Problem check(const QString &path, qint64 maxPixels = kMaxPixels, QSize *size = 
 
 // For a JPEG held in memory that goes on undecoded (into a PDF): the same checks, then the
 // whole data decoded at the smallest scale, refused when TurboJPEG warns (premature end,
-// corrupt data). About 10-20 ms for an A4 page at 300 dpi.
+// corrupt data). Costs about 0.4 of a full decode of the same data (every scan is still
+// entropy-decoded).
 Problem checkJpegData(const QByteArray &bytes, qint64 maxPixels = kMaxPixels,
                       QSize *size = nullptr);
 
