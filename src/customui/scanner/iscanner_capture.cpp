@@ -278,7 +278,8 @@ void IScanner::slScannerError(const IImageTansformThread::ErrorCode &code)
     case IImageTansformThread::NoImage:
     case IImageTansformThread::ScanFailed:
         toast(code == IImageTansformThread::NoImage ? tr("No image is generated after processing...")
-                                                    : tr("The scan failed..."));
+                                                    : tr("No book pages were found. Lay the open book on the dark base, "
+                                                         "wholly inside the picture with its spine upright, and scan again."));
         if (series)
             imgList->takephotoFinished(false);
         break;

@@ -165,6 +165,26 @@ private slots:
         }
     }
 
+    // A book photo the library refuses: no file, and the toast says what the user can change.
+    void bookRefused()
+    {
+        const QString folder = useScenario(QStringLiteral("book-refused"));
+        QVERIFY(openScanner(bookRow()));
+        page()->leftBar->button(5)->click();
+        IImageTansformThread::BookFunctions f;
+        f.noLaser = [](cv::Mat, cv::Mat &, cv::Mat &, cv::Mat &, int, int *, int, int, int) { return -2; };
+        pipeline()->setBookFunctions(f);
+        const int entries = page()->imgList->count();
+        ScanWatch watch;
+        page()->button(1)->click();
+        QVERIFY(watch.wait());
+        QCOMPARE(filesIn(folder), QStringList());
+        QCOMPARE(page()->imgList->count(), entries);
+        QCOMPARE(pagetest::toast(), QString("No book pages were found. Lay the open book on the dark base, "
+                                            "wholly inside the picture with its spine upright, and scan again."));
+        QVERIFY(page()->isEnable(1));
+    }
+
     // The real no-laser library on the drawn spread: a left and a right page of one number.
     void bookLibrary()
     {
