@@ -179,15 +179,15 @@ private slots:
         QVERIFY(item->image2.isNull());
     }
 
-    // A4 at 300 dpi is 2480 x 3507 paper pixels: a picture of that size covers the paper.
+    // A4 at 300 dpi is 2480 x 3508 paper pixels: a picture of that size covers the paper.
     void formatPaper()
     {
-        const QString a4 = writePicture(m_dir.filePath("a4.jpg"), QSize(2480, 3507));
+        const QString a4 = writePicture(m_dir.filePath("a4.jpg"), QSize(2480, 3508));
         Item *item = m_board->item();
         item->setImageFormat(kA4, a4, QString());
         QCOMPARE(item->mode, 1);
         QCOMPARE(item->cell, QRect(0, 0, 600, 600));
-        QCOMPARE(item->paper.size(), QSize(2480, 3507).scaled(600, 600, Qt::KeepAspectRatio));
+        QCOMPARE(item->paper.size(), QSize(2480, 3508).scaled(600, 600, Qt::KeepAspectRatio));
         QVERIFY(qAbs(item->image.width() - item->paper.width()) <= 1);
         QVERIFY(qAbs(item->image.height() - item->paper.height()) <= 1);
         QCOMPARE(item->boundingRect(), QRectF(0, 0, 599, 599)); // one pixel short, kept
