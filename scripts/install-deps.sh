@@ -16,7 +16,7 @@ packages=(
     libavformat-dev libavcodec-dev libavutil-dev libavfilter-dev libavdevice-dev
     libswscale-dev libswresample-dev
     # camera, barcodes, OFD packages, device events
-    libuvc-dev libturbojpeg0-dev libqzxing-dev libquazip1-qt5-dev libtinyxml2-dev libudev-dev zlib1g-dev
+    libuvc-dev libturbojpeg0-dev libqzxing-dev libquazip1-qt5-dev libtinyxml2-dev libudev-dev libxcb1-dev zlib1g-dev
     # PDF and multi-page TIFF export
     libhpdf-dev libtiff-dev
     # tests and benchmarks

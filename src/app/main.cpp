@@ -2,12 +2,22 @@
 #include "app/iapplog.h"
 #include "app/ilogcategories.h"
 #include "app/mainframe.h"
+#include "platform/idisplaycheck.h"
 #include "platform/iunixsignals.h"
 
 #include <QDebug>
 
+#include <cstdio>
+
 int main(int argc, char **argv)
 {
+    const QString noDisplay = missingDisplay(argc, argv);
+    if (!noDisplay.isEmpty()) {
+        std::fprintf(stderr, "%s\nStart Pallarix on a virtual screen with:\n"
+                             "    xvfb-run -a -s '-screen 0 1920x1080x24' %s\n",
+                     qPrintable(noDisplay), argv[0]);
+        return 1;
+    }
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QCoreApplication::setOrganizationName(QStringLiteral("Pallarix"));
