@@ -4,6 +4,7 @@
 #include "camera/synthetic/isyntheticcamera.h"
 #include "customui/kit/itimemsgbox.h"
 #include "app/iapplication.h"
+#include "app/iapplog.h"
 #include "app/iglobals.h"
 #include "app/iinifile.h"
 #include "app/mainframe.h"
@@ -219,7 +220,12 @@ int run(int argc, char **argv, const char *name, const std::function<int()> &tes
         settings.setValue(QStringLiteral("path/photo"), photoFolder() + QLatin1Char('/'));
         settings.setValue(QStringLiteral("path/document"), documentFolder() + QLatin1Char('/'));
         settings.setValue(QStringLiteral("common/take_photo_sound"), false);
+        // A language other than the locale's, as the settings dialog stores it.
+        if (qEnvironmentVariableIsSet("PAGETEST_LANGID"))
+            settings.setValue(QStringLiteral("lang/langid"), qEnvironmentVariable("PAGETEST_LANGID"));
     }
+    if (qEnvironmentVariableIsSet("PAGETEST_LANGID"))
+        loadLanguage(&application);
     int code = 1;
     QTimer::singleShot(0, &application, [&] {
         MainFrame *window = application.mainFrame();

@@ -1,0 +1,395 @@
+// The program as a user sees it: every page in its main states, its pop-ups and dialogs, the
+// settings dialog, toasts and message boxes, grabbed from the X screen into
+// build/gallery/looks-<scale>-<language>-<name>.png for review. Each picture is also checked
+// for flaws a program can find: text cut off by its widget, text left in English in a Chinese
+// session. Runs under Xvfb (xcb), once per scale and language (LOOKS_SCALE, PAGETEST_LANGID).
+
+#include "../pagetest.h"
+
+#include "app/iapplication.h"
+#include "app/iglobals.h"
+#include "app/mainframe.h"
+#include "board/iboard.h"
+#include "customui/components/iedittitle.h"
+#include "customui/components/irecordvideoframe.h"
+#include "customui/components/isettingframe.h"
+#include "customui/doccamera/ibarcodeframe.h"
+#include "customui/doccamera/idoccamera.h"
+#include "customui/document/idocument.h"
+#include "customui/document/ibackupframe.h"
+#include "customui/document/idocumenttopbar.h"
+#include "customui/document/iocrframe.h"
+#include "customui/document/ipdfframe.h"
+#include "customui/components/iimglist.h"
+#include "customui/kit/iitoolbutton.h"
+#include "customui/kit/imsgbox.h"
+#include "customui/kit/itimemsgbox.h"
+#include "customui/scanner/iscanner.h"
+#include "customui/visualizer/ivisualizer.h"
+#include "customui/visualizer/ivisualizerleftbar.h"
+#include "pipeline/iimagetansformthread.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDate>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QXmlStreamReader>
+
+namespace {
+
+QString scaleName()
+{
+    const QByteArray s = qgetenv("QT_SCALE_FACTOR");
+    return QStringLiteral("x") + (s.isEmpty() ? QStringLiteral("1") : QString::fromLatin1(s));
+}
+
+bool chinese()
+{
+    return qgetenv("PAGETEST_LANGID") == "2052";
+}
+
+// Source texts that have a Chinese translation different from themselves.
+QSet<QString> translatedSources()
+{
+    QSet<QString> out;
+    QFile file(QStringLiteral(LOOKS_TS_FILE));
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    QXmlStreamReader xml(&file);
+    QString source;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("source")) {
+            source = xml.readElementText();
+        } else if (xml.name() == QLatin1String("translation")) {
+            const QString t = xml.readElementText();
+            if (!t.isEmpty() && t != source)
+                out.insert(source);
+        }
+    }
+    return out;
+}
+
+// A page on a desk, with text bars: the pictures the Document page lists.
+void writePicture(const QString &path, const QColor &paper)
+{
+    QImage image(1200, 900, QImage::Format_RGB32);
+    image.fill(QColor(70, 60, 50));
+    QPainter p(&image);
+    const QRect page(150, 60, 900, 780);
+    p.fillRect(page, paper);
+    p.fillRect(page.left() + 80, page.top() + 60, 500, 30, QColor(30, 30, 30));
+    for (int y = page.top() + 140; y < page.bottom() - 60; y += 36)
+        p.fillRect(page.left() + 80, y, 740 - (y % 5) * 40, 12, QColor(50, 50, 50));
+    p.end();
+    if (!image.save(path, "JPG", 85))
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+} // namespace
+
+class TestLooksGallery : public QObject
+{
+    Q_OBJECT
+
+    QStringList m_flaws;
+    QSet<QString> m_sources;
+    int m_shots = 0;
+
+    static void settle()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->isVisible())
+                (void)QTest::qWaitForWindowExposed(w, 2000);
+        }
+        // Let queued layouts, paints and the X server catch up.
+        QTest::qWait(150);
+    }
+
+    // Grabs the whole screen and checks every visible widget's text.
+    void shot(const QString &name)
+    {
+        settle();
+        const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+        const QString file = QStringLiteral("%1/looks-%2-%3-%4.png")
+                                 .arg(pagetest::galleryFolder(), scaleName(),
+                                      chinese() ? QStringLiteral("zh") : QStringLiteral("en"), name);
+        QVERIFY2(!screen.isNull() && screen.save(file), qPrintable(file));
+        ++m_shots;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->isVisible())
+                inspect(name, top);
+        }
+    }
+
+    void flaw(const QString &shotName, QWidget *w, const QString &what)
+    {
+        QStringList path;
+        for (QWidget *p = w; p; p = p->parentWidget())
+            path.prepend(QString::fromLatin1(p->metaObject()->className()));
+        const QString line = QStringLiteral("%1: %2 (%3)").arg(shotName, what, path.join('>'));
+        if (!m_flaws.contains(line))
+            m_flaws << line;
+    }
+
+    static int textWidth(const QFontMetrics &fm, const QString &text)
+    {
+        int widest = 0;
+        for (const QString &line : text.split(QLatin1Char('\n')))
+            widest = qMax(widest, fm.horizontalAdvance(line));
+        return widest;
+    }
+
+    void inspect(const QString &shotName, QWidget *top)
+    {
+        QList<QWidget *> widgets = top->findChildren<QWidget *>();
+        widgets.prepend(top);
+        for (QWidget *w : widgets) {
+            if (!w->isVisibleTo(top) || !w->isVisible() || w->width() <= 1)
+                continue;
+            QString text;
+            int room = 0;
+            if (auto *label = qobject_cast<QLabel *>(w)) {
+                text = label->text();
+                if (text.isEmpty() || label->wordWrap() || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))
+                    || label->textFormat() == Qt::RichText)
+                    continue;
+                room = label->contentsRect().width() - 2 * label->margin() - label->indent();
+                if (textWidth(label->fontMetrics(), text) > room + 1)
+                    flaw(shotName, w, QStringLiteral("\"%1\" is cut off (%2 of %3 px)")
+                                          .arg(text)
+                                          .arg(room)
+                                          .arg(textWidth(label->fontMetrics(), text)));
+            } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
+                text = button->text();
+                auto *tool = qobject_cast<QToolButton *>(w);
+                if (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
+                    text.clear();
+                if (text.isEmpty())
+                    continue;
+                const int iconRoom = button->icon().isNull() ? 0 : button->iconSize().width();
+                room = button->width() - iconRoom;
+                const QString shown = QString(text).remove(QLatin1Char('&'));
+                if (textWidth(button->fontMetrics(), shown) > room)
+                    flaw(shotName, w, QStringLiteral("button \"%1\" is cut off (%2 of %3 px)")
+                                          .arg(shown)
+                                          .arg(room)
+                                          .arg(textWidth(button->fontMetrics(), shown)));
+            }
+            if (chinese() && !text.isEmpty() && m_sources.contains(text.trimmed()))
+                flaw(shotName, w, QStringLiteral("\"%1\" is shown in English").arg(text));
+        }
+    }
+
+    // Runs open() (which shows a modal dialog), shoots it and closes it.
+    void modal(const QString &name, const std::function<void()> &open)
+    {
+        pagetest::answerModal([this, name](QWidget *dialog) {
+            shot(name);
+            if (auto *d = qobject_cast<QDialog *>(dialog))
+                d->reject();
+            else
+                dialog->close();
+        });
+        open();
+    }
+
+    template<typename Page> void clickPageButton(Page *page, int id)
+    {
+        if (IIToolButton *b = page->button(id))
+            b->click();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_sources = translatedSources();
+        if (chinese())
+            QVERIFY2(!m_sources.isEmpty(), LOOKS_TS_FILE);
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        // The camera at a size that draws quickly; the pages open it when shown.
+        pagetest::setCameras({{QString::fromLatin1(pagetest::kDefaultGroup),
+                               QStringLiteral("name=Default\nmodes=\"MJPG 1920x1080@30, MJPG 1280x720@30\"\n")}});
+        // Batch tools start without the backup question.
+        g_backup_photo = 2;
+    }
+
+    void documentPage()
+    {
+        MainFrame *frame = pagetest::frame();
+        shot(QStringLiteral("document-empty"));
+        const QString folder =
+            pagetest::photoFolder() + '/' + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        QDir().mkpath(folder);
+        const QColor papers[] = {Qt::white, QColor(250, 245, 225), QColor(235, 240, 250)};
+        for (int i = 0; i < 3; ++i)
+            writePicture(QStringLiteral("%1/IMG_%2.jpg").arg(folder).arg(i + 1, 4, 10, QLatin1Char('0')), papers[i]);
+        frame->imageThread()->addDocumentImages(folder + '/');
+        IDocument *document = frame->document();
+        QTRY_COMPARE(document->imgList()->count(), 3);
+        shot(QStringLiteral("document-list"));
+        // The batch panel of each tool, on the whole list.
+        document->imgList()->setSelectAll(true);
+        for (int tool = 1; tool < 7; ++tool) {
+            if (QAbstractButton *b = document->topBar()->button(tool))
+                b->click();
+            shot(QStringLiteral("document-tool%1").arg(tool));
+        }
+        // Print opens its preview at once.
+        modal(QStringLiteral("document-tool7"), [document] {
+            if (QAbstractButton *b = document->topBar()->button(7))
+                b->click();
+        });
+        if (QAbstractButton *b = document->topBar()->button(0))
+            b->click();
+    }
+
+    void documentDialogs()
+    {
+        IDocument *document = pagetest::frame()->document();
+        modal(QStringLiteral("document-backup"), [document] { document->backupFrame()->exec(); });
+        const QStringList paths = document->imgList()->getAllPath(false).value(0);
+        for (QDialog *dialog : {static_cast<QDialog *>(document->pdfFrame()),
+                                static_cast<QDialog *>(document->ocrFrame())}) {
+            dialog->show();
+            shot(QStringLiteral("document-%1").arg(QString::fromLatin1(dialog->metaObject()->className()).toLower()));
+            dialog->hide();
+        }
+    }
+
+    void visualizerPage()
+    {
+        pagetest::switchPage(IBaseFrame::VISUALIZER);
+        QVERIFY(pagetest::waitForFrames(3, 15000));
+        IVisualizer *page = pagetest::frame()->visualizer();
+        shot(QStringLiteral("visualizer"));
+        // Strokes on the board.
+        page->leftBar->button(IVisualizerLeftbar::Annotations)->click();
+        shot(QStringLiteral("visualizer-annotations"));
+        QWidget *view = page->board->viewport();
+        const QPoint a(view->width() / 3, view->height() / 3);
+        QTest::mousePress(view, Qt::LeftButton, {}, a);
+        for (int i = 1; i <= 20; ++i)
+            QTest::mouseMove(view, a + QPoint(i * 20, (i % 5) * 12));
+        QTest::mouseRelease(view, Qt::LeftButton, {}, a + QPoint(400, 0));
+        shot(QStringLiteral("visualizer-strokes"));
+        for (int id : {IVisualizerLeftbar::Spotlight, IVisualizerLeftbar::Magnifier,
+                       IVisualizerLeftbar::Comparison, IVisualizerLeftbar::ReadingAid}) {
+            IIToolButton *b = page->leftBar->button(id);
+            b->click();
+            shot(QStringLiteral("visualizer-tool%1").arg(id));
+            if (b->isChecked())
+                b->click();
+        }
+        page->hideFrames(-1, -1);
+    }
+
+    void visualizerDialogs()
+    {
+        IVisualizer *page = pagetest::frame()->visualizer();
+        modal(QStringLiteral("visualizer-camerasettings"), [page] { page->button(0)->click(); });
+        modal(QStringLiteral("visualizer-recordend"), [page] {
+            if (!page->recordVideoFrame)
+                page->recordVideoFrame = new IRecordVideoFrame(pagetest::app(), page);
+            page->recordVideoFrame->setFrameVisible(QStringLiteral("00:36"));
+        });
+    }
+
+    void scannerPage()
+    {
+        pagetest::switchPage(IBaseFrame::SCANNER);
+        IScanner *page = pagetest::frame()->scanner();
+        shot(QStringLiteral("scanner"));
+        clickPageButton(page, 2);
+        shot(QStringLiteral("scanner-scanmode"));
+        clickPageButton(page, 2);
+    }
+
+    void doccameraPage()
+    {
+        pagetest::switchPage(IBaseFrame::DOCCAMERA);
+        QVERIFY(pagetest::waitForFrames(3, 15000));
+        IDoccamera *page = pagetest::frame()->doccamera();
+        shot(QStringLiteral("doccamera"));
+        modal(QStringLiteral("doccamera-barcode"), [page] {
+            if (!page->barcodeFrame)
+                page->barcodeFrame = new IBarcodeFrame(pagetest::app(), page);
+            page->barcodeFrame->setFrameVisible(
+                QStringLiteral("PALLARIX-0123456789-ABCDEFGHIJKLMNOPQRSTUVWXYZ-0123456789-abcdefghijklmnopqrstuvwxyz-"
+                               "a long code that wraps over several lines"),
+                pagetest::documentFolder());
+        });
+    }
+
+    void settingsDialog()
+    {
+        MainFrame *frame = pagetest::frame();
+        ISettingFrame *settings = frame->settingFrame();
+        for (int tab = 0; tab < settings->pageStack()->count(); ++tab) {
+            modal(QStringLiteral("settings-page%1").arg(tab), [settings, tab] {
+                QTimer::singleShot(0, settings, [settings, tab] {
+                    if (QToolButton *t = settings->tab(tab))
+                        t->click();
+                });
+                settings->setFrameVisible(true);
+            });
+        }
+    }
+
+    void messages()
+    {
+        ITimeMsgBox::instance()->showMessageBox(
+            QApplication::translate("IDoccamera", "Failed to open the device, please verify the device..."),
+            QPoint(-1000, -1000));
+        shot(QStringLiteral("toast"));
+        modal(QStringLiteral("messagebox"), [] {
+            IMsgBox::showMsg(QApplication::translate("ISettingFrame", "Confirm modification?"),
+                             IMsgBox::MSG_YES_NO, g_software_name, pagetest::frame());
+        });
+    }
+
+    // Every compiled-in icon draws something.
+    void iconsDrawSomething()
+    {
+        QStringList empty;
+        QDirIterator it(QStringLiteral(":/"), QDirIterator::Subdirectories);
+        int count = 0;
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (!path.endsWith(QLatin1String(".svg")) && !path.endsWith(QLatin1String(".png")))
+                continue;
+            ++count;
+            const QImage image = QIcon(path).pixmap(48, 48).toImage().convertToFormat(QImage::Format_ARGB32);
+            bool drawn = false;
+            for (int y = 0; y < image.height() && !drawn; ++y) {
+                const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+                for (int x = 0; x < image.width() && !drawn; ++x)
+                    drawn = qAlpha(line[x]) > 0;
+            }
+            if (!drawn)
+                empty << path;
+        }
+        QVERIFY(count > 50);
+        QVERIFY2(empty.isEmpty(), qPrintable(empty.join(QLatin1Char('\n'))));
+    }
+
+    void cleanupTestCase()
+    {
+        qInfo("%d pictures in %s", m_shots, qPrintable(pagetest::galleryFolder()));
+        QVERIFY2(m_flaws.isEmpty(), qPrintable(QLatin1Char('\n') + m_flaws.join(QLatin1Char('\n'))));
+    }
+};
+
+PAGETEST_MAIN(TestLooksGallery)
+
+#include "tst_looksgallery.moc"
