@@ -2,44 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
-    <name>QObject</name>
+    <name>CapturePage</name>
     <message>
-        <source>Pallarix</source>
-        <translation>Pallarix</translation>
+        <source>No device found, please verify the connection of the device...</source>
+        <translation>未找到设备，请检查设备连接……</translation>
     </message>
     <message>
-        <source>Confirm modification?</source>
-        <translation>确认修改？</translation>
-    </message>
-</context>
-<context>
-    <name>IConfigureService</name>
-    <message>
-        <source>The folder &quot;%1&quot; is not a valid folder; &quot;%2&quot; is used instead.</source>
-        <translation>文件夹“%1”无效，已改用“%2”。</translation>
-    </message>
-    <message>
-        <source>The folder &quot;%1&quot; cannot be created; &quot;%2&quot; is used instead.</source>
-        <translation>无法创建文件夹“%1”，已改用“%2”。</translation>
+        <source>PDF file saved successfully!</source>
+        <translation>PDF 文件保存成功！</translation>
     </message>
 </context>
 <context>
-    <name>IBarcodeFrame</name>
+    <name>IAutoPreviewFrame</name>
     <message>
-        <source>Barcode recognition results</source>
-        <translation>条码识别结果</translation>
+        <source>Save</source>
+        <translation>保存</translation>
     </message>
     <message>
-        <source>Copy to clipboard</source>
-        <translation>复制到剪贴板</translation>
-    </message>
-    <message>
-        <source>Open Directory</source>
-        <translation>打开目录</translation>
-    </message>
-    <message>
-        <source>The barcode content has been saved to barcode.csv</source>
-        <translation>条码内容已保存到 barcode.csv</translation>
+        <source>Rescan</source>
+        <translation>重新扫描</translation>
     </message>
 </context>
 <context>
@@ -67,6 +48,25 @@
     <message>
         <source>Backup Settings: Global Settings &gt; General &gt; Picture Editing Settings</source>
         <translation>备份设置：全局设置 &gt; 常规 &gt; 图片编辑设置</translation>
+    </message>
+</context>
+<context>
+    <name>IBarcodeFrame</name>
+    <message>
+        <source>Barcode recognition results</source>
+        <translation>条码识别结果</translation>
+    </message>
+    <message>
+        <source>Copy to clipboard</source>
+        <translation>复制到剪贴板</translation>
+    </message>
+    <message>
+        <source>Open Directory</source>
+        <translation>打开目录</translation>
+    </message>
+    <message>
+        <source>The barcode content has been saved to barcode.csv</source>
+        <translation>条码内容已保存到 barcode.csv</translation>
     </message>
 </context>
 <context>
@@ -124,12 +124,186 @@
         <translation>%1：无法读取图片</translation>
     </message>
     <message>
+        <source>%1: no result was made</source>
+        <translation>%1：未生成结果</translation>
+    </message>
+    <message>
         <source>These pictures were left unchanged:
-%1
-The processed pictures are kept in %2</source>
+%1</source>
         <translation>以下图片未被修改：
-%1
-处理后的图片保存在 %2</translation>
+%1</translation>
+    </message>
+    <message>
+        <source>The processed pictures are kept in %1</source>
+        <translation>处理后的图片保存在 %1</translation>
+    </message>
+</context>
+<context>
+    <name>IBoardToolBar</name>
+    <message>
+        <source>Back</source>
+        <translation>撤销</translation>
+    </message>
+    <message>
+        <source>Move</source>
+        <translation>移动</translation>
+    </message>
+    <message>
+        <source>Pencil</source>
+        <translation>画笔</translation>
+    </message>
+    <message>
+        <source>Flash pen</source>
+        <translation>闪烁笔</translation>
+    </message>
+    <message>
+        <source>Graphics</source>
+        <translation>图形</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>文本</translation>
+    </message>
+    <message>
+        <source>Eraser</source>
+        <translation>橡皮擦</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>清空</translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation>颜色</translation>
+    </message>
+    <message>
+        <source>Thickness</source>
+        <translation>粗细</translation>
+    </message>
+    <message>
+        <source>Transparency</source>
+        <translation>透明度</translation>
+    </message>
+</context>
+<context>
+    <name>ICameraElementFrame</name>
+    <message>
+        <source>Lock</source>
+        <translation>锁定</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+</context>
+<context>
+    <name>ICameraSettingFrame</name>
+    <message>
+        <source>Camera settings</source>
+        <translation>摄像头设置</translation>
+    </message>
+    <message>
+        <source>Restore default</source>
+        <translation>恢复默认</translation>
+    </message>
+    <message>
+        <source>Focus:</source>
+        <translation>对焦：</translation>
+    </message>
+    <message>
+        <source>Exposure:</source>
+        <translation>曝光：</translation>
+    </message>
+    <message>
+        <source>Brightness:</source>
+        <translation>亮度：</translation>
+    </message>
+    <message>
+        <source>Contrast:</source>
+        <translation>对比度：</translation>
+    </message>
+    <message>
+        <source>Saturation:</source>
+        <translation>饱和度：</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>自动</translation>
+    </message>
+    <message>
+        <source>Camera:</source>
+        <translation>摄像头：</translation>
+    </message>
+    <message>
+        <source>Resolution:</source>
+        <translation>分辨率：</translation>
+    </message>
+    <message>
+        <source>Rotate:</source>
+        <translation>旋转：</translation>
+    </message>
+    <message>
+        <source>Flip:</source>
+        <translation>翻转：</translation>
+    </message>
+    <message>
+        <source>Scale:</source>
+        <translation>缩放：</translation>
+    </message>
+    <message>
+        <source>Left rotation</source>
+        <translation>向左旋转</translation>
+    </message>
+    <message>
+        <source>Right rotation</source>
+        <translation>向右旋转</translation>
+    </message>
+    <message>
+        <source>Y-axis mirror</source>
+        <translation>Y 轴镜像</translation>
+    </message>
+    <message>
+        <source>X-axis mirror</source>
+        <translation>X 轴镜像</translation>
+    </message>
+    <message>
+        <source>Zoom-in</source>
+        <translation>放大</translation>
+    </message>
+    <message>
+        <source>Zoom-out</source>
+        <translation>缩小</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>复位</translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation>彩色</translation>
+    </message>
+    <message>
+        <source>B&amp;W</source>
+        <translation>黑白</translation>
+    </message>
+    <message>
+        <source>Grey</source>
+        <translation>灰度</translation>
+    </message>
+    <message>
+        <source>Photo Mode:</source>
+        <translation>拍照模式：</translation>
+    </message>
+</context>
+<context>
+    <name>ICaptureFrame</name>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>选择</translation>
     </message>
 </context>
 <context>
@@ -177,6 +351,402 @@ The processed pictures are kept in %2</source>
     <message>
         <source>This dotted line indicates that it is only used to crop the current image</source>
         <translation>此虚线表示仅用于裁剪当前图片</translation>
+    </message>
+</context>
+<context>
+    <name>IColorDialog</name>
+    <message>
+        <source>Select color</source>
+        <translation>选择颜色</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>返回</translation>
+    </message>
+    <message>
+        <source>More</source>
+        <translation>更多</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>选择</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>IColorFrame</name>
+    <message>
+        <source>Red</source>
+        <translation>红色</translation>
+    </message>
+    <message>
+        <source>Green</source>
+        <translation>绿色</translation>
+    </message>
+    <message>
+        <source>Blue</source>
+        <translation>蓝色</translation>
+    </message>
+    <message>
+        <source>Yellow</source>
+        <translation>黄色</translation>
+    </message>
+    <message>
+        <source>Pink</source>
+        <translation>粉色</translation>
+    </message>
+    <message>
+        <source>Cyan</source>
+        <translation>青色</translation>
+    </message>
+    <message>
+        <source>Black</source>
+        <translation>黑色</translation>
+    </message>
+    <message>
+        <source>White</source>
+        <translation>白色</translation>
+    </message>
+    <message>
+        <source>More</source>
+        <translation>更多</translation>
+    </message>
+</context>
+<context>
+    <name>IColorPalette</name>
+    <message>
+        <source>Red</source>
+        <translation>红色</translation>
+    </message>
+    <message>
+        <source>Green</source>
+        <translation>绿色</translation>
+    </message>
+    <message>
+        <source>Yellow</source>
+        <translation>黄色</translation>
+    </message>
+    <message>
+        <source>Pink</source>
+        <translation>粉色</translation>
+    </message>
+    <message>
+        <source>Cyan</source>
+        <translation>青色</translation>
+    </message>
+    <message>
+        <source>Black</source>
+        <translation>黑色</translation>
+    </message>
+    <message>
+        <source>White</source>
+        <translation>白色</translation>
+    </message>
+    <message>
+        <source>More</source>
+        <translation>更多</translation>
+    </message>
+</context>
+<context>
+    <name>ICommonTextElementFrame</name>
+    <message>
+        <source>Lock</source>
+        <translation>锁定</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>复制</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+</context>
+<context>
+    <name>ICompareWidget</name>
+    <message>
+        <source>Import File</source>
+        <translation>导入文件</translation>
+    </message>
+</context>
+<context>
+    <name>IConfigureService</name>
+    <message>
+        <source>The folder &quot;%1&quot; is not a valid folder; &quot;%2&quot; is used instead.</source>
+        <translation>文件夹“%1”无效，已改用“%2”。</translation>
+    </message>
+    <message>
+        <source>The folder &quot;%1&quot; cannot be created; &quot;%2&quot; is used instead.</source>
+        <translation>无法创建文件夹“%1”，已改用“%2”。</translation>
+    </message>
+    <message>
+        <source>The folder &quot;%1&quot; cannot be written; &quot;%2&quot; is used instead.</source>
+        <translation>文件夹“%1”无法写入，已改用“%2”。</translation>
+    </message>
+    <message>
+        <source>The settings file could not be read completely; the old settings are kept in &quot;%1&quot;.</source>
+        <translation>设置文件未能完整读取，旧设置保存在“%1”。</translation>
+    </message>
+    <message>
+        <source>Settings cannot be saved to &quot;%1&quot;; changes are lost when Pallarix closes.</source>
+        <translation>设置无法保存到“%1”，关闭 Pallarix 后更改将丢失。</translation>
+    </message>
+</context>
+<context>
+    <name>IContinuousCameraFrame</name>
+    <message>
+        <source>Continuous shooting</source>
+        <translation>连拍</translation>
+    </message>
+    <message>
+        <source>Composite PDF file and exit</source>
+        <translation>合成 PDF 文件并退出</translation>
+    </message>
+    <message>
+        <source>Exit continuous</source>
+        <translation>退出连拍</translation>
+    </message>
+    <message>
+        <source>A total of continuous</source>
+        <translation>本次连拍共</translation>
+    </message>
+    <message>
+        <source>pictures</source>
+        <translation>张图片</translation>
+    </message>
+    <message>
+        <source>Determine if a pdf file needs to be composited</source>
+        <translation>是否需要合成 PDF 文件</translation>
+    </message>
+    <message>
+        <source>Or just exit continuous mode!</source>
+        <translation>或直接退出连拍模式！</translation>
+    </message>
+</context>
+<context>
+    <name>IContinuousCameraSettingFrame</name>
+    <message>
+        <source>Continuous settings</source>
+        <translation>连拍设置</translation>
+    </message>
+    <message>
+        <source>Continuous Number:</source>
+        <translation>连拍张数：</translation>
+    </message>
+    <message>
+        <source>Time interval:</source>
+        <translation>时间间隔：</translation>
+    </message>
+    <message>
+        <source>Start continuous</source>
+        <translation>开始连拍</translation>
+    </message>
+    <message>
+        <source>Please enter quantity and interval</source>
+        <translation>请输入张数和间隔</translation>
+    </message>
+</context>
+<context>
+    <name>IDoccamera</name>
+    <message>
+        <source>Document</source>
+        <translation>文档</translation>
+    </message>
+    <message>
+        <source>Certificate</source>
+        <translation>证件</translation>
+    </message>
+    <message>
+        <source>Take Pictures</source>
+        <translation>拍照</translation>
+    </message>
+    <message>
+        <source>See more features</source>
+        <translation>查看更多功能</translation>
+    </message>
+    <message>
+        <source>Continuous shooting</source>
+        <translation>连拍</translation>
+    </message>
+    <message>
+        <source>Screen Recording</source>
+        <translation>录屏</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>暂停</translation>
+    </message>
+    <message>
+        <source>Resume</source>
+        <translation>继续</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Failed to open the device, please verify the device...</source>
+        <translation>打开设备失败，请检查设备……</translation>
+    </message>
+    <message>
+        <source>Failed to set the parameter of the device, please verify the device...</source>
+        <translation>设置设备参数失败，请检查设备……</translation>
+    </message>
+    <message>
+        <source>Failed to open the preview of the device, please verify the device....</source>
+        <translation>打开设备预览失败，请检查设备……</translation>
+    </message>
+    <message>
+        <source>No image is generated after processing...</source>
+        <translation>处理后未生成图片……</translation>
+    </message>
+    <message>
+        <source>Barcode recognition failed...</source>
+        <translation>条码识别失败……</translation>
+    </message>
+    <message>
+        <source>ID card read failed...</source>
+        <translation>身份证读取失败……</translation>
+    </message>
+    <message>
+        <source>Stop continuous shooting</source>
+        <translation>停止连拍</translation>
+    </message>
+    <message>
+        <source>Pause continuous shooting</source>
+        <translation>暂停连拍</translation>
+    </message>
+    <message>
+        <source>Resume continuous shooting</source>
+        <translation>继续连拍</translation>
+    </message>
+    <message>
+        <source>You are in continuous shooting mode</source>
+        <translation>您已进入连拍模式</translation>
+    </message>
+    <message>
+        <source>Stop screen recording</source>
+        <translation>停止录屏</translation>
+    </message>
+    <message>
+        <source>Pause screen recording</source>
+        <translation>暂停录屏</translation>
+    </message>
+    <message>
+        <source>Resume screen recording</source>
+        <translation>继续录屏</translation>
+    </message>
+    <message>
+        <source>You are in screen recording mode</source>
+        <translation>您已进入录屏模式</translation>
+    </message>
+</context>
+<context>
+    <name>IDoccameraLeftbar</name>
+    <message>
+        <source>Original image</source>
+        <translation>原图</translation>
+    </message>
+    <message>
+        <source>Auto edging</source>
+        <translation>自动裁边</translation>
+    </message>
+    <message>
+        <source>Manual mode</source>
+        <translation>手动模式</translation>
+    </message>
+    <message>
+        <source>Auto focus</source>
+        <translation>自动对焦</translation>
+    </message>
+    <message>
+        <source>Image calibration</source>
+        <translation>图像校正</translation>
+    </message>
+    <message>
+        <source>Rotate</source>
+        <translation>旋转</translation>
+    </message>
+    <message>
+        <source>Zoom in</source>
+        <translation>放大</translation>
+    </message>
+    <message>
+        <source>Zoom out</source>
+        <translation>缩小</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>复位</translation>
+    </message>
+</context>
+<context>
+    <name>IDoccameraList</name>
+    <message>
+        <source>Open</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source>Open directory</source>
+        <translation>打开目录</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>全选</translation>
+    </message>
+    <message>
+        <source>Invert</source>
+        <translation>反选</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>清空</translation>
+    </message>
+    <message>
+        <source>The barcode could not be saved to barcode.csv: %1</source>
+        <translation>条码无法保存到 barcode.csv：%1</translation>
+    </message>
+    <message>
+        <source>Are you sure to delete the selected file?</source>
+        <translation>确定删除所选文件吗？</translation>
+    </message>
+</context>
+<context>
+    <name>IDoccameraPopupbar</name>
+    <message>
+        <source>Color</source>
+        <translation>彩色</translation>
+    </message>
+    <message>
+        <source>Stamp</source>
+        <translation>印章</translation>
+    </message>
+    <message>
+        <source>Black and white</source>
+        <translation>黑白</translation>
+    </message>
+    <message>
+        <source>Grayscale</source>
+        <translation>灰度</translation>
+    </message>
+    <message>
+        <source>Remove black borders</source>
+        <translation>去黑边</translation>
+    </message>
+    <message>
+        <source>Remove background color</source>
+        <translation>去底色</translation>
+    </message>
+    <message>
+        <source>Barcode&amp;QR code</source>
+        <translation>条码与二维码</translation>
     </message>
 </context>
 <context>
@@ -289,6 +859,48 @@ The processed pictures are kept in %2</source>
         <source>Printing %1 of %2</source>
         <translation>正在打印第 %1 张，共 %2 张</translation>
     </message>
+    <message numerus="yes">
+        <source>A batch edit was interrupted and left %n processed picture(s) in %1.
+Apply them over their original files? Cancel discards them.</source>
+        <translation>
+            <numerusform>上次批量编辑被中断，在 %1 中留下了 %n 张处理后的图片。
+是否用它们替换原文件？取消将丢弃它们。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The processed pictures were applied.</source>
+        <translation>处理后的图片已应用。</translation>
+    </message>
+    <message>
+        <source>These pictures were left unchanged:
+%1
+The processed pictures are kept in %2</source>
+        <translation>以下图片未被修改：
+%1
+处理后的图片保存在 %2</translation>
+    </message>
+    <message>
+        <source>%1 no longer exists.</source>
+        <translation>%1 已不存在。</translation>
+    </message>
+    <message>
+        <source>%1 is too large to be shown.</source>
+        <translation>%1 太大，无法显示。</translation>
+    </message>
+    <message>
+        <source>%1 is incomplete and cannot be shown.</source>
+        <translation>%1 不完整，无法显示。</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read.</source>
+        <translation>无法读取 %1。</translation>
+    </message>
+    <message numerus="yes">
+        <source>Are you sure you want to delete these %n files?</source>
+        <translation>
+            <numerusform>确定要删除这 %n 个文件吗？</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>IDocumentBottomBar</name>
@@ -307,6 +919,15 @@ The processed pictures are kept in %2</source>
     <message>
         <source>Cancel</source>
         <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>IDocumentOutput</name>
+    <message>
+        <source>The folder could not be opened: no file manager is available.
+%1</source>
+        <translation>无法打开文件夹：没有可用的文件管理器。
+%1</translation>
     </message>
 </context>
 <context>
@@ -356,6 +977,110 @@ The processed pictures are kept in %2</source>
     </message>
 </context>
 <context>
+    <name>IEditTitle</name>
+    <message>
+        <source>Website</source>
+        <translation>官网</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>Minimize</source>
+        <translation>最小化</translation>
+    </message>
+    <message>
+        <source>Maximize</source>
+        <translation>最大化</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>还原</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Book Scanner</source>
+        <translation>书籍扫描仪</translation>
+    </message>
+    <message>
+        <source>File Processing</source>
+        <translation>文件处理</translation>
+    </message>
+    <message>
+        <source>Document Camera</source>
+        <translation>实物展台</translation>
+    </message>
+    <message>
+        <source>Camera Scanner</source>
+        <translation>高拍仪</translation>
+    </message>
+    <message>
+        <source>Screen recording mode</source>
+        <translation>录屏模式</translation>
+    </message>
+    <message>
+        <source>Continuous shooting mode</source>
+        <translation>连拍模式</translation>
+    </message>
+    <message>
+        <source>Timelapse mode</source>
+        <translation>延时摄影模式</translation>
+    </message>
+    <message>
+        <source>Automatic scanning mode</source>
+        <translation>自动扫描模式</translation>
+    </message>
+</context>
+<context>
+    <name>IEraseFrame</name>
+    <message>
+        <source>Eraser:</source>
+        <translation>橡皮擦：</translation>
+    </message>
+</context>
+<context>
+    <name>IFFmpegApi</name>
+    <message>
+        <source>Failed to open input stream device</source>
+        <translation>打开输入流设备失败</translation>
+    </message>
+    <message>
+        <source>Initialization output failed</source>
+        <translation>初始化输出失败</translation>
+    </message>
+</context>
+<context>
+    <name>IFigureFrame</name>
+    <message>
+        <source>Straight line</source>
+        <translation>直线</translation>
+    </message>
+    <message>
+        <source>Arrow line</source>
+        <translation>箭头</translation>
+    </message>
+    <message>
+        <source>Circle</source>
+        <translation>圆形</translation>
+    </message>
+    <message>
+        <source>Oval</source>
+        <translation>椭圆</translation>
+    </message>
+    <message>
+        <source>Triangle</source>
+        <translation>三角形</translation>
+    </message>
+    <message>
+        <source>Rectangle</source>
+        <translation>矩形</translation>
+    </message>
+</context>
+<context>
     <name>IFilterWidget</name>
     <message>
         <source>Color Mode</source>
@@ -379,6 +1104,40 @@ The processed pictures are kept in %2</source>
     </message>
 </context>
 <context>
+    <name>IHotkeySetting</name>
+    <message>
+        <source>Please enter the new shortcut directly on the keyboard</source>
+        <translation>请直接在键盘上输入新的快捷键</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>IImgListItem</name>
+    <message>
+        <source>Replacement Scan</source>
+        <translation>替换扫描</translation>
+    </message>
+    <message>
+        <source>Scan Insertion</source>
+        <translation>插入扫描</translation>
+    </message>
+    <message>
+        <source>File Replacement</source>
+        <translation>文件替换</translation>
+    </message>
+    <message>
+        <source>File Insertion</source>
+        <translation>文件插入</translation>
+    </message>
+</context>
+<context>
     <name>IJumpFrame</name>
     <message>
         <source>Scan type switch</source>
@@ -398,18 +1157,52 @@ The processed pictures are kept in %2</source>
     </message>
 </context>
 <context>
-    <name>ImageMergeWidget</name>
+    <name>IMacosPermissionBox</name>
     <message>
-        <source>Horizontal</source>
-        <translation>横向</translation>
+        <source>The application requires microphone access to record the audio.</source>
+        <translation>本程序需要麦克风权限才能录制声音。</translation>
     </message>
     <message>
-        <source>Vertical</source>
-        <translation>纵向</translation>
+        <source>Microphone Preferences...</source>
+        <translation>麦克风设置……</translation>
     </message>
     <message>
-        <source>Horizontal and vertical</source>
-        <translation>横向和纵向</translation>
+        <source>The application requires Screen Recording access to record the video.</source>
+        <translation>本程序需要录屏权限才能录制视频。</translation>
+    </message>
+    <message>
+        <source>Screen Recording Preferences...</source>
+        <translation>录屏设置……</translation>
+    </message>
+</context>
+<context>
+    <name>IMagnifierFrame</name>
+    <message>
+        <source>Magnifier</source>
+        <translation>放大镜</translation>
+    </message>
+</context>
+<context>
+    <name>IMsgBox</name>
+    <message>
+        <source>Yes</source>
+        <translation>是</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>否</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
     </message>
 </context>
 <context>
@@ -437,46 +1230,6 @@ The processed pictures are kept in %2</source>
     <message>
         <source>Other</source>
         <translation>其他</translation>
-    </message>
-    <message>
-        <source>Text recognition</source>
-        <translation>文字识别</translation>
-    </message>
-    <message>
-        <source>Export file type:</source>
-        <translation>导出文件类型：</translation>
-    </message>
-    <message>
-        <source>Open directory</source>
-        <translation>打开目录</translation>
-    </message>
-    <message>
-        <source>Modify directory</source>
-        <translation>修改目录</translation>
-    </message>
-    <message>
-        <source>Start OCR</source>
-        <translation>开始识别</translation>
-    </message>
-    <message>
-        <source>Currently selected language:</source>
-        <translation>当前选择的语言：</translation>
-    </message>
-    <message>
-        <source>File name:</source>
-        <translation>文件名：</translation>
-    </message>
-    <message>
-        <source>Storage path:</source>
-        <translation>存储路径：</translation>
-    </message>
-    <message>
-        <source>Generate progress:</source>
-        <translation>生成进度：</translation>
-    </message>
-    <message>
-        <source>Please select language:</source>
-        <translation>请选择语言：</translation>
     </message>
     <message>
         <source>Please select a language first!</source>
@@ -544,102 +1297,6 @@ The processed pictures are kept in %2</source>
         <translation>PDF 生成器</translation>
     </message>
     <message>
-        <source>Add picture</source>
-        <translation>添加图片</translation>
-    </message>
-    <message>
-        <source>Move up</source>
-        <translation>上移</translation>
-    </message>
-    <message>
-        <source>Move down</source>
-        <translation>下移</translation>
-    </message>
-    <message>
-        <source>Top</source>
-        <translation>置顶</translation>
-    </message>
-    <message>
-        <source>Bottom</source>
-        <translation>置底</translation>
-    </message>
-    <message>
-        <source>Delete</source>
-        <translation>删除</translation>
-    </message>
-    <message>
-        <source>Clear</source>
-        <translation>清空</translation>
-    </message>
-    <message>
-        <source>Reverse order</source>
-        <translation>倒序</translation>
-    </message>
-    <message>
-        <source>NO.</source>
-        <translation>序号</translation>
-    </message>
-    <message>
-        <source>Image file</source>
-        <translation>图片文件</translation>
-    </message>
-    <message>
-        <source>File name:</source>
-        <translation>文件名：</translation>
-    </message>
-    <message>
-        <source>Modify directory</source>
-        <translation>修改目录</translation>
-    </message>
-    <message>
-        <source>Open directory</source>
-        <translation>打开目录</translation>
-    </message>
-    <message>
-        <source>Storage path:</source>
-        <translation>存储路径：</translation>
-    </message>
-    <message>
-        <source>Build progress:</source>
-        <translation>生成进度：</translation>
-    </message>
-    <message>
-        <source>Start</source>
-        <translation>开始</translation>
-    </message>
-    <message>
-        <source>Export picture mode:</source>
-        <translation>导出图片模式：</translation>
-    </message>
-    <message>
-        <source>Original size</source>
-        <translation>原始尺寸</translation>
-    </message>
-    <message>
-        <source>Equivalently centered</source>
-        <translation>等比居中</translation>
-    </message>
-    <message>
-        <source>Adaptive size</source>
-        <translation>自适应尺寸</translation>
-    </message>
-    <message>
-        <source>Compress mode:</source>
-        <translation>压缩方式：</translation>
-    </message>
-    <message>
-        <source>No compression</source>
-        <translation>不压缩</translation>
-    </message>
-    <message>
-        <source>LZW</source>
-        <translation>LZW</translation>
-    </message>
-    <message>
-        <source>JPEG</source>
-        <translation>JPEG</translation>
-    </message>
-    <message>
         <source>Picture Preview</source>
         <translation>图片预览</translation>
     </message>
@@ -674,6 +1331,48 @@ The processed pictures are kept in %2</source>
     <message>
         <source>OFD file saved successfully!</source>
         <translation>OFD 文件保存成功！</translation>
+    </message>
+    <message>
+        <source>These pictures could not be read and were left out: %1</source>
+        <translation>以下图片无法读取，已略过：%1</translation>
+    </message>
+</context>
+<context>
+    <name>IPopupButton</name>
+    <message>
+        <source>Thumbnail</source>
+        <translation>缩略图</translation>
+    </message>
+</context>
+<context>
+    <name>IRecordVideoFrame</name>
+    <message>
+        <source>Exit recording</source>
+        <translation>退出录制</translation>
+    </message>
+    <message>
+        <source>Open Directory</source>
+        <translation>打开目录</translation>
+    </message>
+    <message>
+        <source>Complete screen recording</source>
+        <translation>录屏完成</translation>
+    </message>
+    <message>
+        <source>Do you want to open the screen recording file directory?</source>
+        <translation>是否打开录屏文件所在目录？</translation>
+    </message>
+    <message>
+        <source>Timelapse</source>
+        <translation>延时摄影</translation>
+    </message>
+    <message>
+        <source>Complete timelapse, frames: %1</source>
+        <translation>延时摄影完成，共 %1 帧</translation>
+    </message>
+    <message>
+        <source>Do you want to open the timelapse file directory?</source>
+        <translation>是否打开延时摄影文件所在目录？</translation>
     </message>
 </context>
 <context>
@@ -740,6 +1439,517 @@ The processed pictures are kept in %2</source>
     <message>
         <source>Fine adjust</source>
         <translation>微调</translation>
+    </message>
+</context>
+<context>
+    <name>IScanner</name>
+    <message>
+        <source>Scan Settings</source>
+        <translation>扫描设置</translation>
+    </message>
+    <message>
+        <source>Take Pictures</source>
+        <translation>拍照</translation>
+    </message>
+    <message>
+        <source>Scan Mode</source>
+        <translation>扫描模式</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>暂停</translation>
+    </message>
+    <message>
+        <source>Resume</source>
+        <translation>继续</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Failed to open the device, please verify the device...</source>
+        <translation>打开设备失败，请检查设备……</translation>
+    </message>
+    <message>
+        <source>Failed to set the parameter of the device, please verify the device...</source>
+        <translation>设置设备参数失败，请检查设备……</translation>
+    </message>
+    <message>
+        <source>Failed to open the preview of the device, please verify the device...</source>
+        <translation>打开设备预览失败，请检查设备……</translation>
+    </message>
+    <message>
+        <source>Stop automatic scanning</source>
+        <translation>停止自动扫描</translation>
+    </message>
+    <message>
+        <source>Pause automatic scanning</source>
+        <translation>暂停自动扫描</translation>
+    </message>
+    <message>
+        <source>Resume automatic scanning</source>
+        <translation>继续自动扫描</translation>
+    </message>
+    <message>
+        <source>You have entered automatic scanning mode</source>
+        <translation>您已进入自动扫描模式</translation>
+    </message>
+    <message>
+        <source>Stop continuous shooting</source>
+        <translation>停止连拍</translation>
+    </message>
+    <message>
+        <source>Pause continuous shooting</source>
+        <translation>暂停连拍</translation>
+    </message>
+    <message>
+        <source>Resume continuous shooting</source>
+        <translation>继续连拍</translation>
+    </message>
+    <message>
+        <source>You are in continuous shooting mode</source>
+        <translation>您已进入连拍模式</translation>
+    </message>
+    <message>
+        <source>No image is generated after processing...</source>
+        <translation>处理后未生成图片……</translation>
+    </message>
+    <message>
+        <source>The scan failed...</source>
+        <translation>扫描失败……</translation>
+    </message>
+</context>
+<context>
+    <name>IScannerLeftBar</name>
+    <message>
+        <source>Color Mode</source>
+        <translation>彩色模式</translation>
+    </message>
+    <message>
+        <source>Stamp Mode</source>
+        <translation>印章模式</translation>
+    </message>
+    <message>
+        <source>B&amp;W Mode</source>
+        <translation>黑白模式</translation>
+    </message>
+    <message>
+        <source>Gray Mode</source>
+        <translation>灰度模式</translation>
+    </message>
+    <message>
+        <source>Document Mode</source>
+        <translation>文档模式</translation>
+    </message>
+    <message>
+        <source>Book Mode</source>
+        <translation>书籍模式</translation>
+    </message>
+    <message>
+        <source>Manual Mode</source>
+        <translation>手动模式</translation>
+    </message>
+    <message>
+        <source>Certificate Mode</source>
+        <translation>证件模式</translation>
+    </message>
+    <message>
+        <source>Original Mode</source>
+        <translation>原图模式</translation>
+    </message>
+</context>
+<context>
+    <name>IScannerPopupbar</name>
+    <message>
+        <source>Manual Scan</source>
+        <translation>手动扫描</translation>
+    </message>
+    <message>
+        <source>Auto Scan</source>
+        <translation>自动扫描</translation>
+    </message>
+    <message>
+        <source>Continuous Scan</source>
+        <translation>连续扫描</translation>
+    </message>
+</context>
+<context>
+    <name>ISelectPreviewWidget</name>
+    <message>
+        <source>Click anywhere with the mouse to exit the preview</source>
+        <translation>单击任意位置退出预览</translation>
+    </message>
+    <message>
+        <source>Please manually box select the preview area</source>
+        <translation>请手动框选预览区域</translation>
+    </message>
+</context>
+<context>
+    <name>ISettingFrame</name>
+    <message>
+        <source>Global Settings</source>
+        <translation>全局设置</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>常规</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>格式</translation>
+    </message>
+    <message>
+        <source>Storage</source>
+        <translation>存储</translation>
+    </message>
+    <message>
+        <source>Watermark</source>
+        <translation>水印</translation>
+    </message>
+    <message>
+        <source>Hotkey</source>
+        <translation>快捷键</translation>
+    </message>
+    <message>
+        <source>Not play</source>
+        <translation>不播放</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>播放</translation>
+    </message>
+    <message>
+        <source>Ask every time before editing</source>
+        <translation>每次编辑前询问</translation>
+    </message>
+    <message>
+        <source>Automatic backup by default</source>
+        <translation>默认自动备份</translation>
+    </message>
+    <message>
+        <source>No backup by default</source>
+        <translation>默认不备份</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>关于</translation>
+    </message>
+    <message>
+        <source>Software name:</source>
+        <translation>软件名称：</translation>
+    </message>
+    <message>
+        <source>Software version:</source>
+        <translation>软件版本：</translation>
+    </message>
+    <message>
+        <source>Language settings</source>
+        <translation>语言设置</translation>
+    </message>
+    <message>
+        <source>Scanning sound</source>
+        <translation>拍照声音</translation>
+    </message>
+    <message>
+        <source>Image editing backup settings</source>
+        <translation>图片编辑备份设置</translation>
+    </message>
+    <message>
+        <source>Restart the software, to activate the language setting.</source>
+        <translation>重新启动软件后语言设置生效。</translation>
+    </message>
+    <message>
+        <source>Low</source>
+        <translation>低</translation>
+    </message>
+    <message>
+        <source>Medium</source>
+        <translation>中</translation>
+    </message>
+    <message>
+        <source>Best</source>
+        <translation>最佳</translation>
+    </message>
+    <message>
+        <source>Value:</source>
+        <translation>数值：</translation>
+    </message>
+    <message>
+        <source>Image format settings</source>
+        <translation>图片格式设置</translation>
+    </message>
+    <message>
+        <source>Video format settings</source>
+        <translation>视频格式设置</translation>
+    </message>
+    <message>
+        <source>MJPG Compression ratio</source>
+        <translation>MJPG 压缩率</translation>
+    </message>
+    <message>
+        <source>Compression ratio:</source>
+        <translation>压缩率：</translation>
+    </message>
+    <message>
+        <source>Scan</source>
+        <translation>扫描</translation>
+    </message>
+    <message>
+        <source>Images:</source>
+        <translation>图片：</translation>
+    </message>
+    <message>
+        <source>Videos:</source>
+        <translation>视频：</translation>
+    </message>
+    <message>
+        <source>Document:</source>
+        <translation>文档：</translation>
+    </message>
+    <message>
+        <source>Modify directory</source>
+        <translation>修改目录</translation>
+    </message>
+    <message>
+        <source>Open Directory</source>
+        <translation>打开目录</translation>
+    </message>
+    <message>
+        <source>Automatically generate image folders with date</source>
+        <translation>按日期自动生成图片文件夹</translation>
+    </message>
+    <message>
+        <source>Prefix</source>
+        <translation>前缀</translation>
+    </message>
+    <message>
+        <source>Number start</source>
+        <translation>起始数字</translation>
+    </message>
+    <message>
+        <source>Number length</source>
+        <translation>数字长度</translation>
+    </message>
+    <message>
+        <source>Number increment</source>
+        <translation>数字增量</translation>
+    </message>
+    <message>
+        <source>File storage path</source>
+        <translation>文件存储路径</translation>
+    </message>
+    <message>
+        <source>Naming rules</source>
+        <translation>命名规则</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source>Processing file, unable to modify image path!</source>
+        <translation>正在处理文件，无法修改图片路径！</translation>
+    </message>
+    <message>
+        <source>The cached data will be all cleared. Are you sure to change the storage path?</source>
+        <translation>缓存数据将全部清除，确定要更改存储路径吗？</translation>
+    </message>
+    <message>
+        <source>Confirm modification?</source>
+        <translation>确认修改？</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>时间</translation>
+    </message>
+    <message>
+        <source>Please enter the text with watermark</source>
+        <translation>请输入水印文字</translation>
+    </message>
+    <message>
+        <source>Centered</source>
+        <translation>居中</translation>
+    </message>
+    <message>
+        <source>Bottom left</source>
+        <translation>左下</translation>
+    </message>
+    <message>
+        <source>Bottom right</source>
+        <translation>右下</translation>
+    </message>
+    <message>
+        <source>Top left</source>
+        <translation>左上</translation>
+    </message>
+    <message>
+        <source>Top right</source>
+        <translation>右上</translation>
+    </message>
+    <message>
+        <source>Watermark content:</source>
+        <translation>水印内容：</translation>
+    </message>
+    <message>
+        <source>Watermark font:</source>
+        <translation>水印字体：</translation>
+    </message>
+    <message>
+        <source>Watermark size:</source>
+        <translation>水印大小：</translation>
+    </message>
+    <message>
+        <source>Watermark color:</source>
+        <translation>水印颜色：</translation>
+    </message>
+    <message>
+        <source>Watermark position:</source>
+        <translation>水印位置：</translation>
+    </message>
+    <message>
+        <source>Transparency:</source>
+        <translation>透明度：</translation>
+    </message>
+</context>
+<context>
+    <name>ISmallCamera</name>
+    <message>
+        <source>Merge photos</source>
+        <translation>合并照片</translation>
+    </message>
+    <message>
+        <source>Switch camera</source>
+        <translation>切换摄像头</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+</context>
+<context>
+    <name>ISwitchButton</name>
+    <message>
+        <source>On</source>
+        <translation>开</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>关</translation>
+    </message>
+</context>
+<context>
+    <name>ITextElementToolBar</name>
+    <message>
+        <source>color</source>
+        <translation>颜色</translation>
+    </message>
+    <message>
+        <source>bold</source>
+        <translation>粗体</translation>
+    </message>
+    <message>
+        <source>italic</source>
+        <translation>斜体</translation>
+    </message>
+    <message>
+        <source>underline</source>
+        <translation>下划线</translation>
+    </message>
+</context>
+<context>
+    <name>IThicknessFrame</name>
+    <message>
+        <source>1 thickness</source>
+        <translation>1 号粗细</translation>
+    </message>
+    <message>
+        <source>3 thickness</source>
+        <translation>3 号粗细</translation>
+    </message>
+    <message>
+        <source>5 thickness</source>
+        <translation>5 号粗细</translation>
+    </message>
+    <message>
+        <source>7 thickness</source>
+        <translation>7 号粗细</translation>
+    </message>
+    <message>
+        <source>10 thickness</source>
+        <translation>10 号粗细</translation>
+    </message>
+    <message>
+        <source>20 thickness</source>
+        <translation>20 号粗细</translation>
+    </message>
+    <message>
+        <source>30 thickness</source>
+        <translation>30 号粗细</translation>
+    </message>
+    <message>
+        <source>Solid line</source>
+        <translation>实线</translation>
+    </message>
+    <message>
+        <source>Dashed line</source>
+        <translation>虚线</translation>
+    </message>
+</context>
+<context>
+    <name>ITimeButton</name>
+    <message>
+        <source>S</source>
+        <translation>秒</translation>
+    </message>
+</context>
+<context>
+    <name>ITimelapseFrame</name>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Please select a delayed shooting timing time</source>
+        <translation>请选择延时拍摄的间隔时间</translation>
+    </message>
+</context>
+<context>
+    <name>ITimerWidget</name>
+    <message>
+        <source>Recording...</source>
+        <translation>录制中……</translation>
+    </message>
+    <message>
+        <source>Screen recording failed to initialize, please check...</source>
+        <translation>录屏初始化失败，请检查……</translation>
+    </message>
+    <message>
+        <source>Timelapse...</source>
+        <translation>延时摄影中……</translation>
+    </message>
+    <message>
+        <source>Continuous...</source>
+        <translation>连拍中……</translation>
+    </message>
+    <message>
+        <source>Auto Scan...</source>
+        <translation>自动扫描中……</translation>
+    </message>
+    <message>
+        <source>Screen recording is abnormal...</source>
+        <translation>录屏异常……</translation>
+    </message>
+</context>
+<context>
+    <name>ITransparentFrame</name>
+    <message>
+        <source>Transparency:</source>
+        <translation>透明度：</translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation>颜色</translation>
     </message>
 </context>
 <context>
@@ -823,6 +2033,282 @@ The processed pictures are kept in %2</source>
     <message>
         <source>Adjustment</source>
         <translation>调整方式</translation>
+    </message>
+</context>
+<context>
+    <name>IViewImglist</name>
+    <message>
+        <source>Pdf composite</source>
+        <translation>合成 PDF</translation>
+    </message>
+    <message>
+        <source>Picture printing</source>
+        <translation>图片打印</translation>
+    </message>
+    <message>
+        <source>Edit mode</source>
+        <translation>编辑模式</translation>
+    </message>
+    <message>
+        <source>Please select an image file first!</source>
+        <translation>请先选择图片文件！</translation>
+    </message>
+    <message>
+        <source>The picture could not be saved: %1</source>
+        <translation>图片无法保存：%1</translation>
+    </message>
+</context>
+<context>
+    <name>IVisualizer</name>
+    <message>
+        <source>More settings</source>
+        <translation>更多设置</translation>
+    </message>
+    <message>
+        <source>Take Pictures</source>
+        <translation>拍照</translation>
+    </message>
+    <message>
+        <source>See more features</source>
+        <translation>查看更多功能</translation>
+    </message>
+    <message>
+        <source>Timelapse</source>
+        <translation>延时摄影</translation>
+    </message>
+    <message>
+        <source>Screen Recording</source>
+        <translation>录屏</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>暂停</translation>
+    </message>
+    <message>
+        <source>Resume</source>
+        <translation>继续</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Failed to open the device, please verify the device...</source>
+        <translation>打开设备失败，请检查设备……</translation>
+    </message>
+    <message>
+        <source>Failed to set the parameter of the device, please verify the device...</source>
+        <translation>设置设备参数失败，请检查设备……</translation>
+    </message>
+    <message>
+        <source>Failed to open the preview of the device, please verify the device...</source>
+        <translation>打开设备预览失败，请检查设备……</translation>
+    </message>
+    <message>
+        <source>Successfully!</source>
+        <translation>成功！</translation>
+    </message>
+    <message>
+        <source>Stop continuous shooting</source>
+        <translation>停止连拍</translation>
+    </message>
+    <message>
+        <source>Pause continuous shooting</source>
+        <translation>暂停连拍</translation>
+    </message>
+    <message>
+        <source>Resume continuous shooting</source>
+        <translation>继续连拍</translation>
+    </message>
+    <message>
+        <source>You are in continuous shooting mode</source>
+        <translation>您已进入连拍模式</translation>
+    </message>
+    <message>
+        <source>Stop timelapse</source>
+        <translation>停止延时摄影</translation>
+    </message>
+    <message>
+        <source>Pause timelapse</source>
+        <translation>暂停延时摄影</translation>
+    </message>
+    <message>
+        <source>Resume timelapse</source>
+        <translation>继续延时摄影</translation>
+    </message>
+    <message>
+        <source>Current resolution: 1920*1080</source>
+        <translation>当前分辨率：1920*1080</translation>
+    </message>
+    <message>
+        <source>You have entered delayed photography mode</source>
+        <translation>您已进入延时摄影模式</translation>
+    </message>
+    <message>
+        <source>Stop screen recording</source>
+        <translation>停止录屏</translation>
+    </message>
+    <message>
+        <source>Pause screen recording</source>
+        <translation>暂停录屏</translation>
+    </message>
+    <message>
+        <source>Resume screen recording</source>
+        <translation>继续录屏</translation>
+    </message>
+    <message>
+        <source>You have entered screen recording mode</source>
+        <translation>您已进入录屏模式</translation>
+    </message>
+    <message>
+        <source>No image is generated after processing...</source>
+        <translation>处理后未生成图片……</translation>
+    </message>
+    <message>
+        <source>Secondary camera not recognized</source>
+        <translation>未识别到副摄像头</translation>
+    </message>
+</context>
+<context>
+    <name>IVisualizerLeftbar</name>
+    <message>
+        <source>Annotations</source>
+        <translation>批注</translation>
+    </message>
+    <message>
+        <source>Auto focus</source>
+        <translation>自动对焦</translation>
+    </message>
+    <message>
+        <source>Image calibration</source>
+        <translation>图像校正</translation>
+    </message>
+    <message>
+        <source>Secondary camera</source>
+        <translation>副摄像头</translation>
+    </message>
+    <message>
+        <source>Comparison</source>
+        <translation>对比</translation>
+    </message>
+    <message>
+        <source>Freeze</source>
+        <translation>冻结</translation>
+    </message>
+    <message>
+        <source>Auto edging</source>
+        <translation>自动裁边</translation>
+    </message>
+    <message>
+        <source>Select preview</source>
+        <translation>选区预览</translation>
+    </message>
+    <message>
+        <source>Reading Aid</source>
+        <translation>阅读辅助</translation>
+    </message>
+    <message>
+        <source>Spotlight</source>
+        <translation>聚光灯</translation>
+    </message>
+    <message>
+        <source>Magnifier</source>
+        <translation>放大镜</translation>
+    </message>
+    <message>
+        <source>Rotate</source>
+        <translation>旋转</translation>
+    </message>
+    <message>
+        <source>Flip</source>
+        <translation>翻转</translation>
+    </message>
+</context>
+<context>
+    <name>IVisualizerPopupbar</name>
+    <message>
+        <source>Default</source>
+        <translation>默认</translation>
+    </message>
+    <message>
+        <source>Screen capture</source>
+        <translation>全屏拍摄</translation>
+    </message>
+    <message>
+        <source>Partial capture</source>
+        <translation>局部拍摄</translation>
+    </message>
+    <message>
+        <source>Continuous capture</source>
+        <translation>连续拍摄</translation>
+    </message>
+    <message>
+        <source>Capture to clipboard</source>
+        <translation>拍摄到剪贴板</translation>
+    </message>
+</context>
+<context>
+    <name>ImageMergeWidget</name>
+    <message>
+        <source>Horizontal</source>
+        <translation>横向</translation>
+    </message>
+    <message>
+        <source>Vertical</source>
+        <translation>纵向</translation>
+    </message>
+    <message>
+        <source>Horizontal and vertical</source>
+        <translation>横向和纵向</translation>
+    </message>
+</context>
+<context>
+    <name>MainFrame</name>
+    <message>
+        <source>The picture could not be saved.
+%1
+%2</source>
+        <translation>图片无法保存。
+%1
+%2</translation>
+    </message>
+</context>
+<context>
+    <name>QFileDialog</name>
+    <message>
+        <source>Open</source>
+        <translation>打开</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Pallarix</source>
+        <translation>Pallarix</translation>
+    </message>
+    <message>
+        <source>Confirm modification?</source>
+        <translation>确认修改？</translation>
+    </message>
+    <message>
+        <source>Please place your identification card face up and continue scanning</source>
+        <translation>请将身份证正面朝上放置后继续扫描</translation>
+    </message>
+    <message>
+        <source>Please place your identification card face down and continue scanning</source>
+        <translation>请将身份证反面朝上放置后继续扫描</translation>
+    </message>
+    <message>
+        <source>Please put the ID card into the card reader slot</source>
+        <translation>请将身份证放入读卡器卡槽</translation>
+    </message>
+    <message>
+        <source>Please manually box the area</source>
+        <translation>请手动框选区域</translation>
+    </message>
+    <message>
+        <source>Documents within the area will be split</source>
+        <translation>区域内的文档将被分别裁切</translation>
     </message>
 </context>
 </TS>
