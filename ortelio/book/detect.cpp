@@ -7,10 +7,12 @@
 #include "core/rotatedbox.h"
 #include "fingers/bookdetectfun.h"
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 
 namespace {
 
@@ -118,8 +120,15 @@ cv::RotatedRect RoughDetect::cotCutBox(cv::RotatedRect bookBox)
 
 PageCut RoughDetect::detectPageCut(cv::Mat src, int fillFingers, bool useCot)
 {
-    pageBox = cv::RotatedRect(cv::Point2f(0.0f, 0.0f), cv::Size2f(0.0f, 0.0f), 0.0f);
-    adjustBox = pageBox;
+    return pageCut(src, fillFingers, useCot, false);
+}
+
+PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool forErase)
+{
+    if (!forErase) {
+        pageBox = cv::RotatedRect(cv::Point2f(0.0f, 0.0f), cv::Size2f(0.0f, 0.0f), 0.0f);
+        adjustBox = pageBox;
+    }
     sourceImage = src;
 
     PageCut result;
@@ -136,9 +145,9 @@ PageCut RoughDetect::detectPageCut(cv::Mat src, int fillFingers, bool useCot)
     if (centreBrightness(workImage) < 0.13f)
         return result;
     // The thresholds assume the dark base: on a light desk, or with no book inside the frame,
-    // the mask is no page's and nothing is cut.
-    cv::Mat pageMask = brightMask(workImage);
-    if (!bookShapedRegion(pageMask))
+    // the mask is no page's and nothing is cut. The erasing's own mask is not judged.
+    cv::Mat pageMask = forErase ? binaryzation_Globle(workImage) : brightMask(workImage);
+    if (!forErase && !bookShapedRegion(pageMask))
         return result;
 
     if (useCot) {
@@ -176,7 +185,7 @@ PageCut RoughDetect::detectPageCut(cv::Mat src, int fillFingers, bool useCot)
 
     cv::Mat fingerLabels = fingerErase_TotalRigion(workImage, pageMaskCopy, &result.fingerCount);
     // Where the page runs off the frame its outline can't be traced on that side.
-    if (!outlineInFrame(pageMaskCopy))
+    if (!forErase && !outlineInFrame(pageMaskCopy))
         return result;
     const cv::RotatedRect contourBox = counterDetect(pageMaskCopy);
     if (contourBox.size.height == 0.0f || contourBox.size.width == 0.0f)
@@ -185,7 +194,7 @@ PageCut RoughDetect::detectPageCut(cv::Mat src, int fillFingers, bool useCot)
     cv::Rect cutRect;
     result.cutImage = imageCutandAdjust(workImage, pageMask, fingerLabels, contourBox, &cutBox, &cutRect);
     result.cutRect = cutRect;
-    if (result.cutImage.empty())
+    if (result.cutImage.empty() && !forErase)
         return result;
 
     const int q = result.cutImage.cols / 8;
@@ -237,8 +246,31 @@ int RoughDetect::detect(cv::Mat src, cv::Mat &outWhole, cv::Mat &outLeft, cv::Ma
     return 0;
 }
 
-int RoughDetect::eraseFinger(cv::Mat, char *)
+int RoughDetect::eraseFinger(cv::Mat src, char *path)
 {
-    // Writing a debug picture to a caller's path is no business of the library.
-    return -1;
+    if (src.empty() || src.type() != CV_8UC3 || path == nullptr || *path == '\0')
+        return -1;
+    const PageCut cut = pageCut(src, 1, false, true);
+    if (cut.code != 0 || cut.fullCut.empty())
+        return -1;
+    // Written beside the target under a name of its own and renamed into place when
+    // complete: a failed write leaves no partial picture and reports -2.
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    fs::path partial = target;
+    partial.replace_filename("." + target.stem().string() + ".partial" + target.extension().string());
+    bool written = false;
+    try {
+        written = cv::imwrite(partial.string(), cut.fullCut);
+    } catch (const cv::Exception &) {
+        written = false;
+    }
+    std::error_code error;
+    if (written)
+        fs::rename(partial, target, error);
+    if (!written || error) {
+        fs::remove(partial, error);
+        return -2;
+    }
+    return 0;
 }

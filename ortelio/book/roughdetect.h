@@ -69,6 +69,9 @@ public:
     // The front end of detect after its width gate: boxes reset, sourceImage = src, the
     // working picture, brightness test, finger removal and both cuts.
     PageCut detectPageCut(cv::Mat src, int fillFingers, bool useCot);
+    // detectPageCut, or with forErase eraseFinger's front end: boxes kept, the mask of
+    // binaryzation_Globle, no frame checks, an empty working cut not refused.
+    PageCut pageCut(cv::Mat src, int fillFingers, bool useCot, bool forErase);
     // Size of the working picture: 800 / cols times the photo's, truncated (1078 -> 799).
     static cv::Size workSize(cv::Size photo, double *workScale);
     // Share of bright pixels (max channel above 70) in the centre window, against 0.49 of
@@ -84,7 +87,10 @@ public:
     // False when the page mask lies along a frame border for more than 3 % of it: the page
     // outline can't be traced on that side.
     static bool outlineInFrame(cv::Mat pageMask);
-    // Not on the book path; writes nothing and returns -1.
+    // Not on the book path: the path without finger cots on one photo (any width; its page
+    // mask from binaryzation_Globle), the repaired full-resolution cut written to the file
+    // path names (format by extension) through a partial file renamed into place. Returns 0
+    // when written, -1 for bad input or no page, -2 when the file could not be written.
     int eraseFinger(cv::Mat src, char *path);
 
     // --- page contour, cut and deskew ----------------------------------------------------------
