@@ -19,10 +19,31 @@
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QUrl>
 
 namespace {
+
+// The logo, drawn alike when the bar is disabled (while the partial-capture frame is open):
+// a disabled label would draw it greyed, as if shaded.
+class LogoLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const QPixmap logo = pixmap(Qt::ReturnByValue);
+        if (logo.isNull())
+            return;
+        const QRect place = QStyle::alignedRect(layoutDirection(), alignment(),
+                                                logo.size() / logo.devicePixelRatio(), contentsRect());
+        QPainter(this).drawPixmap(place, logo);
+    }
+};
 
 // Page token of each tab id, in tab id order 6-9.
 const int kTabTokens[4] = {IBaseFrame::SCANNER, IBaseFrame::DOCUMENT, IBaseFrame::VISUALIZER,
@@ -60,7 +81,7 @@ IEditTitle::IEditTitle(IApplication *app, QWidget *parent) : QWidget(parent), m_
     setAutoFillBackground(true);
 
     // Our own logo from the resources folder.
-    m_logo = new QLabel(this);
+    m_logo = new LogoLabel(this);
     const QPixmap logo(resourcesPath() + QStringLiteral("/logo/") + g_software_logoname);
     if (!logo.isNull())
         m_logo->setPixmap(logo.scaled(scaled(200), scaled(40), Qt::IgnoreAspectRatio,

@@ -67,6 +67,16 @@ private slots:
         delete m_frame;
     }
 
+    void logoLooksTheSameWhileDisabled()
+    {
+        // The partial-capture frame disables the title bar; its logo stays as it is.
+        const QImage enabled = m_title->logo()->grab().toImage();
+        m_title->setEnabled(false);
+        const QImage disabled = m_title->logo()->grab().toImage();
+        m_title->setEnabled(true);
+        QCOMPARE(disabled, enabled);
+    }
+
     void construction()
     {
         QCOMPARE(m_title->height(), 40);
