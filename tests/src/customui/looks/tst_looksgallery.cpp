@@ -25,6 +25,7 @@
 #include "customui/kit/imsgbox.h"
 #include "customui/kit/itimemsgbox.h"
 #include "customui/scanner/iscanner.h"
+#include "customui/visualizer/icaptureframe.h"
 #include "customui/visualizer/ivisualizer.h"
 #include "customui/visualizer/ivisualizerleftbar.h"
 #include "pipeline/iimagetansformthread.h"
@@ -297,6 +298,17 @@ private slots:
     void visualizerDialogs()
     {
         IVisualizer *page = pagetest::frame()->visualizer();
+        clickPageButton(page, 2);
+        shot(QStringLiteral("visualizer-capturemodes"));
+        if (page->popupBar) {
+            page->popupBar->setCaptureMode(IVisualizerPopupbar::PartialCapture);
+            page->hideFrames(-1, -1);
+            clickPageButton(page, 1);
+            shot(QStringLiteral("visualizer-partialcapture"));
+            if (page->captureFrame)
+                page->captureFrame->setFrameVisible(false);
+            page->popupBar->setCaptureMode(IVisualizerPopupbar::Default);
+        }
         modal(QStringLiteral("visualizer-camerasettings"), [page] { page->button(0)->click(); });
         modal(QStringLiteral("visualizer-recordend"), [page] {
             if (!page->recordVideoFrame)
