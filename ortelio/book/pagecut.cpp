@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -224,4 +225,65 @@ cv::Mat RoughDetect::cutImageBorder(cv::Mat grey, int *left, int *, int *top, in
     if (r <= l || b <= t)
         return cv::Mat();
     return grey(cv::Range(t, b), cv::Range(l, r)).clone();
+}
+
+void RoughDetect::imageCutandAdjust_findLRBorderline(cv::Mat mask, int *leftLine, int *rightLine,
+                                                     int *firstColumn, int *lastColumn)
+{
+    int left = 0;
+    int right = 0;
+    int first = 0;
+    int last = 0;
+    if (!mask.empty() && mask.type() == CV_8UC1) {
+        const int rows = mask.rows;
+        const int cols = mask.cols;
+        const int h = static_cast<int>(0.15 * rows);
+        const int limit = 25 * (cols / 600) + 25;
+        // Per column: any set pixel, set pixels in the top band, in the bottom band.
+        std::vector<int> any(static_cast<size_t>(cols), 0);
+        std::vector<int> top(static_cast<size_t>(cols), 0);
+        std::vector<int> bottom(static_cast<size_t>(cols), 0);
+        for (int y = 0; y < rows; ++y) {
+            const uchar *m = mask.ptr<uchar>(y);
+            for (int x = 0; x < cols; ++x) {
+                if (m[x] == 0)
+                    continue;
+                any[static_cast<size_t>(x)] = 1;
+                top[static_cast<size_t>(x)] += y < h;
+                bottom[static_cast<size_t>(x)] += y >= rows - h;
+            }
+        }
+        const auto setFirst = std::find(any.begin(), any.end(), 1);
+        if (setFirst != any.end()) {
+            first = static_cast<int>(setFirst - any.begin());
+            last = cols - 1 - static_cast<int>(std::find(any.rbegin(), any.rend(), 1) - any.rbegin());
+        }
+        // Both bands set in the column, and more than limit band pixels in eight columns.
+        const auto line = [&](int x, int from, int to) {
+            if (top[static_cast<size_t>(x)] == 0 || bottom[static_cast<size_t>(x)] == 0)
+                return false;
+            int sum = 0;
+            for (int k = std::max(from, 0); k <= std::min(to, cols - 1); ++k)
+                sum += top[static_cast<size_t>(k)] + bottom[static_cast<size_t>(k)];
+            return sum > limit;
+        };
+        for (int x = first; x < last; ++x)
+            if (line(x, x, x + 7)) {
+                left = x;
+                break;
+            }
+        for (int x = last; x > first; --x)
+            if (line(x, x - 7, x)) {
+                right = x;
+                break;
+            }
+    }
+    if (leftLine != nullptr)
+        *leftLine = left;
+    if (rightLine != nullptr)
+        *rightLine = right;
+    if (firstColumn != nullptr)
+        *firstColumn = first;
+    if (lastColumn != nullptr)
+        *lastColumn = last;
 }

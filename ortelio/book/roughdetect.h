@@ -110,6 +110,13 @@ public:
     // The page region of src turned about cutBox's centre, cut by cutRect (the photo's last
     // row and column never belong to it); sets pageBox. A picture of its own; src unchanged.
     cv::Mat imageCutandAdjustDirection(cv::Mat src, cv::RotatedRect cutBox, cv::Rect cutRect);
+    // Not on the book path. Of a one-channel mask: *firstColumn and *lastColumn the first and
+    // last columns holding a set pixel; *leftLine the first column from there (before the
+    // last) set in both the top and the bottom 15 % band whose eight columns onwards hold more
+    // than 25 * (cols / 600) + 25 band pixels, *rightLine the same from the last column
+    // inwards; 0 for what is not found.
+    void imageCutandAdjust_findLRBorderline(cv::Mat mask, int *leftLine, int *rightLine,
+                                            int *firstColumn, int *lastColumn);
     // gray(r, c) = max(B, G, R) of colour(r, c), written into gray's pixels.
     void getMaxThroughValue(cv::Mat colour, cv::Mat gray);
     int getRectWhitePiexNum(cv::Mat mask, int x0, int x1, int y0, int y1);

@@ -296,3 +296,38 @@ TEST(FrontEnd, ContourBoxOfAnEmptyMaskIsZero)
 }
 
 } // namespace
+
+namespace {
+
+// Border lines of a page mask: a block with a thin stalk left of it (set in one band only) and
+// a column of desk noise right of it (too few band pixels).
+TEST(FrontEnd, BorderLinesNeedBothBandsAndEnoughPixels)
+{
+    // clang-format off
+    struct Case { const char *name; int cols; int blockFrom; int blockTo; int leftLine; int rightLine; int first; int last; };
+    const Case cases[] = {
+        {"block",        300, 40, 250, 40, 249, 40, 249},
+        {"wide_limit",  1300, 40, 1250, 40, 1249, 20, 1290},
+        {"empty",        300, 0,  0,   0,  0,   0,  0},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        cv::Mat mask = cv::Mat::zeros(200, c.cols, CV_8UC1);
+        if (c.blockTo > c.blockFrom) {
+            mask.colRange(c.blockFrom, c.blockTo).setTo(255);
+            if (c.cols > 1000) {
+                mask(cv::Rect(20, 0, 2, 30)).setTo(255);          // top band only
+                mask(cv::Rect(1290, 0, 1, 200)).setTo(255);       // one column: 60 band pixels
+            }
+        }
+        int left = -1, right = -1, first = -1, last = -1;
+        RoughDetect().imageCutandAdjust_findLRBorderline(mask, &left, &right, &first, &last);
+        EXPECT_EQ(left, c.leftLine);
+        EXPECT_EQ(right, c.rightLine);
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(last, c.last);
+    }
+}
+
+} // namespace
