@@ -220,7 +220,9 @@ private slots:
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         // The camera at a size that draws quickly; the pages open it when shown.
         pagetest::setCameras({{QString::fromLatin1(pagetest::kDefaultGroup),
-                               QStringLiteral("name=Default\nmodes=\"MJPG 1920x1080@30, MJPG 1280x720@30\"\n")}});
+                               QStringLiteral("name=Default\nmodes=\"MJPG 1920x1080@30, MJPG 1280x720@30\"\n")},
+                              {QStringLiteral("b"),
+                               QStringLiteral("name=Second\npid=0002\nscene=pattern\nmodes=\"MJPG 640x480@30\"\n")}});
         // Batch tools start without the backup question.
         g_backup_photo = 2;
     }
@@ -284,7 +286,7 @@ private slots:
             QTest::mouseMove(view, a + QPoint(i * 20, (i % 5) * 12));
         QTest::mouseRelease(view, Qt::LeftButton, {}, a + QPoint(400, 0));
         shot(QStringLiteral("visualizer-strokes"));
-        for (int id : {IVisualizerLeftbar::Spotlight, IVisualizerLeftbar::Magnifier,
+        for (int id : {IVisualizerLeftbar::SecondaryCamera, IVisualizerLeftbar::Spotlight, IVisualizerLeftbar::Magnifier,
                        IVisualizerLeftbar::Comparison, IVisualizerLeftbar::ReadingAid}) {
             IIToolButton *b = page->leftBar->button(id);
             b->click();
