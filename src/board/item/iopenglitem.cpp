@@ -63,10 +63,13 @@ void IOpenglItem::setSize(const QSize &size)
     QImage kept;
     if (auto *w = dynamic_cast<IOpenglWidget *>(widget()))
         kept = w->image();
+    QWidget *old = widget();
     auto *fresh = new IOpenglWidget(size);
     fresh->setImage(kept);
-    // setWidget deletes the widget it replaces.
+    // setWidget only unembeds the widget it replaces; the old one would go on painting a
+    // picture that may point into the camera's buffer.
     setWidget(fresh);
+    delete old;
 }
 
 IFullScreenCamera::IFullScreenCamera(QWidget *parent)

@@ -6,9 +6,11 @@
 #include <QGraphicsView>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <memory>
 #include <vector>
 
 class TestOpenglItem : public QObject
@@ -18,6 +20,7 @@ class TestOpenglItem : public QObject
 private slots:
     void initTestCase();
     void keepsPictureAndDetaches();
+    void sizeChangesLeaveOneWidget();
     void fullScreenLabel();
 };
 
@@ -66,6 +69,40 @@ void TestOpenglItem::keepsPictureAndDetaches()
     QCOMPARE(shown.size(), QSize(80, 60) * widget->devicePixelRatioF());
     const QRgb centre = shown.pixel(shown.width() / 2, shown.height() / 2);
     QVERIFY2(qRed(centre) > 200 && qGreen(centre) < 50, qPrintable(QString::number(centre, 16)));
+}
+
+// The widget a size change replaces is gone at once: it neither leaks nor paints a frame
+// whose buffer the camera has freed.
+void TestOpenglItem::sizeChangesLeaveOneWidget()
+{
+    const auto glWidgets = [] {
+        int n = 0;
+        for (QWidget *w : QApplication::allWidgets())
+            n += dynamic_cast<IOpenglWidget *>(w) != nullptr;
+        return n;
+    };
+    QGraphicsScene scene;
+    QGraphicsView view(&scene);
+    auto *item = new IOpenglItem(QSize(64, 48));
+    scene.addItem(item);
+    view.resize(200, 150);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto buffer = std::make_unique<std::vector<uchar>>(32 * 16 * 4, uchar(200));
+    item->setImage(QImage(buffer->data(), 32, 16, QImage::Format_ARGB32));
+    for (const QSize size : {QSize(80, 60), QSize(40, 30), QSize(120, 90)}) {
+        QPointer<QWidget> old = item->widget();
+        item->setSize(size);
+        QVERIFY(old.isNull());
+        QCOMPARE(glWidgets(), 1);
+        QCOMPARE(item->widget()->size(), size);
+    }
+    item->runCopyImage();
+    buffer.reset();
+    // Painting after the camera's buffer went touches only the copy.
+    view.viewport()->repaint();
+    delete item;
+    QCOMPARE(glWidgets(), 0);
 }
 
 void TestOpenglItem::fullScreenLabel()
