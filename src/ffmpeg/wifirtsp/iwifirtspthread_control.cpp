@@ -6,6 +6,7 @@
 #include "ffmpeg/wifirtsp/itcpsocket.h"
 #include "app/iglobals.h"
 #include "opencv/iopencvapi.h"
+#include "opencv/ipicturefile.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -406,12 +407,18 @@ void IWifiRtspThread::Unpacket(const QByteArray &reply)
 void IWifiRtspThread::unpackPicture(const QByteArray &reply, const QByteArray &picture)
 {
     QImage image;
+    bool oversized = false;
     if (!picture.isEmpty()) {
         QBuffer buffer;
         buffer.setData(picture);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer, "jpeg");
-        if (reader.canRead())
+        const QSize claimed = reader.size();
+        oversized = claimed.isValid()
+                    && qint64(claimed.width()) * claimed.height() > IPictureFile::kMaxPixels;
+        if (oversized)
+            qCWarning(lcFFmpeg) << "camera picture refused: its header claims" << claimed;
+        else if (reader.canRead())
             image = reader.read();
     }
     int type;
@@ -420,8 +427,15 @@ void IWifiRtspThread::unpackPicture(const QByteArray &reply, const QByteArray &p
         QMutexLocker lock(&mutex);
         pending = capturePending;
         type = captureType;
-        if (!image.isNull())
+        if (!image.isNull() || oversized)
             capturePending = false;
+    }
+    if (oversized) {
+        // The same picture would come again: the capture ends without one, as on a timeout
+        // (the watchdog then finds nothing pending).
+        if (pending)
+            emit sgCaptureImage(QImage());
+        return;
     }
     if (image.isNull()) {
         if (pending) {

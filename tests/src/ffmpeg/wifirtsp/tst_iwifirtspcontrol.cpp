@@ -53,6 +53,21 @@ QByteArray jpegOf(int w, int h)
     return bytes;
 }
 
+// A small JPEG whose frame header claims w x h.
+QByteArray jpegClaiming(int w, int h)
+{
+    QByteArray bytes = jpegOf(160, 120);
+    const int sof = bytes.indexOf(QByteArray::fromHex("ffc0"));
+    if (sof < 0)
+        return {};
+    // FF C0, length (2), precision (1), height (2), width (2), big-endian.
+    bytes[sof + 5] = char(h >> 8);
+    bytes[sof + 6] = char(h & 0xff);
+    bytes[sof + 7] = char(w >> 8);
+    bytes[sof + 8] = char(w & 0xff);
+    return bytes;
+}
+
 QByteArray pictureReply(quint32 size)
 {
     QByteArray r = kId + hex("090000");
@@ -252,6 +267,31 @@ private slots:
         // Refused at once: the failed picture is asked for again.
         QCOMPARE(camera->take(kTakePicture.size(), 1000), kTakePicture);
         QVERIFY(client->isCapturePending());
+    }
+
+    // A few kilobytes claiming gigabytes of pixels: refused from the header, undecoded; the
+    // capture ends without a picture and is not asked for again.
+    void picturePixelCap_data()
+    {
+        QTest::addColumn<QSize>("claimed");
+        QTest::newRow("23000 x 23000") << QSize(23000, 23000);
+        QTest::newRow("just above 256 MP") << QSize(16001, 16000);
+        QTest::newRow("65500 x 65500") << QSize(65500, 65500);
+    }
+    void picturePixelCap()
+    {
+        QFETCH(QSize, claimed);
+        const QByteArray jpeg = jpegClaiming(claimed.width(), claimed.height());
+        QVERIFY(jpeg.size() < 8192);
+        bind();
+        QSignalSpy spy(client.get(), &IWifiRtspThread::sgCaptureImage);
+        QVERIFY(client->setCaptureFalg(1));
+        QCOMPARE(camera->take(kTakePicture.size()), kTakePicture);
+        camera->reply(pictureReply(jpeg.size()) + jpeg);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 5000);
+        QVERIFY(spy.at(0).at(0).value<QImage>().isNull());
+        QVERIFY(!client->isCapturePending());
+        QCOMPARE(camera->take(kTakePicture.size(), 300), QByteArray());
     }
 
     void watchdog()
