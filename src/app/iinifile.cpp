@@ -126,3 +126,17 @@ bool folderWritable(const QString &folder)
     QTemporaryFile probe(folder + QStringLiteral("/.write-probe-XXXXXX"));
     return probe.open();
 }
+
+int readBoundedInt(const QSettings &settings, const QString &key, int fallback, int minimum,
+                   int maximum)
+{
+    const QVariant stored = settings.value(key, fallback);
+    bool ok = false;
+    const int value = stored.toInt(&ok);
+    if (ok && ((value >= minimum && value <= maximum) || value == fallback))
+        return value;
+    qCCritical(lcShell).noquote() << "setting" << key << "=" << stored.toString()
+                                  << "is outside" << minimum << ".." << maximum
+                                  << "; the default" << fallback << "is used";
+    return fallback;
+}

@@ -24,3 +24,9 @@ QStringList takeKeptIniCopies();
 bool iniWritable(const QString &path);
 // True when a new file can be made in folder (a probe, made and removed at once).
 bool folderWritable(const QString &folder);
+// The highest file number: six digits, the widest number the naming settings offer.
+constexpr int kMaxFileNumber = 999999;
+// An integer setting: the stored value when it is an integer within minimum..maximum (or is
+// the default), else the default; a value refused is logged.
+int readBoundedInt(const QSettings &settings, const QString &key, int fallback, int minimum,
+                   int maximum);

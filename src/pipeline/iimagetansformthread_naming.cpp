@@ -3,6 +3,7 @@
 
 #include "pipeline/iimagetansformthread.h"
 
+#include "app/iinifile.h"
 #include "service/iconfigureservice.h"
 
 #include <QDate>
@@ -30,6 +31,14 @@ struct Allocation
     QString path; // the name savePath returned
 };
 Allocation g_lastAllocation;
+
+// The number after number by step. The numbering stays within 1..kMaxFileNumber: past
+// either end it restarts at start (a taken name then gets its "(n)").
+int nextFileNumber(int number, int step, int start)
+{
+    const qint64 next = qint64(number) + step;
+    return next < 1 || next > kMaxFileNumber ? start : int(next);
+}
 
 void writeCounter(int number)
 {
@@ -124,7 +133,9 @@ QString IImageTansformThread::savePath(CaptureSettings &settings, const QString 
             qCCritical(lcPipeline) << "cannot create the capture folder" << folder;
         number = settings.fileNum;
     }
-    writeCounter(number + settings.fileNumOffset);
+    if (number < 1 || number > kMaxFileNumber)
+        number = settings.fileNum;
+    writeCounter(nextFileNumber(number, settings.fileNumOffset, settings.fileNum));
     g_lastAllocation = { number, settings.fileNumOffset, false, QString() };
     settings.allocatedNumber = number;
 

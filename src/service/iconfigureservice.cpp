@@ -14,6 +14,8 @@
 namespace {
 
 const char kVersionDate[] = "2025/12/19 17:02:46";
+// The widest or tallest camera picture a stored resolution may ask for.
+constexpr int kMaxSide = 16384;
 
 // Folder settings always end with "/".
 QString withSlash(const QString &path)
@@ -113,13 +115,15 @@ void IConfigureService::readConfigure()
         reportWriteFailure();
     }
 
+    // Numbers take the ranges their controls allow (the settings dialog, the pen pop-ups,
+    // the Scanner page); one out of range gives the default.
     g_save_3photo = s.value("common/3photo", false).toBool();
     g_take_photo_sound = s.value("common/take_photo_sound", false).toBool();
-    g_backup_photo = s.value("common/backup_photo", 0).toInt();
+    g_backup_photo = readBoundedInt(s, "common/backup_photo", 0, 0, 2);
     g_photo_format = s.value("format/photo", "jpg").toString();
     g_video_format = s.value("format/video", "mp4").toString();
-    g_dpi_value = s.value("format/dpi_value", 275).toInt();
-    g_mjpg_compress = s.value("format/mjpg_compres", 100).toInt();
+    g_dpi_value = readBoundedInt(s, "format/dpi_value", 275, 1, 999);
+    g_mjpg_compress = readBoundedInt(s, "format/mjpg_compres", 100, 1, 100);
     // The defaults create their folders at every start.
     const QString photoDefault = appDataPath(QStringLiteral("photo/"));
     const QString videoDefault = appDataPath(QStringLiteral("video/"));
@@ -128,12 +132,13 @@ void IConfigureService::readConfigure()
     const QString videoStored = s.value("path/video", videoDefault).toString();
     const QString documentStored = s.value("path/document", documentDefault).toString();
     g_pencil_color = QColor(s.value("pencil/color", QColor(Qt::red).name()).toString());
-    g_pencil_transparent = s.value("pencil/transparent", 200).toInt();
-    g_pencil_thickness = s.value("pencil/thickness", 5).toInt();
-    g_pencil_linestyle = s.value("pencil/linestyle", 1).toInt();
-    g_erase_size = s.value("erase/size", 100).toInt();
-    g_camera_info.resolution.size = QSize(s.value("cameraresolution/width", 1920).toInt(),
-                                          s.value("cameraresolution/height", 1080).toInt());
+    g_pencil_transparent = readBoundedInt(s, "pencil/transparent", 200, 0, 100);
+    g_pencil_thickness = readBoundedInt(s, "pencil/thickness", 5, 1, 30);
+    g_pencil_linestyle = readBoundedInt(s, "pencil/linestyle", 1, 1, 2);
+    g_erase_size = readBoundedInt(s, "erase/size", 100, 20, 200);
+    g_camera_info.resolution.size =
+        QSize(readBoundedInt(s, "cameraresolution/width", 1920, 1, kMaxSide),
+              readBoundedInt(s, "cameraresolution/height", 1080, 1, kMaxSide));
     g_take_photo_hotkey = s.value("hotkey/take_photo", "Space").toString();
 
     bool changed = false;
@@ -148,22 +153,26 @@ void IConfigureService::readConfigure()
         setDocumentPath(g_document_savepath);
 
     g_file_name = s.value("file/file_name", "img").toString();
-    g_file_num = s.value("file/num", 1).toInt();
-    g_file_current_num = s.value("file/current_num", 1).toInt();
-    g_file_num_length = s.value("file/num_length", 4).toInt();
-    g_file_num_offset = s.value("file/num_offset", 1).toInt();
+    g_file_num = readBoundedInt(s, "file/num", 1, 1, 99999);
+    g_file_current_num = readBoundedInt(s, "file/current_num", 1, 1, kMaxFileNumber);
+    g_file_num_length = readBoundedInt(s, "file/num_length", 4, 1, 6);
+    g_file_num_offset = readBoundedInt(s, "file/num_offset", 1, -99, 99);
     g_create_folder_byDate = s.value("file/createfolder_bydate", true).toBool();
     g_watermark_enable = s.value("watermark/enable", false).toBool();
     g_watermark_date_enable = s.value("watermark/date_enable", false).toBool();
     g_watermark_content = s.value("watermark/content", QString()).toString();
-    g_watermark_content_pos = s.value("watermark/content_pos", 0).toInt();
-    g_watermark_content_transparent = s.value("watermark/content_transparent", 100).toInt();
+    g_watermark_content_pos = readBoundedInt(s, "watermark/content_pos", 0, 0, 4);
+    g_watermark_content_transparent =
+        readBoundedInt(s, "watermark/content_transparent", 100, 0, 100);
     g_watermark_font_name = s.value("watermark/font_name", "Arial").toString();
-    g_watermark_font_point = s.value("watermark/font_point", 10).toInt();
+    g_watermark_font_point = readBoundedInt(s, "watermark/font_point", 10, 10, 60);
     g_watermark_font_color = s.value("watermark/font_color", "#000000").toString();
-    g_scanner_color_mode = s.value("scanner/color_mode", 0).toInt();
-    g_scanner_mode = s.value("scanner/mode", 5).toInt();
-    g_scanner_type = s.value("scanner/type", 9).toInt();
+    g_scanner_color_mode =
+        readBoundedInt(s, "scanner/color_mode", 0, COLOR_MODE_COLOR, COLOR_MODE_GREY);
+    g_scanner_mode =
+        readBoundedInt(s, "scanner/mode", 5, SCANNER_MODE_DOCUMENT, SCANNER_MODE_ORIGINAL);
+    g_scanner_type =
+        readBoundedInt(s, "scanner/type", 9, SCANNER_TYPE_MANUAL, SCANNER_TYPE_CONTINUOUS);
     g_scanner_auto_preview = s.value("scanner/auto_preview", false).toBool();
     g_scanner_fill_holes = s.value("scanner/fill_holes", false).toBool();
     g_scanner_remove_black_border = s.value("scanner/remove_black_border", false).toBool();
@@ -174,14 +183,14 @@ void IConfigureService::readConfigure()
     g_scanner_left_right_page = s.value("scanner/left_right_page", true).toBool();
     g_scanner_iscot = s.value("scanner/iscot", false).toBool();
     g_scanner_old_book = s.value("scanner/old_book", false).toBool();
-    g_scanner_certificates_merge = s.value("scanner/certificates_merge", 1).toInt();
-    g_scanner_capture_size = QSize(s.value("scanner/capture_width", 0).toInt(),
-                                   s.value("scanner/capture_height", 0).toInt());
-    g_scanner_timer_time = s.value("scanner/timer_time", 5).toInt();
-    g_scanner_sensitivity = s.value("scanner/sensitivity", 9).toInt();
+    g_scanner_certificates_merge = readBoundedInt(s, "scanner/certificates_merge", 1, 0, 2);
+    g_scanner_capture_size = QSize(readBoundedInt(s, "scanner/capture_width", 0, 0, kMaxSide),
+                                   readBoundedInt(s, "scanner/capture_height", 0, 0, kMaxSide));
+    g_scanner_timer_time = readBoundedInt(s, "scanner/timer_time", 5, 1, 3600);
+    g_scanner_sensitivity = readBoundedInt(s, "scanner/sensitivity", 9, 1, 100);
     g_ocr_lang1 = s.value("ocr/lang1", "ChinesePRC").toString();
     g_ocr_lang2 = s.value("ocr/lang2", "English").toString();
-    g_screenRecording_frameRate = s.value("screenRecording/frameRate", 20).toInt();
+    g_screenRecording_frameRate = readBoundedInt(s, "screenRecording/frameRate", 20, 1, 60);
 }
 
 bool IConfigureService::writeConfigure()

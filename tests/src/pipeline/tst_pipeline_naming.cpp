@@ -89,6 +89,41 @@ private slots:
             QCOMPARE(fileBytes(it.key()), it.value()); // nothing deleted or touched
     }
 
+    // The counter never leaves 1..999999: past either end, or found outside it, the numbering
+    // restarts at the start number; nothing overflows.
+    void numberingStaysInRange_data()
+    {
+        QTest::addColumn<int>("counter");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("counterAfter");
+        // clang-format off
+        QTest::newRow("last number")        << 999999     << 1   << 1  << "img999999.jpg" << 1;
+        QTest::newRow("step past the top")  << 999950     << 99  << 10 << "img999950.jpg" << 10;
+        QTest::newRow("falling to 0")       << 1          << -1  << 5  << "img0001.jpg"   << 5;
+        QTest::newRow("falling below 1")    << 3          << -99 << 7  << "img0003.jpg"   << 7;
+        QTest::newRow("counter at int max") << 2147483647 << 1   << 1  << "img0001.jpg"   << 2;
+        QTest::newRow("negative counter")   << -5         << 1   << 3  << "img0003.jpg"   << 4;
+        // clang-format on
+    }
+    void numberingStaysInRange()
+    {
+        QFETCH(int, counter);
+        QFETCH(int, offset);
+        QFETCH(int, start);
+        QFETCH(QString, expected);
+        QFETCH(int, counterAfter);
+        QVERIFY(QDir().mkpath(g_photo_savepath));
+        g_file_num = start;
+        g_file_num_offset = offset;
+        IImageTansformThread::setFileCounter(counter);
+        QCOMPARE(IImageTansformThread::savePath("jpg", "", false), g_photo_savepath + expected);
+        QCOMPARE(g_file_current_num, counterAfter);
+        QCOMPARE(QSettings(iniFilePath(), QSettings::IniFormat).value("file/current_num").toInt(),
+                 counterAfter);
+    }
+
     // A replace or insert request serves one capture: a job's further pictures are numbered.
     void requestServesOneCapture()
     {

@@ -199,11 +199,46 @@ private slots:
         QTest::newRow("flag yes")      << "common/take_photo_sound" << "yes"   << QVariant(true);
         QTest::newRow("flag 2")        << "common/take_photo_sound" << "2"     << QVariant(true);
         QTest::newRow("flag on")       << "common/take_photo_sound" << "on"    << QVariant(true);
-        QTest::newRow("int abc")       << "format/dpi_value"        << "abc"   << QVariant(0);
-        QTest::newRow("int negative")  << "erase/size"              << "-5"    << QVariant(-5);
+        QTest::newRow("int abc")       << "format/dpi_value"        << "abc"   << QVariant(275);
+        QTest::newRow("int negative")  << "erase/size"              << "-5"    << QVariant(100);
         QTest::newRow("colour name")   << "pencil/color"  << "#00ff00"    << QVariant(QColor(Qt::green));
         QTest::newRow("colour word")   << "pencil/color"  << "notacolour" << QVariant(QColor());
         QTest::newRow("3photo by hand") << "common/3photo" << "true"     << QVariant(true);
+        // Numbers out of the range their control allows give the default.
+        QTest::newRow("num_length 1e9")      << "file/num_length"      << "1000000000"  << QVariant(4);
+        QTest::newRow("num_length 0")        << "file/num_length"      << "0"           << QVariant(4);
+        QTest::newRow("num_length 6")        << "file/num_length"      << "6"           << QVariant(6);
+        QTest::newRow("current_num int max") << "file/current_num"     << "2147483647"  << QVariant(1);
+        QTest::newRow("current_num past int") << "file/current_num"    << "99999999999" << QVariant(1);
+        QTest::newRow("current_num 999999")  << "file/current_num"     << "999999"      << QVariant(999999);
+        QTest::newRow("num 0")               << "file/num"             << "0"           << QVariant(1);
+        QTest::newRow("num 100000")          << "file/num"             << "100000"      << QVariant(1);
+        QTest::newRow("offset -100")         << "file/num_offset"      << "-100"        << QVariant(1);
+        QTest::newRow("offset -99")          << "file/num_offset"      << "-99"         << QVariant(-99);
+        QTest::newRow("offset 0")            << "file/num_offset"      << "0"           << QVariant(0);
+        QTest::newRow("dpi 0")               << "format/dpi_value"     << "0"           << QVariant(275);
+        QTest::newRow("dpi 1000")            << "format/dpi_value"     << "1000"        << QVariant(275);
+        QTest::newRow("quality 101")         << "format/mjpg_compres"  << "101"         << QVariant(100);
+        QTest::newRow("backup 3")            << "common/backup_photo"  << "3"           << QVariant(0);
+        QTest::newRow("pen opacity 150")     << "pencil/transparent"   << "150"         << QVariant(200);
+        QTest::newRow("pen opacity -1")      << "pencil/transparent"   << "-1"          << QVariant(200);
+        QTest::newRow("pen width 1e6")       << "pencil/thickness"     << "1000000"     << QVariant(5);
+        QTest::newRow("line style 3")        << "pencil/linestyle"     << "3"           << QVariant(1);
+        QTest::newRow("eraser 10000")        << "erase/size"           << "10000"       << QVariant(100);
+        QTest::newRow("camera width 1e5")    << "cameraresolution/width" << "100000"    << QVariant(1920);
+        QTest::newRow("camera height 0")     << "cameraresolution/height" << "0"        << QVariant(1080);
+        QTest::newRow("watermark pos 5")     << "watermark/content_pos" << "5"          << QVariant(0);
+        QTest::newRow("watermark opacity 101") << "watermark/content_transparent" << "101" << QVariant(100);
+        QTest::newRow("watermark size 1000") << "watermark/font_point" << "1000"        << QVariant(10);
+        QTest::newRow("colour mode 4")       << "scanner/color_mode"   << "4"           << QVariant(0);
+        QTest::newRow("scanner mode 3")      << "scanner/mode"         << "3"           << QVariant(5);
+        QTest::newRow("scanner type 12")     << "scanner/type"         << "12"          << QVariant(9);
+        QTest::newRow("certificates 3")      << "scanner/certificates_merge" << "3"     << QVariant(1);
+        QTest::newRow("capture width -1")    << "scanner/capture_width" << "-1"         << QVariant(0);
+        QTest::newRow("timer 0")             << "scanner/timer_time"   << "0"           << QVariant(5);
+        QTest::newRow("sensitivity 1e9")     << "scanner/sensitivity"  << "1000000000"  << QVariant(9);
+        QTest::newRow("frame rate 0")        << "screenRecording/frameRate" << "0"      << QVariant(20);
+        QTest::newRow("frame rate 1000")     << "screenRecording/frameRate" << "1000"   << QVariant(20);
         // clang-format on
     }
     void conversions()
@@ -225,10 +260,13 @@ private slots:
             if (row.key == key)
                 QCOMPARE(row.get(), expected);
         }
-        // 3photo is never written: a hand-set value survives the exit write.
+        // 3photo is never written: a hand-set value survives the exit write; a number that
+        // gave its default is stored as the default.
         QVERIFY(IConfigureService::instance()->writeConfigure());
         if (key == "common/3photo")
             QCOMPARE(QSettings(m_ini, QSettings::IniFormat).value(key).toString(), text);
+        else if (expected.userType() == QMetaType::Int)
+            QCOMPARE(QSettings(m_ini, QSettings::IniFormat).value(key).toInt(), expected.toInt());
     }
 
     // Folder settings: cleaned, absolute, creatable, always ending with "/".
