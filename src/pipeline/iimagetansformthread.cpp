@@ -50,11 +50,14 @@ IImageTansformThread::IImageTansformThread(IApplication *app, QObject *parent)
 IImageTansformThread::~IImageTansformThread()
 {
     {
+        // Queued captures are still saved; a running Document job stops after its current
+        // item as if cancelled, a listing at its next entry, and jobs not begun are dropped.
         QMutexLocker locker(&mutex);
         if (loopActive)
             stopWhenIdle = true;
+        exitRequested = true;
+        documentIdle.storeRelease(true);
     }
-    exitRequested = true;
     requestInterruption();
     quit();
     wait();

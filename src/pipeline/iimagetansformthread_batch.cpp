@@ -504,6 +504,8 @@ void IImageTansformThread::DocumentImage()
     DocumentSlots job;
     {
         QMutexLocker locker(&mutex);
+        if (exitRequested)
+            documentSlots.clearLists(); // the pipeline is being destroyed
         if (!documentSlots.pending())
             return;
         job = documentSlots;

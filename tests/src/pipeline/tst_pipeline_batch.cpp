@@ -6,6 +6,9 @@
 #include "hostilepictures.h"
 #include "opencv/ipreviewops.h"
 
+#include <QDeadlineTimer>
+#include <QSemaphore>
+
 #include <opencv2/imgproc.hpp>
 
 using namespace pipelinetest;
@@ -47,6 +50,7 @@ private slots:
     void everyReaderRefusesTheSameFiles_data();
     void everyReaderRefusesTheSameFiles();
     void largeBatchCancelledHalfWay();
+    void destroyedWhileBusy();
 
 private:
     QTemporaryDir home;
@@ -407,6 +411,44 @@ void TestPipelineBatch::largeBatchCancelledHalfWay()
         QVERIFY(fileBytes(items[i][0]) == before[i]);
     QVERIFY(leftovers(dir).isEmpty());
     QVERIFY(folderEntries(cacheRoot()).isEmpty());
+}
+
+// The window closes while a batch runs and an export waits: the destructor stops the batch
+// at its next item and drops the export, so it returns in a bounded time; the sources stay.
+void TestPipelineBatch::destroyedWhileBusy()
+{
+    QList<QStringList> items;
+    QList<QByteArray> before;
+    for (int i = 0; i < 200; ++i) {
+        const QString path = dir + QString("/p%1.png").arg(i, 3, 10, QChar('0'));
+        cv::imwrite(path.toStdString(), colourBlocks(64, 48, unsigned(i)));
+        items << QStringList { path };
+        before << fileBytes(path);
+    }
+    auto *pipeline = new IImageTansformThread(nullptr);
+    pipeline->setBatchThreadCount(2);
+    QSemaphore reached;
+    // On the worker: at 10 % it waits until the destructor has asked the thread to stop.
+    QObject::connect(
+        pipeline, &IImageTansformThread::sgScheduleValue, pipeline,
+        [pipeline, &reached](int v) {
+            if (v != 10)
+                return;
+            reached.release();
+            QDeadlineTimer deadline(30000);
+            while (!pipeline->isInterruptionRequested() && !deadline.hasExpired())
+                QThread::yieldCurrentThread();
+        },
+        Qt::DirectConnection);
+    const QString cache = pipeline->addRotaeImage(1, items, 0);
+    pipeline->saveImageToPdf(dir + "/later.pdf", { items[0][0] }, 0);
+    QVERIFY(reached.tryAcquire(1, 60000));
+    delete pipeline;
+    QVERIFY(!QFileInfo::exists(cache));
+    QVERIFY(!QFileInfo::exists(dir + "/later.pdf"));
+    for (int i = 0; i < 200; ++i)
+        QVERIFY(fileBytes(items[i][0]) == before[i]);
+    QVERIFY(leftovers(dir).isEmpty());
 }
 
 QTEST_MAIN(TestPipelineBatch)
