@@ -63,8 +63,6 @@ IBoard::~IBoard()
     delete m_modeManage;
     m_modeManage = nullptr;
     delete m_state;
-    if (m_elementFrame && IElementFrame::instance() == m_elementFrame.data())
-        IElementFrame::setInstance(nullptr);
 }
 
 void IBoard::CreateUI()
@@ -285,7 +283,6 @@ void IBoard::setElementFrame(IElementFrame *frame)
     if (frame == m_elementFrame)
         return;
     m_elementFrame = frame;
-    IElementFrame::setInstance(frame);
 }
 
 IElementFrame *IBoard::elementFrame()
@@ -293,7 +290,6 @@ IElementFrame *IBoard::elementFrame()
     if (!m_elementFrame) {
         m_elementFrame = new IElementFrame(this);
         m_elementFrame->showFrame(false);
-        IElementFrame::setInstance(m_elementFrame);
     }
     return m_elementFrame;
 }

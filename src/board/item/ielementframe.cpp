@@ -11,8 +11,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-IAbstractFrame *IElementFrame::s_theElementFrame = nullptr;
-
 void IAbstractFrame::repaintFrameWidget()
 {
     if (QWidget *w = frameWidget())

@@ -123,9 +123,6 @@ public:
     // Forgets items that left the board.
     void removeItem(QGraphicsItem *item);
 
-    static void setInstance(IAbstractFrame *frame) { s_theElementFrame = frame; }
-    static IAbstractFrame *instance() { return s_theElementFrame; }
-
     // Transform notification records (no caller in the program).
     void onTranslationStarted(QMouseEvent *e);
     void onScaleStarted(QMouseEvent *e);
@@ -194,8 +191,6 @@ protected:
     void handlePermissions(bool allowed[9]);
     double minInner() const { return int(20 * IGSQUARERATE); }
     void trackTouch(QTouchEvent *e);
-
-    static IAbstractFrame *s_theElementFrame;
 
     QPointF m_requestedPos;
     double m_innerW = 0, m_innerH = 0;

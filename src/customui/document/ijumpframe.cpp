@@ -50,11 +50,6 @@ void IJumpFrame::CreateUI()
     connect(m_bookButton, &QToolButton::clicked, this, [this] { jumpTo(IBaseFrame::SCANNER); });
 }
 
-void IJumpFrame::showEvent(QShowEvent *event)
-{
-    ICustomWidget::showEvent(event);
-}
-
 MainFrame *IJumpFrame::mainFrame() const
 {
     if (m_app && m_app->mainFrame())

@@ -18,9 +18,6 @@ public:
     // 0 "Camera Scanner", 1 "Book Scanner".
     IIToolButton *scanButton(int id) const { return id == 0 ? m_cameraButton : m_bookButton; }
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void CreateUI();
     // Shows page token with its title-bar tab selected, then accepts.

@@ -241,11 +241,6 @@ void IOcrFrame::CreateUI()
     connect(this, &ICustomWidget::sgButtonClick, this, &IOcrFrame::slButtonClick);
 }
 
-void IOcrFrame::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-}
-
 void IOcrFrame::setImages(const QStringList &paths, int type)
 {
     if (paths.isEmpty())

@@ -44,9 +44,6 @@ public:
     const Request &request() const { return m_request; }
     const QList<QStringList> &languageTable() const { return languages; }
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void slButtonClick(bool checked, QVariant id);
     void composeRequest();

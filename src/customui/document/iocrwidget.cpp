@@ -45,13 +45,3 @@ void IOcrWidget::CreateUI()
     adjustSize();
     setEnabled(false);
 }
-
-void IOcrWidget::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-}
-
-void IOcrWidget::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-}

@@ -13,8 +13,4 @@ class IOcrWidget : public IBaseFrame
 public:
     IOcrWidget(IApplication *app, QWidget *parent = nullptr);
     void CreateUI();
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 };

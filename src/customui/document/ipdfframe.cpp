@@ -227,11 +227,6 @@ QWidget *IPdfFrame::createOptions()
     return options;
 }
 
-void IPdfFrame::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-}
-
 void IPdfFrame::initData()
 {
     currentRow = -1;

@@ -43,9 +43,6 @@ public:
     // Asked at Start: true while another Document page job runs (the batch panel's).
     std::function<bool()> otherJobRunning;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void CreateUI();
     QWidget *createOptions();
