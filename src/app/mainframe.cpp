@@ -139,9 +139,9 @@ void MainFrame::InitData()
         if (m_document && m_document->token() == g_page_token)
             m_document->documentBoard()->resetTransformx();
     });
-    m_usbDevice = new IMacUsbDevice(nullptr);
+    m_usbDevice = std::make_unique<IMacUsbDevice>(nullptr);
     m_usbDevice->setUseAVFoundation(ICamera::instance()->hasUseAVFoundation());
-    connect(m_usbDevice, &IMacUsbDevice::connectionChanged, this, &MainFrame::slConnectionChanged);
+    connect(m_usbDevice.get(), &IMacUsbDevice::connectionChanged, this, &MainFrame::slConnectionChanged);
     // Without a window manager nothing maximises a frameless window: fill the screen first.
     if (QScreen *screen = QGuiApplication::primaryScreen())
         setGeometry(screen->availableGeometry());

@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QWidget>
 
+#include <memory>
+
 class IApplication;
 class IDoccamera;
 class IDocument;
@@ -47,7 +49,7 @@ public:
     IEditTitle *title() const { return m_title; }
     IEditTitle *editTitle() const { return m_title; }
     IImageTansformThread *imageThread() const { return m_imageThread; }
-    IMacUsbDevice *usbDevice() const { return m_usbDevice; }
+    IMacUsbDevice *usbDevice() const { return m_usbDevice.get(); }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -74,5 +76,6 @@ private:
     ISettingFrame *m_settingFrame = nullptr;
     QStackedLayout *m_stack = nullptr;
     IImageTansformThread *m_imageThread = nullptr;
-    IMacUsbDevice *m_usbDevice = nullptr;  // no parent: lives until the process ends
+    // No Qt parent: lives as long as the window, which is until the process ends.
+    std::unique_ptr<IMacUsbDevice> m_usbDevice;
 };

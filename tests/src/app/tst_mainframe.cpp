@@ -14,11 +14,13 @@
 #include "customui/visualizer/ivisualizerleftbar.h"
 #include "app/iglobals.h"
 #include "app/iinifile.h"
+#include "app/imachelper.h"
 #include "app/mainframe.h"
 #include "platform/ideviceevents.h"
 #include "../testhome.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QSettings>
 #include <QtTest>
 
@@ -262,7 +264,8 @@ private slots:
         QCOMPARE(g_journal.filter("usb device change").size(), 1);
     }
 
-    // Close: capture page closed, settings written, recorder released, pipeline waited for.
+    // Close: capture page closed, settings written, recorder released, pipeline waited for,
+    // plug watcher freed.
     void closeOrder()
     {
         QFile::remove(iniFilePath());
@@ -274,8 +277,12 @@ private slots:
                                          "IFFmpegApi::destoryRecord", "exit app--->"}));
         QCOMPARE(QSettings(iniFilePath(), QSettings::IniFormat).allKeys().size(), 52);
         g_title = nullptr;
+        const QPointer<IMacUsbDevice> watcher = m_frame->usbDevice();
+        QVERIFY(watcher);
         delete m_frame;
         m_frame = nullptr;
+        // The plug watcher goes with the window that made it.
+        QVERIFY(watcher.isNull());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(g_journal.contains("delete IImageTansformThread--->"));
         QVERIFY(g_journal.indexOf("delete IImageTansformThread--->") > g_journal.indexOf("exit app--->"));
