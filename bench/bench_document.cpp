@@ -6,6 +6,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
 namespace {
 
 const bool kOneCore = [] {
@@ -44,6 +50,60 @@ void BM_FindDocBorder(benchmark::State &state)
     }
 }
 BENCHMARK(BM_FindDocBorder)->Args({1920, 1080})->Args({4000, 3000})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- findDOCBorder beside its own primitives, in turns --------------------------------------
+
+// The detector and the OpenCV calls it makes on its half-size work picture (the Otsu and the
+// local mean thresholds, the 3x3 median, the erosion and the two dilations, the contour
+// trace), each into a buffer that already exists, on the same scene: in turns, so that both
+// meet the machine in the same state. Counters: each one's median over the turns and the
+// median of the turns' ratios (detector / primitives).
+void BM_Turns_FindDocBorder(benchmark::State &state)
+{
+    using Clock = std::chrono::steady_clock;
+    const cv::Mat src = scene(cv::Size(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
+    // The work picture as the detector makes it: every other pixel of every other row, grey.
+    cv::Mat small, grey;
+    cv::resize(src, small, cv::Size(static_cast<int>(src.cols * 0.5f), static_cast<int>(src.rows * 0.5f)), 0, 0,
+               cv::INTER_NEAREST);
+    cv::cvtColor(small, grey, cv::COLOR_BGR2GRAY);
+    cv::Mat global(grey.size(), CV_8UC1), local(grey.size(), CV_8UC1), median(grey.size(), CV_8UC1);
+    cv::Mat eroded(grey.size(), CV_8UC1), dilated(grey.size(), CV_8UC1), mask(grey.size(), CV_8UC1);
+    const cv::Mat element = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(4, 4), cv::Point(2, 2));
+    std::vector<std::vector<cv::Point>> contours;
+    auto primitives = [&] {
+        cv::threshold(grey, global, 70, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+        cv::adaptiveThreshold(grey, local, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 27, 0);
+        cv::medianBlur(local, median, 3);
+        cv::erode(median, eroded, element);
+        cv::dilate(eroded, dilated, element, cv::Point(-1, -1), 2);
+        dilated.copyTo(mask); // findContours reads the mask it is given
+        cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+    };
+    float f[9];
+    std::vector<double> detectorMs, primitiveMs, ratios;
+    for (auto _ : state) {
+        const Clock::time_point t0 = Clock::now();
+        benchmark::DoNotOptimize(findDOCBorder(src, &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &f[7], &f[8]));
+        const Clock::time_point t1 = Clock::now();
+        primitives();
+        const Clock::time_point t2 = Clock::now();
+        detectorMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        primitiveMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+        ratios.push_back(detectorMs.back() / primitiveMs.back());
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+    }
+    auto middle = [](std::vector<double> v) {
+        if (v.empty())
+            return 0.0;
+        std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["detector_ms"] = middle(detectorMs);
+    state.counters["primitives_ms"] = middle(primitiveMs);
+    state.counters["ratio"] = middle(ratios);
+}
+BENCHMARK(BM_Turns_FindDocBorder)->Args({1920, 1080})->UseManualTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
 
 void BM_FindDocMultiBorder(benchmark::State &state)
 {

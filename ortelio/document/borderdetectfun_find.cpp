@@ -1,10 +1,12 @@
 #include "borderdetectfun.h"
 #include "edgesupport.h"
 #include "largestbox.h"
+#include "workgrey.h"
 
 #include "core/imagedellfun.h"
 #include "core/rotatedbox.h"
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -38,7 +40,82 @@ void writeBorder(const cv::Point2f *P, float boxAngle, float fx, float fy, float
     *y3 = P[2].y * fy;
 }
 
+// OpenCV's 8-bit grey conversion: (3735 b + 19235 g + 9798 r + 2^14) >> 15 (checked against
+// cv::cvtColor over every colour).
+constexpr int kGreyB = 3735, kGreyG = 19235, kGreyR = 9798, kGreyShift = 15;
+
+inline uchar greyOf(const uchar *p)
+{
+    return static_cast<uchar>((p[0] * kGreyB + p[1] * kGreyG + p[2] * kGreyR + (1 << (kGreyShift - 1)))
+                              >> kGreyShift);
+}
+
+#if CV_SIMD128
+// Grey of the even pixels among 32 (b, g, r as 16 + 16 lanes), 16 bytes.
+inline cv::v_uint8x16 evenGrey(const cv::v_uint8x16 &b0, const cv::v_uint8x16 &g0, const cv::v_uint8x16 &r0,
+                               const cv::v_uint8x16 &b1, const cv::v_uint8x16 &g1, const cv::v_uint8x16 &r1)
+{
+    const cv::v_uint16x8 low = cv::v_setall_u16(0x00ff);
+    const cv::v_int16x8 one = cv::v_setall_s16(1);
+    const cv::v_int16x8 bg(kGreyB, kGreyG, kGreyB, kGreyG, kGreyB, kGreyG, kGreyB, kGreyG);
+    const cv::v_int16x8 r1c(kGreyR, 1 << (kGreyShift - 1), kGreyR, 1 << (kGreyShift - 1), kGreyR,
+                            1 << (kGreyShift - 1), kGreyR, 1 << (kGreyShift - 1));
+    auto half = [&](const cv::v_uint8x16 &b, const cv::v_uint8x16 &g, const cv::v_uint8x16 &r) {
+        const cv::v_int16x8 B = cv::v_reinterpret_as_s16(cv::v_reinterpret_as_u16(b) & low);
+        const cv::v_int16x8 G = cv::v_reinterpret_as_s16(cv::v_reinterpret_as_u16(g) & low);
+        const cv::v_int16x8 R = cv::v_reinterpret_as_s16(cv::v_reinterpret_as_u16(r) & low);
+        cv::v_int16x8 bgLo, bgHi, rLo, rHi;
+        cv::v_zip(B, G, bgLo, bgHi);
+        cv::v_zip(R, one, rLo, rHi);
+        const cv::v_int32x4 lo = (cv::v_dotprod(bgLo, bg) + cv::v_dotprod(rLo, r1c)) >> kGreyShift;
+        const cv::v_int32x4 hi = (cv::v_dotprod(bgHi, bg) + cv::v_dotprod(rHi, r1c)) >> kGreyShift;
+        return cv::v_pack(lo, hi);
+    };
+    return cv::v_pack_u(half(b0, g0, r0), half(b1, g1, r1));
+}
+#endif
+
 } // namespace
+
+// The grey work picture: src shrunk to size by nearest neighbours, then converted to grey;
+// the same bytes as cv::resize (INTER_NEAREST) followed by cv::cvtColor. When size is exactly
+// half of an even-sized src, the nearest neighbours are the even rows and columns, which are
+// converted straight from src, so no shrunk colour picture is made.
+cv::Mat workGrey(const cv::Mat &src, cv::Size size)
+{
+    const int cn = src.channels();
+    cv::Mat grey(size, CV_8UC1);
+    if (src.cols != 2 * size.width || src.rows != 2 * size.height) {
+        cv::Mat small;
+        cv::resize(src, small, size, 0, 0, cv::INTER_NEAREST);
+        cv::cvtColor(small, grey, cn == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+        return grey;
+    }
+    for (int y = 0; y < size.height; ++y) {
+        const uchar *in = src.ptr<uchar>(2 * y);
+        uchar *out = grey.ptr<uchar>(y);
+        int x = 0;
+#if CV_SIMD128
+        cv::v_uint8x16 b0, g0, r0, a0, b1, g1, r1, a1;
+        if (cn == 3) {
+            for (; x + 16 <= size.width; x += 16) {
+                cv::v_load_deinterleave(in + 6 * x, b0, g0, r0);
+                cv::v_load_deinterleave(in + 6 * x + 48, b1, g1, r1);
+                cv::v_store(out + x, evenGrey(b0, g0, r0, b1, g1, r1));
+            }
+        } else {
+            for (; x + 16 <= size.width; x += 16) {
+                cv::v_load_deinterleave(in + 8 * x, b0, g0, r0, a0);
+                cv::v_load_deinterleave(in + 8 * x + 64, b1, g1, r1, a1);
+                cv::v_store(out + x, evenGrey(b0, g0, r0, b1, g1, r1));
+            }
+        }
+#endif
+        for (; x < size.width; ++x)
+            out[x] = greyOf(in + 2 * x * cn);
+    }
+    return grey;
+}
 
 // Same choice as walking the contours in order with "a box area strictly greater than the
 // best so far (an int) replaces it", without a box for every speck of a textured desk:
@@ -46,13 +123,13 @@ void writeBorder(const cv::Point2f *P, float boxAngle, float fx, float fy, float
 // contour with truncated area F whose area exceeds F, or else the first with F (for F = 0
 // that first one is contour 0). A box is never larger than the axis-aligned box of the same
 // points, so contours whose axis-aligned box is clearly below F need no box of their own.
-int largestBoxContour(const Contours &contours)
+int largestBoxContour(ContourBoxes &boxes)
 {
-    const int n = static_cast<int>(contours.size());
+    const int n = boxes.size();
     std::vector<double> bound(n);
     std::vector<int> order(n);
     for (int i = 0; i < n; ++i) {
-        const cv::Rect r = cv::boundingRect(contours[i]);
+        const cv::Rect &r = boxes.bound(i);
         bound[i] = static_cast<double>(r.width - 1) * (r.height - 1);
         order[i] = i;
     }
@@ -64,7 +141,7 @@ int largestBoxContour(const Contours &contours)
         // Margin for the float arithmetic of the box.
         if (F >= 0 && bound[i] * (1.0 + 1e-5) + 2.0 < static_cast<double>(F))
             break;
-        const cv::RotatedRect box = RotatedBox::minAreaRect(contours[i]);
+        const cv::RotatedRect &box = boxes.box(i);
         area[i] = box.size.width * box.size.height;
         F = std::max(F, static_cast<long long>(static_cast<int>(area[i])));
     }
@@ -78,24 +155,49 @@ int largestBoxContour(const Contours &contours)
     return chosen < 0 ? 0 : chosen;
 }
 
+int largestBoxContour(const Contours &contours)
+{
+    ContourBoxes boxes(contours);
+    return largestBoxContour(boxes);
+}
+
+ContourBoxes::ContourBoxes(const Contours &contours)
+    : m_contours(contours)
+    , m_bounds(contours.size())
+    , m_boxes(contours.size())
+    , m_haveBox(contours.size(), false)
+{
+    for (std::size_t i = 0; i < contours.size(); ++i)
+        m_bounds[i] = cv::boundingRect(contours[i]);
+}
+
+const cv::RotatedRect &ContourBoxes::box(int i)
+{
+    if (!m_haveBox[i]) {
+        m_boxes[i] = RotatedBox::minAreaRect(m_contours[i]);
+        m_haveBox[i] = true;
+    }
+    return m_boxes[i];
+}
+
 namespace {
 
 // first, then the other contours whose box area is at least half of first's, largest box
 // first (at most kMaxCandidates in all).
-std::vector<int> boxCandidates(const Contours &contours, int first)
+std::vector<int> boxCandidates(ContourBoxes &boxes, int first)
 {
     constexpr std::size_t kMaxCandidates = 6;
-    const cv::RotatedRect top = RotatedBox::minAreaRect(contours[first]);
+    const cv::RotatedRect top = boxes.box(first);
     const double floor = 0.5 * static_cast<double>(top.size.width) * top.size.height;
     std::vector<std::pair<double, int>> others;
-    for (int i = 0; i < static_cast<int>(contours.size()); ++i) {
+    for (int i = 0; i < boxes.size(); ++i) {
         if (i == first)
             continue;
         // The axis-aligned box bounds the rotated one from above: most specks stop here.
-        const cv::Rect r = cv::boundingRect(contours[i]);
+        const cv::Rect &r = boxes.bound(i);
         if (static_cast<double>(r.width) * r.height < floor)
             continue;
-        const cv::RotatedRect b = RotatedBox::minAreaRect(contours[i]);
+        const cv::RotatedRect &b = boxes.box(i);
         const double area = static_cast<double>(b.size.width) * b.size.height;
         if (area >= floor)
             others.emplace_back(area, i);
@@ -121,23 +223,17 @@ bool BorderDetectFun::findboard(cv::Mat src, float *angle, float *x0, float *y0,
     const int W = static_cast<int>(src.cols * 0.5f);
     const int H = static_cast<int>(src.rows * 0.5f);
 
-    // Nearest-neighbour shrinking picks whole pixels and the grey conversion works pixel by
-    // pixel, so shrinking the colour picture first gives the same grey picture at a quarter
-    // of the conversion work.
-    cv::Mat small;
-    cv::resize(src, small, cv::Size(W, H), 0, 0, cv::INTER_NEAREST);
-    cv::Mat work;
-    cv::cvtColor(small, work, src.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
-
-    const cv::Mat grey = work.clone();
-    cv::Mat global;
-    cv::threshold(work, global, 70, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
-    cv::adaptiveThreshold(work, work, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 27, 0);
+    // Each step writes into another buffer than it reads: in place it would copy its input
+    // first.
+    cv::Mat global, work, mask;
+    const cv::Mat grey = workGrey(src, cv::Size(W, H));
+    cv::threshold(grey, global, 70, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    cv::adaptiveThreshold(grey, work, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 27, 0);
     cv::add(work, global, work);
-    cv::medianBlur(work, work, 3);
+    cv::medianBlur(work, mask, 3);
     const cv::Mat element = rectElement(4, 2);
-    cv::erode(work, work, element);
-    cv::dilate(work, work, element, cv::Point(-1, -1), 2);
+    cv::erode(mask, global, element);
+    cv::dilate(global, work, element, cv::Point(-1, -1), 2);
 
     Contours contours;
     cv::findContours(work, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
@@ -161,8 +257,9 @@ bool BorderDetectFun::findboard(cv::Mat src, float *angle, float *x0, float *y0,
     cv::RotatedRect box;
     cv::Point2f P[4];
     bool found = false;
-    for (int index : boxCandidates(contours, largestBoxContour(contours))) {
-        box = RotatedBox::minAreaRect(contours[index]);
+    ContourBoxes boxes(contours);
+    for (int index : boxCandidates(boxes, largestBoxContour(boxes))) {
+        box = boxes.box(index);
         // Sides longer than 10 work pixels lose 3 at each end.
         if (box.size.width > 10.0f)
             box.size.width -= 6.0f;

@@ -3,6 +3,7 @@
 #include "core/rotatedbox.h"
 #include "document/borderdetectfun.h"
 #include "document/largestbox.h"
+#include "document/workgrey.h"
 #include "ortelio.h"
 
 #include <gtest/gtest.h>
@@ -367,5 +368,50 @@ TEST(LargestBoxContour, SameChoiceAsTheWalkInOrder)
         ASSERT_EQ(largestBoxContour(contours), walk(contours)) << "round " << round;
     }
 }
+
+} // namespace
+
+namespace {
+
+// The work picture is the bytes of the two OpenCV calls it stands for: halves of even sizes
+// (taken straight from the source), odd sizes and other factors (through the two calls),
+// three and four channels, widths that leave a tail after the 16-pixel steps.
+struct WorkGreyCase
+{
+    cv::Size source;
+    cv::Size work;
+    int channels;
+};
+
+class WorkGrey : public ::testing::TestWithParam<WorkGreyCase>
+{
+};
+
+TEST_P(WorkGrey, SameBytesAsResizeThenGrey)
+{
+    const WorkGreyCase c = GetParam();
+    cv::Mat src(c.source, CV_8UC(c.channels));
+    cv::RNG(c.source.width * 31 + c.source.height).fill(src, cv::RNG::UNIFORM, 0, 256);
+    cv::Mat small, want;
+    cv::resize(src, small, c.work, 0, 0, cv::INTER_NEAREST);
+    cv::cvtColor(small, want, c.channels == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+    const cv::Mat got = workGrey(src, c.work);
+    ASSERT_EQ(got.size(), want.size());
+    ASSERT_EQ(got.type(), CV_8UC1);
+    EXPECT_EQ(cv::norm(got, want, cv::NORM_INF), 0.0);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Sizes, WorkGrey, ::testing::Values(
+    WorkGreyCase{{1920, 1080}, {960, 540}, 3},
+    WorkGreyCase{{1920, 1080}, {960, 540}, 4},
+    WorkGreyCase{{4000, 3000}, {2000, 1500}, 4},
+    WorkGreyCase{{1921, 1081}, {960, 540}, 3},
+    WorkGreyCase{{1921, 1081}, {960, 540}, 4},
+    WorkGreyCase{{70, 38}, {35, 19}, 3},
+    WorkGreyCase{{70, 38}, {35, 19}, 4},
+    WorkGreyCase{{2, 2}, {1, 1}, 3},
+    WorkGreyCase{{640, 480}, {213, 160}, 3}));
+// clang-format on
 
 } // namespace
