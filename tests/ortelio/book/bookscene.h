@@ -185,6 +185,12 @@ struct PageTruth
         const size_t i = static_cast<size_t>(x - from);
         return static_cast<float>(top[i] + t * (bottom[i] - top[i]));
     }
+    // Every field, for the tests' scene files (scenecache.h).
+    template <class A>
+    void fields(A &a)
+    {
+        a(from, to, top, bottom);
+    }
 };
 
 struct Truth
@@ -194,6 +200,11 @@ struct Truth
     int gutter = 0;                 // spread column of the spine
     std::vector<double> lines;      // height fractions of the ink lines on both pages
     double markFraction = 0.5;      // height fraction of the square and the disc
+    template <class A>
+    void fields(A &a)
+    {
+        a(left, right, gutter, lines, markFraction);
+    }
 };
 
 struct Scene
@@ -201,7 +212,14 @@ struct Scene
     cv::Mat photo;  // the whole photo, the book turned by Options::rotation
     cv::Mat spread; // the upright cut of the book (turned by Options::lean only)
     Truth truth;    // in spread coordinates; exact for lean 0
+    template <class A>
+    void fields(A &a)
+    {
+        a(photo, spread, truth);
+    }
 };
+// A field added to these structs goes into their fields() as well.
+static_assert(sizeof(PageTruth) == 56 && sizeof(Truth) == 152 && sizeof(Scene) == 344);
 
 // Ink line fractions: none near the marks at half height.
 inline std::vector<double> lineFractions()
@@ -456,7 +474,15 @@ struct Scene
     cv::Mat fingers; // hands over the book
     cv::Size bookSize; // drawn spread, pixels (along and across the spine)
     cv::RotatedRect bookBox; // minimum-area box of the book, zero without one
+    // Every field, for the tests' scene files (scenecache.h).
+    template <class A>
+    void fields(A &a)
+    {
+        a(photo, book, hands, fingers, bookSize, bookBox);
+    }
 };
+// A field added to Scene goes into its fields() as well.
+static_assert(sizeof(Scene) == 416);
 
 // The spread in its own flat frame: two pages with text lines, curled into the gutter
 // (top and bottom edges dip there) and darker along the spine. mask receives the page area.

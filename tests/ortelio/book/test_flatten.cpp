@@ -1,5 +1,6 @@
 // The book path without laser lines from an upright cut spread to flat pages: straight text
 // lines, the split at the spine, the blank-page check and the flat-spread fallback.
+#include "../scenecache.h"
 #include "bookscene.h"
 #include "pagemeasure.h"
 
@@ -7,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <tuple>
 
@@ -60,19 +60,15 @@ int blackColumns(const cv::Mat &page)
 // Scenes are drawn once per size and curl.
 const bookscene::Scene &scene(cv::Size size, double curl)
 {
-    static std::map<std::tuple<int, int, double>, bookscene::Scene> cache;
-    const auto key = std::make_tuple(size.width, size.height, curl);
-    auto it = cache.find(key);
-    if (it == cache.end()) {
+    return scenecache::get<bookscene::Scene>("flatten", std::make_tuple(size.width, size.height, curl), [&] {
         bookscene::Options o;
         o.photo = size;
         o.curl = curl;
         o.crest = curl > 0.15 ? 0.35 : 0.25;
         o.seed = static_cast<unsigned>(size.width + 1000 * curl);
         o.withPhoto = false;
-        it = cache.emplace(key, bookscene::make(o)).first;
-    }
-    return it->second;
+        return bookscene::make(o);
+    });
 }
 
 struct StraightCase

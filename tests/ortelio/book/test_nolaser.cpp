@@ -1,5 +1,6 @@
 // The book path without laser lines from the photo: the export end to end on turned photos
 // held by bare hands or finger cots, bad input, the caller's photo left alone, two threads.
+#include "../scenecache.h"
 #include "bookscene.h"
 #include "pagemeasure.h"
 
@@ -11,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -52,10 +52,8 @@ double skinShare(const cv::Mat &page)
 // Scenes are drawn once per key: photo size, turn, hands, right-page text.
 const bookscene::Scene &scene(cv::Size size, double rotation, int hands, bool textRight = true)
 {
-    static std::map<std::tuple<int, int, double, int, bool>, bookscene::Scene> cache;
     const auto key = std::make_tuple(size.width, size.height, rotation, hands, textRight);
-    auto it = cache.find(key);
-    if (it == cache.end()) {
+    return scenecache::get<bookscene::Scene>("nolaser", key, [&] {
         bookscene::Options o;
         o.photo = size;
         o.curl = 0.18;
@@ -65,9 +63,8 @@ const bookscene::Scene &scene(cv::Size size, double rotation, int hands, bool te
         o.textRight = textRight;
         o.finishSpread = false;
         o.seed = static_cast<unsigned>(size.width + 10 * hands + 100 * rotation);
-        it = cache.emplace(key, bookscene::make(o)).first;
-    }
-    return it->second;
+        return bookscene::make(o);
+    });
 }
 
 struct PathCase

@@ -1,5 +1,6 @@
 // The four finger detectors on drawn book scenes: book box, finger mask and the painted-out
 // pictures against the scene's truth, and the inputs that must change nothing.
+#include "../scenecache.h"
 #include "fingerscene.h"
 
 #include "core/rotatedbox.h"
@@ -8,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -56,14 +56,9 @@ cv::RotatedRect detect(BookDetectFun &fun, Detector d, cv::Mat src, cv::Mat smal
 // Scenes are costly at camera sizes: each is drawn once per run.
 const fingerscene::Scene &scene(const fingerscene::Options &o)
 {
-    using Key = std::tuple<int, int, int, bool, bool, double, double, double, int, unsigned>;
-    static std::map<Key, fingerscene::Scene> cache;
-    const Key key(o.size.width, o.size.height, static_cast<int>(o.hands), o.cots, o.book,
-                  o.tiltDegrees, o.reach, o.rightHandAt, o.fingers, o.seed);
-    auto it = cache.find(key);
-    if (it == cache.end())
-        it = cache.emplace(key, fingerscene::render(o)).first;
-    return it->second;
+    const auto key = std::make_tuple(o.size.width, o.size.height, static_cast<int>(o.hands), o.cots,
+                                     o.book, o.tiltDegrees, o.reach, o.rightHandAt, o.fingers, o.seed);
+    return scenecache::get<fingerscene::Scene>("detect", key, [&] { return fingerscene::render(o); });
 }
 
 struct Outcome

@@ -116,7 +116,16 @@ struct Scene
         *depth = Z;
         return b;
     }
+    // Every field, for the tests' scene files (scenecache.h).
+    template <class A>
+    void fields(A &a)
+    {
+        a(photo, plain, laser, curves, spineX, tiltDegrees, halfWidth, halfHeight, refDepth, curlScale,
+          tiltCos, tiltSin, workSize, arc, printByArc);
+    }
 };
+// A field added to Scene goes into its fields() as well.
+static_assert(sizeof(Scene) == 408);
 
 struct Camera
 {

@@ -2,6 +2,7 @@
 // bookSpreadWithLaser end to end on rendered spreads (straight text, no fill colour, the
 // caller's pictures untouched, failures without stale output).
 #include "laser/redlinedell.h"
+#include "../scenecache.h"
 #include "laserscene.h"
 #include "ortelio.h"
 
@@ -10,7 +11,6 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <filesystem>
-#include <map>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -169,18 +169,12 @@ struct SceneKey
     int type;
     float spineTilt; // degrees
     float curl;
-    bool operator<(const SceneKey &o) const
-    {
-        return std::tie(type, spineTilt, curl) < std::tie(o.type, o.spineTilt, o.curl);
-    }
 };
 
 // Spreads with the photo drawn 2600 columns wide (the long path needs at least 2500).
 const laserscene::Scene &sceneFor(SceneKey key)
 {
-    static std::map<SceneKey, laserscene::Scene> cache;
-    auto it = cache.find(key);
-    if (it == cache.end()) {
+    return scenecache::get<laserscene::Scene>("flatten", std::make_tuple(key.type, key.spineTilt, key.curl), [&] {
         laserscene::Options o;
         o.machineType = key.type;
         o.seed = 300 + static_cast<unsigned>(key.type);
@@ -191,9 +185,8 @@ const laserscene::Scene &sceneFor(SceneKey key)
         BookDetectFun cal;
         cal.setMachineParam(key.type);
         o.photoScale = 2600.5 / (static_cast<int>(cal.workHeight) * 4 / 3);
-        it = cache.emplace(key, laserscene::render(o)).first;
-    }
-    return it->second;
+        return laserscene::render(o);
+    });
 }
 
 // Straightness of a page's text lines over the middle 80 % of its width: the centre row of

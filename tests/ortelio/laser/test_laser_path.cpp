@@ -1,12 +1,12 @@
 // The laser path on rendered scanner scenes: curves against the projected truth, the
 // caller's pictures left alone, and the runs that must end without output.
 #include "laser/redlinedell.h"
+#include "../scenecache.h"
 #include "laserscene.h"
 #include "ortelio.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <mutex>
 #include <string>
 
@@ -15,15 +15,12 @@ namespace {
 // Scenes are costly to draw; each is drawn once per test program.
 const laserscene::Scene &sceneFor(int type)
 {
-    static std::map<int, laserscene::Scene> cache;
-    auto it = cache.find(type);
-    if (it == cache.end()) {
+    return scenecache::get<laserscene::Scene>("path", type, [&] {
         laserscene::Options o;
         o.machineType = type;
         o.seed = 100 + static_cast<unsigned>(type);
-        it = cache.emplace(type, laserscene::render(o)).first;
-    }
-    return it->second;
+        return laserscene::render(o);
+    });
 }
 
 bool identical(const cv::Mat &a, const cv::Mat &b)
