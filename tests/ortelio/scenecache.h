@@ -15,6 +15,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -129,14 +130,29 @@ private:
     std::istream &m_in;
 };
 
-// Text of a key: numbers in full precision, joined by '_'.
+// Text of a key for a file name: numbers in full precision and strings, joined by '_';
+// characters other than letters, digits, '.' and '-' as %xx.
+template <class T>
+void putKey(std::ostringstream &s, const T &v)
+{
+    if constexpr (std::is_arithmetic_v<T>) {
+        s << +v;
+    } else {
+        for (const unsigned char c : std::string(v)) {
+            if (std::isalnum(c) || c == '.' || c == '-')
+                s << c;
+            else
+                s << '%' << std::hex << std::setw(2) << std::setfill('0') << int(c) << std::dec;
+        }
+    }
+}
 template <class... T>
 std::string keyText(const std::tuple<T...> &key)
 {
     std::ostringstream s;
     s << std::setprecision(17);
     const char *separator = "";
-    std::apply([&](const auto &...v) { ((s << separator << +v, separator = "_"), ...); }, key);
+    std::apply([&](const auto &...v) { ((s << separator, putKey(s, v), separator = "_"), ...); }, key);
     return s.str();
 }
 template <class T>

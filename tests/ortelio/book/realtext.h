@@ -235,7 +235,15 @@ struct Scene
 {
     cv::Mat photo;
     bookscene::Truth truth; // spread only; in spread coordinates
+    // Every field, for the tests' scene files (scenecache.h).
+    template <class A>
+    void fields(A &a)
+    {
+        a(photo, truth);
+    }
 };
+// A field added to Scene goes into its fields() as well.
+static_assert(sizeof(Scene) == 248);
 
 inline Scene make(const Options &o)
 {

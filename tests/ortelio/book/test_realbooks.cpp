@@ -1,13 +1,13 @@
 // The book path without laser lines on spreads of real typeset text: what it flattens on the
 // dark base (rules straight, text kept, fingers gone) and what it refuses (light desks, no
 // book, a frame filled by paper, single sheets split, a turned book, a book off the frame).
+#include "../scenecache.h"
 #include "realtext.h"
 
 #include "ortelio.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 
 namespace {
@@ -29,14 +29,10 @@ Output run(const cv::Mat &photo, int splitPages, int isCot = 0)
     return r;
 }
 
-// Scenes by name, each drawn once per program.
+// Scenes by name, each drawn once per run.
 const realtext::Scene &scene(const std::string &name, const realtext::Options &o)
 {
-    static std::map<std::string, realtext::Scene> cache;
-    auto it = cache.find(name);
-    if (it == cache.end())
-        it = cache.emplace(name, realtext::make(o)).first;
-    return it->second;
+    return scenecache::get<realtext::Scene>("realtext", name, [&] { return realtext::make(o); });
 }
 
 realtext::Options desk(int grey)
