@@ -1,6 +1,6 @@
 // Document exports: PDF of 100 A4 JPEG pages against img2pdf on the same files (img2pdf run
-// as a child process in the same iteration: the ratio is the figure), TIFF and OFD time per
-// page, and the TIFF export's peak memory at 10 and 100 pages.
+// as a child process, in turns with the export: the median ratio is the figure), TIFF and OFD
+// time per page, and the TIFF export's peak memory at 10 and 100 pages.
 // Run: build/bin/bench_exports (A4 pages are drawn once into a temporary folder).
 
 #include "pipeline/iimagetansformthread.h"
@@ -15,6 +15,9 @@
 #include <benchmark/benchmark.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -77,12 +80,15 @@ double runExport(const std::function<void(IImageTansformThread &)> &start)
     return timer.nsecsElapsed() / 1e9;
 }
 
+// img2pdf and the export in turns on the same files, so that both meet the machine in the
+// same state. Counters: each one's median over the turns and the median of the turns' ratios
+// (export / img2pdf), the figure to read.
 void BM_PdfAgainstImg2pdf(benchmark::State &state)
 {
     const QStringList files = a4Pages().mid(0, int(state.range(0)));
     const QString ours = workDir().path() + "/ours.pdf";
     const QString theirs = workDir().path() + "/img2pdf.pdf";
-    double oursTotal = 0, theirsTotal = 0;
+    std::vector<double> oursS, theirsS, ratios;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -93,14 +99,21 @@ void BM_PdfAgainstImg2pdf(benchmark::State &state)
         const double seconds
             = runExport([&](IImageTansformThread &p) { p.saveImageToPdf(ours, files, 1); });
         state.SetIterationTime(seconds);
-        oursTotal += seconds;
-        theirsTotal += reference;
+        oursS.push_back(seconds);
+        theirsS.push_back(reference);
+        ratios.push_back(seconds / reference);
     }
-    state.counters["img2pdf_s"] = theirsTotal / state.iterations();
-    state.counters["pallarix_s"] = oursTotal / state.iterations();
-    state.counters["ratio"] = oursTotal / theirsTotal;
+    auto median = [](std::vector<double> v) {
+        if (v.empty())
+            return 0.0;
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["img2pdf_s"] = median(theirsS);
+    state.counters["pallarix_s"] = median(oursS);
+    state.counters["ratio"] = median(ratios);
 }
-BENCHMARK(BM_PdfAgainstImg2pdf)->Arg(100)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfAgainstImg2pdf)->Arg(100)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_TiffExport(benchmark::State &state)
 {

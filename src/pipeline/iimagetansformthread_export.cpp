@@ -15,9 +15,18 @@
 #include <opencv2/imgproc.hpp>
 
 #include <hpdf.h>
+#include <hpdf_objects.h>
+#include <hpdf_streams.h>
 #include <tiffio.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
 #include <mutex>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -64,25 +73,178 @@ bool refused(const QString &path, IPictureFile::Problem problem)
     return true;
 }
 
+// A file mapped read-only for as long as the object lives; empty when it can't be.
+class MappedFile
+{
+public:
+    explicit MappedFile(const QByteArray &path)
+    {
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+            void *map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (map != MAP_FAILED) {
+                m_data = static_cast<const uchar *>(map);
+                m_size = size_t(st.st_size);
+            }
+        }
+        ::close(fd);
+    }
+    ~MappedFile()
+    {
+        if (m_data)
+            ::munmap(const_cast<uchar *>(m_data), m_size);
+    }
+    MappedFile(const MappedFile &) = delete;
+    MappedFile &operator=(const MappedFile &) = delete;
+    const uchar *data() const { return m_data; }
+    size_t size() const { return m_size; }
+
+private:
+    const uchar *m_data = nullptr;
+    size_t m_size = 0;
+};
+
+// Bytes from the start of a JPEG up to the end of its frame header (SOF0 to SOF2, the frames
+// libharu takes), or 0 when there is none: what libharu reads to know the picture.
+size_t jpegHeaderLength(const uchar *data, size_t size)
+{
+    size_t at = 2;
+    while (at + 4 <= size && data[at] == 0xFF) {
+        const uchar marker = data[at + 1];
+        if (marker == 0xFF) { // fill byte
+            ++at;
+            continue;
+        }
+        const size_t length = size_t(data[at + 2]) << 8 | data[at + 3];
+        if (length < 2 || at + 2 + length > size)
+            return 0;
+        if (marker >= 0xC0 && marker <= 0xC2)
+            return at + 2 + length;
+        if (marker == 0xDA || marker == 0xD9)
+            return 0;
+        at += 2 + length;
+    }
+    return 0;
+}
+
+// A JPEG file as the data of its PDF image: libharu reads it from the file while it writes
+// the document, so no page is held in memory and no byte is copied by libharu's own
+// byte-at-a-time copy. The file is mapped from the first read to the last.
+struct JpegFileSource
+{
+    QByteArray path;
+    size_t size = 0;
+    size_t position = 0;
+    std::unique_ptr<MappedFile> map;
+};
+
+JpegFileSource *sourceOf(HPDF_Stream stream)
+{
+    return static_cast<JpegFileSource *>(stream->attr);
+}
+
+HPDF_STATUS readJpegSource(HPDF_Stream stream, HPDF_BYTE *out, HPDF_UINT *length)
+{
+    JpegFileSource *source = sourceOf(stream);
+    if (!source->map) {
+        source->map.reset(new MappedFile(source->path));
+        // A file changed since it was listed would give a broken page: refused.
+        if (!source->map->data() || source->map->size() != source->size) {
+            source->map.reset();
+            *length = 0;
+            return HPDF_SetError(stream->error, HPDF_FILE_IO_ERROR, HPDF_STATUS(errno));
+        }
+    }
+    const size_t left = source->size - source->position;
+    const size_t n = std::min<size_t>(*length, left);
+    std::memcpy(out, source->map->data() + source->position, n);
+    source->position += n;
+    *length = HPDF_UINT(n);
+    if (source->position < source->size)
+        return HPDF_OK;
+    source->map.reset();
+    return HPDF_STREAM_EOF;
+}
+
+HPDF_STATUS seekJpegSource(HPDF_Stream stream, HPDF_INT position, HPDF_WhenceMode mode)
+{
+    JpegFileSource *source = sourceOf(stream);
+    const qint64 base = mode == HPDF_SEEK_CUR ? qint64(source->position)
+        : mode == HPDF_SEEK_END                ? qint64(source->size)
+                                               : 0;
+    const qint64 to = base + position;
+    if (to < 0 || to > qint64(source->size))
+        return HPDF_SetError(stream->error, HPDF_STREAM_EOF, 0);
+    source->position = size_t(to);
+    return HPDF_OK;
+}
+
+HPDF_INT32 tellJpegSource(HPDF_Stream stream)
+{
+    return HPDF_INT32(sourceOf(stream)->position);
+}
+
+HPDF_UINT32 sizeOfJpegSource(HPDF_Stream stream)
+{
+    return HPDF_UINT32(sourceOf(stream)->size);
+}
+
+void freeJpegSource(HPDF_Stream stream)
+{
+    delete sourceOf(stream);
+    stream->attr = nullptr;
+}
+
+// A JPEG of path as a PDF image whose data libharu reads from the file when it saves; null
+// when libharu does not take the JPEG (CMYK, 12-bit, progressive beyond SOF2 and the like).
+HPDF_Image loadJpegFromFile(PdfDocument &pdf, const QString &path, const MappedFile &file)
+{
+    const size_t header = jpegHeaderLength(file.data(), file.size());
+    // The size goes into libharu's 32-bit counters.
+    if (header == 0 || file.size() > 0x7fffffffu)
+        return nullptr;
+    HPDF_Image image = HPDF_LoadJpegImageFromMem(pdf.doc, file.data(), HPDF_UINT(header));
+    if (!image || pdf.status != HPDF_OK) {
+        pdf.resetError();
+        return nullptr;
+    }
+    auto *source = new JpegFileSource;
+    source->path = QFile::encodeName(path);
+    source->size = file.size();
+    HPDF_Stream stream = HPDF_CallbackReader_New(image->mmgr, readJpegSource, seekJpegSource,
+                                                 tellJpegSource, sizeOfJpegSource, source);
+    if (!stream) {
+        delete source;
+        pdf.resetError();
+        return nullptr;
+    }
+    stream->free_fn = freeJpegSource;
+    // The header copy libharu made gives way to the whole file.
+    HPDF_Stream_Free(image->stream);
+    image->stream = stream;
+    return image;
+}
+
 // The picture of path as a PDF image: a JPEG byte for byte once it is known to decode
-// completely, anything else decoded (header size checked first) and stored losslessly. Null
-// when it can't be read.
+// completely (read from its file when the document is saved), anything else decoded (header
+// size checked first) and stored losslessly. Null when it can't be read.
 HPDF_Image loadPdfImage(PdfDocument &pdf, const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const MappedFile file(QFile::encodeName(path));
+    if (!file.data() || file.size() > 0x7fffffffu)
         return nullptr;
-    const QByteArray bytes = file.readAll();
-    file.close();
+    // A view of the mapping: the check and the decode read the file without a copy.
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(file.data()),
+                                                     int(file.size()));
     const bool jpeg = IPictureFile::isJpeg(bytes);
     if (refused(path, jpeg ? IPictureFile::checkJpegData(bytes) : IPictureFile::check(path)))
         return nullptr;
     if (jpeg) {
-        HPDF_Image image = HPDF_LoadJpegImageFromMem(
-            pdf.doc, reinterpret_cast<const HPDF_BYTE *>(bytes.constData()), HPDF_UINT(bytes.size()));
-        if (image && pdf.status == HPDF_OK)
-            return image;
-        pdf.resetError(); // CMYK, 12-bit and the like: decoded below
+        if (HPDF_Image image = loadJpegFromFile(pdf, path, file))
+            return image; // CMYK, 12-bit and the like: decoded below
     }
     cv::Mat picture;
     try {
