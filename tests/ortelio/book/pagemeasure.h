@@ -10,6 +10,36 @@
 
 namespace pagemeasure {
 
+// Weighted centre of each run of positive weights, in order.
+inline std::vector<double> runCentres(const std::vector<double> &weights)
+{
+    std::vector<double> centres;
+    double weight = 0.0;
+    double moment = 0.0;
+    for (size_t y = 0; y <= weights.size(); ++y) {
+        if (y < weights.size() && weights[y] > 0.0) {
+            weight += weights[y];
+            moment += weights[y] * static_cast<double>(y);
+        } else if (weight > 0.0) {
+            centres.push_back(moment / weight);
+            weight = moment = 0.0;
+        }
+    }
+    return centres;
+}
+
+// Share of a page's pixels passing the finger detectors' skin rule.
+inline double skinShare(const cv::Mat &page)
+{
+    long n = 0;
+    for (int y = 0; y < page.rows; ++y)
+        for (int x = 0; x < page.cols; ++x) {
+            const cv::Vec3b p = page.at<cv::Vec3b>(y, x);
+            n += p[2] > 30 && p[2] - p[1] > 17 && p[2] - p[0] > 17;
+        }
+    return static_cast<double>(n) / page.total();
+}
+
 // Centre rows of the dark horizontal runs in 20-column bands over 5 % to 95 % of the width;
 // only bands holding exactly `lines` runs count.
 inline std::vector<std::vector<double>> lineCentres(const cv::Mat &page, size_t lines, int *bands)
@@ -26,18 +56,10 @@ inline std::vector<std::vector<double>> lineCentres(const cv::Mat &page, size_t 
         std::vector<double> sorted = v;
         std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
         const double limit = 0.5 * sorted[sorted.size() / 2];
-        std::vector<double> found;
-        double weight = 0.0;
-        double moment = 0.0;
-        for (size_t y = 0; y <= v.size(); ++y) {
-            if (y < v.size() && v[y] < limit) {
-                weight += limit - v[y];
-                moment += (limit - v[y]) * static_cast<double>(y);
-            } else if (weight > 0.0) {
-                found.push_back(moment / weight);
-                weight = moment = 0.0;
-            }
-        }
+        std::vector<double> dark(v.size());
+        for (size_t y = 0; y < v.size(); ++y)
+            dark[y] = std::max(0.0, limit - v[y]);
+        const std::vector<double> found = runCentres(dark);
         if (found.size() != lines)
             continue;
         for (size_t k = 0; k < lines; ++k)

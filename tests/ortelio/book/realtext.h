@@ -8,6 +8,7 @@
 #pragma once
 
 #include "bookscene.h"
+#include "pagemeasure.h"
 
 #include <opencv2/freetype.hpp>
 #include <opencv2/imgproc.hpp>
@@ -341,19 +342,10 @@ inline std::vector<std::vector<double>> ruleCentres(const cv::Mat &page, size_t 
         ++*bands;
         cv::Mat mean;
         cv::reduce(blue.colRange(x, x + 20), mean, 1, cv::REDUCE_AVG, CV_64F);
-        std::vector<double> found;
-        double weight = 0.0;
-        double moment = 0.0;
-        for (int y = 0; y <= mean.rows; ++y) {
-            const double v = y < mean.rows ? mean.at<double>(y) : 0.0;
-            if (v > 6.0) {
-                weight += v;
-                moment += v * y;
-            } else if (weight > 0.0) {
-                found.push_back(moment / weight);
-                weight = moment = 0.0;
-            }
-        }
+        std::vector<double> excess(static_cast<size_t>(mean.rows));
+        for (int y = 0; y < mean.rows; ++y)
+            excess[static_cast<size_t>(y)] = mean.at<double>(y) > 6.0 ? mean.at<double>(y) : 0.0;
+        const std::vector<double> found = pagemeasure::runCentres(excess);
         if (found.size() != rules)
             continue;
         for (size_t k = 0; k < rules; ++k)

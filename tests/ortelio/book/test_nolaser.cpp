@@ -37,18 +37,6 @@ Output runExport(const cv::Mat &photo, int splitPages, int cutMode, int blankChe
     return r;
 }
 
-// Share of a page's pixels passing the finger detectors' skin rule.
-double skinShare(const cv::Mat &page)
-{
-    long n = 0;
-    for (int y = 0; y < page.rows; ++y)
-        for (int x = 0; x < page.cols; ++x) {
-            const cv::Vec3b p = page.at<cv::Vec3b>(y, x);
-            n += p[2] > 30 && p[2] - p[1] > 17 && p[2] - p[0] > 17;
-        }
-    return static_cast<double>(n) / page.total();
-}
-
 // Scenes are drawn once per key: photo size, turn, hands, right-page text.
 const bookscene::Scene &scene(cv::Size size, double rotation, int hands, bool textRight = true)
 {

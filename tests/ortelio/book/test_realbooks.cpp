@@ -135,18 +135,6 @@ namespace {
 
 // --- fingers -------------------------------------------------------------------------------
 
-// Share of a page's pixels passing the finger detectors' skin rule.
-double skinShare(const cv::Mat &page)
-{
-    long n = 0;
-    for (int y = 0; y < page.rows; ++y)
-        for (int x = 0; x < page.cols; ++x) {
-            const cv::Vec3b p = page.at<cv::Vec3b>(y, x);
-            n += p[2] > 30 && p[2] - p[1] > 17 && p[2] - p[0] > 17;
-        }
-    return static_cast<double>(n) / page.total();
-}
-
 // Ink pixels (grey under 110) of the outer fifth of a page, per twentieth of its height.
 std::vector<int> outerInk(const cv::Mat &page, bool leftPage)
 {
@@ -217,7 +205,7 @@ TEST_P(RealTextFingers, FingersGoTextStays)
         SCOPED_TRACE(side == 0 ? "left page" : "right page");
         const cv::Mat &page = side == 0 ? with.left : with.right;
         ASSERT_FALSE(page.empty());
-        EXPECT_LE(skinShare(page), 0.001);
+        EXPECT_LE(pagemeasure::skinShare(page), 0.001);
         EXPECT_LE(streakPixels(page, side == 0), 40);
         // Rules straight within about 2 px either way over the middle nine tenths.
         int bands = 0;
