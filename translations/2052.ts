@@ -11,6 +11,14 @@
         <source>PDF file saved successfully!</source>
         <translation>PDF 文件保存成功！</translation>
     </message>
+    <message>
+        <source>Failed to open the device, please verify the device...</source>
+        <translation>打开设备失败，请检查设备……</translation>
+    </message>
+    <message>
+        <source>Failed to set the parameter of the device, please verify the device...</source>
+        <translation>设置设备参数失败，请检查设备……</translation>
+    </message>
 </context>
 <context>
     <name>IAutoPreviewFrame</name>

@@ -4,7 +4,10 @@
 #include "camera/icamera.h"
 #include "customui/document/idocument.h"
 #include "customui/document/ipdfframe.h"
+#include "customui/kit/ibaseframe.h"
+#include "customui/kit/iitoolbutton.h"
 #include "customui/kit/itimemsgbox.h"
+#include "customui/components/icontinuouscameraframe.h"
 #include "customui/components/iimglist.h"
 #include "customui/components/iviewimglist.h"
 #include "app/iglobals.h"
@@ -18,6 +21,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QSound>
 #include <QWidget>
 
 Q_LOGGING_CATEGORY(lcCapturePage, "pallarix.pages")
@@ -58,6 +62,116 @@ OpenResult openCamera(QWidget *page, IBoard *board, QTimer &retry,
 void toast(const QString &text)
 {
     ITimeMsgBox::instance()->showMessageBox(text, 1000, QPoint(-1000, -1000));
+}
+
+void playShutter()
+{
+    if (g_take_photo_sound)
+        QSound::play(QStringLiteral(":/utils/utils/photoSound.wav"));
+}
+
+void pictureSaved(IViewImglist *strip, const QImage &thumb, const QString &path)
+{
+    playShutter();
+    strip->insertItemx(thumb, path, QImage(), QString());
+    if (strip->isTimerTakephoto())
+        strip->takephotoFinished(true);
+}
+
+void reportCameraFault(const QLoggingCategory &category, const QString &device, int code,
+                       const QString &previewText)
+{
+    const QString opening = QStringLiteral("--->打开%1设备--->").arg(device);
+    switch (code) {
+    case 1:
+        qCCritical(category).noquote() << opening + QStringLiteral("失败") << g_camera_info.deviceId;
+        toast(QCoreApplication::translate(
+            "CapturePage", "Failed to open the device, please verify the device..."));
+        break;
+    case 2:
+        qCCritical(category).noquote() << opening + QStringLiteral("参数错误") << g_camera_info.deviceId;
+        toast(QCoreApplication::translate(
+            "CapturePage", "Failed to set the parameter of the device, please verify the device..."));
+        break;
+    case 3:
+        qCCritical(category).noquote() << opening + QStringLiteral("开启预览失败")
+                                       << g_camera_info.deviceId;
+        toast(previewText);
+        break;
+    default:
+        break;
+    }
+}
+
+void showSeriesButtons(IBaseFrame *page, const SeriesButtons &ids, bool running,
+                       const QStringList &tips)
+{
+    for (int id : ids.capture)
+        page->button(id)->setVisible(!running);
+    page->button(ids.stop)->setVisible(running);
+    page->button(ids.pause)->setVisible(running);
+    page->button(ids.resume)->setVisible(false);
+    if (!running)
+        return;
+    const QFont font = uiFont(15, 50);
+    const QColor colour(87, 118, 118);
+    const int tipped[] = {ids.stop, ids.pause, ids.resume};
+    for (int i = 0; i < 3; ++i)
+        page->button(tipped[i])->setToolTip(fontHtml(tips.value(i), font, colour));
+}
+
+void pauseSeries(IBaseFrame *page, const SeriesButtons &ids, IViewImglist *strip, bool pause)
+{
+    page->button(ids.pause)->setVisible(!pause);
+    page->button(ids.resume)->setVisible(pause);
+    if (pause)
+        strip->pause();
+    else
+        strip->resume();
+}
+
+void endSeries(IViewImglist *strip, IEditTitle *title)
+{
+    if ((strip->isTimerTakephoto() || strip->isAutoScanner()) && strip->count() == 0)
+        strip->hide();
+    strip->stop();
+    if (title)
+        title->switchMode(IEditTitle::NoneMode);
+}
+
+bool seriesStarted(bool started, IEditTitle *title, IEditTitle::TextMode mode, const QString &notice)
+{
+    if (!started)
+        return false;
+    if (title)
+        title->switchMode(mode);
+    toast(notice);
+    return true;
+}
+
+QList<int> askContinuous(IContinuousCameraSettingFrame *&dialog, IApplication *app, QWidget *page)
+{
+    if (!dialog)
+        dialog = new IContinuousCameraSettingFrame(app, page);
+    const QList<int> values = dialog->setFrameVisible();
+    if (dialog->result() != QDialog::Accepted || values.size() < 2 || !ICamera::instance()->isRuning())
+        return {};
+    return values;
+}
+
+void showSeriesEnd(IContinuousCameraFrame *&dialog, IApplication *app, QWidget *page,
+                   const QString &text, QString &pendingPdf)
+{
+    if (!dialog)
+        dialog = new IContinuousCameraFrame(app, page);
+    const QString before = dialog->pdfPath;
+    dialog->pdfPath.clear();
+    dialog->setFrameVisible(text);
+    // Modal: a composite PDF asked for is known now; its entry and toast wait for its job.
+    if (!dialog->pdfPath.isEmpty())
+        pendingPdf = dialog->pdfPath;
+    else
+        dialog->pdfPath = before;
 }
 
 WatermarkData watermark()

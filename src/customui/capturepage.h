@@ -1,21 +1,31 @@
 #pragma once
 
 // What the three capture pages (Visualizer, Scanner, Doccamera) do alike: opening the camera
-// with its 3 s retry, the toast, the capture record's watermark, the hand-over of the strip
-// to the Document page on leaving, the end of a composite PDF's job and the dialogs an unplug
-// closes. Free functions the pages call; GUI thread.
+// with its 3 s retry, the camera's failures, the toast, the capture record's watermark, the
+// buttons and dialogs of a series (timed photos, time-lapse, auto scan, recording), the
+// hand-over of the strip to the Document page on leaving, the end of a composite PDF's job and
+// the dialogs an unplug closes. Free functions the pages call; GUI thread.
 
+#include "camera/icamera.h"
+#include "customui/components/iedittitle.h"
 #include "pipeline/iimagedata.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <QVector>
 
 #include <functional>
 
+class IApplication;
+class IBaseFrame;
 class IBoard;
+class IContinuousCameraFrame;
+class IContinuousCameraSettingFrame;
 class IViewImglist;
 class MainFrame;
+class QLoggingCategory;
 class QWidget;
 
 namespace CapturePage {
@@ -36,6 +46,18 @@ void initRetry(QTimer &retry, Page *page, void (Page::*open)())
 // GUI thread) reaches board while it lives and token is the current page.
 void connectCopyRequest(IBoard *board, int token);
 
+// The page's camera wiring: the camera's results and previews to the page's slResult and
+// slPreviewImage, its copy request to the board, the retry timer to openCamera.
+template <class Page>
+void connectCamera(Page *page, IBoard *board, int token, QTimer &retry)
+{
+    ICamera *camera = ICamera::instance();
+    QObject::connect(camera, &ICamera::sgResult, page, &Page::slResult);
+    QObject::connect(camera, &ICamera::sgPreviewImage, page, &Page::slPreviewImage);
+    connectCopyRequest(board, token);
+    initRetry(retry, page, &Page::openCamera);
+}
+
 enum class OpenResult { NotNow, Opened, Missing };
 
 // Opens the page's camera through start() when the page may: shown, with its board, and no
@@ -46,6 +68,46 @@ OpenResult openCamera(QWidget *page, IBoard *board, QTimer &retry,
 
 // The main window's toast, one second, placed by the toast itself.
 void toast(const QString &text);
+
+// The shutter sound, when it is switched on.
+void playShutter();
+// A picture the pipeline saved: the shutter, its strip entry, a timed series' step done.
+void pictureSaved(IViewImglist *strip, const QImage &thumb, const QString &path);
+
+// A camera result the page cannot work with (1 failed open, 2 refused parameter, 3 failed
+// preview): the log line "--->打开<device>设备--->…" with the device id and the toast;
+// previewText is the page's text for 3. Codes 0 and unknown ones do nothing.
+void reportCameraFault(const QLoggingCategory &category, const QString &device, int code,
+                       const QString &previewText);
+
+// The buttons of a page's series: those hidden while it runs, and its Stop, Pause and Resume.
+struct SeriesButtons
+{
+    QVector<int> capture;
+    int stop = -1;
+    int pause = -1;
+    int resume = -1;
+};
+// running: the capture buttons hidden, Stop and Pause shown with the tips (stop, pause,
+// resume), Resume hidden; else the capture buttons shown and the three hidden.
+void showSeriesButtons(IBaseFrame *page, const SeriesButtons &ids, bool running,
+                       const QStringList &tips = {});
+// Pause (true) or Resume of the strip's series; the two buttons change places.
+void pauseSeries(IBaseFrame *page, const SeriesButtons &ids, IViewImglist *strip, bool pause);
+// The end of a series: a photo series that took nothing hides the strip, the strip stops, the
+// title bar leaves the mode.
+void endSeries(IViewImglist *strip, IEditTitle *title);
+// A series the strip started (or not): started, the title bar shows mode and the user is told;
+// returns started (the page stops what it began otherwise).
+bool seriesStarted(bool started, IEditTitle *title, IEditTitle::TextMode mode, const QString &notice);
+
+// Count and interval from the continuous-settings dialog (made on first use, a child of
+// page); empty when it was not accepted or no camera runs any more (an unplug accept()s it).
+QList<int> askContinuous(IContinuousCameraSettingFrame *&dialog, IApplication *app, QWidget *page);
+// The end-of-series dialog (made on first use, a child of page) for a series of text
+// pictures; a composite PDF asked for there is pending (its path) until its job ends.
+void showSeriesEnd(IContinuousCameraFrame *&dialog, IApplication *app, QWidget *page,
+                   const QString &text, QString &pendingPdf);
 
 // The watermark a capture record carries: the configured one, or none (empty text).
 WatermarkData watermark();

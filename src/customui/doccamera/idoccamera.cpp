@@ -37,11 +37,7 @@ IDoccamera::IDoccamera(IBaseFrame::ITOKEN token, IApplication *app, QWidget *par
     CreateUI();
     setBackgroundColor(QColor(28, 26, 28));
 
-    ICamera *camera = ICamera::instance();
-    connect(camera, &ICamera::sgResult, this, &IDoccamera::slResult);
-    connect(camera, &ICamera::sgPreviewImage, this, &IDoccamera::slPreviewImage);
-    CapturePage::connectCopyRequest(board, m_token);
-    CapturePage::initRetry(m_retry, this, &IDoccamera::openCamera);
+    CapturePage::connectCamera(this, board, m_token, m_retry);
 }
 
 IDoccamera::~IDoccamera()
@@ -219,19 +215,10 @@ void IDoccamera::slResult(const IResult &result)
         qCDebug(lcDoccamera) << "--->打开高拍设备--->成功";
         break;
     }
-    case 1:
-        toast(tr("Failed to open the device, please verify the device..."));
-        qCCritical(lcDoccamera) << "--->打开高拍设备--->失败" << g_camera_info.deviceId;
-        break;
-    case 2:
-        toast(tr("Failed to set the parameter of the device, please verify the device..."));
-        qCCritical(lcDoccamera) << "--->打开高拍设备--->参数错误" << g_camera_info.deviceId;
-        break;
-    case 3:
-        toast(tr("Failed to open the preview of the device, please verify the device...."));
-        qCCritical(lcDoccamera) << "--->打开高拍设备--->开启预览失败" << g_camera_info.deviceId;
-        break;
     default:
+        CapturePage::reportCameraFault(
+            lcDoccamera(), QStringLiteral("高拍"), result.code,
+            tr("Failed to open the preview of the device, please verify the device...."));
         break;
     }
 }
@@ -284,14 +271,8 @@ void IDoccamera::slButtonClick(bool checked, QVariant id)
         startRecording();
         break;
     case 8:
-        button(8)->setVisible(false);
-        button(9)->setVisible(true);
-        viewImglist->pause();
-        break;
     case 9:
-        button(8)->setVisible(true);
-        button(9)->setVisible(false);
-        viewImglist->resume();
+        CapturePage::pauseSeries(this, seriesButtons(), viewImglist, n == 8);
         break;
     case 10:
         stopTimedMode();

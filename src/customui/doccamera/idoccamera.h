@@ -10,6 +10,10 @@
 #include <QStringList>
 #include <QTimer>
 
+namespace CapturePage {
+struct SeriesButtons;
+}
+
 class IApplication;
 class IBarcodeFrame;
 class IBoard;
@@ -80,14 +84,11 @@ private:
     void InitBorad();
     void CreateUI();
     void setCaptureButtonsEnabled(bool enabled);
-    void setCaptureButtonsVisible(bool visible);
+    // The capture buttons (pop-up, Take Pictures, recording, continuous); Stop, Pause, Resume.
+    static const CapturePage::SeriesButtons &seriesButtons();
     void startContinuous();
     void startRecording();
     void stopTimedMode();
-    // Hides the capture buttons, shows Stop and Pause with tips for Stop, Pause and Resume.
-    void showTimedButtons(const QStringList &tips);
-    // A failed start is turned into Stop; a started mode shows in the title bar and a toast.
-    void timedModeStarted(bool started, int titleMode, const QString &notice);
     IEditTitle *editTitle() const;
     void slResultInfo(int type, const QString &text);
     IImageTansformThread *pipeline() const;

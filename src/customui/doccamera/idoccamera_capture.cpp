@@ -16,7 +16,6 @@
 #include "app/mainframe.h"
 #include "service/iconfigureservice.h"
 
-#include <QSound>
 
 void IDoccamera::setCaptureButtonsEnabled(bool enabled)
 {
@@ -24,10 +23,10 @@ void IDoccamera::setCaptureButtonsEnabled(bool enabled)
         setButtonEnable(id, enabled);
 }
 
-void IDoccamera::setCaptureButtonsVisible(bool visible)
+const CapturePage::SeriesButtons &IDoccamera::seriesButtons()
 {
-    for (int id : {5, 4, 7, 6})
-        button(id)->setVisible(visible);
+    static const CapturePage::SeriesButtons ids{{5, 4, 7, 6}, 10, 8, 9};
+    return ids;
 }
 
 void IDoccamera::doCaptureImage(bool direct)
@@ -91,11 +90,7 @@ void IDoccamera::doCaptureImage(bool direct)
 
 void IDoccamera::slDoccameraImage(QImage thumbnail, QString path)
 {
-    if (g_take_photo_sound)
-        QSound::play(QStringLiteral(":/utils/utils/photoSound.wav"));
-    viewImglist->insertItemx(thumbnail, path, QImage(), QString());
-    if (viewImglist->isTimerTakephoto())
-        viewImglist->takephotoFinished(true);
+    CapturePage::pictureSaved(viewImglist, thumbnail, path);
     setCaptureButtonsEnabled(true);
 }
 
@@ -144,48 +139,31 @@ void IDoccamera::slScheduleValue(const int &value)
 
 void IDoccamera::startContinuous()
 {
-    if (!continuousSettingFrame)
-        continuousSettingFrame = new IContinuousCameraSettingFrame(m_app, this);
-    const QList<int> values = continuousSettingFrame->setFrameVisible();
-    // An unplug closes the dialog with accept(); nothing starts without a camera.
-    if (continuousSettingFrame->result() == QDialog::Rejected || !ICamera::instance()->isRuning())
+    const QList<int> values = CapturePage::askContinuous(continuousSettingFrame, m_app, this);
+    if (values.isEmpty())
         return;
     setButtonEnable(1, false);
     setButtonEnable(2, false);
-    showTimedButtons({tr("Stop continuous shooting"), tr("Pause continuous shooting"),
-                      tr("Resume continuous shooting")});
-    timedModeStarted(viewImglist->startContinuousPhoto(values.first(), values.last()),
-                     IEditTitle::ContinuousMode, tr("You are in continuous shooting mode"));
+    CapturePage::showSeriesButtons(this, seriesButtons(), true,
+                                   {tr("Stop continuous shooting"), tr("Pause continuous shooting"),
+                                    tr("Resume continuous shooting")});
+    if (!CapturePage::seriesStarted(viewImglist->startContinuousPhoto(values.first(), values.last()),
+                                    editTitle(), IEditTitle::ContinuousMode,
+                                    tr("You are in continuous shooting mode")))
+        slButtonClick(false, 10);
 }
 
 void IDoccamera::startRecording()
 {
-    showTimedButtons({tr("Stop screen recording"), tr("Pause screen recording"), tr("Resume screen recording")});
+    CapturePage::showSeriesButtons(this, seriesButtons(), true,
+                                   {tr("Stop screen recording"), tr("Pause screen recording"),
+                                    tr("Resume screen recording")});
     setEnabled(false);
     const bool started = viewImglist->startRecordVideo();
     setEnabled(true);
-    timedModeStarted(started, IEditTitle::RecordMode, tr("You are in screen recording mode"));
-}
-
-void IDoccamera::showTimedButtons(const QStringList &tips)
-{
-    setCaptureButtonsVisible(false);
-    button(10)->setVisible(true);
-    button(8)->setVisible(true);
-    const int ids[] = {10, 8, 9};
-    for (int i = 0; i < 3; ++i)
-        button(ids[i])->setToolTip(fontHtml(tips.value(i), uiFont(15, 50), QColor(87, 118, 118)));
-}
-
-void IDoccamera::timedModeStarted(bool started, int titleMode, const QString &notice)
-{
-    if (!started) {
+    if (!CapturePage::seriesStarted(started, editTitle(), IEditTitle::RecordMode,
+                                    tr("You are in screen recording mode")))
         slButtonClick(false, 10);
-        return;
-    }
-    if (IEditTitle *title = editTitle())
-        title->switchMode(IEditTitle::TextMode(titleMode));
-    toast(notice);
 }
 
 IEditTitle *IDoccamera::editTitle() const
@@ -195,20 +173,15 @@ IEditTitle *IDoccamera::editTitle() const
 
 void IDoccamera::stopTimedMode()
 {
-    setCaptureButtonsVisible(true);
     if (viewImglist->isTimerTakephoto()) {
         setButtonEnable(1, true);
         setButtonEnable(2, true);
-        if (viewImglist->count() == 0)
-            viewImglist->hide();
-    } else if (viewImglist->isVideoRecod() && modeGroup.checkedId() == 2) {
-        button(6)->setVisible(false);
     }
-    for (int id : {10, 8, 9})
-        button(id)->setVisible(false);
-    viewImglist->stop();
-    if (IEditTitle *title = editTitle())
-        title->switchMode(IEditTitle::NoneMode);
+    CapturePage::showSeriesButtons(this, seriesButtons(), false);
+    // Certificate mode has no continuous shooting.
+    if (viewImglist->isVideoRecod() && modeGroup.checkedId() == 2)
+        button(6)->setVisible(false);
+    CapturePage::endSeries(viewImglist, editTitle());
 }
 
 void IDoccamera::slResultInfo(int type, const QString &text)
@@ -221,19 +194,9 @@ void IDoccamera::slResultInfo(int type, const QString &text)
             recordVideoFrame = new IRecordVideoFrame(m_app, this);
         recordVideoFrame->setFrameVisible(text);
         break;
-    case IViewImglist::ContinuousStopped: {
-        if (!continuousCameraFrame)
-            continuousCameraFrame = new IContinuousCameraFrame(m_app, this);
-        const QString before = continuousCameraFrame->pdfPath;
-        continuousCameraFrame->pdfPath.clear();
-        continuousCameraFrame->setFrameVisible(text);
-        // A composite PDF was asked for: its entry and toast wait for its job's end.
-        if (!continuousCameraFrame->pdfPath.isEmpty())
-            m_pendingPdf = continuousCameraFrame->pdfPath;
-        else
-            continuousCameraFrame->pdfPath = before;
+    case IViewImglist::ContinuousStopped:
+        CapturePage::showSeriesEnd(continuousCameraFrame, m_app, this, text, m_pendingPdf);
         break;
-    }
     case IViewImglist::ContinuousFinished:
         slButtonClick(true, 10);
         break;

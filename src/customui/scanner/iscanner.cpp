@@ -34,13 +34,10 @@ IScanner::IScanner(IBaseFrame::ITOKEN token, IApplication *app, QWidget *parent)
     CreateUI();
     setBackgroundColor(QColor(28, 26, 28));
 
+    CapturePage::connectCamera(this, board, m_token, m_retry);
     ICamera *camera = ICamera::instance();
-    connect(camera, &ICamera::sgResult, this, &IScanner::slResult);
     connect(camera, &ICamera::sgStillImage, this, &IScanner::slStillImage);
     connect(camera, &ICamera::sgCaptureImage, this, &IScanner::slCaptureImage);
-    connect(camera, &ICamera::sgPreviewImage, this, &IScanner::slPreviewImage);
-    CapturePage::connectCopyRequest(board, m_token);
-    CapturePage::initRetry(m_retry, this, &IScanner::openCamera);
     QPointer<IScanner> self(this);
     connect(
         camera, &ICamera::sgAutoScanner, camera,
@@ -170,22 +167,10 @@ void IScanner::slResult(const IResult &result)
     m_stillExpected = false;
     if (result.code >= 1 && result.code <= 3)
         setButtonEnable(1, true);
-    switch (result.code) {
-    case 0:
-        break;
-    case 1:
-        qCCritical(lcScanner).noquote() << QStringLiteral("--->打开拍书设备--->失败");
-        toast(tr("Failed to open the device, please verify the device..."));
-        return;
-    case 2:
-        qCCritical(lcScanner).noquote() << QStringLiteral("--->打开拍书设备--->参数错误");
-        toast(tr("Failed to set the parameter of the device, please verify the device..."));
-        return;
-    case 3:
-        qCCritical(lcScanner).noquote() << QStringLiteral("--->打开拍书设备--->开启预览失败");
-        toast(tr("Failed to open the preview of the device, please verify the device..."));
-        return;
-    default:
+    if (result.code != 0) {
+        CapturePage::reportCameraFault(
+            lcScanner(), QStringLiteral("拍书"), result.code,
+            tr("Failed to open the preview of the device, please verify the device..."));
         return;
     }
 
@@ -311,14 +296,8 @@ void IScanner::slButtonClick(bool, QVariant id)
         popupBar->setFrameVisible(!popupBar->isVisible());
         break;
     case 3:
-        button(3)->hide();
-        button(4)->show();
-        imgList->pause();
-        break;
     case 4:
-        button(3)->show();
-        button(4)->hide();
-        imgList->resume();
+        CapturePage::pauseSeries(this, seriesButtons(), imgList, which == 3);
         break;
     case 5:
         stopAction();

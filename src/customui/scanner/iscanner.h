@@ -9,6 +9,10 @@
 #include <QString>
 #include <QTimer>
 
+namespace CapturePage {
+struct SeriesButtons;
+}
+
 class IApplication;
 class IAutoPreviewFrame;
 class IBoard;
@@ -93,9 +97,9 @@ private:
     // Side and multi-document detection of certificate mode after a merge option changed.
     void applyCertificateMerge(bool merge);
     void slResultInfo(int type, QString text);
-    void showSeriesButtons(bool running, const QString &stop, const QString &pause,
-                           const QString &resume);
     void stopAction();
+    // Take Pictures and Scan Mode; Stop, Pause, Resume.
+    static const CapturePage::SeriesButtons &seriesButtons();
 
     // A still was asked for and has not arrived; stills that come otherwise are dropped.
     bool m_stillExpected = false;
@@ -103,4 +107,6 @@ private:
     int m_cameraGeneration = 0;
     // Opens the camera again 3 s after a start found none; the page's own.
     QTimer m_retry;
+    // A composite PDF asked for from the end-of-series dialog, until the pipeline answers.
+    QString m_pendingPdf;
 };

@@ -17,7 +17,6 @@
 
 #include <QDebug>
 #include <QPointer>
-#include <QSound>
 
 Q_DECLARE_LOGGING_CATEGORY(lcScanner)
 
@@ -29,6 +28,12 @@ IEditTitle *titleOf(IApplication *app)
 }
 
 } // namespace
+
+const CapturePage::SeriesButtons &IScanner::seriesButtons()
+{
+    static const CapturePage::SeriesButtons ids{{2, 1}, 5, 3, 4};
+    return ids;
+}
 
 void IScanner::scanner(IScannerType type)
 {
@@ -57,26 +62,23 @@ void IScanner::scanner(IScannerType type)
         break;
     }
     case SCANNER_TYPE_AUTOMATIC:
-        showSeriesButtons(true, tr("Stop automatic scanning"), tr("Pause automatic scanning"),
-                          tr("Resume automatic scanning"));
+        CapturePage::showSeriesButtons(this, seriesButtons(), true,
+                                       {tr("Stop automatic scanning"), tr("Pause automatic scanning"),
+                                        tr("Resume automatic scanning")});
         imgList->startAutoScanner();
-        if (IEditTitle *title = titleOf(m_app))
-            title->switchMode(IEditTitle::AutoScannerMode);
-        toast(tr("You have entered automatic scanning mode"));
+        CapturePage::seriesStarted(true, titleOf(m_app), IEditTitle::AutoScannerMode,
+                                   tr("You have entered automatic scanning mode"));
         break;
     case SCANNER_TYPE_CONTINUOUS: {
-        if (!continuousSettingFrame)
-            continuousSettingFrame = new IContinuousCameraSettingFrame(m_app, this);
-        const QList<int> numbers = continuousSettingFrame->setFrameVisible();
-        // A dialog closed by an unplug starts nothing.
-        if (continuousSettingFrame->result() == 0 || !ICamera::instance()->isRuning())
+        const QList<int> numbers = CapturePage::askContinuous(continuousSettingFrame, m_app, this);
+        if (numbers.isEmpty())
             return;
-        showSeriesButtons(true, tr("Stop continuous shooting"), tr("Pause continuous shooting"),
-                          tr("Resume continuous shooting"));
+        CapturePage::showSeriesButtons(this, seriesButtons(), true,
+                                       {tr("Stop continuous shooting"), tr("Pause continuous shooting"),
+                                        tr("Resume continuous shooting")});
         imgList->startContinuousPhoto(numbers.first(), numbers.last());
-        if (IEditTitle *title = titleOf(m_app))
-            title->switchMode(IEditTitle::ContinuousMode);
-        toast(tr("You are in continuous shooting mode"));
+        CapturePage::seriesStarted(true, titleOf(m_app), IEditTitle::ContinuousMode,
+                                   tr("You are in continuous shooting mode"));
         break;
     }
     default:
@@ -84,31 +86,10 @@ void IScanner::scanner(IScannerType type)
     }
 }
 
-void IScanner::showSeriesButtons(bool running, const QString &stop, const QString &pause,
-                                 const QString &resume)
-{
-    button(2)->setVisible(!running);
-    button(1)->setVisible(!running);
-    button(5)->setVisible(running);
-    button(3)->setVisible(running);
-    button(4)->setVisible(false);
-    if (!running)
-        return;
-    const QFont font = uiFont(15, 50);
-    const QColor colour(87, 118, 118);
-    button(5)->setToolTip(fontHtml(stop, font, colour));
-    button(3)->setToolTip(fontHtml(pause, font, colour));
-    button(4)->setToolTip(fontHtml(resume, font, colour));
-}
-
 void IScanner::stopAction()
 {
-    if ((imgList->isTimerTakephoto() || imgList->isAutoScanner()) && imgList->count() == 0)
-        imgList->hide();
-    showSeriesButtons(false, QString(), QString(), QString());
-    imgList->stop();
-    if (IEditTitle *title = titleOf(m_app))
-        title->switchMode(IEditTitle::NoneMode);
+    CapturePage::showSeriesButtons(this, seriesButtons(), false);
+    CapturePage::endSeries(imgList, titleOf(m_app));
 }
 
 void IScanner::stopRecord()
@@ -225,8 +206,7 @@ void IScanner::slScannerImage(const QImage &thumb, const QString &path, const QI
 {
     if (!isCurrent())
         return;
-    if (g_take_photo_sound)
-        QSound::play(QStringLiteral(":/utils/utils/photoSound.wav"));
+    CapturePage::playShutter();
     IConfigureService *config = IConfigureService::instance();
     if (!thumb.isNull() && config->scannerAutoPreview()
         && config->scannerMode() == SCANNER_MODE_DOCUMENT) {
@@ -294,23 +274,19 @@ void IScanner::slResultInfo(int type, QString text)
     if (type == IViewImglist::ContinuousFinished) {
         stopAction();
     } else if (type == IViewImglist::ContinuousStopped) {
-        if (!continuousCameraFrame)
-            continuousCameraFrame = new IContinuousCameraFrame(m_app, this);
-        // A path here means a composite PDF is pending until the pipeline reports its end.
-        continuousCameraFrame->pdfPath.clear();
-        continuousCameraFrame->setFrameVisible(text);
+        CapturePage::showSeriesEnd(continuousCameraFrame, m_app, this, text, m_pendingPdf);
     }
 }
 
 void IScanner::slScheduleValue(const int &value)
 {
-    if (!isCurrent() || !continuousCameraFrame)
+    if (!isCurrent())
         return;
     MainFrame *window = m_app ? m_app->mainFrame() : nullptr;
     // The Document page's export dialog reports its own progress: ours is still to come.
     if (value == 100 && CapturePage::exportDialogShown(window))
         return;
-    const QString pdf = CapturePage::finishedPdf(continuousCameraFrame->pdfPath, value);
+    const QString pdf = CapturePage::finishedPdf(m_pendingPdf, value);
     if (!pdf.isEmpty())
         CapturePage::announcePdf(imgList, window, pdf);
 }

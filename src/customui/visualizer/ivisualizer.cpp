@@ -56,11 +56,7 @@ IVisualizer::IVisualizer(IBaseFrame::ITOKEN token, IApplication *app, QWidget *p
     InitBoard();
     CreateUI();
     setBackgroundColor(QColor(28, 26, 28));
-    ICamera *camera = ICamera::instance();
-    connect(camera, &ICamera::sgResult, this, &IVisualizer::slResult);
-    connect(camera, &ICamera::sgPreviewImage, this, &IVisualizer::slPreviewImage);
-    CapturePage::connectCopyRequest(board, m_token);
-    CapturePage::initRetry(m_retry, this, &IVisualizer::openCamera);
+    CapturePage::connectCamera(this, board, m_token, m_retry);
 }
 
 IVisualizer::~IVisualizer()
@@ -295,22 +291,18 @@ void IVisualizer::slResult(const IResult &result)
         qCDebug(lcVisualizer) << "--->打开展台设备--->成功";
         break;
     }
-    case 1:
-        qCDebug(lcVisualizer) << "--->打开展台设备--->失败";
-        toast(tr("Failed to open the device, please verify the device..."));
-        break;
     case 2:
-        qCDebug(lcVisualizer) << "--->打开展台设备--->参数错误";
-        if (g_camera_info.resolution.size == QSize(1920, 1080))
+        if (g_camera_info.resolution.size == QSize(1920, 1080)) {
+            qCDebug(lcVisualizer) << "--->打开展台设备--->参数错误";
             ICamera::instance()->startVisualizer(QSize(1600, 1200));
-        else
-            toast(tr("Failed to set the parameter of the device, please verify the device..."));
-        break;
-    case 3:
-        qCDebug(lcVisualizer) << "--->打开展台设备--->开启预览失败";
-        toast(tr("Failed to open the preview of the device, please verify the device..."));
+            break;
+        }
+        CapturePage::reportCameraFault(lcVisualizer(), QStringLiteral("展台"), result.code, QString());
         break;
     default:
+        CapturePage::reportCameraFault(
+            lcVisualizer(), QStringLiteral("展台"), result.code,
+            tr("Failed to open the preview of the device, please verify the device..."));
         break;
     }
 }

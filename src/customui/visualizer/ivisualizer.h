@@ -126,8 +126,6 @@ private:
     void startContinuous();
     void startRecording();
     void stopTimedMode();
-    // Tooltip of the page buttons 7, 5 and 6 for a timed mode.
-    void setTimedTooltips(const QString &stop, const QString &pause, const QString &resume);
     // A timed step or capture that made nothing: the strip's series goes on.
     void reportNoPicture();
     void playShutter();

@@ -29,7 +29,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QPixmap>
-#include <QSound>
 #include <QTimer>
 
 namespace {
@@ -37,6 +36,9 @@ IEditTitle *titleOf(MainFrame *window)
 {
     return window ? window->title() : nullptr;
 }
+
+// Capture buttons (popup, Take Pictures, recording, time-lapse); Stop, Pause, Resume.
+const CapturePage::SeriesButtons kSeries{{2, 1, 4, 3}, 7, 5, 6};
 } // namespace
 
 void IVisualizer::setCaptureEnable(const bool &on)
@@ -50,14 +52,13 @@ void IVisualizer::setCaptureEnable(const bool &on)
 
 void IVisualizer::setCaptureVisible(const bool &on)
 {
-    for (int id : {2, 1, 4, 3})
+    for (int id : kSeries.capture)
         button(id)->setVisible(on);
 }
 
 void IVisualizer::playShutter()
 {
-    if (g_take_photo_sound)
-        QSound::play(QStringLiteral(":/utils/utils/photoSound.wav"));
+    CapturePage::playShutter();
 }
 
 void IVisualizer::doCaptureImage(bool direct)
@@ -171,14 +172,8 @@ void IVisualizer::slButtonClick(bool checked, QVariant id)
         startRecording();
         break;
     case 5:
-        button(5)->hide();
-        button(6)->show();
-        imgList->pause();
-        break;
     case 6:
-        button(5)->show();
-        button(6)->hide();
-        imgList->resume();
+        CapturePage::pauseSeries(this, kSeries, imgList, id.toInt() == 5);
         break;
     case 7:
         stopTimedMode();
@@ -237,37 +232,18 @@ void IVisualizer::takePicture()
     }
 }
 
-void IVisualizer::setTimedTooltips(const QString &stop, const QString &pause,
-                                   const QString &resume)
-{
-    const QFont font = uiFont(15, 50);
-    const QColor colour(87, 118, 118);
-    button(7)->setToolTip(fontHtml(stop, font, colour));
-    button(5)->setToolTip(fontHtml(pause, font, colour));
-    button(6)->setToolTip(fontHtml(resume, font, colour));
-}
-
 void IVisualizer::startContinuous()
 {
-    if (!continuousSettingFrame)
-        continuousSettingFrame = new IContinuousCameraSettingFrame(m_app, this);
-    const QList<int> values = continuousSettingFrame->setFrameVisible();
-    // An unplug accept()s open dialogs: that is no request to start.
-    if (continuousSettingFrame->result() != QDialog::Accepted || values.isEmpty()
-        || !ICamera::instance()->isRuning())
+    const QList<int> values = CapturePage::askContinuous(continuousSettingFrame, m_app, this);
+    if (values.isEmpty())
         return;
-    setCaptureVisible(false);
-    button(7)->show();
-    button(5)->show();
-    setTimedTooltips(tr("Stop continuous shooting"), tr("Pause continuous shooting"),
-                     tr("Resume continuous shooting"));
-    if (imgList->startContinuousPhoto(values.first(), values.last())) {
-        if (IEditTitle *title = titleOf(mainFrame()))
-            title->switchMode(IEditTitle::ContinuousMode);
-        toast(tr("You are in continuous shooting mode"));
-    } else {
+    CapturePage::showSeriesButtons(this, kSeries, true,
+                                   {tr("Stop continuous shooting"), tr("Pause continuous shooting"),
+                                    tr("Resume continuous shooting")});
+    if (!CapturePage::seriesStarted(imgList->startContinuousPhoto(values.first(), values.last()),
+                                    titleOf(mainFrame()), IEditTitle::ContinuousMode,
+                                    tr("You are in continuous shooting mode")))
         slButtonClick(false, 7);
-    }
 }
 
 void IVisualizer::startTimelapse(int seconds)
@@ -275,10 +251,8 @@ void IVisualizer::startTimelapse(int seconds)
     // Emitted while the chooser is still open; an unplug closes it with accept() too.
     if (!ICamera::instance()->isRuning())
         return;
-    setCaptureVisible(false);
-    button(7)->show();
-    button(5)->show();
-    setTimedTooltips(tr("Stop timelapse"), tr("Pause timelapse"), tr("Resume timelapse"));
+    CapturePage::showSeriesButtons(this, kSeries, true,
+                                   {tr("Stop timelapse"), tr("Pause timelapse"), tr("Resume timelapse")});
     IEditTitle *title = titleOf(mainFrame());
     if (g_camera_info.resolution.size.width() > 1920) {
         CameraResolution hd;
@@ -310,32 +284,21 @@ void IVisualizer::startTimelapse(int seconds)
 
 void IVisualizer::startRecording()
 {
-    setCaptureVisible(false);
-    button(7)->show();
-    button(5)->show();
-    setTimedTooltips(tr("Stop screen recording"), tr("Pause screen recording"),
-                     tr("Resume screen recording"));
+    CapturePage::showSeriesButtons(this, kSeries, true,
+                                   {tr("Stop screen recording"), tr("Pause screen recording"),
+                                    tr("Resume screen recording")});
     setEnabled(false);
-    if (imgList->startRecordVideo()) {
-        if (IEditTitle *title = titleOf(mainFrame()))
-            title->switchMode(IEditTitle::RecordMode);
-        toast(tr("You have entered screen recording mode"));
-    } else {
-        slButtonClick(false, 7);
-    }
+    const bool started = imgList->startRecordVideo();
     setEnabled(true);
+    if (!CapturePage::seriesStarted(started, titleOf(mainFrame()), IEditTitle::RecordMode,
+                                    tr("You have entered screen recording mode")))
+        slButtonClick(false, 7);
 }
 
 void IVisualizer::stopTimedMode()
 {
-    setCaptureVisible(true);
-    if (imgList->isTimerTakephoto() && imgList->count() == 0)
-        imgList->hide();
-    for (int id : {7, 5, 6})
-        button(id)->hide();
-    imgList->stop();
-    if (IEditTitle *title = titleOf(mainFrame()))
-        title->switchMode(IEditTitle::NoneMode);
+    CapturePage::showSeriesButtons(this, kSeries, false);
+    CapturePage::endSeries(imgList, titleOf(mainFrame()));
 }
 
 // ---- results --------------------------------------------------------------------------------
@@ -361,19 +324,7 @@ void IVisualizer::slResultInfo(int type, QString text)
             recordVideoFrame->setFrameVisible(text);
         break;
     case IViewImglist::ContinuousStopped:
-        if (!continuousCameraFrame) {
-            continuousCameraFrame = new IContinuousCameraFrame(m_app, this);
-            // Only a PDF composed from this dialog is announced, once, when the pipeline is
-            // done with it.
-            auto writer = continuousCameraFrame->pdfWriter;
-            continuousCameraFrame->pdfWriter = [this, writer](QString path, QStringList files,
-                                                              int mode) {
-                m_pendingPdf = path;
-                if (writer)
-                    writer(path, files, mode);
-            };
-        }
-        continuousCameraFrame->setFrameVisible(text);
+        CapturePage::showSeriesEnd(continuousCameraFrame, m_app, this, text, m_pendingPdf);
         break;
     case IViewImglist::ContinuousFinished:
         slButtonClick(true, 7);
@@ -389,10 +340,7 @@ void IVisualizer::slVisualizerImage(QImage image, QString path)
         imgList->takephotoFinished(true);
         IFFmpegApi::instance()->addPicture(image);
     } else {
-        playShutter();
-        imgList->insertItemx(image, path, QImage(), QString());
-        if (imgList->isTimerTakephoto())
-            imgList->takephotoFinished(true);
+        CapturePage::pictureSaved(imgList, image, path);
     }
     setCaptureEnable(true);
 }
