@@ -1,11 +1,35 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test.
+#   --sanitize  the same suite built in build-asan/ with AddressSanitizer and
+#               UndefinedBehaviorSanitizer: undefined behaviour fails a test, leaks are
+#               checked (only Qt's own plugins suppressed, tests/sanitizer/lsan.supp).
+#               Four compile and four test jobs; slow.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/build.sh
+sanitize=0
+for arg in "$@"; do
+    case "$arg" in
+        --sanitize) sanitize=1 ;;
+        *) echo "usage: $0 [--sanitize]" >&2; exit 2 ;;
+    esac
+done
 # Qt tests run without a display and keep their files out of the real home.
 export QT_QPA_PLATFORM=offscreen
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config" XDG_CACHE_HOME="$scratch/cache"
-ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 600
+if [ "$sanitize" = 0 ]; then
+    scripts/build.sh
+    ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 600
+    exit
+fi
+export CCACHE_BASEDIR="$PWD"
+scripts/install-deps.sh
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DPALLARIX_SANITIZE=address,undefined -DPALLARIX_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build build-asan -j 4
+# The tests set these themselves; helper programs and Ortelio's tests inherit them from here.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+ctest --test-dir build-asan --output-on-failure -j 4 --timeout 1800
