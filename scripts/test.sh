@@ -27,9 +27,10 @@ export CCACHE_BASEDIR="$PWD"
 scripts/install-deps.sh
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DPALLARIX_SANITIZE=address,undefined -DPALLARIX_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build-asan -j 4
-# The tests set these themselves; helper programs and Ortelio's tests inherit them from here.
+# The Qt tests set these themselves; helper programs, Ortelio's tests and the test listings
+# made while building inherit them from here.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+cmake --build build-asan -j 4
 ctest --test-dir build-asan --output-on-failure -j 4 --timeout 1800
