@@ -1243,6 +1243,202 @@ The processed pictures are kept in %2</source>
         <source>Please select a language first!</source>
         <translation>请先选择语言！</translation>
     </message>
+    <message>
+        <source>Chinese Simplified</source>
+        <translation>简体中文</translation>
+    </message>
+    <message>
+        <source>Chinese Traditional</source>
+        <translation>繁体中文</translation>
+    </message>
+    <message>
+        <source>Bashkir</source>
+        <translation>巴什基尔语</translation>
+    </message>
+    <message>
+        <source>Catalan</source>
+        <translation>加泰罗尼亚语</translation>
+    </message>
+    <message>
+        <source>Croatian</source>
+        <translation>克罗地亚语</translation>
+    </message>
+    <message>
+        <source>Czech</source>
+        <translation>捷克语</translation>
+    </message>
+    <message>
+        <source>Danish</source>
+        <translation>丹麦语</translation>
+    </message>
+    <message>
+        <source>Dutch</source>
+        <translation>荷兰语</translation>
+    </message>
+    <message>
+        <source>Finnish</source>
+        <translation>芬兰语</translation>
+    </message>
+    <message>
+        <source>French</source>
+        <translation>法语</translation>
+    </message>
+    <message>
+        <source>German</source>
+        <translation>德语</translation>
+    </message>
+    <message>
+        <source>Greek</source>
+        <translation>希腊语</translation>
+    </message>
+    <message>
+        <source>Italian</source>
+        <translation>意大利语</translation>
+    </message>
+    <message>
+        <source>Indonesian</source>
+        <translation>印度尼西亚语</translation>
+    </message>
+    <message>
+        <source>Latvian</source>
+        <translation>拉脱维亚语</translation>
+    </message>
+    <message>
+        <source>Polish</source>
+        <translation>波兰语</translation>
+    </message>
+    <message>
+        <source>Russian</source>
+        <translation>俄语</translation>
+    </message>
+    <message>
+        <source>Slovak</source>
+        <translation>斯洛伐克语</translation>
+    </message>
+    <message>
+        <source>Spanish</source>
+        <translation>西班牙语</translation>
+    </message>
+    <message>
+        <source>Swedish</source>
+        <translation>瑞典语</translation>
+    </message>
+    <message>
+        <source>Tatar</source>
+        <translation>鞑靼语</translation>
+    </message>
+    <message>
+        <source>Turkish</source>
+        <translation>土耳其语</translation>
+    </message>
+    <message>
+        <source>Ukrainian</source>
+        <translation>乌克兰语</translation>
+    </message>
+    <message>
+        <source>Japanese</source>
+        <translation>日语</translation>
+    </message>
+    <message>
+        <source>Korean</source>
+        <translation>韩语</translation>
+    </message>
+    <message>
+        <source>Bangla</source>
+        <translation>孟加拉语</translation>
+    </message>
+    <message>
+        <source>Vietnamese</source>
+        <translation>越南语</translation>
+    </message>
+    <message>
+        <source>Bulgarian</source>
+        <translation>保加利亚语</translation>
+    </message>
+    <message>
+        <source>Estonian</source>
+        <translation>爱沙尼亚语</translation>
+    </message>
+    <message>
+        <source>Hungarian</source>
+        <translation>匈牙利语</translation>
+    </message>
+    <message>
+        <source>Lithuanian</source>
+        <translation>立陶宛语</translation>
+    </message>
+    <message>
+        <source>Norwegian</source>
+        <translation>挪威语</translation>
+    </message>
+    <message>
+        <source>Romanian</source>
+        <translation>罗马尼亚语</translation>
+    </message>
+    <message>
+        <source>Slovenian</source>
+        <translation>斯洛文尼亚语</translation>
+    </message>
+    <message>
+        <source>Armenian</source>
+        <translation>亚美尼亚语</translation>
+    </message>
+    <message>
+        <source>Portuguese(Brazil)</source>
+        <translation>葡萄牙语（巴西）</translation>
+    </message>
+    <message>
+        <source>Portuguese(Portugal)</source>
+        <translation>葡萄牙语（葡萄牙）</translation>
+    </message>
+    <message>
+        <source>Thai</source>
+        <translation>泰语</translation>
+    </message>
+    <message>
+        <source>Arabic</source>
+        <translation>阿拉伯语</translation>
+    </message>
+    <message>
+        <source>Text recognition</source>
+        <translation>文字识别</translation>
+    </message>
+    <message>
+        <source>Export file type:</source>
+        <translation>导出文件类型：</translation>
+    </message>
+    <message>
+        <source>Open directory</source>
+        <translation>打开目录</translation>
+    </message>
+    <message>
+        <source>Modify directory</source>
+        <translation>修改目录</translation>
+    </message>
+    <message>
+        <source>Start OCR</source>
+        <translation>开始识别</translation>
+    </message>
+    <message>
+        <source>Currently selected language:</source>
+        <translation>当前所选语言：</translation>
+    </message>
+    <message>
+        <source>File name:</source>
+        <translation>文件名：</translation>
+    </message>
+    <message>
+        <source>Storage path:</source>
+        <translation>存储路径：</translation>
+    </message>
+    <message>
+        <source>Generate progress:</source>
+        <translation>生成进度：</translation>
+    </message>
+    <message>
+        <source>Please select language:</source>
+        <translation>请选择语言：</translation>
+    </message>
 </context>
 <context>
     <name>IOcrWidget</name>
@@ -1343,6 +1539,102 @@ The processed pictures are kept in %2</source>
     <message>
         <source>These pictures could not be read and were left out: %1</source>
         <translation>以下图片无法读取，已略过：%1</translation>
+    </message>
+    <message>
+        <source>Add picture</source>
+        <translation>添加图片</translation>
+    </message>
+    <message>
+        <source>Move up</source>
+        <translation>上移</translation>
+    </message>
+    <message>
+        <source>Move down</source>
+        <translation>下移</translation>
+    </message>
+    <message>
+        <source>Top</source>
+        <translation>置顶</translation>
+    </message>
+    <message>
+        <source>Bottom</source>
+        <translation>置底</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>清空</translation>
+    </message>
+    <message>
+        <source>Reverse order</source>
+        <translation>倒序</translation>
+    </message>
+    <message>
+        <source>NO.</source>
+        <translation>序号</translation>
+    </message>
+    <message>
+        <source>Image file</source>
+        <translation>图片文件</translation>
+    </message>
+    <message>
+        <source>File name:</source>
+        <translation>文件名：</translation>
+    </message>
+    <message>
+        <source>Modify directory</source>
+        <translation>修改目录</translation>
+    </message>
+    <message>
+        <source>Open directory</source>
+        <translation>打开目录</translation>
+    </message>
+    <message>
+        <source>Storage path:</source>
+        <translation>存储路径：</translation>
+    </message>
+    <message>
+        <source>Build progress:</source>
+        <translation>生成进度：</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>开始</translation>
+    </message>
+    <message>
+        <source>Export picture mode:</source>
+        <translation>图片导出方式：</translation>
+    </message>
+    <message>
+        <source>Original size</source>
+        <translation>原始尺寸</translation>
+    </message>
+    <message>
+        <source>Equivalently centered</source>
+        <translation>等比居中</translation>
+    </message>
+    <message>
+        <source>Adaptive size</source>
+        <translation>自适应尺寸</translation>
+    </message>
+    <message>
+        <source>Compress mode:</source>
+        <translation>压缩方式：</translation>
+    </message>
+    <message>
+        <source>No compression</source>
+        <translation>不压缩</translation>
+    </message>
+    <message>
+        <source>LZW</source>
+        <translation>LZW</translation>
+    </message>
+    <message>
+        <source>JPEG</source>
+        <translation>JPEG</translation>
     </message>
 </context>
 <context>
@@ -1524,8 +1816,8 @@ The processed pictures are kept in %2</source>
         <translation>处理后未生成图片……</translation>
     </message>
     <message>
-        <source>The scan failed...</source>
-        <translation>扫描失败……</translation>
+        <source>No book pages were found. Lay the open book on the dark base, wholly inside the picture with its spine upright, and scan again.</source>
+        <translation>未找到书页。请将打开的书平放在深色底板上，使其完全位于画面内且书脊竖直，然后重新扫描。</translation>
     </message>
 </context>
 <context>
@@ -1580,6 +1872,73 @@ The processed pictures are kept in %2</source>
     <message>
         <source>Continuous Scan</source>
         <translation>连续扫描</translation>
+    </message>
+</context>
+<context>
+    <name>IScannerSettingFrame</name>
+    <message>
+        <source>Delete blank pages</source>
+        <translation>删除空白页</translation>
+    </message>
+    <message>
+        <source>Trim</source>
+        <translation>裁边</translation>
+    </message>
+    <message>
+        <source>Auto paging left and right</source>
+        <translation>自动左右分页</translation>
+    </message>
+    <message>
+        <source>Ancient books</source>
+        <translation>古籍</translation>
+    </message>
+    <message>
+        <source>Finger-cots</source>
+        <translation>指套</translation>
+    </message>
+    <message>
+        <source>Split</source>
+        <translation>拆分</translation>
+    </message>
+    <message>
+        <source>Merge up and down</source>
+        <translation>上下合并</translation>
+    </message>
+    <message>
+        <source>Merge left and right</source>
+        <translation>左右合并</translation>
+    </message>
+    <message>
+        <source>Auto preview</source>
+        <translation>自动预览</translation>
+    </message>
+    <message>
+        <source>Hole filling</source>
+        <translation>孔洞填充</translation>
+    </message>
+    <message>
+        <source>Correct text direction</source>
+        <translation>文字方向校正</translation>
+    </message>
+    <message>
+        <source>Remove black borders</source>
+        <translation>去黑边</translation>
+    </message>
+    <message>
+        <source>Resolution Setting</source>
+        <translation>分辨率设置</translation>
+    </message>
+    <message>
+        <source>Book Mode</source>
+        <translation>书籍模式</translation>
+    </message>
+    <message>
+        <source>Identification Mode</source>
+        <translation>识别模式</translation>
+    </message>
+    <message>
+        <source>Document Mode</source>
+        <translation>文档模式</translation>
     </message>
 </context>
 <context>

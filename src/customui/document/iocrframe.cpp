@@ -24,7 +24,12 @@ const QColor kText(0x33, 0x33, 0x33);
 const QColor kGrey(0x99, 0x99, 0x99);
 
 // The language radio buttons 0 to 5: text and the keys they stand for.
-const struct { const char *text; const char *lang; } kRadios[] = {
+struct Radio
+{
+    const char *text;
+    const char *lang;
+};
+const Radio kRadios[] = {
     {QT_TRANSLATE_NOOP("IOcrFrame", "Simplified Chinese;English"), "ChinesePRC,English"},
     {QT_TRANSLATE_NOOP("IOcrFrame", "Simplified Chinese"), "ChinesePRC"},
     {QT_TRANSLATE_NOOP("IOcrFrame", "English"), "English"},
@@ -48,22 +53,49 @@ IOcrFrame::~IOcrFrame() = default;
 
 void IOcrFrame::InitLanguage()
 {
+    // Request key and shown name.
     // clang-format off
     static const char *const table[][2] = {
-        {"English", "English"}, {"ChinesePRC", "Chinese Simplified"},
-        {"ChineseTaiwan", "Chinese Traditional"}, {"Bashkir", "Bashkir"},
-        {"Catalan", "Catalan"}, {"Croatian", "Croatian"}, {"Czech", "Czech"},
-        {"Danish", "Danish"}, {"Dutch", "Dutch"}, {"Finnish", "Finnish"}, {"French", "French"},
-        {"German", "German"}, {"Greek", "Greek"}, {"Italian", "Italian"},
-        {"Indonesian", "Indonesian"}, {"Latvian", "Latvian"}, {"Polish", "Polish"},
-        {"Russian", "Russian"}, {"Slovak", "Slovak"}, {"Spanish", "Spanish"},
-        {"Swedish", "Swedish"}, {"Tatar", "Tatar"}, {"Turkish", "Turkish"},
-        {"Ukrainian", "Ukrainian"}, {"Japanese", "Japanese"}, {"Korean", "Korean"},
-        {"Bangla", "Bangla"}, {"Vietnamese", "Vietnamese"}, {"Bulgarian", "Bulgarian"},
-        {"Estonian", "Estonian"}, {"Hungarian", "Hungarian"}, {"Lithuanian", "Lithuanian"},
-        {"Norwegian", "Norwegian"}, {"Romanian", "Romanian"}, {"Slovenian", "Slovenian"},
-        {"ArmenianGrabar", "Armenian"}, {"PortugueseBrazilian", "Portuguese(Brazil)"},
-        {"PortugueseStandard", "Portuguese(Portugal)"}, {"Thai", "Thai"}, {"Arabic", "Arabic"},
+        {"English", QT_TRANSLATE_NOOP("IOcrFrame", "English")},
+        {"ChinesePRC", QT_TRANSLATE_NOOP("IOcrFrame", "Chinese Simplified")},
+        {"ChineseTaiwan", QT_TRANSLATE_NOOP("IOcrFrame", "Chinese Traditional")},
+        {"Bashkir", QT_TRANSLATE_NOOP("IOcrFrame", "Bashkir")},
+        {"Catalan", QT_TRANSLATE_NOOP("IOcrFrame", "Catalan")},
+        {"Croatian", QT_TRANSLATE_NOOP("IOcrFrame", "Croatian")},
+        {"Czech", QT_TRANSLATE_NOOP("IOcrFrame", "Czech")},
+        {"Danish", QT_TRANSLATE_NOOP("IOcrFrame", "Danish")},
+        {"Dutch", QT_TRANSLATE_NOOP("IOcrFrame", "Dutch")},
+        {"Finnish", QT_TRANSLATE_NOOP("IOcrFrame", "Finnish")},
+        {"French", QT_TRANSLATE_NOOP("IOcrFrame", "French")},
+        {"German", QT_TRANSLATE_NOOP("IOcrFrame", "German")},
+        {"Greek", QT_TRANSLATE_NOOP("IOcrFrame", "Greek")},
+        {"Italian", QT_TRANSLATE_NOOP("IOcrFrame", "Italian")},
+        {"Indonesian", QT_TRANSLATE_NOOP("IOcrFrame", "Indonesian")},
+        {"Latvian", QT_TRANSLATE_NOOP("IOcrFrame", "Latvian")},
+        {"Polish", QT_TRANSLATE_NOOP("IOcrFrame", "Polish")},
+        {"Russian", QT_TRANSLATE_NOOP("IOcrFrame", "Russian")},
+        {"Slovak", QT_TRANSLATE_NOOP("IOcrFrame", "Slovak")},
+        {"Spanish", QT_TRANSLATE_NOOP("IOcrFrame", "Spanish")},
+        {"Swedish", QT_TRANSLATE_NOOP("IOcrFrame", "Swedish")},
+        {"Tatar", QT_TRANSLATE_NOOP("IOcrFrame", "Tatar")},
+        {"Turkish", QT_TRANSLATE_NOOP("IOcrFrame", "Turkish")},
+        {"Ukrainian", QT_TRANSLATE_NOOP("IOcrFrame", "Ukrainian")},
+        {"Japanese", QT_TRANSLATE_NOOP("IOcrFrame", "Japanese")},
+        {"Korean", QT_TRANSLATE_NOOP("IOcrFrame", "Korean")},
+        {"Bangla", QT_TRANSLATE_NOOP("IOcrFrame", "Bangla")},
+        {"Vietnamese", QT_TRANSLATE_NOOP("IOcrFrame", "Vietnamese")},
+        {"Bulgarian", QT_TRANSLATE_NOOP("IOcrFrame", "Bulgarian")},
+        {"Estonian", QT_TRANSLATE_NOOP("IOcrFrame", "Estonian")},
+        {"Hungarian", QT_TRANSLATE_NOOP("IOcrFrame", "Hungarian")},
+        {"Lithuanian", QT_TRANSLATE_NOOP("IOcrFrame", "Lithuanian")},
+        {"Norwegian", QT_TRANSLATE_NOOP("IOcrFrame", "Norwegian")},
+        {"Romanian", QT_TRANSLATE_NOOP("IOcrFrame", "Romanian")},
+        {"Slovenian", QT_TRANSLATE_NOOP("IOcrFrame", "Slovenian")},
+        {"ArmenianGrabar", QT_TRANSLATE_NOOP("IOcrFrame", "Armenian")},
+        {"PortugueseBrazilian", QT_TRANSLATE_NOOP("IOcrFrame", "Portuguese(Brazil)")},
+        {"PortugueseStandard", QT_TRANSLATE_NOOP("IOcrFrame", "Portuguese(Portugal)")},
+        {"Thai", QT_TRANSLATE_NOOP("IOcrFrame", "Thai")},
+        {"Arabic", QT_TRANSLATE_NOOP("IOcrFrame", "Arabic")},
     };
     // clang-format on
     for (const auto &entry : table)
@@ -138,7 +170,8 @@ void IOcrFrame::CreateUI()
     languageList->setParent(this);
     languageList->setEnabled(false);
     for (int i = 0; i < languages.size(); ++i)
-        CreateListItem(newButton2(FirstLanguageBox + i, languages[i][0], radio, languages[i][1]));
+        CreateListItem(newButton2(FirstLanguageBox + i, languages[i][0], radio,
+                                  tr(languages[i][1].toLatin1().constData())));
 
     selectedLabel = createColorLabel(tr("Simplified Chinese;English"), kText, uiFont(16, 50), this);
     selectedLabel->setObjectName(QStringLiteral("selectedLanguage"));

@@ -24,7 +24,7 @@
 
 namespace {
 
-enum ButtonId : int {
+enum ButtonId {
     AddPicture = 0,
     MoveUp = 1,
     MoveDown = 2,

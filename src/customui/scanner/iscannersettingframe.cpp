@@ -13,7 +13,7 @@
 
 namespace {
 
-enum Option : int {
+enum Option {
     RemoveWhitePage = 0,
     Trim = 1,
     LeftRightPage = 2,
