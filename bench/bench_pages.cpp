@@ -3,6 +3,8 @@
 
 #include "customui/pagetest.h"
 
+#include "bookscene.h"
+
 #include "widgetbenchmain.h"
 
 #include <benchmark/benchmark.h>
@@ -23,6 +25,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <vector>
+
+#include "camera/synthetic/isyntheticcamera.h"
+
+#include <QtTest>
+#include <opencv2/imgcodecs.hpp>
 
 // ---- Scanner page ----------------------------------------------------------------------------
 // From the still's arrival (the camera back end's sgStillImage) to sgScannerImage, which the
@@ -108,6 +116,145 @@ BENCHMARK(BM_ScannerClickToFile1080p)->Arg(8)->UseManualTime()->Unit(benchmark::
     ->Iterations(3)->Repetitions(3);
 
 } // namespace scannerbench
+
+// ---- Scanner page: a book scan at 3264x2448, by stages -----------------------------------------
+// A scanner camera previewing at 1600x1200 photographs a drawn open book (a folder scene);
+// Take Pictures in book mode on the real book path, from the click to the files in place.
+// Stages (medians of 5 scans, ms): stream stop (click to the preview stream's stop), mode
+// switch (stop to the first frame at 3264x2448, the camera's own switch included), still
+// (that frame to sgStillImage: the settling frames and the decode), book path (the book
+// function), write (its end to sgScannerImage, both pages in place); and the return to the
+// preview size (the still to the first frame at 1600x1200), which runs beside the pipeline.
+namespace scannerstages {
+
+using Clock = std::chrono::steady_clock;
+
+qint64 nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+QString bookFolder()
+{
+    bookscene::Options o;
+    o.photo = cv::Size(3264, 2448);
+    o.seed = 3;
+    const bookscene::Scene scene = bookscene::make(o);
+    const QString folder = pagetest::scenarioFolder("scanner", "book-bench-scene");
+    cv::imwrite((folder + "/book.jpg").toStdString(), scene.photo, {cv::IMWRITE_JPEG_QUALITY, 90});
+    return folder;
+}
+
+bool openBookScanner()
+{
+    static const QString folder = bookFolder();
+    pagetest::switchPage(IBaseFrame::DOCUMENT);
+    pagetest::setCameras({{QStringLiteral("s"),
+                           QStringLiteral("name=Scanner\nvid=ffff\npid=0a01\nscanner=true\n"
+                                          "modes=\"MJPG 1600x1200@30, MJPG 3264x2448@15\"\n"
+                                          "scene=folder\nfolder=")
+                               + folder + QLatin1Char('\n')}});
+    QSignalSpy opened(ICamera::instance(), &ICamera::sgResult);
+    pagetest::switchPage(IBaseFrame::SCANNER);
+    if (opened.isEmpty() && !opened.wait(5000))
+        return false;
+    g_scanner_capture_size = QSize(3264, 2448);
+    return pagetest::waitForFrames(15);
+}
+
+// The first stream event of kind at size after from (ns), or 0.
+qint64 eventAfter(SyntheticCameras::StreamEvent::Kind kind, const QSize &size, qint64 from)
+{
+    for (const SyntheticCameras::StreamEvent &e : SyntheticCameras::streamEvents())
+        if (e.kind == kind && e.size == size && e.ns >= from)
+            return e.ns;
+    return 0;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+void BM_ScannerBookScan3264(benchmark::State &state)
+{
+    if (!openBookScanner()) {
+        state.SkipWithError("no scanner");
+        return;
+    }
+    IScanner *page = pagetest::frame()->scanner();
+    IImageTansformThread *pipeline = pagetest::frame()->imageThread();
+    page->leftBar->button(SCANNER_MODE_BOOK)->click();
+    static std::atomic<qint64> bookStart{0}, bookEnd{0};
+    IImageTansformThread::BookFunctions book = IImageTansformThread::BookFunctions::library();
+    const auto library = book.noLaser;
+    book.noLaser = [library](cv::Mat still, cv::Mat &whole, cv::Mat &left, cv::Mat &right, int split,
+                             int *info, int trim, int blank, int cot) {
+        bookStart = nowNs();
+        const int r = library(still, whole, left, right, split, info, trim, blank, cot);
+        bookEnd = nowNs();
+        return r;
+    };
+    pipeline->setBookFunctions(book);
+    pagetest::waitForFrames(10);
+    const QSize capture(3264, 2448), preview(1600, 1200);
+    std::vector<double> total, stop, sw, still, bookMs, write, back;
+    for (auto _ : state) {
+        std::atomic<qint64> stillAt{0};
+        QMetaObject::Connection c = QObject::connect(
+            ICamera::instance()->currentBackend(), &IAbstractCamera::sgStillImage,
+            ICamera::instance()->currentBackend(), [&stillAt] { stillAt = nowNs(); },
+            Qt::DirectConnection);
+        qint64 done = 0;
+        QEventLoop loop;
+        QObject::connect(pipeline, &IImageTansformThread::sgScannerImage, &loop, [&] {
+            done = nowNs();
+            loop.quit();
+        });
+        QObject::connect(pipeline, &IImageTansformThread::sgError, &loop, &QEventLoop::quit);
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        const qint64 click = nowNs();
+        page->button(1)->click();
+        loop.exec();
+        QObject::disconnect(c);
+        if (done == 0) {
+            state.SkipWithError("no file");
+            break;
+        }
+        // The return to the preview size may still be under way.
+        (void)QTest::qWaitFor([&] { return eventAfter(SyntheticCameras::StreamEvent::FirstFrame, preview, stillAt) > 0; }, 5000);
+        const qint64 stopped = eventAfter(SyntheticCameras::StreamEvent::Stop, preview, click);
+        const qint64 first = eventAfter(SyntheticCameras::StreamEvent::FirstFrame, capture, click);
+        const qint64 returned = eventAfter(SyntheticCameras::StreamEvent::FirstFrame, preview, stillAt);
+        auto ms = [](qint64 from, qint64 to) { return (to - from) / 1e6; };
+        total.push_back(ms(click, done));
+        stop.push_back(ms(click, stopped));
+        sw.push_back(ms(stopped, first));
+        still.push_back(ms(first, stillAt));
+        bookMs.push_back(ms(bookStart, bookEnd));
+        write.push_back(ms(bookEnd, done));
+        back.push_back(ms(stillAt, returned));
+        state.SetIterationTime(total.back() / 1000.0);
+        // Let the page take its result and the preview settle before the next click.
+        (void)QTest::qWaitFor([&] { return page->button(1)->isEnabled(); }, 5000);
+        pagetest::waitForFrames(10);
+    }
+    state.counters["click_to_file_ms"] = median(total);
+    state.counters["stream_stop_ms"] = median(stop);
+    state.counters["mode_switch_ms"] = median(sw);
+    state.counters["still_ms"] = median(still);
+    state.counters["book_ms"] = median(bookMs);
+    state.counters["write_ms"] = median(write);
+    state.counters["back_to_preview_ms"] = median(back);
+    pipeline->setBookFunctions(IImageTansformThread::BookFunctions::library());
+    pagetest::switchPage(IBaseFrame::DOCUMENT);
+}
+BENCHMARK(BM_ScannerBookScan3264)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace scannerstages
 // ---- end of the Scanner page -------------------------------------------------------------------
 
 // ==== Doccamera page ===========================================================================

@@ -285,30 +285,28 @@ void IAVFoundationThread::stillCaptureImage()
         [this] {
             if (!m_stillTimer)
                 return;
-            // 1400 ms for the device to settle at the new size; then the still is due and
-            // has kStillTimeoutMs to come.
+            // The still is the third frame at the new size (the first two let the device
+            // settle), however long the device takes to switch; past kStillDueMs plus
+            // kStillTimeoutMs after the request it counts as lost.
+            {
+                QMutexLocker locker(&mutex);
+                stillPending = true;
+                m_stillSettle = kStillSettleFrames;
+            }
             m_stillTimer->disconnect();
             connect(m_stillTimer, &QTimer::timeout, this, [this] {
+                bool late;
                 {
                     QMutexLocker locker(&mutex);
-                    stillPending = true;
+                    late = stillPending;
+                    stillPending = false;
                 }
-                m_stillTimer->disconnect();
-                connect(m_stillTimer, &QTimer::timeout, this, [this] {
-                    bool late;
-                    {
-                        QMutexLocker locker(&mutex);
-                        late = stillPending;
-                        stillPending = false;
-                    }
-                    if (late) {
-                        qCCritical(lcCamera) << "camera" << deviceId << "no still image in time";
-                        finishStill(QImage());
-                    }
-                });
-                m_stillTimer->start(kStillTimeoutMs);
+                if (late) {
+                    qCCritical(lcCamera) << "camera" << deviceId << "no still image in time";
+                    finishStill(QImage());
+                }
             });
-            m_stillTimer->start(1400);
+            m_stillTimer->start(kStillDueMs + kStillTimeoutMs);
         },
         Qt::QueuedConnection);
 }

@@ -55,7 +55,10 @@ public:
     // Distinct sizes of the modes, ascending, fps 0.
     static QList<CameraResolution> resolutionsOf(const QList<VideoMode> &modes);
 
-    // Milliseconds the still request waits for its frame after it became due.
+    // Frames at the still size passed over before the still, while the device settles.
+    static constexpr int kStillSettleFrames = 2;
+    // A still that has not come kStillDueMs + kStillTimeoutMs after the request is lost.
+    static constexpr int kStillDueMs = 1400;
     static constexpr int kStillTimeoutMs = 3000;
 
 public slots:
@@ -93,6 +96,7 @@ private:
     QElapsedTimer lastPreview;
     int warmup = 0;
     bool stillPending = false;
+    int m_stillSettle = 0;    // frames at the still size still to pass over
     CameraResolution previewResolution{QSize(1600, 1200), QSize(1600, 1200), 0};
     QSize m_stillSize;        // g_scanner_capture_size, copied in by stillCaptureImage
     bool m_everyFrame = true; // pacing rule, from the system version copied at construction

@@ -106,6 +106,16 @@ void IAVFoundationThread::onReadable()
     }
     m_restarts = 0;
     m_watchdog->start();
+    {
+        // Frames that only let the device settle before a still are counted, not decoded.
+        QMutexLocker locker(&mutex);
+        if (stillPending && m_stillSettle > 0 && m_outSize == m_stillSize && !buffer.error) {
+            --m_stillSettle;
+            locker.unlock();
+            m_device->requeue(buffer);
+            return;
+        }
+    }
     QImage picture = FrameDecoder::decode(m_mjpeg, buffer);
     m_device->requeue(buffer);
     if (picture.isNull()) {
@@ -163,7 +173,7 @@ void IAVFoundationThread::slReceiveFrame(const QImage &picture)
     FlipType mirror = FlipNone;
     {
         QMutexLocker locker(&mutex);
-        if (stillPending && picture.size() == m_stillSize) {
+        if (stillPending && m_stillSettle == 0 && picture.size() == m_stillSize) {
             stillPending = false;
             still = true;
         } else if (lastImage.isNull()) {

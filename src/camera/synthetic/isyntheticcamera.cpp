@@ -27,6 +27,24 @@ QMutex g_handOutLock;
 std::uint64_t g_handOutFrame[kHandOuts] = {};
 qint64 g_handOutNs[kHandOuts] = {};
 
+QMutex g_streamLock;
+QList<SyntheticCameras::StreamEvent> g_streamEvents;
+
+qint64 steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void noteStream(SyntheticCameras::StreamEvent::Kind kind, const QSize &size, std::uint64_t frame)
+{
+    QMutexLocker locker(&g_streamLock);
+    if (g_streamEvents.size() >= 256)
+        g_streamEvents.removeFirst();
+    g_streamEvents.append({kind, size, frame, steadyNs()});
+}
+
 const char *controlName(VideoControl control)
 {
     switch (control) {
@@ -223,6 +241,12 @@ qint64 SyntheticCameras::handOutTime(std::uint64_t frame)
     return g_handOutFrame[slot] == frame && g_handOutNs[slot] > 0 ? g_handOutNs[slot] : -1;
 }
 
+QList<SyntheticCameras::StreamEvent> SyntheticCameras::streamEvents()
+{
+    QMutexLocker locker(&g_streamLock);
+    return g_streamEvents;
+}
+
 void SyntheticCameras::clearJournal()
 {
     QMutexLocker locker(&g_journalLock);
@@ -255,6 +279,12 @@ ISyntheticCamera::~ISyntheticCamera()
     stop();
     if (m_encoder)
         tjDestroy(m_encoder);
+}
+
+std::uint64_t ISyntheticCamera::framesDrawn() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_frames;
 }
 
 QString ISyntheticCamera::id() const
@@ -346,7 +376,18 @@ VideoDeviceError ISyntheticCamera::start()
     itimerspec spec{};
     spec.it_interval.tv_nsec = period;
     spec.it_value.tv_nsec = period;
+    // A stream started in another mode than the last one sends its first frame only after
+    // the sensor has switched, as real cameras do.
+    const bool switched = m_streamed.fourcc != 0
+        && (m_streamed.fourcc != m_mode.fourcc || m_streamed.size != m_mode.size);
+    if (switched) {
+        spec.it_value.tv_sec = kModeSwitchMs / 1000;
+        spec.it_value.tv_nsec = long(kModeSwitchMs % 1000) * 1000000L;
+    }
+    m_streamed = m_mode;
     timerfd_settime(m_timer, 0, &spec, nullptr);
+    m_firstPending = true;
+    noteStream(SyntheticCameras::StreamEvent::Start, m_mode.size, framesDrawn());
     return VideoDeviceError::Ok;
 }
 
@@ -355,6 +396,7 @@ VideoDeviceError ISyntheticCamera::stop()
     if (m_timer >= 0) {
         ::close(m_timer);
         m_timer = -1;
+        noteStream(SyntheticCameras::StreamEvent::Stop, m_mode.size, framesDrawn());
     }
     return VideoDeviceError::Ok;
 }
@@ -427,9 +469,11 @@ VideoDeviceError ISyntheticCamera::dequeue(VideoBuffer *buffer)
     {
         QMutexLocker locker(&g_handOutLock);
         g_handOutFrame[frame % kHandOuts] = frame;
-        g_handOutNs[frame % kHandOuts] = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                             std::chrono::steady_clock::now().time_since_epoch())
-                                             .count();
+        g_handOutNs[frame % kHandOuts] = steadyNs();
+    }
+    if (m_firstPending) {
+        m_firstPending = false;
+        noteStream(SyntheticCameras::StreamEvent::FirstFrame, m_mode.size, frame);
     }
     buffer->index = m_next;
     if (m_config.fail == QLatin1String("corrupt") && n > 0 && frame % std::uint64_t(n) == std::uint64_t(n - 1)) {

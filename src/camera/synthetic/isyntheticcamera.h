@@ -55,6 +55,19 @@ void clearJournal();
 // dequeued), in nanoseconds of the steady clock; -1 when not among the last 1024 frames.
 // For tests and benchmarks. Any thread.
 qint64 handOutTime(std::uint64_t frame);
+
+// Stream starts, stops and first frames of every synthetic device, oldest first (the last
+// 256), with the frame size, the device's frame number (the next one to be drawn, for a
+// first frame its own) and the time in nanoseconds of the steady clock. For tests and
+// benchmarks. Any thread.
+struct StreamEvent
+{
+    enum Kind { Start, Stop, FirstFrame } kind;
+    QSize size;
+    std::uint64_t frame;
+    qint64 ns;
+};
+QList<StreamEvent> streamEvents();
 } // namespace SyntheticCameras
 
 class ISyntheticCamera : public IVideoDevice
@@ -75,17 +88,24 @@ public:
     void requeue(const VideoBuffer &buffer) override;
     QString errorText() const override;
 
+    // Milliseconds from starting a stream in a mode other than the last one streamed to its
+    // first frame: the sensor's switch, about half a second to a second on real cameras.
+    static constexpr int kModeSwitchMs = 600;
+
     // Page corners of frame number frame in the current mode (see SyntheticScene).
     QVector<QPointF> pageCorners(std::uint64_t frame) const;
 
 private:
     void note(const QString &what);
+    std::uint64_t framesDrawn() const;
     void encode(const cv::Mat &bgr, std::vector<unsigned char> &out, int *stride);
 
     SyntheticDeviceConfig m_config;
     SyntheticScene m_scene;
     VideoMode m_mode;
+    VideoMode m_streamed; // the mode of the last stream started; fourcc 0 before the first
     int m_timer = -1;
+    bool m_firstPending = false; // no frame handed out since the stream started
     bool m_stalled = false;
 
     mutable QMutex m_lock; // controls and look: set from any thread

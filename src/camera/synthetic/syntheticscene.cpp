@@ -278,9 +278,24 @@ void SyntheticScene::drawBand(cv::Mat &frame, std::uint64_t number) const
     }
 }
 
+void SyntheticScene::swapBuilt()
+{
+    std::swap(m_deskSize, m_other.deskSize);
+    std::swap(m_desk, m_other.desk);
+    std::swap(m_noise, m_other.noise);
+    std::swap(m_stillSize, m_other.stillSize);
+    std::swap(m_stillPose, m_other.stillPose);
+    std::swap(m_stillLook, m_other.stillLook);
+    std::swap(m_stillPicture, m_other.stillPicture);
+    std::swap(m_stillStamp, m_other.stillStamp);
+    std::swap(m_still, m_other.still);
+}
+
 void SyntheticScene::render(const QSize &size, std::uint64_t frame, const SyntheticLook &look,
                             cv::Mat &out)
 {
+    if (m_stillSize != size && (m_other.stillSize == size || m_other.stillSize.isEmpty()))
+        swapBuilt();
     const Pose p = isDocument(m_kind) ? pose(m_motion, frame) : Pose();
     const bool folder = m_kind == QLatin1String("folder") && !m_files.isEmpty();
     const int index = folder ? int(frame % std::uint64_t(m_files.size())) : -1;

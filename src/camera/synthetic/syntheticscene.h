@@ -83,4 +83,19 @@ private:
     // is shown from the next check, every kStampFrames frames.
     qint64 m_stillStamp = 0;
     cv::Mat m_still; // the scene without band and noise, darkened by the noise mean
+
+    // The desk, noise and scene built at the size streamed before the current one: a camera
+    // going to its still size and back redraws neither.
+    struct Built
+    {
+        QSize deskSize;
+        cv::Mat desk, noise;
+        QSize stillSize;
+        Pose stillPose;
+        SyntheticLook stillLook;
+        int stillPicture = -1;
+        qint64 stillStamp = 0;
+        cv::Mat still;
+    } m_other;
+    void swapBuilt();
 };

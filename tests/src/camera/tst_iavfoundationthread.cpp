@@ -4,6 +4,7 @@
 #include "camera/avfoundation/iavfoundationthread.h"
 #include "camera/framemailbox.h"
 #include "camera/iabstractcamera.h"
+#include "camera/synthetic/isyntheticcamera.h"
 #include "camera/synthetic/syntheticscene.h"
 #include "cameratesthelpers.h"
 #include "syntheticfixture.h"
@@ -11,6 +12,8 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+
+#include <chrono>
 
 using namespace CameraTest;
 
@@ -139,6 +142,35 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 2, 5000);
         QCOMPARE(previews.last().first().value<QImage>().size(), QSize(640, 480));
         QCOMPARE(stills.count(), 1);
+    }
+
+    // The still is the third frame at the capture size (two let the device settle), however
+    // long the device takes to switch to it: no fixed wait after the request.
+    void stillFollowsTheSwitch()
+    {
+        ICamera *c = ICamera::instance();
+        QSignalSpy stills(c, &ICamera::sgStillImage);
+        QSignalSpy previews(c, &ICamera::sgPreviewImage);
+        // Streamed at the capture size once, so that the device is quick to deliver it.
+        openAndWait(QSize(1920, 1080), true);
+        QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 2, 5000);
+        c->setResolution({QSize(640, 480), QSize(640, 480), 0});
+        QTRY_VERIFY_WITH_TIMEOUT(previews.last().first().value<QImage>().size() == QSize(640, 480), 5000);
+        g_scanner_capture_size = QSize(1920, 1080);
+        const qint64 asked = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+        c->stillCaptureImage();
+        QVERIFY(stills.wait(8000));
+        const QImage still = stills.first().first().value<QImage>();
+        QCOMPARE(still.size(), QSize(1920, 1080));
+        qint64 first = -1;
+        for (const SyntheticCameras::StreamEvent &e : SyntheticCameras::streamEvents())
+            if (first < 0 && e.kind == SyntheticCameras::StreamEvent::FirstFrame
+                && e.size == QSize(1920, 1080) && e.ns >= asked)
+                first = qint64(e.frame);
+        QVERIFY(first >= 0);
+        QCOMPARE(frameNumber(still), int(first) + 2);
     }
 
     // A still that never comes gives a null picture and the preview size back.
