@@ -367,7 +367,9 @@ VideoDeviceError ISyntheticCamera::start()
         return VideoDeviceError::NotSupported;
     m_timer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (m_timer < 0) {
-        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        const QString text = QString::fromLocal8Bit(std::strerror(errno));
+        QMutexLocker locker(&m_lock);
+        m_error = text;
         return VideoDeviceError::Io;
     }
     if (m_stalled)
@@ -444,6 +446,7 @@ VideoDeviceError ISyntheticCamera::dequeue(VideoBuffer *buffer)
     }
     const int n = m_config.failFrames;
     if (m_config.fail == QLatin1String("unplug") && frame >= std::uint64_t(n)) {
+        QMutexLocker locker(&m_lock);
         m_error = QStringLiteral("No such device");
         return VideoDeviceError::Lost;
     }
@@ -496,6 +499,7 @@ void ISyntheticCamera::requeue(const VideoBuffer &)
 
 QString ISyntheticCamera::errorText() const
 {
+    QMutexLocker locker(&m_lock);
     return m_error;
 }
 

@@ -108,7 +108,7 @@ private:
     bool m_firstPending = false; // no frame handed out since the stream started
     bool m_stalled = false;
 
-    mutable QMutex m_lock; // controls and look: set from any thread
+    mutable QMutex m_lock; // controls, look and the error text: set from any thread
     VideoControlRange m_controls[8];
     SyntheticLook m_look;
     std::uint64_t m_frames = 0; // frames drawn since the device opened

@@ -172,10 +172,11 @@ QList<VideoMode> IV4l2Device::modes() const
 
 VideoDeviceError IV4l2Device::fail(const char *what, int error)
 {
-    m_error = QStringLiteral("%1 %2: %3").arg(QLatin1String(what), m_node, QString::fromLocal8Bit(strerror(error)));
+    QString text = QStringLiteral("%1 %2: %3").arg(QLatin1String(what), m_node, QString::fromLocal8Bit(strerror(error)));
     if (error == EBUSY)
-        m_error += QStringLiteral(" (in use by another program)");
-    qCCritical(lcCamera) << "camera" << m_id << m_error;
+        text += QStringLiteral(" (in use by another program)");
+    qCCritical(lcCamera) << "camera" << m_id << text;
+    setError(text);
     switch (error) {
     case EBUSY:
         return VideoDeviceError::Busy;
@@ -207,7 +208,7 @@ VideoDeviceError IV4l2Device::setMode(const VideoMode &mode)
     if (v4l2Ioctl(m_fd, VIDIOC_S_FMT, &fmt) < 0)
         return fail("S_FMT", errno);
     if (fmt.fmt.pix.pixelformat != it->pixelFormat) {
-        m_error = QStringLiteral("the driver refused %1").arg(fourccText(it->pixelFormat));
+        setError(QStringLiteral("the driver refused %1").arg(fourccText(it->pixelFormat)));
         return VideoDeviceError::NotSupported;
     }
     // The driver's answer holds: its size, row length and largest frame.
@@ -242,7 +243,7 @@ VideoDeviceError IV4l2Device::start()
     if (v4l2Ioctl(m_fd, VIDIOC_REQBUFS, &req) < 0)
         return fail("REQBUFS", errno);
     if (req.count == 0) {
-        m_error = QStringLiteral("no buffers");
+        setError(QStringLiteral("no buffers"));
         return VideoDeviceError::Io;
     }
     V4l2System *sys = V4l2System::current();
@@ -331,7 +332,7 @@ VideoDeviceError IV4l2Device::dequeue(VideoBuffer *buffer)
         return VideoDeviceError::WouldBlock;
     pollfd p{m_fd, POLLIN, 0};
     if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLHUP)) && !(p.revents & POLLIN)) {
-        m_error = QStringLiteral("%1 reports an error or hang-up").arg(m_node);
+        setError(QStringLiteral("%1 reports an error or hang-up").arg(m_node));
         return VideoDeviceError::Lost;
     }
     for (;;) {
@@ -376,5 +377,12 @@ void IV4l2Device::requeue(const VideoBuffer &buffer)
 
 QString IV4l2Device::errorText() const
 {
+    QMutexLocker locker(&m_errorLock);
     return m_error;
+}
+
+void IV4l2Device::setError(const QString &text)
+{
+    QMutexLocker locker(&m_errorLock);
+    m_error = text;
 }

@@ -56,6 +56,7 @@ private:
     void readModes();
     void addSize(std::uint32_t pixelFormat, std::uint32_t fourcc, const QSize &size);
     VideoDeviceError fail(const char *what, int error);
+    void setError(const QString &text);
     void releaseBuffers();
     bool usable(const struct v4l2_buffer &b) const;
     int controlId(VideoControl control) const;
@@ -71,6 +72,10 @@ private:
     std::vector<Buffer> m_buffers;
     bool m_formatSet = false;
     bool m_streaming = false;
+
+    // The last failure's text: written by whichever thread failed (the camera thread's stream
+    // calls, the GUI thread's controls), read by either.
+    mutable QMutex m_errorLock;
     QString m_error;
 
     mutable QMutex m_lock;     // guards m_fd against closing during a control call
