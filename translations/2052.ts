@@ -19,6 +19,24 @@
         <source>Failed to set the parameter of the device, please verify the device...</source>
         <translation>设置设备参数失败，请检查设备……</translation>
     </message>
+    <message>
+        <source>The camera could not be opened. Check its cable and that it is switched on.
+Trying again every 3 seconds...</source>
+        <translation>无法打开摄像头。请检查连接线以及摄像头是否已开启。
+每 3 秒重试一次……</translation>
+    </message>
+    <message>
+        <source>The camera is in use by another program. Close that program to use the camera here.
+Trying again every 3 seconds...</source>
+        <translation>摄像头正被其他程序占用。关闭该程序后即可在此使用。
+每 3 秒重试一次……</translation>
+    </message>
+    <message>
+        <source>The camera stopped sending pictures, so no picture can be taken.
+Plug it in again, or switch to another page and back.</source>
+        <translation>摄像头已停止发送画面，无法拍照。
+请重新插入摄像头，或切换到其他页面后再返回。</translation>
+    </message>
 </context>
 <context>
     <name>IAutoPreviewFrame</name>

@@ -58,10 +58,12 @@ struct ICameraInfo
     CameraParameterData parameter;
 };
 
-// Result of opening a camera: 0 opened, 1 failed; the pages also know 2 and 3.
+// Result of opening a camera: 0 opened, 1 failed; the pages also know 2 and 3 (3: the camera
+// was lost while streaming).
 struct IResult
 {
     int code = 0;
+    bool busy = false; // with 1: another program holds the camera
 };
 
 // One document found on a frame. points: four corners in frame pixels, ordered so that

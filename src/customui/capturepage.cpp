@@ -18,11 +18,15 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QSound>
 #include <QWidget>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcCapturePage, "pallarix.pages")
 
@@ -41,17 +45,28 @@ void connectCopyRequest(IBoard *board, int token)
         Qt::DirectConnection);
 }
 
-OpenResult openCamera(QWidget *page, IBoard *board, QTimer &retry,
+OpenResult openCamera(QWidget *page, IBoard *board, QTimer &retry, CameraState &camera,
                       const std::function<bool()> &start)
 {
-    if (!page->isVisible() || !board || ICamera::instance()->isRuning())
+    if (!page->isVisible() || !board)
         return OpenResult::NotNow;
+    if (ICamera::instance()->isRuning()) {
+        if (!camera.retrying())
+            return OpenResult::NotNow;
+        ICamera::instance()->closeCamera();
+        if (!page->isVisible() || ICamera::instance()->isRuning())
+            return OpenResult::NotNow; // left, or opened again, while it closed
+    }
     if (start()) {
         retry.stop();
         board->resetTransformx();
         page->setEnabled(true);
+        // A failed camera's notice stays until the new open reports.
+        if (!camera.retrying())
+            camera.setState(CameraState::Opening);
         return OpenResult::Opened;
     }
+    camera.setState(CameraState::Closed);
     page->setEnabled(false);
     toast(QCoreApplication::translate(
         "CapturePage", "No device found, please verify the connection of the device..."));
@@ -78,15 +93,81 @@ void pictureSaved(IViewImglist *strip, const QImage &thumb, const QString &path)
         strip->takephotoFinished(true);
 }
 
-void reportCameraFault(const QLoggingCategory &category, const QString &device, int code,
-                       const QString &previewText)
+CameraState::CameraState(IBaseFrame *page, const QVector<int> &captureIds)
+    : QObject(page), m_page(page), m_captureIds(captureIds)
+{
+    m_notice = new QLabel(page);
+    m_notice->setObjectName(QStringLiteral("cameraNotice"));
+    // Toasts keep clear of it.
+    m_notice->setProperty("pallarixNotice", true);
+    m_notice->setWordWrap(true);
+    m_notice->setAlignment(Qt::AlignCenter);
+    m_notice->setFont(uiFont(16, 75));
+    const int pad = int(12 * IGSQUARERATE);
+    m_notice->setStyleSheet(QStringLiteral("QLabel{background-color:rgba(0,0,0,170);color:white;"
+                                           "border-radius:%1px;padding:%2px;}")
+                                .arg(int(8 * IGSQUARERATE))
+                                .arg(pad));
+    m_notice->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_notice->hide();
+    page->installEventFilter(this);
+}
+
+bool CameraState::allows(const QVariant &id) const
+{
+    return canCapture() || !m_captureIds.contains(id.toInt());
+}
+
+void CameraState::setState(State state)
+{
+    m_state = state;
+    QString text;
+    switch (state) {
+    case Failed:
+        text = QCoreApplication::translate(
+            "CapturePage", "The camera could not be opened. Check its cable and that it is switched "
+                           "on.\nTrying again every 3 seconds...");
+        break;
+    case Busy:
+        text = QCoreApplication::translate(
+            "CapturePage", "The camera is in use by another program. Close that program to use "
+                           "the camera here.\nTrying again every 3 seconds...");
+        break;
+    case Lost:
+        text = QCoreApplication::translate(
+            "CapturePage", "The camera stopped sending pictures, so no picture can be taken.\nPlug "
+                           "it in again, or switch to another page and back.");
+        break;
+    default:
+        break;
+    }
+    if (!canCapture()) {
+        for (int id : m_captureIds)
+            m_page->setButtonEnable(id, false);
+    }
+    if (text.isEmpty()) {
+        m_notice->hide();
+        return;
+    }
+    m_notice->setText(text);
+    place();
+    m_notice->show();
+    m_notice->raise();
+}
+
+void CameraState::result(const IResult &result, QTimer &retry, const QLoggingCategory &category,
+                         const QString &device)
 {
     const QString opening = QStringLiteral("--->打开%1设备--->").arg(device);
-    switch (code) {
+    switch (result.code) {
+    case 0:
+        setState(Running);
+        break;
     case 1:
-        qCCritical(category).noquote() << opening + QStringLiteral("失败") << g_camera_info.deviceId;
-        toast(QCoreApplication::translate(
-            "CapturePage", "Failed to open the device, please verify the device..."));
+        qCCritical(category).noquote() << opening + QStringLiteral("失败") << g_camera_info.deviceId
+                                       << (result.busy ? "busy" : "");
+        setState(result.busy ? Busy : Failed);
+        retry.start();
         break;
     case 2:
         qCCritical(category).noquote() << opening + QStringLiteral("参数错误") << g_camera_info.deviceId;
@@ -96,11 +177,37 @@ void reportCameraFault(const QLoggingCategory &category, const QString &device, 
     case 3:
         qCCritical(category).noquote() << opening + QStringLiteral("开启预览失败")
                                        << g_camera_info.deviceId;
-        toast(previewText);
+        setState(Lost);
         break;
     default:
         break;
     }
+}
+
+bool CameraState::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_page && event->type() == QEvent::Resize && m_notice->isVisible())
+        place();
+    return QObject::eventFilter(watched, event);
+}
+
+void CameraState::place()
+{
+    // Top centre, at most half the page wide.
+    const int width = std::max(1, m_page->width() / 2);
+    m_notice->setFixedWidth(width);
+    m_notice->adjustSize();
+    m_notice->move((m_page->width() - width) / 2, int(20 * IGSQUARERATE));
+}
+
+bool refuseCapture(const CameraState &camera, IViewImglist *strip, bool timed)
+{
+    if (camera.canCapture())
+        return false;
+    qCInfo(lcCapturePage) << "no capture: the camera cannot take pictures" << camera.state();
+    if (timed && strip)
+        strip->takephotoFinished(false);
+    return true;
 }
 
 void showSeriesButtons(IBaseFrame *page, const SeriesButtons &ids, bool running,

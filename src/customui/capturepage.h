@@ -25,10 +25,54 @@ class IContinuousCameraFrame;
 class IContinuousCameraSettingFrame;
 class IViewImglist;
 class MainFrame;
+class QLabel;
 class QLoggingCategory;
 class QWidget;
+struct IResult;
 
 namespace CapturePage {
+
+// A capture page's camera as the user sees it. While it cannot take pictures (lost, or its
+// open failed and a retry is under way) the page's capture buttons stay disabled and a lasting
+// notice at the top of the page says why and what to do; both go when the camera runs again
+// (code 0 of a new open: replugged, reopened, the page shown again).
+class CameraState : public QObject
+{
+    Q_OBJECT
+public:
+    enum State { Closed, Opening, Running, Failed, Busy, Lost };
+
+    // page: owner, the notice's parent; captureIds: its capture buttons.
+    CameraState(IBaseFrame *page, const QVector<int> &captureIds);
+
+    State state() const { return m_state; }
+    bool canCapture() const { return m_state == Closed || m_state == Opening || m_state == Running; }
+    // A failed open waits for its retry: the retry closes that camera and opens it again.
+    bool retrying() const { return m_state == Failed || m_state == Busy; }
+    // Whether the button id may be enabled now (capture buttons only while pictures can be taken).
+    bool allows(const QVariant &id) const;
+    void setState(State state);
+
+    // A camera result the page cannot work with, logged as "--->打开<device>设备--->…" with the
+    // device id: 1 a failed open (busy or not; the notice, retry started), 2 a refused
+    // parameter (the toast), 3 a lost camera (the notice). 0 and unknown codes only set Running
+    // (0) or do nothing.
+    void result(const IResult &result, QTimer &retry, const QLoggingCategory &category,
+                const QString &device);
+
+    QLabel *notice() const { return m_notice; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void place();
+
+    IBaseFrame *m_page;
+    QVector<int> m_captureIds;
+    State m_state = Closed;
+    QLabel *m_notice = nullptr;
+};
 
 // The page's retry timer: single shot, 3000 ms, calls open on the page. The page is the
 // connection's context, so no retry reaches a page that is gone; a start while one is
@@ -61,9 +105,10 @@ void connectCamera(Page *page, IBoard *board, int token, QTimer &retry)
 enum class OpenResult { NotNow, Opened, Missing };
 
 // Opens the page's camera through start() when the page may: shown, with its board, and no
-// camera running (NotNow otherwise, start() not called). Opened: the retry stopped, the view
-// reset, the page enabled. Missing: the page disabled, the user told, the retry started.
-OpenResult openCamera(QWidget *page, IBoard *board, QTimer &retry,
+// camera running, or a failed one its retry closes first (NotNow otherwise, start() not
+// called). Opened: the retry stopped, the view reset, the page enabled. Missing: the page
+// disabled, the user told, the retry started.
+OpenResult openCamera(QWidget *page, IBoard *board, QTimer &retry, CameraState &camera,
                       const std::function<bool()> &start);
 
 // The main window's toast, one second, placed by the toast itself.
@@ -74,11 +119,9 @@ void playShutter();
 // A picture the pipeline saved: the shutter, its strip entry, a timed series' step done.
 void pictureSaved(IViewImglist *strip, const QImage &thumb, const QString &path);
 
-// A camera result the page cannot work with (1 failed open, 2 refused parameter, 3 failed
-// preview): the log line "--->打开<device>设备--->…" with the device id and the toast;
-// previewText is the page's text for 3. Codes 0 and unknown ones do nothing.
-void reportCameraFault(const QLoggingCategory &category, const QString &device, int code,
-                       const QString &previewText);
+// A capture the camera cannot serve now (CameraState::canCapture false): a timed one is
+// reported to the strip as made nothing, so its series does not stall. True when refused.
+bool refuseCapture(const CameraState &camera, IViewImglist *strip, bool timed);
 
 // The buttons of a page's series: those hidden while it runs, and its Stop, Pause and Resume.
 struct SeriesButtons

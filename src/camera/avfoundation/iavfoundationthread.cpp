@@ -112,6 +112,7 @@ bool IAVFoundationThread::initSession()
 {
     VideoDeviceError error = VideoDeviceError::Ok;
     std::unique_ptr<IVideoDevice> device = VideoDevices::open(deviceId, &error);
+    m_openError = error;
     if (!device) {
         qCCritical(lcCamera) << "camera" << deviceId << "cannot be opened:"
                              << videoDeviceErrorText(error);
@@ -134,6 +135,8 @@ void IAVFoundationThread::destroySession()
     m_watchdog = nullptr;
     delete m_stillTimer;
     m_stillTimer = nullptr;
+    delete m_captureTimer;
+    m_captureTimer = nullptr;
     {
         QMutexLocker locker(&m_deviceLock);
         if (m_device)
@@ -183,7 +186,7 @@ void IAVFoundationThread::startCapture()
 {
     if (!initSession()) {
         destroySession();
-        emit sgResult(IResult{1});
+        emit sgResult(IResult{1, m_openError == VideoDeviceError::Busy});
         return;
     }
     const QList<CameraResolution> list = resolutionsOf(m_device->modes());
@@ -200,10 +203,13 @@ void IAVFoundationThread::startCapture()
     connect(m_watchdog, &QTimer::timeout, this, &IAVFoundationThread::onWatchdog);
     m_stillTimer = new QTimer(this);
     m_stillTimer->setSingleShot(true);
+    m_captureTimer = new QTimer(this);
+    m_captureTimer->setSingleShot(true);
+    connect(m_captureTimer, &QTimer::timeout, this, [this] { failCapture("no capture frame in time"); });
     applyOutput();
     if (!m_streaming) {
         destroySession();
-        emit sgResult(IResult{1});
+        emit sgResult(IResult{1, m_openError == VideoDeviceError::Busy});
         return;
     }
     {
@@ -236,10 +242,12 @@ bool IAVFoundationThread::setResolution(const CameraResolution &r)
         previewResolution = r;
         return false;
     }
-    if (r.size.width() >= 1 && r.size.height() >= 1)
-        resolution = r;
-    else
-        resolution.size = QSize(0, 0); // the device's own size until the next request
+    if (r.size.width() < 1 || r.size.height() < 1) {
+        // An invalid size changes nothing: the stream keeps its size.
+        qCInfo(lcCamera) << "camera" << deviceId << "keeps its size; no frame size" << r.size;
+        return false;
+    }
+    resolution = r;
     locker.unlock();
     requestOutput();
     return true;
@@ -285,6 +293,10 @@ void IAVFoundationThread::stillCaptureImage()
         [this] {
             if (!m_stillTimer)
                 return;
+            if (m_lostReported) {
+                finishStill(QImage());
+                return;
+            }
             // The still is the third frame at the new size (the first two let the device
             // settle), however long the device takes to switch; past kStillDueMs plus
             // kStillTimeoutMs after the request it counts as lost.
@@ -311,6 +323,22 @@ void IAVFoundationThread::stillCaptureImage()
         Qt::QueuedConnection);
 }
 
+void IAVFoundationThread::failCapture(const char *why)
+{
+    {
+        QMutexLocker locker(&mutex);
+        if (!captureFlag)
+            return;
+        captureFlag = false;
+    }
+    qCCritical(lcCamera) << "camera" << deviceId << "armed capture failed:" << why;
+    if (!m_lostReported) {
+        laserControl(false);
+        brightnessControl(false);
+    }
+    emit sgCaptureImage(QImage());
+}
+
 void IAVFoundationThread::finishStill(const QImage &still)
 {
     if (m_stillTimer)
@@ -328,9 +356,21 @@ void IAVFoundationThread::finishStill(const QImage &still)
 QImage IAVFoundationThread::captureImage(const bool &arm)
 {
     if (arm) {
-        QMutexLocker locker(&mutex);
-        captureCount = 0;
-        captureFlag = true;
+        {
+            QMutexLocker locker(&mutex);
+            captureCount = 0;
+            captureFlag = true;
+        }
+        // Its frames may never come (a lost or silent camera): it ends after the still's time.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_lostReported)
+                    failCapture("camera lost");
+                else if (m_captureTimer)
+                    m_captureTimer->start(kStillTimeoutMs);
+            },
+            Qt::QueuedConnection);
         return QImage();
     }
     if (g_page_token == 1 && g_camera_info.hasLaser) {

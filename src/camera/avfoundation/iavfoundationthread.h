@@ -59,6 +59,7 @@ public:
     static constexpr int kStillSettleFrames = 2;
     // A still that has not come kStillDueMs + kStillTimeoutMs after the request is lost.
     static constexpr int kStillDueMs = 1400;
+    // An armed capture waits kStillTimeoutMs for its frame.
     static constexpr int kStillTimeoutMs = 3000;
 
 public slots:
@@ -78,18 +79,21 @@ private:
     void reportLost(const QString &why);
     bool control(VideoControl control, int value);
     void finishStill(const QImage &still);
+    // The armed capture ends without a frame: lights off, a null capture.
+    void failCapture(const char *why);
 
     // Camera thread only.
     std::unique_ptr<IVideoDevice> m_device;
     QSocketNotifier *m_notifier = nullptr;
     QTimer *m_watchdog = nullptr;
     QTimer *m_stillTimer = nullptr;
+    QTimer *m_captureTimer = nullptr;
     MjpegDecoder m_mjpeg;
     VideoMode m_mode;
     QSize m_outSize;
     bool m_streaming = false;
     int m_restarts = 0;
-    bool m_lostReported = false;
+    bool m_lostReported = false; // lost for good: no restart, no picture handed out
     int m_dropped = 0;
 
     // Guarded by the camera mutex.
@@ -104,5 +108,6 @@ private:
     // Guards m_device for the control calls of the GUI thread.
     QMutex m_deviceLock;
     bool m_hasDevice = false;
+    VideoDeviceError m_openError = VideoDeviceError::Ok; // camera thread: why the start failed
     QSet<int> m_missingLogged;
 };

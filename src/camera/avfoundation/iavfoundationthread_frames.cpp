@@ -49,7 +49,8 @@ QImage mirroredBy(const QImage &image, FlipType mode)
 
 void IAVFoundationThread::applyOutput()
 {
-    if (!m_device)
+    // A lost camera is not restarted: only a new open brings it back.
+    if (!m_device || m_lostReported)
         return;
     QSize want;
     {
@@ -71,6 +72,7 @@ void IAVFoundationThread::applyOutput()
     VideoDeviceError error = m_device->setMode(mode);
     if (error == VideoDeviceError::Ok)
         error = m_device->start();
+    m_openError = error;
     if (error != VideoDeviceError::Ok) {
         qCCritical(lcCamera) << "camera" << deviceId << "cannot stream" << mode.size
                              << videoDeviceErrorText(error) << m_device->errorText();
@@ -163,8 +165,23 @@ void IAVFoundationThread::reportLost(const QString &why)
     if (m_lostReported)
         return;
     m_lostReported = true;
+    {
+        // The last frame is stale now: no capture may hand it out as a new picture.
+        QMutexLocker locker(&mutex);
+        lastImage = QImage();
+        autoEdgeList.clear();
+    }
     qCCritical(lcCamera) << "camera" << deviceId << "lost:" << why;
     emit sgResult(IResult{3});
+    failCapture("camera lost");
+    bool stillDue;
+    {
+        QMutexLocker locker(&mutex);
+        stillDue = stillPending;
+        stillPending = false;
+    }
+    if (stillDue || (m_stillTimer && m_stillTimer->isActive()))
+        finishStill(QImage());
 }
 
 void IAVFoundationThread::slReceiveFrame(const QImage &picture)
@@ -233,6 +250,8 @@ void IAVFoundationThread::slReceiveFrame(const QImage &picture)
     if (laserOn)
         laserControl(true);
     if (finish) {
+        if (m_captureTimer)
+            m_captureTimer->stop();
         laserControl(false);
         brightnessControl(false);
         emit sgCaptureImage(capture);

@@ -10,6 +10,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 void spinEvents(int ms)
@@ -62,7 +64,8 @@ bool IUvcThread::failStart(const char *perror, uvc_error_t code, const QString &
     if (!log.isEmpty())
         qCCritical(lcCamera).noquote() << log;
     reopenFlag = false;
-    emit sgResult(IResult{1});
+    emit sgResult(IResult{1, m_openBusy});
+    m_openBusy = false;
     return false;
 }
 
@@ -99,6 +102,7 @@ void IUvcThread::startCapture()
     }
     if (res < 0) {
         handle = nullptr;
+        m_openBusy = res == UVC_ERROR_BUSY;
         QString log = QStringLiteral("uvc_open error: %1").arg(int(res));
         if (res == UVC_ERROR_ACCESS)
             log += QStringLiteral("; no permission for USB device %1:%2, add a udev rule such as "
@@ -164,6 +168,7 @@ void IUvcThread::startCapture()
     }
     m_streaming = true;
     deviceLock.unlock();
+    startWatchdog(std::max(2000, 5000 / std::max(1, want.fps)));
     if (reopenFlag) {
         reopenFlag = false;
         return;
@@ -171,6 +176,94 @@ void IUvcThread::startCapture()
     readRanges();
     emit sgResult(IResult{0});
     reopenFlag = false;
+}
+
+void IUvcThread::startWatchdog(int intervalMs)
+{
+    delete m_watchdog;
+    m_watchdog = new QTimer(this);
+    m_framesSeen = m_frames.load();
+    m_restarts = 0;
+    connect(m_watchdog, &QTimer::timeout, this, &IUvcThread::onWatchdog);
+    m_watchdog->start(intervalMs);
+}
+
+void IUvcThread::onWatchdog()
+{
+    {
+        QMutexLocker locker(&mutex);
+        if (m_lost)
+            return;
+    }
+    const quint64 frames = m_frames.load();
+    if (frames != m_framesSeen) {
+        m_framesSeen = frames;
+        m_restarts = 0;
+        return;
+    }
+    {
+        QMutexLocker deviceLock(&m_deviceLock);
+        // A stream stopped on purpose (preview off, a resolution change under way) is quiet.
+        if (handle && !m_streaming)
+            return;
+    }
+    if (m_restarts == 0) {
+        qCCritical(lcCamera) << "camera" << deviceId << "stalled; restarting the stream";
+        m_restarts = 1;
+        if (!restartStream())
+            reportLost(QStringLiteral("the stream does not restart"));
+        return;
+    }
+    reportLost(QStringLiteral("no frame after a stream restart"));
+}
+
+bool IUvcThread::restartStream()
+{
+    if (streamRestarter)
+        return streamRestarter();
+    QMutexLocker deviceLock(&m_deviceLock);
+    if (!handle)
+        return false;
+    if (m_streaming)
+        uvc_stop_streaming(handle);
+    const uvc_error_t res = uvc_start_streaming(handle, &streamCtrl, &IUvcThread::uvccallbackfun1, this, 0);
+    uvc_perror(res, "start streaming");
+    m_streaming = res == UVC_SUCCESS;
+    return m_streaming;
+}
+
+void IUvcThread::reportLost(const QString &why)
+{
+    bool still = false;
+    {
+        QMutexLocker locker(&mutex);
+        if (m_lost)
+            return;
+        m_lost = true;
+        // The last frame is stale now: no capture may hand it out as a new picture.
+        lastImage = QImage();
+        still = m_stillPending;
+        m_stillPending = false;
+    }
+    qCCritical(lcCamera) << "camera" << deviceId << "lost:" << why;
+    emit sgResult(IResult{3});
+    failCapture(-1);
+    if (still)
+        emit sgStillImage(QImage());
+}
+
+void IUvcThread::failCapture(int generation)
+{
+    {
+        QMutexLocker locker(&mutex);
+        if (!captureFlag || (generation >= 0 && generation != m_captureGeneration))
+            return;
+        captureFlag = false;
+    }
+    qCCritical(lcCamera) << "camera" << deviceId << "armed capture failed";
+    queueRegister(112, 0);
+    queueRegister(114, 0);
+    emit sgCaptureImage(QImage());
 }
 
 void IUvcThread::readRanges()
@@ -237,6 +330,8 @@ void IUvcThread::readRanges()
 
 void IUvcThread::closeuvc()
 {
+    delete m_watchdog;
+    m_watchdog = nullptr;
     {
         QMutexLocker deviceLock(&m_deviceLock);
         if (handle) {
@@ -284,6 +379,12 @@ void IUvcThread::setPreviewFlag(const bool &on)
 
 bool IUvcThread::setResolution(const CameraResolution &r)
 {
+    if (r.size.width() < 1 || r.size.height() < 1) {
+        // Before the open 0x0 asks for the largest size; while open it changes nothing.
+        QMutexLocker deviceLock(&m_deviceLock);
+        if (handle)
+            return false;
+    }
     QList<CameraResolution> list;
     {
         QMutexLocker locker(&mutex);
@@ -333,10 +434,8 @@ bool IUvcThread::setResolution(const CameraResolution &r)
             resolution.fps = entry->fps;
         }
     }
-    if (!m_streaming) {
-        qCCritical(lcCamera) << "camera" << deviceId << "cannot restart streaming";
-        emit sgResult(IResult{3});
-    }
+    if (!m_streaming)
+        reportLost(QStringLiteral("cannot restart streaming"));
     return changed;
 }
 
@@ -346,6 +445,11 @@ void IUvcThread::stillCaptureImage()
     int generation = 0;
     {
         QMutexLocker locker(&mutex);
+        if (m_lost) {
+            locker.unlock();
+            emit sgStillImage(QImage());
+            return;
+        }
         m_stillPending = true;
         generation = ++m_stillGeneration;
     }
@@ -366,9 +470,21 @@ void IUvcThread::stillCaptureImage()
 QImage IUvcThread::captureImage(const bool &arm)
 {
     if (arm) {
-        QMutexLocker locker(&mutex);
-        captureCount = 0;
-        captureFlag = true;
+        int generation = 0;
+        bool lost = false;
+        {
+            QMutexLocker locker(&mutex);
+            captureCount = 0;
+            captureFlag = true;
+            generation = ++m_captureGeneration;
+            lost = m_lost;
+        }
+        if (lost) {
+            failCapture(generation);
+            return QImage();
+        }
+        // Its frames may never come: it ends after the still's time.
+        QTimer::singleShot(kStillTimeoutMs, this, [this, generation] { failCapture(generation); });
         return QImage();
     }
     if (g_page_token == 1 && g_camera_info.hasLaser) {

@@ -12,13 +12,20 @@
 //
 // Debian's libuvc 0.0.6 has no still-image calls: the still flag is cleared at start-up and
 // stillCaptureImage() hands the next decoded frame out as the still.
+//
+// libuvc reports no lost device: a watchdog on the camera thread restarts a stream that stays
+// silent for max(2 s, 5 frame periods) once, and reports it lost (code 3, once) when it stays
+// silent after that or cannot restart. A lost camera hands out no picture.
 
 #include "camera/framedecoder.h"
 #include "camera/iabstractcamera.h"
 
 #include <libuvc/libuvc.h>
 
+#include <atomic>
 #include <functional>
+
+class QTimer;
 
 class IUvcThread : public IAbstractCamera
 {
@@ -77,7 +84,7 @@ public:
     // Exposure default stored in place of the device's: (max - min) x 0.42.
     static double exposureDefault(uint32_t minimum, uint32_t maximum);
 
-    // Milliseconds a still request waits for its frame.
+    // Milliseconds a still request, and an armed capture, wait for their frame.
     static constexpr int kStillTimeoutMs = 3000;
 
     // Test seams: the register writes the frame handler queues (default: the device), and
@@ -85,6 +92,11 @@ public:
     std::function<int(int reg, int value)> registerWriter;
     void setStreamState(uvc_frame_format format, const QList<CameraResolution> &list,
                         const CameraResolution &current);
+    // The restart of a silent stream (default: libuvc's stop and start); true when it streams.
+    std::function<bool()> streamRestarter;
+    // Starts the silence watchdog on the calling thread, checking every intervalMs (the
+    // start-up does this once the stream runs; tests for a stream they feed themselves).
+    void startWatchdog(int intervalMs);
 
 private slots:
     void startCapture();
@@ -95,6 +107,10 @@ private:
     void closeuvc();
     int writeRegister(int reg, int value);
     void queueRegister(int reg, int value);
+    void onWatchdog();
+    bool restartStream();
+    void reportLost(const QString &why);
+    void failCapture(int generation);
 
     uvc_context_t *context = nullptr;
     uvc_device_t *device = nullptr;
@@ -102,6 +118,7 @@ private:
     uvc_stream_ctrl_t streamCtrl{};
     uvc_frame_format frameFormat = UVC_FRAME_FORMAT_YUYV;
     bool reopenFlag = false;
+    bool m_openBusy = false; // camera thread: uvc_open found the camera claimed
 
     QMutex m_deviceLock;      // uvc calls on the handle
     MjpegDecoder m_mjpeg;     // streaming thread only
@@ -109,4 +126,13 @@ private:
     int m_stillGeneration = 0;   // guarded by the camera mutex
     bool m_streaming = false;    // under m_deviceLock
     int m_dropped = 0;
+    int m_captureGeneration = 0; // guarded by the camera mutex
+
+    // Frames that reached the handler (streaming thread); the watchdog compares.
+    std::atomic<quint64> m_frames{0};
+    // Camera thread (the watchdog's).
+    QTimer *m_watchdog = nullptr;
+    quint64 m_framesSeen = 0;
+    int m_restarts = 0;
+    bool m_lost = false; // guarded by the camera mutex
 };

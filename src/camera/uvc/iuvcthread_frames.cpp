@@ -17,6 +17,7 @@ void IUvcThread::uvccallbackfun2(uvc_frame *frame)
 {
     if (!frame || !frame->data)
         return;
+    ++m_frames;
     uvc_frame_format format;
     {
         QMutexLocker locker(&mutex);
@@ -45,6 +46,8 @@ void IUvcThread::uvccallbackfun2(uvc_frame *frame)
     FlipType mirror = FlipNone;
     {
         QMutexLocker locker(&mutex);
+        if (m_lost)
+            return; // frames after the loss was reported: the camera opens again first
         lastImage = picture;
         still = m_stillPending;
         m_stillPending = false;

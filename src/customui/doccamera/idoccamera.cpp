@@ -38,6 +38,7 @@ IDoccamera::IDoccamera(IBaseFrame::ITOKEN token, IApplication *app, QWidget *par
     setBackgroundColor(QColor(28, 26, 28));
 
     CapturePage::connectCamera(this, board, m_token, m_retry);
+    m_camera = new CapturePage::CameraState(this, {5, 4, 7, 6});
 }
 
 IDoccamera::~IDoccamera()
@@ -182,7 +183,7 @@ IImageTansformThread *IDoccamera::pipeline() const
 void IDoccamera::openCamera()
 {
     qCDebug(lcDoccamera) << "IDoccamera::openCamera";
-    const auto opened = CapturePage::openCamera(this, board, m_retry, [this] {
+    const auto opened = CapturePage::openCamera(this, board, m_retry, *m_camera, [this] {
         hideFrames(-1);
         return ICamera::instance()->startDoccamera(QSize(0, 0));
     });
@@ -196,6 +197,7 @@ void IDoccamera::slResult(const IResult &result)
         return;
     switch (result.code) {
     case 0: {
+        m_camera->setState(CapturePage::CameraState::Running);
         for (int id : {5, 4, 7, 6})
             setButtonEnable(id, true);
         g_camera_info.resolutions = ICamera::instance()->resolutions();
@@ -216,9 +218,12 @@ void IDoccamera::slResult(const IResult &result)
         break;
     }
     default:
-        CapturePage::reportCameraFault(
-            lcDoccamera(), QStringLiteral("高拍"), result.code,
-            tr("Failed to open the preview of the device, please verify the device...."));
+        m_camera->result(result, m_retry, lcDoccamera(), QStringLiteral("高拍"));
+        // A series of pictures ends with its camera; a screen recording goes on.
+        if (result.code == 3 && viewImglist->isTimerTakephoto()) {
+            slButtonClick(true, 10);
+            CapturePage::spinEvents();
+        }
         break;
     }
 }
@@ -301,6 +306,7 @@ void IDoccamera::closeDoccamera()
     if (!m_app || !m_app->mainFrame())
         return;
     m_retry.stop();
+    m_camera->setState(CapturePage::CameraState::Closed);
     captureMode = 1;
     hideFrames(-1);
     CapturePage::handOver(viewImglist, m_app->mainFrame());
@@ -322,6 +328,11 @@ void IDoccamera::deviceDropped(const bool &connected, const QString &deviceId)
     stopRecord();
     ICamera::instance()->closeCamera();
     openCamera();
+}
+
+void IDoccamera::setButtonEnable(QVariant id, bool enable)
+{
+    IBaseFrame::setButtonEnable(id, enable && (!m_camera || m_camera->allows(id)));
 }
 
 void IDoccamera::stopRecord()

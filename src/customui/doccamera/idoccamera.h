@@ -11,6 +11,7 @@
 #include <QTimer>
 
 namespace CapturePage {
+class CameraState;
 struct SeriesButtons;
 }
 
@@ -51,6 +52,8 @@ public:
     void hideFrames(int id);
     void ResetBoard();
     void stopRecord();
+    // The capture buttons stay disabled while the camera cannot take pictures.
+    void setButtonEnable(QVariant id, bool enable) override;
 
     void slResult(const IResult &result);
     void slPreviewImage(const QImage &image);
@@ -98,4 +101,5 @@ private:
     QTimer m_retry;
     // The composite PDF asked for at the end of a series, until its job ends.
     QString m_pendingPdf;
+    CapturePage::CameraState *m_camera = nullptr;
 };

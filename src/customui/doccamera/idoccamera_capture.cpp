@@ -32,6 +32,8 @@ const CapturePage::SeriesButtons &IDoccamera::seriesButtons()
 void IDoccamera::doCaptureImage(bool direct)
 {
     qCDebug(lcDoccamera) << "IDoccamera::doCaptureImage" << direct;
+    if (CapturePage::refuseCapture(*m_camera, viewImglist, viewImglist->isTimerTakephoto()))
+        return;
     IImageTansformThread *thread = pipeline();
     const QImage frame = ICamera::instance()->isRuning() ? ICamera::instance()->captureImage(false) : QImage();
     if (frame.isNull() || !thread) {

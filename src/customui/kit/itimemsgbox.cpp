@@ -3,6 +3,7 @@
 #include "app/iglobals.h"
 #include "ikitsingleton.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
@@ -12,6 +13,9 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdlib>
 
 ITimeMsgBox *ITimeMsgBox::_instance = nullptr;
 ITimeMsgBox *ITimeMsgBox::s_top = nullptr;
@@ -130,9 +134,11 @@ void ITimeMsgBox::showMessageBox(const QString &text, int fadeMs, QPoint pos)
         const int h = height();
         if (QWidget *parent = parentWidget()) {
             pos = QPoint((parent->width() - w) / 2, (parent->height() - h) / 2);
+            pos = clearOfLabels(pos, parent->rect());
         } else {
             const QRect area = availableUnderCursor();
             pos = QPoint(area.x() + (area.width() - w) / 2, area.y() + (area.height() - h) / 2);
+            pos = clearOfLabels(pos, area);
         }
     }
 
@@ -141,6 +147,45 @@ void ITimeMsgBox::showMessageBox(const QString &text, int fadeMs, QPoint pos)
     show();
     m_fadeMs = fadeMs;
     m_holdTimer->start(kHoldMs);
+}
+
+QPoint ITimeMsgBox::clearOfLabels(const QPoint &wanted, const QRect &area) const
+{
+    QWidget *parent = parentWidget();
+    // A child box looks at its window; a box of its own at the other boxes of their own.
+    QWidgetList labels;
+    if (parent)
+        labels = parent->window()->findChildren<QWidget *>();
+    else
+        labels = QApplication::topLevelWidgets();
+    QList<QRect> taken;
+    for (QWidget *label : labels) {
+        if (label == this || !label->isVisible()
+            || !(qobject_cast<ITimeMsgBox *>(label) || label->property("pallarixNotice").toBool()))
+            continue;
+        const QPoint global = label->mapToGlobal(QPoint(0, 0));
+        taken << QRect(parent ? parent->mapFromGlobal(global) : global, label->size());
+    }
+    auto clear = [&](const QPoint &at) {
+        const QRect box(at, size());
+        return std::none_of(taken.cbegin(), taken.cend(), [&](const QRect &r) { return r.intersects(box); });
+    };
+    if (clear(wanted))
+        return wanted;
+    // Just below or just above a label in the way, the nearest to the wanted place first.
+    const int gap = int(8 * IGSQUARERATE);
+    QList<QPoint> tries;
+    for (const QRect &r : taken) {
+        tries << QPoint(wanted.x(), r.bottom() + 1 + gap) << QPoint(wanted.x(), r.top() - gap - height());
+    }
+    std::sort(tries.begin(), tries.end(), [&](const QPoint &a, const QPoint &b) {
+        return std::abs(a.y() - wanted.y()) < std::abs(b.y() - wanted.y());
+    });
+    for (const QPoint &at : tries) {
+        if (area.contains(QRect(at, size())) && clear(at))
+            return at;
+    }
+    return wanted;
 }
 
 void ITimeMsgBox::showMessageBox(const QString &text, QPoint pos)

@@ -12,6 +12,8 @@ class QTimer;
 // Toast notice: a rounded, half-transparent dark box with white bold text, held at full
 // opacity for 1000 ms, then faded out and closed. A new notice stops a running fade and gets
 // its full time again. The fade runs on an opacity effect so a child box fades too.
+// A centred box keeps clear of the other labels shown in its window (other toasts, and
+// widgets with the property "pallarixNotice"): it moves just below or above them.
 // GUI thread only.
 class ITimeMsgBox : public QWidget
 {
@@ -50,6 +52,9 @@ private:
     static ITimeMsgBox *s_top;
 
     void fitToText(const QString &text);
+    // The nearest position to wanted, inside area, that covers no other label (wanted when
+    // none is clear); all in the parent's coordinates, or global ones without parent.
+    QPoint clearOfLabels(const QPoint &wanted, const QRect &area) const;
     void startFade();
 
     double m_radius;

@@ -38,6 +38,7 @@ IScanner::IScanner(IBaseFrame::ITOKEN token, IApplication *app, QWidget *parent)
     ICamera *camera = ICamera::instance();
     connect(camera, &ICamera::sgStillImage, this, &IScanner::slStillImage);
     connect(camera, &ICamera::sgCaptureImage, this, &IScanner::slCaptureImage);
+    m_camera = new CapturePage::CameraState(this, {1});
     QPointer<IScanner> self(this);
     connect(
         camera, &ICamera::sgAutoScanner, camera,
@@ -150,7 +151,7 @@ void IScanner::showEvent(QShowEvent *event)
 void IScanner::openCamera()
 {
     qCDebug(lcScanner) << "IScanner::openCamera";
-    const auto opened = CapturePage::openCamera(this, board, m_retry, [] {
+    const auto opened = CapturePage::openCamera(this, board, m_retry, *m_camera, [] {
         return ICamera::instance()->startScannering(QSize(1600, 1200));
     });
     if (opened == CapturePage::OpenResult::Opened)
@@ -165,14 +166,13 @@ void IScanner::slResult(const IResult &result)
     // so Take Pictures comes back here rather than never.
     ++m_cameraGeneration;
     m_stillExpected = false;
+    m_camera->result(result, m_retry, lcScanner(), QStringLiteral("拍书"));
     if (result.code >= 1 && result.code <= 3)
         setButtonEnable(1, true);
-    if (result.code != 0) {
-        CapturePage::reportCameraFault(
-            lcScanner(), QStringLiteral("拍书"), result.code,
-            tr("Failed to open the preview of the device, please verify the device..."));
+    if (result.code == 3)
+        stopRecord(); // a series of scans ends with its camera
+    if (result.code != 0)
         return;
-    }
 
     if (g_camera_info.vid.compare(QLatin1String(kScannerStyleVid), Qt::CaseInsensitive) == 0
         && g_camera_info.pid.compare(QLatin1String(kScannerStylePid), Qt::CaseInsensitive) == 0)
@@ -255,6 +255,8 @@ void IScanner::closeScanner()
     ++m_cameraGeneration;
     m_stillExpected = false;
     ICamera::instance()->closeCamera();
+    m_retry.stop();
+    m_camera->setState(CapturePage::CameraState::Closed);
     setButtonEnable(1, true);
     imgList->stop();
     if (g_take_photo.enable) {

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 namespace CapturePage {
+class CameraState;
 struct SeriesButtons;
 }
 
@@ -56,6 +57,8 @@ public:
     void stopRecord();
     void insertItem(const QImage &thumb, const QString &path, const QImage &thumb2,
                     const QString &path2);
+    // Take Pictures stays disabled while the camera cannot take pictures.
+    void setButtonEnable(QVariant id, bool enable) override;
 
     // The page's public state (the bars, dialogs and tools read it).
     QImage laserImage;
@@ -98,6 +101,8 @@ private:
     void applyCertificateMerge(bool merge);
     void slResultInfo(int type, QString text);
     void stopAction();
+    // A capture that got no picture from the camera: said, Take Pictures back, the series on.
+    void captureFailed();
     // Take Pictures and Scan Mode; Stop, Pause, Resume.
     static const CapturePage::SeriesButtons &seriesButtons();
 
@@ -109,4 +114,5 @@ private:
     QTimer m_retry;
     // A composite PDF asked for from the end-of-series dialog, until the pipeline answers.
     QString m_pendingPdf;
+    CapturePage::CameraState *m_camera = nullptr;
 };

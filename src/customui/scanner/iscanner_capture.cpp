@@ -35,8 +35,25 @@ const CapturePage::SeriesButtons &IScanner::seriesButtons()
     return ids;
 }
 
+void IScanner::setButtonEnable(QVariant id, bool enable)
+{
+    IBaseFrame::setButtonEnable(id, enable && (!m_camera || m_camera->allows(id)));
+}
+
+void IScanner::captureFailed()
+{
+    toast(tr("The scan failed..."));
+    setButtonEnable(1, true);
+    const int type = IConfigureService::instance()->scannerType();
+    if ((type == SCANNER_TYPE_AUTOMATIC || type == SCANNER_TYPE_CONTINUOUS)
+        && (imgList->isTimerTakephoto() || imgList->isAutoScanner()))
+        imgList->takephotoFinished(false);
+}
+
 void IScanner::scanner(IScannerType type)
 {
+    if (CapturePage::refuseCapture(*m_camera, nullptr, false))
+        return;
     switch (type) {
     case SCANNER_TYPE_MANUAL: {
         setButtonEnable(1, false);
@@ -51,6 +68,11 @@ void IScanner::scanner(IScannerType type)
                 return;
             if (generation != m_cameraGeneration || !ICamera::instance()->currentBackend()) {
                 qCInfo(lcScanner) << "camera closed during the lamp wait";
+                return;
+            }
+            if (plain.isNull()) {
+                qCCritical(lcScanner) << "no camera frame for the book scan";
+                captureFailed();
                 return;
             }
             noLaserImage = plain;
@@ -108,7 +130,7 @@ void IScanner::doCaptureImage(bool timed)
         return;
     }
     // A timed capture that cannot be made reports its end, or the series would stall.
-    if (!ICamera::instance()->currentBackend()) {
+    if (!ICamera::instance()->currentBackend() || !m_camera->canCapture()) {
         imgList->takephotoFinished(false);
         return;
     }
@@ -119,6 +141,11 @@ void IScanner::slCaptureImage(const QImage &frame)
 {
     if (!isCurrent())
         return;
+    if (frame.isNull()) {
+        // The laser frame never came: the camera is lost or silent.
+        captureFailed();
+        return;
+    }
     laserImage = frame;
     m_stillExpected = true;
     ICamera::instance()->stillCaptureImage();
@@ -133,6 +160,10 @@ void IScanner::slStillImage(const QImage &still)
         return;
     }
     m_stillExpected = false;
+    if (still.isNull()) {
+        captureFailed();
+        return;
+    }
     IConfigureService *config = IConfigureService::instance();
     ScannerData job;
     job.image = still;

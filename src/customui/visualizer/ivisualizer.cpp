@@ -57,6 +57,7 @@ IVisualizer::IVisualizer(IBaseFrame::ITOKEN token, IApplication *app, QWidget *p
     CreateUI();
     setBackgroundColor(QColor(28, 26, 28));
     CapturePage::connectCamera(this, board, m_token, m_retry);
+    m_camera = new CapturePage::CameraState(this, {1, 2, 3, 4});
 }
 
 IVisualizer::~IVisualizer()
@@ -246,7 +247,12 @@ void IVisualizer::openCamera()
 {
     if (m_cameraBusy > 0)
         return;
-    switch (CapturePage::openCamera(this, board, m_retry, [] {
+    if (m_camera->retrying() && ICamera::instance()->isRuning()) {
+        // The failed camera closes before the retry opens it again.
+        BusyScope busy(m_cameraBusy);
+        ICamera::instance()->closeCamera();
+    }
+    switch (CapturePage::openCamera(this, board, m_retry, *m_camera, [] {
         return ICamera::instance()->startVisualizer(QSize(1920, 1080));
     })) {
     case CapturePage::OpenResult::Opened:
@@ -266,6 +272,7 @@ void IVisualizer::slResult(const IResult &result)
         return;
     switch (result.code) {
     case 0: {
+        m_camera->setState(CapturePage::CameraState::Running);
         setCaptureEnable(true);
         g_camera_info.resolutions = ICamera::instance()->resolutions();
         g_camera_info.parameter = ICamera::instance()->cameraParameter();
@@ -297,12 +304,18 @@ void IVisualizer::slResult(const IResult &result)
             ICamera::instance()->startVisualizer(QSize(1600, 1200));
             break;
         }
-        CapturePage::reportCameraFault(lcVisualizer(), QStringLiteral("展台"), result.code, QString());
+        m_camera->result(result, m_retry, lcVisualizer(), QStringLiteral("展台"));
+        break;
+    case 3:
+        m_camera->result(result, m_retry, lcVisualizer(), QStringLiteral("展台"));
+        // A series of pictures ends with its camera; a screen recording goes on.
+        if (imgList->isTimerTakephoto() || imgList->isTimelapse()) {
+            BusyScope busy(m_cameraBusy);
+            slButtonClick(true, 7);
+        }
         break;
     default:
-        CapturePage::reportCameraFault(
-            lcVisualizer(), QStringLiteral("展台"), result.code,
-            tr("Failed to open the preview of the device, please verify the device..."));
+        m_camera->result(result, m_retry, lcVisualizer(), QStringLiteral("展台"));
         break;
     }
 }
@@ -511,6 +524,8 @@ void IVisualizer::closeVisualizer()
     MainFrame *window = mainFrame();
     if (!window)
         return;
+    m_retry.stop();
+    m_camera->setState(CapturePage::CameraState::Closed);
     CapturePage::handOver(imgList, window);
     {
         BusyScope busy(m_cameraBusy);

@@ -10,6 +10,10 @@
 #include <QString>
 #include <QTimer>
 
+namespace CapturePage {
+class CameraState;
+}
+
 class IApplication;
 class MainFrame;
 class IBoard;
@@ -66,6 +70,8 @@ public:
     // Ends a running timed series, recording or time-lapse and lets its results settle.
     void stopRecord();
     void setCaptureEnable(const bool &on);
+    // Capture buttons stay disabled while the camera cannot take pictures.
+    void setButtonEnable(QVariant id, bool enable) override;
     void setCaptureVisible(const bool &on);
     // true: one picture of the current frame now (strip timer, partial-capture Select);
     // false: as a click of Take Pictures, whatever the button's state (hotkey).
@@ -135,8 +141,9 @@ private:
     // Depth of stopRecord/closeCamera spins: unplugs, retries and results meanwhile must not
     // close or open the camera a second time.
     int m_cameraBusy = 0;
-    // Opens the camera again 3 s after a start found none; the page's own.
+    // Opens the camera again 3 s after a start found none or failed; the page's own.
     QTimer m_retry;
+    CapturePage::CameraState *m_camera = nullptr;
     // A composite PDF asked for from the end-of-series dialog, until the pipeline answers.
     QString m_pendingPdf;
 };

@@ -50,6 +50,11 @@ void IVisualizer::setCaptureEnable(const bool &on)
         setButtonEnable(id, on);
 }
 
+void IVisualizer::setButtonEnable(QVariant id, bool enable)
+{
+    IBaseFrame::setButtonEnable(id, enable && (!m_camera || m_camera->allows(id)));
+}
+
 void IVisualizer::setCaptureVisible(const bool &on)
 {
     for (int id : kSeries.capture)
@@ -63,6 +68,13 @@ void IVisualizer::playShutter()
 
 void IVisualizer::doCaptureImage(bool direct)
 {
+    if (CapturePage::refuseCapture(*m_camera, nullptr, false)) {
+        if (direct) {
+            hideCaptureFrame();
+            reportNoPicture();
+        }
+        return;
+    }
     if (direct)
         convertCaptureImage();
     else

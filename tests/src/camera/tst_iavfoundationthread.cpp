@@ -9,6 +9,7 @@
 #include "cameratesthelpers.h"
 #include "syntheticfixture.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
@@ -191,6 +192,48 @@ private slots:
         QCOMPARE(previews.last().first().value<QImage>().size(), QSize(640, 480));
     }
 
+    // A size of 0x0 while streaming changes nothing: after a still the preview comes back at
+    // its own size, not the still's.
+    void invalidSizeKeepsPreview()
+    {
+        ICamera *c = ICamera::instance();
+        QSignalSpy previews(c, &ICamera::sgPreviewImage);
+        QSignalSpy stills(c, &ICamera::sgStillImage);
+        openAndWait(QSize(640, 480), true);
+        QVERIFY(!c->setResolution({QSize(0, 0), QSize(0, 0), 0}));
+        QCOMPARE(c->currentBackend()->currentResolution().size, QSize(640, 480));
+        g_scanner_capture_size = QSize(1920, 1080);
+        c->stillCaptureImage();
+        QVERIFY(stills.wait(8000));
+        QCOMPARE(stills.first().first().value<QImage>().size(), QSize(1920, 1080));
+        QTest::qWait(300);
+        previews.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 2, 5000);
+        QCOMPARE(previews.last().first().value<QImage>().size(), QSize(640, 480));
+    }
+
+    // An armed capture whose frames stop coming ends after the still's time with a null
+    // picture, the laser and the lamp switched off.
+    void armedCaptureTimesOut()
+    {
+        writeIni("[a]\nscanner=true\nlaser=true\nfail=stall:40\n");
+        g_page_token = 1;
+        ICamera *c = ICamera::instance();
+        QSignalSpy captures(c, &ICamera::sgCaptureImage);
+        QSignalSpy previews(c, &ICamera::sgPreviewImage);
+        QVERIFY(c->startScannering(QSize(640, 480)));
+        QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 2, 5000);
+        while (previews.wait(300)) { } // the stream stalls; its loss is not reported yet
+        SyntheticCameras::clearJournal();
+        QElapsedTimer spent;
+        spent.start();
+        QVERIFY(c->captureImage(true).isNull());
+        QVERIFY(captures.wait(6000));
+        QVERIFY(captures.first().first().value<QImage>().isNull());
+        QVERIFY2(spent.elapsed() < 5000, qPrintable(QString::number(spent.elapsed())));
+        QVERIFY(!captures.wait(500));
+    }
+
     // Lamp for the plain frame, laser lines on the armed capture only, in the device's log.
     void laserCapture()
     {
@@ -252,16 +295,20 @@ private slots:
     {
         QTest::addColumn<QString>("fail");
         QTest::addColumn<QList<int>>("codes");
-        QTest::newRow("unplugged") << "unplug:30" << QList<int>{0, 3};
-        QTest::newRow("stalled") << "stall:20" << QList<int>{0, 3};
-        QTest::newRow("busy") << "busy" << QList<int>{1};
-        QTest::newRow("open fails") << "open" << QList<int>{1};
-        QTest::newRow("damaged frames") << "corrupt:5" << QList<int>{0};
+        QTest::addColumn<bool>("busy");
+        QTest::newRow("unplugged") << "unplug:30" << QList<int>{0, 3} << false;
+        QTest::newRow("stalled") << "stall:20" << QList<int>{0, 3} << false;
+        QTest::newRow("busy") << "busy" << QList<int>{1} << true;
+        QTest::newRow("open fails") << "open" << QList<int>{1} << false;
+        QTest::newRow("damaged frames") << "corrupt:5" << QList<int>{0} << false;
     }
+    // Each fault reported once with its code (a busy camera said so); a lost camera hands out
+    // no picture afterwards: no last frame, a null still and a null armed capture at once.
     void faults()
     {
         QFETCH(QString, fail);
         QFETCH(QList<int>, codes);
+        QFETCH(bool, busy);
         writeIni("[a]\nfail=" + fail + "\n");
         ICamera *c = ICamera::instance();
         QSignalSpy result(c, &ICamera::sgResult);
@@ -274,6 +321,20 @@ private slots:
         for (const QList<QVariant> &args : result)
             got << args.first().value<IResult>().code;
         QCOMPARE(got, codes);
+        QCOMPARE(result.last().first().value<IResult>().busy, busy);
+        if (codes.contains(3)) {
+            QVERIFY(c->isRuning());
+            QVERIFY(c->captureImage(false).isNull());
+            QSignalSpy stills(c, &ICamera::sgStillImage);
+            QSignalSpy captures(c, &ICamera::sgCaptureImage);
+            g_scanner_capture_size = QSize(1920, 1080);
+            c->stillCaptureImage();
+            QVERIFY(c->captureImage(true).isNull());
+            QTRY_VERIFY_WITH_TIMEOUT(stills.count() == 1 && captures.count() == 1, 1500);
+            QVERIFY(stills.first().first().value<QImage>().isNull());
+            QVERIFY(captures.first().first().value<QImage>().isNull());
+            QVERIFY(c->captureImage(false).isNull());
+        }
         if (fail.startsWith("corrupt")) {
             QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 12, 5000);
             for (const QList<QVariant> &args : previews) {

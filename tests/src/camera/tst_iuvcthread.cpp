@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <vector>
@@ -142,6 +143,8 @@ private slots:
     void mirroring();
     void armedCaptureWritesRegisters();
     void stillTakesNextFrame();
+    void silenceWatchdog_data();
+    void silenceWatchdog();
     void descriptorResolutions();
     void chooseResolution_data();
     void chooseResolution();
@@ -338,6 +341,82 @@ void TestIUvcThread::armedCaptureWritesRegisters()
     QCOMPARE(captured.count(), 1);
     const QImage shot = captured.first().first().value<QImage>();
     QCOMPARE(shot.pixel(0, 0), yuvPixel(20 + 6 * 20, 128, 128));
+}
+
+void TestIUvcThread::silenceWatchdog_data()
+{
+    QTest::addColumn<bool>("stops");
+    QTest::addColumn<bool>("resumes");
+    QTest::addColumn<bool>("restartWorks");
+    QTest::addColumn<int>("restarts");
+    QTest::addColumn<bool>("lost");
+    // clang-format off
+    QTest::newRow("frames flow")          << false << false << true  << 0 << false;
+    QTest::newRow("resumes after restart") << true << true  << true  << 1 << false;
+    QTest::newRow("silent after restart") << true  << false << true  << 1 << true;
+    QTest::newRow("restart fails")        << true  << false << false << 1 << true;
+    // clang-format on
+}
+
+// A stream that goes silent is restarted once and, silent still (or not restarting), reported
+// lost once; a lost camera hands out no picture: no last frame, null still and capture.
+void TestIUvcThread::silenceWatchdog()
+{
+    QFETCH(bool, stops);
+    QFETCH(bool, resumes);
+    QFETCH(bool, restartWorks);
+    QFETCH(int, restarts);
+    QFETCH(bool, lost);
+    IUvcThread camera;
+    camera.registerWriter = [](int, int) { return 0; };
+    camera.setStreamState(UVC_FRAME_FORMAT_YUYV, {}, {QSize(16, 8), QSize(16, 8), 30});
+    std::vector<unsigned char> bytes;
+    bool feeding = true;
+    QTimer feeder;
+    connect(&feeder, &QTimer::timeout, this, [&] {
+        if (!feeding)
+            return;
+        uvc_frame_t frame = greyFrame(bytes, 16, 8, 120);
+        camera.uvccallbackfun2(&frame);
+    });
+    feeder.start(20);
+    int restarted = 0;
+    camera.streamRestarter = [&] {
+        ++restarted;
+        feeding = resumes;
+        return restartWorks;
+    };
+    QSignalSpy result(&camera, &IAbstractCamera::sgResult);
+    QSignalSpy preview(&camera, &IAbstractCamera::sgPreviewImage);
+    camera.startWatchdog(150);
+    QTest::qWait(500);
+    QCOMPARE(restarted, 0);
+    QVERIFY(!camera.captureImage(false).isNull());
+    feeding = !stops;
+    QTest::qWait(1200);
+    QCOMPARE(restarted, restarts);
+    QCOMPARE(result.count(), lost ? 1 : 0);
+    if (!lost) {
+        QVERIFY(!camera.captureImage(false).isNull());
+        return;
+    }
+    QCOMPARE(result.first().first().value<IResult>().code, 3);
+    QVERIFY(camera.captureImage(false).isNull());
+    QSignalSpy still(&camera, &IAbstractCamera::sgStillImage);
+    QSignalSpy captured(&camera, &IAbstractCamera::sgCaptureImage);
+    camera.stillCaptureImage();
+    QVERIFY(camera.captureImage(true).isNull());
+    QCOMPARE(still.count(), 1);
+    QVERIFY(still.first().first().value<QImage>().isNull());
+    QCOMPARE(captured.count(), 1);
+    QVERIFY(captured.first().first().value<QImage>().isNull());
+    // Frames that still trickle in are not shown or kept; the loss is said once.
+    preview.clear();
+    feeding = true;
+    QTest::qWait(300);
+    QCOMPARE(preview.count(), 0);
+    QVERIFY(camera.captureImage(false).isNull());
+    QCOMPARE(result.count(), 1);
 }
 
 void TestIUvcThread::stillTakesNextFrame()

@@ -30,8 +30,38 @@ private slots:
     void holdFadeAndClose();
     void newNoticeDuringFadeGetsFullTime();
     void positions();
+    void keepsClearOfLabels();
     void topLevelBox();
 };
+
+// A centred box moves just below (or, with no room, above) the other labels shown in its
+// window: another box (the board's zoom readout) and a lasting notice.
+void TestITimeMsgBox::keepsClearOfLabels()
+{
+    QWidget frame;
+    frame.resize(800, 600);
+    frame.show();
+    QWidget *page = new QWidget(&frame);
+    page->setGeometry(0, 0, 800, 600);
+    page->show();
+    ITimeMsgBox readout(page);
+    readout.showMessageBox(QStringLiteral("98%"), 1000, kCentred);
+    ITimeMsgBox toast(&frame);
+    toast.showMessageBox(QStringLiteral("Failed to open the device, please verify the device..."), 1000, kCentred);
+    const QRect readoutAt(readout.mapTo(&frame, QPoint(0, 0)), readout.size());
+    QVERIFY(!toast.geometry().intersects(readoutAt));
+    QCOMPARE(toast.x(), (frame.width() - toast.width()) / 2);
+
+    // A notice filling the lower half: the box goes above the readout.
+    QLabel notice(&frame);
+    notice.setProperty("pallarixNotice", true);
+    notice.setGeometry(0, readoutAt.bottom() + 1, 800, 600 - readoutAt.bottom() - 1);
+    notice.show();
+    toast.showMessageBox(QStringLiteral("Again"), 1000, kCentred);
+    QVERIFY(!toast.geometry().intersects(readoutAt));
+    QVERIFY(!toast.geometry().intersects(notice.geometry()));
+    QVERIFY(toast.geometry().bottom() < readoutAt.top());
+}
 
 void TestITimeMsgBox::holdFadeAndClose()
 {

@@ -14,6 +14,7 @@
 #include "service/iconfigureservice.h"
 
 #include <QImageReader>
+#include <QLabel>
 
 using namespace scannertest;
 
@@ -438,7 +439,8 @@ private slots:
         page()->leftBar->button(5)->click();
     }
 
-    // A still that never comes: no file, Take Pictures back.
+    // A still that never comes from a camera that went silent: no file; the camera is then
+    // lost, and Take Pictures stays off under the notice until the camera opens again.
     void stalledStill()
     {
         const QString folder = useScenario(QStringLiteral("stall"));
@@ -447,9 +449,13 @@ private slots:
         ScanWatch watch;
         page()->button(1)->click();
         QVERIFY(!page()->isEnable(1));
-        QTRY_VERIFY_WITH_TIMEOUT(page()->isEnable(1), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(page()->findChild<QLabel *>("cameraNotice")->isVisible(), 20000);
+        QVERIFY(!page()->isEnable(1));
+        QTest::qWait(1000);
         QVERIFY(filesIn(folder).isEmpty());
         QVERIFY(watch.images.isEmpty());
+        QVERIFY(openScanner());
+        QTRY_VERIFY(page()->isEnable(1));
         page()->leftBar->button(5)->click();
     }
 };

@@ -2,6 +2,8 @@
 
 #include "scannertest.h"
 
+#include <QLabel>
+
 #include "board/iboard.h"
 #include "camera/iabstractcamera.h"
 #include "customui/document/idocument.h"
@@ -61,10 +63,13 @@ private slots:
         pagetest::switchPage(IBaseFrame::DOCUMENT);
         pagetest::setCameras({{"s", scannerRow("fail=open\n")}});
         pagetest::switchPage(IBaseFrame::SCANNER);
-        QTRY_COMPARE_WITH_TIMEOUT(pagetest::toast(),
-                                  QString("Failed to open the device, please verify the device..."),
-                                  5000);
-        QVERIFY(page()->isEnabled()); // no retry, the page stays usable
+        // The page stays usable; Take Pictures waits, with the notice, for the retry to open it.
+        QTRY_VERIFY_WITH_TIMEOUT(page()->findChild<QLabel *>("cameraNotice")
+                                     && page()->findChild<QLabel *>("cameraNotice")->isVisible(),
+                                 5000);
+        QVERIFY(page()->findChild<QLabel *>("cameraNotice")->text().startsWith("The camera could not be opened"));
+        QVERIFY(page()->isEnabled());
+        QVERIFY(!page()->isEnable(1));
     }
 
     // Previews at 1600x1200; the capture size is kept when offered, else the last entry.

@@ -177,8 +177,8 @@ private slots:
         QVERIFY(!page->leftBar->isChecked(IVisualizerLeftbar::AutoEdging));
     }
 
-    // The camera pulled out mid-series, twice: the page stops, disables itself, says so, and
-    // reopens the camera once it is back.
+    // The camera lost mid-series, then pulled out, twice: the loss ends the series and turns
+    // capture off; the unplug disables the page and says so; the camera reopens once it is back.
     void unplugDuringSeries()
     {
         pagetest::setCameras({{pagetest::kDefaultGroup, "name=Default\nfail=unplug:60\n"}});
@@ -195,28 +195,29 @@ private slots:
         page->button(1)->click();
         QVERIFY(page->imgList->isTimerTakephoto());
         QVERIFY(!page->button(1)->isVisible());
-        // The stream is lost after 60 frames, with the series' first picture taken.
+        // The stream is lost after 60 frames, with the series' first picture taken; the loss
+        // stops the series, whose end-of-series dialog is answered.
+        pagetest::answerModal([](QWidget *dialog) { static_cast<QDialog *>(dialog)->accept(); }, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(page->imgList->count() >= 1, 5000);
-        QSignalSpy frames(ICamera::instance(), &ICamera::sgPreviewImage);
-        while (frames.wait(500)) { }
+        QTRY_VERIFY_WITH_TIMEOUT(!page->imgList->isTimerTakephoto(), 15000);
+        QVERIFY(page->button(1)->isVisible());
+        QVERIFY(!page->isEnable(1));
+        QTRY_VERIFY(!pagetest::modalDialog());
 
-        // A second removal arrives while the first one still closes the camera; the
-        // end-of-series dialog the Stop brings up is answered.
+        // A second removal arrives while the first one still closes the camera.
         QTimer::singleShot(20, [] { pagetest::devices()->raise(false, "ffff", "0001"); });
-        pagetest::answerModal([](QWidget *dialog) { static_cast<QDialog *>(dialog)->accept(); });
         pagetest::unplug(pagetest::kDefaultGroup);
         QVERIFY(!ICamera::instance()->isRuning());
-        QVERIFY(!page->imgList->isTimerTakephoto());
         QVERIFY(!page->isEnabled());
         QCOMPARE(pagetest::toast(), QString("No device found, please verify the connection of the device..."));
         QVERIFY(page->button(1)->isVisible());
-        QTRY_VERIFY(!pagetest::modalDialog());
 
         // Back: the 3000 ms retry opens it.
         pagetest::plug(pagetest::kDefaultGroup, pagetest::kDefaultCamera);
         QTRY_VERIFY_WITH_TIMEOUT(ICamera::instance()->isRuning(), 6000);
         QTRY_VERIFY(page->isEnabled());
         QVERIFY(pagetest::waitForFrames(2));
+        QTRY_VERIFY(page->isEnable(1));
     }
 
     // An unplug while the continuous-settings dialog is open accept()s it: nothing starts.

@@ -75,28 +75,38 @@ private slots:
         QVERIFY(page->isEnabled());
     }
 
+    // Toasts for the codes the page tells in passing; a failed open and a lost camera get the
+    // lasting notice instead.
     void resultCodes_data()
     {
         QTest::addColumn<int>("code");
         QTest::addColumn<QSize>("requested");
         QTest::addColumn<QString>("toast");
-        QTest::newRow("1") << 1 << QSize(1920, 1080) << "Failed to open the device, please verify the device...";
-        QTest::newRow("2 at 1280x720") << 2 << QSize(1280, 720) << "Failed to set the parameter of the device, please verify the device...";
-        QTest::newRow("3") << 3 << QSize(1920, 1080) << "Failed to open the preview of the device, please verify the device...";
-        QTest::newRow("7") << 7 << QSize(1920, 1080) << "";
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("1") << 1 << QSize(1920, 1080) << "" << "could not be opened";
+        QTest::newRow("2 at 1280x720") << 2 << QSize(1280, 720) << "Failed to set the parameter of the device, please verify the device..." << "";
+        QTest::newRow("3") << 3 << QSize(1920, 1080) << "" << "stopped sending pictures";
+        QTest::newRow("7") << 7 << QSize(1920, 1080) << "" << "";
     }
     void resultCodes()
     {
         QFETCH(int, code);
         QFETCH(QSize, requested);
         QFETCH(QString, toast);
+        QFETCH(QString, notice);
         QVERIFY(vtest::openPage());
         g_camera_info.resolution.size = requested;
         pagetest::clearToast();
         emit ICamera::instance()->sgResult(IResult{code});
         QCOMPARE(pagetest::toast(), toast);
+        const QLabel *label = vtest::page()->findChild<QLabel *>("cameraNotice");
+        QVERIFY(label);
+        QCOMPARE(label->isVisible(), !notice.isEmpty());
+        QVERIFY(label->text().contains(notice));
+        QCOMPARE(vtest::page()->isEnable(1), notice.isEmpty());
         // Another page's results are not this page's.
         vtest::leavePage();
+        QVERIFY(!label->isVisible());
         pagetest::clearToast();
         emit ICamera::instance()->sgResult(IResult{code});
         QVERIFY(pagetest::toast().isEmpty());

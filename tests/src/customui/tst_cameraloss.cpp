@@ -1,0 +1,300 @@
+// The three capture pages on a camera that is lost, silent or cannot be opened: no picture is
+// taken of it, a lasting notice says why with capture off until the camera runs again, a
+// running series stops, and toasts keep clear of the other labels.
+
+#include "pagetest.h"
+
+#include "board/iboard.h"
+#include "camera/icamera.h"
+#include "customui/components/icontinuouscameraframe.h"
+#include "customui/components/iviewimglist.h"
+#include "customui/doccamera/idoccamera.h"
+#include "customui/kit/iitoolbutton.h"
+#include "customui/kit/itimemsgbox.h"
+#include "customui/scanner/iscanner.h"
+#include "customui/scanner/iscannerbars.h"
+#include "customui/visualizer/ivisualizer.h"
+#include "customui/visualizer/ivisualizerleftbar.h"
+#include "customui/components/itimerwidget.h"
+#include "app/iglobals.h"
+#include "app/mainframe.h"
+
+#include <QDialog>
+#include <QDirIterator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+// A camera every capture page opens (the Scanner page only opens scanners).
+const QString kRow = QStringLiteral("name=Camera\nscanner=true\n");
+
+struct Page
+{
+    IBaseFrame *widget = nullptr;
+    IViewImglist *strip = nullptr;
+    int take = -1; // Take Pictures
+};
+
+Page pageOf(int token)
+{
+    MainFrame *frame = pagetest::frame();
+    switch (token) {
+    case IBaseFrame::SCANNER:
+        return {frame->scanner(), frame->scanner()->imgList, 1};
+    case IBaseFrame::VISUALIZER:
+        return {frame->visualizer(), frame->visualizer()->imgList, 1};
+    default:
+        return {frame->doccamera(), frame->doccamera()->viewImglist, 4};
+    }
+}
+
+QLabel *notice(const Page &page)
+{
+    return page.widget->findChild<QLabel *>(QStringLiteral("cameraNotice"));
+}
+
+bool noticeShows(const Page &page, const QString &text)
+{
+    const QLabel *label = notice(page);
+    return label && label->isVisible() && label->text().contains(text);
+}
+
+QStringList filesIn(const QString &folder)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        names << it.fileName();
+    }
+    return names;
+}
+
+QString useFolder(const QString &scenario)
+{
+    const QString folder = pagetest::scenarioFolder(QStringLiteral("cameraloss"), scenario);
+    g_photo_savepath = folder + QLatin1Char('/');
+    g_create_folder_byDate = false;
+    return folder;
+}
+
+// Shows token on a camera of keys; the first result of the camera's open.
+int openOn(int token, const QString &keys)
+{
+    pagetest::switchPage(IBaseFrame::DOCUMENT);
+    pagetest::setCameras({{QStringLiteral("a"), keys}});
+    QSignalSpy result(ICamera::instance(), &ICamera::sgResult);
+    pagetest::switchPage(IBaseFrame::ITOKEN(token));
+    if (result.isEmpty() && !result.wait(20000))
+        return -1;
+    return result.first().first().value<IResult>().code;
+}
+
+bool waitForCode(int code, int timeoutMs)
+{
+    QSignalSpy result(ICamera::instance(), &ICamera::sgResult);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        for (const QList<QVariant> &args : result) {
+            if (args.first().value<IResult>().code == code)
+                return true;
+        }
+        result.wait(200);
+    }
+    return false;
+}
+
+// Visible toasts and notices of the main window, in global coordinates.
+QList<QRect> shownLabels()
+{
+    QList<QRect> out;
+    const QList<QWidget *> widgets = pagetest::frame()->findChildren<QWidget *>();
+    for (QWidget *w : widgets) {
+        if (w->isVisible() && (qobject_cast<ITimeMsgBox *>(w) || w->property("pallarixNotice").toBool()))
+            out << QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+    }
+    return out;
+}
+
+void doCapture(int token, bool timed)
+{
+    MainFrame *frame = pagetest::frame();
+    if (token == IBaseFrame::VISUALIZER)
+        frame->visualizer()->doCaptureImage(timed);
+    else if (token == IBaseFrame::SCANNER)
+        frame->scanner()->doCaptureImage(timed);
+    else
+        frame->doccamera()->doCaptureImage(timed);
+}
+
+void answerSettings()
+{
+    pagetest::answerModal([](QWidget *dialog) {
+        auto *settings = qobject_cast<IContinuousCameraSettingFrame *>(dialog);
+        QVERIFY(settings);
+        settings->countBox()->setText("500");
+        settings->intervalBox()->setText("1");
+        settings->accept();
+    });
+}
+
+void startContinuous(int token)
+{
+    answerSettings();
+    if (token == IBaseFrame::VISUALIZER) {
+        IVisualizer *page = pagetest::frame()->visualizer();
+        page->slButtonClick(true, 2);
+        page->popupBar->setCaptureMode(IVisualizerPopupbar::ContinuousCapture);
+        page->button(1)->click();
+        page->popupBar->setCaptureMode(IVisualizerPopupbar::Default);
+    } else if (token == IBaseFrame::SCANNER) {
+        IScanner *page = pagetest::frame()->scanner();
+        page->leftBar->button(SCANNER_MODE_ORIGINAL)->click();
+        g_scanner_type = SCANNER_TYPE_CONTINUOUS;
+        page->button(1)->click();
+        g_scanner_type = SCANNER_TYPE_MANUAL;
+    } else {
+        pagetest::frame()->doccamera()->button(6)->click();
+    }
+}
+
+void pages()
+{
+    QTest::addColumn<int>("token");
+    QTest::newRow("visualizer") << int(IBaseFrame::VISUALIZER);
+    QTest::newRow("scanner") << int(IBaseFrame::SCANNER);
+    QTest::newRow("doccamera") << int(IBaseFrame::DOCCAMERA);
+}
+
+} // namespace
+
+class TestCameraLoss : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        pagetest::switchPage(IBaseFrame::DOCUMENT);
+        pagetest::setCameras({{QStringLiteral("a"), kRow}});
+    }
+
+    // A camera lost while streaming: the notice, capture off (button, hotkey, timed shot) and no
+    // frozen picture saved; a page switch with the camera back brings capture back.
+    void lostCameraTakesNoPictures_data() { pages(); }
+    void lostCameraTakesNoPictures()
+    {
+        QFETCH(int, token);
+        const QString folder = useFolder(QStringLiteral("lost-%1").arg(token));
+        QCOMPARE(openOn(token, kRow + "fail=unplug:45\n"), 0);
+        const Page page = pageOf(token);
+        QVERIFY(waitForCode(3, 15000));
+        QTRY_VERIFY_WITH_TIMEOUT(noticeShows(page, "stopped sending pictures"), 3000);
+        QVERIFY(!page.widget->isEnable(page.take));
+        QVERIFY(ICamera::instance()->captureImage(false).isNull());
+        for (bool timed : {false, true}) // the hotkey, a timed shot
+            doCapture(token, timed);
+        QTest::qWait(2500);
+        QCOMPARE(filesIn(folder), QStringList());
+        QVERIFY(!page.widget->isEnable(page.take));
+
+        QCOMPARE(openOn(token, kRow), 0);
+        QTRY_VERIFY(page.widget->isEnable(page.take));
+        QVERIFY(!notice(page)->isVisible());
+    }
+
+    // A series running when the camera is lost stops (its end dialog, when it took pictures,
+    // is answered) and takes no more pictures.
+    void seriesStopsOnLoss_data() { pages(); }
+    void seriesStopsOnLoss()
+    {
+        QFETCH(int, token);
+        const QString folder = useFolder(QStringLiteral("series-%1").arg(token));
+        QCOMPARE(openOn(token, kRow + "fail=unplug:75\n"), 0);
+        const Page page = pageOf(token);
+        if (token == IBaseFrame::VISUALIZER)
+            pagetest::frame()->visualizer()->imgList->timerWidget()->setTickInterval(50);
+        startContinuous(token);
+        QVERIFY(page.strip->isTimerTakephoto());
+        pagetest::answerModal([](QWidget *dialog) { static_cast<QDialog *>(dialog)->accept(); }, 30000);
+        QVERIFY(waitForCode(3, 20000));
+        QTRY_VERIFY_WITH_TIMEOUT(!page.strip->isTimerTakephoto(), 5000);
+        QTRY_VERIFY(!pagetest::modalDialog());
+        QVERIFY(noticeShows(page, "stopped sending pictures"));
+        QTest::qWait(1000);
+        const int taken = filesIn(folder).size();
+        QTest::qWait(3500);
+        QCOMPARE(filesIn(folder).size(), taken);
+    }
+
+    // A laser book scan whose frames stop while the camera is armed ends after the still's
+    // time: said, no file.
+    void armedCaptureOnSilentCamera()
+    {
+        const QString folder = useFolder(QStringLiteral("armed"));
+        QCOMPARE(openOn(IBaseFrame::SCANNER, kRow + "laser=true\nfail=stall:60\n"), 0);
+        IScanner *page = pagetest::frame()->scanner();
+        page->leftBar->button(SCANNER_MODE_BOOK)->click();
+        g_scanner_type = SCANNER_TYPE_MANUAL;
+        while (pagetest::waitForFrames(1, 400)) { } // silent from here on
+        pagetest::clearToast();
+        QSignalSpy captures(ICamera::instance(), &ICamera::sgCaptureImage);
+        page->button(1)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(pagetest::toast(), QString("The scan failed..."), 8000);
+        QCOMPARE(captures.count(), 1);
+        QVERIFY(captures.first().first().value<QImage>().isNull());
+        QTest::qWait(1500);
+        QCOMPARE(filesIn(folder), QStringList());
+        page->leftBar->button(SCANNER_MODE_ORIGINAL)->click();
+    }
+
+    // An open that fails says which failure it is and that it is tried again, with capture off;
+    // the camera opens by itself once it is free. Toasts keep clear of the notice and of the
+    // zoom readout.
+    void openFailureSaysWhich_data()
+    {
+        QTest::addColumn<int>("token");
+        QTest::addColumn<QString>("fail");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("visualizer open") << int(IBaseFrame::VISUALIZER) << "open" << "could not be opened";
+        QTest::newRow("scanner busy") << int(IBaseFrame::SCANNER) << "busy" << "in use by another program";
+        QTest::newRow("doccamera busy") << int(IBaseFrame::DOCCAMERA) << "busy" << "in use by another program";
+    }
+    void openFailureSaysWhich()
+    {
+        QFETCH(int, token);
+        QFETCH(QString, fail);
+        QFETCH(QString, says);
+        QCOMPARE(openOn(token, kRow + "fail=" + fail + "\n"), 1);
+        const Page page = pageOf(token);
+        QTRY_VERIFY(noticeShows(page, says));
+        QVERIFY(noticeShows(page, "Trying again"));
+        QVERIFY(page.widget->isEnabled());
+        QVERIFY(!page.widget->isEnable(page.take));
+
+        IBoard *board = page.widget->findChild<IBoard *>();
+        QVERIFY(board);
+        board->scalex(1.1, true); // the zoom readout
+        ITimeMsgBox::instance()->showMessageBox(QStringLiteral("A toast"), 1000, QPoint(-1000, -1000));
+        const QList<QRect> labels = shownLabels();
+        QVERIFY(labels.size() >= 3);
+        for (int i = 0; i < labels.size(); ++i)
+            for (int j = i + 1; j < labels.size(); ++j)
+                QVERIFY2(!labels[i].intersects(labels[j]), qPrintable(QString("%1 %2").arg(i).arg(j)));
+        board->resetScalex();
+
+        // The retry is under way: another attempt within its 3 s, then the freed camera opens.
+        QVERIFY(waitForCode(1, 8000));
+        pagetest::setCameras({{QStringLiteral("a"), kRow}});
+        QVERIFY(waitForCode(0, 10000));
+        QTRY_VERIFY(page.widget->isEnable(page.take));
+        QVERIFY(!notice(page)->isVisible());
+    }
+};
+
+PAGETEST_MAIN(TestCameraLoss)
+
+#include "tst_cameraloss.moc"
