@@ -150,6 +150,7 @@ void ITimerWidget::startMode(int type, int target, int interval, const QString &
     m_status->setText(status);
     m_progress->setMaximum(progressMaximum);
     m_progress->setValue(0);
+    m_running = true;
     m_tick->start();
     show();
 }
@@ -209,13 +210,18 @@ void ITimerWidget::slTick()
 
 void ITimerWidget::takephotoFinished(const bool &ok)
 {
+    // After stop() the capture that was under way was the last: nothing is counted or re-armed.
+    if (!m_running)
+        return;
     if (ok) {
         ++m_shots;
         m_value->setText((m_type == Timelapse ? QStringLiteral("Frame(%1)") : QStringLiteral("Thumbnail(%1)"))
                              .arg(m_shots));
     }
     if (m_type == AutoScanner) {
-        m_driver->setAutoScannerFlag(true);
+        // Paused, the page trigger stays off until resume() re-arms it.
+        if (!m_paused)
+            m_driver->setAutoScannerFlag(true);
     } else if (m_type == ContinuousPhoto) {
         if (m_shots == m_target) {
             // Complete: the tick runs on without asking, until the page stops the mode.
@@ -259,6 +265,7 @@ void ITimerWidget::stop()
         return;
     m_tick->stop();
     m_paused = false;
+    m_running = false;
     m_progress->setMaximum(100);
     hide();
     switch (m_type) {

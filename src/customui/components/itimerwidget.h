@@ -87,6 +87,8 @@ private:
     std::unique_ptr<Driver> m_driver;
     int m_target = 999;
     bool m_paused = false;
+    // A mode was started and not stopped (paused included).
+    bool m_running = false;
     int m_type = RecordVideo;
     int m_shots = 0;
     int m_elapsed = 0;

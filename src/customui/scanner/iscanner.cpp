@@ -11,6 +11,7 @@
 #include "customui/kit/iitoolbutton.h"
 #include "customui/scanner/iscannerbars.h"
 #include "customui/scanner/iscannersettingframe.h"
+#include "customui/components/itimerwidget.h"
 #include "customui/components/iviewimglist.h"
 #include "app/iapplication.h"
 #include "pipeline/iimagetansformthread.h"
@@ -43,7 +44,8 @@ IScanner::IScanner(IBaseFrame::ITOKEN token, IApplication *app, QWidget *parent)
     connect(
         camera, &ICamera::sgAutoScanner, camera,
         [self] {
-            if (self)
+            // A trigger queued before Stop or Pause starts nothing.
+            if (self && self->imgList->isAutoScanner() && self->imgList->timerWidget()->isActive())
                 self->scanner(SCANNER_TYPE_MANUAL);
         },
         Qt::DirectConnection);

@@ -100,6 +100,55 @@ private slots:
         QCOMPARE(page()->imgList->count(), 2);
     }
 
+    // Stop or Pause while a scan is under way: that scan is the last one until Resume; the
+    // camera is not re-armed by its result, so later page turns take nothing.
+    void autoScanEndsWhenTold_data()
+    {
+        QTest::addColumn<int>("mode");   // scan mode on the left bar
+        QTest::addColumn<int>("button"); // 5 Stop, 3 Pause
+        QTest::addColumn<int>("files");  // written once the scan under way is done
+        QTest::newRow("stop amid a held certificate side") << 7 << 5 << 0;
+        QTest::newRow("pause amid an original scan") << 8 << 3 << 1;
+    }
+    void autoScanEndsWhenTold()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, button);
+        QFETCH(int, files);
+        const QString folder = useScenario(QStringLiteral("auto-ends"));
+        IConfigureService::instance()->setScannerCertificatesMerge(2);
+        QVERIFY(openScanner(QStringLiteral("motion=turn:20:150\n")));
+        QTest::mouseClick(page()->leftBar->button(mode), Qt::LeftButton);
+        g_scanner_type = SCANNER_TYPE_AUTOMATIC;
+        QTest::mouseClick(page()->button(1), Qt::LeftButton);
+        QSignalSpy turns(ICamera::instance(), &ICamera::sgAutoScanner);
+        QSignalSpy stills(ICamera::instance(), &ICamera::sgStillImage);
+        ScanWatch watch;
+        QVERIFY(turns.wait(30000));
+        // The page has asked for its still; the answer comes after the click.
+        QTest::mouseClick(page()->button(button), Qt::LeftButton);
+        QVERIFY(watch.wait(30000));
+        QCOMPARE(stills.size(), 1);
+        const QStringList written = filesIn(folder);
+        QCOMPARE(written.size(), files);
+        // Two turns of the scene (170 frames each) without a trigger or a still.
+        QVERIFY(pagetest::waitForFrames(340, 90000));
+        QCOMPARE(turns.size(), 1);
+        QCOMPARE(stills.size(), 1);
+        QCOMPARE(filesIn(folder), written);
+        if (button == 3) {
+            QTest::mouseClick(page()->button(4), Qt::LeftButton);
+            QVERIFY(turns.wait(30000));
+            ScanWatch resumed;
+            QVERIFY(resumed.wait(30000));
+            QCOMPARE(filesIn(folder).size(), files + 1);
+            QTest::mouseClick(page()->button(5), Qt::LeftButton);
+        }
+        QVERIFY(!page()->imgList->isAutoScanner());
+        IConfigureService::instance()->setScannerCertificatesMerge(0);
+        QTest::mouseClick(page()->leftBar->button(8), Qt::LeftButton);
+    }
+
     // A still page in automatic scanning: nothing is taken.
     void autoScanStillPage()
     {
