@@ -243,6 +243,7 @@ void IImageTansformThread::takeCaptureJob(QList<Job *> &queue, Process process)
 void IImageTansformThread::failCapture()
 {
     markAllocationFailed(current.allocatedNumber);
+    certificateFirstSide.release();
     emit sgError(NoImage);
 }
 

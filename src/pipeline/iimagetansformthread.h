@@ -287,8 +287,14 @@ private:
     bool noWorkLocked() const;
     template<typename Job, typename Process>
     void takeCaptureJob(QList<Job *> &queue, Process process);
-    // A capture job that produced nothing: sgError(NoImage), its number may be given back.
+    // A capture job that produced nothing: sgError(NoImage), its number may be given back, and
+    // a held certificate side is dropped (the next capture starts a new card).
     void failCapture();
+    // Holds side as a certificate's first side (sgError(FirstSideStored)); it gets no file, so
+    // path's number is given back. An empty side is a failed capture.
+    void holdFirstSide(const cv::Mat &side, const QString &path);
+    // The held first side joined with second, after which no side is held.
+    cv::Mat joinHeldSide(const cv::Mat &second, int merge);
     void processVisualizer(const VisualizerData &job);
     void processScanner(const ScannerData &job);
     void processDoccamera(const DoccameraData &job);

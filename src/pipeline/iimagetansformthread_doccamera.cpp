@@ -140,12 +140,11 @@ void IImageTansformThread::SaveDoccameraImage(DoccameraData data, const QString 
     if ((side == 0 || side == 1) && current.certificatesMerge == 0)
         side = 2;
     if (side == 0) {
-        certificateFirstSide = image.clone();
-        emit sgError(FirstSideStored);
+        holdFirstSide(image, path);
         return;
     }
     if (side == 1)
-        image = joinCertificateSides(image, current.certificatesMerge);
+        image = joinHeldSide(image, current.certificatesMerge);
 
     QImage picture = image.empty() ? QImage() : IOpencvApi::cvMat2Image(image);
     if (picture.isNull()) {

@@ -282,8 +282,7 @@ QString IImageTansformThread::saveCapture(const cv::Mat &mat, const QString &pat
     if (result.ok)
         return result.path;
     qCCritical(lcPipeline) << "picture not saved:" << path << result.reason;
-    markAllocationFailed(current.allocatedNumber);
     emit sgSaveError(path, result.reason);
-    emit sgError(NoImage);
+    failCapture();
     return QString();
 }

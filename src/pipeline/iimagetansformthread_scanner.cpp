@@ -137,6 +137,7 @@ void IImageTansformThread::scanBook(const ScannerData &job, cv::Mat still)
     }
     if (result < 0) {
         qCCritical(lcPipeline).noquote() << QStringLiteral("激光拍书失败--->") << result;
+        certificateFirstSide.release();
         emit sgError(ScanFailed);
         return;
     }

@@ -272,11 +272,10 @@ void IImageTansformThread::SaveScannerImage(int colorMode, WatermarkData waterma
         SaveMat(picture, path, watermark);
         break;
     case 0:
-        certificateFirstSide = picture.clone();
-        emit sgError(FirstSideStored);
+        holdFirstSide(picture, path);
         break;
     case 1:
-        SaveMat(joinCertificateSides(picture, merge), path, watermark);
+        SaveMat(joinHeldSide(picture, merge), path, watermark);
         break;
     default:
         break;
@@ -305,12 +304,29 @@ cv::Mat IImageTansformThread::joinCertificateSides(const cv::Mat &second, int me
     return canvas;
 }
 
+void IImageTansformThread::holdFirstSide(const cv::Mat &side, const QString &path)
+{
+    if (side.empty()) {
+        failCapture();
+        return;
+    }
+    certificateFirstSide = side.clone();
+    giveBackFileNumber(path);
+    emit sgError(FirstSideStored);
+}
+
+cv::Mat IImageTansformThread::joinHeldSide(const cv::Mat &second, int merge)
+{
+    const cv::Mat joined = joinCertificateSides(second, merge);
+    certificateFirstSide.release();
+    return joined;
+}
+
 void IImageTansformThread::SaveMat(cv::Mat page, const QString &path, WatermarkData watermark)
 {
     QImage picture = page.empty() ? QImage() : IOpencvApi::cvMat2Image(page);
     if (picture.isNull()) {
-        markAllocationFailed(current.allocatedNumber);
-        emit sgError(NoImage);
+        failCapture();
         expectLeftPage = expectRightPage = false;
         heldPageImage = QImage();
         heldPagePath.clear();

@@ -89,6 +89,8 @@ private:
     void setCaptureButtonsEnabled(bool enabled);
     // The capture buttons (pop-up, Take Pictures, recording, continuous); Stop, Pause, Resume.
     static const CapturePage::SeriesButtons &seriesButtons();
+    // In Certificate mode: the side the next capture is, shown on the board.
+    void setCertificateStep(int step);
     void startContinuous();
     void startRecording();
     void stopTimedMode();

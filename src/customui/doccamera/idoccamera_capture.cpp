@@ -73,11 +73,9 @@ void IDoccamera::doCaptureImage(bool direct)
         const QList<AutoEdgeData> edges = ICamera::instance()->autoEdgeData();
         if (!edges.isEmpty())
             data.autoEdge = edges.first();
-        if (data.mode == 3) {
+        // The side turns when the pipeline has answered (setCertificateStep).
+        if (data.mode == 3)
             data.certificateSide = certificateStep;
-            certificateStep = certificateStep == 0 ? 1 : 0;
-            board->setCertificateType(certificateStep);
-        }
         break;
     }
     case 2:
@@ -90,8 +88,18 @@ void IDoccamera::doCaptureImage(bool direct)
     thread->pushDoccamera(data);
 }
 
+void IDoccamera::setCertificateStep(int step)
+{
+    if (modeGroup.checkedId() != 2)
+        return;
+    certificateStep = step;
+    board->setCertificateType(step);
+}
+
 void IDoccamera::slDoccameraImage(QImage thumbnail, QString path)
 {
+    // A saved picture in Certificate mode is a joined card: the next one starts anew.
+    setCertificateStep(0);
     CapturePage::pictureSaved(viewImglist, thumbnail, path);
     setCaptureButtonsEnabled(true);
 }
@@ -100,6 +108,8 @@ void IDoccamera::slDoccameraError(const IImageTansformThread::ErrorCode &code)
 {
     if (g_page_token != m_token)
         return;
+    // A held side asks for the second; a failure dropped any held side in the pipeline.
+    setCertificateStep(code == IImageTansformThread::FirstSideStored ? 1 : 0);
     if (code == IImageTansformThread::NoImage) {
         toast(tr("No image is generated after processing..."));
         if (viewImglist->isTimerTakephoto())

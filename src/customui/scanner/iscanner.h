@@ -99,6 +99,8 @@ private:
     void applyScanMode(int mode);
     // Side and multi-document detection of certificate mode after a merge option changed.
     void applyCertificateMerge(bool merge);
+    // While certificate sides are joined: the side the next capture is, shown on the board.
+    void setCertificateSide(int side);
     void slResultInfo(int type, QString text);
     void stopAction();
     // A capture that got no picture from the camera: said, Take Pictures back, the series on.

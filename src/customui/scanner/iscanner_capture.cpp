@@ -215,13 +215,9 @@ void IScanner::slStillImage(const QImage &still)
         break;
     }
 
-    if (job.scannerMode == SCANNER_MODE_CERTIFICATE) {
+    // The side turns when the pipeline has answered (setCertificateSide).
+    if (job.scannerMode == SCANNER_MODE_CERTIFICATE)
         job.certificateSide = certificateSide;
-        if (config->scannerCertificatesMerge()) {
-            certificateSide = certificateSide == 0 ? 1 : 0;
-            board->setCertificateType(certificateSide);
-        }
-    }
 
     job.watermark = CapturePage::watermark();
     if (m_app && m_app->mainFrame() && m_app->mainFrame()->imageThread())
@@ -232,11 +228,23 @@ void IScanner::slStillImage(const QImage &still)
 
 // ---- results -------------------------------------------------------------------------------
 
+void IScanner::setCertificateSide(int side)
+{
+    // Only while two sides are joined (0 or 1); without joining every capture is side 2.
+    if (IConfigureService::instance()->scannerMode() != SCANNER_MODE_CERTIFICATE
+        || (certificateSide != 0 && certificateSide != 1))
+        return;
+    certificateSide = side;
+    board->setCertificateType(side);
+}
+
 void IScanner::slScannerImage(const QImage &thumb, const QString &path, const QImage &thumb2,
                               const QString &path2)
 {
     if (!isCurrent())
         return;
+    // A joined card is saved: the next capture starts a new one.
+    setCertificateSide(0);
     CapturePage::playShutter();
     IConfigureService *config = IConfigureService::instance();
     if (!thumb.isNull() && config->scannerAutoPreview()
@@ -281,6 +289,8 @@ void IScanner::slScannerError(const IImageTansformThread::ErrorCode &code)
         return;
     const int type = IConfigureService::instance()->scannerType();
     const bool series = type == SCANNER_TYPE_AUTOMATIC || type == SCANNER_TYPE_CONTINUOUS;
+    // A held side asks for the second; a failure dropped any held side in the pipeline.
+    setCertificateSide(code == IImageTansformThread::FirstSideStored ? 1 : 0);
     switch (code) {
     case IImageTansformThread::FirstSideStored:
         if (series && certificateSide == 1)
@@ -293,6 +303,8 @@ void IScanner::slScannerError(const IImageTansformThread::ErrorCode &code)
                                                          "wholly inside the picture with its spine upright, and scan again."));
         if (series)
             imgList->takephotoFinished(false);
+        // Only the failed capture's own number comes back, never one taken since.
+        IImageTansformThread::giveBackFileNumber();
         break;
     }
     setButtonEnable(1, true);

@@ -11,11 +11,13 @@
 #include "app/iglobals.h"
 
 #include <QClipboard>
+#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDirIterator>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QToolButton>
 
 using namespace doccameratest;
@@ -193,6 +195,95 @@ private slots:
         }
         g_scanner_certificates_merge = 0;
         page()->button(1)->click();
+        g_photo_savepath = pagetest::photoFolder() + '/';
+    }
+
+    // Card A joined, then a capture with no card (no border: nothing saved), then card B: B's
+    // sides are joined with each other, never with A's held first side; the held sides take no
+    // file number of their own, so the two cards are two consecutive numbers.
+    void certificateCardsNeverMix()
+    {
+        const QString folder = pagetest::scenarioFolder("doccamera", "certificate-cards");
+        g_photo_savepath = folder + "/";
+        g_scanner_certificates_merge = 2;
+        const QPolygonF quad = placed(960, 480, 600, 378, 3);
+        // Card B is card A mirrored: its photo box lies on the right.
+        const QImage aFront = deskScene(card(true), quad, 11), aBack = deskScene(card(false), quad, 12);
+        const QImage bFront = deskScene(card(true).mirrored(true, false), quad, 13);
+        const QImage bBack = deskScene(card(false).mirrored(true, false), quad, 14);
+        const QImage nothing = deskScene(card(true), placed(-3000, -3000, 600, 378, 0), 15);
+        QVERIFY(showScene(folder + "/camera", aFront));
+        QVERIFY(openOn(cameraKeys("scene=folder\nfolder=" + folder + "/camera\n")));
+        QTest::mouseClick(page()->button(2), Qt::LeftButton);
+        QVERIFY(waitForBorder());
+        auto *item = dynamic_cast<IDoccameraItem *>(page()->board->doccameraItem());
+        QVERIFY(item);
+        auto show = [&](const QImage &scene, bool border) {
+            QVERIFY(showScene(folder + "/camera", scene));
+            QVERIFY(pagetest::waitForFrames(20, 20000));
+            if (border) {
+                QVERIFY(waitForBorder());
+                return;
+            }
+            QElapsedTimer clock;
+            clock.start();
+            while (!ICamera::instance()->autoEdgeData().isEmpty() && clock.elapsed() < 20000)
+                pagetest::waitForFrames(1, 1000);
+            QVERIFY(ICamera::instance()->autoEdgeData().isEmpty());
+        };
+        // The pictures' folder (today's, when folders by date are on).
+        auto pictures = [](const QString &picture) {
+            return QDir(QFileInfo(picture).absolutePath()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        };
+        auto checksum = [](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly)
+                ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+                : QByteArray();
+        };
+
+        QCOMPARE(capture().error, int(IImageTansformThread::FirstSideStored));
+        QCOMPARE(item->certificateType(), 1);
+        show(aBack, true);
+        const QString cardA = capture().path;
+        QVERIFY(!cardA.isEmpty());
+        const QByteArray sumA = checksum(cardA);
+        QCOMPARE(item->certificateType(), 0);
+
+        show(nothing, false);
+        QCOMPARE(capture().error, int(IImageTansformThread::NoImage));
+        QCOMPARE(page()->certificateStep, 0);
+        QCOMPARE(item->certificateType(), 0);
+
+        show(bFront, true);
+        const Shot held = capture();
+        QVERIFY2(held.path.isEmpty(), qPrintable(held.path));
+        QCOMPARE(held.error, int(IImageTansformThread::FirstSideStored));
+        show(bBack, true);
+        const QString cardB = capture().path;
+        QVERIFY(!cardB.isEmpty());
+
+        QCOMPARE(pictures(cardA), QStringList({QFileInfo(cardA).fileName(), QFileInfo(cardB).fileName()}));
+        const int numberA = QFileInfo(cardA).completeBaseName().remove(QRegularExpression("\\D")).toInt();
+        const int numberB = QFileInfo(cardB).completeBaseName().remove(QRegularExpression("\\D")).toInt();
+        QCOMPARE(numberB, numberA + 1);
+        QCOMPARE(checksum(cardA), sumA);
+        // B's first side (left half) has its dark photo box on the right, not on the left.
+        const QImage joined = QImageReader(cardB).read();
+        const int half = joined.width() / 2;
+        auto mean = [&](const QRect &r) {
+            qint64 sum = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    sum += qGray(joined.pixel(x, y));
+            return sum / (r.width() * r.height());
+        };
+        const QRect box(half * 60 / 600, joined.height() * 80 / 378, half * 110 / 600, joined.height() * 150 / 378);
+        const QRect mirrored(half - box.right() - 1, box.top(), box.width(), box.height());
+        QVERIFY2(mean(mirrored) + 50 < mean(box), qPrintable(QString("%1 %2").arg(mean(mirrored)).arg(mean(box))));
+
+        g_scanner_certificates_merge = 0;
+        QTest::mouseClick(page()->button(1), Qt::LeftButton);
         g_photo_savepath = pagetest::photoFolder() + '/';
     }
 
