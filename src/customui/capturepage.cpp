@@ -8,6 +8,7 @@
 #include "customui/kit/iitoolbutton.h"
 #include "customui/kit/itimemsgbox.h"
 #include "customui/components/icontinuouscameraframe.h"
+#include "customui/components/idoccameralist.h"
 #include "customui/components/iimglist.h"
 #include "customui/components/iviewimglist.h"
 #include "app/iglobals.h"
@@ -297,29 +298,65 @@ WatermarkData watermark()
     return mark;
 }
 
+namespace {
+
+// A picture entry of the strip: one picture, or a book pair.
+struct StripEntry
+{
+    QString path;
+    QImage thumb;
+    QString path2;
+    QImage thumb2;
+};
+
+QList<StripEntry> pictureEntries(IViewImglist *strip)
+{
+    const QStringList pictures = strip->getAllPath(false, true);
+    QList<StripEntry> entries;
+    IDoccameraList *list = strip->iconList();
+    for (int r = 0; r < list->count(); ++r) {
+        const auto *item = qobject_cast<IDoccameraListItem *>(list->itemWidget(list->item(r)));
+        if (item && pictures.contains(item->filePath()))
+            entries << StripEntry{item->filePath(), item->thumbnail(), item->filePath2(),
+                                  item->thumbnail2()};
+    }
+    return entries;
+}
+
+} // namespace
+
 void handOver(IViewImglist *strip, MainFrame *window)
 {
+    QList<StripEntry> entries = pictureEntries(strip);
+    IImageTansformThread *pipeline = window->imageThread();
+    const int mode = g_take_photo.mode;
+    IImgList *list = window->document() ? window->document()->imgList() : nullptr;
+    if (g_take_photo.enable && list && (mode == 1 || mode == 2)) {
+        // The capture that served the request takes the entry's place; any other capture is
+        // listed as a new entry.
+        for (int i = entries.size() - 1; i >= 0; --i) {
+            if (!IImageTansformThread::servesRequest(g_take_photo, entries.at(i).path))
+                continue;
+            const StripEntry served = entries.takeAt(i);
+            if (mode == 1)
+                list->replaceCurrentItemx(served.thumb, served.path, served.thumb2, served.path2);
+            else
+                list->insertCurrentItemx(served.thumb, served.path, served.thumb2, served.path2);
+            break;
+        }
+    }
     QStringList paths;
     QList<QImage> thumbs;
-    IImageTansformThread *pipeline = window->imageThread();
-    if (g_take_photo.enable) {
-        strip->getLastThumbnail(paths, thumbs, true);
-        IImgList *list = window->document() ? window->document()->imgList() : nullptr;
-        const int mode = g_take_photo.mode;
-        if (list && !paths.isEmpty() && (mode == 1 || mode == 2)) {
-            const bool pair = paths.size() > 1;
-            const QImage second = pair ? thumbs.value(1) : QImage();
-            const QString secondPath = pair ? paths.at(1) : QString();
-            if (mode == 1)
-                list->replaceCurrentItemx(thumbs.value(0), paths.at(0), second, secondPath);
-            else
-                list->insertCurrentItemx(thumbs.value(0), paths.at(0), second, secondPath);
+    for (const StripEntry &entry : entries) {
+        paths << entry.path;
+        thumbs << entry.thumb;
+        if (!entry.path2.isEmpty()) {
+            paths << entry.path2;
+            thumbs << entry.thumb2;
         }
-    } else {
-        strip->getAllThumbnail(paths, thumbs, true);
-        if (pipeline && !paths.isEmpty())
-            pipeline->addDocumentImages(paths, thumbs);
     }
+    if (pipeline && !paths.isEmpty())
+        pipeline->addDocumentImages(paths, thumbs);
     strip->clearItem(false);
     if (pipeline)
         pipeline->stopThread();

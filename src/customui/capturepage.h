@@ -156,9 +156,9 @@ void showSeriesEnd(IContinuousCameraFrame *&dialog, IApplication *app, QWidget *
 WatermarkData watermark();
 
 // Leaving the page. With the Document page's request (g_take_photo: mode 1 replaces its
-// current entry, 2 inserts one) the strip's last capture, one picture or a pair, goes to that
-// entry; without one, every picture of the strip goes to the pipeline to be listed there.
-// Then the strip is emptied and the pipeline stops once idle.
+// current entry, 2 inserts one) the capture that served it, one picture or a pair, goes to
+// that entry; every other picture of the strip goes to the pipeline to be listed there as a
+// new entry. Then the strip is emptied and the pipeline stops once idle.
 void handOver(IViewImglist *strip, MainFrame *window);
 
 // Accepts the page's visible dialogs (an unplug ends them as a choice, never a cancel).

@@ -116,6 +116,11 @@ void IImageTansformThread::pushDoccamera(const DoccameraData &data)
     pushCapture(doccameraJobs, data);
 }
 
+void IImageTansformThread::reopenRequest()
+{
+    g_servedRequest = TakePhotoData();
+}
+
 void IImageTansformThread::stopThread()
 {
     g_servedRequest = TakePhotoData();

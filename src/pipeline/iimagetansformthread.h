@@ -68,6 +68,9 @@ public:
                             const bool &isVideo);
     // The same with a snapshot of the globals taken now. GUI thread.
     static QString savePath(const QString &format, const QString &suffix, const bool &isVideo);
+    // Whether path is the file a capture serving request was written to (a book pair's left
+    // half for a pair).
+    static bool servesRequest(const TakePhotoData &request, const QString &path);
     // Writers of the file counter other than savePath go through these (naming lock held).
     static void setFileCounter(int number);
     // Gives back the number of the newest allocation after its capture failed: the counter
@@ -79,6 +82,12 @@ public:
     static bool giveBackFileNumber(const QString &path);
     // Marks the allocation of number failed (the worker calls it for failed captures).
     static void markAllocationFailed(int number);
+    // The Document page's request is open again: the next capture serves it (a rescan the
+    // user rejected served nothing). GUI thread.
+    static void reopenRequest();
+    // Where a replaced picture is kept until the user accepts its rescan: a hidden file beside
+    // it. Any thread.
+    static QString keptOriginalPath(const QString &target);
 
     // ---- writing pictures (any thread) -------------------------------------------------------
     static std::vector<int> matParams(const CaptureSettings &settings);
@@ -272,6 +281,9 @@ protected:
     // Writes a capture through writePicture with the job's settings; on failure emits
     // sgSaveError and sgError(NoImage) and returns "".
     QString saveCapture(const cv::Mat &mat, const QString &path);
+    // Keeps target under keptOriginalPath (a hard link, else a copy) unless one is kept
+    // already; false when it cannot.
+    static bool keepOriginal(const QString &target);
     // Doccamera saving: rotation, cleaning, colour mode, certificate sides, watermark, write,
     // thumbnail and barcode.
     void SaveDoccameraImage(DoccameraData data, const QString &path, cv::Mat image);

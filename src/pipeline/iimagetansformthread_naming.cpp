@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QRegularExpression>
 
 namespace {
 
@@ -56,6 +57,16 @@ QString rightTwin(const QString &leftPath)
     if (!info.suffix().isEmpty())
         name += QLatin1Char('.') + info.suffix();
     return info.dir().filePath(name);
+}
+
+// An insert request's name for a capture with suffix ("-l", "-r" or none): the target split
+// at its last dot.
+QString insertionPath(const QString &target, const QString &suffix)
+{
+    const int dot = target.lastIndexOf(QLatin1Char('.'));
+    if (dot <= target.lastIndexOf(QLatin1Char('/')))
+        return target + suffix;
+    return target.left(dot) + suffix + target.mid(dot);
 }
 
 } // namespace
@@ -113,11 +124,7 @@ QString IImageTansformThread::savePath(CaptureSettings &settings, const QString 
     if (request.enable && request.mode == 2) {
         // Insert: a new name beside the target; a taken name gets "(n)" when written.
         request.enable = false;
-        const QString &target = request.filePath;
-        const int dot = target.lastIndexOf(QLatin1Char('.'));
-        if (dot <= target.lastIndexOf(QLatin1Char('/')))
-            return target + suffix;
-        return target.left(dot) + suffix + target.mid(dot);
+        return insertionPath(request.filePath, suffix);
     }
 
     QString folder = isVideo ? settings.videoSavePath : settings.photoSavePath;
@@ -145,6 +152,28 @@ QString IImageTansformThread::savePath(CaptureSettings &settings, const QString 
         path = folder + base + QStringLiteral("(%1).").arg(n) + format;
     g_lastAllocation.path = path;
     return path;
+}
+
+bool IImageTansformThread::servesRequest(const TakePhotoData &request, const QString &path)
+{
+    if (!request.enable || path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    if (request.mode == 1)
+        return info.absoluteFilePath() == QFileInfo(request.filePath).absoluteFilePath();
+    if (request.mode != 2)
+        return false;
+    // A name taken meanwhile got "(n)" when it was written.
+    static const QRegularExpression clash(QStringLiteral("\\(\\d+\\)$"));
+    QString name = info.completeBaseName().remove(clash);
+    if (!info.suffix().isEmpty())
+        name += QLatin1Char('.') + info.suffix();
+    const QString written = info.absoluteDir().absoluteFilePath(name);
+    for (const QString &suffix : {QString(), QStringLiteral("-l")}) {
+        if (QFileInfo(insertionPath(request.filePath, suffix)).absoluteFilePath() == written)
+            return true;
+    }
+    return false;
 }
 
 QString IImageTansformThread::savePath(const QString &format, const QString &suffix,

@@ -274,6 +274,27 @@ void IImageTansformThread::PendingFile::discard()
     temporary.clear();
 }
 
+QString IImageTansformThread::keptOriginalPath(const QString &target)
+{
+    const QFileInfo info(target);
+    return info.dir().filePath(QStringLiteral(".pallarix-original-") + info.fileName());
+}
+
+bool IImageTansformThread::keepOriginal(const QString &target)
+{
+    const QString kept = keptOriginalPath(target);
+    // An original kept earlier and never accepted over stays the one to go back to.
+    if (QFileInfo::exists(kept) || !QFileInfo::exists(target))
+        return true;
+    if (::link(QFile::encodeName(target).constData(), QFile::encodeName(kept).constData()) == 0)
+        return true;
+    const QString why = errnoText("cannot link the original");
+    if (QFile::copy(target, kept))
+        return true;
+    qCCritical(lcPipeline) << "original not kept aside:" << target << why;
+    return false;
+}
+
 QString IImageTansformThread::saveCapture(const cv::Mat &mat, const QString &path)
 {
     const bool replace = current.replaceTargets.removeOne(path);

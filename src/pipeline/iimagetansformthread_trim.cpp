@@ -347,6 +347,15 @@ void IImageTansformThread::SaveMat(cv::Mat page, const QString &path, WatermarkD
         return image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     };
 
+    // A rescan shown for approval replaces its target only with the original kept aside.
+    if (preview && current.replaceTargets.contains(path) && !keepOriginal(path)) {
+        emit sgSaveError(path, QStringLiteral("the picture to replace cannot be kept until the rescan is accepted"));
+        failCapture();
+        expectLeftPage = expectRightPage = false;
+        heldPageImage = QImage();
+        heldPagePath.clear();
+        return;
+    }
     // Result signals follow the write, so the file is in place when the page gets it.
     const QString saved = saveCapture(toWrite, path);
     if (saved.isEmpty()) {

@@ -33,7 +33,8 @@ signals:
 
 public slots:
     void slSave();
-    // Deletes the file and gives its number back when no other number was taken since.
+    // Deletes the file and gives its number back when no other number was taken since; a
+    // rescan that replaced a picture puts the kept original back instead.
     void slRescanner();
 
 private:

@@ -208,7 +208,9 @@ void IScanner::slResult(const IResult &result)
                 leftBar->setButtonEnable(id, false);
         } else {
             leftBar->button(SCANNER_MODE_ORIGINAL)->click();
+            // A spread gives two pictures, a held certificate side none.
             leftBar->setButtonEnable(SCANNER_MODE_BOOK, false);
+            leftBar->setButtonEnable(SCANNER_MODE_CERTIFICATE, false);
         }
     }
 

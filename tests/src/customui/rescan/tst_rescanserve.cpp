@@ -1,0 +1,210 @@
+// A rescan or scan insertion asked for on the Document page, served on the capture pages: the
+// capture that served the request takes the entry's place, later captures become new entries,
+// and a rescan rejected in the Scanner's auto preview leaves the original picture in place.
+
+#include "../doccamera/doccameratest.h"
+#include "../scanner/scannertest.h"
+
+#include "customui/document/idocument.h"
+#include "customui/document/ijumpframe.h"
+#include "customui/scanner/iscannerbars.h"
+#include "customui/components/iautopreviewframe.h"
+#include "customui/components/iimglist.h"
+#include "customui/components/iviewimglist.h"
+#include "service/iconfigureservice.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QtTest>
+
+namespace {
+
+QByteArray checksum(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+IImgList *documentList()
+{
+    return pagetest::frame()->document()->imgList();
+}
+
+bool listed(const QString &path)
+{
+    for (const QStringList &entry : documentList()->getAllPath(false)) {
+        if (entry.contains(path))
+            return true;
+    }
+    return false;
+}
+
+// Three single pictures in folder as the Document page's list, the middle one current.
+QStringList listThree(const QString &folder)
+{
+    pagetest::switchPage(IBaseFrame::DOCUMENT);
+    IImgList *list = documentList();
+    list->clearItem(false);
+    QStringList paths;
+    for (int i = 0; i < 3; ++i) {
+        QImage picture(640, 480, QImage::Format_RGB32);
+        picture.fill(QColor(200 - 40 * i, 190, 180));
+        const QString path = folder + QStringLiteral("/old%1.jpg").arg(i);
+        picture.save(path, "JPEG", 90);
+        list->insertItemx(picture.scaled(150, 150, Qt::KeepAspectRatio), path, QImage(), QString());
+        paths << path;
+    }
+    list->setCurrentRow(1);
+    return paths;
+}
+
+// The current entry's button (0 "Replacement Scan", 1 "Scan Insertion"), then the scan type
+// dialog's button (0 "Camera Scanner", 1 "Book Scanner").
+void request(int entryButton, int scanType)
+{
+    pagetest::answerModal([scanType](QWidget *modal) {
+        auto *dialog = qobject_cast<IJumpFrame *>(modal);
+        QVERIFY(dialog);
+        QTest::mouseClick(dialog->scanButton(scanType), Qt::LeftButton);
+    });
+    pagetest::frame()->document()->slItemButtonClick(false, entryButton);
+}
+
+} // namespace
+
+class TestRescanServe : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        g_scanner_capture_size = QSize(1600, 1200);
+        g_create_folder_byDate = false;
+        // The newest photo folder is listed once after the start; that listing is over first.
+        QTRY_VERIFY_WITH_TIMEOUT(!pagetest::frame()->imageThread()->isRunning(), 20000);
+        QCoreApplication::processEvents();
+    }
+    void cleanup()
+    {
+        IConfigureService::instance()->setScannerAutoPreview(false);
+        g_take_photo = TakePhotoData();
+        g_photo_savepath = pagetest::photoFolder() + '/';
+        pagetest::switchPage(IBaseFrame::DOCUMENT);
+    }
+
+    // Two captures on the Doccamera page under one request: the first is the rescan or the
+    // insertion, the second a new entry; no file leaves the list, none is overwritten twice.
+    void twoCapturesOneRequest_data()
+    {
+        QTest::addColumn<int>("entryButton");
+        QTest::newRow("replacement scan") << 0;
+        QTest::newRow("scan insertion") << 1;
+    }
+    void twoCapturesOneRequest()
+    {
+        QFETCH(int, entryButton);
+        const QString folder = pagetest::scenarioFolder("rescan", QTest::currentDataTag());
+        g_photo_savepath = folder + '/';
+        const QStringList olds = listThree(folder);
+        const QByteArray original = checksum(olds[1]);
+        pagetest::setCameras({{pagetest::kDefaultGroup, doccameratest::cameraKeys()}});
+        request(entryButton, 0);
+        QCOMPARE(g_page_token.load(), int(IBaseFrame::DOCCAMERA));
+        QVERIFY(pagetest::waitForFrames(3, 20000));
+        const QString target = g_take_photo.filePath;
+
+        const doccameratest::Shot first = doccameratest::capture();
+        QCOMPARE(first.path, target);
+        const QByteArray rescan = checksum(target);
+        QVERIFY(rescan != original);
+        const doccameratest::Shot second = doccameratest::capture();
+        QVERIFY(!second.path.isEmpty());
+        QVERIFY(second.path != target);
+        QCOMPARE(checksum(target), rescan);
+
+        pagetest::switchPage(IBaseFrame::DOCUMENT);
+        IImgList *list = documentList();
+        // The second capture is listed by the pipeline, a moment later.
+        QTRY_VERIFY_WITH_TIMEOUT(listed(second.path), 10000);
+        if (entryButton == 0) {
+            QCOMPARE(list->count(), 4);
+            QCOMPARE(list->currentRow(), 1);
+            QCOMPARE(list->currentThumbnailPath().value(0), target);
+        } else {
+            QCOMPARE(list->count(), 5);
+            QCOMPARE(list->currentRow(), 2);
+            QCOMPARE(list->currentThumbnailPath().value(0), olds[1]);
+            list->setCurrentRow(1);
+            QCOMPARE(list->currentThumbnailPath().value(0), target);
+            QCOMPARE(checksum(olds[1]), original);
+        }
+        for (const QString &path : {olds[0], olds[2]})
+            QVERIFY2(listed(path) && QFile::exists(path), qPrintable(path));
+        QCOMPARE(checksum(target), rescan);
+        QVERIFY(QFile::exists(second.path));
+        QVERIFY(!g_take_photo.enable);
+    }
+
+    // A replacement scan on the Scanner page in Document mode with the auto preview: Book and
+    // Certificate mode cannot serve it and are off; Rescan in the preview puts the original
+    // back, the next scan is the rescan again and Save keeps it, with nothing left beside it.
+    void autoPreviewRescanKeepsOriginal()
+    {
+        const QString folder = pagetest::scenarioFolder("rescan", "auto-preview");
+        g_photo_savepath = folder + '/';
+        const QStringList olds = listThree(folder);
+        const QByteArray original = checksum(olds[1]);
+        IConfigureService::instance()->setScannerAutoPreview(true);
+        pagetest::setCameras({{QStringLiteral("s"), scannertest::scannerRow(scannertest::documentRow())}});
+        request(0, 1);
+        QCOMPARE(g_page_token.load(), int(IBaseFrame::SCANNER));
+        QVERIFY(pagetest::waitForFrames(3, 20000));
+        IScanner *page = scannertest::page();
+        QTRY_VERIFY(page->isEnable(1));
+        QVERIFY(!page->leftBar->isEnable(SCANNER_MODE_BOOK));
+        QVERIFY(!page->leftBar->isEnable(SCANNER_MODE_CERTIFICATE));
+        QTest::mouseClick(page->leftBar->button(SCANNER_MODE_DOCUMENT), Qt::LeftButton);
+        QVERIFY(pagetest::waitForFrames(10)); // the border is found on live frames
+        const QStringList before = scannertest::filesIn(folder);
+
+        auto scan = [&] {
+            if (page->autoPreviewFrame)
+                page->autoPreviewFrame->setAutoSaveInterval(60000);
+            scannertest::ScanWatch watch;
+            QTest::mouseClick(page->button(1), Qt::LeftButton);
+            QVERIFY(watch.wait());
+            QCOMPARE(watch.images.size(), 1);
+            QCOMPARE(watch.images.first().at(1).toString(), olds[1]);
+            QVERIFY(page->autoPreviewFrame && page->autoPreviewFrame->isVisible());
+            QVERIFY(checksum(olds[1]) != original);
+        };
+        scan();
+        QTest::mouseClick(page->autoPreviewFrame->rescanButton(), Qt::LeftButton);
+        QVERIFY(!page->autoPreviewFrame->isVisible());
+        QCOMPARE(checksum(olds[1]), original);
+        QCOMPARE(scannertest::filesIn(folder), before);
+
+        scan();
+        const QByteArray rescan = checksum(olds[1]);
+        QTest::mouseClick(page->autoPreviewFrame->saveButton(), Qt::LeftButton);
+        QCOMPARE(checksum(olds[1]), rescan);
+        QCOMPARE(scannertest::filesIn(folder), before);
+        QCOMPARE(page->imgList->count(), 1);
+
+        pagetest::switchPage(IBaseFrame::DOCUMENT);
+        IImgList *list = documentList();
+        QCOMPARE(list->count(), 3);
+        QCOMPARE(list->currentThumbnailPath().value(0), olds[1]);
+        QCOMPARE(checksum(olds[1]), rescan);
+        QVERIFY(page->leftBar->isEnable(SCANNER_MODE_BOOK));
+        QVERIFY(page->leftBar->isEnable(SCANNER_MODE_CERTIFICATE));
+        QTest::mouseClick(page->leftBar->button(SCANNER_MODE_ORIGINAL), Qt::LeftButton);
+    }
+};
+
+PAGETEST_MAIN(TestRescanServe)
+#include "tst_rescanserve.moc"
