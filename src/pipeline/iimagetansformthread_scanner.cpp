@@ -151,13 +151,13 @@ void IImageTansformThread::scanBook(const ScannerData &job, cv::Mat still)
         return out;
     };
     const QString format = pipeline::formatOf(job.photoFormat);
-    const bool leftBlank = job.removeWhitePage && pageInfo[0] != 0;
-    const bool rightBlank = job.removeWhitePage && pageInfo[1] != 0;
-    if (!leftBlank)
-        expectLeftPage = true;
+    const bool wholeBlank = job.removeWhitePage && pageInfo[0] != 0;
+    // A page the library gave back empty has nothing to save, like a dropped blank page.
+    const bool leftBlank = wholeBlank || left.empty();
+    const bool rightBlank = (job.removeWhitePage && pageInfo[1] != 0) || right.empty();
 
     if (!job.leftRightPage) {
-        if (leftBlank) {
+        if (wholeBlank || whole.empty()) {
             failCapture();
             return;
         }
@@ -168,6 +168,8 @@ void IImageTansformThread::scanBook(const ScannerData &job, cv::Mat still)
         return;
     }
 
+    if (!leftBlank)
+        expectLeftPage = true;
     if (!rightBlank)
         expectRightPage = true;
     QString leftPath;

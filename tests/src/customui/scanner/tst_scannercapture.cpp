@@ -40,15 +40,18 @@ QString bookRow(const QString &extra = QString())
     return QStringLiteral("scene=folder\nfolder=%1\n").arg(spreadFolder()) + extra;
 }
 
-// Canned book results: both halves of the still, the blank-page verdicts given.
+// Canned book results: both halves of the still (the left one empty when asked), the
+// blank-page verdicts given.
 IImageTansformThread::BookFunctions canned(int leftBlank, int rightBlank,
-                                           QList<cv::Mat> *laserInputs = nullptr)
+                                           QList<cv::Mat> *laserInputs = nullptr,
+                                           bool emptyLeft = false)
 {
     IImageTansformThread::BookFunctions f;
-    auto pages = [leftBlank, rightBlank](cv::Mat still, cv::Mat &whole, cv::Mat &left,
-                                          cv::Mat &right, int *info) {
+    auto pages = [leftBlank, rightBlank, emptyLeft](cv::Mat still, cv::Mat &whole, cv::Mat &left,
+                                                     cv::Mat &right, int *info) {
         whole = still.clone();
-        left = still(cv::Rect(0, 0, still.cols / 2, still.rows)).clone();
+        if (!emptyLeft)
+            left = still(cv::Rect(0, 0, still.cols / 2, still.rows)).clone();
         right = still(cv::Rect(still.cols / 2, 0, still.cols / 2, still.rows)).clone();
         info[0] = leftBlank;
         info[1] = rightBlank;
@@ -125,13 +128,16 @@ private slots:
         QTest::addColumn<int>("leftBlank");
         QTest::addColumn<int>("rightBlank");
         QTest::addColumn<QStringList>("suffixes"); // of the files, by number offset
+        QTest::addColumn<bool>("emptyLeft");       // the library gives the left page back empty
         // clang-format off
-        QTest::newRow("pair")            << true  << true  << 0 << 0 << QStringList{"0-l", "0-r"};
-        QTest::newRow("right blank")     << true  << true  << 0 << 1 << QStringList{"0-l"};
-        QTest::newRow("left blank")      << true  << true  << 1 << 0 << QStringList{"0-r"};
-        QTest::newRow("both blank")      << true  << true  << 1 << 1 << QStringList{};
-        QTest::newRow("blank kept")      << false << true  << 1 << 1 << QStringList{"0-l", "0-r"};
-        QTest::newRow("no paging")       << true  << false << 0 << 0 << QStringList{"0"};
+        QTest::newRow("pair")            << true  << true  << 0 << 0 << QStringList{"0-l", "0-r"} << false;
+        QTest::newRow("right blank")     << true  << true  << 0 << 1 << QStringList{"0-l"}        << false;
+        QTest::newRow("left blank")      << true  << true  << 1 << 0 << QStringList{"0-r"}        << false;
+        QTest::newRow("both blank")      << true  << true  << 1 << 1 << QStringList{}             << false;
+        QTest::newRow("blank kept")      << false << true  << 1 << 1 << QStringList{"0-l", "0-r"} << false;
+        QTest::newRow("no paging")       << true  << false << 0 << 0 << QStringList{"0"}          << false;
+        QTest::newRow("left page empty") << false << true  << 0 << 0 << QStringList{"0-r"}        << true;
+        QTest::newRow("empty, no paging")<< false << false << 0 << 0 << QStringList{"0"}          << true;
         // clang-format on
     }
     void bookCanned()
@@ -141,12 +147,13 @@ private slots:
         QFETCH(int, leftBlank);
         QFETCH(int, rightBlank);
         QFETCH(QStringList, suffixes);
+        QFETCH(bool, emptyLeft);
         const QString folder = useScenario(QStringLiteral("book"));
         IConfigureService::instance()->setScannerRemoveWhitePage(removeBlank);
         IConfigureService::instance()->setScannerLeftRightPage(paging);
         QVERIFY(openScanner(bookRow()));
         page()->leftBar->button(5)->click();
-        pipeline()->setBookFunctions(canned(leftBlank, rightBlank));
+        pipeline()->setBookFunctions(canned(leftBlank, rightBlank, nullptr, emptyLeft));
         const int number = counter();
         const int entries = page()->imgList->count();
         ScanWatch watch;
@@ -163,6 +170,7 @@ private slots:
             QCOMPARE(page()->imgList->count(), entries);
         } else {
             QCOMPARE(page()->imgList->count(), entries + 1); // a pair is one entry
+            QCOMPARE(pagetest::toast(), QString()); // a scan that wrote its files is no failure
         }
     }
 
