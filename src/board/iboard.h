@@ -198,6 +198,9 @@ private:
     void replaceSlideItem(QGraphicsItem *&slot, QGraphicsItem *item);
     void resizeOverlays();
     void centreOnVideo();
+    // Moves and scales the slide's elements from the picture's old rectangle to its new one,
+    // so that they stay where they were drawn on it.
+    void followVideo(const QRectF &from, const QRectF &to);
     bool isNavigationMode() const;
     bool insidePicture(const QPoint &viewPos) const;
     void showReadout();

@@ -266,6 +266,24 @@ void IBoard::setSmallCamera(const bool &on, QImage frame)
 
 // ---- resize, drag and drop ----------------------------------------------------------------
 
+void IBoard::followVideo(const QRectF &from, const QRectF &to)
+{
+    if (!m_currentSlide || from.width() <= 0 || from.height() <= 0 || to.width() <= 0
+        || to.height() <= 0 || from == to)
+        return;
+    const double kx = to.width() / from.width();
+    const double ky = to.height() / from.height();
+    for (IElement *element : m_currentSlide->elements()) {
+        auto *item = dynamic_cast<QGraphicsItem *>(element);
+        if (!item || item == m_videoElement || item->parentItem())
+            continue;
+        const QPointF offset = item->pos() - from.topLeft();
+        item->setPos(to.topLeft() + QPointF(offset.x() * kx, offset.y() * ky));
+        // The item's own transform comes first, so this scales it about the scene origin.
+        item->setTransform(item->transform() * QTransform::fromScale(kx, ky));
+    }
+}
+
 void IBoard::resizeEvent(QResizeEvent *event)
 {
     const QSize size = event->size();
@@ -273,8 +291,10 @@ void IBoard::resizeEvent(QResizeEvent *event)
         scene()->setSceneRect(0, 0, size.width(), size.height());
     m_showSize = QSizeF(size);
     if (IAbstractVideoElement *video = videoOf(m_videoElement)) {
+        const QRectF before = videoEleBoundingRect();
         video->setSize(size);
         hideFrame();
+        followVideo(before, videoEleBoundingRect());
         centreOnVideo();
     }
     const QSize overlay = roundedSize(videoEleBoundingRect().size());

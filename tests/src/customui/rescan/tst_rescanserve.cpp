@@ -84,9 +84,12 @@ private slots:
     {
         g_scanner_capture_size = QSize(1600, 1200);
         g_create_folder_byDate = false;
-        // The newest photo folder is listed once after the start; that listing is over first.
+        // A first visit of the Doccamera page, so that the window's start-up work is over.
+        pagetest::setCameras({{pagetest::kDefaultGroup, doccameratest::cameraKeys()}});
+        pagetest::switchPage(IBaseFrame::DOCCAMERA);
+        QVERIFY(pagetest::waitForFrames(3, 20000));
+        pagetest::switchPage(IBaseFrame::DOCUMENT);
         QTRY_VERIFY_WITH_TIMEOUT(!pagetest::frame()->imageThread()->isRunning(), 20000);
-        QCoreApplication::processEvents();
     }
     void cleanup()
     {

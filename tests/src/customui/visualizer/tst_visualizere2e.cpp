@@ -10,6 +10,7 @@
 #include "customui/components/icontinuouscameraframe.h"
 #include "customui/components/iedittitle.h"
 #include "customui/components/iimglist.h"
+#include "board/islide.h"
 #include "customui/visualizer/ivisualizerleftbar.h"
 
 #include <QDialog>
@@ -137,6 +138,55 @@ private slots:
                     return true;
             return false;
         }(), 5000);
+    }
+
+    // A stroke drawn across the picture, then the comparison pane opened: the live picture
+    // shrinks into the left half and the stroke shrinks with it, on the board and in the photo.
+    void strokeFollowsComparison()
+    {
+        QVERIFY(vtest::openPage());
+        IVisualizer *page = vtest::page();
+        IBoard *board = page->board;
+        const QSize size(1920, 1080);
+        QTRY_COMPARE_WITH_TIMEOUT(board->videoImageSize(), QSizeF(size), 5000);
+        IBoardService::instance()->switchPencil(QColor(0, 200, 0), 10, 100, ZK_IBOARD_ENUM::SCENE_NONE);
+        const QPoint centre = board->viewport()->rect().center();
+        vtest::drag(board, centre - QPoint(150, 0), centre + QPoint(150, 0));
+        // Where the stroke lies on the picture, in frame pixels.
+        QList<QPoint> on, above;
+        for (int dx = -120; dx <= 120; dx += 40) {
+            on << vtest::pictureAt(board, centre + QPoint(dx, 0), size, 0);
+            above << vtest::pictureAt(board, centre + QPoint(dx, -60), size, 0);
+        }
+        const QRectF before = board->videoEleBoundingRect();
+        auto *stroke = dynamic_cast<QGraphicsItem *>(board->currentSlide()->elements().value(0));
+        QVERIFY(stroke);
+        const QRectF drawn = stroke->sceneBoundingRect();
+
+        QTest::mouseClick(page->leftBar->button(IVisualizerLeftbar::Comparison), Qt::LeftButton);
+        QTRY_VERIFY(board->videoEleBoundingRect().width() < before.width() * 0.75);
+        const QRectF after = board->videoEleBoundingRect();
+        const double k = after.width() / before.width();
+        const QRectF moved = stroke->sceneBoundingRect();
+        QVERIFY2(qAbs(moved.width() - drawn.width() * k) < 2 && qAbs(moved.center().x() - after.left()
+                 - (drawn.center().x() - before.left()) * k) < 2 && qAbs(moved.center().y() - after.top()
+                 - (drawn.center().y() - before.top()) * k) < 2,
+                 qPrintable(QString("%1,%2 %3").arg(moved.center().x()).arg(moved.center().y()).arg(moved.width())));
+
+        QSignalSpy saved(pagetest::frame()->imageThread(), &IImageTansformThread::sgVisualizerImage);
+        QApplication::setActiveWindow(pagetest::frame());
+        QVERIFY(QTest::qWaitForWindowActive(pagetest::frame()));
+        QTest::mouseClick(page->button(1), Qt::LeftButton);
+        QVERIFY(saved.wait(10000));
+        const QImage picture(saved.first().at(1).toString());
+        QCOMPARE(picture.size(), size);
+        for (int i = 0; i < on.size(); ++i) {
+            QVERIFY2(vtest::isGreen(picture.pixel(on[i])), qPrintable(QString("%1,%2").arg(on[i].x()).arg(on[i].y())));
+            QVERIFY(!vtest::isGreen(picture.pixel(above[i])));
+        }
+        QTest::mouseClick(page->leftBar->button(IVisualizerLeftbar::Comparison), Qt::LeftButton);
+        IBoardService::instance()->clearCurrentSlidePathItems();
+        IBoardService::instance()->switchSelect(ZK_IBOARD_ENUM::SCENE_NONE);
     }
 
     // Auto edging: the saved picture is the page corrected to its true proportion, upright,
