@@ -186,6 +186,20 @@ void IImgList::replaceCurrentItemx(const QImage &image, const QString &path, con
     emit sgCurrentImg(widget->filePath(), widget->filePath2());
 }
 
+bool IImgList::makePathCurrent(const QString &path)
+{
+    for (int row = 0; row < count(); ++row) {
+        QListWidgetItem *row_item = item(row);
+        IImgListItem *widget = entry(row_item);
+        if (widget && (widget->filePath() == path || widget->filePath2() == path)) {
+            setCurrentItem(row_item);
+            makeCurrentEntry(row_item);
+            return true;
+        }
+    }
+    return false;
+}
+
 void IImgList::updateEditorGeometries()
 {
     if (inserting) {

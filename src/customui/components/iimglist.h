@@ -30,6 +30,8 @@ public:
                             const QString &path2);
     void replaceCurrentItemx(const QImage &image, const QString &path, const QImage &image2,
                              const QString &path2);
+    // Makes the entry that holds this file current; false when no entry holds it.
+    bool makePathCurrent(const QString &path);
     // With its signals blocked, removes every (or every selected) entry, files kept, then
     // emits exactly sgCountChange(0, 0).
     void clearItem(bool selectedOnly);
