@@ -220,7 +220,7 @@ private slots:
         QTest::addColumn<QList<int>>("sides");
         QTest::addColumn<QList<int>>("modes");
         QTest::addColumn<int>("held"); // FirstSideStored signals
-        QTest::addColumn<QStringList>("files"); // files written
+        QTest::addColumn<QStringList>("files"); // files written; a held side gives its number to the card
         QTest::addColumn<QSize>("size"); // of the last file
         QTest::addColumn<QList<QPoint>>("probes"); // pixels of the last file
         QTest::addColumn<QList<cv::Vec3b>>("colours"); // expected there
@@ -229,19 +229,19 @@ private slots:
         // Captures: first 200x100, second 300x150; the colours follow the list red, green, blue.
         // clang-format off
         QTest::newRow("top and bottom") << 1 << QList<int>{0, 1} << QList<int>{0, 0} << 1
-            << QStringList{"img0002.png"} << QSize(300, 250)
+            << QStringList{"img0001.png"} << QSize(300, 250)
             << QList<QPoint>{{10, 10}, {10, 200}, {250, 50}} << QList<cv::Vec3b>{red, green, black};
         QTest::newRow("left and right") << 2 << QList<int>{0, 1} << QList<int>{0, 0} << 1
-            << QStringList{"img0002.png"} << QSize(500, 150)
+            << QStringList{"img0001.png"} << QSize(500, 150)
             << QList<QPoint>{{10, 10}, {300, 100}, {10, 120}} << QList<cv::Vec3b>{red, green, black};
         QTest::newRow("two first sides") << 1 << QList<int>{0, 0, 1} << QList<int>{0, 0, 0} << 2
-            << QStringList{"img0003.png"} << QSize(300, 300)
+            << QStringList{"img0001.png"} << QSize(300, 300)
             << QList<QPoint>{{10, 10}, {10, 200}} << QList<cv::Vec3b>{green, blue};
         QTest::newRow("no first side") << 1 << QList<int>{1} << QList<int>{0} << 0
             << QStringList{"img0001.png"} << QSize(200, 100)
             << QList<QPoint>{{10, 10}} << QList<cv::Vec3b>{red};
         QTest::newRow("grey first side") << 1 << QList<int>{0, 1} << QList<int>{3, 0} << 1
-            << QStringList{"img0002.png"} << QSize(300, 250)
+            << QStringList{"img0001.png"} << QSize(300, 250)
             << QList<QPoint>{{10, 10}, {10, 200}} << QList<cv::Vec3b>{grey, green};
         QTest::newRow("merge off: each stored") << 0 << QList<int>{0, 1} << QList<int>{0, 0} << 0
             << QStringList{"img0001.png", "img0002.png"} << QSize(300, 150)

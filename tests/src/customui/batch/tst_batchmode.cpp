@@ -199,8 +199,9 @@ private slots:
         const struct { const char *context, *source, *chinese; } rows[] = {
             {"IBatchFrame", "Cancelling", "正在取消"},
             {"IBatchFrame", "File Processing Done", "文件处理完成"},
-            {"IBatchFrame", "These pictures were left unchanged:\n%1\nThe processed pictures are "
-                            "kept in %2", "以下图片未被修改：\n%1\n处理后的图片保存在 %2"},
+            {"IBatchFrame", "These pictures were left unchanged:\n%1", "以下图片未被修改：\n%1"},
+            {"IDocument", "These pictures were left unchanged:\n%1\nThe processed pictures are "
+                          "kept in %2", "以下图片未被修改：\n%1\n处理后的图片保存在 %2"},
             {"IDocument", "The originals could not be backed up, nothing was edited.\n%1",
              "原图无法备份，未做任何编辑。\n%1"},
             {"IDocumentTopBar", "Unified Size", "统一尺寸"},

@@ -256,7 +256,8 @@ private slots:
     }
 
     // A replacement request: pair -> Book checked, 4-8 and Scan Mode disabled; single ->
-    // Original checked, only Book disabled; leaving re-enables everything and ends the request.
+    // Original checked, Book and Certificate disabled; leaving re-enables everything and ends
+    // the request.
     void replacementRequest_data()
     {
         QTest::addColumn<bool>("pair");
@@ -276,7 +277,7 @@ private slots:
         QCOMPARE(int(IConfigureService::instance()->scannerMode()), pair ? 5 : 8);
         QVERIFY(page()->leftBar->isChecked(pair ? 5 : 8));
         for (int id = 4; id <= 8; ++id)
-            QCOMPARE(page()->leftBar->button(id)->isEnabled(), !pair && id != 5);
+            QCOMPARE(page()->leftBar->button(id)->isEnabled(), !pair && id != 5 && id != 7);
         pagetest::switchPage(IBaseFrame::DOCUMENT);
         QVERIFY(!g_take_photo.enable);
         QVERIFY(page()->isEnable(2));
