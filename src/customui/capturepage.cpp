@@ -338,9 +338,9 @@ void handOver(IViewImglist *strip, MainFrame *window)
             if (!IImageTansformThread::servesRequest(g_take_photo, entries.at(i).path))
                 continue;
             // A replacement goes to the entry of the file it replaced, wherever the list's
-            // current row is now; with that entry gone, the capture is listed as a new one.
-            if (mode == 1 && !list->makePathCurrent(g_take_photo.filePath))
-                break;
+            // current row is now.
+            if (mode == 1)
+                list->makePathCurrent(g_take_photo.filePath);
             const StripEntry served = entries.takeAt(i);
             if (mode == 1)
                 list->replaceCurrentItemx(served.thumb, served.path, served.thumb2, served.path2);
