@@ -263,12 +263,21 @@ private slots:
         auto *video = dynamic_cast<IPixmapItem *>(page()->board->videoElement());
         QVERIFY(video);
         ScanWatch watch;
-        QSignalSpy frames(ICamera::instance(), &ICamera::sgPreviewImage);
         page()->button(1)->click();
         const qint64 frozen = video->image().cacheKey();
-        QVERIFY(frames.wait(3000));
-        QCOMPARE(video->image().cacheKey(), frozen);
-        QVERIFY(watch.wait());
+        // Frames that reach the page while Take Pictures is off (the capture in flight) leave
+        // the board alone; whether any come before the result depends on the pipeline's pace.
+        // Connected after the page's own slot, so each check sees what the page made of it.
+        int moved = 0;
+        const QMetaObject::Connection check =
+            connect(ICamera::instance(), &ICamera::sgPreviewImage, this, [&] {
+                if (!page()->isEnable(1) && video->image().cacheKey() != frozen)
+                    ++moved;
+            });
+        const bool answered = watch.wait();
+        disconnect(check);
+        QVERIFY(answered);
+        QCOMPARE(moved, 0);
         QCOMPARE(watch.images.size(), 1);
         QVERIFY(pagetest::waitForFrames(2));
         QVERIFY(video->image().cacheKey() != frozen);
