@@ -1,4 +1,5 @@
 #include "opencv/ipicturefile.h"
+#include "opencv/jpegwalk.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -85,6 +86,19 @@ Problem checkJpegData(const QByteArray &bytes, qint64 maxPixels, QSize *size)
         return Problem::Unreadable;
     if (tooLarge(QSize(width, height), maxPixels))
         return Problem::TooLarge;
+    // Every block's codes read without decoding a picture; what the walk does not take
+    // (progressive, arithmetic-coded and the like) is decoded at the smallest scale, where
+    // every scan is still entropy-decoded and a premature end or corrupt data warns.
+    switch (JpegWalk::walk(data, length)) {
+    case JpegWalk::Result::Complete:
+        return Problem::None;
+    case JpegWalk::Result::Incomplete:
+        return Problem::Truncated;
+    case JpegWalk::Result::Corrupt:
+        return Problem::Unreadable;
+    case JpegWalk::Result::Unsupported:
+        break;
+    }
     int count = 0;
     const tjscalingfactor *factors = tjGetScalingFactors(&count);
     tjscalingfactor smallest = {1, 1};
@@ -93,7 +107,6 @@ Problem checkJpegData(const QByteArray &bytes, qint64 maxPixels, QSize *size)
             smallest = factors[i];
     const int w = TJSCALED(width, smallest), h = TJSCALED(height, smallest);
     std::vector<unsigned char> grey(size_t(w) * size_t(h));
-    // Every scan is entropy-decoded at any scale: a premature end or corrupt data warns.
     if (tjDecompress2(tj.get(), data, length, grey.data(), w, 0, h, TJPF_GRAY, TJFLAG_FASTDCT)
         != 0)
         return tjGetErrorCode(tj.get()) == TJERR_WARNING ? Problem::Truncated

@@ -25,10 +25,11 @@ enum class Problem {
 // Looks at the file at path; size gets the header's size when it could be read.
 Problem check(const QString &path, qint64 maxPixels = kMaxPixels, QSize *size = nullptr);
 
-// For a JPEG held in memory that goes on undecoded (into a PDF): the same checks, then the
-// whole data decoded at the smallest scale, refused when TurboJPEG warns (premature end,
-// corrupt data). Costs about 0.4 of a full decode of the same data (every scan is still
-// entropy-decoded).
+// For a JPEG held in memory that goes on undecoded (into a PDF): the same checks, then
+// every block of the data read through (refused when the data ends early or holds codes
+// no decoder takes). A sequential Huffman JPEG is walked without decoding (about 0.7 of a
+// decode at the smallest scale, itself about 0.4 of a full decode); others are decoded at
+// the smallest scale and refused when TurboJPEG warns.
 Problem checkJpegData(const QByteArray &bytes, qint64 maxPixels = kMaxPixels,
                       QSize *size = nullptr);
 

@@ -7,6 +7,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <turbojpeg.h>
+
 using namespace pipelinetest;
 using namespace exportstest;
 
@@ -36,6 +38,83 @@ void startExport(IImageTansformThread &pipeline, const QString &kind, const QStr
         pipeline.saveImageToOfd(target, list);
 }
 
+QByteArray encoded(const cv::Mat &picture, const std::vector<int> &params)
+{
+    std::vector<uchar> out;
+    cv::imencode(".jpg", picture, out, params);
+    return QByteArray(reinterpret_cast<const char *>(out.data()), int(out.size()));
+}
+
+// A colour JPEG through TurboJPEG with the given chroma subsampling.
+QByteArray subsampled(const cv::Mat &bgr, int subsampling)
+{
+    tjhandle tj = tjInitCompress();
+    unsigned char *out = nullptr;
+    unsigned long size = 0;
+    tjCompress2(tj, bgr.data, bgr.cols, int(bgr.step), bgr.rows, TJPF_BGR, &out, &size,
+                subsampling, 90, 0);
+    const QByteArray bytes(reinterpret_cast<const char *>(out), int(size));
+    tjFree(out);
+    tjDestroy(tj);
+    return bytes;
+}
+
+// The offset of the first marker code among 0xD0 to 0xD7 after the first scan header.
+int firstRestart(const QByteArray &jpeg)
+{
+    const int scan = jpeg.indexOf("\xFF\xDA");
+    for (int i = scan + 2; scan > 0 && i + 1 < jpeg.size(); ++i)
+        if (uchar(jpeg[i]) == 0xFF && (uchar(jpeg[i + 1]) & 0xF8) == 0xD0)
+            return i + 1;
+    return -1;
+}
+
+// A JPEG of the named kind, 333 x 217 (blocks cut at the right and bottom edges): complete
+// ones in several codings, and broken ones that still end with an end-of-image marker.
+QByteArray jpegOfKind(const QString &kind)
+{
+    const cv::Mat bgr = colourBlocks(333, 217, 11);
+    const QByteArray eoi("\xFF\xD9", 2);
+    if (kind == "4:2:0")
+        return encoded(bgr, { cv::IMWRITE_JPEG_QUALITY, 90 });
+    if (kind == "4:4:4")
+        return subsampled(bgr, TJSAMP_444);
+    if (kind == "4:2:2")
+        return subsampled(bgr, TJSAMP_422);
+    if (kind == "grey") {
+        cv::Mat grey;
+        cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+        return encoded(grey, { cv::IMWRITE_JPEG_QUALITY, 90 });
+    }
+    if (kind == "restart markers")
+        return encoded(bgr, { cv::IMWRITE_JPEG_QUALITY, 90, cv::IMWRITE_JPEG_RST_INTERVAL, 3 });
+    if (kind == "progressive")
+        return encoded(bgr, { cv::IMWRITE_JPEG_QUALITY, 90, cv::IMWRITE_JPEG_PROGRESSIVE, 1 });
+    const QByteArray whole = encoded(bgr, { cv::IMWRITE_JPEG_QUALITY, 90 });
+    if (kind == "cut at 60 %, end marker kept")
+        return whole.left(whole.size() * 6 / 10) + eoi;
+    if (kind == "last blocks cut, end marker kept")
+        return whole.left(whole.size() - 24) + eoi;
+    if (kind == "progressive, cut, end marker kept") {
+        const QByteArray p = encoded(bgr, { cv::IMWRITE_JPEG_QUALITY, 90, cv::IMWRITE_JPEG_PROGRESSIVE, 1 });
+        return p.left(p.size() * 6 / 10) + eoi;
+    }
+    if (kind == "garbled codes") { // a run of one bits: no code is all ones
+        QByteArray garbled = whole;
+        for (int i = 0; i < 16; i += 2)
+            garbled.replace(whole.size() / 2 + i, 2, QByteArray("\xFF\x00", 2));
+        return garbled;
+    }
+    if (kind == "restart marker out of turn") {
+        QByteArray rst = encoded(bgr, { cv::IMWRITE_JPEG_QUALITY, 90, cv::IMWRITE_JPEG_RST_INTERVAL, 3 });
+        const int at = firstRestart(rst);
+        if (at > 0)
+            rst[at] = char(0xD1);
+        return rst;
+    }
+    return QByteArray();
+}
+
 } // namespace
 
 class TestPipelineExport : public QObject
@@ -51,6 +130,8 @@ private slots:
     void tiff_data();
     void tiff();
     void tiffCountsWrittenPagesAndKeepsGrey();
+    void pdfPassesOnlyCompleteJpegs_data();
+    void pdfPassesOnlyCompleteJpegs();
     void hostileSourcesAreSkipped_data();
     void hostileSourcesAreSkipped();
     void nothingReadableWritesNothing_data();
@@ -245,6 +326,51 @@ void TestPipelineExport::tiffCountsWrittenPagesAndKeepsGrey()
     std::vector<cv::Mat> pages;
     QVERIFY(cv::imreadmulti((dir + "/out.tif").toStdString(), pages, cv::IMREAD_UNCHANGED));
     QCOMPARE(cv::norm(pages.at(1), grey, cv::NORM_INF), 0.0);
+}
+
+void TestPipelineExport::pdfPassesOnlyCompleteJpegs_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("complete");
+    // clang-format off
+    for (const char *kind : { "4:2:0", "4:4:4", "4:2:2", "grey", "restart markers", "progressive" })
+        QTest::newRow(kind) << kind << true;
+    for (const char *kind : { "cut at 60 %, end marker kept", "last blocks cut, end marker kept",
+                              "progressive, cut, end marker kept", "garbled codes",
+                              "restart marker out of turn" })
+        QTest::newRow(kind) << kind << false;
+    // clang-format on
+}
+
+// A complete JPEG goes into the PDF byte for byte; one whose data stops early or holds codes
+// no decoder takes is named as unreadable and gives no page.
+void TestPipelineExport::pdfPassesOnlyCompleteJpegs()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, complete);
+    const QString dir = outputDir("pdf-jpeg-" + QString(kind).replace(QRegularExpression("[^a-z0-9]+"), "-"));
+    const QString good = writeBlocks(dir + "/good.jpg", 120, 90, 4);
+    const QString source = dir + "/source.jpg";
+    const QByteArray bytes = jpegOfKind(kind);
+    QVERIFY(bytes.size() > 1000);
+    hostile::writeBytes(source, bytes);
+    const QString target = dir + "/out.pdf";
+    IImageTansformThread pipeline(nullptr);
+    Progress progress(&pipeline);
+    pipeline.saveImageToPdf(target, { good, source }, 2);
+    WAIT_JOB(progress, pipeline);
+    QCOMPARE(progress.values.last(), 100);
+    QCOMPARE(pipeline.batchOutcome().unreadable, complete ? QStringList() : QStringList { source });
+    int code = -1;
+    run("qpdf", { "--check", target }, &code);
+    QCOMPARE(code, 0);
+    const QString info = run("pdfinfo", { target });
+    QVERIFY2(info.contains(QRegularExpression(QString("Pages:\\s+%1\\n").arg(complete ? 2 : 1))),
+             qPrintable(info));
+    if (complete) {
+        run("pdfimages", { "-j", "-f", "2", target, dir + "/extracted" });
+        QCOMPARE(fileBytes(dir + "/extracted-000.jpg"), bytes);
+    }
 }
 
 void TestPipelineExport::hostileSourcesAreSkipped_data()
