@@ -11,7 +11,8 @@
 
 namespace IPictureFile {
 
-// The cap of the pipeline's jobs and exports; the Document page's canvas has a lower one.
+// The cap of the pipeline's jobs, exports, printing and board pictures; the Document page's
+// canvas has a lower one.
 constexpr qint64 kMaxPixels = 256LL * 1000 * 1000;
 
 enum class Problem {

@@ -2,6 +2,7 @@
 
 #include "board/iboardlog.h"
 #include "app/iglobals.h"
+#include "opencv/ipicturefile.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -13,8 +14,6 @@
 #include <QStyleOptionGraphicsItem>
 
 namespace {
-
-constexpr qint64 kMaxPixels = 256LL * 1000 * 1000;
 
 QString resourceNameFor(const QString &path)
 {
@@ -52,7 +51,7 @@ bool IPictureElemnt::loadSource(const QString &path)
 {
     QImageReader reader(path);
     const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > kMaxPixels) {
+    if (size.isValid() && qint64(size.width()) * size.height() > IPictureFile::kMaxPixels) {
         qCWarning(lcBoard) << "picture too large to show:" << path << size;
         return false;
     }

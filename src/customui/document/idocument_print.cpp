@@ -8,6 +8,7 @@
 #include "customui/document/iprintpreviewdialog.h"
 #include "customui/kit/icustomwidget.h"
 #include "app/iglobals.h"
+#include "opencv/ipicturefile.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -20,7 +21,6 @@
 namespace {
 
 constexpr double kPrintDpi = 300.0;
-constexpr qint64 kMaxPixels = 256LL * 1000 * 1000;
 
 // Header size of the picture at path; invalid when it can't be read or is too large to decode.
 QSize pictureSize(const QString &path)
@@ -28,7 +28,7 @@ QSize pictureSize(const QString &path)
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     const QSize size = reader.canRead() ? reader.size() : QSize();
-    if (!size.isValid() || qint64(size.width()) * size.height() > kMaxPixels) {
+    if (!size.isValid() || qint64(size.width()) * size.height() > IPictureFile::kMaxPixels) {
         qCWarning(lcDocOutput) << "imageReader error ---> " << reader.errorString() << path << size;
         return QSize();
     }
