@@ -160,18 +160,25 @@ void SyntheticScene::buildDesk(const QSize &size)
         f.convertTo(channels[c], CV_8U);
     }
     cv::merge(channels, 3, m_desk);
+    m_deskSize = size;
+}
 
-    m_noise.create(h + kNoiseRows, w, CV_8UC3);
+void SyntheticScene::buildNoise(const QSize &size)
+{
+    m_noise.create(size.height() + kNoiseRows, size.width(), CV_8UC3);
     cv::RNG noise(11);
     noise.fill(m_noise, cv::RNG::UNIFORM, 0, kNoiseSpan);
-    m_deskSize = size;
 }
 
 void SyntheticScene::buildStill(const QSize &size, const Pose &pose, const SyntheticLook &look,
                                 std::uint64_t frame)
 {
-    if (m_deskSize != size)
+    // The pattern draws no desk, a folder scene only for a picture it cannot read.
+    const bool folder = m_kind == QLatin1String("folder") && !m_files.isEmpty();
+    if (m_deskSize != size && !folder && m_kind != QLatin1String("pattern"))
         buildDesk(size);
+    if (m_noise.cols != size.width() || m_noise.rows != size.height() + kNoiseRows)
+        buildNoise(size);
     const int w = size.width(), h = size.height();
     cv::Mat scene;
     if (m_kind == QLatin1String("pattern")) {
@@ -185,15 +192,16 @@ void SyntheticScene::buildStill(const QSize &size, const Pose &pose, const Synth
             cv::line(scene, {x, 0}, {x, h}, cv::Scalar(128, 128, 128), 1);
         for (int y = 0; y < h; y += std::max(8, w / 16))
             cv::line(scene, {0, y}, {w, y}, cv::Scalar(128, 128, 128), 1);
-    } else if (m_kind == QLatin1String("folder") && !m_files.isEmpty()) {
+    } else if (folder) {
+        // The kept picture itself: nothing below draws into a folder scene in place.
         const int index = int(frame % std::uint64_t(m_files.size()));
-        const cv::Mat picture = cv::imread(m_files[index].toStdString(), cv::IMREAD_COLOR);
-        if (picture.empty())
+        scene = picture(index, size, &m_stillStamp);
+        if (scene.empty()) {
+            if (m_deskSize != size)
+                buildDesk(size);
             scene = m_desk.clone();
-        else
-            cv::resize(picture, scene, cv::Size(w, h), 0, 0, cv::INTER_AREA);
+        }
         m_stillPicture = index;
-        m_stillStamp = QFileInfo(m_files[index]).lastModified().toMSecsSinceEpoch();
     } else {
         scene = m_desk.clone();
     }
@@ -228,8 +236,11 @@ void SyntheticScene::buildStill(const QSize &size, const Pose &pose, const Synth
                             cv::BORDER_TRANSPARENT);
     }
 
-    if (look.lamp)
-        scene.convertTo(scene, -1, 1.2, 0.0);
+    if (look.lamp) {
+        cv::Mat lit;
+        scene.convertTo(lit, -1, 1.2, 0.0);
+        scene = lit;
+    }
     if (look.laser && corners.size() == 4) {
         for (double f : {0.3, 0.5, 0.7}) {
             const QPointF a = corners[0] + (corners[2] - corners[0]) * f;
@@ -245,6 +256,37 @@ void SyntheticScene::buildStill(const QSize &size, const Pose &pose, const Synth
     m_stillSize = size;
     m_stillPose = pose;
     m_stillLook = look;
+}
+
+cv::Mat SyntheticScene::picture(int index, const QSize &size, qint64 *stamp)
+{
+    if (m_picturesSize != size) {
+        m_pictures.clear();
+        m_pictureBytes = 0;
+        m_picturesSize = size;
+    }
+    if (m_pictures.size() != m_files.size())
+        m_pictures.resize(m_files.size());
+    Picture &kept = m_pictures[index];
+    // The time is taken before reading: a file changed while it is read is read again.
+    const qint64 now = QFileInfo(m_files[index]).lastModified().toMSecsSinceEpoch();
+    *stamp = now;
+    if (!kept.scaled.empty() && kept.stamp == now)
+        return kept.scaled;
+    m_pictureBytes -= kept.scaled.total() * kept.scaled.elemSize();
+    kept = Picture();
+    const cv::Mat read = cv::imread(m_files[index].toStdString(), cv::IMREAD_COLOR);
+    if (read.empty())
+        return {};
+    cv::Mat scaled;
+    cv::resize(read, scaled, cv::Size(size.width(), size.height()), 0, 0, cv::INTER_AREA);
+    const std::size_t bytes = scaled.total() * scaled.elemSize();
+    if (m_pictureBytes + bytes <= kPictureBytes) {
+        kept.scaled = scaled;
+        kept.stamp = now;
+        m_pictureBytes += bytes;
+    }
+    return scaled;
 }
 
 void SyntheticScene::drawBand(cv::Mat &frame, std::uint64_t number) const
@@ -289,6 +331,9 @@ void SyntheticScene::swapBuilt()
     std::swap(m_stillPicture, m_other.stillPicture);
     std::swap(m_stillStamp, m_other.stillStamp);
     std::swap(m_still, m_other.still);
+    std::swap(m_picturesSize, m_other.picturesSize);
+    std::swap(m_pictures, m_other.pictures);
+    std::swap(m_pictureBytes, m_other.pictureBytes);
 }
 
 void SyntheticScene::render(const QSize &size, std::uint64_t frame, const SyntheticLook &look,

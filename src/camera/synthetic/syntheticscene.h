@@ -6,6 +6,9 @@
 // The still part of a scene is drawn once per size and light state and kept; each frame
 // copies it, adds sensor noise from a pre-drawn tile and redraws the band at the bottom
 // (colour bars, a sweeping bar, the frame number in digits and as a 16-cell binary code).
+// A folder's pictures are read and scaled once per size, each when first shown, and read
+// again only when the file changes (up to kPictureBytes of scaled pictures per size; the
+// rest are read each time they are shown).
 // Not thread-safe: one scene belongs to one device.
 
 #include <QSize>
@@ -62,6 +65,7 @@ private:
     static QVector<QPointF> cornersFor(const QSize &size, const Pose &pose);
 
     void buildDesk(const QSize &size);
+    void buildNoise(const QSize &size);
     void buildStill(const QSize &size, const Pose &pose, const SyntheticLook &look,
                     std::uint64_t frame);
     void drawBand(cv::Mat &frame, std::uint64_t number) const;
@@ -75,6 +79,16 @@ private:
     cv::Mat m_page;  // page texture (lines, seal), drawn once
     cv::Mat m_noise; // noise tile, taller than the frame; rows offset per frame
 
+    // A folder picture scaled to the frame size; empty when not kept.
+    struct Picture
+    {
+        cv::Mat scaled;
+        qint64 stamp = 0; // modification time (ms since the epoch) of the file read
+    };
+    static constexpr std::size_t kPictureBytes = std::size_t(512) << 20;
+    // The folder's picture index at size, from the kept ones or read; empty when unreadable.
+    cv::Mat picture(int index, const QSize &size, qint64 *stamp);
+
     QSize m_stillSize;
     Pose m_stillPose;
     SyntheticLook m_stillLook;
@@ -83,6 +97,9 @@ private:
     // is shown from the next check, every kStampFrames frames.
     qint64 m_stillStamp = 0;
     cv::Mat m_still; // the scene without band and noise, darkened by the noise mean
+    QSize m_picturesSize;
+    QVector<Picture> m_pictures; // by index in m_files, at m_picturesSize
+    std::size_t m_pictureBytes = 0;
 
     // The desk, noise and scene built at the size streamed before the current one: a camera
     // going to its still size and back redraws neither.
@@ -96,6 +113,9 @@ private:
         int stillPicture = -1;
         qint64 stillStamp = 0;
         cv::Mat still;
+        QSize picturesSize;
+        QVector<Picture> pictures;
+        std::size_t pictureBytes = 0;
     } m_other;
     void swapBuilt();
 };

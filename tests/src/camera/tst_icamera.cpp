@@ -1,5 +1,5 @@
 // The camera manager on synthetic cameras: neutral values, page starters, the close order
-// (also nested in its event processing), setters and the 0x0 request.
+// (also nested in its event processing), setters, the 0x0 request and a folder's pictures.
 
 #include "camera/framemailbox.h"
 #include "camera/iabstractcamera.h"
@@ -7,11 +7,54 @@
 #include "cameratesthelpers.h"
 #include "syntheticfixture.h"
 
+#include <QPainter>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 using namespace CameraTest;
+
+namespace {
+
+// Mean difference per channel between the part of frame above the band and picture scaled
+// to the frame.
+double pictureDifference(const QImage &frame, const QImage &picture)
+{
+    const QImage a = frame.convertToFormat(QImage::Format_RGB32);
+    const QImage b = picture.scaled(frame.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_RGB32);
+    const int rows = int(frame.height() * 0.85);
+    double sum = 0.0;
+    for (int y = 0; y < rows; ++y) {
+        const QRgb *p = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const QRgb *q = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            sum += std::abs(qRed(p[x]) - qRed(q[x])) + std::abs(qGreen(p[x]) - qGreen(q[x]))
+                   + std::abs(qBlue(p[x]) - qBlue(q[x]));
+    }
+    return sum / (3.0 * rows * a.width());
+}
+
+// A phone photo of a page on a desk: paper of its own colour, text bars, a light fall-off.
+QImage deskPhoto(const QColor &paper, int seed)
+{
+    QImage photo(2400, 1800, QImage::Format_RGB32);
+    QPainter p(&photo);
+    QLinearGradient light(0, 0, 2400, 1800);
+    light.setColorAt(0, QColor(90, 74, 60));
+    light.setColorAt(1, QColor(40, 33, 28));
+    p.fillRect(photo.rect(), light);
+    const QRect page(300 + 40 * seed, 120, 1700, 1560);
+    p.fillRect(page, paper);
+    for (int y = page.top() + 160; y < page.bottom() - 100; y += 60)
+        p.fillRect(page.left() + 140, y, 1300 - (y * (seed + 3)) % 500, 20, QColor(45, 45, 45));
+    return photo;
+}
+
+} // namespace
 
 class TestCamera : public SyntheticFixture
 {
@@ -181,6 +224,68 @@ private slots:
         QCOMPARE(g_camera_info.resolution.size, QSize(3264, 2448));
     }
 
+    // A folder scene opened as the Doccamera page opens it (its largest mode): the first frame
+    // handed out already shows its picture, and each picture is read from disk once however
+    // often it is shown.
+    void folderPictures_data()
+    {
+        QTest::addColumn<int>("pictures");
+        QTest::newRow("one picture") << 1;
+        QTest::newRow("three pictures") << 3;
+    }
+    void folderPictures()
+    {
+        QFETCH(int, pictures);
+        QTemporaryDir folder;
+        const QColor papers[] = {QColor(238, 236, 228), QColor(120, 190, 235), QColor(230, 150, 90)};
+        QList<QImage> photos;
+        for (int i = 0; i < pictures; ++i) {
+            photos << deskPhoto(papers[i], i);
+            QVERIFY(photos.last().save(folder.filePath(QStringLiteral("IMG_%1.jpg").arg(i + 1)), "JPEG", 90));
+        }
+        writeIni(QStringLiteral("[a]\nname=Folder\nscene=folder\nfolder=%1\n").arg(folder.path()));
+
+        // Every opening of a picture file, as the kernel sees it.
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(inotify_add_watch(watch, QFile::encodeName(folder.path()).constData(), IN_OPEN) >= 0);
+
+        ICamera *c = ICamera::instance();
+        QSignalSpy previews(c, &ICamera::sgPreviewImage);
+        QSignalSpy result(c, &ICamera::sgResult);
+        QVERIFY(c->startDoccamera(QSize(0, 0)));
+        QVERIFY(result.wait(10000));
+        QCOMPARE(result.first().first().value<IResult>().code, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 1, 20000);
+        const QImage first = previews.first().first().value<QImage>();
+        QCOMPARE(first.size(), QSize(3264, 2448));
+        const int n = frameNumber(first);
+        const double own = pictureDifference(first, photos[n % pictures]);
+        QImage black(first.size(), QImage::Format_RGB32);
+        black.fill(Qt::black);
+        QVERIFY2(own < 8.0 && pictureDifference(first, black) > 60.0,
+                 qPrintable(QStringLiteral("frame %1 differs by %2 from its picture").arg(n).arg(own)));
+        // Each picture shown at least three times over.
+        QTRY_VERIFY_WITH_TIMEOUT(frameNumber(previews.last().first().value<QImage>()) > 3 * pictures + n, 20000);
+        c->closeCamera();
+
+        QMap<QString, int> opened;
+        char events[8192];
+        ssize_t got;
+        while ((got = ::read(watch, events, sizeof events)) > 0) {
+            for (char *e = events; e < events + got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(e);
+                if (event->len > 0 && !(event->mask & IN_ISDIR))
+                    ++opened[QString::fromLocal8Bit(event->name)];
+                e += sizeof(inotify_event) + event->len;
+            }
+        }
+        ::close(watch);
+        QMap<QString, int> once;
+        for (int i = 0; i < pictures; ++i)
+            once[QStringLiteral("IMG_%1.jpg").arg(i + 1)] = 1;
+        QCOMPARE(opened, once);
+    }
 };
 
 QTEST_MAIN(TestCamera)
