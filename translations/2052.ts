@@ -12,10 +12,6 @@
         <translation>PDF 文件保存成功！</translation>
     </message>
     <message>
-        <source>Failed to open the device, please verify the device...</source>
-        <translation>打开设备失败，请检查设备……</translation>
-    </message>
-    <message>
         <source>Failed to set the parameter of the device, please verify the device...</source>
         <translation>设置设备参数失败，请检查设备……</translation>
     </message>
@@ -612,18 +608,6 @@ Plug it in again, or switch to another page and back.</source>
     <message>
         <source>Stop</source>
         <translation>停止</translation>
-    </message>
-    <message>
-        <source>Failed to open the device, please verify the device...</source>
-        <translation>打开设备失败，请检查设备……</translation>
-    </message>
-    <message>
-        <source>Failed to set the parameter of the device, please verify the device...</source>
-        <translation>设置设备参数失败，请检查设备……</translation>
-    </message>
-    <message>
-        <source>Failed to open the preview of the device, please verify the device....</source>
-        <translation>打开设备预览失败，请检查设备……</translation>
     </message>
     <message>
         <source>No image is generated after processing...</source>
@@ -1786,18 +1770,6 @@ The processed pictures are kept in %2</source>
         <translation>停止</translation>
     </message>
     <message>
-        <source>Failed to open the device, please verify the device...</source>
-        <translation>打开设备失败，请检查设备……</translation>
-    </message>
-    <message>
-        <source>Failed to set the parameter of the device, please verify the device...</source>
-        <translation>设置设备参数失败，请检查设备……</translation>
-    </message>
-    <message>
-        <source>Failed to open the preview of the device, please verify the device...</source>
-        <translation>打开设备预览失败，请检查设备……</translation>
-    </message>
-    <message>
         <source>Stop automatic scanning</source>
         <translation>停止自动扫描</translation>
     </message>
@@ -1836,6 +1808,10 @@ The processed pictures are kept in %2</source>
     <message>
         <source>No book pages were found. Lay the open book on the dark base, wholly inside the picture with its spine upright, and scan again.</source>
         <translation>未找到书页。请将打开的书平放在深色底板上，使其完全位于画面内且书脊竖直，然后重新扫描。</translation>
+    </message>
+    <message>
+        <source>The scan failed...</source>
+        <translation>扫描失败……</translation>
     </message>
 </context>
 <context>
@@ -2476,18 +2452,6 @@ The processed pictures are kept in %2</source>
     <message>
         <source>Stop</source>
         <translation>停止</translation>
-    </message>
-    <message>
-        <source>Failed to open the device, please verify the device...</source>
-        <translation>打开设备失败，请检查设备……</translation>
-    </message>
-    <message>
-        <source>Failed to set the parameter of the device, please verify the device...</source>
-        <translation>设置设备参数失败，请检查设备……</translation>
-    </message>
-    <message>
-        <source>Failed to open the preview of the device, please verify the device...</source>
-        <translation>打开设备预览失败，请检查设备……</translation>
     </message>
     <message>
         <source>Successfully!</source>

@@ -1,8 +1,11 @@
 // The Simplified Chinese translation is complete: every entry of translations/2052.ts is
-// finished, and the built 2052.qm gives each entry's translation for its context.
+// finished, the built 2052.qm gives each entry's translation for its context, and every text
+// lupdate finds in the sources has such an entry.
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -91,6 +94,43 @@ private slots:
                 faults << where + QStringLiteral(": the .qm gives \"%1\"").arg(built);
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // The texts of the sources as lupdate gathers them, each with a finished entry.
+    void everySourceTextHasAnEntry()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString gathered = dir.filePath(QStringLiteral("gathered.ts"));
+        QProcess lupdate;
+        lupdate.setWorkingDirectory(QStringLiteral(TRANSLATIONS_SOURCES));
+        lupdate.setProcessChannelMode(QProcess::MergedChannels);
+        lupdate.start(QStringLiteral(TRANSLATIONS_LUPDATE),
+                      {"-locations", "none", "-no-obsolete", "-I", "src", "src", "-ts", gathered});
+        QVERIFY(lupdate.waitForFinished(300000));
+        QVERIFY2(lupdate.exitStatus() == QProcess::NormalExit && lupdate.exitCode() == 0,
+                 lupdate.readAll().constData());
+        QString error;
+        const QList<Entry> found = readTs(gathered, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(!found.isEmpty());
+        const QList<Entry> entries = readTs(QStringLiteral(TRANSLATIONS_TS), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QSet<QString> finished;
+        auto key = [](const Entry &e) {
+            return e.context + QChar(0) + e.source + QChar(0) + e.comment;
+        };
+        for (const Entry &e : entries) {
+            if (e.finished && !e.translation.trimmed().isEmpty())
+                finished.insert(key(e));
+        }
+        QStringList missing;
+        for (const Entry &e : found) {
+            if (!finished.contains(key(e)))
+                missing << QStringLiteral("%1 \"%2\"").arg(e.context, e.source);
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("no finished entry in 2052.ts:\n")
+                                               + missing.join(QLatin1Char('\n'))));
     }
 };
 
