@@ -3,6 +3,7 @@
 // Shared fixture of the Document page tests: pictures drawn and written as real files, and the
 // broken files the canvas must survive.
 
+#include "../../pipeline/hostilepictures.h"
 #include "../../pipeline/pipelinetest.h"
 
 #include <QDir>
@@ -30,33 +31,16 @@ inline QString writePicture(const QString &path, QSize size, const QColor &colou
     return path;
 }
 
-inline quint32 crc32(const QByteArray &data)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (char c : data) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 // A PNG whose valid header claims width x height, with no picture data after it.
 inline QString writeHugePngHeader(const QString &path, quint32 width, quint32 height)
 {
-    QByteArray ihdr("IHDR");
-    char dims[8];
-    qToBigEndian(width, dims);
-    qToBigEndian(height, dims + 4);
-    ihdr.append(dims, 8);
-    ihdr.append(char(8)).append(char(2)).append(char(0)).append(char(0)).append(char(0));
-    QByteArray file("\x89PNG\r\n\x1a\n", 8);
+    QByteArray dims(13, 0);
+    qToBigEndian(width, dims.data());
+    qToBigEndian(height, dims.data() + 4);
+    dims[8] = 8; // bit depth; colour type 2 (RGB)
+    dims[9] = 2;
+    QByteArray file = QByteArray("\x89PNG\r\n\x1a\n", 8) + hostile::pngChunk("IHDR", dims);
     char len[4];
-    qToBigEndian(quint32(13), len);
-    file.append(len, 4).append(ihdr);
-    char crc[4];
-    qToBigEndian(crc32(ihdr), crc);
-    file.append(crc, 4);
     // The start of a data chunk that never comes: the header reads, the picture doesn't.
     qToBigEndian(quint32(4096), len);
     file.append(len, 4).append("IDAT").append(QByteArray(16, '\x78'));
