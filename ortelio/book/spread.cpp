@@ -1,5 +1,6 @@
 // RoughDetect: spread analysis, spine search and page split.
 #include "book/roughdetect.h"
+#include "book/textcrossing.h"
 
 #include "core/freshpicture.h"
 #include "core/mathfun.h"
@@ -319,13 +320,12 @@ bool RoughDetect::isGutter(cv::Mat spreadImage, const int *topEdge, const int *b
         const int at = x - from;
         const int b0 = std::clamp(at - w, 0, grey.cols - 1);
         const int b1 = std::clamp(at + w + 1, b0 + 1, grey.cols);
-        const auto [lo, hi] = std::minmax_element(g + b0, g + b1);
-        crossed += *hi > 60 && *lo < 0.5 * *hi;
-        line.push_back(*hi);
+        crossed += textcrossing::strokeAcross(g + b0, g + b1);
+        line.push_back(*std::max_element(g + b0, g + b1));
         leftPaper.push_back(*std::max_element(g, g + std::max(1, b0)));
         rightPaper.push_back(*std::max_element(g + std::min(b1, grey.cols - 1), g + grey.cols));
     }
-    if (line.empty() || crossed > 0.06 * (y1 - y0))
+    if (line.empty() || crossed > textcrossing::kMostCrossed * (y1 - y0))
         return false;
     if (dips)
         return true;

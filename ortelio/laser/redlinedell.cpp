@@ -17,9 +17,11 @@ void RedLineDell::setMachineParam(int type)
 }
 
 // Deskews and crops the photo around its largest bright region. *noContour is set when the
-// binarised photo holds nothing, and the caller takes the long path instead.
+// binarised photo holds nothing, and the caller takes the long path instead. -2 when the crop
+// is not the book the finger detector traces (one page of it, a paragraph) or its middle,
+// where the halves part, runs through text.
 int RedLineDell::shortPath(cv::Mat src, cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat &outRight,
-                           bool *noContour)
+                           bool useCot, bool *noContour)
 {
     cv::Mat grey;
     cv::cvtColor(src, grey, cv::COLOR_BGR2GRAY);
@@ -58,10 +60,27 @@ int RedLineDell::shortPath(cv::Mat src, cv::Mat &outWhole, cv::Mat &outLeft, cv:
     const int x1 = mathFun.dataRangeDetect(static_cast<int>(box.center.x + halfW), 0, cols - 1);
     const int y0 = mathFun.dataRangeDetect(static_cast<int>(box.center.y - halfH), 0, rows - 1);
     const int y1 = mathFun.dataRangeDetect(static_cast<int>(box.center.y + halfH), 0, rows - 1);
-    outWhole = rotated(cv::Range(y0, y1), cv::Range(x0, x1));
-    const int w = outWhole.cols;
-    outLeft = outWhole(cv::Range::all(), cv::Range(0, w / 2));
-    outRight = outWhole(cv::Range::all(), cv::Range(w / 2, w));
+    const cv::Mat whole = rotated(cv::Range(y0, y1), cv::Range(x0, x1));
+    const int w = whole.cols;
+    const cv::Mat left = whole(cv::Range::all(), cv::Range(0, w / 2));
+    const cv::Mat right = whole(cv::Range::all(), cv::Range(w / 2, w));
+
+    // The book as the detector traces it, at the working height with the photo's aspect.
+    const double scale = bookDetect.workHeight / src.rows;
+    const cv::Size workSize(std::max(1, static_cast<int>(src.cols * scale)),
+                            static_cast<int>(bookDetect.workHeight));
+    const cv::RotatedRect traced = traceBookBox(src, workSize, useCot);
+    const double sx = static_cast<double>(src.cols) / workSize.width;
+    const double sy = static_cast<double>(src.rows) / workSize.height;
+    cv::RotatedRect book(cv::Point2f(static_cast<float>(traced.center.x * sx),
+                                     static_cast<float>(traced.center.y * sy)),
+                         bookSize(traced, sx, sy), 0.0f);
+    if (!inSpineBand(box.center.x, book) || !pagesFitBook(whole, left, right, 1, book.size) ||
+        textCrossesSplit(whole, w / 2, std::max(10, w / 60)))
+        return -2;
+    outWhole = whole;
+    outLeft = left;
+    outRight = right;
     return 0;
 }
 
@@ -72,7 +91,7 @@ int RedLineDell::imageDell_N(cv::Mat noLaserFrame, cv::Mat laserFrame, cv::Mat s
 {
     if (src.cols <= 2499) {
         bool noContour = false;
-        const int result = shortPath(src, outWhole, outLeft, outRight, &noContour);
+        const int result = shortPath(src, outWhole, outLeft, outRight, useCot, &noContour);
         if (!noContour)
             return result;
     }

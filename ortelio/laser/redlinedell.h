@@ -9,7 +9,8 @@
 // redlinedell_border.cpp (book edge cut, black border), redlinedell_curves.cpp (curve
 // detection), redlinedell_mapping.cpp (curve mapping driver and its input limits),
 // redlinedell_rotate.cpp (page frame, trim, bevel), redlinedell_spread.cpp (unrolling), redlinedell_remap.cpp (remapping onto flat
-// pages), redlinedell_pages.cpp (page clean-up and combination). The
+// pages), redlinedell_pages.cpp (page clean-up and combination), redlinedell_checks.cpp (the
+// results checked against the traced book box before they are reported). The
 // line search, gap filling and centring and the curve geometry are BookDetectFun's
 // (bookdetectfun_linesearch.cpp, bookdetectfun_gaps.cpp, bookdetectfun_space.cpp,
 // bookdetectfun_spine.cpp, bookdetectfun_tilt.cpp, bookdetectfun_smooth.cpp,
@@ -49,8 +50,9 @@ public:
 
     void setMachineParam(int type);
 
-    // 0: short-path crop made, or four curves handed to the curve mapping; -2: no four
-    // curves found (outputs and pageInfo untouched). The frames are resized in place and
+    // 0: short-path crop made, or four curves turned into flat pages; -2: no four curves
+    // found, or a crop or pages that fail the checks against the traced book box (outputs
+    // and pageInfo untouched). The frames are resized in place and
     // may be written into; the photo's pixels are written by the finger fill.
     int imageDell_N(cv::Mat noLaserFrame, cv::Mat laserFrame, cv::Mat photo, cv::Mat &outWhole,
                     cv::Mat &outLeft, cv::Mat &outRight, int splitPages, int *pageInfo,
@@ -115,7 +117,9 @@ public:
     static void writeLineTable(const std::vector<std::vector<cv::Point>> &kept, int xs, int xe,
                                int *table, int L, cv::Mat redMask);
     // Turns four curves into flat pages: the curve mapping (mapCurves), then the remapping.
-    // 0, or -2 when the curves break the mapping's input limits or cannot be unrolled.
+    // 0, or -2 when the curves break the mapping's input limits or cannot be unrolled, the
+    // spine lies outside the book box's spine band, text crosses the split, or the pages are
+    // not the size of the book box (outputs and pageInfo then untouched).
     int curveMapped(cv::Mat work, cv::Mat mask2, std::vector<std::vector<cv::Point>> curves,
                     cv::RotatedRect box, BookHorizionLineInfo *borders, cv::Mat &outWhole,
                     cv::Mat &outLeft, cv::Mat &outRight, int cutMode, int blankCheck,
@@ -202,6 +206,22 @@ public:
     // Side by side, the shorter page centred on black.
     static cv::Mat conbineLRImage(cv::Mat left, cv::Mat right);
 
+    // --- result checks (redlinedell_checks.cpp) ---
+    // The book box of src as the finger detector of this machine type traces it on src
+    // scaled to workSize (nothing painted), in workSize pixels.
+    cv::RotatedRect traceBookBox(cv::Mat src, cv::Size workSize, bool useCot);
+    // A book box's width (its long side) and height scaled by the given factors.
+    static cv::Size2f bookSize(cv::RotatedRect box, double scaleX, double scaleY);
+    // Column x lies in the spine band of the book box: within 6 % of its width of its centre.
+    static bool inSpineBand(float x, cv::RotatedRect box);
+    // The outputs are the size of a book of size book: the combined picture (splitPages 0)
+    // or each page 0.6 to 1.6 times the book's (half) width and its height.
+    static bool pagesFitBook(const cv::Mat &whole, const cv::Mat &left, const cv::Mat &right,
+                             int splitPages, cv::Size2f book);
+    // Text lines cross every 7-column band centred within reach of column, in the middle three
+    // fifths of the picture's rows: no gutter lies at the split.
+    static bool textCrossesSplit(cv::Mat picture, int column, int reach);
+
     // Single-point depth forms with this object's calibration.
     float calSreenHeight(float u, float v, const float *plane);
     float screenToHeight_SpaceH(float u, float v, const float *plane);
@@ -220,7 +240,7 @@ public:
 
 private:
     int shortPath(cv::Mat photo, cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat &outRight,
-                  bool *noContour);
+                  bool useCot, bool *noContour);
     void refineMaskK9Z(cv::Mat redMask, cv::Mat diff);
 };
 

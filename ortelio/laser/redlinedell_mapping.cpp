@@ -48,9 +48,25 @@ int RedLineDell::curveMapped(cv::Mat work, cv::Mat mask2, std::vector<std::vecto
                                  &spine, bevelSlopes);
     if (result != 0)
         return result;
-    // The remapping of the record onto flat pages writes the outputs and pageInfo.
-    return bookSpread(photo, record, spine, outWhole, outLeft, outRight, blankCheck, pageInfo,
-                      splitPages, bevelSlopes);
+    // The remapping of the record onto flat pages gives the outputs and the page information;
+    // they are reported only when the pages have the size of the traced book.
+    cv::Mat whole = outWhole, left = outLeft, right = outRight;
+    int info[2] = {pageInfo != nullptr ? pageInfo[0] : 0, pageInfo != nullptr ? pageInfo[1] : 0};
+    if (bookSpread(photo, record, spine, whole, left, right, blankCheck, info, splitPages,
+                   bevelSlopes) != 0)
+        return -2;
+    const cv::Size2f book = bookSize(box, static_cast<double>(photo.cols) / work.cols,
+                                     static_cast<double>(photo.rows) / work.rows);
+    if (!pagesFitBook(whole, left, right, splitPages, book))
+        return -2;
+    outWhole = whole;
+    outLeft = left;
+    outRight = right;
+    if (pageInfo != nullptr) {
+        pageInfo[0] = info[0];
+        pageInfo[1] = info[1];
+    }
+    return 0;
 }
 
 int RedLineDell::mapCurves(cv::Mat work, cv::Mat mask2, const std::vector<std::vector<cv::Point>> &curves,
@@ -110,6 +126,10 @@ int RedLineDell::mapCurvesOnSpine(cv::Mat, cv::Mat mask2, cv::Mat bookMask,
     SpaceCurves rotated = imageCurveRotate(curves, imageSpine, i, *spine);
     if (bookDetect.machineType != 2)
         reAdjustCenterInfo(rotated, space, spine, &imageSpine, &spaceSpine, spine->centerBackRadian);
+    // The pages part at the spine: found away from the middle of the book, it is a bend of
+    // the curves inside a page (or a sheet without a spine), and the pages would be cut there.
+    if (!inSpineBand(imageSpine.x, box))
+        return -2;
 
     // Every spine index of a kept curve inside its curve, then the common window.
     for (int k = 0; k < 4; ++k)

@@ -329,6 +329,10 @@ int RedLineDell::bookSpread(cv::Mat photo, CurveLinePostion record, CenterLineIn
     const int sc = static_cast<int>(splitX - 10.0f);
     if (sc - 10 <= 0 || sc + 10 >= trimmed.cols)
         return -2;
+    // The pages part at the spine (the left page's last column on the canvas, 2 columns
+    // trimmed off): without a gutter beside it, text would be cut there.
+    if (textCrossesSplit(trimmedGrey, static_cast<int>(splitX) - 2, 30))
+        return -2;
     cv::Mat left = trimmed(cv::Range::all(), cv::Range(0, sc - 10));
     cv::Mat right = trimmed(cv::Range::all(), cv::Range(sc + 10, trimmed.cols));
     cv::Mat leftGrey = trimmedGrey(cv::Range::all(), cv::Range(0, sc)).clone();

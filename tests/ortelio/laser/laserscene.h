@@ -4,6 +4,7 @@
 #pragma once
 
 #include "../book/bookscene.h"
+#include "../book/realtext.h"
 #include "../document/deskscene.h"
 #include "fingers/bookdetectfun.h"
 
@@ -33,6 +34,11 @@ struct Options
     // Print laid out along the paper (evenly spaced on the flattened page) rather than evenly
     // in X across the view.
     bool printByArc = false;
+    // Pages of real typeset text (realtext.h: columns, headings, small print, rules) instead
+    // of drawn bars.
+    bool realText = false;
+    // One curled sheet of text across the view instead of an open book: no gutter.
+    bool singleSheet = false;
 };
 
 struct Scene
@@ -49,14 +55,18 @@ struct Scene
     double halfHeight = 0.0;
     double refDepth = 0.0;
     double curlScale = 1.0;
+    double gutterDepth = 14.0; // how far the spine lies below the pages' rise; 0: a single sheet
     double tiltCos = 1.0, tiltSin = 0.0; // the book's turn on the desk
     cv::Size workSize;
     // The page surface: depth Z at X across the pages (book frame: X across, Y along the spine).
     double depthAt(double X) const
     {
         const double curl = std::max(0.0, (std::fabs(X) - 0.75 * halfWidth) / (0.25 * halfWidth));
-        return refDepth + 14.0 * std::exp(-(X / 14.0) * (X / 14.0)) -
-               curlScale * (9.0 * std::sin(3.14159265 * std::fabs(X) / halfWidth) + 10.0 * curl * curl);
+        // A sheet without a gutter (gutterDepth 0) bulges smoothly instead of rising from a fold.
+        const double rise = gutterDepth > 0.0 ? std::sin(3.14159265 * std::fabs(X) / halfWidth)
+                                              : std::cos(0.5 * 3.14159265 * X / halfWidth);
+        return refDepth + gutterDepth * std::exp(-(X / 14.0) * (X / 14.0)) -
+               curlScale * (9.0 * rise + 10.0 * curl * curl);
     }
     // Depth seen along the ray (a, b, 1): its book-frame X is q Z with q = a cos + b sin.
     double depthOnRay(double q) const
@@ -121,11 +131,11 @@ struct Scene
     void fields(A &a)
     {
         a(photo, plain, laser, curves, spineX, tiltDegrees, halfWidth, halfHeight, refDepth, curlScale,
-          tiltCos, tiltSin, workSize, arc, printByArc);
+          gutterDepth, tiltCos, tiltSin, workSize, arc, printByArc);
     }
 };
 // A field added to Scene goes into its fields() as well.
-static_assert(sizeof(Scene) == 408);
+static_assert(sizeof(Scene) == 416);
 
 struct Camera
 {
@@ -265,6 +275,7 @@ inline Scene render(const Options &o)
     s.refDepth = cal.refDepth;
     s.tiltDegrees = o.tiltDegrees;
     s.curlScale = o.curl;
+    s.gutterDepth = o.singleSheet ? 0.0 : 14.0;
     s.tiltCos = std::cos(o.spineTilt * CV_PI / 180.0);
     s.tiltSin = std::sin(o.spineTilt * CV_PI / 180.0);
     const int H = static_cast<int>(cal.workHeight);
@@ -283,7 +294,13 @@ inline Scene render(const Options &o)
                                   : static_cast<int>(texH * s.halfWidth / s.halfHeight);
     const cv::Scalar paper(186, 192, 198);
     cv::Mat texture(texH, texW, CV_8UC3, paper);
-    if (!o.blankPages) {
+    if (!o.blankPages && o.singleSheet) {
+        realtext::page(cv::Size(texW, texH), false, o.seed).copyTo(texture);
+    } else if (!o.blankPages && o.realText) {
+        realtext::page(cv::Size(texW / 2, texH), true, o.seed).copyTo(texture(cv::Rect(0, 0, texW / 2, texH)));
+        realtext::page(cv::Size(texW - texW / 2, texH), false, o.seed + 1)
+            .copyTo(texture(cv::Rect(texW / 2, 0, texW - texW / 2, texH)));
+    } else if (!o.blankPages) {
         bookPage(cv::Size(texW / 2, texH), rng, paper, true).copyTo(texture(cv::Rect(0, 0, texW / 2, texH)));
         bookPage(cv::Size(texW - texW / 2, texH), rng, paper, false)
             .copyTo(texture(cv::Rect(texW / 2, 0, texW - texW / 2, texH)));

@@ -713,7 +713,7 @@ Synthetic synthetic(int points)
     for (int row : {1300, 1000, 700, 400}) {
         std::vector<cv::Point> c;
         for (int j = 0; j < points; ++j)
-            c.emplace_back(first + j, row + std::abs(first + j - 1150) / 20);
+            c.emplace_back(first + j, row + std::abs(first + j - 1150) / 6);
         s.curves.push_back(c);
     }
     s.box = cv::RotatedRect(cv::Point2f(1150.0f, 850.0f), cv::Size2f(1400.0f, 1900.0f), -90.0f);
@@ -743,8 +743,10 @@ TEST_P(MappingLimitTest, Result)
     Synthetic s = synthetic(c.points);
     s.box.size.width *= c.boxScale;
     s.box.size.height *= c.boxScale;
+    // Machine type 2 parts the pages where drawn curves bend; types 0 and 1 move the spine to
+    // the curves' depths, which curves drawn without a calibration don't follow.
     RedLineDell path;
-    path.setMachineParam(0);
+    path.setMachineParam(2);
     path.photo = s.work.clone();
     path.workScale = 1.0f;
     if (c.planeChange == 1)

@@ -1,0 +1,237 @@
+// The laser path on pages of real typeset text, with the laser curves each machine type's own
+// planes draw on the curled paper: a book comes out as two flat pages, and what the path
+// cannot make into pages of the book is refused (-2, no outputs): a single curled sheet split
+// at a bend inside its text, and on a small photo a crop of one page cut in two halves.
+#include "laser/redlinedell.h"
+#include "../scenecache.h"
+#include "laserscene.h"
+#include "ortelio.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+
+namespace {
+
+// A spread (or, with sheet, one curled sheet) of real text under the lasers of machine type
+// type, its photo width columns wide: 2600 takes the long path, 1600 the short one.
+const laserscene::Scene &laserScene(int type, int width, bool sheet)
+{
+    return scenecache::get<laserscene::Scene>("realtext-laser", std::make_tuple(type, width, sheet), [&] {
+        laserscene::Options o;
+        o.machineType = type;
+        o.seed = (sheet ? 700u : 500u) + static_cast<unsigned>(type);
+        o.tiltDegrees = 0.0f;
+        o.printByArc = true;
+        o.realText = !sheet;
+        o.singleSheet = sheet;
+        BookDetectFun cal;
+        cal.setMachineParam(type);
+        o.photoScale = (width + 0.5) / (static_cast<int>(cal.workHeight) * 4 / 3);
+        return laserscene::render(o);
+    });
+}
+
+// A 1600 x 1200 photo of a real-text spread whose gutter shadow parts the pages, so that the
+// brightest region is one page; the frames are the photo at working size, the lit one with
+// four red stripes along the text lines.
+struct PhotoAndFrames
+{
+    cv::Mat photo;
+    cv::Mat plain;
+    cv::Mat laser;
+    template <class A>
+    void fields(A &a)
+    {
+        a(photo, plain, laser);
+    }
+};
+
+const PhotoAndFrames &partedSpread(int type)
+{
+    return scenecache::get<PhotoAndFrames>("realtext-laser-parted", type, [&] {
+        realtext::Options o;
+        o.photo = cv::Size(1600, 1200);
+        o.seed = 9;
+        const realtext::Scene sc = realtext::make(o);
+        BookDetectFun cal;
+        cal.setMachineParam(type);
+        const int H = static_cast<int>(cal.workHeight);
+        PhotoAndFrames out;
+        out.photo = sc.photo;
+        cv::resize(sc.photo, out.plain, cv::Size(H * 4 / 3, H));
+        out.laser = out.plain.clone();
+        const double f = static_cast<double>(H) / o.photo.height;
+        for (double t : {0.25, 0.45, 0.62, 0.8})
+            for (const bookscene::PageTruth *pt : {&sc.truth.left, &sc.truth.right})
+                for (int x = pt->from; x < pt->to; ++x)
+                    cv::circle(out.laser, cv::Point(cvRound(x * f), cvRound(pt->lineRow(x, t) * f)), 1,
+                               cv::Scalar(30, 30, 255), cv::FILLED);
+        return out;
+    });
+}
+
+struct Output
+{
+    int code = 99;
+    cv::Mat whole;
+    cv::Mat left;
+    cv::Mat right;
+    int info[2] = {-7, -7};
+};
+
+Output runLaser(int type, const cv::Mat &photo, const cv::Mat &plain, const cv::Mat &laser)
+{
+    setMachineType(type);
+    Output r;
+    r.code = bookSpreadWithLaser(photo, plain, laser, r.whole, r.left, r.right, 1, r.info, 0, 1, 0);
+    return r;
+}
+
+// Each rule of a page (blue excess, 20-column bands over the middle 80 % of the width, bands
+// holding all rules) fitted with a straight line: the bands it was seen in, the largest
+// distance from its fit and the fit's tilt.
+struct RuleFit
+{
+    int bands = 0;
+    double worst = 0.0;
+    double degrees = 0.0;
+};
+
+std::vector<RuleFit> fitRules(const cv::Mat &page)
+{
+    const size_t count = realtext::ruleFractions().size();
+    std::vector<std::vector<cv::Point2d>> points(count);
+    cv::Mat blue(page.size(), CV_32F);
+    for (int y = 0; y < page.rows; ++y)
+        for (int x = 0; x < page.cols; ++x) {
+            const cv::Vec3b p = page.at<cv::Vec3b>(y, x);
+            blue.at<float>(y, x) = std::max(0.0f, static_cast<float>(p[0]) - p[2] - 20.0f);
+        }
+    for (int x = page.cols / 10; x + 20 <= page.cols * 9 / 10; x += 20) {
+        cv::Mat mean;
+        cv::reduce(blue.colRange(x, x + 20), mean, 1, cv::REDUCE_AVG, CV_64F);
+        std::vector<double> excess(static_cast<size_t>(mean.rows));
+        for (int y = 0; y < mean.rows; ++y)
+            excess[static_cast<size_t>(y)] = mean.at<double>(y) > 6.0 ? mean.at<double>(y) : 0.0;
+        const std::vector<double> rows = pagemeasure::runCentres(excess);
+        if (rows.size() != count)
+            continue;
+        for (size_t k = 0; k < count; ++k)
+            points[k].emplace_back(x + 10.0, rows[k]);
+    }
+    std::vector<RuleFit> fits;
+    for (const auto &pts : points) {
+        if (pts.size() < 2)
+            continue;
+        cv::Vec4d line;
+        cv::fitLine(pts, line, cv::DIST_L2, 0, 0.01, 0.01);
+        RuleFit f;
+        f.bands = static_cast<int>(pts.size());
+        for (const cv::Point2d &p : pts)
+            f.worst = std::max(f.worst, std::fabs((p.x - line[2]) * line[1] - (p.y - line[3]) * line[0]));
+        f.degrees = std::fabs(std::atan2(line[1], line[0]) * 180.0 / CV_PI);
+        fits.push_back(f);
+    }
+    return fits;
+}
+
+class LaserRealText : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(LaserRealText, BookBecomesPagesOtherwiseNothing)
+{
+    const int type = GetParam();
+    {
+        SCOPED_TRACE("spread, long path");
+        const laserscene::Scene &s = laserScene(type, 2600, false);
+        const Output r = runLaser(type, s.photo, s.plain, s.laser);
+        ASSERT_EQ(r.code, 0);
+        EXPECT_EQ(r.info[0], 0);
+        EXPECT_EQ(r.info[1], 0);
+        for (const cv::Mat *page : {&r.left, &r.right}) {
+            SCOPED_TRACE(page == &r.left ? "left page" : "right page");
+            ASSERT_FALSE(page->empty());
+            // The page's rules come out straight and level over the middle four fifths.
+            const std::vector<RuleFit> rules = fitRules(*page);
+            ASSERT_EQ(rules.size(), realtext::ruleFractions().size());
+            for (const RuleFit &rule : rules) {
+                EXPECT_GE(rule.bands, 20);
+                EXPECT_LE(rule.worst, 5.0) << "rule of " << rule.bands << " bands";
+                EXPECT_LE(rule.degrees, 0.5);
+            }
+        }
+    }
+    {
+        SCOPED_TRACE("spread, short path");
+        const laserscene::Scene &s = laserScene(type, 1600, false);
+        const Output r = runLaser(type, s.photo, s.plain, s.laser);
+        ASSERT_EQ(r.code, 0);
+        EXPECT_FALSE(r.left.empty() || r.right.empty());
+    }
+    {
+        // The curves of a sheet bend nowhere sharply; the bend the path takes for a spine lies
+        // inside the text.
+        SCOPED_TRACE("curled sheet, long path");
+        const laserscene::Scene &s = laserScene(type, 2600, true);
+        const Output r = runLaser(type, s.photo, s.plain, s.laser);
+        EXPECT_EQ(r.code, -2);
+        EXPECT_TRUE(r.whole.empty() && r.left.empty() && r.right.empty());
+        EXPECT_EQ(r.info[0], -7);
+    }
+    {
+        // The brightest region is one page: its halves are no pages of the book.
+        SCOPED_TRACE("spread parted by its gutter, short path");
+        const PhotoAndFrames &p = partedSpread(type);
+        const Output r = runLaser(type, p.photo, p.plain, p.laser);
+        EXPECT_EQ(r.code, -2);
+        EXPECT_TRUE(r.whole.empty() && r.left.empty() && r.right.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, LaserRealText, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int> &i) { return "type" + std::to_string(i.param); });
+
+// The checks on their own: a split column in a gutter or through text, on a page of real text;
+// page sizes against a book's.
+TEST(LaserResultChecks, SplitThroughTextAndPageSizes)
+{
+    // Two pages of text side by side with a 40-column gutter between them.
+    const cv::Mat left = realtext::page(cv::Size(700, 1000), true, 3);
+    const cv::Mat right = realtext::page(cv::Size(700, 1000), false, 4);
+    cv::Mat spread(1000, 1440, CV_8UC3, cv::Scalar(226, 231, 235));
+    left.copyTo(spread(cv::Rect(0, 0, 700, 1000)));
+    right.copyTo(spread(cv::Rect(740, 0, 700, 1000)));
+    struct SplitCase
+    {
+        int column;
+        bool crossed;
+    };
+    // The gutter; the left page's first column of text, its second; the right page's text.
+    for (const SplitCase &c : {SplitCase{720, false}, SplitCase{200, true}, SplitCase{500, true},
+                               SplitCase{1000, true}})
+        EXPECT_EQ(RedLineDell::textCrossesSplit(spread, c.column, 10), c.crossed) << c.column;
+
+    const cv::Size2f book(2000.0f, 1400.0f);
+    struct SizeCase
+    {
+        cv::Size page;
+        int splitPages;
+        bool fits;
+    };
+    for (const SizeCase &c : {SizeCase{{1000, 1400}, 1, true}, SizeCase{{640, 900}, 1, true},
+                              SizeCase{{1580, 2200}, 1, true}, SizeCase{{560, 1400}, 1, false},
+                              SizeCase{{1000, 800}, 1, false}, SizeCase{{1700, 1400}, 1, false},
+                              SizeCase{{2000, 1400}, 0, true}, SizeCase{{1000, 1400}, 0, false}}) {
+        const cv::Mat page(c.page, CV_8UC3);
+        const bool fits = c.splitPages ? RedLineDell::pagesFitBook(cv::Mat(), page, page, 1, book)
+                                       : RedLineDell::pagesFitBook(page, cv::Mat(), cv::Mat(), 0, book);
+        EXPECT_EQ(fits, c.fits) << c.page << " split " << c.splitPages;
+    }
+    // Only one page of two given: no pages of the book.
+    EXPECT_FALSE(RedLineDell::pagesFitBook(cv::Mat(), cv::Mat(1400, 1000, CV_8UC3), cv::Mat(), 1, book));
+}
+
+} // namespace
