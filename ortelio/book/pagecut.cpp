@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -286,4 +287,146 @@ void RoughDetect::imageCutandAdjust_findLRBorderline(cv::Mat mask, int *leftLine
         *firstColumn = first;
     if (lastColumn != nullptr)
         *lastColumn = last;
+}
+
+namespace {
+
+// Per column of a one-channel mask: first and last set row (0 when none) and their difference.
+struct ColumnProfiles
+{
+    std::vector<int> top;
+    std::vector<int> bottom;
+    std::vector<int> height;
+    explicit ColumnProfiles(const cv::Mat &mask)
+        : top(static_cast<size_t>(mask.cols), 0), bottom(static_cast<size_t>(mask.cols), 0),
+          height(static_cast<size_t>(mask.cols), 0)
+    {
+        std::vector<char> seen(static_cast<size_t>(mask.cols), 0);
+        for (int y = 0; y < mask.rows; ++y) {
+            const uchar *m = mask.ptr<uchar>(y);
+            for (int x = 0; x < mask.cols; ++x)
+                if (m[x] != 0) {
+                    if (!seen[static_cast<size_t>(x)])
+                        top[static_cast<size_t>(x)] = y;
+                    seen[static_cast<size_t>(x)] = 1;
+                    bottom[static_cast<size_t>(x)] = y;
+                }
+        }
+        for (size_t x = 0; x < height.size(); ++x)
+            height[x] = bottom[x] - top[x];
+    }
+    int h(int x) const { return height[static_cast<size_t>(x)]; }
+};
+
+// The page edge from the middle column outwards (dir +1: right, -1: left): the first column
+// that stands clearly above the column ten further out (or that one is empty), whose ten
+// columns outwards mostly fall away (empty, under a quarter of the rows, or above their outer
+// neighbour), and that stands above the column five further out. -1 when none does.
+int pageEdge(const ColumnProfiles &p, int rows, int dir)
+{
+    const int cols = static_cast<int>(p.height.size());
+    for (int c = cols / 2; dir > 0 ? c <= cols - 11 : c >= 11; c += dir) {
+        if (p.h(c + 10 * dir) != 0 && p.h(c) - p.h(c + 10 * dir) <= 45)
+            continue;
+        int falling = 0;
+        for (int k = 0; k < 10; ++k) {
+            const int j = c + k * dir;
+            falling += p.h(j) == 0 || p.h(j) < rows / 4 || p.h(j) > p.h(j + dir);
+        }
+        if (falling >= 8 && p.h(c) - p.h(c + 5 * dir) > 22)
+            return c;
+    }
+    return -1;
+}
+
+// Left and right page edge of a mask's profiles; where no edge stands out, the outermost set
+// column. False when the mask holds nothing.
+bool pageEdges(const ColumnProfiles &p, int rows, int *left, int *right)
+{
+    const int cols = static_cast<int>(p.height.size());
+    int first = -1, last = -1;
+    for (int x = 0; x < cols; ++x)
+        if (p.h(x) > 0) {
+            last = x;
+            if (first < 0)
+                first = x;
+        }
+    if (first < 0)
+        return false;
+    *right = pageEdge(p, rows, 1);
+    *left = pageEdge(p, rows, -1);
+    if (*right < 0)
+        *right = last;
+    if (*left < 0)
+        *left = first;
+    return *left < *right;
+}
+
+// The page's tilt in whole degrees, read from its outer side beyond the right edge: along the
+// top profile when it changes more than the bottom one over ten columns, else the bottom one,
+// over the run of columns where it keeps moving steeply the same way. 0 when there is none, or
+// when a short run gives more than 20 degrees.
+int pageTurn(const ColumnProfiles &p, int right)
+{
+    const int cols = static_cast<int>(p.height.size());
+    int reach = right;
+    for (int j = right + 1; j <= std::min(right + 10, cols - 1) && p.h(j) > 0; ++j)
+        reach = j;
+    const auto change = [&](const std::vector<int> &v) {
+        return std::abs(v[static_cast<size_t>(reach)] - v[static_cast<size_t>(right)]);
+    };
+    const bool useTop = change(p.bottom) < change(p.top);
+    const std::vector<int> &v = useTop ? p.top : p.bottom;
+    const auto at = [&](int x) { return v[static_cast<size_t>(x)]; };
+    // The slanted side starts where the profile first moves by more than a pixel.
+    int start = right;
+    while (start + 1 < cols && p.h(start + 1) > 0 && std::abs(at(start + 1) - at(start)) < 2)
+        ++start;
+    if (start + 1 >= cols || p.h(start + 1) == 0)
+        return 0;
+    const int dir = at(start + 1) > at(start) ? 1 : -1;
+    int end = start + 1;
+    while (end + 1 < cols && p.h(end + 1) > 0 && (at(end + 1) - at(end)) * dir > 0)
+        ++end;
+    const int run = end - start;
+    const int rise = at(end) - at(start);
+    const int t = static_cast<int>(std::atan(static_cast<double>(rise) / run) * 180.0 / 3.1416 +
+                                   (useTop ? -90.0 : 90.0));
+    return std::abs(t) <= 20 || run >= 15 ? t : 0;
+}
+
+} // namespace
+
+cv::Mat RoughDetect::getCounter(cv::Mat mask, cv::Mat image)
+{
+    if (mask.empty() || mask.type() != CV_8UC1 || image.empty() || image.size() != mask.size() ||
+        mask.cols < 23)
+        return cv::Mat();
+    const int rows = mask.rows;
+    const int cols = mask.cols;
+    ColumnProfiles profiles(mask);
+    int left = 0, right = 0;
+    if (!pageEdges(profiles, rows, &left, &right))
+        return cv::Mat();
+    const int turn = pageTurn(profiles, right);
+    cv::Mat turnedMask = mask;
+    cv::Mat turned = image;
+    if (turn != 0) {
+        const cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(cols * 0.5f + 0.5f, rows * 0.5f + 0.5f), turn, 1.0);
+        cv::warpAffine(mask, turnedMask, m, mask.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar());
+        cv::warpAffine(image, turned, m, image.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+        // The upright page's sides stand elsewhere than the slanted ones: found again.
+        profiles = ColumnProfiles(turnedMask);
+        if (!pageEdges(profiles, rows, &left, &right))
+            return cv::Mat();
+    }
+    int top = 100000, bottom = -1;
+    for (int x = left; x <= right; ++x)
+        if (profiles.h(x) > 0 || turnedMask.at<uchar>(profiles.top[static_cast<size_t>(x)], x) != 0) {
+            top = std::min(top, profiles.top[static_cast<size_t>(x)]);
+            bottom = std::max(bottom, profiles.bottom[static_cast<size_t>(x)]);
+        }
+    if (bottom < top)
+        return cv::Mat();
+    return turned(cv::Range(top, bottom + 1), cv::Range(left, right + 1)).clone();
 }

@@ -117,6 +117,13 @@ public:
     // inwards; 0 for what is not found.
     void imageCutandAdjust_findLRBorderline(cv::Mat mask, int *leftLine, int *rightLine,
                                             int *firstColumn, int *lastColumn);
+    // Not on the book path. The book of image cut out upright by its page mask (one channel,
+    // image's size): the left and right page edges from the middle column outwards by the
+    // mask's column heights, the tilt from the slanted outer side beyond the right edge
+    // (mask and image turned about their centre by it, edges found again), then the rows
+    // from the highest set row to the lowest between the edges. A picture of its own; empty
+    // when the mask holds no page or the pictures don't match.
+    cv::Mat getCounter(cv::Mat mask, cv::Mat image);
     // gray(r, c) = max(B, G, R) of colour(r, c), written into gray's pixels.
     void getMaxThroughValue(cv::Mat colour, cv::Mat gray);
     int getRectWhitePiexNum(cv::Mat mask, int x0, int x1, int y0, int y1);

@@ -205,6 +205,29 @@ public:
     bool isWhitePaper(cv::Mat page, int x0, int x1);
     // Side by side, the shorter page centred on black.
     static cv::Mat conbineLRImage(cv::Mat left, cv::Mat right);
+    // Not on the laser path. Whitens the dark tops of the outer columns: in columns 0 .. x of
+    // a left page (x .. last of a right one), the rows from the top down to the first whose
+    // grey (one channel, the page's size) is 40 or more become (240, 240, 240).
+    void bookBorderCompensate(cv::Mat page, cv::Mat grey, int x, bool leftPage);
+
+    // --- cell lists (redlinedell_cells.cpp); not on the laser path ---
+    using CellRows = std::vector<std::vector<QuadrangleSPoint>>;
+    // Shifts the rows whose cells run left to right (cell 0 before cell 1) by the distance
+    // from the first row's first cell (corner 1) to the last row's first cell (corner 0),
+    // rounded away from zero. Rows of fewer than two cells, and an empty first or last row,
+    // leave the list as it was.
+    static void rightClapSreenAdjust(CellRows *cells);
+    // Extends a mesh band by band up to a book edge at row edgeRow, extent rows away, in bands
+    // of at most 150 rows: with fromLast the last source row beyond its corners 0 and 1 (each
+    // band built on the one before), else the first row beyond its corners 3 and 2. Each new
+    // source cell runs from the row's edge corners to the band's row; the target cell rises
+    // from the target's edge corners by the same height in the page's depth (refDepth over
+    // the reference cell's corner depth), and the new target edge is made continuous and
+    // median-smoothed (reversedPairs: each cell's pair taken in the other order). Source and
+    // target must have as many rows and cells per row, reference at least those cells.
+    void calBookBorderSpreadRegion(CellRows *source, CellRows *target, CellRows reference,
+                                   float edgeRow, float extent, bool fromLast, bool reversedPairs,
+                                   int unused);
 
     // --- result checks (redlinedell_checks.cpp) ---
     // The book box of src as the finger detector of this machine type traces it on src

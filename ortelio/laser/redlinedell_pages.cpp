@@ -76,3 +76,14 @@ cv::Mat RedLineDell::conbineLRImage(cv::Mat left, cv::Mat right)
     right.copyTo(whole(cv::Rect(left.cols, (rows - right.rows) / 2, right.cols, right.rows)));
     return whole;
 }
+
+void RedLineDell::bookBorderCompensate(cv::Mat page, cv::Mat grey, int x, bool leftPage)
+{
+    if (page.empty() || page.type() != CV_8UC3 || grey.type() != CV_8UC1 || grey.size() != page.size())
+        return;
+    const int first = leftPage ? 0 : std::max(x, 0);
+    const int last = leftPage ? std::min(x, page.cols - 1) : page.cols - 1;
+    for (int c = first; c <= last; ++c)
+        for (int y = 0; y < page.rows && grey.at<uchar>(y, c) < 40; ++y)
+            page.at<cv::Vec3b>(y, c) = cv::Vec3b(240, 240, 240);
+}

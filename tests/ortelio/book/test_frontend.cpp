@@ -331,3 +331,85 @@ TEST(FrontEnd, BorderLinesNeedBothBandsAndEnoughPixels)
 }
 
 } // namespace
+
+namespace {
+
+// An open book 560 x 400 with lines of print and a rule across each page, a gutter shadow
+// down the middle, turned by degrees on a dark desk of 800 x 600; noisy and JPEG-compressed.
+// The page mask is the picture above grey 50.
+void turnedBook(double degrees, cv::Mat *photo, cv::Mat *mask)
+{
+    cv::Mat book(400, 560, CV_8UC3, cv::Scalar(222, 228, 232));
+    for (int y = 40; y < 370; y += 18)
+        for (int side = 0; side < 2; ++side)
+            cv::putText(book, "the charts were drawn again", cv::Point(24 + side * 290, y),
+                        cv::FONT_HERSHEY_SIMPLEX, 0.5, cv::Scalar(40, 38, 38), 1, cv::LINE_AA);
+    for (int side = 0; side < 2; ++side)
+        cv::line(book, cv::Point(14 + side * 290, 200), cv::Point(266 + side * 290, 200),
+                 cv::Scalar(170, 60, 10), 3);
+    for (int x = 270; x < 290; ++x)
+        book.col(x) *= 0.6 + 0.02 * std::abs(x - 279.5);
+    cv::Mat desk(600, 800, CV_8UC3, cv::Scalar(22, 23, 22));
+    cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(280.0f, 200.0f), degrees, 1.0);
+    turn.at<double>(0, 2) += 120.0;
+    turn.at<double>(1, 2) += 100.0;
+    cv::warpAffine(book, desk, turn, desk.size(), cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
+    cv::RNG rng(static_cast<uint64_t>(degrees * 10 + 100));
+    bookscene::noiseAndJpeg(desk, rng, 2.5, 90);
+    *photo = desk;
+    cv::Mat grey;
+    cv::cvtColor(desk, grey, cv::COLOR_BGR2GRAY);
+    *mask = grey > 50;
+}
+
+// Row of the blue rule in columns [x0, x1) of a picture: the mean row of its blue excess.
+double ruleRow(const cv::Mat &picture, int x0, int x1)
+{
+    double sum = 0.0, weight = 0.0;
+    for (int y = 0; y < picture.rows; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const cv::Vec3b p = picture.at<cv::Vec3b>(y, x);
+            const double w = std::max(0.0, static_cast<double>(p[0]) - p[2] - 40.0);
+            sum += w * y;
+            weight += w;
+        }
+    return weight > 0.0 ? sum / weight : -1.0;
+}
+
+TEST(PageContour, BookCutOutUprightByItsMask)
+{
+    for (double degrees : {0.0, 3.5, -4.0, 7.0}) {
+        SCOPED_TRACE(degrees);
+        cv::Mat photo, mask;
+        turnedBook(degrees, &photo, &mask);
+        const cv::Mat book = RoughDetect().getCounter(mask, photo);
+        ASSERT_FALSE(book.empty());
+        EXPECT_NEAR(book.cols, 560, 12);
+        EXPECT_NEAR(book.rows, 400, 12);
+        // Upright: each page's rule lies level, at its height in the book.
+        for (int side = 0; side < 2; ++side) {
+            const int x0 = book.cols * (1 + 10 * side) / 20;
+            const int x1 = book.cols * (9 + 10 * side) / 20;
+            const double a = ruleRow(book, x0, x0 + 20);
+            const double b = ruleRow(book, x1 - 20, x1);
+            EXPECT_NEAR(a, b, 2.0) << "side " << side;
+            EXPECT_NEAR(0.5 * (a + b), book.rows / 2.0, 10.0) << "side " << side;
+        }
+        // No desk left at the sides of the cut, nor at its ends beyond the few rows that the
+        // lean the whole-degree turn leaves (half a degree over the width) takes.
+        cv::Mat grey;
+        cv::cvtColor(book, grey, cv::COLOR_BGR2GRAY);
+        for (const cv::Rect &edge : {cv::Rect(0, book.rows / 4, 3, book.rows / 2),
+                                     cv::Rect(book.cols - 3, book.rows / 4, 3, book.rows / 2),
+                                     cv::Rect(book.cols / 8, 6, book.cols * 3 / 4, 3),
+                                     cv::Rect(book.cols / 8, book.rows - 9, book.cols * 3 / 4, 3)})
+            EXPECT_GT(cv::mean(grey(edge))[0], 120.0) << edge;
+    }
+    // No page, or pictures that don't match: nothing.
+    cv::Mat photo, mask;
+    turnedBook(0.0, &photo, &mask);
+    EXPECT_TRUE(RoughDetect().getCounter(cv::Mat::zeros(mask.size(), CV_8UC1), photo).empty());
+    EXPECT_TRUE(RoughDetect().getCounter(mask(cv::Rect(0, 0, 400, 300)), photo).empty());
+}
+
+} // namespace

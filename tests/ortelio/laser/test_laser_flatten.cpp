@@ -162,6 +162,154 @@ TEST(LaserPages, BlackBordersCombinationAndBlankTest)
     EXPECT_FALSE(path.isWhitePaper(blank, 200, 400));
 }
 
+TEST(LaserPages, DarkColumnTopsWhitenedOnTheOuterSide)
+{
+    // A flattened page whose outer top corner shows the dark desk in a wedge, with a line of
+    // print below it and a dark mark in the first row beyond the outer columns.
+    for (const bool leftPage : {true, false}) {
+        SCOPED_TRACE(leftPage ? "left page" : "right page");
+        cv::Mat page(300, 200, CV_8UC3, cv::Scalar(214, 220, 224));
+        const int x = leftPage ? 39 : 160; // last (first) outer column
+        for (int k = 0; k < 40; ++k) {
+            const int c = leftPage ? k : 199 - k;
+            page(cv::Range(0, 40 - k), cv::Range(c, c + 1)) = cv::Scalar(20, 22, 21);
+        }
+        cv::putText(page, "Stations", cv::Point(4, 90), cv::FONT_HERSHEY_SIMPLEX, 1.4, cv::Scalar(30, 30, 30), 3);
+        const int inner = leftPage ? 60 : 140;
+        page(cv::Range(0, 5), cv::Range(inner, inner + 1)) = cv::Scalar(20, 22, 21);
+        const cv::Mat before = page.clone();
+        cv::Mat grey;
+        cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+        RedLineDell().bookBorderCompensate(page, grey, x, leftPage);
+        for (int k = 0; k < 40; ++k) {
+            const int c = leftPage ? k : 199 - k;
+            for (int y = 0; y < 40 - k; ++y)
+                ASSERT_EQ(page.at<cv::Vec3b>(y, c), cv::Vec3b(240, 240, 240)) << c << "," << y;
+        }
+        // Below the wedge (the print included) and beyond the outer columns nothing changed.
+        cv::Mat changed;
+        cv::absdiff(page, before, changed);
+        cv::cvtColor(changed, changed, cv::COLOR_BGR2GRAY);
+        EXPECT_EQ(cv::countNonZero(changed), 40 * 41 / 2);
+    }
+    // Pictures that don't match change nothing.
+    cv::Mat page(50, 50, CV_8UC3, cv::Scalar::all(10));
+    RedLineDell().bookBorderCompensate(page, cv::Mat(40, 50, CV_8UC1, cv::Scalar(0)), 20, true);
+    EXPECT_EQ(cv::countNonZero(page.reshape(1) != 10), 0);
+}
+
+// A band of cells 10 columns wide from column x0: corners 0 (left) and 1 at row y01, 2 and 3
+// (left) at row y23; depth z in every corner. reversed lists them right to left.
+std::vector<QuadrangleSPoint> cellRow(int count, float x0, float y01, float y23, float z,
+                                      bool reversed = false)
+{
+    std::vector<QuadrangleSPoint> row(static_cast<size_t>(count));
+    for (int c = 0; c < count; ++c) {
+        const float a = x0 + 10.0f * c, b = a + 10.0f;
+        QuadrangleSPoint &q = row[static_cast<size_t>(reversed ? count - 1 - c : c)];
+        q.corner[0] = {a, y01, z};
+        q.corner[1] = {b, y01, z};
+        q.corner[2] = {b, y23, z};
+        q.corner[3] = {a, y23, z};
+    }
+    return row;
+}
+
+TEST(LaserCells, RowsRunningLeftToRightShift)
+{
+    struct Case
+    {
+        float firstX; // first row's first cell starts here (its corner 1 ten further)
+        float lastX;  // last row's first cell starts here
+        float shift;
+    };
+    // e - d = 12.4 -> 13; -7.5 -> -8; 0 -> 1.
+    for (const Case &c : {Case{100.0f, 122.4f, 13.0f}, Case{100.0f, 102.5f, -8.0f}, Case{100.0f, 110.0f, 1.0f}}) {
+        RedLineDell::CellRows cells = {cellRow(5, c.firstX, 100, 60, 340), cellRow(5, 300.0f, 60, 20, 340, true),
+                                       cellRow(5, c.lastX, 20, 0, 340)};
+        const RedLineDell::CellRows before = cells;
+        RedLineDell::rightClapSreenAdjust(&cells);
+        for (size_t r = 0; r < cells.size(); ++r)
+            for (size_t i = 0; i < cells[r].size(); ++i)
+                for (int k = 0; k < 4; ++k) {
+                    // The middle row runs right to left and stays.
+                    const float expected = before[r][i].corner[k].x - (r == 1 ? 0.0f : c.shift);
+                    ASSERT_FLOAT_EQ(cells[r][i].corner[k].x, expected) << c.lastX << " row " << r;
+                    ASSERT_FLOAT_EQ(cells[r][i].corner[k].y, before[r][i].corner[k].y);
+                }
+    }
+    // A row of one cell, or no rows: the list stays as it was.
+    RedLineDell::CellRows shortRow = {cellRow(5, 100.0f, 100, 60, 340), cellRow(1, 130.0f, 60, 20, 340)};
+    const RedLineDell::CellRows before = shortRow;
+    RedLineDell::rightClapSreenAdjust(&shortRow);
+    EXPECT_FLOAT_EQ(shortRow[0][0].corner[0].x, before[0][0].corner[0].x);
+    RedLineDell::CellRows none;
+    RedLineDell::rightClapSreenAdjust(&none);
+    EXPECT_TRUE(none.empty());
+}
+
+TEST(LaserCells, MeshExtendedToTheBookEdge)
+{
+    RedLineDell path;
+    path.setMachineParam(0);
+    const float ref = static_cast<float>(path.bookDetect.refDepth);
+    struct Case
+    {
+        bool fromLast;
+        bool reversed;
+        float edge;
+    };
+    // Upwards from the last row's corners 0 and 1 (row 300) to row 0, and downwards from the
+    // first row's corners 3 and 2 (row 600) to row 900: 300 rows in three bands each.
+    for (const Case &c : {Case{true, false, 0.0f}, Case{true, true, 0.0f}, Case{false, false, 900.0f}}) {
+        SCOPED_TRACE(std::string(c.fromLast ? "from the last row" : "from the first row") +
+                     (c.reversed ? ", right to left" : ""));
+        const float edgeCorners = c.fromLast ? 300.0f : 600.0f;
+        const float otherCorners = c.fromLast ? 340.0f : 560.0f;
+        const float y01 = c.fromLast ? edgeCorners : otherCorners;
+        const float y23 = c.fromLast ? otherCorners : edgeCorners;
+        RedLineDell::CellRows source = {cellRow(8, 100.0f, y01, y23, 0.0f, c.reversed)};
+        // The targets lie 50 rows lower on the flat page; the reference depths are half the
+        // calibration's, so every source row of height stands for two on the page, except
+        // one cell whose depth is off by a factor of ten.
+        RedLineDell::CellRows target = {cellRow(8, 100.0f, y01 + 50, y23 + 50, 0.0f, c.reversed)};
+        RedLineDell::CellRows reference = {cellRow(8, 100.0f, 0, 0, ref / 2.0f, c.reversed)};
+        reference[0][3].corner[2].z = reference[0][3].corner[3].z = ref / 20.0f;
+        path.calBookBorderSpreadRegion(&source, &target, reference, c.edge, 300.0f, c.fromLast, c.reversed, 0);
+        ASSERT_EQ(source.size(), 4u);
+        ASSERT_EQ(target.size(), 4u);
+        const int a = c.fromLast ? 0 : 3, b = c.fromLast ? 1 : 2; // the new edge's corners
+        const int in0 = c.fromLast ? 3 : 0, in1 = c.fromLast ? 2 : 1; // the corners it builds on
+        const float step = c.fromLast ? -100.0f : 100.0f;
+        for (int k = 1; k <= 3; ++k)
+            for (size_t i = 0; i < 8; ++i) {
+                const QuadrangleSPoint &s = source[static_cast<size_t>(k)][i];
+                const QuadrangleSPoint &t = target[static_cast<size_t>(k)][i];
+                const QuadrangleSPoint &sBefore = source[static_cast<size_t>(k - 1)][i];
+                const QuadrangleSPoint &tBefore = target[static_cast<size_t>(k - 1)][i];
+                // Bands of 100 rows, each built on the one before.
+                EXPECT_FLOAT_EQ(s.corner[a].y, edgeCorners + k * step);
+                EXPECT_FLOAT_EQ(s.corner[b].y, edgeCorners + k * step);
+                EXPECT_FLOAT_EQ(s.corner[a].x, sBefore.corner[a].x);
+                EXPECT_FLOAT_EQ(s.corner[in0].y, sBefore.corner[a].y);
+                EXPECT_FLOAT_EQ(s.corner[in1].y, sBefore.corner[b].y);
+                EXPECT_FLOAT_EQ(t.corner[in0].y, tBefore.corner[a].y);
+                // Twice the height on the page; the wayward depth is smoothed away.
+                EXPECT_NEAR(t.corner[a].y, edgeCorners + 50 + 2 * k * step, 0.01) << "band " << k << " cell " << i;
+                EXPECT_NEAR(t.corner[b].y, edgeCorners + 50 + 2 * k * step, 0.01) << "band " << k << " cell " << i;
+            }
+    }
+    // Rows that don't match, or a depth of 0: the mesh stays as it was.
+    RedLineDell::CellRows source = {cellRow(8, 100.0f, 300, 340, 0.0f)};
+    RedLineDell::CellRows target = {cellRow(6, 100.0f, 350, 390, 0.0f)};
+    path.calBookBorderSpreadRegion(&source, &target, {cellRow(8, 100.0f, 0, 0, ref)}, 0.0f, 300.0f, true, false, 0);
+    EXPECT_EQ(source.size(), 1u);
+    target = {cellRow(8, 100.0f, 350, 390, 0.0f)};
+    path.calBookBorderSpreadRegion(&source, &target, {cellRow(8, 100.0f, 0, 0, 0.0f)}, 0.0f, 300.0f, true, false, 0);
+    EXPECT_EQ(source.size(), 1u);
+    EXPECT_EQ(target.size(), 1u);
+}
+
 // ---- end to end ----
 
 struct SceneKey
