@@ -326,9 +326,12 @@ inline Scene make(const Options &o)
 
 // --- measures --------------------------------------------------------------------------------
 
-// Centre rows of the rules (blue excess) in 20-column bands over 5 % to 95 % of the width;
-// only bands holding exactly `rules` runs count. *bands counts the bands looked at.
-inline std::vector<std::vector<double>> ruleCentres(const cv::Mat &page, size_t rules, int *bands)
+// Centre rows of the rules (blue excess) in 20-column bands over the width less margin on
+// each side (5 %); only bands holding exactly `rules` runs count. *bands counts the bands
+// looked at; columns, when given, receives the middle column of each band that counts.
+inline std::vector<std::vector<double>> ruleCentres(const cv::Mat &page, size_t rules, int *bands,
+                                                    double margin = 0.05,
+                                                    std::vector<double> *columns = nullptr)
 {
     std::vector<std::vector<double>> centres(rules);
     *bands = 0;
@@ -338,7 +341,7 @@ inline std::vector<std::vector<double>> ruleCentres(const cv::Mat &page, size_t 
             const cv::Vec3b p = page.at<cv::Vec3b>(y, x);
             blue.at<float>(y, x) = std::max(0.0f, static_cast<float>(p[0]) - p[2] - 20.0f);
         }
-    for (int x = static_cast<int>(0.05 * page.cols); x + 20 <= static_cast<int>(0.95 * page.cols); x += 20) {
+    for (int x = static_cast<int>(margin * page.cols); x + 20 <= static_cast<int>((1.0 - margin) * page.cols); x += 20) {
         ++*bands;
         cv::Mat mean;
         cv::reduce(blue.colRange(x, x + 20), mean, 1, cv::REDUCE_AVG, CV_64F);
@@ -350,6 +353,8 @@ inline std::vector<std::vector<double>> ruleCentres(const cv::Mat &page, size_t 
             continue;
         for (size_t k = 0; k < rules; ++k)
             centres[k].push_back(found[k]);
+        if (columns != nullptr)
+            columns->push_back(x + 10.0);
     }
     return centres;
 }

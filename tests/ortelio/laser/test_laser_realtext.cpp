@@ -101,30 +101,16 @@ struct RuleFit
 
 std::vector<RuleFit> fitRules(const cv::Mat &page)
 {
-    const size_t count = realtext::ruleFractions().size();
-    std::vector<std::vector<cv::Point2d>> points(count);
-    cv::Mat blue(page.size(), CV_32F);
-    for (int y = 0; y < page.rows; ++y)
-        for (int x = 0; x < page.cols; ++x) {
-            const cv::Vec3b p = page.at<cv::Vec3b>(y, x);
-            blue.at<float>(y, x) = std::max(0.0f, static_cast<float>(p[0]) - p[2] - 20.0f);
-        }
-    for (int x = page.cols / 10; x + 20 <= page.cols * 9 / 10; x += 20) {
-        cv::Mat mean;
-        cv::reduce(blue.colRange(x, x + 20), mean, 1, cv::REDUCE_AVG, CV_64F);
-        std::vector<double> excess(static_cast<size_t>(mean.rows));
-        for (int y = 0; y < mean.rows; ++y)
-            excess[static_cast<size_t>(y)] = mean.at<double>(y) > 6.0 ? mean.at<double>(y) : 0.0;
-        const std::vector<double> rows = pagemeasure::runCentres(excess);
-        if (rows.size() != count)
-            continue;
-        for (size_t k = 0; k < count; ++k)
-            points[k].emplace_back(x + 10.0, rows[k]);
-    }
+    int bands = 0;
+    std::vector<double> columns;
+    const auto rows = realtext::ruleCentres(page, realtext::ruleFractions().size(), &bands, 0.1, &columns);
     std::vector<RuleFit> fits;
-    for (const auto &pts : points) {
-        if (pts.size() < 2)
+    for (const std::vector<double> &rule : rows) {
+        if (rule.size() < 2)
             continue;
+        std::vector<cv::Point2d> pts;
+        for (size_t i = 0; i < rule.size(); ++i)
+            pts.emplace_back(columns[i], rule[i]);
         cv::Vec4d line;
         cv::fitLine(pts, line, cv::DIST_L2, 0, 0.01, 0.01);
         RuleFit f;
