@@ -306,10 +306,11 @@ IIToolButton::IIToolButton(QVariant id, QString text, QSize size, QColor textCol
     const int w = m_size.width();
     const int h = m_size.height();
     const int r = radius == 0 ? h / 2 : radius;
-    QColor hoverText = textColor;
-    hoverText.setAlpha(150);
-    QColor hoverBackground = background;
-    hoverBackground.setAlpha(150);
+    // Hover: the same text on a background a step lighter (a dark button) or darker (a light
+    // one), never the faded look of a disabled button.
+    const QColor hoverText = textColor;
+    const QColor hoverBackground =
+        background.lightness() < 128 ? background.lighter(140) : background.darker(112);
     // Disabled: faint text on a faint background, unlike either live state.
     QColor disabledText = textColor;
     disabledText.setAlpha(90);

@@ -57,6 +57,7 @@ private slots:
     void colorButtonSelectionRing();
     void checkedToolStandsOutOnDarkBar_data();
     void checkedToolStandsOutOnDarkBar();
+    void disabledTextButtonLooksDisabled_data();
     void disabledTextButtonLooksDisabled();
     void textButtonShowsAmpersand();
 };
@@ -64,17 +65,22 @@ private slots:
 namespace {
 
 // The button drawn on a dark bar, as the pages' bars are.
-QImage onDarkBar(QWidget *button)
+QImage onBar(QWidget *button, const QString &colour)
 {
     QWidget bar;
     bar.setAttribute(Qt::WA_StyledBackground);
-    bar.setStyleSheet(QStringLiteral("background-color:#2b2f3a;"));
+    bar.setStyleSheet(QStringLiteral("background-color:%1;").arg(colour));
     bar.resize(button->size() + QSize(8, 8));
     button->setParent(&bar);
     button->move(4, 4);
     const QImage image = bar.grab().toImage();
     button->setParent(nullptr);
     return image;
+}
+
+QImage onDarkBar(QWidget *button)
+{
+    return onBar(button, QStringLiteral("#2b2f3a"));
 }
 
 // Lightness spread over the button's inner square (the icon and what lies behind it).
@@ -125,18 +131,35 @@ void TestKitButtons::checkedToolStandsOutOnDarkBar()
     }
 }
 
+void TestKitButtons::disabledTextButtonLooksDisabled_data()
+{
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<QString>("panel");
+    // The batch panel's Cancel and the dialogs' light buttons; the export dialogs' Start.
+    QTest::newRow("light on dark bar") << QColor(0x33, 0x33, 0x33) << QColor(0xdd, 0xdd, 0xdd) << "#2b2f3a";
+    QTest::newRow("dark on light panel") << QColor(Qt::white) << QColor(44, 48, 61) << "#f0f0f0";
+}
+
 void TestKitButtons::disabledTextButtonLooksDisabled()
 {
-    // The batch panel's Cancel and the dialogs' light buttons.
-    IIToolButton cancel(0, QString("Cancel"), QSize(90, 32), QColor(0x33, 0x33, 0x33),
-                        QColor(0xdd, 0xdd, 0xdd), Qt::transparent, Qt::transparent, 0);
-    const QImage enabled = onDarkBar(&cancel);
-    cancel.setEnabled(false);
-    const QImage disabled = onDarkBar(&cancel);
-    const QPoint middle(4 + cancel.width() / 6, 4 + cancel.height() / 2);
-    QVERIFY2(qAbs(qGray(enabled.pixel(middle)) - qGray(disabled.pixel(middle))) > 60,
-             qPrintable(QString("%1 against %2").arg(QColor(enabled.pixel(middle)).name(),
-                                                     QColor(disabled.pixel(middle)).name())));
+    QFETCH(QColor, text);
+    QFETCH(QColor, background);
+    QFETCH(QString, panel);
+    IIToolButton button(0, QString("Start"), QSize(90, 32), text, background, Qt::transparent,
+                        Qt::transparent, 0);
+    const QPoint middle(4 + button.width() / 6, 4 + button.height() / 2);
+    const int enabled = qGray(onBar(&button, panel).pixel(middle));
+    // The pointer rests on a button after its click: hovered, it still looks live.
+    button.setAttribute(Qt::WA_UnderMouse, true);
+    const int hovered = qGray(onBar(&button, panel).pixel(middle));
+    button.setAttribute(Qt::WA_UnderMouse, false);
+    button.setEnabled(false);
+    const int disabled = qGray(onBar(&button, panel).pixel(middle));
+    const QString grey = QString("enabled %1, hovered %2, disabled %3").arg(enabled).arg(hovered).arg(disabled);
+    QVERIFY2(qAbs(enabled - disabled) > 60, qPrintable(grey));
+    QVERIFY2(qAbs(hovered - disabled) > 50, qPrintable(grey));
+    QVERIFY2(hovered != enabled, qPrintable(grey));
 }
 
 void TestKitButtons::textButtonShowsAmpersand()
@@ -194,8 +217,8 @@ void TestKitButtons::styleAndSize_data()
     auto t8a = [](const QString &pad, const QString &bar) { return "QToolButton{border:none;background-color:transparent;image:url(:/utils/utils/point1.svg);padding:" + pad + "px;border-bottom:" + bar + "px solid transparent;}QToolButton:hover{background-color:#131720;}QToolButton:pressed{background-color:rgba(255,255,255,46);image: url(:/utils/utils/point4.svg);}QToolButton:checked{background-color:rgba(255,255,255,46);image: url(:/utils/utils/point4.svg); border-bottom:" + bar + "px solid #ff3438;}"; };
     auto t8b = [](const QString &margin, const QString &bar) { return "QToolButton{border:none;background-color:transparent;image:url(:/utils/utils/point1.svg);margin:" + margin + "px;border-left:" + bar + "px solid transparent;border-radius:" + margin + "px;}QToolButton:hover{background-color:rgba(255,255,255,46);image: url(:/utils/utils/point4.svg);}QToolButton:checked{background-color:rgba(255,255,255,46);image: url(:/utils/utils/point4.svg); border-left:" + bar + "px solid #ff3438;}"; };
     auto t8c = [](const QString &pad) { return "QToolButton{border:none;background-color:transparent;image: url(:/utils/utils/point1.svg);padding:" + pad + "px;}QToolButton:hover{background-color:#131720;}QToolButton:pressed{background-color:#131720;image: url(:/utils/utils/point4.svg);}"; };
-    auto t9a = [](int r) { return "QToolButton{border:none;color:#ffffff;background-color:#2c303d;" + allCorners(r) + "}QToolButton:hover{color:rgba(255,255,255,150);background-color:rgba(44,48,61,150);}QToolButton:disabled{color:rgba(255,255,255,90);background-color:rgba(44,48,61,85);}"; };
-    const QString t9b = "QToolButton{border:none;color:#ffffff;background-color:#555555;" + allCorners(6) + "}QToolButton:hover{color:rgba(255,255,255,150);background-color:rgba(85,85,85,150);}QToolButton:checked{color:#000000;background-color:#ed840f;}QToolButton:disabled{color:rgba(255,255,255,90);background-color:rgba(85,85,85,85);}";
+    auto t9a = [](int r) { return "QToolButton{border:none;color:#ffffff;background-color:#2c303d;" + allCorners(r) + "}QToolButton:hover{color:rgba(255,255,255,255);background-color:rgba(62,67,85,255);}QToolButton:disabled{color:rgba(255,255,255,90);background-color:rgba(44,48,61,85);}"; };
+    const QString t9b = "QToolButton{border:none;color:#ffffff;background-color:#555555;" + allCorners(6) + "}QToolButton:hover{color:rgba(255,255,255,255);background-color:rgba(119,119,119,255);}QToolButton:checked{color:#000000;background-color:#ed840f;}QToolButton:disabled{color:rgba(255,255,255,90);background-color:rgba(85,85,85,85);}";
     auto swatchQss = [](const QString &r) { return "QToolButton{border:none;border-radius:" + r + "px;background-color: qradialgradient(spread:pad, cx:0.5, cy:0.5, radius:0.7, fx:0.5, fy:0.5, stop:0 rgba(255, 99, 71, 255), stop:0.479904 rgba(255, 99, 71, 255), stop:0.522685 rgba(0, 0, 0, 0), stop:1 rgba(0, 0, 0, 0));}QToolButton::checked{background-color: qradialgradient(spread:pad, cx:0.5, cy:0.5, radius:0.7, fx:0.5, fy:0.5, stop:0 rgba(255, 99, 71, 255), stop:0.479904 rgba(255, 99, 71, 255), stop:0.522685 rgba(255, 255, 255, 40), stop:1 rgba(255, 255, 255, 40));}"; };
 
     // clang-format off
