@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -213,6 +214,50 @@ std::vector<int> boxCandidates(ContourBoxes &boxes, int first)
     return out;
 }
 
+// Grey levels for a page side in shade: its step still clear of a desk's texture, and the
+// most its outside may be brighter than the desk beyond the page's other sides (more is
+// paper: the box ends at a shadow's edge across the page).
+constexpr int kShadedStep = 25;
+constexpr int kDeskMargin = 12;
+
+// A box whose sides other than weak lie on page edges (P, corners in order around it).
+// True when side weak is the page's edge too: with a clear step up from the desk's level
+// (the page's side in shade), or, moved inwards in parallel, with a page edge's full step
+// (the page's own corners, when a patch of desk joined the page's outline); P then holds
+// the box.
+bool mendWeakSide(const cv::Mat &grey, cv::Point2f *P, int weak)
+{
+    int desk = 0;
+    for (int i = 0; i < 4; ++i)
+        if (i != weak)
+            desk = std::max(desk, sideOutside(grey, P, i));
+    const int a = weak, b = (weak + 1) % 4, c = (weak + 2) % 4;
+    if (sideStep(grey, P, weak) >= kShadedStep && sideOutside(grey, P, weak) <= desk + kDeskMargin)
+        return true;
+    const cv::Point2f along = P[b] - P[a];
+    const float length = std::sqrt(along.dot(along));
+    if (!(length >= 1.0f))
+        return false;
+    cv::Point2f inward(-along.y / length, along.x / length);
+    float extent = inward.dot(P[c] - P[a]);
+    if (extent < 0.0f) {
+        inward = -inward;
+        extent = -extent;
+    }
+    // At most a quarter of the box's depth: beyond that it is no longer this page's box.
+    cv::Point2f Q[4];
+    for (int offset = 1; offset <= static_cast<int>(extent / 4.0f); ++offset) {
+        std::copy(P, P + 4, Q);
+        Q[a] += inward * static_cast<float>(offset);
+        Q[b] += inward * static_cast<float>(offset);
+        if (supportedSides(grey, Q) == 4) {
+            std::copy(Q, Q + 4, P);
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool BorderDetectFun::findboard(cv::Mat src, float *angle, float *x0, float *y0, float *x1,
@@ -257,6 +302,10 @@ bool BorderDetectFun::findboard(cv::Mat src, float *angle, float *x0, float *y0,
     cv::RotatedRect box;
     cv::Point2f P[4];
     bool found = false;
+    // The largest box with three sides on page edges, and its fourth side.
+    cv::RotatedRect box3;
+    cv::Point2f P3[4];
+    int weak = -1;
     ContourBoxes boxes(contours);
     for (int index : boxCandidates(boxes, largestBoxContour(boxes))) {
         box = boxes.box(index);
@@ -266,10 +315,22 @@ bool BorderDetectFun::findboard(cv::Mat src, float *angle, float *x0, float *y0,
         if (box.size.height > 10.0f)
             box.size.height -= 6.0f;
         RotatedBox::points(box, P);
-        if (supportedSides(grey, P) == 4) {
+        int unsupported = -1;
+        const int supported = supportedSides(grey, P, &unsupported);
+        if (supported == 4) {
             found = true;
             break;
         }
+        if (supported == 3 && weak < 0) {
+            box3 = box;
+            std::copy(P, P + 4, P3);
+            weak = unsupported;
+        }
+    }
+    if (!found && weak >= 0) {
+        box = box3;
+        std::copy(P3, P3 + 4, P);
+        found = mendWeakSide(grey, P, weak);
     }
     if (!found)
         return false;

@@ -1,6 +1,7 @@
 #include "edgesupport.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -32,30 +33,78 @@ int step(const cv::Mat &grey, cv::Point2f p, cv::Point2f n)
     return inside - outside / 4;
 }
 
+// Mean grey 3 to 6 pixels outside the side at p, or 255 when that leaves the picture.
+int outsideLevel(const cv::Mat &grey, cv::Point2f p, cv::Point2f n)
+{
+    int outside = 0;
+    for (int d = 3; d <= 6; ++d) {
+        const int g = at(grey, p + n * static_cast<float>(d));
+        if (g < 0)
+            return 255;
+        outside += g;
+    }
+    return outside / 4;
+}
+
+// Side i of the box P: from corner i to corner i + 1, its outward normal and the points
+// where it is sampled (the middle 80 %, about one per 4 pixels). False when shorter than a
+// pixel.
+struct Side
+{
+    cv::Point2f a, d, n;
+    int count = 0;
+    cv::Point2f sample(int k) const { return a + d * (0.1f + 0.8f * (k + 0.5f) / count); }
+};
+
+bool sideOf(const cv::Point2f *P, int i, Side &side)
+{
+    const cv::Point2f centre = (P[0] + P[1] + P[2] + P[3]) * 0.25f;
+    const cv::Point2f a = P[i];
+    const cv::Point2f b = P[(i + 1) % 4];
+    const cv::Point2f d = b - a;
+    const float length = std::sqrt(d.dot(d));
+    if (!(length >= 1.0f))
+        return false;
+    cv::Point2f n(d.y / length, -d.x / length);
+    if (n.dot((a + b) * 0.5f - centre) < 0.0f)
+        n = -n;
+    side = {a, d, n, std::clamp(static_cast<int>(length / 4.0f), 8, 64)};
+    return true;
+}
+
+template <typename Measure>
+int medianOver(const cv::Mat &grey, const cv::Point2f *P, int i, Measure measure)
+{
+    Side side;
+    if (!sideOf(P, i, side))
+        return INT_MIN;
+    std::vector<int> values(side.count);
+    for (int k = 0; k < side.count; ++k)
+        values[k] = measure(grey, side.sample(k), side.n);
+    std::nth_element(values.begin(), values.begin() + side.count / 2, values.end());
+    return values[side.count / 2];
+}
+
 } // namespace
 
-int supportedSides(const cv::Mat &grey, const cv::Point2f *P)
+int sideStep(const cv::Mat &grey, const cv::Point2f *P, int i)
+{
+    return medianOver(grey, P, i, step);
+}
+
+int sideOutside(const cv::Mat &grey, const cv::Point2f *P, int i)
+{
+    return medianOver(grey, P, i, outsideLevel);
+}
+
+int supportedSides(const cv::Mat &grey, const cv::Point2f *P, int *unsupported)
 {
     int supported = 0;
-    const cv::Point2f centre = (P[0] + P[1] + P[2] + P[3]) * 0.25f;
     for (int i = 0; i < 4; ++i) {
-        const cv::Point2f a = P[i];
-        const cv::Point2f b = P[(i + 1) % 4];
-        const cv::Point2f d = b - a;
-        const float length = std::sqrt(d.dot(d));
-        if (!(length >= 1.0f))
-            continue;
-        cv::Point2f n(d.y / length, -d.x / length);
-        if (n.dot((a + b) * 0.5f - centre) < 0.0f)
-            n = -n;
-        // Samples over the middle 80 % of the side, about one per 4 pixels.
-        const int count = std::clamp(static_cast<int>(length / 4.0f), 8, 64);
-        std::vector<int> steps(count);
-        for (int k = 0; k < count; ++k)
-            steps[k] = step(grey, a + d * (0.1f + 0.8f * (k + 0.5f) / count), n);
-        std::nth_element(steps.begin(), steps.begin() + count / 2, steps.end());
-        if (steps[count / 2] >= kEdgeStep)
+        if (sideStep(grey, P, i) >= kEdgeStep)
             ++supported;
+        else if (unsupported)
+            *unsupported = i;
     }
     return supported;
 }

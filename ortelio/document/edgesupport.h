@@ -3,14 +3,24 @@
 
 #include <opencv2/core.hpp>
 
-// The number of sides of the box P[0..3] (corners in order around it, in grey's pixels)
-// that have the paper's brightness just inside and a darker desk just outside: along the
-// side, the median over samples of (brightest grey up to 24 pixels inside) - (mean grey 3
-// to 6 pixels outside) is at least kEdgeStep. A side on or beyond the picture's border has
-// no outside and does not count. The detectors' thresholds assume a page lighter than the
-// desk; a box that follows a shadow, a desk's texture, a text block or the picture's frame
-// has sides that fail.
-int supportedSides(const cv::Mat &grey, const cv::Point2f *P);
+// The step across side i of the box P[0..3] (corners in order around it, in grey's pixels;
+// side i runs from corner i to corner i + 1): the median over samples along its middle 80 %
+// of (brightest grey up to 24 pixels inside) - (mean grey 3 to 6 pixels outside). A sample
+// whose outside leaves the picture counts 0; INT_MIN for a side shorter than a pixel.
+int sideStep(const cv::Mat &grey, const cv::Point2f *P, int i);
+
+// The level just outside side i: the median over the same samples of the mean grey 3 to 6
+// pixels outside; a sample whose outside leaves the picture counts 255. INT_MIN for a side
+// shorter than a pixel.
+int sideOutside(const cv::Mat &grey, const cv::Point2f *P, int i);
+
+// The number of sides of the box P with the paper's brightness just inside and a darker desk
+// just outside: a step of at least kEdgeStep. A side on or beyond the picture's border has
+// no outside and does not count. unsupported, when given, gets the index of a side that
+// does not count (untouched when all do). The detectors' thresholds assume a page lighter
+// than the desk; a box that follows a shadow, a desk's texture, a text block or the
+// picture's frame has sides that fail.
+int supportedSides(const cv::Mat &grey, const cv::Point2f *P, int *unsupported = nullptr);
 
 // Grey levels: a page edge on the darkest desk the detectors handle (paper about 200 under
 // uneven light against a desk of about 75) steps by well over 100; a shadow's soft edge

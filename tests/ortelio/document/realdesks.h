@@ -1,6 +1,7 @@
 // Pages photographed on the desks people really use: light and dark wood, a grey mat, a
 // coloured desk, a busy desk with things lying about, a page with a soft shadow across one
-// side and a page that fills the view. Each in perspective, unevenly lit, noisy and
+// side, a page that fills the view, and pages whose far side or left part lies in shade on
+// mid-grey, dark and light desks. Each in perspective, unevenly lit, noisy and
 // JPEG-compressed, with the page's true corners.
 #pragma once
 
@@ -103,6 +104,7 @@ struct RealDesk
     cv::Mat picture;
     Quad page;      // true corners: top-left, top-right, bottom-right, bottom-left
     bool mustFind;  // the detectors' thresholds are made for this desk: the page must be found
+    bool shaded;    // part of the page lies in shade: only the box detector must find it
 };
 
 // The scenes, 1600 x 1200, drawn once (seeded).
@@ -115,18 +117,39 @@ inline const std::vector<RealDesk> &realDesks()
         auto a4 = [&](double scale, double tiltX, double tiltY, double yaw) {
             return photographed(size, 210 * scale, 297 * scale, tiltX, tiltY, yaw, 2000.0, 1900.0);
         };
+        // Where a shadow falls: none, over the left quarter of the page (the shadow of
+        // something beside it), over the far (top) side of desk and page with a long fade
+        // (the room's shadow, a lamp in front), or over the far side of the page alone
+        // (a page curling away from the light, a shadow held over the page), or over the
+        // left of the page alone, up to the given share of its width.
+        enum class Shade { None, Left, Far, FarPage, LeftPage };
         auto add = [&](const char *name, cv::Mat desk, const Quad &q, bool mustFind,
-                       bool busy = false, bool shadow = false) {
+                       bool busy = false, Shade shade = Shade::None, float at = 0.0f,
+                       float width = 0.0f, float dark = 1.0f) {
+            const bool shaded = shade != Shade::None;
             if (busy)
                 clutter(desk, q, rng);
-            place(desk, page(cv::Size(850, 1100), rng), q);
-            if (shadow) {
+            cv::Mat sheet = page(cv::Size(850, 1100), rng);
+            if (shade == Shade::FarPage) // dark above the given share of its height
+                softShadow(sheet, cv::Point2f(0.0f, at * sheet.rows),
+                           cv::Point2f(static_cast<float>(sheet.cols), at * sheet.rows), width, dark);
+            else if (shade == Shade::LeftPage)
+                softShadow(sheet, cv::Point2f(at * sheet.cols, 0.0f),
+                           cv::Point2f(at * sheet.cols, static_cast<float>(sheet.rows)), width, dark);
+            place(desk, sheet, q);
+            if (shade == Shade::Left) {
                 // The shadow's edge crosses the page a quarter of the way in from its left side.
                 const cv::Point2f top = q[0] + (q[1] - q[0]) * 0.25f;
                 const cv::Point2f bottom = q[3] + (q[2] - q[3]) * 0.25f;
                 softShadow(desk, top, bottom, 180.0f, 0.45f);
+            } else if (shade == Shade::Far) {
+                // Dark above the line across the page at the given share of its height,
+                // fading out over width below it.
+                const cv::Point2f left = q[0] + (q[3] - q[0]) * at;
+                const cv::Point2f right = q[1] + (q[2] - q[1]) * at;
+                softShadow(desk, left, right, width, dark);
             }
-            out.push_back({name, finish(desk, rng), q, mustFind});
+            out.push_back({name, finish(desk, rng), q, mustFind, shaded});
         };
         // clang-format off
         add("dark_mat",    desk(size, rng, cv::Scalar(34, 36, 38), 0.3),       a4(3.0, -12, 18, 9),  true);
@@ -136,8 +159,15 @@ inline const std::vector<RealDesk> &realDesks()
         add("green_desk",  desk(size, rng, cv::Scalar(70, 128, 48), 0.5),       a4(3.1, -18, -12, 3), false);
         add("blue_desk",   desk(size, rng, cv::Scalar(150, 92, 40), 0.5),       a4(2.9, 12, 20, -5),  false);
         add("busy_desk",   desk(size, rng, cv::Scalar(38, 62, 95), 2.5),        a4(2.6, 16, -10, 8),  false, true);
-        add("shadow_side", desk(size, rng),                                     a4(3.1, -14, 15, -4), false, false, true);
+        add("shadow_side", desk(size, rng),                                     a4(3.1, -14, 15, -4), true,  false, Shade::Left);
         add("fills_view",  desk(size, rng),                                     a4(3.8, 10, 8, 5),    false);
+        add("shaded_far",  desk(size, rng, cv::Scalar(84, 86, 86), 0.4),        a4(3.1, -16, 10, 5),  true,  false, Shade::FarPage, 0.0f, 500.0f, 0.5f);
+        add("curled_far",  desk(size, rng, cv::Scalar(80, 82, 82), 0.6),        a4(3.0, -12, -14, -6), true, false, Shade::FarPage, 0.15f, 350.0f, 0.48f);
+        add("lamp_far",    desk(size, rng, cv::Scalar(80, 82, 82), 0.6),        a4(3.0, 14, 12, 8),   true,  false, Shade::Far, 0.3f, 260.0f, 0.5f);
+        add("shaded_mat",  desk(size, rng, cv::Scalar(34, 36, 38), 0.3),       a4(3.2, -10, -16, -3), true, false, Shade::Far, 0.1f, 400.0f, 0.42f);
+        add("shade_across", desk(size, rng, cv::Scalar(80, 82, 82), 0.4),      a4(3.1, -14, 12, -4), false, false, Shade::LeftPage, 0.35f, 120.0f, 0.5f);
+        add("deep_shade",  desk(size, rng, cv::Scalar(80, 82, 82), 0.4),       a4(3.1, 12, 14, 5),   false, false, Shade::LeftPage, 0.45f, 300.0f, 0.35f);
+        add("light_shaded", desk(size, rng, cv::Scalar(135, 178, 208), 1.0),   a4(3.0, -18, 10, -5), false, false, Shade::FarPage, 0.0f, 500.0f, 0.5f);
         // clang-format on
         return out;
     }();

@@ -1,6 +1,7 @@
 // What each detector does on the desks of realdesks.h. Everywhere: a success (code 0) is
 // never more than 3 % of the picture's diagonal away from the truth; a refusal is allowed.
-// On the desks the thresholds are made for, the page is found. The table is printed.
+// On the desks the thresholds are made for, the page is found, by the box detector also
+// where part of the page lies in shade. The table is printed.
 #include "realdesks.h"
 
 #include "document/correctfun.h"
@@ -55,7 +56,9 @@ double boxError(const RealDesk &d, const cv::Point2f *got)
     return error;
 }
 
-void runTable(const char *detector, const std::function<Outcome(const RealDesk &)> &detect)
+// findsShaded: the detector must also find the pages in shade on the desks it is made for.
+void runTable(const char *detector, const std::function<Outcome(const RealDesk &)> &detect,
+              bool findsShaded = false)
 {
     std::printf("\n%s on real desks (tolerance 3 %% of the diagonal)\n", detector);
     std::printf("  %-12s %-8s %6s %12s\n", "scene", "result", "code", "corner error");
@@ -70,7 +73,7 @@ void runTable(const char *detector, const std::function<Outcome(const RealDesk &
         if (o.found) {
             EXPECT_LE(o.error, 0.03 * diagonal) << detector << " reports success on " << d.name;
         }
-        if (d.mustFind) {
+        if (d.mustFind && (!d.shaded || findsShaded)) {
             EXPECT_TRUE(o.found) << detector << " misses the page on " << d.name;
         }
     }
@@ -129,7 +132,7 @@ TEST(RealDesks, FindDocBorder)
             o.error = boxError(d, got);
         }
         return o;
-    });
+    }, true);
 }
 
 TEST(RealDesks, FindDocMultiBorder)
