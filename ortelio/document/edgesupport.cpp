@@ -17,33 +17,37 @@ int at(const cv::Mat &grey, cv::Point2f p)
     return grey.at<uchar>(y, x);
 }
 
-// Step across the side at p with outward normal n, or 0 when the outside leaves the picture.
-int step(const cv::Mat &grey, cv::Point2f p, cv::Point2f n)
+// Mean grey 3 to 6 pixels outside the side at p (outward normal n), or -1 when that leaves
+// the picture.
+int outsideMean(const cv::Mat &grey, cv::Point2f p, cv::Point2f n)
 {
     int outside = 0;
     for (int d = 3; d <= 6; ++d) {
         const int g = at(grey, p + n * static_cast<float>(d));
         if (g < 0)
-            return 0;
-        outside += g;
-    }
-    int inside = 0;
-    for (int d = 2; d <= 24; ++d)
-        inside = std::max(inside, at(grey, p - n * static_cast<float>(d)));
-    return inside - outside / 4;
-}
-
-// Mean grey 3 to 6 pixels outside the side at p, or 255 when that leaves the picture.
-int outsideLevel(const cv::Mat &grey, cv::Point2f p, cv::Point2f n)
-{
-    int outside = 0;
-    for (int d = 3; d <= 6; ++d) {
-        const int g = at(grey, p + n * static_cast<float>(d));
-        if (g < 0)
-            return 255;
+            return -1;
         outside += g;
     }
     return outside / 4;
+}
+
+// Step across the side at p, or 0 when the outside leaves the picture.
+int step(const cv::Mat &grey, cv::Point2f p, cv::Point2f n)
+{
+    const int outside = outsideMean(grey, p, n);
+    if (outside < 0)
+        return 0;
+    int inside = 0;
+    for (int d = 2; d <= 24; ++d)
+        inside = std::max(inside, at(grey, p - n * static_cast<float>(d)));
+    return inside - outside;
+}
+
+// The outside's mean, 255 when it leaves the picture.
+int outsideLevel(const cv::Mat &grey, cv::Point2f p, cv::Point2f n)
+{
+    const int outside = outsideMean(grey, p, n);
+    return outside < 0 ? 255 : outside;
 }
 
 // Side i of the box P: from corner i to corner i + 1, its outward normal and the points
