@@ -1,8 +1,11 @@
 // Document exports: PDF of 100 A4 JPEG pages against img2pdf on the same files (img2pdf run
 // as a child process, in turns with the export: the median ratio is the figure), TIFF and OFD
-// time per page, and the TIFF export's peak memory at 10 and 100 pages.
+// time per page, and the TIFF export's peak memory at 10 and 100 pages; the completeness
+// check of a passed-through JPEG in turns with TurboJPEG's cheapest full read of the same
+// page (a decode at the smallest scale).
 // Run: build/bin/bench_exports (A4 pages are drawn once into a temporary folder).
 
+#include "opencv/ipicturefile.h"
 #include "pipeline/iimagetansformthread.h"
 
 #include <QCoreApplication>
@@ -16,7 +19,10 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <turbojpeg.h>
+
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -114,6 +120,50 @@ void BM_PdfAgainstImg2pdf(benchmark::State &state)
     state.counters["ratio"] = median(ratios);
 }
 BENCHMARK(BM_PdfAgainstImg2pdf)->Arg(100)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The PDF export's check of one A4 page (IPictureFile::checkJpegData) and TurboJPEG's decode
+// of the same bytes at its smallest scale to grey (every scan entropy-decoded, as the check
+// did before), in turns. Counters: each one's median and the median of the turns' ratios
+// (check / decode).
+void BM_Turns_JpegCheck(benchmark::State &state)
+{
+    using Clock = std::chrono::steady_clock;
+    QFile file(a4Pages().first());
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
+    tjhandle tj = tjInitDecompress();
+    int width = 0, height = 0, subsampling = 0, colourspace = 0;
+    tjDecompressHeader3(tj, data, static_cast<unsigned long>(bytes.size()), &width, &height,
+                        &subsampling, &colourspace);
+    const tjscalingfactor eighth = {1, 8};
+    const int w = TJSCALED(width, eighth), h = TJSCALED(height, eighth);
+    std::vector<unsigned char> grey(size_t(w) * size_t(h));
+    std::vector<double> checkMs, decodeMs, ratios;
+    for (auto _ : state) {
+        const Clock::time_point t0 = Clock::now();
+        benchmark::DoNotOptimize(IPictureFile::checkJpegData(bytes));
+        const Clock::time_point t1 = Clock::now();
+        benchmark::DoNotOptimize(tjDecompress2(tj, data, static_cast<unsigned long>(bytes.size()),
+                                               grey.data(), w, 0, h, TJPF_GRAY, TJFLAG_FASTDCT));
+        const Clock::time_point t2 = Clock::now();
+        checkMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        decodeMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+        ratios.push_back(checkMs.back() / decodeMs.back());
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    tjDestroy(tj);
+    auto median = [](std::vector<double> v) {
+        if (v.empty())
+            return 0.0;
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["check_ms"] = median(checkMs);
+    state.counters["decode_ms"] = median(decodeMs);
+    state.counters["ratio"] = median(ratios);
+}
+BENCHMARK(BM_Turns_JpegCheck)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
 void BM_TiffExport(benchmark::State &state)
 {
