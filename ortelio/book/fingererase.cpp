@@ -302,20 +302,10 @@ cv::Vec3b RoughDetect::paperBeside(cv::Mat image, int column, int fromRow, int t
         const int r = std::clamp(fromRow, 0, image.rows - 1);
         return image.at<cv::Vec3b>(r, std::clamp(column, 0, image.cols - 1));
     }
-    // The brighter half of the samples: paper, not the ink of a line passing there.
-    std::vector<std::pair<int, cv::Vec3b>> samples;
-    for (int r = fromRow; r < toRow; ++r) {
-        const cv::Vec3b p = image.at<cv::Vec3b>(r, column);
-        samples.emplace_back(p[0] + p[1] + p[2], p);
-    }
-    std::sort(samples.begin(), samples.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-    const size_t k = std::max<size_t>(1, samples.size() / 2);
-    int sum[3] = {0, 0, 0};
-    for (size_t i = 0; i < k; ++i)
-        for (int ch = 0; ch < 3; ++ch)
-            sum[ch] += samples[i].second[ch];
-    return cv::Vec3b(static_cast<uchar>(sum[0] / static_cast<int>(k)), static_cast<uchar>(sum[1] / static_cast<int>(k)),
-                     static_cast<uchar>(sum[2] / static_cast<int>(k)));
+    std::vector<cv::Vec3b> samples;
+    for (int r = fromRow; r < toRow; ++r)
+        samples.push_back(image.at<cv::Vec3b>(r, column));
+    return fingerwork::paperColour(std::move(samples));
 }
 
 void RoughDetect::interpolationY(cv::Mat image, int spanLength, int column, int topRow, int bottomRow)

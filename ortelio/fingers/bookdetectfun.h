@@ -90,13 +90,15 @@ public:
     int getFingerContourIndex(cv::Mat labelImage, const std::vector<cv::Point> &contour,
                               int offsetX, int offsetY, int labelCount);
     // Paints the regions of regionMask out of image (picture frame, regionMask's size /
-    // fillScale) for the sides flagged in fingerSides.
+    // fillScale) for the sides flagged in fingerSides, each connected region on its own.
     void fingerErase_RigionFill(cv::Mat image, cv::Mat regionMask, BookRectInfo rectInfo,
                                 float fillScale, bool *fingerSides);
     // One repaired column: a colour ramp of spanLength pixels along the deskewed column
-    // turned back into the picture frame; written pixels are appended to points.
+    // turned back into the picture frame; written pixels are appended to points. The ramp
+    // runs between the colours at both ends, or, with paperSamples, between the paper colours
+    // of that many pixels beyond each end.
     void interpolationY(cv::Mat image, int spanLength, int column, int topRow, int bottomRow,
-                        BookRectInfo rectInfo, std::vector<cv::Point> *points);
+                        BookRectInfo rectInfo, std::vector<cv::Point> *points, int paperSamples = 0);
     // Softens the bounding box of points with a blurred copy, most at the box centre.
     void finderBoderSmooth(cv::Mat image, const std::vector<cv::Point> &points);
 

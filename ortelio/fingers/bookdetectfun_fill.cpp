@@ -1,5 +1,6 @@
-// Painting finger regions out: column by column of the deskewed frame, the finger and a
-// margin above and below it become a colour ramp between the paper at both ends.
+// Painting finger regions out, one region at a time: column by column of the deskewed frame,
+// the finger and a margin above and below it become a colour ramp between the paper beside
+// both ends.
 #include "fingers/bookdetectfun.h"
 
 #include "fingers/fingerwork.h"
@@ -18,22 +19,24 @@ struct Span
     int length() const { return bottom - top; }
 };
 
-// Rows of column x of mask above 180, widened by the margins and kept inside the strip.
-Span findSpan(const cv::Mat &mask, int x, int top, int bottom, int topMargin, int bottomMargin)
+// Rows of column x of one finger region (labels equal to label), widened by the margins and
+// kept inside the strip.
+Span findSpan(const cv::Mat &labels, int label, int x, int top, int bottom, int topMargin,
+              int bottomMargin)
 {
     Span s;
-    if (top >= bottom || x < 0 || x >= mask.cols)
+    if (top >= bottom || x < 0 || x >= labels.cols)
         return s;
-    for (int y = std::max(top, 0); y <= bottom - 1 && y < mask.rows; ++y) {
-        if (mask.at<uchar>(y, x) > 180) {
+    for (int y = std::max(top, 0); y <= bottom - 1 && y < labels.rows; ++y) {
+        if (labels.at<int>(y, x) == label) {
             s.top = y - topMargin;
             if (s.top < top)
                 s.top = top + 1;
             break;
         }
     }
-    for (int y = std::min(bottom, mask.rows - 1); y >= top + 1 && y >= 0; --y) {
-        if (mask.at<uchar>(y, x) > 180) {
+    for (int y = std::min(bottom, labels.rows - 1); y >= top + 1 && y >= 0; --y) {
+        if (labels.at<int>(y, x) == label) {
             s.bottom = y + bottomMargin;
             if (s.bottom > bottom - 1)
                 s.bottom = bottom - 1;
@@ -60,6 +63,7 @@ void BookDetectFun::fingerErase_RigionFill(cv::Mat image, cv::Mat regionMask, Bo
     const int topMargin = static_cast<int>(15.0f / s + 60.0f);
     const int bottomMargin = static_cast<int>(15.0f / s + 70.0f);
     const int tailColumns = static_cast<int>(5.0f / s + 20.0f);
+    const int paperSamples = static_cast<int>(5.0f / s + 10.0f);
 
     BookRectInfo rec = rectInfo;
     const auto scaled = [s](int v) { return static_cast<int>(static_cast<float>(v) / s); };
@@ -70,38 +74,50 @@ void BookDetectFun::fingerErase_RigionFill(cv::Mat image, cv::Mat regionMask, Bo
     rec.centerY /= s;
 
     const int fingerLength = topMargin + bottomMargin + 2;
-    std::vector<cv::Point> leftPoints;
-    std::vector<cv::Point> rightPoints;
+    // Each finger region is painted on its own, with its own margins: a column that crosses
+    // two fingers keeps the text between them.
+    cv::Mat labels;
+    cv::Mat stats;
+    cv::Mat centroids;
+    const int regions = cv::connectedComponentsWithStats(smallMask > 180, labels, stats, centroids, 8, CV_32S);
     // From the book edge inward; after each run of finger columns the next tailColumns
     // columns are painted with the run's last span.
-    const auto pass = [&](int from, int to, int step, std::vector<cv::Point> *points) {
+    const auto pass = [&](int label, int from, int to, int step, std::vector<cv::Point> *points) {
+        const int x0 = stats.at<int>(label, cv::CC_STAT_LEFT);
+        const int x1 = x0 + stats.at<int>(label, cv::CC_STAT_WIDTH);
         bool previousFinger = false;
         Span last;
         for (int x = from; x != to; x += step) {
-            const Span span = findSpan(smallMask, x, rec.top, rec.bottom, topMargin, bottomMargin);
+            const Span span = x >= x0 && x < x1
+                                  ? findSpan(labels, label, x, rec.top, rec.bottom, topMargin, bottomMargin)
+                                  : Span();
             if (span.length() >= fingerLength) {
-                interpolationY(image, span.length(), x, span.top, span.bottom, rec, points);
+                interpolationY(image, span.length(), x, span.top, span.bottom, rec, points, paperSamples);
                 last = span;
                 previousFinger = true;
             } else if (previousFinger) {
                 for (int k = 0; k < tailColumns; ++k)
                     interpolationY(image, last.length(), x + step * k, last.top, last.bottom, rec,
-                                   points);
+                                   points, paperSamples);
                 previousFinger = false;
             }
         }
     };
-    if (fingerSides[0] && rec.left < rec.leftInner)
-        pass(rec.left, rec.leftInner, 1, &leftPoints);
-    if (fingerSides[1] && rec.rightInner < rec.right)
-        pass(rec.right, rec.rightInner, -1, &rightPoints);
-    finderBoderSmooth(image, leftPoints);
-    finderBoderSmooth(image, rightPoints);
+    for (int label = 1; label < regions; ++label) {
+        std::vector<cv::Point> leftPoints;
+        std::vector<cv::Point> rightPoints;
+        if (fingerSides[0] && rec.left < rec.leftInner)
+            pass(label, rec.left, rec.leftInner, 1, &leftPoints);
+        if (fingerSides[1] && rec.rightInner < rec.right)
+            pass(label, rec.right, rec.rightInner, -1, &rightPoints);
+        finderBoderSmooth(image, leftPoints);
+        finderBoderSmooth(image, rightPoints);
+    }
 }
 
 void BookDetectFun::interpolationY(cv::Mat image, int spanLength, int column, int topRow,
                                    int bottomRow, BookRectInfo rectInfo,
-                                   std::vector<cv::Point> *points)
+                                   std::vector<cv::Point> *points, int paperSamples)
 {
     if (image.empty() || spanLength <= 0 || image.rows < 3 || image.cols < 3)
         return;
@@ -118,8 +134,33 @@ void BookDetectFun::interpolationY(cv::Mat image, int spanLength, int column, in
     p2.x = std::clamp(p2.x, 0.0f, maxX);
     p2.y = std::clamp(p2.y, 0.0f, maxY);
 
-    const cv::Vec3b c1 = image.at<cv::Vec3b>(static_cast<int>(p1.y), static_cast<int>(p1.x));
-    const cv::Vec3b c2 = image.at<cv::Vec3b>(static_cast<int>(p2.y), static_cast<int>(p2.x));
+    cv::Vec3b c1 = image.at<cv::Vec3b>(static_cast<int>(p1.y), static_cast<int>(p1.x));
+    cv::Vec3b c2 = image.at<cv::Vec3b>(static_cast<int>(p2.y), static_cast<int>(p2.x));
+    if (paperSamples > 0) {
+        // The paper beside the span, along the turned column: the colour of a line of print
+        // or a rule that happens to cross an end would run down the whole ramp.
+        const float ex = p2.x - p1.x;
+        const float ey = p2.y - p1.y;
+        const float len = std::sqrt(ex * ex + ey * ey);
+        const float vx = len > 0.0f ? ex / len : 0.0f;
+        const float vy = len > 0.0f ? ey / len : 1.0f;
+        const auto beside = [&](cv::Point2f from, float dir) {
+            std::vector<cv::Vec3b> samples;
+            for (int k = 1; k <= paperSamples; ++k) {
+                const int x = static_cast<int>(from.x + dir * k * vx);
+                const int y = static_cast<int>(from.y + dir * k * vy);
+                if (x >= 0 && x < image.cols && y >= 0 && y < image.rows)
+                    samples.push_back(image.at<cv::Vec3b>(y, x));
+            }
+            return samples;
+        };
+        std::vector<cv::Vec3b> above = beside(p1, -1.0f);
+        std::vector<cv::Vec3b> below = beside(p2, 1.0f);
+        if (!above.empty())
+            c1 = fingerwork::paperColour(std::move(above));
+        if (!below.empty())
+            c2 = fingerwork::paperColour(std::move(below));
+    }
     float step[3];
     for (int c = 0; c < 3; ++c)
         step[c] = static_cast<float>(static_cast<double>(c2[c] - c1[c]) / spanLength);

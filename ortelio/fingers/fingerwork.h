@@ -6,6 +6,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -25,6 +26,24 @@ void erodeRect(cv::Mat img, int w, int h, int ax, int ay);
 void dilateRect(cv::Mat img, int w, int h, int ax, int ay);
 void erodeRect(cv::Mat img, int w, int h); // anchor at the centre
 void dilateRect(cv::Mat img, int w, int h);
+
+// Paper colour of samples taken beside a finger: the mean of their brighter half, not the ink
+// of a line passing there. Black for no samples.
+inline cv::Vec3b paperColour(std::vector<cv::Vec3b> samples)
+{
+    if (samples.empty())
+        return cv::Vec3b(0, 0, 0);
+    std::stable_sort(samples.begin(), samples.end(), [](const cv::Vec3b &a, const cv::Vec3b &b) {
+        return a[0] + a[1] + a[2] > b[0] + b[1] + b[2];
+    });
+    const size_t k = std::max<size_t>(1, samples.size() / 2);
+    int sum[3] = {0, 0, 0};
+    for (size_t i = 0; i < k; ++i)
+        for (int ch = 0; ch < 3; ++ch)
+            sum[ch] += samples[i][ch];
+    const int n = static_cast<int>(k);
+    return cv::Vec3b(static_cast<uchar>(sum[0] / n), static_cast<uchar>(sum[1] / n), static_cast<uchar>(sum[2] / n));
+}
 
 // Skin: R > 30, R - G > 17, R - B > 17.
 inline bool isSkin(const cv::Vec3b &p)

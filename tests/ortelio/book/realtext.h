@@ -229,6 +229,7 @@ struct Options
     bool singlePage = false; // one flat sheet instead of a spread
     int cover = -1;          // grey of the book's cover about the pages; -1: none
     std::vector<Finger> fingers;
+    bool cots = false; // the fingers in finger cots
     unsigned seed = 1;
 };
 
@@ -316,7 +317,7 @@ inline Scene make(const Options &o)
                 bookscene::drawHand(hands, cots, at.x, at.y, Hp, Wp, f.reach, f.side == 0 ? 1 : -1,
                                     f.side == 0 ? 0 : photo.cols - 1, f.count, f.width);
             }
-            bookscene::paintHands(photo, hands, cots, false, Hp);
+            bookscene::paintHands(photo, hands, cots, o.cots, Hp);
         }
     }
     bookscene::noiseAndJpeg(photo, rng, 2.5, 88);

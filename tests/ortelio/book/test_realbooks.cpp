@@ -174,6 +174,8 @@ struct FingerCase
     int deskGrey;
     cv::Point2d shift;
     std::vector<realtext::Finger> fingers;
+    bool cots = false; // fingers in finger cots, through the cot detector (isCot 1)
+    double margin = 0.06; // height share beyond a finger that its repaint may take
 };
 
 // clang-format off
@@ -181,6 +183,8 @@ const FingerCase kFingerCases[] = {
     {"two_fingers_left_page", {1600, 1200}, 20, {0, 0},   {{0, -0.20, 0.07, 1.0, 1}, {0, 0.15, 0.07, 1.0, 1}}},
     {"fingers_on_rules",      {1600, 1200}, 35, {0, 0},   {{0, -0.20, 0.06, 0.9, 1}, {1, 0.20, 0.06, 0.9, 1}}},
     {"book_right_of_centre",  {2400, 1800}, 25, {260, 0}, {{1, -0.10, 0.06, 1.0, 1}, {0, 0.10, 0.05, 0.6, 1}}},
+    // The cot detector repaints 60 and 70 working rows beyond a finger.
+    {"two_cots_left_page",    {1600, 1200}, 20, {0, 0},   {{0, -0.30, 0.07, 1.0, 1}, {0, 0.25, 0.07, 1.0, 1}}, true, 0.12},
 };
 // clang-format on
 
@@ -196,9 +200,10 @@ TEST_P(RealTextFingers, FingersGoTextStays)
     o.shift = c.shift;
     const realtext::Scene &bare = scene(std::string(c.name) + "_bare", o);
     o.fingers = c.fingers;
+    o.cots = c.cots;
     const realtext::Scene &held = scene(c.name, o);
-    const Output without = run(bare.photo, 1);
-    const Output with = run(held.photo, 1);
+    const Output without = run(bare.photo, 1, c.cots ? 1 : 0);
+    const Output with = run(held.photo, 1, c.cots ? 1 : 0);
     ASSERT_EQ(without.code, 0);
     ASSERT_EQ(with.code, 0);
     for (int side = 0; side < 2; ++side) {
@@ -222,7 +227,7 @@ TEST_P(RealTextFingers, FingersGoTextStays)
             const double row = (k + 0.5) / ink.size();
             bool underFinger = false;
             for (const realtext::Finger &f : c.fingers)
-                underFinger = underFinger || (f.side == side && std::abs(row - (0.5 + f.at)) < 0.035 * f.count * f.width + 0.06);
+                underFinger = underFinger || (f.side == side && std::abs(row - (0.5 + f.at)) < 0.035 * f.count * f.width + c.margin);
             if (!underFinger && reference[k] > 200) {
                 EXPECT_GE(ink[k], 0.75 * reference[k]) << "twentieth " << k;
             }
