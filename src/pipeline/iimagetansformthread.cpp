@@ -245,11 +245,11 @@ void IImageTansformThread::takeCaptureJob(QList<Job *> &queue, Process process)
     delete queue.takeFirst();
 }
 
-void IImageTansformThread::failCapture()
+void IImageTansformThread::failCapture(ErrorCode code)
 {
     markAllocationFailed(current.allocatedNumber);
     certificateFirstSide.release();
-    emit sgError(NoImage);
+    emit sgError(code);
 }
 
 // One job of each capture kind per pass, oldest first.

@@ -36,7 +36,8 @@ class IImageTansformThread : public QThread
 {
     Q_OBJECT
 public:
-    enum ErrorCode : int { ScanFailed = 0, NoImage = 1, FirstSideStored = 2 };
+    // NotSaved: the picture was made but could not be written; sgSaveError has said why.
+    enum ErrorCode : int { ScanFailed = 0, NoImage = 1, FirstSideStored = 2, NotSaved = 3 };
     Q_ENUM(ErrorCode)
 
     IImageTansformThread(IApplication *app, QObject *parent = nullptr);
@@ -301,7 +302,7 @@ private:
     void takeCaptureJob(QList<Job *> &queue, Process process);
     // A capture job that produced nothing: sgError(NoImage), its number may be given back, and
     // a held certificate side is dropped (the next capture starts a new card).
-    void failCapture();
+    void failCapture(ErrorCode code = NoImage);
     // Holds side as a certificate's first side (sgError(FirstSideStored)); it gets no file, so
     // path's number is given back. An empty side is a failed capture.
     void holdFirstSide(const cv::Mat &side, const QString &path);

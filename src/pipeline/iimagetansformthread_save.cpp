@@ -304,6 +304,6 @@ QString IImageTansformThread::saveCapture(const cv::Mat &mat, const QString &pat
         return result.path;
     qCCritical(lcPipeline) << "picture not saved:" << path << result.reason;
     emit sgSaveError(path, result.reason);
-    failCapture();
+    failCapture(NotSaved);
     return QString();
 }

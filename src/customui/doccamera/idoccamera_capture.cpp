@@ -110,8 +110,10 @@ void IDoccamera::slDoccameraError(const IImageTansformThread::ErrorCode &code)
         return;
     // A held side asks for the second; a failure dropped any held side in the pipeline.
     setCertificateStep(code == IImageTansformThread::FirstSideStored ? 1 : 0);
-    if (code == IImageTansformThread::NoImage) {
-        toast(tr("No image is generated after processing..."));
+    if (code == IImageTansformThread::NoImage || code == IImageTansformThread::NotSaved) {
+        // A picture that could not be written has its own message box.
+        if (code == IImageTansformThread::NoImage)
+            toast(tr("No image is generated after processing..."));
         if (viewImglist->isTimerTakephoto())
             viewImglist->takephotoFinished(false);
         // Only the failed capture's own number comes back, never one taken since.

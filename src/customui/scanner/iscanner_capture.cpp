@@ -298,9 +298,13 @@ void IScanner::slScannerError(const IImageTansformThread::ErrorCode &code)
         break;
     case IImageTansformThread::NoImage:
     case IImageTansformThread::ScanFailed:
-        toast(code == IImageTansformThread::NoImage ? tr("No image is generated after processing...")
-                                                    : tr("No book pages were found. Lay the open book on the dark base, "
-                                                         "wholly inside the picture with its spine upright, and scan again."));
+    case IImageTansformThread::NotSaved:
+        // A picture that could not be written has its own message box.
+        if (code != IImageTansformThread::NotSaved)
+            toast(code == IImageTansformThread::NoImage
+                      ? tr("No image is generated after processing...")
+                      : tr("No book pages were found. Lay the open book on the dark base, "
+                           "wholly inside the picture with its spine upright, and scan again."));
         if (series)
             imgList->takephotoFinished(false);
         // Only the failed capture's own number comes back, never one taken since.

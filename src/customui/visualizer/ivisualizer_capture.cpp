@@ -361,8 +361,10 @@ void IVisualizer::slVisualizerError(const IImageTansformThread::ErrorCode &code)
 {
     if (g_page_token != m_token)
         return;
-    if (code == IImageTansformThread::NoImage) {
-        toast(tr("No image is generated after processing..."));
+    if (code == IImageTansformThread::NoImage || code == IImageTansformThread::NotSaved) {
+        // A picture that could not be written has its own message box.
+        if (code == IImageTansformThread::NoImage)
+            toast(tr("No image is generated after processing..."));
         reportNoPicture();
     }
     setCaptureEnable(true);

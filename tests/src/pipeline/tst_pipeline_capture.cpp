@@ -304,7 +304,7 @@ private slots:
             QVERIFY(shareOf(saved, cv::Rect(0, 0, 200, 80), { 0, 0, 255 }) > 0.1);
     }
 
-    // A failed write: sgSaveError and NoImage, no thumbnail and no barcode.
+    // A failed write: sgSaveError and NotSaved, no thumbnail and no barcode.
     void doccameraWriteFails()
     {
         QFile blocker(m_root->filePath("file"));
@@ -318,7 +318,7 @@ private slots:
         job.barcodeIdentify = true;
         pipeline.pushDoccamera(job);
         QTRY_COMPARE(recorder.errors.size(), 1);
-        QCOMPARE(recorder.errors.first(), IImageTansformThread::NoImage);
+        QCOMPARE(recorder.errors.first(), IImageTansformThread::NotSaved);
         QCOMPARE(recorder.saveErrors.size(), 1);
         QCOMPARE(recorder.paths("doccamera"), QStringList());
         QCOMPARE(barcodes.size(), 0);

@@ -165,7 +165,7 @@ private slots:
         QCOMPARE(folderEntries(folder), names); // no temporary file left
     }
 
-    // A capture that cannot be written: sgSaveError and sgError(NoImage), no result signal,
+    // A capture that cannot be written: sgSaveError and sgError(NotSaved), no result signal,
     // no partial or temporary file, older pictures untouched, the number can be given back.
     void failedWrite_data()
     {
@@ -206,7 +206,7 @@ private slots:
         }
         QCOMPARE(recorder.saveErrors, QStringList { expectedPath });
         QVERIFY(!recorder.reasons.first().isEmpty());
-        QCOMPARE(recorder.errors.first(), IImageTansformThread::NoImage);
+        QCOMPARE(recorder.errors.first(), IImageTansformThread::NotSaved);
         QCOMPARE(recorder.paths("visualizer"), QStringList());
         if (fullDisk)
             QCOMPARE(folderEntries(m_root->filePath("photo")), QStringList { "img0001.jpg" });
@@ -270,8 +270,8 @@ private slots:
         // clang-format off
         QTest::newRow("both written") << true << true << false << QStringList{"scanner <L> <R>"};
         QTest::newRow("rescan replaces both") << true << true << true << QStringList{"scanner <L> <R>"};
-        QTest::newRow("right fails") << true << false << false << QStringList{"saveError <R>", "error 1", "scanner <L>"};
-        QTest::newRow("left fails") << false << true << false << QStringList{"saveError <L>", "error 1", "scanner <R>"};
+        QTest::newRow("right fails") << true << false << false << QStringList{"saveError <R>", "error 3", "scanner <L>"};
+        QTest::newRow("left fails") << false << true << false << QStringList{"saveError <L>", "error 3", "scanner <R>"};
         // clang-format on
     }
     void spread()

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace doccameratest;
@@ -284,6 +285,40 @@ private slots:
 
         g_scanner_certificates_merge = 0;
         QTest::mouseClick(page()->button(1), Qt::LeftButton);
+        g_photo_savepath = pagetest::photoFolder() + '/';
+    }
+
+    // A picture that cannot be written: one box names the file and the reason, no toast claims
+    // that nothing was made, and Take Pictures comes back.
+    void unwritableFolder()
+    {
+        const QString folder = pagetest::scenarioFolder("doccamera", "unwritable");
+        QFile blocker(folder + "/file");
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        g_photo_savepath = folder + "/file/photo/";
+        QVERIFY(openOn(cameraKeys()));
+        page()->leftbar->button(1)->click();
+        QStringList boxes;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&boxes] {
+            if (QWidget *box = QApplication::activeModalWidget()) {
+                QStringList texts;
+                for (const QLabel *label : box->findChildren<QLabel *>())
+                    texts << label->text();
+                boxes << texts.join('\n');
+                box->close();
+            }
+        });
+        closer.start(50);
+        pagetest::clearToast();
+        QCOMPARE(capture().error, int(IImageTansformThread::NotSaved));
+        QTRY_COMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().contains("The picture could not be saved.")
+                     && boxes.first().contains("photo"),
+                 qPrintable(boxes.first()));
+        QCOMPARE(pagetest::toast(), QString());
+        QVERIFY(page()->isEnable(4));
         g_photo_savepath = pagetest::photoFolder() + '/';
     }
 
