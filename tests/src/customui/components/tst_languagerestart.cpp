@@ -2,6 +2,7 @@
 // one starts with the same arguments and becomes the running instance.
 
 #include "app/iinifile.h"
+#include "../../testtime.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -50,13 +51,13 @@ private slots:
         first.start(QCoreApplication::applicationDirPath() + "/languagerestart_helper", {log, "2052"});
         QVERIFY(first.waitForStarted());
         const QString firstPid = QString::number(first.processId());
-        QVERIFY(first.waitForFinished(60000));
+        QVERIFY(first.waitForFinished(testWait(60000)));
         QCOMPARE(first.exitStatus(), QProcess::NormalExit);
         QCOMPARE(first.exitCode(), 0);
 
         // The second instance: started after the first one's exit, the running instance.
         QStringList lines;
-        QTRY_VERIFY_WITH_TIMEOUT((lines = readLog(log)).filter(QRegularExpression("^lang 2052 ")).size() == 1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT((lines = readLog(log)).filter(QRegularExpression("^lang 2052 ")).size() == 1, testWait(60000));
         QCOMPARE(lines.filter("started").size(), 2);
         const QString exitFirst = QString("exit %1 0").arg(firstPid);
         QVERIFY(lines.indexOf(exitFirst) >= 0);
@@ -78,12 +79,12 @@ private slots:
         const QString server = lines.filter(QRegularExpression("^lang 2052 ")).first().section(' ', 2);
         QLocalSocket socket;
         socket.connectToServer(server);
-        QVERIFY(socket.waitForConnected(5000));
+        QVERIFY(socket.waitForConnected(testWait(5000)));
         QByteArray frame;
         QDataStream(&frame, QIODevice::WriteOnly) << quint32(4);
         socket.write(frame + "quit");
-        QVERIFY(socket.waitForBytesWritten(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(readLog(log).contains(QString("exit %1 0").arg(m_secondPid)), 30000);
+        QVERIFY(socket.waitForBytesWritten(testWait(5000)));
+        QTRY_VERIFY_WITH_TIMEOUT(readLog(log).contains(QString("exit %1 0").arg(m_secondPid)), testWait(30000));
         QVERIFY(readLog(log).contains("received quit"));
         m_secondPid = 0;
     }

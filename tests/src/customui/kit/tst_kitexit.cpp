@@ -1,5 +1,6 @@
 #include "customui/kit/icolordialog.h"
 #include "customui/kit/itimemsgbox.h"
+#include "../../testtime.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -26,7 +27,7 @@ private slots:
         QProcess helper;
         helper.setProcessEnvironment(env);
         helper.start(QCoreApplication::applicationDirPath() + "/toastexit_helper", QStringList());
-        QVERIFY(helper.waitForFinished(30000));
+        QVERIFY(helper.waitForFinished(testWait(30000)));
         const QString out = QString::fromUtf8(helper.readAllStandardOutput());
         QCOMPARE(out, QString("toast parent main window\nearly toast deleted\ntop visible yes\n"));
         QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
