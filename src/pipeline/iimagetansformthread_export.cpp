@@ -392,6 +392,7 @@ bool IImageTansformThread::runPdfExport(const DocumentSlots &job)
             return false;
         }
         if (HPDF_SaveToFile(pdf.doc, QFile::encodeName(out.path()).constData()) != HPDF_OK) {
+            out.discard(); // the partial file goes before the end is reported
             failDocumentJob(job.pdfPath, QStringLiteral("cannot write the PDF file (disk full?)"));
             return false;
         }
@@ -492,20 +493,23 @@ bool IImageTansformThread::runTifExport(const DocumentSlots &job)
             ++written;
         } else {
             TIFFClose(tif);
+            out.discard(); // the partial file goes before the end is reported
             failDocumentJob(job.tifPath, QStringLiteral("cannot write the TIFF file (disk full?)"));
             return false;
         }
         emit sgScheduleValue(qMax(1, (i + 1) * 100 / d));
         if (documentCancelled() && i + 1 < n) {
             TIFFClose(tif);
+            out.discard(); // an older file of the name stays
             emit sgScheduleValue(0);
-            return false; // the pending file goes; an older file of the name stays
+            return false;
         }
     }
     emit sgScheduleValue(95);
     const bool flushed = written > 0 && TIFFFlush(tif) != 0;
     TIFFClose(tif);
     if (!flushed) {
+        out.discard();
         failDocumentJob(job.tifPath, written == 0 ? noPictureReadable(unreadable)
                                                   : QStringLiteral("cannot write the TIFF file"));
         return false;

@@ -103,4 +103,22 @@ inline QStringList leftovers(const QString &folder)
                                   QDir::Files | QDir::Hidden);
 }
 
+// The hidden temporary files in folder at the moment the job reports its end with 0, seen
+// from the worker thread: the page takes 0 as "the job is over", so its files must be gone.
+// Read after the pipeline thread has finished.
+struct LeftoversAtEnd
+{
+    LeftoversAtEnd(IImageTansformThread *pipeline, const QString &folder)
+    {
+        QObject::connect(
+            pipeline, &IImageTansformThread::sgScheduleValue, pipeline,
+            [this, folder](int v) {
+                if (v == 0)
+                    files << leftovers(folder);
+            },
+            Qt::DirectConnection);
+    }
+    QStringList files;
+};
+
 } // namespace exportstest

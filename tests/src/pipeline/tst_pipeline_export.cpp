@@ -501,12 +501,14 @@ void TestPipelineExport::cancel()
     const QString target = dir + "/out." + kind;
     IImageTansformThread pipeline(nullptr);
     Progress progress(&pipeline);
+    LeftoversAtEnd atEnd(&pipeline, dir);
     const int second = kind == "tif" ? 2 * 100 / 6 : 40;
     stopAt(&pipeline, second);
     startExport(pipeline, kind, target, list);
     WAIT_JOB(progress, pipeline);
     QCOMPARE(progress.values.last(), 0);
     QVERIFY(!progress.values.contains(100));
+    QCOMPARE(atEnd.files, QStringList());
     QVERIFY(leftovers(dir).isEmpty());
     if (kind == "pdf") {
         int code = -1;
@@ -535,6 +537,7 @@ void TestPipelineExport::fullDisk()
     const QString target = dir + "/out." + kind;
     IImageTansformThread pipeline(nullptr);
     Progress progress(&pipeline);
+    LeftoversAtEnd atEnd(&pipeline, dir);
     {
         FileSizeLimit full(16 * 1024);
         QVERIFY(full.ok);
@@ -547,6 +550,7 @@ void TestPipelineExport::fullDisk()
     QVERIFY(!progress.values.contains(100));
     QCOMPARE(progress.errors.size(), 1);
     QCOMPARE(fileBytes(target), QByteArray("older file"));
+    QCOMPARE(atEnd.files, QStringList());
     QVERIFY(leftovers(dir).isEmpty());
 }
 
