@@ -1,8 +1,9 @@
 #pragma once
 
-// Waits of a test on work of other processes or threads, stretched by PALLARIX_TEST_TIME_FACTOR
-// (set for the sanitizer build by tests/CMakeLists.txt, where the same work takes up to twenty
-// times as long). Unset, or not a whole number above 1: the wait as given.
+// Waits of a test on other processes, threads or camera frames, stretched by
+// PALLARIX_TEST_TIME_FACTOR (set for the sanitizer build by tests/CMakeLists.txt, where the
+// same work takes up to twenty times as long). Unset, or not a whole number above 1: the
+// wait as given.
 
 #include <QtGlobal>
 

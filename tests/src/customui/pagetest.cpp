@@ -1,4 +1,5 @@
 #include "pagetest.h"
+#include "../testtime.h"
 
 #include "camera/icamera.h"
 #include "camera/synthetic/isyntheticcamera.h"
@@ -122,7 +123,7 @@ bool waitForFrames(int count, int timeoutMs)
     QElapsedTimer clock;
     clock.start();
     while (frames.count() < count) {
-        const int left = timeoutMs - int(clock.elapsed());
+        const int left = testWait(timeoutMs) - int(clock.elapsed());
         if (left <= 0 || !frames.wait(left))
             return frames.count() >= count;
     }
@@ -140,7 +141,7 @@ void answerModal(std::function<void(QWidget *dialog)> answer, int timeoutMs)
             timer->stop();
             timer->deleteLater();
             answer(dialog);
-        } else if (clock->elapsed() > timeoutMs) {
+        } else if (clock->elapsed() > testWait(timeoutMs)) {
             timer->stop();
             timer->deleteLater();
             qWarning("pagetest: no modal dialog came within %d ms", timeoutMs);
