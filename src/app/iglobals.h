@@ -178,6 +178,10 @@ QFont uiFont(int size, int weight);
 QColor accentColor();
 QString fontHtml(const QString &text, const QFont &font, const QColor &color);
 
+// Style sheet of our scroll bars, both ways: a thin rounded half-dark handle on a clear
+// groove, without arrows.
+QString scrollBarStyle();
+
 QComboBox *createComboBox(const QStringList &items, int height, const QFont &boxFont,
                           int itemHeight, const QFont &listFont, QWidget *parent);
 // createComboBox whose items carry the icon of the same index (icons may be shorter).

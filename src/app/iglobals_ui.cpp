@@ -46,6 +46,25 @@ QString fontHtml(const QString &text, const QFont &font, const QColor &color)
         .arg(text);
 }
 
+QString scrollBarStyle()
+{
+    const int thick = qMax(4, int(8 * IGSQUARERATE));
+    return QStringLiteral(
+               "QScrollBar:vertical {   border: none;   background: transparent;   width: %1px;"
+               "   margin: 0px;} "
+               "QScrollBar:horizontal {   border: none;   background: transparent;   height: %1px;"
+               "   margin: 0px;} "
+               "QScrollBar::handle {   background: rgba(0, 0, 0, 30%);   border-radius: %2px;} "
+               "QScrollBar::handle:vertical {   min-height: 20px;} "
+               "QScrollBar::handle:horizontal {   min-width: 20px;} "
+               "QScrollBar::handle:hover {   background: rgba(0, 0, 0, 50%);} "
+               "QScrollBar::add-line, QScrollBar::sub-line {   background: transparent;"
+               "   border: none;   width: 0px;   height: 0px;} "
+               "QScrollBar::add-page, QScrollBar::sub-page {   background: transparent;}")
+        .arg(thick)
+        .arg(thick / 2);
+}
+
 QComboBox *createComboBox(const QStringList &items, int height, const QFont &boxFont,
                           int itemHeight, const QFont &listFont, QWidget *parent)
 {
@@ -66,18 +85,7 @@ QComboBox *createComboBox(const QStringList &items, int height, const QFont &box
             "border-left-color: rgb(204,204,204);   border-left-style: solid;   "
             "border-top-right-radius: %3px;   border-bottom-right-radius: %3px;} "
             "QComboBox::down-arrow {   width: %7px;   height: %7px;   image: "
-            "url(:/ui/ui/downArrow.svg);} "
-            "QScrollBar:vertical {   border: none;   background: rgba(0,0,0,0);   width: %8px;   "
-            "margin: 0px 0px 0px 0px;}"
-            "QScrollBar::handle:vertical {   background: rgba(0, 0, 0, 30%);   border-radius: "
-            "%9px;   min-height: 20px;}"
-            "QScrollBar::handle:vertical:hover {   background: rgba(0, 0, 0, 50%);}"
-            "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical {   background: "
-            "rgba(0, 0, 0, 0);   border: none;   height: 0px;}"
-            "QScrollBar::up-arrow:vertical, QScrollBar::down-arrow:vertical {   background: "
-            "rgba(0, 0, 0, 0);   border: none;   width: 0px;   height: 0px;}"
-            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical {   background: "
-            "rgba(0, 0, 0, 0);}")
+            "url(:/ui/ui/downArrow.svg);} ")
             .arg(sq)
             .arg(2 * sq)
             .arg(3 * sq)
@@ -85,8 +93,7 @@ QComboBox *createComboBox(const QStringList &items, int height, const QFont &box
             .arg(height * sq)
             .arg(itemHeight * sq)
             .arg(20 * sq)
-            .arg(8 * sq)
-            .arg(4 * sq));
+        + scrollBarStyle());
     return box;
 }
 

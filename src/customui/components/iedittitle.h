@@ -89,6 +89,8 @@ private:
     void slTabClick(int token);
     MainFrame *mainFrame() const;
     void focusMainFrame();
+    // Shows the resolution box when wanted and it holds a size.
+    void showResolutions(bool wanted);
 
     IApplication *m_app = nullptr;
     QPoint m_dragOffset;

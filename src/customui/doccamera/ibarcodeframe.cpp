@@ -46,6 +46,8 @@ void IBarcodeFrame::CreateUI()
     m_textView->setWidget(resultLabel);
     m_textView->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget {"
                                              "   background: transparent;}"));
+    m_textView->horizontalScrollBar()->setStyleSheet(scrollBarStyle());
+    m_textView->verticalScrollBar()->setStyleSheet(scrollBarStyle());
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(int(40 * s), int((10 + 40) * s), int(40 * s), int(30 * s));

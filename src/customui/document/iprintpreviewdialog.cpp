@@ -1,13 +1,17 @@
 #include "customui/document/iprintpreviewdialog.h"
 
+#include "app/iglobals.h"
+
 IPrintPreviewDialog::IPrintPreviewDialog(QPrinter *printer, QWidget *parent, Qt::WindowFlags flags)
     : QPrintPreviewDialog(printer, parent, flags)
 {
+    setStyleSheet(scrollBarStyle());
 }
 
 IPrintPreviewDialog::IPrintPreviewDialog(QWidget *parent, Qt::WindowFlags flags)
     : QPrintPreviewDialog(parent, flags)
 {
+    setStyleSheet(scrollBarStyle());
 }
 
 IPrintPreviewDialog::~IPrintPreviewDialog() = default;

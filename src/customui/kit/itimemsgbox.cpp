@@ -95,6 +95,7 @@ void ITimeMsgBox::CreateUI()
     m_label = new QLabel(this);
     m_label->setFont(uiFont(24, 75));
     m_label->setWordWrap(true);
+    m_label->setTextFormat(Qt::PlainText); // file names and codes shown as they are
     m_label->setStyleSheet(QStringLiteral("QLabel{background-color:transparent;color:white;}"));
     auto *layout = new QVBoxLayout(this);
     const int margin = int(10 * IGSQUARERATE);
@@ -118,7 +119,28 @@ void ITimeMsgBox::fitToText(const QString &text)
 {
     show();
     m_label->setText(text);
-    m_label->adjustSize();
+    // The fewest lines within the widest allowed line, made as even as they can be: a
+    // wrapped notice leaves no word or character alone on its last line.
+    const QFontMetrics metrics = m_label->fontMetrics();
+    auto laid = [&](int width) {
+        return metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, text);
+    };
+    const QMargins margins = layout()->contentsMargins();
+    int limit = metrics.averageCharWidth() * 40;
+    if (QWidget *parent = parentWidget())
+        limit = qMin(limit, parent->width() - 2 * (margins.left() + margins.right()));
+    limit = qMax(limit, 1);
+    const int height = laid(limit).height();
+    int narrow = 1, wide = limit;
+    while (narrow < wide) {
+        const int mid = (narrow + wide) / 2;
+        const QRect r = laid(mid);
+        if (r.height() <= height && r.width() <= mid)
+            wide = mid;
+        else
+            narrow = mid + 1;
+    }
+    m_label->setFixedSize(laid(wide).size());
     adjustSize();
 }
 

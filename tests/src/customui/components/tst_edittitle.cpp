@@ -99,16 +99,17 @@ private slots:
         QTest::addColumn<QStringList>("listed");
         QTest::addColumn<QSize>("chosen");     // g_camera_info.resolution afterwards
         QTest::addColumn<QSize>("chosenReal");
+        QTest::addColumn<bool>("shown"); // the box, on the title bar
         QTest::newRow("16:9 on token 2") << 2 << QSize(1280, 720) << QStringList{"1920x1080", "1280x720"}
-                                         << QSize(1280, 720) << QSize(2560, 1440);
+                                         << QSize(1280, 720) << QSize(2560, 1440) << true;
         QTest::newRow("4:3 on token 3") << 3 << QSize(1280, 720) << QStringList{"1280x960"}
-                                        << QSize(1280, 960) << QSize(1280, 960);
+                                        << QSize(1280, 960) << QSize(1280, 960) << true;
         QTest::newRow("unfiltered on token 1") << 1 << QSize(1280, 960)
                                                << QStringList{"1920x1080", "1280x960", "1280x720"}
-                                               << QSize(1280, 960) << QSize(1280, 960);
-        // No size for the page: the record keeps its resolution, no 0x0.
+                                               << QSize(1280, 960) << QSize(1280, 960) << false;
+        // No size for the page: the record keeps its resolution, no 0x0, and no empty box.
         QTest::newRow("no 4:3 size") << 3 << QSize(1920, 1080) << QStringList() << QSize(1920, 1080)
-                                     << QSize(7, 7);
+                                     << QSize(7, 7) << false;
     }
     void resolutionFilter()
     {
@@ -117,6 +118,7 @@ private slots:
         QFETCH(QStringList, listed);
         QFETCH(QSize, chosen);
         QFETCH(QSize, chosenReal);
+        QFETCH(bool, shown);
         g_page_token = token;
         g_camera_info.resolutions = {entry(1920, 1080), entry(1280, 960), entry(1280, 720, 2560, 1440)};
         if (listed.isEmpty())
@@ -128,6 +130,7 @@ private slots:
         QCOMPARE(changes.count(), 0);  // refilled with signals blocked: nothing applied
         QCOMPARE(g_camera_info.resolution.size, chosen);
         QCOMPARE(g_camera_info.resolution.realSize, chosenReal);
+        QCOMPARE(!m_title->resolutionCombo()->isHidden(), shown);
         g_page_token = 0;
     }
 

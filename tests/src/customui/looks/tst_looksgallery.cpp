@@ -2,7 +2,9 @@
 // settings dialog, toasts and message boxes, grabbed from the X screen into
 // build/gallery/looks-<scale>-<language>-<name>.png for review. Each picture is also checked
 // for flaws a program can find: text cut off by its widget, text left in English in a Chinese
-// session. Runs under Xvfb (xcb), once per scale and language (LOOKS_SCALE, PAGETEST_LANGID).
+// session, a wrapped text that leaves one character alone on its last line, an empty box, a
+// scroll bar without our style. Runs under Xvfb (xcb), once per scale and language
+// (QT_SCALE_FACTOR, PAGETEST_LANGID).
 
 #include "../pagetest.h"
 
@@ -32,15 +34,18 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDate>
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QXmlStreamReader>
 
@@ -151,6 +156,27 @@ class TestLooksGallery : public QObject
         return widest;
     }
 
+    // Characters on the last line of text wrapped at width (0 when it takes one line).
+    static int lastLineLength(const QFont &font, const QString &text, int width)
+    {
+        int last = 0;
+        int lines = 0;
+        for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
+            QTextLayout layout(paragraph, font);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                last = paragraph.mid(line.textStart(), line.textLength()).trimmed().size();
+                ++lines;
+            }
+            layout.endLayout();
+        }
+        return lines > 1 ? last : 0;
+    }
+
     void inspect(const QString &shotName, QWidget *top)
     {
         QList<QWidget *> widgets = top->findChildren<QWidget *>();
@@ -160,13 +186,32 @@ class TestLooksGallery : public QObject
                 continue;
             QString text;
             int room = 0;
+            if (auto *bar = qobject_cast<QScrollBar *>(w)) {
+                // Drawn in our style, the bar has our style's thickness.
+                QScrollBar ours(bar->orientation());
+                ours.setStyleSheet(scrollBarStyle());
+                const bool across = bar->orientation() == Qt::Horizontal;
+                if ((across ? bar->height() : bar->width())
+                    != (across ? ours.sizeHint().height() : ours.sizeHint().width()))
+                    flaw(shotName, w, QStringLiteral("a scroll bar without our style"));
+                continue;
+            }
+            if (auto *box = qobject_cast<QComboBox *>(w)) {
+                if (box->currentText().isEmpty() && !box->isEditable())
+                    flaw(shotName, w, QStringLiteral("an empty box"));
+                continue;
+            }
             if (auto *label = qobject_cast<QLabel *>(w)) {
                 text = label->text();
-                if (text.isEmpty() || label->wordWrap() || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))
+                if (text.isEmpty() || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))
                     || label->textFormat() == Qt::RichText)
                     continue;
                 room = label->contentsRect().width() - 2 * label->margin() - label->indent();
-                if (textWidth(label->fontMetrics(), text) > room + 1)
+                if (label->wordWrap()) {
+                    if (lastLineLength(label->font(), text, room) == 1)
+                        flaw(shotName, w, QStringLiteral("\"%1\" leaves one character alone on its last line")
+                                              .arg(text));
+                } else if (textWidth(label->fontMetrics(), text) > room + 1)
                     flaw(shotName, w, QStringLiteral("\"%1\" is cut off (%2 of %3 px)")
                                           .arg(text)
                                           .arg(room)
@@ -362,10 +407,17 @@ private slots:
 
     void messages()
     {
-        ITimeMsgBox::instance()->showMessageBox(
-            QApplication::translate("IDoccamera", "Failed to open the device, please verify the device..."),
-            QPoint(-1000, -1000));
-        shot(QStringLiteral("toast"));
+        // Toasts of a few lengths, one and more lines.
+        const QStringList toasts = {
+            QApplication::translate("IScanner", "The scan failed..."),
+            QApplication::translate("IDocument", "Please select the list file on the left first"),
+            QApplication::translate("CapturePage", "Failed to set the parameter of the device, please verify the device..."),
+            QApplication::translate("IDocument", "%1 is not a readable picture").arg(QStringLiteral("IMG_20261213_0001.jpg")),
+        };
+        for (int i = 0; i < toasts.size(); ++i) {
+            ITimeMsgBox::instance()->showMessageBox(toasts[i], QPoint(-1000, -1000));
+            shot(QStringLiteral("toast%1").arg(i + 1));
+        }
         modal(QStringLiteral("messagebox"), [] {
             IMsgBox::showMsg(QApplication::translate("ISettingFrame", "Confirm modification?"),
                              IMsgBox::MSG_YES_NO, g_software_name, pagetest::frame());
