@@ -49,12 +49,12 @@ void IPictureElemnt::initializeProperty()
 
 bool IPictureElemnt::loadSource(const QString &path)
 {
-    QImageReader reader(path);
-    const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > IPictureFile::kMaxPixels) {
-        qCWarning(lcBoard) << "picture too large to show:" << path << size;
+    const IPictureFile::Problem problem = IPictureFile::check(path);
+    if (problem != IPictureFile::Problem::None) {
+        qCWarning(lcBoard) << "picture not shown:" << path << IPictureFile::reason(problem);
         return false;
     }
+    QImageReader reader(path);
     const QImage image = reader.read();
     if (image.isNull()) {
         qCWarning(lcBoard) << "cannot load picture" << path << reader.errorString();

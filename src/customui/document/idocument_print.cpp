@@ -22,14 +22,13 @@ namespace {
 
 constexpr double kPrintDpi = 300.0;
 
-// Header size of the picture at path; invalid when it can't be read or is too large to decode.
+// Header size of the picture at path; invalid when the picture-file rule refuses it.
 QSize pictureSize(const QString &path)
 {
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    const QSize size = reader.canRead() ? reader.size() : QSize();
-    if (!size.isValid() || qint64(size.width()) * size.height() > IPictureFile::kMaxPixels) {
-        qCWarning(lcDocOutput) << "imageReader error ---> " << reader.errorString() << path << size;
+    QSize size;
+    const IPictureFile::Problem problem = IPictureFile::check(path, IPictureFile::kMaxPixels, &size);
+    if (problem != IPictureFile::Problem::None || !size.isValid()) {
+        qCWarning(lcDocOutput) << "picture not printed:" << path << IPictureFile::reason(problem);
         return QSize();
     }
     return size;

@@ -1,6 +1,7 @@
 // The common and camera element frames: icons, margins, the padlock, the drag that stays on
 // the camera picture; and the picture element with its cache file.
 #include "boardfixture.h"
+#include "../pipeline/hostilepictures.h"
 
 #include "board/islide.h"
 #include "board/item/ielementframe.h"
@@ -300,6 +301,10 @@ void TestFrameIcons::unreadableFile()
     QScopedPointer<IPictureElemnt> fromFile(IPictureElemnt::fromSource(dir.filePath("none.png"), 50, -1));
     QVERIFY(fromFile->pixmap().isNull());
     QCOMPARE(fromFile->bitmapWidth(), -1.0);
+    // A JPEG cut short is refused, not shown with a grey fill.
+    QScopedPointer<IPictureElemnt> cut(
+        IPictureElemnt::fromSource(hostile::truncatedJpeg(dir.filePath("cut.jpg")), 50, -1));
+    QVERIFY(cut->pixmap().isNull());
     // A real file loads and scales to the asked width.
     const QString good = dir.filePath("good.png");
     QVERIFY(deskFrame(QSize(200, 100)).save(good));

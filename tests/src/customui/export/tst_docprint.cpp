@@ -3,6 +3,7 @@
 // every 20 pictures) and the "Batch Print" dialog around the preview. No system CUPS is
 // reached: CUPS_SERVER points at a socket nobody serves.
 
+#include "../../pipeline/hostilepictures.h"
 #include "customui/document/idocument.h"
 #include "customui/document/idocumentprint.h"
 #include "customui/document/iprintpreviewdialog.h"
@@ -73,6 +74,7 @@ private slots:
         QFile text(m_unreadable);
         QVERIFY(text.open(QIODevice::WriteOnly));
         text.write("not a picture\n");
+        m_truncated = hostile::truncatedJpeg(m_home.filePath("cut.jpg"));
     }
 
     void flattenPaths_data()
@@ -100,15 +102,15 @@ private slots:
     }
 
     // One picture a page, fitted into the printable area and centred; an unreadable picture
-    // leaves its page blank. Measured on the pages as pdftoppm renders them at 36 dpi.
+    // or a JPEG cut short leaves its page blank. Measured on the pages as pdftoppm renders them at 36 dpi.
     void pagesIntoPdf()
     {
         const QString pdf = outputPath("print-layout.pdf");
         QPrinter printer(QPrinter::ScreenResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
-        paintPrintPages(&printer, {m_portrait, m_landscape, m_small, m_unreadable});
-        QVERIFY(run("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+4\\n")));
+        paintPrintPages(&printer, {m_portrait, m_landscape, m_small, m_unreadable, m_truncated});
+        QVERIFY(run("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+5\\n")));
 
         const QString prefix = m_home.filePath("layout");
         int code = 0;
@@ -117,7 +119,7 @@ private slots:
         const QRectF paint = printer.pageLayout().paintRect(QPageLayout::Point);
         const QRectF area(paint.topLeft() * 0.5, paint.size() * 0.5); // points at 36 dpi
         auto page = [&](int n) { return QImage(QString("%1-%2.png").arg(prefix).arg(n)); };
-        for (int n = 1; n <= 4; ++n)
+        for (int n = 1; n <= 5; ++n)
             QVERIFY2(!page(n).isNull(), qPrintable(QString("page %1 not rendered").arg(n)));
         // The landscape picture: as wide as the printable area, centred vertically.
         const QRect wide = inkBox(page(2));
@@ -134,6 +136,7 @@ private slots:
         // The portrait picture fills its page the same way; the unreadable one leaves it blank.
         QVERIFY(qAbs(inkBox(page(1)).center().x() - area.center().x()) <= 2);
         QVERIFY(inkBox(page(4)).isNull());
+        QVERIFY(inkBox(page(5)).isNull());
     }
 
     // Real output decodes the pictures at up to 300 dpi of their rectangle (not 96).
@@ -242,7 +245,7 @@ private slots:
 
 private:
     QTemporaryDir m_home;
-    QString m_portrait, m_landscape, m_small, m_unreadable;
+    QString m_portrait, m_landscape, m_small, m_unreadable, m_truncated;
 };
 
 QTEST_MAIN(TestDocPrint)
