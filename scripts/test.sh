@@ -13,6 +13,8 @@ for arg in "$@"; do
         *) echo "usage: $0 [--sanitize]" >&2; exit 2 ;;
     esac
 done
+# The compiler cache stays where it is: the scratch folders below are for the tests only.
+export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}"
 # Qt tests run without a display and keep their files out of the real home.
 export QT_QPA_PLATFORM=offscreen
 scratch=$(mktemp -d)
