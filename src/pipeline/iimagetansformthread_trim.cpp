@@ -324,12 +324,16 @@ cv::Mat IImageTansformThread::joinHeldSide(const cv::Mat &second, int merge)
 
 void IImageTansformThread::SaveMat(cv::Mat page, const QString &path, WatermarkData watermark)
 {
-    QImage picture = page.empty() ? QImage() : IOpencvApi::cvMat2Image(page);
-    if (picture.isNull()) {
-        failCapture();
+    // The spread is done with: no page expected, none held.
+    const auto endSpread = [this] {
         expectLeftPage = expectRightPage = false;
         heldPageImage = QImage();
         heldPagePath.clear();
+    };
+    QImage picture = page.empty() ? QImage() : IOpencvApi::cvMat2Image(page);
+    if (picture.isNull()) {
+        failCapture();
+        endSpread();
         return;
     }
     cv::Mat toWrite = page;
@@ -351,9 +355,7 @@ void IImageTansformThread::SaveMat(cv::Mat page, const QString &path, WatermarkD
     if (preview && current.replaceTargets.contains(path) && !keepOriginal(path)) {
         emit sgSaveError(path, QStringLiteral("the picture to replace cannot be kept until the rescan is accepted"));
         failCapture();
-        expectLeftPage = expectRightPage = false;
-        heldPageImage = QImage();
-        heldPagePath.clear();
+        endSpread();
         return;
     }
     // Result signals follow the write, so the file is in place when the page gets it.
@@ -361,9 +363,7 @@ void IImageTansformThread::SaveMat(cv::Mat page, const QString &path, WatermarkD
     if (saved.isEmpty()) {
         if (!heldPagePath.isEmpty())
             emit sgScannerImage(scaled(heldPageImage, single), heldPagePath);
-        expectLeftPage = expectRightPage = false;
-        heldPageImage = QImage();
-        heldPagePath.clear();
+        endSpread();
         return;
     }
     if (expectLeftPage && expectRightPage) {
@@ -377,7 +377,5 @@ void IImageTansformThread::SaveMat(cv::Mat page, const QString &path, WatermarkD
     else
         emit sgScannerImage(scaled(heldPageImage, half), heldPagePath, scaled(picture, half),
                             saved);
-    expectLeftPage = expectRightPage = false;
-    heldPageImage = QImage();
-    heldPagePath.clear();
+    endSpread();
 }
