@@ -12,7 +12,9 @@
 #include "platform/ideviceevents.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QSettings>
@@ -180,6 +182,26 @@ QString galleryFolder()
     const QString path = QStringLiteral(PAGETEST_GALLERY_DIR);
     makeFolder(path);
     return path;
+}
+
+QStringList filesIn(const QString &folder)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        names << it.fileName();
+    }
+    names.sort();
+    return names;
+}
+
+QByteArray checksum(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
 int run(int argc, char **argv, const char *name, const std::function<int()> &tests)

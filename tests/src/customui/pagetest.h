@@ -11,6 +11,7 @@
 #include "customui/kit/ibaseframe.h"
 #include "pipeline/iimagetansformthread.h"
 
+#include <QByteArray>
 #include <QMap>
 #include <QObject>
 #include <QSize>
@@ -74,6 +75,11 @@ IImageTansformThread::BookFunctions halvedBook();
 QString scenarioFolder(const QString &page, const QString &scenario);
 // build/gallery
 QString galleryFolder();
+
+// Names of the files under folder and its subfolders (hidden temporaries included), sorted.
+QStringList filesIn(const QString &folder);
+// SHA-256 of the file at path; empty when it cannot be read.
+QByteArray checksum(const QString &path);
 
 int run(int argc, char **argv, const char *name, const std::function<int()> &tests);
 

@@ -20,7 +20,6 @@
 #include "app/mainframe.h"
 
 #include <QDialog>
-#include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -62,16 +61,7 @@ bool noticeShows(const Page &page, const QString &text)
     return label && label->isVisible() && label->text().contains(text);
 }
 
-QStringList filesIn(const QString &folder)
-{
-    QStringList names;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        names << it.fileName();
-    }
-    return names;
-}
+using pagetest::filesIn;
 
 QString useFolder(const QString &scenario)
 {

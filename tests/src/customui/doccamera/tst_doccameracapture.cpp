@@ -11,7 +11,6 @@
 #include "app/iglobals.h"
 
 #include <QClipboard>
-#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDirIterator>
 #include <QImageReader>
@@ -24,6 +23,8 @@
 using namespace doccameratest;
 
 namespace {
+
+using pagetest::checksum;
 
 // Records of an RFC 4180 text: quoted fields may hold commas, quotes ("") and line breaks.
 QList<QStringList> readCsv(const QString &text)
@@ -235,12 +236,6 @@ private slots:
         // The pictures' folder (today's, when folders by date are on).
         auto pictures = [](const QString &picture) {
             return QDir(QFileInfo(picture).absolutePath()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-        };
-        auto checksum = [](const QString &path) {
-            QFile file(path);
-            return file.open(QIODevice::ReadOnly)
-                ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
-                : QByteArray();
         };
 
         QCOMPARE(capture().error, int(IImageTansformThread::FirstSideStored));

@@ -13,7 +13,6 @@
 #include "customui/components/iviewimglist.h"
 #include "service/iconfigureservice.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -21,13 +20,7 @@
 
 namespace {
 
-QByteArray checksum(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
-}
+using pagetest::checksum;
 
 IImgList *documentList()
 {

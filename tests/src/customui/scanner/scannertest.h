@@ -11,7 +11,6 @@
 #include "pipeline/iimagetansformthread.h"
 #include "app/mainframe.h"
 
-#include <QDirIterator>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -61,18 +60,7 @@ inline QString useScenario(const QString &scenario)
     return folder;
 }
 
-// Picture files under folder (hidden temporaries included), names only, sorted.
-inline QStringList filesIn(const QString &folder)
-{
-    QStringList names;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        names << it.fileName();
-    }
-    names.sort();
-    return names;
-}
+using pagetest::filesIn;
 
 // Waits for the pipeline's answer to one capture: a result or an error.
 struct ScanWatch
