@@ -1,6 +1,7 @@
 #include "customui/components/idoccameralist.h"
 
 #include "customui/kit/imsgbox.h"
+#include "customui/kit/iroundedmask.h"
 #include "customui/kit/itimemsgbox.h"
 #include "customui/components/ilistslog.h"
 #include "app/iglobals.h"
@@ -149,6 +150,7 @@ void IDoccameraList::CreateUI()
     menu->setFont(uiFont(12, 50));
     menu->setAttribute(Qt::WA_TranslucentBackground);
     menu->setWindowFlags(menu->windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    new IRoundedMask(menu, 8 * s);
     menu->setStyleSheet(
         QStringLiteral("QMenu{background:rgba(0,5,22,0.6);border-radius:%1px;padding:%2px %3px %2px %3px;}"
                        "QMenu::item{color:rgb(204,204,204);padding:%4px 0px %4px 0px;}"

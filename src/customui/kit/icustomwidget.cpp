@@ -3,6 +3,7 @@
 #include "camera/icamera.h"
 #include "app/iglobals.h"
 #include "iitoolbutton.h"
+#include "iroundedmask.h"
 #include "kitresources.h"
 
 #include <QKeyEvent>
@@ -37,6 +38,8 @@ void ICustomWidget::InitData()
     m_titlePos = LEFT;
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    if (!findChild<IRoundedMask *>(QString(), Qt::FindDirectChildrenOnly))
+        new IRoundedMask(this, m_radius);
 }
 
 void ICustomWidget::setBackgroundColor(const QColor &color)

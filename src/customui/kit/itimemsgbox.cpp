@@ -2,6 +2,7 @@
 
 #include "app/iglobals.h"
 #include "ikitsingleton.h"
+#include "iroundedmask.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -40,6 +41,7 @@ ITimeMsgBox::ITimeMsgBox(QWidget *parent) : QWidget(parent), m_radius(8 * IGSQUA
     if (!parent) {
         setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
         setAttribute(Qt::WA_TranslucentBackground);
+        new IRoundedMask(this, m_radius);
     }
     m_opacity = new QGraphicsOpacityEffect(this);
     m_opacity->setOpacity(1.0);
