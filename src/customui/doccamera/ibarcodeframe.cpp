@@ -5,11 +5,16 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 IBarcodeFrame::IBarcodeFrame(IApplication *app, QWidget *parent)
     : ICustomWidget(tr("Barcode recognition results"), true, parent)
@@ -31,23 +36,25 @@ void IBarcodeFrame::CreateUI()
     row->addWidget(open);
     row->addStretch();
 
+    // The text as recognised; the view below shows it.
     resultLabel = createColorLabel(QString(), QColor(44, 48, 61), uiFont(20, 75), this);
-    // A code may hold markup; shown as it was printed.
     resultLabel->setTextFormat(Qt::PlainText);
     resultLabel->setWordWrap(true);
-    resultLabel->setAlignment(Qt::AlignCenter);
-    resultLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    resultLabel->setContentsMargins(int(4 * s), int(4 * s), int(4 * s), int(4 * s));
-    // Long codes wrap; past the bound the view scrolls, so every character can be seen and
-    // selected.
-    m_textView = new QScrollArea(this);
+    resultLabel->hide();
+    // A code may hold markup and long runs without a break: shown as plain text, wrapped at
+    // words or else anywhere, selectable; past the bound the view scrolls down.
+    m_textView = new QTextEdit(this);
+    m_textView->setReadOnly(true);
+    m_textView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_textView->setAcceptRichText(false);
     m_textView->setFrameShape(QFrame::NoFrame);
-    m_textView->setWidgetResizable(true);
-    m_textView->setWidget(resultLabel);
-    m_textView->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget {"
-                                             "   background: transparent;}"));
-    m_textView->horizontalScrollBar()->setStyleSheet(scrollBarStyle());
+    m_textView->setFont(resultLabel->font());
+    m_textView->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_textView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_textView->setStyleSheet(QStringLiteral("QTextEdit{background:transparent;color:rgb(44,48,61);}"));
+    m_textView->viewport()->setAutoFillBackground(false);
     m_textView->verticalScrollBar()->setStyleSheet(scrollBarStyle());
+    m_textView->document()->setDocumentMargin(4 * s);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(int(40 * s), int((10 + 40) * s), int(40 * s), int(30 * s));
@@ -75,6 +82,7 @@ void IBarcodeFrame::setFrameVisible(const QString &text, const QString &path)
 {
     folderPath = path;
     resultLabel->setText(text);
+    m_textView->setPlainText(text);
     fitText();
     adjustSize();
     exec();
@@ -84,15 +92,23 @@ void IBarcodeFrame::fitText()
 {
     const double s = IGSQUARERATE;
     const int maxWidth = int(560 * s), maxHeight = int(240 * s);
-    const QMargins m = resultLabel->contentsMargins();
-    const int margins = m.left() + m.right();
-    // The width the words need, and the height of the text wrapped at that width.
-    const QRect words = resultLabel->fontMetrics().boundingRect(
-        QRect(0, 0, maxWidth - margins, 1 << 20), Qt::TextWordWrap, resultLabel->text());
-    const int width = qMin(maxWidth, words.width() + margins);
-    int height = resultLabel->heightForWidth(width);
-    if (words.width() + margins > maxWidth)
-        height += m_textView->horizontalScrollBar()->sizeHint().height();
+    QTextDocument *doc = m_textView->document();
+    QTextOption option = doc->defaultTextOption();
+    option.setAlignment(Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    doc->setDefaultTextOption(option);
+    // The width the text needs wrapped at the bound, and its height at that width, measured
+    // on a copy: the view lays its own document out at its current width.
+    QTextDocument probe;
+    probe.setDefaultFont(m_textView->font());
+    probe.setDocumentMargin(doc->documentMargin());
+    probe.setDefaultTextOption(option);
+    probe.setPlainText(m_textView->toPlainText());
+    probe.setTextWidth(maxWidth);
+    const int width = qMin(maxWidth, int(std::ceil(probe.idealWidth())));
+    probe.setTextWidth(width);
+    const int height = int(std::ceil(probe.size().height()));
     const int bar = height > maxHeight ? m_textView->verticalScrollBar()->sizeHint().width() : 0;
     m_textView->setFixedSize(width + bar, qMin(maxHeight, height));
+    m_textView->moveCursor(QTextCursor::Start);
 }

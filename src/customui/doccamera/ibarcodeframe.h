@@ -4,7 +4,7 @@
 
 class IApplication;
 class QLabel;
-class QScrollArea;
+class QTextEdit;
 
 // Modal dialog with a recognised barcode text: copy it or open the folder of barcode.csv.
 // GUI thread.
@@ -17,13 +17,14 @@ public:
     // folder "Open Directory" opens.
     void setFrameVisible(const QString &text, const QString &path);
 
+    // Holds the text (not shown: the view below shows it).
     QLabel *resultLabel = nullptr;
     QString folderPath;
 
 private:
     void CreateUI();
-    // Sizes the text's view to the whole text, up to a bound past which it scrolls.
+    // Sizes the text's view to the whole text, up to a bound past which it scrolls down.
     void fitText();
 
-    QScrollArea *m_textView = nullptr;
+    QTextEdit *m_textView = nullptr;
 };

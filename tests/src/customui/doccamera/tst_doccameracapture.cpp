@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 
@@ -354,7 +355,10 @@ private slots:
             pagetest::answerModal([&](QWidget *dialog) {
                 auto *frame = qobject_cast<IBarcodeFrame *>(dialog);
                 QVERIFY(frame);
-                shown = frame->resultLabel->text();
+                // What the dialog shows, read as plain text: markup would have lost its tags.
+                const auto *view = dialog->findChild<QTextEdit *>();
+                QVERIFY(view && view->isVisible());
+                shown = view->toPlainText();
                 format = frame->resultLabel->textFormat();
                 frame->grab().save(pagetest::galleryFolder() + "/doccamera-barcode.png");
                 buttonWithText(dialog, answer)->click();
