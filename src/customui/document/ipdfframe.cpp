@@ -104,9 +104,10 @@ void IPdfFrame::CreateUI()
     table->horizontalHeader()->setFont(uiFont(12, 50));
     table->horizontalHeader()->setStyleSheet(
         QStringLiteral("QHeaderView::section{background:#F5F5F5;color:#999999;}"));
+    // The selected row in the dark form of our other styled lists: white on rgb(44,48,61).
     table->setStyleSheet(QStringLiteral(
-        "QTableWidget{outline:0px;}QTableWidget::item{background:white;}"
-        "QTableWidget::item:selected{background:#cccccc;color:#ffffff}"));
+        "QTableWidget{outline:0px;}QTableWidget::item{background:white;color:#333333;}"
+        "QTableWidget::item:selected{background:rgb(44,48,61);color:#ffffff}"));
 
     previewLabel = new QLabel(this);
     previewLabel->setObjectName(QStringLiteral("previewLabel"));
