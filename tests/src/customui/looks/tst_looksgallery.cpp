@@ -30,6 +30,10 @@
 #include "customui/visualizer/icaptureframe.h"
 #include "customui/visualizer/ivisualizer.h"
 #include "customui/visualizer/ivisualizerleftbar.h"
+#include "customui/visualizer/imagnifierframe.h"
+#include "customui/visualizer/ireadassistframe.h"
+#include "customui/visualizer/ispotlightwidget.h"
+#include "customui/components/ismallcamera.h"
 #include "pipeline/iimagetansformthread.h"
 
 #include <QAbstractButton>
@@ -38,6 +42,7 @@
 #include <QDate>
 #include <QDirIterator>
 #include <QFile>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
@@ -48,6 +53,8 @@
 #include <QTextLayout>
 #include <QToolButton>
 #include <QXmlStreamReader>
+
+#include <cmath>
 
 namespace {
 
@@ -186,6 +193,15 @@ class TestLooksGallery : public QObject
                 continue;
             QString text;
             int room = 0;
+            if (auto *area = qobject_cast<QAbstractScrollArea *>(w)) {
+                // Text and lists read top to bottom: one that needs a sideways scroll hides
+                // part of each line (the board and previews pan, and are left out).
+                QScrollBar *across = area->horizontalScrollBar();
+                if (!qobject_cast<QGraphicsView *>(w) && across->isVisible() && across->maximum() > 0)
+                    flaw(shotName, w, QStringLiteral("a view that scrolls sideways"));
+            }
+            if (auto *view = qobject_cast<QAbstractItemView *>(w))
+                checkSelectedRows(shotName, view);
             if (auto *bar = qobject_cast<QScrollBar *>(w)) {
                 // Drawn in our style, the bar has our style's thickness.
                 QScrollBar ours(bar->orientation());
@@ -237,6 +253,57 @@ class TestLooksGallery : public QObject
         }
     }
 
+    static double luminance(QRgb c)
+    {
+        const auto channel = [](int v) {
+            const double x = v / 255.0;
+            return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+    }
+
+    // The text of a selected row stands out from the row's background: the contrast of the
+    // row's commonest colour (its background) with the pixel most unlike it (the core of a
+    // letter) is at least 4.5 to 1, the ratio readable text asks for.
+    void checkSelectedRows(const QString &shotName, QAbstractItemView *view)
+    {
+        if (!view->selectionModel() || !view->model())
+            return;
+        const QImage image = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const qreal ratio = image.devicePixelRatio();
+        for (const QModelIndex &index : view->selectionModel()->selectedIndexes()) {
+            if (index.data(Qt::DisplayRole).toString().isEmpty())
+                continue;
+            const QRect rect = view->visualRect(index) & view->viewport()->rect();
+            if (rect.isEmpty())
+                continue;
+            const QRect pixels(rect.topLeft() * ratio, rect.size() * ratio);
+            QHash<QRgb, int> counts;
+            for (int y = pixels.top(); y <= pixels.bottom() && y < image.height(); ++y) {
+                for (int x = pixels.left(); x <= pixels.right() && x < image.width(); ++x)
+                    ++counts[image.pixel(x, y)];
+            }
+            QRgb background = 0;
+            int most = 0;
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+                if (it.value() > most) {
+                    most = it.value();
+                    background = it.key();
+                }
+            }
+            const double b = luminance(background);
+            double contrast = 1.0;
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+                const double t = luminance(it.key());
+                contrast = qMax(contrast, (qMax(b, t) + 0.05) / (qMin(b, t) + 0.05));
+            }
+            if (contrast < 4.5)
+                flaw(shotName, view, QStringLiteral("selected row \"%1\" is hard to read (contrast %2:1)")
+                                         .arg(index.data(Qt::DisplayRole).toString())
+                                         .arg(contrast, 0, 'f', 1));
+        }
+    }
+
     // Runs open() (which shows a modal dialog), shoots it and closes it.
     void modal(const QString &name, const std::function<void()> &open)
     {
@@ -267,7 +334,11 @@ private slots:
         pagetest::setCameras({{QString::fromLatin1(pagetest::kDefaultGroup),
                                QStringLiteral("name=Default\nmodes=\"MJPG 1920x1080@30, MJPG 1280x720@30\"\n")},
                               {QStringLiteral("b"),
-                               QStringLiteral("name=Second\npid=0002\nscene=pattern\nmodes=\"MJPG 640x480@30\"\n")}});
+                               QStringLiteral("name=Second\npid=0002\nscene=pattern\nmodes=\"MJPG 640x480@30\"\n")},
+                              // A book scanner for the Scanner page.
+                              {QStringLiteral("s"),
+                               QStringLiteral("name=Book Scanner\npid=0a01\nscanner=true\nlaser=true\n"
+                                              "modes=\"MJPG 1600x1200@30, MJPG 2592x1944@15\"\n")}});
         // Batch tools start without the backup question.
         g_backup_photo = 2;
     }
@@ -306,13 +377,15 @@ private slots:
     {
         IDocument *document = pagetest::frame()->document();
         modal(QStringLiteral("document-backup"), [document] { document->backupFrame()->exec(); });
-        const QStringList paths = document->imgList()->getAllPath(false).value(0);
-        for (QDialog *dialog : {static_cast<QDialog *>(document->pdfFrame()),
-                                static_cast<QDialog *>(document->ocrFrame())}) {
-            dialog->show();
-            shot(QStringLiteral("document-%1").arg(QString::fromLatin1(dialog->metaObject()->className()).toLower()));
-            dialog->hide();
-        }
+        QStringList paths;
+        for (const QStringList &entry : document->imgList()->getAllPath(false))
+            paths << entry.value(0);
+        QVERIFY(!paths.isEmpty());
+        // The export dialog with the pictures listed, the first one selected.
+        modal(QStringLiteral("document-ipdfframe"), [document, paths] { document->pdfFrame()->setImages(paths, 0); });
+        document->ocrFrame()->show();
+        shot(QStringLiteral("document-iocrframe"));
+        document->ocrFrame()->hide();
     }
 
     void visualizerPage()
@@ -338,6 +411,15 @@ private slots:
             shot(QStringLiteral("visualizer-tool%1").arg(id));
             if (b->isChecked())
                 b->click();
+            // Each tool put away before the next picture, as its own close button does.
+            if (id == IVisualizerLeftbar::SecondaryCamera && page->smallCamera && page->smallCamera->isActive())
+                page->smallCamera->stopSmallCamera();
+            if (id == IVisualizerLeftbar::Spotlight && page->spotlightWidget->isVisible())
+                page->spotlightWidget->setFrameVisible(false);
+            if (id == IVisualizerLeftbar::Magnifier && page->magnifierFrame->isVisible())
+                page->magnifierFrame->setFrameVisible(false);
+            if (id == IVisualizerLeftbar::ReadingAid && page->readAssistFrame->isVisible())
+                page->readAssistFrame->setFrameVisible(false);
         }
         page->hideFrames(-1, -1);
     }
@@ -368,6 +450,7 @@ private slots:
     {
         pagetest::switchPage(IBaseFrame::SCANNER);
         IScanner *page = pagetest::frame()->scanner();
+        QVERIFY(pagetest::waitForFrames(3, 15000));
         shot(QStringLiteral("scanner"));
         clickPageButton(page, 2);
         shot(QStringLiteral("scanner-scanmode"));
@@ -385,7 +468,8 @@ private slots:
                 page->barcodeFrame = new IBarcodeFrame(pagetest::app(), page);
             page->barcodeFrame->setFrameVisible(
                 QStringLiteral("PALLARIX-0123456789-ABCDEFGHIJKLMNOPQRSTUVWXYZ-0123456789-abcdefghijklmnopqrstuvwxyz-"
-                               "a long code that wraps over several lines"),
+                               "a long code that wraps over several lines "
+                               "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopqrstuvwxyz0123456789"),
                 pagetest::documentFolder());
         });
     }
@@ -418,6 +502,8 @@ private slots:
             ITimeMsgBox::instance()->showMessageBox(toasts[i], QPoint(-1000, -1000));
             shot(QStringLiteral("toast%1").arg(i + 1));
         }
+        // The last toast gone: the message box alone.
+        ITimeMsgBox::instance()->hide();
         modal(QStringLiteral("messagebox"), [] {
             IMsgBox::showMsg(QApplication::translate("ISettingFrame", "Confirm modification?"),
                              IMsgBox::MSG_YES_NO, g_software_name, pagetest::frame());
