@@ -3,6 +3,7 @@
 
 #include "camera/icamera.h"
 #include "camera/synthetic/isyntheticcamera.h"
+#include "customui/components/icontinuouscameraframe.h"
 #include "customui/kit/itimemsgbox.h"
 #include "app/iapplication.h"
 #include "app/iapplog.h"
@@ -17,6 +18,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -153,6 +155,17 @@ void answerModal(std::function<void(QWidget *dialog)> answer, int timeoutMs)
 }
 
 QWidget *modalDialog() { return QApplication::activeModalWidget(); }
+
+void answerSettings(int count, int interval)
+{
+    answerModal([=](QWidget *dialog) {
+        auto *settings = qobject_cast<IContinuousCameraSettingFrame *>(dialog);
+        QVERIFY(settings);
+        settings->countBox()->setText(QString::number(count));
+        settings->intervalBox()->setText(QString::number(interval));
+        settings->accept();
+    });
+}
 
 QString toast()
 {

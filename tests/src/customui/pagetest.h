@@ -61,6 +61,8 @@ bool waitForFrames(int count = 1, int timeoutMs = 5000);
 void answerModal(std::function<void(QWidget *dialog)> answer, int timeoutMs = 5000);
 // The modal dialog up now, or null.
 QWidget *modalDialog();
+// Answers the next dialog, the continuous-capture settings, with count and interval.
+void answerSettings(int count, int interval);
 
 // Text of the main window's toast (ITimeMsgBox::instance()), empty while none was shown since
 // clearToast.

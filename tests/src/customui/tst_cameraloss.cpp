@@ -6,7 +6,6 @@
 
 #include "board/iboard.h"
 #include "camera/icamera.h"
-#include "customui/components/icontinuouscameraframe.h"
 #include "customui/components/iviewimglist.h"
 #include "customui/doccamera/idoccamera.h"
 #include "customui/kit/iitoolbutton.h"
@@ -21,7 +20,6 @@
 
 #include <QDialog>
 #include <QLabel>
-#include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -121,20 +119,9 @@ void doCapture(int token, bool timed)
         frame->doccamera()->doCaptureImage(timed);
 }
 
-void answerSettings()
-{
-    pagetest::answerModal([](QWidget *dialog) {
-        auto *settings = qobject_cast<IContinuousCameraSettingFrame *>(dialog);
-        QVERIFY(settings);
-        settings->countBox()->setText("500");
-        settings->intervalBox()->setText("1");
-        settings->accept();
-    });
-}
-
 void startContinuous(int token)
 {
-    answerSettings();
+    pagetest::answerSettings(500, 1);
     if (token == IBaseFrame::VISUALIZER) {
         IVisualizer *page = pagetest::frame()->visualizer();
         page->slButtonClick(true, 2);

@@ -15,7 +15,6 @@
 #include <QDirIterator>
 #include <QImageReader>
 #include <QLabel>
-#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTextEdit>
 #include <QTimer>
@@ -25,6 +24,7 @@ using namespace doccameratest;
 
 namespace {
 
+using pagetest::answerSettings;
 using pagetest::checksum;
 
 // Records of an RFC 4180 text: quoted fields may hold commas, quotes ("") and line breaks.
@@ -102,18 +102,6 @@ QToolButton *buttonWithText(QWidget *dialog, const QString &text)
         if (b->text() == text)
             return b;
     return nullptr;
-}
-
-// Answers the continuous-settings dialog with count and interval.
-void answerSettings(int count, int interval)
-{
-    pagetest::answerModal([=](QWidget *dialog) {
-        auto *settings = qobject_cast<IContinuousCameraSettingFrame *>(dialog);
-        QVERIFY(settings);
-        settings->countBox()->setText(QString::number(count));
-        settings->intervalBox()->setText(QString::number(interval));
-        settings->accept();
-    });
 }
 
 // Pictures under folder, hidden temporary files included.
