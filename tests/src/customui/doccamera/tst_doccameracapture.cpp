@@ -27,6 +27,16 @@ namespace {
 using pagetest::answerSettings;
 using pagetest::checksum;
 
+// Mean grey of picture over r.
+qint64 meanGrey(const QImage &picture, const QRect &r)
+{
+    qint64 sum = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            sum += qGray(picture.pixel(x, y));
+    return sum / (r.width() * r.height());
+}
+
 // Records of an RFC 4180 text: quoted fields may hold commas, quotes ("") and line breaks.
 QList<QStringList> readCsv(const QString &text)
 {
@@ -175,13 +185,7 @@ private slots:
             // The first side (the photo box) comes first: top or left.
             const QRect box(a.width() * 60 / 600, a.height() * 80 / 378, a.width() * 110 / 600, a.height() * 150 / 378);
             const QRect other = join.vertical ? box.translated(0, a.height()) : box.translated(a.width(), 0);
-            auto mean = [&](const QRect &r) {
-                qint64 sum = 0;
-                for (int y = r.top(); y <= r.bottom(); ++y)
-                    for (int x = r.left(); x <= r.right(); ++x)
-                        sum += qGray(picture.pixel(x, y));
-                return sum / (r.width() * r.height());
-            };
+            auto mean = [&](const QRect &r) { return meanGrey(picture, r); };
             QVERIFY2(mean(box) + 50 < mean(other), qPrintable(QString("%1 %2").arg(mean(box)).arg(mean(other))));
         }
         g_scanner_certificates_merge = 0;
@@ -256,13 +260,7 @@ private slots:
         // B's first side (left half) has its dark photo box on the right, not on the left.
         const QImage joined = QImageReader(cardB).read();
         const int half = joined.width() / 2;
-        auto mean = [&](const QRect &r) {
-            qint64 sum = 0;
-            for (int y = r.top(); y <= r.bottom(); ++y)
-                for (int x = r.left(); x <= r.right(); ++x)
-                    sum += qGray(joined.pixel(x, y));
-            return sum / (r.width() * r.height());
-        };
+        auto mean = [&](const QRect &r) { return meanGrey(joined, r); };
         const QRect box(half * 60 / 600, joined.height() * 80 / 378, half * 110 / 600, joined.height() * 150 / 378);
         const QRect mirrored(half - box.right() - 1, box.top(), box.width(), box.height());
         QVERIFY2(mean(mirrored) + 50 < mean(box), qPrintable(QString("%1 %2").arg(mean(mirrored)).arg(mean(box))));
