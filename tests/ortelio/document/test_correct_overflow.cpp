@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(CorrectQuadWhole, CornersFarApartAreRefusedWithoutOverflow)
+TEST(CorrectQuadOverflow, CornersFarApartAreRefusedWithoutOverflow)
 {
     // Products of these coordinates leave the int range; no page in this picture has them.
     const cv::Mat src(480, 640, CV_8UC3, cv::Scalar::all(128));

@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BorderCase{"all_zero", {0, 0, 0, 0}, 1}),
     [](const ::testing::TestParamInfo<BorderCase> &i) { return std::string(i.param.name); });
 
-TEST(BlackBorder, NoBrightRegion)
+TEST(LaserBlackBorder, NoBrightRegion)
 {
     RedLineDell path;
     int rect[4];
