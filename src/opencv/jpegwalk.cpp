@@ -17,6 +17,10 @@ struct Table
     // A code followed by its extra bits within kSkip bits: (coefficients advanced << 5) |
     // bits taken; 0 when longer. An AC end of block advances 64.
     uint16_t skip[1 << kSkip];
+    // AC only: the codes with their extra bits that lie whole in kSkip bits, read in turn and
+    // ending at the first end of block: bits taken | coefficients advanced (end of block not
+    // counted) << 4 | end of block << 10; 0 when not even the first code lies whole.
+    uint16_t group[1 << kSkip];
     int32_t maxcode[17];      // largest code of each length, -1 for none
     int32_t offset[17];       // values[offset[l] + code] is the symbol of an l-bit code
     uint8_t values[256];
@@ -53,6 +57,24 @@ bool build(Table &t, bool ac, const uint8_t *counts, const uint8_t *symbols, int
             return false;
         code <<= 1;
     }
+    if (ac)
+        for (int window = 0; window < (1 << kSkip); ++window) {
+            int bits = 0, advance = 0;
+            bool end = false;
+            while (bits < kSkip) {
+                const uint16_t e = t.skip[(window << bits) & ((1 << kSkip) - 1)];
+                const int taken = e & 31, step = e >> 5;
+                if (!e || bits + taken > kSkip || (step != 64 && advance + step > 63))
+                    break;
+                bits += taken;
+                if (step == 64) {
+                    end = true;
+                    break;
+                }
+                advance += step;
+            }
+            t.group[window] = uint16_t(bits | advance << 4 | int(end) << 10);
+        }
     t.defined = true;
     return true;
 }
@@ -95,6 +117,13 @@ struct Bits
                 atMarker = true;
             }
         }
+    }
+
+    // Only padding (under a byte) is left before the marker: whatever the bits read ahead.
+    bool atEnd()
+    {
+        fill();
+        return atMarker && n < 8;
     }
 
     void skip(int count)
@@ -169,10 +198,11 @@ Result walkScan(const ScanComponent *components, int count, long long units,
     for (long long unit = 0; unit < units; ++unit) {
         if (restartInterval && unit && unit % restartInterval == 0) {
             // The bits left of the last byte are padding; the restart marker comes next.
+            const bool padded = bits.atEnd();
             const uint8_t *marker = nextMarker(bits.p, end);
             if (marker == end)
                 return Result::Incomplete;
-            if (marker != bits.p || marker[1] != 0xD0 + nextRestart)
+            if (!padded || marker[1] != 0xD0 + nextRestart)
                 return Result::Corrupt;
             nextRestart = (nextRestart + 1) & 7;
             bits = Bits{marker + 2, end};
@@ -193,12 +223,23 @@ Result walkScan(const ScanComponent *components, int count, long long units,
                 for (int k = 1; k < 64;) {
                     if (bits.n < 4 * kSkip)
                         bits.fill();
-                    // Up to four codes with their extra bits from one fill.
-                    uint16_t e;
+                    // Up to four windows of codes with their extra bits from one fill. A
+                    // window is taken whole only while its codes stay inside the block (an end
+                    // of block before coefficient 64); otherwise code by code.
                     int fast = 0;
-                    while (fast < 4 && k < 64 && (e = sc.ac->skip[bits.buf >> (64 - kSkip)])) {
-                        bits.skip(e & 31);
-                        k += e >> 5;
+                    while (fast < 4 && k < 64) {
+                        const uint16_t g = sc.ac->group[bits.buf >> (64 - kSkip)];
+                        const int advance = (g >> 4) & 63;
+                        if ((g & 15) && k + advance < 64 + !(g & 1024)) {
+                            bits.skip(g & 15);
+                            k = g & 1024 ? 64 : k + advance;
+                        } else {
+                            const uint16_t e = sc.ac->skip[bits.buf >> (64 - kSkip)];
+                            if (!e)
+                                break;
+                            bits.skip(e & 31);
+                            k += e >> 5;
+                        }
                         ++fast;
                     }
                     if (fast)
@@ -222,8 +263,9 @@ Result walkScan(const ScanComponent *components, int count, long long units,
         }
     }
     // Data beyond what the blocks took was coded differently than it reads.
+    const bool padded = bits.atEnd();
     at = nextMarker(bits.p, end);
-    return at == bits.p || at == end ? Result::Complete : Result::Corrupt;
+    return padded || at == end ? Result::Complete : Result::Corrupt;
 }
 
 inline int ceilDiv(int a, int b)

@@ -15,6 +15,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <hpdf.h>
+#include <hpdf_doc.h>
 #include <hpdf_objects.h>
 #include <hpdf_streams.h>
 #include <tiffio.h>
@@ -23,11 +24,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
 #include <mutex>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -47,6 +47,8 @@ struct PdfDocument
 {
     HPDF_STATUS status = HPDF_OK;
     HPDF_Doc doc = nullptr;
+    std::vector<uchar> file;  // the source being checked, reused from page to page
+    std::vector<uchar> chunk; // a piece of a passed-through JPEG on its way to the output
     PdfDocument()
         : doc(HPDF_New(pdfError, &status))
     {
@@ -73,39 +75,30 @@ bool refused(const QString &path, IPictureFile::Problem problem)
     return true;
 }
 
-// A file mapped read-only for as long as the object lives; empty when it can't be.
-class MappedFile
+// The whole file at path into bytes (kept allocated for the next); false when it can't be
+// read or isn't a regular file.
+bool readWhole(const QByteArray &path, std::vector<uchar> &bytes)
 {
-public:
-    explicit MappedFile(const QByteArray &path)
-    {
-        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return;
-        struct stat st;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-            void *map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-            if (map != MAP_FAILED) {
-                m_data = static_cast<const uchar *>(map);
-                m_size = size_t(st.st_size);
-            }
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0
+        && st.st_size <= 0x7fffffff;
+    if (ok) {
+        bytes.resize(size_t(st.st_size));
+        size_t done = 0;
+        while (ok && done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            ok = n > 0;
+            done += ok ? size_t(n) : 0;
         }
-        ::close(fd);
     }
-    ~MappedFile()
-    {
-        if (m_data)
-            ::munmap(const_cast<uchar *>(m_data), m_size);
-    }
-    MappedFile(const MappedFile &) = delete;
-    MappedFile &operator=(const MappedFile &) = delete;
-    const uchar *data() const { return m_data; }
-    size_t size() const { return m_size; }
-
-private:
-    const uchar *m_data = nullptr;
-    size_t m_size = 0;
-};
+    ::close(fd);
+    return ok;
+}
 
 // Bytes from the start of a JPEG up to the end of its frame header (SOF0 to SOF2, the frames
 // libharu takes), or 0 when there is none: what libharu reads to know the picture.
@@ -132,13 +125,24 @@ size_t jpegHeaderLength(const uchar *data, size_t size)
 
 // A JPEG file as the data of its PDF image: libharu reads it from the file while it writes
 // the document, so no page is held in memory and no byte is copied by libharu's own
-// byte-at-a-time copy. The file is mapped from the first read to the last.
+// byte-at-a-time copy. The file is open from the first read to the last and read in large
+// pieces into the document's chunk buffer.
 struct JpegFileSource
 {
     QByteArray path;
     size_t size = 0;
     size_t position = 0;
-    std::unique_ptr<MappedFile> map;
+    int fd = -1;
+    std::vector<uchar> *chunk = nullptr;
+    size_t chunkStart = 0, chunkLength = 0; // the file's bytes now in chunk
+    ~JpegFileSource() { close(); }
+    void close()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        chunkLength = 0;
+    }
 };
 
 JpegFileSource *sourceOf(HPDF_Stream stream)
@@ -146,26 +150,60 @@ JpegFileSource *sourceOf(HPDF_Stream stream)
     return static_cast<JpegFileSource *>(stream->attr);
 }
 
+// Reads the chunk that holds the source's position; false when the file can't be read or
+// no longer has the size it was checked with.
+bool fillChunk(JpegFileSource &source)
+{
+    constexpr size_t piece = size_t(1) << 20;
+    if (source.fd < 0) {
+        source.fd = ::open(source.path.constData(), O_RDONLY | O_CLOEXEC);
+        struct stat st;
+        if (source.fd < 0 || ::fstat(source.fd, &st) != 0 || size_t(st.st_size) != source.size)
+            return false;
+    }
+    if (source.chunk->size() < piece)
+        source.chunk->resize(piece);
+    const size_t want = std::min(piece, source.size - source.position);
+    size_t done = 0;
+    while (done < want) {
+        const ssize_t n = ::pread(source.fd, source.chunk->data() + done, want - done,
+                                  off_t(source.position + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    source.chunkStart = source.position;
+    source.chunkLength = want;
+    return true;
+}
+
 HPDF_STATUS readJpegSource(HPDF_Stream stream, HPDF_BYTE *out, HPDF_UINT *length)
 {
     JpegFileSource *source = sourceOf(stream);
-    if (!source->map) {
-        source->map.reset(new MappedFile(source->path));
-        // A file changed since it was listed would give a broken page: refused.
-        if (!source->map->data() || source->map->size() != source->size) {
-            source->map.reset();
-            *length = 0;
-            return HPDF_SetError(stream->error, HPDF_FILE_IO_ERROR, HPDF_STATUS(errno));
+    size_t copied = 0;
+    while (copied < *length && source->position < source->size) {
+        if (source->position < source->chunkStart
+            || source->position >= source->chunkStart + source->chunkLength) {
+            // A file changed since it was listed would give a broken page: refused.
+            if (!fillChunk(*source)) {
+                const int error = errno;
+                source->close();
+                *length = 0;
+                return HPDF_SetError(stream->error, HPDF_FILE_IO_ERROR, HPDF_STATUS(error));
+            }
         }
+        const size_t offset = source->position - source->chunkStart;
+        const size_t n = std::min<size_t>(*length - copied, source->chunkLength - offset);
+        std::memcpy(out + copied, source->chunk->data() + offset, n);
+        copied += n;
+        source->position += n;
     }
-    const size_t left = source->size - source->position;
-    const size_t n = std::min<size_t>(*length, left);
-    std::memcpy(out, source->map->data() + source->position, n);
-    source->position += n;
-    *length = HPDF_UINT(n);
+    *length = HPDF_UINT(copied);
     if (source->position < source->size)
         return HPDF_OK;
-    source->map.reset();
+    source->close();
     return HPDF_STREAM_EOF;
 }
 
@@ -198,9 +236,10 @@ void freeJpegSource(HPDF_Stream stream)
     stream->attr = nullptr;
 }
 
-// A JPEG of path as a PDF image whose data libharu reads from the file when it saves; null
-// when libharu does not take the JPEG (CMYK, 12-bit, progressive beyond SOF2 and the like).
-HPDF_Image loadJpegFromFile(PdfDocument &pdf, const QString &path, const MappedFile &file)
+// A JPEG of path (its bytes given) as a PDF image whose data libharu reads from the file when
+// it saves; null when libharu does not take the JPEG (CMYK, 12-bit, progressive beyond SOF2
+// and the like).
+HPDF_Image loadJpegFromFile(PdfDocument &pdf, const QString &path, const std::vector<uchar> &file)
 {
     const size_t header = jpegHeaderLength(file.data(), file.size());
     // The size goes into libharu's 32-bit counters.
@@ -214,6 +253,7 @@ HPDF_Image loadJpegFromFile(PdfDocument &pdf, const QString &path, const MappedF
     auto *source = new JpegFileSource;
     source->path = QFile::encodeName(path);
     source->size = file.size();
+    source->chunk = &pdf.chunk;
     HPDF_Stream stream = HPDF_CallbackReader_New(image->mmgr, readJpegSource, seekJpegSource,
                                                  tellJpegSource, sizeOfJpegSource, source);
     if (!stream) {
@@ -233,17 +273,16 @@ HPDF_Image loadJpegFromFile(PdfDocument &pdf, const QString &path, const MappedF
 // size checked first) and stored losslessly. Null when it can't be read.
 HPDF_Image loadPdfImage(PdfDocument &pdf, const QString &path)
 {
-    const MappedFile file(QFile::encodeName(path));
-    if (!file.data() || file.size() > 0x7fffffffu)
+    if (!readWhole(QFile::encodeName(path), pdf.file))
         return nullptr;
-    // A view of the mapping: the check and the decode read the file without a copy.
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(file.data()),
-                                                     int(file.size()));
+    // A view of the buffer: the check and the decode read the file without a copy.
+    const QByteArray bytes = QByteArray::fromRawData(
+        reinterpret_cast<const char *>(pdf.file.data()), int(pdf.file.size()));
     const bool jpeg = IPictureFile::isJpeg(bytes);
     if (refused(path, jpeg ? IPictureFile::checkJpegData(bytes) : IPictureFile::check(path)))
         return nullptr;
     if (jpeg) {
-        if (HPDF_Image image = loadJpegFromFile(pdf, path, file))
+        if (HPDF_Image image = loadJpegFromFile(pdf, path, pdf.file))
             return image; // CMYK, 12-bit and the like: decoded below
     }
     cv::Mat picture;
@@ -270,6 +309,68 @@ HPDF_Image loadPdfImage(PdfDocument &pdf, const QString &path)
         return nullptr;
     }
     return image;
+}
+
+// libharu's output into a descriptor in large writes: its own file writer hands every 4 KiB
+// of a page to the system.
+struct PdfOutput
+{
+    int fd = -1;
+    std::vector<uchar> buffer = std::vector<uchar>(size_t(1) << 20);
+    size_t used = 0;
+
+    bool write(const uchar *data, size_t size)
+    {
+        while (size > 0) {
+            const ssize_t n = ::write(fd, data, size);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            data += n;
+            size -= size_t(n);
+        }
+        return true;
+    }
+    bool flush()
+    {
+        const bool ok = write(buffer.data(), used);
+        used = 0;
+        return ok;
+    }
+};
+
+HPDF_STATUS writePdfOutput(HPDF_Stream stream, const HPDF_BYTE *data, HPDF_UINT size)
+{
+    auto *out = static_cast<PdfOutput *>(stream->attr);
+    bool ok = true;
+    if (out->used + size > out->buffer.size())
+        ok = out->flush();
+    if (ok && size >= out->buffer.size()) {
+        ok = out->write(data, size);
+    } else if (ok) {
+        std::memcpy(out->buffer.data() + out->used, data, size);
+        out->used += size;
+    }
+    return ok ? HPDF_OK : HPDF_SetError(stream->error, HPDF_FILE_IO_ERROR, HPDF_STATUS(errno));
+}
+
+// The document written to fd; false when a write fails.
+bool savePdf(PdfDocument &pdf, int fd)
+{
+    PdfOutput out;
+    out.fd = fd;
+    HPDF_Stream stream = HPDF_CallbackWriter_New(pdf.doc->mmgr, writePdfOutput, &out);
+    if (!stream)
+        return false;
+    // HPDF_SaveToStream writes into the document's own stream when it has one.
+    if (pdf.doc->stream)
+        HPDF_Stream_Free(pdf.doc->stream);
+    pdf.doc->stream = stream;
+    const bool ok = HPDF_SaveToStream(pdf.doc) == HPDF_OK && out.flush();
+    pdf.doc->stream = nullptr;
+    HPDF_Stream_Free(stream);
+    return ok;
 }
 
 // ---- TIFF -----------------------------------------------------------------------------------
@@ -391,7 +492,7 @@ bool IImageTansformThread::runPdfExport(const DocumentSlots &job)
             failDocumentJob(job.pdfPath, out.reason());
             return false;
         }
-        if (HPDF_SaveToFile(pdf.doc, QFile::encodeName(out.path()).constData()) != HPDF_OK) {
+        if (!savePdf(pdf, out.descriptor())) {
             out.discard(); // the partial file goes before the end is reported
             failDocumentJob(job.pdfPath, QStringLiteral("cannot write the PDF file (disk full?)"));
             return false;

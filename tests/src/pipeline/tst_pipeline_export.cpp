@@ -112,6 +112,13 @@ QByteArray jpegOfKind(const QString &kind)
             rst[at] = char(0xD1);
         return rst;
     }
+    if (kind == "bytes before a restart marker") { // a decoder warns of extraneous data
+        QByteArray rst = encoded(bgr, { cv::IMWRITE_JPEG_QUALITY, 90, cv::IMWRITE_JPEG_RST_INTERVAL, 3 });
+        const int at = firstRestart(rst);
+        if (at > 0)
+            rst.insert(at - 1, QByteArray(3, '\x2A'));
+        return rst;
+    }
     return QByteArray();
 }
 
@@ -337,7 +344,7 @@ void TestPipelineExport::pdfPassesOnlyCompleteJpegs_data()
         QTest::newRow(kind) << kind << true;
     for (const char *kind : { "cut at 60 %, end marker kept", "last blocks cut, end marker kept",
                               "progressive, cut, end marker kept", "garbled codes",
-                              "restart marker out of turn" })
+                              "restart marker out of turn", "bytes before a restart marker" })
         QTest::newRow(kind) << kind << false;
     // clang-format on
 }
