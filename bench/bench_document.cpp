@@ -78,7 +78,7 @@ void BM_Turns_FindDocBorder(benchmark::State &state)
         cv::erode(median, eroded, element);
         cv::dilate(eroded, dilated, element, cv::Point(-1, -1), 2);
         dilated.copyTo(mask); // findContours reads the mask it is given
-        cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+        cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
     };
     float f[9];
     std::vector<double> detectorMs, primitiveMs, ratios;

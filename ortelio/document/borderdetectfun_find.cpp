@@ -97,15 +97,22 @@ cv::Mat workGrey(const cv::Mat &src, cv::Size size)
         uchar *out = grey.ptr<uchar>(y);
         int x = 0;
 #if CV_SIMD128
+        // The next row read is two rows down, which the hardware does not guess: asked for
+        // as this one is read.
+        const uchar *next = y + 1 < size.height ? src.ptr<uchar>(2 * y + 2) : in;
         cv::v_uint8x16 b0, g0, r0, a0, b1, g1, r1, a1;
         if (cn == 3) {
             for (; x + 16 <= size.width; x += 16) {
+                __builtin_prefetch(next + 6 * x);
+                __builtin_prefetch(next + 6 * x + 64);
                 cv::v_load_deinterleave(in + 6 * x, b0, g0, r0);
                 cv::v_load_deinterleave(in + 6 * x + 48, b1, g1, r1);
                 cv::v_store(out + x, evenGrey(b0, g0, r0, b1, g1, r1));
             }
         } else {
             for (; x + 16 <= size.width; x += 16) {
+                __builtin_prefetch(next + 8 * x);
+                __builtin_prefetch(next + 8 * x + 64);
                 cv::v_load_deinterleave(in + 8 * x, b0, g0, r0, a0);
                 cv::v_load_deinterleave(in + 8 * x + 64, b1, g1, r1, a1);
                 cv::v_store(out + x, evenGrey(b0, g0, r0, b1, g1, r1));
@@ -280,8 +287,10 @@ bool BorderDetectFun::findboard(cv::Mat src, float *angle, float *x0, float *y0,
     cv::erode(mask, global, element);
     cv::dilate(global, work, element, cv::Point(-1, -1), 2);
 
+    // Only boxes of the outlines are taken: their straight runs' end points have the same
+    // hull, so the same boxes, as every point (a quarter of the points to trace and box).
     Contours contours;
-    cv::findContours(work, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+    cv::findContours(work, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
     if (contours.empty()) {
         // The frame of the work picture, in the reported corner order.
         *angle = 0.0f;
