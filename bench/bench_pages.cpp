@@ -354,9 +354,43 @@ void BM_DoccameraPushToFile1080p(benchmark::State &state)
     reportSpread(state, ms);
 }
 
+// Take Pictures as a user gives it, in "Original image": arg 0 a mouse click on the button,
+// 1 the Space key to the window; from the input event to sgDoccameraImage.
+void BM_DoccameraInputToFile1080p(benchmark::State &state)
+{
+    using namespace doccameratest;
+    if (!doccameraReady(0)) {
+        state.SkipWithError("no camera");
+        return;
+    }
+    const bool key = state.range(0) == 1;
+    QApplication::setActiveWindow(pagetest::frame());
+    if (!QTest::qWaitForWindowActive(pagetest::frame())) {
+        state.SkipWithError("the window is not active");
+        return;
+    }
+    std::vector<double> ms;
+    for (auto _ : state) {
+        if (!QTest::qWaitFor([] { return page()->button(4)->isEnabled(); }, 10000)) {
+            state.SkipWithError("button stays disabled");
+            return;
+        }
+        const bool ok = timeToPicture(state, ms, [key] {
+            if (key)
+                QTest::keyClick(pagetest::frame(), Qt::Key_Space);
+            else
+                QTest::mouseClick(page()->button(4), Qt::LeftButton);
+        });
+        if (!ok)
+            return;
+    }
+    reportSpread(state, ms);
+}
+
 } // namespace
 
 BENCHMARK(BM_DoccameraClickToFile1080p)->Arg(0)->Arg(1)->UseManualTime()->Iterations(25)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DoccameraInputToFile1080p)->Arg(0)->Arg(1)->UseManualTime()->Iterations(25)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DoccameraPushToFile1080p)->Arg(0)->Arg(1)->UseManualTime()->Iterations(25)->Unit(benchmark::kMillisecond);
 
 // ==== end of the Doccamera page ================================================================
@@ -612,6 +646,47 @@ void BM_VisualizerCapture1080p(benchmark::State &state)
     }
 }
 BENCHMARK(BM_VisualizerCapture1080p)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Take Pictures as a user gives it: arg 0 a mouse click on the button, 1 the Space key to the
+// window; from the input event to sgVisualizerImage after the page's slot (the file in place,
+// the thumbnail in the strip).
+void BM_VisualizerInputToFile1080p(benchmark::State &state)
+{
+    IVisualizer *page = openVisualizer();
+    IImageTansformThread *pipeline = pagetest::frame()->imageThread();
+    const bool key = state.range(0) == 1;
+    QApplication::setActiveWindow(pagetest::frame());
+    if (!QTest::qWaitForWindowActive(pagetest::frame())) {
+        state.SkipWithError("the window is not active");
+        return;
+    }
+    pagetest::frame()->setFocus();
+    std::vector<double> ms;
+    for (auto _ : state) {
+        if (!QTest::qWaitFor([&] { return page->isEnable(1); }, 10000)) {
+            state.SkipWithError("button stays disabled");
+            return;
+        }
+        QSignalSpy saved(pipeline, &IImageTansformThread::sgVisualizerImage);
+        const qint64 started = pagebench::nowNs();
+        if (key)
+            QTest::keyClick(pagetest::frame(), Qt::Key_Space);
+        else
+            QTest::mouseClick(page->button(1), Qt::LeftButton);
+        if (saved.isEmpty() && !saved.wait(10000)) {
+            state.SkipWithError("no picture");
+            return;
+        }
+        const double s = (pagebench::nowNs() - started) / 1e9;
+        state.SetIterationTime(s);
+        ms.push_back(s * 1000);
+        QCoreApplication::processEvents(); // the page re-enables its buttons
+        if (page->imgList->count() > 20)
+            page->imgList->clearItem(false);
+    }
+    reportSpread(state, ms);
+}
+BENCHMARK(BM_VisualizerInputToFile1080p)->Arg(0)->Arg(1)->UseManualTime()->Iterations(25)->Unit(benchmark::kMillisecond);
 
 
 // ---- Visualizer tools: comparison pane ----
