@@ -311,6 +311,22 @@ bool timeToPicture(benchmark::State &state, std::vector<double> &ms, Start start
     return true;
 }
 
+// Each iteration: take() once Take Pictures is enabled, timed to the saved picture.
+template<typename Take>
+void takeEachIteration(benchmark::State &state, Take take)
+{
+    std::vector<double> ms;
+    for (auto _ : state) {
+        if (!QTest::qWaitFor([] { return doccameratest::page()->button(4)->isEnabled(); }, 10000)) {
+            state.SkipWithError("button stays disabled");
+            return;
+        }
+        if (!timeToPicture(state, ms, take))
+            return;
+    }
+    reportSpread(state, ms);
+}
+
 // Click on "Take Pictures" to sgDoccameraImage, which the pipeline sends with the file in place.
 void BM_DoccameraClickToFile1080p(benchmark::State &state)
 {
@@ -319,16 +335,7 @@ void BM_DoccameraClickToFile1080p(benchmark::State &state)
         state.SkipWithError("no camera or no border");
         return;
     }
-    std::vector<double> ms;
-    for (auto _ : state) {
-        if (!QTest::qWaitFor([] { return page()->button(4)->isEnabled(); }, 10000)) {
-            state.SkipWithError("button stays disabled");
-            return;
-        }
-        if (!timeToPicture(state, ms, [] { page()->button(4)->click(); }))
-            return;
-    }
-    reportSpread(state, ms);
+    takeEachIteration(state, [] { page()->button(4)->click(); });
 }
 
 // The same record pushed to the pipeline straight (frame and border taken before the clock).
@@ -369,22 +376,12 @@ void BM_DoccameraInputToFile1080p(benchmark::State &state)
         state.SkipWithError("the window is not active");
         return;
     }
-    std::vector<double> ms;
-    for (auto _ : state) {
-        if (!QTest::qWaitFor([] { return page()->button(4)->isEnabled(); }, 10000)) {
-            state.SkipWithError("button stays disabled");
-            return;
-        }
-        const bool ok = timeToPicture(state, ms, [key] {
-            if (key)
-                QTest::keyClick(pagetest::frame(), Qt::Key_Space);
-            else
-                QTest::mouseClick(page()->button(4), Qt::LeftButton);
-        });
-        if (!ok)
-            return;
-    }
-    reportSpread(state, ms);
+    takeEachIteration(state, [key] {
+        if (key)
+            QTest::keyClick(pagetest::frame(), Qt::Key_Space);
+        else
+            QTest::mouseClick(page()->button(4), Qt::LeftButton);
+    });
 }
 
 } // namespace
