@@ -89,6 +89,10 @@ public:
     // Where a replaced picture is kept until the user accepts its rescan: a hidden file beside
     // it. Any thread.
     static QString keptOriginalPath(const QString &target);
+    // The user's answer to the rescan written over target: accepted, the kept original goes;
+    // rejected, it is put back in place of the rescan and the request reopened. False when no
+    // original of target is kept (nothing done). GUI thread.
+    static bool settleKeptOriginal(const QString &target, bool accepted);
 
     // ---- writing pictures (any thread) -------------------------------------------------------
     static std::vector<int> matParams(const CaptureSettings &settings);

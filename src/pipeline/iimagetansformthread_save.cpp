@@ -280,6 +280,22 @@ QString IImageTansformThread::keptOriginalPath(const QString &target)
     return info.dir().filePath(QStringLiteral(".pallarix-original-") + info.fileName());
 }
 
+bool IImageTansformThread::settleKeptOriginal(const QString &target, bool accepted)
+{
+    const QString kept = keptOriginalPath(target);
+    if (target.isEmpty() || !QFileInfo::exists(kept))
+        return false;
+    if (accepted) {
+        if (!QFile::remove(kept))
+            qCCritical(lcPipeline) << "replaced original left beside the rescan" << kept;
+    } else if (::rename(QFile::encodeName(kept).constData(), QFile::encodeName(target).constData()) == 0) {
+        reopenRequest();
+    } else {
+        qCCritical(lcPipeline) << "original not put back; it is kept as" << kept;
+    }
+    return true;
+}
+
 bool IImageTansformThread::keepOriginal(const QString &target)
 {
     const QString kept = keptOriginalPath(target);

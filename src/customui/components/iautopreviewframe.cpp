@@ -9,14 +9,11 @@
 #include "pipeline/iimagetansformthread.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <cstdio>
 
 IAutoPreviewFrame::IAutoPreviewFrame(IApplication *app, const QRect &startRect, QWidget *parent)
     : QWidget(parent), m_app(app), m_startRect(startRect)
@@ -101,10 +98,7 @@ void IAutoPreviewFrame::slSave()
         return;
     setPreviewFlag(true);
     hide();
-    // An accepted rescan: the replaced original is no longer needed.
-    const QString kept = IImageTansformThread::keptOriginalPath(m_path);
-    if (!m_path.isEmpty() && QFileInfo::exists(kept) && !QFile::remove(kept))
-        qCCritical(lcLists) << "replaced original left beside the rescan" << kept;
+    IImageTansformThread::settleKeptOriginal(m_path, true);
     if (m_picture2.isNull())
         emit sgSaveImage(thumbnail(m_picture, false), m_path, QImage(), m_path2);
     else
@@ -118,17 +112,10 @@ void IAutoPreviewFrame::slRescanner()
     if (m_app && m_app->scanner())
         m_app->scanner()->setButtonEnable(1, true);
     hide();
-    const QString kept = IImageTansformThread::keptOriginalPath(m_path);
-    if (!m_path.isEmpty() && QFileInfo::exists(kept)) {
-        // A rejected rescan: the original goes back in place and the request waits for the
-        // next scan.
-        if (::rename(QFile::encodeName(kept).constData(), QFile::encodeName(m_path).constData()) == 0)
-            IImageTansformThread::reopenRequest();
-        else
-            qCCritical(lcLists) << "original not put back; it is kept as" << kept;
-    } else if (!m_path.isEmpty() && QFile::remove(m_path)) {
-        if (!IImageTansformThread::giveBackFileNumber(m_path))
-            qCInfo(lcLists) << "file number kept: another number was taken since" << m_path;
-    }
+    // A rescan that replaced a picture puts the original back; a new scan's file goes.
+    const bool replaced = IImageTansformThread::settleKeptOriginal(m_path, false);
+    if (!replaced && !m_path.isEmpty() && QFile::remove(m_path)
+        && !IImageTansformThread::giveBackFileNumber(m_path))
+        qCInfo(lcLists) << "file number kept: another number was taken since" << m_path;
     emit sgSaveImage(QImage(), QString(), QImage(), QString());
 }
