@@ -9,6 +9,7 @@
 #include "board/item/itextelement.h"
 #include "board/path/istylusmode.h"
 
+#include <QElapsedTimer>
 #include <QPaintEvent>
 #include <QThread>
 #include <QTimer>
@@ -383,24 +384,40 @@ void TestPencilPath::flashPen()
 
 void TestPencilPath::flashStrokeClearedBeforeTimer()
 {
-    {
-        PathBoard b;
-        auto *pencil = new CountingPencil(b.board);
-        delete b.board->modeManage()->replaceMode(
-            b.board->modeManage()->modeOf(ZK_IBOARD_ENUM::MODE_PENCIL), pencil);
-        b.board->setMode(ZK_IBOARD_ENUM::MODE_PENCIL);
-        g_pencil_flash_mode = true;
-        b.drag({ { 100, 100 }, { 300, 100 } });
-        b.drag({ { 100, 200 }, { 300, 200 } });
-        QCOMPARE(b.paths().size(), 2);
-        IBoardService::instance()->clearCurrentSlidePathItems();
-        QCOMPARE(b.paths().size(), 0);
-        waitFor(IPencilPathMode::flashDelay() * 3);
-        QCOMPARE(CountingStroke::destroyed, 0); // the slide's cleared set owns them
-        IBoardService::instance()->clearCurrentSlidePathItems();
+    // The strokes must be cleared before their timers fire. Drawing them may take longer than
+    // the delay on a loaded machine: then the run proves nothing and goes again with twice the
+    // delay.
+    const int shortest = IPencilPathMode::flashDelay();
+    for (int delay = shortest;; delay *= 2) {
+        QVERIFY2(delay <= 128 * shortest, "two strokes never drawn within the flash delay");
+        IPencilPathMode::setFlashDelay(delay);
+        {
+            PathBoard b;
+            auto *pencil = new CountingPencil(b.board);
+            delete b.board->modeManage()->replaceMode(
+                b.board->modeManage()->modeOf(ZK_IBOARD_ENUM::MODE_PENCIL), pencil);
+            b.board->setMode(ZK_IBOARD_ENUM::MODE_PENCIL);
+            g_pencil_flash_mode = true;
+            CountingStroke::destroyed = 0;
+            QElapsedTimer drawing;
+            drawing.start();
+            b.drag({ { 100, 100 }, { 300, 100 } });
+            b.drag({ { 100, 200 }, { 300, 200 } });
+            const int drawn = b.paths().size();
+            IBoardService::instance()->clearCurrentSlidePathItems();
+            // Coarse timers may fire up to 5 % early.
+            if (drawing.elapsed() * 10 >= delay * 9)
+                continue;
+            QCOMPARE(drawn, 2);
+            QCOMPARE(b.paths().size(), 0);
+            waitFor(delay * 3);
+            QCOMPARE(CountingStroke::destroyed, 0); // the slide's cleared set owns them
+            IBoardService::instance()->clearCurrentSlidePathItems();
+            QCOMPARE(CountingStroke::destroyed, 2);
+        }
         QCOMPARE(CountingStroke::destroyed, 2);
+        return;
     }
-    QCOMPARE(CountingStroke::destroyed, 2);
 }
 
 void TestPencilPath::flashStrokeLockedStays()
