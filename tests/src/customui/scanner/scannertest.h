@@ -4,6 +4,7 @@
 // opening the page on it, waiting for scans, reading what landed in a folder.
 
 #include "../pagetest.h"
+#include "../../testtime.h"
 
 #include "camera/icamera.h"
 #include "customui/scanner/iscanner.h"
@@ -72,7 +73,7 @@ struct ScanWatch
         if (images.isEmpty() && errors.isEmpty()) {
             // Queued after the page's own connections, so the page has its answer first.
             QEventLoop loop;
-            QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+            QTimer::singleShot(testWait(timeoutMs), &loop, &QEventLoop::quit);
             QObject::connect(pipeline(), &IImageTansformThread::sgScannerImage, &loop,
                              &QEventLoop::quit, Qt::QueuedConnection);
             QObject::connect(pipeline(), &IImageTansformThread::sgError, &loop,

@@ -124,7 +124,7 @@ private slots:
         QSignalSpy turns(ICamera::instance(), &ICamera::sgAutoScanner);
         QSignalSpy stills(ICamera::instance(), &ICamera::sgStillImage);
         ScanWatch watch;
-        QVERIFY(turns.wait(30000));
+        QVERIFY(turns.wait(testWait(30000)));
         // The page has asked for its still; the answer comes after the click.
         QTest::mouseClick(page()->button(button), Qt::LeftButton);
         QVERIFY(watch.wait(30000));
@@ -138,7 +138,7 @@ private slots:
         QCOMPARE(filesIn(folder), written);
         if (button == 3) {
             QTest::mouseClick(page()->button(4), Qt::LeftButton);
-            QVERIFY(turns.wait(30000));
+            QVERIFY(turns.wait(testWait(30000)));
             ScanWatch resumed;
             QVERIFY(resumed.wait(30000));
             QCOMPARE(filesIn(folder).size(), files + 1);

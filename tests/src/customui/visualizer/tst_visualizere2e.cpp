@@ -5,6 +5,7 @@
 #include "visualizertest.h"
 
 #include "../doccamera/doccameratest.h"
+#include "../../testtime.h"
 
 #include "customui/document/idocument.h"
 #include "customui/components/icontinuouscameraframe.h"
@@ -64,7 +65,7 @@ private slots:
             hd.size = hd.realSize = QSize(1280, 720);
             QVERIFY(pagetest::frame()->title()->setResolution(hd));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(board->videoImageSize(), QSizeF(size), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(board->videoImageSize(), QSizeF(size), testWait(5000));
         if (setup == "zoom") {
             QApplication::setActiveWindow(pagetest::frame());
             pagetest::frame()->setFocus();
@@ -148,7 +149,7 @@ private slots:
         IVisualizer *page = vtest::page();
         IBoard *board = page->board;
         const QSize size(1920, 1080);
-        QTRY_COMPARE_WITH_TIMEOUT(board->videoImageSize(), QSizeF(size), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(board->videoImageSize(), QSizeF(size), testWait(5000));
         IBoardService::instance()->switchPencil(QColor(0, 200, 0), 10, 100, ZK_IBOARD_ENUM::SCENE_NONE);
         const QPoint centre = board->viewport()->rect().center();
         vtest::drag(board, centre - QPoint(150, 0), centre + QPoint(150, 0));
