@@ -30,8 +30,9 @@ scripts/install-deps.sh
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DPALLARIX_SANITIZE=address,undefined -DPALLARIX_BUILD_BENCHMARKS=OFF >/dev/null
 # The Qt tests set these themselves; helper programs, Ortelio's tests and the test listings
-# made while building inherit them from here.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+# made while building inherit them from here. Suppressions match a leak by the libraries on
+# its allocation stack, which only full stacks show.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:fast_unwind_on_malloc=0"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cmake --build build-asan -j 4
