@@ -2,7 +2,7 @@
 # Installs what is missing, builds, and runs every test.
 #   --sanitize  the same suite built in build-asan/ with AddressSanitizer and
 #               UndefinedBehaviorSanitizer: undefined behaviour fails a test, leaks are
-#               checked (only Qt's own plugins suppressed, tests/sanitizer/lsan.supp).
+#               checked (only third-party leaks suppressed, tests/sanitizer/lsan.supp).
 #               Four compile and four test jobs; slow.
 set -euo pipefail
 cd "$(dirname "$0")/.."
