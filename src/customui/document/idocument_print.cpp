@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QPaintEngine>
 #include <QPainter>
