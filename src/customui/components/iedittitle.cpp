@@ -277,7 +277,7 @@ void IEditTitle::switchPage(int token)
     if (!tab)
         return;
     tab->setChecked(true);
-    showResolutions(token == IBaseFrame::VISUALIZER || token == IBaseFrame::DOCCAMERA);
+    showResolutions(token);
 }
 
 void IEditTitle::switchMode(IEditTitle::TextMode mode)
@@ -290,7 +290,7 @@ void IEditTitle::slTabClick(int token)
     MainFrame *frame = mainFrame();
     if (!frame)
         return;
-    showResolutions(token == IBaseFrame::VISUALIZER || token == IBaseFrame::DOCCAMERA);
+    showResolutions(token);
     m_cameraCombo->hide();
     frame->switchPage(IBaseFrame::ITOKEN(token), false);
 }
@@ -359,13 +359,14 @@ void IEditTitle::updateResolutions()
         m_resolutionCombo->setCurrentIndex(0);
         g_camera_info.resolution = m_resolutionCombo->itemData(0).value<CameraResolution>();
     }
-    showResolutions(token == IBaseFrame::VISUALIZER || token == IBaseFrame::DOCCAMERA);
+    showResolutions(token);
 }
 
-void IEditTitle::showResolutions(bool wanted)
+void IEditTitle::showResolutions(int token)
 {
     // An empty box offers nothing: a camera without a size of the page's shape shows none.
-    m_resolutionCombo->setVisible(wanted && m_resolutionCombo->count() > 0);
+    const bool sized = token == IBaseFrame::VISUALIZER || token == IBaseFrame::DOCCAMERA;
+    m_resolutionCombo->setVisible(sized && m_resolutionCombo->count() > 0);
 }
 
 void IEditTitle::setResolutionIndex(int index)

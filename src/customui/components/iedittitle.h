@@ -89,8 +89,9 @@ private:
     void slTabClick(int token);
     MainFrame *mainFrame() const;
     void focusMainFrame();
-    // Shows the resolution box when wanted and it holds a size.
-    void showResolutions(bool wanted);
+    // Shows the resolution box when token is a page that offers sizes (Visualizer, Doccamera)
+    // and the box holds one.
+    void showResolutions(int token);
 
     IApplication *m_app = nullptr;
     QPoint m_dragOffset;
