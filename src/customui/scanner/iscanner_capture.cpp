@@ -299,12 +299,12 @@ void IScanner::slScannerError(const IImageTansformThread::ErrorCode &code)
     case IImageTansformThread::NoImage:
     case IImageTansformThread::ScanFailed:
     case IImageTansformThread::NotSaved:
-        // A picture that could not be written has its own message box.
-        if (code != IImageTansformThread::NotSaved)
-            toast(code == IImageTansformThread::NoImage
-                      ? tr("No image is generated after processing...")
-                      : tr("No book pages were found. Lay the open book on the dark base, "
-                           "wholly inside the picture with its spine upright, and scan again."));
+        // A picture that could not be written (NotSaved) has its own message box.
+        if (code == IImageTansformThread::NoImage)
+            toast(tr("No image is generated after processing..."));
+        else if (code == IImageTansformThread::ScanFailed)
+            toast(tr("No book pages were found. Lay the open book on the dark base, "
+                     "wholly inside the picture with its spine upright, and scan again."));
         if (series)
             imgList->takephotoFinished(false);
         // Only the failed capture's own number comes back, never one taken since.
