@@ -38,8 +38,8 @@ void ICustomWidget::InitData()
     m_titlePos = LEFT;
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-    if (!findChild<IRoundedMask *>(QString(), Qt::FindDirectChildrenOnly))
-        new IRoundedMask(this, m_radius);
+    if (!m_mask)
+        m_mask = new IRoundedMask(this, m_radius);
 }
 
 void ICustomWidget::setBackgroundColor(const QColor &color)
@@ -156,6 +156,14 @@ void ICustomWidget::paintEvent(QPaintEvent *event)
     painter.drawRoundedRect(QRectF(0, 0, w, h), r, r);
     if (m_borderWidth > 0)
         painter.setPen(Qt::NoPen);
+    // Under a mask (no compositor) the corners are cut a little rounder: the border follows them.
+    const qreal maskRadius = m_mask ? m_mask->maskRadius() : 0;
+    if (m_borderWidth > 0 && maskRadius > 0) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(QBrush(m_borderColor), m_borderWidth));
+        painter.drawRoundedRect(QRectF(0, 0, w, h), maskRadius, maskRadius);
+        painter.setPen(Qt::NoPen);
+    }
 
     painter.setBrush(m_titleBgColor);
     painter.drawRoundedRect(QRectF(0, 0, w, 40 * s), r, r);

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+class IRoundedMask;
+
 // Base of every dialog: frameless, translucent window background, a self-painted rounded
 // body, an optional title strip (text and close button, 40 design pixels high) the user drags
 // the dialog by, an optional border, and the button registry. F9/F10 switch the camera's
@@ -66,4 +68,5 @@ protected:
     QColor m_titleBgColor{44, 48, 61};
     int m_borderWidth = 0;  // pixels, already scaled
     QColor m_borderColor{44, 48, 61};
+    IRoundedMask *m_mask = nullptr;
 };

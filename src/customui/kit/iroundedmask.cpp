@@ -21,6 +21,11 @@ IRoundedMask::IRoundedMask(QWidget *window, qreal radius)
     window->installEventFilter(this);
 }
 
+qreal IRoundedMask::maskRadius() const
+{
+    return m_masked ? m_radius + kInset : 0;
+}
+
 void IRoundedMask::setRadius(qreal radius)
 {
     m_radius = radius;
@@ -38,6 +43,7 @@ void IRoundedMask::apply()
 {
     if (!m_window->isWindow() || m_radius <= 0 || m_window->size().isEmpty()
         || compositingManagerRunning()) {
+        m_masked = false;
         if (!m_window->mask().isEmpty())
             m_window->clearMask();
         return;
@@ -51,4 +57,5 @@ void IRoundedMask::apply()
     painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(m_window->size())), r, r);
     painter.end();
     m_window->setMask(shape);
+    m_masked = true;
 }

@@ -15,6 +15,9 @@ public:
     IRoundedMask(QWidget *window, qreal radius);
 
     void setRadius(qreal radius);
+    // The corner radius of the mask in force; 0 while the window has none. A border drawn
+    // along it stays whole at the corners.
+    qreal maskRadius() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -24,4 +27,5 @@ private:
 
     QWidget *m_window;
     qreal m_radius;
+    bool m_masked = false;
 };

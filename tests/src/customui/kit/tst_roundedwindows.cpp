@@ -120,6 +120,30 @@ private slots:
         window->hide();
     }
 
+    // A bordered dialog without a compositor: its border runs on round its cut corners.
+    void borderStaysWholeAtCorners()
+    {
+        ICustomWidget dialog(QStringLiteral("Title"), m_backdrop);
+        dialog.setBackgroundColor(QColor(242, 242, 242));
+        dialog.setBorder(2, QColor(44, 48, 61));
+        dialog.resize(300, 200);
+        dialog.move(m_backdrop->mapToGlobal(QPoint(100, 100)));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTest::qWait(100);
+        // From the bottom corners inwards along the diagonal the border's dark colour shows
+        // before the light body; cut off with the corner, only the body would.
+        for (const bool right : {false, true}) {
+            QColor darkest = Qt::white;
+            for (int i = 0; i < 12; ++i) {
+                const QColor c = onScreen(&dialog, QPoint(right ? dialog.width() - 1 - i : i, dialog.height() - 1 - i));
+                if (c.lightness() < darkest.lightness())
+                    darkest = c;
+            }
+            QVERIFY2(darkest.lightness() < 180, qPrintable(darkest.name()));
+        }
+    }
+
     void cleanupTestCase() { delete m_backdrop; }
 };
 
