@@ -91,7 +91,7 @@ void IBarcodeFrame::setFrameVisible(const QString &text, const QString &path)
 void IBarcodeFrame::fitText()
 {
     const double s = IGSQUARERATE;
-    const int maxWidth = int(560 * s), maxHeight = int(240 * s);
+    const int maxWidth = int(560 * s), maxHeight = int(400 * s);
     QTextDocument *doc = m_textView->document();
     QTextOption option = doc->defaultTextOption();
     option.setAlignment(Qt::AlignHCenter);
