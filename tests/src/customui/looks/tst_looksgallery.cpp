@@ -27,6 +27,7 @@
 #include "customui/kit/imsgbox.h"
 #include "customui/kit/itimemsgbox.h"
 #include "customui/scanner/iscanner.h"
+#include "customui/visualizer/iboardtoolbar.h"
 #include "customui/visualizer/icaptureframe.h"
 #include "customui/visualizer/ivisualizer.h"
 #include "customui/visualizer/ivisualizerleftbar.h"
@@ -398,6 +399,8 @@ private slots:
         // Strokes on the board.
         page->leftBar->button(IVisualizerLeftbar::Annotations)->click();
         shot(QStringLiteral("visualizer-annotations"));
+        // The pencil, then a stroke across the page.
+        page->boardToolBar->button(2)->click();
         QWidget *view = page->board->viewport();
         const QPoint a(view->width() / 3, view->height() / 3);
         QTest::mousePress(view, Qt::LeftButton, {}, a);
@@ -409,6 +412,11 @@ private slots:
                        IVisualizerLeftbar::Comparison, IVisualizerLeftbar::ReadingAid}) {
             IIToolButton *b = page->leftBar->button(id);
             b->click();
+            // The magnifier shows what lies under the pointer once it moves.
+            if (id == IVisualizerLeftbar::Magnifier) {
+                QTest::mouseMove(view, view->rect().center());
+                QTest::mouseMove(view, view->rect().center() + QPoint(10, 10));
+            }
             shot(QStringLiteral("visualizer-tool%1").arg(id));
             if (b->isChecked())
                 b->click();
