@@ -276,21 +276,6 @@ ItemResult processItem(BatchKind kind, const DocumentSlots &job, int item,
     return out;
 }
 
-// OpenCV's own thread count for the life of a batch job.
-class OpenCvThreads
-{
-public:
-    explicit OpenCvThreads(int count)
-        : saved(cv::getNumThreads())
-    {
-        cv::setNumThreads(count);
-    }
-    ~OpenCvThreads() { cv::setNumThreads(saved); }
-
-private:
-    int saved;
-};
-
 } // namespace
 
 QImage IImageTansformThread::readPicture(const QString &path)
@@ -604,7 +589,8 @@ bool IImageTansformThread::runPictureJob(BatchKind kind, const DocumentSlots &jo
     if (!listed.ok)
         qCWarning(lcPipeline) << "cannot list the sources of" << jobCache << listed.reason;
 
-    OpenCvThreads single(1);
+    // OpenCV's thread count stays as it is: changing it rebuilds its task pool under any other
+    // thread inside a parallel call (the Document preview, the camera), which then never ends.
     // A sliding window of at most job.threads items in flight, collected in item order.
     std::deque<std::future<ItemResult>> flight;
     int next = 0;
