@@ -64,6 +64,16 @@ public:
     }
 };
 
+// The board draws with a counting pencil in flash mode.
+void useFlashPencil(IBoard *board)
+{
+    auto *pencil = new CountingPencil(board);
+    delete board->modeManage()->replaceMode(board->modeManage()->modeOf(ZK_IBOARD_ENUM::MODE_PENCIL),
+                                            pencil);
+    board->setMode(ZK_IBOARD_ENUM::MODE_PENCIL);
+    g_pencil_flash_mode = true;
+}
+
 // Records the viewport's paint regions.
 class PaintRecorder : public QObject
 {
@@ -393,11 +403,7 @@ void TestPencilPath::flashStrokeClearedBeforeTimer()
         IPencilPathMode::setFlashDelay(delay);
         {
             PathBoard b;
-            auto *pencil = new CountingPencil(b.board);
-            delete b.board->modeManage()->replaceMode(
-                b.board->modeManage()->modeOf(ZK_IBOARD_ENUM::MODE_PENCIL), pencil);
-            b.board->setMode(ZK_IBOARD_ENUM::MODE_PENCIL);
-            g_pencil_flash_mode = true;
+            useFlashPencil(b.board);
             CountingStroke::destroyed = 0;
             QElapsedTimer drawing;
             drawing.start();
@@ -423,11 +429,7 @@ void TestPencilPath::flashStrokeClearedBeforeTimer()
 void TestPencilPath::flashStrokeLockedStays()
 {
     PathBoard b;
-    auto *pencil = new CountingPencil(b.board);
-    delete b.board->modeManage()->replaceMode(
-        b.board->modeManage()->modeOf(ZK_IBOARD_ENUM::MODE_PENCIL), pencil);
-    b.board->setMode(ZK_IBOARD_ENUM::MODE_PENCIL);
-    g_pencil_flash_mode = true;
+    useFlashPencil(b.board);
     b.drag({ { 100, 100 }, { 300, 100 } });
     b.drag({ { 100, 200 }, { 300, 200 } });
     b.paths().first()->setLocked(true);
