@@ -64,7 +64,7 @@ void IImgList::CreateUI()
         "QListWidget{border:none; color:black; background-color:rgb(238,238,238);outline:0px;}"
         "QListWidget::Item{margin:0px,%1px,0px,%1px;}"
         "QListWidget::Item:hover{background:rgba(0,0,0,50);}"
-        "QListWidget::Item:selected{border-left: %2px solid %3;background:rgba(255,255,255);}")
+        "QListWidget::Item:selected{border-left: %2px solid %3;background:rgb(255,255,255);}")
                       .arg(0)
                       .arg(4 * IGSQUARERATE)
                       .arg(accentColor().name()));
