@@ -454,6 +454,7 @@ VideoDeviceError ISyntheticCamera::dequeue(VideoBuffer *buffer)
         m_stalled = true;
         itimerspec off{};
         timerfd_settime(m_timer, 0, &off, nullptr);
+        note(QStringLiteral("stalled"));
         return VideoDeviceError::WouldBlock;
     }
 

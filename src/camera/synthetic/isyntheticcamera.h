@@ -46,8 +46,9 @@ SyntheticDeviceConfig defaultConfig();
 // "MJPG 1920x1080@30, YUYV 640x480@30"; entries that don't parse are skipped.
 QList<VideoMode> parseModes(const QString &text);
 
-// Control, lamp and laser calls of every synthetic device, oldest first: "<id> frame <n>
-// <what>", for instance "0001:ffff frame 12 laser on".
+// Control, lamp and laser calls of every synthetic device and the start of a stall, oldest
+// first: "<id> frame <n> <what>", for instance "0001:ffff frame 12 laser on" or
+// "0001:ffff frame 60 stalled".
 QStringList journal();
 void clearJournal();
 

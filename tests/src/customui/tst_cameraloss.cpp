@@ -3,9 +3,11 @@
 // running series stops, and toasts keep clear of the other labels.
 
 #include "pagetest.h"
+#include "../testtime.h"
 
 #include "board/iboard.h"
 #include "camera/icamera.h"
+#include "camera/synthetic/isyntheticcamera.h"
 #include "customui/components/iviewimglist.h"
 #include "customui/doccamera/idoccamera.h"
 #include "customui/kit/iitoolbutton.h"
@@ -22,6 +24,8 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -106,6 +110,13 @@ QList<QRect> shownLabels()
             out << QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
     }
     return out;
+}
+
+bool stalled()
+{
+    const QStringList journal = SyntheticCameras::journal();
+    return std::any_of(journal.begin(), journal.end(),
+                       [](const QString &line) { return line.endsWith(QLatin1String(" stalled")); });
 }
 
 void doCapture(int token, bool timed)
@@ -212,11 +223,12 @@ private slots:
     void armedCaptureOnSilentCamera()
     {
         const QString folder = useFolder(QStringLiteral("armed"));
+        SyntheticCameras::clearJournal();
         QCOMPARE(openOn(IBaseFrame::SCANNER, kRow + "laser=true\nfail=stall:60\n"), 0);
         IScanner *page = pagetest::frame()->scanner();
         page->leftBar->button(SCANNER_MODE_BOOK)->click();
         g_scanner_type = SCANNER_TYPE_MANUAL;
-        while (pagetest::waitForFrames(1, 400)) { } // silent from here on
+        QTRY_VERIFY_WITH_TIMEOUT(stalled(), testWait(10000)); // silent from here on
         pagetest::clearToast();
         QSignalSpy captures(ICamera::instance(), &ICamera::sgCaptureImage);
         page->button(1)->click();

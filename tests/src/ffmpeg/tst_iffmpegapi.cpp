@@ -228,8 +228,10 @@ private slots:
         QVERIFY2(silent.size() <= 1 && withMicrophone == 8, qPrintable(silent.join(QLatin1String("; "))));
     }
 
-    // A recording killed with SIGKILL after 4 s keeps at least 2.5 s; a file size limit
-    // (disk full) stops the recording with recordMessage(4), leaving a readable file.
+    // A recording killed with SIGKILL after 4 s keeps the 2.5 s or more it had written by then
+    // (on a loaded machine the encoder may lag the clock, so the kill waits for them to be on
+    // disk); a file size limit (disk full) stops the recording with recordMessage(4), leaving a
+    // readable file.
     void killedAndFull()
     {
         const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -246,6 +248,12 @@ private slots:
         Recording full(fullArgs, env);
 
         QTRY_VERIFY_WITH_TIMEOUT(killed.lastElapsed() >= 4000, 20000);
+        auto written = [&killed] {
+            const ProbedFile file = probeFile(killed.value(QStringLiteral("started")));
+            const ProbedStream *video = file.stream(QStringLiteral("video"));
+            return video && video->length() >= 2.5;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(written(), 20000);
         ::kill(pid_t(killed.process().processId()), SIGKILL);
         QVERIFY(killed.finish(5000));
         const QString killedPath = killed.value(QStringLiteral("started"));

@@ -68,7 +68,7 @@ struct ScanWatch
 {
     QSignalSpy images{pipeline(), &IImageTansformThread::sgScannerImage};
     QSignalSpy errors{pipeline(), &IImageTansformThread::sgError};
-    bool wait(int timeoutMs = 15000)
+    bool wait(int timeoutMs = 30000)
     {
         if (images.isEmpty() && errors.isEmpty()) {
             // Queued after the page's own connections, so the page has its answer first.

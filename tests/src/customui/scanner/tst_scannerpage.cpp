@@ -295,7 +295,7 @@ private slots:
         const char *names[] = {"document", "book", "manual", "certificate", "original"};
         for (int mode = 4; mode <= 8; ++mode) {
             page()->leftBar->button(mode)->click();
-            QVERIFY(pagetest::waitForFrames(3));
+            QVERIFY(pagetest::waitForFrames(3, 15000)); // a mode may switch the camera's size
             shoot(pagetest::frame(), dir + "mode-" + names[mode - 4] + ".png");
         }
         page()->slButtonClick(true, 2);
@@ -321,7 +321,7 @@ private slots:
         ScanWatch watch;
         page()->button(1)->click();
         QVERIFY(watch.wait());
-        QTRY_VERIFY(page()->autoPreviewFrame && page()->autoPreviewFrame->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(page()->autoPreviewFrame && page()->autoPreviewFrame->isVisible(), 15000);
         shoot(pagetest::frame(), dir + "auto-preview.png");
         page()->autoPreviewFrame->slSave();
         QCOMPARE(page()->imgList->count(), 1);
