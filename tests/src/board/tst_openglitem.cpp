@@ -13,6 +13,29 @@
 #include <memory>
 #include <vector>
 
+#ifdef __SANITIZE_ADDRESS__
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+
+// Mesa unloads its driver when the display closes, before LeakSanitizer looks: what the
+// driver's globals still hold then looks leaked, from no library a suppression could name.
+// Kept loaded, the driver's globals still point at it.
+static void keepGlDriverLoaded()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *) {
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
+                dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+#else
+static void keepGlDriverLoaded() {}
+#endif
+
 class TestOpenglItem : public QObject
 {
     Q_OBJECT
@@ -29,6 +52,7 @@ void TestOpenglItem::initTestCase()
     QOpenGLContext context;
     if (!context.create())
         QSKIP("no OpenGL context on this platform");
+    keepGlDriverLoaded();
 }
 
 void TestOpenglItem::keepsPictureAndDetaches()
