@@ -29,7 +29,10 @@ if [ "$sanitize" = 0 ]; then
 fi
 export CCACHE_BASEDIR="$PWD"
 scripts/install-deps.sh
+# With debug information ccache keys each object on the build folder's path too, unless the
+# debug paths are mapped below the base directory: then a clone at another path reuses it.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_CXX_FLAGS="-fdebug-prefix-map=$PWD=." \
       -DPALLARIX_SANITIZE=address,undefined -DPALLARIX_BUILD_BENCHMARKS=OFF >/dev/null
 # The Qt tests set these themselves; helper programs, Ortelio's tests and the test listings
 # made while building inherit them from here. Suppressions match a leak by the libraries on
