@@ -429,8 +429,12 @@ private slots:
         page()->leftBar->button(laser ? 5 : 8)->click();
         pipeline()->setBookFunctions(canned(0, 0));
         const int number = counter();
-        if (laser)
-            QTimer::singleShot(100, [] { pagetest::unplug("s"); });
+        if (laser) {
+            // At the lamp wait's first round of events, however slow the build: a later one
+            // may already be past the wait.
+            QTimer::singleShot(0, [] { pagetest::unplug("s"); });
+            QTest::ignoreMessage(QtInfoMsg, "camera closed during the lamp wait");
+        }
         page()->button(1)->click();
         if (!laser)
             pagetest::unplug("s");
