@@ -53,11 +53,14 @@ BENCHMARK(BM_FindDocBorder)->Args({1920, 1080})->Args({4000, 3000})->Unit(benchm
 
 // ---- findDOCBorder beside its own primitives, in turns --------------------------------------
 
-// The detector and the OpenCV calls it makes on its half-size work picture (the Otsu and the
-// local mean thresholds, the 3x3 median, the erosion and the two dilations, the contour
+// The detector and the OpenCV calls of its steps on its half-size work picture (the Otsu and
+// the local mean thresholds, the 3x3 median, the erosion and the two dilations, the contour
 // trace), each into a buffer that already exists, on the same scene: in turns, so that both
-// meet the machine in the same state. Counters: each one's median over the turns and the
-// median of the turns' ratios (detector / primitives).
+// meet the machine in the same state. The detector joins the two thresholds in a pass of its
+// own over the local threshold's box filter; the box filter is timed too, so that a second
+// reference holds just the OpenCV calls it still makes (the adaptive threshold's place taken
+// by its box filter). Counters: each one's median over the turns and the median of the
+// turns' ratios (detector / reference).
 void BM_Turns_FindDocBorder(benchmark::State &state)
 {
     using Clock = std::chrono::steady_clock;
@@ -69,11 +72,11 @@ void BM_Turns_FindDocBorder(benchmark::State &state)
     cv::cvtColor(small, grey, cv::COLOR_BGR2GRAY);
     cv::Mat global(grey.size(), CV_8UC1), local(grey.size(), CV_8UC1), median(grey.size(), CV_8UC1);
     cv::Mat eroded(grey.size(), CV_8UC1), dilated(grey.size(), CV_8UC1), mask(grey.size(), CV_8UC1);
+    cv::Mat mean(grey.size(), CV_8UC1);
     const cv::Mat element = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(4, 4), cv::Point(2, 2));
     std::vector<std::vector<cv::Point>> contours;
-    auto primitives = [&] {
+    auto others = [&] {
         cv::threshold(grey, global, 70, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
-        cv::adaptiveThreshold(grey, local, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 27, 0);
         cv::medianBlur(local, median, 3);
         cv::erode(median, eroded, element);
         cv::dilate(eroded, dilated, element, cv::Point(-1, -1), 2);
@@ -81,17 +84,25 @@ void BM_Turns_FindDocBorder(benchmark::State &state)
         cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
     };
     float f[9];
-    std::vector<double> detectorMs, primitiveMs, ratios;
+    std::vector<double> detectorMs, primitiveMs, callMs, ratios, callRatios;
+    auto ms = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
     for (auto _ : state) {
         const Clock::time_point t0 = Clock::now();
         benchmark::DoNotOptimize(findDOCBorder(src, &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &f[7], &f[8]));
         const Clock::time_point t1 = Clock::now();
-        primitives();
+        cv::adaptiveThreshold(grey, local, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 27, 0);
         const Clock::time_point t2 = Clock::now();
-        detectorMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-        primitiveMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+        cv::boxFilter(grey, mean, CV_8U, cv::Size(27, 27), cv::Point(-1, -1), true,
+                      cv::BORDER_REPLICATE | cv::BORDER_ISOLATED);
+        const Clock::time_point t3 = Clock::now();
+        others();
+        const Clock::time_point t4 = Clock::now();
+        detectorMs.push_back(ms(t0, t1));
+        primitiveMs.push_back(ms(t1, t2) + ms(t3, t4));
+        callMs.push_back(ms(t2, t4));
         ratios.push_back(detectorMs.back() / primitiveMs.back());
-        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+        callRatios.push_back(detectorMs.back() / callMs.back());
+        state.SetIterationTime(std::chrono::duration<double>(t4 - t0).count());
     }
     auto middle = [](std::vector<double> v) {
         if (v.empty())
@@ -102,6 +113,8 @@ void BM_Turns_FindDocBorder(benchmark::State &state)
     state.counters["detector_ms"] = middle(detectorMs);
     state.counters["primitives_ms"] = middle(primitiveMs);
     state.counters["ratio"] = middle(ratios);
+    state.counters["calls_ms"] = middle(callMs);
+    state.counters["ratio_calls"] = middle(callRatios);
 }
 BENCHMARK(BM_Turns_FindDocBorder)->Args({1920, 1080})->UseManualTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
 

@@ -125,6 +125,29 @@ cv::Mat workGrey(const cv::Mat &src, cv::Size size)
     return grey;
 }
 
+// The local mean is the box filter the adaptive threshold takes; the two comparisons and the
+// join are one pass (grey > min(level, mean)).
+void thresholdUnion(const cv::Mat &grey, cv::Mat &mean, cv::Mat &out)
+{
+    const double level = cv::threshold(grey, out, 70, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    const uchar t = cv::saturate_cast<uchar>(cvFloor(level));
+    cv::boxFilter(grey, mean, CV_8U, cv::Size(27, 27), cv::Point(-1, -1), true,
+                  cv::BORDER_REPLICATE | cv::BORDER_ISOLATED);
+    for (int y = 0; y < grey.rows; ++y) {
+        const uchar *g = grey.ptr<uchar>(y);
+        const uchar *m = mean.ptr<uchar>(y);
+        uchar *o = out.ptr<uchar>(y);
+        int x = 0;
+#if CV_SIMD128
+        const cv::v_uint8x16 level16 = cv::v_setall_u8(t);
+        for (; x + 16 <= grey.cols; x += 16)
+            cv::v_store(o + x, cv::v_load(g + x) > cv::v_min(cv::v_load(m + x), level16));
+#endif
+        for (; x < grey.cols; ++x)
+            o[x] = g[x] > std::min(m[x], t) ? 255 : 0;
+    }
+}
+
 // Same choice as walking the contours in order with "a box area strictly greater than the
 // best so far (an int) replaces it", without a box for every speck of a textured desk:
 // the walk ends on a contour whose truncated area F is the largest of all; it is the last
@@ -279,9 +302,7 @@ bool BorderDetectFun::findboard(cv::Mat src, float *angle, float *x0, float *y0,
     // first.
     cv::Mat global, work, mask;
     const cv::Mat grey = workGrey(src, cv::Size(W, H));
-    cv::threshold(grey, global, 70, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
-    cv::adaptiveThreshold(grey, work, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 27, 0);
-    cv::add(work, global, work);
+    thresholdUnion(grey, global, work);
     cv::medianBlur(work, mask, 3);
     const cv::Mat element = rectElement(4, 2);
     cv::erode(mask, global, element);

@@ -1,4 +1,4 @@
-// The grey work picture of the single-document search.
+// The grey work picture of the single-document search and its first mask.
 #pragma once
 
 #include <opencv2/core.hpp>
@@ -6,3 +6,8 @@
 // src (8-bit BGR or BGRA) shrunk to size by nearest neighbours and converted to grey: byte
 // for byte what cv::resize with INTER_NEAREST followed by cv::cvtColor gives.
 cv::Mat workGrey(const cv::Mat &src, cv::Size size);
+
+// 255 where grey is above Otsu's level or above the mean of its 27x27 neighbourhood, else 0:
+// byte for byte cv::threshold (THRESH_OTSU) added to cv::adaptiveThreshold (mean, block 27,
+// constant 0). mean receives the local means.
+void thresholdUnion(const cv::Mat &grey, cv::Mat &mean, cv::Mat &out);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -412,6 +413,68 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WorkGrey, ::testing::Values(
     WorkGreyCase{{70, 38}, {35, 19}, 4},
     WorkGreyCase{{2, 2}, {1, 1}, 3},
     WorkGreyCase{{640, 480}, {213, 160}, 3}));
+// clang-format on
+
+} // namespace
+
+namespace {
+
+// The first mask of the single-document search is the bytes of the OpenCV calls it stands
+// for (Otsu's threshold added to the mean adaptive threshold): noise, a desk scene, flat
+// and two-level pictures (Otsu's level at the ends of the range), sizes smaller than the
+// 27-pixel block and widths that leave a tail after the 16-pixel steps.
+struct ThresholdUnionCase
+{
+    const char *name;
+    cv::Size size;
+    int kind; // 0 noise, 1 desk scene, 2 flat, 3 two levels
+};
+
+class ThresholdUnion : public ::testing::TestWithParam<ThresholdUnionCase>
+{
+};
+
+TEST_P(ThresholdUnion, SameBytesAsOtsuPlusAdaptiveThreshold)
+{
+    const ThresholdUnionCase c = GetParam();
+    cv::RNG rng(c.size.area() + c.kind);
+    cv::Mat grey;
+    if (c.kind == 0) {
+        grey.create(c.size, CV_8UC1);
+        rng.fill(grey, cv::RNG::UNIFORM, 0, 256);
+    } else if (c.kind == 1) {
+        const deskscene::Quad q = {cv::Point2f(0.3f * c.size.width, 0.1f * c.size.height),
+                                   cv::Point2f(0.7f * c.size.width, 0.15f * c.size.height),
+                                   cv::Point2f(0.72f * c.size.width, 0.9f * c.size.height),
+                                   cv::Point2f(0.28f * c.size.width, 0.88f * c.size.height)};
+        cv::cvtColor(deskscene::singlePage(c.size, q, rng), grey, cv::COLOR_BGR2GRAY);
+    } else if (c.kind == 2) {
+        grey = cv::Mat(c.size, CV_8UC1, cv::Scalar(255));
+    } else {
+        grey = cv::Mat(c.size, CV_8UC1, cv::Scalar(0));
+        grey(cv::Rect(0, 0, c.size.width / 2, c.size.height)) = 255;
+    }
+    cv::Mat global, want;
+    cv::threshold(grey, global, 70, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    cv::adaptiveThreshold(grey, want, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 27, 0);
+    cv::add(want, global, want);
+    cv::Mat mean, got;
+    thresholdUnion(grey, mean, got);
+    ASSERT_EQ(got.size(), want.size());
+    ASSERT_EQ(got.type(), CV_8UC1);
+    EXPECT_EQ(cv::norm(got, want, cv::NORM_INF), 0.0);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Pictures, ThresholdUnion, ::testing::Values(
+    ThresholdUnionCase{"noise_hd", {960, 540}, 0},
+    ThresholdUnionCase{"noise_tail", {37, 29}, 0},
+    ThresholdUnionCase{"noise_below_block", {11, 7}, 0},
+    ThresholdUnionCase{"desk_hd", {960, 540}, 1},
+    ThresholdUnionCase{"desk_tail", {403, 301}, 1},
+    ThresholdUnionCase{"flat_white", {100, 60}, 2},
+    ThresholdUnionCase{"two_levels", {101, 61}, 3}),
+    [](const ::testing::TestParamInfo<ThresholdUnionCase> &info) { return std::string(info.param.name); });
 // clang-format on
 
 } // namespace
