@@ -2,6 +2,9 @@
 #include "edgesupport.h"
 #include "largestbox.h"
 #include "workgrey.h"
+#ifdef ORTELIO_WORKGREY_AVX2
+#include "workgreyavx2.h"
+#endif
 
 #include "core/imagedellfun.h"
 #include "core/rotatedbox.h"
@@ -92,14 +95,21 @@ cv::Mat workGrey(const cv::Mat &src, cv::Size size)
         cv::cvtColor(small, grey, cn == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
         return grey;
     }
+#ifdef ORTELIO_WORKGREY_AVX2
+    static const bool avx2 = cv::checkHardwareSupport(CV_CPU_AVX2);
+#endif
     for (int y = 0; y < size.height; ++y) {
         const uchar *in = src.ptr<uchar>(2 * y);
         uchar *out = grey.ptr<uchar>(y);
-        int x = 0;
-#if CV_SIMD128
         // The next row read is two rows down, which the hardware does not guess: asked for
         // as this one is read.
         const uchar *next = y + 1 < size.height ? src.ptr<uchar>(2 * y + 2) : in;
+        int x = 0;
+#ifdef ORTELIO_WORKGREY_AVX2
+        if (avx2)
+            x = evenGreyRowAvx2(in, next, cn, size.width, out);
+#endif
+#if CV_SIMD128
         cv::v_uint8x16 b0, g0, r0, a0, b1, g1, r1, a1;
         if (cn == 3) {
             for (; x + 16 <= size.width; x += 16) {
