@@ -56,11 +56,10 @@ BENCHMARK(BM_FindDocBorder)->Args({1920, 1080})->Args({4000, 3000})->Unit(benchm
 // The detector and the OpenCV calls of its steps on its half-size work picture (the Otsu and
 // the local mean thresholds, the 3x3 median, the erosion and the two dilations, the contour
 // trace), each into a buffer that already exists, on the same scene: in turns, so that both
-// meet the machine in the same state. The detector joins the two thresholds in a pass of its
-// own over the local threshold's box filter; the box filter is timed too, so that a second
-// reference holds just the OpenCV calls it still makes (the adaptive threshold's place taken
-// by its box filter). Counters: each one's median over the turns and the median of the
-// turns' ratios (detector / reference).
+// meet the machine in the same state. The detector takes the local means and joins the two
+// thresholds in a pass of its own; a second reference holds just the OpenCV calls it still
+// makes (all but the adaptive threshold). Counters: each one's median over the turns and the
+// median of the turns' ratios (detector / reference).
 void BM_Turns_FindDocBorder(benchmark::State &state)
 {
     using Clock = std::chrono::steady_clock;
@@ -72,7 +71,6 @@ void BM_Turns_FindDocBorder(benchmark::State &state)
     cv::cvtColor(small, grey, cv::COLOR_BGR2GRAY);
     cv::Mat global(grey.size(), CV_8UC1), local(grey.size(), CV_8UC1), median(grey.size(), CV_8UC1);
     cv::Mat eroded(grey.size(), CV_8UC1), dilated(grey.size(), CV_8UC1), mask(grey.size(), CV_8UC1);
-    cv::Mat mean(grey.size(), CV_8UC1);
     const cv::Mat element = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(4, 4), cv::Point(2, 2));
     std::vector<std::vector<cv::Point>> contours;
     auto others = [&] {
@@ -92,13 +90,10 @@ void BM_Turns_FindDocBorder(benchmark::State &state)
         const Clock::time_point t1 = Clock::now();
         cv::adaptiveThreshold(grey, local, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 27, 0);
         const Clock::time_point t2 = Clock::now();
-        cv::boxFilter(grey, mean, CV_8U, cv::Size(27, 27), cv::Point(-1, -1), true,
-                      cv::BORDER_REPLICATE | cv::BORDER_ISOLATED);
-        const Clock::time_point t3 = Clock::now();
         others();
         const Clock::time_point t4 = Clock::now();
         detectorMs.push_back(ms(t0, t1));
-        primitiveMs.push_back(ms(t1, t2) + ms(t3, t4));
+        primitiveMs.push_back(ms(t1, t4));
         callMs.push_back(ms(t2, t4));
         ratios.push_back(detectorMs.back() / primitiveMs.back());
         callRatios.push_back(detectorMs.back() / callMs.back());

@@ -16,6 +16,7 @@
 #include <utility>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -135,26 +136,92 @@ cv::Mat workGrey(const cv::Mat &src, cv::Size size)
     return grey;
 }
 
-// The local mean is the box filter the adaptive threshold takes; the two comparisons and the
-// join are one pass (grey > min(level, mean)).
-void thresholdUnion(const cv::Mat &grey, cv::Mat &mean, cv::Mat &out)
+namespace {
+
+// out[i] = in[i] + in[i + step] + in[i + 2 step] for every i of out.
+void sumsOfThree(const ushort *in, int step, std::vector<ushort> &out)
 {
+    const int n = static_cast<int>(out.size());
+    int i = 0;
+#if CV_SIMD128
+    for (; i + 8 <= n; i += 8)
+        cv::v_store(out.data() + i, cv::v_load(in + i) + cv::v_load(in + i + step) + cv::v_load(in + i + 2 * step));
+#endif
+    for (; i < n; ++i)
+        out[i] = static_cast<ushort>(in[i] + in[i + step] + in[i + 2 * step]);
+}
+
+} // namespace
+
+// The local mean is the box filter the adaptive threshold takes, rows replicated past the
+// edges: 27-row column sums kept up to date row by row, summed across 27 columns in three
+// steps of three, rounded as the box filter rounds (exact: a sum / 729 is never within
+// 1/1458 of a half). The comparisons and the join are one pass (grey > min(level, mean)).
+void thresholdUnion(const cv::Mat &grey, cv::Mat &out)
+{
+    constexpr int kRadius = 13, kBlock = 2 * kRadius + 1;
     const double level = cv::threshold(grey, out, 70, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    const int W = grey.cols, H = grey.rows;
+    if (W == 0 || H == 0)
+        return;
     const uchar t = cv::saturate_cast<uchar>(cvFloor(level));
-    cv::boxFilter(grey, mean, CV_8U, cv::Size(27, 27), cv::Point(-1, -1), true,
-                  cv::BORDER_REPLICATE | cv::BORDER_ISOLATED);
-    for (int y = 0; y < grey.rows; ++y) {
+    // cols[kRadius + x]: the sum of column x over the block's rows, kRadius replicated
+    // columns on each side; threes and nines: sums of 3 and 9 neighbours in a row.
+    std::vector<ushort> cols(W + 2 * kRadius), threes(W + 2 * kRadius - 2), nines(W + 2 * kRadius - 8);
+    ushort *c = cols.data() + kRadius;
+    auto row = [&](int y) { return grey.ptr<uchar>(std::clamp(y, 0, H - 1)); };
+    for (int dy = -kRadius; dy <= kRadius; ++dy) {
+        const uchar *r = row(dy);
+        for (int x = 0; x < W; ++x)
+            c[x] = static_cast<ushort>(c[x] + r[x]);
+    }
+    for (int y = 0; y < H; ++y) {
+        if (y > 0) {
+            const uchar *in = row(y + kRadius), *gone = row(y - kRadius - 1);
+            int x = 0;
+#if CV_SIMD128
+            for (; x + 16 <= W; x += 16) {
+                cv::v_uint16x8 inLo, inHi, goneLo, goneHi;
+                cv::v_expand(cv::v_load(in + x), inLo, inHi);
+                cv::v_expand(cv::v_load(gone + x), goneLo, goneHi);
+                cv::v_store(c + x, cv::v_load(c + x) + inLo - goneLo);
+                cv::v_store(c + x + 8, cv::v_load(c + x + 8) + inHi - goneHi);
+            }
+#endif
+            for (; x < W; ++x)
+                c[x] = static_cast<ushort>(c[x] + in[x] - gone[x]);
+        }
+        std::fill(cols.begin(), cols.begin() + kRadius, c[0]);
+        std::fill(cols.end() - kRadius, cols.end(), c[W - 1]);
+        sumsOfThree(cols.data(), 1, threes);
+        sumsOfThree(threes.data(), 3, nines);
+        const ushort *t9 = nines.data();
+
         const uchar *g = grey.ptr<uchar>(y);
-        const uchar *m = mean.ptr<uchar>(y);
         uchar *o = out.ptr<uchar>(y);
         int x = 0;
 #if CV_SIMD128
         const cv::v_uint8x16 level16 = cv::v_setall_u8(t);
-        for (; x + 16 <= grey.cols; x += 16)
-            cv::v_store(o + x, cv::v_load(g + x) > cv::v_min(cv::v_load(m + x), level16));
+        const cv::v_float32x4 scale4 = cv::v_setall_f32(1.0f / (kBlock * kBlock));
+        auto means = [&](int at) { // 8 rounded means from x = at
+            cv::v_uint32x4 a0, a1, b0, b1, c0, c1;
+            cv::v_expand(cv::v_load(t9 + at), a0, a1);
+            cv::v_expand(cv::v_load(t9 + at + 9), b0, b1);
+            cv::v_expand(cv::v_load(t9 + at + 18), c0, c1);
+            const cv::v_int32x4 m0 = cv::v_round(cv::v_cvt_f32(cv::v_reinterpret_as_s32(a0 + b0 + c0)) * scale4);
+            const cv::v_int32x4 m1 = cv::v_round(cv::v_cvt_f32(cv::v_reinterpret_as_s32(a1 + b1 + c1)) * scale4);
+            return cv::v_pack(m0, m1);
+        };
+        for (; x + 16 <= W; x += 16) {
+            const cv::v_uint8x16 m = cv::v_pack_u(means(x), means(x + 8));
+            cv::v_store(o + x, cv::v_load(g + x) > cv::v_min(m, level16));
+        }
 #endif
-        for (; x < grey.cols; ++x)
-            o[x] = g[x] > std::min(m[x], t) ? 255 : 0;
+        for (; x < W; ++x) {
+            const int sum = t9[x] + t9[x + 9] + t9[x + 18];
+            const uchar m = static_cast<uchar>((2 * sum + kBlock * kBlock) / (2 * kBlock * kBlock));
+            o[x] = g[x] > std::min(m, t) ? 255 : 0;
+        }
     }
 }
 
@@ -312,7 +379,7 @@ bool BorderDetectFun::findboard(cv::Mat src, float *angle, float *x0, float *y0,
     // first.
     cv::Mat global, work, mask;
     const cv::Mat grey = workGrey(src, cv::Size(W, H));
-    thresholdUnion(grey, global, work);
+    thresholdUnion(grey, work);
     cv::medianBlur(work, mask, 3);
     const cv::Mat element = rectElement(4, 2);
     cv::erode(mask, global, element);

@@ -9,5 +9,5 @@ cv::Mat workGrey(const cv::Mat &src, cv::Size size);
 
 // 255 where grey is above Otsu's level or above the mean of its 27x27 neighbourhood, else 0:
 // byte for byte cv::threshold (THRESH_OTSU) added to cv::adaptiveThreshold (mean, block 27,
-// constant 0). mean receives the local means.
-void thresholdUnion(const cv::Mat &grey, cv::Mat &mean, cv::Mat &out);
+// constant 0).
+void thresholdUnion(const cv::Mat &grey, cv::Mat &out);

@@ -421,13 +421,15 @@ namespace {
 
 // The first mask of the single-document search is the bytes of the OpenCV calls it stands
 // for (Otsu's threshold added to the mean adaptive threshold): noise, a desk scene, flat
-// and two-level pictures (Otsu's level at the ends of the range), sizes smaller than the
-// 27-pixel block and widths that leave a tail after the 16-pixel steps.
+// and two-level pictures (Otsu's level at the ends of the range), ramps and faint noise
+// (pixels at or next to their block's mean, where the mean's rounding decides), sizes
+// smaller than the 27-pixel block, single rows and columns, and widths that leave a tail
+// after the 16-pixel steps.
 struct ThresholdUnionCase
 {
     const char *name;
     cv::Size size;
-    int kind; // 0 noise, 1 desk scene, 2 flat, 3 two levels
+    int kind; // 0 noise, 1 desk scene, 2 flat, 3 two levels, 4 ramps, 5 faint noise
 };
 
 class ThresholdUnion : public ::testing::TestWithParam<ThresholdUnionCase>
@@ -450,16 +452,24 @@ TEST_P(ThresholdUnion, SameBytesAsOtsuPlusAdaptiveThreshold)
         cv::cvtColor(deskscene::singlePage(c.size, q, rng), grey, cv::COLOR_BGR2GRAY);
     } else if (c.kind == 2) {
         grey = cv::Mat(c.size, CV_8UC1, cv::Scalar(255));
-    } else {
+    } else if (c.kind == 3) {
         grey = cv::Mat(c.size, CV_8UC1, cv::Scalar(0));
         grey(cv::Rect(0, 0, c.size.width / 2, c.size.height)) = 255;
+    } else if (c.kind == 4) {
+        grey.create(c.size, CV_8UC1);
+        for (int y = 0; y < c.size.height; ++y)
+            for (int x = 0; x < c.size.width; ++x)
+                grey.at<uchar>(y, x) = static_cast<uchar>((x * 3 + y / 2 + (x / 97) * 40) % 256);
+    } else {
+        grey.create(c.size, CV_8UC1);
+        rng.fill(grey, cv::RNG::UNIFORM, 126, 130);
     }
     cv::Mat global, want;
     cv::threshold(grey, global, 70, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
     cv::adaptiveThreshold(grey, want, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 27, 0);
     cv::add(want, global, want);
-    cv::Mat mean, got;
-    thresholdUnion(grey, mean, got);
+    cv::Mat got;
+    thresholdUnion(grey, got);
     ASSERT_EQ(got.size(), want.size());
     ASSERT_EQ(got.type(), CV_8UC1);
     EXPECT_EQ(cv::norm(got, want, cv::NORM_INF), 0.0);
@@ -473,7 +483,13 @@ INSTANTIATE_TEST_SUITE_P(Pictures, ThresholdUnion, ::testing::Values(
     ThresholdUnionCase{"desk_hd", {960, 540}, 1},
     ThresholdUnionCase{"desk_tail", {403, 301}, 1},
     ThresholdUnionCase{"flat_white", {100, 60}, 2},
-    ThresholdUnionCase{"two_levels", {101, 61}, 3}),
+    ThresholdUnionCase{"two_levels", {101, 61}, 3},
+    ThresholdUnionCase{"ramps_hd", {960, 540}, 4},
+    ThresholdUnionCase{"faint_noise", {203, 157}, 5},
+    ThresholdUnionCase{"one_row", {300, 1}, 0},
+    ThresholdUnionCase{"one_column", {1, 300}, 0},
+    ThresholdUnionCase{"one_pixel", {1, 1}, 0},
+    ThresholdUnionCase{"short_rows", {45, 5}, 5}),
     [](const ::testing::TestParamInfo<ThresholdUnionCase> &info) { return std::string(info.param.name); });
 // clang-format on
 
