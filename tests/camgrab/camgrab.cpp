@@ -34,12 +34,16 @@ struct Grab
 };
 
 // Runs the event loop until done() holds or the camera reports a failure; false on timeout.
+// Sleeps between events: processEvents() with a time limit never waits, and a spinning main
+// thread takes the processor from the camera thread.
 bool waitFor(const Grab &grab, const std::function<bool()> &done, int ms)
 {
     QElapsedTimer timer;
     timer.start();
+    QTimer tick;
+    tick.start(50);
     while (!done() && grab.result <= 0 && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return done();
 }
 
