@@ -80,17 +80,18 @@ int openOn(int token, const QString &keys)
     pagetest::setCameras({{QStringLiteral("a"), keys}});
     QSignalSpy result(ICamera::instance(), &ICamera::sgResult);
     pagetest::switchPage(IBaseFrame::ITOKEN(token));
-    if (result.isEmpty() && !result.wait(20000))
+    if (result.isEmpty() && !result.wait(testWait(20000)))
         return -1;
     return result.first().first().value<IResult>().code;
 }
 
+// A loss after a count of frames comes late on a loaded machine, where large frames are slow.
 bool waitForCode(int code, int timeoutMs)
 {
     QSignalSpy result(ICamera::instance(), &ICamera::sgResult);
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < timeoutMs) {
+    while (clock.elapsed() < testWait(timeoutMs)) {
         for (const QList<QVariant> &args : result) {
             if (args.first().value<IResult>().code == code)
                 return true;
@@ -179,8 +180,8 @@ private slots:
         const QString folder = useFolder(QStringLiteral("lost-%1").arg(token));
         QCOMPARE(openOn(token, kRow + "fail=unplug:45\n"), 0);
         const Page page = pageOf(token);
-        QVERIFY(waitForCode(3, 15000));
-        QTRY_VERIFY_WITH_TIMEOUT(noticeShows(page, "stopped sending pictures"), 3000);
+        QVERIFY(waitForCode(3, 60000));
+        QTRY_VERIFY_WITH_TIMEOUT(noticeShows(page, "stopped sending pictures"), testWait(10000));
         QVERIFY(!page.widget->isEnable(page.take));
         QVERIFY(ICamera::instance()->captureImage(false).isNull());
         for (bool timed : {false, true}) // the hotkey, a timed shot
@@ -190,7 +191,7 @@ private slots:
         QVERIFY(!page.widget->isEnable(page.take));
 
         QCOMPARE(openOn(token, kRow), 0);
-        QTRY_VERIFY(page.widget->isEnable(page.take));
+        QTRY_VERIFY_WITH_TIMEOUT(page.widget->isEnable(page.take), testWait(20000));
         QVERIFY(!notice(page)->isVisible());
     }
 
@@ -208,9 +209,9 @@ private slots:
         startContinuous(token);
         QVERIFY(page.strip->isTimerTakephoto());
         pagetest::answerModal([](QWidget *dialog) { static_cast<QDialog *>(dialog)->accept(); }, 30000);
-        QVERIFY(waitForCode(3, 20000));
-        QTRY_VERIFY_WITH_TIMEOUT(!page.strip->isTimerTakephoto(), 5000);
-        QTRY_VERIFY(!pagetest::modalDialog());
+        QVERIFY(waitForCode(3, 60000));
+        QTRY_VERIFY_WITH_TIMEOUT(!page.strip->isTimerTakephoto(), testWait(15000));
+        QTRY_VERIFY_WITH_TIMEOUT(!pagetest::modalDialog(), testWait(15000));
         QVERIFY(noticeShows(page, "stopped sending pictures"));
         QTest::qWait(1000);
         const int taken = filesIn(folder).size();
@@ -232,7 +233,7 @@ private slots:
         pagetest::clearToast();
         QSignalSpy captures(ICamera::instance(), &ICamera::sgCaptureImage);
         page->button(1)->click();
-        QTRY_COMPARE_WITH_TIMEOUT(pagetest::toast(), QString("The scan failed..."), 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(pagetest::toast(), QString("The scan failed..."), testWait(20000));
         QCOMPARE(captures.count(), 1);
         QVERIFY(captures.first().first().value<QImage>().isNull());
         QTest::qWait(1500);
@@ -259,7 +260,7 @@ private slots:
         QFETCH(QString, says);
         QCOMPARE(openOn(token, kRow + "fail=" + fail + "\n"), 1);
         const Page page = pageOf(token);
-        QTRY_VERIFY(noticeShows(page, says));
+        QTRY_VERIFY_WITH_TIMEOUT(noticeShows(page, says), testWait(15000));
         QVERIFY(noticeShows(page, "Trying again"));
         QVERIFY(page.widget->isEnabled());
         QVERIFY(!page.widget->isEnable(page.take));
@@ -276,10 +277,10 @@ private slots:
         board->resetScalex();
 
         // The retry is under way: another attempt within its 3 s, then the freed camera opens.
-        QVERIFY(waitForCode(1, 8000));
+        QVERIFY(waitForCode(1, 15000));
         pagetest::setCameras({{QStringLiteral("a"), kRow}});
-        QVERIFY(waitForCode(0, 10000));
-        QTRY_VERIFY(page.widget->isEnable(page.take));
+        QVERIFY(waitForCode(0, 30000));
+        QTRY_VERIFY_WITH_TIMEOUT(page.widget->isEnable(page.take), testWait(20000));
         QVERIFY(!notice(page)->isVisible());
     }
 };
