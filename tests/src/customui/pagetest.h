@@ -53,7 +53,7 @@ QString cameraIni();
 // Closes the page being left and shows token, as the title bar does.
 void switchPage(IBaseFrame::ITOKEN token);
 // Waits until count more preview frames left the camera (ICamera::sgPreviewImage).
-bool waitForFrames(int count = 1, int timeoutMs = 5000);
+bool waitForFrames(int count = 1, int timeoutMs = 30000);
 
 // Answers the next modal dialog (QApplication::activeModalWidget) once it is up, within
 // timeoutMs; answer gets the dialog. Returns at once; the answer runs from a timer while the

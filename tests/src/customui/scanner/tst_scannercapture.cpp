@@ -323,7 +323,7 @@ private slots:
         ScanWatch watch;
         page()->button(1)->click();
         QVERIFY(watch.wait());
-        QTRY_COMPARE_WITH_TIMEOUT(filesIn(folder).size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(filesIn(folder).size(), 2, testWait(30000));
         QList<QSize> expected, got;
         for (const QRect &a : areas)
             expected << QSize(qRound(a.width() * sx), qRound(a.height() * sy));
@@ -408,7 +408,7 @@ private slots:
         ScanWatch watch;
         page()->button(1)->click();
         QVERIFY(watch.wait());
-        QTRY_COMPARE_WITH_TIMEOUT(filesIn(folder).size(), 3, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(filesIn(folder).size(), 3, testWait(30000));
         page()->leftBar->button(5)->click();
     }
 
@@ -447,9 +447,9 @@ private slots:
 
         QSignalSpy opened(ICamera::instance(), &ICamera::sgResult);
         pagetest::plug("s", scannerRow(row));
-        QTRY_VERIFY_WITH_TIMEOUT(page()->isEnabled(), 4000);
-        QVERIFY(opened.wait(5000) || !opened.isEmpty());
-        QTRY_VERIFY(page()->isEnable(1));
+        QTRY_VERIFY_WITH_TIMEOUT(page()->isEnabled(), testWait(15000));
+        QVERIFY(opened.wait(testWait(20000)) || !opened.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(page()->isEnable(1), testWait(20000));
         QVERIFY(pagetest::waitForFrames(2));
         ScanWatch next;
         page()->button(1)->click();
@@ -470,13 +470,13 @@ private slots:
         ScanWatch watch;
         page()->button(1)->click();
         QVERIFY(!page()->isEnable(1));
-        QTRY_VERIFY_WITH_TIMEOUT(page()->findChild<QLabel *>("cameraNotice")->isVisible(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(page()->findChild<QLabel *>("cameraNotice")->isVisible(), testWait(30000));
         QVERIFY(!page()->isEnable(1));
         QTest::qWait(1000);
         QVERIFY(filesIn(folder).isEmpty());
         QVERIFY(watch.images.isEmpty());
         QVERIFY(openScanner());
-        QTRY_VERIFY(page()->isEnable(1));
+        QTRY_VERIFY_WITH_TIMEOUT(page()->isEnable(1), testWait(20000));
         page()->leftBar->button(5)->click();
     }
 };

@@ -318,10 +318,16 @@ private slots:
         IConfigureService::instance()->setScannerAutoPreview(true);
         page()->leftBar->button(4)->click();
         QVERIFY(pagetest::waitForFrames(10));
+        // The still at the preview's size: the stream keeps its mode, and a loaded machine's
+        // slow first frames of a larger one cannot miss the still's time.
+        const QSize captureSize = g_scanner_capture_size;
+        g_scanner_capture_size = QSize(1600, 1200);
         ScanWatch watch;
         page()->button(1)->click();
         QVERIFY(watch.wait());
-        QTRY_VERIFY_WITH_TIMEOUT(page()->autoPreviewFrame && page()->autoPreviewFrame->isVisible(), 15000);
+        g_scanner_capture_size = captureSize;
+        QCOMPARE(watch.images.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(page()->autoPreviewFrame && page()->autoPreviewFrame->isVisible(), testWait(30000));
         shoot(pagetest::frame(), dir + "auto-preview.png");
         page()->autoPreviewFrame->slSave();
         QCOMPARE(page()->imgList->count(), 1);

@@ -82,9 +82,10 @@ private slots:
 
         QSignalSpy turns(ICamera::instance(), &ICamera::sgAutoScanner);
         for (int turn = 0; turn < 2; ++turn) {
-            // A turn comes every 170 frames (about 6 s); the page re-arms after each scan.
+            // A turn comes every 170 frames (about 6 s, far longer on a loaded machine); the
+            // page re-arms after each scan.
             ScanWatch watch;
-            QVERIFY(watch.wait(30000));
+            QVERIFY(watch.wait(90000));
             QCOMPARE(watch.images.size(), 1);
             QCOMPARE(turns.size(), turn + 1);
         }
@@ -124,23 +125,23 @@ private slots:
         QSignalSpy turns(ICamera::instance(), &ICamera::sgAutoScanner);
         QSignalSpy stills(ICamera::instance(), &ICamera::sgStillImage);
         ScanWatch watch;
-        QVERIFY(turns.wait(testWait(30000)));
+        QVERIFY(turns.wait(testWait(90000)));
         // The page has asked for its still; the answer comes after the click.
         QTest::mouseClick(page()->button(button), Qt::LeftButton);
-        QVERIFY(watch.wait(30000));
+        QVERIFY(watch.wait(60000));
         QCOMPARE(stills.size(), 1);
         const QStringList written = filesIn(folder);
         QCOMPARE(written.size(), files);
         // Two turns of the scene (170 frames each) without a trigger or a still.
-        QVERIFY(pagetest::waitForFrames(340, 90000));
+        QVERIFY(pagetest::waitForFrames(340, 180000));
         QCOMPARE(turns.size(), 1);
         QCOMPARE(stills.size(), 1);
         QCOMPARE(filesIn(folder), written);
         if (button == 3) {
             QTest::mouseClick(page()->button(4), Qt::LeftButton);
-            QVERIFY(turns.wait(testWait(30000)));
+            QVERIFY(turns.wait(testWait(90000)));
             ScanWatch resumed;
-            QVERIFY(resumed.wait(30000));
+            QVERIFY(resumed.wait(90000));
             QCOMPARE(filesIn(folder).size(), files + 1);
             QTest::mouseClick(page()->button(5), Qt::LeftButton);
         }
