@@ -5,10 +5,9 @@
 #include "camera/uvc/iuvcapi.h"
 #include "camera/uvc/iuvcthread.h"
 #include "app/iglobals.h"
+#include "platform/ieventwait.h"
 #include "platform/ivideodevice.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 
 Q_LOGGING_CATEGORY(lcCamera, "pallarix.camera")
 
@@ -203,10 +202,7 @@ bool ICamera::destroyCamera(IAbstractCamera *camera)
     m_closing.insert(camera);
     camera->setPreviewFlag(false);
     // Frames already queued are delivered meanwhile.
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 200)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    processEventsFor(200);
     emit sgRunCopyImage();
     camera->closeCamera();
     delete camera;

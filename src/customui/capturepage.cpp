@@ -14,11 +14,11 @@
 #include "app/iglobals.h"
 #include "pipeline/iimagetansformthread.h"
 #include "app/mainframe.h"
+#include "platform/ieventwait.h"
 #include "service/iconfigureservice.h"
 
 #include <QCoreApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
@@ -377,10 +377,7 @@ void acceptDialogs(QWidget *page)
 
 void spinEvents()
 {
-    QElapsedTimer spent;
-    spent.start();
-    while (spent.elapsed() < 100)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, int(100 - spent.elapsed()));
+    processEventsFor(100);
 }
 
 QString finishedPdf(QString &pending, int value)

@@ -4,9 +4,8 @@
 
 #include "camera/cameralog.h"
 #include "app/iglobals.h"
+#include "platform/ieventwait.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QThread>
@@ -15,15 +14,6 @@
 #include <algorithm>
 
 namespace {
-
-// Processes the GUI thread's events for ms of elapsed time, 100 ms at most per call.
-void spinEvents(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
-}
 
 qint64 area(const QSize &s)
 {
@@ -376,7 +366,7 @@ QImage IAVFoundationThread::captureImage(const bool &arm)
     if (g_page_token == 1 && g_camera_info.hasLaser) {
         QPointer<IAVFoundationThread> alive(this);
         brightnessControl(true);
-        spinEvents(500);
+        processEventsFor(500);
         if (!alive)
             return QImage(); // closed while the lamp came on
     }
@@ -444,7 +434,7 @@ bool IAVFoundationThread::setExposureAuto()
     if (!control(VideoControl::ExposureAuto, kExposureManual))
         return false;
     QPointer<IAVFoundationThread> alive(this);
-    spinEvents(100);
+    processEventsFor(100);
     if (!alive)
         return false;
     qCInfo(lcCamera) << "auto exposure..." << deviceId;

@@ -4,23 +4,14 @@
 
 #include "camera/cameralog.h"
 #include "app/iglobals.h"
+#include "platform/ieventwait.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 
 namespace {
-
-void spinEvents(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
-}
 
 // "pid:vid" -> the two hexadecimal texts (first part, last part).
 void splitId(const QString &id, QString *pid, QString *vid)
@@ -489,7 +480,7 @@ QImage IUvcThread::captureImage(const bool &arm)
     }
     if (g_page_token == 1 && g_camera_info.hasLaser) {
         writeRegister(114, 1);
-        spinEvents(500);
+        processEventsFor(500);
     }
     QMutexLocker locker(&mutex);
     return lastImage;

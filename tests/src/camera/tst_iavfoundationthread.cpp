@@ -16,6 +16,8 @@
 
 #include <chrono>
 
+#include <time.h>
+
 using namespace CameraTest;
 
 class TestAVFoundationThread : public SyntheticFixture
@@ -269,6 +271,33 @@ private slots:
         QCOMPARE(frames[2] - frames[1], 5);
         QCOMPARE(frames[3], frames[2]);
         QVERIFY(log.first().startsWith("0001:ffff frame "));
+    }
+
+    // The lamp's half second before a plain frame of the laser scanner runs the GUI thread's
+    // events asleep: previews come meanwhile, and the thread leaves the processor to the
+    // camera's and others' threads rather than spinning.
+    void lampWaitSleeps()
+    {
+        writeIni("[a]\nscanner=true\nlaser=true\n");
+        g_page_token = 1;
+        ICamera *c = ICamera::instance();
+        QSignalSpy previews(c, &ICamera::sgPreviewImage);
+        QVERIFY(c->startScannering(QSize(640, 480)));
+        QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 2, 5000);
+        previews.clear();
+        const auto threadCpuMs = [] {
+            timespec t{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+            return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+        };
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 cpuBefore = threadCpuMs();
+        QVERIFY(!c->captureImage(false).isNull());
+        const qint64 cpu = threadCpuMs() - cpuBefore, wall = clock.elapsed();
+        QVERIFY2(wall >= 500, qPrintable(QString::number(wall)));
+        QVERIFY(!previews.isEmpty());
+        QVERIFY2(cpu * 4 < wall, qPrintable(QString("%1 ms busy in %2 ms").arg(cpu).arg(wall)));
     }
 
     // A GUI thread blocked for a second gets at most two late previews, the newest.
