@@ -57,9 +57,10 @@ BENCHMARK(BM_FindDocBorder)->Args({1920, 1080})->Args({4000, 3000})->Unit(benchm
 // the local mean thresholds, the 3x3 median, the erosion and the two dilations, the contour
 // trace), each into a buffer that already exists, on the same scene: in turns, so that both
 // meet the machine in the same state. The detector takes the local means and joins the two
-// thresholds in a pass of its own; a second reference holds just the OpenCV calls it still
-// makes (all but the adaptive threshold). Counters: each one's median over the turns and the
-// median of the turns' ratios (detector / reference).
+// thresholds in a pass of its own, and takes the median of its mask of 0 and 255 as a count;
+// a second reference holds just the OpenCV calls it still makes (all but the adaptive
+// threshold and the median). Counters: each one's median over the turns and the median of
+// the turns' ratios (detector / reference).
 void BM_Turns_FindDocBorder(benchmark::State &state)
 {
     using Clock = std::chrono::steady_clock;
@@ -75,7 +76,6 @@ void BM_Turns_FindDocBorder(benchmark::State &state)
     std::vector<std::vector<cv::Point>> contours;
     auto others = [&] {
         cv::threshold(grey, global, 70, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
-        cv::medianBlur(local, median, 3);
         cv::erode(median, eroded, element);
         cv::dilate(eroded, dilated, element, cv::Point(-1, -1), 2);
         dilated.copyTo(mask); // findContours reads the mask it is given
@@ -89,15 +89,16 @@ void BM_Turns_FindDocBorder(benchmark::State &state)
         benchmark::DoNotOptimize(findDOCBorder(src, &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &f[7], &f[8]));
         const Clock::time_point t1 = Clock::now();
         cv::adaptiveThreshold(grey, local, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 27, 0);
+        cv::medianBlur(local, median, 3);
         const Clock::time_point t2 = Clock::now();
         others();
-        const Clock::time_point t4 = Clock::now();
+        const Clock::time_point t3 = Clock::now();
         detectorMs.push_back(ms(t0, t1));
-        primitiveMs.push_back(ms(t1, t4));
-        callMs.push_back(ms(t2, t4));
+        primitiveMs.push_back(ms(t1, t3));
+        callMs.push_back(ms(t2, t3));
         ratios.push_back(detectorMs.back() / primitiveMs.back());
         callRatios.push_back(detectorMs.back() / callMs.back());
-        state.SetIterationTime(std::chrono::duration<double>(t4 - t0).count());
+        state.SetIterationTime(std::chrono::duration<double>(t3 - t0).count());
     }
     auto middle = [](std::vector<double> v) {
         if (v.empty())

@@ -225,6 +225,43 @@ void thresholdUnion(const cv::Mat &grey, cv::Mat &out)
     }
 }
 
+// Counts of 255 among three (0 and 255 only, edges replicated) are added up in bytes: a
+// column's three rows, then three columns.
+void majority3(const cv::Mat &mask, cv::Mat &out)
+{
+    const int W = mask.cols, H = mask.rows;
+    out.create(mask.size(), CV_8UC1);
+    if (W == 0 || H == 0)
+        return;
+    // counts[1 + x]: 255s in column x of the three rows, one replicated column on each side.
+    std::vector<uchar> counts(W + 2);
+    uchar *v = counts.data() + 1;
+    for (int y = 0; y < H; ++y) {
+        const uchar *a = mask.ptr<uchar>(std::max(y - 1, 0));
+        const uchar *b = mask.ptr<uchar>(y);
+        const uchar *c = mask.ptr<uchar>(std::min(y + 1, H - 1));
+        int x = 0;
+#if CV_SIMD128
+        const cv::v_uint8x16 one = cv::v_setall_u8(1), four = cv::v_setall_u8(4);
+        for (; x + 16 <= W; x += 16)
+            cv::v_store(v + x, (cv::v_load(a + x) & one) + (cv::v_load(b + x) & one) + (cv::v_load(c + x) & one));
+#endif
+        for (; x < W; ++x)
+            v[x] = static_cast<uchar>((a[x] & 1) + (b[x] & 1) + (c[x] & 1));
+        counts[0] = v[0];
+        counts[W + 1] = v[W - 1];
+        const uchar *n = counts.data();
+        uchar *o = out.ptr<uchar>(y);
+        x = 0;
+#if CV_SIMD128
+        for (; x + 16 <= W; x += 16)
+            cv::v_store(o + x, (cv::v_load(n + x) + cv::v_load(n + x + 1) + cv::v_load(n + x + 2)) > four);
+#endif
+        for (; x < W; ++x)
+            o[x] = n[x] + n[x + 1] + n[x + 2] > 4 ? 255 : 0;
+    }
+}
+
 // Same choice as walking the contours in order with "a box area strictly greater than the
 // best so far (an int) replaces it", without a box for every speck of a textured desk:
 // the walk ends on a contour whose truncated area F is the largest of all; it is the last
@@ -380,7 +417,7 @@ bool BorderDetectFun::findboard(cv::Mat src, float *angle, float *x0, float *y0,
     cv::Mat global, work, mask;
     const cv::Mat grey = workGrey(src, cv::Size(W, H));
     thresholdUnion(grey, work);
-    cv::medianBlur(work, mask, 3);
+    majority3(work, mask);
     const cv::Mat element = rectElement(4, 2);
     cv::erode(mask, global, element);
     cv::dilate(global, work, element, cv::Point(-1, -1), 2);

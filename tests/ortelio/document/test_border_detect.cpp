@@ -419,6 +419,26 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WorkGrey, ::testing::Values(
 
 namespace {
 
+// A page on a desk filling most of a picture of the given size, in grey.
+cv::Mat deskGrey(cv::Size size, cv::RNG &rng)
+{
+    const deskscene::Quad q = {cv::Point2f(0.3f * size.width, 0.1f * size.height),
+                               cv::Point2f(0.7f * size.width, 0.15f * size.height),
+                               cv::Point2f(0.72f * size.width, 0.9f * size.height),
+                               cv::Point2f(0.28f * size.width, 0.88f * size.height)};
+    cv::Mat grey;
+    cv::cvtColor(deskscene::singlePage(size, q, rng), grey, cv::COLOR_BGR2GRAY);
+    return grey;
+}
+
+// got holds the same bytes as want (8-bit, one channel).
+void expectSameBytes(const cv::Mat &got, const cv::Mat &want)
+{
+    ASSERT_EQ(got.size(), want.size());
+    ASSERT_EQ(got.type(), CV_8UC1);
+    EXPECT_EQ(cv::norm(got, want, cv::NORM_INF), 0.0);
+}
+
 // The first mask of the single-document search is the bytes of the OpenCV calls it stands
 // for (Otsu's threshold added to the mean adaptive threshold): noise, a desk scene, flat
 // and two-level pictures (Otsu's level at the ends of the range), ramps and faint noise
@@ -445,11 +465,7 @@ TEST_P(ThresholdUnion, SameBytesAsOtsuPlusAdaptiveThreshold)
         grey.create(c.size, CV_8UC1);
         rng.fill(grey, cv::RNG::UNIFORM, 0, 256);
     } else if (c.kind == 1) {
-        const deskscene::Quad q = {cv::Point2f(0.3f * c.size.width, 0.1f * c.size.height),
-                                   cv::Point2f(0.7f * c.size.width, 0.15f * c.size.height),
-                                   cv::Point2f(0.72f * c.size.width, 0.9f * c.size.height),
-                                   cv::Point2f(0.28f * c.size.width, 0.88f * c.size.height)};
-        cv::cvtColor(deskscene::singlePage(c.size, q, rng), grey, cv::COLOR_BGR2GRAY);
+        grey = deskGrey(c.size, rng);
     } else if (c.kind == 2) {
         grey = cv::Mat(c.size, CV_8UC1, cv::Scalar(255));
     } else if (c.kind == 3) {
@@ -470,9 +486,7 @@ TEST_P(ThresholdUnion, SameBytesAsOtsuPlusAdaptiveThreshold)
     cv::add(want, global, want);
     cv::Mat got;
     thresholdUnion(grey, got);
-    ASSERT_EQ(got.size(), want.size());
-    ASSERT_EQ(got.type(), CV_8UC1);
-    EXPECT_EQ(cv::norm(got, want, cv::NORM_INF), 0.0);
+    expectSameBytes(got, want);
 }
 
 // clang-format off
@@ -491,6 +505,55 @@ INSTANTIATE_TEST_SUITE_P(Pictures, ThresholdUnion, ::testing::Values(
     ThresholdUnionCase{"one_pixel", {1, 1}, 0},
     ThresholdUnionCase{"short_rows", {45, 5}, 5}),
     [](const ::testing::TestParamInfo<ThresholdUnionCase> &info) { return std::string(info.param.name); });
+// clang-format on
+
+} // namespace
+
+namespace {
+
+// The mask's median is the bytes of cv::medianBlur (aperture 3) on masks of 0 and 255:
+// speckled at several densities, single rows, columns and pixels, widths that leave a tail
+// after the 16-pixel steps, and the detector's own first mask of a desk scene.
+struct Majority3Case
+{
+    const char *name;
+    cv::Size size;
+    int percent; // share of 255, or -1 for a desk scene's mask
+};
+
+class Majority3 : public ::testing::TestWithParam<Majority3Case>
+{
+};
+
+TEST_P(Majority3, SameBytesAsMedianBlur)
+{
+    const Majority3Case c = GetParam();
+    cv::Mat mask;
+    if (c.percent < 0) {
+        cv::RNG rng(7);
+        thresholdUnion(deskGrey(c.size, rng), mask);
+    } else {
+        cv::Mat noise(c.size, CV_8UC1);
+        cv::RNG(c.size.area() + c.percent).fill(noise, cv::RNG::UNIFORM, 0, 100);
+        mask = noise < c.percent;
+    }
+    cv::Mat want, got;
+    cv::medianBlur(mask, want, 3);
+    majority3(mask, got);
+    expectSameBytes(got, want);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Masks, Majority3, ::testing::Values(
+    Majority3Case{"half_hd", {960, 540}, 50},
+    Majority3Case{"sparse_tail", {37, 29}, 20},
+    Majority3Case{"dense_tail", {53, 17}, 80},
+    Majority3Case{"one_row", {300, 1}, 50},
+    Majority3Case{"one_column", {1, 300}, 50},
+    Majority3Case{"one_pixel", {1, 1}, 100},
+    Majority3Case{"two_rows", {16, 2}, 60},
+    Majority3Case{"desk_hd", {960, 540}, -1}),
+    [](const ::testing::TestParamInfo<Majority3Case> &info) { return std::string(info.param.name); });
 // clang-format on
 
 } // namespace
