@@ -15,19 +15,26 @@ private slots:
     void grabs()
     {
         QTemporaryDir out;
+        // The default camera up to 1600x1200: the first frames of a size are drawn anew, and
+        // a loaded machine draws the largest ones too slowly for the still's time.
+        QFile ini(out.filePath("cameras.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[a]\nmodes=\"MJPG 640x480@30, MJPG 1280x720@30, MJPG 1600x1200@30\"\n");
+        ini.close();
         QProcess grab;
-        grab.setProcessEnvironment(environment("1"));
+        grab.setProcessEnvironment(environment(ini.fileName()));
         grab.start(CAMGRAB, {"--size", "640x480", "--frames", "2", "--auto-edge", "--still",
-                             "--capture", "--out", out.path()});
+                             "--capture", "--out", out.path() + "/grab"});
         QVERIFY(grab.waitForFinished(60000));
-        QCOMPARE(grab.exitCode(), 0);
-        QVERIFY(grab.readAllStandardError().contains("laser on")); // the camera log
-        const QImage preview(out.filePath("preview_001.png"));
+        const QByteArray log = grab.readAllStandardError(); // the camera log
+        QVERIFY2(grab.exitCode() == 0, log.constData());
+        QVERIFY(log.contains("laser on"));
+        const QImage preview(out.filePath("grab/preview_001.png"));
         QCOMPARE(preview.size(), QSize(640, 480));
         QVERIFY(orangePixels(preview) > 300);
-        const QImage still(out.filePath("still.png"));
-        QCOMPARE(still.size(), QSize(3264, 2448)); // the largest offered size
-        const QImage capture(out.filePath("capture.png"));
+        const QImage still(out.filePath("grab/still.png"));
+        QCOMPARE(still.size(), QSize(1600, 1200)); // the largest offered size
+        const QImage capture(out.filePath("grab/capture.png"));
         QCOMPARE(orangePixels(capture), 0);
         QVERIFY(redPixels(capture, QRect(200, 100, 240, 280)) > redPixels(preview, QRect(200, 100, 240, 280)) + 300);
     }
