@@ -3,6 +3,7 @@
 #include "../scenecache.h"
 #include "bookscene.h"
 #include "pagemeasure.h"
+#include "../../testpath.h"
 
 #include "book/roughdetect.h"
 #include "ortelio.h"
@@ -162,7 +163,7 @@ TEST(NoLaserPath, GalleryPictures)
     const bookscene::Scene &s = scene({1600, 1200}, -5.0, 2);
     const Output r = runExport(s.photo, 1, 0, 1, 1);
     ASSERT_EQ(r.code, 0);
-    const std::filesystem::path dir = std::filesystem::path(GALLERY_DIR) / "book";
+    const std::filesystem::path dir = std::filesystem::path(testPath("TEST_GALLERY_DIR")) / "book";
     std::filesystem::create_directories(dir);
     EXPECT_TRUE(cv::imwrite((dir / "nolaser_photo.png").string(), s.photo));
     EXPECT_TRUE(cv::imwrite((dir / "nolaser_left.png").string(), r.left));

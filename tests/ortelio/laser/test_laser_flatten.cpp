@@ -5,6 +5,7 @@
 #include "../scenecache.h"
 #include "laserscene.h"
 #include "ortelio.h"
+#include "../../testpath.h"
 
 #include <gtest/gtest.h>
 
@@ -543,7 +544,7 @@ TEST_P(LaserExportTest, FlatPagesWithStraightTextAndGrid)
     EXPECT_EQ(c.splitPages ? whole.empty() : left.empty() && right.empty(), true);
     const cv::Mat &first = c.splitPages ? left : whole;
     ASSERT_FALSE(first.empty());
-    const std::string dir = LASER_GALLERY_DIR;
+    const std::string dir = std::string(testPath("TEST_GALLERY_DIR")) + "/laser";
     std::filesystem::create_directories(dir);
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     const std::string stem = dir + "/" + name.substr(name.find('/') + 1);

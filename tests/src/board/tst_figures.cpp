@@ -1,6 +1,7 @@
 // Figure elements, the figure mode and the grid item, with the figure gallery.
 
 #include "periphery.h"
+#include "../../testpath.h"
 
 #include "board/iboardstate.h"
 #include "board/islide.h"
@@ -399,7 +400,7 @@ void TestFigures::grid()
 
 void TestFigures::gallery()
 {
-    const QString dir = QStringLiteral(GALLERY_DIR);
+    const QString dir = testPathString("TEST_GALLERY_DIR");
     QVERIFY(QDir().mkpath(dir));
     Board b;
     b.board->boardState()->setInkColor(QColor(30, 60, 160));

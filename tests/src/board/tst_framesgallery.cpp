@@ -2,6 +2,7 @@
 // the picture in picture and a text panel, a text in editing with its tool bar and palette,
 // and the shaded capture area of the Doccamera board.
 #include "boardfixture.h"
+#include "../../testpath.h"
 
 #include "board/iboardstate.h"
 #include "board/islide.h"
@@ -21,7 +22,8 @@ namespace {
 
 QString shotPath(const QString &what, double scale)
 {
-    return QStringLiteral(GALLERY_DIR "/board-frames-%1-s%2.png").arg(what).arg(int(scale));
+    return testPathString("TEST_GALLERY_DIR")
+           + QStringLiteral("/board-frames-%1-s%2.png").arg(what).arg(int(scale));
 }
 
 // Pixels of the colour (within 40 per channel) in the shot.
@@ -43,7 +45,7 @@ class TestFramesGallery : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { QVERIFY(QDir().mkpath(QStringLiteral(GALLERY_DIR))); }
+    void initTestCase() { QVERIFY(QDir().mkpath(testPathString("TEST_GALLERY_DIR"))); }
     void cleanup() { IGSQUARERATE = 1; }
     void shots_data();
     void shots();

@@ -1,6 +1,7 @@
 // Board view: slides, camera picture, overlays, render for captures, picture in picture,
 // rotations and the gallery of the three page boards.
 #include "boardfixture.h"
+#include "../../testpath.h"
 
 #include "board/iboardstate.h"
 #include "board/islide.h"
@@ -362,7 +363,7 @@ void TestBoard::pencilCursor()
 
 void TestBoard::gallery()
 {
-    const QString dir = QStringLiteral(GALLERY_DIR);
+    const QString dir = testPathString("TEST_GALLERY_DIR");
     QVERIFY(QDir().mkpath(dir));
     const QList<QPair<ZK_IBOARD_ENUM::SceneDisplayMode, QString>> kinds
         = { { ZK_IBOARD_ENUM::SCENE_SCANNER, "scanner" },

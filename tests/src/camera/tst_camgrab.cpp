@@ -1,6 +1,7 @@
 // The camgrab helper on synthetic cameras: files written and exit codes.
 
 #include "cameratesthelpers.h"
+#include "../../testpath.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -23,8 +24,8 @@ private slots:
         ini.close();
         QProcess grab;
         grab.setProcessEnvironment(environment(ini.fileName()));
-        grab.start(CAMGRAB, {"--size", "640x480", "--frames", "2", "--auto-edge", "--still",
-                             "--capture", "--out", out.path() + "/grab"});
+        grab.start(testPathString("CAMGRAB"), {"--size", "640x480", "--frames", "2", "--auto-edge",
+                                               "--still", "--capture", "--out", out.path() + "/grab"});
         QVERIFY(grab.waitForFinished(60000));
         const QByteArray log = grab.readAllStandardError(); // the camera log
         QVERIFY2(grab.exitCode() == 0, log.constData());
@@ -65,7 +66,7 @@ private slots:
         }
         QProcess grab;
         grab.setProcessEnvironment(environment(variable));
-        grab.start(CAMGRAB, arguments << "--out" << dir.path());
+        grab.start(testPathString("CAMGRAB"), arguments << "--out" << dir.path());
         QVERIFY(grab.waitForFinished(60000));
         QCOMPARE(grab.exitCode(), code);
         if (arguments.contains("--list"))

@@ -1,5 +1,6 @@
 #include "pagetest.h"
 #include "../testtime.h"
+#include "../../testpath.h"
 
 #include "camera/icamera.h"
 #include "camera/synthetic/isyntheticcamera.h"
@@ -182,8 +183,7 @@ void clearToast()
 
 QString scenarioFolder(const QString &page, const QString &scenario)
 {
-    const QString path =
-        QStringLiteral(PAGETEST_OUTPUT_DIR "/") + page + QLatin1Char('/') + scenario;
+    const QString path = testPathString("TEST_OUTPUT_DIR", "/") + page + QLatin1Char('/') + scenario;
     QDir(path).removeRecursively();
     if (!makeFolder(path))
         qFatal("cannot make %s", qPrintable(path));
@@ -192,7 +192,7 @@ QString scenarioFolder(const QString &page, const QString &scenario)
 
 QString galleryFolder()
 {
-    const QString path = QStringLiteral(PAGETEST_GALLERY_DIR);
+    const QString path = testPathString("TEST_GALLERY_DIR");
     makeFolder(path);
     return path;
 }

@@ -4,6 +4,7 @@
 #include "ffmpeg/iavencode.h"
 #include "pulseserver.h"
 #include "recordingprobe.h"
+#include "../../testpath.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -51,7 +52,7 @@ class TestIAVEncode : public QObject
     Q_OBJECT
 
     PulseServer m_pulse;
-    QString m_gallery = QStringLiteral(RECORDING_GALLERY_DIR);
+    QString m_gallery = testPathString("TEST_GALLERY_DIR", "/recording");
 
 private slots:
     void initTestCase()

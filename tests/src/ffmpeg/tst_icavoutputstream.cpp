@@ -4,6 +4,7 @@
 #include "ffmpeg/captureclock.h"
 #include "ffmpeg/icavoutputstream.h"
 #include "recordingprobe.h"
+#include "../../testpath.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -87,7 +88,7 @@ class TestICAVOutputStream : public QObject
 
 private:
     QTemporaryDir m_dir;
-    QString m_gallery = QStringLiteral(RECORDING_GALLERY_DIR);
+    QString m_gallery = testPathString("TEST_GALLERY_DIR", "/recording");
 
     // Opens an output for 160x120 pictures at 30 fps, with sound when asked.
     void open(ICAVOutputStream &out, const QString &path, bool sound)

@@ -11,6 +11,7 @@
 #include "modalcloser.h"
 #include "pulseserver.h"
 #include "recordingprobe.h"
+#include "../../testpath.h"
 
 #include <QAudioDeviceInfo>
 #include <QDir>
@@ -34,7 +35,7 @@ public:
     {
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start(QStringLiteral(RECORDER_HELPER), args);
+        m_process.start(testPathString("RECORDER_HELPER"), args);
     }
     ~Recording()
     {
@@ -93,7 +94,7 @@ class TestIFFmpegApi : public QObject
 private:
     QTemporaryDir m_dir;
     PulseServer m_pulse;
-    QString m_gallery = QStringLiteral(RECORDING_GALLERY_DIR);
+    QString m_gallery = testPathString("TEST_GALLERY_DIR", "/recording");
     std::unique_ptr<AnimatedWindow> m_window;
     const QRect m_rect{1400, 700, 400, 300};
 

@@ -6,6 +6,7 @@
 #include "app/iglobals.h"
 #include "modalcloser.h"
 #include "recordingprobe.h"
+#include "../../testpath.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -19,7 +20,7 @@ class TestIPictureVynthesisVideo : public QObject
 
 private:
     QTemporaryDir m_dir;
-    QString m_gallery = QStringLiteral(RECORDING_GALLERY_DIR);
+    QString m_gallery = testPathString("TEST_GALLERY_DIR", "/recording");
 
 private slots:
     void initTestCase()

@@ -4,6 +4,7 @@
 // the job's progress as the page receives it, a runner of the checking tools, and a full disk.
 
 #include "pipelinetest.h"
+#include "../../testpath.h"
 
 #include <QProcess>
 
@@ -15,7 +16,7 @@ namespace exportstest {
 // Output folder kept for inspection: build/test-output/exports/<name>.
 inline QString outputDir(const QString &name)
 {
-    const QString dir = QStringLiteral(EXPORTS_OUTPUT_DIR "/") + name;
+    const QString dir = testPathString("TEST_OUTPUT_DIR", "/exports/") + name;
     QDir(dir).removeRecursively();
     QDir().mkpath(dir);
     return dir;

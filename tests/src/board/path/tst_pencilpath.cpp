@@ -1,6 +1,7 @@
 // Pencil (mouse, stylus, finger), live ink layer, flash pen and touch pencil on an offscreen
 // Visualizer board over a synthetic picture.
 #include "pathfixture.h"
+#include "../../../testpath.h"
 
 #include "board/model/imodemanage.h"
 #include "board/path/ipathrenderwidget.h"
@@ -473,7 +474,7 @@ void TestPencilPath::touchPencil()
 
 void TestPencilPath::gallery()
 {
-    const QString dir = QStringLiteral(GALLERY_DIR);
+    const QString dir = testPathString("TEST_GALLERY_DIR");
     QVERIFY(QDir().mkpath(dir));
     IPencilPathMode::setFlashDelay(60000);
     PathBoard b;

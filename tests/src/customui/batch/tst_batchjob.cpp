@@ -3,6 +3,7 @@
 // during a job.
 
 #include "batchtest.h"
+#include "../../../testpath.h"
 
 #include "customui/document/ibatchfileops.h"
 #include "customui/document/idocumentboard.h"
@@ -70,7 +71,7 @@ private slots:
         // The backup copied back over the photo folder restores every original.
         const QString backup = f.backupFolder(1);
         QVERIFY(QFileInfo(backup).isDir());
-        const QString out = QStringLiteral(TEST_OUTPUT_DIR "/writeback");
+        const QString out = testPathString("TEST_OUTPUT_DIR", "/batch/writeback");
         QDir(out).removeRecursively();
         QDir().mkpath(out + "/originals");
         QDir().mkpath(out + "/edited");

@@ -2,6 +2,7 @@
 // rotation, colour balance, unified size, rename and merge, with what they announce.
 
 #include "../batch/batchtest.h"
+#include "../../../testpath.h"
 
 #include "customui/document/icapturewidget.h"
 #include "customui/document/idocumentboard.h"
@@ -444,7 +445,7 @@ private slots:
     // Each tool page with its canvas preview, for review: build/gallery/batchtools-*.png.
     void gallery()
     {
-        const QString folder = QStringLiteral(GALLERY_DIR);
+        const QString folder = testPathString("TEST_GALLERY_DIR");
         QVERIFY(QDir().mkpath(folder));
         f.select({0, 1});
         emit f.page->imgList()->itemClicked(f.page->imgList()->item(0));

@@ -1,5 +1,5 @@
 // Renders the capture strip, its timer panel, the capture dialogs, the Document list and its
-// entries and the scan preview in their states to PNG files under GALLERY_DIR for review.
+// entries and the scan preview in their states to PNG files under build/gallery/lists for review.
 
 #include "customui/components/icontinuouscameraframe.h"
 #include "customui/components/iautopreviewframe.h"
@@ -10,6 +10,7 @@
 #include "customui/components/itimerwidget.h"
 #include "customui/components/iviewimglist.h"
 #include "liststest.h"
+#include "../../../testpath.h"
 
 #include <QLineEdit>
 
@@ -42,7 +43,7 @@ void save(QWidget *widget, const QString &name, const QColor &background = QColo
     QPixmap pixmap(widget->size());
     pixmap.fill(background);
     widget->render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren);
-    QVERIFY(pixmap.save(QStringLiteral(GALLERY_DIR "/%1.png").arg(name)));
+    QVERIFY(pixmap.save(testPathString("TEST_GALLERY_DIR", "/lists/") + name + ".png"));
 }
 
 } // namespace
@@ -55,7 +56,7 @@ private slots:
     void initTestCase()
     {
         startListsTests(m_home);
-        QVERIFY(QDir().mkpath(GALLERY_DIR));
+        QVERIFY(QDir().mkpath(testPathString("TEST_GALLERY_DIR", "/lists")));
         pipelinetest::newPhotoRoot(m_root);
         QDir().mkpath(g_photo_savepath);
         for (int i = 0; i < 4; ++i)

@@ -5,6 +5,7 @@
 
 #include "../../pipeline/hostilepictures.h"
 #include "../../pipeline/pipelinetest.h"
+#include "../../../testpath.h"
 
 #include <QDir>
 #include <QFile>

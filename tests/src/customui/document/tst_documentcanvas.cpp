@@ -379,10 +379,11 @@ private slots:
 
     void gallery()
     {
-        QVERIFY(QDir().mkpath(GALLERY_DIR));
+        const QString dir = testPathString("TEST_GALLERY_DIR", "/document");
+        QVERIFY(QDir().mkpath(dir));
         m_board->setImageCapture({QRect(60, 80, 100, 120), QRect(30, 40, 50, 60)},
                                  QRect(20, 20, 20, 20), QRect(10, 10, 10, 10), m_crop, m_tall);
-        QVERIFY(m_board->grab().save(GALLERY_DIR "/canvas-crop.png"));
+        QVERIFY(m_board->grab().save(dir + QStringLiteral("/canvas-crop.png")));
     }
 
 private:

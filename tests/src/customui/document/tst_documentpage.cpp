@@ -235,8 +235,9 @@ private slots:
         m_page->slDocumentImage(QImage(l).scaled(120, 160), l, QImage(r).scaled(120, 160), r);
         m_page->imgList()->setCurrentRow(1);
         QTRY_VERIFY(!m_page->documentBoard()->item()->image2.isNull());
-        QVERIFY(QDir().mkpath(GALLERY_DIR));
-        QVERIFY(m_page->grab().save(GALLERY_DIR "/page-pair.png"));
+        const QString dir = testPathString("TEST_GALLERY_DIR", "/document");
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(m_page->grab().save(dir + QStringLiteral("/page-pair.png")));
     }
 
 private:

@@ -5,6 +5,7 @@
 
 #include "../../pipeline/pipelinetest.h"
 #include "customui/kit/itimemsgbox.h"
+#include "../../../testpath.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -29,8 +30,9 @@ inline QString writeScene(const QString &path, int width, int height, unsigned s
 // build/test-output/docoutput/<name>, its folder created.
 inline QString outputPath(const QString &name)
 {
-    QDir().mkpath(QStringLiteral(OUTPUT_DIR));
-    return QStringLiteral(OUTPUT_DIR "/") + name;
+    const QString dir = testPathString("TEST_OUTPUT_DIR", "/docoutput");
+    QDir().mkpath(dir);
+    return dir + QLatin1Char('/') + name;
 }
 
 inline QLabel *toastLabel()

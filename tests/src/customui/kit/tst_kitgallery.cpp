@@ -18,6 +18,7 @@
 #include "customui/components/iswitchbutton.h"
 #include "customui/components/isettingframe.h"
 #include "app/iglobals.h"
+#include "../../../testpath.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -174,7 +175,7 @@ private slots:
 
 private:
     QString path(const char *name) const { return m_dir + QLatin1Char('/') + QLatin1String(name); }
-    const QString m_dir = QStringLiteral(KIT_GALLERY_DIR);
+    const QString m_dir = testPathString("TEST_GALLERY_DIR");
 };
 
 void TestKitGallery::toolButtons()

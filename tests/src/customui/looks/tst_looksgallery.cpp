@@ -7,6 +7,7 @@
 // (QT_SCALE_FACTOR, PAGETEST_LANGID).
 
 #include "../pagetest.h"
+#include "../../../testpath.h"
 
 #include "app/iapplication.h"
 #include "app/iglobals.h"
@@ -74,7 +75,7 @@ bool chinese()
 QSet<QString> translatedSources()
 {
     QSet<QString> out;
-    QFile file(QStringLiteral(LOOKS_TS_FILE));
+    QFile file(testPathString("TRANSLATIONS_TS"));
     if (!file.open(QIODevice::ReadOnly))
         return out;
     QXmlStreamReader xml(&file);
@@ -330,7 +331,7 @@ private slots:
     {
         m_sources = translatedSources();
         if (chinese())
-            QVERIFY2(!m_sources.isEmpty(), LOOKS_TS_FILE);
+            QVERIFY2(!m_sources.isEmpty(), testPath("TRANSLATIONS_TS"));
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         // The camera at a size that draws quickly; the pages open it when shown.
         pagetest::setCameras({{QString::fromLatin1(pagetest::kDefaultGroup),

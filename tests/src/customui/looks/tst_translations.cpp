@@ -2,6 +2,8 @@
 // finished, the built 2052.qm gives each entry's translation for its context, and every text
 // lupdate finds in the sources has such an entry.
 
+#include "../../../testpath.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
@@ -73,11 +75,11 @@ private slots:
     void everyEntryIsTranslatedAndBuilt()
     {
         QString error;
-        const QList<Entry> entries = readTs(QStringLiteral(TRANSLATIONS_TS), &error);
+        const QList<Entry> entries = readTs(testPathString("TRANSLATIONS_TS"), &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY(!entries.isEmpty());
         QTranslator qm;
-        QVERIFY2(qm.load(QStringLiteral(TRANSLATIONS_QM)), TRANSLATIONS_QM);
+        QVERIFY2(qm.load(testPathString("TRANSLATIONS_QM")), testPath("TRANSLATIONS_QM"));
         QStringList faults;
         for (const Entry &e : entries) {
             const QString where = QStringLiteral("%1 \"%2\"").arg(e.context, e.source);
@@ -103,7 +105,7 @@ private slots:
         QVERIFY(dir.isValid());
         const QString gathered = dir.filePath(QStringLiteral("gathered.ts"));
         QProcess lupdate;
-        lupdate.setWorkingDirectory(QStringLiteral(TRANSLATIONS_SOURCES));
+        lupdate.setWorkingDirectory(testPathString("TRANSLATIONS_SOURCES"));
         lupdate.setProcessChannelMode(QProcess::MergedChannels);
         lupdate.start(QStringLiteral(TRANSLATIONS_LUPDATE),
                       {"-locations", "none", "-no-obsolete", "-I", "src", "src", "-ts", gathered});
@@ -114,7 +116,7 @@ private slots:
         const QList<Entry> found = readTs(gathered, &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY(!found.isEmpty());
-        const QList<Entry> entries = readTs(QStringLiteral(TRANSLATIONS_TS), &error);
+        const QList<Entry> entries = readTs(testPathString("TRANSLATIONS_TS"), &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QSet<QString> finished;
         auto key = [](const Entry &e) {

@@ -5,6 +5,7 @@
 #include "ffmpeg/wifirtsp/itcpserver.h"
 #include "ffmpeg/wifirtsp/loopbackpeer.h"
 #include "app/iglobals.h"
+#include "../../../testpath.h"
 
 #include <QFile>
 #include <QProcess>
@@ -218,7 +219,7 @@ private slots:
         QFETCH(bool, trusted);
         QTemporaryDir dir;
         const QString good = dir.filePath(QStringLiteral("good"));
-        QFile::copy(QStringLiteral(RECORDER_STUB), good);
+        QFile::copy(testPathString("RECORDER_STUB"), good);
         ::chmod(QFile::encodeName(good).constData(), 0755);
         QString path = dir.filePath(QStringLiteral("program"));
         if (mode == -1) {

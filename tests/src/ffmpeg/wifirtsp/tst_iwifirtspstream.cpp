@@ -3,6 +3,7 @@
 
 #include "ffmpeg/wifirtsp/iwifirtspthread.h"
 #include "app/iglobals.h"
+#include "../../../testpath.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -115,7 +116,7 @@ private slots:
     void rtspServer()
     {
         QProcess server;
-        server.start(RTSP_HELPER, QStringList());
+        server.start(testPathString("RTSP_HELPER"), QStringList());
         struct Stop
         {
             QProcess &p;
