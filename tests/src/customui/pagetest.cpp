@@ -138,6 +138,7 @@ bool waitForFrames(int count, int timeoutMs)
 void answerModal(std::function<void(QWidget *dialog)> answer, int timeoutMs)
 {
     auto *timer = new QTimer(qApp);
+    timer->setObjectName(QStringLiteral("pagetest answer"));
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     timer->setInterval(20);
@@ -153,6 +154,11 @@ void answerModal(std::function<void(QWidget *dialog)> answer, int timeoutMs)
         }
     });
     timer->start();
+}
+
+void dropAnswers()
+{
+    qDeleteAll(qApp->findChildren<QTimer *>(QStringLiteral("pagetest answer"), Qt::FindDirectChildrenOnly));
 }
 
 QWidget *modalDialog() { return QApplication::activeModalWidget(); }

@@ -59,6 +59,9 @@ bool waitForFrames(int count = 1, int timeoutMs = 30000);
 // timeoutMs; answer gets the dialog. Returns at once; the answer runs from a timer while the
 // caller's code (typically an exec()) spins the event loop.
 void answerModal(std::function<void(QWidget *dialog)> answer, int timeoutMs = 5000);
+// Drops the answers still waiting, so that none outlives its test and answers the next one's
+// dialogs.
+void dropAnswers();
 // The modal dialog up now, or null.
 QWidget *modalDialog();
 // Answers the next dialog, the continuous-capture settings, with count and interval.

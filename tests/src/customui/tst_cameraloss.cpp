@@ -167,6 +167,7 @@ class TestCameraLoss : public QObject
 private slots:
     void cleanup()
     {
+        pagetest::dropAnswers();
         pagetest::switchPage(IBaseFrame::DOCUMENT);
         pagetest::setCameras({{QStringLiteral("a"), kRow}});
     }
