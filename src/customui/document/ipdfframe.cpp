@@ -17,8 +17,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProgressBar>
 #include <QStackedLayout>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -39,6 +41,23 @@ enum ButtonId {
 };
 
 const QColor kText(51, 51, 51);
+
+// Draws the accent bar at the left end of the selected row.
+class AccentBarDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (index.column() == 0 && option.state.testFlag(QStyle::State_Selected))
+            painter->fillRect(QRectF(option.rect.left(), option.rect.top(), 4 * IGSQUARERATE,
+                                     option.rect.height()),
+                              accentColor());
+    }
+};
 
 } // namespace
 
@@ -104,10 +123,11 @@ void IPdfFrame::CreateUI()
     table->horizontalHeader()->setFont(uiFont(12, 50));
     table->horizontalHeader()->setStyleSheet(
         QStringLiteral("QHeaderView::section{background:#F5F5F5;color:#999999;}"));
-    // The selected row in the dark form of our other styled lists: white on rgb(44,48,61).
-    table->setStyleSheet(QStringLiteral(
-        "QTableWidget{outline:0px;}QTableWidget::item{background:white;color:#333333;}"
-        "QTableWidget::item:selected{background:rgb(44,48,61);color:#ffffff}"));
+    // The selected row as in the picture list: dark text on white, the accent bar on its left.
+    table->setStyleSheet(
+        QStringLiteral("QTableWidget{outline:0px;}QTableWidget::item{background:white;color:#333333;}"
+                       "QTableWidget::item:selected{background:white;color:#333333;}"));
+    table->setItemDelegate(new AccentBarDelegate(table));
 
     previewLabel = new QLabel(this);
     previewLabel->setObjectName(QStringLiteral("previewLabel"));
