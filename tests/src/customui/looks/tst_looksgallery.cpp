@@ -409,14 +409,32 @@ private slots:
             QTest::mouseMove(view, a + QPoint(i * 20, (i % 5) * 12));
         QTest::mouseRelease(view, Qt::LeftButton, {}, a + QPoint(400, 0));
         shot(QStringLiteral("visualizer-strokes"));
+        // Back to the page's left bar, as its back button does: the tools are picked there.
+        page->boardToolBar->button(0)->click();
+        QVERIFY(page->leftBar->isVisible());
         for (int id : {IVisualizerLeftbar::SecondaryCamera, IVisualizerLeftbar::Spotlight, IVisualizerLeftbar::Magnifier,
                        IVisualizerLeftbar::Comparison, IVisualizerLeftbar::ReadingAid}) {
             IIToolButton *b = page->leftBar->button(id);
             b->click();
+            // The second camera's window shows its picture.
+            if (id == IVisualizerLeftbar::SecondaryCamera) {
+                QVERIFY(page->smallCamera && page->smallCamera->isVisible());
+                QLabel *picture = page->smallCamera->picture();
+                QTRY_VERIFY_WITH_TIMEOUT(!picture->pixmap(Qt::ReturnByValue).isNull(), 30000);
+            }
             // The magnifier shows what lies under the pointer once it moves.
             if (id == IVisualizerLeftbar::Magnifier) {
                 QTest::mouseMove(view, view->rect().center());
                 QTest::mouseMove(view, view->rect().center() + QPoint(10, 10));
+            }
+            // The ruler follows the pointer.
+            if (id == IVisualizerLeftbar::ReadingAid) {
+                IReadAssistFrame *aid = page->readAssistFrame;
+                QVERIFY(aid->isVisible() && aid->mode() == 1);
+                const QPoint middle = aid->rect().center();
+                QTest::mouseMove(aid, middle - QPoint(0, 10));
+                QTest::mouseMove(aid, middle);
+                QTRY_COMPARE(aid->lineY(), middle.y());
             }
             shot(QStringLiteral("visualizer-tool%1").arg(id));
             if (b->isChecked())
@@ -425,7 +443,7 @@ private slots:
             if (id == IVisualizerLeftbar::SecondaryCamera && page->smallCamera && page->smallCamera->isActive())
                 page->smallCamera->stopSmallCamera();
             if (id == IVisualizerLeftbar::Spotlight && page->spotlightWidget->isVisible())
-                page->spotlightWidget->setFrameVisible(false);
+                page->spotlightWidget->closeButton()->click();
             if (id == IVisualizerLeftbar::Magnifier && page->magnifierFrame->isVisible())
                 page->magnifierFrame->setFrameVisible(false);
             if (id == IVisualizerLeftbar::ReadingAid && page->readAssistFrame->isVisible())
