@@ -124,6 +124,12 @@ void ICustomSlider::resetValidator()
     // The old validator goes with the box's children list; one at a time.
     delete m_box->validator();
     m_box->setValidator(new QIntValidator(m_slider->minimum(), m_slider->maximum(), m_box));
+    // The box is wider than its design width where the range's longest number needs it: the
+    // text, its border and the two pixels QLineEdit keeps clear at each side.
+    const QFontMetrics metrics = m_box->fontMetrics();
+    const int text = qMax(metrics.horizontalAdvance(QString::number(m_slider->minimum())),
+                          metrics.horizontalAdvance(QString::number(m_slider->maximum())));
+    m_box->setFixedWidth(qMax(int(30 * IGSQUARERATE * m_sizeFactor), text + 2 * 1 + 2 * 2 + 1));
 }
 
 int ICustomSlider::minimum() { return m_slider->minimum(); }

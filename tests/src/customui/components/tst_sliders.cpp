@@ -136,7 +136,10 @@ private slots:
         QCOMPARE(horizontal.slider()->width(), 200);
         ICustomSlider vertical(Qt::Vertical, 1);
         QCOMPARE(vertical.slider()->minimumHeight(), 100);
-        QCOMPARE(vertical.valueBox()->size(), QSize(30, 40));
+        // 30 wide unless "100" needs more: its text, the border and QLineEdit's side margins.
+        QLineEdit *box = vertical.valueBox();
+        QCOMPARE(box->height(), 40);
+        QCOMPARE(box->width(), qMax(30, box->fontMetrics().horizontalAdvance(QStringLiteral("100")) + 7));
     }
 
     // The knob: steps of 6 to 42, settling at 41; setChecked leaves it where it is.
