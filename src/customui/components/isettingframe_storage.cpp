@@ -58,6 +58,9 @@ QWidget *ISettingFrame::CreateStorageWidget()
         field->setFixedHeight(int(26 * s));
         field->setStyleSheet(
             QStringLiteral("border:1px solid gray;color:rgb(100,100,100);border-radius:%1px;").arg(3 * s));
+        // A path longer than the field is read whole in its tool tip.
+        field->setToolTip(field->text());
+        connect(field, &QLineEdit::textChanged, field, &QWidget::setToolTip);
         m_folderEdits[i] = field;
         IIToolButton *modify = CreateButton2(0, tr("Modify directory"),
                                              QStringLiteral(":/document2/document2/setpath.svg"),
