@@ -46,10 +46,12 @@
 #include <QFile>
 #include <QGraphicsView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -166,6 +168,19 @@ class TestLooksGallery : public QObject
         return widest;
     }
 
+    // Pixels a line edit has for its text: its contents less frame, text margins and the two
+    // pixels QLineEdit keeps clear at each side.
+    static int lineEditRoom(QLineEdit *edit)
+    {
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.rect = edit->contentsRect();
+        option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+        const QMargins margins = edit->textMargins();
+        return edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).width() - margins.left()
+               - margins.right() - 2 * 2;
+    }
+
     // Characters on the last line of text wrapped at width (0 when it takes one line).
     static int lastLineLength(const QFont &font, const QString &text, int width)
     {
@@ -213,6 +228,19 @@ class TestLooksGallery : public QObject
                 if ((across ? bar->height() : bar->width())
                     != (across ? ours.sizeHint().height() : ours.sizeHint().width()))
                     flaw(shotName, w, QStringLiteral("a scroll bar without our style"));
+                continue;
+            }
+            if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+                // A field shows its whole text (a number box too narrow for its number cuts a
+                // digit); a read-only path of any length is read whole in the tool tip.
+                const int need = edit->fontMetrics().horizontalAdvance(edit->text());
+                const int have = lineEditRoom(edit);
+                const bool inTip = edit->isReadOnly() && edit->toolTip() == edit->text();
+                if (!edit->text().isEmpty() && need > have && !inTip)
+                    flaw(shotName, w, QStringLiteral("field \"%1\" is cut off (%2 of %3 px)")
+                                          .arg(edit->text())
+                                          .arg(have)
+                                          .arg(need));
                 continue;
             }
             if (auto *box = qobject_cast<QComboBox *>(w)) {
