@@ -4,12 +4,14 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <list>
 
 namespace {
 
@@ -48,6 +50,48 @@ cv::Mat drawPageTexture()
     cv::circle(page, {w - 180, h - 190}, 52, cv::Scalar(40, 40, 210), 2, cv::LINE_AA);
     cv::drawMarker(page, {w - 180, h - 190}, cv::Scalar(40, 40, 210), cv::MARKER_STAR, 50, 4);
     return page;
+}
+
+// Pictures every scene of the process can share, by what they show ("desk 1600x1200"): desks,
+// noise tiles and the stills of resting pages. Read-only once made; the most recently used
+// are kept, up to kLayerBytes, so that a device opened again draws nothing again.
+constexpr std::size_t kLayerBytes = std::size_t(256) << 20;
+QMutex g_layersLock;
+std::list<std::pair<QString, cv::Mat>> g_layers; // most recently used first
+
+cv::Mat keptLayer(const QString &key)
+{
+    QMutexLocker locker(&g_layersLock);
+    for (auto it = g_layers.begin(); it != g_layers.end(); ++it) {
+        if (it->first == key) {
+            g_layers.splice(g_layers.begin(), g_layers, it);
+            return it->second;
+        }
+    }
+    return {};
+}
+
+void keepLayer(const QString &key, const cv::Mat &layer)
+{
+    QMutexLocker locker(&g_layersLock);
+    for (const auto &kept : g_layers) {
+        if (kept.first == key)
+            return; // made by another device meanwhile
+    }
+    g_layers.emplace_front(key, layer);
+    std::size_t bytes = 0;
+    for (auto it = g_layers.begin(); it != g_layers.end();) {
+        bytes += it->second.total() * it->second.elemSize();
+        if (bytes > kLayerBytes && it != g_layers.begin())
+            it = g_layers.erase(it);
+        else
+            ++it;
+    }
+}
+
+QString sizeKey(const char *what, const QSize &size)
+{
+    return QStringLiteral("%1 %2x%3").arg(QLatin1String(what)).arg(size.width()).arg(size.height());
 }
 
 } // namespace
@@ -141,6 +185,11 @@ QVector<QPointF> SyntheticScene::pageCorners(const QSize &size, std::uint64_t fr
 
 void SyntheticScene::buildDesk(const QSize &size)
 {
+    const QString key = sizeKey("desk", size);
+    m_desk = keptLayer(key);
+    m_deskSize = size;
+    if (!m_desk.empty())
+        return;
     const int w = size.width(), h = size.height();
     // Lighting gradient, brighter at the top left, and a fine grain.
     cv::Mat gx(1, w, CV_32F), gy(h, 1, CV_32F);
@@ -160,14 +209,19 @@ void SyntheticScene::buildDesk(const QSize &size)
         f.convertTo(channels[c], CV_8U);
     }
     cv::merge(channels, 3, m_desk);
-    m_deskSize = size;
+    keepLayer(key, m_desk);
 }
 
 void SyntheticScene::buildNoise(const QSize &size)
 {
+    const QString key = sizeKey("noise", size);
+    m_noise = keptLayer(key);
+    if (!m_noise.empty())
+        return;
     m_noise.create(size.height() + kNoiseRows, size.width(), CV_8UC3);
     cv::RNG noise(11);
     noise.fill(m_noise, cv::RNG::UNIFORM, 0, kNoiseSpan);
+    keepLayer(key, m_noise);
 }
 
 void SyntheticScene::buildStill(const QSize &size, const Pose &pose, const SyntheticLook &look,
@@ -179,6 +233,22 @@ void SyntheticScene::buildStill(const QSize &size, const Pose &pose, const Synth
         buildDesk(size);
     if (m_noise.cols != size.width() || m_noise.rows != size.height() + kNoiseRows)
         buildNoise(size);
+    m_stillSize = size;
+    m_stillPose = pose;
+    m_stillLook = look;
+    // A resting page looks the same in every scene of its kind: drawn once per process.
+    QString key;
+    if (m_kind != QLatin1String("folder") && pose == Pose()) {
+        const QString kind = isDocument(m_kind) ? QStringLiteral("document") : m_kind;
+        key = QStringLiteral("%1 lamp %2 laser %3 brightness %4")
+                  .arg(sizeKey(kind.toLatin1().constData(), size))
+                  .arg(int(look.lamp))
+                  .arg(int(look.laser))
+                  .arg(look.brightness);
+        m_still = keptLayer(key);
+        if (!m_still.empty())
+            return;
+    }
     const int w = size.width(), h = size.height();
     cv::Mat scene;
     if (m_kind == QLatin1String("pattern")) {
@@ -203,37 +273,46 @@ void SyntheticScene::buildStill(const QSize &size, const Pose &pose, const Synth
         }
         m_stillPicture = index;
     } else {
-        scene = m_desk.clone();
+        m_desk.copyTo(m_work);
+        scene = m_work;
     }
 
     const QVector<QPointF> corners = pageCorners(size, frame);
     if (corners.size() == 4) {
-        std::vector<cv::Point2f> dst, shadow;
+        std::vector<cv::Point2f> dst;
+        std::vector<cv::Point> shadow;
         for (int i : {0, 1, 3, 2}) {
             dst.emplace_back(float(corners[i].x()), float(corners[i].y()));
-            shadow.emplace_back(float(corners[i].x() + 0.012 * w), float(corners[i].y() + 0.016 * h));
+            shadow.emplace_back(cvRound(corners[i].x() + 0.012 * w), cvRound(corners[i].y() + 0.016 * h));
         }
-        // Soft shadow to the lower right of the page.
-        cv::Mat mask = cv::Mat::zeros(h, w, CV_8U);
-        std::vector<cv::Point> poly;
-        for (const cv::Point2f &p : shadow)
-            poly.emplace_back(cvRound(p.x), cvRound(p.y));
-        cv::fillConvexPoly(mask, poly, cv::Scalar(110));
+        // Only the page, its shadow and the shadow's blur change the desk: drawn in their box.
         const int k = std::max(3, (w / 60) | 1);
-        cv::GaussianBlur(mask, mask, cv::Size(k, k), 0);
-        cv::Mat inv;
-        cv::subtract(cv::Scalar(255), mask, inv);
-        cv::Mat inv3;
-        cv::merge(std::vector<cv::Mat>{inv, inv, inv}, inv3);
-        cv::multiply(scene, inv3, scene, 1.0 / 255.0);
+        const cv::Rect box = ((cv::boundingRect(shadow) | cv::boundingRect(dst))
+                              + cv::Size(k + 2, k + 2) - cv::Point(k / 2 + 1, k / 2 + 1))
+                             & cv::Rect(0, 0, w, h);
+        if (!box.empty()) {
+            cv::Mat area = scene(box);
+            // Soft shadow to the lower right of the page.
+            cv::Mat mask = cv::Mat::zeros(box.size(), CV_8U);
+            for (cv::Point &p : shadow)
+                p -= box.tl();
+            cv::fillConvexPoly(mask, shadow, cv::Scalar(110));
+            cv::GaussianBlur(mask, mask, cv::Size(k, k), 0);
+            cv::Mat inv, inv3;
+            cv::subtract(cv::Scalar(255), mask, inv);
+            cv::cvtColor(inv, inv3, cv::COLOR_GRAY2BGR);
+            cv::multiply(area, inv3, area, 1.0 / 255.0);
 
-        const std::vector<cv::Point2f> src = {{0.0f, 0.0f},
-                                              {float(m_page.cols), 0.0f},
-                                              {float(m_page.cols), float(m_page.rows)},
-                                              {0.0f, float(m_page.rows)}};
-        const cv::Mat homography = cv::getPerspectiveTransform(src, dst);
-        cv::warpPerspective(m_page, scene, homography, scene.size(), cv::INTER_LINEAR,
-                            cv::BORDER_TRANSPARENT);
+            const std::vector<cv::Point2f> src = {{0.0f, 0.0f},
+                                                  {float(m_page.cols), 0.0f},
+                                                  {float(m_page.cols), float(m_page.rows)},
+                                                  {0.0f, float(m_page.rows)}};
+            for (cv::Point2f &p : dst)
+                p -= cv::Point2f(box.tl());
+            const cv::Mat homography = cv::getPerspectiveTransform(src, dst);
+            cv::warpPerspective(m_page, area, homography, area.size(), cv::INTER_LINEAR,
+                                cv::BORDER_TRANSPARENT);
+        }
     }
 
     if (look.lamp) {
@@ -252,10 +331,16 @@ void SyntheticScene::buildStill(const QSize &size, const Pose &pose, const Synth
         }
     }
     // Darken by half the noise span so the noise adds no bias; the brightness control shows.
-    scene.convertTo(m_still, -1, 1.0, double(look.brightness - kNoiseSpan / 2));
-    m_stillSize = size;
-    m_stillPose = pose;
-    m_stillLook = look;
+    // A kept still is a new picture; a moving page's reuses the buffer of the one before.
+    if (key.isEmpty()) {
+        scene.convertTo(m_moving, -1, 1.0, double(look.brightness - kNoiseSpan / 2));
+        m_still = m_moving;
+    } else {
+        cv::Mat still;
+        scene.convertTo(still, -1, 1.0, double(look.brightness - kNoiseSpan / 2));
+        m_still = still;
+        keepLayer(key, m_still);
+    }
 }
 
 cv::Mat SyntheticScene::picture(int index, const QSize &size, qint64 *stamp)

@@ -6,6 +6,8 @@
 // The still part of a scene is drawn once per size and light state and kept; each frame
 // copies it, adds sensor noise from a pre-drawn tile and redraws the band at the bottom
 // (colour bars, a sweeping bar, the frame number in digits and as a 16-cell binary code).
+// Desks, noise tiles and the stills of resting pages are shared by all scenes of the process
+// (the most recently used, up to 256 MB); a moving page redraws only the area it covers.
 // A folder's pictures are read and scaled once per size, each when first shown, and read
 // again only when the file changes (up to kPictureBytes of scaled pictures per size; the
 // rest are read each time they are shown).
@@ -97,6 +99,8 @@ private:
     // is shown from the next check, every kStampFrames frames.
     qint64 m_stillStamp = 0;
     cv::Mat m_still; // the scene without band and noise, darkened by the noise mean
+    cv::Mat m_work;   // the desk under a page being drawn; never shared
+    cv::Mat m_moving; // a moving page's still, never shared: redrawn in place each frame
     QSize m_picturesSize;
     QVector<Picture> m_pictures; // by index in m_files, at m_picturesSize
     std::size_t m_pictureBytes = 0;
