@@ -474,10 +474,14 @@ private slots:
                 page->spotlightWidget->closeButton()->click();
             if (id == IVisualizerLeftbar::Magnifier && page->magnifierFrame->isVisible())
                 page->magnifierFrame->setFrameVisible(false);
+            // The reading aid goes ruler, reading window, away with each click of its button.
             if (id == IVisualizerLeftbar::ReadingAid && page->readAssistFrame->isVisible())
-                page->readAssistFrame->setFrameVisible(false);
+                b->click();
+            QVERIFY2(!b->isChecked(), qPrintable(QStringLiteral("tool %1 is still checked").arg(id)));
         }
         page->hideFrames(-1, -1);
+        // The pointer off the page's middle, where the dialogs open: no control shows hovered.
+        QTest::mouseMove(pagetest::frame(), QPoint(1, 1));
     }
 
     void visualizerDialogs()
