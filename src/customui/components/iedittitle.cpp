@@ -356,8 +356,16 @@ void IEditTitle::updateResolutions()
     }
     // No size for this page: the record keeps its resolution rather than an empty 0x0 one.
     if (!matched && m_resolutionCombo->count() > 0) {
-        m_resolutionCombo->setCurrentIndex(0);
-        g_camera_info.resolution = m_resolutionCombo->itemData(0).value<CameraResolution>();
+        // The camera runs a mode the Doccamera box doesn't offer. The pipeline fits each of its
+        // captures to the record's size, so a record other than the camera's mode would squash
+        // the picture: the page takes its largest size and the camera is switched to it.
+        const bool doccamera = token == IBaseFrame::DOCCAMERA;
+        const int index = doccamera ? m_resolutionCombo->count() - 1 : 0;
+        m_resolutionCombo->setCurrentIndex(index);
+        const CameraResolution entry = m_resolutionCombo->itemData(index).value<CameraResolution>();
+        g_camera_info.resolution = entry;
+        if (doccamera)
+            applyResolution(entry);
     }
     showResolutions(token);
 }
@@ -388,12 +396,16 @@ bool IEditTitle::setResolution(CameraResolution resolution)
 
 void IEditTitle::slCurrentIndexChanged(int index)
 {
-    if (index >= 0 && index < m_resolutionCombo->count()) {
-        const CameraResolution entry = m_resolutionCombo->itemData(index).value<CameraResolution>();
-        ICamera::instance()->setResolution({entry.realSize, entry.realSize, 0});
-        IConfigureService::instance()->setCameraResolution(entry);
-    }
+    if (index >= 0 && index < m_resolutionCombo->count())
+        applyResolution(m_resolutionCombo->itemData(index).value<CameraResolution>());
     focusMainFrame();
+}
+
+void IEditTitle::applyResolution(const CameraResolution &entry)
+{
+    // The device switches to the mode the entry derives from.
+    ICamera::instance()->setResolution({entry.realSize, entry.realSize, 0});
+    IConfigureService::instance()->setCameraResolution(entry);
 }
 
 void IEditTitle::updateCameraResources(QList<ICameraInfo> cameras)

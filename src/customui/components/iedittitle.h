@@ -92,6 +92,8 @@ private:
     // Shows the resolution box when token is a page that offers sizes (Visualizer, Doccamera)
     // and the box holds one.
     void showResolutions(int token);
+    // Switches the camera to an entry of the resolution box and makes it the configured one.
+    void applyResolution(const CameraResolution &entry);
 
     IApplication *m_app = nullptr;
     QPoint m_dragOffset;

@@ -5,9 +5,11 @@
 #include "customui/doccamera/idoccameraleftbar.h"
 #include "customui/document/idocument.h"
 #include "customui/components/iimglist.h"
+#include "customui/components/iedittitle.h"
 #include "customui/components/iviewimglist.h"
 #include "app/iglobals.h"
 
+#include <QComboBox>
 #include <QImageReader>
 
 using namespace doccameratest;
@@ -118,6 +120,40 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(page()->isEnabled(), 10000);
         QVERIFY(ICamera::instance()->isRuning());
         QVERIFY(pagetest::waitForFrames(2, 20000));
+    }
+
+    // The page opens its camera at the largest mode and its title box offers 4:3 sizes only.
+    // A camera whose largest mode is not 4:3 but that has a 4:3 one is switched to the box's
+    // largest size, and its captures come out at that size: none is squashed to a size the
+    // camera doesn't run.
+    void openingSize_data()
+    {
+        QTest::addColumn<QString>("modes");
+        QTest::addColumn<QSize>("runs");     // the camera's frames, the record, the saved picture
+        QTest::addColumn<QString>("shown");  // the title's box; empty while hidden
+        QTest::newRow("16:9 largest, 4:3 beside")
+            << "MJPG 1920x1080@30, MJPG 1600x1200@30, MJPG 640x480@30" << QSize(1600, 1200) << "1600x1200";
+        QTest::newRow("4:3 largest") << "MJPG 1600x1200@30, MJPG 1280x720@30" << QSize(1600, 1200)
+                                     << "1600x1200";
+        QTest::newRow("no 4:3") << "MJPG 1920x1080@30, MJPG 1280x720@30" << QSize(1920, 1080) << QString();
+    }
+    void openingSize()
+    {
+        QFETCH(QString, modes);
+        QFETCH(QSize, runs);
+        QFETCH(QString, shown);
+        QVERIFY(openOn(QStringLiteral("name=Doc\nmodes=\"%1\"\n").arg(modes)));
+        QSize frame;
+        const auto watch = connect(ICamera::instance(), &ICamera::sgPreviewImage, this,
+                                   [&frame](const QImage &image) { frame = image.size(); });
+        QTRY_COMPARE_WITH_TIMEOUT(frame, runs, 20000);
+        disconnect(watch);
+        QComboBox *box = pagetest::frame()->title()->resolutionCombo();
+        QCOMPARE(box->isHidden() ? QString() : box->currentText(), shown);
+        QCOMPARE(g_camera_info.resolution.size, runs);
+        const Shot shot = capture();
+        QVERIFY2(!shot.path.isEmpty(), qPrintable(QString::number(shot.error)));
+        QCOMPARE(QImageReader(shot.path).size(), runs);
     }
 
     void focusOrCalibration_data()
