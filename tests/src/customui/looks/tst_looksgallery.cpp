@@ -127,10 +127,18 @@ class TestLooksGallery : public QObject
     {
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (w->isVisible())
-                (void)QTest::qWaitForWindowExposed(w, 2000);
+                (void)QTest::qWaitForWindowExposed(w, 30000);
         }
-        // Let queued layouts, paints and the X server catch up.
-        QTest::qWait(150);
+        // Queued layouts and paints run, every window is painted now and flushed, and a round
+        // trip to the X server returns once it has drawn them: the grab shows the state set
+        // up, however loaded the machine.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->isVisible())
+                w->repaint();
+        }
+        QGuiApplication::sync();
     }
 
     // Grabs the whole screen and checks every visible widget's text.
