@@ -1,8 +1,10 @@
-// Scenes drawn once per test run: each test case runs in a process of its own, so a scene
-// kept only in memory would be drawn again by every case that uses it. A scene is kept in
-// memory for the process and, when ORTELIO_SCENE_CACHE names a folder (CTest sets it, and a
-// fixture empties it before the run), in a file there that later processes read instead of
-// drawing. A lock per file lets one process draw while the others wait for its file.
+// Scenes drawn once per process: a scene is kept in memory for the process and, when
+// ORTELIO_SCENE_CACHE names a folder, in a file there that later processes read instead of
+// drawing. CTest runs each program once and sets no folder; the files serve one suite run
+// by hand again and again (ORTELIO_SCENE_CACHE=/tmp/scenes build/bin/<program>
+// --gtest_filter=...), and processes run side by side: a lock per file lets one process draw
+// while the others wait for its file. A file is keyed by the scene's name and parameters
+// only, so the folder is emptied after a change to the drawing.
 //
 // Scene types list their fields for the files: `template <class A> void fields(A &a)`
 // calling a(field, ...) with every field (cv::Mat, vectors, plain values, or structs that
