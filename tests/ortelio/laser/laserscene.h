@@ -181,41 +181,62 @@ inline cv::Mat renderView(const Scene &s, const Options &o, const Camera &cam, c
         lutZ[i] = s.depthOnRay(q);
         lutShade[i] = shadeAt(q * lutZ[i]);
     }
-    std::vector<double> colZ(size.width), colShade(size.width);
+    // Per column: the ray, its depth, shading and stripe rows, and the desk's texture column.
+    // Upright, a column's book-frame X is the same on every row (b sin is a zero), so whether
+    // it lies within the pages' width and its print column are worked out here too.
+    std::vector<double> colA(size.width), colZ(size.width), colShade(size.width);
     std::vector<std::array<double, 4>> stripeRow(size.width);
+    std::vector<int> deskCol(size.width), printCol(size.width);
+    std::vector<char> acrossPage(size.width, 0);
     for (int x = 0; x < size.width; ++x) {
         const double a = (x - cam.cx) / cam.fx;
+        colA[x] = a;
         colZ[x] = s.depthOnRay(a);
         colShade[x] = shadeAt(a * colZ[x]);
         for (int k = 0; k < 4; ++k) {
             double Z;
             stripeRow[x][k] = cam.fy * s.stripeRay(a, planes[k], o.lineShift, &Z) + cam.cy;
         }
+        deskCol[x] = x * deskTexture.cols / size.width;
+        const double X = s.bookPoint(a, 0.0, colZ[x]).x;
+        if (!tilted && std::fabs(X) <= s.halfWidth) {
+            acrossPage[x] = 1;
+            printCol[x] = static_cast<int>(s.printAt(X) * (texture.cols - 1));
+        }
     }
     for (int y = 0; y < size.height; ++y) {
         cv::Vec3b *row = out.ptr<cv::Vec3b>(y);
+        const cv::Vec3b *deskRow = deskTexture.ptr<cv::Vec3b>(y * deskTexture.rows / size.height);
         const double b = (y - cam.cy) / cam.fy;
         for (int x = 0; x < size.width; ++x) {
-            const double a = (x - cam.cx) / cam.fx;
+            const double a = colA[x];
             double Z = colZ[x], shade = colShade[x];
+            bool onPage;
+            int tu = 0;
+            double Py;
             if (tilted) {
                 const double f = (a * s.tiltCos + b * s.tiltSin + qMax) / (2.0 * qMax) * (lutSize - 1);
                 const int i = std::clamp(static_cast<int>(f), 0, lutSize - 2);
                 const double w = f - i;
                 Z = lutZ[i] + w * (lutZ[i + 1] - lutZ[i]);
                 shade = lutShade[i] + w * (lutShade[i + 1] - lutShade[i]);
+                const cv::Point2d P = s.bookPoint(a, b, Z);
+                Py = P.y;
+                onPage = std::fabs(P.x) <= s.halfWidth && std::fabs(P.y) <= s.halfHeight;
+                if (onPage)
+                    tu = static_cast<int>(s.printAt(P.x) * (texture.cols - 1));
+            } else {
+                Py = s.bookPoint(a, b, Z).y;
+                onPage = acrossPage[x] && std::fabs(Py) <= s.halfHeight;
+                tu = printCol[x];
             }
-            const cv::Point2d P = s.bookPoint(a, b, Z);
-            const bool onPage = std::fabs(P.x) <= s.halfWidth && std::fabs(P.y) <= s.halfHeight;
             cv::Vec3d colour;
             if (onPage) {
-                const double tu = s.printAt(P.x) * (texture.cols - 1);
-                const double tv = (P.y + s.halfHeight) / (2 * s.halfHeight) * (texture.rows - 1);
-                const cv::Vec3b t = texture.at<cv::Vec3b>(static_cast<int>(tv), static_cast<int>(tu));
+                const double tv = (Py + s.halfHeight) / (2 * s.halfHeight) * (texture.rows - 1);
+                const cv::Vec3b t = texture.at<cv::Vec3b>(static_cast<int>(tv), tu);
                 colour = cv::Vec3d(t[0], t[1], t[2]) * shade;
             } else {
-                const cv::Vec3b t = deskTexture.at<cv::Vec3b>(y * deskTexture.rows / size.height,
-                                                              x * deskTexture.cols / size.width);
+                const cv::Vec3b t = deskRow[deskCol[x]];
                 colour = cv::Vec3d(t[0], t[1], t[2]);
             }
             colour *= gain;
