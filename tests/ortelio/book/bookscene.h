@@ -133,10 +133,15 @@ inline void noiseAndJpeg(cv::Mat &m, cv::RNG &rng, double sigma, int quality)
     if (sigma > 0.0) {
         cv::Mat n(m.size(), CV_16SC3);
         rng.fill(n, cv::RNG::NORMAL, 0.0, sigma);
-        cv::Mat wide;
-        m.convertTo(wide, CV_16SC3);
-        wide += n;
-        wide.convertTo(m, CV_8UC3);
+        CV_Assert(m.type() == CV_8UC3);
+        // Picture plus noise, saturated, in one pass.
+        const int values = m.cols * 3;
+        for (int y = 0; y < m.rows; ++y) {
+            uchar *p = m.ptr<uchar>(y);
+            const short *q = n.ptr<short>(y);
+            for (int i = 0; i < values; ++i)
+                p[i] = cv::saturate_cast<uchar>(p[i] + q[i]);
+        }
     }
     if (quality > 0) {
         std::vector<uchar> buf;

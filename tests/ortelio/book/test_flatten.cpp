@@ -46,15 +46,10 @@ int redPixels(const cv::Mat &page)
 
 int blackColumns(const cv::Mat &page)
 {
-    cv::Mat grey;
+    cv::Mat grey, brightest;
     cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
-    int n = 0;
-    for (int x = 0; x < grey.cols; ++x) {
-        double maxValue = 0.0;
-        cv::minMaxLoc(grey.col(x), nullptr, &maxValue);
-        n += maxValue == 0.0;
-    }
-    return n;
+    cv::reduce(grey, brightest, 0, cv::REDUCE_MAX);
+    return brightest.cols - cv::countNonZero(brightest);
 }
 
 // Scenes are drawn once per size and curl.
