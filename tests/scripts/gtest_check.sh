@@ -16,7 +16,8 @@ fail() {
     exit 1
 }
 
-status=$(cat "$log.exit" 2>/dev/null || echo "not run")
+status="not run" failures=none
+[ -f "$log.exit" ] && read -r status failures <"$log.exit"
 [ -f "$results" ] || fail "$program ended ($status) without writing its results."
 [ "$program" -nt "$results" ] && fail "the results in $results are older than $program; run its test $run first." quiet
 
@@ -59,7 +60,7 @@ case $? in
 $report" quiet ;;
 *) fail "$program ran no case of it." ;;
 esac
-if [ "$status" != 0 ] && grep -q '<testsuites tests="[0-9]*" failures="0"' "$results"; then
+if [ "$status" != 0 ] && [ "$failures" = 0 ]; then
     fail "all cases of $program passed, but it ended in failure ($status)."
 fi
 echo "$report"
