@@ -24,6 +24,8 @@
 #include <QStyle>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 // The logo, drawn alike when the bar is disabled (while the partial-capture frame is open):
@@ -337,6 +339,7 @@ void IEditTitle::updateResolutions()
     const QSignalBlocker blocker(m_resolutionCombo);
     m_resolutionCombo->clear();
     const int token = g_page_token;
+    const QSize running = g_camera_info.resolution.size;
     bool matched = false;
     for (const CameraResolution &entry : g_camera_info.resolutions) {
         const int w = entry.size.width();
@@ -348,26 +351,54 @@ void IEditTitle::updateResolutions()
             continue;
         const QString text = QStringLiteral("%1x%2").arg(w).arg(h);
         addColoredItem(m_resolutionCombo, text, QVariant::fromValue(entry));
-        if (entry.size == g_camera_info.resolution.size) {
+        if (entry.size == running) {
             g_camera_info.resolution = entry;
             m_resolutionCombo->setCurrentText(text);
             matched = true;
         }
     }
-    // No size for this page: the record keeps its resolution rather than an empty 0x0 one.
-    if (!matched && m_resolutionCombo->count() > 0) {
-        // The camera runs a mode the Doccamera box doesn't offer. The pipeline fits each of its
-        // captures to the record's size, so a record other than the camera's mode would squash
-        // the picture: the page takes its largest size and the camera is switched to it.
-        const bool doccamera = token == IBaseFrame::DOCCAMERA;
-        const int index = doccamera ? m_resolutionCombo->count() - 1 : 0;
-        m_resolutionCombo->setCurrentIndex(index);
-        const CameraResolution entry = m_resolutionCombo->itemData(index).value<CameraResolution>();
-        g_camera_info.resolution = entry;
-        if (doccamera)
-            applyResolution(entry);
+    if (!matched) {
+        // The camera runs a size the box doesn't hold: one it lacks, whose frames it scales from
+        // another mode (squashed when the shapes differ), or a fallback of another shape. It is
+        // switched to the box's size nearest below, so its frames, the box and the record (to
+        // which the Doccamera pipeline fits each capture) agree; the Doccamera page takes the
+        // largest. With an empty box a size of the camera's own is kept, any other is replaced
+        // by the camera's own size nearest below.
+        const QSize ceiling = token == IBaseFrame::DOCCAMERA ? QSize() : running;
+        QList<CameraResolution> sizes;
+        for (int i = 0; i < m_resolutionCombo->count(); ++i)
+            sizes << m_resolutionCombo->itemData(i).value<CameraResolution>();
+        const QList<CameraResolution> &own = g_camera_info.resolutions;
+        const bool runsOwn = std::any_of(own.cbegin(), own.cend(), [&](const CameraResolution &r) {
+            return r.size == running;
+        });
+        if (sizes.isEmpty() && !runsOwn)
+            sizes = own;
+        const int index = nearestBelow(sizes, ceiling);
+        if (index >= 0) {
+            m_resolutionCombo->setCurrentIndex(m_resolutionCombo->count() > 0 ? index : -1);
+            g_camera_info.resolution = sizes.at(index);
+            applyResolution(sizes.at(index));
+        }
     }
     showResolutions(token);
+}
+
+int IEditTitle::nearestBelow(const QList<CameraResolution> &sizes, const QSize &ceiling)
+{
+    // The largest size of at most the ceiling's pixels, else the smallest; without a ceiling
+    // the largest.
+    const auto pixels = [](const QSize &s) { return qint64(s.width()) * s.height(); };
+    int best = -1, smallest = -1;
+    for (int i = 0; i < sizes.size(); ++i) {
+        const qint64 p = pixels(sizes.at(i).size);
+        const bool fits = !ceiling.isValid() || p <= pixels(ceiling);
+        if (fits && (best < 0 || p > pixels(sizes.at(best).size)))
+            best = i;
+        if (smallest < 0 || p < pixels(sizes.at(smallest).size))
+            smallest = i;
+    }
+    return best >= 0 ? best : smallest;
 }
 
 void IEditTitle::showResolutions(int token)

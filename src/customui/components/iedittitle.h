@@ -94,6 +94,9 @@ private:
     void showResolutions(int token);
     // Switches the camera to an entry of the resolution box and makes it the configured one.
     void applyResolution(const CameraResolution &entry);
+    // Index of the largest of sizes with at most as many pixels as ceiling, else of the
+    // smallest; the largest when ceiling is invalid; -1 when sizes is empty.
+    static int nearestBelow(const QList<CameraResolution> &sizes, const QSize &ceiling);
 
     IApplication *m_app = nullptr;
     QPoint m_dragOffset;

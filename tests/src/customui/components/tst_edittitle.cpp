@@ -102,6 +102,11 @@ private slots:
         QTest::addColumn<bool>("shown"); // the box, on the title bar
         QTest::newRow("16:9 on token 2") << 2 << QSize(1280, 720) << QStringList{"1920x1080", "1280x720"}
                                          << QSize(1280, 720) << QSize(2560, 1440) << true;
+        // A size the box lacks: the largest entry with no more pixels, else the smallest.
+        QTest::newRow("16:9 below 1600x1200") << 2 << QSize(1600, 1200) << QStringList{"1920x1080", "1280x720"}
+                                              << QSize(1280, 720) << QSize(2560, 1440) << true;
+        QTest::newRow("16:9 below none") << 2 << QSize(1024, 576) << QStringList{"1920x1080", "1280x720"}
+                                         << QSize(1280, 720) << QSize(2560, 1440) << true;
         QTest::newRow("4:3 on token 3") << 3 << QSize(1280, 720) << QStringList{"1280x960"}
                                         << QSize(1280, 960) << QSize(1280, 960) << true;
         QTest::newRow("unfiltered on token 1") << 1 << QSize(1280, 960)
@@ -131,6 +136,9 @@ private slots:
         QCOMPARE(g_camera_info.resolution.size, chosen);
         QCOMPARE(g_camera_info.resolution.realSize, chosenReal);
         QCOMPARE(!m_title->resolutionCombo()->isHidden(), shown);
+        if (shown)
+            QCOMPARE(m_title->resolutionCombo()->currentText(),
+                     QString("%1x%2").arg(chosen.width()).arg(chosen.height()));
         g_page_token = 0;
     }
 

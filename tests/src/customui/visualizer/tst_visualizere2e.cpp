@@ -38,7 +38,9 @@ private slots:
         QTest::addColumn<QSize>("size");    // of the frame
         QTest::addColumn<QString>("keep");  // file kept in test-output, or ""
         QTest::newRow("1080p") << "" << 0 << QSize(1920, 1080) << "stroke-1080p.jpg";
-        QTest::newRow("fallback 1600x1200") << "code2" << 90 << QSize(1600, 1200) << "stroke-fallback.jpg";
+        // The fallback's 1600x1200 isn't a size of the title's 16:9 box: the camera runs the box's.
+        QTest::newRow("fallback") << "code2" << 90 << QSize(1280, 720) << "stroke-fallback.jpg";
+        QTest::newRow("4:3 camera") << "4:3" << 90 << QSize(1600, 1200) << "stroke-4x3.jpg";
         QTest::newRow("zoom x3") << "zoom" << 270 << QSize(1920, 1080) << "stroke-zoom.jpg";
         QTest::newRow("720p title") << "720p" << 0 << QSize(1280, 720) << "stroke-720p.jpg";
         QTest::newRow("freeze") << "freeze" << 0 << QSize(1920, 1080) << "stroke-freeze.jpg";
@@ -49,6 +51,8 @@ private slots:
         QFETCH(int, rotation);
         QFETCH(QSize, size);
         QFETCH(QString, keep);
+        if (setup == "4:3")
+            pagetest::setCameras({{pagetest::kDefaultGroup, "name=Default\nmodes=\"MJPG 640x480@30, MJPG 1600x1200@30\"\n"}});
         QVERIFY(vtest::openPage());
         IVisualizer *page = vtest::page();
         IBoard *board = page->board;

@@ -22,6 +22,8 @@
 #include "customui/visualizer/itimelapseframe.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
+#include <QImageReader>
 #include <QClipboard>
 #include <QDialog>
 #include <QFileInfo>
@@ -537,6 +539,53 @@ private slots:
             QTRY_VERIFY(page->isEnable(0));
         }
         QVERIFY(page->button(1)->isVisible());
+    }
+
+    // The page opens its camera at 1920x1080, or at 1600x1200 when the camera refuses that, and
+    // its title box offers 16:9 sizes only. Whatever the camera offers, its frames, the box,
+    // the record and the saved picture agree on one size the camera runs.
+    void openingSize_data()
+    {
+        QTest::addColumn<QString>("modes");
+        QTest::addColumn<bool>("refused");  // the camera refuses 1920x1080
+        QTest::addColumn<QSize>("runs");     // the camera's frames, the record, the saved picture
+        QTest::addColumn<QString>("shown");  // the title's box; empty while hidden
+        QTest::newRow("1080p offered") << "MJPG 640x480@30, MJPG 1280x720@30, MJPG 1920x1080@30" << false
+                                       << QSize(1920, 1080) << "1920x1080";
+        QTest::newRow("no 1080p, 16:9 beside")
+            << "MJPG 640x360@30, MJPG 1280x720@30, MJPG 1600x1200@30" << false << QSize(1280, 720)
+            << "1280x720";
+        QTest::newRow("1080p refused")
+            << "MJPG 1280x720@30, MJPG 1600x1200@30, MJPG 1920x1080@30" << true << QSize(1280, 720)
+            << "1280x720";
+        QTest::newRow("no 16:9") << "MJPG 640x480@30, MJPG 1600x1200@30" << false << QSize(1600, 1200)
+                                 << QString();
+    }
+    void openingSize()
+    {
+        QFETCH(QString, modes);
+        QFETCH(bool, refused);
+        QFETCH(QSize, runs);
+        QFETCH(QString, shown);
+        pagetest::setCameras({{pagetest::kDefaultGroup, QString("name=Default\nmodes=\"%1\"\n").arg(modes)}});
+        QVERIFY(vtest::openPage());
+        if (refused) {
+            QCOMPARE(g_camera_info.resolution.size, QSize(1920, 1080));
+            emit ICamera::instance()->sgResult(IResult{2});
+        }
+        QSize frame;
+        const auto watch = connect(ICamera::instance(), &ICamera::sgPreviewImage, this,
+                                   [&frame](const QImage &image) { frame = image.size(); });
+        QTRY_COMPARE_WITH_TIMEOUT(frame, runs, 20000);
+        disconnect(watch);
+        QComboBox *box = pagetest::frame()->title()->resolutionCombo();
+        QCOMPARE(box->isHidden() ? QString() : box->currentText(), shown);
+        QCOMPARE(g_camera_info.resolution.size, runs);
+        QSignalSpy saved(pagetest::frame()->imageThread(), &IImageTansformThread::sgVisualizerImage);
+        QApplication::setActiveWindow(pagetest::frame());
+        QTest::mouseClick(vtest::page()->button(1), Qt::LeftButton);
+        QVERIFY(saved.wait(10000));
+        QCOMPARE(QImageReader(saved.first().at(1).toString()).size(), runs);
     }
 
     // Recording that cannot start is undone through Stop.
