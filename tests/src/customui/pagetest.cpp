@@ -135,6 +135,22 @@ bool waitForFrames(int count, int timeoutMs)
     return true;
 }
 
+QSize waitForFrameSize(const QSize &size, int timeoutMs)
+{
+    QSignalSpy frames(ICamera::instance(), &ICamera::sgPreviewImage);
+    QSize last;
+    QElapsedTimer clock;
+    clock.start();
+    while (last != size) {
+        const int left = testWait(timeoutMs) - int(clock.elapsed());
+        if (left <= 0 || !frames.wait(left))
+            break;
+        last = frames.takeLast().first().value<QImage>().size();
+        frames.clear();
+    }
+    return last;
+}
+
 void answerModal(std::function<void(QWidget *dialog)> answer, int timeoutMs)
 {
     auto *timer = new QTimer(qApp);

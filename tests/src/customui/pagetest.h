@@ -54,6 +54,9 @@ QString cameraIni();
 void switchPage(IBaseFrame::ITOKEN token);
 // Waits until count more preview frames left the camera (ICamera::sgPreviewImage).
 bool waitForFrames(int count = 1, int timeoutMs = 30000);
+// Waits until a preview frame of size left the camera; the size of the last frame seen (an
+// invalid one when none came).
+QSize waitForFrameSize(const QSize &size, int timeoutMs = 20000);
 
 // Answers the next modal dialog (QApplication::activeModalWidget) once it is up, within
 // timeoutMs; answer gets the dialog. Returns at once; the answer runs from a timer while the

@@ -143,11 +143,7 @@ private slots:
         QFETCH(QSize, runs);
         QFETCH(QString, shown);
         QVERIFY(openOn(QStringLiteral("name=Doc\nmodes=\"%1\"\n").arg(modes)));
-        QSize frame;
-        const auto watch = connect(ICamera::instance(), &ICamera::sgPreviewImage, this,
-                                   [&frame](const QImage &image) { frame = image.size(); });
-        QTRY_COMPARE_WITH_TIMEOUT(frame, runs, 20000);
-        disconnect(watch);
+        QCOMPARE(pagetest::waitForFrameSize(runs), runs);
         QComboBox *box = pagetest::frame()->title()->resolutionCombo();
         QCOMPARE(box->isHidden() ? QString() : box->currentText(), shown);
         QCOMPARE(g_camera_info.resolution.size, runs);

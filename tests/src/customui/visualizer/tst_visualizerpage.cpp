@@ -573,11 +573,7 @@ private slots:
             QCOMPARE(g_camera_info.resolution.size, QSize(1920, 1080));
             emit ICamera::instance()->sgResult(IResult{2});
         }
-        QSize frame;
-        const auto watch = connect(ICamera::instance(), &ICamera::sgPreviewImage, this,
-                                   [&frame](const QImage &image) { frame = image.size(); });
-        QTRY_COMPARE_WITH_TIMEOUT(frame, runs, 20000);
-        disconnect(watch);
+        QCOMPARE(pagetest::waitForFrameSize(runs), runs);
         QComboBox *box = pagetest::frame()->title()->resolutionCombo();
         QCOMPARE(box->isHidden() ? QString() : box->currentText(), shown);
         QCOMPARE(g_camera_info.resolution.size, runs);
