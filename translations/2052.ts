@@ -2486,8 +2486,8 @@ The processed pictures are kept in %2</source>
         <translation>继续延时摄影</translation>
     </message>
     <message>
-        <source>Current resolution: 1920*1080</source>
-        <translation>当前分辨率：1920*1080</translation>
+        <source>Current resolution: %1*%2</source>
+        <translation>当前分辨率：%1*%2</translation>
     </message>
     <message>
         <source>You have entered delayed photography mode</source>

@@ -357,31 +357,38 @@ void IEditTitle::updateResolutions()
             matched = true;
         }
     }
-    if (!matched) {
-        // The camera runs a size the box doesn't hold: one it lacks, whose frames it scales from
-        // another mode (squashed when the shapes differ), or a fallback of another shape. It is
-        // switched to the box's size nearest below, so its frames, the box and the record (to
-        // which the Doccamera pipeline fits each capture) agree; the Doccamera page takes the
-        // largest. With an empty box a size of the camera's own is kept, any other is replaced
-        // by the camera's own size nearest below.
-        const QSize ceiling = token == IBaseFrame::DOCCAMERA ? QSize() : running;
-        QList<CameraResolution> sizes;
-        for (int i = 0; i < m_resolutionCombo->count(); ++i)
-            sizes << m_resolutionCombo->itemData(i).value<CameraResolution>();
-        const QList<CameraResolution> &own = g_camera_info.resolutions;
-        const bool runsOwn = std::any_of(own.cbegin(), own.cend(), [&](const CameraResolution &r) {
-            return r.size == running;
-        });
-        if (sizes.isEmpty() && !runsOwn)
-            sizes = own;
-        const int index = nearestBelow(sizes, ceiling);
-        if (index >= 0) {
-            m_resolutionCombo->setCurrentIndex(m_resolutionCombo->count() > 0 ? index : -1);
-            g_camera_info.resolution = sizes.at(index);
-            applyResolution(sizes.at(index));
-        }
-    }
+    // The camera runs a size the box doesn't hold: one it lacks, whose frames it scales from
+    // another mode (squashed when the shapes differ), or a fallback of another shape. It is
+    // switched to the box's size nearest below, so its frames, the box and the record (to which
+    // the Doccamera pipeline fits each capture) agree; the Doccamera page takes the largest.
+    // With an empty box a size of the camera's own is kept.
+    const QList<CameraResolution> &own = g_camera_info.resolutions;
+    const bool runsOwn = std::any_of(own.cbegin(), own.cend(), [&](const CameraResolution &r) {
+        return r.size == running;
+    });
+    if (!matched && (m_resolutionCombo->count() > 0 || !runsOwn))
+        setResolutionBelow(token == IBaseFrame::DOCCAMERA ? QSize() : running);
     showResolutions(token);
+}
+
+bool IEditTitle::setResolutionBelow(const QSize &ceiling)
+{
+    QList<CameraResolution> sizes;
+    for (int i = 0; i < m_resolutionCombo->count(); ++i)
+        sizes << m_resolutionCombo->itemData(i).value<CameraResolution>();
+    const bool boxed = !sizes.isEmpty();
+    if (!boxed)
+        sizes = g_camera_info.resolutions;
+    const int index = nearestBelow(sizes, ceiling);
+    if (index < 0)
+        return false;
+    {
+        const QSignalBlocker blocker(m_resolutionCombo);
+        m_resolutionCombo->setCurrentIndex(boxed ? index : -1);
+    }
+    g_camera_info.resolution = sizes.at(index);
+    applyResolution(sizes.at(index));
+    return true;
 }
 
 int IEditTitle::nearestBelow(const QList<CameraResolution> &sizes, const QSize &ceiling)

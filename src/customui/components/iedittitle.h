@@ -57,6 +57,10 @@ public:
     void setResolutionIndex(int index);
     // Selects and applies the entry of that offered size; false when there is none.
     bool setResolution(CameraResolution resolution);
+    // Selects and applies the entry nearest below ceiling: the largest with no more pixels, else
+    // the smallest; the largest when ceiling is invalid. With an empty box the camera gets its
+    // own size chosen so. False when there is none.
+    bool setResolutionBelow(const QSize &ceiling);
     void updateCameraResources(QList<ICameraInfo> cameras);
 
     // The button registered under a ButtonId; null for others.

@@ -271,15 +271,18 @@ void IVisualizer::startTimelapse(int seconds)
         hd.size = QSize(1920, 1080);
         hd.realSize = QSize(1920, 1080);
         hd.fps = 0;
-        if (title)
-            title->setResolution(hd);
-        // The title's box may already show 1920x1080 while a 4:3 size chosen in the camera
-        // settings runs: then choosing it there changes nothing.
-        if (g_camera_info.resolution.size.width() > 1920) {
+        if (title && !title->setResolution(hd)) {
+            // A camera without 1920x1080 takes the box's size nearest below it.
+            title->setResolutionBelow(hd.size);
+        } else if (g_camera_info.resolution.size.width() > 1920) {
+            // The title's box may already show 1920x1080 while a 4:3 size chosen in the camera
+            // settings runs: then choosing it there changes nothing.
             ICamera::instance()->setResolution(hd);
             IConfigureService::instance()->setCameraResolution(hd);
         }
-        ITimeMsgBox::instanceTop()->showMessageBoxForTop(tr("Current resolution: 1920*1080"));
+        const QSize size = g_camera_info.resolution.size;
+        ITimeMsgBox::instanceTop()->showMessageBoxForTop(
+            tr("Current resolution: %1*%2").arg(size.width()).arg(size.height()));
     }
     if (imgList->startTimelapse(seconds)) {
         setButtonEnable(0, false);

@@ -514,22 +514,47 @@ private slots:
         QVERIFY(page->isEnable(3));
     }
 
-    // 2592x1944: the time-lapse switches the camera to 1920x1080 first.
+    // Above 1920 pixels wide the time-lapse switches the camera to 1920x1080 first, or to the
+    // title box's size nearest below it when the camera lacks 1920x1080; the box shows it.
+    void timelapseResolution_data()
+    {
+        QTest::addColumn<QString>("modes");
+        QTest::addColumn<QSize>("chosen");  // in the title's box, else as the camera settings record it
+        QTest::addColumn<QSize>("runs");
+        QTest::newRow("4:3 chosen") << "" << QSize(2592, 1944) << QSize(1920, 1080);
+        QTest::newRow("no 1080p") << "MJPG 1280x720@30, MJPG 2560x1440@30" << QSize(2560, 1440)
+                                  << QSize(1280, 720);
+    }
     void timelapseResolution()
     {
-        pagetest::setCameras({{pagetest::kDefaultGroup, "name=Default\n"}});
+        QFETCH(QString, modes);
+        QFETCH(QSize, chosen);
+        QFETCH(QSize, runs);
+        pagetest::setCameras({{pagetest::kDefaultGroup,
+                               modes.isEmpty() ? QString("name=Default\n")
+                                               : QString("name=Default\nmodes=\"%1\"\n").arg(modes)}});
         QVERIFY(vtest::openPage());
         IVisualizer *page = vtest::page();
-        QVERIFY(ICamera::instance()->setResolution({QSize(2592, 1944), QSize(2592, 1944), 0}));
-        QTRY_COMPARE_WITH_TIMEOUT(page->board->videoImageSize(), QSizeF(2592, 1944), 20000);
-        // As the camera settings dialog records a 4:3 choice.
-        g_camera_info.resolution.size = QSize(2592, 1944);
+        QComboBox *box = pagetest::frame()->title()->resolutionCombo();
+        const QString chosenText = QString("%1x%2").arg(chosen.width()).arg(chosen.height());
+        if (box->findText(chosenText) >= 0) {
+            while (box->currentText() != chosenText && box->currentIndex() < box->count() - 1)
+                QTest::keyClick(box, Qt::Key_Down);
+            QCOMPARE(box->currentText(), chosenText);
+        } else {
+            QVERIFY(ICamera::instance()->setResolution({chosen, chosen, 0}));
+            // As the camera settings dialog records a 4:3 choice.
+            g_camera_info.resolution.size = chosen;
+        }
+        QCOMPARE(pagetest::waitForFrameSize(chosen), chosen);
         pagetest::answerModal([](QWidget *dialog) {
             static_cast<ITimelapseFrame *>(dialog)->timeButton(5)->click();
         });
         page->button(3)->click();
-        QCOMPARE(g_camera_info.resolution.size, QSize(1920, 1080));
-        QTRY_COMPARE_WITH_TIMEOUT(page->board->videoImageSize(), QSizeF(1920, 1080), 20000);
+        QCOMPARE(g_camera_info.resolution.size, runs);
+        QCOMPARE(box->currentText(), QString("%1x%2").arg(runs.width()).arg(runs.height()));
+        QCOMPARE(pagetest::waitForFrameSize(runs), runs);
+        QTRY_COMPARE_WITH_TIMEOUT(page->board->videoImageSize(), QSizeF(runs), 20000);
         QTRY_VERIFY(!pagetest::modalDialog());
         if (page->imgList->isTimelapse()) {
             QVERIFY(!page->isEnable(0));
