@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 inline void useTemporaryHome(const QTemporaryDir &home)
 {

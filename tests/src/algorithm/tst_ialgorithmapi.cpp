@@ -1,6 +1,6 @@
 #include "ialgorithmapi.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>

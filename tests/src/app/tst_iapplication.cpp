@@ -12,8 +12,8 @@
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTest>
 #include <QTimer>
-#include <QtTest>
 
 // The real start: the application builds its main window and starts the services, then the
 // tests run inside its event loop.

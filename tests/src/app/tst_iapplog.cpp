@@ -3,9 +3,15 @@
 #include "app/iinifile.h"
 #include "../testhome.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QTest>
 #include <QThread>
-#include <QtTest>
 
 #include <cstdio>
 #include <vector>

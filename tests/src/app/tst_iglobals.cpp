@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QProgressBar>
-#include <QtTest>
+#include <QTest>
 
 class TestIGlobals : public QObject
 {

@@ -2,7 +2,7 @@
 #include "platform/ideviceevents.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 class TestIMacHelper : public QObject
 {

@@ -4,8 +4,8 @@
 
 #include <QLabel>
 #include <QLayout>
+#include <QTest>
 #include <QTimer>
-#include <QtTest>
 
 class TestIMacosPermissionBox : public QObject
 {

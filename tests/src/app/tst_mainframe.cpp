@@ -22,7 +22,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QSettings>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "board/item/itextelement.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -13,8 +13,10 @@
 
 #include <QDir>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
+#include <QtMath>
 
+#include <cmath>
 #include <memory>
 
 using namespace ZK_IBOARD_ENUM;

@@ -18,7 +18,7 @@
 #include <QDir>
 #include <QGraphicsScene>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <QGestureEvent>
 #include <QPinchGesture>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
-#include <QtTest>
 #include <private/qgesture_p.h>
 #include <qpa/qwindowsysteminterface.h>
 #include <qpa/qwindowsysteminterface_p.h>

@@ -11,7 +11,7 @@
 
 #include <QMouseEvent>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 class TestModes : public QObject
 {

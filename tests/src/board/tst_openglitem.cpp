@@ -8,7 +8,7 @@
 #include <QOpenGLContext>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 #include <vector>

@@ -18,7 +18,7 @@
 
 #include <QGraphicsEllipseItem>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

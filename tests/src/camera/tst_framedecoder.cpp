@@ -8,8 +8,8 @@
 #include "platform/ivideodevice.h"
 
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
-#include <QtTest>
 
 #include <poll.h>
 

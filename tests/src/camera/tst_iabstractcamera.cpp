@@ -9,7 +9,7 @@
 #include "../testhome.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <opencv2/imgproc.hpp>
 

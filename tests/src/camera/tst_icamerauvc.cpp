@@ -5,7 +5,7 @@
 #include "camera/uvc/iuvcthread.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 class TestICameraUvc : public QObject
 {

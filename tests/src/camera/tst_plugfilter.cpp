@@ -3,7 +3,7 @@
 
 #include "platform/ideviceevents.h"
 
-#include <QtTest>
+#include <QTest>
 
 using Props = QHash<QString, QString>;
 Q_DECLARE_METATYPE(Props)

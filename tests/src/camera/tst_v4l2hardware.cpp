@@ -5,7 +5,7 @@
 #include "platform/v4l2/iv4l2device.h"
 
 #include <QElapsedTimer>
-#include <QtTest>
+#include <QTest>
 
 #include <poll.h>
 

@@ -23,7 +23,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 // The page-test fixture itself: what the page tests rely on.
 class TestPageTest : public QObject

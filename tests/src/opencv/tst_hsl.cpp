@@ -1,7 +1,7 @@
 #include "hsl.h"
 #include "iopencvapi.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <opencv2/core.hpp>
 

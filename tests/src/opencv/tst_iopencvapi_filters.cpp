@@ -3,7 +3,11 @@
 #include "iopencvapi.h"
 #include "../testhome.h"
 
-#include <QtTest>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <opencv2/imgproc.hpp>
 

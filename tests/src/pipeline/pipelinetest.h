@@ -14,7 +14,7 @@
 #include <QFile>
 #include <QMutex>
 #include <QStringList>
-#include <QtTest>
+#include <QTest>
 
 #include <opencv2/imgproc.hpp>
 

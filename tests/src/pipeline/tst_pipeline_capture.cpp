@@ -3,9 +3,12 @@
 
 #include "capturescene.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 using namespace pipelinetest;
 

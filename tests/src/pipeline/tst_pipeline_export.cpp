@@ -9,6 +9,12 @@
 
 #include <turbojpeg.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
 using namespace pipelinetest;
 using namespace exportstest;
 

@@ -7,6 +7,9 @@
 #include "pipeline/ofdoperation/ofdxmlcreate.h"
 
 #include <QCryptographicHash>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 using namespace pipelinetest;

@@ -4,6 +4,9 @@
 #include "pipelinetest.h"
 
 #include <QSemaphore>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <opencv2/imgcodecs.hpp>
 

@@ -1,7 +1,7 @@
 #include "platform/idisplaycheck.h"
 
 #include <QProcess>
-#include <QtTest>
+#include <QTest>
 
 // Pallarix started where no X server answers: it says what it needs and ends with 1, not
 // with Qt's abort.

@@ -5,7 +5,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <pwd.h>
 #include <sys/stat.h>

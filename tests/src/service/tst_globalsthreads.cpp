@@ -4,7 +4,7 @@
 #include "../testhome.h"
 
 #include <QSettings>
-#include <QtTest>
+#include <QTest>
 
 #include <thread>
 

@@ -13,7 +13,7 @@
 #include "app/iglobals.h"
 #include "service/iboardservice.h"
 
-#include <QtTest>
+#include <QTest>
 
 struct PathBoard : BoardHost
 {

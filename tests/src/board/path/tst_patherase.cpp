@@ -8,6 +8,7 @@
 #include "board/path/ipatherasemode.h"
 
 #include <QEvent>
+#include <QSignalSpy>
 
 #include <algorithm>
 

@@ -10,8 +10,10 @@
 #include "board/item/itextelement.h"
 #include "board/path/istylusmode.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QPaintEvent>
+#include <QSignalSpy>
 #include <QThread>
 #include <QTimer>
 

@@ -11,6 +11,7 @@
 #include "board/path/itextpathmode.h"
 
 #include <QFontMetrics>
+#include <QSignalSpy>
 
 namespace {
 

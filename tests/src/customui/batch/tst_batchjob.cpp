@@ -10,7 +10,8 @@
 
 #include <QLabel>
 #include <QProgressBar>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <sys/stat.h>
 

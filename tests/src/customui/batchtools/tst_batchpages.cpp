@@ -18,9 +18,10 @@
 #include <QComboBox>
 #include <QGraphicsPixmapItem>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QSpinBox>
+#include <QTest>
 #include <QToolButton>
-#include <QtTest>
 
 using namespace batchtest;
 

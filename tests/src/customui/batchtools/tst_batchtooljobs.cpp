@@ -20,9 +20,10 @@
 #include <QComboBox>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QStyleOptionSlider>
-#include <QtTest>
+#include <QTest>
 
 #include <sys/stat.h>
 

@@ -15,7 +15,8 @@
 #include <QComboBox>
 #include <QMutex>
 #include <QLabel>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

@@ -7,8 +7,12 @@
 #include "customui/components/iviewimglist.h"
 #include "liststest.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 
 using namespace liststest;
 

@@ -14,8 +14,9 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStackedWidget>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

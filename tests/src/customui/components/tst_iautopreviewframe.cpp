@@ -5,6 +5,10 @@
 #include "customui/components/iautopreviewframe.h"
 #include "liststest.h"
 
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
 using namespace liststest;
 
 class TestIAutoPreviewFrame : public QObject

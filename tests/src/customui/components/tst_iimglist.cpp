@@ -6,8 +6,13 @@
 #include "customui/components/iimglistitem.h"
 #include "liststest.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QWheelEvent>
 
 using namespace liststest;

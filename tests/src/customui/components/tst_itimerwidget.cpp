@@ -4,6 +4,9 @@
 #include "liststest.h"
 
 #include <QProgressBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
 
 using namespace liststest;
 

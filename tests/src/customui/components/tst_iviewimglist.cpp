@@ -5,10 +5,15 @@
 #include "customui/components/iviewimglist.h"
 #include "liststest.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
-#include <QLayout>
 #include <QJsonDocument>
+#include <QLayout>
 #include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
 
 using namespace pipelinetest;
 using namespace liststest;

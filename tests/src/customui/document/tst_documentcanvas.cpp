@@ -9,7 +9,7 @@
 #include <QCursor>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace documenttest;
 using Item = IDocumentItem;

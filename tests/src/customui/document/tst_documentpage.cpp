@@ -18,7 +18,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace documenttest;
 

@@ -12,10 +12,14 @@
 #include "outputtest.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPointer>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QtTest>
+#include <QPrintPreviewWidget>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 using namespace outputtest;
 

@@ -13,7 +13,8 @@
 
 #include <QLineEdit>
 #include <QListWidget>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace outputtest;
 

@@ -14,7 +14,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTableWidget>
-#include <QtTest>
+#include <QTest>
 
 using namespace outputtest;
 

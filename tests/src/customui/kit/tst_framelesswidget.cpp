@@ -4,7 +4,7 @@
 #include <QHoverEvent>
 #include <QMouseEvent>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

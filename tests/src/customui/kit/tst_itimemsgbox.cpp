@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QScreen>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

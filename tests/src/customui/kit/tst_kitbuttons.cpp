@@ -6,7 +6,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -11,9 +11,9 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QStackedLayout>
+#include <QTest>
 #include <QTimer>
 #include <QTranslator>
-#include <QtTest>
 
 #include <functional>
 

@@ -4,7 +4,7 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 // Singleton widgets end before the application object: a real process quits cleanly, and no
 // singleton pointer outlives its widget.

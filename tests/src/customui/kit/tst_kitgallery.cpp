@@ -30,7 +30,7 @@
 #include <QPainter>
 #include <QStackedLayout>
 #include <QStyle>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 

@@ -6,7 +6,7 @@
 
 #include <QPropertyAnimation>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

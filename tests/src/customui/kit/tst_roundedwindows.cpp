@@ -6,7 +6,7 @@
 #include "app/iglobals.h"
 
 #include <QScreen>
-#include <QtTest>
+#include <QTest>
 
 #include <xcb/xcb.h>
 

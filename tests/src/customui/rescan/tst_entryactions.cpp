@@ -10,9 +10,14 @@
 #include "app/iglobals.h"
 
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace documenttest;
 using namespace pipelinetest;

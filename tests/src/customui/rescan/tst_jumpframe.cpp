@@ -13,7 +13,7 @@
 
 #include <QDir>
 #include <QImage>
-#include <QtTest>
+#include <QTest>
 
 class TestJumpFrame : public QObject
 {

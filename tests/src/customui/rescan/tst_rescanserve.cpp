@@ -16,7 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

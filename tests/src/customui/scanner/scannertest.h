@@ -13,7 +13,7 @@
 #include "app/mainframe.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>

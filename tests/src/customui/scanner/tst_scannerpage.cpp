@@ -3,6 +3,8 @@
 #include "scannertest.h"
 
 #include <QLabel>
+#include <QScopeGuard>
+#include <QSignalSpy>
 
 #include "board/iboard.h"
 #include "camera/iabstractcamera.h"

@@ -22,9 +22,9 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QPolygonF>
-#include <QtMath>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
+#include <QtMath>
 
 #include <cmath>
 #include <cstdint>

@@ -6,7 +6,9 @@
 
 #include "customui/visualizer/icomparewidget.h"
 
+#include <QBuffer>
 #include <QCursor>
+#include <QFile>
 #include <QGestureEvent>
 #include <QImageReader>
 #include <QPainter>

@@ -3,7 +3,7 @@
 #include "ffmpeg/wifirtsp/iplaycontrolthread.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 QImage tagged(int n)
