@@ -89,6 +89,21 @@ void keepLayer(const QString &key, const cv::Mat &layer)
     }
 }
 
+// A small, fast pseudo-random generator (splitmix64): the desk of a large frame takes millions
+// of values, which cv::RNG draws one by one far more slowly.
+struct SplitMix
+{
+    explicit SplitMix(std::uint64_t seed) : state(seed) {}
+    std::uint64_t next()
+    {
+        std::uint64_t z = (state += 0x9e3779b97f4a7c15ull);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        return z ^ (z >> 31);
+    }
+    std::uint64_t state;
+};
+
 QString sizeKey(const char *what, const QSize &size)
 {
     return QStringLiteral("%1 %2x%3").arg(QLatin1String(what)).arg(size.width()).arg(size.height());
@@ -191,24 +206,32 @@ void SyntheticScene::buildDesk(const QSize &size)
     if (!m_desk.empty())
         return;
     const int w = size.width(), h = size.height();
-    // Lighting gradient, brighter at the top left, and a fine grain.
-    cv::Mat gx(1, w, CV_32F), gy(h, 1, CV_32F);
-    for (int x = 0; x < w; ++x)
-        gx.at<float>(x) = 1.0f - 0.25f * float(x) / float(w);
-    for (int y = 0; y < h; ++y)
-        gy.at<float>(y) = 1.0f - 0.2f * float(y) / float(h);
-    cv::Mat light = gy * gx; // h x w
+    // Fine grain: near-normal (a sum of four uniform values, standard deviation 6), softened.
     cv::Mat grain(h, w, CV_32F);
-    cv::RNG rng(7);
-    rng.fill(grain, cv::RNG::NORMAL, 0.0, 6.0);
-    cv::GaussianBlur(grain, grain, cv::Size(3, 3), 0.8);
-    cv::Mat channels[3];
-    const float base[3] = {52.0f, 62.0f, 74.0f}; // dark wooden desk
-    for (int c = 0; c < 3; ++c) {
-        cv::Mat f = light * base[c] + grain;
-        f.convertTo(channels[c], CV_8U);
+    SplitMix random(7);
+    for (int y = 0; y < h; ++y) {
+        float *row = grain.ptr<float>(y);
+        for (int x = 0; x < w; ++x) {
+            const std::uint64_t r = random.next();
+            const int sum = int(r & 0xffff) + int((r >> 16) & 0xffff) + int((r >> 32) & 0xffff)
+                            + int(r >> 48);
+            row[x] = float(sum - 2 * 65535) * (6.0f / (0.57735f * 65536.0f));
+        }
     }
-    cv::merge(channels, 3, m_desk);
+    cv::GaussianBlur(grain, grain, cv::Size(3, 3), 0.8);
+    // A dark wooden desk under light that is brighter at the top left.
+    const float base[3] = {52.0f, 62.0f, 74.0f};
+    m_desk.create(h, w, CV_8UC3);
+    for (int y = 0; y < h; ++y) {
+        const float gy = 1.0f - 0.2f * float(y) / float(h);
+        const float *g = grain.ptr<float>(y);
+        unsigned char *d = m_desk.ptr<unsigned char>(y);
+        for (int x = 0; x < w; ++x, d += 3) {
+            const float light = gy * (1.0f - 0.25f * float(x) / float(w));
+            for (int c = 0; c < 3; ++c)
+                d[c] = cv::saturate_cast<unsigned char>(light * base[c] + g[x]);
+        }
+    }
     keepLayer(key, m_desk);
 }
 
