@@ -448,7 +448,7 @@ private slots:
         QSignalSpy opened(ICamera::instance(), &ICamera::sgResult);
         pagetest::plug("s", scannerRow(row));
         QTRY_VERIFY_WITH_TIMEOUT(page()->isEnabled(), testWait(15000));
-        QVERIFY(opened.wait(testWait(20000)) || !opened.isEmpty());
+        QVERIFY(!opened.isEmpty() || opened.wait(testWait(20000))); // it often came during the wait above
         QTRY_VERIFY_WITH_TIMEOUT(page()->isEnable(1), testWait(20000));
         QVERIFY(pagetest::waitForFrames(2));
         ScanWatch next;

@@ -55,7 +55,7 @@ private slots:
         QSignalSpy opened(ICamera::instance(), &ICamera::sgResult);
         pagetest::plug("s", scannerRow());
         QTRY_VERIFY_WITH_TIMEOUT(page()->isEnabled(), 4000);
-        QVERIFY(opened.wait(5000) || !opened.isEmpty());
+        QVERIFY(!opened.isEmpty() || opened.wait(5000)); // it often came during the wait above
         QCOMPARE(g_ui_style, 1); // the style model
         QCOMPARE(g_camera_info.resolution.size, QSize(1600, 1200));
     }
