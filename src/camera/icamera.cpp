@@ -8,6 +8,7 @@
 #include "platform/ieventwait.h"
 #include "platform/ivideodevice.h"
 
+#include <QCoreApplication>
 
 Q_LOGGING_CATEGORY(lcCamera, "pallarix.camera")
 
@@ -15,6 +16,28 @@ ICamera *ICamera::instance()
 {
     static ICamera camera;
     return &camera;
+}
+
+namespace {
+
+// A camera still open when the application object goes is closed then: its thread must not
+// run on while the program's globals are destroyed.
+void closeCameraAtExit()
+{
+    ICamera::instance()->closeAtExit();
+}
+
+} // namespace
+
+void ICamera::closeAtExit()
+{
+    IAbstractCamera *camera = currentCamera;
+    currentCamera = nullptr;
+    if (!camera)
+        return;
+    qCInfo(lcCamera) << "camera still open at exit; closing it";
+    camera->closeCamera();
+    delete camera;
 }
 
 ICamera::ICamera() : QObject(nullptr)
@@ -30,6 +53,7 @@ ICamera::ICamera() : QObject(nullptr)
         qCInfo(lcCamera) << "unknown PALLARIX_CAMERA_BACKEND" << backend << "; using V4L2";
     qCInfo(lcCamera) << "_useAVFoundation-->" << systemVersionForMacOS()
                      << (useAVFoundation ? "true" : "false");
+    qAddPostRoutine(closeCameraAtExit);
 }
 
 QString ICamera::systemVersionForMacOS()

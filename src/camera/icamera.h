@@ -40,6 +40,8 @@ public:
     bool closeCamera();
     IAbstractCamera *createCamera(bool noConnect);
     bool destroyCamera(IAbstractCamera *camera);
+    // Closes the open camera without delivering its last frames; the application object is going.
+    void closeAtExit();
     bool isRuning() const;
     bool hasUseAVFoundation() const;
     bool hasSupportStillCapture() const { return true; }
