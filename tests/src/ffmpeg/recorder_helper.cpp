@@ -28,6 +28,10 @@ void say(const QString &line)
 
 int main(int argc, char **argv)
 {
+    // The window is painted in software and the screen grabbed from the X server: no GL
+    // stack to load (half a second of start-up per child).
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication app(argc, argv);
     QCommandLineParser parser;
     const QCommandLineOption dirOpt(QStringLiteral("dir"), QString(), QStringLiteral("dir"));
