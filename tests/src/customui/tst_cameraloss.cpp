@@ -29,8 +29,9 @@
 
 namespace {
 
-// A camera every capture page opens (the Scanner page only opens scanners).
-const QString kRow = QStringLiteral("name=Camera\nscanner=true\n");
+// A camera every capture page opens (the Scanner page only opens scanners), in one small mode:
+// what these tests check depends on frame counts and clocks, not on the picture size.
+const QString kRow = QStringLiteral("name=Camera\nscanner=true\nmodes=MJPG 1280x720@15\n");
 
 struct Page
 {
