@@ -460,12 +460,12 @@ private slots:
                 f.frame()->rotateWidget()->angleBox()->setValue(12);
             QCoreApplication::processEvents();
             const QString file = folder + QStringLiteral("/batchtools-%1.png").arg(shown.name);
-            QVERIFY2(f.page->grab().save(file), qPrintable(file));
+            QVERIFY2(f.page->grab().save(file, "PNG", 80), qPrintable(file));
         }
         // The merge page is never shown on the page: rendered on its own.
         ImageMergeWidget *merge = f.frame()->mergeWidget();
         merge->resize(QSize(300, 700));
-        QVERIFY(merge->grab().save(folder + "/batchtools-merge.png"));
+        QVERIFY(merge->grab().save(folder + "/batchtools-merge.png", "PNG", 80));
     }
 
 private:

@@ -836,14 +836,15 @@ private slots:
     // build/gallery/visualizer-<name>.png at scale 1 and @2x at scale 2.
     void gallery()
     {
+        // zlib's fastest level (quality 80): review shots, most of this test's time at the default.
         auto save = [](QWidget *w, const QString &name) {
             const QString base = pagetest::galleryFolder() + "/visualizer-" + name;
-            QVERIFY(w->grab().save(base + ".png"));
+            QVERIFY(w->grab().save(base + ".png", "PNG", 80));
             QPixmap twice(w->size() * 2);
             twice.setDevicePixelRatio(2);
             twice.fill(Qt::black);
             w->render(&twice);
-            QVERIFY(twice.save(base + "@2x.png"));
+            QVERIFY(twice.save(base + "@2x.png", "PNG", 80));
         };
         QWidget *window = pagetest::frame();
         QVERIFY(vtest::openPage());
