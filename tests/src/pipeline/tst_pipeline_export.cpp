@@ -222,8 +222,9 @@ void TestPipelineExport::pdfModeOneDrawsScaledAndCentred()
     Progress progress(&pipeline);
     pipeline.saveImageToPdf(dir + "/out.pdf", { source }, 1);
     WAIT_JOB(progress, pipeline);
-    run("pdftoppm", { "-r", "300", "-png", "-singlefile", dir + "/out.pdf", dir + "/page" });
-    const QImage page(dir + "/page.png");
+    // PPM: the same pixels as PNG without compressing 26 MB of them.
+    run("pdftoppm", { "-r", "300", "-singlefile", dir + "/out.pdf", dir + "/page" });
+    const QImage page(dir + "/page.ppm");
     QCOMPARE(page.height(), 3508); // 595.276 pt at 300 dpi rounds to 2481 columns
     QVERIFY(qAbs(page.width() - 2480) <= 1);
     // 2479 x 2479 at (0, 514): blocks of 1239 pixels.
