@@ -37,11 +37,10 @@ inline IImageTansformThread *pipeline()
     return pagetest::frame()->imageThread();
 }
 
-// The camera of these tests: one 1080p MJPEG mode, so the page opens it at 1920x1080; 15 fps
-// is plenty for what they check and halves the camera thread's encoding and decoding.
+// The camera of these tests: one 1080p MJPEG mode, so the page opens it at 1920x1080.
 inline QString cameraKeys(const QString &extra = QString())
 {
-    return QStringLiteral("name=Doc\nmodes=MJPG 1920x1080@15\n") + extra;
+    return QStringLiteral("name=Doc\nmodes=MJPG 1920x1080@30\n") + extra;
 }
 
 // Shows the Doccamera page on a camera with keys and waits for its first frames.
