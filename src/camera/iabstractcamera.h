@@ -46,6 +46,8 @@ public:
     // The live border detection flags (document, several documents); for tests. Any thread.
     std::pair<bool, bool> autoEdgeFlags();
     virtual QList<AutoEdgeData> findDOCBorder(const cv::Mat &frame);
+    // What findDOCBorder finds (and would draw), without drawing: frame is only read.
+    QList<AutoEdgeData> findBorders(const cv::Mat &frame);
     virtual void setAutoScannerFlag(const bool &on);
     virtual QImage a3ConvertA4(QImage image);
     virtual void synDeviceA3A4Info(const bool &on);

@@ -93,6 +93,15 @@ void IAbstractCamera::drawOutline(cv::Mat &frame, const AutoEdgeData &record)
 
 QList<AutoEdgeData> IAbstractCamera::findDOCBorder(const cv::Mat &frame)
 {
+    const QList<AutoEdgeData> found = findBorders(frame);
+    cv::Mat target = frame; // shares the caller's pixels: the outlines go there
+    for (const AutoEdgeData &r : found)
+        drawOutline(target, r);
+    return found;
+}
+
+QList<AutoEdgeData> IAbstractCamera::findBorders(const cv::Mat &frame)
+{
     bool multi, trigger, redraw = false;
     QList<AutoEdgeData> stored;
     {
@@ -109,13 +118,9 @@ QList<AutoEdgeData> IAbstractCamera::findDOCBorder(const cv::Mat &frame)
             }
         }
     }
-    QList<AutoEdgeData> found;
-    cv::Mat target = frame; // shares the caller's pixels: the outlines go there
-    if (redraw) {
-        for (const AutoEdgeData &r : stored)
-            drawOutline(target, r);
+    if (redraw)
         return stored;
-    }
+    QList<AutoEdgeData> found;
     const cv::Mat copy = threeChannelCopy(frame);
     if (multi) {
         int count = 0;
@@ -155,8 +160,6 @@ QList<AutoEdgeData> IAbstractCamera::findDOCBorder(const cv::Mat &frame)
                 found << r;
         }
     }
-    for (const AutoEdgeData &r : found)
-        drawOutline(target, r);
     if (trigger && !found.isEmpty())
         doAutoScanner(float(found.first().angle));
     return found;

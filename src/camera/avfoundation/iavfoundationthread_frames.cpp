@@ -13,6 +13,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -43,6 +44,24 @@ QImage mirroredBy(const QImage &image, FlipType mode)
     cv::Mat dst(out.height(), out.width(), CV_8UC4, out.bits(), size_t(out.bytesPerLine()));
     cv::flip(src, dst, code);
     return out;
+}
+
+// The frame itself without outlines; with them, a copy they are drawn on, so that the last
+// frame and captures stay clean.
+QImage withOutlines(const QImage &frame, const QList<AutoEdgeData> &outlines)
+{
+    if (outlines.isEmpty())
+        return frame;
+    QImage copy = FrameBufferPool::newImage(frame.width(), frame.height(), frame.format());
+    if (copy.isNull())
+        return frame;
+    const int bytes = std::min(frame.bytesPerLine(), copy.bytesPerLine());
+    for (int y = 0; y < frame.height(); ++y)
+        memcpy(copy.scanLine(y), frame.constScanLine(y), size_t(bytes));
+    cv::Mat mat = IOpencvApi::cvImage2Mat(copy); // shares the copy's pixels
+    for (const AutoEdgeData &r : outlines)
+        IAbstractCamera::drawOutline(mat, r);
+    return copy;
 }
 
 } // namespace
@@ -211,12 +230,9 @@ void IAVFoundationThread::slReceiveFrame(const QImage &picture)
         return;
 
     const QImage frame = mirroredBy(a3ConvertA4(picture), mirror);
-    // Outlines go on a copy for the preview only; the last frame and captures stay clean.
-    QImage preview = frame;
+    QList<AutoEdgeData> found;
     if (edging) {
-        preview = frame.copy();
-        cv::Mat mat = IOpencvApi::cvImage2Mat(preview); // shares the copy's pixels
-        const QList<AutoEdgeData> found = findDOCBorder(mat);
+        found = findBorders(IOpencvApi::cvImage2Mat(frame)); // only reads the frame
         QMutexLocker locker(&mutex);
         autoEdgeList = found;
     }
@@ -246,7 +262,7 @@ void IAVFoundationThread::slReceiveFrame(const QImage &picture)
         }
     }
     if (show)
-        postPreview(preview);
+        postPreview(withOutlines(frame, found));
     if (laserOn)
         laserControl(true);
     if (finish) {

@@ -233,7 +233,8 @@ void IScanner::slPreviewImage(const QImage &frame)
     const int mode = IConfigureService::instance()->scannerMode();
     if (!isEnable(1) && (mode == SCANNER_MODE_DOCUMENT || mode == SCANNER_MODE_CERTIFICATE))
         return; // the picture of the capture moment stays until the result
-    board->setVideoImage(frame.copy());
+    // The board's video element keeps a copy or a shared reference of its own.
+    board->setVideoImage(frame);
 }
 
 void IScanner::deviceDropped(const bool &connected, const QString &deviceId)
