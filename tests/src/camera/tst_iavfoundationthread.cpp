@@ -223,9 +223,12 @@ private slots:
         ICamera *c = ICamera::instance();
         QSignalSpy captures(c, &ICamera::sgCaptureImage);
         QSignalSpy previews(c, &ICamera::sgPreviewImage);
+        SyntheticCameras::clearJournal();
         QVERIFY(c->startScannering(QSize(640, 480)));
         QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 2, 5000);
-        while (previews.wait(300)) { } // the stream stalls; its loss is not reported yet
+        // The stream stalls (frames are handled on the thread that notes it, so none is left
+        // to come); its loss is not reported yet.
+        QTRY_VERIFY_WITH_TIMEOUT(!SyntheticCameras::journal().filter(" stalled").isEmpty(), 20000);
         SyntheticCameras::clearJournal();
         QElapsedTimer spent;
         spent.start();
