@@ -17,6 +17,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -124,15 +125,17 @@ void switchPage(IBaseFrame::ITOKEN token)
 
 bool waitForFrames(int count, int timeoutMs)
 {
-    QSignalSpy frames(ICamera::instance(), &ICamera::sgPreviewImage);
-    QElapsedTimer clock;
-    clock.start();
-    while (frames.count() < count) {
-        const int left = testWait(timeoutMs) - int(clock.elapsed());
-        if (left <= 0 || !frames.wait(left))
-            return frames.count() >= count;
-    }
-    return true;
+    // Counted, not kept: a spy would hold every frame (megabytes each) until the end.
+    int seen = 0;
+    QEventLoop loop;
+    QObject::connect(ICamera::instance(), &ICamera::sgPreviewImage, &loop, [&] {
+        if (++seen >= count)
+            loop.quit();
+    });
+    QTimer::singleShot(testWait(timeoutMs), &loop, &QEventLoop::quit);
+    if (count > 0)
+        loop.exec();
+    return seen >= count;
 }
 
 QSize waitForFrameSize(const QSize &size, int timeoutMs)
