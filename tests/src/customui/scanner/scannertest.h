@@ -12,7 +12,9 @@
 #include "pipeline/iimagetansformthread.h"
 #include "app/mainframe.h"
 
+#include <QEventLoop>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 
 #include <opencv2/imgcodecs.hpp>
@@ -63,23 +65,44 @@ inline QString useScenario(const QString &scenario)
 
 using pagetest::filesIn;
 
-// Waits for the pipeline's answer to one capture: a result or an error.
+// Waits for the pipeline's answer to one capture: a result or an error. The answers are
+// recorded on this (GUI) thread, queued after the page's own connections, so the page has its
+// answer first; a spy would record on the pipeline's thread, racing its own destruction here
+// when the pipeline answers again after the wait (one scan may give several pictures).
 struct ScanWatch
 {
-    QSignalSpy images{pipeline(), &IImageTansformThread::sgScannerImage};
-    QSignalSpy errors{pipeline(), &IImageTansformThread::sgError};
+    QList<QList<QVariant>> images; // thumbnail, path, picture, second path
+    QList<QList<QVariant>> errors; // error code
+    QObject context;
+    QEventLoop *loop = nullptr;
+
+    ScanWatch()
+    {
+        QObject::connect(
+            pipeline(), &IImageTansformThread::sgScannerImage, &context,
+            [this](const QImage &thumbnail, const QString &path, const QImage &img, const QString &path2) {
+                images.append({thumbnail, path, img, path2});
+                if (loop)
+                    loop->quit();
+            },
+            Qt::QueuedConnection);
+        QObject::connect(
+            pipeline(), &IImageTansformThread::sgError, &context,
+            [this](IImageTansformThread::ErrorCode code) {
+                errors.append({QVariant::fromValue(code)});
+                if (loop)
+                    loop->quit();
+            },
+            Qt::QueuedConnection);
+    }
     bool wait(int timeoutMs = 30000)
     {
         if (images.isEmpty() && errors.isEmpty()) {
-            // Queued after the page's own connections, so the page has its answer first.
-            QEventLoop loop;
-            QTimer::singleShot(testWait(timeoutMs), &loop, &QEventLoop::quit);
-            QObject::connect(pipeline(), &IImageTansformThread::sgScannerImage, &loop,
-                             &QEventLoop::quit, Qt::QueuedConnection);
-            QObject::connect(pipeline(), &IImageTansformThread::sgError, &loop,
-                             &QEventLoop::quit, Qt::QueuedConnection);
-            if (images.isEmpty() && errors.isEmpty())
-                loop.exec();
+            QEventLoop waiting;
+            QTimer::singleShot(testWait(timeoutMs), &waiting, &QEventLoop::quit);
+            loop = &waiting;
+            waiting.exec();
+            loop = nullptr;
         }
         QCoreApplication::processEvents();
         return !images.isEmpty() || !errors.isEmpty();
