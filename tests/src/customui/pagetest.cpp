@@ -19,6 +19,7 @@
 #include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
@@ -27,6 +28,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace pagetest {
@@ -220,6 +227,77 @@ QString galleryFolder()
     const QString path = testPathString("TEST_GALLERY_DIR");
     makeFolder(path);
     return path;
+}
+
+namespace {
+
+// OpenCV writes one filter and zlib's fastest level where Qt tries every filter: half the time.
+bool writePng(const cv::Mat &image, const QString &path)
+{
+    try {
+        return cv::imwrite(QFile::encodeName(path).toStdString(), image);
+    } catch (const cv::Exception &) {
+        return false;
+    }
+}
+
+} // namespace
+
+bool savePng(const QImage &image, const QString &path)
+{
+    const bool alpha = image.hasAlphaChannel();
+    const QImage rows = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (rows.isNull())
+        return false;
+    // 8-bit BGRA in memory: an RGBA PNG, or without alpha an RGB one, as QImage::save writes.
+    const cv::Mat bgra(rows.height(), rows.width(), CV_8UC4, const_cast<uchar *>(rows.constBits()),
+                       size_t(rows.bytesPerLine()));
+    if (alpha)
+        return writePng(bgra, path);
+    cv::Mat bgr;
+    cv::cvtColor(bgra, bgr, cv::COLOR_BGRA2BGR);
+    return writePng(bgr, path);
+}
+
+bool saveScreen(const QString &path)
+{
+    // A connection of our own, read straight into the picture: none of QScreen::grabWindow's
+    // server-side copy and conversions. The round trip on the application's connection lets
+    // the server draw all it was sent; the GUI thread sends nothing more while this runs.
+    QGuiApplication::sync();
+    static int number = 0;
+    static xcb_connection_t *const connection = xcb_connect(nullptr, &number);
+    if (xcb_connection_has_error(connection))
+        return false;
+    const xcb_setup_t *setup = xcb_get_setup(connection);
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+    for (int i = 0; i < number && it.rem; ++i)
+        xcb_screen_next(&it);
+    const xcb_screen_t *screen = it.data;
+    if (!screen || screen->root_depth != 24 || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
+        return false;
+    const int width = screen->width_in_pixels, height = screen->height_in_pixels;
+    // Kept from shot to shot and read in bands of rows: no fresh pages to fault in for every
+    // picture.
+    static cv::Mat bgr;
+    bgr.create(height, width, CV_8UC3);
+    constexpr int kBand = 64;
+    for (int top = 0; top < height; top += kBand) {
+        const int rows = std::min(kBand, height - top);
+        std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> band(
+            xcb_get_image_reply(connection,
+                                xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0,
+                                              int16_t(top), uint16_t(width), uint16_t(rows), ~0u),
+                                nullptr),
+            &std::free);
+        // 32 bits a pixel, blue first: the layout of QImage::Format_RGB32.
+        if (!band || xcb_get_image_data_length(band.get()) != width * rows * 4)
+            return false;
+        const cv::Mat bgrx(rows, width, CV_8UC4, xcb_get_image_data(band.get()));
+        cv::Mat out = bgr.rowRange(top, top + rows);
+        cv::cvtColor(bgrx, out, cv::COLOR_BGRA2BGR);
+    }
+    return writePng(bgr, path);
 }
 
 QStringList filesIn(const QString &folder)

@@ -23,6 +23,7 @@
 class IApplication;
 class IFakeDeviceSource;
 class MainFrame;
+class QImage;
 class QWidget;
 
 namespace pagetest {
@@ -83,6 +84,11 @@ IImageTansformThread::BookFunctions halvedBook();
 QString scenarioFolder(const QString &page, const QString &scenario);
 // build/gallery
 QString galleryFolder();
+// Writes the whole X screen (xcb platform), as the server shows it now, to path as a PNG in
+// device pixels; false when it can't be read or written.
+bool saveScreen(const QString &path);
+// Writes image to path as a PNG with the same pixels as QImage::save's, in about half the time.
+bool savePng(const QImage &image, const QString &path);
 
 // Names of the files under folder and its subfolders (hidden temporaries included), sorted.
 QStringList filesIn(const QString &folder);

@@ -48,7 +48,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QScreen>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyleOptionFrame>
@@ -145,12 +144,10 @@ class TestLooksGallery : public QObject
     void shot(const QString &name)
     {
         settle();
-        const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
         const QString file = QStringLiteral("%1/looks-%2-%3-%4.png")
                                  .arg(pagetest::galleryFolder(), scaleName(),
                                       chinese() ? QStringLiteral("zh") : QStringLiteral("en"), name);
-        // zlib's fastest level (quality 80): the same pixels in a third of the default's time.
-        QVERIFY2(!screen.isNull() && screen.save(file, "PNG", 80), qPrintable(file));
+        QVERIFY2(pagetest::saveScreen(file), qPrintable(file));
         ++m_shots;
         for (QWidget *top : QApplication::topLevelWidgets()) {
             if (top->isVisible())

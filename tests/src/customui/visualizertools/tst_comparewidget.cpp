@@ -365,9 +365,9 @@ private slots:
     {
         openOnWide();
         const bool twice = pagetest::frame()->devicePixelRatioF() > 1.5;
-        QVERIFY(pagetest::frame()->grab().save(pagetest::galleryFolder()
-                                               + "/visualizer-tools-compare"
-                                               + (twice ? "@2x.png" : ".png")));
+        QVERIFY(pagetest::savePng(pagetest::frame()->grab().toImage(),
+                                  pagetest::galleryFolder() + "/visualizer-tools-compare"
+                                      + (twice ? "@2x.png" : ".png")));
     }
 };
 

@@ -149,9 +149,8 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(showsPatternAt(centre, &why), qPrintable(why), 10000);
         QVERIFY2(showsPatternAt(centre + QPoint(37, -21), &why), qPrintable(why));
         magnifier()->repaint();
-        QVERIFY(pagetest::frame()->screen()->grabWindow(0).save(
-            pagetest::galleryFolder() + "/visualizer-tools-magnifier"
-            + (pagetest::frame()->devicePixelRatioF() > 1.5 ? "@2x.png" : ".png")));
+        QVERIFY(pagetest::saveScreen(pagetest::galleryFolder() + "/visualizer-tools-magnifier"
+                                     + (pagetest::frame()->devicePixelRatioF() > 1.5 ? "@2x.png" : ".png")));
         // Over the magnifier: it keeps refreshing.
         const qint64 before = shownKey();
         moveTo(magnifier()->geometry().center());
