@@ -366,15 +366,16 @@ private slots:
         if (chinese())
             QVERIFY2(!m_sources.isEmpty(), testPath("TRANSLATIONS_TS"));
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        // The camera at a size that draws quickly; the pages open it when shown.
+        // The camera at a size that draws quickly, five frames a second (the pictures only wait
+        // for frames); the pages open it when shown.
         pagetest::setCameras({{QString::fromLatin1(pagetest::kDefaultGroup),
-                               QStringLiteral("name=Default\nmodes=\"MJPG 1920x1080@30, MJPG 1280x720@30\"\n")},
+                               QStringLiteral("name=Default\nmodes=\"MJPG 1920x1080@5, MJPG 1280x720@5\"\n")},
                               {QStringLiteral("b"),
-                               QStringLiteral("name=Second\npid=0002\nscene=pattern\nmodes=\"MJPG 640x480@30\"\n")},
+                               QStringLiteral("name=Second\npid=0002\nscene=pattern\nmodes=\"MJPG 640x480@5\"\n")},
                               // A book scanner for the Scanner page.
                               {QStringLiteral("s"),
                                QStringLiteral("name=Book Scanner\npid=0a01\nscanner=true\nlaser=true\n"
-                                              "modes=\"MJPG 1600x1200@30, MJPG 2592x1944@15\"\n")}});
+                                              "modes=\"MJPG 1600x1200@5, MJPG 2592x1944@5\"\n")}});
         // Batch tools start without the backup question.
         g_backup_photo = 2;
     }

@@ -160,7 +160,7 @@ class TestCompareWidget : public QObject
 private slots:
     void initTestCase()
     {
-        pagetest::setCameras({{pagetest::kDefaultGroup, pagetest::kDefaultCamera}});
+        pagetest::setCameras({{pagetest::kDefaultGroup, pagetest::kSlowCamera}});
         QVERIFY(vtest::openPage());
         m_folder = pagetest::scenarioFolder("visualizer", "compare");
         m_wide = writePicture(m_folder, "wide.jpg", QSize(1600, 800), Qt::red);

@@ -128,7 +128,7 @@ private slots:
         QCOMPARE(QGuiApplication::platformName(), QString("xcb"));
         // Scale 2 runs on a 3840x2160 screen: 1920x1080 device independent pixels.
         QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), QSize(1920, 1080));
-        pagetest::setCameras({{pagetest::kDefaultGroup, pagetest::kDefaultCamera}});
+        pagetest::setCameras({{pagetest::kDefaultGroup, pagetest::kSlowCamera}});
         QVERIFY(vtest::openPage());
         m_pattern.setGeometry(300, 560, 400, 300);
         m_pattern.show();
@@ -194,7 +194,7 @@ private slots:
         pagetest::unplug(pagetest::kDefaultGroup);
         QVERIFY(!magnifier()->isVisible());
         QVERIFY(followsNothing());
-        pagetest::plug(pagetest::kDefaultGroup, pagetest::kDefaultCamera);
+        pagetest::plug(pagetest::kDefaultGroup, pagetest::kSlowCamera);
     }
 };
 

@@ -60,7 +60,7 @@ class TestPenPopups : public QObject
 private slots:
     void initTestCase()
     {
-        pagetest::setCameras({{pagetest::kDefaultGroup, pagetest::kDefaultCamera}});
+        pagetest::setCameras({{pagetest::kDefaultGroup, pagetest::kSlowCamera}});
         QVERIFY(vtest::openPage());
         // The second run (QT_SCALE_FACTOR=2 on a 3840x2160 X screen) lays the page out in
         // 1920x1080 device independent pixels.
