@@ -47,6 +47,7 @@
 #include <QGraphicsView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -439,8 +440,13 @@ private slots:
         QWidget *view = page->board->viewport();
         const QPoint a(view->width() / 3, view->height() / 3);
         QTest::mousePress(view, Qt::LeftButton, {}, a);
-        for (int i = 1; i <= 20; ++i)
-            QTest::mouseMove(view, a + QPoint(i * 20, (i % 5) * 12));
+        for (int i = 1; i <= 20; ++i) {
+            // Sent to the view rather than moved on the X server, which merges moves that
+            // queue up: the same zigzag in every run.
+            const QPoint p = a + QPoint(i * 20, (i % 5) * 12);
+            QMouseEvent move(QEvent::MouseMove, p, view->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(view, &move);
+        }
         QTest::mouseRelease(view, Qt::LeftButton, {}, a + QPoint(400, 0));
         shot(QStringLiteral("visualizer-strokes"));
         // Back to the page's left bar, as its back button does: the tools are picked there.
