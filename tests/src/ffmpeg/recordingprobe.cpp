@@ -1,10 +1,13 @@
 #include "recordingprobe.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 const ProbedStream *ProbedFile::stream(const QString &type) const
 {
@@ -83,30 +86,56 @@ ProbedFile probeFile(const QString &path)
 
 QVector<QPair<double, double>> silentSpans(const QString &path)
 {
-    QByteArray err;
-    run(QStringLiteral("ffmpeg"),
-        {QStringLiteral("-hide_banner"), QStringLiteral("-nostats"), QStringLiteral("-i"), path,
-         QStringLiteral("-vn"), QStringLiteral("-af"),
-         QStringLiteral("silencedetect=n=-30dB:d=0.05"), QStringLiteral("-f"),
-         QStringLiteral("null"), QStringLiteral("-")},
-        &err);
-    QVector<QPair<double, double>> spans;
-    const QRegularExpression re(
-        QStringLiteral("silence_(start|end): ([-0-9.]+)"));
-    auto it = re.globalMatch(QString::fromUtf8(err));
-    double start = -1;
-    while (it.hasNext()) {
-        const auto m = it.next();
-        if (m.captured(1) == QLatin1String("start")) {
-            start = m.captured(2).toDouble();
-        } else if (start >= 0) {
-            spans.append({start, m.captured(2).toDouble()});
-            start = -1;
-        }
+    return silentSpans(QStringList{path}).value(0);
+}
+
+QVector<QVector<QPair<double, double>>> silentSpans(const QStringList &paths)
+{
+    // One ffmpeg for all files (its start-up costs more than a short file's decoding): each
+    // file's audio through its own silencedetect, whose findings ametadata writes to a file
+    // of its own, named relative to the working folder so that no path needs escaping.
+    QTemporaryDir dir;
+    QStringList args = {QStringLiteral("-hide_banner"), QStringLiteral("-nostats"),
+                        QStringLiteral("-v"), QStringLiteral("error")};
+    QStringList graph;
+    for (int i = 0; i < paths.size(); ++i) {
+        args << QStringLiteral("-i") << paths[i];
+        graph << QStringLiteral("[%1:a]silencedetect=n=-30dB:d=0.05,"
+                                "ametadata=mode=print:file=silence%1.txt[s%1]")
+                     .arg(i);
     }
-    if (start >= 0)
-        spans.append({start, 1e9}); // silent to the end
-    return spans;
+    args << QStringLiteral("-filter_complex") << graph.join(QLatin1Char(';'));
+    for (int i = 0; i < paths.size(); ++i)
+        args << QStringLiteral("-map") << QStringLiteral("[s%1]").arg(i) << QStringLiteral("-f")
+             << QStringLiteral("null") << QStringLiteral("-");
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.start(QStringLiteral("ffmpeg"), args);
+    p.waitForFinished(60000);
+
+    QVector<QVector<QPair<double, double>>> all;
+    const QRegularExpression re(QStringLiteral("^lavfi\\.silence_(start|end)=([-0-9.]+)$"),
+                                QRegularExpression::MultilineOption);
+    for (int i = 0; i < paths.size(); ++i) {
+        QFile found(QDir(dir.path()).filePath(QStringLiteral("silence%1.txt").arg(i)));
+        found.open(QIODevice::ReadOnly);
+        QVector<QPair<double, double>> spans;
+        auto it = re.globalMatch(QString::fromUtf8(found.readAll()));
+        double start = -1;
+        while (it.hasNext()) {
+            const auto m = it.next();
+            if (m.captured(1) == QLatin1String("start")) {
+                start = m.captured(2).toDouble();
+            } else if (start >= 0) {
+                spans.append({start, m.captured(2).toDouble()});
+                start = -1;
+            }
+        }
+        if (start >= 0)
+            spans.append({start, 1e9}); // silent to the end
+        all.append(spans);
+    }
+    return all;
 }
 
 double soundSeconds(const ProbedStream &audio, const QVector<QPair<double, double>> &silent)

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 struct ProbedStream
@@ -31,6 +32,8 @@ struct ProbedFile
 ProbedFile probeFile(const QString &path);
 // Silent spans [start, end) of the file's audio (below -30 dB), in seconds.
 QVector<QPair<double, double>> silentSpans(const QString &path);
+// The same for several files, read by one ffmpeg; in the order of paths.
+QVector<QVector<QPair<double, double>>> silentSpans(const QStringList &paths);
 // Seconds of sound in the audio stream outside the silent spans.
 double soundSeconds(const ProbedStream &audio, const QVector<QPair<double, double>> &silent);
 // Picture n of the video, decoded by ffmpeg.

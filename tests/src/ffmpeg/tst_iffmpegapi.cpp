@@ -182,6 +182,9 @@ private slots:
         // a broken microphone path loses them all.
         QStringList silent;
         int withMicrophone = 0;
+        QStringList soundPaths;        // files with a microphone, their sound read at the end
+        QVector<ProbedStream> sounds;  // their audio streams
+        QStringList soundWhats;        // and what they are
         for (int i = 0; i < cases.size(); ++i) {
             const Case &c = cases[i];
             Recording &run = *runs[i];
@@ -214,11 +217,10 @@ private slots:
                 QVERIFY2(qAbs(audio->end - video->end) <= 0.2
                              && qAbs(audio->start - video->start) <= 0.2,
                          qPrintable(what));
-                // The sine reaches the file.
-                const double sound = soundSeconds(*audio, silentSpans(path));
                 ++withMicrophone;
-                if (sound < 0.5)
-                    silent << what + QStringLiteral(" sound %1 s").arg(sound);
+                soundPaths << path;
+                sounds << *audio;
+                soundWhats << what;
             } else {
                 QVERIFY2(file.streams.size() == 1, qPrintable(what));
             }
@@ -226,6 +228,13 @@ private slots:
                            .arg(c.fps)
                            .arg(c.microphone ? "" : "-no-microphone")
                            .arg(c.format));
+        }
+        // The sine reaches the files.
+        const auto spans = silentSpans(soundPaths);
+        for (int i = 0; i < soundPaths.size(); ++i) {
+            const double sound = soundSeconds(sounds[i], spans.value(i));
+            if (sound < 0.5)
+                silent << soundWhats[i] + QStringLiteral(" sound %1 s").arg(sound);
         }
         if (!silent.isEmpty())
             qWarning().noquote() << "no sine in:" << silent.join(QLatin1String("; "));
