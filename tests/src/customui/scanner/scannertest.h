@@ -54,10 +54,17 @@ inline bool openScanner(const QString &extra = QString())
     return opened.first().first().value<IResult>().code == 0 && pagetest::waitForFrames(2, 15000);
 }
 
-// Photo folder of a scenario (kept under build/test-output/scanner/<scenario>).
+// Photo folder of a scenario (kept under build/test-output/scanner/<scenario>), one per data
+// row: the rows of a function may run as tests of their own, side by side.
 inline QString useScenario(const QString &scenario)
 {
-    const QString folder = pagetest::scenarioFolder(QStringLiteral("scanner"), scenario);
+    QString name = scenario;
+    if (const char *tag = QTest::currentDataTag()) {
+        name += QLatin1Char('-');
+        for (const QChar c : QString::fromUtf8(tag))
+            name += c.isLetterOrNumber() ? c : QLatin1Char('-');
+    }
+    const QString folder = pagetest::scenarioFolder(QStringLiteral("scanner"), name);
     g_photo_savepath = folder + QLatin1Char('/');
     g_create_folder_byDate = false;
     return folder;
