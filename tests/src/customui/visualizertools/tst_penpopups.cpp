@@ -346,8 +346,8 @@ private slots:
                             page->boardToolBar->size());
             const QRect shot = bar.united(popup->geometry()).adjusted(-20, -20, 20, 20)
                                    .intersected(page->rect());
-            QVERIFY(page->grab(shot).save(pagetest::galleryFolder() + "/visualizer-tools-"
-                                          + name + suffix));
+            QVERIFY(pagetest::savePng(page->grab(shot).toImage(),
+                                      pagetest::galleryFolder() + "/visualizer-tools-" + name + suffix));
             clickBar(id);
         }
     }
