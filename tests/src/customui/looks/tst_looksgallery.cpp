@@ -41,7 +41,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QDate>
 #include <QDirIterator>
 #include <QFile>
 #include <QGraphicsView>
@@ -385,8 +384,9 @@ private slots:
     {
         MainFrame *frame = pagetest::frame();
         shot(QStringLiteral("document-empty"));
-        const QString folder =
-            pagetest::photoFolder() + '/' + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        // Outside the photo folder: the window's own first listing of that folder, 200 ms
+        // after it shows, would list them a second time when it comes after they are written.
+        const QString folder = pagetest::home() + QStringLiteral("/import");
         QDir().mkpath(folder);
         const QColor papers[] = {Qt::white, QColor(250, 245, 225), QColor(235, 240, 250)};
         for (int i = 0; i < 3; ++i)
