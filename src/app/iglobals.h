@@ -77,6 +77,11 @@ extern double IGSQUARERATE;
 void computeScreenScaleFactors(int width, int height);
 // Computes the three factors from the whole geometry of the primary screen.
 void computeScreenScaleFactors();
+// A design size in pixels on this screen.
+inline int scaledPx(double n)
+{
+    return int(n * IGSQUARERATE);
+}
 
 // ---- settings mirrored in application.ini ----------------------------------------------
 extern QString g_software_langid;
@@ -177,6 +182,10 @@ int uiPointSize(int size, int dpiX);
 QFont uiFont(int size, int weight);
 QColor accentColor();
 QString fontHtml(const QString &text, const QFont &font, const QColor &color);
+// Body text of dialogs and panels.
+inline const QColor kTextColor(0x33, 0x33, 0x33);
+// A tool button's rich-text tool tip.
+QString tooltipHtml(const QString &text);
 
 // Style sheet of our scroll bars, both ways: a thin rounded half-dark handle on a clear
 // groove, without arrows.

@@ -46,6 +46,11 @@ QString fontHtml(const QString &text, const QFont &font, const QColor &color)
         .arg(text);
 }
 
+QString tooltipHtml(const QString &text)
+{
+    return fontHtml(text, uiFont(15, 50), QColor(87, 118, 118));
+}
+
 QString scrollBarStyle()
 {
     const int thick = qMax(4, int(8 * IGSQUARERATE));

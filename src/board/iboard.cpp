@@ -16,16 +16,6 @@
 #include <QPixmapCache>
 #include <QScreen>
 
-namespace {
-
-// Rounds a view position to whole pixels.
-QPoint rounded(const QPointF &p)
-{
-    return QPoint(qRound(p.x()), qRound(p.y()));
-}
-
-} // namespace
-
 IBoard::IBoard(ZK_IBOARD_ENUM::SceneDisplayMode mode, QWidget *parent)
     : QGraphicsView(parent)
     , m_sceneMode(mode)
@@ -363,19 +353,19 @@ QGraphicsItem *IBoard::at(const QPointF &viewPos) const
 {
     if (!m_currentSlide)
         return nullptr;
-    return m_currentSlide->itemAt(mapToScene(rounded(viewPos)), transform());
+    return m_currentSlide->itemAt(mapToScene(viewPos.toPoint()), transform());
 }
 
 // ---- coordinates --------------------------------------------------------------------------
 
 QPointF IBoard::convertToScenePoint(QPointF viewPoint) const
 {
-    return mapToScene(rounded(viewPoint));
+    return mapToScene(viewPoint.toPoint());
 }
 
 QPointF IBoard::convertToGlobalPoint(QPointF viewPoint) const
 {
-    return QPointF(mapToGlobal(rounded(viewPoint)));
+    return QPointF(mapToGlobal(viewPoint.toPoint()));
 }
 
 QPointF IBoard::convertToViewPointFromSlidePoint(const ISlidePoint &point) const

@@ -20,11 +20,6 @@ namespace {
 
 constexpr int kMouseDevice = 175;
 
-QPoint rounded(const QPointF &p)
-{
-    return QPoint(qRound(p.x()), qRound(p.y()));
-}
-
 // Totals of the rotations stay in [0, 360).
 int wrapDegrees(int total)
 {
@@ -49,7 +44,7 @@ void IBoard::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::RightButton)
         return;
-    const QPoint pos = rounded(event->localPos());
+    const QPoint pos = event->localPos().toPoint();
     if (event->button() == Qt::LeftButton && isInteractive()) {
         emit sgClickOnBoard();
         if (!m_currentSlide) {
@@ -103,7 +98,7 @@ void IBoard::mousePressEvent(QMouseEvent *event)
 
 void IBoard::mouseMoveEvent(QMouseEvent *event)
 {
-    const QPoint pos = rounded(event->localPos());
+    const QPoint pos = event->localPos().toPoint();
     const int type = modeType();
     if (m_pressDispatched || type == ZK_IBOARD_ENUM::MODE_SCANNER
         || type == ZK_IBOARD_ENUM::MODE_DOCCAMERA) {
@@ -138,7 +133,7 @@ void IBoard::mouseReleaseEvent(QMouseEvent *event)
         QGraphicsView::mouseReleaseEvent(event);
         return;
     }
-    const QPoint pos = rounded(event->localPos());
+    const QPoint pos = event->localPos().toPoint();
     IDeviceEventArgs args(ISlidePoint(QPointF(pos)), event, kMouseDevice);
     switch (m_sceneMode) {
     case ZK_IBOARD_ENUM::SCENE_SCANNER:

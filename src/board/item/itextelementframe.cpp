@@ -26,12 +26,13 @@ int paddingP()
 {
     return int(5 * IGSQUARERATE);
 }
-int minimumM()
-{
-    return int(20 * IGSQUARERATE);
-}
 
 } // namespace
+
+int ITextElementFrame::minimumM()
+{
+    return scaledPx(20);
+}
 
 // ---- buttons -------------------------------------------------------------------------------
 

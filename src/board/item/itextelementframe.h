@@ -65,6 +65,8 @@ class ITextElementFrame : public QObject, public QGraphicsRectItem, public IScen
     Q_PROPERTY(bool IsTranslationHandleEnabled MEMBER m_translationEnabled)
 public:
     enum { Type = int(0x80010000u) };
+    // Smallest width and height of the frame, in pixels.
+    static int minimumM();
     // Buttons by role; the rotation and top/bottom width handles are never made.
     enum Button {
         LeftWidth, RightWidth, BottomRight, Move, TopRight, BottomLeft, Lock, Rotation, TopWidth,

@@ -12,15 +12,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-namespace {
-
-int minimumM()
-{
-    return int(20 * IGSQUARERATE);
-}
-
-} // namespace
-
 void ITextElementFrame::inputMousePressEvent(QGraphicsSceneMouseEvent *event)
 {
     QObject *s = sender();

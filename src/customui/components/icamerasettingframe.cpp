@@ -19,7 +19,6 @@
 
 namespace {
 
-const QColor kText(0x33, 0x33, 0x33);
 const QColor kButton(0xdd, 0xdd, 0xdd);
 
 void addColoredItem(QComboBox *box, const QString &text, const QVariant &data)
@@ -36,8 +35,8 @@ ICameraSettingFrame::ICameraSettingFrame(IApplication *app, IBaseFrame::ITOKEN t
 {
     m_app = app;
     setMoveState(true);
-    IIToolButton *restore = CreateButton2(12, tr("Restore default"), QSize(100, 26), kText, kButton,
-                                          Qt::transparent, Qt::transparent, 2, this);
+    IIToolButton *restore = CreateButton2(12, tr("Restore default"), QSize(100, 26), kTextColor,
+                                          kButton, Qt::transparent, Qt::transparent, 2, this);
     for (int i = 0; i < 5; ++i) {
         m_sliders[i] = new ICustomSlider(i <= Exposure, Qt::Horizontal, 1, nullptr);
         m_sliders[i]->setCustomStyle(2, 12, 5, QColor(0x66, 0x66, 0x66), kButton, false);
@@ -46,7 +45,7 @@ ICameraSettingFrame::ICameraSettingFrame(IApplication *app, IBaseFrame::ITOKEN t
     grid->setVerticalSpacing(int(15 * IGSQUARERATE));
     grid->setContentsMargins(int(50 * IGSQUARERATE), int(60 * IGSQUARERATE),
                              int(50 * IGSQUARERATE), int(30 * IGSQUARERATE));
-    auto label = [](const QString &text) { return createColorLabel(text, kText, nullptr); };
+    auto label = [](const QString &text) { return createColorLabel(text, kTextColor, nullptr); };
     if (m_token == IBaseFrame::DOCCAMERA) {
         const QStringList names = {tr("Focus:"), tr("Exposure:"), tr("Brightness:"),
                                    tr("Contrast:"), tr("Saturation:")};
@@ -84,13 +83,15 @@ ICameraSettingFrame::ICameraSettingFrame(IApplication *app, IBaseFrame::ITOKEN t
             grid->addWidget(label(rows.at(r)), 2 + r, 0);
             for (int c = 0; c < 2; ++c) {
                 const int n = r * 2 + c;
-                grid->addWidget(CreateButton2(r * 3 + c, texts.at(n),
-                                              QStringLiteral(":/visualizer2/visaulizer2/%1.svg").arg(icons.at(n)),
-                                              QSize(26, 26), Qt::ToolButtonIconOnly, kText, this),
-                                2 + r, 1 + c);
+                grid->addWidget(
+                    CreateButton2(
+                        r * 3 + c, texts.at(n),
+                        QStringLiteral(":/visualizer2/visaulizer2/%1.svg").arg(icons.at(n)),
+                        QSize(26, 26), Qt::ToolButtonIconOnly, kTextColor, this),
+                    2 + r, 1 + c);
             }
-            grid->addWidget(CreateButton2(r * 3 + 2, tr("Reset"), QSize(100, 26), kText, kButton,
-                                          Qt::transparent, Qt::transparent, 2, this),
+            grid->addWidget(CreateButton2(r * 3 + 2, tr("Reset"), QSize(100, 26), kTextColor,
+                                          kButton, Qt::transparent, Qt::transparent, 2, this),
                             2 + r, 3);
         }
         m_photoMode = new QButtonGroup(this);
@@ -99,8 +100,9 @@ ICameraSettingFrame::ICameraSettingFrame(IApplication *app, IBaseFrame::ITOKEN t
         const int modeIds[3] = {COLOR_MODE_COLOR, COLOR_MODE_BLACKWHITE, COLOR_MODE_GREY};
         grid->addWidget(label(tr("Photo Mode:")), 5, 0, 3, 1, Qt::AlignTop);
         for (int i = 0; i < 3; ++i) {
-            IIToolButton *mode = CreateButton2(9 + i, modes.at(i), QSize(100, 26), kText, kButton,
-                                               Qt::white, QColor(0x2c, 0x30, 0x3d), 2, this);
+            IIToolButton *mode
+                = CreateButton2(9 + i, modes.at(i), QSize(100, 26), kTextColor, kButton, Qt::white,
+                                QColor(0x2c, 0x30, 0x3d), 2, this);
             mode->setCheckable(true);
             m_photoMode->addButton(mode, modeIds[i]);
         }

@@ -24,11 +24,6 @@ Q_LOGGING_CATEGORY(lcLists, "pallarix.lists")
 
 namespace {
 
-int scaledTrunc(double n)
-{
-    return int(n * IGSQUARERATE);
-}
-
 const char *const kKindIcons[] = {
     ":/utils/utils/pdf.svg", ":/utils/utils/docx.svg", ":/utils/utils/xlsx.svg",
     ":/utils/utils/txt.svg", ":/utils/utils/video.svg",
@@ -63,7 +58,7 @@ IDoccameraListItem::IDoccameraListItem(QListWidgetItem *item, const QString &pat
     imageLabel->setAlignment(Qt::AlignCenter);
     if (isTowFile()) {
         const QSize half(side / 2, side);
-        layout->setContentsMargins(scaledTrunc(2), 0, scaledTrunc(2), 0);
+        layout->setContentsMargins(scaledPx(2), 0, scaledPx(2), 0);
         imageLabel2 = new QLabel(this);
         imageLabel2->setAlignment(Qt::AlignCenter);
         if (!pixmap.isNull())
@@ -71,7 +66,7 @@ IDoccameraListItem::IDoccameraListItem(QListWidgetItem *item, const QString &pat
         if (!pixmap2.isNull())
             imageLabel2->setPixmap(pixmap2.scaled(half, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         layout->addWidget(imageLabel);
-        layout->addSpacing(scaledTrunc(2));
+        layout->addSpacing(scaledPx(2));
         layout->addWidget(imageLabel2);
     } else {
         layout->setContentsMargins(0, 0, 0, 0);
@@ -83,9 +78,9 @@ IDoccameraListItem::IDoccameraListItem(QListWidgetItem *item, const QString &pat
 
     checkButton = new QToolButton(imageLabel);
     checkButton->setIcon(QIcon(QStringLiteral(":/doccamera/doccamera/selected.svg")));
-    checkButton->setIconSize(QSize(scaledTrunc(20), scaledTrunc(20)));
+    checkButton->setIconSize(QSize(scaledPx(20), scaledPx(20)));
     checkButton->setStyleSheet(QStringLiteral("border:none;"));
-    checkButton->move(scaledTrunc(5), scaledTrunc(5));
+    checkButton->move(scaledPx(5), scaledPx(5));
     checkButton->hide();
 }
 

@@ -60,11 +60,6 @@ int tabIdOf(int token)
     return -1;
 }
 
-int scaled(double n)
-{
-    return int(n * IGSQUARERATE);
-}
-
 void addColoredItem(QComboBox *box, const QString &text, const QVariant &data)
 {
     box->addItem(text, data);
@@ -76,7 +71,7 @@ void addColoredItem(QComboBox *box, const QString &text, const QVariant &data)
 IEditTitle::IEditTitle(IApplication *app, QWidget *parent) : QWidget(parent), m_app(app)
 {
     setObjectName(QStringLiteral("IEditTitle"));
-    setFixedHeight(scaled(40));
+    setFixedHeight(scaledPx(40));
     QPalette palette = this->palette();
     palette.setColor(QPalette::All, QPalette::Window, QColor(0x13, 0x17, 0x20));
     setPalette(palette);
@@ -86,9 +81,9 @@ IEditTitle::IEditTitle(IApplication *app, QWidget *parent) : QWidget(parent), m_
     m_logo = new LogoLabel(this);
     const QPixmap logo(resourcesPath() + QStringLiteral("/logo/") + g_software_logoname);
     if (!logo.isNull())
-        m_logo->setPixmap(logo.scaled(scaled(200), scaled(40), Qt::IgnoreAspectRatio,
+        m_logo->setPixmap(logo.scaled(scaledPx(200), scaledPx(40), Qt::IgnoreAspectRatio,
                                       Qt::SmoothTransformation));
-    m_logo->setFixedSize(scaled(200), height());
+    m_logo->setFixedSize(scaledPx(200), height());
     m_logo->setAlignment(Qt::AlignCenter);
 
     m_resolutionCombo = CreateCombobox({QStringLiteral("1920x1080"), QStringLiteral("1600x1200")});
@@ -137,7 +132,7 @@ IEditTitle::IEditTitle(IApplication *app, QWidget *parent) : QWidget(parent), m_
     });
 
     m_modeStack = new QStackedWidget(this);
-    m_modeStack->setFixedWidth(scaled(650));
+    m_modeStack->setFixedWidth(scaledPx(650));
     m_modeStack->setContentsMargins(0, 0, 0, 0);
     auto *tabPage = new QWidget(m_modeStack);
     auto *tabRow = new QHBoxLayout(tabPage);
@@ -172,7 +167,7 @@ IEditTitle::IEditTitle(IApplication *app, QWidget *parent) : QWidget(parent), m_
 
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(0, 0, 0, 0);
-    bar->setSpacing(scaled(20));
+    bar->setSpacing(scaledPx(20));
     bar->addWidget(m_logo);
     bar->addStretch();
     bar->addWidget(grid);
@@ -180,7 +175,7 @@ IEditTitle::IEditTitle(IApplication *app, QWidget *parent) : QWidget(parent), m_
     bar->addWidget(m_resolutionCombo);
     for (int id = Website; id <= Close; ++id)
         bar->addWidget(m_buttons.value(id));
-    bar->addSpacing(scaled(20));
+    bar->addSpacing(scaledPx(20));
     auto *grid2 = new QGridLayout(this);
     grid2->setContentsMargins(0, 0, 0, 0);
     grid2->addLayout(bar, 0, 0);

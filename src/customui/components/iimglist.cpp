@@ -19,11 +19,6 @@ constexpr int kFlagsSelectable = 53; // enabled, user-checkable, drag-enabled, s
 constexpr int kFlagsFixed = 52;      // the same without selectable
 constexpr int kFlagsFrozen = 0x31;   // selectable, user-checkable, enabled
 
-int px(double n)
-{
-    return int(n * IGSQUARERATE);
-}
-
 int squareSide()
 {
     return int(std::lround((isSimplifiedChinese() ? 120 : 140) * IGSQUARERATE));
@@ -43,13 +38,13 @@ IImgList::IImgList(IImgList::IMODE mode_, QWidget *parent) : QListWidget(parent)
     CreateUI();
     switch (int(mode)) {
     case 3:
-        setFixedWidth(px(180));
+        setFixedWidth(scaledPx(180));
         break;
     case 4:
         setFixedWidth(squareSide());
         break;
     default:
-        setFixedWidth(px(230));
+        setFixedWidth(scaledPx(230));
         break;
     }
 }
@@ -91,15 +86,15 @@ QSize IImgList::rowSize() const
 {
     switch (int(mode)) {
     case 1:
-        return QSize(px(200), px(50));
+        return QSize(scaledPx(200), scaledPx(50));
     case 2:
-        return QSize(px(200), px(100));
+        return QSize(scaledPx(200), scaledPx(100));
     case 3:
-        return QSize(px(180), px(135));
+        return QSize(scaledPx(180), scaledPx(135));
     case 4:
         return QSize(squareSide(), squareSide());
     default:
-        return QSize(px(230), px(150));
+        return QSize(scaledPx(230), scaledPx(150));
     }
 }
 

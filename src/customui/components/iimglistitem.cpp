@@ -21,11 +21,6 @@ const QString kFieldStyle = QStringLiteral(
 const QString kEditingStyle = QStringLiteral(
     "QLineEdit{border:1px solid black;color:black;background-color:white;}QToolTip{backgroud:gray;}");
 
-int px(double n)
-{
-    return int(n * IGSQUARERATE);
-}
-
 } // namespace
 
 // ---- rename field ---------------------------------------------------------------------------------
@@ -165,16 +160,17 @@ IImgListItem::IImgListItem(QListWidgetItem *item, const QImage &image, const QSt
 
 void IImgListItem::CreateUI()
 {
-    setFixedSize(px(230), px(150));
+    setFixedSize(scaledPx(230), scaledPx(150));
     selectButton = new QRadioButton(this);
     selectButton->setAutoExclusive(false);
     selectButton->setStyleSheet(
-        QStringLiteral("QRadioButton {background-color:transparent; border:none;}"
-                       "QRadioButton::indicator {width:%1px;height:%1px;border-radius:%2px}"
-                       "QRadioButton::indicator:checked {image: url(:/document2/document2/checkbox2.svg);}"
-                       "QRadioButton::indicator:unchecked {image: url(:/document2/document2/checkbox1.svg);}")
-            .arg(px(20))
-            .arg(px(10)));
+        QStringLiteral(
+            "QRadioButton {background-color:transparent; border:none;}"
+            "QRadioButton::indicator {width:%1px;height:%1px;border-radius:%2px}"
+            "QRadioButton::indicator:checked {image: url(:/document2/document2/checkbox2.svg);}"
+            "QRadioButton::indicator:unchecked {image: url(:/document2/document2/checkbox1.svg);}")
+            .arg(scaledPx(20))
+            .arg(scaledPx(10)));
 
     auto column = [this](QLabel *&label, IIineEdit *&field, const QPixmap &picture, const QString &file) {
         auto *box = new QVBoxLayout;
@@ -186,19 +182,19 @@ void IImgListItem::CreateUI()
         connect(field, &IIineEdit::sgClickLineEdit, this, &IImgListItem::makeCurrent);
         box->addWidget(label, 0, Qt::AlignCenter);
         box->addWidget(field);
-        box->addSpacing(px(5));
+        box->addSpacing(scaledPx(5));
         return box;
     };
 
     auto *main = new QHBoxLayout(this);
-    main->setContentsMargins(px(10), px(5), px(10), px(5));
+    main->setContentsMargins(scaledPx(10), scaledPx(5), scaledPx(10), scaledPx(5));
     main->setSpacing(0);
     main->addWidget(selectButton);
     if (mode != IImgList::IMODE(3))
-        main->addSpacing(px(10));
+        main->addSpacing(scaledPx(10));
     main->addLayout(column(imageLabel, nameEdit, pixmap, path));
     if (!path2.isEmpty()) {
-        main->addSpacing(px(6));
+        main->addSpacing(scaledPx(6));
         main->addLayout(column(imageLabel2, nameEdit2, pixmap2, path2));
     }
     if (mode != IImgList::IMODE(3)) {
@@ -206,9 +202,9 @@ void IImgListItem::CreateUI()
         // long list builds quickly.
         buttonHolder = new QWidget(this);
         auto *buttons = new QVBoxLayout(buttonHolder);
-        buttons->setContentsMargins(0, px(15), 0, px(15));
-        buttonHolder->setFixedWidth(px(20));
-        main->addSpacing(px(10));
+        buttons->setContentsMargins(0, scaledPx(15), 0, scaledPx(15));
+        buttonHolder->setFixedWidth(scaledPx(20));
+        main->addSpacing(scaledPx(10));
         main->addWidget(buttonHolder);
     }
     adjustSize();
@@ -231,17 +227,17 @@ void IImgListItem::applyMode()
         imageLabel->hide();
         if (imageLabel2)
             imageLabel2->hide();
-        setFixedSize(px(200), px(50));
+        setFixedSize(scaledPx(200), scaledPx(50));
         break;
     case 2:
         nameEdit->hide();
         if (nameEdit2)
             nameEdit2->hide();
-        setFixedSize(px(200), px(100));
+        setFixedSize(scaledPx(200), scaledPx(100));
         break;
     case 3:
         selectButton->hide();
-        setFixedSize(px(180), px(135));
+        setFixedSize(scaledPx(180), scaledPx(135));
         break;
     default:
         setFixedSize(sizeHint());
@@ -321,7 +317,7 @@ void IImgListItem::setFilePath(const QString &file)
 {
     path = file;
     nameEdit->setFilePath(file);
-    const int side = px(150);
+    const int side = scaledPx(150);
     pixmap = QPixmap::fromImage(loadLocalImage(file, QSize(isTowFile() ? side / 2 : side, side)));
     imageLabel->setPixmap(pixmap);
 }
@@ -354,7 +350,7 @@ void IImgListItem::setFilePath2(const QString &file)
         return;
     path2 = file;
     nameEdit2->setFilePath(file);
-    const int side = px(150);
+    const int side = scaledPx(150);
     pixmap2 = QPixmap::fromImage(loadLocalImage(file, QSize(side / 2, side)));
     imageLabel2->setPixmap(pixmap2);
 }

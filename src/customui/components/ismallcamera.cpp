@@ -19,11 +19,6 @@
 
 namespace {
 
-int scaled(double n)
-{
-    return int(n * IGSQUARERATE);
-}
-
 QComboBox *darkComboBox(const QStringList &items, const QFont &font, int height, int itemHeight,
                         QWidget *parent)
 {
@@ -76,7 +71,7 @@ ISmallCamera::ISmallCamera(IApplication *app, IBoard *board, QWidget *parent)
     : IBaseFrame(parent), m_board(board)
 {
     m_app = app;
-    setFixedSize(scaled(280), scaled(210));
+    setFixedSize(scaledPx(280), scaledPx(210));
     m_picture = new QLabel(this);
     m_picture->setScaledContents(true);
     IIToolButton *merge = CreateButton(MergePhotos, tr("Merge photos"),
@@ -90,7 +85,7 @@ ISmallCamera::ISmallCamera(IApplication *app, IBoard *board, QWidget *parent)
         textIcon->setCheckedColor(Qt::white);
     }
     // A dark backing keeps the label legible over any picture.
-    const int pad = scaled(8);
+    const int pad = scaledPx(8);
     merge->setObjectName(QStringLiteral("mergePhotos"));
     merge->setStyleSheet(QStringLiteral("QToolButton {   border: none;} #mergePhotos {"
                                         "   background-color: rgba(0,0,0,160);   border-radius: %1px;}")
@@ -107,7 +102,7 @@ ISmallCamera::ISmallCamera(IApplication *app, IBoard *board, QWidget *parent)
                                         QSize(30, 30), Qt::ToolButtonIconOnly,
                                         QColor(0x33, 0x33, 0x33), this);
     auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(scaled(10), scaled(10), scaled(10), 0);
+    buttons->setContentsMargins(scaledPx(10), scaledPx(10), scaledPx(10), 0);
     buttons->addWidget(merge, 0, Qt::AlignTop);
     buttons->addStretch();
     buttons->addWidget(change, 0, Qt::AlignTop);
@@ -119,8 +114,8 @@ ISmallCamera::ISmallCamera(IApplication *app, IBoard *board, QWidget *parent)
 
     const QFont font = uiFont(8, QFont::Normal);
     m_combo = darkComboBox({QStringLiteral("Temp")}, font, 25, 25, this);
-    m_combo->setFixedSize(scaled(160), scaled(28));
-    m_combo->move(width() - m_combo->width(), scaled(40));
+    m_combo->setFixedSize(scaledPx(160), scaledPx(28));
+    m_combo->move(width() - m_combo->width(), scaledPx(40));
     m_combo->hide();
     connect(m_combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &ISmallCamera::changeCameraIndex);
@@ -165,7 +160,7 @@ bool ISmallCamera::startSmallCamera()
     if (cameras.isEmpty())
         return false;
     openCamera(cameras.first());
-    move(scaled(90), scaled(25));
+    move(scaledPx(90), scaledPx(25));
     show();
     const QSignalBlocker blocker(button(MergePhotos));
     button(MergePhotos)->setChecked(false);
@@ -242,7 +237,7 @@ void ISmallCamera::slPreviewImage(QImage image)
 {
     if (image.isNull())
         return;
-    const QSize display = image.size().scaled(scaled(300), scaled(300), Qt::KeepAspectRatio);
+    const QSize display = image.size().scaled(scaledPx(300), scaledPx(300), Qt::KeepAspectRatio);
     if (size() != display)
         setFixedSize(display);
     const QImage shown = image.scaled(display, Qt::IgnoreAspectRatio, Qt::FastTransformation);

@@ -17,10 +17,15 @@
 
 namespace {
 
-enum ButtonId : int { OtherLanguage = 5, Word = 6, OpenDirectory = 10, ModifyDirectory = 11,
-                      StartOcr = 12, FirstLanguageBox = 100 };
+enum OcrButtonId : int {
+    OtherLanguage = 5,
+    Word = 6,
+    OpenOcrDirectory = 10,
+    ModifyOcrDirectory = 11,
+    StartOcr = 12,
+    FirstLanguageBox = 100
+};
 
-const QColor kText(0x33, 0x33, 0x33);
 const QColor kGrey(0x99, 0x99, 0x99);
 
 // The language radio buttons 0 to 5: text and the keys they stand for.
@@ -142,7 +147,7 @@ void IOcrFrame::CreateListItem(QWidget *widget)
 ITextIconButton *IOcrFrame::newButton1(QVariant id, QString text, QSize size, QString lang)
 {
     auto *b = static_cast<ITextIconButton *>(
-        createRadioOption(this, id, text, size, 18, 16, nullptr, kText));
+        createRadioOption(this, id, text, size, 18, 16, nullptr, kTextColor));
     b->setProperty("lang", lang);
     return b;
 }
@@ -154,9 +159,9 @@ ITextIconButton *IOcrFrame::newButton2(QVariant id, QString lang, QSize size, QS
         QStringLiteral(":/document2/document2/checkbox1.svg"),
         QStringLiteral(":/document2/document2/checkbox2.svg"), size, true,
         Qt::ToolButtonTextBesideIcon, 18, 16, nullptr));
-    b->setNormalColor(kText);
-    b->setHoverColor(kText);
-    b->setCheckedColor(kText);
+    b->setNormalColor(kTextColor);
+    b->setHoverColor(kTextColor);
+    b->setCheckedColor(kTextColor);
     b->setProperty("lang", lang);
     return b;
 }
@@ -173,7 +178,8 @@ void IOcrFrame::CreateUI()
         CreateListItem(newButton2(FirstLanguageBox + i, languages[i][0], radio,
                                   tr(languages[i][1].toLatin1().constData())));
 
-    selectedLabel = createColorLabel(tr("Simplified Chinese;English"), kText, uiFont(16, 50), this);
+    selectedLabel
+        = createColorLabel(tr("Simplified Chinese;English"), kTextColor, uiFont(16, 50), this);
     selectedLabel->setObjectName(QStringLiteral("selectedLanguage"));
 
     languageGroup = new QButtonGroup(this);
@@ -210,16 +216,16 @@ void IOcrFrame::CreateUI()
     pathEdit->setObjectName(QStringLiteral("storagePathEdit"));
     nameEdit = IDocumentOutput::createFieldEdit(QString(), false, this);
     nameEdit->setObjectName(QStringLiteral("fileNameEdit"));
-    auto *open = CreateButton2(OpenDirectory, tr("Open directory"),
+    auto *open = CreateButton2(OpenOcrDirectory, tr("Open directory"),
                                QStringLiteral(":/document2/document2/Store1.svg"), radio,
-                               Qt::ToolButtonIconOnly, kText, this);
-    auto *modify = CreateButton2(ModifyDirectory, tr("Modify directory"),
+                               Qt::ToolButtonIconOnly, kTextColor, this);
+    auto *modify = CreateButton2(ModifyOcrDirectory, tr("Modify directory"),
                                  QStringLiteral(":/document2/document2/setpath.svg"), radio,
-                                 Qt::ToolButtonIconOnly, kText, this);
+                                 Qt::ToolButtonIconOnly, kTextColor, this);
     auto *start = CreateButton2(StartOcr, tr("Start OCR"), QSize(int(100 * r), int(30 * r)),
                                 Qt::white, QColor(44, 48, 61), Qt::transparent, Qt::transparent,
                                 0, this);
-    progressBar = createProgressBar(Qt::Horizontal, 4, kText, QColor(0xdd, 0xdd, 0xdd), this);
+    progressBar = createProgressBar(Qt::Horizontal, 4, kTextColor, QColor(0xdd, 0xdd, 0xdd), this);
     progressBar->setValue(0);
     progressBar->setTextVisible(false);
 
@@ -239,7 +245,7 @@ void IOcrFrame::CreateUI()
     languageRow->addLayout(otherColumn);
 
     auto *nameRow = new QHBoxLayout;
-    nameRow->addWidget(createColorLabel(tr("File name:"), kText, this));
+    nameRow->addWidget(createColorLabel(tr("File name:"), kTextColor, this));
     nameRow->addSpacing(int(10 * r));
     nameRow->addWidget(nameEdit);
 
@@ -249,7 +255,7 @@ void IOcrFrame::CreateUI()
     folderRow->addWidget(modify);
     folderRow->addWidget(open);
     auto *pathRow = new QHBoxLayout;
-    pathRow->addWidget(createColorLabel(tr("Storage path:"), kText, this));
+    pathRow->addWidget(createColorLabel(tr("Storage path:"), kTextColor, this));
     pathRow->addSpacing(int(10 * r));
     pathRow->addLayout(folderRow);
 
@@ -292,9 +298,9 @@ void IOcrFrame::slButtonClick(bool, QVariant id)
     if (value >= 0 && value <= OtherLanguage) {
         selectedLabel->setText(tr(kRadios[value].text));
         languageList->setEnabled(value == OtherLanguage);
-    } else if (value == OpenDirectory) {
+    } else if (value == OpenOcrDirectory) {
         IDocumentOutput::openFolder(pathEdit->text(), true);
-    } else if (value == ModifyDirectory) {
+    } else if (value == ModifyOcrDirectory) {
         IDocumentOutput::modifyFolder(this, pathEdit);
     } else if (value == StartOcr) {
         composeRequest();

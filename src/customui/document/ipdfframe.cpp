@@ -26,7 +26,7 @@
 
 namespace {
 
-enum ButtonId {
+enum PdfButtonId {
     AddPicture = 0,
     MoveUp = 1,
     MoveDown = 2,
@@ -39,8 +39,6 @@ enum ButtonId {
     Start = 9,
     ModifyDirectory = 80,
 };
-
-const QColor kText(51, 51, 51);
 
 // Draws the accent bar at the left end of the selected row.
 class AccentBarDelegate : public QStyledItemDelegate
@@ -80,7 +78,7 @@ void IPdfFrame::CreateUI()
         QStringLiteral(":/document2/document2/add1.svg"),
         QStringLiteral(":/document2/document2/add1.svg"), QSize(int(140 * r), int(30 * r)), false,
         Qt::ToolButtonTextBesideIcon, 10, 16, this));
-    add->setNormalColor(kText);
+    add->setNormalColor(kTextColor);
     add->setHoverColor(QColor(51, 51, 51, 204));
     add->setCheckedColor(QColor(51, 51, 51, 204));
     add->setBGNormalColor(QColor(221, 221, 221));
@@ -102,8 +100,8 @@ void IPdfFrame::CreateUI()
     buttonRow->addStretch();
     for (const auto &b : listButtons)
         buttonRow->addWidget(CreateButton2(b.id, tr(b.text), QString::fromLatin1(b.icon),
-                                           QSize(int(20 * r), int(20 * r)),
-                                           Qt::ToolButtonIconOnly, kText, this));
+                                           QSize(int(20 * r), int(20 * r)), Qt::ToolButtonIconOnly,
+                                           kTextColor, this));
     buttonRow->addStretch();
 
     table = new QTableWidget(this);
@@ -148,7 +146,7 @@ void IPdfFrame::CreateUI()
     nameEdit->setObjectName(QStringLiteral("fileNameEdit"));
     auto *nameRow = new QHBoxLayout;
     nameRow->setSpacing(0);
-    nameRow->addWidget(createColorLabel(tr("File name:"), kText, this));
+    nameRow->addWidget(createColorLabel(tr("File name:"), kTextColor, this));
     nameRow->addSpacing(int(10 * r));
     nameRow->addWidget(nameEdit);
 
@@ -159,19 +157,18 @@ void IPdfFrame::CreateUI()
     folderButtons->addWidget(pathEdit);
     folderButtons->addWidget(CreateButton2(ModifyDirectory, tr("Modify directory"),
                                            QStringLiteral(":/document2/document2/setpath.svg"),
-                                           QSize(int(26 * r), int(26 * r)),
-                                           Qt::ToolButtonIconOnly, kText, this));
-    folderButtons->addWidget(CreateButton2(OpenDirectory, tr("Open directory"),
-                                           QStringLiteral(":/document2/document2/Store1.svg"),
-                                           QSize(int(26 * r), int(26 * r)),
-                                           Qt::ToolButtonIconOnly, kText, this));
+                                           QSize(int(26 * r), int(26 * r)), Qt::ToolButtonIconOnly,
+                                           kTextColor, this));
+    folderButtons->addWidget(CreateButton2(
+        OpenDirectory, tr("Open directory"), QStringLiteral(":/document2/document2/Store1.svg"),
+        QSize(int(26 * r), int(26 * r)), Qt::ToolButtonIconOnly, kTextColor, this));
     auto *pathRow = new QHBoxLayout;
     pathRow->setSpacing(0);
-    pathRow->addWidget(createColorLabel(tr("Storage path:"), kText, this));
+    pathRow->addWidget(createColorLabel(tr("Storage path:"), kTextColor, this));
     pathRow->addSpacing(int(10 * r));
     pathRow->addLayout(folderButtons);
 
-    progressBar = createProgressBar(Qt::Horizontal, 4, kText, QColor(221, 221, 221), this);
+    progressBar = createProgressBar(Qt::Horizontal, 4, kTextColor, QColor(221, 221, 221), this);
     progressBar->setObjectName(QStringLiteral("progressBar"));
     progressBar->setValue(0);
     progressBar->setTextVisible(false);
@@ -211,7 +208,7 @@ QWidget *IPdfFrame::createOptions()
     optionsStack = new QStackedLayout(options);
     auto option = [&](int id, const char *text, QWidget *page) {
         return static_cast<ITextIconButton *>(createRadioOption(
-            this, id, tr(text), QSize(int(26 * r), int(26 * r)), 18, 16, page, kText));
+            this, id, tr(text), QSize(int(26 * r), int(26 * r)), 18, 16, page, kTextColor));
     };
     auto page = [&](const QString &label, QButtonGroup *group,
                     std::initializer_list<std::pair<int, const char *>> buttons,

@@ -32,8 +32,6 @@ const char *const kCompositeLabelQss = "QLabel{color:%1;}QLabel:disabled{color:%
 const char *const kCompositeQss = "QToolButton{background:transparent;}";
 // clang-format on
 
-const QColor kTooltipColor(87, 118, 118);
-
 // Mean lightness (0..255) of an icon's opaque pixels; 255 for an icon that draws nothing.
 int iconLightness(const QString &path)
 {
@@ -95,7 +93,7 @@ void IIToolButton::connectClick()
 
 void IIToolButton::setKitToolTip(const QString &text)
 {
-    setToolTip(fontHtml(text, uiFont(15, 50), kTooltipColor));
+    setToolTip(tooltipHtml(text));
 }
 
 QString IIToolButton::RadiusTypeQss(IIToolButton::RadiusType type, int radius)

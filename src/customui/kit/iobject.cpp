@@ -6,13 +6,6 @@
 
 namespace {
 
-const QColor kTooltipColor(87, 118, 118);
-
-QString tooltipHtml(const QString &text)
-{
-    return fontHtml(text, uiFont(15, 50), kTooltipColor);
-}
-
 bool isNumeric(const QVariant &v)
 {
     switch (v.userType()) {

@@ -15,11 +15,6 @@
 
 namespace {
 
-QPoint rounded(const QPointF &p)
-{
-    return QPoint(qRound(p.x()), qRound(p.y()));
-}
-
 double distance(const QPoint &a, const QPoint &b)
 {
     return std::hypot(double(a.x() - b.x()), double(a.y() - b.y()));
@@ -85,7 +80,7 @@ void ISpotlightWidget::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton || m_gesture)
         return;
-    const QPoint p = rounded(event->localPos());
+    const QPoint p = event->localPos().toPoint();
     switch (m_shape) {
     case Ellipse:
     case Rectangle:
@@ -113,7 +108,7 @@ void ISpotlightWidget::mouseMoveEvent(QMouseEvent *event)
 {
     if (m_gesture)
         return;
-    const QPoint p = rounded(event->localPos());
+    const QPoint p = event->localPos().toPoint();
     if (!m_pressing) {
         updateCursor(p);
         return;

@@ -7,16 +7,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace {
-int scaled(double v)
-{
-    return int(v * IGSQUARERATE);
-}
-} // namespace
-
 ITimeButton::ITimeButton(const QString &number, QWidget *parent) : QToolButton(parent)
 {
-    setFixedSize(scaled(160), scaled(160));
+    setFixedSize(scaledPx(160), scaledPx(160));
     QLabel *digits = createColorLabel(number, QColor(0x33, 0x33, 0x33), uiFont(60, 75), this);
     QLabel *unit = createColorLabel(tr("S"), QColor(0x66, 0x66, 0x66), this);
     for (QLabel *label : {digits, unit}) {
@@ -39,17 +32,17 @@ ITimelapseFrame::ITimelapseFrame(IApplication *app, QWidget *parent) : ICustomWi
 
 void ITimelapseFrame::CreateUI()
 {
-    setFixedSize(scaled(480), scaled(320));
-    IIToolButton *close = CreateButton2(0, tr("Close"), QStringLiteral(":/title/title/grayclose.svg"),
-                                        QSize(scaled(20), scaled(20)), Qt::ToolButtonIconOnly,
-                                        QColor(0x33, 0x33, 0x33), this);
+    setFixedSize(scaledPx(480), scaledPx(320));
+    IIToolButton *close = CreateButton2(
+        0, tr("Close"), QStringLiteral(":/title/title/grayclose.svg"),
+        QSize(scaledPx(20), scaledPx(20)), Qt::ToolButtonIconOnly, QColor(0x33, 0x33, 0x33), this);
     m_five = new ITimeButton(QStringLiteral("5"), this);
     m_ten = new ITimeButton(QStringLiteral("10"), this);
     auto *row = new QHBoxLayout;
     row->addWidget(m_five);
     row->addWidget(m_ten);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(scaled(10), scaled(10), scaled(10), scaled(50));
+    layout->setContentsMargins(scaledPx(10), scaledPx(10), scaledPx(10), scaledPx(50));
     layout->setSpacing(0);
     layout->addWidget(close, 0, Qt::AlignRight);
     layout->addWidget(createColorLabel(tr("Please select a delayed shooting timing time"),

@@ -34,11 +34,6 @@
 Q_LOGGING_CATEGORY(lcVisualizer, "pallarix.visualizer")
 
 namespace {
-int scaled(double v)
-{
-    return int(v * IGSQUARERATE);
-}
-
 // Counts a spin of the camera's close or of stopRecord for its lifetime.
 struct BusyScope
 {
@@ -149,13 +144,13 @@ void IVisualizer::createPageButtons()
         QSize size;
         bool checkable;
     };
-    const QSize small(scaled(50), scaled(50));
-    const QSize big(scaled(80), scaled(80));
+    const QSize small(scaledPx(50), scaledPx(50));
+    const QSize big(scaledPx(80), scaledPx(80));
     // clang-format off
     const Spec specs[] = {
         {0, QT_TR_NOOP("More settings"), doc, "more", "3", small, false},
         {1, QT_TR_NOOP("Take Pictures"), doc, "camera", "3", big, false},
-        {2, QT_TR_NOOP("See more features"), doc, "popup", "3", QSize(scaled(50), scaled(18)), true},
+        {2, QT_TR_NOOP("See more features"), doc, "popup", "3", QSize(scaledPx(50), scaledPx(18)), true},
         {3, QT_TR_NOOP("Timelapse"), vis, "timelapse", "3", small, false},
         {4, QT_TR_NOOP("Screen Recording"), doc, "recordvideo", "3", small, false},
         {5, QT_TR_NOOP("Pause"), doc, "pause", "2", small, false},
@@ -179,19 +174,19 @@ void IVisualizer::createPageButtons()
 void IVisualizer::createLayouts()
 {
     auto *left = new QVBoxLayout;
-    left->setContentsMargins(scaled(11), scaled(15), 0, scaled(20));
+    left->setContentsMargins(scaledPx(11), scaledPx(15), 0, scaledPx(20));
     left->addWidget(button(0));
     left->addStretch();
     left->addWidget(leftBar);
     left->addWidget(boardToolBar);
 
     auto *right = new QVBoxLayout;
-    right->setContentsMargins(0, scaled(15), scaled(10), scaled(20));
+    right->setContentsMargins(0, scaledPx(15), scaledPx(10), scaledPx(20));
     right->addStretch();
     right->addWidget(imgList);
 
     auto *capture = new QGridLayout;
-    capture->setContentsMargins(0, 0, 0, scaled(20));
+    capture->setContentsMargins(0, 0, 0, scaledPx(20));
     capture->setColumnMinimumWidth(0, button(3)->sizeHint().width());
     capture->addWidget(button(2), 0, 1, Qt::AlignCenter);
     auto *holder = new QWidget(this);

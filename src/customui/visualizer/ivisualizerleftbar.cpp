@@ -9,13 +9,6 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-namespace {
-int scaled(double v)
-{
-    return int(v * IGSQUARERATE);
-}
-} // namespace
-
 IVisualizerLeftbar::IVisualizerLeftbar(IApplication *app, QWidget *parent) : IBaseFrame(parent)
 {
     m_app = app;
@@ -26,7 +19,7 @@ IVisualizerLeftbar::IVisualizerLeftbar(IApplication *app, QWidget *parent) : IBa
 
 void IVisualizerLeftbar::CreateUI()
 {
-    setFixedWidth(scaled(50));
+    setFixedWidth(scaledPx(50));
     struct Tool
     {
         int id;
@@ -52,25 +45,25 @@ void IVisualizerLeftbar::CreateUI()
     };
     // clang-format on
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, scaled(30), 0, scaled(30));
-    layout->setSpacing(scaled(20));
+    layout->setContentsMargins(0, scaledPx(30), 0, scaledPx(30));
+    layout->setSpacing(scaledPx(20));
     for (const Tool &tool : tools) {
         const QString folder = tool.id == AutoEdging ? QStringLiteral(":/doccamera/doccamera/")
                                                      : QStringLiteral(":/visualizer2/visaulizer2/");
         const QString one = folder + tool.image + QStringLiteral("1.svg");
         const QString two = folder + tool.image + QStringLiteral("2.svg");
         IIToolButton *b = tool.iconButton
-            ? CreateButton2(tool.id, tr(tool.tooltip), one, two,
-                            QSize(scaled(50), scaled(30)), true, 1, this)
+            ? CreateButton2(tool.id, tr(tool.tooltip), one, two, QSize(scaledPx(50), scaledPx(30)),
+                            true, 1, this)
             : CreateButton(tool.id, tr(tool.tooltip), one, two, two,
-                           QSize(scaled(24), scaled(24)), false, true, this);
+                           QSize(scaledPx(24), scaledPx(24)), false, true, this);
         layout->addWidget(b, 0, Qt::AlignCenter);
         if (tool.id == Annotations)
             layout->addWidget(createSeparatorLine(1, QColor(204, 204, 204, 77), this), 0,
                               Qt::AlignCenter);
     }
     if (QWidget *line = layout->itemAt(1)->widget())
-        line->setFixedWidth(scaled(20));
+        line->setFixedWidth(scaledPx(20));
     button(Calibration)->hide();
     button(SelectPreview)->setObjectName(QStringLiteral("SelectPreview"));
     adjustSize();
@@ -88,12 +81,12 @@ IVisualizerPopupbar::IVisualizerPopupbar(IApplication *app, QWidget *parent) : I
 
 void IVisualizerPopupbar::CreateUI()
 {
-    setFixedHeight(scaled(50));
+    setFixedHeight(scaledPx(50));
     m_group = new QButtonGroup(this);
     m_group->setExclusive(true);
     auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(scaled(30), 0, scaled(30), 0);
-    layout->setSpacing(scaled(15));
+    layout->setContentsMargins(scaledPx(30), 0, scaledPx(30), 0);
+    layout->setSpacing(scaledPx(15));
     static const char *texts[] = {QT_TR_NOOP("Default"), QT_TR_NOOP("Screen capture"),
                                   QT_TR_NOOP("Partial capture"), QT_TR_NOOP("Continuous capture"),
                                   QT_TR_NOOP("Capture to clipboard")};
@@ -112,7 +105,7 @@ IIToolButton *IVisualizerPopupbar::newRadioButton(QVariant id, const QString &te
     IIToolButton *b = CreateButton(id, text, QStringLiteral(":/doccamera/doccamera/radio1.svg"),
                                    QStringLiteral(":/doccamera/doccamera/radio2.svg"),
                                    QStringLiteral(":/doccamera/doccamera/radio3.svg"),
-                                   QSize(scaled(size.width()), scaled(size.height())), true,
+                                   QSize(scaledPx(size.width()), scaledPx(size.height())), true,
                                    Qt::ToolButtonTextBesideIcon, 8, 16, this);
     if (auto *t = qobject_cast<ITextIconButton *>(b)) {
         t->setNormalColor(QColor(176, 176, 176));

@@ -7,14 +7,9 @@
 
 namespace {
 
-std::unique_ptr<BookDetectFun> make()
-{
-    return std::make_unique<BookDetectFun>(); // 160 KB of tables: not on the stack
-}
-
 TEST(BookCalibration, StartsZeroed)
 {
-    const auto f = make();
+    const auto f = std::make_unique<BookDetectFun>(); // 160 KB of tables: not on the stack
     EXPECT_EQ(f->machineType, 0);
     EXPECT_EQ(f->workHeight, 0.0);
     EXPECT_EQ(f->distanceScale, 0.0);
@@ -25,7 +20,7 @@ TEST(BookCalibration, StartsZeroed)
 
 TEST(BookCalibration, MachineTypeOne)
 {
-    const auto f = make();
+    const auto f = std::make_unique<BookDetectFun>();
     f->setMachineParam(1);
     EXPECT_EQ(f->machineType, 1);
     EXPECT_EQ(f->workHeight, 1536.0);
@@ -44,9 +39,9 @@ TEST(BookCalibration, MachineTypeOne)
 // An unknown type is stored, the calibration stays that of the last known type.
 TEST(BookCalibration, UnknownTypeKeepsCalibration)
 {
-    const auto f = make();
+    const auto f = std::make_unique<BookDetectFun>();
     f->setMachineParam(2);
-    const auto two = make();
+    const auto two = std::make_unique<BookDetectFun>();
     two->setMachineParam(2);
     f->setMachineParam(7);
     EXPECT_EQ(f->machineType, 7);
@@ -63,9 +58,9 @@ TEST(BookCalibration, UnknownTypeKeepsCalibration)
 
 TEST(BookCalibration, ReloadIsIdentical)
 {
-    const auto f = make();
+    const auto f = std::make_unique<BookDetectFun>();
     f->setMachineParam(0);
-    const auto once = make();
+    const auto once = std::make_unique<BookDetectFun>();
     once->setMachineParam(0);
     f->setMachineParam(0);
     EXPECT_EQ(f->cy, 682.6);
@@ -77,7 +72,7 @@ TEST(BookCalibration, ReloadIsIdentical)
 
 TEST(BookCalibration, TangentTable)
 {
-    const auto f = make();
+    const auto f = std::make_unique<BookDetectFun>();
     for (int j = 0; j < 2000; ++j)
         ASSERT_EQ(f->tanTable[0][j], 0) << j;
     EXPECT_EQ(f->tanTable[10][1000], 17);
@@ -88,7 +83,7 @@ TEST(BookCalibration, TangentTable)
 // Views with strides of their own: only the pixels under finger values above 100 clear.
 TEST(BookCalibration, EraseUnderFingerMask)
 {
-    const auto f = make();
+    const auto f = std::make_unique<BookDetectFun>();
     cv::Mat fingerParent = cv::Mat::zeros(20, 30, CV_8UC1);
     cv::Mat a = cv::Mat(40, 50, CV_8UC1, cv::Scalar(9));
     cv::Mat b = cv::Mat(25, 35, CV_8UC1, cv::Scalar(7));

@@ -10,11 +10,6 @@
 
 namespace {
 
-std::unique_ptr<BookDetectFun> make()
-{
-    return std::make_unique<BookDetectFun>();
-}
-
 // An upright book box of the given width and height in the legacy angle convention.
 cv::RotatedRect uprightBox(cv::Point2f centre, float width, float height)
 {
@@ -39,7 +34,7 @@ TEST(FingerRegion, BoxAngleAndSizes)
         {-90.0f, 0.0f,   400, 300},
     };
     // clang-format on
-    const auto f = make();
+    const auto f = std::make_unique<BookDetectFun>();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.angle);
         cv::Mat candidate = cv::Mat::zeros(400, 600, CV_8UC1);
@@ -71,7 +66,7 @@ class HandRegions : public ::testing::TestWithParam<HandCase>
 TEST_P(HandRegions, KeptOnlyWhenLargeAndContinuingOutside)
 {
     const HandCase c = GetParam();
-    const auto f = make();
+    const auto f = std::make_unique<BookDetectFun>();
     cv::Mat candidate = cv::Mat::zeros(400, 600, CV_8UC1);
     candidate(cv::Rect(100 - c.outsideColumns, 180, c.outsideColumns + c.insideColumns, c.rows))
         .setTo(255);
@@ -109,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Fingers, HandRegions, ::testing::ValuesIn(kHands),
 
 TEST(FingerRegion, RightSideUsesLeftPlusWidth)
 {
-    const auto f = make();
+    const auto f = std::make_unique<BookDetectFun>();
     cv::Mat candidate = cv::Mat::zeros(400, 600, CV_8UC1);
     candidate(cv::Rect(470, 180, 70, 40)).setTo(255); // book edge at 500, 40 columns beyond
     BookRectInfo rec {};
@@ -123,7 +118,7 @@ TEST(FingerRegion, RightSideUsesLeftPlusWidth)
 
 TEST(FingerRegion, ContourLabel)
 {
-    const auto f = make();
+    const auto f = std::make_unique<BookDetectFun>();
     cv::Mat labels = cv::Mat::zeros(10, 100, CV_8UC1);
     std::vector<cv::Point> contour;
     for (int i = 0; i < 60; ++i)
@@ -162,7 +157,7 @@ TEST(FingerRegion, ContourLabel)
 
 TEST(FingerFill, RampStartsAtFirstColourAndStopsOneStepShort)
 {
-    const auto f = make();
+    const auto f = std::make_unique<BookDetectFun>();
     cv::Mat image(100, 60, CV_8UC3, cv::Scalar(7, 7, 7));
     image.at<cv::Vec3b>(20, 30) = cv::Vec3b(0, 0, 0);
     image.at<cv::Vec3b>(70, 30) = cv::Vec3b(100, 50, 200);
@@ -209,7 +204,7 @@ TEST(FingerFill, RampStartsAtFirstColourAndStopsOneStepShort)
 
 TEST(FingerFill, SofteningBoxLimits)
 {
-    const auto f = make();
+    const auto f = std::make_unique<BookDetectFun>();
     cv::Mat pattern(40, 2100, CV_8UC3);
     cv::randu(pattern, 0, 255);
     struct Case
@@ -241,7 +236,7 @@ TEST(FingerFill, SofteningBoxLimits)
 // The right pass mirrors the left: after a run of finger columns both paint the same tail.
 TEST(FingerFill, TailsMirror)
 {
-    const auto f = make();
+    const auto f = std::make_unique<BookDetectFun>();
     cv::Mat noise(400, 600, CV_8UC3);
     cv::randu(noise, 0, 255);
     cv::Mat region = cv::Mat::zeros(400, 600, CV_8UC1);
@@ -304,7 +299,7 @@ HandsPicture handsPicture(int leftColumns, bool leftSkin, int bookColumns, int r
 
 TEST(HandZones, RegionWidth)
 {
-    const auto f = make();
+    const auto f = std::make_unique<BookDetectFun>();
     for (int width : { 29, 30 }) {
         cv::Mat work(400, 800, CV_8UC3, cv::Scalar(20, 20, 20));
         work(cv::Rect(100, 50, width + 1, 300)).setTo(cv::Scalar(220, 225, 230));
@@ -321,7 +316,7 @@ TEST(HandZones, RegionWidth)
 
 TEST(HandZones, CutsAtLeast200Apart)
 {
-    const auto f = make();
+    const auto f = std::make_unique<BookDetectFun>();
     for (int book : { 200, 201 }) {
         HandsPicture p = handsPicture(40, true, book, 40);
         const cv::Mat before = p.mask.clone();
@@ -336,7 +331,7 @@ TEST(HandZones, CutsAtLeast200Apart)
 
 TEST(HandZones, MoreThan20ThinColumns)
 {
-    const auto f = make();
+    const auto f = std::make_unique<BookDetectFun>();
     for (int sleeve : { 20, 21 }) {
         HandsPicture p = handsPicture(sleeve, false, 300, 40);
         const cv::Mat hands = f->fingerErase_TotalRigion(p.work, p.mask);
@@ -350,7 +345,7 @@ TEST(HandZones, MoreThan20ThinColumns)
 // its 30 skin columns make the cut, and the hand zone taken includes the neutral sleeve.
 TEST(HandZones, SkinShareMakesTallColumnsThin)
 {
-    const auto f = make();
+    const auto f = std::make_unique<BookDetectFun>();
     HandsPicture p = handsPicture(40, true, 300, 40, 150);
     p.work(cv::Rect(50, 125, 10, 150)).setTo(cv::Scalar(150, 150, 150));
     const cv::Mat hands = f->fingerErase_TotalRigion(p.work, p.mask);
@@ -359,7 +354,7 @@ TEST(HandZones, SkinShareMakesTallColumnsThin)
 
 TEST(HandZones, SkinShareNeeds300Pixels)
 {
-    const auto f = make();
+    const auto f = std::make_unique<BookDetectFun>();
     cv::Mat skin(30, 20, CV_8UC3, cv::Scalar(130, 160, 220));
     skin.col(0).setTo(cv::Scalar(200, 200, 200));
     cv::Mat mask = cv::Mat::zeros(30, 20, CV_8UC1);
@@ -469,7 +464,7 @@ TEST(PlainFrontEnd, GreyBands)
 
 TEST(FingerGaps, BorderRow)
 {
-    const auto f = make();
+    const auto f = std::make_unique<BookDetectFun>();
     cv::Mat gap = cv::Mat::zeros(60, 80, CV_8UC1);
     const std::vector<cv::Point> contour = { { 10, 0 }, { 40, 0 }, { 40, 25 }, { 10, 35 } };
     int row = -1;
@@ -484,7 +479,7 @@ TEST(FingerGaps, BorderRow)
 // A right gap starting within the first 12 % of the columns: the right window starts at 0.
 TEST(FingerGaps, RightWindowClampedToFirstColumn)
 {
-    const auto f = make();
+    const auto f = std::make_unique<BookDetectFun>();
     cv::Mat photo(300, 400, CV_8UC3, cv::Scalar(10, 10, 10));
     photo(cv::Rect(5, 20, 390, 260)).setTo(cv::Scalar(225, 230, 235));
     photo(cv::Rect(30, 20, 171, 100)).setTo(cv::Scalar(10, 10, 10)); // reaches column 200
@@ -497,7 +492,7 @@ TEST(FingerGaps, RightWindowClampedToFirstColumn)
 
 TEST(FingerGaps, DominantBlobByBoundingBox)
 {
-    const auto f = make();
+    const auto f = std::make_unique<BookDetectFun>();
     cv::Mat mask = cv::Mat::zeros(200, 200, CV_8UC1);
     mask(cv::Rect(10, 10, 50, 50)).setTo(255); // 2500 pixels
     cv::line(mask, cv::Point(100, 100), cv::Point(190, 190), cv::Scalar(255), 3); // larger box
