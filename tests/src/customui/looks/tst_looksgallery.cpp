@@ -383,9 +383,11 @@ private slots:
     void documentPage()
     {
         MainFrame *frame = pagetest::frame();
+        // The window lists the photo folder 200 ms after it shows, emptying the list first: a
+        // timer started now fires after that one.
+        QTest::qWait(250);
         shot(QStringLiteral("document-empty"));
-        // Outside the photo folder: the window's own first listing of that folder, 200 ms
-        // after it shows, would list them a second time when it comes after they are written.
+        // Outside the photo folder, which that listing reads.
         const QString folder = pagetest::home() + QStringLiteral("/import");
         QDir().mkpath(folder);
         const QColor papers[] = {Qt::white, QColor(250, 245, 225), QColor(235, 240, 250)};
