@@ -168,10 +168,11 @@ int RedLineDell::mapCurvesOnSpine(cv::Mat, cv::Mat mask2, cv::Mat bookMask,
     bookDetect.redLineCB_Smooth(mask2, &rotated, &space, imageSpine, spaceSpine, s, borders,
                                 *spine, record);
 
-    // Both pages of the photo turned upright about the spine, in place, each by its own
-    // angle, as their curves were: a turned book's right page left as it lies would be
-    // sampled through curves rotated away from it. Each copy reaches a tenth past the spine
-    // so that the turn has pixels to pull in; both are taken before either is written.
+    // Both pages of the photo turned upright about the spine, each by its own angle, as
+    // their curves were: a turned book's right page left as it lies would be sampled
+    // through curves rotated away from it. Each page's turn reads the photo up to a tenth
+    // past the spine so that it has pixels to pull in (the warp reads its source's columns
+    // only); both are turned into pictures of their own before either is written back.
     const float ws = workScale;
     if (ws > 0.0f && !photo.empty()) {
         const float sx = imageSpine.x / ws;
@@ -181,19 +182,17 @@ int RedLineDell::mapCurvesOnSpine(cv::Mat, cv::Mat mask2, cv::Mat bookMask,
         const int back = std::clamp(static_cast<int>(sx), 0, photo.cols);
         cv::Mat left, right;
         if (c1 > 0 && back > 0)
-            left = photo(cv::Range::all(), cv::Range(0, c1)).clone();
+            left = imageFun.imageRotate(photo(cv::Range::all(), cv::Range(0, c1)),
+                                        spine->centerDegree + spine->leftPageDegree, cv::Point2f(sx, sy));
         if (c0 < photo.cols && back < photo.cols)
-            right = photo(cv::Range::all(), cv::Range(c0, photo.cols)).clone();
-        if (!left.empty()) {
-            imageFun.imageRotateN(left, spine->centerDegree + spine->leftPageDegree, cv::Point2f(sx, sy));
+            right = imageFun.imageRotate(photo(cv::Range::all(), cv::Range(c0, photo.cols)),
+                                         spine->centerDegree + spine->rightPageDegree,
+                                         cv::Point2f(sx - static_cast<float>(c0), sy));
+        if (!left.empty())
             left(cv::Range::all(), cv::Range(0, back)).copyTo(photo(cv::Range::all(), cv::Range(0, back)));
-        }
-        if (!right.empty()) {
-            imageFun.imageRotateN(right, spine->centerDegree + spine->rightPageDegree,
-                                  cv::Point2f(sx - static_cast<float>(c0), sy));
+        if (!right.empty())
             right(cv::Range::all(), cv::Range(back - c0, right.cols))
                 .copyTo(photo(cv::Range::all(), cv::Range(back, photo.cols)));
-        }
     }
 
     const int M = static_cast<int>(std::max(box.size.width, box.size.height));
