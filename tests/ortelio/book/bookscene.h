@@ -354,10 +354,21 @@ inline Scene make(const Options &o)
             }
         }
     });
-    cv::Mat leftPx;
-    cv::Mat rightPx;
-    cv::remap(leftTex, leftPx, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-    cv::remap(rightTex, rightPx, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    // Each page's texture over its half of the spread only (columns left of cx, and the
+    // rest): a pixel of the remap depends on its own map entries alone.
+    const int split = std::clamp(static_cast<int>(std::ceil(cx - 0.5)), 0, spreadSize.width);
+    cv::Mat pagesPx(spreadSize, CV_8UC3);
+    const cv::Range leftCols(0, split), rightCols(split, spreadSize.width);
+    if (!leftCols.empty()) {
+        cv::Mat leftPx = pagesPx.colRange(leftCols);
+        cv::remap(leftTex, leftPx, mapX.colRange(leftCols), mapY.colRange(leftCols), cv::INTER_LINEAR,
+                  cv::BORDER_REPLICATE);
+    }
+    if (!rightCols.empty()) {
+        cv::Mat rightPx = pagesPx.colRange(rightCols);
+        cv::remap(rightTex, rightPx, mapX.colRange(rightCols), mapY.colRange(rightCols), cv::INTER_LINEAR,
+                  cv::BORDER_REPLICATE);
+    }
     cv::Mat cover;
     cv::remap(cv::Mat(pageRows, pageCols, CV_32F, cv::Scalar(1.0f)), cover, mapX, mapY, cv::INTER_LINEAR,
               cv::BORDER_CONSTANT, cv::Scalar(0));
@@ -367,14 +378,21 @@ inline Scene make(const Options &o)
     const double deskGrey = o.deskGrey >= 0 ? o.deskGrey : drawnGrey;
     cv::Mat spread(spreadSize, CV_8UC3);
     const double rMax = std::hypot(o.photo.width / 2.0, o.photo.height / 2.0);
+    // The gutter shadow depends on the column alone.
+    std::vector<double> gutterShade(static_cast<size_t>(spreadSize.width), 1.0);
+    for (int x = 0; x < spreadSize.width; ++x) {
+        const float u = colU[static_cast<size_t>(x)];
+        if (u >= 0)
+            gutterShade[static_cast<size_t>(x)] = 1.0 - 0.55 * std::exp(-u / (0.05 * Wp));
+    }
     cv::parallel_for_(cv::Range(0, spreadSize.height), [&](const cv::Range &band) {
         for (int y = band.start; y < band.end; ++y) {
             for (int x = 0; x < spreadSize.width; ++x) {
                 const float u = colU[static_cast<size_t>(x)];
                 const double lens = o.vignette ? 1.0 - 0.2 * ((x - cx) * (x - cx) + (y - cy) * (y - cy)) / (rMax * rMax) : 1.0;
-                const double shade = u < 0 ? 1.0 : std::max(0.45, (1.0 - 0.55 * std::exp(-u / (0.05 * Wp))) * lens);
+                const double shade = u < 0 ? 1.0 : std::max(0.45, gutterShade[static_cast<size_t>(x)] * lens);
                 const double a = cover.at<float>(y, x);
-                const cv::Vec3b p = x + 0.5 < cx ? leftPx.at<cv::Vec3b>(y, x) : rightPx.at<cv::Vec3b>(y, x);
+                const cv::Vec3b p = pagesPx.at<cv::Vec3b>(y, x);
                 cv::Vec3b &out = spread.at<cv::Vec3b>(y, x);
                 for (int c = 0; c < 3; ++c)
                     out[c] = cv::saturate_cast<uchar>(deskGrey * (1.0 - a) + p[c] * shade * a);
