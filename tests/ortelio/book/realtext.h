@@ -13,10 +13,12 @@
 #include <opencv2/freetype.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace realtext {
@@ -67,6 +69,9 @@ public:
     cv::Ptr<cv::freetype::FreeType2> serif;
     cv::Ptr<cv::freetype::FreeType2> sans;
     cv::Ptr<cv::freetype::FreeType2> han;
+    // Widths of the words set so far by font and size: each word is measured once per
+    // program (the glyphs are hinted again on every call). Read and filled under lock.
+    std::map<std::tuple<const cv::freetype::FreeType2 *, int, std::string>, int> widths;
 
 private:
     Fonts()
@@ -81,21 +86,34 @@ private:
     }
 };
 
+// The width of text set in font at size; called with Fonts::lock held.
+inline int textWidth(cv::freetype::FreeType2 &font, const std::string &text, int size)
+{
+    auto &widths = Fonts::instance().widths;
+    const auto key = std::make_tuple(&font, size, text);
+    const auto it = widths.find(key);
+    if (it != widths.end())
+        return it->second;
+    int baseline = 0;
+    const int width = font.getTextSize(text, size, -1, &baseline).width;
+    widths.emplace(key, width);
+    return width;
+}
+
 // Sets words into the column [x0, x1) from baseline y on, line height lead; returns the
 // baseline after the last line. Stops before yEnd.
 inline int setColumn(cv::Mat &page, cv::freetype::FreeType2 &font, const std::vector<std::string> &text,
                      size_t *next, int x0, int x1, int y, int yEnd, int size, int lead,
                      const cv::Scalar &ink)
 {
-    int baseline = 0;
-    const int space = font.getTextSize(" ", size, -1, &baseline).width + size / 6;
+    const int space = textWidth(font, " ", size) + size / 6;
     while (y < yEnd) {
         std::vector<std::string> line;
         std::vector<int> widths;
         int used = 0;
         while (true) {
             const std::string &w = text[*next % text.size()];
-            const int width = font.getTextSize(w, size, -1, &baseline).width;
+            const int width = textWidth(font, w, size);
             if (!line.empty() && used + space + width > x1 - x0)
                 break;
             used += (line.empty() ? 0 : space) + width;

@@ -330,8 +330,11 @@ inline Scene render(const Options &o)
             if (std::abs(g - texW / 2) > 70)
                 cv::line(texture, {g, 0}, {g, texH - 1}, cv::Scalar(168, 173, 178), 1);
     }
-    const cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(texW / 2.0f, texH / 2.0f), o.tiltDegrees, 1.0);
-    cv::warpAffine(texture, texture, turn, texture.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    // Upright text needs no turn (an identity warp gives the texture back as it is).
+    if (o.tiltDegrees != 0.0f) {
+        const cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(texW / 2.0f, texH / 2.0f), o.tiltDegrees, 1.0);
+        cv::warpAffine(texture, texture, turn, texture.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    }
     const cv::Mat deskTexture = deskscene::desk(cv::Size(W / 2, H / 2), rng, cv::Scalar(14, 15, 16), 0.5);
 
     s.laser = renderView(s, o, cam, s.workSize, texture, deskTexture, cal.laserPlanes, true, 1.0, 1.0);
