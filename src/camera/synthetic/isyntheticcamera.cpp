@@ -408,25 +408,30 @@ int ISyntheticCamera::eventFd() const
     return m_timer;
 }
 
-void ISyntheticCamera::encode(const cv::Mat &bgr, std::vector<unsigned char> &out, int *stride)
+void ISyntheticCamera::encode(const cv::Mat &bgr, Buffer &out, int *stride)
 {
     const int w = bgr.cols, h = bgr.rows;
+    // Grown only: a frame shorter than the last leaves the rest as it was, unread.
+    auto reserve = [&out](std::size_t bytes) {
+        if (out.bytes.size() < bytes)
+            out.bytes.resize(bytes);
+    };
     if (m_mode.fourcc == kFourccYuyv) {
         *stride = w * 2 + 64; // padded rows, as some drivers deliver them
-        out.resize(std::size_t(*stride) * std::size_t(h));
-        bgrToYuyv(bgr, out.data(), *stride);
+        out.used = std::size_t(*stride) * std::size_t(h);
+        reserve(out.used);
+        bgrToYuyv(bgr, out.bytes.data(), *stride);
         return;
     }
     *stride = 0;
-    out.resize(tjBufSize(w, h, TJSAMP_422));
-    unsigned char *jpeg = out.data();
-    unsigned long size = static_cast<unsigned long>(out.size());
+    out.used = 0;
+    reserve(tjBufSize(w, h, TJSAMP_422));
+    unsigned char *jpeg = out.bytes.data();
+    unsigned long size = static_cast<unsigned long>(out.bytes.size());
     if (tjCompress2(m_encoder, bgr.data, w, int(bgr.step[0]), h, TJPF_BGR, &jpeg, &size,
-                    TJSAMP_422, 85, TJFLAG_NOREALLOC | TJFLAG_FASTDCT) != 0) {
-        out.clear();
+                    TJSAMP_422, 85, TJFLAG_NOREALLOC | TJFLAG_FASTDCT) != 0)
         return;
-    }
-    out.resize(stripHuffmanTables(out.data(), size));
+    out.used = stripHuffmanTables(jpeg, size);
 }
 
 VideoDeviceError ISyntheticCamera::dequeue(VideoBuffer *buffer)
@@ -459,12 +464,12 @@ VideoDeviceError ISyntheticCamera::dequeue(VideoBuffer *buffer)
     }
 
     m_scene.render(m_mode.size, frame, look, m_picture);
-    std::vector<unsigned char> &bytes = m_buffers[m_next];
+    Buffer &bytes = m_buffers[m_next];
     int stride = 0;
     encode(m_picture, bytes, &stride);
 
-    buffer->data = bytes.data();
-    buffer->bytesUsed = bytes.size();
+    buffer->data = bytes.bytes.data();
+    buffer->bytesUsed = bytes.used;
     buffer->size = m_mode.size;
     buffer->stride = stride;
     buffer->fourcc = m_mode.fourcc;

@@ -99,7 +99,14 @@ public:
 private:
     void note(const QString &what);
     std::uint64_t framesDrawn() const;
-    void encode(const cv::Mat &bgr, std::vector<unsigned char> &out, int *stride);
+    // One frame's bytes: the buffer keeps its size from frame to frame (no zeroing of fresh
+    // bytes), used is what the frame fills.
+    struct Buffer
+    {
+        std::vector<unsigned char> bytes;
+        std::size_t used = 0;
+    };
+    void encode(const cv::Mat &bgr, Buffer &out, int *stride);
 
     SyntheticDeviceConfig m_config;
     SyntheticScene m_scene;
@@ -116,7 +123,7 @@ private:
 
     void *m_encoder = nullptr; // TurboJPEG handle
     cv::Mat m_picture;
-    std::vector<unsigned char> m_buffers[2];
+    Buffer m_buffers[2];
     int m_next = 0;
     QString m_error;
 };

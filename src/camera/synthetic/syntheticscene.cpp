@@ -19,7 +19,6 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kBandTop = 0.88;   // band at the bottom, as a fraction of the height
 constexpr int kNoiseSpan = 8;       // noise values 0..7, the still is darkened by half of it
 constexpr int kNoiseRows = 64;      // extra rows of the noise tile
-constexpr int kStampFrames = 10;    // frames between checks of a folder picture on disk
 
 bool isDocument(const QString &kind)
 {
@@ -453,7 +452,8 @@ void SyntheticScene::render(const QSize &size, std::uint64_t frame, const Synthe
     const bool folder = m_kind == QLatin1String("folder") && !m_files.isEmpty();
     const int index = folder ? int(frame % std::uint64_t(m_files.size())) : -1;
     bool pictureChanged = folder && index != m_stillPicture;
-    if (folder && !pictureChanged && frame % kStampFrames == 0)
+    // One stat a frame: a picture renamed over the shown one is on the next frame.
+    if (folder && !pictureChanged)
         pictureChanged = QFileInfo(m_files[index]).lastModified().toMSecsSinceEpoch() != m_stillStamp;
     if (m_still.empty() || m_stillSize != size || !(m_stillPose == p) || pictureChanged
         || m_stillLook.lamp != look.lamp || m_stillLook.laser != look.laser

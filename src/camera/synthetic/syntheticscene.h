@@ -95,8 +95,8 @@ private:
     Pose m_stillPose;
     SyntheticLook m_stillLook;
     int m_stillPicture = -1;
-    // Modification time (ms since the epoch) of the picture in m_still; a file renamed over it
-    // is shown from the next check, every kStampFrames frames.
+    // Modification time (ms since the epoch) of the picture in m_still, checked on every frame:
+    // a file renamed over it is shown from the next frame.
     qint64 m_stillStamp = 0;
     cv::Mat m_still; // the scene without band and noise, darkened by the noise mean
     cv::Mat m_work;   // the desk under a page being drawn; never shared
