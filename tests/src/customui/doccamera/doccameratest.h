@@ -37,10 +37,11 @@ inline IImageTansformThread *pipeline()
     return pagetest::frame()->imageThread();
 }
 
-// The camera of these tests: one 1080p MJPEG mode, so the page opens it at 1920x1080.
+// The camera of these tests: one 1080p MJPEG mode, so the page opens it at 1920x1080; at
+// 10 fps, as the tests only wait on its frames.
 inline QString cameraKeys(const QString &extra = QString())
 {
-    return QStringLiteral("name=Doc\nmodes=MJPG 1920x1080@30\n") + extra;
+    return QStringLiteral("name=Doc\nmodes=MJPG 1920x1080@10\n") + extra;
 }
 
 // Shows the Doccamera page on a camera with keys and waits for its first frames.
@@ -78,6 +79,16 @@ inline Shot capture()
         shot.error = failed.first().first().toInt();
     QCoreApplication::processEvents(); // the page's own slots
     return shot;
+}
+
+// Waits until the previews come from frames drawn after the folder picture was renamed: the
+// camera checks its picture on every frame and handles one frame at a time, and the mailbox
+// hands over a frame put after the last delivery; so the third preview from now shows a frame
+// taken after the rename, and by the fourth the outlines were found on such a frame (several
+// documents are looked for on every other frame).
+inline bool waitForScene()
+{
+    return pagetest::waitForFrames(4, 20000);
 }
 
 // Waits until the camera reports a document border on its latest frame.

@@ -151,7 +151,7 @@ private slots:
         QVERIFY(item);
         auto swapTo = [&](const QImage &scene) {
             QVERIFY(showScene(folder + "/camera", scene));
-            QVERIFY(pagetest::waitForFrames(20, 20000));
+            QVERIFY(waitForScene());
             QVERIFY(waitForBorder());
         };
 
@@ -215,7 +215,7 @@ private slots:
         QVERIFY(item);
         auto show = [&](const QImage &scene, bool border) {
             QVERIFY(showScene(folder + "/camera", scene));
-            QVERIFY(pagetest::waitForFrames(20, 20000));
+            QVERIFY(waitForScene());
             if (border) {
                 QVERIFY(waitForBorder());
                 return;
