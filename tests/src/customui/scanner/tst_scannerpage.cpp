@@ -42,7 +42,7 @@ private slots:
     void openRetriesUntilAScannerComes()
     {
         pagetest::switchPage(IBaseFrame::DOCUMENT);
-        pagetest::setCameras({{pagetest::kDefaultGroup, pagetest::kDefaultCamera}});
+        pagetest::setCameras({{pagetest::kDefaultGroup, pagetest::kSlowCamera}});
         g_ui_style = 0;
         pagetest::switchPage(IBaseFrame::SCANNER);
         const QString none("No device found, please verify the connection of the device...");

@@ -25,7 +25,7 @@ class TestVisualizerE2E : public QObject
 private slots:
     void init()
     {
-        pagetest::setCameras({{pagetest::kDefaultGroup, pagetest::kDefaultCamera}});
+        pagetest::setCameras({{pagetest::kDefaultGroup, pagetest::kSlowCamera}});
         g_camera_info.resolution.size = QSize(1920, 1080);
         pagetest::clearToast();
     }
@@ -52,7 +52,7 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(QString, keep);
         if (setup == "4:3")
-            pagetest::setCameras({{pagetest::kDefaultGroup, "name=Default\nmodes=\"MJPG 640x480@30, MJPG 1600x1200@30\"\n"}});
+            pagetest::setCameras({{pagetest::kDefaultGroup, "name=Default\nmodes=\"MJPG 640x480@10, MJPG 1600x1200@10\"\n"}});
         QVERIFY(vtest::openPage());
         IVisualizer *page = vtest::page();
         IBoard *board = page->board;
@@ -268,7 +268,7 @@ private slots:
         QVERIFY(page->button(1)->isVisible());
 
         // Back: the 3000 ms retry opens it.
-        pagetest::plug(pagetest::kDefaultGroup, pagetest::kDefaultCamera);
+        pagetest::plug(pagetest::kDefaultGroup, pagetest::kSlowCamera);
         QTRY_VERIFY_WITH_TIMEOUT(ICamera::instance()->isRuning(), 6000);
         QTRY_VERIFY(page->isEnabled());
         QVERIFY(pagetest::waitForFrames(2));

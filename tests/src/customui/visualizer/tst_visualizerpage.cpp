@@ -42,7 +42,7 @@ class TestVisualizerPage : public QObject
 private slots:
     void init()
     {
-        pagetest::setCameras({{pagetest::kDefaultGroup, pagetest::kDefaultCamera}});
+        pagetest::setCameras({{pagetest::kDefaultGroup, pagetest::kSlowCamera}});
         g_camera_info.resolution.size = QSize(1920, 1080);
         g_camera_info.type = 0;
         pagetest::clearToast();
@@ -69,7 +69,7 @@ private slots:
         QVERIFY(!page->isEnabled());
         QCOMPARE(pagetest::toast(), QString(kNoDevice));
         vtest::leavePage();
-        pagetest::setCameras({{pagetest::kDefaultGroup, pagetest::kDefaultCamera}});
+        pagetest::setCameras({{pagetest::kDefaultGroup, pagetest::kSlowCamera}});
         QSignalSpy results(ICamera::instance(), &ICamera::sgResult);
         QVERIFY(!results.wait(3500));  // the hidden page's retry opened nothing
         QVERIFY(!ICamera::instance()->isRuning());
@@ -221,7 +221,7 @@ private slots:
     // closes the secondary camera's window when it was that one.
     void plugTable()
     {
-        pagetest::setCameras({{pagetest::kDefaultGroup, pagetest::kDefaultCamera},
+        pagetest::setCameras({{pagetest::kDefaultGroup, pagetest::kSlowCamera},
                               {"b", "name=Other\npid=0002\n"}});
         QVERIFY(vtest::openPage());
         IVisualizer *page = vtest::page();
@@ -245,7 +245,7 @@ private slots:
 
     void switchCameraBetweenTwo()
     {
-        pagetest::setCameras({{pagetest::kDefaultGroup, pagetest::kDefaultCamera},
+        pagetest::setCameras({{pagetest::kDefaultGroup, pagetest::kSlowCamera},
                               {"b", "name=Other\npid=0002\nmodes=MJPG 1280x720@30, MJPG 1920x1080@30\n"}});
         QVERIFY(vtest::openPage());
         ICameraInfo other;
