@@ -22,11 +22,14 @@
 
 namespace scannertest {
 
-// A scanner of the style model (ffff:0a01) offering 1600x1200, 2592x1944 and 1920x1080.
-inline QString scannerRow(const QString &extra = QString())
+// A scanner of the style model (ffff:0a01) offering 1600x1200, 2592x1944 and 1920x1080, its
+// preview sizes at fps: 10 for tests that only wait on its frames, 30 for the page turns that
+// count them. The still size keeps 15 fps: a still must come within the camera's 3 s.
+inline QString scannerRow(const QString &extra = QString(), int fps = 10)
 {
     return QStringLiteral("name=Scanner\nvid=ffff\npid=0a01\nscanner=true\n"
-                          "modes=\"MJPG 1600x1200@30, MJPG 2592x1944@15, MJPG 1920x1080@30\"\n")
+                          "modes=\"MJPG 1600x1200@%1, MJPG 2592x1944@15, MJPG 1920x1080@%1\"\n")
+               .arg(fps)
            + extra;
 }
 
@@ -40,12 +43,13 @@ inline IImageTansformThread *pipeline()
     return pagetest::frame()->imageThread();
 }
 
-// Leaves for the Document page, lists only the scanner row, then opens the Scanner page on it.
+// Leaves for the Document page, lists only the scanner row (at fps), then opens the Scanner
+// page on it.
 // False unless the camera reported a successful open.
-inline bool openScanner(const QString &extra = QString())
+inline bool openScanner(const QString &extra = QString(), int fps = 10)
 {
     pagetest::switchPage(IBaseFrame::DOCUMENT);
-    pagetest::setCameras({{QStringLiteral("s"), scannerRow(extra)}});
+    pagetest::setCameras({{QStringLiteral("s"), scannerRow(extra, fps)}});
     QSignalSpy opened(ICamera::instance(), &ICamera::sgResult);
     pagetest::switchPage(IBaseFrame::SCANNER);
     // Generous: the whole suite may run beside this test on a loaded machine.

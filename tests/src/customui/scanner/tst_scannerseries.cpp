@@ -71,7 +71,7 @@ private slots:
     void autoScanOnTurns()
     {
         const QString folder = useScenario(QStringLiteral("auto"));
-        QVERIFY(openScanner(QStringLiteral("motion=turn:20:150\n")));
+        QVERIFY(openScanner(QStringLiteral("motion=turn:20:150\n"), 30));
         page()->leftBar->button(8)->click();
         g_scanner_type = SCANNER_TYPE_AUTOMATIC;
         page()->button(1)->click();
@@ -118,7 +118,7 @@ private slots:
         QFETCH(int, files);
         const QString folder = useScenario(QStringLiteral("auto-ends"));
         IConfigureService::instance()->setScannerCertificatesMerge(2);
-        QVERIFY(openScanner(QStringLiteral("motion=turn:20:150\n")));
+        QVERIFY(openScanner(QStringLiteral("motion=turn:20:150\n"), 30));
         QTest::mouseClick(page()->leftBar->button(mode), Qt::LeftButton);
         g_scanner_type = SCANNER_TYPE_AUTOMATIC;
         QTest::mouseClick(page()->button(1), Qt::LeftButton);
