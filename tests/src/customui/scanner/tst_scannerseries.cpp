@@ -36,6 +36,11 @@ QList<bool> shownButtons()
     return shown;
 }
 
+// The scene's page turns for 20 frames, then lies still for 70: the camera's trigger takes 30
+// still frames, the rest leaves the scan time to finish before the next turn.
+constexpr int kTurnCycle = 90;
+const QString kTurningPage = QStringLiteral("motion=turn:20:70\n");
+
 int pdfPages(const QString &path)
 {
     QProcess qpdf;
@@ -71,7 +76,7 @@ private slots:
     void autoScanOnTurns()
     {
         const QString folder = useScenario(QStringLiteral("auto"));
-        QVERIFY(openScanner(QStringLiteral("motion=turn:20:150\n"), 30));
+        QVERIFY(openScanner(kTurningPage, 30));
         page()->leftBar->button(8)->click();
         g_scanner_type = SCANNER_TYPE_AUTOMATIC;
         page()->button(1)->click();
@@ -82,7 +87,7 @@ private slots:
 
         QSignalSpy turns(ICamera::instance(), &ICamera::sgAutoScanner);
         for (int turn = 0; turn < 2; ++turn) {
-            // A turn comes every 170 frames (about 6 s, far longer on a loaded machine); the
+            // A turn comes every 90 frames (about 3 s, far longer on a loaded machine); the
             // page re-arms after each scan.
             ScanWatch watch;
             QVERIFY(watch.wait(90000));
@@ -118,7 +123,7 @@ private slots:
         QFETCH(int, files);
         const QString folder = useScenario(QStringLiteral("auto-ends"));
         IConfigureService::instance()->setScannerCertificatesMerge(2);
-        QVERIFY(openScanner(QStringLiteral("motion=turn:20:150\n"), 30));
+        QVERIFY(openScanner(kTurningPage, 30));
         QTest::mouseClick(page()->leftBar->button(mode), Qt::LeftButton);
         g_scanner_type = SCANNER_TYPE_AUTOMATIC;
         QTest::mouseClick(page()->button(1), Qt::LeftButton);
@@ -132,8 +137,8 @@ private slots:
         QCOMPARE(stills.size(), 1);
         const QStringList written = filesIn(folder);
         QCOMPARE(written.size(), files);
-        // Two turns of the scene (170 frames each) without a trigger or a still.
-        QVERIFY(pagetest::waitForFrames(340, 180000));
+        // Two turns of the scene without a trigger or a still.
+        QVERIFY(pagetest::waitForFrames(2 * kTurnCycle, 180000));
         QCOMPARE(turns.size(), 1);
         QCOMPARE(stills.size(), 1);
         QCOMPARE(filesIn(folder), written);
