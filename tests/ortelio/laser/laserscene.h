@@ -204,6 +204,17 @@ inline cv::Mat renderView(const Scene &s, const Options &o, const Camera &cam, c
             printCol[x] = static_cast<int>(s.printAt(X) * (texture.cols - 1));
         }
     }
+    // A channel's value off the stripes, by its texel: the desk's times the gain, and per
+    // column (upright) the page's times the shade and the gain, rounded as below.
+    std::array<uchar, 256> deskLut;
+    for (int v = 0; v < 256; ++v)
+        deskLut[v] = cv::saturate_cast<uchar>(static_cast<double>(v) * gain);
+    std::vector<uchar> pageLut(tilted ? 0 : static_cast<size_t>(size.width) * 256);
+    for (int x = 0; x < size.width && !tilted; ++x)
+        if (acrossPage[x])
+            for (int v = 0; v < 256; ++v)
+                pageLut[static_cast<size_t>(x) * 256 + v] =
+                    cv::saturate_cast<uchar>(static_cast<double>(v) * colShade[x] * gain);
     for (int y = 0; y < size.height; ++y) {
         cv::Vec3b *row = out.ptr<cv::Vec3b>(y);
         const cv::Vec3b *deskRow = deskTexture.ptr<cv::Vec3b>(y * deskTexture.rows / size.height);
@@ -230,18 +241,28 @@ inline cv::Mat renderView(const Scene &s, const Options &o, const Camera &cam, c
                 onPage = acrossPage[x] && std::fabs(Py) <= s.halfHeight;
                 tu = printCol[x];
             }
-            cv::Vec3d colour;
+            // Laser light adds to what the surface reflects; outsideBook moves it to the desk.
+            bool stripe = false;
+            if (lit && onPage != o.outsideBook)
+                for (int k = 4 - o.lines; k < 4; ++k)
+                    stripe = stripe || std::fabs((y - stripeRow[x][k]) / stripeSigma) < 4.0;
+            cv::Vec3b t;
             if (onPage) {
                 const double tv = (Py + s.halfHeight) / (2 * s.halfHeight) * (texture.rows - 1);
-                const cv::Vec3b t = texture.at<cv::Vec3b>(static_cast<int>(tv), tu);
-                colour = cv::Vec3d(t[0], t[1], t[2]) * shade;
+                t = texture.at<cv::Vec3b>(static_cast<int>(tv), tu);
             } else {
-                const cv::Vec3b t = deskRow[deskCol[x]];
-                colour = cv::Vec3d(t[0], t[1], t[2]);
+                t = deskRow[deskCol[x]];
             }
+            if (!stripe && !(onPage && tilted)) {
+                const uchar *lut = onPage ? &pageLut[static_cast<size_t>(x) * 256] : deskLut.data();
+                row[x] = cv::Vec3b(lut[t[0]], lut[t[1]], lut[t[2]]);
+                continue;
+            }
+            cv::Vec3d colour = cv::Vec3d(t[0], t[1], t[2]);
+            if (onPage)
+                colour *= shade;
             colour *= gain;
-            // Laser light adds to what the surface reflects; outsideBook moves it to the desk.
-            if (lit && onPage != o.outsideBook)
+            if (stripe)
                 for (int k = 4 - o.lines; k < 4; ++k) {
                     const double d = (y - stripeRow[x][k]) / stripeSigma;
                     if (std::fabs(d) < 4.0)
