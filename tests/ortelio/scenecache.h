@@ -1,4 +1,5 @@
-// Scenes drawn once per process: a scene is kept in memory for the process and, when
+// Scenes drawn once per process: a scene is kept in memory for the process (once() hands a
+// scene that a single test uses to that test instead) and, when
 // ORTELIO_SCENE_CACHE names a folder, in a file there that later processes read instead of
 // drawing. CTest runs each program once and sets no folder; the files serve one suite run
 // by hand again and again (ORTELIO_SCENE_CACHE=/tmp/scenes build/bin/<program>
@@ -218,16 +219,11 @@ inline std::string programName()
     return std::filesystem::read_symlink("/proc/self/exe", e).filename().string();
 }
 
-// The scene of name and key, drawn by draw() once per run. name is unique in its program;
-// draw makes the same scene whenever it is called with the same name and key.
-template <class Scene, class Key, class Draw>
-const Scene &get(const char *name, const Key &key, Draw draw)
+// The scene of id: drawn by draw(), or read from its file when ORTELIO_SCENE_CACHE names a
+// folder (and drawn into the file when it isn't there yet).
+template <class Scene, class Draw>
+Scene load(const std::string &id, Draw draw)
 {
-    static std::map<std::string, Scene> memory;
-    const std::string id = std::string(name) + '_' + keyText(key);
-    auto it = memory.find(id);
-    if (it != memory.end())
-        return it->second;
     Scene scene;
     const char *folder = std::getenv("ORTELIO_SCENE_CACHE");
     if (folder == nullptr || *folder == '\0') {
@@ -243,7 +239,34 @@ const Scene &get(const char *name, const Key &key, Draw draw)
             writeScene(path, scene);
         }
     }
-    return memory.emplace(id, std::move(scene)).first->second;
+    return scene;
+}
+
+template <class Key>
+std::string sceneId(const char *name, const Key &key)
+{
+    return std::string(name) + '_' + keyText(key);
+}
+
+// The scene of name and key, drawn by draw() once per run. name is unique in its program;
+// draw makes the same scene whenever it is called with the same name and key.
+template <class Scene, class Key, class Draw>
+const Scene &get(const char *name, const Key &key, Draw draw)
+{
+    static std::map<std::string, Scene> memory;
+    const std::string id = sceneId(name, key);
+    auto it = memory.find(id);
+    if (it != memory.end())
+        return it->second;
+    return memory.emplace(id, load<Scene>(id, draw)).first->second;
+}
+
+// As get(), for a scene that one test uses and no other: handed to the caller and not kept,
+// so that its memory serves the scenes drawn after it instead of new pages.
+template <class Scene, class Key, class Draw>
+Scene once(const char *name, const Key &key, Draw draw)
+{
+    return load<Scene>(sceneId(name, key), draw);
 }
 
 } // namespace scenecache

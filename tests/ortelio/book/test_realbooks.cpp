@@ -29,10 +29,10 @@ Output run(const cv::Mat &photo, int splitPages, int isCot = 0)
     return r;
 }
 
-// Scenes by name, each drawn once per run.
-const realtext::Scene &scene(const std::string &name, const realtext::Options &o)
+// Scenes by name, each drawn once per run and used by one test.
+realtext::Scene scene(const std::string &name, const realtext::Options &o)
 {
-    return scenecache::get<realtext::Scene>("realtext", name, [&] { return realtext::make(o); });
+    return scenecache::once<realtext::Scene>("realtext", name, [&] { return realtext::make(o); });
 }
 
 realtext::Options desk(int grey)

@@ -15,10 +15,11 @@
 namespace {
 
 // A spread (or, with sheet, one curled sheet) of real text under the lasers of machine type
-// type, its photo width columns wide: 2600 takes the long path, 1600 the short one.
-const laserscene::Scene &laserScene(int type, int width, bool sheet)
+// type, its photo width columns wide: 2600 takes the long path, 1600 the short one. Each is
+// used by one test.
+laserscene::Scene laserScene(int type, int width, bool sheet)
 {
-    return scenecache::get<laserscene::Scene>("realtext-laser", std::make_tuple(type, width, sheet), [&] {
+    return scenecache::once<laserscene::Scene>("realtext-laser", std::make_tuple(type, width, sheet), [&] {
         laserscene::Options o;
         o.machineType = type;
         o.seed = (sheet ? 700u : 500u) + static_cast<unsigned>(type);
@@ -48,13 +49,15 @@ struct PhotoAndFrames
     }
 };
 
-const PhotoAndFrames &partedSpread(int type)
+PhotoAndFrames partedSpread(int type)
 {
-    return scenecache::get<PhotoAndFrames>("realtext-laser-parted", type, [&] {
+    return scenecache::once<PhotoAndFrames>("realtext-laser-parted", type, [&] {
         realtext::Options o;
         o.photo = cv::Size(1600, 1200);
         o.seed = 9;
-        const realtext::Scene sc = realtext::make(o);
+        // One spread for every machine type.
+        const realtext::Scene &sc = scenecache::get<realtext::Scene>("realtext-laser-parted-spread", o.seed,
+                                                                     [&] { return realtext::make(o); });
         BookDetectFun cal;
         cal.setMachineParam(type);
         const int H = static_cast<int>(cal.workHeight);
