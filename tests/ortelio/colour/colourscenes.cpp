@@ -49,22 +49,28 @@ cv::Mat layOnDesk(const cv::Mat &flat, const cv::Point2f (&corners)[4], const cv
 
 void finishPhoto(cv::Mat &photo, double darkest, double noise, int quality, cv::RNG &rng)
 {
-    // Light falls off from the top-left corner towards the bottom-right.
-    cv::Mat light(photo.size(), CV_32FC1);
+    // Light falls off from the top-left corner towards the bottom-right. Worked band by band
+    // of rows, the noise drawn in the same order as over the whole picture: float copies of
+    // a whole 12-megapixel photo would be new memory on every call.
     const double diag = std::hypot(photo.cols, photo.rows);
-    for (int r = 0; r < photo.rows; ++r)
-        for (int c = 0; c < photo.cols; ++c)
-            light.at<float>(r, c) =
-                static_cast<float>(1.0 - (1.0 - darkest) * std::hypot(c, r) / diag);
-    cv::Mat f;
-    photo.convertTo(f, CV_32FC3);
-    cv::Mat light3;
-    cv::merge(std::vector<cv::Mat>{light, light, light}, light3);
-    f = f.mul(light3);
-    cv::Mat n(photo.size(), CV_32FC3);
-    rng.fill(n, cv::RNG::NORMAL, 0.0, noise);
-    f += n;
-    f.convertTo(photo, CV_8UC3);
+    cv::Mat light, f, light3, n;
+    const int band = 64;
+    for (int y0 = 0; y0 < photo.rows; y0 += band) {
+        const cv::Range rows(y0, std::min(photo.rows, y0 + band));
+        light.create(rows.size(), photo.cols, CV_32FC1);
+        for (int r = rows.start; r < rows.end; ++r)
+            for (int c = 0; c < photo.cols; ++c)
+                light.at<float>(r - rows.start, c) =
+                    static_cast<float>(1.0 - (1.0 - darkest) * std::hypot(c, r) / diag);
+        cv::Mat photoRows = photo.rowRange(rows);
+        photoRows.convertTo(f, CV_32FC3);
+        cv::merge(std::vector<cv::Mat>{light, light, light}, light3);
+        f = f.mul(light3);
+        n.create(f.size(), CV_32FC3);
+        rng.fill(n, cv::RNG::NORMAL, 0.0, noise);
+        f += n;
+        f.convertTo(photoRows, CV_8UC3);
+    }
 
     std::vector<uchar> jpeg;
     cv::imencode(".jpg", photo, jpeg, {cv::IMWRITE_JPEG_QUALITY, quality});

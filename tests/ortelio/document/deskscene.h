@@ -83,23 +83,30 @@ inline void place(cv::Mat &scene, const cv::Mat &pg, const Quad &quad)
 }
 
 // Uneven light (brighter towards one corner), Gaussian sensor noise, JPEG at quality 85.
+// Worked band by band of rows, the noise drawn in the same order as over the whole picture:
+// float copies of a whole camera picture would be new memory on every call.
 inline cv::Mat finish(const cv::Mat &scene, cv::RNG &rng, double noise = 4.0)
 {
-    cv::Mat f;
-    scene.convertTo(f, CV_32FC3);
-    for (int y = 0; y < f.rows; ++y) {
-        cv::Vec3f *p = f.ptr<cv::Vec3f>(y);
-        for (int x = 0; x < f.cols; ++x) {
-            const float shade = 0.82f + 0.18f * (static_cast<float>(x) / f.cols) *
-                                            (1.0f - 0.5f * static_cast<float>(y) / f.rows);
-            p[x] *= shade;
+    cv::Mat out(scene.size(), CV_8UC3);
+    cv::Mat f, n;
+    const int band = 64;
+    for (int y0 = 0; y0 < scene.rows; y0 += band) {
+        const cv::Range rows(y0, std::min(scene.rows, y0 + band));
+        scene.rowRange(rows).convertTo(f, CV_32FC3);
+        for (int y = rows.start; y < rows.end; ++y) {
+            cv::Vec3f *p = f.ptr<cv::Vec3f>(y - rows.start);
+            for (int x = 0; x < f.cols; ++x) {
+                const float shade = 0.82f + 0.18f * (static_cast<float>(x) / f.cols) *
+                                                (1.0f - 0.5f * static_cast<float>(y) / scene.rows);
+                p[x] *= shade;
+            }
         }
+        n.create(f.size(), CV_32FC3);
+        rng.fill(n, cv::RNG::NORMAL, 0.0, noise);
+        f += n;
+        cv::Mat outRows = out.rowRange(rows);
+        f.convertTo(outRows, CV_8UC3);
     }
-    cv::Mat n(f.size(), CV_32FC3);
-    rng.fill(n, cv::RNG::NORMAL, 0.0, noise);
-    f += n;
-    cv::Mat out;
-    f.convertTo(out, CV_8UC3);
     std::vector<uchar> jpeg;
     cv::imencode(".jpg", out, jpeg, {cv::IMWRITE_JPEG_QUALITY, 85});
     return cv::imdecode(jpeg, cv::IMREAD_COLOR);
