@@ -7,6 +7,8 @@
 
 #include <QMutexLocker>
 
+#include <opencv2/core.hpp>
+
 #include <functional>
 
 Q_LOGGING_CATEGORY(lcPipeline, "pallarix.pipeline")
@@ -40,6 +42,7 @@ CaptureSettings jobSnapshot()
 IImageTansformThread::IImageTansformThread(IApplication *app, QObject *parent)
     : QThread(parent)
     , application(app)
+    , certificateFirstSide(std::make_unique<cv::Mat>())
 {
     qRegisterMetaType<IImageTansformThread::ErrorCode>("IImageTansformThread::ErrorCode");
     bookFunctions = BookFunctions::library();
@@ -248,7 +251,7 @@ void IImageTansformThread::takeCaptureJob(QList<Job *> &queue, Process process)
 void IImageTansformThread::failCapture(ErrorCode code)
 {
     markAllocationFailed(current.allocatedNumber);
-    certificateFirstSide.release();
+    certificateFirstSide->release();
     emit sgError(code);
 }
 

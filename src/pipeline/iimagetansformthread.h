@@ -15,8 +15,6 @@
 #include <QStringList>
 #include <QThread>
 
-#include <opencv2/core.hpp>
-
 #include <functional>
 #include <memory>
 #include <vector>
@@ -24,6 +22,9 @@
 class IApplication;
 class IBarcodeReader;
 class QFileInfo;
+namespace cv {
+class Mat;
+}
 
 Q_DECLARE_LOGGING_CATEGORY(lcPipeline)
 
@@ -341,7 +342,8 @@ private:
     IApplication *application;
     QList<VisualizerData *> visualizerJobs;
     QList<DoccameraData *> doccameraJobs;
-    cv::Mat certificateFirstSide;
+    // Behind a pointer so that this header needs no OpenCV header.
+    std::unique_ptr<cv::Mat> certificateFirstSide;
     QList<ScannerData *> scannerJobs;
     bool folderRequested = false;
     QString listFolder;

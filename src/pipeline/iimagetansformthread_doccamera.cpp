@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QTransform>
 
+#include <opencv2/core.hpp>
+
 namespace {
 
 cv::Mat rotated(const cv::Mat &mat, int rotation)

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QSize>
 
+#include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 

@@ -11,6 +11,8 @@
 #include <QMutexLocker>
 #include <QPolygonF>
 
+#include <opencv2/core.hpp>
+
 IImageTansformThread::BookFunctions IImageTansformThread::BookFunctions::library()
 {
     return { &IAlgorithmApi::cvBookSpreadNoLaser, &IAlgorithmApi::cvBookSpreadWithLaser };
@@ -137,7 +139,7 @@ void IImageTansformThread::scanBook(const ScannerData &job, cv::Mat still)
     }
     if (result < 0) {
         qCCritical(lcPipeline).noquote() << QStringLiteral("激光拍书失败--->") << result;
-        certificateFirstSide.release();
+        certificateFirstSide->release();
         emit sgError(ScanFailed);
         return;
     }

@@ -9,6 +9,7 @@
 
 #include <QPainter>
 
+#include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -284,9 +285,9 @@ void IImageTansformThread::SaveScannerImage(int colorMode, WatermarkData waterma
 
 cv::Mat IImageTansformThread::joinCertificateSides(const cv::Mat &second, int merge) const
 {
-    const cv::Mat first = certificateFirstSide.empty() || second.empty()
+    const cv::Mat first = certificateFirstSide->empty() || second.empty()
         ? cv::Mat()
-        : convertToTypeOf(certificateFirstSide, second);
+        : convertToTypeOf(*certificateFirstSide, second);
     if (first.empty())
         return second;
     cv::Mat canvas;
@@ -310,7 +311,7 @@ void IImageTansformThread::holdFirstSide(const cv::Mat &side, const QString &pat
         failCapture();
         return;
     }
-    certificateFirstSide = side.clone();
+    *certificateFirstSide = side.clone();
     giveBackFileNumber(path);
     emit sgError(FirstSideStored);
 }
@@ -318,7 +319,7 @@ void IImageTansformThread::holdFirstSide(const cv::Mat &side, const QString &pat
 cv::Mat IImageTansformThread::joinHeldSide(const cv::Mat &second, int merge)
 {
     const cv::Mat joined = joinCertificateSides(second, merge);
-    certificateFirstSide.release();
+    certificateFirstSide->release();
     return joined;
 }
 

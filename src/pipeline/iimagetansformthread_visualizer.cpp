@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QTransform>
 
+#include <opencv2/core.hpp>
+
 void IImageTansformThread::processVisualizer(const VisualizerData &job)
 {
     if (job.image.isNull()) {
