@@ -411,23 +411,27 @@ int ISyntheticCamera::eventFd() const
 void ISyntheticCamera::encode(const cv::Mat &bgr, Buffer &out, int *stride)
 {
     const int w = bgr.cols, h = bgr.rows;
-    // Grown only: a frame shorter than the last leaves the rest as it was, unread.
-    auto reserve = [&out](std::size_t bytes) {
-        if (out.bytes.size() < bytes)
-            out.bytes.resize(bytes);
+    // Grown only: a frame shorter than the last leaves the rest as it was, unread. YUYV fills
+    // all but its row padding, which holds what the buffer held (zeros when new), as a
+    // driver's does.
+    auto reserve = [&out](std::size_t bytes, bool zeroed) {
+        if (out.capacity < bytes) {
+            out.bytes.reset(zeroed ? new unsigned char[bytes]() : new unsigned char[bytes]);
+            out.capacity = bytes;
+        }
     };
     if (m_mode.fourcc == kFourccYuyv) {
         *stride = w * 2 + 64; // padded rows, as some drivers deliver them
         out.used = std::size_t(*stride) * std::size_t(h);
-        reserve(out.used);
-        bgrToYuyv(bgr, out.bytes.data(), *stride);
+        reserve(out.used, true);
+        bgrToYuyv(bgr, out.bytes.get(), *stride);
         return;
     }
     *stride = 0;
     out.used = 0;
-    reserve(tjBufSize(w, h, TJSAMP_422));
-    unsigned char *jpeg = out.bytes.data();
-    unsigned long size = static_cast<unsigned long>(out.bytes.size());
+    reserve(tjBufSize(w, h, TJSAMP_422), false);
+    unsigned char *jpeg = out.bytes.get();
+    unsigned long size = static_cast<unsigned long>(out.capacity);
     if (tjCompress2(m_encoder, bgr.data, w, int(bgr.step[0]), h, TJPF_BGR, &jpeg, &size,
                     TJSAMP_422, 85, TJFLAG_NOREALLOC | TJFLAG_FASTDCT) != 0)
         return;
@@ -468,7 +472,7 @@ VideoDeviceError ISyntheticCamera::dequeue(VideoBuffer *buffer)
     int stride = 0;
     encode(m_picture, bytes, &stride);
 
-    buffer->data = bytes.bytes.data();
+    buffer->data = bytes.bytes.get();
     buffer->bytesUsed = bytes.used;
     buffer->size = m_mode.size;
     buffer->stride = stride;

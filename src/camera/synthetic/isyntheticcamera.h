@@ -99,11 +99,12 @@ public:
 private:
     void note(const QString &what);
     std::uint64_t framesDrawn() const;
-    // One frame's bytes: the buffer keeps its size from frame to frame (no zeroing of fresh
-    // bytes), used is what the frame fills.
+    // One frame's bytes, kept from frame to frame and never zeroed: the encoder's worst case
+    // is several times a frame, and only what a frame fills is touched. used is that part.
     struct Buffer
     {
-        std::vector<unsigned char> bytes;
+        std::unique_ptr<unsigned char[]> bytes;
+        std::size_t capacity = 0;
         std::size_t used = 0;
     };
     void encode(const cv::Mat &bgr, Buffer &out, int *stride);
