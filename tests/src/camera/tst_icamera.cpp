@@ -251,13 +251,21 @@ private slots:
         QVERIFY(inotify_add_watch(watch, QFile::encodeName(folder.path()).constData(), IN_OPEN) >= 0);
 
         ICamera *c = ICamera::instance();
-        QSignalSpy previews(c, &ICamera::sgPreviewImage);
+        // The first preview and the number of the last: a spy would keep every frame (32 MB
+        // each) to the end.
+        QImage first;
+        int last = -1;
+        QObject context;
+        connect(c, &ICamera::sgPreviewImage, &context, [&](const QImage &image) {
+            if (first.isNull())
+                first = image;
+            last = frameNumber(image);
+        });
         QSignalSpy result(c, &ICamera::sgResult);
         QVERIFY(c->startDoccamera(QSize(0, 0)));
         QVERIFY(result.wait(10000));
         QCOMPARE(result.first().first().value<IResult>().code, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 1, 20000);
-        const QImage first = previews.first().first().value<QImage>();
+        QTRY_VERIFY_WITH_TIMEOUT(!first.isNull(), 20000);
         QCOMPARE(first.size(), QSize(3264, 2448));
         const int n = frameNumber(first);
         const double own = pictureDifference(first, photos[n % pictures]);
@@ -266,7 +274,7 @@ private slots:
         QVERIFY2(own < 8.0 && pictureDifference(first, black) > 60.0,
                  qPrintable(QStringLiteral("frame %1 differs by %2 from its picture").arg(n).arg(own)));
         // Each picture shown at least three times over.
-        QTRY_VERIFY_WITH_TIMEOUT(frameNumber(previews.last().first().value<QImage>()) > 3 * pictures + n, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(last > 3 * pictures + n, 20000);
         c->closeCamera();
 
         QMap<QString, int> opened;
