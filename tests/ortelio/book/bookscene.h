@@ -131,16 +131,22 @@ inline void paintHands(cv::Mat scene, const cv::Mat &alpha, cv::Mat cotAlpha, bo
 inline void noiseAndJpeg(cv::Mat &m, cv::RNG &rng, double sigma, int quality)
 {
     if (sigma > 0.0) {
-        cv::Mat n(m.size(), CV_16SC3);
-        rng.fill(n, cv::RNG::NORMAL, 0.0, sigma);
         CV_Assert(m.type() == CV_8UC3);
-        // Picture plus noise, saturated, in one pass.
+        // Picture plus noise, saturated, band by band of rows: the noise is drawn in the same
+        // order as over the whole picture, without a whole picture of it in new memory.
         const int values = m.cols * 3;
-        for (int y = 0; y < m.rows; ++y) {
-            uchar *p = m.ptr<uchar>(y);
-            const short *q = n.ptr<short>(y);
-            for (int i = 0; i < values; ++i)
-                p[i] = cv::saturate_cast<uchar>(p[i] + q[i]);
+        const int band = 64;
+        cv::Mat n;
+        for (int y0 = 0; y0 < m.rows; y0 += band) {
+            const int y1 = std::min(m.rows, y0 + band);
+            n.create(y1 - y0, m.cols, CV_16SC3);
+            rng.fill(n, cv::RNG::NORMAL, 0.0, sigma);
+            for (int y = y0; y < y1; ++y) {
+                uchar *p = m.ptr<uchar>(y);
+                const short *q = n.ptr<short>(y - y0);
+                for (int i = 0; i < values; ++i)
+                    p[i] = cv::saturate_cast<uchar>(p[i] + q[i]);
+            }
         }
     }
     if (quality > 0) {
@@ -340,39 +346,6 @@ inline Scene make(const Options &o)
     const cv::Size pageSize(pageCols, pageRows);
     const cv::Mat leftTex = o.texture ? o.texture(pageSize, true) : pageTexture(pageSize, true, o.textLeft, markU, rng);
     const cv::Mat rightTex = o.texture ? o.texture(pageSize, false) : pageTexture(pageSize, false, o.textRight, markU, rng);
-    cv::Mat1f mapX(spreadSize);
-    cv::Mat1f mapY(spreadSize);
-    // Rows in parallel: every pixel is a function of its position alone.
-    cv::parallel_for_(cv::Range(0, spreadSize.height), [&](const cv::Range &band) {
-        for (int y = band.start; y < band.end; ++y) {
-            for (int x = 0; x < spreadSize.width; ++x) {
-                const float u = colU[static_cast<size_t>(x)];
-                const float s = colS[static_cast<size_t>(x)];
-                const bool left = x + 0.5 < cx;
-                mapX(y, x) = u < 0 ? -10.0f : (left ? static_cast<float>(pageCols - u) : u) - 0.5f;
-                mapY(y, x) = static_cast<float>((y + 0.5 - cy) / s + Hp / 2.0) - 0.5f;
-            }
-        }
-    });
-    // Each page's texture over its half of the spread only (columns left of cx, and the
-    // rest): a pixel of the remap depends on its own map entries alone.
-    const int split = std::clamp(static_cast<int>(std::ceil(cx - 0.5)), 0, spreadSize.width);
-    cv::Mat pagesPx(spreadSize, CV_8UC3);
-    const cv::Range leftCols(0, split), rightCols(split, spreadSize.width);
-    if (!leftCols.empty()) {
-        cv::Mat leftPx = pagesPx.colRange(leftCols);
-        cv::remap(leftTex, leftPx, mapX.colRange(leftCols), mapY.colRange(leftCols), cv::INTER_LINEAR,
-                  cv::BORDER_REPLICATE);
-    }
-    if (!rightCols.empty()) {
-        cv::Mat rightPx = pagesPx.colRange(rightCols);
-        cv::remap(rightTex, rightPx, mapX.colRange(rightCols), mapY.colRange(rightCols), cv::INTER_LINEAR,
-                  cv::BORDER_REPLICATE);
-    }
-    cv::Mat cover;
-    cv::remap(cv::Mat(pageRows, pageCols, CV_32F, cv::Scalar(1.0f)), cover, mapX, mapY, cv::INTER_LINEAR,
-              cv::BORDER_CONSTANT, cv::Scalar(0));
-
     // Desk, then paper shaded by the gutter shadow and the lens.
     const double drawnGrey = rng.uniform(18.0, 32.0);
     const double deskGrey = o.deskGrey >= 0 ? o.deskGrey : drawnGrey;
@@ -385,20 +358,56 @@ inline Scene make(const Options &o)
         if (u >= 0)
             gutterShade[static_cast<size_t>(x)] = 1.0 - 0.55 * std::exp(-u / (0.05 * Wp));
     }
-    cv::parallel_for_(cv::Range(0, spreadSize.height), [&](const cv::Range &band) {
-        for (int y = band.start; y < band.end; ++y) {
+    // Band by band of rows: every pixel is a function of its position alone, so the maps,
+    // the pages' texels and their cover are only ever needed for the rows at hand. Each
+    // page's texture is mapped over its half of the spread only (columns left of cx, and
+    // the rest).
+    const int split = std::clamp(static_cast<int>(std::ceil(cx - 0.5)), 0, spreadSize.width);
+    const cv::Range leftCols(0, split), rightCols(split, spreadSize.width);
+    const cv::Mat ones(pageRows, pageCols, CV_32F, cv::Scalar(1.0f));
+    cv::Mat1f mapX, mapY;
+    cv::Mat pagesPx, cover;
+    const int bandRows = 64;
+    for (int y0 = 0; y0 < spreadSize.height; y0 += bandRows) {
+        const cv::Range rows(y0, std::min(spreadSize.height, y0 + bandRows));
+        mapX.create(rows.size(), spreadSize.width);
+        mapY.create(rows.size(), spreadSize.width);
+        for (int y = rows.start; y < rows.end; ++y) {
             for (int x = 0; x < spreadSize.width; ++x) {
                 const float u = colU[static_cast<size_t>(x)];
-                const double lens = o.vignette ? 1.0 - 0.2 * ((x - cx) * (x - cx) + (y - cy) * (y - cy)) / (rMax * rMax) : 1.0;
-                const double shade = u < 0 ? 1.0 : std::max(0.45, gutterShade[static_cast<size_t>(x)] * lens);
-                const double a = cover.at<float>(y, x);
-                const cv::Vec3b p = pagesPx.at<cv::Vec3b>(y, x);
-                cv::Vec3b &out = spread.at<cv::Vec3b>(y, x);
-                for (int c = 0; c < 3; ++c)
-                    out[c] = cv::saturate_cast<uchar>(deskGrey * (1.0 - a) + p[c] * shade * a);
+                const float s = colS[static_cast<size_t>(x)];
+                const bool left = x + 0.5 < cx;
+                mapX(y - y0, x) = u < 0 ? -10.0f : (left ? static_cast<float>(pageCols - u) : u) - 0.5f;
+                mapY(y - y0, x) = static_cast<float>((y + 0.5 - cy) / s + Hp / 2.0) - 0.5f;
             }
         }
-    });
+        pagesPx.create(rows.size(), spreadSize.width, CV_8UC3);
+        if (!leftCols.empty()) {
+            cv::Mat leftPx = pagesPx.colRange(leftCols);
+            cv::remap(leftTex, leftPx, mapX.colRange(leftCols), mapY.colRange(leftCols), cv::INTER_LINEAR,
+                      cv::BORDER_REPLICATE);
+        }
+        if (!rightCols.empty()) {
+            cv::Mat rightPx = pagesPx.colRange(rightCols);
+            cv::remap(rightTex, rightPx, mapX.colRange(rightCols), mapY.colRange(rightCols), cv::INTER_LINEAR,
+                      cv::BORDER_REPLICATE);
+        }
+        cv::remap(ones, cover, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
+        cv::parallel_for_(rows, [&](const cv::Range &band) {
+            for (int y = band.start; y < band.end; ++y) {
+                for (int x = 0; x < spreadSize.width; ++x) {
+                    const float u = colU[static_cast<size_t>(x)];
+                    const double lens = o.vignette ? 1.0 - 0.2 * ((x - cx) * (x - cx) + (y - cy) * (y - cy)) / (rMax * rMax) : 1.0;
+                    const double shade = u < 0 ? 1.0 : std::max(0.45, gutterShade[static_cast<size_t>(x)] * lens);
+                    const double a = cover.at<float>(y - y0, x);
+                    const cv::Vec3b p = pagesPx.at<cv::Vec3b>(y - y0, x);
+                    cv::Vec3b &out = spread.at<cv::Vec3b>(y, x);
+                    for (int c = 0; c < 3; ++c)
+                        out[c] = cv::saturate_cast<uchar>(deskGrey * (1.0 - a) + p[c] * shade * a);
+                }
+            }
+        });
+    }
 
     Truth &truth = scene.truth;
     truth.gutter = static_cast<int>(cx);
