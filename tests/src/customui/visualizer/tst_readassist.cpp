@@ -59,6 +59,8 @@ class TestReadAssist : public QObject
 private slots:
     void initTestCase()
     {
+        // A third of the default rates: the tools only wait for frames.
+        pagetest::setCameras({{pagetest::kDefaultGroup, pagetest::kSlowCamera}});
         g_camera_info.resolution.size = QSize(1920, 1080);
         QVERIFY(vtest::openPage());
     }

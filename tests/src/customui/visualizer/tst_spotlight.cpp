@@ -54,6 +54,8 @@ private slots:
     void initTestCase()
     {
         qRegisterMetaType<ISpotlightWidget::MASK_TYPE>();
+        // A third of the default rates: the tools only wait for frames.
+        pagetest::setCameras({{pagetest::kDefaultGroup, pagetest::kSlowCamera}});
         g_camera_info.resolution.size = QSize(1920, 1080);
         QVERIFY(vtest::openPage());
     }
