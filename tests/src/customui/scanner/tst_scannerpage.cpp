@@ -292,7 +292,9 @@ private slots:
     void gallery()
     {
         const QString dir = pagetest::galleryFolder() + QStringLiteral("/scanner-");
-        auto shoot = [](QWidget *w, const QString &path) { QVERIFY(w->grab().save(path)); };
+        auto shoot = [](QWidget *w, const QString &path) {
+            QVERIFY(pagetest::savePng(w->grab().toImage(), path));
+        };
         QVERIFY(openScanner());
         const char *names[] = {"document", "book", "manual", "certificate", "original"};
         for (int mode = 4; mode <= 8; ++mode) {

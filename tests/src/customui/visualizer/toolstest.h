@@ -53,8 +53,8 @@ inline void drag(QWidget *w, QPoint a, QPoint b, int steps = 8)
 inline bool saveGallery(const QString &name)
 {
     QCoreApplication::processEvents();
-    return pagetest::frame()->grab().save(pagetest::galleryFolder() + "/visualizer-tools-" + name
-                                          + ".png");
+    return pagetest::savePng(pagetest::frame()->grab().toImage(),
+                             pagetest::galleryFolder() + "/visualizer-tools-" + name + ".png");
 }
 
 } // namespace ttest
