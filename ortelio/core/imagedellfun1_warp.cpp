@@ -143,7 +143,9 @@ cv::Mat ImageDellFun1::mat2IntegreMat(cv::Mat img)
     // 8.4 million white pixels on.
     if (img.empty())
         return cv::Mat();
+    // The sums without their zero row and column: a view, not a copy of a picture of
+    // doubles.
     cv::Mat sums;
     cv::integral(img, sums, CV_64F);
-    return sums(cv::Rect(1, 1, img.cols, img.rows)).clone();
+    return sums(cv::Rect(1, 1, img.cols, img.rows));
 }
