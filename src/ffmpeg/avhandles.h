@@ -4,16 +4,7 @@
 // so early returns and failed opens leak nothing. Shared by the recorder, the time-lapse writer
 // and the network camera client.
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavfilter/avfilter.h>
-#include <libavformat/avformat.h>
-#include <libavutil/audio_fifo.h>
-#include <libavutil/dict.h>
-#include <libavutil/frame.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
+#include "avlibrary.h"
 
 #include <memory>
 
@@ -21,36 +12,32 @@ namespace av {
 
 struct FrameDeleter
 {
-    void operator()(AVFrame *frame) const { av_frame_free(&frame); }
+    void operator()(AVFrame *frame) const { av::lib().av_frame_free(&frame); }
 };
 struct PacketDeleter
 {
-    void operator()(AVPacket *packet) const { av_packet_free(&packet); }
+    void operator()(AVPacket *packet) const { av::lib().av_packet_free(&packet); }
 };
 struct CodecContextDeleter
 {
-    void operator()(AVCodecContext *context) const { avcodec_free_context(&context); }
+    void operator()(AVCodecContext *context) const { av::lib().avcodec_free_context(&context); }
 };
 struct SwsDeleter
 {
-    void operator()(SwsContext *context) const { sws_freeContext(context); }
+    void operator()(SwsContext *context) const { av::lib().sws_freeContext(context); }
 };
 struct SwrDeleter
 {
-    void operator()(SwrContext *context) const { swr_free(&context); }
+    void operator()(SwrContext *context) const { av::lib().swr_free(&context); }
 };
 struct AudioFifoDeleter
 {
-    void operator()(AVAudioFifo *fifo) const { av_audio_fifo_free(fifo); }
-};
-struct FilterGraphDeleter
-{
-    void operator()(AVFilterGraph *graph) const { avfilter_graph_free(&graph); }
+    void operator()(AVAudioFifo *fifo) const { av::lib().av_audio_fifo_free(fifo); }
 };
 // An opened input (demuxer or capture device).
 struct InputDeleter
 {
-    void operator()(AVFormatContext *context) const { avformat_close_input(&context); }
+    void operator()(AVFormatContext *context) const { av::lib().avformat_close_input(&context); }
 };
 // An output container: closes its file (unless the format has none) and frees it. The
 // trailer is the owner's business.
@@ -59,8 +46,8 @@ struct OutputDeleter
     void operator()(AVFormatContext *context) const
     {
         if (context->oformat && !(context->oformat->flags & AVFMT_NOFILE))
-            avio_closep(&context->pb);
-        avformat_free_context(context);
+            av::lib().avio_closep(&context->pb);
+        av::lib().avformat_free_context(context);
     }
 };
 
@@ -70,12 +57,11 @@ using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
 using SwsPtr = std::unique_ptr<SwsContext, SwsDeleter>;
 using SwrPtr = std::unique_ptr<SwrContext, SwrDeleter>;
 using AudioFifoPtr = std::unique_ptr<AVAudioFifo, AudioFifoDeleter>;
-using FilterGraphPtr = std::unique_ptr<AVFilterGraph, FilterGraphDeleter>;
 using InputPtr = std::unique_ptr<AVFormatContext, InputDeleter>;
 using OutputPtr = std::unique_ptr<AVFormatContext, OutputDeleter>;
 
-inline FramePtr makeFrame() { return FramePtr(av_frame_alloc()); }
-inline PacketPtr makePacket() { return PacketPtr(av_packet_alloc()); }
+inline FramePtr makeFrame() { return FramePtr(av::lib().av_frame_alloc()); }
+inline PacketPtr makePacket() { return PacketPtr(av::lib().av_packet_alloc()); }
 
 // An options dictionary, freed with the object (FFmpeg leaves unused entries in it).
 class Dictionary
@@ -84,10 +70,17 @@ public:
     Dictionary() = default;
     Dictionary(const Dictionary &) = delete;
     Dictionary &operator=(const Dictionary &) = delete;
-    ~Dictionary() { av_dict_free(&m_dict); }
+    ~Dictionary()
+    {
+        if (m_dict)
+            av::lib().av_dict_free(&m_dict);
+    }
 
-    void set(const char *key, const char *value) { av_dict_set(&m_dict, key, value, 0); }
-    void set(const char *key, long long value) { av_dict_set_int(&m_dict, key, value, 0); }
+    void set(const char *key, const char *value) { av::lib().av_dict_set(&m_dict, key, value, 0); }
+    void set(const char *key, long long value)
+    {
+        av::lib().av_dict_set_int(&m_dict, key, value, 0);
+    }
     AVDictionary **address() { return &m_dict; }
 
 private:

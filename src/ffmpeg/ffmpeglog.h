@@ -8,5 +8,3 @@ Q_DECLARE_LOGGING_CATEGORY(lcFFmpeg)
 
 // FFmpeg's text for an error code, with the code.
 QString avErrorText(int code);
-// FFmpeg's own log (stderr) keeps errors only: no stream dumps or encoder statistics.
-void quietFFmpegLog();

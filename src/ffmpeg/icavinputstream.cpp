@@ -11,16 +11,7 @@
 #include <QThread>
 #include <QTimer>
 
-extern "C" {
-#include <libavdevice/avdevice.h>
-#include <libavutil/time.h>
-}
-
-ICAVInputStream::ICAVInputStream(QObject *parent) : QObject(parent)
-{
-    avdevice_register_all();
-    quietFFmpegLog();
-}
+ICAVInputStream::ICAVInputStream(QObject *parent) : QObject(parent) {}
 
 ICAVInputStream::~ICAVInputStream()
 {
@@ -52,6 +43,11 @@ bool ICAVInputStream::OpenInputStream(const QRect &rect)
 {
     if (videoDevice.isEmpty() && audioDevice.isEmpty()) {
         qCCritical(lcFFmpeg) << "you have not set any capture device";
+        return false;
+    }
+    QString error;
+    if (!av::load(&error)) {
+        qCCritical(lcFFmpeg).noquote() << error;
         return false;
     }
     cropX = rect.left();
@@ -97,7 +93,7 @@ bool ICAVInputStream::OpenInputStream(const QRect &rect)
 
 bool ICAVInputStream::openScreenGrabber()
 {
-    const AVInputFormat *format = av_find_input_format("x11grab");
+    const AVInputFormat *format = av::lib().av_find_input_format("x11grab");
     if (!format) {
         qCCritical(lcFFmpeg) << "Couldn't open input video stream. (no x11grab)";
         return false;
@@ -109,24 +105,24 @@ bool ICAVInputStream::openScreenGrabber()
     const QByteArray url =
         QStringLiteral("%1+%2,%3").arg(videoDevice).arg(cropX).arg(cropY).toLocal8Bit();
     AVFormatContext *context = nullptr;
-    int ret = avformat_open_input(&context, url.constData(), format, options.address());
+    int ret = av::lib().avformat_open_input(&context, url.constData(), format, options.address());
     if (ret < 0) {
         qCCritical(lcFFmpeg).noquote()
             << "Couldn't open input video stream.（无法打开输入流）" << url << avErrorText(ret);
         return false;
     }
     videoFormatCtx.reset(context);
-    videoIndex = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    videoIndex = av::lib().av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (videoIndex < 0) {
         qCCritical(lcFFmpeg) << "Couldn't find a video stream.（没有找到视频流）";
         videoIndex = -1;
         return false;
     }
     const AVCodecParameters *par = context->streams[videoIndex]->codecpar;
-    const AVCodec *codec = avcodec_find_decoder(par->codec_id);
-    videoDecoder.reset(codec ? avcodec_alloc_context3(codec) : nullptr);
-    if (!videoDecoder || avcodec_parameters_to_context(videoDecoder.get(), par) < 0
-        || (ret = avcodec_open2(videoDecoder.get(), codec, nullptr)) < 0) {
+    const AVCodec *codec = av::lib().avcodec_find_decoder(par->codec_id);
+    videoDecoder.reset(codec ? av::lib().avcodec_alloc_context3(codec) : nullptr);
+    if (!videoDecoder || av::lib().avcodec_parameters_to_context(videoDecoder.get(), par) < 0
+        || (ret = av::lib().avcodec_open2(videoDecoder.get(), codec, nullptr)) < 0) {
         qCCritical(lcFFmpeg) << "Could not open video codec.（无法打开解码器）";
         return false;
     }
@@ -169,7 +165,7 @@ bool ICAVInputStream::StartCapture()
         if (!openScreenGrabber())
             return false;
     }
-    startTime = av_gettime();
+    startTime = av::lib().av_gettime();
     clock.start(startTime);
     paused = false;
     stopped = false;
@@ -199,9 +195,9 @@ void ICAVInputStream::PauseInputStream(const bool &pause)
     // The microphone keeps running: sound captured before the pause may still be on its
     // way, and the clock drops what was captured during it.
     if (pause)
-        clock.pause(av_gettime());
+        clock.pause(av::lib().av_gettime());
     else
-        clock.resume(av_gettime()); // no gap: time goes on where it stopped
+        clock.resume(av::lib().av_gettime()); // no gap: time goes on where it stopped
     paused = pause;
     qCDebug(lcFFmpeg) << "pause:" << pause;
 }
@@ -210,7 +206,7 @@ void ICAVInputStream::CloseInputStream()
 {
     if (startTime > 0)
         qCDebug(lcFFmpeg) << QStringLiteral("采集用时：%1 秒")
-                                 .arg((av_gettime() - startTime) / 1000000);
+                                 .arg((av::lib().av_gettime() - startTime) / 1000000);
     stopped = true;
     delete grabTimer;
     grabTimer = nullptr;
@@ -260,7 +256,7 @@ int ICAVInputStream::ReadVideoPackets()
     if (!packet || !frame)
         return finish(AVERROR(ENOMEM));
     while (!stopped) {
-        int ret = av_read_frame(videoFormatCtx.get(), packet.get());
+        int ret = av::lib().av_read_frame(videoFormatCtx.get(), packet.get());
         if (ret == AVERROR(EAGAIN))
             continue;
         if (ret == AVERROR_EOF)
@@ -274,25 +270,25 @@ int ICAVInputStream::ReadVideoPackets()
             return finish(ret);
         }
         if (packet->stream_index != videoIndex) {
-            av_packet_unref(packet.get());
+            av::lib().av_packet_unref(packet.get());
             continue;
         }
-        ret = avcodec_send_packet(videoDecoder.get(), packet.get());
-        av_packet_unref(packet.get());
+        ret = av::lib().avcodec_send_packet(videoDecoder.get(), packet.get());
+        av::lib().av_packet_unref(packet.get());
         if (ret < 0) {
             qCCritical(lcFFmpeg).noquote() << "Decoding failed" << avErrorText(ret);
             continue;
         }
-        while (avcodec_receive_frame(videoDecoder.get(), frame.get()) == 0) {
+        while (av::lib().avcodec_receive_frame(videoDecoder.get(), frame.get()) == 0) {
             // x11grab stamps each grab with av_gettime(), the clock of startTime.
-            const qint64 now = av_gettime();
+            const qint64 now = av::lib().av_gettime();
             qint64 taken = frame->best_effort_timestamp;
             if (!microseconds || taken == AV_NOPTS_VALUE || qAbs(now - taken) > 1000000)
                 taken = now;
             const qint64 time = clock.map(taken);
             if (time >= 0)
                 emit sgWriteVideoFrame(frame.get(), time);
-            av_frame_unref(frame.get());
+            av::lib().av_frame_unref(frame.get());
         }
     }
     return finish(0);
@@ -331,7 +327,7 @@ void ICAVInputStream::slGrabScreen()
     frame->height = image.height();
     frame->data[0] = image.bits();
     frame->linesize[0] = image.bytesPerLine();
-    const qint64 time = clock.map(av_gettime());
+    const qint64 time = clock.map(av::lib().av_gettime());
     if (time >= 0)
         emit sgWriteVideoFrame(frame.get(), time);
 }
@@ -339,9 +335,11 @@ void ICAVInputStream::slGrabScreen()
 void ICAVInputStream::slReadAudioData(const QByteArray &data, int length, int channels,
                                       int sampleFormat, int sampleRate, qint64 captureTime)
 {
+    if (stopped)
+        return; // also before the first recording: FFmpeg may not be loaded
     const AVSampleFormat format = AVSampleFormat(sampleFormat);
-    const int bytes = av_get_bytes_per_sample(format);
-    if (stopped || channels <= 0 || bytes <= 0 || sampleRate <= 0)
+    const int bytes = av::lib().av_get_bytes_per_sample(format);
+    if (channels <= 0 || bytes <= 0 || sampleRate <= 0)
         return;
     const int samples = length / channels / bytes;
     const qint64 duration = qint64(samples) * 1000000 / sampleRate;
@@ -356,11 +354,11 @@ void ICAVInputStream::slReadAudioData(const QByteArray &data, int length, int ch
         frame->nb_samples = count;
         frame->format = format;
         frame->sample_rate = sampleRate;
-        av_channel_layout_default(&frame->ch_layout, channels);
+        av::lib().av_channel_layout_default(&frame->ch_layout, channels);
         const auto *start =
             reinterpret_cast<const uint8_t *>(data.constData()) + first * channels * bytes;
-        const int ret =
-            avcodec_fill_audio_frame(frame.get(), channels, format, start, count * channels * bytes, 1);
+        const int ret = av::lib().avcodec_fill_audio_frame(frame.get(), channels, format, start,
+                                                           count * channels * bytes, 1);
         if (ret < 0) {
             qCCritical(lcFFmpeg).noquote() << "Create Audio AVFrame error code:" << avErrorText(ret);
             return;

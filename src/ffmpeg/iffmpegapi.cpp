@@ -1,5 +1,6 @@
 #include "iffmpegapi.h"
 
+#include "avlibrary.h"
 #include "customui/kit/imsgbox.h"
 #include "ffmpeglog.h"
 #include "iaudioinputfromqt.h"
@@ -157,6 +158,8 @@ bool IFFmpegApi::startRecordVideo(const QString &dir, const QRect &rect)
         qCCritical(lcFFmpeg) << "the previous recording is still being written: start refused";
         return false;
     }
+    if (!loadFFmpeg(tr("Failed to open input stream device")))
+        return false;
 
     QDir().mkpath(dir);
     const QString path = videoout::uniqueVideoPath(dir, g_video_format);
@@ -271,9 +274,22 @@ bool IFFmpegApi::deviceDropped()
     return true;
 }
 
+bool IFFmpegApi::loadFFmpeg(const QString &failure)
+{
+    QString missing;
+    if (av::load(&missing))
+        return true;
+    qCCritical(lcFFmpeg).noquote() << failure << missing;
+    IMsgBox::showMsg(failure + QLatin1Char('\n') + missing, IMsgBox::MSG_OK, g_software_name,
+                     nullptr);
+    return false;
+}
+
 bool IFFmpegApi::startPictureSynthesisVideo(const QString &dir, const QSize &size,
                                             const int &fps)
 {
+    if (!loadFFmpeg(tr("Initialization output failed")))
+        return false;
     delete synthesisVideo; // asks the old writer to finish and joins it
     synthesisVideo = nullptr;
     QDir().mkpath(dir);

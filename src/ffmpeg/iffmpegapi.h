@@ -69,7 +69,9 @@ private:
     // The previous recording's encode loop has ended (at most 10 s); its end signal is out.
     bool waitForPreviousRecording();
     void slEncodeFinished(QString path); // by value: callers pass pendingStopPath
-    void showFailure(const char *text);
+    // FFmpeg, loaded at the first start; false after a message box of failure and the
+    // library or function missing.
+    bool loadFFmpeg(const QString &failure);
 
     QString filePath;
     ICAVInputStream inputStream;

@@ -14,7 +14,8 @@ namespace videoout {
 QString uniqueVideoPath(const QString &dir, const QString &format,
                         const QDateTime &now = QDateTime::currentDateTime());
 
-// The container named by the path's extension; null with error set when FFmpeg has none.
+// The container named by the path's extension; null with error set when FFmpeg has none or
+// can't be loaded.
 av::OutputPtr allocOutput(const QString &path, QString *error);
 
 struct H264Settings

@@ -119,7 +119,12 @@ bool IWifiRtspThread::waitBeforeOpen()
 void IWifiRtspThread::run()
 {
     ioClock.start();
-    quietFFmpegLog();
+    QString error;
+    if (!av::load(&error)) {
+        qCWarning(lcFFmpeg).noquote() << "no stream:" << error;
+        emit sgError(1);
+        return;
+    }
     streamLoop();
     qCDebug(lcFFmpeg) << "exit rtsp stream";
 }
@@ -138,24 +143,25 @@ void IWifiRtspThread::streamLoop()
         }
         if (!waitBeforeOpen())
             return false;
-        AVFormatContext *raw = avformat_alloc_context();
+        AVFormatContext *raw = av::lib().avformat_alloc_context();
         raw->interrupt_callback = {&IWifiRtspThread::interruptCallback, this};
         AVDictionary *options = nullptr;
-        av_dict_set(&options, "buffer_size", "1024000", 0);
-        av_dict_set(&options, "rtsp_transport", "udp", 0);
-        av_dict_set(&options, "timeout", "2000000", 0);
-        av_dict_set(&options, "max_delay", "500000", 0);
-        av_dict_set(&options, "protocol_whitelist", "rtsp,rtp,udp,tcp", 0);
+        av::lib().av_dict_set(&options, "buffer_size", "1024000", 0);
+        av::lib().av_dict_set(&options, "rtsp_transport", "udp", 0);
+        av::lib().av_dict_set(&options, "timeout", "2000000", 0);
+        av::lib().av_dict_set(&options, "max_delay", "500000", 0);
+        av::lib().av_dict_set(&options, "protocol_whitelist", "rtsp,rtp,udp,tcp", 0);
         arm();
-        const int opened = avformat_open_input(&raw, url.toUtf8().constData(), nullptr, &options);
-        av_dict_free(&options);
+        const int opened
+            = av::lib().avformat_open_input(&raw, url.toUtf8().constData(), nullptr, &options);
+        av::lib().av_dict_free(&options);
         if (opened < 0) {  // FFmpeg freed raw
             qCWarning(lcFFmpeg) << "can't open the stream" << loggable(url) << avErrorText(opened);
             return false;
         }
         s.input.reset(raw);
         arm();
-        if (avformat_find_stream_info(raw, nullptr) < 0) {
+        if (av::lib().avformat_find_stream_info(raw, nullptr) < 0) {
             qCWarning(lcFFmpeg) << "no stream information";
             return false;
         }
@@ -167,14 +173,14 @@ void IWifiRtspThread::streamLoop()
             return false;
         }
         const AVCodecParameters *par = raw->streams[s.videoIndex]->codecpar;
-        const AVCodec *codec = avcodec_find_decoder(par->codec_id);
+        const AVCodec *codec = av::lib().avcodec_find_decoder(par->codec_id);
         if (!codec) {
             qCWarning(lcFFmpeg) << "Codec not found.";
             return false;
         }
-        s.decoder.reset(avcodec_alloc_context3(codec));
-        if (!s.decoder || avcodec_parameters_to_context(s.decoder.get(), par) < 0
-            || avcodec_open2(s.decoder.get(), codec, nullptr) < 0) {
+        s.decoder.reset(av::lib().avcodec_alloc_context3(codec));
+        if (!s.decoder || av::lib().avcodec_parameters_to_context(s.decoder.get(), par) < 0
+            || av::lib().avcodec_open2(s.decoder.get(), codec, nullptr) < 0) {
             qCWarning(lcFFmpeg) << "Could not open codec.";
             return false;
         }
@@ -192,15 +198,15 @@ void IWifiRtspThread::streamLoop()
         initSocket();
     }, Qt::QueuedConnection);
 
-    av::FramePtr frame(av_frame_alloc());
-    av::PacketPtr packet(av_packet_alloc());
+    av::FramePtr frame(av::lib().av_frame_alloc());
+    av::PacketPtr packet(av::lib().av_packet_alloc());
     av::SwsPtr scaler;
     QSize convertedSize;
     QElapsedTimer readErrorClock;
 
     while (!stopFlag.loadAcquire()) {
         arm();
-        const int read = av_read_frame(stream.input.get(), packet.get());
+        const int read = av::lib().av_read_frame(stream.input.get(), packet.get());
         bool run, edge, flush;
         {
             QMutexLocker lock(&mutex);
@@ -209,7 +215,7 @@ void IWifiRtspThread::streamLoop()
             flush = flushOnKeyFrame;
         }
         if (!run) {
-            av_packet_unref(packet.get());
+            av::lib().av_packet_unref(packet.get());
             if (read < 0)
                 QThread::msleep(20);  // paused on a broken stream: no reopen, no busy loop
             continue;
@@ -235,15 +241,15 @@ void IWifiRtspThread::streamLoop()
         readErrorClock.invalidate();
         const bool key = packet->flags & AV_PKT_FLAG_KEY;
         if (packet->stream_index == stream.videoIndex
-            && avcodec_send_packet(stream.decoder.get(), packet.get()) >= 0) {
-            while (avcodec_receive_frame(stream.decoder.get(), frame.get()) >= 0) {
+            && av::lib().avcodec_send_packet(stream.decoder.get(), packet.get()) >= 0) {
+            while (av::lib().avcodec_receive_frame(stream.decoder.get(), frame.get()) >= 0) {
                 const QSize size(frame->width, frame->height);
                 if (size != convertedSize || !scaler) {
                     qCDebug(lcFFmpeg) << "rtsp resolution change" << convertedSize << size;
-                    scaler.reset(sws_getContext(size.width(), size.height(),
-                                                static_cast<AVPixelFormat>(frame->format),
-                                                size.width(), size.height(), AV_PIX_FMT_BGRA,
-                                                SWS_BICUBIC, nullptr, nullptr, nullptr));
+                    scaler.reset(av::lib().sws_getContext(
+                        size.width(), size.height(), static_cast<AVPixelFormat>(frame->format),
+                        size.width(), size.height(), AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr,
+                        nullptr));
                     convertedSize = size;
                 }
                 if (!scaler || size.isEmpty())
@@ -251,8 +257,8 @@ void IWifiRtspThread::streamLoop()
                 QImage picture(size, QImage::Format_RGB32);
                 uint8_t *dst[4] = {picture.bits(), nullptr, nullptr, nullptr};
                 int dstStride[4] = {static_cast<int>(picture.bytesPerLine()), 0, 0, 0};
-                sws_scale(scaler.get(), frame->data, frame->linesize, 0, size.height(), dst,
-                          dstStride);
+                av::lib().sws_scale(scaler.get(), frame->data, frame->linesize, 0, size.height(),
+                                    dst, dstStride);
                 const cv::Mat mat = IOpencvApi::cvImage2Mat(picture);
                 QImage preview;
                 AutoEdgeData outline;
@@ -279,13 +285,13 @@ void IWifiRtspThread::streamLoop()
                 emit sgCameraFrame(preview);
             }
         }
-        av_packet_unref(packet.get());
+        av::lib().av_packet_unref(packet.get());
         if (flush && key) {
             {
                 QMutexLocker lock(&mutex);
                 flushOnKeyFrame = false;
             }
-            avformat_flush(stream.input.get());
+            av::lib().avformat_flush(stream.input.get());
             qCDebug(lcFFmpeg) << "I frame avformat_flush cache."
                               << QTime::currentTime().toString("hh:mm:ss");
         }

@@ -1,12 +1,14 @@
 // Records one screen recording through the recorder facade and reports on stdout, one line
 // per event: "started <path>", "failed", "elapsed <ms>", "message <code>",
 // "recorded <path> <ms recorded, pauses left out>", "stats <frames> <repeats> <overflow>
-// <silence samples> <cut samples>". Used by the recording tests as a child process, so that
+// <silence samples> <cut samples>", and before "failed" "dialog <text>" for each text of a
+// message box the start showed (closed at once, line breaks as " / "). Used by the recording tests as a child process, so that
 // each run has its own microphone set-up, file size limit or SIGKILL.
 
 #include "animatedwindow.h"
 #include "ffmpeg/iffmpegapi.h"
 #include "app/iglobals.h"
+#include "modalcloser.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -106,7 +108,13 @@ int main(int argc, char **argv)
         if (!window.windowHandle() || !window.windowHandle()->isExposed())
             return;
         exposed.stop();
-        if (!api->startRecordVideo(parser.value(dirOpt), rect)) {
+        auto dialogs = std::make_unique<ModalCloser>();
+        const bool started = api->startRecordVideo(parser.value(dirOpt), rect);
+        const QStringList texts = dialogs->texts();
+        dialogs.reset();
+        if (!started) {
+            for (QString text : texts)
+                say(QStringLiteral("dialog ") + text.replace(QLatin1Char('\n'), QLatin1String(" / ")));
             say(QStringLiteral("failed"));
             app.exit(1);
             return;
