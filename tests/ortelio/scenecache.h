@@ -250,15 +250,30 @@ std::string sceneId(const char *name, const Key &key)
 
 // The scene of name and key, drawn by draw() once per run. name is unique in its program;
 // draw makes the same scene whenever it is called with the same name and key.
+template <class Scene>
+std::map<std::string, Scene> &memory()
+{
+    static std::map<std::string, Scene> scenes;
+    return scenes;
+}
+
 template <class Scene, class Key, class Draw>
 const Scene &get(const char *name, const Key &key, Draw draw)
 {
-    static std::map<std::string, Scene> memory;
+    std::map<std::string, Scene> &scenes = memory<Scene>();
     const std::string id = sceneId(name, key);
-    auto it = memory.find(id);
-    if (it != memory.end())
+    auto it = scenes.find(id);
+    if (it != scenes.end())
         return it->second;
-    return memory.emplace(id, load<Scene>(id, draw)).first->second;
+    return scenes.emplace(id, load<Scene>(id, draw)).first->second;
+}
+
+// Forgets the scene of name and key after its last user, so that its memory serves the
+// scenes drawn after it; a later get() draws it again.
+template <class Scene, class Key>
+void drop(const char *name, const Key &key)
+{
+    memory<Scene>().erase(sceneId(name, key));
 }
 
 // As get(), for a scene that one test uses and no other: handed to the caller and not kept,

@@ -11,7 +11,9 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -320,10 +322,15 @@ struct SceneKey
     float curl;
 };
 
+std::tuple<int, float, float> sceneKey(SceneKey key)
+{
+    return std::make_tuple(key.type, key.spineTilt, key.curl);
+}
+
 // Spreads with the photo drawn 2600 columns wide (the long path needs at least 2500).
 const laserscene::Scene &sceneFor(SceneKey key)
 {
-    return scenecache::get<laserscene::Scene>("flatten", std::make_tuple(key.type, key.spineTilt, key.curl), [&] {
+    return scenecache::get<laserscene::Scene>("flatten", sceneKey(key), [&] {
         laserscene::Options o;
         o.machineType = key.type;
         o.seed = 300 + static_cast<unsigned>(key.type);
@@ -527,9 +534,45 @@ class LaserExportTest : public ::testing::TestWithParam<ExportCase>
 {
 };
 
+// clang-format off
+const ExportCase kExportCases[] = {
+    {{0, 0.0f, 1.0f}, 1, 0},
+    {{1, 0.0f, 1.0f}, 1, 2},
+    {{2, 0.0f, 1.0f}, 1, 0},
+    {{2, 0.0f, 1.0f}, 0, 2},
+    {{1, 3.0f, 1.0f}, 1, 0},
+    {{0, -3.0f, 1.0f}, 0, 0},
+    {{1, 0.0f, 1.6f}, 1, 2},
+    {{0, 0.0f, 0.5f}, 1, 0},
+};
+// clang-format on
+
+// Whether no case after the one at c draws on c's scene (the other tests of the program
+// run before these cases).
+bool lastOfItsScene(const ExportCase &c)
+{
+    const ExportCase *end = std::end(kExportCases);
+    const ExportCase *at = std::find_if(std::begin(kExportCases), end, [&c](const ExportCase &e) {
+        return sceneKey(e.scene) == sceneKey(c.scene) && e.splitPages == c.splitPages && e.cutMode == c.cutMode;
+    });
+    return at == end || std::none_of(at + 1, end, [&c](const ExportCase &e) {
+               return sceneKey(e.scene) == sceneKey(c.scene);
+           });
+}
+
 TEST_P(LaserExportTest, FlatPagesWithStraightTextAndGrid)
 {
-    const ExportCase c = GetParam();
+    const ExportCase &c = GetParam();
+    // The scene's memory serves the next cases' scenes once no later case needs it.
+    const struct Drop
+    {
+        const ExportCase &c;
+        ~Drop()
+        {
+            if (lastOfItsScene(c))
+                scenecache::drop<laserscene::Scene>("flatten", sceneKey(c.scene));
+        }
+    } drop{c};
     const laserscene::Scene &s = sceneFor(c.scene);
     const cv::Mat photo = s.photo.clone(), plain = s.plain.clone(), laser = s.laser.clone();
     setMachineType(c.scene.type);
@@ -588,18 +631,7 @@ std::string exportCaseName(const ::testing::TestParamInfo<ExportCase> &i)
            std::to_string(i.param.splitPages) + "_cut" + std::to_string(i.param.cutMode);
 }
 
-// clang-format off
-INSTANTIATE_TEST_SUITE_P(Spreads, LaserExportTest,
-                         ::testing::Values(ExportCase{{0, 0.0f, 1.0f}, 1, 0},
-                                           ExportCase{{1, 0.0f, 1.0f}, 1, 2},
-                                           ExportCase{{2, 0.0f, 1.0f}, 1, 0},
-                                           ExportCase{{2, 0.0f, 1.0f}, 0, 2},
-                                           ExportCase{{1, 3.0f, 1.0f}, 1, 0},
-                                           ExportCase{{0, -3.0f, 1.0f}, 0, 0},
-                                           ExportCase{{1, 0.0f, 1.6f}, 1, 2},
-                                           ExportCase{{0, 0.0f, 0.5f}, 1, 0}),
-                         exportCaseName);
-// clang-format on
+INSTANTIATE_TEST_SUITE_P(Spreads, LaserExportTest, ::testing::ValuesIn(kExportCases), exportCaseName);
 
 TEST(LaserExportFlat, BadInputFailedRunsAndTwoThreads)
 {
