@@ -53,12 +53,22 @@ cv::RotatedRect detect(BookDetectFun &fun, Detector d, cv::Mat src, cv::Mat smal
     return {};
 }
 
+auto sceneKey(const fingerscene::Options &o)
+{
+    return std::make_tuple(o.size.width, o.size.height, static_cast<int>(o.hands), o.cots, o.book,
+                           o.tiltDegrees, o.reach, o.rightHandAt, o.fingers, o.seed);
+}
+
 // Scenes are costly at camera sizes: each is drawn once per run.
 const fingerscene::Scene &scene(const fingerscene::Options &o)
 {
-    const auto key = std::make_tuple(o.size.width, o.size.height, static_cast<int>(o.hands), o.cots,
-                                     o.book, o.tiltDegrees, o.reach, o.rightHandAt, o.fingers, o.seed);
-    return scenecache::get<fingerscene::Scene>("detect", key, [&] { return fingerscene::render(o); });
+    return scenecache::get<fingerscene::Scene>("detect", sceneKey(o), [&] { return fingerscene::render(o); });
+}
+
+// A scene that one test uses: handed to it, not kept.
+fingerscene::Scene sceneOnce(const fingerscene::Options &o)
+{
+    return scenecache::once<fingerscene::Scene>("detect", sceneKey(o), [&] { return fingerscene::render(o); });
 }
 
 struct Outcome
@@ -214,7 +224,10 @@ TEST_P(DetectorTable, FindsBookAndPaintsFingersOut)
     o.size = sz.photo;
     o.cots = cots;
     o.seed = 7;
-    const fingerscene::Scene &s = scene(o);
+    // Scenes of the default size serve the quiet scenes too and are kept; the others only
+    // this test uses.
+    fingerscene::Scene own;
+    const fingerscene::Scene &s = sz.photo == fingerscene::Options().size ? scene(o) : (own = sceneOnce(o));
     cv::Mat small;
     cv::resize(s.photo, small, sz.mask, 0, 0, cv::INTER_LINEAR);
     const double working = sz.mask.height > 1000 ? 800.0 : sz.mask.width; // working columns
