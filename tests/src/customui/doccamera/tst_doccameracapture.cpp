@@ -146,7 +146,7 @@ private slots:
         QVERIFY(openOn(cameraKeys("scene=folder\nfolder=" + folder + "/camera\n")));
         page()->button(2)->click();
         QVERIFY(waitForBorder());
-        pagetest::frame()->grab().save(pagetest::galleryFolder() + "/doccamera-certificate.png", "PNG", 80);
+        pagetest::savePng(pagetest::frame()->grab().toImage(), pagetest::galleryFolder() + "/doccamera-certificate.png");
         auto *item = dynamic_cast<IDoccameraItem *>(page()->board->doccameraItem());
         QVERIFY(item);
         auto swapTo = [&](const QImage &scene) {
@@ -346,7 +346,7 @@ private slots:
                 QVERIFY(view && view->isVisible());
                 shown = view->toPlainText();
                 format = frame->resultLabel->textFormat();
-                frame->grab().save(pagetest::galleryFolder() + "/doccamera-barcode.png", "PNG", 80);
+                pagetest::savePng(frame->grab().toImage(), pagetest::galleryFolder() + "/doccamera-barcode.png");
                 buttonWithText(dialog, answer)->click();
             }, 60000);
             codes.clear();
@@ -409,7 +409,7 @@ private slots:
         QVERIFY(page()->button(4)->isHidden() && !page()->button(10)->isHidden());
         QVERIFY(!page()->button(1)->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(saved.count() >= 1, 20000);
-        pagetest::frame()->grab().save(pagetest::galleryFolder() + "/doccamera-series.png", "PNG", 80);
+        pagetest::savePng(pagetest::frame()->grab().toImage(), pagetest::galleryFolder() + "/doccamera-series.png");
         QTRY_COMPARE_WITH_TIMEOUT(count, QString("3"), 60000);
         disconnect(clear);
         disconnect(restore);

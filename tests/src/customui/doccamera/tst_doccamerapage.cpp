@@ -199,7 +199,7 @@ private slots:
         const QImage preview = frames.last().first().value<QImage>();
         preview.save(folder + "/preview.png", "PNG", 80);
         QVERIFY2(outlineCover(preview, truth) > 0.95, qPrintable(QString::number(outlineCover(preview, truth))));
-        pagetest::frame()->grab().save(pagetest::galleryFolder() + "/doccamera-outline.png", "PNG", 80);
+        pagetest::savePng(pagetest::frame()->grab().toImage(), pagetest::galleryFolder() + "/doccamera-outline.png");
 
         const Shot shot = capture();
         QVERIFY2(!shot.path.isEmpty(), qPrintable(QString::number(shot.error)));
@@ -267,7 +267,7 @@ private slots:
         const QRectF area = page()->board->doccameraArea().boundingRect();
         QVERIFY2(qAbs(area.width() - 400) <= 2 && qAbs(area.height() - 350) <= 2,
                  qPrintable(QString("%1x%2").arg(area.width()).arg(area.height())));
-        pagetest::frame()->grab().save(pagetest::galleryFolder() + "/doccamera-area.png", "PNG", 80);
+        pagetest::savePng(pagetest::frame()->grab().toImage(), pagetest::galleryFolder() + "/doccamera-area.png");
         const QSizeF v = page()->board->videoImageSize();
         const QSizeF f = v.scaled(page()->board->size(), Qt::KeepAspectRatio);
         const Shot shot = capture();
@@ -321,7 +321,7 @@ private slots:
         const QRect b5(page()->button(5)->mapTo(page(), QPoint(0, 0)), page()->button(5)->size());
         QVERIFY(qAbs(popup->geometry().center().x() - b5.center().x()) <= 2);
         QCOMPARE(popup->geometry().bottom() + 1, b5.top());
-        pagetest::frame()->grab().save(pagetest::galleryFolder() + "/doccamera-popup.png", "PNG", 80);
+        pagetest::savePng(pagetest::frame()->grab().toImage(), pagetest::galleryFolder() + "/doccamera-popup.png");
         page()->leftbar->button(5)->click();
         QVERIFY(!popup->isVisible());
         QVERIFY(!page()->button(5)->isChecked());
