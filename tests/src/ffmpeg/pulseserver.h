@@ -1,10 +1,11 @@
 #pragma once
 
-// A private PulseAudio daemon whose default source is a 440 Hz sine: the tests' microphone.
+// A private PulseAudio daemon whose default source carries a 440 Hz sine: the tests' microphone.
 // It listens on a socket in its own folder; PULSE_SERVER points this process and its children
 // at it. Ended (by its own process id) with the object.
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -12,7 +13,7 @@
 class PulseServer
 {
 public:
-    // Starts the daemon; socket() exists once it is ready (wait with QTRY_VERIFY).
+    // Starts the daemon and returns once its socket is there.
     bool start()
     {
         if (!m_dir.isValid())
@@ -20,10 +21,12 @@ public:
         QFile config(m_dir.filePath(QStringLiteral("test.pa")));
         if (!config.open(QIODevice::WriteOnly))
             return false;
-        config.write(QStringLiteral("load-module module-native-protocol-unix socket=%1 "
-                                    "auth-anonymous=1\n"
-                                    "load-module module-sine-source rate=8000 frequency=440\n"
-                                    "set-default-source sine_input\n")
+        // The socket last: once it is there, so is the rest.
+        config.write(QStringLiteral("load-module module-null-sink sink_name=desk rate=8000\n"
+                                    "load-module module-sine sink=desk frequency=440\n"
+                                    "set-default-source desk.monitor\n"
+                                    "load-module module-native-protocol-unix socket=%1 "
+                                    "auth-anonymous=1\n")
                          .arg(socket())
                          .toUtf8());
         config.close();
@@ -39,15 +42,30 @@ public:
                         QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-level=0")});
         if (!m_daemon.waitForStarted(5000))
             return false;
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFile::exists(socket())) {
+            if (m_daemon.state() != QProcess::Running || waited.hasExpired(10000))
+                return false;
+            m_daemon.waitForFinished(20); // returns at once if it ends
+        }
         qputenv("PULSE_SERVER", QStringLiteral("unix:%1").arg(socket()).toUtf8());
-        // Ask for short fragments: left alone, the sine source hands its samples over every
-        // 2 s, so a 2-s recording can end before any sound arrives.
+        // Ask for short fragments.
         qputenv("PULSE_LATENCY_MSEC", "50");
-        return true;
+        // Left alone, the sink plays the sine in 2-s blocks, so a new recording waits up to 2 s
+        // for its first samples and a short one may get none: a reader asking for 20 ms keeps
+        // the blocks short for every client.
+        m_reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_reader.setStandardOutputFile(QProcess::nullDevice());
+        m_reader.start(QStringLiteral("parec"), {QStringLiteral("--latency-msec=20"),
+                                                 QStringLiteral("--device=desk.monitor")});
+        return m_reader.waitForStarted(5000);
     }
     QString socket() const { return m_dir.filePath(QStringLiteral("native")); }
     ~PulseServer()
     {
+        m_reader.kill();
+        m_reader.waitForFinished(5000);
         m_daemon.kill();
         m_daemon.waitForFinished(5000);
     }
@@ -55,4 +73,5 @@ public:
 private:
     QTemporaryDir m_dir;
     QProcess m_daemon;
+    QProcess m_reader;
 };
