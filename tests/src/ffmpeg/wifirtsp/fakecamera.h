@@ -11,6 +11,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <algorithm>
+
 class FakeCamera : public QObject
 {
 public:
@@ -56,9 +58,12 @@ public:
             peer->flush();
             return;
         }
-        // Three-byte pieces, each pushed out on its own.
-        for (int at = 0; at < bytes.size(); at += 3) {
-            peer->write(bytes.mid(at, 3));
+        // Pieces of three bytes (a sixty-fourth of a long reply, such as a picture), each pushed
+        // out on its own: a picture in three-byte pieces took thousands of waits, longer than
+        // the client's picture watchdog on a busy machine.
+        const int piece = std::max(3, int(bytes.size() / 64));
+        for (int at = 0; at < bytes.size(); at += piece) {
+            peer->write(bytes.mid(at, piece));
             peer->flush();
             QTest::qWait(2);
         }
