@@ -22,9 +22,9 @@ trap 'rm -rf "$scratch"' EXIT
 export XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config" XDG_CACHE_HOME="$scratch/cache"
 if [ "$sanitize" = 0 ]; then
     scripts/build.sh
-    # Twice as many tests as cores: much of the suite waits on cameras, timers and helper
-    # processes rather than computing.
-    ctest --test-dir build --output-on-failure -j "$((2 * $(nproc)))" --timeout 600
+    # Three tests a core: much of the suite waits on cameras, timers and helper processes
+    # rather than computing.
+    ctest --test-dir build --output-on-failure -j "$((3 * $(nproc)))" --timeout 600
     exit
 fi
 export CCACHE_BASEDIR="$PWD"
