@@ -269,7 +269,9 @@ private slots:
         } else {
             QSignalSpy ready(board->previewWorker(), &IPreviewWorker::sgPreviewReady);
             QTest::mouseClick(f.frame()->filterWidget()->button(1), Qt::LeftButton);
-            QVERIFY(ready.wait(30000));
+            // The worker may answer before a wait() would start, which then waits for a
+            // second answer.
+            QTRY_VERIFY_WITH_TIMEOUT(!ready.isEmpty(), 30000);
         }
         QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
         QTest::mouseClick(f.frame()->applyButton(), Qt::LeftButton);
