@@ -1,4 +1,5 @@
 #include "ialgorithmapi.h"
+#include "testmain/testmain.h"
 
 #include <QTest>
 
@@ -301,5 +302,5 @@ void TestIAlgorithmApi::colourModes()
     }
 }
 
-QTEST_GUILESS_MAIN(TestIAlgorithmApi)
+TESTMAIN_GUILESS(TestIAlgorithmApi)
 #include "tst_ialgorithmapi.moc"

@@ -9,6 +9,7 @@
 #include "service/iboardservice.h"
 #include "service/iconfigureservice.h"
 #include "../testhome.h"
+#include "testmain/testmain.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -141,7 +142,7 @@ private:
     IApplication *m_app;
 };
 
-int main(int argc, char **argv)
+static int runTestIApplication(int argc, char **argv)
 {
     QTemporaryDir home;
     useTemporaryHome(home);
@@ -152,5 +153,6 @@ int main(int argc, char **argv)
     QTimer::singleShot(0, &app, [&] { app.exit(QTest::qExec(&test, argc, argv)); });
     return app.exec();
 }
+TESTMAIN_REGISTER(runTestIApplication)
 
 #include "tst_iapplication.moc"

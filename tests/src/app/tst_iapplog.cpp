@@ -2,6 +2,7 @@
 #include "app/iglobals.h"
 #include "app/iinifile.h"
 #include "../testhome.h"
+#include "testmain/testmain.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -203,5 +204,5 @@ private:
     QTemporaryDir m_home;
 };
 
-QTEST_MAIN(TestIAppLog)
+TESTMAIN(TestIAppLog)
 #include "tst_iapplog.moc"

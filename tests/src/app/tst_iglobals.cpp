@@ -1,6 +1,7 @@
 #include "app/iglobals.h"
 #include "service/iconfigureservice.h"
 #include "../testhome.h"
+#include "testmain/testmain.h"
 
 #include <QFile>
 #include <QLabel>
@@ -248,5 +249,5 @@ private:
     QTemporaryDir m_home;
 };
 
-QTEST_MAIN(TestIGlobals)
+TESTMAIN(TestIGlobals)
 #include "tst_iglobals.moc"

@@ -1,5 +1,6 @@
 #include "app/imachelper.h"
 #include "platform/ideviceevents.h"
+#include "testmain/testmain.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -76,5 +77,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestIMacHelper)
+TESTMAIN(TestIMacHelper)
 #include "tst_imachelper.moc"

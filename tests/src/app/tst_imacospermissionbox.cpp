@@ -1,6 +1,7 @@
 #include "customui/kit/iitoolbutton.h"
 #include "app/iglobals.h"
 #include "app/imacospermissionbox.h"
+#include "testmain/testmain.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -46,5 +47,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestIMacosPermissionBox)
+TESTMAIN(TestIMacosPermissionBox)
 #include "tst_imacospermissionbox.moc"

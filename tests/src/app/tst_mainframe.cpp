@@ -18,6 +18,7 @@
 #include "app/mainframe.h"
 #include "platform/ideviceevents.h"
 #include "../testhome.h"
+#include "testmain/testmain.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -311,5 +312,5 @@ private:
     IFakeDeviceSource *m_source = nullptr;
 };
 
-QTEST_MAIN(TestMainFrame)
+TESTMAIN(TestMainFrame)
 #include "tst_mainframe.moc"

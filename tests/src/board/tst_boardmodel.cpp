@@ -5,6 +5,7 @@
 #include "board/item/ielement.h"
 #include "board/item/ipolygonink.h"
 #include "board/item/itextelement.h"
+#include "testmain/testmain.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -417,5 +418,5 @@ void TestBoardModel::slideOwnership()
     QCOMPARE(CountingElement::destroyed.size(), 4);
 }
 
-QTEST_MAIN(TestBoardModel)
+TESTMAIN(TestBoardModel)
 #include "tst_boardmodel.moc"

@@ -7,6 +7,7 @@
 #include "board/item/ielementframe.h"
 #include "board/item/ipictureelemnt.h"
 #include "board/model/idoccameramodes.h"
+#include "testmain/testmain.h"
 
 #include <QMouseEvent>
 #include <QTest>
@@ -244,5 +245,5 @@ void TestDoccamera::pictureInPicture()
     QVERIFY(!frame->isVisible());
 }
 
-QTEST_MAIN(TestDoccamera)
+TESTMAIN(TestDoccamera)
 #include "tst_doccamera.moc"

@@ -4,6 +4,7 @@
 #include "board/islide.h"
 #include "board/item/ielementframe.h"
 #include "board/item/ipictureelemnt.h"
+#include "testmain/testmain.h"
 
 #include <QGestureEvent>
 #include <QPinchGesture>
@@ -319,5 +320,5 @@ void TestElementFrame::transformRecords()
     QVERIFY(qAbs(totalScale.x() - 0.9f) < 1e-6f && qAbs(totalScale.y() - 0.6f) < 1e-6f);
 }
 
-QTEST_MAIN(TestElementFrame)
+TESTMAIN(TestElementFrame)
 #include "tst_elementframe.moc"

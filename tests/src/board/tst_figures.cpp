@@ -10,6 +10,7 @@
 #include "board/item/iinkelement.h"
 #include "board/model/ifiguremode.h"
 #include "board/model/imodemanage.h"
+#include "testmain/testmain.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -438,5 +439,5 @@ void TestFigures::gallery()
     QVERIFY(renderScene(&scene, scene.sceneRect()).save(dir + "/board-figures-ink.png"));
 }
 
-QTEST_MAIN(TestFigures)
+TESTMAIN(TestFigures)
 #include "tst_figures.moc"

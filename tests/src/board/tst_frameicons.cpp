@@ -6,6 +6,7 @@
 #include "board/islide.h"
 #include "board/item/ielementframe.h"
 #include "board/item/ipictureelemnt.h"
+#include "testmain/testmain.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,7 +18,7 @@
 
 namespace {
 
-QPixmap filled(int w, int h, QColor c = QColor(90, 120, 160))
+QPixmap filledPixmap(int w, int h, QColor c = QColor(90, 120, 160))
 {
     QPixmap pm(w, h);
     pm.fill(c);
@@ -98,7 +99,7 @@ void TestFrameIcons::commonFrameIcons()
     auto *frame = new ICommonElementFrame(board);
     board->setElementFrame(frame);
     auto *pic = new IPictureElemnt;
-    pic->setPixmap(filled(200, 120));
+    pic->setPixmap(filledPixmap(200, 120));
     pic->setPos(board->mapToScene(QPoint(200, 200)));
     board->currentSlide()->add(pic, false);
     frame->setSelect({ pic }, true);
@@ -170,7 +171,7 @@ void TestFrameIcons::pictureElement()
     QCOMPARE(pic.bitmapHeight(), -1.0);
 
     // Selected, it draws no selection outline: only the picture's own pixels.
-    pic.setPixmap(filled(40, 30, Qt::white));
+    pic.setPixmap(filledPixmap(40, 30, Qt::white));
     QGraphicsScene scene;
     scene.addItem(&pic);
     pic.setSelected(true);
@@ -220,7 +221,7 @@ void TestFrameIcons::pictureResize()
     QFETCH(bool, stretch);
     QFETCH(QSize, expected);
     IPictureElemnt pic;
-    pic.setPixmap(filled(400, 400));
+    pic.setPixmap(filledPixmap(400, 400));
     pic.resize(200, 100, stretch);
     QCOMPARE(pic.pixmap().size(), expected);
     QCOMPARE(pic.keptPixmap().size(), expected);
@@ -277,7 +278,7 @@ void TestFrameIcons::cacheFile()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     IPictureElemnt other;
-    other.setPixmap(filled(20, 20));
+    other.setPixmap(filledPixmap(20, 20));
     other.setRawImageSource(QStringLiteral("gone.png"));
     QVERIFY(!other.ensureImageSource());
     QCOMPARE(other.imageSource(), QStringLiteral("gone.png"));
@@ -294,7 +295,7 @@ void TestFrameIcons::unreadableFile()
     f.write("not a picture");
     f.close();
     IPictureElemnt pic;
-    pic.setPixmap(filled(30, 30));
+    pic.setPixmap(filledPixmap(30, 30));
     pic.setImageSource(bad);
     QCOMPARE(pic.keptPixmap().size(), QSize(30, 30));
     QCOMPARE(pic.pixmap().size(), QSize(30, 30));
@@ -313,5 +314,5 @@ void TestFrameIcons::unreadableFile()
     QCOMPARE(loaded->getElementProperty(ZK_IBOARD_ENUM::ELEMENT_PICTURE_FILE).toString(), good);
 }
 
-QTEST_MAIN(TestFrameIcons)
+TESTMAIN(TestFrameIcons)
 #include "tst_frameicons.moc"

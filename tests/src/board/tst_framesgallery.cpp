@@ -13,6 +13,7 @@
 #include "board/item/itextelement.h"
 #include "board/item/itextelementframe.h"
 #include "board/item/itextelementtoolbar.h"
+#include "testmain/testmain.h"
 
 #include <QDir>
 #include <QTest>
@@ -121,5 +122,5 @@ void TestFramesGallery::shots()
     }
 }
 
-QTEST_MAIN(TestFramesGallery)
+TESTMAIN(TestFramesGallery)
 #include "tst_framesgallery.moc"

@@ -14,6 +14,7 @@
 #include "board/item/itextelement.h"
 #include "customui/kit/itimemsgbox.h"
 #include "app/iglobals.h"
+#include "testmain/testmain.h"
 
 #include <QDir>
 #include <QGraphicsScene>
@@ -402,5 +403,5 @@ void TestBoard::gallery()
     }
 }
 
-QTEST_MAIN(TestBoard)
+TESTMAIN(TestBoard)
 #include "tst_iboard.moc"

@@ -1,12 +1,15 @@
 // Board input: pointer dispatch per board kind, wheel zoom and readout, keys, pinch, touch,
 // stylus, scanner boxing, and camera frames from a worker thread during pointer moves.
-// Pointer moves carry their buttons only on the window-system path.
-#define QTEST_QPA_MOUSE_HANDLING
+// Pointer moves carry their buttons only on the window-system path (the build defines it).
+#ifndef QTEST_QPA_MOUSE_HANDLING
+#error "set QTEST_QPA_MOUSE_HANDLING for the program: defined here it comes too late once a test source compiled before this one has read QTest"
+#endif
 #include "boardfixture.h"
 
 #include "board/item/iscanneritem.h"
 #include "customui/kit/itimemsgbox.h"
 #include "app/iglobals.h"
+#include "testmain/testmain.h"
 
 #include <QGestureEvent>
 #include <QPinchGesture>
@@ -416,5 +419,5 @@ void TestBoardInput::framesDuringMoves()
     QCOMPARE(board->videoImageSize(), QSizeF(1920, 1080));
 }
 
-QTEST_MAIN(TestBoardInput)
+TESTMAIN(TestBoardInput)
 #include "tst_iboard_input.moc"

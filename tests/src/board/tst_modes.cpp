@@ -8,6 +8,7 @@
 #include "board/model/iselectorpathmode.h"
 
 #include "app/iglobals.h"
+#include "testmain/testmain.h"
 
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -217,5 +218,5 @@ void TestModes::textModeCursor()
     QCOMPARE(board.viewport()->cursor().shape(), Qt::ArrowCursor);
 }
 
-QTEST_MAIN(TestModes)
+TESTMAIN(TestModes)
 #include "tst_modes.moc"

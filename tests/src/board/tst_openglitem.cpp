@@ -1,6 +1,7 @@
 // The OpenGL camera item and the full-screen camera label; runs under Xvfb (xcb platform).
 
 #include "board/item/iopenglitem.h"
+#include "testmain/testmain.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -158,5 +159,5 @@ void TestOpenglItem::fullScreenLabel()
     QCOMPARE(shut.count(), 1);
 }
 
-QTEST_MAIN(TestOpenglItem)
+TESTMAIN(TestOpenglItem)
 #include "tst_openglitem.moc"

@@ -15,6 +15,7 @@
 #include "board/model/ipencilmode.h"
 #include "board/model/ipointerasemode.h"
 #include "board/model/iselectormode.h"
+#include "testmain/testmain.h"
 
 #include <QGraphicsEllipseItem>
 #include <QSignalSpy>
@@ -329,5 +330,5 @@ void TestPolygonInk::managerMakesRealModes()
     QCOMPARE(figure->vertexCount(), 6);
 }
 
-QTEST_MAIN(TestPolygonInk)
+TESTMAIN(TestPolygonInk)
 #include "tst_polygonink.moc"

@@ -1,6 +1,7 @@
 // The text element: wrap width, whole-element formatting, focus rules and copies.
 #include "board/item/itextelement.h"
 #include "app/iglobals.h"
+#include "testmain/testmain.h"
 
 #include <QFocusEvent>
 #include <QFontMetricsF>
@@ -260,5 +261,5 @@ void TestTextElement::selectionFormats()
     QCOMPARE(text.getCurrentMatrix(), QTransform());
 }
 
-QTEST_MAIN(TestTextElement)
+TESTMAIN(TestTextElement)
 #include "tst_textelement.moc"

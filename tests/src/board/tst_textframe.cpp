@@ -13,6 +13,7 @@
 #include "board/model/iselectormode.h"
 #include "customui/kit/icolordialog.h"
 #include "customui/kit/iicolorbutton.h"
+#include "testmain/testmain.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QComboBox>
@@ -613,5 +614,5 @@ void TestTextFrame::toolBarColour()
     QVERIFY(!palette->isVisible());
 }
 
-QTEST_MAIN(TestTextFrame)
+TESTMAIN(TestTextFrame)
 #include "tst_textframe.moc"

@@ -2,6 +2,7 @@
 
 #include "cameratesthelpers.h"
 #include "../../testpath.h"
+#include "testmain/testmain.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -82,5 +83,5 @@ private:
     }
 };
 
-QTEST_MAIN(TestCamgrab)
+TESTMAIN(TestCamgrab)
 #include "tst_camgrab.moc"

@@ -6,6 +6,7 @@
 #include "camera/synthetic/isyntheticcamera.h"
 #include "cameratesthelpers.h"
 #include "platform/ivideodevice.h"
+#include "testmain/testmain.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -159,5 +160,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFrameDecoder)
+TESTMAIN(TestFrameDecoder)
 #include "tst_framedecoder.moc"

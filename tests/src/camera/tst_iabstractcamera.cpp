@@ -7,6 +7,7 @@
 #include "app/iglobals.h"
 #include "service/iconfigureservice.h"
 #include "../testhome.h"
+#include "testmain/testmain.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -466,5 +467,5 @@ private:
     QTemporaryDir m_home;
 };
 
-QTEST_MAIN(TestAbstractCamera)
+TESTMAIN(TestAbstractCamera)
 #include "tst_iabstractcamera.moc"

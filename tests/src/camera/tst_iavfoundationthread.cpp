@@ -8,6 +8,7 @@
 #include "camera/synthetic/syntheticscene.h"
 #include "cameratesthelpers.h"
 #include "syntheticfixture.h"
+#include "testmain/testmain.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -378,5 +379,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAVFoundationThread)
+TESTMAIN(TestAVFoundationThread)
 #include "tst_iavfoundationthread.moc"

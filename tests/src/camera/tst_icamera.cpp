@@ -6,6 +6,7 @@
 #include "camera/synthetic/syntheticscene.h"
 #include "cameratesthelpers.h"
 #include "syntheticfixture.h"
+#include "testmain/testmain.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -296,5 +297,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCamera)
+TESTMAIN(TestCamera)
 #include "tst_icamera.moc"

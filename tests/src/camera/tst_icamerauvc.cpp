@@ -3,6 +3,7 @@
 
 #include "camera/icamera.h"
 #include "camera/uvc/iuvcthread.h"
+#include "testmain/testmain.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -33,5 +34,5 @@ void TestICameraUvc::choosesLibuvc()
     QVERIFY(!manager->isRuning());
 }
 
-QTEST_MAIN(TestICameraUvc)
+TESTMAIN(TestICameraUvc)
 #include "tst_icamerauvc.moc"

@@ -4,6 +4,7 @@
 #include "camera/avfoundation/imacsmallcamerathread.h"
 #include "camera/synthetic/isyntheticcamera.h"
 #include "app/iglobals.h"
+#include "testmain/testmain.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -120,5 +121,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSmallCamera)
+TESTMAIN(TestSmallCamera)
 #include "tst_imacsmallcamerathread.moc"

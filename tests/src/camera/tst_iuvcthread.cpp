@@ -5,6 +5,7 @@
 #include "camera/uvc/iuvcapi.h"
 #include "camera/uvc/iuvcthread.h"
 #include "platform/v4l2/v4l2system.h"
+#include "testmain/testmain.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -584,5 +585,5 @@ void TestIUvcThread::hardware()
     camera.closeCamera();
 }
 
-QTEST_MAIN(TestIUvcThread)
+TESTMAIN(TestIUvcThread)
 #include "tst_iuvcthread.moc"

@@ -9,6 +9,7 @@
 #include "app/iglobals.h"
 #include "platform/v4l2/iv4l2device.h"
 #include "platform/v4l2/v4l2system.h"
+#include "testmain/testmain.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -365,5 +366,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestV4l2Device)
+TESTMAIN(TestV4l2Device)
 #include "tst_iv4l2device.moc"

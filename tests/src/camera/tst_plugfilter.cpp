@@ -2,6 +2,7 @@
 // back end (video nodes) and for the libuvc back end (USB devices with a video interface).
 
 #include "platform/ideviceevents.h"
+#include "testmain/testmain.h"
 
 #include <QTest>
 
@@ -70,5 +71,5 @@ void TestPlugFilter::decide()
     QCOMPARE(event.pid, pid);
 }
 
-QTEST_MAIN(TestPlugFilter)
+TESTMAIN(TestPlugFilter)
 #include "tst_plugfilter.moc"

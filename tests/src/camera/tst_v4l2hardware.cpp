@@ -3,6 +3,7 @@
 
 #include "camera/framedecoder.h"
 #include "platform/v4l2/iv4l2device.h"
+#include "testmain/testmain.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -58,5 +59,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestV4l2Hardware)
+TESTMAIN(TestV4l2Hardware)
 #include "tst_v4l2hardware.moc"

@@ -10,6 +10,7 @@
 
 #include "customui/kit/ibaseframe.h"
 #include "pipeline/iimagetansformthread.h"
+#include "testmain/testmain.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -105,10 +106,11 @@ int run(int argc, char **argv, const char *name, const std::function<int()> &tes
 } // namespace pagetest
 
 #define PAGETEST_MAIN(TestClass)                                                        \
-    int main(int argc, char **argv)                                                     \
+    static int pagetestRun_##TestClass(int argc, char **argv)                           \
     {                                                                                   \
         return pagetest::run(argc, argv, #TestClass, [&] {                              \
             TestClass test;                                                             \
             return QTest::qExec(&test, argc, argv);                                     \
         });                                                                             \
-    }
+    }                                                                                   \
+    TESTMAIN_REGISTER(pagetestRun_##TestClass)

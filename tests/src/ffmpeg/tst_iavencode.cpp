@@ -5,6 +5,7 @@
 #include "pulseserver.h"
 #include "recordingprobe.h"
 #include "../../testpath.h"
+#include "testmain/testmain.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -183,5 +184,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestIAVEncode)
+TESTMAIN(TestIAVEncode)
 #include "tst_iavencode.moc"

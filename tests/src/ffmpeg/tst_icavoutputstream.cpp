@@ -5,6 +5,7 @@
 #include "ffmpeg/icavoutputstream.h"
 #include "recordingprobe.h"
 #include "../../testpath.h"
+#include "testmain/testmain.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -312,5 +313,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestICAVOutputStream)
+TESTMAIN(TestICAVOutputStream)
 #include "tst_icavoutputstream.moc"

@@ -12,6 +12,7 @@
 #include "pulseserver.h"
 #include "recordingprobe.h"
 #include "../../testpath.h"
+#include "testmain/testmain.h"
 
 #include <QAudioDeviceInfo>
 #include <QDir>
@@ -465,5 +466,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestIFFmpegApi)
+TESTMAIN(TestIFFmpegApi)
 #include "tst_iffmpegapi.moc"

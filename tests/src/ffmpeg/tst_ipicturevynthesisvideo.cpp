@@ -7,6 +7,7 @@
 #include "modalcloser.h"
 #include "recordingprobe.h"
 #include "../../testpath.h"
+#include "testmain/testmain.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -152,5 +153,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestIPictureVynthesisVideo)
+TESTMAIN(TestIPictureVynthesisVideo)
 #include "tst_ipicturevynthesisvideo.moc"

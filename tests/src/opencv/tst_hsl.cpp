@@ -1,5 +1,6 @@
 #include "hsl.h"
 #include "iopencvapi.h"
+#include "testmain/testmain.h"
 
 #include <QTest>
 
@@ -387,5 +388,5 @@ void TestHsl::concurrentCallsKeepTheirOwnValues()
     QCOMPARE(wrong.load(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestHsl)
+TESTMAIN_GUILESS(TestHsl)
 #include "tst_hsl.moc"

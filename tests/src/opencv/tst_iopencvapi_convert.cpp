@@ -1,5 +1,6 @@
 #include "framebufferpool.h"
 #include "iopencvapi.h"
+#include "testmain/testmain.h"
 
 #include <QPainter>
 #include <QRandomGenerator>
@@ -369,5 +370,5 @@ void TestIOpencvApiConvert::largePicturesReuseBuffers()
     QCOMPARE(IOpencvApi::cvMat2Image(again), other);
 }
 
-QTEST_GUILESS_MAIN(TestIOpencvApiConvert)
+TESTMAIN_GUILESS(TestIOpencvApiConvert)
 #include "tst_iopencvapi_convert.moc"

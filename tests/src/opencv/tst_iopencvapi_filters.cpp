@@ -2,6 +2,7 @@
 #include "imageopslog.h"
 #include "iopencvapi.h"
 #include "../testhome.h"
+#include "testmain/testmain.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -336,5 +337,5 @@ void TestIOpencvApiFilters::failuresReachTheLog()
     QVERIFY(!log.contains("uncategorised"));
 }
 
-QTEST_GUILESS_MAIN(TestIOpencvApiFilters)
+TESTMAIN_GUILESS(TestIOpencvApiFilters)
 #include "tst_iopencvapi_filters.moc"

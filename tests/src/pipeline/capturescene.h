@@ -9,6 +9,9 @@
 
 namespace pipelinetest {
 
+// The size of the capture tests' frames.
+constexpr int W = 480, H = 360;
+
 // A printed page in perspective on a textured desk, shaded, noisy and JPEG-compressed.
 inline QImage cameraFrame(int width, int height, bool darkDesk, unsigned seed)
 {

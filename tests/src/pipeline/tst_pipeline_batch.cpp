@@ -2,9 +2,11 @@
 // edge cases as tables, rename, unreadable sources, and a large batch cancelled half-way.
 
 #include "customui/document/idocumentitem.h"
+#include "capturescene.h"
 #include "exportstest.h"
 #include "hostilepictures.h"
 #include "opencv/ipreviewops.h"
+#include "testmain/testmain.h"
 
 #include <QDeadlineTimer>
 #include <QSemaphore>
@@ -19,11 +21,6 @@ namespace {
 QString cacheRoot()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/cache";
-}
-
-cv::Mat readBack(const QString &path)
-{
-    return cv::imread(path.toStdString(), cv::IMREAD_UNCHANGED);
 }
 
 } // namespace
@@ -451,5 +448,5 @@ void TestPipelineBatch::destroyedWhileBusy()
     QVERIFY(leftovers(dir).isEmpty());
 }
 
-QTEST_MAIN(TestPipelineBatch)
+TESTMAIN(TestPipelineBatch)
 #include "tst_pipeline_batch.moc"

@@ -2,6 +2,7 @@
 // correction, crop, rotation, capture modes, resolution step, certificate sides and barcodes.
 
 #include "capturescene.h"
+#include "testmain/testmain.h"
 
 #include <QFile>
 #include <QPainter>
@@ -13,8 +14,6 @@
 using namespace pipelinetest;
 
 namespace {
-
-constexpr int W = 480, H = 360;
 
 VisualizerData visualizerJob()
 {
@@ -392,5 +391,5 @@ private:
     QScopedPointer<QTemporaryDir> m_root;
 };
 
-QTEST_MAIN(TestPipelineCapture)
+TESTMAIN(TestPipelineCapture)
 #include "tst_pipeline_capture.moc"

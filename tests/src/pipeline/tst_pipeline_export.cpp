@@ -4,6 +4,7 @@
 
 #include "exportstest.h"
 #include "hostilepictures.h"
+#include "testmain/testmain.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -568,5 +569,5 @@ void TestPipelineExport::fullDisk()
     QVERIFY(leftovers(dir).isEmpty());
 }
 
-QTEST_MAIN(TestPipelineExport)
+TESTMAIN(TestPipelineExport)
 #include "tst_pipeline_export.moc"

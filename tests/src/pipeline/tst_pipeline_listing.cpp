@@ -3,6 +3,7 @@
 // entries in flight and a walk stopped by destruction.
 
 #include "pipelinetest.h"
+#include "testmain/testmain.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -280,5 +281,5 @@ private:
     QStringList m_expected;
 };
 
-QTEST_MAIN(TestPipelineListing)
+TESTMAIN(TestPipelineListing)
 #include "tst_pipeline_listing.moc"

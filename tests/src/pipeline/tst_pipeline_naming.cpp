@@ -3,6 +3,7 @@
 
 #include "app/iinifile.h"
 #include "pipelinetest.h"
+#include "testmain/testmain.h"
 
 #include <QDate>
 #include <QSet>
@@ -233,5 +234,5 @@ private:
     QScopedPointer<QTemporaryDir> m_root;
 };
 
-QTEST_MAIN(TestPipelineNaming)
+TESTMAIN(TestPipelineNaming)
 #include "tst_pipeline_naming.moc"

@@ -5,6 +5,7 @@
 #include "exportstest.h"
 #include "pipeline/ofdoperation/ofdoperation.h"
 #include "pipeline/ofdoperation/ofdxmlcreate.h"
+#include "testmain/testmain.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -237,5 +238,5 @@ void TestPipelineOfd::documentIdsDiffer()
     QCOMPARE(first.right(12), second.right(12));
 }
 
-QTEST_MAIN(TestPipelineOfd)
+TESTMAIN(TestPipelineOfd)
 #include "tst_pipeline_ofd.moc"

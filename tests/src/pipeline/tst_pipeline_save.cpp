@@ -3,6 +3,7 @@
 // behind. Failures and requests run through the real thread.
 
 #include "pipelinetest.h"
+#include "testmain/testmain.h"
 
 #include <QProcess>
 
@@ -328,5 +329,5 @@ private:
     QScopedPointer<QTemporaryDir> m_root;
 };
 
-QTEST_MAIN(TestPipelineSave)
+TESTMAIN(TestPipelineSave)
 #include "tst_pipeline_save.moc"

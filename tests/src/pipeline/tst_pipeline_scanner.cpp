@@ -3,12 +3,11 @@
 // shared number of a spread, manual areas at the edges and several cards on the glass.
 
 #include "capturescene.h"
+#include "testmain/testmain.h"
 
 using namespace pipelinetest;
 
 namespace {
-
-constexpr int W = 480, H = 360;
 
 ScannerData scanJob(int mode)
 {
@@ -327,5 +326,5 @@ private:
     QScopedPointer<QTemporaryDir> m_root;
 };
 
-QTEST_MAIN(TestPipelineScanner)
+TESTMAIN(TestPipelineScanner)
 #include "tst_pipeline_scanner.moc"

@@ -2,6 +2,7 @@
 // ending), shutdown with queued jobs, the Scanner colour modes and the certificate join.
 
 #include "pipelinetest.h"
+#include "testmain/testmain.h"
 
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -284,5 +285,5 @@ private:
     QScopedPointer<QTemporaryDir> m_root;
 };
 
-QTEST_MAIN(TestPipelineThread)
+TESTMAIN(TestPipelineThread)
 #include "tst_pipeline_thread.moc"

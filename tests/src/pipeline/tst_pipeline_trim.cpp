@@ -1,6 +1,7 @@
 // Geometry of the trims (rotation, area scaling, card cut-out) and watermarks.
 
 #include "pipelinetest.h"
+#include "testmain/testmain.h"
 
 #include <cmath>
 
@@ -202,5 +203,5 @@ private slots:
 private:
 };
 
-QTEST_MAIN(TestPipelineTrim)
+TESTMAIN(TestPipelineTrim)
 #include "tst_pipeline_trim.moc"

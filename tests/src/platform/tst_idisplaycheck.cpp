@@ -1,4 +1,5 @@
 #include "platform/idisplaycheck.h"
+#include "testmain/testmain.h"
 
 #include <QProcess>
 #include <QTest>
@@ -49,5 +50,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDisplayCheck)
+TESTMAIN(TestDisplayCheck)
 #include "tst_idisplaycheck.moc"

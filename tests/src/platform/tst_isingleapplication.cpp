@@ -1,4 +1,5 @@
 #include "app/iapplication.h"
+#include "testmain/testmain.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -192,5 +193,5 @@ private:
     QString m_server;
 };
 
-QTEST_MAIN(TestISingleApplication)
+TESTMAIN(TestISingleApplication)
 #include "tst_isingleapplication.moc"

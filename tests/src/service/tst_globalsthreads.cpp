@@ -2,6 +2,7 @@
 #include "app/iinifile.h"
 #include "service/iconfigureservice.h"
 #include "../testhome.h"
+#include "testmain/testmain.h"
 
 #include <QSettings>
 #include <QTest>
@@ -63,5 +64,5 @@ private:
     QTemporaryDir m_home;
 };
 
-QTEST_GUILESS_MAIN(TestGlobalsThreads)
+TESTMAIN_GUILESS(TestGlobalsThreads)
 #include "tst_globalsthreads.moc"

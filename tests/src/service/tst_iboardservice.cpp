@@ -10,6 +10,7 @@
 #include "board/path/ifigurepathmode.h"
 #include "board/path/ipencilpathelement.h"
 #include "service/iconfigureservice.h"
+#include "testmain/testmain.h"
 
 class TestBoardService : public QObject
 {
@@ -212,5 +213,5 @@ void TestBoardService::sameShapeTwice()
     QCOMPARE(b.board->modeType(), ZK_IBOARD_ENUM::MODE_RECTANGLE);
 }
 
-QTEST_MAIN(TestBoardService)
+TESTMAIN(TestBoardService)
 #include "tst_iboardservice.moc"

@@ -3,6 +3,7 @@
 #include "app/iinifile.h"
 #include "service/iconfigureservice.h"
 #include "../testhome.h"
+#include "testmain/testmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -453,5 +454,5 @@ private:
     QString m_elsewhere;
 };
 
-QTEST_MAIN(TestIConfigureService)
+TESTMAIN(TestIConfigureService)
 #include "tst_iconfigureservice.moc"

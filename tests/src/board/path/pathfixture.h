@@ -3,8 +3,11 @@
 // Shared pieces of the path tool tests: an offscreen Visualizer board of 1920x1080 over a
 // synthetic camera picture, the board service pointed at it, and pointer helpers.
 
-// Mouse events go through the window system, so moves arrive as a user's would.
-#define QTEST_QPA_MOUSE_HANDLING
+// Mouse events go through the window system, so moves arrive as a user's would; the build
+// defines it for the programs that use this fixture.
+#ifndef QTEST_QPA_MOUSE_HANDLING
+#error "set QTEST_QPA_MOUSE_HANDLING for the program: defined here it comes too late once a test source compiled before this one has read QTest"
+#endif
 
 #include "../boardfixture.h"
 #include "board/iboardstate.h"

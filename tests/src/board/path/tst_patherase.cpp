@@ -6,6 +6,7 @@
 #include "board/path/ifigurepathelements.h"
 #include "board/path/ifigurepathmode.h"
 #include "board/path/ipatherasemode.h"
+#include "testmain/testmain.h"
 
 #include <QEvent>
 #include <QSignalSpy>
@@ -403,5 +404,5 @@ void TestPathErase::keptPictureMatchesDrawing()
     QVERIFY(!first->hasCachedPicture());
 }
 
-QTEST_MAIN(TestPathErase)
+TESTMAIN(TestPathErase)
 #include "tst_patherase.moc"

@@ -9,6 +9,7 @@
 #include "board/path/ipencilpathmode.h"
 #include "board/item/itextelement.h"
 #include "board/path/istylusmode.h"
+#include "testmain/testmain.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -529,5 +530,5 @@ void TestPencilPath::gallery()
     QVERIFY(b.render().save(dir + "/board-paths-annotations.png"));
 }
 
-QTEST_MAIN(TestPencilPath)
+TESTMAIN(TestPencilPath)
 #include "tst_pencilpath.moc"

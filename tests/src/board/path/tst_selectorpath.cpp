@@ -9,6 +9,7 @@
 #include "board/path/iselectorpathmode.h"
 #include "board/path/itextpathelement.h"
 #include "board/path/itextpathmode.h"
+#include "testmain/testmain.h"
 
 #include <QFontMetrics>
 #include <QSignalSpy>
@@ -280,5 +281,5 @@ void TestSelectorPath::textPathItemMayGo()
     QVERIFY(b.slide()->contains(mode.textItem()));
 }
 
-QTEST_MAIN(TestSelectorPath)
+TESTMAIN(TestSelectorPath)
 #include "tst_selectorpath.moc"

@@ -7,6 +7,7 @@
 
 #include "customui/document/ibatchfileops.h"
 #include "customui/document/idocumentboard.h"
+#include "testmain/testmain.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -418,5 +419,5 @@ private:
     PageFixture f;
 };
 
-QTEST_MAIN(TestBatchJob)
+TESTMAIN(TestBatchJob)
 #include "tst_batchjob.moc"

@@ -7,6 +7,7 @@
 #include "customui/document/iocrwidget.h"
 #include "customui/kit/itimemsgbox.h"
 #include "app/iapplog.h"
+#include "testmain/testmain.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -431,5 +432,5 @@ private:
     QStringList m_paths;
 };
 
-QTEST_MAIN(TestBatchMode)
+TESTMAIN(TestBatchMode)
 #include "tst_batchmode.moc"

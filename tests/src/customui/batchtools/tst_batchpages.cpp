@@ -13,6 +13,7 @@
 #include "customui/document/irotatewidget.h"
 #include "customui/document/iunifiedformatwidget.h"
 #include "customui/components/islider.h"
+#include "testmain/testmain.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -474,5 +475,5 @@ private:
     QStringList m_paths;
 };
 
-QTEST_MAIN(TestBatchPages)
+TESTMAIN(TestBatchPages)
 #include "tst_batchpages.moc"

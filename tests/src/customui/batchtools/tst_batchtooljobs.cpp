@@ -15,6 +15,7 @@
 #include "opencv/ipreviewops.h"
 #include "opencv/ipreviewworker.h"
 #include "customui/components/islider.h"
+#include "testmain/testmain.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -561,5 +562,5 @@ private:
     PageFixture f;
 };
 
-QTEST_MAIN(TestBatchToolJobs)
+TESTMAIN(TestBatchToolJobs)
 #include "tst_batchtooljobs.moc"

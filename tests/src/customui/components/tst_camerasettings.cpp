@@ -11,6 +11,7 @@
 #include "customui/components/islider.h"
 #include "customui/components/ismallcamera.h"
 #include "app/iglobals.h"
+#include "testmain/testmain.h"
 
 #include <QComboBox>
 #include <QMutex>
@@ -298,5 +299,5 @@ private:
     QString m_ini;
 };
 
-QTEST_MAIN(TestCameraSettings)
+TESTMAIN(TestCameraSettings)
 #include "tst_camerasettings.moc"

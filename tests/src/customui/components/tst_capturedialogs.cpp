@@ -6,6 +6,7 @@
 #include "customui/components/irecordvideoframe.h"
 #include "customui/components/iviewimglist.h"
 #include "liststest.h"
+#include "testmain/testmain.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -203,5 +204,5 @@ private:
     QScopedPointer<QTemporaryDir> m_root;
 };
 
-QTEST_MAIN(TestCaptureDialogs)
+TESTMAIN(TestCaptureDialogs)
 #include "tst_capturedialogs.moc"

@@ -9,6 +9,7 @@
 #include "app/iglobals.h"
 #include "app/iinifile.h"
 #include "app/mainframe.h"
+#include "testmain/testmain.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -391,5 +392,5 @@ private:
     QList<QUrl> m_opened;
 };
 
-QTEST_MAIN(TestEditTitle)
+TESTMAIN(TestEditTitle)
 #include "tst_edittitle.moc"

@@ -4,6 +4,7 @@
 #include "customui/kit/iitoolbutton.h"
 #include "customui/components/iautopreviewframe.h"
 #include "liststest.h"
+#include "testmain/testmain.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -107,5 +108,5 @@ private:
     QScopedPointer<QTemporaryDir> m_root;
 };
 
-QTEST_MAIN(TestIAutoPreviewFrame)
+TESTMAIN(TestIAutoPreviewFrame)
 #include "tst_iautopreviewframe.moc"

@@ -5,6 +5,7 @@
 #include "customui/components/iimglist.h"
 #include "customui/components/iimglistitem.h"
 #include "liststest.h"
+#include "testmain/testmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -360,5 +361,5 @@ private:
     QScopedPointer<QTemporaryDir> m_dir;
 };
 
-QTEST_MAIN(TestIImgList)
+TESTMAIN(TestIImgList)
 #include "tst_iimglist.moc"

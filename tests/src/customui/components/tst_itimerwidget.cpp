@@ -2,6 +2,7 @@
 
 #include "customui/components/itimerwidget.h"
 #include "liststest.h"
+#include "testmain/testmain.h"
 
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -273,5 +274,5 @@ private:
     QTemporaryDir m_home;
 };
 
-QTEST_MAIN(TestITimerWidget)
+TESTMAIN(TestITimerWidget)
 #include "tst_itimerwidget.moc"

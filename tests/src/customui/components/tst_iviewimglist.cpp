@@ -4,6 +4,7 @@
 #include "customui/components/idoccameralist.h"
 #include "customui/components/iviewimglist.h"
 #include "liststest.h"
+#include "testmain/testmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -218,5 +219,5 @@ private:
     QScopedPointer<QTemporaryDir> m_root;
 };
 
-QTEST_MAIN(TestIViewImglist)
+TESTMAIN(TestIViewImglist)
 #include "tst_iviewimglist.moc"

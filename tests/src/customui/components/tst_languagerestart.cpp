@@ -3,6 +3,7 @@
 
 #include "app/iinifile.h"
 #include "../../testtime.h"
+#include "testmain/testmain.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -111,5 +112,5 @@ private:
     qint64 m_secondPid = 0;
 };
 
-QTEST_MAIN(TestLanguageRestart)
+TESTMAIN(TestLanguageRestart)
 #include "tst_languagerestart.moc"

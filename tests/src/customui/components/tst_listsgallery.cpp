@@ -11,6 +11,7 @@
 #include "customui/components/iviewimglist.h"
 #include "liststest.h"
 #include "../../../testpath.h"
+#include "testmain/testmain.h"
 
 #include <QLineEdit>
 
@@ -179,5 +180,5 @@ private:
     QStringList m_files;
 };
 
-QTEST_MAIN(TestListsGallery)
+TESTMAIN(TestListsGallery)
 #include "tst_listsgallery.moc"

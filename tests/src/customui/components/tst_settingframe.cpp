@@ -17,6 +17,7 @@
 #include "app/iinifile.h"
 #include "app/mainframe.h"
 #include "service/iconfigureservice.h"
+#include "testmain/testmain.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -455,5 +456,5 @@ private:
     QList<QUrl> m_opened;
 };
 
-QTEST_MAIN(TestSettingFrame)
+TESTMAIN(TestSettingFrame)
 #include "tst_settingframe.moc"

@@ -4,6 +4,7 @@
 #include "customui/components/islider.h"
 #include "customui/components/iswitchbutton.h"
 #include "app/iglobals.h"
+#include "testmain/testmain.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -193,5 +194,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSliders)
+TESTMAIN(TestSliders)
 #include "tst_sliders.moc"

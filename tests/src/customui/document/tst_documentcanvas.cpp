@@ -5,6 +5,7 @@
 #include "customui/document/idocumentitem.h"
 #include "documenttest.h"
 #include "app/iglobals.h"
+#include "testmain/testmain.h"
 
 #include <QCursor>
 #include <QSignalSpy>
@@ -408,5 +409,5 @@ private:
     QScopedPointer<IDocumentBoard> m_board;
 };
 
-QTEST_MAIN(TestDocumentCanvas)
+TESTMAIN(TestDocumentCanvas)
 #include "tst_documentcanvas.moc"

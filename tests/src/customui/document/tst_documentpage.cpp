@@ -13,6 +13,7 @@
 #include "../../pipeline/hostilepictures.h"
 #include "app/iglobals.h"
 #include "pipeline/iimagetansformthread.h"
+#include "testmain/testmain.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -273,5 +274,5 @@ private:
     QString m_question;
 };
 
-QTEST_MAIN(TestDocumentPage)
+TESTMAIN(TestDocumentPage)
 #include "tst_documentpage.moc"

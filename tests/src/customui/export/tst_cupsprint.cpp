@@ -5,6 +5,7 @@
 
 #include "customui/document/idocumentprint.h"
 #include "outputtest.h"
+#include "testmain/testmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -135,5 +136,5 @@ private:
     QTcpServer m_printer;
 };
 
-QTEST_MAIN(TestCupsPrint)
+TESTMAIN(TestCupsPrint)
 #include "tst_cupsprint.moc"

@@ -10,6 +10,7 @@
 #include "customui/kit/icustomwidget.h"
 #include "app/iglobals.h"
 #include "outputtest.h"
+#include "testmain/testmain.h"
 
 #include <QApplication>
 #include <QFile>
@@ -252,5 +253,5 @@ private:
     QString m_portrait, m_landscape, m_small, m_unreadable, m_truncated;
 };
 
-QTEST_MAIN(TestDocPrint)
+TESTMAIN(TestDocPrint)
 #include "tst_docprint.moc"

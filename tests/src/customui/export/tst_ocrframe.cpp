@@ -10,6 +10,7 @@
 #include "app/iglobals.h"
 #include "pipeline/iimagetansformthread.h"
 #include "outputtest.h"
+#include "testmain/testmain.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -259,5 +260,5 @@ private:
     QString m_picture;
 };
 
-QTEST_MAIN(TestOcrFrame)
+TESTMAIN(TestOcrFrame)
 #include "tst_ocrframe.moc"

@@ -10,6 +10,7 @@
 #include "pipeline/iimagetansformthread.h"
 #include "outputtest.h"
 #include "../../pipeline/hostilepictures.h"
+#include "testmain/testmain.h"
 
 #include <QLineEdit>
 #include <QProgressBar>
@@ -436,5 +437,5 @@ private:
     QStringList m_chosen;
 };
 
-QTEST_MAIN(TestPdfFrame)
+TESTMAIN(TestPdfFrame)
 #include "tst_pdfframe.moc"

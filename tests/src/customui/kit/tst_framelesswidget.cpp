@@ -1,5 +1,6 @@
 #include "customui/kit/framelesswidget.h"
 #include "app/iglobals.h"
+#include "testmain/testmain.h"
 
 #include <QHoverEvent>
 #include <QMouseEvent>
@@ -194,5 +195,5 @@ void TestFramelessWidget::secondWidgetIgnored()
     QVERIFY(!other.testAttribute(Qt::WA_Hover));
 }
 
-QTEST_MAIN(TestFramelessWidget)
+TESTMAIN(TestFramelessWidget)
 #include "tst_framelesswidget.moc"

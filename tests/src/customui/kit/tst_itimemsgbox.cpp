@@ -1,5 +1,6 @@
 #include "customui/kit/itimemsgbox.h"
 #include "app/iglobals.h"
+#include "testmain/testmain.h"
 
 #include <QElapsedTimer>
 #include <QGraphicsOpacityEffect>
@@ -143,5 +144,5 @@ void TestITimeMsgBox::topLevelBox()
     QTRY_VERIFY_WITH_TIMEOUT(!top->isVisible(), 4000);
 }
 
-QTEST_MAIN(TestITimeMsgBox)
+TESTMAIN(TestITimeMsgBox)
 #include "tst_itimemsgbox.moc"

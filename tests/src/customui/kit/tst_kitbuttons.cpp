@@ -2,6 +2,7 @@
 #include "customui/kit/iitoolbutton.h"
 #include "customui/kit/itexticonbutton.h"
 #include "app/iglobals.h"
+#include "testmain/testmain.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -465,5 +466,5 @@ void TestKitButtons::colorButtonSelectionRing()
     QCOMPARE(alphaAt(ringX, 15), 0);
 }
 
-QTEST_MAIN(TestKitButtons)
+TESTMAIN(TestKitButtons)
 #include "tst_kitbuttons.moc"

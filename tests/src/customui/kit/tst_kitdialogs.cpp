@@ -6,6 +6,7 @@
 #include "customui/kit/iitoolbutton.h"
 #include "customui/kit/imsgbox.h"
 #include "app/iglobals.h"
+#include "testmain/testmain.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -473,5 +474,5 @@ void TestKitDialogs::colourDialogPicksFromField()
     QVERIFY(result.red() > 200 && result.green() > 200 && result.blue() < 60);  // yellow
 }
 
-QTEST_MAIN(TestKitDialogs)
+TESTMAIN(TestKitDialogs)
 #include "tst_kitdialogs.moc"

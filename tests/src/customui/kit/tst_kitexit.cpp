@@ -1,6 +1,7 @@
 #include "customui/kit/icolordialog.h"
 #include "customui/kit/itimemsgbox.h"
 #include "../../testtime.h"
+#include "testmain/testmain.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -56,5 +57,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestKitExit)
+TESTMAIN(TestKitExit)
 #include "tst_kitexit.moc"

@@ -19,6 +19,7 @@
 #include "customui/components/isettingframe.h"
 #include "app/iglobals.h"
 #include "../../../testpath.h"
+#include "testmain/testmain.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -487,5 +488,5 @@ void TestKitGallery::selectionAndCameraWindows()
     writeWindow(path("camera_settings_doccamera.png"), &doccamera);
 }
 
-QTEST_MAIN(TestKitGallery)
+TESTMAIN(TestKitGallery)
 #include "tst_kitgallery.moc"

@@ -3,6 +3,7 @@
 #include "customui/kit/iitoolbutton.h"
 #include "customui/kit/itexticonbutton.h"
 #include "app/iglobals.h"
+#include "testmain/testmain.h"
 
 #include <QPropertyAnimation>
 #include <QSignalSpy>
@@ -10,7 +11,7 @@
 
 namespace {
 
-const QString kIcon = QStringLiteral(":/utils/utils/point1.svg");
+const QString kPointIcon = QStringLiteral(":/utils/utils/point1.svg");
 
 // A page or bar as the system builds them: buttons made by the registry's factories.
 class Bar : public IBaseFrame
@@ -39,11 +40,11 @@ private slots:
 void TestKitRegistry::clicksArriveWithStateAndId()
 {
     Bar bar;
-    IIToolButton *pen = bar.CreateButton2(QString("pen"), "tip", kIcon, kIcon, QSize(48, 48),
+    IIToolButton *pen = bar.CreateButton2(QString("pen"), "tip", kPointIcon, kPointIcon, QSize(48, 48),
                                           true, 0, &bar);
     IIToolButton *save = bar.CreateButton2(7, "Save", QSize(80, 30), Qt::white, Qt::black,
                                            Qt::transparent, Qt::transparent, 0, &bar);
-    IIToolButton *tab = bar.CreateButton(QString("tab"), "Tab", kIcon, kIcon, kIcon, QSize(140, 30),
+    IIToolButton *tab = bar.CreateButton(QString("tab"), "Tab", kPointIcon, kPointIcon, kPointIcon, QSize(140, 30),
                                          true, Qt::ToolButtonTextBesideIcon, 10, 0, &bar);
     QSignalSpy spy(&bar, &IBaseFrame::sgButtonClick);
 
@@ -66,7 +67,7 @@ void TestKitRegistry::clicksArriveWithStateAndId()
 void TestKitRegistry::registryOperations()
 {
     Bar bar;
-    IIToolButton *pen = bar.CreateButton(1, "tip", kIcon, true, QSize(32, 32), 4, &bar);
+    IIToolButton *pen = bar.CreateButton(1, "tip", kPointIcon, true, QSize(32, 32), 4, &bar);
     QSignalSpy spy(&bar, &IBaseFrame::sgButtonClick);
 
     QCOMPARE(bar.button(1), pen);
@@ -122,7 +123,7 @@ void TestKitRegistry::factoriesBuildTheNamedButtons()
     auto *wheel = bar.CreateButton(1, "Colour", Qt::transparent, QSize(30, 30), true, &bar);
     auto *swatch = bar.CreateColorButton(QColor(Qt::red), "Red", Qt::red, QSize(30, 30), true, 0.7,
                                          &bar);
-    auto *indicator = bar.CreateButton(3, "Line", kIcon, QSize(140, 30), true,
+    auto *indicator = bar.CreateButton(3, "Line", kPointIcon, QSize(140, 30), true,
                                        Qt::ToolButtonTextBesideIcon, 6, 4, &bar);
     QVERIFY(qobject_cast<IIColorButton *>(wheel));
     QVERIFY(qobject_cast<IIColorButton2 *>(swatch));
@@ -182,5 +183,5 @@ void TestKitRegistry::slideAnimation()
     QCOMPARE(page->geometry(), QRect(10, 20, 200, 100));
 }
 
-QTEST_MAIN(TestKitRegistry)
+TESTMAIN(TestKitRegistry)
 #include "tst_kitregistry.moc"

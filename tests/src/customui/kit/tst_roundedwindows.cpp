@@ -4,6 +4,7 @@
 #include "customui/kit/icustomwidget.h"
 #include "customui/kit/itimemsgbox.h"
 #include "app/iglobals.h"
+#include "testmain/testmain.h"
 
 #include <QScreen>
 #include <QTest>
@@ -147,6 +148,6 @@ private slots:
     void cleanupTestCase() { delete m_backdrop; }
 };
 
-QTEST_MAIN(TestRoundedWindows)
+TESTMAIN(TestRoundedWindows)
 
 #include "tst_roundedwindows.moc"

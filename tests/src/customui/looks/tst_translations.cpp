@@ -3,6 +3,7 @@
 // lupdate finds in the sources has such an entry.
 
 #include "../../../testpath.h"
+#include "testmain/testmain.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -136,5 +137,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTranslations)
+TESTMAIN_GUILESS(TestTranslations)
 #include "tst_translations.moc"

@@ -8,6 +8,7 @@
 #include "customui/components/iimglist.h"
 #include "customui/components/iimglistitem.h"
 #include "app/iglobals.h"
+#include "testmain/testmain.h"
 
 #include <QDialog>
 #include <QDir>
@@ -395,5 +396,5 @@ private:
     int m_dialogResult = QDialog::Accepted;
 };
 
-QTEST_MAIN(TestEntryActions)
+TESTMAIN(TestEntryActions)
 #include "tst_entryactions.moc"

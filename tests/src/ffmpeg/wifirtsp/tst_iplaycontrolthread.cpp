@@ -1,6 +1,7 @@
 // Frame pacing: the interval table, the order of frames and the queue cap.
 
 #include "ffmpeg/wifirtsp/iplaycontrolthread.h"
+#include "testmain/testmain.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -61,5 +62,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPlayControl)
+TESTMAIN(TestPlayControl)
 #include "tst_iplaycontrolthread.moc"

@@ -6,6 +6,7 @@
 #include "ffmpeg/wifirtsp/loopbackpeer.h"
 #include "app/iglobals.h"
 #include "../../../testpath.h"
+#include "testmain/testmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -339,5 +340,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestITcpServer)
+TESTMAIN(TestITcpServer)
 #include "tst_itcpserver.moc"

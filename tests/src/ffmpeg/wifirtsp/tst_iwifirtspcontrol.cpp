@@ -6,6 +6,7 @@
 #include "ffmpeg/wifirtsp/iwifirtspthread.h"
 #include "ffmpeg/wifirtsp/wifireplyframer.h"
 #include "app/iglobals.h"
+#include "testmain/testmain.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -396,5 +397,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWifiControl)
+TESTMAIN(TestWifiControl)
 #include "tst_iwifirtspcontrol.moc"

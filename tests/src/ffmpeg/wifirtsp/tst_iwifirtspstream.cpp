@@ -4,6 +4,7 @@
 #include "ffmpeg/wifirtsp/iwifirtspthread.h"
 #include "app/iglobals.h"
 #include "../../../testpath.h"
+#include "testmain/testmain.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -174,5 +175,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWifiStream)
+TESTMAIN(TestWifiStream)
 #include "tst_iwifirtspstream.moc"
