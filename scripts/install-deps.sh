@@ -33,11 +33,15 @@ packages=(
     fonts-liberation2 fonts-wqy-microhei breeze-icon-theme
 )
 
+# One query for all: a package not installed (or unknown) is not listed as installed.
+declare -A installed=()
+while read -r name; do
+    installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null \
+         | awk '/ install ok installed$/ {print $1}')
 missing=()
 for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-        missing+=("$p")
-    fi
+    [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
