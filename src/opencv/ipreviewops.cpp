@@ -1,13 +1,13 @@
 #include "opencv/ipreviewops.h"
 
 #include "algorithm/ialgorithmapi.h"
+#include "core/codecs.h"
 #include "opencv/imageopslog.h"
 #include "opencv/iopencvapi.h"
 #include "opencv/ipicturefile.h"
 
 #include <QFile>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 namespace IPreviewOps {
@@ -23,7 +23,10 @@ cv::Mat readColour(const QString &path)
         return cv::Mat();
     }
     try {
-        return cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_COLOR);
+        cv::Mat picture = codecs::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_COLOR);
+        if (picture.empty() && !codecs::loadError().empty())
+            qCWarning(lcImageOps).noquote() << QString::fromStdString(codecs::loadError());
+        return picture;
     } catch (const cv::Exception &e) {
         qCWarning(lcImageOps) << "cannot read" << path << e.what();
         return cv::Mat();

@@ -6,6 +6,7 @@
 #include "pipeline/iimagetansformthread.h"
 
 #include "algorithm/ialgorithmapi.h"
+#include "core/codecs.h"
 #include "opencv/iopencvapi.h"
 #include "opencv/ipicturefile.h"
 #include "opencv/ipreviewops.h"
@@ -20,7 +21,6 @@
 #include <QStandardPaths>
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 
 #include <deque>
 #include <future>
@@ -290,7 +290,10 @@ cv::Mat IImageTansformThread::readColourPicture(const QString &path)
     if (!plausiblePicture(path))
         return cv::Mat();
     try {
-        return cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_COLOR);
+        cv::Mat picture = codecs::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_COLOR);
+        if (picture.empty() && !codecs::loadError().empty())
+            qCWarning(lcPipeline).noquote() << QString::fromStdString(codecs::loadError());
+        return picture;
     } catch (const cv::Exception &e) {
         qCWarning(lcPipeline) << "cannot read" << path << e.what();
         return cv::Mat();

@@ -5,6 +5,7 @@
 
 #include "pipeline/iimagetansformthread.h"
 
+#include "core/codecs.h"
 #include "opencv/ipicturefile.h"
 #include "pipeline/ofdoperation/ofdoperation.h"
 
@@ -12,7 +13,6 @@
 #include <QSize>
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <hpdf.h>
@@ -289,7 +289,9 @@ HPDF_Image loadPdfImage(PdfDocument &pdf, const QString &path)
     cv::Mat picture;
     try {
         cv::Mat raw(1, bytes.size(), CV_8UC1, const_cast<char *>(bytes.constData()));
-        picture = cv::imdecode(raw, cv::IMREAD_ANYCOLOR);
+        picture = codecs::imdecode(raw, cv::IMREAD_ANYCOLOR);
+        if (picture.empty() && !codecs::loadError().empty())
+            qCWarning(lcPipeline).noquote() << QString::fromStdString(codecs::loadError());
         if (picture.channels() == 3)
             cv::cvtColor(picture, picture, cv::COLOR_BGR2RGB);
         else if (picture.channels() == 4)
@@ -411,7 +413,10 @@ cv::Mat readTiffPage(const QString &path)
         return cv::Mat();
     }
     try {
-        return cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_ANYCOLOR);
+        cv::Mat page = codecs::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_ANYCOLOR);
+        if (page.empty() && !codecs::loadError().empty())
+            qCWarning(lcPipeline).noquote() << QString::fromStdString(codecs::loadError());
+        return page;
     } catch (const cv::Exception &e) {
         qCWarning(lcPipeline) << "cannot read" << path << e.what();
         return cv::Mat();

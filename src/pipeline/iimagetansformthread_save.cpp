@@ -3,6 +3,8 @@
 
 #include "pipeline/iimagetansformthread.h"
 
+#include "core/codecs.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +12,6 @@
 #include <QRegularExpression>
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 
 #include <cerrno>
 #include <cstdio>
@@ -207,8 +208,13 @@ IImageTansformThread::writePicture(const cv::Mat &mat, const QString &path,
     std::vector<uchar> encoded;
     try {
         if (suffix.isEmpty()
-            || !cv::imencode(("." + suffix).toStdString(), mat, encoded, matParams(settings)))
-            result.reason = QStringLiteral("the picture cannot be encoded as \"%1\"").arg(suffix);
+            || !codecs::imencode(("." + suffix).toStdString(), mat, encoded, matParams(settings))) {
+            // Without the codecs library the reason is its loader's, which says what to install.
+            const std::string missing = suffix.isEmpty() ? std::string() : codecs::loadError();
+            result.reason = missing.empty()
+                ? QStringLiteral("the picture cannot be encoded as \"%1\"").arg(suffix)
+                : QString::fromStdString(missing);
+        }
     } catch (const cv::Exception &e) {
         result.reason = QStringLiteral("the picture cannot be encoded: %1").arg(e.what());
     }

@@ -1,12 +1,14 @@
 #include "camera/synthetic/syntheticscene.h"
 
+#include "camera/cameralog.h"
+#include "core/codecs.h"
+
 #include <QCollator>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -382,9 +384,12 @@ cv::Mat SyntheticScene::picture(int index, const QSize &size, qint64 *stamp)
         return kept.scaled;
     m_pictureBytes -= kept.scaled.total() * kept.scaled.elemSize();
     kept = Picture();
-    const cv::Mat read = cv::imread(m_files[index].toStdString(), cv::IMREAD_COLOR);
-    if (read.empty())
+    const cv::Mat read = codecs::imread(m_files[index].toStdString(), cv::IMREAD_COLOR);
+    if (read.empty()) {
+        if (!codecs::loadError().empty())
+            qCWarning(lcCamera).noquote() << QString::fromStdString(codecs::loadError());
         return {};
+    }
     cv::Mat scaled;
     cv::resize(read, scaled, cv::Size(size.width(), size.height()), 0, 0, cv::INTER_AREA);
     const std::size_t bytes = scaled.total() * scaled.elemSize();

@@ -11,6 +11,7 @@
 #include "app/iglobals.h"
 #include "app/iinifile.h"
 #include "app/mainframe.h"
+#include "core/codecs.h"
 #include "platform/ideviceevents.h"
 
 #include <QApplication>
@@ -28,7 +29,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <xcb/xcb.h>
 
@@ -235,7 +235,7 @@ namespace {
 bool writePng(const cv::Mat &image, const QString &path)
 {
     try {
-        return cv::imwrite(QFile::encodeName(path).toStdString(), image);
+        return codecs::imwrite(QFile::encodeName(path).toStdString(), image);
     } catch (const cv::Exception &) {
         return false;
     }

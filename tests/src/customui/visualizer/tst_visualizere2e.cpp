@@ -31,6 +31,28 @@ private slots:
     }
     void cleanup() { vtest::leavePage(); }
 
+    // First, before anything here reads or writes a picture file: OpenCV's codecs (and the
+    // libraries they pull in) are mapped once the first photo is saved, not at start.
+    void codecsLoadedAtFirstPhoto()
+    {
+        const auto codecsMapped = [] {
+            QFile maps(QStringLiteral("/proc/self/maps"));
+            return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libopencv_imgcodecs.so");
+        };
+        QVERIFY(QFile::exists(QStringLiteral("/proc/self/maps")));
+        QVERIFY(!codecsMapped());
+        QVERIFY(vtest::openPage());
+        QVERIFY(pagetest::waitForFrames(2));
+        QVERIFY(!codecsMapped());
+        QSignalSpy saved(pagetest::frame()->imageThread(), &IImageTansformThread::sgVisualizerImage);
+        QApplication::setActiveWindow(pagetest::frame());
+        QVERIFY(QTest::qWaitForWindowActive(pagetest::frame()));
+        QTest::keyClick(pagetest::frame(), Qt::Key_Space);
+        QVERIFY(saved.wait(10000));
+        QVERIFY(vtest::isCompleteJpeg(saved.first().at(1).toString()));
+        QVERIFY(codecsMapped());
+    }
+
     void strokePhoto_data()
     {
         QTest::addColumn<QString>("setup");
