@@ -67,7 +67,8 @@ private slots:
         QSignalSpy result(&camera, &IMacSmallCameraThread::sgResult);
         QSignalSpy previews(&camera, &IMacSmallCameraThread::sgPreviewImage);
         camera.openCamera(id);
-        QVERIFY(result.wait(5000));
+        // The camera's thread may answer before a wait() would start.
+        QTRY_VERIFY_WITH_TIMEOUT(!result.isEmpty(), 5000);
         QCOMPARE(result.first().first().toInt(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 3, 5000);
         const QImage image = previews.last().first().value<QImage>();

@@ -165,7 +165,8 @@ void TestIUvcThread::openMissingDeviceFailsCleanly()
         IUvcThread camera;
         QSignalSpy result(&camera, &IAbstractCamera::sgResult);
         camera.openCamera(QStringLiteral("1234:ffff"), true);
-        QVERIFY(result.wait(5000));
+        // The camera's thread may answer before a wait() would start.
+        QTRY_VERIFY_WITH_TIMEOUT(!result.isEmpty(), 5000);
         QCOMPARE(result.first().first().value<IResult>().code, 1);
         camera.closeCamera();
     }
@@ -576,7 +577,7 @@ void TestIUvcThread::hardware()
     QSignalSpy result(&camera, &IAbstractCamera::sgResult);
     QSignalSpy preview(&camera, &IAbstractCamera::sgPreviewImage);
     camera.openCamera(cameras.first().deviceId, false);
-    QVERIFY(result.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!result.isEmpty(), 10000);
     const int code = result.first().first().value<IResult>().code;
     if (code != 0)
         QSKIP("the USB video device could not be opened (permissions? see the README's udev rule)");

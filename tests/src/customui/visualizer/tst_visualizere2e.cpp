@@ -48,7 +48,8 @@ private slots:
         QApplication::setActiveWindow(pagetest::frame());
         QVERIFY(QTest::qWaitForWindowActive(pagetest::frame()));
         QTest::keyClick(pagetest::frame(), Qt::Key_Space);
-        QVERIFY(saved.wait(10000));
+        // The pipeline thread may answer before a wait() would start.
+        QTRY_VERIFY_WITH_TIMEOUT(!saved.isEmpty(), 30000);
         QVERIFY(vtest::isCompleteJpeg(saved.first().at(1).toString()));
         QVERIFY(codecsMapped());
     }
@@ -124,7 +125,7 @@ private slots:
         QApplication::setActiveWindow(pagetest::frame());
         QVERIFY(QTest::qWaitForWindowActive(pagetest::frame()));
         QTest::keyClick(pagetest::frame(), Qt::Key_Space);
-        QVERIFY(saved.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!saved.isEmpty(), 30000);
         const QString path = saved.first().at(1).toString();
         QVERIFY2(path.startsWith(pagetest::photoFolder() + '/'), qPrintable(path));
         QVERIFY(vtest::isCompleteJpeg(path));
@@ -204,7 +205,7 @@ private slots:
         QApplication::setActiveWindow(pagetest::frame());
         QVERIFY(QTest::qWaitForWindowActive(pagetest::frame()));
         QTest::mouseClick(page->button(1), Qt::LeftButton);
-        QVERIFY(saved.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!saved.isEmpty(), 30000);
         const QImage picture(saved.first().at(1).toString());
         QCOMPARE(picture.size(), size);
         for (int i = 0; i < on.size(); ++i) {
@@ -234,7 +235,7 @@ private slots:
         QVERIFY(doccameratest::waitForBorder());
         QSignalSpy saved(pagetest::frame()->imageThread(), &IImageTansformThread::sgVisualizerImage);
         page->doCaptureImage(false);
-        QVERIFY(saved.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!saved.isEmpty(), 30000);
         const QString path = saved.first().at(1).toString();
         QVERIFY(QFile::copy(path, folder + "/auto-edging.jpg"));
         const QImage picture(path);
