@@ -116,8 +116,9 @@ private slots:
         pipeline.pushVisualizerData(visualizerJob(Qt::red));
         pipeline.pushVisualizerData(visualizerJob(Qt::green));
         pipeline.stopThread();
-        QVERIFY(finished.wait(5000));
-        QCOMPARE(recorder.paths("visualizer").size(), 2);
+        // Emitted on the pipeline's thread, perhaps before a wait() would start.
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 5000);
+        QTRY_COMPARE(recorder.paths("visualizer").size(), 2);
 
         // The next push starts it again; a push after stopThread keeps it running.
         pipeline.pushVisualizerData(visualizerJob(Qt::blue));

@@ -15,6 +15,7 @@
 #include "customui/components/iedittitle.h"
 #include "customui/components/iimglist.h"
 #include "customui/components/ismallcamera.h"
+#include "customui/components/iviewimglist.h"
 #include "customui/visualizer/iboardtoolbar.h"
 #include "customui/visualizer/icaptureframe.h"
 #include "customui/visualizer/ipenframes.h"
@@ -269,7 +270,14 @@ private slots:
         auto capture = [&] {
             saved.clear();
             vtest::page()->doCaptureImage(true);
-            return saved.wait(10000) ? saved.first().at(1).toString() : QString();
+            // The pipeline thread may answer before a wait() would start; the page then lists
+            // the picture in its strip, which it hands over on leaving.
+            if (!QTest::qWaitFor([&] { return !saved.isEmpty(); }, 30000))
+                return QString();
+            const QString path = saved.first().at(1).toString();
+            (void)QTest::qWaitFor(
+                [&] { return vtest::page()->imgList->getAllPath(false, false).contains(path); }, 30000);
+            return path;
         };
         auto entries = [&] {
             QStringList all;
@@ -605,7 +613,8 @@ private slots:
         QSignalSpy saved(pagetest::frame()->imageThread(), &IImageTansformThread::sgVisualizerImage);
         QApplication::setActiveWindow(pagetest::frame());
         QTest::mouseClick(vtest::page()->button(1), Qt::LeftButton);
-        QVERIFY(saved.wait(10000));
+        // The pipeline thread may answer before a wait() would start.
+        QTRY_VERIFY_WITH_TIMEOUT(!saved.isEmpty(), 30000);
         QCOMPARE(QImageReader(saved.first().at(1).toString()).size(), runs);
     }
 

@@ -258,7 +258,8 @@ private slots:
         vtest::drag(board, centre - QPoint(150, 0), centre + QPoint(150, 0));
         QSignalSpy saved(pagetest::frame()->imageThread(), &IImageTansformThread::sgVisualizerImage);
         page->button(1)->click(); // Take Pictures
-        QVERIFY(saved.wait(10000));
+        // The pipeline thread may answer before a wait() would start.
+        QTRY_VERIFY_WITH_TIMEOUT(!saved.isEmpty(), 30000);
         const QImage picture(saved.first().at(1).toString());
         const QSize size = board->videoImageSize().toSize();
         for (int dx = -120; dx <= 120; dx += 60) {
