@@ -2,6 +2,12 @@
 # as "function:row" lines into OUTPUT.rows: run after each build of a program that
 # pallarix_add_qtest splits into parts.
 # -D PROGRAM=<file> -D OUTPUT=<file> -D HOME_DIR=<the test's folder under build/test-home>
+# -D FOLDERS=<the tests' folder variables, VAR=value;...>
+foreach(folder IN LISTS FOLDERS)
+    string(REGEX REPLACE "=.*" "" variable "${folder}")
+    string(REGEX REPLACE "^[^=]*=" "" value "${folder}")
+    set(ENV{${variable}} "${value}")
+endforeach()
 set(ENV{QT_QPA_PLATFORM} offscreen)
 set(ENV{XDG_DATA_HOME} ${HOME_DIR}/data)
 set(ENV{XDG_CONFIG_HOME} ${HOME_DIR}/config)
