@@ -1,8 +1,12 @@
 #include "opencv/ipicturefile.h"
 #include "opencv/jpegwalk.h"
 
+#include "core/codecs.h"
+
 #include <QFile>
 #include <QImageReader>
+
+#include <opencv2/core.hpp>
 
 #include <turbojpeg.h>
 
@@ -129,6 +133,20 @@ QString reason(Problem problem)
         return QStringLiteral("the picture is incomplete (truncated)");
     }
     return QString();
+}
+
+cv::Mat decode(const QString &path, int flags, QString *why)
+{
+    cv::Mat picture;
+    try {
+        picture = codecs::imread(QFile::encodeName(path).toStdString(), flags);
+    } catch (const cv::Exception &e) {
+        *why = QString::fromLocal8Bit(e.what());
+        return cv::Mat();
+    }
+    if (picture.empty())
+        *why = QString::fromStdString(codecs::loadError());
+    return picture;
 }
 
 } // namespace IPictureFile

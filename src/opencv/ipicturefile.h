@@ -9,6 +9,10 @@
 #include <QSize>
 #include <QString>
 
+namespace cv {
+class Mat;
+}
+
 namespace IPictureFile {
 
 // The cap of the pipeline's jobs, exports, printing and board pictures; the Document page's
@@ -38,5 +42,9 @@ bool isJpeg(const QByteArray &head);
 
 // A short English reason for logs and job messages ("the picture is truncated").
 QString reason(Problem problem);
+
+// Decodes the file at path (flags as cv::imread's) without checking it first; empty when it
+// can't, and then why says so (OpenCV's error, or its codecs library missing).
+cv::Mat decode(const QString &path, int flags, QString *why);
 
 } // namespace IPictureFile

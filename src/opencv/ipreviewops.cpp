@@ -1,13 +1,12 @@
 #include "opencv/ipreviewops.h"
 
 #include "algorithm/ialgorithmapi.h"
-#include "core/codecs.h"
 #include "opencv/imageopslog.h"
 #include "opencv/iopencvapi.h"
 #include "opencv/ipicturefile.h"
 
-#include <QFile>
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 namespace IPreviewOps {
@@ -22,15 +21,11 @@ cv::Mat readColour(const QString &path)
                               << IPictureFile::reason(problem);
         return cv::Mat();
     }
-    try {
-        cv::Mat picture = codecs::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_COLOR);
-        if (picture.empty() && !codecs::loadError().empty())
-            qCWarning(lcImageOps).noquote() << QString::fromStdString(codecs::loadError());
-        return picture;
-    } catch (const cv::Exception &e) {
-        qCWarning(lcImageOps) << "cannot read" << path << e.what();
-        return cv::Mat();
-    }
+    QString why;
+    const cv::Mat picture = IPictureFile::decode(path, cv::IMREAD_COLOR, &why);
+    if (picture.empty() && !why.isEmpty())
+        qCWarning(lcImageOps).noquote() << "cannot read" << path << why;
+    return picture;
 }
 
 cv::Mat filterPicture(int mode, const cv::Mat &picture)

@@ -6,7 +6,6 @@
 #include "pipeline/iimagetansformthread.h"
 
 #include "algorithm/ialgorithmapi.h"
-#include "core/codecs.h"
 #include "opencv/iopencvapi.h"
 #include "opencv/ipicturefile.h"
 #include "opencv/ipreviewops.h"
@@ -21,6 +20,7 @@
 #include <QStandardPaths>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 
 #include <deque>
 #include <future>
@@ -289,15 +289,11 @@ cv::Mat IImageTansformThread::readColourPicture(const QString &path)
 {
     if (!plausiblePicture(path))
         return cv::Mat();
-    try {
-        cv::Mat picture = codecs::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_COLOR);
-        if (picture.empty() && !codecs::loadError().empty())
-            qCWarning(lcPipeline).noquote() << QString::fromStdString(codecs::loadError());
-        return picture;
-    } catch (const cv::Exception &e) {
-        qCWarning(lcPipeline) << "cannot read" << path << e.what();
-        return cv::Mat();
-    }
+    QString why;
+    const cv::Mat picture = IPictureFile::decode(path, cv::IMREAD_COLOR, &why);
+    if (picture.empty() && !why.isEmpty())
+        qCWarning(lcPipeline).noquote() << "cannot read" << path << why;
+    return picture;
 }
 
 // ---- queuing calls (GUI thread) -------------------------------------------------------------

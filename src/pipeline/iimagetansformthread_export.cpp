@@ -412,15 +412,11 @@ cv::Mat readTiffPage(const QString &path)
         qCWarning(lcPipeline) << "picture refused:" << path << IPictureFile::reason(problem);
         return cv::Mat();
     }
-    try {
-        cv::Mat page = codecs::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_ANYCOLOR);
-        if (page.empty() && !codecs::loadError().empty())
-            qCWarning(lcPipeline).noquote() << QString::fromStdString(codecs::loadError());
-        return page;
-    } catch (const cv::Exception &e) {
-        qCWarning(lcPipeline) << "cannot read" << path << e.what();
-        return cv::Mat();
-    }
+    QString why;
+    const cv::Mat page = IPictureFile::decode(path, cv::IMREAD_ANYCOLOR, &why);
+    if (page.empty() && !why.isEmpty())
+        qCWarning(lcPipeline).noquote() << "cannot read" << path << why;
+    return page;
 }
 
 // Writes one grey or BGR page as the next directory; false on any libtiff failure.

@@ -1,7 +1,7 @@
 #include "camera/synthetic/syntheticscene.h"
 
 #include "camera/cameralog.h"
-#include "core/codecs.h"
+#include "opencv/ipicturefile.h"
 
 #include <QCollator>
 #include <QDateTime>
@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMutex>
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -384,10 +385,11 @@ cv::Mat SyntheticScene::picture(int index, const QSize &size, qint64 *stamp)
         return kept.scaled;
     m_pictureBytes -= kept.scaled.total() * kept.scaled.elemSize();
     kept = Picture();
-    const cv::Mat read = codecs::imread(m_files[index].toStdString(), cv::IMREAD_COLOR);
+    QString why;
+    const cv::Mat read = IPictureFile::decode(m_files[index], cv::IMREAD_COLOR, &why);
     if (read.empty()) {
-        if (!codecs::loadError().empty())
-            qCWarning(lcCamera).noquote() << QString::fromStdString(codecs::loadError());
+        if (!why.isEmpty())
+            qCWarning(lcCamera).noquote() << "cannot read" << m_files[index] << why;
         return {};
     }
     cv::Mat scaled;
