@@ -4,6 +4,7 @@
 #include "ffmpeg/wifirtsp/iwifirtspthread.h"
 #include "app/iglobals.h"
 #include "../../../testpath.h"
+#include "../../testtime.h"
 #include "testmain/testmain.h"
 
 #include <QElapsedTimer>
@@ -123,7 +124,9 @@ private slots:
             QProcess &p;
             ~Stop() { p.kill(); p.waitForFinished(5000); }
         } stop{server};
-        QVERIFY(server.waitForReadyRead(10000));
+        // In a new cache folder (every CI run) GStreamer first scans all its plugins: on a
+        // loaded machine that took over ten seconds.
+        QVERIFY(server.waitForReadyRead(testWait(60000)));
         const int port = server.readLine().trimmed().toInt();
         QVERIFY(port > 0);
         makeClient(QStringLiteral("rtsp://127.0.0.1:%1/cam").arg(port));
