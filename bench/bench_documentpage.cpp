@@ -16,7 +16,7 @@
 #include "customui/document/idocumentitem.h"
 #include "customui/document/idocumenttopbar.h"
 #include "customui/document/ifilterwidget.h"
-#include "customui/kit/iitoolbutton.h"
+#include "kit/iitoolbutton.h"
 #include "customui/components/iimglist.h"
 #include "app/iglobals.h"
 #include "pipeline/iimagetansformthread.h"

@@ -11,7 +11,7 @@
 
 #include "camera/iabstractcamera.h"
 #include "camera/icamera.h"
-#include "customui/kit/iitoolbutton.h"
+#include "kit/iitoolbutton.h"
 #include "customui/scanner/iscanner.h"
 #include "customui/scanner/iscannerbars.h"
 #include "app/iglobals.h"
@@ -517,7 +517,7 @@ void spin(int ms)
 #include "customui/visualizer/toolstest.h"
 #include "pipeline/iimagetansformthread.h"
 #include "app/mainframe.h"
-#include "service/iboardservice.h"
+#include "board/iboardservice.h"
 
 namespace visualizerbench {
 

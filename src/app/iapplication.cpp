@@ -3,7 +3,7 @@
 #include "app/iglobals.h"
 #include "app/ilogcategories.h"
 #include "app/mainframe.h"
-#include "service/iboardservice.h"
+#include "board/iboardservice.h"
 #include "service/iconfigureservice.h"
 
 #include <QDir>

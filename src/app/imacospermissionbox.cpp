@@ -1,6 +1,6 @@
 #include "app/imacospermissionbox.h"
 
-#include "customui/kit/iitoolbutton.h"
+#include "kit/iitoolbutton.h"
 #include "app/iglobals.h"
 #include "app/imachelper.h"
 

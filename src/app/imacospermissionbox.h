@@ -1,6 +1,6 @@
 #pragma once
 
-#include "customui/kit/icustomwidget.h"
+#include "kit/icustomwidget.h"
 
 #include <QStringList>
 

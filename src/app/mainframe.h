@@ -1,6 +1,6 @@
 #pragma once
 
-#include "customui/kit/ibaseframe.h"
+#include "kit/ibaseframe.h"
 
 #include <QLocale>
 #include <QWidget>

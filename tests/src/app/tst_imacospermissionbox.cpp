@@ -1,4 +1,4 @@
-#include "customui/kit/iitoolbutton.h"
+#include "kit/iitoolbutton.h"
 #include "app/iglobals.h"
 #include "app/imacospermissionbox.h"
 #include "testmain/testmain.h"

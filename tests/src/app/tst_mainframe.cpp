@@ -4,7 +4,7 @@
 #include "customui/doccamera/idoccamera.h"
 #include "customui/document/idocument.h"
 #include "customui/document/idocumenttopbar.h"
-#include "customui/kit/iitoolbutton.h"
+#include "kit/iitoolbutton.h"
 #include "customui/scanner/iscanner.h"
 #include "customui/components/iedittitle.h"
 #include "customui/components/iimglist.h"

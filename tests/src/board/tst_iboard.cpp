@@ -12,7 +12,7 @@
 #include "board/item/ipolygonink.h"
 #include "board/item/iscanneritem.h"
 #include "board/item/itextelement.h"
-#include "customui/kit/itimemsgbox.h"
+#include "kit/itimemsgbox.h"
 #include "app/iglobals.h"
 #include "testmain/testmain.h"
 

@@ -7,7 +7,7 @@
 #include "boardfixture.h"
 
 #include "board/item/iscanneritem.h"
-#include "customui/kit/itimemsgbox.h"
+#include "kit/itimemsgbox.h"
 #include "app/iglobals.h"
 #include "testmain/testmain.h"
 

@@ -11,8 +11,8 @@
 #include "board/item/itextelementframe.h"
 #include "board/item/itextelementtoolbar.h"
 #include "board/model/iselectormode.h"
-#include "customui/kit/icolordialog.h"
-#include "customui/kit/iicolorbutton.h"
+#include "kit/icolordialog.h"
+#include "kit/iicolorbutton.h"
 #include "testmain/testmain.h"
 
 #include <QAbstractTextDocumentLayout>

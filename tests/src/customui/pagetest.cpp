@@ -5,7 +5,7 @@
 #include "camera/icamera.h"
 #include "camera/synthetic/isyntheticcamera.h"
 #include "customui/components/icontinuouscameraframe.h"
-#include "customui/kit/itimemsgbox.h"
+#include "kit/itimemsgbox.h"
 #include "app/iapplication.h"
 #include "app/iapplog.h"
 #include "app/iglobals.h"

@@ -8,7 +8,7 @@
 // A test file ends with PAGETEST_MAIN(TestClass) instead of QTEST_MAIN: the window is built
 // by IApplication::exec() as in the program, then the test class runs inside its event loop.
 
-#include "customui/kit/ibaseframe.h"
+#include "kit/ibaseframe.h"
 #include "pipeline/iimagetansformthread.h"
 #include "testmain/testmain.h"
 

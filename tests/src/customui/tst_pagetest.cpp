@@ -1,8 +1,8 @@
 #include "pagetest.h"
 
 #include "camera/icamera.h"
-#include "customui/kit/imsgbox.h"
-#include "customui/kit/itimemsgbox.h"
+#include "kit/imsgbox.h"
+#include "kit/itimemsgbox.h"
 #include "app/iglobals.h"
 #include "app/mainframe.h"
 #include "platform/ideviceevents.h"

@@ -328,7 +328,7 @@ void TestIOpencvApiFilters::failuresReachTheLog()
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
     const QString log = QString::fromUtf8(file.readAll());
     const QRegularExpression failure(
-        "^\\(.{23}\\) Critical: cvSketchImage failed: .+File:\\(src/opencv/iopencvapi_filters.cpp\\) "
+        "^\\(.{23}\\) Critical: cvSketchImage failed: .+File:\\(src/media/opencv/iopencvapi_filters.cpp\\) "
         "Line:\\(\\d+\\) Function\\(.*\\)\r$",
         QRegularExpression::MultilineOption);
     QVERIFY2(failure.match(log).hasMatch(), qPrintable(log));

@@ -14,7 +14,7 @@
 #include "board/islide.h"
 #include "board/path/ipathelement.h"
 #include "app/iglobals.h"
-#include "service/iboardservice.h"
+#include "board/iboardservice.h"
 
 #include <QTest>
 

@@ -10,7 +10,7 @@
 #include "customui/document/idocument.h"
 #include "customui/document/idocumenttopbar.h"
 #include "customui/document/ifilterwidget.h"
-#include "customui/kit/iitoolbutton.h"
+#include "kit/iitoolbutton.h"
 #include "customui/components/iimglist.h"
 #include "customui/components/iimglistitem.h"
 

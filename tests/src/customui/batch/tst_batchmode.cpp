@@ -5,7 +5,7 @@
 
 #include "customui/document/ibatchfileops.h"
 #include "customui/document/iocrwidget.h"
-#include "customui/kit/itimemsgbox.h"
+#include "kit/itimemsgbox.h"
 #include "app/iapplog.h"
 #include "testmain/testmain.h"
 

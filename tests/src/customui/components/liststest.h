@@ -4,7 +4,7 @@
 // drawn and written as real files, the toast's text and modal dialogs answered from a timer.
 
 #include "../../pipeline/pipelinetest.h"
-#include "customui/kit/itimemsgbox.h"
+#include "kit/itimemsgbox.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -6,7 +6,7 @@
 #include "board/item/ipictureelemnt.h"
 #include "camera/icamera.h"
 #include "camera/synthetic/isyntheticcamera.h"
-#include "customui/kit/iitoolbutton.h"
+#include "kit/iitoolbutton.h"
 #include "customui/components/icamerasettingframe.h"
 #include "customui/components/islider.h"
 #include "customui/components/ismallcamera.h"

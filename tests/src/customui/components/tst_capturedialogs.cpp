@@ -1,7 +1,7 @@
 // The continuous-shooting and recording dialogs; the composite PDF through the real pipeline,
 // checked with pdfinfo and pdftoppm.
 
-#include "customui/kit/iitoolbutton.h"
+#include "kit/iitoolbutton.h"
 #include "customui/components/icontinuouscameraframe.h"
 #include "customui/components/irecordvideoframe.h"
 #include "customui/components/iviewimglist.h"

@@ -2,8 +2,8 @@
 // buttons, dragging) and the selection rectangle.
 
 #include "../../testhome.h"
-#include "customui/kit/iitoolbutton.h"
-#include "customui/kit/itexticonbutton.h"
+#include "kit/iitoolbutton.h"
+#include "kit/itexticonbutton.h"
 #include "customui/components/iedittitle.h"
 #include "customui/components/ifreezonewidget.h"
 #include "app/iglobals.h"

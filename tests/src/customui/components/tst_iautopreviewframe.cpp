@@ -1,7 +1,7 @@
 // The scan preview: automatic save after its timeout, Save, Rescan with the file counter's
 // step back, and the thumbnail size.
 
-#include "customui/kit/iitoolbutton.h"
+#include "kit/iitoolbutton.h"
 #include "customui/components/iautopreviewframe.h"
 #include "liststest.h"
 #include "testmain/testmain.h"

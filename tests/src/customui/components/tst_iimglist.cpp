@@ -1,7 +1,7 @@
 // The Document file list and its entries: insertion, replacement, clearing, deletion of real
 // files by selection state, selection toggles, batch mode, book filter and the rename field.
 
-#include "customui/kit/iitoolbutton.h"
+#include "kit/iitoolbutton.h"
 #include "customui/components/iimglist.h"
 #include "customui/components/iimglistitem.h"
 #include "liststest.h"

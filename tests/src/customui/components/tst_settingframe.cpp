@@ -4,9 +4,9 @@
 
 #include "../../testhome.h"
 #include "customui/document/idocument.h"
-#include "customui/kit/icolordialog.h"
-#include "customui/kit/iicolorbutton.h"
-#include "customui/kit/iitoolbutton.h"
+#include "kit/icolordialog.h"
+#include "kit/iicolorbutton.h"
+#include "kit/iitoolbutton.h"
 #include "customui/components/ihotkeysetting.h"
 #include "customui/components/islider.h"
 #include "customui/components/iswitchbutton.h"

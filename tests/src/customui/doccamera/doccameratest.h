@@ -8,7 +8,7 @@
 
 #include "camera/icamera.h"
 #include "customui/doccamera/idoccamera.h"
-#include "customui/kit/iitoolbutton.h"
+#include "kit/iitoolbutton.h"
 #include "app/iapplication.h"
 #include "pipeline/iimagetansformthread.h"
 #include "app/mainframe.h"

@@ -4,7 +4,7 @@
 // top-level toast's text, external tools, and running a modal dialog around a test body.
 
 #include "../../pipeline/pipelinetest.h"
-#include "customui/kit/itimemsgbox.h"
+#include "kit/itimemsgbox.h"
 #include "../../../testpath.h"
 
 #include <QDialog>

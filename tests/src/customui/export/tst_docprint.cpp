@@ -7,7 +7,7 @@
 #include "customui/document/idocument.h"
 #include "customui/document/idocumentprint.h"
 #include "customui/document/iprintpreviewdialog.h"
-#include "customui/kit/icustomwidget.h"
+#include "kit/icustomwidget.h"
 #include "app/iglobals.h"
 #include "outputtest.h"
 #include "testmain/testmain.h"

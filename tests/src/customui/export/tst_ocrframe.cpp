@@ -6,7 +6,7 @@
 #include "customui/document/idocumentoutput.h"
 #include "customui/document/iocrframe.h"
 #include "customui/document/iundostack.h"
-#include "customui/kit/iitoolbutton.h"
+#include "kit/iitoolbutton.h"
 #include "app/iglobals.h"
 #include "pipeline/iimagetansformthread.h"
 #include "outputtest.h"

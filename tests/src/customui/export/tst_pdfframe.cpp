@@ -5,7 +5,7 @@
 #include "customui/document/idocument.h"
 #include "customui/document/idocumentoutput.h"
 #include "customui/document/ipdfframe.h"
-#include "customui/kit/iitoolbutton.h"
+#include "kit/iitoolbutton.h"
 #include "app/iglobals.h"
 #include "pipeline/iimagetansformthread.h"
 #include "outputtest.h"

@@ -4,7 +4,7 @@
 #include "../document/documenttest.h"
 #include "customui/document/idocument.h"
 #include "customui/document/idocumententry.h"
-#include "customui/kit/itimemsgbox.h"
+#include "kit/itimemsgbox.h"
 #include "customui/components/iimglist.h"
 #include "customui/components/iimglistitem.h"
 #include "app/iglobals.h"

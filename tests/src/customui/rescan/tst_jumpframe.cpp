@@ -4,7 +4,7 @@
 #include "../pagetest.h"
 #include "customui/document/idocument.h"
 #include "customui/document/ijumpframe.h"
-#include "customui/kit/iitoolbutton.h"
+#include "kit/iitoolbutton.h"
 #include "customui/components/iedittitle.h"
 #include "customui/components/iimglist.h"
 #include "app/iapplication.h"

@@ -8,7 +8,7 @@
 #include "board/iboard.h"
 #include "board/item/ipixmapitem.h"
 #include "camera/synthetic/isyntheticcamera.h"
-#include "customui/kit/iitoolbutton.h"
+#include "kit/iitoolbutton.h"
 #include "customui/scanner/iscannerbars.h"
 #include "customui/components/iviewimglist.h"
 #include "service/iconfigureservice.h"

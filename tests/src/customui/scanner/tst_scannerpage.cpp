@@ -9,7 +9,7 @@
 #include "board/iboard.h"
 #include "camera/iabstractcamera.h"
 #include "customui/document/idocument.h"
-#include "customui/kit/iitoolbutton.h"
+#include "kit/iitoolbutton.h"
 #include "customui/scanner/iscannerbars.h"
 #include "customui/scanner/iscannersettingframe.h"
 #include "customui/components/iautopreviewframe.h"

@@ -4,7 +4,7 @@
 #include "scannertest.h"
 
 #include "customui/document/idocument.h"
-#include "customui/kit/iitoolbutton.h"
+#include "kit/iitoolbutton.h"
 #include "customui/scanner/iscannerbars.h"
 #include "customui/components/icontinuouscameraframe.h"
 #include "customui/components/idoccameralist.h"

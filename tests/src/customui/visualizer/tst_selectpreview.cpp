@@ -4,7 +4,7 @@
 
 #include "toolstest.h"
 
-#include "customui/kit/framelesswidget.h"
+#include "kit/framelesswidget.h"
 #include "customui/visualizer/ipresentationtools.h"
 #include "customui/visualizer/itimelapseframe.h"
 

@@ -9,7 +9,7 @@
 #include "board/item/itextelement.h"
 #include "camera/synthetic/isyntheticcamera.h"
 #include "customui/document/idocument.h"
-#include "customui/kit/imsgbox.h"
+#include "kit/imsgbox.h"
 #include "customui/components/icamerasettingframe.h"
 #include "customui/components/icontinuouscameraframe.h"
 #include "customui/components/iedittitle.h"

@@ -6,7 +6,7 @@
 
 #include "board/iboard.h"
 #include "camera/icamera.h"
-#include "customui/kit/iitoolbutton.h"
+#include "kit/iitoolbutton.h"
 #include "customui/components/itimerwidget.h"
 #include "customui/components/iviewimglist.h"
 #include "customui/visualizer/ivisualizer.h"
@@ -15,7 +15,7 @@
 #include "pipeline/iimagetansformthread.h"
 #include "app/mainframe.h"
 #include "platform/ideviceevents.h"
-#include "service/iboardservice.h"
+#include "board/iboardservice.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

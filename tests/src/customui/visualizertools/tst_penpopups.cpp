@@ -5,8 +5,8 @@
 #include "../visualizer/visualizertest.h"
 
 #include "board/iboardstate.h"
-#include "customui/kit/icolordialog.h"
-#include "customui/kit/iicolorbutton.h"
+#include "kit/icolordialog.h"
+#include "kit/iicolorbutton.h"
 #include "customui/components/islider.h"
 #include "customui/visualizer/iboardtoolbar.h"
 #include "customui/visualizer/ipenframes.h"

@@ -1,0 +1,339 @@
+#include "iffmpegapi.h"
+
+#include "avlibrary.h"
+#include "kit/imsgbox.h"
+#include "ffmpeglog.h"
+#include "iaudioinputfromqt.h"
+#include "app/iglobals.h"
+#include "ipicturevynthesisvideo.h"
+#include "videooutput.h"
+#include "wifirtsp/itcpserver.h"
+
+#include <QAudioDeviceInfo>
+#include <QDir>
+#include <QGuiApplication>
+
+namespace {
+// How long a stop or a new start waits for the previous file to be closed.
+constexpr int kFinishWaitMs = 10000;
+} // namespace
+
+IFFmpegApi *IFFmpegApi::instance()
+{
+    static IFFmpegApi api;
+    return &api;
+}
+
+IFFmpegApi::IFFmpegApi(QObject *parent) : QObject(parent)
+{
+    connect(&inputStream, &ICAVInputStream::sgWriteVideoFrame, this,
+            &IFFmpegApi::slWriteVideoFrame, Qt::DirectConnection);
+    connect(&inputStream, &ICAVInputStream::sgWriteAudioFrame, this,
+            &IFFmpegApi::slWriteAudioFrame, Qt::DirectConnection);
+    connect(&inputStream, &ICAVInputStream::sgAVEncode, this, &IFFmpegApi::slAVEncode,
+            Qt::DirectConnection);
+    // A file that can't be written is a capture error for the timer panel.
+    connect(&outputStream, &ICAVOutputStream::sgWriteError, &inputStream,
+            &ICAVInputStream::sgAVError, Qt::DirectConnection);
+    connect(&outputStream, &ICAVOutputStream::sgEncodeFinished, this,
+            &IFFmpegApi::slEncodeFinished, Qt::QueuedConnection);
+    initData();
+}
+
+IFFmpegApi::~IFFmpegApi()
+{
+    if (!inputStream.isStopped()) {
+        inputStream.CloseInputStream();
+        outputStream.stopEncode();
+    }
+    inputStream.waitEncodeFinished(kFinishWaitMs);
+    delete synthesisVideo;
+    delete tcpServer;
+}
+
+void IFFmpegApi::setUseExternalRecorder(int port)
+{
+    useExternalRecorder = true;
+    externalPort = port;
+    initData();
+}
+
+bool IFFmpegApi::initData()
+{
+    if (useExternalRecorder) {
+        if (tcpServer)
+            return true;
+        tcpServer = new ITcpServer(nullptr, externalPort);
+        tcpServer->starSocketListen();
+        connect(
+            tcpServer, &ITcpServer::recordMessage, this,
+            [this](int code, const QString &info) {
+                if (code == 1) {
+                    // The recorder can't choose the file: the end signal carries our path.
+                    qCInfo(lcFFmpeg).noquote() << "external recorder wrote" << info;
+                    emit sgRecordVideo(filePath);
+                } else if (code >= 2 && code <= 4) {
+                    emit recordMessage(code);
+                }
+            },
+            Qt::DirectConnection);
+        return true;
+    }
+    // The microphone singleton exists before this one is complete, so it outlives it.
+    IAudioInputFromQt::instance();
+    inputStream.initData();
+    connect(
+        &inputStream, &ICAVInputStream::sgAVError, this,
+        [this] {
+            if (inputStream.isStopped())
+                return;
+            inputStream.CloseInputStream();
+            outputStream.stopEncode();
+            emit recordMessage(4);
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+bool IFFmpegApi::ffmpegcmdGetDeviceInfo()
+{
+    if (useExternalRecorder)
+        return true;
+    // x11grab takes the display; only the xcb platform has one to grab.
+    g_camera_info.videoDevice = QGuiApplication::platformName() == QLatin1String("xcb")
+        ? QString::fromLocal8Bit(qgetenv("DISPLAY"))
+        : QString();
+    g_camera_info.audioDevice = g_camera_info.name;
+    qCDebug(lcFFmpeg) << "record device:" << g_camera_info.videoDevice
+                      << g_camera_info.audioDevice;
+    return true;
+}
+
+void IFFmpegApi::setVideoCaptureDevice(const QString &device)
+{
+    if (!useExternalRecorder)
+        inputStream.SetVideoCaptureDevice(device);
+}
+
+void IFFmpegApi::setAudioCaptureDevice(const QString &device)
+{
+    if (!useExternalRecorder)
+        inputStream.SetAudioCaptureDevice(device);
+}
+
+void IFFmpegApi::SetScreenRecordingFrameRate(const int &rate)
+{
+    if (!useExternalRecorder)
+        inputStream.SetScreenRecordingFrameRate(rate);
+}
+
+QString IFFmpegApi::recordVideoPath()
+{
+    return filePath;
+}
+
+bool IFFmpegApi::hasUseExternalRecorder()
+{
+    return useExternalRecorder;
+}
+
+bool IFFmpegApi::startRecordVideo(const QString &dir, const QRect &rect)
+{
+    if (useExternalRecorder) {
+        // The recorder reports its start with code 2.
+        QDir().mkpath(dir);
+        filePath = videoout::uniqueVideoPath(dir, g_video_format);
+        tcpServer->startRecordVideo(filePath, rect, g_screenRecording_frameRate);
+        return false;
+    }
+    ffmpegcmdGetDeviceInfo();
+    setVideoCaptureDevice(g_camera_info.videoDevice);
+    setAudioCaptureDevice(g_camera_info.audioDevice);
+    SetScreenRecordingFrameRate(g_screenRecording_frameRate);
+    if (!inputStream.isStopped()) {
+        qCInfo(lcFFmpeg) << "a recording runs: start refused";
+        return false;
+    }
+    if (!waitForPreviousRecording()) {
+        qCCritical(lcFFmpeg) << "the previous recording is still being written: start refused";
+        return false;
+    }
+    if (!loadFFmpeg(tr("Failed to open input stream device")))
+        return false;
+
+    QDir().mkpath(dir);
+    const QString path = videoout::uniqueVideoPath(dir, g_video_format);
+    if (!inputStream.OpenInputStream(rect)) {
+        inputStream.CloseInputStream();
+        IMsgBox::showMsg(tr("Failed to open input stream device"), IMsgBox::MSG_OK,
+                         g_software_name, nullptr);
+        return false;
+    }
+    int width = 0;
+    int height = 0;
+    int rate = 0;
+    AVPixelFormat format = AV_PIX_FMT_NONE;
+    if (inputStream.GetVideoInputInfo(width, height, rate, format)) {
+        const int bits = width * height * (g_video_format == QLatin1String("avi") ? 2 : 1);
+        outputStream.setVideoCodecProp(AV_CODEC_ID_H264, rate, bits, 100, width, height,
+                                       AV_PIX_FMT_YUV420P);
+    }
+    AVSampleFormat sampleFormat = AV_SAMPLE_FMT_NONE;
+    int sampleRate = 0;
+    int channels = 0;
+    if (inputStream.GetAudioInputInfo(sampleFormat, sampleRate, channels))
+        outputStream.setAudioCodecProp(AV_CODEC_ID_AAC, sampleRate, channels, 64000);
+    else
+        outputStream.setAudioCodecProp(AV_CODEC_ID_NONE, 0, 0, 0);
+    if (!outputStream.openOutputStream(path)) {
+        inputStream.CloseInputStream();
+        IMsgBox::showMsg(tr("Initialization output failed"), IMsgBox::MSG_OK, g_software_name,
+                         nullptr);
+        return false;
+    }
+    if (!inputStream.StartCapture()) {
+        inputStream.CloseInputStream();
+        outputStream.closeOutputStream();
+        return false;
+    }
+    filePath = path;
+    qCInfo(lcFFmpeg).noquote() << "recording" << path << "sound"
+                               << outputStream.hasAudioStream();
+    return true;
+}
+
+bool IFFmpegApi::stopRecordVideo()
+{
+    if (useExternalRecorder)
+        return tcpServer->stopRecordVideo();
+    if (!inputStream.isStopped()) {
+        pendingStopPath = filePath;
+        inputStream.CloseInputStream(); // no frame or sample comes after this
+        outputStream.stopEncode();
+    }
+    return true;
+}
+
+bool IFFmpegApi::pauseRecordVideo(const bool &pause)
+{
+    if (useExternalRecorder)
+        return tcpServer->pauseRecordVideo(pause);
+    inputStream.PauseInputStream(pause);
+    return true;
+}
+
+void IFFmpegApi::destoryRecord()
+{
+    qCDebug(lcFFmpeg) << "IFFmpegApi::destoryRecord";
+    if (useExternalRecorder) {
+        tcpServer->destoryRecord(); // our own child only
+        return;
+    }
+    if (!inputStream.isStopped())
+        stopRecordVideo();
+    if (!waitForPreviousRecording())
+        qCCritical(lcFFmpeg) << "recording not finished within" << kFinishWaitMs << "ms";
+    if (synthesisVideo) {
+        int seconds = 0;
+        synthesisVideo->stop(seconds);
+        if (!synthesisVideo->wait(kFinishWaitMs))
+            qCCritical(lcFFmpeg) << "time-lapse not finished within" << kFinishWaitMs << "ms";
+    }
+    inputStream.DestroyInputStream();
+}
+
+bool IFFmpegApi::waitForPreviousRecording()
+{
+    if (!inputStream.waitEncodeFinished(kFinishWaitMs))
+        return false;
+    if (!pendingStopPath.isEmpty())
+        slEncodeFinished(pendingStopPath); // the queued call then finds nothing due
+    return true;
+}
+
+void IFFmpegApi::slEncodeFinished(QString path)
+{
+    if (path == outputStream.filePath() && !outputStream.isOpen())
+        m_lastStats = outputStream.stats();
+    if (!pendingStopPath.isEmpty() && path == pendingStopPath) {
+        pendingStopPath.clear();
+        emit sgRecordVideo(path);
+    }
+}
+
+bool IFFmpegApi::deviceDropped()
+{
+    if (inputStream.isStopped())
+        return false;
+    const auto devices = QAudioDeviceInfo::availableDevices(QAudio::AudioInput);
+    for (const QAudioDeviceInfo &device : devices) {
+        qCDebug(lcFFmpeg) << "audio input" << device.deviceName() << g_camera_info.audioDevice;
+        if (device.deviceName() == g_camera_info.audioDevice)
+            return false;
+    }
+    return true;
+}
+
+bool IFFmpegApi::loadFFmpeg(const QString &failure)
+{
+    QString missing;
+    if (av::load(&missing))
+        return true;
+    qCCritical(lcFFmpeg).noquote() << failure << missing;
+    IMsgBox::showMsg(failure + QLatin1Char('\n') + missing, IMsgBox::MSG_OK, g_software_name,
+                     nullptr);
+    return false;
+}
+
+bool IFFmpegApi::startPictureSynthesisVideo(const QString &dir, const QSize &size,
+                                            const int &fps)
+{
+    if (!loadFFmpeg(tr("Initialization output failed")))
+        return false;
+    delete synthesisVideo; // asks the old writer to finish and joins it
+    synthesisVideo = nullptr;
+    QDir().mkpath(dir);
+    const QString path = videoout::uniqueVideoPath(dir, g_video_format);
+    auto *writer = new IPictureVynthesisVideo;
+    writer->setConfigures(path, size.width(), size.height(), fps);
+    if (!writer->openOutputStream(path)) {
+        delete writer;
+        IMsgBox::showMsg(tr("Initialization output failed"), IMsgBox::MSG_OK, g_software_name,
+                         nullptr);
+        return false;
+    }
+    writer->start(QThread::InheritPriority);
+    synthesisVideo = writer;
+    return true;
+}
+
+QString IFFmpegApi::stopPictureSynthesisVideo(int &seconds)
+{
+    return synthesisVideo ? synthesisVideo->stop(seconds) : QString();
+}
+
+void IFFmpegApi::addPicture(QImage image)
+{
+    if (synthesisVideo)
+        synthesisVideo->addPicture(image);
+}
+
+QString IFFmpegApi::synthesisVideoPath()
+{
+    return synthesisVideo ? synthesisVideo->videoPath() : QString();
+}
+
+void IFFmpegApi::slWriteVideoFrame(AVFrame *frame, qlonglong timeStamp)
+{
+    outputStream.write_video_frame(frame, timeStamp);
+}
+
+void IFFmpegApi::slWriteAudioFrame(AVFrame *frame, qlonglong timeStamp)
+{
+    outputStream.write_audio_frame(frame, timeStamp);
+}
+
+void IFFmpegApi::slAVEncode()
+{
+    outputStream.startEncode();
+}

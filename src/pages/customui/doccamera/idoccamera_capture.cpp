@@ -1,0 +1,220 @@
+// Doccamera page: captures, timed modes and the pipeline's answers.
+#include "customui/doccamera/ibarcodeframe.h"
+#include "customui/doccamera/idoccamera.h"
+#include "customui/doccamera/idoccameraleftbar.h"
+
+#include "board/iboard.h"
+#include "camera/icamera.h"
+#include "customui/capturepage.h"
+#include "kit/iitoolbutton.h"
+#include "customui/components/icontinuouscameraframe.h"
+#include "customui/components/iedittitle.h"
+#include "customui/components/irecordvideoframe.h"
+#include "customui/components/iviewimglist.h"
+#include "app/iapplication.h"
+#include "app/iglobals.h"
+#include "app/mainframe.h"
+#include "service/iconfigureservice.h"
+
+
+void IDoccamera::setCaptureButtonsEnabled(bool enabled)
+{
+    for (int id : {5, 4, 7, 6})
+        setButtonEnable(id, enabled);
+}
+
+const CapturePage::SeriesButtons &IDoccamera::seriesButtons()
+{
+    static const CapturePage::SeriesButtons ids{{5, 4, 7, 6}, 10, 8, 9};
+    return ids;
+}
+
+void IDoccamera::doCaptureImage(bool direct)
+{
+    qCDebug(lcDoccamera) << "IDoccamera::doCaptureImage" << direct;
+    if (CapturePage::refuseCapture(*m_camera, viewImglist, viewImglist->isTimerTakephoto()))
+        return;
+    IImageTansformThread *thread = pipeline();
+    const QImage frame = ICamera::instance()->isRuning() ? ICamera::instance()->captureImage(false) : QImage();
+    if (frame.isNull() || !thread) {
+        // Nothing to queue: a timed series must still hear of this shot, or it stalls.
+        qCCritical(lcDoccamera) << "no camera frame to capture";
+        if (viewImglist->isTimerTakephoto())
+            viewImglist->takephotoFinished(false);
+        return;
+    }
+    setCaptureButtonsEnabled(false);
+
+    DoccameraData data;
+    data.image = frame;
+    data.rotation = board->rotateVideoValue();
+    IConfigureService *config = IConfigureService::instance();
+    data.photoFormat = config->photoFormat();
+    data.resolution = config->cameraResolution().size;
+    if (popupbar) {
+        data.colorMode = popupbar->colorMode();
+        data.barcodeIdentify = popupbar->hasBarcodeIdentify();
+        data.removeGrayBottom = popupbar->hasRemoveGrayBottom();
+        data.removeBlackBorder = popupbar->hasRemoveBlackBorder();
+    }
+    // Frame pixels per shown pixel.
+    const QSize v = board->videoImageSize().toSize();
+    const QSize f = v.scaled(board->size(), Qt::KeepAspectRatio);
+    if (!v.isEmpty() && !f.isEmpty()) {
+        data.scaleX = double(v.width()) / f.width();
+        data.scaleY = double(v.height()) / f.height();
+    }
+    data.mode = modeGroup.checkedId() == 2 ? 3 : leftbar->doccameraMode();
+    switch (data.mode) {
+    case 1:
+    case 3: {
+        data.scaleX = data.scaleY = 1.0;
+        // No border found yet: the default border, which the pipeline answers with NoImage.
+        const QList<AutoEdgeData> edges = ICamera::instance()->autoEdgeData();
+        if (!edges.isEmpty())
+            data.autoEdge = edges.first();
+        // The side turns when the pipeline has answered (setCertificateStep).
+        if (data.mode == 3)
+            data.certificateSide = certificateStep;
+        break;
+    }
+    case 2:
+        data.area = board->doccameraArea();
+        break;
+    default:
+        break;
+    }
+    data.watermark = CapturePage::watermark();
+    thread->pushDoccamera(data);
+}
+
+void IDoccamera::setCertificateStep(int step)
+{
+    if (modeGroup.checkedId() != 2)
+        return;
+    certificateStep = step;
+    board->setCertificateType(step);
+}
+
+void IDoccamera::slDoccameraImage(QImage thumbnail, QString path)
+{
+    // A saved picture in Certificate mode is a joined card: the next one starts anew.
+    setCertificateStep(0);
+    CapturePage::pictureSaved(viewImglist, thumbnail, path);
+    setCaptureButtonsEnabled(true);
+}
+
+void IDoccamera::slDoccameraError(const IImageTansformThread::ErrorCode &code)
+{
+    if (g_page_token != m_token)
+        return;
+    // A held side asks for the second; a failure dropped any held side in the pipeline.
+    setCertificateStep(code == IImageTansformThread::FirstSideStored ? 1 : 0);
+    if (code == IImageTansformThread::NoImage || code == IImageTansformThread::NotSaved) {
+        // A picture that could not be written has its own message box.
+        if (code == IImageTansformThread::NoImage)
+            toast(tr("No image is generated after processing..."));
+        if (viewImglist->isTimerTakephoto())
+            viewImglist->takephotoFinished(false);
+        // Only the failed capture's own number comes back, never one taken since.
+        IImageTansformThread::giveBackFileNumber();
+    }
+    setCaptureButtonsEnabled(true);
+}
+
+void IDoccamera::slBarcodeIdentify(QString path, QString text)
+{
+    if (text.isEmpty()) {
+        toast(tr("Barcode recognition failed..."));
+        return;
+    }
+    const QString folder = viewImglist->insertBarcodeInfo(path, text);
+    if (!barcodeFrame)
+        barcodeFrame = new IBarcodeFrame(m_app, this);
+    barcodeFrame->setFrameVisible(text, folder);
+}
+
+void IDoccamera::slIDCardInfo(QStringList texts)
+{
+    if (texts.isEmpty())
+        toast(tr("ID card read failed..."));
+    else
+        qCDebug(lcDoccamera) << "ID card fields" << texts.size();
+}
+
+void IDoccamera::slScheduleValue(const int &value)
+{
+    if (g_page_token != m_token)
+        return;
+    const QString pdf = CapturePage::finishedPdf(m_pendingPdf, value);
+    if (!pdf.isEmpty())
+        CapturePage::announcePdf(viewImglist, m_app ? m_app->mainFrame() : nullptr, pdf);
+}
+
+void IDoccamera::startContinuous()
+{
+    const QList<int> values = CapturePage::askContinuous(continuousSettingFrame, m_app, this);
+    if (values.isEmpty())
+        return;
+    setButtonEnable(1, false);
+    setButtonEnable(2, false);
+    CapturePage::showSeriesButtons(this, seriesButtons(), true,
+                                   {tr("Stop continuous shooting"), tr("Pause continuous shooting"),
+                                    tr("Resume continuous shooting")});
+    if (!CapturePage::seriesStarted(viewImglist->startContinuousPhoto(values.first(), values.last()),
+                                    editTitle(), IEditTitle::ContinuousMode,
+                                    tr("You are in continuous shooting mode")))
+        slButtonClick(false, 10);
+}
+
+void IDoccamera::startRecording()
+{
+    CapturePage::showSeriesButtons(this, seriesButtons(), true,
+                                   {tr("Stop screen recording"), tr("Pause screen recording"),
+                                    tr("Resume screen recording")});
+    setEnabled(false);
+    const bool started = viewImglist->startRecordVideo();
+    setEnabled(true);
+    if (!CapturePage::seriesStarted(started, editTitle(), IEditTitle::RecordMode,
+                                    tr("You are in screen recording mode")))
+        slButtonClick(false, 10);
+}
+
+IEditTitle *IDoccamera::editTitle() const
+{
+    return m_app && m_app->mainFrame() ? m_app->mainFrame()->editTitle() : nullptr;
+}
+
+void IDoccamera::stopTimedMode()
+{
+    if (viewImglist->isTimerTakephoto()) {
+        setButtonEnable(1, true);
+        setButtonEnable(2, true);
+    }
+    CapturePage::showSeriesButtons(this, seriesButtons(), false);
+    // Certificate mode has no continuous shooting.
+    if (viewImglist->isVideoRecod() && modeGroup.checkedId() == 2)
+        button(6)->setVisible(false);
+    CapturePage::endSeries(viewImglist, editTitle());
+}
+
+void IDoccamera::slResultInfo(int type, const QString &text)
+{
+    if (g_page_token != m_token)
+        return;
+    switch (type) {
+    case IViewImglist::RecordFinished:
+        if (!recordVideoFrame)
+            recordVideoFrame = new IRecordVideoFrame(m_app, this);
+        recordVideoFrame->setFrameVisible(text);
+        break;
+    case IViewImglist::ContinuousStopped:
+        CapturePage::showSeriesEnd(continuousCameraFrame, m_app, this, text, m_pendingPdf);
+        break;
+    case IViewImglist::ContinuousFinished:
+        slButtonClick(true, 10);
+        break;
+    default:
+        break;
+    }
+}

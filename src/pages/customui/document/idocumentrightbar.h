@@ -1,0 +1,22 @@
+#pragma once
+
+#include "kit/ibaseframe.h"
+
+class IApplication;
+class IBatchFrame;
+
+// Right side of the Document page: the batch panel above the Scan button, which leads to the
+// Doccamera page. GUI thread.
+class IDocumentRightBar : public IBaseFrame
+{
+    Q_OBJECT
+public:
+    IDocumentRightBar(IApplication *app, QWidget *parent = nullptr);
+
+    IBatchFrame *batchFrame() const { return m_batchFrame; }
+
+private:
+    void CreateUI();
+
+    IBatchFrame *m_batchFrame = nullptr;
+};

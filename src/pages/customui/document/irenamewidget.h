@@ -1,0 +1,41 @@
+#pragma once
+
+#include "kit/ibaseframe.h"
+
+#include <QStringList>
+
+class IApplication;
+class QLabel;
+class QLineEdit;
+
+// Rename page of the batch panel (page 6): the rule "Prefix+Number" and a preview of its
+// first three names. Shown, it takes the configuration's naming values. GUI thread.
+class IRenameWidget : public IBaseFrame
+{
+    Q_OBJECT
+public:
+    IRenameWidget(IApplication *app, QWidget *parent = nullptr);
+
+    // Prefix, number length, first number (cut to its last L characters), increment; as typed.
+    QStringList nameData() const;
+    void initData();
+    void adjustTempName();
+
+    QLineEdit *prefixEdit() const { return m_prefix; }
+    QLineEdit *lengthEdit() const { return m_length; }
+    QLineEdit *startEdit() const { return m_start; }
+    QLineEdit *incrementEdit() const { return m_increment; }
+    QStringList previewNames() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void CreateUI();
+
+    QLabel *m_preview[3] = {nullptr, nullptr, nullptr};
+    QLineEdit *m_prefix = nullptr;
+    QLineEdit *m_length = nullptr;
+    QLineEdit *m_start = nullptr;
+    QLineEdit *m_increment = nullptr;
+};

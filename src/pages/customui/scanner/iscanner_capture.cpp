@@ -1,0 +1,339 @@
+// Scanner page captures: the three scan types, the capture sequence with the laser frames of
+// book mode, the ScannerData job, and what the pipeline sends back. GUI thread.
+
+#include "customui/scanner/iscanner.h"
+
+#include "board/iboard.h"
+#include "camera/icamera.h"
+#include "customui/capturepage.h"
+#include "kit/iitoolbutton.h"
+#include "customui/components/iautopreviewframe.h"
+#include "customui/components/icontinuouscameraframe.h"
+#include "customui/components/iedittitle.h"
+#include "customui/components/iviewimglist.h"
+#include "app/iapplication.h"
+#include "app/mainframe.h"
+#include "service/iconfigureservice.h"
+
+#include <QDebug>
+#include <QPointer>
+
+Q_DECLARE_LOGGING_CATEGORY(lcScanner)
+
+namespace {
+
+IEditTitle *titleOf(IApplication *app)
+{
+    return app && app->mainFrame() ? app->mainFrame()->title() : nullptr;
+}
+
+} // namespace
+
+const CapturePage::SeriesButtons &IScanner::seriesButtons()
+{
+    static const CapturePage::SeriesButtons ids{{2, 1}, 5, 3, 4};
+    return ids;
+}
+
+void IScanner::setButtonEnable(QVariant id, bool enable)
+{
+    IBaseFrame::setButtonEnable(id, enable && (!m_camera || m_camera->allows(id)));
+}
+
+void IScanner::captureFailed()
+{
+    toast(tr("The scan failed..."));
+    setButtonEnable(1, true);
+    const int type = IConfigureService::instance()->scannerType();
+    if ((type == SCANNER_TYPE_AUTOMATIC || type == SCANNER_TYPE_CONTINUOUS)
+        && (imgList->isTimerTakephoto() || imgList->isAutoScanner()))
+        imgList->takephotoFinished(false);
+}
+
+void IScanner::scanner(IScannerType type)
+{
+    if (CapturePage::refuseCapture(*m_camera, nullptr, false))
+        return;
+    switch (type) {
+    case SCANNER_TYPE_MANUAL: {
+        setButtonEnable(1, false);
+        if (g_camera_info.hasLaser
+            && IConfigureService::instance()->scannerMode() == SCANNER_MODE_BOOK) {
+            // The lamp wait processes events: an unplug may close the camera (or a test the
+            // page) meanwhile; Take Pictures then comes back with the next open.
+            const int generation = m_cameraGeneration;
+            QPointer<IScanner> self(this);
+            const QImage plain = ICamera::instance()->captureImage(false);
+            if (!self)
+                return;
+            if (generation != m_cameraGeneration || !ICamera::instance()->currentBackend()) {
+                qCInfo(lcScanner) << "camera closed during the lamp wait";
+                return;
+            }
+            if (plain.isNull()) {
+                qCCritical(lcScanner) << "no camera frame for the book scan";
+                captureFailed();
+                return;
+            }
+            noLaserImage = plain;
+            ICamera::instance()->captureImage(true); // the laser frame follows by sgCaptureImage
+            return;
+        }
+        m_stillExpected = true;
+        ICamera::instance()->stillCaptureImage();
+        break;
+    }
+    case SCANNER_TYPE_AUTOMATIC:
+        CapturePage::showSeriesButtons(this, seriesButtons(), true,
+                                       {tr("Stop automatic scanning"), tr("Pause automatic scanning"),
+                                        tr("Resume automatic scanning")});
+        imgList->startAutoScanner();
+        CapturePage::seriesStarted(true, titleOf(m_app), IEditTitle::AutoScannerMode,
+                                   tr("You have entered automatic scanning mode"));
+        break;
+    case SCANNER_TYPE_CONTINUOUS: {
+        const QList<int> numbers = CapturePage::askContinuous(continuousSettingFrame, m_app, this);
+        if (numbers.isEmpty())
+            return;
+        CapturePage::showSeriesButtons(this, seriesButtons(), true,
+                                       {tr("Stop continuous shooting"), tr("Pause continuous shooting"),
+                                        tr("Resume continuous shooting")});
+        imgList->startContinuousPhoto(numbers.first(), numbers.last());
+        CapturePage::seriesStarted(true, titleOf(m_app), IEditTitle::ContinuousMode,
+                                   tr("You are in continuous shooting mode"));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void IScanner::stopAction()
+{
+    CapturePage::showSeriesButtons(this, seriesButtons(), false);
+    CapturePage::endSeries(imgList, titleOf(m_app));
+}
+
+void IScanner::stopRecord()
+{
+    if (!imgList->isTimerTakephoto() && !imgList->isAutoScanner())
+        return;
+    stopAction();
+    CapturePage::spinEvents();
+}
+
+void IScanner::doCaptureImage(bool timed)
+{
+    qCDebug(lcScanner) << "IScanner::doCaptureImage" << timed;
+    if (!timed) {
+        slButtonClick(false, 1);
+        return;
+    }
+    // A timed capture that cannot be made reports its end, or the series would stall.
+    if (!ICamera::instance()->currentBackend() || !m_camera->canCapture()) {
+        imgList->takephotoFinished(false);
+        return;
+    }
+    scanner(SCANNER_TYPE_MANUAL);
+}
+
+void IScanner::slCaptureImage(const QImage &frame)
+{
+    if (!isCurrent())
+        return;
+    if (frame.isNull()) {
+        // The laser frame never came: the camera is lost or silent.
+        captureFailed();
+        return;
+    }
+    laserImage = frame;
+    m_stillExpected = true;
+    ICamera::instance()->stillCaptureImage();
+}
+
+void IScanner::slStillImage(const QImage &still)
+{
+    if (!isCurrent())
+        return;
+    if (!m_stillExpected) {
+        qCInfo(lcScanner) << "still image nobody asked for dropped";
+        return;
+    }
+    m_stillExpected = false;
+    if (still.isNull()) {
+        captureFailed();
+        return;
+    }
+    IConfigureService *config = IConfigureService::instance();
+    ScannerData job;
+    job.image = still;
+    job.colorMode = config->scannerColorMode();
+    job.scannerMode = config->scannerMode();
+    job.removeWhitePage = config->scannerRemoveWhitePage();
+    job.trim = config->scannerTrim() ? 2 : 0;
+    job.leftRightPage = config->scannerLeftRightPage();
+    job.isCot = config->scannerIsCot();
+    job.certificatesMerge = config->scannerCertificatesMerge();
+    job.photoPath = config->photoPath();
+    job.photoFormat = config->photoFormat();
+    job.captureSize = config->scannerCaptureResolution();
+
+    const QSize capture = job.captureSize;
+    const QSize requested = g_camera_info.resolution.size;
+    switch (job.scannerMode) {
+    case SCANNER_MODE_DOCUMENT:
+    case SCANNER_MODE_CERTIFICATE:
+        job.areas = ICamera::instance()->autoEdgeData();
+        if (requested.width() > 0 && requested.height() > 0) {
+            job.scaleX = double(capture.width()) / requested.width();
+            job.scaleY = double(capture.height()) / requested.height();
+        }
+        break;
+    case SCANNER_MODE_BOOK:
+        if (g_camera_info.hasLaser) {
+            job.laserImage = laserImage;
+            job.noLaserImage = noLaserImage;
+        }
+        break;
+    case SCANNER_MODE_MANUAL: {
+        for (const QRect &r : board->scannerAreas()) {
+            AutoEdgeData area;
+            area.angle = -1.0;
+            area.points = {QPointF(r.left(), r.top()), QPointF(r.left() + r.width(), r.top()),
+                           QPointF(r.left() + r.width(), r.top() + r.height()),
+                           QPointF(r.left(), r.top() + r.height())};
+            job.areas << area;
+        }
+        const QSize shown = capture.scaled(board->size(), Qt::KeepAspectRatio);
+        if (shown.width() > 0 && shown.height() > 0) {
+            job.scaleX = double(capture.width()) / shown.width();
+            job.scaleY = double(capture.height()) / shown.height();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+
+    // The side turns when the pipeline has answered (setCertificateSide).
+    if (job.scannerMode == SCANNER_MODE_CERTIFICATE)
+        job.certificateSide = certificateSide;
+
+    job.watermark = CapturePage::watermark();
+    if (m_app && m_app->mainFrame() && m_app->mainFrame()->imageThread())
+        m_app->mainFrame()->imageThread()->pushScannerData(job);
+    else
+        qCCritical(lcScanner) << "no image pipeline for the scan";
+}
+
+// ---- results -------------------------------------------------------------------------------
+
+void IScanner::setCertificateSide(int side)
+{
+    // Only while two sides are joined (0 or 1); without joining every capture is side 2.
+    if (IConfigureService::instance()->scannerMode() != SCANNER_MODE_CERTIFICATE
+        || (certificateSide != 0 && certificateSide != 1))
+        return;
+    certificateSide = side;
+    board->setCertificateType(side);
+}
+
+void IScanner::slScannerImage(const QImage &thumb, const QString &path, const QImage &thumb2,
+                              const QString &path2)
+{
+    if (!isCurrent())
+        return;
+    // A joined card is saved: the next capture starts a new one.
+    setCertificateSide(0);
+    CapturePage::playShutter();
+    IConfigureService *config = IConfigureService::instance();
+    if (!thumb.isNull() && config->scannerAutoPreview()
+        && config->scannerMode() == SCANNER_MODE_DOCUMENT) {
+        if (!autoPreviewFrame) {
+            const QRect start = board->mapFromScene(board->videoEleBoundingRect())
+                                    .boundingRect()
+                                    .translated(board->pos());
+            autoPreviewFrame = new IAutoPreviewFrame(m_app, start, this);
+            connect(autoPreviewFrame, &IAutoPreviewFrame::sgSaveImage, autoPreviewFrame,
+                    [this](QImage thumbnail, QString file, QImage, QString) {
+                        insertItem(thumbnail, file, QImage(), QString());
+                    },
+                    Qt::DirectConnection);
+        }
+        autoPreviewFrame->setPreviewImage(thumb, path, QImage(), QString());
+        return;
+    }
+    insertItem(thumb, path, thumb2, path2);
+}
+
+void IScanner::insertItem(const QImage &thumb, const QString &path, const QImage &thumb2,
+                          const QString &path2)
+{
+    const int type = IConfigureService::instance()->scannerType();
+    const bool series = type == SCANNER_TYPE_AUTOMATIC || type == SCANNER_TYPE_CONTINUOUS;
+    if (thumb.isNull() || path.isEmpty()) {
+        if (series)
+            imgList->takephotoFinished(false);
+        return;
+    }
+    imgList->insertItemx(thumb, path, thumb2, path2);
+    setButtonEnable(1, true);
+    if ((type == SCANNER_TYPE_CONTINUOUS && imgList->isTimerTakephoto())
+        || (type == SCANNER_TYPE_AUTOMATIC && imgList->isAutoScanner()))
+        imgList->takephotoFinished(true);
+}
+
+void IScanner::slScannerError(const IImageTansformThread::ErrorCode &code)
+{
+    if (!isCurrent())
+        return;
+    const int type = IConfigureService::instance()->scannerType();
+    const bool series = type == SCANNER_TYPE_AUTOMATIC || type == SCANNER_TYPE_CONTINUOUS;
+    // A held side asks for the second; a failure dropped any held side in the pipeline.
+    setCertificateSide(code == IImageTansformThread::FirstSideStored ? 1 : 0);
+    switch (code) {
+    case IImageTansformThread::FirstSideStored:
+        if (series && certificateSide == 1)
+            imgList->takephotoFinished(true);
+        break;
+    case IImageTansformThread::NoImage:
+    case IImageTansformThread::ScanFailed:
+    case IImageTansformThread::NotSaved:
+        // A picture that could not be written (NotSaved) has its own message box.
+        if (code == IImageTansformThread::NoImage)
+            toast(tr("No image is generated after processing..."));
+        else if (code == IImageTansformThread::ScanFailed)
+            toast(tr("No book pages were found. Lay the open book on the dark base, "
+                     "wholly inside the picture with its spine upright, and scan again."));
+        if (series)
+            imgList->takephotoFinished(false);
+        // Only the failed capture's own number comes back, never one taken since.
+        IImageTansformThread::giveBackFileNumber();
+        break;
+    }
+    setButtonEnable(1, true);
+}
+
+void IScanner::slResultInfo(int type, QString text)
+{
+    if (!isCurrent())
+        return;
+    if (type == IViewImglist::ContinuousFinished) {
+        stopAction();
+    } else if (type == IViewImglist::ContinuousStopped) {
+        CapturePage::showSeriesEnd(continuousCameraFrame, m_app, this, text, m_pendingPdf);
+    }
+}
+
+void IScanner::slScheduleValue(const int &value)
+{
+    if (!isCurrent())
+        return;
+    MainFrame *window = m_app ? m_app->mainFrame() : nullptr;
+    // The Document page's export dialog reports its own progress: ours is still to come.
+    if (value == 100 && CapturePage::exportDialogShown(window))
+        return;
+    const QString pdf = CapturePage::finishedPdf(m_pendingPdf, value);
+    if (!pdf.isEmpty())
+        CapturePage::announcePdf(imgList, window, pdf);
+}
