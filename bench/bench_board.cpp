@@ -9,13 +9,13 @@
 //   Doccamera capture area, each with the repaint it causes, over a live 1920x1080 picture
 //   on a 1920x1080 board (a 120 Hz mouse leaves 8 ms per step).
 // Run: build/bin/bench_board --benchmark_repetitions=7 --benchmark_report_aggregates_only=true
+#include "app/iglobals.h"
 #include "board/iboard.h"
 #include "board/islide.h"
 #include "board/item/idoccameraitem.h"
 #include "board/item/ielementframe.h"
 #include "board/item/ipictureelemnt.h"
 #include "board/model/imodebase.h"
-#include "app/iglobals.h"
 
 #include <benchmark/benchmark.h>
 

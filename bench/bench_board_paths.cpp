@@ -45,8 +45,8 @@ struct PathHost
     void mouse(QEvent::Type type, const QPoint &p) const
     {
         const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton
-                                                                            : Qt::LeftButton;
+        const Qt::MouseButtons buttons
+            = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
         QMouseEvent event(type, QPointF(p), QPointF(board->viewport()->mapToGlobal(p)), button,
                           buttons, Qt::NoModifier);
         QApplication::sendEvent(board->viewport(), &event);
@@ -141,8 +141,8 @@ void BM_PathLiveFrame(benchmark::State &state)
 {
     PathHost host(QSize(1920, 1080));
     addStrokes(host.board, int(state.range(0)), state.range(1) != 0);
-    QImage frames[2] = { QImage(1920, 1080, QImage::Format_RGB888),
-                         QImage(1920, 1080, QImage::Format_RGB888) };
+    QImage frames[2]
+        = { QImage(1920, 1080, QImage::Format_RGB888), QImage(1920, 1080, QImage::Format_RGB888) };
     frames[0].fill(QColor(200, 190, 180));
     frames[1].fill(QColor(190, 200, 180));
     host.board->setVideoImage(frames[1]);
@@ -198,5 +198,9 @@ BENCHMARK(BM_PathStrokePoint)
     ->Args({ 1920, 1080, 900, 1000 })
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PathStrokeRelease)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PathLiveFrame)->Args({ 200, 1 })->Args({ 200, 0 })->Args({ 0, 1 })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PathLiveFrame)
+    ->Args({ 200, 1 })
+    ->Args({ 200, 0 })
+    ->Args({ 0, 1 })
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PathEraseStep)->Unit(benchmark::kMillisecond);

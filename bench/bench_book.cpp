@@ -106,7 +106,7 @@ const cv::Mat &realTextPhoto()
         o.photo = cv::Size(4000, 3000);
         o.rotation = 2.0;
         o.seed = 40;
-        o.fingers = {{0, 0.1, 0.05, 1.0, 1}, {1, -0.15, 0.05, 1.0, 1}};
+        o.fingers = { { 0, 0.1, 0.05, 1.0, 1 }, { 1, -0.15, 0.05, 1.0, 1 } };
         return realtext::make(o).photo;
     }();
     return photo;
@@ -130,7 +130,7 @@ void BM_Turns_NoLaserRealText(benchmark::State &state)
         }
     std::vector<double> pathMs, remapMs, ratios;
     int code = 0;
-    int info[2] = {0, 0};
+    int info[2] = { 0, 0 };
     for (auto _ : state) {
         cv::Mat whole, left, right, out;
         const Clock::time_point t0 = Clock::now();

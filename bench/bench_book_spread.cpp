@@ -2,7 +2,8 @@
 // against a cv::remap of the same picture through a full-size float map into a new picture:
 // spine split and strip flattening of a 3900 x 2700 cut spread, and the whole export on a
 // 4000 x 3000 photo held by bare hands or finger cots, with the time of each step.
-// Run: build/bin/bench_book --benchmark_filter='Spread|NoLaser|Reference/' --benchmark_repetitions=5
+// Run: build/bin/bench_book --benchmark_filter='Spread|NoLaser|Reference/'
+// --benchmark_repetitions=5
 #include "bookscene.h"
 
 #include "book/roughdetect.h"
@@ -19,7 +20,11 @@ namespace {
 class TwoThreads
 {
 public:
-    TwoThreads() : before_(cv::getNumThreads()) { cv::setNumThreads(2); }
+    TwoThreads()
+        : before_(cv::getNumThreads())
+    {
+        cv::setNumThreads(2);
+    }
     ~TwoThreads() { cv::setNumThreads(before_); }
 
 private:
@@ -48,9 +53,10 @@ void BM_BookSpread(benchmark::State &state)
     const TwoThreads threads;
     RoughDetect rd;
     rd.sourceImage = spread;
-    rd.pageBox = cv::RotatedRect(cv::Point2f(spread.cols / 2.0f, spread.rows / 2.0f),
-                                 cv::Size2f(static_cast<float>(spread.cols), static_cast<float>(spread.rows)), 0.0f);
-    int info[2] = {0, 0};
+    rd.pageBox = cv::RotatedRect(
+        cv::Point2f(spread.cols / 2.0f, spread.rows / 2.0f),
+        cv::Size2f(static_cast<float>(spread.cols), static_cast<float>(spread.rows)), 0.0f);
+    int info[2] = { 0, 0 };
     for (auto _ : state) {
         cv::Mat whole;
         cv::Mat left;
@@ -88,7 +94,10 @@ void BM_RemapSpread(benchmark::State &state)
     remapReference(state, cutSpread());
 }
 // The reference of BM_BookSpread: the same cut spread at the same thread count.
-BENCHMARK(BM_RemapSpread)->Name("BM_RemapReference/spread_3900x2700")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RemapSpread)
+    ->Name("BM_RemapReference/spread_3900x2700")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A 4000 x 3000 photo of a curled spread turned by 3 degrees, held by bare hands (1) or
 // finger cots (2).
@@ -116,7 +125,7 @@ void BM_NoLaserPath(benchmark::State &state)
     const int hands = static_cast<int>(state.range(0));
     const cv::Mat &photo = heldPhoto(hands);
     const TwoThreads threads;
-    int info[2] = {0, 0};
+    int info[2] = { 0, 0 };
     int code = 0;
     for (auto _ : state) {
         cv::Mat whole;
@@ -128,7 +137,12 @@ void BM_NoLaserPath(benchmark::State &state)
     if (code != 0)
         state.SkipWithError("no pages");
 }
-BENCHMARK(BM_NoLaserPath)->ArgName("cot")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NoLaserPath)
+    ->ArgName("cot")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The export's steps one by one, in ms per call: the photo copy, the front end (working
 // picture, fingers, both cuts) and the spread (split, flattening, blank check, outputs).
@@ -154,7 +168,7 @@ void BM_NoLaserSteps(benchmark::State &state)
         cv::Mat whole;
         cv::Mat left;
         cv::Mat right;
-        int info[2] = {0, 0};
+        int info[2] = { 0, 0 };
         rd.bookSpread(cut.fullCut, whole, left, right, 1, info, 0, 1);
         const Clock::time_point t3 = Clock::now();
         copyMs += ms(t0, t1);
@@ -167,13 +181,21 @@ void BM_NoLaserSteps(benchmark::State &state)
     state.counters["frontend_ms"] = frontMs / n;
     state.counters["spread_ms"] = spreadMs / n;
 }
-BENCHMARK(BM_NoLaserSteps)->ArgName("cot")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NoLaserSteps)
+    ->ArgName("cot")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_RemapPhoto(benchmark::State &state)
 {
     remapReference(state, heldPhoto(1));
 }
 // The reference of BM_NoLaserPath: the same photo at the same thread count.
-BENCHMARK(BM_RemapPhoto)->Name("BM_RemapReference/photo_4000x3000")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RemapPhoto)
+    ->Name("BM_RemapReference/photo_4000x3000")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

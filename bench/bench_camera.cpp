@@ -29,7 +29,7 @@ void benchApp()
 {
     static int argc = 1;
     static char name[] = "bench_camera";
-    static char *argv[] = {name, nullptr};
+    static char *argv[] = { name, nullptr };
     static QCoreApplication app(argc, argv);
 }
 
@@ -42,7 +42,7 @@ std::vector<unsigned char> syntheticBytes(const QString &mode, int *stride)
     device.start();
     VideoBuffer buffer;
     for (;;) {
-        pollfd p{device.eventFd(), POLLIN, 0};
+        pollfd p { device.eventFd(), POLLIN, 0 };
         ::poll(&p, 1, 1000);
         if (device.dequeue(&buffer) == VideoDeviceError::Ok)
             break;
@@ -62,7 +62,8 @@ void BM_MjpegBare1080p(benchmark::State &state)
 {
     cv::setNumThreads(1);
     mjpeg1080p(); // drawn outside the timing
-    const cv::Mat input(1, int(mjpeg1080p().size()), CV_8U, const_cast<unsigned char *>(mjpeg1080p().data()));
+    const cv::Mat input(1, int(mjpeg1080p().size()), CV_8U,
+                        const_cast<unsigned char *>(mjpeg1080p().data()));
     for (auto _ : state) {
         cv::Mat out = cv::imdecode(input, cv::IMREAD_COLOR);
         benchmark::DoNotOptimize(out.data);
@@ -92,12 +93,13 @@ void BM_V4l2Road1080p(benchmark::State &state)
     driver.periodUs = 0;
     driver.frames = [](int, std::uint32_t, const QSize &) {
         FakeFrame f;
-        f.bytes = QByteArray(reinterpret_cast<const char *>(mjpeg1080p().data()), int(mjpeg1080p().size()));
+        f.bytes = QByteArray(reinterpret_cast<const char *>(mjpeg1080p().data()),
+                             int(mjpeg1080p().size()));
         return f;
     };
     VideoDeviceError error;
     auto device = IV4l2Device::open(FakeUvcDriver::kCameraA, &error);
-    if (!device || device->setMode({kFourccMjpeg, QSize(1920, 1080), 30}) != VideoDeviceError::Ok
+    if (!device || device->setMode({ kFourccMjpeg, QSize(1920, 1080), 30 }) != VideoDeviceError::Ok
         || device->start() != VideoDeviceError::Ok) {
         state.SkipWithError("fake camera did not stream");
         return;
@@ -125,7 +127,8 @@ const cv::Mat &yuyv1080p()
     static const cv::Mat packed = [] {
         int stride = 0;
         const std::vector<unsigned char> bytes = syntheticBytes("YUYV 1920x1080@5", &stride);
-        cv::Mat padded(1080, 1920, CV_8UC2, const_cast<unsigned char *>(bytes.data()), size_t(stride));
+        cv::Mat padded(1080, 1920, CV_8UC2, const_cast<unsigned char *>(bytes.data()),
+                       size_t(stride));
         return padded.clone();
     }();
     return packed;
@@ -147,8 +150,8 @@ void BM_YuyvRoad1080p(benchmark::State &state)
 {
     const cv::Mat &in = yuyv1080p();
     for (auto _ : state) {
-        QImage out = FrameDecoder::decodeYuyv(in.data, in.total() * in.elemSize(), QSize(1920, 1080),
-                                              int(in.step[0]));
+        QImage out = FrameDecoder::decodeYuyv(in.data, in.total() * in.elemSize(),
+                                              QSize(1920, 1080), int(in.step[0]));
         benchmark::DoNotOptimize(out.constBits());
     }
 }
@@ -161,8 +164,8 @@ void uvcRoad(benchmark::State &state, uvc_frame_format format, const unsigned ch
 {
     benchApp();
     IUvcThread camera;
-    camera.setStreamState(format, {}, {QSize(1920, 1080), QSize(1920, 1080), 30});
-    uvc_frame_t frame{};
+    camera.setStreamState(format, {}, { QSize(1920, 1080), QSize(1920, 1080), 30 });
+    uvc_frame_t frame {};
     frame.data = const_cast<unsigned char *>(data);
     frame.data_bytes = bytes;
     frame.width = 1920;
@@ -205,7 +208,8 @@ void BM_LivePreview1080p(benchmark::State &state)
     for (auto _ : state) {
         ICamera *camera = ICamera::instance();
         int previews = 0;
-        auto conn = QObject::connect(camera, &ICamera::sgPreviewImage, [&](const QImage &) { ++previews; });
+        auto conn = QObject::connect(camera, &ICamera::sgPreviewImage,
+                                     [&](const QImage &) { ++previews; });
         bool opened = false;
         auto result = QObject::connect(camera, &ICamera::sgResult,
                                        [&](const IResult &r) { opened = r.code == 0; });

@@ -32,13 +32,15 @@ cv::Mat documentPhoto(cv::Size size)
         cv::putText(page, "invoice amount contract delivery", cv::Point(70, 110 + line * 55),
                     cv::FONT_HERSHEY_SIMPLEX, 1.1, cv::Scalar(30, 30, 35), 3, cv::LINE_AA);
     cv::circle(page, cv::Point(720, 1120), 150, cv::Scalar(45, 40, 205), 14);
-    const cv::Point2f from[4] = {{0, 0}, {1000, 0}, {1000, 1400}, {0, 1400}};
+    const cv::Point2f from[4] = { { 0, 0 }, { 1000, 0 }, { 1000, 1400 }, { 0, 1400 } };
     const float w = static_cast<float>(size.width), h = static_cast<float>(size.height);
-    const cv::Point2f to[4] = {{0.30f * w, 0.06f * h}, {0.72f * w, 0.09f * h},
-                               {0.76f * w, 0.95f * h}, {0.25f * w, 0.92f * h}};
+    const cv::Point2f to[4] = { { 0.30f * w, 0.06f * h },
+                                { 0.72f * w, 0.09f * h },
+                                { 0.76f * w, 0.95f * h },
+                                { 0.25f * w, 0.92f * h } };
     cv::Mat photo(size, CV_8UC3, cv::Scalar(24, 20, 18));
-    cv::warpPerspective(page, photo, cv::getPerspectiveTransform(from, to), size,
-                        cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
+    cv::warpPerspective(page, photo, cv::getPerspectiveTransform(from, to), size, cv::INTER_LINEAR,
+                        cv::BORDER_TRANSPARENT);
     cv::Mat light(size, CV_8UC3);
     for (int r = 0; r < size.height; ++r)
         light.row(r).setTo(cv::Scalar::all(150 + 105 * (size.height - r) / size.height));
@@ -57,7 +59,8 @@ cv::Mat cardPhoto(cv::Size size, bool darkDesk = false)
     const cv::Rect card(size.width / 5, size.height / 5, size.width * 3 / 5, size.height * 3 / 5);
     photo(card).setTo(cv::Scalar(225, 232, 238));
     for (int line = 0; line < 6; ++line)
-        cv::putText(photo, "signature", card.tl() + cv::Point(card.width / 3, (line + 1) * card.height / 8),
+        cv::putText(photo, "signature",
+                    card.tl() + cv::Point(card.width / 3, (line + 1) * card.height / 8),
                     cv::FONT_HERSHEY_SIMPLEX, size.width / 1200.0,
                     darkDesk ? cv::Scalar(5, 5, 5) : cv::Scalar(40, 40, 40), 3);
     cv::Mat noise(size, CV_8UC3);
@@ -70,7 +73,7 @@ enum class Scene { Document, Card, CardDarkDesk };
 const cv::Mat &cached(Scene scene, int w, int h)
 {
     static std::map<std::pair<Scene, int>, cv::Mat> photos;
-    cv::Mat &m = photos[{scene, w}];
+    cv::Mat &m = photos[{ scene, w }];
     if (m.empty())
         m = scene == Scene::Document ? documentPhoto(cv::Size(w, h))
                                      : cardPhoto(cv::Size(w, h), scene == Scene::CardDarkDesk);
@@ -165,7 +168,7 @@ void BM_Step_IdCardCurve(benchmark::State &state)
 // a ratio of two benchmarks run one after the other). Counters: each one's median time
 // over the turns and the median of the turns' ratios.
 // before() runs ahead of each turn, untimed.
-template <typename Before, typename Mode, typename Step>
+template<typename Before, typename Mode, typename Step>
 void inTurns(benchmark::State &state, Before &&before, Mode &&mode, Step &&step)
 {
     using Clock = std::chrono::steady_clock;
@@ -209,7 +212,8 @@ void BM_Turns_Seal(benchmark::State &state)
     const cv::Mat grey = medianInput(photo);
     cv::Mat out(grey.size(), grey.type()), work;
     inTurns(
-        state, [&] { photo.copyTo(work); }, [&] { benchmark::DoNotOptimize(imagePattern_Seal(work)); },
+        state, [&] { photo.copyTo(work); },
+        [&] { benchmark::DoNotOptimize(imagePattern_Seal(work)); },
         [&] { colour::medianBlurStrips(grey, out, 151); });
 }
 
@@ -227,9 +231,9 @@ void BM_Turns_IdCard(benchmark::State &state)
 // Sizes at 1 thread and at every core; a mode and its step are compared at the same count.
 void threadCounts(benchmark::internal::Benchmark *b)
 {
-    for (int threads : {1, cv::getNumberOfCPUs()})
-        b->Args({1920, 1080, threads})->Args({4000, 3000, threads});
-    b->ArgNames({"w", "h", "threads"})->Unit(benchmark::kMillisecond);
+    for (int threads : { 1, cv::getNumberOfCPUs() })
+        b->Args({ 1920, 1080, threads })->Args({ 4000, 3000, threads });
+    b->ArgNames({ "w", "h", "threads" })->Unit(benchmark::kMillisecond);
 }
 
 void sizes(benchmark::internal::Benchmark *b)

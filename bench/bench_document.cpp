@@ -23,8 +23,8 @@ cv::Mat scene(cv::Size size)
 {
     cv::RNG rng(20251030);
     const float k = size.width / 1920.0f;
-    const deskscene::Quad q = {cv::Point2f(640 * k, 120 * k), cv::Point2f(1290 * k, 160 * k),
-                               cv::Point2f(1330 * k, 980 * k), cv::Point2f(600 * k, 950 * k)};
+    const deskscene::Quad q = { cv::Point2f(640 * k, 120 * k), cv::Point2f(1290 * k, 160 * k),
+                                cv::Point2f(1330 * k, 980 * k), cv::Point2f(600 * k, 950 * k) };
     return deskscene::singlePage(size, q, rng);
 }
 
@@ -36,20 +36,28 @@ cv::Mat multiScene(cv::Size size)
     for (int c = 0; c < 3; ++c) {
         const cv::Point2f centre((c + 0.5f) * size.width / 3, size.height / 2.0f);
         deskscene::place(s, deskscene::page(cv::Size(425, 550), rng),
-                         deskscene::rotatedRect(centre, cv::Size2f(size.width / 5.0f, size.height / 2.0f), 6.0f * (c - 1)));
+                         deskscene::rotatedRect(centre,
+                                                cv::Size2f(size.width / 5.0f, size.height / 2.0f),
+                                                6.0f * (c - 1)));
     }
     return deskscene::finish(s, rng);
 }
 
 void BM_FindDocBorder(benchmark::State &state)
 {
-    const cv::Mat src = scene(cv::Size(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
+    const cv::Mat src
+        = scene(cv::Size(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
     float f[9];
     for (auto _ : state) {
-        benchmark::DoNotOptimize(findDOCBorder(src, &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &f[7], &f[8]));
+        benchmark::DoNotOptimize(
+            findDOCBorder(src, &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &f[7], &f[8]));
     }
 }
-BENCHMARK(BM_FindDocBorder)->Args({1920, 1080})->Args({4000, 3000})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FindDocBorder)
+    ->Args({ 1920, 1080 })
+    ->Args({ 4000, 3000 })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // ---- findDOCBorder beside its own primitives, in turns --------------------------------------
 
@@ -64,15 +72,18 @@ BENCHMARK(BM_FindDocBorder)->Args({1920, 1080})->Args({4000, 3000})->Unit(benchm
 void BM_Turns_FindDocBorder(benchmark::State &state)
 {
     using Clock = std::chrono::steady_clock;
-    const cv::Mat src = scene(cv::Size(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
+    const cv::Mat src
+        = scene(cv::Size(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
     // The work picture as the detector makes it: every other pixel of every other row, grey.
     cv::Mat small, grey;
-    cv::resize(src, small, cv::Size(static_cast<int>(src.cols * 0.5f), static_cast<int>(src.rows * 0.5f)), 0, 0,
+    cv::resize(src, small,
+               cv::Size(static_cast<int>(src.cols * 0.5f), static_cast<int>(src.rows * 0.5f)), 0, 0,
                cv::INTER_NEAREST);
     cv::cvtColor(small, grey, cv::COLOR_BGR2GRAY);
     cv::Mat global(grey.size(), CV_8UC1), local(grey.size(), CV_8UC1), median(grey.size(), CV_8UC1);
     cv::Mat eroded(grey.size(), CV_8UC1), dilated(grey.size(), CV_8UC1), mask(grey.size(), CV_8UC1);
-    const cv::Mat element = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(4, 4), cv::Point(2, 2));
+    const cv::Mat element
+        = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(4, 4), cv::Point(2, 2));
     std::vector<std::vector<cv::Point>> contours;
     auto others = [&] {
         cv::threshold(grey, global, 70, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
@@ -83,12 +94,16 @@ void BM_Turns_FindDocBorder(benchmark::State &state)
     };
     float f[9];
     std::vector<double> detectorMs, primitiveMs, callMs, ratios, callRatios;
-    auto ms = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+    auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
     for (auto _ : state) {
         const Clock::time_point t0 = Clock::now();
-        benchmark::DoNotOptimize(findDOCBorder(src, &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &f[7], &f[8]));
+        benchmark::DoNotOptimize(
+            findDOCBorder(src, &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &f[7], &f[8]));
         const Clock::time_point t1 = Clock::now();
-        cv::adaptiveThreshold(grey, local, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 27, 0);
+        cv::adaptiveThreshold(grey, local, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 27,
+                              0);
         cv::medianBlur(local, median, 3);
         const Clock::time_point t2 = Clock::now();
         others();
@@ -112,7 +127,11 @@ void BM_Turns_FindDocBorder(benchmark::State &state)
     state.counters["calls_ms"] = middle(callMs);
     state.counters["ratio_calls"] = middle(callRatios);
 }
-BENCHMARK(BM_Turns_FindDocBorder)->Args({1920, 1080})->UseManualTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Turns_FindDocBorder)
+    ->Args({ 1920, 1080 })
+    ->UseManualTime()
+    ->MinTime(3.0)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_FindDocMultiBorder(benchmark::State &state)
 {
@@ -120,7 +139,8 @@ void BM_FindDocMultiBorder(benchmark::State &state)
     int count = 0;
     float f[9][10];
     for (auto _ : state) {
-        benchmark::DoNotOptimize(findDOCMultiBorder(src, &count, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8]));
+        benchmark::DoNotOptimize(
+            findDOCMultiBorder(src, &count, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8]));
     }
 }
 BENCHMARK(BM_FindDocMultiBorder)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -141,8 +161,8 @@ void BM_InpainBorder(benchmark::State &state)
 {
     cv::RNG rng(21);
     cv::Mat src(3000, 4000, CV_8UC3, cv::Scalar(18, 20, 22));
-    const deskscene::Quad q = {cv::Point2f(240, 210), cv::Point2f(3680, 250), cv::Point2f(3760, 2790),
-                               cv::Point2f(290, 2820)};
+    const deskscene::Quad q = { cv::Point2f(240, 210), cv::Point2f(3680, 250),
+                                cv::Point2f(3760, 2790), cv::Point2f(290, 2820) };
     deskscene::place(src, deskscene::page(cv::Size(850, 1100), rng), q);
     src = deskscene::finish(src, rng);
     for (auto _ : state)

@@ -10,6 +10,8 @@
 // only decodes the same pictures at the same sizes; peak_MB is the growth of the peak resident
 // memory during the run.
 // Run: build/bin/bench_documentpage   (the pictures are made once under $BENCH_DIR or /tmp)
+#include "app/iglobals.h"
+#include "customui/components/iimglist.h"
 #include "customui/document/ibatchframe.h"
 #include "customui/document/idocument.h"
 #include "customui/document/idocumentboard.h"
@@ -17,11 +19,9 @@
 #include "customui/document/idocumenttopbar.h"
 #include "customui/document/ifilterwidget.h"
 #include "kit/iitoolbutton.h"
-#include "customui/components/iimglist.h"
-#include "app/iglobals.h"
-#include "pipeline/iimagetansformthread.h"
 #include "opencv/ipreviewops.h"
 #include "opencv/ipreviewworker.h"
+#include "pipeline/iimagetansformthread.h"
 #include "widgetbenchmain.h"
 
 #include <benchmark/benchmark.h>
@@ -32,8 +32,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QEventLoop>
+#include <QFile>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -52,23 +52,25 @@ QString picture(bool png)
         return path;
     const int w = 6000, h = 4000;
     cv::Mat bgr(h, w, CV_8UC3, cv::Scalar(70, 80, 95));
-    const std::vector<cv::Point> page = {{w / 7, h / 9}, {w * 6 / 7, h / 11},
-                                         {w * 8 / 9, h * 8 / 9}, {w / 9, h * 9 / 10}};
+    const std::vector<cv::Point> page = {
+        { w / 7, h / 9 }, { w * 6 / 7, h / 11 }, { w * 8 / 9, h * 8 / 9 }, { w / 9, h * 9 / 10 }
+    };
     cv::fillConvexPoly(bgr, page, cv::Scalar(225, 232, 238), cv::LINE_AA);
     for (int line = 0; line < 40; ++line) {
         const int y = h / 6 + line * h / 60;
-        cv::line(bgr, {w / 5, y}, {w * 4 / 5, y + 20}, cv::Scalar(40, 40, 45), 9, cv::LINE_AA);
+        cv::line(bgr, { w / 5, y }, { w * 4 / 5, y + 20 }, cv::Scalar(40, 40, 45), 9, cv::LINE_AA);
     }
     cv::Mat shade(h, w, CV_8UC3);
     cv::theRNG().state = 1234;
     cv::randn(shade, cv::Scalar::all(0), cv::Scalar::all(6));
     cv::add(bgr, shade, bgr);
-    cv::imwrite(path.toStdString(), bgr, {cv::IMWRITE_JPEG_QUALITY, 90});
+    cv::imwrite(path.toStdString(), bgr, { cv::IMWRITE_JPEG_QUALITY, 90 });
     return path;
 }
 
-struct Canvas {
-    IDocumentBoard board{nullptr};
+struct Canvas
+{
+    IDocumentBoard board { nullptr };
     Canvas()
     {
         board.resize(1400, 900);
@@ -89,7 +91,7 @@ void BM_CanvasOpen(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         if (crop)
-            canvas.board.setImageCapture({QRect()}, QRect(), QRect(), path, QString());
+            canvas.board.setImageCapture({ QRect() }, QRect(), QRect(), path, QString());
         else
             canvas.board.setImage(path, QString());
         const qint64 ns = timer.nsecsElapsed();
@@ -99,8 +101,8 @@ void BM_CanvasOpen(benchmark::State &state)
     }
 }
 BENCHMARK(BM_CanvasOpen)
-    ->ArgsProduct({{0, 1}, {0, 1}})
-    ->ArgNames({"png", "crop"})
+    ->ArgsProduct({ { 0, 1 }, { 0, 1 } })
+    ->ArgNames({ "png", "crop" })
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(7);
@@ -113,15 +115,20 @@ void BM_FullDecode(benchmark::State &state)
         benchmark::DoNotOptimize(image.bits());
     }
 }
-BENCHMARK(BM_FullDecode)->Arg(0)->Arg(1)->ArgName("png")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FullDecode)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("png")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 constexpr int kBatchPictures = 100;
 
 // The pristine 12-megapixel pages (4000 x 3000), made once; each differs a little.
 QStringList batchPictures()
 {
-    const QString dir = qEnvironmentVariable("BENCH_DIR", QStringLiteral("/tmp"))
-        + "/pallarix-batch-12mp";
+    const QString dir
+        = qEnvironmentVariable("BENCH_DIR", QStringLiteral("/tmp")) + "/pallarix-batch-12mp";
     QDir().mkpath(dir);
     QStringList paths;
     for (int i = 0; i < kBatchPictures; ++i) {
@@ -131,19 +138,21 @@ QStringList batchPictures()
             continue;
         const int w = 4000, h = 3000, d = (i % 7) * 12;
         cv::Mat bgr(h, w, CV_8UC3, cv::Scalar(60 + d, 70, 85));
-        const std::vector<cv::Point> page = {{w / 8 + d, h / 10}, {w * 7 / 8, h / 12 + d},
-                                             {w * 9 / 10 - d, h * 9 / 10}, {w / 10, h * 8 / 9}};
+        const std::vector<cv::Point> page = { { w / 8 + d, h / 10 },
+                                              { w * 7 / 8, h / 12 + d },
+                                              { w * 9 / 10 - d, h * 9 / 10 },
+                                              { w / 10, h * 8 / 9 } };
         cv::fillConvexPoly(bgr, page, cv::Scalar(222, 230, 236), cv::LINE_AA);
         for (int line = 0; line < 30; ++line) {
             const int y = h / 5 + line * h / 45;
-            cv::line(bgr, {w / 5, y}, {w * 4 / 5 - d, y + 15}, cv::Scalar(35, 35, 40), 7,
+            cv::line(bgr, { w / 5, y }, { w * 4 / 5 - d, y + 15 }, cv::Scalar(35, 35, 40), 7,
                      cv::LINE_AA);
         }
         cv::Mat noise(h, w, CV_8UC3);
         cv::theRNG().state = 100 + i;
         cv::randn(noise, cv::Scalar::all(0), cv::Scalar::all(5));
         cv::add(bgr, noise, bgr);
-        cv::imwrite(path.toStdString(), bgr, {cv::IMWRITE_JPEG_QUALITY, 90});
+        cv::imwrite(path.toStdString(), bgr, { cv::IMWRITE_JPEG_QUALITY, 90 });
     }
     return paths;
 }
@@ -152,8 +161,8 @@ QStringList batchPictures()
 void BM_BatchBlackWhite(benchmark::State &state)
 {
     const QStringList pristine = batchPictures();
-    const QString work = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
-        + "/bench-batch";
+    const QString work
+        = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/bench-batch";
     g_photo_savepath = work + '/';
     g_backup_photo = 2;
     g_page_token = 0;
@@ -182,11 +191,10 @@ void BM_BatchBlackWhite(benchmark::State &state)
         page.batchFrame()->filterWidget()->button(1)->click();
         bool done = false;
         QEventLoop loop;
-        QObject::connect(page.batchFrame(), &IBatchFrame::sgJobFinished, &loop,
-                         [&](bool ok) {
-                             done = ok;
-                             loop.quit();
-                         });
+        QObject::connect(page.batchFrame(), &IBatchFrame::sgJobFinished, &loop, [&](bool ok) {
+            done = ok;
+            loop.quit();
+        });
         QTimer::singleShot(600000, &loop, &QEventLoop::quit);
         QElapsedTimer timer;
         timer.start();
@@ -216,12 +224,13 @@ BENCHMARK(BM_BatchBlackWhite)
 QStringList printPictures()
 {
     const QString dir = qEnvironmentVariable("BENCH_DIR", QStringLiteral("/tmp"))
-                        + QStringLiteral("/pallarix-print-12mp");
+        + QStringLiteral("/pallarix-print-12mp");
     QDir().mkpath(dir);
     QStringList paths;
     std::vector<cv::Mat> bases;
     for (int i = 0; i < 50; ++i) {
-        const QString path = QStringLiteral("%1/page%2.jpg").arg(dir).arg(i, 2, 10, QLatin1Char('0'));
+        const QString path
+            = QStringLiteral("%1/page%2.jpg").arg(dir).arg(i, 2, 10, QLatin1Char('0'));
         paths << path;
         if (QFile::exists(path))
             continue;
@@ -230,12 +239,14 @@ QStringList printPictures()
             for (int b = 0; b < 5; ++b) {
                 const int w = 4000, h = 3000;
                 cv::Mat bgr(h, w, CV_8UC3, cv::Scalar(60 + b * 5, 70, 85));
-                const std::vector<cv::Point> page = {{w / 8, h / 10}, {w * 7 / 8, h / 12},
-                                                     {w * 9 / 10, h * 9 / 10}, {w / 10, h * 8 / 9}};
+                const std::vector<cv::Point> page = { { w / 8, h / 10 },
+                                                      { w * 7 / 8, h / 12 },
+                                                      { w * 9 / 10, h * 9 / 10 },
+                                                      { w / 10, h * 8 / 9 } };
                 cv::fillConvexPoly(bgr, page, cv::Scalar(228, 234, 240), cv::LINE_AA);
                 for (int line = 0; line < 30; ++line) {
                     const int y = h / 6 + line * h / 45;
-                    cv::line(bgr, {w / 5, y}, {w * 4 / 5, y + 12}, cv::Scalar(45, 45, 50), 7,
+                    cv::line(bgr, { w / 5, y }, { w * 4 / 5, y + 12 }, cv::Scalar(45, 45, 50), 7,
                              cv::LINE_AA);
                 }
                 cv::Mat noise(h, w, CV_8UC3);
@@ -245,9 +256,9 @@ QStringList printPictures()
             }
         }
         cv::Mat page = bases[size_t(i % 5)].clone();
-        cv::putText(page, std::to_string(i), {1800, 2700}, cv::FONT_HERSHEY_SIMPLEX, 8,
+        cv::putText(page, std::to_string(i), { 1800, 2700 }, cv::FONT_HERSHEY_SIMPLEX, 8,
                     cv::Scalar(20, 20, 20), 12);
-        cv::imwrite(path.toStdString(), page, {cv::IMWRITE_JPEG_QUALITY, 90});
+        cv::imwrite(path.toStdString(), page, { cv::IMWRITE_JPEG_QUALITY, 90 });
     }
     return paths;
 }
@@ -318,7 +329,6 @@ void BM_PrintDecode(benchmark::State &state)
 }
 BENCHMARK(BM_PrintDecode)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-
 // BM_PreviewStall: a black-and-white preview of the 24-megapixel JPEG on the canvas while a
 // 10 ms timer ticks on the GUI thread. Counters: preview_ms (request to result on the canvas),
 // max_gap_ms (largest gap between ticks, must stay under 50), reference_ms (decode plus the
@@ -349,9 +359,9 @@ void BM_PreviewStall(benchmark::State &state)
             worst = qMax(worst, gap.nsecsElapsed() / 1e6);
             gap.restart();
         });
-        QObject::connect(canvas.board.previewWorker(), &IPreviewWorker::sgPreviewReady, &loop,
-                         [&] { QTimer::singleShot(0, &loop, &QEventLoop::quit); },
-                         Qt::QueuedConnection);
+        QObject::connect(
+            canvas.board.previewWorker(), &IPreviewWorker::sgPreviewReady, &loop,
+            [&] { QTimer::singleShot(0, &loop, &QEventLoop::quit); }, Qt::QueuedConnection);
         clock.start();
         gap.start();
         tick.start();

@@ -44,13 +44,14 @@ const QStringList &a4Pages()
         cv::Mat page(3508, 2480, CV_8UC3, cv::Scalar(235, 238, 240));
         for (int line = 0; line < 60; ++line) {
             const int y = 200 + line * 52;
-            cv::rectangle(page, { 200, y, 1600 + rng.uniform(0, 480), 18 },
-                          cv::Scalar(40, 40, 40), cv::FILLED);
+            cv::rectangle(page, { 200, y, 1600 + rng.uniform(0, 480), 18 }, cv::Scalar(40, 40, 40),
+                          cv::FILLED);
         }
         cv::Mat noise(page.size(), CV_8UC3);
         rng.fill(noise, cv::RNG::UNIFORM, 0, 10);
         page += noise;
-        const QString path = workDir().path() + QStringLiteral("/page%1.jpg").arg(i, 3, 10, QChar('0'));
+        const QString path
+            = workDir().path() + QStringLiteral("/page%1.jpg").arg(i, 3, 10, QChar('0'));
         cv::imwrite(path.toStdString(), page, { cv::IMWRITE_JPEG_QUALITY, 90 });
         pages << path;
     }
@@ -119,7 +120,11 @@ void BM_PdfAgainstImg2pdf(benchmark::State &state)
     state.counters["pallarix_s"] = median(oursS);
     state.counters["ratio"] = median(ratios);
 }
-BENCHMARK(BM_PdfAgainstImg2pdf)->Arg(100)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfAgainstImg2pdf)
+    ->Arg(100)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 // The PDF export's check of one A4 page (IPictureFile::checkJpegData) and TurboJPEG's decode
 // of the same bytes at its smallest scale to grey (every scan entropy-decoded, as the check
@@ -136,7 +141,7 @@ void BM_Turns_JpegCheck(benchmark::State &state)
     int width = 0, height = 0, subsampling = 0, colourspace = 0;
     tjDecompressHeader3(tj, data, static_cast<unsigned long>(bytes.size()), &width, &height,
                         &subsampling, &colourspace);
-    const tjscalingfactor eighth = {1, 8};
+    const tjscalingfactor eighth = { 1, 8 };
     const int w = TJSCALED(width, eighth), h = TJSCALED(height, eighth);
     std::vector<unsigned char> grey(size_t(w) * size_t(h));
     std::vector<double> checkMs, decodeMs, ratios;
@@ -181,7 +186,12 @@ void BM_TiffExport(benchmark::State &state)
     state.counters["ms_per_page"] = total * 1000 / state.iterations() / files.size();
     state.counters["peak_MB"] = peak;
 }
-BENCHMARK(BM_TiffExport)->Arg(10)->Arg(100)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TiffExport)
+    ->Arg(10)
+    ->Arg(100)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_OfdExport(benchmark::State &state)
 {

@@ -24,7 +24,8 @@ cv::Mat scene(int w, int h)
     for (int y = 0; y < h; ++y) {
         auto *row = m.ptr<cv::Vec3b>(y);
         for (int x = 0; x < w; ++x)
-            row[x] = cv::Vec3b(uchar(60 + 120 * x / w), uchar(80 + 100 * y / h), uchar(200 - 90 * x / w));
+            row[x] = cv::Vec3b(uchar(60 + 120 * x / w), uchar(80 + 100 * y / h),
+                               uchar(200 - 90 * x / w));
     }
     cv::rectangle(m, cv::Rect(w / 5, h / 5, w / 2, h / 2), cv::Scalar(235, 240, 245), cv::FILLED);
     cv::circle(m, cv::Point(w * 3 / 4, h * 3 / 4), h / 8, cv::Scalar(30, 40, 200), cv::FILLED);

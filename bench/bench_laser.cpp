@@ -23,7 +23,7 @@ struct Clock
     using time_point = double;
     static double now()
     {
-        timespec t{};
+        timespec t {};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
         return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
     }
@@ -91,18 +91,20 @@ Prepared &prepared(int type)
         p->photo = s.photo.clone();
         cv::Mat work, mask2;
         cv::RotatedRect box;
-        int flags[2] = {-1, -1};
+        int flags[2] = { -1, -1 };
         BookHorizionLineInfo borders[4];
         auto t0 = Clock::now();
-        const auto curves = p->path.detectLaserCurves(s.plain.clone(), s.laser.clone(), p->photo, 0,
-                                                      false, 1, &work, &mask2, &box, flags, borders);
+        const auto curves
+            = p->path.detectLaserCurves(s.plain.clone(), s.laser.clone(), p->photo, 0, false, 1,
+                                        &work, &mask2, &box, flags, borders);
         p->curvesMs = msSince(t0);
         CenterLineInfo spine;
         float slopes[2];
         t0 = Clock::now();
-        p->ok = curves.size() == 4 &&
-                p->path.mapCurves(work, mask2, curves, box, borders, 0, flags, &p->record, &spine,
-                                  slopes) == 0;
+        p->ok = curves.size() == 4
+            && p->path.mapCurves(work, mask2, curves, box, borders, 0, flags, &p->record, &spine,
+                                 slopes)
+                == 0;
         p->mappingMs = msSince(t0);
     }
     return *p;

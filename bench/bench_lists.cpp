@@ -3,10 +3,10 @@
 // largest gap of a 10 ms GUI timer while the rest arrive (a GUI-thread stall), in wall-clock
 // time and in the GUI thread's own CPU time.
 // Run: build/bin/bench_lists   (the folder is made once under $BENCH_DIR or /tmp)
-#include "customui/components/iimglist.h"
 #include "app/iglobals.h"
-#include "widgetbenchmain.h"
+#include "customui/components/iimglist.h"
 #include "pipeline/iimagetansformthread.h"
+#include "widgetbenchmain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,15 +45,17 @@ QString folder()
     for (int n = 1; n <= 1000; ++n) {
         cv::Mat m(1080, 1920, CV_8UC3, cv::Scalar(45, 48, 55));
         const int dx = rng.uniform(-40, 40);
-        const std::vector<cv::Point> page = {{300 + dx, 80}, {1600, 60 + dx}, {1680, 1010}, {240, 1040 - dx}};
+        const std::vector<cv::Point> page
+            = { { 300 + dx, 80 }, { 1600, 60 + dx }, { 1680, 1010 }, { 240, 1040 - dx } };
         cv::fillConvexPoly(m, page, cv::Scalar(230, 235, 240), cv::LINE_AA);
         for (int line = 0; line < 30; ++line)
-            cv::line(m, {420, 150 + line * 28}, {1480 - rng.uniform(0, 300), 150 + line * 28},
+            cv::line(m, { 420, 150 + line * 28 }, { 1480 - rng.uniform(0, 300), 150 + line * 28 },
                      cv::Scalar(50, 50, 50), 3);
         rng.fill(noise, cv::RNG::NORMAL, cv::Scalar::all(0), cv::Scalar::all(4));
         cv::add(m, noise, m);
-        cv::imwrite(QStringLiteral("%1/img%2.jpg").arg(dir).arg(n, 4, 10, QLatin1Char('0')).toStdString(), m,
-                    {cv::IMWRITE_JPEG_QUALITY, 90});
+        cv::imwrite(
+            QStringLiteral("%1/img%2.jpg").arg(dir).arg(n, 4, 10, QLatin1Char('0')).toStdString(),
+            m, { cv::IMWRITE_JPEG_QUALITY, 90 });
     }
     return dir;
 }

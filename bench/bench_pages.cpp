@@ -9,14 +9,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include "app/iglobals.h"
+#include "app/mainframe.h"
 #include "camera/iabstractcamera.h"
 #include "camera/icamera.h"
-#include "kit/iitoolbutton.h"
 #include "customui/scanner/iscanner.h"
 #include "customui/scanner/iscannerbars.h"
-#include "app/iglobals.h"
+#include "kit/iitoolbutton.h"
 #include "pipeline/iimagetansformthread.h"
-#include "app/mainframe.h"
 #include "service/iconfigureservice.h"
 
 #include <QEventLoop>
@@ -44,9 +44,10 @@ using Clock = std::chrono::steady_clock;
 bool openScanner()
 {
     pagetest::switchPage(IBaseFrame::DOCUMENT);
-    pagetest::setCameras({{QStringLiteral("s"),
-                           QStringLiteral("name=Scanner\nvid=ffff\npid=0a01\nscanner=true\n"
-                                          "modes=\"MJPG 1600x1200@30, MJPG 1920x1080@30\"\n")}});
+    pagetest::setCameras(
+        { { QStringLiteral("s"),
+            QStringLiteral("name=Scanner\nvid=ffff\npid=0a01\nscanner=true\n"
+                           "modes=\"MJPG 1600x1200@30, MJPG 1920x1080@30\"\n") } });
     QSignalSpy opened(ICamera::instance(), &ICamera::sgResult);
     pagetest::switchPage(IBaseFrame::SCANNER);
     if (opened.isEmpty() && !opened.wait(5000))
@@ -60,7 +61,7 @@ double oneCapture(bool fromClick)
 {
     IScanner *page = pagetest::frame()->scanner();
     IImageTansformThread *pipeline = pagetest::frame()->imageThread();
-    static std::atomic<Clock::rep> stillAt{0};
+    static std::atomic<Clock::rep> stillAt { 0 };
     QMetaObject::Connection still = QObject::connect(
         ICamera::instance()->currentBackend(), &IAbstractCamera::sgStillImage,
         ICamera::instance()->currentBackend(),
@@ -107,13 +108,29 @@ void run(benchmark::State &state, bool fromClick)
     pagetest::switchPage(IBaseFrame::DOCUMENT);
 }
 
-void BM_ScannerStillToFile1080p(benchmark::State &state) { run(state, false); }
-void BM_ScannerClickToFile1080p(benchmark::State &state) { run(state, true); }
+void BM_ScannerStillToFile1080p(benchmark::State &state)
+{
+    run(state, false);
+}
+void BM_ScannerClickToFile1080p(benchmark::State &state)
+{
+    run(state, true);
+}
 
-BENCHMARK(BM_ScannerStillToFile1080p)->Arg(8)->Arg(4)->Arg(5)->UseManualTime()
-    ->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
-BENCHMARK(BM_ScannerClickToFile1080p)->Arg(8)->UseManualTime()->Unit(benchmark::kMillisecond)
-    ->Iterations(3)->Repetitions(3);
+BENCHMARK(BM_ScannerStillToFile1080p)
+    ->Arg(8)
+    ->Arg(4)
+    ->Arg(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(5);
+BENCHMARK(BM_ScannerClickToFile1080p)
+    ->Arg(8)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3);
 
 } // namespace scannerbench
 
@@ -131,7 +148,8 @@ using Clock = std::chrono::steady_clock;
 
 qint64 nowNs()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+        .count();
 }
 
 QString bookFolder()
@@ -141,7 +159,8 @@ QString bookFolder()
     o.seed = 3;
     const bookscene::Scene scene = bookscene::make(o);
     const QString folder = pagetest::scenarioFolder("scanner", "book-bench-scene");
-    cv::imwrite((folder + "/book.jpg").toStdString(), scene.photo, {cv::IMWRITE_JPEG_QUALITY, 90});
+    cv::imwrite((folder + "/book.jpg").toStdString(), scene.photo,
+                { cv::IMWRITE_JPEG_QUALITY, 90 });
     return folder;
 }
 
@@ -149,11 +168,11 @@ bool openBookScanner()
 {
     static const QString folder = bookFolder();
     pagetest::switchPage(IBaseFrame::DOCUMENT);
-    pagetest::setCameras({{QStringLiteral("s"),
-                           QStringLiteral("name=Scanner\nvid=ffff\npid=0a01\nscanner=true\n"
-                                          "modes=\"MJPG 1600x1200@30, MJPG 3264x2448@15\"\n"
-                                          "scene=folder\nfolder=")
-                               + folder + QLatin1Char('\n')}});
+    pagetest::setCameras({ { QStringLiteral("s"),
+                             QStringLiteral("name=Scanner\nvid=ffff\npid=0a01\nscanner=true\n"
+                                            "modes=\"MJPG 1600x1200@30, MJPG 3264x2448@15\"\n"
+                                            "scene=folder\nfolder=")
+                                 + folder + QLatin1Char('\n') } });
     QSignalSpy opened(ICamera::instance(), &ICamera::sgResult);
     pagetest::switchPage(IBaseFrame::SCANNER);
     if (opened.isEmpty() && !opened.wait(5000))
@@ -188,11 +207,11 @@ void BM_ScannerBookScan3264(benchmark::State &state)
     IScanner *page = pagetest::frame()->scanner();
     IImageTansformThread *pipeline = pagetest::frame()->imageThread();
     page->leftBar->button(SCANNER_MODE_BOOK)->click();
-    static std::atomic<qint64> bookStart{0}, bookEnd{0};
+    static std::atomic<qint64> bookStart { 0 }, bookEnd { 0 };
     IImageTansformThread::BookFunctions book = IImageTansformThread::BookFunctions::library();
     const auto library = book.noLaser;
-    book.noLaser = [library](cv::Mat still, cv::Mat &whole, cv::Mat &left, cv::Mat &right, int split,
-                             int *info, int trim, int blank, int cot) {
+    book.noLaser = [library](cv::Mat still, cv::Mat &whole, cv::Mat &left, cv::Mat &right,
+                             int split, int *info, int trim, int blank, int cot) {
         bookStart = nowNs();
         const int r = library(still, whole, left, right, split, info, trim, blank, cot);
         bookEnd = nowNs();
@@ -203,7 +222,7 @@ void BM_ScannerBookScan3264(benchmark::State &state)
     const QSize capture(3264, 2448), preview(1600, 1200);
     std::vector<double> total, stop, sw, still, bookMs, write, back;
     for (auto _ : state) {
-        std::atomic<qint64> stillAt{0};
+        std::atomic<qint64> stillAt { 0 };
         QMetaObject::Connection c = QObject::connect(
             ICamera::instance()->currentBackend(), &IAbstractCamera::sgStillImage,
             ICamera::instance()->currentBackend(), [&stillAt] { stillAt = nowNs(); },
@@ -225,10 +244,15 @@ void BM_ScannerBookScan3264(benchmark::State &state)
             break;
         }
         // The return to the preview size may still be under way.
-        (void)QTest::qWaitFor([&] { return eventAfter(SyntheticCameras::StreamEvent::FirstFrame, preview, stillAt) > 0; }, 5000);
+        (void)QTest::qWaitFor(
+            [&] {
+                return eventAfter(SyntheticCameras::StreamEvent::FirstFrame, preview, stillAt) > 0;
+            },
+            5000);
         const qint64 stopped = eventAfter(SyntheticCameras::StreamEvent::Stop, preview, click);
         const qint64 first = eventAfter(SyntheticCameras::StreamEvent::FirstFrame, capture, click);
-        const qint64 returned = eventAfter(SyntheticCameras::StreamEvent::FirstFrame, preview, stillAt);
+        const qint64 returned
+            = eventAfter(SyntheticCameras::StreamEvent::FirstFrame, preview, stillAt);
         auto ms = [](qint64 from, qint64 to) { return (to - from) / 1e6; };
         total.push_back(ms(click, done));
         stop.push_back(ms(click, stopped));
@@ -312,8 +336,7 @@ bool timeToPicture(benchmark::State &state, std::vector<double> &ms, Start start
 }
 
 // Each iteration: take() once Take Pictures is enabled, timed to the saved picture.
-template<typename Take>
-void takeEachIteration(benchmark::State &state, Take take)
+template<typename Take> void takeEachIteration(benchmark::State &state, Take take)
 {
     std::vector<double> ms;
     for (auto _ : state) {
@@ -386,9 +409,24 @@ void BM_DoccameraInputToFile1080p(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_DoccameraClickToFile1080p)->Arg(0)->Arg(1)->UseManualTime()->Iterations(25)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DoccameraInputToFile1080p)->Arg(0)->Arg(1)->UseManualTime()->Iterations(25)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DoccameraPushToFile1080p)->Arg(0)->Arg(1)->UseManualTime()->Iterations(25)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DoccameraClickToFile1080p)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(25)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DoccameraInputToFile1080p)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(25)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DoccameraPushToFile1080p)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(25)
+    ->Unit(benchmark::kMillisecond);
 
 // ==== end of the Doccamera page ================================================================
 
@@ -397,10 +435,10 @@ BENCHMARK(BM_DoccameraPushToFile1080p)->Arg(0)->Arg(1)->UseManualTime()->Iterati
 // board viewport paint after N was set on the board; N is read from the frame's 16-cell code in
 // a slot connected after the page's preview slot.
 
+#include "app/iglobals.h"
 #include "board/iboard.h"
 #include "camera/icamera.h"
 #include "camera/synthetic/isyntheticcamera.h"
-#include "app/iglobals.h"
 
 #include <benchmark/benchmark.h>
 
@@ -456,11 +494,13 @@ double percentile(std::vector<double> v, double p)
 class PaintProbe : public QObject
 {
 public:
-    PaintProbe(IBoard *board) : m_board(board)
+    PaintProbe(IBoard *board)
+        : m_board(board)
     {
         // After the page's own preview slot: the board holds the frame by then.
-        m_connection = QObject::connect(ICamera::instance(), &ICamera::sgPreviewImage, this,
-                                        [this](const QImage &frame) { m_set = frameNumber(frame); });
+        m_connection
+            = QObject::connect(ICamera::instance(), &ICamera::sgPreviewImage, this,
+                               [this](const QImage &frame) { m_set = frameNumber(frame); });
         board->viewport()->installEventFilter(this);
     }
     ~PaintProbe() override
@@ -510,14 +550,14 @@ void spin(int ms)
 
 } // namespace pagebench
 
+#include "app/mainframe.h"
+#include "board/iboardservice.h"
 #include "customui/components/iviewimglist.h"
 #include "customui/visualizer/ipresentationtools.h"
 #include "customui/visualizer/ivisualizer.h"
 #include "customui/visualizer/ivisualizerleftbar.h"
 #include "customui/visualizer/toolstest.h"
 #include "pipeline/iimagetansformthread.h"
-#include "app/mainframe.h"
-#include "board/iboardservice.h"
 
 namespace visualizerbench {
 
@@ -533,7 +573,8 @@ IVisualizer *openVisualizer()
 class Stroke : public QObject
 {
 public:
-    explicit Stroke(IBoard *board) : m_view(board->viewport())
+    explicit Stroke(IBoard *board)
+        : m_view(board->viewport())
     {
         IBoardService::instance()->switchPencil(QColor(0, 200, 0), 10, 100,
                                                 ZK_IBOARD_ENUM::SCENE_NONE);
@@ -556,7 +597,8 @@ private:
     {
         ++m_steps;
         m_at = m_view->rect().center()
-            + QPoint((m_steps * 3) % 800 - 400, (m_steps % 40 < 20 ? m_steps % 20 : 20 - m_steps % 20) * 6 - 60);
+            + QPoint((m_steps * 3) % 800 - 400,
+                     (m_steps % 40 < 20 ? m_steps % 20 : 20 - m_steps % 20) * 6 - 60);
         QMouseEvent move(QEvent::MouseMove, m_at, m_view->mapToGlobal(m_at), Qt::NoButton,
                          Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(m_view, &move);
@@ -612,11 +654,11 @@ void BM_VisualizerCapture1080p(benchmark::State &state)
         qint64 started = 0;
         bool arrived = false;
         // After the page's slot: the thumbnail is in the strip by then.
-        const auto connection = QObject::connect(pipeline, &IImageTansformThread::sgVisualizerImage,
-                                                 page, [&] {
-                                                     strip.push_back((pagebench::nowNs() - started) / 1e6);
-                                                     arrived = true;
-                                                 });
+        const auto connection
+            = QObject::connect(pipeline, &IImageTansformThread::sgVisualizerImage, page, [&] {
+                  strip.push_back((pagebench::nowNs() - started) / 1e6);
+                  arrived = true;
+              });
         for (int i = 0; i < 50; ++i) {
             {
                 Stroke stroke(page->board);
@@ -683,8 +725,12 @@ void BM_VisualizerInputToFile1080p(benchmark::State &state)
     }
     reportSpread(state, ms);
 }
-BENCHMARK(BM_VisualizerInputToFile1080p)->Arg(0)->Arg(1)->UseManualTime()->Iterations(25)->Unit(benchmark::kMillisecond);
-
+BENCHMARK(BM_VisualizerInputToFile1080p)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(25)
+    ->Unit(benchmark::kMillisecond);
 
 // ---- Visualizer tools: comparison pane ----
 // One drag step on the pane holding a 4208x3120 picture: the move event and the viewport's
@@ -710,8 +756,8 @@ QString writeComparePicture()
     desk.setColorAt(1, QColor(30, 28, 25));
     p.fillRect(image.rect(), desk);
     p.setBrush(QColor(236, 233, 226));
-    p.drawPolygon(QPolygon({QPoint(500, 300), QPoint(3700, 380), QPoint(3600, 2850),
-                            QPoint(600, 2800)}));
+    p.drawPolygon(
+        QPolygon({ QPoint(500, 300), QPoint(3700, 380), QPoint(3600, 2850), QPoint(600, 2800) }));
     p.setPen(QPen(QColor(40, 40, 40), 18));
     for (int y = 600; y < 2600; y += 90)
         p.drawLine(800, y, 3300 - (y * 7) % 900, y + 10);
@@ -777,7 +823,8 @@ void liveViewTool(benchmark::State &state, const QString &tool)
         bar->button(IVisualizerLeftbar::SelectPreview)->click();
         QWidget *overlay = page->selectPreviewWidget;
         const QRect onPage = overlay->geometry().intersected(page->rect());
-        const QPoint from = overlay->mapFromParent(onPage.center() - QPoint(onPage.width() / 4, onPage.height() / 4));
+        const QPoint from = overlay->mapFromParent(
+            onPage.center() - QPoint(onPage.width() / 4, onPage.height() / 4));
         ttest::drag(overlay, from, from + QPoint(onPage.width() / 2, onPage.height() / 2));
         if (!page->selectPreviewWidget->isPreviewing()) {
             state.SkipWithError("no selection");
@@ -790,11 +837,20 @@ void liveViewTool(benchmark::State &state, const QString &tool)
     page->board->resetRotatex();
 }
 BENCHMARK_CAPTURE(liveViewTool, spotlight, QStringLiteral("spotlight"))
-    ->Name("BM_LiveViewTool1080p/spotlight")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+    ->Name("BM_LiveViewTool1080p/spotlight")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(liveViewTool, readingwindow, QStringLiteral("readingwindow"))
-    ->Name("BM_LiveViewTool1080p/readingwindow")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+    ->Name("BM_LiveViewTool1080p/readingwindow")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(liveViewTool, selectpreview90, QStringLiteral("selectpreview90"))
-    ->Name("BM_LiveViewTool1080p/selectpreview90")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+    ->Name("BM_LiveViewTool1080p/selectpreview90")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // Select preview's crop of a quarter of a 3264 x 2448 frame at rotation 90, against the three
 // steps (turn the frame, copy, turn back) measured in the same run. Medians of 40 runs each.
@@ -817,7 +873,8 @@ void BM_SelectPreviewCrop(benchmark::State &state)
     for (auto _ : state) {
         std::vector<double> mapped, steps;
         for (int i = 0; i < 40; ++i) {
-            mapped.push_back(timeMs([&] { return ISelectPreviewWidget::cropRotated(frame, quarter, 90); }));
+            mapped.push_back(
+                timeMs([&] { return ISelectPreviewWidget::cropRotated(frame, quarter, 90); }));
             steps.push_back(timeMs([&] {
                 return frame.transformed(QTransform().rotate(90), Qt::FastTransformation)
                     .copy(quarter)
@@ -838,10 +895,10 @@ BENCHMARK(BM_SelectPreviewCrop)->UseManualTime()->Iterations(1)->Unit(benchmark:
 
 // ==== end of the Visualizer page ==============================================================
 
-
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    return pagetest::run(argc, argv, "bench_pages", [&] { return runRegisteredBenchmarks(argc, argv); });
+    return pagetest::run(argc, argv, "bench_pages",
+                         [&] { return runRegisteredBenchmarks(argc, argv); });
 }

@@ -6,8 +6,8 @@
 // OpenCV runs on one thread: the figures are for one core.
 // Run: build/bin/bench_pipeline --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 // The folder is $BENCH_DIR or a new folder under the system's temporary folder.
-#include "pipeline/iimagetansformthread.h"
 #include "opencv/iopencvapi.h"
+#include "pipeline/iimagetansformthread.h"
 
 #include <benchmark/benchmark.h>
 
@@ -252,7 +252,8 @@ QString listingFolder()
     file.write(reinterpret_cast<const char *>(jpeg.data()), qint64(jpeg.size()));
     file.close();
     for (int n = 2; n <= 1000; ++n) {
-        const QString name = dir->filePath(QStringLiteral("img%1.jpg").arg(n, 4, 10, QLatin1Char('0')));
+        const QString name
+            = dir->filePath(QStringLiteral("img%1.jpg").arg(n, 4, 10, QLatin1Char('0')));
         if (::link(QFile::encodeName(first).constData(), QFile::encodeName(name).constData()) != 0)
             QFile::copy(first, name);
     }

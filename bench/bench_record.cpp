@@ -25,8 +25,8 @@
 #include <memory>
 #include <mutex>
 #include <sched.h>
-#include <time.h>
 #include <thread>
+#include <time.h>
 #include <vector>
 
 extern "C" {
@@ -80,7 +80,7 @@ std::vector<QImage> cameraPictures(int width, int height)
 
 double processCpuMs()
 {
-    timespec t{};
+    timespec t {};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
 }
@@ -124,7 +124,7 @@ void BM_RecordScreen(benchmark::State &state)
         std::thread encoder([&] { out.startEncode(); });
 
         // Microphone: 4096-byte blocks (256 ms of 8-kHz mono) in real time.
-        std::atomic<bool> recording{true};
+        std::atomic<bool> recording { true };
         std::thread microphone([&] {
             std::vector<int16_t> pcm(2048);
             for (int block = 0; recording; ++block) {
@@ -187,7 +187,8 @@ void BM_RecordScreen(benchmark::State &state)
         state.counters["frame_ms_p95"] = percentile(frameMs, 0.95);
         state.counters["lag_ms_p95"] = percentile(lagMs, 0.95);
         state.counters["interval_ms"] = 1000.0 / kFps;
-        state.counters["mean_to_interval"] = (frameMs.empty() ? 0 : sum / frameMs.size()) * kFps / 1000.0;
+        state.counters["mean_to_interval"]
+            = (frameMs.empty() ? 0 : sum / frameMs.size()) * kFps / 1000.0;
         state.counters["frames"] = double(stats.videoFrames);
         state.counters["dropped"] = double(stats.repeatsDropped + stats.overflowDropped);
         // CPU time of the whole process (grabbing stand-in, sound, conversion, x264's threads,
@@ -202,9 +203,9 @@ void BM_RecordScreen(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_RecordScreen)
-    ->Args({1920, 1080})
-    ->Args({1280, 720})
-    ->Args({854, 480})
+    ->Args({ 1920, 1080 })
+    ->Args({ 1280, 720 })
+    ->Args({ 854, 480 })
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -32,7 +32,7 @@ bool isColourPicture(const cv::Mat &m)
 
 // An export's body: its result, or fallback after onFailure when it throws (an OpenCV
 // failure or any other), so that no exception leaves the library.
-template <typename Result, typename Body, typename OnFailure>
+template<typename Result, typename Body, typename OnFailure>
 Result guarded(Result fallback, Body body, OnFailure onFailure)
 {
     try {
@@ -43,8 +43,7 @@ Result guarded(Result fallback, Body body, OnFailure onFailure)
     }
 }
 
-template <typename Result, typename Body>
-Result guarded(Result fallback, Body body)
+template<typename Result, typename Body> Result guarded(Result fallback, Body body)
 {
     return guarded(fallback, body, [] {});
 }
@@ -81,90 +80,96 @@ int bookSpreadNoLaser(cv::Mat src, cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat 
     outRight.release();
     if (src.empty())
         return -1;
-    return guarded(kNoOutput, [&] {
-        if (!isColourPicture(src))
+    return guarded(
+        kNoOutput,
+        [&] {
+            if (!isColourPicture(src))
+                return kNoOutput;
+            // The book workers are library-wide: one book call at a time, of either path.
+            std::lock_guard<std::mutex> lock(laserPathMutex());
+            // The worker repaints fingers into its photo: it gets pixels of its own, copied once
+            // (the alpha drop makes that copy) into the buffer kept between calls, so that a
+            // photo of the last call's size costs no fresh pages.
+            cv::Mat &kept = gBookPhoto;
+            if (kept.size() != src.size() || kept.type() != CV_8UC3)
+                kept.create(src.size(), CV_8UC3);
+            cv::parallel_for_(cv::Range(0, src.rows), [&](const cv::Range &rows) {
+                const cv::Mat from = src.rowRange(rows.start, rows.end);
+                cv::Mat to = kept.rowRange(rows.start, rows.end);
+                if (src.channels() == 4)
+                    cv::cvtColor(from, to, cv::COLOR_BGRA2BGR);
+                else
+                    from.copyTo(to);
+            });
+            cv::Mat own = kept;
+            // Its code is not reported: the outputs decide.
+            gRoughDetect.detect(own, outWhole, outLeft, outRight, splitPages, pageInfo, cutMode,
+                                blankCheck, 1, isCot == 1);
+            // Nothing reads the photo after the call; its buffer stays for the next one.
+            gRoughDetect.sourceImage.release();
+            if (!outWhole.empty() || !outLeft.empty() || !outRight.empty())
+                return 0;
             return kNoOutput;
-        // The book workers are library-wide: one book call at a time, of either path.
-        std::lock_guard<std::mutex> lock(laserPathMutex());
-        // The worker repaints fingers into its photo: it gets pixels of its own, copied once
-        // (the alpha drop makes that copy) into the buffer kept between calls, so that a
-        // photo of the last call's size costs no fresh pages.
-        cv::Mat &kept = gBookPhoto;
-        if (kept.size() != src.size() || kept.type() != CV_8UC3)
-            kept.create(src.size(), CV_8UC3);
-        cv::parallel_for_(cv::Range(0, src.rows), [&](const cv::Range &rows) {
-            const cv::Mat from = src.rowRange(rows.start, rows.end);
-            cv::Mat to = kept.rowRange(rows.start, rows.end);
-            if (src.channels() == 4)
-                cv::cvtColor(from, to, cv::COLOR_BGRA2BGR);
-            else
-                from.copyTo(to);
+        },
+        [&] {
+            outWhole.release();
+            outLeft.release();
+            outRight.release();
         });
-        cv::Mat own = kept;
-        // Its code is not reported: the outputs decide.
-        gRoughDetect.detect(own, outWhole, outLeft, outRight, splitPages, pageInfo, cutMode,
-                            blankCheck, 1, isCot == 1);
-        // Nothing reads the photo after the call; its buffer stays for the next one.
-        gRoughDetect.sourceImage.release();
-        if (!outWhole.empty() || !outLeft.empty() || !outRight.empty())
-            return 0;
-        return kNoOutput;
-    }, [&] {
-        outWhole.release();
-        outLeft.release();
-        outRight.release();
-    });
 }
 
-int bookSpreadWithLaser(cv::Mat photo, cv::Mat noLaserFrame, cv::Mat laserFrame,
-                        cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat &outRight, int splitPages,
-                        int *pageInfo, int cutMode, int blankCheck, int isCot)
+int bookSpreadWithLaser(cv::Mat photo, cv::Mat noLaserFrame, cv::Mat laserFrame, cv::Mat &outWhole,
+                        cv::Mat &outLeft, cv::Mat &outRight, int splitPages, int *pageInfo,
+                        int cutMode, int blankCheck, int isCot)
 {
     outWhole.release();
     outLeft.release();
     outRight.release();
-    return guarded(kNoOutput, [&] {
-        // One laser run at a time: the laser path object holds the run's state.
-        std::lock_guard<std::mutex> lock(laserPathMutex());
-        RedLineDell &redLineDell = laserPath();
-        // The calibration of gMachineType is reloaded first, whatever the inputs.
-        if (gMachineType >= 0 && gMachineType <= 2)
-            redLineDell.setMachineParam(gMachineType);
-        if (photo.empty() || noLaserFrame.empty() || laserFrame.empty())
-            return -1;
-        if (!isColourPicture(photo) || !isColourPicture(noLaserFrame) ||
-            !isColourPicture(laserFrame))
-            return kNoOutput;
-        // The run writes into the photo and both frames (smoothing, finger fill, page
-        // rotation); it gets pictures of its own so that the caller's stay unchanged.
-        cv::Mat ownPhoto = photo.clone();
-        cv::Mat ownPlain = noLaserFrame.clone();
-        cv::Mat ownLaser = laserFrame.clone();
-        dropAlpha(ownPhoto);
-        dropAlpha(ownPlain);
-        dropAlpha(ownLaser);
-        // The worker's -2 (no curves, or no flat pages) passes through; otherwise the
-        // outputs decide the code.
-        const int run = redLineDell.imageDell_N(ownPlain, ownLaser, ownPhoto, outWhole, outLeft,
-                                                outRight, splitPages, pageInfo, cutMode,
-                                                blankCheck, isCot == 1, 1);
-        if (run == -2) {
+    return guarded(
+        kNoOutput,
+        [&] {
+            // One laser run at a time: the laser path object holds the run's state.
+            std::lock_guard<std::mutex> lock(laserPathMutex());
+            RedLineDell &redLineDell = laserPath();
+            // The calibration of gMachineType is reloaded first, whatever the inputs.
+            if (gMachineType >= 0 && gMachineType <= 2)
+                redLineDell.setMachineParam(gMachineType);
+            if (photo.empty() || noLaserFrame.empty() || laserFrame.empty())
+                return -1;
+            if (!isColourPicture(photo) || !isColourPicture(noLaserFrame)
+                || !isColourPicture(laserFrame))
+                return kNoOutput;
+            // The run writes into the photo and both frames (smoothing, finger fill, page
+            // rotation); it gets pictures of its own so that the caller's stay unchanged.
+            cv::Mat ownPhoto = photo.clone();
+            cv::Mat ownPlain = noLaserFrame.clone();
+            cv::Mat ownLaser = laserFrame.clone();
+            dropAlpha(ownPhoto);
+            dropAlpha(ownPlain);
+            dropAlpha(ownLaser);
+            // The worker's -2 (no curves, or no flat pages) passes through; otherwise the
+            // outputs decide the code.
+            const int run
+                = redLineDell.imageDell_N(ownPlain, ownLaser, ownPhoto, outWhole, outLeft, outRight,
+                                          splitPages, pageInfo, cutMode, blankCheck, isCot == 1, 1);
+            if (run == -2) {
+                outWhole.release();
+                outLeft.release();
+                outRight.release();
+                return -2;
+            }
+            if (splitPages == 0)
+                return outWhole.empty() ? -3 : 0;
+            if (splitPages == 1)
+                return (!outLeft.empty() && !outRight.empty()) ? 0 : -2;
+            // Any other request succeeds only with some picture to show for it.
+            return (!outWhole.empty() || !outLeft.empty() || !outRight.empty()) ? 0 : -2;
+        },
+        [&] {
             outWhole.release();
             outLeft.release();
             outRight.release();
-            return -2;
-        }
-        if (splitPages == 0)
-            return outWhole.empty() ? -3 : 0;
-        if (splitPages == 1)
-            return (!outLeft.empty() && !outRight.empty()) ? 0 : -2;
-        // Any other request succeeds only with some picture to show for it.
-        return (!outWhole.empty() || !outLeft.empty() || !outRight.empty()) ? 0 : -2;
-    }, [&] {
-        outWhole.release();
-        outLeft.release();
-        outRight.release();
-    });
+        });
 }
 
 cv::Mat inpainBorder(cv::Mat src)
@@ -222,8 +227,8 @@ cv::Mat imagePattern_IDcardBG(cv::Mat src)
     });
 }
 
-int findDOCBorder(cv::Mat src, float *angle, float *x0, float *y0, float *x1, float *y1,
-                  float *x2, float *y2, float *x3, float *y3)
+int findDOCBorder(cv::Mat src, float *angle, float *x0, float *y0, float *x1, float *y1, float *x2,
+                  float *y2, float *x3, float *y3)
 {
     if (src.empty() || !angle || !x0 || !y0 || !x1 || !y1 || !x2 || !y2 || !x3 || !y3)
         return -1;
@@ -235,18 +240,18 @@ int findDOCBorder(cv::Mat src, float *angle, float *x0, float *y0, float *x1, fl
         BorderDetectFun border;
         if (!border.findboard(src, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8]))
             return -3; // the box found is not a page's
-        float *const out[9] = {angle, x0, y0, x1, y1, x2, y2, x3, y3};
+        float *const out[9] = { angle, x0, y0, x1, y1, x2, y2, x3, y3 };
         for (int i = 0; i < 9; ++i)
             *out[i] = r[i];
         return 0;
     });
 }
 
-int findDOCMultiBorder(cv::Mat src, int *count, float *angles, float *x0s, float *y0s,
-                       float *x1s, float *y1s, float *x2s, float *y2s, float *x3s, float *y3s)
+int findDOCMultiBorder(cv::Mat src, int *count, float *angles, float *x0s, float *y0s, float *x1s,
+                       float *y1s, float *x2s, float *y2s, float *x3s, float *y3s)
 {
-    if (src.empty() || !count || !angles || !x0s || !y0s || !x1s || !y1s || !x2s || !y2s ||
-        !x3s || !y3s)
+    if (src.empty() || !count || !angles || !x0s || !y0s || !x1s || !y1s || !x2s || !y2s || !x3s
+        || !y3s)
         return -1;
     return guarded(
         kNoOutput,

@@ -52,8 +52,8 @@ ORTELIO_EXPORT int setMachineType(int machineType);
 // columns wide or narrower, its middle too dark, no book found, or src not 8-bit with 3 or 4
 // channels).
 ORTELIO_EXPORT int bookSpreadNoLaser(cv::Mat src, cv::Mat &outWhole, cv::Mat &outLeft,
-                                     cv::Mat &outRight, int splitPages, int *pageInfo,
-                                     int cutMode, int blankCheck, int isCot);
+                                     cv::Mat &outRight, int splitPages, int *pageInfo, int cutMode,
+                                     int blankCheck, int isCot);
 
 // As bookSpreadNoLaser, helped by a frame with the laser lines off (noLaserFrame) and one
 // with them lit (laserFrame); photo is the full-resolution picture. Reloads the calibration
@@ -63,8 +63,8 @@ ORTELIO_EXPORT int bookSpreadNoLaser(cv::Mat src, cv::Mat &outWhole, cv::Mat &ou
 // picture).
 ORTELIO_EXPORT int bookSpreadWithLaser(cv::Mat photo, cv::Mat noLaserFrame, cv::Mat laserFrame,
                                        cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat &outRight,
-                                       int splitPages, int *pageInfo, int cutMode,
-                                       int blankCheck, int isCot);
+                                       int splitPages, int *pageInfo, int cutMode, int blankCheck,
+                                       int isCot);
 
 // Paints the surround of the paper in a document photo (8-bit BGR, or BGRA: alpha dropped)
 // with colours continued from the paper's edge and cuts 5 pixels from every side:
@@ -98,8 +98,8 @@ ORTELIO_EXPORT int findDOCBorder(cv::Mat src, float *angle, float *x0, float *y0
 // an empty src or a null pointer (nothing written); -2 for a picture of another kind
 // (*count 0).
 ORTELIO_EXPORT int findDOCMultiBorder(cv::Mat src, int *count, float *angles, float *x0s,
-                                      float *y0s, float *x1s, float *y1s, float *x2s,
-                                      float *y2s, float *x3s, float *y3s);
+                                      float *y0s, float *x1s, float *y1s, float *x2s, float *y2s,
+                                      float *x3s, float *y3s);
 
 // Trims dark strips along the edges of a page picture (8-bit BGR or BGRA): img becomes a
 // view of the kept region of its own pixels (at most 7.5 % plus one line per side; the last

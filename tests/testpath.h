@@ -12,7 +12,8 @@ inline const char *testPath(const char *variable)
 {
     const char *value = std::getenv(variable);
     if (value == nullptr || *value == '\0') {
-        std::fprintf(stderr, "%s is not set: run this test through ctest, which sets it\n", variable);
+        std::fprintf(stderr, "%s is not set: run this test through ctest, which sets it\n",
+                     variable);
         std::exit(EXIT_FAILURE);
     }
     return value;

@@ -28,8 +28,8 @@ std::vector<cv::Point> outerChain(const std::vector<cv::Point> &points, bool isB
         while (chain.size() >= 2) {
             const cv::Point o = chain[chain.size() - 2];
             const cv::Point a = chain.back();
-            const long cross = static_cast<long>(a.x - o.x) * (p.y - o.y) -
-                               static_cast<long>(a.y - o.y) * (p.x - o.x);
+            const long cross = static_cast<long>(a.x - o.x) * (p.y - o.y)
+                - static_cast<long>(a.y - o.y) * (p.x - o.x);
             if (isBottom ? cross < 0 : cross > 0)
                 break;
             chain.pop_back();
@@ -113,8 +113,10 @@ void RoughDetect::smoothLineByBell(int *edgeProfile, int columnCount, bool isBot
         const float y0 = static_cast<float>(edgeProfile[x0]);
         const float y3 = static_cast<float>(edgeProfile[x3]);
         const float d = static_cast<float>(0.3 * (x3 - x0));
-        const cv::Point2f c1(static_cast<float>(x0) + d, y0 - slope[static_cast<size_t>(f - 1)] * d);
-        const cv::Point2f c2(static_cast<float>(x3) - d, y3 + slope[static_cast<size_t>(g + 2)] * d);
+        const cv::Point2f c1(static_cast<float>(x0) + d,
+                             y0 - slope[static_cast<size_t>(f - 1)] * d);
+        const cv::Point2f c2(static_cast<float>(x3) - d,
+                             y3 + slope[static_cast<size_t>(g + 2)] * d);
         bells.push_back(drawBellLine(cv::Point2f(static_cast<float>(x0), y0),
                                      cv::Point2f(static_cast<float>(x3), y3), c1, c2));
     }
@@ -152,19 +154,20 @@ std::vector<cv::Point2f> RoughDetect::drawBellLine(cv::Point2f startPoint, cv::P
     for (int i = 0; i <= 100; ++i) {
         const float t = i == 100 ? 1.0f : static_cast<float>(i) * 0.01f;
         const float u = 1.0f - t;
-        const cv::Point2f p = u * u * u * startPoint + 3.0f * u * u * t * control1 +
-                              3.0f * u * t * t * control2 + t * t * t * endPoint;
+        const cv::Point2f p = u * u * u * startPoint + 3.0f * u * u * t * control1
+            + 3.0f * u * t * t * control2 + t * t * t * endPoint;
         if (kept.empty() || p.x > kept.back().x)
             kept.push_back(p);
     }
 
-    std::vector<cv::Point2f> stations{kept.front()};
+    std::vector<cv::Point2f> stations { kept.front() };
     size_t k = 0;
     for (size_t l = 1; l < kept.size(); ++l) {
         const float X = static_cast<float>(static_cast<int>(kept[l].x));
         const cv::Point2f ref = kept[k];
         if (X - ref.x > 0.0f) {
-            stations.emplace_back(X, ref.y + (kept[l].y - ref.y) * (X - ref.x) / (kept[l].x - ref.x));
+            stations.emplace_back(X,
+                                  ref.y + (kept[l].y - ref.y) * (X - ref.x) / (kept[l].x - ref.x));
             ++k;
         }
     }

@@ -24,7 +24,8 @@ constexpr int kMinWorkRows = 20;
 cv::Rect toSource(cv::Rect rect, double workScale)
 {
     return cv::Rect(static_cast<int>(rect.x / workScale), static_cast<int>(rect.y / workScale),
-                    static_cast<int>(rect.width / workScale), static_cast<int>(rect.height / workScale));
+                    static_cast<int>(rect.width / workScale),
+                    static_cast<int>(rect.height / workScale));
 }
 
 // Page mask of the working picture: grey (blurred) above 50, the dark base's threshold.
@@ -40,8 +41,8 @@ cv::Mat brightMask(const cv::Mat &workImage)
 // Set pixels of the mask on each frame border: top, bottom, left, right.
 std::array<int, 4> borderTouch(const cv::Mat &mask)
 {
-    return {cv::countNonZero(mask.row(0)), cv::countNonZero(mask.row(mask.rows - 1)),
-            cv::countNonZero(mask.col(0)), cv::countNonZero(mask.col(mask.cols - 1))};
+    return { cv::countNonZero(mask.row(0)), cv::countNonZero(mask.row(mask.rows - 1)),
+             cv::countNonZero(mask.col(0)), cv::countNonZero(mask.col(mask.cols - 1)) };
 }
 
 } // namespace
@@ -56,13 +57,14 @@ bool RoughDetect::bookShapedRegion(cv::Mat pageMask)
     const int n = cv::connectedComponentsWithStats(pageMask, labels, stats, centroids, 8, CV_32S);
     int largest = 0;
     for (int i = 1; i < n; ++i)
-        if (largest == 0 || stats.at<int>(i, cv::CC_STAT_AREA) > stats.at<int>(largest, cv::CC_STAT_AREA))
+        if (largest == 0
+            || stats.at<int>(i, cv::CC_STAT_AREA) > stats.at<int>(largest, cv::CC_STAT_AREA))
             largest = i;
     if (largest == 0)
         return false;
     const double frame = static_cast<double>(pageMask.total());
-    const double box = static_cast<double>(stats.at<int>(largest, cv::CC_STAT_WIDTH)) *
-                       stats.at<int>(largest, cv::CC_STAT_HEIGHT);
+    const double box = static_cast<double>(stats.at<int>(largest, cv::CC_STAT_WIDTH))
+        * stats.at<int>(largest, cv::CC_STAT_HEIGHT);
     if (box > 0.9 * frame || stats.at<int>(largest, cv::CC_STAT_AREA) > 0.75 * frame)
         return false;
     const std::array<int, 4> touch = borderTouch(labels == largest);
@@ -75,8 +77,8 @@ bool RoughDetect::outlineInFrame(cv::Mat pageMask)
         return false;
     // A page edge lying on a frame border for more than 3 % of it is not an edge of the page.
     const std::array<int, 4> touch = borderTouch(pageMask);
-    return touch[0] <= 0.03 * pageMask.cols && touch[1] <= 0.03 * pageMask.cols &&
-           touch[2] <= 0.03 * pageMask.rows && touch[3] <= 0.03 * pageMask.rows;
+    return touch[0] <= 0.03 * pageMask.cols && touch[1] <= 0.03 * pageMask.cols
+        && touch[2] <= 0.03 * pageMask.rows && touch[3] <= 0.03 * pageMask.rows;
 }
 
 cv::Size RoughDetect::workSize(cv::Size photo, double *workScale)
@@ -112,7 +114,8 @@ cv::RotatedRect RoughDetect::cotCutBox(cv::RotatedRect bookBox)
     cv::RotatedRect box = bookBox;
     if (box.angle < -45.0f) {
         box.angle += 90.0f;
-        box.size = cv::Size2f(static_cast<float>(static_cast<int>(bookBox.size.height)), bookBox.size.width);
+        box.size = cv::Size2f(static_cast<float>(static_cast<int>(bookBox.size.height)),
+                              bookBox.size.width);
     }
     box.size.height += 5.0f;
     return box;
@@ -155,12 +158,14 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
         cv::RotatedRect bookBox;
         {
             BookDetectFun detector;
-            bookBox = detector.detectFingerCot(src, workImage, fingerMask, static_cast<float>(workScale), 1);
+            bookBox = detector.detectFingerCot(src, workImage, fingerMask,
+                                               static_cast<float>(workScale), 1);
         }
         // No book found, or one running off the frame: nothing to cut.
         if (!(bookBox.size.width > 0.0f) || !(bookBox.size.height > 0.0f))
             return result;
-        const cv::Rect inside(-work.width / 100, -work.height / 100, work.width * 51 / 50, work.height * 51 / 50);
+        const cv::Rect inside(-work.width / 100, -work.height / 100, work.width * 51 / 50,
+                              work.height * 51 / 50);
         for (const cv::Point2f &p : RotatedBox::points(bookBox))
             if (!inside.contains(cv::Point(cvRound(p.x), cvRound(p.y))))
                 return result;
@@ -171,10 +176,11 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
         cutBox.size = cv::Size2f(static_cast<float>(box.size.width / workScale),
                                  static_cast<float>(box.size.height / workScale));
         cutBox.angle = box.angle;
-        const cv::Rect cutRect(static_cast<int>((box.center.x - box.size.width / 2.0f) / workScale),
-                               static_cast<int>((box.center.y - box.size.height / 2.0f) / workScale),
-                               static_cast<int>(box.size.width / workScale),
-                               static_cast<int>(box.size.height / workScale));
+        const cv::Rect cutRect(
+            static_cast<int>((box.center.x - box.size.width / 2.0f) / workScale),
+            static_cast<int>((box.center.y - box.size.height / 2.0f) / workScale),
+            static_cast<int>(box.size.width / workScale),
+            static_cast<int>(box.size.height / workScale));
         result.fullCut = imageCutandAdjustDirection(src, cutBox, cutRect);
         result.code = result.fullCut.empty() ? -1 : 0;
         return result;
@@ -192,29 +198,33 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
         return result;
     cv::RotatedRect cutBox(cv::Point2f(0.0f, 0.0f), cv::Size2f(0.0f, 0.0f), 0.0f);
     cv::Rect cutRect;
-    result.cutImage = imageCutandAdjust(workImage, pageMask, fingerLabels, contourBox, &cutBox, &cutRect);
+    result.cutImage
+        = imageCutandAdjust(workImage, pageMask, fingerLabels, contourBox, &cutBox, &cutRect);
     result.cutRect = cutRect;
     if (result.cutImage.empty() && !forErase)
         return result;
 
     const int q = result.cutImage.cols / 8;
-    result.leftStrip = fingerErase_RigionDetect(result.cutImage, fingerLabels, &cutRect, &result.fingerCount, 0, q);
-    result.rightStrip = fingerErase_RigionDetect(result.cutImage, fingerLabels, &cutRect, &result.fingerCount,
-                                                 result.cutImage.cols - q, result.cutImage.cols);
+    result.leftStrip = fingerErase_RigionDetect(result.cutImage, fingerLabels, &cutRect,
+                                                &result.fingerCount, 0, q);
+    result.rightStrip
+        = fingerErase_RigionDetect(result.cutImage, fingerLabels, &cutRect, &result.fingerCount,
+                                   result.cutImage.cols - q, result.cutImage.cols);
 
     // The full-resolution cut: the working cut's region, turned about its own centre.
     const cv::Rect fullRect = toSource(cutRect, workScale);
     cutBox.center = cv::Point2f(static_cast<float>(cutBox.center.x / workScale),
                                 static_cast<float>(cutBox.center.y / workScale));
     const cv::Rect centred(static_cast<int>(cutBox.center.x - fullRect.width / 2.0f),
-                           static_cast<int>(cutBox.center.y - fullRect.height / 2.0f), fullRect.width,
-                           fullRect.height);
+                           static_cast<int>(cutBox.center.y - fullRect.height / 2.0f),
+                           fullRect.width, fullRect.height);
     result.fullCut = imageCutandAdjustDirection(src, cutBox, centred);
     if (result.fullCut.empty())
         return result;
 
     if (fillFingers == 1 && q > 0) {
-        const cv::Size stripSize(static_cast<int>(q / workScale), static_cast<int>(result.cutImage.rows / workScale));
+        const cv::Size stripSize(static_cast<int>(q / workScale),
+                                 static_cast<int>(result.cutImage.rows / workScale));
         if (stripSize.width > 0 && stripSize.height > 0) {
             cv::Mat left;
             cv::Mat right;
@@ -258,7 +268,8 @@ int RoughDetect::eraseFinger(cv::Mat src, char *path)
     namespace fs = std::filesystem;
     const fs::path target(path);
     fs::path partial = target;
-    partial.replace_filename("." + target.stem().string() + ".partial" + target.extension().string());
+    partial.replace_filename("." + target.stem().string() + ".partial"
+                             + target.extension().string());
     bool written = false;
     try {
         written = codecs::imwrite(partial.string(), cut.fullCut);

@@ -16,7 +16,8 @@ constexpr int kMinTrimSize = 171;
 cv::Mat greyColumns(const cv::Mat &image, int from, int to)
 {
     cv::Mat grey;
-    cv::cvtColor(image.colRange(std::max(0, from), std::min(image.cols, to)), grey, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(image.colRange(std::max(0, from), std::min(image.cols, to)), grey,
+                 cv::COLOR_BGR2GRAY);
     return grey;
 }
 
@@ -140,8 +141,8 @@ cv::Mat RoughDetect::bookFinalAdjust(cv::Mat pageImage, int edgeMargin, int mark
     const int rowTo = std::max(rowFrom, rows - edgeMargin);
     if (cutMode == 2 && !rakeCutDone && rightBound > leftBound && rowTo > rowFrom) {
         cv::Mat pageGrey;
-        cv::cvtColor(pageImage(cv::Range(rowFrom, rowTo), cv::Range(leftBound, rightBound)), pageGrey,
-                     cv::COLOR_BGR2GRAY);
+        cv::cvtColor(pageImage(cv::Range(rowFrom, rowTo), cv::Range(leftBound, rightBound)),
+                     pageGrey, cv::COLOR_BGR2GRAY);
         const int b = bookBorderCut(pageGrey, isLeftPage);
         if (isLeftPage)
             leftBound += b;
@@ -188,7 +189,7 @@ int RoughDetect::bookBorderCut(cv::Mat pageGrey, bool isLeftPage)
     std::vector<int> columnInk(static_cast<size_t>(n), 0); // by band column
     for (int x = 0; x < n; ++x)
         columnInk[static_cast<size_t>(x)] = cv::countNonZero(mask.col(x) == 255);
-    std::vector<int> ink(static_cast<size_t>(n));          // index 0 outermost
+    std::vector<int> ink(static_cast<size_t>(n)); // index 0 outermost
     for (int i = 0; i < n; ++i)
         ink[static_cast<size_t>(i)] = columnInk[static_cast<size_t>(isLeftPage ? i : n - 1 - i)];
     const int t = textStart(ink);

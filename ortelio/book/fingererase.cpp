@@ -59,9 +59,11 @@ template<typename Rule> int markSkin(const cv::Mat &image, cv::Mat mask, Rule ru
 cv::Mat RoughDetect::fingerErase_TotalRigion(cv::Mat workImage, cv::Mat pageMask, int *fingerCount)
 {
     cv::Mat labels = cv::Mat::zeros(pageMask.size(), CV_8UC1);
-    if (workImage.type() != CV_8UC3 || pageMask.type() != CV_8UC1 || workImage.size() != pageMask.size())
+    if (workImage.type() != CV_8UC3 || pageMask.type() != CV_8UC1
+        || workImage.size() != pageMask.size())
         return labels;
-    markSkin(workImage, labels, [](int r, int g, int b) { return r > 30 && r - g > 25 && r - b > 25; });
+    markSkin(workImage, labels,
+             [](int r, int g, int b) { return r > 30 && r - g > 25 && r - b > 25; });
     cv::medianBlur(labels, labels, 3);
     cv::dilate(labels, labels, rect(7, 7), cv::Point(3, 3), 2);
 
@@ -110,7 +112,8 @@ cv::Mat RoughDetect::fingerErase_TotalRigion(cv::Mat workImage, cv::Mat pageMask
             || boxRight > cols - 10) {
             cv::drawContours(pageMask, contours, i, cv::Scalar(0), cv::FILLED, cv::LINE_8);
             ++n;
-            cv::drawContours(labels, contours, i, cv::Scalar(std::min(n, 255)), cv::FILLED, cv::LINE_8);
+            cv::drawContours(labels, contours, i, cv::Scalar(std::min(n, 255)), cv::FILLED,
+                             cv::LINE_8);
             if (fingerCount != nullptr)
                 ++*fingerCount;
         }
@@ -120,7 +123,8 @@ cv::Mat RoughDetect::fingerErase_TotalRigion(cv::Mat workImage, cv::Mat pageMask
     return labels;
 }
 
-bool RoughDetect::fingerLegalDetect(cv::Mat pageMask, const std::vector<std::vector<cv::Point>> &contours,
+bool RoughDetect::fingerLegalDetect(cv::Mat pageMask,
+                                    const std::vector<std::vector<cv::Point>> &contours,
                                     int contourIndex)
 {
     if (contourIndex < 0 || contourIndex >= static_cast<int>(contours.size()) || pageMask.empty())
@@ -140,7 +144,8 @@ bool RoughDetect::fingerLegalDetect(cv::Mat pageMask, const std::vector<std::vec
             largest = k;
     const std::vector<cv::Point> corners = boxCorners(RotatedBox::minAreaRect(page[largest]));
     pageCopy.setTo(0);
-    cv::fillPoly(pageCopy, std::vector<std::vector<cv::Point>>{corners}, cv::Scalar(255), cv::LINE_8);
+    cv::fillPoly(pageCopy, std::vector<std::vector<cv::Point>> { corners }, cv::Scalar(255),
+                 cv::LINE_8);
 
     const int area = cv::countNonZero(fingerArea == 255);
     cv::bitwise_and(fingerArea, pageCopy, fingerArea);
@@ -149,8 +154,9 @@ bool RoughDetect::fingerLegalDetect(cv::Mat pageMask, const std::vector<std::vec
     return overlap > 120 && static_cast<float>(overlap / static_cast<double>(area)) < 0.35;
 }
 
-cv::Mat RoughDetect::fingerErase_RigionDetect(cv::Mat cutImage, cv::Mat fingerLabels, cv::Rect *cutRect,
-                                              int *fingerCount, int startX, int endX)
+cv::Mat RoughDetect::fingerErase_RigionDetect(cv::Mat cutImage, cv::Mat fingerLabels,
+                                              cv::Rect *cutRect, int *fingerCount, int startX,
+                                              int endX)
 {
     startX = std::clamp(startX, 0, cutImage.cols);
     endX = std::clamp(endX, startX, cutImage.cols);
@@ -163,9 +169,11 @@ cv::Mat RoughDetect::fingerErase_RigionDetect(cv::Mat cutImage, cv::Mat fingerLa
 
     // Skin; a strip that is more than a fifth skin-coloured (warm paper, strong light) is
     // judged by the strict rule alone.
-    const int loose = markSkin(strip, stripMask, [](int r, int g, int b) { return r > 25 && r - g > 12 && r - b > 12; });
+    const int loose = markSkin(
+        strip, stripMask, [](int r, int g, int b) { return r > 25 && r - g > 12 && r - b > 12; });
     if (static_cast<float>(loose / (static_cast<double>(rows) * stripWidth)) > 0.2)
-        markSkin(strip, stripMask, [](int r, int g, int b) { return r - b > 35 && r > 45 && r - g > 35; });
+        markSkin(strip, stripMask,
+                 [](int r, int g, int b) { return r - b > 35 && r > 45 && r - g > 35; });
     cv::medianBlur(stripMask, stripMask, 3);
     cv::erode(stripMask, stripMask, rect(3, 3), cv::Point(-1, -1), 2);
     cv::dilate(stripMask, stripMask, rect(3, 3), cv::Point(-1, -1), 2);
@@ -173,7 +181,8 @@ cv::Mat RoughDetect::fingerErase_RigionDetect(cv::Mat cutImage, cv::Mat fingerLa
     // Pixels of each label (0 included) per column of the label picture.
     const int count = fingerCount != nullptr ? std::max(*fingerCount, 0) : 0;
     const int labelCols = fingerLabels.cols;
-    std::vector<int> labelColumnCounts(static_cast<size_t>(count + 1) * static_cast<size_t>(labelCols), 0);
+    std::vector<int> labelColumnCounts(
+        static_cast<size_t>(count + 1) * static_cast<size_t>(labelCols), 0);
     for (int y = 0; y < fingerLabels.rows; ++y) {
         const uchar *v = fingerLabels.ptr<uchar>(y);
         for (int x = 0; x < labelCols; ++x)
@@ -198,10 +207,12 @@ cv::Mat RoughDetect::fingerErase_RigionDetect(cv::Mat cutImage, cv::Mat fingerLa
                 maxY = std::max(maxY, p.y);
             }
             const int longSide = static_cast<int>(std::max(box.size.width, box.size.height));
-            const bool shape = minY >= 0.15 * rows && maxY <= 0.75 * rows && longSide <= 0.45 * rows;
+            const bool shape
+                = minY >= 0.15 * rows && maxY <= 0.75 * rows && longSide <= 0.45 * rows;
             const bool outerSide = rightStrip ? maxX >= stripWidth - 10 : minX <= 10;
             if (outerSide) {
-                const int label = getFingerContourIndex(fingerLabels, contour, offsetX, cut.y, count + 1);
+                const int label
+                    = getFingerContourIndex(fingerLabels, contour, offsetX, cut.y, count + 1);
                 if (label <= 0) {
                     keep = shape;
                 } else if (label <= count) {
@@ -220,7 +231,8 @@ cv::Mat RoughDetect::fingerErase_RigionDetect(cv::Mat cutImage, cv::Mat fingerLa
             }
         }
         if (!keep)
-            cv::fillPoly(stripMask, std::vector<std::vector<cv::Point>>{corners}, cv::Scalar(0), cv::LINE_8);
+            cv::fillPoly(stripMask, std::vector<std::vector<cv::Point>> { corners }, cv::Scalar(0),
+                         cv::LINE_8);
     }
     stripMask.col(rightStrip ? 0 : stripWidth - 1).setTo(0);
     return stripMask;
@@ -233,7 +245,8 @@ int RoughDetect::getFingerContourIndex(cv::Mat fingerLabels, const std::vector<c
     return fingerwork::contourLabel(fingerLabels, contour, offsetX, offsetY, labelCount, true);
 }
 
-void RoughDetect::fingerErase_RigionFill(cv::Mat fullCutImage, cv::Mat stripMask, int startX, int endX)
+void RoughDetect::fingerErase_RigionFill(cv::Mat fullCutImage, cv::Mat stripMask, int startX,
+                                         int endX)
 {
     if (fullCutImage.type() != CV_8UC3 || stripMask.type() != CV_8UC1)
         return;
@@ -265,13 +278,17 @@ void RoughDetect::fingerErase_RigionFill(cv::Mat fullCutImage, cv::Mat stripMask
     const int n = cv::connectedComponentsWithStats(fingers, labels, stats, centroids, 8, CV_32S);
     for (int i = 1; i < n; ++i) {
         const cv::Rect box(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
-                           stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+                           stats.at<int>(i, cv::CC_STAT_WIDTH),
+                           stats.at<int>(i, cv::CC_STAT_HEIGHT));
         const int margin = std::max(3 * fillUnit, box.height / 6);
         // The region's own mask, grown by its margin, over the strip's columns.
         const cv::Rect grown = cv::Rect(box.x - margin, box.y - margin, box.width + 2 * margin,
-                                        box.height + 2 * margin) & cv::Rect(0, 0, maskCols, rows);
+                                        box.height + 2 * margin)
+            & cv::Rect(0, 0, maskCols, rows);
         cv::Mat region = labels(grown) == i;
-        cv::dilate(region, region, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * margin + 1, 2 * margin + 1)));
+        cv::dilate(
+            region, region,
+            cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * margin + 1, 2 * margin + 1)));
         const int sample = std::max(4, margin);
         for (int c = 0; c < region.cols; ++c) {
             int top = -1;
@@ -288,7 +305,8 @@ void RoughDetect::fingerErase_RigionFill(cv::Mat fullCutImage, cv::Mat stripMask
             const int topRow = grown.y + top;
             const int bottomRow = grown.y + bottom;
             const cv::Vec3b above = paperBeside(fullCutImage, x, topRow - sample, topRow);
-            const cv::Vec3b below = paperBeside(fullCutImage, x, bottomRow + 1, bottomRow + 1 + sample);
+            const cv::Vec3b below
+                = paperBeside(fullCutImage, x, bottomRow + 1, bottomRow + 1 + sample);
             paintSpan(fullCutImage, x, topRow, bottomRow, above, below);
         }
     }
@@ -308,7 +326,8 @@ cv::Vec3b RoughDetect::paperBeside(cv::Mat image, int column, int fromRow, int t
     return fingerwork::paperColour(std::move(samples));
 }
 
-void RoughDetect::interpolationY(cv::Mat image, int spanLength, int column, int topRow, int bottomRow)
+void RoughDetect::interpolationY(cv::Mat image, int spanLength, int column, int topRow,
+                                 int bottomRow)
 {
     if (column < 0 || column >= image.cols || topRow < 0 || topRow >= image.rows || spanLength <= 0
         || bottomRow < 0 || bottomRow >= image.rows || image.type() != CV_8UC3)
@@ -345,7 +364,9 @@ void RoughDetect::paintSpan(cv::Mat image, int column, int topRow, int lastRow, 
             continue;
         cv::Vec3b value;
         for (int c = 0; c < 3; ++c)
-            value[c] = static_cast<uchar>(std::clamp(static_cast<int>(step[c] * static_cast<float>(i) + static_cast<float>(start[c])), 0, 255));
+            value[c] = static_cast<uchar>(std::clamp(
+                static_cast<int>(step[c] * static_cast<float>(i) + static_cast<float>(start[c])), 0,
+                255));
         if (topRow + i < image.rows)
             image.at<cv::Vec3b>(topRow + i, column) = value;
         if (!toSource)

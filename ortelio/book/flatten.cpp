@@ -233,10 +233,11 @@ void RoughDetect::turnRows(const TurnedPage &turned, cv::Mat page, int rowFrom, 
     float xMax = -1e9f;
     float yMin = 1e9f;
     float yMax = -1e9f;
-    for (const cv::Point2f c : {cv::Point2f(0.0f, static_cast<float>(rowFrom)),
-                                cv::Point2f(static_cast<float>(page.cols), static_cast<float>(rowFrom)),
-                                cv::Point2f(0.0f, static_cast<float>(rowTo)),
-                                cv::Point2f(static_cast<float>(page.cols), static_cast<float>(rowTo))}) {
+    for (const cv::Point2f c :
+         { cv::Point2f(0.0f, static_cast<float>(rowFrom)),
+           cv::Point2f(static_cast<float>(page.cols), static_cast<float>(rowFrom)),
+           cv::Point2f(0.0f, static_cast<float>(rowTo)),
+           cv::Point2f(static_cast<float>(page.cols), static_cast<float>(rowTo)) }) {
         const float x = toPhoto(0, 0) * c.x + toPhoto(0, 1) * c.y + toPhoto(0, 2);
         const float y = toPhoto(1, 0) * c.x + toPhoto(1, 1) * c.y + toPhoto(1, 2);
         xMin = std::min(xMin, x);
@@ -248,8 +249,8 @@ void RoughDetect::turnRows(const TurnedPage &turned, cv::Mat page, int rowFrom, 
     const cv::Rect reach = cv::Rect(cv::Point(static_cast<int>(std::floor(xMin)) - kReach,
                                               static_cast<int>(std::floor(yMin)) - kReach),
                                     cv::Point(static_cast<int>(std::ceil(xMax)) + kReach + 1,
-                                              static_cast<int>(std::ceil(yMax)) + kReach + 1)) &
-                           cv::Rect(0, 0, turned.photo.cols, turned.photo.rows);
+                                              static_cast<int>(std::ceil(yMax)) + kReach + 1))
+        & cv::Rect(0, 0, turned.photo.cols, turned.photo.rows);
     if (reach.empty()) {
         rows.setTo(0);
         return;
@@ -266,10 +267,11 @@ cv::Mat RoughDetect::bookspreadPiexMappedTest1(cv::Mat pageView, bool isLeftPage
     return flattenPage(pageView, isLeftPage, cutMode, nullptr);
 }
 
-cv::Mat RoughDetect::flattenPage(cv::Mat pageView, bool isLeftPage, int cutMode, const TurnedPage *turned)
+cv::Mat RoughDetect::flattenPage(cv::Mat pageView, bool isLeftPage, int cutMode,
+                                 const TurnedPage *turned)
 {
-    if (pageView.empty() || pageView.type() != (turned != nullptr ? CV_8UC1 : CV_8UC3) ||
-        pageView.cols < kMinPageCols || pageView.rows < kMinPageRows)
+    if (pageView.empty() || pageView.type() != (turned != nullptr ? CV_8UC1 : CV_8UC3)
+        || pageView.cols < kMinPageCols || pageView.rows < kMinPageRows)
         return cv::Mat();
     cv::Mat page = pageView;
     const int H = page.rows;
@@ -379,7 +381,8 @@ cv::Mat RoughDetect::flattenPage(cv::Mat pageView, bool isLeftPage, int cutMode,
             const float ex = extra[i];
             const int x0 = std::min(i * s, W - 2);
             const int x1n = std::min((i + 1) * s, W - 1);
-            const int x1 = static_cast<int>(std::min(static_cast<float>(W - 1), static_cast<float>(x1n) + ex));
+            const int x1 = static_cast<int>(
+                std::min(static_cast<float>(W - 1), static_cast<float>(x1n) + ex));
             if (!(static_cast<float>(x1 - x0 - 1) < ex))
                 pos += ex;
         }
@@ -426,7 +429,8 @@ cv::Mat RoughDetect::flattenPage(cv::Mat pageView, bool isLeftPage, int cutMode,
             const float ex = extra[i];
             x0 = std::min(i * s, W - 2);
             const int x1n = std::min((i + 1) * s, W - 1);
-            x1 = static_cast<int>(std::min(static_cast<float>(W - 1), static_cast<float>(x1n) + ex));
+            x1 = static_cast<int>(
+                std::min(static_cast<float>(W - 1), static_cast<float>(x1n) + ex));
             if (x0 >= x1)
                 continue;
             const int l = (i == 0 && W >= 9) ? 8 : x0;
@@ -446,7 +450,9 @@ cv::Mat RoughDetect::flattenPage(cv::Mat pageView, bool isLeftPage, int cutMode,
         const float sx = isLeftPage ? static_cast<float>(x1 - x0 - 1) : static_cast<float>(s - 1);
         if (sx <= 0.0f || dstTo - dstFrom < 2)
             continue; // one column: no quadrilateral
-        jobs.push_back({cv::Range(x0, x1), cv::Range(dstFrom, dstTo), {{0.0f, tl}, {sx, tr}, {0.0f, bl}, {sx, br}}});
+        jobs.push_back({ cv::Range(x0, x1),
+                         cv::Range(dstFrom, dstTo),
+                         { { 0.0f, tl }, { sx, tr }, { 0.0f, bl }, { sx, br } } });
     }
     // A turned page's strips come straight from the photo: their corners move into it (an
     // affine map, so the perspective of the strip is kept), and what lies outside the photo
@@ -485,15 +491,16 @@ cv::Mat RoughDetect::flattenPage(cv::Mat pageView, bool isLeftPage, int cutMode,
                 cv::Mat target = canvas(cv::Range(r0, r1), job.target);
                 const float dx = static_cast<float>(job.target.size() - 1);
                 const float h = static_cast<float>(H);
-                const cv::Point2f to[4] = {{0.0f, -up}, {dx, -up}, {0.0f, h - up}, {dx, h - up}};
+                const cv::Point2f to[4]
+                    = { { 0.0f, -up }, { dx, -up }, { 0.0f, h - up }, { dx, h - up } };
                 if (turned != nullptr)
-                    warp.imagePrespectiveTransform(turned->photo, target, job.from, to, cv::Scalar(0, 0, 0));
+                    warp.imagePrespectiveTransform(turned->photo, target, job.from, to,
+                                                   cv::Scalar(0, 0, 0));
                 else
                     warp.imagePrespectiveTransform(page.colRange(job.source), target, job.from, to);
             }
         }
     });
-
 
     cv::Mat result = bookFinalAdjust(canvas, 12, 20, isLeftPage, cutMode, rakeCutDone);
     enhancePage(result, !isLeftPage);

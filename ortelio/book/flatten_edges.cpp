@@ -55,10 +55,11 @@ void RoughDetect::smoothArray_Linear(int *values, int valueCount)
         if (outlier[static_cast<size_t>(k)])
             continue;
         const int sa = S[static_cast<size_t>(a)];
-        const float slope = static_cast<float>(
-            static_cast<double>(S[static_cast<size_t>(k)] - sa) / (5.0 * (k - a)));
+        const float slope = static_cast<float>(static_cast<double>(S[static_cast<size_t>(k)] - sa)
+                                               / (5.0 * (k - a)));
         for (int t = 0; t < 5 * (k - a); ++t)
-            values[N + 5 * a + t] = static_cast<int>(static_cast<float>(t) * slope + static_cast<float>(sa));
+            values[N + 5 * a + t]
+                = static_cast<int>(static_cast<float>(t) * slope + static_cast<float>(sa));
         a = k;
     }
 }
@@ -78,7 +79,9 @@ void RoughDetect::bookHorizionBorderCalByRake(int *topEdge, int *bottomEdge, int
         T[static_cast<size_t>(i)] = topEdge[from];
         B[static_cast<size_t>(i)] = bottomEdge[from];
     }
-    auto at = [](const std::vector<int> &v, int i) { return static_cast<float>(v[static_cast<size_t>(i)]); };
+    auto at = [](const std::vector<int> &v, int i) {
+        return static_cast<float>(v[static_cast<size_t>(i)]);
+    };
     float bestTop = 1.7f;
     float bestBottom = 1.7f;
     int topPoint = -1;
@@ -109,7 +112,7 @@ void RoughDetect::bookHorizionBorderCalByRake(int *topEdge, int *bottomEdge, int
     }
     int sum = 0;
     int found = 0;
-    for (int p : {topPoint, bottomPoint}) {
+    for (int p : { topPoint, bottomPoint }) {
         if (p < 0)
             continue;
         sum += isLeftPage ? p : n - 1 - p;
@@ -141,7 +144,9 @@ void RoughDetect::getLRBorderLegal(cv::Mat mask, int *topEdge, int *bottomEdge, 
         for (int j = 0; j < 104; ++j) {
             bool steady = true;
             for (int k = j; k < j + 15 && steady; ++k)
-                steady = std::abs(rowsAt[static_cast<size_t>(k + 1)] - rowsAt[static_cast<size_t>(k)]) <= 4;
+                steady
+                    = std::abs(rowsAt[static_cast<size_t>(k + 1)] - rowsAt[static_cast<size_t>(k)])
+                    <= 4;
             const int row = rowsAt[static_cast<size_t>(j)];
             if (!steady || (top ? row >= limit : row <= limit))
                 continue;

@@ -66,9 +66,12 @@ cv::Mat RoughDetect::imageCutandAdjust(cv::Mat workImage, cv::Mat pageMask, cv::
     const int margin = 3 * (cols / 600) + 3;
     const int hw = static_cast<int>(boxW) / 2;
     const int hh = static_cast<int>(boxH) / 2;
-    const int top = static_cast<int>(std::max(0.0f, cy - static_cast<float>(hh) - static_cast<float>(margin)));
-    const int bottom = std::min(rows, static_cast<int>(std::min(static_cast<float>(rows),
-                                                                cy + static_cast<float>(hh) + static_cast<float>(margin))));
+    const int top = static_cast<int>(
+        std::max(0.0f, cy - static_cast<float>(hh) - static_cast<float>(margin)));
+    const int bottom = std::min(
+        rows,
+        static_cast<int>(std::min(static_cast<float>(rows),
+                                  cy + static_cast<float>(hh) + static_cast<float>(margin))));
     int left = std::max(0, static_cast<int>(cx - static_cast<float>(hw)));
     int right = std::min(cols, static_cast<int>(cx + static_cast<float>(hw)));
 
@@ -107,7 +110,8 @@ cv::Mat RoughDetect::imageCutandAdjust(cv::Mat workImage, cv::Mat pageMask, cv::
         // The cut's centre carried back into the unturned picture: turning about it gives
         // the same region, so the working cut, the full-resolution cut and every later use
         // of the page box agree on one region.
-        const cv::Point2f mid(0.5f * static_cast<float>(l + r), 0.5f * static_cast<float>(top + bt));
+        const cv::Point2f mid(0.5f * static_cast<float>(l + r),
+                              0.5f * static_cast<float>(top + bt));
         const double t = d * 3.141592653589793 / 180.0;
         const double ox = mid.x - cx;
         const double oy = mid.y - cy;
@@ -118,11 +122,13 @@ cv::Mat RoughDetect::imageCutandAdjust(cv::Mat workImage, cv::Mat pageMask, cv::
     return cut;
 }
 
-cv::Mat RoughDetect::imageCutandAdjustDirection(cv::Mat src, cv::RotatedRect cutBox, cv::Rect cutRect)
+cv::Mat RoughDetect::imageCutandAdjustDirection(cv::Mat src, cv::RotatedRect cutBox,
+                                                cv::Rect cutRect)
 {
-    pageBox = cv::RotatedRect(cutBox.center,
-                              cv::Size2f(static_cast<float>(cutRect.width), static_cast<float>(cutRect.height)),
-                              cutBox.angle);
+    pageBox = cv::RotatedRect(
+        cutBox.center,
+        cv::Size2f(static_cast<float>(cutRect.width), static_cast<float>(cutRect.height)),
+        cutBox.angle);
     const int y0 = std::max(cutRect.y, 0);
     const int y1 = std::min(cutRect.y + cutRect.height, src.rows - 1);
     const int x0 = std::max(cutRect.x, 0);
@@ -149,7 +155,7 @@ void RoughDetect::getMaxThroughValue(cv::Mat colour, cv::Mat gray)
         const cv::Vec3b *c = colour.ptr<cv::Vec3b>(y);
         uchar *g = gray.ptr<uchar>(y);
         for (int x = 0; x < colour.cols; ++x)
-            g[x] = std::max({c[x][0], c[x][1], c[x][2]});
+            g[x] = std::max({ c[x][0], c[x][1], c[x][2] });
     }
 }
 
@@ -172,8 +178,10 @@ cv::Mat RoughDetect::binaryzation_Globle(cv::Mat image)
     cv::cvtColor(image, mask, image.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
     cv::threshold(mask, mask, 25, 255, cv::THRESH_BINARY);
     cv::medianBlur(mask, mask, 3);
-    cv::erode(mask, mask, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)), cv::Point(-1, -1), 2);
-    cv::dilate(mask, mask, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 3), cv::Point(3, 2)),
+    cv::erode(mask, mask, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)),
+              cv::Point(-1, -1), 2);
+    cv::dilate(mask, mask,
+               cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 3), cv::Point(3, 2)),
                cv::Point(3, 2), 2);
     return mask;
 }
@@ -257,7 +265,8 @@ void RoughDetect::imageCutandAdjust_findLRBorderline(cv::Mat mask, int *leftLine
         const auto setFirst = std::find(any.begin(), any.end(), 1);
         if (setFirst != any.end()) {
             first = static_cast<int>(setFirst - any.begin());
-            last = cols - 1 - static_cast<int>(std::find(any.rbegin(), any.rend(), 1) - any.rbegin());
+            last = cols - 1
+                - static_cast<int>(std::find(any.rbegin(), any.rend(), 1) - any.rbegin());
         }
         // Both bands set in the column, and more than limit band pixels in eight columns.
         const auto line = [&](int x, int from, int to) {
@@ -298,8 +307,9 @@ struct ColumnProfiles
     std::vector<int> bottom;
     std::vector<int> height;
     explicit ColumnProfiles(const cv::Mat &mask)
-        : top(static_cast<size_t>(mask.cols), 0), bottom(static_cast<size_t>(mask.cols), 0),
-          height(static_cast<size_t>(mask.cols), 0)
+        : top(static_cast<size_t>(mask.cols), 0)
+        , bottom(static_cast<size_t>(mask.cols), 0)
+        , height(static_cast<size_t>(mask.cols), 0)
     {
         std::vector<char> seen(static_cast<size_t>(mask.cols), 0);
         for (int y = 0; y < mask.rows; ++y) {
@@ -390,8 +400,8 @@ int pageTurn(const ColumnProfiles &p, int right)
         ++end;
     const int run = end - start;
     const int rise = at(end) - at(start);
-    const int t = static_cast<int>(std::atan(static_cast<double>(rise) / run) * 180.0 / 3.1416 +
-                                   (useTop ? -90.0 : 90.0));
+    const int t = static_cast<int>(std::atan(static_cast<double>(rise) / run) * 180.0 / 3.1416
+                                   + (useTop ? -90.0 : 90.0));
     return std::abs(t) <= 20 || run >= 15 ? t : 0;
 }
 
@@ -399,8 +409,8 @@ int pageTurn(const ColumnProfiles &p, int right)
 
 cv::Mat RoughDetect::getCounter(cv::Mat mask, cv::Mat image)
 {
-    if (mask.empty() || mask.type() != CV_8UC1 || image.empty() || image.size() != mask.size() ||
-        mask.cols < 23)
+    if (mask.empty() || mask.type() != CV_8UC1 || image.empty() || image.size() != mask.size()
+        || mask.cols < 23)
         return cv::Mat();
     const int rows = mask.rows;
     const int cols = mask.cols;
@@ -412,9 +422,12 @@ cv::Mat RoughDetect::getCounter(cv::Mat mask, cv::Mat image)
     cv::Mat turnedMask = mask;
     cv::Mat turned = image;
     if (turn != 0) {
-        const cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(cols * 0.5f + 0.5f, rows * 0.5f + 0.5f), turn, 1.0);
-        cv::warpAffine(mask, turnedMask, m, mask.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar());
-        cv::warpAffine(image, turned, m, image.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+        const cv::Mat m = cv::getRotationMatrix2D(
+            cv::Point2f(cols * 0.5f + 0.5f, rows * 0.5f + 0.5f), turn, 1.0);
+        cv::warpAffine(mask, turnedMask, m, mask.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                       cv::Scalar());
+        cv::warpAffine(image, turned, m, image.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                       cv::Scalar::all(0));
         // The upright page's sides stand elsewhere than the slanted ones: found again.
         profiles = ColumnProfiles(turnedMask);
         if (!pageEdges(profiles, rows, &left, &right))
@@ -422,7 +435,8 @@ cv::Mat RoughDetect::getCounter(cv::Mat mask, cv::Mat image)
     }
     int top = 100000, bottom = -1;
     for (int x = left; x <= right; ++x)
-        if (profiles.h(x) > 0 || turnedMask.at<uchar>(profiles.top[static_cast<size_t>(x)], x) != 0) {
+        if (profiles.h(x) > 0
+            || turnedMask.at<uchar>(profiles.top[static_cast<size_t>(x)], x) != 0) {
             top = std::min(top, profiles.top[static_cast<size_t>(x)]);
             bottom = std::max(bottom, profiles.bottom[static_cast<size_t>(x)]);
         }

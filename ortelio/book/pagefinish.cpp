@@ -24,7 +24,8 @@ const std::array<uchar, 256 * 256> &enhanceTable()
             for (int p = 0; p < 256; ++p) {
                 const int g = p <= 128 ? (v * p) >> 7 : 255 - (((255 - p) * (255 - v)) >> 7);
                 const int out = g <= 128 ? (g * g) >> 7 : 255 - (((255 - g) * (255 - g)) >> 7);
-                table[static_cast<size_t>(v * 256 + p)] = static_cast<uchar>(std::clamp(out, 0, 255));
+                table[static_cast<size_t>(v * 256 + p)]
+                    = static_cast<uchar>(std::clamp(out, 0, 255));
             }
         }
     });
@@ -49,8 +50,8 @@ const ChromaTables &chromaTables()
         for (int v = 1; v < 256; ++v)
             for (int c = 1; c <= v; ++c) {
                 const int s = (c * 255 + v / 2) / v;
-                t.saturation[static_cast<size_t>(v * 256 + c)] =
-                    static_cast<uchar>(std::clamp(static_cast<int>(s * 1.18), 0, 255));
+                t.saturation[static_cast<size_t>(v * 256 + c)]
+                    = static_cast<uchar>(std::clamp(static_cast<int>(s * 1.18), 0, 255));
             }
         for (int c = 1; c < 256; ++c)
             t.inverse[static_cast<size_t>(c)] = 1.0f / (255.0f * static_cast<float>(c));
@@ -76,14 +77,17 @@ bool RoughDetect::whitePaper(cv::Mat page, int firstColumn, int endColumn, bool 
     if (to <= from)
         return true;
     const cv::Mat region = page(cv::Range(100, page.rows - 100), cv::Range(from, to));
-    cv::Mat grey = scratch(rightSide ? kBlankGreyRight : kBlankGrey, region.rows, region.cols, CV_8UC1);
+    cv::Mat grey
+        = scratch(rightSide ? kBlankGreyRight : kBlankGrey, region.rows, region.cols, CV_8UC1);
     if (region.channels() == 3)
         cv::cvtColor(region, grey, cv::COLOR_BGR2GRAY);
     else
         region.copyTo(grey);
     ImageDellFun().localBinary(grey, grey, 5, 13, 13);
-    cv::dilate(grey, grey, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)), cv::Point(3, 3));
-    cv::erode(grey, grey, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(7, 7)), cv::Point(4, 4));
+    cv::dilate(grey, grey, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)),
+               cv::Point(3, 3));
+    cv::erode(grey, grey, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(7, 7)),
+              cv::Point(4, 4));
     return cv::countNonZero(grey) < 151; // the mask holds 0 and 255 only
 }
 
@@ -136,7 +140,8 @@ void RoughDetect::enhancePage(cv::Mat page, bool rightSide)
                 v[x] = std::max(px[x][0], std::max(px[x][1], px[x][2]));
         }
     });
-    cv::Mat smooth = scratch(rightSide ? kBackgroundRight : kBackground, page.rows, page.cols, CV_8UC1);
+    cv::Mat smooth
+        = scratch(rightSide ? kBackgroundRight : kBackground, page.rows, page.cols, CV_8UC1);
     cv::GaussianBlur(value, smooth, cv::Size(3, 3), 0.7, 0.7, cv::BORDER_REPLICATE);
     cv::Mat background = value; // the unsmoothed value is no longer needed
     cv::GaussianBlur(smooth, background, cv::Size(13, 13), 13.0, 13.0, cv::BORDER_REPLICATE);
@@ -160,11 +165,13 @@ void RoughDetect::enhancePage(cv::Mat page, bool rightSide)
                 const int lo = std::min(c[0], std::min(c[1], c[2]));
                 const int c0 = hi - lo;
                 if (c0 == 0) {
-                    c = cv::Vec3b(static_cast<uchar>(out), static_cast<uchar>(out), static_cast<uchar>(out));
+                    c = cv::Vec3b(static_cast<uchar>(out), static_cast<uchar>(out),
+                                  static_cast<uchar>(out));
                     continue;
                 }
-                const float k = static_cast<float>(out * chroma.saturation[static_cast<size_t>(hi * 256 + c0)]) *
-                                chroma.inverse[static_cast<size_t>(c0)];
+                const float k = static_cast<float>(
+                                    out * chroma.saturation[static_cast<size_t>(hi * 256 + c0)])
+                    * chroma.inverse[static_cast<size_t>(c0)];
                 for (int ch = 0; ch < 3; ++ch) {
                     const float n = static_cast<float>(out) - static_cast<float>(hi - c[ch]) * k;
                     c[ch] = cv::saturate_cast<uchar>(n);

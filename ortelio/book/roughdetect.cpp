@@ -34,8 +34,10 @@ ImageRotateInfo RoughDetect::getImageRotateInfo()
     ImageRotateInfo info;
     info.halfWidth = static_cast<int>(0.5f * pageBox.size.width);
     info.halfHeight = static_cast<int>(0.5f * pageBox.size.height);
-    info.originX = static_cast<int>(pageBox.center.x - static_cast<float>(info.halfWidth) - adjustBox.center.x);
-    info.originY = static_cast<int>(pageBox.center.y - static_cast<float>(info.halfHeight) - adjustBox.center.y);
+    info.originX = static_cast<int>(pageBox.center.x - static_cast<float>(info.halfWidth)
+                                    - adjustBox.center.x);
+    info.originY = static_cast<int>(pageBox.center.y - static_cast<float>(info.halfHeight)
+                                    - adjustBox.center.y);
     float rotation = (pageBox.angle + adjustBox.angle) * 3.1416f / 180.0f;
     rotation = std::fmod(rotation, 6.2832f);
     if (rotation < 0.0f)
@@ -50,8 +52,10 @@ cv::Point2f RoughDetect::getMappedStartPoint(ImageRotateInfo info, float x, floa
 {
     const float u = x - static_cast<float>(info.halfWidth);
     const float v = y - static_cast<float>(info.halfHeight);
-    return cv::Point2f(u * info.cosRotation - v * info.sinRotation + static_cast<float>(info.halfWidth + info.originX),
-                       u * info.sinRotation + v * info.cosRotation + static_cast<float>(info.halfHeight + info.originY));
+    return cv::Point2f(u * info.cosRotation - v * info.sinRotation
+                           + static_cast<float>(info.halfWidth + info.originX),
+                       u * info.sinRotation + v * info.cosRotation
+                           + static_cast<float>(info.halfHeight + info.originY));
 }
 
 cv::Point2d RoughDetect::getMappedOrginPoint(float x, float y, ImageRotateInfo info)
@@ -134,22 +138,19 @@ void RoughDetect::generateGaussianKeneral(int r, float sigma, float *kernel)
         return;
     float sum = 0.0f;
     for (int i = -r; i <= r; ++i) {
-        kernel[i + r] = std::exp(-static_cast<float>(i * i) / (2.0f * sigma * sigma)) / (sigma * 39.4786f);
+        kernel[i + r]
+            = std::exp(-static_cast<float>(i * i) / (2.0f * sigma * sigma)) / (sigma * 39.4786f);
         sum += kernel[i + r];
     }
     for (int i = 0; i <= 2 * r; ++i)
         kernel[i] /= sum;
 }
 
-void RoughDetect::matScaleShow(cv::Mat, double, char *)
-{
-}
+void RoughDetect::matScaleShow(cv::Mat, double, char *) { }
 
 cv::Mat RoughDetect::test()
 {
     return cv::Mat();
 }
 
-void RoughDetect::cutUnContentBorder(cv::Mat, cv::Mat, bool)
-{
-}
+void RoughDetect::cutUnContentBorder(cv::Mat, cv::Mat, bool) { }

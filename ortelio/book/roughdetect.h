@@ -16,9 +16,9 @@
 // Implemented by step: detect.cpp (front end: width gate, working picture, brightness test,
 // the two finger paths), pagecut.cpp (page contour, cut and deskew), fingererase.cpp
 // (finger erasing without finger cots), roughdetect.cpp (object, helpers), spread.cpp
-// (spread analysis and split), flatten.cpp and flatten_edges.cpp (strip flattening), bells.cpp (edge smoothing),
-// finaladjust.cpp (trimming and border cut), pagefinish.cpp (blank check, combination,
-// enhancement).
+// (spread analysis and split), flatten.cpp and flatten_edges.cpp (strip flattening), bells.cpp
+// (edge smoothing), finaladjust.cpp (trimming and border cut), pagefinish.cpp (blank check,
+// combination, enhancement).
 #pragma once
 
 #include <opencv2/core.hpp>
@@ -63,9 +63,8 @@ public:
     // caller passes pixels of its own. Outputs and pageInfo are written only by bookSpread.
     // Returns 0 when the photo went through bookSpread or is 800 columns or narrower, -1 when
     // no page came out of the front end.
-    int detect(cv::Mat src, cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat &outRight,
-               int splitPages, int *pageInfo, int cutMode, int blankCheck, int fillFingers,
-               bool useCot);
+    int detect(cv::Mat src, cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat &outRight, int splitPages,
+               int *pageInfo, int cutMode, int blankCheck, int fillFingers, bool useCot);
     // The front end of detect after its width gate: boxes reset, sourceImage = src, the
     // working picture, brightness test, finger removal and both cuts.
     PageCut detectPageCut(cv::Mat src, int fillFingers, bool useCot);

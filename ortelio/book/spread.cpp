@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -58,7 +58,8 @@ cv::Mat pageMask(const cv::Mat &picture)
     cv::GaussianBlur(mask, mask, cv::Size(9, 9), 1.2, 1.2, cv::BORDER_REPLICATE);
     cv::threshold(mask, mask, 50, 255, cv::THRESH_BINARY);
     cv::medianBlur(mask, mask, 3);
-    const cv::Mat element = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(4, 4), cv::Point(2, 2));
+    const cv::Mat element
+        = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(4, 4), cv::Point(2, 2));
     cv::erode(mask, mask, element, cv::Point(2, 2), 1);
     cv::dilate(mask, mask, element, cv::Point(2, 2), 2);
     return mask;
@@ -105,8 +106,8 @@ void RoughDetect::bookSpread(cv::Mat spreadImage, cv::Mat &outWhole, cv::Mat &ou
                              cv::Mat &outRight, int splitPages, int *pageInfo, int cutMode,
                              int blankCheck)
 {
-    if (spreadImage.empty() || spreadImage.cols < kMinSpreadCols ||
-        spreadImage.rows < kMinSpreadRows || spreadImage.type() != CV_8UC3)
+    if (spreadImage.empty() || spreadImage.cols < kMinSpreadCols
+        || spreadImage.rows < kMinSpreadRows || spreadImage.type() != CV_8UC3)
         return;
     const int rows = spreadImage.rows;
     const int cols = spreadImage.cols;
@@ -122,7 +123,8 @@ void RoughDetect::bookSpread(cv::Mat spreadImage, cv::Mat &outWhole, cv::Mat &ou
         pageMask(spreadImage).copyTo(spreadMask);
     } else {
         pageMask(spreadImage.rowRange(0, topTo)).copyTo(spreadMask.rowRange(0, topTo));
-        pageMask(spreadImage.rowRange(bottomFrom, rows)).copyTo(spreadMask.rowRange(bottomFrom, rows));
+        pageMask(spreadImage.rowRange(bottomFrom, rows))
+            .copyTo(spreadMask.rowRange(bottomFrom, rows));
         spreadMask.rowRange(topTo, bottomFrom).setTo(0);
     }
 
@@ -179,7 +181,8 @@ void RoughDetect::bookSpread(cv::Mat spreadImage, cv::Mat &outWhole, cv::Mat &ou
     bool gutter = isGutter(spreadImage, topEdge.data(), bottomEdge.data(), spineTop, spineBottom);
     if (!gutter) {
         const int shadow = shadowColumn(spreadImage);
-        gutter = shadow > 0 && isGutter(spreadImage, topEdge.data(), bottomEdge.data(), shadow, shadow);
+        gutter = shadow > 0
+            && isGutter(spreadImage, topEdge.data(), bottomEdge.data(), shadow, shadow);
         spineTop = spineBottom = shadow;
     }
     if (!gutter) {
@@ -226,7 +229,8 @@ cv::Mat RoughDetect::wholeSheet(cv::Mat spreadImage, const int *topEdge, const i
     // Text lines must run across: the grey profile down the middle varies from row to row
     // (lines and the gaps between them) far more than across it from column to column.
     cv::Mat grey;
-    cv::cvtColor(spreadImage(cv::Range(rows / 5, rows - rows / 5), cv::Range(off, cols - off)), grey, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(spreadImage(cv::Range(rows / 5, rows - rows / 5), cv::Range(off, cols - off)),
+                 grey, cv::COLOR_BGR2GRAY);
     cv::resize(grey, grey, cv::Size(256, 256), 0, 0, cv::INTER_AREA);
     cv::Mat down;
     cv::Mat across;
@@ -246,7 +250,8 @@ cv::Mat RoughDetect::wholeSheet(cv::Mat spreadImage, const int *topEdge, const i
     // traced edges, columns inside the sheet at half height.
     const double degrees = std::atan(0.5 * (topSlope + bottomSlope)) * 180.0 / CV_PI;
     cv::Mat upright;
-    cv::warpAffine(spreadImage, upright, cv::getRotationMatrix2D(cv::Point2f(cols / 2.0f, rows / 2.0f), degrees, 1.0),
+    cv::warpAffine(spreadImage, upright,
+                   cv::getRotationMatrix2D(cv::Point2f(cols / 2.0f, rows / 2.0f), degrees, 1.0),
                    spreadImage.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(0));
     const int inset = std::max(2, rows / 200);
     long topSum = 0;
@@ -285,11 +290,13 @@ bool RoughDetect::isGutter(cv::Mat spreadImage, const int *topEdge, const int *b
     const int topY = firstEdgeRow(topEdge, cols, spineTop, 0);
     const int bottomY = firstEdgeRow(bottomEdge, cols, spineBottom, rows);
     const int dx = spineTop == spineBottom ? 1 : spineTop - spineBottom;
-    const double tilt = 90.0 - std::abs(std::atan(std::abs(topY - bottomY) / static_cast<double>(dx)) * 180.0 / 3.1416);
+    const double tilt = 90.0
+        - std::abs(std::atan(std::abs(topY - bottomY) / static_cast<double>(dx)) * 180.0 / 3.1416);
     const bool leaned = tilt > 0.2 && tilt <= 8.0;
     const int lineBottom = leaned ? spineBottom : spineTop;
     const auto lineAt = [&](int y) {
-        return bottomY == topY ? spineTop : spineTop + (lineBottom - spineTop) * (y - topY) / (bottomY - topY);
+        return bottomY == topY ? spineTop
+                               : spineTop + (lineBottom - spineTop) * (y - topY) / (bottomY - topY);
     };
 
     // A gutter: the pages rise from it (each edge is deepest there, against a tenth of the
@@ -298,7 +305,8 @@ bool RoughDetect::isGutter(cv::Mat spreadImage, const int *topEdge, const int *b
         return sign * (edge[at] - 0.5 * (edge[at - d] + edge[at + d]));
     };
     const double minDepth = std::max(2.0, 0.004 * rows);
-    const bool dips = depth(topEdge, spineTop, 1) >= minDepth || depth(bottomEdge, spineBottom, -1) >= minDepth;
+    const bool dips
+        = depth(topEdge, spineTop, 1) >= minDepth || depth(bottomEdge, spineBottom, -1) >= minDepth;
 
     // Along the line in the middle three fifths: rows whose narrow band about it holds a dark
     // stroke against its own paper (a text line crossing), and the brightness there and a
@@ -371,8 +379,8 @@ void RoughDetect::adjustIllegalPoint(int *values, int valueCount, float halfSpan
             cur.last = first + l;
             ++s;
             inside = false;
-        } else if (jump[static_cast<size_t>(l)] != 0 && l > 0 &&
-                   jump[static_cast<size_t>(l - 1)] != 0) {
+        } else if (jump[static_cast<size_t>(l)] != 0 && l > 0
+                   && jump[static_cast<size_t>(l - 1)] != 0) {
             cur.first = first + l;
             cur.last = first + l;
             ++s;
@@ -403,8 +411,9 @@ void RoughDetect::adjustIllegalPoint(int *values, int valueCount, float halfSpan
         if (!seg[static_cast<size_t>(m)].valid)
             continue;
         list.push_back(m);
-        if (std::abs(values[seg[static_cast<size_t>(m)].last] -
-                     values[seg[static_cast<size_t>(m + 1)].first]) >= 26)
+        if (std::abs(values[seg[static_cast<size_t>(m)].last]
+                     - values[seg[static_cast<size_t>(m + 1)].first])
+            >= 26)
             list.push_back(-1);
     }
     list.push_back(jumps);
@@ -416,7 +425,8 @@ void RoughDetect::adjustIllegalPoint(int *values, int valueCount, float halfSpan
         if (i > start) {
             const int g1 = list[start];
             const int g2 = list[i - 1];
-            const bool holdsLongest = longest == g1 || longest == g2 || (g1 < longest && longest < g2);
+            const bool holdsLongest
+                = longest == g1 || longest == g2 || (g1 < longest && longest < g2);
             bool far = false;
             if (!holdsLongest && longest < g1)
                 far = std::abs(values[G] - values[seg[static_cast<size_t>(g1)].first]) >= 201;
@@ -514,7 +524,8 @@ void RoughDetect::imageSplitTwo(cv::Mat spreadMask, int spineTop, int spineBotto
 
     // Lean of the spine line from the vertical; corrected only between 0.2 and 8 degrees.
     const int dx = spineTop == spineBottom ? 1 : spineTop - spineBottom;
-    const double theta = std::atan(std::abs(topY - bottomY) / static_cast<double>(dx)) * 180.0 / 3.1416;
+    const double theta
+        = std::atan(std::abs(topY - bottomY) / static_cast<double>(dx)) * 180.0 / 3.1416;
     const double spineTilt = 90.0 - std::abs(theta);
     const double corr = theta > 0 ? 90.0 - theta : 270.0 - theta;
     const bool correct = spineTilt > 0.2 && spineTilt <= 8.0;
@@ -546,20 +557,22 @@ void RoughDetect::imageSplitTwo(cv::Mat spreadMask, int spineTop, int spineBotto
         int topTo = 0;
         int bottomFrom = 0;
         traceRows(cut.rows, &topTo, &bottomFrom);
-        const TurnedPage whole{sourceImage, toCut};
+        const TurnedPage whole { sourceImage, toCut };
         turnRows(whole, cut, 0, topTo);
         turnRows(whole, cut, bottomFrom, cut.rows);
     }
 
     int splitColumn = spineTop;
     if (correct) {
-        const cv::Point2f centre(static_cast<float>(cut.cols / 2), static_cast<float>(cut.rows / 2));
+        const cv::Point2f centre(static_cast<float>(cut.cols / 2),
+                                 static_cast<float>(cut.rows / 2));
         const float radians = static_cast<float>(corr / -180.0 * 3.14156);
-        splitColumn = static_cast<int>(
-            MathFun().pointReverseRatito(cv::Point2f(static_cast<float>(spineTop),
-                                                     static_cast<float>(topY)),
-                                         centre, radians)
-                .x);
+        splitColumn
+            = static_cast<int>(MathFun()
+                                   .pointReverseRatito(cv::Point2f(static_cast<float>(spineTop),
+                                                                   static_cast<float>(topY)),
+                                                       centre, radians)
+                                   .x);
     }
     if (splitColumn < 10 || splitColumn > cut.cols - 10)
         splitColumn = cut.cols / 2;
@@ -568,19 +581,21 @@ void RoughDetect::imageSplitTwo(cv::Mat spreadMask, int spineTop, int spineBotto
     // own filters then run in that thread); with more, one after the other, each on every
     // thread. Every buffer a page writes is its side's own.
     cv::Mat pages[2];
-    bool blank[2] = {false, false};
+    bool blank[2] = { false, false };
     const bool checkBlank = blankCheck == 1 && pageInfo != nullptr;
     auto workPage = [&](int side) {
         const bool isLeft = side == 0;
         cv::Mat &page = pages[side];
         const int firstColumn = isLeft ? 0 : splitColumn;
-        TurnedPage source{sourceImage, toCut};
+        TurnedPage source { sourceImage, toCut };
         source.toPage(0, 2) -= static_cast<float>(firstColumn);
-        page = flattenPage(isLeft ? cut.colRange(0, splitColumn) : cut.colRange(splitColumn, cut.cols),
+        page = flattenPage(isLeft ? cut.colRange(0, splitColumn)
+                                  : cut.colRange(splitColumn, cut.cols),
                            isLeft, cutMode, turned ? &source : nullptr);
         if (checkBlank)
-            blank[side] = isLeft ? whitePaper(page, static_cast<int>(0.3 * page.cols), page.cols - 200, false)
-                                 : whitePaper(page, 200, static_cast<int>(0.7 * page.cols), true);
+            blank[side] = isLeft
+                ? whitePaper(page, static_cast<int>(0.3 * page.cols), page.cols - 200, false)
+                : whitePaper(page, 200, static_cast<int>(0.7 * page.cols), true);
     };
     if (cv::getNumThreads() <= 2) {
         cv::parallel_for_(cv::Range(0, 2), [&](const cv::Range &range) {

@@ -23,7 +23,8 @@ cv::Mat SealPattern::detectN_WhiteBlack(cv::Mat picture, char *)
         return cv::Mat(picture.size(), CV_8UC1, cv::Scalar(255));
 
     colour::ScratchLease scratch;
-    colour::DocumentFront front = colour::findDocumentFront(*this, picture, freshPicture(picture.rows, picture.cols, CV_8UC1), &scratch);
+    colour::DocumentFront front = colour::findDocumentFront(
+        *this, picture, freshPicture(picture.rows, picture.cols, CV_8UC1), &scratch);
     cv::Mat page = front.grey; // the result; it starts as the grey picture
     CvRect rect = front.rect;
     const cv::Rect region = colour::effectRegion(page.size(), &rect);

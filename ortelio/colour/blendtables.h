@@ -6,11 +6,11 @@
 
 #include <opencv2/core.hpp>
 
-extern cv::Mat g_FilerColor;   // screen blend of row and column; symmetric
-extern cv::Mat g_HightGKMat0;  // column - row + 128
-extern cv::Mat g_HightGKMat1;  // colour burn of the column by the row
-extern cv::Mat g_AddMat;       // hard-light style mix of the column under the row
-extern cv::Mat g_EnhanceMat;   // row divided by the background in the column
+extern cv::Mat g_FilerColor; // screen blend of row and column; symmetric
+extern cv::Mat g_HightGKMat0; // column - row + 128
+extern cv::Mat g_HightGKMat1; // colour burn of the column by the row
+extern cv::Mat g_AddMat; // hard-light style mix of the column under the row
+extern cv::Mat g_EnhanceMat; // row divided by the background in the column
 
 namespace colour {
 

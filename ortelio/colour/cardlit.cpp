@@ -67,14 +67,14 @@ RowSum litRow(const uchar *const g[5], std::uint16_t *__restrict v, uchar *__res
     unsigned sum = 0, count = 0;
     for (int c = 0; c < cols; ++c) {
         // At most 65280: exact in 16 bits, which lets the loop run on 16-bit lanes.
-        const std::uint16_t s = static_cast<std::uint16_t>(v[c] + v[c + 4] +
-                                                           4 * (v[c + 1] + v[c + 3]) + 6 * v[c + 2]);
+        const std::uint16_t s = static_cast<std::uint16_t>(
+            v[c] + v[c + 4] + 4 * (v[c + 1] + v[c + 3]) + 6 * v[c + 2]);
         const uchar m = s >= kLitSum ? 255 : 0;
         z[c] = m;
         sum += g2[c] & m;
         count += m & 1u;
     }
-    return {sum, count};
+    return { sum, count };
 }
 
 } // namespace
@@ -121,10 +121,10 @@ CardLit markCardLit(const cv::Mat &picture, cv::Mat lit, bool framed)
                     blk.right = std::max(blk.right, lastNonZero(z, cols));
                 }
                 if (row.count < static_cast<unsigned>(cols)) {
-                    out.unlitFirst[r] = static_cast<int>(
-                        static_cast<const uchar *>(std::memchr(z, 0, cols)) - z);
-                    out.unlitLast[r] = static_cast<int>(
-                        static_cast<const uchar *>(memrchr(z, 0, cols)) - z);
+                    out.unlitFirst[r]
+                        = static_cast<int>(static_cast<const uchar *>(std::memchr(z, 0, cols)) - z);
+                    out.unlitLast[r]
+                        = static_cast<int>(static_cast<const uchar *>(memrchr(z, 0, cols)) - z);
                 }
             }
             if (framed && b == 0)

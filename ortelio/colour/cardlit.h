@@ -11,9 +11,9 @@ namespace colour {
 
 struct CardLit
 {
-    std::int64_t sum = 0;   // grey summed over the lit pixels
+    std::int64_t sum = 0; // grey summed over the lit pixels
     std::int64_t count = 0; // lit pixels
-    cv::Rect box;           // bounding box of the lit pixels; empty when there are none
+    cv::Rect box; // bounding box of the lit pixels; empty when there are none
     // Per row: first and last unlit column; first > last when the row is all lit.
     std::vector<int> unlitFirst, unlitLast;
 };

@@ -57,7 +57,7 @@ std::array<int, 256> countValues(const cv::Mat &picture)
                 sum[static_cast<size_t>(v)] = h[0][v] + h[1][v] + h[2][v] + h[3][v];
         }
     });
-    std::array<int, 256> histogram{};
+    std::array<int, 256> histogram {};
     for (const auto &band : counts)
         for (size_t v = 0; v < 256; ++v)
             histogram[v] += band[v];
@@ -74,10 +74,11 @@ int foregroundLevel(cv::Mat picture)
     bool rising = true;
     for (int v = 0; v < 256; ++v) {
         screen[static_cast<size_t>(v)] = g_FilerColor.at<uchar>(v, v);
-        rising = rising && (v == 0 || screen[static_cast<size_t>(v)] >= screen[static_cast<size_t>(v - 1)]);
+        rising = rising
+            && (v == 0 || screen[static_cast<size_t>(v)] >= screen[static_cast<size_t>(v - 1)]);
     }
     const std::array<int, 256> counts = countValues(picture);
-    std::array<int, 256> blended{};
+    std::array<int, 256> blended {};
     for (size_t v = 0; v < 256; ++v)
         blended[screen[v]] += counts[v];
     // On whole numbers s > otsu || s >= 66 is s > min(otsu, 65).
@@ -159,8 +160,8 @@ DocumentFront findDocumentFront(SealPattern &pattern, const cv::Mat &picture, cv
     front.box = pattern.counterDetect(mask, &workRect, &front.notRectangular);
     front.rect = toFullSize(workRect, front.scale);
 
-    const float coverage = (front.box.size.height * front.box.size.width) /
-                           static_cast<float>(front.workSize.width * front.workSize.height);
+    const float coverage = (front.box.size.height * front.box.size.width)
+        / static_cast<float>(front.workSize.width * front.workSize.height);
     if (static_cast<double>(coverage) >= 0.97)
         mask.setTo(255);
     front.mask = mask;
@@ -188,8 +189,8 @@ cv::Mat plainDocumentMask(const DocumentFront &front, const cv::Size &size, int 
 {
     if (!front.notRectangular)
         return cv::Mat(size, CV_8UC1, cv::Scalar(255));
-    const cv::Mat square =
-        cv::getStructuringElement(cv::MORPH_RECT, cv::Size(squareSide, squareSide));
+    const cv::Mat square
+        = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(squareSide, squareSide));
     cv::Mat eroded;
     cv::erode(front.mask, eroded, square, cv::Point(3, 3), 1, cv::BORDER_REPLICATE);
     cv::Mat documentMask;

@@ -15,13 +15,13 @@ class ScratchLease;
 
 struct DocumentFront
 {
-    cv::Mat grey;        // full-size CV_8UC1 grey picture
-    float scale = 1.0f;  // work = full x scale
+    cv::Mat grey; // full-size CV_8UC1 grey picture
+    float scale = 1.0f; // work = full x scale
     cv::Size workSize;
-    cv::Mat mask;        // work-size CV_8UC1: the filled document region (or all 255)
-    CvRect rect{};       // document bounding rectangle at full size
+    cv::Mat mask; // work-size CV_8UC1: the filled document region (or all 255)
+    CvRect rect {}; // document bounding rectangle at full size
     bool notRectangular = false;
-    CvBox2D box{};       // document box in work coordinates
+    CvBox2D box {}; // document box in work coordinates
 };
 
 // Runs the search on an 8-bit picture of three or four channels (read only). The grey

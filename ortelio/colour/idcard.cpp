@@ -40,7 +40,9 @@ cv::Mat toneCurve(int level)
 class PairCurve
 {
 public:
-    explicit PairCurve(const cv::Mat &curve) : single_(curve.ptr<uchar>()), pairs_(65536)
+    explicit PairCurve(const cv::Mat &curve)
+        : single_(curve.ptr<uchar>())
+        , pairs_(65536)
     {
         for (int hi = 0; hi < 256; ++hi) {
             std::uint16_t *p = pairs_.data() + hi * 256;
@@ -113,8 +115,8 @@ std::vector<int> unlitRows(const colour::CardLit &lights, const cv::Rect &box)
 {
     std::vector<int> found;
     for (int r = box.y; r < box.y + box.height; ++r)
-        if (lights.unlitFirst[r] < box.x + box.width && lights.unlitLast[r] >= box.x &&
-            lights.unlitFirst[r] <= lights.unlitLast[r])
+        if (lights.unlitFirst[r] < box.x + box.width && lights.unlitLast[r] >= box.x
+            && lights.unlitFirst[r] <= lights.unlitLast[r])
             found.push_back(r);
     return found;
 }
@@ -219,7 +221,7 @@ cv::Mat ImageDellFun::enhanceBackGround(cv::Mat picture)
         if (!holeRows.empty()) {
             cv::Mat inside = cv::Mat::zeros(box.size(), CV_8UC1);
             colour::mergeStraightRuns(outline);
-            const std::vector<std::vector<cv::Point>> outlines{std::move(outline)};
+            const std::vector<std::vector<cv::Point>> outlines { std::move(outline) };
             cv::drawContours(inside, outlines, 0, cv::Scalar(255), cv::FILLED, cv::LINE_8,
                              cv::noArray(), INT_MAX, -box.tl());
             const HoleSum holes = sumHoles(picture, lit, inside, box, holeRows);

@@ -45,8 +45,8 @@ cv::Mat ImagePattern::runMode(cv::Mat picture, Delivery delivery)
     const colour::DocumentFront front = colour::findPlainFront(picture);
     CvRect rect = front.rect;
 
-    const float coverage = (front.box.size.width * front.box.size.height) /
-                           static_cast<float>(front.workSize.height * front.workSize.width);
+    const float coverage = (front.box.size.width * front.box.size.height)
+        / static_cast<float>(front.workSize.height * front.workSize.width);
     if (static_cast<double>(coverage) < 0.9)
         clearRectOutPiex(picture, grey, cv::Mat(), front.box, front.scale, cv::Mat());
 
@@ -54,8 +54,8 @@ cv::Mat ImagePattern::runMode(cv::Mat picture, Delivery delivery)
     const cv::Mat documentMask = colour::plainDocumentMask(front, picture.size(), 6);
 
     Msrcr1 retinex;
-    double weights[] = {1.0};
-    double sigmas[] = {30.0};
+    double weights[] = { 1.0 };
+    double sigmas[] = { 30.0 };
     IplImage header = cvIplImage(region);
     retinex.MultiScaleRetinex(&header, 1, weights, sigmas, 270, 270);
 
@@ -100,7 +100,7 @@ cv::Mat ImagePattern::addOutRect_grayPattern(cv::Mat grey, cv::Mat region, CvRec
                                              cv::Mat mask)
 {
     const CvRect r0 = *rect;
-    const RegionReader e{region, r0, region.size() == grey.size()};
+    const RegionReader e { region, r0, region.size() == grey.size() };
     cv::Mat page(grey.size(), CV_8UC1);
     for (int r = 0; r < grey.rows; ++r)
         for (int c = 0; c < grey.cols; ++c) {
@@ -132,11 +132,11 @@ cv::Mat ImagePattern::enHanceRed_Gray(cv::Mat picture)
     return grey;
 }
 
-cv::Mat ImagePattern::addColor_sealPattern(cv::Mat picture, cv::Mat grey, cv::Mat region,
-                                           cv::Mat, CvRect *rect, cv::Mat mask)
+cv::Mat ImagePattern::addColor_sealPattern(cv::Mat picture, cv::Mat grey, cv::Mat region, cv::Mat,
+                                           CvRect *rect, cv::Mat mask)
 {
     const CvRect r0 = *rect;
-    const RegionReader e{region, r0, region.size() == grey.size()};
+    const RegionReader e { region, r0, region.size() == grey.size() };
     cv::Mat out(picture.size(), CV_8UC3);
     for (int r = 0; r < picture.rows; ++r)
         for (int c = 0; c < picture.cols; ++c) {

@@ -42,6 +42,4 @@ void ImagePattern::getMaxThroughValue(cv::Mat colour, cv::Mat target)
     colour::maxOfChannels(colour, target);
 }
 
-void ImagePattern::matScaleShow(cv::Mat, double, char *)
-{
-}
+void ImagePattern::matScaleShow(cv::Mat, double, char *) { }

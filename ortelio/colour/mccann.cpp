@@ -59,11 +59,11 @@ constexpr int kBlurHalo = 2;
 constexpr int kMaskAbove = 2;
 constexpr int kMaskBelow = 1;
 
-// Sharpening of the quotient of grey by its background into out, rows [r0, r1): high pass against the blur, colour
-// burn and contrast curve, except on dark strokes (the curve's <= 30, widened by a 4 x 4
-// square), which keep their plain quotient. Same pixels as running each step over the
-// whole picture: the band is worked on with enough real neighbour rows that only the
-// picture's own top and bottom rows are replicated.
+// Sharpening of the quotient of grey by its background into out, rows [r0, r1): high pass against
+// the blur, colour burn and contrast curve, except on dark strokes (the curve's <= 30, widened by a
+// 4 x 4 square), which keep their plain quotient. Same pixels as running each step over the whole
+// picture: the band is worked on with enough real neighbour rows that only the picture's own top
+// and bottom rows are replicated.
 void sharpenBand(const cv::Mat &grey, const cv::Mat &background, cv::Mat &out, int r0, int r1)
 {
     const uchar *table = sharpenTable();
@@ -75,7 +75,8 @@ void sharpenBand(const cv::Mat &grey, const cv::Mat &background, cv::Mat &out, i
     const int b0 = std::max(0, m0 - kBlurHalo), b1 = std::min(rows, m1 + kBlurHalo);
     cv::Mat source(b1 - b0, cols, CV_8UC1);
     for (int r = b0; r < b1; ++r)
-        colour::quotientRow(grey.ptr<uchar>(r), background.ptr<uchar>(r), source.ptr<uchar>(r - b0), cols);
+        colour::quotientRow(grey.ptr<uchar>(r), background.ptr<uchar>(r), source.ptr<uchar>(r - b0),
+                            cols);
     // OpenCV's exact 8-bit 15 x 15 Gaussian at sigma 0.7 has fixed-point taps only within
     // 2 pixels of the centre: the 5 x 5 one has the same taps and gives the same pixels.
     cv::Mat blurred;
@@ -112,7 +113,8 @@ void sharpenBand(const cv::Mat &grey, const cv::Mat &background, cv::Mat &out, i
             mr[c] = v <= 30 ? 255 : 0;
         }
     }
-    const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(4, 4), cv::Point(2, 2));
+    const cv::Mat square
+        = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(4, 4), cv::Point(2, 2));
     cv::dilate(dark, dark, square, cv::Point(2, 2), 1, cv::BORDER_REPLICATE);
 
     for (int r = r0; r < r1; ++r) {
@@ -146,8 +148,9 @@ inline cv::v_int32x4 quotient4(const cv::v_uint32x4 &g, const cv::v_uint32x4 &bg
 {
     const cv::v_float32x4 v = cv::v_cvt_f32(cv::v_reinterpret_as_s32(g));
     const cv::v_float32x4 b = cv::v_cvt_f32(cv::v_reinterpret_as_s32(bg));
-    const cv::v_float32x4 s = cv::v_select(v <= cv::v_setall_f32(128.0f), v * cv::v_setall_f32(255.0f / 128.0f),
-                                           cv::v_setall_f32(255.0f));
+    const cv::v_float32x4 s
+        = cv::v_select(v <= cv::v_setall_f32(128.0f), v * cv::v_setall_f32(255.0f / 128.0f),
+                       cv::v_setall_f32(255.0f));
     return cv::v_trunc(cv::v_min(v / (b + cv::v_setall_f32(0.001f)) * s, cv::v_setall_f32(255.0f)));
 }
 #endif

@@ -176,9 +176,8 @@ void Msrcr1::MultiScaleRetinex(IplImage *picture, int scales, double *weights, d
     l.convertTo(m, CV_8U, gain, offset);
 }
 
-void Msrcr1::MultiScaleRetinexCR(IplImage *picture, int scales, double *weights,
-                                 double *sigmas, int gain, int offset,
-                                 double restorationFactor, double colourGain)
+void Msrcr1::MultiScaleRetinexCR(IplImage *picture, int scales, double *weights, double *sigmas,
+                                 int gain, int offset, double restorationFactor, double colourGain)
 {
     cv::Mat m = cv::cvarrToMat(picture);
     cv::Mat l = multiScaleLog(*this, m, scales, weights, sigmas);

@@ -21,9 +21,8 @@ public:
 
     // picture = gain x (ln picture - ln surround) + offset, rounded and saturated.
     void Retinex(IplImage *picture, double sigma, int gain, int offset);
-    void MultiScaleRetinex(IplImage *picture, int scales, double *weights, double *sigmas,
-                           int gain, int offset);
+    void MultiScaleRetinex(IplImage *picture, int scales, double *weights, double *sigmas, int gain,
+                           int offset);
     void MultiScaleRetinexCR(IplImage *picture, int scales, double *weights, double *sigmas,
-                             int gain, int offset, double restorationFactor,
-                             double colourGain);
+                             int gain, int offset, double restorationFactor, double colourGain);
 };

@@ -11,8 +11,7 @@ namespace colour {
 
 // Calls body(row) for every row of [0, rows) in OpenCV's parallel loop. Rows are
 // independent in every use; the results do not depend on the split.
-template <typename Body>
-void forEachRow(int rows, Body &&body)
+template<typename Body> void forEachRow(int rows, Body &&body)
 {
     cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range &range) {
         for (int r = range.start; r < range.end; ++r)
@@ -22,8 +21,7 @@ void forEachRow(int rows, Body &&body)
 
 // Calls body(c0, c1) for every run [c0, c1) of [0, n) where row[c] == value, in order;
 // stretches without value are skipped by memchr.
-template <typename Body>
-void forEachRunOf(const uchar *row, int n, uchar value, Body &&body)
+template<typename Body> void forEachRunOf(const uchar *row, int n, uchar value, Body &&body)
 {
     const uchar *p = row;
     const uchar *const end = row + n;
@@ -41,8 +39,7 @@ void forEachRunOf(const uchar *row, int n, uchar value, Body &&body)
 
 // Calls body(c) for every c in [0, n) where row[c] != value, in order; stretches of value
 // are skipped eight bytes at a time.
-template <typename Body>
-void forEachOther(const uchar *row, int n, uchar value, Body &&body)
+template<typename Body> void forEachOther(const uchar *row, int n, uchar value, Body &&body)
 {
     const std::uint64_t all = 0x0101010101010101ull * value;
     int c = 0;

@@ -9,8 +9,8 @@ namespace colour {
 // value at least g, back from HSV as OpenCV's AVX2 loop computes it (fused multiply-adds,
 // truncation), then vibrance by k. Without grey, HSV as it is. Only for CPUs with AVX2 and
 // FMA; the caller checks that, and that the result is OpenCV's.
-void recolourPiecesAvx2(const unsigned char *hsv, const unsigned char *grey, unsigned char *bgr, int count,
-                        float k);
+void recolourPiecesAvx2(const unsigned char *hsv, const unsigned char *grey, unsigned char *bgr,
+                        int count, float k);
 
 // Whether the seal mode re-colours whole pieces with the pass above: the CPU has AVX2 and
 // FMA, OpenCV converts back from HSV by pieces of 32, and on rows of random pixels the

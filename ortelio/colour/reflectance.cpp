@@ -47,8 +47,7 @@ cv::Mat SealPattern::diffTranslate(cv::Mat a, cv::Mat b, cv::Mat c, cv::Mat d, f
             const float gc = g * c.at<float>(y, x);
             const float gd = (1.0f - g) * d.at<float>(y, x);
             const float ke = static_cast<float>(static_cast<double>(k) * e);
-            result.at<float>(y, x) =
-                static_cast<float>(static_cast<double>(gd) + gc + 0.5 * ke);
+            result.at<float>(y, x) = static_cast<float>(static_cast<double>(gd) + gc + 0.5 * ke);
             *weight = g;
         }
     return result;
@@ -63,12 +62,11 @@ void SealPattern::calImageReflect(cv::Mat image, cv::Mat estimate, cv::Mat out, 
         const int s = static_cast<int>(std::ldexp(1.0f, n));
         if (s >= image.cols || s >= image.rows)
             continue; // no view at this shift
-        calImageReflect_segMent(image.colRange(0, image.cols - s), image.colRange(s, image.cols),
-                                image.rowRange(0, image.rows - s), image.rowRange(s, image.rows),
-                                estimate.colRange(0, image.cols - s),
-                                estimate.colRange(s, image.cols),
-                                estimate.rowRange(0, image.rows - s),
-                                estimate.rowRange(s, image.rows), n);
+        calImageReflect_segMent(
+            image.colRange(0, image.cols - s), image.colRange(s, image.cols),
+            image.rowRange(0, image.rows - s), image.rowRange(s, image.rows),
+            estimate.colRange(0, image.cols - s), estimate.colRange(s, image.cols),
+            estimate.rowRange(0, image.rows - s), estimate.rowRange(s, image.rows), n);
     }
     estimate.copyTo(out);
 }
@@ -79,6 +77,4 @@ void SealPattern::calImageReflect_segMent(cv::Mat, cv::Mat, cv::Mat, cv::Mat, cv
 {
 }
 
-void SealPattern::calImageReflect_segMentSSE(cv::Mat, cv::Mat, cv::Mat, cv::Mat)
-{
-}
+void SealPattern::calImageReflect_segMentSSE(cv::Mat, cv::Mat, cv::Mat, cv::Mat) { }

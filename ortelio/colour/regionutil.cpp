@@ -130,8 +130,8 @@ cv::Mat boxMask(const cv::Size &size, CvBox2D box, float scale)
     cv::Point quad[4];
     for (int i = 0; i < 4; ++i)
         quad[i] = cv::Point(cvRound(corners[i].x), cvRound(corners[i].y));
-    const cv::Point *polys[1] = {quad};
-    const int counts[1] = {4};
+    const cv::Point *polys[1] = { quad };
+    const int counts[1] = { 4 };
     cv::fillPoly(result, polys, counts, 1, cv::Scalar(255), cv::LINE_8, 0);
     return result;
 }
@@ -154,7 +154,7 @@ void maxOfChannels(const cv::Mat &colour, cv::Mat target)
 bool writeBest(const char *path, const cv::Mat &picture)
 {
     try {
-        return codecs::imwrite(path, picture, std::vector<int>{cv::IMWRITE_JPEG_QUALITY, 100});
+        return codecs::imwrite(path, picture, std::vector<int> { cv::IMWRITE_JPEG_QUALITY, 100 });
     } catch (const cv::Exception &) {
         return false;
     }

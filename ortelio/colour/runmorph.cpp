@@ -29,7 +29,10 @@ class BitRows
 {
 public:
     // bits is the storage, kept by the caller between calls (grown, never shrunk).
-    BitRows(int rows, int cols, std::vector<uint64_t> &bits) : words_((cols + 63) / 64), stride_(words_ + 3), bits_(bits)
+    BitRows(int rows, int cols, std::vector<uint64_t> &bits)
+        : words_((cols + 63) / 64)
+        , stride_(words_ + 3)
+        , bits_(bits)
     {
         const size_t size = static_cast<size_t>(rows) * static_cast<size_t>(stride_);
         if (bits_.size() < size)
@@ -37,7 +40,10 @@ public:
     }
 
     int words() const { return words_; }
-    uint64_t *row(int r) { return bits_.data() + static_cast<size_t>(r) * static_cast<size_t>(stride_); }
+    uint64_t *row(int r)
+    {
+        return bits_.data() + static_cast<size_t>(r) * static_cast<size_t>(stride_);
+    }
 
     // Packs a row of cols pixels: with level < 0 a mask row (false when a pixel is neither
     // 0 nor 255), else the pixels above level.
@@ -101,7 +107,7 @@ private:
 const std::array<uint64_t, 256> &byteMasks()
 {
     static const std::array<uint64_t, 256> table = [] {
-        std::array<uint64_t, 256> t{};
+        std::array<uint64_t, 256> t {};
         for (int v = 0; v < 256; ++v)
             for (int b = 0; b < 8; ++b)
                 if (v & (1 << b))
@@ -111,8 +117,7 @@ const std::array<uint64_t, 256> &byteMasks()
     return table;
 }
 
-template <bool Dilate>
-inline uint64_t combine(uint64_t a, uint64_t b)
+template<bool Dilate> inline uint64_t combine(uint64_t a, uint64_t b)
 {
     return Dilate ? a | b : a & b;
 }
@@ -129,8 +134,8 @@ struct RunElement
 // false when the element or anchor can't be read as runs.
 bool readElement(const cv::Mat &element, cv::Point anchor, RunElement &e)
 {
-    if (element.type() != CV_8UC1 || element.empty() || anchor.x < 0 || anchor.y < 0 ||
-        anchor.x >= element.cols || anchor.y >= element.rows)
+    if (element.type() != CV_8UC1 || element.empty() || anchor.x < 0 || anchor.y < 0
+        || anchor.x >= element.cols || anchor.y >= element.rows)
         return false;
     e.ay = anchor.y;
     for (int i = 0; i < element.rows; ++i) {
@@ -148,9 +153,10 @@ bool readElement(const cv::Mat &element, cv::Point anchor, RunElement &e)
             e.rowRun.push_back(-1);
             continue;
         }
-        const Run run{first - anchor.x, last - anchor.x};
-        auto same = std::find_if(e.runs.begin(), e.runs.end(),
-                                 [&](const Run &o) { return o.from == run.from && o.to == run.to; });
+        const Run run { first - anchor.x, last - anchor.x };
+        auto same = std::find_if(e.runs.begin(), e.runs.end(), [&](const Run &o) {
+            return o.from == run.from && o.to == run.to;
+        });
         e.rowRun.push_back(static_cast<int>(same - e.runs.begin()));
         if (same == e.runs.end())
             e.runs.push_back(run);
@@ -162,8 +168,11 @@ bool readElement(const cv::Mat &element, cv::Point anchor, RunElement &e)
     std::vector<int> order(e.runs.size());
     for (size_t k = 0; k < order.size(); ++k)
         order[k] = static_cast<int>(k);
-    auto length = [&](int k) { return e.runs[static_cast<size_t>(k)].to - e.runs[static_cast<size_t>(k)].from; };
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return length(a) < length(b); });
+    auto length = [&](int k) {
+        return e.runs[static_cast<size_t>(k)].to - e.runs[static_cast<size_t>(k)].from;
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return length(a) < length(b); });
     std::vector<int> place(order.size());
     std::vector<Run> sorted;
     for (size_t k = 0; k < order.size(); ++k) {
@@ -185,15 +194,18 @@ bool readElement(const cv::Mat &element, cv::Point anchor, RunElement &e)
 // One dilation or erosion from the bit rows in to out (same size): each row slid by each
 // run (the union or intersection of its shifts), then each output row from the slid rows
 // that the element's rows reach. out's border words are set from its own end pixels.
-template <bool Dilate>
-void stepBits(BitRows &in, BitRows &out, int rows, int cols, const RunElement &e, std::vector<uint64_t> &slid)
+template<bool Dilate>
+void stepBits(BitRows &in, BitRows &out, int rows, int cols, const RunElement &e,
+              std::vector<uint64_t> &slid)
 {
     const int words = in.words(), height = static_cast<int>(e.rowRun.size());
     const size_t slidSize = e.runs.size() * static_cast<size_t>(rows) * static_cast<size_t>(words);
     if (slid.size() < slidSize)
         slid.resize(slidSize);
     auto slidRow = [&](size_t run, int r) {
-        return slid.data() + (run * static_cast<size_t>(rows) + static_cast<size_t>(r)) * static_cast<size_t>(words);
+        return slid.data()
+            + (run * static_cast<size_t>(rows) + static_cast<size_t>(r))
+            * static_cast<size_t>(words);
     };
     cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range &range) {
         for (int r = range.start; r < range.end; ++r) {
@@ -237,7 +249,8 @@ void stepBits(BitRows &in, BitRows &out, int rows, int cols, const RunElement &e
                 const int run = e.rowRun[static_cast<size_t>(i)];
                 if (run < 0)
                     continue;
-                const uint64_t *h = slidRow(static_cast<size_t>(run), std::min(std::max(y + i - e.ay, 0), rows - 1));
+                const uint64_t *h = slidRow(static_cast<size_t>(run),
+                                            std::min(std::max(y + i - e.ay, 0), rows - 1));
                 if (first)
                     std::copy(h, h + words, u);
                 else
@@ -260,8 +273,8 @@ void stepBits(BitRows &in, BitRows &out, int rows, int cols, const RunElement &e
 // Dilations (true) and erosions (false) of src in turn, on bits; false (dst untouched)
 // when src is not a 0/255 mask or a run reaches further than 64 pixels. With a level of 0
 // or more, src is any grey picture and the mask its pixels above level.
-bool morphBits(const cv::Mat &src, cv::Mat &dst, const RunElement &e, std::initializer_list<bool> steps,
-               int level = -1)
+bool morphBits(const cv::Mat &src, cv::Mat &dst, const RunElement &e,
+               std::initializer_list<bool> steps, int level = -1)
 {
     const int rows = src.rows, cols = src.cols;
     for (const Run &run : e.runs)
@@ -316,11 +329,12 @@ bool morphBits(const cv::Mat &src, cv::Mat &dst, const RunElement &e, std::initi
 
 } // namespace
 
-void morphByRuns(const cv::Mat &src, cv::Mat &dst, const cv::Mat &element, cv::Point anchor, bool dilate)
+void morphByRuns(const cv::Mat &src, cv::Mat &dst, const cv::Mat &element, cv::Point anchor,
+                 bool dilate)
 {
     RunElement e;
-    if (src.type() == CV_8UC1 && !src.empty() && readElement(element, anchor, e) &&
-        morphBits(src, dst, e, {dilate}))
+    if (src.type() == CV_8UC1 && !src.empty() && readElement(element, anchor, e)
+        && morphBits(src, dst, e, { dilate }))
         return;
     if (dilate)
         cv::dilate(src, dst, element, anchor, 1, cv::BORDER_REPLICATE);
@@ -331,18 +345,19 @@ void morphByRuns(const cv::Mat &src, cv::Mat &dst, const cv::Mat &element, cv::P
 void closeByRuns(const cv::Mat &src, cv::Mat &dst, const cv::Mat &element, cv::Point anchor)
 {
     RunElement e;
-    if (src.type() == CV_8UC1 && !src.empty() && readElement(element, anchor, e) &&
-        morphBits(src, dst, e, {true, false}))
+    if (src.type() == CV_8UC1 && !src.empty() && readElement(element, anchor, e)
+        && morphBits(src, dst, e, { true, false }))
         return;
     cv::dilate(src, dst, element, anchor, 1, cv::BORDER_REPLICATE);
     cv::erode(dst, dst, element, anchor, 1, cv::BORDER_REPLICATE);
 }
 
-void closeAboveByRuns(const cv::Mat &grey, int level, cv::Mat &dst, const cv::Mat &element, cv::Point anchor)
+void closeAboveByRuns(const cv::Mat &grey, int level, cv::Mat &dst, const cv::Mat &element,
+                      cv::Point anchor)
 {
     RunElement e;
-    if (grey.type() == CV_8UC1 && !grey.empty() && level >= 0 && level < 255 && readElement(element, anchor, e) &&
-        morphBits(grey, dst, e, {true, false}, level))
+    if (grey.type() == CV_8UC1 && !grey.empty() && level >= 0 && level < 255
+        && readElement(element, anchor, e) && morphBits(grey, dst, e, { true, false }, level))
         return;
     cv::threshold(grey, dst, level, 255, cv::THRESH_BINARY);
     closeByRuns(dst, dst, element, anchor);

@@ -10,7 +10,8 @@ namespace colour {
 // and elements whose set pixels form one run in each row it works on the mask's bits: per
 // row the union (or intersection) of each run's shifts, then across the element's rows, on
 // OpenCV's threads. Other pictures and elements go to OpenCV. dst may be src.
-void morphByRuns(const cv::Mat &src, cv::Mat &dst, const cv::Mat &element, cv::Point anchor, bool dilate);
+void morphByRuns(const cv::Mat &src, cv::Mat &dst, const cv::Mat &element, cv::Point anchor,
+                 bool dilate);
 
 // Closing: dst = src dilated and then eroded by element at anchor, as the two calls above
 // (on a mask the two steps run on its bits without unpacking in between). dst may be src.
@@ -19,6 +20,7 @@ void closeByRuns(const cv::Mat &src, cv::Mat &dst, const cv::Mat &element, cv::P
 // The closing of the mask of grey's pixels above level (255 there, else 0): the same pixels
 // as cv::threshold(THRESH_BINARY) and closeByRuns, without writing the mask in between.
 // dst may be grey.
-void closeAboveByRuns(const cv::Mat &grey, int level, cv::Mat &dst, const cv::Mat &element, cv::Point anchor);
+void closeAboveByRuns(const cv::Mat &grey, int level, cv::Mat &dst, const cv::Mat &element,
+                      cv::Point anchor);
 
 } // namespace colour

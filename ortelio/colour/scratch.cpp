@@ -14,7 +14,8 @@ std::array<cv::Mat, ScratchLease::SlotCount> gScratch;
 
 } // namespace
 
-ScratchLease::ScratchLease() : held_(gScratchMutex.try_lock())
+ScratchLease::ScratchLease()
+    : held_(gScratchMutex.try_lock())
 {
 }
 

@@ -45,7 +45,8 @@ void SealPattern::clearOutRegion(cv::Mat size, cv::Mat picture, cv::Mat mask, Cv
     const int right = std::min(size.cols - 3, rect.x + rect.width);
     const int top = std::max(rect.y, 2);
     const int bottom = std::min(size.rows - 2, rect.y + rect.height);
-    const auto whiten = [&](int r, int c) { picture.at<cv::Vec3b>(r, c) = cv::Vec3b(255, 255, 255); };
+    const auto whiten
+        = [&](int r, int c) { picture.at<cv::Vec3b>(r, c) = cv::Vec3b(255, 255, 255); };
     const auto hit = [&](int r, int c) { return mask.at<uchar>(r, c) > 25; };
 
     // From each side inwards up to the first mask pixel, which is whitened with the pixel
@@ -118,15 +119,15 @@ cv::Mat SealPattern::binaryzation_Globle(cv::Mat colour)
 void SealPattern::wordEnhance(cv::Mat grey, cv::Mat source, int rowOffset, int colOffset)
 {
     // The source must hold the grey picture at the offset, one pixel beyond it included.
-    CV_Assert(rowOffset >= 0 && colOffset >= 0 && rowOffset + grey.rows <= source.rows &&
-              colOffset + grey.cols <= source.cols);
+    CV_Assert(rowOffset >= 0 && colOffset >= 0 && rowOffset + grey.rows <= source.rows
+              && colOffset + grey.cols <= source.cols);
     cv::Mat text;
     cv::GaussianBlur(grey, text, cv::Size(3, 3), 0, 0, cv::BORDER_REPLICATE);
     int block = static_cast<int>(std::min(grey.rows, grey.cols) * 0.2);
     if (block % 2 == 0)
         ++block;
-    cv::adaptiveThreshold(text, text, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV,
-                          block, 40);
+    cv::adaptiveThreshold(text, text, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, block,
+                          40);
 
     for (int c = 2; c <= grey.cols - 3; ++c)
         for (int r = 2; r <= grey.rows - 3; ++r) {
@@ -134,7 +135,8 @@ void SealPattern::wordEnhance(cv::Mat grey, cv::Mat source, int rowOffset, int c
                 continue;
             uchar &g = grey.at<uchar>(r, c);
             g = static_cast<uchar>(static_cast<int>(g * 0.65));
-            const cv::Point neighbours[] = {{c - 1, r}, {c + 1, r}, {c, r + 1}, {c, r - 1}};
+            const cv::Point neighbours[]
+                = { { c - 1, r }, { c + 1, r }, { c, r + 1 }, { c, r - 1 } };
             for (const cv::Point &n : neighbours)
                 if (text.at<uchar>(n.y, n.x) == 0)
                     grey.at<uchar>(n.y, n.x) = source.at<uchar>(n.y + rowOffset, n.x + colOffset);
@@ -147,7 +149,7 @@ namespace {
 std::array<int, 256> enhanceCurve()
 {
     const float c1 = 1.0000005f, c2 = 0.0078124944f, c3 = -0.000061035127f;
-    std::array<int, 256> t{};
+    std::array<int, 256> t {};
     for (int i = 0; i < 128; ++i) {
         const float fi = static_cast<float>(i);
         const float b = c1 * fi + (c2 * fi * fi + c3 * fi * fi * fi);
@@ -198,6 +200,4 @@ void SealPattern::imageEnhance(cv::Mat colour)
     }
 }
 
-void SealPattern::matScaleShow(cv::Mat, float, char *)
-{
-}
+void SealPattern::matScaleShow(cv::Mat, float, char *) { }

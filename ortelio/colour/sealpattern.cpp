@@ -81,8 +81,8 @@ inline void vibrance16(uchar *p, float k)
             out[ch][half] = cv::v_pack(moved[ch][0], moved[ch][1]);
     }
     // Saturating packs clamp to [0, 255] as the scalar form does.
-    cv::v_store_interleave(p, cv::v_pack_u(out[0][0], out[0][1]), cv::v_pack_u(out[1][0], out[1][1]),
-                           cv::v_pack_u(out[2][0], out[2][1]));
+    cv::v_store_interleave(p, cv::v_pack_u(out[0][0], out[0][1]),
+                           cv::v_pack_u(out[1][0], out[1][1]), cv::v_pack_u(out[2][0], out[2][1]));
 }
 #endif
 
@@ -173,10 +173,11 @@ int pieceLength()
             hsv[3 * c + 2] = static_cast<uchar>(rng.uniform(0, 256));
         }
         const size_t step = 3 * width;
-        cv::hal::cvtHSVtoBGR(hsv.data(), step, whole.data(), step, width, 1, CV_8U, 3, false, false, true);
+        cv::hal::cvtHSVtoBGR(hsv.data(), step, whole.data(), step, width, 1, CV_8U, 3, false, false,
+                             true);
         for (int c = 0; c < width; c += kPart)
-            cv::hal::cvtHSVtoBGR(hsv.data() + 3 * c, step, pieces.data() + 3 * c, step, std::min(kPart, width - c), 1,
-                                 CV_8U, 3, false, false, true);
+            cv::hal::cvtHSVtoBGR(hsv.data() + 3 * c, step, pieces.data() + 3 * c, step,
+                                 std::min(kPart, width - c), 1, CV_8U, 3, false, false, true);
         return whole == pieces ? kPart : 64;
     }();
     return length;
@@ -201,8 +202,8 @@ bool colour::fusedRecolourWorks()
 {
     static const bool works = [] {
 #ifdef ORTELIO_RECOLOUR_AVX2
-        if (!cv::checkHardwareSupport(CV_CPU_AVX2) || !cv::checkHardwareSupport(CV_CPU_FMA3) ||
-            pieceLength() != kPart)
+        if (!cv::checkHardwareSupport(CV_CPU_AVX2) || !cv::checkHardwareSupport(CV_CPU_FMA3)
+            || pieceLength() != kPart)
             return false;
         constexpr int width = 64 * kPart, rows = 12;
         cv::RNG rng(11);
@@ -217,8 +218,8 @@ bool colour::fusedRecolourWorks()
             }
             std::vector<uchar> strengthened = hsv;
             strengthenRow(reinterpret_cast<cv::Vec3b *>(strengthened.data()), n.data(), width);
-            cv::hal::cvtHSVtoBGR(strengthened.data(), 3 * width, bgr.data(), 3 * width, width, 1, CV_8U, 3, false,
-                                 false, true);
+            cv::hal::cvtHSVtoBGR(strengthened.data(), 3 * width, bgr.data(), 3 * width, width, 1,
+                                 CV_8U, 3, false, false, true);
             vibranceRow(reinterpret_cast<cv::Vec3b *>(bgr.data()), width, k);
             colour::recolourPiecesAvx2(hsv.data(), n.data(), fused.data(), width, k);
             if (bgr != fused)
@@ -239,7 +240,8 @@ namespace {
 // white, so stretches that are all 255 are not converted. hsv is scratch.
 // piece is pieceLength(), fused colour::fusedRecolourWorks() (both taken outside the
 // threads).
-void recolourRow(cv::Vec3b *row, const uchar *n, int cols, float k, int piece, bool fused, std::vector<uchar> &hsv)
+void recolourRow(cv::Vec3b *row, const uchar *n, int cols, float k, int piece, bool fused,
+                 std::vector<uchar> &hsv)
 {
     hsv.resize(3 * static_cast<size_t>(cols));
     auto white = [&](int c0, int length) {
@@ -262,8 +264,8 @@ void recolourRow(cv::Vec3b *row, const uchar *n, int cols, float k, int piece, b
         if (c1 <= c0)
             return;
         uchar *h = hsv.data() + 3 * static_cast<size_t>(c0);
-        cv::hal::cvtBGRtoHSV(reinterpret_cast<uchar *>(row + c0), step, h, step, c1 - c0, 1, CV_8U, 3, false,
-                             false, true);
+        cv::hal::cvtBGRtoHSV(reinterpret_cast<uchar *>(row + c0), step, h, step, c1 - c0, 1, CV_8U,
+                             3, false, false, true);
     };
     for (int c0 = 0; c0 < cols;) {
         if (white(c0, piece)) {
@@ -283,7 +285,8 @@ void recolourRow(cv::Vec3b *row, const uchar *n, int cols, float k, int piece, b
                 continue;
             toHsv(from, c);
             const int e = std::min(c1, c + kPart);
-            for (uchar *h = hsv.data() + 3 * static_cast<size_t>(c); h < hsv.data() + 3 * static_cast<size_t>(e); h += 3) {
+            for (uchar *h = hsv.data() + 3 * static_cast<size_t>(c);
+                 h < hsv.data() + 3 * static_cast<size_t>(e); h += 3) {
                 h[0] = 0;
                 h[1] = 0;
                 h[2] = 255;
@@ -299,8 +302,8 @@ void recolourRow(cv::Vec3b *row, const uchar *n, int cols, float k, int piece, b
         if (c1 > f) {
             uchar *h = hsv.data() + 3 * static_cast<size_t>(f);
             strengthenRow(reinterpret_cast<cv::Vec3b *>(h), n + f, c1 - f);
-            cv::hal::cvtHSVtoBGR(h, step, reinterpret_cast<uchar *>(row + f), step, c1 - f, 1, CV_8U, 3, false, false,
-                                 true);
+            cv::hal::cvtHSVtoBGR(h, step, reinterpret_cast<uchar *>(row + f), step, c1 - f, 1,
+                                 CV_8U, 3, false, false, true);
             // Where the normalised grey is 255 the pixel is now white.
             vibranceRow(row + f, c1 - f, k, n + f);
         }
@@ -309,8 +312,8 @@ void recolourRow(cv::Vec3b *row, const uchar *n, int cols, float k, int piece, b
 }
 
 // addColor, with the document mask's zeros as runs.
-cv::Mat recolour(cv::Mat picture, const cv::Mat &grey, const cv::Mat &normalised, const CvRect *rect,
-                 const colour::ZeroRuns &outside)
+cv::Mat recolour(cv::Mat picture, const cv::Mat &grey, const cv::Mat &normalised,
+                 const CvRect *rect, const colour::ZeroRuns &outside)
 {
     // Region of the picture that the normalised grey covers. A full-size normalised grey
     // covers the whole picture, wherever the document rectangle lies.
@@ -338,8 +341,8 @@ cv::Mat recolour(cv::Mat picture, const cv::Mat &grey, const cv::Mat &normalised
         for (int b = range.start; b < range.end; ++b) {
             const int r0 = b * kBlockRows, r1 = std::min(picture.rows, r0 + kBlockRows);
             for (int r = std::max(r0, y0); r < std::min(r1, y1); ++r)
-                recolourRow(region.ptr<cv::Vec3b>(r - y0), normalised.ptr<uchar>(r - y0), region.cols, k, piece, fused,
-                            hsv);
+                recolourRow(region.ptr<cv::Vec3b>(r - y0), normalised.ptr<uchar>(r - y0),
+                            region.cols, k, piece, fused, hsv);
             // Dark surroundings outside the document turn white; the region's far column
             // and row (x1, y1) count as inside.
             for (int r = r0; r < r1 && !outside.empty(); ++r) {
@@ -381,7 +384,7 @@ cv::Mat SealPattern::detectN(cv::Mat picture, char *)
         cv::Mat bgr;
         cv::cvtColor(picture, bgr, cv::COLOR_BGRA2BGR);
         cv::Mat result = detectN(bgr, nullptr);
-        const int fromTo[] = {0, 0, 1, 1, 2, 2};
+        const int fromTo[] = { 0, 0, 1, 1, 2, 2 };
         cv::mixChannels(&result, 1, &picture, 1, fromTo, 3);
         return result;
     }
@@ -391,7 +394,8 @@ cv::Mat SealPattern::detectN(cv::Mat picture, char *)
     colour::DocumentFront front = colour::findDocumentFront(*this, picture, greyBuffer, &scratch);
     CvRect rect = front.rect;
     const cv::Rect region = colour::effectRegion(front.grey.size(), &rect);
-    const cv::Mat normalised = scratch.take(colour::ScratchLease::Normalised, region.size(), CV_8UC1);
+    const cv::Mat normalised
+        = scratch.take(colour::ScratchLease::Normalised, region.size(), CV_8UC1);
     colour::normaliseBackground(front.grey(region), normalised, scratch);
 
     colour::ZeroRuns outside; // none: the whole picture is document

@@ -62,8 +62,7 @@ public:
 
     // New CV_8UC1 mask of picture's size with box (work coordinates, work = full x scale)
     // filled at full size.
-    cv::Mat clearRectOutPiex(cv::Mat picture, cv::Mat, cv::Mat, CvBox2D box, float scale,
-                             cv::Mat);
+    cv::Mat clearRectOutPiex(cv::Mat picture, cv::Mat, cv::Mat, CvBox2D box, float scale, cv::Mat);
 
     // --- Background normalisation ----------------------------------------------------
 
@@ -81,15 +80,15 @@ public:
     cv::Mat diffTranslate(cv::Mat a, cv::Mat b, cv::Mat c, cv::Mat d, float *weight);
     void calImageReflect(cv::Mat image, cv::Mat estimate, cv::Mat out, McannRutine *routine,
                          int levels, cv::Mat extra);
-    void calImageReflect_segMent(cv::Mat, cv::Mat, cv::Mat, cv::Mat, cv::Mat, cv::Mat,
-                                 cv::Mat, cv::Mat, int);
+    void calImageReflect_segMent(cv::Mat, cv::Mat, cv::Mat, cv::Mat, cv::Mat, cv::Mat, cv::Mat,
+                                 cv::Mat, int);
     void calImageReflect_segMentSSE(cv::Mat, cv::Mat, cv::Mat, cv::Mat);
 
     // --- Further picture operations ---------------------------------------------------
 
-    void detectBlackPiex(cv::Mat grey);                        // < 100 becomes 255
-    void getMaxThroughValue(cv::Mat colour, cv::Mat target);  // largest channel
-    cv::Mat getSealMat(cv::Mat colour);                        // red pixels as 255
+    void detectBlackPiex(cv::Mat grey); // < 100 becomes 255
+    void getMaxThroughValue(cv::Mat colour, cv::Mat target); // largest channel
+    cv::Mat getSealMat(cv::Mat colour); // red pixels as 255
     void clearOutRegion(cv::Mat size, cv::Mat picture, cv::Mat mask, CvRect rect);
     void counterDetect_Large(cv::Mat mask);
     cv::Mat binaryzation_Globle(cv::Mat colour);

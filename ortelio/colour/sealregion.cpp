@@ -12,8 +12,8 @@ bool SealPattern::isClearOutRegion(cv::Mat colour, cv::Mat mask, CvBox2D box)
     return colour::staysWholeWithoutRed(colour, mask, box);
 }
 
-cv::Mat SealPattern::clearRectOutPiex(cv::Mat picture, cv::Mat, cv::Mat, CvBox2D box,
-                                      float scale, cv::Mat)
+cv::Mat SealPattern::clearRectOutPiex(cv::Mat picture, cv::Mat, cv::Mat, CvBox2D box, float scale,
+                                      cv::Mat)
 {
     return colour::boxMask(picture.size(), box, scale);
 }

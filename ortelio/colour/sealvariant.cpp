@@ -13,7 +13,7 @@ int SealPattern::detectO(cv::Mat picture, char *path)
         cv::Mat bgr;
         cv::cvtColor(picture, bgr, cv::COLOR_BGRA2BGR);
         const int code = detectO(bgr, path);
-        const int fromTo[] = {0, 0, 1, 1, 2, 2};
+        const int fromTo[] = { 0, 0, 1, 1, 2, 2 };
         cv::mixChannels(&bgr, 1, &picture, 1, fromTo, 3);
         return code;
     }

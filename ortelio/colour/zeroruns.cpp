@@ -151,8 +151,11 @@ namespace {
 bool sameAsOpenCv()
 {
     cv::RNG rng(2024);
-    const cv::Size pairs[][2] = {{{37, 23}, {101, 67}}, {{150, 84}, {192, 108}}, {{64, 48}, {40, 30}},
-                                 {{1, 1}, {5, 3}},      {{3, 9}, {200, 20}}};
+    const cv::Size pairs[][2] = { { { 37, 23 }, { 101, 67 } },
+                                  { { 150, 84 }, { 192, 108 } },
+                                  { { 64, 48 }, { 40, 30 } },
+                                  { { 1, 1 }, { 5, 3 } },
+                                  { { 3, 9 }, { 200, 20 } } };
     for (const auto &pair : pairs) {
         cv::Mat work(pair[0], CV_8UC1);
         rng.fill(work, cv::RNG::UNIFORM, 0, 256);
@@ -174,8 +177,9 @@ bool sameAsOpenCv()
                     const size_t i = static_cast<size_t>(x);
                     const int s = xofs[i], s1 = std::min(s + 1, work.cols - 1);
                     const int a0 = xw[2 * i], a1 = xw[2 * i + 1];
-                    const int v = blend(m0[s] * a0 + m0[s1] * a1, m1[s] * a0 + m1[s1] * a1,
-                                        yw[2 * static_cast<size_t>(y)], yw[2 * static_cast<size_t>(y) + 1]);
+                    const int v
+                        = blend(m0[s] * a0 + m0[s1] * a1, m1[s] * a0 + m1[s1] * a1,
+                                yw[2 * static_cast<size_t>(y)], yw[2 * static_cast<size_t>(y) + 1]);
                     if (std::min(std::max(v, 0), 255) != full.at<uchar>(y, x))
                         return false;
                 }

@@ -26,8 +26,7 @@ public:
 
     // Calls body(c0, c1) for every run [c0, c1) of zeros of row r, in order. Rows may be
     // asked for from several threads at once.
-    template <typename Body>
-    void forEach(int r, Body &&body) const
+    template<typename Body> void forEach(int r, Body &&body) const
     {
         thread_local std::vector<std::pair<int, int>> runs;
         collect(r, runs);
@@ -38,7 +37,7 @@ public:
 private:
     void collect(int r, std::vector<std::pair<int, int>> &runs) const;
 
-    cv::Mat mask_;         // full-size, or the work-size mask
+    cv::Mat mask_; // full-size, or the work-size mask
     bool enlarge_ = false; // mask_ is the work-size mask
     cv::Size full_;
     // Enlargement, per full-size column: source column, its weights; per row the same;

@@ -19,20 +19,20 @@ Library::Library(const std::string &soname)
     if (!handle) {
         const char *why = dlerror();
         m_error = "The OpenCV library " + soname + " can't be loaded ("
-                  + std::string(why ? why : "") + "); install it.";
+            + std::string(why ? why : "") + "); install it.";
         return;
     }
     const auto find = [&](const char *name, const char *symbol, auto &function) {
         if (!m_error.empty())
             return;
         dlerror();
-        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
-            dlsym(handle, symbol));
+        function
+            = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, symbol));
         if (!function) {
             const char *why = dlerror();
             m_error = "The OpenCV library " + soname + " has no " + name + " ("
-                      + std::string(why ? why : "")
-                      + "); install the version this program was built for.";
+                + std::string(why ? why : "")
+                + "); install the version this program was built for.";
         }
     };
     find("cv::imread", "_ZN2cv6imreadERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEi",

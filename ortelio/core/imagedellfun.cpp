@@ -32,8 +32,8 @@ void ImageDellFun::localBinary(cv::Mat src, cv::Mat dst, int blur, int block, in
     if (blur > 0)
         cv::GaussianBlur(src, src, cv::Size(blur, blur), 0, 0, cv::BORDER_REPLICATE);
     CV_Assert(dst.size() == src.size() && dst.type() == CV_8UC1);
-    cv::adaptiveThreshold(src, dst, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV,
-                          block, c);
+    cv::adaptiveThreshold(src, dst, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, block,
+                          c);
 }
 
 cv::Mat ImageDellFun::imageResize(cv::Mat src, double s)
@@ -45,9 +45,7 @@ cv::Mat ImageDellFun::imageResize(cv::Mat src, double s)
     return out;
 }
 
-void ImageDellFun::matScaleShow(cv::Mat, double, const char *)
-{
-}
+void ImageDellFun::matScaleShow(cv::Mat, double, const char *) { }
 
 cv::Mat ImageDellFun::getCannyMat(cv::Mat src, int t)
 {
@@ -79,7 +77,7 @@ void ImageDellFun::imagePrespectiveTransform(cv::Mat src, cv::Mat dst, const cv:
 
 void ImageDellFun::getSobelMat(cv::Mat src, cv::Mat dst, int ksize, int blur)
 {
-    cv::Mat work;  // new pixels: src itself stays as it is
+    cv::Mat work; // new pixels: src itself stays as it is
     if (blur > 0)
         cv::GaussianBlur(src, work, cv::Size(blur, blur), 0, 0, cv::BORDER_REPLICATE);
     else
@@ -91,8 +89,8 @@ void ImageDellFun::getSobelMat(cv::Mat src, cv::Mat dst, int ksize, int blur)
 
 void ImageDellFun::colorTransArr(int *lut, int x0, int y0)
 {
-    const float k = static_cast<float>(static_cast<double>(y0 - x0) /
-                                       static_cast<double>(x0 * (x0 - 255)));
+    const float k
+        = static_cast<float>(static_cast<double>(y0 - x0) / static_cast<double>(x0 * (x0 - 255)));
     for (int i = 0; i < 256; ++i) {
         const float fi = static_cast<float>(i);
         const int v = static_cast<int>(fi * (1.0f - 255.0f * k) + k * fi * fi);

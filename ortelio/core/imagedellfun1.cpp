@@ -50,12 +50,12 @@ void ImageDellFun1::drawCvBox2d(cv::Mat img, cv::RotatedRect box, int v)
     std::vector<cv::Point> polygon;
     for (const cv::Point2f &c : corners)
         polygon.emplace_back(cvRound(c.x), cvRound(c.y));
-    const std::vector<std::vector<cv::Point>> polygons{polygon};
+    const std::vector<std::vector<cv::Point>> polygons { polygon };
     cv::fillPoly(img, polygons, cv::Scalar(v, v, v), cv::LINE_8);
 }
 
-std::vector<int> ImageDellFun1::getProjectByDirect(cv::Mat img, cv::Point start, int count,
-                                                   int len, cv::Point2f dir1, cv::Point2f dir2)
+std::vector<int> ImageDellFun1::getProjectByDirect(cv::Mat img, cv::Point start, int count, int len,
+                                                   cv::Point2f dir1, cv::Point2f dir2)
 {
     std::vector<int> counts;
     if (count <= 0)
@@ -72,8 +72,8 @@ std::vector<int> ImageDellFun1::getProjectByDirect(cv::Mat img, cv::Point start,
             const cv::Point q = mathFun_.pointMoveByDirect(s, d2, j);
             if (q.x < 0 || q.x > img.cols - 2 || q.y < 0 || q.y > img.rows - 2)
                 continue;
-            if (img.at<uchar>(q.y, q.x) > 200 || img.at<uchar>(q.y, q.x + 1) > 200 ||
-                img.at<uchar>(q.y + 1, q.x) > 200)
+            if (img.at<uchar>(q.y, q.x) > 200 || img.at<uchar>(q.y, q.x + 1) > 200
+                || img.at<uchar>(q.y + 1, q.x) > 200)
                 ++n;
         }
         counts.push_back(n);
@@ -92,7 +92,7 @@ cv::Rect ImageDellFun1::getObjectMinRect(cv::Mat src)
         if (best == contours.size() || contours[i].size() > contours[best].size())
             best = i;
     if (best == contours.size())
-        return cv::Rect();  // no object
+        return cv::Rect(); // no object
     return cv::boundingRect(contours[best]);
 }
 
@@ -143,9 +143,7 @@ cv::Mat ImageDellFun1::imageResize(cv::Mat src, double s)
     return ImageDellFun().imageResize(src, s);
 }
 
-void ImageDellFun1::matScaleShow(cv::Mat, double, const char *)
-{
-}
+void ImageDellFun1::matScaleShow(cv::Mat, double, const char *) { }
 
 cv::Mat ImageDellFun1::getCannyMat(cv::Mat src, int t)
 {

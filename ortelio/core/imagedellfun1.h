@@ -51,7 +51,7 @@ public:
     void horizonProjectHV(cv::Mat img, std::vector<int> *out, int v);
     void localBinary(cv::Mat src, cv::Mat dst, int blur, int block, int c);
     cv::Mat imageResize(cv::Mat src, double s);
-    void matScaleShow(cv::Mat src, double s, const char *name);   // does nothing
+    void matScaleShow(cv::Mat src, double s, const char *name); // does nothing
     cv::Mat getCannyMat(cv::Mat src, int t);
     // New mask of a BGR picture: grey > 23, median 3, erode 3x3, dilate 6x4.
     cv::Mat binaryzation_Globle(cv::Mat src);

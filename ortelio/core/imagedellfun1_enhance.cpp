@@ -112,7 +112,7 @@ void ImageDellFun1::imageEnhance_HP(cv::Mat src)
             s[x] = gain115(s[x]);
     }
     cv::merge(planes, hsv);
-    cv::cvtColor(hsv, src, cv::COLOR_HSV2BGR);  // same size and type: src's own pixels
+    cv::cvtColor(hsv, src, cv::COLOR_HSV2BGR); // same size and type: src's own pixels
 }
 
 void ImageDellFun1::imageEnhance_GRAY(cv::Mat src)
@@ -138,7 +138,7 @@ void ImageDellFun1::imageEnhace(cv::Mat src)
         const uchar *b = blur.ptr<uchar>(y);
         uchar *dd = diff.ptr<uchar>(y);
         for (int x = 0; x < width; ++x) {
-            const int d = (s[x] - b[x]) & 0xFF;  // wraps below 0
+            const int d = (s[x] - b[x]) & 0xFF; // wraps below 0
             dd[x] = static_cast<uchar>(d);
             const int v = d <= 128 ? 255 - (((255 - s[x]) * (255 - d)) >> 7) : (s[x] * d) >> 7;
             s[x] = static_cast<uchar>(v & 0xFF);

@@ -142,13 +142,12 @@ cv::Mat ImageDellFun1::cutValidMatBorder(cv::Mat img, int minCount, int v)
     return cv::Mat();
 }
 
-void ImageDellFun1::copyMatRoiToOtherMat(cv::Mat src, cv::Mat dst, cv::Rect srcRoi,
-                                         cv::Rect dstRoi)
+void ImageDellFun1::copyMatRoiToOtherMat(cv::Mat src, cv::Mat dst, cv::Rect srcRoi, cv::Rect dstRoi)
 {
     const cv::Rect srcFrame(0, 0, src.cols, src.rows);
     const cv::Rect dstFrame(0, 0, dst.cols, dst.rows);
-    if (srcRoi.empty() || srcRoi.size() != dstRoi.size() || (srcRoi & srcFrame) != srcRoi ||
-        (dstRoi & dstFrame) != dstRoi || src.type() != dst.type())
+    if (srcRoi.empty() || srcRoi.size() != dstRoi.size() || (srcRoi & srcFrame) != srcRoi
+        || (dstRoi & dstFrame) != dstRoi || src.type() != dst.type())
         return;
     cv::Mat target = dst(dstRoi);
     src(srcRoi).copyTo(target);
@@ -159,7 +158,7 @@ void ImageDellFun1::getMaxColorThrough(cv::Mat colour, cv::Mat grey)
     for (int x = 0; x < colour.cols; ++x) {
         for (int y = 0; y < colour.rows; ++y) {
             const cv::Vec3b c = colour.at<cv::Vec3b>(y, x);
-            int m = std::max({c[0], c[1], c[2]});
+            int m = std::max({ c[0], c[1], c[2] });
             const bool nearGrey = c[1] == c[2] && std::abs(c[0] - c[1]) <= 40;
             if (!nearGrey)
                 m = static_cast<int>(m * 1.2);
@@ -178,17 +177,14 @@ cv::Mat ImageDellFun1::cutImageByCvBox(cv::Mat img, cv::RotatedRect box)
     cv::Mat m;
     cv::getRotationMatrix2D(box.center, angle, 1.0).convertTo(m, CV_32F);
     cv::Mat turned;
-    cv::warpAffine(img, turned, m, img.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                   cv::Scalar());
+    cv::warpAffine(img, turned, m, img.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar());
     const int top = std::max(0, static_cast<int>(box.center.y - h2));
     const int bottom = std::min(img.rows, static_cast<int>(box.center.y + h2));
     const int left = std::max(0, static_cast<int>(box.center.x - w2));
     const int right = std::min(img.cols, static_cast<int>(box.center.x + w2));
     if (bottom <= top || right <= left)
-        return cv::Mat();  // the box lies outside the picture
+        return cv::Mat(); // the box lies outside the picture
     return turned(cv::Range(top, bottom), cv::Range(left, right));
 }
 
-void ImageDellFun1::cutAndSaveImageByCvBox(cv::Mat, cv::RotatedRect, const std::string &)
-{
-}
+void ImageDellFun1::cutAndSaveImageByCvBox(cv::Mat, cv::RotatedRect, const std::string &) { }

@@ -10,10 +10,11 @@ namespace {
 
 void fillTriangle(cv::Mat mask, const cv::Point2f *corners, int label)
 {
-    const std::vector<std::vector<cv::Point>> polygon{
-        {cv::Point(static_cast<int>(corners[0].x), static_cast<int>(corners[0].y)),
-         cv::Point(static_cast<int>(corners[1].x), static_cast<int>(corners[1].y)),
-         cv::Point(static_cast<int>(corners[2].x), static_cast<int>(corners[2].y))}};
+    const std::vector<std::vector<cv::Point>> polygon {
+        { cv::Point(static_cast<int>(corners[0].x), static_cast<int>(corners[0].y)),
+          cv::Point(static_cast<int>(corners[1].x), static_cast<int>(corners[1].y)),
+          cv::Point(static_cast<int>(corners[2].x), static_cast<int>(corners[2].y)) }
+    };
     cv::fillPoly(mask, polygon, cv::Scalar(label), cv::LINE_8);
 }
 
@@ -88,8 +89,8 @@ void ImageDellFun1::bilinearInterPolate(cv::Mat src, cv::Mat dst, cv::Point pt, 
     const int col = static_cast<int>(x);
     const int row = static_cast<int>(y);
     // Callers stay inside; a sample whose 2 x 2 square leaves src is not read.
-    if (row < 0 || col < 0 || row > src.rows - 2 || col > src.cols - 2 || pt.x < 0 ||
-        pt.y < 0 || pt.x >= dst.cols || pt.y >= dst.rows)
+    if (row < 0 || col < 0 || row > src.rows - 2 || col > src.cols - 2 || pt.x < 0 || pt.y < 0
+        || pt.x >= dst.cols || pt.y >= dst.rows)
         return;
     const float fx = x - col;
     const float fy = y - row;
@@ -99,8 +100,8 @@ void ImageDellFun1::bilinearInterPolate(cv::Mat src, cv::Mat dst, cv::Point pt, 
     const cv::Vec3b &p11 = src.at<cv::Vec3b>(row + 1, col + 1);
     cv::Vec3b &out = dst.at<cv::Vec3b>(pt);
     for (int c = 0; c < 3; ++c) {
-        const float v = p00[c] * (1 - fx) * (1 - fy) + p10[c] * (1 - fx) * fy +
-                        p01[c] * fx * (1 - fy) + p11[c] * fx * fy;
+        const float v = p00[c] * (1 - fx) * (1 - fy) + p10[c] * (1 - fx) * fy
+            + p01[c] * fx * (1 - fy) + p11[c] * fx * fy;
         out[c] = static_cast<uchar>(std::min(static_cast<int>(v), 255));
     }
 }
@@ -110,19 +111,19 @@ void ImageDellFun1::imageCubMapped(cv::Mat src, cv::Mat dst, cv::Point pt, float
     const int x0 = static_cast<int>(x);
     const int y0 = static_cast<int>(y);
     // Callers keep the 4 x 4 neighbourhood inside; anything else is not read.
-    if (x < 0 || y < 0 || x0 < 1 || y0 < 1 || x0 > src.cols - 3 || y0 > src.rows - 3 ||
-        pt.x < 0 || pt.y < 0 || pt.x >= dst.cols || pt.y >= dst.rows)
+    if (x < 0 || y < 0 || x0 < 1 || y0 < 1 || x0 > src.cols - 3 || y0 > src.rows - 3 || pt.x < 0
+        || pt.y < 0 || pt.x >= dst.cols || pt.y >= dst.rows)
         return;
     const float fx = x - x0;
     const float fy = y - y0;
-    const int colW[4] = {cubicTable_[static_cast<int>((1 + fx) * 100)],
-                         cubicTable_[static_cast<int>(fx * 100)],
-                         cubicTable_[static_cast<int>((1 - fx) * 100)],
-                         cubicTable_[static_cast<int>((2 - fx) * 100)]};
-    const int rowW[4] = {cubicTable_[static_cast<int>((1 + fy) * 100)],
-                         cubicTable_[static_cast<int>(fy * 100)],
-                         cubicTable_[static_cast<int>((1 - fy) * 100)],
-                         cubicTable_[static_cast<int>((2 - fy) * 100)]};
+    const int colW[4]
+        = { cubicTable_[static_cast<int>((1 + fx) * 100)], cubicTable_[static_cast<int>(fx * 100)],
+            cubicTable_[static_cast<int>((1 - fx) * 100)],
+            cubicTable_[static_cast<int>((2 - fx) * 100)] };
+    const int rowW[4]
+        = { cubicTable_[static_cast<int>((1 + fy) * 100)], cubicTable_[static_cast<int>(fy * 100)],
+            cubicTable_[static_cast<int>((1 - fy) * 100)],
+            cubicTable_[static_cast<int>((2 - fy) * 100)] };
     cv::Vec3b &out = dst.at<cv::Vec3b>(pt);
     for (int c = 0; c < 3; ++c) {
         int64_t total = 0;

@@ -41,8 +41,8 @@ bool whitePass(cv::Mat &img, bool first)
                 continue;
             auto set = [&](int dx, int dy) { return img.at<uchar>(y + dy, x + dx) == 255; };
             // N, NE, E, SE, S, SW, W, NW
-            const bool ring[8] = {set(0, -1), set(1, -1), set(1, 0),  set(1, 1),
-                                  set(0, 1),  set(-1, 1), set(-1, 0), set(-1, -1)};
+            const bool ring[8] = { set(0, -1), set(1, -1), set(1, 0),  set(1, 1),
+                                   set(0, 1),  set(-1, 1), set(-1, 0), set(-1, -1) };
             int b = 0;
             int a = 0;
             for (int i = 0; i < 8; ++i) {
@@ -52,8 +52,8 @@ bool whitePass(cv::Mat &img, bool first)
             if (b < 2 || b > 6 || a != 1)
                 continue;
             const bool n = ring[0], e = ring[2], s = ring[4], w = ring[6];
-            const bool keep = first ? ((n && w && s) || (e && s && w))
-                                    : ((n && e && w) || (n && e && s));
+            const bool keep
+                = first ? ((n && w && s) || (e && s && w)) : ((n && e && w) || (n && e && s));
             if (!keep)
                 marked.emplace_back(x, y);
         }
@@ -67,8 +67,8 @@ bool whitePass(cv::Mat &img, bool first)
 
 ImageThin::ImageThin()
 {
-    const int offsets[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
-                               {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
+    const int offsets[8][2]
+        = { { -1, -1 }, { 0, -1 }, { 1, -1 }, { -1, 0 }, { 1, 0 }, { -1, 1 }, { 0, 1 }, { 1, 1 } };
     for (int i = 0; i < 8; ++i) {
         neighbourOffsets[i][0] = offsets[i][0];
         neighbourOffsets[i][1] = offsets[i][1];
@@ -80,8 +80,7 @@ cv::Mat ImageThin::dell(cv::Mat img)
     cv::Mat out = img.clone();
     if (out.rows < 3 || out.cols < 3)
         return out;
-    while (whitePass(out, true) && whitePass(out, false)) {
-    }
+    while (whitePass(out, true) && whitePass(out, false)) { }
     return out;
 }
 
@@ -96,9 +95,8 @@ cv::Mat ImageThin::dell1(cv::Mat img)
         auto white = [&](int dx, int dy) { return img.at<uchar>(y + dy, x + dx) == 255; };
         if (!white(-1, 0) && !white(1, 0))
             return false;
-        const int index = white(-1, 1) * 1 + white(0, 1) * 2 + white(1, 1) * 4 +
-                          white(-1, 0) * 8 + white(1, 0) * 16 + white(-1, -1) * 32 +
-                          white(0, -1) * 64 + white(1, -1) * 128;
+        const int index = white(-1, 1) * 1 + white(0, 1) * 2 + white(1, 1) * 4 + white(-1, 0) * 8
+            + white(1, 0) * 16 + white(-1, -1) * 32 + white(0, -1) * 64 + white(1, -1) * 128;
         if (!kDeleteTable[index])
             return false;
         img.at<uchar>(y, x) = 255;
@@ -191,7 +189,7 @@ std::vector<cv::Point> ImageThin::getSurroundPtVec(cv::Mat img, cv::Point p)
 std::vector<cv::Point> ImageThin::getThinLinePt(cv::Mat img, cv::Mat visited, cv::Point start,
                                                 int value)
 {
-    std::vector<cv::Point> line{start};
+    std::vector<cv::Point> line { start };
     if (inside(visited, start))
         visited.at<uchar>(start) = 255;
     cv::Point current = start;
@@ -220,7 +218,7 @@ std::vector<cv::Point> ImageThin::getCloseLine(cv::Mat img, cv::Point start, int
     cv::Mat visited = cv::Mat::zeros(img.size(), CV_8UC1);
     const std::vector<cv::Point> around = getSurroundPtVec(img, start);
     if (around.empty() || !inside(img, start))
-        return {start};
+        return { start };
     visited.at<uchar>(start) = 255;
     visited.at<uchar>(around.front()) = 255;
     std::vector<cv::Point> line = getThinLinePt(img, visited, around.front(), value);

@@ -42,8 +42,7 @@ public:
     // Follows pixels equal to value from start while exactly one unvisited one continues
     // the line; every candidate seen is marked in visited. Row 0 and column 0 are never
     // entered.
-    std::vector<cv::Point> getThinLinePt(cv::Mat img, cv::Mat visited, cv::Point start,
-                                         int value);
+    std::vector<cv::Point> getThinLinePt(cv::Mat img, cv::Mat visited, cv::Point start, int value);
     // Traces a closed curve from start, leaving through its first black neighbour.
     std::vector<cv::Point> getCloseLine(cv::Mat img, cv::Point start, int value);
     // Every curve of at least 41 points that starts at a terminal pixel equal to value.

@@ -3,8 +3,7 @@
 
 // First index from begin towards end (end excluded), in steps of step (+1 or -1), for which
 // holds is true; -1 when none is.
-template <typename Holds>
-int firstWhere(int begin, int end, int step, const Holds &holds)
+template<typename Holds> int firstWhere(int begin, int end, int step, const Holds &holds)
 {
     for (int i = begin; step > 0 ? i < end : i > end; i += step)
         if (holds(i))

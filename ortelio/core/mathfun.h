@@ -48,9 +48,9 @@ public:
     ~MathFun1() = default;
 
     // Clamps and scalars.
-    int dataRangeDetect(int v, int lo, int hi);             // lo wins when v < lo
+    int dataRangeDetect(int v, int lo, int hi); // lo wins when v < lo
     int legalValue(int v, int lo, int hi, int fallback);
-    double degree2Radian(double degrees);                   // degrees * 3.1416 / 180
+    double degree2Radian(double degrees); // degrees * 3.1416 / 180
     // Overlap of the closed intervals [a.x, a.y] and [b.x, b.y]; (-1, 0) when disjoint.
     cv::Point twoIntervalMixed(cv::Point a, cv::Point b);
 
@@ -62,8 +62,8 @@ public:
     float getTwoVecMult(cv::Point a, cv::Point b);
     // Cosine of the angle between integer vectors; 0 for a zero vector.
     float calVecCos(cv::Point a, cv::Point b);
-    float calVecCosf(cv::Point2f a, cv::Point2f b);         // NaN for a zero vector
-    float calVecSinValue(cv::Point2f v);                    // NaN for a zero vector
+    float calVecCosf(cv::Point2f a, cv::Point2f b); // NaN for a zero vector
+    float calVecSinValue(cv::Point2f v); // NaN for a zero vector
     // Direction of b - a in degrees, in [0, 360).
     float getDegreeTwoPt(cv::Point a, cv::Point b);
     // x: +1 or -1 by the sign of the cross product b.x a.y - b.y a.x; y: cosine.
@@ -71,8 +71,8 @@ public:
     // True when turning a by +3 degrees (clockwise on the image) does not move it away from b.
     bool isClockWiseByVec(cv::Point a, cv::Point b);
     bool isClockWiseByVecF(cv::Point2f a, cv::Point2f b);
-    cv::Point2f calUnitVec(cv::Point2f v);                  // (-1, -1) for a zero vector
-    cv::Point2d calUnitVec_excact(cv::Point2f v);           // (-1, -1) for a zero vector
+    cv::Point2f calUnitVec(cv::Point2f v); // (-1, -1) for a zero vector
+    cv::Point2d calUnitVec_excact(cv::Point2f v); // (-1, -1) for a zero vector
     cv::Point2d calNormal_exact(cv::Point2d v);
 
     // Points, lines and distances.
@@ -101,7 +101,7 @@ public:
     SPACEPoint calSpaceVecByTwoPt(SPACEPoint a, SPACEPoint b);
     float calSpaceDistanceByTwoPt(SPACEPoint a, SPACEPoint b);
     float calSpaceVecCos(SPACEPoint a, SPACEPoint b);
-    SPACEPoint calUnitSpaceVec(SPACEPoint v);               // (-1, -1, 0) for a zero vector
+    SPACEPoint calUnitSpaceVec(SPACEPoint v); // (-1, -1, 0) for a zero vector
     SPACEPoint getNormalSpacePtByVec(SPACEPoint a, SPACEPoint b);
 
     // Running median in place over windows of w values: takes element w/2 + 1 of the
@@ -110,7 +110,7 @@ public:
     void smoothArray_Median(int *a, int n, int w);
     void smoothArray_Median(float *a, int n, int w);
     void smoothFloatArray_Median(float *a, int n, int w);
-    void smoothArray_MedianPt(cv::Point *a, int n, int w);  // points ordered by y
+    void smoothArray_MedianPt(cv::Point *a, int n, int w); // points ordered by y
     // Gaussian smoothing in place, kernel radius rint(3 sigma), cut and renormalised at
     // both ends.
     void GaussianSmooth(float *a, int n, float sigma);

@@ -13,7 +13,7 @@ float intLength(cv::Point v)
     return std::sqrt(static_cast<float>(v.x * v.x + v.y * v.y));
 }
 
-template <typename T>
+template<typename T>
 void runningMedian(T *a, int n, int w, std::function<bool(const T &, const T &)> greater)
 {
     const int h = w / 2;
@@ -53,8 +53,8 @@ double MathFun1::degree2Radian(double degrees)
 cv::Point MathFun1::twoIntervalMixed(cv::Point a, cv::Point b)
 {
     if (a.x <= b.y && a.y >= b.x)
-        return {std::max(a.x, b.x), std::min(a.y, b.y)};
-    return {-1, 0};
+        return { std::max(a.x, b.x), std::min(a.y, b.y) };
+    return { -1, 0 };
 }
 
 cv::Point MathFun1::getVectorByTwoPt(cv::Point a, cv::Point b)
@@ -69,12 +69,12 @@ cv::Point2f MathFun1::getVectorByTwoPt2f(cv::Point2f a, cv::Point2f b)
 
 cv::Point2f MathFun1::getVectorByTwoPt2f(SPACEPoint a, SPACEPoint b)
 {
-    return {b.x - a.x, b.y - a.y};
+    return { b.x - a.x, b.y - a.y };
 }
 
 cv::Point2f MathFun1::getVecReversePt(cv::Point2f v)
 {
-    return {-v.x, -v.y};
+    return { -v.x, -v.y };
 }
 
 float MathFun1::getTwoVecMult(cv::Point a, cv::Point b)
@@ -114,7 +114,7 @@ float MathFun1::getDegreeTwoPt(cv::Point a, cv::Point b)
 cv::Point2f MathFun1::calVecRotateDegree(cv::Point2f a, cv::Point2f b)
 {
     const float cross = b.x * a.y - b.y * a.x;
-    return {cross > 0.0f ? 1.0f : -1.0f, calVecCosf(a, b)};
+    return { cross > 0.0f ? 1.0f : -1.0f, calVecCosf(a, b) };
 }
 
 bool MathFun1::isClockWiseByVec(cv::Point a, cv::Point b)
@@ -144,21 +144,21 @@ cv::Point2f MathFun1::calUnitVec(cv::Point2f v)
 {
     const double len = std::sqrt(static_cast<double>(v.x * v.x + v.y * v.y));
     if (len == 0.0)
-        return {-1.0f, -1.0f};
-    return {static_cast<float>(v.x / len), static_cast<float>(v.y / len)};
+        return { -1.0f, -1.0f };
+    return { static_cast<float>(v.x / len), static_cast<float>(v.y / len) };
 }
 
 cv::Point2d MathFun1::calUnitVec_excact(cv::Point2f v)
 {
     const double len = std::sqrt(static_cast<double>(v.x * v.x + v.y * v.y));
     if (len == 0.0)
-        return {-1.0, -1.0};
-    return {v.x / len, v.y / len};
+        return { -1.0, -1.0 };
+    return { v.x / len, v.y / len };
 }
 
 cv::Point2d MathFun1::calNormal_exact(cv::Point2d v)
 {
-    return {-v.y, v.x};
+    return { -v.y, v.x };
 }
 
 cv::Point2f MathFun1::pointReverseRatito(cv::Point2f p, cv::Point2f centre, float radians)
@@ -167,7 +167,7 @@ cv::Point2f MathFun1::pointReverseRatito(cv::Point2f p, cv::Point2f centre, floa
     const float s = std::sin(radians);
     const float dx = p.x - centre.x;
     const float dy = p.y - centre.y;
-    return {c * dx - s * dy + centre.x, s * dx + c * dy + centre.y};
+    return { c * dx - s * dy + centre.x, s * dx + c * dy + centre.y };
 }
 
 SPACEPoint MathFun1::pointReverseRatitoSpace(SPACEPoint p, cv::Point2f centre, float radians)
@@ -180,7 +180,7 @@ SPACEPoint MathFun1::pointReverseRatitoByCos(SPACEPoint p, cv::Point2f centre, f
 {
     const float dx = p.x - centre.x;
     const float dy = p.y - centre.y;
-    return {cosA * dx - sinA * dy + centre.x, sinA * dx + cosA * dy + centre.y, p.z};
+    return { cosA * dx - sinA * dy + centre.x, sinA * dx + cosA * dy + centre.y, p.z };
 }
 
 cv::Point MathFun1::pointMoveByDirect(cv::Point p, cv::Point direction, int len)
@@ -194,7 +194,7 @@ cv::Point MathFun1::pointMoveByDirect(cv::Point p, cv::Point direction, int len)
     // Near-signs: 0.9999 for +1, -1.0001 for -1, 0 for 0.
     const double sx = direction.x / std::fabs(direction.x + 0.0001);
     const double sy = direction.y / std::fabs(direction.y + 0.0001);
-    return {static_cast<int>(p.x + cx * sx * len), static_cast<int>(p.y + cy * sy * len)};
+    return { static_cast<int>(p.x + cx * sx * len), static_cast<int>(p.y + cy * sy * len) };
 }
 
 cv::Point MathFun1::getTowLineConnectPt(cv::Point a1, cv::Point a2, cv::Point b1, cv::Point b2)
@@ -204,7 +204,7 @@ cv::Point MathFun1::getTowLineConnectPt(cv::Point a1, cv::Point a2, cv::Point b1
     const float ca = a2.y - a2.x * ka;
     const float x = (b2.y - b2.x * kb - ca) / (ka - kb);
     const float y = ka * x + ca;
-    return {static_cast<int>(x), static_cast<int>(y)};
+    return { static_cast<int>(x), static_cast<int>(y) };
 }
 
 cv::Point MathFun1::getConnectPtByVertical_outPt(cv::Point a, cv::Point b, cv::Point p)
@@ -214,7 +214,7 @@ cv::Point MathFun1::getConnectPtByVertical_outPt(cv::Point a, cv::Point b, cv::P
     const float c = a.y - a.x * k;
     const float x = static_cast<float>((p.y - p.x * kp - c) / (k - kp + 0.0000001));
     const float y = k * x + c;
-    return {static_cast<int>(x), static_cast<int>(y)};
+    return { static_cast<int>(x), static_cast<int>(y) };
 }
 
 float MathFun1::calDistanceByPointToLine(cv::Point2f p1, cv::Point2f, cv::Point2f p)
@@ -289,7 +289,7 @@ void MathFun1::getVectorHBorderPoint(std::vector<cv::Point> pts, int *out)
 
 SPACEPoint MathFun1::calSpaceVecByTwoPt(SPACEPoint a, SPACEPoint b)
 {
-    return {b.x - a.x, b.y - a.y, b.z - a.z};
+    return { b.x - a.x, b.y - a.y, b.z - a.z };
 }
 
 float MathFun1::calSpaceDistanceByTwoPt(SPACEPoint a, SPACEPoint b)
@@ -311,15 +311,15 @@ SPACEPoint MathFun1::calUnitSpaceVec(SPACEPoint v)
 {
     const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     if (len == 0.0f)
-        return {-1.0f, -1.0f, 0.0f};
-    return {v.x / len, v.y / len, v.z / len};
+        return { -1.0f, -1.0f, 0.0f };
+    return { v.x / len, v.y / len, v.z / len };
 }
 
 SPACEPoint MathFun1::getNormalSpacePtByVec(SPACEPoint a, SPACEPoint b)
 {
-    SPACEPoint n{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    SPACEPoint n { a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x };
     if (n.z < 0.0f)
-        n = {-n.x, -n.y, -n.z};
+        n = { -n.x, -n.y, -n.z };
     return calUnitSpaceVec(n);
 }
 

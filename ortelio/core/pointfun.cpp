@@ -5,8 +5,7 @@
 
 namespace {
 
-template <typename T>
-T **alloc2(int rows, int cols)
+template<typename T> T **alloc2(int rows, int cols)
 {
     T **a = new T *[static_cast<size_t>(rows)];
     for (int r = 0; r < rows; ++r)
@@ -23,8 +22,7 @@ T **alloc2(int rows, int cols)
     return a;
 }
 
-template <typename T>
-void release2(int rows, T **a)
+template<typename T> void release2(int rows, T **a)
 {
     if (a == nullptr)
         return;
@@ -33,8 +31,7 @@ void release2(int rows, T **a)
     delete[] a;
 }
 
-template <typename T>
-T ***alloc3(int outer, int middle, int inner)
+template<typename T> T ***alloc3(int outer, int middle, int inner)
 {
     T ***a = new T **[static_cast<size_t>(outer)];
     for (int o = 0; o < outer; ++o)
@@ -51,8 +48,7 @@ T ***alloc3(int outer, int middle, int inner)
     return a;
 }
 
-template <typename T>
-void release3(int outer, int middle, T ***a)
+template<typename T> void release3(int outer, int middle, T ***a)
 {
     if (a == nullptr)
         return;
@@ -104,7 +100,7 @@ cv::Point **PointFUN::Init2ptPT(int rows, int cols)
 {
     checkSize(rows);
     checkSize(cols);
-    return alloc2<cv::Point>(rows, cols);  // cv::Point constructs as (0, 0)
+    return alloc2<cv::Point>(rows, cols); // cv::Point constructs as (0, 0)
 }
 
 SPACEPoint **PointFUN::Init2SPACEPointPT(int rows, int cols)

@@ -16,15 +16,15 @@ public:
     PointFUN() = default;
     ~PointFUN() = default;
 
-    int *Init1intPT(int count, int value);                  // Release1PT
-    int **Init2intPT(int rows, int cols);                   // Release2PT; content not set
-    int **Init2intPT(int rows, int cols, int value);        // Release2PT
-    float **Init2floatPT(int rows, int cols);               // Release2FloatPT; not set
-    cv::Point **Init2ptPT(int rows, int cols);              // Release2ptPT; all (0, 0)
-    SPACEPoint **Init2SPACEPointPT(int rows, int cols);     // Release2SPT; not set
-    int ***Init3intPT(int outer, int middle, int inner);    // ReleasePT; not set
+    int *Init1intPT(int count, int value); // Release1PT
+    int **Init2intPT(int rows, int cols); // Release2PT; content not set
+    int **Init2intPT(int rows, int cols, int value); // Release2PT
+    float **Init2floatPT(int rows, int cols); // Release2FloatPT; not set
+    cv::Point **Init2ptPT(int rows, int cols); // Release2ptPT; all (0, 0)
+    SPACEPoint **Init2SPACEPointPT(int rows, int cols); // Release2SPT; not set
+    int ***Init3intPT(int outer, int middle, int inner); // ReleasePT; not set
     float ***Init3floatPT(int outer, int middle, int inner); // ReleaseFloatPT; not set
-    int **COPY2PT(int **src, int rows, int cols);           // Release2PT
+    int **COPY2PT(int **src, int rows, int cols); // Release2PT
 
     void Clear2Array(int **a, int rows, int cols);
     void Clear1Array(int *a, int n);

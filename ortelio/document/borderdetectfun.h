@@ -24,15 +24,14 @@ public:
     // whose fourth is a page's side in shade (a clear step up from the desk's level) or,
     // moved inwards, a page edge (a patch of desk joined to the page's outline). Empty src,
     // or no such box: nothing is written and the result is false.
-    bool findboard(cv::Mat src, float *angle, float *x0, float *y0, float *x1, float *y1,
-                   float *x2, float *y2, float *x3, float *y3);
+    bool findboard(cv::Mat src, float *angle, float *x0, float *y0, float *x1, float *y1, float *x2,
+                   float *y2, float *x3, float *y3);
 
     // Up to ten documents; each array holds at least ten floats. *count is set to 0 first
     // and ends as the number of boxes written. Corners are whole source pixels. Boxes whose
     // sides are not a page's edges (supportedSides) are not reported.
     void findEdge_onemore(cv::Mat src, int *count, float *angles, float *x0s, float *y0s,
-                          float *x1s, float *y1s, float *x2s, float *y2s, float *x3s,
-                          float *y3s);
+                          float *x1s, float *y1s, float *x2s, float *y2s, float *x3s, float *y3s);
 
     // Variant for one device model's 4:3 camera. Nothing is written for an empty src or
     // when no outline is found.

@@ -59,11 +59,11 @@ void BorderDetectFun::blackBorderDell(cv::Mat &img)
     const cv::Range rowBand(a, rows - a);
     const bool kRows = true, kColumns = false;
     const int top = getBorderLen(lineProfile(paper, kRows, 0, 1, a, colBand));
-    const int bottom =
-        getBorderLen(lineProfile(paper, kRows, rows - 1, -1, std::max(a - 1, 0), colBand));
+    const int bottom
+        = getBorderLen(lineProfile(paper, kRows, rows - 1, -1, std::max(a - 1, 0), colBand));
     const int left = getBorderLen(lineProfile(paper, kColumns, 0, 1, b, rowBand));
-    const int right =
-        getBorderLen(lineProfile(paper, kColumns, cols - 1, -1, std::max(b - 1, 0), rowBand));
+    const int right
+        = getBorderLen(lineProfile(paper, kColumns, cols - 1, -1, std::max(b - 1, 0), rowBand));
     img = img(cv::Range(top, rows - 1 - bottom), cv::Range(left, cols - 1 - right));
 }
 
@@ -140,8 +140,8 @@ void BorderDetectFun::detecBorder(cv::Mat m, bool right, int (*out)[4])
         last = x + 40;
     }
     const int k = right ? 0 : 1;
-    const int recTop[4] = {first, last, top, topEnd};
-    const int recBottom[4] = {first, last, bottomEnd, bottom};
+    const int recTop[4] = { first, last, top, topEnd };
+    const int recBottom[4] = { first, last, bottomEnd, bottom };
     std::copy(recTop, recTop + 4, out[2 * k]);
     std::copy(recBottom, recBottom + 4, out[2 * k + 1]);
 }

@@ -13,9 +13,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
-#include <utility>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -30,9 +30,8 @@ cv::Mat rectElement(int size, int anchor)
 
 // Writes one border in the reported corner order (P0, P1, P3, P2), every coordinate
 // multiplied by fx (x) and fy (y).
-void writeBorder(const cv::Point2f *P, float boxAngle, float fx, float fy, float *angle,
-                 float *x0, float *y0, float *x1, float *y1, float *x2, float *y2, float *x3,
-                 float *y3)
+void writeBorder(const cv::Point2f *P, float boxAngle, float fx, float fy, float *angle, float *x0,
+                 float *y0, float *x1, float *y1, float *x2, float *y2, float *x3, float *y3)
 {
     *angle = -boxAngle;
     *x0 = P[0].x * fx;
@@ -51,14 +50,15 @@ constexpr int kGreyB = 3735, kGreyG = 19235, kGreyR = 9798, kGreyShift = 15;
 
 inline uchar greyOf(const uchar *p)
 {
-    return static_cast<uchar>((p[0] * kGreyB + p[1] * kGreyG + p[2] * kGreyR + (1 << (kGreyShift - 1)))
-                              >> kGreyShift);
+    return static_cast<uchar>(
+        (p[0] * kGreyB + p[1] * kGreyG + p[2] * kGreyR + (1 << (kGreyShift - 1))) >> kGreyShift);
 }
 
 #if CV_SIMD128
 // Grey of the even pixels among 32 (b, g, r as 16 + 16 lanes), 16 bytes.
-inline cv::v_uint8x16 evenGrey(const cv::v_uint8x16 &b0, const cv::v_uint8x16 &g0, const cv::v_uint8x16 &r0,
-                               const cv::v_uint8x16 &b1, const cv::v_uint8x16 &g1, const cv::v_uint8x16 &r1)
+inline cv::v_uint8x16 evenGrey(const cv::v_uint8x16 &b0, const cv::v_uint8x16 &g0,
+                               const cv::v_uint8x16 &r0, const cv::v_uint8x16 &b1,
+                               const cv::v_uint8x16 &g1, const cv::v_uint8x16 &r1)
 {
     const cv::v_uint16x8 low = cv::v_setall_u16(0x00ff);
     const cv::v_int16x8 one = cv::v_setall_s16(1);
@@ -145,7 +145,8 @@ void sumsOfThree(const ushort *in, int step, std::vector<ushort> &out)
     int i = 0;
 #if CV_SIMD128
     for (; i + 8 <= n; i += 8)
-        cv::v_store(out.data() + i, cv::v_load(in + i) + cv::v_load(in + i + step) + cv::v_load(in + i + 2 * step));
+        cv::v_store(out.data() + i,
+                    cv::v_load(in + i) + cv::v_load(in + i + step) + cv::v_load(in + i + 2 * step));
 #endif
     for (; i < n; ++i)
         out[i] = static_cast<ushort>(in[i] + in[i + step] + in[i + 2 * step]);
@@ -167,7 +168,8 @@ void thresholdUnion(const cv::Mat &grey, cv::Mat &out)
     const uchar t = cv::saturate_cast<uchar>(cvFloor(level));
     // cols[kRadius + x]: the sum of column x over the block's rows, kRadius replicated
     // columns on each side; threes and nines: sums of 3 and 9 neighbours in a row.
-    std::vector<ushort> cols(W + 2 * kRadius), threes(W + 2 * kRadius - 2), nines(W + 2 * kRadius - 8);
+    std::vector<ushort> cols(W + 2 * kRadius), threes(W + 2 * kRadius - 2),
+        nines(W + 2 * kRadius - 8);
     ushort *c = cols.data() + kRadius;
     auto row = [&](int y) { return grey.ptr<uchar>(std::clamp(y, 0, H - 1)); };
     for (int dy = -kRadius; dy <= kRadius; ++dy) {
@@ -208,8 +210,10 @@ void thresholdUnion(const cv::Mat &grey, cv::Mat &out)
             cv::v_expand(cv::v_load(t9 + at), a0, a1);
             cv::v_expand(cv::v_load(t9 + at + 9), b0, b1);
             cv::v_expand(cv::v_load(t9 + at + 18), c0, c1);
-            const cv::v_int32x4 m0 = cv::v_round(cv::v_cvt_f32(cv::v_reinterpret_as_s32(a0 + b0 + c0)) * scale4);
-            const cv::v_int32x4 m1 = cv::v_round(cv::v_cvt_f32(cv::v_reinterpret_as_s32(a1 + b1 + c1)) * scale4);
+            const cv::v_int32x4 m0
+                = cv::v_round(cv::v_cvt_f32(cv::v_reinterpret_as_s32(a0 + b0 + c0)) * scale4);
+            const cv::v_int32x4 m1
+                = cv::v_round(cv::v_cvt_f32(cv::v_reinterpret_as_s32(a1 + b1 + c1)) * scale4);
             return cv::v_pack(m0, m1);
         };
         for (; x + 16 <= W; x += 16) {
@@ -244,7 +248,9 @@ void majority3(const cv::Mat &mask, cv::Mat &out)
 #if CV_SIMD128
         const cv::v_uint8x16 one = cv::v_setall_u8(1), four = cv::v_setall_u8(4);
         for (; x + 16 <= W; x += 16)
-            cv::v_store(v + x, (cv::v_load(a + x) & one) + (cv::v_load(b + x) & one) + (cv::v_load(c + x) & one));
+            cv::v_store(v + x,
+                        (cv::v_load(a + x) & one) + (cv::v_load(b + x) & one)
+                            + (cv::v_load(c + x) & one));
 #endif
         for (; x < W; ++x)
             v[x] = static_cast<uchar>((a[x] & 1) + (b[x] & 1) + (c[x] & 1));
@@ -255,7 +261,8 @@ void majority3(const cv::Mat &mask, cv::Mat &out)
         x = 0;
 #if CV_SIMD128
         for (; x + 16 <= W; x += 16)
-            cv::v_store(o + x, (cv::v_load(n + x) + cv::v_load(n + x + 1) + cv::v_load(n + x + 2)) > four);
+            cv::v_store(o + x,
+                        (cv::v_load(n + x) + cv::v_load(n + x + 1) + cv::v_load(n + x + 2)) > four);
 #endif
         for (; x < W; ++x)
             o[x] = n[x] + n[x + 1] + n[x + 2] > 4 ? 255 : 0;
@@ -349,7 +356,7 @@ std::vector<int> boxCandidates(ContourBoxes &boxes, int first)
     }
     std::stable_sort(others.begin(), others.end(),
                      [](const auto &a, const auto &b) { return a.first > b.first; });
-    std::vector<int> out{first};
+    std::vector<int> out { first };
     for (const auto &o : others) {
         if (out.size() >= kMaxCandidates)
             break;
@@ -487,8 +494,8 @@ bool BorderDetectFun::findboard(cv::Mat src, float *angle, float *x0, float *y0,
 }
 
 void BorderDetectFun::findEdge_onemore(cv::Mat src, int *count, float *angles, float *x0s,
-                                       float *y0s, float *x1s, float *y1s, float *x2s,
-                                       float *y2s, float *x3s, float *y3s)
+                                       float *y0s, float *x1s, float *y1s, float *x2s, float *y2s,
+                                       float *x3s, float *y3s)
 {
     const double s = 400.0 / src.cols;
     const int workRows = static_cast<int>(src.rows * s);

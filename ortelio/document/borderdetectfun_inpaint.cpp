@@ -26,8 +26,8 @@ inline void sample(const cv::Mat &src, cv::Vec3b &out, float x, float y)
     const cv::Vec3b *r0 = src.ptr<cv::Vec3b>(row);
     const cv::Vec3b *r1 = src.ptr<cv::Vec3b>(row + 1);
     for (int c = 0; c < 3; ++c) {
-        const float v = r0[col][c] * (1 - fx) * (1 - fy) + r1[col][c] * (1 - fx) * fy +
-                        r0[col + 1][c] * fx * (1 - fy) + r1[col + 1][c] * fx * fy;
+        const float v = r0[col][c] * (1 - fx) * (1 - fy) + r1[col][c] * (1 - fx) * fy
+            + r0[col + 1][c] * fx * (1 - fy) + r1[col + 1][c] * fx * fy;
         out[c] = static_cast<uchar>(std::min(static_cast<int>(v), 255));
     }
 }
@@ -58,8 +58,7 @@ cv::Mat blurredGrey(const cv::Mat &work)
 
 double share(const cv::Mat &mask)
 {
-    return static_cast<float>(cv::countNonZero(mask == 255) /
-                              static_cast<double>(mask.total()));
+    return static_cast<float>(cv::countNonZero(mask == 255) / static_cast<double>(mask.total()));
 }
 
 // Keeps in mask only its outer region with the largest box, filled (8-connected). False,
@@ -152,8 +151,8 @@ cv::Mat BorderDetectFun::inpainDocument(cv::Mat src)
             const cv::Vec3b *in = work.ptr<cv::Vec3b>(y);
             uchar *out = paper.ptr<uchar>(y);
             for (int x = 0; x < W; ++x) {
-                const int hi = std::max({in[x][0], in[x][1], in[x][2]});
-                const int lo = std::min({in[x][0], in[x][1], in[x][2]});
+                const int hi = std::max({ in[x][0], in[x][1], in[x][2] });
+                const int lo = std::min({ in[x][0], in[x][1], in[x][2] });
                 if (hi > 45 && hi - lo >= 21)
                     out[x] = 255;
             }
@@ -163,7 +162,8 @@ cv::Mat BorderDetectFun::inpainDocument(cv::Mat src)
             .setTo(255);
     }
 
-    const cv::Mat cross = cv::getStructuringElement(cv::MORPH_CROSS, cv::Size(4, 4), cv::Point(2, 2));
+    const cv::Mat cross
+        = cv::getStructuringElement(cv::MORPH_CROSS, cv::Size(4, 4), cv::Point(2, 2));
     cv::dilate(paper, paper, cross);
     cv::erode(paper, paper, cross);
 
@@ -174,15 +174,18 @@ cv::Mat BorderDetectFun::inpainDocument(cv::Mat src)
     cv::Mat canvas = cv::Mat::zeros(static_cast<int>(H * 1.2), static_cast<int>(W * 1.2), CV_8UC1);
     const cv::Rect pasted(static_cast<int>(W * 0.1), static_cast<int>(H * 0.1), W, H);
     paper.copyTo(canvas(pasted));
-    cv::dilate(canvas, canvas, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(20, 20), cv::Point(10, 10)));
-    cv::erode(canvas, canvas, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(22, 22), cv::Point(11, 11)));
+    cv::dilate(canvas, canvas,
+               cv::getStructuringElement(cv::MORPH_RECT, cv::Size(20, 20), cv::Point(10, 10)));
+    cv::erode(canvas, canvas,
+              cv::getStructuringElement(cv::MORPH_RECT, cv::Size(22, 22), cv::Point(11, 11)));
     ImageDellFun1 dell1;
     const Contours holes = dell1.getCountour(canvas);
     cv::drawContours(canvas, holes, -1, cv::Scalar(255), cv::FILLED, cv::LINE_8);
     canvas(pasted).copyTo(paper);
 
     clearFrame(paper);
-    cv::erode(paper, paper, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(10, 10), cv::Point(5, 5)));
+    cv::erode(paper, paper,
+              cv::getStructuringElement(cv::MORPH_RECT, cv::Size(10, 10), cv::Point(5, 5)));
     const cv::Mat border = 255 - paper;
 
     paintBack(src, work, border, s);
@@ -227,12 +230,15 @@ cv::Mat BorderDetectFun::inpainAncientBook(cv::Mat src)
     }
     if (share(mask) < 0.3)
         return src;
-    cv::erode(mask, mask, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(8, 8), cv::Point(4, 4)));
-    cv::dilate(mask, mask, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(6, 6), cv::Point(3, 3)));
+    cv::erode(mask, mask,
+              cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(8, 8), cv::Point(4, 4)));
+    cv::dilate(mask, mask,
+               cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(6, 6), cv::Point(3, 3)));
     if (!keepLargest(mask))
         return src;
     clearFrame(mask);
-    cv::erode(mask, mask, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(13, 13), cv::Point(6, 6)));
+    cv::erode(mask, mask,
+              cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(13, 13), cv::Point(6, 6)));
     const cv::Mat border = 255 - mask;
     paintBack(src, work, border, s);
     return cutMargin(src, 6);

@@ -6,7 +6,7 @@
 void CLogFile::WriteLog(std::string text)
 {
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
+    std::tm local {};
     if (!localtime_r(&now, &local))
         return;
     char stamp[32];

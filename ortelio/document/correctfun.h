@@ -10,7 +10,7 @@ struct ConnectInfo
 {
     int startIndex;
     int endIndex; // last candidate of the run whose successor is close to it
-    int isRun;    // 1 run, 0 single
+    int isRun; // 1 run, 0 single
 };
 
 // Built per call; not shared between threads.

@@ -35,10 +35,10 @@ bool outputSize(CorrectFun &fun, const cv::Mat &src, cv::Point2f *P, int *W, int
 
 cv::Mat transformTo(const cv::Point2f *P, int W, int H)
 {
-    const cv::Point2f target[4] = {cv::Point2f(0.0f, static_cast<float>(H)),
-                                   cv::Point2f(0.0f, 0.0f),
-                                   cv::Point2f(static_cast<float>(W), 0.0f),
-                                   cv::Point2f(static_cast<float>(W), static_cast<float>(H))};
+    const cv::Point2f target[4]
+        = { cv::Point2f(0.0f, static_cast<float>(H)), cv::Point2f(0.0f, 0.0f),
+            cv::Point2f(static_cast<float>(W), 0.0f),
+            cv::Point2f(static_cast<float>(W), static_cast<float>(H)) };
     return cv::getPerspectiveTransform(P, target, cv::DECOMP_LU);
 }
 
@@ -59,8 +59,8 @@ constexpr int kMaxGrowth = 4;
 bool plausibleSize(const cv::Mat &src, int W, int H)
 {
     const int limit = kMaxGrowth * std::max(src.rows, src.cols);
-    return W > 0 && H > 0 && W <= limit && H <= limit &&
-           static_cast<double>(W) * H <= static_cast<double>(kMaxGrowth) * src.rows * src.cols;
+    return W > 0 && H > 0 && W <= limit && H <= limit
+        && static_cast<double>(W) * H <= static_cast<double>(kMaxGrowth) * src.rows * src.cols;
 }
 
 } // namespace
@@ -75,7 +75,9 @@ float CorrectFun::getWorldPs(cv::Mat src, cv::Point_<float> *corners)
         X[i] = static_cast<double>(corners[i].x) - cx;
         Y[i] = static_cast<double>(corners[i].y) - cy;
     }
-    auto D = [&](int k) { return X[0] * (Y[k] - Y[3]) - Y[0] * (X[k] - X[3]) + X[k] * Y[3] - X[3] * Y[k]; };
+    auto D = [&](int k) {
+        return X[0] * (Y[k] - Y[3]) - Y[0] * (X[k] - X[3]) + X[k] * Y[3] - X[3] * Y[k];
+    };
     const double ka = D(1) / D(2);
     auto affine = [&]() {
         const double tx = corners[2].x - corners[1].x;
@@ -86,7 +88,9 @@ float CorrectFun::getWorldPs(cv::Mat src, cv::Point_<float> *corners)
     };
     if (ka > 0.98 && ka < 1.02)
         return affine();
-    auto E = [&](int j) { return X[2] * (Y[j] - Y[3]) - Y[2] * (X[j] - X[3]) + X[j] * Y[3] - X[3] * Y[j]; };
+    auto E = [&](int j) {
+        return X[2] * (Y[j] - Y[3]) - Y[2] * (X[j] - X[3]) + X[j] * Y[3] - X[3] * Y[j];
+    };
     const double kb = E(1) / E(0);
     const double nax = ka * X[2] - X[1];
     const double nay = ka * Y[2] - Y[1];
@@ -97,8 +101,8 @@ float CorrectFun::getWorldPs(cv::Mat src, cv::Point_<float> *corners)
     const double f2 = -(nax * nbx + nay * nby) / (naz * nbz);
     if (kb > 0.98 && kb < 1.02)
         return affine();
-    return static_cast<float>(std::sqrt((nax * nax / f2 + nay * nay / f2 + naz * naz) /
-                                        (nbx * nbx / f2 + nby * nby / f2 + nbz * nbz)));
+    return static_cast<float>(std::sqrt((nax * nax / f2 + nay * nay / f2 + naz * naz)
+                                        / (nbx * nbx / f2 + nby * nby / f2 + nbz * nbz)));
 }
 
 cv::Mat CorrectFun::rectCorrect(cv::Mat src, cv::Point *quad)
@@ -120,7 +124,7 @@ cv::Mat CorrectFun::rectCorrectWithPs(cv::Mat src, cv::Point *quad, cv::Point *o
 {
     if (src.empty())
         return src;
-    cv::Point q[4] = {quad[0], quad[1], quad[2], quad[3]};
+    cv::Point q[4] = { quad[0], quad[1], quad[2], quad[3] };
 
     int left = 0;
     int minX = std::min(q[0].x, 10000000);
@@ -151,17 +155,17 @@ cv::Mat CorrectFun::rectCorrectWithPs(cv::Mat src, cv::Point *quad, cv::Point *o
         w = 2;
     else if (c12 > c23)
         w = 1;
-    static const int kOpposite[3] = {3, 1, 2};
-    static const int kOther[3] = {2, 3, 1};
+    static const int kOpposite[3] = { 3, 1, 2 };
+    static const int kOther[3] = { 2, 3, 1 };
     const cv::Point opposite = q[kOpposite[w]];
     const cv::Point C = q[w + 1];
     const cv::Point E = q[kOther[w]];
     const cv::Point top = C.y > E.y ? E : C;
     const cv::Point bottom = C.y > E.y ? C : E;
-    const cv::Point r[4] = {q[0], top, opposite, bottom};
+    const cv::Point r[4] = { q[0], top, opposite, bottom };
 
-    const int meanX = static_cast<int>(
-        (static_cast<std::int64_t>(r[0].x) + r[1].x + r[2].x + r[3].x) / 4);
+    const int meanX
+        = static_cast<int>((static_cast<std::int64_t>(r[0].x) + r[1].x + r[2].x + r[3].x) / 4);
     const int J = lowestLeftCorner(r, meanX);
     cv::Point2f P[4];
     for (int i = 0; i < 4; ++i) {

@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <cstdlib>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -41,8 +41,8 @@ double polygonArea(const cv::Point *p, int count)
     for (int i = 0; i < count; ++i) {
         const cv::Point &a = p[i];
         const cv::Point &b = p[(i + 1) % count];
-        sum += static_cast<double>(static_cast<std::int64_t>(a.x) * b.y -
-                                   static_cast<std::int64_t>(b.x) * a.y);
+        sum += static_cast<double>(static_cast<std::int64_t>(a.x) * b.y
+                                   - static_cast<std::int64_t>(b.x) * a.y);
     }
     return sum * 0.5;
 }
@@ -50,7 +50,7 @@ double polygonArea(const cv::Point *p, int count)
 // Level of the outer band: the 30 % quantile of the five-pixel frame, at most 50.
 int borderFillLevel(const cv::Mat &grey)
 {
-    int hist[256] = {0};
+    int hist[256] = { 0 };
     const int rows = grey.rows;
     const int cols = grey.cols;
     for (int x = 0; x < cols; ++x) {
@@ -92,7 +92,8 @@ void fillBand(cv::Mat &grey, int level)
 // True when every corner of the picture has one of the four points within 8 work pixels.
 bool onBandFrame(const cv::Point *K, int cols, int rows)
 {
-    const cv::Point frame[4] = {{0, 0}, {cols - 1, 0}, {cols - 1, rows - 1}, {0, rows - 1}};
+    const cv::Point frame[4]
+        = { { 0, 0 }, { cols - 1, 0 }, { cols - 1, rows - 1 }, { 0, rows - 1 } };
     for (const cv::Point &f : frame) {
         bool near = false;
         for (int i = 0; i < 4; ++i)
@@ -124,7 +125,7 @@ bool fitsOutline(const cv::Point *K, const std::vector<cv::Point> &outline, cons
         return false;
     cv::Mat quadMask = cv::Mat::zeros(region.size(), CV_8UC1);
     const std::vector<cv::Point> poly(K, K + 4);
-    cv::fillPoly(quadMask, std::vector<std::vector<cv::Point>>{poly}, cv::Scalar(255));
+    cv::fillPoly(quadMask, std::vector<std::vector<cv::Point>> { poly }, cv::Scalar(255));
     const double regionPixels = cv::countNonZero(region);
     cv::Mat inside;
     cv::bitwise_and(region, quadMask, inside);
@@ -133,7 +134,7 @@ bool fitsOutline(const cv::Point *K, const std::vector<cv::Point> &outline, cons
     // Found on edges, not on a threshold: a page shaded into the desk along one side (which
     // also weakens the ends of the sides next to it) still is a page; a text block or a
     // figure has paper outside all its sides.
-    const cv::Point2f corners[4] = {K[0], K[1], K[2], K[3]};
+    const cv::Point2f corners[4] = { K[0], K[1], K[2], K[3] };
     return supportedSides(grey, corners) >= 2;
 }
 
@@ -214,8 +215,8 @@ std::vector<std::vector<cv::Point>> CorrectFun::getMaxContour(cv::Mat img, int *
         return contours;
     const int chosen = largestBoxContour(contours);
     img.setTo(0);
-    cv::drawContours(img, contours, chosen, cv::Scalar(255), cv::FILLED, cv::LINE_8,
-                     cv::noArray(), 0);
+    cv::drawContours(img, contours, chosen, cv::Scalar(255), cv::FILLED, cv::LINE_8, cv::noArray(),
+                     0);
     if (maxIndex)
         *maxIndex = chosen;
     return contours;
@@ -255,7 +256,8 @@ int CorrectFun::findQuad(cv::Mat src, cv::Point *quad)
     if (src.empty())
         return -2;
     scale = static_cast<float>(src.cols / static_cast<double>(kWorkWidth));
-    const int workRows = static_cast<int>(static_cast<float>(src.rows / static_cast<double>(scale)));
+    const int workRows
+        = static_cast<int>(static_cast<float>(src.rows / static_cast<double>(scale)));
     // The border band needs five rows; a strip many times taller than wide is no photo of a
     // page and would blow up to an enormous work picture.
     if (workRows < 5 || workRows > kMaxWorkRows)
@@ -313,8 +315,8 @@ int CorrectFun::findQuad(cv::Mat src, cv::Point *quad)
     }
 
     const cv::RotatedRect box = RotatedBox::minAreaRect(outline);
-    const float mergeDist = static_cast<float>(static_cast<int>(
-        static_cast<int>(std::min(box.size.width, box.size.height)) * 0.15));
+    const float mergeDist = static_cast<float>(
+        static_cast<int>(static_cast<int>(std::min(box.size.width, box.size.height)) * 0.15));
     const int n = static_cast<int>(q.size());
     if (n < 4)
         return -4;
@@ -326,16 +328,16 @@ int CorrectFun::findQuad(cv::Mat src, cv::Point *quad)
     std::vector<ConnectInfo> records;
     for (int k = 0; k < n;) {
         if (!close[k]) {
-            records.push_back({k, k, 0});
+            records.push_back({ k, k, 0 });
             ++k;
         } else if (k == n - 1) {
-            records.push_back({k, k, 1});
+            records.push_back({ k, k, 1 });
             ++k;
         } else {
             int j = k;
             while (j + 1 < n && close[j + 1])
                 ++j;
-            records.push_back({k, j, 1});
+            records.push_back({ k, j, 1 });
             k = j + 1;
         }
     }
@@ -381,7 +383,7 @@ int CorrectFun::findQuad(cv::Mat src, cv::Point *quad)
     std::vector<std::pair<int, int>> sides(m);
     for (int i = 0; i < m; ++i) {
         const cv::Point d = R[(i + 1) % m] - R[i];
-        sides[i] = {i, static_cast<int>(std::sqrt(static_cast<float>(d.x * d.x + d.y * d.y)))};
+        sides[i] = { i, static_cast<int>(std::sqrt(static_cast<float>(d.x * d.x + d.y * d.y))) };
     }
     for (int i = 0; i < m; ++i)
         for (int j = i + 1; j < m; ++j)
@@ -397,7 +399,7 @@ int CorrectFun::findQuad(cv::Mat src, cv::Point *quad)
         for (int b = a + 1; b < m; ++b) {
             if (a == lo || a == hi || b == lo || b == hi)
                 continue;
-            int E[4] = {lo, hi, a, b};
+            int E[4] = { lo, hi, a, b };
             sort(E, 4);
             const cv::Point cand[4] = {
                 getLineCN(R[E[0]], R[(E[0] + 1) % m], R[E[1]], R[(E[1] + 1) % m]),
@@ -406,9 +408,8 @@ int CorrectFun::findQuad(cv::Mat src, cv::Point *quad)
                 getLineCN(R[E[3]], R[(E[3] + 1) % m], R[E[0]], R[(E[0] + 1) % m]),
             };
             const float quadArea = static_cast<float>(polygonArea(cand, 4));
-            const float score = std::fabs(std::fabs(quadArea) /
-                                              (std::fabs(outlineArea) + std::fabs(quadArea)) -
-                                          0.5f);
+            const float score = std::fabs(
+                std::fabs(quadArea) / (std::fabs(outlineArea) + std::fabs(quadArea)) - 0.5f);
             if (best >= score) {
                 best = score;
                 std::copy(cand, cand + 4, K);
@@ -432,13 +433,15 @@ int CorrectFun::findQuad(cv::Mat src, cv::Point *quad)
         std::floor((static_cast<double>(K[0].x) + K[1].x + K[2].x + K[3].x) / 4.0));
     const int b = lowestLeftCorner(K, meanX);
     const bool prevFirst = K[(b + 3) % 4].x < K[(b + 1) % 4].x;
-    const int order[4] = {b, prevFirst ? (b + 3) % 4 : (b + 1) % 4, (b + 2) % 4,
-                          prevFirst ? (b + 1) % 4 : (b + 3) % 4};
+    const int order[4] = { b, prevFirst ? (b + 3) % 4 : (b + 1) % 4, (b + 2) % 4,
+                           prevFirst ? (b + 1) % 4 : (b + 3) % 4 };
     const std::array<cv::Point2d, 4> edge = onEdges(K, outline);
     for (int i = 0; i < 4; ++i) {
         // Work pixel centre k lies at source pixel centre (k + 0.5) * scale - 0.5.
-        const cv::Point2d p = (edge[order[i]] + cv::Point2d(0.5, 0.5)) * scale - cv::Point2d(0.5, 0.5);
-        quad[i] = cv::Point(clampRound(static_cast<float>(p.x)), clampRound(static_cast<float>(p.y)));
+        const cv::Point2d p
+            = (edge[order[i]] + cv::Point2d(0.5, 0.5)) * scale - cv::Point2d(0.5, 0.5);
+        quad[i]
+            = cv::Point(clampRound(static_cast<float>(p.x)), clampRound(static_cast<float>(p.y)));
     }
     return 0;
 }

@@ -72,11 +72,11 @@ bool sideOf(const cv::Point2f *P, int i, Side &side)
     cv::Point2f n(d.y / length, -d.x / length);
     if (n.dot((a + b) * 0.5f - centre) < 0.0f)
         n = -n;
-    side = {a, d, n, std::clamp(static_cast<int>(length / 4.0f), 8, 64)};
+    side = { a, d, n, std::clamp(static_cast<int>(length / 4.0f), 8, 64) };
     return true;
 }
 
-template <typename Measure>
+template<typename Measure>
 int medianOver(const cv::Mat &grey, const cv::Point2f *P, int i, Measure measure)
 {
     Side side;

@@ -31,7 +31,8 @@ int evenGreyRowAvx2(const unsigned char *in, const unsigned char *next, int cn, 
     const char z = static_cast<char>(0x80);
     const __m256i spread = _mm256_setr_epi8(0, z, 1, z, 2, z, z, z, s, z, s + 1, z, s + 2, z, z, z,
                                             0, z, 1, z, 2, z, z, z, s, z, s + 1, z, s + 2, z, z, z);
-    const __m256i weights = _mm256_setr_epi16(kB, kG, kR, 0, kB, kG, kR, 0, kB, kG, kR, 0, kB, kG, kR, 0);
+    const __m256i weights
+        = _mm256_setr_epi16(kB, kG, kR, 0, kB, kG, kR, 0, kB, kG, kR, 0, kB, kG, kR, 0);
     const __m256i round = _mm256_set1_epi32(1 << (kShift - 1));
     // The last read of a step starts at pixel 2 (x + 14) and takes 16 bytes.
     const int reach = 14 + (16 + 2 * cn - 1) / (2 * cn);
@@ -47,11 +48,15 @@ int evenGreyRowAvx2(const unsigned char *in, const unsigned char *next, int cn, 
         const __m256i s2 = pairSums(p + 8 * stride, cn, spread, weights);
         const __m256i s3 = pairSums(p + 12 * stride, cn, spread, weights);
         // One sum a pixel: (0, 1, 4, 5 | 2, 3, 6, 7) and (8, 9, 12, 13 | 10, 11, 14, 15).
-        const __m256i g01 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_hadd_epi32(s0, s1), round), kShift);
-        const __m256i g23 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_hadd_epi32(s2, s3), round), kShift);
+        const __m256i g01
+            = _mm256_srai_epi32(_mm256_add_epi32(_mm256_hadd_epi32(s0, s1), round), kShift);
+        const __m256i g23
+            = _mm256_srai_epi32(_mm256_add_epi32(_mm256_hadd_epi32(s2, s3), round), kShift);
         // Bytes (0, 1, 4, 5, 8, 9, 12, 13 | 2, 3, 6, 7, 10, 11, 14, 15), then in order.
-        const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(g01, g23), _mm256_setzero_si256());
-        const __m128i grey = _mm_unpacklo_epi16(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));
+        const __m256i bytes
+            = _mm256_packus_epi16(_mm256_packs_epi32(g01, g23), _mm256_setzero_si256());
+        const __m128i grey
+            = _mm_unpacklo_epi16(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x), grey);
     }
     return x;

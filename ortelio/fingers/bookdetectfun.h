@@ -98,7 +98,8 @@ public:
     // runs between the colours at both ends, or, with paperSamples, between the paper colours
     // of that many pixels beyond each end.
     void interpolationY(cv::Mat image, int spanLength, int column, int topRow, int bottomRow,
-                        BookRectInfo rectInfo, std::vector<cv::Point> *points, int paperSamples = 0);
+                        BookRectInfo rectInfo, std::vector<cv::Point> *points,
+                        int paperSamples = 0);
     // Softens the bounding box of points with a blurred copy, most at the box centre.
     void finderBoderSmooth(cv::Mat image, const std::vector<cv::Point> &points);
 
@@ -116,8 +117,8 @@ public:
     // no usable band was found. rows is not used.
     std::vector<BookSearchPostionInfo> calRedLineVerticalSearchPs(cv::Mat redMask,
                                                                   cv::RotatedRect box, int *rows);
-    std::vector<cv::Point> calRedLineVerticalSearchPsPart(cv::Mat deskewed, int x0, int x1,
-                                                          int y0, int y1, int, int);
+    std::vector<cv::Point> calRedLineVerticalSearchPsPart(cv::Mat deskewed, int x0, int x1, int y0,
+                                                          int y1, int, int);
     void getSearchPositionIn(const std::vector<cv::Point> &runs, const cv::Point *reference,
                              cv::Point *out, int count, int yTop, int yBottom);
     void calBookLineHorizionBorder(cv::Mat picture, int *rows, BookHorizionLineInfo *borders,

@@ -79,7 +79,8 @@ void BookDetectFun::fingerErase_RigionFill(cv::Mat image, cv::Mat regionMask, Bo
     cv::Mat labels;
     cv::Mat stats;
     cv::Mat centroids;
-    const int regions = cv::connectedComponentsWithStats(smallMask > 180, labels, stats, centroids, 8, CV_32S);
+    const int regions
+        = cv::connectedComponentsWithStats(smallMask > 180, labels, stats, centroids, 8, CV_32S);
     // From the book edge inward; after each run of finger columns the next tailColumns
     // columns are painted with the run's last span.
     const auto pass = [&](int label, int from, int to, int step, std::vector<cv::Point> *points) {
@@ -89,10 +90,11 @@ void BookDetectFun::fingerErase_RigionFill(cv::Mat image, cv::Mat regionMask, Bo
         Span last;
         for (int x = from; x != to; x += step) {
             const Span span = x >= x0 && x < x1
-                                  ? findSpan(labels, label, x, rec.top, rec.bottom, topMargin, bottomMargin)
-                                  : Span();
+                ? findSpan(labels, label, x, rec.top, rec.bottom, topMargin, bottomMargin)
+                : Span();
             if (span.length() >= fingerLength) {
-                interpolationY(image, span.length(), x, span.top, span.bottom, rec, points, paperSamples);
+                interpolationY(image, span.length(), x, span.top, span.bottom, rec, points,
+                               paperSamples);
                 last = span;
                 previousFinger = true;
             } else if (previousFinger) {

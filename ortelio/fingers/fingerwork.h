@@ -37,12 +37,13 @@ inline cv::Vec3b paperColour(std::vector<cv::Vec3b> samples)
         return a[0] + a[1] + a[2] > b[0] + b[1] + b[2];
     });
     const size_t k = std::max<size_t>(1, samples.size() / 2);
-    int sum[3] = {0, 0, 0};
+    int sum[3] = { 0, 0, 0 };
     for (size_t i = 0; i < k; ++i)
         for (int ch = 0; ch < 3; ++ch)
             sum[ch] += samples[i][ch];
     const int n = static_cast<int>(k);
-    return cv::Vec3b(static_cast<uchar>(sum[0] / n), static_cast<uchar>(sum[1] / n), static_cast<uchar>(sum[2] / n));
+    return cv::Vec3b(static_cast<uchar>(sum[0] / n), static_cast<uchar>(sum[1] / n),
+                     static_cast<uchar>(sum[2] / n));
 }
 
 // Skin: R > 30, R - G > 17, R - B > 17.

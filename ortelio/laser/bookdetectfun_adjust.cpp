@@ -74,14 +74,14 @@ void BookDetectFun::accordCenterAdjustRedLine(cv::Mat photo, cv::Mat bookMask, C
     for (size_t t = 0; t < spread.size() && t < screen.size(); ++t) {
         if (spread[t].empty())
             continue;
-        const size_t n = std::min({spread[t].size(), screen[t].size(), depths.size()});
+        const size_t n = std::min({ spread[t].size(), screen[t].size(), depths.size() });
         const float d = m - spread[t].front().y;
         rebuilt[t].reserve(n);
         for (size_t i = 0; i < n; ++i) {
             const float g = static_cast<float>(refDepth * d / depths[i]);
             const float v = leftPage ? g + static_cast<float>(spread[t].size() - i) * s
                                      : g - static_cast<float>(i) * s;
-            rebuilt[t].push_back({screen[t][i].x, m - v, screen[t][i].z});
+            rebuilt[t].push_back({ screen[t][i].x, m - v, screen[t][i].z });
         }
     }
     screen = rebuilt;
@@ -110,7 +110,8 @@ float BookDetectFun::accordCenterAdjustRedLine_ByPublish(cv::Mat photo, float ce
     std::vector<Run> runs[3];
     for (int k = 0; k < 3; ++k) {
         std::vector<int> counts;
-        imageDellFun1.verticalProject(band(cv::Range::all(), cv::Range(k * w, (k + 1) * w)), &counts, 255);
+        imageDellFun1.verticalProject(band(cv::Range::all(), cv::Range(k * w, (k + 1) * w)),
+                                      &counts, 255);
         int start = -1;
         for (int r = 0; r < static_cast<int>(counts.size()); ++r) {
             const bool ink = counts[static_cast<size_t>(r)] >= 5;
@@ -118,7 +119,7 @@ float BookDetectFun::accordCenterAdjustRedLine_ByPublish(cv::Mat photo, float ce
                 start = r;
             if (!ink && start >= 0) {
                 if (start != 0 && r - start >= 5)
-                    runs[k].push_back({start, r});
+                    runs[k].push_back({ start, r });
                 start = -1;
             }
         }
@@ -133,14 +134,14 @@ float BookDetectFun::accordCenterAdjustRedLine_ByPublish(cv::Mat photo, float ce
         for (size_t j = 0; j < runs[k].size(); ++j) {
             if (marked[k][j])
                 continue;
-            std::vector<cv::Point> chain{cv::Point(k, static_cast<int>(j))};
+            std::vector<cv::Point> chain { cv::Point(k, static_cast<int>(j)) };
             Run current = runs[k][j];
             for (int next = k + 1; next < 3; ++next) {
                 bool found = false;
                 for (size_t i = 0; i < runs[next].size(); ++i) {
                     const Run &r = runs[next][i];
-                    if (std::abs(r.centre() - current.centre()) <= 7 &&
-                        std::abs(r.height() - current.height()) <= 9) {
+                    if (std::abs(r.centre() - current.centre()) <= 7
+                        && std::abs(r.height() - current.height()) <= 9) {
                         chain.emplace_back(next, static_cast<int>(i));
                         marked[next][i] = true;
                         current = r;
@@ -181,7 +182,8 @@ float BookDetectFun::accordCenterAdjustRedLine_ByPublish(cv::Mat photo, float ce
     }
     cv::dilate(line, line, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
 
-    std::vector<int> top(static_cast<size_t>(line.cols), -1), bottom(static_cast<size_t>(line.cols), -1);
+    std::vector<int> top(static_cast<size_t>(line.cols), -1),
+        bottom(static_cast<size_t>(line.cols), -1);
     for (int x = 0; x < line.cols; ++x) {
         int t = -1, b = -1;
         for (int y = 0; y < line.rows; ++y)
@@ -240,23 +242,24 @@ void BookDetectFun::accordBookborderAdjustRedLine_N(cv::Mat bookMask, cv::Rotate
                                                     cv::Point2f imageSpine, CenterLineInfo spine,
                                                     CurveLinePostion *curves, bool *pageFlags)
 {
-    const int H = box.angle < -45.0f ? static_cast<int>(box.size.width)
-                                     : static_cast<int>(box.size.height);
+    const int H
+        = box.angle < -45.0f ? static_cast<int>(box.size.width) : static_cast<int>(box.size.height);
     const cv::Point2f centre(static_cast<float>(spine.centerPt.x),
                              static_cast<float>(spine.centerPt.y));
-    const cv::Mat leftImage =
-        imageDellFun1.imageRotate(bookMask, spine.centerDegree + spine.leftPageDegree, centre);
-    cv::Mat composite =
-        imageDellFun1.imageRotate(bookMask, spine.centerDegree + spine.rightPageDegree, centre);
+    const cv::Mat leftImage
+        = imageDellFun1.imageRotate(bookMask, spine.centerDegree + spine.leftPageDegree, centre);
+    cv::Mat composite
+        = imageDellFun1.imageRotate(bookMask, spine.centerDegree + spine.rightPageDegree, centre);
     const int split = std::clamp(spine.centerPt.x, 0, composite.cols);
-    leftImage(cv::Range::all(), cv::Range(0, split)).copyTo(composite(cv::Range::all(), cv::Range(0, split)));
+    leftImage(cv::Range::all(), cv::Range(0, split))
+        .copyTo(composite(cv::Range::all(), cv::Range(0, split)));
     const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3));
     cv::erode(composite, composite, square);
     cv::dilate(composite, composite, square);
 
     const cv::Point2f c = mathFun1.pointReverseRatito(
         box.center, imageSpine, static_cast<float>(mathFun1.degree2Radian(-spine.centerDegree)));
-    int rows[2] = {static_cast<int>(c.y - H / 2 - 30), static_cast<int>(c.y + H / 2 + 30)};
+    int rows[2] = { static_cast<int>(c.y - H / 2 - 30), static_cast<int>(c.y + H / 2 + 30) };
     for (int page = 0; page < 2; ++page) {
         const bool leftPage = page == 0;
         if (pageFlags[page])
@@ -343,7 +346,7 @@ void BookDetectFun::calAllLineShift(CurveLinePostion *curves, float *lowerDiff, 
     SpaceCurves &screen = leftPage ? curves->leftScreenLines : curves->rightScreenLines;
     const int n = static_cast<int>(std::min(screen.back().size(), screen.front().size()));
     std::vector<float> lower(lowerDiff, lowerDiff + n), upper(upperDiff, upperDiff + n);
-    for (std::vector<float> *a : {&lower, &upper}) {
+    for (std::vector<float> *a : { &lower, &upper }) {
         mathFun1.GaussianSmooth(a->data(), n, 5.0f);
         mathFun1.GaussianSmooth(a->data(), n, 25.0f);
     }

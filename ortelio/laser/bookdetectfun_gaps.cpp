@@ -40,8 +40,9 @@ cv::Point2f BookDetectFun::getBoxshortLineVec(cv::RotatedRect box)
     return v;
 }
 
-std::vector<std::vector<cv::Point>> BookDetectFun::redLineHugeDefectCompation(
-    cv::Mat redMask, int **tables, cv::RotatedRect box, BookHorizionLineInfo *borders)
+std::vector<std::vector<cv::Point>>
+BookDetectFun::redLineHugeDefectCompation(cv::Mat redMask, int **tables, cv::RotatedRect box,
+                                          BookHorizionLineInfo *borders)
 {
     // The tables share the longest line's length; every entry's length is clamped to it.
     int L = 0;
@@ -50,12 +51,11 @@ std::vector<std::vector<cv::Point>> BookDetectFun::redLineHugeDefectCompation(
         if (len >= 1 && len <= 9999)
             L = std::max(L, len);
     }
-    auto lengthOf = [&](int entry) {
-        return std::clamp(borders[entry].rightX - borders[entry].leftX, 0, L);
-    };
+    auto lengthOf
+        = [&](int entry) { return std::clamp(borders[entry].rightX - borders[entry].leftX, 0, L); };
     RowTable t[4];
     for (int k = 0; k < 4; ++k)
-        t[k] = RowTable{tables[k], L};
+        t[k] = RowTable { tables[k], L };
 
     const int L0 = lengthOf(0);
     cv::Mat lines = cv::Mat::zeros(redMask.size(), CV_8UC1);
@@ -102,8 +102,8 @@ std::vector<std::vector<cv::Point>> BookDetectFun::redLineHugeDefectCompation(
             const cv::Point Q = mathFun1.pointMoveByDirect(P, D, 60);
             const int span = std::abs(Q.x - (xi + ge));
             const cv::Point2f along(std::fabs(d.y), d.y < 0 ? d.x : -d.x);
-            const std::vector<int> profile =
-                imageDellFun1.getProjectByDirect(lines, Q, 190, span, d, along);
+            const std::vector<int> profile
+                = imageDellFun1.getProjectByDirect(lines, Q, 190, span, d, along);
             const float sine = mathFun1.calVecSinValue(d);
             int h = calEffectInterval(lines, tables[r], xr, nr, profile, Q, span, d, along, sine);
             const int he = std::min(nr - 1, h + span);
@@ -157,8 +157,8 @@ std::vector<std::vector<cv::Point>> BookDetectFun::redLineHugeDefectCompation(
                     }
                     if (hs >= 0) {
                         const int base = last > 0 ? last : value;
-                        const float slope = static_cast<float>(
-                            static_cast<double>(value - base) / (k - hs));
+                        const float slope
+                            = static_cast<float>(static_cast<double>(value - base) / (k - hs));
                         for (int c = 0; c < k - hs; ++c)
                             t[i].set(hs + c, static_cast<int>(base + c * slope));
                         hs = -1;
@@ -175,8 +175,8 @@ std::vector<std::vector<cv::Point>> BookDetectFun::redLineHugeDefectCompation(
                     a = b;
                 if (ge > gs)
                     for (int c = 0; c < ge - gs; ++c)
-                        t[i].set(gs + c, static_cast<int>(
-                                             a + c * static_cast<double>(b - a) / (ge - gs)));
+                        t[i].set(gs + c,
+                                 static_cast<int>(a + c * static_cast<double>(b - a) / (ge - gs)));
             }
             // A gap reaching the table's end has no row at its end: the last entry takes its
             // neighbour's instead of leaving the curve at row -1.
@@ -222,8 +222,8 @@ int BookDetectFun::calEffectInterval(cv::Mat lines, int *reference, int refLeft,
         const cv::Point base = mathFun1.pointMoveByDirect(start, alongI, j);
         for (int k = 0; k < depth; ++k) {
             const cv::Point R = mathFun1.pointMoveByDirect(base, acrossI, k);
-            if (R.x < 0 || R.y < 0 || R.x >= lines.cols || R.y >= lines.rows ||
-                lines.at<uchar>(R) != 255)
+            if (R.x < 0 || R.y < 0 || R.x >= lines.cols || R.y >= lines.rows
+                || lines.at<uchar>(R) != 255)
                 continue;
             const int m = R.x - refLeft;
             if (m >= 0 && m < refLength && reference[m] == R.y)
@@ -256,8 +256,8 @@ std::vector<cv::Point> BookDetectFun::redLineCenterDetect(cv::Mat mask2, cv::Mat
     for (int i = 0; i < n - 1; ++i) {
         const int x = curve[i].x;
         const int y = curve[i].y;
-        const int cols[3] = {std::clamp(x, 0, W - 1), std::clamp(x + 1, 0, W - 1),
-                             std::clamp(x + 2, 0, W - 1)};
+        const int cols[3]
+            = { std::clamp(x, 0, W - 1), std::clamp(x + 1, 0, W - 1), std::clamp(x + 2, 0, W - 1) };
         int chosen = 0;
         int bestAsym = 100000;
         for (int m = 0; m <= 25; ++m) {
@@ -281,7 +281,8 @@ std::vector<cv::Point> BookDetectFun::redLineCenterDetect(cv::Mat mask2, cv::Mat
         const int e = g.y;
         if (s == 0 || e > n - 2 || e <= s || s < 0)
             continue;
-        const float slope = static_cast<float>(static_cast<double>(out[e + 1].y - out[e].y) / (e - s));
+        const float slope
+            = static_cast<float>(static_cast<double>(out[e + 1].y - out[e].y) / (e - s));
         for (int c = 0; c < e - s; ++c)
             out[s + c].y += static_cast<int>(c * slope);
     }

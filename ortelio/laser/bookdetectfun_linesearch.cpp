@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr float kBandLimits[6] = {0.0f, 0.18f, 0.34f, 0.66f, 0.82f, 1.0f};
+constexpr float kBandLimits[6] = { 0.0f, 0.18f, 0.34f, 0.66f, 0.82f, 1.0f };
 
 cv::Point clampRange(cv::Point r, int yTop, int yBottom)
 {
@@ -18,9 +18,8 @@ cv::Point clampRange(cv::Point r, int yTop, int yBottom)
 
 } // namespace
 
-std::vector<BookSearchPostionInfo> BookDetectFun::calRedLineVerticalSearchPs(cv::Mat redMask,
-                                                                             cv::RotatedRect box,
-                                                                             int *)
+std::vector<BookSearchPostionInfo>
+BookDetectFun::calRedLineVerticalSearchPs(cv::Mat redMask, cv::RotatedRect box, int *)
 {
     float a = box.angle;
     int V = static_cast<int>(box.size.height);
@@ -31,8 +30,8 @@ std::vector<BookSearchPostionInfo> BookDetectFun::calRedLineVerticalSearchPs(cv:
         H = static_cast<int>(box.size.height);
     }
     cv::Mat deskewed;
-    cv::warpAffine(redMask, deskewed, cv::getRotationMatrix2D(box.center, a, 1.0),
-                   redMask.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
+    cv::warpAffine(redMask, deskewed, cv::getRotationMatrix2D(box.center, a, 1.0), redMask.size(),
+                   cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
     const int yBottom = static_cast<int>(box.center.y + static_cast<float>(V / 2) - 10.0f);
     const int yTop = static_cast<int>(box.center.y - static_cast<float>(V / 2) + 10.0f);
     if (yBottom < 0 || yBottom - yTop < 50 || deskewed.rows <= yTop)
@@ -88,8 +87,8 @@ std::vector<BookSearchPostionInfo> BookDetectFun::calRedLineVerticalSearchPs(cv:
     getSearchPositionIn(runs[4], bands[3].rowRanges.data(), bands[4].rowRanges.data(), nMid, yTop,
                         yBottom);
     for (int j = 0; j < nMid; ++j)
-        bands[2].rowRanges[j] =
-            clampRange(cv::Point(runs[2][j].x - 25, runs[2][j].y + 25), yTop, yBottom);
+        bands[2].rowRanges[j]
+            = clampRange(cv::Point(runs[2][j].x - 25, runs[2][j].y + 25), yTop, yBottom);
     return bands;
 }
 
@@ -192,8 +191,8 @@ void BookDetectFun::getSearchPositionIn(const std::vector<cv::Point> &runs,
     }
     for (int j = 0; j < count; ++j) {
         if (out[j].x < 0)
-            out[j] = cv::Point(reference[j].x, j < count - 1 ? reference[j + 1].x - 20
-                                                             : reference[j].y + 100);
+            out[j] = cv::Point(reference[j].x,
+                               j < count - 1 ? reference[j + 1].x - 20 : reference[j].y + 100);
         else
             out[j] = cv::Point(out[j].x - 25, out[j].y + 25);
         out[j] = clampRange(out[j], yTop, yBottom);
@@ -250,11 +249,11 @@ void BookDetectFun::calBookLineHorizionBorder(cv::Mat, int *rows, BookHorizionLi
         e.inside = top <= r && r <= BL.y;
         // A level side (zero slope) has no crossing; its corner's column stands in.
         e.leftX = kL != 0.0f
-                      ? static_cast<int>(static_cast<double>(static_cast<float>(r) + cL) / kL)
-                      : TL.x;
+            ? static_cast<int>(static_cast<double>(static_cast<float>(r) + cL) / kL)
+            : TL.x;
         e.rightX = kR != 0.0f
-                       ? static_cast<int>(static_cast<double>(static_cast<float>(r) + cR) / kR)
-                       : TR.x;
+            ? static_cast<int>(static_cast<double>(static_cast<float>(r) + cR) / kR)
+            : TR.x;
     }
 }
 

@@ -23,10 +23,11 @@ void spineParabola(float *ys, int s, bool left)
         t = y0 + kDropLimit;
     const int d = s - L;
     const float num = static_cast<float>(d) * g - (t - y0);
-    const float A = static_cast<float>(num / (2.0 * L * d - (static_cast<double>(s) * s -
-                                                           static_cast<double>(L) * L) + 1e-7));
+    const float A = static_cast<float>(
+        num / (2.0 * L * d - (static_cast<double>(s) * s - static_cast<double>(L) * L) + 1e-7));
     const float B = g - 2.0f * A * static_cast<float>(L);
-    const float C = y0 - A * static_cast<float>(L) * static_cast<float>(L) - B * static_cast<float>(L);
+    const float C
+        = y0 - A * static_cast<float>(L) * static_cast<float>(L) - B * static_cast<float>(L);
     if (left) {
         for (int x = L; x < s; ++x)
             ys[x] = B * x + A * static_cast<float>(x) * static_cast<float>(x) + C;
@@ -67,8 +68,8 @@ BookDetectFun::SpaceCurves BookDetectFun::redLine_Smooth(const SpaceCurves &curv
         }
         out[u].reserve(curve.size());
         for (int i = 0; i < n; ++i)
-            out[u].push_back({curve[static_cast<size_t>(i)].x, ys[static_cast<size_t>(i)],
-                              curve[static_cast<size_t>(i)].z});
+            out[u].push_back({ curve[static_cast<size_t>(i)].x, ys[static_cast<size_t>(i)],
+                               curve[static_cast<size_t>(i)].z });
     }
     return out;
 }
@@ -78,9 +79,8 @@ std::vector<int> BookDetectFun::calDiffMoreOneVec(const std::vector<SPACEPoint> 
 {
     const int n = static_cast<int>(curve.size());
     auto y = [&](int i) { return curve[static_cast<size_t>(i)].y; };
-    auto jump = [&](int i) {
-        return std::abs(static_cast<int>(y(i)) - static_cast<int>(y(i + 1))) > 1;
-    };
+    auto jump
+        = [&](int i) { return std::abs(static_cast<int>(y(i)) - static_cast<int>(y(i + 1))) > 1; };
     std::vector<int> jumps;
     if (c < a) {
         if (c <= b)
@@ -139,7 +139,8 @@ void BookDetectFun::redLineCB_Smooth(cv::Mat, SpaceCurves *imageCurves, SpaceCur
     spaceCurveRotate(&space, spaceSpine, s, spine);
     screenLineToInter(flat, space, record, s);
     record->leftSpaceLines = imageCoorToSpaceByHeight(record->leftScreenLines, record->leftDepths);
-    record->rightSpaceLines = imageCoorToSpaceByHeight(record->rightScreenLines, record->rightDepths);
+    record->rightSpaceLines
+        = imageCoorToSpaceByHeight(record->rightScreenLines, record->rightDepths);
 }
 
 void BookDetectFun::screenLineToInter(const Curves2f &curves, const SpaceCurves &spaceCurves,
@@ -173,15 +174,15 @@ void BookDetectFun::screenLineToInter(const Curves2f &curves, const SpaceCurves 
                 break;
             }
     }
-    screenLineToInter_PerPage(curves, spaceCurves, &record->leftScreenLines, &record->leftDepths,
-                              0, ps, lx);
+    screenLineToInter_PerPage(curves, spaceCurves, &record->leftScreenLines, &record->leftDepths, 0,
+                              ps, lx);
     screenLineToInter_PerPage(curves, spaceCurves, &record->rightScreenLines, &record->rightDepths,
                               0, rx, pe);
 }
 
-void BookDetectFun::screenLineToInter_PerPage(const Curves2f &curves, const SpaceCurves &spaceCurves,
-                                              SpaceCurves *out, std::vector<float> *depths, int,
-                                              int first, int end)
+void BookDetectFun::screenLineToInter_PerPage(const Curves2f &curves,
+                                              const SpaceCurves &spaceCurves, SpaceCurves *out,
+                                              std::vector<float> *depths, int, int first, int end)
 {
     out->assign(curves.size(), {});
     depths->clear();
@@ -207,7 +208,7 @@ void BookDetectFun::screenLineToInter_PerPage(const Curves2f &curves, const Spac
                     }
             }
             if (b == 0 || b == n || b == count - 1) {
-                curve.push_back({fX, P[b].y, z(b)});
+                curve.push_back({ fX, P[b].y, z(b) });
                 continue;
             }
             int j = 0;
@@ -217,7 +218,7 @@ void BookDetectFun::screenLineToInter_PerPage(const Curves2f &curves, const Spac
                     break;
                 }
             const float w = (fX - P[j].x) / (P[b].x - P[j].x);
-            curve.push_back({fX, P[j].y + (P[b].y - P[j].y) * w, z(j) + (z(b) - z(j)) * w});
+            curve.push_back({ fX, P[j].y + (P[b].y - P[j].y) * w, z(j) + (z(b) - z(j)) * w });
             n = j;
         }
     }

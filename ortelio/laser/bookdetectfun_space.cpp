@@ -20,7 +20,8 @@ inline float planeDepth(const float *plane, float xn, float yn)
 
 } // namespace
 
-BookDetectFun::Curves2f BookDetectFun::vecsPt2Vecpt2f(const std::vector<std::vector<cv::Point>> &curves)
+BookDetectFun::Curves2f
+BookDetectFun::vecsPt2Vecpt2f(const std::vector<std::vector<cv::Point>> &curves)
 {
     Curves2f out(curves.size());
     for (size_t c = 0; c < curves.size(); ++c)
@@ -52,7 +53,7 @@ BookDetectFun::SpaceCurves BookDetectFun::imageCoorToSpaceF(const Curves2f &curv
             float xn, yn;
             normalise(*this, p.x, p.y, &xn, &yn);
             const float Z = planeDepth(laserPlanesF[k], xn, yn);
-            out[c].push_back({xn * Z, yn * Z, Z});
+            out[c].push_back({ xn * Z, yn * Z, Z });
         }
     }
     return out;
@@ -74,7 +75,7 @@ BookDetectFun::SpaceCurves BookDetectFun::imageCoorToSpaceByHeight(const SpaceCu
             float xn, yn;
             normalise(*this, flat[c][j].x, flat[c][j].y, &xn, &yn);
             const float Z = depths[j];
-            out[c].push_back({xn * Z, yn * Z, Z});
+            out[c].push_back({ xn * Z, yn * Z, Z });
         }
     }
     return out;
@@ -91,8 +92,8 @@ void BookDetectFun::spaceCurveRotate(SpaceCurves *curves, cv::Point2f pivot, int
                 curve[j], pivot, static_cast<int>(j) < spineIndex ? left : right);
 }
 
-BookDetectFun::Curves2f BookDetectFun::imageCurveBackRotate(const Curves2f &curves, cv::Point2f pivot,
-                                                            int spineIndex,
+BookDetectFun::Curves2f BookDetectFun::imageCurveBackRotate(const Curves2f &curves,
+                                                            cv::Point2f pivot, int spineIndex,
                                                             const CenterLineInfo &spine)
 {
     const float left = -(spine.centerBackRadian + spine.leftPageBackRadian);
@@ -119,7 +120,7 @@ cv::Point2f BookDetectFun::screenToHeight_Space(float u, float v, const float *p
     float xn, yn;
     normalise(*this, u, v, &xn, &yn);
     const float Z = screenToHeight(u, v, plane);
-    return {xn * Z, yn * Z};
+    return { xn * Z, yn * Z };
 }
 
 std::vector<std::vector<float>> BookDetectFun::calScreenCurveHeight(const Curves2f &curves,

@@ -16,8 +16,7 @@ constexpr int kProfile = 240; // outline profile columns, 120 on each side of th
 
 // First position in [from, to) of the sharpest bend of pts, 15 positions each way; from
 // when nothing beats a straight run.
-template <typename At>
-int sharpestBend(MathFun1 &math, int from, int to, At at)
+template<typename At> int sharpestBend(MathFun1 &math, int from, int to, At at)
 {
     int best = from;
     float bestCos = -1.0f;
@@ -58,7 +57,7 @@ CenterLineInfo BookDetectFun::centerLineDetect(const std::vector<std::vector<cv:
     info.leftPageDegree = 0.0f;
     info.rightPageDegree = 0.0f;
     cv::Point s[4];
-    int idx[4] = {0, 0, 0, 0};
+    int idx[4] = { 0, 0, 0, 0 };
     const int count = std::min<int>(4, static_cast<int>(curves.size()));
 
     // Spine point per curve: the sharpest bend in the middle 40 % of its points.
@@ -78,8 +77,8 @@ CenterLineInfo BookDetectFun::centerLineDetect(const std::vector<std::vector<cv:
     }
 
     // Consistency: indices far apart are pulled to 10 points from the most central one.
-    if (std::abs(idx[0] - idx[1]) > 35 || std::abs(idx[1] - idx[2]) > 35 ||
-        std::abs(idx[2] - idx[3]) > 35) {
+    if (std::abs(idx[0] - idx[1]) > 35 || std::abs(idx[1] - idx[2]) > 35
+        || std::abs(idx[2] - idx[3]) > 35) {
         const int mid = count > 0 ? static_cast<int>(curves[0].size()) / 2 : 0;
         int ref = 0;
         int nearest = 100000;
@@ -111,11 +110,12 @@ CenterLineInfo BookDetectFun::centerLineDetect(const std::vector<std::vector<cv:
             summed = true;
         }
     }
-    const float curveDeg =
-        summed ? static_cast<float>(std::atan2(sumY / 3.0f, sumX / 3.0f) / 3.141593 * 180.0) : 0.0f;
+    const float curveDeg = summed
+        ? static_cast<float>(std::atan2(sumY / 3.0f, sumX / 3.0f) / 3.141593 * 180.0)
+        : 0.0f;
 
-    const cv::Point bendPts[4] = {s[0], s[1], s[2], s[3]};
-    const int bendIdx[4] = {idx[0], idx[1], idx[2], idx[3]};
+    const cv::Point bendPts[4] = { s[0], s[1], s[2], s[3] };
+    const int bendIdx[4] = { idx[0], idx[1], idx[2], idx[3] };
 
     const int H = mask.rows;
     const int W = mask.cols;
@@ -178,8 +178,8 @@ CenterLineInfo BookDetectFun::centerLineDetect(const std::vector<std::vector<cv:
         int Yt = T[topIdx];
         int Ybi = B[botIdx];
         if (flatAround(T, topIdx) && flatAround(B, botIdx)) {
-            if (notches && std::abs(topIdx - topNotchCol) <= 49 &&
-                std::abs(botIdx - bottomNotchCol) <= 49) {
+            if (notches && std::abs(topIdx - topNotchCol) <= 49
+                && std::abs(botIdx - bottomNotchCol) <= 49) {
                 topIdx = topNotchCol;
                 Yt = topNotch.y;
                 botIdx = bottomNotchCol;

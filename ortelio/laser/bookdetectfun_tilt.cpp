@@ -43,7 +43,7 @@ void BookDetectFun::calExactDegreeForPage(cv::Mat photo, CenterLineInfo *info, c
     const float turn = static_cast<float>(-info->centerDegree * 3.141593 / 180.0);
     for (cv::Point2f &c : corners)
         c = mathFun1.pointReverseRatito(c, spinePt, turn);
-    float deg[2] = {0.0f, 0.0f};
+    float deg[2] = { 0.0f, 0.0f };
     calExactDegreeForPage_Center(upright, otsu, spinePt, corners, deg);
     info->leftPageDegree = deg[0];
     info->rightPageDegree = deg[1];
@@ -76,16 +76,16 @@ void BookDetectFun::calExactDegreeForPage_Center(cv::Mat feature, cv::Mat otsu, 
 
     int right = -1;
     for (int i = static_cast<int>(cx + 7); i < c1 - 20; ++i) {
-        if (at(i) > 0 && at(i + 1) >= 7 &&
-            at(i + 1) + at(i + 2) + at(i + 3) + at(i + 4) + at(i + 5) > 70) {
+        if (at(i) > 0 && at(i + 1) >= 7
+            && at(i + 1) + at(i + 2) + at(i + 3) + at(i + 4) + at(i + 5) > 70) {
             right = i;
             break;
         }
     }
     int left = -1;
     for (int i = static_cast<int>(cx - 7); i > c0 + 20; --i) {
-        if (at(i) > 0 && at(i - 1) >= 7 &&
-            at(i - 5) + at(i - 4) + at(i - 3) + at(i - 2) + at(i - 1) > 70) {
+        if (at(i) > 0 && at(i - 1) >= 7
+            && at(i - 5) + at(i - 4) + at(i - 3) + at(i - 2) + at(i - 1) > 70) {
             left = i;
             break;
         }
@@ -137,7 +137,8 @@ float BookDetectFun::calLRPageDegree_Center(cv::Mat feature, int col, int top, i
     const cv::Mat strip = feature(cv::Range(rTop, rBottom), cv::Range(x0, x1));
     cv::Mat canvas = cv::Mat::zeros(strip.rows + 30, 2 * strip.cols, CV_8UC1);
     strip.copyTo(canvas(cv::Rect(strip.cols / 2, 15, strip.cols, strip.rows)));
-    const cv::Point2f centre(static_cast<float>(canvas.cols / 2), static_cast<float>(canvas.rows / 2));
+    const cv::Point2f centre(static_cast<float>(canvas.cols / 2),
+                             static_cast<float>(canvas.rows / 2));
     int best = -15;
     int bestCount = 10000;
     cv::Mat turned;
@@ -203,8 +204,8 @@ void BookDetectFun::calExactDegreeForPage_Border(cv::Mat feature, cv::Mat, cv::P
             return;
         std::vector<int> sum(static_cast<size_t>(std::abs(e - s)));
         for (size_t k = 0; k < sum.size(); ++k)
-            sum[k] = columnCount(feature, leftPage ? s - static_cast<int>(k) : s + static_cast<int>(k),
-                                 r0, r1, 255);
+            sum[k] = columnCount(
+                feature, leftPage ? s - static_cast<int>(k) : s + static_cast<int>(k), r0, r1, 255);
         const int k = edge(sum);
         if (k >= 0)
             deg[side] = calLRPageDegree_Border(feature, leftPage ? s - k : s + k, r0, r1, leftPage);
@@ -219,8 +220,8 @@ float BookDetectFun::calLRPageDegree_Border(cv::Mat feature, int col, int top, i
     if (bottom <= top || col < 0 || col >= feature.cols)
         return 10000.0f;
     auto on = [&](int r, int x) {
-        return x >= 0 && x < feature.cols && r >= 0 && r < feature.rows &&
-               feature.at<uchar>(r, x) == 255;
+        return x >= 0 && x < feature.cols && r >= 0 && r < feature.rows
+            && feature.at<uchar>(r, x) == 255;
     };
     const double q = 0.25 * (bottom - top);
     const int lo = static_cast<int>(top + q);

@@ -23,7 +23,7 @@ struct BookHorizionLineInfo
 struct CenterLineInfo
 {
     cv::Point centerPt;
-    int centerIndex[4] = {0, 0, 0, 0};
+    int centerIndex[4] = { 0, 0, 0, 0 };
     cv::Point2f borderCenterPt = cv::Point2f(-1.0f, 0.0f);
     float centerDegree = 0.0f;
     float leftPageDegree = 0.0f;

@@ -75,8 +75,8 @@ int RedLineDell::shortPath(cv::Mat src, cv::Mat &outWhole, cv::Mat &outLeft, cv:
     cv::RotatedRect book(cv::Point2f(static_cast<float>(traced.center.x * sx),
                                      static_cast<float>(traced.center.y * sy)),
                          bookSize(traced, sx, sy), 0.0f);
-    if (!inSpineBand(box.center.x, book) || !pagesFitBook(whole, left, right, 1, book.size) ||
-        textCrossesSplit(whole, w / 2, std::max(10, w / 60)))
+    if (!inSpineBand(box.center.x, book) || !pagesFitBook(whole, left, right, 1, book.size)
+        || textCrossesSplit(whole, w / 2, std::max(10, w / 60)))
         return -2;
     outWhole = whole;
     outLeft = left;
@@ -85,9 +85,8 @@ int RedLineDell::shortPath(cv::Mat src, cv::Mat &outWhole, cv::Mat &outLeft, cv:
 }
 
 int RedLineDell::imageDell_N(cv::Mat noLaserFrame, cv::Mat laserFrame, cv::Mat src,
-                             cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat &outRight,
-                             int splitPages, int *pageInfo, int cutMode, int blankCheck,
-                             bool useCot, int fillMode)
+                             cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat &outRight, int splitPages,
+                             int *pageInfo, int cutMode, int blankCheck, bool useCot, int fillMode)
 {
     if (src.cols <= 2499) {
         bool noContour = false;
@@ -99,21 +98,22 @@ int RedLineDell::imageDell_N(cv::Mat noLaserFrame, cv::Mat laserFrame, cv::Mat s
     cv::Mat work;
     cv::Mat mask2;
     cv::RotatedRect box;
-    int edgeCutFlags[2] = {-1, -1};
+    int edgeCutFlags[2] = { -1, -1 };
     BookHorizionLineInfo borders[4];
-    const std::vector<std::vector<cv::Point>> curves =
-        detectLaserCurves(noLaserFrame, laserFrame, src, cutMode, useCot, fillMode, &work, &mask2,
-                          &box, edgeCutFlags, borders);
+    const std::vector<std::vector<cv::Point>> curves
+        = detectLaserCurves(noLaserFrame, laserFrame, src, cutMode, useCot, fillMode, &work, &mask2,
+                            &box, edgeCutFlags, borders);
     if (curves.size() != 4)
         return -2;
     return curveMapped(work, mask2, curves, box, borders, outWhole, outLeft, outRight, cutMode,
                        blankCheck, pageInfo, splitPages, edgeCutFlags);
 }
 
-std::vector<std::vector<cv::Point>> RedLineDell::detectLaserCurves(
-    cv::Mat noLaserFrame, cv::Mat laserFrame, cv::Mat src, int cutMode, bool useCot, int fillMode,
-    cv::Mat *workOut, cv::Mat *mask2Out, cv::RotatedRect *boxOut, int *edgeCutFlags,
-    BookHorizionLineInfo *borders)
+std::vector<std::vector<cv::Point>>
+RedLineDell::detectLaserCurves(cv::Mat noLaserFrame, cv::Mat laserFrame, cv::Mat src, int cutMode,
+                               bool useCot, int fillMode, cv::Mat *workOut, cv::Mat *mask2Out,
+                               cv::RotatedRect *boxOut, int *edgeCutFlags,
+                               BookHorizionLineInfo *borders)
 {
     cv::Mat diff;
     cv::Mat redMask = laserLineMask(noLaserFrame, laserFrame, src, useCot, fillMode, workOut,

@@ -8,11 +8,11 @@
 // (frame difference and red-line mask), redlinedell_enhance.cpp (bridging broken lines),
 // redlinedell_border.cpp (book edge cut, black border), redlinedell_curves.cpp (curve
 // detection), redlinedell_mapping.cpp (curve mapping driver and its input limits),
-// redlinedell_rotate.cpp (page frame, trim, bevel), redlinedell_spread.cpp (unrolling), redlinedell_remap.cpp (remapping onto flat
-// pages), redlinedell_pages.cpp (page clean-up and combination), redlinedell_checks.cpp (the
-// results checked against the traced book box before they are reported). The
-// line search, gap filling and centring and the curve geometry are BookDetectFun's
-// (bookdetectfun_linesearch.cpp, bookdetectfun_gaps.cpp, bookdetectfun_space.cpp,
+// redlinedell_rotate.cpp (page frame, trim, bevel), redlinedell_spread.cpp (unrolling),
+// redlinedell_remap.cpp (remapping onto flat pages), redlinedell_pages.cpp (page clean-up and
+// combination), redlinedell_checks.cpp (the results checked against the traced book box before they
+// are reported). The line search, gap filling and centring and the curve geometry are
+// BookDetectFun's (bookdetectfun_linesearch.cpp, bookdetectfun_gaps.cpp, bookdetectfun_space.cpp,
 // bookdetectfun_spine.cpp, bookdetectfun_tilt.cpp, bookdetectfun_smooth.cpp,
 // bookdetectfun_adjust.cpp).
 #pragma once
@@ -55,17 +55,15 @@ public:
     // and pageInfo untouched). The frames are resized in place and
     // may be written into; the photo's pixels are written by the finger fill.
     int imageDell_N(cv::Mat noLaserFrame, cv::Mat laserFrame, cv::Mat photo, cv::Mat &outWhole,
-                    cv::Mat &outLeft, cv::Mat &outRight, int splitPages, int *pageInfo,
-                    int cutMode, int blankCheck, bool useCot, int fillMode);
+                    cv::Mat &outLeft, cv::Mat &outRight, int splitPages, int *pageInfo, int cutMode,
+                    int blankCheck, bool useCot, int fillMode);
 
     // The long path up to the curve detection: the curves (four on success) with the run's
     // working picture, mask2, book box, edge-cut flags (int[2]) and border entries (four).
-    std::vector<std::vector<cv::Point>> detectLaserCurves(cv::Mat noLaserFrame, cv::Mat laserFrame,
-                                                          cv::Mat photo, int cutMode, bool useCot,
-                                                          int fillMode, cv::Mat *work,
-                                                          cv::Mat *mask2, cv::RotatedRect *box,
-                                                          int *edgeCutFlags,
-                                                          BookHorizionLineInfo *borders);
+    std::vector<std::vector<cv::Point>>
+    detectLaserCurves(cv::Mat noLaserFrame, cv::Mat laserFrame, cv::Mat photo, int cutMode,
+                      bool useCot, int fillMode, cv::Mat *work, cv::Mat *mask2,
+                      cv::RotatedRect *box, int *edgeCutFlags, BookHorizionLineInfo *borders);
 
     // The frames and photo at working size (work), their difference (diff) and its red
     // channel with fingers erased (mask2), the book box, and the red-line mask returned:
@@ -82,11 +80,11 @@ public:
     cv::Mat framesDifference(cv::Mat noLaserFrame, cv::Mat laserFrame, double gain);
     void framsDiffDell(cv::Mat diff, cv::Mat redMask);
     void framsDiffDellTT(cv::Mat diff, cv::Mat redMask);
-    void framsDiffDell_CZ(cv::Mat, cv::Mat) {}
+    void framsDiffDell_CZ(cv::Mat, cv::Mat) { }
 
     // --- red-line enhancement (machine types 0 and 1) ---
-    void redLineDetectEnhance(cv::Mat diff, cv::Mat redMask, cv::Mat laserFrame,
-                              cv::Mat fingerMask, cv::Mat photo, cv::RotatedRect box);
+    void redLineDetectEnhance(cv::Mat diff, cv::Mat redMask, cv::Mat laserFrame, cv::Mat fingerMask,
+                              cv::Mat photo, cv::RotatedRect box);
     cv::Point targetPoint(cv::Mat mask, cv::RotatedRect box, cv::Point endPt, int a, int b,
                           bool leftSide);
     bool getMaxRedPosition(cv::Mat laserFrame, cv::Mat unused, cv::Point p, float **weights,
@@ -95,17 +93,16 @@ public:
 
     // --- book edges ---
     bool useBookBoderCutEdge(cv::Mat work, cv::RotatedRect &box, int *edgeCutFlags);
-    void bookHorizionBorderCalByRake(cv::Mat grey, int *top, int *bottom, int count,
-                                     bool fromStart, int *result);
+    void bookHorizionBorderCalByRake(cv::Mat grey, int *top, int *bottom, int count, bool fromStart,
+                                     int *result);
     void blackBorderDell(cv::Mat img, int *rect);
     int getBorderLen(std::vector<float> profile);
-    void dell(cv::Mat) {}
+    void dell(cv::Mat) { }
 
     // --- curves ---
     std::vector<std::vector<cv::Point>> curveDetect(cv::Mat mask2, cv::Mat redMask,
                                                     cv::RotatedRect box,
-                                                    BookHorizionLineInfo *borders,
-                                                    cv::Mat diff);
+                                                    BookHorizionLineInfo *borders, cv::Mat diff);
     // Segments of one traced line from its columns (found, point): a point 18 or more pixels
     // from the last one, or a column without one, ends a segment; segments under 9 points
     // are dropped.
@@ -122,8 +119,8 @@ public:
     // not the size of the book box (outputs and pageInfo then untouched).
     int curveMapped(cv::Mat work, cv::Mat mask2, std::vector<std::vector<cv::Point>> curves,
                     cv::RotatedRect box, BookHorizionLineInfo *borders, cv::Mat &outWhole,
-                    cv::Mat &outLeft, cv::Mat &outRight, int cutMode, int blankCheck,
-                    int *pageInfo, int splitPages, int *edgeCutFlags);
+                    cv::Mat &outLeft, cv::Mat &outRight, int cutMode, int blankCheck, int *pageInfo,
+                    int splitPages, int *edgeCutFlags);
 
     // --- curve mapping ---
     using SpaceCurves = std::vector<std::vector<SPACEPoint>>;
@@ -136,10 +133,10 @@ public:
     // The steps after the spine and page tilt are known: rotation, adjustment, trim and
     // bevel, smoothing, both pages turned upright in the photo, unrolling.
     int mapCurvesOnSpine(cv::Mat work, cv::Mat mask2, cv::Mat bookMask,
-                         const std::vector<std::vector<cv::Point>> &curves,
-                         SpaceCurves spaceCurves, CenterLineInfo *spine, cv::RotatedRect box,
-                         BookHorizionLineInfo *borders, int cutMode, int *edgeCutFlags,
-                         CurveLinePostion *record, float *bevelSlopes);
+                         const std::vector<std::vector<cv::Point>> &curves, SpaceCurves spaceCurves,
+                         CenterLineInfo *spine, cv::RotatedRect box, BookHorizionLineInfo *borders,
+                         int cutMode, int *edgeCutFlags, CurveLinePostion *record,
+                         float *bevelSlopes);
 
     // Trim window {start, end} of curves of N points moved onto the valid book edge cuts and
     // kept inside the curves.
@@ -152,18 +149,17 @@ public:
     // the spine index in every kept curve (100000 when none is kept).
     int curveAdjust(SpaceCurves *space, SpaceCurves *rotated, std::vector<int> *adjusted,
                     CenterLineInfo spine, BookHorizionLineInfo *borders);
-    void calBookBeveledge(const std::vector<std::vector<float>> &depths,
-                          const SpaceCurves &rotated, int *window,
-                          const std::vector<int> &adjusted, BookHorizionLineInfo *borders,
-                          float *slopes);
+    void calBookBeveledge(const std::vector<std::vector<float>> &depths, const SpaceCurves &rotated,
+                          int *window, const std::vector<int> &adjusted,
+                          BookHorizionLineInfo *borders, float *slopes);
     void getBorderOrgTanV(const std::vector<std::vector<cv::Point>> &curves, SpaceCurves space,
                           cv::Point spinePt, int, CenterLineInfo spine,
                           BookHorizionLineInfo *borders);
 
     // --- unrolling (left page: true) ---
     bool calSpaceCurveSpread(cv::Mat photo, cv::Mat bookMask, cv::RotatedRect box,
-                             cv::Point2f imageSpine, CenterLineInfo spine,
-                             CurveLinePostion *record, cv::Rect pageRect);
+                             cv::Point2f imageSpine, CenterLineInfo spine, CurveLinePostion *record,
+                             cv::Rect pageRect);
     bool calSpaceCurveSpread_Page(CurveLinePostion *record, bool leftPage);
     void adjustSpaceCurveStraight(CurveLinePostion *record, bool leftPage);
     void calBorderCurve(CurveLinePostion *record, cv::Rect pageRect, bool leftPage);
@@ -177,9 +173,8 @@ public:
                             SpaceCurves *target, bool leftPage) const;
     // The mesh cells of a grid pair, one list per band between neighbouring rows: source
     // cells in the photo (sourceCells) or target cells on the canvas.
-    static std::vector<std::vector<QuadrangleSPoint>> meshCells(const SpaceCurves &source,
-                                                                const SpaceCurves &target,
-                                                                bool sourceCells);
+    static std::vector<std::vector<QuadrangleSPoint>>
+    meshCells(const SpaceCurves &source, const SpaceCurves &target, bool sourceCells);
     // Writes, for every canvas pixel a cell covers, the photo point it samples (CV_32FC2).
     // A mesh under 4 rows or with fewer than 10 cells in its first band writes nothing.
     static void bookSpreadMap(cv::Size photoSize, cv::Mat map, const SpaceCurves &source,
@@ -189,13 +184,12 @@ public:
                                       const SpaceCurves &target);
     // The photo warped onto one flat canvas by both pages' meshes; *splitX is the left page's
     // last column there. 0, or -2 for a broken record.
-    int spreadCanvas(cv::Mat photo, const CurveLinePostion &record, cv::Mat *canvas,
-                     float *splitX);
+    int spreadCanvas(cv::Mat photo, const CurveLinePostion &record, cv::Mat *canvas, float *splitX);
     // The flat pages from the record: 0, or -2 when the record or the pages are too small
     // or broken (outputs and pageInfo then untouched).
-    int bookSpread(cv::Mat photo, CurveLinePostion record, CenterLineInfo spine,
-                   cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat &outRight, int blankCheck,
-                   int *pageInfo, int splitPages, const float *bevelSlopes);
+    int bookSpread(cv::Mat photo, CurveLinePostion record, CenterLineInfo spine, cv::Mat &outWhole,
+                   cv::Mat &outLeft, cv::Mat &outRight, int blankCheck, int *pageInfo,
+                   int splitPages, const float *bevelSlopes);
     // range {start, end} narrowed to the rows between a page's black top and bottom bands.
     void getPageBlackBorder(cv::Mat grey, int *range);
     // Repaints the page's top, bottom and outer strips in place; the page without 10 px per

@@ -1,5 +1,5 @@
-#include "laser/redlinedell.h"
 #include "core/linescan.h"
+#include "laser/redlinedell.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -47,8 +47,8 @@ bool RedLineDell::useBookBoderCutEdge(cv::Mat work, cv::RotatedRect &box, int *e
         bw = static_cast<int>(box.size.height);
         bh = static_cast<int>(box.size.width);
     }
-    cv::warpAffine(upright, upright, cv::getRotationMatrix2D(box.center, turn, 1.0),
-                   upright.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
+    cv::warpAffine(upright, upright, cv::getRotationMatrix2D(box.center, turn, 1.0), upright.size(),
+                   cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
     const int hw = bw / 2;
     const int hh = bh / 2;
     const int r0 = std::max(static_cast<int>(box.center.y - hh), 0);
@@ -140,7 +140,7 @@ void RedLineDell::bookHorizionBorderCalByRake(cv::Mat, int *top, int *bottom, in
                                               bool fromStart, int *result)
 {
     const int m = static_cast<int>(count * 0.125);
-    int corner[2] = {-1, -1};
+    int corner[2] = { -1, -1 };
     if (m >= 41) {
         std::vector<int> t(m);
         std::vector<int> b(m);
@@ -240,14 +240,16 @@ void RedLineDell::blackBorderDell(cv::Mat img, int *rect)
     const int colMargin = static_cast<int>(cols * 0.075f);
     auto rowShare = [&](int r) {
         const int n = cols - 2 * colMargin;
-        return n > 0 ? static_cast<float>(cv::countNonZero(grey(cv::Range(r, r + 1),
-                                                                cv::Range(colMargin, cols - colMargin)))) / n
+        return n > 0 ? static_cast<float>(cv::countNonZero(
+                           grey(cv::Range(r, r + 1), cv::Range(colMargin, cols - colMargin))))
+                / n
                      : 0.0f;
     };
     auto colShare = [&](int c) {
         const int n = rows - 2 * rowMargin;
-        return n > 0 ? static_cast<float>(cv::countNonZero(grey(cv::Range(rowMargin, rows - rowMargin),
-                                                                cv::Range(c, c + 1)))) / n
+        return n > 0 ? static_cast<float>(cv::countNonZero(
+                           grey(cv::Range(rowMargin, rows - rowMargin), cv::Range(c, c + 1))))
+                / n
                      : 0.0f;
     };
     std::vector<float> topP, bottomP, leftP, rightP;

@@ -8,8 +8,8 @@ namespace {
 
 bool depthUsable(const QuadrangleSPoint &q)
 {
-    return std::isfinite(q.corner[2].z) && std::isfinite(q.corner[3].z) && q.corner[2].z > 0.0f &&
-           q.corner[3].z > 0.0f;
+    return std::isfinite(q.corner[2].z) && std::isfinite(q.corner[3].z) && q.corner[2].z > 0.0f
+        && q.corner[3].z > 0.0f;
 }
 
 // Median window of the new edge's rows: a single wayward depth is smoothed away, a true slope
@@ -42,8 +42,8 @@ void RedLineDell::calBookBorderSpreadRegion(CellRows *source, CellRows *target, 
                                             float edgeRow, float extent, bool fromLast,
                                             bool reversedPairs, int)
 {
-    if (source == nullptr || target == nullptr || source->empty() || target->empty() ||
-        reference.empty() || !std::isfinite(edgeRow) || !std::isfinite(extent))
+    if (source == nullptr || target == nullptr || source->empty() || target->empty()
+        || reference.empty() || !std::isfinite(edgeRow) || !std::isfinite(extent))
         return;
     const size_t rowIndex = fromLast ? source->size() - 1 : 0;
     if (target->size() != source->size())
@@ -77,12 +77,12 @@ void RedLineDell::calBookBorderSpreadRegion(CellRows *source, CellRows *target, 
             if (fromLast) {
                 const float h0 = (S.corner[1].y - y) * depth / R.corner[2].z;
                 const float h1 = (S.corner[0].y - y) * depth / R.corner[3].z;
-                s.corner[0] = {S.corner[0].x, y, 0.0f};
-                s.corner[1] = {S.corner[1].x, y, 0.0f};
+                s.corner[0] = { S.corner[0].x, y, 0.0f };
+                s.corner[1] = { S.corner[1].x, y, 0.0f };
                 s.corner[2] = S.corner[1];
                 s.corner[3] = S.corner[0];
-                t.corner[0] = {D.corner[0].x, D.corner[0].y - h1, 0.0f};
-                t.corner[1] = {D.corner[1].x, D.corner[1].y - h0, 0.0f};
+                t.corner[0] = { D.corner[0].x, D.corner[0].y - h1, 0.0f };
+                t.corner[1] = { D.corner[1].x, D.corner[1].y - h0, 0.0f };
                 t.corner[2] = D.corner[1];
                 t.corner[3] = D.corner[0];
             } else {
@@ -90,12 +90,12 @@ void RedLineDell::calBookBorderSpreadRegion(CellRows *source, CellRows *target, 
                 const float h1 = (y - S.corner[3].y) * depth / R.corner[3].z;
                 s.corner[0] = S.corner[3];
                 s.corner[1] = S.corner[2];
-                s.corner[2] = {S.corner[2].x, y, 0.0f};
-                s.corner[3] = {S.corner[3].x, y, 0.0f};
+                s.corner[2] = { S.corner[2].x, y, 0.0f };
+                s.corner[3] = { S.corner[3].x, y, 0.0f };
                 t.corner[0] = D.corner[3];
                 t.corner[1] = D.corner[2];
-                t.corner[2] = {D.corner[2].x, D.corner[2].y + h0, 0.0f};
-                t.corner[3] = {D.corner[3].x, D.corner[3].y + h1, 0.0f};
+                t.corner[2] = { D.corner[2].x, D.corner[2].y + h0, 0.0f };
+                t.corner[3] = { D.corner[3].x, D.corner[3].y + h1, 0.0f };
             }
         }
         // The new target edge as one continuous row: each cell's first corner, then the last

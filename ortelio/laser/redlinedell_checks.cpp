@@ -47,7 +47,7 @@ cv::Size2f RedLineDell::bookSize(cv::RotatedRect box, double scaleX, double scal
 {
     const float across = std::max(box.size.width, box.size.height);
     const float along = std::min(box.size.width, box.size.height);
-    return {static_cast<float>(across * scaleX), static_cast<float>(along * scaleY)};
+    return { static_cast<float>(across * scaleX), static_cast<float>(along * scaleY) };
 }
 
 bool RedLineDell::inSpineBand(float x, cv::RotatedRect box)
@@ -61,7 +61,8 @@ bool RedLineDell::pagesFitBook(const cv::Mat &whole, const cv::Mat &left, const 
 {
     if (splitPages == 0)
         return fits(whole, book.width, book.height);
-    return fits(left, 0.5f * book.width, book.height) && fits(right, 0.5f * book.width, book.height);
+    return fits(left, 0.5f * book.width, book.height)
+        && fits(right, 0.5f * book.width, book.height);
 }
 
 bool RedLineDell::textCrossesSplit(cv::Mat picture, int column, int reach)

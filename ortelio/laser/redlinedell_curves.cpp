@@ -30,9 +30,9 @@ void RedLineDell::refineMaskK9Z(cv::Mat redMask, cv::Mat diff)
     float K[5][9];
     for (int dx = -2; dx <= 2; ++dx)
         for (int dy = -4; dy <= 4; ++dy)
-            K[dx + 2][dy + 4] = static_cast<float>(std::exp(-(dx * dx + dy * dy) / 2.0) /
-                                                   (2.0 * 3.1416)) /
-                                0.99086344f;
+            K[dx + 2][dy + 4]
+                = static_cast<float>(std::exp(-(dx * dx + dy * dy) / 2.0) / (2.0 * 3.1416))
+                / 0.99086344f;
     cv::Mat F = cv::Mat::zeros(M.size(), CV_32SC1);
     for (int y = 0; y < M.rows; ++y)
         for (int x = 0; x < M.cols; ++x) {
@@ -137,12 +137,12 @@ std::vector<std::vector<cv::Point>> RedLineDell::curveDetect(cv::Mat mask2, cv::
         refineMaskK9Z(redMask, diff);
     imageFun.erodeOperal(redMask, 7, 4);
 
-    const std::vector<BookSearchPostionInfo> bands =
-        bookDetect.calRedLineVerticalSearchPs(redMask, box, nullptr);
+    const std::vector<BookSearchPostionInfo> bands
+        = bookDetect.calRedLineVerticalSearchPs(redMask, box, nullptr);
     if (bands.size() < 4)
         return result;
     const int n = static_cast<int>(bands[2].rowRanges.size());
-    int rows[4] = {-1, -1, -1, -1};
+    int rows[4] = { -1, -1, -1, -1 };
     if (n <= 4)
         for (int i = 0; i < n; ++i)
             rows[4 - n + i] = bands[2].rowRanges[i].y;
@@ -203,8 +203,8 @@ std::vector<std::vector<cv::Point>> RedLineDell::curveDetect(cv::Mat mask2, cv::
         writeLineTable(kept, xs, xe, tables[k], L, redMask);
     }
 
-    const std::vector<std::vector<cv::Point>> gaps =
-        bookDetect.redLineHugeDefectCompation(redMask, tables, box, borders);
+    const std::vector<std::vector<cv::Point>> gaps
+        = bookDetect.redLineHugeDefectCompation(redMask, tables, box, borders);
     for (int i = 0; i < 4; ++i) {
         int filled = 0;
         for (const cv::Point &g : gaps[i])
@@ -221,8 +221,8 @@ std::vector<std::vector<cv::Point>> RedLineDell::curveDetect(cv::Mat mask2, cv::
         for (int i = 0; i < len; ++i)
             curves[k].emplace_back(entry.leftX + i, tables[k][i]);
         if (!curves[k].empty())
-            curves[k] = bookDetect.redLineCenterDetect(mask2, redMask, curves[k], gaps[k],
-                                                       entry.leftX);
+            curves[k]
+                = bookDetect.redLineCenterDetect(mask2, redMask, curves[k], gaps[k], entry.leftX);
     }
     release();
 

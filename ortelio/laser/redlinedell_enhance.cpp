@@ -43,7 +43,7 @@ void RedLineDell::redLineDetectEnhance(cv::Mat, cv::Mat redMask, cv::Mat laserFr
         if (!outline.empty()) {
             std::vector<cv::Point> hull;
             cv::convexHull(outline, hull);
-            cv::fillPoly(region, std::vector<std::vector<cv::Point>>{hull}, cv::Scalar(255));
+            cv::fillPoly(region, std::vector<std::vector<cv::Point>> { hull }, cv::Scalar(255));
         }
         for (int c = 0; c < region.cols; ++c)
             for (int r = 0; r < region.rows; ++r)
@@ -64,7 +64,7 @@ void RedLineDell::redLineDetectEnhance(cv::Mat, cv::Mat redMask, cv::Mat laserFr
         std::vector<cv::Point> poly;
         for (const cv::Point2f &p : corners)
             poly.emplace_back(static_cast<int>(p.x), static_cast<int>(p.y));
-        cv::fillPoly(boxMask, std::vector<std::vector<cv::Point>>{poly}, cv::Scalar(255));
+        cv::fillPoly(boxMask, std::vector<std::vector<cv::Point>> { poly }, cv::Scalar(255));
     }
 
     std::vector<std::vector<cv::Point>> blobs;
@@ -82,7 +82,7 @@ void RedLineDell::redLineDetectEnhance(cv::Mat, cv::Mat redMask, cv::Mat laserFr
         const cv::Point pR = blob[lr[1]];
         if (std::abs(pL.y - 2 * topAt(pL.x)) < 101 || std::abs(pR.y - 2 * topAt(pR.x)) < 101)
             continue;
-        cv::drawContours(labels, std::vector<std::vector<cv::Point>>{blob}, 0,
+        cv::drawContours(labels, std::vector<std::vector<cv::Point>> { blob }, 0,
                          cv::Scalar(50 + static_cast<double>(ends.size())), cv::FILLED);
         BorderPoints e;
         e.leftPt = pL;
@@ -118,60 +118,61 @@ void RedLineDell::redLineDetectEnhance(cv::Mat, cv::Mat redMask, cv::Mat laserFr
     float **weights = pointFun.Init2floatPT(15, 15);
     for (int i = 0; i < 15; ++i)
         for (int j = 0; j < 15; ++j)
-            weights[i][j] = static_cast<float>(std::exp(-((i - 7) * (i - 7) + (j - 7) * (j - 7)) / 8.0));
+            weights[i][j]
+                = static_cast<float>(std::exp(-((i - 7) * (i - 7) + (j - 7) * (j - 7)) / 8.0));
     std::vector<char> leftDone(count, 0);
     std::vector<char> rightDone(count, 0);
 
     // One trace from a blob end; step is +1 (rightward) or -1 (leftward).
-    auto trace = [&](int self, cv::Point start, int counter, int limit, int step,
-                     cv::Point target) {
-        std::vector<cv::Point> path;
-        int misses = 0;
-        cv::Point cur = start;
-        while (true) {
-            if (!inside(boxMask, cur) || boxMask.at<uchar>(cur) == 0)
-                break;
-            cv::Point out;
-            const bool ok = getMaxRedPosition(laserFrame, cv::Mat(), cur, weights, &out);
-            if (!inside(laserFrame, out))
-                break;
-            if (ok && (!inside(fingerMask, out) || fingerMask.at<uchar>(out) == 0)) {
-                path.push_back(out);
-                misses = 0;
-            } else {
-                if (misses > kMaxMisses)
-                    break;
-                ++misses;
-            }
-            const int label = labels.at<uchar>(out);
-            if (label >= 50 && label - 50 != self && label - 50 < count) {
-                (step > 0 ? leftDone : rightDone)[label - 50] = 1;
-                break;
-            }
-            if (step < 0 && out.x <= 0)
-                break;
-            cur = cv::Point(out.x + step, out.y);
-            counter += step;
-            if (counter == limit)
-                break;
-        }
-        const int k = isInpainLineLegal(path, target);
-        for (int i = 0; i < k && i < static_cast<int>(path.size()); ++i)
-            if (inside(redMask, path[i]))
-                redMask.at<uchar>(path[i]) = 255;
-    };
+    auto trace
+        = [&](int self, cv::Point start, int counter, int limit, int step, cv::Point target) {
+              std::vector<cv::Point> path;
+              int misses = 0;
+              cv::Point cur = start;
+              while (true) {
+                  if (!inside(boxMask, cur) || boxMask.at<uchar>(cur) == 0)
+                      break;
+                  cv::Point out;
+                  const bool ok = getMaxRedPosition(laserFrame, cv::Mat(), cur, weights, &out);
+                  if (!inside(laserFrame, out))
+                      break;
+                  if (ok && (!inside(fingerMask, out) || fingerMask.at<uchar>(out) == 0)) {
+                      path.push_back(out);
+                      misses = 0;
+                  } else {
+                      if (misses > kMaxMisses)
+                          break;
+                      ++misses;
+                  }
+                  const int label = labels.at<uchar>(out);
+                  if (label >= 50 && label - 50 != self && label - 50 < count) {
+                      (step > 0 ? leftDone : rightDone)[label - 50] = 1;
+                      break;
+                  }
+                  if (step < 0 && out.x <= 0)
+                      break;
+                  cur = cv::Point(out.x + step, out.y);
+                  counter += step;
+                  if (counter == limit)
+                      break;
+              }
+              const int k = isInpainLineLegal(path, target);
+              for (int i = 0; i < k && i < static_cast<int>(path.size()); ++i)
+                  if (inside(redMask, path[i]))
+                      redMask.at<uchar>(path[i]) = 255;
+          };
 
     for (int i = 0; i < count; ++i) {
         const BorderPoints &b = limited[i];
         if (!rightDone[i]) {
-            const cv::Point target =
-                targetPoint(redMask, box, b.rightPt, b.rightStart, b.rightLimit, false);
+            const cv::Point target
+                = targetPoint(redMask, box, b.rightPt, b.rightStart, b.rightLimit, false);
             if (b.rightPt.x >= 0 && b.rightLimit > b.rightStart)
                 trace(i, b.rightPt, b.rightStart, b.rightLimit, 1, target);
         }
         if (!leftDone[i]) {
-            const cv::Point target =
-                targetPoint(redMask, box, b.leftPt, b.leftLimit, b.leftStart, true);
+            const cv::Point target
+                = targetPoint(redMask, box, b.leftPt, b.leftLimit, b.leftStart, true);
             if (b.leftPt.x >= 0 && b.leftStart > b.leftLimit)
                 trace(i, b.leftPt, b.leftStart, b.leftLimit, -1, target);
         }
@@ -179,8 +180,8 @@ void RedLineDell::redLineDetectEnhance(cv::Mat, cv::Mat redMask, cv::Mat laserFr
     pointFun.Release2FloatPT(15, 15, weights);
 }
 
-cv::Point RedLineDell::targetPoint(cv::Mat mask, cv::RotatedRect box, cv::Point endPt, int a,
-                                   int b, bool leftSide)
+cv::Point RedLineDell::targetPoint(cv::Mat mask, cv::RotatedRect box, cv::Point endPt, int a, int b,
+                                   bool leftSide)
 {
     const int e = std::min(std::abs(b - a), 110);
     const int c0 = leftSide ? b - e - 1 : a + 1;
@@ -197,8 +198,8 @@ cv::Point RedLineDell::targetPoint(cv::Mat mask, cv::RotatedRect box, cv::Point 
             }
     if (found.x >= 0) {
         const int half = static_cast<int>(std::max(box.size.width, box.size.height)) / 2;
-        if (!(found.x > static_cast<int>(box.center.x - 0.42 * half) &&
-              found.x < static_cast<int>(box.center.x + 0.42 * half)))
+        if (!(found.x > static_cast<int>(box.center.x - 0.42 * half)
+              && found.x < static_cast<int>(box.center.x + 0.42 * half)))
             found.x = -1;
     }
     return found;

@@ -36,14 +36,15 @@ void RedLineDell::edgeCutWindow(int *window, int N, const int *edgeCutFlags) con
     window[1] = std::clamp(end, window[0], N);
 }
 
-int RedLineDell::curveMapped(cv::Mat work, cv::Mat mask2, std::vector<std::vector<cv::Point>> curves,
-                             cv::RotatedRect box, BookHorizionLineInfo *borders, cv::Mat &outWhole,
-                             cv::Mat &outLeft, cv::Mat &outRight, int cutMode, int blankCheck,
-                             int *pageInfo, int splitPages, int *edgeCutFlags)
+int RedLineDell::curveMapped(cv::Mat work, cv::Mat mask2,
+                             std::vector<std::vector<cv::Point>> curves, cv::RotatedRect box,
+                             BookHorizionLineInfo *borders, cv::Mat &outWhole, cv::Mat &outLeft,
+                             cv::Mat &outRight, int cutMode, int blankCheck, int *pageInfo,
+                             int splitPages, int *edgeCutFlags)
 {
     CurveLinePostion record;
     CenterLineInfo spine;
-    float bevelSlopes[2] = {0.0f, 0.0f};
+    float bevelSlopes[2] = { 0.0f, 0.0f };
     const int result = mapCurves(work, mask2, curves, box, borders, cutMode, edgeCutFlags, &record,
                                  &spine, bevelSlopes);
     if (result != 0)
@@ -51,9 +52,10 @@ int RedLineDell::curveMapped(cv::Mat work, cv::Mat mask2, std::vector<std::vecto
     // The remapping of the record onto flat pages gives the outputs and the page information;
     // they are reported only when the pages have the size of the traced book.
     cv::Mat whole = outWhole, left = outLeft, right = outRight;
-    int info[2] = {pageInfo != nullptr ? pageInfo[0] : 0, pageInfo != nullptr ? pageInfo[1] : 0};
+    int info[2] = { pageInfo != nullptr ? pageInfo[0] : 0, pageInfo != nullptr ? pageInfo[1] : 0 };
     if (bookSpread(photo, record, spine, whole, left, right, blankCheck, info, splitPages,
-                   bevelSlopes) != 0)
+                   bevelSlopes)
+        != 0)
         return -2;
     const cv::Size2f book = bookSize(box, static_cast<double>(photo.cols) / work.cols,
                                      static_cast<double>(photo.rows) / work.rows);
@@ -69,10 +71,10 @@ int RedLineDell::curveMapped(cv::Mat work, cv::Mat mask2, std::vector<std::vecto
     return 0;
 }
 
-int RedLineDell::mapCurves(cv::Mat work, cv::Mat mask2, const std::vector<std::vector<cv::Point>> &curves,
-                           cv::RotatedRect box, BookHorizionLineInfo *borders, int cutMode,
-                           int *edgeCutFlags, CurveLinePostion *record, CenterLineInfo *spine,
-                           float *bevelSlopes)
+int RedLineDell::mapCurves(cv::Mat work, cv::Mat mask2,
+                           const std::vector<std::vector<cv::Point>> &curves, cv::RotatedRect box,
+                           BookHorizionLineInfo *borders, int cutMode, int *edgeCutFlags,
+                           CurveLinePostion *record, CenterLineInfo *spine, float *bevelSlopes)
 {
     bevelSlopes[0] = bevelSlopes[1] = 0.0f;
     if (curves.size() != 4 || work.empty())
@@ -83,8 +85,8 @@ int RedLineDell::mapCurves(cv::Mat work, cv::Mat mask2, const std::vector<std::v
     // The book box must fit the picture: the page rectangle and the windows derive from it.
     const float longSide = std::max(box.size.width, box.size.height);
     const float shortSide = std::min(box.size.width, box.size.height);
-    if (!(shortSide > 0.0f) || longSide > work.cols || shortSide > work.rows ||
-        !cv::Rect(0, 0, work.cols, work.rows).contains(cv::Point(box.center)))
+    if (!(shortSide > 0.0f) || longSide > work.cols || shortSide > work.rows
+        || !cv::Rect(0, 0, work.cols, work.rows).contains(cv::Point(box.center)))
         return -2;
 
     cv::Mat bookMask = bookDetect.calBookIMGBinary(work);
@@ -111,8 +113,8 @@ int RedLineDell::mapCurvesOnSpine(cv::Mat, cv::Mat mask2, cv::Mat bookMask,
     if (curves.size() != 4 || space.size() != 4)
         return -2;
     for (size_t c = 0; c < 4; ++c)
-        if (static_cast<int>(curves[c].size()) < kRotatedCurvePoints ||
-            space[c].size() != curves[c].size())
+        if (static_cast<int>(curves[c].size()) < kRotatedCurvePoints
+            || space[c].size() != curves[c].size())
             return -2;
     const int i = spine->centerIndex[0];
     if (i < 0 || i >= static_cast<int>(curves[0].size()))
@@ -125,7 +127,8 @@ int RedLineDell::mapCurvesOnSpine(cv::Mat, cv::Mat mask2, cv::Mat bookMask,
     bookDetect.spaceCurveRotate(&space, spaceSpine, i, *spine);
     SpaceCurves rotated = imageCurveRotate(curves, imageSpine, i, *spine);
     if (bookDetect.machineType != 2)
-        reAdjustCenterInfo(rotated, space, spine, &imageSpine, &spaceSpine, spine->centerBackRadian);
+        reAdjustCenterInfo(rotated, space, spine, &imageSpine, &spaceSpine,
+                           spine->centerBackRadian);
     // The pages part at the spine: found away from the middle of the book, it is a bend of
     // the curves inside a page (or a sheet without a spine), and the pages would be cut there.
     if (!inSpineBand(imageSpine.x, box))
@@ -133,8 +136,9 @@ int RedLineDell::mapCurvesOnSpine(cv::Mat, cv::Mat mask2, cv::Mat bookMask,
 
     // Every spine index of a kept curve inside its curve, then the common window.
     for (int k = 0; k < 4; ++k)
-        if (borders[3 - k].valid &&
-            (spine->centerIndex[k] < 0 || spine->centerIndex[k] >= static_cast<int>(curves[k].size())))
+        if (borders[3 - k].valid
+            && (spine->centerIndex[k] < 0
+                || spine->centerIndex[k] >= static_cast<int>(curves[k].size())))
             return -2;
     std::vector<int> adjusted;
     int s = curveAdjust(&space, &rotated, &adjusted, *spine, borders);
@@ -149,12 +153,12 @@ int RedLineDell::mapCurvesOnSpine(cv::Mat, cv::Mat mask2, cv::Mat bookMask,
         }
 
     if (cutMode == 2) {
-        int window[2] = {0, 0};
+        int window[2] = { 0, 0 };
         calBookBeveledge(depthLists, rotated, window, adjusted, borders, bevelSlopes);
         edgeCutWindow(window, static_cast<int>(rotated[0].size()), edgeCutFlags);
         const int start = window[0];
         const int end = window[1];
-        for (SpaceCurves *list : {&rotated, &space})
+        for (SpaceCurves *list : { &rotated, &space })
             for (std::vector<SPACEPoint> &c : *list)
                 c = std::vector<SPACEPoint>(c.begin() + start, c.begin() + end);
         s -= start;
@@ -165,8 +169,8 @@ int RedLineDell::mapCurvesOnSpine(cv::Mat, cv::Mat mask2, cv::Mat bookMask,
         return -2;
 
     *record = CurveLinePostion();
-    bookDetect.redLineCB_Smooth(mask2, &rotated, &space, imageSpine, spaceSpine, s, borders,
-                                *spine, record);
+    bookDetect.redLineCB_Smooth(mask2, &rotated, &space, imageSpine, spaceSpine, s, borders, *spine,
+                                record);
 
     // Both pages of the photo turned upright about the spine, each by its own angle, as
     // their curves were: a turned book's right page left as it lies would be sampled
@@ -183,13 +187,15 @@ int RedLineDell::mapCurvesOnSpine(cv::Mat, cv::Mat mask2, cv::Mat bookMask,
         cv::Mat left, right;
         if (c1 > 0 && back > 0)
             left = imageFun.imageRotate(photo(cv::Range::all(), cv::Range(0, c1)),
-                                        spine->centerDegree + spine->leftPageDegree, cv::Point2f(sx, sy));
+                                        spine->centerDegree + spine->leftPageDegree,
+                                        cv::Point2f(sx, sy));
         if (c0 < photo.cols && back < photo.cols)
             right = imageFun.imageRotate(photo(cv::Range::all(), cv::Range(c0, photo.cols)),
                                          spine->centerDegree + spine->rightPageDegree,
                                          cv::Point2f(sx - static_cast<float>(c0), sy));
         if (!left.empty())
-            left(cv::Range::all(), cv::Range(0, back)).copyTo(photo(cv::Range::all(), cv::Range(0, back)));
+            left(cv::Range::all(), cv::Range(0, back))
+                .copyTo(photo(cv::Range::all(), cv::Range(0, back)));
         if (!right.empty())
             right(cv::Range::all(), cv::Range(back - c0, right.cols))
                 .copyTo(photo(cv::Range::all(), cv::Range(back, photo.cols)));

@@ -68,7 +68,7 @@ void markLaserRed(cv::Mat diff, cv::Mat redMask, int rowLimit)
 {
     cv::Mat grey;
     cv::cvtColor(diff, grey, cv::COLOR_BGR2GRAY);
-    const int rows = std::min({rowLimit, diff.rows, redMask.rows});
+    const int rows = std::min({ rowLimit, diff.rows, redMask.rows });
     const int cols = std::min(diff.cols, redMask.cols);
     for (int r = 0; r < rows; ++r) {
         const cv::Vec3b *d = diff.ptr<cv::Vec3b>(r);
@@ -86,8 +86,8 @@ void markLaserRed(cv::Mat diff, cv::Mat redMask, int rowLimit)
 
 void RedLineDell::framsDiffDell(cv::Mat diff, cv::Mat redMask)
 {
-    const int limit = static_cast<int>(redMask.rows * bookDetect.lineRatios[3] +
-                                       bookDetect.distanceScale * 80);
+    const int limit
+        = static_cast<int>(redMask.rows * bookDetect.lineRatios[3] + bookDetect.distanceScale * 80);
     if (diff.cols <= 0 || limit <= 0)
         return;
     markLaserRed(diff, redMask, limit);

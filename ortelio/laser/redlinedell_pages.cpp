@@ -61,10 +61,11 @@ cv::Mat RedLineDell::imageInpain(cv::Mat page, bool leftPage)
 bool RedLineDell::isWhitePaper(cv::Mat page, int x0, int x1)
 {
     cv::Mat grey;
-    cv::cvtColor(page(cv::Range(100, page.rows - 100), cv::Range(x0, x1)), grey, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(page(cv::Range(100, page.rows - 100), cv::Range(x0, x1)), grey,
+                 cv::COLOR_BGR2GRAY);
     imageFun.localBinary(grey, grey, 5, 31, 31);
-    cv::dilate(grey, grey, cv::getStructuringElement(cv::MORPH_RECT, {8, 8}), cv::Point(4, 4));
-    cv::erode(grey, grey, cv::getStructuringElement(cv::MORPH_RECT, {10, 10}), cv::Point(5, 5));
+    cv::dilate(grey, grey, cv::getStructuringElement(cv::MORPH_RECT, { 8, 8 }), cv::Point(4, 4));
+    cv::erode(grey, grey, cv::getStructuringElement(cv::MORPH_RECT, { 10, 10 }), cv::Point(5, 5));
     return cv::countNonZero(grey == 255) < 151;
 }
 
@@ -79,7 +80,8 @@ cv::Mat RedLineDell::conbineLRImage(cv::Mat left, cv::Mat right)
 
 void RedLineDell::bookBorderCompensate(cv::Mat page, cv::Mat grey, int x, bool leftPage)
 {
-    if (page.empty() || page.type() != CV_8UC3 || grey.type() != CV_8UC1 || grey.size() != page.size())
+    if (page.empty() || page.type() != CV_8UC3 || grey.type() != CV_8UC1
+        || grey.size() != page.size())
         return;
     const int first = leftPage ? 0 : std::max(x, 0);
     const int last = leftPage ? std::min(x, page.cols - 1) : page.cols - 1;

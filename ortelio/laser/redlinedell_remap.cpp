@@ -19,7 +19,8 @@ constexpr float kUncovered = -10.0f;
 // coordinates relative to (x0, y0), in closed form (square to quadrilateral), double
 // precision: box corner (0, 0) goes to corner 3, (w, 0) to corner 2, (w, h) to corner 1 and
 // (0, h) to corner 0. False when the quadrilateral is degenerate.
-bool cellTransform(const QuadrangleSPoint &s, double x0, double y0, double w, double h, cv::Matx33d *H)
+bool cellTransform(const QuadrangleSPoint &s, double x0, double y0, double w, double h,
+                   cv::Matx33d *H)
 {
     const double p0x = s.corner[3].x - x0, p0y = s.corner[3].y - y0;
     const double p1x = s.corner[2].x - x0, p1y = s.corner[2].y - y0;
@@ -35,9 +36,8 @@ bool cellTransform(const QuadrangleSPoint &s, double x0, double y0, double w, do
         g = (sx * dy2 - dx2 * sy) / den;
         k = (dx1 * sy - sx * dy1) / den;
     }
-    const cv::Matx33d unit(p1x - p0x + g * p1x, p3x - p0x + k * p3x, p0x,
-                           p1y - p0y + g * p1y, p3y - p0y + k * p3y, p0y,
-                           g, k, 1.0);
+    const cv::Matx33d unit(p1x - p0x + g * p1x, p3x - p0x + k * p3x, p0x, p1y - p0y + g * p1y,
+                           p3y - p0y + k * p3y, p0y, g, k, 1.0);
     *H = unit * cv::Matx33d(1.0 / w, 0.0, 0.0, 0.0, 1.0 / h, 0.0, 0.0, 0.0, 1.0);
     return true;
 }
@@ -49,7 +49,7 @@ bool pageGridUsable(const Grid &screen, const Grid &spread)
     for (size_t i = 0; i < screen.size(); ++i)
         if (screen[i].size() != screen[0].size() || spread[i].size() != screen[0].size())
             return false;
-    for (const Grid *g : {&screen, &spread})
+    for (const Grid *g : { &screen, &spread })
         for (const std::vector<SPACEPoint> &row : *g)
             for (const SPACEPoint &p : row)
                 if (!std::isfinite(p.x) || !std::isfinite(p.y))
@@ -69,14 +69,13 @@ void RedLineDell::calEnlargeCurvePts(const CurveLinePostion &record, SpaceCurves
     target->assign(screen.size(), {});
     for (size_t i = 0; i < screen.size(); ++i)
         for (size_t j = 0; j < screen[i].size() && j < spread[i].size(); ++j) {
-            (*source)[i].push_back({screen[i][j].x / s, screen[i][j].y / s, screen[i][j].z});
-            (*target)[i].push_back({spread[i][j].x / s, spread[i][j].y / s, spread[i][j].z});
+            (*source)[i].push_back({ screen[i][j].x / s, screen[i][j].y / s, screen[i][j].z });
+            (*target)[i].push_back({ spread[i][j].x / s, spread[i][j].y / s, spread[i][j].z });
         }
 }
 
-std::vector<std::vector<QuadrangleSPoint>> RedLineDell::meshCells(const SpaceCurves &source,
-                                                                  const SpaceCurves &target,
-                                                                  bool sourceCells)
+std::vector<std::vector<QuadrangleSPoint>>
+RedLineDell::meshCells(const SpaceCurves &source, const SpaceCurves &target, bool sourceCells)
 {
     std::vector<std::vector<QuadrangleSPoint>> bands;
     const int rows = static_cast<int>(target.size());
@@ -88,7 +87,8 @@ std::vector<std::vector<QuadrangleSPoint>> RedLineDell::meshCells(const SpaceCur
             const SPACEPoint P = target[r][c];
             // A step shorter than a pixel merges with the next, except the row's last step.
             int k = c + 1;
-            if (c + 2 <= cols - 1 && static_cast<int>(target[r][c + 1].x) - 1 == static_cast<int>(P.x))
+            if (c + 2 <= cols - 1
+                && static_cast<int>(target[r][c + 1].x) - 1 == static_cast<int>(P.x))
                 k = c + 2;
             const SPACEPoint T = target[r][k];
             const float xL = static_cast<float>(static_cast<int>(P.x) + 1);
@@ -102,17 +102,17 @@ std::vector<std::vector<QuadrangleSPoint>> RedLineDell::meshCells(const SpaceCur
                 const SPACEPoint B = source[r + 1][c], D = source[r + 1][k];
                 const float sL = A.x + t1 * (C.x - A.x);
                 const float sR = C.x - t2 * (C.x - A.x);
-                q.corner[0] = {sL, A.y + t1 * (C.y - A.y), A.z};
-                q.corner[1] = {sR, C.y - t2 * (C.y - A.y), C.z};
-                q.corner[2] = {sR, D.y - t2 * (D.y - B.y), D.z};
-                q.corner[3] = {sL, B.y + t1 * (D.y - B.y), B.z};
+                q.corner[0] = { sL, A.y + t1 * (C.y - A.y), A.z };
+                q.corner[1] = { sR, C.y - t2 * (C.y - A.y), C.z };
+                q.corner[2] = { sR, D.y - t2 * (D.y - B.y), D.z };
+                q.corner[3] = { sL, B.y + t1 * (D.y - B.y), B.z };
             } else {
                 const float y0 = static_cast<float>(static_cast<int>(P.y));
                 const float y1 = static_cast<float>(static_cast<int>(target[r + 1][k].y));
-                q.corner[0] = {xL, y0, P.z};
-                q.corner[1] = {xR, y0, T.z};
-                q.corner[2] = {xR, y1, target[r + 1][k].z};
-                q.corner[3] = {xL, y1, target[r + 1][c].z};
+                q.corner[0] = { xL, y0, P.z };
+                q.corner[1] = { xR, y0, T.z };
+                q.corner[2] = { xR, y1, target[r + 1][k].z };
+                q.corner[3] = { xL, y1, target[r + 1][c].z };
             }
             band.push_back(q);
             c = k;
@@ -148,16 +148,16 @@ void RedLineDell::bookSpreadMap(cv::Size photoSize, cv::Mat map, const SpaceCurv
             const int X1 = std::min(static_cast<int>(t.corner[2].x + 1.0f), map.cols - 1);
             const int Y0 = std::max(static_cast<int>(t.corner[3].y), 0);
             const int Y1 = std::min(static_cast<int>(t.corner[0].y), map.rows - 1);
-            if (!(x1 > x0 && y1 > y0 && X1 > X0 && Y1 > Y0) || !std::isfinite(bx0) ||
-                !std::isfinite(bx1) || !std::isfinite(by0) || !std::isfinite(by1))
+            if (!(x1 > x0 && y1 > y0 && X1 > X0 && Y1 > Y0) || !std::isfinite(bx0)
+                || !std::isfinite(bx1) || !std::isfinite(by0) || !std::isfinite(by1))
                 continue;
             // A cell under a pixel wide has a source quad of zero width: no perspective
             // transform exists, and its corners are blended bilinearly instead.
             const double w = X1 - X0, h = Y1 - Y0;
             cv::Matx33d H;
-            const bool flat = !(std::fabs(s.corner[1].x - s.corner[0].x) > 0.05f) ||
-                              !(std::fabs(s.corner[0].y - s.corner[3].y) > 0.05f) ||
-                              !cellTransform(s, x0, y0, w, h, &H);
+            const bool flat = !(std::fabs(s.corner[1].x - s.corner[0].x) > 0.05f)
+                || !(std::fabs(s.corner[0].y - s.corner[3].y) > 0.05f)
+                || !cellTransform(s, x0, y0, w, h, &H);
             const float fx0 = static_cast<float>(x0), fy0 = static_cast<float>(y0);
             const float fx1 = static_cast<float>(x1), fy1 = static_cast<float>(y1);
             for (int y = Y0; y < Y1; ++y) {
@@ -173,14 +173,17 @@ void RedLineDell::bookSpreadMap(cv::Size photoSize, cv::Mat map, const SpaceCurv
                     const double ry = (1 - b) * s.corner[2].y + b * s.corner[1].y;
                     for (int i = 0; i < n; ++i) {
                         const double a = i / w;
-                        out[i] = cv::Vec2f(static_cast<float>(lx + a * (rx - lx)), static_cast<float>(ly + a * (ry - ly)));
+                        out[i] = cv::Vec2f(static_cast<float>(lx + a * (rx - lx)),
+                                           static_cast<float>(ly + a * (ry - ly)));
                     }
                 } else {
                     // Numerators and denominator are linear in u: one division per pixel.
-                    double nx = H(0, 1) * v + H(0, 2), ny = H(1, 1) * v + H(1, 2), q = H(2, 1) * v + H(2, 2);
+                    double nx = H(0, 1) * v + H(0, 2), ny = H(1, 1) * v + H(1, 2),
+                           q = H(2, 1) * v + H(2, 2);
                     for (int i = 0; i < n; ++i) {
                         const double r = 1.0 / q;
-                        out[i] = cv::Vec2f(static_cast<float>(nx * r) + fx0, static_cast<float>(ny * r) + fy0);
+                        out[i] = cv::Vec2f(static_cast<float>(nx * r) + fx0,
+                                           static_cast<float>(ny * r) + fy0);
                         nx += H(0, 0);
                         ny += H(1, 0);
                         q += H(2, 0);
@@ -205,7 +208,8 @@ void RedLineDell::bookSpread_InterPlote(cv::Mat photo, cv::Mat canvas, const Spa
     cv::Mat map(canvas.size(), CV_32FC2, cv::Scalar(kUncovered, kUncovered));
     bookSpreadMap(photo.size(), map, source, target);
     cv::Mat warped;
-    cv::remap(photo, warped, map, cv::noArray(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar());
+    cv::remap(photo, warped, map, cv::noArray(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+              cv::Scalar());
     // Only the covered pixels land: the canvas keeps what other pages drew.
     cv::Mat covered;
     cv::inRange(map, cv::Scalar(0.0, 0.0), cv::Scalar(1e9, 1e9), covered);
@@ -223,18 +227,18 @@ void straightenBevel(cv::Mat page, float slope, bool leftPage)
     const float w = static_cast<float>(page.cols);
     const float h = static_cast<float>(page.rows);
     const float d = slope * h;
-    cv::Point2f from[4] = {{0.0f, 0.0f}, {w, 0.0f}, {0.0f, h}, {w, h}};
-    const cv::Point2f to[4] = {{0.0f, 0.0f}, {w, 0.0f}, {0.0f, h}, {w, h}};
+    cv::Point2f from[4] = { { 0.0f, 0.0f }, { w, 0.0f }, { 0.0f, h }, { w, h } };
+    const cv::Point2f to[4] = { { 0.0f, 0.0f }, { w, 0.0f }, { 0.0f, h }, { w, h } };
     if (leftPage) {
         if (d > 0.0f)
-            from[0] = {d, 0.0f};
+            from[0] = { d, 0.0f };
         else
-            from[2] = {-d, h};
+            from[2] = { -d, h };
     } else {
         if (d < 0.0f)
-            from[1] = {w + d, 0.0f};
+            from[1] = { w + d, 0.0f };
         else
-            from[3] = {w - d, h};
+            from[3] = { w - d, h };
     }
     const cv::Mat M = cv::getPerspectiveTransform(from, to);
     cv::Mat out;
@@ -286,7 +290,7 @@ int RedLineDell::spreadCanvas(cv::Mat photo, const CurveLinePostion &record, cv:
         return -2;
     const float dx = -(static_cast<float>(x0) - 2.0f);
     const float dy = -(static_cast<float>(static_cast<int>(yMin)) - 20.0f);
-    for (SpaceCurves *g : {&dstL, &dstR})
+    for (SpaceCurves *g : { &dstL, &dstR })
         for (std::vector<SPACEPoint> &row : *g)
             for (SPACEPoint &p : row) {
                 p.x += dx;
@@ -297,14 +301,15 @@ int RedLineDell::spreadCanvas(cv::Mat photo, const CurveLinePostion &record, cv:
     cv::Mat map(height, width, CV_32FC2, cv::Scalar(kUncovered, kUncovered));
     bookSpreadMap(photo.size(), map, srcL, dstL);
     bookSpreadMap(photo.size(), map, srcR, dstR);
-    cv::remap(photo, *canvas, map, cv::noArray(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar());
+    cv::remap(photo, *canvas, map, cv::noArray(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+              cv::Scalar());
     *splitX = dstL[0][cL - 1].x;
     return 0;
 }
 
 int RedLineDell::bookSpread(cv::Mat photo, CurveLinePostion record, CenterLineInfo,
-                            cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat &outRight,
-                            int blankCheck, int *pageInfo, int splitPages, const float *bevelSlopes)
+                            cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat &outRight, int blankCheck,
+                            int *pageInfo, int splitPages, const float *bevelSlopes)
 {
     cv::Mat canvas;
     float splitX = 0.0f;
@@ -341,8 +346,8 @@ int RedLineDell::bookSpread(cv::Mat photo, CurveLinePostion record, CenterLineIn
     straightenBevel(left, bevelSlopes[0], true);
     straightenBevel(right, bevelSlopes[1], false);
 
-    int rowsL[2] = {0, left.rows - 1};
-    int rowsR[2] = {0, right.rows - 1};
+    int rowsL[2] = { 0, left.rows - 1 };
+    int rowsR[2] = { 0, right.rows - 1 };
     getPageBlackBorder(leftGrey, rowsL);
     getPageBlackBorder(rightGrey, rowsR);
     const cv::Range cropL(std::min(rowsL[0], left.rows - 1), std::max(rowsL[1], 0));

@@ -43,9 +43,9 @@ bool pageConsistent(CurveLinePostion *r, bool left)
         if (space[c].size() != n || screen[c].size() != n)
             return false;
         for (size_t j = 0; j < n; ++j)
-            if (!usableDepth(space[c][j].z) || !usableDepth(screen[c][j].z) ||
-                !std::isfinite(space[c][j].x) || !std::isfinite(space[c][j].y) ||
-                !std::isfinite(screen[c][j].y))
+            if (!usableDepth(space[c][j].z) || !usableDepth(screen[c][j].z)
+                || !std::isfinite(space[c][j].x) || !std::isfinite(space[c][j].y)
+                || !std::isfinite(screen[c][j].y))
                 return false;
     }
     for (float d : depths)
@@ -73,7 +73,7 @@ bool RedLineDell::calSpaceCurveSpread(cv::Mat src, cv::Mat bookMask, cv::Rotated
     adjustSpaceCurveStraight(record, false);
     calBorderCurve(record, pageRect, true);
     calBorderCurve(record, pageRect, false);
-    bool flags[2] = {true, true};
+    bool flags[2] = { true, true };
     bookDetect.accordCenterAdjustRedLine(src, bookMask, spine, record, flags, true);
     bookDetect.accordCenterAdjustRedLine(src, bookMask, spine, record, flags, false);
     if (bookDetect.machineType != 2 && (!flags[0] || !flags[1]))
@@ -139,12 +139,12 @@ void RedLineDell::adjustSpaceCurveStraight(CurveLinePostion *record, bool leftPa
         for (const SPACEPoint &p : u)
             sum += p.y;
         const float mean = sum / static_cast<float>(u.size());
-        const size_t n = std::min({u.size(), screen[i].size(), D.size()});
+        const size_t n = std::min({ u.size(), screen[i].size(), D.size() });
         for (size_t j = 0; j < n; ++j) {
-            newSpread[i].push_back({u[j].x, mean, u[j].z});
+            newSpread[i].push_back({ u[j].x, mean, u[j].z });
             const SPACEPoint &a = screen[i][j];
             const float dv = u[j].y - mean;
-            newScreen[i].push_back({a.x, a.y - static_cast<float>(z0 * dv / D[j]), a.z});
+            newScreen[i].push_back({ a.x, a.y - static_cast<float>(z0 * dv / D[j]), a.z });
         }
     }
     spread = std::move(newSpread);
@@ -168,16 +168,18 @@ void RedLineDell::calBorderCurve(CurveLinePostion *record, cv::Rect R, bool left
         }
     const std::vector<SPACEPoint> &low = A.front();
     const std::vector<SPACEPoint> &high = A.back();
-    jmin = std::min({jmin, low.size() - 1, high.size() - 1});
+    jmin = std::min({ jmin, low.size() - 1, high.size() - 1 });
     const float gapBelow = static_cast<float>((R.y + R.height - low[jmin].y) * dmin / z0);
     const float gapAbove = static_cast<float>((high[jmin].y - R.y) * dmin / z0);
-    const size_t n = std::min({low.size(), high.size(), U.front().size(), U.back().size()});
+    const size_t n = std::min({ low.size(), high.size(), U.front().size(), U.back().size() });
     std::vector<SPACEPoint> lowImg, highImg, lowFlat, highFlat;
     for (size_t k = 0; k < n; ++k) {
-        lowImg.push_back({low[k].x, static_cast<float>(low[k].y + z0 * gapBelow / low[k].z), low[k].z});
-        highImg.push_back({high[k].x, static_cast<float>(high[k].y - z0 * gapAbove / high[k].z), high[k].z});
-        lowFlat.push_back({U.front()[k].x, U.front()[k].y + gapBelow, U.front()[k].z});
-        highFlat.push_back({U.back()[k].x, U.back()[k].y - gapAbove, U.back()[k].z});
+        lowImg.push_back(
+            { low[k].x, static_cast<float>(low[k].y + z0 * gapBelow / low[k].z), low[k].z });
+        highImg.push_back(
+            { high[k].x, static_cast<float>(high[k].y - z0 * gapAbove / high[k].z), high[k].z });
+        lowFlat.push_back({ U.front()[k].x, U.front()[k].y + gapBelow, U.front()[k].z });
+        highFlat.push_back({ U.back()[k].x, U.back()[k].y - gapAbove, U.back()[k].z });
     }
     A.insert(A.begin(), std::move(lowImg));
     A.push_back(std::move(highImg));
@@ -229,8 +231,8 @@ void RedLineDell::spreadLinePositonAdjust_Horizion(CurveLinePostion *record, boo
 
 void RedLineDell::spreadLinePositonAdjust_RightToLeft(CurveLinePostion *record)
 {
-    if (record->leftSpreadLines.empty() || record->rightSpreadLines.empty() ||
-        record->leftSpreadLines[0].empty() || record->rightSpreadLines[0].empty())
+    if (record->leftSpreadLines.empty() || record->rightSpreadLines.empty()
+        || record->leftSpreadLines[0].empty() || record->rightSpreadLines[0].empty())
         return;
     const float shift = record->rightSpreadLines[0].front().x - record->leftSpreadLines[0].back().x;
     for (std::vector<SPACEPoint> &c : record->rightSpreadLines)
@@ -252,7 +254,7 @@ SPACEPoint RedLineDell::screenToSpace_OnePt(float u, float v, float Z)
 {
     const float xn = static_cast<float>((u - bookDetect.cx) / bookDetect.fx);
     const float yn = static_cast<float>((v - bookDetect.cy) / bookDetect.fy);
-    return {xn * Z, yn * Z, Z};
+    return { xn * Z, yn * Z, Z };
 }
 
 SPACEPoint RedLineDell::screenHeight_XYSpace(float u, float v, float Z)

@@ -66,14 +66,26 @@ bool IApplication::notify(QObject *receiver, QEvent *event)
     return QApplication::notify(receiver, event);
 }
 
-IScanner *IApplication::scanner() const { return m_mainFrame->scanner(); }
-IDocument *IApplication::document() const { return m_mainFrame->document(); }
-IVisualizer *IApplication::visualizer() const { return m_mainFrame->visualizer(); }
-IDoccamera *IApplication::doccamera() const { return m_mainFrame->doccamera(); }
+IScanner *IApplication::scanner() const
+{
+    return m_mainFrame->scanner();
+}
+IDocument *IApplication::document() const
+{
+    return m_mainFrame->document();
+}
+IVisualizer *IApplication::visualizer() const
+{
+    return m_mainFrame->visualizer();
+}
+IDoccamera *IApplication::doccamera() const
+{
+    return m_mainFrame->doccamera();
+}
 
 void IApplication::requestRestart(const QStringList &arguments)
 {
-    g_restart = {true, QCoreApplication::applicationFilePath(), arguments, QDir::currentPath()};
+    g_restart = { true, QCoreApplication::applicationFilePath(), arguments, QDir::currentPath() };
 }
 
 bool IApplication::startRequestedRestart()
@@ -81,7 +93,8 @@ bool IApplication::startRequestedRestart()
     if (!g_restart.pending)
         return false;
     g_restart.pending = false;
-    const bool started = QProcess::startDetached(g_restart.program, g_restart.arguments, g_restart.folder);
+    const bool started
+        = QProcess::startDetached(g_restart.program, g_restart.arguments, g_restart.folder);
     if (!started)
         qCWarning(lcShell) << "restart failed:" << g_restart.program;
     return started;

@@ -1,15 +1,16 @@
 #include "app/imacospermissionbox.h"
 
-#include "kit/iitoolbutton.h"
 #include "app/iglobals.h"
 #include "app/imachelper.h"
+#include "kit/iitoolbutton.h"
 
 #include <QDebug>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QVBoxLayout>
 
-IMacosPermissionBox::IMacosPermissionBox(QWidget *parent) : ICustomWidget(parent)
+IMacosPermissionBox::IMacosPermissionBox(QWidget *parent)
+    : ICustomWidget(parent)
 {
     CreateUI();
     setBackgroundColor2(QColor(44, 48, 61));
@@ -18,10 +19,11 @@ IMacosPermissionBox::IMacosPermissionBox(QWidget *parent) : ICustomWidget(parent
 void IMacosPermissionBox::CreateUI()
 {
     const double sq = IGSQUARERATE;
-    m_texts = QStringList{tr("The application requires microphone access to record the audio."),
-               tr("Microphone Preferences..."),
-               tr("The application requires Screen Recording access to record the video."),
-               tr("Screen Recording Preferences...")};
+    m_texts
+        = QStringList { tr("The application requires microphone access to record the audio."),
+                        tr("Microphone Preferences..."),
+                        tr("The application requires Screen Recording access to record the video."),
+                        tr("Screen Recording Preferences...") };
     setMinimumSize(int(350 * sq), int(150 * sq));
     m_label = createColorLabel(m_texts.at(0), Qt::white, this);
     m_label->setFont(uiFont(12, 50));
@@ -50,8 +52,8 @@ int IMacosPermissionBox::showPermissionBox(IMacosPermissionBox::MacosPermission 
     }
     m_label->adjustSize();
     // 10 design pixels of room on each side of the text.
-    m_button->setFixedWidth(int(20 * IGSQUARERATE
-                                + QFontMetrics(m_button->font()).horizontalAdvance(m_button->text())));
+    m_button->setFixedWidth(int(
+        20 * IGSQUARERATE + QFontMetrics(m_button->font()).horizontalAdvance(m_button->text())));
     return exec();
 }
 

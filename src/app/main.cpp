@@ -13,8 +13,9 @@ int main(int argc, char **argv)
 {
     const QString noDisplay = missingDisplay(argc, argv);
     if (!noDisplay.isEmpty()) {
-        std::fprintf(stderr, "%s\nStart Pallarix on a virtual screen with:\n"
-                             "    xvfb-run -a -s '-screen 0 1920x1080x24' %s\n",
+        std::fprintf(stderr,
+                     "%s\nStart Pallarix on a virtual screen with:\n"
+                     "    xvfb-run -a -s '-screen 0 1920x1080x24' %s\n",
                      qPrintable(noDisplay), argv[0]);
         return 1;
     }

@@ -1,25 +1,25 @@
 #include "app/mainframe.h"
 #include "app/ilogcategories.h"
 
+#include "app/iglobals.h"
+#include "app/imachelper.h"
 #include "board/iboard.h"
 #include "camera/icamera.h"
+#include "customui/components/iedittitle.h"
+#include "customui/components/iimglist.h"
+#include "customui/components/isettingframe.h"
 #include "customui/doccamera/idoccamera.h"
 #include "customui/document/idocument.h"
 #include "customui/document/idocumentboard.h"
 #include "customui/document/idocumenttopbar.h"
+#include "customui/scanner/iscanner.h"
+#include "customui/visualizer/ivisualizer.h"
+#include "ffmpeg/iffmpegapi.h"
 #include "kit/framelesswidget.h"
 #include "kit/iitoolbutton.h"
 #include "kit/imsgbox.h"
 #include "kit/itimemsgbox.h"
-#include "customui/scanner/iscanner.h"
-#include "customui/components/iedittitle.h"
-#include "customui/components/iimglist.h"
-#include "customui/components/isettingframe.h"
-#include "customui/visualizer/ivisualizer.h"
-#include "ffmpeg/iffmpegapi.h"
-#include "app/iglobals.h"
 #include "pipeline/iimagetansformthread.h"
-#include "app/imachelper.h"
 #include "service/iconfigureservice.h"
 
 #include <QDebug>
@@ -30,7 +30,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-MainFrame::MainFrame(IApplication *app, QWidget *parent) : QWidget(parent), m_app(app)
+MainFrame::MainFrame(IApplication *app, QWidget *parent)
+    : QWidget(parent)
+    , m_app(app)
 {
     IConfigureService::instance()->readConfigure();
     setWindowTitle(g_software_name);
@@ -51,8 +53,9 @@ void MainFrame::CreateUI()
     setObjectName("mainframe");
     setStyleSheet("QWidget#mainframe{background-color:#33373e;}");
     m_title = new IEditTitle(m_app, this);
-    connect(m_title, &IEditTitle::sgMove, this, [this] { hideFrames(g_page_token); },
-            Qt::DirectConnection);
+    connect(
+        m_title, &IEditTitle::sgMove, this, [this] { hideFrames(g_page_token); },
+        Qt::DirectConnection);
     m_stack = new QStackedLayout;
     m_stack->insertWidget(IBaseFrame::DOCUMENT, CreateDocument());
     if (g_soft_type == 0) {
@@ -76,9 +79,9 @@ void MainFrame::showSaveError(const QString &path, const QString &reason)
     if (showing)
         return;
     showing = true;
-    IMsgBox::showMsg(tr("The picture could not be saved.\n%1\n%2")
-                         .arg(QDir::toNativeSeparators(path), reason),
-                     this);
+    IMsgBox::showMsg(
+        tr("The picture could not be saved.\n%1\n%2").arg(QDir::toNativeSeparators(path), reason),
+        this);
     showing = false;
 }
 
@@ -141,7 +144,8 @@ void MainFrame::InitData()
     });
     m_usbDevice = std::make_unique<IMacUsbDevice>(nullptr);
     m_usbDevice->setUseAVFoundation(ICamera::instance()->hasUseAVFoundation());
-    connect(m_usbDevice.get(), &IMacUsbDevice::connectionChanged, this, &MainFrame::slConnectionChanged);
+    connect(m_usbDevice.get(), &IMacUsbDevice::connectionChanged, this,
+            &MainFrame::slConnectionChanged);
     // Without a window manager nothing maximises a frameless window: fill the screen first.
     if (QScreen *screen = QGuiApplication::primaryScreen())
         setGeometry(screen->availableGeometry());
@@ -171,7 +175,7 @@ void MainFrame::showSettingsNotices()
 void MainFrame::slConnectionChanged(bool connected, QString name)
 {
     qCDebug(lcFrame) << "usb device change " << (connected ? "true" : "false") << name
-             << g_camera_info.deviceId;
+                     << g_camera_info.deviceId;
     switch (g_page_token) {
     case IBaseFrame::SCANNER:
         m_scanner->deviceDropped(connected, name);

@@ -1,14 +1,14 @@
 // Keyboard shortcuts of the main window: zoom, capture, reset and the A3-to-A4 switch.
 
-#include "app/mainframe.h"
 #include "app/ilogcategories.h"
+#include "app/mainframe.h"
 
+#include "app/iglobals.h"
 #include "board/iboard.h"
 #include "camera/icamera.h"
 #include "customui/doccamera/idoccamera.h"
 #include "customui/scanner/iscanner.h"
 #include "customui/visualizer/ivisualizer.h"
-#include "app/iglobals.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -102,14 +102,14 @@ void MainFrame::keyPressEvent(QKeyEvent *event)
     // Zoom keys do nothing while the user types into a text field.
     const bool typing = textFieldHasFocus();
     if (!typing
-        && (matches(sequence, {"Meta+Alt+Num+-", "Meta+Alt+-", "Meta+Alt+7", "-"})
+        && (matches(sequence, { "Meta+Alt+Num+-", "Meta+Alt+-", "Meta+Alt+7", "-" })
             || event->text() == QLatin1String("-") || event->key() == Qt::Key_Minus)) {
         zoomCurrentBoard(0.9);
     } else if (!typing
-               && (matches(sequence, {"Meta+Alt+Num++", "Meta+Alt+=", "Meta+Alt+6", "+"})
+               && (matches(sequence, { "Meta+Alt+Num++", "Meta+Alt+=", "Meta+Alt+6", "+" })
                    || event->text() == QLatin1String("+") || event->key() == Qt::Key_Plus)) {
         zoomCurrentBoard(1.1);
-    } else if (matches(sequence, {"Meta+Alt+5"})
+    } else if (matches(sequence, { "Meta+Alt+5" })
                || (g_take_photo_hotkey != QLatin1String("Space")
                    && sequence.toString(QKeySequence::PortableText) == g_take_photo_hotkey)) {
         captureOnCurrentPage();

@@ -1,8 +1,8 @@
 // camgrab: opens a camera through the camera manager and writes what it delivers as PNG
 // files. Exit code: 0 done, the sgResult code (1 failed to open, 3 lost), 2 bad arguments.
 
-#include "camera/icamera.h"
 #include "app/iglobals.h"
+#include "camera/icamera.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -59,14 +59,14 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(QStringLiteral("Grabs frames from a camera."));
     parser.addHelpOption();
     parser.addOptions({
-        {"list", "List the cameras and exit."},
-        {"device", "Camera id (\"pid:vid\"); the first camera by default.", "ID"},
-        {"size", "Preview size, WxH (default 640x480; 0x0 the largest).", "WxH", "640x480"},
-        {"frames", "Number of previews to keep (default 5).", "N", "5"},
-        {"auto-edge", "Live document edging on."},
-        {"still", "Take a still picture at the largest offered size."},
-        {"capture", "Take an armed (laser) capture."},
-        {"out", "Folder for the PNG files (default: the current folder).", "DIR", "."},
+        { "list", "List the cameras and exit." },
+        { "device", "Camera id (\"pid:vid\"); the first camera by default.", "ID" },
+        { "size", "Preview size, WxH (default 640x480; 0x0 the largest).", "WxH", "640x480" },
+        { "frames", "Number of previews to keep (default 5).", "N", "5" },
+        { "auto-edge", "Live document edging on." },
+        { "still", "Take a still picture at the largest offered size." },
+        { "capture", "Take an armed (laser) capture." },
+        { "out", "Folder for the PNG files (default: the current folder).", "DIR", "." },
     });
     if (!parser.parse(QCoreApplication::arguments())) {
         std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
@@ -76,8 +76,8 @@ int main(int argc, char **argv)
         std::printf("%s", qPrintable(parser.helpText()));
         return 0;
     }
-    const QRegularExpressionMatch size =
-        QRegularExpression("^(\\d{1,5})x(\\d{1,5})$").match(parser.value("size"));
+    const QRegularExpressionMatch size
+        = QRegularExpression("^(\\d{1,5})x(\\d{1,5})$").match(parser.value("size"));
     bool framesOk = false;
     const int frames = parser.value("frames").toInt(&framesOk);
     if (!size.hasMatch() || !framesOk || frames < 0 || !parser.positionalArguments().isEmpty()) {
@@ -97,7 +97,8 @@ int main(int argc, char **argv)
     ICameraInfo info;
     bool found = false;
     for (const ICameraInfo &c : cameras) {
-        if (!parser.isSet("device") || c.deviceId.compare(parser.value("device"), Qt::CaseInsensitive) == 0) {
+        if (!parser.isSet("device")
+            || c.deviceId.compare(parser.value("device"), Qt::CaseInsensitive) == 0) {
             info = c;
             found = true;
             break;
@@ -139,24 +140,30 @@ int main(int argc, char **argv)
     info.resolution.size = QSize(size.captured(1).toInt(), size.captured(2).toInt());
     manager->openCamera(info, parser.isSet("still"));
     int code = 0;
-    if (!waitFor(grab, [&] { return grab.result >= 0; }, 10000) || grab.result != 0) {
+    if (!waitFor(
+            grab, [&] { return grab.result >= 0; }, 10000)
+        || grab.result != 0) {
         code = grab.result > 0 ? grab.result : 1;
     } else {
         grab.result = 0;
         manager->setAutoEdgeFlag(parser.isSet("auto-edge"), false);
-        if (!waitFor(grab, [&] { return grab.previews.size() >= frames; }, 10000 + 200 * frames))
+        if (!waitFor(
+                grab, [&] { return grab.previews.size() >= frames; }, 10000 + 200 * frames))
             code = grab.result > 0 ? grab.result : 1;
         if (code == 0 && parser.isSet("still")) {
             // As the Scanner page does: the still at the largest offered size.
             const QList<CameraResolution> list = manager->resolutions();
             g_scanner_capture_size = list.isEmpty() ? QSize() : list.last().size;
             manager->stillCaptureImage();
-            if (!waitFor(grab, [&] { return grab.stillCame; }, 15000) || grab.still.isNull())
+            if (!waitFor(
+                    grab, [&] { return grab.stillCame; }, 15000)
+                || grab.still.isNull())
                 code = grab.result > 0 ? grab.result : 1;
         }
         if (code == 0 && parser.isSet("capture")) {
             manager->captureImage(true);
-            if (!waitFor(grab, [&] { return grab.captureCame; }, 10000))
+            if (!waitFor(
+                    grab, [&] { return grab.captureCame; }, 10000))
                 code = grab.result > 0 ? grab.result : 1;
         }
         if (code == 0 && grab.result > 0)
@@ -165,7 +172,8 @@ int main(int argc, char **argv)
     manager->closeCamera();
 
     for (int i = 0; i < grab.previews.size(); ++i)
-        grab.previews[i].save(outDir.filePath(QStringLiteral("preview_%1.png").arg(i, 3, 10, QLatin1Char('0'))));
+        grab.previews[i].save(
+            outDir.filePath(QStringLiteral("preview_%1.png").arg(i, 3, 10, QLatin1Char('0'))));
     if (!grab.still.isNull())
         grab.still.save(outDir.filePath(QStringLiteral("still.png")));
     if (!grab.capture.isNull())

@@ -33,11 +33,10 @@
 
 namespace scenecache {
 
-template <class T, class = void>
-struct HasFields : std::false_type
+template<class T, class = void> struct HasFields : std::false_type
 {
 };
-template <class T>
+template<class T>
 struct HasFields<T, std::void_t<decltype(&T::template fields<int>)>> : std::true_type
 {
 };
@@ -46,16 +45,14 @@ struct HasFields<T, std::void_t<decltype(&T::template fields<int>)>> : std::true
 class Writer
 {
 public:
-    explicit Writer(std::ostream &out) : m_out(out) {}
-    template <class... T>
-    void operator()(const T &...fields)
+    explicit Writer(std::ostream &out)
+        : m_out(out)
     {
-        (put(fields), ...);
     }
+    template<class... T> void operator()(const T &...fields) { (put(fields), ...); }
 
 private:
-    template <class T>
-    void put(const T &v)
+    template<class T> void put(const T &v)
     {
         if constexpr (HasFields<T>::value) {
             const_cast<T &>(v).fields(*this);
@@ -70,10 +67,10 @@ private:
         put(c.dims <= 2 ? c.rows : -1);
         put(c.cols);
         put(c.type());
-        m_out.write(reinterpret_cast<const char *>(c.data), static_cast<std::streamsize>(c.total() * c.elemSize()));
+        m_out.write(reinterpret_cast<const char *>(c.data),
+                    static_cast<std::streamsize>(c.total() * c.elemSize()));
     }
-    template <class T>
-    void put(const std::vector<T> &v)
+    template<class T> void put(const std::vector<T> &v)
     {
         put(v.size());
         for (const T &e : v)
@@ -85,17 +82,15 @@ private:
 class Reader
 {
 public:
-    explicit Reader(std::istream &in) : m_in(in) {}
-    template <class... T>
-    void operator()(T &...fields)
+    explicit Reader(std::istream &in)
+        : m_in(in)
     {
-        (get(fields), ...);
     }
+    template<class... T> void operator()(T &...fields) { (get(fields), ...); }
     bool ok() const { return static_cast<bool>(m_in); }
 
 private:
-    template <class T>
-    void get(T &v)
+    template<class T> void get(T &v)
     {
         if constexpr (HasFields<T>::value) {
             v.fields(*this);
@@ -115,10 +110,10 @@ private:
             return;
         }
         m.create(rows, cols, type);
-        m_in.read(reinterpret_cast<char *>(m.data), static_cast<std::streamsize>(m.total() * m.elemSize()));
+        m_in.read(reinterpret_cast<char *>(m.data),
+                  static_cast<std::streamsize>(m.total() * m.elemSize()));
     }
-    template <class T>
-    void get(std::vector<T> &v)
+    template<class T> void get(std::vector<T> &v)
     {
         size_t n = 0;
         get(n);
@@ -135,8 +130,7 @@ private:
 
 // Text of a key for a file name: numbers in full precision and strings, joined by '_';
 // characters other than letters, digits, '.' and '-' as %xx.
-template <class T>
-void putKey(std::ostringstream &s, const T &v)
+template<class T> void putKey(std::ostringstream &s, const T &v)
 {
     if constexpr (std::is_arithmetic_v<T>) {
         s << +v;
@@ -149,17 +143,16 @@ void putKey(std::ostringstream &s, const T &v)
         }
     }
 }
-template <class... T>
-std::string keyText(const std::tuple<T...> &key)
+template<class... T> std::string keyText(const std::tuple<T...> &key)
 {
     std::ostringstream s;
     s << std::setprecision(17);
     const char *separator = "";
-    std::apply([&](const auto &...v) { ((s << separator, putKey(s, v), separator = "_"), ...); }, key);
+    std::apply([&](const auto &...v) { ((s << separator, putKey(s, v), separator = "_"), ...); },
+               key);
     return s.str();
 }
-template <class T>
-std::string keyText(const T &key)
+template<class T> std::string keyText(const T &key)
 {
     return keyText(std::make_tuple(key));
 }
@@ -168,7 +161,8 @@ std::string keyText(const T &key)
 class FileLock
 {
 public:
-    explicit FileLock(const std::string &path) : m_fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644))
+    explicit FileLock(const std::string &path)
+        : m_fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644))
     {
         if (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) {
             ::close(m_fd);
@@ -187,8 +181,7 @@ private:
     int m_fd;
 };
 
-template <class Scene>
-bool readScene(const std::string &path, Scene *scene)
+template<class Scene> bool readScene(const std::string &path, Scene *scene)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -198,8 +191,7 @@ bool readScene(const std::string &path, Scene *scene)
     return r.ok() && in.peek() == std::char_traits<char>::eof();
 }
 
-template <class Scene>
-void writeScene(const std::string &path, Scene &scene)
+template<class Scene> void writeScene(const std::string &path, Scene &scene)
 {
     const std::string part = path + ".part";
     {
@@ -221,8 +213,7 @@ inline std::string programName()
 
 // The scene of id: drawn by draw(), or read from its file when ORTELIO_SCENE_CACHE names a
 // folder (and drawn into the file when it isn't there yet).
-template <class Scene, class Draw>
-Scene load(const std::string &id, Draw draw)
+template<class Scene, class Draw> Scene load(const std::string &id, Draw draw)
 {
     Scene scene;
     const char *folder = std::getenv("ORTELIO_SCENE_CACHE");
@@ -242,22 +233,20 @@ Scene load(const std::string &id, Draw draw)
     return scene;
 }
 
-template <class Key>
-std::string sceneId(const char *name, const Key &key)
+template<class Key> std::string sceneId(const char *name, const Key &key)
 {
     return std::string(name) + '_' + keyText(key);
 }
 
 // The scene of name and key, drawn by draw() once per run. name is unique in its program;
 // draw makes the same scene whenever it is called with the same name and key.
-template <class Scene>
-std::map<std::string, Scene> &memory()
+template<class Scene> std::map<std::string, Scene> &memory()
 {
     static std::map<std::string, Scene> scenes;
     return scenes;
 }
 
-template <class Scene, class Key, class Draw>
+template<class Scene, class Key, class Draw>
 const Scene &get(const char *name, const Key &key, Draw draw)
 {
     std::map<std::string, Scene> &scenes = memory<Scene>();
@@ -270,16 +259,14 @@ const Scene &get(const char *name, const Key &key, Draw draw)
 
 // Forgets the scene of name and key after its last user, so that its memory serves the
 // scenes drawn after it; a later get() draws it again.
-template <class Scene, class Key>
-void drop(const char *name, const Key &key)
+template<class Scene, class Key> void drop(const char *name, const Key &key)
 {
     memory<Scene>().erase(sceneId(name, key));
 }
 
 // As get(), for a scene that one test uses and no other: handed to the caller and not kept,
 // so that its memory serves the scenes drawn after it instead of new pages.
-template <class Scene, class Key, class Draw>
-Scene once(const char *name, const Key &key, Draw draw)
+template<class Scene, class Key, class Draw> Scene once(const char *name, const Key &key, Draw draw)
 {
     return load<Scene>(sceneId(name, key), draw);
 }

@@ -17,16 +17,16 @@ const cv::Mat kEmpty;
 cv::Mat pageScene(int type = CV_8UC3)
 {
     cv::Mat scene(960, 1280, CV_8UC3, cv::Scalar(35, 40, 45));
-    const cv::Point corners[4] = {{420, 150}, {880, 170}, {900, 800}, {400, 790}};
+    const cv::Point corners[4] = { { 420, 150 }, { 880, 170 }, { 900, 800 }, { 400, 790 } };
     cv::fillConvexPoly(scene, corners, 4, cv::Scalar(235, 238, 240), cv::LINE_AA);
     if (type == CV_8UC4)
         cv::cvtColor(scene, scene, cv::COLOR_BGR2BGRA);
     return scene;
 }
 
-const cv::Mat kGrey(480, 640, CV_8UC1, cv::Scalar(128));           // one channel
+const cv::Mat kGrey(480, 640, CV_8UC1, cv::Scalar(128)); // one channel
 const cv::Mat kDeep(480, 640, CV_16UC3, cv::Scalar(9000, 9000, 9000)); // 16 bits
-const cv::Mat kDark(480, 640, CV_8UC3, cv::Scalar(30, 30, 30));     // no document
+const cv::Mat kDark(480, 640, CV_8UC3, cv::Scalar(30, 30, 30)); // no document
 // A photo 2500 columns wide takes the laser path proper (narrower ones are only cropped).
 const cv::Mat kDarkWide(600, 2500, CV_8UC3, cv::Scalar(30, 30, 30));
 
@@ -46,14 +46,14 @@ int multi(const cv::Mat &src)
 int noLaser(const cv::Mat &src)
 {
     cv::Mat whole, left, right;
-    int info[2] = {0, 0};
+    int info[2] = { 0, 0 };
     return bookSpreadNoLaser(src, whole, left, right, 1, info, 0, 0, 0);
 }
 
 int laser(const cv::Mat &photo, const cv::Mat &off, const cv::Mat &on, int splitPages)
 {
     cv::Mat whole, left, right;
-    int info[2] = {0, 0};
+    int info[2] = { 0, 0 };
     return bookSpreadWithLaser(photo, off, on, whole, left, right, splitPages, info, 0, 0, 0);
 }
 
@@ -81,7 +81,8 @@ int quad(const cv::Mat &src)
     return findQuad(src, q);
 }
 
-const std::vector<cv::Point> kPageCorners = {{400, 790}, {420, 150}, {880, 170}, {900, 800}};
+const std::vector<cv::Point> kPageCorners
+    = { { 400, 790 }, { 420, 150 }, { 880, 170 }, { 900, 800 } };
 
 struct CodeCase
 {
@@ -167,26 +168,30 @@ TEST(OrtelioInterface, PictureExportsGiveEmptyForEmptyOrWrongInput)
 
 TEST(OrtelioInterface, FailuresLeaveOutputsAlone)
 {
-    float f[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-    EXPECT_EQ(findDOCBorder(kEmpty, &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &f[7], &f[8]), -1);
-    EXPECT_EQ(findDOCBorder(kGrey, &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &f[7], &f[8]), -2);
+    float f[9] = { 1, 2, 3, 4, 5, 6, 7, 8, 9 };
+    EXPECT_EQ(findDOCBorder(kEmpty, &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &f[7], &f[8]),
+              -1);
+    EXPECT_EQ(findDOCBorder(kGrey, &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &f[7], &f[8]),
+              -2);
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(f[i], i + 1);
 
     int count = 4;
     float a[9][10];
-    EXPECT_EQ(findDOCMultiBorder(kEmpty, &count, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]), -1);
+    EXPECT_EQ(
+        findDOCMultiBorder(kEmpty, &count, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]),
+        -1);
     EXPECT_EQ(count, 4);
 
     const cv::Mat previous(2, 2, CV_8UC3, cv::Scalar(1, 2, 3));
     cv::Mat out = previous;
     EXPECT_EQ(CorrectQuadAuto(kDark, out), -2);
     EXPECT_EQ(out.data, previous.data);
-    std::vector<cv::Point> bad = {{0, 10}, {0, 20}, {-5, 30}, {0, 40}};
+    std::vector<cv::Point> bad = { { 0, 10 }, { 0, 20 }, { -5, 30 }, { 0, 40 } };
     EXPECT_EQ(CorrectQuad(pageScene(), out, bad.data()), -3);
     EXPECT_EQ(out.data, previous.data);
 
-    cv::Point q[4] = {{7, 7}, {7, 7}, {7, 7}, {7, 7}};
+    cv::Point q[4] = { { 7, 7 }, { 7, 7 }, { 7, 7 }, { 7, 7 } };
     EXPECT_EQ(findQuad(kDark, q), -3);
     EXPECT_EQ(q[3], cv::Point(7, 7));
 
@@ -198,7 +203,7 @@ TEST(OrtelioInterface, FailuresLeaveOutputsAlone)
 TEST(OrtelioInterface, BookExportsReleaseStaleOutputs)
 {
     cv::Mat whole(4, 4, CV_8UC3), left(4, 4, CV_8UC3), right(4, 4, CV_8UC3);
-    int info[2] = {0, 0};
+    int info[2] = { 0, 0 };
     EXPECT_EQ(bookSpreadWithLaser(kDarkWide, kDark, kDark, whole, left, right, 2, info, 0, 0, 0),
               -2);
     EXPECT_TRUE(whole.empty() && left.empty() && right.empty());
@@ -233,11 +238,13 @@ TEST(OrtelioInterface, TinyAndOddPicturesGiveCodesNotCrashes)
         const cv::Mat src(size, CV_8UC3, cv::Scalar(200, 210, 220));
         const std::string at = std::to_string(size.width) + "x" + std::to_string(size.height);
         float f[9];
-        const int b = findDOCBorder(src, &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &f[7], &f[8]);
+        const int b
+            = findDOCBorder(src, &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &f[7], &f[8]);
         EXPECT_TRUE(b == 0 || b == -2 || b == -3) << at;
         int count = 0;
         float a[9][10];
-        const int m = findDOCMultiBorder(src, &count, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
+        const int m
+            = findDOCMultiBorder(src, &count, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
         EXPECT_TRUE(m == 0 || m == -2) << at;
         EXPECT_GE(count, 0) << at;
         EXPECT_LE(count, 10) << at;
@@ -247,7 +254,10 @@ TEST(OrtelioInterface, TinyAndOddPicturesGiveCodesNotCrashes)
         EXPECT_GE(fq, -5) << at;
         cv::Mat out;
         EXPECT_LE(CorrectQuadAuto(src, out), 0) << at;
-        std::vector<cv::Point> corners = {{0, 0}, {size.width - 1, 0}, {size.width - 1, size.height - 1}, {0, size.height - 1}};
+        std::vector<cv::Point> corners = { { 0, 0 },
+                                           { size.width - 1, 0 },
+                                           { size.width - 1, size.height - 1 },
+                                           { 0, size.height - 1 } };
         if (size.width > 1) {
             EXPECT_LE(CorrectQuad(src, out, corners.data()), 0) << at;
         }
@@ -267,7 +277,8 @@ TEST(OrtelioInterface, StatelessExportsShareAPictureAcrossThreads)
     const cv::Mat before = frame.clone();
     float want[9];
     ASSERT_EQ(border(frame), 0);
-    findDOCBorder(frame, &want[0], &want[1], &want[2], &want[3], &want[4], &want[5], &want[6], &want[7], &want[8]);
+    findDOCBorder(frame, &want[0], &want[1], &want[2], &want[3], &want[4], &want[5], &want[6],
+                  &want[7], &want[8]);
     cv::Point wantQuad[4];
     ASSERT_EQ(findQuad(frame, wantQuad), 0);
     const cv::Mat wantPainted = inpainBorder(frame).clone();
@@ -282,8 +293,8 @@ TEST(OrtelioInterface, StatelessExportsShareAPictureAcrossThreads)
                 cv::Point q[4];
                 findQuad(frame, q);
                 const cv::Mat painted = inpainBorder(frame);
-                bool same = std::equal(f, f + 9, want) && std::equal(q, q + 4, wantQuad) &&
-                            cv::norm(painted, wantPainted, cv::NORM_INF) == 0.0;
+                bool same = std::equal(f, f + 9, want) && std::equal(q, q + 4, wantQuad)
+                    && cv::norm(painted, wantPainted, cv::NORM_INF) == 0.0;
                 mismatches[t] += same ? 0 : 1;
             }
         });

@@ -59,13 +59,13 @@ QString logLine(QtMsgType type, const QMessageLogContext &context, const QString
         label = QStringLiteral("Fatal:");
         break;
     default:
-        break;  // information: no label
+        break; // information: no label
     }
     const QString where = QStringLiteral("File:(%1) Line:(%2) Function(%3)")
                               .arg(sourceRelative(context.file), QString::number(context.line),
                                    QString::fromUtf8(context.function));
-    const QString stamp =
-        QStringLiteral("(%1)").arg(time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss zzz")));
+    const QString stamp
+        = QStringLiteral("(%1)").arg(time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss zzz")));
     // One pass, so a "%1" inside the message stays as it is.
     return QStringLiteral("%1 %2 %3    %4").arg(stamp, label, message, where);
 }
@@ -75,7 +75,7 @@ namespace {
 QString dailyFilePath(const QString &folder, const QDate &day)
 {
     return appDataPath(folder)
-           + QStringLiteral("/log_%1.txt").arg(day.toString(QStringLiteral("yyyyMMdd")));
+        + QStringLiteral("/log_%1.txt").arg(day.toString(QStringLiteral("yyyyMMdd")));
 }
 
 } // namespace
@@ -119,9 +119,8 @@ void outputMessage(QtMsgType type, const QMessageLogContext &context, const QStr
     if (type == QtWarningMsg
         && (!context.category || std::strncmp(context.category, "pallarix.", 9) != 0))
         return;
-    appendDailyLine(QStringLiteral("log/"), [&](const QDateTime &now) {
-        return logLine(type, context, message, now);
-    });
+    appendDailyLine(QStringLiteral("log/"),
+                    [&](const QDateTime &now) { return logLine(type, context, message, now); });
 }
 
 QString localeLanguageToLangID(QLocale::Language language)
@@ -162,7 +161,7 @@ QString getLocaleToLangID()
     const QLocale locale = QLocale::system();
     const QString id = localeLanguageToLangID(locale.language());
     qCDebug(lcShell) << "System locale:" << locale.name() << "Language:" << locale.language()
-             << "Mapped ID:" << id;
+                     << "Mapped ID:" << id;
     return id;
 }
 
@@ -208,7 +207,7 @@ bool loadLanguage(IApplication *app)
     const bool qtLoaded = qtTranslator.load(qtTranslationFile(g_software_langid));
     if (qtLoaded)
         QCoreApplication::installTranslator(&qtTranslator);
-    qCDebug(lcShell) << "language: " << g_software_langid << appFile << (appLoaded ? "true" : "false")
-             << (qtLoaded ? "true" : "false");
+    qCDebug(lcShell) << "language: " << g_software_langid << appFile
+                     << (appLoaded ? "true" : "false") << (qtLoaded ? "true" : "false");
     return true;
 }

@@ -32,7 +32,7 @@ int g_erase_size = 0;
 QString g_take_photo_hotkey;
 QString g_file_name;
 int g_file_num = 0;
-std::atomic<int> g_file_current_num{0};
+std::atomic<int> g_file_current_num { 0 };
 int g_file_num_length = 0;
 int g_file_num_offset = 0;
 bool g_create_folder_byDate = false;
@@ -64,7 +64,7 @@ QString g_ocr_lang1;
 QString g_ocr_lang2;
 int g_screenRecording_frameRate = 0;
 
-std::atomic<int> g_page_token{0};
+std::atomic<int> g_page_token { 0 };
 int g_soft_type = 0;
 int g_ui_style = 0;
 TakePhotoData g_take_photo;
@@ -94,7 +94,8 @@ void computeScreenScaleFactors(int width, int height)
         // Narrower than 1200 pixels: everything scales by width.
         IGWIDTHRATE = IGHEIGHTRATE = IGSQUARERATE = w / 1200.0;
     }
-    qCDebug(lcShell) << "auto adjsize: " << IGWIDTHRATE << IGHEIGHTRATE << IGSQUARERATE << width << height;
+    qCDebug(lcShell) << "auto adjsize: " << IGWIDTHRATE << IGHEIGHTRATE << IGSQUARERATE << width
+                     << height;
 }
 
 void computeScreenScaleFactors()
@@ -105,8 +106,8 @@ void computeScreenScaleFactors()
 
 QString appDataPath(const QString &sub)
 {
-    const QString path =
-        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/" + sub;
+    const QString path
+        = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/" + sub;
     QDir dir(path);
     if (!dir.exists())
         dir.mkpath(".");

@@ -60,10 +60,10 @@ Q_DECLARE_METATYPE(IScannerType)
 // the pipeline's file naming.
 struct TakePhotoData
 {
-    bool enable = false;  // a capture page was opened from the Document page
-    int mode = 0;         // 1 replace the current item, 2 insert after it
-    bool isPair = false;  // the current item is a left/right book page pair
-    QString filePath;     // where the next capture is saved
+    bool enable = false; // a capture page was opened from the Document page
+    int mode = 0; // 1 replace the current item, 2 insert after it
+    bool isPair = false; // the current item is a left/right book page pair
+    QString filePath; // where the next capture is saved
 };
 
 // ---- screen scale factors ---------------------------------------------------------------
@@ -103,7 +103,7 @@ extern int g_erase_size;
 extern QString g_take_photo_hotkey;
 extern QString g_file_name;
 extern int g_file_num;
-extern std::atomic<int> g_file_current_num;  // any thread
+extern std::atomic<int> g_file_current_num; // any thread
 extern int g_file_num_length;
 extern int g_file_num_offset;
 extern bool g_create_folder_byDate;
@@ -136,7 +136,7 @@ extern QString g_ocr_lang2;
 extern int g_screenRecording_frameRate;
 
 // ---- run-time state ----------------------------------------------------------------------
-extern std::atomic<int> g_page_token;  // IBaseFrame::ITOKEN of the current page; any thread
+extern std::atomic<int> g_page_token; // IBaseFrame::ITOKEN of the current page; any thread
 extern int g_soft_type;
 extern int g_ui_style;
 extern TakePhotoData g_take_photo;

@@ -86,6 +86,6 @@ QString numberedName(const QString &prefix, int number, int width)
 
 QStringList imageNameFilters()
 {
-    return {QStringLiteral("*.jpg"),  QStringLiteral("*.jpeg"), QStringLiteral("*.bmp"),
-            QStringLiteral("*.png"),  QStringLiteral("*.tiff"), QStringLiteral("*.tif")};
+    return { QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.bmp"),
+             QStringLiteral("*.png"), QStringLiteral("*.tiff"), QStringLiteral("*.tif") };
 }

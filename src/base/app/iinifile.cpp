@@ -67,7 +67,7 @@ QString keepUnparsableIni(const QSettings &settings)
     const QString path = settings.fileName();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QString();  // no file yet
+        return QString(); // no file yet
     const QByteArray content = file.readAll();
     if (settings.status() != QSettings::FormatError && linesClean(content))
         return QString();
@@ -76,7 +76,7 @@ QString keepUnparsableIni(const QSettings &settings)
     if (!known.isEmpty())
         return known;
     const QString copy = path + QStringLiteral(".bad-")
-                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QFile out(copy);
     if (out.exists() || !out.open(QIODevice::WriteOnly) || out.write(content) != content.size()
         || !out.flush()) {
@@ -135,8 +135,8 @@ int readBoundedInt(const QSettings &settings, const QString &key, int fallback, 
     const int value = stored.toInt(&ok);
     if (ok && ((value >= minimum && value <= maximum) || value == fallback))
         return value;
-    qCCritical(lcShell).noquote() << "setting" << key << "=" << stored.toString()
-                                  << "is outside" << minimum << ".." << maximum
-                                  << "; the default" << fallback << "is used";
+    qCCritical(lcShell).noquote() << "setting" << key << "=" << stored.toString() << "is outside"
+                                  << minimum << ".." << maximum << "; the default" << fallback
+                                  << "is used";
     return fallback;
 }

@@ -7,7 +7,7 @@
 
 #include <QLoggingCategory>
 
-Q_DECLARE_LOGGING_CATEGORY(lcShell)   // "pallarix.shell"
-Q_DECLARE_LOGGING_CATEGORY(lcKit)     // "pallarix.kit"
-Q_DECLARE_LOGGING_CATEGORY(lcFrame)   // "pallarix.frame"
-Q_DECLARE_LOGGING_CATEGORY(lcBridge)  // "pallarix.bridge"
+Q_DECLARE_LOGGING_CATEGORY(lcShell) // "pallarix.shell"
+Q_DECLARE_LOGGING_CATEGORY(lcKit) // "pallarix.kit"
+Q_DECLARE_LOGGING_CATEGORY(lcFrame) // "pallarix.frame"
+Q_DECLARE_LOGGING_CATEGORY(lcBridge) // "pallarix.bridge"

@@ -23,7 +23,7 @@ void setFramelessWindowHintForMac(QWidget *widget)
     const bool visible = widget->isVisible();
     widget->setWindowFlags(widget->windowFlags() | Qt::FramelessWindowHint);
     if (visible)
-        widget->show();  // changing the flags hides a shown window
+        widget->show(); // changing the flags hides a shown window
     qDebug() << "mac framelessWindowHint show";
 }
 
@@ -65,23 +65,24 @@ bool isValidRecordscreenPermission()
 
 void applyRecordscreenPermission()
 {
-    static std::atomic_bool done{false};
+    static std::atomic_bool done { false };
     logOnce(done, "applyRecordscreenPermission");
 }
 
 void openSettingMicrophonePermission()
 {
-    static std::atomic_bool done{false};
+    static std::atomic_bool done { false };
     logOnce(done, "openSettingMicrophonePermission");
 }
 
 void openSettingRecordscreenPermission()
 {
-    static std::atomic_bool done{false};
+    static std::atomic_bool done { false };
     logOnce(done, "openSettingRecordscreenPermission");
 }
 
-IMacUsbDevice::IMacUsbDevice(QObject *parent) : QObject(parent)
+IMacUsbDevice::IMacUsbDevice(QObject *parent)
+    : QObject(parent)
 {
     m_source = IDeviceEventSource::create(this);
     connect(m_source, &IDeviceEventSource::sgDeviceEvent, this,
@@ -109,6 +110,6 @@ void IMacUsbDevice::deviceConnectedNotification(bool connected, QString text)
     const QString ids = id.right(8).toLower();
     const QString name = QStringLiteral("%1:%2").arg(ids.right(4), ids.left(4));
     emit connectionChanged(connected, name);
-    qDebug() << "connect: " << (connected ? "true" : "false") << name << id
-             << "avfoundation" << m_useAVFoundation;
+    qDebug() << "connect: " << (connected ? "true" : "false") << name << id << "avfoundation"
+             << m_useAVFoundation;
 }

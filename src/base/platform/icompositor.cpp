@@ -28,8 +28,8 @@ Display &display()
         }
         // A compositing manager owns the selection _NET_WM_CM_S<screen>.
         const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
-        xcb_intern_atom_reply_t *reply =
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr);
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr);
         if (reply) {
             out.selection = reply->atom;
             std::free(reply);
@@ -49,8 +49,8 @@ bool compositingManagerRunning()
     const Display &d = display();
     if (!d.connection || d.selection == XCB_NONE)
         return false;
-    xcb_get_selection_owner_reply_t *reply =
-        xcb_get_selection_owner_reply(d.connection, xcb_get_selection_owner(d.connection, d.selection), nullptr);
+    xcb_get_selection_owner_reply_t *reply = xcb_get_selection_owner_reply(
+        d.connection, xcb_get_selection_owner(d.connection, d.selection), nullptr);
     const bool owned = reply && reply->owner != XCB_NONE;
     std::free(reply);
     return owned;

@@ -31,18 +31,21 @@ void IDeviceEventSource::setFactory(Factory f)
     factory() = std::move(f);
 }
 
-IUdevDeviceSource::IUdevDeviceSource(QObject *parent) : IDeviceEventSource(parent)
+IUdevDeviceSource::IUdevDeviceSource(QObject *parent)
+    : IDeviceEventSource(parent)
 {
     m_udev = udev_new();
     if (m_udev)
         m_monitor = udev_monitor_new_from_netlink(m_udev, "udev");
-    if (!m_monitor || udev_monitor_filter_add_match_subsystem_devtype(m_monitor, "video4linux", nullptr) < 0
+    if (!m_monitor
+        || udev_monitor_filter_add_match_subsystem_devtype(m_monitor, "video4linux", nullptr) < 0
         || udev_monitor_filter_add_match_subsystem_devtype(m_monitor, "usb", "usb_device") < 0
         || udev_monitor_enable_receiving(m_monitor) < 0) {
         qCritical() << "device events: no udev monitor; camera plugging is not watched";
         return;
     }
-    auto *notifier = new QSocketNotifier(udev_monitor_get_fd(m_monitor), QSocketNotifier::Read, this);
+    auto *notifier
+        = new QSocketNotifier(udev_monitor_get_fd(m_monitor), QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, &IUdevDeviceSource::slReadEvent);
 }
 
@@ -59,7 +62,9 @@ IDeviceEventSource::PlugEvent IDeviceEventSource::decide(const QHash<QString, QS
 {
     PlugEvent event;
     const QString action = props.value(QStringLiteral("ACTION"));
-    const int change = action == QLatin1String("add") ? 1 : action == QLatin1String("remove") ? -1 : 0;
+    const int change = action == QLatin1String("add") ? 1
+        : action == QLatin1String("remove")           ? -1
+                                                      : 0;
     if (change == 0)
         return event;
     const QString subsystem = props.value(QStringLiteral("SUBSYSTEM"));
@@ -72,7 +77,8 @@ IDeviceEventSource::PlugEvent IDeviceEventSource::decide(const QHash<QString, QS
             return event;
         if (vid.isEmpty() || pid.isEmpty()) {
             // PRODUCT is "vid/pid/bcdDevice" in hexadecimal without padding.
-            const QStringList product = props.value(QStringLiteral("PRODUCT")).split(QLatin1Char('/'));
+            const QStringList product
+                = props.value(QStringLiteral("PRODUCT")).split(QLatin1Char('/'));
             if (product.size() >= 2) {
                 vid = product[0];
                 pid = product[1];
@@ -113,8 +119,10 @@ void IUdevDeviceSource::slReadEvent()
     if (const char *subsystem = udev_device_get_subsystem(device))
         props.insert(QStringLiteral("SUBSYSTEM"), QString::fromLatin1(subsystem));
     // A video node's event may lack the USB ids; the parent may already be gone on removal.
-    if (!props.contains(QStringLiteral("ID_VENDOR_ID")) || !props.contains(QStringLiteral("ID_MODEL_ID"))) {
-        if (udev_device *usb = udev_device_get_parent_with_subsystem_devtype(device, "usb", "usb_device")) {
+    if (!props.contains(QStringLiteral("ID_VENDOR_ID"))
+        || !props.contains(QStringLiteral("ID_MODEL_ID"))) {
+        if (udev_device *usb
+            = udev_device_get_parent_with_subsystem_devtype(device, "usb", "usb_device")) {
             if (const char *v = udev_device_get_sysattr_value(usb, "idVendor"))
                 props.insert(QStringLiteral("ID_VENDOR_ID"), QString::fromLatin1(v));
             if (const char *p = udev_device_get_sysattr_value(usb, "idProduct"))

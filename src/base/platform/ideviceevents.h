@@ -14,7 +14,10 @@ class IDeviceEventSource : public QObject
 public:
     using Factory = std::function<IDeviceEventSource *(QObject *parent)>;
 
-    explicit IDeviceEventSource(QObject *parent = nullptr) : QObject(parent) {}
+    explicit IDeviceEventSource(QObject *parent = nullptr)
+        : QObject(parent)
+    {
+    }
 
     // The udev source, or what a test installed with setFactory.
     static IDeviceEventSource *create(QObject *parent);

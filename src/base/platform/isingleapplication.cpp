@@ -35,12 +35,14 @@ QString runtimeFolder(QString *why)
     const QString folder = QDir::tempPath() + QStringLiteral("/pallarix-%1").arg(::getuid());
     const QByteArray path = QFile::encodeName(folder);
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
-        *why = QStringLiteral("cannot create %1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+        *why = QStringLiteral("cannot create %1: %2")
+                   .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
         return QString();
     }
     struct stat info;
     if (::lstat(path.constData(), &info) != 0) {
-        *why = QStringLiteral("cannot inspect %1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+        *why = QStringLiteral("cannot inspect %1: %2")
+                   .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
         return QString();
     }
     if (!S_ISDIR(info.st_mode))
@@ -48,7 +50,9 @@ QString runtimeFolder(QString *why)
     else if (info.st_uid != ::getuid())
         *why = QStringLiteral("%1 belongs to user %2").arg(folder).arg(info.st_uid);
     else if ((info.st_mode & 07777) != 0700)
-        *why = QStringLiteral("%1 has mode %2, not 0700").arg(folder).arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'));
+        *why = QStringLiteral("%1 has mode %2, not 0700")
+                   .arg(folder)
+                   .arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'));
     else
         return folder;
     return QString();
@@ -92,16 +96,17 @@ ISingleApplication::ISingleApplication(const QString &id, int &argc, char **argv
     const QString folder = runtimeFolder(&why);
     if (folder.isEmpty()) {
         fail(QStringLiteral("single instance: runtime folder refused (%1); starting without the "
-                            "single-instance check").arg(why));
+                            "single-instance check")
+                 .arg(why));
         return;
     }
-    const QByteArray key =
-        QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    const QByteArray key
+        = QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
     const QString base = folder + QStringLiteral("/single-") + QString::fromLatin1(key);
     m_serverName = base + QStringLiteral(".sock");
     const QString lockPath = base + QStringLiteral(".lock");
     m_lock = std::make_unique<QLockFile>(lockPath);
-    m_lock->setStaleLockTime(0);  // stale only when its process is gone
+    m_lock->setStaleLockTime(0); // stale only when its process is gone
     if (!m_lock->tryLock(0)) {
         // Only a lock that a live process holds means another instance runs. Any other (an
         // unreadable lock file, say) is replaced when it can be, else logged and ignored.
@@ -122,7 +127,7 @@ ISingleApplication::ISingleApplication(const QString &id, int &argc, char **argv
     }
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(m_serverName);  // left by a crashed instance; we hold the lock
+    QLocalServer::removeServer(m_serverName); // left by a crashed instance; we hold the lock
     if (!m_server->listen(m_serverName)) {
         fail(QStringLiteral("single instance: cannot listen on %1 (%2)")
                  .arg(m_serverName, m_server->errorString()));

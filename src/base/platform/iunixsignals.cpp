@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 namespace {
-int g_signalFds[2] = {-1, -1};
+int g_signalFds[2] = { -1, -1 };
 
 void onSignal(int signal)
 {
@@ -17,7 +17,8 @@ void onSignal(int signal)
 }
 } // namespace
 
-IUnixSignals::IUnixSignals(QObject *parent) : QObject(parent)
+IUnixSignals::IUnixSignals(QObject *parent)
+    : QObject(parent)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalFds) != 0)
         return;
@@ -27,13 +28,13 @@ IUnixSignals::IUnixSignals(QObject *parent) : QObject(parent)
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+    for (int signal : { SIGTERM, SIGINT, SIGHUP })
         ::sigaction(signal, &action, nullptr);
 }
 
 IUnixSignals::~IUnixSignals()
 {
-    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+    for (int signal : { SIGTERM, SIGINT, SIGHUP })
         std::signal(signal, SIG_DFL);
 }
 

@@ -18,12 +18,12 @@
 // Outcome of a device call. Ok is not zero, so no stray int reads as success.
 enum class VideoDeviceError {
     Ok = 1,
-    NotFound,     // no device of that id
-    Busy,         // another program holds the device
-    Lost,         // the device went away (unplugged)
-    WouldBlock,   // no buffer ready yet
+    NotFound, // no device of that id
+    Busy, // another program holds the device
+    Lost, // the device went away (unplugged)
+    WouldBlock, // no buffer ready yet
     NotSupported, // mode or control the device does not offer
-    Io,           // any other failure of the system call
+    Io, // any other failure of the system call
 };
 
 // Short fixed text of an error, for logs.
@@ -33,7 +33,7 @@ const char *videoDeviceErrorText(VideoDeviceError error);
 constexpr std::uint32_t videoFourcc(char a, char b, char c, char d)
 {
     return std::uint32_t(std::uint8_t(a)) | std::uint32_t(std::uint8_t(b)) << 8
-           | std::uint32_t(std::uint8_t(c)) << 16 | std::uint32_t(std::uint8_t(d)) << 24;
+        | std::uint32_t(std::uint8_t(c)) << 16 | std::uint32_t(std::uint8_t(d)) << 24;
 }
 constexpr std::uint32_t kFourccMjpeg = videoFourcc('M', 'J', 'P', 'G');
 constexpr std::uint32_t kFourccYuyv = videoFourcc('Y', 'U', 'Y', 'V');
@@ -53,13 +53,13 @@ enum class VideoControl {
     Saturation,
     ExposureAbsolute, // 100 us units
     FocusAbsolute,
-    FocusAuto,        // 0 or 1
-    ExposureAuto,     // see the values below
+    FocusAuto, // 0 or 1
+    ExposureAuto, // see the values below
     AutoWhiteBalance, // 0 or 1
 };
-constexpr int kExposureManual = 1;           // V4L2_EXPOSURE_MANUAL
+constexpr int kExposureManual = 1; // V4L2_EXPOSURE_MANUAL
 constexpr int kExposureAperturePriority = 3; // V4L2_EXPOSURE_APERTURE_PRIORITY
-constexpr int kExposureAuto = 0;             // V4L2_EXPOSURE_AUTO
+constexpr int kExposureAuto = 0; // V4L2_EXPOSURE_AUTO
 
 struct VideoControlRange
 {
@@ -74,10 +74,10 @@ struct VideoBuffer
 {
     const unsigned char *data = nullptr;
     std::size_t bytesUsed = 0;
-    QSize size;          // of the mode the buffer was filled in
-    int stride = 0;      // bytes per row (YUYV), 0 for compressed formats
+    QSize size; // of the mode the buffer was filled in
+    int stride = 0; // bytes per row (YUYV), 0 for compressed formats
     std::uint32_t fourcc = 0;
-    bool error = false;  // the driver flagged the buffer as damaged
+    bool error = false; // the driver flagged the buffer as damaged
     std::uint64_t sequence = 0;
     int index = -1;
 };
@@ -85,9 +85,9 @@ struct VideoBuffer
 // One capture device found on the system.
 struct VideoDeviceInfo
 {
-    QString id;   // "pid:vid" for USB devices, the node path otherwise
+    QString id; // "pid:vid" for USB devices, the node path otherwise
     QString name; // the device's description
-    QString pid;  // four lower-case hex digits
+    QString pid; // four lower-case hex digits
     QString vid;
     // Synthetic devices only: their device-table row (ids as configured, any letter case)
     // and capacity (units of 10,000 pixels).

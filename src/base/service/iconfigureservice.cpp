@@ -1,9 +1,9 @@
 #include "service/iconfigureservice.h"
 #include "app/ilogcategories.h"
 
-#include "board/iboard.h"
 #include "app/iapplog.h"
 #include "app/iinifile.h"
+#include "board/iboard.h"
 #include "board/iboardservice.h"
 
 #include <QDateTime>
@@ -31,7 +31,8 @@ IConfigureService *IConfigureService::instance()
     return &service;
 }
 
-IConfigureService::IConfigureService(QObject *parent) : IService(nullptr)
+IConfigureService::IConfigureService(QObject *parent)
+    : IService(nullptr)
 {
     Q_UNUSED(parent);
 }
@@ -60,7 +61,7 @@ QString IConfigureService::checkedFolder(const QString &key, const QString &stor
     if (folder.isEmpty() || QDir::isRelativePath(folder)) {
         qCCritical(lcShell) << "folder setting is not an absolute path:" << key << stored;
         addNotice(tr("The folder \"%1\" is not a valid folder; \"%2\" is used instead.")
-                         .arg(stored, fallback));
+                      .arg(stored, fallback));
         folder = QDir::cleanPath(fallback);
         *changed = true;
     }
@@ -69,7 +70,7 @@ QString IConfigureService::checkedFolder(const QString &key, const QString &stor
         if (!QDir().mkpath(folder)) {
             qCCritical(lcShell) << "cannot create folder" << folder << "for" << key;
             addNotice(tr("The folder \"%1\" cannot be created; \"%2\" is used instead.")
-                             .arg(folder, fallback));
+                          .arg(folder, fallback));
             folder = QDir::cleanPath(fallback);
             QDir().mkpath(folder);
         }
@@ -77,7 +78,7 @@ QString IConfigureService::checkedFolder(const QString &key, const QString &stor
     if (folder != QDir::cleanPath(fallback) && !folderWritable(folder)) {
         qCCritical(lcShell) << "cannot write in folder" << folder << "for" << key;
         addNotice(tr("The folder \"%1\" cannot be written; \"%2\" is used instead.")
-                         .arg(folder, fallback));
+                      .arg(folder, fallback));
         folder = QDir::cleanPath(fallback);
         QDir().mkpath(folder);
         *changed = true;
@@ -98,13 +99,14 @@ void IConfigureService::readConfigure()
 
     QSettings s(iniFilePath(), QSettings::IniFormat);
     if (s.status() != QSettings::NoError)
-        qCCritical(lcShell) << "settings file unreadable, defaults used:" << s.fileName() << s.status();
+        qCCritical(lcShell) << "settings file unreadable, defaults used:" << s.fileName()
+                            << s.status();
     // A garbled file is kept before anything rewrites it; an unwritable one is said at start.
     keepUnparsableIni(s);
     for (const QString &copy : takeKeptIniCopies()) {
         addNotice(tr("The settings file could not be read completely; the old settings are "
-                        "kept in \"%1\".")
-                         .arg(copy));
+                     "kept in \"%1\".")
+                      .arg(copy));
     }
     {
         std::lock_guard<std::mutex> lock(m_noticeMutex);
@@ -136,9 +138,9 @@ void IConfigureService::readConfigure()
     g_pencil_thickness = readBoundedInt(s, "pencil/thickness", 5, 1, 30);
     g_pencil_linestyle = readBoundedInt(s, "pencil/linestyle", 1, 1, 2);
     g_erase_size = readBoundedInt(s, "erase/size", 100, 20, 200);
-    g_camera_info.resolution.size =
-        QSize(readBoundedInt(s, "cameraresolution/width", 1920, 1, kMaxSide),
-              readBoundedInt(s, "cameraresolution/height", 1080, 1, kMaxSide));
+    g_camera_info.resolution.size
+        = QSize(readBoundedInt(s, "cameraresolution/width", 1920, 1, kMaxSide),
+                readBoundedInt(s, "cameraresolution/height", 1080, 1, kMaxSide));
     g_take_photo_hotkey = s.value("hotkey/take_photo", "Space").toString();
 
     bool changed = false;
@@ -162,22 +164,22 @@ void IConfigureService::readConfigure()
     g_watermark_date_enable = s.value("watermark/date_enable", false).toBool();
     g_watermark_content = s.value("watermark/content", QString()).toString();
     g_watermark_content_pos = readBoundedInt(s, "watermark/content_pos", 0, 0, 4);
-    g_watermark_content_transparent =
-        readBoundedInt(s, "watermark/content_transparent", 100, 0, 100);
+    g_watermark_content_transparent
+        = readBoundedInt(s, "watermark/content_transparent", 100, 0, 100);
     g_watermark_font_name = s.value("watermark/font_name", "Arial").toString();
     g_watermark_font_point = readBoundedInt(s, "watermark/font_point", 10, 10, 60);
     g_watermark_font_color = s.value("watermark/font_color", "#000000").toString();
-    g_scanner_color_mode =
-        readBoundedInt(s, "scanner/color_mode", 0, COLOR_MODE_COLOR, COLOR_MODE_GREY);
-    g_scanner_mode =
-        readBoundedInt(s, "scanner/mode", 5, SCANNER_MODE_DOCUMENT, SCANNER_MODE_ORIGINAL);
-    g_scanner_type =
-        readBoundedInt(s, "scanner/type", 9, SCANNER_TYPE_MANUAL, SCANNER_TYPE_CONTINUOUS);
+    g_scanner_color_mode
+        = readBoundedInt(s, "scanner/color_mode", 0, COLOR_MODE_COLOR, COLOR_MODE_GREY);
+    g_scanner_mode
+        = readBoundedInt(s, "scanner/mode", 5, SCANNER_MODE_DOCUMENT, SCANNER_MODE_ORIGINAL);
+    g_scanner_type
+        = readBoundedInt(s, "scanner/type", 9, SCANNER_TYPE_MANUAL, SCANNER_TYPE_CONTINUOUS);
     g_scanner_auto_preview = s.value("scanner/auto_preview", false).toBool();
     g_scanner_fill_holes = s.value("scanner/fill_holes", false).toBool();
     g_scanner_remove_black_border = s.value("scanner/remove_black_border", false).toBool();
-    g_scanner_text_orientation_correction =
-        s.value("scanner/text_orientation_correction", false).toBool();
+    g_scanner_text_orientation_correction
+        = s.value("scanner/text_orientation_correction", false).toBool();
     g_scanner_remove_white_page = s.value("scanner/remove_white_page", false).toBool();
     g_scanner_trim = s.value("scanner/trim", false).toBool();
     g_scanner_left_right_page = s.value("scanner/left_right_page", true).toBool();
@@ -267,53 +269,74 @@ void IConfigureService::reportWriteFailure()
         m_toldWriteFailure = true;
     }
     addNotice(tr("Settings cannot be saved to \"%1\"; changes are lost when Pallarix closes.")
-                     .arg(iniFilePath()));
+                  .arg(iniFilePath()));
     emit sgNotices();
 }
 
-QString IConfigureService::lang() { return g_software_langid; }
+QString IConfigureService::lang()
+{
+    return g_software_langid;
+}
 void IConfigureService::setLang(const QString &lang)
 {
     g_software_langid = lang;
     writeValue("lang/langid", g_software_langid);
 }
 
-QString IConfigureService::photoPath() { return g_photo_savepath; }
+QString IConfigureService::photoPath()
+{
+    return g_photo_savepath;
+}
 void IConfigureService::setPhotoPath(const QString &path)
 {
     g_photo_savepath = path;
     writeValue("path/photo", g_photo_savepath);
 }
 
-QString IConfigureService::photoFormat() { return g_photo_format; }
+QString IConfigureService::photoFormat()
+{
+    return g_photo_format;
+}
 void IConfigureService::setPhotoFormat(const QString &format)
 {
     g_photo_format = format;
     writeValue("format/photo", g_photo_format);
 }
 
-QString IConfigureService::videoPath() { return g_video_savepath; }
+QString IConfigureService::videoPath()
+{
+    return g_video_savepath;
+}
 void IConfigureService::setVideoPath(const QString &path)
 {
     g_video_savepath = path;
     writeValue("path/video", g_video_savepath);
 }
 
-QString IConfigureService::videoFormat() { return g_video_format; }
+QString IConfigureService::videoFormat()
+{
+    return g_video_format;
+}
 void IConfigureService::setVideoFormat(const QString &format)
 {
     g_video_format = format;
     writeValue("format/video", g_video_format);
 }
 
-QString IConfigureService::documentPath() { return g_document_savepath; }
+QString IConfigureService::documentPath()
+{
+    return g_document_savepath;
+}
 void IConfigureService::setDocumentPath(const QString &path)
 {
     g_document_savepath = path;
     writeValue("path/document", g_document_savepath);
 }
 
-QColor IConfigureService::pencilColor() { return g_pencil_color; }
+QColor IConfigureService::pencilColor()
+{
+    return g_pencil_color;
+}
 void IConfigureService::setPencilColor(const QColor &color)
 {
     g_pencil_color = color;
@@ -321,7 +344,10 @@ void IConfigureService::setPencilColor(const QColor &color)
     writeValue("pencil/color", g_pencil_color);
 }
 
-int IConfigureService::pencilThickness() { return g_pencil_thickness; }
+int IConfigureService::pencilThickness()
+{
+    return g_pencil_thickness;
+}
 void IConfigureService::setPenciThickness(const int &thickness)
 {
     g_pencil_thickness = thickness;
@@ -329,7 +355,10 @@ void IConfigureService::setPenciThickness(const int &thickness)
     writeValue("pencil/thickness", g_pencil_thickness);
 }
 
-int IConfigureService::pencilTransparent() { return g_pencil_transparent; }
+int IConfigureService::pencilTransparent()
+{
+    return g_pencil_transparent;
+}
 void IConfigureService::setPencilTransparent(const int &transparent)
 {
     g_pencil_transparent = transparent;
@@ -337,7 +366,10 @@ void IConfigureService::setPencilTransparent(const int &transparent)
     writeValue("pencil/transparent", g_pencil_transparent);
 }
 
-int IConfigureService::pencilLinestyle() { return g_pencil_linestyle; }
+int IConfigureService::pencilLinestyle()
+{
+    return g_pencil_linestyle;
+}
 void IConfigureService::setPencilLinestyle(const int &style)
 {
     g_pencil_linestyle = style;
@@ -345,7 +377,10 @@ void IConfigureService::setPencilLinestyle(const int &style)
     writeValue("pencil/linestyle", g_pencil_linestyle);
 }
 
-int IConfigureService::eraseSize() { return g_erase_size; }
+int IConfigureService::eraseSize()
+{
+    return g_erase_size;
+}
 void IConfigureService::setEraseSize(const int &size)
 {
     g_erase_size = size;
@@ -353,7 +388,10 @@ void IConfigureService::setEraseSize(const int &size)
     writeValue("erase/size", g_erase_size);
 }
 
-CameraResolution IConfigureService::cameraResolution() { return g_camera_info.resolution; }
+CameraResolution IConfigureService::cameraResolution()
+{
+    return g_camera_info.resolution;
+}
 void IConfigureService::setCameraResolution(const CameraResolution &resolution)
 {
     g_camera_info.resolution = resolution;
@@ -363,7 +401,10 @@ void IConfigureService::setCameraResolution(const CameraResolution &resolution)
     writeValue("cameraresolution/height", g_camera_info.resolution.size.height());
 }
 
-QSize IConfigureService::scannerCaptureResolution() { return g_scanner_capture_size; }
+QSize IConfigureService::scannerCaptureResolution()
+{
+    return g_scanner_capture_size;
+}
 void IConfigureService::setScannerCaptureResolution(const QSize &size)
 {
     g_scanner_capture_size = size;
@@ -371,33 +412,45 @@ void IConfigureService::setScannerCaptureResolution(const QSize &size)
     writeValue("scanner/capture_height", g_scanner_capture_size.height());
 }
 
-IColorMode IConfigureService::scannerColorMode() { return IColorMode(g_scanner_color_mode); }
+IColorMode IConfigureService::scannerColorMode()
+{
+    return IColorMode(g_scanner_color_mode);
+}
 void IConfigureService::setScannerColorMode(const IColorMode &mode)
 {
     g_scanner_color_mode = mode;
     writeValue("scanner/color_mode", g_scanner_color_mode);
 }
 
-IScannerMode IConfigureService::scannerMode() { return IScannerMode(g_scanner_mode); }
+IScannerMode IConfigureService::scannerMode()
+{
+    return IScannerMode(g_scanner_mode);
+}
 void IConfigureService::setScannerMode(const IScannerMode &mode)
 {
     g_scanner_mode = mode;
     writeValue("scanner/mode", g_scanner_mode);
 }
 
-IScannerType IConfigureService::scannerType() { return IScannerType(g_scanner_type); }
+IScannerType IConfigureService::scannerType()
+{
+    return IScannerType(g_scanner_type);
+}
 void IConfigureService::setScannerType(const IScannerType &type)
 {
     g_scanner_type = type;
     writeValue("scanner/type", g_scanner_type);
 }
 
-#define PALLARIX_FLAG_SETTING(getter, setter, global, key)                                  \
-    bool IConfigureService::getter() { return global; }                                    \
-    void IConfigureService::setter(const bool &on)                                         \
-    {                                                                                      \
-        global = on;                                                                       \
-        writeValue(QStringLiteral(key), global);                                           \
+#define PALLARIX_FLAG_SETTING(getter, setter, global, key)                                         \
+    bool IConfigureService::getter()                                                               \
+    {                                                                                              \
+        return global;                                                                             \
+    }                                                                                              \
+    void IConfigureService::setter(const bool &on)                                                 \
+    {                                                                                              \
+        global = on;                                                                               \
+        writeValue(QStringLiteral(key), global);                                                   \
     }
 
 PALLARIX_FLAG_SETTING(scannerAutoPreview, setScannerAutoPreview, g_scanner_auto_preview,
@@ -417,21 +470,30 @@ PALLARIX_FLAG_SETTING(scannerLeftRightPage, setScannerLeftRightPage, g_scanner_l
 PALLARIX_FLAG_SETTING(scannerIsCot, setScannerIsCot, g_scanner_iscot, "scanner/iscot")
 #undef PALLARIX_FLAG_SETTING
 
-bool IConfigureService::scannerCertificatesMerge() { return g_scanner_certificates_merge != 0; }
+bool IConfigureService::scannerCertificatesMerge()
+{
+    return g_scanner_certificates_merge != 0;
+}
 void IConfigureService::setScannerCertificatesMerge(const int &merge)
 {
     g_scanner_certificates_merge = merge;
     writeValue("scanner/certificates_merge", g_scanner_certificates_merge);
 }
 
-int IConfigureService::scannerTimerTime() { return g_scanner_timer_time; }
+int IConfigureService::scannerTimerTime()
+{
+    return g_scanner_timer_time;
+}
 void IConfigureService::setScannerTimerTime(const int &seconds)
 {
     g_scanner_timer_time = seconds;
     writeValue("scanner/timer_time", g_scanner_timer_time);
 }
 
-int IConfigureService::scannerSensitivity() { return g_scanner_sensitivity; }
+int IConfigureService::scannerSensitivity()
+{
+    return g_scanner_sensitivity;
+}
 void IConfigureService::setScannerSensitivity(const int &sensitivity)
 {
     g_scanner_sensitivity = sensitivity;
@@ -488,7 +550,7 @@ void IConfigureService::writeLog(const QString &text)
 {
     qCDebug(lcShell) << "custom log info: " << text;
     appendDailyLine(QStringLiteral("other/"), [&](const QDateTime &now) {
-        return QStringLiteral("%1 %2").arg(
-            now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss zzz")), text);
+        return QStringLiteral("%1 %2").arg(now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss zzz")),
+                                           text);
     });
 }

@@ -114,8 +114,8 @@ private:
 
     void addNotice(const QString &notice);
 
-    std::mutex m_noticeMutex;  // m_notices and m_toldWriteFailure: failures come from any thread
+    std::mutex m_noticeMutex; // m_notices and m_toldWriteFailure: failures come from any thread
     QStringList m_notices;
-    bool m_toldWriteFailure = false;  // since the last start-up read
-    std::mutex m_counterMutex;        // orders the file number's writes with the exit write
+    bool m_toldWriteFailure = false; // since the last start-up read
+    std::mutex m_counterMutex; // orders the file number's writes with the exit write
 };

@@ -1,10 +1,13 @@
 #include "service/iservice.h"
 
-#include "customui/visualizer/ivisualizer.h"
 #include "app/iapplication.h"
 #include "app/mainframe.h"
+#include "customui/visualizer/ivisualizer.h"
 
-IService::IService(QObject *parent) : QObject(parent) {}
+IService::IService(QObject *parent)
+    : QObject(parent)
+{
+}
 
 IService::~IService() = default;
 

@@ -24,8 +24,7 @@ void logFailure(const char *call, const std::exception *e)
 }
 
 // Runs a library call; an exception is logged and becomes failure.
-template <typename R, typename F>
-R checked(const char *call, R failure, F &&f)
+template<typename R, typename F> R checked(const char *call, R failure, F &&f)
 {
     try {
         return f();
@@ -48,8 +47,8 @@ void releaseAll(cv::Mat &a, cv::Mat &b, cv::Mat &c)
 
 const char *IAlgorithmApi::getVersion()
 {
-    const char *version = checked("getVesion", static_cast<const char *>(nullptr),
-                                  [] { return getVesion(); });
+    const char *version
+        = checked("getVesion", static_cast<const char *>(nullptr), [] { return getVesion(); });
     return version ? version : "";
 }
 
@@ -64,7 +63,7 @@ int IAlgorithmApi::cvBookSpreadNoLaser(cv::Mat src, cv::Mat &outWhole, cv::Mat &
                                        int cutMode, int blankCheck, int isCot)
 {
     releaseAll(outWhole, outLeft, outRight);
-    int localInfo[2] = {0, 0};
+    int localInfo[2] = { 0, 0 };
     int *info = pageInfo ? pageInfo : localInfo;
     std::lock_guard<std::mutex> lock(bookMutex());
     int rc = checked("bookSpreadNoLaser", -2, [&] {
@@ -80,11 +79,11 @@ int IAlgorithmApi::cvBookSpreadNoLaser(cv::Mat src, cv::Mat &outWhole, cv::Mat &
 
 int IAlgorithmApi::cvBookSpreadWithLaser(cv::Mat photo, cv::Mat noLaserFrame, cv::Mat laserFrame,
                                          cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat &outRight,
-                                         int splitPages, int *pageInfo, int cutMode,
-                                         int blankCheck, int isCot)
+                                         int splitPages, int *pageInfo, int cutMode, int blankCheck,
+                                         int isCot)
 {
     releaseAll(outWhole, outLeft, outRight);
-    int localInfo[2] = {0, 0};
+    int localInfo[2] = { 0, 0 };
     int *info = pageInfo ? pageInfo : localInfo;
     const int noOutput = splitPages ? -2 : -3;
     std::lock_guard<std::mutex> lock(bookMutex());
@@ -115,8 +114,7 @@ cv::Mat IAlgorithmApi::cvImagePattern_Seal(cv::Mat src)
 
 cv::Mat IAlgorithmApi::cvImagePattern_IDcardBG(cv::Mat src)
 {
-    return checked("imagePattern_IDcardBG", cv::Mat(),
-                   [&] { return imagePattern_IDcardBG(src); });
+    return checked("imagePattern_IDcardBG", cv::Mat(), [&] { return imagePattern_IDcardBG(src); });
 }
 
 cv::Mat IAlgorithmApi::cvInpainBorder(cv::Mat src)
@@ -136,8 +134,8 @@ int IAlgorithmApi::cvFindDOCBorder(cv::Mat src, float *angle, float *x1, float *
 }
 
 int IAlgorithmApi::cvFindDOCMultiBorder(cv::Mat src, int *count, float *angles, float *x1s,
-                                        float *y1s, float *x2s, float *y2s, float *x3s,
-                                        float *y3s, float *x4s, float *y4s)
+                                        float *y1s, float *x2s, float *y2s, float *x3s, float *y3s,
+                                        float *x4s, float *y4s)
 {
     if (!count)
         return -1;
@@ -198,9 +196,9 @@ cv::Mat IAlgorithmApi::cvBillHoleFill(cv::Mat src)
     return src;
 }
 
-void IAlgorithmApi::cvTakephotoFinish(int) {}
+void IAlgorithmApi::cvTakephotoFinish(int) { }
 
-void IAlgorithmApi::usbInit() {}
+void IAlgorithmApi::usbInit() { }
 
 int IAlgorithmApi::usbLineControl(int)
 {

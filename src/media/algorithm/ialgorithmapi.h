@@ -48,9 +48,9 @@ public:
     // Up to ten documents; every array has room for ten entries. *count is 0 on failure.
     // Returns 0, -1 (empty src, a null pointer, or an exception in the library) or the
     // library's other negative codes.
-    static int cvFindDOCMultiBorder(cv::Mat src, int *count, float *angles, float *x1s,
-                                    float *y1s, float *x2s, float *y2s, float *x3s, float *y3s,
-                                    float *x4s, float *y4s);
+    static int cvFindDOCMultiBorder(cv::Mat src, int *count, float *angles, float *x1s, float *y1s,
+                                    float *x2s, float *y2s, float *x3s, float *y3s, float *x4s,
+                                    float *y4s);
     // The document's quadrilateral into quad (four points). Returns 0, or the library's
     // -1 ... -6 (-3 also when the detection failed unexpectedly).
     static int cvFindQuad(cv::Mat src, cv::Point *quad);

@@ -9,7 +9,10 @@
 #include <cstdint>
 #include <cstring>
 
-MjpegDecoder::MjpegDecoder() : m_handle(tjInitDecompress()) {}
+MjpegDecoder::MjpegDecoder()
+    : m_handle(tjInitDecompress())
+{
+}
 
 MjpegDecoder::~MjpegDecoder()
 {
@@ -23,7 +26,8 @@ QImage MjpegDecoder::decode(const unsigned char *data, std::size_t size, const Q
         return QImage();
     int width = 0, height = 0, subsampling = 0, colourspace = 0;
     if (tjDecompressHeader3(m_handle, data, static_cast<unsigned long>(size), &width, &height,
-                            &subsampling, &colourspace) != 0)
+                            &subsampling, &colourspace)
+        != 0)
         return QImage();
     if (width <= 0 || height <= 0 || width > limit.width() || height > limit.height())
         return QImage();
@@ -32,7 +36,8 @@ QImage MjpegDecoder::decode(const unsigned char *data, std::size_t size, const Q
         return QImage();
     // A frame cut short decodes with a warning (grey rest): it is dropped, not shown.
     if (tjDecompress2(m_handle, data, static_cast<unsigned long>(size), image.bits(), width,
-                      image.bytesPerLine(), height, TJPF_BGRX, TJFLAG_FASTDCT) != 0)
+                      image.bytesPerLine(), height, TJPF_BGRX, TJFLAG_FASTDCT)
+        != 0)
         return QImage();
     return image;
 }
@@ -48,7 +53,7 @@ inline std::uint32_t clamp8(int v)
 inline std::uint32_t argb(int c, int rr, int gg, int bb)
 {
     return 0xff000000u | clamp8((c + rr) >> 8) << 16 | clamp8((c + gg) >> 8) << 8
-           | clamp8((c + bb) >> 8);
+        | clamp8((c + bb) >> 8);
 }
 
 // One row. Shaped for the vectoriser: one 32-bit load per pixel pair, integer steps, two

@@ -24,7 +24,8 @@ void FrameMailbox::put(const QImage &image)
     }
     // Queued to this object's (GUI) thread; dropped by Qt if the mailbox is gone.
     if (post)
-        QMetaObject::invokeMethod(this, [this] { deliverNow(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { deliverNow(); }, Qt::QueuedConnection);
 }
 
 void FrameMailbox::deliverNow()

@@ -9,7 +9,8 @@
 #include <QPainter>
 #include <QThread>
 
-IAbstractCamera::IAbstractCamera() : QObject(nullptr)
+IAbstractCamera::IAbstractCamera()
+    : QObject(nullptr)
 {
     // Emitted on the GUI thread by the mailbox; the manager's connection is direct then.
     m_mailbox = new FrameMailbox([this](const QImage &image) { emit sgPreviewImage(image); });
@@ -44,7 +45,7 @@ bool IAbstractCamera::setAutoEdgeFlag(const bool &autoEdge, const bool &multiDoc
 std::pair<bool, bool> IAbstractCamera::autoEdgeFlags()
 {
     QMutexLocker locker(&mutex);
-    return {autoEdgeFlag, multiDocumentFlag};
+    return { autoEdgeFlag, multiDocumentFlag };
 }
 
 QList<AutoEdgeData> IAbstractCamera::autoEdgeData()
@@ -108,10 +109,17 @@ cv::Mat IAbstractCamera::flipMat(const cv::Mat &mat, FlipType type)
 {
     cv::Mat out;
     switch (type) {
-    case FlipVertical: cv::flip(mat, out, 0); return out;
-    case FlipHorizontal: cv::flip(mat, out, 1); return out;
-    case FlipBoth: cv::flip(mat, out, -1); return out;
-    default: return mat;
+    case FlipVertical:
+        cv::flip(mat, out, 0);
+        return out;
+    case FlipHorizontal:
+        cv::flip(mat, out, 1);
+        return out;
+    case FlipBoth:
+        cv::flip(mat, out, -1);
+        return out;
+    default:
+        return mat;
     }
 }
 
@@ -125,18 +133,54 @@ bool noControl(const char *name, const QString &device, const QVariant &value = 
 }
 } // namespace
 
-bool IAbstractCamera::setFocusAuto() { return noControl("setFocusAuto-->", deviceId); }
-bool IAbstractCamera::setExposureAuto() { return noControl("setExposureAuto-->", deviceId); }
-bool IAbstractCamera::setWhiteBalanceAuto() { return noControl("setWhiteBalanceAuto-->", deviceId); }
-bool IAbstractCamera::setContrastAuto() { return noControl("setContrastAuto-->", deviceId); }
-bool IAbstractCamera::setSaturationAuto() { return noControl("setSaturationAuto-->", deviceId); }
-bool IAbstractCamera::setBrightnessAuto() { return noControl("setBrightnessAuto-->", deviceId); }
-bool IAbstractCamera::setFocus(const QVariant &v) { return noControl("setFocus-->", deviceId, v); }
-bool IAbstractCamera::setExposure(const QVariant &v) { return noControl("setExposure-->", deviceId, v); }
-bool IAbstractCamera::setContrast(const QVariant &v) { return noControl("setContrast-->", deviceId, v); }
-bool IAbstractCamera::setSaturation(const QVariant &v) { return noControl("setSaturation-->", deviceId, v); }
-bool IAbstractCamera::setBrightness(const QVariant &v) { return noControl("setBrightness-->", deviceId, v); }
-bool IAbstractCamera::videoCaptureFilter(QWidget *) { return noControl("videoCaptureFilter-->", deviceId); }
+bool IAbstractCamera::setFocusAuto()
+{
+    return noControl("setFocusAuto-->", deviceId);
+}
+bool IAbstractCamera::setExposureAuto()
+{
+    return noControl("setExposureAuto-->", deviceId);
+}
+bool IAbstractCamera::setWhiteBalanceAuto()
+{
+    return noControl("setWhiteBalanceAuto-->", deviceId);
+}
+bool IAbstractCamera::setContrastAuto()
+{
+    return noControl("setContrastAuto-->", deviceId);
+}
+bool IAbstractCamera::setSaturationAuto()
+{
+    return noControl("setSaturationAuto-->", deviceId);
+}
+bool IAbstractCamera::setBrightnessAuto()
+{
+    return noControl("setBrightnessAuto-->", deviceId);
+}
+bool IAbstractCamera::setFocus(const QVariant &v)
+{
+    return noControl("setFocus-->", deviceId, v);
+}
+bool IAbstractCamera::setExposure(const QVariant &v)
+{
+    return noControl("setExposure-->", deviceId, v);
+}
+bool IAbstractCamera::setContrast(const QVariant &v)
+{
+    return noControl("setContrast-->", deviceId, v);
+}
+bool IAbstractCamera::setSaturation(const QVariant &v)
+{
+    return noControl("setSaturation-->", deviceId, v);
+}
+bool IAbstractCamera::setBrightness(const QVariant &v)
+{
+    return noControl("setBrightness-->", deviceId, v);
+}
+bool IAbstractCamera::videoCaptureFilter(QWidget *)
+{
+    return noControl("videoCaptureFilter-->", deviceId);
+}
 
 CameraParameterData IAbstractCamera::cameraParameter()
 {
@@ -190,7 +234,7 @@ void appendLadder(QList<CameraResolution> &list, const QList<QSize> &ladder, int
     for (const QSize &s : ladder) {
         const int units = s.width() * s.height() / 10000;
         if (units > base && units <= cap)
-            list.append({s, last.size, last.fps});
+            list.append({ s, last.size, last.fps });
     }
 }
 
@@ -212,9 +256,9 @@ QList<CameraResolution> IAbstractCamera::getVirtualResolution(QList<CameraResolu
     if (pid.isEmpty() && vid.isEmpty())
         return list;
     // The ladder as given (3678x2736 and 4320x3420 included).
-    static const QList<QSize> ladder = {{3678, 2736}, {4320, 3420}, {4608, 3456},
-                                        {4896, 3672}, {5248, 3936}, {5440, 4080},
-                                        {5824, 4368}, {6120, 4590}, {6336, 4752}};
+    static const QList<QSize> ladder
+        = { { 3678, 2736 }, { 4320, 3420 }, { 4608, 3456 }, { 4896, 3672 }, { 5248, 3936 },
+            { 5440, 4080 }, { 5824, 4368 }, { 6120, 4590 }, { 6336, 4752 } };
     const int capacity = table.value(QStringLiteral("%1&%2").arg(vid, pid), 0);
     appendLadder(list, ladder, int(capacity * 1.1));
     return list;
@@ -233,8 +277,8 @@ QList<CameraResolution> IAbstractCamera::getVirtualResolution(QList<CameraResolu
     enlargeA3Entries(list);
     if (modelName.isEmpty())
         return list;
-    static const QList<QSize> ladder = {{4320, 3240}, {4896, 3672}, {5440, 4080},
-                                        {5888, 4416}, {6336, 4752}};
+    static const QList<QSize> ladder
+        = { { 4320, 3240 }, { 4896, 3672 }, { 5440, 4080 }, { 5888, 4416 }, { 6336, 4752 } };
     if (!modelName.left(4).endsWith(QLatin1String("M."), Qt::CaseInsensitive))
         return list;
     const int d = modelName.left(2).toInt();
@@ -274,7 +318,8 @@ bool IAbstractCamera::stopCameraThread()
         return false;
     QThread *t = thread;
     // Quit from inside the loop too: a quit() before the loop has started would be lost.
-    QMetaObject::invokeMethod(this, [t] { t->quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [t] { t->quit(); }, Qt::QueuedConnection);
     t->quit();
     t->wait();
     delete t;

@@ -3,8 +3,8 @@
 #include "camera/iabstractcamera.h"
 
 #include "algorithm/ialgorithmapi.h"
-#include "camera/cameralog.h"
 #include "app/iglobals.h"
+#include "camera/cameralog.h"
 #include "service/iconfigureservice.h"
 
 #include <opencv2/imgproc.hpp>
@@ -35,14 +35,14 @@ bool plausible(const AutoEdgeData &r, const cv::Size &frame)
 {
     if (r.points.size() != 4)
         return false;
-    const QPointF p[4] = {r.points[0], r.points[1], r.points[3], r.points[2]};
+    const QPointF p[4] = { r.points[0], r.points[1], r.points[3], r.points[2] };
     const double margin = 0.05 * std::max(frame.width, frame.height);
     double area = 0.0;
     int sign = 0;
     for (int i = 0; i < 4; ++i) {
         const QPointF &a = p[i], &b = p[(i + 1) % 4], &c = p[(i + 2) % 4];
-        if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || a.x() < -margin
-            || a.y() < -margin || a.x() > frame.width + margin || a.y() > frame.height + margin)
+        if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || a.x() < -margin || a.y() < -margin
+            || a.x() > frame.width + margin || a.y() > frame.height + margin)
             return false;
         area += a.x() * b.y() - b.x() * a.y();
         const double cross = (b.x() - a.x()) * (c.y() - b.y()) - (b.y() - a.y()) * (c.x() - b.x());
@@ -84,10 +84,9 @@ void IAbstractCamera::drawOutline(cv::Mat &frame, const AutoEdgeData &record)
     if (record.points.size() != 4 || frame.empty())
         return;
     const cv::Scalar orange(15, 132, 237, 255);
-    auto at = [&](int i) {
-        return cv::Point(int(record.points[i].x()), int(record.points[i].y()));
-    };
-    for (const auto &edge : {std::pair<int, int>{0, 1}, {1, 3}, {3, 2}, {2, 0}})
+    auto at
+        = [&](int i) { return cv::Point(int(record.points[i].x()), int(record.points[i].y())); };
+    for (const auto &edge : { std::pair<int, int> { 0, 1 }, { 1, 3 }, { 3, 2 }, { 2, 0 } })
         cv::line(frame, at(edge.first), at(edge.second), orange, 2, cv::LINE_8, 0);
 }
 
@@ -126,12 +125,13 @@ QList<AutoEdgeData> IAbstractCamera::findBorders(const cv::Mat &frame)
         int count = 0;
         float a[12] = {}, x1[12] = {}, y1[12] = {}, x2[12] = {}, y2[12] = {}, x3[12] = {},
               y3[12] = {}, x4[12] = {}, y4[12] = {};
-        if (IAlgorithmApi::cvFindDOCMultiBorder(copy, &count, a, x1, y1, x2, y2, x3, y3, x4, y4) == 0) {
+        if (IAlgorithmApi::cvFindDOCMultiBorder(copy, &count, a, x1, y1, x2, y2, x3, y3, x4, y4)
+            == 0) {
             for (int k = 0; k < std::min(count, 10); ++k) {
                 AutoEdgeData r;
                 r.angle = a[k];
-                r.points = {QPointF(x1[k], y1[k]), QPointF(x2[k], y2[k]), QPointF(x3[k], y3[k]),
-                            QPointF(x4[k], y4[k])};
+                r.points = { QPointF(x1[k], y1[k]), QPointF(x2[k], y2[k]), QPointF(x3[k], y3[k]),
+                             QPointF(x4[k], y4[k]) };
                 if (plausible(r, frame.size()))
                     found << r;
             }
@@ -139,12 +139,13 @@ QList<AutoEdgeData> IAbstractCamera::findBorders(const cv::Mat &frame)
     } else if (trigger) {
         float angle = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0, x3 = 0, y3 = 0, x4 = 0, y4 = 0;
         // The library reports angle 0 only when it found no outline (its angles lie in (0, 90]).
-        if (IAlgorithmApi::cvFindDOCBorder(copy, &angle, &x1, &y1, &x2, &y2, &x3, &y3, &x4, &y4) == 0
+        if (IAlgorithmApi::cvFindDOCBorder(copy, &angle, &x1, &y1, &x2, &y2, &x3, &y3, &x4, &y4)
+                == 0
             && angle != 0.0f) {
             AutoEdgeData r;
             r.angle = angle;
-            r.points = {QPointF(int(x1), int(y1)), QPointF(int(x2), int(y2)),
-                        QPointF(int(x3), int(y3)), QPointF(int(x4), int(y4))};
+            r.points = { QPointF(int(x1), int(y1)), QPointF(int(x2), int(y2)),
+                         QPointF(int(x3), int(y3)), QPointF(int(x4), int(y4)) };
             if (plausible(r, frame.size()))
                 found << r;
         }
@@ -154,8 +155,8 @@ QList<AutoEdgeData> IAbstractCamera::findBorders(const cv::Mat &frame)
         if (IAlgorithmApi::cvFindQuad(copy, quad) == 0) {
             AutoEdgeData r;
             r.angle = 0.0;
-            r.points = {QPointF(quad[0].x, quad[0].y), QPointF(quad[1].x, quad[1].y),
-                        QPointF(quad[3].x, quad[3].y), QPointF(quad[2].x, quad[2].y)};
+            r.points = { QPointF(quad[0].x, quad[0].y), QPointF(quad[1].x, quad[1].y),
+                         QPointF(quad[3].x, quad[3].y), QPointF(quad[2].x, quad[2].y) };
             if (plausible(r, frame.size()))
                 found << r;
         }
@@ -197,7 +198,8 @@ void IAbstractCamera::setAutoScannerFlag(const bool &on)
         sensitivity = s;
         armed = autoScannerFlag;
     }
-    qCInfo(lcCamera) << "setAutoScannerFlag" << (on ? "true" : "false") << (armed ? "true" : "false");
+    qCInfo(lcCamera) << "setAutoScannerFlag" << (on ? "true" : "false")
+                     << (armed ? "true" : "false");
 }
 
 void IAbstractCamera::doAutoScanner(float angle)

@@ -1,10 +1,10 @@
 #include "camera/icamera.h"
 
+#include "app/iglobals.h"
 #include "camera/avfoundation/iavfoundationthread.h"
 #include "camera/cameralog.h"
 #include "camera/uvc/iuvcapi.h"
 #include "camera/uvc/iuvcthread.h"
-#include "app/iglobals.h"
 #include "platform/ieventwait.h"
 #include "platform/ivideodevice.h"
 
@@ -40,7 +40,8 @@ void ICamera::closeAtExit()
     delete camera;
 }
 
-ICamera::ICamera() : QObject(nullptr)
+ICamera::ICamera()
+    : QObject(nullptr)
 {
     qRegisterMetaType<IResult>("IResult");
     qRegisterMetaType<CameraResolution>("CameraResolution");
@@ -73,7 +74,7 @@ QList<DefaultCameraData> ICamera::deviceTable() const
     QList<DefaultCameraData> table = defaultCameras;
     for (const VideoDeviceInfo &d : VideoDevices::list()) {
         if (d.hasRow)
-            table.append({d.rowPid, d.rowVid, d.type, d.isScanner, d.hasLaser});
+            table.append({ d.rowPid, d.rowVid, d.type, d.isScanner, d.hasLaser });
     }
     return table;
 }
@@ -192,8 +193,8 @@ IAbstractCamera *ICamera::createCamera(bool noConnect)
 {
     // Synthetic devices are served by the V4L2 back end whatever the choice.
     const bool uvc = !useAVFoundation && qEnvironmentVariableIsEmpty("PALLARIX_SYNTHETIC_CAMERA");
-    IAbstractCamera *camera = uvc ? static_cast<IAbstractCamera *>(new IUvcThread())
-                                  : new IAVFoundationThread();
+    IAbstractCamera *camera
+        = uvc ? static_cast<IAbstractCamera *>(new IUvcThread()) : new IAVFoundationThread();
     if (!noConnect) {
         connect(camera, &IAbstractCamera::sgResult, this,
                 [this, camera](const IResult &result) { slBackendResult(camera, result); });
@@ -212,7 +213,7 @@ void ICamera::slBackendResult(IAbstractCamera *camera, const IResult &result)
         return;
     if (result.code == 0 && g_camera_info.resolution.size == QSize(0, 0)) {
         const CameraResolution chosen = camera->currentResolution();
-        g_camera_info.resolution = {chosen.size, chosen.size, 0};
+        g_camera_info.resolution = { chosen.size, chosen.size, 0 };
     }
     emit sgResult(result);
 }
@@ -260,29 +261,114 @@ bool ICamera::hasUseAVFoundation() const
 
 // ---- forwarders: neutral values without a camera ------------------------------------------
 
-bool ICamera::setResolution(const CameraResolution &r) { return currentCamera && currentCamera->setResolution(r); }
-void ICamera::stillCaptureImage() { if (currentCamera) currentCamera->stillCaptureImage(); }
-QImage ICamera::captureImage(const bool &arm) { return currentCamera ? currentCamera->captureImage(arm) : QImage(); }
-void ICamera::setPreviewFlag(const bool &on) { if (currentCamera) currentCamera->setPreviewFlag(on); }
-QList<CameraResolution> ICamera::resolutions() { return currentCamera ? currentCamera->resolutions() : QList<CameraResolution>(); }
-bool ICamera::setFocusAuto() { return currentCamera && currentCamera->setFocusAuto(); }
-bool ICamera::setExposureAuto() { return currentCamera && currentCamera->setExposureAuto(); }
-bool ICamera::setWhiteBalanceAuto() { return currentCamera && currentCamera->setWhiteBalanceAuto(); }
-bool ICamera::setContrastAuto() { return currentCamera && currentCamera->setContrastAuto(); }
-bool ICamera::setSaturationAuto() { return currentCamera && currentCamera->setSaturationAuto(); }
-bool ICamera::setBrightnessAuto() { return currentCamera && currentCamera->setBrightnessAuto(); }
-bool ICamera::setFocus(const QVariant &v) { return currentCamera && currentCamera->setFocus(v); }
-bool ICamera::setExposure(const QVariant &v) { return currentCamera && currentCamera->setExposure(v); }
-bool ICamera::setContrast(const QVariant &v) { return currentCamera && currentCamera->setContrast(v); }
-bool ICamera::setSaturation(const QVariant &v) { return currentCamera && currentCamera->setSaturation(v); }
-bool ICamera::setBrightness(const QVariant &v) { return currentCamera && currentCamera->setBrightness(v); }
-bool ICamera::videoCaptureFilter(QWidget *w) { return currentCamera && currentCamera->videoCaptureFilter(w); }
-CameraParameterData ICamera::cameraParameter() { return currentCamera ? currentCamera->cameraParameter() : CameraParameterData(); }
-void ICamera::setAutoEdgeFlag(const bool &a, const bool &m) { if (currentCamera) currentCamera->setAutoEdgeFlag(a, m); }
-QList<AutoEdgeData> ICamera::autoEdgeData() { return currentCamera ? currentCamera->autoEdgeData() : QList<AutoEdgeData>(); }
-void ICamera::rotate(const double &a) { if (currentCamera) currentCamera->rotate(a); }
-double ICamera::rotateAngle() { return currentCamera ? currentCamera->rotateAngle() : 0.0; }
-void ICamera::flip(FlipType t) { if (currentCamera) currentCamera->flip(t); }
-FlipType ICamera::flipType() { return currentCamera ? currentCamera->flipType() : FlipNone; }
-void ICamera::setAutoScannerFlag(const bool &on) { if (currentCamera) currentCamera->setAutoScannerFlag(on); }
-void ICamera::synDeviceA3A4Info(const bool &on) { if (currentCamera) currentCamera->synDeviceA3A4Info(on); }
+bool ICamera::setResolution(const CameraResolution &r)
+{
+    return currentCamera && currentCamera->setResolution(r);
+}
+void ICamera::stillCaptureImage()
+{
+    if (currentCamera)
+        currentCamera->stillCaptureImage();
+}
+QImage ICamera::captureImage(const bool &arm)
+{
+    return currentCamera ? currentCamera->captureImage(arm) : QImage();
+}
+void ICamera::setPreviewFlag(const bool &on)
+{
+    if (currentCamera)
+        currentCamera->setPreviewFlag(on);
+}
+QList<CameraResolution> ICamera::resolutions()
+{
+    return currentCamera ? currentCamera->resolutions() : QList<CameraResolution>();
+}
+bool ICamera::setFocusAuto()
+{
+    return currentCamera && currentCamera->setFocusAuto();
+}
+bool ICamera::setExposureAuto()
+{
+    return currentCamera && currentCamera->setExposureAuto();
+}
+bool ICamera::setWhiteBalanceAuto()
+{
+    return currentCamera && currentCamera->setWhiteBalanceAuto();
+}
+bool ICamera::setContrastAuto()
+{
+    return currentCamera && currentCamera->setContrastAuto();
+}
+bool ICamera::setSaturationAuto()
+{
+    return currentCamera && currentCamera->setSaturationAuto();
+}
+bool ICamera::setBrightnessAuto()
+{
+    return currentCamera && currentCamera->setBrightnessAuto();
+}
+bool ICamera::setFocus(const QVariant &v)
+{
+    return currentCamera && currentCamera->setFocus(v);
+}
+bool ICamera::setExposure(const QVariant &v)
+{
+    return currentCamera && currentCamera->setExposure(v);
+}
+bool ICamera::setContrast(const QVariant &v)
+{
+    return currentCamera && currentCamera->setContrast(v);
+}
+bool ICamera::setSaturation(const QVariant &v)
+{
+    return currentCamera && currentCamera->setSaturation(v);
+}
+bool ICamera::setBrightness(const QVariant &v)
+{
+    return currentCamera && currentCamera->setBrightness(v);
+}
+bool ICamera::videoCaptureFilter(QWidget *w)
+{
+    return currentCamera && currentCamera->videoCaptureFilter(w);
+}
+CameraParameterData ICamera::cameraParameter()
+{
+    return currentCamera ? currentCamera->cameraParameter() : CameraParameterData();
+}
+void ICamera::setAutoEdgeFlag(const bool &a, const bool &m)
+{
+    if (currentCamera)
+        currentCamera->setAutoEdgeFlag(a, m);
+}
+QList<AutoEdgeData> ICamera::autoEdgeData()
+{
+    return currentCamera ? currentCamera->autoEdgeData() : QList<AutoEdgeData>();
+}
+void ICamera::rotate(const double &a)
+{
+    if (currentCamera)
+        currentCamera->rotate(a);
+}
+double ICamera::rotateAngle()
+{
+    return currentCamera ? currentCamera->rotateAngle() : 0.0;
+}
+void ICamera::flip(FlipType t)
+{
+    if (currentCamera)
+        currentCamera->flip(t);
+}
+FlipType ICamera::flipType()
+{
+    return currentCamera ? currentCamera->flipType() : FlipNone;
+}
+void ICamera::setAutoScannerFlag(const bool &on)
+{
+    if (currentCamera)
+        currentCamera->setAutoScannerFlag(on);
+}
+void ICamera::synDeviceA3A4Info(const bool &on)
+{
+    if (currentCamera)
+        currentCamera->synDeviceA3A4Info(on);
+}

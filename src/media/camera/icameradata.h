@@ -13,9 +13,9 @@
 
 struct CameraResolution
 {
-    QSize size = QSize(0, 0);      // offered to the user and requested from the back end
-    QSize realSize = QSize(0, 0);  // the device mode the entry stands for
-    int fps = 0;                   // frames per second
+    QSize size = QSize(0, 0); // offered to the user and requested from the back end
+    QSize realSize = QSize(0, 0); // the device mode the entry stands for
+    int fps = 0; // frames per second
 };
 
 struct ParameterData
@@ -38,7 +38,7 @@ struct CameraParameterData
 
 struct ICameraInfo
 {
-    ICameraInfo() { resolution = {QSize(1920, 1080), QSize(0, 0), 30}; }
+    ICameraInfo() { resolution = { QSize(1920, 1080), QSize(0, 0), 30 }; }
 
     int index = -1;
     QString pid;
@@ -49,7 +49,7 @@ struct ICameraInfo
     int type = 0;
     bool isScanner = false;
     bool hasLaser = false;
-    QString deviceId;  // AVFoundation: device name; libuvc: "pid:vid"
+    QString deviceId; // AVFoundation: device name; libuvc: "pid:vid"
     QString name;
     QString videoDevice;
     QString audioDevice;
@@ -80,7 +80,7 @@ struct AutoEdgeData
 enum FlipType : int {
     FlipNext = 0,
     FlipNone = 1,
-    FlipVertical = 2,   // top and bottom exchanged
+    FlipVertical = 2, // top and bottom exchanged
     FlipHorizontal = 3, // left and right exchanged
     FlipBoth = 4,
 };
@@ -88,7 +88,7 @@ enum FlipType : int {
 // One row of the device table.
 struct DefaultCameraData
 {
-    QString pid;  // four hexadecimal digits
+    QString pid; // four hexadecimal digits
     QString vid;
     int type = 0;
     bool isScanner = false;

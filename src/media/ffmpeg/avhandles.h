@@ -60,8 +60,14 @@ using AudioFifoPtr = std::unique_ptr<AVAudioFifo, AudioFifoDeleter>;
 using InputPtr = std::unique_ptr<AVFormatContext, InputDeleter>;
 using OutputPtr = std::unique_ptr<AVFormatContext, OutputDeleter>;
 
-inline FramePtr makeFrame() { return FramePtr(av::lib().av_frame_alloc()); }
-inline PacketPtr makePacket() { return PacketPtr(av::lib().av_packet_alloc()); }
+inline FramePtr makeFrame()
+{
+    return FramePtr(av::lib().av_frame_alloc());
+}
+inline PacketPtr makePacket()
+{
+    return PacketPtr(av::lib().av_packet_alloc());
+}
 
 // An options dictionary, freed with the object (FFmpeg leaves unused entries in it).
 class Dictionary

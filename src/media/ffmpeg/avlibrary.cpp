@@ -37,13 +37,13 @@ State openAll()
 {
     State state;
     // Each before the ones that need it.
-    Library avutil{"avutil", LIBAVUTIL_VERSION_MAJOR};
-    Library swresample{"swresample", LIBSWRESAMPLE_VERSION_MAJOR};
-    Library swscale{"swscale", LIBSWSCALE_VERSION_MAJOR};
-    Library avcodec{"avcodec", LIBAVCODEC_VERSION_MAJOR};
-    Library avformat{"avformat", LIBAVFORMAT_VERSION_MAJOR};
-    Library avdevice{"avdevice", LIBAVDEVICE_VERSION_MAJOR};
-    for (Library *library : {&avutil, &swresample, &swscale, &avcodec, &avformat, &avdevice}) {
+    Library avutil { "avutil", LIBAVUTIL_VERSION_MAJOR };
+    Library swresample { "swresample", LIBSWRESAMPLE_VERSION_MAJOR };
+    Library swscale { "swscale", LIBSWSCALE_VERSION_MAJOR };
+    Library avcodec { "avcodec", LIBAVCODEC_VERSION_MAJOR };
+    Library avformat { "avformat", LIBAVFORMAT_VERSION_MAJOR };
+    Library avdevice { "avdevice", LIBAVDEVICE_VERSION_MAJOR };
+    for (Library *library : { &avutil, &swresample, &swscale, &avcodec, &avformat, &avdevice }) {
         // Never closed: threads may still be inside it, and it is loaded once.
         library->handle = dlopen(sonameOf(*library).toLatin1().constData(), RTLD_NOW | RTLD_LOCAL);
         if (!library->handle) {
@@ -54,13 +54,13 @@ State openAll()
         }
     }
     Functions &f = state.functions;
-#define PALLARIX_AV_RESOLVE(library, name)                                                     \
-    f.name = reinterpret_cast<decltype(f.name)>(dlsym(library.handle, #name));                 \
-    if (!f.name) {                                                                             \
-        state.error = QStringLiteral("The FFmpeg library %1 has no %2; install the version "  \
-                                     "this program was built for.")                            \
-                          .arg(sonameOf(library), QLatin1String(#name));                       \
-        return state;                                                                          \
+#define PALLARIX_AV_RESOLVE(library, name)                                                         \
+    f.name = reinterpret_cast<decltype(f.name)>(dlsym(library.handle, #name));                     \
+    if (!f.name) {                                                                                 \
+        state.error = QStringLiteral("The FFmpeg library %1 has no %2; install the version "       \
+                                     "this program was built for.")                                \
+                          .arg(sonameOf(library), QLatin1String(#name));                           \
+        return state;                                                                              \
     }
     PALLARIX_AV_FUNCTIONS(PALLARIX_AV_RESOLVE)
 #undef PALLARIX_AV_RESOLVE

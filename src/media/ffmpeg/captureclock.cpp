@@ -17,7 +17,7 @@ void CaptureClock::pause(qint64 now)
 {
     QMutexLocker lock(&mutex);
     if (pauses.isEmpty() || pauses.last().second != kOpen)
-        pauses.append({now, kOpen});
+        pauses.append({ now, kOpen });
 }
 
 void CaptureClock::resume(qint64 now)
@@ -55,7 +55,7 @@ QVector<CaptureClock::Piece> CaptureClock::pieces(qint64 t, qint64 duration) con
         }
         if (span.first > from) {
             const qint64 end = qMin(to, span.first);
-            result.append({from - t, end - from, from - startTime - pausedBefore});
+            result.append({ from - t, end - from, from - startTime - pausedBefore });
         }
         if (span.second == kOpen)
             return result;
@@ -63,6 +63,6 @@ QVector<CaptureClock::Piece> CaptureClock::pieces(qint64 t, qint64 duration) con
         from = qMax(from, span.second);
     }
     if (from < to)
-        result.append({from - t, to - from, from - startTime - pausedBefore});
+        result.append({ from - t, to - from, from - startTime - pausedBefore });
     return result;
 }

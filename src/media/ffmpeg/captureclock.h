@@ -23,7 +23,7 @@ public:
     {
         qint64 offset; // from t, µs
         qint64 length; // µs
-        qint64 time;   // recording time of the piece's start
+        qint64 time; // recording time of the piece's start
     };
     // The parts of [t, t + duration) that were recorded (outside pauses, after the start).
     QVector<Piece> pieces(qint64 t, qint64 duration) const;

@@ -16,9 +16,9 @@ namespace {
 constexpr int kBlockBytes = 4096;
 // Longest wait of the GUI thread for the microphone thread.
 constexpr int kWorkerWaitMs = 5000;
-}
+} // namespace
 
-template <typename Fn> auto IAudioInputFromQt::inWorker(Fn fn)
+template<typename Fn> auto IAudioInputFromQt::inWorker(Fn fn)
 {
     using Result = decltype(fn());
     if (!workerThread || QThread::currentThread() == thread() || !workerThread->isRunning())
@@ -27,7 +27,7 @@ template <typename Fn> auto IAudioInputFromQt::inWorker(Fn fn)
     struct Call
     {
         QSemaphore done;
-        std::conditional_t<std::is_void_v<Result>, int, Result> result{};
+        std::conditional_t<std::is_void_v<Result>, int, Result> result {};
     };
     auto call = std::make_shared<Call>();
     QMetaObject::invokeMethod(
@@ -53,7 +53,8 @@ IAudioInputFromQt *IAudioInputFromQt::instance()
 }
 
 IAudioInputFromQt::IAudioInputFromQt(QObject *parent)
-    : QObject(parent), buffer(kBlockBytes, '\0')
+    : QObject(parent)
+    , buffer(kBlockBytes, '\0')
 {
     connect(this, &IAudioInputFromQt::sgDestroy, this, &IAudioInputFromQt::slDestroy);
 }

@@ -51,11 +51,11 @@ public slots:
 private:
     explicit IAudioInputFromQt(QObject *parent = nullptr);
     // Runs fn in the worker thread (or here before the first start) and waits for it.
-    template <typename Fn> auto inWorker(Fn fn);
+    template<typename Fn> auto inWorker(Fn fn);
     bool doStart();
     void doStop();
 
-    std::atomic<bool> initialized{false};
+    std::atomic<bool> initialized { false };
     int channels = 1;
     int sampleRate = 8000;
     int sampleSize = 16;
@@ -66,5 +66,5 @@ private:
     QAudioInput *audioInput = nullptr;
     QAudioFormat audioFormat;
     QAudioDeviceInfo deviceInfo;
-    std::atomic<bool> capturing{false};
+    std::atomic<bool> capturing { false };
 };

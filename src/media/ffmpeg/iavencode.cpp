@@ -19,8 +19,7 @@ const char *const IAVEncode::kX264Profiles[] = {"baseline", "main", "high", "hig
 
 namespace {
 
-template <size_t N>
-const char *pick(const char *const (&table)[N], int index, const char *what)
+template<size_t N> const char *pick(const char *const (&table)[N], int index, const char *what)
 {
     if (index >= 0 && size_t(index) < N)
         return table[index];
@@ -36,7 +35,10 @@ IAVEncode *IAVEncode::instance()
     return &encoder;
 }
 
-IAVEncode::IAVEncode(QObject *parent) : QObject(parent) {}
+IAVEncode::IAVEncode(QObject *parent)
+    : QObject(parent)
+{
+}
 
 IAVEncode::~IAVEncode()
 {

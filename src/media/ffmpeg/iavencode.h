@@ -82,7 +82,7 @@ private:
 
     QMutex pictureMutex;
     QMutex soundMutex;
-    QMutex micMutex;  // the microphone input and its decoder (Add_audio_frame, close)
+    QMutex micMutex; // the microphone input and its decoder (Add_audio_frame, close)
     QMutex wakeMutex; // with dataReady: the loop sleeps while it has nothing to encode
     QWaitCondition dataReady;
 
@@ -112,11 +112,11 @@ private:
     av::AudioFifoPtr soundFifo;
     av::SwrPtr resampler;
 
-    std::atomic<bool> opened{false};
-    std::atomic<bool> headerWritten{false};
-    std::atomic<bool> pictureSeen{false};
-    std::atomic<bool> recordSound{true};
-    std::atomic<bool> stopFlag{false};
-    std::atomic<qint64> videoFrameCount{0};
-    std::atomic<qint64> audioSampleCount{0};
+    std::atomic<bool> opened { false };
+    std::atomic<bool> headerWritten { false };
+    std::atomic<bool> pictureSeen { false };
+    std::atomic<bool> recordSound { true };
+    std::atomic<bool> stopFlag { false };
+    std::atomic<qint64> videoFrameCount { 0 };
+    std::atomic<qint64> audioSampleCount { 0 };
 };

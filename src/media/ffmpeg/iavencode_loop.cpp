@@ -60,7 +60,7 @@ int IAVEncode::Add_video_frame(AVFrame *frame, qint64 timeStamp)
             return 1;
         av::lib().sws_scale(converter.get(), frame->data, frame->linesize, 0, frame->height,
                             picture->data, picture->linesize);
-        pictures.push_back({std::move(picture), timeStamp});
+        pictures.push_back({ std::move(picture), timeStamp });
     }
     qCDebug(lcFFmpeg) << "TAG: ---add video time: " << timeStamp;
     wake();
@@ -99,7 +99,7 @@ int IAVEncode::Add_audio_frame(AVFrame *, qint64)
             return 1;
         if (!resampler) {
             SwrContext *swr = nullptr;
-            AVChannelLayout outLayout{};
+            AVChannelLayout outLayout {};
             av::lib().av_channel_layout_copy(&outLayout, &enc->ch_layout);
             const int made = av::lib().swr_alloc_set_opts2(
                 &swr, &outLayout, enc->sample_fmt, enc->sample_rate, &decoded->ch_layout,
@@ -154,8 +154,8 @@ bool IAVEncode::encodePicture()
     const videoout::WriteResult r = videoout::encodeAndWrite(
         videoCodecCtx.get(), picture.frame.get(), outputContext.get(), videoStream);
     if (r.writeError < 0 || r.encodeError < 0) {
-        qCCritical(lcFFmpeg).noquote() << "video not written"
-                                       << avErrorText(r.writeError < 0 ? r.writeError : r.encodeError);
+        qCCritical(lcFFmpeg).noquote()
+            << "video not written" << avErrorText(r.writeError < 0 ? r.writeError : r.encodeError);
         opened = false;
     }
     qCDebug(lcFFmpeg) << "TAG: -----write video time: " << picture.frame->pts;
@@ -186,11 +186,11 @@ bool IAVEncode::encodeSound(bool last)
     }
     // The encoder's priming samples shift its packets; starting there puts them at 0.
     frame->pts = audioSampleCount + enc->initial_padding;
-    const videoout::WriteResult r =
-        videoout::encodeAndWrite(enc, frame.get(), outputContext.get(), audioStream);
+    const videoout::WriteResult r
+        = videoout::encodeAndWrite(enc, frame.get(), outputContext.get(), audioStream);
     if (r.writeError < 0 || r.encodeError < 0) {
-        qCCritical(lcFFmpeg).noquote() << "sound not written"
-                                       << avErrorText(r.writeError < 0 ? r.writeError : r.encodeError);
+        qCCritical(lcFFmpeg).noquote()
+            << "sound not written" << avErrorText(r.writeError < 0 ? r.writeError : r.encodeError);
         opened = false;
     }
     qCDebug(lcFFmpeg) << "TAG: -----write audio time: " << frame->pts;
@@ -202,8 +202,8 @@ int IAVEncode::StartAvEncode(const bool &)
 {
     if (!opened)
         return 0;
-    const AVRational videoBase{1, frameRate};
-    const AVRational soundBase{1, recordSound ? pOutputCodecCtx->sample_rate : 1};
+    const AVRational videoBase { 1, frameRate };
+    const AVRational soundBase { 1, recordSound ? pOutputCodecCtx->sample_rate : 1 };
     // The stream that is behind in time goes next, so both advance together.
     auto videoTurn = [&] {
         return !recordSound
@@ -234,11 +234,13 @@ int IAVEncode::StartAvEncode(const bool &)
     if (opened && recordSound)
         encodeSound(true);
     if (opened) {
-        const std::pair<AVCodecContext *, AVStream *> encoders[] = {
-            {videoCodecCtx.get(), videoStream}, {pOutputCodecCtx.get(), audioStream}};
+        const std::pair<AVCodecContext *, AVStream *> encoders[]
+            = { { videoCodecCtx.get(), videoStream }, { pOutputCodecCtx.get(), audioStream } };
         for (const auto &[encoder, stream] : encoders) {
-            if (encoder && videoout::encodeAndWrite(encoder, nullptr, outputContext.get(), stream)
-                                   .writeError < 0)
+            if (encoder
+                && videoout::encodeAndWrite(encoder, nullptr, outputContext.get(), stream)
+                        .writeError
+                    < 0)
                 qCCritical(lcFFmpeg) << "encoder flush not written";
         }
     }

@@ -11,7 +11,10 @@
 #include <QThread>
 #include <QTimer>
 
-ICAVInputStream::ICAVInputStream(QObject *parent) : QObject(parent) {}
+ICAVInputStream::ICAVInputStream(QObject *parent)
+    : QObject(parent)
+{
+}
 
 ICAVInputStream::~ICAVInputStream()
 {
@@ -102,8 +105,8 @@ bool ICAVInputStream::openScreenGrabber()
     options.set("framerate", QByteArray::number(frameRate).constData());
     options.set("video_size",
                 QStringLiteral("%1x%2").arg(cropWidth).arg(cropHeight).toLatin1().constData());
-    const QByteArray url =
-        QStringLiteral("%1+%2,%3").arg(videoDevice).arg(cropX).arg(cropY).toLocal8Bit();
+    const QByteArray url
+        = QStringLiteral("%1+%2,%3").arg(videoDevice).arg(cropX).arg(cropY).toLocal8Bit();
     AVFormatContext *context = nullptr;
     int ret = av::lib().avformat_open_input(&context, url.constData(), format, options.address());
     if (ret < 0) {
@@ -129,8 +132,7 @@ bool ICAVInputStream::openScreenGrabber()
     return true;
 }
 
-bool ICAVInputStream::GetVideoInputInfo(int &width, int &height, int &rate,
-                                        AVPixelFormat &format)
+bool ICAVInputStream::GetVideoInputInfo(int &width, int &height, int &rate, AVPixelFormat &format)
 {
     if (videoIndex == -1)
         return false;
@@ -345,7 +347,8 @@ void ICAVInputStream::slReadAudioData(const QByteArray &data, int length, int ch
     const qint64 duration = qint64(samples) * 1000000 / sampleRate;
     for (const CaptureClock::Piece &piece : clock.pieces(captureTime, duration)) {
         const int first = int(piece.offset * sampleRate / 1000000);
-        const int count = qMin(samples - first, int((piece.length * sampleRate + 999999) / 1000000));
+        const int count
+            = qMin(samples - first, int((piece.length * sampleRate + 999999) / 1000000));
         if (count <= 0)
             continue;
         av::FramePtr frame = av::makeFrame();
@@ -355,12 +358,13 @@ void ICAVInputStream::slReadAudioData(const QByteArray &data, int length, int ch
         frame->format = format;
         frame->sample_rate = sampleRate;
         av::lib().av_channel_layout_default(&frame->ch_layout, channels);
-        const auto *start =
-            reinterpret_cast<const uint8_t *>(data.constData()) + first * channels * bytes;
+        const auto *start
+            = reinterpret_cast<const uint8_t *>(data.constData()) + first * channels * bytes;
         const int ret = av::lib().avcodec_fill_audio_frame(frame.get(), channels, format, start,
                                                            count * channels * bytes, 1);
         if (ret < 0) {
-            qCCritical(lcFFmpeg).noquote() << "Create Audio AVFrame error code:" << avErrorText(ret);
+            qCCritical(lcFFmpeg).noquote()
+                << "Create Audio AVFrame error code:" << avErrorText(ret);
             return;
         }
         emit sgWriteAudioFrame(frame.get(), piece.time);

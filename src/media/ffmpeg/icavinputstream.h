@@ -16,8 +16,8 @@ class QTimer;
 // Capture side of a screen recording: FFmpeg's x11grab grabs the recorded rectangle of the X
 // display at the recording's rate in the video reader thread; the microphone's blocks arrive
 // in its worker thread; both go out as AVFrames through direct signals, stamped with their
-// recording time (µs since the capture start, paused time removed; see CaptureClock). Also runs the encode tick thread. Opened, started,
-// paused and closed in the GUI thread.
+// recording time (µs since the capture start, paused time removed; see CaptureClock). Also runs the
+// encode tick thread. Opened, started, paused and closed in the GUI thread.
 class ICAVInputStream : public QObject
 {
     Q_OBJECT
@@ -84,9 +84,9 @@ private:
     IStreamThread *videoReadThread = nullptr;
     IStreamThread *encodeThread = nullptr;
     QTimer *grabTimer = nullptr;
-    std::atomic<bool> stopped{true};
-    std::atomic<bool> paused{false};
-    std::atomic<bool> micRunning{false};
+    std::atomic<bool> stopped { true };
+    std::atomic<bool> paused { false };
+    std::atomic<bool> micRunning { false };
     bool micConnected = false;
     qint64 startTime = 0; // av_gettime() at StartCapture; 0 when idle
     CaptureClock clock;

@@ -13,7 +13,10 @@ constexpr qint64 kAudioJitterUs = 100000;
 
 } // namespace
 
-ICAVOutputStream::ICAVOutputStream(QObject *parent) : QObject(parent) {}
+ICAVOutputStream::ICAVOutputStream(QObject *parent)
+    : QObject(parent)
+{
+}
 
 ICAVOutputStream::~ICAVOutputStream()
 {
@@ -32,8 +35,7 @@ void ICAVOutputStream::setVideoCodecProp(AVCodecID codecId, int rate, int bits, 
     pixelFormat = format;
 }
 
-void ICAVOutputStream::setAudioCodecProp(AVCodecID codecId, int sampleRate, int channels,
-                                         int bits)
+void ICAVOutputStream::setAudioCodecProp(AVCodecID codecId, int sampleRate, int channels, int bits)
 {
     audioCodecId = codecId;
     audioSampleRate = sampleRate;
@@ -67,8 +69,8 @@ bool ICAVOutputStream::openOutputStream(const QString &path)
         settings.bitRate = bitRate;
         settings.gopSize = gopSize;
         videoout::VideoTrack track;
-        const bool opened =
-            videoout::openVideoTrack(outputFormatCtx.get(), settings, &track, &m_lastError);
+        const bool opened
+            = videoout::openVideoTrack(outputFormatCtx.get(), settings, &track, &m_lastError);
         videoCodecCtx = std::move(track.encoder);
         videoStream = track.stream;
         if (!opened)
@@ -134,7 +136,7 @@ int ICAVOutputStream::write_video_frame(AVFrame *frame, qint64 timeStamp)
         waitFirstVideoFrame = false;
     }
     latestVideo = timeStamp - origin;
-    videoFrames.append({picture, timeStamp - origin});
+    videoFrames.append({ picture, timeStamp - origin });
     videoReady.wakeOne();
     return 1;
 }
@@ -145,9 +147,8 @@ AVFrame *ICAVOutputStream::convertPicture(const AVFrame *source)
     if (!video_convert_ctx || convertWidth != source->width || convertHeight != source->height
         || convertFormat != source->format) {
         // Same size: only the chroma is subsampled, where bicubic buys nothing but time.
-        const int flags = source->width == width && source->height == height
-            ? SWS_FAST_BILINEAR
-            : SWS_BICUBIC;
+        const int flags
+            = source->width == width && source->height == height ? SWS_FAST_BILINEAR : SWS_BICUBIC;
         video_convert_ctx.reset(av::lib().sws_getContext(
             source->width, source->height, AVPixelFormat(source->format), width, height,
             AV_PIX_FMT_YUV420P, flags, nullptr, nullptr, nullptr));

@@ -20,21 +20,21 @@
 // held together.
 //
 // Time: the first video frame is time 0. Video pts are in 1/frameRate, strictly increasing
-// (a frame that would repeat a picture's pts is dropped and counted, see encodeVideo). Sound is placed by its capture
-// time: gaps become silence, overlaps are cut, and a microphone that falls more than three
-// seconds behind the video is padded with silence, so sound never holds video back.
+// (a frame that would repeat a picture's pts is dropped and counted, see encodeVideo). Sound is
+// placed by its capture time: gaps become silence, overlaps are cut, and a microphone that falls
+// more than three seconds behind the video is padded with silence, so sound never holds video back.
 class ICAVOutputStream : public QObject
 {
     Q_OBJECT
 public:
     struct Stats
     {
-        qint64 videoFrames = 0;     // pictures encoded
-        qint64 repeatsDropped = 0;  // frames that would have repeated a pts
+        qint64 videoFrames = 0; // pictures encoded
+        qint64 repeatsDropped = 0; // frames that would have repeated a pts
         qint64 overflowDropped = 0; // frames refused by the full queue
-        qint64 audioSamples = 0;    // samples encoded, silence included
-        qint64 silenceSamples = 0;  // silence put in for gaps and stalls
-        qint64 samplesCut = 0;      // captured samples dropped as overlapping or early
+        qint64 audioSamples = 0; // samples encoded, silence included
+        qint64 silenceSamples = 0; // silence put in for gaps and stalls
+        qint64 samplesCut = 0; // captured samples dropped as overlapping or early
     };
     // Called in the encode thread for each picture encoded: its capture stamp (µs since the
     // capture start), and av_gettime() when encoding began and ended. For measurements.
@@ -127,7 +127,7 @@ private:
     // Encode thread only.
     qint64 lastVideoPts = -1;
     qint64 lastVideoStamp = 0;
-    std::atomic<qint64> audioEncoded{0};
+    std::atomic<qint64> audioEncoded { 0 };
     FrameObserver m_observer;
 
     // Guarded by videoMutex.
@@ -141,16 +141,16 @@ private:
     av::SwrPtr resampleCtx;
     qint64 audioEnd = 0; // sample index (since time 0) where the buffer ends
 
-    std::atomic<bool> accepting{false};
-    std::atomic<bool> stopEncoding{false};
-    std::atomic<bool> waitFirstVideoFrame{true};
-    std::atomic<bool> hasAudio{false};
-    std::atomic<qint64> origin{0};      // capture time of the first video frame, µs
-    std::atomic<qint64> latestVideo{0}; // relative capture time of the newest queued frame
+    std::atomic<bool> accepting { false };
+    std::atomic<bool> stopEncoding { false };
+    std::atomic<bool> waitFirstVideoFrame { true };
+    std::atomic<bool> hasAudio { false };
+    std::atomic<qint64> origin { 0 }; // capture time of the first video frame, µs
+    std::atomic<qint64> latestVideo { 0 }; // relative capture time of the newest queued frame
 
-    std::atomic<qint64> statFrames{0};
-    std::atomic<qint64> statRepeats{0};
-    std::atomic<qint64> statOverflow{0};
-    std::atomic<qint64> statSilence{0};
-    std::atomic<qint64> statCut{0};
+    std::atomic<qint64> statFrames { 0 };
+    std::atomic<qint64> statRepeats { 0 };
+    std::atomic<qint64> statOverflow { 0 };
+    std::atomic<qint64> statSilence { 0 };
+    std::atomic<qint64> statCut { 0 };
 };

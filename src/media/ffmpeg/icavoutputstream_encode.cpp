@@ -85,8 +85,8 @@ bool ICAVOutputStream::encodeVideo(const VideoEntry &entry)
         pts = next;
     }
     source->pts = pts; // the queue's picture is ours: converted at capture
-    const videoout::WriteResult r = videoout::encodeAndWrite(
-        videoCodecCtx.get(), source.get(), outputFormatCtx.get(), videoStream);
+    const videoout::WriteResult r = videoout::encodeAndWrite(videoCodecCtx.get(), source.get(),
+                                                             outputFormatCtx.get(), videoStream);
     source.reset();
     if (r.writeError < 0) {
         reportWriteError(r.writeError);
@@ -137,8 +137,8 @@ bool ICAVOutputStream::encodeAudioFrame(int samples)
     // Packets then start at 0: no negative time stamps for the muxers to shift.
     frame->pts = audioEncoded + enc->initial_padding;
     audioEncoded += frame->nb_samples;
-    const videoout::WriteResult r =
-        videoout::encodeAndWrite(enc, frame.get(), outputFormatCtx.get(), audioStream);
+    const videoout::WriteResult r
+        = videoout::encodeAndWrite(enc, frame.get(), outputFormatCtx.get(), audioStream);
     if (r.writeError < 0) {
         reportWriteError(r.writeError);
         return false;
@@ -170,13 +170,14 @@ bool ICAVOutputStream::drain()
             return false;
     }
     // Flush both encoders: what they still hold goes into the file.
-    const std::pair<AVCodecContext *, AVStream *> encoders[] = {
-        {videoCodecCtx.get(), videoStream}, {hasAudio ? audioCodecCtx.get() : nullptr, audioStream}};
+    const std::pair<AVCodecContext *, AVStream *> encoders[]
+        = { { videoCodecCtx.get(), videoStream },
+            { hasAudio ? audioCodecCtx.get() : nullptr, audioStream } };
     for (const auto &[encoder, stream] : encoders) {
         if (!encoder)
             continue;
-        const videoout::WriteResult r =
-            videoout::encodeAndWrite(encoder, nullptr, outputFormatCtx.get(), stream);
+        const videoout::WriteResult r
+            = videoout::encodeAndWrite(encoder, nullptr, outputFormatCtx.get(), stream);
         if (r.writeError < 0) {
             reportWriteError(r.writeError);
             return false;

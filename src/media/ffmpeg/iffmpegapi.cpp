@@ -1,11 +1,11 @@
 #include "iffmpegapi.h"
 
+#include "app/iglobals.h"
 #include "avlibrary.h"
-#include "kit/imsgbox.h"
 #include "ffmpeglog.h"
 #include "iaudioinputfromqt.h"
-#include "app/iglobals.h"
 #include "ipicturevynthesisvideo.h"
+#include "kit/imsgbox.h"
 #include "videooutput.h"
 #include "wifirtsp/itcpserver.h"
 
@@ -24,19 +24,20 @@ IFFmpegApi *IFFmpegApi::instance()
     return &api;
 }
 
-IFFmpegApi::IFFmpegApi(QObject *parent) : QObject(parent)
+IFFmpegApi::IFFmpegApi(QObject *parent)
+    : QObject(parent)
 {
-    connect(&inputStream, &ICAVInputStream::sgWriteVideoFrame, this,
-            &IFFmpegApi::slWriteVideoFrame, Qt::DirectConnection);
-    connect(&inputStream, &ICAVInputStream::sgWriteAudioFrame, this,
-            &IFFmpegApi::slWriteAudioFrame, Qt::DirectConnection);
+    connect(&inputStream, &ICAVInputStream::sgWriteVideoFrame, this, &IFFmpegApi::slWriteVideoFrame,
+            Qt::DirectConnection);
+    connect(&inputStream, &ICAVInputStream::sgWriteAudioFrame, this, &IFFmpegApi::slWriteAudioFrame,
+            Qt::DirectConnection);
     connect(&inputStream, &ICAVInputStream::sgAVEncode, this, &IFFmpegApi::slAVEncode,
             Qt::DirectConnection);
     // A file that can't be written is a capture error for the timer panel.
     connect(&outputStream, &ICAVOutputStream::sgWriteError, &inputStream,
             &ICAVInputStream::sgAVError, Qt::DirectConnection);
-    connect(&outputStream, &ICAVOutputStream::sgEncodeFinished, this,
-            &IFFmpegApi::slEncodeFinished, Qt::QueuedConnection);
+    connect(&outputStream, &ICAVOutputStream::sgEncodeFinished, this, &IFFmpegApi::slEncodeFinished,
+            Qt::QueuedConnection);
     initData();
 }
 
@@ -104,8 +105,7 @@ bool IFFmpegApi::ffmpegcmdGetDeviceInfo()
         ? QString::fromLocal8Bit(qgetenv("DISPLAY"))
         : QString();
     g_camera_info.audioDevice = g_camera_info.name;
-    qCDebug(lcFFmpeg) << "record device:" << g_camera_info.videoDevice
-                      << g_camera_info.audioDevice;
+    qCDebug(lcFFmpeg) << "record device:" << g_camera_info.videoDevice << g_camera_info.audioDevice;
     return true;
 }
 
@@ -165,8 +165,8 @@ bool IFFmpegApi::startRecordVideo(const QString &dir, const QRect &rect)
     const QString path = videoout::uniqueVideoPath(dir, g_video_format);
     if (!inputStream.OpenInputStream(rect)) {
         inputStream.CloseInputStream();
-        IMsgBox::showMsg(tr("Failed to open input stream device"), IMsgBox::MSG_OK,
-                         g_software_name, nullptr);
+        IMsgBox::showMsg(tr("Failed to open input stream device"), IMsgBox::MSG_OK, g_software_name,
+                         nullptr);
         return false;
     }
     int width = 0;
@@ -197,8 +197,7 @@ bool IFFmpegApi::startRecordVideo(const QString &dir, const QRect &rect)
         return false;
     }
     filePath = path;
-    qCInfo(lcFFmpeg).noquote() << "recording" << path << "sound"
-                               << outputStream.hasAudioStream();
+    qCInfo(lcFFmpeg).noquote() << "recording" << path << "sound" << outputStream.hasAudioStream();
     return true;
 }
 
@@ -285,8 +284,7 @@ bool IFFmpegApi::loadFFmpeg(const QString &failure)
     return false;
 }
 
-bool IFFmpegApi::startPictureSynthesisVideo(const QString &dir, const QSize &size,
-                                            const int &fps)
+bool IFFmpegApi::startPictureSynthesisVideo(const QString &dir, const QSize &size, const int &fps)
 {
     if (!loadFFmpeg(tr("Initialization output failed")))
         return false;

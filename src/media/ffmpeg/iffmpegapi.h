@@ -40,8 +40,7 @@ public:
     virtual bool ffmpegcmdGetDeviceInfo();
     virtual bool hasUseExternalRecorder();
     // False after "Initialization output failed" when the file can't be opened.
-    virtual bool startPictureSynthesisVideo(const QString &dir, const QSize &size,
-                                            const int &fps);
+    virtual bool startPictureSynthesisVideo(const QString &dir, const QSize &size, const int &fps);
     virtual QString stopPictureSynthesisVideo(int &seconds);
     virtual void addPicture(QImage image);
     virtual QString synthesisVideoPath();

@@ -5,7 +5,8 @@
 
 #include <QPainter>
 
-IPictureVynthesisVideo::IPictureVynthesisVideo(QObject *parent) : QThread(parent)
+IPictureVynthesisVideo::IPictureVynthesisVideo(QObject *parent)
+    : QThread(parent)
 {
     setObjectName(QStringLiteral("time-lapse"));
 }
@@ -53,8 +54,8 @@ bool IPictureVynthesisVideo::openOutputStream(const QString &path)
     settings.bitRate = 4000000;
     settings.profile = "high";
     videoout::VideoTrack track;
-    const bool opened =
-        videoout::openVideoTrack(outputFormatCtx.get(), settings, &track, &m_lastError);
+    const bool opened
+        = videoout::openVideoTrack(outputFormatCtx.get(), settings, &track, &m_lastError);
     videoCodecCtx = std::move(track.encoder);
     videoStream = track.stream;
     encoderFrame = std::move(track.picture);
@@ -129,12 +130,11 @@ bool IPictureVynthesisVideo::encodePicture(const QImage &picture, qint64 index)
         frame = QImage(width, height, QImage::Format_RGB32);
         frame.fill(Qt::black);
         if (!picture.isNull()) {
-            const QImage scaled = picture.convertToFormat(QImage::Format_RGB32)
-                                      .scaled(width, height, Qt::KeepAspectRatio,
-                                              Qt::SmoothTransformation);
+            const QImage scaled
+                = picture.convertToFormat(QImage::Format_RGB32)
+                      .scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
             QPainter painter(&frame);
-            painter.drawImage((width - scaled.width()) / 2, (height - scaled.height()) / 2,
-                              scaled);
+            painter.drawImage((width - scaled.width()) / 2, (height - scaled.height()) / 2, scaled);
         }
     }
     if (!video_convert_ctx)
@@ -143,8 +143,8 @@ bool IPictureVynthesisVideo::encodePicture(const QImage &picture, qint64 index)
                                                          nullptr, nullptr, nullptr));
     if (!video_convert_ctx || av::lib().av_frame_make_writable(encoderFrame.get()) < 0)
         return true;
-    const uint8_t *src[4] = {frame.constBits(), nullptr, nullptr, nullptr};
-    const int srcStride[4] = {int(frame.bytesPerLine()), 0, 0, 0};
+    const uint8_t *src[4] = { frame.constBits(), nullptr, nullptr, nullptr };
+    const int srcStride[4] = { int(frame.bytesPerLine()), 0, 0, 0 };
     av::lib().sws_scale(video_convert_ctx.get(), src, srcStride, 0, height, encoderFrame->data,
                         encoderFrame->linesize);
     encoderFrame->pts = index;

@@ -58,5 +58,5 @@ private:
     AVStream *videoStream = nullptr;
     av::FramePtr encoderFrame;
     av::SwsPtr video_convert_ctx;
-    std::atomic<int> m_framesWritten{0};
+    std::atomic<int> m_framesWritten { 0 };
 };

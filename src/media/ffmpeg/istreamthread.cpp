@@ -2,7 +2,10 @@
 
 #include "ffmpeglog.h"
 
-IStreamThread::IStreamThread(QObject *parent) : QThread(parent) {}
+IStreamThread::IStreamThread(QObject *parent)
+    : QThread(parent)
+{
+}
 
 IStreamThread::~IStreamThread()
 {

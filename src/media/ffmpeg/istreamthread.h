@@ -26,6 +26,6 @@ signals:
     void sgReadStream();
 
 private:
-    std::atomic<bool> running{true};
-    std::atomic<int> sleepTime{0};
+    std::atomic<bool> running { true };
+    std::atomic<int> sleepTime { 0 };
 };

@@ -47,8 +47,8 @@ av::CodecContextPtr openH264(const H264Settings &s, const AVFormatContext *conta
     ctx->pix_fmt = AV_PIX_FMT_YUV420P;
     ctx->width = s.width;
     ctx->height = s.height;
-    ctx->time_base = AVRational{1, s.frameRate};
-    ctx->framerate = AVRational{s.frameRate, 1};
+    ctx->time_base = AVRational { 1, s.frameRate };
+    ctx->framerate = AVRational { s.frameRate, 1 };
     ctx->bit_rate = s.bitRate;
     ctx->gop_size = s.gopSize;
     ctx->qmin = 10;
@@ -124,7 +124,7 @@ av::CodecContextPtr openAudio(const char *name, int sampleRate, int channels, in
     ctx->sample_rate = sampleRate;
     ctx->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
     ctx->bit_rate = bitRate;
-    ctx->time_base = AVRational{1, sampleRate};
+    ctx->time_base = AVRational { 1, sampleRate };
     if (container->oformat->flags & AVFMT_GLOBALHEADER)
         ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     const int ret = av::lib().avcodec_open2(ctx.get(), codec, nullptr);
@@ -142,8 +142,8 @@ av::FramePtr silentSoundFrame(const AVCodecContext *enc, int samples)
     if (!frame)
         return nullptr;
     const bool small = enc->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME;
-    frame->nb_samples =
-        (small || enc->frame_size <= 0 || samples == enc->frame_size) ? samples : enc->frame_size;
+    frame->nb_samples
+        = (small || enc->frame_size <= 0 || samples == enc->frame_size) ? samples : enc->frame_size;
     frame->format = enc->sample_fmt;
     frame->sample_rate = enc->sample_rate;
     av::lib().av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout);
@@ -165,8 +165,7 @@ AVStream *addStream(AVFormatContext *container, const AVCodecContext *encoder)
     return stream;
 }
 
-bool openFile(AVFormatContext *container, const QString &path, Fragments fragments,
-              QString *error)
+bool openFile(AVFormatContext *container, const QString &path, Fragments fragments, QString *error)
 {
     if (!(container->oformat->flags & AVFMT_NOFILE)) {
         const int ret = av::lib().avio_open(&container->pb, QFile::encodeName(path).constData(),

@@ -22,13 +22,13 @@ struct H264Settings
 {
     int width = 0;
     int height = 0;
-    int frameRate = 30;    // the time base is 1/frameRate
-    int bitRate = 0;       // bits per second
+    int frameRate = 30; // the time base is 1/frameRate
+    int bitRate = 0; // bits per second
     int gopSize = 100;
     const char *profile = "main";
     const char *preset = "superfast"; // null: x264's default
     const char *tune = "zerolatency"; // null: none
-    bool weightedPrediction = false;  // weightp 2 and mixed references
+    bool weightedPrediction = false; // weightp 2 and mixed references
 };
 
 // libx264, found by codec id: the settings' preset and tune, no B-frames, the container's global
@@ -62,18 +62,17 @@ AVStream *addStream(AVFormatContext *container, const AVCodecContext *encoder);
 
 enum class Fragments {
     PerSecond, // recordings: a kill loses at most the last second or so
-    PerFrame,  // time-lapse: pictures come seconds apart
+    PerFrame, // time-lapse: pictures come seconds apart
 };
 // Opens the file and writes the header. mp4 and mov are written as fragmented MP4; every
 // container is flushed as packets are written.
-bool openFile(AVFormatContext *container, const QString &path, Fragments fragments,
-              QString *error);
+bool openFile(AVFormatContext *container, const QString &path, Fragments fragments, QString *error);
 
 struct WriteResult
 {
-    int packets = 0;    // packets written
+    int packets = 0; // packets written
     int encodeError = 0; // negative: the encoder refused the frame
-    int writeError = 0;  // negative: the container could not write a packet
+    int writeError = 0; // negative: the container could not write a packet
 };
 // Sends frame (null drains the encoder) and writes every packet that comes out, rescaled from
 // the encoder's time base to the stream's. Stops at the first write error.

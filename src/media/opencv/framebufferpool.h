@@ -14,7 +14,7 @@
 namespace FrameBufferPool {
 
 constexpr size_t kMinBytes = size_t(8) << 20;
-constexpr int kMaxIdle = 2;             // idle buffers kept
+constexpr int kMaxIdle = 2; // idle buffers kept
 constexpr size_t kMaxIdleBytes = size_t(160) << 20;
 
 // A new matrix (continuous, own buffer); pooled when large.

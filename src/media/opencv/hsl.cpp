@@ -61,12 +61,24 @@ inline void fromHSB(const float *hsb, uchar *bgr)
     const float t = (1.f - (1.f - f) * s) * v;
     float r, g, b;
     switch (i) {
-    case 0: r = v, g = t, b = p; break;
-    case 1: r = q, g = v, b = p; break;
-    case 2: r = p, g = v, b = t; break;
-    case 3: r = p, g = q, b = v; break;
-    case 4: r = t, g = p, b = v; break;
-    default: r = v, g = p, b = q; break;
+    case 0:
+        r = v, g = t, b = p;
+        break;
+    case 1:
+        r = q, g = v, b = p;
+        break;
+    case 2:
+        r = p, g = v, b = t;
+        break;
+    case 3:
+        r = p, g = q, b = v;
+        break;
+    case 4:
+        r = t, g = p, b = v;
+        break;
+    default:
+        r = v, g = p, b = q;
+        break;
     }
     bgr[0] = static_cast<uchar>(static_cast<int>(b * 255.f));
     bgr[1] = static_cast<uchar>(static_cast<int>(g * 255.f));
@@ -79,14 +91,14 @@ struct ActiveChannels
     const HSLChannel *list[HSL::ChannelCount];
     int count = 0;
     bool constant = true; // only the master: deltas are the same for every pixel
-    float fixed[3] = {0.f, 0.f, 0.f};
+    float fixed[3] = { 0.f, 0.f, 0.f };
 };
 
 inline void adjustPixel(const uchar *src, uchar *dst, const ActiveChannels &active)
 {
     float hsb[3];
     toHSB(src, hsb);
-    float d[3] = {0.f, 0.f, 0.f};
+    float d[3] = { 0.f, 0.f, 0.f };
     const int pixelHue = static_cast<int>(hsb[0]);
     for (int k = 0; k < active.count; ++k)
         active.list[k]->adjust(pixelHue, d);
@@ -111,7 +123,7 @@ inline void adjustPixel(const uchar *src, uchar *dst, const ActiveChannels &acti
         s = static_cast<float>(s - s * dv / 100.0);
     }
 
-    const float out[3] = {static_cast<float>(hue), static_cast<float>(s), static_cast<float>(v)};
+    const float out[3] = { static_cast<float>(hue), static_cast<float>(s), static_cast<float>(v) };
     fromHSB(out, dst);
 }
 
@@ -122,8 +134,8 @@ struct MasterTables
 {
     int ds = 0, dv = 0;
     bool built = false;
-    std::vector<float> s, v;   // index max * 256 + min
-    float fraction[360];       // hue / 60 - sector
+    std::vector<float> s, v; // index max * 256 + min
+    float fraction[360]; // hue / 60 - sector
     int sector[360];
 };
 
@@ -134,8 +146,10 @@ const MasterTables &masterTables(int saturationStep, int brightnessStep)
         return t;
     t.s.assign(256 * 256, 0.f);
     t.v.assign(256 * 256, 0.f);
-    const double ds = std::clamp(static_cast<double>(static_cast<float>(saturationStep)), -100.0, 100.0);
-    const double dv = std::clamp(static_cast<double>(static_cast<float>(brightnessStep)), -100.0, 100.0);
+    const double ds
+        = std::clamp(static_cast<double>(static_cast<float>(saturationStep)), -100.0, 100.0);
+    const double dv
+        = std::clamp(static_cast<double>(static_cast<float>(brightnessStep)), -100.0, 100.0);
     for (int mx = 0; mx < 256; ++mx) {
         for (int mn = 0; mn <= mx; ++mn) {
             double v = static_cast<float>(mx / 255.0);
@@ -188,7 +202,7 @@ inline void adjustPixelMaster(const uchar *src, uchar *dst, float hueStep, const
     const float s = t.s[cell], v = t.v[cell];
     const float f = t.fraction[hue];
     // v, t, p, q picked per sector: (R, G, B) = (V,t,p) (q,V,p) (p,V,t) (p,q,V) (t,p,V) (V,p,q)
-    const float values[4] = {v, (1.f - (1.f - f) * s) * v, (1.f - s) * v, (1.f - s * f) * v};
+    const float values[4] = { v, (1.f - (1.f - f) * s) * v, (1.f - s) * v, (1.f - s * f) * v };
     // clang-format off
     static constexpr unsigned char pick[6][3] = {
         {0, 1, 2}, {3, 0, 2}, {2, 0, 1}, {2, 3, 0}, {1, 2, 0}, {0, 2, 3},
@@ -377,7 +391,7 @@ void HSL::run(const cv::Mat &src, cv::Mat &dst, Channels channels)
                 const uchar *s = in.ptr<uchar>(y);
                 uchar *d = dst.ptr<uchar>(y);
                 // Flat areas repeat their pixel: reuse the last result.
-                uchar lastIn[3] = {s[0], s[1], s[2]};
+                uchar lastIn[3] = { s[0], s[1], s[2] };
                 uchar lastOut[3];
                 pixel(s, lastOut);
                 for (int x = 0; x < in.cols; ++x, s += cn, d += cn) {

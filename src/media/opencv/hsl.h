@@ -27,14 +27,14 @@ public:
     // (hue, saturation, brightness).
     void adjust(int hue, float *deltas) const;
 
-    int hue = 0;        // degrees
+    int hue = 0; // degrees
     int saturation = 0; // percent
     int brightness = 0; // percent
     int colorIndex = 0;
-    float left = 0.f;        // outer left, degrees
-    float innerLeft = 0.f;   // inner left
+    float left = 0.f; // outer left, degrees
+    float innerLeft = 0.f; // inner left
     float innerRight = 360.f;
-    float right = 360.f;     // outer right
+    float right = 360.f; // outer right
     bool defined = false;
 };
 

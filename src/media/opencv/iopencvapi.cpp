@@ -85,8 +85,8 @@ QImage::Format intermediateFormat(const QImage &image)
     }
     if (image.hasAlphaChannel()) {
         return image.pixelFormat().premultiplied() == QPixelFormat::Premultiplied
-                   ? QImage::Format_ARGB32_Premultiplied
-                   : QImage::Format_ARGB32;
+            ? QImage::Format_ARGB32_Premultiplied
+            : QImage::Format_ARGB32;
     }
     return QImage::Format_BGR888;
 }
@@ -140,15 +140,15 @@ QImage IOpencvApi::cvMat2Image(cv::Mat mat)
 
     switch (mat.type()) {
     case CV_8UC4: {
-        const bool aligned = (reinterpret_cast<std::uintptr_t>(mat.data) & 3u) == 0
-                             && mat.step[0] % 4 == 0;
+        const bool aligned
+            = (reinterpret_cast<std::uintptr_t>(mat.data) & 3u) == 0 && mat.step[0] % 4 == 0;
         if (mat.u != nullptr && aligned) {
             // Read-only view; the picture keeps the matrix buffer alive.
             auto *keep = new cv::Mat(mat);
             const uchar *pixels = keep->data; // const: the picture copies before any write
-            QImage view(pixels, keep->cols, keep->rows, static_cast<int>(keep->step[0]),
-                        QImage::Format_RGB32,
-                        [](void *m) { delete static_cast<cv::Mat *>(m); }, keep);
+            QImage view(
+                pixels, keep->cols, keep->rows, static_cast<int>(keep->step[0]),
+                QImage::Format_RGB32, [](void *m) { delete static_cast<cv::Mat *>(m); }, keep);
             if (!view.isNull())
                 return view;
             delete keep;
@@ -157,7 +157,8 @@ QImage IOpencvApi::cvMat2Image(cv::Mat mat)
         QImage out = FrameBufferPool::newImage(mat.cols, mat.rows, QImage::Format_RGB32);
         if (out.isNull())
             return QImage();
-        cv::Mat dst(mat.rows, mat.cols, CV_8UC4, out.bits(), static_cast<size_t>(out.bytesPerLine()));
+        cv::Mat dst(mat.rows, mat.cols, CV_8UC4, out.bits(),
+                    static_cast<size_t>(out.bytesPerLine()));
         mat.copyTo(dst);
         return out;
     }
@@ -165,7 +166,8 @@ QImage IOpencvApi::cvMat2Image(cv::Mat mat)
         QImage out = FrameBufferPool::newImage(mat.cols, mat.rows, QImage::Format_RGB888);
         if (out.isNull())
             return QImage();
-        cv::Mat dst(mat.rows, mat.cols, CV_8UC3, out.bits(), static_cast<size_t>(out.bytesPerLine()));
+        cv::Mat dst(mat.rows, mat.cols, CV_8UC3, out.bits(),
+                    static_cast<size_t>(out.bytesPerLine()));
         cv::cvtColor(mat, dst, cv::COLOR_BGR2RGB);
         return out;
     }
@@ -174,7 +176,8 @@ QImage IOpencvApi::cvMat2Image(cv::Mat mat)
         if (out.isNull())
             return QImage();
         out.setColorTable(greyTable());
-        cv::Mat dst(mat.rows, mat.cols, CV_8UC1, out.bits(), static_cast<size_t>(out.bytesPerLine()));
+        cv::Mat dst(mat.rows, mat.cols, CV_8UC1, out.bits(),
+                    static_cast<size_t>(out.bytesPerLine()));
         mat.copyTo(dst);
         return out;
     }

@@ -57,8 +57,8 @@ public:
     // Draws the outline of the largest shape in red (thickness 4) onto mat itself and
     // returns mat. The second form does the same and writes nothing to its pointers.
     static cv::Mat cvAutoEdge(cv::Mat mat);
-    static cv::Mat cvAutoEdge(cv::Mat mat, float *angle, float *x1, float *y1, float *x2,
-                              float *y2, float *x3, float *y3, float *x4, float *y4);
+    static cv::Mat cvAutoEdge(cv::Mat mat, float *angle, float *x1, float *y1, float *x2, float *y2,
+                              float *x3, float *y3, float *x4, float *y4);
     static cv::Mat cvBitwise_not(cv::Mat mat);
     // 90 a quarter turn clockwise, 270 counter-clockwise, 180 a half turn; else unchanged.
     static cv::Mat cvMatRotate(cv::Mat mat, int const &angle);

@@ -20,8 +20,7 @@ QString oneLine(const std::exception &e)
     return QString::fromUtf8(e.what()).simplified();
 }
 
-template <typename F>
-cv::Mat guarded(const char *name, const cv::Mat &mat, F &&filter)
+template<typename F> cv::Mat guarded(const char *name, const cv::Mat &mat, F &&filter)
 {
     if (mat.empty())
         return cv::Mat();
@@ -191,7 +190,8 @@ cv::Mat IOpencvApi::cvAutoEdge(cv::Mat mat)
         return mat;
     try {
         cv::Mat grey = mat.channels() == 1 ? mat.clone() : toGrey(mat);
-        cv::adaptiveThreshold(grey, grey, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 27, 0);
+        cv::adaptiveThreshold(grey, grey, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 27,
+                              0);
         cv::medianBlur(grey, grey, 3);
         cv::erode(grey, grey, cv::Mat(), cv::Point(-1, -1), 2);
         cv::dilate(grey, grey, cv::Mat(), cv::Point(-1, -1), 1);

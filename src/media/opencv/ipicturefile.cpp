@@ -105,16 +105,14 @@ Problem checkJpegData(const QByteArray &bytes, qint64 maxPixels, QSize *size)
     }
     int count = 0;
     const tjscalingfactor *factors = tjGetScalingFactors(&count);
-    tjscalingfactor smallest = {1, 1};
+    tjscalingfactor smallest = { 1, 1 };
     for (int i = 0; i < count; ++i)
         if (factors[i].num * smallest.denom < smallest.num * factors[i].denom)
             smallest = factors[i];
     const int w = TJSCALED(width, smallest), h = TJSCALED(height, smallest);
     std::vector<unsigned char> grey(size_t(w) * size_t(h));
-    if (tjDecompress2(tj.get(), data, length, grey.data(), w, 0, h, TJPF_GRAY, TJFLAG_FASTDCT)
-        != 0)
-        return tjGetErrorCode(tj.get()) == TJERR_WARNING ? Problem::Truncated
-                                                          : Problem::Unreadable;
+    if (tjDecompress2(tj.get(), data, length, grey.data(), w, 0, h, TJPF_GRAY, TJFLAG_FASTDCT) != 0)
+        return tjGetErrorCode(tj.get()) == TJERR_WARNING ? Problem::Truncated : Problem::Unreadable;
     return Problem::None;
 }
 

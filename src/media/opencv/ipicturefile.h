@@ -21,10 +21,10 @@ constexpr qint64 kMaxPixels = 256LL * 1000 * 1000;
 
 enum class Problem {
     None,
-    Missing,    // no such file, or it can't be opened
+    Missing, // no such file, or it can't be opened
     Unreadable, // no picture format we can read, or a broken header
-    TooLarge,   // the header claims more pixels than the cap
-    Truncated,  // a JPEG whose data stops before its end
+    TooLarge, // the header claims more pixels than the cap
+    Truncated, // a JPEG whose data stops before its end
 };
 
 // Looks at the file at path; size gets the header's size when it could be read.

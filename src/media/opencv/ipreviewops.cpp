@@ -5,7 +5,6 @@
 #include "opencv/iopencvapi.h"
 #include "opencv/ipicturefile.h"
 
-
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 

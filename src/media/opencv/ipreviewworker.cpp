@@ -5,7 +5,8 @@
 #include <QMetaObject>
 #include <QMutexLocker>
 
-IPreviewWorker::IPreviewWorker(QObject *parent) : QObject(parent)
+IPreviewWorker::IPreviewWorker(QObject *parent)
+    : QObject(parent)
 {
     m_thread.setObjectName(QStringLiteral("preview"));
     m_context = new QObject;
@@ -21,17 +22,18 @@ IPreviewWorker::~IPreviewWorker()
     m_thread.wait();
 }
 
-quint64 IPreviewWorker::request(Kind kind, int mode, const QList<int> &values,
-                                const QString &path1, const QString &path2, const QSize &target)
+quint64 IPreviewWorker::request(Kind kind, int mode, const QList<int> &values, const QString &path1,
+                                const QString &path2, const QSize &target)
 {
     quint64 number;
     {
         QMutexLocker lock(&m_mutex);
         number = ++m_latest;
-        m_pending = Request{number, kind, mode, values, path1, path2, target};
+        m_pending = Request { number, kind, mode, values, path1, path2, target };
         m_hasPending = true;
     }
-    QMetaObject::invokeMethod(m_context, [this] { run(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_context, [this] { run(); }, Qt::QueuedConnection);
     return number;
 }
 
@@ -70,12 +72,12 @@ void IPreviewWorker::run()
     }
     // Shown at most at the canvas's size: scaling here keeps a 24-megapixel result off the GUI
     // thread.
-    for (QImage *image : {&image1, &image2}) {
+    for (QImage *image : { &image1, &image2 }) {
         if (!image->isNull() && !job.target.isEmpty()
             && (image->width() > job.target.width() || image->height() > job.target.height()))
             *image = image->scaled(job.target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
     if (job.number != latest())
         return;
-    emit sgPreviewReady(job.number, {job.path1, job.path2}, image1, image2);
+    emit sgPreviewReady(job.number, { job.path1, job.path2 }, image1, image2);
 }

@@ -34,7 +34,8 @@ signals:
     void sgPreviewReady(quint64 number, QStringList paths, QImage image1, QImage image2);
 
 private:
-    struct Request {
+    struct Request
+    {
         quint64 number = 0;
         Kind kind = Filter;
         int mode = 0;

@@ -7,7 +7,7 @@ namespace JpegWalk {
 
 namespace {
 
-constexpr int kLook = 9;  // bits looked up at once; longer codes take the slow path
+constexpr int kLook = 9; // bits looked up at once; longer codes take the slow path
 constexpr int kSkip = 12; // bits of a code and its extra bits skipped at once
 
 struct Table
@@ -21,8 +21,8 @@ struct Table
     // ending at the first end of block: bits taken | coefficients advanced (end of block not
     // counted) << 4 | end of block << 10; 0 when not even the first code lies whole.
     uint16_t group[1 << kSkip];
-    int32_t maxcode[17];      // largest code of each length, -1 for none
-    int32_t offset[17];       // values[offset[l] + code] is the symbol of an l-bit code
+    int32_t maxcode[17]; // largest code of each length, -1 for none
+    int32_t offset[17]; // values[offset[l] + code] is the symbol of an l-bit code
     uint8_t values[256];
 };
 
@@ -86,7 +86,7 @@ struct Bits
     const uint8_t *p;
     const uint8_t *end;
     uint64_t buf = 0; // held bits, left-aligned; the bits below them are zero
-    int n = 0;        // bits held; negative once starved
+    int n = 0; // bits held; negative once starved
     bool atMarker = false;
 
     void fill()
@@ -190,10 +190,10 @@ struct ScanComponent
 };
 
 // Skips the blocks of one scan. at: the first byte of its data; on return, the marker after it.
-Result walkScan(const ScanComponent *components, int count, long long units,
-                int restartInterval, const uint8_t *&at, const uint8_t *end)
+Result walkScan(const ScanComponent *components, int count, long long units, int restartInterval,
+                const uint8_t *&at, const uint8_t *end)
 {
-    Bits bits{at, end};
+    Bits bits { at, end };
     int nextRestart = 0;
     for (long long unit = 0; unit < units; ++unit) {
         if (restartInterval && unit && unit % restartInterval == 0) {
@@ -205,7 +205,7 @@ Result walkScan(const ScanComponent *components, int count, long long units,
             if (!padded || marker[1] != 0xD0 + nextRestart)
                 return Result::Corrupt;
             nextRestart = (nextRestart + 1) & 7;
-            bits = Bits{marker + 2, end};
+            bits = Bits { marker + 2, end };
         }
         for (int c = 0; c < count; ++c) {
             const ScanComponent &sc = components[c];
@@ -316,7 +316,7 @@ Result walk(const unsigned char *data, std::size_t size)
             return Result::Corrupt;
         if (end - p < 2 + length)
             return Result::Incomplete;
-        const uint8_t *s = p + 4;               // the segment's contents
+        const uint8_t *s = p + 4; // the segment's contents
         const uint8_t *const next = p + 2 + length;
         const int contents = length - 2;
         if (marker == 0xC0 || marker == 0xC1) {
@@ -398,7 +398,7 @@ Result walk(const unsigned char *data, std::size_t size)
                 if (!dcTables[dc].defined || !acTables[ac].defined)
                     return Result::Unsupported;
                 members[i] = c;
-                scan[i] = {&dcTables[dc], &acTables[ac], count == 1 ? 1 : c->h * c->v};
+                scan[i] = { &dcTables[dc], &acTables[ac], count == 1 ? 1 : c->h * c->v };
                 blocks += scan[i].blocks;
             }
             if (blocks > 10)

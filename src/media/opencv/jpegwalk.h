@@ -10,10 +10,10 @@
 namespace JpegWalk {
 
 enum class Result {
-    Complete,    // every component of the frame has all its blocks, and the file reaches EOI
-    Incomplete,  // the data stops before a scan's last block, or before EOI
-    Corrupt,     // a code no table has, a restart marker out of turn, whole bytes before a
-                 // marker that no block takes, a broken segment
+    Complete, // every component of the frame has all its blocks, and the file reaches EOI
+    Incomplete, // the data stops before a scan's last block, or before EOI
+    Corrupt, // a code no table has, a restart marker out of turn, whole bytes before a
+             // marker that no block takes, a broken segment
     Unsupported, // progressive, arithmetic-coded, lossless, 12-bit, or a height in DNL
 };
 

@@ -6,15 +6,14 @@
 // channels saturated to bytes on the way in, the bytes' order swapped on the way out.
 namespace rgbforms {
 
-template <typename ToSpace>
-void fromRgb(ToSpace toSpace, int red, int green, int blue, float *out)
+template<typename ToSpace> void fromRgb(ToSpace toSpace, int red, int green, int blue, float *out)
 {
-    const uchar bgr[3] = {cv::saturate_cast<uchar>(blue), cv::saturate_cast<uchar>(green),
-                          cv::saturate_cast<uchar>(red)};
+    const uchar bgr[3] = { cv::saturate_cast<uchar>(blue), cv::saturate_cast<uchar>(green),
+                           cv::saturate_cast<uchar>(red) };
     toSpace(bgr, out);
 }
 
-template <typename FromSpace>
+template<typename FromSpace>
 void toRgb(FromSpace fromSpace, const float *in, int &red, int &green, int &blue)
 {
     uchar bgr[3];

@@ -4,8 +4,8 @@
 // hands it to IImageTansformThread::push…, which stores a copy; the worker processes a further
 // copy. Value types: pictures and strings are implicitly shared, nothing else is shared.
 
-#include "camera/icameradata.h"
 #include "app/iglobals.h"
+#include "camera/icameradata.h"
 
 #include <QColor>
 #include <QFont>

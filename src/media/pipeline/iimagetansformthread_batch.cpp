@@ -192,8 +192,8 @@ bool leavesUnchanged(BatchKind kind, const DocumentSlots &job, int item, int ind
 }
 
 // Reads, processes and writes one path of a picture job; a worker thread.
-PathResult processPath(BatchKind kind, const DocumentSlots &job,
-                       int item, int index, const QString &jobCache, const QSize &thumbSize)
+PathResult processPath(BatchKind kind, const DocumentSlots &job, int item, int index,
+                       const QString &jobCache, const QSize &thumbSize)
 {
     PathResult result;
     const QString source = job.items(kind).at(item).at(index);
@@ -242,8 +242,8 @@ PathResult processPath(BatchKind kind, const DocumentSlots &job,
                 picture = rotatePicture(job.rotateType, job.rotateAngle, picture);
             else
                 picture = balancePicture(job.parameterValues, picture);
-            written = IImageTansformThread::writePicture(picture, result.output, job.settings,
-                                                         IImageTansformThread::WriteMode::NoReplace);
+            written = IImageTansformThread::writePicture(
+                picture, result.output, job.settings, IImageTansformThread::WriteMode::NoReplace);
             if (written.ok)
                 shown = IOpencvApi::cvMat2Image(picture);
         }
@@ -261,8 +261,7 @@ PathResult processPath(BatchKind kind, const DocumentSlots &job,
     return result;
 }
 
-ItemResult processItem(BatchKind kind, const DocumentSlots &job, int item,
-                       const QString &jobCache)
+ItemResult processItem(BatchKind kind, const DocumentSlots &job, int item, const QString &jobCache)
 {
     ItemResult out;
     const QStringList paths = job.items(kind).at(item);
@@ -458,8 +457,8 @@ void IImageTansformThread::stopBatchDocument()
 IImageTansformThread::BatchOutcome IImageTansformThread::batchOutcome() const
 {
     QMutexLocker locker(&mutex);
-    return BatchOutcome{batchThumbnails, batchSources, batchResults, batchUnreadable,
-                        batchUnchanged};
+    return BatchOutcome { batchThumbnails, batchSources, batchResults, batchUnreadable,
+                          batchUnchanged };
 }
 
 void IImageTansformThread::setCacheDir(const QString &dir)
@@ -571,8 +570,9 @@ bool IImageTansformThread::runPictureJob(BatchKind kind, const DocumentSlots &jo
         batchResults.clear();
     };
     if (jobCache.isEmpty() || !QFileInfo(jobCache).isDir()) {
-        failDocumentJob(jobCache, QStringLiteral("no cache folder could be made for the job "
-                                                 "(all 99 of the day taken or unwritable)"));
+        failDocumentJob(jobCache,
+                        QStringLiteral("no cache folder could be made for the job "
+                                       "(all 99 of the day taken or unwritable)"));
         return false;
     }
 
@@ -583,8 +583,8 @@ bool IImageTansformThread::runPictureJob(BatchKind kind, const DocumentSlots &jo
         for (int k = 0; k < items.at(i).size(); ++k)
             if (!items.at(i).at(k).isEmpty())
                 sources += resultPrefix(i, k).toUtf8() + '\t' + items.at(i).at(k).toUtf8() + '\n';
-    const WriteResult listed = writeBytes(sources, jobCache + QStringLiteral("/.sources"),
-                                          WriteMode::NoReplace);
+    const WriteResult listed
+        = writeBytes(sources, jobCache + QStringLiteral("/.sources"), WriteMode::NoReplace);
     if (!listed.ok)
         qCWarning(lcPipeline) << "cannot list the sources of" << jobCache << listed.reason;
 

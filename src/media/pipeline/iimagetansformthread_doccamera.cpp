@@ -38,8 +38,8 @@ void IImageTansformThread::processDoccamera(const DoccameraData &job)
         // The overlay was rendered in the displayed orientation.
         QImage overlay = job.overlay;
         if (job.rotation != 0)
-            overlay = overlay.transformed(QTransform().rotate(-job.rotation),
-                                          Qt::FastTransformation);
+            overlay
+                = overlay.transformed(QTransform().rotate(-job.rotation), Qt::FastTransformation);
         frame = frame.convertToFormat(QImage::Format_RGB32);
         QPainter painter(&frame);
         painter.setRenderHint(QPainter::Antialiasing);

@@ -48,7 +48,7 @@ struct PdfDocument
 {
     HPDF_STATUS status = HPDF_OK;
     HPDF_Doc doc = nullptr;
-    std::vector<uchar> file;  // the source being checked, reused from page to page
+    std::vector<uchar> file; // the source being checked, reused from page to page
     std::vector<uchar> chunk; // a piece of a passed-through JPEG on its way to the output
     PdfDocument()
         : doc(HPDF_New(pdfError, &status))
@@ -212,8 +212,8 @@ HPDF_STATUS seekJpegSource(HPDF_Stream stream, HPDF_INT position, HPDF_WhenceMod
 {
     JpegFileSource *source = sourceOf(stream);
     const qint64 base = mode == HPDF_SEEK_CUR ? qint64(source->position)
-        : mode == HPDF_SEEK_END                ? qint64(source->size)
-                                               : 0;
+        : mode == HPDF_SEEK_END               ? qint64(source->size)
+                                              : 0;
     const qint64 to = base + position;
     if (to < 0 || to > qint64(source->size))
         return HPDF_SetError(stream->error, HPDF_STREAM_EOF, 0);
@@ -540,7 +540,8 @@ bool IImageTansformThread::runPdfExport(const DocumentSlots &job)
                                 drawn.width() * pointsPerPixel, drawn.height() * pointsPerPixel);
         }
         if (pdf.status != HPDF_OK) {
-            failDocumentJob(job.pdfPath, QStringLiteral("cannot build the PDF page of %1").arg(files.at(i)));
+            failDocumentJob(job.pdfPath,
+                            QStringLiteral("cannot build the PDF page of %1").arg(files.at(i)));
             return false;
         }
         if (i + 1 < n)
@@ -613,8 +614,9 @@ bool IImageTansformThread::runTifExport(const DocumentSlots &job)
     TIFFClose(tif);
     if (!flushed) {
         out.discard();
-        failDocumentJob(job.tifPath, written == 0 ? noPictureReadable(unreadable)
-                                                  : QStringLiteral("cannot write the TIFF file"));
+        failDocumentJob(job.tifPath,
+                        written == 0 ? noPictureReadable(unreadable)
+                                     : QStringLiteral("cannot write the TIFF file"));
         return false;
     }
     if (!out.commit()) {

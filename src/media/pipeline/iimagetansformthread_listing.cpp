@@ -170,8 +170,8 @@ void IImageTansformThread::listFolderEntries()
         }
         serveWaitingCaptures();
         const QString path = entries.at(i).absoluteFilePath();
-        const QString next = i + 1 < entries.size() ? entries.at(i + 1).absoluteFilePath()
-                                                    : QString();
+        const QString next
+            = i + 1 < entries.size() ? entries.at(i + 1).absoluteFilePath() : QString();
         bool emitted;
         if (isPair(path, next)) {
             const QSize half(t / 2, t);

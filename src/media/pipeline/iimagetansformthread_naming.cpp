@@ -169,7 +169,7 @@ bool IImageTansformThread::servesRequest(const TakePhotoData &request, const QSt
     if (!info.suffix().isEmpty())
         name += QLatin1Char('.') + info.suffix();
     const QString written = info.absoluteDir().absoluteFilePath(name);
-    for (const QString &suffix : {QString(), QStringLiteral("-l")}) {
+    for (const QString &suffix : { QString(), QStringLiteral("-l") }) {
         if (QFileInfo(insertionPath(request.filePath, suffix)).absoluteFilePath() == written)
             return true;
     }

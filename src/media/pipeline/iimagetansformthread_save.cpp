@@ -259,8 +259,8 @@ bool IImageTansformThread::PendingFile::commit()
         why = errnoText("cannot close the file");
     }
     fd = -1;
-    if (ok && ::rename(QFile::encodeName(temporary).constData(),
-                       QFile::encodeName(target).constData())
+    if (ok
+        && ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData())
             != 0) {
         ok = false;
         why = errnoText("cannot replace the file");
@@ -295,7 +295,8 @@ bool IImageTansformThread::settleKeptOriginal(const QString &target, bool accept
     if (accepted) {
         if (!QFile::remove(kept))
             qCCritical(lcPipeline) << "replaced original left beside the rescan" << kept;
-    } else if (::rename(QFile::encodeName(kept).constData(), QFile::encodeName(target).constData()) == 0) {
+    } else if (::rename(QFile::encodeName(kept).constData(), QFile::encodeName(target).constData())
+               == 0) {
         reopenRequest();
     } else {
         qCCritical(lcPipeline) << "original not put back; it is kept as" << kept;

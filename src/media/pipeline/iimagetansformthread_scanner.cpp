@@ -116,24 +116,24 @@ void IImageTansformThread::scanBook(const ScannerData &job, cv::Mat still)
             writeDiagnostic(still, "1.bmp");
             writeDiagnostic(laser, "2.bmp");
             writeDiagnostic(noLaser, "3.bmp");
-            qCDebug(lcPipeline) << "save photo--->cvBookSpreadWithLaser" << still.cols
-                                << still.rows << laser.cols << laser.rows;
+            qCDebug(lcPipeline) << "save photo--->cvBookSpreadWithLaser" << still.cols << still.rows
+                                << laser.cols << laser.rows;
         }
         qCDebug(lcPipeline) << "with laser--->0";
-        result = book.withLaser ? book.withLaser(still, noLaser, laser, whole, left, right,
-                                                 job.leftRightPage, pageInfo, job.trim,
-                                                 job.removeWhitePage, job.isCot)
-                                : -1;
-        qCDebug(lcPipeline) << "with laser--->1" << result << still.cols << still.rows
-                            << laser.cols << laser.rows;
+        result = book.withLaser
+            ? book.withLaser(still, noLaser, laser, whole, left, right, job.leftRightPage, pageInfo,
+                             job.trim, job.removeWhitePage, job.isCot)
+            : -1;
+        qCDebug(lcPipeline) << "with laser--->1" << result << still.cols << still.rows << laser.cols
+                            << laser.rows;
     } else {
         if (current.save3photo) {
             writeDiagnostic(still, "1.bmp");
             qCDebug(lcPipeline) << "save photo--->cvBookSpreadNoLaser" << still.cols << still.rows;
         }
         qCDebug(lcPipeline) << "no laser--->0";
-        result = book.noLaser ? book.noLaser(still, whole, left, right, job.leftRightPage,
-                                             pageInfo, job.trim, job.removeWhitePage, job.isCot)
+        result = book.noLaser ? book.noLaser(still, whole, left, right, job.leftRightPage, pageInfo,
+                                             job.trim, job.removeWhitePage, job.isCot)
                               : -1;
         qCDebug(lcPipeline) << "no laser--->1" << result << still.cols << still.rows;
     }
@@ -177,10 +177,9 @@ void IImageTansformThread::scanBook(const ScannerData &job, cv::Mat still)
     QString leftPath;
     if (!leftBlank) {
         leftPath = savePath(current, format, QStringLiteral("-l"), false);
-        SaveScannerImage(job.colorMode, job.watermark, leftPath,
-                         oldBook(left, "1--->cvAncientBookinpain-left",
-                                 "2--->cvAncientBookinpain-left"),
-                         -1);
+        SaveScannerImage(
+            job.colorMode, job.watermark, leftPath,
+            oldBook(left, "1--->cvAncientBookinpain-left", "2--->cvAncientBookinpain-left"), -1);
     }
     if (rightBlank) {
         if (leftBlank)
@@ -191,10 +190,9 @@ void IImageTansformThread::scanBook(const ScannerData &job, cv::Mat still)
     QString rightPath = pipeline::rightPageName(leftPath);
     if (rightPath.isEmpty())
         rightPath = savePath(current, format, QStringLiteral("-r"), false);
-    SaveScannerImage(job.colorMode, job.watermark, rightPath,
-                     oldBook(right, "1--->cvAncientBookinpain-right",
-                             "2--->cvAncientBookinpain-right"),
-                     -1);
+    SaveScannerImage(
+        job.colorMode, job.watermark, rightPath,
+        oldBook(right, "1--->cvAncientBookinpain-right", "2--->cvAncientBookinpain-right"), -1);
 }
 
 void IImageTansformThread::scanManualAreas(const ScannerData &job, const cv::Mat &still)

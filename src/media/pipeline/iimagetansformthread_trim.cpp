@@ -354,7 +354,9 @@ void IImageTansformThread::SaveMat(cv::Mat page, const QString &path, WatermarkD
 
     // A rescan shown for approval replaces its target only with the original kept aside.
     if (preview && current.replaceTargets.contains(path) && !keepOriginal(path)) {
-        emit sgSaveError(path, QStringLiteral("the picture to replace cannot be kept until the rescan is accepted"));
+        emit sgSaveError(
+            path,
+            QStringLiteral("the picture to replace cannot be kept until the rescan is accepted"));
         failCapture();
         endSpread();
         return;

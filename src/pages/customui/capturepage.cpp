@@ -1,19 +1,19 @@
 #include "customui/capturepage.h"
 
+#include "app/iglobals.h"
+#include "app/mainframe.h"
 #include "board/iboard.h"
 #include "camera/icamera.h"
+#include "customui/components/icontinuouscameraframe.h"
+#include "customui/components/idoccameralist.h"
+#include "customui/components/iimglist.h"
+#include "customui/components/iviewimglist.h"
 #include "customui/document/idocument.h"
 #include "customui/document/ipdfframe.h"
 #include "kit/ibaseframe.h"
 #include "kit/iitoolbutton.h"
 #include "kit/itimemsgbox.h"
-#include "customui/components/icontinuouscameraframe.h"
-#include "customui/components/idoccameralist.h"
-#include "customui/components/iimglist.h"
-#include "customui/components/iviewimglist.h"
-#include "app/iglobals.h"
 #include "pipeline/iimagetansformthread.h"
-#include "app/mainframe.h"
 #include "platform/ieventwait.h"
 #include "service/iconfigureservice.h"
 
@@ -95,7 +95,9 @@ void pictureSaved(IViewImglist *strip, const QImage &thumb, const QString &path)
 }
 
 CameraState::CameraState(IBaseFrame *page, const QVector<int> &captureIds)
-    : QObject(page), m_page(page), m_captureIds(captureIds)
+    : QObject(page)
+    , m_page(page)
+    , m_captureIds(captureIds)
 {
     m_notice = new QLabel(page);
     m_notice->setObjectName(QStringLiteral("cameraNotice"));
@@ -126,18 +128,21 @@ void CameraState::setState(State state)
     switch (state) {
     case Failed:
         text = QCoreApplication::translate(
-            "CapturePage", "The camera could not be opened. Check its cable and that it is switched "
-                           "on.\nTrying again every 3 seconds...");
+            "CapturePage",
+            "The camera could not be opened. Check its cable and that it is switched "
+            "on.\nTrying again every 3 seconds...");
         break;
     case Busy:
         text = QCoreApplication::translate(
-            "CapturePage", "The camera is in use by another program. Close that program to use "
-                           "the camera here.\nTrying again every 3 seconds...");
+            "CapturePage",
+            "The camera is in use by another program. Close that program to use "
+            "the camera here.\nTrying again every 3 seconds...");
         break;
     case Lost:
         text = QCoreApplication::translate(
-            "CapturePage", "The camera stopped sending pictures, so no picture can be taken.\nPlug "
-                           "it in again, or switch to another page and back.");
+            "CapturePage",
+            "The camera stopped sending pictures, so no picture can be taken.\nPlug "
+            "it in again, or switch to another page and back.");
         break;
     default:
         break;
@@ -171,13 +176,15 @@ void CameraState::result(const IResult &result, QTimer &retry, const QLoggingCat
         retry.start();
         break;
     case 2:
-        qCCritical(category).noquote() << opening + QStringLiteral("参数错误") << g_camera_info.deviceId;
+        qCCritical(category).noquote()
+            << opening + QStringLiteral("参数错误") << g_camera_info.deviceId;
         toast(QCoreApplication::translate(
-            "CapturePage", "Failed to set the parameter of the device, please verify the device..."));
+            "CapturePage",
+            "Failed to set the parameter of the device, please verify the device..."));
         break;
     case 3:
-        qCCritical(category).noquote() << opening + QStringLiteral("开启预览失败")
-                                       << g_camera_info.deviceId;
+        qCCritical(category).noquote()
+            << opening + QStringLiteral("开启预览失败") << g_camera_info.deviceId;
         setState(Lost);
         break;
     default:
@@ -223,7 +230,7 @@ void showSeriesButtons(IBaseFrame *page, const SeriesButtons &ids, bool running,
         return;
     const QFont font = uiFont(15, 50);
     const QColor colour(87, 118, 118);
-    const int tipped[] = {ids.stop, ids.pause, ids.resume};
+    const int tipped[] = { ids.stop, ids.pause, ids.resume };
     for (int i = 0; i < 3; ++i)
         page->button(tipped[i])->setToolTip(fontHtml(tips.value(i), font, colour));
 }
@@ -247,7 +254,8 @@ void endSeries(IViewImglist *strip, IEditTitle *title)
         title->switchMode(IEditTitle::NoneMode);
 }
 
-bool seriesStarted(bool started, IEditTitle *title, IEditTitle::TextMode mode, const QString &notice)
+bool seriesStarted(bool started, IEditTitle *title, IEditTitle::TextMode mode,
+                   const QString &notice)
 {
     if (!started)
         return false;
@@ -262,7 +270,8 @@ QList<int> askContinuous(IContinuousCameraSettingFrame *&dialog, IApplication *a
     if (!dialog)
         dialog = new IContinuousCameraSettingFrame(app, page);
     const QList<int> values = dialog->setFrameVisible();
-    if (dialog->result() != QDialog::Accepted || values.size() < 2 || !ICamera::instance()->isRuning())
+    if (dialog->result() != QDialog::Accepted || values.size() < 2
+        || !ICamera::instance()->isRuning())
         return {};
     return values;
 }
@@ -317,8 +326,8 @@ QList<StripEntry> pictureEntries(IViewImglist *strip)
     for (int r = 0; r < list->count(); ++r) {
         const auto *item = qobject_cast<IDoccameraListItem *>(list->itemWidget(list->item(r)));
         if (item && pictures.contains(item->filePath()))
-            entries << StripEntry{item->filePath(), item->thumbnail(), item->filePath2(),
-                                  item->thumbnail2()};
+            entries << StripEntry { item->filePath(), item->thumbnail(), item->filePath2(),
+                                    item->thumbnail2() };
     }
     return entries;
 }

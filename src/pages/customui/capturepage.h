@@ -46,7 +46,10 @@ public:
     CameraState(IBaseFrame *page, const QVector<int> &captureIds);
 
     State state() const { return m_state; }
-    bool canCapture() const { return m_state == Closed || m_state == Opening || m_state == Running; }
+    bool canCapture() const
+    {
+        return m_state == Closed || m_state == Opening || m_state == Running;
+    }
     // A failed open waits for its retry: the retry closes that camera and opens it again.
     bool retrying() const { return m_state == Failed || m_state == Busy; }
     // Whether the button id may be enabled now (capture buttons only while pictures can be taken).
@@ -77,8 +80,7 @@ private:
 // The page's retry timer: single shot, 3000 ms, calls open on the page. The page is the
 // connection's context, so no retry reaches a page that is gone; a start while one is
 // pending restarts it, so one retry at the most is waiting.
-template <class Page>
-void initRetry(QTimer &retry, Page *page, void (Page::*open)())
+template<class Page> void initRetry(QTimer &retry, Page *page, void (Page::*open)())
 {
     retry.setSingleShot(true);
     retry.setInterval(3000);
@@ -92,8 +94,7 @@ void connectCopyRequest(IBoard *board, int token);
 
 // The page's camera wiring: the camera's results and previews to the page's slResult and
 // slPreviewImage, its copy request to the board, the retry timer to openCamera.
-template <class Page>
-void connectCamera(Page *page, IBoard *board, int token, QTimer &retry)
+template<class Page> void connectCamera(Page *page, IBoard *board, int token, QTimer &retry)
 {
     ICamera *camera = ICamera::instance();
     QObject::connect(camera, &ICamera::sgResult, page, &Page::slResult);
@@ -142,7 +143,8 @@ void pauseSeries(IBaseFrame *page, const SeriesButtons &ids, IViewImglist *strip
 void endSeries(IViewImglist *strip, IEditTitle *title);
 // A series the strip started (or not): started, the title bar shows mode and the user is told;
 // returns started (the page stops what it began otherwise).
-bool seriesStarted(bool started, IEditTitle *title, IEditTitle::TextMode mode, const QString &notice);
+bool seriesStarted(bool started, IEditTitle *title, IEditTitle::TextMode mode,
+                   const QString &notice);
 
 // Count and interval from the continuous-settings dialog (made on first use, a child of
 // page); empty when it was not accepted or no camera runs any more (an unplug accept()s it).

@@ -1,10 +1,10 @@
 // Board view: the set-up every capture page gives its board.
 #include "board/iboard.h"
 
+#include "app/iglobals.h"
 #include "board/islide.h"
 #include "board/item/ielementframe.h"
 #include "board/item/ipixmapitem.h"
-#include "app/iglobals.h"
 
 IBoard *IBoard::createPageBoard(ZK_IBOARD_ENUM::SceneDisplayMode kind, QWidget *page)
 {

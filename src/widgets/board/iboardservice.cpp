@@ -1,10 +1,10 @@
 #include "board/iboardservice.h"
 
+#include "app/iglobals.h"
 #include "board/iboard.h"
 #include "board/iboardstate.h"
 #include "board/islide.h"
 #include "board/item/ielementframe.h"
-#include "app/iglobals.h"
 
 using namespace ZK_IBOARD_ENUM;
 

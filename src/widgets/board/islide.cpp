@@ -1,10 +1,10 @@
 #include "board/islide.h"
 
+#include "app/iglobals.h"
 #include "board/iboard.h"
 #include "board/item/ielement.h"
 #include "board/item/ielementframe.h"
 #include "board/item/itextelementframe.h"
-#include "app/iglobals.h"
 
 #include <QGraphicsItem>
 #include <QGraphicsView>

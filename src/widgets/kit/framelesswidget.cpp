@@ -11,8 +11,7 @@ namespace {
 
 // One axis of a resize by d pixels: the low edge moves the start and the length, the high
 // edge the length alone; the length stays at least min. Nothing when neither edge is held.
-void dragEdge(bool low, bool high, int start0, int length0, int d, int min, int *start,
-              int *length)
+void dragEdge(bool low, bool high, int start0, int length0, int d, int min, int *start, int *length)
 {
     if (low) {
         if (length0 - d < min)
@@ -35,7 +34,8 @@ FramelessWidget *FramelessWidget::instance()
 }
 
 FramelessWidget::FramelessWidget(QObject *parent)
-    : QObject(parent), m_padding(int(8 * IGSQUARERATE))
+    : QObject(parent)
+    , m_padding(int(8 * IGSQUARERATE))
 {
     if (auto *widget = qobject_cast<QWidget *>(parent))
         setWidget(widget, true);

@@ -60,6 +60,6 @@ private:
     int m_pressY = 0;
     int m_pressW = 0;
     int m_pressH = 0;
-    QPoint m_pressPos{0, 0};
+    QPoint m_pressPos { 0, 0 };
     QRect m_zones[ZoneCount];
 };

@@ -6,7 +6,8 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 
-IBaseFrame::IBaseFrame(QWidget *parent) : QWidget(parent)
+IBaseFrame::IBaseFrame(QWidget *parent)
+    : QWidget(parent)
 {
     m_radius = 10 * IGSQUARERATE;
     m_bgColor = QColor(44, 48, 61);

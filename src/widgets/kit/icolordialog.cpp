@@ -32,7 +32,8 @@ const char *const kPresets[30] = {
 
 } // namespace
 
-IColorDialog::IColorDialog(QWidget *parent) : ICustomWidget(tr("Select color"), true, parent)
+IColorDialog::IColorDialog(QWidget *parent)
+    : ICustomWidget(tr("Select color"), true, parent)
 {
     CreateUI();
     setMoveState(true);
@@ -175,7 +176,10 @@ void IColorDialog::reject()
     ICustomWidget::reject();
 }
 
-IColorImage::IColorImage(QWidget *parent) : QWidget(parent) {}
+IColorImage::IColorImage(QWidget *parent)
+    : QWidget(parent)
+{
+}
 
 IColorImage *IColorImage::s_instance = nullptr;
 

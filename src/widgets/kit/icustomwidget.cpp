@@ -1,7 +1,7 @@
 #include "icustomwidget.h"
 
-#include "camera/icamera.h"
 #include "app/iglobals.h"
+#include "camera/icamera.h"
 #include "iitoolbutton.h"
 #include "iroundedmask.h"
 #include "kitresources.h"
@@ -11,7 +11,10 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
-ICustomWidget::ICustomWidget(QWidget *parent) : ICustomWidget(QString(), false, parent) {}
+ICustomWidget::ICustomWidget(QWidget *parent)
+    : ICustomWidget(QString(), false, parent)
+{
+}
 
 ICustomWidget::ICustomWidget(const QString &title, QWidget *parent)
     : ICustomWidget(title, false, parent)
@@ -19,7 +22,9 @@ ICustomWidget::ICustomWidget(const QString &title, QWidget *parent)
 }
 
 ICustomWidget::ICustomWidget(const QString &title, const bool &closeButton, QWidget *parent)
-    : QDialog(parent), m_title(title), m_closeButton(closeButton)
+    : QDialog(parent)
+    , m_title(title)
+    , m_closeButton(closeButton)
 {
     initKitResources();
     m_radius = 10 * IGSQUARERATE;
@@ -179,8 +184,7 @@ void ICustomWidget::paintEvent(QPaintEvent *event)
     if (align >= 0) {
         painter.setFont(uiFont(m_titleFontSize, 75));
         painter.setPen(m_titleColor);
-        painter.drawText(QRectF(16 * s, 0, w - 32 * s, 40 * s), align | Qt::AlignVCenter,
-                         m_title);
+        painter.drawText(QRectF(16 * s, 0, w - 32 * s, 40 * s), align | Qt::AlignVCenter, m_title);
         painter.setPen(Qt::NoPen);
     }
 

@@ -63,10 +63,10 @@ protected:
     bool m_dragging = false;
     bool m_moveIcon = false;
     bool m_movable = false;
-    QPoint m_dragOffset{0, 0};
-    QColor m_titleColor{255, 255, 255};
-    QColor m_titleBgColor{44, 48, 61};
-    int m_borderWidth = 0;  // pixels, already scaled
-    QColor m_borderColor{44, 48, 61};
+    QPoint m_dragOffset { 0, 0 };
+    QColor m_titleColor { 255, 255, 255 };
+    QColor m_titleBgColor { 44, 48, 61 };
+    int m_borderWidth = 0; // pixels, already scaled
+    QColor m_borderColor { 44, 48, 61 };
     IRoundedMask *m_mask = nullptr;
 };

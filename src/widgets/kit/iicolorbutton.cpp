@@ -33,8 +33,11 @@ QString spacedRgba(const QColor &c)
 
 IIColorButton::IIColorButton(QVariant id, const QColor &color, const bool &checkable,
                              const QSize &size, QWidget *parent)
-    : IIToolButton(id, parent), m_buttonSize(size), m_color(color), m_selected(false),
-      m_colorCheckable(checkable)
+    : IIToolButton(id, parent)
+    , m_buttonSize(size)
+    , m_color(color)
+    , m_selected(false)
+    , m_colorCheckable(checkable)
 {
     CreateUI();
 }
@@ -52,10 +55,22 @@ void IIColorButton::CreateUI()
     });
 }
 
-QColor IIColorButton::buttonColor() { return m_color; }
-QSize IIColorButton::buttonSize() { return m_buttonSize; }
-bool IIColorButton::selectState() { return m_selected; }
-QVariant IIColorButton::buttonId() { return m_id; }
+QColor IIColorButton::buttonColor()
+{
+    return m_color;
+}
+QSize IIColorButton::buttonSize()
+{
+    return m_buttonSize;
+}
+bool IIColorButton::selectState()
+{
+    return m_selected;
+}
+QVariant IIColorButton::buttonId()
+{
+    return m_id;
+}
 
 void IIColorButton::setSelectState(const bool &selected)
 {
@@ -76,8 +91,8 @@ void IIColorButton::setButtonColor(const QColor &color)
     update();
 }
 
-void IIColorButton::gradientSector(QPainter *painter, int radius, int startAngle,
-                                   int sweepLength, int unused, QColor color)
+void IIColorButton::gradientSector(QPainter *painter, int radius, int startAngle, int sweepLength,
+                                   int unused, QColor color)
 {
     Q_UNUSED(unused);
     QPainterPath path;
@@ -148,7 +163,9 @@ void IIColorButton::paintEvent(QPaintEvent *event)
 
 IIColorButton2::IIColorButton2(QVariant id, const QColor &color, const bool &checkable,
                                const QSize &size, double radius, QWidget *parent)
-    : IIToolButton(id, parent), m_radius(radius), m_color(color)
+    : IIToolButton(id, parent)
+    , m_radius(radius)
+    , m_color(color)
 {
     updateStyle();
     if (checkable)

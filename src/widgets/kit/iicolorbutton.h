@@ -60,5 +60,5 @@ public:
 private:
     double m_radius;
     QColor m_color;
-    QColor m_bgColor{255, 255, 255, 40};
+    QColor m_bgColor { 255, 255, 255, 40 };
 };

@@ -4,8 +4,8 @@
 #include "kitresources.h"
 
 #include <QFontMetrics>
-#include <QHash>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
@@ -40,7 +40,8 @@ int iconLightness(const QString &path)
     const auto it = known.constFind(path);
     if (it != known.constEnd())
         return *it;
-    const QImage image = QIcon(path).pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage image
+        = QIcon(path).pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
     qint64 sum = 0, weight = 0;
     for (int y = 0; y < image.height(); ++y) {
         const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
@@ -135,7 +136,9 @@ QString IIToolButton::RadiusTypeQss(IIToolButton::RadiusType type, int radius)
 }
 
 // Style 1
-IIToolButton::IIToolButton(QVariant id, QWidget *parent) : QToolButton(parent), m_id(id)
+IIToolButton::IIToolButton(QVariant id, QWidget *parent)
+    : QToolButton(parent)
+    , m_id(id)
 {
     connectClick();
 }
@@ -143,8 +146,12 @@ IIToolButton::IIToolButton(QVariant id, QWidget *parent) : QToolButton(parent), 
 // Style 2
 IIToolButton::IIToolButton(QVariant id, const QString &text, QSize size, QColor background,
                            int radius, QWidget *parent)
-    : QToolButton(parent), m_checkable(false), m_imageMode(false), m_size(scaledSize(size)),
-      m_text(text), m_id(id)
+    : QToolButton(parent)
+    , m_checkable(false)
+    , m_imageMode(false)
+    , m_size(scaledSize(size))
+    , m_text(text)
+    , m_id(id)
 {
     setFixedSize(m_size);
     setText(text);
@@ -159,9 +166,15 @@ IIToolButton::IIToolButton(QVariant id, const QString &text, QSize size, QColor 
 IIToolButton::IIToolButton(QVariant id, const QString &text, const QString &normalImage,
                            const QString &hoverImage, const QString &pressedImage, QSize size,
                            bool checkable, bool imageMode, QWidget *parent)
-    : QToolButton(parent), m_checkable(checkable), m_imageMode(imageMode),
-      m_size(scaledSize(size)), m_text(text), m_icon(normalImage), m_hoverIcon(hoverImage),
-      m_checkedIcon(pressedImage), m_id(id)
+    : QToolButton(parent)
+    , m_checkable(checkable)
+    , m_imageMode(imageMode)
+    , m_size(scaledSize(size))
+    , m_text(text)
+    , m_icon(normalImage)
+    , m_hoverIcon(hoverImage)
+    , m_checkedIcon(pressedImage)
+    , m_id(id)
 {
     setCheckable(checkable);
     setFixedSize(m_size);
@@ -185,25 +198,30 @@ IIToolButton::IIToolButton(QVariant id, const QString &text, const QString &norm
 // Style 4
 IIToolButton::IIToolButton(QVariant id, const QString &text, QSize size,
                            IIToolButton::RadiusType type, bool checkable, QWidget *parent)
-    : QToolButton(parent), m_checkable(checkable), m_size(scaledSize(size)), m_text(text),
-      m_id(id)
+    : QToolButton(parent)
+    , m_checkable(checkable)
+    , m_size(scaledSize(size))
+    , m_text(text)
+    , m_id(id)
 {
     setCheckable(checkable);
     setFixedSize(m_size);
     setText(text);
     setFont(uiFont(16, 50));
     setToolButtonStyle(Qt::ToolButtonTextOnly);
-    setStyleSheet(QString::fromLatin1(kTabQss)
-                      .arg(RadiusTypeQss(type, scaled(8)))
-                      .arg(0 * IGSQUARERATE));
+    setStyleSheet(
+        QString::fromLatin1(kTabQss).arg(RadiusTypeQss(type, scaled(8))).arg(0 * IGSQUARERATE));
     connectClick();
 }
 
 // Style 5
-IIToolButton::IIToolButton(QVariant id, const QString &tooltip, const QString &icon,
-                           bool checkable, QSize size, int padding, QWidget *parent)
-    : QToolButton(parent), m_checkable(checkable), m_size(scaledSize(size)), m_icon(icon),
-      m_id(id)
+IIToolButton::IIToolButton(QVariant id, const QString &tooltip, const QString &icon, bool checkable,
+                           QSize size, int padding, QWidget *parent)
+    : QToolButton(parent)
+    , m_checkable(checkable)
+    , m_size(scaledSize(size))
+    , m_icon(icon)
+    , m_id(id)
 {
     setCheckable(checkable);
     setFixedSize(m_size);
@@ -221,8 +239,12 @@ IIToolButton::IIToolButton(QVariant id, const QString &tooltip, const QString &i
 IIToolButton::IIToolButton(QVariant id, const QString &tooltip, const QString &icon,
                            const QString &checkedIcon, bool checkable, QSize size, int padding,
                            QWidget *parent)
-    : QToolButton(parent), m_checkable(checkable), m_size(scaledSize(size)), m_icon(icon),
-      m_checkedIcon(checkedIcon), m_id(id)
+    : QToolButton(parent)
+    , m_checkable(checkable)
+    , m_size(scaledSize(size))
+    , m_icon(icon)
+    , m_checkedIcon(checkedIcon)
+    , m_id(id)
 {
     setCheckable(checkable);
     setFixedSize(m_size);
@@ -237,11 +259,14 @@ IIToolButton::IIToolButton(QVariant id, const QString &tooltip, const QString &i
 // Style 7
 IIToolButton::IIToolButton(QVariant id, QString text, QString icon, QSize size,
                            Qt::ToolButtonStyle style, QColor textColor, QWidget *parent)
-    : QToolButton(parent), m_size(scaledSize(size)), m_icon(icon), m_id(id)
+    : QToolButton(parent)
+    , m_size(scaledSize(size))
+    , m_icon(icon)
+    , m_id(id)
 {
     setFont(uiFont(12, 50));
-    const bool textStyle =
-        style == Qt::ToolButtonTextUnderIcon || style == Qt::ToolButtonTextBesideIcon;
+    const bool textStyle
+        = style == Qt::ToolButtonTextUnderIcon || style == Qt::ToolButtonTextBesideIcon;
     if (style == Qt::ToolButtonTextUnderIcon)
         setText(text);
     else if (style == Qt::ToolButtonTextBesideIcon)
@@ -260,8 +285,12 @@ IIToolButton::IIToolButton(QVariant id, QString text, QString icon, QSize size,
 // Style 8
 IIToolButton::IIToolButton(QVariant id, QString tooltip, QString icon, QString checkedIcon,
                            QSize size, bool checkable, int indicator, QWidget *parent)
-    : QToolButton(parent), m_checkable(checkable), m_size(scaledSize(size)), m_icon(icon),
-      m_checkedIcon(checkedIcon), m_id(id)
+    : QToolButton(parent)
+    , m_checkable(checkable)
+    , m_size(scaledSize(size))
+    , m_icon(icon)
+    , m_checkedIcon(checkedIcon)
+    , m_id(id)
 {
     setCheckable(checkable);
     setFixedSize(m_size);
@@ -299,7 +328,9 @@ IIToolButton::IIToolButton(QVariant id, QString tooltip, QString icon, QString c
 IIToolButton::IIToolButton(QVariant id, QString text, QSize size, QColor textColor,
                            QColor background, QColor checkedTextColor, QColor checkedBackground,
                            int radius, QWidget *parent)
-    : QToolButton(parent), m_size(scaledSize(size)), m_id(id)
+    : QToolButton(parent)
+    , m_size(scaledSize(size))
+    , m_id(id)
 {
     const int w = m_size.width();
     const int h = m_size.height();
@@ -307,14 +338,15 @@ IIToolButton::IIToolButton(QVariant id, QString text, QSize size, QColor textCol
     // Hover: the same text on a background a step lighter (a dark button) or darker (a light
     // one), never the faded look of a disabled button.
     const QColor hoverText = textColor;
-    const QColor hoverBackground =
-        background.lightness() < 128 ? background.lighter(140) : background.darker(112);
+    const QColor hoverBackground
+        = background.lightness() < 128 ? background.lighter(140) : background.darker(112);
     // Disabled: faint text on a faint background, unlike either live state.
     QColor disabledText = textColor;
     disabledText.setAlpha(90);
     QColor disabledBackground = background;
     disabledBackground.setAlpha(background.alpha() / 3);
-    if (checkedTextColor == QColor(Qt::transparent) && checkedBackground == QColor(Qt::transparent)) {
+    if (checkedTextColor == QColor(Qt::transparent)
+        && checkedBackground == QColor(Qt::transparent)) {
         setStyleSheet(QString::fromLatin1(kColourTextQss)
                           .arg(textColor.name())
                           .arg(background.name())
@@ -346,9 +378,10 @@ IIToolButton::IIToolButton(QVariant id, QString text, QSize size, QColor textCol
 
 // Style 10
 IIToolButton::IIToolButton(QVariant id, QString text, QString icon, QString disabledIcon,
-                           QColor textColor, QColor disabledTextColor, QSize size,
-                           QWidget *parent)
-    : QToolButton(parent), m_size(scaledSize(size)), m_id(id)
+                           QColor textColor, QColor disabledTextColor, QSize size, QWidget *parent)
+    : QToolButton(parent)
+    , m_size(scaledSize(size))
+    , m_id(id)
 {
     setFixedSize(m_size);
     const int h = m_size.height();
@@ -359,8 +392,9 @@ IIToolButton::IIToolButton(QVariant id, QString text, QString icon, QString disa
 
     auto *label = new QLabel(text, this);
     label->setFont(uiFont(12, 50));
-    label->setStyleSheet(
-        QString::fromLatin1(kCompositeLabelQss).arg(textColor.name()).arg(disabledTextColor.name()));
+    label->setStyleSheet(QString::fromLatin1(kCompositeLabelQss)
+                             .arg(textColor.name())
+                             .arg(disabledTextColor.name()));
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

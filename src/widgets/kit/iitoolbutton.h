@@ -36,8 +36,8 @@ public:
     // Style 3: image button (normal, hover, pressed images) or, without image mode, an icon
     // beside the text.
     IIToolButton(QVariant id, const QString &text, const QString &normalImage,
-                 const QString &hoverImage, const QString &pressedImage, QSize size,
-                 bool checkable, bool imageMode, QWidget *parent = nullptr);
+                 const QString &hoverImage, const QString &pressedImage, QSize size, bool checkable,
+                 bool imageMode, QWidget *parent = nullptr);
     // Style 4: white text on slate with the chosen corners rounded.
     IIToolButton(QVariant id, const QString &text, QSize size, IIToolButton::RadiusType type,
                  bool checkable, QWidget *parent = nullptr);
@@ -79,7 +79,7 @@ protected:
 
     bool m_checkable = false;
     bool m_imageMode = false;
-    QSize m_size{-1, -1};
+    QSize m_size { -1, -1 };
     QString m_text;
     QString m_icon;
     QString m_hoverIcon;

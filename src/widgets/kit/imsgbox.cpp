@@ -21,8 +21,10 @@ const char *const kSave = QT_TRANSLATE_NOOP("IMsgBox", "Save");
 
 IMsgBox::IMsgBox(const QString &text, IMsgBox::_ButtonsType buttons, const QString &title,
                  QWidget *parent)
-    : ICustomWidget(title, true, parent), m_message(text), m_buttonsType(buttons),
-      m_result(QMessageBox::Cancel)
+    : ICustomWidget(title, true, parent)
+    , m_message(text)
+    , m_buttonsType(buttons)
+    , m_result(QMessageBox::Cancel)
 {
     setMoveState(true);
     setBorder(2, QColor(44, 48, 61));

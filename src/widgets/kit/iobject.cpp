@@ -51,7 +51,10 @@ bool IVariantLess::operator()(const QVariant &a, const QVariant &b) const
     return variantCompare(a, b) < 0;
 }
 
-IObject::IObject() : m_radius(10 * IGSQUARERATE) {}
+IObject::IObject()
+    : m_radius(10 * IGSQUARERATE)
+{
+}
 
 IIToolButton *IObject::button(QVariant id)
 {
@@ -143,15 +146,15 @@ IIToolButton *IObject::CreateButton(QVariant id, QString text, QString icon, QSt
                                     Qt::ToolButtonStyle style, int spacing, int unused,
                                     QWidget *parent)
 {
-    auto *b = new ITextIconButton(id, text, icon, hoverIcon, checkedIcon, size, checkable,
-                                  style, spacing, unused, parent);
+    auto *b = new ITextIconButton(id, text, icon, hoverIcon, checkedIcon, size, checkable, style,
+                                  spacing, unused, parent);
     insertButton(id, b);
     return b;
 }
 
 IIToolButton *IObject::CreateButton(QVariant id, QString text, QString icon, QSize size,
-                                    bool checkable, Qt::ToolButtonStyle style, int spacing,
-                                    int gap, QWidget *parent)
+                                    bool checkable, Qt::ToolButtonStyle style, int spacing, int gap,
+                                    QWidget *parent)
 {
     auto *b = new ITextIconButton(id, text, icon, size, checkable, style, spacing, gap, parent);
     insertButton(id, b);
@@ -159,8 +162,7 @@ IIToolButton *IObject::CreateButton(QVariant id, QString text, QString icon, QSi
 }
 
 IIToolButton *IObject::CreateButton2(QVariant id, QString text, QString icon, QSize size,
-                                     Qt::ToolButtonStyle style, QColor textColor,
-                                     QWidget *parent)
+                                     Qt::ToolButtonStyle style, QColor textColor, QWidget *parent)
 {
     auto *b = new IIToolButton(id, text, icon, size, style, textColor, parent);
     insertButton(id, b);
@@ -168,8 +170,8 @@ IIToolButton *IObject::CreateButton2(QVariant id, QString text, QString icon, QS
 }
 
 IIToolButton *IObject::CreateButton2(QVariant id, QString tooltip, QString icon,
-                                     QString checkedIcon, QSize size, bool checkable,
-                                     int indicator, QWidget *parent)
+                                     QString checkedIcon, QSize size, bool checkable, int indicator,
+                                     QWidget *parent)
 {
     auto *b = new IIToolButton(id, tooltip, icon, checkedIcon, size, checkable, indicator, parent);
     insertButton(id, b);
@@ -186,9 +188,9 @@ IIToolButton *IObject::CreateButton2(QVariant id, QString text, QSize size, QCol
     return b;
 }
 
-IIToolButton *IObject::CreateButton2(QVariant id, QString text, QString icon,
-                                     QString disabledIcon, QColor textColor,
-                                     QColor disabledTextColor, QSize size, QWidget *parent)
+IIToolButton *IObject::CreateButton2(QVariant id, QString text, QString icon, QString disabledIcon,
+                                     QColor textColor, QColor disabledTextColor, QSize size,
+                                     QWidget *parent)
 {
     auto *b = new IIToolButton(id, text, icon, disabledIcon, textColor, disabledTextColor, size,
                                parent);

@@ -48,18 +48,16 @@ public:
                                     bool checkable, double radius, QWidget *parent);
     IIToolButton *CreateButton(QVariant id, QString tooltip, QString icon, bool checkable,
                                QSize size, int padding, QWidget *parent);
-    IIToolButton *CreateButton(QVariant id, QString text, QSize size, QColor background,
-                               int radius, QWidget *parent);
-    IIToolButton *CreateButton(QVariant id, QString text, QString normalImage,
-                               QString hoverImage, QString pressedImage, QSize size,
-                               bool checkable, bool imageMode, QWidget *parent);
+    IIToolButton *CreateButton(QVariant id, QString text, QSize size, QColor background, int radius,
+                               QWidget *parent);
+    IIToolButton *CreateButton(QVariant id, QString text, QString normalImage, QString hoverImage,
+                               QString pressedImage, QSize size, bool checkable, bool imageMode,
+                               QWidget *parent);
     IIToolButton *CreateButton(QVariant id, QString text, QString icon, QString hoverIcon,
                                QString checkedIcon, QSize size, bool checkable,
-                               Qt::ToolButtonStyle style, int spacing, int unused,
-                               QWidget *parent);
-    IIToolButton *CreateButton(QVariant id, QString text, QString icon, QSize size,
-                               bool checkable, Qt::ToolButtonStyle style, int spacing, int gap,
-                               QWidget *parent);
+                               Qt::ToolButtonStyle style, int spacing, int unused, QWidget *parent);
+    IIToolButton *CreateButton(QVariant id, QString text, QString icon, QSize size, bool checkable,
+                               Qt::ToolButtonStyle style, int spacing, int gap, QWidget *parent);
     IIToolButton *CreateButton2(QVariant id, QString text, QString icon, QSize size,
                                 Qt::ToolButtonStyle style, QColor textColor, QWidget *parent);
     IIToolButton *CreateButton2(QVariant id, QString tooltip, QString icon, QString checkedIcon,
@@ -79,7 +77,7 @@ protected:
 
     double m_radius;
     QColor m_bgColor;
-    QColor m_bgColor2{0, 0, 0, 200};
+    QColor m_bgColor2 { 0, 0, 0, 200 };
     IApplication *m_app = nullptr;
     std::map<QVariant, IIToolButton *, IVariantLess> m_buttons;
 };

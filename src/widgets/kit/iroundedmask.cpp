@@ -16,7 +16,9 @@ const qreal kInset = 3;
 } // namespace
 
 IRoundedMask::IRoundedMask(QWidget *window, qreal radius)
-    : QObject(window), m_window(window), m_radius(radius)
+    : QObject(window)
+    , m_window(window)
+    , m_radius(radius)
 {
     window->installEventFilter(this);
 }

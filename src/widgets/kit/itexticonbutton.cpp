@@ -8,10 +8,11 @@
 #include <QLabel>
 
 ITextIconButton::ITextIconButton(QVariant id, const QString &text, const QString &icon,
-                                 const QString &hoverIcon, const QString &checkedIcon,
-                                 QSize size, bool checkable, Qt::ToolButtonStyle style,
-                                 int spacing, int unused, QWidget *parent)
-    : IIToolButton(id, parent), m_spacing(spacing)
+                                 const QString &hoverIcon, const QString &checkedIcon, QSize size,
+                                 bool checkable, Qt::ToolButtonStyle style, int spacing, int unused,
+                                 QWidget *parent)
+    : IIToolButton(id, parent)
+    , m_spacing(spacing)
 {
     Q_UNUSED(unused);
     const int h = scaledSize(size).height();
@@ -21,10 +22,12 @@ ITextIconButton::ITextIconButton(QVariant id, const QString &text, const QString
     connect(this, &IIToolButton::sgButtonClick, this, &ITextIconButton::slClick);
 }
 
-ITextIconButton::ITextIconButton(QVariant id, const QString &text, const QString &icon,
-                                 QSize size, bool checkable, Qt::ToolButtonStyle style,
-                                 int spacing, int gap, QWidget *parent)
-    : IIToolButton(id, parent), m_spacing(spacing), m_icon2(icon)
+ITextIconButton::ITextIconButton(QVariant id, const QString &text, const QString &icon, QSize size,
+                                 bool checkable, Qt::ToolButtonStyle style, int spacing, int gap,
+                                 QWidget *parent)
+    : IIToolButton(id, parent)
+    , m_spacing(spacing)
+    , m_icon2(icon)
 {
     build(text, QStringLiteral(":/utils/utils/point1.svg"),
           QStringLiteral(":/utils/utils/point3.svg"), QStringLiteral(":/utils/utils/point4.svg"),
@@ -34,8 +37,8 @@ ITextIconButton::ITextIconButton(QVariant id, const QString &text, const QString
 }
 
 void ITextIconButton::build(const QString &text, const QString &icon, const QString &hoverIcon,
-                            const QString &checkedIcon, QSize size, bool checkable,
-                            int iconSide, const QString &labelStyle)
+                            const QString &checkedIcon, QSize size, bool checkable, int iconSide,
+                            const QString &labelStyle)
 {
     setStyleSheet(QStringLiteral("border:none;"));
     m_checkable = checkable;
@@ -114,8 +117,8 @@ void ITextIconButton::layOutSecond(Qt::ToolButtonStyle style, int gap)
         layout->addSpacing(int(gap * IGSQUARERATE));
         layout->addWidget(m_label);
         // The second icon child's width is the one it has as created, before any layout.
-        widenTo(int(textWidth + gap * IGSQUARERATE + m_iconChild->width() + spacing +
-                    m_iconChild2->width()));
+        widenTo(int(textWidth + gap * IGSQUARERATE + m_iconChild->width() + spacing
+                    + m_iconChild2->width()));
     } else if (style == Qt::ToolButtonTextUnderIcon) {
         m_iconChild2 = new QToolButton(this);
         m_iconChild2->setAttribute(Qt::WA_TransparentForMouseEvents);

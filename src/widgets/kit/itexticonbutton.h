@@ -12,10 +12,9 @@ class ITextIconButton : public IIToolButton
     Q_OBJECT
 public:
     // spacing: design pixels between icon and text; the last int is not used.
-    ITextIconButton(QVariant id, const QString &text, const QString &icon,
-                    const QString &hoverIcon, const QString &checkedIcon, QSize size,
-                    bool checkable, Qt::ToolButtonStyle style, int spacing, int unused,
-                    QWidget *parent = nullptr);
+    ITextIconButton(QVariant id, const QString &text, const QString &icon, const QString &hoverIcon,
+                    const QString &checkedIcon, QSize size, bool checkable,
+                    Qt::ToolButtonStyle style, int spacing, int unused, QWidget *parent = nullptr);
     // A circular indicator as the icon child and the given icon in a second icon child;
     // spacing and gap are design pixels around the indicator.
     ITextIconButton(QVariant id, const QString &text, const QString &icon, QSize size,
@@ -55,11 +54,11 @@ private:
     QToolButton *m_iconChild = nullptr;
     QString m_icon2;
     QToolButton *m_iconChild2 = nullptr;
-    QColor m_normalColor{0xdd, 0xdd, 0xdd};
-    QColor m_hoverColor{0x7d, 0x8a, 0x99};
-    QColor m_checkedColor{0xed, 0x84, 0x0f};
+    QColor m_normalColor { 0xdd, 0xdd, 0xdd };
+    QColor m_hoverColor { 0x7d, 0x8a, 0x99 };
+    QColor m_checkedColor { 0xed, 0x84, 0x0f };
     bool m_backgroundMode = false;
-    QColor m_bgNormalColor{Qt::transparent};
-    QColor m_bgHoverColor{Qt::transparent};
-    QColor m_bgCheckedColor{Qt::transparent};
+    QColor m_bgNormalColor { Qt::transparent };
+    QColor m_bgHoverColor { Qt::transparent };
+    QColor m_bgCheckedColor { Qt::transparent };
 };

@@ -36,7 +36,9 @@ QRect availableUnderCursor()
 
 } // namespace
 
-ITimeMsgBox::ITimeMsgBox(QWidget *parent) : QWidget(parent), m_radius(8 * IGSQUARERATE)
+ITimeMsgBox::ITimeMsgBox(QWidget *parent)
+    : QWidget(parent)
+    , m_radius(8 * IGSQUARERATE)
 {
     if (!parent) {
         setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -192,7 +194,8 @@ QPoint ITimeMsgBox::clearOfLabels(const QPoint &wanted, const QRect &area) const
     }
     auto clear = [&](const QPoint &at) {
         const QRect box(at, size());
-        return std::none_of(taken.cbegin(), taken.cend(), [&](const QRect &r) { return r.intersects(box); });
+        return std::none_of(taken.cbegin(), taken.cend(),
+                            [&](const QRect &r) { return r.intersects(box); });
     };
     if (clear(wanted))
         return wanted;
@@ -200,7 +203,8 @@ QPoint ITimeMsgBox::clearOfLabels(const QPoint &wanted, const QRect &area) const
     const int gap = int(8 * IGSQUARERATE);
     QList<QPoint> tries;
     for (const QRect &r : taken) {
-        tries << QPoint(wanted.x(), r.bottom() + 1 + gap) << QPoint(wanted.x(), r.top() - gap - height());
+        tries << QPoint(wanted.x(), r.bottom() + 1 + gap)
+              << QPoint(wanted.x(), r.top() - gap - height());
     }
     std::sort(tries.begin(), tries.end(), [&](const QPoint &a, const QPoint &b) {
         return std::abs(a.y() - wanted.y()) < std::abs(b.y() - wanted.y());
@@ -246,10 +250,11 @@ void ITimeMsgBox::startFade()
 
 void ITimeMsgBox::setFont(const QFont &font, QColor colour)
 {
-    m_label->setStyleSheet(QStringLiteral("QLabel{background-color:transparent;color:rgb(%1,%2,%3);}")
-                               .arg(colour.red())
-                               .arg(colour.green())
-                               .arg(colour.blue()));
+    m_label->setStyleSheet(
+        QStringLiteral("QLabel{background-color:transparent;color:rgb(%1,%2,%3);}")
+            .arg(colour.red())
+            .arg(colour.green())
+            .arg(colour.blue()));
     m_label->setFont(font);
 }
 

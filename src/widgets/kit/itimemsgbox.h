@@ -58,7 +58,7 @@ private:
     void startFade();
 
     double m_radius;
-    QColor m_bgColor{0, 0, 0, 100};
+    QColor m_bgColor { 0, 0, 0, 100 };
     QLabel *m_label = nullptr;
     QPropertyAnimation *m_animation = nullptr;
     QGraphicsOpacityEffect *m_opacity = nullptr;

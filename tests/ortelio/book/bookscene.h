@@ -151,7 +151,7 @@ inline void noiseAndJpeg(cv::Mat &m, cv::RNG &rng, double sigma, int quality)
     }
     if (quality > 0) {
         std::vector<uchar> buf;
-        cv::imencode(".jpg", m, buf, {cv::IMWRITE_JPEG_QUALITY, quality});
+        cv::imencode(".jpg", m, buf, { cv::IMWRITE_JPEG_QUALITY, quality });
         m = cv::imdecode(buf, cv::IMREAD_COLOR);
     }
 }
@@ -160,24 +160,24 @@ inline void noiseAndJpeg(cv::Mat &m, cv::RNG &rng, double sigma, int quality)
 
 struct Options
 {
-    cv::Size photo{1600, 1200};
-    double curl = 0.10;       // crest height above the gutter / page width; 0: flat pages
-    double crest = 0.20;      // crest distance from the spine / page width (0.10 to 0.35)
-    double rotation = 0.0;    // degrees, the whole book turned in the photo
-    double lean = 0.0;        // degrees, the book turned inside the upright spread
-    double marginX = 0.05;    // desk beside the pages in the spread / page width
-    double marginY = 0.07;    // desk above and below the pages / page height
+    cv::Size photo { 1600, 1200 };
+    double curl = 0.10; // crest height above the gutter / page width; 0: flat pages
+    double crest = 0.20; // crest distance from the spine / page width (0.10 to 0.35)
+    double rotation = 0.0; // degrees, the whole book turned in the photo
+    double lean = 0.0; // degrees, the book turned inside the upright spread
+    double marginX = 0.05; // desk beside the pages in the spread / page width
+    double marginY = 0.07; // desk above and below the pages / page height
     bool vignette = true;
-    double noise = 3.0;       // sigma of the sensor noise; 0: none
-    int jpegQuality = 85;     // 0: no compression
-    int hands = 0;            // 0 none, 1 bare hands, 2 finger cots, fingers over the outer edges
+    double noise = 3.0; // sigma of the sensor noise; 0: none
+    int jpegQuality = 85; // 0: no compression
+    int hands = 0; // 0 none, 1 bare hands, 2 finger cots, fingers over the outer edges
     bool textLeft = true;
     bool textRight = true;
-    bool withPhoto = true;    // false: only the cut spread is drawn (Scene::photo empty)
+    bool withPhoto = true; // false: only the cut spread is drawn (Scene::photo empty)
     bool finishSpread = true; // false: Scene::spread without noise and JPEG (photo tests)
     unsigned seed = 1;
-    double pageSize = 1.0;    // page height, times the usual
-    int deskGrey = -1;        // -1: drawn from the seed (18 to 32)
+    double pageSize = 1.0; // page height, times the usual
+    int deskGrey = -1; // -1: drawn from the seed (18 to 32)
     // Flat page pictures (size, left page) instead of the drawn ink lines and marks.
     std::function<cv::Mat(cv::Size, bool)> texture;
 };
@@ -197,37 +197,25 @@ struct PageTruth
         return static_cast<float>(top[i] + t * (bottom[i] - top[i]));
     }
     // Every field, for the tests' scene files (scenecache.h).
-    template <class A>
-    void fields(A &a)
-    {
-        a(from, to, top, bottom);
-    }
+    template<class A> void fields(A &a) { a(from, to, top, bottom); }
 };
 
 struct Truth
 {
     PageTruth left;
     PageTruth right;
-    int gutter = 0;                 // spread column of the spine
-    std::vector<double> lines;      // height fractions of the ink lines on both pages
-    double markFraction = 0.5;      // height fraction of the square and the disc
-    template <class A>
-    void fields(A &a)
-    {
-        a(left, right, gutter, lines, markFraction);
-    }
+    int gutter = 0; // spread column of the spine
+    std::vector<double> lines; // height fractions of the ink lines on both pages
+    double markFraction = 0.5; // height fraction of the square and the disc
+    template<class A> void fields(A &a) { a(left, right, gutter, lines, markFraction); }
 };
 
 struct Scene
 {
-    cv::Mat photo;  // the whole photo, the book turned by Options::rotation
+    cv::Mat photo; // the whole photo, the book turned by Options::rotation
     cv::Mat spread; // the upright cut of the book (turned by Options::lean only)
-    Truth truth;    // in spread coordinates; exact for lean 0
-    template <class A>
-    void fields(A &a)
-    {
-        a(photo, spread, truth);
-    }
+    Truth truth; // in spread coordinates; exact for lean 0
+    template<class A> void fields(A &a) { a(photo, spread, truth); }
 };
 // A field added to these structs goes into their fields() as well.
 static_assert(sizeof(PageTruth) == 56 && sizeof(Truth) == 152 && sizeof(Scene) == 344);
@@ -235,7 +223,7 @@ static_assert(sizeof(PageTruth) == 56 && sizeof(Truth) == 152 && sizeof(Scene) =
 // Ink line fractions: none near the marks at half height.
 inline std::vector<double> lineFractions()
 {
-    return {0.06, 0.11, 0.16, 0.21, 0.79, 0.84, 0.89, 0.94};
+    return { 0.06, 0.11, 0.16, 0.21, 0.79, 0.84, 0.89, 0.94 };
 }
 
 // Flat page texture: pageSize, outer edge at column 0 for the left page.
@@ -256,10 +244,11 @@ inline cv::Mat pageTexture(cv::Size size, bool leftPage, bool text, double markU
     const int cx = leftPage ? static_cast<int>(size.width - markU) : static_cast<int>(markU);
     const int cy = size.height / 2;
     if (leftPage)
-        cv::rectangle(tex, cv::Point(cx - side / 2, cy - side / 2), cv::Point(cx + side / 2, cy + side / 2),
-                      cv::Scalar(20, 20, 20), cv::FILLED);
+        cv::rectangle(tex, cv::Point(cx - side / 2, cy - side / 2),
+                      cv::Point(cx + side / 2, cy + side / 2), cv::Scalar(20, 20, 20), cv::FILLED);
     else
-        cv::circle(tex, cv::Point(cx, cy), side / 2, cv::Scalar(20, 20, 20), cv::FILLED, cv::LINE_AA);
+        cv::circle(tex, cv::Point(cx, cy), side / 2, cv::Scalar(20, 20, 20), cv::FILLED,
+                   cv::LINE_AA);
     return tex;
 }
 
@@ -281,7 +270,7 @@ inline Scene make(const Options &o)
     // Page height at desk level; a portrait photo holds the spread across its width.
     const double Hp = std::min(0.72 * o.photo.height, 0.55 * o.photo.width) * o.pageSize;
     const double Wp = 0.70 * Hp;
-    const double Zc = 1.3 * Hp;              // camera height; focal length Zc
+    const double Zc = 1.3 * Hp; // camera height; focal length Zc
     const double h = o.curl * Wp;
     const double crestX = std::max(1.0, o.crest * Wp);
 
@@ -341,11 +330,13 @@ inline Scene make(const Options &o)
     }
 
     // The marks lie 3 % of a page width from the gutter in the picture.
-    const double markU = static_cast<double>(
-        std::lower_bound(xi.begin(), xi.end(), 0.03 * Wp) - xi.begin());
+    const double markU
+        = static_cast<double>(std::lower_bound(xi.begin(), xi.end(), 0.03 * Wp) - xi.begin());
     const cv::Size pageSize(pageCols, pageRows);
-    const cv::Mat leftTex = o.texture ? o.texture(pageSize, true) : pageTexture(pageSize, true, o.textLeft, markU, rng);
-    const cv::Mat rightTex = o.texture ? o.texture(pageSize, false) : pageTexture(pageSize, false, o.textRight, markU, rng);
+    const cv::Mat leftTex = o.texture ? o.texture(pageSize, true)
+                                      : pageTexture(pageSize, true, o.textLeft, markU, rng);
+    const cv::Mat rightTex = o.texture ? o.texture(pageSize, false)
+                                       : pageTexture(pageSize, false, o.textRight, markU, rng);
     // Desk, then paper shaded by the gutter shadow and the lens.
     const double drawnGrey = rng.uniform(18.0, 32.0);
     const double deskGrey = o.deskGrey >= 0 ? o.deskGrey : drawnGrey;
@@ -377,28 +368,32 @@ inline Scene make(const Options &o)
                 const float u = colU[static_cast<size_t>(x)];
                 const float s = colS[static_cast<size_t>(x)];
                 const bool left = x + 0.5 < cx;
-                mapX(y - y0, x) = u < 0 ? -10.0f : (left ? static_cast<float>(pageCols - u) : u) - 0.5f;
+                mapX(y - y0, x)
+                    = u < 0 ? -10.0f : (left ? static_cast<float>(pageCols - u) : u) - 0.5f;
                 mapY(y - y0, x) = static_cast<float>((y + 0.5 - cy) / s + Hp / 2.0) - 0.5f;
             }
         }
         pagesPx.create(rows.size(), spreadSize.width, CV_8UC3);
         if (!leftCols.empty()) {
             cv::Mat leftPx = pagesPx.colRange(leftCols);
-            cv::remap(leftTex, leftPx, mapX.colRange(leftCols), mapY.colRange(leftCols), cv::INTER_LINEAR,
-                      cv::BORDER_REPLICATE);
+            cv::remap(leftTex, leftPx, mapX.colRange(leftCols), mapY.colRange(leftCols),
+                      cv::INTER_LINEAR, cv::BORDER_REPLICATE);
         }
         if (!rightCols.empty()) {
             cv::Mat rightPx = pagesPx.colRange(rightCols);
-            cv::remap(rightTex, rightPx, mapX.colRange(rightCols), mapY.colRange(rightCols), cv::INTER_LINEAR,
-                      cv::BORDER_REPLICATE);
+            cv::remap(rightTex, rightPx, mapX.colRange(rightCols), mapY.colRange(rightCols),
+                      cv::INTER_LINEAR, cv::BORDER_REPLICATE);
         }
         cv::remap(ones, cover, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
         cv::parallel_for_(rows, [&](const cv::Range &band) {
             for (int y = band.start; y < band.end; ++y) {
                 for (int x = 0; x < spreadSize.width; ++x) {
                     const float u = colU[static_cast<size_t>(x)];
-                    const double lens = o.vignette ? 1.0 - 0.2 * ((x - cx) * (x - cx) + (y - cy) * (y - cy)) / (rMax * rMax) : 1.0;
-                    const double shade = u < 0 ? 1.0 : std::max(0.45, gutterShade[static_cast<size_t>(x)] * lens);
+                    const double lens = o.vignette
+                        ? 1.0 - 0.2 * ((x - cx) * (x - cx) + (y - cy) * (y - cy)) / (rMax * rMax)
+                        : 1.0;
+                    const double shade
+                        = u < 0 ? 1.0 : std::max(0.45, gutterShade[static_cast<size_t>(x)] * lens);
                     const double a = cover.at<float>(y - y0, x);
                     const cv::Vec3b p = pagesPx.at<cv::Vec3b>(y - y0, x);
                     cv::Vec3b &out = spread.at<cv::Vec3b>(y, x);
@@ -424,8 +419,8 @@ inline Scene make(const Options &o)
     }
 
     if (o.lean != 0.0) {
-        const cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(static_cast<float>(cx), static_cast<float>(cy)),
-                                                     o.lean, 1.0);
+        const cv::Mat turn = cv::getRotationMatrix2D(
+            cv::Point2f(static_cast<float>(cx), static_cast<float>(cy)), o.lean, 1.0);
         cv::warpAffine(spread, spread, turn, spreadSize, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
                        cv::Scalar::all(deskGrey));
     }
@@ -435,8 +430,8 @@ inline Scene make(const Options &o)
     if (o.withPhoto) {
         photo.create(o.photo, CV_8UC3);
         photo.setTo(cv::Scalar::all(deskGrey));
-        cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(static_cast<float>(cx), static_cast<float>(cy)),
-                                               o.rotation, 1.0);
+        cv::Mat turn = cv::getRotationMatrix2D(
+            cv::Point2f(static_cast<float>(cx), static_cast<float>(cy)), o.rotation, 1.0);
         turn.at<double>(0, 2) += o.photo.width / 2.0 - cx;
         turn.at<double>(1, 2) += o.photo.height / 2.0 - cy;
         cv::warpAffine(spread, photo, turn, o.photo, cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
@@ -446,15 +441,17 @@ inline Scene make(const Options &o)
     // off the middle height; the book's turn moves the fingers' hold with it.
     if (o.hands != 0) {
         cv::Mat &target = o.withPhoto ? photo : spread;
-        cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(static_cast<float>(cx), static_cast<float>(cy)),
-                                               o.withPhoto ? o.rotation : 0.0, 1.0);
+        cv::Mat turn
+            = cv::getRotationMatrix2D(cv::Point2f(static_cast<float>(cx), static_cast<float>(cy)),
+                                      o.withPhoto ? o.rotation : 0.0, 1.0);
         if (o.withPhoto) {
             turn.at<double>(0, 2) += o.photo.width / 2.0 - cx;
             turn.at<double>(1, 2) += o.photo.height / 2.0 - cy;
         }
         const auto place = [&](double x, double y) {
-            return cv::Point2d(turn.at<double>(0, 0) * x + turn.at<double>(0, 1) * y + turn.at<double>(0, 2),
-                               turn.at<double>(1, 0) * x + turn.at<double>(1, 1) * y + turn.at<double>(1, 2));
+            return cv::Point2d(
+                turn.at<double>(0, 0) * x + turn.at<double>(0, 1) * y + turn.at<double>(0, 2),
+                turn.at<double>(1, 0) * x + turn.at<double>(1, 1) * y + turn.at<double>(1, 2));
         };
         cv::Mat alpha = cv::Mat::zeros(target.size(), CV_8UC1);
         cv::Mat cotAlpha = cv::Mat::zeros(target.size(), CV_8UC1);
@@ -474,7 +471,6 @@ inline Scene make(const Options &o)
     scene.photo = photo;
     return scene;
 }
-
 
 // --- held books for the finger detectors ----------------------------------------------------
 // A flat spread seen slightly in perspective on the scanner's dark neutral base, held open by
@@ -507,11 +503,7 @@ struct Scene
     cv::Size bookSize; // drawn spread, pixels (along and across the spine)
     cv::RotatedRect bookBox; // minimum-area box of the book, zero without one
     // Every field, for the tests' scene files (scenecache.h).
-    template <class A>
-    void fields(A &a)
-    {
-        a(photo, book, hands, fingers, bookSize, bookBox);
-    }
+    template<class A> void fields(A &a) { a(photo, book, hands, fingers, bookSize, bookBox); }
 };
 // A field added to Scene goes into its fields() as well.
 static_assert(sizeof(Scene) == 416);

@@ -48,7 +48,8 @@ inline std::vector<std::vector<double>> lineCentres(const cv::Mat &page, size_t 
     cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
     std::vector<std::vector<double>> centres(lines);
     *bands = 0;
-    for (int x = static_cast<int>(0.05 * grey.cols); x + 20 <= static_cast<int>(0.95 * grey.cols); x += 20) {
+    for (int x = static_cast<int>(0.05 * grey.cols); x + 20 <= static_cast<int>(0.95 * grey.cols);
+         x += 20) {
         ++*bands;
         cv::Mat mean;
         cv::reduce(grey.colRange(x, x + 20), mean, 1, cv::REDUCE_AVG, CV_64F);
@@ -79,7 +80,8 @@ inline double spreadBefore(const bookscene::PageTruth &page, double t)
 {
     const int width = page.to - page.from;
     std::vector<double> rows;
-    for (int x = page.from + static_cast<int>(0.05 * width); x + 20 <= page.from + static_cast<int>(0.95 * width); x += 20) {
+    for (int x = page.from + static_cast<int>(0.05 * width);
+         x + 20 <= page.from + static_cast<int>(0.95 * width); x += 20) {
         double sum = 0.0;
         for (int k = 0; k < 20; ++k)
             sum += page.lineRow(x + k, t);
@@ -113,7 +115,8 @@ inline Marks findMarks(const cv::Mat &page, int side)
         std::vector<cv::Point> points;
         cv::findNonZero(labels == i, points);
         const cv::Size2f box = cv::minAreaRect(points).size;
-        const double fill = stats.at<int>(i, cv::CC_STAT_AREA) / ((box.width + 1.0) * (box.height + 1.0));
+        const double fill
+            = stats.at<int>(i, cv::CC_STAT_AREA) / ((box.width + 1.0) * (box.height + 1.0));
         if (fill > 0.88)
             ++m.squares;
         else if (fill > 0.6)

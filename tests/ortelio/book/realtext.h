@@ -26,7 +26,7 @@ namespace realtext {
 // Height fractions of the rules: between paragraphs, top and bottom halves of the page.
 inline std::vector<double> ruleFractions()
 {
-    return {0.12, 0.30, 0.70, 0.88};
+    return { 0.12, 0.30, 0.70, 0.88 };
 }
 
 // A rule's colour: blue ink, told from black text by its blue excess.
@@ -102,9 +102,9 @@ inline int textWidth(cv::freetype::FreeType2 &font, const std::string &text, int
 
 // Sets words into the column [x0, x1) from baseline y on, line height lead; returns the
 // baseline after the last line. Stops before yEnd.
-inline int setColumn(cv::Mat &page, cv::freetype::FreeType2 &font, const std::vector<std::string> &text,
-                     size_t *next, int x0, int x1, int y, int yEnd, int size, int lead,
-                     const cv::Scalar &ink)
+inline int setColumn(cv::Mat &page, cv::freetype::FreeType2 &font,
+                     const std::vector<std::string> &text, size_t *next, int x0, int x1, int y,
+                     int yEnd, int size, int lead, const cv::Scalar &ink)
 {
     const int space = textWidth(font, " ", size) + size / 6;
     while (y < yEnd) {
@@ -122,7 +122,8 @@ inline int setColumn(cv::Mat &page, cv::freetype::FreeType2 &font, const std::ve
             ++*next;
         }
         // Justified: the spare width shared between the gaps.
-        const double gap = line.size() > 1 ? space + double(x1 - x0 - used) / (line.size() - 1) : 0.0;
+        const double gap
+            = line.size() > 1 ? space + double(x1 - x0 - used) / (line.size() - 1) : 0.0;
         double x = x0;
         for (size_t i = 0; i < line.size(); ++i) {
             font.putText(page, line[i], cv::Point(cvRound(x), y), size, ink, -1, cv::LINE_AA, true);
@@ -168,8 +169,8 @@ inline cv::Mat page(cv::Size size, bool leftPage, unsigned seed)
                         cv::Point(x0, static_cast<int>(rules[0] * H) - body / 2), headSize, ink, -1,
                         cv::LINE_AA, true);
     fonts.han->putText(tex, leftPage ? "外航道测深" : "悬崖上的测站",
-                       cv::Point(x0, static_cast<int>(0.09 * H) - body / 2), body * 12 / 10, ink, -1,
-                       cv::LINE_AA, true);
+                       cv::Point(x0, static_cast<int>(0.09 * H) - body / 2), body * 12 / 10, ink,
+                       -1, cv::LINE_AA, true);
     // Two columns between the rules; the rules run across the whole text block.
     for (size_t k = 0; k + 1 < rules.size(); ++k) {
         const int top = static_cast<int>(rules[k] * H) + lead + body / 2;
@@ -181,13 +182,15 @@ inline cv::Mat page(cv::Size size, bool leftPage, unsigned seed)
         setColumn(tex, *fonts.serif, text, &next, mid + gutter / 2, x1, top, end, s, l, ink);
     }
     // Below the last rule: a footnote in small print, one column.
-    setColumn(tex, *fonts.serif, text, &next, x0, x1, static_cast<int>(rules.back() * H) + small * 2,
-              H * 95 / 100, small, small * 13 / 10, ink);
+    setColumn(tex, *fonts.serif, text, &next, x0, x1,
+              static_cast<int>(rules.back() * H) + small * 2, H * 95 / 100, small, small * 13 / 10,
+              ink);
     const int thick = std::max(3, H / 240);
     for (double t : rules) {
         const int y = static_cast<int>(t * H);
         cv::rectangle(tex, cv::Point(size.width * 2 / 100, y - thick / 2),
-                      cv::Point(size.width * 98 / 100, y - thick / 2 + thick - 1), kRule, cv::FILLED);
+                      cv::Point(size.width * 98 / 100, y - thick / 2 + thick - 1), kRule,
+                      cv::FILLED);
     }
     return tex;
 }
@@ -208,7 +211,8 @@ inline cv::Mat desk(cv::Size size, int g, unsigned seed)
         for (int x = 0; x < size.width; ++x) {
             if (g >= 0) {
                 const int v = cv::saturate_cast<uchar>(g + 3.0f * f[x]);
-                o[x] = cv::Vec3b(static_cast<uchar>(v), static_cast<uchar>(v), static_cast<uchar>(v));
+                o[x] = cv::Vec3b(static_cast<uchar>(v), static_cast<uchar>(v),
+                                 static_cast<uchar>(v));
                 continue;
             }
             // Grain along x, wavering with the field; light oak.
@@ -225,27 +229,27 @@ inline cv::Mat desk(cv::Size size, int g, unsigned seed)
 
 struct Finger
 {
-    int side = 0;         // 0: over the left page's outer edge, 1: the right page's
-    double at = 0.0;      // height on the page edge, -0.5 (top) .. 0.5
-    double reach = 0.06;  // tip beyond the edge, fraction of a page width
-    double width = 1.0;   // finger width, times the usual
-    int count = 1;        // touching fingers
+    int side = 0; // 0: over the left page's outer edge, 1: the right page's
+    double at = 0.0; // height on the page edge, -0.5 (top) .. 0.5
+    double reach = 0.06; // tip beyond the edge, fraction of a page width
+    double width = 1.0; // finger width, times the usual
+    int count = 1; // touching fingers
 };
 
 // --- scenes --------------------------------------------------------------------------------
 
 struct Options
 {
-    cv::Size photo{1600, 1200};
-    int deskGrey = 25;       // -1: light wood
-    cv::Point2d shift{0, 0}; // book centre from the photo centre, pixels
-    double rotation = 0.0;   // degrees
+    cv::Size photo { 1600, 1200 };
+    int deskGrey = 25; // -1: light wood
+    cv::Point2d shift { 0, 0 }; // book centre from the photo centre, pixels
+    double rotation = 0.0; // degrees
     double curl = 0.12;
     double crest = 0.22;
-    double size = 1.0;       // book size, times the usual
+    double size = 1.0; // book size, times the usual
     bool book = true;
     bool singlePage = false; // one flat sheet instead of a spread
-    int cover = -1;          // grey of the book's cover about the pages; -1: none
+    int cover = -1; // grey of the book's cover about the pages; -1: none
     std::vector<Finger> fingers;
     bool cots = false; // the fingers in finger cots
     unsigned seed = 1;
@@ -256,11 +260,7 @@ struct Scene
     cv::Mat photo;
     bookscene::Truth truth; // spread only; in spread coordinates
     // Every field, for the tests' scene files (scenecache.h).
-    template <class A>
-    void fields(A &a)
-    {
-        a(photo, truth);
-    }
+    template<class A> void fields(A &a) { a(photo, truth); }
 };
 // A field added to Scene goes into its fields() as well.
 static_assert(sizeof(Scene) == 248);
@@ -275,7 +275,8 @@ inline Scene make(const Options &o)
     const cv::Point2d centre(o.photo.width / 2.0 + o.shift.x, o.photo.height / 2.0 + o.shift.y);
     if (o.book && o.singlePage) {
         cv::Mat sheet = page(cv::Size(cvRound(Wp), cvRound(Hp)), false, o.seed);
-        cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(sheet.cols / 2.0f, sheet.rows / 2.0f), o.rotation, 1.0);
+        cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(sheet.cols / 2.0f, sheet.rows / 2.0f),
+                                               o.rotation, 1.0);
         turn.at<double>(0, 2) += centre.x - sheet.cols / 2.0;
         turn.at<double>(1, 2) += centre.y - sheet.rows / 2.0;
         cv::warpAffine(sheet, photo, turn, photo.size(), cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
@@ -289,7 +290,8 @@ inline Scene make(const Options &o)
         b.jpegQuality = 0;
         b.seed = o.seed;
         b.pageSize = o.size;
-        b.texture = [&](cv::Size size, bool left) { return page(size, left, o.seed + (left ? 0 : 1)); };
+        b.texture
+            = [&](cv::Size size, bool left) { return page(size, left, o.seed + (left ? 0 : 1)); };
         b.deskGrey = 0; // the spread's desk is masked off below
         bookscene::Scene spread = bookscene::make(b);
         s.truth = spread.truth;
@@ -299,32 +301,38 @@ inline Scene make(const Options &o)
         cover = cover > 0;
         const double cx = spread.spread.cols / 2.0;
         const double cy = spread.spread.rows / 2.0;
-        cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(static_cast<float>(cx), static_cast<float>(cy)), o.rotation, 1.0);
+        cv::Mat turn = cv::getRotationMatrix2D(
+            cv::Point2f(static_cast<float>(cx), static_cast<float>(cy)), o.rotation, 1.0);
         turn.at<double>(0, 2) += centre.x - cx;
         turn.at<double>(1, 2) += centre.y - cy;
         if (o.cover >= 0) {
             const float top = *std::min_element(s.truth.right.top.begin(), s.truth.right.top.end());
-            const float bottom = *std::max_element(s.truth.right.bottom.begin(), s.truth.right.bottom.end());
+            const float bottom
+                = *std::max_element(s.truth.right.bottom.begin(), s.truth.right.bottom.end());
             const double mx = 0.03 * Wp;
             const double my = 0.03 * Hp;
-            std::vector<cv::Point2f> corners = {{static_cast<float>(s.truth.left.from - mx), static_cast<float>(top - my)},
-                                                {static_cast<float>(s.truth.right.to + mx), static_cast<float>(top - my)},
-                                                {static_cast<float>(s.truth.right.to + mx), static_cast<float>(bottom + my)},
-                                                {static_cast<float>(s.truth.left.from - mx), static_cast<float>(bottom + my)}};
+            std::vector<cv::Point2f> corners
+                = { { static_cast<float>(s.truth.left.from - mx), static_cast<float>(top - my) },
+                    { static_cast<float>(s.truth.right.to + mx), static_cast<float>(top - my) },
+                    { static_cast<float>(s.truth.right.to + mx), static_cast<float>(bottom + my) },
+                    { static_cast<float>(s.truth.left.from - mx),
+                      static_cast<float>(bottom + my) } };
             cv::transform(corners, corners, turn);
             std::vector<cv::Point> outline(corners.begin(), corners.end());
             cv::fillConvexPoly(photo, outline, cv::Scalar::all(o.cover), cv::LINE_AA);
         }
         cv::Mat warped;
         cv::Mat alpha;
-        cv::warpAffine(spread.spread, warped, turn, photo.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+        cv::warpAffine(spread.spread, warped, turn, photo.size(), cv::INTER_LINEAR,
+                       cv::BORDER_CONSTANT);
         cv::warpAffine(cover, alpha, turn, photo.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT);
         bookscene::blend(photo, warped, alpha);
         // Fingers over the outer page edges.
         if (!o.fingers.empty()) {
             const auto place = [&](double x, double y) {
-                return cv::Point2d(turn.at<double>(0, 0) * x + turn.at<double>(0, 1) * y + turn.at<double>(0, 2),
-                                   turn.at<double>(1, 0) * x + turn.at<double>(1, 1) * y + turn.at<double>(1, 2));
+                return cv::Point2d(
+                    turn.at<double>(0, 0) * x + turn.at<double>(0, 1) * y + turn.at<double>(0, 2),
+                    turn.at<double>(1, 0) * x + turn.at<double>(1, 1) * y + turn.at<double>(1, 2));
             };
             cv::Mat hands = cv::Mat::zeros(photo.size(), CV_8UC1);
             cv::Mat cots = cv::Mat::zeros(photo.size(), CV_8UC1);
@@ -360,7 +368,8 @@ inline std::vector<std::vector<double>> ruleCentres(const cv::Mat &page, size_t 
             const cv::Vec3b p = page.at<cv::Vec3b>(y, x);
             blue.at<float>(y, x) = std::max(0.0f, static_cast<float>(p[0]) - p[2] - 20.0f);
         }
-    for (int x = static_cast<int>(margin * page.cols); x + 20 <= static_cast<int>((1.0 - margin) * page.cols); x += 20) {
+    for (int x = static_cast<int>(margin * page.cols);
+         x + 20 <= static_cast<int>((1.0 - margin) * page.cols); x += 20) {
         ++*bands;
         cv::Mat mean;
         cv::reduce(blue.colRange(x, x + 20), mean, 1, cv::REDUCE_AVG, CV_64F);

@@ -20,7 +20,7 @@ struct Result
     cv::Mat whole;
     cv::Mat left;
     cv::Mat right;
-    int info[2] = {7, 7};
+    int info[2] = { 7, 7 };
 };
 
 // bookSpread on a worker whose photo is the spread itself, its page box the whole spread.
@@ -28,8 +28,9 @@ Result runSpread(const cv::Mat &spread, int splitPages, int cutMode, int blankCh
 {
     RoughDetect rd;
     rd.sourceImage = spread;
-    rd.pageBox = cv::RotatedRect(cv::Point2f(spread.cols / 2.0f, spread.rows / 2.0f),
-                                 cv::Size2f(static_cast<float>(spread.cols), static_cast<float>(spread.rows)), 0.0f);
+    rd.pageBox = cv::RotatedRect(
+        cv::Point2f(spread.cols / 2.0f, spread.rows / 2.0f),
+        cv::Size2f(static_cast<float>(spread.cols), static_cast<float>(spread.rows)), 0.0f);
     Result r;
     rd.bookSpread(spread, r.whole, r.left, r.right, splitPages, r.info, cutMode, blankCheck);
     return r;
@@ -55,15 +56,16 @@ int blackColumns(const cv::Mat &page)
 // Scenes are drawn once per size and curl.
 const bookscene::Scene &scene(cv::Size size, double curl)
 {
-    return scenecache::get<bookscene::Scene>("flatten", std::make_tuple(size.width, size.height, curl), [&] {
-        bookscene::Options o;
-        o.photo = size;
-        o.curl = curl;
-        o.crest = curl > 0.15 ? 0.35 : 0.25;
-        o.seed = static_cast<unsigned>(size.width + 1000 * curl);
-        o.withPhoto = false;
-        return bookscene::make(o);
-    });
+    return scenecache::get<bookscene::Scene>(
+        "flatten", std::make_tuple(size.width, size.height, curl), [&] {
+            bookscene::Options o;
+            o.photo = size;
+            o.curl = curl;
+            o.crest = curl > 0.15 ? 0.35 : 0.25;
+            o.seed = static_cast<unsigned>(size.width + 1000 * curl);
+            o.withPhoto = false;
+            return bookscene::make(o);
+        });
 }
 
 struct StraightCase
@@ -82,7 +84,7 @@ TEST_P(Straightness, LinesComeOutStraightWithoutFillOrGaps)
     const StraightCase &c = GetParam();
     const bookscene::Scene &s = scene(c.size, c.curl);
     const size_t lines = s.truth.lines.size();
-    for (int cutMode : {0, 2}) {
+    for (int cutMode : { 0, 2 }) {
         SCOPED_TRACE("cutMode " + std::to_string(cutMode));
         const Result split = runSpread(s.spread, 1, cutMode, 0);
         ASSERT_FALSE(split.left.empty());
@@ -127,7 +129,9 @@ const StraightCase kStraightCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Spreads, Straightness, ::testing::ValuesIn(kStraightCases),
-                         [](const ::testing::TestParamInfo<StraightCase> &i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<StraightCase> &i) {
+                             return std::string(i.param.name);
+                         });
 
 struct LeanCase
 {
@@ -179,18 +183,21 @@ const LeanCase kLeanCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Spreads, SpineLean, ::testing::ValuesIn(kLeanCases),
-                         [](const ::testing::TestParamInfo<LeanCase> &i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<LeanCase> &i) {
+                             return std::string(i.param.name);
+                         });
 
 // A page block that fills the picture but for 13 rows of mean margin (by the page mask: 17
 // desk rows) has no outline to trace: nothing comes back; at 14 the spread path runs.
 TEST(FlatSpread, ThirteenRowsOfMarginGiveNoPages)
 {
-    for (int bottomDesk : {8, 9}) {
+    for (int bottomDesk : { 8, 9 }) {
         SCOPED_TRACE("desk rows " + std::to_string(9 + bottomDesk));
         cv::Mat spread(300, 401, CV_8UC3, cv::Scalar(25, 25, 25));
         spread.rowRange(9, spread.rows - bottomDesk).setTo(cv::Scalar(226, 230, 232));
         for (int y = 40; y < 260; y += 30)
-            cv::rectangle(spread, cv::Point(30, y), cv::Point(370, y + 5), cv::Scalar(30, 30, 30), cv::FILLED);
+            cv::rectangle(spread, cv::Point(30, y), cv::Point(370, y + 5), cv::Scalar(30, 30, 30),
+                          cv::FILLED);
         const Result split = runSpread(spread, 1, 0, 1);
         const Result whole = runSpread(spread, 0, 0, 1);
         const bool flat = bottomDesk == 8;
@@ -204,13 +211,13 @@ TEST(FlatSpread, ThirteenRowsOfMarginGiveNoPages)
 
 TEST(BlankPages, RightPageWithoutTextIsBlank)
 {
-    for (bool text : {false, true}) {
+    for (bool text : { false, true }) {
         bookscene::Options o;
         o.curl = 0.18;
         o.textRight = text;
         o.seed = 11;
         const bookscene::Scene s = bookscene::make(o);
-        for (int split : {1, 0}) {
+        for (int split : { 1, 0 }) {
             SCOPED_TRACE("text " + std::to_string(text) + " split " + std::to_string(split));
             const Result r = runSpread(s.spread, split, 0, 1);
             EXPECT_EQ(r.info[0], 0);

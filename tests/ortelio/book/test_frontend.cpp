@@ -21,7 +21,7 @@ using Contours = std::vector<std::vector<cv::Point>>;
 
 std::vector<cv::Point> rectangle(int x0, int y0, int x1, int y1) // corners, inclusive
 {
-    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    return { { x0, y0 }, { x1, y0 }, { x1, y1 }, { x0, y1 } };
 }
 
 TEST(FrontEnd, WidthGateAndWorkingSize)
@@ -40,15 +40,16 @@ TEST(FrontEnd, WidthGateAndWorkingSize)
         EXPECT_DOUBLE_EQ(scale, 800.0 / c.photo.width);
     }
     // 800 columns: back at once, nothing done; 801 goes on (and this dark one is rejected).
-    for (int cols : {800, 801}) {
+    for (int cols : { 800, 801 }) {
         RoughDetect rd;
         rd.pageBox = cv::RotatedRect(cv::Point2f(5, 5), cv::Size2f(3, 3), -10.0f);
         const cv::Mat photo(600, cols, CV_8UC3, cv::Scalar::all(20));
         cv::Mat whole(2, 2, CV_8UC3);
         cv::Mat left;
         cv::Mat right;
-        int info[2] = {7, 7};
-        EXPECT_EQ(rd.detect(photo, whole, left, right, 1, info, 0, 1, 1, false), cols == 800 ? 0 : -1);
+        int info[2] = { 7, 7 };
+        EXPECT_EQ(rd.detect(photo, whole, left, right, 1, info, 0, 1, 1, false),
+                  cols == 800 ? 0 : -1);
         EXPECT_EQ(whole.size(), cv::Size(2, 2));
         EXPECT_EQ(info[0], 7);
         EXPECT_EQ(rd.pageBox.size.width, 0.0f);
@@ -58,7 +59,7 @@ TEST(FrontEnd, WidthGateAndWorkingSize)
 
 TEST(FrontEnd, CentreBrightnessCountsAboveSeventy)
 {
-    for (int level : {70, 71}) {
+    for (int level : { 70, 71 }) {
         cv::Mat work(600, 800, CV_8UC3, cv::Scalar::all(0));
         work(cv::Rect(120, 90, 560, 420)).setTo(cv::Scalar(level, 0, 0));
         EXPECT_NEAR(RoughDetect::centreBrightness(work), level == 70 ? 0.0f : 1.0f, 0.01f);
@@ -77,11 +78,13 @@ TEST(FrontEnd, CentreBrightnessCountsAboveSeventy)
 TEST(FrontEnd, BoxesTurnByTheirRules)
 {
     // Cot detector's box: quarter turn below -45 with the width truncated, 5 rows taller.
-    const cv::RotatedRect turned = RoughDetect::cotCutBox(cv::RotatedRect({10, 20}, {300.7f, 500.4f}, -60.0f));
+    const cv::RotatedRect turned
+        = RoughDetect::cotCutBox(cv::RotatedRect({ 10, 20 }, { 300.7f, 500.4f }, -60.0f));
     EXPECT_FLOAT_EQ(turned.angle, 30.0f);
     EXPECT_FLOAT_EQ(turned.size.width, 500.0f);
     EXPECT_FLOAT_EQ(turned.size.height, 305.7f);
-    const cv::RotatedRect kept = RoughDetect::cotCutBox(cv::RotatedRect({10, 20}, {300.7f, 500.4f}, -45.0f));
+    const cv::RotatedRect kept
+        = RoughDetect::cotCutBox(cv::RotatedRect({ 10, 20 }, { 300.7f, 500.4f }, -45.0f));
     EXPECT_FLOAT_EQ(kept.angle, -45.0f);
     EXPECT_FLOAT_EQ(kept.size.width, 300.7f);
     EXPECT_FLOAT_EQ(kept.size.height, 505.4f);
@@ -95,7 +98,10 @@ TEST(FrontEnd, BoxesTurnByTheirRules)
     for (const auto &c : cases) {
         float w = 0.0f;
         float h = 0.0f;
-        EXPECT_EQ(RoughDetect::cutAngle(cv::RotatedRect({0, 0}, {300.0f, 200.0f}, c.angle), &w, &h), c.degrees) << c.angle;
+        EXPECT_EQ(
+            RoughDetect::cutAngle(cv::RotatedRect({ 0, 0 }, { 300.0f, 200.0f }, c.angle), &w, &h),
+            c.degrees)
+            << c.angle;
         EXPECT_EQ(w, c.swapped ? 200.0f : 300.0f) << c.angle;
     }
 }
@@ -103,7 +109,7 @@ TEST(FrontEnd, BoxesTurnByTheirRules)
 TEST(FrontEnd, EdgeTighteningFromTwoHundredAndOneColumns)
 {
     // Page pixels from column 20; the box starts at column 0 and is 200 or 201 columns wide.
-    for (int width : {200, 201}) {
+    for (int width : { 200, 201 }) {
         cv::Mat work(600, 800, CV_8UC3, cv::Scalar::all(200));
         cv::Mat mask(600, 800, CV_8UC1, cv::Scalar(0));
         mask.colRange(20, 800).setTo(255);
@@ -112,8 +118,9 @@ TEST(FrontEnd, EdgeTighteningFromTwoHundredAndOneColumns)
         cv::RotatedRect cutBox;
         cv::Rect cutRect;
         const float boxWidth = 2.0f * static_cast<float>(width - 50) + 0.5f; // half: width - 50
-        const cv::Mat cut = rd.imageCutandAdjust(work, mask, labels, cv::RotatedRect({50, 300}, {boxWidth, 400}, 0.0f),
-                                                 &cutBox, &cutRect);
+        const cv::Mat cut = rd.imageCutandAdjust(
+            work, mask, labels, cv::RotatedRect({ 50, 300 }, { boxWidth, 400 }, 0.0f), &cutBox,
+            &cutRect);
         EXPECT_EQ(cutRect.x, width == 201 ? 18 : 0) << width;
         EXPECT_EQ(cutRect.y, 94);
         EXPECT_EQ(cutRect.height, 412);
@@ -138,8 +145,9 @@ TEST(FrontEnd, FingerLegalDetectThresholds)
         cv::Mat page = cv::Mat::zeros(500, 600, CV_8UC1);
         page(cv::Rect(100, 100, 400, 300)).setTo(255);
         const int x1 = 99 + c.inside - 1;
-        const Contours contours{rectangle(x1 - c.width + 1, 200, x1, 200 + c.rows - 1)};
-        EXPECT_EQ(RoughDetect().fingerLegalDetect(page, contours, 0), c.legal) << c.inside << " " << c.width;
+        const Contours contours { rectangle(x1 - c.width + 1, 200, x1, 200 + c.rows - 1) };
+        EXPECT_EQ(RoughDetect().fingerLegalDetect(page, contours, 0), c.legal)
+            << c.inside << " " << c.width;
     }
 }
 
@@ -147,7 +155,7 @@ TEST(FrontEnd, FingerLegalDetectThresholds)
 // the strict rule above.
 TEST(FrontEnd, StripShareOfTwentyPercentSwitchesToTheStrictRule)
 {
-    for (int pixels : {1999, 2000}) {
+    for (int pixels : { 1999, 2000 }) {
         cv::Mat cut(200, 400, CV_8UC3, cv::Scalar(230, 232, 234));
         cv::Mat strip = cut.colRange(0, 50);
         strip(cv::Rect(0, 60, 50, 40)).setTo(cv::Scalar(80, 80, 100));
@@ -156,7 +164,8 @@ TEST(FrontEnd, StripShareOfTwentyPercentSwitchesToTheStrictRule)
         int count = 0;
         cv::Rect rect(0, 0, 400, 200);
         const cv::Mat labels = cv::Mat::zeros(200, 400, CV_8UC1);
-        const cv::Mat mask = RoughDetect().fingerErase_RigionDetect(cut, labels, &rect, &count, 0, 50);
+        const cv::Mat mask
+            = RoughDetect().fingerErase_RigionDetect(cut, labels, &rect, &count, 0, 50);
         EXPECT_EQ(cv::countNonZero(mask) > 0, pixels == 1999) << pixels;
     }
 }
@@ -176,14 +185,15 @@ TEST(FrontEnd, StripContoursMustReachTheOuterSide)
         int count = 0;
         cv::Rect rect(0, 0, 480, 200);
         const cv::Mat labels = cv::Mat::zeros(200, 480, CV_8UC1);
-        const cv::Mat mask = RoughDetect().fingerErase_RigionDetect(cut, labels, &rect, &count, startX, startX + 60);
+        const cv::Mat mask = RoughDetect().fingerErase_RigionDetect(cut, labels, &rect, &count,
+                                                                    startX, startX + 60);
         EXPECT_EQ(cv::countNonZero(mask) > 0, c.kept) << (c.right ? "right " : "left ") << c.edge;
     }
 }
 
 TEST(FrontEnd, FillNeedsRoomForItsSearchWindow)
 {
-    for (int rows : {100, 1000}) {
+    for (int rows : { 100, 1000 }) {
         cv::Mat cut(rows, 300, CV_8UC3, cv::Scalar(230, 232, 234));
         cut(cv::Rect(0, rows / 2 - 10, 40, 20)).setTo(cv::Scalar(100, 150, 220));
         const cv::Mat before = cut.clone();
@@ -191,7 +201,8 @@ TEST(FrontEnd, FillNeedsRoomForItsSearchWindow)
         mask(cv::Rect(0, rows / 2 - 10, 40, 20)).setTo(255);
         RoughDetect rd;
         rd.sourceImage = cv::Mat(rows, 300, CV_8UC3, cv::Scalar::all(0));
-        rd.pageBox = cv::RotatedRect(cv::Point2f(150.0f, rows / 2.0f), cv::Size2f(300.0f, static_cast<float>(rows)), 0.0f);
+        rd.pageBox = cv::RotatedRect(cv::Point2f(150.0f, rows / 2.0f),
+                                     cv::Size2f(300.0f, static_cast<float>(rows)), 0.0f);
         rd.fingerErase_RigionFill(cut, mask, 0, 60);
         const double changed = cv::norm(cut, before, cv::NORM_INF);
         if (rows == 100) {
@@ -225,7 +236,7 @@ cv::Point2d squareCentre(const cv::Mat &image, int side)
 
 TEST(FrontEnd, WorkingAndFullCutShowOneRegion)
 {
-    for (double rotation : {4.0, -3.0}) {
+    for (double rotation : { 4.0, -3.0 }) {
         bookscene::Options o;
         o.photo = cv::Size(2000, 1500);
         o.curl = 0.0;
@@ -261,7 +272,8 @@ TEST(FrontEnd, EraseFingerWritesTheRepairedCut)
     o.hands = 1;
     o.seed = 12;
     const cv::Mat photo = bookscene::make(o).photo;
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("ortelio_erase_" + std::to_string(::getpid()));
+    const std::filesystem::path dir
+        = std::filesystem::temp_directory_path() / ("ortelio_erase_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::string name = (dir / "erased.png").string();
@@ -278,7 +290,9 @@ TEST(FrontEnd, EraseFingerWritesTheRepairedCut)
             skin += p[2] > 30 && p[2] - p[1] > 17 && p[2] - p[0] > 17;
         }
     EXPECT_LE(static_cast<double>(skin) / written.total(), 0.002);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                            std::filesystem::directory_iterator()),
+              1);
 
     std::string missing = (dir / "no-such-folder" / "erased.png").string();
     own = photo.clone();
@@ -317,8 +331,8 @@ TEST(FrontEnd, BorderLinesNeedBothBandsAndEnoughPixels)
         if (c.blockTo > c.blockFrom) {
             mask.colRange(c.blockFrom, c.blockTo).setTo(255);
             if (c.cols > 1000) {
-                mask(cv::Rect(20, 0, 2, 30)).setTo(255);          // top band only
-                mask(cv::Rect(1290, 0, 1, 200)).setTo(255);       // one column: 60 band pixels
+                mask(cv::Rect(20, 0, 2, 30)).setTo(255); // top band only
+                mask(cv::Rect(1290, 0, 1, 200)).setTo(255); // one column: 60 band pixels
             }
         }
         int left = -1, right = -1, first = -1, last = -1;
@@ -378,7 +392,7 @@ double ruleRow(const cv::Mat &picture, int x0, int x1)
 
 TEST(PageContour, BookCutOutUprightByItsMask)
 {
-    for (double degrees : {0.0, 3.5, -4.0, 7.0}) {
+    for (double degrees : { 0.0, 3.5, -4.0, 7.0 }) {
         SCOPED_TRACE(degrees);
         cv::Mat photo, mask;
         turnedBook(degrees, &photo, &mask);
@@ -399,10 +413,11 @@ TEST(PageContour, BookCutOutUprightByItsMask)
         // lean the whole-degree turn leaves (half a degree over the width) takes.
         cv::Mat grey;
         cv::cvtColor(book, grey, cv::COLOR_BGR2GRAY);
-        for (const cv::Rect &edge : {cv::Rect(0, book.rows / 4, 3, book.rows / 2),
-                                     cv::Rect(book.cols - 3, book.rows / 4, 3, book.rows / 2),
-                                     cv::Rect(book.cols / 8, 6, book.cols * 3 / 4, 3),
-                                     cv::Rect(book.cols / 8, book.rows - 9, book.cols * 3 / 4, 3)})
+        for (const cv::Rect &edge :
+             { cv::Rect(0, book.rows / 4, 3, book.rows / 2),
+               cv::Rect(book.cols - 3, book.rows / 4, 3, book.rows / 2),
+               cv::Rect(book.cols / 8, 6, book.cols * 3 / 4, 3),
+               cv::Rect(book.cols / 8, book.rows - 9, book.cols * 3 / 4, 3) })
             EXPECT_GT(cv::mean(grey(edge))[0], 120.0) << edge;
     }
     // No page, or pictures that don't match: nothing.

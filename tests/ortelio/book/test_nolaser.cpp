@@ -1,9 +1,9 @@
 // The book path without laser lines from the photo: the export end to end on turned photos
 // held by bare hands or finger cots, bad input, the caller's photo left alone, two threads.
+#include "../../testpath.h"
 #include "../scenecache.h"
 #include "bookscene.h"
 #include "pagemeasure.h"
-#include "../../testpath.h"
 
 #include "book/roughdetect.h"
 #include "ortelio.h"
@@ -27,7 +27,7 @@ struct Output
     cv::Mat whole;
     cv::Mat left;
     cv::Mat right;
-    int info[2] = {7, 7};
+    int info[2] = { 7, 7 };
 };
 
 Output runExport(const cv::Mat &photo, int splitPages, int cutMode, int blankCheck, int isCot)
@@ -101,7 +101,8 @@ TEST_P(NoLaserPath, PhotoBecomesFlatPagesWithoutFingers)
         const auto centres = lineCentres(out, lines, &bands);
         ASSERT_GE(centres[0].size(), static_cast<size_t>(0.7 * bands)) << "lines not found";
         for (size_t k = 0; k < lines; ++k)
-            EXPECT_LE(spreadOf(centres[k]), 0.15 * spreadBefore(truth, s.truth.lines[k])) << "line " << k;
+            EXPECT_LE(spreadOf(centres[k]), 0.15 * spreadBefore(truth, s.truth.lines[k]))
+                << "line " << k;
         // The marks lie 3 % of a page width from the gutter: each on its own page.
         const Marks m = findMarks(out, side);
         EXPECT_EQ(m.squares, page == 0 ? 1 : 0);
@@ -121,11 +122,13 @@ const PathCase kPathCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Photos, NoLaserPath, ::testing::ValuesIn(kPathCases),
-                         [](const ::testing::TestParamInfo<PathCase> &i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<PathCase> &i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST(NoLaserPath, BlankRightPageIsReported)
 {
-    const bookscene::Scene &s = scene({1600, 1200}, 3.0, 1, false);
+    const bookscene::Scene &s = scene({ 1600, 1200 }, 3.0, 1, false);
     const Output r = runExport(s.photo, 1, 0, 1, 0);
     ASSERT_EQ(r.code, 0);
     EXPECT_EQ(r.info[0], 0);
@@ -160,7 +163,7 @@ TEST(NoLaserPath, FlatPageComesOutWithStraightLines)
 
 TEST(NoLaserPath, GalleryPictures)
 {
-    const bookscene::Scene &s = scene({1600, 1200}, -5.0, 2);
+    const bookscene::Scene &s = scene({ 1600, 1200 }, -5.0, 2);
     const Output r = runExport(s.photo, 1, 0, 1, 1);
     ASSERT_EQ(r.code, 0);
     const std::filesystem::path dir = std::filesystem::path(testPath("TEST_GALLERY_DIR")) / "book";
@@ -229,11 +232,13 @@ TEST_P(BadInput, GivesItsCodeAndNoOutput)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, BadInput, ::testing::ValuesIn(kBadCases),
-                         [](const ::testing::TestParamInfo<BadCase> &i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<BadCase> &i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST(NoLaserPath, BgraGivesTheBgrResult)
 {
-    const bookscene::Scene &s = scene({1600, 1200}, 2.0, 1);
+    const bookscene::Scene &s = scene({ 1600, 1200 }, 2.0, 1);
     cv::Mat bgra;
     cv::cvtColor(s.photo, bgra, cv::COLOR_BGR2BGRA);
     const Output a = runExport(s.photo, 1, 0, 1, 0);
@@ -248,8 +253,8 @@ TEST(NoLaserPath, BgraGivesTheBgrResult)
 
 TEST(NoLaserPath, CallersPhotoStaysAsItWas)
 {
-    for (int hands : {1, 2}) {
-        const bookscene::Scene &s = scene({1600, 1200}, -5.0, hands);
+    for (int hands : { 1, 2 }) {
+        const bookscene::Scene &s = scene({ 1600, 1200 }, -5.0, hands);
         const cv::Mat before = s.photo.clone();
         const Output r = runExport(s.photo, 1, 0, 1, hands == 2 ? 1 : 0);
         ASSERT_EQ(r.code, 0);
@@ -259,8 +264,8 @@ TEST(NoLaserPath, CallersPhotoStaysAsItWas)
 
 TEST(NoLaserPath, TwoThreadsGetTheOneThreadResults)
 {
-    const bookscene::Scene &a = scene({1600, 1200}, 2.0, 1);
-    const bookscene::Scene &b = scene({1600, 1200}, -5.0, 2);
+    const bookscene::Scene &a = scene({ 1600, 1200 }, 2.0, 1);
+    const bookscene::Scene &b = scene({ 1600, 1200 }, -5.0, 2);
     const Output aloneA = runExport(a.photo, 1, 0, 1, 0);
     const Output aloneB = runExport(b.photo, 0, 2, 1, 1);
     Output bothA;

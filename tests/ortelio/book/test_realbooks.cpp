@@ -18,7 +18,7 @@ struct Output
     cv::Mat whole;
     cv::Mat left;
     cv::Mat right;
-    int info[2] = {7, 7};
+    int info[2] = { 7, 7 };
 };
 
 Output run(const cv::Mat &photo, int splitPages, int isCot = 0)
@@ -58,7 +58,8 @@ cv::Mat filledFrame(bool text)
 {
     cv::Mat photo(1200, 1600, CV_8UC3, cv::Scalar::all(255));
     if (text)
-        cv::resize(realtext::page(cv::Size(700, 900), false, 3), photo, photo.size(), 0, 0, cv::INTER_LINEAR);
+        cv::resize(realtext::page(cv::Size(700, 900), false, 3), photo, photo.size(), 0, 0,
+                   cv::INTER_LINEAR);
     cv::RNG rng(3);
     bookscene::noiseAndJpeg(photo, rng, 2.0, 88);
     return photo;
@@ -94,13 +95,15 @@ TEST_P(Refusal, GivesMinusTwoAndNoPictures)
 }
 
 INSTANTIATE_TEST_SUITE_P(RealText, Refusal, ::testing::ValuesIn(kRefusals),
-                         [](const ::testing::TestParamInfo<RefusalCase> &i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<RefusalCase> &i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST(RealTextRefusal, FrameFilledByPaperGivesNothing)
 {
-    for (bool text : {false, true}) {
+    for (bool text : { false, true }) {
         SCOPED_TRACE(text ? "sheet of text" : "white");
-        for (int isCot : {0, 1}) {
+        for (int isCot : { 0, 1 }) {
             const Output r = run(filledFrame(text), 1, isCot);
             EXPECT_EQ(r.code, -2) << "isCot " << isCot;
             EXPECT_TRUE(r.whole.empty() && r.left.empty() && r.right.empty());
@@ -144,7 +147,8 @@ std::vector<int> outerInk(const cv::Mat &page, bool leftPage)
     const cv::Mat outer = leftPage ? grey.colRange(0, w) : grey.colRange(page.cols - w, page.cols);
     std::vector<int> ink(20, 0);
     for (int y = 0; y < outer.rows; ++y)
-        ink[static_cast<size_t>(std::min(19, y * 20 / outer.rows))] += cv::countNonZero(outer.row(y) < 110);
+        ink[static_cast<size_t>(std::min(19, y * 20 / outer.rows))]
+            += cv::countNonZero(outer.row(y) < 110);
     return ink;
 }
 
@@ -222,12 +226,15 @@ TEST_P(RealTextFingers, FingersGoTextStays)
         }
         // The text of the outer fifth is there as without fingers, away from the fingers.
         const std::vector<int> ink = outerInk(page, side == 0);
-        const std::vector<int> reference = outerInk(side == 0 ? without.left : without.right, side == 0);
+        const std::vector<int> reference
+            = outerInk(side == 0 ? without.left : without.right, side == 0);
         for (size_t k = 0; k < ink.size(); ++k) {
             const double row = (k + 0.5) / ink.size();
             bool underFinger = false;
             for (const realtext::Finger &f : c.fingers)
-                underFinger = underFinger || (f.side == side && std::abs(row - (0.5 + f.at)) < 0.035 * f.count * f.width + c.margin);
+                underFinger = underFinger
+                    || (f.side == side
+                        && std::abs(row - (0.5 + f.at)) < 0.035 * f.count * f.width + c.margin);
             if (!underFinger && reference[k] > 200) {
                 EXPECT_GE(ink[k], 0.75 * reference[k]) << "twentieth " << k;
             }
@@ -236,6 +243,8 @@ TEST_P(RealTextFingers, FingersGoTextStays)
 }
 
 INSTANTIATE_TEST_SUITE_P(RealText, RealTextFingers, ::testing::ValuesIn(kFingerCases),
-                         [](const ::testing::TestParamInfo<FingerCase> &i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<FingerCase> &i) {
+                             return std::string(i.param.name);
+                         });
 
 } // namespace

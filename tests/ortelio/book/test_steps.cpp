@@ -43,7 +43,7 @@ std::vector<int> spineProfile(int broken)
         v[static_cast<size_t>(i)] = 5000 - i;
     for (int j = 0; j <= 9; ++j)
         v[static_cast<size_t>(450 - j)] = 4600 - 2 * j;
-    const int steps[4] = {-8, -6, -4, -2}; // v(x0 + k + 1) < v(x0 + k)
+    const int steps[4] = { -8, -6, -4, -2 }; // v(x0 + k + 1) < v(x0 + k)
     for (int b = 0; b < broken; ++b)
         v[static_cast<size_t>(450 + steps[b] + 1)] = v[static_cast<size_t>(450 + steps[b])] - 1;
     return v;
@@ -255,7 +255,9 @@ const ValueCase kValueCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(BookSteps, Values, ::testing::ValuesIn(kValueCases),
-                         [](const ::testing::TestParamInfo<ValueCase> &i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<ValueCase> &i) {
+                             return std::string(i.param.name);
+                         });
 
 class TinyPictures : public ::testing::TestWithParam<cv::Size>
 {
@@ -268,17 +270,18 @@ TEST_P(TinyPictures, GiveNoOutput)
     const cv::Mat picture(size, CV_8UC3, cv::Scalar(180, 180, 180));
     RoughDetect rd;
     rd.sourceImage = picture;
-    rd.pageBox = cv::RotatedRect(cv::Point2f(size.width / 2.0f, size.height / 2.0f), cv::Size2f(size), 0.0f);
-    for (int split : {0, 1}) {
+    rd.pageBox = cv::RotatedRect(cv::Point2f(size.width / 2.0f, size.height / 2.0f),
+                                 cv::Size2f(size), 0.0f);
+    for (int split : { 0, 1 }) {
         cv::Mat whole;
         cv::Mat left;
         cv::Mat right;
-        int info[2] = {7, 7};
+        int info[2] = { 7, 7 };
         EXPECT_NO_THROW(rd.bookSpread(picture, whole, left, right, split, info, 2, 1));
         EXPECT_TRUE(whole.empty() && left.empty() && right.empty());
         EXPECT_EQ(info[0], 7);
     }
-    for (bool isLeft : {true, false}) {
+    for (bool isLeft : { true, false }) {
         cv::Mat flat;
         EXPECT_NO_THROW(flat = rd.bookspreadPiexMappedTest1(picture, isLeft, 2));
         EXPECT_TRUE(flat.empty());
@@ -297,10 +300,11 @@ TEST_P(TinyPictures, GiveNoOutput)
 }
 
 INSTANTIATE_TEST_SUITE_P(BookSteps, TinyPictures,
-                         ::testing::Values(cv::Size(0, 0), cv::Size(5, 5), cv::Size(23, 9), cv::Size(3, 2000),
-                                           cv::Size(2000, 3)),
+                         ::testing::Values(cv::Size(0, 0), cv::Size(5, 5), cv::Size(23, 9),
+                                           cv::Size(3, 2000), cv::Size(2000, 3)),
                          [](const ::testing::TestParamInfo<cv::Size> &i) {
-                             return std::to_string(i.param.width) + "x" + std::to_string(i.param.height);
+                             return std::to_string(i.param.width) + "x"
+                                 + std::to_string(i.param.height);
                          });
 
 // A turned page box: only the cut region is turned, close to turning the whole photo, and the
@@ -321,13 +325,15 @@ TEST(PageBoxTurn, TurnsOnlyTheCutAndLeavesThePhoto)
     turned.sourceImage = photo;
     turned.pageBox = cv::RotatedRect(centre, size, -2.0f);
     cv::Mat w1, l1, r1;
-    int info[2] = {0, 0};
+    int info[2] = { 0, 0 };
     turned.bookSpread(s.spread, w1, l1, r1, 1, info, 0, 0);
     EXPECT_EQ(cv::norm(photo, before, cv::NORM_INF), 0.0);
 
     cv::Mat whole;
-    cv::warpAffine(photo, whole, cv::getRotationMatrix2D(cv::Point2f(std::trunc(centre.x), std::trunc(centre.y)), -2.0, 1.0),
-                   photo.size(), cv::INTER_CUBIC, cv::BORDER_CONSTANT, cv::Scalar(0, 0, 0));
+    cv::warpAffine(
+        photo, whole,
+        cv::getRotationMatrix2D(cv::Point2f(std::trunc(centre.x), std::trunc(centre.y)), -2.0, 1.0),
+        photo.size(), cv::INTER_CUBIC, cv::BORDER_CONSTANT, cv::Scalar(0, 0, 0));
     RoughDetect reference;
     reference.sourceImage = whole;
     reference.pageBox = cv::RotatedRect(centre, size, 0.0f);
@@ -335,7 +341,7 @@ TEST(PageBoxTurn, TurnsOnlyTheCutAndLeavesThePhoto)
     reference.bookSpread(s.spread, w2, l2, r2, 1, info, 0, 0);
     ASSERT_EQ(l1.size(), l2.size());
     ASSERT_EQ(r1.size(), r2.size());
-    for (const auto &[a, b] : {std::make_pair(l1, l2), std::make_pair(r1, r2)}) {
+    for (const auto &[a, b] : { std::make_pair(l1, l2), std::make_pair(r1, r2) }) {
         cv::Mat diff;
         cv::absdiff(a, b, diff);
         EXPECT_LT(cv::mean(diff)[0], 0.5);

@@ -10,8 +10,8 @@
 namespace colourtest {
 namespace {
 
-const char *const kWords[] = {"invoice", "amount", "contract", "delivery", "signature",
-                              "payment", "total", "address", "receipt", "date"};
+const char *const kWords[] = { "invoice", "amount", "contract", "delivery", "signature",
+                               "payment", "total",  "address",  "receipt",  "date" };
 
 // Warps a flat layer into the photograph through the page's perspective.
 cv::Mat warp(const cv::Mat &layer, const cv::Mat &h, const cv::Size &size, int interp,
@@ -28,12 +28,14 @@ cv::Mat warp(const cv::Mat &layer, const cv::Mat &h, const cv::Size &size, int i
 cv::Mat layOnDesk(const cv::Mat &flat, const cv::Point2f (&corners)[4], const cv::Size &size,
                   const cv::Scalar &deskColour, int grain, cv::RNG &rng, Scene &scene)
 {
-    const cv::Point2f from[4] = {{0, 0}, {float(flat.cols), 0},
-                                 {float(flat.cols), float(flat.rows)}, {0, float(flat.rows)}};
+    const cv::Point2f from[4] = { { 0, 0 },
+                                  { float(flat.cols), 0 },
+                                  { float(flat.cols), float(flat.rows) },
+                                  { 0, float(flat.rows) } };
     const float w = static_cast<float>(size.width), h = static_cast<float>(size.height);
     cv::Point2f to[4];
     for (int i = 0; i < 4; ++i)
-        to[i] = {corners[i].x * w, corners[i].y * h};
+        to[i] = { corners[i].x * w, corners[i].y * h };
     const cv::Mat hom = cv::getPerspectiveTransform(from, to);
 
     cv::Mat desk(size, CV_8UC3, deskColour);
@@ -60,11 +62,11 @@ void finishPhoto(cv::Mat &photo, double darkest, double noise, int quality, cv::
         light.create(rows.size(), photo.cols, CV_32FC1);
         for (int r = rows.start; r < rows.end; ++r)
             for (int c = 0; c < photo.cols; ++c)
-                light.at<float>(r - rows.start, c) =
-                    static_cast<float>(1.0 - (1.0 - darkest) * std::hypot(c, r) / diag);
+                light.at<float>(r - rows.start, c)
+                    = static_cast<float>(1.0 - (1.0 - darkest) * std::hypot(c, r) / diag);
         cv::Mat photoRows = photo.rowRange(rows);
         photoRows.convertTo(f, CV_32FC3);
-        cv::merge(std::vector<cv::Mat>{light, light, light}, light3);
+        cv::merge(std::vector<cv::Mat> { light, light, light }, light3);
         f = f.mul(light3);
         n.create(f.size(), CV_32FC3);
         rng.fill(n, cv::RNG::NORMAL, 0.0, noise);
@@ -73,7 +75,7 @@ void finishPhoto(cv::Mat &photo, double darkest, double noise, int quality, cv::
     }
 
     std::vector<uchar> jpeg;
-    cv::imencode(".jpg", photo, jpeg, {cv::IMWRITE_JPEG_QUALITY, quality});
+    cv::imencode(".jpg", photo, jpeg, { cv::IMWRITE_JPEG_QUALITY, quality });
     photo = cv::imdecode(jpeg, cv::IMREAD_COLOR);
 }
 
@@ -94,8 +96,7 @@ Scene drawPageScene(const PageOptions &o)
         const cv::Point at(70, 110 + line * 55);
         cv::putText(page, s, at, cv::FONT_HERSHEY_SIMPLEX, 1.1, cv::Scalar(30, 30, 35), 3,
                     cv::LINE_AA);
-        cv::putText(text, s, at, cv::FONT_HERSHEY_SIMPLEX, 1.1, cv::Scalar(255), 3,
-                    cv::LINE_8);
+        cv::putText(text, s, at, cv::FONT_HERSHEY_SIMPLEX, 1.1, cv::Scalar(255), 3, cv::LINE_8);
     }
     if (o.seal) {
         const cv::Point centre(720, 1120);
@@ -103,8 +104,8 @@ Scene drawPageScene(const PageOptions &o)
         cv::Mat ink = cv::Mat::zeros(paper, CV_8UC1);
         cv::circle(ink, centre, 150, cv::Scalar(255), 14);
         cv::circle(ink, centre, 45, cv::Scalar(255), cv::FILLED);
-        cv::putText(ink, "APPROVED", centre + cv::Point(-110, 95), cv::FONT_HERSHEY_DUPLEX,
-                    1.0, cv::Scalar(255), 4);
+        cv::putText(ink, "APPROVED", centre + cv::Point(-110, 95), cv::FONT_HERSHEY_DUPLEX, 1.0,
+                    cv::Scalar(255), 4);
         page.setTo(red, ink);
         text.setTo(0, ink); // the seal lies over the print
         seal = ink;
@@ -112,9 +113,9 @@ Scene drawPageScene(const PageOptions &o)
 
     // The page lies on the desk, seen a little from the side.
     Scene scene;
-    const cv::Mat hom =
-        layOnDesk(page, {{0.30f, 0.06f}, {0.72f, 0.09f}, {0.76f, 0.95f}, {0.25f, 0.92f}}, o.size,
-                  o.desk, 14, rng, scene);
+    const cv::Mat hom = layOnDesk(
+        page, { { 0.30f, 0.06f }, { 0.72f, 0.09f }, { 0.76f, 0.95f }, { 0.25f, 0.92f } }, o.size,
+        o.desk, 14, rng, scene);
     scene.text = warp(text, hom, o.size, cv::INTER_NEAREST, cv::Scalar(0));
     if (o.seal)
         scene.seal = warp(seal, hom, o.size, cv::INTER_NEAREST, cv::Scalar(0));
@@ -129,15 +130,14 @@ Scene drawCardScene(const CardOptions &o)
     cv::Mat face(card, CV_8UC3, cv::Scalar(225, 232, 238));
     // Printed fields, a photo box and a coloured band.
     cv::rectangle(face, cv::Rect(40, 40, 200, 260), cv::Scalar(120, 130, 150), cv::FILLED);
-    cv::rectangle(face, cv::Rect(0, 470, card.width, 70), cv::Scalar(180, 140, 90),
-                  cv::FILLED);
+    cv::rectangle(face, cv::Rect(0, 470, card.width, 70), cv::Scalar(180, 140, 90), cv::FILLED);
     for (int line = 0; line < 6; ++line)
         cv::putText(face, kWords[rng.uniform(0, 10)], cv::Point(290, 80 + line * 60),
                     cv::FONT_HERSHEY_SIMPLEX, 1.2, cv::Scalar(40, 40, 40), 3, cv::LINE_AA);
 
     Scene scene;
-    layOnDesk(face, {{0.22f, 0.20f}, {0.78f, 0.24f}, {0.80f, 0.80f}, {0.20f, 0.76f}}, o.size,
-              o.desk, 12, rng, scene);
+    layOnDesk(face, { { 0.22f, 0.20f }, { 0.78f, 0.24f }, { 0.80f, 0.80f }, { 0.20f, 0.76f } },
+              o.size, o.desk, 12, rng, scene);
     scene.photo.convertTo(scene.photo, CV_8UC3, o.brightness);
     finishPhoto(scene.photo, 0.85, 3.0, 90, rng);
     return scene;

@@ -11,19 +11,19 @@ namespace colourtest {
 
 struct Scene
 {
-    cv::Mat photo;     // CV_8UC3, BGR
-    cv::Mat page;      // CV_8UC1: 255 on the document (card or page)
-    cv::Mat text;      // CV_8UC1: 255 on black print
-    cv::Mat seal;      // CV_8UC1: 255 on red seal ink (empty without a seal)
+    cv::Mat photo; // CV_8UC3, BGR
+    cv::Mat page; // CV_8UC1: 255 on the document (card or page)
+    cv::Mat text; // CV_8UC1: 255 on black print
+    cv::Mat seal; // CV_8UC1: 255 on red seal ink (empty without a seal)
 };
 
 struct PageOptions
 {
-    cv::Size size{1600, 1200};
+    cv::Size size { 1600, 1200 };
     bool seal = false;
-    cv::Scalar desk{24, 20, 18};   // BGR: a dark desk
-    double darkest = 0.55;         // light falloff across the page (1 = even)
-    double noise = 4.0;            // sigma of the sensor noise
+    cv::Scalar desk { 24, 20, 18 }; // BGR: a dark desk
+    double darkest = 0.55; // light falloff across the page (1 = even)
+    double noise = 4.0; // sigma of the sensor noise
     int jpegQuality = 85;
     std::uint64_t seed = 1;
 };
@@ -32,9 +32,9 @@ Scene drawPageScene(const PageOptions &options);
 
 struct CardOptions
 {
-    cv::Size size{1600, 1200};
-    cv::Scalar desk{160, 110, 40};  // a blue desk
-    double brightness = 1.0;        // exposure: scales the whole photograph
+    cv::Size size { 1600, 1200 };
+    cv::Scalar desk { 160, 110, 40 }; // a blue desk
+    double brightness = 1.0; // exposure: scales the whole photograph
     std::uint64_t seed = 7;
 };
 

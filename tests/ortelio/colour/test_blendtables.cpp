@@ -27,8 +27,8 @@ TEST(BlendTables, FirstConstructionsFromEightThreadsFillOnce)
         threads.emplace_back([&, i] {
             SealPattern pattern;
             // Read right after construction: every table must already be complete.
-            for (const cv::Mat *t : {&g_FilerColor, &g_HightGKMat0, &g_HightGKMat1,
-                                     &g_AddMat, &g_EnhanceMat})
+            for (const cv::Mat *t :
+                 { &g_FilerColor, &g_HightGKMat0, &g_HightGKMat1, &g_AddMat, &g_EnhanceMat })
                 seen[i].push_back(static_cast<int>(cv::sum(*t)[0]));
         });
     for (auto &t : threads)
@@ -40,8 +40,8 @@ TEST(BlendTables, FirstConstructionsFromEightThreadsFillOnce)
 TEST(BlendTables, SecondConstructionChangesNothing)
 {
     SealPattern first;
-    const cv::Mat *tables[] = {&g_FilerColor, &g_HightGKMat0, &g_HightGKMat1, &g_AddMat,
-                               &g_EnhanceMat};
+    const cv::Mat *tables[]
+        = { &g_FilerColor, &g_HightGKMat0, &g_HightGKMat1, &g_AddMat, &g_EnhanceMat };
     std::vector<cv::Mat> copies;
     std::vector<const uchar *> buffers;
     for (const cv::Mat *t : tables) {

@@ -1,7 +1,7 @@
 // Document region, background normalisation, re-colouring and the ID-card tone curve.
 #include "colour/documentfront.h"
-#include "colour/regionutil.h"
 #include "colour/pixelloops.h"
+#include "colour/regionutil.h"
 #include "colour/runmorph.h"
 #include "colour/sealpattern.h"
 #include "colour/stripmedian.h"
@@ -76,7 +76,7 @@ TEST(ColourRegion, CounterDetectRectangleCircleAndHole)
 TEST(ColourRegion, RedPixelsLeaveTheRegion)
 {
     SealPattern p;
-    for (int diff : {15, 16}) {
+    for (int diff : { 15, 16 }) {
         cv::Mat colour(200, 200, CV_8UC3, cv::Scalar(200, 200, 200));
         // A red band cutting the document in half.
         colour(cv::Rect(0, 90, 200, 20)).setTo(cv::Scalar(100, 100, 100 + diff));
@@ -163,8 +163,8 @@ TEST(Normalisation, StripMedianEqualsOneCall)
     const int threads = cv::getNumThreads();
     cv::setNumThreads(8);
     cv::RNG rng(21);
-    for (const cv::Size size : {cv::Size(1000, 1300), cv::Size(777, 2411), cv::Size(400, 302),
-                                cv::Size(60, 40)}) {
+    for (const cv::Size size :
+         { cv::Size(1000, 1300), cv::Size(777, 2411), cv::Size(400, 302), cv::Size(60, 40) }) {
         cv::Mat src(size, CV_8UC1);
         rng.fill(src, cv::RNG::UNIFORM, 0, 256);
         cv::GaussianBlur(src, src, cv::Size(31, 31), 0); // structure as well as noise
@@ -188,21 +188,23 @@ TEST(MaskMorphology, SameAsOpenCv)
         cv::Point anchor;
     };
     const Element elements[] = {
-        {cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(9, 9)), {5, 5}},
-        {cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(9, 9)), {4, 4}},
-        {cv::getStructuringElement(cv::MORPH_RECT, cv::Size(7, 7)), {4, 4}},
-        {cv::getStructuringElement(cv::MORPH_CROSS, cv::Size(5, 5)), {0, 4}},
-        {cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(3, 7)), {2, 0}},
-        {cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, 1)), {0, 0}},
+        { cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(9, 9)), { 5, 5 } },
+        { cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(9, 9)), { 4, 4 } },
+        { cv::getStructuringElement(cv::MORPH_RECT, cv::Size(7, 7)), { 4, 4 } },
+        { cv::getStructuringElement(cv::MORPH_CROSS, cv::Size(5, 5)), { 0, 4 } },
+        { cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(3, 7)), { 2, 0 } },
+        { cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, 1)), { 0, 0 } },
         // Runs that overlap without holding each other, and a longer one holding both.
-        {(cv::Mat_<uchar>(3, 4) << 1, 1, 0, 0, 0, 1, 1, 0, 1, 1, 1, 1), {3, 1}},
-        {(cv::Mat_<uchar>(2, 3) << 1, 0, 1, 0, 1, 0), {1, 1}}, // two runs in a row: OpenCV's own
+        { (cv::Mat_<uchar>(3, 4) << 1, 1, 0, 0, 0, 1, 1, 0, 1, 1, 1, 1), { 3, 1 } },
+        { (cv::Mat_<uchar>(2, 3) << 1, 0, 1, 0, 1, 0),
+          { 1, 1 } }, // two runs in a row: OpenCV's own
     };
     cv::RNG rng(4);
-    for (int t : {1, 8}) {
+    for (int t : { 1, 8 }) {
         cv::setNumThreads(t);
-        for (const cv::Size size : {cv::Size(1, 1), cv::Size(2, 3), cv::Size(63, 9), cv::Size(64, 40),
-                                    cv::Size(65, 5), cv::Size(301, 157), cv::Size(1500, 300)})
+        for (const cv::Size size :
+             { cv::Size(1, 1), cv::Size(2, 3), cv::Size(63, 9), cv::Size(64, 40), cv::Size(65, 5),
+               cv::Size(301, 157), cv::Size(1500, 300) })
             for (int kind = 0; kind < 3; ++kind) {
                 cv::Mat picture(size, CV_8UC1);
                 rng.fill(picture, cv::RNG::UNIFORM, 0, 256);
@@ -210,24 +212,27 @@ TEST(MaskMorphology, SameAsOpenCv)
                     picture = picture > 200;
                 if (kind == 2) { // a filled page with a ragged edge and a few specks
                     picture.setTo(0);
-                    cv::ellipse(picture, cv::Point(size.width / 2, size.height / 2), size / 3, 20, 0, 360,
-                                cv::Scalar(255), cv::FILLED);
+                    cv::ellipse(picture, cv::Point(size.width / 2, size.height / 2), size / 3, 20,
+                                0, 360, cv::Scalar(255), cv::FILLED);
                     picture.col(size.width - 1).setTo(255);
                     for (int i = 0; i < 20; ++i)
-                        picture.at<uchar>(rng.uniform(0, size.height), rng.uniform(0, size.width)) ^= 255;
+                        picture.at<uchar>(rng.uniform(0, size.height), rng.uniform(0, size.width))
+                            ^= 255;
                 }
                 for (const Element &e : elements)
-                    for (bool dilate : {true, false}) {
+                    for (bool dilate : { true, false }) {
                         cv::Mat expected, got, inPlace = picture.clone();
                         if (dilate)
-                            cv::dilate(picture, expected, e.shape, e.anchor, 1, cv::BORDER_REPLICATE);
+                            cv::dilate(picture, expected, e.shape, e.anchor, 1,
+                                       cv::BORDER_REPLICATE);
                         else
-                            cv::erode(picture, expected, e.shape, e.anchor, 1, cv::BORDER_REPLICATE);
+                            cv::erode(picture, expected, e.shape, e.anchor, 1,
+                                      cv::BORDER_REPLICATE);
                         colour::morphByRuns(picture, got, e.shape, e.anchor, dilate);
                         colour::morphByRuns(inPlace, inPlace, e.shape, e.anchor, dilate);
                         EXPECT_TRUE(samePixels(got, expected) && samePixels(inPlace, expected))
-                            << size << " kind " << kind << " element " << e.shape.size() << " at " << e.anchor
-                            << (dilate ? " dilate" : " erode") << " threads " << t;
+                            << size << " kind " << kind << " element " << e.shape.size() << " at "
+                            << e.anchor << (dilate ? " dilate" : " erode") << " threads " << t;
                     }
                 for (const Element &e : elements) { // closing: both steps on bits
                     cv::Mat expected, got = picture.clone();
@@ -235,16 +240,17 @@ TEST(MaskMorphology, SameAsOpenCv)
                     cv::erode(expected, expected, e.shape, e.anchor, 1, cv::BORDER_REPLICATE);
                     colour::closeByRuns(got, got, e.shape, e.anchor);
                     EXPECT_TRUE(samePixels(got, expected))
-                        << size << " kind " << kind << " element " << e.shape.size() << " at " << e.anchor
-                        << " closing, threads " << t;
+                        << size << " kind " << kind << " element " << e.shape.size() << " at "
+                        << e.anchor << " closing, threads " << t;
                     // The closing of a threshold, packed straight from the grey picture.
-                    for (int level : {0, 100, 200, 254}) {
+                    for (int level : { 0, 100, 200, 254 }) {
                         cv::threshold(picture, expected, level, 255, cv::THRESH_BINARY);
                         cv::dilate(expected, expected, e.shape, e.anchor, 1, cv::BORDER_REPLICATE);
                         cv::erode(expected, expected, e.shape, e.anchor, 1, cv::BORDER_REPLICATE);
                         colour::closeAboveByRuns(picture, level, got, e.shape, e.anchor);
                         EXPECT_TRUE(samePixels(got, expected))
-                            << size << " kind " << kind << " element " << e.shape.size() << " closing above " << level;
+                            << size << " kind " << kind << " element " << e.shape.size()
+                            << " closing above " << level;
                     }
                 }
             }
@@ -276,7 +282,7 @@ TEST(SealColour, VibranceOfEveryColour)
     cv::Mat all(4096, 4096, CV_8UC3);
     for (int i = 0; i < (1 << 24); ++i)
         all.at<cv::Vec3b>(i >> 12, i & 4095) = cv::Vec3b(i & 255, (i >> 8) & 255, i >> 16);
-    for (int amount : {30, -50}) {
+    for (int amount : { 30, -50 }) {
         const float k = static_cast<float>(amount * -0.1);
         cv::Mat expected = all.clone();
         expected.forEach<cv::Vec3b>([k](cv::Vec3b &px, const int *) {
@@ -289,7 +295,8 @@ TEST(SealColour, VibranceOfEveryColour)
             for (int ch = 0; ch < 3; ++ch) {
                 if (px[ch] == mx)
                     continue;
-                const int v = static_cast<int>(static_cast<float>(px[ch]) + static_cast<float>(mx - px[ch]) * t);
+                const int v = static_cast<int>(static_cast<float>(px[ch])
+                                               + static_cast<float>(mx - px[ch]) * t);
                 px[ch] = cv::saturate_cast<uchar>(v);
             }
         });
@@ -315,11 +322,11 @@ TEST(SealColour, WhiteningOutsideTheDocument)
     CvRect rect = cvRect(20, 20, 60, 60);
     const cv::Mat out = p.addColor(pic, grey, normalised, cv::Mat(), &rect, documentMask, false);
     EXPECT_EQ(out.data, pic.data);
-    EXPECT_EQ(pic.at<cv::Vec3b>(5, 5), cv::Vec3b(255, 255, 255));     // outside the region
-    EXPECT_EQ(pic.at<cv::Vec3b>(30, 30), cv::Vec3b(40, 40, 40));       // grey 55 stays
-    EXPECT_EQ(pic.at<cv::Vec3b>(70, 30), cv::Vec3b(255, 255, 255));    // grey 40 whitened
-    EXPECT_EQ(pic.at<cv::Vec3b>(50, 50), cv::Vec3b(40, 40, 40));       // in the document
-    EXPECT_EQ(pic.at<cv::Vec3b>(30, 80), cv::Vec3b(40, 40, 40));       // column x1 is inside
+    EXPECT_EQ(pic.at<cv::Vec3b>(5, 5), cv::Vec3b(255, 255, 255)); // outside the region
+    EXPECT_EQ(pic.at<cv::Vec3b>(30, 30), cv::Vec3b(40, 40, 40)); // grey 55 stays
+    EXPECT_EQ(pic.at<cv::Vec3b>(70, 30), cv::Vec3b(255, 255, 255)); // grey 40 whitened
+    EXPECT_EQ(pic.at<cv::Vec3b>(50, 50), cv::Vec3b(40, 40, 40)); // in the document
+    EXPECT_EQ(pic.at<cv::Vec3b>(30, 80), cv::Vec3b(40, 40, 40)); // column x1 is inside
     EXPECT_EQ(pic.at<cv::Vec3b>(30, 81), cv::Vec3b(255, 255, 255));
 }
 
@@ -366,15 +373,19 @@ TEST(IdCardCurve, Tables)
 TEST(MaskZeroRuns, SameAsTheEnlargedMask)
 {
     cv::RNG rng(31);
-    const cv::Size pairs[][2] = {{{1500, 844}, {1920, 1080}}, {{1500, 1125}, {4000, 3000}},
-                                 {{37, 23}, {101, 67}},       {{64, 48}, {40, 30}},
-                                 {{1, 1}, {5, 3}},            {{1500, 1200}, {1000, 800}}};
+    const cv::Size pairs[][2] = { { { 1500, 844 }, { 1920, 1080 } },
+                                  { { 1500, 1125 }, { 4000, 3000 } },
+                                  { { 37, 23 }, { 101, 67 } },
+                                  { { 64, 48 }, { 40, 30 } },
+                                  { { 1, 1 }, { 5, 3 } },
+                                  { { 1500, 1200 }, { 1000, 800 } } };
     for (const auto &pair : pairs)
         for (int kind = 0; kind < 3; ++kind) {
             cv::Mat work(pair[0], CV_8UC1, cv::Scalar(0));
             if (kind < 2) { // a tilted page, eroded into steps, with specks
                 const cv::RotatedRect page(cv::Point2f(pair[0].width * 0.5f, pair[0].height * 0.5f),
-                                           cv::Size2f(pair[0].width * 0.6f, pair[0].height * 0.7f), 7);
+                                           cv::Size2f(pair[0].width * 0.6f, pair[0].height * 0.7f),
+                                           7);
                 cv::Point2f corners[4];
                 page.points(corners);
                 std::vector<cv::Point> poly(corners, corners + 4);
@@ -412,8 +423,12 @@ TEST(ColourRegion, OtsuLevelAsOpenCv)
         const int w = rng.uniform(1, 300), h = rng.uniform(1, 200);
         cv::Mat m(h, w, CV_8UC1);
         switch (t % 5) {
-        case 0: rng.fill(m, cv::RNG::UNIFORM, 0, 256); break;
-        case 1: rng.fill(m, cv::RNG::NORMAL, rng.uniform(0, 256), rng.uniform(1, 60)); break;
+        case 0:
+            rng.fill(m, cv::RNG::UNIFORM, 0, 256);
+            break;
+        case 1:
+            rng.fill(m, cv::RNG::NORMAL, rng.uniform(0, 256), rng.uniform(1, 60));
+            break;
         case 2:
             m.setTo(rng.uniform(0, 256));
             m.colRange(0, w / 2 + 1).setTo(rng.uniform(0, 256));
@@ -425,16 +440,18 @@ TEST(ColourRegion, OtsuLevelAsOpenCv)
             page.copyTo(m.colRange(0, w / 3 + 1));
             break;
         }
-        default: m.setTo(rng.uniform(0, 256)); break;
+        default:
+            m.setTo(rng.uniform(0, 256));
+            break;
         }
-        std::array<int, 256> histogram{};
+        std::array<int, 256> histogram {};
         for (int r = 0; r < h; ++r)
             for (int c = 0; c < w; ++c)
                 ++histogram[m.at<uchar>(r, c)];
         cv::Mat binary;
-        wrong += colour::otsuLevel(histogram) !=
-                 cv::threshold(m, binary, 15, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+        wrong += colour::otsuLevel(histogram)
+            != cv::threshold(m, binary, 15, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
     }
     EXPECT_EQ(wrong, 0);
-    EXPECT_EQ(colour::otsuLevel(std::array<int, 256>{}), 0);
+    EXPECT_EQ(colour::otsuLevel(std::array<int, 256> {}), 0);
 }

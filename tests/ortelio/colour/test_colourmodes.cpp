@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Lighting, BlackWhitePage, ::testing::ValuesIn(kLighting
 
 TEST(ColourExports, GreyInputs)
 {
-    const Scene s = drawPageScene(PageOptions{});
+    const Scene s = drawPageScene(PageOptions {});
     cv::Mat grey;
     cv::cvtColor(s.photo, grey, cv::COLOR_BGR2GRAY);
     const cv::Mat before = grey.clone();
@@ -108,7 +108,7 @@ TEST(ColourExports, BlackWhiteOfBlackPictureIsWhite)
 
 TEST(ColourExports, BlackWhiteOfBgraEqualsBgr)
 {
-    const Scene s = drawPageScene(PageOptions{});
+    const Scene s = drawPageScene(PageOptions {});
     cv::Mat bgra;
     cv::cvtColor(s.photo, bgra, cv::COLOR_BGR2BGRA);
     const cv::Mat before = bgra.clone();
@@ -199,7 +199,7 @@ TEST(ColourExports, IdCardBrightPhotoDarkensMidTonesKeepsDesk)
             last = curve[v];
         }
     }
-    for (int v : {100, 128, 160}) {
+    for (int v : { 100, 128, 160 }) {
         if (curve[v] >= 0) {
             EXPECT_LT(curve[v], v);
         }
@@ -261,7 +261,7 @@ TEST_P(OddSizes, EveryModeGivesAPageOfTheSameSize)
 INSTANTIATE_TEST_SUITE_P(Sizes, OddSizes, ::testing::ValuesIn(kOddSizes),
                          [](const ::testing::TestParamInfo<cv::Size> &info) {
                              return std::to_string(info.param.width) + "x"
-                                    + std::to_string(info.param.height);
+                                 + std::to_string(info.param.height);
                          });
 
 TEST(ColourExports, FirstCallsFromEightThreadsAgree)

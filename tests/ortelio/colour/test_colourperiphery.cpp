@@ -29,13 +29,14 @@ std::string tempPath(const std::string &name)
 cv::Mat pageOnTable(cv::Size size, bool seal)
 {
     cv::Mat photo(size, CV_8UC3, cv::Scalar(8, 8, 8));
-    const std::vector<cv::Point> page = {{size.width / 5, size.height / 8},
-                                         {size.width * 4 / 5, size.height / 10},
-                                         {size.width * 17 / 20, size.height * 9 / 10},
-                                         {size.width / 6, size.height * 7 / 8}};
+    const std::vector<cv::Point> page = { { size.width / 5, size.height / 8 },
+                                          { size.width * 4 / 5, size.height / 10 },
+                                          { size.width * 17 / 20, size.height * 9 / 10 },
+                                          { size.width / 6, size.height * 7 / 8 } };
     cv::fillConvexPoly(photo, page, cv::Scalar(215, 222, 226));
     for (int line = 0; line < 10; ++line)
-        cv::putText(photo, "retinex page text", cv::Point(size.width / 4, size.height / 5 + line * size.height / 16),
+        cv::putText(photo, "retinex page text",
+                    cv::Point(size.width / 4, size.height / 5 + line * size.height / 16),
                     cv::FONT_HERSHEY_SIMPLEX, size.width / 900.0, cv::Scalar(35, 35, 35), 2);
     if (seal)
         cv::circle(photo, cv::Point(size.width * 3 / 5, size.height * 3 / 4), size.width / 14,
@@ -172,7 +173,7 @@ TEST(FurtherSealOperations, LargestRegionAndWordEnhance)
 TEST(FurtherSealOperations, EnhanceKeepsWhiteAndBlack)
 {
     SealPattern p;
-    for (int v : {0, 255}) {
+    for (int v : { 0, 255 }) {
         cv::Mat pic(60, 80, CV_8UC3, cv::Scalar::all(v));
         p.imageEnhance(pic);
         EXPECT_EQ(cv::countNonZero(pic.reshape(1) != v), 0) << v;
@@ -195,7 +196,7 @@ TEST(Retinex, Kernels)
     // clang-format on
     for (const auto &[sigma, expected] : sums) {
         const int size = (static_cast<int>(6 * sigma) % 2) ? static_cast<int>(6 * sigma)
-                                                            : static_cast<int>(6 * sigma) + 1;
+                                                           : static_cast<int>(6 * sigma) + 1;
         int *w = m.CreateFastKernel(sigma);
         int sum = 0;
         for (int i = 0; i < size; ++i)
@@ -240,7 +241,7 @@ TEST(Retinex, Filters)
 TEST(Retinex, MultiScale)
 {
     Msrcr1 m;
-    double one[] = {1.0}, sigma[] = {30.0};
+    double one[] = { 1.0 }, sigma[] = { 30.0 };
     cv::Mat flat(120, 160, CV_8UC1, cv::Scalar(90));
     IplImage f = cvIplImage(flat);
     m.MultiScaleRetinex(&f, 1, one, sigma, 270, 270);
@@ -255,7 +256,7 @@ TEST(Retinex, MultiScale)
     for (int r = 0; r < 60; ++r)
         ramp.row(r).setTo(r * 4 + 10);
     cv::Mat halves = ramp.clone(), whole = ramp.clone();
-    double two[] = {0.5, 0.5}, sigmas[] = {10.0, 10.0};
+    double two[] = { 0.5, 0.5 }, sigmas[] = { 10.0, 10.0 };
     IplImage h = cvIplImage(halves), w = cvIplImage(whole);
     m.MultiScaleRetinex(&h, 2, two, sigmas, 100, 128);
     m.MultiScaleRetinex(&w, 1, one, sigmas, 100, 128);
@@ -279,7 +280,8 @@ TEST(RetinexModes, ChannelChecksAndPixelRules)
     ip.sealPattern(grey, path);
     EXPECT_TRUE(samePixels(grey, before));
 
-    const cv::Mat red = (cv::Mat_<cv::Vec3b>(1, 2) << cv::Vec3b(30, 30, 200), cv::Vec3b(255, 255, 255));
+    const cv::Mat red
+        = (cv::Mat_<cv::Vec3b>(1, 2) << cv::Vec3b(30, 30, 200), cv::Vec3b(255, 255, 255));
     EXPECT_TRUE(samePixels(ip.enHanceRed_Gray(red), (cv::Mat_<uchar>(1, 2) << 129, 255)));
 
     cv::Mat maxTarget(1, 1, CV_8UC1);

@@ -32,22 +32,24 @@ cv::Mat plainNormalise(const cv::Mat &grey, CvRect *rect)
     cv::medianBlur(e, background, 151);
     for (int r = 0; r < e.rows; ++r)
         for (int c = 0; c < e.cols; ++c)
-            e.at<uchar>(r, c) = g_EnhanceMat.at<uchar>(e.at<uchar>(r, c), background.at<uchar>(r, c));
+            e.at<uchar>(r, c)
+                = g_EnhanceMat.at<uchar>(e.at<uchar>(r, c), background.at<uchar>(r, c));
     cv::Mat blurred;
     cv::GaussianBlur(e, blurred, cv::Size(15, 15), 0.7, 0.7, cv::BORDER_REPLICATE);
     cv::Mat s(e.size(), CV_8UC1), dark(e.size(), CV_8UC1);
     for (int r = 0; r < e.rows; ++r)
         for (int c = 0; c < e.cols; ++c) {
             const int v = e.at<uchar>(r, c);
-            const int h0 = g_HightGKMat0.at<uchar>(static_cast<int>(0.6 * blurred.at<uchar>(r, c)), v);
+            const int h0
+                = g_HightGKMat0.at<uchar>(static_cast<int>(0.6 * blurred.at<uchar>(r, c)), v);
             const int h1 = g_HightGKMat1.at<uchar>(h0, v);
             const int t = h1 <= 128 ? static_cast<int>(h1 * h1 * 0.0078125)
                                     : 255 - static_cast<int>((255 - h1) * (255 - h1) * 0.0078125);
             s.at<uchar>(r, c) = static_cast<uchar>(t);
             dark.at<uchar>(r, c) = t <= 30 ? 255 : 0;
         }
-    cv::dilate(dark, dark, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(4, 4)), cv::Point(2, 2), 1,
-               cv::BORDER_REPLICATE);
+    cv::dilate(dark, dark, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(4, 4)),
+               cv::Point(2, 2), 1, cv::BORDER_REPLICATE);
     e.copyTo(s, dark);
     return s;
 }
@@ -76,9 +78,10 @@ cv::Mat plainBlackWhite(const cv::Mat &picture)
             else if (!fullSize)
                 p = inN ? n.at<uchar>(r - y0, c - x0) : 255;
             else
-                p = (rect.y < r && r < rect.y + rect.height && rect.x < c && c < rect.x + rect.width)
-                        ? n.at<uchar>(r, c)
-                        : 255;
+                p = (rect.y < r && r < rect.y + rect.height && rect.x < c
+                     && c < rect.x + rect.width)
+                    ? n.at<uchar>(r, c)
+                    : 255;
         }
     return page;
 }
@@ -109,8 +112,9 @@ cv::Mat plainSeal(const cv::Mat &input)
     const cv::Mat n = plainNormalise(front.grey, &rect);
     cv::Mat mask(picture.size(), CV_8UC1, cv::Scalar(255));
     if (front.notRectangular) {
-        cv::erode(front.mask, front.mask, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(9, 9)),
-                  cv::Point(5, 5), 1, cv::BORDER_REPLICATE);
+        cv::erode(front.mask, front.mask,
+                  cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(9, 9)), cv::Point(5, 5), 1,
+                  cv::BORDER_REPLICATE);
         cv::resize(front.mask, mask, picture.size(), 0, 0, cv::INTER_LINEAR);
     }
     int x0 = 0, y0 = 0, x1 = picture.cols, y1 = picture.rows;
@@ -123,8 +127,8 @@ cv::Mat plainSeal(const cv::Mat &input)
     plainRecolour(picture(cv::Rect(x0, y0, x1 - x0, y1 - y0)), n);
     for (int r = 0; r < picture.rows; ++r)
         for (int c = 0; c < picture.cols; ++c)
-            if (mask.at<uchar>(r, c) == 0 &&
-                (r < y0 || r > y1 || c < x0 || c > x1 || front.grey.at<uchar>(r, c) <= 54))
+            if (mask.at<uchar>(r, c) == 0
+                && (r < y0 || r > y1 || c < x0 || c > x1 || front.grey.at<uchar>(r, c) <= 54))
                 picture.at<cv::Vec3b>(r, c) = cv::Vec3b(255, 255, 255);
     return picture;
 }
@@ -178,9 +182,11 @@ TEST_P(PlainSteps, SamePixels)
     SealPattern pattern;
     cv::Mat grey;
     cv::cvtColor(photo, grey, cv::COLOR_BGR2GRAY);
-    for (const cv::Rect &r : {cv::Rect(40, 30, c.size.width * 3 / 4, c.size.height * 3 / 4), cv::Rect()}) {
+    for (const cv::Rect &r :
+         { cv::Rect(40, 30, c.size.width * 3 / 4, c.size.height * 3 / 4), cv::Rect() }) {
         CvRect a = cvRect(r.x, r.y, r.width, r.height), b = a;
-        EXPECT_TRUE(samePixels(pattern.mccann(grey, grey, grey, &a), plainNormalise(grey, &b))) << r;
+        EXPECT_TRUE(samePixels(pattern.mccann(grey, grey, grey, &a), plainNormalise(grey, &b)))
+            << r;
     }
     EXPECT_TRUE(samePixels(imagePattern_BlackWhite(photo), plainBlackWhite(photo)));
     cv::Mat work = photo.clone();
@@ -191,8 +197,8 @@ TEST_P(PlainSteps, SamePixels)
 INSTANTIATE_TEST_SUITE_P(Pictures, PlainSteps,
                          ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Values(1, 8)),
                          [](const auto &info) {
-                             return std::string(std::get<0>(info.param).name) + "_threads" +
-                                    std::to_string(std::get<1>(info.param));
+                             return std::string(std::get<0>(info.param).name) + "_threads"
+                                 + std::to_string(std::get<1>(info.param));
                          });
 
 // Paper that the normalisation made white is skipped piece by piece: white stretches of any
@@ -200,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Pictures, PlainSteps,
 TEST(SealRecolour, WhitePaperSkippedAsWholeRows)
 {
     cv::RNG rng(8);
-    for (int width : {17, 64, 100, 129, 640, 1003}) {
+    for (int width : { 17, 64, 100, 129, 640, 1003 }) {
         cv::Mat picture(12, width, CV_8UC3), n(12, width, CV_8UC1);
         rng.fill(picture, cv::RNG::UNIFORM, 0, 256);
         rng.fill(n, cv::RNG::UNIFORM, 0, 256);
@@ -219,7 +225,8 @@ TEST(SealRecolour, WhitePaperSkippedAsWholeRows)
         cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY);
         CvRect rect = cvRect(0, 0, width, 12);
         SealPattern pattern;
-        const cv::Mat got = pattern.addColor(picture.clone(), grey, n, cv::Mat(), &rect, cv::Mat(), false);
+        const cv::Mat got
+            = pattern.addColor(picture.clone(), grey, n, cv::Mat(), &rect, cv::Mat(), false);
         EXPECT_TRUE(samePixels(got, expected)) << width;
     }
 }
@@ -239,8 +246,8 @@ TEST(SealRecolour, OnePassIsOpenCvsConversion)
     long differing = 0;
     for (int v = 0; v < 256; ++v) {
         for (int c = 0; c < width; ++c)
-            hsv.at<cv::Vec3b>(0, c) = cv::Vec3b(static_cast<uchar>(c % 180), static_cast<uchar>(c / 180),
-                                                static_cast<uchar>(v));
+            hsv.at<cv::Vec3b>(0, c) = cv::Vec3b(static_cast<uchar>(c % 180),
+                                                static_cast<uchar>(c / 180), static_cast<uchar>(v));
         cv::cvtColor(hsv, expected, cv::COLOR_HSV2BGR);
         // No grey: the saturation and value as they are; vibrance by 0 keeps every pixel.
         colour::recolourPiecesAvx2(hsv.ptr<uchar>(), nullptr, got.ptr<uchar>(), width, 0.0f);

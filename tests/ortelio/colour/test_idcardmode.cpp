@@ -78,7 +78,7 @@ cv::Mat noise(cv::Size size, int type, int lo, int hi, std::uint64_t seed)
     return m;
 }
 
-cv::Mat cardScene(cv::Scalar desk, double brightness, cv::Size size = {1600, 1200})
+cv::Mat cardScene(cv::Scalar desk, double brightness, cv::Size size = { 1600, 1200 })
 {
     CardOptions o;
     o.desk = desk;
@@ -90,7 +90,7 @@ cv::Mat cardScene(cv::Scalar desk, double brightness, cv::Size size = {1600, 120
 // Two bright squares with equal outlines, one around a dark hole: the listed first wins.
 cv::Mat twinSquares(bool holeInUpper)
 {
-    cv::Mat pic = noise({900, 600}, CV_8UC3, 0, 10, 4);
+    cv::Mat pic = noise({ 900, 600 }, CV_8UC3, 0, 10, 4);
     pic(cv::Rect(100, 100, 200, 200)) += cv::Scalar::all(120);
     pic(cv::Rect(100, 350, 200, 200)) += cv::Scalar::all(120);
     pic(cv::Rect(150, holeInUpper ? 150 : 400, 100, 100)) -= cv::Scalar::all(120);
@@ -100,7 +100,7 @@ cv::Mat twinSquares(bool holeInUpper)
 // A bright card cut by the picture's edges, a dark hole with a lit island, dark print.
 cv::Mat cardAtEdges()
 {
-    cv::Mat pic = noise({1000, 700}, CV_8UC3, 0, 15, 5);
+    cv::Mat pic = noise({ 1000, 700 }, CV_8UC3, 0, 15, 5);
     cv::rectangle(pic, cv::Rect(-20, 150, 700, 560), cv::Scalar(200, 190, 180), cv::FILLED);
     cv::rectangle(pic, cv::Rect(100, 300, 250, 200), cv::Scalar(5, 5, 5), cv::FILLED);
     cv::circle(pic, cv::Point(220, 400), 40, cv::Scalar(90, 200, 120), cv::FILLED);
@@ -197,10 +197,10 @@ INSTANTIATE_TEST_SUITE_P(Pictures, IdCardMode, ::testing::ValuesIn(kPictures),
 
 TEST(IdCardLit, SameMaskForEveryThreadCount)
 {
-    const cv::Mat picture = cardScene({22, 20, 18}, 1.0, {1301, 977});
+    const cv::Mat picture = cardScene({ 22, 20, 18 }, 1.0, { 1301, 977 });
     const cv::Mat expected = plainLit(plainGrey(picture));
     const int threads = cv::getNumThreads();
-    for (int n : {1, 3, 5}) {
+    for (int n : { 1, 3, 5 }) {
         cv::setNumThreads(n);
         cv::Mat lit(picture.size(), CV_8UC1);
         colour::markCardLit(picture, lit);
@@ -254,18 +254,19 @@ TEST(IdCardResult, HeldResultsAreNeverReused)
 TEST(IdCardOutline, MergedRunsFillTheSamePixels)
 {
     cv::Mat shapes = cv::Mat::zeros(700, 900, CV_8UC1);
-    const std::vector<cv::Point> quad{{60, 40}, {400, 70}, {420, 300}, {40, 260}};
+    const std::vector<cv::Point> quad { { 60, 40 }, { 400, 70 }, { 420, 300 }, { 40, 260 } };
     cv::fillConvexPoly(shapes, quad, cv::Scalar(255));
     cv::ellipse(shapes, cv::Point(650, 160), cv::Size(180, 90), 17, 0, 360, cv::Scalar(255),
                 cv::FILLED);
     std::vector<cv::Point> star;
     for (int k = 0; k < 14; ++k) {
         const double a = k * CV_PI / 7, r = k % 2 ? 40 : 130;
-        star.emplace_back(180 + static_cast<int>(r * std::cos(a)), 480 + static_cast<int>(r * std::sin(a)));
+        star.emplace_back(180 + static_cast<int>(r * std::cos(a)),
+                          480 + static_cast<int>(r * std::sin(a)));
     }
-    cv::fillPoly(shapes, std::vector<std::vector<cv::Point>>{star}, cv::Scalar(255));
-    cv::putText(shapes, "Kg7%", cv::Point(360, 560), cv::FONT_HERSHEY_SIMPLEX, 3.5,
-                cv::Scalar(255), 9);
+    cv::fillPoly(shapes, std::vector<std::vector<cv::Point>> { star }, cv::Scalar(255));
+    cv::putText(shapes, "Kg7%", cv::Point(360, 560), cv::FONT_HERSHEY_SIMPLEX, 3.5, cv::Scalar(255),
+                9);
     cv::line(shapes, cv::Point(700, 350), cv::Point(880, 690), cv::Scalar(255), 1);
     cv::line(shapes, cv::Point(560, 690), cv::Point(890, 600), cv::Scalar(255), 1);
     cv::rectangle(shapes, cv::Rect(0, 620, 120, 80), cv::Scalar(255), cv::FILLED); // at the edges
@@ -273,7 +274,7 @@ TEST(IdCardOutline, MergedRunsFillTheSamePixels)
     cv::GaussianBlur(blobs, blobs, cv::Size(0, 0), 6);
     blobs = blobs > 131;
 
-    for (const cv::Mat &mask : {shapes, blobs}) {
+    for (const cv::Mat &mask : { shapes, blobs }) {
         std::vector<std::vector<cv::Point>> contours;
         cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
         ASSERT_GT(contours.size(), 5u);
@@ -283,10 +284,12 @@ TEST(IdCardOutline, MergedRunsFillTheSamePixels)
             colour::mergeStraightRuns(merged);
             EXPECT_LE(merged.size(), outline.size());
             cv::Mat full = cv::Mat::zeros(box.size(), CV_8UC1), fewer = full.clone();
-            cv::drawContours(full, std::vector<std::vector<cv::Point>>{outline}, 0, cv::Scalar(255),
-                             cv::FILLED, cv::LINE_8, cv::noArray(), INT_MAX, -box.tl());
-            cv::drawContours(fewer, std::vector<std::vector<cv::Point>>{merged}, 0, cv::Scalar(255),
-                             cv::FILLED, cv::LINE_8, cv::noArray(), INT_MAX, -box.tl());
+            cv::drawContours(full, std::vector<std::vector<cv::Point>> { outline }, 0,
+                             cv::Scalar(255), cv::FILLED, cv::LINE_8, cv::noArray(), INT_MAX,
+                             -box.tl());
+            cv::drawContours(fewer, std::vector<std::vector<cv::Point>> { merged }, 0,
+                             cv::Scalar(255), cv::FILLED, cv::LINE_8, cv::noArray(), INT_MAX,
+                             -box.tl());
             EXPECT_TRUE(samePixels(full, fewer)) << box << " " << outline.size() << " points";
         }
     }

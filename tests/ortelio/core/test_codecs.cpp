@@ -12,8 +12,8 @@ namespace {
 cv::Mat drawnPicture()
 {
     cv::Mat picture(48, 64, CV_8UC3, cv::Scalar(240, 235, 225));
-    cv::rectangle(picture, {8, 6}, {40, 30}, cv::Scalar(20, 40, 200), cv::FILLED);
-    cv::line(picture, {0, 47}, {63, 10}, cv::Scalar(10, 10, 10), 2);
+    cv::rectangle(picture, { 8, 6 }, { 40, 30 }, cv::Scalar(20, 40, 200), cv::FILLED);
+    cv::line(picture, { 0, 47 }, { 63, 10 }, cv::Scalar(10, 10, 10), 2);
     return picture;
 }
 
@@ -68,7 +68,7 @@ TEST(Codecs, MissingLibraryOrFunctionFailsAndSaysWhy)
             EXPECT_NE(library.error().find(words), std::string::npos) << library.error();
         EXPECT_TRUE(library.imread(existing, cv::IMREAD_COLOR).empty());
         EXPECT_TRUE(library.imdecode(encoded, cv::IMREAD_COLOR).empty());
-        std::vector<uchar> out{1, 2, 3};
+        std::vector<uchar> out { 1, 2, 3 };
         EXPECT_FALSE(library.imencode(".png", picture, out, {}));
         const std::string target = testing::TempDir() + "codecs-missing.png";
         std::filesystem::remove(target);

@@ -14,16 +14,16 @@ TEST(ImageDellFunProject, CountsPerRowAndColumn)
         0, 5,
         0, 0);
     // clang-format on
-    std::vector<int> rows{42};
+    std::vector<int> rows { 42 };
     f.verticalProject(img, &rows, 5);
-    EXPECT_EQ(rows, (std::vector<int>{42, 2, 1, 0}));  // earlier values stay in front
+    EXPECT_EQ(rows, (std::vector<int> { 42, 2, 1, 0 })); // earlier values stay in front
     std::vector<int> cols;
     f.horizonProject(img, &cols, 0);
-    EXPECT_EQ(cols, (std::vector<int>{2, 1}));
+    EXPECT_EQ(cols, (std::vector<int> { 2, 1 }));
 
     std::vector<int> none;
     f.horizonProject(cv::Mat(0, 4, CV_8UC1), &none, 0);
-    EXPECT_EQ(none, (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(none, (std::vector<int> { 0, 0, 0, 0 }));
     const cv::Mat noColumns(2, 0, CV_8UC1);
     none.clear();
     f.verticalProject(noColumns, &none, 0);
@@ -44,7 +44,7 @@ TEST(ImageDellFunBinary, LocalBinaryMarksDarkInk)
 {
     ImageDellFun f;
     cv::Mat src(60, 60, CV_8UC1, cv::Scalar(200));
-    cv::line(src, {10, 30}, {50, 30}, cv::Scalar(40), 2);
+    cv::line(src, { 10, 30 }, { 50, 30 }, cv::Scalar(40), 2);
     cv::Mat dst(src.size(), CV_8UC1, cv::Scalar(7));
     cv::Mat caller = dst;
     f.localBinary(src.clone(), dst, 0, 15, 10);
@@ -70,7 +70,7 @@ TEST(ImageDellFunResize, TruncatedSizes)
     EXPECT_EQ(f.imageResize(img, 0.333).size(), cv::Size(213, 159));
     EXPECT_EQ(f.imageResize(img, 0.5).type(), CV_8UC3);
     EXPECT_THROW(f.imageResize(img, 0.001), cv::Exception);
-    f.matScaleShow(img, 0.5, const_cast<char *>("nothing"));  // no window, no effect
+    f.matScaleShow(img, 0.5, const_cast<char *>("nothing")); // no window, no effect
 }
 
 TEST(ImageDellFunEdges, CannyAndSobel)
@@ -124,7 +124,7 @@ TEST(ImageDellFunCurve, ToneCurveTable)
         EXPECT_EQ(lut[e[0]], e[1]) << e[0];
     for (int i = 1; i < 256; ++i)
         EXPECT_GE(lut[i], lut[i - 1]);
-    f.colorTransArr(lut, 200, 20);  // dips below 0 in the middle: clamped
+    f.colorTransArr(lut, 200, 20); // dips below 0 in the middle: clamped
     for (int i = 0; i < 256; ++i) {
         EXPECT_GE(lut[i], 0);
         EXPECT_LE(lut[i], 255);
@@ -161,14 +161,13 @@ TEST(ImageDellFunWarp, IdentityWarpCopiesAndPaintsRestRed)
     cv::Mat src(40, 60, CV_8UC3);
     cv::randu(src, 0, 256);
     cv::Mat canvas(80, 100, CV_8UC3, cv::Scalar(9, 9, 9));
-    cv::Mat dst = canvas(cv::Rect(10, 10, 80, 50));  // a view: the warp writes into canvas
-    const cv::Point2f quad[4] = {{0, 0}, {59, 0}, {59, 39}, {0, 39}};
+    cv::Mat dst = canvas(cv::Rect(10, 10, 80, 50)); // a view: the warp writes into canvas
+    const cv::Point2f quad[4] = { { 0, 0 }, { 59, 0 }, { 59, 39 }, { 0, 39 } };
     f.imagePrespectiveTransform(src, dst, quad, quad);
-    EXPECT_EQ(cv::norm(canvas(cv::Rect(10, 10, 59, 39)), src(cv::Rect(0, 0, 59, 39)),
-                       cv::NORM_INF),
+    EXPECT_EQ(cv::norm(canvas(cv::Rect(10, 10, 59, 39)), src(cv::Rect(0, 0, 59, 39)), cv::NORM_INF),
               0.0);
-    EXPECT_EQ(canvas.at<cv::Vec3b>(50, 80), cv::Vec3b(0, 0, 255));  // outside src
-    EXPECT_EQ(canvas.at<cv::Vec3b>(5, 5), cv::Vec3b(9, 9, 9));      // outside the view
+    EXPECT_EQ(canvas.at<cv::Vec3b>(50, 80), cv::Vec3b(0, 0, 255)); // outside src
+    EXPECT_EQ(canvas.at<cv::Vec3b>(5, 5), cv::Vec3b(9, 9, 9)); // outside the view
 
     cv::Mat grey(40, 60, CV_8UC1, cv::Scalar(50));
     cv::Mat greyDst(50, 70, CV_8UC1, cv::Scalar(9));
@@ -183,8 +182,8 @@ TEST(ImageDellFunWarp, ScalesByQuad)
     cv::Mat src(100, 100, CV_8UC1, cv::Scalar(0));
     src(cv::Rect(0, 0, 50, 100)).setTo(200);
     cv::Mat dst(50, 50, CV_8UC1, cv::Scalar(1));
-    const cv::Point2f from[4] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
-    const cv::Point2f to[4] = {{0, 0}, {50, 0}, {50, 50}, {0, 50}};
+    const cv::Point2f from[4] = { { 0, 0 }, { 100, 0 }, { 100, 100 }, { 0, 100 } };
+    const cv::Point2f to[4] = { { 0, 0 }, { 50, 0 }, { 50, 50 }, { 0, 50 } };
     f.imagePrespectiveTransform(src, dst, from, to);
     EXPECT_EQ(dst.at<uchar>(25, 10), 200);
     EXPECT_EQ(dst.at<uchar>(25, 40), 0);

@@ -19,7 +19,7 @@ TEST(ImageDellFun1Table, CubicWeights)
     EXPECT_DOUBLE_EQ(f.CatMullRomInterpolation(-0.5), 0.625);
     EXPECT_DOUBLE_EQ(f.CatMullRomInterpolation(2.0), 0.0);
     EXPECT_DOUBLE_EQ(f.CatMullRomInterpolation(3.5), 0.0);
-    EXPECT_NEAR(f.CatMullRomInterpolation(4.0 / 3.0), -4.0 / 27.0, 1e-12);  // deepest dip
+    EXPECT_NEAR(f.CatMullRomInterpolation(4.0 / 3.0), -4.0 / 27.0, 1e-12); // deepest dip
 }
 
 TEST(ImageDellFun1Morph, ErodeOperalDilatesAroundAnchor)
@@ -36,7 +36,7 @@ TEST(ImageDellFun1Morph, ErodeOperalDilatesAroundAnchor)
     for (const auto &c : cases) {
         cv::Mat img = cv::Mat::zeros(40, 30, CV_8UC1);
         img.at<uchar>(20, 10) = 255;
-        cv::Mat shared = img;  // the caller's header sees the change
+        cv::Mat shared = img; // the caller's header sees the change
         f.erodeOperal(img, c.w, c.h);
         cv::Mat expect = cv::Mat::zeros(40, 30, CV_8UC1);
         expect(cv::Range(c.y0, c.y1 + 1), cv::Range(c.x0, c.x1 + 1)).setTo(255);
@@ -61,32 +61,32 @@ TEST(ImageDellFun1Project, DirectionalScanLines)
     ImageDellFun1 f;
     cv::Mat white(10, 10, CV_8UC1, cv::Scalar(255));
     // Steps land on x = 7, 7, 8, 9; x = 9 lies beyond cols - 2.
-    EXPECT_EQ(f.getProjectByDirect(white, {7, 0}, 3, 4, {0, 1}, {1, 0}),
-              (std::vector<int>{3, 3, 3}));
-    EXPECT_TRUE(f.getProjectByDirect(white, {7, 0}, 0, 4, {0, 1}, {1, 0}).empty());
-    EXPECT_EQ(f.getProjectByDirect(white, {7, 0}, 2, 0, {0, 1}, {1, 0}),
-              (std::vector<int>{0, 0}));
+    EXPECT_EQ(f.getProjectByDirect(white, { 7, 0 }, 3, 4, { 0, 1 }, { 1, 0 }),
+              (std::vector<int> { 3, 3, 3 }));
+    EXPECT_TRUE(f.getProjectByDirect(white, { 7, 0 }, 0, 4, { 0, 1 }, { 1, 0 }).empty());
+    EXPECT_EQ(f.getProjectByDirect(white, { 7, 0 }, 2, 0, { 0, 1 }, { 1, 0 }),
+              (std::vector<int> { 0, 0 }));
     // Directions are rounded: (0.6, 1.4) scans like (1, 1).
-    EXPECT_EQ(f.getProjectByDirect(white, {0, 0}, 1, 20, {1, 0}, {0.6f, 1.4f}),
-              f.getProjectByDirect(white, {0, 0}, 1, 20, {1, 0}, {1, 1}));
+    EXPECT_EQ(f.getProjectByDirect(white, { 0, 0 }, 1, 20, { 1, 0 }, { 0.6f, 1.4f }),
+              f.getProjectByDirect(white, { 0, 0 }, 1, 20, { 1, 0 }, { 1, 1 }));
 
     // A bright pixel counts from its left and upper neighbours as well.
     cv::Mat dark(10, 10, CV_8UC1, cv::Scalar(0));
     dark.at<uchar>(5, 5) = 201;
-    EXPECT_EQ(f.getProjectByDirect(dark, {0, 4}, 2, 10, {0, 1}, {1, 0}),
-              (std::vector<int>{1, 1}));  // row 4: (5, 4) sees below; row 5: (4, 5), (5, 5)
+    EXPECT_EQ(f.getProjectByDirect(dark, { 0, 4 }, 2, 10, { 0, 1 }, { 1, 0 }),
+              (std::vector<int> { 1, 1 })); // row 4: (5, 4) sees below; row 5: (4, 5), (5, 5)
 }
 
 TEST(ImageDellFun1Project, GreaterThanPerColumn)
 {
     ImageDellFun1 f;
     cv::Mat img = (cv::Mat_<uchar>(2, 3) << 200, 201, 255, 0, 201, 200);
-    std::vector<int> out{-1};
+    std::vector<int> out { -1 };
     f.horizonProjectHV(img, &out, 200);
-    EXPECT_EQ(out, (std::vector<int>{-1, 0, 2, 1}));
+    EXPECT_EQ(out, (std::vector<int> { -1, 0, 2, 1 }));
     std::vector<int> rows;
     f.verticalProject(img, &rows, 201);
-    EXPECT_EQ(rows, (std::vector<int>{1, 1}));
+    EXPECT_EQ(rows, (std::vector<int> { 1, 1 }));
 }
 
 TEST(ImageDellFun1Rotate, TurnsAboutCentreKeepingSize)
@@ -95,25 +95,25 @@ TEST(ImageDellFun1Rotate, TurnsAboutCentreKeepingSize)
     cv::Mat src(50, 100, CV_8UC3);
     cv::randu(src, 0, 256);
     const cv::Mat original = src.clone();
-    EXPECT_EQ(cv::norm(f.imageRotate(src, 0.0f, {50, 25}), src, cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::norm(f.imageRotate(src, 0.0f, { 50, 25 }), src, cv::NORM_INF), 0.0);
 
-    cv::Mat turned = f.imageRotate(src, 90.0f, {49.5f, 24.5f});
+    cv::Mat turned = f.imageRotate(src, 90.0f, { 49.5f, 24.5f });
     EXPECT_EQ(turned.size(), src.size());
     EXPECT_EQ(turned.type(), CV_8UC3);
-    EXPECT_EQ(cv::norm(src, original, cv::NORM_INF), 0.0);  // src untouched
-    EXPECT_EQ(turned.at<cv::Vec3b>(25, 5), cv::Vec3b(0, 0, 0));    // uncovered: 0
+    EXPECT_EQ(cv::norm(src, original, cv::NORM_INF), 0.0); // src untouched
+    EXPECT_EQ(turned.at<cv::Vec3b>(25, 5), cv::Vec3b(0, 0, 0)); // uncovered: 0
     EXPECT_EQ(turned.at<cv::Vec3b>(25, 95), cv::Vec3b(0, 0, 0));
 
     // Counter-clockwise on screen: a mark right of the centre moves above it.
     cv::Mat grey(101, 101, CV_8UC1, cv::Scalar(0));
     grey(cv::Rect(78, 48, 5, 5)).setTo(255);
-    cv::Mat ccw = f.imageRotate(grey, 90.0f, {50, 50});
+    cv::Mat ccw = f.imageRotate(grey, 90.0f, { 50, 50 });
     EXPECT_EQ(ccw.at<uchar>(20, 50), 255);
     EXPECT_EQ(ccw.at<uchar>(50, 80), 0);
 
     cv::Mat caller = grey;
-    cv::Mat in = f.imageRotateN(grey, 90.0f, {50, 50});
-    EXPECT_EQ(in.data, caller.data);  // same pixels
+    cv::Mat in = f.imageRotateN(grey, 90.0f, { 50, 50 });
+    EXPECT_EQ(in.data, caller.data); // same pixels
     EXPECT_EQ(cv::norm(caller, ccw, cv::NORM_INF), 0.0);
 }
 
@@ -121,7 +121,7 @@ TEST(ImageDellFun1Binary, IterativeThresholds)
 {
     ImageDellFun1 f;
     int hist[256] = {};
-    EXPECT_EQ(f.BasicGlobalThreshold(hist, 0, 256), 0);  // empty
+    EXPECT_EQ(f.BasicGlobalThreshold(hist, 0, 256), 0); // empty
     hist[50] = 10;
     hist[150] = 10;
     EXPECT_EQ(f.BasicGlobalThreshold(hist, 0, 256), 100);
@@ -159,7 +159,7 @@ TEST(ImageDellFun1Binary, FixedThresholdMask)
 
     cv::Mat scene(60, 80, CV_8UC3, cv::Scalar(5, 5, 5));
     cv::rectangle(scene, cv::Rect(20, 20, 30, 20), cv::Scalar(90, 120, 160), cv::FILLED);
-    scene.at<cv::Vec3b>(5, 5) = cv::Vec3b(255, 255, 255);  // a speck: removed
+    scene.at<cv::Vec3b>(5, 5) = cv::Vec3b(255, 255, 255); // a speck: removed
     const cv::Mat before = scene.clone();
     mask = f.binaryzation_Globle(scene);
     EXPECT_EQ(cv::norm(scene, before, cv::NORM_INF), 0.0);
@@ -196,13 +196,13 @@ TEST(ImageDellFun1Draw, FillsRotatedBox)
 {
     ImageDellFun1 f;
     cv::Mat img(100, 100, CV_8UC3, cv::Scalar(0, 0, 0));
-    f.drawCvBox2d(img, cv::RotatedRect({50, 50}, {40, 20}, -90.0f), 77);
+    f.drawCvBox2d(img, cv::RotatedRect({ 50, 50 }, { 40, 20 }, -90.0f), 77);
     EXPECT_EQ(img.at<cv::Vec3b>(50, 50), cv::Vec3b(77, 77, 77));
-    EXPECT_EQ(img.at<cv::Vec3b>(30, 50), cv::Vec3b(77, 77, 77));  // 40 tall
-    EXPECT_EQ(img.at<cv::Vec3b>(50, 65), cv::Vec3b(0, 0, 0));     // 20 wide
+    EXPECT_EQ(img.at<cv::Vec3b>(30, 50), cv::Vec3b(77, 77, 77)); // 40 tall
+    EXPECT_EQ(img.at<cv::Vec3b>(50, 65), cv::Vec3b(0, 0, 0)); // 20 wide
     cv::Mat grey(100, 100, CV_8UC1, cv::Scalar(0));
-    f.drawCvBox2d(grey, cv::RotatedRect({50, 50}, {60, 10}, -45.0f), 9);
-    EXPECT_EQ(grey.at<uchar>(30, 70), 9);  // along the -45 degree diagonal
+    f.drawCvBox2d(grey, cv::RotatedRect({ 50, 50 }, { 60, 10 }, -45.0f), 9);
+    EXPECT_EQ(grey.at<uchar>(30, 70), 9); // along the -45 degree diagonal
     EXPECT_EQ(grey.at<uchar>(70, 70), 0);
 }
 
@@ -220,7 +220,7 @@ TEST(ImageDellFun1Shared, CannyOnColourAndBinaryInPlace)
 
     // src and dst may be one picture.
     cv::Mat page(40, 40, CV_8UC1, cv::Scalar(210));
-    cv::line(page, {5, 20}, {35, 20}, cv::Scalar(30), 1);
+    cv::line(page, { 5, 20 }, { 35, 20 }, cv::Scalar(30), 1);
     f.localBinary(page, page, 3, 11, 8);
     EXPECT_EQ(page.at<uchar>(20, 20), 255);
     EXPECT_EQ(page.at<uchar>(5, 5), 0);
@@ -231,6 +231,6 @@ TEST(ImageDellFun1Project, DirectionRoundingToZeroStaysPut)
     ImageDellFun1 f;
     cv::Mat white(10, 10, CV_8UC1, cv::Scalar(255));
     // (0.4, 0.4) rounds to no direction: every step stays on the line's start.
-    EXPECT_EQ(f.getProjectByDirect(white, {2, 2}, 2, 5, {1, 0}, {0.4f, 0.4f}),
-              (std::vector<int>{5, 5}));
+    EXPECT_EQ(f.getProjectByDirect(white, { 2, 2 }, 2, 5, { 1, 0 }, { 0.4f, 0.4f }),
+              (std::vector<int> { 5, 5 }));
 }

@@ -13,11 +13,11 @@ cv::Mat documentPhoto()
     cv::Mat img(120, 160, CV_8UC3);
     for (int y = 0; y < img.rows; ++y)
         for (int x = 0; x < img.cols; ++x)
-            img.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<uchar>(150 + x / 4),
-                                                static_cast<uchar>(160 + x / 4),
-                                                static_cast<uchar>(170 + y / 3));
+            img.at<cv::Vec3b>(y, x)
+                = cv::Vec3b(static_cast<uchar>(150 + x / 4), static_cast<uchar>(160 + x / 4),
+                            static_cast<uchar>(170 + y / 3));
     for (int row = 20; row < 110; row += 15)
-        cv::line(img, {15, row}, {145, row}, cv::Scalar(40, 40, 60), 2);
+        cv::line(img, { 15, row }, { 145, row }, cv::Scalar(40, 40, 60), 2);
     cv::Mat noise(img.size(), CV_8UC3);
     cv::RNG rng(11);
     rng.fill(noise, cv::RNG::NORMAL, 0, 4);
@@ -34,13 +34,13 @@ TEST(ImageDellFun1Enhance, ToneCurve)
     for (int i = 0; i < 256; ++i)
         img.at<uchar>(0, i) = static_cast<uchar>(i);
     const cv::Mat caller = img;
-    const std::vector<int> curve = f.lightCurveAdjust({180, 200}, img);
+    const std::vector<int> curve = f.lightCurveAdjust({ 180, 200 }, img);
     ASSERT_EQ(curve.size(), 256u);
     EXPECT_EQ(curve[0], 0);
     EXPECT_EQ(curve[180], 200);
     EXPECT_EQ(curve[255], 255);
     for (int i = 0; i < 256; ++i) {
-        EXPECT_GE(curve[static_cast<size_t>(i)], i) << i;  // never darker
+        EXPECT_GE(curve[static_cast<size_t>(i)], i) << i; // never darker
         EXPECT_EQ(caller.at<uchar>(0, i), curve[static_cast<size_t>(i)]);
         if (i > 0) {
             EXPECT_GE(curve[static_cast<size_t>(i)], curve[static_cast<size_t>(i - 1)]);
@@ -48,7 +48,7 @@ TEST(ImageDellFun1Enhance, ToneCurve)
     }
     // Not clamped: a steep curve leaves 0 .. 255 and the picture keeps the low eight bits.
     cv::Mat one = (cv::Mat_<uchar>(1, 1) << 100);
-    const std::vector<int> steep = f.lightCurveAdjust({50, 200}, one);
+    const std::vector<int> steep = f.lightCurveAdjust({ 50, 200 }, one);
     EXPECT_GT(steep[100], 255);
     EXPECT_EQ(one.at<uchar>(0, 0), steep[100] & 0xFF);
 }
@@ -61,7 +61,7 @@ TEST(ImageDellFun1Enhance, ColourDocument)
     const cv::Mat before = img.clone();
     const cv::Mat caller = img;
     f.imageEnhance0(img);
-    EXPECT_EQ(caller.at<cv::Vec3b>(1, 1), cv::Vec3b(0, 0, 0));  // black stays black
+    EXPECT_EQ(caller.at<cv::Vec3b>(1, 1), cv::Vec3b(0, 0, 0)); // black stays black
     cv::Mat greyBefore, greyAfter;
     cv::cvtColor(before, greyBefore, cv::COLOR_BGR2GRAY);
     cv::cvtColor(caller, greyAfter, cv::COLOR_BGR2GRAY);

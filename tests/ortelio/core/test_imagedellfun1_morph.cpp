@@ -9,7 +9,7 @@ TEST(ImageDellFun1Contours, LargestShapeIsRedrawn)
 {
     ImageDellFun1 f;
     cv::Mat img = cv::Mat::zeros(60, 80, CV_8UC1);
-    cv::rectangle(img, cv::Rect(5, 5, 6, 6), cv::Scalar(255), cv::FILLED);    // 20 points
+    cv::rectangle(img, cv::Rect(5, 5, 6, 6), cv::Scalar(255), cv::FILLED); // 20 points
     cv::rectangle(img, cv::Rect(30, 20, 11, 11), cv::Scalar(255), cv::FILLED); // 40 points
     ASSERT_EQ(f.getCountour(img).size(), 2u);
     const cv::Mat caller = img;
@@ -48,16 +48,16 @@ TEST(ImageDellFun1Morph, CloseAndOpenOrders)
     img(cv::Rect(20, 20, 9, 9)).setTo(255);
     const cv::Mat nine = img.clone();
     nine(cv::Rect(3, 3, 3, 3)).setTo(0);
-    f.closeOperal(img, 5);  // erode first: the small square goes, the large one stays
+    f.closeOperal(img, 5); // erode first: the small square goes, the large one stays
     EXPECT_EQ(cv::norm(img, nine, cv::NORM_INF), 0.0);
 
     cv::Mat gap(20, 30, CV_8UC1, cv::Scalar(255));
-    gap.col(15).setTo(0);  // a dark line one pixel thin
+    gap.col(15).setTo(0); // a dark line one pixel thin
     const cv::Mat withLine = gap.clone();
-    f.openOperal(gap, 3);  // dilate first: the line closes and stays closed
+    f.openOperal(gap, 3); // dilate first: the line closes and stays closed
     EXPECT_EQ(cv::countNonZero(gap), 600);
     cv::Mat speck = withLine.clone();
-    f.closeOperal(speck, 3);  // erode first widens the line, dilation restores it
+    f.closeOperal(speck, 3); // erode first widens the line, dilation restores it
     EXPECT_EQ(cv::norm(speck, withLine, cv::NORM_INF), 0.0);
 }
 
@@ -72,8 +72,8 @@ TEST(ImageDellFun1Cut, ValidBorderWithMargins)
     cv::Point offset;
     view.locateROI(whole, offset);
     EXPECT_EQ(offset, cv::Point(27, 37));
-    EXPECT_EQ(view.size(), cv::Size(45, 25));  // rows 37..61, columns 27..71
-    EXPECT_EQ(view.data, img.ptr(37, 27));     // shares the pixels
+    EXPECT_EQ(view.size(), cv::Size(45, 25)); // rows 37..61, columns 27..71
+    EXPECT_EQ(view.data, img.ptr(37, 27)); // shares the pixels
 
     cv::Mat top = cv::Mat::zeros(100, 100, CV_8UC1);
     top(cv::Range(1, 20), cv::Range(97, 100)).setTo(255);
@@ -86,10 +86,10 @@ TEST(ImageDellFun1Cut, ValidBorderWithMargins)
     view = f.cutValidMatBorder(img, 30, 255);
     view.locateROI(whole, offset);
     EXPECT_EQ(offset.y, 37);
-    EXPECT_EQ(view.cols, 100);  // no column has 30
+    EXPECT_EQ(view.cols, 100); // no column has 30
 
     view = f.cutValidMatBorder(cv::Mat::zeros(10, 12, CV_8UC1), 1, 255);
-    EXPECT_EQ(view.size(), cv::Size(12, 10));  // nothing qualifies: the whole picture
+    EXPECT_EQ(view.size(), cv::Size(12, 10)); // nothing qualifies: the whole picture
     EXPECT_TRUE(f.cutValidMatBorder(cv::Mat(), 1, 255).empty());
 }
 
@@ -134,46 +134,47 @@ TEST(ImageDellFun1Cut, RotatedBoxCut)
 {
     ImageDellFun1 f;
     cv::Mat img(200, 300, CV_8UC3, cv::Scalar(0, 0, 0));
-    const cv::RotatedRect drawn({150, 100}, {120, 60}, 30.0f);
+    const cv::RotatedRect drawn({ 150, 100 }, { 120, 60 }, 30.0f);
     cv::Point2f p[4];
     drawn.points(p);
     std::vector<cv::Point> poly(p, p + 4);
     cv::fillConvexPoly(img, poly, cv::Scalar(0, 200, 0));
     // Legacy form of the box: (60 x 120, -60): turning angle +30, 120 x 60 cut.
-    const cv::Mat cut = f.cutImageByCvBox(img, cv::RotatedRect({150, 100}, {60, 120}, -60.0f));
+    const cv::Mat cut = f.cutImageByCvBox(img, cv::RotatedRect({ 150, 100 }, { 60, 120 }, -60.0f));
     ASSERT_EQ(cut.size(), cv::Size(120, 60));
     cv::Mat green;
     cv::inRange(cut, cv::Scalar(0, 150, 0), cv::Scalar(60, 255, 60), green);
     EXPECT_GT(cv::countNonZero(green), 120 * 60 * 9 / 10);
     // The same box in the newer convention gives the same cut.
-    const cv::Mat same = f.cutImageByCvBox(img, cv::RotatedRect({150, 100}, {120, 60}, 30.0f));
+    const cv::Mat same = f.cutImageByCvBox(img, cv::RotatedRect({ 150, 100 }, { 120, 60 }, 30.0f));
     EXPECT_EQ(cv::norm(same, cut, cv::NORM_INF), 0.0);
 
     // Near the corner of a tiny picture the cut is clipped; off the picture it is empty.
     cv::Mat tiny(8, 8, CV_8UC3, cv::Scalar(5, 5, 5));
-    EXPECT_EQ(f.cutImageByCvBox(tiny, cv::RotatedRect({1, 1}, {6, 6}, -90.0f)).size(),
+    EXPECT_EQ(f.cutImageByCvBox(tiny, cv::RotatedRect({ 1, 1 }, { 6, 6 }, -90.0f)).size(),
               cv::Size(4, 4));
-    EXPECT_TRUE(f.cutImageByCvBox(tiny, cv::RotatedRect({40, 40}, {6, 6}, -90.0f)).empty());
-    f.cutAndSaveImageByCvBox(tiny, cv::RotatedRect({4, 4}, {4, 4}, -90.0f), "/nonexistent/x.png");
+    EXPECT_TRUE(f.cutImageByCvBox(tiny, cv::RotatedRect({ 40, 40 }, { 6, 6 }, -90.0f)).empty());
+    f.cutAndSaveImageByCvBox(tiny, cv::RotatedRect({ 4, 4 }, { 4, 4 }, -90.0f),
+                             "/nonexistent/x.png");
 }
 
 TEST(ImageDellFun1Skeleton, SampledCurves)
 {
     ImageDellFun1 f;
     cv::Mat img(30, 40, CV_8UC1, cv::Scalar(255));
-    img(cv::Rect(5, 10, 20, 1)).setTo(0);  // 20 pixels
-    img(cv::Rect(5, 20, 10, 1)).setTo(0);  // 10 pixels: erased, not kept
-    std::vector<cv::Point> out{{-1, -1}};
+    img(cv::Rect(5, 10, 20, 1)).setTo(0); // 20 pixels
+    img(cv::Rect(5, 20, 10, 1)).setTo(0); // 10 pixels: erased, not kept
+    std::vector<cv::Point> out { { -1, -1 } };
     f.sampleMatPtVec(img, 0, &out);
     ASSERT_EQ(out.size(), 21u);
-    EXPECT_EQ(out[1], cv::Point(5, 10));  // the end met first column by column
+    EXPECT_EQ(out[1], cv::Point(5, 10)); // the end met first column by column
     EXPECT_EQ(out[20], cv::Point(24, 10));
-    EXPECT_EQ(cv::countNonZero(img), 30 * 40);  // everything erased
+    EXPECT_EQ(cv::countNonZero(img), 30 * 40); // everything erased
 
     // A T: the junction pixels go, each arm is traced by itself.
     cv::Mat t(40, 40, CV_8UC1, cv::Scalar(255));
-    cv::line(t, {5, 5}, {34, 5}, cv::Scalar(0));
-    cv::line(t, {20, 6}, {20, 30}, cv::Scalar(0));
+    cv::line(t, { 5, 5 }, { 34, 5 }, cv::Scalar(0));
+    cv::line(t, { 20, 6 }, { 20, 30 }, cv::Scalar(0));
     out.clear();
     f.sampleMatPtVec(t, 0, &out);
     EXPECT_EQ(cv::countNonZero(t), 40 * 40);
@@ -184,7 +185,7 @@ TEST(ImageDellFun1Skeleton, SampledCurves)
 
     // A closed diamond is taken whole by the loop pass.
     cv::Mat ring(40, 40, CV_8UC1, cv::Scalar(255));
-    const std::vector<cv::Point> diamond{{20, 10}, {30, 20}, {20, 30}, {10, 20}};
+    const std::vector<cv::Point> diamond { { 20, 10 }, { 30, 20 }, { 20, 30 }, { 10, 20 } };
     cv::polylines(ring, diamond, true, cv::Scalar(0), 1, cv::LINE_8);
     out.clear();
     f.sampleMatPtVec(ring, 0, &out);

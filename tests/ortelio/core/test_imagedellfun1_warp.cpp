@@ -15,32 +15,32 @@ TEST(ImageDellFun1Sample, BilinearAndCubicSamples)
     const cv::Point2i at[] = {{1, 1}, {5, 7}, {9, 9}};
     // clang-format on
     for (const cv::Point &p : at) {
-        f.bilinearInterPolate(src, dst, {0, 0}, static_cast<float>(p.x), static_cast<float>(p.y));
+        f.bilinearInterPolate(src, dst, { 0, 0 }, static_cast<float>(p.x), static_cast<float>(p.y));
         EXPECT_EQ(dst.at<cv::Vec3b>(0, 0), src.at<cv::Vec3b>(p)) << p;
-        f.imageCubMapped(src, dst, {1, 1}, static_cast<float>(p.x), static_cast<float>(p.y));
+        f.imageCubMapped(src, dst, { 1, 1 }, static_cast<float>(p.x), static_cast<float>(p.y));
         EXPECT_EQ(dst.at<cv::Vec3b>(1, 1), src.at<cv::Vec3b>(p)) << p;
     }
 
     cv::Mat pair(2, 2, CV_8UC3, cv::Scalar(10, 10, 10));
     pair.col(1).setTo(cv::Scalar(21, 21, 255));
-    f.bilinearInterPolate(pair, dst, {2, 2}, 0.5f, 0.0f);
+    f.bilinearInterPolate(pair, dst, { 2, 2 }, 0.5f, 0.0f);
     EXPECT_EQ(dst.at<cv::Vec3b>(2, 2), cv::Vec3b(15, 15, 132));
 
     // Cubic sampling halfway on a step overshoots on both sides and is clamped.
     cv::Mat step(8, 8, CV_8UC3, cv::Scalar(0, 0, 0));
     step.colRange(4, 8).setTo(cv::Scalar(255, 255, 255));
-    f.imageCubMapped(step, dst, {0, 2}, 3.5f, 3.0f);
+    f.imageCubMapped(step, dst, { 0, 2 }, 3.5f, 3.0f);
     EXPECT_EQ(dst.at<cv::Vec3b>(2, 0), cv::Vec3b(127, 127, 127));
-    f.imageCubMapped(step, dst, {1, 2}, 4.2f, 3.0f);
-    EXPECT_EQ(dst.at<cv::Vec3b>(2, 1), cv::Vec3b(255, 255, 255));  // above 255: clamped
-    f.imageCubMapped(step, dst, {2, 0}, 2.8f, 3.0f);
-    EXPECT_EQ(dst.at<cv::Vec3b>(0, 2), cv::Vec3b(0, 0, 0));  // below 0: clamped
+    f.imageCubMapped(step, dst, { 1, 2 }, 4.2f, 3.0f);
+    EXPECT_EQ(dst.at<cv::Vec3b>(2, 1), cv::Vec3b(255, 255, 255)); // above 255: clamped
+    f.imageCubMapped(step, dst, { 2, 0 }, 2.8f, 3.0f);
+    EXPECT_EQ(dst.at<cv::Vec3b>(0, 2), cv::Vec3b(0, 0, 0)); // below 0: clamped
 
     // Positions whose neighbourhood leaves the picture are not read.
     dst.setTo(cv::Scalar(9, 9, 9));
-    f.bilinearInterPolate(src, dst, {0, 0}, 11.0f, 3.0f);
-    f.imageCubMapped(src, dst, {0, 0}, 0.5f, 3.0f);
-    f.imageCubMapped(src, dst, {0, 0}, 3.0f, 10.0f);
+    f.bilinearInterPolate(src, dst, { 0, 0 }, 11.0f, 3.0f);
+    f.imageCubMapped(src, dst, { 0, 0 }, 0.5f, 3.0f);
+    f.imageCubMapped(src, dst, { 0, 0 }, 3.0f, 10.0f);
     EXPECT_EQ(dst.at<cv::Vec3b>(0, 0), cv::Vec3b(9, 9, 9));
 }
 
@@ -50,9 +50,10 @@ TEST(ImageDellFun1Warp, TriangleAffineMovesContent)
     cv::Mat img(60, 80, CV_8UC3);
     for (int y = 0; y < img.rows; ++y)
         for (int x = 0; x < img.cols; ++x)
-            img.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<uchar>(x * 3), static_cast<uchar>(y * 4), 77);
-    const cv::Point2f first[3] = {{20, 10}, {60, 10}, {20, 50}};
-    const cv::Point2f second[3] = {{10, 10}, {50, 10}, {10, 50}};  // 10 to the left
+            img.at<cv::Vec3b>(y, x)
+                = cv::Vec3b(static_cast<uchar>(x * 3), static_cast<uchar>(y * 4), 77);
+    const cv::Point2f first[3] = { { 20, 10 }, { 60, 10 }, { 20, 50 } };
+    const cv::Point2f second[3] = { { 10, 10 }, { 50, 10 }, { 10, 50 } }; // 10 to the left
     const cv::Mat before = img.clone();
     cv::Mat out = f.triangleWrapAffine(first, second, img);
     ASSERT_EQ(out.size(), img.size());
@@ -60,7 +61,7 @@ TEST(ImageDellFun1Warp, TriangleAffineMovesContent)
     EXPECT_EQ(cv::norm(img, before, cv::NORM_INF), 0.0);
     EXPECT_EQ(out.at<cv::Vec3b>(20, 15), img.at<cv::Vec3b>(20, 25));
     EXPECT_EQ(out.at<cv::Vec3b>(12, 40), img.at<cv::Vec3b>(12, 50));
-    EXPECT_EQ(out.at<cv::Vec3b>(45, 45), cv::Vec3b(0, 0, 0));  // outside the triangle
+    EXPECT_EQ(out.at<cv::Vec3b>(45, 45), cv::Vec3b(0, 0, 0)); // outside the triangle
     EXPECT_EQ(out.at<cv::Vec3b>(0, 0), cv::Vec3b(0, 0, 0));
 }
 

@@ -28,7 +28,7 @@ TEST(PointFUN, AllocatesFillsAndReleases)
     p.Clear2Array(a, 2, 3);
     EXPECT_EQ(a[1][2], 0);
     EXPECT_EQ(copy[1][2], 7);
-    p.Release2PT(2, 0, a);  // the column count is not needed
+    p.Release2PT(2, 0, a); // the column count is not needed
     p.Release2PT(2, 3, copy);
 
     cv::Point **pts = p.Init2ptPT(3, 4);
@@ -40,12 +40,12 @@ TEST(PointFUN, AllocatesFillsAndReleases)
     float **f = p.Init2floatPT(2, 2);
     f[1][1] = 2.5f;
     p.Release2FloatPT(2, 2, f);
-    float line[3] = {1, 2, 3};
+    float line[3] = { 1, 2, 3 };
     p.Clear1Array_float(line, 3);
     EXPECT_EQ(line[2], 0.0f);
 
     SPACEPoint **s = p.Init2SPACEPointPT(2, 3);
-    s[1][2] = {1, 2, 3};
+    s[1][2] = { 1, 2, 3 };
     p.Release2SPT(2, 3, s);
 
     int ***cube = p.Init3intPT(2, 3, 4);

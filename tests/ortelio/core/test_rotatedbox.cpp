@@ -11,11 +11,11 @@ namespace {
 
 struct BoxCase
 {
-    float drawnAngle;   // angle the rectangle is drawn at (degrees)
+    float drawnAngle; // angle the rectangle is drawn at (degrees)
     float drawnW;
     float drawnH;
-    float angle;        // expected legacy angle
-    float w;            // expected legacy width / height
+    float angle; // expected legacy angle
+    float w; // expected legacy width / height
     float h;
 };
 
@@ -27,7 +27,7 @@ std::vector<cv::Point2f> drawnCorners(const BoxCase &c)
 {
     cv::Point2f p[4];
     cv::RotatedRect(cv::Point2f(200, 150), cv::Size2f(c.drawnW, c.drawnH), c.drawnAngle).points(p);
-    return {p, p + 4};
+    return { p, p + 4 };
 }
 
 bool sameCorner(const cv::Point2f &a, const cv::Point2f &b)
@@ -101,8 +101,8 @@ TEST(RotatedBox, ToLegacyNormalisesAnyAngle)
     };
     // clang-format on
     for (const auto &c : cases) {
-        const cv::RotatedRect out =
-            RotatedBox::toLegacy(cv::RotatedRect(cv::Point2f(5, 6), cv::Size2f(c.w, c.h), c.in));
+        const cv::RotatedRect out
+            = RotatedBox::toLegacy(cv::RotatedRect(cv::Point2f(5, 6), cv::Size2f(c.w, c.h), c.in));
         EXPECT_NEAR(out.angle, c.angle, 1e-3f) << c.in;
         EXPECT_FLOAT_EQ(out.size.width, c.ow) << c.in;
         EXPECT_FLOAT_EQ(out.size.height, c.oh) << c.in;

@@ -30,7 +30,8 @@ inline cv::Mat desk(cv::Size size, cv::RNG &rng, cv::Scalar base = cv::Scalar(38
         const float *l = light.ptr<float>(y);
         cv::Vec3b *o = out.ptr<cv::Vec3b>(y);
         for (int x = 0; x < size.width; ++x)
-            o[x] = cv::Vec3b(cv::saturate_cast<uchar>(base[0] + l[x]), cv::saturate_cast<uchar>(base[1] + l[x]),
+            o[x] = cv::Vec3b(cv::saturate_cast<uchar>(base[0] + l[x]),
+                             cv::saturate_cast<uchar>(base[1] + l[x]),
                              cv::saturate_cast<uchar>(base[2] + l[x]));
     }
     return out;
@@ -58,10 +59,10 @@ inline cv::Mat page(cv::Size size, cv::RNG &rng, cv::Scalar paper = cv::Scalar(2
 // Draws page onto scene so that its corners land on quad (top-left first, clockwise).
 inline void place(cv::Mat &scene, const cv::Mat &pg, const Quad &quad)
 {
-    const cv::Point2f from[4] = {{0.0f, 0.0f},
-                                 {static_cast<float>(pg.cols), 0.0f},
-                                 {static_cast<float>(pg.cols), static_cast<float>(pg.rows)},
-                                 {0.0f, static_cast<float>(pg.rows)}};
+    const cv::Point2f from[4] = { { 0.0f, 0.0f },
+                                  { static_cast<float>(pg.cols), 0.0f },
+                                  { static_cast<float>(pg.cols), static_cast<float>(pg.rows) },
+                                  { 0.0f, static_cast<float>(pg.rows) } };
     const cv::Mat M = cv::getPerspectiveTransform(from, quad.data());
     cv::Mat warped;
     cv::warpPerspective(pg, warped, M, scene.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT);
@@ -96,8 +97,9 @@ inline cv::Mat finish(const cv::Mat &scene, cv::RNG &rng, double noise = 4.0)
         for (int y = rows.start; y < rows.end; ++y) {
             cv::Vec3f *p = f.ptr<cv::Vec3f>(y - rows.start);
             for (int x = 0; x < f.cols; ++x) {
-                const float shade = 0.82f + 0.18f * (static_cast<float>(x) / f.cols) *
-                                                (1.0f - 0.5f * static_cast<float>(y) / scene.rows);
+                const float shade = 0.82f
+                    + 0.18f * (static_cast<float>(x) / f.cols)
+                        * (1.0f - 0.5f * static_cast<float>(y) / scene.rows);
                 p[x] *= shade;
             }
         }
@@ -108,7 +110,7 @@ inline cv::Mat finish(const cv::Mat &scene, cv::RNG &rng, double noise = 4.0)
         f.convertTo(outRows, CV_8UC3);
     }
     std::vector<uchar> jpeg;
-    cv::imencode(".jpg", out, jpeg, {cv::IMWRITE_JPEG_QUALITY, 85});
+    cv::imencode(".jpg", out, jpeg, { cv::IMWRITE_JPEG_QUALITY, 85 });
     return cv::imdecode(jpeg, cv::IMREAD_COLOR);
 }
 
@@ -116,8 +118,9 @@ inline cv::Mat finish(const cv::Mat &scene, cv::RNG &rng, double noise = 4.0)
 inline Quad rotatedRect(cv::Point2f centre, cv::Size2f size, float angle)
 {
     cv::Point2f p[4];
-    cv::RotatedRect(centre, size, angle).points(p); // bottom-left, top-left, top-right, bottom-right
-    return {p[1], p[2], p[3], p[0]};
+    cv::RotatedRect(centre, size, angle)
+        .points(p); // bottom-left, top-left, top-right, bottom-right
+    return { p[1], p[2], p[3], p[0] };
 }
 
 // One page on a desk, finished.

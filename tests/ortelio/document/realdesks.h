@@ -25,7 +25,8 @@ inline Quad photographed(cv::Size picture, double w, double h, double tiltX, dou
     const double tx = tiltX * CV_PI / 180.0;
     const double ty = tiltY * CV_PI / 180.0;
     const double a = yaw * CV_PI / 180.0;
-    const double corners[4][2] = {{-w / 2, -h / 2}, {w / 2, -h / 2}, {w / 2, h / 2}, {-w / 2, h / 2}};
+    const double corners[4][2]
+        = { { -w / 2, -h / 2 }, { w / 2, -h / 2 }, { w / 2, h / 2 }, { -w / 2, h / 2 } };
     Quad q;
     for (int i = 0; i < 4; ++i) {
         const double x0 = corners[i][0] * std::cos(a) - corners[i][1] * std::sin(a);
@@ -50,7 +51,8 @@ inline void softShadow(cv::Mat &scene, cv::Point2f top, cv::Point2f bottom, floa
     for (int y = 0; y < scene.rows; ++y) {
         cv::Vec3b *p = scene.ptr<cv::Vec3b>(y);
         for (int x = 0; x < scene.cols; ++x) {
-            const float s = (cv::Point2f(static_cast<float>(x), static_cast<float>(y)) - top).dot(n);
+            const float s
+                = (cv::Point2f(static_cast<float>(x), static_cast<float>(y)) - top).dot(n);
             // s > 0: left of the line; the shadow fades out over width to its right.
             const float t = std::min(1.0f, std::max(0.0f, (s + width) / width));
             const float k = 1.0f - (1.0f - dark) * t * t * (3.0f - 2.0f * t);
@@ -86,15 +88,18 @@ inline void clutter(cv::Mat &scene, const Quad &keepOut, cv::RNG &rng)
         cv::Point2f v[4];
         note.points(v);
         std::vector<cv::Point> poly(v, v + 4);
-        const cv::Scalar colours[3] = {cv::Scalar(90, 235, 250), cv::Scalar(200, 140, 250), cv::Scalar(240, 240, 240)};
+        const cv::Scalar colours[3]
+            = { cv::Scalar(90, 235, 250), cv::Scalar(200, 140, 250), cv::Scalar(240, 240, 240) };
         cv::fillConvexPoly(layer, poly, colours[i % 3], cv::LINE_AA);
     }
     for (int i = 0; i < 4; ++i) { // pens and a cable
         const cv::Point a(rng.uniform(0, w), rng.uniform(0, h));
         const cv::Point b = a + cv::Point(rng.uniform(-h / 3, h / 3), rng.uniform(-h / 3, h / 3));
-        cv::line(layer, a, b, i == 3 ? cv::Scalar(15, 15, 15) : cv::Scalar(180, 60, 20), i == 3 ? 9 : 6, cv::LINE_AA);
+        cv::line(layer, a, b, i == 3 ? cv::Scalar(15, 15, 15) : cv::Scalar(180, 60, 20),
+                 i == 3 ? 9 : 6, cv::LINE_AA);
     }
-    cv::circle(layer, cv::Point(w / 8, h / 6), h / 12, cv::Scalar(60, 90, 140), 7, cv::LINE_AA); // mug ring
+    cv::circle(layer, cv::Point(w / 8, h / 6), h / 12, cv::Scalar(60, 90, 140), 7,
+               cv::LINE_AA); // mug ring
     layer.copyTo(scene, forbidden == 0);
 }
 
@@ -102,9 +107,9 @@ struct RealDesk
 {
     std::string name;
     cv::Mat picture;
-    Quad page;      // true corners: top-left, top-right, bottom-right, bottom-left
-    bool mustFind;  // the detectors' thresholds are made for this desk: the page must be found
-    bool shaded;    // part of the page lies in shade: only the box detector must find it
+    Quad page; // true corners: top-left, top-right, bottom-right, bottom-left
+    bool mustFind; // the detectors' thresholds are made for this desk: the page must be found
+    bool shaded; // part of the page lies in shade: only the box detector must find it
 };
 
 // The scenes, 1600 x 1200, drawn once (seeded).
@@ -132,10 +137,12 @@ inline const std::vector<RealDesk> &realDesks()
             cv::Mat sheet = page(cv::Size(850, 1100), rng);
             if (shade == Shade::FarPage) // dark above the given share of its height
                 softShadow(sheet, cv::Point2f(0.0f, at * sheet.rows),
-                           cv::Point2f(static_cast<float>(sheet.cols), at * sheet.rows), width, dark);
+                           cv::Point2f(static_cast<float>(sheet.cols), at * sheet.rows), width,
+                           dark);
             else if (shade == Shade::LeftPage)
                 softShadow(sheet, cv::Point2f(at * sheet.cols, 0.0f),
-                           cv::Point2f(at * sheet.cols, static_cast<float>(sheet.rows)), width, dark);
+                           cv::Point2f(at * sheet.cols, static_cast<float>(sheet.rows)), width,
+                           dark);
             place(desk, sheet, q);
             if (shade == Shade::Left) {
                 // The shadow's edge crosses the page a quarter of the way in from its left side.
@@ -149,7 +156,7 @@ inline const std::vector<RealDesk> &realDesks()
                 const cv::Point2f right = q[1] + (q[2] - q[1]) * at;
                 softShadow(desk, left, right, width, dark);
             }
-            out.push_back({name, finish(desk, rng), q, mustFind, shaded});
+            out.push_back({ name, finish(desk, rng), q, mustFind, shaded });
         };
         // clang-format off
         add("dark_mat",    desk(size, rng, cv::Scalar(34, 36, 38), 0.3),       a4(3.0, -12, 18, 9),  true);

@@ -37,7 +37,7 @@ Border expectedBorder(const cv::RotatedRect &truth)
     cv::Point2f P[4];
     RotatedBox::points(legacy, P);
     (P[1].y > P[3].y ? P[1].y : P[3].y) += 2.0f;
-    return {-legacy.angle, {P[0], P[1], P[3], P[2]}};
+    return { -legacy.angle, { P[0], P[1], P[3], P[2] } };
 }
 
 // clang-format off
@@ -60,10 +60,12 @@ TEST_P(FindDocBorder, ReportsThePageBoxInOrder)
     const SingleCase &c = GetParam();
     cv::RNG rng(20251030);
     const cv::RotatedRect truth(c.centre, c.page, c.angle);
-    const cv::Mat scene = deskscene::singlePage(c.size, deskscene::rotatedRect(c.centre, c.page, c.angle), rng);
+    const cv::Mat scene
+        = deskscene::singlePage(c.size, deskscene::rotatedRect(c.centre, c.page, c.angle), rng);
 
     float r[9] = {};
-    ASSERT_EQ(findDOCBorder(scene, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8]), 0);
+    ASSERT_EQ(findDOCBorder(scene, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8]),
+              0);
     const Border want = expectedBorder(truth);
     EXPECT_NEAR(r[0], want.angle, 0.5f);
     for (int i = 0; i < 4; ++i) {
@@ -84,12 +86,16 @@ TEST(FindDocBorderQuality, RandomPagesOnTheDesk)
     int good = 0;
     for (int i = 0; i < scenes; ++i) {
         const cv::Size size(1920, 1080);
-        const cv::Size2f page(static_cast<float>(rng.uniform(380, 720)), static_cast<float>(rng.uniform(500, 860)));
+        const cv::Size2f page(static_cast<float>(rng.uniform(380, 720)),
+                              static_cast<float>(rng.uniform(500, 860)));
         // Turns away from the 0/90 degree seam, where the box's side naming flips.
-        float angle = static_cast<float>(rng.uniform(3.0, 42.0)) * (rng.uniform(0, 2) ? 1.0f : -1.0f);
+        float angle
+            = static_cast<float>(rng.uniform(3.0, 42.0)) * (rng.uniform(0, 2) ? 1.0f : -1.0f);
         const float reach = std::sqrt(page.width * page.width + page.height * page.height) / 2 + 30;
-        const cv::Point2f centre(static_cast<float>(rng.uniform(reach, size.width - reach)),
-                                 static_cast<float>(rng.uniform(std::min(reach, 539.0f), std::max(size.height - reach, 541.0f))));
+        const cv::Point2f centre(
+            static_cast<float>(rng.uniform(reach, size.width - reach)),
+            static_cast<float>(
+                rng.uniform(std::min(reach, 539.0f), std::max(size.height - reach, 541.0f))));
         const cv::RotatedRect truth(centre, page, angle);
         cv::Point2f corners[4];
         truth.points(corners);
@@ -100,13 +106,16 @@ TEST(FindDocBorderQuality, RandomPagesOnTheDesk)
             --i;
             continue;
         }
-        const cv::Mat scene = deskscene::singlePage(size, deskscene::rotatedRect(centre, page, angle), rng);
+        const cv::Mat scene
+            = deskscene::singlePage(size, deskscene::rotatedRect(centre, page, angle), rng);
         float r[9] = {};
-        ASSERT_EQ(findDOCBorder(scene, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8]), 0);
+        ASSERT_EQ(
+            findDOCBorder(scene, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8]), 0);
         const Border want = expectedBorder(truth);
         bool ok = std::fabs(r[0] - want.angle) < 0.5f;
         for (int k = 0; k < 4; ++k)
-            ok = ok && std::fabs(r[1 + 2 * k] - want.pairs[k].x) <= 2.0f && std::fabs(r[2 + 2 * k] - want.pairs[k].y) <= 2.0f;
+            ok = ok && std::fabs(r[1 + 2 * k] - want.pairs[k].x) <= 2.0f
+                && std::fabs(r[2 + 2 * k] - want.pairs[k].y) <= 2.0f;
         good += ok ? 1 : 0;
     }
     EXPECT_GE(good, 22) << good << " of " << scenes;
@@ -118,7 +127,8 @@ TEST(FindDocBorderEdges, UniformPictureGivesTheEvenFrame)
     // uniform picture is one whole-picture box instead).
     const cv::Mat uniform(1081, 1921, CV_8UC3, cv::Scalar(0, 0, 0));
     float r[9];
-    ASSERT_EQ(findDOCBorder(uniform, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8]), 0);
+    ASSERT_EQ(findDOCBorder(uniform, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8]),
+              0);
     // clang-format off
     const float want[9] = {0, 0, 0, 0, 1080, 1920, 0, 1920, 1080};
     // clang-format on
@@ -137,9 +147,11 @@ TEST(FindDocBorderEdges, OnlySidesLongerThanTenWorkPixelsAreShortened)
         cv::Mat src(300, 400, CV_8UC3, cv::Scalar(0, 0, 0));
         src(cv::Rect(100, 80, c.sourceWidth, 140)).setTo(cv::Scalar(255, 255, 255));
         float r[9];
-        BorderDetectFun().findboard(src, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8]);
-        const float xs[4] = {r[1], r[3], r[5], r[7]};
-        EXPECT_FLOAT_EQ(*std::max_element(xs, xs + 4) - *std::min_element(xs, xs + 4), c.reportedWidth)
+        BorderDetectFun().findboard(src, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7],
+                                    &r[8]);
+        const float xs[4] = { r[1], r[3], r[5], r[7] };
+        EXPECT_FLOAT_EQ(*std::max_element(xs, xs + 4) - *std::min_element(xs, xs + 4),
+                        c.reportedWidth)
             << c.sourceWidth;
     }
 }
@@ -147,12 +159,15 @@ TEST(FindDocBorderEdges, OnlySidesLongerThanTenWorkPixelsAreShortened)
 TEST(FindDocBorderEdges, BgraGivesTheSameAsBgr)
 {
     cv::RNG rng(7);
-    const cv::Mat scene = deskscene::singlePage({1280, 720}, deskscene::rotatedRect({640, 360}, {420, 560}, 17.0f), rng);
+    const cv::Mat scene = deskscene::singlePage(
+        { 1280, 720 }, deskscene::rotatedRect({ 640, 360 }, { 420, 560 }, 17.0f), rng);
     cv::Mat bgra;
     cv::cvtColor(scene, bgra, cv::COLOR_BGR2BGRA);
     float a[9], b[9];
-    ASSERT_EQ(findDOCBorder(scene, &a[0], &a[1], &a[2], &a[3], &a[4], &a[5], &a[6], &a[7], &a[8]), 0);
-    ASSERT_EQ(findDOCBorder(bgra, &b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &b[6], &b[7], &b[8]), 0);
+    ASSERT_EQ(findDOCBorder(scene, &a[0], &a[1], &a[2], &a[3], &a[4], &a[5], &a[6], &a[7], &a[8]),
+              0);
+    ASSERT_EQ(findDOCBorder(bgra, &b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &b[6], &b[7], &b[8]),
+              0);
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(a[i], b[i]) << i;
 }
@@ -175,7 +190,8 @@ TEST(FindDocBorderEdges, PageBesideTheRimOfItsCastShadow)
         cv::Mat shadow = cv::Mat::zeros(c.size, CV_8UC1);
         std::vector<cv::Point> cast;
         for (const cv::Point2f &p : q)
-            cast.emplace_back(cvRound(p.x + 0.012f * c.size.width), cvRound(p.y + 0.016f * c.size.height));
+            cast.emplace_back(cvRound(p.x + 0.012f * c.size.width),
+                              cvRound(p.y + 0.016f * c.size.height));
         cv::fillConvexPoly(shadow, cast, cv::Scalar(110));
         cv::GaussianBlur(shadow, shadow, cv::Size(27, 27), 0);
         cv::Mat keep;
@@ -185,7 +201,9 @@ TEST(FindDocBorderEdges, PageBesideTheRimOfItsCastShadow)
         scene = deskscene::finish(scene, rng);
 
         float r[9] = {};
-        ASSERT_EQ(findDOCBorder(scene, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8]), 0) << c.size;
+        ASSERT_EQ(
+            findDOCBorder(scene, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8]), 0)
+            << c.size;
         const Border want = expectedBorder(cv::RotatedRect(c.centre, c.page, c.angle));
         for (int i = 0; i < 4; ++i) {
             EXPECT_NEAR(r[1 + 2 * i], want.pairs[i].x, 4.0f) << c.size << " pair " << i;
@@ -204,20 +222,23 @@ struct Multi
     }
     cv::Point2f centre(int k) const
     {
-        return cv::Point2f((x0[k] + x1[k] + x2[k] + x3[k]) / 4, (y0[k] + y1[k] + y2[k] + y3[k]) / 4);
+        return cv::Point2f((x0[k] + x1[k] + x2[k] + x3[k]) / 4,
+                           (y0[k] + y1[k] + y2[k] + y3[k]) / 4);
     }
 };
 
 // Pages in a grid of cols x rows cells on a grey desk mat (fainter texture than wood),
 // 1600 x 1200, finished. (A
 // coloured desk would count as one coloured document for the several-document search.)
-cv::Mat gridScene(int cols, int rows, cv::Size2f pageSize, std::vector<cv::Point2f> *centres, cv::RNG &rng)
+cv::Mat gridScene(int cols, int rows, cv::Size2f pageSize, std::vector<cv::Point2f> *centres,
+                  cv::RNG &rng)
 {
     const cv::Size size(1600, 1200);
     cv::Mat scene = deskscene::desk(size, rng, cv::Scalar(52, 54, 55), 0.2);
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols; ++c) {
-            const cv::Point2f centre((c + 0.5f) * size.width / cols, (r + 0.5f) * size.height / rows);
+            const cv::Point2f centre((c + 0.5f) * size.width / cols,
+                                     (r + 0.5f) * size.height / rows);
             const float angle = static_cast<float>(rng.uniform(-12.0, 12.0));
             deskscene::place(scene, deskscene::page(cv::Size(425, 550), rng),
                              deskscene::rotatedRect(centre, pageSize, angle));
@@ -231,7 +252,7 @@ TEST(FindDocMultiBorder, FindsEachPageOfAFewOnTheDesk)
 {
     cv::RNG rng(11);
     std::vector<cv::Point2f> centres;
-    const cv::Mat scene = gridScene(3, 1, {300, 400}, &centres, rng);
+    const cv::Mat scene = gridScene(3, 1, { 300, 400 }, &centres, rng);
     Multi m;
     ASSERT_EQ(m.run(scene), 0);
     ASSERT_EQ(m.count, 3);
@@ -252,7 +273,7 @@ TEST(FindDocMultiBorder, ReportsAtMostTen)
 {
     cv::RNG rng(12);
     std::vector<cv::Point2f> centres;
-    const cv::Mat scene = gridScene(4, 3, {260, 300}, &centres, rng);
+    const cv::Mat scene = gridScene(4, 3, { 260, 300 }, &centres, rng);
     Multi m;
     ASSERT_EQ(m.run(scene), 0);
     EXPECT_EQ(m.count, 10);
@@ -299,7 +320,8 @@ TEST(FindBoardModelVariant, ScalesBackByTheTrueFactors)
     for (const auto &c : cases) {
         cv::RNG rng(41);
         cv::Mat scene = deskscene::desk(c.size, rng, cv::Scalar(30, 32, 34), 0.3);
-        deskscene::place(scene, deskscene::page(cv::Size(425, 550), rng), deskscene::rotatedRect(c.centre, c.page, c.angle));
+        deskscene::place(scene, deskscene::page(cv::Size(425, 550), rng),
+                         deskscene::rotatedRect(c.centre, c.page, c.angle));
         scene = deskscene::finish(scene, rng);
         float r[9] = {};
         BorderDetectFun fun;
@@ -317,7 +339,7 @@ TEST(FindBoardModelVariant, ScalesBackByTheTrueFactors)
         box.size -= cv::Size2f(2.6f, 2.6f);
         cv::Point2f P[4];
         RotatedBox::points(box, P);
-        const cv::Point2f want[4] = {P[0], P[1], P[3], P[2]};
+        const cv::Point2f want[4] = { P[0], P[1], P[3], P[2] };
         EXPECT_NEAR(r[0], -box.angle, 1.0f) << c.size;
         for (int i = 0; i < 4; ++i) {
             EXPECT_NEAR(r[1 + 2 * i], want[i].x / fx, 2.0f / fx) << c.size << " pair " << i;
@@ -357,7 +379,7 @@ TEST(LargestBoxContour, SameChoiceAsTheWalkInOrder)
             if (kind == 0 && !contours.empty()) {
                 c = contours[rng.uniform(0, static_cast<int>(contours.size()))]; // a tie
             } else if (kind == 1) {
-                c = {o}; // a single point: area 0
+                c = { o }; // a single point: area 0
             } else {
                 const int m = rng.uniform(2, 12);
                 const int r = rng.uniform(1, round % 3 == 0 ? 4 : 200);
@@ -422,10 +444,10 @@ namespace {
 // A page on a desk filling most of a picture of the given size, in grey.
 cv::Mat deskGrey(cv::Size size, cv::RNG &rng)
 {
-    const deskscene::Quad q = {cv::Point2f(0.3f * size.width, 0.1f * size.height),
-                               cv::Point2f(0.7f * size.width, 0.15f * size.height),
-                               cv::Point2f(0.72f * size.width, 0.9f * size.height),
-                               cv::Point2f(0.28f * size.width, 0.88f * size.height)};
+    const deskscene::Quad q = { cv::Point2f(0.3f * size.width, 0.1f * size.height),
+                                cv::Point2f(0.7f * size.width, 0.15f * size.height),
+                                cv::Point2f(0.72f * size.width, 0.9f * size.height),
+                                cv::Point2f(0.28f * size.width, 0.88f * size.height) };
     cv::Mat grey;
     cv::cvtColor(deskscene::singlePage(size, q, rng), grey, cv::COLOR_BGR2GRAY);
     return grey;

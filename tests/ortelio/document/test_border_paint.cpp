@@ -13,9 +13,9 @@ cv::Mat darkSurround(cv::Size size, cv::RNG &rng)
     cv::Mat scene(size, CV_8UC3, cv::Scalar(18, 20, 22));
     const float mx = size.width * 0.06f;
     const float my = size.height * 0.07f;
-    const deskscene::Quad q = {cv::Point2f(mx, my), cv::Point2f(size.width - mx * 1.3f, my * 1.2f),
-                               cv::Point2f(size.width - mx, size.height - my),
-                               cv::Point2f(mx * 1.2f, size.height - my * 0.8f)};
+    const deskscene::Quad q = { cv::Point2f(mx, my), cv::Point2f(size.width - mx * 1.3f, my * 1.2f),
+                                cv::Point2f(size.width - mx, size.height - my),
+                                cv::Point2f(mx * 1.2f, size.height - my * 0.8f) };
     deskscene::place(scene, deskscene::page(cv::Size(850, 1100), rng), q);
     return deskscene::finish(scene, rng);
 }
@@ -23,7 +23,7 @@ cv::Mat darkSurround(cv::Size size, cv::RNG &rng)
 TEST(InpainBorder, PaintsTheSurroundAndCutsFivePixels)
 {
     cv::RNG rng(21);
-    const cv::Mat photo = darkSurround({2000, 1500}, rng);
+    const cv::Mat photo = darkSurround({ 2000, 1500 }, rng);
     const cv::Mat before = photo.clone();
     const cv::Mat out = inpainBorder(photo);
     ASSERT_EQ(out.size(), cv::Size(1990, 1490));
@@ -41,7 +41,7 @@ TEST(InpainBorder, TooLittlePaperComesBackUnchanged)
     cv::RNG rng(22);
     cv::Mat scene(1200, 1600, CV_8UC3, cv::Scalar(15, 15, 15));
     deskscene::place(scene, deskscene::page(cv::Size(425, 550), rng),
-                     deskscene::rotatedRect({800, 600}, {400, 500}, 5.0f));
+                     deskscene::rotatedRect({ 800, 600 }, { 400, 500 }, 5.0f));
     scene = deskscene::finish(scene, rng, 1.0);
     BorderDetectFun fun;
     const cv::Mat before = scene.clone();
@@ -53,7 +53,7 @@ TEST(InpainBorder, TooLittlePaperComesBackUnchanged)
 TEST(InpainBorder, BookPageComesBackAtFullSize)
 {
     cv::RNG rng(23);
-    cv::Mat page = darkSurround({2000, 3000}, rng);
+    cv::Mat page = darkSurround({ 2000, 3000 }, rng);
     BorderDetectFun fun;
     const cv::Mat out = fun.inpainDocument_book(page);
     EXPECT_EQ(out.size(), cv::Size(2000, 3000));
@@ -64,7 +64,7 @@ TEST(InpainBorder, BookPageComesBackAtFullSize)
 TEST(InpainBorder, AncientBookLosesSixPixels)
 {
     cv::RNG rng(24);
-    cv::Mat page = darkSurround({1600, 1200}, rng);
+    cv::Mat page = darkSurround({ 1600, 1200 }, rng);
     BorderDetectFun fun;
     EXPECT_EQ(fun.inpainAncientBook(page).size(), cv::Size(1588, 1188));
 }
@@ -76,13 +76,13 @@ TEST(InpainBorder, BilinearSampleStaysInside)
     src.at<cv::Vec3b>(2, 11) = cv::Vec3b(200, 150, 255);
     cv::Mat dst(1, 1, CV_8UC3, cv::Scalar(1, 2, 3));
     BorderDetectFun fun;
-    fun.bilinearInterPolate(src, dst, {0, 0}, 10.5f, 2.0f);
+    fun.bilinearInterPolate(src, dst, { 0, 0 }, 10.5f, 2.0f);
     EXPECT_EQ(dst.at<cv::Vec3b>(0, 0), cv::Vec3b(150, 100, 255));
     dst.setTo(cv::Scalar(1, 2, 3));
-    fun.bilinearInterPolate(src, dst, {0, 0}, 18.5f, 1.0f); // cols - 1.5: writes
+    fun.bilinearInterPolate(src, dst, { 0, 0 }, 18.5f, 1.0f); // cols - 1.5: writes
     EXPECT_EQ(dst.at<cv::Vec3b>(0, 0), cv::Vec3b(0, 0, 0));
     dst.setTo(cv::Scalar(1, 2, 3));
-    fun.bilinearInterPolate(src, dst, {0, 0}, 19.0f, 1.0f); // cols - 1: nothing
+    fun.bilinearInterPolate(src, dst, { 0, 0 }, 19.0f, 1.0f); // cols - 1: nothing
     EXPECT_EQ(dst.at<cv::Vec3b>(0, 0), cv::Vec3b(1, 2, 3));
 }
 
@@ -139,10 +139,10 @@ TEST(BlackBorder, SmallHelpers)
     mask(cv::Rect(50, 80, 30, 10)).setTo(255);
     int out[4][4] = {};
     fun.detecBorder(mask, true, out);
-    EXPECT_EQ(std::vector<int>(out[0], out[0] + 4), (std::vector<int>{79 - 40, 79 + 5, 10, 20}));
-    EXPECT_EQ(std::vector<int>(out[1], out[1] + 4), (std::vector<int>{79 - 40, 79 + 5, 79, 89}));
+    EXPECT_EQ(std::vector<int>(out[0], out[0] + 4), (std::vector<int> { 79 - 40, 79 + 5, 10, 20 }));
+    EXPECT_EQ(std::vector<int>(out[1], out[1] + 4), (std::vector<int> { 79 - 40, 79 + 5, 79, 89 }));
     fun.detecBorder(mask, false, out);
-    EXPECT_EQ(std::vector<int>(out[2], out[2] + 4), (std::vector<int>{50 - 5, 50 + 40, 10, 20}));
+    EXPECT_EQ(std::vector<int>(out[2], out[2] + 4), (std::vector<int> { 50 - 5, 50 + 40, 10, 20 }));
 }
 
 } // namespace

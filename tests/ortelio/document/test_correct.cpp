@@ -36,7 +36,8 @@ TEST_P(CorrectQuadProportion, GivesTheTrueProportion)
     const ProportionCase &c = GetParam();
     const cv::Size size(1920, 1440);
     const double scale = 1000.0 / std::max(c.w, c.h); // page about 1000 units long
-    const deskscene::Quad q = photographed(size, c.w * scale, c.h * scale, c.tiltX, c.tiltY, c.yaw, 2200.0, 1400.0);
+    const deskscene::Quad q
+        = photographed(size, c.w * scale, c.h * scale, c.tiltX, c.tiltY, c.yaw, 2200.0, 1400.0);
     cv::RNG rng(3);
     cv::Mat scene = deskscene::desk(size, rng);
     deskscene::place(scene, deskscene::page(cv::Size(850, 1100), rng), q);
@@ -64,14 +65,15 @@ TEST(FindQuad, FindsThePhotographedCornersInOrder)
     // clang-format on
     for (const auto &c : cases) {
         const double k = c.size.width / 1280.0;
-        const deskscene::Quad q = photographed(c.size, 420 * k, 594 * k, c.tiltX, c.tiltY, c.yaw, 1400.0 * k, 1100.0 * k);
+        const deskscene::Quad q = photographed(c.size, 420 * k, 594 * k, c.tiltX, c.tiltY, c.yaw,
+                                               1400.0 * k, 1100.0 * k);
         cv::RNG rng(5);
         const cv::Mat scene = deskscene::singlePage(c.size, q, rng);
         cv::Point quad[4];
         ASSERT_EQ(findQuad(scene, quad), 0) << c.size;
         // bottom-left, top-left, top-right, bottom-right, within two work pixels (640
         // across): a corner moves further than the sides that meet there.
-        const cv::Point2f want[4] = {q[3], q[0], q[1], q[2]};
+        const cv::Point2f want[4] = { q[3], q[0], q[1], q[2] };
         const float tolerance = 2.0f * static_cast<float>(c.size.width) / 640.0f;
         for (int i = 0; i < 4; ++i) {
             EXPECT_NEAR(quad[i].x, want[i].x, tolerance) << c.size << " corner " << i;
@@ -126,7 +128,8 @@ TEST_P(FindQuadEdges, SidesLieOnThePageEdges)
 {
     const EdgeCase &c = GetParam();
     const double k = c.size.height / 1080.0;
-    const deskscene::Quad q = photographed(c.size, 560 * k, 792 * k, c.tiltX, c.tiltY, c.yaw, 2000.0 * k, 1900.0 * k);
+    const deskscene::Quad q
+        = photographed(c.size, 560 * k, 792 * k, c.tiltX, c.tiltY, c.yaw, 2000.0 * k, 1900.0 * k);
     cv::RNG rng(38);
     const cv::Mat scene = deskscene::singlePage(c.size, q, rng);
     cv::Point quad[4];
@@ -153,20 +156,21 @@ TEST(FindQuadQuality, RandomObliquePages)
     for (int i = 0; i < scenes; ++i) {
         const double w = rng.uniform(500.0, 800.0);
         const double h = w * rng.uniform(1.1, 1.5);
-        const deskscene::Quad q = photographed(size, w, h, rng.uniform(-25.0, 25.0), rng.uniform(-25.0, 25.0),
-                                               rng.uniform(-10.0, 10.0), 2000.0, 1800.0);
+        const deskscene::Quad q
+            = photographed(size, w, h, rng.uniform(-25.0, 25.0), rng.uniform(-25.0, 25.0),
+                           rng.uniform(-10.0, 10.0), 2000.0, 1800.0);
         const cv::Mat scene = deskscene::singlePage(size, q, rng);
         cv::Point quad[4];
         if (findQuad(scene, quad) != 0)
             continue;
-        const cv::Point2f want[4] = {q[3], q[0], q[1], q[2]};
+        const cv::Point2f want[4] = { q[3], q[0], q[1], q[2] };
         bool ok = true;
         for (int k = 0; k < 4; ++k)
             ok = ok && cv::norm(cv::Point2f(quad[k]) - want[k]) <= 2.0 * size.width / 640.0;
         cornersGood += ok ? 1 : 0;
         cv::Mat out;
-        if (CorrectQuad(scene, out, quad) == 0 &&
-            std::fabs(static_cast<double>(out.cols) / out.rows - w / h) <= 0.04 * w / h)
+        if (CorrectQuad(scene, out, quad) == 0
+            && std::fabs(static_cast<double>(out.cols) / out.rows - w / h) <= 0.04 * w / h)
             ++proportionGood;
     }
     EXPECT_GE(cornersGood, 13) << cornersGood << " of " << scenes;
@@ -176,7 +180,7 @@ TEST(FindQuadQuality, RandomObliquePages)
 TEST(FindQuad, PictureWithoutDocumentFails)
 {
     cv::RNG rng(8);
-    cv::Mat desk = deskscene::finish(deskscene::desk({1280, 960}, rng), rng);
+    cv::Mat desk = deskscene::finish(deskscene::desk({ 1280, 960 }, rng), rng);
     cv::Mat bright(960, 1280, CV_8UC3);
     rng.fill(bright, cv::RNG::NORMAL, cv::Scalar::all(150), cv::Scalar::all(6));
     // clang-format off
@@ -189,7 +193,7 @@ TEST(FindQuad, PictureWithoutDocumentFails)
     // clang-format on
     for (const auto &c : cases) {
         CorrectFun fun;
-        cv::Point quad[4] = {{7, 7}, {7, 7}, {7, 7}, {7, 7}};
+        cv::Point quad[4] = { { 7, 7 }, { 7, 7 }, { 7, 7 }, { 7, 7 } };
         EXPECT_EQ(fun.findQuad(c.src, quad), -3) << c.name;
         EXPECT_EQ(fun.scale, c.src.cols / 640.0f);
         EXPECT_EQ(quad[0], cv::Point(7, 7));
@@ -201,15 +205,15 @@ TEST(CorrectFunGeometry, IntersectionRoundsHalfToEven)
 {
     CorrectFun fun;
     // Vertical line x = 12.5 (from two int points by slope) meets y = 0.
-    EXPECT_EQ(fun.getLineCN({12, -1}, {13, 1}, {0, 0}, {100, 0}), cv::Point(12, 0));
-    EXPECT_EQ(fun.getLineCN({13, -1}, {14, 1}, {0, 0}, {100, 0}), cv::Point(14, 0));
-    EXPECT_EQ(fun.getLineCN({0, 0}, {10, 0}, {3, 5}, {8, 5}), cv::Point(3, 5)); // parallel
-    const cv::Point square[4] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    EXPECT_EQ(fun.getLineCN({ 12, -1 }, { 13, 1 }, { 0, 0 }, { 100, 0 }), cv::Point(12, 0));
+    EXPECT_EQ(fun.getLineCN({ 13, -1 }, { 14, 1 }, { 0, 0 }, { 100, 0 }), cv::Point(14, 0));
+    EXPECT_EQ(fun.getLineCN({ 0, 0 }, { 10, 0 }, { 3, 5 }, { 8, 5 }), cv::Point(3, 5)); // parallel
+    const cv::Point square[4] = { { 0, 0 }, { 10, 0 }, { 10, 10 }, { 0, 10 } };
     EXPECT_EQ(fun.ComputePolygonArea(square, 4), 100.0);
     EXPECT_EQ(fun.ComputePolygonArea(square, 0), 0.0);
-    int v[5] = {4, -1, 9, 0, 4};
+    int v[5] = { 4, -1, 9, 0, 4 };
     fun.sort(v, 5);
-    EXPECT_EQ(std::vector<int>(v, v + 5), (std::vector<int>{-1, 0, 4, 4, 9}));
+    EXPECT_EQ(std::vector<int>(v, v + 5), (std::vector<int> { -1, 0, 4, 4, 9 }));
 }
 
 TEST(CorrectFunGeometry, AxisAlignedCornersGiveTheIdentity)
@@ -219,10 +223,10 @@ TEST(CorrectFunGeometry, AxisAlignedCornersGiveTheIdentity)
     rng.fill(src, cv::RNG::UNIFORM, 0, 256);
     CorrectFun fun;
     // Given in a shuffled order; ordered bottom-left, top-left, top-right, bottom-right.
-    cv::Point quad[4] = {{200, 0}, {0, 100}, {200, 100}, {0, 0}};
+    cv::Point quad[4] = { { 200, 0 }, { 0, 100 }, { 200, 100 }, { 0, 0 } };
     cv::Point ordered[4];
     const cv::Mat out = fun.rectCorrectWithPs(src, quad, ordered);
-    const cv::Point want[4] = {{0, 100}, {0, 0}, {200, 0}, {200, 100}};
+    const cv::Point want[4] = { { 0, 100 }, { 0, 0 }, { 200, 0 }, { 200, 100 } };
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(ordered[i], want[i]);
     ASSERT_EQ(out.size(), cv::Size(200, 100));

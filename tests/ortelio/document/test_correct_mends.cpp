@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 using deskscene::Quad;
@@ -24,7 +23,8 @@ cv::Mat shadedLeftEdge(cv::Size size, const Quad &q, cv::RNG &rng)
     for (int y = 14; y + 12 < pg.rows - 14; y += 18)
         for (int x = 12; x < pg.cols - 12;) {
             const int end = std::min(x + rng.uniform(20, 70), pg.cols - 12);
-            cv::rectangle(pg, cv::Point(x, y), cv::Point(end, y + 10), cv::Scalar(40, 40, 45), cv::FILLED);
+            cv::rectangle(pg, cv::Point(x, y), cv::Point(end, y + 10), cv::Scalar(40, 40, 45),
+                          cv::FILLED);
             x = end + 9;
         }
     const double paper = 236.0, desk = 56.0;
@@ -43,7 +43,7 @@ cv::Mat shadedLeftEdge(cv::Size size, const Quad &q, cv::RNG &rng)
 
 double worstCorner(const cv::Point *quad, const Quad &q)
 {
-    const cv::Point2f want[4] = {q[3], q[0], q[1], q[2]}; // bottom-left first
+    const cv::Point2f want[4] = { q[3], q[0], q[1], q[2] }; // bottom-left first
     double worst = 0.0;
     for (int i = 0; i < 4; ++i)
         worst = std::max(worst, cv::norm(cv::Point2f(quad[i]) - want[i]));
@@ -62,9 +62,10 @@ TEST(FindQuadRefuses, ShadedLeftEdgeGivesThePageOrARefusalNeverAWord)
     const cv::Size size(1600, 1200);
     for (const auto &c : cases) {
         cv::RNG rng(4242);
-        const Quad q = deskscene::photographed(size, 210 * c.scale, 297 * c.scale, c.tiltX, c.tiltY, c.yaw, 2000.0, 1900.0);
+        const Quad q = deskscene::photographed(size, 210 * c.scale, 297 * c.scale, c.tiltX, c.tiltY,
+                                               c.yaw, 2000.0, 1900.0);
         const cv::Mat scene = shadedLeftEdge(size, q, rng);
-        cv::Point quad[4] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};
+        cv::Point quad[4] = { { -1, -1 }, { -1, -1 }, { -1, -1 }, { -1, -1 } };
         const int code = findQuad(scene, quad);
         if (code == 0) {
             EXPECT_LE(worstCorner(quad, q), 0.03 * std::hypot(size.width, size.height)) << c.name;
@@ -77,7 +78,8 @@ TEST(FindQuadRefuses, ShadedLeftEdgeGivesThePageOrARefusalNeverAWord)
         if (autoCode != 0) {
             EXPECT_EQ(out.size(), cv::Size(3, 3)) << c.name; // untouched
         }
-        std::printf("%-12s findQuad %d%s\n", c.name, code, code == 0 ? " (the page)" : " (refused)");
+        std::printf("%-12s findQuad %d%s\n", c.name, code,
+                    code == 0 ? " (the page)" : " (refused)");
     }
 }
 
@@ -90,14 +92,16 @@ TEST(FindQuadRefuses, WordsLeftInAnOpenPageOutline)
     cv::Mat scene(960, 1280, CV_8UC3, cv::Scalar(30, 32, 34));
     const cv::Rect page(260, 120, 760, 720);
     cv::rectangle(scene, page, cv::Scalar(70, 72, 74), 4);
-    cv::rectangle(scene, cv::Rect(page.x - 6, page.y - 6, 14, page.height + 12), cv::Scalar(30, 32, 34), cv::FILLED);
-    for (const cv::Rect &word : {cv::Rect(700, 126, 110, 70), cv::Rect(900, 500, 114, 90), cv::Rect(420, 770, 150, 66)}) {
+    cv::rectangle(scene, cv::Rect(page.x - 6, page.y - 6, 14, page.height + 12),
+                  cv::Scalar(30, 32, 34), cv::FILLED);
+    for (const cv::Rect &word : { cv::Rect(700, 126, 110, 70), cv::Rect(900, 500, 114, 90),
+                                  cv::Rect(420, 770, 150, 66) }) {
         cv::Mat print(word.size(), CV_8UC3);
         rng.fill(print, cv::RNG::UNIFORM, 0, 256); // dense strokes: edges everywhere
         print.copyTo(scene(word));
     }
     scene = deskscene::finish(scene, rng, 2.0);
-    cv::Point quad[4] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};
+    cv::Point quad[4] = { { -1, -1 }, { -1, -1 }, { -1, -1 }, { -1, -1 } };
     EXPECT_LT(findQuad(scene, quad), 0);
     EXPECT_EQ(quad[0], cv::Point(-1, -1));
     cv::Mat out;
@@ -115,7 +119,8 @@ TEST(CorrectQuadWhole, TiltedPageFillingTheFrame)
     cv::Mat scene = deskscene::desk(size, rng);
     deskscene::place(scene, deskscene::page(cv::Size(850, 1100), rng), q);
     scene = deskscene::finish(scene, rng);
-    ASSERT_GT(cv::boundingRect(std::vector<cv::Point2f>(q.begin(), q.end())).height, 0.88 * size.height);
+    ASSERT_GT(cv::boundingRect(std::vector<cv::Point2f>(q.begin(), q.end())).height,
+              0.88 * size.height);
     cv::Point corners[4];
     for (int i = 0; i < 4; ++i)
         corners[i] = cv::Point(cvRound(q[i].x), cvRound(q[i].y));
@@ -131,7 +136,8 @@ TEST(InpainBorderChannels, BgraIsPaintedLikeBgr)
 {
     cv::RNG rng(31);
     cv::Mat scene(1200, 1600, CV_8UC3, cv::Scalar(18, 20, 22));
-    const Quad q = {cv::Point2f(110, 90), cv::Point2f(1480, 120), cv::Point2f(1500, 1110), cv::Point2f(120, 1090)};
+    const Quad q = { cv::Point2f(110, 90), cv::Point2f(1480, 120), cv::Point2f(1500, 1110),
+                     cv::Point2f(120, 1090) };
     deskscene::place(scene, deskscene::page(cv::Size(850, 1100), rng), q);
     scene = deskscene::finish(scene, rng);
     cv::Mat bgra;

@@ -21,7 +21,7 @@ TEST(CorrectQuadOverflow, CornersFarApartAreRefusedWithoutOverflow)
     };
     // clang-format on
     for (const auto &corners : cases) {
-        cv::Point quad[4] = {corners[0], corners[1], corners[2], corners[3]};
+        cv::Point quad[4] = { corners[0], corners[1], corners[2], corners[3] };
         cv::Mat out(2, 2, CV_8UC3);
         EXPECT_EQ(CorrectQuad(src, out, quad), -2);
         EXPECT_EQ(out.size(), cv::Size(2, 2));

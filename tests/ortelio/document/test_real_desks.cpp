@@ -20,8 +20,8 @@ using deskscene::RealDesk;
 struct Outcome
 {
     int code = 0;
-    bool found = false;  // a result to compare (code 0 with something reported)
-    double error = 0.0;  // corner error in source pixels when found
+    bool found = false; // a result to compare (code 0 with something reported)
+    double error = 0.0; // corner error in source pixels when found
 };
 
 // Distance of got (four corners around a box) from the page's own minimum-area rectangle,
@@ -30,21 +30,26 @@ struct Outcome
 // and a detector may find any of them: each within 2 % of the smallest area counts.
 double boxError(const RealDesk &d, const cv::Point2f *got)
 {
-    struct Candidate { double area; cv::Point2f corners[4]; };
+    struct Candidate
+    {
+        double area;
+        cv::Point2f corners[4];
+    };
     std::vector<Candidate> candidates;
     for (int i = 0; i < 4; ++i) {
         const cv::Point2f side = d.page[(i + 1) % 4] - d.page[i];
         const cv::Point2f u = side / std::sqrt(side.dot(side));
         const cv::Point2f v(-u.y, u.x);
-        float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
+        float lo[2] = { 1e30f, 1e30f }, hi[2] = { -1e30f, -1e30f };
         for (const cv::Point2f &p : d.page) {
             lo[0] = std::min(lo[0], p.dot(u));
             hi[0] = std::max(hi[0], p.dot(u));
             lo[1] = std::min(lo[1], p.dot(v));
             hi[1] = std::max(hi[1], p.dot(v));
         }
-        candidates.push_back({static_cast<double>(hi[0] - lo[0]) * (hi[1] - lo[1]),
-                              {u * lo[0] + v * lo[1], u * hi[0] + v * lo[1], u * hi[0] + v * hi[1], u * lo[0] + v * hi[1]}});
+        candidates.push_back({ static_cast<double>(hi[0] - lo[0]) * (hi[1] - lo[1]),
+                               { u * lo[0] + v * lo[1], u * hi[0] + v * lo[1],
+                                 u * hi[0] + v * hi[1], u * lo[0] + v * hi[1] } });
     }
     double smallest = 1e300;
     for (const Candidate &c : candidates)
@@ -65,7 +70,8 @@ void runTable(const char *detector, const std::function<Outcome(const RealDesk &
     for (const RealDesk &d : deskscene::realDesks()) {
         const double diagonal = std::hypot(d.picture.cols, d.picture.rows);
         const Outcome o = detect(d);
-        const char *verdict = !o.found ? "refused" : (o.error <= 0.03 * diagonal ? "found" : "WRONG");
+        const char *verdict
+            = !o.found ? "refused" : (o.error <= 0.03 * diagonal ? "found" : "WRONG");
         if (o.found)
             std::printf("  %-12s %-8s %6d %9.1f px\n", d.name.c_str(), verdict, o.code, o.error);
         else
@@ -83,7 +89,7 @@ void runTable(const char *detector, const std::function<Outcome(const RealDesk &
 // Ordered corners: bottom-left, top-left, top-right, bottom-right.
 double orderedError(const RealDesk &d, const cv::Point *quad)
 {
-    const cv::Point2f want[4] = {d.page[3], d.page[0], d.page[1], d.page[2]};
+    const cv::Point2f want[4] = { d.page[3], d.page[0], d.page[1], d.page[2] };
     double worst = 0.0;
     for (int i = 0; i < 4; ++i)
         worst = std::max(worst, cv::norm(cv::Point2f(quad[i]) - want[i]));
@@ -122,17 +128,22 @@ TEST(RealDesks, CorrectQuadAuto)
 
 TEST(RealDesks, FindDocBorder)
 {
-    runTable("findDOCBorder", [](const RealDesk &d) {
-        Outcome o;
-        float r[9];
-        o.code = findDOCBorder(d.picture, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8]);
-        o.found = o.code == 0;
-        if (o.found) {
-            const cv::Point2f got[4] = {{r[1], r[2]}, {r[3], r[4]}, {r[7], r[8]}, {r[5], r[6]}};
-            o.error = boxError(d, got);
-        }
-        return o;
-    }, true);
+    runTable(
+        "findDOCBorder",
+        [](const RealDesk &d) {
+            Outcome o;
+            float r[9];
+            o.code = findDOCBorder(d.picture, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6],
+                                   &r[7], &r[8]);
+            o.found = o.code == 0;
+            if (o.found) {
+                const cv::Point2f got[4]
+                    = { { r[1], r[2] }, { r[3], r[4] }, { r[7], r[8] }, { r[5], r[6] } };
+                o.error = boxError(d, got);
+            }
+            return o;
+        },
+        true);
 }
 
 TEST(RealDesks, FindDocMultiBorder)
@@ -141,14 +152,18 @@ TEST(RealDesks, FindDocMultiBorder)
         Outcome o;
         int count = 0;
         float f[9][10];
-        o.code = findDOCMultiBorder(d.picture, &count, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8]);
+        o.code = findDOCMultiBorder(d.picture, &count, f[0], f[1], f[2], f[3], f[4], f[5], f[6],
+                                    f[7], f[8]);
         o.found = o.code == 0 && count > 0;
         if (o.found) {
             // The page is the reported box nearest to it; other boxes (notes on the desk)
             // are documents in their own right.
             o.error = 1e30;
             for (int k = 0; k < count; ++k) {
-                const cv::Point2f got[4] = {{f[1][k], f[2][k]}, {f[3][k], f[4][k]}, {f[7][k], f[8][k]}, {f[5][k], f[6][k]}};
+                const cv::Point2f got[4] = { { f[1][k], f[2][k] },
+                                             { f[3][k], f[4][k] },
+                                             { f[7][k], f[8][k] },
+                                             { f[5][k], f[6][k] } };
                 o.error = std::min(o.error, boxError(d, got));
             }
         }

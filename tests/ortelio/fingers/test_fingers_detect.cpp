@@ -62,13 +62,15 @@ auto sceneKey(const fingerscene::Options &o)
 // Scenes are costly at camera sizes: each is drawn once per run.
 const fingerscene::Scene &scene(const fingerscene::Options &o)
 {
-    return scenecache::get<fingerscene::Scene>("detect", sceneKey(o), [&] { return fingerscene::render(o); });
+    return scenecache::get<fingerscene::Scene>("detect", sceneKey(o),
+                                               [&] { return fingerscene::render(o); });
 }
 
 // A scene that one test uses: handed to it, not kept.
 fingerscene::Scene sceneOnce(const fingerscene::Options &o)
 {
-    return scenecache::once<fingerscene::Scene>("detect", sceneKey(o), [&] { return fingerscene::render(o); });
+    return scenecache::once<fingerscene::Scene>("detect", sceneKey(o),
+                                                [&] { return fingerscene::render(o); });
 }
 
 struct Outcome
@@ -227,7 +229,8 @@ TEST_P(DetectorTable, FindsBookAndPaintsFingersOut)
     // Scenes of the default size serve the quiet scenes too and are kept; the others only
     // this test uses.
     fingerscene::Scene own;
-    const fingerscene::Scene &s = sz.photo == fingerscene::Options().size ? scene(o) : (own = sceneOnce(o));
+    const fingerscene::Scene &s
+        = sz.photo == fingerscene::Options().size ? scene(o) : (own = sceneOnce(o));
     cv::Mat small;
     cv::resize(s.photo, small, sz.mask, 0, 0, cv::INTER_LINEAR);
     const double working = sz.mask.height > 1000 ? 800.0 : sz.mask.width; // working columns

@@ -65,8 +65,8 @@ struct Scene
         // A sheet without a gutter (gutterDepth 0) bulges smoothly instead of rising from a fold.
         const double rise = gutterDepth > 0.0 ? std::sin(3.14159265 * std::fabs(X) / halfWidth)
                                               : std::cos(0.5 * 3.14159265 * X / halfWidth);
-        return refDepth + gutterDepth * std::exp(-(X / 14.0) * (X / 14.0)) -
-               curlScale * (9.0 * rise + 10.0 * curl * curl);
+        return refDepth + gutterDepth * std::exp(-(X / 14.0) * (X / 14.0))
+            - curlScale * (9.0 * rise + 10.0 * curl * curl);
     }
     // Depth seen along the ray (a, b, 1): its book-frame X is q Z with q = a cos + b sin.
     double depthOnRay(double q) const
@@ -95,7 +95,8 @@ struct Scene
     }
     double arcAt(double X) const
     {
-        const double f = std::clamp((X + halfWidth) / (2.0 * halfWidth), 0.0, 1.0) * (arc.size() - 1);
+        const double f
+            = std::clamp((X + halfWidth) / (2.0 * halfWidth), 0.0, 1.0) * (arc.size() - 1);
         const size_t i = std::min(static_cast<size_t>(f), arc.size() - 2);
         return arc[i] + (f - i) * (arc[i + 1] - arc[i]);
     }
@@ -110,7 +111,7 @@ struct Scene
     // Book-frame point of the ray (a, b) at depth Z.
     cv::Point2d bookPoint(double a, double b, double Z) const
     {
-        return {(a * tiltCos + b * tiltSin) * Z, (-a * tiltSin + b * tiltCos) * Z};
+        return { (a * tiltCos + b * tiltSin) * Z, (-a * tiltSin + b * tiltCos) * Z };
     }
     // The ray b (image row as (v - cy) / fy) where column ray a meets laser plane pl, and its
     // depth.
@@ -127,11 +128,10 @@ struct Scene
         return b;
     }
     // Every field, for the tests' scene files (scenecache.h).
-    template <class A>
-    void fields(A &a)
+    template<class A> void fields(A &a)
     {
-        a(photo, plain, laser, curves, spineX, tiltDegrees, halfWidth, halfHeight, refDepth, curlScale,
-          gutterDepth, tiltCos, tiltSin, workSize, arc, printByArc);
+        a(photo, plain, laser, curves, spineX, tiltDegrees, halfWidth, halfHeight, refDepth,
+          curlScale, gutterDepth, tiltCos, tiltSin, workSize, arc, printByArc);
     }
 };
 // A field added to Scene goes into its fields() as well.
@@ -171,8 +171,10 @@ inline cv::Mat renderView(const Scene &s, const Options &o, const Camera &cam, c
         const double dz = s.depthAt(X + 0.5) - s.depthAt(X - 0.5);
         return 0.72 + 0.28 / std::sqrt(1.0 + 4.0 * dz * dz);
     };
-    const double aMax = std::max(std::fabs(-cam.cx / cam.fx), std::fabs((size.width - cam.cx) / cam.fx));
-    const double bMax = std::max(std::fabs(-cam.cy / cam.fy), std::fabs((size.height - cam.cy) / cam.fy));
+    const double aMax
+        = std::max(std::fabs(-cam.cx / cam.fx), std::fabs((size.width - cam.cx) / cam.fx));
+    const double bMax
+        = std::max(std::fabs(-cam.cy / cam.fy), std::fabs((size.height - cam.cy) / cam.fy));
     const double qMax = aMax + bMax;
     const int lutSize = tilted ? 8192 : 0;
     std::vector<double> lutZ(lutSize), lutShade(lutSize);
@@ -213,8 +215,8 @@ inline cv::Mat renderView(const Scene &s, const Options &o, const Camera &cam, c
     for (int x = 0; x < size.width && !tilted; ++x)
         if (acrossPage[x])
             for (int v = 0; v < 256; ++v)
-                pageLut[static_cast<size_t>(x) * 256 + v] =
-                    cv::saturate_cast<uchar>(static_cast<double>(v) * colShade[x] * gain);
+                pageLut[static_cast<size_t>(x) * 256 + v]
+                    = cv::saturate_cast<uchar>(static_cast<double>(v) * colShade[x] * gain);
     for (int y = 0; y < size.height; ++y) {
         cv::Vec3b *row = out.ptr<cv::Vec3b>(y);
         const cv::Vec3b *deskRow = deskTexture.ptr<cv::Vec3b>(y * deskTexture.rows / size.height);
@@ -226,7 +228,8 @@ inline cv::Mat renderView(const Scene &s, const Options &o, const Camera &cam, c
             int tu = 0;
             double Py;
             if (tilted) {
-                const double f = (a * s.tiltCos + b * s.tiltSin + qMax) / (2.0 * qMax) * (lutSize - 1);
+                const double f
+                    = (a * s.tiltCos + b * s.tiltSin + qMax) / (2.0 * qMax) * (lutSize - 1);
                 const int i = std::clamp(static_cast<int>(f), 0, lutSize - 2);
                 const double w = f - i;
                 Z = lutZ[i] + w * (lutZ[i + 1] - lutZ[i]);
@@ -268,7 +271,8 @@ inline cv::Mat renderView(const Scene &s, const Options &o, const Camera &cam, c
                     if (std::fabs(d) < 4.0)
                         colour += beam * std::exp(-0.5 * d * d);
                 }
-            row[x] = cv::Vec3b(cv::saturate_cast<uchar>(colour[0]), cv::saturate_cast<uchar>(colour[1]),
+            row[x] = cv::Vec3b(cv::saturate_cast<uchar>(colour[0]),
+                               cv::saturate_cast<uchar>(colour[1]),
                                cv::saturate_cast<uchar>(colour[2]));
         }
     }
@@ -290,13 +294,15 @@ inline cv::Mat bookPage(cv::Size size, cv::RNG &rng, cv::Scalar paper, bool left
     const int n0 = leftPage ? size.width - inner - numbers : inner;
     const int lineHeight = std::max(6, size.height / 40);
     const cv::Scalar ink(40, 40, 45);
-    for (int y = size.height / 12; y + lineHeight < size.height - size.height / 12; y += 2 * lineHeight) {
-        cv::rectangle(out, cv::Point(n0, y), cv::Point(n0 + numbers - 1, y + lineHeight * 2 / 3), ink,
-                      cv::FILLED);
+    for (int y = size.height / 12; y + lineHeight < size.height - size.height / 12;
+         y += 2 * lineHeight) {
+        cv::rectangle(out, cv::Point(n0, y), cv::Point(n0 + numbers - 1, y + lineHeight * 2 / 3),
+                      ink, cv::FILLED);
         int x = x0;
         while (x < x1) {
             const int end = std::min(x + rng.uniform(lineHeight, 5 * lineHeight), x1);
-            cv::rectangle(out, cv::Point(x, y), cv::Point(end - 1, y + lineHeight * 2 / 3), ink, cv::FILLED);
+            cv::rectangle(out, cv::Point(x, y), cv::Point(end - 1, y + lineHeight * 2 / 3), ink,
+                          cv::FILLED);
             x = end + lineHeight;
         }
     }
@@ -323,7 +329,7 @@ inline Scene render(const Options &o)
     const int H = static_cast<int>(cal.workHeight);
     const int W = H * 4 / 3;
     s.workSize = cv::Size(W, H);
-    const Camera cam{cal.fx, cal.fy, cal.cx, cal.cy};
+    const Camera cam { cal.fx, cal.fy, cal.cx, cal.cy };
     // The book spans most of the view, centred on the principal point's column.
     s.halfWidth = std::min(cal.cx - 0.1 * W, 0.9 * W - cal.cx) / cal.fx * s.refDepth;
     s.halfHeight = std::min(cal.cy - 0.05 * H, 0.93 * H - cal.cy) / cal.fy * s.refDepth;
@@ -332,36 +338,44 @@ inline Scene render(const Options &o)
     cv::RNG rng(o.seed);
     const int texH = 1400;
     s.printByArc = o.printByArc;
-    const int texW = o.printByArc ? static_cast<int>(texH * (s.arc.back() - s.arc.front()) / (2.0 * s.halfHeight))
-                                  : static_cast<int>(texH * s.halfWidth / s.halfHeight);
+    const int texW = o.printByArc
+        ? static_cast<int>(texH * (s.arc.back() - s.arc.front()) / (2.0 * s.halfHeight))
+        : static_cast<int>(texH * s.halfWidth / s.halfHeight);
     const cv::Scalar paper(186, 192, 198);
     cv::Mat texture(texH, texW, CV_8UC3, paper);
     if (!o.blankPages && o.singleSheet) {
         realtext::page(cv::Size(texW, texH), false, o.seed).copyTo(texture);
     } else if (!o.blankPages && o.realText) {
-        realtext::page(cv::Size(texW / 2, texH), true, o.seed).copyTo(texture(cv::Rect(0, 0, texW / 2, texH)));
+        realtext::page(cv::Size(texW / 2, texH), true, o.seed)
+            .copyTo(texture(cv::Rect(0, 0, texW / 2, texH)));
         realtext::page(cv::Size(texW - texW / 2, texH), false, o.seed + 1)
             .copyTo(texture(cv::Rect(texW / 2, 0, texW - texW / 2, texH)));
     } else if (!o.blankPages) {
-        bookPage(cv::Size(texW / 2, texH), rng, paper, true).copyTo(texture(cv::Rect(0, 0, texW / 2, texH)));
+        bookPage(cv::Size(texW / 2, texH), rng, paper, true)
+            .copyTo(texture(cv::Rect(0, 0, texW / 2, texH)));
         bookPage(cv::Size(texW - texW / 2, texH), rng, paper, false)
             .copyTo(texture(cv::Rect(texW / 2, 0, texW - texW / 2, texH)));
         // A faint grid, kept out of the gutter.
         for (int g = 0; g < texW; g += 70)
             if (std::abs(g - texW / 2) > 70)
-                cv::line(texture, {g, 0}, {g, texH - 1}, cv::Scalar(168, 173, 178), 1);
+                cv::line(texture, { g, 0 }, { g, texH - 1 }, cv::Scalar(168, 173, 178), 1);
     }
     // Upright text needs no turn (an identity warp gives the texture back as it is).
     if (o.tiltDegrees != 0.0f) {
-        const cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(texW / 2.0f, texH / 2.0f), o.tiltDegrees, 1.0);
-        cv::warpAffine(texture, texture, turn, texture.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        const cv::Mat turn
+            = cv::getRotationMatrix2D(cv::Point2f(texW / 2.0f, texH / 2.0f), o.tiltDegrees, 1.0);
+        cv::warpAffine(texture, texture, turn, texture.size(), cv::INTER_LINEAR,
+                       cv::BORDER_REPLICATE);
     }
-    const cv::Mat deskTexture = deskscene::desk(cv::Size(W / 2, H / 2), rng, cv::Scalar(14, 15, 16), 0.5);
+    const cv::Mat deskTexture
+        = deskscene::desk(cv::Size(W / 2, H / 2), rng, cv::Scalar(14, 15, 16), 0.5);
 
-    s.laser = renderView(s, o, cam, s.workSize, texture, deskTexture, cal.laserPlanes, true, 1.0, 1.0);
-    s.plain = renderView(s, o, cam, s.workSize, texture, deskTexture, cal.laserPlanes, false, 1.04, 1.0);
+    s.laser
+        = renderView(s, o, cam, s.workSize, texture, deskTexture, cal.laserPlanes, true, 1.0, 1.0);
+    s.plain = renderView(s, o, cam, s.workSize, texture, deskTexture, cal.laserPlanes, false, 1.04,
+                         1.0);
     const double f = o.photoScale;
-    const Camera big{cal.fx * f, cal.fy * f, cal.cx * f, cal.cy * f};
+    const Camera big { cal.fx * f, cal.fy * f, cal.cx * f, cal.cy * f };
     s.photo = renderView(s, o, big, cv::Size(static_cast<int>(W * f), static_cast<int>(H * f)),
                          texture, deskTexture, cal.laserPlanes, false, 1.06, f);
     s.laser = noisyJpeg(s.laser, rng, 92);

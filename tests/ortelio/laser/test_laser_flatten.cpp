@@ -1,11 +1,11 @@
 // Flat pages from laser photos: the mesh warp on a known grid, the page clean-up steps, and
 // bookSpreadWithLaser end to end on rendered spreads (straight text, no fill colour, the
 // caller's pictures untouched, failures without stale output).
-#include "laser/redlinedell.h"
+#include "../../testpath.h"
 #include "../scenecache.h"
+#include "laser/redlinedell.h"
 #include "laserscene.h"
 #include "ortelio.h"
-#include "../../testpath.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +31,8 @@ void makeGrids(int rows, int cols, float sx0, float sy0, float step, float rowSt
     dst->assign(rows, std::vector<SPACEPoint>(cols));
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
-            (*src)[r][c] = {sx0 + c * step, sy0 - r * rowStep, 0.0f};
-            (*dst)[r][c] = {sx0 + c * step + dx, sy0 - r * rowStep + dy, 0.0f};
+            (*src)[r][c] = { sx0 + c * step, sy0 - r * rowStep, 0.0f };
+            (*dst)[r][c] = { sx0 + c * step + dx, sy0 - r * rowStep + dy, 0.0f };
         }
 }
 
@@ -60,8 +60,10 @@ TEST(LaserMeshWarp, ShiftedGridCopiesThePhotoIncludingRowAndColumnZero)
     for (int r = 0; r + 1 < 6; ++r)
         for (int c = 0; c + 1 < 16; ++c) {
             const int X = 6 + 10 * c, Y = 100 - 20 * (r + 1) + 8;
-            EXPECT_LE(cv::norm(cv::Vec3d(canvas.at<cv::Vec3b>(Y, X)) -
-                               cv::Vec3d(photo.at<cv::Vec3b>(Y - 8, X - 5)), cv::NORM_INF), 1.0)
+            EXPECT_LE(cv::norm(cv::Vec3d(canvas.at<cv::Vec3b>(Y, X))
+                                   - cv::Vec3d(photo.at<cv::Vec3b>(Y - 8, X - 5)),
+                               cv::NORM_INF),
+                      1.0)
                 << r << "," << c;
         }
     // Every canvas pixel inside the mesh is drawn.
@@ -81,7 +83,8 @@ TEST(LaserMeshWarp, CellsFollowAPerspectiveMesh)
     cv::Mat photo(256, 256, CV_8UC3);
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x)
-            photo.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<uchar>(x), static_cast<uchar>(y), 128);
+            photo.at<cv::Vec3b>(y, x)
+                = cv::Vec3b(static_cast<uchar>(x), static_cast<uchar>(y), 128);
     const cv::Matx33d H(0.9, 0.08, 12.0, -0.05, 0.85, 20.0, 0.0004, 0.0006, 1.0);
     auto view = [&H](double x, double y) {
         const cv::Vec3d p = H * cv::Vec3d(x, y, 1.0);
@@ -94,8 +97,8 @@ TEST(LaserMeshWarp, CellsFollowAPerspectiveMesh)
         for (int c = 0; c < 26; ++c) {
             const float X = 20.0f + 8.0f * c, Y = 220.0f - 40.0f * r;
             const cv::Point2d q = view(X, Y);
-            dst[r][c] = {X, Y, 0.0f};
-            src[r][c] = {static_cast<float>(q.x), static_cast<float>(q.y), 0.0f};
+            dst[r][c] = { X, Y, 0.0f };
+            src[r][c] = { static_cast<float>(q.x), static_cast<float>(q.y), 0.0f };
         }
     cv::Mat canvas(240, 240, CV_8UC3, cv::Scalar::all(0));
     RedLineDell::bookSpread_InterPlote(photo, canvas, src, dst);
@@ -104,7 +107,7 @@ TEST(LaserMeshWarp, CellsFollowAPerspectiveMesh)
         for (int X = 22; X < 218; ++X) {
             const cv::Vec3b v = canvas.at<cv::Vec3b>(Y, X);
             const cv::Point2d q = view(X, Y);
-            worst = std::max({worst, std::fabs(v[0] - q.x), std::fabs(v[1] - q.y)});
+            worst = std::max({ worst, std::fabs(v[0] - q.x), std::fabs(v[1] - q.y) });
         }
     // A cell's canvas box reaches one column past its last one and its rows are whole, so a
     // sample drifts by up to a source pixel towards a cell's right end and one row across.
@@ -124,7 +127,7 @@ TEST(LaserMeshWarp, CellsAndMinimumMesh)
     }
     // Fewer than 10 cells in the first band, or under 4 rows: nothing drawn.
     cv::Mat photo(100, 100, CV_8UC3, cv::Scalar::all(200));
-    for (int rows : {3, 4}) {
+    for (int rows : { 3, 4 }) {
         makeGrids(rows, rows == 3 ? 20 : 8, 5.0f, 80.0f, 4.0f, 20.0f, 0.0f, 0.0f, &src, &dst);
         cv::Mat canvas(100, 100, CV_8UC3, cv::Scalar::all(0));
         RedLineDell::bookSpread_InterPlote(photo, canvas, src, dst);
@@ -140,12 +143,12 @@ TEST(LaserPages, BlackBordersCombinationAndBlankTest)
         int topDark, bottomDark, start, end;
     };
     // 200 rows: band 24, limit 16.
-    for (const Case &c : {Case{0, 0, 0, 199}, Case{10, 0, 9, 199}, Case{0, 10, 0, 190},
-                          Case{17, 0, 0, 199}, Case{0, 20, 0, 199}}) {
+    for (const Case &c : { Case { 0, 0, 0, 199 }, Case { 10, 0, 9, 199 }, Case { 0, 10, 0, 190 },
+                           Case { 17, 0, 0, 199 }, Case { 0, 20, 0, 199 } }) {
         cv::Mat grey(200, 100, CV_8U, cv::Scalar(190));
         grey(cv::Range(0, c.topDark), cv::Range::all()) = 10;
         grey(cv::Range(200 - c.bottomDark, 200), cv::Range::all()) = 10;
-        int range[2] = {0, 199};
+        int range[2] = { 0, 199 };
         path.getPageBlackBorder(grey, range);
         EXPECT_EQ(range[0], c.start) << c.topDark << "/" << c.bottomDark;
         EXPECT_EQ(range[1], c.end) << c.topDark << "/" << c.bottomDark;
@@ -161,7 +164,7 @@ TEST(LaserPages, BlackBordersCombinationAndBlankTest)
 
     cv::Mat blank(400, 600, CV_8UC3, cv::Scalar::all(200));
     EXPECT_TRUE(path.isWhitePaper(blank, 200, 400));
-    cv::putText(blank, "Text", {250, 200}, cv::FONT_HERSHEY_SIMPLEX, 1.5, cv::Scalar::all(30), 3);
+    cv::putText(blank, "Text", { 250, 200 }, cv::FONT_HERSHEY_SIMPLEX, 1.5, cv::Scalar::all(30), 3);
     EXPECT_FALSE(path.isWhitePaper(blank, 200, 400));
 }
 
@@ -169,7 +172,7 @@ TEST(LaserPages, DarkColumnTopsWhitenedOnTheOuterSide)
 {
     // A flattened page whose outer top corner shows the dark desk in a wedge, with a line of
     // print below it and a dark mark in the first row beyond the outer columns.
-    for (const bool leftPage : {true, false}) {
+    for (const bool leftPage : { true, false }) {
         SCOPED_TRACE(leftPage ? "left page" : "right page");
         cv::Mat page(300, 200, CV_8UC3, cv::Scalar(214, 220, 224));
         const int x = leftPage ? 39 : 160; // last (first) outer column
@@ -177,7 +180,8 @@ TEST(LaserPages, DarkColumnTopsWhitenedOnTheOuterSide)
             const int c = leftPage ? k : 199 - k;
             page(cv::Range(0, 40 - k), cv::Range(c, c + 1)) = cv::Scalar(20, 22, 21);
         }
-        cv::putText(page, "Stations", cv::Point(4, 90), cv::FONT_HERSHEY_SIMPLEX, 1.4, cv::Scalar(30, 30, 30), 3);
+        cv::putText(page, "Stations", cv::Point(4, 90), cv::FONT_HERSHEY_SIMPLEX, 1.4,
+                    cv::Scalar(30, 30, 30), 3);
         const int inner = leftPage ? 60 : 140;
         page(cv::Range(0, 5), cv::Range(inner, inner + 1)) = cv::Scalar(20, 22, 21);
         const cv::Mat before = page.clone();
@@ -210,10 +214,10 @@ std::vector<QuadrangleSPoint> cellRow(int count, float x0, float y01, float y23,
     for (int c = 0; c < count; ++c) {
         const float a = x0 + 10.0f * c, b = a + 10.0f;
         QuadrangleSPoint &q = row[static_cast<size_t>(reversed ? count - 1 - c : c)];
-        q.corner[0] = {a, y01, z};
-        q.corner[1] = {b, y01, z};
-        q.corner[2] = {b, y23, z};
-        q.corner[3] = {a, y23, z};
+        q.corner[0] = { a, y01, z };
+        q.corner[1] = { b, y01, z };
+        q.corner[2] = { b, y23, z };
+        q.corner[3] = { a, y23, z };
     }
     return row;
 }
@@ -223,13 +227,15 @@ TEST(LaserCells, RowsRunningLeftToRightShift)
     struct Case
     {
         float firstX; // first row's first cell starts here (its corner 1 ten further)
-        float lastX;  // last row's first cell starts here
+        float lastX; // last row's first cell starts here
         float shift;
     };
     // e - d = 12.4 -> 13; -7.5 -> -8; 0 -> 1.
-    for (const Case &c : {Case{100.0f, 122.4f, 13.0f}, Case{100.0f, 102.5f, -8.0f}, Case{100.0f, 110.0f, 1.0f}}) {
-        RedLineDell::CellRows cells = {cellRow(5, c.firstX, 100, 60, 340), cellRow(5, 300.0f, 60, 20, 340, true),
-                                       cellRow(5, c.lastX, 20, 0, 340)};
+    for (const Case &c : { Case { 100.0f, 122.4f, 13.0f }, Case { 100.0f, 102.5f, -8.0f },
+                           Case { 100.0f, 110.0f, 1.0f } }) {
+        RedLineDell::CellRows cells
+            = { cellRow(5, c.firstX, 100, 60, 340), cellRow(5, 300.0f, 60, 20, 340, true),
+                cellRow(5, c.lastX, 20, 0, 340) };
         const RedLineDell::CellRows before = cells;
         RedLineDell::rightClapSreenAdjust(&cells);
         for (size_t r = 0; r < cells.size(); ++r)
@@ -242,7 +248,8 @@ TEST(LaserCells, RowsRunningLeftToRightShift)
                 }
     }
     // A row of one cell, or no rows: the list stays as it was.
-    RedLineDell::CellRows shortRow = {cellRow(5, 100.0f, 100, 60, 340), cellRow(1, 130.0f, 60, 20, 340)};
+    RedLineDell::CellRows shortRow
+        = { cellRow(5, 100.0f, 100, 60, 340), cellRow(1, 130.0f, 60, 20, 340) };
     const RedLineDell::CellRows before = shortRow;
     RedLineDell::rightClapSreenAdjust(&shortRow);
     EXPECT_FLOAT_EQ(shortRow[0][0].corner[0].x, before[0][0].corner[0].x);
@@ -264,21 +271,23 @@ TEST(LaserCells, MeshExtendedToTheBookEdge)
     };
     // Upwards from the last row's corners 0 and 1 (row 300) to row 0, and downwards from the
     // first row's corners 3 and 2 (row 600) to row 900: 300 rows in three bands each.
-    for (const Case &c : {Case{true, false, 0.0f}, Case{true, true, 0.0f}, Case{false, false, 900.0f}}) {
-        SCOPED_TRACE(std::string(c.fromLast ? "from the last row" : "from the first row") +
-                     (c.reversed ? ", right to left" : ""));
+    for (const Case &c :
+         { Case { true, false, 0.0f }, Case { true, true, 0.0f }, Case { false, false, 900.0f } }) {
+        SCOPED_TRACE(std::string(c.fromLast ? "from the last row" : "from the first row")
+                     + (c.reversed ? ", right to left" : ""));
         const float edgeCorners = c.fromLast ? 300.0f : 600.0f;
         const float otherCorners = c.fromLast ? 340.0f : 560.0f;
         const float y01 = c.fromLast ? edgeCorners : otherCorners;
         const float y23 = c.fromLast ? otherCorners : edgeCorners;
-        RedLineDell::CellRows source = {cellRow(8, 100.0f, y01, y23, 0.0f, c.reversed)};
+        RedLineDell::CellRows source = { cellRow(8, 100.0f, y01, y23, 0.0f, c.reversed) };
         // The targets lie 50 rows lower on the flat page; the reference depths are half the
         // calibration's, so every source row of height stands for two on the page, except
         // one cell whose depth is off by a factor of ten.
-        RedLineDell::CellRows target = {cellRow(8, 100.0f, y01 + 50, y23 + 50, 0.0f, c.reversed)};
-        RedLineDell::CellRows reference = {cellRow(8, 100.0f, 0, 0, ref / 2.0f, c.reversed)};
+        RedLineDell::CellRows target = { cellRow(8, 100.0f, y01 + 50, y23 + 50, 0.0f, c.reversed) };
+        RedLineDell::CellRows reference = { cellRow(8, 100.0f, 0, 0, ref / 2.0f, c.reversed) };
         reference[0][3].corner[2].z = reference[0][3].corner[3].z = ref / 20.0f;
-        path.calBookBorderSpreadRegion(&source, &target, reference, c.edge, 300.0f, c.fromLast, c.reversed, 0);
+        path.calBookBorderSpreadRegion(&source, &target, reference, c.edge, 300.0f, c.fromLast,
+                                       c.reversed, 0);
         ASSERT_EQ(source.size(), 4u);
         ASSERT_EQ(target.size(), 4u);
         const int a = c.fromLast ? 0 : 3, b = c.fromLast ? 1 : 2; // the new edge's corners
@@ -298,17 +307,21 @@ TEST(LaserCells, MeshExtendedToTheBookEdge)
                 EXPECT_FLOAT_EQ(s.corner[in1].y, sBefore.corner[b].y);
                 EXPECT_FLOAT_EQ(t.corner[in0].y, tBefore.corner[a].y);
                 // Twice the height on the page; the wayward depth is smoothed away.
-                EXPECT_NEAR(t.corner[a].y, edgeCorners + 50 + 2 * k * step, 0.01) << "band " << k << " cell " << i;
-                EXPECT_NEAR(t.corner[b].y, edgeCorners + 50 + 2 * k * step, 0.01) << "band " << k << " cell " << i;
+                EXPECT_NEAR(t.corner[a].y, edgeCorners + 50 + 2 * k * step, 0.01)
+                    << "band " << k << " cell " << i;
+                EXPECT_NEAR(t.corner[b].y, edgeCorners + 50 + 2 * k * step, 0.01)
+                    << "band " << k << " cell " << i;
             }
     }
     // Rows that don't match, or a depth of 0: the mesh stays as it was.
-    RedLineDell::CellRows source = {cellRow(8, 100.0f, 300, 340, 0.0f)};
-    RedLineDell::CellRows target = {cellRow(6, 100.0f, 350, 390, 0.0f)};
-    path.calBookBorderSpreadRegion(&source, &target, {cellRow(8, 100.0f, 0, 0, ref)}, 0.0f, 300.0f, true, false, 0);
+    RedLineDell::CellRows source = { cellRow(8, 100.0f, 300, 340, 0.0f) };
+    RedLineDell::CellRows target = { cellRow(6, 100.0f, 350, 390, 0.0f) };
+    path.calBookBorderSpreadRegion(&source, &target, { cellRow(8, 100.0f, 0, 0, ref) }, 0.0f,
+                                   300.0f, true, false, 0);
     EXPECT_EQ(source.size(), 1u);
-    target = {cellRow(8, 100.0f, 350, 390, 0.0f)};
-    path.calBookBorderSpreadRegion(&source, &target, {cellRow(8, 100.0f, 0, 0, 0.0f)}, 0.0f, 300.0f, true, false, 0);
+    target = { cellRow(8, 100.0f, 350, 390, 0.0f) };
+    path.calBookBorderSpreadRegion(&source, &target, { cellRow(8, 100.0f, 0, 0, 0.0f) }, 0.0f,
+                                   300.0f, true, false, 0);
     EXPECT_EQ(source.size(), 1u);
     EXPECT_EQ(target.size(), 1u);
 }
@@ -384,7 +397,7 @@ Straightness measureTextLines(const cv::Mat &page)
             if (on && start < 0)
                 start = y;
             if (!on && start >= 0) {
-                runs.push_back({top + (start + y - 1) / 2.0, y - start});
+                runs.push_back({ top + (start + y - 1) / 2.0, y - start });
                 lengths.push_back(y - start);
                 start = -1;
             }
@@ -405,9 +418,10 @@ Straightness measureTextLines(const cv::Mat &page)
     const int mid = static_cast<int>(windows.size() / 2);
     for (const Run &seed : windows[mid].second) {
         std::vector<cv::Point2d> pts;
-        for (int dir : {-1, 1}) {
+        for (int dir : { -1, 1 }) {
             double last = seed.centre;
-            for (int i = dir < 0 ? mid : mid + 1; i >= 0 && i < static_cast<int>(windows.size()); i += dir) {
+            for (int i = dir < 0 ? mid : mid + 1; i >= 0 && i < static_cast<int>(windows.size());
+                 i += dir) {
                 double best = 1e9;
                 for (const Run &r : windows[i].second)
                     if (std::fabs(r.centre - last) < std::fabs(best - last))
@@ -485,7 +499,7 @@ GridLines measureGrid(const cv::Mat &page)
     std::vector<double> centres;
     for (double seed : found[bands / 2]) {
         std::vector<cv::Point2d> pts;
-        for (int dir : {-1, 1}) {
+        for (int dir : { -1, 1 }) {
             double last = seed;
             for (int b = dir < 0 ? bands / 2 : bands / 2 + 1; b >= 0 && b < bands; b += dir) {
                 double best = 1e9;
@@ -503,7 +517,8 @@ GridLines measureGrid(const cv::Mat &page)
         cv::Vec4d line;
         cv::fitLine(pts, line, cv::DIST_L2, 0, 0.01, 0.01);
         for (const cv::Point2d &p : pts)
-            out.worst = std::max(out.worst, std::fabs((p.x - line[2]) * line[1] - (p.y - line[3]) * line[0]));
+            out.worst = std::max(out.worst,
+                                 std::fabs((p.x - line[2]) * line[1] - (p.y - line[3]) * line[0]));
         centres.push_back(line[3]); // column at the fit's centre row
         ++out.lines;
     }
@@ -517,8 +532,9 @@ GridLines measureGrid(const cv::Mat &page)
         const double median = sorted[sorted.size() / 2];
         // A line the search missed leaves a double gap, measured as two.
         for (double g : gaps)
-            out.spacingError = std::max(out.spacingError,
-                                        std::fabs(g / (std::max(1.0, std::round(g / median)) * median) - 1.0));
+            out.spacingError
+                = std::max(out.spacingError,
+                           std::fabs(g / (std::max(1.0, std::round(g / median)) * median) - 1.0));
     }
     return out;
 }
@@ -553,7 +569,8 @@ bool lastOfItsScene(const ExportCase &c)
 {
     const ExportCase *end = std::end(kExportCases);
     const ExportCase *at = std::find_if(std::begin(kExportCases), end, [&c](const ExportCase &e) {
-        return sceneKey(e.scene) == sceneKey(c.scene) && e.splitPages == c.splitPages && e.cutMode == c.cutMode;
+        return sceneKey(e.scene) == sceneKey(c.scene) && e.splitPages == c.splitPages
+            && e.cutMode == c.cutMode;
     });
     return at == end || std::none_of(at + 1, end, [&c](const ExportCase &e) {
                return sceneKey(e.scene) == sceneKey(c.scene);
@@ -572,17 +589,18 @@ TEST_P(LaserExportTest, FlatPagesWithStraightTextAndGrid)
             if (lastOfItsScene(c))
                 scenecache::drop<laserscene::Scene>("flatten", sceneKey(c.scene));
         }
-    } drop{c};
+    } drop { c };
     const laserscene::Scene &s = sceneFor(c.scene);
     const cv::Mat photo = s.photo.clone(), plain = s.plain.clone(), laser = s.laser.clone();
     setMachineType(c.scene.type);
     cv::Mat whole, left, right;
-    int pageInfo[2] = {-7, -7};
-    const int code = bookSpreadWithLaser(s.photo, s.plain, s.laser, whole, left, right, c.splitPages,
-                                         pageInfo, c.cutMode, 0, 0);
+    int pageInfo[2] = { -7, -7 };
+    const int code = bookSpreadWithLaser(s.photo, s.plain, s.laser, whole, left, right,
+                                         c.splitPages, pageInfo, c.cutMode, 0, 0);
     ASSERT_EQ(code, 0);
     EXPECT_EQ(pageInfo[0], -7); // blankCheck 0 leaves it alone
-    for (const auto &[a, b] : {std::pair{&photo, &s.photo}, {&plain, &s.plain}, {&laser, &s.laser}})
+    for (const auto &[a, b] :
+         { std::pair { &photo, &s.photo }, { &plain, &s.plain }, { &laser, &s.laser } })
         EXPECT_EQ(cv::norm(*a, *b, cv::NORM_INF), 0.0);
     EXPECT_EQ(c.splitPages ? whole.empty() : left.empty() && right.empty(), true);
     const cv::Mat &first = c.splitPages ? left : whole;
@@ -592,8 +610,8 @@ TEST_P(LaserExportTest, FlatPagesWithStraightTextAndGrid)
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     const std::string stem = dir + "/" + name.substr(name.find('/') + 1);
     cv::imwrite(stem + "_in.png", s.photo);
-    const std::pair<const char *, const cv::Mat *> outputs[] = {{"whole", &whole}, {"left", &left},
-                                                                {"right", &right}};
+    const std::pair<const char *, const cv::Mat *> outputs[]
+        = { { "whole", &whole }, { "left", &left }, { "right", &right } };
     for (const auto &[name, p] : outputs)
         if (!p->empty()) {
             EXPECT_EQ(p->type(), CV_8UC3);
@@ -607,7 +625,7 @@ TEST_P(LaserExportTest, FlatPagesWithStraightTextAndGrid)
         right = whole.colRange(whole.cols / 2, whole.cols);
     }
     ASSERT_EQ(left.size(), right.size());
-    for (const cv::Mat &page : {left, right}) {
+    for (const cv::Mat &page : { left, right }) {
         const bool isLeft = page.data == left.data;
         SCOPED_TRACE(isLeft ? "left page" : "right page");
         const Straightness st = measureTextLines(page);
@@ -625,35 +643,40 @@ TEST_P(LaserExportTest, FlatPagesWithStraightTextAndGrid)
 std::string exportCaseName(const ::testing::TestParamInfo<ExportCase> &i)
 {
     const SceneKey &k = i.param.scene;
-    return "type" + std::to_string(k.type) + "_tilt" + (k.spineTilt < 0 ? "m" : "") +
-           std::to_string(static_cast<int>(std::fabs(k.spineTilt))) + "_curl" +
-           std::to_string(static_cast<int>(k.curl * 10)) + "_split" +
-           std::to_string(i.param.splitPages) + "_cut" + std::to_string(i.param.cutMode);
+    return "type" + std::to_string(k.type) + "_tilt" + (k.spineTilt < 0 ? "m" : "")
+        + std::to_string(static_cast<int>(std::fabs(k.spineTilt))) + "_curl"
+        + std::to_string(static_cast<int>(k.curl * 10)) + "_split"
+        + std::to_string(i.param.splitPages) + "_cut" + std::to_string(i.param.cutMode);
 }
 
-INSTANTIATE_TEST_SUITE_P(Spreads, LaserExportTest, ::testing::ValuesIn(kExportCases), exportCaseName);
+INSTANTIATE_TEST_SUITE_P(Spreads, LaserExportTest, ::testing::ValuesIn(kExportCases),
+                         exportCaseName);
 
 TEST(LaserExportFlat, BadInputFailedRunsAndTwoThreads)
 {
-    const laserscene::Scene &s = sceneFor({0, 0.0f, 1.0f});
+    const laserscene::Scene &s = sceneFor({ 0, 0.0f, 1.0f });
     setMachineType(0);
     cv::Mat whole, left, right;
-    int info[2] = {0, 0};
-    EXPECT_EQ(bookSpreadWithLaser(cv::Mat(), s.plain, s.laser, whole, left, right, 1, info, 0, 0, 0), -1);
+    int info[2] = { 0, 0 };
+    EXPECT_EQ(
+        bookSpreadWithLaser(cv::Mat(), s.plain, s.laser, whole, left, right, 1, info, 0, 0, 0), -1);
     cv::Mat wide;
     s.photo.convertTo(wide, CV_16UC3);
     cv::Mat grey;
     cv::cvtColor(s.photo, grey, cv::COLOR_BGR2GRAY);
-    EXPECT_EQ(bookSpreadWithLaser(wide, s.plain, s.laser, whole, left, right, 1, info, 0, 0, 0), -2);
-    EXPECT_EQ(bookSpreadWithLaser(grey, s.plain, s.laser, whole, left, right, 1, info, 0, 0, 0), -2);
+    EXPECT_EQ(bookSpreadWithLaser(wide, s.plain, s.laser, whole, left, right, 1, info, 0, 0, 0),
+              -2);
+    EXPECT_EQ(bookSpreadWithLaser(grey, s.plain, s.laser, whole, left, right, 1, info, 0, 0, 0),
+              -2);
 
     // Two callers at once: each gets the pages the other gets; then a run on a dark desk
     // without a book after those good ones leaves no stale pages.
     cv::Mat l[2], r[2], wh[2];
-    int codes[2] = {-9, -9};
+    int codes[2] = { -9, -9 };
     std::thread t([&] {
         int i2[2];
-        codes[1] = bookSpreadWithLaser(s.photo, s.plain, s.laser, wh[1], l[1], r[1], 1, i2, 0, 0, 0);
+        codes[1]
+            = bookSpreadWithLaser(s.photo, s.plain, s.laser, wh[1], l[1], r[1], 1, i2, 0, 0, 0);
     });
     int i1[2];
     codes[0] = bookSpreadWithLaser(s.photo, s.plain, s.laser, wh[0], l[0], r[0], 1, i1, 0, 0, 0);
@@ -666,7 +689,8 @@ TEST(LaserExportFlat, BadInputFailedRunsAndTwoThreads)
 
     const cv::Mat dark(s.photo.size(), CV_8UC3, cv::Scalar(15, 15, 16));
     const cv::Mat darkWork(s.plain.size(), CV_8UC3, cv::Scalar(15, 15, 16));
-    const int failed = bookSpreadWithLaser(dark, darkWork, darkWork, wh[0], l[0], r[0], 1, info, 0, 0, 0);
+    const int failed
+        = bookSpreadWithLaser(dark, darkWork, darkWork, wh[0], l[0], r[0], 1, info, 0, 0, 0);
     EXPECT_TRUE(failed == -2 || failed == -3) << failed;
     EXPECT_TRUE(wh[0].empty() && l[0].empty() && r[0].empty());
 }
@@ -674,7 +698,7 @@ TEST(LaserExportFlat, BadInputFailedRunsAndTwoThreads)
 TEST(LaserExportFlat, BlankRightPageIsReported)
 {
     // The right page's text blurred away, its shading kept; the frames as they were.
-    const laserscene::Scene &blank = sceneFor({1, 0.0f, 1.0f});
+    const laserscene::Scene &blank = sceneFor({ 1, 0.0f, 1.0f });
     cv::Mat photo = blank.photo.clone();
     const int spine = static_cast<int>(blank.spineX * photo.cols / blank.plain.cols);
     cv::Mat right = photo(cv::Range::all(), cv::Range(spine + 40, photo.cols));
@@ -683,8 +707,10 @@ TEST(LaserExportFlat, BlankRightPageIsReported)
     smooth.copyTo(right);
     setMachineType(1);
     cv::Mat whole, left, rightPage;
-    int info[2] = {-7, -7};
-    ASSERT_EQ(bookSpreadWithLaser(photo, blank.plain, blank.laser, whole, left, rightPage, 1, info, 0, 1, 0), 0);
+    int info[2] = { -7, -7 };
+    ASSERT_EQ(bookSpreadWithLaser(photo, blank.plain, blank.laser, whole, left, rightPage, 1, info,
+                                  0, 1, 0),
+              0);
     EXPECT_EQ(info[0], 0);
     EXPECT_EQ(info[1], 1);
 }

@@ -21,7 +21,7 @@ TEST(CameraSpace, PrincipalPointOnTheBottomPlane)
 {
     BookDetectFun cal;
     cal.setMachineParam(0);
-    const auto out = cal.imageCoorToSpaceF({{cv::Point2f(1222.24f, 682.6f)}}, 0);
+    const auto out = cal.imageCoorToSpaceF({ { cv::Point2f(1222.24f, 682.6f) } }, 0);
     ASSERT_EQ(out.size(), 1u);
     ASSERT_EQ(out[0].size(), 1u);
     EXPECT_NEAR(out[0][0].z, 109149.960938 / 469.128265, 0.01);
@@ -47,7 +47,7 @@ TEST_P(PlanePairingTest, CurveUsesItsPlane)
     BookDetectFun cal;
     cal.setMachineParam(0);
     const cv::Point2f p(900.0f, 700.0f);
-    const BookDetectFun::Curves2f curves(static_cast<size_t>(c.curves), {p});
+    const BookDetectFun::Curves2f curves(static_cast<size_t>(c.curves), { p });
     const auto out = cal.imageCoorToSpaceF(curves, c.offset);
     ASSERT_EQ(out.size(), curves.size());
     EXPECT_FLOAT_EQ(out[static_cast<size_t>(c.curve)][0].z,
@@ -55,21 +55,21 @@ TEST_P(PlanePairingTest, CurveUsesItsPlane)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PlanePairingTest,
-                         ::testing::Values(PlaneCase{0, 4, 0, 3}, PlaneCase{0, 4, 3, 0},
-                                           PlaneCase{1, 3, 0, 2}, PlaneCase{1, 3, 2, 0}),
+                         ::testing::Values(PlaneCase { 0, 4, 0, 3 }, PlaneCase { 0, 4, 3, 0 },
+                                           PlaneCase { 1, 3, 0, 2 }, PlaneCase { 1, 3, 2, 0 }),
                          [](const ::testing::TestParamInfo<PlaneCase> &i) {
-                             return "offset" + std::to_string(i.param.offset) + "_curve" +
-                                    std::to_string(i.param.curve);
+                             return "offset" + std::to_string(i.param.offset) + "_curve"
+                                 + std::to_string(i.param.curve);
                          });
 
 TEST(CameraSpace, ScalingTruncatesAndEmptyCurvesStayEmpty)
 {
     BookDetectFun cal;
     cal.setMachineParam(0);
-    const auto out = cal.enlargeCurvesF({{cv::Point2f(10.7f, -3.6f)}, {}});
+    const auto out = cal.enlargeCurvesF({ { cv::Point2f(10.7f, -3.6f) }, {} });
     EXPECT_EQ(out[0][0], cv::Point2f(10.0f, -3.0f));
     EXPECT_TRUE(out[1].empty());
-    EXPECT_TRUE(cal.imageCoorToSpaceF({{}}, 0)[0].empty());
+    EXPECT_TRUE(cal.imageCoorToSpaceF({ {} }, 0)[0].empty());
 }
 
 CenterLineInfo tiltedSpine()
@@ -84,10 +84,11 @@ CenterLineInfo tiltedSpine()
 TEST(CameraSpace, BackRotationUndoesThePageRotation)
 {
     RedLineDell path;
-    const Curves curves = {{{100, 900}, {400, 910}, {700, 920}, {1000, 930}, {1300, 915}}};
+    const Curves curves
+        = { { { 100, 900 }, { 400, 910 }, { 700, 920 }, { 1000, 930 }, { 1300, 915 } } };
     const CenterLineInfo spine = tiltedSpine();
     const cv::Point2f pivot(700.0f, 920.0f);
-    for (int split : {0, 2, 5}) {
+    for (int split : { 0, 2, 5 }) {
         const SpaceCurves rotated = path.imageCurveRotate(curves, pivot, split, spine);
         BookDetectFun::Curves2f flat(1);
         for (const SPACEPoint &p : rotated[0])
@@ -104,14 +105,14 @@ TEST(CameraSpace, SpineIndexSplitsThePages)
 {
     BookDetectFun cal;
     const CenterLineInfo spine = tiltedSpine();
-    const SpaceCurves curves = {{{10, 5, 300}, {20, -5, 310}, {30, 0, 320}}};
+    const SpaceCurves curves = { { { 10, 5, 300 }, { 20, -5, 310 }, { 30, 0, 320 } } };
     const cv::Point2f pivot(0.0f, 0.0f);
     MathFun1 math;
-    for (int split : {0, 3}) {
+    for (int split : { 0, 3 }) {
         SpaceCurves turned = curves;
         cal.spaceCurveRotate(&turned, pivot, split, spine);
-        const float angle = spine.centerBackRadian +
-                            (split == 0 ? spine.rightPageBackRadian : spine.leftPageBackRadian);
+        const float angle = spine.centerBackRadian
+            + (split == 0 ? spine.rightPageBackRadian : spine.leftPageBackRadian);
         for (size_t j = 0; j < 3; ++j) {
             const SPACEPoint e = math.pointReverseRatitoSpace(curves[0][j], pivot, angle);
             EXPECT_FLOAT_EQ(turned[0][j].x, e.x) << split;
@@ -157,7 +158,8 @@ TEST_P(SpineConsistencyTest, FarIndicesArePulledToTen)
 {
     const IndexCase c = GetParam();
     BookDetectFun cal;
-    const Curves curves = {vCurve(1300, 500), vCurve(1000, c.bend1), vCurve(700, 500), vCurve(400, 500)};
+    const Curves curves
+        = { vCurve(1300, 500), vCurve(1000, c.bend1), vCurve(700, 500), vCurve(400, 500) };
     const CenterLineInfo info = cal.centerLineDetect(curves, raggedMask(), cv::Mat());
     EXPECT_EQ(info.centerIndex[0], 500);
     EXPECT_EQ(info.centerIndex[1], c.expected1);
@@ -166,8 +168,8 @@ TEST_P(SpineConsistencyTest, FarIndicesArePulledToTen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SpineConsistencyTest,
-                         ::testing::Values(IndexCase{535, 535}, IndexCase{536, 510},
-                                           IndexCase{464, 490}, IndexCase{465, 465}),
+                         ::testing::Values(IndexCase { 535, 535 }, IndexCase { 536, 510 },
+                                           IndexCase { 464, 490 }, IndexCase { 465, 465 }),
                          [](const ::testing::TestParamInfo<IndexCase> &i) {
                              return "bend" + std::to_string(i.param.bend1);
                          });
@@ -204,7 +206,7 @@ TEST_P(SpineAngleTest, OutlineWinsWithin2_2Degrees)
     const AngleCase c = GetParam();
     const int xb = 1000;
     Curves curves;
-    for (int row : {1300, 1000, 700, 400}) {
+    for (int row : { 1300, 1000, 700, 400 }) {
         std::vector<cv::Point> curve;
         for (int x = xb - 600; x <= xb - 101; ++x)
             curve.emplace_back(x, row);
@@ -215,7 +217,8 @@ TEST_P(SpineAngleTest, OutlineWinsWithin2_2Degrees)
     }
     const int notchBottom = 980;
     BookDetectFun cal;
-    const CenterLineInfo info = cal.centerLineDetect(curves, notchedMask(notchBottom, c.dx), cv::Mat());
+    const CenterLineInfo info
+        = cal.centerLineDetect(curves, notchedMask(notchBottom, c.dx), cv::Mat());
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ(info.centerIndex[k], 500);
     if (c.outlineWins) {
@@ -230,8 +233,8 @@ TEST_P(SpineAngleTest, OutlineWinsWithin2_2Degrees)
 
 // dx 46: 1.88 degrees apart; 53: 2.17; 54: 2.21.
 INSTANTIATE_TEST_SUITE_P(Rows, SpineAngleTest,
-                         ::testing::Values(AngleCase{46, true}, AngleCase{53, true},
-                                           AngleCase{54, false}),
+                         ::testing::Values(AngleCase { 46, true }, AngleCase { 53, true },
+                                           AngleCase { 54, false }),
                          [](const ::testing::TestParamInfo<AngleCase> &i) {
                              return "dx" + std::to_string(i.param.dx);
                          });
@@ -247,7 +250,8 @@ class SpineRepickTest : public ::testing::TestWithParam<AngleCase>
 TEST_P(SpineRepickTest, OutlineIsCheckedAgainstTheCurvesOwnBends)
 {
     const AngleCase c = GetParam();
-    const Curves curves = {vCurve(1300, 500), vCurve(1000, 500), vCurve(700, 500), vCurve(400, 500)};
+    const Curves curves
+        = { vCurve(1300, 500), vCurve(1000, 500), vCurve(700, 500), vCurve(400, 500) };
     BookDetectFun cal;
     const CenterLineInfo info = cal.centerLineDetect(curves, notchedMask(1000, c.dx), cv::Mat());
     if (c.outlineWins) {
@@ -266,11 +270,11 @@ TEST_P(SpineRepickTest, OutlineIsCheckedAgainstTheCurvesOwnBends)
 // dx 46: 1.88 degrees from the curves; 60: 2.45, which the re-picked points (about 1 degree
 // from the outline) would have let through.
 INSTANTIATE_TEST_SUITE_P(Rows, SpineRepickTest,
-                         ::testing::Values(AngleCase{46, true}, AngleCase{60, false},
-                                           AngleCase{-60, false}),
+                         ::testing::Values(AngleCase { 46, true }, AngleCase { 60, false },
+                                           AngleCase { -60, false }),
                          [](const ::testing::TestParamInfo<AngleCase> &i) {
-                             return std::string("dx") + (i.param.dx < 0 ? "m" : "") +
-                                    std::to_string(std::abs(i.param.dx));
+                             return std::string("dx") + (i.param.dx < 0 ? "m" : "")
+                                 + std::to_string(std::abs(i.param.dx));
                          });
 
 // --- rotation, trim and bevel -------------------------------------------------------------
@@ -294,7 +298,7 @@ TEST_P(EdgeCutWindowTest, Window)
     RedLineDell path;
     path.leftEdgeCut = c.leftCut;
     path.rightEdgeCut = c.rightCut;
-    int window[2] = {c.start, c.end};
+    int window[2] = { c.start, c.end };
     path.edgeCutWindow(window, 500, c.flags);
     EXPECT_EQ(window[0], c.expectedStart);
     EXPECT_EQ(window[1], c.expectedEnd);
@@ -302,19 +306,19 @@ TEST_P(EdgeCutWindowTest, Window)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, EdgeCutWindowTest,
-    ::testing::Values(WindowCase{"both_cuts", 2, 480, {0, 0}, 100, 100, 100, 400},
-                      WindowCase{"left_cut_past_0_35", 2, 480, {0, 0}, 200, 100, 2, 400},
-                      WindowCase{"right_cut_past_0_65", 2, 480, {0, 0}, 100, 200, 100, 480},
-                      WindowCase{"cuts_not_valid", 2, 480, {-1, 1}, 100, 100, 2, 480},
-                      WindowCase{"clamped_to_curve", -5, 700, {-1, -1}, 0, 0, 0, 500}),
+    ::testing::Values(WindowCase { "both_cuts", 2, 480, { 0, 0 }, 100, 100, 100, 400 },
+                      WindowCase { "left_cut_past_0_35", 2, 480, { 0, 0 }, 200, 100, 2, 400 },
+                      WindowCase { "right_cut_past_0_65", 2, 480, { 0, 0 }, 100, 200, 100, 480 },
+                      WindowCase { "cuts_not_valid", 2, 480, { -1, 1 }, 100, 100, 2, 480 },
+                      WindowCase { "clamped_to_curve", -5, 700, { -1, -1 }, 0, 0, 0, 500 }),
     [](const ::testing::TestParamInfo<WindowCase> &i) { return std::string(i.param.name); });
 
 SpaceCurves spaceLine(int n, float y, float z)
 {
     std::vector<SPACEPoint> c;
     for (int j = 0; j < n; ++j)
-        c.push_back({static_cast<float>(j), y, z});
-    return {c};
+        c.push_back({ static_cast<float>(j), y, z });
+    return { c };
 }
 
 TEST(CurveAdjust, CommonWindowAroundTheSpine)
@@ -326,7 +330,7 @@ TEST(CurveAdjust, CommonWindowAroundTheSpine)
         rotated.push_back(spaceLine(900, static_cast<float>(10 * k), 0.0f)[0]);
     }
     CenterLineInfo spine;
-    const int idx[4] = {300, 320, 310, 305};
+    const int idx[4] = { 300, 320, 310, 305 };
     std::copy(idx, idx + 4, spine.centerIndex);
     BookHorizionLineInfo borders[4];
     for (auto &b : borders)
@@ -334,7 +338,7 @@ TEST(CurveAdjust, CommonWindowAroundTheSpine)
     std::vector<int> adjusted;
     EXPECT_EQ(path.curveAdjust(&space, &rotated, &adjusted, spine, borders), 300);
     ASSERT_EQ(space.size(), 4u);
-    EXPECT_EQ(adjusted, std::vector<int>({0, 1, 2, 3}));
+    EXPECT_EQ(adjusted, std::vector<int>({ 0, 1, 2, 3 }));
     for (int k = 0; k < 4; ++k) {
         EXPECT_EQ(space[static_cast<size_t>(k)].size(), 879u);
         EXPECT_EQ(rotated[static_cast<size_t>(k)].size(), 879u);
@@ -346,14 +350,14 @@ TEST(CurveAdjust, CommonWindowAroundTheSpine)
     SpaceCurves s2(4, spaceLine(900, 0.0f, 300.0f)[0]), r2 = s2;
     adjusted.clear();
     path.curveAdjust(&s2, &r2, &adjusted, spine, borders);
-    EXPECT_EQ(adjusted, std::vector<int>({0, 1, 2}));
+    EXPECT_EQ(adjusted, std::vector<int>({ 0, 1, 2 }));
     EXPECT_EQ(s2.size(), 3u);
 }
 
 TEST(CurveRotation, SpineFoundAgainOnLongCurvesOnly)
 {
     RedLineDell path;
-    for (int n : {1200, 180}) {
+    for (int n : { 1200, 180 }) {
         const SpaceCurves rotated(4, spaceLine(n, 0.0f, 0.0f)[0]);
         CenterLineInfo spine;
         for (int &i : spine.centerIndex)
@@ -374,9 +378,9 @@ TEST(PageBevel, FlatDepthsKeepTheDefaults)
     BookHorizionLineInfo borders[4];
     for (auto &b : borders)
         b.inside = true;
-    int window[2] = {-1, -1};
-    float slopes[2] = {9.0f, 9.0f};
-    path.calBookBeveledge(depths, rotated, window, {0, 1, 2, 3}, borders, slopes);
+    int window[2] = { -1, -1 };
+    float slopes[2] = { 9.0f, 9.0f };
+    path.calBookBeveledge(depths, rotated, window, { 0, 1, 2, 3 }, borders, slopes);
     EXPECT_EQ(window[0], 2);
     EXPECT_EQ(window[1], 598);
     EXPECT_EQ(slopes[0], 0.0f);
@@ -393,7 +397,7 @@ std::vector<SPACEPoint> steppedCurve(const std::vector<std::pair<int, float>> &s
         for (const auto &s : steps)
             if (j >= s.first)
                 y = s.second;
-        c.push_back({static_cast<float>(j), y, 300.0f});
+        c.push_back({ static_cast<float>(j), y, 300.0f });
     }
     return c;
 }
@@ -402,18 +406,18 @@ TEST(Smoothing, JumpGroupsBecomeStraightPieces)
 {
     BookDetectFun cal;
     // Right side: jumps after points 40 and 42, one group, repaired over points 36 to 46.
-    const auto right = steppedCurve({{0, 10.0f}, {41, 13.0f}, {43, 16.0f}});
+    const auto right = steppedCurve({ { 0, 10.0f }, { 41, 13.0f }, { 43, 16.0f } });
     std::vector<float> ys(100, 0.0f);
-    EXPECT_EQ(cal.calDiffMoreOneVec(right, ys.data(), 30, 30, 100), std::vector<int>({40, 42}));
+    EXPECT_EQ(cal.calDiffMoreOneVec(right, ys.data(), 30, 30, 100), std::vector<int>({ 40, 42 }));
     for (int k = 0; k <= 10; ++k)
         EXPECT_NEAR(ys[static_cast<size_t>(36 + k)], 10.0f + 0.6f * k, 1e-4) << k;
     EXPECT_EQ(ys[35], 10.0f);
     EXPECT_EQ(ys[47], 16.0f);
 
     // Left side, searched downwards: the group {40, 38} is repaired over points 36 to 42.
-    const auto left = steppedCurve({{0, 16.0f}, {39, 13.0f}, {41, 10.0f}});
+    const auto left = steppedCurve({ { 0, 16.0f }, { 39, 13.0f }, { 41, 10.0f } });
     std::fill(ys.begin(), ys.end(), 0.0f);
-    EXPECT_EQ(cal.calDiffMoreOneVec(left, ys.data(), 60, 50, 0), std::vector<int>({40, 38}));
+    EXPECT_EQ(cal.calDiffMoreOneVec(left, ys.data(), 60, 50, 0), std::vector<int>({ 40, 38 }));
     for (int k = 0; k <= 6; ++k)
         EXPECT_NEAR(ys[static_cast<size_t>(36 + k)], 16.0f - k, 1e-4) << k;
     EXPECT_EQ(ys[43], 10.0f);
@@ -448,8 +452,9 @@ TEST_P(SpineParabolaTest, RiseCapped)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SpineParabolaTest,
-                         ::testing::Values(ParabolaCase{20.0f, 120.0f}, ParabolaCase{24.6f, 124.6f},
-                                           ParabolaCase{30.0f, 124.6f}),
+                         ::testing::Values(ParabolaCase { 20.0f, 120.0f },
+                                           ParabolaCase { 24.6f, 124.6f },
+                                           ParabolaCase { 30.0f, 124.6f }),
                          [](const ::testing::TestParamInfo<ParabolaCase> &i) {
                              return "rise" + std::to_string(static_cast<int>(i.param.rise * 10));
                          });
@@ -468,8 +473,9 @@ TEST(Smoothing, StraightCurvePassesUnchanged)
 TEST(Smoothing, DepthProfileIsTheMeanOfThePageCurves)
 {
     BookDetectFun cal;
-    const BookDetectFun::Curves2f curves = {{{0, 10}, {10, 10}}, {{0, 20}, {10, 20}}};
-    const SpaceCurves space = {{{0, 0, 300}, {0, 0, 300}}, {{0, 0, 310}, {0, 0, 310}}};
+    const BookDetectFun::Curves2f curves = { { { 0, 10 }, { 10, 10 } }, { { 0, 20 }, { 10, 20 } } };
+    const SpaceCurves space
+        = { { { 0, 0, 300 }, { 0, 0, 300 } }, { { 0, 0, 310 }, { 0, 0, 310 } } };
     SpaceCurves out;
     std::vector<float> depths;
     cal.screenLineToInter_PerPage(curves, space, &out, &depths, 0, 0, 10);
@@ -499,9 +505,11 @@ TEST_P(TextLineSlopeTest, Slope)
     cv::Mat photo(1600, 2800, CV_8UC3, cv::Scalar(200, 205, 210));
     const int x0 = 2 * 410;
     const int y0 = 2 * 390;
-    std::vector<cv::Point> quad = {
-        {x0, y0}, {x0 + 2 * c.length, y0 + static_cast<int>(2 * c.length * c.slope)},
-        {x0 + 2 * c.length, y0 + static_cast<int>(2 * c.length * c.slope) + 24}, {x0, y0 + 24}};
+    std::vector<cv::Point> quad
+        = { { x0, y0 },
+            { x0 + 2 * c.length, y0 + static_cast<int>(2 * c.length * c.slope) },
+            { x0 + 2 * c.length, y0 + static_cast<int>(2 * c.length * c.slope) + 24 },
+            { x0, y0 + 24 } };
     cv::fillConvexPoly(photo, quad, cv::Scalar(40, 40, 45));
     BookDetectFun cal;
     // Band rows 340 .. 459 and columns 400 .. 1599 of the half-size picture.
@@ -514,11 +522,11 @@ TEST_P(TextLineSlopeTest, Slope)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, TextLineSlopeTest,
-    ::testing::Values(SlopeCase{"slope_0_05_capped", 0.05, 600, 0.019f},
-                      SlopeCase{"slope_minus_0_05_capped", -0.05, 600, -0.019f},
-                      SlopeCase{"slope_0_01", 0.01, 380, 0.01f},
-                      SlopeCase{"line_of_250_columns", 0.01, 280, 0.0f},
-                      SlopeCase{"blank", 0.0, 0, 0.0f}),
+    ::testing::Values(SlopeCase { "slope_0_05_capped", 0.05, 600, 0.019f },
+                      SlopeCase { "slope_minus_0_05_capped", -0.05, 600, -0.019f },
+                      SlopeCase { "slope_0_01", 0.01, 380, 0.01f },
+                      SlopeCase { "line_of_250_columns", 0.01, 280, 0.0f },
+                      SlopeCase { "blank", 0.0, 0, 0.0f }),
     [](const ::testing::TestParamInfo<SlopeCase> &i) { return std::string(i.param.name); });
 
 // The rebuilt curves scale about the principal point's row of the machine type's own
@@ -538,17 +546,17 @@ TEST_P(TextLineRebuildTest, CurvesScaleAboutThePrincipalRow)
     const cv::Mat mask(work.size(), CV_8UC1, cv::Scalar(255));
     const float cy = static_cast<float>(cal.cy);
     const float z0 = static_cast<float>(cal.refDepth);
-    const std::vector<float> depths = {z0 - 40.0f, z0, z0 + 30.0f};
-    for (bool left : {true, false}) {
+    const std::vector<float> depths = { z0 - 40.0f, z0, z0 + 30.0f };
+    for (bool left : { true, false }) {
         CurveLinePostion record;
         SpaceCurves &screen = left ? record.leftScreenLines : record.rightScreenLines;
         SpaceCurves &spread = left ? record.leftSpreadLines : record.rightSpreadLines;
         (left ? record.leftDepths : record.rightDepths) = depths;
-        for (float v : {cy, cy - 300.0f}) {
-            screen.push_back({{400, v, z0}, {600, v, z0}, {800, v, z0}});
-            spread.push_back({{400, v, z0}, {600, v, z0}, {800, v, z0}});
+        for (float v : { cy, cy - 300.0f }) {
+            screen.push_back({ { 400, v, z0 }, { 600, v, z0 }, { 800, v, z0 } });
+            spread.push_back({ { 400, v, z0 }, { 600, v, z0 }, { 800, v, z0 } });
         }
-        bool flags[2] = {true, true};
+        bool flags[2] = { true, true };
         cal.accordCenterAdjustRedLine(work, mask, CenterLineInfo(), &record, flags, left);
         EXPECT_FALSE(flags[left ? 0 : 1]);
         for (size_t i = 0; i < depths.size(); ++i) {
@@ -586,15 +594,15 @@ TEST_P(OutlineGapTest, RaggedEdgeKeepsItsGapUnset)
     CurveLinePostion record;
     std::vector<SPACEPoint> lower, upper;
     for (int j = 0; j < 60; ++j) {
-        lower.push_back({100.0f + j, 980.0f, 300.0f});
-        upper.push_back({100.0f + j, 300.0f, 300.0f});
+        lower.push_back({ 100.0f + j, 980.0f, 300.0f });
+        upper.push_back({ 100.0f + j, 300.0f, 300.0f });
     }
-    record.leftScreenLines = {lower, upper};
+    record.leftScreenLines = { lower, upper };
     BookDetectFun cal;
-    int rows[2] = {200, 1100};
+    int rows[2] = { 200, 1100 };
     std::vector<float> up(60), low(60);
-    const bool smooth =
-        cal.calDiffBookBorderWithLastLine_N(mask, rows, up.data(), low.data(), 0, &record, true);
+    const bool smooth
+        = cal.calDiffBookBorderWithLastLine_N(mask, rows, up.data(), low.data(), 0, &record, true);
     EXPECT_EQ(smooth, c.upperWritten);
     EXPECT_NEAR(record.leftBottomBorderGap, -20.0f, 1e-3);
     if (c.upperWritten)
@@ -605,7 +613,7 @@ TEST_P(OutlineGapTest, RaggedEdgeKeepsItsGapUnset)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, OutlineGapTest,
-                         ::testing::Values(OutlineCase{2, true}, OutlineCase{3, false}),
+                         ::testing::Values(OutlineCase { 2, true }, OutlineCase { 3, false }),
                          [](const ::testing::TestParamInfo<OutlineCase> &i) {
                              return std::to_string(i.param.upperSteps) + "_breaks";
                          });
@@ -635,7 +643,7 @@ TEST(Unrolling, FailureStillPresetsTheGaps)
     EXPECT_EQ(record.rightBottomBorderGap, -2000.0f);
 
     // An empty camera-space curve: false, and the page's unrolled curves stay as they were.
-    record.leftSpaceLines = {spaceLine(3, 0.0f, 300.0f)[0], {}};
+    record.leftSpaceLines = { spaceLine(3, 0.0f, 300.0f)[0], {} };
     EXPECT_FALSE(path.calSpaceCurveSpread_Page(&record, true));
     ASSERT_EQ(record.leftSpreadLines.size(), 1u);
     EXPECT_EQ(record.leftSpreadLines[0][0].y, 1.0f);
@@ -647,14 +655,14 @@ TEST(Unrolling, SinglePointAndVerticalStep)
     path.setMachineParam(0);
     const BookDetectFun &cal = path.bookDetect;
     CurveLinePostion record;
-    record.rightSpaceLines = {{{12.0f, -7.0f, 330.0f}}};
+    record.rightSpaceLines = { { { 12.0f, -7.0f, 330.0f } } };
     ASSERT_TRUE(path.calSpaceCurveSpread_Page(&record, false));
     const SPACEPoint p = record.rightSpreadLines[0][0];
     EXPECT_FLOAT_EQ(p.x, static_cast<float>(cal.fx * 12.0 / cal.refDepth + cal.cx));
     EXPECT_FLOAT_EQ(p.y, static_cast<float>(cal.fy * -7.0 / cal.refDepth + cal.cy));
     EXPECT_EQ(p.z, static_cast<float>(cal.refDepth));
     // Points that differ only in Y share their column.
-    record.rightSpaceLines = {{{5.0f, 1.0f, 320.0f}, {5.0f, 9.0f, 320.0f}}};
+    record.rightSpaceLines = { { { 5.0f, 1.0f, 320.0f }, { 5.0f, 9.0f, 320.0f } } };
     ASSERT_TRUE(path.calSpaceCurveSpread_Page(&record, false));
     EXPECT_EQ(record.rightSpreadLines[0][0].x, record.rightSpreadLines[0][1].x);
     EXPECT_LT(record.rightSpreadLines[0][0].y, record.rightSpreadLines[0][1].y);
@@ -663,7 +671,7 @@ TEST(Unrolling, SinglePointAndVerticalStep)
 TEST(Unrolling, BorderGapAboveMinus1000IsApplied)
 {
     RedLineDell path;
-    for (float gap : {-1000.0f, -999.0f}) {
+    for (float gap : { -1000.0f, -999.0f }) {
         CurveLinePostion record;
         record.leftScreenLines = spaceLine(4, 50.0f, 300.0f);
         record.leftSpreadLines = spaceLine(4, 60.0f, 300.0f);
@@ -679,9 +687,9 @@ TEST(Unrolling, StraighteningMovesImagePointsByDepth)
     RedLineDell path;
     path.setMachineParam(0);
     CurveLinePostion record;
-    record.leftSpreadLines = {{{0, 10, 344}, {1, 12, 344}, {2, 14, 344}}};
-    record.leftScreenLines = {{{0, 100, 300}, {1, 100, 300}, {2, 100, 300}}};
-    record.leftDepths = {300.0f, 344.0f, 400.0f};
+    record.leftSpreadLines = { { { 0, 10, 344 }, { 1, 12, 344 }, { 2, 14, 344 } } };
+    record.leftScreenLines = { { { 0, 100, 300 }, { 1, 100, 300 }, { 2, 100, 300 } } };
+    record.leftDepths = { 300.0f, 344.0f, 400.0f };
     path.adjustSpaceCurveStraight(&record, true);
     for (const SPACEPoint &p : record.leftSpreadLines[0])
         EXPECT_EQ(p.y, 12.0f);
@@ -707,10 +715,10 @@ Synthetic synthetic(int points)
     s.work = cv::Mat(1728, 2304, CV_8UC3, cv::Scalar(10, 10, 10));
     cv::rectangle(s.work, cv::Rect(200, 150, 1900, 1400), cv::Scalar(190, 195, 200), cv::FILLED);
     for (int y = 300; y < 1450; y += 40)
-        for (int x : {300, 1260})
+        for (int x : { 300, 1260 })
             cv::rectangle(s.work, cv::Rect(x, y, 760, 14), cv::Scalar(40, 40, 45), cv::FILLED);
     const int first = 1150 - points / 2;
-    for (int row : {1300, 1000, 700, 400}) {
+    for (int row : { 1300, 1000, 700, 400 }) {
         std::vector<cv::Point> c;
         for (int j = 0; j < points; ++j)
             c.emplace_back(first + j, row + std::abs(first + j - 1150) / 6);
@@ -752,9 +760,9 @@ TEST_P(MappingLimitTest, Result)
     if (c.planeChange == 1)
         path.bookDetect.laserPlanesF[3][3] = 0.0f;
     if (c.planeChange == 2)
-        path.bookDetect.laserPlanesF[3][0] = path.bookDetect.laserPlanesF[3][1] =
-            path.bookDetect.laserPlanesF[3][2] = 0.0f;
-    int flags[2] = {-1, -1};
+        path.bookDetect.laserPlanesF[3][0] = path.bookDetect.laserPlanesF[3][1]
+            = path.bookDetect.laserPlanesF[3][2] = 0.0f;
+    int flags[2] = { -1, -1 };
     CurveLinePostion record;
     CenterLineInfo spine;
     float bevel[2];
@@ -769,18 +777,18 @@ TEST_P(MappingLimitTest, Result)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, MappingLimitTest,
-    ::testing::Values(LimitCase{"drawn_book_maps", 1700, 0, 1.0f, 0},
-                      LimitCase{"curves_of_40_points", 40, 0, 1.0f, -2},
-                      LimitCase{"curves_of_99_points", 99, 0, 1.0f, -2},
-                      LimitCase{"zero_depth", 1700, 1, 1.0f, -2},
-                      LimitCase{"infinite_depth", 1700, 2, 1.0f, -2},
-                      LimitCase{"box_larger_than_the_image", 1700, 0, 1.5f, -2}),
+    ::testing::Values(LimitCase { "drawn_book_maps", 1700, 0, 1.0f, 0 },
+                      LimitCase { "curves_of_40_points", 40, 0, 1.0f, -2 },
+                      LimitCase { "curves_of_99_points", 99, 0, 1.0f, -2 },
+                      LimitCase { "zero_depth", 1700, 1, 1.0f, -2 },
+                      LimitCase { "infinite_depth", 1700, 2, 1.0f, -2 },
+                      LimitCase { "box_larger_than_the_image", 1700, 0, 1.5f, -2 }),
     [](const ::testing::TestParamInfo<LimitCase> &i) { return std::string(i.param.name); });
 
 // The spine 10 points from either end of the curves leaves no room for the smoothing.
 TEST(MappingLimits, SpineNearAnEnd)
 {
-    for (int fromEnd : {0, 1}) {
+    for (int fromEnd : { 0, 1 }) {
         Synthetic s = synthetic(1700);
         RedLineDell path;
         path.setMachineParam(0);
@@ -791,7 +799,7 @@ TEST(MappingLimits, SpineNearAnEnd)
         CenterLineInfo spine;
         for (int &i : spine.centerIndex)
             i = fromEnd ? 1700 - 11 : 10;
-        int flags[2] = {-1, -1};
+        int flags[2] = { -1, -1 };
         CurveLinePostion record;
         float bevel[2];
         EXPECT_EQ(path.mapCurvesOnSpine(s.work, cv::Mat(), path.bookDetect.calBookIMGBinary(s.work),

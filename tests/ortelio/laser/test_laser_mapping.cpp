@@ -19,10 +19,10 @@ struct Mapped
     cv::Mat work, mask2;
     cv::RotatedRect box;
     BookHorizionLineInfo borders[4];
-    int edgeFlags[2] = {-1, -1};
+    int edgeFlags[2] = { -1, -1 };
     CurveLinePostion record;
     CenterLineInfo spine;
-    float bevel[2] = {0.0f, 0.0f};
+    float bevel[2] = { 0.0f, 0.0f };
     int result = -99;
 };
 
@@ -33,7 +33,7 @@ cv::Point2d surfaceAt(const laserscene::Scene &s, const BookDetectFun &cal, doub
     double Z = s.refDepth;
     for (int i = 0; i < 12; ++i)
         Z = s.depthAt(a * Z);
-    return {a * Z, Z};
+    return { a * Z, Z };
 }
 
 // The surface's arc length in the X-Z plane between two working columns.
@@ -54,8 +54,8 @@ void mapScene(const laserscene::Options &o, Mapped *m)
     m->scene = laserscene::render(o);
     m->path->setMachineParam(o.machineType);
     m->curves = m->path->detectLaserCurves(m->scene.plain.clone(), m->scene.laser.clone(),
-                                           m->scene.photo.clone(), 0, false, 1, &m->work,
-                                           &m->mask2, &m->box, m->edgeFlags, m->borders);
+                                           m->scene.photo.clone(), 0, false, 1, &m->work, &m->mask2,
+                                           &m->box, m->edgeFlags, m->borders);
     ASSERT_EQ(m->curves.size(), 4u);
     m->result = m->path->mapCurves(m->work, m->mask2, m->curves, m->box, m->borders, 0,
                                    m->edgeFlags, &m->record, &m->spine, m->bevel);
@@ -103,7 +103,7 @@ TEST_P(SceneMappingTest, GeometryFollowsTheScene)
     EXPECT_LE(std::abs(m.spine.centerIndex[0] - static_cast<int>(nearest)), 5);
 
     const CurveLinePostion &r = m.record;
-    for (bool left : {true, false}) {
+    for (bool left : { true, false }) {
         SCOPED_TRACE(left ? "left page" : "right page");
         const auto &screen = left ? r.leftScreenLines : r.rightScreenLines;
         const auto &spread = left ? r.leftSpreadLines : r.rightSpreadLines;
@@ -124,9 +124,10 @@ TEST_P(SceneMappingTest, GeometryFollowsTheScene)
                 ASSERT_NEAR(p.y, u.front().y, 1.0) << "curve " << c;
             // Column spacing: the page's arc length at the reference depth, piece by piece.
             for (size_t j = 0; j + 200 < u.size(); j += 200) {
-                const double truth = arcBetween(s, cal, screen[c][j].x, screen[c][j + 200].x) *
-                                     cal.fx / cal.refDepth * cal.coordScale;
-                EXPECT_NEAR(u[j + 200].x - u[j].x, truth, 0.03 * truth) << "curve " << c << " point " << j;
+                const double truth = arcBetween(s, cal, screen[c][j].x, screen[c][j + 200].x)
+                    * cal.fx / cal.refDepth * cal.coordScale;
+                EXPECT_NEAR(u[j + 200].x - u[j].x, truth, 0.03 * truth)
+                    << "curve " << c << " point " << j;
             }
         }
     }
@@ -174,15 +175,17 @@ TEST(PageTilt, BlankPagesAreNotMeasured)
     ASSERT_EQ(m.result, 0);
     EXPECT_EQ(m.spine.leftPageDegree, 0.0f);
     EXPECT_EQ(m.spine.rightPageDegree, 0.0f);
-    bool flags[2] = {true, true};
+    bool flags[2] = { true, true };
     const cv::Mat bookMask = m.path->bookDetect.calBookIMGBinary(m.work);
     CurveLinePostion copy = m.record;
-    m.path->bookDetect.accordCenterAdjustRedLine(m.path->photo, bookMask, m.spine, &copy, flags, true);
-    m.path->bookDetect.accordCenterAdjustRedLine(m.path->photo, bookMask, m.spine, &copy, flags, false);
+    m.path->bookDetect.accordCenterAdjustRedLine(m.path->photo, bookMask, m.spine, &copy, flags,
+                                                 true);
+    m.path->bookDetect.accordCenterAdjustRedLine(m.path->photo, bookMask, m.spine, &copy, flags,
+                                                 false);
     EXPECT_FALSE(flags[0]);
     EXPECT_FALSE(flags[1]);
-    for (float gap : {m.record.leftTopBorderGap, m.record.leftBottomBorderGap,
-                      m.record.rightTopBorderGap, m.record.rightBottomBorderGap})
+    for (float gap : { m.record.leftTopBorderGap, m.record.leftBottomBorderGap,
+                       m.record.rightTopBorderGap, m.record.rightBottomBorderGap })
         EXPECT_GT(gap, -1000.0f);
 }
 

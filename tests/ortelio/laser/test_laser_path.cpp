@@ -1,7 +1,7 @@
 // The laser path on rendered scanner scenes: curves against the projected truth, the
 // caller's pictures left alone, and the runs that must end without output.
-#include "laser/redlinedell.h"
 #include "../scenecache.h"
+#include "laser/redlinedell.h"
 #include "laserscene.h"
 #include "ortelio.h"
 
@@ -48,8 +48,8 @@ TEST_P(LaserPathTest, FourCurvesFollowTheProjectedLasers)
     cv::RotatedRect box;
     int flags[2];
     BookHorizionLineInfo borders[4];
-    const auto curves = path.detectLaserCurves(s.plain.clone(), s.laser.clone(), s.photo.clone(),
-                                               0, c.useCot, 1, &work, &mask2, &box, flags, borders);
+    const auto curves = path.detectLaserCurves(s.plain.clone(), s.laser.clone(), s.photo.clone(), 0,
+                                               c.useCot, 1, &work, &mask2, &box, flags, borders);
     ASSERT_EQ(curves.size(), 4u);
     for (int k = 0; k < 4; ++k) {
         const std::vector<float> &truth = s.curves[k];
@@ -58,8 +58,8 @@ TEST_P(LaserPathTest, FourCurvesFollowTheProjectedLasers)
             bookColumns += v >= 0;
         int close = 0;
         for (const cv::Point &p : curves[k])
-            if (p.x >= 0 && p.x < static_cast<int>(truth.size()) && truth[p.x] >= 0 &&
-                std::fabs(p.y - truth[p.x]) <= 2.0f)
+            if (p.x >= 0 && p.x < static_cast<int>(truth.size()) && truth[p.x] >= 0
+                && std::fabs(p.y - truth[p.x]) <= 2.0f)
                 ++close;
         EXPECT_GE(close, 0.9 * bookColumns) << "curve " << k << " of " << bookColumns;
         EXPECT_TRUE(borders[3 - k].valid) << "entry " << 3 - k;
@@ -68,12 +68,12 @@ TEST_P(LaserPathTest, FourCurvesFollowTheProjectedLasers)
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, LaserPathTest,
-                         ::testing::Values(PathCase{0, false}, PathCase{0, true},
-                                           PathCase{1, false}, PathCase{1, true},
-                                           PathCase{2, false}, PathCase{2, true}),
+                         ::testing::Values(PathCase { 0, false }, PathCase { 0, true },
+                                           PathCase { 1, false }, PathCase { 1, true },
+                                           PathCase { 2, false }, PathCase { 2, true }),
                          [](const ::testing::TestParamInfo<PathCase> &i) {
-                             return "type" + std::to_string(i.param.type) +
-                                    (i.param.useCot ? "_cot" : "_plain");
+                             return "type" + std::to_string(i.param.type)
+                                 + (i.param.useCot ? "_cot" : "_plain");
                          });
 
 // A 100-column patch of dark ink across the second laser line, right of the spine: over
@@ -129,15 +129,15 @@ TEST_P(LaserInkPatchTest, LineTracedThroughOnTypes0And1Only)
     path.setMachineParam(c.type);
     cv::Mat work, mask2, diff;
     cv::RotatedRect box;
-    const cv::Mat redMask =
-        path.laserLineMask(plain, laser, photo, false, 1, &work, &mask2, &diff, &box);
+    const cv::Mat redMask
+        = path.laserLineMask(plain, laser, photo, false, 1, &work, &mask2, &diff, &box);
     int marked = 0;
     for (int x = patch.x; x < patch.br().x; ++x) {
         const int row = static_cast<int>(std::lround(truth[x]));
         marked += cv::countNonZero(redMask(cv::Rect(x, row - 10, 1, 21))) > 0;
     }
     // The line is marked up to the patch on both sides either way.
-    for (int x : {patch.x - 20, patch.br().x + 20}) {
+    for (int x : { patch.x - 20, patch.br().x + 20 }) {
         const int row = static_cast<int>(std::lround(truth[x]));
         EXPECT_GT(cv::countNonZero(redMask(cv::Rect(x, row - 10, 1, 21))), 0) << x;
     }
@@ -148,7 +148,8 @@ TEST_P(LaserInkPatchTest, LineTracedThroughOnTypes0And1Only)
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, LaserInkPatchTest,
-                         ::testing::Values(InkCase{0, true}, InkCase{1, true}, InkCase{2, false}),
+                         ::testing::Values(InkCase { 0, true }, InkCase { 1, true },
+                                           InkCase { 2, false }),
                          [](const ::testing::TestParamInfo<InkCase> &i) {
                              return "type" + std::to_string(i.param.type);
                          });
@@ -159,7 +160,7 @@ TEST(LaserExport, CallerPicturesStayUnchanged)
     setMachineType(0);
     // Frames at the working size (the run would smooth them in place) and frames the run
     // has to scale.
-    for (double f : {1.0, 0.5}) {
+    for (double f : { 1.0, 0.5 }) {
         cv::Mat photo = s.photo.clone();
         cv::Mat plain, laser;
         cv::resize(s.plain, plain, cv::Size(), f, f, cv::INTER_AREA);
@@ -167,9 +168,9 @@ TEST(LaserExport, CallerPicturesStayUnchanged)
         const cv::Mat photoBefore = photo.clone(), plainBefore = plain.clone(),
                       laserBefore = laser.clone();
         cv::Mat whole, left, right;
-        int pageInfo[2] = {7, 7};
-        const int result = bookSpreadWithLaser(photo, plain, laser, whole, left, right, 0,
-                                               pageInfo, 2, 1, 0);
+        int pageInfo[2] = { 7, 7 };
+        const int result
+            = bookSpreadWithLaser(photo, plain, laser, whole, left, right, 0, pageInfo, 2, 1, 0);
         // A page, or a failure with none and pageInfo untouched.
         if (result == 0) {
             EXPECT_FALSE(whole.empty());
@@ -187,7 +188,7 @@ TEST(LaserExport, UnknownMachineTypeKeepsTheLastCalibration)
 {
     const cv::Mat tiny(48, 64, CV_8UC3, cv::Scalar(90, 90, 90));
     cv::Mat whole, left, right;
-    int pageInfo[2] = {0, 0};
+    int pageInfo[2] = { 0, 0 };
     setMachineType(2);
     bookSpreadWithLaser(tiny, tiny, tiny, whole, left, right, 0, pageInfo, 0, 0, 0);
     setMachineType(7);
@@ -223,9 +224,9 @@ TEST_P(LaserFailureTest, EndsWithoutOutput)
     RedLineDell path;
     path.setMachineParam(c.options.machineType);
     cv::Mat whole, left, right;
-    int pageInfo[2] = {5, 5};
-    EXPECT_EQ(path.imageDell_N(plain, laser, s.photo.clone(), whole, left, right, 0, pageInfo, 0,
-                               0, false, 1),
+    int pageInfo[2] = { 5, 5 };
+    EXPECT_EQ(path.imageDell_N(plain, laser, s.photo.clone(), whole, left, right, 0, pageInfo, 0, 0,
+                               false, 1),
               -2);
     EXPECT_TRUE(whole.empty() && left.empty() && right.empty());
     EXPECT_EQ(pageInfo[0], 5);
@@ -245,8 +246,8 @@ TEST(LaserCurves, ThreeLinesGiveASynthesisedTopCurve)
     cv::RotatedRect box;
     int flags[2];
     BookHorizionLineInfo borders[4];
-    const auto curves = path.detectLaserCurves(s.plain.clone(), s.laser.clone(), s.photo.clone(),
-                                               0, false, 1, &work, &mask2, &box, flags, borders);
+    const auto curves = path.detectLaserCurves(s.plain.clone(), s.laser.clone(), s.photo.clone(), 0,
+                                               false, 1, &work, &mask2, &box, flags, borders);
     ASSERT_EQ(curves.size(), 4u);
     EXPECT_FALSE(borders[0].valid);
     EXPECT_EQ(borders[0].leftX, borders[1].leftX);
@@ -267,13 +268,13 @@ laserscene::Options optionsWith(void (*change)(laserscene::Options &))
 INSTANTIATE_TEST_SUITE_P(
     Rows, LaserFailureTest,
     ::testing::Values(
-        FailureCase{"identical_frames", optionsWith([](laserscene::Options &) {}), true, false},
-        FailureCase{"green_lines", optionsWith([](laserscene::Options &o) { o.green = true; }),
-                    false, false},
-        FailureCase{"lines_beside_book",
-                    optionsWith([](laserscene::Options &o) { o.outsideBook = true; }), false,
-                    false},
-        FailureCase{"tiny_frames", optionsWith([](laserscene::Options &) {}), false, true}),
+        FailureCase { "identical_frames", optionsWith([](laserscene::Options &) {}), true, false },
+        FailureCase { "green_lines", optionsWith([](laserscene::Options &o) { o.green = true; }),
+                      false, false },
+        FailureCase { "lines_beside_book",
+                      optionsWith([](laserscene::Options &o) { o.outsideBook = true; }), false,
+                      false },
+        FailureCase { "tiny_frames", optionsWith([](laserscene::Options &) {}), false, true }),
     [](const ::testing::TestParamInfo<FailureCase> &i) { return std::string(i.param.name); });
 
 } // namespace

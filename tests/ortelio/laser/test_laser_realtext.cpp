@@ -2,8 +2,8 @@
 // planes draw on the curled paper: a book comes out as two flat pages, and what the path
 // cannot make into pages of the book is refused (-2, no outputs): a single curled sheet split
 // at a bend inside its text, and on a small photo a crop of one page cut in two halves.
-#include "laser/redlinedell.h"
 #include "../scenecache.h"
+#include "laser/redlinedell.h"
 #include "laserscene.h"
 #include "ortelio.h"
 
@@ -19,19 +19,20 @@ namespace {
 // used by one test.
 laserscene::Scene laserScene(int type, int width, bool sheet)
 {
-    return scenecache::once<laserscene::Scene>("realtext-laser", std::make_tuple(type, width, sheet), [&] {
-        laserscene::Options o;
-        o.machineType = type;
-        o.seed = (sheet ? 700u : 500u) + static_cast<unsigned>(type);
-        o.tiltDegrees = 0.0f;
-        o.printByArc = true;
-        o.realText = !sheet;
-        o.singleSheet = sheet;
-        BookDetectFun cal;
-        cal.setMachineParam(type);
-        o.photoScale = (width + 0.5) / (static_cast<int>(cal.workHeight) * 4 / 3);
-        return laserscene::render(o);
-    });
+    return scenecache::once<laserscene::Scene>(
+        "realtext-laser", std::make_tuple(type, width, sheet), [&] {
+            laserscene::Options o;
+            o.machineType = type;
+            o.seed = (sheet ? 700u : 500u) + static_cast<unsigned>(type);
+            o.tiltDegrees = 0.0f;
+            o.printByArc = true;
+            o.realText = !sheet;
+            o.singleSheet = sheet;
+            BookDetectFun cal;
+            cal.setMachineParam(type);
+            o.photoScale = (width + 0.5) / (static_cast<int>(cal.workHeight) * 4 / 3);
+            return laserscene::render(o);
+        });
 }
 
 // A 1600 x 1200 photo of a real-text spread whose gutter shadow parts the pages, so that the
@@ -42,11 +43,7 @@ struct PhotoAndFrames
     cv::Mat photo;
     cv::Mat plain;
     cv::Mat laser;
-    template <class A>
-    void fields(A &a)
-    {
-        a(photo, plain, laser);
-    }
+    template<class A> void fields(A &a) { a(photo, plain, laser); }
 };
 
 PhotoAndFrames partedSpread(int type)
@@ -56,8 +53,8 @@ PhotoAndFrames partedSpread(int type)
         o.photo = cv::Size(1600, 1200);
         o.seed = 9;
         // One spread for every machine type.
-        const realtext::Scene &sc = scenecache::get<realtext::Scene>("realtext-laser-parted-spread", o.seed,
-                                                                     [&] { return realtext::make(o); });
+        const realtext::Scene &sc = scenecache::get<realtext::Scene>(
+            "realtext-laser-parted-spread", o.seed, [&] { return realtext::make(o); });
         BookDetectFun cal;
         cal.setMachineParam(type);
         const int H = static_cast<int>(cal.workHeight);
@@ -66,11 +63,11 @@ PhotoAndFrames partedSpread(int type)
         cv::resize(sc.photo, out.plain, cv::Size(H * 4 / 3, H));
         out.laser = out.plain.clone();
         const double f = static_cast<double>(H) / o.photo.height;
-        for (double t : {0.25, 0.45, 0.62, 0.8})
-            for (const bookscene::PageTruth *pt : {&sc.truth.left, &sc.truth.right})
+        for (double t : { 0.25, 0.45, 0.62, 0.8 })
+            for (const bookscene::PageTruth *pt : { &sc.truth.left, &sc.truth.right })
                 for (int x = pt->from; x < pt->to; ++x)
-                    cv::circle(out.laser, cv::Point(cvRound(x * f), cvRound(pt->lineRow(x, t) * f)), 1,
-                               cv::Scalar(30, 30, 255), cv::FILLED);
+                    cv::circle(out.laser, cv::Point(cvRound(x * f), cvRound(pt->lineRow(x, t) * f)),
+                               1, cv::Scalar(30, 30, 255), cv::FILLED);
         return out;
     });
 }
@@ -81,7 +78,7 @@ struct Output
     cv::Mat whole;
     cv::Mat left;
     cv::Mat right;
-    int info[2] = {-7, -7};
+    int info[2] = { -7, -7 };
 };
 
 Output runLaser(int type, const cv::Mat &photo, const cv::Mat &plain, const cv::Mat &laser)
@@ -106,7 +103,8 @@ std::vector<RuleFit> fitRules(const cv::Mat &page)
 {
     int bands = 0;
     std::vector<double> columns;
-    const auto rows = realtext::ruleCentres(page, realtext::ruleFractions().size(), &bands, 0.1, &columns);
+    const auto rows
+        = realtext::ruleCentres(page, realtext::ruleFractions().size(), &bands, 0.1, &columns);
     std::vector<RuleFit> fits;
     for (const std::vector<double> &rule : rows) {
         if (rule.size() < 2)
@@ -119,7 +117,8 @@ std::vector<RuleFit> fitRules(const cv::Mat &page)
         RuleFit f;
         f.bands = static_cast<int>(pts.size());
         for (const cv::Point2d &p : pts)
-            f.worst = std::max(f.worst, std::fabs((p.x - line[2]) * line[1] - (p.y - line[3]) * line[0]));
+            f.worst = std::max(f.worst,
+                               std::fabs((p.x - line[2]) * line[1] - (p.y - line[3]) * line[0]));
         f.degrees = std::fabs(std::atan2(line[1], line[0]) * 180.0 / CV_PI);
         fits.push_back(f);
     }
@@ -140,7 +139,7 @@ TEST_P(LaserRealText, BookBecomesPagesOtherwiseNothing)
         ASSERT_EQ(r.code, 0);
         EXPECT_EQ(r.info[0], 0);
         EXPECT_EQ(r.info[1], 0);
-        for (const cv::Mat *page : {&r.left, &r.right}) {
+        for (const cv::Mat *page : { &r.left, &r.right }) {
             SCOPED_TRACE(page == &r.left ? "left page" : "right page");
             ASSERT_FALSE(page->empty());
             // The page's rules come out straight and level over the middle four fifths.
@@ -181,7 +180,9 @@ TEST_P(LaserRealText, BookBecomesPagesOtherwiseNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, LaserRealText, ::testing::Values(0, 1, 2),
-                         [](const ::testing::TestParamInfo<int> &i) { return "type" + std::to_string(i.param); });
+                         [](const ::testing::TestParamInfo<int> &i) {
+                             return "type" + std::to_string(i.param);
+                         });
 
 // The checks on their own: a split column in a gutter or through text, on a page of real text;
 // page sizes against a book's.
@@ -199,8 +200,8 @@ TEST(LaserResultChecks, SplitThroughTextAndPageSizes)
         bool crossed;
     };
     // The gutter; the left page's first column of text, its second; the right page's text.
-    for (const SplitCase &c : {SplitCase{720, false}, SplitCase{200, true}, SplitCase{500, true},
-                               SplitCase{1000, true}})
+    for (const SplitCase &c : { SplitCase { 720, false }, SplitCase { 200, true },
+                                SplitCase { 500, true }, SplitCase { 1000, true } })
         EXPECT_EQ(RedLineDell::textCrossesSplit(spread, c.column, 10), c.crossed) << c.column;
 
     const cv::Size2f book(2000.0f, 1400.0f);
@@ -210,17 +211,20 @@ TEST(LaserResultChecks, SplitThroughTextAndPageSizes)
         int splitPages;
         bool fits;
     };
-    for (const SizeCase &c : {SizeCase{{1000, 1400}, 1, true}, SizeCase{{640, 900}, 1, true},
-                              SizeCase{{1580, 2200}, 1, true}, SizeCase{{560, 1400}, 1, false},
-                              SizeCase{{1000, 800}, 1, false}, SizeCase{{1700, 1400}, 1, false},
-                              SizeCase{{2000, 1400}, 0, true}, SizeCase{{1000, 1400}, 0, false}}) {
+    for (const SizeCase &c :
+         { SizeCase { { 1000, 1400 }, 1, true }, SizeCase { { 640, 900 }, 1, true },
+           SizeCase { { 1580, 2200 }, 1, true }, SizeCase { { 560, 1400 }, 1, false },
+           SizeCase { { 1000, 800 }, 1, false }, SizeCase { { 1700, 1400 }, 1, false },
+           SizeCase { { 2000, 1400 }, 0, true }, SizeCase { { 1000, 1400 }, 0, false } }) {
         const cv::Mat page(c.page, CV_8UC3);
-        const bool fits = c.splitPages ? RedLineDell::pagesFitBook(cv::Mat(), page, page, 1, book)
-                                       : RedLineDell::pagesFitBook(page, cv::Mat(), cv::Mat(), 0, book);
+        const bool fits = c.splitPages
+            ? RedLineDell::pagesFitBook(cv::Mat(), page, page, 1, book)
+            : RedLineDell::pagesFitBook(page, cv::Mat(), cv::Mat(), 0, book);
         EXPECT_EQ(fits, c.fits) << c.page << " split " << c.splitPages;
     }
     // Only one page of two given: no pages of the book.
-    EXPECT_FALSE(RedLineDell::pagesFitBook(cv::Mat(), cv::Mat(1400, 1000, CV_8UC3), cv::Mat(), 1, book));
+    EXPECT_FALSE(
+        RedLineDell::pagesFitBook(cv::Mat(), cv::Mat(1400, 1000, CV_8UC3), cv::Mat(), 1, book));
 }
 
 } // namespace

@@ -44,11 +44,11 @@ TEST_P(FrameDifferenceTest, RedChannel)
 
 INSTANTIATE_TEST_SUITE_P(
     Pixels, FrameDifferenceTest,
-    ::testing::Values(DiffCase{"rise_of_4", {20, 20, 104}, {20, 20, 100}, 0, 0},
-                      DiffCase{"not_red_enough", {20, 195, 200}, {20, 195, 50}, 0, 1},
-                      DiffCase{"type0_230", {10, 10, 240}, {10, 10, 10}, 0, 230},
-                      DiffCase{"type2_gain_clamped", {10, 10, 240}, {10, 10, 10}, 2, 255},
-                      DiffCase{"darker_lit_frame", {10, 10, 50}, {10, 10, 200}, 0, 1}),
+    ::testing::Values(DiffCase { "rise_of_4", { 20, 20, 104 }, { 20, 20, 100 }, 0, 0 },
+                      DiffCase { "not_red_enough", { 20, 195, 200 }, { 20, 195, 50 }, 0, 1 },
+                      DiffCase { "type0_230", { 10, 10, 240 }, { 10, 10, 10 }, 0, 230 },
+                      DiffCase { "type2_gain_clamped", { 10, 10, 240 }, { 10, 10, 10 }, 2, 255 },
+                      DiffCase { "darker_lit_frame", { 10, 10, 50 }, { 10, 10, 200 }, 0, 1 }),
     [](const ::testing::TestParamInfo<DiffCase> &i) { return std::string(i.param.name); });
 
 struct MaskCase
@@ -72,17 +72,18 @@ TEST_P(RedMaskTest, MarksLaserRed)
     EXPECT_EQ(mask.at<uchar>(1, 1), c.marked ? 255 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pixels, RedMaskTest,
-    ::testing::Values(MaskCase{"grey_69", {60, 60, 90}, false},
-                      MaskCase{"grey_79", {70, 70, 100}, true},
-                      MaskCase{"red_over_blue_46", {30, 30, 76}, true},
-                      MaskCase{"red_over_blue_45", {30, 30, 75}, false}),
-    [](const ::testing::TestParamInfo<MaskCase> &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pixels, RedMaskTest,
+                         ::testing::Values(MaskCase { "grey_69", { 60, 60, 90 }, false },
+                                           MaskCase { "grey_79", { 70, 70, 100 }, true },
+                                           MaskCase { "red_over_blue_46", { 30, 30, 76 }, true },
+                                           MaskCase { "red_over_blue_45", { 30, 30, 75 }, false }),
+                         [](const ::testing::TestParamInfo<MaskCase> &i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST(RedMask, RowLimitPerMachineType)
 {
-    for (const auto &[type, limit] : {std::pair{0, 1230}, {1, 1312}, {2, 1658}}) {
+    for (const auto &[type, limit] : { std::pair { 0, 1230 }, { 1, 1312 }, { 2, 1658 } }) {
         RedLineDell path;
         path.setMachineParam(type);
         const int rows = static_cast<int>(path.bookDetect.workHeight);
@@ -127,14 +128,16 @@ TEST(ShortPath, WidthDecidesThePath)
 {
     const cv::Mat tiny(48, 64, CV_8UC3, cv::Scalar(50, 50, 50));
     bool oddSeen = false;
-    for (const auto &[cols, shortPath, width] :
-         {std::tuple{2499, true, 1600}, {2499, true, 1601}, {2499, true, 1602},
-          {2499, true, 1603}, {2500, false, 1601}}) {
+    for (const auto &[cols, shortPath, width] : { std::tuple { 2499, true, 1600 },
+                                                  { 2499, true, 1601 },
+                                                  { 2499, true, 1602 },
+                                                  { 2499, true, 1603 },
+                                                  { 2500, false, 1601 } }) {
         RedLineDell path;
-        const cv::Mat photo = bookPhoto(cols, 1200, cv::RotatedRect({cols / 2.0f, 600.0f},
-                                                                    cv::Size2f(width, 900), 0));
+        const cv::Mat photo = bookPhoto(
+            cols, 1200, cv::RotatedRect({ cols / 2.0f, 600.0f }, cv::Size2f(width, 900), 0));
         cv::Mat whole, left, right;
-        int info[2] = {0, 0};
+        int info[2] = { 0, 0 };
         const int result = path.imageDell_N(tiny.clone(), tiny.clone(), photo, whole, left, right,
                                             0, info, 0, 0, false, 1);
         EXPECT_EQ(result, shortPath ? 0 : -2) << cols;
@@ -156,9 +159,9 @@ TEST(ShortPath, AllBlackPhotoTakesTheLongPath)
     const cv::Mat black = cv::Mat::zeros(1000, 1500, CV_8UC3);
     const cv::Mat tiny(48, 64, CV_8UC3, cv::Scalar(50, 50, 50));
     cv::Mat whole, left, right;
-    int info[2] = {0, 0};
-    EXPECT_EQ(path.imageDell_N(tiny.clone(), tiny.clone(), black, whole, left, right, 0, info, 0,
-                               0, false, 1),
+    int info[2] = { 0, 0 };
+    EXPECT_EQ(path.imageDell_N(tiny.clone(), tiny.clone(), black, whole, left, right, 0, info, 0, 0,
+                               false, 1),
               -2);
     EXPECT_TRUE(whole.empty());
     EXPECT_FALSE(path.photo.empty()); // the long path ran
@@ -169,12 +172,13 @@ TEST(ShortPath, SteepBoxIsTurnedByAQuarter)
     // A page 600 x 1000 turned so that minAreaRect reports about -80 degrees: the crop is
     // upright again, its width from the box height.
     RedLineDell path;
-    const cv::Mat photo = bookPhoto(2000, 1600, cv::RotatedRect({1000.0f, 800.0f}, {1000, 600}, 10));
+    const cv::Mat photo
+        = bookPhoto(2000, 1600, cv::RotatedRect({ 1000.0f, 800.0f }, { 1000, 600 }, 10));
     cv::Mat whole, left, right;
-    int info[2] = {0, 0};
-    ASSERT_EQ(path.imageDell_N(cv::Mat(), cv::Mat(), photo, whole, left, right, 0, info, 0, 0,
-                               false, 1),
-              0);
+    int info[2] = { 0, 0 };
+    ASSERT_EQ(
+        path.imageDell_N(cv::Mat(), cv::Mat(), photo, whole, left, right, 0, info, 0, 0, false, 1),
+        0);
     EXPECT_NEAR(whole.cols, 1000, 6);
     EXPECT_NEAR(whole.rows, 600, 6);
     cv::Mat grey;
@@ -203,13 +207,14 @@ TEST_P(BorderLenTest, Width)
 
 INSTANTIATE_TEST_SUITE_P(
     Profiles, BorderLenTest,
-    ::testing::Values(BorderCase{"empty", {}, 1}, BorderCase{"sharp_rise", {0, 0, 0.5f, 0.98f, 1}, 3},
-                      BorderCase{"gradual_rise", {0.06f, 0.2f, 0.4f, 0.6f, 0.85f, 0.95f, 0.99f}, 6},
-                      BorderCase{"slow_top",
-                                 {0.06f, 0.2f, 0.3f, 0.81f, 0.82f, 0.83f, 0.84f, 0.85f, 0.85f, 0.85f,
-                                  0.85f, 0.85f, 0.85f, 0.85f, 0.85f, 0.85f, 0.91f, 0.98f},
-                                 4},
-                      BorderCase{"all_zero", {0, 0, 0, 0}, 1}),
+    ::testing::Values(
+        BorderCase { "empty", {}, 1 }, BorderCase { "sharp_rise", { 0, 0, 0.5f, 0.98f, 1 }, 3 },
+        BorderCase { "gradual_rise", { 0.06f, 0.2f, 0.4f, 0.6f, 0.85f, 0.95f, 0.99f }, 6 },
+        BorderCase { "slow_top",
+                     { 0.06f, 0.2f, 0.3f, 0.81f, 0.82f, 0.83f, 0.84f, 0.85f, 0.85f, 0.85f, 0.85f,
+                       0.85f, 0.85f, 0.85f, 0.85f, 0.85f, 0.91f, 0.98f },
+                     4 },
+        BorderCase { "all_zero", { 0, 0, 0, 0 }, 1 }),
     [](const ::testing::TestParamInfo<BorderCase> &i) { return std::string(i.param.name); });
 
 TEST(LaserBlackBorder, NoBrightRegion)
@@ -250,8 +255,8 @@ TEST(EdgeCut, BoxOutsideThePictureCutsNothing)
 {
     RedLineDell path;
     const cv::Mat work(200, 300, CV_8UC3, cv::Scalar(100, 100, 100));
-    cv::RotatedRect box({-500.0f, -500.0f}, {100, 80}, -10);
-    int flags[2] = {-1, -1};
+    cv::RotatedRect box({ -500.0f, -500.0f }, { 100, 80 }, -10);
+    int flags[2] = { -1, -1 };
     EXPECT_FALSE(path.useBookBoderCutEdge(work, box, flags));
     EXPECT_EQ(flags[0], -1);
     EXPECT_EQ(flags[1], -1);
@@ -262,16 +267,16 @@ TEST(EdgeCut, BoxOutsideThePictureCutsNothing)
 TEST(Bridging, PathCheck)
 {
     RedLineDell path;
-    const std::vector<cv::Point> two{{0, 10}, {1, 10}};
-    EXPECT_EQ(path.isInpainLineLegal(two, {-1, 0}), 0);
-    const std::vector<cv::Point> line{{0, 10}, {1, 10}, {2, 10}, {3, 10}};
-    EXPECT_EQ(path.isInpainLineLegal(line, {-1, 0}), 4);
-    EXPECT_EQ(path.isInpainLineLegal(line, {1, 15}), 0); // passed at exactly 5 pixels
-    EXPECT_EQ(path.isInpainLineLegal(line, {1, 14}), 4);
+    const std::vector<cv::Point> two { { 0, 10 }, { 1, 10 } };
+    EXPECT_EQ(path.isInpainLineLegal(two, { -1, 0 }), 0);
+    const std::vector<cv::Point> line { { 0, 10 }, { 1, 10 }, { 2, 10 }, { 3, 10 } };
+    EXPECT_EQ(path.isInpainLineLegal(line, { -1, 0 }), 4);
+    EXPECT_EQ(path.isInpainLineLegal(line, { 1, 15 }), 0); // passed at exactly 5 pixels
+    EXPECT_EQ(path.isInpainLineLegal(line, { 1, 14 }), 4);
     // Down, up, down (three turns), first jump above 4 between points 5 and 6.
-    const std::vector<cv::Point> zigzag{{0, 10}, {1, 13}, {2, 10}, {3, 13}, {4, 13}, {5, 13},
-                                        {6, 20}, {7, 20}};
-    EXPECT_EQ(path.isInpainLineLegal(zigzag, {-1, 0}), 4);
+    const std::vector<cv::Point> zigzag { { 0, 10 }, { 1, 13 }, { 2, 10 }, { 3, 13 },
+                                          { 4, 13 }, { 5, 13 }, { 6, 20 }, { 7, 20 } };
+    EXPECT_EQ(path.isInpainLineLegal(zigzag, { -1, 0 }), 4);
 }
 
 // --- line centring ---
@@ -281,7 +286,7 @@ TEST(LineCentring, BothSideTotalsMustExceed239)
     BookDetectFun fun;
     // A laser stripe rows 40..60 in mask2, set in the red-line mask; the traced point sits
     // on the stripe's lower edge and is moved up to its middle when the weights suffice.
-    for (const auto &[value, moves] : {std::pair{8, true}, {1, false}}) {
+    for (const auto &[value, moves] : { std::pair { 8, true }, { 1, false } }) {
         cv::Mat redMask = cv::Mat::zeros(120, 40, CV_8UC1);
         redMask.rowRange(40, 61).setTo(255);
         cv::Mat mask2 = cv::Mat::zeros(120, 40, CV_8UC1);
@@ -295,7 +300,7 @@ TEST(LineCentring, BothSideTotalsMustExceed239)
         EXPECT_EQ(out[10].y, moves ? 50 : 60) << value;
     }
     // 13 rows of 3 columns at weight 6 and 7: totals 234 .. 273 around the 239 bar.
-    for (const auto &[weight, moves] : {std::pair{6, false}, {7, true}}) {
+    for (const auto &[weight, moves] : { std::pair { 6, false }, { 7, true } }) {
         cv::Mat redMask = cv::Mat::zeros(120, 40, CV_8UC1);
         cv::Mat mask2 = cv::Mat::zeros(120, 40, CV_8UC1);
         redMask.rowRange(37, 64).setTo(255);
@@ -317,20 +322,20 @@ namespace {
 cv::Mat drawnLines(int gapColumns)
 {
     cv::Mat mask = cv::Mat::zeros(1728, 2304, CV_8UC1);
-    for (int row : {300, 550, 800, 1050})
-        cv::line(mask, {320, row}, {1980, row}, cv::Scalar(255), 3);
+    for (int row : { 300, 550, 800, 1050 })
+        cv::line(mask, { 320, row }, { 1980, row }, cv::Scalar(255), 3);
     mask(cv::Rect(1000, 1040, gapColumns, 20)).setTo(0);
     return mask;
 }
 
-const cv::RotatedRect kUprightBox({1150.0f, 700.0f}, cv::Size2f(1200, 1700), -90.0f);
+const cv::RotatedRect kUprightBox({ 1150.0f, 700.0f }, cv::Size2f(1200, 1700), -90.0f);
 
 } // namespace
 
 TEST(CurveDetection, BridgesUpTo39Columns)
 {
     // The 7-column dilation narrows a drawn gap of g columns to traced ends g - 5 apart.
-    for (const auto &[gap, bridged] : {std::pair{44, true}, {45, false}}) {
+    for (const auto &[gap, bridged] : { std::pair { 44, true }, { 45, false } }) {
         RedLineDell path;
         path.setMachineParam(0);
         cv::Mat redMask = drawnLines(gap);
@@ -342,7 +347,7 @@ TEST(CurveDetection, BridgesUpTo39Columns)
         EXPECT_EQ(redMask.at<uchar>(1051, 1000 + gap / 2) != 0, bridged) << gap;
         // Either way the bottom curve runs on through the gap, and every curve stays on its
         // line (the trace takes the lowest mask row of the dilated line).
-        const int rows[4] = {1050, 800, 550, 300};
+        const int rows[4] = { 1050, 800, 550, 300 };
         for (int k = 0; k < 4; ++k) {
             ASSERT_FALSE(curves[k].empty());
             for (size_t i = 0; i < curves[k].size(); i += 97)
@@ -358,7 +363,7 @@ TEST(CurveDetection, SegmentsOfFewerThan9PointsAreDropped)
     // A piece of the bottom line alone in a 60-column gap: w drawn columns trace as w + 6
     // points. Kept, it is bridged to both neighbours (23 and 25 columns); dropped, the
     // neighbours are 55 columns apart and not bridged.
-    for (const auto &[width, kept] : {std::pair{2, false}, {3, true}}) {
+    for (const auto &[width, kept] : { std::pair { 2, false }, { 3, true } }) {
         RedLineDell path;
         path.setMachineParam(0);
         cv::Mat redMask = drawnLines(60);
@@ -376,8 +381,8 @@ TEST(CurveDetection, TooFewLinesGiveNoCurves)
     RedLineDell path;
     path.setMachineParam(0);
     cv::Mat redMask = cv::Mat::zeros(1728, 2304, CV_8UC1);
-    for (int row : {300, 550})
-        cv::line(redMask, {320, row}, {1980, row}, cv::Scalar(255), 3);
+    for (int row : { 300, 550 })
+        cv::line(redMask, { 320, row }, { 1980, row }, cv::Scalar(255), 3);
     BookHorizionLineInfo borders[4];
     EXPECT_TRUE(path.curveDetect(cv::Mat::zeros(redMask.size(), CV_8UC1), redMask, kUprightBox,
                                  borders, cv::Mat())
@@ -410,7 +415,7 @@ TEST_P(GapFillTest, FlatAtTheKnownEnd)
     fun.setMachineParam(0);
     PointFUN pts;
     int **tables = pts.Init2intPT(4, 100, -1);
-    const int rows[4] = {900, 700, 500, 300};
+    const int rows[4] = { 900, 700, 500, 300 };
     for (int k = 0; k < 4; ++k)
         for (int i = 0; i < 100; ++i)
             tables[k][i] = (k == 0 && i >= c.from && i < c.to) ? -1 : rows[k];
@@ -422,7 +427,8 @@ TEST_P(GapFillTest, FlatAtTheKnownEnd)
     }
     const cv::Mat redMask = cv::Mat::zeros(1728, 2304, CV_8UC1);
     const auto gaps = fun.redLineHugeDefectCompation(
-        redMask, tables, cv::RotatedRect({1150.0f, 700.0f}, cv::Size2f(1200, 1700), -90.0f), borders);
+        redMask, tables, cv::RotatedRect({ 1150.0f, 700.0f }, cv::Size2f(1200, 1700), -90.0f),
+        borders);
     ASSERT_EQ(gaps[0].size(), 1u);
     EXPECT_EQ(gaps[0][0], c.gap);
     for (int i = c.filledFrom; i < c.filledTo; ++i)
@@ -434,10 +440,10 @@ TEST_P(GapFillTest, FlatAtTheKnownEnd)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, GapFillTest,
-    ::testing::Values(GapCase{"at_the_start", 0, 10, 0, 10, {0, 10}},
-                      GapCase{"in_the_middle", 40, 60, 39, 60, {39, 60}},
+    ::testing::Values(GapCase { "at_the_start", 0, 10, 0, 10, { 0, 10 } },
+                      GapCase { "in_the_middle", 40, 60, 39, 60, { 39, 60 } },
                       // The end row is unset: flat at the start row, the last entry included.
-                      GapCase{"to_the_end", 90, 100, 89, 100, {89, 99}}),
+                      GapCase { "to_the_end", 90, 100, 89, 100, { 89, 99 } }),
     [](const ::testing::TestParamInfo<GapCase> &i) { return std::string(i.param.name); });
 
 } // namespace
@@ -473,7 +479,8 @@ TEST(CurveTracing, SegmentsSplitAt18PixelsAndNeedNinePoints)
     for (const Case &c : {Case{20, 20, 17, 1}, Case{20, 20, 18, 2}, Case{20, 20, -18, 2},
                           Case{8, 20, 30, 1}, Case{9, 20, 30, 2}, Case{20, 8, 30, 1}}) {
         // clang-format on
-        const auto kept = RedLineDell::traceSegments(steppedTrace(100, c.first, 50, c.second, c.step));
+        const auto kept
+            = RedLineDell::traceSegments(steppedTrace(100, c.first, 50, c.second, c.step));
         EXPECT_EQ(kept.size(), c.segments) << c.first << "/" << c.second << " step " << c.step;
     }
     // A column without a point ends the segment.
@@ -525,16 +532,19 @@ TEST(EdgeCut, SlopedCornersGiveTheMargins)
     // whose bottom edge slopes up towards the right side, each reaching its level L columns
     // from the side. The rake looks for corners from column 20 on, so the smallest margin it
     // can report is 20 on the left and 21 on the right, above the 15 columns a margin needs.
-    for (const auto &[L, left, right] : {std::tuple{19, 20, 21}, {25, 24, 25}, {40, 39, 39}}) {
+    for (const auto &[L, left, right] :
+         { std::tuple { 19, 20, 21 }, { 25, 24, 25 }, { 40, 39, 39 } }) {
         cv::Mat work(500, 700, CV_8UC3, cv::Scalar(15, 15, 16));
         const int bx = 50, by = 50, n = 600, r = 400;
-        const std::vector<cv::Point> book{{bx, by + 5 + 2 * L},     {bx + L, by + 5},
-                                          {bx + n - 1, by + 5},     {bx + n - 1, by + r - 5 - 2 * L},
-                                          {bx + n - 1 - L, by + r - 5}, {bx, by + r - 5}};
-        cv::fillPoly(work, std::vector<std::vector<cv::Point>>{book}, cv::Scalar(186, 192, 198));
+        const std::vector<cv::Point> book {
+            { bx, by + 5 + 2 * L },         { bx + L, by + 5 },
+            { bx + n - 1, by + 5 },         { bx + n - 1, by + r - 5 - 2 * L },
+            { bx + n - 1 - L, by + r - 5 }, { bx, by + r - 5 }
+        };
+        cv::fillPoly(work, std::vector<std::vector<cv::Point>> { book }, cv::Scalar(186, 192, 198));
         RedLineDell path;
-        int flags[2] = {-1, -1};
-        cv::RotatedRect box({bx + n / 2.0f, by + r / 2.0f}, cv::Size2f(r, n), -90.0f);
+        int flags[2] = { -1, -1 };
+        cv::RotatedRect box({ bx + n / 2.0f, by + r / 2.0f }, cv::Size2f(r, n), -90.0f);
         ASSERT_TRUE(path.useBookBoderCutEdge(work, box, flags));
         EXPECT_EQ(flags[0], 0) << L;
         EXPECT_EQ(flags[1], 0) << L;
@@ -557,14 +567,14 @@ TEST(RedLineEnhance, BridgesALineBrokenByADarkBlob)
     for (int x = 150; x < 1250; ++x)
         for (int dy = -6; dy <= 6; ++dy) {
             cv::Vec3b &p = laser.at<cv::Vec3b>(500 + dy, x);
-            p[2] = cv::saturate_cast<uchar>(p[2] + (x >= 650 && x < 750 ? 90 : 200) *
-                                                       std::exp(-0.5 * dy * dy / 2.56));
+            p[2] = cv::saturate_cast<uchar>(
+                p[2] + (x >= 650 && x < 750 ? 90 : 200) * std::exp(-0.5 * dy * dy / 2.56));
         }
     cv::Mat broken = cv::Mat::zeros(work.size(), CV_8UC1);
-    cv::line(broken, {150, 500}, {649, 500}, cv::Scalar(255), 3);
-    cv::line(broken, {750, 500}, {1249, 500}, cv::Scalar(255), 3);
-    const cv::RotatedRect box({700.0f, 500.0f}, cv::Size2f(800, 1200), -90.0f);
-    for (int type : {0, 1}) {
+    cv::line(broken, { 150, 500 }, { 649, 500 }, cv::Scalar(255), 3);
+    cv::line(broken, { 750, 500 }, { 1249, 500 }, cv::Scalar(255), 3);
+    const cv::RotatedRect box({ 700.0f, 500.0f }, cv::Size2f(800, 1200), -90.0f);
+    for (int type : { 0, 1 }) {
         RedLineDell path;
         path.setMachineParam(type);
         cv::Mat redMask = broken.clone();

@@ -46,8 +46,9 @@ cv::Mat pagePhoto(std::vector<cv::Point2f> &corners)
             x += w + rng.uniform(10, 20);
         }
     }
-    corners = {{402, 118}, {905, 160}, {948, 842}, {338, 812}};
-    const std::vector<cv::Point2f> sheetCorners = {{0, 0}, {840, 0}, {840, 1188}, {0, 1188}};
+    corners = { { 402, 118 }, { 905, 160 }, { 948, 842 }, { 338, 812 } };
+    const std::vector<cv::Point2f> sheetCorners
+        = { { 0, 0 }, { 840, 0 }, { 840, 1188 }, { 0, 1188 } };
     const cv::Mat h = cv::getPerspectiveTransform(sheetCorners, corners);
     cv::Mat mask(sheet.size(), CV_8UC1, cv::Scalar(255)), warpedMask;
     cv::Mat warped;
@@ -69,7 +70,7 @@ cv::Mat pagePhoto(std::vector<cv::Point2f> &corners)
     photo.convertTo(photo, CV_8UC3);
 
     std::vector<uchar> jpeg;
-    cv::imencode(".jpg", photo, jpeg, {cv::IMWRITE_JPEG_QUALITY, 80});
+    cv::imencode(".jpg", photo, jpeg, { cv::IMWRITE_JPEG_QUALITY, 80 });
     return cv::imdecode(jpeg, cv::IMREAD_COLOR);
 }
 
@@ -124,7 +125,7 @@ void TestIAlgorithmApi::emptyPicture()
     const cv::Mat empty;
     const cv::Mat stale(3, 3, CV_8UC3, cv::Scalar::all(1));
     cv::Mat whole = stale.clone(), left = stale.clone(), right = stale.clone();
-    int info[2] = {7, 7};
+    int info[2] = { 7, 7 };
 
     QCOMPARE(IAlgorithmApi::cvBookSpreadNoLaser(empty, whole, left, right, 1, info, 0, 1, 0), -1);
     QVERIFY(whole.empty() && left.empty() && right.empty()); // no stale outputs
@@ -146,12 +147,12 @@ void TestIAlgorithmApi::emptyPicture()
 
     int count = 5;
     float a[9][10];
-    QCOMPARE(IAlgorithmApi::cvFindDOCMultiBorder(empty, &count, a[0], a[1], a[2], a[3], a[4],
-                                                 a[5], a[6], a[7], a[8]),
+    QCOMPARE(IAlgorithmApi::cvFindDOCMultiBorder(empty, &count, a[0], a[1], a[2], a[3], a[4], a[5],
+                                                 a[6], a[7], a[8]),
              -1);
     QCOMPARE(count, 0);
 
-    cv::Point quad[4] = {{1, 1}, {1, 1}, {1, 1}, {1, 1}};
+    cv::Point quad[4] = { { 1, 1 }, { 1, 1 }, { 1, 1 }, { 1, 1 } };
     const int found = IAlgorithmApi::cvFindQuad(empty, quad);
     QVERIFY(found == -1 || found == -2);
 
@@ -202,12 +203,12 @@ void TestIAlgorithmApi::nullArguments()
 {
     const cv::Mat desk = emptyDesk();
     float f[9];
-    QCOMPARE(IAlgorithmApi::cvFindDOCBorder(desk, &f[0], nullptr, &f[2], &f[3], &f[4], &f[5],
-                                            &f[6], &f[7], &f[8]),
+    QCOMPARE(IAlgorithmApi::cvFindDOCBorder(desk, &f[0], nullptr, &f[2], &f[3], &f[4], &f[5], &f[6],
+                                            &f[7], &f[8]),
              -1);
     float a[9][10];
-    QCOMPARE(IAlgorithmApi::cvFindDOCMultiBorder(desk, nullptr, a[0], a[1], a[2], a[3], a[4],
-                                                 a[5], a[6], a[7], a[8]),
+    QCOMPARE(IAlgorithmApi::cvFindDOCMultiBorder(desk, nullptr, a[0], a[1], a[2], a[3], a[4], a[5],
+                                                 a[6], a[7], a[8]),
              -1);
     int count = 4;
     QCOMPARE(IAlgorithmApi::cvFindDOCMultiBorder(desk, &count, a[0], a[1], nullptr, a[3], a[4],
@@ -220,7 +221,7 @@ void TestIAlgorithmApi::nullArguments()
 void TestIAlgorithmApi::correctQuadLogsAroundTheCall()
 {
     cv::Mat dst;
-    cv::Point quad[4] = {{10, 10}, {100, 10}, {100, 80}, {10, 80}};
+    cv::Point quad[4] = { { 10, 10 }, { 100, 10 }, { 100, 80 }, { 10, 80 } };
     QTest::ignoreMessage(QtDebugMsg, "cvCorrectQuad--1");
     QTest::ignoreMessage(QtDebugMsg, "cvCorrectQuad--2 -1");
     QCOMPARE(IAlgorithmApi::cvCorrectQuad(cv::Mat(), dst, quad), -1);
@@ -294,9 +295,9 @@ void TestIAlgorithmApi::colourModes()
 {
     std::vector<cv::Point2f> truth;
     const cv::Mat photo = pagePhoto(truth);
-    for (const cv::Mat &out : {IAlgorithmApi::cvImagePattern_BlackWhite(photo),
-                               IAlgorithmApi::cvImagePattern_Seal(photo),
-                               IAlgorithmApi::cvImagePattern_IDcardBG(photo)}) {
+    for (const cv::Mat &out : { IAlgorithmApi::cvImagePattern_BlackWhite(photo),
+                                IAlgorithmApi::cvImagePattern_Seal(photo),
+                                IAlgorithmApi::cvImagePattern_IDcardBG(photo) }) {
         QVERIFY(!out.empty());
         QCOMPARE(out.size(), photo.size());
     }

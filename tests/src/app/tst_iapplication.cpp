@@ -1,14 +1,14 @@
-#include "board/iboard.h"
-#include "board/iboardstate.h"
-#include "kit/itimemsgbox.h"
-#include "customui/visualizer/ivisualizer.h"
+#include "../testhome.h"
 #include "app/iapplication.h"
 #include "app/iglobals.h"
 #include "app/iinifile.h"
 #include "app/mainframe.h"
+#include "board/iboard.h"
 #include "board/iboardservice.h"
+#include "board/iboardstate.h"
+#include "customui/visualizer/ivisualizer.h"
+#include "kit/itimemsgbox.h"
 #include "service/iconfigureservice.h"
-#include "../testhome.h"
 #include "testmain/testmain.h"
 
 #include <QLabel>
@@ -22,7 +22,10 @@ class TestIApplication : public QObject
 {
     Q_OBJECT
 public:
-    explicit TestIApplication(IApplication *app) : m_app(app) {}
+    explicit TestIApplication(IApplication *app)
+        : m_app(app)
+    {
+    }
 
 private slots:
     // Both services know the application, its window and the Visualizer page's board.
@@ -31,8 +34,8 @@ private slots:
         QVERIFY(m_app->mainFrame());
         IBoard *board = m_app->visualizer()->board;
         QVERIFY(board);
-        for (IService *service : {static_cast<IService *>(IConfigureService::instance()),
-                                  static_cast<IService *>(IBoardService::instance())}) {
+        for (IService *service : { static_cast<IService *>(IConfigureService::instance()),
+                                   static_cast<IService *>(IBoardService::instance()) }) {
             QCOMPARE(service->app(), m_app);
             QCOMPARE(service->mainFrame(), m_app->mainFrame());
             QCOMPARE(service->board(), board);
@@ -82,7 +85,7 @@ private slots:
             got = int(board->boardState()->inkColor().rgb() & 0xffffff);
             stored = QColor(QRgb(value)).name();
         } else {
-            service->setCameraResolution({QSize(value, 720), QSize(value, 720), 30});
+            service->setCameraResolution({ QSize(value, 720), QSize(value, 720), 30 });
             got = int(board->cameraResolution().width());
         }
         QCOMPARE(got, onBoard);
@@ -102,10 +105,11 @@ private slots:
                 seen << QString("%1 %2,%3").arg(name).arg(event->pos().x()).arg(event->pos().y());
             };
         };
-        QList<QMetaObject::Connection> connections{
+        QList<QMetaObject::Connection> connections {
             connect(m_app, &IApplication::sgGMousePressEvent, this, record("press")),
             connect(m_app, &IApplication::sgGMouseMoveEvent, this, record("move")),
-            connect(m_app, &IApplication::sgGMouseReleaseEvent, this, record("release"))};
+            connect(m_app, &IApplication::sgGMouseReleaseEvent, this, record("release"))
+        };
         QTest::mousePress(&target, Qt::LeftButton, {}, QPoint(10, 20));
         QMouseEvent move(QEvent::MouseMove, QPointF(30, 40), target.mapToGlobal(QPoint(30, 40)),
                          Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
@@ -113,9 +117,9 @@ private slots:
         QTest::mouseRelease(&target, Qt::LeftButton, {}, QPoint(30, 40));
         for (const auto &c : connections)
             disconnect(c);
-        QCOMPARE(seen.filter("press"), QStringList{"press 10,20"});
-        QCOMPARE(seen.filter("move"), QStringList{"move 30,40"});
-        QCOMPARE(seen.filter("release"), QStringList{"release 30,40"});
+        QCOMPARE(seen.filter("press"), QStringList { "press 10,20" });
+        QCOMPARE(seen.filter("move"), QStringList { "move 30,40" });
+        QCOMPARE(seen.filter("release"), QStringList { "release 30,40" });
     }
 
     // A setting that can't be saved while the window is up is said in a toast, once.
@@ -130,7 +134,8 @@ private slots:
         QTRY_VERIFY(ITimeMsgBox::instance()->isVisible());
         QCOMPARE(ITimeMsgBox::instance()->parentWidget(), m_app->mainFrame());
         const QString text = ITimeMsgBox::instance()->findChild<QLabel *>()->text();
-        QVERIFY2(text.contains("Settings cannot be saved") && text.contains(iniFilePath()), qPrintable(text));
+        QVERIFY2(text.contains("Settings cannot be saved") && text.contains(iniFilePath()),
+                 qPrintable(text));
         ITimeMsgBox::instance()->hide();
         service->setPhotoFormat("bmp");
         QCoreApplication::processEvents();

@@ -1,7 +1,7 @@
+#include "../testhome.h"
 #include "app/iapplog.h"
 #include "app/iglobals.h"
 #include "app/iinifile.h"
-#include "../testhome.h"
 #include "testmain/testmain.h"
 
 #include <QDateTime>
@@ -49,8 +49,8 @@ private slots:
         QFETCH(QString, message);
         QFETCH(bool, withContext);
         QFETCH(QString, line);
-        const QMessageLogContext context = withContext ? QMessageLogContext("a", 12, "f", "default")
-                                                       : QMessageLogContext();
+        const QMessageLogContext context
+            = withContext ? QMessageLogContext("a", 12, "f", "default") : QMessageLogContext();
         const QDateTime time(QDate(2024, 3, 1), QTime(9, 15, 2, 41));
         QCOMPARE(logLine(QtMsgType(type), context, message, time), line);
         QCOMPARE(QFileInfo(logFilePath(QDate(2024, 3, 1))).fileName(), QString("log_20240301.txt"));
@@ -63,7 +63,8 @@ private slots:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("shown");
         QTest::newRow("this file") << QByteArray(__FILE__) << "tests/src/app/tst_iapplog.cpp";
-        QTest::newRow("build-relative") << QByteArray("../src/opencv/hsl.cpp") << "src/opencv/hsl.cpp";
+        QTest::newRow("build-relative")
+            << QByteArray("../src/opencv/hsl.cpp") << "src/opencv/hsl.cpp";
         QTest::newRow("elsewhere") << QByteArray("/usr/include/x.h") << "/usr/include/x.h";
     }
     void sourcePaths()
@@ -93,9 +94,11 @@ private slots:
         close(saved);
         qputenv("XDG_DATA_HOME", dataHome);
         captured.seek(0);
-        const QStringList lines = QString::fromLocal8Bit(captured.readAll()).split('\n', Qt::SkipEmptyParts);
+        const QStringList lines
+            = QString::fromLocal8Bit(captured.readAll()).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 3);
-        QVERIFY2(lines[0].startsWith("cannot write the log file /proc/pallarix-no-such-folder/"), qPrintable(lines[0]));
+        QVERIFY2(lines[0].startsWith("cannot write the log file /proc/pallarix-no-such-folder/"),
+                 qPrintable(lines[0]));
         QVERIFY(lines[1].contains(" Critical: first line "));
         QVERIFY(lines[2].contains(" Debug: second line "));
     }
@@ -111,7 +114,9 @@ private slots:
             workers.push_back(QThread::create([t] {
                 const QMessageLogContext context("worker.cpp", t, "run", "default");
                 for (int i = 0; i < lines; ++i) {
-                    outputMessage(QtDebugMsg, context, QString("thread %1 line %2 %3").arg(t).arg(i).arg(QString(50, 'x')));
+                    outputMessage(
+                        QtDebugMsg, context,
+                        QString("thread %1 line %2 %3").arg(t).arg(i).arg(QString(50, 'x')));
                     outputMessage(QtWarningMsg, context, "dropped");
                 }
             }));
@@ -129,14 +134,15 @@ private slots:
         QVERIFY(got.takeLast().isEmpty());
         QCOMPARE(got.size(), threads * lines);
         const QRegularExpression pattern(
-            "^\\(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\d{3}\\) Debug: thread (\\d) line (\\d+) x{50}    "
+            "^\\(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\d{3}\\) Debug: thread (\\d) line "
+            "(\\d+) x{50}    "
             "File:\\(worker.cpp\\) Line:\\(\\1\\) Function\\(run\\)\\r$");
         QVector<int> next(threads, 0);
         for (const QByteArray &line : got) {
             const auto match = pattern.match(QString::fromUtf8(line));
             QVERIFY2(match.hasMatch(), line.constData());
             const int t = match.captured(1).toInt();
-            QCOMPARE(match.captured(2).toInt(), next[t]++);  // each thread's lines in order
+            QCOMPARE(match.captured(2).toInt(), next[t]++); // each thread's lines in order
         }
     }
 
@@ -174,10 +180,14 @@ private slots:
         QTest::addColumn<QString>("langid");
         QTest::addColumn<QString>("translated");
         const QString source = "The folder \"%1\" cannot be created; \"%2\" is used instead.";
-        QTest::newRow("chinese") << "2052" << "2052" << QString::fromUtf8("无法创建文件夹“%1”，已改用“%2”。");
-        QTest::newRow("japanese, no program texts") << "1041" << "1041" << source;
-        QTest::newRow("not a number") << "abc" << "abc" << source;
-        QTest::newRow("absent: system locale") << "" << localeLanguageToLangID(QLocale::system().language()) << source;
+        QTest::newRow("chinese") << "2052"
+                                 << "2052" << QString::fromUtf8("无法创建文件夹“%1”，已改用“%2”。");
+        QTest::newRow("japanese, no program texts") << "1041"
+                                                    << "1041" << source;
+        QTest::newRow("not a number") << "abc"
+                                      << "abc" << source;
+        QTest::newRow("absent: system locale")
+            << "" << localeLanguageToLangID(QLocale::system().language()) << source;
     }
     void loadLanguage()
     {
@@ -192,9 +202,11 @@ private slots:
         }
         QVERIFY(::loadLanguage(nullptr));
         QCOMPARE(g_software_langid, langid);
-        QCOMPARE(QSettings(iniFilePath(), QSettings::IniFormat).value("lang/langid").toString(), langid);
-        QCOMPARE(QCoreApplication::translate("IConfigureService",
-                                             "The folder \"%1\" cannot be created; \"%2\" is used instead."),
+        QCOMPARE(QSettings(iniFilePath(), QSettings::IniFormat).value("lang/langid").toString(),
+                 langid);
+        QCOMPARE(QCoreApplication::translate(
+                     "IConfigureService",
+                     "The folder \"%1\" cannot be created; \"%2\" is used instead."),
                  translated);
         QVERIFY(QFileInfo::exists(appTranslationFile("2052")));
         QVERIFY(QFileInfo::exists(qtTranslationFile("1041")));

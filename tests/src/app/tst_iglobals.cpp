@@ -1,6 +1,6 @@
+#include "../testhome.h"
 #include "app/iglobals.h"
 #include "service/iconfigureservice.h"
-#include "../testhome.h"
 #include "testmain/testmain.h"
 
 #include <QFile>
@@ -22,9 +22,15 @@ private slots:
         QTest::addColumn<QString>("langid");
         QTest::addColumn<QString>("logo");
         QTest::addColumn<QString>("website");
-        QTest::newRow("chinese") << "2052" << "logo2.png" << "https://pallarix.org/zh/";
-        QTest::newRow("english") << "1033" << "logo1.png" << "https://pallarix.org/";
-        QTest::newRow("german") << "1031" << "logo1.png" << "https://pallarix.org/";
+        QTest::newRow("chinese") << "2052"
+                                 << "logo2.png"
+                                 << "https://pallarix.org/zh/";
+        QTest::newRow("english") << "1033"
+                                 << "logo1.png"
+                                 << "https://pallarix.org/";
+        QTest::newRow("german") << "1031"
+                                << "logo1.png"
+                                << "https://pallarix.org/";
     }
     void initialGlobals()
     {
@@ -42,7 +48,8 @@ private slots:
         QCOMPARE(g_soft_type, 0);
         QCOMPARE(g_system_version, QString());
         QCOMPARE(g_software_name, QString("Pallarix"));
-        const QList<QPair<QString, QString>> langs{{"2052", QString::fromUtf8("简体中文")}, {"1033", "English"}};
+        const QList<QPair<QString, QString>> langs { { "2052", QString::fromUtf8("简体中文") },
+                                                     { "1033", "English" } };
         QCOMPARE(g_software_langs, langs);
         QVERIFY(QMetaType::type("IColorMode") != QMetaType::UnknownType);
         QVERIFY(QMetaType::type("ICameraInfo") != QMetaType::UnknownType);
@@ -133,8 +140,9 @@ private slots:
                  QString("border:none;background-color:rgba(1,2,3,4);border-radius:0"));
         IGSQUARERATE = 1.5;
         QLineEdit *edit = createLineEdit("x", Qt::white, Qt::gray, Qt::black, &parent);
-        QCOMPARE(edit->styleSheet(), QString("color:#ffffff;border:1px solid #a0a0a4;"
-                                             "background-color:#000000;border-radius:6px;"));
+        QCOMPARE(edit->styleSheet(),
+                 QString("color:#ffffff;border:1px solid #a0a0a4;"
+                         "background-color:#000000;border-radius:6px;"));
         QCOMPARE(fontHtml("hi", QFont("Arial", 14), Qt::red),
                  QString("<font style = 'font-family:Arial; font-size:14px; "
                          "color:#ff0000;'>hi</font>"));
@@ -180,8 +188,8 @@ private slots:
     // Only a batch cache folder inside appDataPath("cache/") may be removed.
     void deleteParentDirectory_data()
     {
-        QTest::addColumn<QString>("path");    // relative to a sandbox; "@" = literal path
-        QTest::addColumn<QString>("victim");  // folder that must survive ("" = removed case)
+        QTest::addColumn<QString>("path"); // relative to a sandbox; "@" = literal path
+        QTest::addColumn<QString>("victim"); // folder that must survive ("" = removed case)
         QTest::addColumn<bool>("result");
         // clang-format off
         QTest::newRow("empty")             << "@"                     << "outside" << false;

@@ -21,7 +21,7 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("avfoundation");
-        QTest::addColumn<QString>("name");  // empty: nothing emitted
+        QTest::addColumn<QString>("name"); // empty: nothing emitted
         // clang-format off
         QTest::newRow("camera")            << "video device [046d0825]"            << false << "0825:046d";
         QTest::newRow("same with flag")    << "video device [046d0825]"            << true  << "0825:046d";
@@ -36,7 +36,8 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, avfoundation);
         QFETCH(QString, name);
-        IDeviceEventSource::setFactory([](QObject *parent) { return new IFakeDeviceSource(parent); });
+        IDeviceEventSource::setFactory(
+            [](QObject *parent) { return new IFakeDeviceSource(parent); });
         IMacUsbDevice watcher;
         watcher.setUseAVFoundation(avfoundation);
         QSignalSpy spy(&watcher, &IMacUsbDevice::connectionChanged);
@@ -54,17 +55,16 @@ private slots:
     void sourceEvents()
     {
         IFakeDeviceSource *source = nullptr;
-        IDeviceEventSource::setFactory([&source](QObject *parent) {
-            return source = new IFakeDeviceSource(parent);
-        });
+        IDeviceEventSource::setFactory(
+            [&source](QObject *parent) { return source = new IFakeDeviceSource(parent); });
         IMacUsbDevice watcher;
         QVERIFY(source);
         QSignalSpy spy(&watcher, &IMacUsbDevice::connectionChanged);
         source->raise(true, "046d", "0825");
         source->raise(false, "1bcf", "2c99");
         QCOMPARE(spy.count(), 2);
-        QCOMPARE(spy.at(0), QList<QVariant>({true, "0825:046d"}));
-        QCOMPARE(spy.at(1), QList<QVariant>({false, "2c99:1bcf"}));
+        QCOMPARE(spy.at(0), QList<QVariant>({ true, "0825:046d" }));
+        QCOMPARE(spy.at(1), QList<QVariant>({ false, "2c99:1bcf" }));
     }
 
     void framelessFlag()

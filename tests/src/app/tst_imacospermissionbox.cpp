@@ -1,6 +1,6 @@
-#include "kit/iitoolbutton.h"
 #include "app/iglobals.h"
 #include "app/imacospermissionbox.h"
+#include "kit/iitoolbutton.h"
 #include "testmain/testmain.h"
 
 #include <QLabel>
@@ -17,10 +17,12 @@ private slots:
         QTest::addColumn<int>("permission");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("button");
-        QTest::newRow("microphone") << 0 << "The application requires microphone access to record the audio."
-                                    << "Microphone Preferences...";
-        QTest::newRow("screen recording") << 1 << "The application requires Screen Recording access to record the video."
-                                          << "Screen Recording Preferences...";
+        QTest::newRow("microphone")
+            << 0 << "The application requires microphone access to record the audio."
+            << "Microphone Preferences...";
+        QTest::newRow("screen recording")
+            << 1 << "The application requires Screen Recording access to record the video."
+            << "Screen Recording Preferences...";
     }
     void showAndAccept()
     {

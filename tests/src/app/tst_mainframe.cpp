@@ -1,23 +1,23 @@
-#include "board/iboard.h"
-#include "camera/iabstractcamera.h"
-#include "camera/icamera.h"
-#include "customui/doccamera/idoccamera.h"
-#include "customui/document/idocument.h"
-#include "customui/document/idocumenttopbar.h"
-#include "kit/iitoolbutton.h"
-#include "customui/scanner/iscanner.h"
-#include "customui/components/iedittitle.h"
-#include "customui/components/iimglist.h"
-#include "customui/components/iimglistitem.h"
-#include "customui/visualizer/iboardtoolbar.h"
-#include "customui/visualizer/ivisualizer.h"
-#include "customui/visualizer/ivisualizerleftbar.h"
+#include "../testhome.h"
 #include "app/iglobals.h"
 #include "app/iinifile.h"
 #include "app/imachelper.h"
 #include "app/mainframe.h"
+#include "board/iboard.h"
+#include "camera/iabstractcamera.h"
+#include "camera/icamera.h"
+#include "customui/components/iedittitle.h"
+#include "customui/components/iimglist.h"
+#include "customui/components/iimglistitem.h"
+#include "customui/doccamera/idoccamera.h"
+#include "customui/document/idocument.h"
+#include "customui/document/idocumenttopbar.h"
+#include "customui/scanner/iscanner.h"
+#include "customui/visualizer/iboardtoolbar.h"
+#include "customui/visualizer/ivisualizer.h"
+#include "customui/visualizer/ivisualizerleftbar.h"
+#include "kit/iitoolbutton.h"
 #include "platform/ideviceevents.h"
-#include "../testhome.h"
 #include "testmain/testmain.h"
 
 #include <QLineEdit>
@@ -31,7 +31,7 @@ namespace {
 // Every diagnostic of the stand-in pages, in order.
 QStringList g_journal;
 IEditTitle *g_title = nullptr;
-QList<bool> g_tabsWhileClosing;  // were the page tabs enabled while a page closed?
+QList<bool> g_tabsWhileClosing; // were the page tabs enabled while a page closed?
 
 void record(QtMsgType, const QMessageLogContext &, const QString &message)
 {
@@ -61,9 +61,8 @@ private slots:
         useTemporaryHome(m_home);
         qputenv("PALLARIX_SYNTHETIC_CAMERA", "1");
         IGSQUARERATE = 1.0;
-        IDeviceEventSource::setFactory([this](QObject *parent) {
-            return m_source = new IFakeDeviceSource(parent);
-        });
+        IDeviceEventSource::setFactory(
+            [this](QObject *parent) { return m_source = new IFakeDeviceSource(parent); });
         qInstallMessageHandler(record);
         m_frame = new TestFrame(nullptr);
         m_frame->InitData();
@@ -104,8 +103,8 @@ private slots:
         QVERIFY(document->isBatchFiles());
         g_journal.clear();
         m_frame->switchPage(IBaseFrame::VISUALIZER, true);
-        QCOMPARE(journal(), QStringList({"MainFrame::switchPage 2"}));
-        QVERIFY(ICamera::instance()->isRuning());  // the page opened its camera when shown
+        QCOMPARE(journal(), QStringList({ "MainFrame::switchPage 2" }));
+        QVERIFY(ICamera::instance()->isRuning()); // the page opened its camera when shown
         QVERIFY(title->tabButton(2)->isChecked());
         QVERIFY(!document->isBatchFiles());
         QCOMPARE(document->batchPageIndex(), 0);
@@ -119,9 +118,9 @@ private slots:
         g_journal.clear();
         QVERIFY(title->tabButton(1)->isEnabled());
         m_frame->switchPage(IBaseFrame::SCANNER, false);
-        QCOMPARE(journal(), QStringList({"MainFrame::switchPage 1", "IScanner::openCamera"}));
-        QVERIFY(!ICamera::instance()->isRuning());  // closed by the Visualizer page on leaving
-        QVERIFY(title->tabButton(2)->isChecked());  // the tab was already chosen by the caller
+        QCOMPARE(journal(), QStringList({ "MainFrame::switchPage 1", "IScanner::openCamera" }));
+        QVERIFY(!ICamera::instance()->isRuning()); // closed by the Visualizer page on leaving
+        QVERIFY(title->tabButton(2)->isChecked()); // the tab was already chosen by the caller
         QVERIFY(title->tabButton(1)->isEnabled());
         QCOMPARE(g_page_token.load(), 1);
         QVERIFY(m_frame->scanner()->isVisible());
@@ -130,11 +129,12 @@ private slots:
         g_tabsWhileClosing.clear();
         m_frame->switchPage(IBaseFrame::DOCCAMERA, true);
         m_frame->switchPage(IBaseFrame::DOCUMENT, true);
-        QCOMPARE(g_tabsWhileClosing, QList<bool>({false, false}));
+        QCOMPARE(g_tabsWhileClosing, QList<bool>({ false, false }));
         QVERIFY(title->tabButton(0)->isEnabled());
-        QCOMPARE(journal(), QStringList({"IScanner::closeScanner", "MainFrame::switchPage 3",
-                                         "IDoccamera::openCamera", "IDoccamera::closeDoccamera",
-                                         "MainFrame::switchPage 0"}));
+        QCOMPARE(journal(),
+                 QStringList({ "IScanner::closeScanner", "MainFrame::switchPage 3",
+                               "IDoccamera::openCamera", "IDoccamera::closeDoccamera",
+                               "MainFrame::switchPage 0" }));
         QVERIFY(title->tabButton(0)->isChecked());
     }
 
@@ -147,8 +147,8 @@ private slots:
         QTest::addColumn<bool>("german");
         QTest::addColumn<bool>("typing");
         QTest::addColumn<QString>("hotkey");
-        QTest::addColumn<double>("scale");    // of the page's board afterwards
-        QTest::addColumn<QString>("action");  // journal entry expected, or ""
+        QTest::addColumn<double>("scale"); // of the page's board afterwards
+        QTest::addColumn<QString>("action"); // journal entry expected, or ""
         const int none = Qt::NoModifier, keypad = Qt::KeypadModifier;
         const int metaAlt = Qt::MetaModifier | Qt::AltModifier;
         // clang-format off
@@ -184,11 +184,12 @@ private slots:
         QFETCH(QString, action);
         m_frame->switchPage(IBaseFrame::ITOKEN(page), true);
         IBoard *board = page == 1 ? m_frame->scanner()->board
-                      : page == 2 ? m_frame->visualizer()->board
-                      : page == 3 ? m_frame->doccamera()->board : nullptr;
+            : page == 2           ? m_frame->visualizer()->board
+            : page == 3           ? m_frame->doccamera()->board
+                                  : nullptr;
         const double before = board ? board->scaleValue() : 1.0;
-        const QList<IBoard *> boards = {m_frame->scanner()->board, m_frame->visualizer()->board,
-                                        m_frame->doccamera()->board};
+        const QList<IBoard *> boards = { m_frame->scanner()->board, m_frame->visualizer()->board,
+                                         m_frame->doccamera()->board };
         QList<double> scales;
         for (IBoard *b : boards)
             scales << b->scaleValue();
@@ -214,13 +215,15 @@ private slots:
         toolBar->hide();
         leftBar->show();
         if (board)
-            QVERIFY2(qAbs(board->scaleValue() / before - scale) < 1e-9, qPrintable(QString::number(board->scaleValue())));
+            QVERIFY2(qAbs(board->scaleValue() / before - scale) < 1e-9,
+                     qPrintable(QString::number(board->scaleValue())));
         for (int i = 0; i < boards.size(); ++i) {
             if (boards[i] != board)
-                QCOMPARE(boards[i]->scaleValue(), scales[i]);  // other pages untouched
+                QCOMPARE(boards[i]->scaleValue(), scales[i]); // other pages untouched
         }
-        const QStringList actions = journal().filter(QRegularExpression("ResetBoard|doCaptureImage"));
-        QCOMPARE(actions, action.isEmpty() ? QStringList() : QStringList{action});
+        const QStringList actions
+            = journal().filter(QRegularExpression("ResetBoard|doCaptureImage"));
+        QCOMPARE(actions, action.isEmpty() ? QStringList() : QStringList { action });
         g_take_photo_hotkey = "Space";
     }
 
@@ -232,7 +235,7 @@ private slots:
         QVERIFY(opened.wait(5000));
         IAbstractCamera *camera = ICamera::instance()->currentBackend();
         QVERIFY(camera);
-        for (int page : {0, 2}) {
+        for (int page : { 0, 2 }) {
             m_frame->switchPage(IBaseFrame::ITOKEN(page), true);
             QTest::keyClick(m_frame, Qt::Key_F10);
             QVERIFY(camera->a3Convert());
@@ -248,9 +251,12 @@ private slots:
         QTest::addColumn<int>("page");
         QTest::addColumn<bool>("connected");
         QTest::addColumn<QString>("routed");
-        QTest::newRow("scanner unplug") << 1 << false << "IScanner::deviceDropped false \"0825:046d\"";
-        QTest::newRow("visualizer plug") << 2 << true << "IVisualizer::deviceDropped true \"0825:046d\"";
-        QTest::newRow("doccamera unplug") << 3 << false << "IDoccamera::deviceDropped false \"0825:046d\"";
+        QTest::newRow("scanner unplug")
+            << 1 << false << "IScanner::deviceDropped false \"0825:046d\"";
+        QTest::newRow("visualizer plug")
+            << 2 << true << "IVisualizer::deviceDropped true \"0825:046d\"";
+        QTest::newRow("doccamera unplug")
+            << 3 << false << "IDoccamera::deviceDropped false \"0825:046d\"";
         QTest::newRow("document") << 0 << false << "";
     }
     void plugRouting()
@@ -262,7 +268,8 @@ private slots:
         m_frame->switchPage(IBaseFrame::ITOKEN(page), true);
         g_journal.clear();
         m_source->raise(connected, "046d", "0825");
-        QCOMPARE(journal().filter("deviceDropped"), routed.isEmpty() ? QStringList() : QStringList{routed});
+        QCOMPARE(journal().filter("deviceDropped"),
+                 routed.isEmpty() ? QStringList() : QStringList { routed });
         QCOMPARE(g_journal.filter("usb device change").size(), 1);
     }
 
@@ -275,8 +282,9 @@ private slots:
         m_frame->loadFolderList(m_home.path());
         g_journal.clear();
         QVERIFY(m_frame->close());
-        QCOMPARE(journal(), QStringList({"IDoccamera::closeDoccamera", "IConfigureService::writeConfigure",
-                                         "IFFmpegApi::destoryRecord", "exit app--->"}));
+        QCOMPARE(journal(),
+                 QStringList({ "IDoccamera::closeDoccamera", "IConfigureService::writeConfigure",
+                               "IFFmpegApi::destoryRecord", "exit app--->" }));
         QCOMPARE(QSettings(iniFilePath(), QSettings::IniFormat).allKeys().size(), 52);
         g_title = nullptr;
         const QPointer<IMacUsbDevice> watcher = m_frame->usbDevice();
@@ -287,7 +295,8 @@ private slots:
         QVERIFY(watcher.isNull());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(g_journal.contains("delete IImageTansformThread--->"));
-        QVERIFY(g_journal.indexOf("delete IImageTansformThread--->") > g_journal.indexOf("exit app--->"));
+        QVERIFY(g_journal.indexOf("delete IImageTansformThread--->")
+                > g_journal.indexOf("exit app--->"));
     }
 
     void cleanupTestCase()
@@ -301,8 +310,9 @@ private:
     // The stand-ins' entries of the journal (the log lines of the pages and the frame).
     static QStringList journal()
     {
-        return g_journal.filter(QRegularExpression(
-            "^(I[A-Za-z]+::[A-Za-z]+(\\s.*)?|MainFrame::switchPage.*|exit app--->)$"))
+        return g_journal
+            .filter(QRegularExpression(
+                "^(I[A-Za-z]+::[A-Za-z]+(\\s.*)?|MainFrame::switchPage.*|exit app--->)$"))
             .filter(QRegularExpression("^(?!IImgList|IDocumentBoard|IImageTansformThread)"));
     }
 

@@ -190,8 +190,11 @@ void TestDoccamera::portrait()
                 drawn |= QRect(x, y, 1, 1);
     QVERIFY(!drawn.isEmpty());
     QVERIFY2(QRect(left, top, w, h).contains(drawn),
-             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(drawn.x()).arg(drawn.y())
-                            .arg(drawn.width()).arg(drawn.height())));
+             qPrintable(QStringLiteral("%1,%2 %3x%4")
+                            .arg(drawn.x())
+                            .arg(drawn.y())
+                            .arg(drawn.width())
+                            .arg(drawn.height())));
     QVERIFY(drawn.bottom() >= display.height() - 3);
     QVERIFY(qAbs(drawn.center().x() - display.width() / 2) <= 3);
 }
@@ -235,7 +238,8 @@ void TestDoccamera::pictureInPicture()
     const QPointF was = pip->scenePos();
     const QPoint start = board->mapFromScene(pip->sceneBoundingRect().center());
     dragOn(board, start, start + QPoint(60, -40), false);
-    QVERIFY2(qAbs(pip->scenePos().x() - was.x() - 60) < 1.5 && qAbs(pip->scenePos().y() - was.y() + 40) < 1.5,
+    QVERIFY2(qAbs(pip->scenePos().x() - was.x() - 60) < 1.5
+                 && qAbs(pip->scenePos().y() - was.y() + 40) < 1.5,
              qPrintable(QStringLiteral("%1,%2").arg(pip->scenePos().x()).arg(pip->scenePos().y())));
     QVERIFY(frame->isVisible());
     QCOMPARE(frame->eventSource(), QList<QGraphicsItem *>({ pip }));

@@ -12,7 +12,6 @@
 #include <QTest>
 #include <QToolButton>
 
-
 namespace {
 
 QPixmap filled(int w, int h)
@@ -80,7 +79,8 @@ void TestElementFrame::geometry()
     QCOMPARE(frame.innerSize(), QSizeF(iw, ih));
     QCOMPARE(frame.frameSize(), QSizeF(iw + 2 * pad, ih + 2 * pad));
     // An enlarged box stays centred on the elements.
-    const QPointF req(200 + (w < m ? int((w - m) * 0.5) : 0), 150 + (h < m ? int((h - m) * 0.5) : 0));
+    const QPointF req(200 + (w < m ? int((w - m) * 0.5) : 0),
+                      150 + (h < m ? int((h - m) * 0.5) : 0));
     QCOMPARE(frame.framePosition(), req - QPointF(pad, pad));
     const double top = hs + int(4 * scale);
     QCOMPARE(frame.pos(), QPoint(int(req.x() - pad - b), int(req.y() - pad - b - top)));
@@ -165,17 +165,27 @@ void TestElementFrame::drags()
     QCOMPARE(frame->innerSize(), QSizeF(100, 50));
     QSignalSpy before(frame, &IElementFrame::transformBeforeChanged);
     QSignalSpy after(frame, &IElementFrame::transformAfterChanged);
-    const QRectF areas[] = { {}, {}, {}, frame->getTopLeftArea(), frame->getTopMidArea(),
-                             frame->getTopRightArea(), frame->getRightMidArea(),
-                             frame->getBottomRightArea(), frame->getBottomMidArea(),
-                             frame->getBottomLeftArea(), frame->getLeftMidArea() };
+    const QRectF areas[] = { {},
+                             {},
+                             {},
+                             frame->getTopLeftArea(),
+                             frame->getTopMidArea(),
+                             frame->getTopRightArea(),
+                             frame->getRightMidArea(),
+                             frame->getBottomRightArea(),
+                             frame->getBottomMidArea(),
+                             frame->getBottomLeftArea(),
+                             frame->getLeftMidArea() };
     dragWidget(frame, areas[handle].center().toPoint(), by);
     const QRectF got = getRealBoundingRect(pic).translated(-origin);
     QVERIFY2(qAbs(got.left() - expected.left()) < 0.01 && qAbs(got.top() - expected.top()) < 0.01
                  && qAbs(got.width() - expected.width()) < 0.01
                  && qAbs(got.height() - expected.height()) < 0.01,
-             qPrintable(QStringLiteral("got %1,%2 %3x%4").arg(got.left()).arg(got.top())
-                            .arg(got.width()).arg(got.height())));
+             qPrintable(QStringLiteral("got %1,%2 %3x%4")
+                            .arg(got.left())
+                            .arg(got.top())
+                            .arg(got.width())
+                            .arg(got.height())));
     QCOMPARE(before.count(), 1);
     QCOMPARE(after.count(), 1);
     QVERIFY(frame->innerSize().width() >= 20);
@@ -225,11 +235,15 @@ void TestElementFrame::moveAndTouch()
     QCOMPARE(frame->pos(), framePos + QPoint(30, 12));
     // Two fingers together: the mouse synthesised from them does nothing.
     QTouchDevice *device = QTest::createTouchDevice();
-    QTest::touchEvent(frame, device).press(0, inside, frame).press(1, inside + QPoint(20, 0), frame);
+    QTest::touchEvent(frame, device)
+        .press(0, inside, frame)
+        .press(1, inside + QPoint(20, 0), frame);
     QVERIFY(frame->isMultiTouch());
     dragWidget(frame, inside, QPoint(40, 40));
     QCOMPARE(getRealBoundingRect(pic).topLeft(), at + QPointF(30, 12));
-    QTest::touchEvent(frame, device).release(0, inside, frame).release(1, inside + QPoint(20, 0), frame);
+    QTest::touchEvent(frame, device)
+        .release(0, inside, frame)
+        .release(1, inside + QPoint(20, 0), frame);
     QVERIFY(!frame->isMultiTouch());
 }
 
@@ -280,7 +294,8 @@ void TestElementFrame::cameraFrameButtons()
     QVERIFY(frame->menuWidget()->isVisible());
     // Delete hides frame and menu, says so once and leaves the element on the board.
     QSignalSpy deleted(frame, &ICameraElementFrame::sgDelete);
-    QTest::mouseClick(frame->menuWidget()->findChild<QToolButton *>("deleteButton"), Qt::LeftButton);
+    QTest::mouseClick(frame->menuWidget()->findChild<QToolButton *>("deleteButton"),
+                      Qt::LeftButton);
     QCOMPARE(deleted.count(), 1);
     QVERIFY(!frame->isVisible());
     QVERIFY(!frame->menuWidget()->isVisible());

@@ -1,7 +1,7 @@
 // Figure elements, the figure mode and the grid item, with the figure gallery.
 
-#include "periphery.h"
 #include "../../testpath.h"
+#include "periphery.h"
 
 #include "board/iboardstate.h"
 #include "board/islide.h"
@@ -25,8 +25,8 @@ using namespace ZK_IBOARD_ENUM;
 namespace {
 
 // Every figure type with an element class.
-const QList<int> kFigureTypes = { 1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 13, 14, 15, 17, 18,
-                                  19, 20, 21, 22, 23, 24, 25, 26, 28, 29, 30, 31, 32 };
+const QList<int> kFigureTypes = { 1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 13, 14, 15, 17,
+                                  18, 19, 20, 21, 22, 23, 24, 25, 26, 28, 29, 30, 31, 32 };
 
 struct Board
 {
@@ -99,7 +99,7 @@ private slots:
 void TestFigures::clickLeavesNothing_data()
 {
     QTest::addColumn<int>("type");
-    for (int t : kFigureTypes + QList<int>{ 16, 27 })
+    for (int t : kFigureTypes + QList<int> { 16, 27 })
         QTest::addRow("type %d", t) << t;
 }
 
@@ -143,8 +143,8 @@ void TestFigures::rectangleNormalised()
 
     // The scene point of a view press is whole-pixel; the rectangle starts at its integer part.
     send(mode, Step::Down, viewOf(b.board, QPointF(10.7, 20.9)));
-    const QPointF p = b.board->convertToScenePointFromSlidePoint(
-        ISlidePoint(viewOf(b.board, QPointF(10.7, 20.9)).x(), viewOf(b.board, QPointF(10.7, 20.9)).y()));
+    const QPointF p = b.board->convertToScenePointFromSlidePoint(ISlidePoint(
+        viewOf(b.board, QPointF(10.7, 20.9)).x(), viewOf(b.board, QPointF(10.7, 20.9)).y()));
     auto *started = static_cast<IRectangleFigureElement *>(mode.currentFigure());
     QCOMPARE(started->rect().topLeft(), QPointF(int(p.x()), int(p.y())));
     QCOMPARE(QPoint(int(p.x()), int(p.y())), QPoint(10, 20));
@@ -397,8 +397,8 @@ void TestFigures::grid()
         if (isGrid(20, y))
             rows << y;
     }
-    QCOMPARE(columns, (QList<int>{ 5, 35, 65 }));
-    QCOMPARE(rows, (QList<int>{ 5, 35 }));
+    QCOMPARE(columns, (QList<int> { 5, 35, 65 }));
+    QCOMPARE(rows, (QList<int> { 5, 35 }));
 }
 
 void TestFigures::gallery()
@@ -430,7 +430,10 @@ void TestFigures::gallery()
     for (int i = 1; i <= 40; ++i) {
         const QPointF next(30 + i * 6, 100 + 60 * std::sin(i / 4.0));
         record += QStringLiteral("%1,%2,%3,%4,1,0,14,#80e0402a;")
-                      .arg(last.x()).arg(last.y()).arg(next.x()).arg(next.y());
+                      .arg(last.x())
+                      .arg(last.y())
+                      .arg(next.x())
+                      .arg(next.y());
         last = next;
     }
     record += QStringLiteral("40,40,260,170,0,0,8,#ff1e3ca0;");

@@ -1,7 +1,7 @@
 // The common and camera element frames: icons, margins, the padlock, the drag that stays on
 // the camera picture; and the picture element with its cache file.
-#include "boardfixture.h"
 #include "../pipeline/hostilepictures.h"
+#include "boardfixture.h"
 
 #include "board/islide.h"
 #include "board/item/ielementframe.h"
@@ -10,9 +10,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStyleOptionGraphicsItem>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -118,7 +118,8 @@ void TestFrameIcons::commonFrameIcons()
     QVERIFY(iconPixels(img, frame->getUnlockAread()) > 20);
     QCOMPARE(iconPixels(img, frame->getBottomRightArea()), 0);
     // A press on the padlock unlocks the frame and the element.
-    QTest::mousePress(frame, Qt::LeftButton, Qt::NoModifier, frame->getUnlockAread().center().toPoint());
+    QTest::mousePress(frame, Qt::LeftButton, Qt::NoModifier,
+                      frame->getUnlockAread().center().toPoint());
     QVERIFY(!frame->isLocked());
     QVERIFY(!pic->isLocked());
     // showFrame(true) does not show a hidden common frame; false hides it.
@@ -250,8 +251,8 @@ void TestFrameIcons::fillPicture()
 
 void TestFrameIcons::cacheFile()
 {
-    const QString cache =
-        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/cache";
+    const QString cache
+        = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/cache";
     QDir(cache).removeRecursively();
     const QString before = QDir::currentPath();
     IPictureElemnt pic;
@@ -299,7 +300,8 @@ void TestFrameIcons::unreadableFile()
     pic.setImageSource(bad);
     QCOMPARE(pic.keptPixmap().size(), QSize(30, 30));
     QCOMPARE(pic.pixmap().size(), QSize(30, 30));
-    QScopedPointer<IPictureElemnt> fromFile(IPictureElemnt::fromSource(dir.filePath("none.png"), 50, -1));
+    QScopedPointer<IPictureElemnt> fromFile(
+        IPictureElemnt::fromSource(dir.filePath("none.png"), 50, -1));
     QVERIFY(fromFile->pixmap().isNull());
     QCOMPARE(fromFile->bitmapWidth(), -1.0);
     // A JPEG cut short is refused, not shown with a grey fill.

@@ -1,8 +1,8 @@
 // Writes build/gallery/board-frames-*.png at scale 1 and 2: the camera frame with its icons on
 // the picture in picture and a text panel, a text in editing with its tool bar and palette,
 // and the shaded capture area of the Doccamera board.
-#include "boardfixture.h"
 #include "../../testpath.h"
+#include "boardfixture.h"
 
 #include "board/iboardstate.h"
 #include "board/islide.h"
@@ -24,7 +24,7 @@ namespace {
 QString shotPath(const QString &what, double scale)
 {
     return testPathString("TEST_GALLERY_DIR")
-           + QStringLiteral("/board-frames-%1-s%2.png").arg(what).arg(int(scale));
+        + QStringLiteral("/board-frames-%1-s%2.png").arg(what).arg(int(scale));
 }
 
 // Pixels of the colour (within 40 per channel) in the shot.
@@ -70,7 +70,8 @@ void TestFramesGallery::shots()
         board->setVideoImage(deskFrame(QSize(1920, 1080)));
         auto *frame = new ICameraElementFrame(board);
         board->setElementFrame(frame);
-        board->setSmallCamera(true, deskFrame(QSize(int(320 * scale), int(180 * scale)), false, 11));
+        board->setSmallCamera(true,
+                              deskFrame(QSize(int(320 * scale), int(180 * scale)), false, 11));
         IPictureElemnt *pip = board->smallCamera();
         pip->setPos(board->mapToScene(QPoint(int(650 * scale), int(380 * scale))));
         frame->setSelect({ pip }, true);
@@ -96,7 +97,8 @@ void TestFramesGallery::shots()
         board->boardState()->setInkOpacity(255);
         board->setMode(ZK_IBOARD_ENUM::MODE_TEXT);
         const QPoint at(int(200 * scale), int(160 * scale));
-        QMouseEvent press(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
         IDeviceEventArgs args(ISlidePoint(at), &press, 175);
         board->mode()->deviceDown(&args);
         board->mode()->deviceUp(&args);
@@ -116,7 +118,8 @@ void TestFramesGallery::shots()
         IBoard *board = host.board;
         board->setVideoImage(deskFrame(QSize(1920, 1080)));
         board->setDoccameraMode(2);
-        board->setDoccameraArea(QRect(int(250 * scale), int(150 * scale), int(500 * scale), int(360 * scale)));
+        board->setDoccameraArea(
+            QRect(int(250 * scale), int(150 * scale), int(500 * scale), int(360 * scale)));
         const QImage shot = host.host.grab().toImage();
         QVERIFY(shot.save(shotPath("capture", scale)));
     }

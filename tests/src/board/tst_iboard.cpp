@@ -1,8 +1,9 @@
 // Board view: slides, camera picture, overlays, render for captures, picture in picture,
 // rotations and the gallery of the three page boards.
-#include "boardfixture.h"
 #include "../../testpath.h"
+#include "boardfixture.h"
 
+#include "app/iglobals.h"
 #include "board/iboardstate.h"
 #include "board/islide.h"
 #include "board/item/idoccameraitem.h"
@@ -13,7 +14,6 @@
 #include "board/item/iscanneritem.h"
 #include "board/item/itextelement.h"
 #include "kit/itimemsgbox.h"
-#include "app/iglobals.h"
 #include "testmain/testmain.h"
 
 #include <QDir>

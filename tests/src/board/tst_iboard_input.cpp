@@ -2,13 +2,14 @@
 // stylus, scanner boxing, and camera frames from a worker thread during pointer moves.
 // Pointer moves carry their buttons only on the window-system path (the build defines it).
 #ifndef QTEST_QPA_MOUSE_HANDLING
-#error "set QTEST_QPA_MOUSE_HANDLING for the program: defined here it comes too late once a test source compiled before this one has read QTest"
+#error                                                                                             \
+    "set QTEST_QPA_MOUSE_HANDLING for the program: defined here it comes too late once a test source compiled before this one has read QTest"
 #endif
 #include "boardfixture.h"
 
+#include "app/iglobals.h"
 #include "board/item/iscanneritem.h"
 #include "kit/itimemsgbox.h"
-#include "app/iglobals.h"
 #include "testmain/testmain.h"
 
 #include <QGestureEvent>

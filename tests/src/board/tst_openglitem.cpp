@@ -34,7 +34,7 @@ static void keepGlDriverLoaded()
         nullptr);
 }
 #else
-static void keepGlDriverLoaded() {}
+static void keepGlDriverLoaded() { }
 #endif
 
 class TestOpenglItem : public QObject
@@ -115,7 +115,7 @@ void TestOpenglItem::sizeChangesLeaveOneWidget()
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     auto buffer = std::make_unique<std::vector<uchar>>(32 * 16 * 4, uchar(200));
     item->setImage(QImage(buffer->data(), 32, 16, QImage::Format_ARGB32));
-    for (const QSize size : {QSize(80, 60), QSize(40, 30), QSize(120, 90)}) {
+    for (const QSize size : { QSize(80, 60), QSize(40, 30), QSize(120, 90) }) {
         QPointer<QWidget> old = item->widget();
         item->setSize(size);
         QVERIFY(old.isNull());
@@ -133,9 +133,9 @@ void TestOpenglItem::sizeChangesLeaveOneWidget()
 void TestOpenglItem::fullScreenLabel()
 {
     IFullScreenCamera label;
-    QCOMPARE(int(label.windowFlags() & (Qt::Tool | Qt::FramelessWindowHint
-                                        | Qt::WindowStaysOnTopHint)),
-             int(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint));
+    QCOMPARE(
+        int(label.windowFlags() & (Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)),
+        int(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint));
     QImage overlay(10, 10, QImage::Format_ARGB32);
     overlay.fill(Qt::transparent);
     overlay.setPixel(1, 1, qRgba(0, 0, 255, 255));

@@ -123,7 +123,8 @@ void TestPolygonInk::translucentSegmentsDoNotDarken()
     // Two crossing translucent segments and, apart, two opaque ones.
     QGraphicsScene scene(0, 0, 100, 100);
     auto *group = new IInkElement;
-    group->setInkPoints(QStringLiteral("10,50,90,50,1,0,12,#800000ff;50,10,50,90,1,0,12,#800000ff;"));
+    group->setInkPoints(
+        QStringLiteral("10,50,90,50,1,0,12,#800000ff;50,10,50,90,1,0,12,#800000ff;"));
     scene.addItem(group);
     const QList<IPolygonInkElement *> segs = segmentsOf(group);
     QVERIFY(!segs[1]->polygon().containsPoint(QPointF(50, 50), Qt::OddEvenFill));
@@ -133,7 +134,8 @@ void TestPolygonInk::translucentSegmentsDoNotDarken()
     QVERIFY2(qAbs(crossing - single) <= 8, qPrintable(QString("%1 %2").arg(crossing).arg(single)));
 
     IInkElement opaque;
-    opaque.setInkPoints(QStringLiteral("10,50,90,50,0,0,12,#ff0000ff;50,10,50,90,0,0,12,#ff0000ff;"));
+    opaque.setInkPoints(
+        QStringLiteral("10,50,90,50,0,0,12,#ff0000ff;50,10,50,90,0,0,12,#ff0000ff;"));
     QVERIFY(segmentsOf(&opaque)[1]->polygon().containsPoint(QPointF(50, 50), Qt::OddEvenFill));
 }
 
@@ -156,7 +158,7 @@ void TestPolygonInk::strokeBookkeeping()
     auto *b = new IPolygonInkElement(QLineF(1, 1, 2, 2), 2);
     b->setInkProxy(stroke);
     stroke->addPolygon(a);
-    QCOMPARE(stroke->polygons(), (QList<IPolygonInkElement *>{ b, a }));
+    QCOMPARE(stroke->polygons(), (QList<IPolygonInkElement *> { b, a }));
     delete b;
     QCOMPARE(stroke->polygons().size(), 1);
     delete a; // the last segment takes the stroke with it
@@ -212,7 +214,7 @@ void TestPolygonInk::selectorHandsGroupToFrame()
     send(selector, Step::Down, on);
     QCOMPARE(selector.target(), static_cast<QGraphicsItem *>(group));
     send(selector, Step::Up, on);
-    QCOMPARE(board->elementFrame()->eventSource(), QList<QGraphicsItem *>{ group });
+    QCOMPARE(board->elementFrame()->eventSource(), QList<QGraphicsItem *> { group });
     QVERIFY(board->elementFrame()->isVisible());
 
     // Control on empty board leaves the frame; a plain press there hides it.
@@ -246,7 +248,7 @@ void TestPolygonInk::pointEraser()
     // A drag across the middle of the long segment leaves two pieces, announced once.
     drag(eraser, viewOf(board, QPointF(200, 170)), viewOf(board, QPointF(200, 230)));
     QCOMPARE(erased.count(), 2);
-    QCOMPARE(erased.last().at(1).value<QList<IElement *>>(), QList<IElement *>{ group });
+    QCOMPARE(erased.last().at(1).value<QList<IElement *>>(), QList<IElement *> { group });
     const QList<IPolygonInkElement *> pieces = segmentsOf(group);
     QCOMPARE(pieces.size(), 2);
     for (IPolygonInkElement *piece : pieces) {
@@ -274,7 +276,8 @@ void TestPolygonInk::objectEraser()
     BoardHost host(ZK_IBOARD_ENUM::SCENE_VISUALIZER, QSize(640, 480));
     IBoard *board = host.board;
     ISlide *slide = board->currentSlide();
-    auto *erase = dynamic_cast<IObjectEraseMode *>(board->modeManage()->modeOf(ZK_IBOARD_ENUM::MODE_OBJECT_ERASER));
+    auto *erase = dynamic_cast<IObjectEraseMode *>(
+        board->modeManage()->modeOf(ZK_IBOARD_ENUM::MODE_OBJECT_ERASER));
     QVERIFY(erase);
     QSignalSpy removed(slide, &ISlide::sgElementsRemovedEvent);
 
@@ -294,7 +297,8 @@ void TestPolygonInk::objectEraser()
 
     // A lasso that only crosses the edge of an ink stroke removes it, once, with both of its
     // segments found.
-    addInk(slide, QStringLiteral("100,100,200,100,0,0,10,#ffff0000;200,100,200,150,0,0,10,#ffff0000;"));
+    addInk(slide,
+           QStringLiteral("100,100,200,100,0,0,10,#ffff0000;200,100,200,150,0,0,10,#ffff0000;"));
     QCOMPARE(inkGroups(slide).size(), 1);
     send(*erase, Step::Down, viewOf(board, QPointF(150, 60)));
     send(*erase, Step::Move, viewOf(board, QPointF(250, 60)));

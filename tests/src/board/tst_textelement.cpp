@@ -1,6 +1,6 @@
 // The text element: wrap width, whole-element formatting, focus rules and copies.
-#include "board/item/itextelement.h"
 #include "app/iglobals.h"
+#include "board/item/itextelement.h"
 #include "testmain/testmain.h"
 
 #include <QFocusEvent>

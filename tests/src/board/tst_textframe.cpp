@@ -135,7 +135,8 @@ void TestTextFrame::frameScale()
     const int m = int(20 * scale), p = int(5 * scale);
     frame.updateFrame(QPointF(100, 100), 5, 5);
     QCOMPARE(frame.innerSize(), QSize(m, m));
-    QCOMPARE(frame.framePosition(), QPointF(100 + int((5 - m) * 0.5) - p, 100 + int((5 - m) * 0.5) - p));
+    QCOMPARE(frame.framePosition(),
+             QPointF(100 + int((5 - m) * 0.5) - p, 100 + int((5 - m) * 0.5) - p));
 }
 
 void TestTextFrame::textModeClick()
@@ -349,7 +350,8 @@ void TestTextFrame::handles()
     QFETCH(int, which);
     QFETCH(QPointF, by);
     TextBoard t;
-    ITextElement *text = t.placed(QStringLiteral("Some text that wraps over lines"), QPointF(200, 150));
+    ITextElement *text
+        = t.placed(QStringLiteral("Some text that wraps over lines"), QPointF(200, 150));
     ICommonTextElementFrame *frame = t.frame();
     text->finishEdit();
     text->setTextWidth(240);
@@ -372,7 +374,9 @@ void TestTextFrame::handles()
         break;
     case ITextElementFrame::BottomRight: {
         // (w + 10, h + 30) on a box of w x h: the mean of the two factors, top-left pinned.
-        const double f = ((before.width() + 10) / before.width() + (before.height() + 30) / before.height()) / 2;
+        const double f
+            = ((before.width() + 10) / before.width() + (before.height() + 30) / before.height())
+            / 2;
         QVERIFY(qAbs(after.width() - before.width() * f) < 0.5);
         QVERIFY((after.topLeft() - before.topLeft()).manhattanLength() < 0.01);
         break;
@@ -413,8 +417,8 @@ void TestTextFrame::lockAndPanel()
     frame->lock(true);
     QVERIFY(text->isLocked());
     QVERIFY(!frame->menuWidget()->isVisible());
-    for (auto b : { ITextElementFrame::Move, ITextElementFrame::BottomRight, ITextElementFrame::LeftWidth,
-                    ITextElementFrame::RightWidth })
+    for (auto b : { ITextElementFrame::Move, ITextElementFrame::BottomRight,
+                    ITextElementFrame::LeftWidth, ITextElementFrame::RightWidth })
         QVERIFY(!frame->button(b)->isVisible());
     QVERIFY(frame->button(ITextElementFrame::Lock)->isVisible());
     // A locked frame ignores the selection mode's drags.
@@ -486,9 +490,11 @@ void TestTextFrame::placement()
     const int mw = panel->sizeHint().width(), b2 = 20;
     QPointF scenePoint;
     if (rotation == 0)
-        scenePoint = f + QPointF(int((size.width() + b2 - mw) / 2), int(frame->getBottomLeftArea().bottom()));
+        scenePoint = f
+            + QPointF(int((size.width() + b2 - mw) / 2), int(frame->getBottomLeftArea().bottom()));
     else
-        scenePoint = f + QPointF(int(frame->getTopRightArea().right()), int((size.height() + b2 + mw) / 2));
+        scenePoint = f
+            + QPointF(int(frame->getTopRightArea().right()), int((size.height() + b2 + mw) / 2));
     QCOMPARE(panel->pos(), board->mapFromScene(scenePoint));
     // On screen the panel sits under the frame: centred at 0, beside the text's right side at 90.
     const QRect onScreen = board->mapFromScene(frame->sceneBoundingRect()).boundingRect();
@@ -561,8 +567,9 @@ void TestTextFrame::paletteTable()
     QCOMPARE(palette.currentColor(), opaque);
     QVERIFY(palette.swatch(checked)->isChecked());
     int on = 0;
-    for (const QColor &c : { QColor(255, 0, 0), QColor(0, 255, 0), QColor(255, 255, 0), QColor(255, 0, 255),
-                            QColor(0, 255, 255), QColor(0, 0, 0), QColor(255, 255, 255) })
+    for (const QColor &c :
+         { QColor(255, 0, 0), QColor(0, 255, 0), QColor(255, 255, 0), QColor(255, 0, 255),
+           QColor(0, 255, 255), QColor(0, 0, 0), QColor(255, 255, 255) })
         on += palette.swatch(c)->isChecked();
     QCOMPARE(on, 1);
     // A swatch click reports its colour.
@@ -596,8 +603,8 @@ void TestTextFrame::toolBarColour()
     QTest::mouseClick(bar->colorButton(), Qt::LeftButton);
     QVERIFY(palette->isVisible());
     QVERIFY(!text->canFocusOut());
-    const QPoint under = t.board->mapFromGlobal(bar->colorButton()->mapToGlobal(
-        QPoint((bar->colorButton()->width() - palette->width()) / 2, bar->colorButton()->height() + 20)));
+    const QPoint under = t.board->mapFromGlobal(bar->colorButton()->mapToGlobal(QPoint(
+        (bar->colorButton()->width() - palette->width()) / 2, bar->colorButton()->height() + 20)));
     QCOMPARE(palette->pos(), under);
     // Not selected: the choice changes nothing and the palette stays open.
     text->setSelected(false);

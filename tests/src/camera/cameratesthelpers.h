@@ -54,17 +54,18 @@ inline int redPixels(const QImage &image, const QRect &rect)
 
 // True when record (outline 0, 1, 3, 2) walks the same corners as truth (outline 0, 1, 3,
 // 2), from any corner and in either direction, each within tolerance pixels.
-inline bool sameQuad(const QVector<QPointF> &record, const QVector<QPointF> &truth, double tolerance)
+inline bool sameQuad(const QVector<QPointF> &record, const QVector<QPointF> &truth,
+                     double tolerance)
 {
     if (record.size() != 4 || truth.size() != 4)
         return false;
-    const QPointF r[4] = {record[0], record[1], record[3], record[2]};
-    const QPointF t[4] = {truth[0], truth[1], truth[3], truth[2]};
+    const QPointF r[4] = { record[0], record[1], record[3], record[2] };
+    const QPointF t[4] = { truth[0], truth[1], truth[3], truth[2] };
     auto near = [&](const QPointF &a, const QPointF &b) {
         return std::hypot(a.x() - b.x(), a.y() - b.y()) <= tolerance;
     };
     for (int start = 0; start < 4; ++start)
-        for (int dir : {1, 3}) {
+        for (int dir : { 1, 3 }) {
             bool all = true;
             for (int i = 0; i < 4 && all; ++i)
                 all = near(r[i], t[(start + dir * i) % 4]);

@@ -8,8 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <deque>
+#include <fcntl.h>
 #include <linux/videodev2.h>
 #include <sys/mman.h>
 #include <sys/timerfd.h>
@@ -23,11 +23,11 @@ struct Format
     QSize size;
 };
 const Format kFormats[] = {
-    {V4L2_PIX_FMT_MJPEG, {640, 480}},  {V4L2_PIX_FMT_MJPEG, {1280, 720}},
-    {V4L2_PIX_FMT_MJPEG, {1920, 1080}}, {V4L2_PIX_FMT_YUYV, {640, 480}},
-    {V4L2_PIX_FMT_H264, {1920, 1080}},
+    { V4L2_PIX_FMT_MJPEG, { 640, 480 } },   { V4L2_PIX_FMT_MJPEG, { 1280, 720 } },
+    { V4L2_PIX_FMT_MJPEG, { 1920, 1080 } }, { V4L2_PIX_FMT_YUYV, { 640, 480 } },
+    { V4L2_PIX_FMT_H264, { 1920, 1080 } },
 };
-const std::uint32_t kPixelFormats[] = {V4L2_PIX_FMT_MJPEG, V4L2_PIX_FMT_YUYV, V4L2_PIX_FMT_H264};
+const std::uint32_t kPixelFormats[] = { V4L2_PIX_FMT_MJPEG, V4L2_PIX_FMT_YUYV, V4L2_PIX_FMT_H264 };
 
 int yuyvStride(const QSize &size)
 {
@@ -36,7 +36,8 @@ int yuyvStride(const QSize &size)
 
 QString fourcc(std::uint32_t f)
 {
-    const char c[4] = {char(f & 0xff), char(f >> 8 & 0xff), char(f >> 16 & 0xff), char(f >> 24 & 0xff)};
+    const char c[4]
+        = { char(f & 0xff), char(f >> 8 & 0xff), char(f >> 16 & 0xff), char(f >> 24 & 0xff) };
     return QString::fromLatin1(c, 4);
 }
 
@@ -87,10 +88,10 @@ FakeUvcDriver::FakeUvcDriver(const QString &root)
         std::uint32_t caps;
     };
     const Spec specs[] = {
-        {"video0", "Document Camera A", "1-1", "046d", "0825", capture},
-        {"video1", "Document Camera A", "1-1", "046d", "0825", meta},
-        {"video2", "Second Camera", "1-2", "1bcf", "2c99", capture},
-        {"video3", "Platform Camera", nullptr, nullptr, nullptr, capture},
+        { "video0", "Document Camera A", "1-1", "046d", "0825", capture },
+        { "video1", "Document Camera A", "1-1", "046d", "0825", meta },
+        { "video2", "Second Camera", "1-2", "1bcf", "2c99", capture },
+        { "video3", "Platform Camera", nullptr, nullptr, nullptr, capture },
     };
     QDir dir(root);
     for (const Spec &s : specs) {
@@ -108,17 +109,17 @@ FakeUvcDriver::FakeUvcDriver(const QString &root)
         const QString cls = root + "/class/video4linux/" + s.node;
         dir.mkpath(cls);
         QFile::link(device, cls + "/device");
-        m_nodes.insert(QStringLiteral("/dev/") + s.node, new Node{s.card, s.caps});
+        m_nodes.insert(QStringLiteral("/dev/") + s.node, new Node { s.card, s.caps });
     }
     const auto add = [&](std::uint32_t id, Control c) { m_controls.insert(id, c); };
-    add(V4L2_CID_BRIGHTNESS, {-64, 64, 1, 0, 0});
-    add(V4L2_CID_CONTRAST, {0, 95, 1, 32, 32});
-    add(V4L2_CID_SATURATION, {0, 100, 1, 55, 55});
-    add(V4L2_CID_EXPOSURE_ABSOLUTE, {3, 2047, 1, 250, 250});
-    add(V4L2_CID_FOCUS_ABSOLUTE, {0, 250, 5, 0, 0});
-    add(V4L2_CID_FOCUS_AUTO, {0, 1, 1, 1, 1});
-    add(V4L2_CID_EXPOSURE_AUTO, {0, 3, 1, 3, 3});
-    add(V4L2_CID_AUTO_WHITE_BALANCE, {0, 1, 1, 1, 1});
+    add(V4L2_CID_BRIGHTNESS, { -64, 64, 1, 0, 0 });
+    add(V4L2_CID_CONTRAST, { 0, 95, 1, 32, 32 });
+    add(V4L2_CID_SATURATION, { 0, 100, 1, 55, 55 });
+    add(V4L2_CID_EXPOSURE_ABSOLUTE, { 3, 2047, 1, 250, 250 });
+    add(V4L2_CID_FOCUS_ABSOLUTE, { 0, 250, 5, 0, 0 });
+    add(V4L2_CID_FOCUS_AUTO, { 0, 1, 1, 1, 1 });
+    add(V4L2_CID_EXPOSURE_AUTO, { 0, 3, 1, 3, 3 });
+    add(V4L2_CID_AUTO_WHITE_BALANCE, { 0, 1, 1, 1, 1 });
     V4l2System::setSysfsRoot(root);
     V4l2System::setCurrent(this);
 }
@@ -197,7 +198,7 @@ QByteArray FakeUvcDriver::validFrame(std::uint32_t pixelFormat, const QSize &siz
     cv::putText(bgr, std::to_string(n), cv::Point(w / 4, h / 2), cv::FONT_HERSHEY_SIMPLEX, 3.0,
                 cv::Scalar(255, 255, 255), 5);
     std::vector<unsigned char> jpeg;
-    cv::imencode(".jpg", bgr, jpeg, {cv::IMWRITE_JPEG_QUALITY, 85});
+    cv::imencode(".jpg", bgr, jpeg, { cv::IMWRITE_JPEG_QUALITY, 85 });
     // Drop the Huffman tables (DHT segments), as many UVC cameras send their MJPEG.
     QByteArray out;
     std::size_t i = 2;
@@ -290,7 +291,7 @@ int FakeUvcDriver::ioctl(int fd, unsigned long request, void *arg)
                      sizeof cap->card - 1);
         cap->device_caps = o->node->caps;
         cap->capabilities = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_META_CAPTURE | V4L2_CAP_STREAMING
-                            | V4L2_CAP_DEVICE_CAPS;
+            | V4L2_CAP_DEVICE_CAPS;
         return 0;
     }
     case VIDIOC_ENUM_FMT: {
@@ -320,7 +321,7 @@ int FakeUvcDriver::ioctl(int fd, unsigned long request, void *arg)
         if (v->index > 1)
             return fail(EINVAL);
         v->type = V4L2_FRMIVAL_TYPE_DISCRETE;
-        v->discrete = {1, v->index == 0 ? 30u : 15u};
+        v->discrete = { 1, v->index == 0 ? 30u : 15u };
         return 0;
     }
     default:
@@ -382,8 +383,9 @@ int FakeUvcDriver::stream(Open &o, unsigned long request, void *arg)
         const Format *pick = nullptr;
         for (const Format &k : kFormats)
             if (k.pixelFormat == f->fmt.pix.pixelformat
-                && (!pick || std::abs(k.size.width() - int(f->fmt.pix.width))
-                                 < std::abs(pick->size.width() - int(f->fmt.pix.width))))
+                && (!pick
+                    || std::abs(k.size.width() - int(f->fmt.pix.width))
+                        < std::abs(pick->size.width() - int(f->fmt.pix.width))))
                 pick = &k;
         if (!pick)
             pick = &kFormats[0];
@@ -401,7 +403,10 @@ int FakeUvcDriver::stream(Open &o, unsigned long request, void *arg)
             f->fmt.pix.sizeimage = std::uint32_t(pick->size.width() * pick->size.height());
         }
         o.sizeImage = f->fmt.pix.sizeimage;
-        log(QStringLiteral("S_FMT %1 %2x%3").arg(fourcc(o.pixelFormat)).arg(o.size.width()).arg(o.size.height()));
+        log(QStringLiteral("S_FMT %1 %2x%3")
+                .arg(fourcc(o.pixelFormat))
+                .arg(o.size.width())
+                .arg(o.size.height()));
         return 0;
     }
     case VIDIOC_S_PARM: {
@@ -443,10 +448,10 @@ int FakeUvcDriver::stream(Open &o, unsigned long request, void *arg)
         if (o.buffers.empty())
             return fail(EINVAL);
         o.streaming = true;
-        itimerspec t{};
+        itimerspec t {};
         const long ns = std::max(1, periodUs) * 1000L;
-        t.it_value = {0, ns};
-        t.it_interval = {0, ns};
+        t.it_value = { 0, ns };
+        t.it_interval = { 0, ns };
         timerfd_settime(o.fd, 0, &t, nullptr);
         log("STREAMON");
         return 0;
@@ -454,7 +459,7 @@ int FakeUvcDriver::stream(Open &o, unsigned long request, void *arg)
     case VIDIOC_STREAMOFF: {
         o.streaming = false;
         o.queued.clear();
-        itimerspec t{};
+        itimerspec t {};
         timerfd_settime(o.fd, 0, &t, nullptr);
         log("STREAMOFF");
         return 0;

@@ -5,9 +5,9 @@
 // manager is first made.
 
 #include "../testhome.h"
+#include "app/iglobals.h"
 #include "camera/icamera.h"
 #include "camera/synthetic/isyntheticcamera.h"
-#include "app/iglobals.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -39,6 +39,7 @@ protected:
         ICamera::instance()->closeCamera();
         QVERIFY(!ICamera::instance()->isRuning());
     }
+
 protected:
     void writeIni(const QString &text)
     {

@@ -1,7 +1,7 @@
 // The camgrab helper on synthetic cameras: files written and exit codes.
 
-#include "cameratesthelpers.h"
 #include "../../testpath.h"
+#include "cameratesthelpers.h"
 #include "testmain/testmain.h"
 
 #include <QProcess>
@@ -25,8 +25,9 @@ private slots:
         ini.close();
         QProcess grab;
         grab.setProcessEnvironment(environment(ini.fileName()));
-        grab.start(testPathString("CAMGRAB"), {"--size", "640x480", "--frames", "2", "--auto-edge",
-                                               "--still", "--capture", "--out", out.path() + "/grab"});
+        grab.start(testPathString("CAMGRAB"),
+                   { "--size", "640x480", "--frames", "2", "--auto-edge", "--still", "--capture",
+                     "--out", out.path() + "/grab" });
         QVERIFY(grab.waitForFinished(60000));
         const QByteArray log = grab.readAllStandardError(); // the camera log
         QVERIFY2(grab.exitCode() == 0, log.constData());
@@ -38,7 +39,8 @@ private slots:
         QCOMPARE(still.size(), QSize(1600, 1200)); // the largest offered size
         const QImage capture(out.filePath("grab/capture.png"));
         QCOMPARE(orangePixels(capture), 0);
-        QVERIFY(redPixels(capture, QRect(200, 100, 240, 280)) > redPixels(preview, QRect(200, 100, 240, 280)) + 300);
+        QVERIFY(redPixels(capture, QRect(200, 100, 240, 280))
+                > redPixels(preview, QRect(200, 100, 240, 280)) + 300);
     }
 
     void exitCodes_data()
@@ -46,11 +48,12 @@ private slots:
         QTest::addColumn<QString>("ini");
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("code");
-        QTest::newRow("bad size") << "" << QStringList{"--size", "big"} << 2;
-        QTest::newRow("unknown option") << "" << QStringList{"--zoom"} << 2;
-        QTest::newRow("busy") << "[a]\nfail=busy\n" << QStringList{} << 1;
-        QTest::newRow("lost") << "[a]\nfail=unplug:8\n" << QStringList{"--frames", "50"} << 3;
-        QTest::newRow("list") << "[a]\nname=Desk\n[b]\nname=Book\nscanner=true\n" << QStringList{"--list"} << 0;
+        QTest::newRow("bad size") << "" << QStringList { "--size", "big" } << 2;
+        QTest::newRow("unknown option") << "" << QStringList { "--zoom" } << 2;
+        QTest::newRow("busy") << "[a]\nfail=busy\n" << QStringList {} << 1;
+        QTest::newRow("lost") << "[a]\nfail=unplug:8\n" << QStringList { "--frames", "50" } << 3;
+        QTest::newRow("list") << "[a]\nname=Desk\n[b]\nname=Book\nscanner=true\n"
+                              << QStringList { "--list" } << 0;
     }
     void exitCodes()
     {

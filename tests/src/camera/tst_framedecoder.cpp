@@ -20,7 +20,7 @@ namespace {
 bool nextFrame(IVideoDevice &device, VideoBuffer *buffer)
 {
     for (int i = 0; i < 100; ++i) {
-        pollfd p{device.eventFd(), POLLIN, 0};
+        pollfd p { device.eventFd(), POLLIN, 0 };
         if (::poll(&p, 1, 1000) <= 0)
             return false;
         const VideoDeviceError e = device.dequeue(buffer);
@@ -75,15 +75,18 @@ private slots:
                 unsigned char *p = bytes.data() + r * stride + 4 * pair;
                 p[0] = uchar(y), p[1] = uchar(u), p[2] = uchar(y), p[3] = uchar(v);
             }
-        const QImage image = FrameDecoder::decodeYuyv(bytes.data(), bytes.size(), QSize(width, height), stride);
+        const QImage image
+            = FrameDecoder::decodeYuyv(bytes.data(), bytes.size(), QSize(width, height), stride);
         QCOMPARE(image.format(), QImage::Format_ARGB32);
         QCOMPARE(image.size(), QSize(width, height));
         for (int r = 0; r < height; ++r)
             for (int x = 0; x < width; ++x)
                 QCOMPARE(QColor::fromRgba(image.pixel(x, r)), rgb);
         // A buffer one byte short of the last row is refused.
-        QVERIFY(FrameDecoder::decodeYuyv(bytes.data(), std::size_t(stride) * (height - 1) + 2 * width - 1,
-                                         QSize(width, height), stride).isNull());
+        QVERIFY(FrameDecoder::decodeYuyv(bytes.data(),
+                                         std::size_t(stride) * (height - 1) + 2 * width - 1,
+                                         QSize(width, height), stride)
+                    .isNull());
     }
 
     // MJPEG frames without Huffman tables decode; damaged ones are dropped.
@@ -156,7 +159,7 @@ private slots:
         QImage late(4, 4, QImage::Format_RGB32);
         late.setText("n", "10");
         box.put(late);
-        QTRY_COMPARE(delivered, QList<int>({9, 10}));
+        QTRY_COMPARE(delivered, QList<int>({ 9, 10 }));
     }
 };
 

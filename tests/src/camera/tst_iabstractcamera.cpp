@@ -1,12 +1,12 @@
 // Camera records and the camera base: A3-to-A4, mirror, rotation, enlarged resolutions, the
 // page-turn trigger and live document edging on drawn synthetic pages.
 
+#include "../testhome.h"
+#include "app/iglobals.h"
 #include "camera/avfoundation/iavfoundationthread.h"
 #include "camera/synthetic/syntheticscene.h"
 #include "cameratesthelpers.h"
-#include "app/iglobals.h"
 #include "service/iconfigureservice.h"
-#include "../testhome.h"
 #include "testmain/testmain.h"
 
 #include <QSignalSpy>
@@ -22,9 +22,21 @@ namespace {
 class ProbeCamera : public IAVFoundationThread
 {
 public:
-    bool edge() { QMutexLocker l(&mutex); return autoEdgeFlag; }
-    bool multi() { QMutexLocker l(&mutex); return multiDocumentFlag; }
-    bool armed() { QMutexLocker l(&mutex); return autoScannerFlag; }
+    bool edge()
+    {
+        QMutexLocker l(&mutex);
+        return autoEdgeFlag;
+    }
+    bool multi()
+    {
+        QMutexLocker l(&mutex);
+        return multiDocumentFlag;
+    }
+    bool armed()
+    {
+        QMutexLocker l(&mutex);
+        return autoScannerFlag;
+    }
     void setFlags(bool edgeOn, bool multiOn, bool armedOn, int count)
     {
         QMutexLocker l(&mutex);
@@ -33,15 +45,23 @@ public:
         autoScannerFlag = armedOn;
         frameCount = count;
     }
-    int frames() { QMutexLocker l(&mutex); return frameCount; }
-    void setList(const QList<AutoEdgeData> &list) { QMutexLocker l(&mutex); autoEdgeList = list; }
+    int frames()
+    {
+        QMutexLocker l(&mutex);
+        return frameCount;
+    }
+    void setList(const QList<AutoEdgeData> &list)
+    {
+        QMutexLocker l(&mutex);
+        autoEdgeList = list;
+    }
 };
 
 QList<CameraResolution> sizes(const QList<QSize> &list, int fps = 15)
 {
     QList<CameraResolution> out;
     for (const QSize &s : list)
-        out.append({s, s, fps});
+        out.append({ s, s, fps });
     return out;
 }
 
@@ -73,7 +93,8 @@ private slots:
     {
         const ICameraInfo info;
         QCOMPARE(info.index, -1);
-        QVERIFY(info.pid.isEmpty() && info.vid.isEmpty() && info.deviceId.isEmpty() && info.name.isEmpty());
+        QVERIFY(info.pid.isEmpty() && info.vid.isEmpty() && info.deviceId.isEmpty()
+                && info.name.isEmpty());
         QCOMPARE(info.type, 0);
         QVERIFY(!info.isScanner && !info.hasLaser);
         QCOMPARE(info.resolution.size, QSize(1920, 1080));
@@ -99,8 +120,8 @@ private slots:
         info.hasLaser = true;
         info.deviceId = "0001:ffff";
         info.name = "Synthetic";
-        info.resolution = {QSize(3648, 2736), QSize(3264, 2448), 15};
-        info.resolutions = sizes({{640, 480}, {3648, 2736}});
+        info.resolution = { QSize(3648, 2736), QSize(3264, 2448), 15 };
+        info.resolutions = sizes({ { 640, 480 }, { 3648, 2736 } });
         info.parameter.exposure.defaultValue = 2099.58;
         info.parameter.brightness.current = -3;
         const ICameraInfo back = QVariant::fromValue(info).value<ICameraInfo>();
@@ -117,9 +138,10 @@ private slots:
         ProbeCamera camera;
         QObject receiver;
         int code = -1;
-        connect(&camera, &IAbstractCamera::sgResult, &receiver,
-                [&](const IResult &r) { code = r.code; }, Qt::QueuedConnection);
-        emit camera.sgResult(IResult{1});
+        connect(
+            &camera, &IAbstractCamera::sgResult, &receiver,
+            [&](const IResult &r) { code = r.code; }, Qt::QueuedConnection);
+        emit camera.sgResult(IResult { 1 });
         QCOMPARE(code, -1);
         QTRY_COMPARE(code, 1);
     }
@@ -154,7 +176,8 @@ private slots:
             return;
         }
         // The centre 2579x1934 region from (534, 401), scaled back up.
-        const QRgb corner = out.pixel(0, 0), centre = out.pixel(size.width() / 2, size.height() / 2);
+        const QRgb corner = out.pixel(0, 0),
+                   centre = out.pixel(size.width() / 2, size.height() / 2);
         QVERIFY(std::abs(qRed(corner) - 534 * 255 / 3648) <= 2);
         QVERIFY(std::abs(qGreen(corner) - 401 * 255 / 2736) <= 2);
         QVERIFY(std::abs(qRed(centre) - 127) <= 2);
@@ -169,7 +192,7 @@ private slots:
             camera.flip(FlipNext);
             modes << camera.flipType();
         }
-        QCOMPARE(modes, QList<int>({2, 3, 4, 1}));
+        QCOMPARE(modes, QList<int>({ 2, 3, 4, 1 }));
         camera.flip(FlipHorizontal);
         QCOMPARE(camera.flipType(), FlipHorizontal);
 
@@ -193,17 +216,22 @@ private slots:
         QTest::addColumn<QString>("pid");
         QTest::addColumn<int>("capacity");
         QTest::addColumn<QList<QSize>>("expected");
-        const QList<CameraResolution> a3 = sizes({{1920, 1080}, {3264, 2448}});
-        QTest::newRow("visualizer page") << 2 << a3 << "0001" << 1500
-                                         << QList<QSize>{{1920, 1080}, {3264, 2448}};
-        QTest::newRow("unknown key") << 1 << a3 << "0002" << 1500
-                                     << QList<QSize>{{1920, 1080}, {3648, 2736}};
-        QTest::newRow("no ids") << 3 << a3 << "" << 1500 << QList<QSize>{{1920, 1080}, {3648, 2736}};
-        QTest::newRow("capacity 1500") << 1 << a3 << "0001" << 1500
-                                       << QList<QSize>{{1920, 1080}, {3648, 2736}, {3678, 2736}, {4320, 3420}, {4608, 3456}};
-        QTest::newRow("capacity below base") << 3 << a3 << "0001" << 800
-                                             << QList<QSize>{{1920, 1080}, {3648, 2736}};
-        QTest::newRow("empty") << 1 << QList<CameraResolution>() << "0001" << 1500 << QList<QSize>();
+        const QList<CameraResolution> a3 = sizes({ { 1920, 1080 }, { 3264, 2448 } });
+        QTest::newRow("visualizer page")
+            << 2 << a3 << "0001" << 1500 << QList<QSize> { { 1920, 1080 }, { 3264, 2448 } };
+        QTest::newRow("unknown key")
+            << 1 << a3 << "0002" << 1500 << QList<QSize> { { 1920, 1080 }, { 3648, 2736 } };
+        QTest::newRow("no ids") << 3 << a3 << "" << 1500
+                                << QList<QSize> { { 1920, 1080 }, { 3648, 2736 } };
+        QTest::newRow("capacity 1500")
+            << 1 << a3 << "0001" << 1500
+            << QList<QSize> {
+                   { 1920, 1080 }, { 3648, 2736 }, { 3678, 2736 }, { 4320, 3420 }, { 4608, 3456 }
+               };
+        QTest::newRow("capacity below base")
+            << 3 << a3 << "0001" << 800 << QList<QSize> { { 1920, 1080 }, { 3648, 2736 } };
+        QTest::newRow("empty") << 1 << QList<CameraResolution>() << "0001" << 1500
+                               << QList<QSize>();
     }
     void virtualResolution()
     {
@@ -214,9 +242,9 @@ private slots:
         QFETCH(QList<QSize>, expected);
         ProbeCamera camera;
         camera.setPageToken(page);
-        camera.setCapacities({{QStringLiteral("ffff&0001"), capacity}});
-        const QList<CameraResolution> out =
-            camera.getVirtualResolution(list, pid, pid.isEmpty() ? QString() : QStringLiteral("ffff"));
+        camera.setCapacities({ { QStringLiteral("ffff&0001"), capacity } });
+        const QList<CameraResolution> out = camera.getVirtualResolution(
+            list, pid, pid.isEmpty() ? QString() : QStringLiteral("ffff"));
         QList<QSize> got;
         for (const CameraResolution &r : out)
             got << r.size;
@@ -233,11 +261,13 @@ private slots:
     {
         ProbeCamera camera;
         camera.setPageToken(1);
-        const QList<CameraResolution> out =
-            camera.getVirtualResolution(sizes({{3264, 2448}}), QStringLiteral("15M.X"));
+        const QList<CameraResolution> out
+            = camera.getVirtualResolution(sizes({ { 3264, 2448 } }), QStringLiteral("15M.X"));
         QCOMPARE(out.size(), 2); // cap 1650: 4320x3240 only
         QCOMPARE(out[1].size, QSize(4320, 3240));
-        QCOMPARE(camera.getVirtualResolution(sizes({{3264, 2448}}), QStringLiteral("Cam1")).size(), 1);
+        QCOMPARE(
+            camera.getVirtualResolution(sizes({ { 3264, 2448 } }), QStringLiteral("Cam1")).size(),
+            1);
     }
 
     // Angles fed to the trigger: the index at which it fires (-1 never).
@@ -255,11 +285,14 @@ private slots:
             return out + same(rest, c);
         };
         QTest::newRow("still window never arms") << 9 << same(60, 10.0f) << -1;
-        QTest::newRow("moved then still fires once") << 9 << swing(30, 10.0f, 13.0f, 40, 10.0f) << 59;
+        QTest::newRow("moved then still fires once")
+            << 9 << swing(30, 10.0f, 13.0f, 40, 10.0f) << 59;
         QTest::newRow("range exactly 1.5") << 9 << swing(30, 10.0f, 11.5f, 40, 10.0f) << -1;
-        QTest::newRow("sensitivity 20: window 40") << 20 << swing(40, 10.0f, 13.0f, 50, 10.0f) << 79;
+        QTest::newRow("sensitivity 20: window 40")
+            << 20 << swing(40, 10.0f, 13.0f, 50, 10.0f) << 79;
         // An upright page's box angle jitters across the 0/90 seam: still, not moved.
-        QTest::newRow("still across the seam never arms") << 9 << swing(30, 0.3f, 89.8f, 40, 0.3f) << -1;
+        QTest::newRow("still across the seam never arms")
+            << 9 << swing(30, 0.3f, 89.8f, 40, 0.3f) << -1;
         QTest::newRow("moved across the seam fires") << 9 << swing(30, 0.4f, 88.0f, 40, 0.2f) << 59;
     }
     void trigger()
@@ -334,7 +367,8 @@ private slots:
         QTest::newRow("640x480 quad") << QSize(640, 480) << "still" << 0 << false;
         QTest::newRow("1280x720 quad drift") << QSize(1280, 720) << "drift" << 200 << false;
         QTest::newRow("640x480 border box") << QSize(640, 480) << "still" << 0 << true;
-        QTest::newRow("1024x768 border box turned") << QSize(1024, 768) << "turn:10:10" << 5 << true;
+        QTest::newRow("1024x768 border box turned")
+            << QSize(1024, 768) << "turn:10:10" << 5 << true;
     }
     void detection()
     {
@@ -358,8 +392,8 @@ private slots:
             // The border box holds the page: every page corner inside it (with tolerance),
             // and it is the page's box, not much larger.
             const QPointF *p = found[0].points.constData();
-            QPolygonF box({p[0], p[1], p[3], p[2]});
-            QPolygonF page({truth[0], truth[1], truth[3], truth[2]});
+            QPolygonF box({ p[0], p[1], p[3], p[2] });
+            QPolygonF page({ truth[0], truth[1], truth[3], truth[2] });
             auto area = [](const QPolygonF &q) {
                 double a = 0;
                 for (int i = 0; i < 4; ++i)
@@ -371,7 +405,9 @@ private slots:
                 for (int i = 0; i < 4; ++i) {
                     const QLineF edge(box[i], box[(i + 1) % 4]);
                     const QPointF d = edge.p2() - edge.p1();
-                    const double t = qBound(0.0, QPointF::dotProduct(c - edge.p1(), d) / QPointF::dotProduct(d, d), 1.0);
+                    const double t = qBound(
+                        0.0, QPointF::dotProduct(c - edge.p1(), d) / QPointF::dotProduct(d, d),
+                        1.0);
                     nearest = std::min(nearest, QLineF(c, edge.p1() + d * t).length());
                 }
                 QVERIFY(box.containsPoint(c, Qt::OddEvenFill) || nearest < 0.015 * diagonal);
@@ -411,8 +447,8 @@ private slots:
         ProbeCamera camera;
         AutoEdgeData old;
         old.angle = 12;
-        old.points = {QPointF(10, 10), QPointF(100, 10), QPointF(10, 100), QPointF(100, 100)};
-        camera.setList({old});
+        old.points = { QPointF(10, 10), QPointF(100, 10), QPointF(10, 100), QPointF(100, 100) };
+        camera.setList({ old });
         camera.setFlags(true, true, false, 0);
         cv::Mat first = page.clone();
         const QList<AutoEdgeData> redrawn = camera.findDOCBorder(first);
@@ -423,7 +459,8 @@ private slots:
         const QList<AutoEdgeData> detected = camera.findDOCBorder(second);
         // The library also takes the bright bars of the band for a document; the page is
         // among the records, as a border box near its corners.
-        const QVector<QPointF> truth = SyntheticScene::pageCorners("document", SyntheticMotion(), QSize(640, 480), 0);
+        const QVector<QPointF> truth
+            = SyntheticScene::pageCorners("document", SyntheticMotion(), QSize(640, 480), 0);
         QVERIFY(std::any_of(detected.cbegin(), detected.cend(), [&](const AutoEdgeData &r) {
             return sameQuad(r.points, truth, 0.04 * 800);
         }));
@@ -449,10 +486,10 @@ private slots:
         QFETCH(QSize, want);
         QFETCH(QSize, mode);
         QFETCH(bool, mjpeg);
-        const QList<VideoMode> modes = {
-            {kFourccYuyv, {640, 480}, 30},   {kFourccMjpeg, {640, 480}, 30},
-            {kFourccMjpeg, {1280, 720}, 30}, {kFourccMjpeg, {1600, 1200}, 30},
-            {kFourccYuyv, {1920, 1080}, 5},  {kFourccMjpeg, {3264, 2448}, 15}};
+        const QList<VideoMode> modes
+            = { { kFourccYuyv, { 640, 480 }, 30 },   { kFourccMjpeg, { 640, 480 }, 30 },
+                { kFourccMjpeg, { 1280, 720 }, 30 }, { kFourccMjpeg, { 1600, 1200 }, 30 },
+                { kFourccYuyv, { 1920, 1080 }, 5 },  { kFourccMjpeg, { 3264, 2448 }, 15 } };
         const VideoMode m = IAVFoundationThread::chooseMode(modes, want);
         QCOMPARE(m.size, mode);
         QCOMPARE(m.fourcc == kFourccMjpeg, mjpeg);

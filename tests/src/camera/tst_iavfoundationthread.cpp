@@ -34,7 +34,8 @@ private slots:
     void protocolSteps()
     {
         IAVFoundationThread camera;
-        camera.setResolution({QSize(64, 48), QSize(64, 48), 0}); // before opening: the preview size
+        camera.setResolution(
+            { QSize(64, 48), QSize(64, 48), 0 }); // before opening: the preview size
         QList<int> previews;
         connect(&camera, &IAbstractCamera::sgPreviewImage, this,
                 [&](const QImage &image) { previews << image.text("n").toInt(); });
@@ -48,7 +49,7 @@ private slots:
         };
         for (int n = 0; n < 6; ++n)
             feed(n);
-        QCOMPARE(previews, QList<int>({4, 5}));
+        QCOMPARE(previews, QList<int>({ 4, 5 }));
         QVERIFY(camera.captureImage(false).text("n") == "5");
         QVERIFY(camera.captureImage(true).isNull());
         for (int n = 6; n < 11; ++n)
@@ -82,8 +83,13 @@ private slots:
         QList<QSize> sizes;
         for (const CameraResolution &r : list)
             sizes << r.size;
-        QCOMPARE(sizes, (QList<QSize>{{640, 480}, {1280, 720}, {1600, 1200}, {1920, 1080},
-                                      {2592, 1944}, {3264, 2448}}));
+        QCOMPARE(sizes,
+                 (QList<QSize> { { 640, 480 },
+                                 { 1280, 720 },
+                                 { 1600, 1200 },
+                                 { 1920, 1080 },
+                                 { 2592, 1944 },
+                                 { 3264, 2448 } }));
         QCOMPARE(list.first().fps, 0);
         const CameraParameterData p = c->cameraParameter();
         QCOMPARE(p.exposure.defaultValue.toDouble(), (5000 - 1) * 0.42);
@@ -114,8 +120,8 @@ private slots:
         QCOMPARE(preview.size(), size);
         QList<AutoEdgeData> found = c->autoEdgeData();
         QCOMPARE(found.size(), 1);
-        const QVector<QPointF> truth =
-            SyntheticScene::pageCorners("document", SyntheticMotion(), size, 0);
+        const QVector<QPointF> truth
+            = SyntheticScene::pageCorners("document", SyntheticMotion(), size, 0);
         QVERIFY(sameQuad(found[0].points, truth, 0.015 * std::hypot(size.width(), size.height())));
         QVERIFY(orangePixels(preview) > size.width() / 2);
         const QImage last = c->captureImage(false);
@@ -158,8 +164,9 @@ private slots:
         // Streamed at the capture size once, so that the device is quick to deliver it.
         openAndWait(QSize(1920, 1080), true);
         QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 2, 5000);
-        c->setResolution({QSize(640, 480), QSize(640, 480), 0});
-        QTRY_VERIFY_WITH_TIMEOUT(previews.last().first().value<QImage>().size() == QSize(640, 480), 5000);
+        c->setResolution({ QSize(640, 480), QSize(640, 480), 0 });
+        QTRY_VERIFY_WITH_TIMEOUT(previews.last().first().value<QImage>().size() == QSize(640, 480),
+                                 5000);
         g_scanner_capture_size = QSize(1920, 1080);
         const qint64 asked = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                  std::chrono::steady_clock::now().time_since_epoch())
@@ -187,7 +194,7 @@ private slots:
         g_scanner_capture_size = QSize(1920, 1080);
         c->stillCaptureImage();
         // The page switches back before the still is due: no frame of that size comes.
-        c->setResolution({QSize(800, 600), QSize(800, 600), 0});
+        c->setResolution({ QSize(800, 600), QSize(800, 600), 0 });
         QVERIFY(stills.wait(10000));
         QVERIFY(stills.first().first().value<QImage>().isNull());
         previews.clear();
@@ -203,7 +210,7 @@ private slots:
         QSignalSpy previews(c, &ICamera::sgPreviewImage);
         QSignalSpy stills(c, &ICamera::sgStillImage);
         openAndWait(QSize(640, 480), true);
-        QVERIFY(!c->setResolution({QSize(0, 0), QSize(0, 0), 0}));
+        QVERIFY(!c->setResolution({ QSize(0, 0), QSize(0, 0), 0 }));
         QCOMPARE(c->currentBackend()->currentResolution().size, QSize(640, 480));
         g_scanner_capture_size = QSize(1920, 1080);
         c->stillCaptureImage();
@@ -256,8 +263,8 @@ private slots:
         QVERIFY(captures.wait(5000));
         const QImage lit = captures.first().first().value<QImage>();
         QCOMPARE(lit.size(), QSize(640, 480));
-        const QVector<QPointF> corners =
-            SyntheticScene::pageCorners("document", SyntheticMotion(), QSize(640, 480), 0);
+        const QVector<QPointF> corners
+            = SyntheticScene::pageCorners("document", SyntheticMotion(), QSize(640, 480), 0);
         const QRect page = QPolygonF(corners).boundingRect().toRect();
         const int lines = redPixels(lit, page), none = redPixels(plain, page);
         QVERIFY2(lines > none + page.width(), qPrintable(QString("%1 %2").arg(lines).arg(none)));
@@ -270,8 +277,9 @@ private slots:
             events << f.mid(3).join(' ');
             frames << f.value(2).toInt();
         }
-        QCOMPARE(events, QStringList({"focus_auto 0 lamp on", "exposure_auto 1 laser on",
-                                      "exposure_auto 3 laser off", "focus_auto 1 lamp off"}));
+        QCOMPARE(events,
+                 QStringList({ "focus_auto 0 lamp on", "exposure_auto 1 laser on",
+                               "exposure_auto 3 laser off", "focus_auto 1 lamp off" }));
         QCOMPARE(frames[2] - frames[1], 5);
         QCOMPARE(frames[3], frames[2]);
         QVERIFY(log.first().startsWith("0001:ffff frame "));
@@ -290,7 +298,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 2, 5000);
         previews.clear();
         const auto threadCpuMs = [] {
-            timespec t{};
+            timespec t {};
             clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
             return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
         };
@@ -329,11 +337,11 @@ private slots:
         QTest::addColumn<QString>("fail");
         QTest::addColumn<QList<int>>("codes");
         QTest::addColumn<bool>("busy");
-        QTest::newRow("unplugged") << "unplug:30" << QList<int>{0, 3} << false;
-        QTest::newRow("stalled") << "stall:20" << QList<int>{0, 3} << false;
-        QTest::newRow("busy") << "busy" << QList<int>{1} << true;
-        QTest::newRow("open fails") << "open" << QList<int>{1} << false;
-        QTest::newRow("damaged frames") << "corrupt:5" << QList<int>{0} << false;
+        QTest::newRow("unplugged") << "unplug:30" << QList<int> { 0, 3 } << false;
+        QTest::newRow("stalled") << "stall:20" << QList<int> { 0, 3 } << false;
+        QTest::newRow("busy") << "busy" << QList<int> { 1 } << true;
+        QTest::newRow("open fails") << "open" << QList<int> { 1 } << false;
+        QTest::newRow("damaged frames") << "corrupt:5" << QList<int> { 0 } << false;
     }
     // Each fault reported once with its code (a busy camera said so); a lost camera hands out
     // no picture afterwards: no last frame, a null still and a null armed capture at once.

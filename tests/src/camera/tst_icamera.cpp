@@ -34,7 +34,7 @@ double pictureDifference(const QImage &frame, const QImage &picture)
         const QRgb *q = reinterpret_cast<const QRgb *>(b.constScanLine(y));
         for (int x = 0; x < a.width(); ++x)
             sum += std::abs(qRed(p[x]) - qRed(q[x])) + std::abs(qGreen(p[x]) - qGreen(q[x]))
-                   + std::abs(qBlue(p[x]) - qBlue(q[x]));
+                + std::abs(qBlue(p[x]) - qBlue(q[x]));
     }
     return sum / (3.0 * rows * a.width());
 }
@@ -69,7 +69,7 @@ private slots:
     {
         ICamera *c = ICamera::instance();
         QVERIFY(!c->isRuning());
-        QVERIFY(!c->setResolution({QSize(640, 480), QSize(640, 480), 0}));
+        QVERIFY(!c->setResolution({ QSize(640, 480), QSize(640, 480), 0 }));
         QVERIFY(c->captureImage(false).isNull() && c->captureImage(true).isNull());
         QVERIFY(c->resolutions().isEmpty() && c->autoEdgeData().isEmpty());
         QVERIFY(!c->setFocusAuto() && !c->setExposureAuto() && !c->setWhiteBalanceAuto());
@@ -100,12 +100,18 @@ private slots:
         const QString scannerSecond = "[a]\npid=0001\n[b]\npid=0002\nscanner=true\nlaser=true\n";
         const QString kind3 = "[a]\ntype=3\n";
         const QString upper = "[a]\npid=00AB\nvid=FFFF\nscanner=true\ntype=2\n";
-        QTest::newRow("scanner row second: scanner") << scannerSecond << "scanner" << "0002:ffff";
-        QTest::newRow("scanner row second: visualizer") << scannerSecond << "visualizer" << "0001:ffff";
-        QTest::newRow("kind 3: doccamera refuses") << kind3 << "doccamera" << "";
-        QTest::newRow("kind 3: visualizer") << kind3 << "visualizer" << "0001:ffff";
-        QTest::newRow("no scanner row") << kind3 << "scanner" << "";
-        QTest::newRow("letter case of the row") << upper << "scanner" << "00ab:ffff";
+        QTest::newRow("scanner row second: scanner") << scannerSecond << "scanner"
+                                                     << "0002:ffff";
+        QTest::newRow("scanner row second: visualizer") << scannerSecond << "visualizer"
+                                                        << "0001:ffff";
+        QTest::newRow("kind 3: doccamera refuses") << kind3 << "doccamera"
+                                                   << "";
+        QTest::newRow("kind 3: visualizer") << kind3 << "visualizer"
+                                            << "0001:ffff";
+        QTest::newRow("no scanner row") << kind3 << "scanner"
+                                        << "";
+        QTest::newRow("letter case of the row") << upper << "scanner"
+                                                << "00ab:ffff";
     }
     void pageStarters()
     {
@@ -116,14 +122,15 @@ private slots:
         ICamera *c = ICamera::instance();
         const QSize size(640, 480);
         const bool ok = starter == "scanner" ? c->startScannering(size)
-                        : starter == "visualizer" ? c->startVisualizer(size)
-                                                  : c->startDoccamera(size);
+            : starter == "visualizer"        ? c->startVisualizer(size)
+                                             : c->startDoccamera(size);
         QCOMPARE(ok, !opened.isEmpty());
         QCOMPARE(c->isRuning(), ok);
         QCOMPARE(g_camera_info.deviceId, opened);
         if (starter == "scanner" && ok) {
             QVERIFY(g_camera_info.isScanner);
-            QCOMPARE(g_camera_info.tablePid, ini.contains("00AB") ? QString("00AB") : QString("0002"));
+            QCOMPARE(g_camera_info.tablePid,
+                     ini.contains("00AB") ? QString("00AB") : QString("0002"));
         }
     }
 
@@ -154,9 +161,12 @@ private slots:
         QTest::addColumn<QString>("during");
         QTest::addColumn<QString>("nested");
         QTest::addColumn<bool>("runningAfter");
-        QTest::newRow("close during close") << "close" << "close" << false;
-        QTest::newRow("open during close") << "close" << "open" << true;
-        QTest::newRow("close during the lamp wait") << "lamp" << "close" << false;
+        QTest::newRow("close during close") << "close"
+                                            << "close" << false;
+        QTest::newRow("open during close") << "close"
+                                           << "open" << true;
+        QTest::newRow("close during the lamp wait") << "lamp"
+                                                    << "close" << false;
     }
     void nestedInTheSpin()
     {
@@ -238,18 +248,21 @@ private slots:
     {
         QFETCH(int, pictures);
         QTemporaryDir folder;
-        const QColor papers[] = {QColor(238, 236, 228), QColor(120, 190, 235), QColor(230, 150, 90)};
+        const QColor papers[]
+            = { QColor(238, 236, 228), QColor(120, 190, 235), QColor(230, 150, 90) };
         QList<QImage> photos;
         for (int i = 0; i < pictures; ++i) {
             photos << deskPhoto(papers[i], i);
-            QVERIFY(photos.last().save(folder.filePath(QStringLiteral("IMG_%1.jpg").arg(i + 1)), "JPEG", 90));
+            QVERIFY(photos.last().save(folder.filePath(QStringLiteral("IMG_%1.jpg").arg(i + 1)),
+                                       "JPEG", 90));
         }
         writeIni(QStringLiteral("[a]\nname=Folder\nscene=folder\nfolder=%1\n").arg(folder.path()));
 
         // Every opening of a picture file, as the kernel sees it.
         const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         QVERIFY(watch >= 0);
-        QVERIFY(inotify_add_watch(watch, QFile::encodeName(folder.path()).constData(), IN_OPEN) >= 0);
+        QVERIFY(inotify_add_watch(watch, QFile::encodeName(folder.path()).constData(), IN_OPEN)
+                >= 0);
 
         ICamera *c = ICamera::instance();
         // The first preview and the number of the last: a spy would keep every frame (32 MB
@@ -272,8 +285,9 @@ private slots:
         const double own = pictureDifference(first, photos[n % pictures]);
         QImage black(first.size(), QImage::Format_RGB32);
         black.fill(Qt::black);
-        QVERIFY2(own < 8.0 && pictureDifference(first, black) > 60.0,
-                 qPrintable(QStringLiteral("frame %1 differs by %2 from its picture").arg(n).arg(own)));
+        QVERIFY2(
+            own < 8.0 && pictureDifference(first, black) > 60.0,
+            qPrintable(QStringLiteral("frame %1 differs by %2 from its picture").arg(n).arg(own)));
         // Each picture shown at least three times over.
         QTRY_VERIFY_WITH_TIMEOUT(last > 3 * pictures + n, 20000);
         c->closeCamera();

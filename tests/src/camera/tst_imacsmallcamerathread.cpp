@@ -1,9 +1,9 @@
 // The secondary camera on synthetic cameras: its size, a close during set-up, a lost device.
 
 #include "../testhome.h"
+#include "app/iglobals.h"
 #include "camera/avfoundation/imacsmallcamerathread.h"
 #include "camera/synthetic/isyntheticcamera.h"
-#include "app/iglobals.h"
 #include "testmain/testmain.h"
 
 #include <QFile>
@@ -24,7 +24,8 @@ private slots:
         const QString ini = m_home.filePath("cameras.ini");
         QFile file(ini);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[wide]\nname=Wide\npid=0002\nmodes=MJPG 320x240@30, MJPG 640x480@30, MJPG 1280x720@30\n"
+        file.write("[wide]\nname=Wide\npid=0002\nmodes=MJPG 320x240@30, MJPG 640x480@30, MJPG "
+                   "1280x720@30\n"
                    "[narrow]\nname=Narrow\npid=0003\nmodes=MJPG 320x240@30, YUYV 352x288@30\n"
                    "[lost]\nname=Lost\npid=0004\nmodes=MJPG 640x480@30\nfail=unplug:10\n");
         file.close();
@@ -37,11 +38,12 @@ private slots:
         QTest::addColumn<QSize>("requested");
         QTest::addColumn<QSize>("expected");
         QTest::newRow("first at least 400 wide")
-            << QList<QSize>{{320, 240}, {640, 480}, {1280, 720}} << QSize(-1, -1) << QSize(640, 480);
-        QTest::newRow("all narrow: native") << QList<QSize>{{320, 240}, {352, 288}} << QSize(-1, -1)
-                                            << QSize(352, 288);
-        QTest::newRow("offered request kept") << QList<QSize>{{320, 240}, {1280, 720}} << QSize(1280, 720)
-                                              << QSize(1280, 720);
+            << QList<QSize> { { 320, 240 }, { 640, 480 }, { 1280, 720 } } << QSize(-1, -1)
+            << QSize(640, 480);
+        QTest::newRow("all narrow: native")
+            << QList<QSize> { { 320, 240 }, { 352, 288 } } << QSize(-1, -1) << QSize(352, 288);
+        QTest::newRow("offered request kept")
+            << QList<QSize> { { 320, 240 }, { 1280, 720 } } << QSize(1280, 720) << QSize(1280, 720);
     }
     void chooseSize()
     {

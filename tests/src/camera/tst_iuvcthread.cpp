@@ -65,7 +65,7 @@ std::vector<unsigned char> yuyvBytes(int w, int h, int step, quint32 seed)
 uvc_frame_t makeFrame(std::vector<unsigned char> &bytes, int w, int h, int step,
                       uvc_frame_format format, size_t used)
 {
-    uvc_frame_t f{};
+    uvc_frame_t f {};
     f.data = bytes.data();
     f.data_bytes = used;
     f.width = uint32_t(w);
@@ -95,8 +95,8 @@ struct Descriptors
         size_t total = 0;
         for (const auto &f : spec)
             total += size_t(f.second.size());
-        frames.assign(total, uvc_frame_desc_t{});
-        formats.assign(size_t(spec.size()), uvc_format_desc_t{});
+        frames.assign(total, uvc_frame_desc_t {});
+        formats.assign(size_t(spec.size()), uvc_format_desc_t {});
         size_t k = 0;
         for (int i = 0; i < spec.size(); ++i) {
             uvc_format_desc_t &fmt = formats[size_t(i)];
@@ -125,7 +125,7 @@ QString sizes(const QList<CameraResolution> &list)
 QString dumpPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
-           + QStringLiteral("/other/zkcamerainfo");
+        + QStringLiteral("/other/zkcamerainfo");
 }
 
 } // namespace
@@ -237,7 +237,7 @@ void TestIUvcThread::yuyvFrames()
     QFETCH(int, shortBy);
     QFETCH(bool, decoded);
     IUvcThread camera;
-    camera.setStreamState(UVC_FRAME_FORMAT_YUYV, {}, {QSize(640, 480), QSize(640, 480), 30});
+    camera.setStreamState(UVC_FRAME_FORMAT_YUYV, {}, { QSize(640, 480), QSize(640, 480), 30 });
     QSignalSpy preview(&camera, &IAbstractCamera::sgPreviewImage);
     std::vector<unsigned char> bytes = yuyvBytes(width, height, step, 7);
     uvc_frame_t frame = makeFrame(bytes, width, height, step, UVC_FRAME_FORMAT_YUYV,
@@ -270,7 +270,7 @@ void TestIUvcThread::mjpegFrame()
     buffer.open(QIODevice::WriteOnly);
     QVERIFY(scene.save(&buffer, "JPG", 90));
     IUvcThread camera;
-    camera.setStreamState(UVC_FRAME_FORMAT_MJPEG, {}, {QSize(160, 120), QSize(160, 120), 30});
+    camera.setStreamState(UVC_FRAME_FORMAT_MJPEG, {}, { QSize(160, 120), QSize(160, 120), 30 });
     std::vector<unsigned char> bytes(jpeg.begin(), jpeg.end());
     uvc_frame_t frame = makeFrame(bytes, 160, 120, 0, UVC_FRAME_FORMAT_MJPEG, bytes.size());
     camera.uvccallbackfun2(&frame);
@@ -306,12 +306,13 @@ void TestIUvcThread::mirroring()
     QFETCH(int, mode);
     QFETCH(QPoint, topLeftFrom);
     IUvcThread camera;
-    camera.setStreamState(UVC_FRAME_FORMAT_YUYV, {}, {QSize(8, 8), QSize(8, 8), 30});
+    camera.setStreamState(UVC_FRAME_FORMAT_YUYV, {}, { QSize(8, 8), QSize(8, 8), 30 });
     camera.flip(FlipType(mode));
     std::vector<unsigned char> bytes = yuyvBytes(8, 8, 16, 3);
     uvc_frame_t frame = makeFrame(bytes, 8, 8, 16, UVC_FRAME_FORMAT_YUYV, bytes.size());
     camera.uvccallbackfun2(&frame);
-    const unsigned char *pair = &bytes[size_t(topLeftFrom.y()) * 16 + size_t(topLeftFrom.x() / 2) * 4];
+    const unsigned char *pair
+        = &bytes[size_t(topLeftFrom.y()) * 16 + size_t(topLeftFrom.x() / 2) * 4];
     QCOMPARE(camera.captureImage(false).pixel(0, 0),
              yuvPixel(pair[(topLeftFrom.x() % 2) * 2], pair[1], pair[3]));
 }
@@ -327,7 +328,7 @@ void TestIUvcThread::armedCaptureWritesRegisters()
         writtenAfterFrame << frameNo;
         return 0;
     };
-    camera.setStreamState(UVC_FRAME_FORMAT_YUYV, {}, {QSize(16, 8), QSize(16, 8), 30});
+    camera.setStreamState(UVC_FRAME_FORMAT_YUYV, {}, { QSize(16, 8), QSize(16, 8), 30 });
     QSignalSpy captured(&camera, &IAbstractCamera::sgCaptureImage);
     QVERIFY(camera.captureImage(true).isNull());
     std::vector<unsigned char> bytes;
@@ -337,9 +338,9 @@ void TestIUvcThread::armedCaptureWritesRegisters()
         // Register writes are queued out of the callback; run them before the next frame.
         QCoreApplication::processEvents();
     }
-    const QList<QPair<int, int>> want = {{112, 1}, {114, 1}, {112, 0}, {114, 0}};
+    const QList<QPair<int, int>> want = { { 112, 1 }, { 114, 1 }, { 112, 0 }, { 114, 0 } };
     QCOMPARE(writes, want);
-    QCOMPARE(writtenAfterFrame, (QList<int>{1, 1, 6, 6}));
+    QCOMPARE(writtenAfterFrame, (QList<int> { 1, 1, 6, 6 }));
     QCOMPARE(captured.count(), 1);
     const QImage shot = captured.first().first().value<QImage>();
     QCOMPARE(shot.pixel(0, 0), yuvPixel(20 + 6 * 20, 128, 128));
@@ -371,7 +372,7 @@ void TestIUvcThread::silenceWatchdog()
     QFETCH(bool, lost);
     IUvcThread camera;
     camera.registerWriter = [](int, int) { return 0; };
-    camera.setStreamState(UVC_FRAME_FORMAT_YUYV, {}, {QSize(16, 8), QSize(16, 8), 30});
+    camera.setStreamState(UVC_FRAME_FORMAT_YUYV, {}, { QSize(16, 8), QSize(16, 8), 30 });
     std::vector<unsigned char> bytes;
     bool feeding = true;
     QTimer feeder;
@@ -424,7 +425,7 @@ void TestIUvcThread::silenceWatchdog()
 void TestIUvcThread::stillTakesNextFrame()
 {
     IUvcThread camera;
-    camera.setStreamState(UVC_FRAME_FORMAT_YUYV, {}, {QSize(8, 8), QSize(8, 8), 30});
+    camera.setStreamState(UVC_FRAME_FORMAT_YUYV, {}, { QSize(8, 8), QSize(8, 8), 30 });
     camera.flip(FlipHorizontal);
     QSignalSpy still(&camera, &IAbstractCamera::sgStillImage);
     QSignalSpy preview(&camera, &IAbstractCamera::sgPreviewImage);
@@ -448,12 +449,12 @@ void TestIUvcThread::stillTakesNextFrame()
 void TestIUvcThread::descriptorResolutions()
 {
     Descriptors both;
-    both.build({{UVC_VS_FORMAT_UNCOMPRESSED, {{QSize(640, 480), 333333}}},
-                {UVC_VS_FORMAT_MJPEG,
-                 {{QSize(1280, 720), 333333},
-                  {QSize(640, 480), 0},
-                  {QSize(1920, 1080), 666666},
-                  {QSize(640, 360), 333333}}}});
+    both.build({ { UVC_VS_FORMAT_UNCOMPRESSED, { { QSize(640, 480), 333333 } } },
+                 { UVC_VS_FORMAT_MJPEG,
+                   { { QSize(1280, 720), 333333 },
+                     { QSize(640, 480), 0 },
+                     { QSize(1920, 1080), 666666 },
+                     { QSize(640, 360), 333333 } } } });
     uvc_frame_format format = UVC_FRAME_FORMAT_YUYV;
     const uvc_format_desc_t *chosen = IUvcThread::chooseFormat(both.formats.data(), &format);
     QCOMPARE(int(format), int(UVC_FRAME_FORMAT_MJPEG));
@@ -462,8 +463,8 @@ void TestIUvcThread::descriptorResolutions()
              QStringLiteral("640x480@10 640x360@30 1280x720@30 1920x1080@15"));
 
     Descriptors yuyvOnly;
-    yuyvOnly.build({{UVC_VS_FORMAT_UNCOMPRESSED, {{QSize(320, 240), 333333}}},
-                    {UVC_VS_FORMAT_UNCOMPRESSED, {{QSize(640, 480), 333333}}}});
+    yuyvOnly.build({ { UVC_VS_FORMAT_UNCOMPRESSED, { { QSize(320, 240), 333333 } } },
+                     { UVC_VS_FORMAT_UNCOMPRESSED, { { QSize(640, 480), 333333 } } } });
     chosen = IUvcThread::chooseFormat(yuyvOnly.formats.data(), &format);
     QCOMPARE(int(format), int(UVC_FRAME_FORMAT_YUYV));
     QCOMPARE(sizes(IUvcThread::resolutionsOf(chosen)), QStringLiteral("320x240@30"));
@@ -472,19 +473,19 @@ void TestIUvcThread::descriptorResolutions()
 
 void TestIUvcThread::chooseResolution_data()
 {
-    const QList<CameraResolution> list = {{QSize(640, 480), QSize(640, 480), 30},
-                                          {QSize(2592, 1944), QSize(1920, 1080), 15},
-                                          {QSize(3264, 2448), QSize(3264, 2448), 10}};
+    const QList<CameraResolution> list = { { QSize(640, 480), QSize(640, 480), 30 },
+                                           { QSize(2592, 1944), QSize(1920, 1080), 15 },
+                                           { QSize(3264, 2448), QSize(3264, 2448), 10 } };
     QTest::addColumn<QList<CameraResolution>>("list");
     QTest::addColumn<CameraResolution>("current");
     QTest::addColumn<CameraResolution>("chosen");
     QTest::newRow("0x0 takes the last")
-        << list << CameraResolution{QSize(0, 0), QSize(0, 0), 0} << list.last();
+        << list << CameraResolution { QSize(0, 0), QSize(0, 0), 0 } << list.last();
     QTest::newRow("unknown takes the first")
-        << list << CameraResolution{QSize(800, 600), QSize(800, 600), 25} << list.first();
+        << list << CameraResolution { QSize(800, 600), QSize(800, 600), 25 } << list.first();
     QTest::newRow("enlarged entry streams at its real size")
-        << list << CameraResolution{QSize(2592, 1944), QSize(2592, 1944), 0}
-        << CameraResolution{QSize(1920, 1080), QSize(2592, 1944), 15};
+        << list << CameraResolution { QSize(2592, 1944), QSize(2592, 1944), 0 }
+        << CameraResolution { QSize(1920, 1080), QSize(2592, 1944), 15 };
 }
 
 void TestIUvcThread::chooseResolution()
@@ -506,7 +507,7 @@ void TestIUvcThread::exposureDefault()
 void TestIUvcThread::setResolutionBeforeOpen()
 {
     IUvcThread camera;
-    QVERIFY(!camera.setResolution({QSize(1280, 720), QSize(1280, 720), 30}));
+    QVERIFY(!camera.setResolution({ QSize(1280, 720), QSize(1280, 720), 30 }));
     QCOMPARE(camera.currentResolution().size, QSize(1280, 720));
     QVERIFY(!camera.setFocus(10));
     QVERIFY(!camera.setFocusAuto());
@@ -515,17 +516,21 @@ void TestIUvcThread::setResolutionBeforeOpen()
 
 void TestIUvcThread::analysisFile_data()
 {
-    const QByteArray frame1 = "FrameDescriptor(1)\n\t\t\tsize: 1920x1080\n\t\t\tinterval[0]: 333333 = 1/30\n"
-                              "\t\t\tinterval[1]: 666666 = 1/15\n";
-    const QByteArray frame2 = "FrameDescriptor(2)\n\t\t\tsize: 1280x720\n\t\t\tinterval[0]: 333333 = 1/30\n"
-                              "\t\t\tinterval[1]: 666666 = 1/15\n";
+    const QByteArray frame1
+        = "FrameDescriptor(1)\n\t\t\tsize: 1920x1080\n\t\t\tinterval[0]: 333333 = 1/30\n"
+          "\t\t\tinterval[1]: 666666 = 1/15\n";
+    const QByteArray frame2
+        = "FrameDescriptor(2)\n\t\t\tsize: 1280x720\n\t\t\tinterval[0]: 333333 = 1/30\n"
+          "\t\t\tinterval[1]: 666666 = 1/15\n";
     QTest::addColumn<QByteArray>("dump");
     QTest::addColumn<QString>("list");
     QTest::newRow("MJPEG section of two descriptors")
-        << QByteArray("UncompressedFormat(1)\n\t\t\tFrameDescriptor(1)\n\t\t\tsize: 640x480\n\t\t\t"
-                      "interval[0]: 333333 = 1/30\nMJPEGFormat(2) (MJPG)\n\t\t\t" + frame1 + frame2
-                      + "UncompressedFormat(3)\n\t\t\tFrameDescriptor(1)\n\t\t\tsize: 320x240\n\t\t\t"
-                        "interval[0]: 1/30\n")
+        << QByteArray(
+               "UncompressedFormat(1)\n\t\t\tFrameDescriptor(1)\n\t\t\tsize: 640x480\n\t\t\t"
+               "interval[0]: 333333 = 1/30\nMJPEGFormat(2) (MJPG)\n\t\t\t"
+               + frame1 + frame2
+               + "UncompressedFormat(3)\n\t\t\tFrameDescriptor(1)\n\t\t\tsize: 320x240\n\t\t\t"
+                 "interval[0]: 1/30\n")
         << QStringLiteral("1280x720@30 1280x720@15 1920x1080@30 1920x1080@15");
     QTest::newRow("no (MJPG): from the start")
         << QByteArray(frame2 + frame1)
@@ -561,8 +566,8 @@ void TestIUvcThread::analysisFileMissing()
 {
     QFile::remove(dumpPath());
     IUvcThread camera;
-    camera.setStreamState(UVC_FRAME_FORMAT_YUYV, {{QSize(8, 8), QSize(8, 8), 30}},
-                          {QSize(8, 8), QSize(8, 8), 30});
+    camera.setStreamState(UVC_FRAME_FORMAT_YUYV, { { QSize(8, 8), QSize(8, 8), 30 } },
+                          { QSize(8, 8), QSize(8, 8), 30 });
     const CameraResolution r = camera.analysisFile();
     QCOMPARE(r.size, QSize(8, 8));
     QCOMPARE(sizes(camera.resolutions()), QStringLiteral("8x8@30"));

@@ -3,10 +3,10 @@
 // error paths through the real system calls.
 
 #include "../testhome.h"
+#include "app/iglobals.h"
 #include "camera/avfoundation/iavfoundationthread.h"
 #include "camera/framedecoder.h"
 #include "fakeuvcdriver.h"
-#include "app/iglobals.h"
 #include "platform/v4l2/iv4l2device.h"
 #include "platform/v4l2/v4l2system.h"
 #include "testmain/testmain.h"
@@ -15,8 +15,8 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
-#include <poll.h>
 #include <linux/videodev2.h>
+#include <poll.h>
 
 Q_DECLARE_METATYPE(VideoDeviceError)
 
@@ -50,7 +50,7 @@ private:
     // Opens the camera thread at size and waits for its result code.
     int openThread(IAVFoundationThread &camera, const QString &id, const QSize &size)
     {
-        camera.setResolution({size, size, 0});
+        camera.setResolution({ size, size, 0 });
         QSignalSpy result(&camera, &IAbstractCamera::sgResult);
         camera.openCamera(id, false);
         if (!result.wait(5000))
@@ -133,8 +133,9 @@ private slots:
         QVERIFY(device);
         const QList<VideoMode> modes = device->modes();
         QCOMPARE(modes.size(), 4);
-        QCOMPARE(sizesOf(modes, kFourccMjpeg), (QList<QSize>{{640, 480}, {1280, 720}, {1920, 1080}}));
-        QCOMPARE(sizesOf(modes, kFourccYuyv), (QList<QSize>{{640, 480}}));
+        QCOMPARE(sizesOf(modes, kFourccMjpeg),
+                 (QList<QSize> { { 640, 480 }, { 1280, 720 }, { 1920, 1080 } }));
+        QCOMPARE(sizesOf(modes, kFourccYuyv), (QList<QSize> { { 640, 480 } }));
         for (const VideoMode &m : modes)
             QCOMPARE(m.fps, 30);
     }
@@ -145,12 +146,15 @@ private slots:
         QTest::addColumn<QSize>("max");
         QTest::addColumn<QSize>("step");
         QTest::addColumn<QList<QSize>>("expected");
-        QTest::newRow("continuous") << QSize(600, 400) << QSize(1300, 800) << QSize(1, 1)
-                                    << QList<QSize>{{640, 480}, {800, 600}, {1024, 768}, {1280, 720}};
-        QTest::newRow("stepwise 16") << QSize(0, 0) << QSize(1920, 1080) << QSize(16, 16)
-                                     << QList<QSize>{{320, 240}, {640, 480}, {1024, 768},
-                                                     {1280, 720}, {1280, 960}, {1280, 1024}};
-        QTest::newRow("nothing inside") << QSize(100, 100) << QSize(200, 200) << QSize(1, 1) << QList<QSize>{};
+        QTest::newRow("continuous")
+            << QSize(600, 400) << QSize(1300, 800) << QSize(1, 1)
+            << QList<QSize> { { 640, 480 }, { 800, 600 }, { 1024, 768 }, { 1280, 720 } };
+        QTest::newRow("stepwise 16")
+            << QSize(0, 0) << QSize(1920, 1080) << QSize(16, 16)
+            << QList<QSize> { { 320, 240 },  { 640, 480 },  { 1024, 768 },
+                              { 1280, 720 }, { 1280, 960 }, { 1280, 1024 } };
+        QTest::newRow("nothing inside")
+            << QSize(100, 100) << QSize(200, 200) << QSize(1, 1) << QList<QSize> {};
     }
     void commonSizes()
     {
@@ -181,13 +185,13 @@ private slots:
         VideoDeviceError error;
         auto device = IV4l2Device::open(FakeUvcDriver::kCameraA, &error);
         QVERIFY(device);
-        QCOMPARE(device->setMode({kFourccYuyv, QSize(640, 480), 30}), VideoDeviceError::Ok);
+        QCOMPARE(device->setMode({ kFourccYuyv, QSize(640, 480), 30 }), VideoDeviceError::Ok);
         QCOMPARE(device->start(), VideoDeviceError::Ok);
         QVERIFY(device->eventFd() >= 0);
         VideoBuffer buffer;
         VideoDeviceError got = VideoDeviceError::WouldBlock;
         for (int wakes = 0; wakes < 1000 && got == VideoDeviceError::WouldBlock; ++wakes) {
-            pollfd p{device->eventFd(), POLLIN, 0};
+            pollfd p { device->eventFd(), POLLIN, 0 };
             QVERIFY(::poll(&p, 1, 5000) == 1); // the node's readiness, as the camera thread waits
             got = device->dequeue(&buffer);
         }
@@ -232,7 +236,8 @@ private slots:
         QVERIFY(indexOf(calls, "REQBUFS 4", fmt) < on);
         const int off = calls.lastIndexOf("STREAMOFF");
         QVERIFY(off > on);
-        QCOMPARE(calls.mid(off + 1), (QStringList{"munmap", "munmap", "munmap", "munmap", "REQBUFS 0", "close"}));
+        QCOMPARE(calls.mid(off + 1),
+                 (QStringList { "munmap", "munmap", "munmap", "munmap", "REQBUFS 0", "close" }));
         QCOMPARE(m_driver->mappedCount(), 0);
     }
 
@@ -275,10 +280,10 @@ private slots:
         };
         IAVFoundationThread camera;
         QSignalSpy result(&camera, &IAbstractCamera::sgResult);
-        camera.setResolution({QSize(640, 480), QSize(640, 480), 0});
+        camera.setResolution({ QSize(640, 480), QSize(640, 480), 0 });
         camera.openCamera(FakeUvcDriver::kCameraA, false);
-        QTRY_VERIFY_WITH_TIMEOUT(!result.isEmpty()
-                                     && result.last().first().value<IResult>().code == code, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !result.isEmpty() && result.last().first().value<IResult>().code == code, 10000);
         const int count = result.count();
         camera.closeCamera();
         QCOMPARE(result.count(), count);
@@ -302,13 +307,14 @@ private slots:
         QCOMPARE(openThread(camera, FakeUvcDriver::kCameraA, QSize(640, 480)), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!previews.isEmpty(), 5000);
         m_driver->clearCalls();
-        QVERIFY(camera.setResolution({QSize(1920, 1080), QSize(1920, 1080), 0}));
-        QTRY_VERIFY_WITH_TIMEOUT(previews.last().first().value<QImage>().size() == QSize(1920, 1080), 5000);
+        QVERIFY(camera.setResolution({ QSize(1920, 1080), QSize(1920, 1080), 0 }));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            previews.last().first().value<QImage>().size() == QSize(1920, 1080), 5000);
         const QStringList calls = m_driver->calls();
         const int off = indexOf(calls, "STREAMOFF");
         const int freed = indexOf(calls, "REQBUFS 0", off);
         QVERIFY(off >= 0);
-        QCOMPARE(calls.mid(off + 1, 4), (QStringList{"munmap", "munmap", "munmap", "munmap"}));
+        QCOMPARE(calls.mid(off + 1, 4), (QStringList { "munmap", "munmap", "munmap", "munmap" }));
         QCOMPARE(freed, off + 5);
         QCOMPARE(calls.value(freed + 1), QString("S_FMT MJPG 1920x1080"));
         camera.closeCamera();
@@ -326,13 +332,18 @@ private slots:
         QCOMPARE(device->controlRange(VideoControl::Brightness, &range), VideoDeviceError::Ok);
         QCOMPARE(range.minimum, -64);
         QCOMPARE(range.maximum, 64);
-        QCOMPARE(device->controlRange(VideoControl::ExposureAbsolute, &range), VideoDeviceError::Ok);
+        QCOMPARE(device->controlRange(VideoControl::ExposureAbsolute, &range),
+                 VideoDeviceError::Ok);
         QCOMPARE(range.defaultValue, 250);
-        QCOMPARE(device->controlRange(VideoControl::FocusAbsolute, &range), VideoDeviceError::NotSupported);
-        QCOMPARE(device->setControl(VideoControl::Contrast, 200), VideoDeviceError::Io); // out of range
+        QCOMPARE(device->controlRange(VideoControl::FocusAbsolute, &range),
+                 VideoDeviceError::NotSupported);
+        QCOMPARE(device->setControl(VideoControl::Contrast, 200),
+                 VideoDeviceError::Io); // out of range
         // The automatic exposure item is the one the menu offers.
-        QCOMPARE(device->setControl(VideoControl::ExposureAuto, kExposureAuto), VideoDeviceError::Ok);
-        QCOMPARE(m_driver->controlValue(V4L2_CID_EXPOSURE_AUTO), int(V4L2_EXPOSURE_APERTURE_PRIORITY));
+        QCOMPARE(device->setControl(VideoControl::ExposureAuto, kExposureAuto),
+                 VideoDeviceError::Ok);
+        QCOMPARE(m_driver->controlValue(V4L2_CID_EXPOSURE_AUTO),
+                 int(V4L2_EXPOSURE_APERTURE_PRIORITY));
         device.reset();
 
         IAVFoundationThread camera;
@@ -348,8 +359,9 @@ private slots:
         QStringList controlCalls = m_driver->calls().filter("S_CTRL");
         const QString exposure = QString::number(V4L2_CID_EXPOSURE_AUTO);
         const QString focus = QString::number(V4L2_CID_FOCUS_AUTO);
-        QCOMPARE(controlCalls, (QStringList{"S_CTRL " + exposure + " 1", "S_CTRL " + exposure + " 3",
-                                            "S_CTRL " + focus + " 1"}));
+        QCOMPARE(controlCalls,
+                 (QStringList { "S_CTRL " + exposure + " 1", "S_CTRL " + exposure + " 3",
+                                "S_CTRL " + focus + " 1" }));
         camera.closeCamera();
     }
 

@@ -19,18 +19,28 @@ private slots:
 
 void TestPlugFilter::decide_data()
 {
-    const Props usbCamera = {{"SUBSYSTEM", "usb"}, {"DEVTYPE", "usb_device"},
-                             {"ID_VENDOR_ID", "046d"}, {"ID_MODEL_ID", "0825"},
-                             {"ID_USB_INTERFACES", ":0e0100:0e0200:010100:010200:"}};
-    const Props keyboard = {{"SUBSYSTEM", "usb"}, {"DEVTYPE", "usb_device"},
-                            {"ID_VENDOR_ID", "046d"}, {"ID_MODEL_ID", "c31c"},
-                            {"ID_USB_INTERFACES", ":030101:030000:"}};
-    const Props usbInterface = {{"SUBSYSTEM", "usb"}, {"DEVTYPE", "usb_interface"},
-                                {"PRODUCT", "46d/825/12"}, {"INTERFACE", "14/1/0"}};
-    const Props videoNode = {{"SUBSYSTEM", "video4linux"}, {"ID_VENDOR_ID", "046d"},
-                             {"ID_MODEL_ID", "0825"}, {"ID_V4L_CAPABILITIES", ":capture:"}};
-    const Props metadataNode = {{"SUBSYSTEM", "video4linux"}, {"ID_VENDOR_ID", "046d"},
-                                {"ID_MODEL_ID", "0825"}, {"ID_V4L_CAPABILITIES", ":"}};
+    const Props usbCamera = { { "SUBSYSTEM", "usb" },
+                              { "DEVTYPE", "usb_device" },
+                              { "ID_VENDOR_ID", "046d" },
+                              { "ID_MODEL_ID", "0825" },
+                              { "ID_USB_INTERFACES", ":0e0100:0e0200:010100:010200:" } };
+    const Props keyboard = { { "SUBSYSTEM", "usb" },
+                             { "DEVTYPE", "usb_device" },
+                             { "ID_VENDOR_ID", "046d" },
+                             { "ID_MODEL_ID", "c31c" },
+                             { "ID_USB_INTERFACES", ":030101:030000:" } };
+    const Props usbInterface = { { "SUBSYSTEM", "usb" },
+                                 { "DEVTYPE", "usb_interface" },
+                                 { "PRODUCT", "46d/825/12" },
+                                 { "INTERFACE", "14/1/0" } };
+    const Props videoNode = { { "SUBSYSTEM", "video4linux" },
+                              { "ID_VENDOR_ID", "046d" },
+                              { "ID_MODEL_ID", "0825" },
+                              { "ID_V4L_CAPABILITIES", ":capture:" } };
+    const Props metadataNode = { { "SUBSYSTEM", "video4linux" },
+                                 { "ID_VENDOR_ID", "046d" },
+                                 { "ID_MODEL_ID", "0825" },
+                                 { "ID_V4L_CAPABILITIES", ":" } };
     Props productOnly = usbCamera;
     productOnly.remove("ID_VENDOR_ID");
     productOnly.remove("ID_MODEL_ID");
@@ -45,17 +55,28 @@ void TestPlugFilter::decide_data()
     QTest::addColumn<int>("change");
     QTest::addColumn<QString>("vid");
     QTest::addColumn<QString>("pid");
-    QTest::newRow("usb: camera added") << with(usbCamera, "add") << true << 1 << "046d" << "0825";
-    QTest::newRow("usb: camera removed") << with(usbCamera, "remove") << true << -1 << "046d" << "0825";
-    QTest::newRow("usb: ids from PRODUCT") << with(productOnly, "remove") << true << -1 << "046d" << "0825";
-    QTest::newRow("usb: camera bound") << with(usbCamera, "bind") << true << 0 << "" << "";
-    QTest::newRow("usb: video node removed") << with(videoNode, "remove") << true << 0 << "" << "";
-    QTest::newRow("usb: keyboard added") << with(keyboard, "add") << true << 0 << "" << "";
-    QTest::newRow("usb: interface added") << with(usbInterface, "add") << true << 0 << "" << "";
-    QTest::newRow("v4l2: node added") << with(videoNode, "add") << false << 1 << "046d" << "0825";
-    QTest::newRow("v4l2: node removed") << with(videoNode, "remove") << false << -1 << "046d" << "0825";
-    QTest::newRow("v4l2: metadata node") << with(metadataNode, "add") << false << 0 << "" << "";
-    QTest::newRow("v4l2: usb camera") << with(usbCamera, "add") << false << 0 << "" << "";
+    QTest::newRow("usb: camera added") << with(usbCamera, "add") << true << 1 << "046d"
+                                       << "0825";
+    QTest::newRow("usb: camera removed") << with(usbCamera, "remove") << true << -1 << "046d"
+                                         << "0825";
+    QTest::newRow("usb: ids from PRODUCT") << with(productOnly, "remove") << true << -1 << "046d"
+                                           << "0825";
+    QTest::newRow("usb: camera bound") << with(usbCamera, "bind") << true << 0 << ""
+                                       << "";
+    QTest::newRow("usb: video node removed") << with(videoNode, "remove") << true << 0 << ""
+                                             << "";
+    QTest::newRow("usb: keyboard added") << with(keyboard, "add") << true << 0 << ""
+                                         << "";
+    QTest::newRow("usb: interface added") << with(usbInterface, "add") << true << 0 << ""
+                                          << "";
+    QTest::newRow("v4l2: node added") << with(videoNode, "add") << false << 1 << "046d"
+                                      << "0825";
+    QTest::newRow("v4l2: node removed") << with(videoNode, "remove") << false << -1 << "046d"
+                                        << "0825";
+    QTest::newRow("v4l2: metadata node") << with(metadataNode, "add") << false << 0 << ""
+                                         << "";
+    QTest::newRow("v4l2: usb camera") << with(usbCamera, "add") << false << 0 << ""
+                                      << "";
 }
 
 void TestPlugFilter::decide()

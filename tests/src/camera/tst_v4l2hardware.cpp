@@ -29,14 +29,14 @@ private slots:
         const QList<VideoMode> modes = device->modes();
         QVERIFY(!modes.isEmpty());
         MjpegDecoder mjpeg;
-        for (const VideoMode &mode : {modes.first(), modes.last()}) {
+        for (const VideoMode &mode : { modes.first(), modes.last() }) {
             QCOMPARE(device->setMode(mode), VideoDeviceError::Ok);
             QCOMPARE(device->start(), VideoDeviceError::Ok);
             int frames = 0;
             QElapsedTimer clock;
             clock.start();
             while (frames < 60 && clock.elapsed() < 20000) {
-                pollfd p{device->eventFd(), POLLIN, 0};
+                pollfd p { device->eventFd(), POLLIN, 0 };
                 ::poll(&p, 1, 1000);
                 VideoBuffer buffer;
                 const VideoDeviceError e = device->dequeue(&buffer);
@@ -55,7 +55,8 @@ private slots:
         }
         VideoControlRange range;
         if (device->controlRange(VideoControl::Brightness, &range) == VideoDeviceError::Ok)
-            QCOMPARE(device->setControl(VideoControl::Brightness, range.current), VideoDeviceError::Ok);
+            QCOMPARE(device->setControl(VideoControl::Brightness, range.current),
+                     VideoDeviceError::Ok);
     }
 };
 

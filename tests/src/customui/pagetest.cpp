@@ -1,17 +1,17 @@
 #include "pagetest.h"
-#include "../testtime.h"
 #include "../../testpath.h"
+#include "../testtime.h"
 
-#include "camera/icamera.h"
-#include "camera/synthetic/isyntheticcamera.h"
-#include "customui/components/icontinuouscameraframe.h"
-#include "kit/itimemsgbox.h"
 #include "app/iapplication.h"
 #include "app/iapplog.h"
 #include "app/iglobals.h"
 #include "app/iinifile.h"
 #include "app/mainframe.h"
+#include "camera/icamera.h"
+#include "camera/synthetic/isyntheticcamera.h"
 #include "core/codecs.h"
+#include "customui/components/icontinuouscameraframe.h"
+#include "kit/itimemsgbox.h"
 #include "platform/ideviceevents.h"
 
 #include <QApplication>
@@ -90,14 +90,35 @@ bool makeFolder(const QString &path)
 
 } // namespace
 
-IApplication *app() { return state().app; }
-MainFrame *frame() { return state().app ? state().app->mainFrame() : nullptr; }
-IFakeDeviceSource *devices() { return state().devices; }
+IApplication *app()
+{
+    return state().app;
+}
+MainFrame *frame()
+{
+    return state().app ? state().app->mainFrame() : nullptr;
+}
+IFakeDeviceSource *devices()
+{
+    return state().devices;
+}
 
-QString home() { return state().home->path(); }
-QString photoFolder() { return home() + QStringLiteral("/photo"); }
-QString documentFolder() { return home() + QStringLiteral("/document"); }
-QString cameraIni() { return home() + QStringLiteral("/cameras.ini"); }
+QString home()
+{
+    return state().home->path();
+}
+QString photoFolder()
+{
+    return home() + QStringLiteral("/photo");
+}
+QString documentFolder()
+{
+    return home() + QStringLiteral("/document");
+}
+QString cameraIni()
+{
+    return home() + QStringLiteral("/cameras.ini");
+}
 
 void setCameras(const QMap<QString, QString> &cameras)
 {
@@ -105,7 +126,10 @@ void setCameras(const QMap<QString, QString> &cameras)
     writeCameraIni();
 }
 
-QMap<QString, QString> cameras() { return state().cameras; }
+QMap<QString, QString> cameras()
+{
+    return state().cameras;
+}
 
 void plug(const QString &group, const QString &keys)
 {
@@ -184,10 +208,14 @@ void answerModal(std::function<void(QWidget *dialog)> answer, int timeoutMs)
 
 void dropAnswers()
 {
-    qDeleteAll(qApp->findChildren<QTimer *>(QStringLiteral("pagetest answer"), Qt::FindDirectChildrenOnly));
+    qDeleteAll(qApp->findChildren<QTimer *>(QStringLiteral("pagetest answer"),
+                                            Qt::FindDirectChildrenOnly));
 }
 
-QWidget *modalDialog() { return QApplication::activeModalWidget(); }
+QWidget *modalDialog()
+{
+    return QApplication::activeModalWidget();
+}
 
 void answerSettings(int count, int interval)
 {
@@ -215,7 +243,8 @@ void clearToast()
 
 QString scenarioFolder(const QString &page, const QString &scenario)
 {
-    const QString path = testPathString("TEST_OUTPUT_DIR", "/") + page + QLatin1Char('/') + scenario;
+    const QString path
+        = testPathString("TEST_OUTPUT_DIR", "/") + page + QLatin1Char('/') + scenario;
     QDir(path).removeRecursively();
     if (!makeFolder(path))
         qFatal("cannot make %s", qPrintable(path));
@@ -286,8 +315,9 @@ bool saveScreen(const QString &path)
         const int rows = std::min(kBand, height - top);
         std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> band(
             xcb_get_image_reply(connection,
-                                xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0,
-                                              int16_t(top), uint16_t(width), uint16_t(rows), ~0u),
+                                xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root,
+                                              0, int16_t(top), uint16_t(width), uint16_t(rows),
+                                              ~0u),
                                 nullptr),
             &std::free);
         // 32 bits a pixel, blue first: the layout of QImage::Format_RGB32.
@@ -361,7 +391,8 @@ int run(int argc, char **argv, const char *name, const std::function<int()> &tes
         settings.setValue(QStringLiteral("common/take_photo_sound"), false);
         // A language other than the locale's, as the settings dialog stores it.
         if (qEnvironmentVariableIsSet("PAGETEST_LANGID"))
-            settings.setValue(QStringLiteral("lang/langid"), qEnvironmentVariable("PAGETEST_LANGID"));
+            settings.setValue(QStringLiteral("lang/langid"),
+                              qEnvironmentVariable("PAGETEST_LANGID"));
     }
     if (qEnvironmentVariableIsSet("PAGETEST_LANGID"))
         loadLanguage(&application);

@@ -34,9 +34,10 @@ constexpr const char *kDefaultGroup = "a";
 constexpr const char *kDefaultCamera = "name=Default\n";
 // The default camera's modes at a third of their frame rates (the same mode chosen for each
 // size), for tests that only wait on its frames: a third of the drawing and decoding.
-constexpr const char *kSlowCamera =
-    "name=Default\nmodes=\"MJPG 640x480@10, MJPG 1280x720@10, MJPG 1600x1200@10, MJPG 1920x1080@10,"
-    " MJPG 2592x1944@5, MJPG 3264x2448@5, YUYV 640x480@10, YUYV 1920x1080@2\"\n";
+constexpr const char *kSlowCamera
+    = "name=Default\nmodes=\"MJPG 640x480@10, MJPG 1280x720@10, MJPG 1600x1200@10, MJPG "
+      "1920x1080@10,"
+      " MJPG 2592x1944@5, MJPG 3264x2448@5, YUYV 640x480@10, YUYV 1920x1080@2\"\n";
 
 IApplication *app();
 MainFrame *frame();
@@ -105,12 +106,12 @@ int run(int argc, char **argv, const char *name, const std::function<int()> &tes
 
 } // namespace pagetest
 
-#define PAGETEST_MAIN(TestClass)                                                        \
-    static int pagetestRun_##TestClass(int argc, char **argv)                           \
-    {                                                                                   \
-        return pagetest::run(argc, argv, #TestClass, [&] {                              \
-            TestClass test;                                                             \
-            return QTest::qExec(&test, argc, argv);                                     \
-        });                                                                             \
-    }                                                                                   \
+#define PAGETEST_MAIN(TestClass)                                                                   \
+    static int pagetestRun_##TestClass(int argc, char **argv)                                      \
+    {                                                                                              \
+        return pagetest::run(argc, argv, #TestClass, [&] {                                         \
+            TestClass test;                                                                        \
+            return QTest::qExec(&test, argc, argv);                                                \
+        });                                                                                        \
+    }                                                                                              \
     TESTMAIN_REGISTER(pagetestRun_##TestClass)

@@ -2,23 +2,23 @@
 // taken of it, a lasting notice says why with capture off until the camera runs again, a
 // running series stops, and toasts keep clear of the other labels.
 
-#include "pagetest.h"
 #include "../testtime.h"
+#include "pagetest.h"
 
+#include "app/iglobals.h"
+#include "app/mainframe.h"
 #include "board/iboard.h"
 #include "camera/icamera.h"
 #include "camera/synthetic/isyntheticcamera.h"
+#include "customui/components/itimerwidget.h"
 #include "customui/components/iviewimglist.h"
 #include "customui/doccamera/idoccamera.h"
-#include "kit/iitoolbutton.h"
-#include "kit/itimemsgbox.h"
 #include "customui/scanner/iscanner.h"
 #include "customui/scanner/iscannerbars.h"
 #include "customui/visualizer/ivisualizer.h"
 #include "customui/visualizer/ivisualizerleftbar.h"
-#include "customui/components/itimerwidget.h"
-#include "app/iglobals.h"
-#include "app/mainframe.h"
+#include "kit/iitoolbutton.h"
+#include "kit/itimemsgbox.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -45,11 +45,11 @@ Page pageOf(int token)
     MainFrame *frame = pagetest::frame();
     switch (token) {
     case IBaseFrame::SCANNER:
-        return {frame->scanner(), frame->scanner()->imgList, 1};
+        return { frame->scanner(), frame->scanner()->imgList, 1 };
     case IBaseFrame::VISUALIZER:
-        return {frame->visualizer(), frame->visualizer()->imgList, 1};
+        return { frame->visualizer(), frame->visualizer()->imgList, 1 };
     default:
-        return {frame->doccamera(), frame->doccamera()->viewImglist, 4};
+        return { frame->doccamera(), frame->doccamera()->viewImglist, 4 };
     }
 }
 
@@ -78,7 +78,7 @@ QString useFolder(const QString &scenario)
 int openOn(int token, const QString &keys)
 {
     pagetest::switchPage(IBaseFrame::DOCUMENT);
-    pagetest::setCameras({{QStringLiteral("a"), keys}});
+    pagetest::setCameras({ { QStringLiteral("a"), keys } });
     QSignalSpy result(ICamera::instance(), &ICamera::sgResult);
     pagetest::switchPage(IBaseFrame::ITOKEN(token));
     if (result.isEmpty() && !result.wait(testWait(20000)))
@@ -108,7 +108,8 @@ QList<QRect> shownLabels()
     QList<QRect> out;
     const QList<QWidget *> widgets = pagetest::frame()->findChildren<QWidget *>();
     for (QWidget *w : widgets) {
-        if (w->isVisible() && (qobject_cast<ITimeMsgBox *>(w) || w->property("pallarixNotice").toBool()))
+        if (w->isVisible()
+            && (qobject_cast<ITimeMsgBox *>(w) || w->property("pallarixNotice").toBool()))
             out << QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
     }
     return out;
@@ -117,8 +118,9 @@ QList<QRect> shownLabels()
 bool stalled()
 {
     const QStringList journal = SyntheticCameras::journal();
-    return std::any_of(journal.begin(), journal.end(),
-                       [](const QString &line) { return line.endsWith(QLatin1String(" stalled")); });
+    return std::any_of(journal.begin(), journal.end(), [](const QString &line) {
+        return line.endsWith(QLatin1String(" stalled"));
+    });
 }
 
 void doCapture(int token, bool timed)
@@ -170,7 +172,7 @@ private slots:
     {
         pagetest::dropAnswers();
         pagetest::switchPage(IBaseFrame::DOCUMENT);
-        pagetest::setCameras({{QStringLiteral("a"), kRow}});
+        pagetest::setCameras({ { QStringLiteral("a"), kRow } });
     }
 
     // A camera lost while streaming: the notice, capture off (button, hotkey, timed shot) and no
@@ -186,7 +188,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(noticeShows(page, "stopped sending pictures"), testWait(10000));
         QVERIFY(!page.widget->isEnable(page.take));
         QVERIFY(ICamera::instance()->captureImage(false).isNull());
-        for (bool timed : {false, true}) // the hotkey, a timed shot
+        for (bool timed : { false, true }) // the hotkey, a timed shot
             doCapture(token, timed);
         QTest::qWait(2500);
         QCOMPARE(filesIn(folder), QStringList());
@@ -210,7 +212,8 @@ private slots:
             pagetest::frame()->visualizer()->imgList->timerWidget()->setTickInterval(50);
         startContinuous(token);
         QVERIFY(page.strip->isTimerTakephoto());
-        pagetest::answerModal([](QWidget *dialog) { static_cast<QDialog *>(dialog)->accept(); }, 30000);
+        pagetest::answerModal([](QWidget *dialog) { static_cast<QDialog *>(dialog)->accept(); },
+                              30000);
         QVERIFY(waitForCode(3, 60000));
         QTRY_VERIFY_WITH_TIMEOUT(!page.strip->isTimerTakephoto(), testWait(15000));
         QTRY_VERIFY_WITH_TIMEOUT(!pagetest::modalDialog(), testWait(15000));
@@ -235,7 +238,8 @@ private slots:
         pagetest::clearToast();
         QSignalSpy captures(ICamera::instance(), &ICamera::sgCaptureImage);
         page->button(1)->click();
-        QTRY_COMPARE_WITH_TIMEOUT(pagetest::toast(), QString("The scan failed..."), testWait(20000));
+        QTRY_COMPARE_WITH_TIMEOUT(pagetest::toast(), QString("The scan failed..."),
+                                  testWait(20000));
         QCOMPARE(captures.count(), 1);
         QVERIFY(captures.first().first().value<QImage>().isNull());
         QTest::qWait(1500);
@@ -251,9 +255,12 @@ private slots:
         QTest::addColumn<int>("token");
         QTest::addColumn<QString>("fail");
         QTest::addColumn<QString>("says");
-        QTest::newRow("visualizer open") << int(IBaseFrame::VISUALIZER) << "open" << "could not be opened";
-        QTest::newRow("scanner busy") << int(IBaseFrame::SCANNER) << "busy" << "in use by another program";
-        QTest::newRow("doccamera busy") << int(IBaseFrame::DOCCAMERA) << "busy" << "in use by another program";
+        QTest::newRow("visualizer open") << int(IBaseFrame::VISUALIZER) << "open"
+                                         << "could not be opened";
+        QTest::newRow("scanner busy") << int(IBaseFrame::SCANNER) << "busy"
+                                      << "in use by another program";
+        QTest::newRow("doccamera busy") << int(IBaseFrame::DOCCAMERA) << "busy"
+                                        << "in use by another program";
     }
     void openFailureSaysWhich()
     {
@@ -270,17 +277,19 @@ private slots:
         IBoard *board = page.widget->findChild<IBoard *>();
         QVERIFY(board);
         board->scalex(1.1, true); // the zoom readout
-        ITimeMsgBox::instance()->showMessageBox(QStringLiteral("A toast"), 1000, QPoint(-1000, -1000));
+        ITimeMsgBox::instance()->showMessageBox(QStringLiteral("A toast"), 1000,
+                                                QPoint(-1000, -1000));
         const QList<QRect> labels = shownLabels();
         QVERIFY(labels.size() >= 3);
         for (int i = 0; i < labels.size(); ++i)
             for (int j = i + 1; j < labels.size(); ++j)
-                QVERIFY2(!labels[i].intersects(labels[j]), qPrintable(QString("%1 %2").arg(i).arg(j)));
+                QVERIFY2(!labels[i].intersects(labels[j]),
+                         qPrintable(QString("%1 %2").arg(i).arg(j)));
         board->resetScalex();
 
         // The retry is under way: another attempt within its 3 s, then the freed camera opens.
         QVERIFY(waitForCode(1, 15000));
-        pagetest::setCameras({{QStringLiteral("a"), kRow}});
+        pagetest::setCameras({ { QStringLiteral("a"), kRow } });
         QVERIFY(waitForCode(0, 30000));
         QTRY_VERIFY_WITH_TIMEOUT(page.widget->isEnable(page.take), testWait(20000));
         QVERIFY(!notice(page)->isVisible());

@@ -1,10 +1,10 @@
 #include "pagetest.h"
 
+#include "app/iglobals.h"
+#include "app/mainframe.h"
 #include "camera/icamera.h"
 #include "kit/imsgbox.h"
 #include "kit/itimemsgbox.h"
-#include "app/iglobals.h"
-#include "app/mainframe.h"
 #include "platform/ideviceevents.h"
 
 #include <QDialog>
@@ -35,12 +35,12 @@ private slots:
         pagetest::unplug("b");
         QCOMPARE(ICamera::instance()->validCompanyCameras().size(), 1);
         QCOMPARE(events.size(), 2);
-        QCOMPARE(events[0], (QList<QVariant>{true, "ffff", "0a01"}));
-        QCOMPARE(events[1], (QList<QVariant>{false, "ffff", "0a01"}));
+        QCOMPARE(events[0], (QList<QVariant> { true, "ffff", "0a01" }));
+        QCOMPARE(events[1], (QList<QVariant> { false, "ffff", "0a01" }));
         pagetest::unplug(pagetest::kDefaultGroup);
         QVERIFY(ICamera::instance()->validCompanyCameras().isEmpty());
-        QCOMPARE(events[2], (QList<QVariant>{false, "ffff", "0001"}));
-        pagetest::setCameras({{pagetest::kDefaultGroup, pagetest::kDefaultCamera}});
+        QCOMPARE(events[2], (QList<QVariant> { false, "ffff", "0001" }));
+        pagetest::setCameras({ { pagetest::kDefaultGroup, pagetest::kDefaultCamera } });
         QCOMPARE(events.size(), 3);
         QCOMPARE(ICamera::instance()->validCompanyCameras().size(), 1);
     }

@@ -30,7 +30,8 @@ protected:
         p.fillRect(rect(), QColor(30, 40, 60));
         for (int i = 0; i < 8; ++i) {
             const int x = int((ms / 4 + i * width() / 8) % (width() + 40)) - 40;
-            p.fillRect(x, 0, 24, height(), QColor::fromHsv((i * 45 + int(ms / 20)) % 360, 200, 230));
+            p.fillRect(x, 0, 24, height(),
+                       QColor::fromHsv((i * 45 + int(ms / 20)) % 360, 200, 230));
         }
         p.setBrush(Qt::white);
         p.drawEllipse(QPoint(int(ms / 3 % width()), height() / 2), 30, 30);

@@ -37,9 +37,9 @@ public:
         m_daemon.setProcessEnvironment(env);
         m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_daemon.start(QStringLiteral("pulseaudio"),
-                       {QStringLiteral("-n"), QStringLiteral("-F"), config.fileName(),
-                        QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                        QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-level=0")});
+                       { QStringLiteral("-n"), QStringLiteral("-F"), config.fileName(),
+                         QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                         QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-level=0") });
         if (!m_daemon.waitForStarted(5000))
             return false;
         QElapsedTimer waited;
@@ -57,8 +57,9 @@ public:
         // the blocks short for every client.
         m_reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_reader.setStandardOutputFile(QProcess::nullDevice());
-        m_reader.start(QStringLiteral("parec"), {QStringLiteral("--latency-msec=20"),
-                                                 QStringLiteral("--device=desk.monitor")});
+        m_reader.start(
+            QStringLiteral("parec"),
+            { QStringLiteral("--latency-msec=20"), QStringLiteral("--device=desk.monitor") });
         return m_reader.waitForStarted(5000);
     }
     QString socket() const { return m_dir.filePath(QStringLiteral("native")); }

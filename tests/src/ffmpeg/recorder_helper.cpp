@@ -2,12 +2,12 @@
 // per event: "started <path>", "failed", "elapsed <ms>", "message <code>",
 // "recorded <path> <ms recorded, pauses left out>", "stats <frames> <repeats> <overflow>
 // <silence samples> <cut samples>", and before "failed" "dialog <text>" for each text of a
-// message box the start showed (closed at once, line breaks as " / "). Used by the recording tests as a child process, so that
-// each run has its own microphone set-up, file size limit or SIGKILL.
+// message box the start showed (closed at once, line breaks as " / "). Used by the recording tests
+// as a child process, so that each run has its own microphone set-up, file size limit or SIGKILL.
 
 #include "animatedwindow.h"
-#include "ffmpeg/iffmpegapi.h"
 #include "app/iglobals.h"
+#include "ffmpeg/iffmpegapi.h"
 #include "modalcloser.h"
 
 #include <QApplication>
@@ -45,16 +45,15 @@ int main(int argc, char **argv)
                                      QStringLiteral("100,100,320,240"));
     const QCommandLineOption secondsOpt(QStringLiteral("ms"), QString(), QStringLiteral("ms"),
                                         QStringLiteral("3000"));
-    const QCommandLineOption pauseAtOpt(QStringLiteral("pause-at"), QString(),
-                                        QStringLiteral("ms"), QStringLiteral("-1"));
+    const QCommandLineOption pauseAtOpt(QStringLiteral("pause-at"), QString(), QStringLiteral("ms"),
+                                        QStringLiteral("-1"));
     const QCommandLineOption pauseForOpt(QStringLiteral("pause-for"), QString(),
                                          QStringLiteral("ms"), QStringLiteral("0"));
-    const QCommandLineOption cameraOpt(QStringLiteral("camera"), QString(),
-                                       QStringLiteral("name"));
+    const QCommandLineOption cameraOpt(QStringLiteral("camera"), QString(), QStringLiteral("name"));
     const QCommandLineOption limitOpt(QStringLiteral("fsize-limit"), QString(),
                                       QStringLiteral("bytes"), QStringLiteral("0"));
-    parser.addOptions({dirOpt, formatOpt, fpsOpt, rectOpt, secondsOpt, pauseAtOpt, pauseForOpt,
-                       cameraOpt, limitOpt});
+    parser.addOptions({ dirOpt, formatOpt, fpsOpt, rectOpt, secondsOpt, pauseAtOpt, pauseForOpt,
+                        cameraOpt, limitOpt });
     parser.process(app);
 
     const QStringList r = parser.value(rectOpt).split(QLatin1Char(','));
@@ -66,7 +65,7 @@ int main(int argc, char **argv)
     const rlim_t limit = parser.value(limitOpt).toULongLong();
     if (limit > 0) {
         std::signal(SIGXFSZ, SIG_IGN); // writes past the limit fail with EFBIG instead
-        const rlimit rl{limit, limit};
+        const rlimit rl { limit, limit };
         setrlimit(RLIMIT_FSIZE, &rl);
     }
 
@@ -114,7 +113,8 @@ int main(int argc, char **argv)
         dialogs.reset();
         if (!started) {
             for (QString text : texts)
-                say(QStringLiteral("dialog ") + text.replace(QLatin1Char('\n'), QLatin1String(" / ")));
+                say(QStringLiteral("dialog ")
+                    + text.replace(QLatin1Char('\n'), QLatin1String(" / ")));
             say(QStringLiteral("failed"));
             app.exit(1);
             return;

@@ -34,13 +34,13 @@ ProbedFile probeFile(const QString &path)
 {
     ProbedFile file;
     QByteArray err;
-    const QByteArray out = run(QStringLiteral("ffprobe"),
-                               {QStringLiteral("-v"), QStringLiteral("error"),
-                                QStringLiteral("-show_entries"),
-                                QStringLiteral("stream=index,codec_type,codec_name,width,height:"
-                                               "packet=stream_index,pts_time,dts_time,duration_time"),
-                                QStringLiteral("-of"), QStringLiteral("json"), path},
-                               &err);
+    const QByteArray out
+        = run(QStringLiteral("ffprobe"),
+              { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                QStringLiteral("stream=index,codec_type,codec_name,width,height:"
+                               "packet=stream_index,pts_time,dts_time,duration_time"),
+                QStringLiteral("-of"), QStringLiteral("json"), path },
+              &err);
     const QJsonObject root = QJsonDocument::fromJson(out).object();
     file.error = QString::fromUtf8(err).trimmed();
     const QJsonArray streams = root.value(QStringLiteral("streams")).toArray();
@@ -86,7 +86,7 @@ ProbedFile probeFile(const QString &path)
 
 QVector<QPair<double, double>> silentSpans(const QString &path)
 {
-    return silentSpans(QStringList{path}).value(0);
+    return silentSpans(QStringList { path }).value(0);
 }
 
 QVector<QVector<QPair<double, double>>> silentSpans(const QStringList &paths)
@@ -95,8 +95,8 @@ QVector<QVector<QPair<double, double>>> silentSpans(const QStringList &paths)
     // file's audio through its own silencedetect, whose findings ametadata writes to a file
     // of its own, named relative to the working folder so that no path needs escaping.
     QTemporaryDir dir;
-    QStringList args = {QStringLiteral("-hide_banner"), QStringLiteral("-nostats"),
-                        QStringLiteral("-v"), QStringLiteral("error")};
+    QStringList args = { QStringLiteral("-hide_banner"), QStringLiteral("-nostats"),
+                         QStringLiteral("-v"), QStringLiteral("error") };
     QStringList graph;
     for (int i = 0; i < paths.size(); ++i) {
         args << QStringLiteral("-i") << paths[i];
@@ -127,12 +127,12 @@ QVector<QVector<QPair<double, double>>> silentSpans(const QStringList &paths)
             if (m.captured(1) == QLatin1String("start")) {
                 start = m.captured(2).toDouble();
             } else if (start >= 0) {
-                spans.append({start, m.captured(2).toDouble()});
+                spans.append({ start, m.captured(2).toDouble() });
                 start = -1;
             }
         }
         if (start >= 0)
-            spans.append({start, 1e9}); // silent to the end
+            spans.append({ start, 1e9 }); // silent to the end
         all.append(spans);
     }
     return all;
@@ -148,12 +148,12 @@ double soundSeconds(const ProbedStream &audio, const QVector<QPair<double, doubl
 
 QImage decodedPicture(const QString &path, int n)
 {
-    const QByteArray png = run(
-        QStringLiteral("ffmpeg"),
-        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
-         QStringLiteral("-vf"), QStringLiteral("select=eq(n\\,%1)").arg(n),
-         QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"),
-         QStringLiteral("image2pipe"), QStringLiteral("-vcodec"), QStringLiteral("png"),
-         QStringLiteral("-")});
+    const QByteArray png
+        = run(QStringLiteral("ffmpeg"),
+              { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                QStringLiteral("-vf"), QStringLiteral("select=eq(n\\,%1)").arg(n),
+                QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"),
+                QStringLiteral("image2pipe"), QStringLiteral("-vcodec"), QStringLiteral("png"),
+                QStringLiteral("-") });
     return QImage::fromData(png, "PNG");
 }

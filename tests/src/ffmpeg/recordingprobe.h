@@ -10,13 +10,13 @@
 
 struct ProbedStream
 {
-    QString type;  // "video", "audio"
+    QString type; // "video", "audio"
     QString codec; // "h264", "aac"
     int width = 0;
     int height = 0;
     int packets = 0;
     double start = 0; // first pts, s
-    double end = 0;   // last pts + duration, s
+    double end = 0; // last pts + duration, s
     bool increasing = true; // pts strictly increasing in decode order
     double length() const { return end - start; }
 };

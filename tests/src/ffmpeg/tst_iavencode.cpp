@@ -1,10 +1,10 @@
 // The combined capture encoder: pictures from the test, sound from a private PulseAudio's
 // sine source through FFmpeg's pulse input; every file is read back with ffprobe.
 
+#include "../../testpath.h"
 #include "ffmpeg/iavencode.h"
 #include "pulseserver.h"
 #include "recordingprobe.h"
-#include "../../testpath.h"
 #include "testmain/testmain.h"
 
 #include <QDir>
@@ -120,7 +120,7 @@ private slots:
                  0);
 
         std::unique_ptr<QThread> loop(QThread::create([encoder] { encoder->StartAvEncode(true); }));
-        std::atomic<bool> capturing{true};
+        std::atomic<bool> capturing { true };
         std::unique_ptr<QThread> microphone(QThread::create([&] {
             while (capturing)
                 encoder->Add_audio_frame(nullptr, 0);
@@ -177,8 +177,8 @@ private slots:
         QCOMPARE(encoder->Add_audio_frame(nullptr, 0), 1);
         // mp2 has no 8-kHz mode: the file isn't opened.
         QByteArray avi = QFile::encodeName(dir.filePath(QStringLiteral("a.avi")));
-        QCOMPARE(encoder->OpenOutputFile(avi.data(), kFps, 320, 240, kGoodOptions, 500, true,
-                                         8000, 1, 16, 0),
+        QCOMPARE(encoder->OpenOutputFile(avi.data(), kFps, 320, 240, kGoodOptions, 500, true, 8000,
+                                         1, 16, 0),
                  1);
         QCOMPARE(encoder->StartAvEncode(true), 0);
     }

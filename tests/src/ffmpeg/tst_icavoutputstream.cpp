@@ -1,10 +1,10 @@
 // The recording's encoder and muxer fed with drawn frames and sound, and the capture clock;
 // every file is checked with ffprobe and ffmpeg's silence detection.
 
+#include "../../testpath.h"
 #include "ffmpeg/captureclock.h"
 #include "ffmpeg/icavoutputstream.h"
 #include "recordingprobe.h"
-#include "../../testpath.h"
 #include "testmain/testmain.h"
 
 #include <QDeadlineTimer>
@@ -53,8 +53,8 @@ av::FramePtr sineFrame(int samples, QVector<qint16> &storage)
     frame->sample_rate = kRate;
     av_channel_layout_default(&frame->ch_layout, 1);
     avcodec_fill_audio_frame(frame.get(), 1, AV_SAMPLE_FMT_S16,
-                             reinterpret_cast<const uint8_t *>(storage.constData()),
-                             samples * 2, 1);
+                             reinterpret_cast<const uint8_t *>(storage.constData()), samples * 2,
+                             1);
     return frame;
 }
 
@@ -94,8 +94,7 @@ private:
     // Opens an output for 160x120 pictures at 30 fps, with sound when asked.
     void open(ICAVOutputStream &out, const QString &path, bool sound)
     {
-        out.setVideoCodecProp(AV_CODEC_ID_H264, 30, 160 * 120, 100, 160, 120,
-                              AV_PIX_FMT_YUV420P);
+        out.setVideoCodecProp(AV_CODEC_ID_H264, 30, 160 * 120, 100, 160, 120, AV_PIX_FMT_YUV420P);
         if (sound)
             out.setAudioCodecProp(AV_CODEC_ID_AAC, kRate, 1, 64000);
         QVERIFY2(out.openOutputStream(path), qPrintable(out.lastError()));
@@ -187,7 +186,10 @@ private slots:
         QFETCH(double, soundFrom);
         QFETCH(double, soundTo);
 
-        const QString path = QDir(m_gallery).filePath(QStringLiteral("sound-%1.mp4").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
+        const QString path
+            = QDir(m_gallery).filePath(QStringLiteral("sound-%1.mp4")
+                                           .arg(QString::fromLatin1(QTest::currentDataTag())
+                                                    .replace(QLatin1Char(' '), QLatin1Char('-'))));
         ICAVOutputStream out;
         open(out, path, true);
         std::unique_ptr<QThread> loop(QThread::create([&out] { out.startEncode(); }));
@@ -216,8 +218,9 @@ private slots:
         QVERIFY(video && audio);
         QCOMPARE(video->packets, frames); // nothing held back or lost
         QVERIFY(video->increasing);
-        QVERIFY2(qAbs(audio->end - video->end) <= 0.2,
-                 qPrintable(QStringLiteral("audio ends %1, video %2").arg(audio->end).arg(video->end)));
+        QVERIFY2(
+            qAbs(audio->end - video->end) <= 0.2,
+            qPrintable(QStringLiteral("audio ends %1, video %2").arg(audio->end).arg(video->end)));
         // The AAC encoder's priming fills the first 1024 samples (0.128 s) of every file.
         const double priming = 1024.0 / kRate;
         soundFrom = qMax(soundFrom, priming);
@@ -225,9 +228,8 @@ private slots:
         const double sound = soundSeconds(*audio, silent);
         QVERIFY2(qAbs(sound - (soundTo - soundFrom)) < 0.15,
                  qPrintable(QStringLiteral("%1 s of sound").arg(sound)));
-        const double firstSound = !silent.isEmpty() && silent.first().first < 0.05
-            ? silent.first().second
-            : 0.0;
+        const double firstSound
+            = !silent.isEmpty() && silent.first().first < 0.05 ? silent.first().second : 0.0;
         QVERIFY2(qAbs(firstSound - soundFrom) < 0.05,
                  qPrintable(QStringLiteral("sound begins at %1").arg(firstSound)));
     }
@@ -245,7 +247,8 @@ private slots:
         for (int k = 0; k < 60; ++k)
             jitter << qint64(k * T + T / 2 + rng.bounded(16000) - 8000);
         for (int k = 0; k < 60; ++k)
-            pairs << qint64((k % 3 == 2 ? k - 1 : k) * T); // every third grabbed with the one before
+            pairs << qint64((k % 3 == 2 ? k - 1 : k)
+                            * T); // every third grabbed with the one before
         for (int k = 0; k < 100; ++k)
             fast << qint64(k * T * 0.6); // a 50-fps grabber
 
@@ -258,7 +261,8 @@ private slots:
     {
         QFETCH(QVector<qint64>, stamps);
         QFETCH(int, kept);
-        const QString path = m_dir.filePath(QStringLiteral("pts-%1.flv").arg(qHash(QString::fromLatin1(QTest::currentDataTag()))));
+        const QString path = m_dir.filePath(
+            QStringLiteral("pts-%1.flv").arg(qHash(QString::fromLatin1(QTest::currentDataTag()))));
         ICAVOutputStream out;
         open(out, path, false);
         std::unique_ptr<QThread> loop(QThread::create([&out] { out.startEncode(); }));

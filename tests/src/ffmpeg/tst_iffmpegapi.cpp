@@ -3,15 +3,15 @@
 // (recorder_helper) so that several run at once and a child can be killed or size-limited;
 // every file is checked with ffprobe. Samples stay in build/gallery/recording/.
 
+#include "../../testpath.h"
 #include "animatedwindow.h"
+#include "app/iglobals.h"
 #include "ffmpeg/iaudioinputfromqt.h"
 #include "ffmpeg/icavinputstream.h"
 #include "ffmpeg/iffmpegapi.h"
-#include "app/iglobals.h"
 #include "modalcloser.h"
 #include "pulseserver.h"
 #include "recordingprobe.h"
-#include "../../testpath.h"
 #include "testmain/testmain.h"
 
 #include <QAudioDeviceInfo>
@@ -75,7 +75,11 @@ public:
         }
         return 0;
     }
-    QString output() { value(QString()); return m_out; }
+    QString output()
+    {
+        value(QString());
+        return m_out;
+    }
 
 private:
     QProcess m_process;
@@ -87,11 +91,11 @@ QStringList mappedFFmpeg()
 {
     QFile maps(QStringLiteral("/proc/self/maps"));
     if (!maps.open(QIODevice::ReadOnly))
-        return {QStringLiteral("/proc/self/maps unreadable")};
+        return { QStringLiteral("/proc/self/maps unreadable") };
     const QString text = QString::fromLocal8Bit(maps.readAll());
     QStringList found;
-    for (const char *name : {"libavcodec.so", "libavdevice.so", "libavformat.so", "libavutil.so",
-                             "libswresample.so", "libswscale.so"}) {
+    for (const char *name : { "libavcodec.so", "libavdevice.so", "libavformat.so", "libavutil.so",
+                              "libswresample.so", "libswscale.so" }) {
         if (text.contains(QLatin1String(name)))
             found << QLatin1String(name);
     }
@@ -102,7 +106,11 @@ QString describe(const ProbedFile &f)
 {
     QStringList parts;
     for (const ProbedStream &s : f.streams)
-        parts << QStringLiteral("%1 %2 %3 packets %4-%5 s").arg(s.type, s.codec).arg(s.packets).arg(s.start).arg(s.end);
+        parts << QStringLiteral("%1 %2 %3 packets %4-%5 s")
+                     .arg(s.type, s.codec)
+                     .arg(s.packets)
+                     .arg(s.start)
+                     .arg(s.end);
     return parts.join(QStringLiteral("; ")) + QLatin1Char(' ') + f.error;
 }
 
@@ -117,15 +125,21 @@ private:
     PulseServer m_pulse;
     QString m_gallery = testPathString("TEST_GALLERY_DIR", "/recording");
     std::unique_ptr<AnimatedWindow> m_window;
-    const QRect m_rect{1400, 700, 400, 300};
+    const QRect m_rect { 1400, 700, 400, 300 };
 
     QStringList helperArgs(const QString &dir, const QString &format, int fps, const QRect &r,
                            int ms) const
     {
-        return {QStringLiteral("--dir"), dir, QStringLiteral("--format"), format,
-                QStringLiteral("--fps"), QString::number(fps), QStringLiteral("--rect"),
-                QStringLiteral("%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()),
-                QStringLiteral("--ms"), QString::number(ms)};
+        return { QStringLiteral("--dir"),
+                 dir,
+                 QStringLiteral("--format"),
+                 format,
+                 QStringLiteral("--fps"),
+                 QString::number(fps),
+                 QStringLiteral("--rect"),
+                 QStringLiteral("%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()),
+                 QStringLiteral("--ms"),
+                 QString::number(ms) };
     }
 
     // Keeps a sample of each kind of file for review.
@@ -153,10 +167,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
 
-    void cleanupTestCase()
-    {
-        IFFmpegApi::instance()->destoryRecord();
-    }
+    void cleanupTestCase() { IFFmpegApi::instance()->destoryRecord(); }
 
     // First, before anything here records: FFmpeg is mapped once a recording starts, not
     // before.
@@ -216,10 +227,11 @@ private slots:
             const Case &c = cases[i];
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             if (!c.microphone)
-                env.insert(QStringLiteral("PULSE_SERVER"), m_dir.filePath(QStringLiteral("nowhere")));
+                env.insert(QStringLiteral("PULSE_SERVER"),
+                           m_dir.filePath(QStringLiteral("nowhere")));
             const QRect r(20 + (i % 3) * 340, 20 + (i / 3) * 260, 320, 240);
-            QStringList args = helperArgs(m_dir.filePath(QStringLiteral("case%1").arg(i)),
-                                          c.format, c.fps, r, 3000);
+            QStringList args = helperArgs(m_dir.filePath(QStringLiteral("case%1").arg(i)), c.format,
+                                          c.fps, r, 3000);
             args << QStringLiteral("--camera") << QStringLiteral("Test camera");
             if (c.microphone)
                 args << QStringLiteral("--pause-at") << QStringLiteral("1000")
@@ -235,9 +247,9 @@ private slots:
         // a broken microphone path loses them all.
         QStringList silent;
         int withMicrophone = 0;
-        QStringList soundPaths;        // files with a microphone, their sound read at the end
-        QVector<ProbedStream> sounds;  // their audio streams
-        QStringList soundWhats;        // and what they are
+        QStringList soundPaths; // files with a microphone, their sound read at the end
+        QVector<ProbedStream> sounds; // their audio streams
+        QStringList soundWhats; // and what they are
         for (int i = 0; i < cases.size(); ++i) {
             const Case &c = cases[i];
             Recording &run = *runs[i];
@@ -246,7 +258,8 @@ private slots:
                                      .arg(c.fps)
                                      .arg(c.microphone ? "" : " without microphone");
             QVERIFY2(run.finish(30000), qPrintable(name));
-            const QStringList recorded = run.value(QStringLiteral("recorded")).split(QLatin1Char(' '));
+            const QStringList recorded
+                = run.value(QStringLiteral("recorded")).split(QLatin1Char(' '));
             QVERIFY2(recorded.size() == 2, qPrintable(name + QLatin1Char(' ') + run.output()));
             const QString path = recorded[0];
             const double seconds = recorded[1].toDouble() / 1000;
@@ -257,7 +270,9 @@ private slots:
             const ProbedStream *video = file.stream(QStringLiteral("video"));
             const ProbedStream *audio = file.stream(QStringLiteral("audio"));
             const QString what = name + QStringLiteral(": ") + describe(file)
-                + QStringLiteral(" recorded %1 s, stats %2").arg(seconds).arg(run.value(QStringLiteral("stats")));
+                + QStringLiteral(" recorded %1 s, stats %2")
+                      .arg(seconds)
+                      .arg(run.value(QStringLiteral("stats")));
             QVERIFY2(video && video->codec == QLatin1String("h264"), qPrintable(what));
             QCOMPARE(QSize(video->width, video->height), QSize(320, 240));
             QVERIFY2(qAbs(video->length() - seconds) <= 0.3, qPrintable(what));
@@ -277,10 +292,11 @@ private slots:
             } else {
                 QVERIFY2(file.streams.size() == 1, qPrintable(what));
             }
-            keep(path, QStringLiteral("screen-%1fps%2.%3")
-                           .arg(c.fps)
-                           .arg(c.microphone ? "" : "-no-microphone")
-                           .arg(c.format));
+            keep(path,
+                 QStringLiteral("screen-%1fps%2.%3")
+                     .arg(c.fps)
+                     .arg(c.microphone ? "" : "-no-microphone")
+                     .arg(c.format));
         }
         // The sine reaches the files.
         const auto spans = silentSpans(soundPaths);
@@ -291,7 +307,8 @@ private slots:
         }
         if (!silent.isEmpty())
             qWarning().noquote() << "no sine in:" << silent.join(QLatin1String("; "));
-        QVERIFY2(silent.size() <= 1 && withMicrophone == 8, qPrintable(silent.join(QLatin1String("; "))));
+        QVERIFY2(silent.size() <= 1 && withMicrophone == 8,
+                 qPrintable(silent.join(QLatin1String("; "))));
     }
 
     // A recording killed with SIGKILL after 4 s keeps the 2.5 s or more it had written by then
@@ -301,14 +318,13 @@ private slots:
     void killedAndFull()
     {
         const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        QStringList killedArgs = helperArgs(m_dir.filePath(QStringLiteral("killed")),
-                                            QStringLiteral("mp4"), 30, {20, 600, 320, 240},
-                                            20000);
+        QStringList killedArgs
+            = helperArgs(m_dir.filePath(QStringLiteral("killed")), QStringLiteral("mp4"), 30,
+                         { 20, 600, 320, 240 }, 20000);
         killedArgs << QStringLiteral("--camera") << QStringLiteral("Test camera");
         Recording killed(killedArgs, env);
         QStringList fullArgs = helperArgs(m_dir.filePath(QStringLiteral("full")),
-                                          QStringLiteral("mov"), 30, {400, 600, 640, 360},
-                                          20000);
+                                          QStringLiteral("mov"), 30, { 400, 600, 640, 360 }, 20000);
         fullArgs << QStringLiteral("--camera") << QStringLiteral("Test camera")
                  << QStringLiteral("--fsize-limit") << QStringLiteral("120000");
         Recording full(fullArgs, env);
@@ -329,9 +345,10 @@ private slots:
         QVERIFY2(video && video->length() >= 2.5, qPrintable(describe(killedFile)));
         keep(killedPath, QStringLiteral("screen-killed-at-4s.mp4"));
 
-        QVERIFY2(full.finish(20000),
-                 qPrintable(full.output().replace(QLatin1Char('\n'), QLatin1Char(';'))
-                            + QString::number(QFileInfo(full.value(QStringLiteral("started"))).size())));
+        QVERIFY2(
+            full.finish(20000),
+            qPrintable(full.output().replace(QLatin1Char('\n'), QLatin1Char(';'))
+                       + QString::number(QFileInfo(full.value(QStringLiteral("started"))).size())));
         QCOMPARE(full.value(QStringLiteral("message")), QStringLiteral("4"));
         QCOMPARE(full.process().exitCode(), 0);
         const QString fullPath = full.value(QStringLiteral("started"));
@@ -356,16 +373,17 @@ private slots:
         QSize size;
         qint64 lastStamp = -1;
         bool increasing = true;
-        connect(&input, &ICAVInputStream::sgWriteVideoFrame, this,
-                [&](AVFrame *frame, qlonglong stamp) {
-                    if (QThread::currentThread() != gui)
-                        return; // the grabber's reader thread
-                    ++fromGui;
-                    size = QSize(frame->width, frame->height);
-                    increasing = increasing && stamp > lastStamp;
-                    lastStamp = stamp;
-                },
-                Qt::DirectConnection);
+        connect(
+            &input, &ICAVInputStream::sgWriteVideoFrame, this,
+            [&](AVFrame *frame, qlonglong stamp) {
+                if (QThread::currentThread() != gui)
+                    return; // the grabber's reader thread
+                ++fromGui;
+                size = QSize(frame->width, frame->height);
+                increasing = increasing && stamp > lastStamp;
+                lastStamp = stamp;
+            },
+            Qt::DirectConnection);
         QVERIFY(input.OpenInputStream(m_rect.adjusted(0, 0, -1, 0)));
         QVERIFY(input.StartCapture());
         input.slStartGrabFallback();
@@ -405,12 +423,14 @@ private slots:
         QString closedAt;
         QThread *signalThread = nullptr;
         // Captures locals: disconnected before they go.
-        const QMetaObject::Connection probeOnEnd =
-            connect(api, &IFFmpegApi::sgRecordVideo, this, [&](const QString &path) {
-            signalThread = QThread::currentThread();
-            const ProbedFile f = probeFile(path);
-            closedAt = f.readable ? path : QString();
-        }, Qt::DirectConnection);
+        const QMetaObject::Connection probeOnEnd = connect(
+            api, &IFFmpegApi::sgRecordVideo, this,
+            [&](const QString &path) {
+                signalThread = QThread::currentThread();
+                const ProbedFile f = probeFile(path);
+                closedAt = f.readable ? path : QString();
+            },
+            Qt::DirectConnection);
         auto unhook = qScopeGuard([&] { disconnect(probeOnEnd); });
         QVERIFY(api->stopRecordVideo());
         QVERIFY(recorded.wait(10000));

@@ -1,12 +1,12 @@
 // The time-lapse writer and the facade's time-lapse: frames, size, length and colours checked
 // with ffprobe and pictures decoded by ffmpeg.
 
+#include "../../testpath.h"
+#include "app/iglobals.h"
 #include "ffmpeg/iffmpegapi.h"
 #include "ffmpeg/ipicturevynthesisvideo.h"
-#include "app/iglobals.h"
 #include "modalcloser.h"
 #include "recordingprobe.h"
-#include "../../testpath.h"
 #include "testmain/testmain.h"
 
 #include <QDir>
@@ -57,8 +57,10 @@ private slots:
         picture.fill(colour);
         picture = picture.convertToFormat(format);
 
-        const QString path = QDir(m_gallery).filePath(
-            QStringLiteral("timelapse-%1.mp4").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
+        const QString path
+            = QDir(m_gallery).filePath(QStringLiteral("timelapse-%1.mp4")
+                                           .arg(QString::fromLatin1(QTest::currentDataTag())
+                                                    .replace(QLatin1Char(' '), QLatin1Char('-'))));
         QFile::remove(path);
         IPictureVynthesisVideo writer;
         writer.setConfigures(path, 320, 240, 30);
@@ -102,7 +104,8 @@ private slots:
                  qPrintable(centre.name()));
         const QColor side = decoded.pixelColor(10, 120);
         if (pictureSize.width() * 240 != pictureSize.height() * 320) // bars left and right
-            QVERIFY2(side.red() < 20 && side.green() < 20 && side.blue() < 20, qPrintable(side.name()));
+            QVERIFY2(side.red() < 20 && side.green() < 20 && side.blue() < 20,
+                     qPrintable(side.name()));
         else
             QCOMPARE(side.red() / 12, centre.red() / 12);
     }

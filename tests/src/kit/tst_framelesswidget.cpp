@@ -1,5 +1,5 @@
-#include "kit/framelesswidget.h"
 #include "app/iglobals.h"
+#include "kit/framelesswidget.h"
 #include "testmain/testmain.h"
 
 #include <QHoverEvent>
@@ -108,7 +108,7 @@ void TestFramelessWidget::dragGeometry()
     release(w, from + by);
     QCOMPARE(w->cursor().shape(), Qt::ArrowCursor);
     hover(w, QPoint(250, 150));
-    QCOMPARE(w->geometry(), geometry);  // released: moves no longer resize
+    QCOMPARE(w->geometry(), geometry); // released: moves no longer resize
 }
 
 void TestFramelessWidget::cursorsFollowZones_data()
@@ -159,9 +159,9 @@ void TestFramelessWidget::resizeSwitchActsAtOnce()
     w->setCursor(Qt::WaitCursor);
     hover(w, QPoint(650, 200));
     QCOMPARE(w->geometry(), QRect(100, 100, 600, 400));
-    QCOMPARE(w->cursor().shape(), Qt::WaitCursor);  // no cursor changes either
+    QCOMPARE(w->cursor().shape(), Qt::WaitCursor); // no cursor changes either
     m_frameless->setResizeEnable(true);
-    hover(w, QPoint(646, 200));  // the zone flag stayed set until the release
+    hover(w, QPoint(646, 200)); // the zone flag stayed set until the release
     QCOMPARE(w->geometry(), QRect(100, 100, 650, 400));
     release(w, QPoint(646, 200));
 }
@@ -172,7 +172,7 @@ void TestFramelessWidget::paddingWaitsForResize()
     QSignalSpy spy(m_frameless.get(), &FramelessWidget::sgAdjustSize);
     m_frameless->setPadding(20);
     hover(w, QPoint(585, 200));
-    QCOMPARE(w->cursor().shape(), Qt::ArrowCursor);  // zones still 8 wide
+    QCOMPARE(w->cursor().shape(), Qt::ArrowCursor); // zones still 8 wide
     w->resize(601, 400);
     QCOMPARE(spy.count(), 1);
     hover(w, QPoint(585, 200));

@@ -1,5 +1,5 @@
-#include "kit/itimemsgbox.h"
 #include "app/iglobals.h"
+#include "kit/itimemsgbox.h"
 #include "testmain/testmain.h"
 
 #include <QElapsedTimer>
@@ -48,7 +48,8 @@ void TestITimeMsgBox::keepsClearOfLabels()
     ITimeMsgBox readout(page);
     readout.showMessageBox(QStringLiteral("98%"), 1000, kCentred);
     ITimeMsgBox toast(&frame);
-    toast.showMessageBox(QStringLiteral("Failed to open the device, please verify the device..."), 1000, kCentred);
+    toast.showMessageBox(QStringLiteral("Failed to open the device, please verify the device..."),
+                         1000, kCentred);
     const QRect readoutAt(readout.mapTo(&frame, QPoint(0, 0)), readout.size());
     QVERIFY(!toast.geometry().intersects(readoutAt));
     QCOMPARE(toast.x(), (frame.width() - toast.width()) / 2);
@@ -139,8 +140,9 @@ void TestITimeMsgBox::topLevelBox()
 
     top->showMessageBox(QStringLiteral("Over a dialog"), 1000, kCentred);
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    QCOMPARE(top->pos(), QPoint(area.x() + (area.width() - top->width()) / 2,
-                                area.y() + (area.height() - top->height()) / 2));
+    QCOMPARE(top->pos(),
+             QPoint(area.x() + (area.width() - top->width()) / 2,
+                    area.y() + (area.height() - top->height()) / 2));
     QTRY_VERIFY_WITH_TIMEOUT(!top->isVisible(), 4000);
 }
 

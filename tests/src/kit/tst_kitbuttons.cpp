@@ -1,7 +1,7 @@
+#include "app/iglobals.h"
 #include "kit/iicolorbutton.h"
 #include "kit/iitoolbutton.h"
 #include "kit/itexticonbutton.h"
-#include "app/iglobals.h"
 #include "testmain/testmain.h"
 
 #include <QBoxLayout>
@@ -16,7 +16,7 @@ Q_DECLARE_METATYPE(Factory)
 
 namespace {
 
-const double kSmall = 1024.0 / 1200.0;  // a 1024-pixel-wide screen
+const double kSmall = 1024.0 / 1200.0; // a 1024-pixel-wide screen
 const QString kIcon = QStringLiteral(":/utils/utils/point1.svg");
 const QString kHover = QStringLiteral(":/utils/utils/point3.svg");
 const QString kChecked = QStringLiteral(":/utils/utils/point4.svg");
@@ -122,7 +122,7 @@ void TestKitButtons::checkedToolStandsOutOnDarkBar()
     QFETCH(QString, icon);
     QFETCH(QString, checkedIcon);
     QFETCH(int, indicator);
-    for (double scale : {1.0, 2.0}) {
+    for (double scale : { 1.0, 2.0 }) {
         IGSQUARERATE = scale;
         IIToolButton button(1, QString("tip"), icon, checkedIcon, QSize(52, 48), true, indicator);
         button.setChecked(true);
@@ -138,7 +138,8 @@ void TestKitButtons::disabledTextButtonLooksDisabled_data()
     QTest::addColumn<QColor>("background");
     QTest::addColumn<QString>("panel");
     // The batch panel's Cancel and the dialogs' light buttons; the export dialogs' Start.
-    QTest::newRow("light on dark bar") << QColor(0x33, 0x33, 0x33) << QColor(0xdd, 0xdd, 0xdd) << "#2b2f3a";
+    QTest::newRow("light on dark bar")
+        << QColor(0x33, 0x33, 0x33) << QColor(0xdd, 0xdd, 0xdd) << "#2b2f3a";
     QTest::newRow("dark on light panel") << QColor(Qt::white) << QColor(44, 48, 61) << "#f0f0f0";
 }
 
@@ -157,7 +158,8 @@ void TestKitButtons::disabledTextButtonLooksDisabled()
     button.setAttribute(Qt::WA_UnderMouse, false);
     button.setEnabled(false);
     const int disabled = qGray(onBar(&button, panel).pixel(middle));
-    const QString grey = QString("enabled %1, hovered %2, disabled %3").arg(enabled).arg(hovered).arg(disabled);
+    const QString grey
+        = QString("enabled %1, hovered %2, disabled %3").arg(enabled).arg(hovered).arg(disabled);
     QVERIFY2(qAbs(enabled - disabled) > 60, qPrintable(grey));
     QVERIFY2(qAbs(hovered - disabled) > 50, qPrintable(grey));
     QVERIFY2(hovered != enabled, qPrintable(grey));
@@ -165,8 +167,8 @@ void TestKitButtons::disabledTextButtonLooksDisabled()
 
 void TestKitButtons::textButtonShowsAmpersand()
 {
-    IIToolButton button(9, QString("B&W"), QSize(100, 26), Qt::white, QColor(85, 85, 85),
-                        Qt::white, QColor(44, 48, 61), 2);
+    IIToolButton button(9, QString("B&W"), QSize(100, 26), Qt::white, QColor(85, 85, 85), Qt::white,
+                        QColor(44, 48, 61), 2);
     QVERIFY(button.text() == QLatin1String("B&&W"));
     QVERIFY(button.width() >= button.fontMetrics().horizontalAdvance(QStringLiteral("B&W")));
 }
@@ -179,48 +181,163 @@ void TestKitButtons::styleAndSize_data()
     QTest::addColumn<QString>("qss");
     QTest::addColumn<bool>("checkable");
 
-    const Factory s2 = [] { return new IIToolButton(1, "Go", QSize(100, 40), QColor(44, 48, 61), 7); };
-    const Factory s3a = [] { return new IIToolButton(1, "tip", kIcon, kHover, kChecked, QSize(32, 32), true, true); };
-    const Factory s3b = [] { return new IIToolButton(1, "tip", kIcon, kHover, kChecked, QSize(32, 32), false, true); };
-    const Factory s3text = [] { return new IIToolButton(1, "Text", kIcon, kHover, kChecked, QSize(32, 32), false, false); };
-    const Factory s4 = [] { return new IIToolButton(1, "Tab", QSize(120, 36), IIToolButton::LeftCorners, true); };
+    const Factory s2
+        = [] { return new IIToolButton(1, "Go", QSize(100, 40), QColor(44, 48, 61), 7); };
+    const Factory s3a = [] {
+        return new IIToolButton(1, "tip", kIcon, kHover, kChecked, QSize(32, 32), true, true);
+    };
+    const Factory s3b = [] {
+        return new IIToolButton(1, "tip", kIcon, kHover, kChecked, QSize(32, 32), false, true);
+    };
+    const Factory s3text = [] {
+        return new IIToolButton(1, "Text", kIcon, kHover, kChecked, QSize(32, 32), false, false);
+    };
+    const Factory s4 = [] {
+        return new IIToolButton(1, "Tab", QSize(120, 36), IIToolButton::LeftCorners, true);
+    };
     const Factory s5a = [] { return new IIToolButton(1, "tip", kIcon, true, QSize(32, 32), 4); };
     const Factory s5b = [] { return new IIToolButton(1, "tip", kIcon, false, QSize(32, 32), 4); };
-    const Factory s6a = [] { return new IIToolButton(1, "tip", kIcon, kChecked, true, QSize(40, 40), 6); };
-    const Factory s6b = [] { return new IIToolButton(1, "tip", kIcon, kChecked, false, QSize(40, 40), 6); };
-    const Factory s7 = [] { return new IIToolButton(1, QString("Cam"), kIcon, QSize(40, 40), Qt::ToolButtonIconOnly, QColor(221, 221, 221)); };
-    const Factory s7beside = [] { return new IIToolButton(1, QString("Cam"), kIcon, QSize(40, 40), Qt::ToolButtonTextBesideIcon, QColor(221, 221, 221)); };
-    const Factory s8a = [] { return new IIToolButton(1, QString("tip"), kIcon, kChecked, QSize(48, 48), true, 0); };
-    const Factory s8b = [] { return new IIToolButton(1, QString("tip"), kIcon, kChecked, QSize(48, 48), true, 1); };
-    const Factory s8c = [] { return new IIToolButton(1, QString("tip"), kIcon, kChecked, QSize(48, 48), false, 5); };
-    const Factory s8none = [] { return new IIToolButton(1, QString("tip"), kIcon, kChecked, QSize(48, 48), true, 2); };
-    const Factory s9a = [] { return new IIToolButton(1, QString("Ok"), QSize(80, 30), Qt::white, QColor(44, 48, 61), Qt::transparent, Qt::transparent, 0); };
-    const Factory s9b = [] { return new IIToolButton(1, QString("On"), QSize(80, 30), Qt::white, QColor(85, 85, 85), Qt::transparent, QColor(237, 132, 15), 6); };
-    const Factory s10 = [] { return new IIToolButton(1, QString("Print"), kIcon, kHover, Qt::white, Qt::gray, QSize(160, 40)); };
-    const Factory swatch = [] { return static_cast<IIToolButton *>(new IIColorButton2(1, QColor(255, 99, 71), true, QSize(30, 30), 0.7)); };
-    const Factory wheel = [] { return static_cast<IIToolButton *>(new IIColorButton(1, Qt::transparent, true, QSize(30, 30))); };
-    const Factory textIcon = [] { return static_cast<IIToolButton *>(new ITextIconButton(1, "A", kIcon, kHover, kChecked, QSize(140, 30), true, Qt::ToolButtonTextBesideIcon, 10, 0)); };
+    const Factory s6a
+        = [] { return new IIToolButton(1, "tip", kIcon, kChecked, true, QSize(40, 40), 6); };
+    const Factory s6b
+        = [] { return new IIToolButton(1, "tip", kIcon, kChecked, false, QSize(40, 40), 6); };
+    const Factory s7 = [] {
+        return new IIToolButton(1, QString("Cam"), kIcon, QSize(40, 40), Qt::ToolButtonIconOnly,
+                                QColor(221, 221, 221));
+    };
+    const Factory s7beside = [] {
+        return new IIToolButton(1, QString("Cam"), kIcon, QSize(40, 40),
+                                Qt::ToolButtonTextBesideIcon, QColor(221, 221, 221));
+    };
+    const Factory s8a = [] {
+        return new IIToolButton(1, QString("tip"), kIcon, kChecked, QSize(48, 48), true, 0);
+    };
+    const Factory s8b = [] {
+        return new IIToolButton(1, QString("tip"), kIcon, kChecked, QSize(48, 48), true, 1);
+    };
+    const Factory s8c = [] {
+        return new IIToolButton(1, QString("tip"), kIcon, kChecked, QSize(48, 48), false, 5);
+    };
+    const Factory s8none = [] {
+        return new IIToolButton(1, QString("tip"), kIcon, kChecked, QSize(48, 48), true, 2);
+    };
+    const Factory s9a = [] {
+        return new IIToolButton(1, QString("Ok"), QSize(80, 30), Qt::white, QColor(44, 48, 61),
+                                Qt::transparent, Qt::transparent, 0);
+    };
+    const Factory s9b = [] {
+        return new IIToolButton(1, QString("On"), QSize(80, 30), Qt::white, QColor(85, 85, 85),
+                                Qt::transparent, QColor(237, 132, 15), 6);
+    };
+    const Factory s10 = [] {
+        return new IIToolButton(1, QString("Print"), kIcon, kHover, Qt::white, Qt::gray,
+                                QSize(160, 40));
+    };
+    const Factory swatch = [] {
+        return static_cast<IIToolButton *>(
+            new IIColorButton2(1, QColor(255, 99, 71), true, QSize(30, 30), 0.7));
+    };
+    const Factory wheel = [] {
+        return static_cast<IIToolButton *>(
+            new IIColorButton(1, Qt::transparent, true, QSize(30, 30)));
+    };
+    const Factory textIcon = [] {
+        return static_cast<IIToolButton *>(
+            new ITextIconButton(1, "A", kIcon, kHover, kChecked, QSize(140, 30), true,
+                                Qt::ToolButtonTextBesideIcon, 10, 0));
+    };
 
-    const QString t3a = "QToolButton{border:none;background-color:transparent;image: url(:/utils/utils/point1.svg);padding:0px;}QToolButton:hover{image: url(:/utils/utils/point3.svg);}QToolButton:pressed{image: url(:/utils/utils/point4.svg);}QToolButton:disabled{image: url(:/utils/utils/point3.svg);}QToolButton:checked{image: url(:/utils/utils/point4.svg);}";
-    const QString t3b = "QToolButton{border:none;background-color:transparent;image: url(:/utils/utils/point1.svg);padding:0px;}QToolButton:hover{image: url(:/utils/utils/point3.svg);}QToolButton:disabled{image: url(:/utils/utils/point3.svg);}QToolButton:pressed{image: url(:/utils/utils/point4.svg);}";
+    const QString t3a = "QToolButton{border:none;background-color:transparent;image: "
+                        "url(:/utils/utils/point1.svg);padding:0px;}QToolButton:hover{image: "
+                        "url(:/utils/utils/point3.svg);}QToolButton:pressed{image: "
+                        "url(:/utils/utils/point4.svg);}QToolButton:disabled{image: "
+                        "url(:/utils/utils/point3.svg);}QToolButton:checked{image: "
+                        "url(:/utils/utils/point4.svg);}";
+    const QString t3b = "QToolButton{border:none;background-color:transparent;image: "
+                        "url(:/utils/utils/point1.svg);padding:0px;}QToolButton:hover{image: "
+                        "url(:/utils/utils/point3.svg);}QToolButton:disabled{image: "
+                        "url(:/utils/utils/point3.svg);}QToolButton:pressed{image: "
+                        "url(:/utils/utils/point4.svg);}";
     const QString shaded = shadedGradient;
     const QString flat = flatGradient;
-    auto t4 = [](int r) { return QString("QToolButton{border:none;border-top-left-radius:%1px;border-bottom-left-radius:%1;padding:0px;color:#ffffff;background-color:#435364;}QToolButton:hover{background-color:#556476;}QToolButton:pressed{background-color:#ed840f;}QToolButton:checked{background-color:#ed840f;}").arg(r); };
+    auto t4 = [](int r) {
+        return QString("QToolButton{border:none;border-top-left-radius:%1px;border-bottom-left-"
+                       "radius:%1;padding:0px;color:#ffffff;background-color:#435364;}QToolButton:"
+                       "hover{background-color:#556476;}QToolButton:pressed{background-color:#"
+                       "ed840f;}QToolButton:checked{background-color:#ed840f;}")
+            .arg(r);
+    };
     auto t5 = [&](const QString &n, bool checkable) {
-        QString s = "QToolButton{border:none;background-color:transparent;image: url(:/utils/utils/point1.svg);border-radius:" + n + "px;padding:" + n + "px;}QToolButton:hover{background-color:" + shaded + ";border:1px solid black;}QToolButton:pressed{background-color:" + flat + ";border:1px solid black;}";
-        return checkable ? s + "QToolButton:checked{background-color:" + flat + ";border:1px solid black;}" : s;
+        QString s = "QToolButton{border:none;background-color:transparent;image: "
+                    "url(:/utils/utils/point1.svg);border-radius:"
+            + n + "px;padding:" + n + "px;}QToolButton:hover{background-color:" + shaded
+            + ";border:1px solid black;}QToolButton:pressed{background-color:" + flat
+            + ";border:1px solid black;}";
+        return checkable
+            ? s + "QToolButton:checked{background-color:" + flat + ";border:1px solid black;}"
+            : s;
     };
     auto t6 = [&](const QString &radius, const QString &padding, bool checkable) {
         const QString rest = checkable ? flat : shaded;
-        QString s = "QToolButton{border:none;background-color:" + (checkable ? shaded : flat) + ";image: url(:/utils/utils/point1.svg);border-radius:" + radius + "px;padding:" + padding + "px;}QToolButton:hover{background-color:" + rest + ";image: url(:/utils/utils/point1.svg);}QToolButton:pressed{background-color:" + rest + ";image: url(:/utils/utils/point4.svg);}";
-        return checkable ? s + "QToolButton:checked{background-color:" + rest + ";image: url(:/utils/utils/point4.svg);}" : s;
+        QString s = "QToolButton{border:none;background-color:" + (checkable ? shaded : flat)
+            + ";image: url(:/utils/utils/point1.svg);border-radius:" + radius
+            + "px;padding:" + padding + "px;}QToolButton:hover{background-color:" + rest
+            + ";image: url(:/utils/utils/point1.svg);}QToolButton:pressed{background-color:" + rest
+            + ";image: url(:/utils/utils/point4.svg);}";
+        return checkable ? s + "QToolButton:checked{background-color:" + rest
+                + ";image: url(:/utils/utils/point4.svg);}"
+                         : s;
     };
-    auto t8a = [](const QString &pad, const QString &bar) { return "QToolButton{border:none;background-color:transparent;image:url(:/utils/utils/point1.svg);padding:" + pad + "px;border-bottom:" + bar + "px solid transparent;}QToolButton:hover{background-color:#131720;}QToolButton:pressed{background-color:rgba(255,255,255,46);image: url(:/utils/utils/point4.svg);}QToolButton:checked{background-color:rgba(255,255,255,46);image: url(:/utils/utils/point4.svg); border-bottom:" + bar + "px solid #ff3438;}"; };
-    auto t8b = [](const QString &margin, const QString &bar) { return "QToolButton{border:none;background-color:transparent;image:url(:/utils/utils/point1.svg);margin:" + margin + "px;border-left:" + bar + "px solid transparent;border-radius:" + margin + "px;}QToolButton:hover{background-color:rgba(255,255,255,46);image: url(:/utils/utils/point4.svg);}QToolButton:checked{background-color:rgba(255,255,255,46);image: url(:/utils/utils/point4.svg); border-left:" + bar + "px solid #ff3438;}"; };
-    auto t8c = [](const QString &pad) { return "QToolButton{border:none;background-color:transparent;image: url(:/utils/utils/point1.svg);padding:" + pad + "px;}QToolButton:hover{background-color:#131720;}QToolButton:pressed{background-color:#131720;image: url(:/utils/utils/point4.svg);}"; };
-    auto t9a = [](int r) { return "QToolButton{border:none;color:#ffffff;background-color:#2c303d;" + allCorners(r) + "}QToolButton:hover{color:rgba(255,255,255,255);background-color:rgba(62,67,85,255);}QToolButton:disabled{color:rgba(255,255,255,90);background-color:rgba(44,48,61,85);}"; };
-    const QString t9b = "QToolButton{border:none;color:#ffffff;background-color:#555555;" + allCorners(6) + "}QToolButton:hover{color:rgba(255,255,255,255);background-color:rgba(119,119,119,255);}QToolButton:checked{color:#000000;background-color:#ed840f;}QToolButton:disabled{color:rgba(255,255,255,90);background-color:rgba(85,85,85,85);}";
-    auto swatchQss = [](const QString &r) { return "QToolButton{border:none;border-radius:" + r + "px;background-color: qradialgradient(spread:pad, cx:0.5, cy:0.5, radius:0.7, fx:0.5, fy:0.5, stop:0 rgba(255, 99, 71, 255), stop:0.479904 rgba(255, 99, 71, 255), stop:0.522685 rgba(0, 0, 0, 0), stop:1 rgba(0, 0, 0, 0));}QToolButton::checked{background-color: qradialgradient(spread:pad, cx:0.5, cy:0.5, radius:0.7, fx:0.5, fy:0.5, stop:0 rgba(255, 99, 71, 255), stop:0.479904 rgba(255, 99, 71, 255), stop:0.522685 rgba(255, 255, 255, 40), stop:1 rgba(255, 255, 255, 40));}"; };
+    auto t8a = [](const QString &pad, const QString &bar) {
+        return "QToolButton{border:none;background-color:transparent;image:url(:/utils/utils/"
+               "point1.svg);padding:"
+            + pad + "px;border-bottom:" + bar
+            + "px solid "
+              "transparent;}QToolButton:hover{background-color:#131720;}QToolButton:pressed{"
+              "background-color:rgba(255,255,255,46);image: "
+              "url(:/utils/utils/"
+              "point4.svg);}QToolButton:checked{background-color:rgba(255,255,255,46);image: "
+              "url(:/utils/utils/point4.svg); border-bottom:"
+            + bar + "px solid #ff3438;}";
+    };
+    auto t8b = [](const QString &margin, const QString &bar) {
+        return "QToolButton{border:none;background-color:transparent;image:url(:/utils/utils/"
+               "point1.svg);margin:"
+            + margin + "px;border-left:" + bar + "px solid transparent;border-radius:" + margin
+            + "px;}QToolButton:hover{background-color:rgba(255,255,255,46);image: "
+              "url(:/utils/utils/"
+              "point4.svg);}QToolButton:checked{background-color:rgba(255,255,255,46);image: "
+              "url(:/utils/utils/point4.svg); border-left:"
+            + bar + "px solid #ff3438;}";
+    };
+    auto t8c = [](const QString &pad) {
+        return "QToolButton{border:none;background-color:transparent;image: "
+               "url(:/utils/utils/point1.svg);padding:"
+            + pad
+            + "px;}QToolButton:hover{background-color:#131720;}QToolButton:pressed{background-"
+              "color:#131720;image: url(:/utils/utils/point4.svg);}";
+    };
+    auto t9a = [](int r) {
+        return "QToolButton{border:none;color:#ffffff;background-color:#2c303d;" + allCorners(r)
+            + "}QToolButton:hover{color:rgba(255,255,255,255);background-color:rgba(62,67,85,255);}"
+              "QToolButton:disabled{color:rgba(255,255,255,90);background-color:rgba(44,48,61,85);"
+              "}";
+    };
+    const QString t9b = "QToolButton{border:none;color:#ffffff;background-color:#555555;"
+        + allCorners(6)
+        + "}QToolButton:hover{color:rgba(255,255,255,255);background-color:rgba(119,119,119,255);}"
+          "QToolButton:checked{color:#000000;background-color:#ed840f;}QToolButton:disabled{color:"
+          "rgba(255,255,255,90);background-color:rgba(85,85,85,85);}";
+    auto swatchQss = [](const QString &r) {
+        return "QToolButton{border:none;border-radius:" + r
+            + "px;background-color: qradialgradient(spread:pad, cx:0.5, cy:0.5, radius:0.7, "
+              "fx:0.5, fy:0.5, stop:0 rgba(255, 99, 71, 255), stop:0.479904 rgba(255, 99, 71, "
+              "255), stop:0.522685 rgba(0, 0, 0, 0), stop:1 rgba(0, 0, 0, "
+              "0));}QToolButton::checked{background-color: qradialgradient(spread:pad, cx:0.5, "
+              "cy:0.5, radius:0.7, fx:0.5, fy:0.5, stop:0 rgba(255, 99, 71, 255), stop:0.479904 "
+              "rgba(255, 99, 71, 255), stop:0.522685 rgba(255, 255, 255, 40), stop:1 rgba(255, "
+              "255, 255, 40));}";
+    };
 
     // clang-format off
     QTest::newRow("2 text @1")          << 1.0    << s2       << QSize(100, 40) << "QToolButton{border:none;" + allCorners(7) + "; background-color:#2c303d;color:#dddddd;}QToolButton:hover{color:#7d8a99;}QToolButton:pressed{color:#ed840f;}" << false;
@@ -344,10 +461,21 @@ void TestKitButtons::clickReportsStateAndId_data()
 {
     QTest::addColumn<Factory>("make");
     QTest::addColumn<bool>("checkable");
-    const Factory s4 = [] { return new IIToolButton(QString("tab"), "Tab", QSize(120, 36), IIToolButton::AllCorners, true); };
-    const Factory s2 = [] { return new IIToolButton(QString("tab"), "Go", QSize(100, 40), Qt::black, 7); };
-    const Factory textIcon = [] { return static_cast<IIToolButton *>(new ITextIconButton(QString("tab"), "A", kIcon, kHover, kChecked, QSize(140, 30), true, Qt::ToolButtonTextBesideIcon, 10, 0)); };
-    const Factory wheel = [] { return static_cast<IIToolButton *>(new IIColorButton(QString("tab"), Qt::transparent, true, QSize(30, 30))); };
+    const Factory s4 = [] {
+        return new IIToolButton(QString("tab"), "Tab", QSize(120, 36), IIToolButton::AllCorners,
+                                true);
+    };
+    const Factory s2
+        = [] { return new IIToolButton(QString("tab"), "Go", QSize(100, 40), Qt::black, 7); };
+    const Factory textIcon = [] {
+        return static_cast<IIToolButton *>(
+            new ITextIconButton(QString("tab"), "A", kIcon, kHover, kChecked, QSize(140, 30), true,
+                                Qt::ToolButtonTextBesideIcon, 10, 0));
+    };
+    const Factory wheel = [] {
+        return static_cast<IIToolButton *>(
+            new IIColorButton(QString("tab"), Qt::transparent, true, QSize(30, 30)));
+    };
     QTest::newRow("checkable style 4") << s4 << true;
     QTest::newRow("plain style 2") << s2 << false;
     QTest::newRow("text and icon") << textIcon << true;
@@ -388,7 +516,7 @@ void TestKitButtons::textIconButtonLooks()
     QTest::mousePress(&plain, Qt::LeftButton);
     QCOMPARE(label->styleSheet(), QStringLiteral("color:#ed840f"));
     QTest::mouseRelease(&plain, Qt::LeftButton);
-    QCOMPARE(label->styleSheet(), QStringLiteral("color:#dddddd"));  // normal, mouse still over it
+    QCOMPARE(label->styleSheet(), QStringLiteral("color:#dddddd")); // normal, mouse still over it
 
     ITextIconButton checkable(2, "Pen", kIcon, kHover, kChecked, QSize(140, 30), true,
                               Qt::ToolButtonTextBesideIcon, 10, 0);
@@ -401,7 +529,7 @@ void TestKitButtons::textIconButtonLooks()
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&checkable, &leave);
     QCOMPARE(checkLabel->styleSheet(), QStringLiteral("color:#ed840f"));
-    QTest::mouseClick(&checkable, Qt::LeftButton);  // unchecks
+    QTest::mouseClick(&checkable, Qt::LeftButton); // unchecks
     QCOMPARE(spy.count(), 1);
     QCOMPARE(checkLabel->styleSheet(), QStringLiteral("color:#dddddd"));
 
@@ -417,7 +545,7 @@ void TestKitButtons::textIconButtonBackground()
     QCOMPARE(button.styleSheet(), QStringLiteral("border:none;"));
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(&button, &enter);
-    QCOMPARE(button.styleSheet(), QStringLiteral("border:none;"));  // no background mode yet
+    QCOMPARE(button.styleSheet(), QStringLiteral("border:none;")); // no background mode yet
 
     button.setBGNormalColor(QColor(10, 20, 30, 40));
     auto *icon = button.findChild<QToolButton *>();
@@ -453,13 +581,13 @@ void TestKitButtons::colorButtonSelectionRing()
     // 30x30 at scale 1: c = 2, swatch inset by 4, ring from radius 13 to 15.
     IIColorButton button(1, QColor(0, 0, 255), true, QSize(30, 30));
     auto alphaAt = [&](int x, int y) { return button.grab().toImage().pixelColor(x, y).alpha(); };
-    const int ringX = 15 + 14;  // on the ring, right of the centre
-    const int gapX = 15 + 12;   // between swatch and ring
+    const int ringX = 15 + 14; // on the ring, right of the centre
+    const int gapX = 15 + 12; // between swatch and ring
     QCOMPARE(alphaAt(ringX, 15), 0);
     QTest::mouseClick(&button, Qt::LeftButton);
     QVERIFY(button.selectState());
     QVERIFY(alphaAt(ringX, 15) > 200);
-    QVERIFY(alphaAt(gapX, 15) < 40);  // antialiasing only
+    QVERIFY(alphaAt(gapX, 15) < 40); // antialiasing only
     QCOMPARE(button.grab().toImage().pixelColor(15, 15), QColor(0, 0, 255));
     button.setSelectState(false);
     QVERIFY(!button.isChecked());

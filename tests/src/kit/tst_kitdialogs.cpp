@@ -1,3 +1,4 @@
+#include "app/iglobals.h"
 #include "camera/iabstractcamera.h"
 #include "camera/icamera.h"
 #include "kit/icolordialog.h"
@@ -5,7 +6,6 @@
 #include "kit/iicolorbutton.h"
 #include "kit/iitoolbutton.h"
 #include "kit/imsgbox.h"
-#include "app/iglobals.h"
 #include "testmain/testmain.h"
 
 #include <QLabel>
@@ -186,9 +186,9 @@ void TestKitDialogs::dragByTitleStrip()
                                  globalTo, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(&dialog, &releaseEvent);
     };
-    drag(QPoint(200, 40), QPoint(30, 20));  // the strip's bottom line counts
+    drag(QPoint(200, 40), QPoint(30, 20)); // the strip's bottom line counts
     QCOMPARE(dialog.pos(), QPoint(130, 120));
-    drag(QPoint(200, 41), QPoint(30, 20));  // below the strip: no drag
+    drag(QPoint(200, 41), QPoint(30, 20)); // below the strip: no drag
     QCOMPARE(dialog.pos(), QPoint(130, 120));
 
     ICustomWidget untitled(nullptr);
@@ -240,7 +240,7 @@ void TestKitDialogs::titleSetters()
     dialog.resize(300, 200);
     dialog.setTitle(QStringLiteral("Centred"), 14, ICustomWidget::CENTER);
     const QImage centred = dialog.grab().toImage();
-    dialog.setTitleTxt(QStringLiteral("Centred"));  // back to the left
+    dialog.setTitleTxt(QStringLiteral("Centred")); // back to the left
     dialog.setTitleFontSize(14);
     const QImage left = dialog.grab().toImage();
     dialog.setTitlePos(ICustomWidget::CENTER);
@@ -299,13 +299,14 @@ void TestKitDialogs::messageBoxResults()
     QStringList shown;
     whenModal([&](QDialog *box) {
         QList<IIToolButton *> all = box->findChildren<IIToolButton *>();
-        std::sort(all.begin(), all.end(), [](IIToolButton *a, IIToolButton *b) { return a->x() < b->x(); });
+        std::sort(all.begin(), all.end(),
+                  [](IIToolButton *a, IIToolButton *b) { return a->x() < b->x(); });
         for (IIToolButton *b : all)
             shown << b->buttonIdentifier().toString();
         QTest::mouseClick(buttonWithText(box, press), Qt::LeftButton);
     });
-    QCOMPARE(IMsgBox::showMsg(QStringLiteral("Delete the picture?"),
-                              IMsgBox::_ButtonsType(type), g_software_name, nullptr),
+    QCOMPARE(IMsgBox::showMsg(QStringLiteral("Delete the picture?"), IMsgBox::_ButtonsType(type),
+                              g_software_name, nullptr),
              result);
     QCOMPARE(shown, buttons);
 }
@@ -434,7 +435,7 @@ void TestKitDialogs::colourDialogSwatchesAndPages()
 
     QColor result;
     whenModal([&](QDialog *d) {
-        QTest::mouseClick(tomato, Qt::LeftButton);  // already checked: stays checked
+        QTest::mouseClick(tomato, Qt::LeftButton); // already checked: stays checked
         QVERIFY(tomato->isChecked());
         QTest::mouseClick(coral, Qt::LeftButton);
         QVERIFY(coral->isChecked());
@@ -471,7 +472,7 @@ void TestKitDialogs::colourDialogPicksFromField()
     const QColor result = dialog.getColor(QColor("#FF6347"));
     QVERIFY(expected.isValid());
     QCOMPARE(result, QColor(expected.name()));
-    QVERIFY(result.red() > 200 && result.green() > 200 && result.blue() < 60);  // yellow
+    QVERIFY(result.red() > 200 && result.green() > 200 && result.blue() < 60); // yellow
 }
 
 TESTMAIN(TestKitDialogs)

@@ -1,6 +1,6 @@
+#include "../testtime.h"
 #include "kit/icolordialog.h"
 #include "kit/itimemsgbox.h"
-#include "../testtime.h"
 #include "testmain/testmain.h"
 
 #include <QProcess>
@@ -19,7 +19,8 @@ private slots:
         QVERIFY(home.isValid());
         QVERIFY(QDir().mkpath(home.filePath("runtime")));
         QFile::setPermissions(home.filePath("runtime"),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                  | QFileDevice::ExeOwner);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_DATA_HOME", home.filePath("data"));
         env.insert("XDG_CONFIG_HOME", home.filePath("config"));

@@ -1,6 +1,16 @@
 // Renders every kit widget in its states to PNG files for a visual review:
 // one sheet per family in KIT_GALLERY_DIR.
 
+#include "../../testpath.h"
+#include "app/iglobals.h"
+#include "customui/components/icamerasettingframe.h"
+#include "customui/components/iedittitle.h"
+#include "customui/components/ifreezonewidget.h"
+#include "customui/components/ihotkeysetting.h"
+#include "customui/components/isettingframe.h"
+#include "customui/components/islider.h"
+#include "customui/components/ismallcamera.h"
+#include "customui/components/iswitchbutton.h"
 #include "kit/ibaseframe.h"
 #include "kit/icolordialog.h"
 #include "kit/icustomwidget.h"
@@ -9,27 +19,17 @@
 #include "kit/imsgbox.h"
 #include "kit/itexticonbutton.h"
 #include "kit/itimemsgbox.h"
-#include "customui/components/icamerasettingframe.h"
-#include "customui/components/iedittitle.h"
-#include "customui/components/ifreezonewidget.h"
-#include "customui/components/ihotkeysetting.h"
-#include "customui/components/islider.h"
-#include "customui/components/ismallcamera.h"
-#include "customui/components/iswitchbutton.h"
-#include "customui/components/isettingframe.h"
-#include "app/iglobals.h"
-#include "../../testpath.h"
 #include "testmain/testmain.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
-#include <QLabel>
 #include <QDir>
-#include <QLinearGradient>
-#include <QStackedWidget>
 #include <QEvent>
+#include <QLabel>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QStackedLayout>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QTest>
 
@@ -39,13 +39,14 @@ namespace {
 
 QString actionIcon(const char *name)
 {
-    return QStringLiteral("/usr/share/icons/breeze-dark/actions/22/%1.svg").arg(QLatin1String(name));
+    return QStringLiteral("/usr/share/icons/breeze-dark/actions/22/%1.svg")
+        .arg(QLatin1String(name));
 }
 
 enum class State { Normal, Hover, Pressed, Checked, Disabled };
 const QList<QPair<State, QString>> kStates = {
-    {State::Normal, "normal"},   {State::Hover, "hover"},       {State::Pressed, "pressed"},
-    {State::Checked, "checked"}, {State::Disabled, "disabled"},
+    { State::Normal, "normal" },   { State::Hover, "hover" },       { State::Pressed, "pressed" },
+    { State::Checked, "checked" }, { State::Disabled, "disabled" },
 };
 
 // The button drawn in a state: style-sheet pseudo-states read these flags.
@@ -68,7 +69,8 @@ QPixmap grabIn(IIToolButton *button, State state)
             QTest::mousePress(textIcon, Qt::LeftButton);
             textIcon->style()->unpolish(textIcon);
             textIcon->style()->polish(textIcon);
-            const QPixmap pixmap = textIcon->parentWidget()->grab(textIcon->geometry().adjusted(-6, -6, 6, 6));
+            const QPixmap pixmap
+                = textIcon->parentWidget()->grab(textIcon->geometry().adjusted(-6, -6, 6, 6));
             QTest::mouseRelease(textIcon, Qt::LeftButton, Qt::NoModifier, QPoint(-50, -50));
             textIcon->setChecked(false);
             return pixmap;
@@ -101,7 +103,7 @@ void writeSheet(const QString &file, const QList<Row> &rows, const QColor &backg
         palette.setColor(QPalette::Window, background);
         cell->setPalette(palette);
         cell->resize(1000, 1000);
-        row.button->adjustSize();  // buttons without a fixed size take their natural one
+        row.button->adjustSize(); // buttons without a fixed size take their natural one
         row.button->move(10, 10);
     }
     const int nameWidth = 220;
@@ -137,7 +139,8 @@ void writeSheet(const QString &file, const QList<Row> &rows, const QColor &backg
 }
 
 // A window grabbed onto a neutral backdrop so translucent corners show.
-void writeWindow(const QString &file, QWidget *window, const QColor &backdrop = QColor(128, 128, 128))
+void writeWindow(const QString &file, QWidget *window,
+                 const QColor &backdrop = QColor(128, 128, 128))
 {
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -236,18 +239,20 @@ void TestKitGallery::textIconAndColourButtons()
     auto *under = new ITextIconButton(2, "Photo", camera, actionIcon("zoom-in"),
                                       actionIcon("view-refresh"), QSize(64, 56), false,
                                       Qt::ToolButtonTextUnderIcon, 4, 0, new QWidget(&host));
-    auto *background = new ITextIconButton(3, "Rotate", actionIcon("view-refresh"),
-                                           actionIcon("view-refresh"), actionIcon("view-refresh"),
-                                           QSize(120, 36), true, Qt::ToolButtonTextBesideIcon, 6,
-                                           0, new QWidget(&host));
+    auto *background
+        = new ITextIconButton(3, "Rotate", actionIcon("view-refresh"), actionIcon("view-refresh"),
+                              actionIcon("view-refresh"), QSize(120, 36), true,
+                              Qt::ToolButtonTextBesideIcon, 6, 0, new QWidget(&host));
     background->setBGNormalColor(QColor(67, 83, 100));
     background->setBGHoverColor(QColor(85, 100, 118));
     background->setBGCheckedColor(QColor(237, 132, 15));
     background->setCheckedColor(Qt::white);
-    auto *indicator = new ITextIconButton(4, "Thin", actionIcon("draw-freehand"), QSize(120, 30),
-                                          true, Qt::ToolButtonTextBesideIcon, 6, 6, new QWidget(&host));
-    auto *indicatorUnder = new ITextIconButton(5, "A4", actionIcon("document-open"), QSize(80, 80),
-                                               true, Qt::ToolButtonTextUnderIcon, 4, 0, new QWidget(&host));
+    auto *indicator
+        = new ITextIconButton(4, "Thin", actionIcon("draw-freehand"), QSize(120, 30), true,
+                              Qt::ToolButtonTextBesideIcon, 6, 6, new QWidget(&host));
+    auto *indicatorUnder
+        = new ITextIconButton(5, "A4", actionIcon("document-open"), QSize(80, 80), true,
+                              Qt::ToolButtonTextUnderIcon, 4, 0, new QWidget(&host));
     // clang-format off
     const QList<Row> rows = {
         {"text beside icon, checkable", beside},
@@ -266,20 +271,22 @@ void TestKitGallery::textIconAndColourButtons()
     // Hand-painted swatches show their ring from the selected flag, which follows clicks.
     auto *wheel = qobject_cast<IIColorButton *>(rows[5].button);
     auto *swatch = qobject_cast<IIColorButton *>(rows[7].button);
-    connect(wheel, &QAbstractButton::toggled, wheel, [wheel](bool on) { wheel->setSelectState(on); });
-    connect(swatch, &QAbstractButton::toggled, swatch, [swatch](bool on) { swatch->setSelectState(on); });
+    connect(wheel, &QAbstractButton::toggled, wheel,
+            [wheel](bool on) { wheel->setSelectState(on); });
+    connect(swatch, &QAbstractButton::toggled, swatch,
+            [swatch](bool on) { swatch->setSelectState(on); });
     writeSheet(path("kit_texticon_colour_buttons.png"), rows, QColor(44, 48, 61));
 }
 
 void TestKitGallery::dialogs()
 {
     const QList<QPair<IMsgBox::_ButtonsType, const char *>> boxes = {
-        {IMsgBox::MSG_YES_NO, "msgbox_yes_no.png"},
-        {IMsgBox::MSG_YES_NO_CANCEL, "msgbox_yes_no_cancel.png"},
-        {IMsgBox::MSG_OK_CANCEL, "msgbox_ok_cancel.png"},
-        {IMsgBox::MSG_CANCEL, "msgbox_cancel.png"},
-        {IMsgBox::MSG_OK, "msgbox_ok.png"},
-        {IMsgBox::MSG_YES_NO_SAVE, "msgbox_yes_no_save.png"},
+        { IMsgBox::MSG_YES_NO, "msgbox_yes_no.png" },
+        { IMsgBox::MSG_YES_NO_CANCEL, "msgbox_yes_no_cancel.png" },
+        { IMsgBox::MSG_OK_CANCEL, "msgbox_ok_cancel.png" },
+        { IMsgBox::MSG_CANCEL, "msgbox_cancel.png" },
+        { IMsgBox::MSG_OK, "msgbox_ok.png" },
+        { IMsgBox::MSG_YES_NO_SAVE, "msgbox_yes_no_save.png" },
     };
     for (const auto &box : boxes) {
         IMsgBox msg(QStringLiteral("The picture has been changed. Do you want to save it before "
@@ -395,14 +402,14 @@ void TestKitGallery::settingsDialog()
     g_video_savepath = QStringLiteral("/home/user/Videos/Pallarix/");
     g_document_savepath = QStringLiteral("/home/user/Documents/Pallarix/");
     g_software_version = QStringLiteral("1.0.0");
-    g_software_langs = {{QStringLiteral("1033"), QStringLiteral("English")},
-                        {QStringLiteral("2052"), QStringLiteral("简体中文")}};
+    g_software_langs = { { QStringLiteral("1033"), QStringLiteral("English") },
+                         { QStringLiteral("2052"), QStringLiteral("简体中文") } };
     g_take_photo_hotkey = QStringLiteral("Space");
     g_watermark_content_transparent = 80;
     ISettingFrame dialog(nullptr, nullptr);
     QTRY_COMPARE(dialog.watermarkSwitch()->startX(), dialog.watermarkSwitch()->endX());
-    const char *files[] = {"settings_general.png", "settings_format.png", "settings_storage.png",
-                           "settings_watermark.png", "settings_hotkey.png"};
+    const char *files[] = { "settings_general.png", "settings_format.png", "settings_storage.png",
+                            "settings_watermark.png", "settings_hotkey.png" };
     for (int page = 0; page < 5; ++page) {
         dialog.tab(page)->click();
         writeWindow(path(files[page]), &dialog);
@@ -428,14 +435,14 @@ void TestKitGallery::titleBar()
     title.resize(1600, 40);
     writeWindow(path("titlebar_tabs.png"), &window);
     g_page_token = 2;
-    g_camera_info.resolutions = {{QSize(1920, 1080), QSize(1920, 1080), 30},
-                                 {QSize(1280, 720), QSize(1280, 720), 30}};
-    g_camera_info.resolution = {QSize(1920, 1080), QSize(1920, 1080), 30};
+    g_camera_info.resolutions = { { QSize(1920, 1080), QSize(1920, 1080), 30 },
+                                  { QSize(1280, 720), QSize(1280, 720), 30 } };
+    g_camera_info.resolution = { QSize(1920, 1080), QSize(1920, 1080), 30 };
     title.updateResolutions();
     title.switchPage(2);
     ICameraInfo camera;
     camera.name = QStringLiteral("Document camera");
-    title.updateCameraResources({camera});
+    title.updateCameraResources({ camera });
     writeWindow(path("titlebar_visualizer.png"), &window);
     title.setButtonEnable(false);
     writeWindow(path("titlebar_tabs_disabled.png"), &window);
@@ -478,10 +485,10 @@ void TestKitGallery::selectionAndCameraWindows()
     ICameraSettingFrame visualizer(nullptr, IBaseFrame::VISUALIZER);
     writeWindow(path("camera_settings_visualizer.png"), &visualizer);
     g_camera_info.parameter = CameraParameterData();
-    g_camera_info.parameter.focus = {0, 1023, 512, 512, false};
-    g_camera_info.parameter.exposure = {1, 5000, 300, 1200, false};
-    g_camera_info.parameter.brightness = {-64, 64, 0, 16, false};
-    g_camera_info.parameter.contrast = {0, 100, 50, 70, false};
+    g_camera_info.parameter.focus = { 0, 1023, 512, 512, false };
+    g_camera_info.parameter.exposure = { 1, 5000, 300, 1200, false };
+    g_camera_info.parameter.brightness = { -64, 64, 0, 16, false };
+    g_camera_info.parameter.contrast = { 0, 100, 50, 70, false };
     ICameraSettingFrame doccamera(nullptr, IBaseFrame::DOCCAMERA);
     doccamera.slider(ICameraSettingFrame::Exposure)->setChecked(false);
     doccamera.initParameter();

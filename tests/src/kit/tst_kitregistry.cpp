@@ -1,8 +1,8 @@
+#include "app/iglobals.h"
 #include "kit/ibaseframe.h"
 #include "kit/iicolorbutton.h"
 #include "kit/iitoolbutton.h"
 #include "kit/itexticonbutton.h"
-#include "app/iglobals.h"
 #include "testmain/testmain.h"
 
 #include <QPropertyAnimation>
@@ -40,12 +40,13 @@ private slots:
 void TestKitRegistry::clicksArriveWithStateAndId()
 {
     Bar bar;
-    IIToolButton *pen = bar.CreateButton2(QString("pen"), "tip", kPointIcon, kPointIcon, QSize(48, 48),
-                                          true, 0, &bar);
+    IIToolButton *pen = bar.CreateButton2(QString("pen"), "tip", kPointIcon, kPointIcon,
+                                          QSize(48, 48), true, 0, &bar);
     IIToolButton *save = bar.CreateButton2(7, "Save", QSize(80, 30), Qt::white, Qt::black,
                                            Qt::transparent, Qt::transparent, 0, &bar);
-    IIToolButton *tab = bar.CreateButton(QString("tab"), "Tab", kPointIcon, kPointIcon, kPointIcon, QSize(140, 30),
-                                         true, Qt::ToolButtonTextBesideIcon, 10, 0, &bar);
+    IIToolButton *tab
+        = bar.CreateButton(QString("tab"), "Tab", kPointIcon, kPointIcon, kPointIcon,
+                           QSize(140, 30), true, Qt::ToolButtonTextBesideIcon, 10, 0, &bar);
     QSignalSpy spy(&bar, &IBaseFrame::sgButtonClick);
 
     QTest::mouseClick(pen, Qt::LeftButton);
@@ -71,7 +72,7 @@ void TestKitRegistry::registryOperations()
     QSignalSpy spy(&bar, &IBaseFrame::sgButtonClick);
 
     QCOMPARE(bar.button(1), pen);
-    QCOMPARE(bar.button(1.0), pen);  // numbers compare by value
+    QCOMPARE(bar.button(1.0), pen); // numbers compare by value
     QVERIFY(!bar.button(2));
     QVERIFY(!bar.button(QString("1x")));
 
@@ -108,7 +109,7 @@ void TestKitRegistry::duplicateRegistration()
     QTest::mouseClick(second, Qt::LeftButton);
     QCOMPARE(spy.count(), 2);
     QCOMPARE(spy.at(0).at(1), QVariant(QString("a")));
-    QCOMPARE(spy.at(1).at(1), QVariant(QString("b")));  // the constructor's id
+    QCOMPARE(spy.at(1).at(1), QVariant(QString("b"))); // the constructor's id
 
     // The same button registered twice reports each click twice.
     bar.insertButton(QString("b"), second);
@@ -121,8 +122,8 @@ void TestKitRegistry::factoriesBuildTheNamedButtons()
 {
     Bar bar;
     auto *wheel = bar.CreateButton(1, "Colour", Qt::transparent, QSize(30, 30), true, &bar);
-    auto *swatch = bar.CreateColorButton(QColor(Qt::red), "Red", Qt::red, QSize(30, 30), true, 0.7,
-                                         &bar);
+    auto *swatch
+        = bar.CreateColorButton(QColor(Qt::red), "Red", Qt::red, QSize(30, 30), true, 0.7, &bar);
     auto *indicator = bar.CreateButton(3, "Line", kPointIcon, QSize(140, 30), true,
                                        Qt::ToolButtonTextBesideIcon, 6, 4, &bar);
     QVERIFY(qobject_cast<IIColorButton *>(wheel));
@@ -140,7 +141,7 @@ void TestKitRegistry::backgroundPainting()
     bar.resize(60, 40);
     bar.setRadiusRounded(12);
     QImage square = bar.grab().toImage();
-    QCOMPARE(square.pixelColor(0, 0), QColor(44, 48, 61));  // square corners whatever the radius
+    QCOMPARE(square.pixelColor(0, 0), QColor(44, 48, 61)); // square corners whatever the radius
 
     bar.setAttribute(Qt::WA_TranslucentBackground);
     bar.setBackgroundColor2(QColor(200, 10, 10));
@@ -154,8 +155,10 @@ void TestKitRegistry::slideAnimation_data()
     QTest::addColumn<int>("token");
     QTest::addColumn<QRect>("start");
     QTest::newRow("scanner from the right") << int(IBaseFrame::SCANNER) << QRect(400, 20, 200, 100);
-    QTest::newRow("document from the left") << int(IBaseFrame::DOCUMENT) << QRect(-200, 20, 200, 100);
-    QTest::newRow("visualizer from the left") << int(IBaseFrame::VISUALIZER) << QRect(-200, 20, 200, 100);
+    QTest::newRow("document from the left")
+        << int(IBaseFrame::DOCUMENT) << QRect(-200, 20, 200, 100);
+    QTest::newRow("visualizer from the left")
+        << int(IBaseFrame::VISUALIZER) << QRect(-200, 20, 200, 100);
 }
 
 void TestKitRegistry::slideAnimation()
@@ -168,7 +171,7 @@ void TestKitRegistry::slideAnimation()
     page->setParent(&host);
     page->setGeometry(10, 20, 200, 100);
 
-    page->runAnimation();  // hidden: nothing
+    page->runAnimation(); // hidden: nothing
     QVERIFY(!page->findChild<QPropertyAnimation *>());
 
     host.show();

@@ -1,9 +1,9 @@
 // Rounded translucent windows on a real X server (Xvfb): without a compositing manager their
 // corners must show what lies beneath, not black; with one they carry no mask.
 
+#include "app/iglobals.h"
 #include "kit/icustomwidget.h"
 #include "kit/itimemsgbox.h"
-#include "app/iglobals.h"
 #include "testmain/testmain.h"
 
 #include <QScreen>
@@ -29,8 +29,8 @@ public:
         xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
         const char name[] = "_NET_WM_CM_S0";
-        xcb_intern_atom_reply_t *atom =
-            xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, sizeof name - 1, name), nullptr);
+        xcb_intern_atom_reply_t *atom
+            = xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, sizeof name - 1, name), nullptr);
         xcb_set_selection_owner(m_c, m_window, atom->atom, XCB_CURRENT_TIME);
         std::free(atom);
         sync();
@@ -56,7 +56,9 @@ class TestRoundedWindows : public QObject
     static QColor onScreen(QWidget *window, QPoint local)
     {
         const QPoint global = window->mapToGlobal(local);
-        const QImage image = QGuiApplication::primaryScreen()->grabWindow(0, global.x(), global.y(), 1, 1).toImage();
+        const QImage image = QGuiApplication::primaryScreen()
+                                 ->grabWindow(0, global.x(), global.y(), 1, 1)
+                                 .toImage();
         return image.pixelColor(0, 0);
     }
 
@@ -78,10 +80,10 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("compositor");
-        for (const bool compositor : {false, true}) {
-            for (const char *kind : {"titled dialog", "plain dialog", "toast on top"})
-                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(kind),
-                                                                     compositor ? "compositor" : "no compositor")))
+        for (const bool compositor : { false, true }) {
+            for (const char *kind : { "titled dialog", "plain dialog", "toast on top" })
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(
+                    QLatin1String(kind), compositor ? "compositor" : "no compositor")))
                     << QString::fromLatin1(kind) << compositor;
         }
     }
@@ -97,8 +99,9 @@ private slots:
             ITimeMsgBox::instanceTop()->showMessageBoxForTop(QStringLiteral("A notice on top"));
             window = ITimeMsgBox::instanceTop();
         } else {
-            auto *dialog = new ICustomWidget(kind == QLatin1String("titled dialog") ? QStringLiteral("Title") : QString(),
-                                             m_backdrop);
+            auto *dialog = new ICustomWidget(
+                kind == QLatin1String("titled dialog") ? QStringLiteral("Title") : QString(),
+                m_backdrop);
             dialog->setBackgroundColor(QColor(242, 242, 242));
             dialog->resize(300, 200);
             dialog->move(m_backdrop->mapToGlobal(QPoint(100, 100)));
@@ -134,10 +137,11 @@ private slots:
         QTest::qWait(100);
         // From the bottom corners inwards along the diagonal the border's dark colour shows
         // before the light body; cut off with the corner, only the body would.
-        for (const bool right : {false, true}) {
+        for (const bool right : { false, true }) {
             QColor darkest = Qt::white;
             for (int i = 0; i < 12; ++i) {
-                const QColor c = onScreen(&dialog, QPoint(right ? dialog.width() - 1 - i : i, dialog.height() - 1 - i));
+                const QColor c = onScreen(
+                    &dialog, QPoint(right ? dialog.width() - 1 - i : i, dialog.height() - 1 - i));
                 if (c.lightness() < darkest.lightness())
                     darkest = c;
             }

@@ -17,7 +17,7 @@ cv::Vec3b referencePixel(cv::Vec3b px, const cv::HSL &hsl)
 {
     float hsb[3];
     cv::BGR2HSB(&px[0], hsb);
-    float d[3] = {0.f, 0.f, 0.f};
+    float d[3] = { 0.f, 0.f, 0.f };
     for (int i = 0; i < cv::HSL::ChannelCount; ++i) {
         cv::HSLChannel c = hsl.channel(i);
         if (c.calcDefined())
@@ -42,7 +42,7 @@ cv::Vec3b referencePixel(cv::Vec3b px, const cv::HSL &hsl)
         v = float(v + (1.0 - v) * dv / 100);
         s = float(s - s * dv / 100);
     }
-    const float out[3] = {float(h), s, v};
+    const float out[3] = { float(h), s, v };
     cv::Vec3b result;
     cv::HSB2BGR(out, &result[0]);
     return result;
@@ -224,7 +224,7 @@ void TestHsl::redsWindow()
     reds.saturation = -20;
     reds.brightness = 60;
     QVERIFY(reds.calcDefined());
-    float d[3] = {1.f, 1.f, 1.f}; // contributions add to what is there
+    float d[3] = { 1.f, 1.f, 1.f }; // contributions add to what is there
     reds.adjust(hue, d);
     QCOMPARE(d[0], 1.f + 40 * fraction);
     QCOMPARE(d[1], 1.f - 20 * fraction);
@@ -293,7 +293,7 @@ void TestHsl::hsbModel()
         QVERIFY(back == c.bgr);
     }
     // A negative hue (outside the model) becomes black.
-    const float negative[3] = {-70.f, 1.f, 1.f};
+    const float negative[3] = { -70.f, 1.f, 1.f };
     cv::Vec3b black(9, 9, 9);
     cv::HSB2BGR(negative, &black[0]);
     QVERIFY(black == cv::Vec3b(0, 0, 0));
@@ -301,7 +301,7 @@ void TestHsl::hsbModel()
 
 void TestHsl::otherColourModels()
 {
-    const uchar orange[3] = {0, 128, 255}; // B, G, R
+    const uchar orange[3] = { 0, 128, 255 }; // B, G, R
     float hsl[3];
     cv::BGR2HSL(orange, hsl);
     QCOMPARE(hsl[0], 30.f);
@@ -316,13 +316,13 @@ void TestHsl::otherColourModels()
     QCOMPARE(cmyk[0], 0.f);
     cv::CMYK2BGR(cmyk, back);
     QVERIFY(back[0] == 0 && back[1] == 128 && back[2] == 255);
-    const uchar black[3] = {0, 0, 0};
+    const uchar black[3] = { 0, 0, 0 };
     cv::BGR2CMYK(black, cmyk);
     QCOMPARE(cmyk[3], 1.f);
     QVERIFY(!std::isnan(cmyk[0]));
 
     float lab[3];
-    const uchar white[3] = {255, 255, 255};
+    const uchar white[3] = { 255, 255, 255 };
     cv::BGR2Lab(white, lab);
     QVERIFY(std::abs(lab[0] - 100.f) < 0.1f);
     QVERIFY(std::abs(lab[1]) < 0.5f && std::abs(lab[2]) < 0.5f);
@@ -343,13 +343,13 @@ void TestHsl::rgbForms()
         void (*toRgb)(const float *, int &, int &, int &);
     };
     const Model models[] = {
-        {"HSB", cv::BGR2HSB, cv::HSB2BGR, cv::RGB2HSB, cv::HSB2RGB},
-        {"HSL", cv::BGR2HSL, cv::HSL2BGR, cv::RGB2HSL, cv::HSL2RGB},
-        {"CMYK", cv::BGR2CMYK, cv::CMYK2BGR, cv::RGB2CMYK, cv::CMYK2RGB},
-        {"Lab", cv::BGR2Lab, cv::Lab2BGR, cv::RGB2Lab, cv::Lab2RGB},
+        { "HSB", cv::BGR2HSB, cv::HSB2BGR, cv::RGB2HSB, cv::HSB2RGB },
+        { "HSL", cv::BGR2HSL, cv::HSL2BGR, cv::RGB2HSL, cv::HSL2RGB },
+        { "CMYK", cv::BGR2CMYK, cv::CMYK2BGR, cv::RGB2CMYK, cv::CMYK2RGB },
+        { "Lab", cv::BGR2Lab, cv::Lab2BGR, cv::RGB2Lab, cv::Lab2RGB },
     };
-    const int rgbs[][3] = {{255, 128, 0}, {20, 200, 90}, {300, -5, 128}};
-    const uchar bgrs[][3] = {{0, 128, 255}, {90, 200, 20}, {128, 0, 255}};
+    const int rgbs[][3] = { { 255, 128, 0 }, { 20, 200, 90 }, { 300, -5, 128 } };
+    const uchar bgrs[][3] = { { 0, 128, 255 }, { 90, 200, 20 }, { 128, 0, 255 } };
     for (const Model &m : models) {
         for (int i = 0; i < 3; ++i) {
             float viaRgb[4] = {}, viaBgr[4] = {};
@@ -374,7 +374,7 @@ void TestHsl::concurrentCallsKeepTheirOwnValues()
     const cv::Mat wantB = IOpencvApi::cvHSLImage(src, -7, -3, 6);
     QVERIFY(cv::norm(wantA, wantB, cv::NORM_INF) > 0);
 
-    std::atomic<int> wrong{0};
+    std::atomic<int> wrong { 0 };
     auto worker = [&](int h, int s, int l, const cv::Mat &want) {
         for (int i = 0; i < 200; ++i) {
             if (cv::norm(IOpencvApi::cvHSLImage(src, h, s, l), want, cv::NORM_INF) != 0)

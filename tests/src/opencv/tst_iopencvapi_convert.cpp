@@ -45,13 +45,13 @@ void checkMatPixels(const cv::Mat &mat, const QImage &img, int tolerance)
     QCOMPARE(mat.rows, img.height());
     // Premultiplied pictures keep their stored (premultiplied) values.
     const bool premultiplied = img.pixelFormat().premultiplied() == QPixelFormat::Premultiplied;
-    const QImage pm = premultiplied ? img.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                                    : QImage();
+    const QImage pm
+        = premultiplied ? img.convertToFormat(QImage::Format_ARGB32_Premultiplied) : QImage();
     for (int y = 0; y < img.height(); ++y) {
         for (int x = 0; x < img.width(); ++x) {
             const QRgb p = premultiplied ? reinterpret_cast<const QRgb *>(pm.constScanLine(y))[x]
                                          : img.pixel(x, y);
-            int expected[4] = {qBlue(p), qGreen(p), qRed(p), qAlpha(p)};
+            int expected[4] = { qBlue(p), qGreen(p), qRed(p), qAlpha(p) };
             if (mat.channels() == 1)
                 expected[0] = qRed(p);
             for (int c = 0; c < mat.channels(); ++c) {
@@ -123,7 +123,7 @@ void TestIOpencvApiConvert::roundTrip_data()
     // Widths 1, 3, 5, 7 and 37 give rows whose bytes are no multiple of 4 in 1- and
     // 3-byte formats (padded lines in QImage).
     for (const auto &f : formats) {
-        for (int width : {1, 3, 5, 7, 37, 64})
+        for (int width : { 1, 3, 5, 7, 37, 64 })
             QTest::addRow("%s/w%d", f.name, width) << f.format << width << f.type;
     }
 }
@@ -205,7 +205,7 @@ void TestIOpencvApiConvert::paletteAndMono()
 
     // Indexed8 with a grey table that isn't the identity: the grey values, not the indices.
     QImage twoGreys(5, 2, QImage::Format_Indexed8);
-    twoGreys.setColorTable({qRgb(10, 10, 10), qRgb(200, 200, 200)});
+    twoGreys.setColorTable({ qRgb(10, 10, 10), qRgb(200, 200, 200) });
     twoGreys.fill(1);
     m = IOpencvApi::cvImage2Mat(twoGreys);
     QCOMPARE(m.type(), CV_8UC1);
@@ -213,7 +213,7 @@ void TestIOpencvApiConvert::paletteAndMono()
 
     // Indexed8 with colours: blue-green-red pixels, not the indices.
     QImage palette(6, 4, QImage::Format_Indexed8);
-    palette.setColorTable({qRgb(255, 0, 0), qRgb(0, 128, 255)});
+    palette.setColorTable({ qRgb(255, 0, 0), qRgb(0, 128, 255) });
     palette.fill(0);
     palette.setPixel(5, 3, 1);
     m = IOpencvApi::cvImage2Mat(palette);
@@ -252,7 +252,7 @@ void TestIOpencvApiConvert::matToImageTypes()
 
 void TestIOpencvApiConvert::unsupportedMatType()
 {
-    for (int type : {CV_32FC1, CV_16UC3, CV_8UC2}) {
+    for (int type : { CV_32FC1, CV_16UC3, CV_8UC2 }) {
         QTest::ignoreMessage(QtCriticalMsg, "ERROR: Mat could not be converted to QImage.");
         QVERIFY(IOpencvApi::cvMat2Image(cv::Mat(4, 4, type, cv::Scalar::all(1))).isNull());
     }
@@ -267,12 +267,13 @@ void TestIOpencvApiConvert::fourChannelViewSharesAndKeepsPictureAlive()
     auto *buffer = new uchar[w * 4 * h]();
     cv::Mat mat;
     {
-        QImage img(buffer, w, h, w * 4, QImage::Format_RGB32,
-                   [](void *p) {
-                       delete[] static_cast<uchar *>(p);
-                       released = true;
-                   },
-                   buffer);
+        QImage img(
+            buffer, w, h, w * 4, QImage::Format_RGB32,
+            [](void *p) {
+                delete[] static_cast<uchar *>(p);
+                released = true;
+            },
+            buffer);
         mat = IOpencvApi::cvImage2Mat(img);
         QCOMPARE(mat.type(), CV_8UC4);
         QCOMPARE(mat.data, static_cast<uchar *>(buffer)); // no copy

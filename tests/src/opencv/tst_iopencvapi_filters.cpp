@@ -1,7 +1,7 @@
+#include "../testhome.h"
 #include "app/iapplog.h"
 #include "imageopslog.h"
 #include "iopencvapi.h"
-#include "../testhome.h"
 #include "testmain/testmain.h"
 
 #include <QFile>
@@ -327,10 +327,10 @@ void TestIOpencvApiFilters::failuresReachTheLog()
     QFile file(path);
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
     const QString log = QString::fromUtf8(file.readAll());
-    const QRegularExpression failure(
-        "^\\(.{23}\\) Critical: cvSketchImage failed: .+File:\\(src/media/opencv/iopencvapi_filters.cpp\\) "
-        "Line:\\(\\d+\\) Function\\(.*\\)\r$",
-        QRegularExpression::MultilineOption);
+    const QRegularExpression failure("^\\(.{23}\\) Critical: cvSketchImage failed: "
+                                     ".+File:\\(src/media/opencv/iopencvapi_filters.cpp\\) "
+                                     "Line:\\(\\d+\\) Function\\(.*\\)\r$",
+                                     QRegularExpression::MultilineOption);
     QVERIFY2(failure.match(log).hasMatch(), qPrintable(log));
     QVERIFY2(log.contains(" Warning: a warning of ours "), qPrintable(log));
     QVERIFY(!log.contains("of Qt's own"));

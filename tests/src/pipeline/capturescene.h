@@ -27,10 +27,10 @@ inline AutoEdgeData pageBorder(int width, int height, double scale = 1.0)
 {
     AutoEdgeData border;
     border.angle = 0;
-    border.points = { QPointF(width / 6, height / 8) / scale,
-                      QPointF(width * 5 / 6, height / 10) / scale,
-                      QPointF(width / 8, height * 9 / 10) / scale,
-                      QPointF(width * 7 / 8, height * 7 / 8) / scale };
+    border.points
+        = { QPointF(width / 6, height / 8) / scale, QPointF(width * 5 / 6, height / 10) / scale,
+            QPointF(width / 8, height * 9 / 10) / scale,
+            QPointF(width * 7 / 8, height * 7 / 8) / scale };
     return border;
 }
 

@@ -3,13 +3,12 @@
 // Shared fixture of the document-job tests: pictures with known colour blocks, a recorder of
 // the job's progress as the page receives it, a runner of the checking tools, and a full disk.
 
-#include "pipelinetest.h"
 #include "../../testpath.h"
+#include "pipelinetest.h"
 
 #include <QProcess>
 
 #include <opencv2/imgcodecs.hpp>
-
 
 namespace exportstest {
 
@@ -78,11 +77,11 @@ struct Progress : QObject
 };
 
 // Waits for the end of the job (100 or 0) and the thread to finish.
-#define WAIT_JOB(progress, pipeline)                                                              \
-    do {                                                                                          \
-        QTRY_VERIFY_WITH_TIMEOUT((progress).ended(), 60000);                                      \
-        QVERIFY((pipeline).wait(60000));                                                          \
-        QCoreApplication::processEvents();                                                        \
+#define WAIT_JOB(progress, pipeline)                                                               \
+    do {                                                                                           \
+        QTRY_VERIFY_WITH_TIMEOUT((progress).ended(), 60000);                                       \
+        QVERIFY((pipeline).wait(60000));                                                           \
+        QCoreApplication::processEvents();                                                         \
     } while (0)
 
 // Stops the job from the worker thread right after it reports value: a deterministic cancel.

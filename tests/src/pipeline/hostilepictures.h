@@ -28,7 +28,7 @@ inline QByteArray jpegBytes(int width, int height, unsigned seed)
     cv::RNG rng(seed);
     rng.fill(noise, cv::RNG::UNIFORM, 0, 255);
     std::vector<uchar> out;
-    codecs::imencode(".jpg", noise, out, {cv::IMWRITE_JPEG_QUALITY, 90});
+    codecs::imencode(".jpg", noise, out, { cv::IMWRITE_JPEG_QUALITY, 90 });
     return QByteArray(reinterpret_cast<const char *>(out.data()), int(out.size()));
 }
 
@@ -45,7 +45,8 @@ inline QString hugeJpegHeader(const QString &path, int width, int height)
 {
     QByteArray bytes = jpegBytes(48, 48, 5);
     for (int i = 2; i + 9 < bytes.size(); ++i) {
-        if (uchar(bytes[i]) == 0xFF && (uchar(bytes[i + 1]) == 0xC0 || uchar(bytes[i + 1]) == 0xC2)) {
+        if (uchar(bytes[i]) == 0xFF
+            && (uchar(bytes[i + 1]) == 0xC0 || uchar(bytes[i + 1]) == 0xC2)) {
             qToBigEndian<quint16>(quint16(height), bytes.data() + i + 5);
             qToBigEndian<quint16>(quint16(width), bytes.data() + i + 7);
             writeBytes(path, bytes);
@@ -84,8 +85,9 @@ inline QString hugePngHeader(const QString &path, int width, int height)
     qToBigEndian<quint32>(quint32(height), header.data() + 4);
     header[8] = 8; // bit depth; colour type 0 (grey)
     const QByteArray rows = qCompress(QByteArray((width + 1) * 4, 0)).mid(4); // zlib stream
-    writeBytes(path, QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header)
-                         + pngChunk("IDAT", rows) + pngChunk("IEND", QByteArray()));
+    writeBytes(path,
+               QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header)
+                   + pngChunk("IDAT", rows) + pngChunk("IEND", QByteArray()));
     return path;
 }
 

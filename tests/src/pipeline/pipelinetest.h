@@ -6,8 +6,8 @@
 
 #include "../testhome.h"
 #include "app/iglobals.h"
-#include "pipeline/iimagetansformthread.h"
 #include "opencv/iopencvapi.h"
+#include "pipeline/iimagetansformthread.h"
 #include "service/iconfigureservice.h"
 
 #include <QDir>

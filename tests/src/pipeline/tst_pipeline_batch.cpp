@@ -1,8 +1,8 @@
 // Batch picture jobs: cache folders, results per item beside their sources, the operations'
 // edge cases as tables, rename, unreadable sources, and a large batch cancelled half-way.
 
-#include "customui/document/idocumentitem.h"
 #include "capturescene.h"
+#include "customui/document/idocumentitem.h"
 #include "exportstest.h"
 #include "hostilepictures.h"
 #include "opencv/ipreviewops.h"
@@ -120,8 +120,7 @@ void TestPipelineBatch::resultsBesideSources()
     WAIT_JOB(progress, pipeline);
     QCOMPARE(progress.values, QList<int>({ 1, 25, 50, 75, 100 }));
     QCOMPARE(pipeline.cacheDir, cache);
-    QCOMPARE(pipeline.batchSources,
-             QList<QStringList>({ { a }, { b }, { left, right }, {} }));
+    QCOMPARE(pipeline.batchSources, QList<QStringList>({ { a }, { b }, { left, right }, {} }));
     QCOMPARE(pipeline.batchThumbnails.size(), 4);
     const int side = int(IGSQUARERATE * 150);
     QCOMPARE(pipeline.batchThumbnails[0][0].width(), side);
@@ -169,7 +168,8 @@ void TestPipelineBatch::crop()
     pipeline.addCaptureImage(type, { { margins } }, { { dir + "/c.png" } });
     WAIT_JOB(progress, pipeline);
     // An empty size: the picture stays as it is, nothing is written.
-    QCOMPARE(pipeline.batchUnchanged, size.isValid() ? QStringList() : QStringList { dir + "/c.png" });
+    QCOMPARE(pipeline.batchUnchanged,
+             size.isValid() ? QStringList() : QStringList { dir + "/c.png" });
     if (!size.isValid()) {
         QCOMPARE(pipeline.batchResults.value(0), QStringList());
         return;
@@ -211,7 +211,8 @@ void TestPipelineBatch::rotate()
     Progress progress(&pipeline);
     pipeline.addRotaeImage(type, { { dir + "/r.png" } }, angle);
     WAIT_JOB(progress, pipeline);
-    QCOMPARE(pipeline.batchUnchanged, size.isValid() ? QStringList() : QStringList { dir + "/r.png" });
+    QCOMPARE(pipeline.batchUnchanged,
+             size.isValid() ? QStringList() : QStringList { dir + "/r.png" });
     if (!size.isValid()) {
         QCOMPARE(pipeline.batchResults.value(0), QStringList());
         return;
@@ -220,7 +221,8 @@ void TestPipelineBatch::rotate()
     QCOMPARE(out.cols, size.width());
     QCOMPARE(out.rows, size.height());
     const cv::Vec3b red = out.at<cv::Vec3b>(redAt.y(), redAt.x());
-    QVERIFY2(red[2] > 200 && red[1] < 40 && red[0] < 40, qPrintable(QString("%1 %2 %3").arg(red[0]).arg(red[1]).arg(red[2])));
+    QVERIFY2(red[2] > 200 && red[1] < 40 && red[0] < 40,
+             qPrintable(QString("%1 %2 %3").arg(red[0]).arg(red[1]).arg(red[2])));
 }
 
 void TestPipelineBatch::balance_data()

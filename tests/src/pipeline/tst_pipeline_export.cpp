@@ -58,8 +58,8 @@ QByteArray subsampled(const cv::Mat &bgr, int subsampling)
     tjhandle tj = tjInitCompress();
     unsigned char *out = nullptr;
     unsigned long size = 0;
-    tjCompress2(tj, bgr.data, bgr.cols, int(bgr.step), bgr.rows, TJPF_BGR, &out, &size,
-                subsampling, 90, 0);
+    tjCompress2(tj, bgr.data, bgr.cols, int(bgr.step), bgr.rows, TJPF_BGR, &out, &size, subsampling,
+                90, 0);
     const QByteArray bytes(reinterpret_cast<const char *>(out), int(size));
     tjFree(out);
     tjDestroy(tj);
@@ -103,7 +103,8 @@ QByteArray jpegOfKind(const QString &kind)
     if (kind == "last blocks cut, end marker kept")
         return whole.left(whole.size() - 24) + eoi;
     if (kind == "progressive, cut, end marker kept") {
-        const QByteArray p = encoded(bgr, { cv::IMWRITE_JPEG_QUALITY, 90, cv::IMWRITE_JPEG_PROGRESSIVE, 1 });
+        const QByteArray p
+            = encoded(bgr, { cv::IMWRITE_JPEG_QUALITY, 90, cv::IMWRITE_JPEG_PROGRESSIVE, 1 });
         return p.left(p.size() * 6 / 10) + eoi;
     }
     if (kind == "garbled codes") { // a run of one bits: no code is all ones
@@ -113,14 +114,16 @@ QByteArray jpegOfKind(const QString &kind)
         return garbled;
     }
     if (kind == "restart marker out of turn") {
-        QByteArray rst = encoded(bgr, { cv::IMWRITE_JPEG_QUALITY, 90, cv::IMWRITE_JPEG_RST_INTERVAL, 3 });
+        QByteArray rst
+            = encoded(bgr, { cv::IMWRITE_JPEG_QUALITY, 90, cv::IMWRITE_JPEG_RST_INTERVAL, 3 });
         const int at = firstRestart(rst);
         if (at > 0)
             rst[at] = char(0xD1);
         return rst;
     }
     if (kind == "bytes before a restart marker") { // a decoder warns of extraneous data
-        QByteArray rst = encoded(bgr, { cv::IMWRITE_JPEG_QUALITY, 90, cv::IMWRITE_JPEG_RST_INTERVAL, 3 });
+        QByteArray rst
+            = encoded(bgr, { cv::IMWRITE_JPEG_QUALITY, 90, cv::IMWRITE_JPEG_RST_INTERVAL, 3 });
         const int at = firstRestart(rst);
         if (at > 0)
             rst.insert(at - 1, QByteArray(3, '\x2A'));
@@ -204,9 +207,10 @@ void TestPipelineExport::pdfModes()
     const QString info = run("pdfinfo", { "-f", "1", "-l", "2", pdf });
     QVERIFY2(info.contains(QRegularExpression("Pages:\\s+2")), qPrintable(info));
     QVERIFY2(info.contains(QRegularExpression("Page\\s+1 size:\\s+" + pageSize)), qPrintable(info));
-    QVERIFY2(info.contains(QRegularExpression(
-                 "Page\\s+2 size:\\s+" + QString(mode == 2 ? "144 x 216 pts" : "595.276 x 841.89 pts"))),
-             qPrintable(info));
+    QVERIFY2(
+        info.contains(QRegularExpression(
+            "Page\\s+2 size:\\s+" + QString(mode == 2 ? "144 x 216 pts" : "595.276 x 841.89 pts"))),
+        qPrintable(info));
     const QString list = run("pdfimages", { "-list", pdf });
     QCOMPARE(list.count(" jpeg "), 2);
     run("pdfimages", { "-j", pdf, dir + "/extracted" });
@@ -247,7 +251,8 @@ void TestPipelineExport::pdfModeOneDrawsScaledAndCentred()
         const QColor want = probe.colour;
         QVERIFY2(qAbs(got.red() - want.red()) < 40 && qAbs(got.green() - want.green()) < 40
                      && qAbs(got.blue() - want.blue()) < 40,
-                 qPrintable(QString("(%1, %2): %3").arg(probe.at.x()).arg(probe.at.y()).arg(got.name())));
+                 qPrintable(
+                     QString("(%1, %2): %3").arg(probe.at.x()).arg(probe.at.y()).arg(got.name())));
     }
 }
 
@@ -292,9 +297,9 @@ void TestPipelineExport::tiff()
     QFETCH(QString, scheme);
     QFETCH(double, tolerance);
     const QString dir = outputDir("tiff-" + scheme);
-    const QStringList files = { writeBlocks(dir + "/a.jpg", 333, 250, 1),
-                                writeBlocks(dir + "/b.jpg", 200, 401, 2),
-                                writeBlocks(dir + "/c.jpg", 64, 64, 3) };
+    const QStringList files
+        = { writeBlocks(dir + "/a.jpg", 333, 250, 1), writeBlocks(dir + "/b.jpg", 200, 401, 2),
+            writeBlocks(dir + "/c.jpg", 64, 64, 3) };
     const QString tif = dir + "/out.tif";
     IImageTansformThread pipeline(nullptr);
     Progress progress(&pipeline);
@@ -311,7 +316,8 @@ void TestPipelineExport::tiff()
     for (int i = 0; i < 3; ++i) {
         const cv::Mat source = cv::imread(files[i].toStdString());
         QCOMPARE(pages[size_t(i)].size(), source.size());
-        const double mean = cv::norm(pages[size_t(i)], source, cv::NORM_L1) / double(source.total() * 3);
+        const double mean
+            = cv::norm(pages[size_t(i)], source, cv::NORM_L1) / double(source.total() * 3);
         QVERIFY2(mean <= tolerance, qPrintable(QString::number(mean)));
     }
 }
@@ -363,7 +369,8 @@ void TestPipelineExport::pdfPassesOnlyCompleteJpegs()
 {
     QFETCH(QString, kind);
     QFETCH(bool, complete);
-    const QString dir = outputDir("pdf-jpeg-" + QString(kind).replace(QRegularExpression("[^a-z0-9]+"), "-"));
+    const QString dir
+        = outputDir("pdf-jpeg-" + QString(kind).replace(QRegularExpression("[^a-z0-9]+"), "-"));
     const QString good = writeBlocks(dir + "/good.jpg", 120, 90, 4);
     const QString source = dir + "/source.jpg";
     const QByteArray bytes = jpegOfKind(kind);
@@ -429,7 +436,8 @@ void TestPipelineExport::hostileSourcesAreSkipped()
     } else {
         const QString tree = dir + "/tree";
         run("unzip", { "-q", "-o", target, "-d", tree });
-        QCOMPARE(QDir(tree + "/Doc_0/Pages").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+        QCOMPARE(QDir(tree + "/Doc_0/Pages").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(),
+                 1);
     }
 }
 
@@ -497,7 +505,6 @@ void TestPipelineExport::progress()
     WAIT_JOB(progress, pipeline);
     QCOMPARE(progress.values, expected);
 }
-
 
 void TestPipelineExport::cancel_data()
 {

@@ -142,8 +142,9 @@ private slots:
         Entries entries(&pipeline);
         std::atomic<int> emitted { 0 };
         int handled = 0, mostInFlight = 0;
-        connect(&pipeline, &IImageTansformThread::sgDocumentImage, &pipeline,
-                [&] { ++emitted; }, Qt::DirectConnection);
+        connect(
+            &pipeline, &IImageTansformThread::sgDocumentImage, &pipeline, [&] { ++emitted; },
+            Qt::DirectConnection);
         connect(&pipeline, &IImageTansformThread::sgDocumentImage, this, [&] {
             mostInFlight = std::max(mostInFlight, emitted - handled);
             ++handled;
@@ -205,13 +206,13 @@ private slots:
         writeFile(folder + "/cut.jpg", smallJpeg().left(300));
         IImageTansformThread pipeline(nullptr);
         Entries entries(&pipeline);
-        pipeline.addDocumentImages(QStringList { folder + "/img0001-l.jpg", folder + "/img0001-r.jpg",
-                                                 folder + "/empty.jpg", folder + "/cut.jpg",
-                                                 folder + "/missing.jpg" });
+        pipeline.addDocumentImages(QStringList { folder + "/img0001-l.jpg",
+                                                 folder + "/img0001-r.jpg", folder + "/empty.jpg",
+                                                 folder + "/cut.jpg", folder + "/missing.jpg" });
         QTRY_COMPARE(entries.list.size(), 5);
         QCOMPARE(entries.names(),
-                 QStringList({ "img0001-l.jpg", "img0001-r.jpg", "empty.jpg", "cut.jpg",
-                               "missing.jpg" }));
+                 QStringList(
+                     { "img0001-l.jpg", "img0001-r.jpg", "empty.jpg", "cut.jpg", "missing.jpg" }));
         QVERIFY(entries.list[0].thumbnail && !entries.list[2].thumbnail
                 && !entries.list[4].thumbnail);
         QTRY_VERIFY(!pipeline.isRunning());

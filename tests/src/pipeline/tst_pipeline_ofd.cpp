@@ -19,7 +19,8 @@ using namespace exportstest;
 namespace {
 
 // Attributes of every element of an XML file, by element name (without prefix).
-QList<QPair<QString, QXmlStreamAttributes>> elements(const QString &path, QStringList *texts = nullptr)
+QList<QPair<QString, QXmlStreamAttributes>> elements(const QString &path,
+                                                     QStringList *texts = nullptr)
 {
     QFile file(path);
     file.open(QIODevice::ReadOnly);
@@ -154,9 +155,12 @@ void TestPipelineOfd::suffix_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("written");
-    QTest::newRow("lower") << "a.ofd" << "a.ofd";
-    QTest::newRow("upper") << "b.OFD" << "b.OFD.ofd";
-    QTest::newRow("none") << "c" << "c.ofd";
+    QTest::newRow("lower") << "a.ofd"
+                           << "a.ofd";
+    QTest::newRow("upper") << "b.OFD"
+                           << "b.OFD.ofd";
+    QTest::newRow("none") << "c"
+                          << "c.ofd";
 }
 
 void TestPipelineOfd::suffix()
@@ -207,7 +211,7 @@ void TestPipelineOfd::filesGoInUnchanged()
     const QString tree = dir + "/tree";
     run("unzip", { "-q", "-o", dir + "/out.ofd", "-d", tree });
     for (const char *xml : { "Doc_0/PublicRes.xml", "Doc_0/Pages/Page_0/Content.xml",
-                                "Doc_0/Pages/Page_1/Content.xml", "Doc_0/Document.xml" }) {
+                             "Doc_0/Pages/Page_1/Content.xml", "Doc_0/Document.xml" }) {
         run("xmllint", { "--noout", tree + "/" + xml }, &code);
         QVERIFY2(code == 0, qPrintable(xml));
     }

@@ -227,11 +227,13 @@ private slots:
         pipeline.pushScannerData(job);
         drain(pipeline);
         QCOMPARE(recorder.events.size(), 1);
-        if (recorder.errors == QList<IImageTansformThread::ErrorCode> { IImageTansformThread::ScanFailed })
+        if (recorder.errors
+            == QList<IImageTansformThread::ErrorCode> { IImageTansformThread::ScanFailed })
             return;
         // Once the library splits spreads: both pages under one number.
-        QCOMPARE(recorder.events.first(), "scanner " + g_photo_savepath + "img0001-l.png "
-                     + g_photo_savepath + "img0001-r.png");
+        QCOMPARE(recorder.events.first(),
+                 "scanner " + g_photo_savepath + "img0001-l.png " + g_photo_savepath
+                     + "img0001-r.png");
     }
 
     // Manual areas in capture pixels (scale 2 from board pixels): sizes of the cut pictures.
@@ -290,8 +292,7 @@ private slots:
             AutoEdgeData border;
             border.angle = 0;
             border.points = { QPointF(r.x, r.y + r.height), QPointF(r.x, r.y),
-                              QPointF(r.x + r.width, r.y + r.height),
-                              QPointF(r.x + r.width, r.y) };
+                              QPointF(r.x + r.width, r.y + r.height), QPointF(r.x + r.width, r.y) };
             return border;
         };
         ScannerData first = scanJob(SCANNER_MODE_CERTIFICATE);
@@ -311,11 +312,12 @@ private slots:
         pipeline.pushScannerData(second);
         drain(pipeline);
         QCOMPARE(recorder.errors,
-                 QList<IImageTansformThread::ErrorCode>(
-                     { IImageTansformThread::FirstSideStored, IImageTansformThread::FirstSideStored }));
+                 QList<IImageTansformThread::ErrorCode>({ IImageTansformThread::FirstSideStored,
+                                                          IImageTansformThread::FirstSideStored }));
         QCOMPARE(recorder.paths("scanner").size(), 1);
         const cv::Mat joined = readBack(recorder.paths("scanner").first());
-        QVERIFY2(std::abs(joined.cols - (120 + 100)) <= 4, qPrintable(QString::number(joined.cols)));
+        QVERIFY2(std::abs(joined.cols - (120 + 100)) <= 4,
+                 qPrintable(QString::number(joined.cols)));
         const cv::Vec3b left = joined.at<cv::Vec3b>(joined.rows / 3, 40);
         QVERIFY(left[1] > 200 && left[2] < 60); // the green card, not the red one
         g_scanner_certificates_merge = 0;

@@ -225,7 +225,8 @@ private slots:
         QTest::addColumn<QList<int>>("sides");
         QTest::addColumn<QList<int>>("modes");
         QTest::addColumn<int>("held"); // FirstSideStored signals
-        QTest::addColumn<QStringList>("files"); // files written; a held side gives its number to the card
+        QTest::addColumn<QStringList>(
+            "files"); // files written; a held side gives its number to the card
         QTest::addColumn<QSize>("size"); // of the last file
         QTest::addColumn<QList<QPoint>>("probes"); // pixels of the last file
         QTest::addColumn<QList<cv::Vec3b>>("colours"); // expected there

@@ -17,7 +17,7 @@ private slots:
         QTest::newRow("no DISPLAY") << QString() << QStringList();
         QTest::newRow("no server at DISPLAY") << QStringLiteral(":9876") << QStringList();
         QTest::newRow("no server at -display")
-            << QString() << QStringList({QStringLiteral("-display"), QStringLiteral(":9877")});
+            << QString() << QStringList({ QStringLiteral("-display"), QStringLiteral(":9877") });
     }
     void startsWithoutDisplay()
     {
@@ -31,7 +31,8 @@ private slots:
         if (!display.isEmpty())
             env.insert(QStringLiteral("DISPLAY"), display);
         program.setProcessEnvironment(env);
-        program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/pallarix"), arguments);
+        program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/pallarix"),
+                      arguments);
         QVERIFY(program.waitForFinished(20000));
         const QString said = QString::fromLocal8Bit(program.readAllStandardError());
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
@@ -45,7 +46,7 @@ private slots:
         char name[] = "pallarix";
         char option[] = "-platform";
         char offscreen[] = "offscreen";
-        char *argv[] = {name, option, offscreen, nullptr};
+        char *argv[] = { name, option, offscreen, nullptr };
         QCOMPARE(missingDisplay(3, argv), QString());
     }
 };

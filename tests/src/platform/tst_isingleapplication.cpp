@@ -27,7 +27,7 @@ private slots:
         env.insert("XDG_DATA_HOME", m_runtime.filePath("data"));
         env.insert("QT_QPA_PLATFORM", "offscreen");
         m_first.setProcessEnvironment(env);
-        m_first.start(binary("singleinstance_helper"), {"Doccamera"});
+        m_first.start(binary("singleinstance_helper"), { "Doccamera" });
         QVERIFY(m_first.waitForStarted());
         QVERIFY(m_first.waitForReadyRead(10000));
         const QString ready = QString::fromUtf8(m_first.readLine()).trimmed();
@@ -51,7 +51,8 @@ private slots:
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 1);
         QVERIFY(m_first.waitForReadyRead(10000));
-        QCOMPARE(QString::fromUtf8(m_first.readLine()).trimmed(), QString("received raise_window_noop"));
+        QCOMPARE(QString::fromUtf8(m_first.readLine()).trimmed(),
+                 QString("received raise_window_noop"));
         // The second start wrote nothing: no log, no settings.
         QVERIFY(!QFileInfo::exists(m_runtime.filePath("data/Pallarix")));
     }
@@ -86,8 +87,8 @@ private slots:
     void lockProblems_data()
     {
         QTest::addColumn<QString>("setup");
-        QTest::addColumn<QString>("problem");  // "" = none
-        QTest::addColumn<bool>("checked");     // the single-instance server listens
+        QTest::addColumn<QString>("problem"); // "" = none
+        QTest::addColumn<bool>("checked"); // the single-instance server listens
         // clang-format off
         QTest::newRow("garbled lock file")  << "garbled lock" << "replaced the lock" << true;
         QTest::newRow("lock of a dead process") << "dead lock" << "" << true;
@@ -120,27 +121,31 @@ private slots:
                 QVERIFY(QFile::link(root.filePath("elsewhere"), folder));
             } else {
                 QVERIFY(QDir().mkpath(folder));
-                QVERIFY(::chmod(QFile::encodeName(folder), setup == "fallback 0777" ? 0777 : 0700) == 0);
+                QVERIFY(::chmod(QFile::encodeName(folder), setup == "fallback 0777" ? 0777 : 0700)
+                        == 0);
             }
         } else {
             env.insert("XDG_RUNTIME_DIR", folder);
             QVERIFY(QDir().mkpath(folder));
-            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QFile::setPermissions(
+                folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         }
-        const QByteArray key = QCryptographicHash::hash("Doccamera", QCryptographicHash::Sha256).toHex().left(16);
+        const QByteArray key
+            = QCryptographicHash::hash("Doccamera", QCryptographicHash::Sha256).toHex().left(16);
         const QString lock = folder + "/single-" + key + ".lock";
         if (setup == "garbled lock" || setup == "dead lock") {
             QFile file(lock);
             QVERIFY(file.open(QIODevice::WriteOnly));
             // A process id that can't run (above the kernel's limit) or plain garbage.
-            file.write(setup == "dead lock" ? "99999999\nsomeapp\n" + QSysInfo::machineHostName().toUtf8() + "\n"
-                                            : "\x01\x02 not a lock\n");
+            file.write(setup == "dead lock"
+                           ? "99999999\nsomeapp\n" + QSysInfo::machineHostName().toUtf8() + "\n"
+                           : "\x01\x02 not a lock\n");
         } else if (setup == "folder lock") {
             QVERIFY(QDir().mkpath(lock));
         }
         QProcess first;
         first.setProcessEnvironment(env);
-        first.start(binary("singleinstance_helper"), {"Doccamera"});
+        first.start(binary("singleinstance_helper"), { "Doccamera" });
         QVERIFY(first.waitForStarted());
         QString out;
         while (!out.contains("ready ") && first.waitForReadyRead(10000))
@@ -149,11 +154,14 @@ private slots:
         if (problem.isEmpty())
             QVERIFY2(!out.contains("problem "), qPrintable(out));
         else
-            QVERIFY2(out.startsWith("problem single instance: ") && out.contains(problem), qPrintable(out));
+            QVERIFY2(out.startsWith("problem single instance: ") && out.contains(problem),
+                     qPrintable(out));
         const QString server = out.section("ready ", 1).trimmed();
         QCOMPARE(!server.isEmpty() && QFileInfo(server).exists(), checked);
         if (setup == "fallback 0777" || setup == "fallback link")
-            QVERIFY(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).isEmpty());
+            QVERIFY(QDir(folder)
+                        .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)
+                        .isEmpty());
         first.kill();
         first.waitForFinished();
     }

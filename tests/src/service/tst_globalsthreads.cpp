@@ -1,7 +1,7 @@
+#include "../testhome.h"
 #include "app/iglobals.h"
 #include "app/iinifile.h"
 #include "service/iconfigureservice.h"
-#include "../testhome.h"
 #include "testmain/testmain.h"
 
 #include <QSettings>
@@ -37,14 +37,15 @@ private slots:
         }
         pipeline.join();
         QCOMPARE(int(g_file_current_num), last);
-        QCOMPARE(QSettings(iniFilePath(), QSettings::IniFormat).value("file/current_num").toInt(), last);
+        QCOMPARE(QSettings(iniFilePath(), QSettings::IniFormat).value("file/current_num").toInt(),
+                 last);
     }
 
     // A worker reads the page token while the GUI thread switches pages.
     void pageTokenWhileSwitching()
     {
-        std::atomic<bool> stop{false};
-        std::atomic<int> bad{0};
+        std::atomic<bool> stop { false };
+        std::atomic<int> bad { 0 };
         std::thread worker([&] {
             while (!stop) {
                 const int token = g_page_token;

@@ -67,7 +67,8 @@ void TestBoardService::opacityScale()
     IBoardService::instance()->modifyPencilOpacity(percent);
     QCOMPARE(b.state()->inkOpacity(), alpha);
     b.state()->setInkOpacity(99);
-    IBoardService::instance()->switchPencil(Qt::red, 5, percent, ZK_IBOARD_ENUM::SceneDisplayMode(0));
+    IBoardService::instance()->switchPencil(Qt::red, 5, percent,
+                                            ZK_IBOARD_ENUM::SceneDisplayMode(0));
     QCOMPARE(b.state()->inkOpacity(), alpha);
 }
 

@@ -1,8 +1,8 @@
+#include "../testhome.h"
 #include "app/iapplog.h"
 #include "app/iglobals.h"
 #include "app/iinifile.h"
 #include "service/iconfigureservice.h"
-#include "../testhome.h"
 #include "testmain/testmain.h"
 
 #include <QDir>
@@ -22,8 +22,8 @@ namespace {
 struct Row
 {
     QString key;
-    QVariant def;    // value of the global with no file
-    QVariant other;  // a non-default value for the round trip
+    QVariant def; // value of the global with no file
+    QVariant other; // a non-default value for the round trip
     std::function<QVariant()> get;
 };
 
@@ -119,7 +119,7 @@ private slots:
         for (const QString &copy : keptCopies())
             QFile::remove(copy);
         IConfigureService::instance()->takeNotices();
-        g_software_langid = "1033";  // the language loader's, not read here
+        g_software_langid = "1033"; // the language loader's, not read here
     }
 
     // No file, an empty, a garbled or an unreadable one: every global takes its default; a
@@ -137,8 +137,10 @@ private slots:
         QTest::newRow("no file") << QByteArray() << false << "";
         QTest::newRow("empty file") << QByteArray("") << false << "";
         QTest::newRow("garbled bytes") << garbled << false << kept;
-        QTest::newRow("broken groups") << QByteArray("[format\ndpi_value\n=[=]\n\xff\xfe") << false << kept;
-        QTest::newRow("folder in place of the file") << QByteArray() << true << "Settings cannot be saved";
+        QTest::newRow("broken groups")
+            << QByteArray("[format\ndpi_value\n=[=]\n\xff\xfe") << false << kept;
+        QTest::newRow("folder in place of the file")
+            << QByteArray() << true << "Settings cannot be saved";
     }
     void defaults()
     {
@@ -159,7 +161,7 @@ private slots:
         QCOMPARE(notices.size(), notice.isEmpty() ? 0 : 1);
         if (!notice.isEmpty())
             QVERIFY2(notices[0].contains(notice), qPrintable(notices[0]));
-        for (const char *sub : {"photo", "video", "document"})
+        for (const char *sub : { "photo", "video", "document" })
             QVERIFY(QFileInfo(folder(sub)).isDir());
     }
 
@@ -171,7 +173,7 @@ private slots:
         QVERIFY(service->writeConfigure());
         {
             QSettings file(m_ini, QSettings::IniFormat);
-            QCOMPARE(file.allKeys().size(), 52);  // all but common/3photo
+            QCOMPARE(file.allKeys().size(), 52); // all but common/3photo
             QVERIFY(!file.contains("common/3photo"));
             for (const Row &row : rows(m_elsewhere)) {
                 if (row.key != "common/3photo")
@@ -181,7 +183,7 @@ private slots:
                 file.setValue(row.key, row.other);
         }
         service->readConfigure();
-        g_software_langid = "2052";  // set by the language loader
+        g_software_langid = "2052"; // set by the language loader
         for (const Row &row : rows(m_elsewhere))
             QVERIFY2(str(row.get()) == str(row.other), qPrintable(row.key + "=" + str(row.get())));
         QVERIFY(service->takeNotices().isEmpty());
@@ -255,7 +257,9 @@ private slots:
         QFETCH(QVariant, expected);
         QFile file(m_ini);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QString("[%1]\n%2=%3\n").arg(key.section('/', 0, 0), key.section('/', 1), text).toUtf8());
+        file.write(QString("[%1]\n%2=%3\n")
+                       .arg(key.section('/', 0, 0), key.section('/', 1), text)
+                       .toUtf8());
         file.close();
         IConfigureService::instance()->readConfigure();
         if (expected.userType() == QMetaType::QColor) {
@@ -279,8 +283,8 @@ private slots:
     // Folder settings: cleaned, absolute, creatable, always ending with "/".
     void folders_data()
     {
-        QTest::addColumn<QString>("stored");    // TMP = a temporary folder
-        QTest::addColumn<QString>("expected");  // DEFAULT = the default photo folder
+        QTest::addColumn<QString>("stored"); // TMP = a temporary folder
+        QTest::addColumn<QString>("expected"); // DEFAULT = the default photo folder
         QTest::addColumn<bool>("notice");
         // clang-format off
         QTest::newRow("removed folder")  << "TMP/gone/photos"      << "TMP/gone/photos/" << false;
@@ -321,7 +325,7 @@ private slots:
         service->setPencilColor(QColor(0, 0, 255));
         service->setPencilLinestyle(2);
         service->setScannerCertificatesMerge(2);
-        service->setCameraResolution({QSize(1280, 720), QSize(1280, 720), 30});
+        service->setCameraResolution({ QSize(1280, 720), QSize(1280, 720), 30 });
         service->setScannerCaptureResolution(QSize(4208, 3120));
         service->setFileCurrentNum(42);
         g_pencil_color = QColor();
@@ -381,7 +385,9 @@ private slots:
         service->readConfigure();
         const QStringList copies = keptCopies();
         QCOMPARE(copies.size(), 1);
-        QVERIFY(QRegularExpression("/application\\.ini\\.bad-\\d{8}-\\d{6}$").match(copies[0]).hasMatch());
+        QVERIFY(QRegularExpression("/application\\.ini\\.bad-\\d{8}-\\d{6}$")
+                    .match(copies[0])
+                    .hasMatch());
         QFile copy(copies[0]);
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), original);
@@ -395,7 +401,7 @@ private slots:
     void customLog()
     {
         const QString path = appDataPath("other/")
-                             + QString("/log_%1.txt").arg(QDate::currentDate().toString("yyyyMMdd"));
+            + QString("/log_%1.txt").arg(QDate::currentDate().toString("yyyyMMdd"));
         QFile::remove(path);
         IConfigureService *service = IConfigureService::instance();
         service->writeLog(QString::fromUtf8("first %1 \xc3\xa9"));
@@ -403,9 +409,9 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(file.readAll());
-        const QRegularExpression expected(
-            QString::fromUtf8("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\d{3} first %1 \xc3\xa9\r\n"
-                              "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\d{3} second\r\n$"));
+        const QRegularExpression expected(QString::fromUtf8(
+            "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\d{3} first %1 \xc3\xa9\r\n"
+            "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\d{3} second\r\n$"));
         QVERIFY2(expected.match(text).hasMatch(), qPrintable(text));
     }
 
@@ -427,7 +433,9 @@ private slots:
         g_watermark_content_transparent = 50;
         g_watermark_content_pos = 2;
         const QString text = service->watermarkContent(font, color, position);
-        QVERIFY2(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$").match(text).hasMatch(),
+        QVERIFY2(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$")
+                     .match(text)
+                     .hasMatch(),
                  qPrintable(text));
         QCOMPARE(font.family(), QString("Arial"));
         QCOMPARE(font.pointSize(), 10);
@@ -444,7 +452,8 @@ private:
     {
         QStringList paths;
         const QFileInfo ini(m_ini);
-        for (const QFileInfo &info : ini.dir().entryInfoList({ini.fileName() + ".bad-*"}, QDir::Files))
+        for (const QFileInfo &info :
+             ini.dir().entryInfoList({ ini.fileName() + ".bad-*" }, QDir::Files))
             paths << info.filePath();
         return paths;
     }

@@ -21,21 +21,24 @@ constexpr int kBufferCount = 4;
 
 // Sizes offered from a stepwise or continuous range.
 const QSize kCommonSizes[] = {
-    {320, 240},   {640, 480},   {800, 600},   {1024, 768},  {1280, 720},  {1280, 960},
-    {1280, 1024}, {1600, 1200}, {1920, 1080}, {2048, 1536}, {2592, 1944}, {3264, 2448},
-    {3840, 2160},
+    { 320, 240 },   { 640, 480 },   { 800, 600 },   { 1024, 768 },  { 1280, 720 },
+    { 1280, 960 },  { 1280, 1024 }, { 1600, 1200 }, { 1920, 1080 }, { 2048, 1536 },
+    { 2592, 1944 }, { 3264, 2448 }, { 3840, 2160 },
 };
 
 QString fourccText(std::uint32_t f)
 {
-    const char c[4] = {char(f & 0xff), char(f >> 8 & 0xff), char(f >> 16 & 0xff), char(f >> 24 & 0xff)};
+    const char c[4]
+        = { char(f & 0xff), char(f >> 8 & 0xff), char(f >> 16 & 0xff), char(f >> 24 & 0xff) };
     return QString::fromLatin1(c, 4);
 }
 
 } // namespace
 
 IV4l2Device::IV4l2Device(const QString &id, const QString &node, int fd)
-    : m_id(id), m_node(node), m_fd(fd)
+    : m_id(id)
+    , m_node(node)
+    , m_fd(fd)
 {
 }
 
@@ -66,13 +69,14 @@ std::unique_ptr<IV4l2Device> IV4l2Device::open(const QString &id, VideoDeviceErr
         else
             qCCritical(lcCamera) << "camera" << id << node << "cannot be opened:" << strerror(e);
         *error = e == ENOENT || e == ENODEV || e == ENXIO ? VideoDeviceError::NotFound
-                 : e == EBUSY                           ? VideoDeviceError::Busy
-                                                        : VideoDeviceError::Io;
+            : e == EBUSY                                  ? VideoDeviceError::Busy
+                                                          : VideoDeviceError::Io;
         return nullptr;
     }
-    v4l2_capability cap{};
+    v4l2_capability cap {};
     const bool queried = v4l2Ioctl(fd, VIDIOC_QUERYCAP, &cap) == 0;
-    const std::uint32_t caps = (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
+    const std::uint32_t caps
+        = (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
     const std::uint32_t need = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING;
     if (!queried || (caps & need) != need) {
         qCCritical(lcCamera) << "camera" << id << node << "is not a camera";
@@ -93,12 +97,13 @@ void IV4l2Device::addSize(std::uint32_t pixelFormat, std::uint32_t fourcc, const
     m.mode.fourcc = fourcc;
     m.mode.size = size;
     // The shortest frame interval the driver offers at this size.
-    v4l2_frmivalenum ival{};
+    v4l2_frmivalenum ival {};
     ival.pixel_format = pixelFormat;
     ival.width = std::uint32_t(size.width());
     ival.height = std::uint32_t(size.height());
     for (ival.index = 0; v4l2Ioctl(m_fd, VIDIOC_ENUM_FRAMEINTERVALS, &ival) == 0; ++ival.index) {
-        const v4l2_fract f = ival.type == V4L2_FRMIVAL_TYPE_DISCRETE ? ival.discrete : ival.stepwise.min;
+        const v4l2_fract f
+            = ival.type == V4L2_FRMIVAL_TYPE_DISCRETE ? ival.discrete : ival.stepwise.min;
         if (f.numerator == 0 || f.denominator == 0)
             continue;
         const int fps = int((f.denominator + f.numerator / 2) / f.numerator);
@@ -115,7 +120,7 @@ void IV4l2Device::addSize(std::uint32_t pixelFormat, std::uint32_t fourcc, const
 
 void IV4l2Device::readModes()
 {
-    v4l2_fmtdesc desc{};
+    v4l2_fmtdesc desc {};
     desc.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     for (desc.index = 0; v4l2Ioctl(m_fd, VIDIOC_ENUM_FMT, &desc) == 0; ++desc.index) {
         std::uint32_t fourcc = 0;
@@ -124,22 +129,25 @@ void IV4l2Device::readModes()
         else if (desc.pixelformat == V4L2_PIX_FMT_YUYV)
             fourcc = kFourccYuyv;
         if (fourcc == 0) {
-            qCInfo(lcCamera) << "camera" << m_id << "format" << fourccText(desc.pixelformat) << "skipped";
+            qCInfo(lcCamera) << "camera" << m_id << "format" << fourccText(desc.pixelformat)
+                             << "skipped";
             continue;
         }
-        v4l2_frmsizeenum size{};
+        v4l2_frmsizeenum size {};
         size.pixel_format = desc.pixelformat;
         for (size.index = 0; v4l2Ioctl(m_fd, VIDIOC_ENUM_FRAMESIZES, &size) == 0; ++size.index) {
             if (size.type == V4L2_FRMSIZE_TYPE_DISCRETE) {
-                addSize(desc.pixelformat, fourcc, QSize(int(size.discrete.width), int(size.discrete.height)));
+                addSize(desc.pixelformat, fourcc,
+                        QSize(int(size.discrete.width), int(size.discrete.height)));
                 continue;
             }
             const v4l2_frmsize_stepwise &s = size.stepwise;
             const QSize step = size.type == V4L2_FRMSIZE_TYPE_CONTINUOUS
-                                   ? QSize(1, 1)
-                                   : QSize(int(s.step_width), int(s.step_height));
-            for (const QSize &common : commonSizesWithin(QSize(int(s.min_width), int(s.min_height)),
-                                                         QSize(int(s.max_width), int(s.max_height)), step))
+                ? QSize(1, 1)
+                : QSize(int(s.step_width), int(s.step_height));
+            for (const QSize &common :
+                 commonSizesWithin(QSize(int(s.min_width), int(s.min_height)),
+                                   QSize(int(s.max_width), int(s.max_height)), step))
                 addSize(desc.pixelformat, fourcc, common);
             break;
         }
@@ -172,7 +180,8 @@ QList<VideoMode> IV4l2Device::modes() const
 
 VideoDeviceError IV4l2Device::fail(const char *what, int error)
 {
-    QString text = QStringLiteral("%1 %2: %3").arg(QLatin1String(what), m_node, QString::fromLocal8Bit(strerror(error)));
+    QString text = QStringLiteral("%1 %2: %3")
+                       .arg(QLatin1String(what), m_node, QString::fromLocal8Bit(strerror(error)));
     if (error == EBUSY)
         text += QStringLiteral(" (in use by another program)");
     qCCritical(lcCamera) << "camera" << m_id << text;
@@ -199,7 +208,7 @@ VideoDeviceError IV4l2Device::setMode(const VideoMode &mode)
     if (it == m_modes.cend())
         return VideoDeviceError::NotSupported;
     stop();
-    v4l2_format fmt{};
+    v4l2_format fmt {};
     fmt.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     fmt.fmt.pix.width = std::uint32_t(mode.size.width());
     fmt.fmt.pix.height = std::uint32_t(mode.size.height());
@@ -220,7 +229,7 @@ VideoDeviceError IV4l2Device::setMode(const VideoMode &mode)
     m_sizeImage = fmt.fmt.pix.sizeimage;
     m_formatSet = true;
     if (m_current.numerator != 0) {
-        v4l2_streamparm parm{};
+        v4l2_streamparm parm {};
         parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         parm.parm.capture.timeperframe.numerator = m_current.numerator;
         parm.parm.capture.timeperframe.denominator = m_current.denominator;
@@ -236,7 +245,7 @@ VideoDeviceError IV4l2Device::start()
         return VideoDeviceError::Ok;
     if (!m_formatSet)
         return VideoDeviceError::NotSupported;
-    v4l2_requestbuffers req{};
+    v4l2_requestbuffers req {};
     req.count = kBufferCount;
     req.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     req.memory = V4L2_MEMORY_MMAP;
@@ -248,7 +257,7 @@ VideoDeviceError IV4l2Device::start()
     }
     V4l2System *sys = V4l2System::current();
     for (std::uint32_t i = 0; i < req.count; ++i) {
-        v4l2_buffer b{};
+        v4l2_buffer b {};
         b.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         b.memory = V4L2_MEMORY_MMAP;
         b.index = i;
@@ -257,13 +266,14 @@ VideoDeviceError IV4l2Device::start()
             releaseBuffers();
             return fail("QUERYBUF", e);
         }
-        void *data = sys->mmap(b.length, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, off_t(b.m.offset));
+        void *data
+            = sys->mmap(b.length, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, off_t(b.m.offset));
         if (data == MAP_FAILED) {
             const int e = errno;
             releaseBuffers();
             return fail("mmap", e);
         }
-        m_buffers.push_back({data, b.length});
+        m_buffers.push_back({ data, b.length });
         if (v4l2Ioctl(m_fd, VIDIOC_QBUF, &b) < 0) {
             const int e = errno;
             releaseBuffers();
@@ -294,7 +304,7 @@ void IV4l2Device::releaseBuffers()
     for (const Buffer &b : m_buffers)
         sys->munmap(b.data, b.length);
     m_buffers.clear();
-    v4l2_requestbuffers req{};
+    v4l2_requestbuffers req {};
     req.count = 0;
     req.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     req.memory = V4L2_MEMORY_MMAP;
@@ -320,7 +330,7 @@ bool IV4l2Device::usable(const v4l2_buffer &b) const
     if (m_current.mode.fourcc == kFourccYuyv) {
         // The last row needs only its pixels, not its padding.
         const std::size_t need = std::size_t(m_stride) * std::size_t(m_size.height() - 1)
-                                 + std::size_t(m_size.width()) * 2;
+            + std::size_t(m_size.width()) * 2;
         return b.bytesused >= need;
     }
     return true;
@@ -330,13 +340,13 @@ VideoDeviceError IV4l2Device::dequeue(VideoBuffer *buffer)
 {
     if (!m_streaming)
         return VideoDeviceError::WouldBlock;
-    pollfd p{m_fd, POLLIN, 0};
+    pollfd p { m_fd, POLLIN, 0 };
     if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLHUP)) && !(p.revents & POLLIN)) {
         setError(QStringLiteral("%1 reports an error or hang-up").arg(m_node));
         return VideoDeviceError::Lost;
     }
     for (;;) {
-        v4l2_buffer b{};
+        v4l2_buffer b {};
         b.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         b.memory = V4L2_MEMORY_MMAP;
         if (v4l2Ioctl(m_fd, VIDIOC_DQBUF, &b) < 0) {
@@ -367,7 +377,7 @@ void IV4l2Device::requeue(const VideoBuffer &buffer)
 {
     if (!m_streaming || buffer.index < 0 || std::size_t(buffer.index) >= m_buffers.size())
         return;
-    v4l2_buffer b{};
+    v4l2_buffer b {};
     b.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     b.memory = V4L2_MEMORY_MMAP;
     b.index = std::uint32_t(buffer.index);

@@ -43,7 +43,7 @@ private:
     {
         VideoMode mode;
         std::uint32_t pixelFormat = 0; // as the driver names it (JPEG for some MJPEG cameras)
-        std::uint32_t numerator = 0;   // frame interval, seconds
+        std::uint32_t numerator = 0; // frame interval, seconds
         std::uint32_t denominator = 0;
     };
     struct Buffer
@@ -66,7 +66,7 @@ private:
     QString m_node;
     QList<Mode> m_modes;
     Mode m_current;
-    QSize m_size;             // as the driver answered S_FMT
+    QSize m_size; // as the driver answered S_FMT
     int m_stride = 0;
     std::size_t m_sizeImage = 0;
     std::vector<Buffer> m_buffers;
@@ -78,9 +78,9 @@ private:
     mutable QMutex m_errorLock;
     QString m_error;
 
-    mutable QMutex m_lock;     // guards m_fd against closing during a control call
+    mutable QMutex m_lock; // guards m_fd against closing during a control call
     int m_fd = -1;
-    int m_autoExposure = -2;   // the automatic item of exposure-auto; -2 not asked yet
+    int m_autoExposure = -2; // the automatic item of exposure-auto; -2 not asked yet
 };
 
 // Capture devices of the system, from sysfs and QUERYCAP.

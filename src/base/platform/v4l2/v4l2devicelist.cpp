@@ -29,7 +29,8 @@ bool isHex4(const QString &s)
 {
     if (s.size() != 4)
         return false;
-    return std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.isDigit() || (c >= 'a' && c <= 'f'); });
+    return std::all_of(s.cbegin(), s.cend(),
+                       [](QChar c) { return c.isDigit() || (c >= 'a' && c <= 'f'); });
 }
 
 // idVendor and idProduct of the nearest USB device above the node's device, if any.
@@ -60,20 +61,20 @@ int V4l2Devices::probe(const QString &path, QString *card)
     const int fd = sys->open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return errno;
-    v4l2_capability cap{};
+    v4l2_capability cap {};
     int result = 0;
     if (v4l2Ioctl(fd, VIDIOC_QUERYCAP, &cap) < 0) {
         result = errno;
     } else {
-        const std::uint32_t caps = (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps
-                                                                           : cap.capabilities;
+        const std::uint32_t caps
+            = (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
         const std::uint32_t need = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING;
         if ((caps & need) != need)
             result = ENOTTY;
         if (card)
-            *card = QString::fromUtf8(reinterpret_cast<const char *>(cap.card),
-                                      int(qstrnlen(reinterpret_cast<const char *>(cap.card),
-                                                   sizeof cap.card)));
+            *card = QString::fromUtf8(
+                reinterpret_cast<const char *>(cap.card),
+                int(qstrnlen(reinterpret_cast<const char *>(cap.card), sizeof cap.card)));
     }
     sys->close(fd);
     return result;
@@ -83,7 +84,8 @@ QList<V4l2Devices::Node> V4l2Devices::captureNodes()
 {
     const QString root = V4l2System::sysfsRoot();
     QDir dir(root + QStringLiteral("/class/video4linux"));
-    QStringList names = dir.entryList({QStringLiteral("video*")}, QDir::Dirs | QDir::System | QDir::NoDotAndDotDot);
+    QStringList names = dir.entryList({ QStringLiteral("video*") },
+                                      QDir::Dirs | QDir::System | QDir::NoDotAndDotDot);
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
         return a.midRef(5).toInt() < b.midRef(5).toInt();
     });
@@ -112,8 +114,9 @@ QList<VideoDeviceInfo> V4l2Devices::list()
 {
     QList<VideoDeviceInfo> devices;
     for (const Node &node : captureNodes()) {
-        const bool seen = std::any_of(devices.cbegin(), devices.cend(),
-                                      [&](const VideoDeviceInfo &d) { return d.id == node.info.id; });
+        const bool seen
+            = std::any_of(devices.cbegin(), devices.cend(),
+                          [&](const VideoDeviceInfo &d) { return d.id == node.info.id; });
         if (!seen)
             devices.append(node.info);
     }

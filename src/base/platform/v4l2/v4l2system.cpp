@@ -11,7 +11,7 @@
 
 namespace {
 V4l2System g_libc;
-std::atomic<V4l2System *> g_current{&g_libc};
+std::atomic<V4l2System *> g_current { &g_libc };
 QMutex g_rootLock;
 QString g_root = QStringLiteral("/sys");
 } // namespace

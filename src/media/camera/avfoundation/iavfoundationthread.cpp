@@ -2,8 +2,8 @@
 
 #include "camera/avfoundation/iavfoundationthread.h"
 
-#include "camera/cameralog.h"
 #include "app/iglobals.h"
+#include "camera/cameralog.h"
 #include "platform/ieventwait.h"
 
 #include <QPointer>
@@ -76,7 +76,7 @@ QList<CameraResolution> IAVFoundationThread::resolutionsOf(const QList<VideoMode
         const bool seen = std::any_of(list.cbegin(), list.cend(),
                                       [&](const CameraResolution &r) { return r.size == m.size; });
         if (!seen)
-            list.append({m.size, m.size, 0});
+            list.append({ m.size, m.size, 0 });
     }
     std::sort(list.begin(), list.end(), [](const CameraResolution &a, const CameraResolution &b) {
         if (a.size.width() != b.size.width())
@@ -88,8 +88,9 @@ QList<CameraResolution> IAVFoundationThread::resolutionsOf(const QList<VideoMode
 
 void IAVFoundationThread::openCamera(const QVariant &id, bool still)
 {
-    startCameraThread(id, still, QStringLiteral("camera %1"), [this] { startCapture(); },
-                      [this] { destroySession(); });
+    startCameraThread(
+        id, still, QStringLiteral("camera %1"), [this] { startCapture(); },
+        [this] { destroySession(); });
 }
 
 void IAVFoundationThread::closeCamera()
@@ -104,8 +105,8 @@ bool IAVFoundationThread::initSession()
     std::unique_ptr<IVideoDevice> device = VideoDevices::open(deviceId, &error);
     m_openError = error;
     if (!device) {
-        qCCritical(lcCamera) << "camera" << deviceId << "cannot be opened:"
-                             << videoDeviceErrorText(error);
+        qCCritical(lcCamera) << "camera" << deviceId
+                             << "cannot be opened:" << videoDeviceErrorText(error);
         return false;
     }
     if (device->modes().isEmpty()) {
@@ -176,7 +177,7 @@ void IAVFoundationThread::startCapture()
 {
     if (!initSession()) {
         destroySession();
-        emit sgResult(IResult{1, m_openError == VideoDeviceError::Busy});
+        emit sgResult(IResult { 1, m_openError == VideoDeviceError::Busy });
         return;
     }
     const QList<CameraResolution> list = resolutionsOf(m_device->modes());
@@ -184,7 +185,7 @@ void IAVFoundationThread::startCapture()
         QMutexLocker locker(&mutex);
         resolutionList = list;
         if (resolution.size == QSize(0, 0) && !list.isEmpty())
-            resolution = {list.last().size, list.last().size, 0};
+            resolution = { list.last().size, list.last().size, 0 };
         if (previewResolution.size == QSize(0, 0))
             previewResolution = resolution;
     }
@@ -195,18 +196,19 @@ void IAVFoundationThread::startCapture()
     m_stillTimer->setSingleShot(true);
     m_captureTimer = new QTimer(this);
     m_captureTimer->setSingleShot(true);
-    connect(m_captureTimer, &QTimer::timeout, this, [this] { failCapture("no capture frame in time"); });
+    connect(m_captureTimer, &QTimer::timeout, this,
+            [this] { failCapture("no capture frame in time"); });
     applyOutput();
     if (!m_streaming) {
         destroySession();
-        emit sgResult(IResult{1, m_openError == VideoDeviceError::Busy});
+        emit sgResult(IResult { 1, m_openError == VideoDeviceError::Busy });
         return;
     }
     {
         QMutexLocker locker(&mutex);
         lastPreview.start();
     }
-    emit sgResult(IResult{0});
+    emit sgResult(IResult { 0 });
     qCInfo(lcCamera) << "open camera success." << deviceId << m_mode.size << m_outSize;
 }
 
@@ -215,7 +217,8 @@ void IAVFoundationThread::requestOutput()
     if (QThread::currentThread() == QObject::thread())
         applyOutput();
     else
-        QMetaObject::invokeMethod(this, [this] { applyOutput(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { applyOutput(); }, Qt::QueuedConnection);
 }
 
 bool IAVFoundationThread::setResolution(const CameraResolution &r)
@@ -277,7 +280,7 @@ void IAVFoundationThread::stillCaptureImage()
         m_stillSize = size;
         previewResolution = resolution;
     }
-    setResolution({size, size, 0});
+    setResolution({ size, size, 0 });
     QMetaObject::invokeMethod(
         this,
         [this] {
@@ -414,7 +417,8 @@ bool IAVFoundationThread::laserControl(const bool &on)
     {
         QMutexLocker locker(&m_deviceLock);
         VideoControlRange range;
-        if (m_device && m_device->controlRange(VideoControl::ExposureAuto, &range) == VideoDeviceError::Ok
+        if (m_device
+            && m_device->controlRange(VideoControl::ExposureAuto, &range) == VideoDeviceError::Ok
             && range.maximum < kExposureAperturePriority)
             automatic = kExposureAuto;
     }

@@ -72,8 +72,8 @@ private:
     bool initSession();
     void destroySession();
     void readParameters();
-    void applyOutput();           // camera thread: mode and output size for `resolution`
-    void requestOutput();         // any thread: applyOutput on the camera thread
+    void applyOutput(); // camera thread: mode and output size for `resolution`
+    void requestOutput(); // any thread: applyOutput on the camera thread
     void onReadable();
     void onWatchdog();
     void reportLost(const QString &why);
@@ -100,9 +100,9 @@ private:
     QElapsedTimer lastPreview;
     int warmup = 0;
     bool stillPending = false;
-    int m_stillSettle = 0;    // frames at the still size still to pass over
-    CameraResolution previewResolution{QSize(1600, 1200), QSize(1600, 1200), 0};
-    QSize m_stillSize;        // g_scanner_capture_size, copied in by stillCaptureImage
+    int m_stillSettle = 0; // frames at the still size still to pass over
+    CameraResolution previewResolution { QSize(1600, 1200), QSize(1600, 1200), 0 };
+    QSize m_stillSize; // g_scanner_capture_size, copied in by stillCaptureImage
     bool m_everyFrame = true; // pacing rule, from the system version copied at construction
 
     // Guards m_device for the control calls of the GUI thread.

@@ -23,8 +23,8 @@ QImage scaledTo(const QImage &image, const QSize &size)
     QImage out = FrameBufferPool::newImage(size.width(), size.height(), image.format());
     if (out.isNull())
         return QImage();
-    const cv::Mat src(image.height(), image.width(), CV_8UC4, const_cast<uchar *>(image.constBits()),
-                      size_t(image.bytesPerLine()));
+    const cv::Mat src(image.height(), image.width(), CV_8UC4,
+                      const_cast<uchar *>(image.constBits()), size_t(image.bytesPerLine()));
     cv::Mat dst(out.height(), out.width(), CV_8UC4, out.bits(), size_t(out.bytesPerLine()));
     const bool shrink = size.width() < image.width() && size.height() < image.height();
     cv::resize(src, dst, dst.size(), 0, 0, shrink ? cv::INTER_AREA : cv::INTER_LINEAR);
@@ -33,14 +33,17 @@ QImage scaledTo(const QImage &image, const QSize &size)
 
 QImage mirroredBy(const QImage &image, FlipType mode)
 {
-    const int code = mode == FlipVertical ? 0 : mode == FlipHorizontal ? 1 : mode == FlipBoth ? -1 : 2;
+    const int code = mode == FlipVertical ? 0
+        : mode == FlipHorizontal          ? 1
+        : mode == FlipBoth                ? -1
+                                          : 2;
     if (code == 2)
         return image;
     QImage out = FrameBufferPool::newImage(image.width(), image.height(), image.format());
     if (out.isNull())
         return image;
-    const cv::Mat src(image.height(), image.width(), CV_8UC4, const_cast<uchar *>(image.constBits()),
-                      size_t(image.bytesPerLine()));
+    const cv::Mat src(image.height(), image.width(), CV_8UC4,
+                      const_cast<uchar *>(image.constBits()), size_t(image.bytesPerLine()));
     cv::Mat dst(out.height(), out.width(), CV_8UC4, out.bits(), size_t(out.bytesPerLine()));
     cv::flip(src, dst, code);
     return out;
@@ -191,7 +194,7 @@ void IAVFoundationThread::reportLost(const QString &why)
         autoEdgeList.clear();
     }
     qCCritical(lcCamera) << "camera" << deviceId << "lost:" << why;
-    emit sgResult(IResult{3});
+    emit sgResult(IResult { 3 });
     failCapture("camera lost");
     bool stillDue;
     {

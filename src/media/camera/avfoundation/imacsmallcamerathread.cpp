@@ -1,7 +1,7 @@
 #include "camera/avfoundation/imacsmallcamerathread.h"
 
-#include "camera/cameralog.h"
 #include "app/iglobals.h"
+#include "camera/cameralog.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -100,7 +100,8 @@ bool IMacSmallCameraThread::initSession()
     }
     VideoMode mode;
     for (const VideoMode &m : modes)
-        if (m.size == size && (mode.fourcc == 0 || (m.fourcc == kFourccMjpeg && mode.fourcc != kFourccMjpeg)))
+        if (m.size == size
+            && (mode.fourcc == 0 || (m.fourcc == kFourccMjpeg && mode.fourcc != kFourccMjpeg)))
             mode = m;
     if (mode.fourcc == 0) {
         qCCritical(lcCamera) << "secondary camera" << id << "offers no MJPEG or YUYV mode";
@@ -152,12 +153,15 @@ void IMacSmallCameraThread::run()
     QSocketNotifier notifier(m_device->eventFd(), QSocketNotifier::Read);
     QTimer silence;
     silence.setSingleShot(true);
-    connect(&notifier, &QSocketNotifier::activated, &notifier, [this] { onReadable(); },
-            Qt::DirectConnection);
-    connect(&silence, &QTimer::timeout, &silence, [this] { stopLost(QStringLiteral("no frame")); },
-            Qt::DirectConnection);
-    connect(&notifier, &QSocketNotifier::activated, &silence, [&silence] { silence.start(kSilenceMs); },
-            Qt::DirectConnection);
+    connect(
+        &notifier, &QSocketNotifier::activated, &notifier, [this] { onReadable(); },
+        Qt::DirectConnection);
+    connect(
+        &silence, &QTimer::timeout, &silence, [this] { stopLost(QStringLiteral("no frame")); },
+        Qt::DirectConnection);
+    connect(
+        &notifier, &QSocketNotifier::activated, &silence, [&silence] { silence.start(kSilenceMs); },
+        Qt::DirectConnection);
     silence.start(kSilenceMs);
     m_lastPreview.start();
     emit sgResult(0);

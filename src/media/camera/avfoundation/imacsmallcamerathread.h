@@ -60,7 +60,7 @@ private:
     QVariant m_deviceId;
     mutable QMutex m_lock; // guards the sizes and the requested size
     QList<QSize> m_supported;
-    QSize m_requested{-1, -1};
+    QSize m_requested { -1, -1 };
     QSize m_streaming;
 
     // Run thread only.
@@ -70,8 +70,8 @@ private:
     QElapsedTimer m_lastPreview;
     bool m_lost = false;
 
-    std::atomic_bool m_stop{false};
-    std::atomic_bool m_preview{true};
+    std::atomic_bool m_stop { false };
+    std::atomic_bool m_preview { true };
     const bool m_everyFrame; // pacing rule, from the system version read at construction
     FrameMailbox m_mailbox;
 };

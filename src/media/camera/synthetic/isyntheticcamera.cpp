@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -42,20 +42,28 @@ void noteStream(SyntheticCameras::StreamEvent::Kind kind, const QSize &size, std
     QMutexLocker locker(&g_streamLock);
     if (g_streamEvents.size() >= 256)
         g_streamEvents.removeFirst();
-    g_streamEvents.append({kind, size, frame, steadyNs()});
+    g_streamEvents.append({ kind, size, frame, steadyNs() });
 }
 
 const char *controlName(VideoControl control)
 {
     switch (control) {
-    case VideoControl::Brightness: return "brightness";
-    case VideoControl::Contrast: return "contrast";
-    case VideoControl::Saturation: return "saturation";
-    case VideoControl::ExposureAbsolute: return "exposure_absolute";
-    case VideoControl::FocusAbsolute: return "focus_absolute";
-    case VideoControl::FocusAuto: return "focus_auto";
-    case VideoControl::ExposureAuto: return "exposure_auto";
-    case VideoControl::AutoWhiteBalance: return "white_balance_automatic";
+    case VideoControl::Brightness:
+        return "brightness";
+    case VideoControl::Contrast:
+        return "contrast";
+    case VideoControl::Saturation:
+        return "saturation";
+    case VideoControl::ExposureAbsolute:
+        return "exposure_absolute";
+    case VideoControl::FocusAbsolute:
+        return "focus_absolute";
+    case VideoControl::FocusAuto:
+        return "focus_auto";
+    case VideoControl::ExposureAuto:
+        return "exposure_auto";
+    case VideoControl::AutoWhiteBalance:
+        return "white_balance_automatic";
     }
     return "?";
 }
@@ -146,9 +154,9 @@ SyntheticDeviceConfig SyntheticCameras::defaultConfig()
     c.info.hasRow = true;
     c.info.rowPid = c.info.pid;
     c.info.rowVid = c.info.vid;
-    c.modes = parseModes(QStringLiteral(
-        "MJPG 640x480@30, MJPG 1280x720@30, MJPG 1600x1200@30, MJPG 1920x1080@30,"
-        " MJPG 2592x1944@15, MJPG 3264x2448@15, YUYV 640x480@30, YUYV 1920x1080@5"));
+    c.modes = parseModes(
+        QStringLiteral("MJPG 640x480@30, MJPG 1280x720@30, MJPG 1600x1200@30, MJPG 1920x1080@30,"
+                       " MJPG 2592x1944@15, MJPG 3264x2448@15, YUYV 640x480@30, YUYV 1920x1080@5"));
     return c;
 }
 
@@ -158,7 +166,7 @@ QList<SyntheticDeviceConfig> SyntheticCameras::configs()
     if (value.isEmpty())
         return {};
     if (value == QLatin1String("1"))
-        return {defaultConfig()};
+        return { defaultConfig() };
     if (!QFileInfo(value).isFile()) {
         qCCritical(lcCamera) << "synthetic camera: no such file" << value;
         return {};
@@ -181,8 +189,8 @@ QList<SyntheticDeviceConfig> SyntheticCameras::configs()
         // QSettings splits an unquoted value at its commas.
         const QVariant modes = ini.value("modes");
         const QString modeText = modes.type() == QVariant::StringList
-                                     ? modes.toStringList().join(QLatin1Char(','))
-                                     : modes.toString();
+            ? modes.toStringList().join(QLatin1Char(','))
+            : modes.toString();
         if (!modeText.isEmpty()) {
             const QList<VideoMode> parsed = parseModes(modeText);
             if (!parsed.isEmpty())
@@ -256,10 +264,11 @@ void SyntheticCameras::clearJournal()
 // ---- device ----------------------------------------------------------------------------------
 
 ISyntheticCamera::ISyntheticCamera(const SyntheticDeviceConfig &config)
-    : m_config(config), m_scene(config.scene, config.folder, config.motion)
+    : m_config(config)
+    , m_scene(config.scene, config.folder, config.motion)
 {
     auto set = [this](VideoControl c, int min, int max, int def) {
-        m_controls[int(c)] = {min, max, def, def};
+        m_controls[int(c)] = { min, max, def, def };
     };
     set(VideoControl::Brightness, -64, 64, 0);
     set(VideoControl::Contrast, 0, 100, 32);
@@ -375,7 +384,7 @@ VideoDeviceError ISyntheticCamera::start()
     if (m_stalled)
         return VideoDeviceError::Ok; // a stalled device stays silent
     const long period = 1000000000L / std::max(1, m_mode.fps);
-    itimerspec spec{};
+    itimerspec spec {};
     spec.it_interval.tv_nsec = period;
     spec.it_value.tv_nsec = period;
     // A stream started in another mode than the last one sends its first frame only after
@@ -432,8 +441,9 @@ void ISyntheticCamera::encode(const cv::Mat &bgr, Buffer &out, int *stride)
     reserve(tjBufSize(w, h, TJSAMP_422), false);
     unsigned char *jpeg = out.bytes.get();
     unsigned long size = static_cast<unsigned long>(out.capacity);
-    if (tjCompress2(m_encoder, bgr.data, w, int(bgr.step[0]), h, TJPF_BGR, &jpeg, &size,
-                    TJSAMP_422, 85, TJFLAG_NOREALLOC | TJFLAG_FASTDCT) != 0)
+    if (tjCompress2(m_encoder, bgr.data, w, int(bgr.step[0]), h, TJPF_BGR, &jpeg, &size, TJSAMP_422,
+                    85, TJFLAG_NOREALLOC | TJFLAG_FASTDCT)
+        != 0)
         return;
     out.used = stripHuffmanTables(jpeg, size);
 }
@@ -461,7 +471,7 @@ VideoDeviceError ISyntheticCamera::dequeue(VideoBuffer *buffer)
     }
     if (m_config.fail == QLatin1String("stall") && frame >= std::uint64_t(n)) {
         m_stalled = true;
-        itimerspec off{};
+        itimerspec off {};
         timerfd_settime(m_timer, 0, &off, nullptr);
         note(QStringLiteral("stalled"));
         return VideoDeviceError::WouldBlock;
@@ -489,7 +499,8 @@ VideoDeviceError ISyntheticCamera::dequeue(VideoBuffer *buffer)
         noteStream(SyntheticCameras::StreamEvent::FirstFrame, m_mode.size, frame);
     }
     buffer->index = m_next;
-    if (m_config.fail == QLatin1String("corrupt") && n > 0 && frame % std::uint64_t(n) == std::uint64_t(n - 1)) {
+    if (m_config.fail == QLatin1String("corrupt") && n > 0
+        && frame % std::uint64_t(n) == std::uint64_t(n - 1)) {
         // Alternately a frame cut short and one the driver flags as damaged.
         if ((frame / std::uint64_t(n)) % 2 == 0)
             buffer->bytesUsed /= 2;

@@ -19,14 +19,14 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kBandTop = 0.88;   // band at the bottom, as a fraction of the height
-constexpr int kNoiseSpan = 8;       // noise values 0..7, the still is darkened by half of it
-constexpr int kNoiseRows = 64;      // extra rows of the noise tile
+constexpr double kBandTop = 0.88; // band at the bottom, as a fraction of the height
+constexpr int kNoiseSpan = 8; // noise values 0..7, the still is darkened by half of it
+constexpr int kNoiseRows = 64; // extra rows of the noise tile
 
 bool isDocument(const QString &kind)
 {
     return kind != QLatin1String("desk") && kind != QLatin1String("pattern")
-           && kind != QLatin1String("folder");
+        && kind != QLatin1String("folder");
 }
 
 cv::Mat drawPageTexture()
@@ -47,10 +47,10 @@ cv::Mat drawPageTexture()
             x += word + rng.uniform(8, 14);
         }
     }
-    cv::line(page, {80, 560}, {w - 80, 560}, cv::Scalar(30, 30, 30), 2);
-    cv::circle(page, {w - 180, h - 190}, 70, cv::Scalar(40, 40, 210), 6, cv::LINE_AA);
-    cv::circle(page, {w - 180, h - 190}, 52, cv::Scalar(40, 40, 210), 2, cv::LINE_AA);
-    cv::drawMarker(page, {w - 180, h - 190}, cv::Scalar(40, 40, 210), cv::MARKER_STAR, 50, 4);
+    cv::line(page, { 80, 560 }, { w - 80, 560 }, cv::Scalar(30, 30, 30), 2);
+    cv::circle(page, { w - 180, h - 190 }, 70, cv::Scalar(40, 40, 210), 6, cv::LINE_AA);
+    cv::circle(page, { w - 180, h - 190 }, 52, cv::Scalar(40, 40, 210), 2, cv::LINE_AA);
+    cv::drawMarker(page, { w - 180, h - 190 }, cv::Scalar(40, 40, 210), cv::MARKER_STAR, 50, 4);
     return page;
 }
 
@@ -95,7 +95,10 @@ void keepLayer(const QString &key, const cv::Mat &layer)
 // of values, which cv::RNG draws one by one far more slowly.
 struct SplitMix
 {
-    explicit SplitMix(std::uint64_t seed) : state(seed) {}
+    explicit SplitMix(std::uint64_t seed)
+        : state(seed)
+    {
+    }
     std::uint64_t next()
     {
         std::uint64_t z = (state += 0x9e3779b97f4a7c15ull);
@@ -130,12 +133,13 @@ SyntheticMotion SyntheticMotion::parse(const QString &text)
 
 SyntheticScene::SyntheticScene(const QString &kind, const QString &folder,
                                const SyntheticMotion &motion)
-    : m_kind(kind), m_motion(motion)
+    : m_kind(kind)
+    , m_motion(motion)
 {
     if (m_kind == QLatin1String("folder")) {
         QDir dir(folder);
-        QStringList names = dir.entryList({"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.tif", "*.tiff"},
-                                          QDir::Files);
+        QStringList names = dir.entryList(
+            { "*.png", "*.jpg", "*.jpeg", "*.bmp", "*.tif", "*.tiff" }, QDir::Files);
         QCollator collator;
         collator.setNumericMode(true);
         std::sort(names.begin(), names.end(), collator);
@@ -177,8 +181,10 @@ QVector<QPointF> SyntheticScene::cornersFor(const QSize &size, const Pose &pose)
     const double ph = 0.6 * h, pw = ph / 1.414;
     const QPointF c(0.5 * w + pose.shift * w, 0.44 * h);
     // Mild perspective: the far (top) edge is shorter.
-    const QPointF local[4] = {{-0.47 * pw, -0.5 * ph}, {0.47 * pw, -0.5 * ph},
-                              {-0.5 * pw, 0.5 * ph}, {0.5 * pw, 0.5 * ph}};
+    const QPointF local[4] = { { -0.47 * pw, -0.5 * ph },
+                               { 0.47 * pw, -0.5 * ph },
+                               { -0.5 * pw, 0.5 * ph },
+                               { 0.5 * pw, 0.5 * ph } };
     const double a = (3.0 + pose.angle) * kPi / 180.0;
     const double ca = std::cos(a), sa = std::sin(a);
     QVector<QPointF> out;
@@ -216,13 +222,13 @@ void SyntheticScene::buildDesk(const QSize &size)
         for (int x = 0; x < w; ++x) {
             const std::uint64_t r = random.next();
             const int sum = int(r & 0xffff) + int((r >> 16) & 0xffff) + int((r >> 32) & 0xffff)
-                            + int(r >> 48);
+                + int(r >> 48);
             row[x] = float(sum - 2 * 65535) * (6.0f / (0.57735f * 65536.0f));
         }
     }
     cv::GaussianBlur(grain, grain, cv::Size(3, 3), 0.8);
     // A dark wooden desk under light that is brighter at the top left.
-    const float base[3] = {52.0f, 62.0f, 74.0f};
+    const float base[3] = { 52.0f, 62.0f, 74.0f };
     m_desk.create(h, w, CV_8UC3);
     for (int y = 0; y < h; ++y) {
         const float gy = 1.0f - 0.2f * float(y) / float(h);
@@ -277,16 +283,16 @@ void SyntheticScene::buildStill(const QSize &size, const Pose &pose, const Synth
     const int w = size.width(), h = size.height();
     cv::Mat scene;
     if (m_kind == QLatin1String("pattern")) {
-        static const cv::Scalar bars[8] = {{235, 235, 235}, {16, 235, 235}, {235, 235, 16},
-                                           {16, 235, 16},   {235, 16, 235}, {16, 16, 235},
-                                           {235, 16, 16},   {16, 16, 16}};
+        static const cv::Scalar bars[8]
+            = { { 235, 235, 235 }, { 16, 235, 235 }, { 235, 235, 16 }, { 16, 235, 16 },
+                { 235, 16, 235 },  { 16, 16, 235 },  { 235, 16, 16 },  { 16, 16, 16 } };
         scene.create(h, w, CV_8UC3);
         for (int i = 0; i < 8; ++i)
             scene(cv::Rect(i * w / 8, 0, (i + 1) * w / 8 - i * w / 8, h)).setTo(bars[i]);
         for (int x = 0; x < w; x += std::max(8, w / 16))
-            cv::line(scene, {x, 0}, {x, h}, cv::Scalar(128, 128, 128), 1);
+            cv::line(scene, { x, 0 }, { x, h }, cv::Scalar(128, 128, 128), 1);
         for (int y = 0; y < h; y += std::max(8, w / 16))
-            cv::line(scene, {0, y}, {w, y}, cv::Scalar(128, 128, 128), 1);
+            cv::line(scene, { 0, y }, { w, y }, cv::Scalar(128, 128, 128), 1);
     } else if (folder) {
         // The kept picture itself: nothing below draws into a folder scene in place.
         const int index = int(frame % std::uint64_t(m_files.size()));
@@ -306,15 +312,16 @@ void SyntheticScene::buildStill(const QSize &size, const Pose &pose, const Synth
     if (corners.size() == 4) {
         std::vector<cv::Point2f> dst;
         std::vector<cv::Point> shadow;
-        for (int i : {0, 1, 3, 2}) {
+        for (int i : { 0, 1, 3, 2 }) {
             dst.emplace_back(float(corners[i].x()), float(corners[i].y()));
-            shadow.emplace_back(cvRound(corners[i].x() + 0.012 * w), cvRound(corners[i].y() + 0.016 * h));
+            shadow.emplace_back(cvRound(corners[i].x() + 0.012 * w),
+                                cvRound(corners[i].y() + 0.016 * h));
         }
         // Only the page, its shadow and the shadow's blur change the desk: drawn in their box.
         const int k = std::max(3, (w / 60) | 1);
         const cv::Rect box = ((cv::boundingRect(shadow) | cv::boundingRect(dst))
                               + cv::Size(k + 2, k + 2) - cv::Point(k / 2 + 1, k / 2 + 1))
-                             & cv::Rect(0, 0, w, h);
+            & cv::Rect(0, 0, w, h);
         if (!box.empty()) {
             cv::Mat area = scene(box);
             // Soft shadow to the lower right of the page.
@@ -328,10 +335,10 @@ void SyntheticScene::buildStill(const QSize &size, const Pose &pose, const Synth
             cv::cvtColor(inv, inv3, cv::COLOR_GRAY2BGR);
             cv::multiply(area, inv3, area, 1.0 / 255.0);
 
-            const std::vector<cv::Point2f> src = {{0.0f, 0.0f},
-                                                  {float(m_page.cols), 0.0f},
-                                                  {float(m_page.cols), float(m_page.rows)},
-                                                  {0.0f, float(m_page.rows)}};
+            const std::vector<cv::Point2f> src = { { 0.0f, 0.0f },
+                                                   { float(m_page.cols), 0.0f },
+                                                   { float(m_page.cols), float(m_page.rows) },
+                                                   { 0.0f, float(m_page.rows) } };
             for (cv::Point2f &p : dst)
                 p -= cv::Point2f(box.tl());
             const cv::Mat homography = cv::getPerspectiveTransform(src, dst);
@@ -346,7 +353,7 @@ void SyntheticScene::buildStill(const QSize &size, const Pose &pose, const Synth
         scene = lit;
     }
     if (look.laser && corners.size() == 4) {
-        for (double f : {0.3, 0.5, 0.7}) {
+        for (double f : { 0.3, 0.5, 0.7 }) {
             const QPointF a = corners[0] + (corners[2] - corners[0]) * f;
             const QPointF b = corners[1] + (corners[3] - corners[1]) * f;
             const QPointF d = (b - a) * 0.08;
@@ -411,9 +418,9 @@ void SyntheticScene::drawBand(cv::Mat &frame, std::uint64_t number) const
     if (bh < 4)
         return;
     frame(cv::Rect(0, top, w, bh)).setTo(cv::Scalar(28, 28, 28));
-    static const cv::Scalar bars[8] = {{235, 235, 235}, {16, 235, 235}, {235, 235, 16},
-                                       {16, 235, 16},   {235, 16, 235}, {16, 16, 235},
-                                       {235, 16, 16},   {16, 16, 16}};
+    static const cv::Scalar bars[8]
+        = { { 235, 235, 235 }, { 16, 235, 235 }, { 235, 235, 16 }, { 16, 235, 16 },
+            { 235, 16, 235 },  { 16, 16, 235 },  { 235, 16, 16 },  { 16, 16, 16 } };
     const int barsWidth = w * 2 / 5;
     for (int i = 0; i < 8; ++i) {
         const int x0 = i * barsWidth / 8, x1 = (i + 1) * barsWidth / 8;
@@ -461,7 +468,8 @@ void SyntheticScene::render(const QSize &size, std::uint64_t frame, const Synthe
     bool pictureChanged = folder && index != m_stillPicture;
     // One stat a frame: a picture renamed over the shown one is on the next frame.
     if (folder && !pictureChanged)
-        pictureChanged = QFileInfo(m_files[index]).lastModified().toMSecsSinceEpoch() != m_stillStamp;
+        pictureChanged
+            = QFileInfo(m_files[index]).lastModified().toMSecsSinceEpoch() != m_stillStamp;
     if (m_still.empty() || m_stillSize != size || !(m_stillPose == p) || pictureChanged
         || m_stillLook.lamp != look.lamp || m_stillLook.laser != look.laser
         || m_stillLook.brightness != look.brightness)

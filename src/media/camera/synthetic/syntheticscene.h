@@ -13,11 +13,11 @@
 // rest are read each time they are shown).
 // Not thread-safe: one scene belongs to one device.
 
+#include <QPointF>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QVector>
-#include <QPointF>
 
 #include <opencv2/core.hpp>
 
@@ -27,7 +27,7 @@ struct SyntheticMotion
 {
     enum Kind { Still, Turn, Drift } kind = Still;
     int moving = 0; // Turn: frames of page movement per cycle
-    int still = 0;  // Turn: frames lying still per cycle
+    int still = 0; // Turn: frames lying still per cycle
 
     // "still", "turn:M:S" or "drift"; anything else is Still.
     static SyntheticMotion parse(const QString &text);
@@ -35,9 +35,9 @@ struct SyntheticMotion
 
 struct SyntheticLook
 {
-    bool lamp = false;   // brightens the scene by a fifth
-    bool laser = false;  // three red lines across the page
-    int brightness = 0;  // offset added to every channel
+    bool lamp = false; // brightens the scene by a fifth
+    bool laser = false; // three red lines across the page
+    int brightness = 0; // offset added to every channel
 };
 
 class SyntheticScene
@@ -77,8 +77,8 @@ private:
     SyntheticMotion m_motion;
 
     QSize m_deskSize;
-    cv::Mat m_desk;  // desk with gradient and grain
-    cv::Mat m_page;  // page texture (lines, seal), drawn once
+    cv::Mat m_desk; // desk with gradient and grain
+    cv::Mat m_page; // page texture (lines, seal), drawn once
     cv::Mat m_noise; // noise tile, taller than the frame; rows offset per frame
 
     // A folder picture scaled to the frame size; empty when not kept.
@@ -99,7 +99,7 @@ private:
     // a file renamed over it is shown from the next frame.
     qint64 m_stillStamp = 0;
     cv::Mat m_still; // the scene without band and noise, darkened by the noise mean
-    cv::Mat m_work;   // the desk under a page being drawn; never shared
+    cv::Mat m_work; // the desk under a page being drawn; never shared
     cv::Mat m_moving; // a moving page's still, never shared: redrawn in place each frame
     QSize m_picturesSize;
     QVector<Picture> m_pictures; // by index in m_files, at m_picturesSize

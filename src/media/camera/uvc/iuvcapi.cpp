@@ -98,8 +98,9 @@ QList<CameraResolution> IUvcApi::uvcGetResolutions(uvc_device_handle *handle)
         for (const uvc_frame_desc_t *d = f->frame_descs; d; d = d->next) {
             if (d->dwDefaultFrameInterval)
                 qCInfo(lcCamera).nospace()
-                    << "Resolution:" << d->wWidth << "x" << d->wHeight << "  Default Frame Rate: "
-                    << 1.0 / (d->dwDefaultFrameInterval / 10000000.0) << " fps";
+                    << "Resolution:" << d->wWidth << "x" << d->wHeight
+                    << "  Default Frame Rate: " << 1.0 / (d->dwDefaultFrameInterval / 10000000.0)
+                    << " fps";
             else
                 qCInfo(lcCamera).nospace() << "Resolution:" << d->wWidth << "x" << d->wHeight
                                            << "  No default frame rate available.";

@@ -2,8 +2,8 @@
 
 #include "camera/uvc/iuvcthread.h"
 
-#include "camera/cameralog.h"
 #include "app/iglobals.h"
+#include "camera/cameralog.h"
 #include "platform/ieventwait.h"
 
 #include <QThread>
@@ -32,11 +32,12 @@ IUvcThread::~IUvcThread()
 
 void IUvcThread::openCamera(const QVariant &id, bool still)
 {
-    startCameraThread(id, still, QStringLiteral("uvc %1"), [this] { startCapture(); },
-                      [this] {
-                          closeuvc();
-                          qCInfo(lcCamera) << "quit libuvc thread";
-                      });
+    startCameraThread(
+        id, still, QStringLiteral("uvc %1"), [this] { startCapture(); },
+        [this] {
+            closeuvc();
+            qCInfo(lcCamera) << "quit libuvc thread";
+        });
 }
 
 void IUvcThread::closeCamera()
@@ -55,7 +56,7 @@ bool IUvcThread::failStart(const char *perror, uvc_error_t code, const QString &
     if (!log.isEmpty())
         qCCritical(lcCamera).noquote() << log;
     reopenFlag = false;
-    emit sgResult(IResult{1, m_openBusy});
+    emit sgResult(IResult { 1, m_openBusy });
     m_openBusy = false;
     return false;
 }
@@ -85,7 +86,8 @@ void IUvcThread::startCapture()
                   QStringLiteral("not find camera device: pid=%1 vid=%2").arg(pidText, vidText));
         return;
     }
-    qCInfo(lcCamera).noquote() << QStringLiteral("Device found: pid=%1 vid=%2").arg(pidText, vidText);
+    qCInfo(lcCamera).noquote()
+        << QStringLiteral("Device found: pid=%1 vid=%2").arg(pidText, vidText);
 
     {
         QMutexLocker deviceLock(&m_deviceLock);
@@ -111,11 +113,12 @@ void IUvcThread::startCapture()
         qCInfo(lcCamera) << "lib uvc use MJPEG";
 
     if (!reopenFlag) {
-        QList<CameraResolution> list = getVirtualResolution(resolutionsOf(format), pidText, vidText);
+        QList<CameraResolution> list
+            = getVirtualResolution(resolutionsOf(format), pidText, vidText);
         if (list.isEmpty()) {
             qCCritical(lcCamera) << "get resolutions is null";
             reopenFlag = false;
-            emit sgResult(IResult{1});
+            emit sgResult(IResult { 1 });
             return;
         }
         QMutexLocker locker(&mutex);
@@ -165,7 +168,7 @@ void IUvcThread::startCapture()
         return;
     }
     readRanges();
-    emit sgResult(IResult{0});
+    emit sgResult(IResult { 0 });
     reopenFlag = false;
 }
 
@@ -217,7 +220,8 @@ bool IUvcThread::restartStream()
         return false;
     if (m_streaming)
         uvc_stop_streaming(handle);
-    const uvc_error_t res = uvc_start_streaming(handle, &streamCtrl, &IUvcThread::uvccallbackfun1, this, 0);
+    const uvc_error_t res
+        = uvc_start_streaming(handle, &streamCtrl, &IUvcThread::uvccallbackfun1, this, 0);
     uvc_perror(res, "start streaming");
     m_streaming = res == UVC_SUCCESS;
     return m_streaming;
@@ -237,7 +241,7 @@ void IUvcThread::reportLost(const QString &why)
         m_stillPending = false;
     }
     qCCritical(lcCamera) << "camera" << deviceId << "lost:" << why;
-    emit sgResult(IResult{3});
+    emit sgResult(IResult { 3 });
     failCapture(-1);
     if (still)
         emit sgStillImage(QImage());
@@ -262,7 +266,7 @@ void IUvcThread::readRanges()
     QMutexLocker deviceLock(&m_deviceLock);
     if (!handle)
         return;
-    const uvc_req_code reqs[4] = {UVC_GET_MIN, UVC_GET_MAX, UVC_GET_DEF, UVC_GET_CUR};
+    const uvc_req_code reqs[4] = { UVC_GET_MIN, UVC_GET_MAX, UVC_GET_DEF, UVC_GET_CUR };
     auto store = [](ParameterData &p, const QVariant v[4]) {
         p.minimum = v[0];
         p.maximum = v[1];
@@ -358,8 +362,8 @@ void IUvcThread::setPreviewFlag(const bool &on)
     if (!handle)
         return;
     if (on && !m_streaming) {
-        const uvc_error_t res =
-            uvc_start_streaming(handle, &streamCtrl, &IUvcThread::uvccallbackfun1, this, 0);
+        const uvc_error_t res
+            = uvc_start_streaming(handle, &streamCtrl, &IUvcThread::uvccallbackfun1, this, 0);
         uvc_perror(res, "start streaming");
         m_streaming = res == UVC_SUCCESS;
     } else if (!on && m_streaming) {
@@ -398,7 +402,7 @@ bool IUvcThread::setResolution(const CameraResolution &r)
         uvc_stop_streaming(handle);
     m_streaming = false;
     qCInfo(lcCamera) << "stop streaming" << mode << entry->fps;
-    uvc_stream_ctrl_t ctrl{};
+    uvc_stream_ctrl_t ctrl {};
     uvc_error_t res = uvc_get_stream_ctrl_format_size(handle, &ctrl, frameFormat, mode.width(),
                                                       mode.height(), entry->fps);
     uvc_perror(res, "change size");
@@ -521,9 +525,18 @@ bool IUvcThread::setWhiteBalanceAuto()
     return res == UVC_SUCCESS;
 }
 
-bool IUvcThread::setContrastAuto() { return true; }
-bool IUvcThread::setSaturationAuto() { return true; }
-bool IUvcThread::setBrightnessAuto() { return true; }
+bool IUvcThread::setContrastAuto()
+{
+    return true;
+}
+bool IUvcThread::setSaturationAuto()
+{
+    return true;
+}
+bool IUvcThread::setBrightnessAuto()
+{
+    return true;
+}
 
 bool IUvcThread::setFocus(const QVariant &value)
 {
@@ -610,11 +623,23 @@ int IUvcThread::writeRegister(int reg, int value)
 void IUvcThread::queueRegister(int reg, int value)
 {
     // Runs on this object's thread (the camera thread), outside libuvc's callback.
-    QMetaObject::invokeMethod(this, [this, reg, value] { writeRegister(reg, value); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, reg, value] { writeRegister(reg, value); }, Qt::QueuedConnection);
 }
 
-bool IUvcThread::uvcLineControl(const bool &on) { return writeRegister(112, on ? 1 : 0) == 0; }
-bool IUvcThread::uvcBridgeControl(const bool &on) { return writeRegister(114, on ? 1 : 0) == 0; }
-bool IUvcThread::uvcCrosslineControl(const bool &on) { return writeRegister(115, on ? 1 : 0) == 0; }
-bool IUvcThread::uvcLampLightControl(int &level) { return writeRegister(120, uint16_t(level)) == 0; }
+bool IUvcThread::uvcLineControl(const bool &on)
+{
+    return writeRegister(112, on ? 1 : 0) == 0;
+}
+bool IUvcThread::uvcBridgeControl(const bool &on)
+{
+    return writeRegister(114, on ? 1 : 0) == 0;
+}
+bool IUvcThread::uvcCrosslineControl(const bool &on)
+{
+    return writeRegister(115, on ? 1 : 0) == 0;
+}
+bool IUvcThread::uvcLampLightControl(int &level)
+{
+    return writeRegister(120, uint16_t(level)) == 0;
+}

@@ -115,21 +115,21 @@ private:
     uvc_context_t *context = nullptr;
     uvc_device_t *device = nullptr;
     uvc_device_handle_t *handle = nullptr;
-    uvc_stream_ctrl_t streamCtrl{};
+    uvc_stream_ctrl_t streamCtrl {};
     uvc_frame_format frameFormat = UVC_FRAME_FORMAT_YUYV;
     bool reopenFlag = false;
     bool m_openBusy = false; // camera thread: uvc_open found the camera claimed
 
-    QMutex m_deviceLock;      // uvc calls on the handle
-    MjpegDecoder m_mjpeg;     // streaming thread only
+    QMutex m_deviceLock; // uvc calls on the handle
+    MjpegDecoder m_mjpeg; // streaming thread only
     bool m_stillPending = false; // guarded by the camera mutex
-    int m_stillGeneration = 0;   // guarded by the camera mutex
-    bool m_streaming = false;    // under m_deviceLock
+    int m_stillGeneration = 0; // guarded by the camera mutex
+    bool m_streaming = false; // under m_deviceLock
     int m_dropped = 0;
     int m_captureGeneration = 0; // guarded by the camera mutex
 
     // Frames that reached the handler (streaming thread); the watchdog compares.
-    std::atomic<quint64> m_frames{0};
+    std::atomic<quint64> m_frames { 0 };
     // Camera thread (the watchdog's).
     QTimer *m_watchdog = nullptr;
     quint64 m_framesSeen = 0;

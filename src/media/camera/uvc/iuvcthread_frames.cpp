@@ -131,7 +131,7 @@ QList<CameraResolution> IUvcThread::resolutionsOf(const uvc_format_desc_t *forma
         const QSize size(d->wWidth, d->wHeight);
         const uint32_t interval = d->dwDefaultFrameInterval; // 100 ns units
         const int fps = interval ? int(1.0 / (interval / 10000000.0)) : 10;
-        list.append({size, size, fps});
+        list.append({ size, size, fps });
     }
     sortByWidth(list);
     return list;
@@ -172,7 +172,7 @@ double IUvcThread::exposureDefault(uint32_t minimum, uint32_t maximum)
 CameraResolution IUvcThread::analysisFile()
 {
     const QString path = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
-                         + QStringLiteral("/other/zkcamerainfo");
+        + QStringLiteral("/other/zkcamerainfo");
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         // A missing dump changes nothing.
@@ -211,10 +211,10 @@ CameraResolution IUvcThread::analysisText(const QByteArray &dump)
                 bool okW = false, okH = false;
                 const int w = wh.first().toInt(&okW);
                 const int h = wh.last().toInt(&okH);
-                haveSize = wh.size() >= 2 && okW && okH && w >= 1 && w <= 16384 && h >= 1
-                           && h <= 16384;
+                haveSize
+                    = wh.size() >= 2 && okW && okH && w >= 1 && w <= 16384 && h >= 1 && h <= 16384;
                 if (haveSize)
-                    pending = {QSize(w, h), QSize(w, h), 0};
+                    pending = { QSize(w, h), QSize(w, h), 0 };
             } else if (line.startsWith(QLatin1String("interval")) && haveSize) {
                 const QString firstLine = line.split(QLatin1Char('\n')).first();
                 const QString word = firstLine.split(QLatin1Char(' '), Qt::SkipEmptyParts).last();

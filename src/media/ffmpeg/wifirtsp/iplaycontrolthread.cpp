@@ -5,7 +5,10 @@
 #include <QMutexLocker>
 #include <QTimer>
 
-IPlayControlThread::IPlayControlThread(QObject *parent) : QThread(parent) {}
+IPlayControlThread::IPlayControlThread(QObject *parent)
+    : QThread(parent)
+{
+}
 
 IPlayControlThread::~IPlayControlThread()
 {

@@ -39,8 +39,8 @@ protected:
 private:
     void slPlay();
 
-    QTimer *timer = nullptr;  // pacing thread
-    mutable QMutex mutex;     // guards frames
+    QTimer *timer = nullptr; // pacing thread
+    mutable QMutex mutex; // guards frames
     bool preBuffering = true; // pacing thread only
     QList<QImage> frames;
     QAtomicInt ready;

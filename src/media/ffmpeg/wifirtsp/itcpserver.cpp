@@ -54,7 +54,9 @@ bool startsWithWholeFrame(const QByteArray &data)
 
 } // namespace
 
-ITcpServer::ITcpServer(QObject *parent, int port) : QTcpServer(parent), socketPort(port)
+ITcpServer::ITcpServer(QObject *parent, int port)
+    : QTcpServer(parent)
+    , socketPort(port)
 {
     starSocketListen();
 }
@@ -160,15 +162,14 @@ QList<QByteArray> ITcpServer::Unpack(const QByteArray &data)
 
 QString ITcpServer::programPath()
 {
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/')
-        + QLatin1String(kProgramName) + QLatin1Char('/') + QLatin1String(kProgramName);
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kProgramName)
+        + QLatin1Char('/') + QLatin1String(kProgramName);
 }
 
 qint64 ITcpServer::recorderProcessId() const
 {
-    return recordProcess && recordProcess->state() == QProcess::Running
-        ? recordProcess->processId()
-        : 0;
+    return recordProcess && recordProcess->state() == QProcess::Running ? recordProcess->processId()
+                                                                        : 0;
 }
 
 void ITcpServer::incomingConnection(qintptr handle)
@@ -176,8 +177,8 @@ void ITcpServer::incomingConnection(qintptr handle)
     auto *socket = new QTcpSocket;
     if (!socket->setSocketDescriptor(handle, QAbstractSocket::ConnectedState,
                                      QIODevice::ReadWrite)) {
-        qCWarning(lcFFmpeg).noquote() << "recorder connection refused by the socket:"
-                                      << socket->errorString();
+        qCWarning(lcFFmpeg).noquote()
+            << "recorder connection refused by the socket:" << socket->errorString();
         emit error(socket->errorString());
         delete socket;
         return;
@@ -185,8 +186,8 @@ void ITcpServer::incomingConnection(qintptr handle)
     QString why;
     if (!loopbackpeer::belongsToProcess(socket->peerPort(), socket->localPort(),
                                         recorderProcessId(), &why)) {
-        qCWarning(lcFFmpeg).noquote() << "connection from port" << socket->peerPort()
-                                      << "closed: not our recorder:" << why;
+        qCWarning(lcFFmpeg).noquote()
+            << "connection from port" << socket->peerPort() << "closed: not our recorder:" << why;
         socket->abort();
         delete socket;
         return;
@@ -276,13 +277,13 @@ bool ITcpServer::SendMessageToClient(const QByteArray &data)
 
 bool ITcpServer::startRecordVideo(const QString &path, const QRect &rect, const int &frameRate)
 {
-    const QStringList arguments{path,
-                                QString::number(rect.x()),
-                                QString::number(rect.y()),
-                                QString::number(rect.width()),
-                                QString::number(rect.height()),
-                                firstStart ? QStringLiteral("1") : QStringLiteral("0"),
-                                QString::number(frameRate)};
+    const QStringList arguments { path,
+                                  QString::number(rect.x()),
+                                  QString::number(rect.y()),
+                                  QString::number(rect.width()),
+                                  QString::number(rect.height()),
+                                  firstStart ? QStringLiteral("1") : QStringLiteral("0"),
+                                  QString::number(frameRate) };
     firstStart = false;
     endProcess();
 
@@ -301,8 +302,8 @@ bool ITcpServer::startRecordVideo(const QString &path, const QRect &rect, const 
         qCInfo(lcFFmpeg).noquote() << "true" << arguments.join(QLatin1Char(' '));
     });
     connect(process, &QProcess::errorOccurred, this, [process, arguments](QProcess::ProcessError) {
-        qCWarning(lcFFmpeg).noquote() << "false" << process->errorString()
-                                      << arguments.join(QLatin1Char(' '));
+        qCWarning(lcFFmpeg).noquote()
+            << "false" << process->errorString() << arguments.join(QLatin1Char(' '));
     });
     recordProcess = process;
     process->start(program, arguments, QIODevice::ReadWrite);

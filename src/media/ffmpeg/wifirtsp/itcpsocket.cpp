@@ -13,9 +13,13 @@ namespace {
 constexpr int kSendIntervalMs = 50;
 constexpr int kMaxBackoffS = 30;
 const QByteArray kHello = QByteArray::fromHex("ffffffff");
-}  // namespace
+} // namespace
 
-ITcpSocket::ITcpSocket(QString const &ip, int const &port) : port(port), ip(ip) {}
+ITcpSocket::ITcpSocket(QString const &ip, int const &port)
+    : port(port)
+    , ip(ip)
+{
+}
 
 ITcpSocket::~ITcpSocket()
 {

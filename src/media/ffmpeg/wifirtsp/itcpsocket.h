@@ -46,12 +46,12 @@ private:
     void checkPicture();
     void dispatch(const QVector<WifiReplyFramer::Event> &events);
 
-    QTcpSocket *socket = nullptr;  // socket thread
-    QMutex mutex;                  // guards sendQueue
+    QTcpSocket *socket = nullptr; // socket thread
+    QMutex mutex; // guards sendQueue
     QList<QByteArray> sendQueue;
     int port;
     QString ip;
-    WifiReplyFramer framer;        // socket thread
+    WifiReplyFramer framer; // socket thread
     QElapsedTimer pictureStarted;
     QElapsedTimer lastByte;
     int pictureTotalMs = 10000;

@@ -137,8 +137,8 @@ private:
     void send(TCPCMD cmd, const QVariant &payload = {});
     void sendQuality();
     // Sets one control and its quality byte and sends the block; false when not bound.
-    bool setQuality(ParameterData CameraParameterData::*control,
-                    QByteArray ImageQualityData::*byte, QVariant const &v);
+    bool setQuality(ParameterData CameraParameterData::*control, QByteArray ImageQualityData::*byte,
+                    QVariant const &v);
     void syncResolution(const QByteArray &index, bool fromOtherApp);
     bool boundLocked() const { return socket && !awaitingBind; }
     static int interruptCallback(void *opaque);
@@ -146,10 +146,10 @@ private:
     // Waits out the reopen interval; false when stopped meanwhile.
     bool waitBeforeOpen();
 
-    QAtomicInt stopFlag;       // ends the stream loop and any blocking FFmpeg call
-    QAtomicInt ioDeadlineMs;   // blocking FFmpeg call gives up after this point of ioClock
+    QAtomicInt stopFlag; // ends the stream loop and any blocking FFmpeg call
+    QAtomicInt ioDeadlineMs; // blocking FFmpeg call gives up after this point of ioClock
     QElapsedTimer ioClock;
-    QElapsedTimer lastOpen;    // stream thread
+    QElapsedTimer lastOpen; // stream thread
     int reopenIntervalMs = 5000;
     bool runFlag = true;
     bool autoEdgeFlag = false;
@@ -159,9 +159,9 @@ private:
     AutoEdgeData autoEdge;
     QTimer *refreshTimer = nullptr;
 
-    mutable QMutex mutex;  // state lock; never held while waiting on the network
+    mutable QMutex mutex; // state lock; never held while waiting on the network
     int captureType = 1;
-    QTimer *captureTimer = nullptr;  // client's thread
+    QTimer *captureTimer = nullptr; // client's thread
     bool capturePending = false;
     bool awaitingBind = false;
     QByteArray clientId;

@@ -2,9 +2,9 @@
 
 #include "iwifirtspthread.h"
 
+#include "app/iglobals.h"
 #include "ffmpeg/ffmpeglog.h"
 #include "ffmpeg/wifirtsp/itcpsocket.h"
-#include "app/iglobals.h"
 #include "opencv/iopencvapi.h"
 #include "opencv/ipicturefile.h"
 
@@ -24,18 +24,21 @@ struct Header
 
 // Header bytes 2..7 of each TCPCMD, in enum order.
 const Header kHeaders[] = {
-    {"010002f3fd0c", false}, {"020002f9fd06", true},  {"030002fafd05", true},
-    {"04000af0f50f", false}, {"05000bf0f40f", true},  {"06000bf1f40e", false},
-    {"07000bf2f40d", true},  {"08000bf3f40c", false}, {"08000bf4f40b", false},
-    {"09000bf5f40a", false},
+    { "010002f3fd0c", false }, { "020002f9fd06", true },  { "030002fafd05", true },
+    { "04000af0f50f", false }, { "05000bf0f40f", true },  { "06000bf1f40e", false },
+    { "07000bf2f40d", true },  { "08000bf3f40c", false }, { "08000bf4f40b", false },
+    { "09000bf5f40a", false },
 };
 
 const QByteArray kBroadcastId = QByteArray::fromHex("0f0f");
 constexpr int kMaxResolutionIndex = 0x0a;
 
-QByteArray field(const QByteArray &reply, int at, int size = 1) { return reply.mid(at, size); }
+QByteArray field(const QByteArray &reply, int at, int size = 1)
+{
+    return reply.mid(at, size);
+}
 
-}  // namespace
+} // namespace
 
 QByteArray IWifiRtspThread::byteField(const QVariant &value)
 {
@@ -100,8 +103,8 @@ void IWifiRtspThread::sendQuality()
     {
         QMutexLocker lock(&mutex);
         const ImageQualityData &q = qualityData;
-        block = q.brightness + q.saturation + q.contrast + q.definition + q.antiflash
-                + q.exposure + q.focus + q.reserve;
+        block = q.brightness + q.saturation + q.contrast + q.definition + q.antiflash + q.exposure
+            + q.focus + q.reserve;
     }
     send(CMD_SET_QUALITY, block);
 }
@@ -190,8 +193,12 @@ int IWifiRtspThread::changeLamp()
         send(CMD_TOP_LAMP, off);
         send(CMD_WALL_LAMP, off);
         break;
-    case 1: send(CMD_TOP_LAMP, QByteArray(1, '\1')); break;
-    default: send(CMD_WALL_LAMP, QByteArray(1, static_cast<char>(state - 1))); break;
+    case 1:
+        send(CMD_TOP_LAMP, QByteArray(1, '\1'));
+        break;
+    default:
+        send(CMD_WALL_LAMP, QByteArray(1, static_cast<char>(state - 1)));
+        break;
     }
     return state;
 }
@@ -243,7 +250,7 @@ void IWifiRtspThread::initSocket()
     }
     if (old) {
         old->disconnect(this);
-        delete old;  // quits its thread and closes the connection; no lock held
+        delete old; // quits its thread and closes the connection; no lock held
     }
     QString host = controlHost;
     if (host.isEmpty())
@@ -253,11 +260,13 @@ void IWifiRtspThread::initSocket()
     connect(fresh, &ITcpSocket::sgError, this, &IWifiRtspThread::slTcpError, Qt::QueuedConnection);
     connect(fresh, &ITcpSocket::sgDisconnect, this, &IWifiRtspThread::slTcpDisconnect,
             Qt::QueuedConnection);
-    connect(fresh, &ITcpSocket::sgReceivePacket, this, [this](QByteArray reply) { Unpacket(reply); },
-            Qt::DirectConnection);
-    connect(fresh, &ITcpSocket::sgReceivePicture, this,
-            [this](QByteArray reply, QByteArray picture) { unpackPicture(reply, picture); },
-            Qt::DirectConnection);
+    connect(
+        fresh, &ITcpSocket::sgReceivePacket, this, [this](QByteArray reply) { Unpacket(reply); },
+        Qt::DirectConnection);
+    connect(
+        fresh, &ITcpSocket::sgReceivePicture, this,
+        [this](QByteArray reply, QByteArray picture) { unpackPicture(reply, picture); },
+        Qt::DirectConnection);
     {
         QMutexLocker lock(&mutex);
         socket = fresh;
@@ -273,7 +282,10 @@ void IWifiRtspThread::slTcpError(QString text)
     emit sgError(2);
 }
 
-void IWifiRtspThread::slTcpDisconnect() { initSocket(); }
+void IWifiRtspThread::slTcpDisconnect()
+{
+    initSocket();
+}
 
 void IWifiRtspThread::syncResolution(const QByteArray &index, bool fromOtherApp)
 {
@@ -283,17 +295,20 @@ void IWifiRtspThread::syncResolution(const QByteArray &index, bool fromOtherApp)
     }
     const QSize size = cmdToResolution(index).toSizeF().toSize();
     // g_camera_info belongs to the client's thread.
-    QMetaObject::invokeMethod(this, [this, size, fromOtherApp] {
-        if (size == g_camera_info.resolution.size)
-            return;
-        if (fromOtherApp)
-            qCDebug(lcFFmpeg) << "other app change resolution:" << g_camera_info.resolution.size
-                              << size;
-        else
-            qCDebug(lcFFmpeg) << "start app sync resolution:" << size;
-        g_camera_info.resolution.size = size;
-        emit sgChangeResolutionFromOtherApp(size);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, size, fromOtherApp] {
+            if (size == g_camera_info.resolution.size)
+                return;
+            if (fromOtherApp)
+                qCDebug(lcFFmpeg) << "other app change resolution:" << g_camera_info.resolution.size
+                                  << size;
+            else
+                qCDebug(lcFFmpeg) << "start app sync resolution:" << size;
+            g_camera_info.resolution.size = size;
+            emit sgChangeResolutionFromOtherApp(size);
+        },
+        Qt::QueuedConnection);
 }
 
 void IWifiRtspThread::Unpacket(const QByteArray &reply)
@@ -339,21 +354,34 @@ void IWifiRtspThread::Unpacket(const QByteArray &reply)
     }
     const int command = cmd.size() == 2 && cmd.at(1) == 0 ? static_cast<quint8>(cmd.at(0)) : -1;
     switch (command) {
-    case 0x01: qCDebug(lcFFmpeg) << "autofocus state:" << state.toHex(); return;
-    case 0x02: qCDebug(lcFFmpeg) << "top lamp state:" << state.toHex(); return;
-    case 0x03: qCDebug(lcFFmpeg) << "wall lamp state:" << state.toHex(); return;
-    case 0x04:
-        qCDebug(lcFFmpeg) << "lamp state:" << state.toHex() << "top lamp:" << field(reply, 5).toHex();
+    case 0x01:
+        qCDebug(lcFFmpeg) << "autofocus state:" << state.toHex();
         return;
-    case 0x05: qCDebug(lcFFmpeg) << "image encod state:" << state.toHex(); return;
-    case 0x07: qCDebug(lcFFmpeg) << "image quality state:" << state.toHex(); return;
+    case 0x02:
+        qCDebug(lcFFmpeg) << "top lamp state:" << state.toHex();
+        return;
+    case 0x03:
+        qCDebug(lcFFmpeg) << "wall lamp state:" << state.toHex();
+        return;
+    case 0x04:
+        qCDebug(lcFFmpeg) << "lamp state:" << state.toHex()
+                          << "top lamp:" << field(reply, 5).toHex();
+        return;
+    case 0x05:
+        qCDebug(lcFFmpeg) << "image encod state:" << state.toHex();
+        return;
+    case 0x07:
+        qCDebug(lcFFmpeg) << "image quality state:" << state.toHex();
+        return;
     case 0x06: {
         if (reply.size() < 13)
             return;
-        qCDebug(lcFFmpeg) << "image encod state:" << state.toHex() << "RateCtrl:"
-                          << field(reply, 5).toHex() << "IDR:" << field(reply, 6).toHex()
-                          << "FrameRate:" << field(reply, 7).toHex() << "ResIndex:"
-                          << field(reply, 8).toHex() << "BitRate:" << field(reply, 9, 4).toHex();
+        qCDebug(lcFFmpeg) << "image encod state:" << state.toHex()
+                          << "RateCtrl:" << field(reply, 5).toHex()
+                          << "IDR:" << field(reply, 6).toHex()
+                          << "FrameRate:" << field(reply, 7).toHex()
+                          << "ResIndex:" << field(reply, 8).toHex()
+                          << "BitRate:" << field(reply, 9, 4).toHex();
         syncResolution(field(reply, 8), false);
         QMutexLocker lock(&mutex);
         if (encodeData.bitRate.isEmpty()) {
@@ -374,9 +402,9 @@ void IWifiRtspThread::Unpacket(const QByteArray &reply)
             QMutexLocker lock(&mutex);
             defaults = qualityData.antiflash.isEmpty();
             if (defaults) {
-                qualityData = {field(reply, 5),  field(reply, 6),  field(reply, 7),
-                               field(reply, 8),  field(reply, 9),  field(reply, 10),
-                               field(reply, 11), field(reply, 12)};
+                qualityData
+                    = { field(reply, 5), field(reply, 6),  field(reply, 7),  field(reply, 8),
+                        field(reply, 9), field(reply, 10), field(reply, 11), field(reply, 12) };
                 parameter.brightness.defaultValue = value(5);
                 parameter.saturation.defaultValue = value(6);
                 parameter.contrast.defaultValue = value(7);
@@ -384,10 +412,11 @@ void IWifiRtspThread::Unpacket(const QByteArray &reply)
                 parameter.focus.defaultValue = value(11);
             } else {
                 // Current values are taken while they are unknown; the user's own stay.
-                const std::pair<ParameterData *, int> fields[] = {
-                    {&parameter.brightness, 5}, {&parameter.saturation, 6},
-                    {&parameter.contrast, 7},   {&parameter.exposure, 10},
-                    {&parameter.focus, 11}};
+                const std::pair<ParameterData *, int> fields[] = { { &parameter.brightness, 5 },
+                                                                   { &parameter.saturation, 6 },
+                                                                   { &parameter.contrast, 7 },
+                                                                   { &parameter.exposure, 10 },
+                                                                   { &parameter.focus, 11 } };
                 for (const auto &f : fields)
                     if (f.first->current.isNull())
                         f.first->current = value(f.second);
@@ -415,7 +444,7 @@ void IWifiRtspThread::unpackPicture(const QByteArray &reply, const QByteArray &p
         QImageReader reader(&buffer, "jpeg");
         const QSize claimed = reader.size();
         oversized = claimed.isValid()
-                    && qint64(claimed.width()) * claimed.height() > IPictureFile::kMaxPixels;
+            && qint64(claimed.width()) * claimed.height() > IPictureFile::kMaxPixels;
         if (oversized)
             qCWarning(lcFFmpeg) << "camera picture refused: its header claims" << claimed;
         else if (reader.canRead())
@@ -444,7 +473,7 @@ void IWifiRtspThread::unpackPicture(const QByteArray &reply, const QByteArray &p
         }
         return;
     }
-    qCDebug(lcFFmpeg) << "picture state:" << field(reply, 4).toHex() << "data size:"
-                      << picture.size();
+    qCDebug(lcFFmpeg) << "picture state:" << field(reply, 4).toHex()
+                      << "data size:" << picture.size();
     emit sgCaptureImage(filterImage(type, IOpencvApi::cvImage2Mat(image)));
 }

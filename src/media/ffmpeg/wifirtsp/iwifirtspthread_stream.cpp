@@ -3,9 +3,9 @@
 
 #include "iwifirtspthread.h"
 
+#include "app/iglobals.h"
 #include "ffmpeg/avhandles.h"
 #include "ffmpeg/ffmpeglog.h"
-#include "app/iglobals.h"
 #include "opencv/iopencvapi.h"
 
 #include <QMutexLocker>
@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr int kBlockingCallMs = 5000;    // longest one blocking FFmpeg call may take
-constexpr int kReadFailureMs = 5000;     // failed reads this long reopen the stream
-constexpr int kRefreshMs = 240000;       // flush the input at the next key frame this often
+constexpr int kBlockingCallMs = 5000; // longest one blocking FFmpeg call may take
+constexpr int kReadFailureMs = 5000; // failed reads this long reopen the stream
+constexpr int kRefreshMs = 240000; // flush the input at the next key frame this often
 
 // The address without credentials, for the log.
 QString loggable(const QString &url)
@@ -32,11 +32,17 @@ struct Stream
     int videoIndex = -1;
 };
 
-}  // namespace
+} // namespace
 
-QString IWifiRtspThread::rtspUrl() const { return g_rtsp_url; }
+QString IWifiRtspThread::rtspUrl() const
+{
+    return g_rtsp_url;
+}
 
-void IWifiRtspThread::setRtspUrl(QString const &url) { g_rtsp_url = url; }
+void IWifiRtspThread::setRtspUrl(QString const &url)
+{
+    g_rtsp_url = url;
+}
 
 void IWifiRtspThread::openCamera()
 {
@@ -69,7 +75,7 @@ QImage IWifiRtspThread::captureImage(int type) const
     cv::Mat frame;
     {
         QMutexLocker lock(&mutex);
-        frame = latestFrame;  // shared pixels: latestFrame is replaced, never written
+        frame = latestFrame; // shared pixels: latestFrame is replaced, never written
     }
     return filterImage(type, frame);
 }
@@ -102,7 +108,7 @@ int IWifiRtspThread::interruptCallback(void *opaque)
 {
     auto *self = static_cast<IWifiRtspThread *>(opaque);
     return self->stopFlag.loadAcquire() != 0
-           || self->ioClock.elapsed() > self->ioDeadlineMs.loadAcquire();
+        || self->ioClock.elapsed() > self->ioDeadlineMs.loadAcquire();
 }
 
 bool IWifiRtspThread::waitBeforeOpen()
@@ -144,7 +150,7 @@ void IWifiRtspThread::streamLoop()
         if (!waitBeforeOpen())
             return false;
         AVFormatContext *raw = av::lib().avformat_alloc_context();
-        raw->interrupt_callback = {&IWifiRtspThread::interruptCallback, this};
+        raw->interrupt_callback = { &IWifiRtspThread::interruptCallback, this };
         AVDictionary *options = nullptr;
         av::lib().av_dict_set(&options, "buffer_size", "1024000", 0);
         av::lib().av_dict_set(&options, "rtsp_transport", "udp", 0);
@@ -155,7 +161,7 @@ void IWifiRtspThread::streamLoop()
         const int opened
             = av::lib().avformat_open_input(&raw, url.toUtf8().constData(), nullptr, &options);
         av::lib().av_dict_free(&options);
-        if (opened < 0) {  // FFmpeg freed raw
+        if (opened < 0) { // FFmpeg freed raw
             qCWarning(lcFFmpeg) << "can't open the stream" << loggable(url) << avErrorText(opened);
             return false;
         }
@@ -193,10 +199,13 @@ void IWifiRtspThread::streamLoop()
         return;
     }
     // The notice and the control connection belong to the client's thread.
-    QMetaObject::invokeMethod(this, [this] {
-        QTimer::singleShot(500, this, [this] { emit sgError(0); });
-        initSocket();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QTimer::singleShot(500, this, [this] { emit sgError(0); });
+            initSocket();
+        },
+        Qt::QueuedConnection);
 
     av::FramePtr frame(av::lib().av_frame_alloc());
     av::PacketPtr packet(av::lib().av_packet_alloc());
@@ -217,7 +226,7 @@ void IWifiRtspThread::streamLoop()
         if (!run) {
             av::lib().av_packet_unref(packet.get());
             if (read < 0)
-                QThread::msleep(20);  // paused on a broken stream: no reopen, no busy loop
+                QThread::msleep(20); // paused on a broken stream: no reopen, no busy loop
             continue;
         }
         if (read < 0) {
@@ -255,8 +264,8 @@ void IWifiRtspThread::streamLoop()
                 if (!scaler || size.isEmpty())
                     continue;
                 QImage picture(size, QImage::Format_RGB32);
-                uint8_t *dst[4] = {picture.bits(), nullptr, nullptr, nullptr};
-                int dstStride[4] = {static_cast<int>(picture.bytesPerLine()), 0, 0, 0};
+                uint8_t *dst[4] = { picture.bits(), nullptr, nullptr, nullptr };
+                int dstStride[4] = { static_cast<int>(picture.bytesPerLine()), 0, 0, 0 };
                 av::lib().sws_scale(scaler.get(), frame->data, frame->linesize, 0, size.height(),
                                     dst, dstStride);
                 const cv::Mat mat = IOpencvApi::cvImage2Mat(picture);
@@ -266,8 +275,8 @@ void IWifiRtspThread::streamLoop()
                     // The outline is drawn on the preview only; snapshots stay clean.
                     cv::Mat drawn = mat.clone();
                     float v[9] = {};
-                    IOpencvApi::cvAutoEdge(drawn, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
-                                           &v[6], &v[7], &v[8]);
+                    IOpencvApi::cvAutoEdge(drawn, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6],
+                                           &v[7], &v[8]);
                     outline.angle = v[0];
                     for (int i = 0; i < 4; ++i)
                         outline.points.append(QPointF(v[1 + 2 * i], v[2 + 2 * i]));

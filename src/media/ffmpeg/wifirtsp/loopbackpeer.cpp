@@ -82,7 +82,9 @@ bool belongsToProcess(quint16 peerPort, quint16 localPort, qint64 pid, QString *
 
 bool isTrustedProgram(const QString &path, QString *why)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (lstat(QFile::encodeName(path).constData(), &st) != 0) {
         *why = QStringLiteral("%1 not found").arg(path);
         return false;

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr int kHeader = 5;       // id, command, state
+constexpr int kHeader = 5; // id, command, state
 constexpr int kPictureReply = 9; // header and the little-endian size
 
 quint32 littleEndian32(const QByteArray &bytes, int at)
@@ -15,7 +15,7 @@ quint32 littleEndian32(const QByteArray &bytes, int at)
     return value;
 }
 
-}  // namespace
+} // namespace
 
 int WifiReplyFramer::replyLength(const QByteArray &buf)
 {
@@ -29,11 +29,21 @@ int WifiReplyFramer::replyLength(const QByteArray &buf)
     if (id0 == 0x0f && id1 == 0x0f && cmd == 0x10)
         return 13;
     switch (cmd) {
-    case 0x01: case 0x02: case 0x03: case 0x05: case 0x07: return kHeader;
-    case 0x04: return 6;
-    case 0x06: case 0x08: return 13;
-    case 0x09: return kPictureReply;
-    default: return -1;
+    case 0x01:
+    case 0x02:
+    case 0x03:
+    case 0x05:
+    case 0x07:
+        return kHeader;
+    case 0x04:
+        return 6;
+    case 0x06:
+    case 0x08:
+        return 13;
+    case 0x09:
+        return kPictureReply;
+    default:
+        return -1;
     }
 }
 
@@ -57,7 +67,7 @@ void WifiReplyFramer::feedPiece(const QByteArray &piece, QVector<Event> &events)
             m_buffer.remove(0, take);
             if (m_picture.size() < static_cast<int>(m_pictureSize))
                 return;
-            events.append({Event::Picture, m_pictureReply, m_picture});
+            events.append({ Event::Picture, m_pictureReply, m_picture });
             m_picture.clear();
             m_pictureReply.clear();
             m_pictureSize = 0;
@@ -69,7 +79,7 @@ void WifiReplyFramer::feedPiece(const QByteArray &piece, QVector<Event> &events)
             m_bound = true;
             m_clientId = m_buffer.left(2);
             m_buffer.remove(0, 2);
-            events.append({Event::Bind, m_clientId, {}});
+            events.append({ Event::Bind, m_clientId, {} });
             continue;
         }
         const int length = replyLength(m_buffer);
@@ -83,12 +93,12 @@ void WifiReplyFramer::feedPiece(const QByteArray &piece, QVector<Event> &events)
         m_buffer.remove(0, length);
         const bool ownPicture = length == kPictureReply && reply.left(2) == m_clientId;
         if (!ownPicture) {
-            events.append({Event::Reply, reply, {}});
+            events.append({ Event::Reply, reply, {} });
             continue;
         }
         const quint32 size = littleEndian32(reply, kHeader);
         if (size == 0 || size > kMaxPicture) {
-            events.append({Event::Picture, reply, {}});
+            events.append({ Event::Picture, reply, {} });
             continue;
         }
         m_pictureReply = reply;
@@ -101,7 +111,7 @@ QVector<WifiReplyFramer::Event> WifiReplyFramer::abortPicture()
 {
     if (m_pictureSize == 0)
         return {};
-    QVector<Event> events{{Event::Picture, m_pictureReply, {}}};
+    QVector<Event> events { { Event::Picture, m_pictureReply, {} } };
     m_picture = QByteArray();
     m_pictureReply.clear();
     m_pictureSize = 0;

@@ -14,8 +14,8 @@ public:
     {
         enum Kind { Bind, Reply, Picture };
         Kind kind = Reply;
-        QByteArray reply;    // the framed reply (Bind: the 2-byte client id)
-        QByteArray picture;  // Picture: the payload; empty when the picture failed
+        QByteArray reply; // the framed reply (Bind: the 2-byte client id)
+        QByteArray picture; // Picture: the payload; empty when the picture failed
     };
 
     static constexpr int kBufferLimit = 64 * 1024;

@@ -2,9 +2,9 @@
 
 #include "ofdoperation.h"
 
+#include "ofdxmlcreate.h"
 #include "opencv/ipicturefile.h"
 #include "pipeline/iimagetansformthread.h"
-#include "ofdxmlcreate.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -92,9 +92,8 @@ OFDOperation::AppendResult OFDOperation::appendFile(const QString &path)
     file.close();
     if (IPictureFile::isJpeg(bytes)) {
         QSize size;
-        const IPictureFile::Problem problem = IPictureFile::checkJpegData(bytes,
-                                                                          IPictureFile::kMaxPixels,
-                                                                          &size);
+        const IPictureFile::Problem problem
+            = IPictureFile::checkJpegData(bytes, IPictureFile::kMaxPixels, &size);
         if (problem != IPictureFile::Problem::None) {
             error = QStringLiteral("%1: %2").arg(path, IPictureFile::reason(problem));
             return AppendResult::Unreadable;

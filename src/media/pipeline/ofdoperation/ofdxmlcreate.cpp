@@ -20,7 +20,8 @@ const char *const ofdNamespace = "http://www.ofdspec.org/2016";
 using tinyxml2::XMLDocument;
 using tinyxml2::XMLElement;
 
-XMLElement *child(XMLDocument &doc, XMLElement *parent, const char *name, const char *text = nullptr)
+XMLElement *child(XMLDocument &doc, XMLElement *parent, const char *name,
+                  const char *text = nullptr)
 {
     XMLElement *element = doc.NewElement(name);
     if (text)
@@ -109,8 +110,8 @@ QByteArray OFDXMLCreate::documentId()
             t = last + 1;
         last = t;
     }
-    const quint64 first = ((t & 0xFFFFFFFFULL) << 32) | (((t >> 32) & 0xFFFFULL) << 16)
-        | ((t >> 48) & 0xFFFULL);
+    const quint64 first
+        = ((t & 0xFFFFFFFFULL) << 32) | (((t >> 32) & 0xFFFFULL) << 16) | ((t >> 48) & 0xFFFULL);
     const quint64 second = (quint64(::getpid() & 0xFFFF) << 48) | node;
     return QByteArray::number(first, 16).rightJustified(16, '0')
         + QByteArray::number(second, 16).rightJustified(16, '0');
@@ -120,7 +121,8 @@ bool OFDXMLCreate::saveDocument(const QByteArray &path, const QByteArray &xml)
 {
     QSaveFile file(QString::fromUtf8(path));
     if (!file.open(QIODevice::WriteOnly) || file.write(xml) != xml.size() || !file.commit()) {
-        error = QStringLiteral("cannot write %1: %2").arg(QString::fromUtf8(path), file.errorString());
+        error = QStringLiteral("cannot write %1: %2")
+                    .arg(QString::fromUtf8(path), file.errorString());
         return false;
     }
     return true;
@@ -137,9 +139,8 @@ bool OFDXMLCreate::bCreateOFDXML(const QByteArray &root)
     child(doc, info, "ofd:DocID", documentId().constData());
     child(doc, info, "ofd:Title", "New OFD Page");
     const QDate today = QDate::currentDate();
-    const QByteArray date = QString::asprintf("%04d-%02d-%02d", today.year(), today.month(),
-                                              today.day())
-                                .toLatin1();
+    const QByteArray date
+        = QString::asprintf("%04d-%02d-%02d", today.year(), today.month(), today.day()).toLatin1();
     child(doc, info, "ofd:Author", "Pallarix");
     child(doc, info, "ofd:CreationDate", date.constData());
     child(doc, info, "ofd:ModDate", date.constData());
@@ -237,7 +238,8 @@ bool OFDXMLCreate::bCreateDocument(const QByteArray &docFolder)
     for (int i = 0; i < pageList.size(); ++i) {
         XMLElement *page = child(doc, pages, "ofd:Page");
         page->SetAttribute("ID", takeId());
-        page->SetAttribute("BaseLoc", QStringLiteral("Pages/Page_%1/Content.xml").arg(i).toUtf8().constData());
+        page->SetAttribute("BaseLoc",
+                           QStringLiteral("Pages/Page_%1/Content.xml").arg(i).toUtf8().constData());
     }
     maxId->SetText(maxUnitId());
     return saveDocument(docFolder + "/Document.xml", printed(doc));

@@ -1,11 +1,11 @@
 #include "customui/components/iautopreviewframe.h"
 
-#include "camera/icamera.h"
-#include "kit/iitoolbutton.h"
-#include "customui/scanner/iscanner.h"
-#include "customui/components/ilistslog.h"
 #include "app/iapplication.h"
 #include "app/iglobals.h"
+#include "camera/icamera.h"
+#include "customui/components/ilistslog.h"
+#include "customui/scanner/iscanner.h"
+#include "kit/iitoolbutton.h"
 #include "pipeline/iimagetansformthread.h"
 
 #include <QFile>
@@ -16,7 +16,9 @@
 #include <QVBoxLayout>
 
 IAutoPreviewFrame::IAutoPreviewFrame(IApplication *app, const QRect &startRect, QWidget *parent)
-    : QWidget(parent), m_app(app), m_startRect(startRect)
+    : QWidget(parent)
+    , m_app(app)
+    , m_startRect(startRect)
 {
     setObjectName(QStringLiteral("sdssdxsd"));
     m_label = new QLabel(this);
@@ -25,8 +27,8 @@ IAutoPreviewFrame::IAutoPreviewFrame(IApplication *app, const QRect &startRect, 
     layout->addWidget(m_label);
 
     const QString base = QStringLiteral(":/scanner/scanner/");
-    m_save = new IIToolButton(0, tr("Save"), base + "save1.svg", base + "save2.svg", base + "save3.svg",
-                              QSize(80, 80), false, true, m_label);
+    m_save = new IIToolButton(0, tr("Save"), base + "save1.svg", base + "save2.svg",
+                              base + "save3.svg", QSize(80, 80), false, true, m_label);
     m_rescan = new IIToolButton(1, tr("Rescan"), base + "rescanner1.svg", base + "rescanner2.svg",
                                 base + "rescanner3.svg", QSize(80, 80), false, true, m_label);
     auto *row = new QHBoxLayout(m_label);
@@ -67,8 +69,8 @@ QImage IAutoPreviewFrame::thumbnail(const QImage &picture, bool half)
     return picture.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
-void IAutoPreviewFrame::setPreviewImage(const QImage &picture, const QString &path, const QImage &picture2,
-                                        const QString &path2)
+void IAutoPreviewFrame::setPreviewImage(const QImage &picture, const QString &path,
+                                        const QImage &picture2, const QString &path2)
 {
     setPreviewFlag(false);
     m_path = path;

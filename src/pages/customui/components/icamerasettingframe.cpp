@@ -1,14 +1,14 @@
 #include "customui/components/icamerasettingframe.h"
 
+#include "app/iapplication.h"
+#include "app/iglobals.h"
+#include "app/mainframe.h"
 #include "camera/icamera.h"
-#include "kit/iitoolbutton.h"
 #include "customui/components/iedittitle.h"
 #include "customui/components/islider.h"
 #include "customui/components/ismallcamera.h"
 #include "customui/visualizer/ivisualizer.h"
-#include "app/iapplication.h"
-#include "app/iglobals.h"
-#include "app/mainframe.h"
+#include "kit/iitoolbutton.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -31,7 +31,8 @@ void addColoredItem(QComboBox *box, const QString &text, const QVariant &data)
 
 ICameraSettingFrame::ICameraSettingFrame(IApplication *app, IBaseFrame::ITOKEN token,
                                          QWidget *parent)
-    : ICustomWidget(tr("Camera settings"), true, parent), m_token(token)
+    : ICustomWidget(tr("Camera settings"), true, parent)
+    , m_token(token)
 {
     m_app = app;
     setMoveState(true);
@@ -43,12 +44,12 @@ ICameraSettingFrame::ICameraSettingFrame(IApplication *app, IBaseFrame::ITOKEN t
     }
     auto *grid = new QGridLayout(this);
     grid->setVerticalSpacing(int(15 * IGSQUARERATE));
-    grid->setContentsMargins(int(50 * IGSQUARERATE), int(60 * IGSQUARERATE),
-                             int(50 * IGSQUARERATE), int(30 * IGSQUARERATE));
+    grid->setContentsMargins(int(50 * IGSQUARERATE), int(60 * IGSQUARERATE), int(50 * IGSQUARERATE),
+                             int(30 * IGSQUARERATE));
     auto label = [](const QString &text) { return createColorLabel(text, kTextColor, nullptr); };
     if (m_token == IBaseFrame::DOCCAMERA) {
-        const QStringList names = {tr("Focus:"), tr("Exposure:"), tr("Brightness:"),
-                                   tr("Contrast:"), tr("Saturation:")};
+        const QStringList names = { tr("Focus:"), tr("Exposure:"), tr("Brightness:"),
+                                    tr("Contrast:"), tr("Saturation:") };
         for (int i = 0; i < 5; ++i) {
             m_sliders[i]->setSliderLength(200);
             grid->addWidget(label(names.at(i)), i, 0);
@@ -74,11 +75,11 @@ ICameraSettingFrame::ICameraSettingFrame(IApplication *app, IBaseFrame::ITOKEN t
         grid->addWidget(m_cameraCombo, 0, 1, 1, 3);
         grid->addWidget(label(tr("Resolution:")), 1, 0);
         grid->addWidget(m_resolutionCombo, 1, 1, 1, 3);
-        const QStringList rows = {tr("Rotate:"), tr("Flip:"), tr("Scale:")};
-        const QStringList texts = {tr("Left rotation"), tr("Right rotation"), tr("Y-axis mirror"),
-                                   tr("X-axis mirror"), tr("Zoom-in"), tr("Zoom-out")};
-        const QStringList icons = {"leftrotating", "rightrotating", "Fliphorizontal",
-                                   "Flipvertical", "+", "-"};
+        const QStringList rows = { tr("Rotate:"), tr("Flip:"), tr("Scale:") };
+        const QStringList texts = { tr("Left rotation"), tr("Right rotation"), tr("Y-axis mirror"),
+                                    tr("X-axis mirror"), tr("Zoom-in"),        tr("Zoom-out") };
+        const QStringList icons
+            = { "leftrotating", "rightrotating", "Fliphorizontal", "Flipvertical", "+", "-" };
         for (int r = 0; r < 3; ++r) {
             grid->addWidget(label(rows.at(r)), 2 + r, 0);
             for (int c = 0; c < 2; ++c) {
@@ -96,8 +97,8 @@ ICameraSettingFrame::ICameraSettingFrame(IApplication *app, IBaseFrame::ITOKEN t
         }
         m_photoMode = new QButtonGroup(this);
         m_photoMode->setExclusive(true);
-        const QStringList modes = {tr("Color"), tr("B&W"), tr("Grey")};
-        const int modeIds[3] = {COLOR_MODE_COLOR, COLOR_MODE_BLACKWHITE, COLOR_MODE_GREY};
+        const QStringList modes = { tr("Color"), tr("B&W"), tr("Grey") };
+        const int modeIds[3] = { COLOR_MODE_COLOR, COLOR_MODE_BLACKWHITE, COLOR_MODE_GREY };
         grid->addWidget(label(tr("Photo Mode:")), 5, 0, 3, 1, Qt::AlignTop);
         for (int i = 0; i < 3; ++i) {
             IIToolButton *mode
@@ -118,7 +119,7 @@ ICameraSettingFrame::ICameraSettingFrame(IApplication *app, IBaseFrame::ITOKEN t
     for (int i = 0; i < 5; ++i) {
         connect(m_sliders[i], &ICustomSlider::sgValueChanged, this,
                 [this, i](int percent) { sendValue(i, percent); });
-        m_sliders[i]->setEnabled(false);  // no range before a camera reported one
+        m_sliders[i]->setEnabled(false); // no range before a camera reported one
     }
     connect(m_sliders[Focus], &ICustomSlider::sgStateChanged, this,
             [this](int state) { slAutoState(Focus, state); });
@@ -140,11 +141,16 @@ MainFrame *ICameraSettingFrame::mainFrame() const
 ParameterData &ICameraSettingFrame::control(int index)
 {
     switch (index) {
-    case Focus: return m_parameter.focus;
-    case Exposure: return m_parameter.exposure;
-    case Brightness: return m_parameter.brightness;
-    case Contrast: return m_parameter.contrast;
-    default: return m_parameter.saturation;
+    case Focus:
+        return m_parameter.focus;
+    case Exposure:
+        return m_parameter.exposure;
+    case Brightness:
+        return m_parameter.brightness;
+    case Contrast:
+        return m_parameter.contrast;
+    default:
+        return m_parameter.saturation;
     }
 }
 
@@ -183,11 +189,21 @@ void ICameraSettingFrame::sendValue(int index, int percent)
     control(index).current = value;
     ICamera *camera = ICamera::instance();
     switch (index) {
-    case Focus: camera->setFocus(value); break;
-    case Exposure: camera->setExposure(value); break;
-    case Brightness: camera->setBrightness(value); break;
-    case Contrast: camera->setContrast(value); break;
-    default: camera->setSaturation(value); break;
+    case Focus:
+        camera->setFocus(value);
+        break;
+    case Exposure:
+        camera->setExposure(value);
+        break;
+    case Brightness:
+        camera->setBrightness(value);
+        break;
+    case Contrast:
+        camera->setContrast(value);
+        break;
+    default:
+        camera->setSaturation(value);
+        break;
     }
 }
 
@@ -213,7 +229,8 @@ void ICameraSettingFrame::showValues(bool defaults)
         ICustomSlider *slider = m_sliders[i];
         slider->setEnabled(hasRange(i));
         const ParameterData &data = control(i);
-        const int percent = ValueConverPercent(i, defaults ? data.defaultValue : data.current).toInt();
+        const int percent
+            = ValueConverPercent(i, defaults ? data.defaultValue : data.current).toInt();
         if (i <= Exposure) {
             if (!slider->isHidden() && !slider->isChecked())
                 slider->setValue(percent, false, true);
@@ -236,13 +253,14 @@ void ICameraSettingFrame::initParameter()
 
 void ICameraSettingFrame::setAutoFocus(const bool &on)
 {
-    m_sliders[Focus]->setValue(ValueConverPercent(Focus, m_parameter.focus.current).toInt(), on, true);
+    m_sliders[Focus]->setValue(ValueConverPercent(Focus, m_parameter.focus.current).toInt(), on,
+                               true);
 }
 
 void ICameraSettingFrame::setAutoExposure(const bool &on)
 {
-    m_sliders[Exposure]->setValue(ValueConverPercent(Exposure, m_parameter.exposure.current).toInt(),
-                                  on, true);
+    m_sliders[Exposure]->setValue(
+        ValueConverPercent(Exposure, m_parameter.exposure.current).toInt(), on, true);
 }
 
 bool ICameraSettingFrame::isChecked(const int &index)
@@ -278,7 +296,7 @@ void ICameraSettingFrame::initCamera()
     QString excluded;
     if (m_app && m_app->mainFrame() && m_app->visualizer() && m_app->visualizer()->smallCamera)
         excluded = m_app->visualizer()->smallCamera->cameraInfo.pid
-                   + m_app->visualizer()->smallCamera->cameraInfo.vid;
+            + m_app->visualizer()->smallCamera->cameraInfo.vid;
     disconnect(m_cameraCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                &ICameraSettingFrame::slCamerasCombox);
     const QString open = g_camera_info.pid + g_camera_info.vid;
@@ -317,7 +335,8 @@ void ICameraSettingFrame::initResolution()
                &ICameraSettingFrame::slResolutionCombox);
     bool found = false;
     for (const CameraResolution &entry : g_camera_info.resolutions) {
-        const QString text = QStringLiteral("%1x%2").arg(entry.size.width()).arg(entry.size.height());
+        const QString text
+            = QStringLiteral("%1x%2").arg(entry.size.width()).arg(entry.size.height());
         addColoredItem(m_resolutionCombo, text, entry.size);
         if (entry.size == g_camera_info.resolution.size) {
             m_resolutionCombo->setCurrentText(text);

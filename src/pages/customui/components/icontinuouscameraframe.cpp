@@ -1,17 +1,17 @@
 #include "customui/components/icontinuouscameraframe.h"
 
-#include "customui/doccamera/idoccamera.h"
-#include "kit/iitoolbutton.h"
-#include "kit/itimemsgbox.h"
-#include "customui/scanner/iscanner.h"
+#include "app/iapplication.h"
+#include "app/iglobals.h"
+#include "app/mainframe.h"
 #include "customui/components/ilistslog.h"
 #include "customui/components/irecordvideoframe.h"
 #include "customui/components/iviewimglist.h"
+#include "customui/doccamera/idoccamera.h"
+#include "customui/scanner/iscanner.h"
 #include "customui/visualizer/ivisualizer.h"
-#include "app/iapplication.h"
-#include "app/iglobals.h"
+#include "kit/iitoolbutton.h"
+#include "kit/itimemsgbox.h"
 #include "pipeline/iimagetansformthread.h"
-#include "app/mainframe.h"
 
 #include <QDateTime>
 #include <QFormLayout>
@@ -25,7 +25,8 @@ namespace {
 
 QLineEdit *numberBox(const QString &text, int top, const QString &placeholder, QWidget *parent)
 {
-    QLineEdit *box = createLineEdit(text, QColor(51, 51, 51), QColor(204, 204, 204), Qt::white, parent);
+    QLineEdit *box
+        = createLineEdit(text, QColor(51, 51, 51), QColor(204, 204, 204), Qt::white, parent);
     box->setFixedHeight(26);
     box->setMaxLength(2);
     box->setValidator(new QIntValidator(1, top, box));
@@ -51,7 +52,8 @@ QWidget *currentPage(IApplication *app)
 
 } // namespace
 
-// ---- settings --------------------------------------------------------------------------------------
+// ---- settings
+// --------------------------------------------------------------------------------------
 
 IContinuousCameraSettingFrame::IContinuousCameraSettingFrame(IApplication *app, QWidget *parent)
     : ICustomWidget(tr("Continuous settings"), true, parent)
@@ -62,14 +64,16 @@ IContinuousCameraSettingFrame::IContinuousCameraSettingFrame(IApplication *app, 
     m_interval = numberBox(QStringLiteral("3"), 60, QStringLiteral("1-60"), this);
     auto *form = new QFormLayout;
     form->setVerticalSpacing(15);
-    form->addRow(createColorLabel(tr("Continuous Number:"), Qt::black, uiFont(12, 50), this), m_count);
-    form->addRow(createColorLabel(tr("Time interval:"), Qt::black, uiFont(12, 50), this), m_interval);
+    form->addRow(createColorLabel(tr("Continuous Number:"), Qt::black, uiFont(12, 50), this),
+                 m_count);
+    form->addRow(createColorLabel(tr("Time interval:"), Qt::black, uiFont(12, 50), this),
+                 m_interval);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(int(40 * s), int((40 + 30) * s), int(40 * s), int(30 * s));
     layout->addLayout(form);
     layout->addSpacing(int(30 * s));
-    layout->addWidget(CreateButton2(0, tr("Start continuous"), QSize(100, 30), Qt::white, QColor(44, 48, 61),
-                                    Qt::transparent, Qt::transparent, 0, this),
+    layout->addWidget(CreateButton2(0, tr("Start continuous"), QSize(100, 30), Qt::white,
+                                    QColor(44, 48, 61), Qt::transparent, Qt::transparent, 0, this),
                       0, Qt::AlignCenter);
     connect(this, &ICustomWidget::sgClose, this, &QDialog::reject);
     connect(this, &ICustomWidget::sgButtonClick, this, [this] { slStart(); });
@@ -91,22 +95,25 @@ QList<int> IContinuousCameraSettingFrame::setFrameVisible()
     m_count->setText(QStringLiteral("10"));
     m_interval->setText(QStringLiteral("3"));
     exec();
-    return {m_count->text().toInt(), m_interval->text().toInt()};
+    return { m_count->text().toInt(), m_interval->text().toInt() };
 }
 
-// ---- end of the series -----------------------------------------------------------------------------
+// ---- end of the series
+// -----------------------------------------------------------------------------
 
 IContinuousCameraFrame::IContinuousCameraFrame(IApplication *app, QWidget *parent)
     : ICustomWidget(tr("Continuous shooting"), true, parent)
 {
     m_app = app;
     const double s = IGSQUARERATE;
-    QHBoxLayout *buttons = captureDialogButtons(this, tr("Composite PDF file and exit"), 200, tr("Exit continuous"));
+    QHBoxLayout *buttons
+        = captureDialogButtons(this, tr("Composite PDF file and exit"), 200, tr("Exit continuous"));
 
     m_count = createColorLabel(QStringLiteral("12"), QColor(44, 48, 61), uiFont(40, 75), this);
     auto *sentence = new QHBoxLayout;
     sentence->addStretch();
-    sentence->addWidget(createColorLabel(tr("A total of continuous"), QColor(51, 51, 51), uiFont(16, 50), this));
+    sentence->addWidget(
+        createColorLabel(tr("A total of continuous"), QColor(51, 51, 51), uiFont(16, 50), this));
     sentence->addWidget(m_count);
     sentence->addWidget(createColorLabel(tr("pictures"), QColor(44, 48, 61), uiFont(16, 75), this));
     sentence->addStretch();
@@ -114,8 +121,8 @@ IContinuousCameraFrame::IContinuousCameraFrame(IApplication *app, QWidget *paren
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(int(40 * s), int((40 + 30) * s), int(40 * s), int(30 * s));
     layout->addLayout(sentence);
-    layout->addWidget(createColorLabel(tr("Determine if a pdf file needs to be composited"), QColor(102, 102, 102),
-                                       uiFont(10, 50), this),
+    layout->addWidget(createColorLabel(tr("Determine if a pdf file needs to be composited"),
+                                       QColor(102, 102, 102), uiFont(10, 50), this),
                       0, Qt::AlignCenter);
     layout->addWidget(createColorLabel(tr("Or just exit continuous mode!"), QColor(102, 102, 102),
                                        uiFont(10, 50), this),
@@ -155,8 +162,9 @@ void IContinuousCameraFrame::composite()
     const int n = m_count->text().toInt();
     IViewImglist *strip = stripLookup ? stripLookup() : nullptr;
     const QStringList files = strip ? strip->getLastPathInCaptureOrder(n, true) : QStringList();
-    pdfPath = g_document_savepath + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"))
-              + QStringLiteral(".pdf");
+    pdfPath = g_document_savepath
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"))
+        + QStringLiteral(".pdf");
     if (pdfWriter)
         pdfWriter(pdfPath, files, 1);
     accept();

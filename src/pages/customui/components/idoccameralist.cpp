@@ -1,10 +1,10 @@
 #include "customui/components/idoccameralist.h"
 
+#include "app/iglobals.h"
+#include "customui/components/ilistslog.h"
 #include "kit/imsgbox.h"
 #include "kit/iroundedmask.h"
 #include "kit/itimemsgbox.h"
-#include "customui/components/ilistslog.h"
-#include "app/iglobals.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -25,7 +25,7 @@ Q_LOGGING_CATEGORY(lcLists, "pallarix.lists")
 namespace {
 
 const char *const kKindIcons[] = {
-    ":/utils/utils/pdf.svg", ":/utils/utils/docx.svg", ":/utils/utils/xlsx.svg",
+    ":/utils/utils/pdf.svg", ":/utils/utils/docx.svg",  ":/utils/utils/xlsx.svg",
     ":/utils/utils/txt.svg", ":/utils/utils/video.svg",
 };
 
@@ -44,8 +44,12 @@ QByteArray csvField(QString text)
 IDoccameraListItem::IDoccameraListItem(QListWidgetItem *item, const QString &path_,
                                        const QImage &thumbnail, const QString &path2_,
                                        const QImage &thumbnail2, QWidget *parent)
-    : QWidget(parent), listItem(item), path(path_), path2(path2_),
-      pixmap(QPixmap::fromImage(thumbnail)), pixmap2(QPixmap::fromImage(thumbnail2))
+    : QWidget(parent)
+    , listItem(item)
+    , path(path_)
+    , path2(path2_)
+    , pixmap(QPixmap::fromImage(thumbnail))
+    , pixmap2(QPixmap::fromImage(thumbnail2))
 {
     const int c = int(std::lround((isSimplifiedChinese() ? 120 : 140) * IGSQUARERATE));
     const int side = int(c - 4 * IGSQUARERATE);
@@ -62,9 +66,11 @@ IDoccameraListItem::IDoccameraListItem(QListWidgetItem *item, const QString &pat
         imageLabel2 = new QLabel(this);
         imageLabel2->setAlignment(Qt::AlignCenter);
         if (!pixmap.isNull())
-            imageLabel->setPixmap(pixmap.scaled(half, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            imageLabel->setPixmap(
+                pixmap.scaled(half, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         if (!pixmap2.isNull())
-            imageLabel2->setPixmap(pixmap2.scaled(half, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            imageLabel2->setPixmap(
+                pixmap2.scaled(half, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         layout->addWidget(imageLabel);
         layout->addSpacing(scaledPx(2));
         layout->addWidget(imageLabel2);
@@ -72,7 +78,8 @@ IDoccameraListItem::IDoccameraListItem(QListWidgetItem *item, const QString &pat
         layout->setContentsMargins(0, 0, 0, 0);
         imageLabel->setFixedSize(side, side);
         if (!pixmap.isNull())
-            imageLabel->setPixmap(pixmap.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            imageLabel->setPixmap(
+                pixmap.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
         layout->addWidget(imageLabel);
     }
 
@@ -96,7 +103,8 @@ void IDoccameraListItem::setSelectedItem(bool selected)
 
 // ---- list ---------------------------------------------------------------------------------------
 
-IDoccameraList::IDoccameraList(QWidget *parent) : QListWidget(parent)
+IDoccameraList::IDoccameraList(QWidget *parent)
+    : QListWidget(parent)
 {
     CreateUI();
     setItemCounts(1, false);
@@ -118,17 +126,20 @@ void IDoccameraList::CreateUI()
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setStyleSheet(QStringLiteral(
-        "QListWidget{border:none;background-color:transparent;outline:0px;}"
-        "QListWidget::Item{background:rgba(0,0,0,127);border: %1px solid gray;border-radius:%2px;}"
-        "QListWidget::Item:hover{background:rgba(0,0,0,204);border: %1px solid rgb(200,200,200);}"
-        "QListWidget::Item:selected{background:rgba(0,0,0,204);border: %1px solid white;}")
-                      .arg(2 * s)
-                      .arg(int(8 * s)));
+    setStyleSheet(
+        QStringLiteral(
+            "QListWidget{border:none;background-color:transparent;outline:0px;}"
+            "QListWidget::Item{background:rgba(0,0,0,127);border: %1px solid "
+            "gray;border-radius:%2px;}"
+            "QListWidget::Item:hover{background:rgba(0,0,0,204);border: %1px solid "
+            "rgb(200,200,200);}"
+            "QListWidget::Item:selected{background:rgba(0,0,0,204);border: %1px solid white;}")
+            .arg(2 * s)
+            .arg(int(8 * s)));
 
     const QList<QPair<QString, int>> actions = {
-        {tr("Open"), 0}, {tr("Open directory"), 1}, {tr("Select All"), 2},
-        {tr("Invert"), 3}, {tr("Delete"), 4},       {tr("Clear"), 5},
+        { tr("Open"), 0 },   { tr("Open directory"), 1 }, { tr("Select All"), 2 },
+        { tr("Invert"), 3 }, { tr("Delete"), 4 },         { tr("Clear"), 5 },
     };
     menu = new QMenu(this);
     for (const auto &a : actions) {
@@ -144,14 +155,17 @@ void IDoccameraList::CreateUI()
     }
     menu->setFont(uiFont(12, 50));
     menu->setAttribute(Qt::WA_TranslucentBackground);
-    menu->setWindowFlags(menu->windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    menu->setWindowFlags(menu->windowFlags() | Qt::FramelessWindowHint
+                         | Qt::NoDropShadowWindowHint);
     new IRoundedMask(menu, 8 * s);
     menu->setStyleSheet(
-        QStringLiteral("QMenu{background:rgba(0,5,22,0.6);border-radius:%1px;padding:%2px %3px %2px %3px;}"
-                       "QMenu::item{color:rgb(204,204,204);padding:%4px 0px %4px 0px;}"
-                       "QMenu::item:selected{color:rgb(255,255,255);}"
-                       "QMenu::item:disabled{color:rgb(51,51,51);}"
-                       "QMenu::separator{background:rgba(255,255,255,0.6);height:%5px;margin:%6px 0px %7px 0px;}")
+        QStringLiteral(
+            "QMenu{background:rgba(0,5,22,0.6);border-radius:%1px;padding:%2px %3px %2px %3px;}"
+            "QMenu::item{color:rgb(204,204,204);padding:%4px 0px %4px 0px;}"
+            "QMenu::item:selected{color:rgb(255,255,255);}"
+            "QMenu::item:disabled{color:rgb(51,51,51);}"
+            "QMenu::separator{background:rgba(255,255,255,0.6);height:%5px;margin:%6px 0px %7px "
+            "0px;}")
             .arg(int(8 * s))
             .arg(10 * s)
             .arg(15 * s)
@@ -356,8 +370,8 @@ void IDoccameraList::contextMenuEvent(QContextMenuEvent *event)
             invertSelection();
             break;
         case 4:
-            if (IMsgBox::showMsg(tr("Are you sure to delete the selected file?"), IMsgBox::MSG_YES_NO,
-                                 g_software_name, this)
+            if (IMsgBox::showMsg(tr("Are you sure to delete the selected file?"),
+                                 IMsgBox::MSG_YES_NO, g_software_name, this)
                 == QMessageBox::Yes)
                 clearItem(true);
             break;

@@ -67,8 +67,10 @@ public:
     void invertSelection();
     int selectCount() const;
 
-    void getAllThumbnail(QStringList &paths, QList<QImage> &thumbnails, const bool &imagesOnly) const;
-    void getLastThumbnail(QStringList &paths, QList<QImage> &thumbnails, const bool &imagesOnly) const;
+    void getAllThumbnail(QStringList &paths, QList<QImage> &thumbnails,
+                         const bool &imagesOnly) const;
+    void getLastThumbnail(QStringList &paths, QList<QImage> &thumbnails,
+                          const bool &imagesOnly) const;
     QStringList getBeginPath(const int &n, const bool &imagesOnly) const;
     // The last n passing entries, newest first (within an entry its first file first).
     QStringList getLastPath(const int &n, const bool &imagesOnly) const;

@@ -1,15 +1,15 @@
 #include "customui/components/iedittitle.h"
 
-#include "camera/icamera.h"
-#include "kit/framelesswidget.h"
-#include "kit/iitoolbutton.h"
-#include "kit/itexticonbutton.h"
-#include "customui/components/isettingframe.h"
 #include "app/iapplication.h"
 #include "app/iapplog.h"
 #include "app/iglobals.h"
 #include "app/imachelper.h"
 #include "app/mainframe.h"
+#include "camera/icamera.h"
+#include "customui/components/isettingframe.h"
+#include "kit/framelesswidget.h"
+#include "kit/iitoolbutton.h"
+#include "kit/itexticonbutton.h"
 #include "service/iconfigureservice.h"
 
 #include <QButtonGroup>
@@ -41,15 +41,15 @@ protected:
         const QPixmap logo = pixmap(Qt::ReturnByValue);
         if (logo.isNull())
             return;
-        const QRect place = QStyle::alignedRect(layoutDirection(), alignment(),
-                                                logo.size() / logo.devicePixelRatio(), contentsRect());
+        const QRect place = QStyle::alignedRect(
+            layoutDirection(), alignment(), logo.size() / logo.devicePixelRatio(), contentsRect());
         QPainter(this).drawPixmap(place, logo);
     }
 };
 
 // Page token of each tab id, in tab id order 6-9.
-const int kTabTokens[4] = {IBaseFrame::SCANNER, IBaseFrame::DOCUMENT, IBaseFrame::VISUALIZER,
-                           IBaseFrame::DOCCAMERA};
+const int kTabTokens[4]
+    = { IBaseFrame::SCANNER, IBaseFrame::DOCUMENT, IBaseFrame::VISUALIZER, IBaseFrame::DOCCAMERA };
 
 int tabIdOf(int token)
 {
@@ -68,7 +68,9 @@ void addColoredItem(QComboBox *box, const QString &text, const QVariant &data)
 
 } // namespace
 
-IEditTitle::IEditTitle(IApplication *app, QWidget *parent) : QWidget(parent), m_app(app)
+IEditTitle::IEditTitle(IApplication *app, QWidget *parent)
+    : QWidget(parent)
+    , m_app(app)
 {
     setObjectName(QStringLiteral("IEditTitle"));
     setFixedHeight(scaledPx(40));
@@ -86,15 +88,16 @@ IEditTitle::IEditTitle(IApplication *app, QWidget *parent) : QWidget(parent), m_
     m_logo->setFixedSize(scaledPx(200), height());
     m_logo->setAlignment(Qt::AlignCenter);
 
-    m_resolutionCombo = CreateCombobox({QStringLiteral("1920x1080"), QStringLiteral("1600x1200")});
-    m_cameraCombo = CreateCombobox({QStringLiteral("Camera1"), QStringLiteral("Camera2")});
+    m_resolutionCombo
+        = CreateCombobox({ QStringLiteral("1920x1080"), QStringLiteral("1600x1200") });
+    m_cameraCombo = CreateCombobox({ QStringLiteral("Camera1"), QStringLiteral("Camera2") });
     m_resolutionCombo->hide();
     m_cameraCombo->hide();
 
-    const QStringList titles = {tr("Website"), tr("Settings"), tr("Minimize"), tr("Maximize"),
-                                tr("Restore"), tr("Close")};
-    const QStringList icons = {"twebsitenormal", "tsettingnormal", "tminnormal", "tfullnormal",
-                               "tmaxnormal", "tclosenormal"};
+    const QStringList titles = { tr("Website"),  tr("Settings"), tr("Minimize"),
+                                 tr("Maximize"), tr("Restore"),  tr("Close") };
+    const QStringList icons = { "twebsitenormal", "tsettingnormal", "tminnormal",
+                                "tfullnormal",    "tmaxnormal",     "tclosenormal" };
     for (int id = Website; id <= Close; ++id)
         CreateButton(id, titles.at(id), QStringLiteral(":/title/title/%1.svg").arg(icons.at(id)));
     m_buttons.value(Maximize)->hide();
@@ -108,8 +111,8 @@ IEditTitle::IEditTitle(IApplication *app, QWidget *parent) : QWidget(parent), m_
         m_buttons.insert(id, tab);
         return tab;
     };
-    const QStringList tabTexts = {tr("Book Scanner"), tr("File Processing"),
-                                  tr("Document Camera"), tr("Camera Scanner")};
+    const QStringList tabTexts = { tr("Book Scanner"), tr("File Processing"), tr("Document Camera"),
+                                   tr("Camera Scanner") };
     auto *tabs = new QButtonGroup(this);
     tabs->setExclusive(true);
     for (int i = 0; i < 4; ++i) {
@@ -138,20 +141,20 @@ IEditTitle::IEditTitle(IApplication *app, QWidget *parent) : QWidget(parent), m_
     auto *tabRow = new QHBoxLayout(tabPage);
     tabRow->setContentsMargins(0, 0, 0, 0);
     tabRow->addStretch();
-    for (int id : {CameraScannerTab, BookScannerTab, DocumentCameraTab, FileProcessingTab})
+    for (int id : { CameraScannerTab, BookScannerTab, DocumentCameraTab, FileProcessingTab })
         tabRow->addWidget(m_buttons.value(id));
     tabRow->addStretch();
     m_modeStack->addWidget(tabPage);
-    const QStringList modeTexts = {tr("Screen recording mode"), tr("Continuous shooting mode"),
-                                   tr("Timelapse mode"), tr("Automatic scanning mode")};
+    const QStringList modeTexts = { tr("Screen recording mode"), tr("Continuous shooting mode"),
+                                    tr("Timelapse mode"), tr("Automatic scanning mode") };
     const QString store = QStringLiteral(":/document2/document2/Store2.svg");
     for (int mode = RecordMode; mode <= AutoScannerMode; ++mode) {
         auto *page = new QWidget(m_modeStack);
         auto *line = new QHBoxLayout(page);
         line->setContentsMargins(0, 0, 0, 0);
-        auto *indicator = new ITextIconButton(0, modeTexts.at(mode - 1), store, store, store,
-                                              QSize(1, 24), false, Qt::ToolButtonTextBesideIcon,
-                                              8, 16, page);
+        auto *indicator
+            = new ITextIconButton(0, modeTexts.at(mode - 1), store, store, store, QSize(1, 24),
+                                  false, Qt::ToolButtonTextBesideIcon, 8, 16, page);
         indicator->setNormalColor(QColor(0xb0, 0xb0, 0xb0));
         indicator->setHoverColor(QColor(0xb0, 0xb0, 0xb0));
         indicator->setCheckedColor(QColor(0xb0, 0xb0, 0xb0));
@@ -195,16 +198,17 @@ QComboBox *IEditTitle::CreateCombobox(const QStringList &items)
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setFont(uiFont(10, QFont::Normal));
     // The open list is dark like the bar it drops from.
-    view->setStyleSheet(QStringLiteral("QListView {   outline: none;   border: %1px solid rgb(75,79,82);"
-                                       "   background: rgb(50,50,50);} "
-                                       "QListView::item {   border: none;   color: white;"
-                                       "   background: rgb(50,50,50);   height: %2px;"
-                                       "   padding: 0px %3px;} "
-                                       "QListView::item:hover {   background: rgb(75,79,82);} "
-                                       "QListView::item:selected {   background: rgb(44,48,61);}")
-                            .arg(qMax(1, int(s)))
-                            .arg(int(30 * s))
-                            .arg(int(8 * s)));
+    view->setStyleSheet(
+        QStringLiteral("QListView {   outline: none;   border: %1px solid rgb(75,79,82);"
+                       "   background: rgb(50,50,50);} "
+                       "QListView::item {   border: none;   color: white;"
+                       "   background: rgb(50,50,50);   height: %2px;"
+                       "   padding: 0px %3px;} "
+                       "QListView::item:hover {   background: rgb(75,79,82);} "
+                       "QListView::item:selected {   background: rgb(44,48,61);}")
+            .arg(qMax(1, int(s)))
+            .arg(int(30 * s))
+            .arg(int(8 * s)));
     box->setView(view);
     box->setFont(uiFont(12, QFont::Normal));
     box->setStyleSheet(
@@ -340,8 +344,8 @@ void IEditTitle::updateResolutions()
         const int w = entry.size.width();
         const int h = entry.size.height();
         const bool kept = token == IBaseFrame::VISUALIZER ? w * 9 == h * 16
-                          : token == IBaseFrame::DOCCAMERA ? w * 3 == h * 4
-                                                           : true;
+            : token == IBaseFrame::DOCCAMERA              ? w * 3 == h * 4
+                                                          : true;
         if (!kept)
             continue;
         const QString text = QStringLiteral("%1x%2").arg(w).arg(h);
@@ -358,9 +362,8 @@ void IEditTitle::updateResolutions()
     // the Doccamera pipeline fits each capture) agree; the Doccamera page takes the largest.
     // With an empty box a size of the camera's own is kept.
     const QList<CameraResolution> &own = g_camera_info.resolutions;
-    const bool runsOwn = std::any_of(own.cbegin(), own.cend(), [&](const CameraResolution &r) {
-        return r.size == running;
-    });
+    const bool runsOwn = std::any_of(own.cbegin(), own.cend(),
+                                     [&](const CameraResolution &r) { return r.size == running; });
     if (!matched && (m_resolutionCombo->count() > 0 || !runsOwn))
         setResolutionBelow(token == IBaseFrame::DOCCAMERA ? QSize() : running);
     showResolutions(token);
@@ -437,7 +440,7 @@ void IEditTitle::slCurrentIndexChanged(int index)
 void IEditTitle::applyResolution(const CameraResolution &entry)
 {
     // The device switches to the mode the entry derives from.
-    ICamera::instance()->setResolution({entry.realSize, entry.realSize, 0});
+    ICamera::instance()->setResolution({ entry.realSize, entry.realSize, 0 });
     IConfigureService::instance()->setCameraResolution(entry);
 }
 
@@ -457,7 +460,7 @@ void IEditTitle::slCurrentCameraResourcesCombox(int index)
 {
     if (index >= 0 && index < m_cameraCombo->count()) {
         ICameraInfo info = m_cameraCombo->itemData(index).value<ICameraInfo>();
-        info.resolution = {QSize(1600, 1200), QSize(1600, 1200), 0};
+        info.resolution = { QSize(1600, 1200), QSize(1600, 1200), 0 };
         ICamera::instance()->openCamera(info, false);
     }
     focusMainFrame();

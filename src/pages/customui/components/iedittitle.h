@@ -36,10 +36,10 @@ public:
         Maximize = 3,
         Restore = 4,
         Close = 5,
-        BookScannerTab = 6,     // token 1
-        FileProcessingTab = 7,  // token 0
-        DocumentCameraTab = 8,  // token 2
-        CameraScannerTab = 9,   // token 3
+        BookScannerTab = 6, // token 1
+        FileProcessingTab = 7, // token 0
+        DocumentCameraTab = 8, // token 2
+        CameraScannerTab = 9, // token 3
         GridSwitch = 10,
     };
 

@@ -10,7 +10,8 @@
 #include <QPainterPath>
 #include <QScreen>
 
-IFreeZoneWidget::IFreeZoneWidget(QWidget *parent) : QWidget(parent)
+IFreeZoneWidget::IFreeZoneWidget(QWidget *parent)
+    : QWidget(parent)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -45,15 +46,22 @@ void IFreeZoneWidget::initData()
     setSelectSize(QSize(800, 600));
 }
 
-void IFreeZoneWidget::setFrameVisible(const bool &visible) { setVisible(visible); }
+void IFreeZoneWidget::setFrameVisible(const bool &visible)
+{
+    setVisible(visible);
+}
 
-void IFreeZoneWidget::setSelectMaxSize() { setSelectSize(m_workSize); }
+void IFreeZoneWidget::setSelectMaxSize()
+{
+    setSelectSize(m_workSize);
+}
 
 void IFreeZoneWidget::setSelectSize(const QSize &size)
 {
     const int left = width() / 2 - size.width() / 2;
     const int top = height() / 2 - size.height() / 2;
-    setSelectRect(QRect(QPoint(left, top), QPoint(left + size.width() - 1, top + size.height() - 1)));
+    setSelectRect(
+        QRect(QPoint(left, top), QPoint(left + size.width() - 1, top + size.height() - 1)));
 }
 
 void IFreeZoneWidget::setSelectRect(const QRect &rect)
@@ -70,15 +78,24 @@ void IFreeZoneWidget::setSelectRect(const QRect &rect)
     }
 }
 
-QRect IFreeZoneWidget::getSelectRect() { return m_select; }
-QRect IFreeZoneWidget::selectRect() { return m_select; }
+QRect IFreeZoneWidget::getSelectRect()
+{
+    return m_select;
+}
+QRect IFreeZoneWidget::selectRect()
+{
+    return m_select;
+}
 
 QRect IFreeZoneWidget::getGlobalSelectRect()
 {
     return QRect(mapToGlobal(m_select.topLeft()), m_select.size());
 }
 
-int IFreeZoneWidget::controlType() { return m_controlType; }
+int IFreeZoneWidget::controlType()
+{
+    return m_controlType;
+}
 
 void IFreeZoneWidget::setPainterState(const bool &on)
 {
@@ -86,7 +103,10 @@ void IFreeZoneWidget::setPainterState(const bool &on)
     update();
 }
 
-bool IFreeZoneWidget::painterState() { return m_painterState; }
+bool IFreeZoneWidget::painterState()
+{
+    return m_painterState;
+}
 
 void IFreeZoneWidget::setGeometryx(const QRect &rect)
 {
@@ -106,20 +126,35 @@ QRect IFreeZoneWidget::handleAt(const QPoint &centre) const
     return QRect(centre.x() - h / 2, centre.y() - h / 2, h, h);
 }
 
-int IFreeZoneWidget::minimumExtent() const { return int(200 * IGSQUARERATE); }
+int IFreeZoneWidget::minimumExtent() const
+{
+    return int(200 * IGSQUARERATE);
+}
 
-QRect IFreeZoneWidget::topLeftRect() { return handleAt(m_select.topLeft()); }
+QRect IFreeZoneWidget::topLeftRect()
+{
+    return handleAt(m_select.topLeft());
+}
 QRect IFreeZoneWidget::topCenterRect()
 {
     return handleAt(QPoint((m_select.left() + m_select.right()) / 2, m_select.top()));
 }
-QRect IFreeZoneWidget::topRightRect() { return handleAt(m_select.topRight()); }
-QRect IFreeZoneWidget::bottomLeftRect() { return handleAt(m_select.bottomLeft()); }
+QRect IFreeZoneWidget::topRightRect()
+{
+    return handleAt(m_select.topRight());
+}
+QRect IFreeZoneWidget::bottomLeftRect()
+{
+    return handleAt(m_select.bottomLeft());
+}
 QRect IFreeZoneWidget::bottomCenterRect()
 {
     return handleAt(QPoint((m_select.left() + m_select.right()) / 2, m_select.bottom()));
 }
-QRect IFreeZoneWidget::bottomRightRect() { return handleAt(m_select.bottomRight()); }
+QRect IFreeZoneWidget::bottomRightRect()
+{
+    return handleAt(m_select.bottomRight());
+}
 QRect IFreeZoneWidget::centerLeftRect()
 {
     return handleAt(QPoint(m_select.left(), (m_select.top() + m_select.bottom()) / 2));
@@ -161,9 +196,9 @@ void IFreeZoneWidget::updateMoveRect(const QPoint &d)
 
 void IFreeZoneWidget::adjustControlType(const QPoint &p)
 {
-    const QRect handles[8] = {topLeftRect(),    topCenterRect(),    topRightRect(),
-                              bottomLeftRect(), bottomCenterRect(), bottomRightRect(),
-                              centerLeftRect(), centerRightRect()};
+    const QRect handles[8]
+        = { topLeftRect(),      topCenterRect(),   topRightRect(),   bottomLeftRect(),
+            bottomCenterRect(), bottomRightRect(), centerLeftRect(), centerRightRect() };
     for (int type = 0; type < 8; ++type) {
         if (handles[type].contains(p)) {
             m_controlType = type;
@@ -176,11 +211,11 @@ void IFreeZoneWidget::adjustControlType(const QPoint &p)
 void IFreeZoneWidget::updateMouseCursor(const QPoint &p)
 {
     const QPair<QRect, Qt::CursorShape> order[9] = {
-        {topLeftRect(), Qt::SizeFDiagCursor},  {bottomRightRect(), Qt::SizeFDiagCursor},
-        {topRightRect(), Qt::SizeBDiagCursor}, {bottomLeftRect(), Qt::SizeBDiagCursor},
-        {topCenterRect(), Qt::SizeVerCursor},  {bottomCenterRect(), Qt::SizeVerCursor},
-        {centerLeftRect(), Qt::SizeHorCursor}, {centerRightRect(), Qt::SizeHorCursor},
-        {m_select, Qt::SizeAllCursor},
+        { topLeftRect(), Qt::SizeFDiagCursor },  { bottomRightRect(), Qt::SizeFDiagCursor },
+        { topRightRect(), Qt::SizeBDiagCursor }, { bottomLeftRect(), Qt::SizeBDiagCursor },
+        { topCenterRect(), Qt::SizeVerCursor },  { bottomCenterRect(), Qt::SizeVerCursor },
+        { centerLeftRect(), Qt::SizeHorCursor }, { centerRightRect(), Qt::SizeHorCursor },
+        { m_select, Qt::SizeAllCursor },
     };
     for (const auto &entry : order) {
         if (entry.first.contains(p)) {
@@ -208,16 +243,37 @@ void IFreeZoneWidget::mouseMoveEvent(QMouseEvent *event)
         if (m_dragging) {
             const QPoint d = position - m_lastPoint;
             switch (m_controlType) {
-            case 0: adjustTopLeft(d); break;
-            case 1: adjustTopLeft(QPoint(0, d.y())); break;
-            case 2: adjustTopLeft(QPoint(0, d.y())); adjustBottomRight(QPoint(d.x(), 0)); break;
-            case 3: adjustTopLeft(QPoint(d.x(), 0)); adjustBottomRight(QPoint(0, d.y())); break;
-            case 4: adjustBottomRight(QPoint(0, d.y())); break;
-            case 5: adjustBottomRight(d); break;
-            case 6: adjustTopLeft(QPoint(d.x(), 0)); break;
-            case 7: adjustBottomRight(QPoint(d.x(), 0)); break;
-            case 8: updateMoveRect(d); break;
-            default: break;
+            case 0:
+                adjustTopLeft(d);
+                break;
+            case 1:
+                adjustTopLeft(QPoint(0, d.y()));
+                break;
+            case 2:
+                adjustTopLeft(QPoint(0, d.y()));
+                adjustBottomRight(QPoint(d.x(), 0));
+                break;
+            case 3:
+                adjustTopLeft(QPoint(d.x(), 0));
+                adjustBottomRight(QPoint(0, d.y()));
+                break;
+            case 4:
+                adjustBottomRight(QPoint(0, d.y()));
+                break;
+            case 5:
+                adjustBottomRight(d);
+                break;
+            case 6:
+                adjustTopLeft(QPoint(d.x(), 0));
+                break;
+            case 7:
+                adjustBottomRight(QPoint(d.x(), 0));
+                break;
+            case 8:
+                updateMoveRect(d);
+                break;
+            default:
+                break;
             }
             // A refused step is lost, not accumulated.
             m_lastPoint = position;
@@ -273,8 +329,8 @@ void IFreeZoneWidget::drawControlRect(QPainter *painter)
 {
     painter->setPen(Qt::NoPen);
     painter->setBrush(accentColor());
-    for (const QRect &handle : {topLeftRect(), topCenterRect(), topRightRect(), bottomLeftRect(),
-                                bottomCenterRect(), bottomRightRect(), centerLeftRect(),
-                                centerRightRect()})
+    for (const QRect &handle :
+         { topLeftRect(), topCenterRect(), topRightRect(), bottomLeftRect(), bottomCenterRect(),
+           bottomRightRect(), centerLeftRect(), centerRightRect() })
         painter->drawEllipse(handle);
 }

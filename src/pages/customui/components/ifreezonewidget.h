@@ -57,7 +57,7 @@ private:
     QRect handleAt(const QPoint &centre) const;
     int minimumExtent() const;
 
-    QSize m_workSize{-1, -1};
+    QSize m_workSize { -1, -1 };
     QPoint m_lastPoint;
     int m_controlType = 9;
     QRect m_select;

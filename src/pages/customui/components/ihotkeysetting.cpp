@@ -1,7 +1,7 @@
 #include "customui/components/ihotkeysetting.h"
 
-#include "kit/iitoolbutton.h"
 #include "app/iglobals.h"
+#include "kit/iitoolbutton.h"
 #include "service/iconfigureservice.h"
 
 #include <QBoxLayout>
@@ -9,7 +9,8 @@
 #include <QKeySequence>
 #include <QLabel>
 
-IHotkeyLineedit::IHotkeyLineedit(const QString &text, QWidget *parent) : QLineEdit(text, parent)
+IHotkeyLineedit::IHotkeyLineedit(const QString &text, QWidget *parent)
+    : QLineEdit(text, parent)
 {
     setReadOnly(true);
     setFont(uiFont(12, QFont::Normal));
@@ -27,7 +28,8 @@ void IHotkeyLineedit::mouseReleaseEvent(QMouseEvent *event)
     QLineEdit::mouseReleaseEvent(event);
 }
 
-IHotkeySetting::IHotkeySetting(QWidget *parent) : ICustomWidget(parent)
+IHotkeySetting::IHotkeySetting(QWidget *parent)
+    : ICustomWidget(parent)
 {
     CreatUI();
     setBackgroundColor2(QColor(0, 0, 0, 220));
@@ -45,12 +47,12 @@ void IHotkeySetting::CreatUI()
     m_keyLabel->setAlignment(Qt::AlignCenter);
     m_keyLabel->setStyleSheet(QStringLiteral("color:white;"));
     m_keyLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    IIToolButton *confirm = CreateButton2(0, tr("Confirm"), QSize(100, 26), Qt::white,
-                                          QColor(44, 48, 61), Qt::transparent, Qt::transparent, 0,
-                                          nullptr);
-    IIToolButton *cancel = CreateButton2(1, tr("Cancel"), QSize(100, 26), QColor(51, 51, 51),
-                                         QColor(221, 221, 221), Qt::transparent, Qt::transparent,
-                                         0, nullptr);
+    IIToolButton *confirm
+        = CreateButton2(0, tr("Confirm"), QSize(100, 26), Qt::white, QColor(44, 48, 61),
+                        Qt::transparent, Qt::transparent, 0, nullptr);
+    IIToolButton *cancel
+        = CreateButton2(1, tr("Cancel"), QSize(100, 26), QColor(51, 51, 51), QColor(221, 221, 221),
+                        Qt::transparent, Qt::transparent, 0, nullptr);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(confirm);
@@ -83,8 +85,7 @@ QString IHotkeySetting::hotkeyText() const
 QString IHotkeySetting::shortcutText(int key, Qt::KeyboardModifiers modifiers)
 {
     const bool accepted = key == Qt::Key_Space || (key >= Qt::Key_0 && key <= Qt::Key_9)
-                          || (key >= Qt::Key_A && key <= Qt::Key_Z)
-                          || (key >= Qt::Key_F1 && key <= Qt::Key_F12);
+        || (key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_F1 && key <= Qt::Key_F12);
     if (!accepted)
         return QString();
     return QKeySequence(int(modifiers) + key).toString(QKeySequence::PortableText);

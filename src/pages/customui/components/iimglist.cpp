@@ -1,8 +1,8 @@
 #include "customui/components/iimglist.h"
 
+#include "app/iglobals.h"
 #include "customui/components/iimglistitem.h"
 #include "customui/components/ilistslog.h"
-#include "app/iglobals.h"
 
 #include <QApplication>
 #include <QFile>
@@ -16,8 +16,8 @@
 namespace {
 
 constexpr int kFlagsSelectable = 53; // enabled, user-checkable, drag-enabled, selectable
-constexpr int kFlagsFixed = 52;      // the same without selectable
-constexpr int kFlagsFrozen = 0x31;   // selectable, user-checkable, enabled
+constexpr int kFlagsFixed = 52; // the same without selectable
+constexpr int kFlagsFrozen = 0x31; // selectable, user-checkable, enabled
 
 int squareSide()
 {
@@ -33,7 +33,9 @@ bool removeFile(const QString &path)
 
 } // namespace
 
-IImgList::IImgList(IImgList::IMODE mode_, QWidget *parent) : QListWidget(parent), mode(mode_)
+IImgList::IImgList(IImgList::IMODE mode_, QWidget *parent)
+    : QListWidget(parent)
+    , mode(mode_)
 {
     CreateUI();
     switch (int(mode)) {
@@ -55,14 +57,15 @@ void IImgList::CreateUI()
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setStyleSheet(QStringLiteral(
-        "QListWidget{border:none; color:black; background-color:rgb(238,238,238);outline:0px;}"
-        "QListWidget::Item{margin:0px,%1px,0px,%1px;}"
-        "QListWidget::Item:hover{background:rgba(0,0,0,50);}"
-        "QListWidget::Item:selected{border-left: %2px solid %3;background:rgb(255,255,255);}")
-                      .arg(0)
-                      .arg(4 * IGSQUARERATE)
-                      .arg(accentColor().name()));
+    setStyleSheet(
+        QStringLiteral(
+            "QListWidget{border:none; color:black; background-color:rgb(238,238,238);outline:0px;}"
+            "QListWidget::Item{margin:0px,%1px,0px,%1px;}"
+            "QListWidget::Item:hover{background:rgba(0,0,0,50);}"
+            "QListWidget::Item:selected{border-left: %2px solid %3;background:rgb(255,255,255);}")
+            .arg(0)
+            .arg(4 * IGSQUARERATE)
+            .arg(accentColor().name()));
     scrollTimer = new QTimer(this);
     scrollTimer->setSingleShot(true);
     scrollTimer->setInterval(0);
@@ -108,7 +111,8 @@ IImgListItem *IImgList::entry(QListWidgetItem *item) const
     return item ? qobject_cast<IImgListItem *>(itemWidget(item)) : nullptr;
 }
 
-// ---- insertion and replacement ---------------------------------------------------------------------
+// ---- insertion and replacement
+// ---------------------------------------------------------------------
 
 void IImgList::insertItemx(int row, const QImage &image, const QString &path, const QImage &image2,
                            const QString &path2)
@@ -127,15 +131,15 @@ void IImgList::insertItemx(int row, const QImage &image, const QString &path, co
     emit sgCountChange(selectCount(), count());
 }
 
-IImgListItem *IImgList::setEntryWidget(QListWidgetItem *item, const QImage &image, const QString &path,
-                                       const QImage &image2, const QString &path2)
+IImgListItem *IImgList::setEntryWidget(QListWidgetItem *item, const QImage &image,
+                                       const QString &path, const QImage &image2,
+                                       const QString &path2)
 {
     auto *widget = new IImgListItem(item, image, path, image2, path2, mode);
     connect(widget, &IImgListItem::sgButtonClick, this, &IImgList::sgButtonClick);
     setItemWidget(item, widget); // deletes a widget the row had
-    connect(widget, &IImgListItem::sgSelectChange, this, [this](bool selected) {
-        emit sgHasSelect(selected || selectCount() > 0);
-    });
+    connect(widget, &IImgListItem::sgSelectChange, this,
+            [this](bool selected) { emit sgHasSelect(selected || selectCount() > 0); });
     return widget;
 }
 
@@ -224,9 +228,11 @@ void IImgList::placeEntries()
     }
 }
 
-// ---- removal ----------------------------------------------------------------------------------------
+// ---- removal
+// ----------------------------------------------------------------------------------------
 
-bool IImgList::removeRow(QListWidgetItem *item, bool keepFiles, bool selectedOnly, QStringList *failed)
+bool IImgList::removeRow(QListWidgetItem *item, bool keepFiles, bool selectedOnly,
+                         QStringList *failed)
 {
     IImgListItem *widget = entry(item);
     if (!widget || (selectedOnly && !widget->isSelect()))
@@ -301,7 +307,8 @@ QStringList IImgList::deleteSelect(bool keepFiles)
     return failed;
 }
 
-// ---- selection ------------------------------------------------------------------------------------
+// ---- selection
+// ------------------------------------------------------------------------------------
 
 int IImgList::selectCount() const
 {
@@ -394,7 +401,7 @@ QList<QStringList> IImgList::getAllPath(const bool &selectedOnly)
         if (!widget)
             continue;
         if (!selectedOnly)
-            paths << QStringList{widget->filePath(), widget->filePath2()};
+            paths << QStringList { widget->filePath(), widget->filePath2() };
         else if (widget->isSelect())
             paths << widget->selectFilePath();
     }
@@ -408,7 +415,7 @@ QStringList IImgList::currentThumbnailPath()
         return {};
     if (batchFiles)
         return widget->selectFilePath();
-    return {widget->filePath(), widget->filePath2()};
+    return { widget->filePath(), widget->filePath2() };
 }
 
 void IImgList::updateThumbnail(QList<QList<QImage>> images)
@@ -433,7 +440,8 @@ void IImgList::updateThumbnail(QList<QList<QImage>> images)
     blockSignals(false);
 }
 
-// ---- the current entry -----------------------------------------------------------------------------
+// ---- the current entry
+// -----------------------------------------------------------------------------
 
 void IImgList::makeCurrentEntry(QListWidgetItem *item)
 {

@@ -1,8 +1,8 @@
 #include "customui/components/iimglistitem.h"
 
-#include "kit/iitoolbutton.h"
-#include "customui/components/ilistslog.h"
 #include "app/iglobals.h"
+#include "customui/components/ilistslog.h"
+#include "kit/iitoolbutton.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,19 +18,23 @@ namespace {
 const QString kFieldStyle = QStringLiteral(
     "QLineEdit{border:1px solid transparent;color:rgb(80,80,80);background-color:transparent;}"
     "QToolTip{backgroud:gray;}");
-const QString kEditingStyle = QStringLiteral(
-    "QLineEdit{border:1px solid black;color:black;background-color:white;}QToolTip{backgroud:gray;}");
+const QString kEditingStyle
+    = QStringLiteral("QLineEdit{border:1px solid "
+                     "black;color:black;background-color:white;}QToolTip{backgroud:gray;}");
 
 } // namespace
 
-// ---- rename field ---------------------------------------------------------------------------------
+// ---- rename field
+// ---------------------------------------------------------------------------------
 
-IIineEdit::IIineEdit(QWidget *parent) : QLineEdit(parent)
+IIineEdit::IIineEdit(QWidget *parent)
+    : QLineEdit(parent)
 {
     CreateUI();
 }
 
-IIineEdit::IIineEdit(const QString &path, QWidget *parent) : QLineEdit(parent)
+IIineEdit::IIineEdit(const QString &path, QWidget *parent)
+    : QLineEdit(parent)
 {
     CreateUI();
     setFilePath(path);
@@ -84,7 +88,7 @@ void IIineEdit::setTextx(const QString &text)
 bool IIineEdit::isAcceptableName(const QString &name)
 {
     return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0))
-           && name != QLatin1String(".") && name != QLatin1String("..");
+        && name != QLatin1String(".") && name != QLatin1String("..");
 }
 
 void IIineEdit::doRename()
@@ -109,8 +113,8 @@ void IIineEdit::endRename()
         name = name.left(dot);
     // A name that would leave the folder, or name nothing, is refused.
     if (isAcceptableName(typed) && isAcceptableName(name)) {
-        const QString newPath =
-            folder + QLatin1Char('/') + (suffix.isEmpty() ? name : name + QLatin1Char('.') + suffix);
+        const QString newPath = folder + QLatin1Char('/')
+            + (suffix.isEmpty() ? name : name + QLatin1Char('.') + suffix);
         if (QFile::rename(oldPath, newPath))
             baseName = name;
         else
@@ -145,13 +149,19 @@ void IIineEdit::focusOutEvent(QFocusEvent *event)
     QLineEdit::focusOutEvent(event);
 }
 
-// ---- entry --------------------------------------------------------------------------------------------
+// ---- entry
+// --------------------------------------------------------------------------------------------
 
 IImgListItem::IImgListItem(QListWidgetItem *item, const QImage &image, const QString &path_,
                            const QImage &image2, const QString &path2_, IImgList::IMODE mode_,
                            QWidget *parent)
-    : QWidget(parent), path(path_), pixmap(QPixmap::fromImage(image)), path2(path2_),
-      pixmap2(QPixmap::fromImage(image2)), listItem(item), mode(mode_)
+    : QWidget(parent)
+    , path(path_)
+    , pixmap(QPixmap::fromImage(image))
+    , path2(path2_)
+    , pixmap2(QPixmap::fromImage(image2))
+    , listItem(item)
+    , mode(mode_)
 {
     CreateUI();
     if (mode != IImgList::IMODE(0))
@@ -172,19 +182,20 @@ void IImgListItem::CreateUI()
             .arg(scaledPx(20))
             .arg(scaledPx(10)));
 
-    auto column = [this](QLabel *&label, IIineEdit *&field, const QPixmap &picture, const QString &file) {
-        auto *box = new QVBoxLayout;
-        label = new QLabel(this);
-        label->setAlignment(Qt::AlignCenter);
-        label->setStyleSheet(QStringLiteral("border:none;"));
-        label->setPixmap(picture);
-        field = new IIineEdit(file, this);
-        connect(field, &IIineEdit::sgClickLineEdit, this, &IImgListItem::makeCurrent);
-        box->addWidget(label, 0, Qt::AlignCenter);
-        box->addWidget(field);
-        box->addSpacing(scaledPx(5));
-        return box;
-    };
+    auto column
+        = [this](QLabel *&label, IIineEdit *&field, const QPixmap &picture, const QString &file) {
+              auto *box = new QVBoxLayout;
+              label = new QLabel(this);
+              label->setAlignment(Qt::AlignCenter);
+              label->setStyleSheet(QStringLiteral("border:none;"));
+              label->setPixmap(picture);
+              field = new IIineEdit(file, this);
+              connect(field, &IIineEdit::sgClickLineEdit, this, &IImgListItem::makeCurrent);
+              box->addWidget(label, 0, Qt::AlignCenter);
+              box->addWidget(field);
+              box->addSpacing(scaledPx(5));
+              return box;
+          };
 
     auto *main = new QHBoxLayout(this);
     main->setContentsMargins(scaledPx(10), scaledPx(5), scaledPx(10), scaledPx(5));
@@ -303,11 +314,11 @@ QStringList IImgListItem::selectFilePath()
 {
     switch (state) {
     case 1:
-        return {filePath(), filePath2()};
+        return { filePath(), filePath2() };
     case 2:
-        return {filePath(), QString()};
+        return { filePath(), QString() };
     case 3:
-        return {filePath2(), QString()};
+        return { filePath2(), QString() };
     default:
         return {};
     }
@@ -396,15 +407,16 @@ void IImgListItem::createButtons()
 {
     if (!buttonHolder || replaceScanButton)
         return;
-    const QStringList texts = {tr("Replacement Scan"), tr("Scan Insertion"), tr("File Replacement"),
-                               tr("File Insertion")};
-    const QStringList icons = {QStringLiteral("scannerReplace"), QStringLiteral("scannerInsert"),
-                               QStringLiteral("fileReplace"), QStringLiteral("fileInsert")};
-    IIToolButton **targets[] = {&replaceScanButton, &insertScanButton, &replaceFileButton, &insertFileButton};
+    const QStringList texts = { tr("Replacement Scan"), tr("Scan Insertion"),
+                                tr("File Replacement"), tr("File Insertion") };
+    const QStringList icons = { QStringLiteral("scannerReplace"), QStringLiteral("scannerInsert"),
+                                QStringLiteral("fileReplace"), QStringLiteral("fileInsert") };
+    IIToolButton **targets[]
+        = { &replaceScanButton, &insertScanButton, &replaceFileButton, &insertFileButton };
     for (int id = 0; id < 4; ++id) {
-        auto *button = new IIToolButton(id, texts[id], QStringLiteral(":/document2/document2/%1.svg").arg(icons[id]),
-                                        QSize(20, 20), Qt::ToolButtonIconOnly, QColor(0x33, 0x33, 0x33),
-                                        buttonHolder);
+        auto *button = new IIToolButton(
+            id, texts[id], QStringLiteral(":/document2/document2/%1.svg").arg(icons[id]),
+            QSize(20, 20), Qt::ToolButtonIconOnly, QColor(0x33, 0x33, 0x33), buttonHolder);
         *targets[id] = button;
         button->setEnabled(buttonsEnabled);
         buttonHolder->layout()->addWidget(button);
@@ -430,7 +442,8 @@ void IImgListItem::setButtonsEnabled(const bool &enabled)
     nameEdit->setEnabled(enabled);
     if (nameEdit2)
         nameEdit2->setEnabled(enabled);
-    for (IIToolButton *button : {replaceScanButton, insertScanButton, replaceFileButton, insertFileButton})
+    for (IIToolButton *button :
+         { replaceScanButton, insertScanButton, replaceFileButton, insertFileButton })
         if (button)
             button->setEnabled(enabled);
 }

@@ -1,7 +1,7 @@
 #include "customui/components/irecordvideoframe.h"
 
-#include "kit/iitoolbutton.h"
 #include "app/iglobals.h"
+#include "kit/iitoolbutton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,10 +12,12 @@ QHBoxLayout *captureDialogButtons(ICustomWidget *dialog, const QString &primary,
 {
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(dialog->CreateButton2(0, primary, QSize(primaryWidth, 30), Qt::white, QColor(44, 48, 61),
-                                             Qt::transparent, Qt::transparent, 0, dialog));
+    buttons->addWidget(dialog->CreateButton2(0, primary, QSize(primaryWidth, 30), Qt::white,
+                                             QColor(44, 48, 61), Qt::transparent, Qt::transparent,
+                                             0, dialog));
     buttons->addWidget(dialog->CreateButton2(1, secondary, QSize(100, 30), QColor(51, 51, 51),
-                                             QColor(221, 221, 221), Qt::transparent, Qt::transparent, 0, dialog));
+                                             QColor(221, 221, 221), Qt::transparent,
+                                             Qt::transparent, 0, dialog));
     buttons->addStretch();
     return buttons;
 }
@@ -25,12 +27,15 @@ IRecordVideoFrame::IRecordVideoFrame(IApplication *app, QWidget *parent)
 {
     m_app = app;
     const double s = IGSQUARERATE;
-    QHBoxLayout *buttons = captureDialogButtons(this, tr("Open Directory"), 100, tr("Exit recording"));
-    m_duration = createColorLabel(QStringLiteral("00:36"), QColor(44, 48, 61), uiFont(40, 75), this);
+    QHBoxLayout *buttons
+        = captureDialogButtons(this, tr("Open Directory"), 100, tr("Exit recording"));
+    m_duration
+        = createColorLabel(QStringLiteral("00:36"), QColor(44, 48, 61), uiFont(40, 75), this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(int(60 * s), int((40 + 30) * s), int(60 * s), int(30 * s));
-    m_headline = createColorLabel(tr("Complete screen recording"), QColor(102, 102, 102), uiFont(10, 50), this);
+    m_headline = createColorLabel(tr("Complete screen recording"), QColor(102, 102, 102),
+                                  uiFont(10, 50), this);
     m_question = createColorLabel(tr("Do you want to open the screen recording file directory?"),
                                   QColor(102, 102, 102), uiFont(10, 50), this);
     layout->addWidget(m_headline, 0, Qt::AlignCenter);
@@ -66,7 +71,7 @@ void IRecordVideoFrame::showResult(const QString &title, const QString &headline
     m_headline->setText(headline);
     m_duration->setText(duration);
     m_question->setText(question);
-    for (QLabel *label : {m_headline, m_duration, m_question})
+    for (QLabel *label : { m_headline, m_duration, m_question })
         label->adjustSize();
     adjustSize();
     exec();

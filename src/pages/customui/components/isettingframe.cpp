@@ -1,12 +1,12 @@
 #include "customui/components/isettingframe.h"
 
-#include "kit/itexticonbutton.h"
-#include "customui/components/ihotkeysetting.h"
-#include "customui/components/islider.h"
 #include "app/iapplication.h"
 #include "app/iglobals.h"
 #include "app/ilogcategories.h"
 #include "app/mainframe.h"
+#include "customui/components/ihotkeysetting.h"
+#include "customui/components/islider.h"
+#include "kit/itexticonbutton.h"
 #include "service/iconfigureservice.h"
 
 #include <QBoxLayout>
@@ -44,8 +44,8 @@ QLabel *darkLabel(const QString &text)
     return createColorLabel(text, QColor(51, 51, 51), nullptr);
 }
 
-const QStringList kPhotoFormats = {"png", "jpg", "tiff", "bmp"};   // ids 6-9
-const QStringList kVideoFormats = {"mp4", "flv", "avi", "mov"};    // ids 10-13
+const QStringList kPhotoFormats = { "png", "jpg", "tiff", "bmp" }; // ids 6-9
+const QStringList kVideoFormats = { "mp4", "flv", "avi", "mov" }; // ids 10-13
 
 } // namespace
 
@@ -99,8 +99,8 @@ void ISettingFrame::CreateUI()
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->setSpacing(0);
     leftLayout->addSpacing(int(10 * s));
-    const QStringList names = {tr("General"), tr("Format"), tr("Storage"), tr("Watermark"),
-                               tr("Hotkey")};
+    const QStringList names
+        = { tr("General"), tr("Format"), tr("Storage"), tr("Watermark"), tr("Hotkey") };
     m_stack = new QStackedWidget(this);
     for (int i = 0; i < names.size(); ++i) {
         QToolButton *button = newButton(names.at(i));
@@ -141,7 +141,10 @@ QToolButton *ISettingFrame::newButton(const QString &text)
         QStringLiteral("QToolButton{border:none;color:#666666;background-color:transparent;}"
                        "QToolButton:hover{background-color:%1}"
                        "QToolButton:checked{background-color:%2;color:#000000;}")
-            .arg(QStringLiteral("rgba(%1,%2,%3,200)").arg(tint.red()).arg(tint.green()).arg(tint.blue()),
+            .arg(QStringLiteral("rgba(%1,%2,%3,200)")
+                     .arg(tint.red())
+                     .arg(tint.green())
+                     .arg(tint.blue()),
                  tint.name()));
     return button;
 }
@@ -166,8 +169,8 @@ IIToolButton *ISettingFrame::newButton(QVariant id, const QString &text, const Q
 QWidget *ISettingFrame::CreateAboutWidget()
 {
     auto *page = new QWidget;
-    QComboBox *languages = createComboBox({}, 25, uiFont(12, QFont::Normal), 25,
-                                          uiFont(12, QFont::Normal), page);
+    QComboBox *languages
+        = createComboBox({}, 25, uiFont(12, QFont::Normal), 25, uiFont(12, QFont::Normal), page);
     languages->setObjectName(QStringLiteral("languageBox"));
     languages->setMinimumWidth(int(150 * IGSQUARERATE));
     for (const auto &language : g_software_langs) {
@@ -193,18 +196,19 @@ QWidget *ISettingFrame::CreateAboutWidget()
     auto *layout = new QVBoxLayout(page);
     layout->setSpacing(int(10 * IGSQUARERATE));
     layout->setContentsMargins(QMargins(20, 20, 20, 20) * IGSQUARERATE);
-    layout->addLayout(row({sectionLabel(tr("About"))}, false));
-    layout->addLayout(row({darkLabel(tr("Software name:")), darkLabel(g_software_name)}, true));
-    layout->addLayout(row({darkLabel(tr("Software version:")), darkLabel(g_software_version)}, true));
+    layout->addLayout(row({ sectionLabel(tr("About")) }, false));
+    layout->addLayout(row({ darkLabel(tr("Software name:")), darkLabel(g_software_name) }, true));
+    layout->addLayout(
+        row({ darkLabel(tr("Software version:")), darkLabel(g_software_version) }, true));
     layout->addSpacing(int(10 * IGSQUARERATE));
-    layout->addLayout(row({sectionLabel(tr("Language settings"))}, false));
-    layout->addLayout(row({languages}, true));
+    layout->addLayout(row({ sectionLabel(tr("Language settings")) }, false));
+    layout->addLayout(row({ languages }, true));
     layout->addSpacing(int(10 * IGSQUARERATE));
-    layout->addLayout(row({sectionLabel(tr("Scanning sound"))}, false));
-    layout->addLayout(row({button(1), button(2)}, true));
+    layout->addLayout(row({ sectionLabel(tr("Scanning sound")) }, false));
+    layout->addLayout(row({ button(1), button(2) }, true));
     layout->addSpacing(int(10 * IGSQUARERATE));
-    layout->addLayout(row({sectionLabel(tr("Image editing backup settings"))}, false));
-    layout->addLayout(row({button(3), button(4), button(5)}, true));
+    layout->addLayout(row({ sectionLabel(tr("Image editing backup settings")) }, false));
+    layout->addLayout(row({ button(3), button(4), button(5) }, true));
     layout->addStretch();
     return page;
 }
@@ -217,8 +221,8 @@ void ISettingFrame::slCurrentIndexChanged(int)
     const QString id = box->currentData().toString();
     if (id == g_software_langid)
         return;
-    if (ask(tr("Restart the software, to activate the language setting."),
-            IMsgBox::MSG_OK_CANCEL) == QMessageBox::Ok) {
+    if (ask(tr("Restart the software, to activate the language setting."), IMsgBox::MSG_OK_CANCEL)
+        == QMessageBox::Ok) {
         g_software_langid = id;
         IConfigureService::instance()->setLang(g_software_langid);
         accept();
@@ -231,8 +235,8 @@ void ISettingFrame::slCurrentIndexChanged(int)
             QCoreApplication::quit();
         return;
     }
-    const int current = box->findData(g_software_langid, Qt::UserRole,
-                                      Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int current
+        = box->findData(g_software_langid, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (current >= 0)
         box->setCurrentIndex(current);
 }
@@ -264,8 +268,10 @@ QWidget *ISettingFrame::CreateFormatWidget()
     newButton(14, tr("Low"), size);
     newButton(15, tr("Medium"), size);
     newButton(16, tr("Best"), size);
-    controlCompressButton(g_mjpg_compress == 100 ? 3 : g_mjpg_compress == 50 ? 2
-                          : g_mjpg_compress == 1 ? 1 : 0);
+    controlCompressButton(g_mjpg_compress == 100      ? 3
+                              : g_mjpg_compress == 50 ? 2
+                              : g_mjpg_compress == 1  ? 1
+                                                      : 0);
 
     m_dpiEdit = createLineEdit(QString::number(g_dpi_value), nullptr);
     m_dpiEdit->setMaxLength(3);
@@ -284,18 +290,19 @@ QWidget *ISettingFrame::CreateFormatWidget()
     auto *layout = new QVBoxLayout(page);
     layout->setSpacing(int(10 * IGSQUARERATE));
     layout->setContentsMargins(QMargins(20, 20, 20, 20) * IGSQUARERATE);
-    layout->addLayout(row({sectionLabel(QStringLiteral("DPI"))}, false));
-    layout->addLayout(row({darkLabel(tr("Value:")), m_dpiEdit}, true));
+    layout->addLayout(row({ sectionLabel(QStringLiteral("DPI")) }, false));
+    layout->addLayout(row({ darkLabel(tr("Value:")), m_dpiEdit }, true));
     layout->addSpacing(int(10 * IGSQUARERATE));
-    layout->addLayout(row({sectionLabel(tr("Image format settings"))}, false));
-    layout->addLayout(row({button(6), button(7), button(8), button(9)}, true));
+    layout->addLayout(row({ sectionLabel(tr("Image format settings")) }, false));
+    layout->addLayout(row({ button(6), button(7), button(8), button(9) }, true));
     layout->addSpacing(int(10 * IGSQUARERATE));
-    layout->addLayout(row({sectionLabel(tr("Video format settings"))}, false));
-    layout->addLayout(row({button(10), button(11), button(12), button(13)}, true));
+    layout->addLayout(row({ sectionLabel(tr("Video format settings")) }, false));
+    layout->addLayout(row({ button(10), button(11), button(12), button(13) }, true));
     layout->addSpacing(int(10 * IGSQUARERATE));
-    layout->addLayout(row({sectionLabel(tr("MJPG Compression ratio"))}, false));
-    layout->addLayout(row({button(14), button(15), button(16)}, true));
-    layout->addLayout(row({createBlackLabel(tr("Compression ratio:"), nullptr), m_qualitySlider}, true));
+    layout->addLayout(row({ sectionLabel(tr("MJPG Compression ratio")) }, false));
+    layout->addLayout(row({ button(14), button(15), button(16) }, true));
+    layout->addLayout(
+        row({ createBlackLabel(tr("Compression ratio:"), nullptr), m_qualitySlider }, true));
     layout->addStretch();
     return page;
 }
@@ -325,10 +332,16 @@ void ISettingFrame::slButtonClicked(bool checked, QVariant id)
     case 5:
         g_backup_photo = value - 3;
         break;
-    case 6: case 7: case 8: case 9:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
         g_photo_format = kPhotoFormats.at(value - 6);
         break;
-    case 10: case 11: case 12: case 13:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
         g_video_format = kVideoFormats.at(value - 10);
         break;
     case 14:
@@ -385,7 +398,7 @@ void ISettingFrame::setFrameVisible(const bool &visible)
     m_tabs.first()->setChecked(true);
     m_stack->setCurrentIndex(0);
     m_folderEdits[2]->setText(g_document_savepath);
-    QList<IIToolButton *> backups = {button(3), button(4), button(5)};
+    QList<IIToolButton *> backups = { button(3), button(4), button(5) };
     if (QButtonGroup *group = backups.first()->group()) {
         group->setExclusive(false);
         for (int i = 0; i < 3; ++i)

@@ -93,7 +93,7 @@ private:
     QList<QToolButton *> m_tabs;
     QLineEdit *m_namingEdits[4] = {};
     QLabel *m_preview = nullptr;
-    QLineEdit *m_folderEdits[3] = {};  // pictures, videos, documents
+    QLineEdit *m_folderEdits[3] = {}; // pictures, videos, documents
     IHotkeyLineedit *m_hotkeyEdit = nullptr;
     IHotkeySetting *m_hotkeySetting = nullptr;
     ICustomSlider *m_qualitySlider = nullptr;

@@ -2,12 +2,12 @@
 
 #include "customui/components/isettingframe.h"
 
+#include "app/iglobals.h"
+#include "app/mainframe.h"
 #include "customui/document/idocument.h"
 #include "kit/itexticonbutton.h"
 #include "kit/itimemsgbox.h"
-#include "app/iglobals.h"
 #include "pipeline/iimagetansformthread.h"
-#include "app/mainframe.h"
 
 #include <QBoxLayout>
 #include <QFileDialog>
@@ -23,14 +23,14 @@ struct NamingField
 {
     int maxLength;
     const char *placeholder;
-    const char *fallback;  // text given to an emptied field at close
+    const char *fallback; // text given to an emptied field at close
 };
 // Prefix, start, length, increment.
 const NamingField kNaming[4] = {
-    {5, "a-zA-Z", "img"},
-    {6, "1-99999", "1"},
-    {2, "1-6", "4"},
-    {3, "-99-99", "1"},
+    { 5, "a-zA-Z", "img" },
+    { 6, "1-99999", "1" },
+    { 2, "1-6", "4" },
+    { 3, "-99-99", "1" },
 };
 
 // start cut to its last length digits when it has more.
@@ -48,8 +48,8 @@ QWidget *ISettingFrame::CreateStorageWidget()
 {
     const double s = IGSQUARERATE;
     auto *page = new QWidget;
-    const QStringList labels = {tr("Images:"), tr("Videos:"), tr("Document:")};
-    QString *globals[3] = {&g_photo_savepath, &g_video_savepath, &g_document_savepath};
+    const QStringList labels = { tr("Images:"), tr("Videos:"), tr("Document:") };
+    QString *globals[3] = { &g_photo_savepath, &g_video_savepath, &g_document_savepath };
     QList<QHBoxLayout *> folderRows;
     QList<QLabel *> folderLabels;
     for (int i = 0; i < 3; ++i) {
@@ -57,19 +57,18 @@ QWidget *ISettingFrame::CreateStorageWidget()
         field->setReadOnly(true);
         field->setFixedHeight(int(26 * s));
         field->setStyleSheet(
-            QStringLiteral("border:1px solid gray;color:rgb(100,100,100);border-radius:%1px;").arg(3 * s));
+            QStringLiteral("border:1px solid gray;color:rgb(100,100,100);border-radius:%1px;")
+                .arg(3 * s));
         // A path longer than the field is read whole in its tool tip.
         field->setToolTip(field->text());
         connect(field, &QLineEdit::textChanged, field, &QWidget::setToolTip);
         m_folderEdits[i] = field;
-        IIToolButton *modify = CreateButton2(0, tr("Modify directory"),
-                                             QStringLiteral(":/document2/document2/setpath.svg"),
-                                             QSize(26, 26), Qt::ToolButtonIconOnly,
-                                             QColor(51, 51, 51), nullptr);
-        IIToolButton *open = CreateButton2(0, tr("Open Directory"),
-                                           QStringLiteral(":/document2/document2/openpath.svg"),
-                                           QSize(26, 26), Qt::ToolButtonIconOnly,
-                                           QColor(51, 51, 51), nullptr);
+        IIToolButton *modify = CreateButton2(
+            0, tr("Modify directory"), QStringLiteral(":/document2/document2/setpath.svg"),
+            QSize(26, 26), Qt::ToolButtonIconOnly, QColor(51, 51, 51), nullptr);
+        IIToolButton *open = CreateButton2(
+            0, tr("Open Directory"), QStringLiteral(":/document2/document2/openpath.svg"),
+            QSize(26, 26), Qt::ToolButtonIconOnly, QColor(51, 51, 51), nullptr);
         modify->setObjectName(QStringLiteral("modifyFolder%1").arg(i));
         open->setObjectName(QStringLiteral("openFolder%1").arg(i));
         QString *global = globals[i];
@@ -90,12 +89,12 @@ QWidget *ISettingFrame::CreateStorageWidget()
     }
     alignLabelColumn(folderLabels);
 
-    IIToolButton *byDate = CreateButton(17, tr("Automatically generate image folders with date"),
-                                        QStringLiteral(":/document2/document2/checkbox1.svg"),
-                                        QStringLiteral(":/document2/document2/checkbox1.svg"),
-                                        QStringLiteral(":/document2/document2/checkbox2.svg"),
-                                        QSize(100, 26), true, Qt::ToolButtonTextBesideIcon, 8, 16,
-                                        this);
+    IIToolButton *byDate
+        = CreateButton(17, tr("Automatically generate image folders with date"),
+                       QStringLiteral(":/document2/document2/checkbox1.svg"),
+                       QStringLiteral(":/document2/document2/checkbox1.svg"),
+                       QStringLiteral(":/document2/document2/checkbox2.svg"), QSize(100, 26), true,
+                       Qt::ToolButtonTextBesideIcon, 8, 16, this);
     if (auto *textIcon = qobject_cast<ITextIconButton *>(byDate)) {
         textIcon->setNormalColor(QColor(51, 51, 51));
         textIcon->setHoverColor(QColor(51, 51, 51));
@@ -104,8 +103,9 @@ QWidget *ISettingFrame::CreateStorageWidget()
     byDate->setChecked(g_create_folder_byDate);
     connect(byDate, &IIToolButton::sgButtonClick, this, &ISettingFrame::slButtonClicked);
 
-    const QString texts[4] = {g_file_name, QString::number(g_file_num),
-                              QString::number(g_file_num_length), QString::number(g_file_num_offset)};
+    const QString texts[4]
+        = { g_file_name, QString::number(g_file_num), QString::number(g_file_num_length),
+            QString::number(g_file_num_offset) };
     QValidator *validators[4] = {
         new QRegExpValidator(QRegExp(QStringLiteral("^[a-zA-Z][a-zA-Z-]*$")), this),
         new QIntValidator(1, 99999, this),
@@ -121,7 +121,8 @@ QWidget *ISettingFrame::CreateStorageWidget()
         field->setValidator(validators[i]);
         field->setPlaceholderText(QLatin1String(kNaming[i].placeholder));
         m_namingEdits[i] = field;
-        connect(field, &QLineEdit::textChanged, this, [this] { m_preview->setText(adjustTempName()); });
+        connect(field, &QLineEdit::textChanged, this,
+                [this] { m_preview->setText(adjustTempName()); });
     }
     m_preview->setText(adjustTempName());
 
@@ -177,7 +178,8 @@ QString ISettingFrame::adjustTempName()
     const int increment = m_namingEdits[3]->text().toInt();
     QStringList names;
     for (int k = 0; k < 3; ++k)
-        names << numberedName(prefix, start + k * increment, length) + QLatin1Char('.') + g_photo_format;
+        names << numberedName(prefix, start + k * increment, length) + QLatin1Char('.')
+                + g_photo_format;
     return names.join(QChar(0xFF0C)) + QStringLiteral("...");
 }
 
@@ -221,12 +223,13 @@ void ISettingFrame::modifyPhotoFolder()
 {
     MainFrame *frame = mainFrame();
     if (frame && frame->document() && frame->document()->isBatchFiles()) {
-        ITimeMsgBox::instanceTop()->showMessageBox(tr("Processing file, unable to modify image path!"),
-                                                   1000, QPoint(-1000, -1000));
+        ITimeMsgBox::instanceTop()->showMessageBox(
+            tr("Processing file, unable to modify image path!"), 1000, QPoint(-1000, -1000));
         return;
     }
     if (ask(tr("The cached data will be all cleared. Are you sure to change the storage path?"),
-            IMsgBox::MSG_YES_NO) != QMessageBox::Yes)
+            IMsgBox::MSG_YES_NO)
+        != QMessageBox::Yes)
         return;
     const QString folder = folderDialog();
     if (folder.isEmpty())

@@ -2,11 +2,11 @@
 
 #include "customui/components/isettingframe.h"
 
-#include "kit/icolordialog.h"
-#include "kit/itexticonbutton.h"
+#include "app/iglobals.h"
 #include "customui/components/islider.h"
 #include "customui/components/iswitchbutton.h"
-#include "app/iglobals.h"
+#include "kit/icolordialog.h"
+#include "kit/itexticonbutton.h"
 #include "service/iconfigureservice.h"
 
 #include <QBoxLayout>
@@ -65,10 +65,11 @@ QWidget *ISettingFrame::CreateWatermarkWidget()
         m_watermarkPanel->setEnabled(on);
     });
 
-    IIToolButton *time = CreateButton(19, tr("Time"), QStringLiteral(":/document2/document2/checkbox1.svg"),
-                                      QStringLiteral(":/document2/document2/checkbox1.svg"),
-                                      QStringLiteral(":/document2/document2/checkbox2.svg"),
-                                      QSize(100, 26), true, Qt::ToolButtonTextBesideIcon, 8, 16, this);
+    IIToolButton *time
+        = CreateButton(19, tr("Time"), QStringLiteral(":/document2/document2/checkbox1.svg"),
+                       QStringLiteral(":/document2/document2/checkbox1.svg"),
+                       QStringLiteral(":/document2/document2/checkbox2.svg"), QSize(100, 26), true,
+                       Qt::ToolButtonTextBesideIcon, 8, 16, this);
     if (auto *textIcon = qobject_cast<ITextIconButton *>(time)) {
         textIcon->setNormalColor(QColor(51, 51, 51));
         textIcon->setHoverColor(QColor(51, 51, 51));
@@ -83,7 +84,8 @@ QWidget *ISettingFrame::CreateWatermarkWidget()
     content->setPlaceholderText(tr("Please enter the text with watermark"));
     content->setFixedHeight(int(26 * s));
     content->setStyleSheet(
-        QStringLiteral("border:1px solid gray;color:rgb(100,100,100);border-radius:%1px;").arg(2 * s));
+        QStringLiteral("border:1px solid gray;color:rgb(100,100,100);border-radius:%1px;")
+            .arg(2 * s));
 
     const QFont font = uiFont(12, QFont::Normal);
     QComboBox *sizes = createComboBox(pointSizes(), 25, font, 25, font, nullptr);
@@ -97,9 +99,9 @@ QWidget *ISettingFrame::CreateWatermarkWidget()
     const int familyIndex = families->findText(g_watermark_font_name);
     if (familyIndex >= 0)
         families->setCurrentIndex(familyIndex);
-    QComboBox *positions = createComboBox({tr("Centered"), tr("Bottom left"), tr("Bottom right"),
-                                           tr("Top left"), tr("Top right")},
-                                          25, font, 25, font, nullptr);
+    QComboBox *positions = createComboBox(
+        { tr("Centered"), tr("Bottom left"), tr("Bottom right"), tr("Top left"), tr("Top right") },
+        25, font, 25, font, nullptr);
     positions->setObjectName(QStringLiteral("watermarkPosition"));
     positions->setMinimumWidth(int(100 * s));
     positions->setCurrentIndex(g_watermark_content_pos);
@@ -185,7 +187,8 @@ void ISettingFrame::pickWatermarkColor()
 
 // ---- WatermarkPreview ---------------------------------------------------------------------
 
-WatermarkPreview::WatermarkPreview(QWidget *parent) : QWidget(parent)
+WatermarkPreview::WatermarkPreview(QWidget *parent)
+    : QWidget(parent)
 {
     resize(int(200 * IGSQUARERATE), int(150 * IGSQUARERATE));
 }

@@ -9,12 +9,14 @@
 
 // ---- ISlider ------------------------------------------------------------------------------
 
-ISlider::ISlider(Qt::Orientation orientation, QWidget *parent) : ISlider(1, orientation, parent)
+ISlider::ISlider(Qt::Orientation orientation, QWidget *parent)
+    : ISlider(1, orientation, parent)
 {
 }
 
 ISlider::ISlider(int sizeFactor, Qt::Orientation orientation, QWidget *parent)
-    : QSlider(orientation, parent), m_sizeFactor(sizeFactor)
+    : QSlider(orientation, parent)
+    , m_sizeFactor(sizeFactor)
 {
     setCustomStyle(accentColor(), QColor(0xdd, 0xdd, 0xdd), false);
 }
@@ -27,8 +29,8 @@ void ISlider::setCustomStyle(const QColor &color, const QColor &color2, const bo
 void ISlider::setCustomStyle(int groove, int handle, int margin, const QColor &color,
                              const QColor &color2, const bool &flag)
 {
-    setStyleSheet(styleSheetFor(IGSQUARERATE * m_sizeFactor, groove, handle, margin, color,
-                                color2, flag));
+    setStyleSheet(
+        styleSheetFor(IGSQUARERATE * m_sizeFactor, groove, handle, margin, color, color2, flag));
 }
 
 QString ISlider::styleSheetFor(double factor, int groove, int handle, int margin,
@@ -44,21 +46,24 @@ QString ISlider::styleSheetFor(double factor, int groove, int handle, int margin
         "QSlider::sub-page:Vertical {    background: %3;    border: none;    border-radius: "
         "%2px;}QSlider::add-page:Vertical {    background: %1;    border: none;    "
         "border-radius: %2px;}");
-    const QString pages = flag ? horizontal.arg(color2.name()).arg(g / 2).arg(color.name())
-                               : (horizontal + vertical).arg(color.name()).arg(g / 2).arg(color2.name());
-    const QString grooves = QStringLiteral(
-        "QSlider::groove:horizontal {    border: none;    height: %1px;    margin: 0 %2px;}"
-        "QSlider::groove:vertical {    border: none;    width: %1px;    margin: %2px 0;}")
-                                .arg(g)
-                                .arg(int(margin * factor));
-    const QString handles = QStringLiteral(
-        "QSlider::handle {    border: none;    width: %1px;    height: %1px;    margin: %2px;    "
-        "background: %3;    border-radius: %4px;}")
+    const QString pages = flag
+        ? horizontal.arg(color2.name()).arg(g / 2).arg(color.name())
+        : (horizontal + vertical).arg(color.name()).arg(g / 2).arg(color2.name());
+    const QString grooves
+        = QStringLiteral(
+              "QSlider::groove:horizontal {    border: none;    height: %1px;    margin: 0 %2px;}"
+              "QSlider::groove:vertical {    border: none;    width: %1px;    margin: %2px 0;}")
+              .arg(g)
+              .arg(int(margin * factor));
+    const QString handles = QStringLiteral("QSlider::handle {    border: none;    width: %1px;    "
+                                           "height: %1px;    margin: %2px;    "
+                                           "background: %3;    border-radius: %4px;}")
                                 .arg(h)
                                 .arg((h - g) / -2)
                                 .arg(color.name())
                                 .arg(h / 2 - 1);
-    return QStringLiteral("QSlider { background: transparent; }%1%2%3").arg(pages, grooves, handles);
+    return QStringLiteral("QSlider { background: transparent; }%1%2%3")
+        .arg(pages, grooves, handles);
 }
 
 // ---- ICustomSlider ------------------------------------------------------------------------
@@ -68,10 +73,12 @@ ICustomSlider::ICustomSlider(Qt::Orientation orientation, int sizeFactor, QWidge
 {
 }
 
-ICustomSlider::ICustomSlider(const bool &hasCheckBox, Qt::Orientation orientation,
-                             int sizeFactor, QWidget *parent)
-    : QWidget(parent), m_hasCheckBox(hasCheckBox), m_orientation(orientation),
-      m_sizeFactor(sizeFactor)
+ICustomSlider::ICustomSlider(const bool &hasCheckBox, Qt::Orientation orientation, int sizeFactor,
+                             QWidget *parent)
+    : QWidget(parent)
+    , m_hasCheckBox(hasCheckBox)
+    , m_orientation(orientation)
+    , m_sizeFactor(sizeFactor)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     CreateUI();
@@ -86,7 +93,8 @@ void ICustomSlider::CreateUI()
     m_box = new QLineEdit(this);
     m_box->setFont(uiFont(12, QFont::Normal));
     m_box->setStyleSheet(
-        QStringLiteral("border:1px solid gray;color:rgb(100,100,100);border-radius:%1px;").arg(2 * s));
+        QStringLiteral("border:1px solid gray;color:rgb(100,100,100);border-radius:%1px;")
+            .arg(2 * s));
     m_box->setAlignment(Qt::AlignCenter);
     m_checkBox = new QCheckBox(this);
     m_checkBox->setStyleSheet(QStringLiteral("color:white;background-color:transparent;"));
@@ -132,9 +140,18 @@ void ICustomSlider::resetValidator()
     m_box->setFixedWidth(qMax(int(30 * IGSQUARERATE * m_sizeFactor), text + 2 * 1 + 2 * 2 + 1));
 }
 
-int ICustomSlider::minimum() { return m_slider->minimum(); }
-int ICustomSlider::maximum() { return m_slider->maximum(); }
-int ICustomSlider::value() { return m_slider->value(); }
+int ICustomSlider::minimum()
+{
+    return m_slider->minimum();
+}
+int ICustomSlider::maximum()
+{
+    return m_slider->maximum();
+}
+int ICustomSlider::value()
+{
+    return m_slider->value();
+}
 
 void ICustomSlider::setMinimum(const int &minimum)
 {
@@ -186,7 +203,10 @@ void ICustomSlider::setChecked(const bool &checked)
         m_checkBox->setChecked(checked);
 }
 
-void ICustomSlider::setSingleStep(const int &step) { m_slider->setSingleStep(step); }
+void ICustomSlider::setSingleStep(const int &step)
+{
+    m_slider->setSingleStep(step);
+}
 
 void ICustomSlider::setCustomStyle(const QColor &color, const QColor &color2, const bool &flag)
 {

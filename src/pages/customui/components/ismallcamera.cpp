@@ -1,11 +1,11 @@
 #include "customui/components/ismallcamera.h"
 
+#include "app/iglobals.h"
+#include "app/ilogcategories.h"
 #include "board/iboard.h"
 #include "camera/avfoundation/imacsmallcamerathread.h"
 #include "camera/icamera.h"
 #include "kit/itexticonbutton.h"
-#include "app/iglobals.h"
-#include "app/ilogcategories.h"
 
 #include <QComboBox>
 #include <QDebug>
@@ -41,13 +41,15 @@ QComboBox *darkComboBox(const QStringList &items, const QFont &font, int height,
             "QComboBox::drop-down {   subcontrol-origin: padding;   subcontrol-position: top right;"
             "   width: %6px;   background: rgb(75,79,82);   border-top-right-radius: %2px;"
             "   border-bottom-right-radius: %2px;} "
-            "QComboBox::down-arrow {   width: %7px;   height: %7px;   image: url(:/utils/utils/drop1.svg);} "
+            "QComboBox::down-arrow {   width: %7px;   height: %7px;   image: "
+            "url(:/utils/utils/drop1.svg);} "
             "QScrollBar:vertical {   border: none;   background: transparent;   width: %8px;} "
             "QScrollBar::handle:vertical {   background: rgba(0,0,0,50%);   border-radius: %9px;"
             "   min-height: 20px;} "
             "QScrollBar::handle:vertical:hover {   background: rgba(0,0,0,80%);} "
             "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical {   height: 0px;} "
-            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical {   background: transparent;}")
+            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical {   background: "
+            "transparent;}")
             .arg(s)
             .arg(3 * s)
             .arg(2 * s)
@@ -68,17 +70,18 @@ QString idsOf(const ICameraInfo &camera)
 } // namespace
 
 ISmallCamera::ISmallCamera(IApplication *app, IBoard *board, QWidget *parent)
-    : IBaseFrame(parent), m_board(board)
+    : IBaseFrame(parent)
+    , m_board(board)
 {
     m_app = app;
     setFixedSize(scaledPx(280), scaledPx(210));
     m_picture = new QLabel(this);
     m_picture->setScaledContents(true);
-    IIToolButton *merge = CreateButton(MergePhotos, tr("Merge photos"),
-                                       QStringLiteral(":/doccamera/doccamera/checkbox1.svg"),
-                                       QStringLiteral(":/doccamera/doccamera/checkbox2.svg"),
-                                       QStringLiteral(":/doccamera/doccamera/checkbox3.svg"),
-                                       QSize(1, 24), true, Qt::ToolButtonTextBesideIcon, 8, 16, this);
+    IIToolButton *merge = CreateButton(
+        MergePhotos, tr("Merge photos"), QStringLiteral(":/doccamera/doccamera/checkbox1.svg"),
+        QStringLiteral(":/doccamera/doccamera/checkbox2.svg"),
+        QStringLiteral(":/doccamera/doccamera/checkbox3.svg"), QSize(1, 24), true,
+        Qt::ToolButtonTextBesideIcon, 8, 16, this);
     if (auto *textIcon = qobject_cast<ITextIconButton *>(merge)) {
         textIcon->setNormalColor(QColor(0xdd, 0xdd, 0xdd));
         textIcon->setHoverColor(Qt::white);
@@ -87,20 +90,19 @@ ISmallCamera::ISmallCamera(IApplication *app, IBoard *board, QWidget *parent)
     // A dark backing keeps the label legible over any picture.
     const int pad = scaledPx(8);
     merge->setObjectName(QStringLiteral("mergePhotos"));
-    merge->setStyleSheet(QStringLiteral("QToolButton {   border: none;} #mergePhotos {"
-                                        "   background-color: rgba(0,0,0,160);   border-radius: %1px;}")
-                             .arg(merge->height() / 2));
+    merge->setStyleSheet(
+        QStringLiteral("QToolButton {   border: none;} #mergePhotos {"
+                       "   background-color: rgba(0,0,0,160);   border-radius: %1px;}")
+            .arg(merge->height() / 2));
     if (merge->layout())
         merge->layout()->setContentsMargins(pad, 0, pad, 0);
     merge->setFixedWidth(merge->width() + 2 * pad);
-    IIToolButton *change = CreateButton2(SwitchCamera, tr("Switch camera"),
-                                         QStringLiteral(":/doccamera/doccamera/switchcamera.svg"),
-                                         QSize(30, 30), Qt::ToolButtonIconOnly,
-                                         QColor(0x33, 0x33, 0x33), this);
-    IIToolButton *close = CreateButton2(CloseWindow, tr("Close"),
-                                        QStringLiteral(":/doccamera/doccamera/close.svg"),
-                                        QSize(30, 30), Qt::ToolButtonIconOnly,
-                                        QColor(0x33, 0x33, 0x33), this);
+    IIToolButton *change = CreateButton2(
+        SwitchCamera, tr("Switch camera"), QStringLiteral(":/doccamera/doccamera/switchcamera.svg"),
+        QSize(30, 30), Qt::ToolButtonIconOnly, QColor(0x33, 0x33, 0x33), this);
+    IIToolButton *close
+        = CreateButton2(CloseWindow, tr("Close"), QStringLiteral(":/doccamera/doccamera/close.svg"),
+                        QSize(30, 30), Qt::ToolButtonIconOnly, QColor(0x33, 0x33, 0x33), this);
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(scaledPx(10), scaledPx(10), scaledPx(10), 0);
     buttons->addWidget(merge, 0, Qt::AlignTop);
@@ -113,7 +115,7 @@ ISmallCamera::ISmallCamera(IApplication *app, IBoard *board, QWidget *parent)
     grid->addLayout(buttons, 0, 0, Qt::AlignTop);
 
     const QFont font = uiFont(8, QFont::Normal);
-    m_combo = darkComboBox({QStringLiteral("Temp")}, font, 25, 25, this);
+    m_combo = darkComboBox({ QStringLiteral("Temp") }, font, 25, 25, this);
     m_combo->setFixedSize(scaledPx(160), scaledPx(28));
     m_combo->move(width() - m_combo->width(), scaledPx(40));
     m_combo->hide();
@@ -226,9 +228,9 @@ bool ISmallCamera::isActive()
 
 void ISmallCamera::slResult(int code)
 {
-    static const char *const texts[] = {"--->打开副摄像头--->成功", "--->打开副摄像头--->失败",
-                                        "--->打开副摄像头--->参数错误",
-                                        "--->打开副摄像头--->开启预览失败"};
+    static const char *const texts[]
+        = { "--->打开副摄像头--->成功", "--->打开副摄像头--->失败", "--->打开副摄像头--->参数错误",
+            "--->打开副摄像头--->开启预览失败" };
     if (code >= 0 && code <= 3)
         qCDebug(lcFrame) << texts[code];
 }

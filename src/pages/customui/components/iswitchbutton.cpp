@@ -7,8 +7,12 @@
 #include <QTimer>
 
 ISwitchButton::ISwitchButton(QWidget *parent)
-    : QWidget(parent), m_space(int(2 * IGSQUARERATE)), m_radius(int(5 * IGSQUARERATE)),
-      m_textOn(tr("On")), m_textOff(tr("Off")), m_timer(new QTimer(this))
+    : QWidget(parent)
+    , m_space(int(2 * IGSQUARERATE))
+    , m_radius(int(5 * IGSQUARERATE))
+    , m_textOn(tr("On"))
+    , m_textOff(tr("Off"))
+    , m_timer(new QTimer(this))
 {
     setFixedSize(int(65 * IGSQUARERATE), int(24 * IGSQUARERATE));
     m_timer->setInterval(30);
@@ -110,13 +114,13 @@ void ISwitchButton::drawSlider(QPainter *painter)
 }
 
 // The setters repaint only for a new value.
-#define SWITCH_SETTER(name, type, member)                                                   \
-    void ISwitchButton::name(type value)                                                    \
-    {                                                                                        \
-        if (member == value)                                                                 \
-            return;                                                                          \
-        member = value;                                                                      \
-        update();                                                                            \
+#define SWITCH_SETTER(name, type, member)                                                          \
+    void ISwitchButton::name(type value)                                                           \
+    {                                                                                              \
+        if (member == value)                                                                       \
+            return;                                                                                \
+        member = value;                                                                            \
+        update();                                                                                  \
     }
 SWITCH_SETTER(setSpace, int, m_space)
 SWITCH_SETTER(setRadius, int, m_radius)
@@ -135,7 +139,10 @@ SWITCH_SETTER(setTextOff, QString, m_textOff)
 
 // ---- IComboxDelegate ----------------------------------------------------------------------
 
-IComboxDelegate::IComboxDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+IComboxDelegate::IComboxDelegate(QObject *parent)
+    : QStyledItemDelegate(parent)
+{
+}
 
 void IComboxDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                             const QModelIndex &index) const

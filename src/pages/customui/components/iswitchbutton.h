@@ -71,17 +71,17 @@ private:
     bool m_showText = false;
     bool m_showCircle = false;
     bool m_animation = true;
-    QColor m_bgColorOn{255, 255, 255};
-    QColor m_bgColorOff{255, 255, 255};
-    QColor m_sliderColorOn{51, 51, 51};
-    QColor m_sliderColorOff{100, 100, 100};
-    QColor m_textColor{51, 51, 51};
+    QColor m_bgColorOn { 255, 255, 255 };
+    QColor m_bgColorOff { 255, 255, 255 };
+    QColor m_sliderColorOn { 51, 51, 51 };
+    QColor m_sliderColorOff { 100, 100, 100 };
+    QColor m_textColor { 51, 51, 51 };
     QString m_textOn;
     QString m_textOff;
     int m_step = 0;
     int m_startX = 0;
     int m_endX = 0;
-    QTimer *m_timer;  // 30 ms knob ticks
+    QTimer *m_timer; // 30 ms knob ticks
 };
 
 // Item delegate of the shared widgets: passes every call on to QStyledItemDelegate. Nothing

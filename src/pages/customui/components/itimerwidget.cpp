@@ -1,15 +1,15 @@
 #include "customui/components/itimerwidget.h"
 
-#include "board/iboard.h"
-#include "camera/icamera.h"
-#include "customui/doccamera/idoccamera.h"
-#include "kit/itimemsgbox.h"
-#include "customui/scanner/iscanner.h"
-#include "customui/visualizer/ivisualizer.h"
-#include "ffmpeg/iffmpegapi.h"
 #include "app/iapplication.h"
 #include "app/iglobals.h"
 #include "app/mainframe.h"
+#include "board/iboard.h"
+#include "camera/icamera.h"
+#include "customui/doccamera/idoccamera.h"
+#include "customui/scanner/iscanner.h"
+#include "customui/visualizer/ivisualizer.h"
+#include "ffmpeg/iffmpegapi.h"
+#include "kit/itimemsgbox.h"
 #include "service/iconfigureservice.h"
 
 #include <QLabel>
@@ -26,18 +26,22 @@ namespace {
 class AppDriver : public ITimerWidget::Driver
 {
 public:
-    explicit AppDriver(IApplication *app) : app(app) {}
+    explicit AppDriver(IApplication *app)
+        : app(app)
+    {
+    }
 
     bool startRecordVideo(const QRect &area) override
     {
-        return IFFmpegApi::instance()->startRecordVideo(IConfigureService::instance()->videoPath(), area);
+        return IFFmpegApi::instance()->startRecordVideo(IConfigureService::instance()->videoPath(),
+                                                        area);
     }
     void stopRecordVideo() override { IFFmpegApi::instance()->stopRecordVideo(); }
     void pauseRecordVideo(bool pause) override { IFFmpegApi::instance()->pauseRecordVideo(pause); }
     void startTimelapseVideo(const QSize &size, int fps) override
     {
-        IFFmpegApi::instance()->startPictureSynthesisVideo(IConfigureService::instance()->videoPath(),
-                                                           size, fps);
+        IFFmpegApi::instance()->startPictureSynthesisVideo(
+            IConfigureService::instance()->videoPath(), size, fps);
     }
     void stopTimelapseVideo(int &seconds) override
     {
@@ -59,8 +63,8 @@ public:
     {
         QSize size = g_camera_info.resolution.size;
         const int rotation = app && app->visualizer() && app->visualizer()->board
-                                 ? app->visualizer()->board->rotateValue()
-                                 : 0;
+            ? app->visualizer()->board->rotateValue()
+            : 0;
         if (rotation == 90 || rotation == 270)
             size.transpose();
         return size;
@@ -85,7 +89,8 @@ std::unique_ptr<ITimerWidget::Driver> ITimerWidget::defaultDriver(IApplication *
 }
 
 ITimerWidget::ITimerWidget(IApplication *app, QWidget *parent)
-    : IBaseFrame(parent), m_driver(defaultDriver(app))
+    : IBaseFrame(parent)
+    , m_driver(defaultDriver(app))
 {
     m_app = app;
     const int d = int(std::lround((isSimplifiedChinese() ? 120 : 140) * IGSQUARERATE));
@@ -110,8 +115,10 @@ ITimerWidget::ITimerWidget(IApplication *app, QWidget *parent)
     setBackgroundColor2(QColor(0, 5, 22, 178));
 
     IFFmpegApi *recorder = IFFmpegApi::instance();
-    connect(recorder, &IFFmpegApi::sgRecordVideo, this, &ITimerWidget::slRecordVideo, Qt::DirectConnection);
-    connect(recorder, &IFFmpegApi::recordMessage, this, &ITimerWidget::slRecordMessage, Qt::DirectConnection);
+    connect(recorder, &IFFmpegApi::sgRecordVideo, this, &ITimerWidget::slRecordVideo,
+            Qt::DirectConnection);
+    connect(recorder, &IFFmpegApi::recordMessage, this, &ITimerWidget::slRecordMessage,
+            Qt::DirectConnection);
 }
 
 ITimerWidget::~ITimerWidget() = default;
@@ -159,7 +166,8 @@ bool ITimerWidget::startRecordVideo()
 {
     if (!m_driver->startRecordVideo(m_driver->recordArea())) {
         ITimeMsgBox::instance()->showMessageBox(
-            tr("Screen recording failed to initialize, please check..."), 1000, QPoint(-1000, -1000));
+            tr("Screen recording failed to initialize, please check..."), 1000,
+            QPoint(-1000, -1000));
         return false;
     }
     // The shot count and the paused flag stay as they are.
@@ -171,7 +179,8 @@ bool ITimerWidget::startTimelapse(int interval)
 {
     m_shots = 0;
     m_paused = false;
-    startMode(Timelapse, 999, interval, QStringLiteral("Frame(0)"), 14, tr("Timelapse..."), interval);
+    startMode(Timelapse, 999, interval, QStringLiteral("Frame(0)"), 14, tr("Timelapse..."),
+              interval);
     m_driver->startTimelapseVideo(m_driver->timelapseSize(), kTimelapseFps);
     return true;
 }
@@ -215,8 +224,9 @@ void ITimerWidget::takephotoFinished(const bool &ok)
         return;
     if (ok) {
         ++m_shots;
-        m_value->setText((m_type == Timelapse ? QStringLiteral("Frame(%1)") : QStringLiteral("Thumbnail(%1)"))
-                             .arg(m_shots));
+        m_value->setText(
+            (m_type == Timelapse ? QStringLiteral("Frame(%1)") : QStringLiteral("Thumbnail(%1)"))
+                .arg(m_shots));
     }
     if (m_type == AutoScanner) {
         // Paused, the page trigger stays off until resume() re-arms it.
@@ -312,5 +322,6 @@ void ITimerWidget::slRecordVideo(const QString &path)
 void ITimerWidget::slRecordMessage(int code)
 {
     Q_UNUSED(code);
-    ITimeMsgBox::instance()->showMessageBox(tr("Screen recording is abnormal..."), 1000, QPoint(-1000, -1000));
+    ITimeMsgBox::instance()->showMessageBox(tr("Screen recording is abnormal..."), 1000,
+                                            QPoint(-1000, -1000));
 }

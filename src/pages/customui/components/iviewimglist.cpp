@@ -1,17 +1,17 @@
 #include "customui/components/iviewimglist.h"
 
-#include "customui/document/idocument.h"
-#include "customui/document/ipdfframe.h"
-#include "kit/iitoolbutton.h"
-#include "kit/itimemsgbox.h"
+#include "app/iapplication.h"
+#include "app/iglobals.h"
+#include "app/mainframe.h"
 #include "customui/components/idoccameralist.h"
 #include "customui/components/ilistslog.h"
 #include "customui/components/itimerwidget.h"
+#include "customui/document/idocument.h"
+#include "customui/document/ipdfframe.h"
 #include "ffmpeg/iffmpegapi.h"
-#include "app/iapplication.h"
-#include "app/iglobals.h"
+#include "kit/iitoolbutton.h"
+#include "kit/itimemsgbox.h"
 #include "pipeline/iimagetansformthread.h"
-#include "app/mainframe.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -35,7 +35,8 @@ void toast(const QString &text)
 
 // ---- counter button ---------------------------------------------------------------------------
 
-IPopupButton::IPopupButton(QWidget *parent) : QToolButton(parent)
+IPopupButton::IPopupButton(QWidget *parent)
+    : QToolButton(parent)
 {
     setCheckable(true);
     const int width = int(std::lround((isSimplifiedChinese() ? 120 : 140) * IGSQUARERATE));
@@ -48,7 +49,8 @@ IPopupButton::IPopupButton(QWidget *parent) : QToolButton(parent)
     auto *layout = new QHBoxLayout(this);
     layout->setSpacing(0);
     layout->setContentsMargins(15, 0, 15, 0);
-    layout->addWidget(createColorLabel(tr("Thumbnail"), Qt::white, uiFont(10, 50), this), 0, Qt::AlignCenter);
+    layout->addWidget(createColorLabel(tr("Thumbnail"), Qt::white, uiFont(10, 50), this), 0,
+                      Qt::AlignCenter);
     layout->addWidget(countLabel, 0, Qt::AlignCenter);
     layout->addStretch();
     layout->addWidget(arrowLabel, 0, Qt::AlignCenter);
@@ -67,9 +69,11 @@ void IPopupButton::setCount(const int &n)
     countLabel->adjustSize();
 }
 
-// ---- strip ----------------------------------------------------------------------------------------
+// ---- strip
+// ----------------------------------------------------------------------------------------
 
-IViewImglist::IViewImglist(IApplication *app, QWidget *parent) : IBaseFrame(parent)
+IViewImglist::IViewImglist(IApplication *app, QWidget *parent)
+    : IBaseFrame(parent)
 {
     m_app = app;
     m_list = new IDoccameraList(this);
@@ -86,8 +90,9 @@ IViewImglist::IViewImglist(IApplication *app, QWidget *parent) : IBaseFrame(pare
             .arg(m_actionBar->height() / 2));
     auto *bar = new QHBoxLayout(m_actionBar);
     bar->setContentsMargins(12, 0, 12, 0);
-    const QStringList tips = {tr("Pdf composite"), tr("Picture printing"), tr("Edit mode")};
-    const QStringList icons = {QStringLiteral("pdf"), QStringLiteral("print"), QStringLiteral("other")};
+    const QStringList tips = { tr("Pdf composite"), tr("Picture printing"), tr("Edit mode") };
+    const QStringList icons
+        = { QStringLiteral("pdf"), QStringLiteral("print"), QStringLiteral("other") };
     for (int id = 0; id < 3; ++id) {
         const QString base = QStringLiteral(":/doccamera/doccamera/") + icons[id];
         bar->addWidget(CreateButton(id, tips[id], base + "1.svg", base + "2.svg", base + "2.svg",
@@ -176,7 +181,8 @@ void IViewImglist::slButtonClick(bool checked, QVariant id)
 bool IViewImglist::insertItemx(QImage image)
 {
     CaptureSettings settings = CaptureSettings::fromGlobals();
-    const QString target = IImageTansformThread::savePath(settings, g_photo_format, QString(), false);
+    const QString target
+        = IImageTansformThread::savePath(settings, g_photo_format, QString(), false);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -185,8 +191,9 @@ bool IViewImglist::insertItemx(QImage image)
     if (!writer.write(image)) {
         written.reason = writer.errorString();
     } else {
-        const auto mode = settings.replaceTargets.isEmpty() ? IImageTansformThread::WriteMode::NoReplace
-                                                            : IImageTansformThread::WriteMode::Replace;
+        const auto mode = settings.replaceTargets.isEmpty()
+            ? IImageTansformThread::WriteMode::NoReplace
+            : IImageTansformThread::WriteMode::Replace;
         written = IImageTansformThread::writeBytes(bytes, target, mode);
     }
     if (!written.ok) {
@@ -199,8 +206,8 @@ bool IViewImglist::insertItemx(QImage image)
     const QSize box(150, 150);
     if (qApp->devicePixelRatio() > 1.0)
         image = loadLocalImage(written.path, box);
-    m_list->insertItemx(image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation), written.path,
-                        QImage(), QString());
+    m_list->insertItemx(image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation),
+                        written.path, QImage(), QString());
     return true;
 }
 
@@ -235,12 +242,14 @@ int IViewImglist::count() const
     return m_list->count();
 }
 
-void IViewImglist::getAllThumbnail(QStringList &paths, QList<QImage> &thumbs, const bool &imagesOnly) const
+void IViewImglist::getAllThumbnail(QStringList &paths, QList<QImage> &thumbs,
+                                   const bool &imagesOnly) const
 {
     m_list->getAllThumbnail(paths, thumbs, imagesOnly);
 }
 
-void IViewImglist::getLastThumbnail(QStringList &paths, QList<QImage> &thumbs, const bool &imagesOnly) const
+void IViewImglist::getLastThumbnail(QStringList &paths, QList<QImage> &thumbs,
+                                    const bool &imagesOnly) const
 {
     m_list->getLastThumbnail(paths, thumbs, imagesOnly);
 }

@@ -12,9 +12,12 @@
 inline double viewZoom(const QTransform &t)
 {
     switch (t.type()) {
-    case QTransform::TxScale: return std::abs(t.m11());
-    case QTransform::TxRotate: return std::abs(t.m12());
-    default: return 1.0;
+    case QTransform::TxScale:
+        return std::abs(t.m11());
+    case QTransform::TxRotate:
+        return std::abs(t.m12());
+    default:
+        return 1.0;
     }
 }
 

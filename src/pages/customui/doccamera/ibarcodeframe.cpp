@@ -1,16 +1,16 @@
 #include "customui/doccamera/ibarcodeframe.h"
 
-#include "kit/iitoolbutton.h"
 #include "app/iglobals.h"
+#include "kit/iitoolbutton.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -51,7 +51,8 @@ void IBarcodeFrame::CreateUI()
     m_textView->setFont(resultLabel->font());
     m_textView->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_textView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_textView->setStyleSheet(QStringLiteral("QTextEdit{background:transparent;color:rgb(44,48,61);}"));
+    m_textView->setStyleSheet(
+        QStringLiteral("QTextEdit{background:transparent;color:rgb(44,48,61);}"));
     m_textView->viewport()->setAutoFillBackground(false);
     m_textView->verticalScrollBar()->setStyleSheet(scrollBarStyle());
     m_textView->document()->setDocumentMargin(4 * s);

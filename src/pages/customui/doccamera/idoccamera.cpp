@@ -1,17 +1,17 @@
 #include "customui/doccamera/idoccamera.h"
 
-#include "board/iboard.h"
-#include "camera/icamera.h"
-#include "customui/capturepage.h"
-#include "customui/doccamera/idoccameraleftbar.h"
-#include "kit/iitoolbutton.h"
-#include "kit/itexticonbutton.h"
-#include "customui/components/icamerasettingframe.h"
-#include "customui/components/iedittitle.h"
-#include "customui/components/iviewimglist.h"
 #include "app/iapplication.h"
 #include "app/iglobals.h"
 #include "app/mainframe.h"
+#include "board/iboard.h"
+#include "camera/icamera.h"
+#include "customui/capturepage.h"
+#include "customui/components/icamerasettingframe.h"
+#include "customui/components/iedittitle.h"
+#include "customui/components/iviewimglist.h"
+#include "customui/doccamera/idoccameraleftbar.h"
+#include "kit/iitoolbutton.h"
+#include "kit/itexticonbutton.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -38,7 +38,7 @@ IDoccamera::IDoccamera(IBaseFrame::ITOKEN token, IApplication *app, QWidget *par
     setBackgroundColor(QColor(28, 26, 28));
 
     CapturePage::connectCamera(this, board, m_token, m_retry);
-    m_camera = new CapturePage::CameraState(this, {5, 4, 7, 6});
+    m_camera = new CapturePage::CameraState(this, { 5, 4, 7, 6 });
 }
 
 IDoccamera::~IDoccamera()
@@ -64,13 +64,13 @@ void IDoccamera::CreateUI()
         QString text;
         QString name;
     };
-    const ModeButton modes[] = {{1, tr("Document"), QStringLiteral("doc")},
-                                {2, tr("Certificate"), QStringLiteral("idcard")}};
+    const ModeButton modes[] = { { 1, tr("Document"), QStringLiteral("doc") },
+                                 { 2, tr("Certificate"), QStringLiteral("idcard") } };
     for (const ModeButton &m : modes) {
         IIToolButton *b = CreateButton(m.id, m.text, icon(m.name + "1.svg"), icon(m.name + "2.svg"),
                                        icon(m.name + (chinese ? "3.svg" : "2.svg")),
-                                       QSize(chinese ? 120 : 140, 38), true, Qt::ToolButtonTextBesideIcon,
-                                       10, 16, this);
+                                       QSize(chinese ? 120 : 140, 38), true,
+                                       Qt::ToolButtonTextBesideIcon, 10, 16, this);
         if (auto *t = qobject_cast<ITextIconButton *>(b)) {
             t->setNormalColor(QColor(204, 204, 204));
             t->setHoverColor(Qt::white);
@@ -93,22 +93,23 @@ void IDoccamera::CreateUI()
         bool checkable;
     };
     const ImageButton images[] = {
-        {4, tr("Take Pictures"), "camera1.svg", "camera2.svg", "camera3.svg", 80, false},
-        {5, tr("See more features"), "popup1.svg", "popup2.svg", "popup3.svg", 0, true},
-        {6, tr("Continuous shooting"), "continuouscamera1.svg", "continuouscamera2.svg",
-         "continuouscamera3.svg", 50, false},
-        {7, tr("Screen Recording"), "recordvideo1.svg", "recordvideo2.svg", "recordvideo3.svg", 50, false},
-        {8, tr("Pause"), "pause1.svg", "pause2.svg", "pause2.svg", 50, false},
-        {9, tr("Resume"), "resume1.svg", "resume2.svg", "resume2.svg", 50, false},
-        {10, tr("Stop"), "stop1.svg", "stop2.svg", "stop3.svg", 80, false},
+        { 4, tr("Take Pictures"), "camera1.svg", "camera2.svg", "camera3.svg", 80, false },
+        { 5, tr("See more features"), "popup1.svg", "popup2.svg", "popup3.svg", 0, true },
+        { 6, tr("Continuous shooting"), "continuouscamera1.svg", "continuouscamera2.svg",
+          "continuouscamera3.svg", 50, false },
+        { 7, tr("Screen Recording"), "recordvideo1.svg", "recordvideo2.svg", "recordvideo3.svg", 50,
+          false },
+        { 8, tr("Pause"), "pause1.svg", "pause2.svg", "pause2.svg", 50, false },
+        { 9, tr("Resume"), "resume1.svg", "resume2.svg", "resume2.svg", 50, false },
+        { 10, tr("Stop"), "stop1.svg", "stop2.svg", "stop3.svg", 80, false },
     };
     for (const ImageButton &i : images) {
         const QSize size = i.side ? QSize(i.side, i.side) : QSize(50, 18);
-        CreateButton(i.id, i.tip, icon(i.normal), icon(i.hover), icon(i.pressed), size, i.checkable, true,
-                     this);
+        CreateButton(i.id, i.tip, icon(i.normal), icon(i.hover), icon(i.pressed), size, i.checkable,
+                     true, this);
     }
     button(4)->setShortcut(QKeySequence(QStringLiteral("Space")));
-    for (int id : {8, 9, 10})
+    for (int id : { 8, 9, 10 })
         button(id)->setVisible(false);
 
     leftbar = new IDoccameraLeftbar(m_app, this);
@@ -135,7 +136,7 @@ void IDoccamera::CreateUI()
     controls->setColumnMinimumWidth(0, button(6)->width());
     controls->addWidget(button(4), 1, 1, Qt::AlignCenter);
     controls->addWidget(button(10), 1, 1, Qt::AlignCenter);
-    for (int id : {7, 8, 9})
+    for (int id : { 7, 8, 9 })
         controls->addWidget(button(id), 1, 2, Qt::AlignCenter);
     auto *middle = new QVBoxLayout;
     middle->addStretch();
@@ -198,7 +199,7 @@ void IDoccamera::slResult(const IResult &result)
     switch (result.code) {
     case 0: {
         m_camera->setState(CapturePage::CameraState::Running);
-        for (int id : {5, 4, 7, 6})
+        for (int id : { 5, 4, 7, 6 })
             setButtonEnable(id, true);
         g_camera_info.resolutions = ICamera::instance()->resolutions();
         g_camera_info.parameter = ICamera::instance()->cameraParameter();

@@ -13,7 +13,7 @@
 namespace CapturePage {
 class CameraState;
 struct SeriesButtons;
-}
+} // namespace CapturePage
 
 class IApplication;
 class IBarcodeFrame;
@@ -69,8 +69,8 @@ public:
 
     IBoard *board = nullptr;
     QButtonGroup modeGroup;
-    int captureMode = 1;       // 1 Document, 2 Certificate
-    int certificateStep = -1;  // side the next Certificate capture is; -1 until chosen
+    int captureMode = 1; // 1 Document, 2 Certificate
+    int certificateStep = -1; // side the next Certificate capture is; -1 until chosen
     IViewImglist *viewImglist = nullptr;
     IDoccameraLeftbar *leftbar = nullptr;
     IDoccameraPopupbar *popupbar = nullptr;

@@ -3,29 +3,28 @@
 #include "customui/doccamera/idoccamera.h"
 #include "customui/doccamera/idoccameraleftbar.h"
 
+#include "app/iapplication.h"
+#include "app/iglobals.h"
+#include "app/mainframe.h"
 #include "board/iboard.h"
 #include "camera/icamera.h"
 #include "customui/capturepage.h"
-#include "kit/iitoolbutton.h"
 #include "customui/components/icontinuouscameraframe.h"
 #include "customui/components/iedittitle.h"
 #include "customui/components/irecordvideoframe.h"
 #include "customui/components/iviewimglist.h"
-#include "app/iapplication.h"
-#include "app/iglobals.h"
-#include "app/mainframe.h"
+#include "kit/iitoolbutton.h"
 #include "service/iconfigureservice.h"
-
 
 void IDoccamera::setCaptureButtonsEnabled(bool enabled)
 {
-    for (int id : {5, 4, 7, 6})
+    for (int id : { 5, 4, 7, 6 })
         setButtonEnable(id, enabled);
 }
 
 const CapturePage::SeriesButtons &IDoccamera::seriesButtons()
 {
-    static const CapturePage::SeriesButtons ids{{5, 4, 7, 6}, 10, 8, 9};
+    static const CapturePage::SeriesButtons ids { { 5, 4, 7, 6 }, 10, 8, 9 };
     return ids;
 }
 
@@ -35,7 +34,8 @@ void IDoccamera::doCaptureImage(bool direct)
     if (CapturePage::refuseCapture(*m_camera, viewImglist, viewImglist->isTimerTakephoto()))
         return;
     IImageTansformThread *thread = pipeline();
-    const QImage frame = ICamera::instance()->isRuning() ? ICamera::instance()->captureImage(false) : QImage();
+    const QImage frame
+        = ICamera::instance()->isRuning() ? ICamera::instance()->captureImage(false) : QImage();
     if (frame.isNull() || !thread) {
         // Nothing to queue: a timed series must still hear of this shot, or it stalls.
         qCCritical(lcDoccamera) << "no camera frame to capture";
@@ -159,19 +159,20 @@ void IDoccamera::startContinuous()
     setButtonEnable(1, false);
     setButtonEnable(2, false);
     CapturePage::showSeriesButtons(this, seriesButtons(), true,
-                                   {tr("Stop continuous shooting"), tr("Pause continuous shooting"),
-                                    tr("Resume continuous shooting")});
-    if (!CapturePage::seriesStarted(viewImglist->startContinuousPhoto(values.first(), values.last()),
-                                    editTitle(), IEditTitle::ContinuousMode,
-                                    tr("You are in continuous shooting mode")))
+                                   { tr("Stop continuous shooting"),
+                                     tr("Pause continuous shooting"),
+                                     tr("Resume continuous shooting") });
+    if (!CapturePage::seriesStarted(
+            viewImglist->startContinuousPhoto(values.first(), values.last()), editTitle(),
+            IEditTitle::ContinuousMode, tr("You are in continuous shooting mode")))
         slButtonClick(false, 10);
 }
 
 void IDoccamera::startRecording()
 {
     CapturePage::showSeriesButtons(this, seriesButtons(), true,
-                                   {tr("Stop screen recording"), tr("Pause screen recording"),
-                                    tr("Resume screen recording")});
+                                   { tr("Stop screen recording"), tr("Pause screen recording"),
+                                     tr("Resume screen recording") });
     setEnabled(false);
     const bool started = viewImglist->startRecordVideo();
     setEnabled(true);

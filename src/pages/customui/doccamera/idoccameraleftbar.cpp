@@ -1,10 +1,10 @@
 #include "customui/doccamera/idoccameraleftbar.h"
 
+#include "app/iapplication.h"
+#include "app/iglobals.h"
 #include "customui/doccamera/idoccamera.h"
 #include "kit/iitoolbutton.h"
 #include "kit/itexticonbutton.h"
-#include "app/iapplication.h"
-#include "app/iglobals.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -20,7 +20,8 @@ QString icon(const char *name)
 
 // ---- left bar --------------------------------------------------------------------------------
 
-IDoccameraLeftbar::IDoccameraLeftbar(IApplication *app, QWidget *parent) : IBaseFrame(parent)
+IDoccameraLeftbar::IDoccameraLeftbar(IApplication *app, QWidget *parent)
+    : IBaseFrame(parent)
 {
     m_app = app;
     CreateUI();
@@ -39,9 +40,9 @@ void IDoccameraLeftbar::CreateUI()
         const char *normal, *checked;
     };
     const AreaButton areas[] = {
-        {1, tr("Original image"), "fullselect1.svg", "fullselect2.svg"},
-        {2, tr("Auto edging"), "autoselect1.svg", "autoselect2.svg"},
-        {3, tr("Manual mode"), "select1.svg", "select2.svg"},
+        { 1, tr("Original image"), "fullselect1.svg", "fullselect2.svg" },
+        { 2, tr("Auto edging"), "autoselect1.svg", "autoselect2.svg" },
+        { 3, tr("Manual mode"), "select1.svg", "select2.svg" },
     };
     struct ToolButton
     {
@@ -50,12 +51,12 @@ void IDoccameraLeftbar::CreateUI()
         const char *normal, *hover;
     };
     const ToolButton tools[] = {
-        {8, tr("Auto focus"), "focus1.svg", "focus2.svg"},
-        {9, tr("Image calibration"), "focus1.svg", "focus2.svg"},
-        {4, tr("Rotate"), "rotate1.svg", "rotate2.svg"},
-        {5, tr("Zoom in"), "+1.svg", "+2.svg"},
-        {6, tr("Zoom out"), "-1.svg", "-2.svg"},
-        {7, tr("Reset"), "fullscreen1.svg", "fullscreen2.svg"},
+        { 8, tr("Auto focus"), "focus1.svg", "focus2.svg" },
+        { 9, tr("Image calibration"), "focus1.svg", "focus2.svg" },
+        { 4, tr("Rotate"), "rotate1.svg", "rotate2.svg" },
+        { 5, tr("Zoom in"), "+1.svg", "+2.svg" },
+        { 6, tr("Zoom out"), "-1.svg", "-2.svg" },
+        { 7, tr("Reset"), "fullscreen1.svg", "fullscreen2.svg" },
     };
 
     setFixedWidth(int(50 * s));
@@ -64,7 +65,8 @@ void IDoccameraLeftbar::CreateUI()
     layout->setSpacing(int(20 * s));
     modeGroup.setExclusive(true);
     for (const AreaButton &a : areas) {
-        IIToolButton *b = CreateButton2(a.id, a.tip, icon(a.normal), icon(a.checked), area, true, 1, this);
+        IIToolButton *b
+            = CreateButton2(a.id, a.tip, icon(a.normal), icon(a.checked), area, true, 1, this);
         modeGroup.addButton(b, a.id - 1);
         layout->addWidget(b, 0, Qt::AlignCenter);
     }
@@ -73,8 +75,8 @@ void IDoccameraLeftbar::CreateUI()
     line->setFixedWidth(int(20 * s));
     layout->addWidget(line, 0, Qt::AlignCenter);
     for (const ToolButton &t : tools)
-        layout->addWidget(CreateButton(t.id, t.tip, icon(t.normal), icon(t.hover), icon(t.hover), tool,
-                                       false, true, this),
+        layout->addWidget(CreateButton(t.id, t.tip, icon(t.normal), icon(t.hover), icon(t.hover),
+                                       tool, false, true, this),
                           0, Qt::AlignCenter);
     button(9)->setVisible(false);
     adjustSize();
@@ -83,7 +85,7 @@ void IDoccameraLeftbar::CreateUI()
 void IDoccameraLeftbar::switchMode(int pageMode)
 {
     const bool document = pageMode != 2;
-    for (int id : {1, 2, 3})
+    for (int id : { 1, 2, 3 })
         setButtonEnable(id, document);
     IIToolButton *b = button(document ? 1 : 2);
     b->setChecked(true);
@@ -97,7 +99,8 @@ int IDoccameraLeftbar::doccameraMode() const
 
 // ---- options pop-up --------------------------------------------------------------------------
 
-IDoccameraPopupbar::IDoccameraPopupbar(IApplication *app, QWidget *parent) : IBaseFrame(parent)
+IDoccameraPopupbar::IDoccameraPopupbar(IApplication *app, QWidget *parent)
+    : IBaseFrame(parent)
 {
     m_app = app;
     CreateUI();
@@ -108,13 +111,13 @@ IDoccameraPopupbar::IDoccameraPopupbar(IApplication *app, QWidget *parent) : IBa
 void IDoccameraPopupbar::CreateUI()
 {
     const double s = IGSQUARERATE;
-    const QString texts[] = {tr("Color"),
-                             tr("Stamp"),
-                             tr("Black and white"),
-                             tr("Grayscale"),
-                             tr("Remove black borders"),
-                             tr("Remove background color"),
-                             tr("Barcode&QR code")};
+    const QString texts[] = { tr("Color"),
+                              tr("Stamp"),
+                              tr("Black and white"),
+                              tr("Grayscale"),
+                              tr("Remove black borders"),
+                              tr("Remove background color"),
+                              tr("Barcode&QR code") };
     setFixedHeight(int(50 * s));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(int(30 * s), 0, int(30 * s), 0);
@@ -123,9 +126,10 @@ void IDoccameraPopupbar::CreateUI()
     for (int id = 0; id < 7; ++id) {
         const char *kind = id < 4 ? "radio" : "checkbox";
         const QString base = icon(kind);
-        IIToolButton *b = CreateButton(id, texts[id], base + QStringLiteral("1.svg"), base + QStringLiteral("2.svg"),
-                                       base + QStringLiteral("3.svg"), QSize(1, 24), true,
-                                       Qt::ToolButtonTextBesideIcon, 8, 16, this);
+        IIToolButton *b
+            = CreateButton(id, texts[id], base + QStringLiteral("1.svg"),
+                           base + QStringLiteral("2.svg"), base + QStringLiteral("3.svg"),
+                           QSize(1, 24), true, Qt::ToolButtonTextBesideIcon, 8, 16, this);
         if (auto *t = qobject_cast<ITextIconButton *>(b)) {
             t->setNormalColor(QColor(176, 176, 176));
             t->setHoverColor(Qt::white);

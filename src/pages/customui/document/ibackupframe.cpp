@@ -1,16 +1,15 @@
 #include "customui/document/ibackupframe.h"
 
+#include "app/iglobals.h"
 #include "kit/iitoolbutton.h"
 #include "kit/itexticonbutton.h"
-#include "app/iglobals.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
-std::function<int(IBackupFrame *)> IBackupFrame::run = [](IBackupFrame *frame) {
-    return frame->exec();
-};
+std::function<int(IBackupFrame *)> IBackupFrame::run
+    = [](IBackupFrame *frame) { return frame->exec(); };
 
 IBackupFrame::IBackupFrame(IApplication *app, QWidget *parent)
     : ICustomWidget(tr("File backup"), true, parent)
@@ -24,9 +23,9 @@ void IBackupFrame::CreateUI()
     const double r = IGSQUARERATE;
     m_backup = new IIToolButton(0, tr("Backup"), QSize(100, 30), Qt::white, QColor(44, 48, 61),
                                 Qt::transparent, Qt::transparent, 0, this);
-    m_noBackup = new IIToolButton(1, tr("No backup"), QSize(100, 30), QColor(0x33, 0x33, 0x33),
-                                  QColor(0xdd, 0xdd, 0xdd), Qt::transparent, Qt::transparent, 0,
-                                  this);
+    m_noBackup
+        = new IIToolButton(1, tr("No backup"), QSize(100, 30), QColor(0x33, 0x33, 0x33),
+                           QColor(0xdd, 0xdd, 0xdd), Qt::transparent, Qt::transparent, 0, this);
     const QString box = QStringLiteral(":/document2/document2/checkbox");
     IIToolButton *check = CreateButton(2, tr("Default selection, don't ask next time"),
                                        box + "1.svg", box + "1.svg", box + "2.svg", QSize(1, 24),

@@ -101,8 +101,8 @@ QString createBackupFolder(const QString &photoRoot, const QDate &day, QString *
 QString backupTarget(const QString &folder, const QString &photoRoot, const QString &source)
 {
     const QFileInfo info(source);
-    const QString file = info.canonicalFilePath().isEmpty() ? info.absoluteFilePath()
-                                                            : info.canonicalFilePath();
+    const QString file
+        = info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
     QString root = QFileInfo(photoRoot).canonicalFilePath();
     if (root.isEmpty())
         root = QDir::cleanPath(QFileInfo(photoRoot).absoluteFilePath());
@@ -162,18 +162,18 @@ QList<Failure> backupFiles(const QStringList &files, const QString &folder,
     QList<Failure> failures;
     for (int i = 0; i < files.size(); ++i) {
         if (cancel.load()) {
-            failures << Failure{QString(), QStringLiteral("the backup was cancelled")};
+            failures << Failure { QString(), QStringLiteral("the backup was cancelled") };
             return failures;
         }
         QString reason;
         const QString target = backupTarget(folder, photoRoot, files.at(i));
         if (!copyComplete(files.at(i), target, cancel, &reason)) {
             if (cancel.load()) {
-                failures << Failure{QString(), QStringLiteral("the backup was cancelled")};
+                failures << Failure { QString(), QStringLiteral("the backup was cancelled") };
                 return failures;
             }
             qCCritical(lcDocument) << "backup of" << files.at(i) << "failed:" << reason;
-            failures << Failure{files.at(i), reason};
+            failures << Failure { files.at(i), reason };
         }
         if (progress)
             progress(i + 1, files.size());
@@ -209,8 +209,7 @@ Swap exchangeWithSource(const QByteArray &from, const QByteArray &source, QStrin
     struct stat swapped;
     if (::lstat(from.constData(), &swapped) == 0 && S_ISREG(swapped.st_mode))
         return Swap::Done;
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, source.constData(), RENAME_EXCHANGE)
-        != 0)
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, source.constData(), RENAME_EXCHANGE) != 0)
         qCCritical(lcDocument) << "cannot swap back" << QFile::decodeName(source)
                                << strerror(errno);
     *reason = QStringLiteral("the picture is no longer a file");
@@ -294,12 +293,12 @@ QList<Failure> writeBack(const QList<QStringList> &sources, const QList<QStringL
         for (int k = 0; k < to.size(); ++k) {
             QString reason;
             if (k >= from.size() || from.at(k).isEmpty()) {
-                failures << Failure{to.at(k), QStringLiteral("no result")};
+                failures << Failure { to.at(k), QStringLiteral("no result") };
                 continue;
             }
             if (!replaceSource(from.at(k), to.at(k), &reason)) {
                 qCCritical(lcDocument) << "write-back of" << to.at(k) << "failed:" << reason;
-                failures << Failure{to.at(k), reason};
+                failures << Failure { to.at(k), reason };
             }
         }
     }
@@ -314,7 +313,7 @@ QStringList removePartialFiles(const QStringList &folders)
         if (folder.isEmpty())
             continue;
         const QFileInfoList files = QDir(folder).entryInfoList(
-            {QStringLiteral(".pallarix-*.part")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+            { QStringLiteral(".pallarix-*.part") }, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
         for (const QFileInfo &file : files)
             if (partial.match(file.fileName()).hasMatch() && QFile::remove(file.filePath()))
                 removed << file.filePath();
@@ -326,9 +325,8 @@ QList<Interrupted> interruptedBatches(const QString &cacheRoot)
 {
     static const QRegularExpression batchFolder(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}-batch\\d+$"));
     QList<Interrupted> found;
-    const QFileInfoList folders
-        = QDir(cacheRoot).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks,
-                                        QDir::Name);
+    const QFileInfoList folders = QDir(cacheRoot).entryInfoList(
+        QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
     for (const QFileInfo &folder : folders) {
         if (!batchFolder.match(folder.fileName()).hasMatch())
             continue;
@@ -349,8 +347,8 @@ QList<Interrupted> interruptedBatches(const QString &cacheRoot)
             const QString source = sourceOf.value(name.left(name.indexOf('_', 5)));
             if (source.isEmpty())
                 continue;
-            batch.sources << QStringList{source};
-            batch.results << QStringList{result.filePath()};
+            batch.sources << QStringList { source };
+            batch.results << QStringList { result.filePath() };
         }
         if (!batch.results.isEmpty())
             found << batch;

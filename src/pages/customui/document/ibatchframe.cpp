@@ -1,5 +1,7 @@
 #include "customui/document/ibatchframe.h"
 
+#include "app/iglobals.h"
+#include "customui/components/iimglist.h"
 #include "customui/document/icapturewidget.h"
 #include "customui/document/idocument.h"
 #include "customui/document/idocumentboard.h"
@@ -17,8 +19,6 @@
 #include "kit/iitoolbutton.h"
 #include "kit/imsgbox.h"
 #include "kit/itimemsgbox.h"
-#include "customui/components/iimglist.h"
-#include "app/iglobals.h"
 
 #include <QDate>
 #include <QLabel>
@@ -27,10 +27,11 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-std::function<void(const QString &, QWidget *)> IBatchFrame::showMessage =
-    [](const QString &text, QWidget *parent) { IMsgBox::showMsg(text, parent); };
+std::function<void(const QString &, QWidget *)> IBatchFrame::showMessage
+    = [](const QString &text, QWidget *parent) { IMsgBox::showMsg(text, parent); };
 
-IBatchFrame::IBatchFrame(IApplication *app, QWidget *parent) : IBaseFrame(parent)
+IBatchFrame::IBatchFrame(IApplication *app, QWidget *parent)
+    : IBaseFrame(parent)
 {
     m_app = app;
     CreateUI();
@@ -59,14 +60,14 @@ void IBatchFrame::CreateUI()
     m_progress->setTextVisible(false);
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
-    m_cancel = new IIToolButton(0, tr("Cancel"), QSize(90, 32), QColor(0x33, 0x33, 0x33),
-                                QColor(0xdd, 0xdd, 0xdd), Qt::transparent, Qt::transparent, 0,
-                                this);
+    m_cancel
+        = new IIToolButton(0, tr("Cancel"), QSize(90, 32), QColor(0x33, 0x33, 0x33),
+                           QColor(0xdd, 0xdd, 0xdd), Qt::transparent, Qt::transparent, 0, this);
     const bool chinese = g_software_langid == QLatin1String("2052");
     m_apply = new IIToolButton(0, tr("Apply"), QSize(90, 32),
                                chinese ? QColor(0x33, 0x33, 0x33) : QColor(Qt::white),
-                               chinese ? QColor(246, 170, 0) : QColor(255, 52, 56),
-                               Qt::transparent, Qt::transparent, 0, this);
+                               chinese ? QColor(246, 170, 0) : QColor(255, 52, 56), Qt::transparent,
+                               Qt::transparent, 0, this);
 
     m_ocrWidget = new IOcrWidget(m_app, this);
     m_printWidget = new IPrintWidget(m_app, this);
@@ -115,10 +116,8 @@ void IBatchFrame::CreateUI()
     connect(m_filterWidget, &IBaseFrame::sgButtonClick, this, &IBatchFrame::slFilterButtonClick);
     connect(m_rotateWidget, &IBaseFrame::sgButtonClick, this, &IBatchFrame::slRotateButtonClick);
     connect(m_ocrWidget, &IBaseFrame::sgButtonClick, this, &IBatchFrame::slOcrButtonClick);
-    connect(m_mergeWidget, &IBaseFrame::sgButtonClick, this,
-            &IBatchFrame::slImageMergeButtonClick);
-    connect(m_captureWidget, &ICaptureWidget::sgCaptureChange, this,
-            &IBatchFrame::slCaptureChange);
+    connect(m_mergeWidget, &IBaseFrame::sgButtonClick, this, &IBatchFrame::slImageMergeButtonClick);
+    connect(m_captureWidget, &ICaptureWidget::sgCaptureChange, this, &IBatchFrame::slCaptureChange);
     connect(m_parameterWidget, &IParameterWidget::sgParameterChange, this,
             &IBatchFrame::slParameterChange);
     connect(m_formatWidget, &IUnifiedFormatWidget::sgFormatDataChange, this,
@@ -190,8 +189,7 @@ void IBatchFrame::slCaptureChange(QStringList paths, QList<QRect> rects, QRect a
 {
     if (!m_document)
         return;
-    m_document->documentBoard()->setImageCapture(rects, all, all2, paths.value(0),
-                                                 paths.value(1));
+    m_document->documentBoard()->setImageCapture(rects, all, all2, paths.value(0), paths.value(1));
 }
 
 void IBatchFrame::slRotateButtonClick(bool checked, QVariant id)
@@ -235,8 +233,8 @@ void IBatchFrame::slOcrButtonClick(bool checked, QVariant id)
     Q_UNUSED(checked);
     const QStringList paths = flattenPaths(selection());
     if (paths.isEmpty()) {
-        ITimeMsgBox::instance()->showMessageBox(
-            tr("Please select the list file on the left first"), 1000, QPoint(-1000, -1000));
+        ITimeMsgBox::instance()->showMessageBox(tr("Please select the list file on the left first"),
+                                                1000, QPoint(-1000, -1000));
         return;
     }
     if (!m_document)

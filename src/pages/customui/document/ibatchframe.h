@@ -112,8 +112,7 @@ private:
     // The job reached 100: write its results back over their sources on a worker.
     void writeBack();
     void writeBackDone(const QStringList &failures, QList<QList<QImage>> thumbnails,
-                       const QList<int> &failedItems, const QString &cache,
-                       bool cacheHoldsResults);
+                       const QList<int> &failedItems, const QString &cache, bool cacheHoldsResults);
     // The job's end has been handled: message (now or when the page is back), idle state.
     void finishJob(bool done, const QString &message);
     QStringList currentPaths() const;
@@ -123,7 +122,7 @@ private:
     JobState m_state = JobState::Idle;
     QString m_jobCache;
     QList<QStringList> m_jobItems; // the selection the running job was queued with
-    bool m_valueSeen = false;   // the running job has reported progress
+    bool m_valueSeen = false; // the running job has reported progress
     bool m_stopPending = false; // Cancel came before the job's first value
     QString m_pendingMessage;
     QThread *m_worker = nullptr;

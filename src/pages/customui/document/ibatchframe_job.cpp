@@ -3,6 +3,8 @@
 
 #include "customui/document/ibatchframe.h"
 
+#include "app/iglobals.h"
+#include "customui/components/iimglist.h"
 #include "customui/document/ibatchfileops.h"
 #include "customui/document/icapturewidget.h"
 #include "customui/document/idocument.h"
@@ -16,8 +18,6 @@
 #include "customui/document/iunifiedformatwidget.h"
 #include "kit/iitoolbutton.h"
 #include "kit/itimemsgbox.h"
-#include "customui/components/iimglist.h"
-#include "app/iglobals.h"
 #include "pipeline/iimagetansformthread.h"
 
 #include <QDir>
@@ -73,8 +73,8 @@ bool IBatchFrame::startBatchFiles()
     }
     const QList<QStringList> items = selection();
     if (items.isEmpty()) {
-        ITimeMsgBox::instance()->showMessageBox(
-            tr("Please select the list file on the left first"), 1000, QPoint(-1000, -1000));
+        ITimeMsgBox::instance()->showMessageBox(tr("Please select the list file on the left first"),
+                                                1000, QPoint(-1000, -1000));
         return false;
     }
     m_jobItems = items;
@@ -308,12 +308,14 @@ void IBatchFrame::writeBackDone(const QStringList &failures, QList<QList<QImage>
         finishJob(true, tr("File Processing Done"));
         return;
     }
-    const QString unchanged = tr("These pictures were left unchanged:\n%1").arg(failures.join('\n'));
+    const QString unchanged
+        = tr("These pictures were left unchanged:\n%1").arg(failures.join('\n'));
     // The folder is named only while it holds results the user may want.
-    finishJob(false, cacheHoldsResults ? unchanged + '\n'
-                             + tr("The processed pictures are kept in %1")
-                                   .arg(QDir::toNativeSeparators(cache))
-                                       : unchanged);
+    finishJob(
+        false,
+        cacheHoldsResults ? unchanged + '\n'
+                + tr("The processed pictures are kept in %1").arg(QDir::toNativeSeparators(cache))
+                          : unchanged);
 }
 
 void IBatchFrame::finishJob(bool done, const QString &message)
@@ -325,8 +327,8 @@ void IBatchFrame::finishJob(bool done, const QString &message)
     if (m_document && currentPageIndex() != 2)
         m_document->documentBoard()->showCurrentFile();
     if (!message.isEmpty()) {
-        const bool pageShown = g_page_token == IBaseFrame::DOCUMENT && m_document
-                               && m_document->isVisible();
+        const bool pageShown
+            = g_page_token == IBaseFrame::DOCUMENT && m_document && m_document->isVisible();
         if (pageShown)
             showMessage(message, this);
         else

@@ -1,10 +1,10 @@
 #include "customui/document/ibatchtoolpage.h"
 
+#include "customui/components/iimglist.h"
 #include "customui/document/idocument.h"
 #include "kit/iitoolbutton.h"
 #include "kit/iobject.h"
 #include "kit/itexticonbutton.h"
-#include "customui/components/iimglist.h"
 
 IDocument *toolPageDocument(const QWidget *page)
 {

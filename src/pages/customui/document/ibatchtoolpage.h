@@ -20,6 +20,6 @@ QStringList toolPageCurrentKey(const QWidget *page);
 
 // A radio option of the Document page's panels and dialogs: the radio icons, checkable, text
 // beside the icon in one colour for every state, made and registered under id by factory.
-IIToolButton *createRadioOption(IObject *factory, QVariant id, const QString &text,
-                                   QSize size, int spacing, int gap, QWidget *parent = nullptr,
-                                   QColor color = QColor(51, 51, 51));
+IIToolButton *createRadioOption(IObject *factory, QVariant id, const QString &text, QSize size,
+                                int spacing, int gap, QWidget *parent = nullptr,
+                                QColor color = QColor(51, 51, 51));

@@ -1,9 +1,9 @@
 #include "customui/document/icapturewidget.h"
 
+#include "app/iglobals.h"
 #include "customui/document/ibatchtoolpage.h"
 #include "kit/iitoolbutton.h"
 #include "kit/itexticonbutton.h"
-#include "app/iglobals.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -18,11 +18,20 @@ namespace {
 void setMargin(QRect &m, int edge, int v)
 {
     switch (edge) {
-    case 0: m.moveTop(v); break;
-    case 1: m.setHeight(v); break;
-    case 2: m.moveLeft(v); break;
-    case 3: m.setWidth(v); break;
-    default: break;
+    case 0:
+        m.moveTop(v);
+        break;
+    case 1:
+        m.setHeight(v);
+        break;
+    case 2:
+        m.moveLeft(v);
+        break;
+    case 3:
+        m.setWidth(v);
+        break;
+    default:
+        break;
     }
 }
 
@@ -37,7 +46,8 @@ QLabel *iconLabel(const QString &icon, QSize size, QWidget *parent)
 
 } // namespace
 
-ICaptureWidget::ICaptureWidget(IApplication *app, QWidget *parent) : IBaseFrame(parent)
+ICaptureWidget::ICaptureWidget(IApplication *app, QWidget *parent)
+    : IBaseFrame(parent)
 {
     m_app = app;
     CreateUI();
@@ -46,7 +56,7 @@ ICaptureWidget::ICaptureWidget(IApplication *app, QWidget *parent) : IBaseFrame(
 
 QStringList ICaptureWidget::entryKey(const QStringList &paths)
 {
-    return {paths.value(0), paths.value(1)};
+    return { paths.value(0), paths.value(1) };
 }
 
 QLineEdit *ICaptureWidget::CreateSpinBox()
@@ -176,7 +186,7 @@ QList<QList<QRect>> ICaptureWidget::captureRects(const QList<QStringList> &items
     QList<QList<QRect>> rects;
     for (const QStringList &item : items) {
         const int i = find(entryKey(item));
-        rects << (i < 0 ? QList<QRect>{QRect(), QRect()} : m_table.at(i).second);
+        rects << (i < 0 ? QList<QRect> { QRect(), QRect() } : m_table.at(i).second);
     }
     return rects;
 }
@@ -206,7 +216,7 @@ void ICaptureWidget::initData()
     setBoxes(QRect());
     m_table.clear();
     for (const QStringList &item : toolPageSelection(this))
-        m_table.append({entryKey(item), {QRect(), QRect()}});
+        m_table.append({ entryKey(item), { QRect(), QRect() } });
     m_all = QRect();
     m_all2 = QRect();
     slValueChanged(QString());
@@ -224,7 +234,7 @@ void ICaptureWidget::slValueChanged(QString text)
     margins.moveTop(m_top->text().toInt());
     margins.setWidth(m_right->text().toInt());
     margins.setHeight(m_bottom->text().toInt());
-    m_table[i].second = {margins, margins};
+    m_table[i].second = { margins, margins };
     emit sgCaptureChange(key, m_table.at(i).second, m_all, m_all2);
 }
 
@@ -243,7 +253,7 @@ void ICaptureWidget::syncCaptureValue(int type, double value, bool first, bool a
     if (type < 1 || type > 16)
         return;
     const int edge = (type - 1) % 4;
-    QLineEdit *boxes[4] = {m_top, m_bottom, m_left, m_right};
+    QLineEdit *boxes[4] = { m_top, m_bottom, m_left, m_right };
     m_sync = false;
     boxes[edge]->setText(QString::number(value, 'g', 6));
     m_sync = true;

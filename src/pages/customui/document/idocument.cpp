@@ -1,28 +1,28 @@
 #include "customui/document/idocument.h"
 
+#include "app/iapplication.h"
+#include "app/iglobals.h"
+#include "app/mainframe.h"
+#include "customui/components/iimglist.h"
 #include "customui/document/ibatchfileops.h"
 #include "customui/document/ibatchframe.h"
 #include "customui/document/idocumentboard.h"
-#include "customui/document/idocumentrightbar.h"
 #include "customui/document/idocumentitem.h"
 #include "customui/document/idocumentoutput.h"
+#include "customui/document/idocumentrightbar.h"
 #include "customui/document/idocumenttopbar.h"
-#include "customui/document/iocrwidget.h"
 #include "customui/document/iocrframe.h"
+#include "customui/document/iocrwidget.h"
 #include "customui/document/ipdfframe.h"
 #include "kit/iitoolbutton.h"
 #include "kit/imsgbox.h"
 #include "kit/itimemsgbox.h"
-#include "customui/components/iimglist.h"
-#include "app/iapplication.h"
-#include "app/iglobals.h"
-#include "pipeline/iimagetansformthread.h"
-#include "app/mainframe.h"
 #include "opencv/ipicturefile.h"
+#include "pipeline/iimagetansformthread.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QDebug>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -40,22 +40,23 @@ std::function<QStringList(QWidget *)> IDocument::chooseFiles = [](QWidget *) {
                                          imageNameFilters().join(QLatin1Char(' ')));
 };
 
-std::function<bool(QWidget *, const QString &)> IDocument::confirmDelete =
-    [](QWidget *page, const QString &question) {
-        return IMsgBox::showMsg(question, IMsgBox::_ButtonsType(0), g_software_name, page)
-               == QMessageBox::Yes;
-    };
+std::function<bool(QWidget *, const QString &)> IDocument::confirmDelete
+    = [](QWidget *page, const QString &question) {
+          return IMsgBox::showMsg(question, IMsgBox::_ButtonsType(0), g_software_name, page)
+              == QMessageBox::Yes;
+      };
 
-std::function<bool(QWidget *, const QString &)> IDocument::askApplyInterrupted =
-    [](QWidget *page, const QString &question) {
-        return IMsgBox::showMsg(question, IMsgBox::MSG_OK_CANCEL, g_software_name, page)
-               == QMessageBox::Ok;
-    };
+std::function<bool(QWidget *, const QString &)> IDocument::askApplyInterrupted
+    = [](QWidget *page, const QString &question) {
+          return IMsgBox::showMsg(question, IMsgBox::MSG_OK_CANCEL, g_software_name, page)
+              == QMessageBox::Ok;
+      };
 
 void IDocument::recoverLeftovers()
 {
-    QStringList folders{g_document_savepath, g_photo_savepath};
-    for (const QFileInfo &day : QDir(g_photo_savepath).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+    QStringList folders { g_document_savepath, g_photo_savepath };
+    for (const QFileInfo &day :
+         QDir(g_photo_savepath).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
         folders << day.filePath();
     const QStringList removed = IBatchFileOps::removePartialFiles(folders);
     if (!removed.isEmpty())
@@ -64,11 +65,12 @@ void IDocument::recoverLeftovers()
     for (const IBatchFileOps::Interrupted &batch : IBatchFileOps::interruptedBatches(cacheRoot)) {
         const QString folder = QDir::toNativeSeparators(batch.cache);
         const int count = batch.results.size();
-        if (!askApplyInterrupted(this, tr("A batch edit was interrupted and left %n processed "
-                                          "picture(s) in %1.\nApply them over their original "
-                                          "files? Cancel discards them.",
-                                          nullptr, count)
-                                           .arg(folder))) {
+        if (!askApplyInterrupted(this,
+                                 tr("A batch edit was interrupted and left %n processed "
+                                    "picture(s) in %1.\nApply them over their original "
+                                    "files? Cancel discards them.",
+                                    nullptr, count)
+                                     .arg(folder))) {
             deleteParentDirectory(batch.cache + '/');
             continue;
         }
@@ -78,8 +80,8 @@ void IDocument::recoverLeftovers()
             failed << tr("%1: %2").arg(QDir::toNativeSeparators(failure.path), failure.reason);
         if (failed.isEmpty()) {
             deleteParentDirectory(batch.cache + '/');
-            ITimeMsgBox::instance()->showMessageBox(
-                tr("The processed pictures were applied."), 2000, QPoint(-1000, -1000));
+            ITimeMsgBox::instance()->showMessageBox(tr("The processed pictures were applied."),
+                                                    2000, QPoint(-1000, -1000));
         } else {
             IMsgBox::showMsg(tr("These pictures were left unchanged:\n%1\nThe processed "
                                 "pictures are kept in %2")
@@ -91,7 +93,7 @@ void IDocument::recoverLeftovers()
 
 void IDocument::tellUnshown(const QString &path, const QString &path2)
 {
-    for (const QString &file : {path, path2}) {
+    for (const QString &file : { path, path2 }) {
         if (file.isEmpty())
             continue;
         QString text;
@@ -136,19 +138,22 @@ void IDocument::CreateUI()
 {
     const double r = IGSQUARERATE;
     const QSize buttonSize(int(20 * r), int(20 * r));
-    const struct { const char *text; const char *icon; } buttons[6] = {
-        {QT_TR_NOOP("Add Files"), ":/document2/document2/addFile.svg"},
-        {QT_TR_NOOP("Open Directory"), ":/document2/document2/openDir.svg"},
-        {QT_TR_NOOP("Delete Files"), ":/document2/document2/delete.svg"},
-        {QT_TR_NOOP("Check All/Inverse"), ":/document2/document2/selectAll.svg"},
-        {QT_TR_NOOP("Check Left All/Inverse"), ":/document2/document2/selectLeft.svg"},
-        {QT_TR_NOOP("Check Right All/Inverse"), ":/document2/document2/selectRight.svg"},
+    const struct
+    {
+        const char *text;
+        const char *icon;
+    } buttons[6] = {
+        { QT_TR_NOOP("Add Files"), ":/document2/document2/addFile.svg" },
+        { QT_TR_NOOP("Open Directory"), ":/document2/document2/openDir.svg" },
+        { QT_TR_NOOP("Delete Files"), ":/document2/document2/delete.svg" },
+        { QT_TR_NOOP("Check All/Inverse"), ":/document2/document2/selectAll.svg" },
+        { QT_TR_NOOP("Check Left All/Inverse"), ":/document2/document2/selectLeft.svg" },
+        { QT_TR_NOOP("Check Right All/Inverse"), ":/document2/document2/selectRight.svg" },
     };
     IIToolButton *b[6];
     for (int i = 0; i < 6; ++i)
         b[i] = CreateButton2(i, tr(buttons[i].text), QString::fromLatin1(buttons[i].icon),
-                             buttonSize, Qt::ToolButtonIconOnly, QColor(0x33, 0x33, 0x33),
-                             nullptr);
+                             buttonSize, Qt::ToolButtonIconOnly, QColor(0x33, 0x33, 0x33), nullptr);
 
     selectedCountLabel = createBlackLabel(QStringLiteral("0"), this);
     totalCountLabel = createColorLabel(QStringLiteral("0"), Qt::gray, this);
@@ -234,22 +239,28 @@ void IDocument::CreateUI()
     connect(m_topBar, &IBaseFrame::sgButtonClick, this, &IDocument::slTopBarButtonClick);
     connect(batchFrame(), &IBatchFrame::sgJobFinished, this, &IDocument::slBatchJobFinished);
     connect(m_board, &IDocumentBoard::sgClickOnBoard, this, &IDocument::hideFrames);
-    connect(m_list, &IImgList::sgHasSelect, m_list, [this](bool) {
-        setCounts(m_list->selectCount(), m_list->count());
-    }, Qt::DirectConnection);
-    connect(m_list, &IImgList::sgHasItem, m_list, [this](bool has) {
-        if (!has)
-            m_board->clear();
-        m_topBar->setEnabled(has && !isBatchRunning());
-        batchFrame()->ocrWidget()->setEnabled(has);
-    }, Qt::DirectConnection);
-    connect(m_list, &IImgList::sgCurrentImg, m_list, [this](QString path, QString path2) {
-        m_board->setImage(path, path2);
-        tellUnshown(path, path2);
-    }, Qt::DirectConnection);
-    connect(m_list, &IImgList::sgCountChange, m_list, [this](int selected, int count) {
-        setCounts(selected, count);
-    }, Qt::DirectConnection);
+    connect(
+        m_list, &IImgList::sgHasSelect, m_list,
+        [this](bool) { setCounts(m_list->selectCount(), m_list->count()); }, Qt::DirectConnection);
+    connect(
+        m_list, &IImgList::sgHasItem, m_list,
+        [this](bool has) {
+            if (!has)
+                m_board->clear();
+            m_topBar->setEnabled(has && !isBatchRunning());
+            batchFrame()->ocrWidget()->setEnabled(has);
+        },
+        Qt::DirectConnection);
+    connect(
+        m_list, &IImgList::sgCurrentImg, m_list,
+        [this](QString path, QString path2) {
+            m_board->setImage(path, path2);
+            tellUnshown(path, path2);
+        },
+        Qt::DirectConnection);
+    connect(
+        m_list, &IImgList::sgCountChange, m_list,
+        [this](int selected, int count) { setCounts(selected, count); }, Qt::DirectConnection);
     connect(m_list, &IImgList::sgButtonClick, this, &IDocument::slItemButtonClick,
             Qt::DirectConnection);
     connect(listTypeCombo, &QComboBox::currentTextChanged, this, [this](const QString &) {
@@ -318,10 +329,17 @@ void IDocument::slImgListButtonClick(bool checked, QVariant id)
         }
         break;
     }
-    case 3: m_list->setSelectAll(checked); break;
-    case 4: m_list->setSelectLeft(checked); break;
-    case 5: m_list->setSelectRight(checked); break;
-    default: break;
+    case 3:
+        m_list->setSelectAll(checked);
+        break;
+    case 4:
+        m_list->setSelectLeft(checked);
+        break;
+    case 5:
+        m_list->setSelectRight(checked);
+        break;
+    default:
+        break;
     }
 }
 
@@ -359,7 +377,7 @@ void IDocument::dropEvent(QDropEvent *event)
     event->acceptProposedAction();
 }
 
-void IDocument::hideFrames() {}
+void IDocument::hideFrames() { }
 
 void IDocument::slDocumentImage(QImage img, QString path, QImage img2, QString path2)
 {
@@ -374,4 +392,3 @@ IPdfFrame *IDocument::pdfFrame()
     }
     return m_pdfFrame;
 }
-

@@ -3,6 +3,8 @@
 
 #include "customui/document/idocument.h"
 
+#include "app/iglobals.h"
+#include "customui/components/iimglist.h"
 #include "customui/document/ibackupframe.h"
 #include "customui/document/ibatchfileops.h"
 #include "customui/document/ibatchframe.h"
@@ -12,8 +14,6 @@
 #include "customui/document/iocrframe.h"
 #include "customui/document/ipdfframe.h"
 #include "kit/itimemsgbox.h"
-#include "customui/components/iimglist.h"
-#include "app/iglobals.h"
 
 #include <QDate>
 #include <QDir>
@@ -60,8 +60,8 @@ void IDocument::switchBatchFrame(const int &index)
     // Leaving the editing pages needs no selection: batch mode must be able to end.
     const bool leaving = index == 0 && current != 0;
     if (!leaving && m_list->selectCount() == 0) {
-        ITimeMsgBox::instance()->showMessageBox(
-            tr("Please select the list file on the left first"), 1000, QPoint(-1000, -1000));
+        ITimeMsgBox::instance()->showMessageBox(tr("Please select the list file on the left first"),
+                                                1000, QPoint(-1000, -1000));
         m_topBar->setButtonChecked(current, true);
         return;
     }
@@ -139,8 +139,7 @@ bool IDocument::backupSelectFiles()
         return true;
     const QString root = g_photo_savepath;
     QString reason;
-    const QString folder
-        = IBatchFileOps::createBackupFolder(root, QDate::currentDate(), &reason);
+    const QString folder = IBatchFileOps::createBackupFolder(root, QDate::currentDate(), &reason);
     if (folder.isEmpty()) {
         qCCritical(lcDocument) << "no backup:" << reason;
         IBatchFrame::showMessage(tr("The originals could not be backed up, nothing was "
@@ -156,13 +155,12 @@ bool IDocument::backupSelectFiles()
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     progress.setMinimumDuration(0);
-    std::atomic<bool> cancel{false};
+    std::atomic<bool> cancel { false };
     QList<IBatchFileOps::Failure> failures;
     QThread *worker = QThread::create([&] {
         failures = IBatchFileOps::backupFiles(files, folder, root, cancel, [&](int done, int) {
             QMetaObject::invokeMethod(
-                &progress, [&progress, done] { progress.setValue(done); },
-                Qt::QueuedConnection);
+                &progress, [&progress, done] { progress.setValue(done); }, Qt::QueuedConnection);
         });
     });
     QEventLoop loop;

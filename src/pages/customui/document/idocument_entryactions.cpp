@@ -2,12 +2,12 @@
 // the user to a capture page; file replacement and insertion copy chosen pictures at once.
 // GUI thread.
 
+#include "app/iglobals.h"
+#include "customui/components/iimglist.h"
 #include "customui/document/idocument.h"
 #include "customui/document/idocumententry.h"
 #include "customui/document/ijumpframe.h"
 #include "kit/itimemsgbox.h"
-#include "customui/components/iimglist.h"
-#include "app/iglobals.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -20,9 +20,8 @@ std::function<QString(QWidget *)> IDocument::chooseFile = [](QWidget *) {
                                         imageNameFilters().join(QLatin1Char(' ')));
 };
 
-std::function<int(IJumpFrame *)> IDocument::runJumpFrame = [](IJumpFrame *frame) {
-    return frame->exec();
-};
+std::function<int(IJumpFrame *)> IDocument::runJumpFrame
+    = [](IJumpFrame *frame) { return frame->exec(); };
 
 namespace {
 
@@ -71,7 +70,8 @@ void IDocument::slItemButtonClick(bool checked, QVariant id)
             // A request must never name an existing picture: the capture would replace it.
             g_take_photo = TakePhotoData();
             toast(tr("%1 already has %2 insertions: no more can be added")
-                      .arg(fileName(first)).arg(kInsertionNumbers));
+                      .arg(fileName(first))
+                      .arg(kInsertionNumbers));
             return;
         }
         requestScan(2, false, target);
@@ -144,7 +144,8 @@ void IDocument::insertEntryFiles(const QString &first)
         const QString target = insertionName(first, extension, false);
         if (target.isEmpty()) {
             failures << tr("%1: all %2 insertion numbers are taken")
-                            .arg(fileName(file)).arg(kInsertionNumbers);
+                            .arg(fileName(file))
+                            .arg(kInsertionNumbers);
             continue;
         }
         const CopyResult copy = copyPicture(file, target, false);

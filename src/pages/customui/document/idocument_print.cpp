@@ -1,13 +1,13 @@
 // Printing of the Document page: a print preview inside a "Batch Print" dialog, and the page
 // drawing it asks for. GUI thread.
 
+#include "app/iglobals.h"
 #include "customui/document/idocument.h"
 #include "customui/document/idocumentboard.h"
 #include "customui/document/idocumentoutput.h"
 #include "customui/document/idocumentprint.h"
 #include "customui/document/iprintpreviewdialog.h"
 #include "kit/icustomwidget.h"
-#include "app/iglobals.h"
 #include "opencv/ipicturefile.h"
 
 #include <QApplication>
@@ -25,7 +25,8 @@ constexpr double kPrintDpi = 300.0;
 QSize pictureSize(const QString &path)
 {
     QSize size;
-    const IPictureFile::Problem problem = IPictureFile::check(path, IPictureFile::kMaxPixels, &size);
+    const IPictureFile::Problem problem
+        = IPictureFile::check(path, IPictureFile::kMaxPixels, &size);
     if (problem != IPictureFile::Problem::None || !size.isValid()) {
         qCWarning(lcDocOutput) << "picture not printed:" << path << IPictureFile::reason(problem);
         return QSize();
@@ -38,15 +39,15 @@ QSize pictureSize(const QString &path)
 QRect printRect(const QSize &original, const QSize &target)
 {
     const QSize shown = original.scaled(target, Qt::KeepAspectRatio);
-    return QRect(QPoint((target.width() - shown.width()) / 2,
-                        (target.height() - shown.height()) / 2),
-                 shown);
+    return QRect(
+        QPoint((target.width() - shown.width()) / 2, (target.height() - shown.height()) / 2),
+        shown);
 }
 
 QSize printDecodeSize(const QSize &original, const QRect &rect, int resolution)
 {
-    const QSize decoded =
-        original.scaled(rect.size() * (kPrintDpi / qMax(1, resolution)), Qt::KeepAspectRatio);
+    const QSize decoded
+        = original.scaled(rect.size() * (kPrintDpi / qMax(1, resolution)), Qt::KeepAspectRatio);
     return decoded.width() > original.width() ? original : decoded;
 }
 
@@ -55,15 +56,16 @@ void paintPrintPages(QPrinter *printer, const QStringList &paths,
 {
     QPainter painter;
     if (!painter.begin(printer)) {
-        qCCritical(lcDocOutput) << "print: the printer cannot be painted on" << printer->printerName();
+        qCCritical(lcDocOutput) << "print: the printer cannot be painted on"
+                                << printer->printerName();
         return;
     }
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     const QSize target = printer->pageRect(QPrinter::DevicePixel).toRect().size();
     // The preview records pictures (QPaintEngine::Picture) and keeps every page: device size.
-    const bool realOutput = printer->paintEngine()
-                            && printer->paintEngine()->type() == QPaintEngine::Pdf;
+    const bool realOutput
+        = printer->paintEngine() && printer->paintEngine()->type() == QPaintEngine::Pdf;
     g_has_system_modal_dialog = true;
     const int total = paths.size();
     for (int i = 0; i < total; ++i) {
@@ -82,8 +84,8 @@ void paintPrintPages(QPrinter *printer, const QStringList &paths,
             }
         } else {
             const QPixmap pixmap = pictureSize(paths.at(i)).isValid()
-                                       ? loadLocalPixmap(paths.at(i), target)
-                                       : QPixmap();
+                ? loadLocalPixmap(paths.at(i), target)
+                : QPixmap();
             painter.drawPixmap((target.width() - pixmap.width()) / 2,
                                (target.height() - pixmap.height()) / 2, pixmap);
         }

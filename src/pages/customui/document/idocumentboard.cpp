@@ -1,12 +1,12 @@
 #include "customui/document/idocumentboard.h"
 
+#include "app/iapplication.h"
+#include "customui/components/iimglist.h"
+#include "customui/components/iviewzoom.h"
 #include "customui/document/ibatchframe.h"
 #include "customui/document/icapturewidget.h"
 #include "customui/document/idocument.h"
 #include "customui/document/idocumentitem.h"
-#include "customui/components/iimglist.h"
-#include "customui/components/iviewzoom.h"
-#include "app/iapplication.h"
 #include "opencv/ipreviewworker.h"
 
 #include <QCursor>
@@ -17,22 +17,23 @@
 #include <QWheelEvent>
 
 IDocumentBoard::IDocumentBoard(IApplication *app, QWidget *parent)
-    : QGraphicsView(parent), m_app(app)
+    : QGraphicsView(parent)
+    , m_app(app)
 {
     setAttribute(Qt::WA_MouseTracking);
     setMouseTracking(true);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setObjectName(QStringLiteral("documentboard"));
-    setStyleSheet(QStringLiteral(
-        "QWidget#documentboard{background-color:rgb(221,221,221);border:none;}"));
+    setStyleSheet(
+        QStringLiteral("QWidget#documentboard{background-color:rgb(221,221,221);border:none;}"));
     setInteractive(true);
     setCacheMode(QGraphicsView::CacheBackground);
     setTransformationAnchor(QGraphicsView::NoAnchor);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    for (Qt::GestureType g : {Qt::PanGesture, Qt::PinchGesture, Qt::SwipeGesture, Qt::TapGesture,
-                              Qt::TapAndHoldGesture})
+    for (Qt::GestureType g : { Qt::PanGesture, Qt::PinchGesture, Qt::SwipeGesture, Qt::TapGesture,
+                               Qt::TapAndHoldGesture })
         grabGesture(g);
     setSceneRect(QRectF(-1073741824.0, -1073741824.0, 2147483647.0, 2147483647.0));
     // The scene outlives nothing but the canvas: deleted in the destructor.
@@ -75,8 +76,8 @@ void IDocumentBoard::clear()
 QStringList IDocumentBoard::currentEntryPaths() const
 {
     IDocument *page = document();
-    QStringList paths =
-        page && page->imgList() ? page->imgList()->currentThumbnailPath() : QStringList();
+    QStringList paths
+        = page && page->imgList() ? page->imgList()->currentThumbnailPath() : QStringList();
     if (paths.size() == 1)
         paths << QString();
     return paths;
@@ -128,10 +129,18 @@ void IDocumentBoard::scalex(double factor)
     const int dx = after.x() - before.x(), dy = after.y() - before.y();
     QPointF move;
     switch (int(m_rotation)) {
-    case 0: move = QPointF(-dx, -dy); break;
-    case 90: move = QPointF(-dy, dx); break;
-    case 270: move = QPointF(dy, -dx); break;
-    default: move = QPointF(dx, dy); break;
+    case 0:
+        move = QPointF(-dx, -dy);
+        break;
+    case 90:
+        move = QPointF(-dy, dx);
+        break;
+    case 270:
+        move = QPointF(dy, -dx);
+        break;
+    default:
+        move = QPointF(dx, dy);
+        break;
     }
     const double s2 = currentZoom();
     setTransform(transform().translate(move.x() / s2, move.y() / s2));

@@ -98,7 +98,7 @@ private:
     double m_rotation = 0.0;
     IPreviewWorker *m_preview = nullptr;
     QStringList m_previewPaths; // the entry the awaited preview is for
-    QStringList m_shownPaths;   // the entry whose pictures the item shows
+    QStringList m_shownPaths; // the entry whose pictures the item shows
     int m_mergeType = 0;
     QStringList m_mergePaths;
     QList<QGraphicsPixmapItem *> m_mergeItems;

@@ -38,7 +38,7 @@ void IDocumentBoard::setImage(const QString &path1, const QString &path2)
         // that was not selected at its last reset).
         showPlain(path1, path2);
         resetTransformx();
-        frame->captureWidget()->setCurrentCapture({path1, path2});
+        frame->captureWidget()->setCurrentCapture({ path1, path2 });
         break;
     case 3:
         setImageRotate(frame->rotateWidget()->rotateFlag(), path1, path2,
@@ -62,7 +62,7 @@ void IDocumentBoard::setImage(const QString &path1, const QString &path2)
 void IDocumentBoard::showPlain(const QString &path, const QString &path2)
 {
     m_item->setImage(path, path2);
-    m_shownPaths = QStringList{path, path2};
+    m_shownPaths = QStringList { path, path2 };
 }
 
 void IDocumentBoard::requestPreview(int kind, int mode, const QList<int> &values,
@@ -70,9 +70,9 @@ void IDocumentBoard::requestPreview(int kind, int mode, const QList<int> &values
 {
     // The plain pictures show at once (unless already shown); the preview replaces them when
     // it comes.
-    if (m_item->mode != 0 || m_shownPaths != QStringList{path, path2})
+    if (m_item->mode != 0 || m_shownPaths != QStringList { path, path2 })
         showPlain(path, path2);
-    m_previewPaths = QStringList{path, path2};
+    m_previewPaths = QStringList { path, path2 };
     QSize target = m_item->displaySize;
     if (!path2.isEmpty())
         target.setWidth(target.width() / 2);
@@ -95,8 +95,7 @@ void IDocumentBoard::setImageParameter(QList<int> params, QString path, QString 
     requestPreview(IPreviewWorker::Balance, 0, params, path, path2);
 }
 
-void IDocumentBoard::slPreviewReady(quint64 number, QStringList paths, QImage image1,
-                                    QImage image2)
+void IDocumentBoard::slPreviewReady(quint64 number, QStringList paths, QImage image1, QImage image2)
 {
     // A result for an older request or another entry is no longer wanted.
     if (number != m_preview->latest() || paths != m_previewPaths)
@@ -110,11 +109,22 @@ void IDocumentBoard::setImageRotate(int flag, QString path, QString path2, int a
     resetTransformx();
     int turn = -1;
     switch (flag) {
-    case 0: case 4: case 5: turn = angle; break;
-    case 1: turn = angle + 90; break;
-    case 2: turn = angle + 270; break;
-    case 3: turn = angle + 180; break;
-    default: break;
+    case 0:
+    case 4:
+    case 5:
+        turn = angle;
+        break;
+    case 1:
+        turn = angle + 90;
+        break;
+    case 2:
+        turn = angle + 270;
+        break;
+    case 3:
+        turn = angle + 180;
+        break;
+    default:
+        break;
     }
     if (flag >= 0 && flag <= 5) {
         if (turn >= 360)

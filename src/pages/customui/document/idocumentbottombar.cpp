@@ -1,13 +1,14 @@
 #include "customui/document/idocumentbottombar.h"
 
-#include "kit/iitoolbutton.h"
 #include "app/iglobals.h"
+#include "kit/iitoolbutton.h"
 
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 
-IDocumentBottomBar::IDocumentBottomBar(IApplication *app, QWidget *parent) : IBaseFrame(parent)
+IDocumentBottomBar::IDocumentBottomBar(IApplication *app, QWidget *parent)
+    : IBaseFrame(parent)
 {
     m_app = app;
     CreateUI();
@@ -49,11 +50,20 @@ void IDocumentBottomBar::CreateUI()
 void IDocumentBottomBar::slButtonClick(bool, QVariant id)
 {
     switch (id.toInt()) {
-    case 0: emit sgSaveImgs(); break;
-    case 1: updateImg(false); break;
-    case 2: updateImg(true); break;
-    case 3: emit sgCancelImgs(); break;
-    default: break;
+    case 0:
+        emit sgSaveImgs();
+        break;
+    case 1:
+        updateImg(false);
+        break;
+    case 2:
+        updateImg(true);
+        break;
+    case 3:
+        emit sgCancelImgs();
+        break;
+    default:
+        break;
     }
 }
 
@@ -76,20 +86,19 @@ void IDocumentBottomBar::updateImgPath(const QString &folder)
     QDir dir(folder);
     if (folder.isEmpty() || !dir.exists())
         return;
-    const QFileInfoList entries =
-        dir.entryInfoList(imageNameFilters(),
-                          QDir::Dirs | QDir::Files | QDir::Drives | QDir::NoDotAndDotDot,
-                          QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList entries = dir.entryInfoList(
+        imageNameFilters(), QDir::Dirs | QDir::Files | QDir::Drives | QDir::NoDotAndDotDot,
+        QDir::Name | QDir::IgnoreCase);
     QList<QStringList> pairs;
     for (int i = 0; i < entries.size(); ++i) {
         const QString path = entries.at(i).absoluteFilePath();
         if (path.contains(QLatin1String("-l")) && i + 1 < entries.size()
             && entries.at(i + 1).absoluteFilePath()
-                   == QString(path).replace(QLatin1String("-l"), QLatin1String("-r"))) {
-            pairs << QStringList{path, entries.at(i + 1).absoluteFilePath()};
+                == QString(path).replace(QLatin1String("-l"), QLatin1String("-r"))) {
+            pairs << QStringList { path, entries.at(i + 1).absoluteFilePath() };
             ++i;
         } else {
-            pairs << QStringList{path, QString()};
+            pairs << QStringList { path, QString() };
         }
     }
     m_pairs = pairs;

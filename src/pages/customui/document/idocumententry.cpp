@@ -1,7 +1,7 @@
 #include "customui/document/idocumententry.h"
 
-#include "customui/document/idocumentitem.h"
 #include "app/iglobals.h"
+#include "customui/document/idocumentitem.h"
 #include "pipeline/iimagetansformthread.h"
 
 #include <QFile>
@@ -94,14 +94,16 @@ CopyResult copyPicture(const QString &source, const QString &target, bool replac
         result.reason = QStringLiteral("the name is taken");
         return result;
     }
-    const IImageTansformThread::WriteResult written = IImageTansformThread::writeBytes(
-        bytes, target,
-        replace ? IImageTansformThread::WriteMode::Replace : IImageTansformThread::WriteMode::NoReplace);
+    const IImageTansformThread::WriteResult written
+        = IImageTansformThread::writeBytes(bytes, target,
+                                           replace ? IImageTansformThread::WriteMode::Replace
+                                                   : IImageTansformThread::WriteMode::NoReplace);
     result.ok = written.ok;
     result.path = written.path;
     result.reason = written.reason;
     if (!result.ok)
-        qCCritical(lcDocument) << "picture not copied:" << source << "->" << target << result.reason;
+        qCCritical(lcDocument) << "picture not copied:" << source << "->" << target
+                               << result.reason;
     return result;
 }
 

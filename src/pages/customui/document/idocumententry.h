@@ -31,7 +31,7 @@ QString pictureExtension(const QString &path);
 struct CopyResult
 {
     bool ok = false;
-    QString path;   // where the copy is
+    QString path; // where the copy is
     QString reason; // why nothing was copied
 };
 

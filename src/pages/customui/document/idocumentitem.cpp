@@ -1,7 +1,7 @@
 #include "customui/document/idocumentitem.h"
 
-#include "customui/document/idocumentboard.h"
 #include "app/iglobals.h"
+#include "customui/document/idocumentboard.h"
 #include "opencv/ipicturefile.h"
 
 #include <QColor>
@@ -48,8 +48,11 @@ QImage loadDocumentImage(const QString &path, const QSize &size, QSize *original
 }
 
 IDocumentItem::IDocumentItem(IDocumentBoard *board, const QSize &size, QGraphicsItem *parent)
-    : QGraphicsPixmapItem(parent), displaySize(size), spacing(10 * IGSQUARERATE), board(board),
-      handleSize(16 * IGSQUARERATE, 16 * IGSQUARERATE)
+    : QGraphicsPixmapItem(parent)
+    , displaySize(size)
+    , spacing(10 * IGSQUARERATE)
+    , board(board)
+    , handleSize(16 * IGSQUARERATE, 16 * IGSQUARERATE)
 {
 }
 
@@ -121,16 +124,18 @@ void IDocumentItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, Q
     if (mode == 0) {
         if (image2.isNull()) {
             if (!image.isNull())
-                painter->drawImage(QPointF(int((W - image.width()) * 0.5),
-                                           int((H - image.height()) * 0.5)), image);
+                painter->drawImage(
+                    QPointF(int((W - image.width()) * 0.5), int((H - image.height()) * 0.5)),
+                    image);
             return;
         }
         const double half = (W - spacing) * 0.5;
         if (!image.isNull())
-            painter->drawImage(QPointF(int((half - image.width()) * 0.5),
-                                       int((H - image.height()) * 0.5)), image);
+            painter->drawImage(
+                QPointF(int((half - image.width()) * 0.5), int((H - image.height()) * 0.5)), image);
         painter->drawImage(QPointF(int(int((half - image2.width()) * 0.5) + half + spacing),
-                                   int((H - image2.height()) * 0.5)), image2);
+                                   int((H - image2.height()) * 0.5)),
+                           image2);
     } else if (mode == 1) {
         if (!image.isNull())
             drawFormatImage(painter, image, cell, paper);
@@ -202,8 +207,7 @@ void IDocumentItem::setImageFormat(QStringList format, QString path, QString pat
     update();
 }
 
-void IDocumentItem::drawFormatImage(QPainter *painter, QImage img, QRect cellRect,
-                                    QRect paperRect)
+void IDocumentItem::drawFormatImage(QPainter *painter, QImage img, QRect cellRect, QRect paperRect)
 {
     painter->fillRect(cellRect, Qt::gray);
     if (paperRect.isEmpty())
@@ -237,14 +241,26 @@ QRect IDocumentItem::formatImageRect(QSize size, QRect paperRect)
     const int w = size.width(), h = size.height();
     int x, y;
     switch (formatData.value(5).toInt()) {
-    case 2: x = paperRect.right() + 1 - w; break;
-    case 1: x = paperRect.left() + (paperRect.right() + 1 - w - paperRect.left()) / 2; break;
-    default: x = paperRect.left(); break;
+    case 2:
+        x = paperRect.right() + 1 - w;
+        break;
+    case 1:
+        x = paperRect.left() + (paperRect.right() + 1 - w - paperRect.left()) / 2;
+        break;
+    default:
+        x = paperRect.left();
+        break;
     }
     switch (formatData.value(4).toInt()) {
-    case 2: y = paperRect.bottom() + 1 - h; break;
-    case 1: y = paperRect.top() + (paperRect.bottom() + 1 - h - paperRect.top()) / 2; break;
-    default: y = paperRect.top(); break;
+    case 2:
+        y = paperRect.bottom() + 1 - h;
+        break;
+    case 1:
+        y = paperRect.top() + (paperRect.bottom() + 1 - h - paperRect.top()) / 2;
+        break;
+    default:
+        y = paperRect.top();
+        break;
     }
     return QRect(x, y, w, h);
 }

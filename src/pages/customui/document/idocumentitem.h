@@ -23,14 +23,27 @@ class IDocumentItem : public QGraphicsPixmapItem
 public:
     enum CURSORTYPE : int {
         CURSOR_NONE = 0,
-        CROP_TOP, CROP_BOTTOM, CROP_LEFT, CROP_RIGHT,
-        BASE_TOP, BASE_BOTTOM, BASE_LEFT, BASE_RIGHT,
-        CROP_TOP2, CROP_BOTTOM2, CROP_LEFT2, CROP_RIGHT2,
-        BASE_TOP2, BASE_BOTTOM2, BASE_LEFT2, BASE_RIGHT2
+        CROP_TOP,
+        CROP_BOTTOM,
+        CROP_LEFT,
+        CROP_RIGHT,
+        BASE_TOP,
+        BASE_BOTTOM,
+        BASE_LEFT,
+        BASE_RIGHT,
+        CROP_TOP2,
+        CROP_BOTTOM2,
+        CROP_LEFT2,
+        CROP_RIGHT2,
+        BASE_TOP2,
+        BASE_BOTTOM2,
+        BASE_LEFT2,
+        BASE_RIGHT2
     };
 
     // One picture of the crop preview; positions in item pixels.
-    struct CropSide {
+    struct CropSide
+    {
         QSize originalSize;
         QString path;
         QRect area;
@@ -42,8 +55,7 @@ public:
     IDocumentItem(IDocumentBoard *board, const QSize &size, QGraphicsItem *parent = nullptr);
 
     QRectF boundingRect() const override;
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
-               QWidget *widget) override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
     virtual void setImage(const QString &path, const QString &path2);
     virtual void setImage(const QImage &img, const QImage &img2);

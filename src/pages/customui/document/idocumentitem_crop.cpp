@@ -1,8 +1,8 @@
 // Crop preview of the Document item: layout, margins to lines and back, drawing, dragging.
 
+#include "app/iglobals.h"
 #include "customui/document/idocumentboard.h"
 #include "customui/document/idocumentitem.h"
-#include "app/iglobals.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -15,10 +15,19 @@ constexpr int kLineGap = 60;
 // Half width of a crop line's hit band, in item pixels.
 constexpr int kBand = 4;
 
-bool isFirst(int type) { return type <= IDocumentItem::BASE_RIGHT; }
-bool isBase(int type) { return (type >= 5 && type <= 8) || type >= 13; }
+bool isFirst(int type)
+{
+    return type <= IDocumentItem::BASE_RIGHT;
+}
+bool isBase(int type)
+{
+    return (type >= 5 && type <= 8) || type >= 13;
+}
 // 0 top, 1 bottom, 2 left, 3 right.
-int edgeOf(int type) { return (type - 1) % 4; }
+int edgeOf(int type)
+{
+    return (type - 1) % 4;
+}
 
 // Shown pixels to file pixels; 0 when the picture is missing.
 double scaleOf(const IDocumentItem::CropSide &side, const QImage &shown)
@@ -105,10 +114,14 @@ int IDocumentItem::adjustValue(CURSORTYPE type, int pos, bool first) const
     const double s = first ? scaleOf(side[0], image) : scaleOf(side[1], image2);
     const QRect &R = side[isFirst(type) ? 0 : 1].pictureRect;
     switch (edgeOf(type)) {
-    case 0: return int((pos - R.top()) * s);
-    case 1: return int((R.bottom() - pos) * s);
-    case 2: return int((pos - R.left()) * s);
-    default: return int((R.right() - pos) * s);
+    case 0:
+        return int((pos - R.top()) * s);
+    case 1:
+        return int((R.bottom() - pos) * s);
+    case 2:
+        return int((pos - R.left()) * s);
+    default:
+        return int((R.right() - pos) * s);
     }
 }
 
@@ -119,10 +132,14 @@ QRectF IDocumentItem::controlRect(CURSORTYPE type) const
     const CropSide &s = side[isFirst(type) ? 0 : 1];
     const double hw = handleSize.width(), hh = handleSize.height();
     switch (edgeOf(type)) {
-    case 0: return QRectF(s.area.right(), s.baseTop - hh / 2, hw, hh);
-    case 1: return QRectF(s.area.right(), s.baseBottom - hh / 2, hw, hh);
-    case 2: return QRectF(s.baseLeft - hw / 2, s.area.bottom(), hw, hh);
-    default: return QRectF(s.baseRight - hw / 2, s.area.bottom(), hw, hh);
+    case 0:
+        return QRectF(s.area.right(), s.baseTop - hh / 2, hw, hh);
+    case 1:
+        return QRectF(s.area.right(), s.baseBottom - hh / 2, hw, hh);
+    case 2:
+        return QRectF(s.baseLeft - hw / 2, s.area.bottom(), hw, hh);
+    default:
+        return QRectF(s.baseRight - hw / 2, s.area.bottom(), hw, hh);
     }
 }
 
@@ -157,7 +174,7 @@ void IDocumentItem::paintCrop(QPainter *painter)
         const int offset = i == 0 ? 0 : 8;
         flag.render(painter, controlRect(CURSORTYPE(BASE_LEFT + offset)));
         flag.render(painter, controlRect(CURSORTYPE(BASE_RIGHT + offset)));
-        for (int t : {BASE_TOP, BASE_BOTTOM}) {
+        for (int t : { BASE_TOP, BASE_BOTTOM }) {
             const QPointF c = controlRect(CURSORTYPE(t + offset)).center();
             painter->save();
             painter->translate(c);
@@ -175,10 +192,12 @@ IDocumentItem::CURSORTYPE IDocumentItem::hitTest(QPoint p) const
         const CropSide &s = side[i];
         const int offset = i * 8;
         const QRect bands[4] = {
-            QRect(QPoint(s.area.left(), s.cropTop - kBand), QPoint(s.area.right(), s.cropTop + kBand)),
+            QRect(QPoint(s.area.left(), s.cropTop - kBand),
+                  QPoint(s.area.right(), s.cropTop + kBand)),
             QRect(QPoint(s.area.left(), s.cropBottom - kBand),
                   QPoint(s.area.right(), s.cropBottom + kBand)),
-            QRect(QPoint(s.cropLeft - kBand, s.area.top()), QPoint(s.cropLeft + kBand, s.area.bottom())),
+            QRect(QPoint(s.cropLeft - kBand, s.area.top()),
+                  QPoint(s.cropLeft + kBand, s.area.bottom())),
             QRect(QPoint(s.cropRight - kBand, s.area.top()),
                   QPoint(s.cropRight + kBand, s.area.bottom())),
         };
@@ -245,16 +264,28 @@ void IDocumentItem::dragLine(int dx, int dy)
     CropSide &s = side[first ? 0 : 1];
     const QRect &R = s.pictureRect;
     const int edge = edgeOf(type);
-    int *crops[4] = {&s.cropTop, &s.cropBottom, &s.cropLeft, &s.cropRight};
-    int *bases[4] = {&s.baseTop, &s.baseBottom, &s.baseLeft, &s.baseRight};
+    int *crops[4] = { &s.cropTop, &s.cropBottom, &s.cropLeft, &s.cropRight };
+    int *bases[4] = { &s.baseTop, &s.baseBottom, &s.baseLeft, &s.baseRight };
     int **lines = base ? bases : crops;
     const int partner = *lines[edge ^ 1];
     int v;
     switch (edge) {
-    case 0: v = *lines[0] + dy; v = v < R.top() ? R.top() : qMin(v, partner - kLineGap); break;
-    case 1: v = *lines[1] + dy; v = v < partner + kLineGap ? partner + kLineGap : qMin(v, R.bottom()); break;
-    case 2: v = *lines[2] + dx; v = v < R.left() ? R.left() : qMin(v, partner - kLineGap); break;
-    default: v = *lines[3] + dx; v = v < partner + kLineGap ? partner + kLineGap : qMin(v, R.right()); break;
+    case 0:
+        v = *lines[0] + dy;
+        v = v < R.top() ? R.top() : qMin(v, partner - kLineGap);
+        break;
+    case 1:
+        v = *lines[1] + dy;
+        v = v < partner + kLineGap ? partner + kLineGap : qMin(v, R.bottom());
+        break;
+    case 2:
+        v = *lines[2] + dx;
+        v = v < R.left() ? R.left() : qMin(v, partner - kLineGap);
+        break;
+    default:
+        v = *lines[3] + dx;
+        v = v < partner + kLineGap ? partner + kLineGap : qMin(v, R.right());
+        break;
     }
     if (base) {
         // A base line takes the crop line of its edge along, and both keep their distance

@@ -1,8 +1,8 @@
 #include "customui/document/idocumentoutput.h"
 
+#include "app/iglobals.h"
 #include "kit/imsgbox.h"
 #include "kit/itimemsgbox.h"
-#include "app/iglobals.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -23,7 +23,7 @@ std::function<QString(QWidget *)> chooseFolder = [](QWidget *parent) {
 std::function<bool(QWidget *)> confirmFolder = [](QWidget *dialog) {
     return IMsgBox::showMsg(QObject::tr("Confirm modification?"), IMsgBox::MSG_OK_CANCEL,
                             g_software_name, dialog)
-           == QMessageBox::Ok;
+        == QMessageBox::Ok;
 };
 
 void modifyFolder(QWidget *dialog, QLineEdit *edit)

@@ -1,15 +1,16 @@
 #include "customui/document/idocumentrightbar.h"
 
-#include "customui/document/ibatchframe.h"
-#include "kit/iitoolbutton.h"
-#include "kit/itexticonbutton.h"
 #include "app/iapplication.h"
 #include "app/iglobals.h"
 #include "app/mainframe.h"
+#include "customui/document/ibatchframe.h"
+#include "kit/iitoolbutton.h"
+#include "kit/itexticonbutton.h"
 
 #include <QVBoxLayout>
 
-IDocumentRightBar::IDocumentRightBar(IApplication *app, QWidget *parent) : IBaseFrame(parent)
+IDocumentRightBar::IDocumentRightBar(IApplication *app, QWidget *parent)
+    : IBaseFrame(parent)
 {
     m_app = app;
     CreateUI();
@@ -22,9 +23,9 @@ void IDocumentRightBar::CreateUI()
     setFixedWidth(int(260 * r));
     m_batchFrame = new IBatchFrame(m_app, this);
     const QString camera = QStringLiteral(":/document2/document2/camera");
-    IIToolButton *scan = CreateButton(0, tr("Scan"), camera + "1.svg", camera + "2.svg",
-                                      camera + "3.svg", QSize(75, 100), false,
-                                      Qt::ToolButtonTextUnderIcon, 0, 0, nullptr);
+    IIToolButton *scan
+        = CreateButton(0, tr("Scan"), camera + "1.svg", camera + "2.svg", camera + "3.svg",
+                       QSize(75, 100), false, Qt::ToolButtonTextUnderIcon, 0, 0, nullptr);
     if (auto *textIcon = qobject_cast<ITextIconButton *>(scan)) {
         const QColor text(0x33, 0x33, 0x33);
         textIcon->setNormalColor(text);

@@ -1,8 +1,8 @@
 #include "customui/document/idocumenttopbar.h"
 
+#include "app/iglobals.h"
 #include "kit/iitoolbutton.h"
 #include "kit/itexticonbutton.h"
-#include "app/iglobals.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -11,7 +11,8 @@
 
 int IDocumentTopBar::noticeMs = 5000;
 
-IDocumentTopBar::IDocumentTopBar(IApplication *app, QWidget *parent) : IBaseFrame(parent)
+IDocumentTopBar::IDocumentTopBar(IApplication *app, QWidget *parent)
+    : IBaseFrame(parent)
 {
     m_app = app;
     CreateUI();
@@ -22,18 +23,19 @@ void IDocumentTopBar::CreateUI()
     const double r = IGSQUARERATE;
     setEnabled(false);
     setFixedHeight(int(48 * r));
-    static const struct {
+    static const struct
+    {
         const char *text;
         const char *icon;
     } tools[8] = {
-        {QT_TR_NOOP("Document Output"), "mouse"},
-        {QT_TR_NOOP("Color Mode"), "filter"},
-        {QT_TR_NOOP("Document Cropping"), "capture"},
-        {QT_TR_NOOP("Document Rotation"), "rotate"},
-        {QT_TR_NOOP("Color Balance"), "parameter"},
-        {QT_TR_NOOP("Unified Size"), "unifiedformat"},
-        {QT_TR_NOOP("Rename"), "rename"},
-        {QT_TR_NOOP("Print"), "print"},
+        { QT_TR_NOOP("Document Output"), "mouse" },
+        { QT_TR_NOOP("Color Mode"), "filter" },
+        { QT_TR_NOOP("Document Cropping"), "capture" },
+        { QT_TR_NOOP("Document Rotation"), "rotate" },
+        { QT_TR_NOOP("Color Balance"), "parameter" },
+        { QT_TR_NOOP("Unified Size"), "unifiedformat" },
+        { QT_TR_NOOP("Rename"), "rename" },
+        { QT_TR_NOOP("Print"), "print" },
     };
     m_group = new QButtonGroup(this);
     m_group->setExclusive(true);
@@ -43,8 +45,8 @@ void IDocumentTopBar::CreateUI()
     row->addStretch();
     for (int i = 0; i < 8; ++i) {
         const QString icon = QStringLiteral(":/document2/document2/") + tools[i].icon;
-        IIToolButton *button = CreateButton2(i, tr(tools[i].text), icon + "1.svg",
-                                             icon + "2.svg", QSize(52, 48), true, 0, nullptr);
+        IIToolButton *button = CreateButton2(i, tr(tools[i].text), icon + "1.svg", icon + "2.svg",
+                                             QSize(52, 48), true, 0, nullptr);
         m_group->addButton(button);
         row->addWidget(button, 0, Qt::AlignCenter);
     }
@@ -52,9 +54,9 @@ void IDocumentTopBar::CreateUI()
     m_group->buttons().first()->setChecked(true);
 
     const QString finish = QStringLiteral(":/document2/document2/finish.svg");
-    m_notice = CreateButton(12, tr("The backup is successful, check the backup directory"),
-                            finish, finish, finish, QSize(1, 24), false,
-                            Qt::ToolButtonTextBesideIcon, 8, 0, this);
+    m_notice = CreateButton(12, tr("The backup is successful, check the backup directory"), finish,
+                            finish, finish, QSize(1, 24), false, Qt::ToolButtonTextBesideIcon, 8, 0,
+                            this);
     if (auto *textIcon = qobject_cast<ITextIconButton *>(m_notice)) {
         textIcon->setNormalColor(Qt::white);
         textIcon->setHoverColor(Qt::white);

@@ -1,13 +1,14 @@
 #include "customui/document/ifilterwidget.h"
 
+#include "app/iglobals.h"
 #include "customui/document/ibatchtoolpage.h"
 #include "kit/iitoolbutton.h"
-#include "app/iglobals.h"
 
 #include <QButtonGroup>
 #include <QVBoxLayout>
 
-IFilterWidget::IFilterWidget(IApplication *app, QWidget *parent) : IBaseFrame(parent)
+IFilterWidget::IFilterWidget(IApplication *app, QWidget *parent)
+    : IBaseFrame(parent)
 {
     m_app = app;
     CreateUI();
@@ -23,8 +24,8 @@ void IFilterWidget::CreateUI()
 {
     const double r = IGSQUARERATE;
     static const char *const texts[5] = {
-        QT_TR_NOOP("Color Mode"),      QT_TR_NOOP("B&W Mode"),
-        QT_TR_NOOP("Gray Mode"),       QT_TR_NOOP("Stamp Seal Mode"),
+        QT_TR_NOOP("Color Mode"),          QT_TR_NOOP("B&W Mode"),
+        QT_TR_NOOP("Gray Mode"),           QT_TR_NOOP("Stamp Seal Mode"),
         QT_TR_NOOP("Anti-counterfeiting"),
     };
     m_group = new QButtonGroup(this);

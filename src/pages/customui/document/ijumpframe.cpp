@@ -1,10 +1,10 @@
 #include "customui/document/ijumpframe.h"
 
-#include "customui/document/idocumententry.h"
-#include "kit/iitoolbutton.h"
 #include "app/iapplication.h"
 #include "app/iglobals.h"
 #include "app/mainframe.h"
+#include "customui/document/idocumententry.h"
+#include "kit/iitoolbutton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

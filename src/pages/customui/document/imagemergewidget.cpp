@@ -1,15 +1,16 @@
 #include "customui/document/imagemergewidget.h"
 
+#include "app/iglobals.h"
 #include "customui/document/ibatchtoolpage.h"
 #include "customui/document/idocument.h"
 #include "customui/document/idocumentboard.h"
 #include "kit/iitoolbutton.h"
-#include "app/iglobals.h"
 
 #include <QButtonGroup>
 #include <QVBoxLayout>
 
-ImageMergeWidget::ImageMergeWidget(IApplication *app, QWidget *parent) : IBaseFrame(parent)
+ImageMergeWidget::ImageMergeWidget(IApplication *app, QWidget *parent)
+    : IBaseFrame(parent)
 {
     m_app = app;
     CreateUI();
@@ -27,21 +28,21 @@ void ImageMergeWidget::CreateUI()
 {
     const double r = IGSQUARERATE;
     const QString base = QStringLiteral(":/document2/document2/merge%1.svg");
-    const struct {
+    const struct
+    {
         QString text;
         QSize size;
-    } buttons[3] = {{tr("Horizontal"), QSize(199, 40)},
-                    {tr("Vertical"), QSize(199, 85)},
-                    {tr("Horizontal and vertical"), QSize(199, 85)}};
+    } buttons[3] = { { tr("Horizontal"), QSize(199, 40) },
+                     { tr("Vertical"), QSize(199, 85) },
+                     { tr("Horizontal and vertical"), QSize(199, 85) } };
     m_group = new QButtonGroup(this);
     m_group->setExclusive(true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(int(20 * r), int(10 * r), 0, 0);
     layout->setSpacing(int(20 * r));
     for (int i = 0; i < 3; ++i) {
-        IIToolButton *button = newButton(i, buttons[i].text, buttons[i].size,
-                                         base.arg(2 * i + 1), base.arg(2 * i + 1),
-                                         base.arg(2 * i + 2));
+        IIToolButton *button = newButton(i, buttons[i].text, buttons[i].size, base.arg(2 * i + 1),
+                                         base.arg(2 * i + 1), base.arg(2 * i + 2));
         m_group->addButton(button, i);
         layout->addWidget(button, 0, Qt::AlignLeft);
     }

@@ -1,10 +1,10 @@
 #include "customui/document/iocrframe.h"
 
-#include "customui/document/idocumentoutput.h"
+#include "app/iglobals.h"
 #include "customui/document/ibatchtoolpage.h"
+#include "customui/document/idocumentoutput.h"
 #include "kit/itexticonbutton.h"
 #include "kit/itimemsgbox.h"
-#include "app/iglobals.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -35,12 +35,12 @@ struct Radio
     const char *lang;
 };
 const Radio kRadios[] = {
-    {QT_TRANSLATE_NOOP("IOcrFrame", "Simplified Chinese;English"), "ChinesePRC,English"},
-    {QT_TRANSLATE_NOOP("IOcrFrame", "Simplified Chinese"), "ChinesePRC"},
-    {QT_TRANSLATE_NOOP("IOcrFrame", "English"), "English"},
-    {QT_TRANSLATE_NOOP("IOcrFrame", "Traditional Chinese;English"), "ChineseTaiwan,English"},
-    {QT_TRANSLATE_NOOP("IOcrFrame", "Traditional Chinese"), "ChineseTaiwan"},
-    {QT_TRANSLATE_NOOP("IOcrFrame", "Other"), ""},
+    { QT_TRANSLATE_NOOP("IOcrFrame", "Simplified Chinese;English"), "ChinesePRC,English" },
+    { QT_TRANSLATE_NOOP("IOcrFrame", "Simplified Chinese"), "ChinesePRC" },
+    { QT_TRANSLATE_NOOP("IOcrFrame", "English"), "English" },
+    { QT_TRANSLATE_NOOP("IOcrFrame", "Traditional Chinese;English"), "ChineseTaiwan,English" },
+    { QT_TRANSLATE_NOOP("IOcrFrame", "Traditional Chinese"), "ChineseTaiwan" },
+    { QT_TRANSLATE_NOOP("IOcrFrame", "Other"), "" },
 };
 
 } // namespace
@@ -104,7 +104,7 @@ void IOcrFrame::InitLanguage()
     };
     // clang-format on
     for (const auto &entry : table)
-        languages << QStringList{QString::fromLatin1(entry[0]), QString::fromLatin1(entry[1])};
+        languages << QStringList { QString::fromLatin1(entry[0]), QString::fromLatin1(entry[1]) };
 }
 
 QListWidget *IOcrFrame::CreateListWidget()
@@ -154,11 +154,11 @@ ITextIconButton *IOcrFrame::newButton1(QVariant id, QString text, QSize size, QS
 
 ITextIconButton *IOcrFrame::newButton2(QVariant id, QString lang, QSize size, QString text)
 {
-    auto *b = static_cast<ITextIconButton *>(CreateButton(
-        id, text, QStringLiteral(":/document2/document2/checkbox1.svg"),
-        QStringLiteral(":/document2/document2/checkbox1.svg"),
-        QStringLiteral(":/document2/document2/checkbox2.svg"), size, true,
-        Qt::ToolButtonTextBesideIcon, 18, 16, nullptr));
+    auto *b = static_cast<ITextIconButton *>(
+        CreateButton(id, text, QStringLiteral(":/document2/document2/checkbox1.svg"),
+                     QStringLiteral(":/document2/document2/checkbox1.svg"),
+                     QStringLiteral(":/document2/document2/checkbox2.svg"), size, true,
+                     Qt::ToolButtonTextBesideIcon, 18, 16, nullptr));
     b->setNormalColor(kTextColor);
     b->setHoverColor(kTextColor);
     b->setCheckedColor(kTextColor);
@@ -186,8 +186,8 @@ void IOcrFrame::CreateUI()
     languageGroup->setExclusive(true);
     auto *column = new QVBoxLayout;
     for (int id = 0; id < 6; ++id) {
-        ITextIconButton *b = newButton1(id, tr(kRadios[id].text), radio,
-                                        QString::fromLatin1(kRadios[id].lang));
+        ITextIconButton *b
+            = newButton1(id, tr(kRadios[id].text), radio, QString::fromLatin1(kRadios[id].lang));
         b->setParent(this);
         languageGroup->addButton(b);
         if (id < 5)
@@ -196,15 +196,18 @@ void IOcrFrame::CreateUI()
     column->addStretch();
     button(0)->setChecked(true);
 
-    const struct { const char *text; int groupId; } outputs[] = {
-        {"Word", 1}, {"Excel", 2}, {"PDF", 0}, {"TXT", 3}};
+    const struct
+    {
+        const char *text;
+        int groupId;
+    } outputs[] = { { "Word", 1 }, { "Excel", 2 }, { "PDF", 0 }, { "TXT", 3 } };
     outputGroup = new QButtonGroup(this);
     outputGroup->setExclusive(true);
     auto *outputRow = new QHBoxLayout;
     outputRow->addWidget(createBlackLabel(tr("Export file type:"), this));
     for (int i = 0; i < 4; ++i) {
-        ITextIconButton *b = newButton1(Word + i, QString::fromLatin1(outputs[i].text), radio,
-                                        QString());
+        ITextIconButton *b
+            = newButton1(Word + i, QString::fromLatin1(outputs[i].text), radio, QString());
         b->setParent(this);
         outputGroup->addButton(b, outputs[i].groupId);
         outputRow->addWidget(b);
@@ -222,9 +225,9 @@ void IOcrFrame::CreateUI()
     auto *modify = CreateButton2(ModifyOcrDirectory, tr("Modify directory"),
                                  QStringLiteral(":/document2/document2/setpath.svg"), radio,
                                  Qt::ToolButtonIconOnly, kTextColor, this);
-    auto *start = CreateButton2(StartOcr, tr("Start OCR"), QSize(int(100 * r), int(30 * r)),
-                                Qt::white, QColor(44, 48, 61), Qt::transparent, Qt::transparent,
-                                0, this);
+    auto *start
+        = CreateButton2(StartOcr, tr("Start OCR"), QSize(int(100 * r), int(30 * r)), Qt::white,
+                        QColor(44, 48, 61), Qt::transparent, Qt::transparent, 0, this);
     progressBar = createProgressBar(Qt::Horizontal, 4, kTextColor, QColor(0xdd, 0xdd, 0xdd), this);
     progressBar->setValue(0);
     progressBar->setTextVisible(false);
@@ -324,7 +327,7 @@ void IOcrFrame::composeRequest()
                                                    QPoint(-1000, -1000));
         return;
     }
-    static const char *const extensions[] = {"pdf", "docx", "xls", "txt"};
+    static const char *const extensions[] = { "pdf", "docx", "xls", "txt" };
     const int output = outputGroup->checkedId();
     const char *extension = output >= 0 && output <= 3 ? extensions[output] : "docx";
     QString name = nameEdit->text();

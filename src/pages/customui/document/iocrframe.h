@@ -22,8 +22,8 @@ public:
     // What "Start OCR" composed last; nothing receives it.
     struct Request
     {
-        QString languages;   // keys joined by ","
-        QString outputPath;  // folder + name + "." + extension
+        QString languages; // keys joined by ","
+        QString outputPath; // folder + name + "." + extension
         QStringList pictures;
     };
 

@@ -1,12 +1,13 @@
 #include "customui/document/iparameterwidget.h"
 
-#include "customui/components/islider.h"
 #include "app/iglobals.h"
+#include "customui/components/islider.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
-IParameterWidget::IParameterWidget(IApplication *app, QWidget *parent) : IBaseFrame(parent)
+IParameterWidget::IParameterWidget(IApplication *app, QWidget *parent)
+    : IBaseFrame(parent)
 {
     m_app = app;
     CreateUI();
@@ -27,8 +28,8 @@ ICustomSlider *IParameterWidget::CreateSlider()
 void IParameterWidget::CreateUI()
 {
     const double r = IGSQUARERATE;
-    const QString labels[5] = {tr("Exposure"), tr("Hue"), tr("Saturation"), tr("Contrast"),
-                               tr("Sharpness")};
+    const QString labels[5]
+        = { tr("Exposure"), tr("Hue"), tr("Saturation"), tr("Contrast"), tr("Sharpness") };
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(int(20 * r), int(10 * r), 20, 0);
     layout->setSpacing(0);

@@ -1,15 +1,15 @@
 #include "customui/document/ipdfframe.h"
 
+#include "app/iapplication.h"
+#include "app/iglobals.h"
+#include "app/mainframe.h"
+#include "customui/document/ibatchtoolpage.h"
 #include "customui/document/idocument.h"
 #include "customui/document/idocumentoutput.h"
-#include "customui/document/ibatchtoolpage.h"
 #include "kit/iitoolbutton.h"
 #include "kit/itexticonbutton.h"
 #include "kit/itimemsgbox.h"
-#include "app/iapplication.h"
-#include "app/iglobals.h"
 #include "pipeline/iimagetansformthread.h"
-#include "app/mainframe.h"
 
 #include <QButtonGroup>
 #include <QFileInfo>
@@ -85,14 +85,19 @@ void IPdfFrame::CreateUI()
     add->setBGHoverColor(QColor(221, 221, 221, 204));
     add->setBGCheckedColor(QColor(221, 221, 221, 204));
 
-    const struct { int id; const char *text; const char *icon; } listButtons[] = {
-        {MoveUp, QT_TR_NOOP("Move up"), ":/document2/document2/up1.svg"},
-        {MoveDown, QT_TR_NOOP("Move down"), ":/document2/document2/down1.svg"},
-        {Top, QT_TR_NOOP("Top"), ":/document2/document2/top1.svg"},
-        {Bottom, QT_TR_NOOP("Bottom"), ":/document2/document2/bottom1.svg"},
-        {Delete, QT_TR_NOOP("Delete"), ":/document2/document2/delete1.svg"},
-        {Clear, QT_TR_NOOP("Clear"), ":/document2/document2/empty1.svg"},
-        {Reverse, QT_TR_NOOP("Reverse order"), ":/document2/document2/sort1.svg"},
+    const struct
+    {
+        int id;
+        const char *text;
+        const char *icon;
+    } listButtons[] = {
+        { MoveUp, QT_TR_NOOP("Move up"), ":/document2/document2/up1.svg" },
+        { MoveDown, QT_TR_NOOP("Move down"), ":/document2/document2/down1.svg" },
+        { Top, QT_TR_NOOP("Top"), ":/document2/document2/top1.svg" },
+        { Bottom, QT_TR_NOOP("Bottom"), ":/document2/document2/bottom1.svg" },
+        { Delete, QT_TR_NOOP("Delete"), ":/document2/document2/delete1.svg" },
+        { Clear, QT_TR_NOOP("Clear"), ":/document2/document2/empty1.svg" },
+        { Reverse, QT_TR_NOOP("Reverse order"), ":/document2/document2/sort1.svg" },
     };
     auto *buttonRow = new QHBoxLayout;
     buttonRow->setSpacing(int(20 * r));
@@ -113,7 +118,7 @@ void IPdfFrame::CreateUI()
     table->verticalHeader()->setDefaultSectionSize(int(32 * r));
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table->setColumnCount(2);
-    table->setHorizontalHeaderLabels({tr("NO."), tr("Image file")});
+    table->setHorizontalHeaderLabels({ tr("NO."), tr("Image file") });
     table->setColumnWidth(0, int(60 * r));
     table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     table->horizontalHeader()->setHighlightSections(false);
@@ -122,9 +127,9 @@ void IPdfFrame::CreateUI()
     table->horizontalHeader()->setStyleSheet(
         QStringLiteral("QHeaderView::section{background:#F5F5F5;color:#999999;}"));
     // The selected row as in the picture list: dark text on white, the accent bar on its left.
-    table->setStyleSheet(
-        QStringLiteral("QTableWidget{outline:0px;}QTableWidget::item{background:white;color:#333333;}"
-                       "QTableWidget::item:selected{background:white;color:#333333;}"));
+    table->setStyleSheet(QStringLiteral(
+        "QTableWidget{outline:0px;}QTableWidget::item{background:white;color:#333333;}"
+        "QTableWidget::item:selected{background:white;color:#333333;}"));
     table->setItemDelegate(new AccentBarDelegate(table));
 
     previewLabel = new QLabel(this);
@@ -230,14 +235,17 @@ QWidget *IPdfFrame::createOptions()
     pdfModeGroup = new QButtonGroup(this);
     pdfModeGroup->setExclusive(true);
     page(tr("Export picture mode:"), pdfModeGroup,
-         {{10, QT_TR_NOOP("Original size")}, {11, QT_TR_NOOP("Equivalently centered")},
-          {12, QT_TR_NOOP("Adaptive size")}},
-         {2, 1, 0});
+         { { 10, QT_TR_NOOP("Original size") },
+           { 11, QT_TR_NOOP("Equivalently centered") },
+           { 12, QT_TR_NOOP("Adaptive size") } },
+         { 2, 1, 0 });
     compressionGroup = new QButtonGroup(this);
     compressionGroup->setExclusive(true);
     page(tr("Compress mode:"), compressionGroup,
-         {{13, QT_TR_NOOP("No compression")}, {14, QT_TR_NOOP("LZW")}, {15, QT_TR_NOOP("JPEG")}},
-         {1, 5, 7});
+         { { 13, QT_TR_NOOP("No compression") },
+           { 14, QT_TR_NOOP("LZW") },
+           { 15, QT_TR_NOOP("JPEG") } },
+         { 1, 5, 7 });
     // JPEG-in-TIFF is not offered.
     button(15)->hide();
     button(10)->setChecked(true);
@@ -467,7 +475,7 @@ void IPdfFrame::start()
         qCCritical(lcDocOutput) << "IPdfFrame: no image pipeline for the export";
         return;
     }
-    static const char *const extensions[] = {".pdf", ".tif", ".ofd"};
+    static const char *const extensions[] = { ".pdf", ".tif", ".ofd" };
     const int type = generatorType >= 0 && generatorType <= 2 ? generatorType : 2;
     const QString path
         = IDocumentOutput::outputFile(pathEdit->text(), name, QLatin1String(extensions[type]));
@@ -476,7 +484,8 @@ void IPdfFrame::start()
     for (int id = AddPicture; id <= Reverse; ++id)
         setButtonEnable(id, false);
     setButtonEnable(Start, false);
-    qCInfo(lcDocOutput) << "IPdfFrame: export" << type << imagePaths.size() << "pictures to" << path;
+    qCInfo(lcDocOutput) << "IPdfFrame: export" << type << imagePaths.size() << "pictures to"
+                        << path;
     if (type == 0)
         thread->saveImageToPdf(path, imagePaths, pdfModeGroup->checkedId());
     else if (type == 1)
@@ -504,9 +513,9 @@ void IPdfFrame::finishExport(bool saved)
     syncButtonStatus();
     setButtonEnable(Start, true);
     if (saved && isVisible()) {
-        static const char *const done[] = {QT_TR_NOOP("PDF file saved successfully!"),
-                                           QT_TR_NOOP("TIF file saved successfully!"),
-                                           QT_TR_NOOP("OFD file saved successfully!")};
+        static const char *const done[] = { QT_TR_NOOP("PDF file saved successfully!"),
+                                            QT_TR_NOOP("TIF file saved successfully!"),
+                                            QT_TR_NOOP("OFD file saved successfully!") };
         QString text = tr(done[qBound(0, generatorType, 2)]);
         // The pictures the export left out, once, in its own end message.
         QStringList skipped;

@@ -1,9 +1,10 @@
 #include "customui/document/iprintwidget.h"
 
-IPrintWidget::IPrintWidget(IApplication *app, QWidget *parent) : IBaseFrame(parent)
+IPrintWidget::IPrintWidget(IApplication *app, QWidget *parent)
+    : IBaseFrame(parent)
 {
     m_app = app;
     setBackgroundColor(QColor(69, 70, 75));
 }
 
-void IPrintWidget::CreateUI() {}
+void IPrintWidget::CreateUI() { }

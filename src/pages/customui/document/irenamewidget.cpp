@@ -8,7 +8,8 @@
 #include <QRegExpValidator>
 #include <QVBoxLayout>
 
-IRenameWidget::IRenameWidget(IApplication *app, QWidget *parent) : IBaseFrame(parent)
+IRenameWidget::IRenameWidget(IApplication *app, QWidget *parent)
+    : IBaseFrame(parent)
 {
     m_app = app;
     CreateUI();
@@ -28,10 +29,10 @@ void IRenameWidget::CreateUI()
         connect(e, &QLineEdit::textChanged, this, &IRenameWidget::adjustTempName);
         return e;
     };
-    m_prefix = edit(g_file_name, 5,
-                    new QRegExpValidator(QRegExp(QStringLiteral("^[a-zA-Z][a-zA-Z-]*$"),
-                                                 Qt::CaseSensitive),
-                                         nullptr));
+    m_prefix
+        = edit(g_file_name, 5,
+               new QRegExpValidator(
+                   QRegExp(QStringLiteral("^[a-zA-Z][a-zA-Z-]*$"), Qt::CaseSensitive), nullptr));
     m_length = edit(QString::number(g_file_num_length), 2, new QIntValidator(1, 6, nullptr));
     m_start = edit(QString::number(g_file_num), 6, new QIntValidator(1, 999999, nullptr));
     m_increment = edit(QString::number(g_file_num_offset), 3, new QIntValidator(-99, 99, nullptr));
@@ -52,9 +53,9 @@ void IRenameWidget::CreateUI()
         this);
     hint->setWordWrap(true);
     layout->addWidget(hint);
-    const QPair<QString, QLineEdit *> rows[3] = {{tr("Number length:"), m_length},
-                                                 {tr("Number start:"), m_start},
-                                                 {tr("Number increment:"), m_increment}};
+    const QPair<QString, QLineEdit *> rows[3] = { { tr("Number length:"), m_length },
+                                                  { tr("Number start:"), m_start },
+                                                  { tr("Number increment:"), m_increment } };
     for (const auto &row : rows) {
         layout->addSpacing(int(15 * r));
         layout->addWidget(createColorLabel(row.first, dark, this));
@@ -76,7 +77,7 @@ QStringList IRenameWidget::nameData() const
     QString start = m_start->text();
     if (start.size() > length)
         start = start.right(qMax(0, length));
-    return {m_prefix->text(), m_length->text(), start, m_increment->text()};
+    return { m_prefix->text(), m_length->text(), start, m_increment->text() };
 }
 
 void IRenameWidget::adjustTempName()
@@ -97,7 +98,7 @@ void IRenameWidget::adjustTempName()
 
 QStringList IRenameWidget::previewNames() const
 {
-    return {m_preview[0]->text(), m_preview[1]->text(), m_preview[2]->text()};
+    return { m_preview[0]->text(), m_preview[1]->text(), m_preview[2]->text() };
 }
 
 void IRenameWidget::initData()

@@ -33,7 +33,7 @@ protected:
 private:
     void CreateUI();
 
-    QLabel *m_preview[3] = {nullptr, nullptr, nullptr};
+    QLabel *m_preview[3] = { nullptr, nullptr, nullptr };
     QLineEdit *m_prefix = nullptr;
     QLineEdit *m_length = nullptr;
     QLineEdit *m_start = nullptr;

@@ -1,15 +1,16 @@
 #include "customui/document/irotatewidget.h"
 
+#include "app/iglobals.h"
 #include "customui/document/ibatchtoolpage.h"
 #include "kit/iitoolbutton.h"
-#include "app/iglobals.h"
 
 #include <QButtonGroup>
 #include <QLabel>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-IRotateWidget::IRotateWidget(IApplication *app, QWidget *parent) : IBaseFrame(parent)
+IRotateWidget::IRotateWidget(IApplication *app, QWidget *parent)
+    : IBaseFrame(parent)
 {
     m_app = app;
     CreateUI();
@@ -25,12 +26,8 @@ void IRotateWidget::CreateUI()
 {
     const double r = IGSQUARERATE;
     const QString texts[6] = {
-        tr("No Change"),
-        tr("90\u00BA CW Rotation"),
-        tr("90\u00BA CCW Rotation"),
-        tr("180\u00B0 Rotation"),
-        tr("Flip Vertically"),
-        tr("Flip Horizontally"),
+        tr("No Change"),          tr("90\u00BA CW Rotation"), tr("90\u00BA CCW Rotation"),
+        tr("180\u00B0 Rotation"), tr("Flip Vertically"),      tr("Flip Horizontally"),
     };
     m_group = new QButtonGroup(this);
     m_group->setExclusive(true);
@@ -44,9 +41,9 @@ void IRotateWidget::CreateUI()
     }
     m_group->button(0)->setChecked(true);
     layout->addSpacing(int(10 * r));
-    layout->addWidget(createColorLabel(tr("Fine adjust"), QColor(0x33, 0x33, 0x33),
-                                       uiFont(12, 50), this),
-                      0, Qt::AlignHCenter);
+    layout->addWidget(
+        createColorLabel(tr("Fine adjust"), QColor(0x33, 0x33, 0x33), uiFont(12, 50), this), 0,
+        Qt::AlignHCenter);
     layout->addSpacing(int(-10 * r));
     m_angle = new QSpinBox(this);
     m_angle->setRange(-30, 30);

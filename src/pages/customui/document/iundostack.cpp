@@ -3,12 +3,15 @@
 #include "customui/document/idocumentoutput.h"
 
 #include "app/iapplication.h"
-#include "pipeline/iimagetansformthread.h"
 #include "app/mainframe.h"
+#include "pipeline/iimagetansformthread.h"
 
 #include <QCoreApplication>
 
-IUndoStack::IUndoStack(QObject *parent) : QObject(parent) {}
+IUndoStack::IUndoStack(QObject *parent)
+    : QObject(parent)
+{
+}
 
 IUndoStack *IUndoStack::instance()
 {

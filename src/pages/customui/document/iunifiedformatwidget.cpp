@@ -1,7 +1,7 @@
 #include "customui/document/iunifiedformatwidget.h"
 
-#include "kit/icolordialog.h"
 #include "app/iglobals.h"
+#include "kit/icolordialog.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -12,14 +12,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-std::function<QColor(const QColor &)> IUnifiedFormatWidget::pickColor = [](const QColor &c) {
-    return IColorDialog::instance()->getColor(c);
-};
+std::function<QColor(const QColor &)> IUnifiedFormatWidget::pickColor
+    = [](const QColor &c) { return IColorDialog::instance()->getColor(c); };
 
 namespace {
 
 // Paper sizes in mm by the Size box's index; "Customize" starts from A4 portrait.
-const int paperSizes[5][2] = {{420, 297}, {297, 420}, {297, 210}, {210, 297}, {210, 297}};
+const int paperSizes[5][2]
+    = { { 420, 297 }, { 297, 420 }, { 297, 210 }, { 210, 297 }, { 210, 297 } };
 
 // A non-zero integer text.
 bool nonZero(const QString &text)
@@ -64,18 +64,18 @@ void IUnifiedFormatWidget::CreateUI()
                              .arg(2 * r));
         return e;
     };
-    m_size = combo({tr("A3-Horizontal"), tr("A3-Vertical"), tr("A4-Horizontal"),
-                    tr("A4-Vertical"), tr("Customize")});
+    m_size = combo({ tr("A3-Horizontal"), tr("A3-Vertical"), tr("A4-Horizontal"), tr("A4-Vertical"),
+                     tr("Customize") });
     m_size->setCurrentIndex(3);
-    m_dpi = combo({QStringLiteral("72"), QStringLiteral("96"), QStringLiteral("150"),
-                   QStringLiteral("200"), QStringLiteral("250"), QStringLiteral("300"),
-                   QStringLiteral("350")});
+    m_dpi = combo({ QStringLiteral("72"), QStringLiteral("96"), QStringLiteral("150"),
+                    QStringLiteral("200"), QStringLiteral("250"), QStringLiteral("300"),
+                    QStringLiteral("350") });
     m_dpi->setCurrentIndex(5);
-    m_vertical = combo({tr("Top Edges"), tr("Centered"), tr("Bottom Edges")});
+    m_vertical = combo({ tr("Top Edges"), tr("Centered"), tr("Bottom Edges") });
     m_vertical->setCurrentIndex(1);
-    m_horizontal = combo({tr("Align Left"), tr("Centered"), tr("Align Right")});
+    m_horizontal = combo({ tr("Align Left"), tr("Centered"), tr("Align Right") });
     m_horizontal->setCurrentIndex(1);
-    m_adjust = combo({tr("No Change"), tr("Maximize"), tr("Overspread")});
+    m_adjust = combo({ tr("No Change"), tr("Maximize"), tr("Overspread") });
     m_width = edit(QStringLiteral("210"));
     m_height = edit(QStringLiteral("297"));
     m_width->setEnabled(false);
@@ -131,13 +131,13 @@ void IUnifiedFormatWidget::CreateUI()
 
 QStringList IUnifiedFormatWidget::formatData() const
 {
-    return {m_width->text(),
-            m_height->text(),
-            m_dpi->currentText(),
-            m_color->property("color").toString(),
-            QString::number(m_vertical->currentIndex()),
-            QString::number(m_horizontal->currentIndex()),
-            QString::number(m_adjust->currentIndex())};
+    return { m_width->text(),
+             m_height->text(),
+             m_dpi->currentText(),
+             m_color->property("color").toString(),
+             QString::number(m_vertical->currentIndex()),
+             QString::number(m_horizontal->currentIndex()),
+             QString::number(m_adjust->currentIndex()) };
 }
 
 void IUnifiedFormatWidget::doDataChange()

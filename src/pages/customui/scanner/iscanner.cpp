@@ -4,18 +4,18 @@
 #include "customui/scanner/iscanner.h"
 
 #include "algorithm/ialgorithmapi.h"
+#include "app/iapplication.h"
+#include "app/mainframe.h"
 #include "board/iboard.h"
 #include "board/item/ielementframe.h"
 #include "camera/icamera.h"
 #include "customui/capturepage.h"
-#include "kit/iitoolbutton.h"
-#include "customui/scanner/iscannerbars.h"
-#include "customui/scanner/iscannersettingframe.h"
 #include "customui/components/itimerwidget.h"
 #include "customui/components/iviewimglist.h"
-#include "app/iapplication.h"
+#include "customui/scanner/iscannerbars.h"
+#include "customui/scanner/iscannersettingframe.h"
+#include "kit/iitoolbutton.h"
 #include "pipeline/iimagetansformthread.h"
-#include "app/mainframe.h"
 #include "service/iconfigureservice.h"
 
 #include <QDebug>
@@ -39,7 +39,7 @@ IScanner::IScanner(IBaseFrame::ITOKEN token, IApplication *app, QWidget *parent)
     ICamera *camera = ICamera::instance();
     connect(camera, &ICamera::sgStillImage, this, &IScanner::slStillImage);
     connect(camera, &ICamera::sgCaptureImage, this, &IScanner::slCaptureImage);
-    m_camera = new CapturePage::CameraState(this, {1});
+    m_camera = new CapturePage::CameraState(this, { 1 });
     QPointer<IScanner> self(this);
     connect(
         camera, &ICamera::sgAutoScanner, camera,
@@ -77,21 +77,22 @@ void IScanner::CreateUI()
     const QString base = QStringLiteral(":/doccamera/doccamera/");
     auto pageButton = [&](int id, const QString &tip, const QString &name, const char *n1,
                           const char *n2, const char *n3, QSize size, bool checkable) {
-        return CreateButton(id, tip, base + name + QLatin1String(n1), base + name + QLatin1String(n2),
-                            base + name + QLatin1String(n3), size, checkable, true, this);
+        return CreateButton(id, tip, base + name + QLatin1String(n1),
+                            base + name + QLatin1String(n2), base + name + QLatin1String(n3), size,
+                            checkable, true, this);
     };
     IIToolButton *settings = pageButton(0, tr("Scan Settings"), "more", "1.svg", "2.svg", "3.svg",
                                         sized(50, 50), false);
     IIToolButton *take = pageButton(1, tr("Take Pictures"), "camera", "1.svg", "2.svg", "3.svg",
                                     sized(80, 80), false);
-    IIToolButton *mode = pageButton(2, tr("Scan Mode"), "popup", "1.svg", "2.svg", "3.svg",
-                                    sized(50, 18), true);
-    IIToolButton *pause = pageButton(3, tr("Pause"), "pause", "1.svg", "2.svg", "2.svg",
-                                     sized(50, 50), false);
-    IIToolButton *resume = pageButton(4, tr("Resume"), "resume", "1.svg", "2.svg", "2.svg",
-                                      sized(50, 50), false);
-    IIToolButton *stop = pageButton(5, tr("Stop"), "stop", "1.svg", "2.svg", "3.svg",
-                                    sized(80, 80), false);
+    IIToolButton *mode
+        = pageButton(2, tr("Scan Mode"), "popup", "1.svg", "2.svg", "3.svg", sized(50, 18), true);
+    IIToolButton *pause
+        = pageButton(3, tr("Pause"), "pause", "1.svg", "2.svg", "2.svg", sized(50, 50), false);
+    IIToolButton *resume
+        = pageButton(4, tr("Resume"), "resume", "1.svg", "2.svg", "2.svg", sized(50, 50), false);
+    IIToolButton *stop
+        = pageButton(5, tr("Stop"), "stop", "1.svg", "2.svg", "3.svg", sized(80, 80), false);
     pause->hide();
     resume->hide();
     stop->hide();
@@ -289,8 +290,9 @@ void IScanner::slButtonClick(bool, QVariant id)
     case 0:
         if (!settingFrame) {
             settingFrame = new IScannerSettingFrame(m_app, tr("Scan Settings"), this);
-            connect(settingFrame, &IScannerSettingFrame::sgScannerCertificatesMerge, settingFrame,
-                    [this](bool merge) { applyCertificateMerge(merge); }, Qt::DirectConnection);
+            connect(
+                settingFrame, &IScannerSettingFrame::sgScannerCertificatesMerge, settingFrame,
+                [this](bool merge) { applyCertificateMerge(merge); }, Qt::DirectConnection);
         }
         settingFrame->setFrameVisible(true);
         break;

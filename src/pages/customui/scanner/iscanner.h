@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/iglobals.h"
 #include "camera/icameradata.h"
 #include "kit/ibaseframe.h"
-#include "app/iglobals.h"
 #include "pipeline/iimagetansformthread.h"
 
 #include <QImage>
@@ -12,7 +12,7 @@
 namespace CapturePage {
 class CameraState;
 struct SeriesButtons;
-}
+} // namespace CapturePage
 
 class IApplication;
 class IAutoPreviewFrame;

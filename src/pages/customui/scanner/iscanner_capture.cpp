@@ -3,16 +3,16 @@
 
 #include "customui/scanner/iscanner.h"
 
+#include "app/iapplication.h"
+#include "app/mainframe.h"
 #include "board/iboard.h"
 #include "camera/icamera.h"
 #include "customui/capturepage.h"
-#include "kit/iitoolbutton.h"
 #include "customui/components/iautopreviewframe.h"
 #include "customui/components/icontinuouscameraframe.h"
 #include "customui/components/iedittitle.h"
 #include "customui/components/iviewimglist.h"
-#include "app/iapplication.h"
-#include "app/mainframe.h"
+#include "kit/iitoolbutton.h"
 #include "service/iconfigureservice.h"
 
 #include <QDebug>
@@ -31,7 +31,7 @@ IEditTitle *titleOf(IApplication *app)
 
 const CapturePage::SeriesButtons &IScanner::seriesButtons()
 {
-    static const CapturePage::SeriesButtons ids{{2, 1}, 5, 3, 4};
+    static const CapturePage::SeriesButtons ids { { 2, 1 }, 5, 3, 4 };
     return ids;
 }
 
@@ -85,8 +85,9 @@ void IScanner::scanner(IScannerType type)
     }
     case SCANNER_TYPE_AUTOMATIC:
         CapturePage::showSeriesButtons(this, seriesButtons(), true,
-                                       {tr("Stop automatic scanning"), tr("Pause automatic scanning"),
-                                        tr("Resume automatic scanning")});
+                                       { tr("Stop automatic scanning"),
+                                         tr("Pause automatic scanning"),
+                                         tr("Resume automatic scanning") });
         imgList->startAutoScanner();
         CapturePage::seriesStarted(true, titleOf(m_app), IEditTitle::AutoScannerMode,
                                    tr("You have entered automatic scanning mode"));
@@ -96,8 +97,9 @@ void IScanner::scanner(IScannerType type)
         if (numbers.isEmpty())
             return;
         CapturePage::showSeriesButtons(this, seriesButtons(), true,
-                                       {tr("Stop continuous shooting"), tr("Pause continuous shooting"),
-                                        tr("Resume continuous shooting")});
+                                       { tr("Stop continuous shooting"),
+                                         tr("Pause continuous shooting"),
+                                         tr("Resume continuous shooting") });
         imgList->startContinuousPhoto(numbers.first(), numbers.last());
         CapturePage::seriesStarted(true, titleOf(m_app), IEditTitle::ContinuousMode,
                                    tr("You are in continuous shooting mode"));
@@ -199,9 +201,9 @@ void IScanner::slStillImage(const QImage &still)
         for (const QRect &r : board->scannerAreas()) {
             AutoEdgeData area;
             area.angle = -1.0;
-            area.points = {QPointF(r.left(), r.top()), QPointF(r.left() + r.width(), r.top()),
-                           QPointF(r.left() + r.width(), r.top() + r.height()),
-                           QPointF(r.left(), r.top() + r.height())};
+            area.points = { QPointF(r.left(), r.top()), QPointF(r.left() + r.width(), r.top()),
+                            QPointF(r.left() + r.width(), r.top() + r.height()),
+                            QPointF(r.left(), r.top() + r.height()) };
             job.areas << area;
         }
         const QSize shown = capture.scaled(board->size(), Qt::KeepAspectRatio);
@@ -254,11 +256,12 @@ void IScanner::slScannerImage(const QImage &thumb, const QString &path, const QI
                                     .boundingRect()
                                     .translated(board->pos());
             autoPreviewFrame = new IAutoPreviewFrame(m_app, start, this);
-            connect(autoPreviewFrame, &IAutoPreviewFrame::sgSaveImage, autoPreviewFrame,
-                    [this](QImage thumbnail, QString file, QImage, QString) {
-                        insertItem(thumbnail, file, QImage(), QString());
-                    },
-                    Qt::DirectConnection);
+            connect(
+                autoPreviewFrame, &IAutoPreviewFrame::sgSaveImage, autoPreviewFrame,
+                [this](QImage thumbnail, QString file, QImage, QString) {
+                    insertItem(thumbnail, file, QImage(), QString());
+                },
+                Qt::DirectConnection);
         }
         autoPreviewFrame->setPreviewImage(thumb, path, QImage(), QString());
         return;

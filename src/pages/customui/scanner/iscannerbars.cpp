@@ -1,10 +1,10 @@
 #include "customui/scanner/iscannerbars.h"
 
-#include "kit/iitoolbutton.h"
-#include "kit/itexticonbutton.h"
-#include "customui/scanner/iscanner.h"
 #include "app/iapplication.h"
 #include "app/iglobals.h"
+#include "customui/scanner/iscanner.h"
+#include "kit/iitoolbutton.h"
+#include "kit/itexticonbutton.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -38,7 +38,8 @@ const ModeButton kModeButtons[] = {
 
 // ---- mode column -------------------------------------------------------------------------
 
-IScannerLeftBar::IScannerLeftBar(IApplication *app, QWidget *parent) : IBaseFrame(parent)
+IScannerLeftBar::IScannerLeftBar(IApplication *app, QWidget *parent)
+    : IBaseFrame(parent)
 {
     m_app = app;
     CreateUI();
@@ -59,9 +60,9 @@ void IScannerLeftBar::CreateUI()
     layout->setSpacing(int(16 * s));
     for (const ModeButton &m : kModeButtons) {
         const QString base = QStringLiteral(":/scanner2/scanner2/") + QLatin1String(m.icon);
-        IIToolButton *b = CreateButton2(m.id, tr(m.tooltip), base + QStringLiteral("1.svg"),
-                                        base + QStringLiteral("2.svg"), QSize(50, 30), true, 1,
-                                        this);
+        IIToolButton *b
+            = CreateButton2(m.id, tr(m.tooltip), base + QStringLiteral("1.svg"),
+                            base + QStringLiteral("2.svg"), QSize(50, 30), true, 1, this);
         b->setVisible(m.shown);
         (m.id < 4 ? colours : modes)->addButton(b, m.id);
         if (m.id == 4) {
@@ -77,7 +78,8 @@ void IScannerLeftBar::CreateUI()
 
 // ---- scan-type pop-up --------------------------------------------------------------------
 
-IScannerPopupbar::IScannerPopupbar(IApplication *app, QWidget *parent) : IBaseFrame(parent)
+IScannerPopupbar::IScannerPopupbar(IApplication *app, QWidget *parent)
+    : IBaseFrame(parent)
 {
     m_app = app;
     CreateUI();
@@ -89,19 +91,18 @@ void IScannerPopupbar::CreateUI()
 {
     const double s = IGSQUARERATE;
     setFixedHeight(int(50 * s));
-    const QString texts[] = {tr("Manual Scan"), tr("Auto Scan"), tr("Continuous Scan")};
+    const QString texts[] = { tr("Manual Scan"), tr("Auto Scan"), tr("Continuous Scan") };
     m_group = new QButtonGroup(this);
     m_group->setExclusive(true);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(int(30 * s), 0, int(30 * s), 0);
     layout->setSpacing(int(15 * s));
     for (int id = SCANNER_TYPE_MANUAL; id <= SCANNER_TYPE_CONTINUOUS; ++id) {
-        IIToolButton *b = CreateButton(id, texts[id - SCANNER_TYPE_MANUAL],
-                                       QStringLiteral(":/doccamera/doccamera/radio1.svg"),
-                                       QStringLiteral(":/doccamera/doccamera/radio2.svg"),
-                                       QStringLiteral(":/doccamera/doccamera/radio3.svg"),
-                                       QSize(1, 24), true, Qt::ToolButtonTextBesideIcon, 8, 0,
-                                       this);
+        IIToolButton *b = CreateButton(
+            id, texts[id - SCANNER_TYPE_MANUAL], QStringLiteral(":/doccamera/doccamera/radio1.svg"),
+            QStringLiteral(":/doccamera/doccamera/radio2.svg"),
+            QStringLiteral(":/doccamera/doccamera/radio3.svg"), QSize(1, 24), true,
+            Qt::ToolButtonTextBesideIcon, 8, 0, this);
         if (auto *radio = qobject_cast<ITextIconButton *>(b)) {
             radio->setNormalColor(QColor(176, 176, 176));
             radio->setHoverColor(Qt::white);

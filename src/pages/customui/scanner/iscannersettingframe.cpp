@@ -1,8 +1,8 @@
 #include "customui/scanner/iscannersettingframe.h"
 
+#include "app/iglobals.h"
 #include "kit/iitoolbutton.h"
 #include "kit/itexticonbutton.h"
-#include "app/iglobals.h"
 #include "service/iconfigureservice.h"
 
 #include <QButtonGroup>
@@ -74,7 +74,7 @@ void IScannerSettingFrame::CreateUI()
     buttons[LeftRightPage]->hide();
     auto *merge = new QButtonGroup(this);
     merge->setExclusive(true);
-    for (int id : {Split, MergeUpDown, MergeLeftRight})
+    for (int id : { Split, MergeUpDown, MergeLeftRight })
         merge->addButton(buttons[id], id);
 
     buttons[RemoveWhitePage]->setChecked(g_scanner_remove_white_page);
@@ -86,7 +86,7 @@ void IScannerSettingFrame::CreateUI()
     buttons[FillHoles]->setChecked(g_scanner_fill_holes);
     buttons[TextOrientation]->setChecked(g_scanner_text_orientation_correction);
     buttons[RemoveBlackBorder]->setChecked(g_scanner_remove_black_border);
-    const int merged[] = {Split, MergeUpDown, MergeLeftRight};
+    const int merged[] = { Split, MergeUpDown, MergeLeftRight };
     if (g_scanner_certificates_merge >= 0 && g_scanner_certificates_merge <= 2)
         buttons[merged[g_scanner_certificates_merge]]->setChecked(true);
 
@@ -110,13 +110,13 @@ void IScannerSettingFrame::CreateUI()
     layout->addWidget(heading(tr("Resolution Setting")));
     layout->addWidget(resolutionBox);
     layout->addWidget(heading(tr("Book Mode")));
-    layout->addLayout(row({RemoveWhitePage, Trim, LeftRightPage, OldBook, IsCot}));
+    layout->addLayout(row({ RemoveWhitePage, Trim, LeftRightPage, OldBook, IsCot }));
     layout->addSpacing(int(10 * s));
     layout->addWidget(heading(tr("Identification Mode")));
-    layout->addLayout(row({Split, MergeUpDown, MergeLeftRight}));
+    layout->addLayout(row({ Split, MergeUpDown, MergeLeftRight }));
     layout->addSpacing(int(10 * s));
     layout->addWidget(heading(tr("Document Mode")));
-    layout->addLayout(row({AutoPreview, FillHoles, TextOrientation, RemoveBlackBorder}));
+    layout->addLayout(row({ AutoPreview, FillHoles, TextOrientation, RemoveBlackBorder }));
 
     connect(resolutionBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &IScannerSettingFrame::slCurrentIndexChanged);
@@ -136,15 +136,33 @@ void IScannerSettingFrame::slOption(bool checked, QVariant id)
 {
     IConfigureService *config = IConfigureService::instance();
     switch (id.toInt()) {
-    case RemoveWhitePage: config->setScannerRemoveWhitePage(checked); break;
-    case Trim: config->setScannerTrim(checked); break;
-    case LeftRightPage: config->setScannerLeftRightPage(checked); break;
-    case OldBook: config->setScannerOldBook(checked); break;
-    case IsCot: config->setScannerIsCot(checked); break;
-    case AutoPreview: config->setScannerAutoPreview(checked); break;
-    case FillHoles: config->setScannerFillHoles(checked); break;
-    case TextOrientation: config->setScannerTextOrientationCorrection(checked); break;
-    case RemoveBlackBorder: config->setScannerRemoveBlackBorder(checked); break;
+    case RemoveWhitePage:
+        config->setScannerRemoveWhitePage(checked);
+        break;
+    case Trim:
+        config->setScannerTrim(checked);
+        break;
+    case LeftRightPage:
+        config->setScannerLeftRightPage(checked);
+        break;
+    case OldBook:
+        config->setScannerOldBook(checked);
+        break;
+    case IsCot:
+        config->setScannerIsCot(checked);
+        break;
+    case AutoPreview:
+        config->setScannerAutoPreview(checked);
+        break;
+    case FillHoles:
+        config->setScannerFillHoles(checked);
+        break;
+    case TextOrientation:
+        config->setScannerTextOrientationCorrection(checked);
+        break;
+    case RemoveBlackBorder:
+        config->setScannerRemoveBlackBorder(checked);
+        break;
     case Split:
         config->setScannerCertificatesMerge(0);
         emit sgScannerCertificatesMerge(false);
@@ -157,7 +175,8 @@ void IScannerSettingFrame::slOption(bool checked, QVariant id)
         config->setScannerCertificatesMerge(2);
         emit sgScannerCertificatesMerge(true);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

@@ -1,12 +1,13 @@
 #include "customui/visualizer/iboardtoolbar.h"
 
-#include "kit/iitoolbutton.h"
 #include "app/iglobals.h"
+#include "kit/iitoolbutton.h"
 
 #include <QButtonGroup>
 #include <QVBoxLayout>
 
-IBoardToolBar::IBoardToolBar(IApplication *app, QWidget *parent) : IBaseFrame(parent)
+IBoardToolBar::IBoardToolBar(IApplication *app, QWidget *parent)
+    : IBaseFrame(parent)
 {
     m_app = app;
     CreateUI();
@@ -21,17 +22,17 @@ void IBoardToolBar::CreateUI()
     {
         const char *text;
         const char *icon;
-    } buttons[] = {{QT_TR_NOOP("Back"), "back.svg"},
-                   {QT_TR_NOOP("Move"), "move.svg"},
-                   {QT_TR_NOOP("Pencil"), "pen.svg"},
-                   {QT_TR_NOOP("Flash pen"), "flashpen.svg"},
-                   {QT_TR_NOOP("Graphics"), "shape.svg"},
-                   {QT_TR_NOOP("Text"), "text.svg"},
-                   {QT_TR_NOOP("Eraser"), "eraser.svg"},
-                   {QT_TR_NOOP("Clear"), "clear.svg"},
-                   {QT_TR_NOOP("Color"), nullptr},
-                   {QT_TR_NOOP("Thickness"), "thickness.svg"},
-                   {QT_TR_NOOP("Transparency"), "transparency.svg"}};
+    } buttons[] = { { QT_TR_NOOP("Back"), "back.svg" },
+                    { QT_TR_NOOP("Move"), "move.svg" },
+                    { QT_TR_NOOP("Pencil"), "pen.svg" },
+                    { QT_TR_NOOP("Flash pen"), "flashpen.svg" },
+                    { QT_TR_NOOP("Graphics"), "shape.svg" },
+                    { QT_TR_NOOP("Text"), "text.svg" },
+                    { QT_TR_NOOP("Eraser"), "eraser.svg" },
+                    { QT_TR_NOOP("Clear"), "clear.svg" },
+                    { QT_TR_NOOP("Color"), nullptr },
+                    { QT_TR_NOOP("Thickness"), "thickness.svg" },
+                    { QT_TR_NOOP("Transparency"), "transparency.svg" } };
     const double sq = IGSQUARERATE;
     setFixedWidth(int(50 * sq));
     m_modes = new QButtonGroup(this);
@@ -43,8 +44,8 @@ void IBoardToolBar::CreateUI()
     const QSize mode(int(50 * sq), int(30 * sq));
     for (int id = 0; id <= 10; ++id) {
         const QString text = tr(buttons[id].text);
-        const QString icon =
-            QStringLiteral(":/visualizer2/visaulizer2/") + QLatin1String(buttons[id].icon);
+        const QString icon
+            = QStringLiteral(":/visualizer2/visaulizer2/") + QLatin1String(buttons[id].icon);
         IIToolButton *b;
         if (id == 8) {
             auto *line = createSeparatorLine(1, QColor("#aaaaaa"), this);

@@ -1,20 +1,21 @@
 #include "customui/visualizer/icaptureframe.h"
 
-#include "kit/iitoolbutton.h"
+#include "app/iapplication.h"
+#include "app/iglobals.h"
+#include "app/mainframe.h"
 #include "customui/components/iedittitle.h"
 #include "customui/components/iviewimglist.h"
 #include "customui/visualizer/iboardtoolbar.h"
 #include "customui/visualizer/ivisualizer.h"
 #include "customui/visualizer/ivisualizerleftbar.h"
-#include "app/iapplication.h"
-#include "app/iglobals.h"
-#include "app/mainframe.h"
+#include "kit/iitoolbutton.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
 
 ICaptureFrame::ICaptureFrame(IApplication *app, QWidget *parent)
-    : IFreeZoneWidget(parent), m_app(app)
+    : IFreeZoneWidget(parent)
+    , m_app(app)
 {
     CreateUI();
 }
@@ -23,12 +24,12 @@ void ICaptureFrame::CreateUI()
 {
     const QSize size(int(40 * IGSQUARERATE), int(40 * IGSQUARERATE));
     m_buttons = new QWidget(this);
-    IIToolButton *close = CreateButton(0, tr("Close"), QStringLiteral(":/title/title/tclosenormal.svg"),
-                                       QStringLiteral(":/title/title/tclose.svg"), 20, false, size,
-                                       m_buttons);
-    IIToolButton *select = CreateButton(1, tr("Select"), QStringLiteral(":/utils/utils/right.svg"),
-                                        QStringLiteral(":/utils/utils/right2.svg"), 20, false, size,
-                                        m_buttons);
+    IIToolButton *close
+        = CreateButton(0, tr("Close"), QStringLiteral(":/title/title/tclosenormal.svg"),
+                       QStringLiteral(":/title/title/tclose.svg"), 20, false, size, m_buttons);
+    IIToolButton *select
+        = CreateButton(1, tr("Select"), QStringLiteral(":/utils/utils/right.svg"),
+                       QStringLiteral(":/utils/utils/right2.svg"), 20, false, size, m_buttons);
     auto *layout = new QHBoxLayout(m_buttons);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(close);
@@ -37,15 +38,16 @@ void ICaptureFrame::CreateUI()
     m_buttons->hide();
 }
 
-IIToolButton *ICaptureFrame::CreateButton(QVariant id, const QString &tooltip,
-                                          const QString &icon, const QString &pressedIcon, int,
-                                          bool checkable, QSize size, QWidget *parent)
+IIToolButton *ICaptureFrame::CreateButton(QVariant id, const QString &tooltip, const QString &icon,
+                                          const QString &pressedIcon, int, bool checkable,
+                                          QSize size, QWidget *parent)
 {
     auto *b = new IIToolButton(id, tooltip, icon, pressedIcon, checkable, size, 8, parent);
     // The frame's resize cursors must not show over the buttons.
     b->setCursor(Qt::ArrowCursor);
-    connect(b, &IIToolButton::sgButtonClick, b,
-            [this](bool, QVariant which) { slButtonClick(which); }, Qt::DirectConnection);
+    connect(
+        b, &IIToolButton::sgButtonClick, b, [this](bool, QVariant which) { slButtonClick(which); },
+        Qt::DirectConnection);
     return b;
 }
 
@@ -71,10 +73,10 @@ void ICaptureFrame::setFrameVisible(const bool &visible)
     if (IVisualizer *visualizer = page()) {
         if (visualizer->mainFrame() && visualizer->mainFrame()->title())
             visualizer->mainFrame()->title()->setEnabled(!visible);
-        for (QWidget *w : {static_cast<QWidget *>(visualizer->imgList),
-                           static_cast<QWidget *>(visualizer->leftBar),
-                           static_cast<QWidget *>(visualizer->boardToolBar),
-                           static_cast<QWidget *>(visualizer->button(0))}) {
+        for (QWidget *w : { static_cast<QWidget *>(visualizer->imgList),
+                            static_cast<QWidget *>(visualizer->leftBar),
+                            static_cast<QWidget *>(visualizer->boardToolBar),
+                            static_cast<QWidget *>(visualizer->button(0)) }) {
             if (w)
                 w->setEnabled(!visible);
         }

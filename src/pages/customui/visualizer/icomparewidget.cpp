@@ -3,11 +3,11 @@
 
 #include "customui/visualizer/icomparewidget.h"
 
+#include "app/iapplication.h"
+#include "app/iglobals.h"
 #include "customui/components/iviewimglist.h"
 #include "customui/components/iviewzoom.h"
 #include "customui/visualizer/ivisualizer.h"
-#include "app/iapplication.h"
-#include "app/iglobals.h"
 #include "pipeline/iimagetansformthread.h"
 
 #include <QCursor>
@@ -18,11 +18,11 @@
 #include <QScreen>
 #include <QSvgRenderer>
 
-
 // ---- ImageItem ----------------------------------------------------------------------------
 
 ImageItem::ImageItem(const QSize &size, QGraphicsItem *parent)
-    : QGraphicsPixmapItem(parent), m_size(size)
+    : QGraphicsPixmapItem(parent)
+    , m_size(size)
 {
 }
 
@@ -36,7 +36,8 @@ void ImageItem::setImage(const QString &path)
         m_image = IImageTansformThread::readPicture(path);
         if (m_image.isNull())
             qCWarning(lcVisualizer) << "comparison pane: cannot read the picture (or it claims"
-                                       " more than 256 megapixels):" << path;
+                                       " more than 256 megapixels):"
+                                    << path;
     }
     update();
 }
@@ -81,7 +82,8 @@ std::function<QString()> ICompareWidget::chooseFile = [] {
 };
 
 ICompareWidget::ICompareWidget(IApplication *app, QWidget *parent)
-    : QGraphicsView(parent), m_app(app)
+    : QGraphicsView(parent)
+    , m_app(app)
 {
     setInteractive(true);
     setFrameStyle(QFrame::NoFrame);
@@ -89,8 +91,8 @@ ICompareWidget::ICompareWidget(IApplication *app, QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    for (Qt::GestureType g : {Qt::PanGesture, Qt::PinchGesture, Qt::SwipeGesture,
-                              Qt::TapGesture, Qt::TapAndHoldGesture})
+    for (Qt::GestureType g : { Qt::PanGesture, Qt::PinchGesture, Qt::SwipeGesture, Qt::TapGesture,
+                               Qt::TapAndHoldGesture })
         grabGesture(g);
     CreateUI();
 }
@@ -119,8 +121,8 @@ void ICompareWidget::setFrameVisible(const bool &visible)
 {
     if (visible) {
         IVisualizer *page = m_app ? m_app->visualizer() : nullptr;
-        const QStringList paths =
-            page && page->imgList ? page->imgList->getAllPath(true, true) : QStringList();
+        const QStringList paths
+            = page && page->imgList ? page->imgList->getAllPath(true, true) : QStringList();
         if (!paths.isEmpty())
             m_item->setImage(paths.last());
     } else {

@@ -24,8 +24,7 @@ public:
     // claims more than 256 megapixels, leaves a null picture (logged).
     virtual void setImage(const QString &path);
     QRectF boundingRect() const override;
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
-               QWidget *widget) override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
     const QImage &image() const { return m_image; }
     // The pane's size in pixels.
@@ -80,5 +79,5 @@ private:
     QGraphicsScene *m_scene = nullptr;
     ImageItem *m_item = nullptr; // owned by the scene
     bool m_dragging = false;
-    QPoint m_lastPos{0, 0}; // view coordinates
+    QPoint m_lastPos { 0, 0 }; // view coordinates
 };

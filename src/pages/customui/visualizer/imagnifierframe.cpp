@@ -25,7 +25,8 @@ QSize labelSize()
 } // namespace
 
 IMagnifierFrame::IMagnifierFrame(IApplication *app, QWidget *parent)
-    : ICustomWidget(tr("Magnifier"), true, parent), m_app(app)
+    : ICustomWidget(tr("Magnifier"), true, parent)
+    , m_app(app)
 {
     setMoveState(true);
     m_label = createBlackLabel(QString(), this);
@@ -44,8 +45,9 @@ IMagnifierFrame::IMagnifierFrame(IApplication *app, QWidget *parent)
     column->addStretch();
     adjustSize();
 
-    connect(this, &ICustomWidget::sgClose, this, [this] { setFrameVisible(false); },
-            Qt::DirectConnection);
+    connect(
+        this, &ICustomWidget::sgClose, this, [this] { setFrameVisible(false); },
+        Qt::DirectConnection);
 }
 
 void IMagnifierFrame::setFrameVisible(const bool &visible)

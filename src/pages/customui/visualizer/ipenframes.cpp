@@ -1,14 +1,14 @@
 #include "customui/visualizer/ipenframes.h"
 
-#include "kit/icolordialog.h"
-#include "kit/iicolorbutton.h"
-#include "kit/iitoolbutton.h"
-#include "customui/components/islider.h"
-#include "customui/visualizer/iboardtoolbar.h"
-#include "customui/visualizer/ivisualizer.h"
 #include "app/iapplication.h"
 #include "app/iglobals.h"
 #include "board/iboardservice.h"
+#include "customui/components/islider.h"
+#include "customui/visualizer/iboardtoolbar.h"
+#include "customui/visualizer/ivisualizer.h"
+#include "kit/icolordialog.h"
+#include "kit/iicolorbutton.h"
+#include "kit/iitoolbutton.h"
 #include "service/iconfigureservice.h"
 
 #include <QButtonGroup>
@@ -38,7 +38,9 @@ ICustomSlider *panelSlider(QWidget *parent)
 } // namespace
 
 IPenFrame::IPenFrame(IApplication *app, QVariant buttonId, int offset, QWidget *parent)
-    : IBaseFrame(parent), m_buttonId(std::move(buttonId)), m_offset(offset)
+    : IBaseFrame(parent)
+    , m_buttonId(std::move(buttonId))
+    , m_offset(offset)
 {
     m_app = app;
     setBackgroundColor2(QColor(0, 5, 22, 180));
@@ -52,16 +54,16 @@ void IPenFrame::setFrameVisible(const bool &visible)
     }
     IVisualizer *page = m_app ? m_app->visualizer() : nullptr;
     if (page && page->boardToolBar && parentWidget()) {
-        const QPoint at =
-            parentWidget()->mapFromGlobal(page->boardToolBar->buttonGlobslPos(m_buttonId));
-        move(int(at.x() + m_offset * IGSQUARERATE),
-             int(at.y() + 12 * IGSQUARERATE - height() / 2));
+        const QPoint at
+            = parentWidget()->mapFromGlobal(page->boardToolBar->buttonGlobslPos(m_buttonId));
+        move(int(at.x() + m_offset * IGSQUARERATE), int(at.y() + 12 * IGSQUARERATE - height() / 2));
     }
     aboutToShow();
     setVisible(true);
 }
 
-IEraseFrame::IEraseFrame(IApplication *app, QWidget *parent) : IPenFrame(app, 6, 63, parent)
+IEraseFrame::IEraseFrame(IApplication *app, QWidget *parent)
+    : IPenFrame(app, 6, 63, parent)
 {
     QHBoxLayout *layout = panelLayout(this);
     layout->addWidget(createColorLabel(tr("Eraser:"), QColor("#cccccc"), this));
@@ -84,7 +86,8 @@ void IEraseFrame::aboutToShow()
     IConfigureService::instance()->setEraseSize(g_erase_size);
 }
 
-IColorFrame::IColorFrame(IApplication *app, QWidget *parent) : IPenFrame(app, 8, 50, parent)
+IColorFrame::IColorFrame(IApplication *app, QWidget *parent)
+    : IPenFrame(app, 8, 50, parent)
 {
     CreateUI();
     connect(this, &IBaseFrame::sgButtonClick, this, &IColorFrame::slButtonClick);
@@ -97,10 +100,10 @@ void IColorFrame::CreateUI()
     {
         const char *tip;
         const char *color;
-    } presets[] = {{QT_TR_NOOP("Red"), "#ff0000"},    {QT_TR_NOOP("Green"), "#00ff00"},
-                   {QT_TR_NOOP("Blue"), "#0000ff"},   {QT_TR_NOOP("Yellow"), "#ffff00"},
-                   {QT_TR_NOOP("Pink"), "#ff00ff"},   {QT_TR_NOOP("Cyan"), "#00ffff"},
-                   {QT_TR_NOOP("Black"), "#000000"},  {QT_TR_NOOP("White"), "#ffffff"}};
+    } presets[] = { { QT_TR_NOOP("Red"), "#ff0000" },   { QT_TR_NOOP("Green"), "#00ff00" },
+                    { QT_TR_NOOP("Blue"), "#0000ff" },  { QT_TR_NOOP("Yellow"), "#ffff00" },
+                    { QT_TR_NOOP("Pink"), "#ff00ff" },  { QT_TR_NOOP("Cyan"), "#00ffff" },
+                    { QT_TR_NOOP("Black"), "#000000" }, { QT_TR_NOOP("White"), "#ffffff" } };
     QHBoxLayout *layout = panelLayout(this);
     auto *group = new QButtonGroup(this);
     group->setExclusive(true);
@@ -111,10 +114,10 @@ void IColorFrame::CreateUI()
         group->addButton(b);
         layout->addWidget(b);
     }
-    IIToolButton *more = CreateButton2(
-        9, tr("More"), QStringLiteral(":/visualizer2/visaulizer2/more.svg"),
-        QSize(int(26 * IGSQUARERATE), int(26 * IGSQUARERATE)), Qt::ToolButtonIconOnly,
-        QColor("#333333"), this);
+    IIToolButton *more
+        = CreateButton2(9, tr("More"), QStringLiteral(":/visualizer2/visaulizer2/more.svg"),
+                        QSize(int(26 * IGSQUARERATE), int(26 * IGSQUARERATE)),
+                        Qt::ToolButtonIconOnly, QColor("#333333"), this);
     connect(more, &QAbstractButton::clicked, this, &IColorFrame::slMore, Qt::DirectConnection);
     layout->addWidget(more);
     adjustSize();
@@ -143,7 +146,8 @@ void IColorFrame::slMore()
         setColor(chosen);
 }
 
-IFigureFrame::IFigureFrame(IApplication *app, QWidget *parent) : IPenFrame(app, 4, 63, parent)
+IFigureFrame::IFigureFrame(IApplication *app, QWidget *parent)
+    : IPenFrame(app, 4, 63, parent)
 {
     CreateUI();
     connect(
@@ -159,19 +163,19 @@ void IFigureFrame::CreateUI()
         int id;
         const char *tip;
         const char *icon;
-    } shapes[] = {{0, QT_TR_NOOP("Straight line"), "fline.svg"},
-                  {5, QT_TR_NOOP("Arrow line"), "farrow.svg"},
-                  {1, QT_TR_NOOP("Circle"), "fcricle.svg"},
-                  {2, QT_TR_NOOP("Oval"), "fellipse.svg"},
-                  {3, QT_TR_NOOP("Triangle"), "ftriangle.svg"},
-                  {4, QT_TR_NOOP("Rectangle"), "frectangle.svg"}};
+    } shapes[] = { { 0, QT_TR_NOOP("Straight line"), "fline.svg" },
+                   { 5, QT_TR_NOOP("Arrow line"), "farrow.svg" },
+                   { 1, QT_TR_NOOP("Circle"), "fcricle.svg" },
+                   { 2, QT_TR_NOOP("Oval"), "fellipse.svg" },
+                   { 3, QT_TR_NOOP("Triangle"), "ftriangle.svg" },
+                   { 4, QT_TR_NOOP("Rectangle"), "frectangle.svg" } };
     QHBoxLayout *layout = panelLayout(this);
     const QSize size(int(30 * IGSQUARERATE), int(30 * IGSQUARERATE));
     for (const auto &s : shapes) {
-        layout->addWidget(CreateButton(
-            s.id, tr(s.tip),
-            QStringLiteral(":/visualizer/visaulizer/figure/") + QLatin1String(s.icon), true, size,
-            8, this));
+        layout->addWidget(
+            CreateButton(s.id, tr(s.tip),
+                         QStringLiteral(":/visualizer/visaulizer/figure/") + QLatin1String(s.icon),
+                         true, size, 8, this));
     }
     adjustSize();
 }
@@ -185,13 +189,26 @@ void IFigureFrame::setFigure(QVariant id)
     if (!ok)
         return;
     switch (shape) {
-    case 0: service->switchFigureLine(none); break;
-    case 1: service->switchFigureCircle(none); break;
-    case 2: service->switchFigureEllipse(none); break;
-    case 3: service->switchFigureTriangle(none); break;
-    case 4: service->switchFigureRectangle(none); break;
-    case 5: service->switchFigureEndArrow(none); break;
-    default: break;
+    case 0:
+        service->switchFigureLine(none);
+        break;
+    case 1:
+        service->switchFigureCircle(none);
+        break;
+    case 2:
+        service->switchFigureEllipse(none);
+        break;
+    case 3:
+        service->switchFigureTriangle(none);
+        break;
+    case 4:
+        service->switchFigureRectangle(none);
+        break;
+    case 5:
+        service->switchFigureEndArrow(none);
+        break;
+    default:
+        break;
     }
 }
 
@@ -221,8 +238,7 @@ IThicknessFrame::IThicknessFrame(IApplication *app, QWidget *parent)
     setThickness(g_pencil_thickness);
     m_lineStyle->setCurrentIndex(g_pencil_linestyle == 2 ? 1 : 0);
     connect(m_lineStyle, &QComboBox::currentTextChanged, this, [this] {
-        IConfigureService::instance()->setPencilLinestyle(m_lineStyle->currentIndex() == 1 ? 2
-                                                                                           : 1);
+        IConfigureService::instance()->setPencilLinestyle(m_lineStyle->currentIndex() == 1 ? 2 : 1);
     });
 }
 
@@ -233,10 +249,10 @@ void IThicknessFrame::CreateUI()
         int id;
         const char *tip;
         double radius;
-    } dots[] = {{1, QT_TR_NOOP("1 thickness"), 0.2},   {3, QT_TR_NOOP("3 thickness"), 0.3},
-                {5, QT_TR_NOOP("5 thickness"), 0.4},   {7, QT_TR_NOOP("7 thickness"), 0.5},
-                {10, QT_TR_NOOP("10 thickness"), 0.6}, {20, QT_TR_NOOP("20 thickness"), 0.7},
-                {30, QT_TR_NOOP("30 thickness"), 0.8}};
+    } dots[] = { { 1, QT_TR_NOOP("1 thickness"), 0.2 },   { 3, QT_TR_NOOP("3 thickness"), 0.3 },
+                 { 5, QT_TR_NOOP("5 thickness"), 0.4 },   { 7, QT_TR_NOOP("7 thickness"), 0.5 },
+                 { 10, QT_TR_NOOP("10 thickness"), 0.6 }, { 20, QT_TR_NOOP("20 thickness"), 0.7 },
+                 { 30, QT_TR_NOOP("30 thickness"), 0.8 } };
     QHBoxLayout *layout = panelLayout(this);
     const int side = int(24 * IGSQUARERATE);
     auto *icon = new QLabel(this);
@@ -247,8 +263,8 @@ void IThicknessFrame::CreateUI()
     layout->addWidget(icon);
     const QFont font = uiFont(8, 50);
     m_lineStyle = createIconComboBox(
-        {tr("Solid line"), tr("Dashed line")},
-        {QStringLiteral(":/utils/utils/line1.svg"), QStringLiteral(":/utils/utils/line2.svg")},
+        { tr("Solid line"), tr("Dashed line") },
+        { QStringLiteral(":/utils/utils/line1.svg"), QStringLiteral(":/utils/utils/line2.svg") },
         20, font, 20, font, this);
     layout->addWidget(m_lineStyle);
     auto *group = new QButtonGroup(this);
@@ -298,9 +314,9 @@ void ITransparentFrame::CreateUI()
     layout->addWidget(m_slider);
     connect(m_slider, &ICustomSlider::sgValueChanged, this, &ITransparentFrame::slChangeValue);
     const int side = int(24 * IGSQUARERATE);
-    m_preview = qobject_cast<IIColorButton2 *>(CreateColorButton(
-        0, tr("Color"), IConfigureService::instance()->pencilColor(), QSize(side, side), false,
-        0.7, this));
+    m_preview = qobject_cast<IIColorButton2 *>(
+        CreateColorButton(0, tr("Color"), IConfigureService::instance()->pencilColor(),
+                          QSize(side, side), false, 0.7, this));
     layout->addWidget(m_preview);
     adjustSize();
 }

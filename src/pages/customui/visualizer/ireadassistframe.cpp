@@ -1,11 +1,11 @@
 #include "customui/visualizer/ireadassistframe.h"
 
+#include "app/iapplication.h"
+#include "app/iglobals.h"
 #include "board/iboard.h"
 #include "camera/icamera.h"
 #include "customui/visualizer/ivisualizer.h"
 #include "customui/visualizer/ivisualizerleftbar.h"
-#include "app/iapplication.h"
-#include "app/iglobals.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -15,11 +15,12 @@
 #include <QTransform>
 
 IReadAssistFrame::IReadAssistFrame(IApplication *app, QWidget *parent)
-    : QWidget(parent), m_app(app)
+    : QWidget(parent)
+    , m_app(app)
 {
     setMouseTracking(true);
-    m_rulerHeights = {0, 90, 120, 150};
-    m_windowHeights = {50, 65, 95};
+    m_rulerHeights = { 0, 90, 120, 150 };
+    m_windowHeights = { 50, 65, 95 };
 }
 
 void IReadAssistFrame::setFrameVisible(const bool &visible)

@@ -1,12 +1,12 @@
 #include "customui/visualizer/iselectpreviewwidget.h"
 
+#include "app/iapplication.h"
+#include "app/iglobals.h"
 #include "board/iboard.h"
-#include "kit/framelesswidget.h"
 #include "customui/components/iviewimglist.h"
 #include "customui/visualizer/ivisualizer.h"
 #include "customui/visualizer/ivisualizerleftbar.h"
-#include "app/iapplication.h"
-#include "app/iglobals.h"
+#include "kit/framelesswidget.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -23,7 +23,8 @@ QPoint rounded(const QPointF &p)
 } // namespace
 
 ISelectPreviewWidget::ISelectPreviewWidget(IApplication *app, QWidget *parent)
-    : QWidget(parent), m_app(app)
+    : QWidget(parent)
+    , m_app(app)
 {
 }
 
@@ -83,12 +84,14 @@ QImage ISelectPreviewWidget::cropRotated(const QImage &frame, const QRect &rect,
     if (frame.depth() >= 8) {
         switch (r) {
         case 90:
-            return frame.copy(QRect(rect.y(), H - rect.x() - rect.width(), rect.height(), rect.width()));
+            return frame.copy(
+                QRect(rect.y(), H - rect.x() - rect.width(), rect.height(), rect.width()));
         case 180:
             return frame.copy(QRect(W - rect.x() - rect.width(), H - rect.y() - rect.height(),
                                     rect.width(), rect.height()));
         case 270:
-            return frame.copy(QRect(W - rect.y() - rect.height(), rect.x(), rect.height(), rect.width()));
+            return frame.copy(
+                QRect(W - rect.y() - rect.height(), rect.x(), rect.height(), rect.width()));
         default:
             break;
         }
@@ -137,8 +140,8 @@ void ISelectPreviewWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(QPen(QColor(246, 170, 0), 2 * IGSQUARERATE, Qt::SolidLine, Qt::SquareCap,
-                        Qt::BevelJoin));
+    painter.setPen(
+        QPen(QColor(246, 170, 0), 2 * IGSQUARERATE, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     painter.setFont(uiFont(18, 75));
     if (m_previewing) {
         painter.drawText(rect(), Qt::AlignCenter,

@@ -30,7 +30,8 @@ int defaultHole()
 
 } // namespace
 
-ISpotlightWidget::ISpotlightWidget(QWidget *parent) : QWidget(parent)
+ISpotlightWidget::ISpotlightWidget(QWidget *parent)
+    : QWidget(parent)
 {
     m_size = QSize(defaultHole(), defaultHole());
     m_stepSize = m_size;
@@ -195,9 +196,15 @@ void ISpotlightWidget::applyMask()
     QRegion mask(rect());
     if (!m_pressing) {
         switch (m_shape) {
-        case Ellipse: mask -= QRegion(m_holeRect, QRegion::Ellipse); break;
-        case Rectangle: mask -= QRegion(m_holeRect); break;
-        default: mask = QRegion(curtainRect()); break;
+        case Ellipse:
+            mask -= QRegion(m_holeRect, QRegion::Ellipse);
+            break;
+        case Rectangle:
+            mask -= QRegion(m_holeRect);
+            break;
+        default:
+            mask = QRegion(curtainRect());
+            break;
         }
     }
     setMask(mask);

@@ -2,8 +2,8 @@
 
 #include "customui/visualizer/ispotlightwidget.h"
 
-#include "customui/visualizer/ivisualizer.h"
 #include "app/iglobals.h"
+#include "customui/visualizer/ivisualizer.h"
 
 #include <QGestureEvent>
 #include <QMouseEvent>
@@ -44,14 +44,21 @@ void ISpotlightWidget::pinch(QGestureEvent *event)
     auto *g = static_cast<QPinchGesture *>(event->gesture(Qt::PinchGesture));
     const char *text = nullptr;
     switch (g->state()) {
-    case Qt::GestureStarted: text = "GestureStarted - scaleFactor:  "; break;
-    case Qt::GestureUpdated: text = "GestureUpdated - scaleFactor:  "; break;
-    case Qt::GestureFinished: text = "GestureFinished - scaleFactor:  "; break;
-    default: break;
+    case Qt::GestureStarted:
+        text = "GestureStarted - scaleFactor:  ";
+        break;
+    case Qt::GestureUpdated:
+        text = "GestureUpdated - scaleFactor:  ";
+        break;
+    case Qt::GestureFinished:
+        text = "GestureFinished - scaleFactor:  ";
+        break;
+    default:
+        break;
     }
     if (text)
-        qCDebug(lcVisualizer) << text << g->scaleFactor() << "  lastScaleFactor:"
-                              << g->lastScaleFactor();
+        qCDebug(lcVisualizer) << text << g->scaleFactor()
+                              << "  lastScaleFactor:" << g->lastScaleFactor();
     event->accept(g);
     switch (g->state()) {
     case Qt::GestureStarted:
@@ -190,10 +197,22 @@ void ISpotlightWidget::resizeRectangle(const QPoint &p)
     bool testMin = true, testMax = true;
     QPoint last = p;
     switch (m_handle) {
-    case 1: g = 2 * dx; tested = w + g; break;
-    case 2: g = 2 * dy; tested = h + g; break;
-    case 3: g = -2 * dx; tested = w + g; break;
-    case 4: g = -2 * dy; tested = h + g; break;
+    case 1:
+        g = 2 * dx;
+        tested = w + g;
+        break;
+    case 2:
+        g = 2 * dy;
+        tested = h + g;
+        break;
+    case 3:
+        g = -2 * dx;
+        tested = w + g;
+        break;
+    case 4:
+        g = -2 * dy;
+        tested = h + g;
+        break;
     case 5:
     case 8: {
         const int a = std::max(dx, dy);
@@ -246,7 +265,7 @@ void ISpotlightWidget::updateCursor(const QPoint &p)
     }
     case Rectangle: {
         static const Qt::CursorShape handles[] = {
-            Qt::SizeHorCursor, Qt::SizeVerCursor, Qt::SizeHorCursor, Qt::SizeVerCursor,
+            Qt::SizeHorCursor,   Qt::SizeVerCursor,   Qt::SizeHorCursor,   Qt::SizeVerCursor,
             Qt::SizeFDiagCursor, Qt::SizeBDiagCursor, Qt::SizeBDiagCursor, Qt::SizeFDiagCursor,
         };
         const int handle = handleAt(p);

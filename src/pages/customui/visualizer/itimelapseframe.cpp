@@ -1,18 +1,19 @@
 #include "customui/visualizer/itimelapseframe.h"
 
-#include "kit/iitoolbutton.h"
 #include "app/iglobals.h"
+#include "kit/iitoolbutton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
-ITimeButton::ITimeButton(const QString &number, QWidget *parent) : QToolButton(parent)
+ITimeButton::ITimeButton(const QString &number, QWidget *parent)
+    : QToolButton(parent)
 {
     setFixedSize(scaledPx(160), scaledPx(160));
     QLabel *digits = createColorLabel(number, QColor(0x33, 0x33, 0x33), uiFont(60, 75), this);
     QLabel *unit = createColorLabel(tr("S"), QColor(0x66, 0x66, 0x66), this);
-    for (QLabel *label : {digits, unit}) {
+    for (QLabel *label : { digits, unit }) {
         label->setAlignment(Qt::AlignCenter);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -23,7 +24,8 @@ ITimeButton::ITimeButton(const QString &number, QWidget *parent) : QToolButton(p
     layout->addWidget(unit);
 }
 
-ITimelapseFrame::ITimelapseFrame(IApplication *app, QWidget *parent) : ICustomWidget(parent)
+ITimelapseFrame::ITimelapseFrame(IApplication *app, QWidget *parent)
+    : ICustomWidget(parent)
 {
     m_app = app;
     CreateUI();

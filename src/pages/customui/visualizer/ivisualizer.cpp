@@ -3,13 +3,15 @@
 
 #include "customui/visualizer/ivisualizer.h"
 
+#include "app/iapplication.h"
+#include "app/iglobals.h"
+#include "app/mainframe.h"
 #include "board/iboard.h"
+#include "board/iboardservice.h"
 #include "board/iboardstate.h"
 #include "board/item/ielementframe.h"
 #include "camera/icamera.h"
 #include "customui/capturepage.h"
-#include "kit/iicolorbutton.h"
-#include "kit/iitoolbutton.h"
 #include "customui/components/icamerasettingframe.h"
 #include "customui/components/iedittitle.h"
 #include "customui/components/ismallcamera.h"
@@ -19,10 +21,8 @@
 #include "customui/visualizer/ipenframes.h"
 #include "customui/visualizer/ipresentationtools.h"
 #include "customui/visualizer/ivisualizerleftbar.h"
-#include "app/iapplication.h"
-#include "app/iglobals.h"
-#include "app/mainframe.h"
-#include "board/iboardservice.h"
+#include "kit/iicolorbutton.h"
+#include "kit/iitoolbutton.h"
 #include "service/iconfigureservice.h"
 
 #include <QGridLayout>
@@ -37,7 +37,11 @@ namespace {
 // Counts a spin of the camera's close or of stopRecord for its lifetime.
 struct BusyScope
 {
-    explicit BusyScope(int &depth) : depth(depth) { ++depth; }
+    explicit BusyScope(int &depth)
+        : depth(depth)
+    {
+        ++depth;
+    }
     ~BusyScope() { --depth; }
     int &depth;
 };
@@ -52,7 +56,7 @@ IVisualizer::IVisualizer(IBaseFrame::ITOKEN token, IApplication *app, QWidget *p
     CreateUI();
     setBackgroundColor(QColor(28, 26, 28));
     CapturePage::connectCamera(this, board, m_token, m_retry);
-    m_camera = new CapturePage::CameraState(this, {1, 2, 3, 4});
+    m_camera = new CapturePage::CameraState(this, { 1, 2, 3, 4 });
 }
 
 IVisualizer::~IVisualizer()
@@ -100,16 +104,16 @@ void IVisualizer::CreateUI()
     transparentFrame = new ITransparentFrame(m_app, this);
     eraseFrame = new IEraseFrame(m_app, this);
     magnifierFrame = new IMagnifierFrame(m_app, this);
-    for (QWidget *w : std::initializer_list<QWidget *>{figureFrame, colorFrame, thicknessFrame,
-                                                        transparentFrame, eraseFrame,
-                                                        magnifierFrame})
+    for (QWidget *w :
+         std::initializer_list<QWidget *> { figureFrame, colorFrame, thicknessFrame,
+                                            transparentFrame, eraseFrame, magnifierFrame })
         w->hide();
 
     spotlightWidget = new ISpotlightWidget(this);
     readAssistFrame = new IReadAssistFrame(m_app, this);
     selectPreviewWidget = new ISelectPreviewWidget(m_app, this);
-    for (QWidget *w : std::initializer_list<QWidget *>{spotlightWidget, readAssistFrame,
-                                                        selectPreviewWidget}) {
+    for (QWidget *w : std::initializer_list<QWidget *> { spotlightWidget, readAssistFrame,
+                                                         selectPreviewWidget }) {
         w->stackUnder(leftBar);
         w->stackUnder(boardToolBar);
         w->hide();
@@ -196,7 +200,7 @@ void IVisualizer::createLayouts()
     capture->addWidget(holder, 1, 0);
     capture->addWidget(button(1), 1, 1, Qt::AlignCenter);
     capture->addWidget(button(7), 1, 1, Qt::AlignCenter);
-    for (int id : {4, 5, 6})
+    for (int id : { 4, 5, 6 })
         capture->addWidget(button(id), 1, 2, Qt::AlignCenter);
 
     auto *view = new QHBoxLayout;
@@ -352,20 +356,31 @@ void IVisualizer::hideFrames(int id, int source)
         exempt = magnifierFrame;
     else if (source == FromToolBar) {
         switch (id) {
-        case 4: exempt = figureFrame; break;
-        case 6: exempt = eraseFrame; break;
-        case 8: exempt = colorFrame; break;
-        case 9: exempt = thicknessFrame; break;
-        case 10: exempt = transparentFrame; break;
-        default: break;
+        case 4:
+            exempt = figureFrame;
+            break;
+        case 6:
+            exempt = eraseFrame;
+            break;
+        case 8:
+            exempt = colorFrame;
+            break;
+        case 9:
+            exempt = thicknessFrame;
+            break;
+        case 10:
+            exempt = transparentFrame;
+            break;
+        default:
+            break;
         }
     }
     if (exempt && exempt->isVisible())
         return;
     if (popupBar && popupBar->isVisible())
         button(2)->click();
-    for (IBaseFrame *f : std::initializer_list<IBaseFrame *>{eraseFrame, colorFrame, figureFrame,
-                                                              thicknessFrame, transparentFrame})
+    for (IBaseFrame *f : std::initializer_list<IBaseFrame *> { eraseFrame, colorFrame, figureFrame,
+                                                               thicknessFrame, transparentFrame })
         f->setFrameVisible(false);
 }
 
@@ -380,24 +395,39 @@ void IVisualizer::slCameraSettingsButtonClick(bool, QVariant id)
     ICamera *camera = ICamera::instance();
     const int flip = camera->flipType();
     switch (id.toInt()) {
-    case 0: board->rotatex(-90); break;
-    case 1: board->rotatex(90); break;
-    case 2: board->resetRotatex(); break;
+    case 0:
+        board->rotatex(-90);
+        break;
+    case 1:
+        board->rotatex(90);
+        break;
+    case 2:
+        board->resetRotatex();
+        break;
     case 3: {
-        static const int map[] = {0, 3, 4, 1, 2};
+        static const int map[] = { 0, 3, 4, 1, 2 };
         camera->flip(FlipType(flip >= 1 && flip <= 4 ? map[flip] : flip));
         break;
     }
     case 4: {
-        static const int map[] = {0, 2, 1, 4, 3};
+        static const int map[] = { 0, 2, 1, 4, 3 };
         camera->flip(FlipType(flip >= 1 && flip <= 4 ? map[flip] : flip));
         break;
     }
-    case 5: camera->flip(FlipType(1)); break;
-    case 6: board->scalex(1.1, true); break;
-    case 7: board->scalex(0.9, true); break;
-    case 8: board->resetScalex(); break;
-    default: break;
+    case 5:
+        camera->flip(FlipType(1));
+        break;
+    case 6:
+        board->scalex(1.1, true);
+        break;
+    case 7:
+        board->scalex(0.9, true);
+        break;
+    case 8:
+        board->resetScalex();
+        break;
+    default:
+        break;
     }
 }
 
@@ -441,7 +471,7 @@ void IVisualizer::ResetBoard()
         ICamera::instance()->setAutoEdgeFlag(false, false);
         leftBar->setButtonChecked(IVisualizerLeftbar::AutoEdging, false);
     }
-    for (int id : {5, 6, 7, 8})
+    for (int id : { 5, 6, 7, 8 })
         leftBar->setButtonEnable(id, true);
 }
 
@@ -531,7 +561,7 @@ void IVisualizer::closeVisualizer()
     imgList->stop();
     if (g_take_photo.enable) {
         g_take_photo.enable = false;
-        for (int id : {2, 3, 4})
+        for (int id : { 2, 3, 4 })
             setButtonEnable(id, true);
     }
 }

@@ -4,12 +4,12 @@
 
 #include "customui/visualizer/ivisualizer.h"
 
+#include "app/iapplication.h"
+#include "app/iglobals.h"
+#include "app/mainframe.h"
 #include "board/iboard.h"
 #include "camera/icamera.h"
 #include "customui/capturepage.h"
-#include "kit/iitoolbutton.h"
-#include "kit/imsgbox.h"
-#include "kit/itimemsgbox.h"
 #include "customui/components/icamerasettingframe.h"
 #include "customui/components/icontinuouscameraframe.h"
 #include "customui/components/iedittitle.h"
@@ -21,9 +21,9 @@
 #include "customui/visualizer/itimelapseframe.h"
 #include "customui/visualizer/ivisualizerleftbar.h"
 #include "ffmpeg/iffmpegapi.h"
-#include "app/iapplication.h"
-#include "app/iglobals.h"
-#include "app/mainframe.h"
+#include "kit/iitoolbutton.h"
+#include "kit/imsgbox.h"
+#include "kit/itimemsgbox.h"
 #include "service/iconfigureservice.h"
 
 #include <QApplication>
@@ -38,7 +38,7 @@ IEditTitle *titleOf(MainFrame *window)
 }
 
 // Capture buttons (popup, Take Pictures, recording, time-lapse); Stop, Pause, Resume.
-const CapturePage::SeriesButtons kSeries{{2, 1, 4, 3}, 7, 5, 6};
+const CapturePage::SeriesButtons kSeries { { 2, 1, 4, 3 }, 7, 5, 6 };
 } // namespace
 
 void IVisualizer::setCaptureEnable(const bool &on)
@@ -46,7 +46,7 @@ void IVisualizer::setCaptureEnable(const bool &on)
     setButtonEnable(1, on);
     if (g_take_photo.enable)
         return;
-    for (int id : {2, 3, 4})
+    for (int id : { 2, 3, 4 })
         setButtonEnable(id, on);
 }
 
@@ -219,9 +219,9 @@ void IVisualizer::takePicture()
             captureFrame->stackUnder(leftBar);
             captureFrame->stackUnder(boardToolBar);
         }
-        captureFrame->setGeometryx(QRect(mapFromGlobal(global.topLeft()),
-                                         QSize(global.right() - global.left(),
-                                               global.bottom() - global.top())));
+        captureFrame->setGeometryx(
+            QRect(mapFromGlobal(global.topLeft()),
+                  QSize(global.right() - global.left(), global.bottom() - global.top())));
         captureFrame->setFrameVisible(true);
         break;
     }
@@ -250,8 +250,9 @@ void IVisualizer::startContinuous()
     if (values.isEmpty())
         return;
     CapturePage::showSeriesButtons(this, kSeries, true,
-                                   {tr("Stop continuous shooting"), tr("Pause continuous shooting"),
-                                    tr("Resume continuous shooting")});
+                                   { tr("Stop continuous shooting"),
+                                     tr("Pause continuous shooting"),
+                                     tr("Resume continuous shooting") });
     if (!CapturePage::seriesStarted(imgList->startContinuousPhoto(values.first(), values.last()),
                                     titleOf(mainFrame()), IEditTitle::ContinuousMode,
                                     tr("You are in continuous shooting mode")))
@@ -263,8 +264,9 @@ void IVisualizer::startTimelapse(int seconds)
     // Emitted while the chooser is still open; an unplug closes it with accept() too.
     if (!ICamera::instance()->isRuning())
         return;
-    CapturePage::showSeriesButtons(this, kSeries, true,
-                                   {tr("Stop timelapse"), tr("Pause timelapse"), tr("Resume timelapse")});
+    CapturePage::showSeriesButtons(
+        this, kSeries, true,
+        { tr("Stop timelapse"), tr("Pause timelapse"), tr("Resume timelapse") });
     IEditTitle *title = titleOf(mainFrame());
     if (g_camera_info.resolution.size.width() > 1920) {
         CameraResolution hd;
@@ -300,8 +302,8 @@ void IVisualizer::startTimelapse(int seconds)
 void IVisualizer::startRecording()
 {
     CapturePage::showSeriesButtons(this, kSeries, true,
-                                   {tr("Stop screen recording"), tr("Pause screen recording"),
-                                    tr("Resume screen recording")});
+                                   { tr("Stop screen recording"), tr("Pause screen recording"),
+                                     tr("Resume screen recording") });
     setEnabled(false);
     const bool started = imgList->startRecordVideo();
     setEnabled(true);

@@ -3,16 +3,16 @@
 #include "customui/visualizer/ivisualizer.h"
 
 #include "board/iboard.h"
+#include "board/iboardservice.h"
 #include "camera/icamera.h"
-#include "kit/iitoolbutton.h"
-#include "kit/itimemsgbox.h"
 #include "customui/components/icamerasettingframe.h"
 #include "customui/components/ismallcamera.h"
 #include "customui/visualizer/iboardtoolbar.h"
 #include "customui/visualizer/ipenframes.h"
 #include "customui/visualizer/ipresentationtools.h"
 #include "customui/visualizer/ivisualizerleftbar.h"
-#include "board/iboardservice.h"
+#include "kit/iitoolbutton.h"
+#include "kit/itimemsgbox.h"
 #include "service/iconfigureservice.h"
 
 void IVisualizer::slLeftbarButtonClick(bool checked, QVariant id)

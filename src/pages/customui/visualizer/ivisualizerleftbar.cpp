@@ -1,15 +1,16 @@
 #include "customui/visualizer/ivisualizerleftbar.h"
 
+#include "app/iglobals.h"
+#include "customui/visualizer/ivisualizer.h"
 #include "kit/iitoolbutton.h"
 #include "kit/itexticonbutton.h"
-#include "customui/visualizer/ivisualizer.h"
-#include "app/iglobals.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-IVisualizerLeftbar::IVisualizerLeftbar(IApplication *app, QWidget *parent) : IBaseFrame(parent)
+IVisualizerLeftbar::IVisualizerLeftbar(IApplication *app, QWidget *parent)
+    : IBaseFrame(parent)
 {
     m_app = app;
     CreateUI();
@@ -71,7 +72,8 @@ void IVisualizerLeftbar::CreateUI()
     setMinimumHeight(sizeHint().height());
 }
 
-IVisualizerPopupbar::IVisualizerPopupbar(IApplication *app, QWidget *parent) : IBaseFrame(parent)
+IVisualizerPopupbar::IVisualizerPopupbar(IApplication *app, QWidget *parent)
+    : IBaseFrame(parent)
 {
     m_app = app;
     CreateUI();
@@ -87,9 +89,9 @@ void IVisualizerPopupbar::CreateUI()
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(scaledPx(30), 0, scaledPx(30), 0);
     layout->setSpacing(scaledPx(15));
-    static const char *texts[] = {QT_TR_NOOP("Default"), QT_TR_NOOP("Screen capture"),
-                                  QT_TR_NOOP("Partial capture"), QT_TR_NOOP("Continuous capture"),
-                                  QT_TR_NOOP("Capture to clipboard")};
+    static const char *texts[]
+        = { QT_TR_NOOP("Default"), QT_TR_NOOP("Screen capture"), QT_TR_NOOP("Partial capture"),
+            QT_TR_NOOP("Continuous capture"), QT_TR_NOOP("Capture to clipboard") };
     for (int id = 0; id < 5; ++id) {
         IIToolButton *b = newRadioButton(id, tr(texts[id]), QSize(1, 24));
         m_group->addButton(b, id);

@@ -13,10 +13,10 @@ ICameraElementFrame::ICameraElementFrame(QWidget *parent)
     , m_board(qobject_cast<IBoard *>(parent))
     , m_menu(new QWidget(parent))
 {
-    QToolButton *lockButton = createToolButton(tr("Lock"), QStringLiteral(":/itemframe/unlock.svg"),
-                                               QSize(28, 28));
-    QToolButton *deleteButton = createToolButton(tr("Delete"), QStringLiteral(":/itemframe/exit.svg"),
-                                                 QSize(28, 28));
+    QToolButton *lockButton
+        = createToolButton(tr("Lock"), QStringLiteral(":/itemframe/unlock.svg"), QSize(28, 28));
+    QToolButton *deleteButton
+        = createToolButton(tr("Delete"), QStringLiteral(":/itemframe/exit.svg"), QSize(28, 28));
     lockButton->setCursor(Qt::ArrowCursor);
     deleteButton->setCursor(Qt::ArrowCursor);
     lockButton->setObjectName(QStringLiteral("lockButton"));

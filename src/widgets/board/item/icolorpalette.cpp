@@ -1,9 +1,9 @@
 #include "board/item/icolorpalette.h"
 
+#include "app/iglobals.h"
 #include "board/item/iframeicons.h"
 #include "kit/icolordialog.h"
 #include "kit/iicolorbutton.h"
-#include "app/iglobals.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -35,7 +35,8 @@ void IColorPalette::CreateUI()
     grid->setContentsMargins(gap, gap, gap, gap);
     grid->setSpacing(gap);
     for (const auto &s : swatches) {
-        IIColorButton2 *b = newColorButton(QVariant(s.color), tr(s.name), s.color, QSize(30, 30), true);
+        IIColorButton2 *b
+            = newColorButton(QVariant(s.color), tr(s.name), s.color, QSize(30, 30), true);
         m_group->addButton(b);
         grid->addWidget(b, s.row, s.column);
     }

@@ -45,8 +45,8 @@ void ICommonElementFrame::drawFrameExtension(QPainter *painter)
     handlePermissions(a);
     if (a[0])
         painter->drawPixmap(getRotationArea().toRect(), m_rotateIcon);
-    const QRectF corners[4] = { getTopLeftArea(), getTopRightArea(), getBottomRightArea(),
-                                getBottomLeftArea() };
+    const QRectF corners[4]
+        = { getTopLeftArea(), getTopRightArea(), getBottomRightArea(), getBottomLeftArea() };
     for (int i = 0; i < 4; ++i)
         if (a[i + 1])
             painter->drawPixmap(corners[i].toRect(), m_cornerIcons[i]);

@@ -1,15 +1,15 @@
 // The slides' text frame: handle icons, the Copy and Delete panel and the text tool bar.
 #include "board/item/itextelementframe.h"
 
+#include "app/iglobals.h"
 #include "board/iboard.h"
 #include "board/iboardlog.h"
 #include "board/islide.h"
 #include "board/item/ibasewidget.h"
-#include "board/item/iframeicons.h"
 #include "board/item/ielement.h"
+#include "board/item/iframeicons.h"
 #include "board/item/itextelement.h"
 #include "board/item/itextelementtoolbar.h"
-#include "app/iglobals.h"
 
 #include <QHBoxLayout>
 #include <QMenu>

@@ -1,8 +1,8 @@
 #include "board/item/idoccameraitem.h"
 
+#include "app/iglobals.h"
 #include "board/iboard.h"
 #include "board/model/imodebase.h"
-#include "app/iglobals.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -92,8 +92,8 @@ void IDoccameraItem::updateCursor(const QPoint &p)
 {
     m_grip = gripAt(p);
     static const Qt::CursorShape shapes[] = {
-        Qt::CrossCursor,    Qt::CrossCursor,    Qt::ClosedHandCursor, Qt::SizeVerCursor,
-        Qt::SizeVerCursor,  Qt::SizeHorCursor,  Qt::SizeHorCursor,    Qt::SizeFDiagCursor,
+        Qt::CrossCursor,     Qt::CrossCursor,     Qt::ClosedHandCursor, Qt::SizeVerCursor,
+        Qt::SizeVerCursor,   Qt::SizeHorCursor,   Qt::SizeHorCursor,    Qt::SizeFDiagCursor,
         Qt::SizeBDiagCursor, Qt::SizeBDiagCursor, Qt::SizeFDiagCursor,
     };
     setCursor(shapes[m_grip]);
@@ -101,7 +101,8 @@ void IDoccameraItem::updateCursor(const QPoint &p)
 
 QRect IDoccameraItem::adjustRect(QRect r) const
 {
-    const QRectF v = m_board ? m_board->videoEleBoundingRect() : QRectF(QPointF(0, 0), QSizeF(m_size));
+    const QRectF v
+        = m_board ? m_board->videoEleBoundingRect() : QRectF(QPointF(0, 0), QSizeF(m_size));
     if (r.left() < 0)
         r.moveLeft(0);
     else if (r.right() > v.width())
@@ -210,8 +211,8 @@ void IDoccameraItem::deviceUp(IDeviceEventArgs *)
 void IDoccameraItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(QPen(QBrush(Qt::red), int(2 * IGSQUARERATE), Qt::SolidLine, Qt::SquareCap,
-                         Qt::BevelJoin));
+    painter->setPen(
+        QPen(QBrush(Qt::red), int(2 * IGSQUARERATE), Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     painter->setFont(uiFont(18, 75));
     const QRectF bounds = boundingRect();
     auto text = [](const char *source) { return QCoreApplication::translate("QObject", source); };
@@ -239,8 +240,10 @@ void IDoccameraItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, 
     }
     case 4: {
         static const char *const steps[] = {
-            QT_TRANSLATE_NOOP("QObject", "Please place your identification card face up and continue scanning"),
-            QT_TRANSLATE_NOOP("QObject", "Please place your identification card face down and continue scanning"),
+            QT_TRANSLATE_NOOP(
+                "QObject", "Please place your identification card face up and continue scanning"),
+            QT_TRANSLATE_NOOP(
+                "QObject", "Please place your identification card face down and continue scanning"),
             QT_TRANSLATE_NOOP("QObject", "Please put the ID card into the card reader slot"),
         };
         if (m_certificateStep >= 0 && m_certificateStep <= 2)

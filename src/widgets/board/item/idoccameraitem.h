@@ -15,8 +15,17 @@ class IDoccameraItem : public QGraphicsItem
 public:
     // What the pointer holds: none, a new area, the whole area, an edge, a corner.
     enum Grip {
-        GripNone = 0, GripNew, GripInside, GripTop, GripBottom, GripLeft, GripRight,
-        GripTopLeft, GripTopRight, GripBottomLeft, GripBottomRight
+        GripNone = 0,
+        GripNew,
+        GripInside,
+        GripTop,
+        GripBottom,
+        GripLeft,
+        GripRight,
+        GripTopLeft,
+        GripTopRight,
+        GripBottomLeft,
+        GripBottomRight
     };
 
     IDoccameraItem(IBoard *board, const QSize &size, QGraphicsItem *parent = nullptr);

@@ -50,13 +50,15 @@ void FrameInternalItemGroup::addToGroup(QGraphicsItem *item)
         return;
     }
     if (!dynamic_cast<IElement *>(item)) {
-        qCWarning(lcBoard) << "GroupElement::addToGroup: cannot add item which is derived from IElement";
+        qCWarning(lcBoard)
+            << "GroupElement::addToGroup: cannot add item which is derived from IElement";
         return;
     }
     bool ok = false;
     const QTransform itemTransform = item->itemTransform(this, &ok);
     if (!ok) {
-        qCWarning(lcBoard) << "GroupElement::addToGroup: no valid transformation from item to group coordinates";
+        qCWarning(lcBoard)
+            << "GroupElement::addToGroup: no valid transformation from item to group coordinates";
         return;
     }
     item->setPos(mapFromItem(item, 0, 0));
@@ -74,12 +76,13 @@ void FrameInternalItemGroup::removeFromGroup(QGraphicsItem *item)
         return;
     }
     if (!dynamic_cast<IElement *>(item)) {
-        qCWarning(lcBoard) << "GroupElement::removeFromGroup: cannot add item which is derived from IElement";
+        qCWarning(lcBoard)
+            << "GroupElement::removeFromGroup: cannot add item which is derived from IElement";
         return;
     }
     QGraphicsItem *newParent = parentItem();
-    const QTransform itemTransform =
-        newParent ? item->itemTransform(newParent) : item->sceneTransform();
+    const QTransform itemTransform
+        = newParent ? item->itemTransform(newParent) : item->sceneTransform();
     const QPointF oldPos = item->mapToItem(newParent, 0, 0);
     item->setParentItem(newParent);
     item->setPos(oldPos);
@@ -307,14 +310,15 @@ int IElementFrame::hitTest(const QPoint &point)
     handlePermissions(a);
     if (getUnlockAread().contains(p))
         return HitUnlock;
-    const struct {
+    const struct
+    {
         QRectF area;
         bool allowed;
         int code;
     } order[] = {
-        { getRotationArea(), a[0], HitRotation }, { getTopLeftArea(), a[1], HitTopLeft },
-        { getTopMidArea(), a[6], HitTopMid }, { getTopRightArea(), a[2], HitTopRight },
-        { getRightMidArea(), a[7], HitRightMid }, { getBottomRightArea(), a[3], HitBottomRight },
+        { getRotationArea(), a[0], HitRotation },   { getTopLeftArea(), a[1], HitTopLeft },
+        { getTopMidArea(), a[6], HitTopMid },       { getTopRightArea(), a[2], HitTopRight },
+        { getRightMidArea(), a[7], HitRightMid },   { getBottomRightArea(), a[3], HitBottomRight },
         { getBottomMidArea(), a[8], HitBottomMid }, { getBottomLeftArea(), a[4], HitBottomLeft },
         { getLeftMidArea(), a[5], HitLeftMid },
     };
@@ -358,8 +362,8 @@ void IElementFrame::paintEvent(QPaintEvent *)
     if (m_rotating || m_scaling || m_translating)
         return;
     QPainter painter(this);
-    painter.setPen(QPen(QColor(95, 177, 222), int(float(IGSQUARERATE)), Qt::SolidLine,
-                        Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(QPen(QColor(95, 177, 222), int(float(IGSQUARERATE)), Qt::SolidLine, Qt::RoundCap,
+                        Qt::RoundJoin));
     drawFrame(&painter);
     painter.save();
     drawFrameExtension(&painter);

@@ -45,15 +45,24 @@ class IElementFrame : public QWidget, public IAbstractFrame
 {
     Q_OBJECT
     Q_PROPERTY(bool IsScaleHandleEnabled READ IsScaleHandleEnabled WRITE setIsScaleHandleEnabled)
-    Q_PROPERTY(bool IsRotationHandleEnabled READ IsRotationHandleEnabled WRITE
-                   setIsRotationHandleEnabled)
+    Q_PROPERTY(
+        bool IsRotationHandleEnabled READ IsRotationHandleEnabled WRITE setIsRotationHandleEnabled)
     Q_PROPERTY(bool IsTranslationHandleEnabled READ IsTranslationHandleEnabled WRITE
                    setIsTranslationHandleEnabled)
 public:
     // Hit codes of hitTest().
     enum HitCode {
-        HitNone = 0, HitUnlock, HitRotation, HitTopLeft, HitTopMid, HitTopRight, HitRightMid,
-        HitBottomRight, HitBottomMid, HitBottomLeft, HitLeftMid
+        HitNone = 0,
+        HitUnlock,
+        HitRotation,
+        HitTopLeft,
+        HitTopMid,
+        HitTopRight,
+        HitRightMid,
+        HitBottomRight,
+        HitBottomMid,
+        HitBottomLeft,
+        HitLeftMid
     };
 
     explicit IElementFrame(QWidget *parent = nullptr);
@@ -79,7 +88,10 @@ public:
     virtual void setSelect(QList<QGraphicsItem *> items, bool selected) override;
     virtual void inputGestureEvent(QGestureEvent *e) override;
     virtual bool rotationLineVisible() { return isRotationLineVisible(); }
-    virtual void setRotationLine(bool visible, bool update) { setRotationLineVisible(visible, update); }
+    virtual void setRotationLine(bool visible, bool update)
+    {
+        setRotationLineVisible(visible, update);
+    }
     virtual void emitSelectionChanged(bool selected) override;
     virtual QRectF rotationCorrection(const QRectF &r);
     virtual void lock(bool notify);

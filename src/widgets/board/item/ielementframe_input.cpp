@@ -70,14 +70,34 @@ void IElementFrame::inputMouseMove(const QPointF &p, Qt::KeyboardModifiers)
         const double w = m_innerW, h = m_innerH;
         double nw = w, nh = h;
         switch (m_hitCode) {
-        case HitTopLeft: nw = w - dx; nh = h - dy; break;
-        case HitTopMid: nh = h - dy; break;
-        case HitTopRight: nw = w + dx; nh = h - dy; break;
-        case HitRightMid: nw = w + dx; break;
-        case HitBottomRight: nw = w + dx; nh = h + dy; break;
-        case HitBottomMid: nh = h + dy; break;
-        case HitBottomLeft: nw = w - dx; nh = h + dy; break;
-        case HitLeftMid: nw = w - dx; break;
+        case HitTopLeft:
+            nw = w - dx;
+            nh = h - dy;
+            break;
+        case HitTopMid:
+            nh = h - dy;
+            break;
+        case HitTopRight:
+            nw = w + dx;
+            nh = h - dy;
+            break;
+        case HitRightMid:
+            nw = w + dx;
+            break;
+        case HitBottomRight:
+            nw = w + dx;
+            nh = h + dy;
+            break;
+        case HitBottomMid:
+            nh = h + dy;
+            break;
+        case HitBottomLeft:
+            nw = w - dx;
+            nh = h + dy;
+            break;
+        case HitLeftMid:
+            nw = w - dx;
+            break;
         default:
             qCWarning(lcBoard) << "not scale...";
             return;
@@ -94,12 +114,20 @@ void IElementFrame::inputMouseMove(const QPointF &p, Qt::KeyboardModifiers)
         emitTransformBeforeChanged();
         QPoint anchorWidget;
         switch (m_hitCode) {
-        case HitTopLeft: anchorWidget = getBottomRightArea().center().toPoint(); break;
+        case HitTopLeft:
+            anchorWidget = getBottomRightArea().center().toPoint();
+            break;
         case HitTopMid:
-        case HitTopRight: anchorWidget = getBottomLeftArea().center().toPoint(); break;
+        case HitTopRight:
+            anchorWidget = getBottomLeftArea().center().toPoint();
+            break;
         case HitBottomLeft:
-        case HitLeftMid: anchorWidget = getTopRightArea().center().toPoint(); break;
-        default: anchorWidget = pos(); break;
+        case HitLeftMid:
+            anchorWidget = getTopRightArea().center().toPoint();
+            break;
+        default:
+            anchorWidget = pos();
+            break;
         }
         QPointF anchor = anchorWidget;
         if (board)
@@ -120,19 +148,32 @@ void IElementFrame::inputMouseMove(const QPointF &p, Qt::KeyboardModifiers)
         }
         QPointF shift;
         switch (code) {
-        case HitTopLeft: shift = before.bottomRight() - after.bottomRight(); break;
-        case HitTopMid: shift = QPointF(0, before.bottom() - after.bottom()); break;
+        case HitTopLeft:
+            shift = before.bottomRight() - after.bottomRight();
+            break;
+        case HitTopMid:
+            shift = QPointF(0, before.bottom() - after.bottom());
+            break;
         case HitTopRight:
             shift = QPointF(before.left() - after.left(), before.bottom() - after.bottom());
             break;
-        case HitRightMid: shift = QPointF(before.left() - after.left(), 0); break;
-        case HitBottomRight: shift = before.topLeft() - after.topLeft(); break;
-        case HitBottomMid: shift = QPointF(0, before.top() - after.top()); break;
+        case HitRightMid:
+            shift = QPointF(before.left() - after.left(), 0);
+            break;
+        case HitBottomRight:
+            shift = before.topLeft() - after.topLeft();
+            break;
+        case HitBottomMid:
+            shift = QPointF(0, before.top() - after.top());
+            break;
         case HitBottomLeft:
             shift = QPointF(before.right() - after.right(), before.top() - after.top());
             break;
-        case HitLeftMid: shift = QPointF(before.right() - after.right(), 0); break;
-        default: break;
+        case HitLeftMid:
+            shift = QPointF(before.right() - after.right(), 0);
+            break;
+        default:
+            break;
         }
         group->moveBy(shift.x(), shift.y());
         update();
@@ -276,8 +317,7 @@ bool IElementFrame::event(QEvent *e)
     switch (e->type()) {
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    {
+    case QEvent::TouchEnd: {
         trackTouch(static_cast<QTouchEvent *>(e));
         const bool handled = QWidget::event(e);
         // Two fingers: keep the sequence, so that its end clears the multi-touch flag; one

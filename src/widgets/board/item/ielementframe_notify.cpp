@@ -57,8 +57,8 @@ void IElementFrame::onRotationStarted(QMouseEvent *)
 
 void IElementFrame::onRotationDelta(QMouseEvent *)
 {
-    const double degrees =
-        std::atan2(double(m_rotationVector.y()), double(m_rotationVector.x())) * 57.29577951308232;
+    const double degrees = std::atan2(double(m_rotationVector.y()), double(m_rotationVector.x()))
+        * 57.29577951308232;
     TransformDelta step(TransformDelta::IdentityTranslation, degrees, TransformDelta::IdentityScale,
                         m_bounds.center());
     updateBpundsIncrementally(TransformDelta::Rotation, 2, &step, m_bounds, m_bounds);

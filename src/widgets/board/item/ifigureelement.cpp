@@ -254,8 +254,7 @@ void ILineFigureElement::setEndPoint(const QPointF &point)
     forcePointPosition(point, EndPoint, 1);
 }
 
-void ILineFigureElement::forcePointPosition(const QPointF &point, PointDirect direct,
-                                            int tolerance)
+void ILineFigureElement::forcePointPosition(const QPointF &point, PointDirect direct, int tolerance)
 {
     if (m_path.elementCount() == 0) {
         setLine(point, point);

@@ -16,8 +16,7 @@ void IRectFigureElement::setRect(const QRectF &rect)
 QRect IRectFigureElement::normalisedRect() const
 {
     const double w = m_rect.width(), h = m_rect.height();
-    return QRect(int(std::min(0.0, w)), int(std::min(0.0, h)), int(std::abs(w)),
-                 int(std::abs(h)));
+    return QRect(int(std::min(0.0, w)), int(std::min(0.0, h)), int(std::abs(w)), int(std::abs(h)));
 }
 
 QRectF IRectFigureElement::boundingRect() const
@@ -56,15 +55,14 @@ IRectangleFigureElement::IRectangleFigureElement(QGraphicsItem *parent)
     m_figureType = ZK_IBOARD_ENUM::FIGURE_RECTANGLE;
 }
 
-void IRectangleFigureElement::paint(QPainter *painter, const QStyleOptionGraphicsItem *,
-                                    QWidget *)
+void IRectangleFigureElement::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
     setStyle(painter);
     painter->drawRect(QRect(0, 0, int(m_rect.width()), int(m_rect.height())));
 }
 
-void IParallelQuadrilateralFigureElement::paint(QPainter *painter,
-                                                const QStyleOptionGraphicsItem *, QWidget *)
+void IParallelQuadrilateralFigureElement::paint(QPainter *painter, const QStyleOptionGraphicsItem *,
+                                                QWidget *)
 {
     setStyle(painter);
     if (isEmptyDrag())
@@ -140,8 +138,7 @@ void IStarFigureElement::paint(QPainter *painter, const QStyleOptionGraphicsItem
     setStyle(painter);
     if (isEmptyDrag())
         return;
-    const QVector<QPointF> p =
-        getVertexPoints(int(m_rect.width()), int(m_rect.height()), 5);
+    const QVector<QPointF> p = getVertexPoints(int(m_rect.width()), int(m_rect.height()), 5);
     const QPointF i0 = getIntersection(p[0], p[2], p[1], p[4]);
     const QPointF i1 = getIntersection(p[0], p[2], p[1], p[3]);
     const QPointF i2 = getIntersection(p[1], p[3], p[2], p[4]);

@@ -107,8 +107,7 @@ void IFigure3DContext::DrawRoundpillars(QPainter *painter, const QRectF &r)
     halfEllipses(painter, QRectF(x, y + 8 * h / 10, w, h / 5), true);
 }
 
-void IFakePainter::ArcTo(QPainter *painter, QPointF p, QSizeF s, double angle,
-                         SweepDiretction dir)
+void IFakePainter::ArcTo(QPainter *painter, QPointF p, QSizeF s, double angle, SweepDiretction dir)
 {
     const QRectF r(p.x(), p.y() - s.height(), s.width(), 2 * s.height());
     painter->drawArc(r, 0, int((dir == 1 ? angle : -angle) * 16));
@@ -132,8 +131,7 @@ void ICubeFigureElement::paint(QPainter *painter, const QStyleOptionGraphicsItem
         IFigure3DContext::DrawCube(painter, normalisedRect());
 }
 
-void ICylinderFigureElement::paint(QPainter *painter, const QStyleOptionGraphicsItem *,
-                                   QWidget *)
+void ICylinderFigureElement::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
     setStyle(painter);
     if (!isEmptyDrag())
@@ -166,8 +164,7 @@ void IConeFigureElement::copyItemParameters(IElement *target) const
         other->m_flagLine = m_flagLine;
 }
 
-void IHemisphereFigureElement::paint(QPainter *painter, const QStyleOptionGraphicsItem *,
-                                     QWidget *)
+void IHemisphereFigureElement::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
     setStyle(painter);
     if (isEmptyDrag())
@@ -208,8 +205,7 @@ ITriangularPyramidFigureElement::ITriangularPyramidFigureElement(QGraphicsItem *
 QRectF ITriangularPyramidFigureElement::boundingRect() const
 {
     const double w = m_rect.width(), h = m_rect.height();
-    return adjustBoundingRect(
-        QRectF(std::min(0.0, w), std::min(0.0, h), std::abs(w), std::abs(h)));
+    return adjustBoundingRect(QRectF(std::min(0.0, w), std::min(0.0, h), std::abs(w), std::abs(h)));
 }
 
 void ITriangularPyramidFigureElement::paint(QPainter *painter, const QStyleOptionGraphicsItem *,
@@ -378,8 +374,7 @@ QPainterPath IWaveLineFigureElement::shape() const
     return path;
 }
 
-void IWaveLineFigureElement::paint(QPainter *painter, const QStyleOptionGraphicsItem *,
-                                   QWidget *)
+void IWaveLineFigureElement::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
     painter->setPen(pen());
     drawWave(painter);

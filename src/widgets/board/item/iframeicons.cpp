@@ -9,8 +9,8 @@ QToolButton *createToolButton(const QString &tooltip, const QString &iconPath, c
 {
     auto *button = new QToolButton;
     button->setIcon(QIcon(iconPath));
-    button->setIconSize(QSize(qRound(size.width() * IGSQUARERATE),
-                              qRound(size.height() * IGSQUARERATE)));
+    button->setIconSize(
+        QSize(qRound(size.width() * IGSQUARERATE), qRound(size.height() * IGSQUARERATE)));
     button->setStyleSheet(QStringLiteral("QToolButton{border:none;}"));
     button->setToolTip(fontHtml(tooltip, uiFont(15, 50), QColor(87, 118, 118)));
     return button;

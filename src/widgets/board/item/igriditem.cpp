@@ -32,8 +32,8 @@ QRectF IGridItem::boundingRect() const
 void IGridItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(QPen(QBrush(Qt::red), int(2 * IGSQUARERATE), Qt::SolidLine, Qt::SquareCap,
-                         Qt::BevelJoin));
+    painter->setPen(
+        QPen(QBrush(Qt::red), int(2 * IGSQUARERATE), Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     painter->setFont(uiFont(24, 75));
     painter->drawText(boundingRect(), Qt::AlignHCenter,
                       QStringLiteral("一 格 代 表 %1 个 像 素 点").arg(kCell));

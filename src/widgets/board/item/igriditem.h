@@ -10,8 +10,7 @@ public:
     explicit IGridItem(const QSize &size, QGraphicsItem *parent = nullptr);
     void setSize(const QSize &size);
     QRectF boundingRect() const override;
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
-               QWidget *widget) override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
 private:
     QSize m_size;

@@ -1,8 +1,8 @@
 #include "board/item/iinkelement.h"
 
+#include "app/iglobals.h"
 #include "board/iboardlog.h"
 #include "board/item/ipolygonink.h"
-#include "app/iglobals.h"
 
 #include <QPixmap>
 #include <QStyleOptionGraphicsItem>
@@ -100,8 +100,8 @@ void IInkElement::setInkPoints(const QString &points, const QColor &, const QStr
         const QLineF line(f[0].toDouble(), f[1].toDouble(), f[2].toDouble(), f[3].toDouble());
         QColor color;
         color.setNamedColor(f[7]);
-        auto *segment = new IPolygonInkElement(line, f[6].toDouble(), f[4].toInt() != 0,
-                                               f[5].toInt() != 0);
+        auto *segment
+            = new IPolygonInkElement(line, f[6].toDouble(), f[4].toInt() != 0, f[5].toInt() != 0);
         segment->setColor(color);
         if (!segment->brush().isOpaque()) {
             subtractEarlierSegments(segment, translucent);
@@ -174,8 +174,7 @@ QPainterPath IInkElement::shape() const
     return path;
 }
 
-void IInkElement::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
-                        QWidget *widget)
+void IInkElement::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
 {
     QStyleOptionGraphicsItem plain(*option);
     plain.state &= ~QStyle::State_Selected;

@@ -40,8 +40,7 @@ public:
     IElement *deepCopy() const override;
     void copyItemParameters(IElement *target) const override;
     QPainterPath shape() const override;
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
-               QWidget *widget) override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
     void setElementProperty(ZK_IBOARD_ENUM::ElementStype key, QVariant value) override;
     QVariant getElementProperty(ZK_IBOARD_ENUM::ElementStype key) override;
 

@@ -1,7 +1,7 @@
 #include "board/item/ipictureelemnt.h"
 
-#include "board/iboardlog.h"
 #include "app/iglobals.h"
+#include "board/iboardlog.h"
 #include "opencv/ipicturefile.h"
 
 #include <QBuffer>
@@ -151,7 +151,8 @@ void IPictureElemnt::resize(int width, int height, bool stretch)
 {
     if (m_pixmap.isNull())
         return;
-    setPixmap(m_pixmap.scaled(width, height, stretch ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio));
+    setPixmap(
+        m_pixmap.scaled(width, height, stretch ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio));
 }
 
 void IPictureElemnt::setColor(const QColor &color)
@@ -198,8 +199,8 @@ bool IPictureElemnt::ensureImageSource()
 {
     if (!m_imageSource.isEmpty() && QFileInfo(m_imageSource).isFile())
         return true;
-    const QString folder =
-        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/cache");
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+        + QStringLiteral("/cache");
     if (!QDir().mkpath(folder)) {
         qCWarning(lcBoard) << "cannot create the picture cache folder" << folder;
         return false;
@@ -207,7 +208,8 @@ bool IPictureElemnt::ensureImageSource()
     QString suffix = QFileInfo(m_imageSource).suffix().toLower();
     if (suffix.isEmpty() || !QImageReader::supportedImageFormats().contains(suffix.toLatin1()))
         suffix = QStringLiteral("png");
-    const QString target = folder + QLatin1Char('/') + createUuidString() + QLatin1Char('.') + suffix;
+    const QString target
+        = folder + QLatin1Char('/') + createUuidString() + QLatin1Char('.') + suffix;
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly) || !pixmap().save(&file, suffix.toLatin1().constData())
         || !file.commit()) {

@@ -60,8 +60,7 @@ public:
     void setPolygon(const QPolygonF &polygon);
     QRectF boundingRect() const override;
     QPainterPath shape() const override;
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
-               QWidget *widget) override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
     // "x1,y1,x2,y2,translucent,record,width,#aarrggbb;", numbers at six significant digits.
     QString getContent() const;
 

@@ -1,7 +1,7 @@
 #include "board/item/itextelement.h"
 
-#include "board/iboardlog.h"
 #include "app/iglobals.h"
+#include "board/iboardlog.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr Qt::TextInteractionFlags kEditorBits =
-    Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable;
+constexpr Qt::TextInteractionFlags kEditorBits
+    = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable;
 
 } // namespace
 

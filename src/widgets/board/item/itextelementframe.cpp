@@ -1,12 +1,12 @@
 // Text frame: buttons, geometry, selection, locking and editing.
 #include "board/item/itextelementframe.h"
 
+#include "app/iglobals.h"
 #include "board/iboard.h"
 #include "board/iboardlog.h"
 #include "board/islide.h"
 #include "board/item/iframeicons.h"
 #include "board/item/itextelement.h"
-#include "app/iglobals.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QGraphicsSceneMouseEvent>
@@ -119,7 +119,8 @@ ITextElementFrame::ITextElementFrame(bool flag, QGraphicsItem *parent)
         b->setCursor(m.cursor);
         connect(b, &ITextFrameButton::mousePress, this, &ITextElementFrame::inputMousePressEvent);
         connect(b, &ITextFrameButton::mouseMove, this, &ITextElementFrame::inputMouseMoveEvent);
-        connect(b, &ITextFrameButton::mouseRelease, this, &ITextElementFrame::inputMouseReleaseEvent);
+        connect(b, &ITextFrameButton::mouseRelease, this,
+                &ITextElementFrame::inputMouseReleaseEvent);
         m_buttons[m.which] = b;
     }
     const QPixmap move(QStringLiteral(":/cursors/cursors/move.png"));
@@ -214,9 +215,9 @@ void ITextElementFrame::updateFrame()
     setFrameSize(r.width(), r.height());
     update();
     calcAllRects();
-    const QRectF areas[ButtonCount] = { m_areas[4], m_areas[6], m_areas[3], m_areas[0], m_areas[1],
-                                        m_areas[2], getUnlockAread(), m_areas[1], m_areas[5],
-                                        m_areas[7] };
+    const QRectF areas[ButtonCount]
+        = { m_areas[4], m_areas[6],       m_areas[3], m_areas[0], m_areas[1],
+            m_areas[2], getUnlockAread(), m_areas[1], m_areas[5], m_areas[7] };
     for (int i = 0; i < ButtonCount; ++i)
         if (ITextFrameButton *b = m_buttons[i]) {
             const QSizeF half = b->sceneBoundingRect().size() / 2;
@@ -329,7 +330,8 @@ void ITextElementFrame::drawFrame(QPainter *painter)
     painter->setBrush(Qt::NoBrush);
     painter->setPen(QPen(QColor(95, 177, 222), w * float(IGSQUARERATE),
                          editing ? Qt::DashLine : Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter->drawRect(QRectF(borderB() + m_marginLeft, borderB() + m_marginTop, m_frameW, m_frameH));
+    painter->drawRect(
+        QRectF(borderB() + m_marginLeft, borderB() + m_marginTop, m_frameW, m_frameH));
 }
 
 // ---- selection -----------------------------------------------------------------------------

@@ -69,8 +69,17 @@ public:
     static int minimumM();
     // Buttons by role; the rotation and top/bottom width handles are never made.
     enum Button {
-        LeftWidth, RightWidth, BottomRight, Move, TopRight, BottomLeft, Lock, Rotation, TopWidth,
-        BottomWidth, ButtonCount
+        LeftWidth,
+        RightWidth,
+        BottomRight,
+        Move,
+        TopRight,
+        BottomLeft,
+        Lock,
+        Rotation,
+        TopWidth,
+        BottomWidth,
+        ButtonCount
     };
 
     explicit ITextElementFrame(bool flag = false, QGraphicsItem *parent = nullptr);

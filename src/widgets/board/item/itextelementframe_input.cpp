@@ -1,9 +1,9 @@
 // Text frame: handle drags, input from the selection mode and pinches.
 #include "board/item/itextelementframe.h"
 
+#include "app/iglobals.h"
 #include "board/iboard.h"
 #include "board/item/itextelement.h"
-#include "app/iglobals.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QGestureEvent>
@@ -21,7 +21,8 @@ void ITextElementFrame::inputMousePressEvent(QGraphicsSceneMouseEvent *event)
             m_moving = true;
         }
         m_transformPending = true;
-    } else if (s == m_buttons[TopRight] || s == m_buttons[BottomLeft] || s == m_buttons[BottomRight]) {
+    } else if (s == m_buttons[TopRight] || s == m_buttons[BottomLeft]
+               || s == m_buttons[BottomRight]) {
         if (m_scaleEnabled)
             m_scaling = true;
         m_transformPending = true;
@@ -61,7 +62,8 @@ void ITextElementFrame::inputMouseMoveEvent(QGraphicsSceneMouseEvent *event)
             if (left && m_delegated)
                 m_delegated->moveBy(iw - nw, 0);
         }
-    } else if (s == m_buttons[BottomRight] || s == m_buttons[BottomLeft] || s == m_buttons[TopRight]) {
+    } else if (s == m_buttons[BottomRight] || s == m_buttons[BottomLeft]
+               || s == m_buttons[TopRight]) {
         corner = true;
         double nw, nh;
         if (s == m_buttons[BottomRight]) {
@@ -126,7 +128,8 @@ void ITextElementFrame::inputMouseReleaseEvent(QGraphicsSceneMouseEvent *)
         emitTransformAfterChanged();
         setHandleButtonOpaque(true);
         setFocusForTextItem();
-    } else if (s == m_buttons[RightWidth] || s == m_buttons[TopRight] || s == m_buttons[BottomLeft]) {
+    } else if (s == m_buttons[RightWidth] || s == m_buttons[TopRight]
+               || s == m_buttons[BottomLeft]) {
         m_scaling = m_widthResizing = m_documentSuspended = false;
         emitTransformAfterChanged();
         updateFrame();
@@ -147,7 +150,8 @@ void ITextElementFrame::inputMousePress(const QPointF &p, Qt::KeyboardModifiers)
         return;
     m_moving = false;
     auto *text = dynamic_cast<QGraphicsTextItem *>(m_delegated);
-    const bool idleText = isTextLike(m_delegated) && text && text->textInteractionFlags() == Qt::NoTextInteraction;
+    const bool idleText
+        = isTextLike(m_delegated) && text && text->textInteractionFlags() == Qt::NoTextInteraction;
     if (idleText || (m_delegated && m_delegated->type() == 65548)) {
         m_moving = true;
         m_transformPending = true;

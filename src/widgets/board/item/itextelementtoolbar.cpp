@@ -1,10 +1,10 @@
 #include "board/item/itextelementtoolbar.h"
 
+#include "app/iglobals.h"
 #include "board/iboard.h"
 #include "board/item/icolorpalette.h"
 #include "board/item/iframeicons.h"
 #include "board/item/itextelement.h"
-#include "app/iglobals.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -32,10 +32,11 @@ ITextElementToolBar::~ITextElementToolBar()
 
 QStringList ITextElementToolBar::fontSizes()
 {
-    return { "3",  "4",  "5",  "6",  "6.5", "7",  "7.5", "8",  "8.8", "9",   "9.5", "10",  "10.5",
-             "11", "11.5", "12", "12.5", "13", "13.5", "14", "15", "16", "17", "18", "19", "20",
-             "22", "24", "26", "28", "30", "32", "34", "36", "38", "40", "44", "48", "52", "56",
-             "62", "72", "76", "80", "88", "96", "104", "112", "120", "128", "136", "144" };
+    return { "3",  "4",    "5",   "6",    "6.5", "7",    "7.5", "8",    "8.8", "9",  "9.5",
+             "10", "10.5", "11",  "11.5", "12",  "12.5", "13",  "13.5", "14",  "15", "16",
+             "17", "18",   "19",  "20",   "22",  "24",   "26",  "28",   "30",  "32", "34",
+             "36", "38",   "40",  "44",   "48",  "52",   "56",  "62",   "72",  "76", "80",
+             "88", "96",   "104", "112",  "120", "128",  "136", "144" };
 }
 
 ITextElement *ITextElementToolBar::text() const
@@ -60,8 +61,8 @@ void ITextElementToolBar::CreateUI()
     m_colorButton = createToolButton(tr("color"), QStringLiteral(":/ui/ui/txtcolor.svg"), size);
     m_boldButton = createToolButton(tr("bold"), QStringLiteral(":/ui/ui/txtbold.svg"), size);
     m_italicButton = createToolButton(tr("italic"), QStringLiteral(":/ui/ui/txtitalic.svg"), size);
-    m_underlineButton =
-        createToolButton(tr("underline"), QStringLiteral(":/ui/ui/txtunderline.svg"), size);
+    m_underlineButton
+        = createToolButton(tr("underline"), QStringLiteral(":/ui/ui/txtunderline.svg"), size);
     m_colorBar = new QLabel(this);
     m_colorBar->setFixedSize(int(22 * IGSQUARERATE), int(4 * IGSQUARERATE));
     m_colorBar->setStyleSheet(QStringLiteral("border:none;background:red;"));
@@ -89,7 +90,8 @@ void ITextElementToolBar::CreateUI()
     connect(m_boldButton, &QToolButton::clicked, this, &ITextElementToolBar::onTextBold);
     connect(m_italicButton, &QToolButton::clicked, this, &ITextElementToolBar::onTextItalic);
     connect(m_underlineButton, &QToolButton::clicked, this, &ITextElementToolBar::onTextUnderline);
-    connect(m_sizeBox, &QComboBox::currentTextChanged, this, &ITextElementToolBar::onChangeFontSize);
+    connect(m_sizeBox, &QComboBox::currentTextChanged, this,
+            &ITextElementToolBar::onChangeFontSize);
     connect(m_familyBox, &QComboBox::currentTextChanged, this,
             &ITextElementToolBar::onChangeFontFamily);
 

@@ -75,19 +75,27 @@ QString IFigureMode::cursorOf(FigureType type)
 {
     const char *name = nullptr;
     switch (int(type)) {
-    case 1: case 6: case 8: case 10: case 32:
+    case 1:
+    case 6:
+    case 8:
+    case 10:
+    case 32:
         name = "fe_line_line";
         break;
-    case 2: case 3: case 4:
+    case 2:
+    case 3:
+    case 4:
         name = "fe_line_dashline";
         break;
-    case 5: case 9:
+    case 5:
+    case 9:
         name = "fe_line_startarrowline";
         break;
     case 7:
         name = "fe_line_doublearrowline";
         break;
-    case 13: case 14:
+    case 13:
+    case 14:
         name = "fe_2d_circl";
         break;
     case 15:
@@ -166,21 +174,50 @@ IFigureElement *IFigureMode::createGeometry()
         figure = new IVerticsPolygonFigureElement(m_vertexCount);
     else {
         switch (t) {
-        case 13: figure = new ICircleFigureElement; break;
-        case 14: figure = new IEllipseFigureElement; break;
-        case 15: figure = new IRectangleFigureElement; break;
-        case 17: figure = new IParallelQuadrilateralFigureElement; break;
-        case 18: figure = new IIsoscelesTriangleFigureElement; break;
-        case 23: figure = new IStarFigureElement; break;
-        case 24: figure = new ICubeFigureElement; break;
-        case 25: figure = new IConeFigureElement; break;
-        case 26: figure = new ICylinderFigureElement; break;
-        case 28: figure = new IDihedralFigureElement; break;
-        case 29: figure = new IHemisphereFigureElement; break;
-        case 30: figure = new ITriangularPyramidFigureElement; break;
-        case 31: figure = new IBallFigureElement; break;
-        case 32: figure = new IWaveLineFigureElement; break;
-        default: break;
+        case 13:
+            figure = new ICircleFigureElement;
+            break;
+        case 14:
+            figure = new IEllipseFigureElement;
+            break;
+        case 15:
+            figure = new IRectangleFigureElement;
+            break;
+        case 17:
+            figure = new IParallelQuadrilateralFigureElement;
+            break;
+        case 18:
+            figure = new IIsoscelesTriangleFigureElement;
+            break;
+        case 23:
+            figure = new IStarFigureElement;
+            break;
+        case 24:
+            figure = new ICubeFigureElement;
+            break;
+        case 25:
+            figure = new IConeFigureElement;
+            break;
+        case 26:
+            figure = new ICylinderFigureElement;
+            break;
+        case 28:
+            figure = new IDihedralFigureElement;
+            break;
+        case 29:
+            figure = new IHemisphereFigureElement;
+            break;
+        case 30:
+            figure = new ITriangularPyramidFigureElement;
+            break;
+        case 31:
+            figure = new IBallFigureElement;
+            break;
+        case 32:
+            figure = new IWaveLineFigureElement;
+            break;
+        default:
+            break;
         }
     }
     m_figure = figure;
@@ -257,13 +294,15 @@ void IFigureMode::deviceMove(IDeviceEventArgs *args)
     if (isLineType(t))
         static_cast<ILineFigureElement *>(m_figure)->setEndPoint(p);
     else if (t == 13)
-        static_cast<ICircleFigureElement *>(m_figure)->setRect(QRectF(pos, QSizeF(p.x() - pos.x(), p.y() - pos.y())));
+        static_cast<ICircleFigureElement *>(m_figure)->setRect(
+            QRectF(pos, QSizeF(p.x() - pos.x(), p.y() - pos.y())));
     else if (t == 14) {
         auto *ellipse = static_cast<IEllipseFigureElement *>(m_figure);
         ellipse->setRadiusX((p.x() - pos.x()) / 2);
         ellipse->setRadiusY((p.y() - pos.y()) / 2);
     } else if (t == 15 || isRectType(t))
-        static_cast<IRectFigureElement *>(m_figure)->setRect(QRectF(pos, QSizeF(p.x() - pos.x(), p.y() - pos.y())));
+        static_cast<IRectFigureElement *>(m_figure)->setRect(
+            QRectF(pos, QSizeF(p.x() - pos.x(), p.y() - pos.y())));
     else if (isPolygonType(t))
         static_cast<IVerticsPolygonFigureElement *>(m_figure)->updatePath(p);
     else if (t == 32) {

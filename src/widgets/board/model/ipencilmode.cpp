@@ -27,8 +27,8 @@ void IPencilMode::recolourCursor(const QColor &color)
         qCCritical(lcBoard) << "pencil cursor picture missing";
         return;
     }
-    const QCursor cursor(QPixmap::fromImage(IImageUtils::adjustHue(pencil, Qt::red, color, 40)),
-                         4, 16);
+    const QCursor cursor(QPixmap::fromImage(IImageUtils::adjustHue(pencil, Qt::red, color, 40)), 4,
+                         16);
     setCursor(cursor);
     if (m_board)
         m_board->setCursor(cursor);
@@ -103,8 +103,8 @@ void IPencilMode::deviceUp(IDeviceEventArgs *args)
     if (record) {
         auto *group = new IInkElement(0);
         group->setInkThickness(segmentWidth());
-        const QList<IPolygonInkElement *> segments =
-            record->stroke ? record->stroke->polygons() : QList<IPolygonInkElement *>();
+        const QList<IPolygonInkElement *> segments
+            = record->stroke ? record->stroke->polygons() : QList<IPolygonInkElement *>();
         for (IPolygonInkElement *segment : segments) {
             record->segments.removeAll(segment);
             if (segment->scene())
@@ -133,16 +133,15 @@ void IPencilMode::moveTo(const QPointF &point, int id)
     record->segments.clear();
 }
 
-void IPencilMode::drawLineTo(const QPointF &point, double width, QColor color, bool replace,
-                             int id)
+void IPencilMode::drawLineTo(const QPointF &point, double width, QColor color, bool replace, int id)
 {
     Stroke *record = m_strokes.value(id);
     if (!record)
         return;
     if (record->lastWidth == -1.0)
         record->lastWidth = width;
-    IPolygonInkElement *segment =
-        lineToPolygonInkElement(QLineF(record->lastPoint, point), width, color);
+    IPolygonInkElement *segment
+        = lineToPolygonInkElement(QLineF(record->lastPoint, point), width, color);
     if (!segment->brush().isOpaque())
         subtractEarlierSegments(segment, record->segments);
     ISlide *slide = currentSlide();

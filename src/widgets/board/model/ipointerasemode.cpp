@@ -144,8 +144,8 @@ void IPointEraseMode::eraseTo(const QPointF &point, const double &diameter)
     QPainterPath cutter;
     cutter.addPolygon(outline);
     cutter.closeSubpath();
-    const QList<QGraphicsItem *> candidates = slide->items(
-        outline.boundingRect(), Qt::IntersectsItemBoundingRect, Qt::DescendingOrder);
+    const QList<QGraphicsItem *> candidates
+        = slide->items(outline.boundingRect(), Qt::IntersectsItemBoundingRect, Qt::DescendingOrder);
 
     struct Marked
     {
@@ -162,11 +162,11 @@ void IPointEraseMode::eraseTo(const QPointF &point, const double &diameter)
         own.closeSubpath();
         const QPainterPath inScene = segment->sceneTransform().map(own);
         if (cutter.contains(inScene)) {
-            marked.append(Marked{ segment, {} });
+            marked.append(Marked { segment, {} });
         } else if (cutter.intersects(inScene)) {
             const QPainterPath rest = inScene.subtracted(cutter).simplified();
             marked.append(
-                Marked{ segment, rest.toFillPolygons(segment->sceneTransform().inverted()) });
+                Marked { segment, rest.toFillPolygons(segment->sceneTransform().inverted()) });
         }
     }
     for (const Marked &m : marked) {

@@ -155,8 +155,8 @@ void ISelectorMode::deviceDown(IDeviceEventArgs *args)
     IElementFrame *frame = m_board->elementFrame();
     ISceneElementFrame *text = m_board->sceneElementFrame();
     auto *textItem = dynamic_cast<QGraphicsItem *>(text);
-    const bool inFrames =
-        m_target && (frame->isItemGroup(m_target) || (text && text->isItemGroup(m_target)));
+    const bool inFrames
+        = m_target && (frame->isItemGroup(m_target) || (text && text->isItemGroup(m_target)));
     if (!m_additive && m_target && m_target->type() != 65548 && !inFrames) {
         m_scenePressPoint = m_board->convertToScenePointFromSlidePoint(args->point());
         determinFrameType({ m_target });

@@ -8,7 +8,13 @@
 
 namespace {
 
-enum PathKind { KindLine = 2, KindCircle = 3, KindEllipse = 4, KindRectangle = 5, KindTriangle = 6 };
+enum PathKind {
+    KindLine = 2,
+    KindCircle = 3,
+    KindEllipse = 4,
+    KindRectangle = 5,
+    KindTriangle = 6
+};
 
 QPen figurePen(const QColor &colour, int thickness, int style, Qt::PenCapStyle cap,
                Qt::PenJoinStyle join)
@@ -26,8 +32,7 @@ ILinePathElement::ILinePathElement(QGraphicsItem *parent)
     initialiseMade(KindLine);
 }
 
-ILinePathElement::ILinePathElement(const QPointF &start, const QPointF &stop,
-                                   QGraphicsItem *parent)
+ILinePathElement::ILinePathElement(const QPointF &start, const QPointF &stop, QGraphicsItem *parent)
     : ILinePathElement(parent)
 {
     setStartPos(start);
@@ -52,8 +57,8 @@ void ILinePathElement::rebuild()
     path.moveTo(m_start);
     path.lineTo(m_stop);
     setPath(path);
-    setSourceRegion(QRegion(Q_LINE_TO_POLYGON(line(), thickness() + 10).toPolygon(),
-                            Qt::OddEvenFill));
+    setSourceRegion(
+        QRegion(Q_LINE_TO_POLYGON(line(), thickness() + 10).toPolygon(), Qt::OddEvenFill));
 }
 
 void ILinePathElement::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
@@ -201,7 +206,10 @@ template<typename T> IElement *IRectPathElement::copyOf() const
     {                                                                                              \
         setRect(a, b);                                                                             \
     }                                                                                              \
-    IElement *Name::deepCopy() const { return copyOf<Name>(); }                                    \
+    IElement *Name::deepCopy() const                                                               \
+    {                                                                                              \
+        return copyOf<Name>();                                                                     \
+    }                                                                                              \
     void Name::copyItemParameters(IElement *other) const                                           \
     {                                                                                              \
         if (dynamic_cast<Name *>(other))                                                           \

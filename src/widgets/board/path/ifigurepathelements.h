@@ -18,8 +18,7 @@ public:
     virtual void setLine(const QPointF &start, const QPointF &stop);
     virtual QLineF line() const { return QLineF(m_start, m_stop); }
 
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
-               QWidget *widget) override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
     IElement *deepCopy() const override;
     void copyItemParameters(IElement *other) const override;
 
@@ -40,8 +39,7 @@ public:
     IEndArrowPathElement(const QPointF &start, const QPointF &stop,
                          QGraphicsItem *parent = nullptr);
 
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
-               QWidget *widget) override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
     IElement *deepCopy() const override;
     void copyItemParameters(IElement *other) const override;
 
@@ -62,11 +60,12 @@ public:
     virtual QPointF bottomRightPos() const { return m_second; }
     virtual void setRect(const QRectF &r);
     virtual void setRect(const QPointF &a, const QPointF &b);
-    virtual QRectF rect() const { return QRectF(m_first, QSizeF(m_second.x() - m_first.x(),
-                                                                m_second.y() - m_first.y())); }
+    virtual QRectF rect() const
+    {
+        return QRectF(m_first, QSizeF(m_second.x() - m_first.x(), m_second.y() - m_first.y()));
+    }
 
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
-               QWidget *widget) override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
 protected:
     // The rectangle grown by the thickness, as QRectF::toRect() turns it.
@@ -79,7 +78,7 @@ protected:
 };
 
 #define I_RECT_PATH_ELEMENT(Name)                                                                  \
-    class Name : public IRectPathElement                                                          \
+    class Name : public IRectPathElement                                                           \
     {                                                                                              \
     public:                                                                                        \
         explicit Name(QGraphicsItem *parent = nullptr);                                            \

@@ -13,17 +13,25 @@ namespace {
 QString figureCursor(int type)
 {
     switch (type) {
-    case 1: case 6: case 8: case 10: case 32:
+    case 1:
+    case 6:
+    case 8:
+    case 10:
+    case 32:
         return QStringLiteral(":/cursors/cursors/fe_line_line.png");
-    case 5: case 9:
+    case 5:
+    case 9:
         return QStringLiteral(":/cursors/cursors/fe_line_startarrowline.png");
-    case 13: case 14:
+    case 13:
+    case 14:
         return QStringLiteral(":/cursors/cursors/fe_2d_circl.png");
     case 15:
         return QStringLiteral(":/cursors/cursors/fe_2d_rectangle.png");
     case 18:
         return QStringLiteral(":/cursors/cursors/fe_2d_tri.png");
-    case 2: case 3: case 4:
+    case 2:
+    case 3:
+    case 4:
         return QStringLiteral(":/cursors/cursors/fe_line_dashline.png");
     case 7:
         return QStringLiteral(":/cursors/cursors/fe_line_doublearrowline.png");

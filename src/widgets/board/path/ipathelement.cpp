@@ -1,7 +1,7 @@
 #include "board/path/ipathelement.h"
 
-#include "board/iboardlog.h"
 #include "app/iglobals.h"
+#include "board/iboardlog.h"
 
 #include <QGraphicsScene>
 #include <QPaintEngine>
@@ -182,8 +182,7 @@ QRegion IPathElement::visibleRegion(const QRectF &exposed)
     return m_sourceRegion.intersected(area) - m_eraseRegion.intersected(area);
 }
 
-void IPathElement::drawClipped(QPainter *painter, const QPainterPath &path,
-                               const QRectF &exposed)
+void IPathElement::drawClipped(QPainter *painter, const QPainterPath &path, const QRectF &exposed)
 {
     // Limited to the exposed part: a small repaint costs a small clip, and none when all of
     // it is erased.

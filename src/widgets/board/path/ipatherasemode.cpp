@@ -1,12 +1,12 @@
 #include "board/path/ipatherasemode.h"
 
+#include "app/iglobals.h"
 #include "board/iboard.h"
 #include "board/iboardlog.h"
 #include "board/iboardstate.h"
 #include "board/islide.h"
 #include "board/item/ipolygonink.h"
 #include "board/path/ipathelement.h"
-#include "app/iglobals.h"
 
 #include <QGraphicsEllipseItem>
 #include <QPainter>
@@ -75,9 +75,8 @@ void IPathEraseMode::eraseTo(const QPointF &p, const double &size)
     const double w = size / m_board->scaleValue();
     const QPolygonF capsule = Q_LINE_TO_POLYGON(line, w);
     const QRegion band(capsule.toPolygon(), Qt::OddEvenFill);
-    const QList<QGraphicsItem *> items = slide->items(capsule.boundingRect(),
-                                                      Qt::IntersectsItemBoundingRect,
-                                                      Qt::DescendingOrder, QTransform());
+    const QList<QGraphicsItem *> items = slide->items(
+        capsule.boundingRect(), Qt::IntersectsItemBoundingRect, Qt::DescendingOrder, QTransform());
     for (QGraphicsItem *item : items) {
         if (item->type() == IPathElement::Type) {
             auto *element = static_cast<IPathElement *>(item);

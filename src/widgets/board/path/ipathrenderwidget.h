@@ -30,8 +30,7 @@ public:
     // Paints the capsule from..to in the ink colour and repaints only its rectangle.
     virtual void drawPolygon(QPointF from, QPointF to);
 
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
-               QWidget *widget) override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
     const QImage &image() const { return m_image; }
 
 private:

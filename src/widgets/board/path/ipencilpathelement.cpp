@@ -4,8 +4,8 @@
 #include "board/islide.h"
 
 #include <QPainter>
-#include <QStyleOptionGraphicsItem>
 #include <QPointer>
+#include <QStyleOptionGraphicsItem>
 #include <QTimer>
 
 IPencilPathElement::IPencilPathElement(QGraphicsItem *parent)

@@ -24,8 +24,7 @@ public:
     // slide and is left alone.
     void startFlashTimer(class IBoard *board, int delayMs);
 
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
-               QWidget *widget) override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
     IElement *deepCopy() const override;
     void copyItemParameters(IElement *other) const override;
 

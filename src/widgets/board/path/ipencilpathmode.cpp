@@ -1,11 +1,11 @@
 #include "board/path/ipencilpathmode.h"
 
+#include "app/iglobals.h"
 #include "board/iboard.h"
 #include "board/iboardstate.h"
 #include "board/islide.h"
 #include "board/path/ipathrenderwidget.h"
 #include "board/path/ipencilpathelement.h"
-#include "app/iglobals.h"
 
 namespace {
 int s_flashDelayMs = 3000;

@@ -24,8 +24,9 @@ bool isPicture(QGraphicsItem *item)
 Qt::KeyboardModifiers modifiersOf(IDeviceEventArgs *args)
 {
     QEvent *e = args->event();
-    if (e && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease
-              || e->type() == QEvent::MouseMove))
+    if (e
+        && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease
+            || e->type() == QEvent::MouseMove))
         return static_cast<QMouseEvent *>(e)->modifiers();
     return Qt::NoModifier;
 }
@@ -111,8 +112,7 @@ void ISelectorPathMode::deviceMove(IDeviceEventArgs *args)
     ISceneElementFrame *text = m_board->sceneElementFrame();
     if (m_framePressed && text)
         text->inputMouseMove(p, Qt::NoModifier);
-    if (m_itemPressed && m_pressedType == ITextElement::Type && text
-        && stillOnSlide(m_pressedItem))
+    if (m_itemPressed && m_pressedType == ITextElement::Type && text && stillOnSlide(m_pressedItem))
         text->inputMouseMove(p, Qt::NoModifier);
     if (m_elementDrag)
         m_board->elementFrame()->inputMouseMove(toFramePoint(p), Qt::NoModifier);

@@ -19,8 +19,7 @@ public:
     virtual void setTextPos(const QPointF &p) { m_textPos = p; }
     virtual QPointF textPos() const { return m_textPos; }
 
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
-               QWidget *widget) override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
     IElement *deepCopy() const override;
     void copyItemParameters(IElement *other) const override;
 

@@ -6,15 +6,16 @@
 // Mouse events go through the window system, so moves arrive as a user's would; the build
 // defines it for the programs that use this fixture.
 #ifndef QTEST_QPA_MOUSE_HANDLING
-#error "set QTEST_QPA_MOUSE_HANDLING for the program: defined here it comes too late once a test source compiled before this one has read QTest"
+#error                                                                                             \
+    "set QTEST_QPA_MOUSE_HANDLING for the program: defined here it comes too late once a test source compiled before this one has read QTest"
 #endif
 
 #include "../boardfixture.h"
+#include "app/iglobals.h"
+#include "board/iboardservice.h"
 #include "board/iboardstate.h"
 #include "board/islide.h"
 #include "board/path/ipathelement.h"
-#include "app/iglobals.h"
-#include "board/iboardservice.h"
 
 #include <QTest>
 

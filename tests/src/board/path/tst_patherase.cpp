@@ -341,8 +341,14 @@ void TestPathErase::figuresErasedOnlyWhenInsideCovered()
     b.drag({ { 400, 400 }, { 440, 440 } });
     IBoardService::instance()->switchEraserPoint(30, ZK_IBOARD_ENUM::SceneDisplayMode(0));
     // Around the outline only: the inside still counts.
-    b.drag({ { 380, 400 }, { 460, 400 }, { 460, 440 }, { 380, 440 }, { 400, 380 }, { 400, 460 },
-             { 440, 460 }, { 440, 380 } });
+    b.drag({ { 380, 400 },
+             { 460, 400 },
+             { 460, 440 },
+             { 380, 440 },
+             { 400, 380 },
+             { 400, 460 },
+             { 440, 460 },
+             { 440, 380 } });
     QCOMPARE(b.paths().size(), 1);
     b.drag({ { 380, 420 }, { 460, 420 } });
     QCOMPARE(b.paths().size(), 0);
@@ -386,7 +392,7 @@ void TestPathErase::keptPictureMatchesDrawing()
             for (int col = 0; col < x.width(); ++col) {
                 const QRgb a = x.pixel(col, row), c = y.pixel(col, row);
                 worst = std::max({ worst, qAbs(qRed(a) - qRed(c)), qAbs(qGreen(a) - qGreen(c)),
-                               qAbs(qBlue(a) - qBlue(c)), qAbs(qAlpha(a) - qAlpha(c)) });
+                                   qAbs(qBlue(a) - qBlue(c)), qAbs(qAlpha(a) - qAlpha(c)) });
             }
         return worst;
     };

@@ -1,13 +1,13 @@
 // Pencil (mouse, stylus, finger), live ink layer, flash pen and touch pencil on an offscreen
 // Visualizer board over a synthetic picture.
-#include "pathfixture.h"
 #include "../../../testpath.h"
+#include "pathfixture.h"
 
+#include "board/item/itextelement.h"
 #include "board/model/imodemanage.h"
 #include "board/path/ipathrenderwidget.h"
 #include "board/path/ipencilpathelement.h"
 #include "board/path/ipencilpathmode.h"
-#include "board/item/itextelement.h"
 #include "board/path/istylusmode.h"
 #include "testmain/testmain.h"
 
@@ -72,8 +72,8 @@ public:
 void useFlashPencil(IBoard *board)
 {
     auto *pencil = new CountingPencil(board);
-    delete board->modeManage()->replaceMode(board->modeManage()->modeOf(ZK_IBOARD_ENUM::MODE_PENCIL),
-                                            pencil);
+    delete board->modeManage()->replaceMode(
+        board->modeManage()->modeOf(ZK_IBOARD_ENUM::MODE_PENCIL), pencil);
     board->setMode(ZK_IBOARD_ENUM::MODE_PENCIL);
     g_pencil_flash_mode = true;
 }
@@ -205,8 +205,9 @@ void TestPencilPath::strokeFollowsPath()
     b.state()->setInkColor(colour);
     b.state()->setInkThickness(width);
     b.board->setMode(ZK_IBOARD_ENUM::MODE_PENCIL);
-    const QVector<QPoint> line { { 200, 200 }, { 420, 260 }, { 600, 520 }, { 900, 480 },
-                                 { 1300, 700 } };
+    const QVector<QPoint> line {
+        { 200, 200 }, { 420, 260 }, { 600, 520 }, { 900, 480 }, { 1300, 700 }
+    };
     b.drag(line);
     QCOMPARE(b.paths().size(), 1);
     const QImage img = b.render();
@@ -277,7 +278,10 @@ void TestPencilPath::liveRepaintsOnlySegments()
         for (const QRect &r : qAsConst(paints.rects)) {
             QVERIFY2(outline.adjusted(-4, -4, 4, 4).contains(r),
                      qPrintable(QStringLiteral("%1,%2 %3x%4")
-                                    .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())));
+                                    .arg(r.x())
+                                    .arg(r.y())
+                                    .arg(r.width())
+                                    .arg(r.height())));
         }
         last = p;
     }
@@ -329,7 +333,8 @@ void TestPencilPath::workerFramesLoseNoPoint()
         QTest::mouseMove(b.viewport(), line.last());
     }
     QTest::mouseRelease(b.viewport(), Qt::LeftButton, Qt::NoModifier, line.last());
-    QMetaObject::invokeMethod(&source, [&source] { source.disconnect(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &source, [&source] { source.disconnect(); }, Qt::BlockingQueuedConnection);
     thread.quit();
     thread.wait();
     QCOMPARE(b.paths().size(), 1);

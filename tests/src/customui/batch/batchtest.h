@@ -5,14 +5,14 @@
 // folder dialog answered through their seams.
 
 #include "../../pipeline/pipelinetest.h"
+#include "customui/components/iimglist.h"
+#include "customui/components/iimglistitem.h"
 #include "customui/document/ibackupframe.h"
 #include "customui/document/ibatchframe.h"
 #include "customui/document/idocument.h"
 #include "customui/document/idocumenttopbar.h"
 #include "customui/document/ifilterwidget.h"
 #include "kit/iitoolbutton.h"
-#include "customui/components/iimglist.h"
-#include "customui/components/iimglistitem.h"
 
 #include <QDate>
 #include <QDirIterator>
@@ -161,7 +161,7 @@ public:
 
     QStringList backupFolders() const
     {
-        return QDir(photo()).entryList({QStringLiteral("*-backup*")}, QDir::Dirs);
+        return QDir(photo()).entryList({ QStringLiteral("*-backup*") }, QDir::Dirs);
     }
 
     QScopedPointer<QTemporaryDir> root;

@@ -2,8 +2,8 @@
 // write-back over each source, Cancel, a source that can't be replaced, leaving the page
 // during a job.
 
-#include "batchtest.h"
 #include "../../../testpath.h"
+#include "batchtest.h"
 
 #include "customui/document/ibatchfileops.h"
 #include "customui/document/idocumentboard.h"
@@ -43,21 +43,21 @@ private slots:
         const QString namesake = writeScene(f.today() + "/c.jpg", 640, 480, 3);
         const QString other = writeScene(f.root->filePath("elsewhere/c.jpg"), 640, 480, 4);
         QMap<QString, QByteArray> originals;
-        for (const QString &path : {a, b, namesake, other})
+        for (const QString &path : { a, b, namesake, other })
             originals[path] = pipelinetest::fileBytes(path);
         QVERIFY(::chmod(QFile::encodeName(other).constData(), 0640) == 0);
-        for (const QString &path : {a, b, namesake, other})
+        for (const QString &path : { a, b, namesake, other })
             f.addEntry(path);
-        f.select({0, 1, 3});
+        f.select({ 0, 1, 3 });
         const QImage oldThumbnail = f.entry(3)->thumbnail();
 
         QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
         QVERIFY(f.applyBlackWhite());
         QVERIFY(finished.wait(60000));
         QCOMPARE(finished.first().first().toBool(), true);
-        QCOMPARE(f.messages, QStringList{"File Processing Done"});
+        QCOMPARE(f.messages, QStringList { "File Processing Done" });
 
-        for (const QString &path : {a, b, other})
+        for (const QString &path : { a, b, other })
             QCOMPARE(channels(path), 1);
         QCOMPARE(pipelinetest::fileBytes(namesake), originals[namesake]);
         struct stat info;
@@ -79,7 +79,7 @@ private slots:
         QDir().mkpath(out + "/edited");
         QDir().mkpath(out + "/restored");
         int restored = 0;
-        for (const QString &path : {a, b, other}) {
+        for (const QString &path : { a, b, other }) {
             const QString copy = IBatchFileOps::backupTarget(backup, g_photo_savepath, path);
             QVERIFY2(QFile::exists(copy), qPrintable(copy));
             const QString name = QString::number(++restored) + '-' + QFileInfo(path).fileName();
@@ -102,9 +102,9 @@ private slots:
         f.pipeline->setBatchThreadCount(1);
         QMap<QString, QByteArray> originals;
         for (int i = 0; i < 60; ++i) {
-            const QString path = writeScene(f.photo() + QStringLiteral("/p%1.jpg").arg(i, 2, 10,
-                                                                        QLatin1Char('0')),
-                                             800, 600, 10 + i);
+            const QString path
+                = writeScene(f.photo() + QStringLiteral("/p%1.jpg").arg(i, 2, 10, QLatin1Char('0')),
+                             800, 600, 10 + i);
             originals[path] = pipelinetest::fileBytes(path);
             f.addEntry(path);
         }
@@ -153,8 +153,8 @@ private slots:
         // The folder is made on the pipeline thread before the 100 is queued to the page:
         // slots run in connection order, so the page's connection goes after this one.
         QObject context;
-        QVERIFY(disconnect(f.pipeline.data(), &IImageTansformThread::sgScheduleValue,
-                           f.page.data(), &IDocument::slScheduleValue));
+        QVERIFY(disconnect(f.pipeline.data(), &IImageTansformThread::sgScheduleValue, f.page.data(),
+                           &IDocument::slScheduleValue));
         connect(
             f.pipeline.data(), &IImageTansformThread::sgScheduleValue, &context,
             [victim](int v) {
@@ -197,13 +197,12 @@ private slots:
         const QByteArray before = pipelinetest::fileBytes(paths.at(0));
         f.page->slImgListButtonClick(true, 3);
         // The page hears nothing of the real job; the test hands it the 100.
-        QVERIFY(disconnect(f.pipeline.data(), &IImageTansformThread::sgScheduleValue,
-                           f.page.data(), &IDocument::slScheduleValue));
+        QVERIFY(disconnect(f.pipeline.data(), &IImageTansformThread::sgScheduleValue, f.page.data(),
+                           &IDocument::slScheduleValue));
         QSignalSpy values(f.pipeline.data(), &IImageTansformThread::sgScheduleValue);
         QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
         QVERIFY(f.applyBlackWhite());
-        QTRY_VERIFY_WITH_TIMEOUT(!values.isEmpty() && values.last().first().toInt() == 100,
-                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!values.isEmpty() && values.last().first().toInt() == 100, 30000);
         f.pipeline->batchSources.clear();
         f.pipeline->batchResults.clear();
         f.pipeline->batchThumbnails.clear();
@@ -223,12 +222,18 @@ private slots:
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("meanwhile");
         QTest::addColumn<bool>("replaced");
-        QTest::newRow("a file") << "file" << "" << true;
-        QTest::newRow("missing") << "none" << "" << false;
-        QTest::newRow("a folder") << "folder" << "" << false;
-        QTest::newRow("turned into a folder") << "file" << "folder" << false;
-        QTest::newRow("removed") << "file" << "none" << false;
-        QTest::newRow("replaced by a link") << "file" << "link" << false;
+        QTest::newRow("a file") << "file"
+                                << "" << true;
+        QTest::newRow("missing") << "none"
+                                 << "" << false;
+        QTest::newRow("a folder") << "folder"
+                                  << "" << false;
+        QTest::newRow("turned into a folder") << "file"
+                                              << "folder" << false;
+        QTest::newRow("removed") << "file"
+                                 << "none" << false;
+        QTest::newRow("replaced by a link") << "file"
+                                            << "link" << false;
     }
 
     void replaceSourceChecksWhatItReplaces()
@@ -321,7 +326,7 @@ private slots:
 
         g_page_token = IBaseFrame::DOCUMENT;
         f.page->show();
-        QTRY_COMPARE(f.messages, QStringList{"File Processing Done"});
+        QTRY_COMPARE(f.messages, QStringList { "File Processing Done" });
         QVERIFY(f.page->topBar()->button(0)->isChecked());
         QVERIFY(f.page->listPanel->isEnabled());
         QVERIFY(cacheFolders().isEmpty());
@@ -333,7 +338,7 @@ private slots:
         const QString path = writeScene(f.photo() + "/x.jpg", 320, 240, 60);
         const QByteArray before = pipelinetest::fileBytes(path);
         f.addEntry(path);
-        f.select({0});
+        f.select({ 0 });
         QSignalSpy errors(f.pipeline.data(), &IImageTansformThread::sgSaveError);
         QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
         // The cache root is a file: no cache folder can be made.
@@ -371,9 +376,10 @@ private slots:
         const QByteArray beforeA = pipelinetest::fileBytes(a), beforeB = pipelinetest::fileBytes(b);
         g_document_savepath = f.root->filePath("documents") + '/';
         QDir().mkpath(g_document_savepath);
-        const QStringList partials{f.today() + "/.pallarix-0123456789abcdef.part",
-                                   g_document_savepath + "/.pallarix-fedcba9876543210.part"};
-        const QStringList others{f.today() + "/.pallarix-notours.part", f.photo() + "/keep.part"};
+        const QStringList partials { f.today() + "/.pallarix-0123456789abcdef.part",
+                                     g_document_savepath + "/.pallarix-fedcba9876543210.part" };
+        const QStringList others { f.today() + "/.pallarix-notours.part",
+                                   f.photo() + "/keep.part" };
         for (const QString &path : partials + others) {
             QFile file(path);
             QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
@@ -383,11 +389,11 @@ private slots:
         {
             IImageTansformThread pipeline(nullptr);
             QSignalSpy values(&pipeline, &IImageTansformThread::sgScheduleValue);
-            const QString cache = pipeline.addFilterImage(1, {{a}, {b}});
+            const QString cache = pipeline.addFilterImage(1, { { a }, { b } });
             QTRY_VERIFY_WITH_TIMEOUT(!values.isEmpty() && values.last().first().toInt() == 100,
                                      30000);
             QVERIFY(pipeline.wait(30000));
-            QCOMPARE(cacheFolders(), QStringList{QFileInfo(cache).fileName()});
+            QCOMPARE(cacheFolders(), QStringList { QFileInfo(cache).fileName() });
             pipeline.setCacheDir(QString()); // nothing cleans up after an abrupt end
         }
         QStringList questions;
@@ -397,7 +403,8 @@ private slots:
         };
         f.page->recoverLeftovers();
         QCOMPARE(questions.size(), 1);
-        QVERIFY2(questions.first().contains("2 processed picture(s)"), qPrintable(questions.first()));
+        QVERIFY2(questions.first().contains("2 processed picture(s)"),
+                 qPrintable(questions.first()));
         for (const QString &path : partials)
             QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
         for (const QString &path : others)

@@ -3,10 +3,10 @@
 
 #include "batchtest.h"
 
+#include "app/iapplog.h"
 #include "customui/document/ibatchfileops.h"
 #include "customui/document/iocrwidget.h"
 #include "kit/itimemsgbox.h"
-#include "app/iapplog.h"
 #include "testmain/testmain.h"
 
 #include <QApplication>
@@ -86,8 +86,8 @@ private slots:
         QFETCH(int, policyAfter);
         QFETCH(int, questions);
         g_backup_photo = policy;
-        f.backupAnswers = {qMakePair(answer, check), qMakePair(answer, false)};
-        f.select({0, 2});
+        f.backupAnswers = { qMakePair(answer, check), qMakePair(answer, false) };
+        f.select({ 0, 2 });
         // 0 -> Color Mode -> Rename -> 0 -> Rotation: batch mode entered twice.
         f.clickTop(1);
         QVERIFY(f.page->isBatchFiles());
@@ -122,7 +122,7 @@ private slots:
         stale.write("stale");
         stale.close();
         g_backup_photo = 1;
-        f.select({0});
+        f.select({ 0 });
         f.clickTop(1);
         QVERIFY(f.page->isBatchFiles());
         QCOMPARE(pipelinetest::fileBytes(f.backupFolder(100) + "/m0.jpg"),
@@ -135,7 +135,7 @@ private slots:
     void failedBackupKeepsBatchModeOff()
     {
         g_backup_photo = 1;
-        f.select({0, 1});
+        f.select({ 0, 1 });
         QVERIFY(QFile::remove(m_paths.at(1)));
         f.clickTop(1);
         QCOMPARE(f.messages.size(), 1);
@@ -152,7 +152,7 @@ private slots:
     void cancelledBackupKeepsBatchModeOff()
     {
         g_backup_photo = 1;
-        f.select({0, 1, 2});
+        f.select({ 0, 1, 2 });
         QMap<QString, QByteArray> originals;
         for (const QString &path : qAsConst(m_paths))
             originals[path] = pipelinetest::fileBytes(path);
@@ -198,21 +198,26 @@ private slots:
         QTest::addColumn<QString>("context");
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("chinese");
-        const struct { const char *context, *source, *chinese; } rows[] = {
-            {"IBatchFrame", "Cancelling", "正在取消"},
-            {"IBatchFrame", "File Processing Done", "文件处理完成"},
-            {"IBatchFrame", "These pictures were left unchanged:\n%1", "以下图片未被修改：\n%1"},
-            {"IDocument", "These pictures were left unchanged:\n%1\nThe processed pictures are "
-                          "kept in %2", "以下图片未被修改：\n%1\n处理后的图片保存在 %2"},
-            {"IDocument", "The originals could not be backed up, nothing was edited.\n%1",
-             "原图无法备份，未做任何编辑。\n%1"},
-            {"IDocumentTopBar", "Unified Size", "统一尺寸"},
-            {"IFilterWidget", "B&W Mode", "黑白模式"},
-            {"ICaptureWidget", "Top", "上"},
-            {"IPdfFrame", "Top", "置顶"},
-            {"IRotateWidget", "90\u00BA CW Rotation", "顺时针旋转 90\u00BA"},
-            {"IPdfFrame", "The file name must not contain \"/\"", "文件名不能包含“/”"},
-            {"IOcrFrame", "Start OCR", "开始识别"},
+        const struct
+        {
+            const char *context, *source, *chinese;
+        } rows[] = {
+            { "IBatchFrame", "Cancelling", "正在取消" },
+            { "IBatchFrame", "File Processing Done", "文件处理完成" },
+            { "IBatchFrame", "These pictures were left unchanged:\n%1", "以下图片未被修改：\n%1" },
+            { "IDocument",
+              "These pictures were left unchanged:\n%1\nThe processed pictures are "
+              "kept in %2",
+              "以下图片未被修改：\n%1\n处理后的图片保存在 %2" },
+            { "IDocument", "The originals could not be backed up, nothing was edited.\n%1",
+              "原图无法备份，未做任何编辑。\n%1" },
+            { "IDocumentTopBar", "Unified Size", "统一尺寸" },
+            { "IFilterWidget", "B&W Mode", "黑白模式" },
+            { "ICaptureWidget", "Top", "上" },
+            { "IPdfFrame", "Top", "置顶" },
+            { "IRotateWidget", "90\u00BA CW Rotation", "顺时针旋转 90\u00BA" },
+            { "IPdfFrame", "The file name must not contain \"/\"", "文件名不能包含“/”" },
+            { "IOcrFrame", "Start OCR", "开始识别" },
         };
         for (const auto &row : rows)
             QTest::addRow("%s %s", row.context, row.source)
@@ -240,7 +245,7 @@ private slots:
         const QString right = writeScene(f.photo() + "/sub/book-r.jpg", 160, 120, 9);
         f.addEntry(twin);
         f.addEntry(left, right);
-        f.select({0, 3});
+        f.select({ 0, 3 });
         f.entry(4)->setSelectRight(true);
         g_backup_photo = 1;
         f.clickTop(2);
@@ -270,7 +275,7 @@ private slots:
 
     void routerPrintAndRepeatedClick()
     {
-        f.select({1});
+        f.select({ 1 });
         f.clickTop(3);
         QCOMPARE(f.frame()->currentPageIndex(), 3);
         // Print opens the print preview, modal: close it once it is up.
@@ -305,7 +310,7 @@ private slots:
     // ends, the list panel comes back and "Document Output" is checked.
     void leavingEndsBatchMode()
     {
-        f.select({0});
+        f.select({ 0 });
         f.clickTop(4);
         QVERIFY(f.page->isBatchFiles());
         f.page->switchBatchFrame(0);
@@ -320,7 +325,7 @@ private slots:
     // the panel idle.
     void applyOnOutputPageQueuesNothing()
     {
-        f.select({0});
+        f.select({ 0 });
         QVERIFY(!f.frame()->startBatchFiles());
         QVERIFY(!f.frame()->isRunning());
         QVERIFY(f.frame()->cancelButton()->isHidden());
@@ -330,7 +335,7 @@ private slots:
     // Rename refuses today's capture folder by canonical path; a cancelled dialog stays idle.
     void renameRefusesTodaysFolder()
     {
-        f.select({0});
+        f.select({ 0 });
         f.clickTop(6);
         QDir().mkpath(f.photo());
         const QString dotted = f.photo() + "/./";
@@ -399,7 +404,7 @@ private slots:
         QDesktopServices::setUrlHandler("file", &catcher, "open");
         bar->notice()->click();
         QDesktopServices::unsetUrlHandler("file");
-        QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(f.backupFolder(1))});
+        QCOMPARE(catcher.urls, QList<QUrl> { QUrl::fromLocalFile(f.backupFolder(1)) });
         QTRY_VERIFY(!bar->notice()->isVisible());
     }
 
@@ -415,7 +420,7 @@ private slots:
             if (button->isVisibleTo(page))
                 shown << button->text().trimmed();
         }
-        QCOMPARE(shown, (QStringList{"PDF", "TIF", "OFD"}));
+        QCOMPARE(shown, (QStringList { "PDF", "TIF", "OFD" }));
         QSignalSpy clicks(page, &IBaseFrame::sgButtonClick);
         page->button(5)->click();
         QCOMPARE(clicks.size(), 1);

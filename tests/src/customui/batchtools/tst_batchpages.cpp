@@ -1,9 +1,10 @@
 // The batch tool pages on the real Document page: cropping in step with the canvas,
 // rotation, colour balance, unified size, rename and merge, with what they announce.
 
-#include "../batch/batchtest.h"
 #include "../../../testpath.h"
+#include "../batch/batchtest.h"
 
+#include "customui/components/islider.h"
 #include "customui/document/icapturewidget.h"
 #include "customui/document/idocumentboard.h"
 #include "customui/document/idocumentitem.h"
@@ -12,7 +13,6 @@
 #include "customui/document/irenamewidget.h"
 #include "customui/document/irotatewidget.h"
 #include "customui/document/iunifiedformatwidget.h"
-#include "customui/components/islider.h"
 #include "testmain/testmain.h"
 
 #include <QButtonGroup>
@@ -72,7 +72,7 @@ private slots:
 
     void cropBoxesAndCanvasStayInStep()
     {
-        f.select({0, 1});
+        f.select({ 0, 1 });
         emit f.page->imgList()->itemClicked(f.page->imgList()->item(0));
         ICaptureWidget *crop = f.frame()->captureWidget();
         QSignalSpy changes(crop, &ICaptureWidget::sgCaptureChange);
@@ -81,7 +81,7 @@ private slots:
         QVERIFY(!changes.isEmpty());
         const QList<QVariant> shown = changes.last();
         QCOMPARE(ICaptureWidget::entryKey(shown.at(0).toStringList()).first(), m_paths.at(0));
-        QCOMPARE(shown.at(1).value<Margins>(), (Margins{QRect(), QRect()}));
+        QCOMPARE(shown.at(1).value<Margins>(), (Margins { QRect(), QRect() }));
         QCOMPARE(shown.at(2).toRect(), QRect());
         QCOMPARE(shown.at(3).toRect(), QRect());
         QCOMPARE(f.page->documentBoard()->item()->mode, 2);
@@ -91,8 +91,8 @@ private slots:
         retype(crop->leftBox(), "30");
         QVERIFY(changes.size() >= 2);
         const QRect typed = margins(30, 120, 0, 0);
-        QCOMPARE(changes.last().at(1).value<Margins>(), (Margins{typed, typed}));
-        QCOMPARE(crop->captureRects().value(1), (Margins{QRect(), QRect()}));
+        QCOMPARE(changes.last().at(1).value<Margins>(), (Margins { typed, typed }));
+        QCOMPARE(crop->captureRects().value(1), (Margins { QRect(), QRect() }));
 
         // The solid top line of first pictures dragged to 50 on the canvas.
         changes.clear();
@@ -120,9 +120,9 @@ private slots:
 
         // Lookup at Apply goes by key, in the order asked; an unknown entry has zero margins.
         const QList<QList<QRect>> looked = crop->captureRects(
-            {{m_paths.at(1)}, {m_paths.at(2), QString()}, {m_paths.at(0), QString()}});
+            { { m_paths.at(1) }, { m_paths.at(2), QString() }, { m_paths.at(0), QString() } });
         QCOMPARE(looked.value(0).value(0), margins(0, 50, 0, 0));
-        QCOMPARE(looked.value(1), (Margins{QRect(), QRect()}));
+        QCOMPARE(looked.value(1), (Margins { QRect(), QRect() }));
         QCOMPARE(looked.value(2).value(0), margins(30, 50, 0, 0));
 
         // The method survives hiding; the margins do not.
@@ -132,14 +132,14 @@ private slots:
         crop->show();
         QCOMPARE(crop->captureFlag(), 0);
         QCOMPARE(crop->topBox()->text(), QStringLiteral("0"));
-        QCOMPARE(crop->captureRects().value(0), (Margins{QRect(), QRect()}));
+        QCOMPARE(crop->captureRects().value(0), (Margins { QRect(), QRect() }));
     }
 
     // The top flag dragged with the mouse on the canvas: both lines of the first picture move,
     // Top shows the margin, and every selected entry takes it, shown on its own lines.
     void topFlagDraggedOnTheCanvas()
     {
-        f.select({0, 1});
+        f.select({ 0, 1 });
         emit f.page->imgList()->itemClicked(f.page->imgList()->item(0));
         f.clickTop(2);
         ICaptureWidget *crop = f.frame()->captureWidget();
@@ -172,7 +172,7 @@ private slots:
 
     void cropBoxesTakeFourDigitsOnly()
     {
-        f.select({0});
+        f.select({ 0 });
         f.clickTop(2);
         QLineEdit *top = f.frame()->captureWidget()->topBox();
         retype(top, "-12a345");
@@ -181,7 +181,7 @@ private slots:
 
     void rotationAnnouncesAndTurnsTheView()
     {
-        f.select({0});
+        f.select({ 0 });
         emit f.page->imgList()->itemClicked(f.page->imgList()->item(0));
         f.clickTop(3);
         IRotateWidget *rotate = f.frame()->rotateWidget();
@@ -191,7 +191,7 @@ private slots:
         rotate->group()->button(2)->click();
         QCOMPARE(clicks.last().at(1).toInt(), 2);
         QCOMPARE(board->rotation(), 275.0);
-        QCOMPARE(rotate->rotateFlag() , 2);
+        QCOMPARE(rotate->rotateFlag(), 2);
 
         rotate->angleBox()->setValue(45);
         QCOMPARE(rotate->rotateAngle(), 30);
@@ -200,14 +200,18 @@ private slots:
         rotate->angleBox()->stepDown();
         QCOMPARE(rotate->rotateAngle(), -30);
         // Typed: a value past the limits is refused as it is typed.
-        const struct { const char *typed; int angle; } typed[] = {
-            {"25", 25}, {"-17", -17}, {"31", 3}, {"-45", -4}, {"99", 9}};
+        const struct
+        {
+            const char *typed;
+            int angle;
+        } typed[] = { { "25", 25 }, { "-17", -17 }, { "31", 3 }, { "-45", -4 }, { "99", 9 } };
         for (const auto &t : typed) {
             rotate->angleBox()->findChild<QLineEdit *>()->selectAll();
             QTest::keyClicks(rotate->angleBox(), t.typed);
             QTest::keyClick(rotate->angleBox(), Qt::Key_Enter);
-            QVERIFY2(rotate->rotateAngle() == t.angle,
-                     qPrintable(QStringLiteral("%1 gives %2").arg(t.typed).arg(rotate->rotateAngle())));
+            QVERIFY2(
+                rotate->rotateAngle() == t.angle,
+                qPrintable(QStringLiteral("%1 gives %2").arg(t.typed).arg(rotate->rotateAngle())));
         }
 
         rotate->group()->button(5)->click();
@@ -229,24 +233,24 @@ private slots:
 
     void colourBalanceResetsAndStaysInRange()
     {
-        f.select({0});
+        f.select({ 0 });
         f.clickTop(4);
         IParameterWidget *page = f.frame()->parameterWidget();
-        QCOMPARE(page->parameter(), (QList<int>{0, 0, 0, 0, 0}));
+        QCOMPARE(page->parameter(), (QList<int> { 0, 0, 0, 0, 0 }));
         page->slider(0)->setValue(3, true, true);
         page->slider(3)->setValue(2, true, true);
         QSignalSpy changes(page, &IParameterWidget::sgParameterChange);
         page->initData();
         QCOMPARE(changes.size(), 2);
-        QCOMPARE(changes.at(0).first().value<QList<int>>(), (QList<int>{0, 0, 0, 2, 0}));
-        QCOMPARE(changes.at(1).first().value<QList<int>>(), (QList<int>{0, 0, 0, 0, 0}));
+        QCOMPARE(changes.at(0).first().value<QList<int>>(), (QList<int> { 0, 0, 0, 2, 0 }));
+        QCOMPARE(changes.at(1).first().value<QList<int>>(), (QList<int> { 0, 0, 0, 0, 0 }));
 
         changes.clear();
         page->slider(2)->setValue(-4, true, true);
-        QCOMPARE(changes.last().first().value<QList<int>>(), (QList<int>{0, 0, -4, 0, 0}));
-        QCOMPARE(page->parameter(), (QList<int>{0, 0, -4, 0, 0}));
+        QCOMPARE(changes.last().first().value<QList<int>>(), (QList<int> { 0, 0, -4, 0, 0 }));
+        QCOMPARE(page->parameter(), (QList<int> { 0, 0, -4, 0, 0 }));
 
-        for (const char *typed : {"50", "-99", "7"}) {
+        for (const char *typed : { "50", "-99", "7" }) {
             retype(page->slider(1)->valueBox(), typed);
             QVERIFY(page->slider(1)->value() >= -10 && page->slider(1)->value() <= 10);
             QVERIFY(page->parameter().at(1) >= -10 && page->parameter().at(1) <= 10);
@@ -255,11 +259,11 @@ private slots:
 
     void unifiedSizeAnnouncements()
     {
-        f.select({0});
+        f.select({ 0 });
         IUnifiedFormatWidget *page = f.frame()->unifiedFormatWidget();
         QSignalSpy changes(page, &IUnifiedFormatWidget::sgFormatDataChange);
         f.clickTop(5);
-        const QStringList start{"210", "297", "300", "#ffffff", "1", "1", "0"};
+        const QStringList start { "210", "297", "300", "#ffffff", "1", "1", "0" };
         QCOMPARE(changes.size(), 1);
         QCOMPARE(changes.first().first().toStringList(), start);
         QVERIFY(!page->widthBox()->isEnabled());
@@ -268,13 +272,13 @@ private slots:
         changes.clear();
         page->sizeBox()->setCurrentIndex(2);
         QCOMPARE(changes.size(), 1);
-        QCOMPARE(changes.first().first().toStringList().mid(0, 2), (QStringList{"297", "210"}));
+        QCOMPARE(changes.first().first().toStringList().mid(0, 2), (QStringList { "297", "210" }));
 
         page->initData();
         changes.clear();
         page->sizeBox()->setCurrentIndex(0);
         QCOMPARE(changes.size(), 1);
-        QCOMPARE(changes.first().first().toStringList().mid(0, 2), (QStringList{"420", "297"}));
+        QCOMPARE(changes.first().first().toStringList().mid(0, 2), (QStringList { "420", "297" }));
 
         page->initData();
         changes.clear();
@@ -286,14 +290,14 @@ private slots:
         QStringList widths;
         for (const auto &change : changes)
             widths << change.first().toStringList().first();
-        QCOMPARE(widths, (QStringList{"3", "35", "350"}));
+        QCOMPARE(widths, (QStringList { "3", "35", "350" }));
 
         changes.clear();
         page->heightBox()->clear();
         QVERIFY(changes.isEmpty());
         page->dpiBox()->setCurrentIndex(2);
         QCOMPARE(page->heightBox()->text(), QStringLiteral("100"));
-        QCOMPARE(changes.last().first().toStringList().mid(1, 2), (QStringList{"100", "150"}));
+        QCOMPARE(changes.last().first().toStringList().mid(1, 2), (QStringList { "100", "150" }));
 
         changes.clear();
         IUnifiedFormatWidget::pickColor = [](const QColor &) { return QColor(0x12, 0xAB, 0xEF); };
@@ -303,7 +307,6 @@ private slots:
         IUnifiedFormatWidget::pickColor = [](const QColor &) { return QColor(); };
         page->colorButton()->click();
         QVERIFY(changes.isEmpty());
-
     }
 
     // Each placement box on its own: one announcement, only its own entry changes.
@@ -312,10 +315,10 @@ private slots:
         QTest::addColumn<int>("box"); // 0 vertical, 1 horizontal, 2 adjustment
         QTest::addColumn<int>("index");
         QTest::addColumn<QStringList>("placement"); // entries 4, 5, 6
-        const char *boxes[] = {"vertical", "horizontal", "adjustment"};
+        const char *boxes[] = { "vertical", "horizontal", "adjustment" };
         for (int box = 0; box < 3; ++box) {
             for (int index = 0; index < 3; ++index) {
-                QStringList placement{"1", "1", "0"};
+                QStringList placement { "1", "1", "0" };
                 placement[box] = QString::number(index);
                 QTest::addRow("%s %d", boxes[box], index) << box << index << placement;
             }
@@ -327,17 +330,16 @@ private slots:
         QFETCH(int, box);
         QFETCH(int, index);
         QFETCH(QStringList, placement);
-        f.select({0});
+        f.select({ 0 });
         f.clickTop(5);
         IUnifiedFormatWidget *page = f.frame()->unifiedFormatWidget();
-        QComboBox *boxes[] = {page->verticalBox(), page->horizontalBox(), page->adjustBox()};
+        QComboBox *boxes[] = { page->verticalBox(), page->horizontalBox(), page->adjustBox() };
         QSignalSpy changes(page, &IUnifiedFormatWidget::sgFormatDataChange);
         boxes[box]->setCurrentIndex(index);
         const bool changed = index != (box == 2 ? 0 : 1);
         QCOMPARE(changes.size(), changed ? 1 : 0);
         QCOMPARE(page->formatData().mid(4), placement);
-        QCOMPARE(page->formatData().mid(0, 4),
-                 (QStringList{"210", "297", "300", "#ffffff"}));
+        QCOMPARE(page->formatData().mid(0, 4), (QStringList { "210", "297", "300", "#ffffff" }));
         if (changed)
             QCOMPARE(changes.first().first().toStringList(), page->formatData());
     }
@@ -349,24 +351,31 @@ private slots:
         QTest::addColumn<QString>("step");
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QString>("ruleStart");
-        QTest::newRow("defaults") << "4" << "1" << "1"
-                                  << QStringList{"img0001.jpg", "img0002.jpg", "img0003.jpg"}
+        QTest::newRow("defaults") << "4"
+                                  << "1"
+                                  << "1"
+                                  << QStringList { "img0001.jpg", "img0002.jpg", "img0003.jpg" }
                                   << "1";
-        QTest::newRow("cut to length") << "3" << "12345" << "1"
-                                       << QStringList{"img345.jpg", "img346.jpg", "img347.jpg"}
-                                       << "345";
-        QTest::newRow("increment 0") << "4" << "7" << "0"
-                                     << QStringList{"img0007.jpg", "img0007.jpg", "img0007.jpg"}
-                                     << "7";
-        QTest::newRow("negative increment") << "4" << "20" << "-7"
-                                            << QStringList{"img0020.jpg", "img0013.jpg",
-                                                           "img0006.jpg"}
-                                            << "20";
-        QTest::newRow("negative numbers") << "3" << "5" << "-9"
-                                          << QStringList{"img005.jpg", "img-04.jpg", "img-13.jpg"}
-                                          << "5";
-        QTest::newRow("empty length") << "" << "12" << "1"
-                                      << QStringList{"img0.jpg", "img1.jpg", "img2.jpg"} << "";
+        QTest::newRow("cut to length")
+            << "3"
+            << "12345"
+            << "1" << QStringList { "img345.jpg", "img346.jpg", "img347.jpg" } << "345";
+        QTest::newRow("increment 0")
+            << "4"
+            << "7"
+            << "0" << QStringList { "img0007.jpg", "img0007.jpg", "img0007.jpg" } << "7";
+        QTest::newRow("negative increment")
+            << "4"
+            << "20"
+            << "-7" << QStringList { "img0020.jpg", "img0013.jpg", "img0006.jpg" } << "20";
+        QTest::newRow("negative numbers")
+            << "3"
+            << "5"
+            << "-9" << QStringList { "img005.jpg", "img-04.jpg", "img-13.jpg" } << "5";
+        QTest::newRow("empty length")
+            << ""
+            << "12"
+            << "1" << QStringList { "img0.jpg", "img1.jpg", "img2.jpg" } << "";
     }
 
     void renamePreviewAndRule()
@@ -381,7 +390,7 @@ private slots:
         g_file_num = 1;
         g_file_num_offset = 1;
         g_photo_format = "jpg";
-        f.select({0});
+        f.select({ 0 });
         f.clickTop(6);
         IRenameWidget *page = f.frame()->renameWidget();
         page->lengthEdit()->setText(length);
@@ -393,16 +402,22 @@ private slots:
         page->hide();
         page->show();
         QCOMPARE(page->previewNames(),
-                 (QStringList{"img0001.jpg", "img0002.jpg", "img0003.jpg"}));
+                 (QStringList { "img0001.jpg", "img0002.jpg", "img0003.jpg" }));
     }
 
     void renamePrefixValidator()
     {
-        f.select({0});
+        f.select({ 0 });
         f.clickTop(6);
         QLineEdit *prefix = f.frame()->renameWidget()->prefixEdit();
-        const struct { const char *typed, *kept; } cases[] = {
-            {"1ab", "ab"}, {"a1 b", "ab"}, {"ab-c", "ab-c"}, {"abcdefg", "abcde"}, {"-x", "x"}};
+        const struct
+        {
+            const char *typed, *kept;
+        } cases[] = { { "1ab", "ab" },
+                      { "a1 b", "ab" },
+                      { "ab-c", "ab-c" },
+                      { "abcdefg", "abcde" },
+                      { "-x", "x" } };
         for (const auto &c : cases) {
             prefix->clear();
             QTest::keyClicks(prefix, c.typed);
@@ -417,18 +432,18 @@ private slots:
     void mergeOperations()
     {
         IDocumentBoard *board = f.page->documentBoard();
-        board->setImageMerge(2, {m_paths.at(0), m_paths.at(1), m_paths.at(2)});
+        board->setImageMerge(2, { m_paths.at(0), m_paths.at(1), m_paths.at(2) });
         int type = -1;
         QStringList files;
         board->getMergeInfo(type, files);
         QCOMPARE(type, 2);
-        QCOMPARE(files, (QStringList{m_paths.at(0), m_paths.at(1), m_paths.at(2), QString()}));
+        QCOMPARE(files, (QStringList { m_paths.at(0), m_paths.at(1), m_paths.at(2), QString() }));
         QCOMPARE(board->mergeItems().size(), 4);
         for (QGraphicsPixmapItem *tile : board->mergeItems())
             QVERIFY(!tile->isVisible());
 
         // The page, were it shown, starts side by side and shows the tiles; hidden, hides them.
-        f.select({0, 1});
+        f.select({ 0, 1 });
         ImageMergeWidget *page = f.frame()->mergeWidget();
         QSignalSpy clicks(page, &IBaseFrame::sgButtonClick);
         page->initData();
@@ -436,7 +451,7 @@ private slots:
         QCOMPARE(clicks.first().at(1).toInt(), 0);
         board->getMergeInfo(type, files);
         QCOMPARE(type, 0);
-        QCOMPARE(files, (QStringList{m_paths.at(0), m_paths.at(1)}));
+        QCOMPARE(files, (QStringList { m_paths.at(0), m_paths.at(1) }));
         for (QGraphicsPixmapItem *tile : board->mergeItems())
             QVERIFY(tile->isVisible());
         board->setMergeItemVisable(false);
@@ -449,11 +464,14 @@ private slots:
     {
         const QString folder = testPathString("TEST_GALLERY_DIR");
         QVERIFY(QDir().mkpath(folder));
-        f.select({0, 1});
+        f.select({ 0, 1 });
         emit f.page->imgList()->itemClicked(f.page->imgList()->item(0));
-        const struct { int id; const char *name; } pages[] = {
-            {1, "colour-mode"}, {2, "cropping"}, {3, "rotation"}, {4, "colour-balance"},
-            {5, "unified-size"}, {6, "rename"}};
+        const struct
+        {
+            int id;
+            const char *name;
+        } pages[] = { { 1, "colour-mode" },    { 2, "cropping" },     { 3, "rotation" },
+                      { 4, "colour-balance" }, { 5, "unified-size" }, { 6, "rename" } };
         for (const auto &shown : pages) {
             f.clickTop(shown.id);
             QCOMPARE(f.frame()->currentPageIndex(), shown.id);

@@ -1,9 +1,10 @@
 // The batch tools over the real pipeline on generated pictures (written back over their
 // sources), the refusals at Apply, and the canvas previews against the jobs' results.
 
-#include "../batch/batchtest.h"
 #include "../../pipeline/hostilepictures.h"
+#include "../batch/batchtest.h"
 
+#include "customui/components/islider.h"
 #include "customui/document/icapturewidget.h"
 #include "customui/document/idocumentboard.h"
 #include "customui/document/idocumentitem.h"
@@ -14,7 +15,6 @@
 #include "customui/document/iunifiedformatwidget.h"
 #include "opencv/ipreviewops.h"
 #include "opencv/ipreviewworker.h"
-#include "customui/components/islider.h"
 #include "testmain/testmain.h"
 
 #include <QButtonGroup>
@@ -44,10 +44,10 @@ void dragHandle(QSlider *slider, int x)
     option.singleStep = slider->singleStep();
     option.pageStep = slider->pageStep();
     option.subControls = QStyle::SC_All;
-    const QPoint from = slider->style()
-                            ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle,
-                                             slider)
-                            .center();
+    const QPoint from
+        = slider->style()
+              ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider)
+              .center();
     QTest::mousePress(slider, Qt::LeftButton, {}, from);
     QPoint at = from;
     for (int i = 1; i <= 10; ++i) {
@@ -111,7 +111,7 @@ private slots:
         const QString path = f.photo() + "/crop.png";
         QVERIFY(pipelinetest::solid(400, 300, Qt::darkGray).save(path));
         f.addEntry(path);
-        f.select({0});
+        f.select({ 0 });
         emit f.page->imgList()->itemClicked(f.page->imgList()->item(0));
         f.clickTop(2);
         ICaptureWidget *crop = f.frame()->captureWidget();
@@ -141,7 +141,7 @@ private slots:
         const QString path = writeScene(f.photo() + "/balance.jpg", 640, 480, 4); // dark desk
         const QByteArray before = pipelinetest::fileBytes(path);
         f.addEntry(path);
-        f.select({0});
+        f.select({ 0 });
         f.clickTop(4);
         IParameterWidget *page = f.frame()->parameterWidget();
         QVERIFY(QTest::qWaitForWindowExposed(page));
@@ -152,7 +152,8 @@ private slots:
         QCOMPARE(page->slider(0)->value(), 10);
         QCOMPARE(page->slider(0)->valueBox()->text(), QStringLiteral("10"));
         ISlider *contrast = page->slider(3)->slider();
-        QTest::mouseClick(contrast, Qt::LeftButton, {}, QPoint(contrast->width() / 2, contrast->height() / 2));
+        QTest::mouseClick(contrast, Qt::LeftButton, {},
+                          QPoint(contrast->width() / 2, contrast->height() / 2));
         for (int i = 0; i < 3; ++i)
             QTest::keyClick(contrast, Qt::Key_Left);
         QCOMPARE(page->slider(3)->value(), -3);
@@ -161,15 +162,15 @@ private slots:
         saturation->selectAll();
         QTest::keyClicks(saturation, "4");
         QCOMPARE(page->slider(2)->value(), 4);
-        QCOMPARE(page->parameter(), (QList<int>{10, 0, 4, -3, 0}));
+        QCOMPARE(page->parameter(), (QList<int> { 10, 0, 4, -3, 0 }));
         QVERIFY(!changes.isEmpty());
-        QCOMPARE(changes.last().first().value<QList<int>>(), (QList<int>{10, 0, 4, -3, 0}));
+        QCOMPARE(changes.last().first().value<QList<int>>(), (QList<int> { 10, 0, 4, -3, 0 }));
 
         IDocumentBoard *board = f.page->documentBoard();
         const double plain = meanLevel(loadDocumentImage(path, board->item()->displaySize));
-        QTRY_VERIFY2_WITH_TIMEOUT(meanLevel(board->item()->image) > plain + 20,
-                                  qPrintable(QString("%1 %2").arg(plain).arg(meanLevel(board->item()->image))),
-                                  30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            meanLevel(board->item()->image) > plain + 20,
+            qPrintable(QString("%1 %2").arg(plain).arg(meanLevel(board->item()->image))), 30000);
 
         QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
         f.frame()->applyButton()->click();
@@ -177,7 +178,7 @@ private slots:
         QCOMPARE(finished.first().first().toBool(), true);
         QVERIFY(pipelinetest::fileBytes(path) != before);
         QVERIFY(meanLevel(QImage(path)) > meanLevel(QImage::fromData(before)) + 20);
-        QCOMPARE(page->parameter(), (QList<int>{0, 0, 0, 0, 0}));
+        QCOMPARE(page->parameter(), (QList<int> { 0, 0, 0, 0, 0 }));
     }
 
     // A picture the job would write as it is stays untouched (bytes and time); a truncated
@@ -208,7 +209,7 @@ private slots:
         const qint64 timeA = modified(a), timeB = modified(b);
         f.addEntry(a);
         f.addEntry(b);
-        f.select({0, 1});
+        f.select({ 0, 1 });
         emit f.page->imgList()->itemClicked(f.page->imgList()->item(0));
         f.clickTop(tool);
         if (tool == 2) {
@@ -260,7 +261,7 @@ private slots:
         QFETCH(bool, cancel);
         const QString path = writeScene(f.photo() + "/c.jpg", 480, 320, 7);
         f.addEntry(path);
-        f.select({0});
+        f.select({ 0 });
         emit f.page->imgList()->itemClicked(f.page->imgList()->item(0));
         f.clickTop(tool);
         IDocumentBoard *board = f.page->documentBoard();
@@ -291,7 +292,7 @@ private slots:
     {
         const QString path = writeScene(f.photo() + "/r.jpg", 400, 300, 3);
         f.addEntry(path);
-        f.select({0});
+        f.select({ 0 });
         f.clickTop(3);
         f.frame()->rotateWidget()->group()->button(1)->click();
         QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
@@ -320,18 +321,20 @@ private slots:
             sources << writeScene(f.photo() + QStringLiteral("/n%1.jpg").arg(i), 200, 150, i);
             f.addEntry(sources.last());
         }
-        const QMap<QString, QByteArray> before{{sources[0], pipelinetest::fileBytes(sources[0])},
-                                               {sources[1], pipelinetest::fileBytes(sources[1])}};
+        const QMap<QString, QByteArray> before {
+            { sources[0], pipelinetest::fileBytes(sources[0]) },
+            { sources[1], pipelinetest::fileBytes(sources[1]) }
+        };
         const QString target = f.root->filePath("renamed");
         QDir().mkpath(target);
         IBatchFrame::chooseFolder = [target] { return target; };
-        f.select({0, 1});
+        f.select({ 0, 1 });
         f.clickTop(6);
         QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
         f.frame()->applyButton()->click();
         QVERIFY(finished.wait(30000));
         const QStringList names = QDir(target).entryList(QDir::Files, QDir::Name);
-        QCOMPARE(names, (QStringList{"doc008.jpg", "doc010.jpg"}));
+        QCOMPARE(names, (QStringList { "doc008.jpg", "doc010.jpg" }));
         for (auto it = before.cbegin(); it != before.cend(); ++it)
             QCOMPARE(pipelinetest::fileBytes(it.key()), it.value());
     }
@@ -343,19 +346,18 @@ private slots:
         QTest::addColumn<QStringList>("taken");
         QTest::addColumn<QStringList>("names"); // in the target folder afterwards
         QTest::addColumn<QStringList>("copies"); // copy of source 0, 1, 2
-        QTest::newRow("increment 0") << 0 << QStringList()
-                                     << QStringList{"doc008(1).jpg", "doc008(2).jpg", "doc008.jpg"}
-                                     << QStringList{"doc008.jpg", "doc008(1).jpg", "doc008(2).jpg"};
-        QTest::newRow("name taken") << 1 << QStringList{"doc009.jpg"}
-                                    << QStringList{"doc008.jpg", "doc009(1).jpg", "doc009.jpg",
-                                                   "doc010.jpg"}
-                                    << QStringList{"doc008.jpg", "doc009(1).jpg", "doc010.jpg"};
-        QTest::newRow("negative increment") << -3 << QStringList{"doc005.jpg", "doc005(1).jpg"}
-                                            << QStringList{"doc002.jpg", "doc005(1).jpg",
-                                                           "doc005(2).jpg", "doc005.jpg",
-                                                           "doc008.jpg"}
-                                            << QStringList{"doc008.jpg", "doc005(2).jpg",
-                                                           "doc002.jpg"};
+        QTest::newRow("increment 0")
+            << 0 << QStringList() << QStringList { "doc008(1).jpg", "doc008(2).jpg", "doc008.jpg" }
+            << QStringList { "doc008.jpg", "doc008(1).jpg", "doc008(2).jpg" };
+        QTest::newRow("name taken")
+            << 1 << QStringList { "doc009.jpg" }
+            << QStringList { "doc008.jpg", "doc009(1).jpg", "doc009.jpg", "doc010.jpg" }
+            << QStringList { "doc008.jpg", "doc009(1).jpg", "doc010.jpg" };
+        QTest::newRow("negative increment")
+            << -3 << QStringList { "doc005.jpg", "doc005(1).jpg" }
+            << QStringList { "doc002.jpg", "doc005(1).jpg", "doc005(2).jpg", "doc005.jpg",
+                             "doc008.jpg" }
+            << QStringList { "doc008.jpg", "doc005(2).jpg", "doc002.jpg" };
     }
 
     void renameNeverSkipsACopy()
@@ -381,7 +383,7 @@ private slots:
             f.addEntry(sources.last());
         }
         IBatchFrame::chooseFolder = [target] { return target; };
-        f.select({0, 1, 2});
+        f.select({ 0, 1, 2 });
         f.clickTop(6);
         QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
         f.frame()->applyButton()->click();
@@ -401,7 +403,7 @@ private slots:
         g_create_folder_byDate = false;
         const QString path = writeScene(f.photo() + "/x.jpg", 400, 300, 5);
         f.addEntry(path);
-        f.select({0});
+        f.select({ 0 });
         emit f.page->imgList()->itemClicked(f.page->imgList()->item(0));
 
         f.clickTop(2);
@@ -414,7 +416,7 @@ private slots:
         f.clickTop(5);
         IUnifiedFormatWidget *size = f.frame()->unifiedFormatWidget();
         size->sizeBox()->setCurrentIndex(4);
-        for (const char *mm : {"99", "501", "999"}) {
+        for (const char *mm : { "99", "501", "999" }) {
             size->widthBox()->setText(mm);
             QVERIFY(!f.frame()->startBatchFiles());
             QVERIFY2(f.messages.last().contains(mm), qPrintable(f.messages.last()));
@@ -444,11 +446,10 @@ private slots:
         const QString path = f.photo() + "/m.png";
         QVERIFY(pipelinetest::documentScene(360, 270, mode % 2, 40 + mode).save(path));
         f.addEntry(path);
-        f.select({0});
+        f.select({ 0 });
         emit f.page->imgList()->itemClicked(f.page->imgList()->item(0));
         f.clickTop(1);
-        QSignalSpy ready(f.page->documentBoard()->previewWorker(),
-                         &IPreviewWorker::sgPreviewReady);
+        QSignalSpy ready(f.page->documentBoard()->previewWorker(), &IPreviewWorker::sgPreviewReady);
         f.frame()->filterWidget()->button(mode)->click();
         QTRY_VERIFY_WITH_TIMEOUT(!ready.isEmpty()
                                      && ready.last().at(0).toULongLong()
@@ -474,12 +475,14 @@ private slots:
         QImage grey(64, 48, QImage::Format_RGB888);
         grey.fill(QColor(60, 60, 60));
         QVERIFY(grey.save(path));
-        const QImage brighter = IPreviewOps::balancePreview({10, 0, 0, 0, 0}, path, QSize(640, 480));
+        const QImage brighter
+            = IPreviewOps::balancePreview({ 10, 0, 0, 0, 0 }, path, QSize(640, 480));
         QCOMPARE(brighter.size(), QSize(64, 48)); // never enlarged
         QCOMPARE(brighter.pixelColor(10, 10), QColor(160, 160, 160));
-        const QImage black = IPreviewOps::balancePreview({0, 0, 0, -10, 0}, path, QSize(640, 480));
+        const QImage black
+            = IPreviewOps::balancePreview({ 0, 0, 0, -10, 0 }, path, QSize(640, 480));
         QCOMPARE(black.pixelColor(10, 10), QColor(0, 0, 0));
-        QCOMPARE(IPreviewOps::balancePreview({0, 0, 0, 0, 0}, path, QSize(32, 32)).size(),
+        QCOMPARE(IPreviewOps::balancePreview({ 0, 0, 0, 0, 0 }, path, QSize(32, 32)).size(),
                  QSize(32, 24));
         QVERIFY(IPreviewOps::filterPreview(2, f.photo() + "/missing.png").isNull());
         QVERIFY(IPreviewOps::filterPreview(7, path).isNull());
@@ -531,7 +534,7 @@ private slots:
             if (kind == 0)
                 board->setImageFilter(2, left, right);
             else
-                board->setImageParameter({1, 0, 0, 0, 0}, left, right);
+                board->setImageParameter({ 1, 0, 0, 0, 0 }, left, right);
             QTRY_VERIFY_WITH_TIMEOUT(!ready.isEmpty(), 30000);
             QVERIFY(!ready.last().at(2).value<QImage>().isNull());
             QVERIFY(ready.last().at(3).value<QImage>().isNull());

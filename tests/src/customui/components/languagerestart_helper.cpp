@@ -4,11 +4,11 @@
 // Appends to <log>: "started <pid> running=<0|1>", "lang <langid> <server>", "received <text>",
 // "exit <pid> <code>". A second instance messages the first and exits 1; "quit" ends it.
 
-#include "customui/components/isettingframe.h"
 #include "app/iapplication.h"
 #include "app/iapplog.h"
 #include "app/iglobals.h"
 #include "app/mainframe.h"
+#include "customui/components/isettingframe.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -48,15 +48,17 @@ int main(int argc, char **argv)
         }
         loadLanguage(&app);
         note(QStringLiteral("lang %1 %2").arg(g_software_langid, app.serverName()));
-        QObject::connect(&app, &ISingleApplication::messageReceived, &app, [&app](const QString &m) {
-            note(QStringLiteral("received ") + m);
-            if (m == QLatin1String("quit"))
-                app.quit();
-        });
+        QObject::connect(&app, &ISingleApplication::messageReceived, &app,
+                         [&app](const QString &m) {
+                             note(QStringLiteral("received ") + m);
+                             if (m == QLatin1String("quit"))
+                                 app.quit();
+                         });
         if (g_software_langid != target) {
             QTimer::singleShot(0, &app, [&app, target] {
                 ISettingFrame *settings = app.mainFrame()->settingFrame();
-                settings->askUser = [](const QString &, IMsgBox::_ButtonsType) { return int(QMessageBox::Ok); };
+                settings->askUser
+                    = [](const QString &, IMsgBox::_ButtonsType) { return int(QMessageBox::Ok); };
                 auto *box = settings->findChild<QComboBox *>(QStringLiteral("languageBox"));
                 box->setCurrentIndex(box->findData(target));
             });

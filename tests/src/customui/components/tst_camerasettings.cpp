@@ -2,27 +2,27 @@
 // the Visualizer variant's lists) and the secondary camera window on synthetic cameras.
 
 #include "../../testhome.h"
+#include "app/iglobals.h"
 #include "board/iboard.h"
 #include "board/item/ipictureelemnt.h"
 #include "camera/icamera.h"
 #include "camera/synthetic/isyntheticcamera.h"
-#include "kit/iitoolbutton.h"
 #include "customui/components/icamerasettingframe.h"
 #include "customui/components/islider.h"
 #include "customui/components/ismallcamera.h"
-#include "app/iglobals.h"
+#include "kit/iitoolbutton.h"
 #include "testmain/testmain.h"
 
 #include <QComboBox>
-#include <QMutex>
 #include <QLabel>
+#include <QMutex>
 #include <QSignalSpy>
 #include <QTest>
 
 namespace {
 
 QMutex g_logLock;
-QStringList g_cameraLog;  // the synthetic camera's control lines, any thread
+QStringList g_cameraLog; // the synthetic camera's control lines, any thread
 
 void recordCamera(QtMsgType, const QMessageLogContext &, const QString &message)
 {
@@ -51,7 +51,8 @@ ParameterData range(int minimum, int maximum, int defaultValue, int current)
 void sendMouse(QWidget *widget, QEvent::Type type, QPoint global)
 {
     QMouseEvent event(type, widget->mapFromGlobal(global), global, Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
 }
 
@@ -125,7 +126,7 @@ private slots:
         QCOMPARE(brightness->value(), 0);
         QVERIFY(!brightness->isEnabled());
         brightness->slider()->setValue(80);
-        QCOMPARE(dialog.parameter().brightness.current.toInt(), 10);  // nothing sent
+        QCOMPARE(dialog.parameter().brightness.current.toInt(), 10); // nothing sent
         QVERIFY(dialog.slider(ICameraSettingFrame::Contrast)->isEnabled());
         QCOMPARE(dialog.slider(ICameraSettingFrame::Contrast)->value(), 25);
     }
@@ -207,9 +208,9 @@ private slots:
         g_camera_info.pid = "0009";
         dialog.initCamera();
         QCOMPARE(dialog.cameraCombo()->currentIndex(), -1);
-        g_camera_info.resolutions = {{QSize(1920, 1080), QSize(1920, 1080), 30},
-                                     {QSize(1280, 960), QSize(1280, 960), 30}};
-        g_camera_info.resolution = {QSize(1280, 960), QSize(1280, 960), 30};
+        g_camera_info.resolutions = { { QSize(1920, 1080), QSize(1920, 1080), 30 },
+                                      { QSize(1280, 960), QSize(1280, 960), 30 } };
+        g_camera_info.resolution = { QSize(1280, 960), QSize(1280, 960), 30 };
         dialog.initResolution();
         QCOMPARE(dialog.resolutionCombo()->count(), 2);
         QCOMPARE(dialog.resolutionCombo()->currentText(), QString("1280x960"));
@@ -284,7 +285,8 @@ private slots:
         QVERIFY(!window.isVisible());
         writeIni("[main]\nname=Main\npid=0001\n");
         QVERIFY(!window.startSmallCamera());
-        writeIni("[main]\nname=Main\npid=0001\n[second]\nname=Second\npid=0002\nmodes=MJPG 1920x1080@30\n");
+        writeIni("[main]\nname=Main\npid=0001\n[second]\nname=Second\npid=0002\nmodes=MJPG "
+                 "1920x1080@30\n");
     }
 
 private:

@@ -1,10 +1,10 @@
 // The continuous-shooting and recording dialogs; the composite PDF through the real pipeline,
 // checked with pdfinfo and pdftoppm.
 
-#include "kit/iitoolbutton.h"
 #include "customui/components/icontinuouscameraframe.h"
 #include "customui/components/irecordvideoframe.h"
 #include "customui/components/iviewimglist.h"
+#include "kit/iitoolbutton.h"
 #include "liststest.h"
 #include "testmain/testmain.h"
 
@@ -61,7 +61,7 @@ private slots:
             dialog.intervalBox()->setText("7");
             clickButton(&dialog, 0);
         });
-        QCOMPARE(dialog.setFrameVisible(), QList<int>({25, 7}));
+        QCOMPARE(dialog.setFrameVisible(), QList<int>({ 25, 7 }));
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
 
         // Reopened: 10 and 3 again; 0 is refused and the dialog stays; the close button rejects.
@@ -76,7 +76,7 @@ private slots:
             stayed = dialog.isVisible();
             dialog.close();
         });
-        QCOMPARE(dialog.setFrameVisible(), QList<int>({10, 0}));
+        QCOMPARE(dialog.setFrameVisible(), QList<int>({ 10, 0 }));
         QCOMPARE(refusal, QStringLiteral("Please enter quantity and interval"));
         QVERIFY(stayed);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
@@ -86,12 +86,13 @@ private slots:
     // the order they were taken.
     void compositeOfTheLastFive()
     {
-        const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan, Qt::magenta, Qt::gray};
+        const QColor colours[]
+            = { Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan, Qt::magenta, Qt::gray };
         IViewImglist strip(nullptr);
         QDir().mkpath(g_photo_savepath);
         for (int i = 0; i < 7; ++i) {
-            const QString path = writePicture(g_photo_savepath + QStringLiteral("img%1.jpg").arg(i), colours[i],
-                                              QSize(300, 400));
+            const QString path = writePicture(g_photo_savepath + QStringLiteral("img%1.jpg").arg(i),
+                                              colours[i], QSize(300, 400));
             strip.insertItemx(QImage(path), path, QImage(), QString());
             if (i == 4)
                 strip.insertItemx(4, "/v/clip.mp4");
@@ -106,26 +107,31 @@ private slots:
         whenModal([&](QWidget *) { clickButton(&dialog, 0); });
         dialog.setFrameVisible("5");
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(0).toInt() == 100, 20000);
-        QVERIFY(QRegularExpression("^" + QRegularExpression::escape(g_document_savepath) + "\\d{14}\\.pdf$")
+        QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(0).toInt() == 100,
+                                 20000);
+        QVERIFY(QRegularExpression("^" + QRegularExpression::escape(g_document_savepath)
+                                   + "\\d{14}\\.pdf$")
                     .match(dialog.pdfPath)
                     .hasMatch());
 
-        const QString info = run("pdfinfo", {dialog.pdfPath});
+        const QString info = run("pdfinfo", { dialog.pdfPath });
         QVERIFY2(info.contains(QRegularExpression("Pages:\\s+5\\n")), qPrintable(info));
         // Each page holds one picture; the first and last pages are the third and seventh.
-        const struct {
+        const struct
+        {
             int page;
             QColor colour;
-        } probes[] = {{1, colours[2]}, {2, colours[3]}, {5, colours[6]}};
+        } probes[] = { { 1, colours[2] }, { 2, colours[3] }, { 5, colours[6] } };
         for (const auto &probe : probes) {
             const QString prefix = m_root->path() + QStringLiteral("/page%1").arg(probe.page);
-            run("pdftoppm", {"-r", "20", "-png", "-singlefile", "-f", QString::number(probe.page), "-l",
-                             QString::number(probe.page), dialog.pdfPath, prefix});
+            run("pdftoppm",
+                { "-r", "20", "-png", "-singlefile", "-f", QString::number(probe.page), "-l",
+                  QString::number(probe.page), dialog.pdfPath, prefix });
             const QImage page(prefix + ".png");
             QVERIFY(!page.isNull());
             const QColor got = page.pixelColor(page.width() / 2, page.height() / 4);
-            QVERIFY2(qAbs(got.red() - probe.colour.red()) < 40 && qAbs(got.green() - probe.colour.green()) < 40
+            QVERIFY2(qAbs(got.red() - probe.colour.red()) < 40
+                         && qAbs(got.green() - probe.colour.green()) < 40
                          && qAbs(got.blue() - probe.colour.blue()) < 40,
                      qPrintable(QString("page %1: %2").arg(probe.page).arg(got.name())));
         }
@@ -134,7 +140,7 @@ private slots:
     void compositeWithoutPicturesWritesNothing()
     {
         IContinuousCameraFrame dialog(nullptr);
-        QStringList queued = {"not called"};
+        QStringList queued = { "not called" };
         dialog.stripLookup = [] { return nullptr; };
         dialog.pdfWriter = [&queued](QString, QStringList files, int) { queued = files; };
         dialog.composite();
@@ -146,21 +152,23 @@ private slots:
         IRecordVideoFrame dialog(nullptr);
         QStringList shown;
         whenModal([&](QWidget *) {
-            shown = QStringList{dialog.headline()->text(), dialog.duration()->text(),
-                                dialog.question()->text()};
+            shown = QStringList { dialog.headline()->text(), dialog.duration()->text(),
+                                  dialog.question()->text() };
             dialog.close();
         });
         dialog.setTimelapseVisible("00:00.4", 12);
-        QCOMPARE(shown, QStringList({"Complete timelapse, frames: 12", "00:00.4",
-                                     "Do you want to open the timelapse file directory?"}));
+        QCOMPARE(shown,
+                 QStringList({ "Complete timelapse, frames: 12", "00:00.4",
+                               "Do you want to open the timelapse file directory?" }));
         whenModal([&](QWidget *) {
-            shown = QStringList{dialog.headline()->text(), dialog.duration()->text(),
-                                dialog.question()->text()};
+            shown = QStringList { dialog.headline()->text(), dialog.duration()->text(),
+                                  dialog.question()->text() };
             dialog.close();
         });
         dialog.setFrameVisible("00:36");
-        QCOMPARE(shown, QStringList({"Complete screen recording", "00:36",
-                                     "Do you want to open the screen recording file directory?"}));
+        QCOMPARE(shown,
+                 QStringList({ "Complete screen recording", "00:36",
+                               "Do you want to open the screen recording file directory?" }));
     }
 
     void recordingDialogCloses_data()

@@ -2,13 +2,13 @@
 // buttons, dragging) and the selection rectangle.
 
 #include "../../testhome.h"
-#include "kit/iitoolbutton.h"
-#include "kit/itexticonbutton.h"
-#include "customui/components/iedittitle.h"
-#include "customui/components/ifreezonewidget.h"
 #include "app/iglobals.h"
 #include "app/iinifile.h"
 #include "app/mainframe.h"
+#include "customui/components/iedittitle.h"
+#include "customui/components/ifreezonewidget.h"
+#include "kit/iitoolbutton.h"
+#include "kit/itexticonbutton.h"
 #include "testmain/testmain.h"
 
 #include <QComboBox>
@@ -23,7 +23,7 @@ namespace {
 
 CameraResolution entry(int w, int h, int realW = 0, int realH = 0)
 {
-    return {QSize(w, h), QSize(realW ? realW : w, realH ? realH : h), 30};
+    return { QSize(w, h), QSize(realW ? realW : w, realH ? realH : h), 30 };
 }
 
 QStringList comboTexts(QComboBox *box)
@@ -37,7 +37,8 @@ QStringList comboTexts(QComboBox *box)
 void sendMouse(QWidget *widget, QEvent::Type type, QPoint pos, QPoint global)
 {
     QMouseEvent event(type, pos, global, Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
 }
 
@@ -82,7 +83,9 @@ private slots:
     void construction()
     {
         QCOMPARE(m_title->height(), 40);
-        QVERIFY(!m_title->logo()->pixmap(Qt::ReturnByValue).isNull());  // our own logo from the resources folder
+        QVERIFY(!m_title->logo()
+                     ->pixmap(Qt::ReturnByValue)
+                     .isNull()); // our own logo from the resources folder
         QCOMPARE(m_title->logo()->size(), QSize(200, 40));
         QVERIFY(m_title->button(IEditTitle::Maximize)->isHidden());
         QVERIFY(!m_title->button(IEditTitle::Restore)->isHidden());
@@ -99,24 +102,27 @@ private slots:
         QTest::addColumn<int>("token");
         QTest::addColumn<QSize>("current");
         QTest::addColumn<QStringList>("listed");
-        QTest::addColumn<QSize>("chosen");     // g_camera_info.resolution afterwards
+        QTest::addColumn<QSize>("chosen"); // g_camera_info.resolution afterwards
         QTest::addColumn<QSize>("chosenReal");
         QTest::addColumn<bool>("shown"); // the box, on the title bar
-        QTest::newRow("16:9 on token 2") << 2 << QSize(1280, 720) << QStringList{"1920x1080", "1280x720"}
-                                         << QSize(1280, 720) << QSize(2560, 1440) << true;
+        QTest::newRow("16:9 on token 2")
+            << 2 << QSize(1280, 720) << QStringList { "1920x1080", "1280x720" } << QSize(1280, 720)
+            << QSize(2560, 1440) << true;
         // A size the box lacks: the largest entry with no more pixels, else the smallest.
-        QTest::newRow("16:9 below 1600x1200") << 2 << QSize(1600, 1200) << QStringList{"1920x1080", "1280x720"}
-                                              << QSize(1280, 720) << QSize(2560, 1440) << true;
-        QTest::newRow("16:9 below none") << 2 << QSize(1024, 576) << QStringList{"1920x1080", "1280x720"}
-                                         << QSize(1280, 720) << QSize(2560, 1440) << true;
-        QTest::newRow("4:3 on token 3") << 3 << QSize(1280, 720) << QStringList{"1280x960"}
+        QTest::newRow("16:9 below 1600x1200")
+            << 2 << QSize(1600, 1200) << QStringList { "1920x1080", "1280x720" } << QSize(1280, 720)
+            << QSize(2560, 1440) << true;
+        QTest::newRow("16:9 below none")
+            << 2 << QSize(1024, 576) << QStringList { "1920x1080", "1280x720" } << QSize(1280, 720)
+            << QSize(2560, 1440) << true;
+        QTest::newRow("4:3 on token 3") << 3 << QSize(1280, 720) << QStringList { "1280x960" }
                                         << QSize(1280, 960) << QSize(1280, 960) << true;
-        QTest::newRow("unfiltered on token 1") << 1 << QSize(1280, 960)
-                                               << QStringList{"1920x1080", "1280x960", "1280x720"}
-                                               << QSize(1280, 960) << QSize(1280, 960) << false;
+        QTest::newRow("unfiltered on token 1")
+            << 1 << QSize(1280, 960) << QStringList { "1920x1080", "1280x960", "1280x720" }
+            << QSize(1280, 960) << QSize(1280, 960) << false;
         // No size for the page: the record keeps its resolution, no 0x0, and no empty box.
-        QTest::newRow("no 4:3 size") << 3 << QSize(1920, 1080) << QStringList() << QSize(1920, 1080)
-                                     << QSize(7, 7) << false;
+        QTest::newRow("no 4:3 size")
+            << 3 << QSize(1920, 1080) << QStringList() << QSize(1920, 1080) << QSize(7, 7) << false;
     }
     void resolutionFilter()
     {
@@ -127,14 +133,15 @@ private slots:
         QFETCH(QSize, chosenReal);
         QFETCH(bool, shown);
         g_page_token = token;
-        g_camera_info.resolutions = {entry(1920, 1080), entry(1280, 960), entry(1280, 720, 2560, 1440)};
+        g_camera_info.resolutions
+            = { entry(1920, 1080), entry(1280, 960), entry(1280, 720, 2560, 1440) };
         if (listed.isEmpty())
-            g_camera_info.resolutions = {entry(1920, 1080), entry(1280, 720)};
-        g_camera_info.resolution = {current, QSize(7, 7), 5};
+            g_camera_info.resolutions = { entry(1920, 1080), entry(1280, 720) };
+        g_camera_info.resolution = { current, QSize(7, 7), 5 };
         QSignalSpy changes(m_title->resolutionCombo(), SIGNAL(currentIndexChanged(int)));
         m_title->updateResolutions();
         QCOMPARE(comboTexts(m_title->resolutionCombo()), listed);
-        QCOMPARE(changes.count(), 0);  // refilled with signals blocked: nothing applied
+        QCOMPARE(changes.count(), 0); // refilled with signals blocked: nothing applied
         QCOMPARE(g_camera_info.resolution.size, chosen);
         QCOMPARE(g_camera_info.resolution.realSize, chosenReal);
         QCOMPARE(!m_title->resolutionCombo()->isHidden(), shown);
@@ -148,7 +155,7 @@ private slots:
     void setResolution()
     {
         g_page_token = 2;
-        g_camera_info.resolutions = {entry(1920, 1080), entry(1280, 720)};
+        g_camera_info.resolutions = { entry(1920, 1080), entry(1280, 720) };
         g_camera_info.resolution = entry(1920, 1080);
         m_title->updateResolutions();
         QVERIFY(!m_title->setResolution(entry(1280, 960)));
@@ -160,7 +167,7 @@ private slots:
         QSettings ini(iniFilePath(), QSettings::IniFormat);
         QCOMPARE(ini.value("cameraresolution/width").toInt(), 1280);
         QCOMPARE(ini.value("cameraresolution/height").toInt(), 720);
-        m_title->setResolutionIndex(7);  // out of range: nothing
+        m_title->setResolutionIndex(7); // out of range: nothing
         QCOMPARE(m_title->resolutionCombo()->currentIndex(), 1);
         g_page_token = 0;
     }
@@ -177,7 +184,7 @@ private slots:
         m_title->switchPage(3);
         QVERIFY(m_title->tabButton(3)->isChecked());
         QVERIFY(!m_title->resolutionCombo()->isHidden());
-        m_title->switchPage(7);  // nothing
+        m_title->switchPage(7); // nothing
         QVERIFY(m_title->tabButton(3)->isChecked());
         m_frame->switchPage(IBaseFrame::DOCUMENT, true);
         QVERIFY(m_title->tabButton(0)->isChecked());
@@ -189,13 +196,15 @@ private slots:
         QCOMPARE(m_title->modeStack()->currentIndex(), 3);
         m_title->modeButton(IEditTitle::TimelapseMode)->click();
         m_title->modeButton(IEditTitle::ContinuousMode)->click();
-        QCOMPARE(m_opened, QList<QUrl>({QUrl::fromLocalFile(g_video_savepath), QUrl::fromLocalFile(g_photo_savepath)}));
+        QCOMPARE(m_opened,
+                 QList<QUrl>({ QUrl::fromLocalFile(g_video_savepath),
+                               QUrl::fromLocalFile(g_photo_savepath) }));
         m_title->switchMode(IEditTitle::NoneMode);
         QCOMPARE(m_title->modeStack()->currentIndex(), 0);
 
         m_opened.clear();
         m_title->button(IEditTitle::Website)->click();
-        QCOMPARE(m_opened, QList<QUrl>({QUrl(g_company_website)}));
+        QCOMPARE(m_opened, QList<QUrl>({ QUrl(g_company_website) }));
 
         m_title->setButtonEnable(false);
         QVERIFY(!m_title->tabButton(1)->isEnabled());
@@ -209,9 +218,9 @@ private slots:
         a.name = "Left";
         ICameraInfo b;
         b.name = "Right";
-        m_title->updateCameraResources({a, b});
+        m_title->updateCameraResources({ a, b });
         QVERIFY(!m_title->cameraCombo()->isHidden());
-        QCOMPARE(comboTexts(m_title->cameraCombo()), QStringList({"Left", "Right"}));
+        QCOMPARE(comboTexts(m_title->cameraCombo()), QStringList({ "Left", "Right" }));
         QCOMPARE(m_title->cameraCombo()->currentIndex(), 0);
         m_title->setVisibleCameraResources(false);
         QVERIFY(m_title->cameraCombo()->isHidden());
@@ -228,13 +237,15 @@ private slots:
         // Within 8 px of an edge the bar does not drag (the window's border zones may
         // resize it: the opposite corner stays).
         const QRect before = m_frame->geometry();
-        const QList<QPair<QPoint, bool>> edges = {
-            {QPoint(3, 20), true}, {QPoint(200, 4), true}, {QPoint(m_title->width() - 5, 20), false}};
+        const QList<QPair<QPoint, bool>> edges = { { QPoint(3, 20), true },
+                                                   { QPoint(200, 4), true },
+                                                   { QPoint(m_title->width() - 5, 20), false } };
         for (const auto &edge : edges) {
             m_frame->setGeometry(before);
             const QPoint p = edge.first;
             sendMouse(m_title, QEvent::MouseButtonPress, p, m_title->mapToGlobal(p));
-            sendMouse(m_title, QEvent::MouseMove, p + QPoint(30, 30), m_title->mapToGlobal(p) + QPoint(30, 30));
+            sendMouse(m_title, QEvent::MouseMove, p + QPoint(30, 30),
+                      m_title->mapToGlobal(p) + QPoint(30, 30));
             sendMouse(m_title, QEvent::MouseButtonRelease, p, m_title->mapToGlobal(p));
             if (edge.second)
                 QCOMPARE(m_frame->geometry().bottomRight(), before.bottomRight());
@@ -287,7 +298,7 @@ private slots:
         QCOMPARE(zone.getSelectRect(), QRect(QPoint(560, 240), QPoint(1359, 839)));
         QVERIFY(!zone.painterState());
         QCOMPARE(zone.controlType(), 9);
-        zone.setSelectRect(QRect(1500, 900, 600, 400));  // outside: the centred 800x600
+        zone.setSelectRect(QRect(1500, 900, 600, 400)); // outside: the centred 800x600
         QCOMPARE(zone.getSelectRect(), QRect(QPoint(560, 240), QPoint(1359, 839)));
         zone.setSelectMaxSize();
         QCOMPARE(zone.getSelectRect(), QRect(0, 0, 1920, 1080));
@@ -307,7 +318,7 @@ private slots:
     void selectionDrag_data()
     {
         QTest::addColumn<QPoint>("grab");
-        QTest::addColumn<QList<QPoint>>("moves");  // pointer positions after the press
+        QTest::addColumn<QList<QPoint>>("moves"); // pointer positions after the press
         QTest::addColumn<QRect>("expected");
         QTest::addColumn<int>("type");
         const QRect first(QPoint(560, 240), QPoint(1359, 839));
@@ -362,7 +373,7 @@ private slots:
         area.resize(1000, 700);
         IFreeZoneWidget zone(&area);
         // Escape is swallowed in both states; other keys go on to the parent.
-        for (bool editing : {false, true}) {
+        for (bool editing : { false, true }) {
             zone.setPainterState(editing);
             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QApplication::sendEvent(&zone, &escape);
@@ -380,8 +391,8 @@ private slots:
         QImage on(zone.size(), QImage::Format_ARGB32);
         on.fill(Qt::transparent);
         zone.render(&on, QPoint(), QRegion(), QWidget::RenderFlags());
-        QCOMPARE(on.pixelColor(10, 10).alpha(), 100);  // outside dimmed
-        QCOMPARE(on.pixelColor(500, 350).alpha(), 1);  // inside nearly clear
+        QCOMPARE(on.pixelColor(10, 10).alpha(), 100); // outside dimmed
+        QCOMPARE(on.pixelColor(500, 350).alpha(), 1); // inside nearly clear
         QCOMPARE(zone.getGlobalSelectRect().size(), zone.getSelectRect().size());
     }
 

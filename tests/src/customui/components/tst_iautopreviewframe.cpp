@@ -1,8 +1,8 @@
 // The scan preview: automatic save after its timeout, Save, Rescan with the file counter's
 // step back, and the thumbnail size.
 
-#include "kit/iitoolbutton.h"
 #include "customui/components/iautopreviewframe.h"
+#include "kit/iitoolbutton.h"
 #include "liststest.h"
 #include "testmain/testmain.h"
 
@@ -27,7 +27,8 @@ private slots:
         IAutoPreviewFrame preview(nullptr, QRect(0, 0, 800, 600), &page);
         preview.setAutoSaveInterval(20);
         QSignalSpy saved(&preview, &IAutoPreviewFrame::sgSaveImage);
-        preview.setPreviewImage(QImage(400, 300, QImage::Format_RGB32), "/p/scan.jpg", QImage(), QString());
+        preview.setPreviewImage(QImage(400, 300, QImage::Format_RGB32), "/p/scan.jpg", QImage(),
+                                QString());
         QVERIFY(!preview.isHidden());
         QVERIFY(saved.wait(2000));
         QVERIFY(preview.isHidden());
@@ -42,7 +43,8 @@ private slots:
     {
         IAutoPreviewFrame preview(nullptr, QRect(0, 0, 800, 600));
         QSignalSpy saved(&preview, &IAutoPreviewFrame::sgSaveImage);
-        preview.setPreviewImage(QImage(300, 400, QImage::Format_RGB32), "/p/scan.jpg", QImage(), QString());
+        preview.setPreviewImage(QImage(300, 400, QImage::Format_RGB32), "/p/scan.jpg", QImage(),
+                                QString());
         QVERIFY(preview.isCounting());
         preview.saveButton()->click();
         QVERIFY(!preview.isCounting());

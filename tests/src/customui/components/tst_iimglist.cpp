@@ -1,9 +1,9 @@
 // The Document file list and its entries: insertion, replacement, clearing, deletion of real
 // files by selection state, selection toggles, batch mode, book filter and the rename field.
 
-#include "kit/iitoolbutton.h"
 #include "customui/components/iimglist.h"
 #include "customui/components/iimglistitem.h"
+#include "kit/iitoolbutton.h"
 #include "liststest.h"
 #include "testmain/testmain.h"
 
@@ -32,13 +32,18 @@ struct Signals
 {
     explicit Signals(IImgList *list)
     {
-        QObject::connect(list, &IImgList::sgCurrentImg, [this](QString a, QString b) { log << "current " + a + "|" + b; });
-        QObject::connect(list, &IImgList::sgHasSelect, [this](bool b) { log << QStringLiteral("select %1").arg(b); });
-        QObject::connect(list, &IImgList::sgHasItem, [this](bool b) { log << QStringLiteral("item %1").arg(b); });
-        QObject::connect(list, &IImgList::sgCountChange,
-                         [this](int s, int c) { log << QStringLiteral("count %1 %2").arg(s).arg(c); });
-        QObject::connect(list, &IImgList::sgButtonClick,
-                         [this](bool, QVariant id) { log << QStringLiteral("button %1").arg(id.toInt()); });
+        QObject::connect(list, &IImgList::sgCurrentImg,
+                         [this](QString a, QString b) { log << "current " + a + "|" + b; });
+        QObject::connect(list, &IImgList::sgHasSelect,
+                         [this](bool b) { log << QStringLiteral("select %1").arg(b); });
+        QObject::connect(list, &IImgList::sgHasItem,
+                         [this](bool b) { log << QStringLiteral("item %1").arg(b); });
+        QObject::connect(list, &IImgList::sgCountChange, [this](int s, int c) {
+            log << QStringLiteral("count %1 %2").arg(s).arg(c);
+        });
+        QObject::connect(list, &IImgList::sgButtonClick, [this](bool, QVariant id) {
+            log << QStringLiteral("button %1").arg(id.toInt());
+        });
     }
     QStringList log;
 };
@@ -76,13 +81,14 @@ private slots:
         list.insertItemx(thumb(Qt::green), "/p/b-l.jpg", thumb(Qt::blue), "/p/b-r.jpg");
         list.setCurrentRow(1);
         list.insertCurrentItemx(thumb(Qt::gray), "/p/i.jpg", QImage(), QString());
-        QCOMPARE(firstPaths(list), QStringList({"/p/a.jpg", "/p/i.jpg", "/p/b-l.jpg+/p/b-r.jpg"}));
+        QCOMPARE(firstPaths(list),
+                 QStringList({ "/p/a.jpg", "/p/i.jpg", "/p/b-l.jpg+/p/b-r.jpg" }));
         QCOMPARE(list.currentRow(), 2); // the entry that was current stays current
-        QCOMPARE(list.currentThumbnailPath(), QStringList({"/p/b-l.jpg", "/p/b-r.jpg"}));
+        QCOMPARE(list.currentThumbnailPath(), QStringList({ "/p/b-l.jpg", "/p/b-r.jpg" }));
 
         spy.log.clear();
         list.replaceCurrentItemx(thumb(Qt::white), "/q/c-l.jpg", thumb(Qt::black), "/q/c-r.jpg");
-        QCOMPARE(spy.log, QStringList({"current /q/c-l.jpg|/q/c-r.jpg"}));
+        QCOMPARE(spy.log, QStringList({ "current /q/c-l.jpg|/q/c-r.jpg" }));
         auto *entry = list.entry(list.item(2));
         QCOMPARE(entry->thumbnail().pixelColor(0, 0), QColor(Qt::white));
         QCOMPARE(entry->thumbnail2().pixelColor(0, 0), QColor(Qt::black));
@@ -96,23 +102,24 @@ private slots:
         // A pair replaced by one picture becomes a single entry, and the reverse a pair; the
         // new entry widget keeps its buttons.
         list.replaceCurrentItemx(thumb(Qt::red), "/q/d.png", QImage(), QString());
-        QCOMPARE(list.currentThumbnailPath(), QStringList({"/q/d.png", QString()}));
+        QCOMPARE(list.currentThumbnailPath(), QStringList({ "/q/d.png", QString() }));
         QVERIFY(!list.entry(list.item(2))->isTowFile());
         list.replaceCurrentItemx(thumb(Qt::white), "/q/e-l.jpg", thumb(Qt::black), "/q/e-r.jpg");
-        QCOMPARE(list.currentThumbnailPath(), QStringList({"/q/e-l.jpg", "/q/e-r.jpg"}));
+        QCOMPARE(list.currentThumbnailPath(), QStringList({ "/q/e-l.jpg", "/q/e-r.jpg" }));
         QCOMPARE(list.currentRow(), 2);
         spy.log.clear();
         list.entry(list.item(2))->findChildren<IIToolButton *>().at(1)->click();
-        QCOMPARE(spy.log, QStringList({"button 1"}));
+        QCOMPARE(spy.log, QStringList({ "button 1" }));
 
         spy.log.clear();
         list.entry(list.item(0))->setSelect(true);
         list.clearItem(false);
-        QCOMPARE(spy.log, QStringList({"count 0 0"}));
+        QCOMPARE(spy.log, QStringList({ "count 0 0" }));
         QCOMPARE(list.count(), 0);
         QVERIFY(list.currentThumbnailPath().isEmpty());
-        list.replaceCurrentItemx(thumb(Qt::red), "/p/x.jpg", QImage(), QString()); // nothing current
-        QCOMPARE(spy.log, QStringList({"count 0 0"}));
+        list.replaceCurrentItemx(thumb(Qt::red), "/p/x.jpg", QImage(),
+                                 QString()); // nothing current
+        QCOMPARE(spy.log, QStringList({ "count 0 0" }));
     }
 
     // Entries arriving while the user looks at the first ones leave the view where it is; at
@@ -194,8 +201,9 @@ private slots:
         QCOMPARE(QFileInfo(list.entry(list.item(0))->filePath()).fileName(), entry);
         QCOMPARE(list.entry(list.item(0))->isTowFile(), false);
         QCOMPARE(list.selectCount(), 0);
-        QCOMPARE(spy.log.mid(spy.log.size() - 3),
-                 QStringList({"select 0", "item 1", QStringLiteral("count 0 %1").arg(list.count())}));
+        QCOMPARE(
+            spy.log.mid(spy.log.size() - 3),
+            QStringList({ "select 0", "item 1", QStringLiteral("count 0 %1").arg(list.count()) }));
     }
 
     // A folder with a picture's name can't be deleted (even as root): it stays, is reported
@@ -211,10 +219,10 @@ private slots:
         list.insertItemx(thumb(Qt::red), gone, QImage(), QString());
         list.insertItemx(thumb(Qt::red), pairLeft, thumb(Qt::blue), folder);
         list.setSelectAll(true);
-        QCOMPARE(list.deleteSelect(false), QStringList({folder, folder}));
+        QCOMPARE(list.deleteSelect(false), QStringList({ folder, folder }));
         QVERIFY(QFileInfo(folder).isDir());
         QVERIFY(!QFile::exists(pairLeft));
-        QCOMPARE(firstPaths(list), QStringList({folder, folder}));
+        QCOMPARE(firstPaths(list), QStringList({ folder, folder }));
         QCOMPARE(list.selectCount(), 1); // the entry that stayed whole keeps its selection
     }
 
@@ -236,7 +244,8 @@ private slots:
         QCOMPARE(list.selectCount(), 4);
 
         list.setSelectLeft(true); // left files of pairs; single files deselected
-        QCOMPARE(list.getAllPath(true), QList<QStringList>({{"/p/b-l.jpg", ""}, {"/p/hidden.jpg", ""}}));
+        QCOMPARE(list.getAllPath(true),
+                 QList<QStringList>({ { "/p/b-l.jpg", "" }, { "/p/hidden.jpg", "" } }));
         list.setSelectRight(true); // switches the left toggle off, selects the right files
         QCOMPARE(list.entry(list.item(1))->selectState(), 3);
         list.setSelectLeft(true);
@@ -280,17 +289,18 @@ private slots:
         list.setBatchFilesStatus(true);
         QVERIFY(list.batchFiles);
         QCOMPARE(list.currentRow(), 1);
-        QCOMPARE(current.last(), QVariantList({"/p/b-r.jpg", ""}));
+        QCOMPARE(current.last(), QVariantList({ "/p/b-r.jpg", "" }));
         QVERIFY(!list.entry(list.item(0))->isEnabled());
         QVERIFY(!list.entry(list.item(1))->indicator()->isEnabled());
-        QCOMPARE(list.currentThumbnailPath(), QStringList({"/p/b-r.jpg", ""}));
-        QCOMPARE(list.getAllPath(true), QList<QStringList>({{"/p/b-r.jpg", ""}, {"/p/c.jpg", ""}}));
+        QCOMPARE(list.currentThumbnailPath(), QStringList({ "/p/b-r.jpg", "" }));
+        QCOMPARE(list.getAllPath(true),
+                 QList<QStringList>({ { "/p/b-r.jpg", "" }, { "/p/c.jpg", "" } }));
 
         // A click on a frozen entry leaves the current one.
         emit list.itemClicked(list.item(0));
         QCOMPARE(list.currentRow(), 1);
 
-        QList<QList<QImage>> results = {{thumb(Qt::yellow)}, {thumb(Qt::cyan)}};
+        QList<QList<QImage>> results = { { thumb(Qt::yellow) }, { thumb(Qt::cyan) } };
         list.updateThumbnail(results);
         QCOMPARE(list.entry(list.item(1))->thumbnail2().pixelColor(0, 0), QColor(Qt::yellow));
         QCOMPARE(list.entry(list.item(2))->thumbnail().pixelColor(0, 0), QColor(Qt::cyan));
@@ -299,22 +309,31 @@ private slots:
         QVERIFY(list.entry(list.item(0))->isEnabled());
         QCOMPARE(int(list.item(0)->flags()), 53);
         QCOMPARE(list.getAllPath(false).size(), 3);
-        QCOMPARE(list.getAllPath(false).at(1), QStringList({"/p/b-l.jpg", "/p/b-r.jpg"}));
+        QCOMPARE(list.getAllPath(false).at(1), QStringList({ "/p/b-l.jpg", "/p/b-r.jpg" }));
     }
 
     void rename_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("result"); // the file's name afterwards
-        QTest::newRow("suffix typed is dropped") << "scan 7.png" << "scan 7.jpg";
-        QTest::newRow("last dot cut") << "a.b.c" << "a.b.jpg";
-        QTest::newRow("existing name") << "other" << "img0001.jpg";
-        QTest::newRow("parent folder") << "../x" << "img0001.jpg";
-        QTest::newRow("sub folder") << "a/b" << "img0001.jpg";
-        QTest::newRow("empty") << "  " << "img0001.jpg";
-        QTest::newRow("dot") << "." << "img0001.jpg";
-        QTest::newRow("dot dot") << ".." << "img0001.jpg";
-        QTest::newRow("dot suffix only") << ".jpg" << "img0001.jpg";
+        QTest::newRow("suffix typed is dropped") << "scan 7.png"
+                                                 << "scan 7.jpg";
+        QTest::newRow("last dot cut") << "a.b.c"
+                                      << "a.b.jpg";
+        QTest::newRow("existing name") << "other"
+                                       << "img0001.jpg";
+        QTest::newRow("parent folder") << "../x"
+                                       << "img0001.jpg";
+        QTest::newRow("sub folder") << "a/b"
+                                    << "img0001.jpg";
+        QTest::newRow("empty") << "  "
+                               << "img0001.jpg";
+        QTest::newRow("dot") << "."
+                             << "img0001.jpg";
+        QTest::newRow("dot dot") << ".."
+                                 << "img0001.jpg";
+        QTest::newRow("dot suffix only") << ".jpg"
+                                         << "img0001.jpg";
     }
     void rename()
     {
@@ -349,7 +368,8 @@ private slots:
         entry->doRename();
         entry->nameField()->setText("cover");
         entry->nameField()->endRename();
-        QCOMPARE(list.getAllPath(false), QList<QStringList>({{m_dir->filePath("cover.jpg"), ""}}));
+        QCOMPARE(list.getAllPath(false),
+                 QList<QStringList>({ { m_dir->filePath("cover.jpg"), "" } }));
         entry->setFilePath2("/p/x.jpg"); // a single-file entry stays single
         entry->setThumbnail2(thumb(Qt::blue));
         QCOMPARE(entry->filePath2(), QString());

@@ -34,7 +34,10 @@ struct FakeDriver : ITimerWidget::Driver
         // The recorder reports once its file is closed.
         QTimer::singleShot(0, panel, [p = panel] { p->slRecordVideo("/v/rec.mp4"); });
     }
-    void pauseRecordVideo(bool pause) override { calls << (pause ? "pauseRecord" : "resumeRecord"); }
+    void pauseRecordVideo(bool pause) override
+    {
+        calls << (pause ? "pauseRecord" : "resumeRecord");
+    }
     void startTimelapseVideo(const QSize &size, int fps) override
     {
         calls << QStringLiteral("timelapse %1x%2@%3").arg(size.width()).arg(size.height()).arg(fps);
@@ -72,7 +75,7 @@ struct Panel
     }
     QString value() const { return widget.findChildren<QLabel *>().at(1)->text(); }
 
-    ITimerWidget widget{nullptr};
+    ITimerWidget widget { nullptr };
     FakeDriver *driver = nullptr;
     QTimer *tick = nullptr;
 };
@@ -97,7 +100,7 @@ private slots:
         QVERIFY(p.widget.startContinuousPhoto(3, 2));
         QVERIFY(!p.widget.isHidden());
         QTRY_COMPARE(results.count(), 1);
-        QCOMPARE(results.at(0), QVariantList({3, QString()}));
+        QCOMPARE(results.at(0), QVariantList({ 3, QString() }));
         QCOMPARE(p.value(), QStringLiteral("Thumbnail(3)"));
         p.ticks(8); // complete: the tick runs on and asks nothing more
         QCOMPARE(p.driver->asks, 3);
@@ -105,7 +108,7 @@ private slots:
         QCOMPARE(results.count(), 1);
         p.widget.stop(); // as the page answers 3
         QCOMPARE(results.count(), 2);
-        QCOMPARE(results.at(1), QVariantList({2, QStringLiteral("3")}));
+        QCOMPARE(results.at(1), QVariantList({ 2, QStringLiteral("3") }));
         QVERIFY(p.widget.isHidden());
     }
 
@@ -135,7 +138,7 @@ private slots:
         p.widget.stop();
         QCOMPARE(results.count(), expected);
         if (expected)
-            QCOMPARE(results.at(0), QVariantList({2, QString::number(pictures)}));
+            QCOMPARE(results.at(0), QVariantList({ 2, QString::number(pictures) }));
         QCOMPARE(p.driver->asks, 0);
     }
 
@@ -189,9 +192,9 @@ private slots:
         p.widget.stop();
         QVERIFY(results.isEmpty()); // the result follows the recorder's end
         QTRY_COMPARE(results.count(), 1);
-        QCOMPARE(results.at(0), QVariantList({0, text}));
+        QCOMPARE(results.at(0), QVariantList({ 0, text }));
         QCOMPARE(p.driver->calls,
-                 QStringList({"startRecord", "pauseRecord", "resumeRecord", "stopRecord"}));
+                 QStringList({ "startRecord", "pauseRecord", "resumeRecord", "stopRecord" }));
     }
 
     void durationText_data()
@@ -234,7 +237,7 @@ private slots:
         p.driver->timelapseFrames = frames;
         p.widget.stop();
         QCOMPARE(results.count(), 1);
-        QCOMPARE(results.at(0), QVariantList({1, length}));
+        QCOMPARE(results.at(0), QVariantList({ 1, length }));
         QCOMPARE(p.widget.shots(), frames);
         QCOMPARE(p.driver->calls.first(), QStringLiteral("timelapse 1920x1080@30"));
     }
@@ -245,7 +248,8 @@ private slots:
         p.driver->recorderStarts = false;
         QSignalSpy results(&p.widget, &ITimerWidget::sgResultInfo);
         QVERIFY(!p.widget.startRecordVideo());
-        QCOMPARE(toastText(), QStringLiteral("Screen recording failed to initialize, please check..."));
+        QCOMPARE(toastText(),
+                 QStringLiteral("Screen recording failed to initialize, please check..."));
         QVERIFY(p.widget.isHidden());
         QVERIFY(!p.widget.isActive());
         p.widget.stop(); // nothing to stop
@@ -265,7 +269,8 @@ private slots:
         p.widget.pause();
         p.widget.resume();
         p.widget.stop();
-        QCOMPARE(p.driver->calls, QStringList({"autoOn", "autoOn", "autoOff", "autoOn", "autoOff"}));
+        QCOMPARE(p.driver->calls,
+                 QStringList({ "autoOn", "autoOn", "autoOff", "autoOn", "autoOff" }));
         QVERIFY(results.isEmpty());
         QCOMPARE(p.driver->asks, 0);
     }

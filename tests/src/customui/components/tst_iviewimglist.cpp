@@ -33,7 +33,8 @@ QString popupText(IViewImglist &strip)
     QStringList texts;
     QLayout *layout = strip.popupButton()->layout();
     for (int i = 0; i < layout->count(); ++i)
-        if (auto *label = qobject_cast<QLabel *>(layout->itemAt(i)->widget()); label && !label->text().isEmpty())
+        if (auto *label = qobject_cast<QLabel *>(layout->itemAt(i)->widget());
+            label && !label->text().isEmpty())
             texts << label->text();
     return texts.join(QString());
 }
@@ -120,25 +121,29 @@ private slots:
         list.insertItemx(IDoccameraList::VideoItem, "/v/v.mp4");
         list.insertItemx(QImage(), "/p/b1.png", QImage(), "/p/b2.png");
         list.insertItemx(QImage(), "/p/UPPER.JPG", QImage(), QString()); // not a picture
-        QCOMPARE(list.getLastPath(2, true), QStringList({"/p/b1.png", "/p/b2.png", "/p/a.jpg"}));
-        QCOMPARE(list.getLastPathInCaptureOrder(2, true), QStringList({"/p/a.jpg", "/p/b1.png", "/p/b2.png"}));
-        QCOMPARE(list.getBeginPath(2, false), QStringList({"/p/a.jpg", "/v/v.mp4"}));
+        QCOMPARE(list.getLastPath(2, true), QStringList({ "/p/b1.png", "/p/b2.png", "/p/a.jpg" }));
+        QCOMPARE(list.getLastPathInCaptureOrder(2, true),
+                 QStringList({ "/p/a.jpg", "/p/b1.png", "/p/b2.png" }));
+        QCOMPARE(list.getBeginPath(2, false), QStringList({ "/p/a.jpg", "/v/v.mp4" }));
         QCOMPARE(list.getLastPath(0, true), QStringList());
-        QCOMPARE(list.getAllPath(false, true), QStringList({"/p/a.jpg", "/p/b1.png", "/p/b2.png"}));
+        QCOMPARE(list.getAllPath(false, true),
+                 QStringList({ "/p/a.jpg", "/p/b1.png", "/p/b2.png" }));
         QStringList paths;
         QList<QImage> thumbs;
         list.getLastThumbnail(paths, thumbs, true);
-        QCOMPARE(paths, QStringList({"/p/b1.png", "/p/b2.png"}));
+        QCOMPARE(paths, QStringList({ "/p/b1.png", "/p/b2.png" }));
         QCOMPARE(thumbs.size(), 2);
-        QVERIFY(!list.item(1)->listWidget() || !qobject_cast<IDoccameraListItem *>(list.itemWidget(list.item(1)))
-                                                    ->thumbnail()
-                                                    .isNull()); // the video icon
+        QVERIFY(!list.item(1)->listWidget()
+                || !qobject_cast<IDoccameraListItem *>(list.itemWidget(list.item(1)))
+                        ->thumbnail()
+                        .isNull()); // the video icon
 
         list.setSelectedItem(list.item(0), 1);
         list.setSelectedItem(list.item(2), 1);
-        QCOMPARE(list.getAllPath(true, false), QStringList({"/p/a.jpg", "/p/b1.png", "/p/b2.png"}));
+        QCOMPARE(list.getAllPath(true, false),
+                 QStringList({ "/p/a.jpg", "/p/b1.png", "/p/b2.png" }));
         list.invertSelection();
-        QCOMPARE(list.getAllPath(true, false), QStringList({"/v/v.mp4", "/p/UPPER.JPG"}));
+        QCOMPARE(list.getAllPath(true, false), QStringList({ "/v/v.mp4", "/p/UPPER.JPG" }));
         list.clearItem(true); // files stay: only entries go
         QCOMPARE(list.count(), 2);
         QCOMPARE(list.selectCount(), 0);
@@ -147,26 +152,29 @@ private slots:
     void barcodeCsv()
     {
         IViewImglist strip(nullptr);
-        const QString texts[] = {QStringLiteral("A,B"), QStringLiteral("=1+1"),
-                                 QStringLiteral("first \"line\"\nsecond line")};
+        const QString texts[] = { QStringLiteral("A,B"), QStringLiteral("=1+1"),
+                                  QStringLiteral("first \"line\"\nsecond line") };
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(strip.insertBarcodeInfo(QStringLiteral("/p/x%1.jpg").arg(i), texts[i]), g_document_savepath);
+            QCOMPARE(strip.insertBarcodeInfo(QStringLiteral("/p/x%1.jpg").arg(i), texts[i]),
+                     g_document_savepath);
         const QString csv = g_document_savepath + "barcode.csv";
-        QCOMPARE(strip.getAllPath(false, false), QStringList({csv})); // one spreadsheet entry
+        QCOMPARE(strip.getAllPath(false, false), QStringList({ csv })); // one spreadsheet entry
         QFile file(csv);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().startsWith("\"A,B\",\"/p/x0.jpg\"\r\n"));
 
         // Read back by an independent CSV reader.
         QProcess python;
-        python.start("python3", {"-c", "import csv,json,sys\n"
-                                        "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='utf-8')))\n"
-                                        "print(json.dumps(rows))",
-                                 csv});
+        python.start("python3",
+                     { "-c",
+                       "import csv,json,sys\n"
+                       "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='utf-8')))\n"
+                       "print(json.dumps(rows))",
+                       csv });
         QVERIFY(python.waitForFinished(10000));
         const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
         QCOMPARE(rows.size(), 3);
-        const QString expected[] = {texts[0], "'=1+1", texts[2]};
+        const QString expected[] = { texts[0], "'=1+1", texts[2] };
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(rows[i].toArray().size(), 2);
             QCOMPARE(rows[i].toArray()[0].toString(), expected[i]);
@@ -186,7 +194,7 @@ private slots:
         picture.fill(Qt::darkCyan);
         QVERIFY(strip.insertItemx(picture));
         const QString saved = g_photo_savepath + "img0001.jpg";
-        QCOMPARE(strip.getAllPath(false, true), QStringList({saved}));
+        QCOMPARE(strip.getAllPath(false, true), QStringList({ saved }));
         QCOMPARE(QImage(saved).size(), QSize(400, 300));
         QStringList paths;
         QList<QImage> thumbs;

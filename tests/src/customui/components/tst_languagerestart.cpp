@@ -1,8 +1,8 @@
 // The language restart with two real processes: after Ok the old instance exits, then the new
 // one starts with the same arguments and becomes the running instance.
 
-#include "app/iinifile.h"
 #include "../../testtime.h"
+#include "app/iinifile.h"
 #include "testmain/testmain.h"
 
 #include <QDataStream>
@@ -32,9 +32,10 @@ private slots:
         env.insert("HOME", m_dir.filePath("home"));
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("PALLARIX_SYNTHETIC_CAMERA", "1");
-        for (const char *sub : {"runtime", "data", "config", "home"})
+        for (const char *sub : { "runtime", "data", "config", "home" })
             QVERIFY(QDir().mkpath(m_dir.filePath(sub)));
-        QFile::setPermissions(m_dir.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(m_dir.filePath("runtime"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         // The stored language to start from.
         qputenv("XDG_DATA_HOME", m_dir.filePath("data").toUtf8());
         QCoreApplication::setOrganizationName("Pallarix");
@@ -52,7 +53,8 @@ private slots:
         // The new instance inherits these: files outlive the first process.
         first.setStandardOutputFile(m_dir.filePath("stdout.txt"));
         first.setStandardErrorFile(m_dir.filePath("stderr.txt"));
-        first.start(QCoreApplication::applicationDirPath() + "/languagerestart_helper", {log, "2052"});
+        first.start(QCoreApplication::applicationDirPath() + "/languagerestart_helper",
+                    { log, "2052" });
         QVERIFY(first.waitForStarted());
         const QString firstPid = QString::number(first.processId());
         QVERIFY(first.waitForFinished(testWait(60000)));
@@ -61,7 +63,9 @@ private slots:
 
         // The second instance: started after the first one's exit, the running instance.
         QStringList lines;
-        QTRY_VERIFY_WITH_TIMEOUT((lines = readLog(log)).filter(QRegularExpression("^lang 2052 ")).size() == 1, testWait(60000));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (lines = readLog(log)).filter(QRegularExpression("^lang 2052 ")).size() == 1,
+            testWait(60000));
         QCOMPARE(lines.filter("started").size(), 2);
         const QString exitFirst = QString("exit %1 0").arg(firstPid);
         QVERIFY(lines.indexOf(exitFirst) >= 0);
@@ -80,7 +84,8 @@ private slots:
         QVERIFY(stored.readAll().contains("langid=2052"));
 
         // It answers as the single instance and ends on request.
-        const QString server = lines.filter(QRegularExpression("^lang 2052 ")).first().section(' ', 2);
+        const QString server
+            = lines.filter(QRegularExpression("^lang 2052 ")).first().section(' ', 2);
         QLocalSocket socket;
         socket.connectToServer(server);
         QVERIFY(socket.waitForConnected(testWait(5000)));
@@ -88,7 +93,8 @@ private slots:
         QDataStream(&frame, QIODevice::WriteOnly) << quint32(4);
         socket.write(frame + "quit");
         QVERIFY(socket.waitForBytesWritten(testWait(5000)));
-        QTRY_VERIFY_WITH_TIMEOUT(readLog(log).contains(QString("exit %1 0").arg(m_secondPid)), testWait(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(readLog(log).contains(QString("exit %1 0").arg(m_secondPid)),
+                                 testWait(30000));
         QVERIFY(readLog(log).contains("received quit"));
         m_secondPid = 0;
     }

@@ -1,8 +1,9 @@
 // Renders the capture strip, its timer panel, the capture dialogs, the Document list and its
 // entries and the scan preview in their states to PNG files under build/gallery/lists for review.
 
-#include "customui/components/icontinuouscameraframe.h"
+#include "../../../testpath.h"
 #include "customui/components/iautopreviewframe.h"
+#include "customui/components/icontinuouscameraframe.h"
 #include "customui/components/idoccameralist.h"
 #include "customui/components/iimglist.h"
 #include "customui/components/iimglistitem.h"
@@ -10,7 +11,6 @@
 #include "customui/components/itimerwidget.h"
 #include "customui/components/iviewimglist.h"
 #include "liststest.h"
-#include "../../../testpath.h"
 #include "testmain/testmain.h"
 
 #include <QLineEdit>
@@ -29,11 +29,12 @@ QImage page(int seed, QSize size = QSize(400, 300))
     const int w = size.width(), h = size.height();
     painter.setBrush(QColor(236, 236, 230));
     painter.setPen(Qt::NoPen);
-    painter.drawPolygon(QPolygon({QPoint(w / 8 + seed * 3, h / 10), QPoint(w * 7 / 8, h / 12),
-                                  QPoint(w * 9 / 10, h * 9 / 10), QPoint(w / 10, h * 8 / 9)}));
+    painter.drawPolygon(QPolygon({ QPoint(w / 8 + seed * 3, h / 10), QPoint(w * 7 / 8, h / 12),
+                                   QPoint(w * 9 / 10, h * 9 / 10), QPoint(w / 10, h * 8 / 9) }));
     painter.setPen(QPen(QColor(70, 70, 80), 2));
     for (int line = 0; line < 8; ++line)
-        painter.drawLine(w / 5, h / 5 + line * h / 14, w * 4 / 5 - (line + seed) % 3 * 20, h / 5 + line * h / 14);
+        painter.drawLine(w / 5, h / 5 + line * h / 14, w * 4 / 5 - (line + seed) % 3 * 20,
+                         h / 5 + line * h / 14);
     return image;
 }
 
@@ -61,13 +62,15 @@ private slots:
         pipelinetest::newPhotoRoot(m_root);
         QDir().mkpath(g_photo_savepath);
         for (int i = 0; i < 4; ++i)
-            m_files << writePicture(g_photo_savepath + QStringLiteral("img%1.jpg").arg(i + 1), Qt::white);
+            m_files << writePicture(g_photo_savepath + QStringLiteral("img%1.jpg").arg(i + 1),
+                                    Qt::white);
     }
 
     void strip()
     {
         IViewImglist strip(nullptr);
-        strip.insertItemx(page(0).scaled(150, 150, Qt::KeepAspectRatio), m_files[0], QImage(), QString());
+        strip.insertItemx(page(0).scaled(150, 150, Qt::KeepAspectRatio), m_files[0], QImage(),
+                          QString());
         strip.show();
         save(&strip, "strip-collapsed");
         strip.insertItemx(page(1).scaled(75, 150, Qt::KeepAspectRatio), m_files[1],
@@ -98,12 +101,12 @@ private slots:
         struct Quiet : ITimerWidget::Driver
         {
             bool startRecordVideo(const QRect &) override { return true; }
-            void stopRecordVideo() override {}
-            void pauseRecordVideo(bool) override {}
-            void startTimelapseVideo(const QSize &, int) override {}
-            void stopTimelapseVideo(int &) override {}
-            void setAutoScannerFlag(bool) override {}
-            void captureImage(int) override {}
+            void stopRecordVideo() override { }
+            void pauseRecordVideo(bool) override { }
+            void startTimelapseVideo(const QSize &, int) override { }
+            void stopTimelapseVideo(int &) override { }
+            void setAutoScannerFlag(bool) override { }
+            void captureImage(int) override { }
             QSize timelapseSize() override { return QSize(1920, 1080); }
             QRect recordArea() override { return QRect(); }
         };
@@ -145,12 +148,14 @@ private slots:
     {
         IImgList list(IImgList::IMODE(0));
         list.resize(list.width(), 640);
-        list.insertItemx(page(3).scaled(150, 150, Qt::KeepAspectRatio), m_files[0], QImage(), QString());
+        list.insertItemx(page(3).scaled(150, 150, Qt::KeepAspectRatio), m_files[0], QImage(),
+                         QString());
         list.insertItemx(page(4).scaled(75, 150, Qt::KeepAspectRatio), m_files[1],
                          page(5).scaled(75, 150, Qt::KeepAspectRatio), m_files[2]);
         list.insertItemx(page(6).scaled(75, 150, Qt::KeepAspectRatio), m_files[2],
                          page(7).scaled(75, 150, Qt::KeepAspectRatio), m_files[3]);
-        list.insertItemx(page(8).scaled(150, 150, Qt::KeepAspectRatio), m_files[3], QImage(), QString());
+        list.insertItemx(page(8).scaled(150, 150, Qt::KeepAspectRatio), m_files[3], QImage(),
+                         QString());
         list.setCurrentRow(1);
         list.entry(list.item(0))->setSelect(true);
         list.entry(list.item(1))->setSelectLeft(true);

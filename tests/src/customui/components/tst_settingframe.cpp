@@ -3,19 +3,19 @@
 // answered through the dialog's seams; modal dialogs from a timer.
 
 #include "../../testhome.h"
+#include "app/iglobals.h"
+#include "app/iinifile.h"
+#include "app/mainframe.h"
+#include "customui/components/ihotkeysetting.h"
+#include "customui/components/iimglist.h"
+#include "customui/components/isettingframe.h"
+#include "customui/components/islider.h"
+#include "customui/components/iswitchbutton.h"
 #include "customui/document/idocument.h"
 #include "kit/icolordialog.h"
 #include "kit/iicolorbutton.h"
 #include "kit/iitoolbutton.h"
-#include "customui/components/ihotkeysetting.h"
-#include "customui/components/islider.h"
-#include "customui/components/iswitchbutton.h"
-#include "customui/components/iimglist.h"
-#include "customui/components/isettingframe.h"
-#include "app/iglobals.h"
 #include "pipeline/iimagetansformthread.h"
-#include "app/iinifile.h"
-#include "app/mainframe.h"
 #include "service/iconfigureservice.h"
 #include "testmain/testmain.h"
 
@@ -120,9 +120,9 @@ private slots:
         quality->setValue(40, true, true);
         quality->setValue(50, true, true);
         QCOMPARE(g_mjpg_compress, 50);
-        for (int id : {14, 15, 16})
+        for (int id : { 14, 15, 16 })
             QVERIFY(!m_dialog->button(id)->isChecked());
-        for (int repeat = 0; repeat < 2; ++repeat) {  // a second click keeps it checked
+        for (int repeat = 0; repeat < 2; ++repeat) { // a second click keeps it checked
             m_dialog->button(14)->click();
             QCOMPARE(g_mjpg_compress, 1);
             QCOMPARE(quality->value(), 1);
@@ -165,7 +165,8 @@ private slots:
         });
         m_dialog->setFrameVisible(true);
         QCOMPARE(page, 0);
-        QCOMPARE(m_dialog->pos().x(), m_frame->pos().x() + (m_frame->width() - m_dialog->width()) / 2);
+        QCOMPARE(m_dialog->pos().x(),
+                 m_frame->pos().x() + (m_frame->width() - m_dialog->width()) / 2);
     }
 
     // The same language asks nothing; Cancel puts the box back without a second question.
@@ -179,7 +180,8 @@ private slots:
         QVERIFY(m_asked.isEmpty());
         const QString before = g_software_langid;
         box->setCurrentIndex(box->currentIndex() == 0 ? 1 : 0);
-        QCOMPARE(m_asked, QStringList({"ask:Restart the software, to activate the language setting."}));
+        QCOMPARE(m_asked,
+                 QStringList({ "ask:Restart the software, to activate the language setting." }));
         QCOMPARE(box->currentData().toString(), before);
         QCOMPARE(g_software_langid, before);
     }
@@ -195,7 +197,8 @@ private slots:
         QTest::newRow("F5") << int(Qt::Key_F5) << none << false << "F5";
         QTest::newRow("space") << int(Qt::Key_Space) << none << false << "Space";
         QTest::newRow("keypad 5") << int(Qt::Key_5) << int(Qt::KeypadModifier) << false << "Num+5";
-        QTest::newRow("ctrl alt 9") << int(Qt::Key_9) << int(Qt::ControlModifier | Qt::AltModifier) << false << "Ctrl+Alt+9";
+        QTest::newRow("ctrl alt 9") << int(Qt::Key_9) << int(Qt::ControlModifier | Qt::AltModifier)
+                                    << false << "Ctrl+Alt+9";
         QTest::newRow("auto-repeat") << int(Qt::Key_B) << none << true << "Space";
         QTest::newRow("return") << int(Qt::Key_Return) << none << false << "Space";
         QTest::newRow("arrow") << int(Qt::Key_Left) << none << false << "Space";
@@ -236,24 +239,26 @@ private slots:
 
         whenModal([](QWidget *modal) {
             auto *setting = qobject_cast<IHotkeySetting *>(modal);
-            QCOMPARE(setting->hotkeyText(), QString("Space"));  // each run starts from the stored one
+            QCOMPARE(setting->hotkeyText(),
+                     QString("Space")); // each run starts from the stored one
             QTest::keyClick(modal, Qt::Key_K, Qt::ControlModifier);
             setting->button(0)->click();
         });
         QTest::mouseClick(field, Qt::LeftButton);
         QCOMPARE(g_take_photo_hotkey, QString("Ctrl+K"));
         QCOMPARE(field->text(), QString("Ctrl+K"));
-        QCOMPARE(QSettings(iniFilePath(), QSettings::IniFormat).value("hotkey/take_photo").toString(),
-                 QString("Ctrl+K"));
+        QCOMPARE(
+            QSettings(iniFilePath(), QSettings::IniFormat).value("hotkey/take_photo").toString(),
+            QString("Ctrl+K"));
         QVERIFY(m_dialog->hotkeySetting());
     }
 
     void naming_data()
     {
-        QTest::addColumn<QStringList>("typed");    // prefix, start, length, increment
+        QTest::addColumn<QStringList>("typed"); // prefix, start, length, increment
         QTest::addColumn<QString>("preview");
-        QTest::addColumn<QStringList>("afterClose");  // the four fields
-        QTest::addColumn<int>("counter");             // g_file_current_num after close
+        QTest::addColumn<QStringList>("afterClose"); // the four fields
+        QTest::addColumn<int>("counter"); // g_file_current_num after close
         const QChar c(0xFF0C);
         // clang-format off
         QTest::newRow("defaults") << QStringList{"img", "1", "4", "1"}
@@ -293,17 +298,22 @@ private slots:
         QCOMPARE(g_file_num_length, afterClose.at(2).toInt());
         QCOMPARE(g_file_num_offset, afterClose.at(3).toInt());
         QCOMPARE(g_file_current_num.load(), counter);
-        QCOMPARE(QSettings(iniFilePath(), QSettings::IniFormat).value("file/current_num").toInt(), counter);
+        QCOMPARE(QSettings(iniFilePath(), QSettings::IniFormat).value("file/current_num").toInt(),
+                 counter);
     }
 
     void prefixValidator_data()
     {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("digit") << "1" << "";
-        QTest::newRow("leading hyphen") << "-a" << "a";
-        QTest::newRow("sixth character") << "abcdef" << "abcde";
-        QTest::newRow("hyphen inside") << "ab-c" << "ab-c";
+        QTest::newRow("digit") << "1"
+                               << "";
+        QTest::newRow("leading hyphen") << "-a"
+                                        << "a";
+        QTest::newRow("sixth character") << "abcdef"
+                                         << "abcde";
+        QTest::newRow("hyphen inside") << "ab-c"
+                                       << "ab-c";
     }
     void prefixValidator()
     {
@@ -348,7 +358,7 @@ private slots:
         m_asked.clear();
         m_answer = QMessageBox::Cancel;
         m_dialog->findChild<QToolButton *>("modifyFolder1")->click();
-        QCOMPARE(m_asked, QStringList({"choose", "ask:Confirm modification?"}));
+        QCOMPARE(m_asked, QStringList({ "choose", "ask:Confirm modification?" }));
         QCOMPARE(g_video_savepath, oldVideo);
         m_answer = QMessageBox::Ok;
         m_dialog->findChild<QToolButton *>("modifyFolder2")->click();
@@ -359,13 +369,13 @@ private slots:
         m_asked.clear();
         m_folder.clear();
         m_dialog->findChild<QToolButton *>("modifyFolder1")->click();
-        QCOMPARE(m_asked, QStringList({"choose"}));
+        QCOMPARE(m_asked, QStringList({ "choose" }));
 
         // Open Directory goes to the desktop services.
         QDesktopServices::setUrlHandler("file", this, "openedUrl");
         m_dialog->findChild<QToolButton *>("openFolder2")->click();
         QDesktopServices::unsetUrlHandler("file");
-        QCOMPARE(m_opened, QList<QUrl>({QUrl::fromLocalFile(g_document_savepath)}));
+        QCOMPARE(m_opened, QList<QUrl>({ QUrl::fromLocalFile(g_document_savepath) }));
 
         // While a batch runs the picture folder is refused without a question.
         m_asked.clear();
@@ -383,7 +393,7 @@ private slots:
     {
         delete m_dialog;
         g_watermark_enable = true;
-        g_watermark_font_point = 21;  // not offered: the box shows "10", the global stays
+        g_watermark_font_point = 21; // not offered: the box shows "10", the global stays
         g_watermark_content_transparent = 100;
         m_dialog = new ISettingFrame(nullptr, m_frame);
         QWidget *panel = m_dialog->watermarkPanel();

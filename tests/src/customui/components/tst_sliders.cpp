@@ -1,9 +1,9 @@
 // Sliders and the switch button: the generated looks, the slider/box/check box in step, the
 // switch's knob motion.
 
+#include "app/iglobals.h"
 #include "customui/components/islider.h"
 #include "customui/components/iswitchbutton.h"
-#include "app/iglobals.h"
 #include "testmain/testmain.h"
 
 #include <QCheckBox>
@@ -81,7 +81,7 @@ private slots:
         QCOMPARE(slider.value(), 70);
         QCOMPARE(slider.valueBox()->text(), QString("70"));
         QCOMPARE(changed.count(), 1);
-        slider.setValue(70, false, false);  // unchanged: nothing moves
+        slider.setValue(70, false, false); // unchanged: nothing moves
         slider.slider()->setValue(71);
         QCOMPARE(changed.count(), 2);
 
@@ -106,7 +106,7 @@ private slots:
         ICustomSlider plain(Qt::Horizontal, 1);
         QVERIFY(!plain.isChecked());
         QVERIFY(plain.slider()->isEnabled());
-        plain.setChecked(false);  // no box: nothing
+        plain.setChecked(false); // no box: nothing
         QVERIFY(plain.slider()->isEnabled());
         plain.setValue(3, false, true);
         plain.setValue(4, true, true); // the hidden box governs nothing
@@ -140,7 +140,8 @@ private slots:
         // 30 wide unless "100" needs more: its text, the border and QLineEdit's side margins.
         QLineEdit *box = vertical.valueBox();
         QCOMPARE(box->height(), 40);
-        QCOMPARE(box->width(), qMax(30, box->fontMetrics().horizontalAdvance(QStringLiteral("100")) + 7));
+        QCOMPARE(box->width(),
+                 qMax(30, box->fontMetrics().horizontalAdvance(QStringLiteral("100")) + 7));
     }
 
     // The knob: steps of 6 to 42, settling at 41; setChecked leaves it where it is.
@@ -159,9 +160,9 @@ private slots:
             QMetaObject::invokeMethod(&button, "updateValue");
             path << button.startX();
         }
-        QCOMPARE(path, QList<int>({6, 12, 18, 24, 30, 36, 42, 41}));
+        QCOMPARE(path, QList<int>({ 6, 12, 18, 24, 30, 36, 42, 41 }));
 
-        button.setSwitchStatus(true);  // same state: reported again
+        button.setSwitchStatus(true); // same state: reported again
         QCOMPARE(status.count(), 2);
         button.setChecked(false);
         QCOMPARE(button.startX(), 41);
@@ -188,7 +189,7 @@ private slots:
         const QImage on = button.grab().toImage();
         button.setChecked(false);
         const QImage off = button.grab().toImage();
-        QVERIFY(on != off);  // colours and text follow the state at once
+        QVERIFY(on != off); // colours and text follow the state at once
         button.setEnabled(false);
         QVERIFY(button.grab().toImage() != off);
     }

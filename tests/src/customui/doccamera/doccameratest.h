@@ -6,12 +6,12 @@
 
 #include "../pagetest.h"
 
+#include "app/iapplication.h"
+#include "app/mainframe.h"
 #include "camera/icamera.h"
 #include "customui/doccamera/idoccamera.h"
 #include "kit/iitoolbutton.h"
-#include "app/iapplication.h"
 #include "pipeline/iimagetansformthread.h"
-#include "app/mainframe.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,7 +48,7 @@ inline QString cameraKeys(const QString &extra = QString())
 inline bool openOn(const QString &keys)
 {
     pagetest::switchPage(IBaseFrame::DOCUMENT);
-    pagetest::setCameras({{pagetest::kDefaultGroup, keys}});
+    pagetest::setCameras({ { pagetest::kDefaultGroup, keys } });
     QSignalSpy opened(ICamera::instance(), &ICamera::sgResult);
     pagetest::switchPage(IBaseFrame::DOCCAMERA);
     if (opened.isEmpty() && !opened.wait(20000))
@@ -58,8 +58,8 @@ inline bool openOn(const QString &keys)
 
 struct Shot
 {
-    QString path;      // the saved picture, empty when none
-    int error = -1;    // the pipeline's ErrorCode, -1 when none
+    QString path; // the saved picture, empty when none
+    int error = -1; // the pipeline's ErrorCode, -1 when none
 };
 
 // Clicks "Take Pictures" and waits for the pipeline's answer.
@@ -129,7 +129,7 @@ inline QImage deskScene(const QImage &picture, const QPolygonF &quad, quint32 se
     p.setPen(Qt::NoPen);
     QTransform t;
     const QPolygonF source(QRectF(picture.rect()));
-    QTransform::quadToQuad(QPolygonF({source[0], source[1], source[2], source[3]}), outline, t);
+    QTransform::quadToQuad(QPolygonF({ source[0], source[1], source[2], source[3] }), outline, t);
     p.setTransform(t);
     p.drawImage(0, 0, picture);
     p.end();
@@ -154,15 +154,19 @@ inline bool showScene(const QString &folder, const QImage &scene)
     const QString next = folder + QStringLiteral("/.scene.jpg.new");
     if (!scene.save(next, "JPEG", 85))
         return false;
-    return ::rename(QFile::encodeName(next).constData(), QFile::encodeName(target).constData()) == 0;
+    return ::rename(QFile::encodeName(next).constData(), QFile::encodeName(target).constData())
+        == 0;
 }
 
 // Corners (top left, top right, bottom left, bottom right) of a w x h picture turned by
 // degrees about (cx, cy), with the far (top) edge foreshortened by keystone.
-inline QPolygonF placed(double cx, double cy, double w, double h, double degrees, double keystone = 0.0)
+inline QPolygonF placed(double cx, double cy, double w, double h, double degrees,
+                        double keystone = 0.0)
 {
-    const QPointF local[4] = {{-w / 2 * (1 - keystone), -h / 2}, {w / 2 * (1 - keystone), -h / 2},
-                              {-w / 2, h / 2}, {w / 2, h / 2}};
+    const QPointF local[4] = { { -w / 2 * (1 - keystone), -h / 2 },
+                               { w / 2 * (1 - keystone), -h / 2 },
+                               { -w / 2, h / 2 },
+                               { w / 2, h / 2 } };
     QTransform t;
     t.translate(cx, cy);
     t.rotate(degrees);
@@ -224,7 +228,8 @@ inline QImage qrPage(const QString &text)
         p.drawRect(80, y, 540 - (y % 5) * 30, 10);
     if (!text.isEmpty()) {
         QProcess qr;
-        qr.start(QStringLiteral("qrencode"), {"-o", "-", "-t", "PNG", "-s", "8", "-m", "2", "--", text});
+        qr.start(QStringLiteral("qrencode"),
+                 { "-o", "-", "-t", "PNG", "-s", "8", "-m", "2", "--", text });
         qr.waitForFinished(10000);
         const QImage code = QImage::fromData(qr.readAllStandardOutput(), "PNG");
         p.drawImage(QRect(200, 60, 300, 300), code);

@@ -1,14 +1,14 @@
 // Doccamera page: two-sided certificates, barcodes, timed modes and an unplug amid a series.
 #include "doccameratest.h"
 
+#include "app/iglobals.h"
 #include "board/iboard.h"
 #include "board/item/idoccameraitem.h"
-#include "customui/doccamera/ibarcodeframe.h"
-#include "customui/doccamera/idoccameraleftbar.h"
 #include "customui/components/icontinuouscameraframe.h"
 #include "customui/components/itimerwidget.h"
 #include "customui/components/iviewimglist.h"
-#include "app/iglobals.h"
+#include "customui/doccamera/ibarcodeframe.h"
+#include "customui/doccamera/idoccameraleftbar.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -89,16 +89,20 @@ public slots:
 class FakeRecorder : public ITimerWidget::Driver
 {
 public:
-    FakeRecorder(ITimerWidget *panel, bool allow) : panel(panel), allow(allow) {}
+    FakeRecorder(ITimerWidget *panel, bool allow)
+        : panel(panel)
+        , allow(allow)
+    {
+    }
     bool startRecordVideo(const QRect &) override { return allow; }
     void stopRecordVideo() override
     {
         QTimer::singleShot(0, panel, [p = panel] { p->slRecordVideo("recording.mp4"); });
     }
-    void pauseRecordVideo(bool) override {}
-    void startTimelapseVideo(const QSize &, int) override {}
+    void pauseRecordVideo(bool) override { }
+    void startTimelapseVideo(const QSize &, int) override { }
     void stopTimelapseVideo(int &seconds) override { seconds = 0; }
-    void setAutoScannerFlag(bool) override {}
+    void setAutoScannerFlag(bool) override { }
     void captureImage(int) override { page()->doCaptureImage(true); }
     QSize timelapseSize() override { return QSize(1920, 1080); }
     QRect recordArea() override { return QRect(0, 0, 1920, 1080); }
@@ -130,10 +134,7 @@ class TestDoccameraCapture : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(openOn(cameraKeys()));
-    }
+    void initTestCase() { QVERIFY(openOn(cameraKeys())); }
 
     // The card is swapped between the shots; Split stores each side, the joins one picture.
     void certificate()
@@ -146,7 +147,8 @@ private slots:
         QVERIFY(openOn(cameraKeys("scene=folder\nfolder=" + folder + "/camera\n")));
         page()->button(2)->click();
         QVERIFY(waitForBorder());
-        pagetest::savePng(pagetest::frame()->grab().toImage(), pagetest::galleryFolder() + "/doccamera-certificate.png");
+        pagetest::savePng(pagetest::frame()->grab().toImage(),
+                          pagetest::galleryFolder() + "/doccamera-certificate.png");
         auto *item = dynamic_cast<IDoccameraItem *>(page()->board->doccameraItem());
         QVERIFY(item);
         auto swapTo = [&](const QImage &scene) {
@@ -163,8 +165,12 @@ private slots:
         const QSize a = QImageReader(first.path).size(), b = QImageReader(second.path).size();
         QCOMPARE(item->certificateType(), 0);
 
-        struct Join { int merge; bool vertical; };
-        for (const Join join : {Join{1, true}, Join{2, false}}) {
+        struct Join
+        {
+            int merge;
+            bool vertical;
+        };
+        for (const Join join : { Join { 1, true }, Join { 2, false } }) {
             g_scanner_certificates_merge = join.merge;
             swapTo(front);
             const Shot kept = capture();
@@ -178,15 +184,20 @@ private slots:
             QCOMPARE(item->certificateType(), 0);
             const QImage picture = QImageReader(joined.path).read();
             if (join.vertical) {
-                QVERIFY2(qAbs(picture.height() - (a.height() + b.height())) <= 2, qPrintable(QString::number(picture.height())));
+                QVERIFY2(qAbs(picture.height() - (a.height() + b.height())) <= 2,
+                         qPrintable(QString::number(picture.height())));
             } else {
-                QVERIFY2(qAbs(picture.width() - (a.width() + b.width())) <= 2, qPrintable(QString::number(picture.width())));
+                QVERIFY2(qAbs(picture.width() - (a.width() + b.width())) <= 2,
+                         qPrintable(QString::number(picture.width())));
             }
             // The first side (the photo box) comes first: top or left.
-            const QRect box(a.width() * 60 / 600, a.height() * 80 / 378, a.width() * 110 / 600, a.height() * 150 / 378);
-            const QRect other = join.vertical ? box.translated(0, a.height()) : box.translated(a.width(), 0);
+            const QRect box(a.width() * 60 / 600, a.height() * 80 / 378, a.width() * 110 / 600,
+                            a.height() * 150 / 378);
+            const QRect other
+                = join.vertical ? box.translated(0, a.height()) : box.translated(a.width(), 0);
             auto mean = [&](const QRect &r) { return meanGrey(picture, r); };
-            QVERIFY2(mean(box) + 50 < mean(other), qPrintable(QString("%1 %2").arg(mean(box)).arg(mean(other))));
+            QVERIFY2(mean(box) + 50 < mean(other),
+                     qPrintable(QString("%1 %2").arg(mean(box)).arg(mean(other))));
         }
         g_scanner_certificates_merge = 0;
         page()->button(1)->click();
@@ -203,7 +214,8 @@ private slots:
         g_scanner_certificates_merge = 2;
         const QPolygonF quad = placed(960, 480, 600, 378, 3);
         // Card B is card A mirrored: its photo box lies on the right.
-        const QImage aFront = deskScene(card(true), quad, 11), aBack = deskScene(card(false), quad, 12);
+        const QImage aFront = deskScene(card(true), quad, 11),
+                     aBack = deskScene(card(false), quad, 12);
         const QImage bFront = deskScene(card(true).mirrored(true, false), quad, 13);
         const QImage bBack = deskScene(card(false).mirrored(true, false), quad, 14);
         const QImage nothing = deskScene(card(true), placed(-3000, -3000, 600, 378, 0), 15);
@@ -228,7 +240,8 @@ private slots:
         };
         // The pictures' folder (today's, when folders by date are on).
         auto pictures = [](const QString &picture) {
-            return QDir(QFileInfo(picture).absolutePath()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+            return QDir(QFileInfo(picture).absolutePath())
+                .entryList(QDir::Files | QDir::Hidden, QDir::Name);
         };
 
         QCOMPARE(capture().error, int(IImageTansformThread::FirstSideStored));
@@ -252,18 +265,23 @@ private slots:
         const QString cardB = capture().path;
         QVERIFY(!cardB.isEmpty());
 
-        QCOMPARE(pictures(cardA), QStringList({QFileInfo(cardA).fileName(), QFileInfo(cardB).fileName()}));
-        const int numberA = QFileInfo(cardA).completeBaseName().remove(QRegularExpression("\\D")).toInt();
-        const int numberB = QFileInfo(cardB).completeBaseName().remove(QRegularExpression("\\D")).toInt();
+        QCOMPARE(pictures(cardA),
+                 QStringList({ QFileInfo(cardA).fileName(), QFileInfo(cardB).fileName() }));
+        const int numberA
+            = QFileInfo(cardA).completeBaseName().remove(QRegularExpression("\\D")).toInt();
+        const int numberB
+            = QFileInfo(cardB).completeBaseName().remove(QRegularExpression("\\D")).toInt();
         QCOMPARE(numberB, numberA + 1);
         QCOMPARE(checksum(cardA), sumA);
         // B's first side (left half) has its dark photo box on the right, not on the left.
         const QImage joined = QImageReader(cardB).read();
         const int half = joined.width() / 2;
         auto mean = [&](const QRect &r) { return meanGrey(joined, r); };
-        const QRect box(half * 60 / 600, joined.height() * 80 / 378, half * 110 / 600, joined.height() * 150 / 378);
+        const QRect box(half * 60 / 600, joined.height() * 80 / 378, half * 110 / 600,
+                        joined.height() * 150 / 378);
         const QRect mirrored(half - box.right() - 1, box.top(), box.width(), box.height());
-        QVERIFY2(mean(mirrored) + 50 < mean(box), qPrintable(QString("%1 %2").arg(mean(mirrored)).arg(mean(box))));
+        QVERIFY2(mean(mirrored) + 50 < mean(box),
+                 qPrintable(QString("%1 %2").arg(mean(mirrored)).arg(mean(box))));
 
         g_scanner_certificates_merge = 0;
         QTest::mouseClick(page()->button(1), Qt::LeftButton);
@@ -335,20 +353,23 @@ private slots:
         QStringList paths;
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler("file", &catcher, "open");
-        for (const QString &answer : {QString("Copy to clipboard"), QString("Open Directory")}) {
+        for (const QString &answer : { QString("Copy to clipboard"), QString("Open Directory") }) {
             QString shown;
             Qt::TextFormat format = Qt::AutoText;
-            pagetest::answerModal([&](QWidget *dialog) {
-                auto *frame = qobject_cast<IBarcodeFrame *>(dialog);
-                QVERIFY(frame);
-                // What the dialog shows, read as plain text: markup would have lost its tags.
-                const auto *view = dialog->findChild<QTextEdit *>();
-                QVERIFY(view && view->isVisible());
-                shown = view->toPlainText();
-                format = frame->resultLabel->textFormat();
-                pagetest::savePng(frame->grab().toImage(), pagetest::galleryFolder() + "/doccamera-barcode.png");
-                buttonWithText(dialog, answer)->click();
-            }, 60000);
+            pagetest::answerModal(
+                [&](QWidget *dialog) {
+                    auto *frame = qobject_cast<IBarcodeFrame *>(dialog);
+                    QVERIFY(frame);
+                    // What the dialog shows, read as plain text: markup would have lost its tags.
+                    const auto *view = dialog->findChild<QTextEdit *>();
+                    QVERIFY(view && view->isVisible());
+                    shown = view->toPlainText();
+                    format = frame->resultLabel->textFormat();
+                    pagetest::savePng(frame->grab().toImage(),
+                                      pagetest::galleryFolder() + "/doccamera-barcode.png");
+                    buttonWithText(dialog, answer)->click();
+                },
+                60000);
             codes.clear();
             const Shot shot = capture();
             QVERIFY(!shot.path.isEmpty());
@@ -360,11 +381,12 @@ private slots:
             paths << shot.path;
         }
         QCOMPARE(QApplication::clipboard()->text(), text);
-        QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(g_document_savepath)});
+        QCOMPARE(catcher.urls, QList<QUrl> { QUrl::fromLocalFile(g_document_savepath) });
         QDesktopServices::unsetUrlHandler("file");
         QFile file(csv);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(readCsv(QString::fromUtf8(file.readAll())), (QList<QStringList>{{text, paths[0]}, {text, paths[1]}}));
+        QCOMPARE(readCsv(QString::fromUtf8(file.readAll())),
+                 (QList<QStringList> { { text, paths[0] }, { text, paths[1] } }));
 
         page()->button(5)->click();
         page()->popupbar->button(6)->click();
@@ -386,10 +408,11 @@ private slots:
         // The first picture clears the area (the next shot fails), the failure restores it.
         QSignalSpy saved(pipeline(), &IImageTansformThread::sgDoccameraImage);
         QSignalSpy failed(pipeline(), &IImageTansformThread::sgError);
-        QMetaObject::Connection clear = connect(pipeline(), &IImageTansformThread::sgDoccameraImage, this, [&] {
-            if (saved.count() == 1 && failed.isEmpty())
-                page()->ResetBoard();
-        });
+        QMetaObject::Connection clear
+            = connect(pipeline(), &IImageTansformThread::sgDoccameraImage, this, [&] {
+                  if (saved.count() == 1 && failed.isEmpty())
+                      page()->ResetBoard();
+              });
         QMetaObject::Connection restore = connect(pipeline(), &IImageTansformThread::sgError, this,
                                                   [&] { page()->board->setDoccameraArea(area); });
         QString count;
@@ -398,18 +421,21 @@ private slots:
         page()->button(6)->click();
         QVERIFY(page()->viewImglist->isTimerTakephoto());
         QCOMPARE(pagetest::toast(), QString("You are in continuous shooting mode"));
-        pagetest::answerModal([&](QWidget *dialog) {
-            auto *end = qobject_cast<IContinuousCameraFrame *>(dialog);
-            QVERIFY(end);
-            for (QLabel *label : end->findChildren<QLabel *>())
-                if (label->text() == "3")
-                    count = label->text();
-            end->composite(); // closes it
-        }, 60000);
+        pagetest::answerModal(
+            [&](QWidget *dialog) {
+                auto *end = qobject_cast<IContinuousCameraFrame *>(dialog);
+                QVERIFY(end);
+                for (QLabel *label : end->findChildren<QLabel *>())
+                    if (label->text() == "3")
+                        count = label->text();
+                end->composite(); // closes it
+            },
+            60000);
         QVERIFY(page()->button(4)->isHidden() && !page()->button(10)->isHidden());
         QVERIFY(!page()->button(1)->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(saved.count() >= 1, 20000);
-        pagetest::savePng(pagetest::frame()->grab().toImage(), pagetest::galleryFolder() + "/doccamera-series.png");
+        pagetest::savePng(pagetest::frame()->grab().toImage(),
+                          pagetest::galleryFolder() + "/doccamera-series.png");
         QTRY_COMPARE_WITH_TIMEOUT(count, QString("3"), 60000);
         disconnect(clear);
         disconnect(restore);
@@ -419,15 +445,17 @@ private slots:
         QStringList names;
         for (const auto &s : saved)
             names << QFileInfo(s.at(1).toString()).fileName();
-        QCOMPARE(names, QStringList({"img0001.jpg", "img0002.jpg", "img0003.jpg"}));
-        QTRY_COMPARE_WITH_TIMEOUT(pagetest::toast(), QString("PDF file saved successfully!"), 30000);
+        QCOMPARE(names, QStringList({ "img0001.jpg", "img0002.jpg", "img0003.jpg" }));
+        QTRY_COMPARE_WITH_TIMEOUT(pagetest::toast(), QString("PDF file saved successfully!"),
+                                  30000);
         const QStringList strip = page()->viewImglist->getAllPath(false, false);
         const QStringList pdfs = strip.filter(QRegularExpression("\\.pdf$"));
         QCOMPARE(pdfs.size(), 1);
         QProcess info;
-        info.start("pdfinfo", {pdfs.first()});
+        info.start("pdfinfo", { pdfs.first() });
         QVERIFY(info.waitForFinished(10000));
-        QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+3\\n")));
+        QVERIFY(QString::fromUtf8(info.readAllStandardOutput())
+                    .contains(QRegularExpression("Pages:\\s+3\\n")));
         QVERIFY(!page()->viewImglist->isTimerTakephoto());
         QVERIFY(!page()->button(4)->isHidden() && page()->button(10)->isHidden());
         QVERIFY(page()->button(1)->isEnabled());
@@ -444,9 +472,9 @@ private slots:
         panel->setDriver(std::make_unique<FakeRecorder>(panel, false));
         page()->button(7)->click();
         QVERIFY(!page()->viewImglist->isVideoRecod());
-        for (int id : {4, 5, 6, 7})
+        for (int id : { 4, 5, 6, 7 })
             QVERIFY(!page()->button(id)->isHidden());
-        for (int id : {8, 9, 10})
+        for (int id : { 8, 9, 10 })
             QVERIFY(page()->button(id)->isHidden());
         QVERIFY(page()->isEnabled());
 
@@ -455,15 +483,18 @@ private slots:
         page()->button(7)->click();
         QVERIFY(page()->viewImglist->isVideoRecod());
         QCOMPARE(pagetest::toast(), QString("You are in screen recording mode"));
-        QVERIFY(page()->button(4)->isHidden() && !page()->button(10)->isHidden() && !page()->button(8)->isHidden());
+        QVERIFY(page()->button(4)->isHidden() && !page()->button(10)->isHidden()
+                && !page()->button(8)->isHidden());
         page()->button(8)->click();
         QVERIFY(page()->button(8)->isHidden() && !page()->button(9)->isHidden());
         page()->button(9)->click();
         bool ended = false;
-        pagetest::answerModal([&](QWidget *dialog) {
-            ended = dialog->inherits("IRecordVideoFrame");
-            static_cast<QDialog *>(dialog)->accept();
-        }, 30000);
+        pagetest::answerModal(
+            [&](QWidget *dialog) {
+                ended = dialog->inherits("IRecordVideoFrame");
+                static_cast<QDialog *>(dialog)->accept();
+            },
+            30000);
         page()->button(10)->click();
         QTRY_VERIFY_WITH_TIMEOUT(ended, 20000);
         QVERIFY(!page()->button(4)->isHidden() && page()->button(10)->isHidden());
@@ -484,14 +515,17 @@ private slots:
         page()->button(6)->click();
         QTRY_VERIFY_WITH_TIMEOUT(saved.count() >= 2, 30000);
         bool ended = false;
-        pagetest::answerModal([&](QWidget *dialog) {
-            ended = qobject_cast<IContinuousCameraFrame *>(dialog) != nullptr;
-            static_cast<QDialog *>(dialog)->accept();
-        }, 30000);
+        pagetest::answerModal(
+            [&](QWidget *dialog) {
+                ended = qobject_cast<IContinuousCameraFrame *>(dialog) != nullptr;
+                static_cast<QDialog *>(dialog)->accept();
+            },
+            30000);
         pagetest::clearToast();
         pagetest::unplug(pagetest::kDefaultGroup);
         QTRY_VERIFY_WITH_TIMEOUT(ended, 20000);
-        QCOMPARE(pagetest::toast(), QString("No device found, please verify the connection of the device..."));
+        QCOMPARE(pagetest::toast(),
+                 QString("No device found, please verify the connection of the device..."));
         QVERIFY(!page()->isEnabled());
         QVERIFY(!page()->viewImglist->isTimerTakephoto());
         QVERIFY(!ICamera::instance()->isRuning());
@@ -501,7 +535,8 @@ private slots:
         for (const QString &file : files) {
             QVERIFY2(!QFileInfo(file).fileName().startsWith('.'), qPrintable(file));
             QImageReader reader(file);
-            QVERIFY2(!reader.read().isNull() && reader.error() == QImageReader::UnknownError, qPrintable(file));
+            QVERIFY2(!reader.read().isNull() && reader.error() == QImageReader::UnknownError,
+                     qPrintable(file));
         }
 
         pagetest::plug(pagetest::kDefaultGroup, cameraKeys());
@@ -513,10 +548,7 @@ private slots:
         g_photo_savepath = pagetest::photoFolder() + '/';
     }
 
-    void cleanupTestCase()
-    {
-        pagetest::switchPage(IBaseFrame::DOCUMENT);
-    }
+    void cleanupTestCase() { pagetest::switchPage(IBaseFrame::DOCUMENT); }
 };
 
 PAGETEST_MAIN(TestDoccameraCapture)

@@ -1,13 +1,13 @@
 // Doccamera page: camera life cycle, area modes, rotation, colour and the options pop-up.
 #include "doccameratest.h"
 
+#include "app/iglobals.h"
 #include "board/iboard.h"
+#include "customui/components/iedittitle.h"
+#include "customui/components/iimglist.h"
+#include "customui/components/iviewimglist.h"
 #include "customui/doccamera/idoccameraleftbar.h"
 #include "customui/document/idocument.h"
-#include "customui/components/iimglist.h"
-#include "customui/components/iedittitle.h"
-#include "customui/components/iviewimglist.h"
-#include "app/iglobals.h"
 
 #include <QComboBox>
 #include <QImageReader>
@@ -31,7 +31,7 @@ bool isOrange(QRgb c)
 // Share of points along the page's true edges with an orange pixel within reach px.
 double outlineCover(const QImage &frame, const QVector<QPointF> &corners, int reach = 3)
 {
-    const int edges[4][2] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}};
+    const int edges[4][2] = { { 0, 1 }, { 1, 3 }, { 3, 2 }, { 2, 0 } };
     int hit = 0, total = 0;
     for (const auto &e : edges) {
         for (int i = 1; i < 20; ++i) {
@@ -72,7 +72,8 @@ bool isGrey(const QImage &picture)
     for (int y = 0; y < rgb.height(); y += 3) {
         const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
         for (int x = 0; x < rgb.width(); x += 3)
-            if (qAbs(qRed(line[x]) - qGreen(line[x])) > 2 || qAbs(qGreen(line[x]) - qBlue(line[x])) > 2)
+            if (qAbs(qRed(line[x]) - qGreen(line[x])) > 2
+                || qAbs(qGreen(line[x]) - qBlue(line[x])) > 2)
                 return false;
     }
     return true;
@@ -90,17 +91,14 @@ class TestDoccamera : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(openOn(cameraKeys()));
-    }
+    void initTestCase() { QVERIFY(openOn(cameraKeys())); }
 
     // No usable camera: disabled, a toast on every try (3 s), back within 3 s of a camera.
     void noCamera_data()
     {
         QTest::addColumn<Cameras>("cameras");
         QTest::newRow("none") << Cameras();
-        QTest::newRow("scanner only") << Cameras{{"a", cameraKeys("type=3\n")}};
+        QTest::newRow("scanner only") << Cameras { { "a", cameraKeys("type=3\n") } };
     }
     void noCamera()
     {
@@ -116,7 +114,7 @@ private slots:
         pagetest::clearToast();
         QTRY_COMPARE_WITH_TIMEOUT(pagetest::toast(), noDevice, 10000);
         QVERIFY(!page()->isEnabled());
-        pagetest::setCameras({{"a", cameraKeys()}});
+        pagetest::setCameras({ { "a", cameraKeys() } });
         QTRY_VERIFY_WITH_TIMEOUT(page()->isEnabled(), 10000);
         QVERIFY(ICamera::instance()->isRuning());
         QVERIFY(pagetest::waitForFrames(2, 20000));
@@ -129,13 +127,15 @@ private slots:
     void openingSize_data()
     {
         QTest::addColumn<QString>("modes");
-        QTest::addColumn<QSize>("runs");     // the camera's frames, the record, the saved picture
-        QTest::addColumn<QString>("shown");  // the title's box; empty while hidden
+        QTest::addColumn<QSize>("runs"); // the camera's frames, the record, the saved picture
+        QTest::addColumn<QString>("shown"); // the title's box; empty while hidden
         QTest::newRow("16:9 largest, 4:3 beside")
-            << "MJPG 1920x1080@30, MJPG 1600x1200@30, MJPG 640x480@30" << QSize(1600, 1200) << "1600x1200";
-        QTest::newRow("4:3 largest") << "MJPG 1600x1200@30, MJPG 1280x720@30" << QSize(1600, 1200)
-                                     << "1600x1200";
-        QTest::newRow("no 4:3") << "MJPG 1920x1080@30, MJPG 1280x720@30" << QSize(1920, 1080) << QString();
+            << "MJPG 1920x1080@30, MJPG 1600x1200@30, MJPG 640x480@30" << QSize(1600, 1200)
+            << "1600x1200";
+        QTest::newRow("4:3 largest")
+            << "MJPG 1600x1200@30, MJPG 1280x720@30" << QSize(1600, 1200) << "1600x1200";
+        QTest::newRow("no 4:3") << "MJPG 1920x1080@30, MJPG 1280x720@30" << QSize(1920, 1080)
+                                << QString();
     }
     void openingSize()
     {
@@ -191,15 +191,17 @@ private slots:
         const QPolygonF quad = placed(960, 470, 640 / 1.414, 640, 4);
         QVERIFY(showScene(folder + "/camera", deskScene(a4Page(), quad, 7)));
         QVERIFY(openOn(cameraKeys("scene=folder\nfolder=" + folder + "/camera\n")));
-        const QVector<QPointF> truth = {quad[0], quad[1], quad[2], quad[3]};
+        const QVector<QPointF> truth = { quad[0], quad[1], quad[2], quad[3] };
         page()->leftbar->button(2)->click();
         QVERIFY(waitForBorder());
         QSignalSpy frames(ICamera::instance(), &ICamera::sgPreviewImage);
         QVERIFY(frames.wait(20000));
         const QImage preview = frames.last().first().value<QImage>();
         preview.save(folder + "/preview.png", "PNG", 80);
-        QVERIFY2(outlineCover(preview, truth) > 0.95, qPrintable(QString::number(outlineCover(preview, truth))));
-        pagetest::savePng(pagetest::frame()->grab().toImage(), pagetest::galleryFolder() + "/doccamera-outline.png");
+        QVERIFY2(outlineCover(preview, truth) > 0.95,
+                 qPrintable(QString::number(outlineCover(preview, truth))));
+        pagetest::savePng(pagetest::frame()->grab().toImage(),
+                          pagetest::galleryFolder() + "/doccamera-outline.png");
 
         const Shot shot = capture();
         QVERIFY2(!shot.path.isEmpty(), qPrintable(QString::number(shot.error)));
@@ -208,17 +210,19 @@ private slots:
         const double aspect = double(file.width()) / file.height();
         QVERIFY2(qAbs(aspect / (1 / 1.414) - 1) < 0.02, qPrintable(QString::number(aspect)));
         // Desk at most in a 2 % border: the ring just inside it is paper all round.
-        const QRect inner = file.rect().adjusted(file.width() / 50, file.height() / 50, -file.width() / 50,
-                                                 -file.height() / 50);
+        const QRect inner = file.rect().adjusted(file.width() / 50, file.height() / 50,
+                                                 -file.width() / 50, -file.height() / 50);
         int dark = 0, ring = 0;
         for (int y = inner.top(); y <= inner.bottom(); ++y)
             for (int x = inner.left(); x <= inner.right(); ++x) {
-                if (y > inner.top() + 1 && y < inner.bottom() - 1 && x > inner.left() + 1 && x < inner.right() - 1)
+                if (y > inner.top() + 1 && y < inner.bottom() - 1 && x > inner.left() + 1
+                    && x < inner.right() - 1)
                     continue;
                 ++ring;
                 dark += luminance(file.pixel(x, y)) < 120;
             }
-        QVERIFY2(dark * 200 < ring, qPrintable(QString("%1 of %2 ring pixels dark").arg(dark).arg(ring)));
+        QVERIFY2(dark * 200 < ring,
+                 qPrintable(QString("%1 of %2 ring pixels dark").arg(dark).arg(ring)));
         // Printed lines stay straight: the title bar's top edge and the text's left margin.
         const double sx = file.width() / 700.0, sy = file.height() / 990.0;
         QVector<QPointF> top, margin;
@@ -238,7 +242,8 @@ private slots:
                         found = true;
                     }
         }
-        QVERIFY2(top.size() > 80 && margin.size() > 25, qPrintable(QString("%1 %2").arg(top.size()).arg(margin.size())));
+        QVERIFY2(top.size() > 80 && margin.size() > 25,
+                 qPrintable(QString("%1 %2").arg(top.size()).arg(margin.size())));
         QVERIFY2(lineResidual(top) <= 3, qPrintable(QString::number(lineResidual(top))));
         QVERIFY2(lineResidual(margin) <= 3, qPrintable(QString::number(lineResidual(margin))));
 
@@ -260,14 +265,16 @@ private slots:
         // Qt 5's QTest::mouseMove only moves the cursor: the drag's moves are sent.
         for (int i = 1; i <= 10; ++i) {
             const QPoint p = from + (to - from) * i / 10;
-            QMouseEvent move(QEvent::MouseMove, p, view->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent move(QEvent::MouseMove, p, view->mapToGlobal(p), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(view, &move);
         }
         QTest::mouseRelease(view, Qt::LeftButton, {}, to);
         const QRectF area = page()->board->doccameraArea().boundingRect();
         QVERIFY2(qAbs(area.width() - 400) <= 2 && qAbs(area.height() - 350) <= 2,
                  qPrintable(QString("%1x%2").arg(area.width()).arg(area.height())));
-        pagetest::savePng(pagetest::frame()->grab().toImage(), pagetest::galleryFolder() + "/doccamera-area.png");
+        pagetest::savePng(pagetest::frame()->grab().toImage(),
+                          pagetest::galleryFolder() + "/doccamera-area.png");
         const QSizeF v = page()->board->videoImageSize();
         const QSizeF f = v.scaled(page()->board->size(), Qt::KeepAspectRatio);
         const Shot shot = capture();
@@ -308,7 +315,7 @@ private slots:
     {
         QVERIFY(openOn(cameraKeys()));
         page()->button(2)->click();
-        for (int id : {1, 2, 3})
+        for (int id : { 1, 2, 3 })
             QVERIFY(!page()->leftbar->button(id)->isEnabled());
         QCOMPARE(page()->leftbar->doccameraMode(), 1);
         QVERIFY(waitForBorder());
@@ -321,13 +328,14 @@ private slots:
         const QRect b5(page()->button(5)->mapTo(page(), QPoint(0, 0)), page()->button(5)->size());
         QVERIFY(qAbs(popup->geometry().center().x() - b5.center().x()) <= 2);
         QCOMPARE(popup->geometry().bottom() + 1, b5.top());
-        pagetest::savePng(pagetest::frame()->grab().toImage(), pagetest::galleryFolder() + "/doccamera-popup.png");
+        pagetest::savePng(pagetest::frame()->grab().toImage(),
+                          pagetest::galleryFolder() + "/doccamera-popup.png");
         page()->leftbar->button(5)->click();
         QVERIFY(!popup->isVisible());
         QVERIFY(!page()->button(5)->isChecked());
 
         page()->button(1)->click();
-        for (int id : {1, 2, 3})
+        for (int id : { 1, 2, 3 })
             QVERIFY(page()->leftbar->button(id)->isEnabled());
         QCOMPARE(page()->leftbar->doccameraMode(), 0);
         page()->button(5)->click();
@@ -362,7 +370,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(list->count(), before + 2, 20000);
         QCOMPARE(page()->viewImglist->count(), 0);
 
-        g_take_photo = {true, 2, false, pagetest::photoFolder() + "/inserted.jpg"};
+        g_take_photo = { true, 2, false, pagetest::photoFolder() + "/inserted.jpg" };
         QVERIFY(openOn(cameraKeys()));
         QVERIFY(!page()->button(6)->isEnabled() && !page()->button(7)->isEnabled());
         QVERIFY(!capture().path.isEmpty());
@@ -374,10 +382,7 @@ private slots:
         QVERIFY(!ICamera::instance()->isRuning());
     }
 
-    void cleanupTestCase()
-    {
-        pagetest::switchPage(IBaseFrame::DOCUMENT);
-    }
+    void cleanupTestCase() { pagetest::switchPage(IBaseFrame::DOCUMENT); }
 };
 
 PAGETEST_MAIN(TestDoccamera)

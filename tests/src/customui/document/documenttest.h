@@ -3,9 +3,9 @@
 // Shared fixture of the Document page tests: pictures drawn and written as real files, and the
 // broken files the canvas must survive.
 
+#include "../../../testpath.h"
 #include "../../pipeline/hostilepictures.h"
 #include "../../pipeline/pipelinetest.h"
-#include "../../../testpath.h"
 
 #include <QDir>
 #include <QFile>

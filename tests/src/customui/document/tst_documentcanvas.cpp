@@ -1,10 +1,10 @@
 // The Document canvas and its item: zoom, pan, rotation and fit; pictures, pairs and the
 // unified-size preview; the crop lines; broken files in every mode.
 
+#include "app/iglobals.h"
 #include "customui/document/idocumentboard.h"
 #include "customui/document/idocumentitem.h"
 #include "documenttest.h"
-#include "app/iglobals.h"
 #include "testmain/testmain.h"
 
 #include <QCursor>
@@ -26,7 +26,7 @@ double zoomOf(const QTransform &t)
     return 1.0;
 }
 
-const QStringList kA4 = {"210", "297", "300", "white", "1", "1", "0"};
+const QStringList kA4 = { "210", "297", "300", "white", "1", "1", "0" };
 
 } // namespace
 
@@ -87,15 +87,18 @@ private slots:
         m_board->scalex(1.1);
         const QPointF after = m_board->mapToScene(at);
         QVERIFY2(QLineF(before, after).length() < 1.0,
-                 qPrintable(QString("%1,%2 -> %3,%4").arg(before.x()).arg(before.y())
-                                .arg(after.x()).arg(after.y())));
+                 qPrintable(QString("%1,%2 -> %3,%4")
+                                .arg(before.x())
+                                .arg(before.y())
+                                .arg(after.x())
+                                .arg(after.y())));
     }
 
     // Beside the picture its centre stays put on screen, at each view rotation.
     void zoomBesidePicture_data()
     {
         QTest::addColumn<int>("rotation");
-        for (int r : {0, 90, 180, 270})
+        for (int r : { 0, 90, 180, 270 })
             QTest::newRow(qPrintable(QString::number(r))) << r;
     }
     void zoomBesidePicture()
@@ -110,8 +113,11 @@ private slots:
         m_board->scalex(1.5);
         const QPoint after = m_board->mapFromScene(item->sceneBoundingRect().center());
         QVERIFY2((after - before).manhattanLength() <= 2,
-                 qPrintable(QString("%1,%2 -> %3,%4").arg(before.x()).arg(before.y())
-                                .arg(after.x()).arg(after.y())));
+                 qPrintable(QString("%1,%2 -> %3,%4")
+                                .arg(before.x())
+                                .arg(before.y())
+                                .arg(after.x())
+                                .arg(after.y())));
     }
 
     void newEntryIsFitted()
@@ -214,8 +220,10 @@ private slots:
         QFETCH(int, horizontal);
         QFETCH(QPoint, topLeft);
         Item *item = m_board->item();
-        item->formatData = QStringList{"210", "297", "300", "white", QString::number(vertical),
-                            QString::number(horizontal), "0"};
+        item->formatData = QStringList {
+            "210", "297", "300", "white", QString::number(vertical), QString::number(horizontal),
+            "0"
+        };
         QCOMPARE(item->formatImageRect(QSize(40, 60), QRect(100, 50, 200, 300)),
                  QRect(topLeft, QSize(40, 60)));
     }
@@ -238,7 +246,8 @@ private slots:
         QFETCH(QSize, picture);
         QFETCH(QSize, drawn);
         Item *item = m_board->item();
-        item->formatData = QStringList{"200", "300", "100", "white", "0", "0", QString::number(adjust)};
+        item->formatData
+            = QStringList { "200", "300", "100", "white", "0", "0", QString::number(adjust) };
         QImage red(picture, QImage::Format_RGB32);
         red.fill(Qt::red);
         QImage canvas(300, 300, QImage::Format_RGB32);
@@ -277,7 +286,7 @@ private slots:
         Item *item = cropItem();
         const QRect R = item->side[0].pictureRect;
         QCOMPARE(R, QRect(40, 40, 720, 520));
-        item->syncCaptureValue({QRect(10, 20, 30, 40)}, QRect(10, 20, 30, 40), QRect());
+        item->syncCaptureValue({ QRect(10, 20, 30, 40) }, QRect(10, 20, 30, 40), QRect());
         const Item::CropSide &s = item->side[0];
         QCOMPARE(s.cropLeft, R.left() + 5);
         QCOMPARE(s.cropTop, R.top() + 10);
@@ -292,7 +301,7 @@ private slots:
     void cropDragReports()
     {
         Item *item = cropItem();
-        item->syncCaptureValue({QRect(10, 20, 30, 40)}, QRect(), QRect());
+        item->syncCaptureValue({ QRect(10, 20, 30, 40) }, QRect(), QRect());
         QSignalSpy reports(m_board.data(), &IDocumentBoard::sgCaptureValue);
         const int top = item->side[0].cropTop;
         drag(item, QPoint(400, top), QPoint(400, top + 10));
@@ -323,7 +332,7 @@ private slots:
         QCOMPARE(s.baseTop, s.pictureRect.top() + 30);
         QCOMPARE(s.cropTop, s.baseTop);
         // the bottom crop line high up, its flag still at the picture's bottom
-        item->syncCaptureValue({QRect(0, 60, 0, 600)}, QRect(0, 60, 0, 0), QRect());
+        item->syncCaptureValue({ QRect(0, 60, 0, 600) }, QRect(0, 60, 0, 0), QRect());
         flag = item->controlRect(Item::BASE_TOP).center().toPoint();
         drag(item, flag, flag + QPoint(0, 4000));
         QCOMPARE(s.cropTop, s.cropBottom - 60);
@@ -340,7 +349,8 @@ private slots:
         for (int y = 0; y < 600; y += 2)
             for (int x = 0; x < 800; x += 2) {
                 item->addMouseMoveEvent(QPoint(x, y));
-                QVERIFY2(item->cursorType <= Item::BASE_RIGHT, qPrintable(QString("%1,%2").arg(x).arg(y)));
+                QVERIFY2(item->cursorType <= Item::BASE_RIGHT,
+                         qPrintable(QString("%1,%2").arg(x).arg(y)));
             }
     }
 
@@ -369,12 +379,12 @@ private slots:
         QVERIFY(item->image2.isNull());
         item->setImageCapture(path, QString());
         QVERIFY(item->image.isNull());
-        item->syncCaptureValue({QRect(10, 20, 30, 40)}, QRect(1, 2, 3, 4), QRect());
+        item->syncCaptureValue({ QRect(10, 20, 30, 40) }, QRect(1, 2, 3, 4), QRect());
         drag(item, QPoint(400, 40), QPoint(400, 80));
         QImage out(800, 600, QImage::Format_RGB32);
         QPainter painter(&out);
         item->paint(&painter, nullptr, nullptr);
-        item->setImageFormat({"0", "0", "0", "white", "1", "1", "0"}, m_wide, QString());
+        item->setImageFormat({ "0", "0", "0", "white", "1", "1", "0" }, m_wide, QString());
         item->paint(&painter, nullptr, nullptr);
     }
 
@@ -382,7 +392,7 @@ private slots:
     {
         const QString dir = testPathString("TEST_GALLERY_DIR", "/document");
         QVERIFY(QDir().mkpath(dir));
-        m_board->setImageCapture({QRect(60, 80, 100, 120), QRect(30, 40, 50, 60)},
+        m_board->setImageCapture({ QRect(60, 80, 100, 120), QRect(30, 40, 50, 60) },
                                  QRect(20, 20, 20, 20), QRect(10, 10, 10, 10), m_crop, m_tall);
         QVERIFY(m_board->grab().save(dir + QStringLiteral("/canvas-crop.png")));
     }

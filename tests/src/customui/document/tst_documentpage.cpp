@@ -1,17 +1,17 @@
 // The Document page: import by drop and by the real pipeline's listing, the counters, deleting
 // and the top bar, and a picture of the page for review.
 
+#include "../../pipeline/hostilepictures.h"
+#include "app/iglobals.h"
+#include "customui/components/iimglist.h"
+#include "customui/components/iimglistitem.h"
 #include "customui/document/idocument.h"
 #include "customui/document/idocumentboard.h"
 #include "customui/document/idocumentitem.h"
 #include "customui/document/idocumenttopbar.h"
-#include "kit/itimemsgbox.h"
-#include "customui/components/iimglist.h"
-#include "customui/components/iimglistitem.h"
-#include "kit/iitoolbutton.h"
 #include "documenttest.h"
-#include "../../pipeline/hostilepictures.h"
-#include "app/iglobals.h"
+#include "kit/iitoolbutton.h"
+#include "kit/itimemsgbox.h"
 #include "pipeline/iimagetansformthread.h"
 #include "testmain/testmain.h"
 
@@ -78,9 +78,9 @@ private slots:
         QFile(c).open(QIODevice::WriteOnly);
         QDir(m_dir->path()).mkpath("sub");
         QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b), QUrl::fromLocalFile(c),
-                      QUrl::fromLocalFile(m_dir->filePath("sub")),
-                      QUrl("http://example.org/d.jpg")});
+        data.setUrls({ QUrl::fromLocalFile(a), QUrl::fromLocalFile(b), QUrl::fromLocalFile(c),
+                       QUrl::fromLocalFile(m_dir->filePath("sub")),
+                       QUrl("http://example.org/d.jpg") });
         QVERIFY(drop(&data));
         QTRY_COMPARE(m_page->imgList()->count(), 2);
         const auto paths = m_page->imgList()->getAllPath(false);
@@ -88,7 +88,7 @@ private slots:
         QCOMPARE(paths.at(1).first(), b);
 
         QMimeData none;
-        none.setUrls({QUrl::fromLocalFile(c), QUrl("http://example.org/e.png")});
+        none.setUrls({ QUrl::fromLocalFile(c), QUrl("http://example.org/e.png") });
         QVERIFY(!drop(&none));
         QMimeData text;
         text.setText("a.jpg");
@@ -97,7 +97,7 @@ private slots:
 
     void listingFillsListAndCanvas()
     {
-        for (const char *name : {"p1.jpg", "p2.jpg", "p3.png"})
+        for (const char *name : { "p1.jpg", "p2.jpg", "p3.png" })
             writePicture(m_dir->filePath(name), QSize(160, 120));
         m_pipeline->addDocumentImages(m_dir->path() + '/');
         QTRY_COMPARE(m_page->imgList()->count(), 3);
@@ -108,7 +108,7 @@ private slots:
 
     void countersFollowToggles()
     {
-        fill({"c1.jpg", "c2.jpg", "c3.jpg"});
+        fill({ "c1.jpg", "c2.jpg", "c3.jpg" });
         QCOMPARE(counters(), QStringLiteral("0/3"));
         m_page->slImgListButtonClick(true, 3);
         QCOMPARE(counters(), QStringLiteral("3/3"));
@@ -120,7 +120,7 @@ private slots:
 
     void deleteAllThenNextEntry()
     {
-        fill({"d1.jpg", "d2.jpg"});
+        fill({ "d1.jpg", "d2.jpg" });
         m_page->slImgListButtonClick(true, 2); // nothing selected: a toast, no question
         QCOMPARE(m_questions, 0);
         m_page->slImgListButtonClick(true, 3);
@@ -131,7 +131,7 @@ private slots:
         QVERIFY(m_page->documentBoard()->item()->image.isNull());
         QVERIFY(!m_page->topBar()->isEnabled());
         QCOMPARE(counters(), QStringLiteral("0/0"));
-        fill({"d3.jpg"});
+        fill({ "d3.jpg" });
         QVERIFY(m_page->topBar()->isEnabled());
         QVERIFY(!m_page->documentBoard()->item()->image.isNull());
     }
@@ -142,7 +142,7 @@ private slots:
         const QString stuck = m_dir->filePath("stuck.jpg");
         QVERIFY(QDir().mkpath(stuck + "/inner"));
         m_page->slDocumentImage(QImage(), stuck, QImage(), QString());
-        fill({"e1.jpg"});
+        fill({ "e1.jpg" });
         m_page->slImgListButtonClick(true, 3);
         m_page->slImgListButtonClick(true, 2);
         QCOMPARE(m_page->imgList()->count(), 1);
@@ -154,7 +154,7 @@ private slots:
     // The question names as many files as are selected.
     void deleteQuestionCountsFiles()
     {
-        fill({"q1.jpg", "q2.jpg", "q3.jpg"});
+        fill({ "q1.jpg", "q2.jpg", "q3.jpg" });
         m_page->imgList()->entry(m_page->imgList()->item(0))->setSelect(true);
         m_page->slImgListButtonClick(true, 2);
         QCOMPARE(m_question, QStringLiteral("Are you sure you want to delete this file?"));
@@ -168,8 +168,10 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("words");
-        QTest::newRow("deleted meanwhile") << "deleted" << "x.jpg no longer exists.";
-        QTest::newRow("over the size cap") << "png header" << "huge.png is too large to be shown.";
+        QTest::newRow("deleted meanwhile") << "deleted"
+                                           << "x.jpg no longer exists.";
+        QTest::newRow("over the size cap") << "png header"
+                                           << "huge.png is too large to be shown.";
         QTest::newRow("truncated JPEG") << "truncated"
                                         << "truncated.jpg is incomplete and cannot be shown.";
     }
@@ -178,9 +180,10 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(QString, words);
-        fill({"shown.jpg"});
-        const QString path = kind == "deleted" ? writePicture(m_dir->filePath("x.jpg"), QSize(120, 90))
-                                               : hostile::file(kind, m_dir->path());
+        fill({ "shown.jpg" });
+        const QString path = kind == "deleted"
+            ? writePicture(m_dir->filePath("x.jpg"), QSize(120, 90))
+            : hostile::file(kind, m_dir->path());
         m_page->slDocumentImage(QImage(), path, QImage(), QString());
         if (kind == "deleted")
             QVERIFY(QFile::remove(path));
@@ -189,7 +192,8 @@ private slots:
         label->clear();
         IImgList *list = m_page->imgList();
         const QRect row = list->visualItemRect(list->item(1));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 8, row.center().y()));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          QPoint(row.left() + 8, row.center().y()));
         QCOMPARE(list->currentRow(), 1);
         QVERIFY(m_page->documentBoard()->item()->image.isNull());
         QCOMPARE(label->text(), words);
@@ -203,7 +207,8 @@ private slots:
         QVERIFY(label);
         label->clear();
         QTest::mouseClick(m_page->button(1), Qt::LeftButton);
-        QVERIFY2(label->text().startsWith("The folder could not be opened"), qPrintable(label->text()));
+        QVERIFY2(label->text().startsWith("The folder could not be opened"),
+                 qPrintable(label->text()));
         QVERIFY(label->text().contains(QDir::toNativeSeparators(g_photo_savepath)));
     }
 
@@ -214,14 +219,14 @@ private slots:
         g_photo_savepath = m_dir->path() + '/';
         m_page->slImgListButtonClick(false, 1);
         QDesktopServices::unsetUrlHandler("file");
-        QCOMPARE(catcher.urls, QList<QUrl>({QUrl::fromLocalFile(g_photo_savepath)}));
+        QCOMPARE(catcher.urls, QList<QUrl>({ QUrl::fromLocalFile(g_photo_savepath) }));
     }
 
     void addFilesUsesDialog()
     {
         const QString f = writePicture(m_dir->filePath("f.png"), QSize(80, 60));
         auto saved = IDocument::chooseFiles;
-        IDocument::chooseFiles = [f](QWidget *) { return QStringList{f}; };
+        IDocument::chooseFiles = [f](QWidget *) { return QStringList { f }; };
         m_page->slImgListButtonClick(false, 0);
         IDocument::chooseFiles = saved;
         QTRY_COMPARE(m_page->imgList()->count(), 1);
@@ -230,9 +235,9 @@ private slots:
     void gallery()
     {
         const QString l = writePicture(m_dir->filePath("book-l.jpg"), QSize(600, 800));
-        const QString r = writePicture(m_dir->filePath("book-r.jpg"), QSize(600, 800),
-                                       QColor(250, 245, 230));
-        fill({"g1.jpg"});
+        const QString r
+            = writePicture(m_dir->filePath("book-r.jpg"), QSize(600, 800), QColor(250, 245, 230));
+        fill({ "g1.jpg" });
         m_page->slDocumentImage(QImage(l).scaled(120, 160), l, QImage(r).scaled(120, 160), r);
         m_page->imgList()->setCurrentRow(1);
         QTRY_VERIFY(!m_page->documentBoard()->item()->image2.isNull());

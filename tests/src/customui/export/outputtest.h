@@ -3,9 +3,9 @@
 // Shared fixture of the Document output tests: generated JPEG scenes, the output folder, the
 // top-level toast's text, external tools, and running a modal dialog around a test body.
 
+#include "../../../testpath.h"
 #include "../../pipeline/pipelinetest.h"
 #include "kit/itimemsgbox.h"
-#include "../../../testpath.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -16,8 +16,7 @@ namespace outputtest {
 
 // A document scene on a dark desk drawn at width x height, written as JPEG q85 at scale
 // times that size; seeded.
-inline QString writeScene(const QString &path, int width, int height, unsigned seed,
-                          int scale = 1)
+inline QString writeScene(const QString &path, int width, int height, unsigned seed, int scale = 1)
 {
     QImage scene = pipelinetest::documentScene(width, height, true, seed);
     if (scale > 1)
@@ -69,8 +68,7 @@ inline QString run(const QString &program, const QStringList &arguments, int *ex
 
 // Runs open (which shows dialog modally) with body running inside; the dialog is closed after
 // the body if it is still open. False when the body never ran.
-template<typename Open, typename Body>
-bool whileOpen(QDialog *dialog, Open open, Body body)
+template<typename Open, typename Body> bool whileOpen(QDialog *dialog, Open open, Body body)
 {
     bool ran = false;
     QTimer::singleShot(0, dialog, [&] {

@@ -32,7 +32,7 @@ bool writeFile(const QString &path, const QString &text)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-           && file.write(text.toUtf8()) == text.toUtf8().size();
+        && file.write(text.toUtf8()) == text.toUtf8().size();
 }
 
 } // namespace
@@ -50,21 +50,23 @@ private slots:
         if (!QFileInfo(QString::fromLatin1(kCupsd)).isExecutable())
             QSKIP("cupsd is not installed (scripts/install-deps.sh brings package cups)");
         // The backend runs as user lp and reads the spooled job: the folders must be passable.
-        QFile::setPermissions(m_home.path(), QFile::permissions(m_home.path())
-                                                 | QFile::ExeGroup | QFile::ExeOther);
+        QFile::setPermissions(
+            m_home.path(), QFile::permissions(m_home.path()) | QFile::ExeGroup | QFile::ExeOther);
         const QString dir = m_home.filePath("cups");
-        for (const char *sub : {"spool", "cache", "state", "tmp", "log"})
+        for (const char *sub : { "spool", "cache", "state", "tmp", "log" })
             QVERIFY(QDir().mkpath(dir + '/' + sub));
-        QFile::setPermissions(m_home.filePath("home"), QFile::permissions(m_home.filePath("home"))
-                                                            | QFile::ExeGroup | QFile::ExeOther);
+        QFile::setPermissions(m_home.filePath("home"),
+                              QFile::permissions(m_home.filePath("home")) | QFile::ExeGroup
+                                  | QFile::ExeOther);
         m_socket = dir + "/cups.sock";
-        QVERIFY(writeFile(dir + "/cupsd.conf",
-                          QString("Listen %1\nLogLevel warn\nWebInterface No\nBrowsing No\n"
-                                  "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                                  "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
-                                  "<Policy default>\n  <Limit All>\n    Order deny,allow\n"
-                                  "  </Limit>\n</Policy>\n")
-                              .arg(m_socket)));
+        QVERIFY(
+            writeFile(dir + "/cupsd.conf",
+                      QString("Listen %1\nLogLevel warn\nWebInterface No\nBrowsing No\n"
+                              "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                              "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
+                              "<Policy default>\n  <Limit All>\n    Order deny,allow\n"
+                              "  </Limit>\n</Policy>\n")
+                          .arg(m_socket)));
         // Every path in the folder, the printcap too (else cupsd writes the system's).
         QVERIFY(writeFile(dir + "/cups-files.conf",
                           QString("ServerRoot %1\nRequestRoot %1/spool\nCacheDir %1/cache\n"
@@ -75,15 +77,16 @@ private slots:
                               .arg(dir)));
         qputenv("CUPS_SERVER", m_socket.toUtf8());
         m_cupsd.start(QString::fromLatin1(kCupsd),
-                      {"-f", "-c", dir + "/cupsd.conf", "-s", dir + "/cups-files.conf"});
+                      { "-f", "-c", dir + "/cupsd.conf", "-s", dir + "/cups-files.conf" });
         QVERIFY2(m_cupsd.waitForStarted(10000), qPrintable(m_cupsd.errorString()));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(m_socket).exists(), 20000);
         QVERIFY(m_printer.listen(QHostAddress::LocalHost, 0));
         int code = 0;
-        const QString out = run("lpadmin", {"-p", kQueue, "-E", "-v",
-                                            QString("socket://127.0.0.1:%1").arg(m_printer.serverPort()),
-                                            "-m", "raw"},
-                                &code);
+        const QString out
+            = run("lpadmin",
+                  { "-p", kQueue, "-E", "-v",
+                    QString("socket://127.0.0.1:%1").arg(m_printer.serverPort()), "-m", "raw" },
+                  &code);
         QVERIFY2(code == 0, qPrintable(out));
     }
 
@@ -110,7 +113,7 @@ private slots:
         QCOMPARE(printer.outputFormat(), QPrinter::NativeFormat);
         QList<int> progress;
         paintPrintPages(&printer, pictures, [&](int n, int) { progress << n; });
-        QCOMPARE(progress, QList<int>({1, 2, 3}));
+        QCOMPARE(progress, QList<int>({ 1, 2, 3 }));
 
         QTRY_VERIFY_WITH_TIMEOUT(m_printer.hasPendingConnections(), 60000);
         QTcpSocket *socket = m_printer.nextPendingConnection();
@@ -125,7 +128,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(job);
         file.close();
-        const QString info = run("pdfinfo", {kept});
+        const QString info = run("pdfinfo", { kept });
         QVERIFY2(info.contains(QRegularExpression("Pages:\\s+3\\n")), qPrintable(info));
     }
 

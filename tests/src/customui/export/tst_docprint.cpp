@@ -4,19 +4,19 @@
 // reached: CUPS_SERVER points at a socket nobody serves.
 
 #include "../../pipeline/hostilepictures.h"
+#include "app/iglobals.h"
 #include "customui/document/idocument.h"
 #include "customui/document/idocumentprint.h"
 #include "customui/document/iprintpreviewdialog.h"
 #include "kit/icustomwidget.h"
-#include "app/iglobals.h"
 #include "outputtest.h"
 #include "testmain/testmain.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QPointer>
-#include <QPrinter>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -107,19 +107,20 @@ private slots:
     }
 
     // One picture a page, fitted into the printable area and centred; an unreadable picture
-    // or a JPEG cut short leaves its page blank. Measured on the pages as pdftoppm renders them at 36 dpi.
+    // or a JPEG cut short leaves its page blank. Measured on the pages as pdftoppm renders them at
+    // 36 dpi.
     void pagesIntoPdf()
     {
         const QString pdf = outputPath("print-layout.pdf");
         QPrinter printer(QPrinter::ScreenResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
-        paintPrintPages(&printer, {m_portrait, m_landscape, m_small, m_unreadable, m_truncated});
-        QVERIFY(run("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+5\\n")));
+        paintPrintPages(&printer, { m_portrait, m_landscape, m_small, m_unreadable, m_truncated });
+        QVERIFY(run("pdfinfo", { pdf }).contains(QRegularExpression("Pages:\\s+5\\n")));
 
         const QString prefix = m_home.filePath("layout");
         int code = 0;
-        run("pdftoppm", {"-r", "36", "-png", pdf, prefix}, &code);
+        run("pdftoppm", { "-r", "36", "-png", pdf, prefix }, &code);
         QCOMPARE(code, 0);
         const QRectF paint = printer.pageLayout().paintRect(QPageLayout::Point);
         const QRectF area(paint.topLeft() * 0.5, paint.size() * 0.5); // points at 36 dpi
@@ -129,8 +130,11 @@ private slots:
         // The landscape picture: as wide as the printable area, centred vertically.
         const QRect wide = inkBox(page(2));
         QVERIFY2(qAbs(wide.left() - area.left()) <= 2 && qAbs(wide.right() + 1 - area.right()) <= 2,
-                 qPrintable(QString("ink %1..%2, area %3..%4").arg(wide.left()).arg(wide.right())
-                                .arg(area.left()).arg(area.right())));
+                 qPrintable(QString("ink %1..%2, area %3..%4")
+                                .arg(wide.left())
+                                .arg(wide.right())
+                                .arg(area.left())
+                                .arg(area.right())));
         QVERIFY(qAbs(wide.center().y() - area.center().y()) <= 2);
         QVERIFY(wide.height() < area.height() * 0.7);
         // The small picture is enlarged to the printable height, centred horizontally.
@@ -152,8 +156,9 @@ private slots:
         QPrinter printer(QPrinter::ScreenResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
-        paintPrintPages(&printer, {big});
-        const QStringList lines = run("pdfimages", {"-list", pdf}).split('\n', Qt::SkipEmptyParts);
+        paintPrintPages(&printer, { big });
+        const QStringList lines
+            = run("pdfimages", { "-list", pdf }).split('\n', Qt::SkipEmptyParts);
         QVERIFY2(lines.size() >= 3, qPrintable(lines.join('\n')));
         // page num type width height color comp bpc enc interp object ID x-ppi y-ppi ...
         const QStringList row = lines.at(2).split(' ', Qt::SkipEmptyParts);
@@ -180,7 +185,7 @@ private slots:
         });
         probe.running = false;
         QCoreApplication::sendPostedEvents(&probe);
-        QCOMPARE(probe.seen, QList<int>({21, 41}));
+        QCOMPARE(probe.seen, QList<int>({ 21, 41 }));
         QVERIFY(!g_has_system_modal_dialog);
     }
 
@@ -214,9 +219,8 @@ private slots:
 
             auto *status = wrapper->findChild<QLabel *>("printStatus");
             QVERIFY(status);
-            connect(widget, &QPrintPreviewWidget::paintRequested, status, [&, status] {
-                statuses << status->text();
-            });
+            connect(widget, &QPrintPreviewWidget::paintRequested, status,
+                    [&, status] { statuses << status->text(); });
             preview->printer()->setOutputFormat(QPrinter::PdfFormat);
             preview->printer()->setOutputFileName(pdf);
             widget->print();
@@ -225,23 +229,28 @@ private slots:
 
             connect(preview, &IPrintPreviewDialog::sgDone, this, [&, preview](int r) {
                 order << QString("sgDone %1 result %2 hidden %3")
-                             .arg(r).arg(preview->result()).arg(preview->isHidden());
+                             .arg(r)
+                             .arg(preview->result())
+                             .arg(preview->isHidden());
             });
             connect(preview, &QDialog::finished, this, [&, preview](int r) {
                 order << QString("finished %1 result %2 hidden %3")
-                             .arg(r).arg(preview->result()).arg(preview->isHidden());
+                             .arg(r)
+                             .arg(preview->result())
+                             .arg(preview->isHidden());
             });
             preview->done(7);
         });
-        page.doPrintView({m_portrait, m_landscape, m_small});
+        page.doPrintView({ m_portrait, m_landscape, m_small });
         QVERIFY(ran);
-        QCOMPARE(order, QStringList({"sgDone 7 result 0 hidden 0", "finished 7 result 7 hidden 1"}));
+        QCOMPARE(order,
+                 QStringList({ "sgDone 7 result 0 hidden 0", "finished 7 result 7 hidden 1" }));
         QVERIFY(wrapper);
         QVERIFY(!wrapper->isVisible());
         QCOMPARE(wrapper->result(), int(QDialog::Accepted));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!wrapper);
-        QVERIFY(run("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+3\\n")));
+        QVERIFY(run("pdfinfo", { pdf }).contains(QRegularExpression("Pages:\\s+3\\n")));
         QVERIFY(!g_has_system_modal_dialog);
 
         page.doPrintView({}); // nothing to print: no dialog

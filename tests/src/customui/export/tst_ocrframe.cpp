@@ -1,15 +1,15 @@
 // The text recognition dialog (the request it composes, its output choice and folder), the
 // page-pair bar on a real folder, and the snapshot undo stack with a real pipeline.
 
+#include "app/iglobals.h"
 #include "customui/document/idocument.h"
 #include "customui/document/idocumentbottombar.h"
 #include "customui/document/idocumentoutput.h"
 #include "customui/document/iocrframe.h"
 #include "customui/document/iundostack.h"
 #include "kit/iitoolbutton.h"
-#include "app/iglobals.h"
-#include "pipeline/iimagetansformthread.h"
 #include "outputtest.h"
+#include "pipeline/iimagetansformthread.h"
 #include "testmain/testmain.h"
 
 #include <QLineEdit>
@@ -56,12 +56,14 @@ private slots:
         QFETCH(int, type);
         QFETCH(int, checked);
         m_frame->button(before)->click();
-        QVERIFY(whileOpen(m_frame, [&] { m_frame->setImages({m_picture}, type); }, [&] {
-            for (int id = 6; id <= 9; ++id)
-                QCOMPARE(m_frame->isChecked(id), id == checked);
-            QCOMPARE(m_frame->findChild<QLineEdit *>("storagePathEdit")->text(),
-                     g_document_savepath);
-        }));
+        QVERIFY(whileOpen(
+            m_frame, [&] { m_frame->setImages({ m_picture }, type); },
+            [&] {
+                for (int id = 6; id <= 9; ++id)
+                    QCOMPARE(m_frame->isChecked(id), id == checked);
+                QCOMPARE(m_frame->findChild<QLineEdit *>("storagePathEdit")->text(),
+                         g_document_savepath);
+            }));
     }
 
     // Languages in table order, "Other" and its boxes, the output path, and the toast for
@@ -70,46 +72,53 @@ private slots:
     {
         const QList<QStringList> &table = m_frame->languageTable();
         QCOMPARE(table.size(), 40);
-        QCOMPARE(table.at(35), QStringList({"ArmenianGrabar", "Armenian"}));
-        QCOMPARE(table.at(1), QStringList({"ChinesePRC", "Chinese Simplified"}));
+        QCOMPARE(table.at(35), QStringList({ "ArmenianGrabar", "Armenian" }));
+        QCOMPARE(table.at(1), QStringList({ "ChinesePRC", "Chinese Simplified" }));
         auto *list = m_frame->findChild<QListWidget *>();
-        QVERIFY(whileOpen(m_frame, [&] { m_frame->setImages({m_picture, m_picture}, 1); }, [&] {
-            auto *name = m_frame->findChild<QLineEdit *>("fileNameEdit");
-            name->setText("scan");
-            m_frame->button(12)->click(); // the default: Simplified Chinese and English
-            QCOMPARE(m_frame->request().languages, QStringLiteral("ChinesePRC,English"));
-            QCOMPARE(m_frame->request().outputPath, g_document_savepath + "scan.xls");
-            QCOMPARE(m_frame->request().pictures, QStringList({m_picture, m_picture}));
+        QVERIFY(whileOpen(
+            m_frame,
+            [&] {
+                m_frame->setImages({ m_picture, m_picture }, 1);
+            },
+            [&] {
+                auto *name = m_frame->findChild<QLineEdit *>("fileNameEdit");
+                name->setText("scan");
+                m_frame->button(12)->click(); // the default: Simplified Chinese and English
+                QCOMPARE(m_frame->request().languages, QStringLiteral("ChinesePRC,English"));
+                QCOMPARE(m_frame->request().outputPath, g_document_savepath + "scan.xls");
+                QCOMPARE(m_frame->request().pictures, QStringList({ m_picture, m_picture }));
 
-            m_frame->button(5)->click(); // Other: the list opens, nothing ticked yet
-            QVERIFY(list->isEnabled());
-            QCOMPARE(m_frame->findChild<QLabel *>("selectedLanguage")->text(), QStringLiteral("Other"));
-            const QString before = m_frame->request().outputPath;
-            m_frame->button(12)->click();
-            QCOMPARE(toastText(), QStringLiteral("Please select a language first!"));
-            QCOMPARE(m_frame->request().outputPath, before);
+                m_frame->button(5)->click(); // Other: the list opens, nothing ticked yet
+                QVERIFY(list->isEnabled());
+                QCOMPARE(m_frame->findChild<QLabel *>("selectedLanguage")->text(),
+                         QStringLiteral("Other"));
+                const QString before = m_frame->request().outputPath;
+                m_frame->button(12)->click();
+                QCOMPARE(toastText(), QStringLiteral("Please select a language first!"));
+                QCOMPARE(m_frame->request().outputPath, before);
 
-            m_frame->button(104)->click(); // Catalan, then Bashkir
-            m_frame->button(103)->click();
-            m_frame->button(12)->click();
-            QCOMPARE(m_frame->request().languages, QStringLiteral("Bashkir,Catalan"));
-            m_frame->button(104)->click();
-            m_frame->button(12)->click();
-            QCOMPARE(m_frame->request().languages, QStringLiteral("Bashkir"));
+                m_frame->button(104)->click(); // Catalan, then Bashkir
+                m_frame->button(103)->click();
+                m_frame->button(12)->click();
+                QCOMPARE(m_frame->request().languages, QStringLiteral("Bashkir,Catalan"));
+                m_frame->button(104)->click();
+                m_frame->button(12)->click();
+                QCOMPARE(m_frame->request().languages, QStringLiteral("Bashkir"));
 
-            m_frame->button(2)->click(); // English alone, the boxes kept
-            QVERIFY(!list->isEnabled());
-            m_frame->button(12)->click();
-            QCOMPARE(m_frame->request().languages, QStringLiteral("English"));
-            m_frame->button(5)->click();
-            QVERIFY(m_frame->isChecked(103) && !m_frame->isChecked(104));
+                m_frame->button(2)->click(); // English alone, the boxes kept
+                QVERIFY(!list->isEnabled());
+                m_frame->button(12)->click();
+                QCOMPARE(m_frame->request().languages, QStringLiteral("English"));
+                m_frame->button(5)->click();
+                QVERIFY(m_frame->isChecked(103) && !m_frame->isChecked(104));
 
-            name->clear(); // the time stamp of the press
-            m_frame->button(9)->click();
-            m_frame->button(12)->click();
-            QVERIFY(QRegularExpression("/docs/\\d{14}\\.txt$")
-                        .match(m_frame->request().outputPath).hasMatch());
-        }));
+                name->clear(); // the time stamp of the press
+                m_frame->button(9)->click();
+                m_frame->button(12)->click();
+                QVERIFY(QRegularExpression("/docs/\\d{14}\\.txt$")
+                            .match(m_frame->request().outputPath)
+                            .hasMatch());
+            }));
     }
 
     void modifyDirectoryAppendsSlash()
@@ -117,14 +126,16 @@ private slots:
         const QString chosen = m_home.filePath("ocr-out");
         IDocumentOutput::chooseFolder = [&](QWidget *) { return chosen; };
         IDocumentOutput::confirmFolder = [](QWidget *) { return true; };
-        QVERIFY(whileOpen(m_frame, [&] { m_frame->setImages({m_picture}, 1); }, [&] {
-            m_frame->button(11)->click();
-            QCOMPARE(g_document_savepath, chosen + '/');
-            m_frame->findChild<QLineEdit *>("fileNameEdit")->setText("scan");
-            m_frame->button(2)->click();
-            m_frame->button(12)->click();
-            QCOMPARE(m_frame->request().outputPath, chosen + "/scan.xls");
-        }));
+        QVERIFY(whileOpen(
+            m_frame, [&] { m_frame->setImages({ m_picture }, 1); },
+            [&] {
+                m_frame->button(11)->click();
+                QCOMPARE(g_document_savepath, chosen + '/');
+                m_frame->findChild<QLineEdit *>("fileNameEdit")->setText("scan");
+                m_frame->button(2)->click();
+                m_frame->button(12)->click();
+                QCOMPARE(m_frame->request().outputPath, chosen + "/scan.xls");
+            }));
         QVERIFY(!QFile::exists(chosen + "/scan.xls")); // nothing is written
     }
 
@@ -146,29 +157,32 @@ private slots:
     void pageBar()
     {
         QTemporaryDir dir(QDir::tempPath() + "/pairbarXXXXXX");
-        for (const char *name : {"a-l.jpg", "a-r.jpg", "b.jpg", "c-l.jpg", "d-r.jpg", "notes.txt"})
+        for (const char *name :
+             { "a-l.jpg", "a-r.jpg", "b.jpg", "c-l.jpg", "d-r.jpg", "notes.txt" })
             QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
         IDocumentBottomBar bar(nullptr);
         QList<QStringList> shown;
         connect(&bar, &IDocumentBottomBar::sgCurrentImgs, this,
-                [&](const QString &l, const QString &r) { shown << QStringList{l, r}; });
+                [&](const QString &l, const QString &r) {
+                    shown << QStringList { l, r };
+                });
         bar.updateImgPath(dir.path());
         QCOMPARE(bar.pairCount(), 4);
         QCOMPARE(bar.counterText(), QStringLiteral("1/4"));
-        QCOMPARE(shown.last(), QStringList({dir.filePath("a-l.jpg"), dir.filePath("a-r.jpg")}));
+        QCOMPARE(shown.last(), QStringList({ dir.filePath("a-l.jpg"), dir.filePath("a-r.jpg") }));
         QVERIFY(!bar.isEnable(1) && bar.isEnable(2) && !bar.isEnable(0) && !bar.isEnable(3));
         for (int i = 0; i < 5; ++i)
             bar.button(2)->click(); // past the end: stays at the last pair
         QCOMPARE(bar.counterText(), QStringLiteral("4/4"));
-        QCOMPARE(shown.last(), QStringList({dir.filePath("d-r.jpg"), QString()}));
+        QCOMPARE(shown.last(), QStringList({ dir.filePath("d-r.jpg"), QString() }));
         bar.updateImg(false);
-        QCOMPARE(shown.last(), QStringList({dir.filePath("c-l.jpg"), QString()}));
+        QCOMPARE(shown.last(), QStringList({ dir.filePath("c-l.jpg"), QString() }));
 
         QFile::remove(dir.filePath("c-l.jpg"));
         QFile::remove(dir.filePath("d-r.jpg"));
         bar.updateImgPath(dir.path()); // the list shrank under the position
         QCOMPARE(bar.counterText(), QStringLiteral("2/2"));
-        QCOMPARE(shown.last(), QStringList({dir.filePath("b.jpg"), QString()}));
+        QCOMPARE(shown.last(), QStringList({ dir.filePath("b.jpg"), QString() }));
 
         bar.setImgPaths({});
         QCOMPARE(bar.counterText(), QStringLiteral("0/0"));
@@ -176,7 +190,7 @@ private slots:
         bar.currentPath(left, right);
         QVERIFY(left.isEmpty() && right.isEmpty());
         bar.updateImg(true);
-        QCOMPARE(shown.last(), QStringList({QString(), QString()}));
+        QCOMPARE(shown.last(), QStringList({ QString(), QString() }));
         QVERIFY(!bar.isEnable(1) && !bar.isEnable(2));
         QSignalSpy saves(&bar, &IDocumentBottomBar::sgSaveImgs);
         bar.button(0)->click(); // disabled: nothing
@@ -233,8 +247,10 @@ private slots:
         IUndoStack stack;
         stack.setImageThread(&pipeline);
         QStringList emitted;
-        connect(&stack, &IUndoStack::sgCanUndo, this, [&](bool b) { emitted << QString("undo %1").arg(b); });
-        connect(&stack, &IUndoStack::sgCanRedo, this, [&](bool b) { emitted << QString("redo %1").arg(b); });
+        connect(&stack, &IUndoStack::sgCanUndo, this,
+                [&](bool b) { emitted << QString("undo %1").arg(b); });
+        connect(&stack, &IUndoStack::sgCanRedo, this,
+                [&](bool b) { emitted << QString("redo %1").arg(b); });
         for (const QString &step : steps) {
             emitted.clear();
             if (step.startsWith("push "))

@@ -2,14 +2,14 @@
 // reset at each opening, Start's target path and refusals, real PDF, TIFF and OFD files checked
 // by qpdf, tiffinfo and unzip, a full disk and a close during an export.
 
+#include "../../pipeline/hostilepictures.h"
+#include "app/iglobals.h"
 #include "customui/document/idocument.h"
 #include "customui/document/idocumentoutput.h"
 #include "customui/document/ipdfframe.h"
 #include "kit/iitoolbutton.h"
-#include "app/iglobals.h"
-#include "pipeline/iimagetansformthread.h"
 #include "outputtest.h"
-#include "../../pipeline/hostilepictures.h"
+#include "pipeline/iimagetansformthread.h"
 #include "testmain/testmain.h"
 
 #include <QLineEdit>
@@ -59,7 +59,8 @@ private slots:
     {
         QTest::addColumn<int>("pictures");
         QTest::addColumn<int>("row"); // -1: none after Clear and Add
-        QTest::addColumn<QString>("enabled"); // buttons 1..7: up, down, top, bottom, delete, clear, reverse
+        QTest::addColumn<QString>(
+            "enabled"); // buttons 1..7: up, down, top, bottom, delete, clear, reverse
         // clang-format off
         QTest::newRow("empty")        << 0 << -1 << "0000000";
         QTest::newRow("one")          << 1 << 0  << "0000110";
@@ -76,112 +77,124 @@ private slots:
         QFETCH(int, row);
         QFETCH(QString, enabled);
         const QStringList paths = m_pictures.mid(0, pictures);
-        QVERIFY(whileOpen(m_frame, [&] { m_frame->setImages(row < 0 ? QStringList() : paths, 0); }, [&] {
-            if (row < 0 && pictures > 0) {
-                m_chosen = paths;
-                m_frame->button(6)->click();
-                m_frame->button(0)->click();
-            } else if (pictures > 0) {
-                m_frame->findChild<QTableWidget *>("imageTable")->selectRow(row);
-            }
-            QCOMPARE(m_frame->currentIndex(), row);
-            QString states;
-            for (int id = 1; id <= 7; ++id)
-                states += m_frame->isEnable(id) ? '1' : '0';
-            QCOMPARE(states, enabled);
-            QVERIFY(m_frame->isEnable(9));
-            QVERIFY(m_frame->isEnable(0));
-            auto *preview = m_frame->findChild<QLabel *>("previewLabel");
-            QCOMPARE(!preview->pixmap(Qt::ReturnByValue).isNull(), row >= 0 && pictures > 0);
-        }));
+        QVERIFY(whileOpen(
+            m_frame, [&] { m_frame->setImages(row < 0 ? QStringList() : paths, 0); },
+            [&] {
+                if (row < 0 && pictures > 0) {
+                    m_chosen = paths;
+                    m_frame->button(6)->click();
+                    m_frame->button(0)->click();
+                } else if (pictures > 0) {
+                    m_frame->findChild<QTableWidget *>("imageTable")->selectRow(row);
+                }
+                QCOMPARE(m_frame->currentIndex(), row);
+                QString states;
+                for (int id = 1; id <= 7; ++id)
+                    states += m_frame->isEnable(id) ? '1' : '0';
+                QCOMPARE(states, enabled);
+                QVERIFY(m_frame->isEnable(9));
+                QVERIFY(m_frame->isEnable(0));
+                auto *preview = m_frame->findChild<QLabel *>("previewLabel");
+                QCOMPARE(!preview->pixmap(Qt::ReturnByValue).isNull(), row >= 0 && pictures > 0);
+            }));
     }
 
     void listEditing()
     {
         const QStringList p = m_pictures;
-        QVERIFY(whileOpen(m_frame, [&] { m_frame->setImages(p, 0); }, [&] {
-            auto *table = m_frame->findChild<QTableWidget *>("imageTable");
-            auto click = [&](int id) { m_frame->button(id)->click(); };
-            click(7); // Reverse at row 0: the same picture, now last
-            QCOMPARE(m_frame->currentIndex(), 4);
-            QCOMPARE(m_frame->images(), QStringList({p[4], p[3], p[2], p[1], p[0]}));
-            QCOMPARE(table->item(4, 1)->text(), p[0]);
-            QCOMPARE(table->item(4, 0)->text(), QStringLiteral("5"));
-            click(1); // Move up
-            QCOMPARE(m_frame->images(), QStringList({p[4], p[3], p[2], p[0], p[1]}));
-            QCOMPARE(m_frame->currentIndex(), 3);
-            click(3); // Top
-            QCOMPARE(m_frame->images(), QStringList({p[0], p[4], p[3], p[2], p[1]}));
-            QCOMPARE(m_frame->currentIndex(), 0);
-            click(2); // Move down
-            click(4); // Bottom
-            QCOMPARE(m_frame->images(), QStringList({p[4], p[3], p[2], p[1], p[0]}));
-            QCOMPARE(m_frame->currentIndex(), 4);
-            table->selectRow(2);
-            click(5); // Delete a middle row: row 0 current, renumbered
-            QCOMPARE(m_frame->images(), QStringList({p[4], p[3], p[1], p[0]}));
-            QCOMPARE(m_frame->currentIndex(), 0);
-            QCOMPARE(table->item(3, 0)->text(), QStringLiteral("4"));
-            QCOMPARE(table->rowCount(), 4);
+        QVERIFY(whileOpen(
+            m_frame, [&] { m_frame->setImages(p, 0); },
+            [&] {
+                auto *table = m_frame->findChild<QTableWidget *>("imageTable");
+                auto click = [&](int id) { m_frame->button(id)->click(); };
+                click(7); // Reverse at row 0: the same picture, now last
+                QCOMPARE(m_frame->currentIndex(), 4);
+                QCOMPARE(m_frame->images(), QStringList({ p[4], p[3], p[2], p[1], p[0] }));
+                QCOMPARE(table->item(4, 1)->text(), p[0]);
+                QCOMPARE(table->item(4, 0)->text(), QStringLiteral("5"));
+                click(1); // Move up
+                QCOMPARE(m_frame->images(), QStringList({ p[4], p[3], p[2], p[0], p[1] }));
+                QCOMPARE(m_frame->currentIndex(), 3);
+                click(3); // Top
+                QCOMPARE(m_frame->images(), QStringList({ p[0], p[4], p[3], p[2], p[1] }));
+                QCOMPARE(m_frame->currentIndex(), 0);
+                click(2); // Move down
+                click(4); // Bottom
+                QCOMPARE(m_frame->images(), QStringList({ p[4], p[3], p[2], p[1], p[0] }));
+                QCOMPARE(m_frame->currentIndex(), 4);
+                table->selectRow(2);
+                click(5); // Delete a middle row: row 0 current, renumbered
+                QCOMPARE(m_frame->images(), QStringList({ p[4], p[3], p[1], p[0] }));
+                QCOMPARE(m_frame->currentIndex(), 0);
+                QCOMPARE(table->item(3, 0)->text(), QStringLiteral("4"));
+                QCOMPARE(table->rowCount(), 4);
 
-            click(6); // Clear, then Add: rows from 1, no current row
-            QCOMPARE(table->rowCount(), 0);
-            m_chosen = QStringList{p[0], p[1], p[0]};
-            click(0);
-            QCOMPARE(m_frame->images(), m_chosen);
-            QCOMPARE(table->item(2, 0)->text(), QStringLiteral("3"));
-            QCOMPARE(m_frame->currentIndex(), -1);
-            for (int id : {1, 2, 3, 4})
-                click(id); // no current row: nothing moves
-            QCOMPARE(m_frame->images(), m_chosen);
-            click(7); // reversed, still no current row
-            QCOMPARE(m_frame->images(), QStringList({p[0], p[1], p[0]}));
-            QCOMPARE(m_frame->currentIndex(), -1);
-            click(5); // Delete without a current row only makes row 0 current
-            QCOMPARE(m_frame->images().size(), 3);
-            QCOMPARE(m_frame->currentIndex(), 0);
+                click(6); // Clear, then Add: rows from 1, no current row
+                QCOMPARE(table->rowCount(), 0);
+                m_chosen = QStringList { p[0], p[1], p[0] };
+                click(0);
+                QCOMPARE(m_frame->images(), m_chosen);
+                QCOMPARE(table->item(2, 0)->text(), QStringLiteral("3"));
+                QCOMPARE(m_frame->currentIndex(), -1);
+                for (int id : { 1, 2, 3, 4 })
+                    click(id); // no current row: nothing moves
+                QCOMPARE(m_frame->images(), m_chosen);
+                click(7); // reversed, still no current row
+                QCOMPARE(m_frame->images(), QStringList({ p[0], p[1], p[0] }));
+                QCOMPARE(m_frame->currentIndex(), -1);
+                click(5); // Delete without a current row only makes row 0 current
+                QCOMPARE(m_frame->images().size(), 3);
+                QCOMPARE(m_frame->currentIndex(), 0);
 
-            m_chosen.clear();
-            click(0); // the chooser cancelled: the list stays
-            QCOMPARE(m_frame->images().size(), 3);
-            click(6);
-            m_chosen = QStringList{p[2]};
-            click(0);
-            m_frame->findChild<QTableWidget *>("imageTable")->selectRow(0);
-            click(5); // deleting the only picture empties the dialog
-            QCOMPARE(table->rowCount(), 0);
-            QCOMPARE(m_frame->currentIndex(), -1);
-            QCOMPARE(m_frame->findChild<QLabel *>("previewLabel")->text(),
-                     QStringLiteral("Picture Preview"));
-        }));
+                m_chosen.clear();
+                click(0); // the chooser cancelled: the list stays
+                QCOMPARE(m_frame->images().size(), 3);
+                click(6);
+                m_chosen = QStringList { p[2] };
+                click(0);
+                m_frame->findChild<QTableWidget *>("imageTable")->selectRow(0);
+                click(5); // deleting the only picture empties the dialog
+                QCOMPARE(table->rowCount(), 0);
+                QCOMPARE(m_frame->currentIndex(), -1);
+                QCOMPARE(m_frame->findChild<QLabel *>("previewLabel")->text(),
+                         QStringLiteral("Picture Preview"));
+            }));
     }
 
     void optionsResetAtEachOpening()
     {
         auto visible = [&](int id) { return m_frame->button(id)->isVisibleTo(m_frame); };
-        QVERIFY(whileOpen(m_frame, [&] { m_frame->setImages(m_pictures.mid(0, 1), 0); }, [&] {
-            QVERIFY(m_frame->isChecked(10));
-            m_frame->button(12)->click();
-            QVERIFY(m_frame->isChecked(12) && !m_frame->isChecked(10));
-            m_frame->findChild<QLineEdit *>("fileNameEdit")->setText("kept?");
-        }));
-        QVERIFY(whileOpen(m_frame, [&] { m_frame->setImages(m_pictures.mid(0, 1), 2); }, [&] {
-            QVERIFY(!visible(10) && !visible(14));
-            QVERIFY(m_frame->findChild<QLineEdit *>("fileNameEdit")->text() != "kept?");
-        }));
-        QVERIFY(whileOpen(m_frame, [&] { m_frame->setImages(m_pictures.mid(0, 1), 1); }, [&] {
-            QVERIFY(visible(13) && visible(14) && !visible(15) && !visible(10));
-            QVERIFY(m_frame->isChecked(14));
-            m_frame->button(13)->click();
-        }));
-        QVERIFY(whileOpen(m_frame, [&] { m_frame->setImages(m_pictures.mid(0, 1), 1); }, [&] {
-            QVERIFY(m_frame->isChecked(14) && !m_frame->isChecked(13));
-        }));
-        QVERIFY(whileOpen(m_frame, [&] { m_frame->setImages(m_pictures.mid(0, 1), 0); }, [&] {
-            QVERIFY(visible(10) && m_frame->isChecked(10) && !m_frame->isChecked(12));
-            QCOMPARE(m_frame->findChild<QLineEdit *>("storagePathEdit")->text(),
-                     g_document_savepath);
-        }));
+        QVERIFY(whileOpen(
+            m_frame, [&] { m_frame->setImages(m_pictures.mid(0, 1), 0); },
+            [&] {
+                QVERIFY(m_frame->isChecked(10));
+                m_frame->button(12)->click();
+                QVERIFY(m_frame->isChecked(12) && !m_frame->isChecked(10));
+                m_frame->findChild<QLineEdit *>("fileNameEdit")->setText("kept?");
+            }));
+        QVERIFY(whileOpen(
+            m_frame, [&] { m_frame->setImages(m_pictures.mid(0, 1), 2); },
+            [&] {
+                QVERIFY(!visible(10) && !visible(14));
+                QVERIFY(m_frame->findChild<QLineEdit *>("fileNameEdit")->text() != "kept?");
+            }));
+        QVERIFY(whileOpen(
+            m_frame, [&] { m_frame->setImages(m_pictures.mid(0, 1), 1); },
+            [&] {
+                QVERIFY(visible(13) && visible(14) && !visible(15) && !visible(10));
+                QVERIFY(m_frame->isChecked(14));
+                m_frame->button(13)->click();
+            }));
+        QVERIFY(whileOpen(
+            m_frame, [&] { m_frame->setImages(m_pictures.mid(0, 1), 1); },
+            [&] { QVERIFY(m_frame->isChecked(14) && !m_frame->isChecked(13)); }));
+        QVERIFY(whileOpen(
+            m_frame, [&] { m_frame->setImages(m_pictures.mid(0, 1), 0); },
+            [&] {
+                QVERIFY(visible(10) && m_frame->isChecked(10) && !m_frame->isChecked(12));
+                QCOMPARE(m_frame->findChild<QLineEdit *>("storagePathEdit")->text(),
+                         g_document_savepath);
+            }));
     }
 
     // Start refuses what it can't export; a refusal queues nothing.
@@ -208,13 +221,15 @@ private slots:
         QFETCH(bool, batchRunning);
         QFETCH(QString, toast);
         m_frame->otherJobRunning = [batchRunning] { return batchRunning; };
-        QVERIFY(whileOpen(m_frame, [&] { m_frame->setImages(m_pictures.mid(0, pictures), 0); }, [&] {
-            m_frame->findChild<QLineEdit *>("fileNameEdit")->setText(name);
-            m_frame->button(9)->click();
-            QCOMPARE(toastText(), toast);
-            QVERIFY(!m_frame->isExporting());
-            QVERIFY(m_frame->isEnable(9));
-        }));
+        QVERIFY(whileOpen(
+            m_frame, [&] { m_frame->setImages(m_pictures.mid(0, pictures), 0); },
+            [&] {
+                m_frame->findChild<QLineEdit *>("fileNameEdit")->setText(name);
+                m_frame->button(9)->click();
+                QCOMPARE(toastText(), toast);
+                QVERIFY(!m_frame->isExporting());
+                QVERIFY(m_frame->isEnable(9));
+            }));
         QVERIFY(pipelinetest::folderEntries(m_out->path()).isEmpty());
         m_frame->otherJobRunning = [] { return false; };
     }
@@ -226,9 +241,12 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("file");
-        QTest::newRow("pdf") << 0 << "three.pdf" << "three.pdf.pdf";
-        QTest::newRow("tif") << 1 << "three" << "three.tif";
-        QTest::newRow("ofd") << 2 << "" << "";
+        QTest::newRow("pdf") << 0 << "three.pdf"
+                             << "three.pdf.pdf";
+        QTest::newRow("tif") << 1 << "three"
+                             << "three.tif";
+        QTest::newRow("ofd") << 2 << ""
+                             << "";
     }
 
     void realExports()
@@ -238,48 +256,54 @@ private slots:
         QFETCH(QString, file);
         const QStringList three = m_pictures.mid(0, 3);
         QString written;
-        QVERIFY(whileOpen(m_frame, [&] { m_frame->setImages(three, type); }, [&] {
-            m_frame->findChild<QLineEdit *>("fileNameEdit")->setText(name);
-            for (int round = 0; round < 2; ++round) {
-                if (round == 1) { // an existing file of the name is replaced
-                    QVERIFY(QFile(written).open(QIODevice::WriteOnly | QIODevice::Truncate));
-                    m_frame->findChild<QLineEdit *>("fileNameEdit")
-                        ->setText(QFileInfo(written).completeBaseName());
+        QVERIFY(whileOpen(
+            m_frame, [&] { m_frame->setImages(three, type); },
+            [&] {
+                m_frame->findChild<QLineEdit *>("fileNameEdit")->setText(name);
+                for (int round = 0; round < 2; ++round) {
+                    if (round == 1) { // an existing file of the name is replaced
+                        QVERIFY(QFile(written).open(QIODevice::WriteOnly | QIODevice::Truncate));
+                        m_frame->findChild<QLineEdit *>("fileNameEdit")
+                            ->setText(QFileInfo(written).completeBaseName());
+                    }
+                    clearToast();
+                    m_frame->button(9)->click();
+                    QVERIFY(m_frame->isExporting());
+                    QVERIFY(!m_frame->isEnable(9) && !m_frame->isEnable(0)
+                            && !m_frame->isEnable(5));
+                    QVERIFY(m_frame->isEnable(8) && m_frame->isEnable(80));
+                    QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isExporting(), 30000);
+                    QVERIFY(m_frame->isEnable(9) && m_frame->isEnable(0));
+                    const char *kinds[] = { "PDF", "TIF", "OFD" };
+                    QCOMPARE(toastText(), QString("%1 file saved successfully!").arg(kinds[type]));
+                    QCOMPARE(m_frame->findChild<QProgressBar *>("progressBar")->value(), 0);
+                    const QStringList entries = pipelinetest::folderEntries(m_out->path());
+                    QCOMPARE(entries.size(), 1);
+                    written = m_out->filePath(entries.first());
                 }
-                clearToast();
-                m_frame->button(9)->click();
-                QVERIFY(m_frame->isExporting());
-                QVERIFY(!m_frame->isEnable(9) && !m_frame->isEnable(0) && !m_frame->isEnable(5));
-                QVERIFY(m_frame->isEnable(8) && m_frame->isEnable(80));
-                QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isExporting(), 30000);
-                QVERIFY(m_frame->isEnable(9) && m_frame->isEnable(0));
-                const char *kinds[] = {"PDF", "TIF", "OFD"};
-                QCOMPARE(toastText(), QString("%1 file saved successfully!").arg(kinds[type]));
-                QCOMPARE(m_frame->findChild<QProgressBar *>("progressBar")->value(), 0);
-                const QStringList entries = pipelinetest::folderEntries(m_out->path());
-                QCOMPARE(entries.size(), 1);
-                written = m_out->filePath(entries.first());
-            }
-        }));
+            }));
         if (!file.isEmpty())
             QCOMPARE(QFileInfo(written).fileName(), file);
         else // an empty name: the time stamp
-            QVERIFY(QRegularExpression("^\\d{14}\\.ofd$").match(QFileInfo(written).fileName()).hasMatch());
-        const QString kept = outputPath(QString("export-three") + QFileInfo(written).suffix().prepend('.'));
+            QVERIFY(QRegularExpression("^\\d{14}\\.ofd$")
+                        .match(QFileInfo(written).fileName())
+                        .hasMatch());
+        const QString kept
+            = outputPath(QString("export-three") + QFileInfo(written).suffix().prepend('.'));
         QFile::remove(kept);
         QVERIFY(QFile::copy(written, kept));
         int code = 0;
         if (type == 0) {
-            const QString check = run("qpdf", {"--check", written}, &code);
+            const QString check = run("qpdf", { "--check", written }, &code);
             QVERIFY2(code == 0, qPrintable(check));
-            QCOMPARE(run("qpdf", {"--show-npages", written}).trimmed(), QStringLiteral("3"));
+            QCOMPARE(run("qpdf", { "--show-npages", written }).trimmed(), QStringLiteral("3"));
         } else if (type == 1) {
-            const QString info = run("tiffinfo", {written}, &code);
+            const QString info = run("tiffinfo", { written }, &code);
             QVERIFY2(code == 0, qPrintable(info));
             QCOMPARE(info.count("TIFF Directory at offset"), 3);
             QCOMPARE(info.count("Compression Scheme: LZW"), 3);
         } else {
-            const QString test = run("unzip", {"-t", written}, &code);
+            const QString test = run("unzip", { "-t", written }, &code);
             QVERIFY2(code == 0 && test.contains("No errors detected"), qPrintable(test));
         }
     }
@@ -288,12 +312,14 @@ private slots:
     void storageFolderWithoutSlash()
     {
         g_document_savepath = m_out->path();
-        QVERIFY(whileOpen(m_frame, [&] { m_frame->setImages(m_pictures.mid(0, 1), 2); }, [&] {
-            m_frame->findChild<QLineEdit *>("fileNameEdit")->setText("inside");
-            m_frame->button(9)->click();
-            QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isExporting(), 30000);
-        }));
-        QCOMPARE(pipelinetest::folderEntries(m_out->path()), QStringList{"inside.ofd"});
+        QVERIFY(whileOpen(
+            m_frame, [&] { m_frame->setImages(m_pictures.mid(0, 1), 2); },
+            [&] {
+                m_frame->findChild<QLineEdit *>("fileNameEdit")->setText("inside");
+                m_frame->button(9)->click();
+                QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isExporting(), 30000);
+            }));
+        QCOMPARE(pipelinetest::folderEntries(m_out->path()), QStringList { "inside.ofd" });
         QVERIFY(!QFile::exists(m_out->path() + "inside.ofd"));
     }
 
@@ -305,9 +331,11 @@ private slots:
         QTest::addColumn<bool>("withGood");
         QTest::addColumn<QString>("toast");
         QTest::newRow("pdf, one unreadable") << 0 << true
-            << "PDF file saved successfully!\nThese pictures could not be read and were left out: cut.jpg";
+                                             << "PDF file saved successfully!\nThese pictures "
+                                                "could not be read and were left out: cut.jpg";
         QTest::newRow("ofd, one unreadable") << 2 << true
-            << "OFD file saved successfully!\nThese pictures could not be read and were left out: cut.jpg";
+                                             << "OFD file saved successfully!\nThese pictures "
+                                                "could not be read and were left out: cut.jpg";
         QTest::newRow("pdf, none readable") << 0 << false << "";
         QTest::newRow("ofd, none readable") << 2 << false << "";
     }
@@ -321,14 +349,17 @@ private slots:
         connect(m_pipeline.data(), &IImageTansformThread::sgSaveError, this,
                 [&](const QString &path) { savedErrors << path; });
         const QString cut = hostile::truncatedJpeg(m_home.filePath("cut.jpg"));
-        const QStringList list = withGood ? QStringList{m_pictures.first(), cut} : QStringList{cut};
-        QVERIFY(whileOpen(m_frame, [&] { m_frame->setImages(list, type); }, [&] {
-            m_frame->findChild<QLineEdit *>("fileNameEdit")->setText("out");
-            m_frame->button(9)->click();
-            QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isExporting(), 30000);
-            QCOMPARE(toastText(), toast);
-            QVERIFY(m_frame->isEnable(9));
-        }));
+        const QStringList list
+            = withGood ? QStringList { m_pictures.first(), cut } : QStringList { cut };
+        QVERIFY(whileOpen(
+            m_frame, [&] { m_frame->setImages(list, type); },
+            [&] {
+                m_frame->findChild<QLineEdit *>("fileNameEdit")->setText("out");
+                m_frame->button(9)->click();
+                QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isExporting(), 30000);
+                QCOMPARE(toastText(), toast);
+                QVERIFY(m_frame->isEnable(9));
+            }));
         QCOMPARE(pipelinetest::folderEntries(m_out->path()).size(), withGood ? 1 : 0);
         QCOMPARE(savedErrors.size(), withGood ? 0 : 1);
         QFile::remove(cut);
@@ -341,27 +372,31 @@ private slots:
         QStringList savedErrors;
         connect(m_pipeline.data(), &IImageTansformThread::sgSaveError, this,
                 [&](const QString &path) { savedErrors << path; });
-        QVERIFY(whileOpen(m_frame, [&] { m_frame->setImages(m_pictures.mid(0, 3), 0); }, [&] {
-            m_frame->findChild<QLineEdit *>("fileNameEdit")->setText("full");
-            {
-                pipelinetest::FileSizeLimit limit(4096);
-                QVERIFY(limit.ok);
+        QVERIFY(whileOpen(
+            m_frame, [&] { m_frame->setImages(m_pictures.mid(0, 3), 0); },
+            [&] {
+                m_frame->findChild<QLineEdit *>("fileNameEdit")->setText("full");
+                {
+                    pipelinetest::FileSizeLimit limit(4096);
+                    QVERIFY(limit.ok);
+                    m_frame->button(9)->click();
+                    QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isExporting(), 30000);
+                }
+                QVERIFY(!toastText().contains("saved successfully"));
+                QCOMPARE(savedErrors.size(), 1);
+                QVERIFY(m_frame->isEnable(9) && m_frame->isEnable(0) && m_frame->isEnable(7));
+                QCOMPARE(m_frame->images().size(), 3);
+                QCOMPARE(m_frame->findChild<QProgressBar *>("progressBar")->value(), 0);
+                QVERIFY(pipelinetest::folderEntries(m_out->path()).isEmpty());
+            }));
+        // Usable again: the same list exported for real.
+        QVERIFY(whileOpen(
+            m_frame, [&] { m_frame->setImages(m_pictures.mid(0, 3), 0); },
+            [&] {
                 m_frame->button(9)->click();
                 QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isExporting(), 30000);
-            }
-            QVERIFY(!toastText().contains("saved successfully"));
-            QCOMPARE(savedErrors.size(), 1);
-            QVERIFY(m_frame->isEnable(9) && m_frame->isEnable(0) && m_frame->isEnable(7));
-            QCOMPARE(m_frame->images().size(), 3);
-            QCOMPARE(m_frame->findChild<QProgressBar *>("progressBar")->value(), 0);
-            QVERIFY(pipelinetest::folderEntries(m_out->path()).isEmpty());
-        }));
-        // Usable again: the same list exported for real.
-        QVERIFY(whileOpen(m_frame, [&] { m_frame->setImages(m_pictures.mid(0, 3), 0); }, [&] {
-            m_frame->button(9)->click();
-            QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isExporting(), 30000);
-            QVERIFY(toastText().contains("PDF file saved successfully!"));
-        }));
+                QVERIFY(toastText().contains("PDF file saved successfully!"));
+            }));
     }
 
     // Closing during an export stops it once: the job ends with 0, no file, and the batch
@@ -374,29 +409,35 @@ private slots:
         const QString cache = IImageTansformThread::createCacheDir();
         QVERIFY(!cache.isEmpty());
         m_pipeline->setCacheDir(cache);
-        QVERIFY(whileOpen(m_frame, [&] { m_frame->setImages(many, 1); }, [&] {
-            m_frame->findChild<QLineEdit *>("fileNameEdit")->setText("stopped");
-            m_frame->button(14)->click();
-            m_frame->button(9)->click();
-            QTRY_VERIFY_WITH_TIMEOUT(m_frame->findChild<QProgressBar *>("progressBar")->value() > 1,
-                                     30000);
-            m_frame->close();
-            QVERIFY(m_frame->isExporting()); // until the pipeline's 0
-        }));
-        // Reopened while the stopped export still runs: Start waits for its 0.
-        QVERIFY(whileOpen(m_frame, [&] { m_frame->setImages(m_pictures.mid(0, 1), 0); }, [&] {
-            if (m_frame->isExporting()) {
+        QVERIFY(whileOpen(
+            m_frame, [&] { m_frame->setImages(many, 1); },
+            [&] {
+                m_frame->findChild<QLineEdit *>("fileNameEdit")->setText("stopped");
+                m_frame->button(14)->click();
                 m_frame->button(9)->click();
-                QCOMPARE(toastText(),
-                         QStringLiteral("Another job is still running, please wait until it has ended"));
-            }
-            QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isExporting(), 30000);
-        }));
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    m_frame->findChild<QProgressBar *>("progressBar")->value() > 1, 30000);
+                m_frame->close();
+                QVERIFY(m_frame->isExporting()); // until the pipeline's 0
+            }));
+        // Reopened while the stopped export still runs: Start waits for its 0.
+        QVERIFY(whileOpen(
+            m_frame, [&] { m_frame->setImages(m_pictures.mid(0, 1), 0); },
+            [&] {
+                if (m_frame->isExporting()) {
+                    m_frame->button(9)->click();
+                    QCOMPARE(toastText(),
+                             QStringLiteral(
+                                 "Another job is still running, please wait until it has ended"));
+                }
+                QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isExporting(), 30000);
+            }));
         QVERIFY(!QFile::exists(m_out->filePath("stopped.tif")));
         QVERIFY(pipelinetest::folderEntries(m_out->path()).isEmpty());
         QVERIFY(QFileInfo(cache).isDir());
         // Closing while idle stops nothing.
-        QVERIFY(whileOpen(m_frame, [&] { m_frame->setImages(m_pictures.mid(0, 1), 0); }, [] {}));
+        QVERIFY(whileOpen(
+            m_frame, [&] { m_frame->setImages(m_pictures.mid(0, 1), 0); }, [] {}));
         QVERIFY(QFileInfo(cache).isDir());
         QCOMPARE(m_pipeline->cacheDir, cache);
     }
@@ -408,21 +449,26 @@ private slots:
         int asked = 0;
         bool answer = false;
         IDocumentOutput::chooseFolder = [&](QWidget *) { return chosen; };
-        IDocumentOutput::confirmFolder = [&](QWidget *) { ++asked; return answer; };
+        IDocumentOutput::confirmFolder = [&](QWidget *) {
+            ++asked;
+            return answer;
+        };
         const QString before = g_document_savepath;
-        QVERIFY(whileOpen(m_frame, [&] { m_frame->setImages(m_pictures.mid(0, 1), 0); }, [&] {
-            auto *edit = m_frame->findChild<QLineEdit *>("storagePathEdit");
-            m_frame->button(80)->click();
-            QCOMPARE(g_document_savepath, before);
-            answer = true;
-            m_frame->button(80)->click();
-            QCOMPARE(asked, 2);
-            QCOMPARE(g_document_savepath, chosen + '/');
-            QCOMPARE(edit->text(), chosen + '/');
-            m_frame->findChild<QLineEdit *>("fileNameEdit")->setText("moved");
-            m_frame->button(9)->click();
-            QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isExporting(), 30000);
-        }));
+        QVERIFY(whileOpen(
+            m_frame, [&] { m_frame->setImages(m_pictures.mid(0, 1), 0); },
+            [&] {
+                auto *edit = m_frame->findChild<QLineEdit *>("storagePathEdit");
+                m_frame->button(80)->click();
+                QCOMPARE(g_document_savepath, before);
+                answer = true;
+                m_frame->button(80)->click();
+                QCOMPARE(asked, 2);
+                QCOMPARE(g_document_savepath, chosen + '/');
+                QCOMPARE(edit->text(), chosen + '/');
+                m_frame->findChild<QLineEdit *>("fileNameEdit")->setText("moved");
+                m_frame->button(9)->click();
+                QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isExporting(), 30000);
+            }));
         QVERIFY(QFile::exists(chosen + "/moved.pdf"));
     }
 

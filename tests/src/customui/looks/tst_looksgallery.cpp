@@ -6,36 +6,36 @@
 // scroll bar without our style. Runs under Xvfb (xcb), once per scale and language
 // (QT_SCALE_FACTOR, PAGETEST_LANGID).
 
-#include "../pagetest.h"
 #include "../../../testpath.h"
+#include "../pagetest.h"
 
 #include "app/iapplication.h"
 #include "app/iglobals.h"
 #include "app/mainframe.h"
 #include "board/iboard.h"
 #include "customui/components/iedittitle.h"
+#include "customui/components/iimglist.h"
 #include "customui/components/irecordvideoframe.h"
 #include "customui/components/isettingframe.h"
+#include "customui/components/ismallcamera.h"
 #include "customui/doccamera/ibarcodeframe.h"
 #include "customui/doccamera/idoccamera.h"
-#include "customui/document/idocument.h"
 #include "customui/document/ibackupframe.h"
+#include "customui/document/idocument.h"
 #include "customui/document/idocumenttopbar.h"
 #include "customui/document/iocrframe.h"
 #include "customui/document/ipdfframe.h"
-#include "customui/components/iimglist.h"
-#include "kit/iitoolbutton.h"
-#include "kit/imsgbox.h"
-#include "kit/itimemsgbox.h"
 #include "customui/scanner/iscanner.h"
 #include "customui/visualizer/iboardtoolbar.h"
 #include "customui/visualizer/icaptureframe.h"
-#include "customui/visualizer/ivisualizer.h"
-#include "customui/visualizer/ivisualizerleftbar.h"
 #include "customui/visualizer/imagnifierframe.h"
 #include "customui/visualizer/ireadassistframe.h"
 #include "customui/visualizer/ispotlightwidget.h"
-#include "customui/components/ismallcamera.h"
+#include "customui/visualizer/ivisualizer.h"
+#include "customui/visualizer/ivisualizerleftbar.h"
+#include "kit/iitoolbutton.h"
+#include "kit/imsgbox.h"
+#include "kit/itimemsgbox.h"
 #include "pipeline/iimagetansformthread.h"
 
 #include <QAbstractButton>
@@ -144,9 +144,10 @@ class TestLooksGallery : public QObject
     void shot(const QString &name)
     {
         settle();
-        const QString file = QStringLiteral("%1/looks-%2-%3-%4.png")
-                                 .arg(pagetest::galleryFolder(), scaleName(),
-                                      chinese() ? QStringLiteral("zh") : QStringLiteral("en"), name);
+        const QString file
+            = QStringLiteral("%1/looks-%2-%3-%4.png")
+                  .arg(pagetest::galleryFolder(), scaleName(),
+                       chinese() ? QStringLiteral("zh") : QStringLiteral("en"), name);
         QVERIFY2(pagetest::saveScreen(file), qPrintable(file));
         ++m_shots;
         for (QWidget *top : QApplication::topLevelWidgets()) {
@@ -180,10 +181,12 @@ class TestLooksGallery : public QObject
         QStyleOptionFrame option;
         option.initFrom(edit);
         option.rect = edit->contentsRect();
-        option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+        option.lineWidth = edit->hasFrame()
+            ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit)
+            : 0;
         const QMargins margins = edit->textMargins();
-        return edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).width() - margins.left()
-               - margins.right() - 2 * 2;
+        return edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).width()
+            - margins.left() - margins.right() - 2 * 2;
     }
 
     // Characters on the last line of text wrapped at width (0 when it takes one line).
@@ -220,7 +223,8 @@ class TestLooksGallery : public QObject
                 // Text and lists read top to bottom: one that needs a sideways scroll hides
                 // part of each line (the board and previews pan, and are left out).
                 QScrollBar *across = area->horizontalScrollBar();
-                if (!qobject_cast<QGraphicsView *>(w) && across->isVisible() && across->maximum() > 0)
+                if (!qobject_cast<QGraphicsView *>(w) && across->isVisible()
+                    && across->maximum() > 0)
                     flaw(shotName, w, QStringLiteral("a view that scrolls sideways"));
             }
             if (auto *view = qobject_cast<QAbstractItemView *>(w))
@@ -242,10 +246,11 @@ class TestLooksGallery : public QObject
                 const int have = lineEditRoom(edit);
                 const bool inTip = edit->isReadOnly() && edit->toolTip() == edit->text();
                 if (!edit->text().isEmpty() && need > have && !inTip)
-                    flaw(shotName, w, QStringLiteral("field \"%1\" is cut off (%2 of %3 px)")
-                                          .arg(edit->text())
-                                          .arg(have)
-                                          .arg(need));
+                    flaw(shotName, w,
+                         QStringLiteral("field \"%1\" is cut off (%2 of %3 px)")
+                             .arg(edit->text())
+                             .arg(have)
+                             .arg(need));
                 continue;
             }
             if (auto *box = qobject_cast<QComboBox *>(w)) {
@@ -255,19 +260,22 @@ class TestLooksGallery : public QObject
             }
             if (auto *label = qobject_cast<QLabel *>(w)) {
                 text = label->text();
-                if (text.isEmpty() || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))
+                if (text.isEmpty()
+                    || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))
                     || label->textFormat() == Qt::RichText)
                     continue;
                 room = label->contentsRect().width() - 2 * label->margin() - label->indent();
                 if (label->wordWrap()) {
                     if (lastLineLength(label->font(), text, room) == 1)
-                        flaw(shotName, w, QStringLiteral("\"%1\" leaves one character alone on its last line")
-                                              .arg(text));
+                        flaw(shotName, w,
+                             QStringLiteral("\"%1\" leaves one character alone on its last line")
+                                 .arg(text));
                 } else if (textWidth(label->fontMetrics(), text) > room + 1)
-                    flaw(shotName, w, QStringLiteral("\"%1\" is cut off (%2 of %3 px)")
-                                          .arg(text)
-                                          .arg(room)
-                                          .arg(textWidth(label->fontMetrics(), text)));
+                    flaw(shotName, w,
+                         QStringLiteral("\"%1\" is cut off (%2 of %3 px)")
+                             .arg(text)
+                             .arg(room)
+                             .arg(textWidth(label->fontMetrics(), text)));
             } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
                 text = button->text();
                 auto *tool = qobject_cast<QToolButton *>(w);
@@ -279,10 +287,11 @@ class TestLooksGallery : public QObject
                 room = button->width() - iconRoom;
                 const QString shown = QString(text).remove(QLatin1Char('&'));
                 if (textWidth(button->fontMetrics(), shown) > room)
-                    flaw(shotName, w, QStringLiteral("button \"%1\" is cut off (%2 of %3 px)")
-                                          .arg(shown)
-                                          .arg(room)
-                                          .arg(textWidth(button->fontMetrics(), shown)));
+                    flaw(shotName, w,
+                         QStringLiteral("button \"%1\" is cut off (%2 of %3 px)")
+                             .arg(shown)
+                             .arg(room)
+                             .arg(textWidth(button->fontMetrics(), shown)));
             }
             if (chinese() && !text.isEmpty() && m_sources.contains(text.trimmed()))
                 flaw(shotName, w, QStringLiteral("\"%1\" is shown in English").arg(text));
@@ -305,7 +314,8 @@ class TestLooksGallery : public QObject
     {
         if (!view->selectionModel() || !view->model())
             return;
-        const QImage image = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage image
+            = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const qreal ratio = image.devicePixelRatio();
         for (const QModelIndex &index : view->selectionModel()->selectedIndexes()) {
             if (index.data(Qt::DisplayRole).toString().isEmpty())
@@ -334,9 +344,10 @@ class TestLooksGallery : public QObject
                 contrast = qMax(contrast, (qMax(b, t) + 0.05) / (qMin(b, t) + 0.05));
             }
             if (contrast < 4.5)
-                flaw(shotName, view, QStringLiteral("selected row \"%1\" is hard to read (contrast %2:1)")
-                                         .arg(index.data(Qt::DisplayRole).toString())
-                                         .arg(contrast, 0, 'f', 1));
+                flaw(shotName, view,
+                     QStringLiteral("selected row \"%1\" is hard to read (contrast %2:1)")
+                         .arg(index.data(Qt::DisplayRole).toString())
+                         .arg(contrast, 0, 'f', 1));
         }
     }
 
@@ -368,14 +379,16 @@ private slots:
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         // The camera at a size that draws quickly, five frames a second (the pictures only wait
         // for frames); the pages open it when shown.
-        pagetest::setCameras({{QString::fromLatin1(pagetest::kDefaultGroup),
-                               QStringLiteral("name=Default\nmodes=\"MJPG 1920x1080@5, MJPG 1280x720@5\"\n")},
-                              {QStringLiteral("b"),
-                               QStringLiteral("name=Second\npid=0002\nscene=pattern\nmodes=\"MJPG 640x480@5\"\n")},
-                              // A book scanner for the Scanner page.
-                              {QStringLiteral("s"),
-                               QStringLiteral("name=Book Scanner\npid=0a01\nscanner=true\nlaser=true\n"
-                                              "modes=\"MJPG 1600x1200@5, MJPG 2592x1944@5\"\n")}});
+        pagetest::setCameras(
+            { { QString::fromLatin1(pagetest::kDefaultGroup),
+                QStringLiteral("name=Default\nmodes=\"MJPG 1920x1080@5, MJPG 1280x720@5\"\n") },
+              { QStringLiteral("b"),
+                QStringLiteral(
+                    "name=Second\npid=0002\nscene=pattern\nmodes=\"MJPG 640x480@5\"\n") },
+              // A book scanner for the Scanner page.
+              { QStringLiteral("s"),
+                QStringLiteral("name=Book Scanner\npid=0a01\nscanner=true\nlaser=true\n"
+                               "modes=\"MJPG 1600x1200@5, MJPG 2592x1944@5\"\n") } });
         // Batch tools start without the backup question.
         g_backup_photo = 2;
     }
@@ -390,9 +403,11 @@ private slots:
         // Outside the photo folder, which that listing reads.
         const QString folder = pagetest::home() + QStringLiteral("/import");
         QDir().mkpath(folder);
-        const QColor papers[] = {Qt::white, QColor(250, 245, 225), QColor(235, 240, 250)};
+        const QColor papers[] = { Qt::white, QColor(250, 245, 225), QColor(235, 240, 250) };
         for (int i = 0; i < 3; ++i)
-            writePicture(QStringLiteral("%1/IMG_%2.jpg").arg(folder).arg(i + 1, 4, 10, QLatin1Char('0')), papers[i]);
+            writePicture(
+                QStringLiteral("%1/IMG_%2.jpg").arg(folder).arg(i + 1, 4, 10, QLatin1Char('0')),
+                papers[i]);
         frame->imageThread()->addDocumentImages(folder + '/');
         IDocument *document = frame->document();
         QTRY_COMPARE(document->imgList()->count(), 3);
@@ -422,7 +437,8 @@ private slots:
             paths << entry.value(0);
         QVERIFY(!paths.isEmpty());
         // The export dialog with the pictures listed, the first one selected.
-        modal(QStringLiteral("document-ipdfframe"), [document, paths] { document->pdfFrame()->setImages(paths, 0); });
+        modal(QStringLiteral("document-ipdfframe"),
+              [document, paths] { document->pdfFrame()->setImages(paths, 0); });
         document->ocrFrame()->show();
         shot(QStringLiteral("document-iocrframe"));
         document->ocrFrame()->hide();
@@ -446,7 +462,8 @@ private slots:
             // Sent to the view rather than moved on the X server, which merges moves that
             // queue up: the same zigzag in every run.
             const QPoint p = a + QPoint(i * 20, (i % 5) * 12);
-            QMouseEvent move(QEvent::MouseMove, p, view->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent move(QEvent::MouseMove, p, view->mapToGlobal(p), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(view, &move);
         }
         QTest::mouseRelease(view, Qt::LeftButton, {}, a + QPoint(400, 0));
@@ -454,8 +471,9 @@ private slots:
         // Back to the page's left bar, as its back button does: the tools are picked there.
         page->boardToolBar->button(0)->click();
         QVERIFY(page->leftBar->isVisible());
-        for (int id : {IVisualizerLeftbar::SecondaryCamera, IVisualizerLeftbar::Spotlight, IVisualizerLeftbar::Magnifier,
-                       IVisualizerLeftbar::Comparison, IVisualizerLeftbar::ReadingAid}) {
+        for (int id : { IVisualizerLeftbar::SecondaryCamera, IVisualizerLeftbar::Spotlight,
+                        IVisualizerLeftbar::Magnifier, IVisualizerLeftbar::Comparison,
+                        IVisualizerLeftbar::ReadingAid }) {
             IIToolButton *b = page->leftBar->button(id);
             b->click();
             // The second camera's window shows its picture.
@@ -482,7 +500,8 @@ private slots:
             if (b->isChecked())
                 b->click();
             // Each tool put away before the next picture, as its own close button does.
-            if (id == IVisualizerLeftbar::SecondaryCamera && page->smallCamera && page->smallCamera->isActive())
+            if (id == IVisualizerLeftbar::SecondaryCamera && page->smallCamera
+                && page->smallCamera->isActive())
                 page->smallCamera->stopSmallCamera();
             if (id == IVisualizerLeftbar::Spotlight && page->spotlightWidget->isVisible())
                 page->spotlightWidget->closeButton()->click();
@@ -491,7 +510,8 @@ private slots:
             // The reading aid goes ruler, reading window, away with each click of its button.
             if (id == IVisualizerLeftbar::ReadingAid && page->readAssistFrame->isVisible())
                 b->click();
-            QVERIFY2(!b->isChecked(), qPrintable(QStringLiteral("tool %1 is still checked").arg(id)));
+            QVERIFY2(!b->isChecked(),
+                     qPrintable(QStringLiteral("tool %1 is still checked").arg(id)));
         }
         page->hideFrames(-1, -1);
         // The pointer off the page's middle, where the dialogs open: no control shows hovered.
@@ -541,9 +561,11 @@ private slots:
             if (!page->barcodeFrame)
                 page->barcodeFrame = new IBarcodeFrame(pagetest::app(), page);
             page->barcodeFrame->setFrameVisible(
-                QStringLiteral("PALLARIX-0123456789-ABCDEFGHIJKLMNOPQRSTUVWXYZ-0123456789-abcdefghijklmnopqrstuvwxyz-"
+                QStringLiteral("PALLARIX-0123456789-ABCDEFGHIJKLMNOPQRSTUVWXYZ-0123456789-"
+                               "abcdefghijklmnopqrstuvwxyz-"
                                "a long code that wraps over several lines "
-                               "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopqrstuvwxyz0123456789"),
+                               "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopqrstu"
+                               "vwxyz0123456789"),
                 pagetest::documentFolder());
         });
     }
@@ -569,8 +591,11 @@ private slots:
         const QStringList toasts = {
             QApplication::translate("IScanner", "The scan failed..."),
             QApplication::translate("IDocument", "Please select the list file on the left first"),
-            QApplication::translate("CapturePage", "Failed to set the parameter of the device, please verify the device..."),
-            QApplication::translate("IDocument", "%1 is not a readable picture").arg(QStringLiteral("IMG_20261213_0001.jpg")),
+            QApplication::translate(
+                "CapturePage",
+                "Failed to set the parameter of the device, please verify the device..."),
+            QApplication::translate("IDocument", "%1 is not a readable picture")
+                .arg(QStringLiteral("IMG_20261213_0001.jpg")),
         };
         for (int i = 0; i < toasts.size(); ++i) {
             ITimeMsgBox::instance()->showMessageBox(toasts[i], QPoint(-1000, -1000));
@@ -595,7 +620,8 @@ private slots:
             if (!path.endsWith(QLatin1String(".svg")) && !path.endsWith(QLatin1String(".png")))
                 continue;
             ++count;
-            const QImage image = QIcon(path).pixmap(48, 48).toImage().convertToFormat(QImage::Format_ARGB32);
+            const QImage image
+                = QIcon(path).pixmap(48, 48).toImage().convertToFormat(QImage::Format_ARGB32);
             bool drawn = false;
             for (int y = 0; y < image.height() && !drawn; ++y) {
                 const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
@@ -612,7 +638,8 @@ private slots:
     void cleanupTestCase()
     {
         qInfo("%d pictures in %s", m_shots, qPrintable(pagetest::galleryFolder()));
-        QVERIFY2(m_flaws.isEmpty(), qPrintable(QLatin1Char('\n') + m_flaws.join(QLatin1Char('\n'))));
+        QVERIFY2(m_flaws.isEmpty(),
+                 qPrintable(QLatin1Char('\n') + m_flaws.join(QLatin1Char('\n'))));
     }
 };
 

@@ -42,7 +42,8 @@ QList<Entry> readTs(const QString &path, QString *error)
             } else if (name == QLatin1String("message")) {
                 entry = Entry();
                 entry.context = context;
-                entry.plural = xml.attributes().value(QLatin1String("numerus")) == QLatin1String("yes");
+                entry.plural
+                    = xml.attributes().value(QLatin1String("numerus")) == QLatin1String("yes");
             } else if (name == QLatin1String("source")) {
                 entry.source = xml.readElementText();
             } else if (name == QLatin1String("comment")) {
@@ -108,8 +109,9 @@ private slots:
         QProcess lupdate;
         lupdate.setWorkingDirectory(testPathString("TRANSLATIONS_SOURCES"));
         lupdate.setProcessChannelMode(QProcess::MergedChannels);
-        lupdate.start(QStringLiteral(TRANSLATIONS_LUPDATE),
-                      {"-locations", "none", "-no-obsolete", "-I", "src", "src", "-ts", gathered});
+        lupdate.start(
+            QStringLiteral(TRANSLATIONS_LUPDATE),
+            { "-locations", "none", "-no-obsolete", "-I", "src", "src", "-ts", gathered });
         QVERIFY(lupdate.waitForFinished(300000));
         QVERIFY2(lupdate.exitStatus() == QProcess::NormalExit && lupdate.exitCode() == 0,
                  lupdate.readAll().constData());
@@ -120,9 +122,8 @@ private slots:
         const QList<Entry> entries = readTs(testPathString("TRANSLATIONS_TS"), &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QSet<QString> finished;
-        auto key = [](const Entry &e) {
-            return e.context + QChar(0) + e.source + QChar(0) + e.comment;
-        };
+        auto key
+            = [](const Entry &e) { return e.context + QChar(0) + e.source + QChar(0) + e.comment; };
         for (const Entry &e : entries) {
             if (e.finished && !e.translation.trimmed().isEmpty())
                 finished.insert(key(e));
@@ -132,8 +133,9 @@ private slots:
             if (!finished.contains(key(e)))
                 missing << QStringLiteral("%1 \"%2\"").arg(e.context, e.source);
         }
-        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("no finished entry in 2052.ts:\n")
-                                               + missing.join(QLatin1Char('\n'))));
+        QVERIFY2(missing.isEmpty(),
+                 qPrintable(QStringLiteral("no finished entry in 2052.ts:\n")
+                            + missing.join(QLatin1Char('\n'))));
     }
 };
 

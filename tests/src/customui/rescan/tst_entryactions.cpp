@@ -2,12 +2,12 @@
 // request, file insertion and file replacement, including refusals and a full disk.
 
 #include "../document/documenttest.h"
+#include "app/iglobals.h"
+#include "customui/components/iimglist.h"
+#include "customui/components/iimglistitem.h"
 #include "customui/document/idocument.h"
 #include "customui/document/idocumententry.h"
 #include "kit/itimemsgbox.h"
-#include "customui/components/iimglist.h"
-#include "customui/components/iimglistitem.h"
-#include "app/iglobals.h"
 #include "testmain/testmain.h"
 
 #include <QDialog>
@@ -142,7 +142,7 @@ private slots:
             return;
 
         g_photo_format = extension;
-        g_take_photo = {true, 1, true, QStringLiteral("/stale/request.jpg")};
+        g_take_photo = { true, 1, true, QStringLiteral("/stale/request.jpg") };
         addEntry(first);
         const auto before = snapshot(QFileInfo(first).path());
         m_page->slItemButtonClick(false, 1);
@@ -198,20 +198,21 @@ private slots:
         QTemporaryDir picked;
         const QString p1 = writePicture(picked.filePath("first.png"), QSize(90, 60), Qt::yellow);
         const QString p2 = writePicture(picked.filePath("second.png"), QSize(60, 90), Qt::cyan);
-        IDocument::chooseFiles = [&](QWidget *) { return QStringList{p1, p2}; };
+        IDocument::chooseFiles = [&](QWidget *) { return QStringList { p1, p2 }; };
         m_page->slItemButtonClick(false, 3);
 
         const QString i0 = m_dir->filePath("img0003-i0.png");
         const QString i1 = m_dir->filePath("img0003-i1.png");
-        QCOMPARE(rows(), (QStringList{other, i0, i1, entry}));
+        QCOMPARE(rows(), (QStringList { other, i0, i1, entry }));
         QCOMPARE(m_page->imgList()->currentThumbnailPath().value(0), entry);
         QCOMPARE(bytesOf(i0), bytesOf(p1));
         QCOMPARE(bytesOf(i1), bytesOf(p2));
         QCOMPARE(QImage(i1).size(), QSize(60, 90));
         auto *inserted = m_page->imgList()->entry(m_page->imgList()->item(1));
         QVERIFY(inserted && !inserted->thumbnail().isNull());
-        QCOMPARE(folderEntries(m_dir->path()),
-                 (QStringList{"img0002.jpg", "img0003-i0.png", "img0003-i1.png", "img0003.jpg"}));
+        QCOMPARE(
+            folderEntries(m_dir->path()),
+            (QStringList { "img0002.jpg", "img0003-i0.png", "img0003-i1.png", "img0003.jpg" }));
 
         // A folder and a text file named like pictures insert nothing.
         QDir(picked.path()).mkpath("album.jpg");
@@ -222,10 +223,10 @@ private slots:
         note.close();
         const auto before = snapshot(m_dir->path());
         IDocument::chooseFiles = [&](QWidget *) {
-            return QStringList{picked.filePath("album.jpg"), text};
+            return QStringList { picked.filePath("album.jpg"), text };
         };
         m_page->slItemButtonClick(false, 3);
-        QCOMPARE(rows(), (QStringList{other, i0, i1, entry}));
+        QCOMPARE(rows(), (QStringList { other, i0, i1, entry }));
         QCOMPARE(snapshot(m_dir->path()), before);
         QVERIFY2(toastText().contains("album.jpg") && toastText().contains("notes.jpg"),
                  qPrintable(toastText()));
@@ -263,8 +264,8 @@ private slots:
         IDocument::chooseFile = [&](QWidget *) { return source; };
         m_page->slItemButtonClick(false, 2);
 
-        QCOMPARE(shown, QStringList{target});
-        QCOMPARE(m_page->imgList()->currentThumbnailPath(), (QStringList{target, QString()}));
+        QCOMPARE(shown, QStringList { target });
+        QCOMPARE(m_page->imgList()->currentThumbnailPath(), (QStringList { target, QString() }));
         QCOMPARE(bytesOf(target), bytesOf(source));
         QCOMPARE(QFileInfo::exists(first), target == first);
         if (pair)
@@ -326,14 +327,14 @@ private slots:
         IDocument::chooseFile = [&](QWidget *) { return source; };
         QSignalSpy shown(m_page->imgList(), &IImgList::sgCurrentImg);
         {
-            QScopedPointer<FileSizeLimit> limit(fileSizeLimit ? new FileSizeLimit(rlim_t(fileSizeLimit))
-                                                              : nullptr);
+            QScopedPointer<FileSizeLimit> limit(
+                fileSizeLimit ? new FileSizeLimit(rlim_t(fileSizeLimit)) : nullptr);
             QVERIFY(!limit || limit->ok);
             m_page->slItemButtonClick(false, 2);
         }
         QCOMPARE(snapshot(m_dir->path()), before);
         QCOMPARE(shown.count(), 0);
-        QCOMPARE(m_page->imgList()->currentThumbnailPath(), (QStringList{entry, QString()}));
+        QCOMPARE(m_page->imgList()->currentThumbnailPath(), (QStringList { entry, QString() }));
         if (!toast.isEmpty())
             QVERIFY2(toastText().contains(toast), qPrintable(toastText()));
         else
@@ -351,7 +352,7 @@ private slots:
         m_page->slItemButtonClick(false, 3);
         m_page->slItemButtonClick(false, 4); // no such button
         QCOMPARE(snapshot(m_dir->path()), before);
-        QCOMPARE(rows(), QStringList{entry});
+        QCOMPARE(rows(), QStringList { entry });
         QCOMPARE(m_dialogRuns, 0);
     }
 
@@ -372,12 +373,12 @@ private:
     // img0003.jpg, or the pair img0003-l.jpg and img0003-r.jpg, as the current entry.
     std::pair<QString, QString> addImg0003(bool pair)
     {
-        const QString first = writePicture(m_dir->filePath(pair ? "img0003-l.jpg" : "img0003.jpg"),
-                                           QSize(64, 48));
-        const QString second = pair ? writePicture(m_dir->filePath("img0003-r.jpg"), QSize(64, 48))
-                                    : QString();
+        const QString first
+            = writePicture(m_dir->filePath(pair ? "img0003-l.jpg" : "img0003.jpg"), QSize(64, 48));
+        const QString second
+            = pair ? writePicture(m_dir->filePath("img0003-r.jpg"), QSize(64, 48)) : QString();
         addEntry(first, second);
-        return {first, second};
+        return { first, second };
     }
 
     QStringList rows() const

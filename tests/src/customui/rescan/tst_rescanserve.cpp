@@ -5,12 +5,12 @@
 #include "../doccamera/doccameratest.h"
 #include "../scanner/scannertest.h"
 
-#include "customui/document/idocument.h"
-#include "customui/document/ijumpframe.h"
-#include "customui/scanner/iscannerbars.h"
 #include "customui/components/iautopreviewframe.h"
 #include "customui/components/iimglist.h"
 #include "customui/components/iviewimglist.h"
+#include "customui/document/idocument.h"
+#include "customui/document/ijumpframe.h"
+#include "customui/scanner/iscannerbars.h"
 #include "service/iconfigureservice.h"
 
 #include <QDir>
@@ -78,7 +78,7 @@ private slots:
         g_scanner_capture_size = QSize(1600, 1200);
         g_create_folder_byDate = false;
         // A first visit of the Doccamera page, so that the window's start-up work is over.
-        pagetest::setCameras({{pagetest::kDefaultGroup, doccameratest::cameraKeys()}});
+        pagetest::setCameras({ { pagetest::kDefaultGroup, doccameratest::cameraKeys() } });
         pagetest::switchPage(IBaseFrame::DOCCAMERA);
         QVERIFY(pagetest::waitForFrames(3, 20000));
         pagetest::switchPage(IBaseFrame::DOCUMENT);
@@ -107,7 +107,7 @@ private slots:
         g_photo_savepath = folder + '/';
         const QStringList olds = listThree(folder);
         const QByteArray original = checksum(olds[1]);
-        pagetest::setCameras({{pagetest::kDefaultGroup, doccameratest::cameraKeys()}});
+        pagetest::setCameras({ { pagetest::kDefaultGroup, doccameratest::cameraKeys() } });
         request(entryButton, 0);
         QCOMPARE(g_page_token.load(), int(IBaseFrame::DOCCAMERA));
         QVERIFY(pagetest::waitForFrames(3, 20000));
@@ -138,7 +138,7 @@ private slots:
             QCOMPARE(list->currentThumbnailPath().value(0), target);
             QCOMPARE(checksum(olds[1]), original);
         }
-        for (const QString &path : {olds[0], olds[2]})
+        for (const QString &path : { olds[0], olds[2] })
             QVERIFY2(listed(path) && QFile::exists(path), qPrintable(path));
         QCOMPARE(checksum(target), rescan);
         QVERIFY(QFile::exists(second.path));
@@ -155,7 +155,8 @@ private slots:
         const QStringList olds = listThree(folder);
         const QByteArray original = checksum(olds[1]);
         IConfigureService::instance()->setScannerAutoPreview(true);
-        pagetest::setCameras({{QStringLiteral("s"), scannertest::scannerRow(scannertest::documentRow())}});
+        pagetest::setCameras(
+            { { QStringLiteral("s"), scannertest::scannerRow(scannertest::documentRow()) } });
         request(0, 1);
         QCOMPARE(g_page_token.load(), int(IBaseFrame::SCANNER));
         QVERIFY(pagetest::waitForFrames(3, 20000));

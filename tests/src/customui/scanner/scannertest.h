@@ -3,19 +3,19 @@
 // Helpers of the Scanner page tests, on the shared page-test fixture: a synthetic scanner row,
 // opening the page on it, waiting for scans, reading what landed in a folder.
 
-#include "../pagetest.h"
 #include "../../testtime.h"
+#include "../pagetest.h"
 
+#include "app/iglobals.h"
+#include "app/mainframe.h"
 #include "camera/icamera.h"
 #include "customui/scanner/iscanner.h"
-#include "app/iglobals.h"
 #include "pipeline/iimagetansformthread.h"
-#include "app/mainframe.h"
 
 #include <QEventLoop>
 #include <QSignalSpy>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -30,7 +30,7 @@ inline QString scannerRow(const QString &extra = QString(), int fps = 10)
     return QStringLiteral("name=Scanner\nvid=ffff\npid=0a01\nscanner=true\n"
                           "modes=\"MJPG 1600x1200@%1, MJPG 2592x1944@15, MJPG 1920x1080@%1\"\n")
                .arg(fps)
-           + extra;
+        + extra;
 }
 
 inline IScanner *page()
@@ -49,7 +49,7 @@ inline IImageTansformThread *pipeline()
 inline bool openScanner(const QString &extra = QString(), int fps = 10)
 {
     pagetest::switchPage(IBaseFrame::DOCUMENT);
-    pagetest::setCameras({{QStringLiteral("s"), scannerRow(extra, fps)}});
+    pagetest::setCameras({ { QStringLiteral("s"), scannerRow(extra, fps) } });
     QSignalSpy opened(ICamera::instance(), &ICamera::sgResult);
     pagetest::switchPage(IBaseFrame::SCANNER);
     // Generous: the whole suite may run beside this test on a loaded machine.
@@ -91,8 +91,9 @@ struct ScanWatch
     {
         QObject::connect(
             pipeline(), &IImageTansformThread::sgScannerImage, &context,
-            [this](const QImage &thumbnail, const QString &path, const QImage &img, const QString &path2) {
-                images.append({thumbnail, path, img, path2});
+            [this](const QImage &thumbnail, const QString &path, const QImage &img,
+                   const QString &path2) {
+                images.append({ thumbnail, path, img, path2 });
                 if (loop)
                     loop->quit();
             },
@@ -100,7 +101,7 @@ struct ScanWatch
         QObject::connect(
             pipeline(), &IImageTansformThread::sgError, &context,
             [this](IImageTansformThread::ErrorCode code) {
-                errors.append({QVariant::fromValue(code)});
+                errors.append({ QVariant::fromValue(code) });
                 if (loop)
                     loop->quit();
             },
@@ -125,7 +126,7 @@ inline QString writeScene(const QString &folder, const cv::Mat &picture, const Q
 {
     QDir().mkpath(folder);
     const QString path = folder + QLatin1Char('/') + name;
-    cv::imwrite(path.toStdString(), picture, {cv::IMWRITE_JPEG_QUALITY, 90});
+    cv::imwrite(path.toStdString(), picture, { cv::IMWRITE_JPEG_QUALITY, 90 });
     return path;
 }
 
@@ -141,15 +142,15 @@ inline QString documentFolder()
     cv::RNG rng(5);
     cv::Mat page(1414, 1000, CV_8UC3, cv::Scalar(232, 236, 240));
     for (int y = 120; y < 1300; y += 48)
-        cv::line(page, {90, y}, {90 + rng.uniform(500, 820), y}, cv::Scalar(50, 50, 50), 7);
+        cv::line(page, { 90, y }, { 90 + rng.uniform(500, 820), y }, cv::Scalar(50, 50, 50), 7);
     cv::Mat desk(1200, 1600, CV_8UC3);
     for (int y = 0; y < desk.rows; ++y)
         desk.row(y).setTo(cv::Scalar(34 + y / 60, 38 + y / 60, 44 + y / 60));
     // Pinhole camera at distance d (page pixels), focal f, page tilted about its middle row.
     const double tilt = 2.0 * CV_PI / 180.0, turn = 4.0 * CV_PI / 180.0, d = 2600.0, f = 1650.0;
     std::vector<cv::Point2f> from, to;
-    for (const cv::Point2f &p : {cv::Point2f(0, 0), cv::Point2f(1000, 0), cv::Point2f(0, 1414),
-                                 cv::Point2f(1000, 1414)}) {
+    for (const cv::Point2f &p : { cv::Point2f(0, 0), cv::Point2f(1000, 0), cv::Point2f(0, 1414),
+                                  cv::Point2f(1000, 1414) }) {
         const double u = p.x - 500.0, v = p.y - 707.0;
         const double X = u * std::cos(turn) - v * std::sin(turn);
         const double Y = u * std::sin(turn) + v * std::cos(turn);

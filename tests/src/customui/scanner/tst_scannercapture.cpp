@@ -8,9 +8,9 @@
 #include "board/iboard.h"
 #include "board/item/ipixmapitem.h"
 #include "camera/synthetic/isyntheticcamera.h"
-#include "kit/iitoolbutton.h"
-#include "customui/scanner/iscannerbars.h"
 #include "customui/components/iviewimglist.h"
+#include "customui/scanner/iscannerbars.h"
+#include "kit/iitoolbutton.h"
 #include "service/iconfigureservice.h"
 
 #include <QImageReader>
@@ -42,13 +42,12 @@ QString bookRow(const QString &extra = QString())
 
 // Canned book results: both halves of the still (the left one empty when asked), the
 // blank-page verdicts given.
-IImageTansformThread::BookFunctions canned(int leftBlank, int rightBlank,
-                                           QList<cv::Mat> *laserInputs = nullptr,
-                                           bool emptyLeft = false)
+IImageTansformThread::BookFunctions
+canned(int leftBlank, int rightBlank, QList<cv::Mat> *laserInputs = nullptr, bool emptyLeft = false)
 {
     IImageTansformThread::BookFunctions f;
     auto pages = [leftBlank, rightBlank, emptyLeft](cv::Mat still, cv::Mat &whole, cv::Mat &left,
-                                                     cv::Mat &right, int *info) {
+                                                    cv::Mat &right, int *info) {
         whole = still.clone();
         if (!emptyLeft)
             left = still(cv::Rect(0, 0, still.cols / 2, still.rows)).clone();
@@ -57,15 +56,16 @@ IImageTansformThread::BookFunctions canned(int leftBlank, int rightBlank,
         info[1] = rightBlank;
         return 0;
     };
-    f.noLaser = [pages](cv::Mat still, cv::Mat &whole, cv::Mat &left, cv::Mat &right, int,
-                        int *info, int, int, int) { return pages(still, whole, left, right, info); };
-    f.withLaser = [pages, laserInputs](cv::Mat still, cv::Mat plain, cv::Mat laser, cv::Mat &whole,
-                                       cv::Mat &left, cv::Mat &right, int, int *info, int, int,
-                                       int) {
-        if (laserInputs)
-            *laserInputs = {plain.clone(), laser.clone()};
-        return pages(still, whole, left, right, info);
-    };
+    f.noLaser
+        = [pages](cv::Mat still, cv::Mat &whole, cv::Mat &left, cv::Mat &right, int, int *info, int,
+                  int, int) { return pages(still, whole, left, right, info); };
+    f.withLaser
+        = [pages, laserInputs](cv::Mat still, cv::Mat plain, cv::Mat laser, cv::Mat &whole,
+                               cv::Mat &left, cv::Mat &right, int, int *info, int, int, int) {
+              if (laserInputs)
+                  *laserInputs = { plain.clone(), laser.clone() };
+              return pages(still, whole, left, right, info);
+          };
     return f;
 }
 
@@ -81,10 +81,11 @@ double redShare(const cv::Mat &frame)
 
 void dragBox(QWidget *view, const QRect &r)
 {
-    auto send = [view](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
-        QMouseEvent event(type, at, view->mapToGlobal(at), button, held, Qt::NoModifier);
-        QApplication::sendEvent(view, &event);
-    };
+    auto send
+        = [view](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+              QMouseEvent event(type, at, view->mapToGlobal(at), button, held, Qt::NoModifier);
+              QApplication::sendEvent(view, &event);
+          };
     send(QEvent::MouseButtonPress, r.topLeft(), Qt::LeftButton, Qt::LeftButton);
     send(QEvent::MouseMove, r.center(), Qt::NoButton, Qt::LeftButton);
     send(QEvent::MouseMove, r.bottomRight() + QPoint(1, 1), Qt::NoButton, Qt::LeftButton);
@@ -128,7 +129,7 @@ private slots:
         QTest::addColumn<int>("leftBlank");
         QTest::addColumn<int>("rightBlank");
         QTest::addColumn<QStringList>("suffixes"); // of the files, by number offset
-        QTest::addColumn<bool>("emptyLeft");       // the library gives the left page back empty
+        QTest::addColumn<bool>("emptyLeft"); // the library gives the left page back empty
         // clang-format off
         QTest::newRow("pair")            << true  << true  << 0 << 0 << QStringList{"0-l", "0-r"} << false;
         QTest::newRow("right blank")     << true  << true  << 0 << 1 << QStringList{"0-l"}        << false;
@@ -162,7 +163,8 @@ private slots:
         QVERIFY(watch.wait());
         QStringList expected;
         for (const QString &s : suffixes)
-            expected << QStringLiteral("img%1%2.jpg").arg(number, 4, 10, QLatin1Char('0')).arg(s.mid(1));
+            expected
+                << QStringLiteral("img%1%2.jpg").arg(number, 4, 10, QLatin1Char('0')).arg(s.mid(1));
         QCOMPARE(filesIn(folder), expected);
         QVERIFY(page()->isEnable(1));
         if (suffixes.isEmpty()) {
@@ -181,7 +183,9 @@ private slots:
         QVERIFY(openScanner(bookRow()));
         page()->leftBar->button(5)->click();
         IImageTansformThread::BookFunctions f;
-        f.noLaser = [](cv::Mat, cv::Mat &, cv::Mat &, cv::Mat &, int, int *, int, int, int) { return -2; };
+        f.noLaser = [](cv::Mat, cv::Mat &, cv::Mat &, cv::Mat &, int, int *, int, int, int) {
+            return -2;
+        };
         pipeline()->setBookFunctions(f);
         const int entries = page()->imgList->count();
         ScanWatch watch;
@@ -189,8 +193,9 @@ private slots:
         QVERIFY(watch.wait());
         QCOMPARE(filesIn(folder), QStringList());
         QCOMPARE(page()->imgList->count(), entries);
-        QCOMPARE(pagetest::toast(), QString("No book pages were found. Lay the open book on the dark base, "
-                                            "wholly inside the picture with its spine upright, and scan again."));
+        QCOMPARE(pagetest::toast(),
+                 QString("No book pages were found. Lay the open book on the dark base, "
+                         "wholly inside the picture with its spine upright, and scan again."));
         QVERIFY(page()->isEnable(1));
     }
 
@@ -209,7 +214,7 @@ private slots:
         if (!watch.errors.isEmpty())
             QSKIP("the book library finds no spread in the synthetic camera's frame");
         const QString base = QStringLiteral("img%1").arg(number, 4, 10, QLatin1Char('0'));
-        QCOMPARE(filesIn(folder), QStringList({base + "-l.jpg", base + "-r.jpg"}));
+        QCOMPARE(filesIn(folder), QStringList({ base + "-l.jpg", base + "-r.jpg" }));
         for (const QString &name : filesIn(folder)) {
             const QSize size = QImageReader(folder + "/" + name).size();
             QVERIFY2(size.width() > 300 && size.height() > 400, qPrintable(name));
@@ -246,7 +251,7 @@ private slots:
                 frames << parts.value(2).toInt();
             }
         }
-        QVERIFY2(events.mid(0, 3) == QStringList({"lamp on", "laser on", "laser off"}),
+        QVERIFY2(events.mid(0, 3) == QStringList({ "lamp on", "laser on", "laser off" }),
                  qPrintable(events.join(", ")));
         QCOMPARE(frames[2] - frames[1], 5);
     }
@@ -269,11 +274,11 @@ private slots:
         // the board alone; whether any come before the result depends on the pipeline's pace.
         // Connected after the page's own slot, so each check sees what the page made of it.
         int moved = 0;
-        const QMetaObject::Connection check =
-            connect(ICamera::instance(), &ICamera::sgPreviewImage, this, [&] {
-                if (!page()->isEnable(1) && video->image().cacheKey() != frozen)
-                    ++moved;
-            });
+        const QMetaObject::Connection check
+            = connect(ICamera::instance(), &ICamera::sgPreviewImage, this, [&] {
+                  if (!page()->isEnable(1) && video->image().cacheKey() != frozen)
+                      ++moved;
+              });
         const bool answered = watch.wait();
         disconnect(check);
         QVERIFY(answered);
@@ -288,17 +293,19 @@ private slots:
         QVERIFY(!scan.empty());
         const double drawn = 1000.0 / 1414.0;
         const double cut = double(scan.cols) / scan.rows;
-        QVERIFY2(qAbs(cut / drawn - 1.0) < 0.02, qPrintable(QString("%1 vs %2").arg(cut).arg(drawn)));
+        QVERIFY2(qAbs(cut / drawn - 1.0) < 0.02,
+                 qPrintable(QString("%1 vs %2").arg(cut).arg(drawn)));
         // The desk is dark, the paper light: no desk reaches deeper than the outer 1 %, on
         // any side (the border lies on the page's edges).
         cv::Mat grey;
         cv::cvtColor(scan, grey, cv::COLOR_BGR2GRAY);
         const int x1 = scan.cols / 100, y1 = scan.rows / 100;
         const int bx = std::max(1, scan.cols / 100), by = std::max(1, scan.rows / 100);
-        for (const cv::Rect &strip : {cv::Rect(x1, y1, scan.cols - 2 * x1, by),
-                                      cv::Rect(x1, scan.rows - y1 - by, scan.cols - 2 * x1, by),
-                                      cv::Rect(x1, y1, bx, scan.rows - 2 * y1),
-                                      cv::Rect(scan.cols - x1 - bx, y1, bx, scan.rows - 2 * y1)}) {
+        for (const cv::Rect &strip :
+             { cv::Rect(x1, y1, scan.cols - 2 * x1, by),
+               cv::Rect(x1, scan.rows - y1 - by, scan.cols - 2 * x1, by),
+               cv::Rect(x1, y1, bx, scan.rows - 2 * y1),
+               cv::Rect(scan.cols - x1 - bx, y1, bx, scan.rows - 2 * y1) }) {
             cv::Mat dark = grey(strip) < 80;
             QVERIFY2(cv::countNonZero(dark) < int(strip.area() / 100),
                      qPrintable(QString("%1 dark pixels").arg(cv::countNonZero(dark))));
@@ -313,7 +320,7 @@ private slots:
         QVERIFY(openScanner());
         page()->leftBar->button(6)->click();
         QWidget *view = page()->board->viewport();
-        const QRect boxes[] = {QRect(300, 200, 240, 160), QRect(700, 400, 200, 300)};
+        const QRect boxes[] = { QRect(300, 200, 240, 160), QRect(700, 400, 200, 300) };
         for (const QRect &r : boxes)
             dragBox(view, r);
         const QList<QRect> areas = page()->board->scannerAreas();
@@ -329,14 +336,19 @@ private slots:
             expected << QSize(qRound(a.width() * sx), qRound(a.height() * sy));
         for (const QString &name : filesIn(folder))
             got << QImageReader(folder + "/" + name).size();
-        auto area = [](const QSize &a, const QSize &b) { return a.width() * a.height() < b.width() * b.height(); };
+        auto area = [](const QSize &a, const QSize &b) {
+            return a.width() * a.height() < b.width() * b.height();
+        };
         std::sort(expected.begin(), expected.end(), area);
         std::sort(got.begin(), got.end(), area);
         for (int i = 0; i < 2; ++i) {
             QVERIFY2(qAbs(got[i].width() - expected[i].width()) <= 2
                          && qAbs(got[i].height() - expected[i].height()) <= 2,
-                     qPrintable(QString("%1x%2 vs %3x%4").arg(got[i].width()).arg(got[i].height())
-                                    .arg(expected[i].width()).arg(expected[i].height())));
+                     qPrintable(QString("%1x%2 vs %3x%4")
+                                    .arg(got[i].width())
+                                    .arg(got[i].height())
+                                    .arg(expected[i].width())
+                                    .arg(expected[i].height())));
         }
         page()->leftBar->button(5)->click();
     }
@@ -374,9 +386,13 @@ private slots:
         QVERIFY(second.wait());
         QCOMPARE(filesIn(folder).size(), 1);
         const QSize joined = QImageReader(folder + "/" + filesIn(folder).first()).size();
-        QVERIFY2(qAbs(joined.height() - 2 * card.height()) <= 4 && qAbs(joined.width() - card.width()) <= 4,
-                 qPrintable(QString("%1x%2 from %3x%4").arg(joined.width()).arg(joined.height())
-                                .arg(card.width()).arg(card.height())));
+        QVERIFY2(qAbs(joined.height() - 2 * card.height()) <= 4
+                     && qAbs(joined.width() - card.width()) <= 4,
+                 qPrintable(QString("%1x%2 from %3x%4")
+                                .arg(joined.width())
+                                .arg(joined.height())
+                                .arg(card.width())
+                                .arg(card.height())));
         IConfigureService::instance()->setScannerCertificatesMerge(0);
         page()->leftBar->button(5)->click();
     }
@@ -386,13 +402,15 @@ private slots:
     {
         cv::RNG rng(11);
         cv::Mat desk(1200, 1600, CV_8UC3, cv::Scalar(30, 28, 26));
-        const cv::Rect cards[] = {{120, 150, 430, 270}, {650, 180, 430, 270}, {300, 700, 430, 270}};
+        const cv::Rect cards[]
+            = { { 120, 150, 430, 270 }, { 650, 180, 430, 270 }, { 300, 700, 430, 270 } };
         for (const cv::Rect &r : cards) {
             desk(r).setTo(cv::Scalar(225, 230, 235));
-            cv::rectangle(desk, cv::Rect(r.x + 20, r.y + 30, 110, 140), cv::Scalar(120, 110, 100), cv::FILLED);
+            cv::rectangle(desk, cv::Rect(r.x + 20, r.y + 30, 110, 140), cv::Scalar(120, 110, 100),
+                          cv::FILLED);
             for (int line = 0; line < 5; ++line)
-                cv::line(desk, {r.x + 160, r.y + 50 + 35 * line}, {r.x + 400, r.y + 50 + 35 * line},
-                         cv::Scalar(40, 40, 40), 4);
+                cv::line(desk, { r.x + 160, r.y + 50 + 35 * line },
+                         { r.x + 400, r.y + 50 + 35 * line }, cv::Scalar(40, 40, 40), 4);
         }
         cv::Mat noise(desk.size(), CV_8UC3);
         rng.fill(noise, cv::RNG::NORMAL, 0, 3);
@@ -438,7 +456,8 @@ private slots:
         page()->button(1)->click();
         if (!laser)
             pagetest::unplug("s");
-        QCOMPARE(pagetest::toast(), QString("No device found, please verify the connection of the device..."));
+        QCOMPARE(pagetest::toast(),
+                 QString("No device found, please verify the connection of the device..."));
         QVERIFY(!page()->isEnabled());
         ScanWatch nothing;
         QVERIFY(!nothing.wait(2500));
@@ -448,7 +467,8 @@ private slots:
         QSignalSpy opened(ICamera::instance(), &ICamera::sgResult);
         pagetest::plug("s", scannerRow(row));
         QTRY_VERIFY_WITH_TIMEOUT(page()->isEnabled(), testWait(15000));
-        QVERIFY(!opened.isEmpty() || opened.wait(testWait(20000))); // it often came during the wait above
+        QVERIFY(!opened.isEmpty()
+                || opened.wait(testWait(20000))); // it often came during the wait above
         QTRY_VERIFY_WITH_TIMEOUT(page()->isEnable(1), testWait(20000));
         QVERIFY(pagetest::waitForFrames(2));
         ScanWatch next;
@@ -456,7 +476,8 @@ private slots:
         QVERIFY(next.wait());
         const QString base = QStringLiteral("img%1").arg(number, 4, 10, QLatin1Char('0'));
         QCOMPARE(filesIn(folder),
-                 laser ? QStringList({base + "-l.jpg", base + "-r.jpg"}) : QStringList({base + ".jpg"}));
+                 laser ? QStringList({ base + "-l.jpg", base + "-r.jpg" })
+                       : QStringList({ base + ".jpg" }));
         page()->leftBar->button(5)->click();
     }
 
@@ -470,7 +491,8 @@ private slots:
         ScanWatch watch;
         page()->button(1)->click();
         QVERIFY(!page()->isEnable(1));
-        QTRY_VERIFY_WITH_TIMEOUT(page()->findChild<QLabel *>("cameraNotice")->isVisible(), testWait(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(page()->findChild<QLabel *>("cameraNotice")->isVisible(),
+                                 testWait(30000));
         QVERIFY(!page()->isEnable(1));
         QTest::qWait(1000);
         QVERIFY(filesIn(folder).isEmpty());

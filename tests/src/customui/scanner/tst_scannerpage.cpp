@@ -6,16 +6,16 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 
+#include "app/iinifile.h"
 #include "board/iboard.h"
 #include "camera/iabstractcamera.h"
-#include "customui/document/idocument.h"
-#include "kit/iitoolbutton.h"
-#include "customui/scanner/iscannerbars.h"
-#include "customui/scanner/iscannersettingframe.h"
 #include "customui/components/iautopreviewframe.h"
 #include "customui/components/iimglist.h"
 #include "customui/components/iviewimglist.h"
-#include "app/iinifile.h"
+#include "customui/document/idocument.h"
+#include "customui/scanner/iscannerbars.h"
+#include "customui/scanner/iscannersettingframe.h"
+#include "kit/iitoolbutton.h"
 #include "service/iconfigureservice.h"
 
 #include <QComboBox>
@@ -42,7 +42,7 @@ private slots:
     void openRetriesUntilAScannerComes()
     {
         pagetest::switchPage(IBaseFrame::DOCUMENT);
-        pagetest::setCameras({{pagetest::kDefaultGroup, pagetest::kSlowCamera}});
+        pagetest::setCameras({ { pagetest::kDefaultGroup, pagetest::kSlowCamera } });
         g_ui_style = 0;
         pagetest::switchPage(IBaseFrame::SCANNER);
         const QString none("No device found, please verify the connection of the device...");
@@ -63,13 +63,16 @@ private slots:
     void openFailureToast()
     {
         pagetest::switchPage(IBaseFrame::DOCUMENT);
-        pagetest::setCameras({{"s", scannerRow("fail=open\n")}});
+        pagetest::setCameras({ { "s", scannerRow("fail=open\n") } });
         pagetest::switchPage(IBaseFrame::SCANNER);
         // The page stays usable; Take Pictures waits, with the notice, for the retry to open it.
         QTRY_VERIFY_WITH_TIMEOUT(page()->findChild<QLabel *>("cameraNotice")
                                      && page()->findChild<QLabel *>("cameraNotice")->isVisible(),
                                  5000);
-        QVERIFY(page()->findChild<QLabel *>("cameraNotice")->text().startsWith("The camera could not be opened"));
+        QVERIFY(page()
+                    ->findChild<QLabel *>("cameraNotice")
+                    ->text()
+                    .startsWith("The camera could not be opened"));
         QVERIFY(page()->isEnabled());
         QVERIFY(!page()->isEnable(1));
     }
@@ -129,7 +132,8 @@ private slots:
             QCOMPARE(page()->certificateSide, side);
         // The same mode comes back with the next open.
         QVERIFY(openScanner());
-        QCOMPARE(ICamera::instance()->currentBackend()->autoEdgeFlags(), std::make_pair(edge, multi));
+        QCOMPARE(ICamera::instance()->currentBackend()->autoEdgeFlags(),
+                 std::make_pair(edge, multi));
         page()->leftBar->button(5)->click();
     }
 
@@ -186,7 +190,7 @@ private slots:
             QStringList items;
             for (int i = 0; i < frame->resolutionBox->count(); ++i)
                 items << frame->resolutionBox->itemText(i);
-            QCOMPARE(items, QStringList({"1600x1200", "2592x1944"}));
+            QCOMPARE(items, QStringList({ "1600x1200", "2592x1944" }));
             QCOMPARE(frame->resolutionBox->currentText(), QString("2592x1944"));
             frame->slCurrentIndexChanged(frame->resolutionBox->count());
             QCOMPARE(g_scanner_capture_size, QSize(2592, 1944));
@@ -296,7 +300,7 @@ private slots:
             QVERIFY(pagetest::savePng(w->grab().toImage(), path));
         };
         QVERIFY(openScanner());
-        const char *names[] = {"document", "book", "manual", "certificate", "original"};
+        const char *names[] = { "document", "book", "manual", "certificate", "original" };
         for (int mode = 4; mode <= 8; ++mode) {
             page()->leftBar->button(mode)->click();
             QVERIFY(pagetest::waitForFrames(3, 15000)); // a mode may switch the camera's size
@@ -331,7 +335,8 @@ private slots:
         QVERIFY(watch.wait());
         g_scanner_capture_size = captureSize;
         QCOMPARE(watch.images.size(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(page()->autoPreviewFrame && page()->autoPreviewFrame->isVisible(), testWait(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(page()->autoPreviewFrame && page()->autoPreviewFrame->isVisible(),
+                                 testWait(30000));
         shoot(pagetest::frame(), dir + "auto-preview.png");
         page()->autoPreviewFrame->slSave();
         QCOMPARE(page()->imgList->count(), 1);

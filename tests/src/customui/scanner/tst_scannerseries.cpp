@@ -3,14 +3,14 @@
 
 #include "scannertest.h"
 
-#include "customui/document/idocument.h"
-#include "kit/iitoolbutton.h"
-#include "customui/scanner/iscannerbars.h"
 #include "customui/components/icontinuouscameraframe.h"
 #include "customui/components/idoccameralist.h"
 #include "customui/components/iedittitle.h"
 #include "customui/components/iimglist.h"
 #include "customui/components/iviewimglist.h"
+#include "customui/document/idocument.h"
+#include "customui/scanner/iscannerbars.h"
+#include "kit/iitoolbutton.h"
 #include "service/iconfigureservice.h"
 
 #include <QLabel>
@@ -31,7 +31,7 @@ int titleMode()
 QList<bool> shownButtons()
 {
     QList<bool> shown;
-    for (int id : {2, 1, 3, 4, 5})
+    for (int id : { 2, 1, 3, 4, 5 })
         shown << page()->button(id)->isVisibleTo(page());
     return shown;
 }
@@ -44,7 +44,7 @@ const QString kTurningPage = QStringLiteral("motion=turn:20:70\n");
 int pdfPages(const QString &path)
 {
     QProcess qpdf;
-    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), path});
+    qpdf.start(QStringLiteral("qpdf"), { QStringLiteral("--show-npages"), path });
     if (!qpdf.waitForFinished(10000) || qpdf.exitCode() != 0)
         return -1;
     return qpdf.readAllStandardOutput().trimmed().toInt();
@@ -80,7 +80,7 @@ private slots:
         page()->leftBar->button(8)->click();
         g_scanner_type = SCANNER_TYPE_AUTOMATIC;
         page()->button(1)->click();
-        QCOMPARE(shownButtons(), QList<bool>({false, false, true, false, true}));
+        QCOMPARE(shownButtons(), QList<bool>({ false, false, true, false, true }));
         QCOMPARE(titleMode(), int(IEditTitle::AutoScannerMode));
         QCOMPARE(pagetest::toast(), QString("You have entered automatic scanning mode"));
         QVERIFY(page()->imgList->isAutoScanner());
@@ -95,11 +95,11 @@ private slots:
             QCOMPARE(turns.size(), turn + 1);
         }
         page()->button(3)->click();
-        QCOMPARE(shownButtons(), QList<bool>({false, false, false, true, true}));
+        QCOMPARE(shownButtons(), QList<bool>({ false, false, false, true, true }));
         page()->button(4)->click();
-        QCOMPARE(shownButtons(), QList<bool>({false, false, true, false, true}));
+        QCOMPARE(shownButtons(), QList<bool>({ false, false, true, false, true }));
         page()->button(5)->click();
-        QCOMPARE(shownButtons(), QList<bool>({true, true, false, false, false}));
+        QCOMPARE(shownButtons(), QList<bool>({ true, true, false, false, false }));
         QCOMPARE(titleMode(), int(IEditTitle::NoneMode));
         QVERIFY(!page()->imgList->isAutoScanner());
         QCOMPARE(filesIn(folder).size(), 2);
@@ -110,9 +110,9 @@ private slots:
     // camera is not re-armed by its result, so later page turns take nothing.
     void autoScanEndsWhenTold_data()
     {
-        QTest::addColumn<int>("mode");   // scan mode on the left bar
+        QTest::addColumn<int>("mode"); // scan mode on the left bar
         QTest::addColumn<int>("button"); // 5 Stop, 3 Pause
-        QTest::addColumn<int>("files");  // written once the scan under way is done
+        QTest::addColumn<int>("files"); // written once the scan under way is done
         QTest::newRow("stop amid a held certificate side") << 7 << 5 << 0;
         QTest::newRow("pause amid an original scan") << 8 << 3 << 1;
     }
@@ -186,7 +186,7 @@ private slots:
         });
         page()->button(1)->click();
         QCOMPARE(titleMode(), int(IEditTitle::ContinuousMode));
-        QCOMPARE(shownButtons(), QList<bool>({false, false, true, false, true}));
+        QCOMPARE(shownButtons(), QList<bool>({ false, false, true, false, true }));
 
         QString count;
         pagetest::answerModal(
@@ -204,10 +204,11 @@ private slots:
             30000);
         QTRY_VERIFY_WITH_TIMEOUT(page()->continuousCameraFrame && !count.isEmpty(), 30000);
         QCOMPARE(count, QString("3"));
-        QCOMPARE(shownButtons(), QList<bool>({true, true, false, false, false}));
+        QCOMPARE(shownButtons(), QList<bool>({ true, true, false, false, false }));
         QTRY_COMPARE_WITH_TIMEOUT(page()->imgList->count(), 4, 15000);
         QCOMPARE(pagetest::toast(), QString("PDF file saved successfully!"));
-        const QStringList pdfs = QDir(pagetest::documentFolder()).entryList({"*.pdf"}, QDir::Files);
+        const QStringList pdfs
+            = QDir(pagetest::documentFolder()).entryList({ "*.pdf" }, QDir::Files);
         QCOMPARE(pdfs.size(), 1);
         QCOMPARE(pdfPages(pagetest::documentFolder() + "/" + pdfs.first()), 3);
     }
@@ -216,7 +217,7 @@ private slots:
     // or lands before it; without one every strip entry reaches the list, a pair as one entry.
     void handOver_data()
     {
-        QTest::addColumn<int>("mode");   // request mode, 0 none
+        QTest::addColumn<int>("mode"); // request mode, 0 none
         QTest::addColumn<bool>("pair");
         QTest::newRow("replace pair") << 1 << true;
         QTest::newRow("replace single") << 1 << false;

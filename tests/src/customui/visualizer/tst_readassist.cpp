@@ -60,7 +60,7 @@ private slots:
     void initTestCase()
     {
         // A third of the default rates: the tools only wait for frames.
-        pagetest::setCameras({{pagetest::kDefaultGroup, pagetest::kSlowCamera}});
+        pagetest::setCameras({ { pagetest::kDefaultGroup, pagetest::kSlowCamera } });
         g_camera_info.resolution.size = QSize(1920, 1080);
         QVERIFY(vtest::openPage());
     }
@@ -80,7 +80,7 @@ private slots:
     void cycles()
     {
         IVisualizerLeftbar *bar = vtest::page()->leftBar;
-        const QList<int> modes = {1, 2, 0, 1};
+        const QList<int> modes = { 1, 2, 0, 1 };
         for (int mode : modes) {
             clickAid();
             QCOMPARE(aid()->mode(), mode);
@@ -98,14 +98,14 @@ private slots:
             ttest::click(aid(), middle, Qt::RightButton);
             bands << aid()->bandHeight();
         }
-        QCOMPARE(bands, QList<int>({90, 120, 150, 0, 90}));
+        QCOMPARE(bands, QList<int>({ 90, 120, 150, 0, 90 }));
         clickAid();
         bands.clear();
         for (int i = 0; i < 4; ++i) {
             ttest::click(aid(), middle, Qt::RightButton);
             bands << aid()->bandHeight();
         }
-        QCOMPARE(bands, QList<int>({65, 95, 50, 65}));
+        QCOMPARE(bands, QList<int>({ 65, 95, 50, 65 }));
     }
 
     // Moving above the strip's height keeps the strip at the top of the page.
@@ -118,7 +118,7 @@ private slots:
         const QImage shot = paintedAlone(aid());
         QCOMPARE(aid()->lineY(), 50);
         const int x = aid()->width() / 2;
-        QCOMPARE(qAlpha(shot.pixel(x, 25)), 0);  // the strip shows the picture
+        QCOMPARE(qAlpha(shot.pixel(x, 25)), 0); // the strip shows the picture
         QCOMPARE(shot.pixel(x, 60), qRgb(0, 0, 0));
         QCOMPARE(shot.pixel(x, aid()->height() - 5), qRgb(0, 0, 0));
         ttest::move(aid(), QPoint(x, 400));
@@ -177,7 +177,8 @@ private slots:
         const QPoint marker(600, 400);
         // Where the marker's frame point lies on the page.
         const QSize shown = QSize(1920, 1080).scaled(board->size(), Qt::KeepAspectRatio);
-        const QPointF scene(marker.x() * shown.width() / 1920.0, marker.y() * shown.height() / 1080.0);
+        const QPointF scene(marker.x() * shown.width() / 1920.0,
+                            marker.y() * shown.height() / 1080.0);
         const QPoint onPage = board->mapTo(page, board->mapFromScene(scene));
         ttest::click(aid(), onPage);
         QLabel *label = aid()->magnifier();
@@ -188,19 +189,19 @@ private slots:
         if (rotation == 0)
             QVERIFY(ttest::saveGallery("ruler-magnifier"));
         QCOMPARE(shot.size(), label->size());
-        QVERIFY(qAbs(shot.width() - 2 * shot.height()) <= 2);  // 2:1 up to the scale's rounding
+        QVERIFY(qAbs(shot.width() - 2 * shot.height()) <= 2); // 2:1 up to the scale's rounding
         const QPoint c(shot.width() / 2, shot.height() / 2);
         // The marker, 60 x 40 frame pixels, at the label's enlargement.
         const double k = shot.width() / (200.0 * IGSQUARERATE);
         if (rotation == 0) {
             QVERIFY(isRed(shot.pixel(c + QPoint(0, int(-10 * k)))));
             QVERIFY(isBlue(shot.pixel(c + QPoint(0, int(10 * k)))));
-            QVERIFY(isRed(shot.pixel(c + QPoint(int(25 * k), int(-10 * k)))));  // 60 wide
+            QVERIFY(isRed(shot.pixel(c + QPoint(int(25 * k), int(-10 * k))))); // 60 wide
         } else {
             // Turned clockwise with the board: the frame's top is on the right.
             QVERIFY(isRed(shot.pixel(c + QPoint(int(10 * k), 0))));
             QVERIFY(isBlue(shot.pixel(c + QPoint(int(-10 * k), 0))));
-            QVERIFY(isRed(shot.pixel(c + QPoint(int(10 * k), int(25 * k)))));  // 60 high
+            QVERIFY(isRed(shot.pixel(c + QPoint(int(10 * k), int(25 * k))))); // 60 high
         }
         // Outside the camera picture (left of the upright one) nothing changes.
         if (rotation == 90) {
@@ -225,7 +226,8 @@ private slots:
         QImage black(1920, 1080, QImage::Format_RGB32);
         black.fill(Qt::black);
         aid()->setZoomPicture(black);
-        QCOMPARE(aid()->magnifier()->pixmap(Qt::ReturnByValue).toImage().pixel(10, 10), qRgb(0, 0, 0));
+        QCOMPARE(aid()->magnifier()->pixmap(Qt::ReturnByValue).toImage().pixel(10, 10),
+                 qRgb(0, 0, 0));
         ttest::move(aid(), middle + QPoint(40, 0));
         const QImage shot = aid()->magnifier()->pixmap(Qt::ReturnByValue).toImage();
         const QImage last = ICamera::instance()->captureImage(false);

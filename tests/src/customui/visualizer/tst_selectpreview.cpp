@@ -4,9 +4,9 @@
 
 #include "toolstest.h"
 
-#include "kit/framelesswidget.h"
 #include "customui/visualizer/ipresentationtools.h"
 #include "customui/visualizer/itimelapseframe.h"
+#include "kit/framelesswidget.h"
 
 #include <QDialog>
 #include <QRandomGenerator>
@@ -42,7 +42,8 @@ QImage threeSteps(const QImage &frame, QRect selection)
 {
     IBoard *board = vtest::page()->board;
     const QSize resolution = g_camera_info.resolution.size;
-    const QSize shown = resolution.scaled(QSize(board->width(), board->height()), Qt::KeepAspectRatio);
+    const QSize shown
+        = resolution.scaled(QSize(board->width(), board->height()), Qt::KeepAspectRatio);
     const double vx = double(resolution.width()) / shown.width();
     const double vy = double(resolution.height()) / shown.height();
     selection = selection.normalized();
@@ -61,7 +62,8 @@ QImage threeSteps(const QImage &frame, QRect selection)
 QRect visibleArea()
 {
     const QRect onPage = overlay()->geometry().intersected(vtest::page()->rect());
-    return QRect(overlay()->mapFromParent(onPage.topLeft()), onPage.size()).adjusted(80, 80, -80, -80);
+    return QRect(overlay()->mapFromParent(onPage.topLeft()), onPage.size())
+        .adjusted(80, 80, -80, -80);
 }
 
 } // namespace
@@ -73,7 +75,7 @@ private slots:
     void initTestCase()
     {
         // A third of the default rates: the tools only wait for frames.
-        pagetest::setCameras({{pagetest::kDefaultGroup, pagetest::kSlowCamera}});
+        pagetest::setCameras({ { pagetest::kDefaultGroup, pagetest::kSlowCamera } });
         g_camera_info.resolution.size = QSize(1920, 1080);
         QVERIFY(vtest::openPage());
     }
@@ -95,8 +97,8 @@ private slots:
     void crops_data()
     {
         QTest::addColumn<int>("rotation");
-        QTest::addColumn<QRectF>("drag");  // fractions of the visible overlay
-        for (int r : {0, 90, 180, 270}) {
+        QTest::addColumn<QRectF>("drag"); // fractions of the visible overlay
+        for (int r : { 0, 90, 180, 270 }) {
             const QByteArray n = QByteArray::number(r);
             QTest::newRow(n + " middle") << r << QRectF(0.2, 0.25, 0.5, 0.4);
             QTest::newRow(n + " corner") << r << QRectF(0.0, 0.0, 0.3, 0.7);
@@ -117,13 +119,19 @@ private slots:
                        area.top() + int(drag.bottom() * area.height()));
         const QImage frame = noiseFrame();
         QImage forwards;
-        for (bool reversed : {false, true}) {
+        for (bool reversed : { false, true }) {
             ttest::drag(overlay(), reversed ? b : a, reversed ? a : b);
             QVERIFY2(overlay()->isPreviewing(),
-                     qPrintable(QString("%1 %2,%3 %4x%5 overlay %6,%7 %8x%9").arg(reversed)
-                                    .arg(overlay()->selection().x()).arg(overlay()->selection().y())
-                                    .arg(overlay()->selection().width()).arg(overlay()->selection().height())
-                                    .arg(overlay()->x()).arg(overlay()->y()).arg(overlay()->width()).arg(overlay()->height())));
+                     qPrintable(QString("%1 %2,%3 %4x%5 overlay %6,%7 %8x%9")
+                                    .arg(reversed)
+                                    .arg(overlay()->selection().x())
+                                    .arg(overlay()->selection().y())
+                                    .arg(overlay()->selection().width())
+                                    .arg(overlay()->selection().height())
+                                    .arg(overlay()->x())
+                                    .arg(overlay()->y())
+                                    .arg(overlay()->width())
+                                    .arg(overlay()->height())));
             const QRect selection = overlay()->selection();
             const QImage crop = overlay()->doSelectPreview(frame);
             QVERIFY(!crop.isNull());
@@ -131,7 +139,7 @@ private slots:
             if (reversed)
                 QCOMPARE(crop, forwards);
             forwards = crop;
-            ttest::click(overlay(), a);  // ends the preview
+            ttest::click(overlay(), a); // ends the preview
             QVERIFY(!overlay()->isPreviewing());
         }
     }
@@ -141,7 +149,7 @@ private slots:
     {
         QTest::addColumn<int>("rotation");
         QTest::addColumn<QRect>("rect");
-        for (int r : {0, 90, 180, 270}) {
+        for (int r : { 0, 90, 180, 270 }) {
             const QByteArray n = QByteArray::number(r);
             QTest::newRow(n + " right") << r << QRect(1500, 200, 700, 300);
             QTest::newRow(n + " below") << r << QRect(100, 900, 300, 500);
@@ -153,9 +161,10 @@ private slots:
         QFETCH(int, rotation);
         QFETCH(QRect, rect);
         const QImage frame = noiseFrame();
-        const QImage turned = frame.transformed(QTransform().rotate(rotation), Qt::FastTransformation);
-        const QImage expected = turned.copy(rect).transformed(QTransform().rotate(-rotation),
-                                                              Qt::FastTransformation);
+        const QImage turned
+            = frame.transformed(QTransform().rotate(rotation), Qt::FastTransformation);
+        const QImage expected
+            = turned.copy(rect).transformed(QTransform().rotate(-rotation), Qt::FastTransformation);
         QCOMPARE(ISelectPreviewWidget::cropRotated(frame, rect, rotation), expected);
     }
 
@@ -244,7 +253,8 @@ private slots:
         QCOMPARE(page->leftBar->isEnable(IVisualizerLeftbar::Rotate), !timelapse);
         QVERIFY(page->leftBar->isEnable(IVisualizerLeftbar::Magnifier));
         if (timelapse) {
-            pagetest::answerModal([](QWidget *dialog) { static_cast<QDialog *>(dialog)->reject(); });
+            pagetest::answerModal(
+                [](QWidget *dialog) { static_cast<QDialog *>(dialog)->reject(); });
             page->button(7)->click();
             QTRY_VERIFY(!page->imgList->isTimelapse());
         }

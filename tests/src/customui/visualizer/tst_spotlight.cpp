@@ -34,7 +34,7 @@ bool sendPinch(ISpotlightWidget *s, double factor, Qt::GestureState state)
     QPinchGesture gesture;
     gesture.setScaleFactor(factor);
     static_cast<QGesturePrivate *>(QObjectPrivate::get(&gesture))->state = state;
-    QGestureEvent event(QList<QGesture *>{&gesture});
+    QGestureEvent event(QList<QGesture *> { &gesture });
     return QApplication::sendEvent(s, &event);
 }
 
@@ -55,7 +55,7 @@ private slots:
     {
         qRegisterMetaType<ISpotlightWidget::MASK_TYPE>();
         // A third of the default rates: the tools only wait for frames.
-        pagetest::setCameras({{pagetest::kDefaultGroup, pagetest::kSlowCamera}});
+        pagetest::setCameras({ { pagetest::kDefaultGroup, pagetest::kSlowCamera } });
         g_camera_info.resolution.size = QSize(1920, 1080);
         QVERIFY(vtest::openPage());
     }
@@ -100,7 +100,7 @@ private slots:
         QCOMPARE(s->leftRightEdge(), int(130 * scale));
         QCOMPARE(s->maximumHole(), 1080);
         QCOMPARE(s->toolBar()->x(), int(s->frameRect().right() + 20 * scale));
-        QVERIFY(s->toolBar()->height() > s->toolBar()->width());  // vertical
+        QVERIFY(s->toolBar()->height() > s->toolBar()->width()); // vertical
         // clang-format off
         const QList<QPair<QPoint, int>> cases = {
             {{x - m, y}, 1},             {{x - 1, y + h - 1}, 1},
@@ -118,15 +118,17 @@ private slots:
         for (const auto &c : cases)
             QVERIFY2(s->handleAt(c.first) == c.second,
                      qPrintable(QString("(%1,%2) gave %3, not %4")
-                                    .arg(c.first.x()).arg(c.first.y())
-                                    .arg(s->handleAt(c.first)).arg(c.second)));
+                                    .arg(c.first.x())
+                                    .arg(c.first.y())
+                                    .arg(s->handleAt(c.first))
+                                    .arg(c.second)));
     }
 
     // Dragging the dimmed part moves the hole; its centre stops on each page edge.
     void moveStops_data()
     {
         QTest::addColumn<QPoint>("by");
-        QTest::addColumn<QPoint>("expected");  // -1: the page's width or height
+        QTest::addColumn<QPoint>("expected"); // -1: the page's width or height
         QTest::newRow("left") << QPoint(-4000, 0) << QPoint(0, -2);
         QTest::newRow("right") << QPoint(4000, 0) << QPoint(-1, -2);
         QTest::newRow("up") << QPoint(0, -4000) << QPoint(-2, 0);
@@ -189,7 +191,7 @@ private slots:
         QTest::newRow("top out") << 2 << QPoint(0, -20) << 40;
         QTest::newRow("bottom in") << 4 << QPoint(0, -40) << -80;
         QTest::newRow("top-left out") << 5 << QPoint(-10, -30) << 60;
-        QTest::newRow("bottom-right out") << 8 << QPoint(30, 10) << 20;  // a = max(dx, dy)
+        QTest::newRow("bottom-right out") << 8 << QPoint(30, 10) << 20; // a = max(dx, dy)
         QTest::newRow("top-right in") << 6 << QPoint(-20, 30) << -40;
         QTest::newRow("top-right out") << 6 << QPoint(20, -30) << 40;
         QTest::newRow("bottom-left out") << 7 << QPoint(-20, 30) << 40;
@@ -212,9 +214,10 @@ private slots:
         const QRect r = s->holeRect();
         const int x = r.x(), y = r.y(), w = r.width(), h = r.height();
         const QPoint points[] = {
-            {x - m / 2, y + h / 2}, {x + w / 2, y - m / 2}, {x + w - 1 + m / 2, y + h / 2},
-            {x + w / 2, y + h - 1 + m / 2}, {x - m / 2, y - m / 2}, {x + w - 1 + m / 2, y - m / 2},
-            {x - m / 2, y + h - 1 + m / 2}, {x + w - 1 + m / 2, y + h - 1 + m / 2},
+            { x - m / 2, y + h / 2 },         { x + w / 2, y - m / 2 },
+            { x + w - 1 + m / 2, y + h / 2 }, { x + w / 2, y + h - 1 + m / 2 },
+            { x - m / 2, y - m / 2 },         { x + w - 1 + m / 2, y - m / 2 },
+            { x - m / 2, y + h - 1 + m / 2 }, { x + w - 1 + m / 2, y + h - 1 + m / 2 },
         };
         const QPoint from = points[handle - 1];
         QCOMPARE(s->handleAt(from), handle);
@@ -265,7 +268,7 @@ private slots:
         const QPoint from = dimPoint(s);
         ttest::drag(s, from, from + QPoint(-100, 50), 2);
         const QRect hole = s->holeRect();
-        const QList<int> expected = {1, 2, 3, 0};
+        const QList<int> expected = { 1, 2, 3, 0 };
         for (int shape : expected) {
             s->shapeButton()->click();
             QCOMPARE(int(s->shape()), shape);
@@ -274,7 +277,8 @@ private slots:
         }
         QCOMPARE(shapes.size(), 4);
         QCOMPARE(updates.size(), 4);
-        QCOMPARE(shapes.at(2).at(0).value<ISpotlightWidget::MASK_TYPE>(), ISpotlightWidget::TopBottom);
+        QCOMPARE(shapes.at(2).at(0).value<ISpotlightWidget::MASK_TYPE>(),
+                 ISpotlightWidget::TopBottom);
         QCOMPARE(s->leftRightEdge(), int(50 * IGSQUARERATE + 80 * IGSQUARERATE));
         QCOMPARE(s->topBottomEdge(), int(80 * IGSQUARERATE));
     }
@@ -331,8 +335,9 @@ private slots:
         QWidget *window = pagetest::frame();
         window->resize(1600, 900);
         QTRY_COMPARE(s->width(), vtest::page()->width());
-        QCOMPARE(s->holeRect(), QRect(QPoint((s->width() - size.width()) / 2,
-                                             (s->height() - size.height()) / 2), size));
+        QCOMPARE(s->holeRect(),
+                 QRect(QPoint((s->width() - size.width()) / 2, (s->height() - size.height()) / 2),
+                       size));
         QCOMPARE(s->maximumHole(), qMin(vtest::page()->width(), vtest::page()->height()));
         window->resize(1920, 1080);
         QTRY_COMPARE(window->width(), 1920);
@@ -384,7 +389,7 @@ private slots:
     void gallery()
     {
         ISpotlightWidget *s = spot();
-        const char *names[] = {"ellipse", "rectangle", "leftright", "topbottom"};
+        const char *names[] = { "ellipse", "rectangle", "leftright", "topbottom" };
         for (int shape = 0; shape < 4; ++shape) {
             setShape(s, ISpotlightWidget::MASK_TYPE(shape));
             QVERIFY(ttest::saveGallery(QString("spotlight-") + names[shape]));

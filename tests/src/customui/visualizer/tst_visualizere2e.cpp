@@ -4,14 +4,14 @@
 
 #include "visualizertest.h"
 
-#include "../doccamera/doccameratest.h"
 #include "../../testtime.h"
+#include "../doccamera/doccameratest.h"
 
-#include "customui/document/idocument.h"
+#include "board/islide.h"
 #include "customui/components/icontinuouscameraframe.h"
 #include "customui/components/iedittitle.h"
 #include "customui/components/iimglist.h"
-#include "board/islide.h"
+#include "customui/document/idocument.h"
 #include "customui/visualizer/ivisualizerleftbar.h"
 
 #include <QDialog>
@@ -25,7 +25,7 @@ class TestVisualizerE2E : public QObject
 private slots:
     void init()
     {
-        pagetest::setCameras({{pagetest::kDefaultGroup, pagetest::kSlowCamera}});
+        pagetest::setCameras({ { pagetest::kDefaultGroup, pagetest::kSlowCamera } });
         g_camera_info.resolution.size = QSize(1920, 1080);
         pagetest::clearToast();
     }
@@ -37,14 +37,16 @@ private slots:
     {
         const auto codecsMapped = [] {
             QFile maps(QStringLiteral("/proc/self/maps"));
-            return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libopencv_imgcodecs.so");
+            return maps.open(QIODevice::ReadOnly)
+                && maps.readAll().contains("libopencv_imgcodecs.so");
         };
         QVERIFY(QFile::exists(QStringLiteral("/proc/self/maps")));
         QVERIFY(!codecsMapped());
         QVERIFY(vtest::openPage());
         QVERIFY(pagetest::waitForFrames(2));
         QVERIFY(!codecsMapped());
-        QSignalSpy saved(pagetest::frame()->imageThread(), &IImageTansformThread::sgVisualizerImage);
+        QSignalSpy saved(pagetest::frame()->imageThread(),
+                         &IImageTansformThread::sgVisualizerImage);
         QApplication::setActiveWindow(pagetest::frame());
         QVERIFY(QTest::qWaitForWindowActive(pagetest::frame()));
         QTest::keyClick(pagetest::frame(), Qt::Key_Space);
@@ -58,8 +60,8 @@ private slots:
     {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<int>("rotation");
-        QTest::addColumn<QSize>("size");    // of the frame
-        QTest::addColumn<QString>("keep");  // file kept in test-output, or ""
+        QTest::addColumn<QSize>("size"); // of the frame
+        QTest::addColumn<QString>("keep"); // file kept in test-output, or ""
         QTest::newRow("1080p") << "" << 0 << QSize(1920, 1080) << "stroke-1080p.jpg";
         // The fallback's 1600x1200 isn't a size of the title's 16:9 box: the camera runs the box's.
         QTest::newRow("fallback") << "code2" << 90 << QSize(1280, 720) << "stroke-fallback.jpg";
@@ -75,7 +77,9 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(QString, keep);
         if (setup == "4:3")
-            pagetest::setCameras({{pagetest::kDefaultGroup, "name=Default\nmodes=\"MJPG 640x480@10, MJPG 1600x1200@10\"\n"}});
+            pagetest::setCameras(
+                { { pagetest::kDefaultGroup,
+                    "name=Default\nmodes=\"MJPG 640x480@10, MJPG 1600x1200@10\"\n" } });
         QVERIFY(vtest::openPage());
         IVisualizer *page = vtest::page();
         IBoard *board = page->board;
@@ -84,7 +88,7 @@ private slots:
             // The camera refuses 1920x1080: the page tries 1600x1200 once, without a toast.
             camera->closeCamera();
             pagetest::clearToast();
-            emit camera->sgResult(IResult{2});
+            emit camera->sgResult(IResult { 2 });
             QVERIFY(camera->isRuning());
             QVERIFY(pagetest::toast().isEmpty());
         } else if (setup == "720p") {
@@ -116,12 +120,14 @@ private slots:
         QCOMPARE(board->rotateValue(), rotation);
 
         // A green pen 10 pixels wide, as the annotation bar's Pencil sets it.
-        IBoardService::instance()->switchPencil(QColor(0, 200, 0), 10, 100, ZK_IBOARD_ENUM::SCENE_NONE);
+        IBoardService::instance()->switchPencil(QColor(0, 200, 0), 10, 100,
+                                                ZK_IBOARD_ENUM::SCENE_NONE);
         const QPoint centre = board->viewport()->rect().center();
         const QPoint from = centre - QPoint(150, 0), to = centre + QPoint(150, 0);
         vtest::drag(board, from, to);
 
-        QSignalSpy saved(pagetest::frame()->imageThread(), &IImageTansformThread::sgVisualizerImage);
+        QSignalSpy saved(pagetest::frame()->imageThread(),
+                         &IImageTansformThread::sgVisualizerImage);
         QApplication::setActiveWindow(pagetest::frame());
         QVERIFY(QTest::qWaitForWindowActive(pagetest::frame()));
         QTest::keyClick(pagetest::frame(), Qt::Key_Space);
@@ -134,8 +140,10 @@ private slots:
         QCOMPARE(picture.size(), turned ? size.transposed() : size);
         for (int dx = -120; dx <= 120; dx += 40) {
             const QPoint at = vtest::pictureAt(board, centre + QPoint(dx, 0), size, rotation);
-            QVERIFY2(vtest::isGreen(picture.pixel(at)),
-                     qPrintable(QString("%1,%2 %3").arg(at.x()).arg(at.y()).arg(picture.pixel(at), 0, 16)));
+            QVERIFY2(
+                vtest::isGreen(picture.pixel(at)),
+                qPrintable(
+                    QString("%1,%2 %3").arg(at.x()).arg(at.y()).arg(picture.pixel(at), 0, 16)));
             // Above the line as the view shows it.
             const QPoint above = vtest::pictureAt(board, centre + QPoint(dx, -60), size, rotation);
             QVERIFY(!vtest::isGreen(picture.pixel(above)));
@@ -146,12 +154,13 @@ private slots:
             QVERIFY(pagetest::waitForFrames(2));
         }
         if (!keep.isEmpty()) {
-            const QString out = pagetest::scenarioFolder("visualizer", "stroke-" + QString(QTest::currentDataTag()).replace(' ', '-'));
+            const QString out = pagetest::scenarioFolder(
+                "visualizer", "stroke-" + QString(QTest::currentDataTag()).replace(' ', '-'));
             QVERIFY(QFile::copy(path, out + '/' + keep));
         }
         // The thumbnail in the strip; leaving hands it to the Document page.
         QTRY_COMPARE(page->imgList->count(), 1);
-        QCOMPARE(page->imgList->getAllPath(false, true), QStringList{path});
+        QCOMPARE(page->imgList->getAllPath(false, true), QStringList { path });
         board->resetRotatex();
         board->resetScalex();
         IBoardService::instance()->clearCurrentSlidePathItems();
@@ -160,12 +169,14 @@ private slots:
         QCOMPARE(page->imgList->count(), 0);
         QVERIFY(!camera->isRuning());
         IImgList *list = pagetest::frame()->document()->imgList();
-        QTRY_VERIFY_WITH_TIMEOUT([&] {
-            for (const QStringList &entry : list->getAllPath(false))
-                if (entry.contains(path))
-                    return true;
-            return false;
-        }(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const QStringList &entry : list->getAllPath(false))
+                    if (entry.contains(path))
+                        return true;
+                return false;
+            }(),
+            5000);
     }
 
     // A stroke drawn across the picture, then the comparison pane opened: the live picture
@@ -177,7 +188,8 @@ private slots:
         IBoard *board = page->board;
         const QSize size(1920, 1080);
         QTRY_COMPARE_WITH_TIMEOUT(board->videoImageSize(), QSizeF(size), testWait(5000));
-        IBoardService::instance()->switchPencil(QColor(0, 200, 0), 10, 100, ZK_IBOARD_ENUM::SCENE_NONE);
+        IBoardService::instance()->switchPencil(QColor(0, 200, 0), 10, 100,
+                                                ZK_IBOARD_ENUM::SCENE_NONE);
         const QPoint centre = board->viewport()->rect().center();
         vtest::drag(board, centre - QPoint(150, 0), centre + QPoint(150, 0));
         // Where the stroke lies on the picture, in frame pixels.
@@ -196,12 +208,20 @@ private slots:
         const QRectF after = board->videoEleBoundingRect();
         const double k = after.width() / before.width();
         const QRectF moved = stroke->sceneBoundingRect();
-        QVERIFY2(qAbs(moved.width() - drawn.width() * k) < 2 && qAbs(moved.center().x() - after.left()
-                 - (drawn.center().x() - before.left()) * k) < 2 && qAbs(moved.center().y() - after.top()
-                 - (drawn.center().y() - before.top()) * k) < 2,
-                 qPrintable(QString("%1,%2 %3").arg(moved.center().x()).arg(moved.center().y()).arg(moved.width())));
+        QVERIFY2(
+            qAbs(moved.width() - drawn.width() * k) < 2
+                && qAbs(moved.center().x() - after.left()
+                        - (drawn.center().x() - before.left()) * k)
+                    < 2
+                && qAbs(moved.center().y() - after.top() - (drawn.center().y() - before.top()) * k)
+                    < 2,
+            qPrintable(QString("%1,%2 %3")
+                           .arg(moved.center().x())
+                           .arg(moved.center().y())
+                           .arg(moved.width())));
 
-        QSignalSpy saved(pagetest::frame()->imageThread(), &IImageTansformThread::sgVisualizerImage);
+        QSignalSpy saved(pagetest::frame()->imageThread(),
+                         &IImageTansformThread::sgVisualizerImage);
         QApplication::setActiveWindow(pagetest::frame());
         QVERIFY(QTest::qWaitForWindowActive(pagetest::frame()));
         QTest::mouseClick(page->button(1), Qt::LeftButton);
@@ -209,7 +229,8 @@ private slots:
         const QImage picture(saved.first().at(1).toString());
         QCOMPARE(picture.size(), size);
         for (int i = 0; i < on.size(); ++i) {
-            QVERIFY2(vtest::isGreen(picture.pixel(on[i])), qPrintable(QString("%1,%2").arg(on[i].x()).arg(on[i].y())));
+            QVERIFY2(vtest::isGreen(picture.pixel(on[i])),
+                     qPrintable(QString("%1,%2").arg(on[i].x()).arg(on[i].y())));
             QVERIFY(!vtest::isGreen(picture.pixel(above[i])));
         }
         QTest::mouseClick(page->leftBar->button(IVisualizerLeftbar::Comparison), Qt::LeftButton);
@@ -224,16 +245,17 @@ private slots:
     {
         const QString folder = pagetest::scenarioFolder("visualizer", "auto-edging");
         const QPolygonF sheet = vtest::a4InView(22.0, 4.0);
-        QVERIFY(doccameratest::showScene(folder + "/camera",
-                                         doccameratest::deskScene(doccameratest::a4Page(), sheet, 35)));
-        pagetest::setCameras({{pagetest::kDefaultGroup,
-                               "name=Default\nscene=folder\nfolder=" + folder + "/camera\n"}});
+        QVERIFY(doccameratest::showScene(
+            folder + "/camera", doccameratest::deskScene(doccameratest::a4Page(), sheet, 35)));
+        pagetest::setCameras({ { pagetest::kDefaultGroup,
+                                 "name=Default\nscene=folder\nfolder=" + folder + "/camera\n" } });
         QVERIFY(vtest::openPage());
         IVisualizer *page = vtest::page();
         page->leftBar->button(IVisualizerLeftbar::AutoEdging)->click();
         QVERIFY(page->leftBar->isChecked(IVisualizerLeftbar::AutoEdging));
         QVERIFY(doccameratest::waitForBorder());
-        QSignalSpy saved(pagetest::frame()->imageThread(), &IImageTansformThread::sgVisualizerImage);
+        QSignalSpy saved(pagetest::frame()->imageThread(),
+                         &IImageTansformThread::sgVisualizerImage);
         page->doCaptureImage(false);
         QTRY_VERIFY_WITH_TIMEOUT(!saved.isEmpty(), 30000);
         const QString path = saved.first().at(1).toString();
@@ -243,9 +265,14 @@ private slots:
         const double aspect = double(picture.height()) / picture.width();
         QVERIFY2(qAbs(aspect / (297.0 / 210.0) - 1.0) < 0.05, qPrintable(QString::number(aspect)));
         // The page, within 5 % as wide as it shows between its far and near edges.
-        const double far = QLineF(sheet[0], sheet[1]).length(), near = QLineF(sheet[2], sheet[3]).length();
+        const double far = QLineF(sheet[0], sheet[1]).length(),
+                     near = QLineF(sheet[2], sheet[3]).length();
         QVERIFY2(picture.width() > far * 0.95 && picture.width() < near * 1.05,
-                 qPrintable(QString("%1 in %2..%3, aspect %4").arg(picture.width()).arg(far).arg(near).arg(aspect)));
+                 qPrintable(QString("%1 in %2..%3, aspect %4")
+                                .arg(picture.width())
+                                .arg(far)
+                                .arg(near)
+                                .arg(aspect)));
         int orange = 0;
         for (int y = 0; y < picture.height(); ++y)
             for (int x = 0; x < picture.width(); ++x)
@@ -259,7 +286,7 @@ private slots:
     // capture off; the unplug disables the page and says so; the camera reopens once it is back.
     void unplugDuringSeries()
     {
-        pagetest::setCameras({{pagetest::kDefaultGroup, "name=Default\nfail=unplug:60\n"}});
+        pagetest::setCameras({ { pagetest::kDefaultGroup, "name=Default\nfail=unplug:60\n" } });
         QVERIFY(vtest::openPage());
         IVisualizer *page = vtest::page();
         page->slButtonClick(true, 2);
@@ -275,7 +302,8 @@ private slots:
         QVERIFY(!page->button(1)->isVisible());
         // The stream is lost after 60 frames, with the series' first picture taken; the loss
         // stops the series, whose end-of-series dialog is answered.
-        pagetest::answerModal([](QWidget *dialog) { static_cast<QDialog *>(dialog)->accept(); }, 20000);
+        pagetest::answerModal([](QWidget *dialog) { static_cast<QDialog *>(dialog)->accept(); },
+                              20000);
         QTRY_VERIFY_WITH_TIMEOUT(page->imgList->count() >= 1, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!page->imgList->isTimerTakephoto(), 15000);
         QVERIFY(page->button(1)->isVisible());
@@ -287,7 +315,8 @@ private slots:
         pagetest::unplug(pagetest::kDefaultGroup);
         QVERIFY(!ICamera::instance()->isRuning());
         QVERIFY(!page->isEnabled());
-        QCOMPARE(pagetest::toast(), QString("No device found, please verify the connection of the device..."));
+        QCOMPARE(pagetest::toast(),
+                 QString("No device found, please verify the connection of the device..."));
         QVERIFY(page->button(1)->isVisible());
 
         // Back: the 3000 ms retry opens it.

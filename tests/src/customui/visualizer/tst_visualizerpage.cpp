@@ -8,26 +8,26 @@
 #include "board/iboardstate.h"
 #include "board/item/itextelement.h"
 #include "camera/synthetic/isyntheticcamera.h"
-#include "customui/document/idocument.h"
-#include "kit/imsgbox.h"
 #include "customui/components/icamerasettingframe.h"
 #include "customui/components/icontinuouscameraframe.h"
 #include "customui/components/iedittitle.h"
 #include "customui/components/iimglist.h"
 #include "customui/components/ismallcamera.h"
 #include "customui/components/iviewimglist.h"
+#include "customui/document/idocument.h"
 #include "customui/visualizer/iboardtoolbar.h"
 #include "customui/visualizer/icaptureframe.h"
 #include "customui/visualizer/ipenframes.h"
 #include "customui/visualizer/ipresentationtools.h"
 #include "customui/visualizer/itimelapseframe.h"
+#include "kit/imsgbox.h"
 
 #include <QButtonGroup>
-#include <QComboBox>
-#include <QImageReader>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -43,7 +43,7 @@ class TestVisualizerPage : public QObject
 private slots:
     void init()
     {
-        pagetest::setCameras({{pagetest::kDefaultGroup, pagetest::kSlowCamera}});
+        pagetest::setCameras({ { pagetest::kDefaultGroup, pagetest::kSlowCamera } });
         g_camera_info.resolution.size = QSize(1920, 1080);
         g_camera_info.type = 0;
         pagetest::clearToast();
@@ -55,7 +55,8 @@ private slots:
         // A timed mode left running ends with its dialog.
         IViewImglist *strip = vtest::page()->imgList;
         if (strip->isTimelapse() || strip->isTimerTakephoto() || strip->isVideoRecod()) {
-            pagetest::answerModal([](QWidget *dialog) { static_cast<QDialog *>(dialog)->reject(); });
+            pagetest::answerModal(
+                [](QWidget *dialog) { static_cast<QDialog *>(dialog)->reject(); });
             vtest::page()->stopRecord();
         }
         vtest::leavePage();
@@ -70,9 +71,9 @@ private slots:
         QVERIFY(!page->isEnabled());
         QCOMPARE(pagetest::toast(), QString(kNoDevice));
         vtest::leavePage();
-        pagetest::setCameras({{pagetest::kDefaultGroup, pagetest::kSlowCamera}});
+        pagetest::setCameras({ { pagetest::kDefaultGroup, pagetest::kSlowCamera } });
         QSignalSpy results(ICamera::instance(), &ICamera::sgResult);
-        QVERIFY(!results.wait(3500));  // the hidden page's retry opened nothing
+        QVERIFY(!results.wait(3500)); // the hidden page's retry opened nothing
         QVERIFY(!ICamera::instance()->isRuning());
         QVERIFY(vtest::openPage());
         QVERIFY(page->isEnabled());
@@ -86,10 +87,16 @@ private slots:
         QTest::addColumn<QSize>("requested");
         QTest::addColumn<QString>("toast");
         QTest::addColumn<QString>("notice");
-        QTest::newRow("1") << 1 << QSize(1920, 1080) << "" << "could not be opened";
-        QTest::newRow("2 at 1280x720") << 2 << QSize(1280, 720) << "Failed to set the parameter of the device, please verify the device..." << "";
-        QTest::newRow("3") << 3 << QSize(1920, 1080) << "" << "stopped sending pictures";
-        QTest::newRow("7") << 7 << QSize(1920, 1080) << "" << "";
+        QTest::newRow("1") << 1 << QSize(1920, 1080) << ""
+                           << "could not be opened";
+        QTest::newRow("2 at 1280x720")
+            << 2 << QSize(1280, 720)
+            << "Failed to set the parameter of the device, please verify the device..."
+            << "";
+        QTest::newRow("3") << 3 << QSize(1920, 1080) << ""
+                           << "stopped sending pictures";
+        QTest::newRow("7") << 7 << QSize(1920, 1080) << ""
+                           << "";
     }
     void resultCodes()
     {
@@ -100,7 +107,7 @@ private slots:
         QVERIFY(vtest::openPage());
         g_camera_info.resolution.size = requested;
         pagetest::clearToast();
-        emit ICamera::instance()->sgResult(IResult{code});
+        emit ICamera::instance()->sgResult(IResult { code });
         QCOMPARE(pagetest::toast(), toast);
         const QLabel *label = vtest::page()->findChild<QLabel *>("cameraNotice");
         QVERIFY(label);
@@ -111,7 +118,7 @@ private slots:
         vtest::leavePage();
         QVERIFY(!label->isVisible());
         pagetest::clearToast();
-        emit ICamera::instance()->sgResult(IResult{code});
+        emit ICamera::instance()->sgResult(IResult { code });
         QVERIFY(pagetest::toast().isEmpty());
     }
 
@@ -121,11 +128,11 @@ private slots:
         QVERIFY(vtest::openPage());
         IVisualizerLeftbar *bar = vtest::page()->leftBar;
         g_camera_info.type = 5;
-        emit ICamera::instance()->sgResult(IResult{0});
+        emit ICamera::instance()->sgResult(IResult { 0 });
         QVERIFY(!bar->button(IVisualizerLeftbar::AutoFocus)->isVisibleTo(bar));
         QVERIFY(bar->button(IVisualizerLeftbar::Calibration)->isVisibleTo(bar));
         g_camera_info.type = 0;
-        emit ICamera::instance()->sgResult(IResult{0});
+        emit ICamera::instance()->sgResult(IResult { 0 });
         QVERIFY(bar->button(IVisualizerLeftbar::AutoFocus)->isVisibleTo(bar));
         QVERIFY(!bar->button(IVisualizerLeftbar::Calibration)->isVisibleTo(bar));
     }
@@ -182,7 +189,7 @@ private slots:
         QTest::addColumn<int>("id");
         QTest::addColumn<int>("rotation");
         QTest::addColumn<double>("scale");
-        QTest::addColumn<int>("flip");  // from FlipNone
+        QTest::addColumn<int>("flip"); // from FlipNone
         // clang-format off
         QTest::newRow("0 left")   << 0 << 270 << 1.0 << 1;
         QTest::newRow("1 right")  << 1 << 90  << 1.0 << 1;
@@ -222,8 +229,8 @@ private slots:
     // closes the secondary camera's window when it was that one.
     void plugTable()
     {
-        pagetest::setCameras({{pagetest::kDefaultGroup, pagetest::kSlowCamera},
-                              {"b", "name=Other\npid=0002\n"}});
+        pagetest::setCameras({ { pagetest::kDefaultGroup, pagetest::kSlowCamera },
+                               { "b", "name=Other\npid=0002\n" } });
         QVERIFY(vtest::openPage());
         IVisualizer *page = vtest::page();
         QCOMPARE(g_camera_info.deviceId, QString("0001:ffff"));
@@ -246,8 +253,9 @@ private slots:
 
     void switchCameraBetweenTwo()
     {
-        pagetest::setCameras({{pagetest::kDefaultGroup, pagetest::kSlowCamera},
-                              {"b", "name=Other\npid=0002\nmodes=MJPG 1280x720@30, MJPG 1920x1080@30\n"}});
+        pagetest::setCameras(
+            { { pagetest::kDefaultGroup, pagetest::kSlowCamera },
+              { "b", "name=Other\npid=0002\nmodes=MJPG 1280x720@30, MJPG 1920x1080@30\n" } });
         QVERIFY(vtest::openPage());
         ICameraInfo other;
         for (const ICameraInfo &c : ICamera::instance()->validCompanyCameras())
@@ -266,7 +274,8 @@ private slots:
     void handOver()
     {
         IImgList *list = pagetest::frame()->document()->imgList();
-        QSignalSpy saved(pagetest::frame()->imageThread(), &IImageTansformThread::sgVisualizerImage);
+        QSignalSpy saved(pagetest::frame()->imageThread(),
+                         &IImageTansformThread::sgVisualizerImage);
         auto capture = [&] {
             saved.clear();
             vtest::page()->doCaptureImage(true);
@@ -276,7 +285,8 @@ private slots:
                 return QString();
             const QString path = saved.first().at(1).toString();
             (void)QTest::qWaitFor(
-                [&] { return vtest::page()->imgList->getAllPath(false, false).contains(path); }, 30000);
+                [&] { return vtest::page()->imgList->getAllPath(false, false).contains(path); },
+                30000);
             return path;
         };
         auto entries = [&] {
@@ -292,7 +302,7 @@ private slots:
         QTRY_VERIFY(entries().contains(first) && entries().contains(second));
         const int count = list->getAllPath(false).size();
 
-        for (int mode : {2, 1}) {
+        for (int mode : { 2, 1 }) {
             // As the Document page asks: the file the capture is saved to.
             g_take_photo.enable = true;
             g_take_photo.mode = mode;
@@ -307,7 +317,7 @@ private slots:
             QVERIFY(vtest::page()->isEnable(3));
             QTRY_VERIFY(entries().contains(path));
             QCOMPARE(path, pagetest::photoFolder() + QString("/request-%1.jpg").arg(mode));
-            QCOMPARE(list->getAllPath(false).size(), count + 1);  // 2 inserted, 1 replaced
+            QCOMPARE(list->getAllPath(false).size(), count + 1); // 2 inserted, 1 replaced
         }
         // A request with nothing captured hands nothing over.
         g_take_photo.enable = true;
@@ -383,13 +393,15 @@ private slots:
     void previewRect_data()
     {
         QTest::addColumn<int>("rotation");
-        QTest::addColumn<bool>("quarter");  // the top-left quarter as the view shows it
+        QTest::addColumn<bool>("quarter"); // the top-left quarter as the view shows it
         QTest::addColumn<QRect>("expected");
         const QSize f(1920, 1080);
-        for (int r : {0, 90, 180, 270}) {
+        for (int r : { 0, 90, 180, 270 }) {
             QTest::addRow("full %d", r) << r << false << QRect(QPoint(0, 0), f);
-            const QPoint corner = r == 0 ? QPoint(0, 0) : r == 90 ? QPoint(0, 540)
-                                : r == 180 ? QPoint(960, 540) : QPoint(960, 0);
+            const QPoint corner = r == 0 ? QPoint(0, 0)
+                : r == 90                ? QPoint(0, 540)
+                : r == 180               ? QPoint(960, 540)
+                                         : QPoint(960, 0);
             QTest::addRow("quarter %d", r) << r << true << QRect(corner, f / 2);
         }
     }
@@ -418,10 +430,15 @@ private slots:
         QVERIFY(pagetest::frame()->title()->isEnabled());
         const QRect got = data.previewRect;
         const int tol = 6;
-        QVERIFY2(qAbs(got.left() - expected.left()) <= tol && qAbs(got.top() - expected.top()) <= tol
+        QVERIFY2(qAbs(got.left() - expected.left()) <= tol
+                     && qAbs(got.top() - expected.top()) <= tol
                      && qAbs(got.right() - expected.right()) <= tol
                      && qAbs(got.bottom() - expected.bottom()) <= tol,
-                 qPrintable(QString("%1,%2 %3x%4").arg(got.x()).arg(got.y()).arg(got.width()).arg(got.height())));
+                 qPrintable(QString("%1,%2 %3x%4")
+                                .arg(got.x())
+                                .arg(got.y())
+                                .arg(got.width())
+                                .arg(got.height())));
         page->popupBar->setCaptureMode(IVisualizerPopupbar::Default);
         page->board->resetRotatex();
     }
@@ -438,15 +455,16 @@ private slots:
         QCOMPARE(page->imgList->count(), 1);
         QCOMPARE(QImage(page->imgList->getAllPath(false, true).value(0)).size(), QSize(1920, 1080));
         QVERIFY(!page->isEnable(1));
-        QTRY_VERIFY(page->isEnable(1));  // back after 1000 ms
+        QTRY_VERIFY(page->isEnable(1)); // back after 1000 ms
 
         page->popupBar->setCaptureMode(IVisualizerPopupbar::ClipboardCapture);
         QString said;
         pagetest::answerModal([&](QWidget *dialog) {
-            said = dialog->findChild<QLabel *>() ? dialog->findChild<QLabel *>()->text() : QString();
+            said
+                = dialog->findChild<QLabel *>() ? dialog->findChild<QLabel *>()->text() : QString();
             static_cast<QDialog *>(dialog)->accept();
         });
-        page->doCaptureImage(false);  // the hotkey path
+        page->doCaptureImage(false); // the hotkey path
         QVERIFY(said.contains("Successfully!"));
         QCOMPARE(QGuiApplication::clipboard()->pixmap().size(), page->size());
         QVERIFY(page->isEnable(1));
@@ -459,30 +477,34 @@ private slots:
             settings->accept();
         });
         QString endCount;
-        QSignalSpy saved(pagetest::frame()->imageThread(), &IImageTansformThread::sgVisualizerImage);
+        QSignalSpy saved(pagetest::frame()->imageThread(),
+                         &IImageTansformThread::sgVisualizerImage);
         page->button(1)->click();
         QVERIFY(page->imgList->isTimerTakephoto());
         QVERIFY(page->button(7)->isVisible());
         QVERIFY(!page->button(1)->isVisible());
         // The end dialog composes the series' PDF.
-        pagetest::answerModal([&](QWidget *dialog) {
-            if (auto *end = qobject_cast<IContinuousCameraFrame *>(dialog)) {
-                endCount = end->findChildren<QLabel *>().isEmpty() ? QString() : "shown";
-                end->composite();
-            } else {
-                static_cast<QDialog *>(dialog)->reject();
-            }
-        }, 15000);
+        pagetest::answerModal(
+            [&](QWidget *dialog) {
+                if (auto *end = qobject_cast<IContinuousCameraFrame *>(dialog)) {
+                    endCount = end->findChildren<QLabel *>().isEmpty() ? QString() : "shown";
+                    end->composite();
+                } else {
+                    static_cast<QDialog *>(dialog)->reject();
+                }
+            },
+            15000);
         QTRY_VERIFY_WITH_TIMEOUT(!page->imgList->isTimerTakephoto(), 15000);
         QCOMPARE(saved.size(), 3);
         QCOMPARE(endCount, QString("shown"));
         QVERIFY(page->button(1)->isVisible());
         QVERIFY(!page->button(7)->isVisible());
         // The PDF: one entry and one toast, once the file is there.
-        QTRY_COMPARE_WITH_TIMEOUT(pagetest::toast(), QString("PDF file saved successfully!"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(pagetest::toast(), QString("PDF file saved successfully!"),
+                                  10000);
         QCOMPARE(page->imgList->count(), 1 + 3 + 1);
         pagetest::clearToast();
-        emit pagetest::frame()->imageThread()->sgScheduleValue(100);  // another job's end
+        emit pagetest::frame()->imageThread()->sgScheduleValue(100); // another job's end
         QCoreApplication::processEvents();
         QVERIFY(pagetest::toast().isEmpty());
         QCOMPARE(page->imgList->count(), 5);
@@ -500,14 +522,17 @@ private slots:
         QVERIFY(page->imgList->startContinuousPhoto(2, 1));
         QSignalSpy ticks(tick, &QTimer::timeout);
         QTRY_VERIFY(ticks.size() >= 4);
-        QSignalSpy saved(pagetest::frame()->imageThread(), &IImageTansformThread::sgVisualizerImage);
+        QSignalSpy saved(pagetest::frame()->imageThread(),
+                         &IImageTansformThread::sgVisualizerImage);
         bool ended = false;
-        pagetest::answerModal([&](QWidget *dialog) {
-            ended = qobject_cast<IContinuousCameraFrame *>(dialog) != nullptr;
-            static_cast<QDialog *>(dialog)->reject();
-        }, 15000);
+        pagetest::answerModal(
+            [&](QWidget *dialog) {
+                ended = qobject_cast<IContinuousCameraFrame *>(dialog) != nullptr;
+                static_cast<QDialog *>(dialog)->reject();
+            },
+            15000);
         page->openCamera();
-        QTRY_VERIFY_WITH_TIMEOUT(ended, 15000);  // the series completed with its dialog
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 15000); // the series completed with its dialog
         QCOMPARE(saved.size(), 2);
     }
 
@@ -527,7 +552,8 @@ private slots:
     void timelapseResolution_data()
     {
         QTest::addColumn<QString>("modes");
-        QTest::addColumn<QSize>("chosen");  // in the title's box, else as the camera settings record it
+        QTest::addColumn<QSize>(
+            "chosen"); // in the title's box, else as the camera settings record it
         QTest::addColumn<QSize>("runs");
         QTest::newRow("4:3 chosen") << "" << QSize(2592, 1944) << QSize(1920, 1080);
         QTest::newRow("no 1080p") << "MJPG 1280x720@30, MJPG 2560x1440@30" << QSize(2560, 1440)
@@ -538,9 +564,10 @@ private slots:
         QFETCH(QString, modes);
         QFETCH(QSize, chosen);
         QFETCH(QSize, runs);
-        pagetest::setCameras({{pagetest::kDefaultGroup,
-                               modes.isEmpty() ? QString("name=Default\n")
-                                               : QString("name=Default\nmodes=\"%1\"\n").arg(modes)}});
+        pagetest::setCameras(
+            { { pagetest::kDefaultGroup,
+                modes.isEmpty() ? QString("name=Default\n")
+                                : QString("name=Default\nmodes=\"%1\"\n").arg(modes) } });
         QVERIFY(vtest::openPage());
         IVisualizer *page = vtest::page();
         QComboBox *box = pagetest::frame()->title()->resolutionCombo();
@@ -550,7 +577,7 @@ private slots:
                 QTest::keyClick(box, Qt::Key_Down);
             QCOMPARE(box->currentText(), chosenText);
         } else {
-            QVERIFY(ICamera::instance()->setResolution({chosen, chosen, 0}));
+            QVERIFY(ICamera::instance()->setResolution({ chosen, chosen, 0 }));
             // As the camera settings dialog records a 4:3 choice.
             g_camera_info.resolution.size = chosen;
         }
@@ -567,7 +594,8 @@ private slots:
         if (page->imgList->isTimelapse()) {
             QVERIFY(!page->isEnable(0));
             QVERIFY(!page->leftBar->isEnable(IVisualizerLeftbar::Rotate));
-            pagetest::answerModal([](QWidget *dialog) { static_cast<QDialog *>(dialog)->accept(); });
+            pagetest::answerModal(
+                [](QWidget *dialog) { static_cast<QDialog *>(dialog)->accept(); });
             page->button(7)->click();
             QTRY_VERIFY(page->isEnable(0));
         }
@@ -580,19 +608,18 @@ private slots:
     void openingSize_data()
     {
         QTest::addColumn<QString>("modes");
-        QTest::addColumn<bool>("refused");  // the camera refuses 1920x1080
-        QTest::addColumn<QSize>("runs");     // the camera's frames, the record, the saved picture
-        QTest::addColumn<QString>("shown");  // the title's box; empty while hidden
-        QTest::newRow("1080p offered") << "MJPG 640x480@30, MJPG 1280x720@30, MJPG 1920x1080@30" << false
-                                       << QSize(1920, 1080) << "1920x1080";
+        QTest::addColumn<bool>("refused"); // the camera refuses 1920x1080
+        QTest::addColumn<QSize>("runs"); // the camera's frames, the record, the saved picture
+        QTest::addColumn<QString>("shown"); // the title's box; empty while hidden
+        QTest::newRow("1080p offered") << "MJPG 640x480@30, MJPG 1280x720@30, MJPG 1920x1080@30"
+                                       << false << QSize(1920, 1080) << "1920x1080";
         QTest::newRow("no 1080p, 16:9 beside")
             << "MJPG 640x360@30, MJPG 1280x720@30, MJPG 1600x1200@30" << false << QSize(1280, 720)
             << "1280x720";
-        QTest::newRow("1080p refused")
-            << "MJPG 1280x720@30, MJPG 1600x1200@30, MJPG 1920x1080@30" << true << QSize(1280, 720)
-            << "1280x720";
-        QTest::newRow("no 16:9") << "MJPG 640x480@30, MJPG 1600x1200@30" << false << QSize(1600, 1200)
-                                 << QString();
+        QTest::newRow("1080p refused") << "MJPG 1280x720@30, MJPG 1600x1200@30, MJPG 1920x1080@30"
+                                       << true << QSize(1280, 720) << "1280x720";
+        QTest::newRow("no 16:9") << "MJPG 640x480@30, MJPG 1600x1200@30" << false
+                                 << QSize(1600, 1200) << QString();
     }
     void openingSize()
     {
@@ -600,17 +627,19 @@ private slots:
         QFETCH(bool, refused);
         QFETCH(QSize, runs);
         QFETCH(QString, shown);
-        pagetest::setCameras({{pagetest::kDefaultGroup, QString("name=Default\nmodes=\"%1\"\n").arg(modes)}});
+        pagetest::setCameras(
+            { { pagetest::kDefaultGroup, QString("name=Default\nmodes=\"%1\"\n").arg(modes) } });
         QVERIFY(vtest::openPage());
         if (refused) {
             QCOMPARE(g_camera_info.resolution.size, QSize(1920, 1080));
-            emit ICamera::instance()->sgResult(IResult{2});
+            emit ICamera::instance()->sgResult(IResult { 2 });
         }
         QCOMPARE(pagetest::waitForFrameSize(runs), runs);
         QComboBox *box = pagetest::frame()->title()->resolutionCombo();
         QCOMPARE(box->isHidden() ? QString() : box->currentText(), shown);
         QCOMPARE(g_camera_info.resolution.size, runs);
-        QSignalSpy saved(pagetest::frame()->imageThread(), &IImageTansformThread::sgVisualizerImage);
+        QSignalSpy saved(pagetest::frame()->imageThread(),
+                         &IImageTansformThread::sgVisualizerImage);
         QApplication::setActiveWindow(pagetest::frame());
         QTest::mouseClick(vtest::page()->button(1), Qt::LeftButton);
         // The pipeline thread may answer before a wait() would start.
@@ -624,7 +653,8 @@ private slots:
         QVERIFY(vtest::openPage());
         IVisualizer *page = vtest::page();
         qputenv("DISPLAY", ":no-such-display");
-        pagetest::answerModal([](QWidget *dialog) { static_cast<QDialog *>(dialog)->accept(); }, 2000);
+        pagetest::answerModal([](QWidget *dialog) { static_cast<QDialog *>(dialog)->accept(); },
+                              2000);
         page->button(4)->click();
         if (!page->imgList->isVideoRecod()) {
             QVERIFY(page->button(1)->isVisible());
@@ -644,14 +674,16 @@ private slots:
         click(IVisualizerLeftbar::Annotations);
         QVERIFY(!bar->isVisible());
         QVERIFY(page->boardToolBar->isVisible());
-        page->boardToolBar->button(0)->click();  // Back
+        page->boardToolBar->button(0)->click(); // Back
         QVERIFY(bar->isVisible());
 
         // 1 and 2: focus (through the camera settings once they exist), exposure locked and
         // released (the laser line), on the camera itself as the device logs them.
         SyntheticCameras::clearJournal();
         click(IVisualizerLeftbar::AutoFocus);
-        QVERIFY(!SyntheticCameras::journal().filter(QRegularExpression("^0001:ffff frame \\d+ focus_")).isEmpty());
+        QVERIFY(!SyntheticCameras::journal()
+                     .filter(QRegularExpression("^0001:ffff frame \\d+ focus_"))
+                     .isEmpty());
         SyntheticCameras::clearJournal();
         click(IVisualizerLeftbar::Calibration);
         const QStringList exposure = SyntheticCameras::journal();
@@ -677,7 +709,7 @@ private slots:
         QVERIFY(!page->selectPreviewWidget->isVisible());
 
         // Reading aid: stage 1, stage 2, closed, stage 1; spotlight off meanwhile.
-        const QList<int> stages = {1, 2, 0, 1};
+        const QList<int> stages = { 1, 2, 0, 1 };
         for (int stage : stages) {
             click(IVisualizerLeftbar::ReadingAid);
             QCOMPARE(page->readAssistFrame->mode(), stage);
@@ -695,7 +727,7 @@ private slots:
         click(IVisualizerLeftbar::Magnifier);
         QVERIFY(page->magnifierFrame->isVisible());
         page->hideFrames(3, IVisualizer::FromLeftbar);
-        QVERIFY(page->magnifierFrame->isVisible());  // other tools leave it open
+        QVERIFY(page->magnifierFrame->isVisible()); // other tools leave it open
         click(IVisualizerLeftbar::Magnifier);
         QVERIFY(!page->magnifierFrame->isVisible());
 
@@ -731,7 +763,8 @@ private slots:
         ITextElement *text = board->boardState()->textElement();
         QVERIFY(text);
         QTRY_VERIFY(text->hasFocus());
-        QSignalSpy saved(pagetest::frame()->imageThread(), &IImageTansformThread::sgVisualizerImage);
+        QSignalSpy saved(pagetest::frame()->imageThread(),
+                         &IImageTansformThread::sgVisualizerImage);
         QWidget *target = QApplication::focusWidget();
         QVERIFY(target);
         QTest::keyClicks(target, "a b");
@@ -787,7 +820,7 @@ private slots:
         QVERIFY(!page->leftBar->isEnabled());
         QVERIFY(!page->imgList->isEnabled());
         QVERIFY(!page->button(0)->isEnabled());
-        frame->findChildren<IIToolButton *>().at(0)->click();  // Close
+        frame->findChildren<IIToolButton *>().at(0)->click(); // Close
         QVERIFY(!frame->isVisible());
         QVERIFY(pagetest::frame()->title()->isEnabled());
         QVERIFY(page->leftBar->isEnabled());
@@ -796,7 +829,7 @@ private slots:
         page->button(1)->click();
         QVERIFY(frame->isVisible());
         ICamera::instance()->closeCamera();
-        frame->findChildren<IIToolButton *>().at(1)->click();  // Select
+        frame->findChildren<IIToolButton *>().at(1)->click(); // Select
         QVERIFY(!frame->isVisible());
         QVERIFY(pagetest::frame()->title()->isEnabled());
         QVERIFY(page->leftBar->isEnabled());
@@ -837,7 +870,8 @@ private slots:
         QCOMPARE(times.first().first().toInt(), 10);
         QVERIFY(!chooser->isVisible());
         if (page->imgList->isTimelapse()) {
-            pagetest::answerModal([](QWidget *dialog) { static_cast<QDialog *>(dialog)->accept(); });
+            pagetest::answerModal(
+                [](QWidget *dialog) { static_cast<QDialog *>(dialog)->accept(); });
             page->button(7)->click();
         }
     }

@@ -4,18 +4,18 @@
 
 #include "../pagetest.h"
 
+#include "app/iglobals.h"
+#include "app/mainframe.h"
 #include "board/iboard.h"
+#include "board/iboardservice.h"
 #include "camera/icamera.h"
-#include "kit/iitoolbutton.h"
 #include "customui/components/itimerwidget.h"
 #include "customui/components/iviewimglist.h"
 #include "customui/visualizer/ivisualizer.h"
 #include "customui/visualizer/ivisualizerleftbar.h"
-#include "app/iglobals.h"
+#include "kit/iitoolbutton.h"
 #include "pipeline/iimagetansformthread.h"
-#include "app/mainframe.h"
 #include "platform/ideviceevents.h"
-#include "board/iboardservice.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -87,10 +87,14 @@ inline QPoint pictureAt(IBoard *board, QPoint v, QSize frame, int rotation)
     const double fy = (s.y() - rect.top()) * frame.height() / rect.height();
     const int x = int(fx), y = int(fy), w = frame.width(), h = frame.height();
     switch (rotation) {
-    case 90: return QPoint(h - 1 - y, x);
-    case 180: return QPoint(w - 1 - x, h - 1 - y);
-    case 270: return QPoint(y, w - 1 - x);
-    default: return QPoint(x, y);
+    case 90:
+        return QPoint(h - 1 - y, x);
+    case 180:
+        return QPoint(w - 1 - x, h - 1 - y);
+    case 270:
+        return QPoint(y, w - 1 - x);
+    default:
+        return QPoint(x, y);
     }
 }
 
@@ -130,8 +134,8 @@ inline QPolygonF a4InView(double tilt, double turn)
     const double f = 1400.0, distance = 650.0, up = -45.0; // page centre above the axis, mm
     const double t = qDegreesToRadians(tilt), r = qDegreesToRadians(turn);
     QPolygonF quad;
-    for (const QPointF p : {QPointF(-105, -148.5), QPointF(105, -148.5), QPointF(-105, 148.5),
-                            QPointF(105, 148.5)}) {
+    for (const QPointF p : { QPointF(-105, -148.5), QPointF(105, -148.5), QPointF(-105, 148.5),
+                             QPointF(105, 148.5) }) {
         const double x = p.x() * std::cos(r) - p.y() * std::sin(r);
         const double y = p.x() * std::sin(r) + p.y() * std::cos(r);
         const double z = distance - y * std::sin(t);

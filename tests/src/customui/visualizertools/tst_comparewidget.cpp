@@ -35,10 +35,10 @@ QString writePicture(const QString &folder, const QString &name, QSize size, QCo
     desk.setColorAt(1, QColor(30, 25, 20));
     p.fillRect(image.rect(), desk);
     p.setBrush(QColor(235, 232, 225));
-    p.drawPolygon(QPolygon({QPoint(size.width() / 8, size.height() / 10),
-                            QPoint(size.width() * 7 / 8, size.height() / 8),
-                            QPoint(size.width() * 6 / 7, size.height() * 9 / 10),
-                            QPoint(size.width() / 7, size.height() * 8 / 9)}));
+    p.drawPolygon(QPolygon({ QPoint(size.width() / 8, size.height() / 10),
+                             QPoint(size.width() * 7 / 8, size.height() / 8),
+                             QPoint(size.width() * 6 / 7, size.height() * 9 / 10),
+                             QPoint(size.width() / 7, size.height() * 8 / 9) }));
     p.fillRect(QRect(size.width() / 2 - 20, size.height() / 2 - 20, 40, 40), marker);
     p.end();
     const QString path = folder + QLatin1Char('/') + name;
@@ -98,8 +98,8 @@ void sendMouse(QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::LeftBu
 {
     QCursor::setPos(view()->mapToGlobal(at));
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton
-                                  : type == QEvent::MouseMove         ? Qt::LeftButton
-                                                                      : button;
+        : type == QEvent::MouseMove                                  ? Qt::LeftButton
+                                                                     : button;
     QMouseEvent event(type, at, view()->mapToGlobal(at),
                       type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
     QApplication::sendEvent(view(), &event);
@@ -132,8 +132,8 @@ class TestCompareWidget : public QObject
 {
     Q_OBJECT
     QString m_folder;
-    QString m_wide;   // 1600x800, red marker
-    QString m_tall;   // 600x900, blue marker
+    QString m_wide; // 1600x800, red marker
+    QString m_tall; // 600x900, blue marker
     QString m_chosen; // what the chooser seam answers
     int m_chooserCalls = 0;
     bool m_modalFlagSeen = false;
@@ -160,7 +160,7 @@ class TestCompareWidget : public QObject
 private slots:
     void initTestCase()
     {
-        pagetest::setCameras({{pagetest::kDefaultGroup, pagetest::kSlowCamera}});
+        pagetest::setCameras({ { pagetest::kDefaultGroup, pagetest::kSlowCamera } });
         QVERIFY(vtest::openPage());
         m_folder = pagetest::scenarioFolder("visualizer", "compare");
         m_wide = writePicture(m_folder, "wide.jpg", QSize(1600, 800), Qt::red);
@@ -237,7 +237,7 @@ private slots:
 
         QPinchGesture pinch;
         pinch.setLastScaleFactor(2.0);
-        QGestureEvent gesture({&pinch});
+        QGestureEvent gesture({ &pinch });
         const double zoom = pane()->zoom();
         QApplication::sendEvent(pane(), &gesture);
         QVERIFY(std::abs(pane()->zoom() - zoom * 2.0) < 1e-9);
@@ -333,7 +333,7 @@ private slots:
         sendMouse(QEvent::MouseButtonRelease, view()->rect().center());
         pane()->setFocus();
         const QRectF before = shownRect();
-        for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Right, Qt::Key_Down, Qt::Key_Space}) {
+        for (Qt::Key key : { Qt::Key_Escape, Qt::Key_Right, Qt::Key_Down, Qt::Key_Space }) {
             QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
             QApplication::sendEvent(pane(), &press);
             QVERIFY(press.isAccepted());

@@ -4,8 +4,8 @@
 
 #include "../visualizer/visualizertest.h"
 
-#include "customui/visualizer/imagnifierframe.h"
 #include "app/iapplication.h"
+#include "customui/visualizer/imagnifierframe.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -24,7 +24,10 @@ QColor cellColour(int cx, int cy)
 class Pattern : public QWidget
 {
 public:
-    Pattern() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) { }
+    Pattern()
+        : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    {
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -43,8 +46,8 @@ IMagnifierFrame *magnifier()
 
 void moveTo(QPoint global)
 {
-    QMouseEvent move(QEvent::MouseMove, QPointF(0, 0), QPointF(global), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(0, 0), QPointF(global), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     emit pagetest::app()->sgGMouseMoveEvent(&move);
 }
 
@@ -71,10 +74,7 @@ class TestMagnifier : public QObject
     Q_OBJECT
     Pattern m_pattern;
 
-    void toggle()
-    {
-        vtest::page()->leftBar->button(IVisualizerLeftbar::Magnifier)->click();
-    }
+    void toggle() { vtest::page()->leftBar->button(IVisualizerLeftbar::Magnifier)->click(); }
     void show()
     {
         if (!magnifier()->isVisible())
@@ -112,7 +112,9 @@ class TestMagnifier : public QObject
                 if (qAbs(got.red() - want.red()) > 3 || qAbs(got.green() - want.green()) > 3
                     || qAbs(got.blue() - want.blue()) > 3) {
                     *why = QString("at %1,%2: %3, want %4")
-                               .arg(at.x()).arg(at.y()).arg(got.name(), want.name());
+                               .arg(at.x())
+                               .arg(at.y())
+                               .arg(got.name(), want.name());
                     return false;
                 }
                 ++checked;
@@ -128,7 +130,7 @@ private slots:
         QCOMPARE(QGuiApplication::platformName(), QString("xcb"));
         // Scale 2 runs on a 3840x2160 screen: 1920x1080 device independent pixels.
         QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), QSize(1920, 1080));
-        pagetest::setCameras({{pagetest::kDefaultGroup, pagetest::kSlowCamera}});
+        pagetest::setCameras({ { pagetest::kDefaultGroup, pagetest::kSlowCamera } });
         QVERIFY(vtest::openPage());
         m_pattern.setGeometry(300, 560, 400, 300);
         m_pattern.show();
@@ -149,8 +151,9 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(showsPatternAt(centre, &why), qPrintable(why), 10000);
         QVERIFY2(showsPatternAt(centre + QPoint(37, -21), &why), qPrintable(why));
         magnifier()->repaint();
-        QVERIFY(pagetest::saveScreen(pagetest::galleryFolder() + "/visualizer-tools-magnifier"
-                                     + (pagetest::frame()->devicePixelRatioF() > 1.5 ? "@2x.png" : ".png")));
+        QVERIFY(pagetest::saveScreen(
+            pagetest::galleryFolder() + "/visualizer-tools-magnifier"
+            + (pagetest::frame()->devicePixelRatioF() > 1.5 ? "@2x.png" : ".png")));
         // Over the magnifier: it keeps refreshing.
         const qint64 before = shownKey();
         moveTo(magnifier()->geometry().center());

@@ -4,19 +4,19 @@
 
 #include "../visualizer/visualizertest.h"
 
+#include "app/iinifile.h"
 #include "board/iboardstate.h"
-#include "kit/icolordialog.h"
-#include "kit/iicolorbutton.h"
 #include "customui/components/islider.h"
 #include "customui/visualizer/iboardtoolbar.h"
 #include "customui/visualizer/ipenframes.h"
-#include "app/iinifile.h"
+#include "kit/icolordialog.h"
+#include "kit/iicolorbutton.h"
 #include "service/iconfigureservice.h"
 
 #include <QComboBox>
+#include <QGraphicsItem>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QGraphicsItem>
 #include <QSettings>
 
 using ZK_IBOARD_ENUM::ModeType;
@@ -26,19 +26,25 @@ namespace {
 IBaseFrame *popupOf(IVisualizer *page, int id)
 {
     switch (id) {
-    case 4: return page->figureFrame;
-    case 6: return page->eraseFrame;
-    case 8: return page->colorFrame;
-    case 9: return page->thicknessFrame;
-    case 10: return page->transparentFrame;
-    default: return nullptr;
+    case 4:
+        return page->figureFrame;
+    case 6:
+        return page->eraseFrame;
+    case 8:
+        return page->colorFrame;
+    case 9:
+        return page->thicknessFrame;
+    case 10:
+        return page->transparentFrame;
+    default:
+        return nullptr;
     }
 }
 
 QList<IBaseFrame *> popups(IVisualizer *page)
 {
-    return {page->eraseFrame, page->colorFrame, page->figureFrame, page->thicknessFrame,
-            page->transparentFrame};
+    return { page->eraseFrame, page->colorFrame, page->figureFrame, page->thicknessFrame,
+             page->transparentFrame };
 }
 
 void clickBar(int id)
@@ -60,7 +66,7 @@ class TestPenPopups : public QObject
 private slots:
     void initTestCase()
     {
-        pagetest::setCameras({{pagetest::kDefaultGroup, pagetest::kSlowCamera}});
+        pagetest::setCameras({ { pagetest::kDefaultGroup, pagetest::kSlowCamera } });
         QVERIFY(vtest::openPage());
         // The second run (QT_SCALE_FACTOR=2 on a 3840x2160 X screen) lays the page out in
         // 1920x1080 device independent pixels.
@@ -103,7 +109,7 @@ private slots:
     void toolBarIds_data()
     {
         QTest::addColumn<int>("id");
-        QTest::addColumn<int>("mode");  // -1: unchanged from select
+        QTest::addColumn<int>("mode"); // -1: unchanged from select
         QTest::addColumn<int>("popup"); // the id of the pop-up left open, -1 none
         QTest::newRow("1 Move") << 1 << int(ZK_IBOARD_ENUM::MODE_SELECT) << -1;
         QTest::newRow("2 Pencil") << 2 << int(ZK_IBOARD_ENUM::MODE_PENCIL) << -1;
@@ -125,9 +131,8 @@ private slots:
         // An open pop-up of another id closes at any click.
         page->colorFrame->setFrameVisible(id != 8);
         clickBar(id);
-        QCOMPARE(int(page->board->modeType()),
-                 mode < 0 ? int(ZK_IBOARD_ENUM::MODE_SELECT) : mode);
-        for (int p : {4, 6, 8, 9, 10})
+        QCOMPARE(int(page->board->modeType()), mode < 0 ? int(ZK_IBOARD_ENUM::MODE_SELECT) : mode);
+        for (int p : { 4, 6, 8, 9, 10 })
             QCOMPARE(popupOf(page, p)->isVisible(), p == popup);
         if (id >= 1 && id <= 6) {
             QVERIFY(page->boardToolBar->isChecked(id));
@@ -152,7 +157,7 @@ private slots:
     void secondClickClosesItsPopupOnly_data()
     {
         QTest::addColumn<int>("id");
-        for (int id : {4, 6, 8, 9, 10})
+        for (int id : { 4, 6, 8, 9, 10 })
             QTest::newRow(qPrintable(QString::number(id))) << id;
     }
     void secondClickClosesItsPopupOnly()
@@ -162,7 +167,7 @@ private slots:
         for (IBaseFrame *f : popups(page))
             f->setFrameVisible(true);
         clickBar(id);
-        for (int p : {4, 6, 8, 9, 10})
+        for (int p : { 4, 6, 8, 9, 10 })
             QCOMPARE(popupOf(page, p)->isVisible(), p != id);
         clickBar(1);
         for (IBaseFrame *f : popups(page))
@@ -201,7 +206,7 @@ private slots:
         QCOMPARE(state->pointEraserSize(), QSizeF(40, 40));
         // The slider stops at 20 and 200 and stores every move.
         ICustomSlider *slider = page->eraseFrame->slider();
-        for (const auto &[given, kept] : {std::pair{5, 20}, {500, 200}, {77, 77}}) {
+        for (const auto &[given, kept] : { std::pair { 5, 20 }, { 500, 200 }, { 77, 77 } }) {
             slider->slider()->setValue(given);
             QCOMPARE(slider->value(), kept);
             QCOMPARE(g_erase_size, kept);
@@ -256,7 +261,8 @@ private slots:
         QCOMPARE(page->board->boardState()->inkColor().rgb(), QColor("#00ff00").rgb());
         const QPoint centre = board->viewport()->rect().center();
         vtest::drag(board, centre - QPoint(150, 0), centre + QPoint(150, 0));
-        QSignalSpy saved(pagetest::frame()->imageThread(), &IImageTansformThread::sgVisualizerImage);
+        QSignalSpy saved(pagetest::frame()->imageThread(),
+                         &IImageTansformThread::sgVisualizerImage);
         page->button(1)->click(); // Take Pictures
         // The pipeline thread may answer before a wait() would start.
         QTRY_VERIFY_WITH_TIMEOUT(!saved.isEmpty(), 30000);
@@ -264,8 +270,10 @@ private slots:
         const QSize size = board->videoImageSize().toSize();
         for (int dx = -120; dx <= 120; dx += 60) {
             const QPoint at = vtest::pictureAt(board, centre + QPoint(dx, 0), size, 0);
-            QVERIFY2(vtest::isGreen(picture.pixel(at)), qPrintable(QString::number(picture.pixel(at), 16)));
-            QVERIFY(!vtest::isGreen(picture.pixel(vtest::pictureAt(board, centre + QPoint(dx, -60), size, 0))));
+            QVERIFY2(vtest::isGreen(picture.pixel(at)),
+                     qPrintable(QString::number(picture.pixel(at), 16)));
+            QVERIFY(!vtest::isGreen(
+                picture.pixel(vtest::pictureAt(board, centre + QPoint(dx, -60), size, 0))));
         }
         clickBar(7);
     }
@@ -290,10 +298,11 @@ private slots:
         clickBar(id);
         QVERIFY(popup->isVisible());
         const QPoint at = page->mapFromGlobal(page->boardToolBar->buttonGlobslPos(id));
-        QCOMPARE(popup->pos(), QPoint(int(at.x() + offset * IGSQUARERATE),
-                                      int(at.y() + 12 * IGSQUARERATE - popup->height() / 2)));
-        QVERIFY(popup->x() >= page->boardToolBar->mapTo(page, QPoint(0, 0)).x() +
-                                  page->boardToolBar->width());
+        QCOMPARE(popup->pos(),
+                 QPoint(int(at.x() + offset * IGSQUARERATE),
+                        int(at.y() + 12 * IGSQUARERATE - popup->height() / 2)));
+        QVERIFY(popup->x()
+                >= page->boardToolBar->mapTo(page, QPoint(0, 0)).x() + page->boardToolBar->width());
         clickBar(id);
     }
 
@@ -337,18 +346,23 @@ private slots:
     {
         IVisualizer *page = vtest::page();
         const QString suffix = page->devicePixelRatioF() > 1.5 ? "@2x.png" : ".png";
-        const std::pair<int, const char *> shots[] = {
-            {4, "shapes"}, {6, "eraser"}, {8, "color"}, {9, "thickness"}, {10, "transparency"}};
+        const std::pair<int, const char *> shots[] = { { 4, "shapes" },
+                                                       { 6, "eraser" },
+                                                       { 8, "color" },
+                                                       { 9, "thickness" },
+                                                       { 10, "transparency" } };
         for (const auto &[id, name] : shots) {
             IBaseFrame *popup = popupOf(page, id);
             clickBar(id);
             QVERIFY(popup->isVisible());
             const QRect bar(page->boardToolBar->mapTo(page, QPoint(0, 0)),
                             page->boardToolBar->size());
-            const QRect shot = bar.united(popup->geometry()).adjusted(-20, -20, 20, 20)
+            const QRect shot = bar.united(popup->geometry())
+                                   .adjusted(-20, -20, 20, 20)
                                    .intersected(page->rect());
             QVERIFY(pagetest::savePng(page->grab(shot).toImage(),
-                                      pagetest::galleryFolder() + "/visualizer-tools-" + name + suffix));
+                                      pagetest::galleryFolder() + "/visualizer-tools-" + name
+                                          + suffix));
             clickBar(id);
         }
     }
@@ -361,7 +375,7 @@ private slots:
         QVERIFY(frame->isChecked(5));
         frame->setThickness(4);
         QCOMPARE(g_pencil_thickness, 4);
-        for (int dot : {1, 3, 5, 7, 10, 20, 30})
+        for (int dot : { 1, 3, 5, 7, 10, 20, 30 })
             QVERIFY(!frame->isChecked(dot));
         frame->button(20)->click();
         QVERIFY(frame->isChecked(20));

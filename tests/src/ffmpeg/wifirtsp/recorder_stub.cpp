@@ -40,8 +40,7 @@ int main(int argc, char **argv)
     note(QStringLiteral("args ") + args.join(QLatin1Char('|')));
     const bool argsOk = args.size() == 7 && !args[0].isEmpty() && isNumber(args[1], 0)
         && isNumber(args[2], 0) && isNumber(args[3], 1) && isNumber(args[4], 1)
-        && (args[5] == QLatin1String("1") || args[5] == QLatin1String("0"))
-        && isNumber(args[6], 1);
+        && (args[5] == QLatin1String("1") || args[5] == QLatin1String("0")) && isNumber(args[6], 1);
     bool portOk = false;
     const int port = qEnvironmentVariable(ITcpServer::kPortVariable).toInt(&portOk);
     portOk = portOk && port > 0 && port < 65536;
@@ -83,9 +82,8 @@ int main(int argc, char **argv)
         }
     });
     QObject::connect(&socket, &QTcpSocket::disconnected, [] { QCoreApplication::exit(0); });
-    QObject::connect(&socket, &QTcpSocket::errorOccurred, [](QAbstractSocket::SocketError) {
-        QCoreApplication::exit(3);
-    });
+    QObject::connect(&socket, &QTcpSocket::errorOccurred,
+                     [](QAbstractSocket::SocketError) { QCoreApplication::exit(3); });
     socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
     return app.exec();
 }

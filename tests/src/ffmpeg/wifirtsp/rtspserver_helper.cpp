@@ -1,9 +1,9 @@
 /* Test RTSP server: MJPEG test pattern over RTP/UDP at rtsp://127.0.0.1:<port>/cam.
    Prints the port on its first output line and serves until killed. */
 
+#include <cstdio>
 #include <gst/gst.h>
 #include <gst/rtsp-server/rtsp-server.h>
-#include <cstdio>
 
 int main(int argc, char *argv[])
 {
@@ -13,7 +13,8 @@ int main(int argc, char *argv[])
     gst_rtsp_server_set_address(server, "127.0.0.1");
     gst_rtsp_server_set_service(server, "0");
     GstRTSPMediaFactory *factory = gst_rtsp_media_factory_new();
-    gst_rtsp_media_factory_set_launch(factory,
+    gst_rtsp_media_factory_set_launch(
+        factory,
         "( videotestsrc is-live=true ! video/x-raw,format=I420,width=320,height=240,framerate=15/1 "
         "! jpegenc ! rtpjpegpay name=pay0 pt=26 )");
     gst_rtsp_media_factory_set_shared(factory, TRUE);

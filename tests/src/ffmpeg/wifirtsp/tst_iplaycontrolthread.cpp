@@ -13,8 +13,11 @@ QImage tagged(int n)
     image.fill(QColor(n, 0, 0));
     return image;
 }
-int tagOf(const QImage &image) { return qRed(image.pixel(0, 0)); }
-}  // namespace
+int tagOf(const QImage &image)
+{
+    return qRed(image.pixel(0, 0));
+}
+} // namespace
 
 class TestPlayControl : public QObject
 {
@@ -24,8 +27,8 @@ private slots:
     {
         QTest::addColumn<int>("queued");
         QTest::addColumn<int>("interval");
-        const int rows[][2] = {{0, 40}, {9, 40}, {10, 33}, {19, 33}, {20, 28},
-                               {24, 28}, {29, 28}, {30, 25}, {120, 25}};
+        const int rows[][2] = { { 0, 40 },  { 9, 40 },  { 10, 33 }, { 19, 33 }, { 20, 28 },
+                                { 24, 28 }, { 29, 28 }, { 30, 25 }, { 120, 25 } };
         for (const auto &r : rows)
             QTest::addRow("%d", r[0]) << r[0] << r[1];
     }

@@ -1,11 +1,11 @@
 // The external recorder's control server: its frames (table and fuzz), its messages, and a
 // stub recorder started through the recorder facade on a loopback port.
 
+#include "../../../testpath.h"
+#include "app/iglobals.h"
 #include "ffmpeg/iffmpegapi.h"
 #include "ffmpeg/wifirtsp/itcpserver.h"
 #include "ffmpeg/wifirtsp/loopbackpeer.h"
-#include "app/iglobals.h"
-#include "../../../testpath.h"
 #include "testmain/testmain.h"
 
 #include <QDir>
@@ -32,8 +32,7 @@ QByteArray frame(const QByteArray &payload)
 }
 
 // A literal with its NUL bytes.
-template <int N>
-QByteArray bytes(const char (&text)[N])
+template<int N> QByteArray bytes(const char (&text)[N])
 {
     return QByteArray(text, N - 1);
 }
@@ -49,7 +48,10 @@ QByteArray withLength(const QByteArray &field, const QByteArray &payload)
 class Server : public ITcpServer
 {
 public:
-    Server() : ITcpServer(nullptr, 0) {}
+    Server()
+        : ITcpServer(nullptr, 0)
+    {
+    }
     using ITcpServer::handlePayload;
 };
 
@@ -76,7 +78,9 @@ class TestITcpServer : public QObject
 private slots:
     void packet()
     {
-        QCOMPARE(ITcpServer::Packet("3"), bytes("TSMT8\0\0\0" "3END"));
+        QCOMPARE(ITcpServer::Packet("3"),
+                 bytes("TSMT8\0\0\0"
+                       "3END"));
         QCOMPARE(ITcpServer::Packet(QByteArray(ITcpServer::kMaxPayload, 'a')).size(),
                  ITcpServer::kMaxFrame);
         QVERIFY(ITcpServer::Packet(QByteArray(ITcpServer::kMaxPayload + 1, 'a')).isEmpty());
@@ -134,8 +138,10 @@ private slots:
         Server server;
         QRandomGenerator rng(34);
         const QByteArray intact = frame("2;after");
-        const Reads samples{frame("0"), frame("1;/tmp/a;b.mp4"), frame("2"), frame("3"),
-                            frame(QByteArray(300, 'z')), frame(QByteArray(9000, 'q'))};
+        const Reads samples {
+            frame("0"), frame("1;/tmp/a;b.mp4"),     frame("2"),
+            frame("3"), frame(QByteArray(300, 'z')), frame(QByteArray(9000, 'q'))
+        };
         for (int round = 0; round < 500; ++round) {
             QByteArray stream;
             const int parts = 1 + int(rng.bounded(6));
@@ -162,7 +168,7 @@ private slots:
                 QVERIFY2(server.bufferedBytes() <= ITcpServer::kMaxFrame,
                          qPrintable(QString::number(round)));
             }
-            QCOMPARE(server.Unpack(intact), Reads{"2;after"});
+            QCOMPARE(server.Unpack(intact), Reads { "2;after" });
             QCOMPARE(server.bufferedBytes(), 0);
         }
     }
@@ -328,7 +334,7 @@ private slots:
         QVERIFY(QFile::copy(ITcpServer::programPath(), copy));
         QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QProcess stranger2;
-        stranger2.start(copy, {QStringLiteral("--idle")});
+        stranger2.start(copy, { QStringLiteral("--idle") });
         QVERIFY(stranger2.waitForStarted(5000));
 
         api.destoryRecord();

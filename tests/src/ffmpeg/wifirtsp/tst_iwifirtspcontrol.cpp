@@ -3,9 +3,9 @@
 
 #include "fakecamera.h"
 
+#include "app/iglobals.h"
 #include "ffmpeg/wifirtsp/iwifirtspthread.h"
 #include "ffmpeg/wifirtsp/wifireplyframer.h"
-#include "app/iglobals.h"
 #include "testmain/testmain.h"
 
 #include <QBuffer>
@@ -20,7 +20,10 @@
 
 namespace {
 
-QByteArray hex(const char *h) { return QByteArray::fromHex(h); }
+QByteArray hex(const char *h)
+{
+    return QByteArray::fromHex(h);
+}
 
 const QByteArray kId = hex("a1b2");
 const QByteArray kHello = hex("ffffffff");
@@ -77,7 +80,7 @@ QByteArray pictureReply(quint32 size)
     return r;
 }
 
-}  // namespace
+} // namespace
 
 class TestWifiControl : public QObject
 {
@@ -163,10 +166,10 @@ private slots:
     {
         bind();
         const QByteArray top = "020002f9fd06", wall = "030002fafd05";
-        const QList<QByteArray> expected = {
-            request(top, hex("01")), request(wall, hex("01")), request(wall, hex("02")),
-            request(wall, hex("03")), request(top, hex("00")) + request(wall, hex("00"))};
-        const int states[] = {1, 2, 3, 4, 0};
+        const QList<QByteArray> expected
+            = { request(top, hex("01")), request(wall, hex("01")), request(wall, hex("02")),
+                request(wall, hex("03")), request(top, hex("00")) + request(wall, hex("00")) };
+        const int states[] = { 1, 2, 3, 4, 0 };
         for (int i = 0; i < 5; ++i) {
             QCOMPARE(client->changeLamp(), states[i]);
             QCOMPARE(camera->take(expected[i].size()), expected[i]);
@@ -188,8 +191,8 @@ private slots:
         bind();
         fillReports();
         client->setContrast(value);
-        const QByteArray expected =
-            request("07000bf2f40d", hex("32") + hex("33") + byte + hex("3501363700"));
+        const QByteArray expected
+            = request("07000bf2f40d", hex("32") + hex("33") + byte + hex("3501363700"));
         QCOMPARE(camera->take(expected.size()), expected);
         QCOMPARE(client->quality().contrast, byte);
     }
@@ -236,7 +239,7 @@ private slots:
         bind();
         QSignalSpy spy(client.get(), &IWifiRtspThread::sgCaptureImage);
         QVERIFY(client->setCaptureFalg(1));
-        QVERIFY(!client->setCaptureFalg(2));  // one picture at a time
+        QVERIFY(!client->setCaptureFalg(2)); // one picture at a time
         QCOMPARE(camera->take(kTakePicture.size()), kTakePicture);
         const QByteArray jpeg = jpegOf(160, 120);
         if (withHeader) {
@@ -342,8 +345,8 @@ private slots:
         // The same stream in every chunking gives the same replies.
         const QByteArray jpeg = jpegOf(40, 30);
         const QByteArray stream = kId + kEncodeReport + hex("0f0f1000000102190800100000")
-                                  + pictureReply(jpeg.size()) + jpeg + kId + hex("040000aa");
-        for (int piece : {1, 2, 5, 13, 1000}) {
+            + pictureReply(jpeg.size()) + jpeg + kId + hex("040000aa");
+        for (int piece : { 1, 2, 5, 13, 1000 }) {
             WifiReplyFramer framer;
             QVector<WifiReplyFramer::Event> events;
             for (int at = 0; at < stream.size(); at += piece)
@@ -360,10 +363,13 @@ private slots:
 
     void framerFuzz()
     {
-        const QList<QByteArray> replies = {
-            kEncodeReport, kQualityReport, kId + hex("010000"), kId + hex("040000aa"),
-            hex("0f0f1000000102190800100000"), pictureReply(64) + QByteArray(64, 'x'),
-            kId + hex("070002")};
+        const QList<QByteArray> replies = { kEncodeReport,
+                                            kQualityReport,
+                                            kId + hex("010000"),
+                                            kId + hex("040000aa"),
+                                            hex("0f0f1000000102190800100000"),
+                                            pictureReply(64) + QByteArray(64, 'x'),
+                                            kId + hex("070002") };
         for (unsigned seed = 0; seed < 500; ++seed) {
             std::mt19937 rng(seed);
             QByteArray stream = kId;
@@ -376,7 +382,7 @@ private slots:
                 else
                     stream.remove(at, 1);
             }
-            if (seed % 7 == 0)  // a huge announced picture inside the stream
+            if (seed % 7 == 0) // a huge announced picture inside the stream
                 stream += pictureReply(0xfffffff0u) + QByteArray(int(rng() % 4096), 'y');
             WifiReplyFramer framer;
             for (int at = 0; at < stream.size();) {

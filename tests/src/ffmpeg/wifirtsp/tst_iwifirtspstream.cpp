@@ -1,10 +1,10 @@
 // Stream side of the WiFi camera client against loopback peers: MPEG-TS served over raw TCP
 // (made by the ffmpeg tool), and a peer that accepts and stays silent.
 
-#include "ffmpeg/wifirtsp/iwifirtspthread.h"
-#include "app/iglobals.h"
 #include "../../../testpath.h"
 #include "../../testtime.h"
+#include "app/iglobals.h"
+#include "ffmpeg/wifirtsp/iwifirtspthread.h"
 #include "testmain/testmain.h"
 
 #include <QElapsedTimer>
@@ -23,9 +23,9 @@ QByteArray transportStream(const QString &dir, const QString &size)
 {
     const QString path = dir + "/" + size + ".ts";
     QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                            "testsrc=size=" + size + ":rate=25", "-t", "1", "-c:v",
-                            "mpeg2video", "-g", "5", "-f", "mpegts", path});
+    ffmpeg.start("ffmpeg",
+                 { "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=" + size + ":rate=25",
+                   "-t", "1", "-c:v", "mpeg2video", "-g", "5", "-f", "mpegts", path });
     if (!ffmpeg.waitForFinished(20000) || ffmpeg.exitCode() != 0)
         return {};
     QFile file(path);
@@ -37,7 +37,8 @@ QByteArray transportStream(const QString &dir, const QString &size)
 class StreamPeer : public QTcpServer
 {
 public:
-    explicit StreamPeer(QByteArray bytes) : bytes(std::move(bytes))
+    explicit StreamPeer(QByteArray bytes)
+        : bytes(std::move(bytes))
     {
         connect(this, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *s = nextPendingConnection()) {
@@ -52,7 +53,7 @@ public:
     int connections = 0;
 };
 
-}  // namespace
+} // namespace
 
 class TestWifiStream : public QObject
 {
@@ -61,17 +62,18 @@ class TestWifiStream : public QObject
     QTemporaryDir dir;
     QByteArray sizeChanging;
     std::unique_ptr<IWifiRtspThread> client;
-    QList<QSize> frames;  // client's thread, filled through queued frames
+    QList<QSize> frames; // client's thread, filled through queued frames
 
     void makeClient(const QString &url)
     {
         g_rtsp_url = url;
         client = std::make_unique<IWifiRtspThread>();
-        client->setControlAddress("127.0.0.1", 1);  // no control service here
+        client->setControlAddress("127.0.0.1", 1); // no control service here
         client->setReopenInterval(0);
         frames.clear();
-        connect(client.get(), &IWifiRtspThread::sgCameraFrame, this,
-                [this](QImage image) { frames.append(image.size()); }, Qt::QueuedConnection);
+        connect(
+            client.get(), &IWifiRtspThread::sgCameraFrame, this,
+            [this](QImage image) { frames.append(image.size()); }, Qt::QueuedConnection);
     }
 
 private slots:
@@ -100,7 +102,7 @@ private slots:
         client->openCamera();
         QTRY_VERIFY_WITH_TIMEOUT(frames.contains(QSize(160, 120)), 15000);
         QCOMPARE(frames.first(), QSize(320, 240));
-        QTRY_VERIFY_WITH_TIMEOUT(errors.contains({0}), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(errors.contains({ 0 }), 5000);
         for (int type = 1; type <= 6; ++type)
             QVERIFY2(!client->captureImage(type).isNull(), qPrintable(QString::number(type)));
         QVERIFY(client->captureImage(7).isNull());
@@ -122,8 +124,12 @@ private slots:
         struct Stop
         {
             QProcess &p;
-            ~Stop() { p.kill(); p.waitForFinished(5000); }
-        } stop{server};
+            ~Stop()
+            {
+                p.kill();
+                p.waitForFinished(5000);
+            }
+        } stop { server };
         // In a new cache folder (every CI run) GStreamer first scans all its plugins: on a
         // loaded machine that took over ten seconds.
         QVERIFY(server.waitForReadyRead(testWait(60000)));
@@ -146,7 +152,7 @@ private slots:
         QSignalSpy errors(client.get(), &IWifiRtspThread::sgError);
         client->setRunFlag(false);
         client->openCamera();
-        QTRY_VERIFY_WITH_TIMEOUT(errors.contains({0}), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(errors.contains({ 0 }), 10000);
         QVERIFY(!QTest::qWaitFor([this] { return !frames.isEmpty(); }, 1000));
         client->setRunFlag(true);
     }
@@ -157,7 +163,7 @@ private slots:
         makeClient(peer.url());
         QSignalSpy errors(client.get(), &IWifiRtspThread::sgError);
         client->openCamera();
-        QTRY_VERIFY_WITH_TIMEOUT(errors.contains({1}), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(errors.contains({ 1 }), 15000);
 
         // A close while the open is still waiting on the peer returns promptly.
         client->openCamera();
@@ -173,7 +179,7 @@ private slots:
         makeClient(QString());
         QSignalSpy errors(client.get(), &IWifiRtspThread::sgError);
         client->openCamera();
-        QTRY_VERIFY_WITH_TIMEOUT(errors.contains({1}), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(errors.contains({ 1 }), 5000);
         QVERIFY(client->captureImage(1).isNull());
     }
 };
