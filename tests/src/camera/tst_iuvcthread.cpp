@@ -585,7 +585,8 @@ void TestIUvcThread::hardware()
     QTRY_VERIFY_WITH_TIMEOUT(!result.isEmpty(), 10000);
     const int code = result.first().first().value<IResult>().code;
     if (code != 0)
-        QSKIP("the USB video device could not be opened (permissions? see the README's udev rule)");
+        QSKIP("the USB video device could not be opened (permissions? docs/using.md has a udev "
+              "rule)");
     QVERIFY(preview.wait(5000));
     camera.setPreviewFlag(false);
     camera.closeCamera();

@@ -10,7 +10,7 @@
 #include <thread>
 
 // The globals shared with workers, used from two threads at once. Meant for the
-// ThreadSanitizer build too (see the README), which reports any unsynchronised access.
+// ThreadSanitizer build too (see docs/testing.md), which reports any unsynchronised access.
 class TestGlobalsThreads : public QObject
 {
     Q_OBJECT
