@@ -383,7 +383,8 @@ bool mendWeakSide(const cv::Mat &grey, cv::Point2f *P, int weak)
         if (i != weak)
             desk = std::max(desk, sideOutside(grey, P, i));
     const int a = weak, b = (weak + 1) % 4, c = (weak + 2) % 4;
-    if (sideStep(grey, P, weak) >= kShadedStep && sideOutside(grey, P, weak) <= desk + kDeskMargin)
+    if (sideStep(grey, P, weak) >= kShadedStep && sideOutside(grey, P, weak) <= desk + kDeskMargin
+        && sideContinued(grey, P, weak) < kContinuedStep)
         return true;
     const cv::Point2f along = P[b] - P[a];
     const float length = std::sqrt(along.dot(along));

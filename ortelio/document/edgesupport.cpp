@@ -101,11 +101,64 @@ int sideOutside(const cv::Mat &grey, const cv::Point2f *P, int i)
     return medianOver(grey, P, i, outsideLevel);
 }
 
+namespace {
+
+// Mean grey from near to far pixels from p along n, or -1 when that leaves the picture.
+int meanAlong(const cv::Mat &grey, cv::Point2f p, cv::Point2f n, int near, int far)
+{
+    int sum = 0;
+    for (int d = near; d <= far; ++d) {
+        const int g = at(grey, p + n * static_cast<float>(d));
+        if (g < 0)
+            return -1;
+        sum += g;
+    }
+    return sum / (far - near + 1);
+}
+
+// How clearly side j's edge goes on past the corner c it shares with side i, in the
+// direction e: the median over samples beyond c of (mean grey just inside side j's line) -
+// (mean just outside). INT_MIN when too few samples lie in the picture.
+int continuation(const cv::Mat &grey, const cv::Point2f *P, int j, cv::Point2f c, cv::Point2f e)
+{
+    Side side;
+    if (!sideOf(P, j, side))
+        return INT_MIN;
+    const float length = std::sqrt(side.d.dot(side.d));
+    const float reach = std::clamp(0.15f * length, 8.0f, 40.0f);
+    std::vector<int> values;
+    for (int k = 0; k < 8; ++k) {
+        const cv::Point2f q = c + e * (6.0f + reach * (k + 0.5f) / 8.0f);
+        const int inside = meanAlong(grey, q, -side.n, 2, 8);
+        const int outside = meanAlong(grey, q, side.n, 3, 8);
+        if (inside >= 0 && outside >= 0)
+            values.push_back(inside - outside);
+    }
+    if (values.size() < 4)
+        return INT_MIN;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int sideContinued(const cv::Mat &grey, const cv::Point2f *P, int i)
+{
+    const int before = (i + 3) % 4, after = (i + 1) % 4;
+    const cv::Point2f a = P[i], b = P[after];
+    cv::Point2f e1 = a - P[before], e2 = b - P[(i + 2) % 4];
+    const float l1 = std::sqrt(e1.dot(e1)), l2 = std::sqrt(e2.dot(e2));
+    if (!(l1 >= 1.0f && l2 >= 1.0f))
+        return INT_MIN;
+    return std::max(continuation(grey, P, before, a, e1 / l1),
+                    continuation(grey, P, after, b, e2 / l2));
+}
+
 int supportedSides(const cv::Mat &grey, const cv::Point2f *P, int *unsupported)
 {
     int supported = 0;
     for (int i = 0; i < 4; ++i) {
-        if (sideStep(grey, P, i) >= kEdgeStep)
+        if (sideStep(grey, P, i) >= kEdgeStep && sideContinued(grey, P, i) < kContinuedStep)
             ++supported;
         else if (unsupported)
             *unsupported = i;

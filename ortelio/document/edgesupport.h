@@ -14,9 +14,16 @@ int sideStep(const cv::Mat &grey, const cv::Point2f *P, int i);
 // shorter than a pixel.
 int sideOutside(const cv::Mat &grey, const cv::Point2f *P, int i);
 
+// How clearly the box's sides next to side i go on as edges past its ends (the larger of
+// the two): a box that ends at a shadow's edge across a page has the page's sides going on
+// into the shade; a page's own end has desk on both sides of them. INT_MIN when it can't be
+// told (the picture ends there).
+int sideContinued(const cv::Mat &grey, const cv::Point2f *P, int i);
+
 // The number of sides of the box P with the paper's brightness just inside and a darker desk
-// just outside: a step of at least kEdgeStep. A side on or beyond the picture's border has
-// no outside and does not count. unsupported, when given, gets the index of a side that
+// just outside (a step of at least kEdgeStep) where the sides next to it end (sideContinued
+// below kContinuedStep: not a shadow's edge across the page). A side on or beyond the picture's
+// border has no outside and does not count. unsupported, when given, gets the index of a side that
 // does not count (untouched when all do). The detectors' thresholds assume a page lighter
 // than the desk; a box that follows a shadow, a desk's texture, a text block or the
 // picture's frame has sides that fail.
@@ -26,3 +33,7 @@ int supportedSides(const cv::Mat &grey, const cv::Point2f *P, int *unsupported =
 // uneven light against a desk of about 75) steps by well over 100; a shadow's soft edge
 // crossing the page, or wood grain, by less than 40 over the same distances.
 constexpr int kEdgeStep = 50;
+
+// A page's side going on past a box's end steps by 60 or more in the shade of a band across
+// page and desk; desks, wood grain included, by less than 20.
+constexpr int kContinuedStep = 30;

@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <array>
+#include <string>
 #include <vector>
 
 namespace deskscene {
@@ -53,6 +54,76 @@ inline cv::Mat page(cv::Size size, cv::RNG &rng, cv::Scalar paper = cv::Scalar(2
             x = end + lineHeight;
         }
     }
+    return out;
+}
+
+// A page of typeset text: a heading, paragraphs set in several Hershey faces and sizes
+// (ragged right, first lines indented), an italic caption and small print at the foot.
+inline cv::Mat typesetPage(cv::Size size, cv::RNG &rng,
+                           cv::Scalar paper = cv::Scalar(228, 234, 238))
+{
+    static const char *const kWords[]
+        = { "the",     "survey",  "of",       "northern",  "coast",   "took",     "three",
+            "summers", "and",     "charts",   "were",      "drawn",   "again",    "each",
+            "winter",  "as",      "depth",    "soundings", "checked", "against",  "old",
+            "tables",  "where",   "shore",    "bent",      "inward",  "boats",    "kept",
+            "deeper",  "channel", "clerk",    "wrote",     "bearing", "stations", "cliffs",
+            "copper",  "bolt",    "measured", "twice",     "with",    "chain",    "wire" };
+    constexpr int kWordCount = sizeof(kWords) / sizeof(kWords[0]);
+    cv::Mat out(size, CV_8UC3, paper);
+    const cv::Scalar ink(38, 36, 36);
+    const double k = size.width / 850.0; // sizes below are for a page 850 pixels wide
+    const int left = cvRound(70 * k), right = size.width - cvRound(70 * k);
+    const int bottom = size.height - cvRound(80 * k);
+    int y = cvRound(90 * k);
+    auto line = [&](const std::string &text, int x, int font, double scale, int thick) {
+        cv::putText(out, text, cv::Point(x, y), font, scale, ink, thick, cv::LINE_AA);
+    };
+    line("Soundings of the Outer Channel", left, cv::FONT_HERSHEY_TRIPLEX, 1.25 * k,
+         std::max(1, cvRound(2 * k)));
+    y += cvRound(50 * k);
+    // Paragraphs: face, scale, thickness, line height (before the page's scale).
+    // clang-format off
+    const struct { int font; double scale; int thick; int lead; int lines; } kParagraphs[] = {
+        {cv::FONT_HERSHEY_COMPLEX,       0.55, 1, 24, 7},
+        {cv::FONT_HERSHEY_SIMPLEX,       0.50, 1, 22, 6},
+        {cv::FONT_HERSHEY_DUPLEX,        0.60, 1, 26, 5},
+        {cv::FONT_HERSHEY_COMPLEX_SMALL, 0.85, 1, 21, 8},
+        {cv::FONT_HERSHEY_TRIPLEX,       0.48, 1, 22, 6},
+        {cv::FONT_HERSHEY_PLAIN,         1.05, 1, 19, 9},
+    };
+    // clang-format on
+    for (int p = 0; y < bottom; p = (p + 1) % 6) {
+        const auto &f = kParagraphs[p];
+        const double scale = f.scale * k;
+        const int thick = std::max(1, cvRound(f.thick * k));
+        const int lead = cvRound(f.lead * k);
+        for (int l = 0; l < f.lines && y < bottom; ++l) {
+            std::string text;
+            int x = left + (l == 0 ? cvRound(28 * k) : 0);
+            while (true) {
+                const std::string next
+                    = (text.empty() ? "" : text + " ") + kWords[rng.uniform(0, kWordCount)];
+                int base = 0;
+                if (x + cv::getTextSize(next, f.font, scale, thick, &base).width > right)
+                    break;
+                text = next;
+            }
+            // The last line of a paragraph stops short.
+            if (l + 1 == f.lines)
+                text = text.substr(0, text.size() * 2 / 3);
+            line(text, x, f.font, scale, thick);
+            y += lead;
+        }
+        y += cvRound(14 * k);
+        if (p == 2 && y < bottom) {
+            line("Fig. 3  Stations set out along the cliffs", left + cvRound(40 * k),
+                 cv::FONT_HERSHEY_COMPLEX | cv::FONT_ITALIC, 0.5 * k, 1);
+            y += cvRound(34 * k);
+        }
+    }
+    y = size.height - cvRound(40 * k);
+    line("page 113", size.width / 2 - cvRound(30 * k), cv::FONT_HERSHEY_PLAIN, 0.9 * k, 1);
     return out;
 }
 

@@ -62,6 +62,114 @@ inline void softShadow(cv::Mat &scene, cv::Point2f top, cv::Point2f bottom, floa
     }
 }
 
+// Darkens scene by the factor dark inside the band of the given width centred on the line
+// through a and b; its edges fade over soft pixels (2 or 3: the hard edge of a near object,
+// a hundred: a lamp arm far above). Desk and page alike: a shadow falls on both.
+inline void shadowBand(cv::Mat &scene, cv::Point2f a, cv::Point2f b, float width, float soft,
+                       float dark)
+{
+    const cv::Point2f d = b - a;
+    const float len = std::sqrt(d.dot(d));
+    const cv::Point2f n(-d.y / len, d.x / len);
+    for (int y = 0; y < scene.rows; ++y) {
+        cv::Vec3b *p = scene.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < scene.cols; ++x) {
+            const float s
+                = std::fabs((cv::Point2f(static_cast<float>(x), static_cast<float>(y)) - a).dot(n));
+            // t: 1 deep in the band, 0 outside it.
+            const float t = std::min(1.0f, std::max(0.0f, (width / 2 + soft / 2 - s) / soft));
+            const float k = 1.0f - (1.0f - dark) * t * t * (3.0f - 2.0f * t);
+            for (int c = 0; c < 3; ++c)
+                p[x][c] = cv::saturate_cast<uchar>(p[x][c] * k);
+        }
+    }
+}
+
+// The outline of a flat hand (palm, four fingers, thumb) filled with 255 into mask: the wrist
+// at wrist, the fingers pointing at angle (degrees, 0 along +x), the palm length long.
+inline void handMask(cv::Mat &mask, cv::Point2f wrist, float angle, float length)
+{
+    const float a = angle * static_cast<float>(CV_PI) / 180.0f;
+    const cv::Point2f u(std::cos(a), std::sin(a)), v(-u.y, u.x);
+    auto at = [&](float along, float across) {
+        const cv::Point2f p = wrist + u * (along * length) + v * (across * length);
+        return cv::Point(cvRound(p.x), cvRound(p.y));
+    };
+    cv::ellipse(mask, at(0.5f, 0.0f), cv::Size(cvRound(0.55f * length), cvRound(0.42f * length)),
+                angle, 0, 360, cv::Scalar(255), cv::FILLED, cv::LINE_AA);
+    // clang-format off
+    const float fingers[4][2] = {{-0.27f, 0.78f}, {-0.09f, 0.95f}, {0.09f, 0.9f}, {0.26f, 0.68f}};
+    // clang-format on
+    for (const auto &f : fingers)
+        cv::line(mask, at(0.85f, f[0] * 1.1f), at(0.85f + f[1], f[0] * 1.35f), cv::Scalar(255),
+                 cvRound(0.17f * length), cv::LINE_AA);
+    cv::line(mask, at(0.35f, -0.38f), at(0.85f, -0.85f), cv::Scalar(255), cvRound(0.2f * length),
+             cv::LINE_AA);
+    cv::line(mask, at(-0.6f, 0.0f), at(0.2f, 0.0f), cv::Scalar(255), cvRound(0.7f * length),
+             cv::LINE_AA); // the wrist and forearm
+}
+
+// A hand held over the desk: its shadow (the outline blurred by soft pixels, darkening by
+// dark) where shadowWrist puts it, and, when seen is true, the hand itself in skin tones at
+// wrist (above the shadow, towards the light).
+inline void handAndShadow(cv::Mat &scene, cv::Point2f wrist, cv::Point2f shadowWrist, float angle,
+                          float length, float soft, float dark, bool seen)
+{
+    cv::Mat shadow = cv::Mat::zeros(scene.size(), CV_8UC1);
+    handMask(shadow, shadowWrist, angle, length);
+    const int k = 2 * cvRound(soft) + 1;
+    cv::GaussianBlur(shadow, shadow, cv::Size(k, k), 0);
+    for (int y = 0; y < scene.rows; ++y) {
+        const uchar *m = shadow.ptr<uchar>(y);
+        cv::Vec3b *p = scene.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < scene.cols; ++x) {
+            const float f = 1.0f - (1.0f - dark) * m[x] / 255.0f;
+            for (int c = 0; c < 3; ++c)
+                p[x][c] = cv::saturate_cast<uchar>(p[x][c] * f);
+        }
+    }
+    if (!seen)
+        return;
+    cv::Mat hand = cv::Mat::zeros(scene.size(), CV_8UC1);
+    handMask(hand, wrist, angle, length);
+    cv::GaussianBlur(hand, hand, cv::Size(3, 3), 0);
+    for (int y = 0; y < scene.rows; ++y) {
+        const uchar *m = hand.ptr<uchar>(y);
+        cv::Vec3b *p = scene.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < scene.cols; ++x) {
+            if (m[x] == 0)
+                continue;
+            const float w = m[x] / 255.0f;
+            // Skin, lit from one side.
+            const float lit = 0.8f + 0.2f * static_cast<float>(x) / scene.cols;
+            const cv::Vec3f skin(118.0f * lit, 146.0f * lit, 196.0f * lit);
+            for (int c = 0; c < 3; ++c)
+                p[x][c] = cv::saturate_cast<uchar>(p[x][c] * (1.0f - w) + skin[c] * w);
+        }
+    }
+}
+
+// A phone lying on the desk: a dark body with a lighter rim, a black screen with a faint
+// reflection, at centre turned by angle (degrees), size its outline.
+inline void phone(cv::Mat &scene, cv::Point2f centre, cv::Size2f size, float angle)
+{
+    auto fill = [&](cv::Size2f s, const cv::Scalar &colour) {
+        cv::Point2f v[4];
+        cv::RotatedRect(centre, s, angle).points(v);
+        const std::vector<cv::Point> poly = { v[0], v[1], v[2], v[3] };
+        cv::fillConvexPoly(scene, poly, colour, cv::LINE_AA);
+    };
+    fill(size + cv::Size2f(6, 6), cv::Scalar(20, 20, 22)); // its shadow on the desk
+    fill(size, cv::Scalar(78, 80, 84)); // the rim
+    fill(size - cv::Size2f(8, 8), cv::Scalar(30, 30, 33));
+    fill(cv::Size2f(size.width * 0.86f, size.height * 0.9f), cv::Scalar(14, 14, 16)); // screen
+    const float a = angle * static_cast<float>(CV_PI) / 180.0f;
+    const cv::Point2f u(std::cos(a), std::sin(a)), v(-u.y, u.x);
+    const cv::Point2f from = centre - u * (0.3f * size.width) - v * (0.35f * size.height);
+    const cv::Point2f to = centre + u * (0.1f * size.width) - v * (0.05f * size.height);
+    cv::line(scene, from, to, cv::Scalar(40, 40, 44), cvRound(0.12f * size.width), cv::LINE_AA);
+}
+
 // Things lying about on a desk, kept outside keepOut: sticky notes, pens, a cable, a mug's
 // ring and the edge of a keyboard.
 inline void clutter(cv::Mat &scene, const Quad &keepOut, cv::RNG &rng)
@@ -195,6 +303,43 @@ inline double cornerError(const cv::Point2f *a, const cv::Point2f *b)
         }
     }
     return best;
+}
+
+// Distance of got (four corners around a box) from the page's own minimum-area rectangle,
+// the truth for the box detectors. That rectangle has a side along one of the page's sides;
+// a page in perspective has rectangles along two or more sides with nearly the same area,
+// and a detector may find any of them: each within 2 % of the smallest area counts.
+inline double boxError(const Quad &page, const cv::Point2f *got)
+{
+    struct Candidate
+    {
+        double area;
+        cv::Point2f corners[4];
+    };
+    std::vector<Candidate> candidates;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2f side = page[(i + 1) % 4] - page[i];
+        const cv::Point2f u = side / std::sqrt(side.dot(side));
+        const cv::Point2f v(-u.y, u.x);
+        float lo[2] = { 1e30f, 1e30f }, hi[2] = { -1e30f, -1e30f };
+        for (const cv::Point2f &p : page) {
+            lo[0] = std::min(lo[0], p.dot(u));
+            hi[0] = std::max(hi[0], p.dot(u));
+            lo[1] = std::min(lo[1], p.dot(v));
+            hi[1] = std::max(hi[1], p.dot(v));
+        }
+        candidates.push_back({ static_cast<double>(hi[0] - lo[0]) * (hi[1] - lo[1]),
+                               { u * lo[0] + v * lo[1], u * hi[0] + v * lo[1],
+                                 u * hi[0] + v * hi[1], u * lo[0] + v * hi[1] } });
+    }
+    double smallest = 1e300;
+    for (const Candidate &c : candidates)
+        smallest = std::min(smallest, c.area);
+    double error = 1e300;
+    for (const Candidate &c : candidates)
+        if (c.area <= 1.02 * smallest)
+            error = std::min(error, cornerError(c.corners, got));
+    return error;
 }
 
 } // namespace deskscene

@@ -24,43 +24,6 @@ struct Outcome
     double error = 0.0; // corner error in source pixels when found
 };
 
-// Distance of got (four corners around a box) from the page's own minimum-area rectangle,
-// the truth for the box detectors. That rectangle has a side along one of the page's sides;
-// a page in perspective has rectangles along two or more sides with nearly the same area,
-// and a detector may find any of them: each within 2 % of the smallest area counts.
-double boxError(const RealDesk &d, const cv::Point2f *got)
-{
-    struct Candidate
-    {
-        double area;
-        cv::Point2f corners[4];
-    };
-    std::vector<Candidate> candidates;
-    for (int i = 0; i < 4; ++i) {
-        const cv::Point2f side = d.page[(i + 1) % 4] - d.page[i];
-        const cv::Point2f u = side / std::sqrt(side.dot(side));
-        const cv::Point2f v(-u.y, u.x);
-        float lo[2] = { 1e30f, 1e30f }, hi[2] = { -1e30f, -1e30f };
-        for (const cv::Point2f &p : d.page) {
-            lo[0] = std::min(lo[0], p.dot(u));
-            hi[0] = std::max(hi[0], p.dot(u));
-            lo[1] = std::min(lo[1], p.dot(v));
-            hi[1] = std::max(hi[1], p.dot(v));
-        }
-        candidates.push_back({ static_cast<double>(hi[0] - lo[0]) * (hi[1] - lo[1]),
-                               { u * lo[0] + v * lo[1], u * hi[0] + v * lo[1],
-                                 u * hi[0] + v * hi[1], u * lo[0] + v * hi[1] } });
-    }
-    double smallest = 1e300;
-    for (const Candidate &c : candidates)
-        smallest = std::min(smallest, c.area);
-    double error = 1e300;
-    for (const Candidate &c : candidates)
-        if (c.area <= 1.02 * smallest)
-            error = std::min(error, deskscene::cornerError(c.corners, got));
-    return error;
-}
-
 // findsShaded: the detector must also find the pages in shade on the desks it is made for.
 void runTable(const char *detector, const std::function<Outcome(const RealDesk &)> &detect,
               bool findsShaded = false)
@@ -139,7 +102,7 @@ TEST(RealDesks, FindDocBorder)
             if (o.found) {
                 const cv::Point2f got[4]
                     = { { r[1], r[2] }, { r[3], r[4] }, { r[7], r[8] }, { r[5], r[6] } };
-                o.error = boxError(d, got);
+                o.error = deskscene::boxError(d.page, got);
             }
             return o;
         },
@@ -164,7 +127,7 @@ TEST(RealDesks, FindDocMultiBorder)
                                              { f[3][k], f[4][k] },
                                              { f[7][k], f[8][k] },
                                              { f[5][k], f[6][k] } };
-                o.error = std::min(o.error, boxError(d, got));
+                o.error = std::min(o.error, deskscene::boxError(d.page, got));
             }
         }
         return o;
