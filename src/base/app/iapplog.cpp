@@ -184,6 +184,8 @@ QString qtTranslationFile(const QString &langid)
 bool loadLanguage(IApplication *app)
 {
     Q_UNUSED(app);
+    // The first read of a run: a huge or unknown entry leaves the file before it is parsed.
+    tidyIniFile();
     {
         QSettings settings(iniFilePath(), QSettings::IniFormat);
         const QString stored = settings.value(QStringLiteral("lang/langid")).toString();

@@ -9,10 +9,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSaveFile>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryFile>
 
+#include <cstring>
+
 namespace {
+
+// A settings file is about 2 KB; a path may take 4096 characters, escaped up to 6 bytes each
+// in the file when it is not ASCII.
+constexpr qint64 kMaxIniBytes = 256 * 1024;
+constexpr int kMaxIniLine = 16 * 1024;
+constexpr int kMaxIniValue = 4096;
 
 // Copies made this run, by content, and those the user has not been told of.
 QHash<QByteArray, QString> &keptByContent()
@@ -53,6 +63,113 @@ bool linesClean(const QByteArray &content)
     return true;
 }
 
+// A copy of the settings file as "<file>.bad-<yyyyMMdd-HHmmss>", made once per content
+// (hash) and run, streamed. Its path, or "" when it could not be made (logged).
+QString keepCopy(const QString &path, const QByteArray &hash)
+{
+    const QString known = keptByContent().value(hash);
+    if (!known.isEmpty())
+        return known;
+    const QString copy = path + QStringLiteral(".bad-")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QFile source(path);
+    if (QFileInfo::exists(copy) || !source.copy(copy)) {
+        qCCritical(lcShell) << "cannot keep the settings file" << path << "as" << copy
+                            << source.errorString();
+        return QString();
+    }
+    qCCritical(lcShell) << "settings file" << path << "is garbled or holds unknown entries;"
+                        << "kept as" << copy;
+    keptByContent().insert(hash, copy);
+    untoldCopies().append(copy);
+    return copy;
+}
+
+QByteArray fileHash(const QString &path)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        hash.addData(&file);
+    return hash.result();
+}
+
+// Rewrites the file without its lines over kMaxIniLine bytes, which are skipped unread into
+// memory; atomically. False (logged) when it could not be rewritten.
+bool dropLongLines(const QString &path)
+{
+    QFile in(path);
+    QSaveFile out(path);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) {
+        qCCritical(lcShell) << "cannot rewrite the settings file" << path << out.errorString();
+        return false;
+    }
+    QByteArray line;
+    bool tooLong = false;
+    char chunk[65536];
+    qint64 got = 0;
+    auto endLine = [&] {
+        if (!tooLong)
+            out.write(line + '\n');
+        line.clear();
+        tooLong = false;
+    };
+    while ((got = in.read(chunk, sizeof chunk)) > 0) {
+        const char *p = chunk;
+        const char *end = chunk + got;
+        while (p < end) {
+            const char *newline = static_cast<const char *>(memchr(p, '\n', size_t(end - p)));
+            const char *stop = newline ? newline : end;
+            if (!tooLong) {
+                line.append(p, int(stop - p));
+                if (line.size() > kMaxIniLine) {
+                    tooLong = true;
+                    line.clear();
+                }
+            }
+            p = stop;
+            if (newline) {
+                endLine();
+                ++p;
+            }
+        }
+    }
+    if (!line.isEmpty())
+        endLine();
+    if (!out.commit()) {
+        qCCritical(lcShell) << "cannot rewrite the settings file" << path << out.errorString();
+        return false;
+    }
+    return true;
+}
+
+// Every key application.ini holds.
+const QSet<QString> &iniKeys()
+{
+    // clang-format off
+    static const QSet<QString> keys = {
+        "lang/langid", "common/3photo", "common/take_photo_sound", "common/backup_photo",
+        "format/photo", "format/video", "format/dpi_value", "format/mjpg_compres",
+        "path/photo", "path/video", "path/document",
+        "pencil/color", "pencil/transparent", "pencil/thickness", "pencil/linestyle",
+        "erase/size", "cameraresolution/width", "cameraresolution/height", "hotkey/take_photo",
+        "file/file_name", "file/num", "file/current_num", "file/num_length", "file/num_offset",
+        "file/createfolder_bydate",
+        "watermark/enable", "watermark/date_enable", "watermark/content",
+        "watermark/content_pos", "watermark/content_transparent", "watermark/font_name",
+        "watermark/font_point", "watermark/font_color",
+        "scanner/color_mode", "scanner/mode", "scanner/type", "scanner/auto_preview",
+        "scanner/fill_holes", "scanner/remove_black_border",
+        "scanner/text_orientation_correction", "scanner/remove_white_page", "scanner/trim",
+        "scanner/left_right_page", "scanner/iscot", "scanner/old_book",
+        "scanner/certificates_merge", "scanner/capture_width", "scanner/capture_height",
+        "scanner/timer_time", "scanner/sensitivity",
+        "ocr/lang1", "ocr/lang2", "screenRecording/frameRate",
+    };
+    // clang-format on
+    return keys;
+}
+
 } // namespace
 
 QString iniFilePath()
@@ -71,23 +188,40 @@ QString keepUnparsableIni(const QSettings &settings)
     const QByteArray content = file.readAll();
     if (settings.status() != QSettings::FormatError && linesClean(content))
         return QString();
-    const QByteArray hash = QCryptographicHash::hash(content, QCryptographicHash::Sha256);
-    const QString known = keptByContent().value(hash);
-    if (!known.isEmpty())
-        return known;
-    const QString copy = path + QStringLiteral(".bad-")
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QFile out(copy);
-    if (out.exists() || !out.open(QIODevice::WriteOnly) || out.write(content) != content.size()
-        || !out.flush()) {
-        qCCritical(lcShell) << "cannot keep the garbled settings file" << path << "as" << copy
-                            << out.errorString();
+    return keepCopy(path, QCryptographicHash::hash(content, QCryptographicHash::Sha256));
+}
+
+QString tidyIniFile()
+{
+    const QString path = iniFilePath();
+    const QFileInfo info(path);
+    if (!info.isFile())
         return QString();
+    QString copy;
+    if (info.size() > kMaxIniBytes) {
+        copy = keepCopy(path, fileHash(path));
+        if (copy.isEmpty() || !dropLongLines(path))
+            return copy;
     }
-    out.close();
-    qCCritical(lcShell) << "settings file" << path << "does not parse cleanly; kept as" << copy;
-    keptByContent().insert(hash, copy);
-    untoldCopies().append(copy);
+    QSettings settings(path, QSettings::IniFormat);
+    QStringList extra;
+    for (const QString &key : settings.allKeys()) {
+        if (!iniKeys().contains(key) || settings.value(key).toString().size() > kMaxIniValue)
+            extra << key;
+    }
+    if (extra.isEmpty())
+        return copy;
+    if (copy.isEmpty()) {
+        copy = keepCopy(path, fileHash(path));
+        if (copy.isEmpty())
+            return copy;
+    }
+    for (const QString &key : extra) {
+        qCCritical(lcShell).noquote() << "setting" << key.left(80) << "is unknown or too long;"
+                                      << "removed from the settings file";
+        settings.remove(key);
+    }
+    syncAndCheck(settings);
     return copy;
 }
 
@@ -130,13 +264,26 @@ bool folderWritable(const QString &folder)
 int readBoundedInt(const QSettings &settings, const QString &key, int fallback, int minimum,
                    int maximum)
 {
-    const QVariant stored = settings.value(key, fallback);
+    const int bounded = qBound(minimum, fallback, maximum);
+    const QVariant stored = settings.value(key, bounded);
     bool ok = false;
     const int value = stored.toInt(&ok);
-    if (ok && ((value >= minimum && value <= maximum) || value == fallback))
+    if (ok && value >= minimum && value <= maximum)
         return value;
-    qCCritical(lcShell).noquote() << "setting" << key << "=" << stored.toString() << "is outside"
-                                  << minimum << ".." << maximum << "; the default" << fallback
+    qCCritical(lcShell).noquote() << "setting" << key << "=" << stored.toString().left(80)
+                                  << "is outside" << minimum << ".." << maximum << "; the default"
+                                  << bounded << "is used";
+    return bounded;
+}
+
+QString readChoice(const QSettings &settings, const QString &key, const QString &fallback,
+                   const QStringList &allowed)
+{
+    const QString stored = settings.value(key, fallback).toString();
+    if (allowed.contains(stored))
+        return stored;
+    qCCritical(lcShell).noquote() << "setting" << key << "=" << stored.left(80) << "is not one of"
+                                  << allowed.join(QLatin1Char(' ')) << "; the default" << fallback
                                   << "is used";
     return fallback;
 }

@@ -24,9 +24,19 @@ QStringList takeKeptIniCopies();
 bool iniWritable(const QString &path);
 // True when a new file can be made in folder (a probe, made and removed at once).
 bool folderWritable(const QString &folder);
+// Keeps application.ini small and known before it is parsed: a file over 256 KiB loses its
+// lines over 16 KiB unread, then keys the program does not use and values over 4096
+// characters are removed. The file as it was is kept first as "<file>.bad-<time>" (told
+// through takeKeptIniCopies, like a garbled file). The copy's path, or "" when nothing was
+// removed. GUI thread, before the first read of a run.
+QString tidyIniFile();
 // The highest file number: six digits, the widest number the naming settings offer.
 constexpr int kMaxFileNumber = 999999;
-// An integer setting: the stored value when it is an integer within minimum..maximum (or is
-// the default), else the default; a value refused is logged.
+// An integer setting: the stored value when it is an integer within minimum..maximum, else
+// the default brought into that range; a value refused is logged.
 int readBoundedInt(const QSettings &settings, const QString &key, int fallback, int minimum,
                    int maximum);
+// A setting with a set of allowed texts: the stored text when it is one of allowed, else
+// fallback; a value refused is logged.
+QString readChoice(const QSettings &settings, const QString &key, const QString &fallback,
+                   const QStringList &allowed);

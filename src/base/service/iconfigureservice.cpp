@@ -31,6 +31,31 @@ IConfigureService *IConfigureService::instance()
     return &service;
 }
 
+const QStringList &IConfigureService::photoFormats()
+{
+    static const QStringList formats = { QStringLiteral("png"), QStringLiteral("jpg"),
+                                         QStringLiteral("tiff"), QStringLiteral("bmp") };
+    return formats;
+}
+
+const QStringList &IConfigureService::videoFormats()
+{
+    static const QStringList formats = { QStringLiteral("mp4"), QStringLiteral("flv"),
+                                         QStringLiteral("avi"), QStringLiteral("mov") };
+    return formats;
+}
+
+bool IConfigureService::isPlainFileName(const QString &name)
+{
+    if (name.isEmpty() || name.size() > 64 || name.startsWith(QLatin1Char('.')))
+        return false;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
 IConfigureService::IConfigureService(QObject *parent)
     : IService(nullptr)
 {
@@ -97,6 +122,8 @@ void IConfigureService::readConfigure()
                              .arg(QString(date).replace(QLatin1Char('/'), QLatin1Char('.')));
     qCDebug(lcShell) << "current software version: " << g_software_version;
 
+    // Unknown and oversized entries leave the file before it is parsed.
+    tidyIniFile();
     QSettings s(iniFilePath(), QSettings::IniFormat);
     if (s.status() != QSettings::NoError)
         qCCritical(lcShell) << "settings file unreadable, defaults used:" << s.fileName()
@@ -122,8 +149,8 @@ void IConfigureService::readConfigure()
     g_save_3photo = s.value("common/3photo", false).toBool();
     g_take_photo_sound = s.value("common/take_photo_sound", false).toBool();
     g_backup_photo = readBoundedInt(s, "common/backup_photo", 0, 0, 2);
-    g_photo_format = s.value("format/photo", "jpg").toString();
-    g_video_format = s.value("format/video", "mp4").toString();
+    g_photo_format = readChoice(s, "format/photo", "jpg", photoFormats());
+    g_video_format = readChoice(s, "format/video", "mp4", videoFormats());
     g_dpi_value = readBoundedInt(s, "format/dpi_value", 275, 1, 999);
     g_mjpg_compress = readBoundedInt(s, "format/mjpg_compres", 100, 1, 100);
     // The defaults create their folders at every start.
@@ -134,6 +161,7 @@ void IConfigureService::readConfigure()
     const QString videoStored = s.value("path/video", videoDefault).toString();
     const QString documentStored = s.value("path/document", documentDefault).toString();
     g_pencil_color = QColor(s.value("pencil/color", QColor(Qt::red).name()).toString());
+    // The stored default 200 is above what the slider offers: it reads as 100.
     g_pencil_transparent = readBoundedInt(s, "pencil/transparent", 200, 0, 100);
     g_pencil_thickness = readBoundedInt(s, "pencil/thickness", 5, 1, 30);
     g_pencil_linestyle = readBoundedInt(s, "pencil/linestyle", 1, 1, 2);
@@ -154,7 +182,13 @@ void IConfigureService::readConfigure()
     if (changed)
         setDocumentPath(g_document_savepath);
 
+    // A name, never a path: captures stay in their folder.
     g_file_name = s.value("file/file_name", "img").toString();
+    if (!isPlainFileName(g_file_name)) {
+        qCCritical(lcShell).noquote() << "setting file/file_name =" << g_file_name.left(80)
+                                      << "is not a plain file name; \"img\" is used";
+        g_file_name = QStringLiteral("img");
+    }
     g_file_num = readBoundedInt(s, "file/num", 1, 1, 99999);
     g_file_current_num = readBoundedInt(s, "file/current_num", 1, 1, kMaxFileNumber);
     g_file_num_length = readBoundedInt(s, "file/num_length", 4, 1, 6);

@@ -22,6 +22,13 @@ class IConfigureService : public IService
 public:
     static IConfigureService *instance();
 
+    // Allowed values of the format settings, in the order the settings dialog shows them.
+    static const QStringList &photoFormats();
+    static const QStringList &videoFormats();
+    // True when name can be the base of a file's name in its folder: 1 to 64 characters, no
+    // folder separator, no control character, not hidden (no leading dot).
+    static bool isPlainFileName(const QString &name);
+
     // Start-up read of every key into its global; repairs missing folders.
     virtual void readConfigure();
     // Exit write of every key but common/3photo. False (and logged) when the file could not

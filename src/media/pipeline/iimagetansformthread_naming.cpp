@@ -146,10 +146,17 @@ QString IImageTansformThread::savePath(CaptureSettings &settings, const QString 
     g_lastAllocation = { number, settings.fileNumOffset, false, QString() };
     settings.allocatedNumber = number;
 
-    const QString base = numberedName(settings.fileName, number, settings.fileNumLength) + suffix;
-    QString path = folder + base + QLatin1Char('.') + format;
+    // A name and a suffix, never a path: the capture stays in its folder.
+    const QString name = IConfigureService::isPlainFileName(settings.fileName)
+        ? settings.fileName
+        : QStringLiteral("img");
+    const QString suffixName = IConfigureService::isPlainFileName(format)
+        ? format
+        : (isVideo ? QStringLiteral("mp4") : QStringLiteral("jpg"));
+    const QString base = numberedName(name, number, settings.fileNumLength) + suffix;
+    QString path = folder + base + QLatin1Char('.') + suffixName;
     for (int n = 1; QFileInfo::exists(path); ++n)
-        path = folder + base + QStringLiteral("(%1).").arg(n) + format;
+        path = folder + base + QStringLiteral("(%1).").arg(n) + suffixName;
     g_lastAllocation.path = path;
     return path;
 }

@@ -1,12 +1,14 @@
 // Visualizer and Doccamera captures on the real pipeline thread: compositing, watermarks,
 // correction, crop, rotation, capture modes, resolution step, certificate sides and barcodes.
 
+#include "app/iinifile.h"
 #include "capturescene.h"
 #include "testmain/testmain.h"
 
 #include <QFile>
 #include <QPainter>
 #include <QProcess>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -384,6 +386,54 @@ private slots:
             QVERIFY(zbar.waitForFinished(10000));
             QCOMPARE(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), text);
         }
+    }
+
+    // A capture lands in the photo folder whatever the naming settings say: from a settings
+    // file (the service refuses the value) or set while the program runs (the naming does).
+    void settingsStayInFolder_data()
+    {
+        QTest::addColumn<bool>("fromFile");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("photoFormat");
+        QTest::addColumn<QString>("expected"); // in the photo folder
+        // clang-format off
+        QTest::newRow("file name up, from the file") << true << "../../../outside/img" << "png" << "img0001.png";
+        QTest::newRow("photo format path, from the file") << true << "scan" << "../../etc/passwd" << "scan0001.jpg";
+        QTest::newRow("file name up, while running") << false << "../../../outside/img" << "png" << "img0001.png";
+        QTest::newRow("absolute file name, while running") << false << "/tmp/img" << "png" << "img0001.png";
+        QTest::newRow("format path, while running") << false << "scan" << "../x" << "scan0001.jpg";
+        // clang-format on
+    }
+    void settingsStayInFolder()
+    {
+        QFETCH(bool, fromFile);
+        QFETCH(QString, fileName);
+        QFETCH(QString, photoFormat);
+        QFETCH(QString, expected);
+        if (fromFile) {
+            QFile::remove(iniFilePath());
+            {
+                QSettings ini(iniFilePath(), QSettings::IniFormat);
+                ini.setValue("file/file_name", fileName);
+                ini.setValue("format/photo", photoFormat);
+            }
+            IConfigureService::instance()->readConfigure();
+            const QString name = g_file_name;
+            resetNaming(m_root->path());
+            g_file_name = name;
+        } else {
+            g_file_name = fileName;
+            g_photo_format = photoFormat;
+        }
+        IImageTansformThread pipeline(nullptr);
+        Recorder recorder(&pipeline);
+        VisualizerData job = visualizerJob();
+        job.photoFormat = g_photo_format;
+        pipeline.pushVisualizerData(job);
+        QTRY_COMPARE(recorder.paths("visualizer").size(), 1);
+        QCOMPARE(recorder.paths("visualizer").first(), g_photo_savepath + expected);
+        QCOMPARE(folderEntries(g_photo_savepath), QStringList { expected });
+        QCOMPARE(folderEntries(m_root->path()), QStringList { "photo" });
     }
 
 private:

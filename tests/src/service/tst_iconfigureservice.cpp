@@ -41,14 +41,14 @@ QList<Row> rows(const QString &elsewhere)
         {"common/take_photo_sound", false, true, [] { return g_take_photo_sound; }},
         {"common/backup_photo", 0, 2, [] { return g_backup_photo; }},
         {"format/photo", "jpg", "png", [] { return g_photo_format; }},
-        {"format/video", "mp4", "mkv", [] { return g_video_format; }},
+        {"format/video", "mp4", "flv", [] { return g_video_format; }},
         {"format/dpi_value", 275, 300, [] { return g_dpi_value; }},
         {"format/mjpg_compres", 100, 85, [] { return g_mjpg_compress; }},
         {"path/photo", folder("photo/"), elsewhere + "/p/", [] { return g_photo_savepath; }},
         {"path/video", folder("video/"), elsewhere + "/v/", [] { return g_video_savepath; }},
         {"path/document", folder("document/"), elsewhere + "/d/", [] { return g_document_savepath; }},
         {"pencil/color", "#ff0000", "#00ff00", [] { return g_pencil_color.name(); }},
-        {"pencil/transparent", 200, 50, [] { return g_pencil_transparent; }},
+        {"pencil/transparent", 100, 50, [] { return g_pencil_transparent; }},
         {"pencil/thickness", 5, 9, [] { return g_pencil_thickness; }},
         {"pencil/linestyle", 1, 2, [] { return g_pencil_linestyle; }},
         {"erase/size", 100, 40, [] { return g_erase_size; }},
@@ -229,8 +229,11 @@ private slots:
         QTest::newRow("dpi 1000")            << "format/dpi_value"     << "1000"        << QVariant(275);
         QTest::newRow("quality 101")         << "format/mjpg_compres"  << "101"         << QVariant(100);
         QTest::newRow("backup 3")            << "common/backup_photo"  << "3"           << QVariant(0);
-        QTest::newRow("pen opacity 150")     << "pencil/transparent"   << "150"         << QVariant(200);
-        QTest::newRow("pen opacity -1")      << "pencil/transparent"   << "-1"          << QVariant(200);
+        // The stored default 200 is itself above 100: every refused value gives 100.
+        QTest::newRow("pen opacity 150")     << "pencil/transparent"   << "150"         << QVariant(100);
+        QTest::newRow("pen opacity -1")      << "pencil/transparent"   << "-1"          << QVariant(100);
+        QTest::newRow("pen opacity 99999")   << "pencil/transparent"   << "99999"       << QVariant(100);
+        QTest::newRow("pen opacity 0")       << "pencil/transparent"   << "0"           << QVariant(0);
         QTest::newRow("pen width 1e6")       << "pencil/thickness"     << "1000000"     << QVariant(5);
         QTest::newRow("line style 3")        << "pencil/linestyle"     << "3"           << QVariant(1);
         QTest::newRow("eraser 10000")        << "erase/size"           << "10000"       << QVariant(100);
@@ -248,6 +251,20 @@ private slots:
         QTest::newRow("sensitivity 1e9")     << "scanner/sensitivity"  << "1000000000"  << QVariant(9);
         QTest::newRow("frame rate 0")        << "screenRecording/frameRate" << "0"      << QVariant(20);
         QTest::newRow("frame rate 1000")     << "screenRecording/frameRate" << "1000"   << QVariant(20);
+        // Texts from a set: anything else gives the default.
+        QTest::newRow("photo format path")   << "format/photo" << "../../etc/passwd"    << QVariant("jpg");
+        QTest::newRow("photo format JPG")    << "format/photo" << "JPG"                 << QVariant("jpg");
+        QTest::newRow("photo format tiff")   << "format/photo" << "tiff"                << QVariant("tiff");
+        QTest::newRow("photo format empty")  << "format/photo" << ""                    << QVariant("jpg");
+        QTest::newRow("video format mkv")    << "format/video" << "mkv"                 << QVariant("mp4");
+        QTest::newRow("video format mov")    << "format/video" << "mov"                 << QVariant("mov");
+        // A file name is a name, not a path.
+        QTest::newRow("file name up")        << "file/file_name" << "../../../outside/img" << QVariant("img");
+        QTest::newRow("file name absolute")  << "file/file_name" << "/tmp/img"          << QVariant("img");
+        QTest::newRow("file name backslash") << "file/file_name" << "a\\\\b"        << QVariant("img");
+        QTest::newRow("file name hidden")    << "file/file_name" << ".img"              << QVariant("img");
+        QTest::newRow("file name 65 chars")  << "file/file_name" << QString(65, 'a')    << QVariant("img");
+        QTest::newRow("file name plain")     << "file/file_name" << "scan_2024"         << QVariant("scan_2024");
         // clang-format on
     }
     void conversions()
@@ -276,8 +293,9 @@ private slots:
         QVERIFY(IConfigureService::instance()->writeConfigure());
         if (key == "common/3photo")
             QCOMPARE(QSettings(m_ini, QSettings::IniFormat).value(key).toString(), text);
-        else if (expected.userType() == QMetaType::Int)
-            QCOMPARE(QSettings(m_ini, QSettings::IniFormat).value(key).toInt(), expected.toInt());
+        else
+            QCOMPARE(QSettings(m_ini, QSettings::IniFormat).value(key).toString(),
+                     expected.toString());
     }
 
     // Folder settings: cleaned, absolute, creatable, always ending with "/".
@@ -394,6 +412,55 @@ private slots:
         const QStringList notices = service->takeNotices();
         QCOMPARE(notices.size(), 1);
         QVERIFY2(notices[0].contains(copies[0]), qPrintable(notices[0]));
+    }
+
+    // Keys the program does not use and values no setting can hold leave the live file, which
+    // stays small; the file as it was is kept beside it, byte for byte, and the user is told
+    // once. The settings around them are read as stored. A 50 MB line is dropped unparsed.
+    void oversizedEntriesKeptAside_data()
+    {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<QString>("key"); // the entry's key, gone afterwards
+        QTest::newRow("50 MB line") << "junk=" + QByteArray(50 << 20, 'x') << "junk";
+        QTest::newRow("unknown key") << QByteArray("[extra]\nkey=1") << "extra/key";
+        QTest::newRow("oversized value")
+            << "[watermark]\ncontent=" + QByteArray(5000, 'w') << "watermark/content";
+        QTest::newRow("300 KB value") << "[ocr]\nlang1=" + QByteArray(300000, 'o') << "ocr/lang1";
+    }
+    void oversizedEntriesKeptAside()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(QString, key);
+        const QByteArray original
+            = "[format]\nphoto=png\n" + entry + "\n[pencil]\nthickness=9\n[file]\nnum=7\n";
+        {
+            QFile file(m_ini);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(original), qint64(original.size()));
+        }
+        QVERIFY(::loadLanguage(nullptr));
+        IConfigureService *service = IConfigureService::instance();
+        service->readConfigure();
+        QCOMPARE(g_photo_format, QString("png"));
+        QCOMPARE(g_pencil_thickness, 9);
+        QCOMPARE(g_file_num, 7);
+        QVERIFY(QFileInfo(m_ini).size() < 4096);
+        QVERIFY(!QSettings(m_ini, QSettings::IniFormat).contains(key));
+        QVERIFY(service->writeConfigure()); // a known key comes back with its default
+        QVERIFY(QFileInfo(m_ini).size() < 4096);
+        QVERIFY(QSettings(m_ini, QSettings::IniFormat).value(key).toString().size() < 20);
+        const QStringList copies = keptCopies();
+        QCOMPARE(copies.size(), 1);
+        QFile copy(copies[0]);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QVERIFY(copy.readAll() == original);
+        const QStringList notices = service->takeNotices();
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices[0].contains(copies[0]), qPrintable(notices[0]));
+        // The next start finds a clean file: no second copy, no notice.
+        service->readConfigure();
+        QCOMPARE(keptCopies().size(), 1);
+        QVERIFY(service->takeNotices().isEmpty());
     }
 
     // The service's own log: time-stamped lines appended to the day's file under "other/",

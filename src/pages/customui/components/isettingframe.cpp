@@ -44,8 +44,8 @@ QLabel *darkLabel(const QString &text)
     return createColorLabel(text, QColor(51, 51, 51), nullptr);
 }
 
-const QStringList kPhotoFormats = { "png", "jpg", "tiff", "bmp" }; // ids 6-9
-const QStringList kVideoFormats = { "mp4", "flv", "avi", "mov" }; // ids 10-13
+const QStringList &kPhotoFormats = IConfigureService::photoFormats(); // ids 6-9
+const QStringList &kVideoFormats = IConfigureService::videoFormats(); // ids 10-13
 
 } // namespace
 
