@@ -39,7 +39,8 @@ public:
     void sort(int *values, int count);
 
     // Width-to-height proportion of the real rectangle photographed as corners (bottom-left,
-    // top-left, top-right, bottom-right); only src's size is used.
+    // top-left, top-right, bottom-right); only src's size is used (principal point at its
+    // centre, and the focal length assumed where the corners don't give it).
     float getWorldPs(cv::Mat src, cv::Point_<float> *corners);
 
     // Finds the quadrilateral (into quad) and corrects it to an upright page of the true

@@ -65,6 +65,14 @@ bool plausibleSize(const cv::Mat &src, int W, int H)
 
 } // namespace
 
+// The page's proportion follows from the two vanishing points of its sides and the camera's
+// focal length. With both pairs of sides converging, the focal length comes from the corners
+// themselves; with one pair (nearly) parallel, as a page tilted about one axis gives, it
+// can't, and the focal length of a usual desk camera stands in: 0.9 times the picture's
+// longer side in pixels (about 58 degrees across it). The top side over the left one is off
+// by the foreshortening there, 10 to 15 % for an A4 page tilted by 15 to 25 degrees; for a
+// page seen square on, both pairs are parallel and the proportion is that ratio whatever the
+// focal length.
 float CorrectFun::getWorldPs(cv::Mat src, cv::Point_<float> *corners)
 {
     const int cx = src.cols / 2;
@@ -78,19 +86,10 @@ float CorrectFun::getWorldPs(cv::Mat src, cv::Point_<float> *corners)
     auto D = [&](int k) {
         return X[0] * (Y[k] - Y[3]) - Y[0] * (X[k] - X[3]) + X[k] * Y[3] - X[3] * Y[k];
     };
-    const double ka = D(1) / D(2);
-    auto affine = [&]() {
-        const double tx = corners[2].x - corners[1].x;
-        const double ty = corners[2].y - corners[1].y;
-        const double lx = corners[0].x - corners[1].x;
-        const double ly = corners[0].y - corners[1].y;
-        return static_cast<float>(std::sqrt((tx * tx + ty * ty) / (lx * lx + ly * ly)));
-    };
-    if (ka > 0.98 && ka < 1.02)
-        return affine();
     auto E = [&](int j) {
         return X[2] * (Y[j] - Y[3]) - Y[2] * (X[j] - X[3]) + X[j] * Y[3] - X[3] * Y[j];
     };
+    const double ka = D(1) / D(2);
     const double kb = E(1) / E(0);
     const double nax = ka * X[2] - X[1];
     const double nay = ka * Y[2] - Y[1];
@@ -98,9 +97,16 @@ float CorrectFun::getWorldPs(cv::Mat src, cv::Point_<float> *corners)
     const double nbx = kb * X[0] - X[1];
     const double nby = kb * Y[0] - Y[1];
     const double nbz = kb - 1.0;
-    const double f2 = -(nax * nbx + nay * nby) / (naz * nbz);
-    if (kb > 0.98 && kb < 1.02)
-        return affine();
+    const double usual = 0.9 * std::max(src.cols, src.rows);
+    double f2 = usual * usual;
+    const bool bothConverge = !(ka > 0.98 && ka < 1.02) && !(kb > 0.98 && kb < 1.02);
+    if (bothConverge) {
+        // Taken only where it is a focal length a camera has: corners a pixel off make it
+        // wild when a pair of sides is close to parallel.
+        const double measured = -(nax * nbx + nay * nby) / (naz * nbz);
+        if (measured >= 0.0625 * usual * usual && measured <= 16.0 * usual * usual)
+            f2 = measured;
+    }
     return static_cast<float>(std::sqrt((nax * nax / f2 + nay * nay / f2 + naz * naz)
                                         / (nbx * nbx / f2 + nby * nby / f2 + nbz * nbz)));
 }

@@ -31,12 +31,14 @@ struct Scene
     Quad page; // true corners: top-left, top-right, bottom-right, bottom-left
 };
 
-// An A4 page, scale source pixels per millimetre, seen by the desk camera (focal 1900,
-// 2000 away) turned and tilted as given.
-Quad a4(double scale, double tiltX, double tiltY, double yaw, cv::Point2f shift = { 0, 0 })
+// An A4 page, scale source pixels per millimetre, seen by a desk camera of the given focal
+// length 2000 / 1900 focal lengths away, turned and tilted as given.
+Quad a4(double scale, double tiltX, double tiltY, double yaw, cv::Point2f shift = { 0, 0 },
+        double focal = 1900.0)
 {
-    Quad q = deskscene::photographed(kSize, 210 * scale, 297 * scale, tiltX, tiltY, yaw, 2000.0,
-                                     1900.0);
+    const double k = focal / 1900.0;
+    Quad q = deskscene::photographed(kSize, 210 * scale * k, 297 * scale * k, tiltX, tiltY, yaw,
+                                     2000.0 * k, focal);
     for (cv::Point2f &p : q)
         p += shift;
     return q;
@@ -153,6 +155,27 @@ Row quadRow(const Scene &s)
     return judge(code, code == 0, code == 0 ? quadError(s, quad) : 0.0);
 }
 
+// The corrected page: its corners (the same correction hands them out) and its proportion,
+// height over width, within 4 % of the page's (as in the correction's quality table: the
+// camera's focal length, which the proportion depends on, is estimated).
+Row correctRow(const Scene &s, double heightOverWidth)
+{
+    cv::Mat out;
+    const int code = CorrectQuadAuto(s.picture, out);
+    if (code != 0)
+        return judge(code, false, 0.0);
+    cv::Point quad[4];
+    EXPECT_FALSE(CorrectFun().rectCorrect(s.picture, quad).empty()) << s.name;
+    Row r = judge(code, true, quadError(s, quad));
+    const double proportion = static_cast<double>(out.rows) / out.cols;
+    if (std::fabs(proportion - heightOverWidth) > 0.04 * heightOverWidth) {
+        std::printf("  %s: corrected height / width %.3f, the page's %.3f\n", s.name.c_str(),
+                    proportion, heightOverWidth);
+        r.verdict = Verdict::Wrong;
+    }
+    return r;
+}
+
 // --- shadow bands ---------------------------------------------------------------------------
 
 // A band of shade across page and desk (a lamp's arm, a ruler held above): across the
@@ -209,6 +232,52 @@ TEST(HardScenes, ShadowBandAcrossThePageFindDocBorder)
 TEST(HardScenes, ShadowBandAcrossThePageFindDocMultiBorder)
 {
     runTable("findDOCMultiBorder, shadow band across the page", shadowBandScenes(), multiRow);
+}
+
+// --- keystoned pages ------------------------------------------------------------------------
+
+// A4 pages tilted towards or away from the camera about one axis (the sides converge to one
+// vanishing point, the others stay parallel), on a dark desk, seen through lenses of focal
+// length 1500 to 2400 pixels (66 to 44 degrees across 1920 pixels).
+const std::vector<Scene> &keystoneScenes()
+{
+    static const std::vector<Scene> scenes = [] {
+        cv::RNG rng(6804);
+        std::vector<Scene> out;
+        // clang-format off
+        const struct { const char *name; double tiltX, tiltY, yaw, focal; } cases[] = {
+            {"tilt_away_18",   18, 0, 0, 1900}, {"tilt_toward_15", -15, 0, 0, 1900},
+            {"tilt_away_25",   25, 0, 1, 1900}, {"sideways_20",      0, 20, 0, 1900},
+            {"tilt_22_turned", 22, 0, 3, 1900}, {"tilt_12",         12, 1, -1, 1900},
+            {"wide_lens_16",   16, 0, 2, 1500}, {"wide_sideways_15", 0, 15, -2, 1500},
+            {"long_lens_20",   20, 0, -2, 2400}, {"long_toward_18", -18, 1, 0, 2400},
+        };
+        // clang-format on
+        for (const auto &c : cases)
+            out.push_back(compose(c.name, kDark, 0.3,
+                                  a4(2.4, c.tiltX, c.tiltY, c.yaw, { 0, 0 }, c.focal), rng));
+        return out;
+    }();
+    return scenes;
+}
+
+TEST(HardScenes, KeystonedPagesCorrectQuadAuto)
+{
+    runTable("CorrectQuadAuto, keystoned A4 pages (proportion within 4 %)", keystoneScenes(),
+             [](const Scene &s) { return correctRow(s, 297.0 / 210.0); });
+}
+
+TEST(HardScenes, KeystonedPagesCorrectQuadToTheirCorners)
+{
+    for (const Scene &s : keystoneScenes()) {
+        cv::Point corners[4];
+        for (int i = 0; i < 4; ++i)
+            corners[i] = cv::Point(cvRound(s.page[i].x), cvRound(s.page[i].y));
+        cv::Mat out;
+        ASSERT_EQ(CorrectQuad(s.picture, out, corners), 0) << s.name;
+        EXPECT_NEAR(static_cast<double>(out.rows) / out.cols, 297.0 / 210.0, 0.04 * 297.0 / 210.0)
+            << s.name;
+    }
 }
 
 // --- plain pages on lighter desks -----------------------------------------------------------
