@@ -101,7 +101,7 @@ bool ICAVOutputStream::openOutputStream(const QString &path)
     audioEnd = 0;
     origin = 0;
     latestVideo = 0;
-    statFrames = statRepeats = statOverflow = statSilence = statCut = 0;
+    statOffered = statFrames = statFailed = statRepeats = statOverflow = statSilence = statCut = 0;
     stopEncoding = false;
     waitFirstVideoFrame = true;
     accepting = true;
@@ -116,6 +116,7 @@ int ICAVOutputStream::write_video_frame(AVFrame *frame, qint64 timeStamp)
         QMutexLocker lock(&videoMutex);
         if (!accepting)
             return 0;
+        ++statOffered;
         if (videoFrames.size() >= kQueueSeconds * frameRate) {
             ++statOverflow;
             return 0;
@@ -124,11 +125,14 @@ int ICAVOutputStream::write_video_frame(AVFrame *frame, qint64 timeStamp)
     // Converted here, in the capture thread, so that the encode thread only encodes: at 1080p
     // the conversion costs about as much as x264 itself.
     AVFrame *picture = convertPicture(frame);
-    if (!picture)
+    if (!picture) {
+        ++statFailed;
         return 0;
+    }
     QMutexLocker lock(&videoMutex);
     if (!accepting) {
         av::lib().av_frame_free(&picture);
+        ++statFailed;
         return 0;
     }
     if (waitFirstVideoFrame) {
@@ -320,7 +324,9 @@ qint64 ICAVOutputStream::sampleIndexAt(qint64 us) const
 ICAVOutputStream::Stats ICAVOutputStream::stats() const
 {
     Stats s;
+    s.videoOffered = statOffered;
     s.videoFrames = statFrames;
+    s.videoFailed = statFailed;
     s.repeatsDropped = statRepeats;
     s.overflowDropped = statOverflow;
     s.audioSamples = audioEncoded;

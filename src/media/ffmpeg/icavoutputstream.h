@@ -29,9 +29,11 @@ class ICAVOutputStream : public QObject
 public:
     struct Stats
     {
+        qint64 videoOffered = 0; // pictures handed to write_video_frame while recording
         qint64 videoFrames = 0; // pictures encoded
         qint64 repeatsDropped = 0; // frames that would have repeated a pts
         qint64 overflowDropped = 0; // frames refused by the full queue
+        qint64 videoFailed = 0; // frames lost to a failed conversion or encode
         qint64 audioSamples = 0; // samples encoded, silence included
         qint64 silenceSamples = 0; // silence put in for gaps and stalls
         qint64 samplesCut = 0; // captured samples dropped as overlapping or early
@@ -148,7 +150,9 @@ private:
     std::atomic<qint64> origin { 0 }; // capture time of the first video frame, µs
     std::atomic<qint64> latestVideo { 0 }; // relative capture time of the newest queued frame
 
+    std::atomic<qint64> statOffered { 0 };
     std::atomic<qint64> statFrames { 0 };
+    std::atomic<qint64> statFailed { 0 };
     std::atomic<qint64> statRepeats { 0 };
     std::atomic<qint64> statOverflow { 0 };
     std::atomic<qint64> statSilence { 0 };

@@ -94,6 +94,7 @@ bool ICAVOutputStream::encodeVideo(const VideoEntry &entry)
     }
     if (r.encodeError < 0) {
         qCCritical(lcFFmpeg).noquote() << "h264 encode error" << avErrorText(r.encodeError);
+        ++statFailed;
         return true;
     }
     lastVideoPts = pts;

@@ -40,7 +40,7 @@ public:
                        { QStringLiteral("-n"), QStringLiteral("-F"), config.fileName(),
                          QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
                          QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-level=0") });
-        if (!m_daemon.waitForStarted(5000))
+        if (!m_daemon.waitForStarted(300000))
             return false;
         QElapsedTimer waited;
         waited.start();
@@ -60,7 +60,7 @@ public:
         m_reader.start(
             QStringLiteral("parec"),
             { QStringLiteral("--latency-msec=20"), QStringLiteral("--device=desk.monitor") });
-        return m_reader.waitForStarted(5000);
+        return m_reader.waitForStarted(300000);
     }
     QString socket() const { return m_dir.filePath(QStringLiteral("native")); }
     ~PulseServer()

@@ -1,9 +1,10 @@
 // Records one screen recording through the recorder facade and reports on stdout, one line
 // per event: "started <path>", "failed", "elapsed <ms>", "message <code>",
 // "recorded <path> <ms recorded, pauses left out>", "stats <frames> <repeats> <overflow>
-// <silence samples> <cut samples>", and before "failed" "dialog <text>" for each text of a
-// message box the start showed (closed at once, line breaks as " / "). Used by the recording tests
-// as a child process, so that each run has its own microphone set-up, file size limit or SIGKILL.
+// <silence samples> <cut samples> <frames offered> <frames failed>", and before "failed" "dialog
+// <text>" for each text of a message box the start showed (closed at once, line breaks as " / ").
+// Used by the recording tests as a child process, so that each run has its own microphone set-up,
+// file size limit or SIGKILL.
 
 #include "animatedwindow.h"
 #include "app/iglobals.h"
@@ -85,12 +86,14 @@ int main(int argc, char **argv)
     QObject::connect(api, &IFFmpegApi::sgRecordVideo, [&](const QString &path) {
         say(QStringLiteral("recorded %1 %2").arg(path).arg(stoppedAt - pausedMs));
         const auto s = api->lastRecordingStats();
-        say(QStringLiteral("stats %1 %2 %3 %4 %5")
+        say(QStringLiteral("stats %1 %2 %3 %4 %5 %6 %7")
                 .arg(s.videoFrames)
                 .arg(s.repeatsDropped)
                 .arg(s.overflowDropped)
                 .arg(s.silenceSamples)
-                .arg(s.samplesCut));
+                .arg(s.samplesCut)
+                .arg(s.videoOffered)
+                .arg(s.videoFailed));
         api->destoryRecord();
         app.quit();
     });

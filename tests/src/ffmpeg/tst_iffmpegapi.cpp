@@ -276,8 +276,16 @@ private slots:
             QVERIFY2(video && video->codec == QLatin1String("h264"), qPrintable(what));
             QCOMPARE(QSize(video->width, video->height), QSize(320, 240));
             QVERIFY2(qAbs(video->length() - seconds) <= 0.3, qPrintable(what));
-            // Frames lost to a busy machine are allowed; a pacing fault loses far more.
-            QVERIFY2(video->packets >= 0.7 * seconds * c.fps, qPrintable(what));
+            // Every picture the grabber offered is in the file or counted as dropped; how many
+            // a busy machine lets the grabber take is a figure for bench_record.
+            const QStringList stats = run.value(QStringLiteral("stats")).split(QLatin1Char(' '));
+            QVERIFY2(stats.size() == 7, qPrintable(what));
+            const qint64 encoded = stats[0].toLongLong();
+            const qint64 dropped = stats[1].toLongLong() + stats[2].toLongLong();
+            const qint64 offered = stats[5].toLongLong();
+            QVERIFY2(encoded > 0 && video->packets == encoded, qPrintable(what));
+            QVERIFY2(offered == encoded + dropped + stats[6].toLongLong(), qPrintable(what));
+            QVERIFY2(stats[6].toLongLong() == 0, qPrintable(what));
             QVERIFY2(video->increasing, qPrintable(what));
             if (c.microphone) {
                 QVERIFY2(file.streams.size() == 2 && audio && audio->codec == QLatin1String("aac"),

@@ -2,7 +2,9 @@
 // one sheet per family in KIT_GALLERY_DIR.
 
 #include "../../testpath.h"
+#include "../widgetinspector.h"
 #include "app/iglobals.h"
+#include "camera/icamera.h"
 #include "customui/components/icamerasettingframe.h"
 #include "customui/components/iedittitle.h"
 #include "customui/components/ifreezonewidget.h"
@@ -25,6 +27,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -36,6 +39,13 @@
 #include <functional>
 
 namespace {
+
+// Every sheet and window is checked as it is written.
+WidgetInspector &inspector()
+{
+    static WidgetInspector instance;
+    return instance;
+}
 
 QString actionIcon(const char *name)
 {
@@ -123,6 +133,8 @@ void writeSheet(const QString &file, const QList<Row> &rows, const QColor &backg
     p.setPen(QColor(230, 230, 230));
     for (int c = 0; c < kStates.size(); ++c)
         p.drawText(QRect(nameWidth + c * cellW, 0, cellW, 24), Qt::AlignCenter, kStates[c].second);
+    for (const Row &row : rows)
+        inspector().inspect(QFileInfo(file).fileName(), row.button->parentWidget());
     for (int r = 0; r < rows.size(); ++r) {
         const int y = 24 + r * cellH;
         p.setPen(QColor(230, 230, 230));
@@ -144,6 +156,7 @@ void writeWindow(const QString &file, QWidget *window,
 {
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
+    inspector().inspect(QFileInfo(file).fileName(), window);
     const QPixmap shot = window->grab();
     QImage image(shot.width() + 40, shot.height() + 40, QImage::Format_ARGB32);
     image.fill(backdrop);
@@ -162,6 +175,7 @@ private slots:
     void initTestCase()
     {
         IGSQUARERATE = 1.0;
+        qputenv("PALLARIX_SYNTHETIC_CAMERA", "1");
         g_software_langid = QStringLiteral("1033");
         g_software_name = QStringLiteral("Pallarix");
         QVERIFY(QDir().mkpath(m_dir));
@@ -176,6 +190,12 @@ private slots:
     void settingsDialog();
     void titleBar();
     void selectionAndCameraWindows();
+
+    void cleanupTestCase()
+    {
+        QVERIFY2(inspector().flaws().isEmpty(),
+                 qPrintable(QLatin1Char('\n') + inspector().flaws().join(QLatin1Char('\n'))));
+    }
 
 private:
     QString path(const char *name) const { return m_dir + QLatin1Char('/') + QLatin1String(name); }
@@ -482,7 +502,16 @@ void TestKitGallery::selectionAndCameraWindows()
     small.show();
     writeWindow(path("secondary_camera.png"), &page);
 
+    // The dialog as it stands with the synthetic camera open at 1920x1080.
+    const QList<ICameraInfo> cameras = ICamera::instance()->validCameras(false);
+    QVERIFY(!cameras.isEmpty());
+    g_camera_info = cameras.first();
+    for (const QSize size : { QSize(1280, 720), QSize(1920, 1080), QSize(3264, 2448) })
+        g_camera_info.resolutions.append({ size, size, 30 });
+    g_camera_info.resolution = g_camera_info.resolutions[1];
     ICameraSettingFrame visualizer(nullptr, IBaseFrame::VISUALIZER);
+    visualizer.initCamera(); // as the page does before it shows the dialog
+    visualizer.initResolution();
     writeWindow(path("camera_settings_visualizer.png"), &visualizer);
     g_camera_info.parameter = CameraParameterData();
     g_camera_info.parameter.focus = { 0, 1023, 512, 512, false };

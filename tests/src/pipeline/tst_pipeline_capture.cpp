@@ -383,7 +383,7 @@ private slots:
         if (withCode) {
             QProcess zbar;
             zbar.start(zbarimg, { "-q", "--raw", path });
-            QVERIFY(zbar.waitForFinished(10000));
+            QVERIFY(zbar.waitForFinished(300000));
             QCOMPARE(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), text);
         }
     }

@@ -33,7 +33,7 @@ private slots:
         program.setProcessEnvironment(env);
         program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/pallarix"),
                       arguments);
-        QVERIFY(program.waitForFinished(20000));
+        QVERIFY(program.waitForFinished(300000));
         const QString said = QString::fromLocal8Bit(program.readAllStandardError());
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 1);

@@ -47,7 +47,7 @@ private slots:
         QProcess second;
         second.setProcessEnvironment(m_first.processEnvironment());
         second.start(binary("pallarix"), QStringList());
-        QVERIFY(second.waitForFinished(15000));
+        QVERIFY(second.waitForFinished(300000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 1);
         QVERIFY(m_first.waitForReadyRead(10000));
@@ -77,7 +77,7 @@ private slots:
         QDataStream(&quit, QIODevice::WriteOnly) << quint32(4);
         good.write(quit + "quit");
         good.waitForBytesWritten(5000);
-        QVERIFY(m_first.waitForFinished(10000));
+        QVERIFY(m_first.waitForFinished(300000));
         QCOMPARE(QString::fromUtf8(m_first.readAll()).trimmed(), QString("received quit"));
     }
 

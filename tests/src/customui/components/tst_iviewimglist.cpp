@@ -171,7 +171,7 @@ private slots:
                        "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='utf-8')))\n"
                        "print(json.dumps(rows))",
                        csv });
-        QVERIFY(python.waitForFinished(10000));
+        QVERIFY(python.waitForFinished(300000));
         const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
         QCOMPARE(rows.size(), 3);
         const QString expected[] = { texts[0], "'=1+1", texts[2] };

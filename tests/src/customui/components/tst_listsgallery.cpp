@@ -2,6 +2,7 @@
 // entries and the scan preview in their states to PNG files under build/gallery/lists for review.
 
 #include "../../../testpath.h"
+#include "../../widgetinspector.h"
 #include "customui/components/iautopreviewframe.h"
 #include "customui/components/icontinuouscameraframe.h"
 #include "customui/components/idoccameralist.h"
@@ -38,6 +39,13 @@ QImage page(int seed, QSize size = QSize(400, 300))
     return image;
 }
 
+// Every picture's widget is checked as it is written.
+WidgetInspector &inspector()
+{
+    static WidgetInspector instance;
+    return instance;
+}
+
 void save(QWidget *widget, const QString &name, const QColor &background = QColor(60, 63, 70))
 {
     if (!qobject_cast<QListWidget *>(widget))
@@ -45,6 +53,7 @@ void save(QWidget *widget, const QString &name, const QColor &background = QColo
     QPixmap pixmap(widget->size());
     pixmap.fill(background);
     widget->render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren);
+    inspector().inspect(name, widget); // laid out by the render
     QVERIFY(pixmap.save(testPathString("TEST_GALLERY_DIR", "/lists/") + name + ".png"));
 }
 
@@ -177,6 +186,12 @@ private slots:
         frame.setGeometry(50, 50, 600, 400);
         save(&frame, "scan-preview");
         frame.slSave();
+    }
+
+    void cleanupTestCase()
+    {
+        QVERIFY2(inspector().flaws().isEmpty(),
+                 qPrintable(QLatin1Char('\n') + inspector().flaws().join(QLatin1Char('\n'))));
     }
 
 private:

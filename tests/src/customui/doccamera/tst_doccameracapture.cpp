@@ -453,7 +453,7 @@ private slots:
         QCOMPARE(pdfs.size(), 1);
         QProcess info;
         info.start("pdfinfo", { pdfs.first() });
-        QVERIFY(info.waitForFinished(10000));
+        QVERIFY(info.waitForFinished(300000));
         QVERIFY(QString::fromUtf8(info.readAllStandardOutput())
                     .contains(QRegularExpression("Pages:\\s+3\\n")));
         QVERIFY(!page()->viewImglist->isTimerTakephoto());

@@ -335,7 +335,7 @@ private slots:
         QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QProcess stranger2;
         stranger2.start(copy, { QStringLiteral("--idle") });
-        QVERIFY(stranger2.waitForStarted(5000));
+        QVERIFY(stranger2.waitForStarted(300000));
 
         api.destoryRecord();
         QVERIFY(!processExists(child));

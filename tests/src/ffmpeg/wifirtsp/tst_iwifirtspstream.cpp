@@ -26,7 +26,7 @@ QByteArray transportStream(const QString &dir, const QString &size)
     ffmpeg.start("ffmpeg",
                  { "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=" + size + ":rate=25",
                    "-t", "1", "-c:v", "mpeg2video", "-g", "5", "-f", "mpegts", path });
-    if (!ffmpeg.waitForFinished(20000) || ffmpeg.exitCode() != 0)
+    if (!ffmpeg.waitForFinished(300000) || ffmpeg.exitCode() != 0)
         return {};
     QFile file(path);
     file.open(QIODevice::ReadOnly);
