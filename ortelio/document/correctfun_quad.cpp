@@ -104,14 +104,45 @@ bool onBandFrame(const cv::Point *K, int cols, int rows)
     return true;
 }
 
+// The least share, over the four sides of K, of points along the side's middle (10 to 90 %)
+// that have the outline within 3 pixels: near 1 where the quadrilateral follows the page's
+// outline, low on a side that cuts across open desk (a chord of the hull between the page and
+// a hand, say).
+double followedShare(const cv::Point *K, const std::vector<cv::Point> &outline, cv::Size size)
+{
+    cv::Mat drawn(size, CV_8UC1, cv::Scalar(255));
+    cv::polylines(drawn, std::vector<std::vector<cv::Point>> { outline }, true, cv::Scalar(0));
+    cv::Mat distance;
+    cv::distanceTransform(drawn, distance, cv::DIST_L2, 3);
+    double least = 1.0;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2f a(K[i]), b(K[(i + 1) % 4]);
+        constexpr int kSamples = 40;
+        int near = 0, inside = 0;
+        for (int k = 0; k < kSamples; ++k) {
+            const cv::Point2f p = a + (b - a) * (0.1f + 0.8f * (k + 0.5f) / kSamples);
+            const int x = cvRound(p.x), y = cvRound(p.y);
+            if (x < 0 || y < 0 || x >= size.width || y >= size.height)
+                continue;
+            ++inside;
+            near += distance.at<float>(y, x) <= 3.0f ? 1 : 0;
+        }
+        least = std::min(least, inside > 0 ? static_cast<double>(near) / inside : 0.0);
+    }
+    return least;
+}
+
 // Whether the quadrilateral K (work pixels) is the page's: it covers most of the filled edge
 // region (not a word or a figure inside an open page outline), its area matches the hull of
-// the outline it came from (no corner far off), it is no speck of the picture, and at least
-// two of its sides are the page's edges in grey.
+// the outline it came from (no corner far off), each of its sides follows the outline over a
+// third of its length or more (none bridges the desk between the page and a hand or its
+// shadow joined to it), it is no speck of the picture, and at least two of its sides are the
+// page's edges in grey.
 // Measured on pages on dark, grey, coloured and busy desks and shaded pages, in perspective:
-// area over hull 0.95 to 0.99, covered share 0.88 to 0.99, two to four sides; a word left in
-// an open page outline covers 0.19 of it; corners a hundred work pixels off change the area
-// by a third or more.
+// area over hull 0.95 to 0.99, covered share 0.88 to 0.99, each side followed over 0.55 or
+// more, two to four sides; a word left in an open page outline covers 0.19 of it; corners a
+// hundred work pixels off change the area by a third or more; a quadrilateral reaching out
+// to a hand held over the desk follows the outline over 0.03 of a side.
 bool fitsOutline(const cv::Point *K, const std::vector<cv::Point> &outline, const cv::Mat &region,
                  const cv::Mat &grey)
 {
@@ -130,6 +161,8 @@ bool fitsOutline(const cv::Point *K, const std::vector<cv::Point> &outline, cons
     cv::Mat inside;
     cv::bitwise_and(region, quadMask, inside);
     if (!(cv::countNonZero(inside) >= 0.8 * regionPixels))
+        return false;
+    if (!(followedShare(K, outline, region.size()) >= 1.0 / 3.0))
         return false;
     // Found on edges, not on a threshold: a page shaded into the desk along one side (which
     // also weakens the ends of the sides next to it) still is a page; a text block or a

@@ -234,6 +234,61 @@ TEST(HardScenes, ShadowBandAcrossThePageFindDocMultiBorder)
     runTable("findDOCMultiBorder, shadow band across the page", shadowBandScenes(), multiRow);
 }
 
+// --- a hand's shadow over a corner ----------------------------------------------------------
+
+const std::vector<Scene> &handShadowScenes()
+{
+    static const std::vector<Scene> scenes = [] {
+        cv::RNG rng(6803);
+        std::vector<Scene> out;
+        // clang-format off
+        // corner: 0 top-left .. 3 bottom-left; soft: the shadow's blur; seen: the hand itself
+        // is in the picture.
+        const struct { const char *name; int corner; float soft, dark; bool seen; cv::Scalar desk; } cases[] = {
+            {"top_right_soft",     1, 40.0f, 0.45f, false, kDark},
+            {"top_right_hard",     1,  4.0f, 0.40f, false, kDark},
+            {"bottom_right_seen",  2, 25.0f, 0.45f, true,  kDark},
+            {"bottom_left_soft",   3, 45.0f, 0.42f, false, kDark},
+            {"top_left_hard",      0,  6.0f, 0.42f, true,  kDark},
+            {"bottom_right_wood",  2, 20.0f, 0.40f, false, kDarkWood},
+            {"top_right_wood",     1, 10.0f, 0.45f, true,  kDarkWood},
+            {"bottom_left_hard",   3,  3.0f, 0.38f, false, kDark},
+        };
+        // clang-format on
+        int k = 0;
+        for (const auto &c : cases) {
+            const Quad q = a4(2.45, -9 + 5 * (k % 4), 7 - 4 * (k % 3), 4 - 3 * (k % 3));
+            ++k;
+            out.push_back(compose(c.name, c.desk, 0.3, q, rng, [&](cv::Mat &scene) {
+                // The hand reaches in from outside the corner, its fingers over the page.
+                const cv::Point2f centre = (q[0] + q[1] + q[2] + q[3]) * 0.25f;
+                const cv::Point2f out = q[c.corner] - centre;
+                const float len = std::sqrt(out.dot(out));
+                const cv::Point2f u = out * (1.0f / len);
+                const float length = 150.0f;
+                const cv::Point2f shadowWrist = q[c.corner] + u * (0.6f * length);
+                const float angle = std::atan2(-u.y, -u.x) * 180.0f / static_cast<float>(CV_PI);
+                deskscene::handAndShadow(scene,
+                                         shadowWrist + cv::Point2f(-60.0f, -70.0f) + u * 140.0f,
+                                         shadowWrist, angle, length, c.soft, c.dark, c.seen);
+            }));
+        }
+        return out;
+    }();
+    return scenes;
+}
+
+TEST(HardScenes, HandShadowOverACornerFindQuad)
+{
+    runTable("findQuad, a hand's shadow over a corner", handShadowScenes(), quadRow);
+}
+
+TEST(HardScenes, HandShadowOverACornerCorrectQuadAuto)
+{
+    runTable("CorrectQuadAuto, a hand's shadow over a corner", handShadowScenes(),
+             [](const Scene &s) { return correctRow(s, 297.0 / 210.0); });
+}
+
 // --- keystoned pages ------------------------------------------------------------------------
 
 // A4 pages tilted towards or away from the camera about one axis (the sides converge to one
