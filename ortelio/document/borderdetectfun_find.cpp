@@ -374,14 +374,17 @@ constexpr int kDeskMargin = 12;
 // A box whose sides other than weak lie on page edges (P, corners in order around it).
 // True when side weak is the page's edge too: with a clear step up from the desk's level
 // (the page's side in shade), or, moved inwards in parallel, with a page edge's full step
-// (the page's own corners, when a patch of desk joined the page's outline); P then holds
-// the box.
+// and the desk's level beyond it (the page's own corners, when a patch of desk joined the
+// page's outline); P then holds the box.
 bool mendWeakSide(const cv::Mat &grey, cv::Point2f *P, int weak)
 {
-    int desk = 0;
-    for (int i = 0; i < 4; ++i)
-        if (i != weak)
+    int desk = 0, darkestDesk = 255;
+    for (int i = 0; i < 4; ++i) {
+        if (i != weak) {
             desk = std::max(desk, sideOutside(grey, P, i));
+            darkestDesk = std::min(darkestDesk, sideOutside(grey, P, i));
+        }
+    }
     const int a = weak, b = (weak + 1) % 4, c = (weak + 2) % 4;
     if (sideStep(grey, P, weak) >= kShadedStep && sideOutside(grey, P, weak) <= desk + kDeskMargin
         && sideContinued(grey, P, weak) < kContinuedStep)
@@ -403,6 +406,10 @@ bool mendWeakSide(const cv::Mat &grey, cv::Point2f *P, int weak)
         Q[a] += inward * static_cast<float>(offset);
         Q[b] += inward * static_cast<float>(offset);
         if (supportedSides(grey, Q) == 4) {
+            // Desk beyond it, not a thing lying over the page (a phone's dark body): the box
+            // would end at the thing's edge, with the page under it cut away.
+            if (sideOutside(grey, Q, weak) < darkestDesk - kDeskMargin)
+                return false;
             std::copy(Q, Q + 4, P);
             return true;
         }

@@ -149,9 +149,10 @@ inline void handAndShadow(cv::Mat &scene, cv::Point2f wrist, cv::Point2f shadowW
     }
 }
 
-// A phone lying on the desk: a dark body with a lighter rim, a black screen with a faint
-// reflection, at centre turned by angle (degrees), size its outline.
-inline void phone(cv::Mat &scene, cv::Point2f centre, cv::Size2f size, float angle)
+// A phone lying on the desk: a dark body with a rim (dark grey, or bright metal), a black
+// screen with a faint reflection, at centre turned by angle (degrees), size its outline.
+inline void phone(cv::Mat &scene, cv::Point2f centre, cv::Size2f size, float angle,
+                  cv::Scalar rim = cv::Scalar(78, 80, 84))
 {
     auto fill = [&](cv::Size2f s, const cv::Scalar &colour) {
         cv::Point2f v[4];
@@ -160,7 +161,7 @@ inline void phone(cv::Mat &scene, cv::Point2f centre, cv::Size2f size, float ang
         cv::fillConvexPoly(scene, poly, colour, cv::LINE_AA);
     };
     fill(size + cv::Size2f(6, 6), cv::Scalar(20, 20, 22)); // its shadow on the desk
-    fill(size, cv::Scalar(78, 80, 84)); // the rim
+    fill(size, rim);
     fill(size - cv::Size2f(8, 8), cv::Scalar(30, 30, 33));
     fill(cv::Size2f(size.width * 0.86f, size.height * 0.9f), cv::Scalar(14, 14, 16)); // screen
     const float a = angle * static_cast<float>(CV_PI) / 180.0f;

@@ -234,6 +234,61 @@ TEST(HardScenes, ShadowBandAcrossThePageFindDocMultiBorder)
     runTable("findDOCMultiBorder, shadow band across the page", shadowBandScenes(), multiRow);
 }
 
+// --- a phone over the page's edge -----------------------------------------------------------
+
+const std::vector<Scene> &phoneScenes()
+{
+    static const std::vector<Scene> scenes = [] {
+        cv::RNG rng(6802);
+        std::vector<Scene> out;
+        // clang-format off
+        // along: where on the side (0..1), side: 0 left, 1 right, 2 bottom; over: share of the
+        // phone on the page.
+        const struct { const char *name; int side; float along, over, angle; cv::Scalar desk; double texture; bool metal; } cases[] = {
+            {"left_grey",        0, 0.55f, 0.5f,  12.0f, kMidGrey, 0.4, false},
+            {"right_grey",       1, 0.40f, 0.45f, -8.0f, kMidGrey, 0.4, false},
+            {"bottom_grey",      2, 0.50f, 0.5f,  80.0f, kMidGrey, 0.4, false},
+            {"right_low_grey",   1, 0.80f, 0.6f,  25.0f, kMidGrey, 0.4, false},
+            {"left_wood",        0, 0.30f, 0.4f,  -5.0f, kWood,    1.0, false},
+            {"bottom_dark",      2, 0.35f, 0.5f,  95.0f, kDark,    0.3, false},
+            {"metal_left_grey",  0, 0.50f, 0.35f,  6.0f, kMidGrey, 0.4, true},
+            {"metal_right_grey", 1, 0.60f, 0.3f,  -4.0f, kMidGrey, 0.4, true},
+            {"metal_bottom_grey", 2, 0.40f, 0.3f, 88.0f, kMidGrey, 0.4, true},
+            {"metal_left_dark",  0, 0.45f, 0.3f,  10.0f, kDark,    0.3, true},
+        };
+        // clang-format on
+        int k = 0;
+        for (const auto &c : cases) {
+            const Quad q = a4(2.45, 8 - 4 * (k % 4), -6 + 5 * (k % 3), 5 - 3 * (k % 4));
+            ++k;
+            out.push_back(compose(c.name, c.desk, c.texture, q, rng, [&](cv::Mat &scene) {
+                // The side's two corners, and its outward normal.
+                const int from[3] = { 3, 1, 2 }, to[3] = { 0, 2, 3 };
+                const cv::Point2f a = q[from[c.side]], b = q[to[c.side]];
+                const cv::Point2f centre = (q[0] + q[1] + q[2] + q[3]) * 0.25f;
+                const cv::Point2f on = a + (b - a) * c.along;
+                const cv::Point2f d = b - a;
+                cv::Point2f n = cv::Point2f(-d.y, d.x) * (1.0f / std::sqrt(d.dot(d)));
+                if (n.dot(on - centre) < 0)
+                    n = -n;
+                const cv::Size2f size(150, 300);
+                const float reach = 0.5f * size.height;
+                deskscene::phone(scene, on + n * (reach * (1.0f - 2.0f * c.over)), size,
+                                 c.angle + std::atan2(n.y, n.x) * 180.0f / static_cast<float>(CV_PI)
+                                     - 90.0f,
+                                 c.metal ? cv::Scalar(188, 190, 194) : cv::Scalar(78, 80, 84));
+            }));
+        }
+        return out;
+    }();
+    return scenes;
+}
+
+TEST(HardScenes, PhoneOverThePageEdgeFindDocBorder)
+{
+    runTable("findDOCBorder, a phone over the page's edge", phoneScenes(), borderRow);
+}
+
 // --- a hand's shadow over a corner ----------------------------------------------------------
 
 const std::vector<Scene> &handShadowScenes()
