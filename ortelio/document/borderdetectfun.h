@@ -22,8 +22,9 @@ public:
     // box's sides are not a page's edges (supportedSides), the largest of the boxes of at
     // least half its area whose sides are; failing that, the largest with three such sides
     // whose fourth is a page's side in shade (a clear step up from the desk's level) or,
-    // moved inwards, a page edge (a patch of desk joined to the page's outline). Empty src,
-    // or no such box: nothing is written and the result is false.
+    // moved inwards, a page edge (a patch of desk joined to the page's outline) or, moved
+    // out to where the page's sides end, the page's end beyond a shadow band across it.
+    // Empty src, or no such box: nothing is written and the result is false.
     bool findboard(cv::Mat src, float *angle, float *x0, float *y0, float *x1, float *y1, float *x2,
                    float *y2, float *x3, float *y3);
 

@@ -375,7 +375,8 @@ constexpr int kDeskMargin = 12;
 // True when side weak is the page's edge too: with a clear step up from the desk's level
 // (the page's side in shade), or, moved inwards in parallel, with a page edge's full step
 // and the desk's level beyond it (the page's own corners, when a patch of desk joined the
-// page's outline); P then holds the box.
+// page's outline), or, where the page's sides go on past it (a shadow's edge across the
+// page), moved out to where they end, with such a step there; P then holds the box.
 bool mendWeakSide(const cv::Mat &grey, cv::Point2f *P, int weak)
 {
     int desk = 0, darkestDesk = 255;
@@ -399,8 +400,27 @@ bool mendWeakSide(const cv::Mat &grey, cv::Point2f *P, int weak)
         inward = -inward;
         extent = -extent;
     }
-    // At most a quarter of the box's depth: beyond that it is no longer this page's box.
     cv::Point2f Q[4];
+    if (sideContinued(grey, P, weak) >= kContinuedStep) {
+        // The page goes on past a shadow's edge across it: its end is where its sides' edges
+        // end, with the desk's level beyond.
+        const float out = sideEnd(grey, P, weak);
+        if (!(out > 0.0f))
+            return false;
+        std::copy(P, P + 4, Q);
+        Q[a] -= inward * out;
+        Q[b] -= inward * out;
+        if (!(sideStep(grey, Q, weak) >= kShadedStep
+              && sideOutside(grey, Q, weak) <= desk + kDeskMargin
+              && sideContinued(grey, Q, weak) < kContinuedStep))
+            return false;
+        for (int i = 0; i < 4; ++i)
+            if (i != weak && sideStep(grey, Q, i) < kShadedStep)
+                return false;
+        std::copy(Q, Q + 4, P);
+        return true;
+    }
+    // At most a quarter of the box's depth: beyond that it is no longer this page's box.
     for (int offset = 1; offset <= static_cast<int>(extent / 4.0f); ++offset) {
         std::copy(P, P + 4, Q);
         Q[a] += inward * static_cast<float>(offset);

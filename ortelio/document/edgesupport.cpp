@@ -116,6 +116,15 @@ int meanAlong(const cv::Mat &grey, cv::Point2f p, cv::Point2f n, int near, int f
     return sum / (far - near + 1);
 }
 
+// (Mean grey 2 to 8 pixels inside a side's line at p) - (mean 3 to 8 pixels outside), n
+// the outward normal; INT_MIN when that leaves the picture.
+int edgeContrast(const cv::Mat &grey, cv::Point2f p, cv::Point2f n)
+{
+    const int inside = meanAlong(grey, p, -n, 2, 8);
+    const int outside = meanAlong(grey, p, n, 3, 8);
+    return inside >= 0 && outside >= 0 ? inside - outside : INT_MIN;
+}
+
 // How clearly side j's edge goes on past the corner c it shares with side i, in the
 // direction e: the median over samples beyond c of (mean grey just inside side j's line) -
 // (mean just outside). INT_MIN when too few samples lie in the picture.
@@ -128,11 +137,9 @@ int continuation(const cv::Mat &grey, const cv::Point2f *P, int j, cv::Point2f c
     const float reach = std::clamp(0.15f * length, 8.0f, 40.0f);
     std::vector<int> values;
     for (int k = 0; k < 8; ++k) {
-        const cv::Point2f q = c + e * (6.0f + reach * (k + 0.5f) / 8.0f);
-        const int inside = meanAlong(grey, q, -side.n, 2, 8);
-        const int outside = meanAlong(grey, q, side.n, 3, 8);
-        if (inside >= 0 && outside >= 0)
-            values.push_back(inside - outside);
+        const int contrast = edgeContrast(grey, c + e * (6.0f + reach * (k + 0.5f) / 8.0f), side.n);
+        if (contrast != INT_MIN)
+            values.push_back(contrast);
     }
     if (values.size() < 4)
         return INT_MIN;
@@ -152,6 +159,57 @@ int sideContinued(const cv::Mat &grey, const cv::Point2f *P, int i)
         return INT_MIN;
     return std::max(continuation(grey, P, before, a, e1 / l1),
                     continuation(grey, P, after, b, e2 / l2));
+}
+
+namespace {
+
+constexpr int kEdgeDrift = 8;
+
+// Where side j's edge ends past its corner c (direction e): the distance at which the edge's
+// contrast (as in continuation, in a running median of five) first falls below
+// kContinuedStep. -1 when it does not before the picture's border.
+float edgeEnd(const cv::Mat &grey, const cv::Point2f *P, int j, cv::Point2f c, cv::Point2f e)
+{
+    Side side;
+    if (!sideOf(P, j, side))
+        return -1.0f;
+    std::vector<int> window;
+    for (int t = 2;; ++t) {
+        // The page's edge may drift off the box's side in perspective: the best across a
+        // few pixels either way.
+        int best = INT_MIN;
+        for (int o = -kEdgeDrift; o <= kEdgeDrift; ++o) {
+            const int contrast = edgeContrast(
+                grey, c + e * static_cast<float>(t) + side.n * static_cast<float>(o), side.n);
+            if (contrast == INT_MIN)
+                return -1.0f;
+            best = std::max(best, contrast);
+        }
+        window.push_back(best);
+        if (window.size() < 5)
+            continue;
+        std::vector<int> last(window.end() - 5, window.end());
+        std::nth_element(last.begin(), last.begin() + 2, last.end());
+        if (last[2] < kContinuedStep)
+            return static_cast<float>(t - 2);
+    }
+}
+
+} // namespace
+
+float sideEnd(const cv::Mat &grey, const cv::Point2f *P, int i)
+{
+    const int before = (i + 3) % 4, after = (i + 1) % 4;
+    cv::Point2f e1 = P[i] - P[before], e2 = P[after] - P[(i + 2) % 4];
+    const float l1 = std::sqrt(e1.dot(e1)), l2 = std::sqrt(e2.dot(e2));
+    if (!(l1 >= 1.0f && l2 >= 1.0f))
+        return -1.0f;
+    const float t1 = edgeEnd(grey, P, before, P[i], e1 / l1);
+    const float t2 = edgeEnd(grey, P, after, P[after], e2 / l2);
+    // Both sides end about as far out, or the end is no page's.
+    if (t1 < 0.0f || t2 < 0.0f || std::fabs(t1 - t2) > 0.05f * (l1 + l2) / 2.0f)
+        return -1.0f;
+    return (t1 + t2) / 2.0f;
 }
 
 int supportedSides(const cv::Mat &grey, const cv::Point2f *P, int *unsupported)

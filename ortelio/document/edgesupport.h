@@ -20,6 +20,11 @@ int sideOutside(const cv::Mat &grey, const cv::Point2f *P, int i);
 // told (the picture ends there).
 int sideContinued(const cv::Mat &grey, const cv::Point2f *P, int i);
 
+// How far past side i the edges of the sides next to it end (the mean of the two, in
+// pixels), or -1 when they don't end about equally far out within the picture: where a
+// page's end lies beyond a shadow's edge across it.
+float sideEnd(const cv::Mat &grey, const cv::Point2f *P, int i);
+
 // The number of sides of the box P with the paper's brightness just inside and a darker desk
 // just outside (a step of at least kEdgeStep) where the sides next to it end (sideContinued
 // below kContinuedStep: not a shadow's edge across the page). A side on or beyond the picture's

@@ -343,4 +343,15 @@ inline double boxError(const Quad &page, const cv::Point2f *got)
     return error;
 }
 
+// The largest distance of ordered corners (bottom-left, top-left, top-right, bottom-right,
+// as the quadrilateral finder reports them) from the page's.
+inline double orderedError(const Quad &page, const cv::Point *quad)
+{
+    const cv::Point2f want[4] = { page[3], page[0], page[1], page[2] };
+    double worst = 0.0;
+    for (int i = 0; i < 4; ++i)
+        worst = std::max(worst, cv::norm(cv::Point2f(quad[i]) - want[i]));
+    return worst;
+}
+
 } // namespace deskscene

@@ -41,15 +41,6 @@ cv::Mat shadedLeftEdge(cv::Size size, const Quad &q, cv::RNG &rng)
     return deskscene::finish(scene, rng);
 }
 
-double worstCorner(const cv::Point *quad, const Quad &q)
-{
-    const cv::Point2f want[4] = { q[3], q[0], q[1], q[2] }; // bottom-left first
-    double worst = 0.0;
-    for (int i = 0; i < 4; ++i)
-        worst = std::max(worst, cv::norm(cv::Point2f(quad[i]) - want[i]));
-    return worst;
-}
-
 TEST(FindQuadRefuses, ShadedLeftEdgeGivesThePageOrARefusalNeverAWord)
 {
     // clang-format off
@@ -68,7 +59,8 @@ TEST(FindQuadRefuses, ShadedLeftEdgeGivesThePageOrARefusalNeverAWord)
         cv::Point quad[4] = { { -1, -1 }, { -1, -1 }, { -1, -1 }, { -1, -1 } };
         const int code = findQuad(scene, quad);
         if (code == 0) {
-            EXPECT_LE(worstCorner(quad, q), 0.03 * std::hypot(size.width, size.height)) << c.name;
+            EXPECT_LE(deskscene::orderedError(q, quad), 0.03 * std::hypot(size.width, size.height))
+                << c.name;
         } else {
             EXPECT_EQ(quad[0], cv::Point(-1, -1)) << c.name; // untouched
         }

@@ -138,21 +138,11 @@ Row multiRow(const Scene &s)
     return judge(code, onPage, worst);
 }
 
-// Largest distance of the found corners (bottom-left first) from the page's.
-double quadError(const Scene &s, const cv::Point *quad)
-{
-    const cv::Point2f want[4] = { s.page[3], s.page[0], s.page[1], s.page[2] };
-    double worst = 0.0;
-    for (int i = 0; i < 4; ++i)
-        worst = std::max(worst, cv::norm(cv::Point2f(quad[i]) - want[i]));
-    return worst;
-}
-
 Row quadRow(const Scene &s)
 {
     cv::Point quad[4];
     const int code = findQuad(s.picture, quad);
-    return judge(code, code == 0, code == 0 ? quadError(s, quad) : 0.0);
+    return judge(code, code == 0, code == 0 ? deskscene::orderedError(s.page, quad) : 0.0);
 }
 
 // The corrected page: its corners (the same correction hands them out) and its proportion,
@@ -166,7 +156,7 @@ Row correctRow(const Scene &s, double heightOverWidth)
         return judge(code, false, 0.0);
     cv::Point quad[4];
     EXPECT_FALSE(CorrectFun().rectCorrect(s.picture, quad).empty()) << s.name;
-    Row r = judge(code, true, quadError(s, quad));
+    Row r = judge(code, true, deskscene::orderedError(s.page, quad));
     const double proportion = static_cast<double>(out.rows) / out.cols;
     if (std::fabs(proportion - heightOverWidth) > 0.04 * heightOverWidth) {
         std::printf("  %s: corrected height / width %.3f, the page's %.3f\n", s.name.c_str(),
@@ -197,6 +187,9 @@ const std::vector<Scene> &shadowBandScenes()
             {"middle_hard",  0.45f,  4.0f, 130.0f,  3.0f, 0.48f},
             {"top_soft",     0.15f, -3.0f, 300.0f, 80.0f, 0.52f},
             {"lower_slant",  0.70f, 14.0f, 150.0f, 25.0f, 0.45f},
+            {"bottom_hard",  0.88f,  2.0f, 200.0f,  4.0f, 0.50f},
+            {"deep_middle",  0.55f, -6.0f, 220.0f, 10.0f, 0.36f},
+            {"wide_slant",   0.40f, -20.0f, 260.0f, 40.0f, 0.48f},
         };
         // clang-format on
         int k = 0;

@@ -49,16 +49,6 @@ void runTable(const char *detector, const std::function<Outcome(const RealDesk &
     std::fflush(stdout);
 }
 
-// Ordered corners: bottom-left, top-left, top-right, bottom-right.
-double orderedError(const RealDesk &d, const cv::Point *quad)
-{
-    const cv::Point2f want[4] = { d.page[3], d.page[0], d.page[1], d.page[2] };
-    double worst = 0.0;
-    for (int i = 0; i < 4; ++i)
-        worst = std::max(worst, cv::norm(cv::Point2f(quad[i]) - want[i]));
-    return worst;
-}
-
 TEST(RealDesks, FindQuad)
 {
     runTable("findQuad", [](const RealDesk &d) {
@@ -67,7 +57,7 @@ TEST(RealDesks, FindQuad)
         o.code = findQuad(d.picture, quad);
         o.found = o.code == 0;
         if (o.found)
-            o.error = orderedError(d, quad);
+            o.error = deskscene::orderedError(d.page, quad);
         return o;
     });
 }
@@ -83,7 +73,7 @@ TEST(RealDesks, CorrectQuadAuto)
             // The export keeps its corners to itself; the same correction hands them out.
             cv::Point quad[4];
             EXPECT_FALSE(CorrectFun().rectCorrect(d.picture, quad).empty()) << d.name;
-            o.error = orderedError(d, quad);
+            o.error = deskscene::orderedError(d.page, quad);
         }
         return o;
     });
