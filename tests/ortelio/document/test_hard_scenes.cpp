@@ -291,16 +291,21 @@ const std::vector<Scene> &handShadowScenes()
         std::vector<Scene> out;
         // clang-format off
         // corner: 0 top-left .. 3 bottom-left; soft: the shadow's blur; seen: the hand itself
-        // is in the picture.
-        const struct { const char *name; int corner; float soft, dark; bool seen; cv::Scalar desk; } cases[] = {
-            {"top_right_soft",     1, 40.0f, 0.45f, false, kDark},
-            {"top_right_hard",     1,  4.0f, 0.40f, false, kDark},
-            {"bottom_right_seen",  2, 25.0f, 0.45f, true,  kDark},
-            {"bottom_left_soft",   3, 45.0f, 0.42f, false, kDark},
-            {"top_left_hard",      0,  6.0f, 0.42f, true,  kDark},
-            {"bottom_right_wood",  2, 20.0f, 0.40f, false, kDarkWood},
-            {"top_right_wood",     1, 10.0f, 0.45f, true,  kDarkWood},
-            {"bottom_left_hard",   3,  3.0f, 0.38f, false, kDark},
+        // is in the picture; length: the palm's; out: the shadow's wrist beyond the corner,
+        // in palm lengths.
+        const struct { const char *name; int corner; float soft, dark; bool seen; cv::Scalar desk; float length, out; } cases[] = {
+            {"top_right_soft",     1, 40.0f, 0.45f, false, kDark,     150.0f, 0.6f},
+            {"top_right_hard",     1,  4.0f, 0.40f, false, kDark,     150.0f, 0.6f},
+            {"bottom_right_seen",  2, 25.0f, 0.45f, true,  kDark,     150.0f, 0.6f},
+            {"bottom_left_soft",   3, 45.0f, 0.42f, false, kDark,     150.0f, 0.6f},
+            {"top_left_hard",      0,  6.0f, 0.42f, true,  kDark,     150.0f, 0.6f},
+            {"bottom_right_wood",  2, 20.0f, 0.40f, false, kDarkWood, 150.0f, 0.6f},
+            {"top_right_wood",     1, 10.0f, 0.45f, true,  kDarkWood, 150.0f, 0.6f},
+            {"bottom_left_hard",   3,  3.0f, 0.38f, false, kDark,     150.0f, 0.6f},
+            {"top_right_deep",     1, 15.0f, 0.28f, false, kDark,     230.0f, 0.1f},
+            {"bottom_left_deep",   3, 30.0f, 0.25f, false, kDark,     240.0f, 0.0f},
+            {"top_left_deep_seen", 0,  8.0f, 0.30f, true,  kDark,     220.0f, 0.2f},
+            {"bottom_right_deep",  2, 50.0f, 0.30f, false, kDarkWood, 250.0f, 0.1f},
         };
         // clang-format on
         int k = 0;
@@ -313,8 +318,8 @@ const std::vector<Scene> &handShadowScenes()
                 const cv::Point2f out = q[c.corner] - centre;
                 const float len = std::sqrt(out.dot(out));
                 const cv::Point2f u = out * (1.0f / len);
-                const float length = 150.0f;
-                const cv::Point2f shadowWrist = q[c.corner] + u * (0.6f * length);
+                const float length = c.length;
+                const cv::Point2f shadowWrist = q[c.corner] + u * (c.out * length);
                 const float angle = std::atan2(-u.y, -u.x) * 180.0f / static_cast<float>(CV_PI);
                 deskscene::handAndShadow(scene,
                                          shadowWrist + cv::Point2f(-60.0f, -70.0f) + u * 140.0f,
