@@ -9,6 +9,7 @@
 #include "opencv/iopencvapi.h"
 #include "opencv/ipicturefile.h"
 #include "opencv/ipreviewops.h"
+#include "pipeline/tiffpages.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -23,6 +24,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <deque>
+#include <functional>
 #include <future>
 
 namespace {
@@ -64,6 +66,7 @@ struct PathResult
     QImage thumbnail;
     bool unreadable = false;
     bool unchanged = false; // the job would write the picture as it is: nothing written
+    bool cancelled = false; // the job was cancelled while the pages of this file were edited
     QString error; // write failure
 };
 
@@ -191,9 +194,81 @@ bool leavesUnchanged(BatchKind kind, const DocumentSlots &job, int item, int ind
     }
 }
 
+// The job's edit of one BGR picture at index of item.
+cv::Mat editPicture(BatchKind kind, const DocumentSlots &job, int item, int index,
+                    const cv::Mat &picture)
+{
+    switch (kind) {
+    case BatchKind::Filter:
+        return filterPicture(job.filterMode, picture);
+    case BatchKind::Rotate:
+        return rotatePicture(job.rotateType, job.rotateAngle, picture);
+    case BatchKind::Parameter:
+        return balancePicture(job.parameterValues, picture);
+    case BatchKind::Crop:
+        return IOpencvApi::cvImage2Mat(cropPicture(job.cropType, IOpencvApi::cvMat2Image(picture),
+                                                   job.cropMargins.value(item).value(index))
+                                           .convertToFormat(QImage::Format_RGB888));
+    case BatchKind::Format:
+        return IOpencvApi::cvImage2Mat(
+            placeOnPage(IOpencvApi::cvMat2Image(picture), job.unifiedFormat)
+                .convertToFormat(QImage::Format_RGB888));
+    default:
+        return picture;
+    }
+}
+
+// A TIFF of several pages: every page edited in file order and the file written whole through
+// libtiff (each page keeps its compression where libtiff writes it); a page that can't be
+// read leaves the whole file unchanged.
+void processPages(BatchKind kind, const DocumentSlots &job, int item, int index,
+                  const QSize &thumbSize, const std::function<bool()> &cancelled,
+                  PathResult &result)
+{
+    const int pages = tiffpages::pageCount(result.source);
+    tiffpages::Reader reader(result.source);
+    tiffpages::Writer writer;
+    CaptureSettings settings = job.settings;
+    if (kind == BatchKind::Format)
+        settings.dpi = job.unifiedFormat.value(2).toInt();
+    if (!writer.open(result.output)) {
+        result.error = writer.reason();
+        return;
+    }
+    for (int page = 0; page < pages; ++page) {
+        if (cancelled()) {
+            result.cancelled = true;
+            return;
+        }
+        QString why;
+        const cv::Mat picture = reader.nextPage(IPictureFile::kMaxPixels, &why);
+        if (picture.empty()) {
+            qCWarning(lcPipeline).noquote() << "cannot read" << result.source << why;
+            result.unreadable = true;
+            return;
+        }
+        const cv::Mat edited = editPicture(kind, job, item, index, picture);
+        if (edited.empty()) {
+            result.error = QStringLiteral("page %1 cannot be processed").arg(page + 1);
+            return;
+        }
+        if (!writer.write(edited, tiffpages::writableCompression(reader.compression()), settings,
+                          page, pages)) {
+            result.error = writer.reason();
+            return;
+        }
+        if (page == 0)
+            result.thumbnail = IOpencvApi::cvMat2Image(edited).scaled(
+                thumbSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    if (!writer.commit())
+        result.error = writer.reason();
+}
+
 // Reads, processes and writes one path of a picture job; a worker thread.
 PathResult processPath(BatchKind kind, const DocumentSlots &job, int item, int index,
-                       const QString &jobCache, const QSize &thumbSize)
+                       const QString &jobCache, const QSize &thumbSize,
+                       const std::function<bool()> &cancelled)
 {
     PathResult result;
     const QString source = job.items(kind).at(item).at(index);
@@ -206,6 +281,13 @@ PathResult processPath(BatchKind kind, const DocumentSlots &job, int item, int i
     QImage shown;
     IImageTansformThread::WriteResult written;
     try {
+        if (tiffpages::looksLikeTiff(source) && tiffpages::pageCount(source) > 1) {
+            if (plausiblePicture(source))
+                processPages(kind, job, item, index, thumbSize, cancelled, result);
+            else
+                result.unreadable = true;
+            return result;
+        }
         if (kind == BatchKind::Crop || kind == BatchKind::Format) {
             const QImage image = readImage(source);
             if (image.isNull()) {
@@ -236,12 +318,7 @@ PathResult processPath(BatchKind kind, const DocumentSlots &job, int item, int i
                 result.unreadable = true;
                 return result;
             }
-            if (kind == BatchKind::Filter)
-                picture = filterPicture(job.filterMode, picture);
-            else if (kind == BatchKind::Rotate)
-                picture = rotatePicture(job.rotateType, job.rotateAngle, picture);
-            else
-                picture = balancePicture(job.parameterValues, picture);
+            picture = editPicture(kind, job, item, index, picture);
             written = IImageTansformThread::writePicture(
                 picture, result.output, job.settings, IImageTansformThread::WriteMode::NoReplace);
             if (written.ok)
@@ -261,7 +338,8 @@ PathResult processPath(BatchKind kind, const DocumentSlots &job, int item, int i
     return result;
 }
 
-ItemResult processItem(BatchKind kind, const DocumentSlots &job, int item, const QString &jobCache)
+ItemResult processItem(BatchKind kind, const DocumentSlots &job, int item, const QString &jobCache,
+                       const std::function<bool()> &cancelled)
 {
     ItemResult out;
     const QStringList paths = job.items(kind).at(item);
@@ -270,7 +348,7 @@ ItemResult processItem(BatchKind kind, const DocumentSlots &job, int item, const
     for (int k = 0; k < paths.size(); ++k) {
         if (paths.at(k).isEmpty())
             continue;
-        out.results << processPath(kind, job, item, k, jobCache, thumbSize);
+        out.results << processPath(kind, job, item, k, jobCache, thumbSize, cancelled);
     }
     return out;
 }
@@ -596,8 +674,9 @@ bool IImageTansformThread::runPictureJob(BatchKind kind, const DocumentSlots &jo
     auto launch = [&] {
         while (next < n && int(flight.size()) < job.threads) {
             const int item = next++;
-            flight.push_back(std::async(std::launch::async, [value, &job, item, &jobCache] {
-                return processItem(value, job, item, jobCache);
+            flight.push_back(std::async(std::launch::async, [this, value, &job, item, &jobCache] {
+                return processItem(value, job, item, jobCache,
+                                   [this] { return documentCancelled(); });
             }));
         }
     };
@@ -616,6 +695,12 @@ bool IImageTansformThread::runPictureJob(BatchKind kind, const DocumentSlots &jo
         QList<QImage> thumbnails;
         QStringList sources, outputs;
         for (const PathResult &path : qAsConst(result.results)) {
+            if (path.cancelled) {
+                drain();
+                dropCache();
+                emit sgScheduleValue(0);
+                return false;
+            }
             if (path.unreadable) {
                 unreadable << path.source;
                 continue;

@@ -8,6 +8,7 @@
 #include "core/codecs.h"
 #include "opencv/ipicturefile.h"
 #include "pipeline/ofdoperation/ofdoperation.h"
+#include "pipeline/tiffpages.h"
 
 #include <QFile>
 #include <QSize>
@@ -378,31 +379,6 @@ bool savePdf(PdfDocument &pdf, int fd)
 
 // ---- TIFF -----------------------------------------------------------------------------------
 
-void tiffMessage(const char *module, const char *format, va_list args)
-{
-    char text[512];
-    vsnprintf(text, sizeof text, format, args);
-    qCWarning(lcPipeline) << "libtiff" << (module ? module : "") << text;
-}
-
-void installTiffHandlers()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        TIFFSetErrorHandler(tiffMessage);
-        TIFFSetWarningHandler(nullptr);
-    });
-}
-
-int jpegQuality(const CaptureSettings &settings)
-{
-    const std::vector<int> params = IImageTansformThread::matParams(settings);
-    for (size_t i = 0; i + 1 < params.size(); i += 2)
-        if (params[i] == cv::IMWRITE_JPEG_QUALITY)
-            return params[i + 1];
-    return 95;
-}
-
 // A page for the TIFF: grey pictures stay grey (one channel), others BGR. Empty when the file
 // is refused or can't be decoded.
 cv::Mat readTiffPage(const QString &path)
@@ -417,53 +393,6 @@ cv::Mat readTiffPage(const QString &path)
     if (page.empty() && !why.isEmpty())
         qCWarning(lcPipeline).noquote() << "cannot read" << path << why;
     return page;
-}
-
-// Writes one grey or BGR page as the next directory; false on any libtiff failure.
-bool writeTiffPage(TIFF *tif, const cv::Mat &bgr, int compression, const CaptureSettings &settings,
-                   int page, int pages)
-{
-    const bool jpeg = compression == COMPRESSION_JPEG;
-    const bool grey = bgr.channels() == 1;
-    bool ok = TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE)
-        && TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(bgr.cols))
-        && TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(bgr.rows))
-        && TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8)
-        && TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, grey ? 1 : 3)
-        && TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG)
-        && TIFFSetField(tif, TIFFTAG_COMPRESSION, compression)
-        && TIFFSetField(tif, TIFFTAG_PAGENUMBER, uint16_t(page), uint16_t(pages));
-    if (ok && grey)
-        ok = TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK)
-            && (!jpeg || TIFFSetField(tif, TIFFTAG_JPEGQUALITY, jpegQuality(settings)));
-    else if (ok && jpeg)
-        ok = TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR)
-            && TIFFSetField(tif, TIFFTAG_JPEGQUALITY, jpegQuality(settings))
-            && TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
-    else if (ok)
-        ok = TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    if (ok && settings.dpi >= 1 && settings.dpi <= 999)
-        ok = TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(settings.dpi))
-            && TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(settings.dpi))
-            && TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    // About 64 KiB a strip, in whole JPEG blocks (16 rows with 2x2 chroma subsampling).
-    const int rowBytes = bgr.cols * bgr.channels();
-    const uint32_t rows = uint32_t(qMax(1, ((65536 / qMax(1, rowBytes)) + 15) / 16) * 16);
-    ok = ok && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rows);
-    if (!ok)
-        return false;
-    std::vector<uchar> line(static_cast<size_t>(rowBytes));
-    for (int y = 0; y < bgr.rows; ++y) {
-        if (grey) {
-            std::copy(bgr.ptr(y), bgr.ptr(y) + rowBytes, line.begin());
-        } else {
-            cv::Mat rgb(1, bgr.cols, CV_8UC3, line.data());
-            cv::cvtColor(bgr.row(y), rgb, cv::COLOR_BGR2RGB);
-        }
-        if (TIFFWriteScanline(tif, line.data(), uint32_t(y), 0) < 0)
-            return false;
-    }
-    return TIFFWriteDirectory(tif) != 0;
 }
 
 // Why an export of files none of which could be read writes no file.
@@ -562,7 +491,7 @@ bool IImageTansformThread::runPdfExport(const DocumentSlots &job)
 
 bool IImageTansformThread::runTifExport(const DocumentSlots &job)
 {
-    installTiffHandlers();
+    tiffpages::installHandlers();
     const QStringList &files = job.tifFiles;
     const int n = files.size();
     const int d = n <= 9 ? n + 1 : int(n * 1.1);
@@ -593,7 +522,8 @@ bool IImageTansformThread::runTifExport(const DocumentSlots &job)
         const cv::Mat page = readTiffPage(files.at(i));
         if (page.empty() || page.depth() != CV_8U) {
             unreadable << files.at(i);
-        } else if (writeTiffPage(tif, page, job.tifCompression, job.settings, written, pages)) {
+        } else if (tiffpages::writePage(tif, page, job.tifCompression, job.settings, written,
+                                        pages)) {
             ++written;
         } else {
             TIFFClose(tif);

@@ -7,6 +7,7 @@
 #include "hostilepictures.h"
 #include "opencv/ipreviewops.h"
 #include "testmain/testmain.h"
+#include "tiffpagestest.h"
 
 #include <QDeadlineTimer>
 #include <QSemaphore>
@@ -48,6 +49,10 @@ private slots:
     void everyReaderRefusesTheSameFiles();
     void largeBatchCancelledHalfWay();
     void destroyedWhileBusy();
+    void multiPageTiffKeepsEveryPage_data();
+    void multiPageTiffKeepsEveryPage();
+    void tenThousandPages();
+    void pageBeyondEditingLeavesTheFile();
 
 private:
     QTemporaryDir home;
@@ -182,6 +187,26 @@ void TestPipelineBatch::crop()
     else
         QVERIFY(out.at<cv::Vec3b>(size.height() / 4, size.width() / 4)[2] > 200); // red block
 }
+
+namespace {
+
+// Queues the batch tool named by tool on items.
+void queueTool(IImageTansformThread &pipeline, const QString &tool, const QList<QStringList> &items)
+{
+    if (tool == "colour mode")
+        pipeline.addFilterImage(1, items);
+    else if (tool == "crop")
+        pipeline.addCaptureImage(
+            1, QVector<QList<QRect>>(items.size(), { QRect(10, 20, 30, 40) }).toList(), items);
+    else if (tool == "rotation")
+        pipeline.addRotaeImage(1, items, 0);
+    else if (tool == "colour balance")
+        pipeline.addParameterImage({ 3, 0, 0, 0, 0 }, items);
+    else
+        pipeline.addFormatImage({ "100", "50", "72", "#ffffff", "1", "1", "0" }, items);
+}
+
+} // namespace
 
 void TestPipelineBatch::rotate_data()
 {
@@ -448,6 +473,116 @@ void TestPipelineBatch::destroyedWhileBusy()
     for (int i = 0; i < 200; ++i)
         QVERIFY(fileBytes(items[i][0]) == before[i]);
     QVERIFY(leftovers(dir).isEmpty());
+}
+
+// A TIFF of seven pages of every kind (RGB, grey JPEG, bilevel fax, 16-bit grey, palette, with
+// alpha) through each batch tool: the result holds seven pages, each edited from its own
+// source page, in order.
+void TestPipelineBatch::multiPageTiffKeepsEveryPage_data()
+{
+    using tiffpagestest::Page;
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QSize>("size"); // of every page after
+    // Pages stored with one sample a pixel: the four grey ones stay grey, black-and-white
+    // makes all grey.
+    QTest::addColumn<int>("greyPages");
+    for (const auto &row : { std::make_tuple("colour mode", QSize(120, 80), 7),
+                             std::make_tuple("crop", QSize(80, 20), 4),
+                             std::make_tuple("rotation", QSize(80, 120), 4),
+                             std::make_tuple("colour balance", QSize(120, 80), 4),
+                             std::make_tuple("unified size", QSize(283, 142), 4) })
+        QTest::newRow(std::get<0>(row))
+            << QString(std::get<0>(row)) << std::get<1>(row) << std::get<2>(row);
+}
+
+void TestPipelineBatch::multiPageTiffKeepsEveryPage()
+{
+    using tiffpagestest::Page;
+    QFETCH(QString, tool);
+    QFETCH(QSize, size);
+    QFETCH(int, greyPages);
+    const QString source = dir + "/pages.tif";
+    QVERIFY(tiffpagestest::writeTiff(source,
+                                     { Page::RgbLzw, Page::GreyJpeg, Page::Bilevel, Page::Grey16,
+                                       Page::Palette, Page::RgbaDeflate, Page::RgbLzw },
+                                     120, 80));
+    const QByteArray before = fileBytes(source);
+    IImageTansformThread pipeline(nullptr);
+    Progress progress(&pipeline);
+    queueTool(pipeline, tool, { { source } });
+    WAIT_JOB(progress, pipeline);
+    QCOMPARE(progress.values.last(), 100);
+    QCOMPARE(progress.errors.size(), 0);
+    QCOMPARE(pipeline.batchUnreadable, QStringList());
+    const QString result = pipeline.batchResults.value(0).value(0);
+    QVERIFY2(QFileInfo(result).isFile(), qPrintable(result));
+    QCOMPARE(fileBytes(source), before); // the page writes it back, not the job
+    QCOMPARE(tiffpagestest::pageSizes(result), tiffpagestest::repeated(7, size));
+    const QString info = run("tiffinfo", { result });
+    QCOMPARE(info.count("Samples/Pixel: 1"), greyPages);
+    std::vector<cv::Mat> in, out;
+    QVERIFY(cv::imreadmulti(source.toStdString(), in, cv::IMREAD_COLOR));
+    QVERIFY(cv::imreadmulti(result.toStdString(), out, cv::IMREAD_COLOR));
+    QCOMPARE(int(out.size()), 7);
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (tool == "rotation") {
+            // Each page turned from its own source page, compared in 4 x 4 blocks (the turn
+            // resamples about the centre); a neighbouring page is further off.
+            cv::Mat turned, a, b;
+            cv::rotate(in[i], turned, cv::ROTATE_90_CLOCKWISE);
+            cv::resize(turned, a, turned.size() / 4, 0, 0, cv::INTER_AREA);
+            cv::resize(out[i], b, turned.size() / 4, 0, 0, cv::INTER_AREA);
+            const double mean = cv::norm(a, b, cv::NORM_L1) / double(a.total() * 3);
+            QVERIFY2(mean < 6, qPrintable(QString("page %1: %2").arg(i).arg(mean)));
+        }
+        if (i > 0)
+            QVERIFY2(cv::norm(out[i], out[i - 1], cv::NORM_INF) > 0,
+                     qPrintable(QString::number(i)));
+    }
+    QVERIFY(leftovers(QFileInfo(result).path()).isEmpty());
+    pipeline.stopBatchDocument();
+}
+
+// 10,000 pages: all of them come back.
+void TestPipelineBatch::tenThousandPages()
+{
+    const QString source = dir + "/many.tif";
+    QVERIFY(tiffpagestest::writeTiff(
+        source, tiffpagestest::repeated(10000, tiffpagestest::Page::RgbLzw), 16, 12));
+    IImageTansformThread pipeline(nullptr);
+    Progress progress(&pipeline);
+    queueTool(pipeline, "rotation", { { source } });
+    WAIT_JOB(progress, pipeline);
+    QCOMPARE(progress.values.last(), 100);
+    const QString result = pipeline.batchResults.value(0).value(0);
+    QCOMPARE(tiffpagestest::pageSizes(result), tiffpagestest::repeated(10000, QSize(12, 16)));
+    pipeline.stopBatchDocument();
+}
+
+// A page the program can't edit (32-bit float samples) leaves the whole file as it is: no
+// result, the file named among those not read, nothing left in the cache.
+void TestPipelineBatch::pageBeyondEditingLeavesTheFile()
+{
+    using tiffpagestest::Page;
+    const QString source = dir + "/float.tif";
+    const QString other = writeBlocks(dir + "/other.jpg", 40, 30);
+    QVERIFY(tiffpagestest::writeTiff(source, { Page::RgbLzw, Page::Float, Page::RgbLzw }, 60, 40));
+    const QByteArray before = fileBytes(source);
+    for (const QString &tool :
+         { "colour mode", "crop", "rotation", "colour balance", "unified size" }) {
+        IImageTansformThread pipeline(nullptr);
+        Progress progress(&pipeline);
+        queueTool(pipeline, tool, { { source }, { other } });
+        WAIT_JOB(progress, pipeline);
+        QCOMPARE(progress.values.last(), 100);
+        QCOMPARE(progress.errors.size(), 0);
+        QCOMPARE(pipeline.batchUnreadable, QStringList { source });
+        QCOMPARE(pipeline.batchResults.value(0), QStringList());
+        QCOMPARE(pipeline.batchResults.value(1).size(), 1);
+        QCOMPARE(folderEntries(pipeline.cacheDir), QStringList({ ".sources", "0002_0_other.jpg" }));
+        QCOMPARE(fileBytes(source), before);
+        pipeline.stopBatchDocument();
+    }
 }
 
 TESTMAIN(TestPipelineBatch)

@@ -2,6 +2,7 @@
 // sources), the refusals at Apply, and the canvas previews against the jobs' results.
 
 #include "../../pipeline/hostilepictures.h"
+#include "../../pipeline/tiffpagestest.h"
 #include "../batch/batchtest.h"
 
 #include "customui/components/islider.h"
@@ -286,6 +287,75 @@ private slots:
         QTRY_COMPARE(board->item()->image.convertToFormat(QImage::Format_RGB888), onDisk);
         if (tool == 3)
             QCOMPARE(QImageReader(path).size(), QSize(320, 480));
+    }
+
+    // The program's own nine-page TIFF export through each batch tool, "No backup": every page
+    // comes back edited (tiffinfo counts them) and the job says it is done.
+    void multiPageTiffThroughEveryTool_data()
+    {
+        QTest::addColumn<int>("tool");
+        QTest::addColumn<QSize>("size"); // of every page after
+        QTest::newRow("colour mode") << 1 << QSize(200, 150);
+        QTest::newRow("crop") << 2 << QSize(160, 90);
+        QTest::newRow("rotation") << 3 << QSize(150, 200);
+        QTest::newRow("colour balance") << 4 << QSize(200, 150);
+        QTest::newRow("unified size") << 5 << QSize(1240, 1754);
+    }
+
+    void multiPageTiffThroughEveryTool()
+    {
+        QFETCH(int, tool);
+        QFETCH(QSize, size);
+        QStringList scenes;
+        for (int i = 0; i < 9; ++i)
+            scenes << writeScene(f.root->filePath(QString("scenes/%1.jpg").arg(i)), 200, 150,
+                                 unsigned(i + 1));
+        const QString path = f.photo() + "/book.tif";
+        {
+            IImageTansformThread exporter(nullptr);
+            exportstest::Progress progress(&exporter);
+            exporter.saveImageToTif(path, scenes, 7);
+            WAIT_JOB(progress, exporter);
+            QCOMPARE(progress.values.last(), 100);
+        }
+        QCOMPARE(tiffpagestest::pageSizes(path), tiffpagestest::repeated(9, QSize(200, 150)));
+        const QByteArray before = pipelinetest::fileBytes(path);
+
+        g_backup_photo = 0;
+        f.backupAnswers << qMakePair(int(QDialog::Rejected), false); // "No backup"
+        f.addEntry(path);
+        f.select({ 0 });
+        emit f.page->imgList()->itemClicked(f.page->imgList()->item(0));
+        f.clickTop(tool);
+        if (tool == 1) {
+            f.frame()->filterWidget()->button(1)->click();
+        } else if (tool == 2) {
+            ICaptureWidget *crop = f.frame()->captureWidget();
+            crop->methodGroup()->button(1)->click();
+            crop->leftBox()->setText("10");
+            crop->topBox()->setText("20");
+            crop->rightBox()->setText("30");
+            crop->bottomBox()->setText("40");
+        } else if (tool == 3) {
+            f.frame()->rotateWidget()->group()->button(1)->click();
+        } else if (tool == 4) {
+            QLineEdit *exposure = f.frame()->parameterWidget()->slider(0)->valueBox();
+            QTest::mouseClick(exposure, Qt::LeftButton);
+            exposure->selectAll();
+            QTest::keyClicks(exposure, "3");
+        } else {
+            f.frame()->unifiedFormatWidget()->dpiBox()->setCurrentText("150");
+        }
+        QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
+        f.frame()->applyButton()->click();
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(f.questions, 1);
+        QCOMPARE(f.messages, QStringList { "File Processing Done" });
+        QCOMPARE(finished.first().first().toBool(), true);
+        QVERIFY(pipelinetest::fileBytes(path) != before);
+        QCOMPARE(tiffpagestest::pageSizes(path), tiffpagestest::repeated(9, size));
+        QVERIFY(cacheFolders().isEmpty());
+        QVERIFY(temporaries(f.root->path()).isEmpty());
     }
 
     void rotateAndUnifiedSizeWriteBack()
