@@ -170,7 +170,8 @@ public:
     // --- spread analysis and page split ------------------------------------------------------
     // spreadImage: upright cut of the open book (8-bit BGR). Writes the outputs (deep copies)
     // and, with blankCheck 1, pageInfo[0..1]. A spread under 24 columns or 10 rows writes
-    // nothing. Reads pageBox and sourceImage; neither is changed.
+    // nothing, nor do pages that fail the flat page checks (book/flatpage.h). Reads pageBox
+    // and sourceImage; neither is changed.
     void bookSpread(cv::Mat spreadImage, cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat &outRight,
                     int splitPages, int *pageInfo, int cutMode, int blankCheck);
     // Replaces short or far-off segments of a profile's middle window by neighbouring levels.

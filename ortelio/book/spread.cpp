@@ -1,4 +1,5 @@
 // RoughDetect: spread analysis, spine search and page split.
+#include "book/flatpage.h"
 #include "book/roughdetect.h"
 #include "book/textcrossing.h"
 
@@ -188,6 +189,8 @@ void RoughDetect::bookSpread(cv::Mat spreadImage, cv::Mat &outWhole, cv::Mat &ou
     if (!gutter) {
         if (splitPages == 0) {
             const cv::Mat sheet = wholeSheet(spreadImage, topEdge.data(), bottomEdge.data());
+            if (!flatpage::looksFlat(sheet, flatpage::Split::None))
+                return;
             copyInto(sheet, outWhole);
             if (!sheet.empty() && blankCheck == 1 && pageInfo != nullptr)
                 pageInfo[0] = pageInfo[1] = whitePaper(outWhole, 0, outWhole.cols, false);
@@ -608,6 +611,15 @@ void RoughDetect::imageSplitTwo(cv::Mat spreadMask, int spineTop, int spineBotto
     }
     const cv::Mat &left = pages[0];
     const cv::Mat &right = pages[1];
+    // Pages that are not flat, cut through their print, or hold the gutter are no pages.
+    bool flat[2] = { false, false };
+    cv::parallel_for_(cv::Range(0, 2), [&](const cv::Range &range) {
+        for (int side = range.start; side < range.end; ++side)
+            flat[side] = flatpage::looksFlat(
+                pages[side], side == 0 ? flatpage::Split::Right : flatpage::Split::Left);
+    });
+    if (!flat[0] || !flat[1])
+        return;
     if (checkBlank) {
         pageInfo[0] = blank[0];
         pageInfo[1] = blank[1];

@@ -115,8 +115,9 @@ public:
                                int *table, int L, cv::Mat redMask);
     // Turns four curves into flat pages: the curve mapping (mapCurves), then the remapping.
     // 0, or -2 when the curves break the mapping's input limits or cannot be unrolled, the
-    // spine lies outside the book box's spine band, text crosses the split, or the pages are
-    // not the size of the book box (outputs and pageInfo then untouched).
+    // spine lies outside the book box's spine band, text crosses the split, a page does not
+    // look flat (book/flatpage.h), or the pages are not the size of the book box (outputs and
+    // pageInfo then untouched).
     int curveMapped(cv::Mat work, cv::Mat mask2, std::vector<std::vector<cv::Point>> curves,
                     cv::RotatedRect box, BookHorizionLineInfo *borders, cv::Mat &outWhole,
                     cv::Mat &outLeft, cv::Mat &outRight, int cutMode, int blankCheck, int *pageInfo,
@@ -186,7 +187,8 @@ public:
     // last column there. 0, or -2 for a broken record.
     int spreadCanvas(cv::Mat photo, const CurveLinePostion &record, cv::Mat *canvas, float *splitX);
     // The flat pages from the record: 0, or -2 when the record or the pages are too small
-    // or broken (outputs and pageInfo then untouched).
+    // or broken, or a page is not flat, is cut through its print or holds the gutter
+    // (outputs and pageInfo then untouched).
     int bookSpread(cv::Mat photo, CurveLinePostion record, CenterLineInfo spine, cv::Mat &outWhole,
                    cv::Mat &outLeft, cv::Mat &outRight, int blankCheck, int *pageInfo,
                    int splitPages, const float *bevelSlopes);

@@ -3,6 +3,8 @@
 // pages' black borders. Page clean-up and combination are in redlinedell_pages.cpp.
 #include "laser/redlinedell.h"
 
+#include "book/flatpage.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -366,6 +368,10 @@ int RedLineDell::bookSpread(cv::Mat photo, CurveLinePostion record, CenterLineIn
         return -2;
     leftPage = imageInpain(leftPage, true);
     rightPage = imageInpain(rightPage, false);
+    // Pages that are not flat, cut through their print, or hold the gutter are no pages.
+    if (!flatpage::looksFlat(leftPage, flatpage::Split::Right)
+        || !flatpage::looksFlat(rightPage, flatpage::Split::Left))
+        return -2;
     if (blankCheck == 1) {
         const int wL = leftPage.cols, wR = rightPage.cols;
         const int aL = static_cast<int>(0.3 * wL), bL = wL - 200;

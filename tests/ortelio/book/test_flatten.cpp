@@ -145,7 +145,8 @@ class SpineLean : public ::testing::TestWithParam<LeanCase>
 };
 
 // The square lies left of the gutter and the disc right of it: a corrected lean keeps each
-// on its own page, an uncorrected one splits at the spine's top and so both land right.
+// on its own page. An uncorrected one would split at the spine's top, giving the right page
+// a strip of the left one and the gutter's shadow: no pages come back.
 TEST_P(SpineLean, SplitsAtTheSpine)
 {
     const LeanCase &c = GetParam();
@@ -157,20 +158,19 @@ TEST_P(SpineLean, SplitsAtTheSpine)
     o.seed = 7;
     const bookscene::Scene s = bookscene::make(o);
     const Result r = runSpread(s.spread, 1, 0, 0);
+    if (!c.corrected) {
+        EXPECT_TRUE(r.left.empty() && r.right.empty() && r.whole.empty());
+        return;
+    }
     ASSERT_FALSE(r.left.empty());
     ASSERT_FALSE(r.right.empty());
     const int side = (s.truth.right.to - s.truth.right.from) / 60;
     const Marks left = findMarks(r.left, side);
     const Marks right = findMarks(r.right, side);
-    if (c.corrected) {
-        EXPECT_EQ(left.squares, 1);
-        EXPECT_EQ(left.discs, 0);
-        EXPECT_EQ(right.squares, 0);
-        EXPECT_EQ(right.discs, 1);
-    } else {
-        EXPECT_EQ(left.squares + left.discs, 0);
-        EXPECT_GE(right.squares + right.discs, 2); // sheared by the tilt: shape not judged
-    }
+    EXPECT_EQ(left.squares, 1);
+    EXPECT_EQ(left.discs, 0);
+    EXPECT_EQ(right.squares, 0);
+    EXPECT_EQ(right.discs, 1);
 }
 
 // clang-format off

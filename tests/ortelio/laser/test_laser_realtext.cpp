@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+
 #include <string>
 #include <tuple>
 
@@ -182,6 +186,72 @@ TEST_P(LaserRealText, BookBecomesPagesOtherwiseNothing)
 INSTANTIATE_TEST_SUITE_P(Types, LaserRealText, ::testing::Values(0, 1, 2),
                          [](const ::testing::TestParamInfo<int> &i) {
                              return "type" + std::to_string(i.param);
+                         });
+
+// The book moved on the glass between the frames and the photo (a hand nudged it): the
+// curves no longer lie where the photo's print does, and the pages would come out bent or cut.
+// Pages that come back are straight; the rest is refused with no outputs.
+struct MovedCase
+{
+    int type;
+    double shift; // the photo moved right by this share of its width
+};
+
+class LaserMovedBook : public ::testing::TestWithParam<MovedCase>
+{
+};
+
+TEST_P(LaserMovedBook, StraightPagesOrNothing)
+{
+    const MovedCase &c = GetParam();
+    const laserscene::Scene &s
+        = scenecache::get<laserscene::Scene>("realtext-laser-moved", c.type, [&] {
+              laserscene::Options o;
+              o.machineType = c.type;
+              o.seed = 500u + static_cast<unsigned>(c.type);
+              o.tiltDegrees = 0.0f;
+              o.printByArc = true;
+              o.realText = true;
+              BookDetectFun cal;
+              cal.setMachineParam(c.type);
+              o.photoScale = 2600.5 / (static_cast<int>(cal.workHeight) * 4 / 3);
+              return laserscene::render(o);
+          });
+    const cv::Mat move = (cv::Mat_<double>(2, 3) << 1, 0, c.shift * s.photo.cols, 0, 1, 0);
+    cv::Mat photo;
+    cv::warpAffine(s.photo, photo, move, s.photo.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    const Output r = runLaser(c.type, photo, s.plain, s.laser);
+    if (r.code != 0) {
+        EXPECT_EQ(r.code, -2);
+        EXPECT_TRUE(r.whole.empty() && r.left.empty() && r.right.empty());
+        EXPECT_EQ(r.info[0], -7);
+        return;
+    }
+    for (const cv::Mat *page : { &r.left, &r.right }) {
+        SCOPED_TRACE(page == &r.left ? "left page" : "right page");
+        const std::vector<RuleFit> rules = fitRules(*page);
+        ASSERT_EQ(rules.size(), realtext::ruleFractions().size());
+        for (const RuleFit &rule : rules) {
+            EXPECT_GE(rule.bands, 20);
+            EXPECT_LE(rule.worst, 5.0) << "rule of " << rule.bands << " bands";
+        }
+    }
+}
+
+// clang-format off
+const MovedCase kMoved[] = {
+    {0, 0.06}, {0, 0.10}, {0, -0.06},
+    {1, 0.03}, {1, 0.10}, {1, -0.06},
+    {2, 0.06}, {2, 0.10},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Types, LaserMovedBook, ::testing::ValuesIn(kMoved),
+                         [](const ::testing::TestParamInfo<MovedCase> &i) {
+                             return "type" + std::to_string(i.param.type) + "_shift"
+                                 + (i.param.shift < 0 ? "minus" : "")
+                                 + std::to_string(static_cast<int>(
+                                     std::lround(std::fabs(i.param.shift) * 100)));
                          });
 
 // The checks on their own: a split column in a gutter or through text, on a page of real text;

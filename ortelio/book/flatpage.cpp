@@ -1,0 +1,265 @@
+#include "book/flatpage.h"
+
+#include "book/textcrossing.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+// The print is followed in this many bands over the middle 84 % of the width.
+constexpr int kBands = 12;
+constexpr double kMiddle = 0.84;
+// A band whose ink profile varies less than this (grey levels) holds no print to follow.
+constexpr double kLeastInk = 1.5;
+// Neighbouring bands of print whose profiles agree less than this are not the same lines
+// run straight on: the print is broken up.
+constexpr double kLeastAgreement = 0.35;
+// Peaks of agreement this close to the highest are alike.
+constexpr double kNearlyAsHigh = 0.1;
+// A page smaller than this is not judged.
+constexpr int kSmallestSide = 80;
+
+// Ink row profile of grey's columns [x0, x1) over rows [y0, y1): mean darkness less its
+// running mean over `reach` rows on either side, so that shading does not count.
+std::vector<double> inkProfile(const cv::Mat &grey, int x0, int x1, int y0, int y1, int reach)
+{
+    cv::Mat mean;
+    cv::reduce(grey(cv::Range(y0, y1), cv::Range(x0, x1)), mean, 1, cv::REDUCE_AVG, CV_64F);
+    const int n = mean.rows;
+    std::vector<double> sum(static_cast<size_t>(n) + 1, 0.0);
+    for (int y = 0; y < n; ++y)
+        sum[static_cast<size_t>(y) + 1]
+            = sum[static_cast<size_t>(y)] + (255.0 - mean.at<double>(y));
+    std::vector<double> out(static_cast<size_t>(n));
+    for (int y = 0; y < n; ++y) {
+        const int a = std::max(0, y - reach);
+        const int b = std::min(n, y + reach + 1);
+        const double local = (sum[static_cast<size_t>(b)] - sum[static_cast<size_t>(a)]) / (b - a);
+        out[static_cast<size_t>(y)] = (255.0 - mean.at<double>(y)) - local;
+    }
+    return out;
+}
+
+double spread(const std::vector<double> &v)
+{
+    double s = 0.0;
+    for (double x : v)
+        s += x * x;
+    return v.empty() ? 0.0 : std::sqrt(s / static_cast<double>(v.size()));
+}
+
+// Normalised agreement of a and b shifted by s rows (b's row y + s against a's row y).
+double agreement(const std::vector<double> &a, const std::vector<double> &b, int s)
+{
+    const int n = static_cast<int>(a.size());
+    double ab = 0.0, aa = 0.0, bb = 0.0;
+    for (int y = std::max(0, -s); y < std::min(n, n - s); ++y) {
+        const double u = a[static_cast<size_t>(y)];
+        const double v = b[static_cast<size_t>(y + s)];
+        ab += u * v;
+        aa += u * u;
+        bb += v * v;
+    }
+    return aa > 0.0 && bb > 0.0 ? ab / std::sqrt(aa * bb) : 0.0;
+}
+
+// The shift of b against a within +-reach rows where they agree best, to a fraction of a
+// row; *best receives the agreement there. Evenly spaced lines agree almost as well a line
+// or two away: of the peaks nearly as high as the highest, the nearest is taken.
+double bestShift(const std::vector<double> &a, const std::vector<double> &b, int reach,
+                 double *best)
+{
+    std::vector<double> score(static_cast<size_t>(2 * reach + 1));
+    double top = -1.0;
+    for (int s = -reach; s <= reach; ++s) {
+        score[static_cast<size_t>(s + reach)] = agreement(a, b, s);
+        top = std::max(top, score[static_cast<size_t>(s + reach)]);
+    }
+    int at = -1;
+    for (int k = 0; k <= 2 * reach; ++k) {
+        const double v = score[static_cast<size_t>(k)];
+        const bool peak = (k == 0 || v >= score[static_cast<size_t>(k - 1)])
+            && (k == 2 * reach || v >= score[static_cast<size_t>(k + 1)]);
+        if (peak && v >= top - kNearlyAsHigh
+            && (at < 0 || std::abs(k - reach) < std::abs(at - reach)))
+            at = k;
+    }
+    *best = score[static_cast<size_t>(at)];
+    double fine = 0.0;
+    if (at > 0 && at < 2 * reach) {
+        const double l = score[static_cast<size_t>(at - 1)];
+        const double c = score[static_cast<size_t>(at)];
+        const double r = score[static_cast<size_t>(at + 1)];
+        const double d = l - 2.0 * c + r;
+        if (d < 0.0)
+            fine = 0.5 * (l - r) / d;
+    }
+    return at - reach + fine;
+}
+
+// Largest distance of the points from their least-squares line.
+double offLine(const std::vector<cv::Point2d> &points)
+{
+    if (points.size() < 3)
+        return 0.0;
+    double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+    for (const cv::Point2d &p : points) {
+        sx += p.x;
+        sy += p.y;
+        sxx += p.x * p.x;
+        sxy += p.x * p.y;
+    }
+    const double n = static_cast<double>(points.size());
+    const double d = n * sxx - sx * sx;
+    const double slope = d != 0.0 ? (n * sxy - sx * sy) / d : 0.0;
+    const double offset = (sy - slope * sx) / n;
+    double worst = 0.0;
+    for (const cv::Point2d &p : points)
+        worst = std::max(worst, std::fabs(p.y - (slope * p.x + offset)));
+    return worst;
+}
+
+cv::Mat greyOf(const cv::Mat &page)
+{
+    if (page.channels() == 1)
+        return page;
+    cv::Mat grey;
+    cv::cvtColor(page, grey, page.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+    return grey;
+}
+
+} // namespace
+
+namespace flatpage {
+
+double bendLimit(int rows)
+{
+    return 4.0 + 0.004 * rows;
+}
+
+double printBend(const cv::Mat &grey)
+{
+    const int R = grey.rows;
+    const int C = grey.cols;
+    if (R < kSmallestSide || C < kSmallestSide)
+        return 0.0;
+    const int y0 = R / 20;
+    const int y1 = R - R / 20;
+    const int reach = std::max(4, R / 60);
+    const int x0 = static_cast<int>(0.5 * (1.0 - kMiddle) * C);
+    const double width = kMiddle * C / kBands;
+    std::vector<std::vector<double>> profiles;
+    std::vector<double> centres;
+    for (int b = 0; b < kBands; ++b) {
+        const int a = x0 + static_cast<int>(b * width);
+        const int e = x0 + static_cast<int>((b + 1) * width);
+        if (e <= a)
+            continue;
+        profiles.push_back(inkProfile(grey, a, e, y0, y1, reach));
+        centres.push_back(0.5 * (a + e));
+    }
+    // Followed from band to band; a band without print starts a new run. The bend is the
+    // worst run's.
+    const int search = std::max(6, R / 20);
+    double worst = 0.0;
+    std::vector<cv::Point2d> run;
+    const std::vector<double> *last = nullptr;
+    for (size_t b = 0; b < profiles.size(); ++b) {
+        if (spread(profiles[b]) < kLeastInk) {
+            worst = std::max(worst, offLine(run));
+            run.clear();
+            last = nullptr;
+            continue;
+        }
+        if (last == nullptr) {
+            run.assign(1, cv::Point2d(centres[b], 0.0));
+            last = &profiles[b];
+            continue;
+        }
+        double agree = 0.0;
+        const double shift = bestShift(*last, profiles[b], search, &agree);
+        if (agree < kLeastAgreement)
+            return std::numeric_limits<double>::infinity();
+        run.emplace_back(centres[b], run.back().y + shift);
+        last = &profiles[b];
+    }
+    return std::max(worst, offLine(run));
+}
+
+bool printCutAtSplit(const cv::Mat &grey, Split split)
+{
+    if (split == Split::None || grey.cols < kSmallestSide || grey.rows < kSmallestSide)
+        return false;
+    // The columns next to the split (past the edge's own two) must hold a clear band.
+    const int zone = std::max(14, grey.cols * 3 / 100);
+    constexpr int kWindow = 7;
+    for (int k = 2; k + kWindow <= zone; ++k) {
+        const int x = split == Split::Right ? grey.cols - k - kWindow : k;
+        if (textcrossing::crossedShare(grey, x, x + kWindow) <= textcrossing::kMostCrossed)
+            return false;
+    }
+    return true;
+}
+
+bool shadowInside(const cv::Mat &grey)
+{
+    const int R = grey.rows;
+    const int C = grey.cols;
+    if (R < kSmallestSide || C < kSmallestSide)
+        return false;
+    // Paper level of each column: the brighter quarter of its middle rows.
+    std::vector<double> level(static_cast<size_t>(C));
+    std::vector<uchar> column;
+    for (int x = 0; x < C; ++x) {
+        column.clear();
+        for (int y = R / 5; y < R - R / 5; y += 2)
+            column.push_back(grey.at<uchar>(y, x));
+        const auto q = column.begin() + static_cast<long>(column.size() * 3 / 4);
+        std::nth_element(column.begin(), q, column.end());
+        level[static_cast<size_t>(x)] = *q;
+    }
+    cv::Mat smooth;
+    cv::blur(cv::Mat(1, C, CV_64F, level.data()), smooth, cv::Size(9, 1), cv::Point(-1, -1),
+             cv::BORDER_REPLICATE);
+    const double *l = smooth.ptr<double>(0);
+    std::vector<double> sorted(l, l + C);
+    std::nth_element(sorted.begin(), sorted.begin() + C / 2, sorted.end());
+    const double paper = sorted[static_cast<size_t>(C / 2)];
+    if (paper < 60.0)
+        return false;
+    const double dark = std::min(0.72 * paper, paper - 25.0);
+    const double bright = 0.9 * paper;
+    // Brightest paper seen so far from the left; a dark column with bright paper before it
+    // and after it lies inside the page.
+    const int from = C / 100 + 1;
+    const int to = C - C / 100 - 1;
+    std::vector<char> brightBefore(static_cast<size_t>(C), 0);
+    bool seen = false;
+    for (int x = from; x < to; ++x) {
+        seen = seen || l[x] >= bright;
+        brightBefore[static_cast<size_t>(x)] = seen;
+    }
+    seen = false;
+    for (int x = to - 1; x >= from; --x) {
+        seen = seen || l[x] >= bright;
+        if (l[x] < dark && seen && brightBefore[static_cast<size_t>(x)])
+            return true;
+    }
+    return false;
+}
+
+bool looksFlat(const cv::Mat &page, Split split)
+{
+    if (page.empty())
+        return false;
+    const cv::Mat grey = greyOf(page);
+    return printBend(grey) <= bendLimit(grey.rows) && !printCutAtSplit(grey, split)
+        && !shadowInside(grey);
+}
+
+} // namespace flatpage

@@ -1,0 +1,31 @@
+// A flattened book page checked before either book path reports it: its text lines and rules
+// run straight over the middle of the page, no text line runs into the side where the book
+// was split, and no gutter shadow lies inside it with paper on both sides.
+#pragma once
+
+#include <opencv2/core.hpp>
+
+namespace flatpage {
+
+// The side of a page where the book was split.
+enum class Split { None, Left, Right };
+
+// Largest distance, in rows, of the print's rows from a straight (possibly tilted) line across
+// the middle 84 % of the page's width, followed from band to band by the ink's row profile
+// (grey, 8-bit). 0 for a page with too little print to follow; infinite where neighbouring
+// bands of print don't match at all (lines broken up).
+double printBend(const cv::Mat &grey);
+
+// Whether print runs into the page's split side: no clear column within the few next to it.
+bool printCutAtSplit(const cv::Mat &grey, Split split);
+
+// Whether a dark band of paper (a gutter shadow) lies between columns of bright paper.
+bool shadowInside(const cv::Mat &grey);
+
+// Largest bend printBend may find in a page of rows rows.
+double bendLimit(int rows);
+
+// All three checks on a page (8-bit BGR or grey): true when it may be reported.
+bool looksFlat(const cv::Mat &page, Split split);
+
+} // namespace flatpage

@@ -1,0 +1,141 @@
+// The flat page checks both book paths run before they report a page: pages of real typeset
+// text, flat or tilted, pass; bent print, print cut at the split and a gutter shadow with a
+// strip of the other page inside the page fail.
+#include "book/flatpage.h"
+#include "realtext.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+const cv::Size kPage(900, 1300);
+
+cv::Mat leftPage()
+{
+    static const cv::Mat page = realtext::page(kPage, true, 21);
+    return page.clone();
+}
+
+cv::Mat rightPage()
+{
+    static const cv::Mat page = realtext::page(kPage, false, 22);
+    return page.clone();
+}
+
+// Rows moved by bend times the square of the distance from the middle column (in half
+// widths): the print of a page not fully flattened.
+cv::Mat bent(const cv::Mat &page, double bend)
+{
+    cv::Mat mapX(page.size(), CV_32F);
+    cv::Mat mapY(page.size(), CV_32F);
+    for (int y = 0; y < page.rows; ++y)
+        for (int x = 0; x < page.cols; ++x) {
+            const double u = (x - page.cols / 2.0) / (page.cols / 2.0);
+            mapX.at<float>(y, x) = static_cast<float>(x);
+            mapY.at<float>(y, x) = static_cast<float>(y + bend * u * u);
+        }
+    cv::Mat out;
+    cv::remap(page, out, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    return out;
+}
+
+cv::Mat turned(const cv::Mat &page, double degrees)
+{
+    const cv::Mat turn
+        = cv::getRotationMatrix2D(cv::Point2f(page.cols / 2.0f, page.rows / 2.0f), degrees, 1.0);
+    cv::Mat out;
+    cv::warpAffine(page, out, turn, page.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    return out;
+}
+
+// Paper darkened towards column `at` (a gutter shadow) over `half` columns on either side.
+void shadow(cv::Mat &page, int at, int half, double depth)
+{
+    for (int x = std::max(0, at - half); x < std::min(page.cols, at + half); ++x) {
+        const double u = (x - at) / static_cast<double>(half);
+        page.col(x).convertTo(page.col(x), -1, 1.0 - depth * (1.0 - u * u));
+    }
+}
+
+struct PageCase
+{
+    const char *name;
+    std::function<cv::Mat()> page;
+    flatpage::Split split;
+    bool flat;
+};
+
+// clang-format off
+const PageCase kPages[] = {
+    {"left_page_flat",    [] { return leftPage(); }, flatpage::Split::Right, true},
+    {"right_page_flat",   [] { return rightPage(); }, flatpage::Split::Left, true},
+    {"tilted_2_degrees",  [] { return turned(leftPage(), 2.0); }, flatpage::Split::Right, true},
+    {"slightly_bent",     [] { return bent(rightPage(), 6.0); }, flatpage::Split::Left, true},
+    {"blank_paper",       [] { return cv::Mat(kPage, CV_8UC3, cv::Scalar(226, 231, 235)); },
+                          flatpage::Split::Left, true},
+    // The gutter's shade along the split side is part of a page.
+    {"shade_at_split",    [] { cv::Mat p = rightPage(); shadow(p, 0, 60, 0.5); return p; },
+                          flatpage::Split::Left, true},
+    {"bent_40",           [] { return bent(leftPage(), 40.0); }, flatpage::Split::Right, false},
+    {"bent_up_90",        [] { return bent(rightPage(), -90.0); }, flatpage::Split::Left, false},
+    // The split ran through the left page's text, a tenth of the page short of its gutter.
+    {"cut_in_print",      [] { return leftPage().colRange(0, kPage.width * 85 / 100).clone(); },
+                          flatpage::Split::Right, false},
+    {"cut_in_print_right",[] { return rightPage().colRange(kPage.width * 12 / 100, kPage.width).clone(); },
+                          flatpage::Split::Left, false},
+    // The right page with a strip of the left one and the gutter's shadow between them.
+    {"strip_and_shadow",  [] {
+                              cv::Mat p(kPage.height, kPage.width + 140, CV_8UC3);
+                              leftPage().colRange(kPage.width - 140, kPage.width)
+                                  .copyTo(p.colRange(0, 140));
+                              rightPage().copyTo(p.colRange(140, p.cols));
+                              shadow(p, 140, 50, 0.6);
+                              return p;
+                          }, flatpage::Split::Left, false},
+};
+// clang-format on
+
+class FlatPage : public ::testing::TestWithParam<PageCase>
+{
+};
+
+TEST_P(FlatPage, JudgedAsItIs)
+{
+    const PageCase &c = GetParam();
+    const cv::Mat page = c.page();
+    cv::Mat grey;
+    cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+    EXPECT_EQ(flatpage::looksFlat(page, c.split), c.flat)
+        << "bend " << flatpage::printBend(grey) << " of " << flatpage::bendLimit(grey.rows)
+        << ", cut " << flatpage::printCutAtSplit(grey, c.split) << ", shadow "
+        << flatpage::shadowInside(grey);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, FlatPage, ::testing::ValuesIn(kPages),
+                         [](const ::testing::TestParamInfo<PageCase> &i) {
+                             return std::string(i.param.name);
+                         });
+
+// The bend is measured in rows: it follows the print's own bend, whatever the page's size.
+TEST(FlatPageBend, FollowsThePrint)
+{
+    const cv::Mat page = leftPage();
+    double last = -1.0;
+    for (double bend : { 0.0, 20.0, 40.0, 80.0 }) {
+        cv::Mat grey;
+        cv::cvtColor(bent(page, bend), grey, cv::COLOR_BGR2GRAY);
+        const double measured = flatpage::printBend(grey);
+        // Over the middle 70 % a parabola of depth d lies within 0.33 d of its best line; the
+        // band centres sit a little inside that.
+        EXPECT_NEAR(measured, 0.3 * bend, 0.06 * bend + 2.0) << bend;
+        EXPECT_GT(measured, last);
+        last = measured;
+    }
+}
+
+} // namespace
