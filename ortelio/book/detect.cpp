@@ -20,6 +20,9 @@ namespace {
 // bands) nothing to work on: no page comes out of them.
 constexpr int kMinWorkRows = 20;
 
+// Grey of the scanner's dark base, painted over bright things beside the book.
+constexpr int kBaseGrey = 20;
+
 // rect scaled from working to source pixels, each value truncated.
 cv::Rect toSource(cv::Rect rect, double workScale)
 {
@@ -38,6 +41,41 @@ cv::Mat brightMask(const cv::Mat &workImage)
     return mask;
 }
 
+// Label of the largest 8-connected region of mask (labels and stats as
+// connectedComponentsWithStats gives them); 0 when the mask is empty.
+int largestLabel(const cv::Mat &mask, cv::Mat &labels, cv::Mat &stats)
+{
+    cv::Mat centroids;
+    const int n = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
+    int largest = 0;
+    for (int i = 1; i < n; ++i)
+        if (largest == 0
+            || stats.at<int>(i, cv::CC_STAT_AREA) > stats.at<int>(largest, cv::CC_STAT_AREA))
+            largest = i;
+    return largest;
+}
+
+// The mask's largest region alone: the book, without the bright things beside it (a ruler,
+// the machine's frame, a card, a band along the picture's edge). A region that reaches all
+// four sides of the frame is a light desk about the book, not a thing beside it: then the
+// mask stays as it is (and is no book's).
+cv::Mat largestRegion(const cv::Mat &mask)
+{
+    cv::Mat labels;
+    cv::Mat stats;
+    const int largest = largestLabel(mask, labels, stats);
+    if (largest == 0 || cv::countNonZero(mask) == stats.at<int>(largest, cv::CC_STAT_AREA))
+        return mask;
+    for (int i = 1; i < stats.rows; ++i) {
+        const int x = stats.at<int>(i, cv::CC_STAT_LEFT);
+        const int y = stats.at<int>(i, cv::CC_STAT_TOP);
+        if (x == 0 && y == 0 && x + stats.at<int>(i, cv::CC_STAT_WIDTH) == mask.cols
+            && y + stats.at<int>(i, cv::CC_STAT_HEIGHT) == mask.rows)
+            return mask;
+    }
+    return labels == largest;
+}
+
 // Set pixels of the mask on each frame border: top, bottom, left, right.
 std::array<int, 4> borderTouch(const cv::Mat &mask)
 {
@@ -53,13 +91,7 @@ bool RoughDetect::bookShapedRegion(cv::Mat pageMask)
         return false;
     cv::Mat labels;
     cv::Mat stats;
-    cv::Mat centroids;
-    const int n = cv::connectedComponentsWithStats(pageMask, labels, stats, centroids, 8, CV_32S);
-    int largest = 0;
-    for (int i = 1; i < n; ++i)
-        if (largest == 0
-            || stats.at<int>(i, cv::CC_STAT_AREA) > stats.at<int>(largest, cv::CC_STAT_AREA))
-            largest = i;
+    const int largest = largestLabel(pageMask, labels, stats);
     if (largest == 0)
         return false;
     const double frame = static_cast<double>(pageMask.total());
@@ -150,15 +182,39 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
     // The thresholds assume the dark base: on a light desk, or with no book inside the frame,
     // the mask is no page's and nothing is cut. The erasing's own mask is not judged.
     cv::Mat pageMask = forErase ? binaryzation_Globle(workImage) : brightMask(workImage);
-    if (!forErase && !bookShapedRegion(pageMask))
-        return result;
+    // Bright things beside the book, painted over in the dark of the base where the finger
+    // detectors look at the picture itself.
+    cv::Mat beside;
+    if (!forErase) {
+        const cv::Mat book = largestRegion(pageMask);
+        if (book.data != pageMask.data) {
+            // All but the book and a margin about it: the things' darker parts too.
+            const int margin = std::max(2, work.width / 40);
+            cv::dilate(book, beside,
+                       cv::getStructuringElement(cv::MORPH_RECT,
+                                                 cv::Size(2 * margin + 1, 2 * margin + 1)));
+            beside = ~beside;
+            workImage.setTo(cv::Scalar::all(kBaseGrey), beside); // the cut's own picture
+        }
+        pageMask = book;
+        if (!bookShapedRegion(pageMask))
+            return result;
+    }
 
     if (useCot) {
         cv::Mat fingerMask = cv::Mat::zeros(work, CV_8UC1);
         cv::RotatedRect bookBox;
         {
+            // The cot detector reads the full picture: a copy of it, painted likewise.
+            cv::Mat cotSource = src;
+            if (!beside.empty()) {
+                cotSource = src.clone();
+                cv::Mat full;
+                cv::resize(beside, full, src.size(), 0, 0, cv::INTER_NEAREST);
+                cotSource.setTo(cv::Scalar::all(kBaseGrey), full);
+            }
             BookDetectFun detector;
-            bookBox = detector.detectFingerCot(src, workImage, fingerMask,
+            bookBox = detector.detectFingerCot(cotSource, workImage, fingerMask,
                                                static_cast<float>(workScale), 1);
         }
         // No book found, or one running off the frame: nothing to cut.

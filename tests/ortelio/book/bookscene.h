@@ -180,6 +180,8 @@ struct Options
     int deskGrey = -1; // -1: drawn from the seed (18 to 32)
     // Flat page pictures (size, left page) instead of the drawn ink lines and marks.
     std::function<cv::Mat(cv::Size, bool)> texture;
+    // Something bright at the photo's edge, beside the book.
+    enum class Edge { None, Band, Ruler, Card, Frame } edge = Edge::None;
 };
 
 // One page in spread columns: the page covers columns from .. to (end excluded), and for
@@ -261,6 +263,58 @@ inline double sheetHeight(double X, double crestX, double h)
         return h * std::sin(CV_PI / 2.0 * X / crestX);
     const double d = (X - crestX) / crestX;
     return h * std::max(0.2, 1.0 - 0.2 * d * d);
+}
+
+// Bright things a book scanner's picture has at its edges, in the margins beside the book:
+// a camera's numbered colour band along the bottom (bars, a frame number, a bit code), a white
+// ruler along the left side, a white card in the bottom right corner, the machine's light
+// frame along the top.
+inline void drawEdge(cv::Mat &photo, Options::Edge edge)
+{
+    const int w = photo.cols;
+    const int h = photo.rows;
+    switch (edge) {
+    case Options::Edge::None:
+        break;
+    case Options::Edge::Band: {
+        const int top = h * 88 / 100;
+        const int bh = h - top;
+        photo.rowRange(top, h).setTo(cv::Scalar(28, 28, 28));
+        // clang-format off
+        const cv::Scalar bars[8] = {{235, 235, 235}, {16, 235, 235}, {235, 235, 16}, {16, 235, 16},
+                                    {235, 16, 235}, {16, 16, 235}, {235, 16, 16}, {16, 16, 16}};
+        // clang-format on
+        const int barsWidth = w * 2 / 5;
+        for (int i = 0; i < 8; ++i)
+            photo(cv::Rect(i * barsWidth / 8, top, barsWidth / 8, bh)).setTo(bars[i]);
+        const double scale = bh / 40.0;
+        cv::putText(photo, "4711", cv::Point(barsWidth + bh / 3, top + bh * 3 / 4),
+                    cv::FONT_HERSHEY_SIMPLEX, scale, cv::Scalar::all(255),
+                    std::max(1, static_cast<int>(scale * 2)));
+        const int codeLeft = w * 7 / 10;
+        const int cell = (w - codeLeft) / 16;
+        for (int i = 0; i < 16; ++i)
+            if ((4711 >> (15 - i)) & 1)
+                photo(cv::Rect(codeLeft + i * cell + 1, top + bh / 4, cell - 2, bh / 2))
+                    .setTo(cv::Scalar::all(255));
+        break;
+    }
+    case Options::Edge::Ruler: {
+        const int rw = w / 22;
+        photo.colRange(0, rw).setTo(cv::Scalar(228, 232, 236));
+        for (int y = 0; y < h; y += h / 60)
+            cv::line(photo, { 0, y }, { (y / (h / 60)) % 5 == 0 ? rw * 2 / 3 : rw / 3, y },
+                     cv::Scalar(40, 40, 40), std::max(1, h / 600));
+        break;
+    }
+    case Options::Edge::Card:
+        cv::rectangle(photo, cv::Rect(w - w / 10, h - h / 8, w / 10, h / 8),
+                      cv::Scalar(240, 242, 244), cv::FILLED);
+        break;
+    case Options::Edge::Frame:
+        photo.rowRange(0, h / 18).setTo(cv::Scalar(200, 204, 206));
+        break;
+    }
 }
 
 inline Scene make(const Options &o)
@@ -461,6 +515,9 @@ inline Scene make(const Options &o)
         drawHand(alpha, cotAlpha, right.x, right.y, Hp, Wp, 0.07, -1, target.cols - 1);
         paintHands(target, alpha, cotAlpha, o.hands == 2, Hp);
     }
+
+    if (o.withPhoto)
+        drawEdge(photo, o.edge);
 
     auto finish = [&](cv::Mat &m) { noiseAndJpeg(m, rng, o.noise, o.jpegQuality); };
     if (o.finishSpread)

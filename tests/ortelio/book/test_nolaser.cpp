@@ -236,6 +236,64 @@ INSTANTIATE_TEST_SUITE_P(Pictures, BadInput, ::testing::ValuesIn(kBadCases),
                              return std::string(i.param.name);
                          });
 
+// Something bright at the picture's edge beside the book (a camera's colour band, a ruler,
+// a card, the machine's frame): the book is found, not the frame, and its pages come out as
+// they do without it.
+struct EdgeCase
+{
+    const char *name;
+    bookscene::Options::Edge edge;
+    int isCot;
+};
+
+class BrightEdge : public ::testing::TestWithParam<EdgeCase>
+{
+};
+
+const bookscene::Scene &edgeScene(bookscene::Options::Edge edge)
+{
+    return scenecache::get<bookscene::Scene>("nolaser-edge", static_cast<int>(edge), [&] {
+        bookscene::Options o;
+        o.photo = cv::Size(3264, 2448);
+        o.seed = 3;
+        o.rotation = 1.0;
+        o.edge = edge;
+        return bookscene::make(o);
+    });
+}
+
+TEST_P(BrightEdge, FindsTheBookNotTheFrame)
+{
+    const EdgeCase &c = GetParam();
+    const Output plain
+        = runExport(edgeScene(bookscene::Options::Edge::None).photo, 1, 0, 0, c.isCot);
+    ASSERT_EQ(plain.code, 0);
+    const Output r = runExport(edgeScene(c.edge).photo, 1, 0, 0, c.isCot);
+    ASSERT_EQ(r.code, 0);
+    ASSERT_FALSE(r.left.empty() || r.right.empty());
+    for (const auto &[page, reference] :
+         { std::pair { &r.left, &plain.left }, { &r.right, &plain.right } }) {
+        EXPECT_NEAR(page->cols, reference->cols, 0.04 * reference->cols);
+        EXPECT_NEAR(page->rows, reference->rows, 0.04 * reference->rows);
+    }
+}
+
+// clang-format off
+const EdgeCase kEdges[] = {
+    {"colour_band", bookscene::Options::Edge::Band, 0},
+    {"ruler",       bookscene::Options::Edge::Ruler, 0},
+    {"card",        bookscene::Options::Edge::Card, 0},
+    {"frame",       bookscene::Options::Edge::Frame, 0},
+    {"colour_band_cots", bookscene::Options::Edge::Band, 1},
+    {"ruler_cots",  bookscene::Options::Edge::Ruler, 1},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Photos, BrightEdge, ::testing::ValuesIn(kEdges),
+                         [](const ::testing::TestParamInfo<EdgeCase> &i) {
+                             return std::string(i.param.name);
+                         });
+
 TEST(NoLaserPath, BgraGivesTheBgrResult)
 {
     const bookscene::Scene &s = scene({ 1600, 1200 }, 2.0, 1);
