@@ -12,10 +12,25 @@
 
 namespace {
 
+// Square pixels: less is a sliver, not a page.
+constexpr double kMinPageArea = 64.0;
+
 // Output size for corners P0..P3 (bottom-left, top-left, top-right, bottom-right): the
 // bottom side's length as width, the height from the proportion. False when undefined.
 bool outputSize(CorrectFun &fun, const cv::Mat &src, cv::Point2f *P, int *W, int *H)
 {
+    // A page's outline turns the same way at every corner and encloses some area; three
+    // corners on a line, or crossed sides, give no proportion.
+    double turns[4], area = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d a(P[i]), b(P[(i + 1) % 4]), c(P[(i + 2) % 4]);
+        turns[i] = (b - a).cross(c - b);
+        area += a.cross(b) / 2.0;
+    }
+    const bool sameWay = (turns[0] > 0 && turns[1] > 0 && turns[2] > 0 && turns[3] > 0)
+        || (turns[0] < 0 && turns[1] < 0 && turns[2] < 0 && turns[3] < 0);
+    if (!sameWay || !(std::fabs(area) >= kMinPageArea))
+        return false;
     const float r = fun.getWorldPs(src, P);
     if (!std::isfinite(r) || r <= 0.0f)
         return false;
