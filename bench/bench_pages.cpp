@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <vector>
 
 #include "camera/synthetic/isyntheticcamera.h"
@@ -235,12 +236,17 @@ void BM_ScannerBookScan3264(benchmark::State &state)
         });
         QObject::connect(pipeline, &IImageTansformThread::sgError, &loop, &QEventLoop::quit);
         QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        pagetest::clearToast();
         const qint64 click = nowNs();
         page->button(1)->click();
         loop.exec();
         QObject::disconnect(c);
         if (done == 0) {
-            state.SkipWithError("no file");
+            // What the page said, with the book path's code: a scan without files is an error,
+            // never a figure.
+            static std::string why;
+            why = "no file: \"" + pagetest::toast().toStdString() + "\"";
+            state.SkipWithError(why.c_str());
             break;
         }
         // The return to the preview size may still be under way.

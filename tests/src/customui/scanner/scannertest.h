@@ -46,16 +46,22 @@ inline IImageTansformThread *pipeline()
 // Leaves for the Document page, lists only the scanner row (at fps), then opens the Scanner
 // page on it.
 // False unless the camera reported a successful open.
-inline bool openScanner(const QString &extra = QString(), int fps = 10)
+// As openScanner, for a camera of the whole row given.
+inline bool openScannerRow(const QString &row)
 {
     pagetest::switchPage(IBaseFrame::DOCUMENT);
-    pagetest::setCameras({ { QStringLiteral("s"), scannerRow(extra, fps) } });
+    pagetest::setCameras({ { QStringLiteral("s"), row } });
     QSignalSpy opened(ICamera::instance(), &ICamera::sgResult);
     pagetest::switchPage(IBaseFrame::SCANNER);
     // Generous: the whole suite may run beside this test on a loaded machine.
     if (opened.isEmpty() && !opened.wait(15000))
         return false;
     return opened.first().first().value<IResult>().code == 0 && pagetest::waitForFrames(2, 15000);
+}
+
+inline bool openScanner(const QString &extra = QString(), int fps = 10)
+{
+    return openScannerRow(scannerRow(extra, fps));
 }
 
 // Photo folder of a scenario (kept under build/test-output/scanner/<scenario>), one per data

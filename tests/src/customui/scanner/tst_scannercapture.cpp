@@ -199,25 +199,43 @@ private slots:
         QVERIFY(page()->isEnable(1));
     }
 
-    // The real no-laser library on the drawn spread: a left and a right page of one number.
+    // The real no-laser library on the drawn spread, with the camera's numbered colour band
+    // along the picture's bottom edge beside the book: a left and a right page of one number,
+    // each about the size of a page of the spread at the capture size.
+    void bookLibrary_data()
+    {
+        QTest::addColumn<QSize>("capture");
+        QTest::newRow("1600x1200") << QSize(1600, 1200);
+        QTest::newRow("3264x2448") << QSize(3264, 2448);
+    }
     void bookLibrary()
     {
+        QFETCH(QSize, capture);
         const QString folder = useScenario(QStringLiteral("book-library"));
         IConfigureService::instance()->setScannerRemoveWhitePage(false);
         IConfigureService::instance()->setScannerLeftRightPage(true);
-        QVERIFY(openScanner(bookRow()));
+        QVERIFY(openScannerRow(QStringLiteral("name=Scanner\nvid=ffff\npid=0a01\nscanner=true\n"
+                                              "modes=\"MJPG 1600x1200@10, MJPG %1x%2@15\"\n")
+                                   .arg(capture.width())
+                                   .arg(capture.height())
+                               + bookRow()));
+        g_scanner_capture_size = capture;
         page()->leftBar->button(5)->click();
         const int number = counter();
         ScanWatch watch;
         page()->button(1)->click();
-        QVERIFY(watch.wait(30000));
-        if (!watch.errors.isEmpty())
-            QSKIP("the book library finds no spread in the synthetic camera's frame");
+        QVERIFY(watch.wait(60000));
+        QVERIFY2(watch.errors.isEmpty(), qPrintable(pagetest::toast()));
         const QString base = QStringLiteral("img%1").arg(number, 4, 10, QLatin1Char('0'));
         QCOMPARE(filesIn(folder), QStringList({ base + "-l.jpg", base + "-r.jpg" }));
+        // A page of the drawn spread is about 0.38 of the picture's width and 0.7 of its height.
         for (const QString &name : filesIn(folder)) {
             const QSize size = QImageReader(folder + "/" + name).size();
-            QVERIFY2(size.width() > 300 && size.height() > 400, qPrintable(name));
+            QVERIFY2(
+                size.width() > 0.3 * capture.width() && size.width() < 0.5 * capture.width()
+                    && size.height() > 0.6 * capture.height()
+                    && size.height() < 0.85 * capture.height(),
+                qPrintable(QString("%1: %2x%3").arg(name).arg(size.width()).arg(size.height())));
         }
     }
 
