@@ -1,26 +1,43 @@
-// Book paths on drawn book scenes, each beside cv::remap of the same photo into a new
-// picture in the same run (page faults on fresh camera-sized pictures cost as much as the
-// work; the ratio travels between machines, absolute times do not).
+// Book paths on drawn book scenes, each beside cv::remap of the same photo into a picture
+// that already exists, in the same run (the ratio travels between machines, absolute times
+// do not); and the first book call of a process against the later ones.
 // Run: build/bin/bench_book --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 // The no-laser export against its remap at one thread, pinned:
 //   taskset -c 2 build/bin/bench_book --benchmark_filter='Turns_NoLaser.*threads:1/'
 // BENCH_BOOK_THREADS=n sets OpenCV's thread count for both (default: OpenCV's own).
+// The first call against later ones, each in a new process with the program's allocator:
+//   build/bin/bench_book --benchmark_filter=FirstCall
 #include "fingerscene.h"
 #include "realtext.h"
 
 #include "fingers/bookdetectfun.h"
 #include "ortelio.h"
 
+#include "../src/base/platform/ipicturememory.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0.0;
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
 
 const bool gThreadsSet = [] {
     if (const char *n = std::getenv("BENCH_BOOK_THREADS"))
@@ -41,7 +58,7 @@ const cv::Mat &cotPhoto()
     return photo;
 }
 
-// Reference: a gentle barrel warp of the photo into a new picture.
+// Reference: a gentle barrel warp of the photo into a picture that already exists.
 void BM_RemapReference(benchmark::State &state)
 {
     const cv::Mat &photo = cotPhoto();
@@ -57,8 +74,8 @@ void BM_RemapReference(benchmark::State &state)
             mapX.at<float>(y, x) = cx + (x - cx) * k;
             mapY.at<float>(y, x) = cy + (y - cy) * k;
         }
+    cv::Mat out(photo.size(), photo.type(), cv::Scalar::all(0));
     for (auto _ : state) {
-        cv::Mat out;
         cv::remap(photo, out, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
         benchmark::DoNotOptimize(out.data);
     }
@@ -112,9 +129,10 @@ const cv::Mat &realTextPhoto()
     return photo;
 }
 
-// bookSpreadNoLaser (split pages) and one linear cv::remap of the same photo into a new
-// picture, in turns at the same thread count, so that both meet the machine in the same
-// state. Counters: each one's median over the turns and the median of the turns' ratios.
+// bookSpreadNoLaser (split pages) and one linear cv::remap of the same photo into a picture
+// that already exists, in turns at the same thread count, so that both meet the machine in
+// the same state. Counters: each one's median over the turns and the median of the turns'
+// ratios. A turn without pages ends the run as an error.
 void BM_Turns_NoLaserRealText(benchmark::State &state)
 {
     using Clock = std::chrono::steady_clock;
@@ -129,13 +147,17 @@ void BM_Turns_NoLaserRealText(benchmark::State &state)
             mapY.at<float>(y, x) = y + 2.0f * std::sin(x * 0.002f);
         }
     std::vector<double> pathMs, remapMs, ratios;
-    int code = 0;
     int info[2] = { 0, 0 };
+    cv::Mat out(photo.size(), photo.type(), cv::Scalar::all(0));
     for (auto _ : state) {
-        cv::Mat whole, left, right, out;
+        cv::Mat whole, left, right;
         const Clock::time_point t0 = Clock::now();
-        code = bookSpreadNoLaser(photo, whole, left, right, 1, info, 0, 1, 0);
+        const int code = bookSpreadNoLaser(photo, whole, left, right, 1, info, 0, 1, 0);
         benchmark::DoNotOptimize(left.data);
+        if (code != 0) {
+            state.SkipWithError("no pages");
+            break;
+        }
         const Clock::time_point t1 = Clock::now();
         cv::remap(photo, out, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
         benchmark::DoNotOptimize(out.data);
@@ -146,14 +168,6 @@ void BM_Turns_NoLaserRealText(benchmark::State &state)
         state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
     }
     cv::setNumThreads(before);
-    if (code != 0)
-        state.SkipWithError("no pages");
-    const auto median = [](std::vector<double> v) {
-        if (v.empty())
-            return 0.0;
-        std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
     state.counters["path_ms"] = median(pathMs);
     state.counters["remap_ms"] = median(remapMs);
     state.counters["ratio"] = median(ratios);
@@ -165,5 +179,84 @@ BENCHMARK(BM_Turns_NoLaserRealText)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->MinTime(3.0);
+
+} // namespace
+
+// --- the first book call of a process ------------------------------------------------------
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// In a process of its own (this program run again with BENCH_BOOK_FIRST_CALL set, where it
+// is the only benchmark), with the program's allocator settings (BENCH_BOOK_GLIBC_DEFAULTS:
+// glibc's own): the no-laser export on the real-text photo four times; prints each call's
+// time ("book-call-ms <ms>", -1 for a call without pages).
+void firstCallChild(benchmark::State &state)
+{
+    if (std::getenv("BENCH_BOOK_GLIBC_DEFAULTS") == nullptr)
+        keepPictureMemory(); // as the program's main does
+    const cv::Mat &photo = realTextPhoto();
+    for (auto _ : state) {
+        for (int call = 0; call < 4; ++call) {
+            cv::Mat whole, left, right;
+            int info[2] = { 0, 0 };
+            const Clock::time_point t0 = Clock::now();
+            const int code = bookSpreadNoLaser(photo, whole, left, right, 1, info, 0, 1, 0);
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            std::printf("book-call-ms %.1f\n", code == 0 ? ms : -1.0);
+        }
+        std::fflush(stdout);
+    }
+}
+const bool gFirstCallChild = std::getenv("BENCH_BOOK_FIRST_CALL") != nullptr
+    && benchmark::RegisterBenchmark("FirstCallChild", firstCallChild)->Iterations(1) != nullptr;
+
+// The first call of a process against the median of the three after it, each process
+// started afresh with the program's allocator settings (the environment's GLIBC_TUNABLES
+// removed). Counters: the
+// medians over the processes of the first call, the later calls and their ratio.
+void BM_FirstCall_NoLaserRealText(benchmark::State &state)
+{
+    char self[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (n <= 0) {
+        state.SkipWithError("no path to this program");
+        return;
+    }
+    const std::string command = "env -u GLIBC_TUNABLES BENCH_BOOK_FIRST_CALL=1 BENCH_BOOK_THREADS="
+        + std::to_string(state.range(0)) + " '" + std::string(self, static_cast<size_t>(n))
+        + "' --benchmark_filter=FirstCallChild";
+    std::vector<double> first, later, ratios;
+    for (auto _ : state) {
+        std::vector<double> ms;
+        if (FILE *child = popen(command.c_str(), "r")) {
+            char line[512];
+            double v = 0.0;
+            while (std::fgets(line, sizeof(line), child) != nullptr)
+                if (std::sscanf(line, "book-call-ms %lf", &v) == 1)
+                    ms.push_back(v);
+            pclose(child);
+        }
+        if (ms.size() != 4 || *std::min_element(ms.begin(), ms.end()) < 0.0) {
+            state.SkipWithError("a call without pages, or the process failed");
+            break;
+        }
+        first.push_back(ms[0]);
+        later.push_back(median({ ms[1], ms[2], ms[3] }));
+        ratios.push_back(first.back() / later.back());
+        state.SetIterationTime(ms[0] / 1000.0);
+    }
+    state.counters["first_ms"] = median(first);
+    state.counters["later_ms"] = median(later);
+    state.counters["first_to_later"] = median(ratios);
+}
+BENCHMARK(BM_FirstCall_NoLaserRealText)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(cv::getNumberOfCPUs())
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/ilogcategories.h"
 #include "app/mainframe.h"
 #include "platform/idisplaycheck.h"
+#include "platform/ipicturememory.h"
 #include "platform/iunixsignals.h"
 
 #include <QDebug>
@@ -11,6 +12,7 @@
 
 int main(int argc, char **argv)
 {
+    keepPictureMemory();
     const QString noDisplay = missingDisplay(argc, argv);
     if (!noDisplay.isEmpty()) {
         std::fprintf(stderr,
