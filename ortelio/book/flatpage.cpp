@@ -212,16 +212,23 @@ bool shadowInside(const cv::Mat &grey)
     const int C = grey.cols;
     if (R < kSmallestSide || C < kSmallestSide)
         return false;
-    // Paper level of each column: the brighter quarter of its middle rows.
+    // Paper level of each column: where the brighter quarter of its middle rows begins, from
+    // a histogram of 64 levels per column filled a row at a time.
+    constexpr int kLevels = 64;
+    std::vector<int> histogram(static_cast<size_t>(C) * kLevels, 0);
+    int counted = 0;
+    for (int y = R / 5; y < R - R / 5; y += 3, ++counted) {
+        const uchar *g = grey.ptr<uchar>(y);
+        for (int x = 0; x < C; ++x)
+            ++histogram[static_cast<size_t>(x) * kLevels + g[x] / (256 / kLevels)];
+    }
     std::vector<double> level(static_cast<size_t>(C));
-    std::vector<uchar> column;
     for (int x = 0; x < C; ++x) {
-        column.clear();
-        for (int y = R / 5; y < R - R / 5; y += 2)
-            column.push_back(grey.at<uchar>(y, x));
-        const auto q = column.begin() + static_cast<long>(column.size() * 3 / 4);
-        std::nth_element(column.begin(), q, column.end());
-        level[static_cast<size_t>(x)] = *q;
+        const int *h = &histogram[static_cast<size_t>(x) * kLevels];
+        int above = 0;
+        int bin = kLevels - 1;
+        for (; bin > 0 && (above += h[bin]) < counted / 4; --bin) { }
+        level[static_cast<size_t>(x)] = (bin + 0.5) * (256 / kLevels);
     }
     cv::Mat smooth;
     cv::blur(cv::Mat(1, C, CV_64F, level.data()), smooth, cv::Size(9, 1), cv::Point(-1, -1),
