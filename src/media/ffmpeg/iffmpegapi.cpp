@@ -5,7 +5,6 @@
 #include "ffmpeglog.h"
 #include "iaudioinputfromqt.h"
 #include "ipicturevynthesisvideo.h"
-#include "kit/imsgbox.h"
 #include "videooutput.h"
 #include "wifirtsp/itcpserver.h"
 
@@ -33,9 +32,9 @@ IFFmpegApi::IFFmpegApi(QObject *parent)
             Qt::DirectConnection);
     connect(&inputStream, &ICAVInputStream::sgAVEncode, this, &IFFmpegApi::slAVEncode,
             Qt::DirectConnection);
-    // A file that can't be written is a capture error for the timer panel.
-    connect(&outputStream, &ICAVOutputStream::sgWriteError, &inputStream,
-            &ICAVInputStream::sgAVError, Qt::DirectConnection);
+    // A file that can't be written ends the recording.
+    connect(&outputStream, &ICAVOutputStream::sgWriteError, this, &IFFmpegApi::endOnWriteError,
+            Qt::QueuedConnection);
     connect(&outputStream, &ICAVOutputStream::sgEncodeFinished, this, &IFFmpegApi::slEncodeFinished,
             Qt::QueuedConnection);
     initData();
@@ -83,17 +82,27 @@ bool IFFmpegApi::initData()
     // The microphone singleton exists before this one is complete, so it outlives it.
     IAudioInputFromQt::instance();
     inputStream.initData();
-    connect(
-        &inputStream, &ICAVInputStream::sgAVError, this,
-        [this] {
-            if (inputStream.isStopped())
-                return;
-            inputStream.CloseInputStream();
-            outputStream.stopEncode();
-            emit recordMessage(4);
-        },
-        Qt::QueuedConnection);
     return true;
+}
+
+RecordResult IFFmpegApi::result(RecordResult result, const QString &error)
+{
+    m_lastResult = result;
+    m_lastError = error;
+    if (result != RecordResult::Done && result != RecordResult::Requested)
+        qCCritical(lcFFmpeg).noquote() << "recorder:" << int(result) << error;
+    return result;
+}
+
+void IFFmpegApi::endOnWriteError(const QString &error)
+{
+    if (inputStream.isStopped())
+        return;
+    result(RecordResult::WriteFailed, error);
+    pendingFailedPath = filePath;
+    inputStream.CloseInputStream();
+    outputStream.stopEncode();
+    emit recordMessage(4);
 }
 
 bool IFFmpegApi::ffmpegcmdGetDeviceInfo()
@@ -137,37 +146,37 @@ bool IFFmpegApi::hasUseExternalRecorder()
     return useExternalRecorder;
 }
 
-bool IFFmpegApi::startRecordVideo(const QString &dir, const QRect &rect)
+RecordResult IFFmpegApi::startRecordVideo(const QString &dir, const QRect &rect)
 {
     if (useExternalRecorder) {
         // The recorder reports its start with code 2.
         QDir().mkpath(dir);
         filePath = videoout::uniqueVideoPath(dir, g_video_format);
         tcpServer->startRecordVideo(filePath, rect, g_screenRecording_frameRate);
-        return false;
+        return result(RecordResult::Requested);
     }
     ffmpegcmdGetDeviceInfo();
     setVideoCaptureDevice(g_camera_info.videoDevice);
     setAudioCaptureDevice(g_camera_info.audioDevice);
     SetScreenRecordingFrameRate(g_screenRecording_frameRate);
-    if (!inputStream.isStopped()) {
-        qCInfo(lcFFmpeg) << "a recording runs: start refused";
-        return false;
-    }
-    if (!waitForPreviousRecording()) {
-        qCCritical(lcFFmpeg) << "the previous recording is still being written: start refused";
-        return false;
-    }
-    if (!loadFFmpeg(tr("Failed to open input stream device")))
-        return false;
+    if (!inputStream.isStopped())
+        return result(RecordResult::Busy, QStringLiteral("a recording runs"));
+    if (!waitForPreviousRecording())
+        return result(RecordResult::Busy,
+                      QStringLiteral("the previous recording is still being written"));
+    if (!loadFFmpeg())
+        return m_lastResult;
 
     QDir().mkpath(dir);
     const QString path = videoout::uniqueVideoPath(dir, g_video_format);
     if (!inputStream.OpenInputStream(rect)) {
         inputStream.CloseInputStream();
-        IMsgBox::showMsg(tr("Failed to open input stream device"), IMsgBox::MSG_OK, g_software_name,
-                         nullptr);
-        return false;
+        return result(RecordResult::InputFailed,
+                      QStringLiteral("cannot open the screen area %1,%2 %3x%4")
+                          .arg(rect.x())
+                          .arg(rect.y())
+                          .arg(rect.width())
+                          .arg(rect.height()));
     }
     int width = 0;
     int height = 0;
@@ -187,18 +196,17 @@ bool IFFmpegApi::startRecordVideo(const QString &dir, const QRect &rect)
         outputStream.setAudioCodecProp(AV_CODEC_ID_NONE, 0, 0, 0);
     if (!outputStream.openOutputStream(path)) {
         inputStream.CloseInputStream();
-        IMsgBox::showMsg(tr("Initialization output failed"), IMsgBox::MSG_OK, g_software_name,
-                         nullptr);
-        return false;
+        return result(RecordResult::OutputFailed, outputStream.lastError());
     }
     if (!inputStream.StartCapture()) {
         inputStream.CloseInputStream();
         outputStream.closeOutputStream();
-        return false;
+        return result(RecordResult::InputFailed, QStringLiteral("the capture does not start"));
     }
     filePath = path;
+    pendingFailedPath.clear();
     qCInfo(lcFFmpeg).noquote() << "recording" << path << "sound" << outputStream.hasAudioStream();
-    return true;
+    return result(RecordResult::Done);
 }
 
 bool IFFmpegApi::stopRecordVideo()
@@ -247,6 +255,8 @@ bool IFFmpegApi::waitForPreviousRecording()
         return false;
     if (!pendingStopPath.isEmpty())
         slEncodeFinished(pendingStopPath); // the queued call then finds nothing due
+    if (!pendingFailedPath.isEmpty())
+        slEncodeFinished(pendingFailedPath);
     return true;
 }
 
@@ -257,6 +267,9 @@ void IFFmpegApi::slEncodeFinished(QString path)
     if (!pendingStopPath.isEmpty() && path == pendingStopPath) {
         pendingStopPath.clear();
         emit sgRecordVideo(path);
+    } else if (!pendingFailedPath.isEmpty() && path == pendingFailedPath) {
+        pendingFailedPath.clear();
+        emit sgRecordFailed(path);
     }
 }
 
@@ -273,21 +286,20 @@ bool IFFmpegApi::deviceDropped()
     return true;
 }
 
-bool IFFmpegApi::loadFFmpeg(const QString &failure)
+bool IFFmpegApi::loadFFmpeg()
 {
     QString missing;
     if (av::load(&missing))
         return true;
-    qCCritical(lcFFmpeg).noquote() << failure << missing;
-    IMsgBox::showMsg(failure + QLatin1Char('\n') + missing, IMsgBox::MSG_OK, g_software_name,
-                     nullptr);
+    result(RecordResult::LibraryMissing, missing);
     return false;
 }
 
-bool IFFmpegApi::startPictureSynthesisVideo(const QString &dir, const QSize &size, const int &fps)
+RecordResult IFFmpegApi::startPictureSynthesisVideo(const QString &dir, const QSize &size,
+                                                    const int &fps)
 {
-    if (!loadFFmpeg(tr("Initialization output failed")))
-        return false;
+    if (!loadFFmpeg())
+        return m_lastResult;
     delete synthesisVideo; // asks the old writer to finish and joins it
     synthesisVideo = nullptr;
     QDir().mkpath(dir);
@@ -296,13 +308,11 @@ bool IFFmpegApi::startPictureSynthesisVideo(const QString &dir, const QSize &siz
     writer->setConfigures(path, size.width(), size.height(), fps);
     if (!writer->openOutputStream(path)) {
         delete writer;
-        IMsgBox::showMsg(tr("Initialization output failed"), IMsgBox::MSG_OK, g_software_name,
-                         nullptr);
-        return false;
+        return result(RecordResult::OutputFailed, QStringLiteral("cannot open %1").arg(path));
     }
     writer->start(QThread::InheritPriority);
     synthesisVideo = writer;
-    return true;
+    return result(RecordResult::Done);
 }
 
 QString IFFmpegApi::stopPictureSynthesisVideo(int &seconds)

@@ -2,6 +2,7 @@
 
 #include "icavinputstream.h"
 #include "icavoutputstream.h"
+#include "recordresult.h"
 
 #include <QImage>
 #include <QObject>
@@ -14,7 +15,8 @@ class ITcpServer;
 
 // Recorder facade: screen recording (x11grab and the microphone into H.264/AAC) and the
 // time-lapse writer. Singleton; every operation is called in the GUI thread. sgRecordVideo
-// comes in the GUI thread once the recording's file is closed.
+// comes in the GUI thread once the recording's file is closed. Operations return a
+// RecordResult; lastError() holds the text of the last failure. No words for the user here.
 class IFFmpegApi : public QObject
 {
     Q_OBJECT
@@ -31,26 +33,33 @@ public:
     virtual void setVideoCaptureDevice(const QString &device);
     virtual void setAudioCaptureDevice(const QString &device);
     virtual void SetScreenRecordingFrameRate(const int &rate);
-    // Records rect of the screen into dir. False after a message box when the input or the
-    // output can't be opened, and (without a box) while a recording runs.
-    virtual bool startRecordVideo(const QString &dir, const QRect &rect);
+    // Records rect of the screen into dir.
+    virtual RecordResult startRecordVideo(const QString &dir, const QRect &rect);
     virtual bool stopRecordVideo();
     virtual bool pauseRecordVideo(const bool &pause);
     // The X display and the open camera's name into g_camera_info.
     virtual bool ffmpegcmdGetDeviceInfo();
     virtual bool hasUseExternalRecorder();
-    // False after "Initialization output failed" when the file can't be opened.
-    virtual bool startPictureSynthesisVideo(const QString &dir, const QSize &size, const int &fps);
+    virtual RecordResult startPictureSynthesisVideo(const QString &dir, const QSize &size,
+                                                    const int &fps);
     virtual QString stopPictureSynthesisVideo(int &seconds);
     virtual void addPicture(QImage image);
     virtual QString synthesisVideoPath();
 
     // Counters of the last finished recording.
     ICAVOutputStream::Stats lastRecordingStats() const { return m_lastStats; }
+    // The last start's result, or WriteFailed once a recording stopped on its own.
+    RecordResult lastResult() const { return m_lastResult; }
+    // The text of the last failure; "" after a success.
+    QString lastError() const { return m_lastError; }
 
 signals:
     void sgRecordVideo(const QString &path);
+    // code 4: the recording stopped on its own (its file could not be written); at once.
     void recordMessage(int code);
+    // A recording that stopped on its own: its file (what was written of it) is closed.
+    // lastResult() and lastError() say why.
+    void sgRecordFailed(const QString &path);
 
 public slots:
     void slWriteVideoFrame(AVFrame *frame, qlonglong timeStamp);
@@ -68,9 +77,12 @@ private:
     // The previous recording's encode loop has ended (at most 10 s); its end signal is out.
     bool waitForPreviousRecording();
     void slEncodeFinished(QString path); // by value: callers pass pendingStopPath
-    // FFmpeg, loaded at the first start; false after a message box of failure and the
-    // library or function missing.
-    bool loadFFmpeg(const QString &failure);
+    // FFmpeg, loaded at the first start; false (LibraryMissing, what is missing in
+    // lastError()) when a library or function is missing.
+    bool loadFFmpeg();
+    RecordResult result(RecordResult result, const QString &error = QString());
+    // The file could not be written: the recording ends, its file is closed by the encoder.
+    void endOnWriteError(const QString &error);
 
     QString filePath;
     ICAVInputStream inputStream;
@@ -81,5 +93,9 @@ private:
     IPictureVynthesisVideo *synthesisVideo = nullptr;
     // Path whose sgRecordVideo is still due (stop requested, file not yet closed).
     QString pendingStopPath;
+    // Path whose sgRecordFailed is still due (stopped on its own, file not yet closed).
+    QString pendingFailedPath;
+    RecordResult m_lastResult = RecordResult::Done;
+    QString m_lastError;
     ICAVOutputStream::Stats m_lastStats;
 };

@@ -1,15 +1,16 @@
 // Records one screen recording through the recorder facade and reports on stdout, one line
-// per event: "started <path>", "failed", "elapsed <ms>", "message <code>",
+// per event: "started <path>", "failed", "elapsed <ms>", "message <code>", "stopped <path>
+// <result> <error>" (the recording ended on its own, its file closed),
 // "recorded <path> <ms recorded, pauses left out>", "stats <frames> <repeats> <overflow>
 // <silence samples> <cut samples> <frames offered> <frames failed>", and before "failed" "dialog
-// <text>" for each text of a message box the start showed (closed at once, line breaks as " / ").
+// <text>" with the words the page shows for a refused start (line breaks as " / ").
 // Used by the recording tests as a child process, so that each run has its own microphone set-up,
 // file size limit or SIGKILL.
 
 #include "animatedwindow.h"
 #include "app/iglobals.h"
+#include "customui/components/itimerwidget.h"
 #include "ffmpeg/iffmpegapi.h"
-#include "modalcloser.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -99,6 +100,16 @@ int main(int argc, char **argv)
     });
     QObject::connect(api, &IFFmpegApi::recordMessage, [&](int code) {
         say(QStringLiteral("message %1").arg(code));
+        if (code == 4)
+            return; // the end follows once the file is closed
+        api->destoryRecord();
+        app.quit();
+    });
+    QObject::connect(api, &IFFmpegApi::sgRecordFailed, [&](const QString &path) {
+        say(QStringLiteral("stopped %1 %2 %3")
+                .arg(path)
+                .arg(int(api->lastResult()))
+                .arg(api->lastError()));
         api->destoryRecord();
         app.quit();
     });
@@ -110,14 +121,11 @@ int main(int argc, char **argv)
         if (!window.windowHandle() || !window.windowHandle()->isExposed())
             return;
         exposed.stop();
-        auto dialogs = std::make_unique<ModalCloser>();
-        const bool started = api->startRecordVideo(parser.value(dirOpt), rect);
-        const QStringList texts = dialogs->texts();
-        dialogs.reset();
-        if (!started) {
-            for (QString text : texts)
-                say(QStringLiteral("dialog ")
-                    + text.replace(QLatin1Char('\n'), QLatin1String(" / ")));
+        const RecordResult started = api->startRecordVideo(parser.value(dirOpt), rect);
+        if (started != RecordResult::Done) {
+            say(QStringLiteral("dialog ")
+                + ITimerWidget::recordResultText(started, api->lastError())
+                      .replace(QLatin1Char('\n'), QLatin1String(" / ")));
             say(QStringLiteral("failed"));
             app.exit(1);
             return;

@@ -6,9 +6,12 @@
 #include "../../testpath.h"
 #include "animatedwindow.h"
 #include "app/iglobals.h"
+#include "customui/components/irecordvideoframe.h"
+#include "customui/components/itimerwidget.h"
 #include "ffmpeg/iaudioinputfromqt.h"
 #include "ffmpeg/icavinputstream.h"
 #include "ffmpeg/iffmpegapi.h"
+#include "fulldisk.h"
 #include "modalcloser.h"
 #include "pulseserver.h"
 #include "recordingprobe.h"
@@ -176,7 +179,8 @@ private slots:
         QCOMPARE(mappedFFmpeg(), QStringList());
         IFFmpegApi *api = IFFmpegApi::instance();
         QSignalSpy recorded(api, &IFFmpegApi::sgRecordVideo);
-        QVERIFY(api->startRecordVideo(m_dir.filePath(QStringLiteral("first")), m_rect));
+        QCOMPARE(api->startRecordVideo(m_dir.filePath(QStringLiteral("first")), m_rect),
+                 RecordResult::Done);
         QCOMPARE(mappedFFmpeg().size(), 6);
         QVERIFY(api->stopRecordVideo());
         QVERIFY(recorded.wait(10000));
@@ -360,6 +364,11 @@ private slots:
         QCOMPARE(full.value(QStringLiteral("message")), QStringLiteral("4"));
         QCOMPARE(full.process().exitCode(), 0);
         const QString fullPath = full.value(QStringLiteral("started"));
+        // The end comes once the file is closed, with the code and FFmpeg's reason.
+        const QStringList stopped = full.value(QStringLiteral("stopped")).split(QLatin1Char(' '));
+        QCOMPARE(stopped.value(0), fullPath);
+        QCOMPARE(stopped.value(1).toInt(), int(RecordResult::WriteFailed));
+        QVERIFY2(stopped.size() > 2, qPrintable(full.output()));
         QVERIFY(QFileInfo(fullPath).size() <= 120000);
         const ProbedFile fullFile = probeFile(fullPath);
         QVERIFY2(fullFile.readable, qPrintable(fullFile.error));
@@ -413,19 +422,25 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         {
+            // A code and the reason; the words are the page's (no box from the recorder).
             ModalCloser closer;
-            QVERIFY(!api->startRecordVideo(blocker.fileName() + QStringLiteral("/videos"), m_rect));
-            QCOMPARE(closer.closed(), 1);
-            QVERIFY(closer.texts().contains(QStringLiteral("Initialization output failed")));
+            QCOMPARE(api->startRecordVideo(blocker.fileName() + QStringLiteral("/videos"), m_rect),
+                     RecordResult::OutputFailed);
+            QVERIFY(!api->lastError().isEmpty());
+            QCoreApplication::processEvents();
+            QCOMPARE(closer.closed(), 0);
+            QVERIFY(ITimerWidget::recordResultText(api->lastResult(), api->lastError())
+                        .startsWith(QStringLiteral("Initialization output failed\n")));
         }
         QCOMPARE(api->recordVideoPath(), before);
 
         const QString dir = m_dir.filePath(QStringLiteral("inprocess"));
         QVERIFY(api->stopRecordVideo()); // idle: nothing
-        QVERIFY(api->startRecordVideo(dir, m_rect));
+        QCOMPARE(api->startRecordVideo(dir, m_rect), RecordResult::Done);
+        QCOMPARE(api->lastError(), QString());
         const QString first = api->recordVideoPath();
         QVERIFY(first.startsWith(dir + QLatin1Char('/')));
-        QVERIFY(!api->startRecordVideo(dir, m_rect)); // refused, nothing changes
+        QCOMPARE(api->startRecordVideo(dir, m_rect), RecordResult::Busy); // nothing changes
         QCOMPARE(api->recordVideoPath(), first);
 
         QString closedAt;
@@ -447,7 +462,7 @@ private slots:
         disconnect(probeOnEnd);
         QCOMPARE(closedAt, first);
 
-        QVERIFY(api->startRecordVideo(dir, m_rect)); // same second: "_1"
+        QCOMPARE(api->startRecordVideo(dir, m_rect), RecordResult::Done); // same second: "_1"
         const QString second = api->recordVideoPath();
         QVERIFY(second != first);
         api->destoryRecord(); // waits for the file and its signal
@@ -459,11 +474,78 @@ private slots:
         QVERIFY2(f.stream(QStringLiteral("audio")), qPrintable(describe(f)));
 
         // After destoryRecord the microphone starts again on the next recording.
-        QVERIFY(api->startRecordVideo(dir, m_rect));
+        QCOMPARE(api->startRecordVideo(dir, m_rect), RecordResult::Done);
         api->stopRecordVideo();
         QVERIFY(recorded.wait(10000));
         const ProbedFile again = probeFile(recorded.last().first().toString());
         QVERIFY2(again.stream(QStringLiteral("audio")), qPrintable(describe(again)));
+    }
+
+    // A recording onto a small full disk through the timer panel with the real recorder: the
+    // recording ends on its own (no more counting, the panel gone), the result says why and
+    // where the saved part is, the page's dialog shows those words, and the part plays.
+    void fullDiskEndsTheRecording()
+    {
+        const QString dir = m_dir.filePath(QStringLiteral("fulldisk"));
+        QVERIFY(QDir().mkpath(dir));
+        std::unique_ptr<FullDisk> full = std::make_unique<FullDisk>(dir, 160 * 1024);
+        struct Recorder : ITimerWidget::Driver
+        {
+            QString dir;
+            QRect area;
+            RecordResult startRecordVideo(const QRect &) override
+            {
+                return IFFmpegApi::instance()->startRecordVideo(dir, area);
+            }
+            void stopRecordVideo() override { IFFmpegApi::instance()->stopRecordVideo(); }
+            void pauseRecordVideo(bool) override { }
+            RecordResult startTimelapseVideo(const QSize &, int) override
+            {
+                return RecordResult::Done;
+            }
+            void stopTimelapseVideo(int &) override { }
+            RecordResult recordResult() override { return IFFmpegApi::instance()->lastResult(); }
+            QString recordError() override { return IFFmpegApi::instance()->lastError(); }
+            void setAutoScannerFlag(bool) override { }
+            void captureImage(int) override { }
+            QSize timelapseSize() override { return QSize(); }
+            QRect recordArea() override { return area; }
+        };
+        auto driver = std::make_unique<Recorder>();
+        driver->dir = dir;
+        driver->area = m_rect;
+        ITimerWidget panel(nullptr);
+        panel.setDriver(std::move(driver));
+        QSignalSpy results(&panel, &ITimerWidget::sgResultInfo);
+        QVERIFY(panel.startRecordVideo());
+        const QString path = IFFmpegApi::instance()->recordVideoPath();
+        QTRY_VERIFY_WITH_TIMEOUT(!results.isEmpty(), 60000);
+        QCOMPARE(results.size(), 1);
+        QCOMPARE(results.first().first().toInt(), 4);
+        QVERIFY(panel.isHidden() && !panel.isActive());
+        QCOMPARE(IFFmpegApi::instance()->lastResult(), RecordResult::WriteFailed);
+        const QString failure = panel.failureText();
+        QVERIFY2(failure.contains(QStringLiteral("could not be written"))
+                     && failure.contains(QDir::toNativeSeparators(path)),
+                 qPrintable(failure));
+        panel.stop(); // nothing left to stop
+        QCOMPARE(results.size(), 1);
+
+        ModalCloser closer;
+        IRecordVideoFrame dialog(nullptr);
+        dialog.setFailedVisible(results.first().at(1).toString(), failure);
+        QCOMPARE(closer.closed(), 1);
+        QVERIFY2(closer.texts().join(QLatin1Char('\n')).contains(failure),
+                 qPrintable(closer.texts().join(QLatin1Char('\n'))));
+
+        const ProbedFile file = probeFile(path);
+        QVERIFY2(file.readable, qPrintable(file.error));
+        const ProbedStream *video = file.stream(QStringLiteral("video"));
+        QVERIFY2(video && video->packets > 0 && video->length() > 0, qPrintable(describe(file)));
+        const QString kept = m_dir.filePath(QStringLiteral("fulldisk-part.mp4"));
+        QVERIFY(QFile::copy(path, kept));
+        full.reset();
+        keep(kept, QStringLiteral("screen-full-disk.mp4"));
     }
 
     // The microphone runs exactly while a recording does; deviceDropped answers whether the
@@ -476,7 +558,8 @@ private slots:
         QVERIFY(!api->deviceDropped());
         QVERIFY(mic->isStop());
 
-        QVERIFY(api->startRecordVideo(m_dir.filePath(QStringLiteral("microphone")), m_rect));
+        QCOMPARE(api->startRecordVideo(m_dir.filePath(QStringLiteral("microphone")), m_rect),
+                 RecordResult::Done);
         QVERIFY(!mic->isStop());
         // The audio device is the camera's name, which no input bears.
         QCOMPARE(g_camera_info.audioDevice, g_camera_info.name);

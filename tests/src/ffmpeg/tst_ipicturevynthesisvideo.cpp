@@ -3,6 +3,7 @@
 
 #include "../../testpath.h"
 #include "app/iglobals.h"
+#include "customui/components/itimerwidget.h"
 #include "ffmpeg/iffmpegapi.h"
 #include "ffmpeg/ipicturevynthesisvideo.h"
 #include "modalcloser.h"
@@ -123,7 +124,7 @@ private slots:
         api->addPicture(QImage(8, 8, QImage::Format_RGB32)); // no writer: nothing
 
         const QString dir = m_dir.filePath(QStringLiteral("lapse"));
-        QVERIFY(api->startPictureSynthesisVideo(dir, QSize(160, 120), 30));
+        QCOMPARE(api->startPictureSynthesisVideo(dir, QSize(160, 120), 30), RecordResult::Done);
         const QString first = api->synthesisVideoPath();
         QVERIFY(first.startsWith(dir + QLatin1Char('/')));
         QImage picture(160, 120, QImage::Format_RGB32);
@@ -134,7 +135,7 @@ private slots:
         QCOMPARE(api->stopPictureSynthesisVideo(seconds), first);
         QCOMPARE(seconds, 3);
 
-        QVERIFY(api->startPictureSynthesisVideo(dir, QSize(160, 120), 30));
+        QCOMPARE(api->startPictureSynthesisVideo(dir, QSize(160, 120), 30), RecordResult::Done);
         const QString second = api->synthesisVideoPath();
         QVERIFY(second != first); // same second: "_1"
         const ProbedFile file = probeFile(first);
@@ -147,11 +148,15 @@ private slots:
         QFile blocker(m_dir.filePath(QStringLiteral("plain-file")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
+        // A code and the reason; the words are the page's (no box from the recorder).
         ModalCloser closer;
-        QVERIFY(!api->startPictureSynthesisVideo(blocker.fileName() + QStringLiteral("/videos"),
-                                                 QSize(160, 120), 30));
-        QCOMPARE(closer.closed(), 1);
-        QVERIFY(closer.texts().contains(QStringLiteral("Initialization output failed")));
+        QCOMPARE(api->startPictureSynthesisVideo(blocker.fileName() + QStringLiteral("/videos"),
+                                                 QSize(160, 120), 30),
+                 RecordResult::OutputFailed);
+        QCoreApplication::processEvents();
+        QCOMPARE(closer.closed(), 0);
+        QVERIFY(ITimerWidget::recordResultText(api->lastResult(), api->lastError())
+                    .startsWith(QStringLiteral("Initialization output failed\n")));
         QCOMPARE(api->synthesisVideoPath(), QString());
     }
 };

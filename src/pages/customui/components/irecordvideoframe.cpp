@@ -64,6 +64,15 @@ void IRecordVideoFrame::setTimelapseVisible(const QString &length, int frames)
                tr("Do you want to open the timelapse file directory?"));
 }
 
+void IRecordVideoFrame::setFailedVisible(const QString &duration, const QString &failure)
+{
+    m_question->setWordWrap(true);
+    m_question->setMinimumWidth(int(420 * IGSQUARERATE));
+    showResult(tr("Recording stopped"), tr("The screen recording stopped"), duration,
+               failure + QLatin1Char('\n')
+                   + tr("Do you want to open the screen recording file directory?"));
+}
+
 void IRecordVideoFrame::showResult(const QString &title, const QString &headline,
                                    const QString &duration, const QString &question)
 {

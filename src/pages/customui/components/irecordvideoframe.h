@@ -21,6 +21,9 @@ public:
     void setFrameVisible(const QString &duration);
     // A time-lapse video: its playing length and its number of frames.
     void setTimelapseVisible(const QString &length, int frames);
+    // A screen recording that stopped on its own after duration: why, and where what was
+    // saved of it is (ITimerWidget::failureText).
+    void setFailedVisible(const QString &duration, const QString &failure);
 
     QLabel *headline() const { return m_headline; }
     QLabel *duration() const { return m_duration; }

@@ -9,9 +9,12 @@
 #include "customui/scanner/iscanner.h"
 #include "customui/visualizer/ivisualizer.h"
 #include "ffmpeg/iffmpegapi.h"
+#include "kit/imsgbox.h"
 #include "kit/itimemsgbox.h"
 #include "service/iconfigureservice.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTime>
@@ -31,18 +34,20 @@ public:
     {
     }
 
-    bool startRecordVideo(const QRect &area) override
+    RecordResult startRecordVideo(const QRect &area) override
     {
         return IFFmpegApi::instance()->startRecordVideo(IConfigureService::instance()->videoPath(),
                                                         area);
     }
     void stopRecordVideo() override { IFFmpegApi::instance()->stopRecordVideo(); }
     void pauseRecordVideo(bool pause) override { IFFmpegApi::instance()->pauseRecordVideo(pause); }
-    void startTimelapseVideo(const QSize &size, int fps) override
+    RecordResult startTimelapseVideo(const QSize &size, int fps) override
     {
-        IFFmpegApi::instance()->startPictureSynthesisVideo(
+        return IFFmpegApi::instance()->startPictureSynthesisVideo(
             IConfigureService::instance()->videoPath(), size, fps);
     }
+    RecordResult recordResult() override { return IFFmpegApi::instance()->lastResult(); }
+    QString recordError() override { return IFFmpegApi::instance()->lastError(); }
     void stopTimelapseVideo(int &seconds) override
     {
         IFFmpegApi::instance()->stopPictureSynthesisVideo(seconds);
@@ -119,6 +124,8 @@ ITimerWidget::ITimerWidget(IApplication *app, QWidget *parent)
             Qt::DirectConnection);
     connect(recorder, &IFFmpegApi::recordMessage, this, &ITimerWidget::slRecordMessage,
             Qt::DirectConnection);
+    connect(recorder, &IFFmpegApi::sgRecordFailed, this, &ITimerWidget::slRecordFailed,
+            Qt::DirectConnection);
 }
 
 ITimerWidget::~ITimerWidget() = default;
@@ -162,14 +169,40 @@ void ITimerWidget::startMode(int type, int target, int interval, const QString &
     show();
 }
 
+QString ITimerWidget::recordResultText(RecordResult result, const QString &error)
+{
+    const QString detail = error.isEmpty() ? QString() : QLatin1Char('\n') + error;
+    switch (result) {
+    case RecordResult::LibraryMissing:
+    case RecordResult::InputFailed:
+        return tr("Failed to open input stream device") + detail;
+    case RecordResult::OutputFailed:
+        return tr("Initialization output failed") + detail;
+    case RecordResult::WriteFailed:
+        return tr("The recording stopped: its file could not be written. The disk may be full "
+                  "or the file may have reached its size limit.")
+            + detail;
+    case RecordResult::Busy:
+        return tr("The previous recording is still being saved; please try again.");
+    default:
+        return QString();
+    }
+}
+
 bool ITimerWidget::startRecordVideo()
 {
-    if (!m_driver->startRecordVideo(m_driver->recordArea())) {
+    const RecordResult result = m_driver->startRecordVideo(m_driver->recordArea());
+    if (result != RecordResult::Done) {
+        // A refusal the user can act on is said in a box; every failure in the toast.
+        if (result != RecordResult::Busy && result != RecordResult::Requested)
+            IMsgBox::showMsg(recordResultText(result, m_driver->recordError()), IMsgBox::MSG_OK,
+                             g_software_name, nullptr);
         ITimeMsgBox::instance()->showMessageBox(
             tr("Screen recording failed to initialize, please check..."), 1000,
             QPoint(-1000, -1000));
         return false;
     }
+    m_failure.clear();
     // The shot count and the paused flag stay as they are.
     startMode(RecordVideo, m_target, 0, QStringLiteral("00:00"), 22, tr("Recording..."), 0);
     return true;
@@ -181,7 +214,11 @@ bool ITimerWidget::startTimelapse(int interval)
     m_paused = false;
     startMode(Timelapse, 999, interval, QStringLiteral("Frame(0)"), 14, tr("Timelapse..."),
               interval);
-    m_driver->startTimelapseVideo(m_driver->timelapseSize(), kTimelapseFps);
+    const RecordResult result
+        = m_driver->startTimelapseVideo(m_driver->timelapseSize(), kTimelapseFps);
+    if (result != RecordResult::Done)
+        IMsgBox::showMsg(recordResultText(result, m_driver->recordError()), IMsgBox::MSG_OK,
+                         g_software_name, nullptr);
     return true;
 }
 
@@ -317,6 +354,27 @@ void ITimerWidget::slRecordVideo(const QString &path)
         return;
     m_recordPending = false;
     emit sgResultInfo(0, durationText(m_elapsed));
+}
+
+void ITimerWidget::slRecordFailed(const QString &path)
+{
+    // Every strip's panel hears the one recorder: only the one recording reports.
+    if (!((m_running && m_type == RecordVideo) || m_recordPending))
+        return;
+    m_tick->stop();
+    m_running = false;
+    m_paused = false;
+    m_recordPending = false;
+    m_progress->setMaximum(100);
+    hide();
+    const QFileInfo file(path);
+    const QString where = file.isFile() && file.size() > 0
+        ? tr("What was recorded until then is saved in \"%1\".")
+              .arg(QDir::toNativeSeparators(file.absoluteFilePath()))
+        : tr("Nothing of the recording could be saved.");
+    m_failure = recordResultText(m_driver->recordResult(), m_driver->recordError())
+        + QLatin1Char('\n') + where;
+    emit sgResultInfo(4, durationText(m_elapsed));
 }
 
 void ITimerWidget::slRecordMessage(int code)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ffmpeg/recordresult.h"
 #include "kit/ibaseframe.h"
 
 #include <QRect>
@@ -28,10 +29,13 @@ public:
     {
     public:
         virtual ~Driver() = default;
-        virtual bool startRecordVideo(const QRect &area) = 0;
+        virtual RecordResult startRecordVideo(const QRect &area) = 0;
         virtual void stopRecordVideo() = 0;
         virtual void pauseRecordVideo(bool pause) = 0;
-        virtual void startTimelapseVideo(const QSize &size, int fps) = 0;
+        virtual RecordResult startTimelapseVideo(const QSize &size, int fps) = 0;
+        // The recorder's last result and its text (see IFFmpegApi::lastResult, lastError).
+        virtual RecordResult recordResult() = 0;
+        virtual QString recordError() = 0;
         virtual void stopTimelapseVideo(int &seconds) = 0;
         virtual void setAutoScannerFlag(bool on) = 0;
         // One timed picture from the page of token (1 Scanner, 2 Visualizer, 3 Doccamera).
@@ -71,6 +75,12 @@ public:
     // Frame rate of the time-lapse videos.
     static constexpr int kTimelapseFps = 30;
 
+    // The words for a recorder's result and its own text: what went wrong, for the user.
+    static QString recordResultText(RecordResult result, const QString &error);
+    // Why the last recording stopped on its own and where what was saved of it is; "" when
+    // none did.
+    QString failureText() const { return m_failure; }
+
 signals:
     void sgResultInfo(int code, QString text);
 
@@ -79,6 +89,9 @@ public slots:
     // The recorder finished the recording's file.
     void slRecordVideo(const QString &path);
     void slRecordMessage(int code);
+    // The recording stopped on its own and its file is closed: the mode ends and the result
+    // is RecordFailed (4) with the duration; failureText() says why and where.
+    void slRecordFailed(const QString &path);
 
 private:
     void startMode(int type, int target, int interval, const QString &value, int fontSize,
@@ -94,6 +107,7 @@ private:
     int m_elapsed = 0;
     int m_interval = 0;
     bool m_recordPending = false;
+    QString m_failure;
     QTimer *m_tick = nullptr;
     QLabel *m_value = nullptr;
     QLabel *m_status = nullptr;

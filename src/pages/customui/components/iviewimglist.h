@@ -38,6 +38,7 @@ public:
         TimelapseFinished = 1,
         ContinuousStopped = 2,
         ContinuousFinished = 3,
+        RecordFailed = 4, // the recording stopped on its own; the timer panel says why
     };
 
     IViewImglist(IApplication *app, QWidget *parent = nullptr);

@@ -12,6 +12,7 @@
 #include "customui/components/icontinuouscameraframe.h"
 #include "customui/components/iedittitle.h"
 #include "customui/components/irecordvideoframe.h"
+#include "customui/components/itimerwidget.h"
 #include "customui/components/iviewimglist.h"
 #include "kit/iitoolbutton.h"
 #include "service/iconfigureservice.h"
@@ -214,6 +215,12 @@ void IDoccamera::slResultInfo(int type, const QString &text)
         break;
     case IViewImglist::ContinuousFinished:
         slButtonClick(true, 10);
+        break;
+    case IViewImglist::RecordFailed:
+        slButtonClick(true, 10); // the page leaves recording mode
+        if (!recordVideoFrame)
+            recordVideoFrame = new IRecordVideoFrame(m_app, this);
+        recordVideoFrame->setFailedVisible(text, viewImglist->timerWidget()->failureText());
         break;
     default:
         break;

@@ -346,6 +346,12 @@ void IVisualizer::slResultInfo(int type, QString text)
     case IViewImglist::ContinuousFinished:
         slButtonClick(true, 7);
         break;
+    case IViewImglist::RecordFailed:
+        slButtonClick(true, 7); // the page leaves recording mode
+        if (!recordVideoFrame)
+            recordVideoFrame = new IRecordVideoFrame(m_app, this);
+        recordVideoFrame->setFailedVisible(text, imgList->timerWidget()->failureText());
+        break;
     default:
         break;
     }

@@ -4,6 +4,10 @@
 #include "liststest.h"
 #include "testmain/testmain.h"
 
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -11,22 +15,26 @@
 
 using namespace liststest;
 
+Q_DECLARE_METATYPE(RecordResult)
+
 namespace {
 
 // Stands in for the recorder, the camera manager and the pages.
 struct FakeDriver : ITimerWidget::Driver
 {
     ITimerWidget *panel = nullptr;
-    bool recorderStarts = true;
+    RecordResult startResult = RecordResult::Done;
+    RecordResult result = RecordResult::Done; // the recorder's last result
+    QString error;
     int timelapseFrames = 90;
     int asks = 0;
     bool answer = true; // report each asked picture at once
     QStringList calls;
 
-    bool startRecordVideo(const QRect &) override
+    RecordResult startRecordVideo(const QRect &) override
     {
         calls << "startRecord";
-        return recorderStarts;
+        return startResult;
     }
     void stopRecordVideo() override
     {
@@ -38,10 +46,13 @@ struct FakeDriver : ITimerWidget::Driver
     {
         calls << (pause ? "pauseRecord" : "resumeRecord");
     }
-    void startTimelapseVideo(const QSize &size, int fps) override
+    RecordResult startTimelapseVideo(const QSize &size, int fps) override
     {
         calls << QStringLiteral("timelapse %1x%2@%3").arg(size.width()).arg(size.height()).arg(fps);
+        return startResult;
     }
+    RecordResult recordResult() override { return result; }
+    QString recordError() override { return error; }
     void stopTimelapseVideo(int &seconds) override { seconds = timelapseFrames / 30; }
     void setAutoScannerFlag(bool on) override { calls << (on ? "autoOn" : "autoOff"); }
     void captureImage(int token) override
@@ -245,7 +256,7 @@ private slots:
     void recorderFailsToStart()
     {
         Panel p;
-        p.driver->recorderStarts = false;
+        p.driver->startResult = RecordResult::Busy; // no box: the toast alone
         QSignalSpy results(&p.widget, &ITimerWidget::sgResultInfo);
         QVERIFY(!p.widget.startRecordVideo());
         QCOMPARE(toastText(),
@@ -257,6 +268,94 @@ private slots:
         QVERIFY(results.isEmpty());
         p.widget.slRecordMessage(3);
         QCOMPARE(toastText(), QStringLiteral("Screen recording is abnormal..."));
+    }
+
+    // A start the recorder refuses: the words come from the panel, with the recorder's own
+    // text, in a box; then the toast.
+    void startFailuresSayWhy_data()
+    {
+        QTest::addColumn<RecordResult>("result");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("library missing")
+            << RecordResult::LibraryMissing << "libavdevice.so.59 has no avdevice_register_all"
+            << "Failed to open input stream device\nlibavdevice.so.59 has no avdevice_register_all";
+        QTest::newRow("screen not opened")
+            << RecordResult::InputFailed << "cannot open the screen area 0,0 0x0"
+            << "Failed to open input stream device\ncannot open the screen area 0,0 0x0";
+        QTest::newRow("file not created") << RecordResult::OutputFailed << "Not a directory"
+                                          << "Initialization output failed\nNot a directory";
+    }
+    void startFailuresSayWhy()
+    {
+        QFETCH(RecordResult, result);
+        QFETCH(QString, error);
+        QFETCH(QString, words);
+        Panel p;
+        p.driver->startResult = result;
+        p.driver->result = result;
+        p.driver->error = error;
+        QStringList texts;
+        whenModal([&](QWidget *box) {
+            for (QLabel *label : box->findChildren<QLabel *>())
+                texts << label->text();
+            static_cast<QDialog *>(box)->reject();
+        });
+        QVERIFY(!p.widget.startRecordVideo());
+        QVERIFY2(texts.contains(words), qPrintable(texts.join(" | ")));
+        QCOMPARE(toastText(),
+                 QStringLiteral("Screen recording failed to initialize, please check..."));
+        QVERIFY(p.widget.isHidden() && !p.widget.isActive());
+    }
+
+    // The recording stops on its own: the panel ends the mode (no more counting, hidden),
+    // reports RecordFailed with the duration, and says why and where the saved part is; a
+    // later Stop does nothing. Another strip's panel stays out of it.
+    void recordingStopsOnItsOwn_data()
+    {
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("part saved") << true;
+        QTest::newRow("nothing saved") << false;
+    }
+    void recordingStopsOnItsOwn()
+    {
+        QFETCH(bool, saved);
+        Panel p;
+        Panel other;
+        QSignalSpy results(&p.widget, &ITimerWidget::sgResultInfo);
+        QSignalSpy otherResults(&other.widget, &ITimerWidget::sgResultInfo);
+        QVERIFY(p.widget.startRecordVideo());
+        p.widget.setTickInterval(60000);
+        for (int i = 0; i < 4; ++i)
+            p.widget.slTick();
+        QTemporaryDir dir;
+        const QString path = dir.filePath("20261214100000.mp4");
+        if (saved) {
+            QFile part(path);
+            QVERIFY(part.open(QIODevice::WriteOnly));
+            part.write(QByteArray(1000, 'v'));
+        }
+        p.driver->result = RecordResult::WriteFailed;
+        p.driver->error = "File too large";
+        p.widget.slRecordFailed(path);
+        other.widget.slRecordFailed(path);
+        QCOMPARE(results.count(), 1);
+        QCOMPARE(results.at(0), QVariantList({ 4, QString("00:04") }));
+        QVERIFY(otherResults.isEmpty());
+        QVERIFY(p.widget.isHidden() && !p.widget.isActive());
+        const QString failure = p.widget.failureText();
+        QVERIFY2(failure.contains("could not be written") && failure.contains("File too large"),
+                 qPrintable(failure));
+        QCOMPARE(failure.contains(QDir::toNativeSeparators(path)), saved);
+        QCOMPARE(failure.contains("Nothing of the recording could be saved"), !saved);
+        p.widget.stop();
+        p.widget.slRecordVideo(path);
+        QCOMPARE(results.count(), 1);
+        QCOMPARE(p.driver->calls, QStringList({ "startRecord" }));
+        // The next recording starts clean.
+        p.driver->result = RecordResult::Done;
+        QVERIFY(p.widget.startRecordVideo());
+        QCOMPARE(p.widget.failureText(), QString());
     }
 
     void autoScannerArmsTheCamera()

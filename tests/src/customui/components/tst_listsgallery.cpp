@@ -109,10 +109,15 @@ private slots:
         ITimerWidget panel(nullptr);
         struct Quiet : ITimerWidget::Driver
         {
-            bool startRecordVideo(const QRect &) override { return true; }
+            RecordResult startRecordVideo(const QRect &) override { return RecordResult::Done; }
             void stopRecordVideo() override { }
             void pauseRecordVideo(bool) override { }
-            void startTimelapseVideo(const QSize &, int) override { }
+            RecordResult startTimelapseVideo(const QSize &, int) override
+            {
+                return RecordResult::Done;
+            }
+            RecordResult recordResult() override { return RecordResult::Done; }
+            QString recordError() override { return QString(); }
             void stopTimelapseVideo(int &) override { }
             void setAutoScannerFlag(bool) override { }
             void captureImage(int) override { }

@@ -16,6 +16,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -94,20 +95,27 @@ public:
         , allow(allow)
     {
     }
-    bool startRecordVideo(const QRect &) override { return allow; }
+    RecordResult startRecordVideo(const QRect &) override
+    {
+        return allow ? RecordResult::Done : RecordResult::Busy;
+    }
     void stopRecordVideo() override
     {
         QTimer::singleShot(0, panel, [p = panel] { p->slRecordVideo("recording.mp4"); });
     }
     void pauseRecordVideo(bool) override { }
-    void startTimelapseVideo(const QSize &, int) override { }
+    RecordResult startTimelapseVideo(const QSize &, int) override { return RecordResult::Done; }
     void stopTimelapseVideo(int &seconds) override { seconds = 0; }
+    RecordResult recordResult() override { return result; }
+    QString recordError() override { return error; }
     void setAutoScannerFlag(bool) override { }
     void captureImage(int) override { page()->doCaptureImage(true); }
     QSize timelapseSize() override { return QSize(1920, 1080); }
     QRect recordArea() override { return QRect(0, 0, 1920, 1080); }
     ITimerWidget *panel;
     bool allow;
+    RecordResult result = RecordResult::Done;
+    QString error;
 };
 
 QToolButton *buttonWithText(QWidget *dialog, const QString &text)
@@ -497,6 +505,51 @@ private slots:
             30000);
         page()->button(10)->click();
         QTRY_VERIFY_WITH_TIMEOUT(ended, 20000);
+        QVERIFY(!page()->button(4)->isHidden() && page()->button(10)->isHidden());
+        panel->setDriver(ITimerWidget::defaultDriver(pagetest::app()));
+    }
+
+    // A recording that stops on its own (its file could not be written): the page leaves
+    // recording mode at once, and the dialog says why, for how long, and where the saved part
+    // is; Stop has nothing left to do.
+    void recordingStopsOnItsOwn()
+    {
+        QVERIFY(openOn(cameraKeys()));
+        ITimerWidget *panel = page()->viewImglist->timerWidget();
+        auto owned = std::make_unique<FakeRecorder>(panel, true);
+        FakeRecorder *recorder = owned.get();
+        panel->setDriver(std::move(owned));
+        page()->button(7)->click();
+        QVERIFY(page()->viewImglist->isVideoRecod());
+        QTemporaryDir dir;
+        const QString path = dir.filePath("20261214100000.mp4");
+        QFile part(path);
+        QVERIFY(part.open(QIODevice::WriteOnly));
+        part.write(QByteArray(4096, 'v'));
+        part.close();
+        recorder->result = RecordResult::WriteFailed;
+        recorder->error = "No space left on device";
+        for (int i = 0; i < 4; ++i)
+            panel->slTick();
+        QStringList texts;
+        bool shown = false;
+        pagetest::answerModal(
+            [&](QWidget *dialog) {
+                shown = dialog->inherits("IRecordVideoFrame");
+                for (QLabel *label : dialog->findChildren<QLabel *>())
+                    texts << label->text();
+                static_cast<QDialog *>(dialog)->accept();
+            },
+            30000);
+        panel->slRecordFailed(path);
+        QTRY_VERIFY_WITH_TIMEOUT(shown, 20000);
+        const QString all = texts.join('\n');
+        QVERIFY2(all.contains("00:04"), qPrintable(all));
+        QVERIFY2(all.contains("could not be written"), qPrintable(all));
+        QVERIFY2(all.contains("No space left on device"), qPrintable(all));
+        QVERIFY2(all.contains(QDir::toNativeSeparators(path)), qPrintable(all));
+        QVERIFY(!page()->viewImglist->isVideoRecod());
+        QVERIFY(panel->isHidden() && !panel->isActive());
         QVERIFY(!page()->button(4)->isHidden() && page()->button(10)->isHidden());
         panel->setDriver(ITimerWidget::defaultDriver(pagetest::app()));
     }

@@ -287,7 +287,8 @@ private slots:
         QSignalSpy finished(&api, &IFFmpegApi::sgRecordVideo);
 
         const QString videos = dir.filePath(QStringLiteral("videos"));
-        QVERIFY(!api.startRecordVideo(videos, QRect(10, 20, 640, 480)));
+        // The external recorder reports its start itself.
+        QCOMPARE(api.startRecordVideo(videos, QRect(10, 20, 640, 480)), RecordResult::Requested);
         const QString path = api.recordVideoPath();
         QVERIFY(path.startsWith(videos + QLatin1Char('/')) && path.endsWith(QLatin1String(".mp4")));
         QTRY_COMPARE_WITH_TIMEOUT(serverMessages.size(), 2, 10000);
@@ -320,7 +321,7 @@ private slots:
         QCOMPARE(apiMessages.last()[0].toInt(), 4);
 
         // A second start passes "0" as the first-start flag; then shutdown.
-        QVERIFY(!api.startRecordVideo(videos, QRect(0, 0, 320, 200)));
+        QCOMPARE(api.startRecordVideo(videos, QRect(0, 0, 320, 200)), RecordResult::Requested);
         QTRY_VERIFY_WITH_TIMEOUT(server->isClientConnected(), 10000);
         QVERIFY(noted(QStringLiteral("args %1|0|0|320|200|0|25").arg(api.recordVideoPath())));
         const qint64 child = server->recorderProcessId();
