@@ -1,5 +1,6 @@
 // Book path without laser lines, at two OpenCV threads (set for these benchmarks only), each
-// against a cv::remap of the same picture through a full-size float map into a new picture:
+// against a cv::remap of the same picture through a full-size float map into a picture that
+// already exists:
 // spine split and strip flattening of a 3900 x 2700 cut spread, and the whole export on a
 // 4000 x 3000 photo held by bare hands or finger cots, with the time of each step.
 // Run: build/bin/bench_book --benchmark_filter='Spread|NoLaser|Reference/'
@@ -68,7 +69,8 @@ void BM_BookSpread(benchmark::State &state)
 }
 BENCHMARK(BM_BookSpread)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// cv::remap of picture through a gentle full-size float map into a new picture.
+// cv::remap of picture through a gentle full-size float map into a picture that already
+// exists.
 void remapReference(benchmark::State &state, const cv::Mat &picture)
 {
     const TwoThreads threads;
@@ -82,8 +84,8 @@ void remapReference(benchmark::State &state, const cv::Mat &picture)
             my[x] = y + 2.0f * std::sin(x * 0.002f);
         }
     }
+    cv::Mat out(picture.size(), picture.type(), cv::Scalar::all(0));
     for (auto _ : state) {
-        cv::Mat out;
         cv::remap(picture, out, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
         benchmark::DoNotOptimize(out.data);
     }
