@@ -1053,17 +1053,6 @@ The processed pictures are kept in %2</source>
     </message>
 </context>
 <context>
-    <name>IFFmpegApi</name>
-    <message>
-        <source>Failed to open input stream device</source>
-        <translation>打开输入流设备失败</translation>
-    </message>
-    <message>
-        <source>Initialization output failed</source>
-        <translation>初始化输出失败</translation>
-    </message>
-</context>
-<context>
     <name>IFigureFrame</name>
     <message>
         <source>Straight line</source>
@@ -1675,6 +1664,14 @@ The processed pictures are kept in %2</source>
     <message>
         <source>Do you want to open the timelapse file directory?</source>
         <translation>是否打开延时摄影文件所在目录？</translation>
+    </message>
+    <message>
+        <source>Recording stopped</source>
+        <translation>录制已停止</translation>
+    </message>
+    <message>
+        <source>The screen recording stopped</source>
+        <translation>屏幕录制已停止</translation>
     </message>
 </context>
 <context>
@@ -2300,6 +2297,30 @@ The processed pictures are kept in %2</source>
     <message>
         <source>Screen recording is abnormal...</source>
         <translation>录屏异常……</translation>
+    </message>
+    <message>
+        <source>Failed to open input stream device</source>
+        <translation>打开输入流设备失败</translation>
+    </message>
+    <message>
+        <source>Initialization output failed</source>
+        <translation>初始化输出失败</translation>
+    </message>
+    <message>
+        <source>The recording stopped: its file could not be written. The disk may be full or the file may have reached its size limit.</source>
+        <translation>录制已停止：无法写入录制文件。磁盘可能已满，或文件已达到大小上限。</translation>
+    </message>
+    <message>
+        <source>The previous recording is still being saved; please try again.</source>
+        <translation>上一段录制仍在保存中，请稍后再试。</translation>
+    </message>
+    <message>
+        <source>What was recorded until then is saved in &quot;%1&quot;.</source>
+        <translation>此前录制的内容已保存在“%1”。</translation>
+    </message>
+    <message>
+        <source>Nothing of the recording could be saved.</source>
+        <translation>录制内容均未能保存。</translation>
     </message>
 </context>
 <context>

@@ -216,9 +216,13 @@ bool ITimerWidget::startTimelapse(int interval)
               interval);
     const RecordResult result
         = m_driver->startTimelapseVideo(m_driver->timelapseSize(), kTimelapseFps);
+    // A time-lapse has no input device: a missing library is said as its output's failure.
     if (result != RecordResult::Done)
-        IMsgBox::showMsg(recordResultText(result, m_driver->recordError()), IMsgBox::MSG_OK,
-                         g_software_name, nullptr);
+        IMsgBox::showMsg(recordResultText(result == RecordResult::LibraryMissing
+                                              ? RecordResult::OutputFailed
+                                              : result,
+                                          m_driver->recordError()),
+                         IMsgBox::MSG_OK, g_software_name, nullptr);
     return true;
 }
 

@@ -308,6 +308,26 @@ private slots:
         QVERIFY(p.widget.isHidden() && !p.widget.isActive());
     }
 
+    // A time-lapse whose writer can't start says so in a box (a missing library as its
+    // output's failure).
+    void timelapseStartFailureSaysWhy()
+    {
+        Panel p;
+        p.driver->startResult = RecordResult::LibraryMissing;
+        p.driver->error = "libavcodec.so.59 has no avcodec_send_frame";
+        QStringList texts;
+        whenModal([&](QWidget *box) {
+            for (QLabel *label : box->findChildren<QLabel *>())
+                texts << label->text();
+            static_cast<QDialog *>(box)->reject();
+        });
+        QVERIFY(p.widget.startTimelapse(5));
+        QVERIFY2(texts.contains("Initialization output failed\n"
+                                "libavcodec.so.59 has no avcodec_send_frame"),
+                 qPrintable(texts.join(" | ")));
+        p.widget.stop();
+    }
+
     // The recording stops on its own: the panel ends the mode (no more counting, hidden),
     // reports RecordFailed with the duration, and says why and where the saved part is; a
     // later Stop does nothing. Another strip's panel stays out of it.
