@@ -3,6 +3,7 @@
 #include "book/roughdetect.h"
 #include "colour/imagepattern.h"
 #include "colour/sealpattern.h"
+#include "core/door.h"
 #include "core/imagedellfun.h"
 #include "document/borderdetectfun.h"
 #include "document/correctfun.h"
@@ -10,6 +11,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <cstdint>
 #include <mutex>
 
 // Library-wide state, kept between calls. The book workers (the no-laser worker
@@ -24,11 +26,18 @@ cv::Mat gBookPhoto;
 // Result when OpenCV rejects a picture or an operation fails inside an export.
 constexpr int kNoOutput = -2;
 
-// The pictures the document operations take: 8-bit, 3 (BGR) or 4 (BGRA) channels.
-bool isColourPicture(const cv::Mat &m)
-{
-    return m.depth() == CV_8U && (m.channels() == 3 || m.channels() == 4);
-}
+// The pictures each export takes (door.h): 8-bit BGR or BGRA (the colour modes grey too),
+// sides, aspect and pixel count within bounds in which every export ends in bounded time
+// and memory. 30000 keeps every side within OpenCV's 16-bit remap coordinates.
+constexpr std::int64_t kMaxPixels = 120LL * 1000 * 1000;
+// Spreads and their laser frames: a book is never a strip.
+constexpr door::Limits kBookDoor = { 120, 30000, 5, kMaxPixels, false };
+// Document photos and camera frames.
+constexpr door::Limits kDocumentDoor = { 16, 30000, 16, kMaxPixels, false };
+// The inpainting works at 800 columns whatever the height: its time grows with the aspect.
+constexpr door::Limits kInpaintDoor = { 16, 30000, 4, kMaxPixels, false };
+// The colour modes work pixel by pixel and take receipts and other long strips.
+constexpr door::Limits kColourDoor = { 16, 30000, 64, kMaxPixels, true };
 
 // An export's body: its result, or fallback after onFailure when it throws (an OpenCV
 // failure or any other), so that no exception leaves the library.
@@ -83,7 +92,7 @@ int bookSpreadNoLaser(cv::Mat src, cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat 
     return guarded(
         kNoOutput,
         [&] {
-            if (!isColourPicture(src))
+            if (!door::admits(src, kBookDoor))
                 return kNoOutput;
             // The book workers are library-wide: one book call at a time, of either path.
             std::lock_guard<std::mutex> lock(laserPathMutex());
@@ -136,8 +145,8 @@ int bookSpreadWithLaser(cv::Mat photo, cv::Mat noLaserFrame, cv::Mat laserFrame,
                 redLineDell.setMachineParam(gMachineType);
             if (photo.empty() || noLaserFrame.empty() || laserFrame.empty())
                 return -1;
-            if (!isColourPicture(photo) || !isColourPicture(noLaserFrame)
-                || !isColourPicture(laserFrame))
+            if (!door::admits(photo, kBookDoor) || !door::admits(noLaserFrame, kBookDoor)
+                || !door::admits(laserFrame, kBookDoor))
                 return kNoOutput;
             // The run writes into the photo and both frames (smoothing, finger fill, page
             // rotation); it gets pictures of its own so that the caller's stay unchanged.
@@ -175,7 +184,7 @@ int bookSpreadWithLaser(cv::Mat photo, cv::Mat noLaserFrame, cv::Mat laserFrame,
 cv::Mat inpainBorder(cv::Mat src)
 {
     return guarded(cv::Mat(), [&] {
-        if (src.empty() || !isColourPicture(src))
+        if (!door::admits(src, kInpaintDoor))
             return cv::Mat();
         // The painting writes into its argument; the caller's pixels may be shared with
         // other threads (camera frames), so it works on a copy of its own (BGR).
@@ -195,7 +204,7 @@ ImagePattern gImagePattern;
 cv::Mat imagePattern_BlackWhite(cv::Mat src)
 {
     return guarded(cv::Mat(), [&] {
-        if (src.empty())
+        if (!door::admits(src, kColourDoor))
             return cv::Mat();
         dropAlpha(src); // own buffer; the caller's stays
         char name[] = "";
@@ -208,7 +217,7 @@ cv::Mat imagePattern_BlackWhite(cv::Mat src)
 cv::Mat imagePattern_Seal(cv::Mat src)
 {
     return guarded(cv::Mat(), [&] {
-        if (src.empty())
+        if (!door::admits(src, kColourDoor))
             return cv::Mat();
         char name[] = "";
         SealPattern pattern;
@@ -219,7 +228,7 @@ cv::Mat imagePattern_Seal(cv::Mat src)
 cv::Mat imagePattern_IDcardBG(cv::Mat src)
 {
     return guarded(cv::Mat(), [&] {
-        if (src.empty())
+        if (!door::admits(src, kColourDoor))
             return cv::Mat();
         dropAlpha(src); // own buffer; the caller's stays
         ImageDellFun fun;
@@ -233,7 +242,7 @@ int findDOCBorder(cv::Mat src, float *angle, float *x0, float *y0, float *x1, fl
     if (src.empty() || !angle || !x0 || !y0 || !x1 || !y1 || !x2 || !y2 || !x3 || !y3)
         return -1;
     return guarded(kNoOutput, [&] {
-        if (!isColourPicture(src))
+        if (!door::admits(src, kDocumentDoor))
             return kNoOutput;
         // Written to locals first: a failure leaves the caller's floats as they were.
         float r[9];
@@ -256,8 +265,10 @@ int findDOCMultiBorder(cv::Mat src, int *count, float *angles, float *x0s, float
     return guarded(
         kNoOutput,
         [&] {
-            if (!isColourPicture(src))
+            if (!door::admits(src, kDocumentDoor)) {
+                *count = 0;
                 return kNoOutput;
+            }
             BorderDetectFun border;
             border.findEdge_onemore(src, count, angles, x0s, y0s, x1s, y1s, x2s, y2s, x3s, y3s);
             return 0;
@@ -270,7 +281,7 @@ int tuvo_RL_blackBorderR(cv::Mat &img)
     if (img.empty())
         return -1;
     return guarded(kNoOutput, [&] {
-        if (!isColourPicture(img))
+        if (!door::admits(img, kDocumentDoor))
             return kNoOutput;
         BorderDetectFun border;
         border.blackBorderDell(img); // img is replaced only at the end
@@ -284,9 +295,9 @@ int CorrectQuadAuto(cv::Mat src, cv::Mat &out)
         return -1;
     return guarded(kNoOutput, [&] {
         // The two book exports serialise on one lock.
-        std::lock_guard<std::mutex> lock(laserPathMutex());
-        if (!isColourPicture(src))
+        if (!door::admits(src, kDocumentDoor))
             return kNoOutput;
+        std::lock_guard<std::mutex> lock(laserPathMutex());
         cv::Point quad[4] = {};
         CorrectFun correct;
         cv::Mat corrected = correct.rectCorrect(src, quad);
@@ -306,7 +317,7 @@ int CorrectQuad(cv::Mat src, cv::Mat &out, cv::Point *quad)
     if (quad[0].x <= 0 && quad[1].x <= 0 && quad[2].x <= 0 && quad[3].x <= 0)
         return -3;
     return guarded(kNoOutput, [&] {
-        if (!isColourPicture(src))
+        if (!door::admits(src, kDocumentDoor))
             return kNoOutput;
         cv::Point ordered[4];
         CorrectFun correct;
@@ -323,8 +334,8 @@ int findQuad(cv::Mat src, cv::Point *quad)
     if (!quad)
         return -6;
     return guarded(kNoOutput, [&] {
-        if (!src.empty() && !isColourPicture(src))
-            return kNoOutput;
+        if (!door::admits(src, kDocumentDoor))
+            return kNoOutput; // an empty src too
         CorrectFun correct;
         return correct.findQuad(src, quad);
     });

@@ -13,6 +13,16 @@
 //   -5  findQuad: fewer than four corners after merging
 //   -6  findQuad: no corner array
 //   -7  findQuad: the quadrilateral found does not fit its outline (not a page)
+// Door: each export that takes a picture first looks at its header and refuses one outside
+// its bounds as it refuses a picture of another kind (-2, or an empty result; -1 stays the
+// code of an empty picture where an export has it): 8-bit, BGR or BGRA (the colour modes
+// one channel too), at most 120 megapixels and 30000 pixels a side, and
+//   book exports (photo and both frames)        shorter side >= 120, longer/shorter <= 5
+//   document exports (border, quadrilateral,
+//   correction, black border)                   shorter side >= 16,  longer/shorter <= 16
+//   inpainBorder                                shorter side >= 16,  longer/shorter <= 4
+//   colour modes (imagePattern_*)               shorter side >= 16,  longer/shorter <= 64
+// so that every call ends in bounded time and memory.
 // No exception leaves an exported function. Pictures are 8-bit BGR; where an export takes
 // BGRA too, alpha is dropped and the colour order kept; the caller's picture is unchanged
 // except by tuvo_RL_blackBorderR.
@@ -73,13 +83,14 @@ ORTELIO_EXPORT int bookSpreadWithLaser(cv::Mat photo, cv::Mat noLaserFrame, cv::
 // own copy: src's pixels are not changed.
 ORTELIO_EXPORT cv::Mat inpainBorder(cv::Mat src);
 
-// Black-and-white document: one 8-bit channel, the size of src; empty for an empty src.
+// Black-and-white document: one 8-bit channel, the size of src; empty for an empty src
+// or one refused at the door.
 ORTELIO_EXPORT cv::Mat imagePattern_BlackWhite(cv::Mat src);
 
-// Colour document that keeps red seals; empty for an empty src.
+// Colour document that keeps red seals; empty for an empty src or one refused at the door.
 ORTELIO_EXPORT cv::Mat imagePattern_Seal(cv::Mat src);
 
-// ID-card background whitening; empty for an empty src.
+// ID-card background whitening; empty for an empty src or one refused at the door.
 ORTELIO_EXPORT cv::Mat imagePattern_IDcardBG(cv::Mat src);
 
 // Finds the document with the largest box (8-bit BGR or BGRA): angle and four corners in

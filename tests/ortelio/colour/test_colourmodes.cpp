@@ -248,14 +248,16 @@ class OddSizes : public ::testing::TestWithParam<cv::Size>
 {
 };
 
+// A picture with a side under 16 pixels is refused at the door: no page.
 TEST_P(OddSizes, EveryModeGivesAPageOfTheSameSize)
 {
     cv::Mat pic(GetParam(), CV_8UC3);
     cv::RNG rng(3);
     rng.fill(pic, cv::RNG::UNIFORM, 0, 256);
-    EXPECT_EQ(imagePattern_BlackWhite(pic).size(), pic.size());
-    EXPECT_EQ(imagePattern_IDcardBG(pic).size(), pic.size());
-    EXPECT_EQ(imagePattern_Seal(pic).size(), pic.size());
+    const cv::Size page = std::min(pic.cols, pic.rows) >= 16 ? pic.size() : cv::Size();
+    EXPECT_EQ(imagePattern_BlackWhite(pic).size(), page);
+    EXPECT_EQ(imagePattern_IDcardBG(pic).size(), page);
+    EXPECT_EQ(imagePattern_Seal(pic).size(), page);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, OddSizes, ::testing::ValuesIn(kOddSizes),
