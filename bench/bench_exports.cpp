@@ -126,9 +126,9 @@ BENCHMARK(BM_PdfAgainstImg2pdf)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
-// The PDF export's check of one A4 page (IPictureFile::checkJpegData) and TurboJPEG's decode
-// of the same bytes at its smallest scale to grey (every scan entropy-decoded, as the check
-// did before), in turns. Counters: each one's median and the median of the turns' ratios
+// The PDF export's check of one A4 page (IPictureFile::checkJpegData: libjpeg-turbo's decode
+// at 1/8 scale, every warning an error) and TurboJPEG's decode of the same bytes at its
+// smallest scale to grey, in turns. Counters: each one's median and the median of the turns' ratios
 // (check / decode).
 void BM_Turns_JpegCheck(benchmark::State &state)
 {

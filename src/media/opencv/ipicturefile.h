@@ -1,9 +1,10 @@
 #pragma once
 
-// The one rule by which every reader of picture files (viewer, previews, listing, batch jobs,
-// exports) tells a usable file from one it must refuse, checked before anything is decoded:
-// a header it can read, no more pixels than the reader's cap, and for a JPEG data that runs
-// to its end-of-image marker. Any thread; no state.
+// The one rule by which every reader of picture files (viewer, previews, listing, canvas,
+// batch jobs, exports, printing) tells a usable file from one it must refuse, checked before
+// anything is decoded: a regular file (never a folder, pipe or device: those are not even
+// opened), a header it can read, no more pixels than the cap, and for a JPEG libjpeg-turbo's
+// own verdict that the data decodes completely without a warning. Any thread; no state.
 
 #include <QByteArray>
 #include <QSize>
@@ -15,30 +16,35 @@ class Mat;
 
 namespace IPictureFile {
 
-// The cap of the pipeline's jobs, exports, printing and board pictures; the Document page's
-// canvas has a lower one.
+// The cap of every reader: listing, canvas, previews, jobs, exports, printing, board.
 constexpr qint64 kMaxPixels = 256LL * 1000 * 1000;
 
 enum class Problem {
     None,
     Missing, // no such file, or it can't be opened
-    Unreadable, // no picture format we can read, or a broken header
+    NotAFile, // a folder, pipe, device or socket: never opened
+    Unreadable, // no picture format we can read, or a broken header or data
     TooLarge, // the header claims more pixels than the cap
-    Truncated, // a JPEG whose data stops before its end
+    Truncated, // the data stops before the picture's end
 };
 
-// Looks at the file at path; size gets the header's size when it could be read.
+// Looks at the file at path without reading it whole; size gets the header's size when it
+// could be read. A JPEG is decoded at 1/8 scale from the file, a piece at a time.
 Problem check(const QString &path, qint64 maxPixels = kMaxPixels, QSize *size = nullptr);
 
-// For a JPEG held in memory that goes on undecoded (into a PDF): the same checks, then
-// every block of the data read through (refused when the data ends early or holds codes
-// no decoder takes). A sequential Huffman JPEG is walked without decoding (about 0.7 of a
-// decode at the smallest scale, itself about 0.4 of a full decode); others are decoded at
-// the smallest scale and refused when TurboJPEG warns.
+// For a file read whole next and judged in memory (checkJpegData): check without the JPEG
+// decode, so that nothing but a regular file with a picture's header of a size within the
+// cap is read whole.
+Problem checkHeader(const QString &path, qint64 maxPixels = kMaxPixels, QSize *size = nullptr);
+
+// check's verdict for a JPEG held in memory that goes on undecoded (into a PDF or OFD).
 Problem checkJpegData(const QByteArray &bytes, qint64 maxPixels = kMaxPixels,
                       QSize *size = nullptr);
 
 bool isJpeg(const QByteArray &head);
+
+// True when path names a regular file (after links); never opens it.
+bool isRegularFile(const QString &path);
 
 // A short English reason for logs and job messages ("the picture is truncated").
 QString reason(Problem problem);

@@ -14,7 +14,7 @@ cv::Mat readColour(const QString &path)
 {
     if (path.isEmpty())
         return cv::Mat();
-    const IPictureFile::Problem problem = IPictureFile::check(path, kMaxPreviewPixels);
+    const IPictureFile::Problem problem = IPictureFile::check(path);
     if (problem != IPictureFile::Problem::None) {
         qCWarning(lcImageOps) << "picture refused for the preview:" << path
                               << IPictureFile::reason(problem);

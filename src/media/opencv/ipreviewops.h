@@ -11,9 +11,6 @@
 // so that a preview shows exactly what the job writes. Any thread.
 namespace IPreviewOps {
 
-// Pictures whose header claims more than this many pixels are not decoded.
-constexpr qint64 kMaxPreviewPixels = 200000000;
-
 // A picture file in colour (BGR, 8 bits); empty when missing, unreadable or too large.
 cv::Mat readColour(const QString &path);
 // Colour mode (0 colour, 1 black-and-white, 2 grey, 3 stamp seal, 4 ID-card background);

@@ -275,7 +275,8 @@ HPDF_Image loadJpegFromFile(PdfDocument &pdf, const QString &path, const std::ve
 // size checked first) and stored losslessly. Null when it can't be read.
 HPDF_Image loadPdfImage(PdfDocument &pdf, const QString &path)
 {
-    if (!readWhole(QFile::encodeName(path), pdf.file))
+    if (refused(path, IPictureFile::checkHeader(path))
+        || !readWhole(QFile::encodeName(path), pdf.file))
         return nullptr;
     // A view of the buffer: the check and the decode read the file without a copy.
     const QByteArray bytes = QByteArray::fromRawData(

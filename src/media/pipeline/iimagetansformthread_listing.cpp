@@ -24,10 +24,21 @@ bool isPair(const QString &left, const QString &right)
     return !twin.isEmpty() && twin == right;
 }
 
+// The regular files named like pictures; folders, pipes, devices and sockets so named are
+// left out (never opened) and logged.
 QFileInfoList pictureEntries(const QString &folder)
 {
-    return QDir(folder).entryInfoList(imageNameFilters(),
-                                      QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    QFileInfoList entries = QDir(folder).entryInfoList(
+        imageNameFilters(), QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot);
+    const auto skipped
+        = std::stable_partition(entries.begin(), entries.end(), [](const QFileInfo &entry) {
+              return IPictureFile::isRegularFile(entry.absoluteFilePath());
+          });
+    for (auto entry = skipped; entry != entries.end(); ++entry)
+        qCWarning(lcPipeline) << "not listed:" << entry->absoluteFilePath()
+                              << IPictureFile::reason(IPictureFile::Problem::NotAFile);
+    entries.erase(skipped, entries.end());
+    return entries;
 }
 
 } // namespace
@@ -202,9 +213,15 @@ void IImageTansformThread::listAddedFiles()
         settings = listingSettings;
     }
     const int t = int(150 * settings.squareRate);
-    // Never paired.
+    // Never paired. Only regular files are listed: the Document page names the others.
     for (const QString &file : qAsConst(files)) {
-        QImage image = exitRequested || IPictureFile::check(file) != IPictureFile::Problem::None
+        const IPictureFile::Problem problem
+            = exitRequested ? IPictureFile::Problem::None : IPictureFile::check(file);
+        if (problem == IPictureFile::Problem::NotAFile) {
+            qCWarning(lcPipeline) << "not listed:" << file << IPictureFile::reason(problem);
+            continue;
+        }
+        QImage image = exitRequested || problem != IPictureFile::Problem::None
             ? QImage()
             : loadLocalImage(file, QSize(t, t));
         if (image.isNull() && !exitRequested)

@@ -6,12 +6,15 @@
 #include "core/codecs.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QString>
 #include <QtEndian>
 
 #include <opencv2/core.hpp>
+
+#include <sys/stat.h>
 
 namespace hostile {
 
@@ -40,10 +43,11 @@ inline QString truncatedJpeg(const QString &path)
     return path;
 }
 
-// A complete 48 x 48 JPEG whose frame header claims width x height.
-inline QString hugeJpegHeader(const QString &path, int width, int height)
+// A complete JPEG of dataWidth x dataHeight whose frame header claims width x height.
+inline QString hugeJpegHeader(const QString &path, int width, int height, int dataWidth = 48,
+                              int dataHeight = 48)
 {
-    QByteArray bytes = jpegBytes(48, 48, 5);
+    QByteArray bytes = jpegBytes(dataWidth, dataHeight, 5);
     for (int i = 2; i + 9 < bytes.size(); ++i) {
         if (uchar(bytes[i]) == 0xFF
             && (uchar(bytes[i + 1]) == 0xC0 || uchar(bytes[i + 1]) == 0xC2)) {
@@ -91,14 +95,70 @@ inline QString hugePngHeader(const QString &path, int width, int height)
     return path;
 }
 
-// A file of kind "truncated", "jpeg header" (23000 x 23000), "png header" (20000 x 20000)
-// or, for anything else, a complete 64 x 48 JPEG, in folder.
+// A JPEG whose first quantisation table segment became an APP0 segment (one byte): the
+// frame selects a table never defined.
+inline QString jpegWithoutTable(const QString &path)
+{
+    QByteArray bytes = jpegBytes(320, 240, 7);
+    const int dqt = bytes.indexOf(QByteArray("\xFF\xDB", 2));
+    if (dqt < 0)
+        qFatal("no quantisation table");
+    bytes[dqt + 1] = char(0xE0);
+    writeBytes(path, bytes);
+    return path;
+}
+
+// A JPEG whose first component selects quantisation table 3, never defined.
+inline QString jpegSelectingUndefinedTable(const QString &path)
+{
+    QByteArray bytes = jpegBytes(320, 240, 8);
+    const int sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+    if (sof < 0)
+        qFatal("no frame header");
+    bytes[sof + 12] = char(3); // after length, precision, height, width, count, id, sampling
+    writeBytes(path, bytes);
+    return path;
+}
+
+// A file of zeros of 2000 MiB named like a JPEG, sparse (no disk space taken).
+inline QString sparseNonPicture(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(2000LL * 1024 * 1024))
+        qFatal("cannot make %s", qPrintable(path));
+    return path;
+}
+
+// A file of kind "truncated", "jpeg header" (23000 x 23000), "lying jpeg" (16000 x 16000
+// claimed over 1280 x 960 data), "no quantisation table", "undefined table", "png header"
+// (20000 x 20000), "sparse 2 GB" (zeros named .jpg), "fifo" (x.jpg), "folder" (dir.jpg) or, for
+// anything else, a complete 64 x 48 JPEG, in folder.
 inline QString file(const QString &kind, const QString &folder)
 {
     if (kind == QLatin1String("truncated"))
         return truncatedJpeg(folder + "/truncated.jpg");
     if (kind == QLatin1String("jpeg header"))
         return hugeJpegHeader(folder + "/huge.jpg", 23000, 23000);
+    if (kind == QLatin1String("lying jpeg"))
+        return hugeJpegHeader(folder + "/lying.jpg", 16000, 16000, 1280, 960);
+    if (kind == QLatin1String("no quantisation table"))
+        return jpegWithoutTable(folder + "/notable.jpg");
+    if (kind == QLatin1String("undefined table"))
+        return jpegSelectingUndefinedTable(folder + "/undefined.jpg");
+    if (kind == QLatin1String("sparse 2 GB"))
+        return sparseNonPicture(folder + "/zeros.jpg");
+    if (kind == QLatin1String("fifo")) { // an open for reading would wait for a writer
+        const QString path = folder + "/x.jpg";
+        if (::mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
+            qFatal("cannot make %s", qPrintable(path));
+        return path;
+    }
+    if (kind == QLatin1String("folder")) {
+        const QString path = folder + "/dir.jpg";
+        if (!QDir().mkpath(path))
+            qFatal("cannot make %s", qPrintable(path));
+        return path;
+    }
     if (kind == QLatin1String("png header"))
         return hugePngHeader(folder + "/huge.png", 20000, 20000);
     writeBytes(folder + "/complete.jpg", jpegBytes(64, 48, 9));

@@ -372,6 +372,10 @@ void TestPipelineBatch::everyReaderRefusesTheSameFiles_data()
     QTest::newRow("truncated JPEG") << "truncated" << false;
     QTest::newRow("JPEG header 23000x23000") << "jpeg header" << false;
     QTest::newRow("PNG header 20000x20000") << "png header" << false;
+    QTest::newRow("JPEG header 16000x16000 over 1280x960") << "lying jpeg" << false;
+    QTest::newRow("JPEG without its quantisation table") << "no quantisation table" << false;
+    QTest::newRow("JPEG selecting an undefined table") << "undefined table" << false;
+    QTest::newRow("2 GB of zeros named .jpg") << "sparse 2 GB" << false;
 }
 
 // One rule for the canvas, the previews, the listing and the batch jobs.
@@ -380,7 +384,8 @@ void TestPipelineBatch::everyReaderRefusesTheSameFiles()
     QFETCH(QString, kind);
     QFETCH(bool, readable);
     const QString file = hostile::file(kind, dir);
-    const QByteArray before = fileBytes(file);
+    const bool sparse = QFileInfo(file).size() > (64 << 20); // compared by size only
+    const QByteArray before = sparse ? QByteArray() : fileBytes(file);
     QCOMPARE(!IImageTansformThread::readPicture(file).isNull(), readable);
     QCOMPARE(!IImageTansformThread::readColourPicture(file).empty(), readable);
     QCOMPARE(!IPreviewOps::readColour(file).empty(), readable);
@@ -401,8 +406,13 @@ void TestPipelineBatch::everyReaderRefusesTheSameFiles()
     QCOMPARE(progress.values.last(), 100);
     QCOMPARE(pipeline.batchUnreadable.contains(file), !readable);
     QCOMPARE(pipeline.batchResults.value(0).size(), readable ? 1 : 0);
-    QCOMPARE(fileBytes(file), before);
+    if (sparse)
+        QCOMPARE(QFileInfo(file).size(), 2000LL * 1024 * 1024);
+    else
+        QCOMPARE(fileBytes(file), before);
     pipeline.stopBatchDocument();
+    if (sparse)
+        QFile::remove(file);
 }
 
 // 200 pictures on four workers, stopped after item 100: 0 comes, the job's cache folder is

@@ -16,6 +16,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 using namespace pipelinetest;
 using namespace exportstest;
 
@@ -97,6 +99,8 @@ QByteArray jpegOfKind(const QString &kind)
         return encoded(bgr, { cv::IMWRITE_JPEG_QUALITY, 90, cv::IMWRITE_JPEG_RST_INTERVAL, 3 });
     if (kind == "progressive")
         return encoded(bgr, { cv::IMWRITE_JPEG_QUALITY, 90, cv::IMWRITE_JPEG_PROGRESSIVE, 1 });
+    if (kind == "optimised tables")
+        return encoded(bgr, { cv::IMWRITE_JPEG_QUALITY, 90, cv::IMWRITE_JPEG_OPTIMIZE, 1 });
     const QByteArray whole = encoded(bgr, { cv::IMWRITE_JPEG_QUALITY, 90 });
     if (kind == "cut at 60 %, end marker kept")
         return whole.left(whole.size() * 6 / 10) + eoi;
@@ -121,6 +125,18 @@ QByteArray jpegOfKind(const QString &kind)
             rst[at] = char(0xD1);
         return rst;
     }
+    if (kind == "cut at 60 %")
+        return whole.left(whole.size() * 6 / 10);
+    if (kind == "quantisation table turned into APP0") { // one byte: FF DB becomes FF E0
+        QByteArray edited = whole;
+        edited[whole.indexOf(QByteArray("\xFF\xDB", 2)) + 1] = char(0xE0);
+        return edited;
+    }
+    if (kind == "undefined table selected") { // the first component takes table 3
+        QByteArray edited = whole;
+        edited[whole.indexOf(QByteArray("\xFF\xC0", 2)) + 12] = char(3);
+        return edited;
+    }
     if (kind == "bytes before a restart marker") { // a decoder warns of extraneous data
         QByteArray rst
             = encoded(bgr, { cv::IMWRITE_JPEG_QUALITY, 90, cv::IMWRITE_JPEG_RST_INTERVAL, 3 });
@@ -130,6 +146,14 @@ QByteArray jpegOfKind(const QString &kind)
         return rst;
     }
     return QByteArray();
+}
+
+// The process's peak resident memory so far.
+long peakResidentMiB()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
 }
 
 } // namespace
@@ -354,11 +378,14 @@ void TestPipelineExport::pdfPassesOnlyCompleteJpegs_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("complete");
     // clang-format off
-    for (const char *kind : { "4:2:0", "4:4:4", "4:2:2", "grey", "restart markers", "progressive" })
+    for (const char *kind : { "4:2:0", "4:4:4", "4:2:2", "grey", "restart markers", "progressive",
+                              "optimised tables" })
         QTest::newRow(kind) << kind << true;
     for (const char *kind : { "cut at 60 %, end marker kept", "last blocks cut, end marker kept",
                               "progressive, cut, end marker kept", "garbled codes",
-                              "restart marker out of turn", "bytes before a restart marker" })
+                              "restart marker out of turn", "bytes before a restart marker",
+                              "cut at 60 %", "quantisation table turned into APP0",
+                              "undefined table selected" })
         QTest::newRow(kind) << kind << false;
     // clang-format on
 }
@@ -405,6 +432,10 @@ void TestPipelineExport::hostileSourcesAreSkipped_data()
     QTest::newRow("pdf, PNG header 20000")  << "pdf" << "png header";
     QTest::newRow("tif, truncated JPEG")    << "tif" << "truncated";
     QTest::newRow("ofd, truncated JPEG")    << "ofd" << "truncated";
+    for (const char *kind : { "pdf", "tif", "ofd" })
+        for (const char *source : { "lying jpeg", "no quantisation table", "undefined table",
+                                    "sparse 2 GB", "fifo", "folder" })
+            QTest::newRow(qPrintable(QString("%1, %2").arg(kind, source))) << kind << source;
     // clang-format on
 }
 
@@ -419,11 +450,17 @@ void TestPipelineExport::hostileSourcesAreSkipped()
     const QString target = dir + "/out." + kind;
     IImageTansformThread pipeline(nullptr);
     Progress progress(&pipeline);
+    const long peakBefore = peakResidentMiB();
     startExport(pipeline, kind, target, { good, bad });
     WAIT_JOB(progress, pipeline);
     QCOMPARE(progress.values.last(), 100);
     QCOMPARE(progress.errors, QStringList());
     QCOMPARE(pipeline.batchOutcome().unreadable, QStringList { bad });
+    // Refused from its header: never read whole, never decoded at the size it claims.
+    QVERIFY2(peakResidentMiB() - peakBefore < 400,
+             qPrintable(QString("peak grew by %1 MiB").arg(peakResidentMiB() - peakBefore)));
+    if (source == "sparse 2 GB")
+        QFile::remove(bad);
     if (kind == "pdf") {
         int code = -1;
         run("qpdf", { "--check", target }, &code);

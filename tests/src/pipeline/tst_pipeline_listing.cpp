@@ -1,6 +1,6 @@
 // The Document folder listing on the real pipeline thread: order and pairs of a large folder,
-// today's folder, added files, unreadable files, captures served during a walk, the bound on
-// entries in flight and a walk stopped by destruction.
+// today's folder, added files, unreadable files, pipes and folders named like pictures, captures
+// served during a walk, the bound on entries in flight and a walk stopped by destruction.
 
 #include "pipelinetest.h"
 #include "testmain/testmain.h"
@@ -12,6 +12,8 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <atomic>
+
+#include <sys/stat.h>
 
 using namespace pipelinetest;
 
@@ -238,6 +240,28 @@ private slots:
         pipeline.loadFolderList(g_photo_savepath);
         QTRY_COMPARE(entries.list.size(), 3);
         QVERIFY(!entries.list[0].thumbnail && entries.list[2].thumbnail);
+    }
+
+    // A pipe and a folder named like pictures, in a listed folder and among added files: not
+    // listed, never opened (opening the pipe would wait for a writer), and the walk ends.
+    void notPictureFilesSkipped()
+    {
+        const QString folder = m_root->filePath("photo");
+        QDir().mkpath(folder + "/dir.jpg");
+        QCOMPARE(::mkfifo(QFile::encodeName(folder + "/x.jpg").constData(), 0600), 0);
+        writeFile(folder + "/img0001.jpg", smallJpeg());
+        IImageTansformThread pipeline(nullptr);
+        Entries entries(&pipeline);
+        pipeline.loadFolderList(g_photo_savepath);
+        QTRY_VERIFY(!pipeline.isRunning());
+        QTRY_COMPARE(entries.names(), QStringList { "img0001.jpg" });
+
+        entries.list.clear();
+        pipeline.addDocumentImages(
+            QStringList { folder + "/x.jpg", folder + "/dir.jpg", folder + "/img0001.jpg" });
+        QTRY_VERIFY(!pipeline.isRunning());
+        QTRY_COMPARE(entries.names(), QStringList { "img0001.jpg" });
+        QVERIFY(entries.list[0].thumbnail);
     }
 
     // A capture pushed during the walk is saved and reported before the walk ends.

@@ -87,6 +87,12 @@ OFDOperation::AppendResult OFDOperation::appendFile(const QString &path)
         error = QStringLiteral("no package is open");
         return AppendResult::Failed;
     }
+    // Only a regular file with a picture's header within the cap is read whole.
+    const IPictureFile::Problem head = IPictureFile::checkHeader(path);
+    if (head != IPictureFile::Problem::None) {
+        error = QStringLiteral("%1: %2").arg(path, IPictureFile::reason(head));
+        return AppendResult::Unreadable;
+    }
     QFile file(path);
     const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     file.close();

@@ -97,11 +97,14 @@ void IDocument::tellUnshown(const QString &path, const QString &path2)
         if (file.isEmpty())
             continue;
         QString text;
-        switch (IPictureFile::check(file, kMaxDocumentPixels)) {
+        switch (IPictureFile::check(file)) {
         case IPictureFile::Problem::None:
             continue;
         case IPictureFile::Problem::Missing:
             text = tr("%1 no longer exists.");
+            break;
+        case IPictureFile::Problem::NotAFile:
+            text = tr("%1 is not a picture file.");
             break;
         case IPictureFile::Problem::TooLarge:
             text = tr("%1 is too large to be shown.");
@@ -285,10 +288,25 @@ IImageTansformThread *IDocument::imageThread() const
 
 void IDocument::importFiles(const QStringList &paths)
 {
+    // Folders, pipes and devices named like pictures are never opened: the import names them.
+    QStringList files, skipped;
+    for (const QString &path : paths) {
+        if (QFileInfo::exists(path) && !IPictureFile::isRegularFile(path))
+            skipped << QFileInfo(path).fileName();
+        else
+            files << path;
+    }
+    if (!skipped.isEmpty())
+        ITimeMsgBox::instance()->showMessageBox(
+            tr("These are not picture files and were not imported: %1")
+                .arg(skipped.join(QStringLiteral(", "))),
+            5000, QPoint(-1000, -1000));
+    if (files.isEmpty())
+        return;
     if (IImageTansformThread *thread = imageThread())
-        thread->addDocumentImages(paths);
+        thread->addDocumentImages(files);
     else
-        qCritical() << "IDocument: no image pipeline for" << paths.size() << "files";
+        qCritical() << "IDocument: no image pipeline for" << files.size() << "files";
 }
 
 void IDocument::slImgListButtonClick(bool checked, QVariant id)

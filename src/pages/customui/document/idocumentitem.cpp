@@ -19,7 +19,8 @@ QImage loadDocumentImage(const QString &path, const QSize &size, QSize *original
     if (path.isEmpty())
         return QImage();
     QSize full;
-    const IPictureFile::Problem problem = IPictureFile::check(path, kMaxDocumentPixels, &full);
+    const IPictureFile::Problem problem
+        = IPictureFile::check(path, IPictureFile::kMaxPixels, &full);
     if (problem != IPictureFile::Problem::None || !full.isValid()) {
         qCCritical(lcDocument) << "picture refused:" << path << IPictureFile::reason(problem)
                                << full;

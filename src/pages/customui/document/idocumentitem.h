@@ -11,9 +11,8 @@ class IDocumentBoard;
 // Reads a picture for the Document canvas, fitted into size (at its own size when size is
 // empty), decoding straight at the fitted size. originalSize receives the file's size. A
 // missing or unreadable file, a fit of zero pixels and a header claiming more than
-// kMaxDocumentPixels give a null picture and a log line. Any thread.
+// IPictureFile::kMaxPixels give a null picture and a log line. Any thread.
 QImage loadDocumentImage(const QString &path, const QSize &size, QSize *originalSize = nullptr);
-constexpr qint64 kMaxDocumentPixels = 200000000;
 
 // The one item of the Document canvas's scene: one picture or a book pair, the unified-size
 // preview on paper, or the crop preview with its lines. Draws everything itself; item and

@@ -174,6 +174,11 @@ private slots:
                                            << "huge.png is too large to be shown.";
         QTest::newRow("truncated JPEG") << "truncated"
                                         << "truncated.jpg is incomplete and cannot be shown.";
+        QTest::newRow("JPEG header larger than its data")
+            << "lying jpeg"
+            << "lying.jpg is incomplete and cannot be shown.";
+        QTest::newRow("a folder named like a picture") << "folder"
+                                                       << "dir.jpg is not a picture file.";
     }
 
     void entryThatCannotBeShownIsNamed()
@@ -230,6 +235,28 @@ private slots:
         m_page->slImgListButtonClick(false, 0);
         IDocument::chooseFiles = saved;
         QTRY_COMPARE(m_page->imgList()->count(), 1);
+    }
+
+    // A pipe and a folder named like pictures among the chosen files: named at the import,
+    // never opened (the pipe would block the pipeline), the picture listed.
+    void addFilesSkipsWhatIsNotAPictureFile()
+    {
+        const QString f = writePicture(m_dir->filePath("f.png"), QSize(80, 60));
+        const QStringList chosen
+            = { hostile::file("fifo", m_dir->path()), hostile::file("folder", m_dir->path()), f };
+        auto *label = ITimeMsgBox::instance()->findChild<QLabel *>();
+        QVERIFY(label);
+        label->clear();
+        auto saved = IDocument::chooseFiles;
+        IDocument::chooseFiles = [chosen](QWidget *) { return chosen; };
+        m_page->slImgListButtonClick(false, 0);
+        IDocument::chooseFiles = saved;
+        QCOMPARE(label->text(),
+                 QStringLiteral("These are not picture files and were not imported: x.jpg, "
+                                "dir.jpg"));
+        QTRY_COMPARE(m_page->imgList()->count(), 1);
+        QCOMPARE(m_page->imgList()->getAllPath(false).first().first(), f);
+        QTRY_VERIFY(!m_pipeline->isRunning());
     }
 
     void gallery()
