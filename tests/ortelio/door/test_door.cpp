@@ -224,16 +224,24 @@ const Refused kRefused[] = {
 };
 // clang-format on
 
+// The pairs of an export and an item of table for which taken(export, item) holds.
+template<typename Item, size_t N>
+std::vector<std::tuple<Export, Item>> pairs(const Item (&table)[N],
+                                            bool (*taken)(const Export &, const Item &))
+{
+    std::vector<std::tuple<Export, Item>> cases;
+    for (const Export &e : kExports)
+        for (const Item &item : table)
+            if (taken(e, item))
+                cases.emplace_back(e, item);
+    return cases;
+}
+
 // Every picture of the table is outside every export's bounds, but for the grey one, which
 // the colour modes take.
-std::vector<std::tuple<Export, Refused>> refusedCases()
+bool outside(const Export &e, const Refused &r)
 {
-    std::vector<std::tuple<Export, Refused>> cases;
-    for (const Export &e : kExports)
-        for (const Refused &r : kRefused)
-            if (e.kind != NoPicture && !(e.kind == Colour && r.greyTaken))
-                cases.emplace_back(e, r);
-    return cases;
+    return e.kind != NoPicture && !(e.kind == Colour && r.greyTaken);
 }
 
 class Door : public testing::TestWithParam<std::tuple<Export, Refused>>
@@ -250,9 +258,11 @@ TEST_P(Door, RefusedBeforeAnyWork)
     EXPECT_LT(o.residentGrowth, kRefusalResident) << "a refusal touches no pixels";
 }
 
-INSTANTIATE_TEST_SUITE_P(Exports, Door, testing::ValuesIn(refusedCases()), [](const auto &info) {
-    return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-});
+INSTANTIATE_TEST_SUITE_P(Exports, Door, testing::ValuesIn(pairs(kRefused, outside)),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name) + "_"
+                                 + std::get<1>(info.param).name;
+                         });
 
 // The thinnest and longest pictures each export takes end (with any code) within the
 // limits: the work sizes an export derives from the picture's proportions stay bounded.
@@ -273,14 +283,9 @@ const Edge kEdges[] = {
 };
 // clang-format on
 
-std::vector<std::tuple<Export, Edge>> edgeCases()
+bool atEdge(const Export &e, const Edge &edge)
 {
-    std::vector<std::tuple<Export, Edge>> cases;
-    for (const Export &e : kExports)
-        for (const Edge &edge : kEdges)
-            if (e.kind == edge.kind)
-                cases.emplace_back(e, edge);
-    return cases;
+    return e.kind == edge.kind;
 }
 
 class DoorEdge : public testing::TestWithParam<std::tuple<Export, Edge>>
@@ -296,9 +301,11 @@ TEST_P(DoorEdge, TakenAndEnded)
     EXPECT_NE(o.code, -100) << "a refusal left outputs behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(Exports, DoorEdge, testing::ValuesIn(edgeCases()), [](const auto &info) {
-    return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-});
+INSTANTIATE_TEST_SUITE_P(Exports, DoorEdge, testing::ValuesIn(pairs(kEdges, atEdge)),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name) + "_"
+                                 + std::get<1>(info.param).name;
+                         });
 
 TEST(DoorEdge, PicturelessExportsUnderTheLimits)
 {

@@ -95,27 +95,16 @@ inline QString hugePngHeader(const QString &path, int width, int height)
     return path;
 }
 
-// A JPEG whose first quantisation table segment became an APP0 segment (one byte): the
-// frame selects a table never defined.
-inline QString jpegWithoutTable(const QString &path)
+// A 320 x 240 JPEG with one byte changed: the byte offset bytes after the first FF marker.
+// Quantisation table (DB) + 1 to E0: the tables become an APP0 segment, never defined;
+// frame (C0) + 12 to 3: the first component selects table 3, never defined.
+inline QString jpegWithByte(const QString &path, uchar marker, int offset, char value)
 {
     QByteArray bytes = jpegBytes(320, 240, 7);
-    const int dqt = bytes.indexOf(QByteArray("\xFF\xDB", 2));
-    if (dqt < 0)
-        qFatal("no quantisation table");
-    bytes[dqt + 1] = char(0xE0);
-    writeBytes(path, bytes);
-    return path;
-}
-
-// A JPEG whose first component selects quantisation table 3, never defined.
-inline QString jpegSelectingUndefinedTable(const QString &path)
-{
-    QByteArray bytes = jpegBytes(320, 240, 8);
-    const int sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
-    if (sof < 0)
-        qFatal("no frame header");
-    bytes[sof + 12] = char(3); // after length, precision, height, width, count, id, sampling
+    const int at = bytes.indexOf(QByteArray("\xFF", 1) + char(marker));
+    if (at < 0)
+        qFatal("no marker %x", marker);
+    bytes[at + offset] = value;
     writeBytes(path, bytes);
     return path;
 }
@@ -142,9 +131,9 @@ inline QString file(const QString &kind, const QString &folder)
     if (kind == QLatin1String("lying jpeg"))
         return hugeJpegHeader(folder + "/lying.jpg", 16000, 16000, 1280, 960);
     if (kind == QLatin1String("no quantisation table"))
-        return jpegWithoutTable(folder + "/notable.jpg");
+        return jpegWithByte(folder + "/notable.jpg", 0xDB, 1, char(0xE0));
     if (kind == QLatin1String("undefined table"))
-        return jpegSelectingUndefinedTable(folder + "/undefined.jpg");
+        return jpegWithByte(folder + "/undefined.jpg", 0xC0, 12, char(3));
     if (kind == QLatin1String("sparse 2 GB"))
         return sparseNonPicture(folder + "/zeros.jpg");
     if (kind == QLatin1String("fifo")) { // an open for reading would wait for a writer
