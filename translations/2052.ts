@@ -905,6 +905,14 @@ The processed pictures are kept in %2</source>
         <source>%1 cannot be read.</source>
         <translation>无法读取 %1。</translation>
     </message>
+    <message>
+        <source>%1 is not a picture file.</source>
+        <translation>%1 不是图片文件。</translation>
+    </message>
+    <message>
+        <source>These are not picture files and were not imported: %1</source>
+        <translation>以下不是图片文件，未导入：%1</translation>
+    </message>
     <message numerus="yes">
         <source>Are you sure you want to delete these %n files?</source>
         <translation>
