@@ -1,6 +1,7 @@
 #include "pipeline/tiffpages.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -64,6 +65,9 @@ void installHandlers()
 
 bool looksLikeTiff(const QString &path)
 {
+    // Only a regular file is opened: a pipe named like a picture would block the open.
+    if (!QFileInfo(path).isFile())
+        return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;

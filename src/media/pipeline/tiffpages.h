@@ -17,7 +17,7 @@ namespace tiffpages {
 // Routes libtiff's errors to the pipeline's log and silences its warnings; once per process.
 void installHandlers();
 
-// True when the file starts like a TIFF ("II*\0" or "MM\0*").
+// True when the file is a regular file that starts like a TIFF ("II*\0" or "MM\0*").
 bool looksLikeTiff(const QString &path);
 
 // Number of pages of the TIFF at path; 0 when libtiff can't open it.
