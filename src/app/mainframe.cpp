@@ -24,6 +24,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStackedLayout>
@@ -79,9 +80,17 @@ void MainFrame::showSaveError(const QString &path, const QString &reason)
     if (showing)
         return;
     showing = true;
+    // An export names what could not be made; anything else is a picture.
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    QString headline = tr("The picture could not be saved.");
+    if (suffix == QLatin1String("pdf"))
+        headline = tr("The PDF could not be made.");
+    else if (suffix == QLatin1String("tif") || suffix == QLatin1String("tiff"))
+        headline = tr("The TIFF file could not be made.");
+    else if (suffix == QLatin1String("ofd"))
+        headline = tr("The OFD file could not be made.");
     IMsgBox::showMsg(
-        tr("The picture could not be saved.\n%1\n%2").arg(QDir::toNativeSeparators(path), reason),
-        this);
+        headline + QStringLiteral("\n%1\n%2").arg(QDir::toNativeSeparators(path), reason), this);
     showing = false;
 }
 

@@ -130,8 +130,11 @@ public:
         PendingFile(const PendingFile &) = delete;
         PendingFile &operator=(const PendingFile &) = delete;
         ~PendingFile() { discard(); }
+        // An export's temporary file carries the target's name, for the notice after an
+        // abrupt end.
+        enum class Use { Copy, Export };
         // Creates the temporary file in target's folder; false with reason() set.
-        bool open(const QString &target);
+        bool open(const QString &target, Use use = Use::Copy);
         QString path() const { return temporary; }
         // Descriptor of the temporary file, open for writing, owned by this object.
         int descriptor() const { return fd; }
@@ -145,6 +148,12 @@ public:
         QString why;
         int fd = -1;
     };
+
+    // A picture as it leaves the program where the format keeps no alpha: transparency laid
+    // on white, 8 bits a channel, grey pictures one channel, others BGR (cv::Mat) or RGB32
+    // (QImage). Empty for an empty picture or a depth that is not 8, 16 or 32-bit float.
+    static cv::Mat onWhite(const cv::Mat &picture);
+    static QImage onWhite(const QImage &image);
 
     // ---- watermarks (any thread on their own pictures) -----------------------------------
     // The font's size is scaled by picture width / cameraWidth; cameraWidth 0 keeps it.

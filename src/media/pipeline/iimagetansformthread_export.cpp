@@ -11,6 +11,7 @@
 #include "pipeline/tiffpages.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSize>
 
 #include <opencv2/core.hpp>
@@ -21,9 +22,11 @@
 #include <hpdf_objects.h>
 #include <hpdf_streams.h>
 #include <tiffio.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -44,13 +47,57 @@ void pdfError(HPDF_STATUS error, HPDF_STATUS detail, void *data)
     qCWarning(lcPipeline) << "libharu error" << Qt::hex << error << "detail" << detail;
 }
 
+// The document's unnamed spool file for deflated pages, in the target's folder (gone with
+// the descriptor, also after an abrupt end).
+struct Spool
+{
+    int fd = -1;
+    off_t end = 0;
+    ~Spool()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool open(const QString &folder)
+    {
+        if (fd >= 0)
+            return true;
+        const QByteArray dir = QFile::encodeName(folder);
+        fd = ::open(dir.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd < 0) { // a file system without unnamed files
+            QByteArray name = dir + "/.pallarix-spool-XXXXXX";
+            fd = ::mkostemp(name.data(), O_CLOEXEC);
+            if (fd >= 0)
+                ::unlink(name.constData());
+        }
+        return fd >= 0;
+    }
+    bool append(const uchar *data, size_t size)
+    {
+        while (size > 0) {
+            const ssize_t n = ::pwrite(fd, data, size, end);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            data += n;
+            size -= size_t(n);
+            end += n;
+        }
+        return true;
+    }
+};
+
 // A libharu document; errors are recorded, never thrown or jumped over.
 struct PdfDocument
 {
     HPDF_STATUS status = HPDF_OK;
     HPDF_Doc doc = nullptr;
     std::vector<uchar> file; // the source being checked, reused from page to page
-    std::vector<uchar> chunk; // a piece of a passed-through JPEG on its way to the output
+    std::vector<uchar> chunk; // a piece of a page's data on its way to the output
+    QString folder; // the target's, for the spool
+    Spool spool; // deflated pages until the save
+    bool writeFailed = false;
     PdfDocument()
         : doc(HPDF_New(pdfError, &status))
     {
@@ -125,65 +172,89 @@ size_t jpegHeaderLength(const uchar *data, size_t size)
     return 0;
 }
 
-// A JPEG file as the data of its PDF image: libharu reads it from the file while it writes
-// the document, so no page is held in memory and no byte is copied by libharu's own
-// byte-at-a-time copy. The file is open from the first read to the last and read in large
-// pieces into the document's chunk buffer.
-struct JpegFileSource
+// Byte ranges of one file, read in order as the data of a PDF image when the document is
+// saved: a whole JPEG, the compressed data of a PNG (its IDAT chunks), or a page's deflated
+// rows in the document's spool. No page is held in memory until the save. The file is open
+// from the first read to the last and read in large pieces into the document's chunk buffer.
+struct FileSource
 {
-    QByteArray path;
+    struct Range
+    {
+        off_t offset;
+        size_t length;
+    };
+    QByteArray path; // opened at the first read; empty when the descriptor is borrowed
+    size_t fileSize = 0; // the size the file had when it was checked
+    int fd = -1;
+    bool borrowed = false;
+    std::vector<Range> ranges;
+    std::vector<size_t> starts; // of each range in the data
     size_t size = 0;
     size_t position = 0;
-    int fd = -1;
     std::vector<uchar> *chunk = nullptr;
-    size_t chunkStart = 0, chunkLength = 0; // the file's bytes now in chunk
-    ~JpegFileSource() { close(); }
+    size_t chunkStart = 0, chunkLength = 0; // the data's bytes now in chunk
+    ~FileSource() { close(); }
+    void add(off_t offset, size_t length)
+    {
+        ranges.push_back({ offset, length });
+        starts.push_back(size);
+        size += length;
+    }
     void close()
     {
-        if (fd >= 0)
+        if (fd >= 0 && !borrowed)
             ::close(fd);
-        fd = -1;
+        if (!borrowed)
+            fd = -1;
         chunkLength = 0;
     }
 };
 
-JpegFileSource *sourceOf(HPDF_Stream stream)
+FileSource *sourceOf(HPDF_Stream stream)
 {
-    return static_cast<JpegFileSource *>(stream->attr);
+    return static_cast<FileSource *>(stream->attr);
 }
 
 // Reads the chunk that holds the source's position; false when the file can't be read or
 // no longer has the size it was checked with.
-bool fillChunk(JpegFileSource &source)
+bool fillChunk(FileSource &source)
 {
     constexpr size_t piece = size_t(1) << 20;
     if (source.fd < 0) {
         source.fd = ::open(source.path.constData(), O_RDONLY | O_CLOEXEC);
         struct stat st;
-        if (source.fd < 0 || ::fstat(source.fd, &st) != 0 || size_t(st.st_size) != source.size)
+        if (source.fd < 0 || ::fstat(source.fd, &st) != 0 || size_t(st.st_size) != source.fileSize)
             return false;
     }
     if (source.chunk->size() < piece)
         source.chunk->resize(piece);
     const size_t want = std::min(piece, source.size - source.position);
     size_t done = 0;
-    while (done < want) {
-        const ssize_t n = ::pread(source.fd, source.chunk->data() + done, want - done,
-                                  off_t(source.position + done));
-        if (n < 0 && errno == EINTR)
+    // The range holding the position, then the ones after it.
+    size_t r = size_t(std::upper_bound(source.starts.begin(), source.starts.end(), source.position)
+                      - source.starts.begin())
+        - 1;
+    while (done < want && r < source.ranges.size()) {
+        const size_t inRange = source.position + done - source.starts[r];
+        const size_t n = std::min(want - done, source.ranges[r].length - inRange);
+        const ssize_t got = ::pread(source.fd, source.chunk->data() + done, n,
+                                    source.ranges[r].offset + off_t(inRange));
+        if (got < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (got <= 0)
             return false;
-        done += size_t(n);
+        done += size_t(got);
+        if (size_t(got) == n)
+            ++r;
     }
     source.chunkStart = source.position;
-    source.chunkLength = want;
-    return true;
+    source.chunkLength = done;
+    return done == want;
 }
 
-HPDF_STATUS readJpegSource(HPDF_Stream stream, HPDF_BYTE *out, HPDF_UINT *length)
+HPDF_STATUS readFileSource(HPDF_Stream stream, HPDF_BYTE *out, HPDF_UINT *length)
 {
-    JpegFileSource *source = sourceOf(stream);
+    FileSource *source = sourceOf(stream);
     size_t copied = 0;
     while (copied < *length && source->position < source->size) {
         if (source->position < source->chunkStart
@@ -209,9 +280,9 @@ HPDF_STATUS readJpegSource(HPDF_Stream stream, HPDF_BYTE *out, HPDF_UINT *length
     return HPDF_STREAM_EOF;
 }
 
-HPDF_STATUS seekJpegSource(HPDF_Stream stream, HPDF_INT position, HPDF_WhenceMode mode)
+HPDF_STATUS seekFileSource(HPDF_Stream stream, HPDF_INT position, HPDF_WhenceMode mode)
 {
-    JpegFileSource *source = sourceOf(stream);
+    FileSource *source = sourceOf(stream);
     const qint64 base = mode == HPDF_SEEK_CUR ? qint64(source->position)
         : mode == HPDF_SEEK_END               ? qint64(source->size)
                                               : 0;
@@ -222,20 +293,40 @@ HPDF_STATUS seekJpegSource(HPDF_Stream stream, HPDF_INT position, HPDF_WhenceMod
     return HPDF_OK;
 }
 
-HPDF_INT32 tellJpegSource(HPDF_Stream stream)
+HPDF_INT32 tellFileSource(HPDF_Stream stream)
 {
     return HPDF_INT32(sourceOf(stream)->position);
 }
 
-HPDF_UINT32 sizeOfJpegSource(HPDF_Stream stream)
+HPDF_UINT32 sizeOfFileSource(HPDF_Stream stream)
 {
     return HPDF_UINT32(sourceOf(stream)->size);
 }
 
-void freeJpegSource(HPDF_Stream stream)
+void freeFileSource(HPDF_Stream stream)
 {
     delete sourceOf(stream);
     stream->attr = nullptr;
+}
+
+// Gives image the source as its data (the data libharu made goes); false when libharu can't.
+bool attachSource(PdfDocument &pdf, HPDF_Image image, FileSource *source)
+{
+    source->chunk = &pdf.chunk;
+    // The sizes go into libharu's 32-bit counters.
+    HPDF_Stream stream = source->size <= 0x7fffffffu
+        ? HPDF_CallbackReader_New(image->mmgr, readFileSource, seekFileSource, tellFileSource,
+                                  sizeOfFileSource, source)
+        : nullptr;
+    if (!stream) {
+        delete source;
+        pdf.resetError();
+        return false;
+    }
+    stream->free_fn = freeFileSource;
+    HPDF_Stream_Free(image->stream);
+    image->stream = stream;
+    return true;
 }
 
 // A JPEG of path (its bytes given) as a PDF image whose data libharu reads from the file when
@@ -244,7 +335,6 @@ void freeJpegSource(HPDF_Stream stream)
 HPDF_Image loadJpegFromFile(PdfDocument &pdf, const QString &path, const std::vector<uchar> &file)
 {
     const size_t header = jpegHeaderLength(file.data(), file.size());
-    // The size goes into libharu's 32-bit counters.
     if (header == 0 || file.size() > 0x7fffffffu)
         return nullptr;
     HPDF_Image image = HPDF_LoadJpegImageFromMem(pdf.doc, file.data(), HPDF_UINT(header));
@@ -252,27 +342,183 @@ HPDF_Image loadJpegFromFile(PdfDocument &pdf, const QString &path, const std::ve
         pdf.resetError();
         return nullptr;
     }
-    auto *source = new JpegFileSource;
+    auto *source = new FileSource;
     source->path = QFile::encodeName(path);
-    source->size = file.size();
-    source->chunk = &pdf.chunk;
-    HPDF_Stream stream = HPDF_CallbackReader_New(image->mmgr, readJpegSource, seekJpegSource,
-                                                 tellJpegSource, sizeOfJpegSource, source);
-    if (!stream) {
+    source->fileSize = file.size();
+    source->add(0, file.size());
+    return attachSource(pdf, image, source) ? image : nullptr;
+}
+
+// ---- Flate pages: PNG data passed through, other pictures deflated into a spool ------------
+
+// The entries of a page whose data is zlib data of PNG-filtered rows, as a PNG's IDAT chunks
+// hold them: libharu itself writes no filter for it (its filter is "none", so it copies the
+// data), and these go into the image's dictionary instead.
+HPDF_STATUS writePngPredictorEntries(HPDF_Dict image, HPDF_Stream stream)
+{
+    const char *space = HPDF_Image_GetColorSpace(image);
+    const int colours = space && std::strcmp(space, "DeviceGray") == 0 ? 1 : 3;
+    char entries[160];
+    std::snprintf(entries, sizeof entries,
+                  "/Filter /FlateDecode\012/DecodeParms << /Predictor 15 /Colors %d "
+                  "/BitsPerComponent 8 /Columns %u >>\012",
+                  colours, unsigned(HPDF_Image_GetWidth(image)));
+    return HPDF_Stream_WriteStr(stream, entries);
+}
+
+// A PDF image of width x height, grey or RGB, whose data is the source's PNG-filtered zlib
+// data; null when libharu can't make it.
+HPDF_Image flateImage(PdfDocument &pdf, int width, int height, bool grey, FileSource *source)
+{
+    // A one-pixel picture gives the image dictionary; its size and data are then replaced.
+    const HPDF_BYTE white[3] = { 255, 255, 255 };
+    HPDF_Image image = HPDF_LoadRawImageFromMem(pdf.doc, white, 1, 1,
+                                                grey ? HPDF_CS_DEVICE_GRAY : HPDF_CS_DEVICE_RGB, 8);
+    if (!image || pdf.status != HPDF_OK
+        || HPDF_Dict_AddNumber(image, "Width", HPDF_INT32(width)) != HPDF_OK
+        || HPDF_Dict_AddNumber(image, "Height", HPDF_INT32(height)) != HPDF_OK) {
         delete source;
         pdf.resetError();
         return nullptr;
     }
-    stream->free_fn = freeJpegSource;
-    // The header copy libharu made gives way to the whole file.
-    HPDF_Stream_Free(image->stream);
-    image->stream = stream;
+    if (!attachSource(pdf, image, source))
+        return nullptr;
+    image->filter = HPDF_STREAM_FILTER_NONE;
+    image->write_fn = writePngPredictorEntries;
     return image;
 }
 
+quint32 bigEndian32(const uchar *p)
+{
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
+}
+
+// A PNG whose compressed data a PDF takes as it stands: 8 bits, grey or RGB, not interlaced,
+// no transparency; its IDAT ranges in the file.
+struct PassablePng
+{
+    int width = 0, height = 0, channels = 0;
+    std::vector<FileSource::Range> data;
+};
+
+bool passablePng(const std::vector<uchar> &file, PassablePng &png)
+{
+    static const uchar signature[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
+    if (file.size() < 8 + 25 || std::memcmp(file.data(), signature, 8) != 0)
+        return false;
+    size_t at = 8;
+    bool header = false;
+    while (at + 12 <= file.size()) {
+        const size_t length = bigEndian32(&file[at]);
+        const uchar *type = &file[at + 4];
+        if (length > file.size() - at - 12)
+            return false;
+        const uchar *data = &file[at + 8];
+        if (std::memcmp(type, "IHDR", 4) == 0) {
+            if (header || length != 13 || at != 8)
+                return false;
+            header = true;
+            png.width = int(bigEndian32(data));
+            png.height = int(bigEndian32(data + 4));
+            const int depth = data[8], colour = data[9];
+            png.channels = colour == 0 ? 1 : 3;
+            if (png.width <= 0 || png.height <= 0 || depth != 8 || (colour != 0 && colour != 2)
+                || data[10] != 0 || data[11] != 0 || data[12] != 0)
+                return false;
+        } else if (!header || std::memcmp(type, "tRNS", 4) == 0) {
+            return false;
+        } else if (std::memcmp(type, "IDAT", 4) == 0) {
+            if (length > 0)
+                png.data.push_back({ off_t(at + 8), length });
+        } else if (std::memcmp(type, "IEND", 4) == 0) {
+            return !png.data.empty();
+        }
+        at += 12 + length;
+    }
+    return false;
+}
+
+// Whether the zlib data of the ranges inflates to exactly the rows of the picture, each with
+// a PNG filter type: libpng would read every row of it.
+bool completePngData(const std::vector<uchar> &file, const PassablePng &png)
+{
+    z_stream z {};
+    if (inflateInit(&z) != Z_OK)
+        return false;
+    const quint64 rowBytes = 1 + quint64(png.width) * quint64(png.channels);
+    const quint64 expected = rowBytes * quint64(png.height);
+    std::vector<uchar> out(size_t(1) << 16);
+    quint64 produced = 0;
+    int status = Z_OK;
+    bool rowsOk = true;
+    for (size_t r = 0; r < png.data.size() && status == Z_OK && rowsOk; ++r) {
+        z.next_in = const_cast<uchar *>(&file[size_t(png.data[r].offset)]);
+        z.avail_in = uInt(png.data[r].length);
+        while (z.avail_in > 0 && status == Z_OK && rowsOk) {
+            z.next_out = out.data();
+            z.avail_out = uInt(out.size());
+            status = inflate(&z, Z_NO_FLUSH);
+            const quint64 n = out.size() - z.avail_out;
+            // Each row begins with its filter type, 0 to 4.
+            for (quint64 row = (produced + rowBytes - 1) / rowBytes * rowBytes;
+                 row < produced + n && rowsOk; row += rowBytes)
+                rowsOk = row >= expected || out[size_t(row - produced)] <= 4;
+            produced += n;
+            if (status == Z_BUF_ERROR && z.avail_in > 0)
+                status = Z_OK; // the output was full
+        }
+    }
+    inflateEnd(&z);
+    return rowsOk && status == Z_STREAM_END && produced == expected;
+}
+
+// Deflates a grey or BGR picture's rows, PNG-filtered ("up"), into the spool; the range
+// written, or false when the spool can't be written.
+bool deflateRows(const cv::Mat &picture, Spool &spool, FileSource::Range &range)
+{
+    z_stream z {};
+    if (deflateInit(&z, 5) != Z_OK)
+        return false;
+    const int channels = picture.channels();
+    const size_t rowBytes = size_t(picture.cols) * size_t(channels);
+    std::vector<uchar> previous(rowBytes, 0), current(rowBytes), line(rowBytes + 1);
+    std::vector<uchar> out(size_t(1) << 20);
+    const off_t start = spool.end;
+    bool ok = true;
+    for (int y = 0; y <= picture.rows && ok; ++y) {
+        const bool last = y == picture.rows;
+        if (!last) {
+            if (channels == 3) {
+                cv::Mat rgb(1, picture.cols, CV_8UC3, current.data());
+                cv::cvtColor(picture.row(y), rgb, cv::COLOR_BGR2RGB);
+            } else {
+                std::memcpy(current.data(), picture.ptr(y), rowBytes);
+            }
+            line[0] = 2; // up
+            for (size_t i = 0; i < rowBytes; ++i)
+                line[i + 1] = uchar(current[i] - previous[i]);
+            previous.swap(current);
+        }
+        z.next_in = last ? nullptr : line.data();
+        z.avail_in = last ? 0 : uInt(line.size());
+        int status = Z_OK;
+        do {
+            z.next_out = out.data();
+            z.avail_out = uInt(out.size());
+            status = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            ok = status != Z_STREAM_ERROR && spool.append(out.data(), out.size() - z.avail_out);
+        } while (ok && (z.avail_out == 0 || (last && status != Z_STREAM_END)));
+    }
+    deflateEnd(&z);
+    range = { start, size_t(spool.end - start) };
+    return ok;
+}
+
 // The picture of path as a PDF image: a JPEG byte for byte once it is known to decode
-// completely (read from its file when the document is saved), anything else decoded (header
-// size checked first) and stored losslessly. Null when it can't be read.
+// completely (read from its file when the document is saved), a PNG's compressed data as it
+// stands once it is known to inflate completely, anything else decoded (header size checked
+// first), laid on white where it has transparency and deflated into the spool. Null when it
+// can't be read, or with pdf.writeFailed when the spool can't be written.
 HPDF_Image loadPdfImage(PdfDocument &pdf, const QString &path)
 {
     if (refused(path, IPictureFile::checkHeader(path))
@@ -287,33 +533,93 @@ HPDF_Image loadPdfImage(PdfDocument &pdf, const QString &path)
     if (jpeg) {
         if (HPDF_Image image = loadJpegFromFile(pdf, path, pdf.file))
             return image; // CMYK, 12-bit and the like: decoded below
+    } else {
+        PassablePng png;
+        if (passablePng(pdf.file, png)) {
+            if (!completePngData(pdf.file, png)) {
+                qCWarning(lcPipeline) << "picture refused:" << path << "its data is incomplete";
+                return nullptr;
+            }
+            auto *source = new FileSource;
+            source->path = QFile::encodeName(path);
+            source->fileSize = pdf.file.size();
+            for (const FileSource::Range &range : png.data)
+                source->add(range.offset, range.length);
+            return flateImage(pdf, png.width, png.height, png.channels == 1, source);
+        }
     }
     cv::Mat picture;
     try {
         cv::Mat raw(1, bytes.size(), CV_8UC1, const_cast<char *>(bytes.constData()));
-        picture = codecs::imdecode(raw, cv::IMREAD_ANYCOLOR);
+        // Other formats keep their alpha and depth for the composite on white.
+        picture = codecs::imdecode(raw, jpeg ? cv::IMREAD_ANYCOLOR : cv::IMREAD_UNCHANGED);
         if (picture.empty() && !codecs::loadError().empty())
             qCWarning(lcPipeline).noquote() << QString::fromStdString(codecs::loadError());
-        if (picture.channels() == 3)
-            cv::cvtColor(picture, picture, cv::COLOR_BGR2RGB);
-        else if (picture.channels() == 4)
-            cv::cvtColor(picture, picture, cv::COLOR_BGRA2RGB);
+        picture = IImageTansformThread::onWhite(picture);
     } catch (const cv::Exception &e) {
         qCWarning(lcPipeline) << "cannot decode" << path << e.what();
         return nullptr;
     }
-    if (picture.empty() || picture.depth() != CV_8U)
+    if (picture.empty())
         return nullptr;
-    if (!picture.isContinuous())
-        picture = picture.clone();
-    HPDF_Image image = HPDF_LoadRawImageFromMem(
-        pdf.doc, picture.data, HPDF_UINT(picture.cols), HPDF_UINT(picture.rows),
-        picture.channels() == 1 ? HPDF_CS_DEVICE_GRAY : HPDF_CS_DEVICE_RGB, 8);
-    if (!image || pdf.status != HPDF_OK) {
-        pdf.resetError();
+    FileSource::Range range {};
+    if (!pdf.spool.open(pdf.folder) || !deflateRows(picture, pdf.spool, range)) {
+        qCCritical(lcPipeline) << "cannot write the PDF's page data beside" << pdf.folder
+                               << strerror(errno);
+        pdf.writeFailed = true;
         return nullptr;
     }
-    return image;
+    auto *source = new FileSource;
+    source->fd = pdf.spool.fd;
+    source->borrowed = true;
+    source->add(range.offset, range.length);
+    return flateImage(pdf, picture.cols, picture.rows, picture.channels() == 1, source);
+}
+
+// A page and where its picture goes on it, in points (origin at the bottom left).
+struct PagePlacement
+{
+    float width = 0, height = 0;
+    float x = 0, y = 0, drawnWidth = 0, drawnHeight = 0;
+};
+
+// The page of a w x h picture: mode 2 its size at 300 dpi, the others A4 with the picture at
+// the top left (0, cut) or scaled and centred (1). A page stays within the sizes PDF allows
+// (3 to 14400 points a side), the picture scaled into it, centred.
+PagePlacement placePage(int mode, int w, int h)
+{
+    constexpr float minSide = 3.0f, maxSide = 14400.0f;
+    constexpr float a4Width = 595.276f, a4Height = 841.89f;
+    PagePlacement placed;
+    if (mode == 2) {
+        const float pw = w * pointsPerPixel, ph = h * pointsPerPixel;
+        float scale = 1.0f;
+        if (std::max(pw, ph) > maxSide)
+            scale = maxSide / std::max(pw, ph);
+        if (std::min(pw, ph) * scale < minSide)
+            scale = minSide / std::min(pw, ph);
+        placed.width = std::clamp(pw * scale, minSide, maxSide);
+        placed.height = std::clamp(ph * scale, minSide, maxSide);
+        const float fit = std::min({ scale, placed.width / pw, placed.height / ph });
+        placed.drawnWidth = pw * fit;
+        placed.drawnHeight = ph * fit;
+        placed.x = (placed.width - placed.drawnWidth) / 2;
+        placed.y = (placed.height - placed.drawnHeight) / 2;
+        return placed;
+    }
+    placed.width = a4Width;
+    placed.height = a4Height;
+    QSize drawn(w, h);
+    QPoint at(0, 0);
+    if (mode == 1) {
+        drawn = drawn.scaled(2479, 3508, Qt::KeepAspectRatio);
+        at = QPoint((2479 - drawn.width()) / 2, (3508 - drawn.height()) / 2);
+    }
+    placed.x = at.x() * pointsPerPixel;
+    placed.y = a4Height - (at.y() + drawn.height()) * pointsPerPixel;
+    placed.drawnWidth = drawn.width() * pointsPerPixel;
+    placed.drawnHeight = drawn.height() * pointsPerPixel;
+    return placed;
 }
 
 // libharu's output into a descriptor in large writes: its own file writer hands every 4 KiB
@@ -380,8 +686,8 @@ bool savePdf(PdfDocument &pdf, int fd)
 
 // ---- TIFF -----------------------------------------------------------------------------------
 
-// A page for the TIFF: grey pictures stay grey (one channel), others BGR. Empty when the file
-// is refused or can't be decoded.
+// A page for the TIFF: grey pictures stay grey (one channel), others BGR, transparency laid
+// on white. Empty when the file is refused or can't be decoded.
 cv::Mat readTiffPage(const QString &path)
 {
     const IPictureFile::Problem problem = IPictureFile::check(path);
@@ -390,17 +696,24 @@ cv::Mat readTiffPage(const QString &path)
         return cv::Mat();
     }
     QString why;
-    const cv::Mat page = IPictureFile::decode(path, cv::IMREAD_ANYCOLOR, &why);
+    // A JPEG has no alpha and is turned by its orientation; other formats keep their alpha
+    // and depth for the composite on white.
+    QFile file(path);
+    const bool jpeg = file.open(QIODevice::ReadOnly) && IPictureFile::isJpeg(file.read(4));
+    file.close();
+    const cv::Mat page
+        = IPictureFile::decode(path, jpeg ? cv::IMREAD_ANYCOLOR : cv::IMREAD_UNCHANGED, &why);
     if (page.empty() && !why.isEmpty())
         qCWarning(lcPipeline).noquote() << "cannot read" << path << why;
-    return page;
+    return IImageTansformThread::onWhite(page);
 }
 
 // Why an export of files none of which could be read writes no file.
 QString noPictureReadable(const QStringList &files)
 {
-    return QStringLiteral("no file was written: none of the pictures can be read (%1)")
-        .arg(files.join(QStringLiteral(", ")));
+    return QStringLiteral("none of the pictures can be read, so no file was written. These "
+                          "were skipped:\n%1")
+        .arg(files.join(QLatin1Char('\n')));
 }
 
 } // namespace
@@ -416,11 +729,12 @@ bool IImageTansformThread::runPdfExport(const DocumentSlots &job)
         failDocumentJob(job.pdfPath, QStringLiteral("the PDF writer cannot start"));
         return false;
     }
-    const float a4Width = 595.276f, a4Height = 841.89f;
+    pdf.folder = QFileInfo(job.pdfPath).absolutePath();
+    const bool hadFile = QFileInfo::exists(job.pdfPath);
     QStringList unreadable;
     auto finish = [&](bool complete) {
         PendingFile out;
-        if (!out.open(job.pdfPath)) {
+        if (!out.open(job.pdfPath, PendingFile::Use::Export)) {
             failDocumentJob(job.pdfPath, out.reason());
             return false;
         }
@@ -448,26 +762,16 @@ bool IImageTansformThread::runPdfExport(const DocumentSlots &job)
         } else {
             HPDF_Page page = HPDF_AddPage(pdf.doc);
             ++pages;
-            const int w = int(HPDF_Image_GetWidth(image));
-            const int h = int(HPDF_Image_GetHeight(image));
-            float pageHeight = a4Height;
-            if (mode == 2) {
-                HPDF_Page_SetWidth(page, w * pointsPerPixel);
-                HPDF_Page_SetHeight(page, h * pointsPerPixel);
-                pageHeight = h * pointsPerPixel;
-            } else {
-                HPDF_Page_SetWidth(page, a4Width);
-                HPDF_Page_SetHeight(page, a4Height);
-            }
-            QSize drawn(w, h);
-            QPoint at(0, 0);
-            if (mode == 1) {
-                drawn = drawn.scaled(2479, 3508, Qt::KeepAspectRatio);
-                at = QPoint((2479 - drawn.width()) / 2, (3508 - drawn.height()) / 2);
-            }
-            HPDF_Page_DrawImage(page, image, at.x() * pointsPerPixel,
-                                pageHeight - (at.y() + drawn.height()) * pointsPerPixel,
-                                drawn.width() * pointsPerPixel, drawn.height() * pointsPerPixel);
+            const PagePlacement placed = placePage(mode, int(HPDF_Image_GetWidth(image)),
+                                                   int(HPDF_Image_GetHeight(image)));
+            HPDF_Page_SetWidth(page, placed.width);
+            HPDF_Page_SetHeight(page, placed.height);
+            HPDF_Page_DrawImage(page, image, placed.x, placed.y, placed.drawnWidth,
+                                placed.drawnHeight);
+        }
+        if (pdf.writeFailed) {
+            failDocumentJob(job.pdfPath, QStringLiteral("cannot write the PDF file (disk full?)"));
+            return false;
         }
         if (pdf.status != HPDF_OK) {
             failDocumentJob(job.pdfPath,
@@ -477,8 +781,9 @@ bool IImageTansformThread::runPdfExport(const DocumentSlots &job)
         if (i + 1 < n)
             emit sgScheduleValue(qMax(1, (i + 1) * 100 / n));
         if (documentCancelled() && i + 1 < n) {
-            // The pages so far stay as a complete file; with none, nothing is written.
-            if (pages == 0 || finish(false))
+            // An older file of the name stays as it was. Where there was none, the pages so
+            // far stay as a complete file; with none, nothing is written.
+            if (hadFile || pages == 0 || finish(false))
                 emit sgScheduleValue(0);
             return false;
         }
@@ -498,7 +803,7 @@ bool IImageTansformThread::runTifExport(const DocumentSlots &job)
     const int d = n <= 9 ? n + 1 : int(n * 1.1);
     emit sgScheduleValue(1);
     PendingFile out;
-    if (!out.open(job.tifPath)) {
+    if (!out.open(job.tifPath, PendingFile::Use::Export)) {
         failDocumentJob(job.tifPath, out.reason());
         return false;
     }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -59,12 +60,20 @@ int clashNumber(const QString &path)
 }
 
 // Hidden temporary file beside the target, created exclusively with the usual permissions.
-int createTemporary(const QString &folder, QByteArray *name, int access = O_WRONLY)
+// An export's carries the target's name (".pallarix-<hex>.export.<name>.part"), so that one
+// left by an abrupt end can be named to the user.
+int createTemporary(const QString &folder, QByteArray *name, int access = O_WRONLY,
+                    const QString &exportName = QString())
 {
+    QString tag;
+    // Within the 255 bytes of a file name.
+    if (!exportName.isEmpty() && QFile::encodeName(exportName).size() <= 200)
+        tag = QStringLiteral(".export.") + exportName;
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QString candidate = folder
-            + QStringLiteral("/.pallarix-%1.part")
-                  .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+            + QStringLiteral("/.pallarix-%1%2.part")
+                  .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'))
+                  .arg(tag);
         *name = QFile::encodeName(candidate);
         const int fd = ::open(name->constData(), access | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
@@ -232,13 +241,15 @@ IImageTansformThread::writeBytes(const QByteArray &bytes, const QString &path, W
                      mode);
 }
 
-bool IImageTansformThread::PendingFile::open(const QString &targetPath)
+bool IImageTansformThread::PendingFile::open(const QString &targetPath, Use use)
 {
     discard();
     target = targetPath;
     QByteArray name;
+    const QFileInfo info(targetPath);
     // Read access too: libtiff reads back its directory chain while it writes.
-    fd = createTemporary(QFileInfo(targetPath).absolutePath(), &name, O_RDWR);
+    fd = createTemporary(info.absolutePath(), &name, O_RDWR,
+                         use == Use::Export ? info.fileName() : QString());
     if (fd < 0) {
         why = errnoText("cannot create a file in the folder");
         return false;
@@ -330,4 +341,49 @@ QString IImageTansformThread::saveCapture(const cv::Mat &mat, const QString &pat
     emit sgSaveError(path, result.reason);
     failCapture(NotSaved);
     return QString();
+}
+
+cv::Mat IImageTansformThread::onWhite(const cv::Mat &picture)
+{
+    if (picture.empty() || picture.channels() > 4)
+        return cv::Mat();
+    cv::Mat eight;
+    if (picture.depth() == CV_8U)
+        eight = picture;
+    else if (picture.depth() == CV_16U)
+        picture.convertTo(eight, CV_8U, 1.0 / 257.0);
+    else if (picture.depth() == CV_32F)
+        picture.convertTo(eight, CV_8U, 255.0);
+    else
+        return cv::Mat();
+    const int channels = eight.channels();
+    if (channels == 1 || channels == 3)
+        return eight;
+    // Grey or colour with alpha: each value weighed against white by its alpha.
+    const int colours = channels - 1;
+    cv::Mat flat(eight.size(), CV_MAKETYPE(CV_8U, colours));
+    for (int y = 0; y < eight.rows; ++y) {
+        const uchar *in = eight.ptr(y);
+        uchar *out = flat.ptr(y);
+        for (int x = 0; x < eight.cols; ++x, in += channels, out += colours) {
+            const int alpha = in[colours];
+            for (int c = 0; c < colours; ++c)
+                out[c] = uchar((in[c] * alpha + 255 * (255 - alpha) + 127) / 255);
+        }
+    }
+    return flat;
+}
+
+QImage IImageTansformThread::onWhite(const QImage &image)
+{
+    if (image.isNull() || !image.hasAlphaChannel())
+        return image;
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.setDotsPerMeterX(image.dotsPerMeterX());
+    flat.setDotsPerMeterY(image.dotsPerMeterY());
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    return flat;
 }

@@ -12,6 +12,7 @@
 #include "customui/doccamera/idoccamera.h"
 #include "customui/document/idocument.h"
 #include "customui/document/idocumenttopbar.h"
+#include "customui/document/ipdfframe.h"
 #include "customui/scanner/iscanner.h"
 #include "customui/visualizer/iboardtoolbar.h"
 #include "customui/visualizer/ivisualizer.h"
@@ -20,11 +21,14 @@
 #include "platform/ideviceevents.h"
 #include "testmain/testmain.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -271,6 +275,72 @@ private slots:
         QCOMPARE(journal().filter("deviceDropped"),
                  routed.isEmpty() ? QStringList() : QStringList { routed });
         QCOMPARE(g_journal.filter("usb device change").size(), 1);
+    }
+
+    // An export none of whose pictures can be read: through the Document page's dialog on the
+    // window's pipeline, one box says which kind of file could not be made and lists the
+    // pictures skipped; no file, no success.
+    void exportOfNothingReadable_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("headline");
+        QTest::newRow("pdf") << 0 << "The PDF could not be made.";
+        QTest::newRow("tif") << 1 << "The TIFF file could not be made.";
+        QTest::newRow("ofd") << 2 << "The OFD file could not be made.";
+    }
+
+    void exportOfNothingReadable()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, headline);
+        const QString bad = m_home.filePath("scan-notapicture.jpg");
+        const QString empty = m_home.filePath("scan-empty.png");
+        for (const QString &path : { bad, empty }) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(path == bad ? "not a picture at all" : "");
+        }
+        const QString folder = m_home.filePath(QString("exports%1").arg(type));
+        QVERIFY(QDir().mkpath(folder));
+        g_document_savepath = folder + '/';
+        // Without the application object the page finds the window's pipeline through this.
+        m_frame->document()->setImageThread(m_frame->imageThread());
+        IPdfFrame *dialog = m_frame->document()->pdfFrame();
+        QStringList boxes;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&] {
+            QWidget *box = QApplication::activeModalWidget();
+            if (!box || box == dialog)
+                return;
+            QStringList texts;
+            for (const QLabel *label : box->findChildren<QLabel *>())
+                texts << label->text();
+            boxes << texts.join('\n');
+            box->close();
+        });
+        closer.start(50);
+        bool ran = false;
+        QTimer::singleShot(0, dialog, [&] {
+            dialog->findChild<QLineEdit *>("fileNameEdit")->setText("nothing");
+            dialog->button(9)->click();
+            QTRY_VERIFY2_WITH_TIMEOUT(!dialog->isExporting() && !boxes.isEmpty(),
+                                      qPrintable(QString("exporting %1, %2 boxes, journal %3")
+                                                     .arg(dialog->isExporting())
+                                                     .arg(boxes.size())
+                                                     .arg(g_journal.filter("xport").join('|'))),
+                                      30000);
+            ran = true;
+            dialog->close();
+        });
+        dialog->setImages({ bad, empty }, type);
+        QVERIFY(ran);
+        QCOMPARE(boxes.size(), 1);
+        const QString box = boxes.first();
+        QVERIFY2(box.contains(headline) && box.contains(bad) && box.contains(empty)
+                     && !box.contains("picture could not be saved"),
+                 qPrintable(box));
+        QVERIFY(QDir(folder).isEmpty());
+        m_frame->document()->setImageThread(nullptr);
     }
 
     // Close: capture page closed, settings written, recorder released, pipeline waited for,

@@ -546,18 +546,24 @@ void TestPipelineExport::progress()
 void TestPipelineExport::cancel_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("pdf keeps the pages so far") << "pdf";
-    QTest::newRow("tif keeps the older file") << "tif";
-    QTest::newRow("ofd keeps the older file") << "ofd";
+    QTest::addColumn<bool>("older");
+    QTest::newRow("pdf keeps the older file") << "pdf" << true;
+    QTest::newRow("tif keeps the older file") << "tif" << true;
+    QTest::newRow("ofd keeps the older file") << "ofd" << true;
+    QTest::newRow("pdf keeps the pages so far") << "pdf" << false;
+    QTest::newRow("tif, no older file, writes nothing") << "tif" << false;
 }
 
 // Stopped after the second of five pictures.
 void TestPipelineExport::cancel()
 {
     QFETCH(QString, kind);
-    const QString dir = outputDir("cancel-" + kind);
+    QFETCH(bool, older);
+    const QString dir = outputDir(QString("cancel-%1-%2").arg(kind).arg(older));
     const QStringList list = sourcesAndOlderTarget(dir, kind, 5, 64, 48);
     const QString target = dir + "/out." + kind;
+    if (!older)
+        QVERIFY(QFile::remove(target));
     IImageTansformThread pipeline(nullptr);
     Progress progress(&pipeline);
     LeftoversAtEnd atEnd(&pipeline, dir);
@@ -569,13 +575,15 @@ void TestPipelineExport::cancel()
     QVERIFY(!progress.values.contains(100));
     QCOMPARE(atEnd.files, QStringList());
     QVERIFY(leftovers(dir).isEmpty());
-    if (kind == "pdf") {
+    if (older) {
+        QCOMPARE(fileBytes(target), QByteArray("older file"));
+    } else if (kind == "pdf") {
         int code = -1;
         run("qpdf", { "--check", target }, &code);
         QCOMPARE(code, 0);
         QVERIFY(run("pdfinfo", { target }).contains(QRegularExpression("Pages:\\s+2")));
     } else {
-        QCOMPARE(fileBytes(target), QByteArray("older file"));
+        QVERIFY(!QFileInfo::exists(target));
     }
     QVERIFY(folderEntries(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
                           + "/ofd")
@@ -584,7 +592,10 @@ void TestPipelineExport::cancel()
 
 void TestPipelineExport::fullDisk_data()
 {
-    cancel_data();
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("pdf") << "pdf";
+    QTest::newRow("tif") << "tif";
+    QTest::newRow("ofd") << "ofd";
 }
 
 // Writes stop past 16 KiB: the job reports the error and 0, the older target stays.

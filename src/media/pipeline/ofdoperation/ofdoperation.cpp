@@ -72,6 +72,8 @@ bool OFDOperation::append(QImage image, float unused)
         error = QStringLiteral("no picture");
         return false;
     }
+    // Readers show no transparency in a page: it is laid on white.
+    image = IImageTansformThread::onWhite(image);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
@@ -155,7 +157,7 @@ bool OFDOperation::save()
         target += QLatin1String(".ofd");
     if (ok) {
         IImageTansformThread::PendingFile zip;
-        ok = zip.open(target);
+        ok = zip.open(target, IImageTansformThread::PendingFile::Use::Export);
         if (!ok)
             error = zip.reason();
         if (ok && !JlCompress::compressDir(zip.path(), temporaryFolder, true)) {

@@ -5,10 +5,13 @@
 #include "customui/components/ilistslog.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <cmath>
@@ -24,11 +27,40 @@ int squareSide()
     return int(std::lround((isSimplifiedChinese() ? 120 : 140) * IGSQUARERATE));
 }
 
-// Removes path; true when the file is gone afterwards (a missing file counts as gone).
-bool removeFile(const QString &path)
+// Moves path to the desktop's trash, or deletes it for good when permanently; true when the
+// file is gone afterwards (a missing file counts as gone). Only files go, never a folder.
+bool removeFile(const QString &path, bool permanently)
 {
-    QFile::remove(path);
-    return !QFileInfo(path).exists() && !QFileInfo(path).isSymLink();
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    if (!info.isFile() && !info.isSymLink())
+        return false;
+    if (permanently) {
+        QFile::remove(path);
+    } else {
+        // Qt 5.15 puts the file into "files/" of the current folder when it cannot make the
+        // home trash: the trash's folder is made first, and a place outside a trash is undone.
+        QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                      + QStringLiteral("/Trash"));
+        static const QRegularExpression trashPlace(
+            QStringLiteral("/(Trash|\\.Trash-\\d+|\\.Trash/\\d+)/files/[^/]+$"));
+        QString inTrash;
+        if (!QFile::moveToTrash(path, &inTrash)) {
+            qCWarning(lcLists) << "not moved to the trash:" << path;
+        } else if (!trashPlace.match(inTrash).hasMatch()) {
+            qCCritical(lcLists) << "no trash for" << path << "; the file is put back";
+            const QFileInfo moved(inTrash);
+            QDir place = moved.dir();
+            QFile::remove(place.filePath(QStringLiteral("../info/") + moved.fileName()
+                                         + QStringLiteral(".trashinfo")));
+            QFile::rename(inTrash, path);
+            // The folders it made there, when they are empty.
+            place.rmdir(QStringLiteral("../info"));
+            place.rmdir(place.absolutePath());
+        }
+    }
+    return !QFileInfo::exists(path) && !QFileInfo(path).isSymLink();
 }
 
 } // namespace
@@ -232,7 +264,7 @@ void IImgList::placeEntries()
 // ----------------------------------------------------------------------------------------
 
 bool IImgList::removeRow(QListWidgetItem *item, bool keepFiles, bool selectedOnly,
-                         QStringList *failed)
+                         QStringList *failed, bool permanently)
 {
     IImgListItem *widget = entry(item);
     if (!widget || (selectedOnly && !widget->isSelect()))
@@ -246,9 +278,9 @@ bool IImgList::removeRow(QListWidgetItem *item, bool keepFiles, bool selectedOnl
     bool failed1 = false;
     bool failed2 = false;
     if (!keepFiles) {
-        if ((state == 1 || state == 2) && !removeFile(path))
+        if ((state == 1 || state == 2) && !removeFile(path, permanently))
             failed1 = true;
-        if ((state == 1 || state == 3) && !path2.isEmpty() && !removeFile(path2))
+        if ((state == 1 || state == 3) && !path2.isEmpty() && !removeFile(path2, permanently))
             failed2 = true;
     }
     if (failed && failed1)
@@ -289,12 +321,12 @@ void IImgList::clearItem(bool selectedOnly)
     emit sgCountChange(0, 0);
 }
 
-QStringList IImgList::deleteSelect(bool keepFiles)
+QStringList IImgList::deleteSelect(bool keepFiles, bool permanently)
 {
     QStringList failed;
     blockSignals(true);
     for (int r = 0; r < count();)
-        if (!removeRow(item(r), keepFiles, true, &failed))
+        if (!removeRow(item(r), keepFiles, true, &failed, permanently))
             ++r;
     blockSignals(false);
     if (!failed.isEmpty())
@@ -309,6 +341,26 @@ QStringList IImgList::deleteSelect(bool keepFiles)
 
 // ---- selection
 // ------------------------------------------------------------------------------------
+
+void IImgList::selectPaths(const QStringList &paths)
+{
+    for (int r = 0; r < count(); ++r) {
+        IImgListItem *widget = entry(item(r));
+        if (!widget)
+            continue;
+        const bool first = paths.contains(widget->filePath());
+        const bool second = !widget->filePath2().isEmpty() && paths.contains(widget->filePath2());
+        if (first && (second || widget->filePath2().isEmpty()))
+            widget->setSelect(true);
+        else if (first)
+            widget->setSelectLeft(true);
+        else if (second)
+            widget->setSelectRight(true);
+        else
+            widget->setSelect(false);
+    }
+    emit sgCountChange(selectCount(), count());
+}
 
 int IImgList::selectCount() const
 {

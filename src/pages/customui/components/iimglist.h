@@ -35,9 +35,12 @@ public:
     // With its signals blocked, removes every (or every selected) entry, files kept, then
     // emits exactly sgCountChange(0, 0).
     void clearItem(bool selectedOnly);
-    // Removes the selected entries or files; unless keepFiles, deletes the selected files.
-    // Returns the files that could not be deleted: their entries stay.
-    QStringList deleteSelect(bool keepFiles);
+    // Removes the selected entries or files; unless keepFiles, moves the selected files to
+    // the desktop's trash, or deletes them for good when permanently (only files, never a
+    // folder). Returns the files that could not be moved or deleted: their entries stay.
+    QStringList deleteSelect(bool keepFiles, bool permanently = false);
+    // Selects exactly the entry sides that hold these files.
+    void selectPaths(const QStringList &paths);
     // True when the row went without a replacement row.
     bool deleteItem(QListWidgetItem *item, bool keepFiles, bool selectedOnly);
     int selectCount() const;
@@ -90,7 +93,8 @@ private:
     void placeEntries();
     // Applies a selection change to every visible entry, then reports whether any is selected.
     void forVisibleEntries(const std::function<void(IImgListItem *)> &apply);
-    bool removeRow(QListWidgetItem *item, bool keepFiles, bool selectedOnly, QStringList *failed);
+    bool removeRow(QListWidgetItem *item, bool keepFiles, bool selectedOnly, QStringList *failed,
+                   bool permanently = false);
 
     QListWidgetItem *currentEntry = nullptr;
     QTimer *scrollTimer = nullptr;

@@ -305,9 +305,23 @@ QList<Failure> writeBack(const QList<QStringList> &sources, const QList<QStringL
     return failures;
 }
 
+namespace {
+const QRegularExpression &partialName()
+{
+    static const QRegularExpression partial(
+        QStringLiteral("^\\.pallarix-[0-9a-f]{16}(\\.export\\.(.+))?\\.part$"));
+    return partial;
+}
+} // namespace
+
+QString unfinishedExport(const QString &partialPath)
+{
+    return partialName().match(QFileInfo(partialPath).fileName()).captured(2);
+}
+
 QStringList removePartialFiles(const QStringList &folders)
 {
-    static const QRegularExpression partial(QStringLiteral("^\\.pallarix-[0-9a-f]{16}\\.part$"));
+    const QRegularExpression &partial = partialName();
     QStringList removed;
     for (const QString &folder : folders) {
         if (folder.isEmpty())

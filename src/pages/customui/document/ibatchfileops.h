@@ -67,8 +67,11 @@ QList<Failure> writeBack(const QList<QStringList> &sources, const QList<QStringL
 constexpr char kSourcesFile[] = ".sources";
 
 // Removes the partial files our writers leave beside their targets while writing
-// (".pallarix-" + 16 hexadecimal digits + ".part") from each folder; returns those removed.
+// (".pallarix-" + 16 hexadecimal digits + ".part", an export's with ".export.<target name>"
+// before ".part") from each folder; returns those removed.
 QStringList removePartialFiles(const QStringList &folders);
+// The target's file name of an export's partial file; "" for other files.
+QString unfinishedExport(const QString &partialPath);
 
 struct Interrupted
 {

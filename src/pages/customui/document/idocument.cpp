@@ -52,6 +52,9 @@ std::function<bool(QWidget *, const QString &)> IDocument::askApplyInterrupted
               == QMessageBox::Ok;
       };
 
+std::function<void(QWidget *, const QString &)> IDocument::showNotice
+    = [](QWidget *page, const QString &text) { IMsgBox::showMsg(text, page); };
+
 void IDocument::recoverLeftovers()
 {
     QStringList folders { g_document_savepath, g_photo_savepath };
@@ -61,6 +64,18 @@ void IDocument::recoverLeftovers()
     const QStringList removed = IBatchFileOps::removePartialFiles(folders);
     if (!removed.isEmpty())
         qCInfo(lcDocument) << "partial files of an earlier run removed:" << removed;
+    QStringList unfinished;
+    for (const QString &path : removed) {
+        const QString name = IBatchFileOps::unfinishedExport(path);
+        if (!name.isEmpty())
+            unfinished << QDir::toNativeSeparators(QFileInfo(path).dir().filePath(name));
+    }
+    if (!unfinished.isEmpty())
+        showNotice(this,
+                   tr("These exports were not finished when the program stopped:\n%1\nThey "
+                      "were not made, and a file that already had the name is unchanged. "
+                      "Please export them again.")
+                       .arg(unfinished.join('\n')));
     const QString cacheRoot = appDataPath(QStringLiteral("cache"));
     for (const IBatchFileOps::Interrupted &batch : IBatchFileOps::interruptedBatches(cacheRoot)) {
         const QString folder = QDir::toNativeSeparators(batch.cache);
@@ -332,11 +347,30 @@ void IDocument::slImgListButtonClick(bool checked, QVariant id)
             for (const QString &file : entry)
                 files += file.isEmpty() ? 0 : 1;
         const QString question = files == 1
-            ? tr("Are you sure you want to delete this file?")
-            : tr("Are you sure you want to delete these %n files?", nullptr, files);
+            ? tr("Are you sure you want to delete this file?\nIt is moved to the trash, from "
+                 "where it can be restored.")
+            : tr("Are you sure you want to delete these %n files?\nThey are moved to the "
+                 "trash, from where they can be restored.",
+                 nullptr, files);
         if (!confirmDelete(this, question))
             break;
-        const QStringList failed = m_list->deleteSelect(false);
+        // Files with no trash for their folder go for good only when the user says so.
+        QStringList failed, noTrash;
+        for (const QString &path : m_list->deleteSelect(false))
+            (QFileInfo(path).isFile() ? noTrash : failed) << path;
+        if (!noTrash.isEmpty()) {
+            QStringList names;
+            for (const QString &f : noTrash)
+                names << QDir::toNativeSeparators(f);
+            if (confirmDelete(this,
+                              tr("These files could not be moved to the trash, as there is no "
+                                 "trash for their folder:\n%1\nDelete them for good? This "
+                                 "cannot be undone.")
+                                  .arg(names.join('\n')))) {
+                m_list->selectPaths(noTrash);
+                failed += m_list->deleteSelect(false, true);
+            }
+        }
         if (!failed.isEmpty()) {
             QStringList names;
             for (const QString &f : failed)

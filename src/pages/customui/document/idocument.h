@@ -87,6 +87,8 @@ public:
     void recoverLeftovers();
     // The question about an interrupted batch; true applies, false discards. For tests.
     static std::function<bool(QWidget *, const QString &)> askApplyInterrupted;
+    // A notice the user confirms (exports an abrupt end left unfinished). For tests.
+    static std::function<void(QWidget *, const QString &)> showNotice;
 
     // Asks the question before the selected files are deleted; true to delete.
     static std::function<bool(QWidget *, const QString &)> confirmDelete;

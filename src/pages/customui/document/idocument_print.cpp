@@ -9,6 +9,7 @@
 #include "customui/document/iprintpreviewdialog.h"
 #include "kit/icustomwidget.h"
 #include "opencv/ipicturefile.h"
+#include "pipeline/iimagetansformthread.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -77,14 +78,16 @@ void paintPrintPages(QPrinter *printer, const QStringList &paths,
             const QSize original = pictureSize(paths.at(i));
             if (original.isValid()) {
                 const QRect rect = printRect(original, target);
-                const QImage image = loadLocalImage(
-                    paths.at(i), printDecodeSize(original, rect, printer->resolution()));
+                // Paper takes no transparency: it is laid on white.
+                const QImage image = IImageTansformThread::onWhite(loadLocalImage(
+                    paths.at(i), printDecodeSize(original, rect, printer->resolution())));
                 if (!image.isNull())
                     painter.drawImage(rect, image);
             }
         } else {
             const QPixmap pixmap = pictureSize(paths.at(i)).isValid()
-                ? loadLocalPixmap(paths.at(i), target)
+                ? QPixmap::fromImage(
+                    IImageTansformThread::onWhite(loadLocalPixmap(paths.at(i), target).toImage()))
                 : QPixmap();
             painter.drawPixmap((target.width() - pixmap.width()) / 2,
                                (target.height() - pixmap.height()) / 2, pixmap);

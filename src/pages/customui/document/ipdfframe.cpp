@@ -7,16 +7,19 @@
 #include "customui/document/idocument.h"
 #include "customui/document/idocumentoutput.h"
 #include "kit/iitoolbutton.h"
+#include "kit/imsgbox.h"
 #include "kit/itexticonbutton.h"
 #include "kit/itimemsgbox.h"
 #include "pipeline/iimagetansformthread.h"
 
 #include <QButtonGroup>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QProgressBar>
 #include <QStackedLayout>
@@ -67,6 +70,12 @@ IPdfFrame::IPdfFrame(IApplication *app, QWidget *parent)
     setMoveState(true);
     CreateUI();
 }
+
+std::function<bool(QWidget *, const QString &)> IPdfFrame::confirmReplace
+    = [](QWidget *dialog, const QString &question) {
+          return IMsgBox::showMsg(question, IMsgBox::MSG_YES_NO, g_software_name, dialog)
+              == QMessageBox::Yes;
+      };
 
 void IPdfFrame::CreateUI()
 {
@@ -479,6 +488,13 @@ void IPdfFrame::start()
     const int type = generatorType >= 0 && generatorType <= 2 ? generatorType : 2;
     const QString path
         = IDocumentOutput::outputFile(pathEdit->text(), name, QLatin1String(extensions[type]));
+    // The older file stays until the new one is complete; a cancel or a failure keeps it.
+    if (QFileInfo::exists(path)
+        && !confirmReplace(this,
+                           tr("\"%1\" already exists.\nReplace it with the new file once the "
+                              "export is complete?")
+                               .arg(QDir::toNativeSeparators(path))))
+        return;
     m_exporting = true;
     m_stopRequested = false;
     for (int id = AddPicture; id <= Reverse; ++id)

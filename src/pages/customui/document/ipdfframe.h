@@ -42,6 +42,8 @@ public:
     void setImageThread(IImageTansformThread *thread) { m_thread = thread; }
     // Asked at Start: true while another Document page job runs (the batch panel's).
     std::function<bool()> otherJobRunning;
+    // Asked at Start when a file of the name exists; true replaces it. For tests.
+    static std::function<bool(QWidget *, const QString &)> confirmReplace;
 
 private:
     void CreateUI();

@@ -14,7 +14,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace batchtest;
 
@@ -396,13 +399,15 @@ private slots:
             QCOMPARE(cacheFolders(), QStringList { QFileInfo(cache).fileName() });
             pipeline.setCacheDir(QString()); // nothing cleans up after an abrupt end
         }
-        QStringList questions;
+        QStringList questions, notices;
         IDocument::askApplyInterrupted = [&](QWidget *, const QString &question) {
             questions << question;
             return apply;
         };
+        IDocument::showNotice = [&](QWidget *, const QString &text) { notices << text; };
         f.page->recoverLeftovers();
         QCOMPARE(questions.size(), 1);
+        QVERIFY(notices.isEmpty()); // no export was under way
         QVERIFY2(questions.first().contains("2 processed picture(s)"),
                  qPrintable(questions.first()));
         for (const QString &path : partials)
@@ -419,6 +424,47 @@ private slots:
         // Nothing left to offer at the next start.
         f.page->recoverLeftovers();
         QCOMPARE(questions.size(), 1);
+    }
+
+    // An export killed while writing: at the next start its hidden part file goes and the user
+    // is told which export was not finished; the older file of the name stays as it was.
+    void unfinishedExportIsNamedAtTheNextStart()
+    {
+        g_document_savepath = f.root->filePath("documents") + '/';
+        QDir().mkpath(g_document_savepath);
+        const QString target = g_document_savepath + "report.pdf";
+        {
+            QFile older(target);
+            QVERIFY(older.open(QIODevice::WriteOnly));
+            older.write("older export");
+        }
+        const pid_t child = ::fork();
+        if (child == 0) {
+            IImageTansformThread::PendingFile part;
+            if (part.open(target, IImageTansformThread::PendingFile::Use::Export))
+                ::write(part.descriptor(), "%PDF-1.7 partial", 16);
+            ::kill(::getpid(), SIGKILL);
+            ::_exit(1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        const QStringList parts
+            = QDir(g_document_savepath).entryList({ ".pallarix-*" }, QDir::Files | QDir::Hidden);
+        QCOMPARE(parts.size(), 1);
+        QStringList notices;
+        IDocument::showNotice = [&](QWidget *, const QString &text) { notices << text; };
+        f.page->recoverLeftovers();
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.first().contains(QDir::toNativeSeparators(target))
+                     && notices.first().contains("not finished"),
+                 qPrintable(notices.first()));
+        QVERIFY(QDir(g_document_savepath)
+                    .entryList({ ".pallarix-*" }, QDir::Files | QDir::Hidden)
+                    .isEmpty());
+        QCOMPARE(pipelinetest::fileBytes(target), QByteArray("older export"));
+        f.page->recoverLeftovers(); // told once
+        QCOMPARE(notices.size(), 1);
     }
 
 private:

@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 using namespace documenttest;
 
@@ -157,10 +158,86 @@ private slots:
         fill({ "q1.jpg", "q2.jpg", "q3.jpg" });
         m_page->imgList()->entry(m_page->imgList()->item(0))->setSelect(true);
         m_page->slImgListButtonClick(true, 2);
-        QCOMPARE(m_question, QStringLiteral("Are you sure you want to delete this file?"));
+        QCOMPARE(m_question,
+                 QStringLiteral("Are you sure you want to delete this file?\nIt is moved to the "
+                                "trash, from where it can be restored."));
         m_page->slImgListButtonClick(true, 3);
         m_page->slImgListButtonClick(true, 2);
-        QCOMPARE(m_question, QStringLiteral("Are you sure you want to delete these 2 files?"));
+        QCOMPARE(m_question,
+                 QStringLiteral("Are you sure you want to delete these 2 files?\nThey are moved "
+                                "to the trash, from where they can be restored."));
+    }
+
+    // "Delete Files" moves the originals to the desktop's trash (the freedesktop layout under
+    // XDG_DATA_HOME): each can be restored, with its original path in the trash's record.
+    void deletedFilesGoToTheTrash()
+    {
+        fill({ "t1.jpg", "t2.jpg", "kept.jpg" });
+        const QByteArray t1 = pipelinetest::fileBytes(m_dir->filePath("t1.jpg"));
+        m_page->imgList()->entry(m_page->imgList()->item(0))->setSelect(true);
+        m_page->imgList()->entry(m_page->imgList()->item(1))->setSelect(true);
+        m_page->slImgListButtonClick(true, 2);
+        QCOMPARE(m_questions, 1);
+        QCOMPARE(m_page->imgList()->count(), 1);
+        const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash";
+        for (const char *name : { "t1.jpg", "t2.jpg" }) {
+            QVERIFY(!QFile::exists(m_dir->filePath(name)));
+            QVERIFY2(QFile::exists(trash + "/files/" + name), name);
+            QFile info(trash + "/info/" + name + ".trashinfo");
+            QVERIFY(info.open(QIODevice::ReadOnly));
+            QVERIFY(info.readAll().contains("Path="
+                                            + QUrl::toPercentEncoding(m_dir->filePath(name), "/")));
+            QFile::remove(info.fileName());
+        }
+        QCOMPARE(pipelinetest::fileBytes(trash + "/files/t1.jpg"), t1);
+        QVERIFY(QFile::exists(m_dir->filePath("kept.jpg")));
+        QFile::remove(trash + "/files/t1.jpg");
+        QFile::remove(trash + "/files/t2.jpg");
+    }
+
+    // Where no trash can be made for the files' folder, a clear warning asks before they are
+    // deleted for good: No keeps files and entries, Yes deletes them.
+    void noTrashWarnsBeforeDeletingForGood_data()
+    {
+        QTest::addColumn<bool>("forGood");
+        QTest::newRow("kept") << false;
+        QTest::newRow("deleted for good") << true;
+    }
+
+    void noTrashWarnsBeforeDeletingForGood()
+    {
+        QFETCH(bool, forGood);
+        fill({ "n1.jpg", "n2.jpg" });
+        // The trash would be made under a regular file: it can't be.
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        QFile blocker(m_dir->filePath("blocker"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        qputenv("XDG_DATA_HOME", QFile::encodeName(blocker.fileName() + "/data"));
+        QStringList questions;
+        IDocument::confirmDelete = [&](QWidget *, const QString &question) {
+            questions << question;
+            return questions.size() == 1 || forGood;
+        };
+        m_page->slImgListButtonClick(true, 3);
+        m_page->slImgListButtonClick(true, 2);
+        qputenv("XDG_DATA_HOME", dataHome);
+        IDocument::confirmDelete = [this](QWidget *, const QString &question) {
+            ++m_questions;
+            m_question = question;
+            return true;
+        };
+        QCOMPARE(questions.size(), 2);
+        QVERIFY2(questions.at(1).startsWith("These files could not be moved to the trash")
+                     && questions.at(1).contains(m_dir->filePath("n1.jpg"))
+                     && questions.at(1).contains(m_dir->filePath("n2.jpg"))
+                     && questions.at(1).contains("cannot be undone"),
+                 qPrintable(questions.at(1)));
+        QCOMPARE(QFile::exists(m_dir->filePath("n1.jpg")), !forGood);
+        QCOMPARE(QFile::exists(m_dir->filePath("n2.jpg")), !forGood);
+        QCOMPARE(m_page->imgList()->count(), forGood ? 0 : 2);
+        // Nothing was left where Qt would have put it without a trash.
+        QVERIFY(!QDir::current().exists("files") && !QDir::current().exists("info"));
     }
 
     // Clicking an entry whose file can't be shown says so on the page.

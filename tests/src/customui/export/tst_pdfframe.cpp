@@ -46,6 +46,11 @@ private slots:
                 &IDocument::slScheduleValue);
         m_frame = m_page->pdfFrame();
         m_chosen.clear();
+        m_replaceQuestions.clear();
+        IPdfFrame::confirmReplace = [this](QWidget *, const QString &question) {
+            m_replaceQuestions << question;
+            return true;
+        };
         clearToast();
     }
 
@@ -268,6 +273,7 @@ private slots:
                     }
                     clearToast();
                     m_frame->button(9)->click();
+                    QCOMPARE(m_replaceQuestions.size(), round);
                     QVERIFY(m_frame->isExporting());
                     QVERIFY(!m_frame->isEnable(9) && !m_frame->isEnable(0)
                             && !m_frame->isEnable(5));
@@ -306,6 +312,77 @@ private slots:
             const QString test = run("unzip", { "-t", written }, &code);
             QVERIFY2(code == 0 && test.contains("No errors detected"), qPrintable(test));
         }
+    }
+
+    // A name that exists is asked about before Start, in the page's words. No: nothing runs and
+    // the file stays. Yes, then Cancel midway: the older file stays exactly as it was, and no
+    // hidden part file is left beside it.
+    void existingNameAskedAndKeptOnCancel_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("pdf") << 0 << "older.pdf";
+        QTest::newRow("tif") << 1 << "older.tif";
+        QTest::newRow("ofd") << 2 << "older.ofd";
+    }
+
+    void existingNameAskedAndKeptOnCancel()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, file);
+        const QString older = m_out->filePath(file);
+        // An earlier export of the name: the first two pictures.
+        QVERIFY(whileOpen(
+            m_frame, [&] { m_frame->setImages(m_pictures.mid(0, 2), type); },
+            [&] {
+                m_frame->findChild<QLineEdit *>("fileNameEdit")
+                    ->setText(QFileInfo(file).completeBaseName());
+                m_frame->button(9)->click();
+                QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isExporting(), 30000);
+            }));
+        QVERIFY(m_replaceQuestions.isEmpty());
+        const QByteArray before = pipelinetest::fileBytes(older);
+        QVERIFY(!before.isEmpty());
+        QStringList many; // long enough to be cancelled midway
+        for (int i = 0; i < 300; ++i)
+            many << m_large;
+        bool answer = false;
+        IPdfFrame::confirmReplace = [&](QWidget *, const QString &question) {
+            m_replaceQuestions << question;
+            return answer;
+        };
+        clearToast();
+        QVERIFY(whileOpen(
+            m_frame, [&] { m_frame->setImages(many, type); },
+            [&] {
+                m_frame->findChild<QLineEdit *>("fileNameEdit")
+                    ->setText(QFileInfo(file).completeBaseName());
+                m_frame->button(9)->click();
+                QCOMPARE(m_replaceQuestions.size(), 1);
+                QVERIFY2(m_replaceQuestions.first().contains(QDir::toNativeSeparators(older)),
+                         qPrintable(m_replaceQuestions.first()));
+                QVERIFY(!m_frame->isExporting());
+                QVERIFY(m_frame->isEnable(9));
+                answer = true;
+                m_frame->button(9)->click();
+                QCOMPARE(m_replaceQuestions.size(), 2);
+                QVERIFY(m_frame->isExporting());
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    m_frame->findChild<QProgressBar *>("progressBar")->value() > 1, 60000);
+                m_frame->close(); // Cancel midway
+            }));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isExporting(), 60000);
+        QVERIFY(!toastText().contains("saved successfully"));
+        QCOMPARE(pipelinetest::fileBytes(older), before);
+        QCOMPARE(pipelinetest::folderEntries(m_out->path()), QStringList { file });
+        int code = -1;
+        if (type == 0)
+            run("qpdf", { "--check", older }, &code);
+        else if (type == 1)
+            run("tiffinfo", { older }, &code);
+        else
+            run("unzip", { "-t", older }, &code);
+        QCOMPARE(code, 0);
     }
 
     // A storage folder set without its final "/": the file still goes into it.
@@ -481,6 +558,7 @@ private:
     QStringList m_pictures;
     QString m_large; // 2100 x 2800: a TIFF page takes long enough to close in between
     QStringList m_chosen;
+    QStringList m_replaceQuestions;
 };
 
 TESTMAIN(TestPdfFrame)

@@ -1,0 +1,265 @@
+// Pictures that leave through an export, checked with pdfimages, pdfinfo, qpdf, tiffinfo and
+// unzip: transparency laid on white in PDF, TIFF and OFD; PNG data passed into the PDF byte
+// for byte and other pictures stored losslessly; page sizes kept within what PDF allows; the
+// PDF of PNG pictures in memory that does not grow with the page count.
+
+#include "exportstest.h"
+#include "testmain/testmain.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+
+using namespace pipelinetest;
+using namespace exportstest;
+
+namespace {
+
+void exportTo(const QString &kind, const QString &target, const QStringList &files, int mode = 2)
+{
+    IImageTansformThread pipeline(nullptr);
+    Progress progress(&pipeline);
+    if (kind == "pdf")
+        pipeline.saveImageToPdf(target, files, mode);
+    else if (kind == "tif")
+        pipeline.saveImageToTif(target, files, 5);
+    else
+        pipeline.saveImageToOfd(target, files);
+    WAIT_JOB(progress, pipeline);
+    QVERIFY2(progress.values.last() == 100, qPrintable(progress.reasons.join('\n')));
+}
+
+// A stamp on a transparent sheet: the left half fully transparent over black colour values,
+// the right half red at half opacity (BGRA).
+cv::Mat stamp(int width, int height)
+{
+    cv::Mat bgra(height, width, CV_8UC4, cv::Scalar(0, 0, 0, 0));
+    bgra(cv::Rect(width / 2, 0, width - width / 2, height)).setTo(cv::Scalar(0, 0, 255, 128));
+    return bgra;
+}
+
+// The first picture of the PDF at path, as pdfimages extracts it.
+cv::Mat firstPdfImage(const QString &pdf)
+{
+    const QString prefix = QFileInfo(pdf).absolutePath() + "/extracted";
+    run("pdfimages", { "-f", "1", "-l", "1", "-png", pdf, prefix });
+    return cv::imread((prefix + "-000.png").toStdString(), cv::IMREAD_UNCHANGED);
+}
+
+// The concatenated IDAT data of a PNG file.
+QByteArray idatData(const QByteArray &png)
+{
+    QByteArray data;
+    int at = 8;
+    while (at + 12 <= png.size()) {
+        const quint32 length = quint32(uchar(png[at])) << 24 | quint32(uchar(png[at + 1])) << 16
+            | quint32(uchar(png[at + 2])) << 8 | uchar(png[at + 3]);
+        if (png.mid(at + 4, 4) == "IDAT")
+            data += png.mid(at + 8, int(length));
+        at += 12 + int(length);
+    }
+    return data;
+}
+
+// The peak resident size (MB) of a process that exports files into target, and its end value.
+QPair<double, int> exportInOwnProcess(const QString &target, const QStringList &files)
+{
+    QProcess helper;
+    helper.start(QCoreApplication::applicationDirPath() + "/pdfpeak_helper",
+                 QStringList { target } + files);
+    if (!helper.waitForFinished(300000))
+        return { 0, -1 };
+    const QString out = QString::fromUtf8(helper.readAllStandardOutput());
+    const QRegularExpressionMatch m
+        = QRegularExpression("peak ([0-9.]+)\\nend (-?\\d+)").match(out);
+    return m.hasMatch() ? qMakePair(m.captured(1).toDouble(), m.captured(2).toInt())
+                        : qMakePair(0.0, -1);
+}
+
+} // namespace
+
+class TestPipelinePdfPages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { startPipelineTests(home); }
+
+    // A PNG with alpha leaves without it: transparent parts white, half-transparent red pink,
+    // no alpha channel in the file.
+    void transparencyLaidOnWhite_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("pdf") << "pdf";
+        QTest::newRow("tif") << "tif";
+        QTest::newRow("ofd") << "ofd";
+    }
+
+    void transparencyLaidOnWhite()
+    {
+        QFETCH(QString, kind);
+        const QString dir = outputDir("white-" + kind);
+        const QString source = dir + "/stamp.png";
+        QVERIFY(cv::imwrite(source.toStdString(), stamp(200, 120)));
+        const QString target = dir + "/out." + kind;
+        exportTo(kind, target, { source });
+        cv::Mat page;
+        if (kind == "pdf") {
+            page = firstPdfImage(target);
+            QVERIFY(!run("pdfimages", { "-list", target }).contains("smask"));
+        } else if (kind == "tif") {
+            const QString info = run("tiffinfo", { target });
+            QVERIFY2(info.contains("Samples/Pixel: 3") && !info.contains("Extra Samples"),
+                     qPrintable(info));
+            page = cv::imread(target.toStdString(), cv::IMREAD_UNCHANGED);
+        } else {
+            int code = -1;
+            run("unzip", { "-o", "-q", target, "-d", dir + "/unzipped" }, &code);
+            QCOMPARE(code, 0);
+            QStringList pngs;
+            QDirIterator it(dir + "/unzipped", { "*.png" }, QDir::Files,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext())
+                pngs << it.next();
+            QCOMPARE(pngs.size(), 1);
+            page = cv::imread(pngs.first().toStdString(), cv::IMREAD_UNCHANGED);
+        }
+        QCOMPARE(page.cols, 200);
+        QCOMPARE(page.channels(), 3);
+        const cv::Vec3b left = page.at<cv::Vec3b>(60, 40), right = page.at<cv::Vec3b>(60, 160);
+        QCOMPARE(left, cv::Vec3b(255, 255, 255));
+        for (int c = 0; c < 2; ++c) // blue and green halfway to white
+            QVERIFY2(std::abs(int(right[c]) - 127) <= 2, qPrintable(QString::number(right[c])));
+        QCOMPARE(int(right[2]), 255);
+    }
+
+    // An 8-bit grey or RGB PNG goes into the PDF as its own compressed data (the stream is
+    // the file's IDAT bytes); one with alpha, 16 bits or a palette is decoded and stored
+    // losslessly; a PNG whose data was cut is left out. pdfimages reads every pixel back.
+    void pngPages()
+    {
+        const QString dir = outputDir("png-pages");
+        const cv::Mat blocks = colourBlocks(330, 210, 5);
+        cv::Mat grey, deep, paletteLike;
+        cv::cvtColor(blocks, grey, cv::COLOR_BGR2GRAY);
+        blocks.convertTo(deep, CV_16UC3, 257.0);
+        QVERIFY(cv::imwrite((dir + "/rgb.png").toStdString(), blocks));
+        QVERIFY(cv::imwrite((dir + "/grey.png").toStdString(), grey));
+        QVERIFY(cv::imwrite((dir + "/deep.png").toStdString(), deep));
+        QVERIFY(QImage(dir + "/rgb.png")
+                    .convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither)
+                    .save(dir + "/palette.png"));
+        QByteArray cut = fileBytes(dir + "/rgb.png");
+        const int idat = cut.indexOf("IDAT");
+        cut = cut.left(idat + 4 + 2000) + cut.right(12); // data cut, the end chunk kept
+        {
+            QFile file(dir + "/cut.png");
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(cut);
+        }
+        const QString target = dir + "/out.pdf";
+        exportTo("pdf", target,
+                 { dir + "/rgb.png", dir + "/grey.png", dir + "/cut.png", dir + "/deep.png",
+                   dir + "/palette.png" });
+        int code = -1;
+        const QString check = run("qpdf", { "--check", target }, &code);
+        QVERIFY2(code == 0, qPrintable(check));
+        QCOMPARE(run("qpdf", { "--show-npages", target }).trimmed(), QStringLiteral("4"));
+
+        // The first page's stream holds the PNG's data as it stands.
+        const QString list = run("pdfimages", { "-list", target });
+        const QRegularExpressionMatch first
+            = QRegularExpression("\\n\\s+1\\s+0\\s+image\\s+330\\s+210\\s+rgb\\s+3\\s+8\\s+image"
+                                 "\\s+no\\s+(\\d+)\\s+0")
+                  .match(list);
+        QVERIFY2(first.hasMatch(), qPrintable(list));
+        const QString object = first.captured(1);
+        QProcess raw;
+        raw.start("qpdf", { "--show-object=" + object, "--raw-stream-data", target });
+        QVERIFY(raw.waitForFinished(60000));
+        QCOMPARE(raw.readAllStandardOutput(), idatData(fileBytes(dir + "/rgb.png")));
+
+        run("pdfimages", { "-png", target, dir + "/page" });
+        const cv::Mat expected[]
+            = { blocks, grey, blocks, cv::imread((dir + "/palette.png").toStdString()) };
+        for (int i = 0; i < 4; ++i) {
+            const cv::Mat back = cv::imread(
+                (dir + QString("/page-%1.png").arg(i, 3, 10, QChar('0'))).toStdString(),
+                cv::IMREAD_UNCHANGED);
+            QCOMPARE(back.channels(), expected[i].channels());
+            QVERIFY2(cv::norm(back, expected[i], cv::NORM_INF) == 0.0,
+                     qPrintable(QString::number(i)));
+        }
+    }
+
+    // "Original size" pages a picture at 300 dpi: a 12 x 12 picture would be 2.9 points and a
+    // 60500 pixel long one 14520, outside what PDF allows. Each page is kept within 3 to 14400
+    // points with the picture scaled into it, and the document is made with every page.
+    void pageSizesWithinPdfLimits()
+    {
+        const QString dir = outputDir("page-limits");
+        const QString good = writeBlocks(dir + "/good.jpg", 600, 400, 3);
+        QVERIFY(cv::imwrite((dir + "/tiny.png").toStdString(), colourBlocks(12, 12, 4)));
+        QVERIFY(cv::imwrite((dir + "/long.png").toStdString(), colourBlocks(60500, 300, 5)));
+        const QString target = dir + "/out.pdf";
+        exportTo("pdf", target, { good, dir + "/tiny.png", dir + "/long.png" });
+        int code = -1;
+        const QString check = run("qpdf", { "--check", target }, &code);
+        QVERIFY2(code == 0, qPrintable(check));
+        const QString info = run("pdfinfo", { "-f", "1", "-l", "3", target });
+        QVERIFY2(info.contains(QRegularExpression("Page\\s+1 size:\\s+144 x 96 pts")),
+                 qPrintable(info));
+        QVERIFY2(info.contains(QRegularExpression("Page\\s+2 size:\\s+3 x 3 pts")),
+                 qPrintable(info));
+        QVERIFY2(info.contains(QRegularExpression("Page\\s+3 size:\\s+14400 x 71.405\\d* pts")),
+                 qPrintable(info));
+        // The pictures themselves are whole.
+        const QString list = run("pdfimages", { "-list", target });
+        QVERIFY2(list.contains(QRegularExpression("\\s2\\s+1\\s+image\\s+12\\s+12\\s"))
+                     && list.contains(QRegularExpression("\\s3\\s+2\\s+image\\s+60500\\s+300\\s")),
+                 qPrintable(list));
+    }
+
+    // Forty PNG pages (half passed through, half with alpha and deflated) take no more memory
+    // at their peak than ten of the same pictures: pages are not held until the save. Each
+    // export runs in a process of its own.
+    void pngPdfMemoryDoesNotGrowWithPages()
+    {
+        const QString dir = outputDir("png-memory");
+        QStringList ten;
+        for (int i = 0; i < 10; ++i) {
+            const QImage scene = documentScene(2000, 1500, i % 2 == 0, unsigned(i));
+            const QString path = dir + QString("/%1.png").arg(i);
+            if (i % 2 == 0) {
+                QVERIFY(scene.convertToFormat(QImage::Format_RGB888).save(path));
+            } else {
+                QImage stamped = scene.convertToFormat(QImage::Format_ARGB32);
+                for (int y = 0; y < 300; ++y) // a transparent band
+                    for (int x = 0; x < stamped.width(); ++x)
+                        stamped.setPixelColor(x, y, QColor(0, 0, 0, 0));
+                QVERIFY(stamped.save(path));
+            }
+            ten << path;
+        }
+        const auto [peakTen, endTen] = exportInOwnProcess(dir + "/ten.pdf", ten);
+        const auto [peakForty, endForty]
+            = exportInOwnProcess(dir + "/forty.pdf", ten + ten + ten + ten);
+        QCOMPARE(endTen, 100);
+        QCOMPARE(endForty, 100);
+        qInfo("peak resident size: 10 pages %.1f MB, 40 pages %.1f MB", peakTen, peakForty);
+        // Holding the pages would add 30 x 9 MB.
+        QVERIFY2(peakForty < peakTen + 40.0,
+                 qPrintable(QString("10 pages %1 MB, 40 pages %2 MB").arg(peakTen).arg(peakForty)));
+        QCOMPARE(run("qpdf", { "--show-npages", dir + "/forty.pdf" }).trimmed(),
+                 QStringLiteral("40"));
+    }
+
+private:
+    QTemporaryDir home;
+};
+
+TESTMAIN(TestPipelinePdfPages)
+#include "tst_pipeline_pdfpages.moc"
