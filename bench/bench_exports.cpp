@@ -1,5 +1,6 @@
-// Document exports: PDF of 100 A4 JPEG pages against img2pdf on the same files (img2pdf run
-// as a child process, in turns with the export: the median ratio is the figure), TIFF and OFD
+// Document exports: PDF of 100 A4 JPEG pages and of 10 scanned PNG pages against img2pdf on
+// the same files (img2pdf run as a child process, in turns with the export: the median ratio
+// is the figure), TIFF and OFD
 // time per page, and the TIFF export's peak memory at 10 and 100 pages; the completeness
 // check of a passed-through JPEG in turns with TurboJPEG's cheapest full read of the same
 // page (a decode at the smallest scale).
@@ -87,24 +88,32 @@ double runExport(const std::function<void(IImageTansformThread &)> &start)
     return timer.nsecsElapsed() / 1e9;
 }
 
-// img2pdf and the export in turns on the same files, so that both meet the machine in the
-// same state. Counters: each one's median over the turns and the median of the turns' ratios
-// (export / img2pdf), the figure to read.
-void BM_PdfAgainstImg2pdf(benchmark::State &state)
+// img2pdf and the export (mode) in turns on the same files, so that both meet the machine in
+// the same state. Counters: each one's median over the turns and the median of the turns'
+// ratios (export / img2pdf), the figure to read. A failed run is an error, not a figure.
+void pdfTurnsWithImg2pdf(benchmark::State &state, const QStringList &files, int mode,
+                         const QString &name)
 {
-    const QStringList files = a4Pages().mid(0, int(state.range(0)));
-    const QString ours = workDir().path() + "/ours.pdf";
-    const QString theirs = workDir().path() + "/img2pdf.pdf";
+    const QString ours = workDir().path() + "/ours-" + name + ".pdf";
+    const QString theirs = workDir().path() + "/img2pdf-" + name + ".pdf";
     std::vector<double> oursS, theirsS, ratios;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         QProcess img2pdf;
         img2pdf.start(QStringLiteral("img2pdf"), QStringList(files) << "-o" << theirs);
-        img2pdf.waitForFinished(-1);
+        if (!img2pdf.waitForFinished(-1) || img2pdf.exitCode() != 0) {
+            state.SkipWithError("img2pdf failed");
+            return;
+        }
         const double reference = timer.nsecsElapsed() / 1e9;
+        QFile::remove(ours);
         const double seconds
-            = runExport([&](IImageTansformThread &p) { p.saveImageToPdf(ours, files, 1); });
+            = runExport([&](IImageTansformThread &p) { p.saveImageToPdf(ours, files, mode); });
+        if (!QFile::exists(ours)) {
+            state.SkipWithError("the PDF export wrote no file");
+            return;
+        }
         state.SetIterationTime(seconds);
         oursS.push_back(seconds);
         theirsS.push_back(reference);
@@ -120,10 +129,53 @@ void BM_PdfAgainstImg2pdf(benchmark::State &state)
     state.counters["pallarix_s"] = median(oursS);
     state.counters["ratio"] = median(ratios);
 }
+
+void BM_PdfAgainstImg2pdf(benchmark::State &state)
+{
+    pdfTurnsWithImg2pdf(state, a4Pages().mid(0, int(state.range(0))), 1, "jpeg");
+}
 BENCHMARK(BM_PdfAgainstImg2pdf)
     ->Arg(100)
     ->UseManualTime()
     ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+// 10 scanned pages of 4000 x 3000 as PNG (8-bit RGB, as a scanner or screenshot tool writes
+// them): a light page with shading, text-like lines and a little noise.
+const QStringList &pngPages()
+{
+    static QStringList pages;
+    if (!pages.isEmpty())
+        return pages;
+    cv::RNG rng(7);
+    for (int i = 0; i < 10; ++i) {
+        cv::Mat page(3000, 4000, CV_8UC3);
+        for (int y = 0; y < page.rows; ++y)
+            page.row(y).setTo(cv::Scalar(225 + y * 20 / page.rows, 230, 236));
+        for (int line = 0; line < 50; ++line) {
+            const int y = 250 + line * 52;
+            cv::rectangle(page, { 300, y, 2600 + rng.uniform(0, 800), 18 }, cv::Scalar(40, 40, 40),
+                          cv::FILLED);
+        }
+        cv::Mat noise(page.size(), CV_8UC3);
+        rng.fill(noise, cv::RNG::UNIFORM, 0, 3);
+        page += noise;
+        const QString path
+            = workDir().path() + QStringLiteral("/scan%1.png").arg(i, 3, 10, QChar('0'));
+        cv::imwrite(path.toStdString(), page);
+        pages << path;
+    }
+    return pages;
+}
+
+// The PDF of the PNG pages against img2pdf on the same files, in turns as for JPEG.
+void BM_PdfOfPngsAgainstImg2pdf(benchmark::State &state)
+{
+    pdfTurnsWithImg2pdf(state, pngPages(), 2, "png");
+}
+BENCHMARK(BM_PdfOfPngsAgainstImg2pdf)
+    ->UseManualTime()
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 // The PDF export's check of one A4 page (IPictureFile::checkJpegData: libjpeg-turbo's decode

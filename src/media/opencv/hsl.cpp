@@ -123,6 +123,8 @@ inline void adjustPixel(const uchar *src, uchar *dst, const ActiveChannels &acti
         s = static_cast<float>(s - s * dv / 100.0);
     }
 
+    if (hsb[1] == 0.f) // a grey has no hue to turn or saturate: it stays grey
+        s = 0.0;
     const float out[3] = { static_cast<float>(hue), static_cast<float>(s), static_cast<float>(v) };
     fromHSB(out, dst);
 }
@@ -166,7 +168,8 @@ const MasterTables &masterTables(int saturationStep, int brightnessStep)
                 v = static_cast<float>(v + (1.0 - v) * dv / 100.0);
                 s = static_cast<float>(s - s * dv / 100.0);
             }
-            t.s[mx * 256 + mn] = static_cast<float>(s);
+            // A grey has no hue to turn or saturate: it stays grey.
+            t.s[mx * 256 + mn] = mx == mn ? 0.f : static_cast<float>(s);
             t.v[mx * 256 + mn] = static_cast<float>(v);
         }
     }

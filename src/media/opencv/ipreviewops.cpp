@@ -49,6 +49,23 @@ cv::Mat balancePicture(const QList<int> &values, cv::Mat picture)
 {
     if (picture.empty())
         return picture;
+    // A grey picture stays one channel, and alpha is kept as it is: the colour is balanced.
+    if (picture.channels() == 1 || picture.channels() == 4) {
+        cv::Mat colour;
+        cv::cvtColor(picture, colour,
+                     picture.channels() == 1 ? cv::COLOR_GRAY2BGR : cv::COLOR_BGRA2BGR);
+        colour = balancePicture(values, colour);
+        cv::Mat out;
+        if (picture.channels() == 1) {
+            cv::cvtColor(colour, out, cv::COLOR_BGR2GRAY);
+        } else {
+            cv::Mat alpha;
+            cv::extractChannel(picture, alpha, 3);
+            cv::Mat parts[] = { colour, alpha };
+            cv::merge(parts, 2, out);
+        }
+        return out;
+    }
     const auto value = [&values](int i) { return i < values.size() ? values.at(i) : 0; };
     const int exposure = value(0), hue = value(1), saturation = value(2), contrast = value(3),
               sharpness = value(4);

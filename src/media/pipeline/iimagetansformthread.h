@@ -205,6 +205,9 @@ public:
     // Reads a picture for a document job: null/empty when it can't be read or its header
     // claims more than 256 megapixels. Any thread.
     static QImage readPicture(const QString &path);
+    // The picture of path with its alpha, grey ones one channel, 8 bits a channel; empty
+    // when it is refused or can't be decoded.
+    static cv::Mat readPictureKeepingAlpha(const QString &path);
     static cv::Mat readColourPicture(const QString &path);
     QImage formatImage(const QString &file);
 

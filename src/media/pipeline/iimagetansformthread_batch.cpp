@@ -313,7 +313,9 @@ PathResult processPath(BatchKind kind, const DocumentSlots &job, int item, int i
                 }
             }
         } else {
-            cv::Mat picture = readColour(source);
+            cv::Mat picture = kind == BatchKind::Parameter
+                ? IImageTansformThread::readPictureKeepingAlpha(source)
+                : readColour(source);
             if (picture.empty()) {
                 result.unreadable = true;
                 return result;
@@ -360,6 +362,26 @@ QImage IImageTansformThread::readPicture(const QString &path)
     if (!plausiblePicture(path))
         return QImage();
     return loadLocalImage(path);
+}
+
+cv::Mat IImageTansformThread::readPictureKeepingAlpha(const QString &path)
+{
+    if (!plausiblePicture(path))
+        return cv::Mat();
+    // A JPEG has no alpha and is turned by its orientation.
+    QFile file(path);
+    const bool jpeg = file.open(QIODevice::ReadOnly) && IPictureFile::isJpeg(file.read(4));
+    file.close();
+    QString why;
+    cv::Mat picture
+        = IPictureFile::decode(path, jpeg ? cv::IMREAD_ANYCOLOR : cv::IMREAD_UNCHANGED, &why);
+    if (picture.empty() && !why.isEmpty())
+        qCWarning(lcPipeline).noquote() << "cannot read" << path << why;
+    if (picture.depth() == CV_16U)
+        picture.convertTo(picture, CV_8U, 1.0 / 257.0);
+    else if (!picture.empty() && picture.depth() != CV_8U)
+        picture = onWhite(picture);
+    return picture;
 }
 
 cv::Mat IImageTansformThread::readColourPicture(const QString &path)

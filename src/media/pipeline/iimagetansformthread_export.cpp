@@ -47,6 +47,21 @@ void pdfError(HPDF_STATUS error, HPDF_STATUS detail, void *data)
     qCWarning(lcPipeline) << "libharu error" << Qt::hex << error << "detail" << detail;
 }
 
+// Writes all of data to fd; false when a write fails.
+bool writeFully(int fd, const uchar *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
 // The document's unnamed spool file for deflated pages, in the target's folder (gone with
 // the descriptor, also after an abrupt end).
 struct Spool
@@ -72,18 +87,12 @@ struct Spool
         }
         return fd >= 0;
     }
+    // At the end: the pages' reads (pread) leave the file offset there.
     bool append(const uchar *data, size_t size)
     {
-        while (size > 0) {
-            const ssize_t n = ::pwrite(fd, data, size, end);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            data += n;
-            size -= size_t(n);
-            end += n;
-        }
+        if (!writeFully(fd, data, size))
+            return false;
+        end += off_t(size);
         return true;
     }
 };
@@ -630,19 +639,7 @@ struct PdfOutput
     std::vector<uchar> buffer = std::vector<uchar>(size_t(1) << 20);
     size_t used = 0;
 
-    bool write(const uchar *data, size_t size)
-    {
-        while (size > 0) {
-            const ssize_t n = ::write(fd, data, size);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            data += n;
-            size -= size_t(n);
-        }
-        return true;
-    }
+    bool write(const uchar *data, size_t size) { return writeFully(fd, data, size); }
     bool flush()
     {
         const bool ok = write(buffer.data(), used);
@@ -690,22 +687,7 @@ bool savePdf(PdfDocument &pdf, int fd)
 // on white. Empty when the file is refused or can't be decoded.
 cv::Mat readTiffPage(const QString &path)
 {
-    const IPictureFile::Problem problem = IPictureFile::check(path);
-    if (problem != IPictureFile::Problem::None) {
-        qCWarning(lcPipeline) << "picture refused:" << path << IPictureFile::reason(problem);
-        return cv::Mat();
-    }
-    QString why;
-    // A JPEG has no alpha and is turned by its orientation; other formats keep their alpha
-    // and depth for the composite on white.
-    QFile file(path);
-    const bool jpeg = file.open(QIODevice::ReadOnly) && IPictureFile::isJpeg(file.read(4));
-    file.close();
-    const cv::Mat page
-        = IPictureFile::decode(path, jpeg ? cv::IMREAD_ANYCOLOR : cv::IMREAD_UNCHANGED, &why);
-    if (page.empty() && !why.isEmpty())
-        qCWarning(lcPipeline).noquote() << "cannot read" << path << why;
-    return IImageTansformThread::onWhite(page);
+    return IImageTansformThread::onWhite(IImageTansformThread::readPictureKeepingAlpha(path));
 }
 
 // Why an export of files none of which could be read writes no file.

@@ -97,7 +97,9 @@ void TestHsl::primaries_data()
     QTest::newRow("hue90 red")       << 5   << 0   << 0   << QColor(255, 0, 0)     << QColor(127, 255, 0);
     QTest::newRow("hue-90 red")      << -5  << 0   << 0   << QColor(255, 0, 0)     << QColor(127, 0, 255);
     QTest::newRow("hue180 yellow")   << 10  << 0   << 0   << QColor(255, 255, 0)   << QColor(0, 0, 255);
-    QTest::newRow("sat+10 grey")     << 0   << 10  << 0   << QColor(100, 100, 100) << QColor(255, 0, 0);
+    // A grey has no hue: it stays grey (the saturation step still lifts its brightness).
+    QTest::newRow("sat+10 grey")     << 0   << 10  << 0   << QColor(100, 100, 100) << QColor(255, 255, 255);
+    QTest::newRow("hue+9 sat+6 grey")<< 9   << 6   << 0   << QColor(128, 128, 128) << QColor(204, 204, 204);
     QTest::newRow("sat+10 dark blue")<< 0   << 10  << 0   << QColor(20, 20, 100)   << QColor(0, 0, 255);
     QTest::newRow("sat-10 red")      << 0   << -10 << 0   << QColor(255, 0, 0)     << QColor(255, 255, 255);
     QTest::newRow("sat-5 red")       << 0   << -5  << 0   << QColor(255, 0, 0)     << QColor(255, 127, 127);

@@ -22,6 +22,7 @@
 
 #include <QDate>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QStackedLayout>
 #include <QThread>
@@ -29,6 +30,10 @@
 
 std::function<void(const QString &, QWidget *)> IBatchFrame::showMessage
     = [](const QString &text, QWidget *parent) { IMsgBox::showMsg(text, parent); };
+std::function<bool(const QString &, QWidget *)> IBatchFrame::askQuestion = [](const QString &text,
+                                                                              QWidget *parent) {
+    return IMsgBox::showMsg(text, IMsgBox::MSG_YES_NO, g_software_name, parent) == QMessageBox::Yes;
+};
 
 IBatchFrame::IBatchFrame(IApplication *app, QWidget *parent)
     : IBaseFrame(parent)

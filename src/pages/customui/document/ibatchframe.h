@@ -85,6 +85,8 @@ public:
     // Seams: the modal message box (text, parent) and the rename page's folder question.
     static std::function<void(const QString &, QWidget *)> showMessage;
     static std::function<QString()> chooseFolder;
+    // A yes/no question (text, parent); true goes on.
+    static std::function<bool(const QString &, QWidget *)> askQuestion;
 
 signals:
     // The job's end has been handled: done (every result in place) or not.

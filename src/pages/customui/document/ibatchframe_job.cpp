@@ -60,6 +60,20 @@ QString croppedAway(const QList<QStringList> &items, const QList<QList<QRect>> &
     return QString();
 }
 
+// Whether the picture at path holds 16 bits a channel (read from its header).
+bool sixteenBits(const QString &path)
+{
+    switch (QImageReader(path).imageFormat()) {
+    case QImage::Format_RGBA64:
+    case QImage::Format_RGBA64_Premultiplied:
+    case QImage::Format_RGBX64:
+    case QImage::Format_Grayscale16:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 bool IBatchFrame::startBatchFiles()
@@ -96,9 +110,21 @@ bool IBatchFrame::startBatchFiles()
         m_jobCache = thread->addRotaeImage(m_rotateWidget->rotateFlag(), items,
                                            m_rotateWidget->rotateAngle());
         break;
-    case 4:
+    case 4: {
+        // Colour Balance works on 8 bits a channel: said before a deeper picture is changed.
+        QStringList deep;
+        for (const QString &path : flattenPaths(items))
+            if (sixteenBits(path))
+                deep << QDir::toNativeSeparators(path);
+        if (!deep.isEmpty()
+            && !askQuestion(tr("These pictures have 16 bits per colour, and Colour Balance saves "
+                               "them with 8 bits:\n%1\nApply anyway?")
+                                .arg(deep.join('\n')),
+                            nullptr))
+            return false;
         m_jobCache = thread->addParameterImage(m_parameterWidget->parameter(), items);
         break;
+    }
     case 5: {
         const QStringList format = m_formatWidget->formatData();
         for (int i = 0; i < 2; ++i) {

@@ -5,9 +5,13 @@
 #include "../../../testpath.h"
 #include "batchtest.h"
 
+#include "../../pipeline/exportstest.h"
+#include "customui/components/islider.h"
 #include "customui/document/ibatchfileops.h"
 #include "customui/document/idocumentboard.h"
+#include "customui/document/iparameterwidget.h"
 #include "testmain/testmain.h"
+#include <opencv2/imgproc.hpp>
 
 #include <QLabel>
 #include <QProgressBar>
@@ -424,6 +428,75 @@ private slots:
         // Nothing left to offer at the next start.
         f.page->recoverLeftovers();
         QCOMPARE(questions.size(), 1);
+    }
+
+    // Colour Balance as a user set it (exposure -4, hue 9, saturation 6), through the page:
+    // a grey JPEG stays grey (one channel), a PNG's transparent area keeps its alpha, and a
+    // 16-bit PNG is named before Apply: No changes nothing, Yes writes it with 8 bits.
+    void colourBalanceKeepsGreyAndAlpha_data()
+    {
+        QTest::addColumn<bool>("applyAnyway");
+        QTest::newRow("no") << false;
+        QTest::newRow("yes") << true;
+    }
+
+    void colourBalanceKeepsGreyAndAlpha()
+    {
+        QFETCH(bool, applyAnyway);
+        const QString grey = f.today() + "/grey.jpg";
+        const QString stamp = f.today() + "/stamp.png";
+        const QString deep = f.today() + "/deep.png";
+        QDir().mkpath(f.today());
+        cv::Mat greyScene;
+        cv::cvtColor(exportstest::colourBlocks(320, 240, 3), greyScene, cv::COLOR_BGR2GRAY);
+        QVERIFY(cv::imwrite(grey.toStdString(), greyScene, { cv::IMWRITE_JPEG_QUALITY, 90 }));
+        cv::Mat bgra(240, 320, CV_8UC4, cv::Scalar(0, 0, 0, 0)); // left half transparent
+        bgra(cv::Rect(160, 0, 160, 240)).setTo(cv::Scalar(40, 60, 200, 255));
+        QVERIFY(cv::imwrite(stamp.toStdString(), bgra));
+        cv::Mat sixteen;
+        exportstest::colourBlocks(320, 240, 4).convertTo(sixteen, CV_16UC3, 257.0);
+        QVERIFY(cv::imwrite(deep.toStdString(), sixteen));
+        QMap<QString, QByteArray> before;
+        for (const QString &path : { grey, stamp, deep }) {
+            before[path] = pipelinetest::fileBytes(path);
+            f.addEntry(path);
+        }
+        f.select({ 0, 1, 2 });
+        f.clickTop(4);
+        QCOMPARE(f.frame()->currentPageIndex(), 4);
+        IParameterWidget *balance = f.frame()->parameterWidget();
+        balance->slider(0)->setValue(-4, false, true);
+        balance->slider(1)->setValue(9, false, true);
+        balance->slider(2)->setValue(6, false, true);
+        QCOMPARE(balance->parameter().mid(0, 3), QList<int>({ -4, 9, 6 }));
+        QStringList questions;
+        IBatchFrame::askQuestion = [&](const QString &text, QWidget *) {
+            questions << text;
+            return applyAnyway;
+        };
+        QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
+        f.frame()->applyButton()->click();
+        QCOMPARE(questions.size(), 1);
+        QVERIFY2(questions.first().contains(deep) && !questions.first().contains(stamp)
+                     && questions.first().contains("16 bits"),
+                 qPrintable(questions.first()));
+        if (!applyAnyway) {
+            QVERIFY(!f.frame()->isRunning());
+            for (const QString &path : { grey, stamp, deep })
+                QCOMPARE(pipelinetest::fileBytes(path), before[path]);
+            return;
+        }
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(finished.first().first().toBool(), true);
+        const cv::Mat greyAfter = cv::imread(grey.toStdString(), cv::IMREAD_UNCHANGED);
+        QCOMPARE(greyAfter.channels(), 1);
+        QVERIFY(pipelinetest::fileBytes(grey) != before[grey]);
+        const cv::Mat stampAfter = cv::imread(stamp.toStdString(), cv::IMREAD_UNCHANGED);
+        QCOMPARE(stampAfter.channels(), 4);
+        QCOMPARE(int(stampAfter.at<cv::Vec4b>(120, 40)[3]), 0);
+        QCOMPARE(int(stampAfter.at<cv::Vec4b>(120, 240)[3]), 255);
+        QVERIFY(stampAfter.at<cv::Vec4b>(120, 240) != cv::Vec4b(40, 60, 200, 255)); // balanced
+        QCOMPARE(cv::imread(deep.toStdString(), cv::IMREAD_UNCHANGED).depth(), CV_8U);
     }
 
     // An export killed while writing: at the next start its hidden part file goes and the user
