@@ -94,6 +94,14 @@ Plug it in again, or switch to another page and back.</source>
 <context>
     <name>IBatchFrame</name>
     <message>
+        <source>These pictures have 16 bits per colour, and Colour Balance saves them with 8 bits:
+%1
+Apply anyway?</source>
+        <translation>这些图片每个颜色为 16 位，色彩平衡会以 8 位保存它们：
+%1
+仍然应用吗？</translation>
+    </message>
+    <message>
         <source>Document Output</source>
         <translation>文档输出</translation>
     </message>
@@ -761,6 +769,36 @@ Plug it in again, or switch to another page and back.</source>
 </context>
 <context>
     <name>IDocument</name>
+    <message>
+        <source>These exports were not finished when the program stopped:
+%1
+They were not made, and a file that already had the name is unchanged. Please export them again.</source>
+        <translation>程序停止时以下导出尚未完成：
+%1
+这些文件没有生成，已有的同名文件保持不变。请重新导出。</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete this file?
+It is moved to the trash, from where it can be restored.</source>
+        <translation>确定要删除此文件吗？
+它将被移到回收站，可以从那里恢复。</translation>
+    </message>
+    <message numerus="yes">
+        <source>Are you sure you want to delete these %n files?
+They are moved to the trash, from where they can be restored.</source>
+        <translation>
+            <numerusform>确定要删除这 %n 个文件吗？
+它们将被移到回收站，可以从那里恢复。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>These files could not be moved to the trash, as there is no trash for their folder:
+%1
+Delete them for good? This cannot be undone.</source>
+        <translation>这些文件无法移到回收站，因为其所在文件夹没有回收站：
+%1
+要永久删除它们吗？此操作无法撤消。</translation>
+    </message>
     <message>
         <source>Import File</source>
         <translation>导入文件</translation>
@@ -1495,6 +1533,12 @@ The processed pictures are kept in %2</source>
 </context>
 <context>
     <name>IPdfFrame</name>
+    <message>
+        <source>&quot;%1&quot; already exists.
+Replace it with the new file once the export is complete?</source>
+        <translation>“%1”已存在。
+导出完成后用新文件替换它吗？</translation>
+    </message>
     <message>
         <source>PDF Generator</source>
         <translation>PDF 生成器</translation>
@@ -2642,6 +2686,22 @@ The processed pictures are kept in %2</source>
 </context>
 <context>
     <name>MainFrame</name>
+    <message>
+        <source>The picture could not be saved.</source>
+        <translation>图片无法保存。</translation>
+    </message>
+    <message>
+        <source>The PDF could not be made.</source>
+        <translation>无法生成 PDF。</translation>
+    </message>
+    <message>
+        <source>The TIFF file could not be made.</source>
+        <translation>无法生成 TIFF 文件。</translation>
+    </message>
+    <message>
+        <source>The OFD file could not be made.</source>
+        <translation>无法生成 OFD 文件。</translation>
+    </message>
     <message>
         <source>The picture could not be saved.
 %1
