@@ -6,8 +6,11 @@
 #include <opencv2/core.hpp>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QPainter>
 #include <QThread>
+
+#include <algorithm>
 
 IAbstractCamera::IAbstractCamera()
     : QObject(nullptr)
@@ -24,6 +27,58 @@ IAbstractCamera::~IAbstractCamera()
 void IAbstractCamera::postPreview(const QImage &image)
 {
     m_mailbox->put(image);
+}
+
+void IAbstractCamera::keepFrame(const QImage &frame)
+{
+    if (m_framesDropped)
+        return;
+    lastImage = frame;
+    m_frameClock.start();
+    ++m_frameSerial;
+    m_frameArrived.wakeAll();
+}
+
+void IAbstractCamera::dropFrames()
+{
+    lastImage = QImage();
+    m_framesDropped = true;
+    m_frameArrived.wakeAll();
+}
+
+void IAbstractCamera::setFramePeriod(int ms)
+{
+    m_framePeriodMs = std::max(1, ms);
+}
+
+void IAbstractCamera::setFramesPaused(bool paused)
+{
+    m_framesPaused = paused;
+}
+
+QImage IAbstractCamera::recentFrame()
+{
+    QMutexLocker locker(&mutex);
+    if (m_framesDropped)
+        return QImage();
+    if (m_framesPaused)
+        return lastImage;
+    const qint64 fresh = std::max(kFreshMinMs, kFreshFrames * m_framePeriodMs);
+    if (!lastImage.isNull() && m_frameClock.isValid() && m_frameClock.elapsed() <= fresh)
+        return lastImage;
+    // Older: the camera is slow or silent. The next frame is taken if it comes soon.
+    const quint64 seen = m_frameSerial;
+    QDeadlineTimer deadline(kNextFrameWaitMs);
+    while (m_frameSerial == seen && !m_framesDropped) {
+        if (!m_frameArrived.wait(&mutex, deadline))
+            break;
+    }
+    if (m_frameSerial != seen && !m_framesDropped)
+        return lastImage;
+    qCCritical(lcCamera) << "camera" << deviceId << "sent no frame for"
+                         << (m_frameClock.isValid() ? m_frameClock.elapsed() : -1)
+                         << "ms: no picture to capture";
+    return QImage();
 }
 
 QList<CameraResolution> IAbstractCamera::resolutions()

@@ -12,11 +12,13 @@
 
 #include "camera/icameradata.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QVariant>
+#include <QWaitCondition>
 
 #include <opencv2/core.hpp>
 
@@ -100,6 +102,27 @@ signals:
 protected:
     // Hands a preview to the GUI thread through the mailbox (newest wins).
     void postPreview(const QImage &image);
+    // Camera mutex held. frame becomes lastImage, the picture captures take from now on; a
+    // capture waiting for a frame (recentFrame) wakes.
+    void keepFrame(const QImage &frame);
+    // Camera mutex held. The camera is lost: no frame of it is handed out any more.
+    void dropFrames();
+    // Camera mutex held. The stream's frame period, for the freshness of lastImage.
+    void setFramePeriod(int ms);
+    // Camera mutex held. Frames stopped on purpose (preview off): lastImage is the picture
+    // shown, and captures take it however old it is.
+    void setFramesPaused(bool paused);
+    // GUI thread, camera mutex not held: what captureImage(false) hands out. lastImage when
+    // it came within kFreshFrames frame periods (at least kFreshMinMs) before the call,
+    // else the next frame within kNextFrameWaitMs; a null picture from a lost or silent
+    // camera, never an older frame.
+    QImage recentFrame();
+
+    // A frame this many periods old, or kFreshMinMs, is still the current picture.
+    static constexpr int kFreshFrames = 4;
+    static constexpr int kFreshMinMs = 300;
+    // How long a capture waits for the next frame when the last one is older than that.
+    static constexpr int kNextFrameWaitMs = 1000;
     // GUI thread. Records the device and still flag, moves this object to a new camera thread
     // named threadName and runs start() there first; release() runs in the camera thread as
     // it ends, before the object comes back to the GUI thread. Does nothing while one runs.
@@ -137,4 +160,11 @@ protected:
 
 private:
     FrameMailbox *m_mailbox = nullptr;
+    // Guarded by the camera mutex.
+    QElapsedTimer m_frameClock; // since lastImage came
+    quint64 m_frameSerial = 0; // frames kept so far
+    int m_framePeriodMs = 33;
+    bool m_framesPaused = false;
+    bool m_framesDropped = false;
+    QWaitCondition m_frameArrived;
 };

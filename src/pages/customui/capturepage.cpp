@@ -80,6 +80,13 @@ void toast(const QString &text)
     ITimeMsgBox::instance()->showMessageBox(text, 1000, QPoint(-1000, -1000));
 }
 
+void toastNoFrame()
+{
+    toast(QCoreApplication::translate("CapturePage",
+                                      "The camera sent no picture, so none was taken. Check "
+                                      "the camera, then take the picture again."));
+}
+
 void playShutter()
 {
     if (g_take_photo_sound)

@@ -114,6 +114,9 @@ OpenResult openCamera(QWidget *page, IBoard *board, QTimer &retry, CameraState &
 
 // The main window's toast, one second, placed by the toast itself.
 void toast(const QString &text);
+// A capture the camera sent no recent picture for (silent, or lost meanwhile): no picture is
+// taken, and the user is told.
+void toastNoFrame();
 
 // The shutter sound, when it is switched on.
 void playShutter();

@@ -20,8 +20,11 @@
 #include "kit/iitoolbutton.h"
 #include "kit/itimemsgbox.h"
 
+#include <QCryptographicHash>
 #include <QDialog>
+#include <QImage>
 #include <QLabel>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -123,6 +126,44 @@ bool stalled()
     });
 }
 
+// The watchdog restarted a stream that stalled: the camera is silent, its loss not reported
+// yet (that takes another watchdog period).
+bool restartedAfterStall(int &eventsAtStall)
+{
+    const QList<SyntheticCameras::StreamEvent> events = SyntheticCameras::streamEvents();
+    if (eventsAtStall < 0) {
+        if (stalled())
+            eventsAtStall = events.size();
+        return false;
+    }
+    for (int i = eventsAtStall; i < events.size(); ++i) {
+        if (events[i].kind == SyntheticCameras::StreamEvent::Stop)
+            return true;
+    }
+    return false;
+}
+
+// The pictures of the files in folder, decoded: no two alike (a frame saved twice is a
+// frozen frame; every frame of the synthetic camera carries its own number).
+bool allPicturesDiffer(const QString &folder)
+{
+    QSet<QByteArray> seen;
+    for (const QString &name : filesIn(folder)) {
+        QImage picture(folder + QLatin1Char('/') + name);
+        if (picture.isNull())
+            continue;
+        picture = picture.convertToFormat(QImage::Format_RGB32);
+        const QByteArray hash = QCryptographicHash::hash(
+            QByteArray::fromRawData(reinterpret_cast<const char *>(picture.constBits()),
+                                    int(picture.sizeInBytes())),
+            QCryptographicHash::Sha256);
+        if (seen.contains(hash))
+            return false;
+        seen.insert(hash);
+    }
+    return true;
+}
+
 void doCapture(int token, bool timed)
 {
     MainFrame *frame = pagetest::frame();
@@ -154,12 +195,20 @@ void startContinuous(int token)
     }
 }
 
-void pages()
+// Each page on a camera that is unplugged and on one that stalls (stops sending without an
+// error: the loss is reported only after a stream restart).
+void pagesAndFailures()
 {
     QTest::addColumn<int>("token");
-    QTest::newRow("visualizer") << int(IBaseFrame::VISUALIZER);
-    QTest::newRow("scanner") << int(IBaseFrame::SCANNER);
-    QTest::newRow("doccamera") << int(IBaseFrame::DOCCAMERA);
+    QTest::addColumn<QString>("fail");
+    const std::pair<const char *, int> list[] = { { "visualizer", IBaseFrame::VISUALIZER },
+                                                  { "scanner", IBaseFrame::SCANNER },
+                                                  { "doccamera", IBaseFrame::DOCCAMERA } };
+    for (const auto &page : list) {
+        for (const char *fail : { "unplug", "stall" })
+            QTest::newRow(qPrintable(QString("%1 %2").arg(page.first, fail)))
+                << page.second << QString(fail);
+    }
 }
 
 } // namespace
@@ -177,13 +226,29 @@ private slots:
 
     // A camera lost while streaming: the notice, capture off (button, hotkey, timed shot) and no
     // frozen picture saved; a page switch with the camera back brings capture back.
-    void lostCameraTakesNoPictures_data() { pages(); }
+    // A stalled camera, clicked inside the stall (its last frame seconds old, its loss not
+    // yet reported), takes no picture either and says so.
+    void lostCameraTakesNoPictures_data() { pagesAndFailures(); }
     void lostCameraTakesNoPictures()
     {
         QFETCH(int, token);
-        const QString folder = useFolder(QStringLiteral("lost-%1").arg(token));
-        QCOMPARE(openOn(token, kRow + "fail=unplug:45\n"), 0);
+        QFETCH(QString, fail);
+        const QString folder = useFolder(QStringLiteral("lost-%1-%2").arg(token).arg(fail));
+        SyntheticCameras::clearJournal();
+        QCOMPARE(openOn(token, kRow + "fail=" + fail + ":45\n"), 0);
         const Page page = pageOf(token);
+        if (fail == QLatin1String("stall")) {
+            int eventsAtStall = -1;
+            QTRY_VERIFY_WITH_TIMEOUT(restartedAfterStall(eventsAtStall), testWait(30000));
+            QVERIFY(page.widget->isEnable(page.take)); // not reported lost yet
+            pagetest::clearToast();
+            for (bool timed : { false, true }) // the hotkey, a timed shot
+                doCapture(token, timed);
+            // The Scanner takes stills, which wait for a new frame; the loss's notice ends them.
+            if (token != IBaseFrame::SCANNER)
+                QVERIFY(pagetest::toast().startsWith("The camera sent no picture"));
+            QCOMPARE(filesIn(folder), QStringList());
+        }
         QVERIFY(waitForCode(3, 60000));
         QTRY_VERIFY_WITH_TIMEOUT(noticeShows(page, "stopped sending pictures"), testWait(10000));
         QVERIFY(!page.widget->isEnable(page.take));
@@ -201,15 +266,19 @@ private slots:
 
     // A series running when the camera is lost stops (its end dialog, when it took pictures,
     // is answered) and takes no more pictures.
-    void seriesStopsOnLoss_data() { pages(); }
+    // A series running into a stall saves no frame twice.
+    void seriesStopsOnLoss_data() { pagesAndFailures(); }
     void seriesStopsOnLoss()
     {
         QFETCH(int, token);
-        const QString folder = useFolder(QStringLiteral("series-%1").arg(token));
-        QCOMPARE(openOn(token, kRow + "fail=unplug:75\n"), 0);
+        QFETCH(QString, fail);
+        const QString folder = useFolder(QStringLiteral("series-%1-%2").arg(token).arg(fail));
+        QCOMPARE(openOn(token, kRow + "fail=" + fail + ":75\n"), 0);
         const Page page = pageOf(token);
-        if (token == IBaseFrame::VISUALIZER)
-            pagetest::frame()->visualizer()->imgList->timerWidget()->setTickInterval(50);
+        // Fast shots on the unplugged camera; on the stalling one a shot a second, slower than
+        // the camera's frames, so two alike pictures can only be one frame saved twice.
+        pagetest::frame()->visualizer()->imgList->timerWidget()->setTickInterval(
+            fail == QLatin1String("unplug") ? 50 : 1000);
         startContinuous(token);
         QVERIFY(page.strip->isTimerTakephoto());
         pagetest::answerModal([](QWidget *dialog) { static_cast<QDialog *>(dialog)->accept(); },
@@ -222,10 +291,12 @@ private slots:
         const int taken = filesIn(folder).size();
         QTest::qWait(3500);
         QCOMPARE(filesIn(folder).size(), taken);
+        QVERIFY2(allPicturesDiffer(folder), qPrintable(filesIn(folder).join(' ')));
     }
 
-    // A laser book scan whose frames stop while the camera is armed ends after the still's
-    // time: said, no file.
+    // A laser book scan on a camera gone silent: no frame comes after the lamp, so the camera
+    // is never armed (its laser stays off) and the scan fails: said, no file. (An armed
+    // capture whose frames stop is the camera tests' time-out.)
     void armedCaptureOnSilentCamera()
     {
         const QString folder = useFolder(QStringLiteral("armed"));
@@ -240,9 +311,9 @@ private slots:
         page->button(1)->click();
         QTRY_COMPARE_WITH_TIMEOUT(pagetest::toast(), QString("The scan failed..."),
                                   testWait(20000));
-        QCOMPARE(captures.count(), 1);
-        QVERIFY(captures.first().first().value<QImage>().isNull());
         QTest::qWait(1500);
+        QCOMPARE(captures.count(), 0);
+        QVERIFY(SyntheticCameras::journal().filter(" laser on").isEmpty());
         QCOMPARE(filesIn(folder), QStringList());
         page->leftBar->button(SCANNER_MODE_ORIGINAL)->click();
     }

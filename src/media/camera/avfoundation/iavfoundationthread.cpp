@@ -251,6 +251,7 @@ void IAVFoundationThread::setPreviewFlag(const bool &on)
     {
         QMutexLocker locker(&mutex);
         previewFlag = on;
+        setFramesPaused(!on);
     }
     QMetaObject::invokeMethod(
         this,
@@ -373,8 +374,7 @@ QImage IAVFoundationThread::captureImage(const bool &arm)
         if (!alive)
             return QImage(); // closed while the lamp came on
     }
-    QMutexLocker locker(&mutex);
-    return lastImage;
+    return recentFrame();
 }
 
 // ---- controls --------------------------------------------------------------------------------

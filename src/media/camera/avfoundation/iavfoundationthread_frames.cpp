@@ -102,6 +102,10 @@ void IAVFoundationThread::applyOutput()
     }
     m_mode = mode;
     m_streaming = true;
+    {
+        QMutexLocker locker(&mutex);
+        setFramePeriod(1000 / std::max(1, mode.fps));
+    }
     m_restarts = 0;
     m_notifier = new QSocketNotifier(m_device->eventFd(), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &IAVFoundationThread::onReadable);
@@ -190,7 +194,7 @@ void IAVFoundationThread::reportLost(const QString &why)
     {
         // The last frame is stale now: no capture may hand it out as a new picture.
         QMutexLocker locker(&mutex);
-        lastImage = QImage();
+        dropFrames();
         autoEdgeList.clear();
     }
     qCCritical(lcCamera) << "camera" << deviceId << "lost:" << why;
@@ -217,7 +221,7 @@ void IAVFoundationThread::slReceiveFrame(const QImage &picture)
             still = true;
         } else if (lastImage.isNull()) {
             // The first frame is only kept.
-            lastImage = picture;
+            keepFrame(picture);
             first = true;
         } else {
             edging = autoEdgeFlag && picture.size() == previewResolution.size;
@@ -244,7 +248,7 @@ void IAVFoundationThread::slReceiveFrame(const QImage &picture)
     QImage capture;
     {
         QMutexLocker locker(&mutex);
-        lastImage = frame;
+        keepFrame(frame);
         if (!stillPending || frame.size() == previewResolution.size) {
             if (warmup <= 2) {
                 ++warmup;

@@ -162,6 +162,10 @@ void IUvcThread::startCapture()
     }
     m_streaming = true;
     deviceLock.unlock();
+    {
+        QMutexLocker locker(&mutex);
+        setFramePeriod(1000 / std::max(1, want.fps));
+    }
     startWatchdog(std::max(2000, 5000 / std::max(1, want.fps)));
     if (reopenFlag) {
         reopenFlag = false;
@@ -236,7 +240,7 @@ void IUvcThread::reportLost(const QString &why)
             return;
         m_lost = true;
         // The last frame is stale now: no capture may hand it out as a new picture.
-        lastImage = QImage();
+        dropFrames();
         still = m_stillPending;
         m_stillPending = false;
     }
@@ -358,6 +362,10 @@ void IUvcThread::closeuvc()
 
 void IUvcThread::setPreviewFlag(const bool &on)
 {
+    {
+        QMutexLocker locker(&mutex);
+        setFramesPaused(!on);
+    }
     QMutexLocker deviceLock(&m_deviceLock);
     if (!handle)
         return;
@@ -427,6 +435,7 @@ bool IUvcThread::setResolution(const CameraResolution &r)
         if (changed) {
             resolution.size = mode;
             resolution.fps = entry->fps;
+            setFramePeriod(1000 / std::max(1, entry->fps));
         }
     }
     if (!m_streaming)
@@ -486,8 +495,7 @@ QImage IUvcThread::captureImage(const bool &arm)
         writeRegister(114, 1);
         processEventsFor(500);
     }
-    QMutexLocker locker(&mutex);
-    return lastImage;
+    return recentFrame();
 }
 
 // ---- controls: under the device lock, never the camera mutex --------------------------------

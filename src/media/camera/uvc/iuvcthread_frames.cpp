@@ -48,7 +48,7 @@ void IUvcThread::uvccallbackfun2(uvc_frame *frame)
         QMutexLocker locker(&mutex);
         if (m_lost)
             return; // frames after the loss was reported: the camera opens again first
-        lastImage = picture;
+        keepFrame(picture);
         still = m_stillPending;
         m_stillPending = false;
         edging = autoEdgeFlag;
@@ -63,7 +63,7 @@ void IUvcThread::uvccallbackfun2(uvc_frame *frame)
         picture = picture.mirrored(mirror == FlipHorizontal || mirror == FlipBoth,
                                    mirror == FlipVertical || mirror == FlipBoth);
         QMutexLocker locker(&mutex);
-        lastImage = picture;
+        keepFrame(picture);
     }
     // Outlines go on a copy for the preview only.
     QImage preview = picture;

@@ -40,6 +40,8 @@ void IDoccamera::doCaptureImage(bool direct)
     if (frame.isNull() || !thread) {
         // Nothing to queue: a timed series must still hear of this shot, or it stalls.
         qCCritical(lcDoccamera) << "no camera frame to capture";
+        if (frame.isNull())
+            CapturePage::toastNoFrame();
         if (viewImglist->isTimerTakephoto())
             viewImglist->takephotoFinished(false);
         return;

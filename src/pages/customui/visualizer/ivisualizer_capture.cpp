@@ -141,6 +141,8 @@ void IVisualizer::convertCaptureImage()
     const QImage frame = ICamera::instance()->captureImage(false);
     const VisualizerData data = captureData(frame);
     if (data.image.isNull()) {
+        if (frame.isNull())
+            CapturePage::toastNoFrame();
         // A partial capture with no frame still frees the window it blocks.
         hideCaptureFrame();
         reportNoPicture();
