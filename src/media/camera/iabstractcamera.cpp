@@ -34,6 +34,11 @@ void IAbstractCamera::keepFrame(const QImage &frame)
     if (m_framesDropped)
         return;
     lastImage = frame;
+    if (m_frameClock.isValid()) {
+        const int interval = int(std::min<qint64>(m_frameClock.elapsed(), 60000));
+        m_deliveredPeriodMs
+            = m_deliveredPeriodMs == 0 ? interval : (3 * m_deliveredPeriodMs + interval) / 4;
+    }
     m_frameClock.start();
     ++m_frameSerial;
     m_frameArrived.wakeAll();
@@ -56,6 +61,51 @@ void IAbstractCamera::setFramesPaused(bool paused)
     m_framesPaused = paused;
 }
 
+bool IAbstractCamera::beginLampRequest(int *generation)
+{
+    QMutexLocker locker(&mutex);
+    if (m_lampPending)
+        return false;
+    m_lampPending = true;
+    m_lampClock.invalidate();
+    *generation = ++m_lampGeneration;
+    return true;
+}
+
+void IAbstractCamera::startLampClock(int generation)
+{
+    QMutexLocker locker(&mutex);
+    if (m_lampPending && generation == m_lampGeneration)
+        m_lampClock.start();
+}
+
+bool IAbstractCamera::offerLampFrame(const QImage &frame)
+{
+    {
+        QMutexLocker locker(&mutex);
+        if (!m_lampPending || !m_lampClock.isValid() || m_lampClock.elapsed() < kLampSettleMs)
+            return false;
+        m_lampPending = false;
+    }
+    emit sgLampImage(frame, LampImageResult::Image);
+    return true;
+}
+
+bool IAbstractCamera::endLampRequest(LampImageResult result, int generation)
+{
+    {
+        QMutexLocker locker(&mutex);
+        if (!m_lampPending || (generation >= 0 && generation != m_lampGeneration))
+            return false;
+        m_lampPending = false;
+    }
+    qCCritical(lcCamera) << "camera" << deviceId << "lamp frame request ends without a frame:"
+                         << (result == LampImageResult::TimedOut ? "no frame in time"
+                                                                 : "camera lost or closed");
+    emit sgLampImage(QImage(), result);
+    return true;
+}
+
 QImage IAbstractCamera::recentFrame()
 {
     QMutexLocker locker(&mutex);
@@ -63,12 +113,13 @@ QImage IAbstractCamera::recentFrame()
         return QImage();
     if (m_framesPaused)
         return lastImage;
-    const qint64 fresh = std::max(kFreshMinMs, kFreshFrames * m_framePeriodMs);
+    const int period = std::max(m_framePeriodMs, m_deliveredPeriodMs);
+    const qint64 fresh = std::clamp(kFreshFrames * period, kFreshMinMs, kFreshMaxMs);
     if (!lastImage.isNull() && m_frameClock.isValid() && m_frameClock.elapsed() <= fresh)
         return lastImage;
     // Older: the camera is slow or silent. The next frame is taken if it comes soon.
     const quint64 seen = m_frameSerial;
-    QDeadlineTimer deadline(kNextFrameWaitMs);
+    QDeadlineTimer deadline(std::clamp(2 * period, kNextFrameWaitMs, kNextFrameMaxWaitMs));
     while (m_frameSerial == seen && !m_framesDropped) {
         if (!m_frameArrived.wait(&mutex, deadline))
             break;

@@ -40,6 +40,11 @@ public:
     virtual void closeCamera() = 0;
     virtual void stillCaptureImage() = 0;
     virtual QImage captureImage(const bool &arm) = 0;
+    // GUI thread. Switches the lamp on and, once it has lit the scene (kLampSettleMs), takes
+    // the next frame; ends in one sgLampImage: the frame, or a null picture with the camera
+    // lost (or closed) or no frame in kLampTimeoutMs. A request while one runs is refused
+    // (false).
+    virtual bool requestLampImage() = 0;
     virtual void setPreviewFlag(const bool &on) = 0;
     virtual bool setResolution(const CameraResolution &resolution) = 0;
     virtual QList<CameraResolution> resolutions();
@@ -92,12 +97,26 @@ public:
     // The preview mailbox (lives in the GUI thread).
     FrameMailbox *mailbox() const { return m_mailbox; }
 
+    // The lamp's time to light the scene, and how long after it a lamp frame may take.
+    static constexpr int kLampSettleMs = 500;
+    static constexpr int kLampTimeoutMs = 3000;
+
+    // A frame this many periods old is still the current picture. The cap stays under the
+    // watchdog's 2 s, after which a silent stream is restarted.
+    static constexpr int kFreshFrames = 4;
+    static constexpr int kFreshMinMs = 300;
+    static constexpr int kFreshMaxMs = 1500;
+    // How long a capture waits for the next frame when the last one is older than that.
+    static constexpr int kNextFrameWaitMs = 1000;
+    static constexpr int kNextFrameMaxWaitMs = 3000;
+
 signals:
     void sgAutoScanner();
     void sgResult(const IResult &result);
     void sgStillImage(const QImage &image);
     void sgCaptureImage(const QImage &image);
     void sgPreviewImage(const QImage &image);
+    void sgLampImage(const QImage &image, LampImageResult result);
 
 protected:
     // Hands a preview to the GUI thread through the mailbox (newest wins).
@@ -113,16 +132,23 @@ protected:
     // shown, and captures take it however old it is.
     void setFramesPaused(bool paused);
     // GUI thread, camera mutex not held: what captureImage(false) hands out. lastImage when
-    // it came within kFreshFrames frame periods (at least kFreshMinMs) before the call,
-    // else the next frame within kNextFrameWaitMs; a null picture from a lost or silent
-    // camera, never an older frame.
+    // it came within kFreshFrames frame periods before the call (the stream's period, or the
+    // one frames really came at when slower; kFreshMinMs to kFreshMaxMs), else the next frame
+    // within two periods (kNextFrameWaitMs to kNextFrameMaxWaitMs); a null picture from a lost
+    // or silent camera, never an older frame.
     QImage recentFrame();
 
-    // A frame this many periods old, or kFreshMinMs, is still the current picture.
-    static constexpr int kFreshFrames = 4;
-    static constexpr int kFreshMinMs = 300;
-    // How long a capture waits for the next frame when the last one is older than that.
-    static constexpr int kNextFrameWaitMs = 1000;
+    // The lamp request's steps, for the back ends. beginLampRequest (GUI thread): false while
+    // one runs, else it is pending, with its generation. startLampClock (camera thread, the lamp
+    // just switched on): frames from kLampSettleMs on may answer it. offerLampFrame (frame
+    // handler, after keepFrame): answers it with frame when due; true then. endLampRequest: a
+    // pending request (of that generation, unless -1) ends with a null picture and result;
+    // true when one did. None is called with the camera mutex held.
+    bool beginLampRequest(int *generation);
+    void startLampClock(int generation);
+    bool offerLampFrame(const QImage &frame);
+    bool endLampRequest(LampImageResult result, int generation = -1);
+
     // GUI thread. Records the device and still flag, moves this object to a new camera thread
     // named threadName and runs start() there first; release() runs in the camera thread as
     // it ends, before the object comes back to the GUI thread. Does nothing while one runs.
@@ -157,14 +183,17 @@ protected:
     int sensitivity = 9;
     int pageToken = 0;
     QHash<QString, int> capacities;
-
 private:
     FrameMailbox *m_mailbox = nullptr;
     // Guarded by the camera mutex.
     QElapsedTimer m_frameClock; // since lastImage came
     quint64 m_frameSerial = 0; // frames kept so far
     int m_framePeriodMs = 33;
+    int m_deliveredPeriodMs = 0; // running mean of the intervals between kept frames
     bool m_framesPaused = false;
     bool m_framesDropped = false;
     QWaitCondition m_frameArrived;
+    bool m_lampPending = false;
+    int m_lampGeneration = 0;
+    QElapsedTimer m_lampClock; // since the lamp came on; invalid before
 };

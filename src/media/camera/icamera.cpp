@@ -45,6 +45,7 @@ ICamera::ICamera()
 {
     qRegisterMetaType<IResult>("IResult");
     qRegisterMetaType<CameraResolution>("CameraResolution");
+    qRegisterMetaType<LampImageResult>("LampImageResult");
     initDefaultCamera();
     const QString backend = qEnvironmentVariable("PALLARIX_CAMERA_BACKEND");
     useAVFoundation = backend != QLatin1String("uvc");
@@ -201,6 +202,7 @@ IAbstractCamera *ICamera::createCamera(bool noConnect)
         connect(camera, &IAbstractCamera::sgStillImage, this, &ICamera::sgStillImage);
         connect(camera, &IAbstractCamera::sgAutoScanner, this, &ICamera::sgAutoScanner);
         connect(camera, &IAbstractCamera::sgCaptureImage, this, &ICamera::sgCaptureImage);
+        connect(camera, &IAbstractCamera::sgLampImage, this, &ICamera::sgLampImage);
         connect(camera, &IAbstractCamera::sgPreviewImage, this, &ICamera::sgPreviewImage);
     }
     return camera;
@@ -273,6 +275,10 @@ void ICamera::stillCaptureImage()
 QImage ICamera::captureImage(const bool &arm)
 {
     return currentCamera ? currentCamera->captureImage(arm) : QImage();
+}
+bool ICamera::requestLampImage()
+{
+    return currentCamera && currentCamera->requestLampImage();
 }
 void ICamera::setPreviewFlag(const bool &on)
 {

@@ -49,6 +49,9 @@ public:
     bool setResolution(const CameraResolution &resolution);
     void stillCaptureImage();
     QImage captureImage(const bool &arm);
+    // The lamp on, then the next frame once it has lit the page, by sgLampImage (see
+    // IAbstractCamera::requestLampImage); false without a camera or while one is asked for.
+    bool requestLampImage();
     void setPreviewFlag(const bool &on);
     QList<CameraResolution> resolutions();
     bool setFocusAuto();
@@ -85,6 +88,7 @@ signals:
     void sgCaptureImage(const QImage &image);
     void sgPreviewImage(const QImage &image);
     void sgRunCopyImage();
+    void sgLampImage(const QImage &image, LampImageResult result);
 
 private:
     ICamera();

@@ -66,6 +66,10 @@ struct IResult
     bool busy = false; // with 1: another program holds the camera
 };
 
+// How a request for the lamp-lit frame (ICamera::requestLampImage) ended: with the frame, with
+// the camera lost or closed first, or with no frame in time.
+enum class LampImageResult { Image, CameraLost, TimedOut };
+
 // One document found on a frame. points: four corners in frame pixels, ordered so that
 // corners 1 and 2 are the neighbours of corner 0 and corner 3 is opposite it (outline 0, 1,
 // 3, 2). angle: the border angle the library reports (degrees), 0 from the quadrilateral
@@ -98,3 +102,4 @@ struct DefaultCameraData
 Q_DECLARE_METATYPE(CameraResolution)
 Q_DECLARE_METATYPE(ICameraInfo)
 Q_DECLARE_METATYPE(IResult)
+Q_DECLARE_METATYPE(LampImageResult)

@@ -258,7 +258,10 @@ private slots:
         QVERIFY(c->startScannering(QSize(640, 480)));
         QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 2, 5000);
         SyntheticCameras::clearJournal();
-        const QImage plain = c->captureImage(false);
+        QSignalSpy lamp(c, &ICamera::sgLampImage);
+        QVERIFY(c->requestLampImage());
+        QVERIFY(lamp.wait(5000));
+        const QImage plain = lamp.first().first().value<QImage>();
         QVERIFY(c->captureImage(true).isNull());
         QVERIFY(captures.wait(5000));
         const QImage lit = captures.first().first().value<QImage>();
@@ -285,9 +288,9 @@ private slots:
         QVERIFY(log.first().startsWith("0001:ffff frame "));
     }
 
-    // The lamp's half second before a plain frame of the laser scanner runs the GUI thread's
-    // events asleep: previews come meanwhile, and the thread leaves the processor to the
-    // camera's and others' threads rather than spinning.
+    // The lamp's half second before a plain frame of the laser scanner leaves the GUI thread
+    // free: previews come meanwhile, and the thread leaves the processor to the camera's and
+    // others' threads rather than spinning.
     void lampWaitSleeps()
     {
         writeIni("[a]\nscanner=true\nlaser=true\n");
@@ -305,7 +308,10 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         const qint64 cpuBefore = threadCpuMs();
-        QVERIFY(!c->captureImage(false).isNull());
+        QSignalSpy lamp(c, &ICamera::sgLampImage);
+        QVERIFY(c->requestLampImage());
+        QVERIFY(lamp.wait(5000));
+        QVERIFY(!lamp.first().first().value<QImage>().isNull());
         const qint64 cpu = threadCpuMs() - cpuBefore, wall = clock.elapsed();
         QVERIFY2(wall >= 500, qPrintable(QString::number(wall)));
         QVERIFY(!previews.isEmpty());

@@ -8,6 +8,7 @@
 #include "syntheticfixture.h"
 #include "testmain/testmain.h"
 
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QPointer>
 #include <QThread>
@@ -165,8 +166,6 @@ private slots:
                                             << "close" << false;
         QTest::newRow("open during close") << "close"
                                            << "open" << true;
-        QTest::newRow("close during the lamp wait") << "lamp"
-                                                    << "close" << false;
     }
     void nestedInTheSpin()
     {
@@ -185,18 +184,60 @@ private slots:
             else
                 c->startVisualizer(QSize(640, 480));
         });
-        if (during == "close") {
-            QVERIFY(c->closeCamera());
-            QCOMPARE(copies.count(), 1);
-        } else {
-            QVERIFY(c->captureImage(false).isNull()); // closed while the lamp came on
-        }
+        QCOMPARE(during, QString("close"));
+        QVERIFY(c->closeCamera());
+        QCOMPARE(copies.count(), 1);
         QCOMPARE(c->isRuning(), runningAfter);
         if (runningAfter) {
             QTRY_COMPARE_WITH_TIMEOUT(result.count(), 1, 5000);
             QCOMPARE(result.first().first().value<IResult>().code, 0);
             QCOMPARE(g_camera_info.deviceId, QString("0001:ffff"));
         }
+    }
+
+    // A lamp request ends in exactly one result: the frame once the lamp has lit the page, a
+    // null picture when the camera is closed meanwhile, or when no frame comes in time.
+    void lampRequestEndsOnce_data()
+    {
+        QTest::addColumn<QString>("fail");
+        QTest::addColumn<bool>("close");
+        QTest::addColumn<int>("result");
+        QTest::newRow("frame") << "" << false << int(LampImageResult::Image);
+        QTest::newRow("closed during the lamp wait")
+            << "" << true << int(LampImageResult::CameraLost);
+        QTest::newRow("silent camera") << "fail=stall:20\n"
+                                       << false << int(LampImageResult::TimedOut);
+    }
+    void lampRequestEndsOnce()
+    {
+        QFETCH(QString, fail);
+        QFETCH(bool, close);
+        QFETCH(int, result);
+        writeIni("[a]\nscanner=true\nlaser=true\n" + fail);
+        SyntheticCameras::clearJournal();
+        openAndWait(QSize(640, 480));
+        ICamera *c = ICamera::instance();
+        if (!fail.isEmpty()) // silent from here on; its loss comes seconds later
+            QTRY_VERIFY_WITH_TIMEOUT(!SyntheticCameras::journal().filter(" stalled").isEmpty(),
+                                     20000);
+        QSignalSpy lamp(c, &ICamera::sgLampImage);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(c->requestLampImage());
+        QVERIFY(!c->requestLampImage()); // one at a time
+        if (close)
+            QTimer::singleShot(50, this, [c] { c->closeCamera(); });
+        QTRY_COMPARE_WITH_TIMEOUT(lamp.count(), 1, 10000);
+        QCOMPARE(int(lamp.first().at(1).value<LampImageResult>()), result);
+        const QImage frame = lamp.first().first().value<QImage>();
+        QCOMPARE(frame.isNull(), result != int(LampImageResult::Image));
+        if (result == int(LampImageResult::Image)) {
+            QVERIFY2(clock.elapsed() >= IAbstractCamera::kLampSettleMs,
+                     qPrintable(QString::number(clock.elapsed())));
+            QCOMPARE(SyntheticCameras::journal().filter(" lamp on").size(), 1);
+        }
+        QVERIFY(!lamp.wait(1000)); // one result only
+        QCOMPARE(c->isRuning(), !close);
     }
 
     // Setters act on the device and report whether they did anything.

@@ -135,6 +135,7 @@ void IAVFoundationThread::destroySession()
         m_device.reset();
     }
     m_streaming = false;
+    endLampRequest(LampImageResult::CameraLost);
     QMutexLocker locker(&mutex);
     captureCount = 0;
     lastImage = QImage();
@@ -367,14 +368,31 @@ QImage IAVFoundationThread::captureImage(const bool &arm)
             Qt::QueuedConnection);
         return QImage();
     }
-    if (g_page_token == 1 && g_camera_info.hasLaser) {
-        QPointer<IAVFoundationThread> alive(this);
-        brightnessControl(true);
-        processEventsFor(500);
-        if (!alive)
-            return QImage(); // closed while the lamp came on
-    }
     return recentFrame();
+}
+
+bool IAVFoundationThread::requestLampImage()
+{
+    int generation = 0;
+    if (!beginLampRequest(&generation))
+        return false;
+    QMetaObject::invokeMethod(
+        this, [this, generation] { lightForLampImage(generation); }, Qt::QueuedConnection);
+    return true;
+}
+
+void IAVFoundationThread::lightForLampImage(int generation)
+{
+    if (!m_device || m_lostReported) {
+        endLampRequest(LampImageResult::CameraLost, generation);
+        return;
+    }
+    brightnessControl(true);
+    startLampClock(generation);
+    QTimer::singleShot(kLampSettleMs + kLampTimeoutMs, this, [this, generation] {
+        if (endLampRequest(LampImageResult::TimedOut, generation) && !m_lostReported)
+            brightnessControl(false);
+    });
 }
 
 // ---- controls --------------------------------------------------------------------------------

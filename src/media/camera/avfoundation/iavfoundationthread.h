@@ -35,6 +35,7 @@ public:
     void closeCamera() override;
     void stillCaptureImage() override;
     QImage captureImage(const bool &arm) override;
+    bool requestLampImage() override;
     void setPreviewFlag(const bool &on) override;
     bool setResolution(const CameraResolution &resolution) override;
     bool setFocusAuto() override;
@@ -81,6 +82,8 @@ private:
     void finishStill(const QImage &still);
     // The armed capture ends without a frame: lights off, a null capture.
     void failCapture(const char *why);
+    // Camera thread: the lamp on for the lamp request of generation, with its time-out.
+    void lightForLampImage(int generation);
 
     // Camera thread only.
     std::unique_ptr<IVideoDevice> m_device;

@@ -199,6 +199,7 @@ void IAVFoundationThread::reportLost(const QString &why)
     }
     qCCritical(lcCamera) << "camera" << deviceId << "lost:" << why;
     emit sgResult(IResult { 3 });
+    endLampRequest(LampImageResult::CameraLost);
     failCapture("camera lost");
     bool stillDue;
     {
@@ -268,6 +269,7 @@ void IAVFoundationThread::slReceiveFrame(const QImage &picture)
             ++captureCount;
         }
     }
+    offerLampFrame(frame);
     if (show)
         postPreview(withOutlines(frame, found));
     if (laserOn)

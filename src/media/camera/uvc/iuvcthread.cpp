@@ -4,7 +4,6 @@
 
 #include "app/iglobals.h"
 #include "camera/cameralog.h"
-#include "platform/ieventwait.h"
 
 #include <QThread>
 #include <QTimer>
@@ -246,6 +245,7 @@ void IUvcThread::reportLost(const QString &why)
     }
     qCCritical(lcCamera) << "camera" << deviceId << "lost:" << why;
     emit sgResult(IResult { 3 });
+    endLampRequest(LampImageResult::CameraLost);
     failCapture(-1);
     if (still)
         emit sgStillImage(QImage());
@@ -260,8 +260,8 @@ void IUvcThread::failCapture(int generation)
         captureFlag = false;
     }
     qCCritical(lcCamera) << "camera" << deviceId << "armed capture failed";
-    queueRegister(112, 0);
-    queueRegister(114, 0);
+    queueRegister(kRegisterLineLaser, 0);
+    queueRegister(kRegisterBridgeLight, 0);
     emit sgCaptureImage(QImage());
 }
 
@@ -353,6 +353,7 @@ void IUvcThread::closeuvc()
             context = nullptr;
         }
     }
+    endLampRequest(LampImageResult::CameraLost);
     QMutexLocker locker(&mutex);
     captureCount = 0;
     captureFlag = false;
@@ -491,11 +492,36 @@ QImage IUvcThread::captureImage(const bool &arm)
         QTimer::singleShot(kStillTimeoutMs, this, [this, generation] { failCapture(generation); });
         return QImage();
     }
-    if (g_page_token == 1 && g_camera_info.hasLaser) {
-        writeRegister(114, 1);
-        processEventsFor(500);
-    }
     return recentFrame();
+}
+
+bool IUvcThread::requestLampImage()
+{
+    int generation = 0;
+    if (!beginLampRequest(&generation))
+        return false;
+    bool lost;
+    {
+        QMutexLocker locker(&mutex);
+        lost = m_lost;
+    }
+    if (lost) {
+        endLampRequest(LampImageResult::CameraLost, generation);
+        return true;
+    }
+    // On the camera thread: the register write waits for the device lock, not the GUI.
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation] {
+            writeRegister(kRegisterBridgeLight, 1);
+            startLampClock(generation);
+            QTimer::singleShot(kLampSettleMs + kLampTimeoutMs, this, [this, generation] {
+                if (endLampRequest(LampImageResult::TimedOut, generation))
+                    writeRegister(kRegisterBridgeLight, 0);
+            });
+        },
+        Qt::QueuedConnection);
+    return true;
 }
 
 // ---- controls: under the device lock, never the camera mutex --------------------------------
@@ -637,11 +663,11 @@ void IUvcThread::queueRegister(int reg, int value)
 
 bool IUvcThread::uvcLineControl(const bool &on)
 {
-    return writeRegister(112, on ? 1 : 0) == 0;
+    return writeRegister(kRegisterLineLaser, on ? 1 : 0) == 0;
 }
 bool IUvcThread::uvcBridgeControl(const bool &on)
 {
-    return writeRegister(114, on ? 1 : 0) == 0;
+    return writeRegister(kRegisterBridgeLight, on ? 1 : 0) == 0;
 }
 bool IUvcThread::uvcCrosslineControl(const bool &on)
 {

@@ -38,6 +38,7 @@ public:
     void closeCamera() override;
     void stillCaptureImage() override;
     QImage captureImage(const bool &arm) override;
+    bool requestLampImage() override;
     void setPreviewFlag(const bool &on) override;
     bool setResolution(const CameraResolution &resolution) override;
     bool setFocusAuto() override;
@@ -83,6 +84,11 @@ public:
                                              const CameraResolution &current);
     // Exposure default stored in place of the device's: (max - min) x 0.42.
     static double exposureDefault(uint32_t minimum, uint32_t maximum);
+
+    // Registers of the scanner's lights (usb_reg_write): the line laser and the bridge light,
+    // the lamp that lights the page for the plain frame of a laser book scan.
+    static constexpr int kRegisterLineLaser = 112;
+    static constexpr int kRegisterBridgeLight = 114;
 
     // Milliseconds a still request, and an armed capture, wait for their frame.
     static constexpr int kStillTimeoutMs = 3000;

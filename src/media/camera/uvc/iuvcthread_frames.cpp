@@ -48,22 +48,25 @@ void IUvcThread::uvccallbackfun2(uvc_frame *frame)
         QMutexLocker locker(&mutex);
         if (m_lost)
             return; // frames after the loss was reported: the camera opens again first
-        keepFrame(picture);
         still = m_stillPending;
         m_stillPending = false;
         edging = autoEdgeFlag;
         mirror = flipMode;
+        if (still)
+            keepFrame(picture);
     }
     if (still) {
         // The still is neither mirrored, previewed nor counted.
         emit sgStillImage(picture);
         return;
     }
-    if (mirror != FlipNone) {
+    if (mirror != FlipNone)
         picture = picture.mirrored(mirror == FlipHorizontal || mirror == FlipBoth,
                                    mirror == FlipVertical || mirror == FlipBoth);
+    {
         QMutexLocker locker(&mutex);
-        keepFrame(picture);
+        if (!m_lost)
+            keepFrame(picture);
     }
     // Outlines go on a copy for the preview only.
     QImage preview = picture;
@@ -74,6 +77,7 @@ void IUvcThread::uvccallbackfun2(uvc_frame *frame)
         QMutexLocker locker(&mutex);
         autoEdgeList = found;
     }
+    offerLampFrame(picture);
     postPreview(preview);
 
     bool lightsOn = false, lightsOff = false;
@@ -90,12 +94,12 @@ void IUvcThread::uvccallbackfun2(uvc_frame *frame)
         }
     }
     if (lightsOn) {
-        queueRegister(112, 1);
-        queueRegister(114, 1);
+        queueRegister(kRegisterLineLaser, 1);
+        queueRegister(kRegisterBridgeLight, 1);
     }
     if (lightsOff) {
-        queueRegister(112, 0);
-        queueRegister(114, 0);
+        queueRegister(kRegisterLineLaser, 0);
+        queueRegister(kRegisterBridgeLight, 0);
         emit sgCaptureImage(picture);
     }
 }

@@ -38,7 +38,7 @@ IDoccamera::IDoccamera(IBaseFrame::ITOKEN token, IApplication *app, QWidget *par
     setBackgroundColor(QColor(28, 26, 28));
 
     CapturePage::connectCamera(this, board, m_token, m_retry);
-    m_camera = new CapturePage::CameraState(this, { 5, 4, 7, 6 });
+    m_camera = new CapturePage::CameraState(this, seriesButtons().capture);
 }
 
 IDoccamera::~IDoccamera()
@@ -199,8 +199,7 @@ void IDoccamera::slResult(const IResult &result)
     switch (result.code) {
     case 0: {
         m_camera->setState(CapturePage::CameraState::Running);
-        for (int id : { 5, 4, 7, 6 })
-            setButtonEnable(id, true);
+        setCaptureButtonsEnabled(true);
         g_camera_info.resolutions = ICamera::instance()->resolutions();
         g_camera_info.parameter = ICamera::instance()->cameraParameter();
         // Re-applies the capture mode to the left bar, the pop-up and the board.
@@ -212,8 +211,8 @@ void IDoccamera::slResult(const IResult &result)
         leftbar->button(8)->setVisible(!calibration);
         leftbar->button(9)->setVisible(calibration);
         if (g_take_photo.enable) {
-            setButtonEnable(7, false);
-            setButtonEnable(6, false);
+            setButtonEnable(RecordButton, false);
+            setButtonEnable(ContinuousButton, false);
         }
         qCDebug(lcDoccamera) << "--->打开高拍设备--->成功";
         break;
@@ -222,7 +221,7 @@ void IDoccamera::slResult(const IResult &result)
         m_camera->result(result, m_retry, lcDoccamera(), QStringLiteral("高拍"));
         // A series of pictures ends with its camera; a screen recording goes on.
         if (result.code == 3 && viewImglist->isTimerTakephoto()) {
-            slButtonClick(true, 10);
+            clickStop();
             CapturePage::spinEvents();
         }
         break;
@@ -340,7 +339,7 @@ void IDoccamera::stopRecord()
 {
     if (!viewImglist || !(viewImglist->isTimerTakephoto() || viewImglist->isVideoRecod()))
         return;
-    slButtonClick(true, 10);
+    clickStop();
     CapturePage::spinEvents();
 }
 

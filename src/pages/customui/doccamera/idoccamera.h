@@ -86,9 +86,21 @@ protected:
 private:
     void InitBorad();
     void CreateUI();
+    // The page's button ids.
+    enum Button {
+        TakePicturesButton = 4,
+        PopupButton = 5,
+        ContinuousButton = 6,
+        RecordButton = 7,
+        PauseButton = 8,
+        ResumeButton = 9,
+        StopButton = 10,
+    };
     void setCaptureButtonsEnabled(bool enabled);
     // The capture buttons (pop-up, Take Pictures, recording, continuous); Stop, Pause, Resume.
     static const CapturePage::SeriesButtons &seriesButtons();
+    // Stop of the running series or recording, as its button does.
+    void clickStop();
     // In Certificate mode: the side the next capture is, shown on the board.
     void setCertificateStep(int step);
     void startContinuous();

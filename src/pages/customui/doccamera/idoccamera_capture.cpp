@@ -19,14 +19,23 @@
 
 void IDoccamera::setCaptureButtonsEnabled(bool enabled)
 {
-    for (int id : { 5, 4, 7, 6 })
+    for (int id : seriesButtons().capture)
         setButtonEnable(id, enabled);
 }
 
 const CapturePage::SeriesButtons &IDoccamera::seriesButtons()
 {
-    static const CapturePage::SeriesButtons ids { { 5, 4, 7, 6 }, 10, 8, 9 };
+    static const CapturePage::SeriesButtons ids { { PopupButton, TakePicturesButton, RecordButton,
+                                                    ContinuousButton },
+                                                  StopButton,
+                                                  PauseButton,
+                                                  ResumeButton };
     return ids;
+}
+
+void IDoccamera::clickStop()
+{
+    slButtonClick(true, StopButton);
 }
 
 void IDoccamera::doCaptureImage(bool direct)
@@ -216,7 +225,7 @@ void IDoccamera::slResultInfo(int type, const QString &text)
         CapturePage::showSeriesEnd(continuousCameraFrame, m_app, this, text, m_pendingPdf);
         break;
     case IViewImglist::ContinuousFinished:
-        slButtonClick(true, 10);
+        clickStop();
         break;
     case IViewImglist::RecordFailed:
         slButtonClick(true, 10); // the page leaves recording mode

@@ -39,6 +39,7 @@ IScanner::IScanner(IBaseFrame::ITOKEN token, IApplication *app, QWidget *parent)
     ICamera *camera = ICamera::instance();
     connect(camera, &ICamera::sgStillImage, this, &IScanner::slStillImage);
     connect(camera, &ICamera::sgCaptureImage, this, &IScanner::slCaptureImage);
+    connect(camera, &ICamera::sgLampImage, this, &IScanner::slLampImage);
     m_camera = new CapturePage::CameraState(this, { 1 });
     QPointer<IScanner> self(this);
     connect(
@@ -167,8 +168,7 @@ void IScanner::slResult(const IResult &result)
         return;
     // Any report of the camera ends a capture in flight: a failed or lost camera sends no still,
     // so Take Pictures comes back here rather than never.
-    ++m_cameraGeneration;
-    m_stillExpected = false;
+    dropCaptureInFlight();
     m_camera->result(result, m_retry, lcScanner(), QStringLiteral("拍书"));
     if (result.code >= 1 && result.code <= 3)
         setButtonEnable(1, true);
@@ -203,13 +203,19 @@ void IScanner::slResult(const IResult &result)
             popupBar->button(SCANNER_TYPE_MANUAL)->click();
         else
             g_scanner_type = SCANNER_TYPE_MANUAL;
+        // The user's mode comes back when the request ends (closeScanner).
+        if (m_modeBeforeRequest == 0)
+            m_modeBeforeRequest = config->scannerMode();
         if (g_take_photo.isPair) {
             leftBar->button(SCANNER_MODE_BOOK)->click();
             for (int id = SCANNER_MODE_DOCUMENT; id <= SCANNER_MODE_ORIGINAL; ++id)
                 leftBar->setButtonEnable(id, false);
         } else {
-            leftBar->button(SCANNER_MODE_ORIGINAL)->click();
-            // A spread gives two pictures, a held certificate side none.
+            // A spread gives two pictures, a held certificate side none: those two modes
+            // give way to Original; any other mode of the user's serves the request.
+            const int mode = config->scannerMode();
+            if (mode == SCANNER_MODE_BOOK || mode == SCANNER_MODE_CERTIFICATE)
+                leftBar->button(SCANNER_MODE_ORIGINAL)->click();
             leftBar->setButtonEnable(SCANNER_MODE_BOOK, false);
             leftBar->setButtonEnable(SCANNER_MODE_CERTIFICATE, false);
         }
@@ -245,10 +251,17 @@ void IScanner::deviceDropped(const bool &connected, const QString &deviceId)
         return;
     CapturePage::acceptDialogs(this);
     stopRecord();
-    ++m_cameraGeneration;
-    m_stillExpected = false;
+    dropCaptureInFlight();
     ICamera::instance()->closeCamera();
     openCamera();
+}
+
+void IScanner::dropCaptureInFlight()
+{
+    if (m_lampExpected)
+        qCInfo(lcScanner) << "camera closed during the lamp wait";
+    m_stillExpected = false;
+    m_lampExpected = false;
 }
 
 void IScanner::closeScanner()
@@ -258,8 +271,7 @@ void IScanner::closeScanner()
         return;
     closePopup();
     CapturePage::handOver(imgList, m_app->mainFrame());
-    ++m_cameraGeneration;
-    m_stillExpected = false;
+    dropCaptureInFlight();
     ICamera::instance()->closeCamera();
     m_retry.stop();
     m_camera->setState(CapturePage::CameraState::Closed);
@@ -270,6 +282,12 @@ void IScanner::closeScanner()
         setButtonEnable(2, true);
         for (int id = SCANNER_MODE_DOCUMENT; id <= SCANNER_MODE_ORIGINAL; ++id)
             leftBar->setButtonEnable(id, true);
+    }
+    if (m_modeBeforeRequest != 0) {
+        const int mode = m_modeBeforeRequest;
+        m_modeBeforeRequest = 0;
+        if (IConfigureService::instance()->scannerMode() != mode)
+            leftBar->button(mode)->click();
     }
 }
 

@@ -77,6 +77,7 @@ public slots:
     void slResult(const IResult &result);
     void slStillImage(const QImage &still);
     void slCaptureImage(const QImage &frame);
+    void slLampImage(const QImage &frame, LampImageResult result);
     void slPreviewImage(const QImage &frame);
     void slScannerError(const IImageTansformThread::ErrorCode &code);
     void slButtonClick(bool checked, QVariant id);
@@ -108,13 +109,19 @@ private:
     // Take Pictures and Scan Mode; Stop, Pause, Resume.
     static const CapturePage::SeriesButtons &seriesButtons();
 
+    // A capture in flight ends with the camera's report, a close or an unplug: its still, or
+    // its lamp frame, is then dropped when it comes; the camera's notice says why.
+    void dropCaptureInFlight();
+
     // A still was asked for and has not arrived; stills that come otherwise are dropped.
     bool m_stillExpected = false;
-    // Set by a camera close; a capture sequence waiting in the lamp wait ends when it sees it.
-    int m_cameraGeneration = 0;
+    // Likewise the lamp frame of a laser book scan.
+    bool m_lampExpected = false;
     // Opens the camera again 3 s after a start found none; the page's own.
     QTimer m_retry;
     // A composite PDF asked for from the end-of-series dialog, until the pipeline answers.
     QString m_pendingPdf;
+    // The user's scan mode while a replacement request borrows the page; 0 when none.
+    int m_modeBeforeRequest = 0;
     CapturePage::CameraState *m_camera = nullptr;
 };

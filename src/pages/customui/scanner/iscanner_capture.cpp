@@ -16,7 +16,6 @@
 #include "service/iconfigureservice.h"
 
 #include <QDebug>
-#include <QPointer>
 
 Q_DECLARE_LOGGING_CATEGORY(lcScanner)
 
@@ -59,24 +58,12 @@ void IScanner::scanner(IScannerType type)
         setButtonEnable(1, false);
         if (g_camera_info.hasLaser
             && IConfigureService::instance()->scannerMode() == SCANNER_MODE_BOOK) {
-            // The lamp wait processes events: an unplug may close the camera (or a test the
-            // page) meanwhile; Take Pictures then comes back with the next open.
-            const int generation = m_cameraGeneration;
-            QPointer<IScanner> self(this);
-            const QImage plain = ICamera::instance()->captureImage(false);
-            if (!self)
-                return;
-            if (generation != m_cameraGeneration || !ICamera::instance()->currentBackend()) {
-                qCInfo(lcScanner) << "camera closed during the lamp wait";
-                return;
-            }
-            if (plain.isNull()) {
-                qCCritical(lcScanner) << "no camera frame for the book scan";
+            // The plain frame under the lamp (slLampImage), then the frame with the lines.
+            m_lampExpected = ICamera::instance()->requestLampImage();
+            if (!m_lampExpected) {
+                qCCritical(lcScanner) << "no lamp frame for the book scan";
                 captureFailed();
-                return;
             }
-            noLaserImage = plain;
-            ICamera::instance()->captureImage(true); // the laser frame follows by sgCaptureImage
             return;
         }
         m_stillExpected = true;
@@ -137,6 +124,21 @@ void IScanner::doCaptureImage(bool timed)
         return;
     }
     scanner(SCANNER_TYPE_MANUAL);
+}
+
+void IScanner::slLampImage(const QImage &frame, LampImageResult result)
+{
+    if (!m_lampExpected)
+        return;
+    m_lampExpected = false;
+    if (result != LampImageResult::Image) {
+        // Lost: the camera's notice says so; no frame in time: the toast.
+        qCCritical(lcScanner) << "no camera frame for the book scan" << int(result);
+        captureFailed();
+        return;
+    }
+    noLaserImage = frame;
+    ICamera::instance()->captureImage(true); // the laser frame follows by sgCaptureImage
 }
 
 void IScanner::slCaptureImage(const QImage &frame)

@@ -201,6 +201,62 @@ private slots:
         QVERIFY(page->leftBar->isEnable(SCANNER_MODE_CERTIFICATE));
         QTest::mouseClick(page->leftBar->button(SCANNER_MODE_ORIGINAL), Qt::LeftButton);
     }
+
+    // A replacement scan borrows the Scanner page without taking the user's scan mode: a mode
+    // that can serve it (Document, with its auto preview and Rescan) stays, one that cannot
+    // (Book) gives way to Original; the user's mode comes back, in the settings file too, when
+    // the request ends.
+    void replacementKeepsTheUsersMode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("during");
+        QTest::newRow("document") << int(SCANNER_MODE_DOCUMENT) << int(SCANNER_MODE_DOCUMENT);
+        QTest::newRow("book") << int(SCANNER_MODE_BOOK) << int(SCANNER_MODE_ORIGINAL);
+    }
+    void replacementKeepsTheUsersMode()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, during);
+        const QString folder = pagetest::scenarioFolder(
+            "rescan", QStringLiteral("mode-%1").arg(QTest::currentDataTag()));
+        g_photo_savepath = folder + '/';
+        IConfigureService *config = IConfigureService::instance();
+        config->setScannerAutoPreview(true);
+        pagetest::setCameras(
+            { { QStringLiteral("s"), scannertest::scannerRow(scannertest::documentRow()) } });
+        // The user's mode, chosen on the page before the request.
+        pagetest::switchPage(IBaseFrame::SCANNER);
+        QVERIFY(pagetest::waitForFrames(3, 20000));
+        IScanner *page = scannertest::page();
+        QTest::mouseClick(page->leftBar->button(mode), Qt::LeftButton);
+        QCOMPARE(int(config->scannerMode()), mode);
+        const QStringList olds = listThree(folder);
+
+        request(0, 1);
+        QCOMPARE(g_page_token.load(), int(IBaseFrame::SCANNER));
+        QVERIFY(pagetest::waitForFrames(3, 20000));
+        QTRY_VERIFY(page->isEnable(1));
+        QCOMPARE(int(config->scannerMode()), during);
+        QVERIFY(page->leftBar->isChecked(during));
+        if (during == SCANNER_MODE_DOCUMENT) {
+            QVERIFY(pagetest::waitForFrames(10)); // the border is found on live frames
+            scannertest::ScanWatch watch;
+            QTest::mouseClick(page->button(1), Qt::LeftButton);
+            QVERIFY(watch.wait());
+            QCOMPARE(watch.images.first().at(1).toString(), olds[1]);
+            QVERIFY(page->autoPreviewFrame && page->autoPreviewFrame->isVisible());
+            QVERIFY(page->autoPreviewFrame->rescanButton()->isVisible());
+            QTest::mouseClick(page->autoPreviewFrame->saveButton(), Qt::LeftButton);
+        }
+
+        pagetest::switchPage(IBaseFrame::DOCUMENT);
+        QVERIFY(!g_take_photo.enable);
+        QCOMPARE(int(config->scannerMode()), mode);
+        QCOMPARE(config->readValue("scanner/mode").toInt(), mode);
+        QVERIFY(page->leftBar->isChecked(mode));
+        QVERIFY(page->leftBar->isEnable(SCANNER_MODE_BOOK));
+        QTest::mouseClick(page->leftBar->button(SCANNER_MODE_ORIGINAL), Qt::LeftButton);
+    }
 };
 
 PAGETEST_MAIN(TestRescanServe)

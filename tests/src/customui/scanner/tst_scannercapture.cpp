@@ -474,8 +474,8 @@ private slots:
         page()->button(1)->click();
         if (!laser)
             pagetest::unplug("s");
-        QCOMPARE(pagetest::toast(),
-                 QString("No device found, please verify the connection of the device..."));
+        QTRY_COMPARE(pagetest::toast(),
+                     QString("No device found, please verify the connection of the device..."));
         QVERIFY(!page()->isEnabled());
         ScanWatch nothing;
         QVERIFY(!nothing.wait(2500));
