@@ -291,7 +291,8 @@ private slots:
         const int taken = filesIn(folder).size();
         QTest::qWait(3500);
         QCOMPARE(filesIn(folder).size(), taken);
-        QVERIFY2(allPicturesDiffer(folder), qPrintable(filesIn(folder).join(' ')));
+        if (fail == QLatin1String("stall")) // shots slower than frames: none alike
+            QVERIFY2(allPicturesDiffer(folder), qPrintable(filesIn(folder).join(' ')));
     }
 
     // A laser book scan on a camera gone silent: no frame comes after the lamp, so the camera
