@@ -4,6 +4,10 @@
 <context>
     <name>CapturePage</name>
     <message>
+        <source>The camera sent no picture, so none was taken. Check the camera, then take the picture again.</source>
+        <translation>相机没有送来画面，因此未拍摄。请检查相机，然后重新拍摄。</translation>
+    </message>
+    <message>
         <source>No device found, please verify the connection of the device...</source>
         <translation>未找到设备，请检查设备连接……</translation>
     </message>
