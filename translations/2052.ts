@@ -1698,6 +1698,10 @@ Replace it with the new file once the export is complete?</source>
         <translation>退出录制</translation>
     </message>
     <message>
+        <source>Exit timelapse</source>
+        <translation>退出延时摄影</translation>
+    </message>
+    <message>
         <source>Open Directory</source>
         <translation>打开目录</translation>
     </message>

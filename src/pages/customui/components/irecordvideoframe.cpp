@@ -54,12 +54,14 @@ IRecordVideoFrame::IRecordVideoFrame(IApplication *app, QWidget *parent)
 
 void IRecordVideoFrame::setFrameVisible(const QString &duration)
 {
+    button(1)->setText(tr("Exit recording"));
     showResult(tr("Exit recording"), tr("Complete screen recording"), duration,
                tr("Do you want to open the screen recording file directory?"));
 }
 
 void IRecordVideoFrame::setTimelapseVisible(const QString &length, int frames)
 {
+    button(1)->setText(tr("Exit timelapse"));
     showResult(tr("Timelapse"), tr("Complete timelapse, frames: %1").arg(frames), length,
                tr("Do you want to open the timelapse file directory?"));
 }

@@ -151,24 +151,29 @@ private slots:
     {
         IRecordVideoFrame dialog(nullptr);
         QStringList shown;
+        // The headline, the length, the question and the exit button's words.
+        auto shownTexts = [&] {
+            return QStringList { dialog.headline()->text(), dialog.duration()->text(),
+                                 dialog.question()->text(), dialog.button(1)->text() };
+        };
         whenModal([&](QWidget *) {
-            shown = QStringList { dialog.headline()->text(), dialog.duration()->text(),
-                                  dialog.question()->text() };
+            shown = shownTexts();
             dialog.close();
         });
         dialog.setTimelapseVisible("00:00.4", 12);
-        QCOMPARE(shown,
-                 QStringList({ "Complete timelapse, frames: 12", "00:00.4",
-                               "Do you want to open the timelapse file directory?" }));
+        QCOMPARE(
+            shown,
+            QStringList({ "Complete timelapse, frames: 12", "00:00.4",
+                          "Do you want to open the timelapse file directory?", "Exit timelapse" }));
         whenModal([&](QWidget *) {
-            shown = QStringList { dialog.headline()->text(), dialog.duration()->text(),
-                                  dialog.question()->text() };
+            shown = shownTexts();
             dialog.close();
         });
         dialog.setFrameVisible("00:36");
         QCOMPARE(shown,
                  QStringList({ "Complete screen recording", "00:36",
-                               "Do you want to open the screen recording file directory?" }));
+                               "Do you want to open the screen recording file directory?",
+                               "Exit recording" }));
     }
 
     void recordingDialogCloses_data()
