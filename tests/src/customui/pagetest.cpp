@@ -362,6 +362,11 @@ int run(int argc, char **argv, const char *name, const std::function<int()> &tes
     qputenv("XDG_CACHE_HOME", (root + "/cache").toUtf8());
     makeFolder(root + "/home");
     qputenv("HOME", (root + "/home").toUtf8());
+    // A benchmark run from the command line keeps its review files in the temporary home.
+    for (const char *folder : { "TEST_OUTPUT_DIR", "TEST_GALLERY_DIR" }) {
+        if (qEnvironmentVariableIsEmpty(folder))
+            qputenv(folder, (root + "/" + QString::fromLatin1(folder).toLower()).toUtf8());
+    }
     makeFolder(photoFolder());
     makeFolder(documentFolder());
     QCoreApplication::setOrganizationName(QStringLiteral("Pallarix"));
