@@ -11,7 +11,7 @@
 #include "realtext.h"
 
 #include "fingers/bookdetectfun.h"
-#include "ortelio.h"
+#include "ortelio/ortelio.h"
 
 #include "../src/base/platform/ipicturememory.h"
 

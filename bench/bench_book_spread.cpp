@@ -8,7 +8,7 @@
 #include "bookscene.h"
 
 #include "book/roughdetect.h"
-#include "ortelio.h"
+#include "ortelio/ortelio.h"
 
 #include <benchmark/benchmark.h>
 

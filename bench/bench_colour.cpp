@@ -8,7 +8,7 @@
 #include "colour/stripmedian.h"
 #include "core/imagedellfun.h"
 
-#include <ortelio.h>
+#include "ortelio/ortelio.h"
 
 #include <opencv2/imgproc.hpp>
 

@@ -2,7 +2,7 @@
 // Run: build/bin/bench_document --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "deskscene.h"
 
-#include <ortelio.h>
+#include "ortelio/ortelio.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 #include "laserscene.h"
 
 #include "laser/redlinedell.h"
-#include "ortelio.h"
+#include "ortelio/ortelio.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include <ortelio.h>
+#include "ortelio/ortelio.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "ortelio.h"
+#include "ortelio/ortelio.h"
 
 #include "book/roughdetect.h"
 #include "colour/imagepattern.h"

@@ -4,10 +4,10 @@
 // region out of the full-resolution photo, which bookSpread then splits and flattens.
 #include "book/roughdetect.h"
 
-#include "core/codecs.h"
 #include "core/rotatedbox.h"
 #include "fingers/bookdetectfun.h"
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -328,7 +328,7 @@ int RoughDetect::eraseFinger(cv::Mat src, char *path)
                              + target.extension().string());
     bool written = false;
     try {
-        written = codecs::imwrite(partial.string(), cut.fullCut);
+        written = cv::imwrite(partial.string(), cut.fullCut);
     } catch (const cv::Exception &) {
         written = false;
     }

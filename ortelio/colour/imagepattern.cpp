@@ -4,8 +4,8 @@
 #include "colour/documentfront.h"
 #include "colour/msrcr1.h"
 #include "colour/regionutil.h"
-#include "core/codecs.h"
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -93,7 +93,7 @@ void ImagePattern::grayPattern(cv::Mat picture, char *path)
     cv::Mat grey;
     cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY);
     if (path)
-        codecs::imwrite(path, grey);
+        cv::imwrite(path, grey);
 }
 
 cv::Mat ImagePattern::addOutRect_grayPattern(cv::Mat grey, cv::Mat region, CvRect *rect,

@@ -1,8 +1,8 @@
 #include "colour/regionutil.h"
 
-#include "core/codecs.h"
 #include "core/rotatedbox.h"
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -154,7 +154,7 @@ void maxOfChannels(const cv::Mat &colour, cv::Mat target)
 bool writeBest(const char *path, const cv::Mat &picture)
 {
     try {
-        return codecs::imwrite(path, picture, std::vector<int> { cv::IMWRITE_JPEG_QUALITY, 100 });
+        return cv::imwrite(path, picture, std::vector<int> { cv::IMWRITE_JPEG_QUALITY, 100 });
     } catch (const cv::Exception &) {
         return false;
     }

@@ -1,4 +1,4 @@
-#include <ortelio.h>
+#include "ortelio/ortelio.h"
 
 #include <opencv2/imgproc.hpp>
 

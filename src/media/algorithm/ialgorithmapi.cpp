@@ -2,7 +2,7 @@
 
 #include "app/ilogcategories.h"
 
-#include <ortelio.h>
+#include "ortelio/ortelio.h"
 
 #include <exception>
 #include <mutex>

@@ -5,8 +5,8 @@
 // The application's only road into Ortelio. Static functions, no state of their own.
 //
 // Each wrapper passes its arguments to the library function of the same name and returns its
-// result code (0 done, negative: see ortelio.h). No exception leaves a wrapper: an exception
-// in the library is logged and reported as that function's "no result" code, with the
+// result code (0 done, negative: see ortelio/ortelio.h). No exception leaves a wrapper: an
+// exception in the library is logged and reported as that function's "no result" code, with the
 // outputs released. Outputs are released on entry, so a failure never leaves stale results.
 //
 // Threads: the book functions and setDeviceType work on state the library keeps between

@@ -4,40 +4,60 @@
 // so early returns and failed opens leak nothing. Shared by the recorder, the time-lapse writer
 // and the network camera client.
 
-#include "avlibrary.h"
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavdevice/avdevice.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
+#include <libavutil/error.h>
+#include <libavutil/frame.h>
+#include <libavutil/log.h>
+#include <libavutil/mathematics.h>
+#include <libavutil/mem.h>
+#include <libavutil/samplefmt.h>
+#include <libavutil/time.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
 
 #include <memory>
 
 namespace av {
 
+// FFmpeg's log set to errors only (no stream dumps or encoder statistics) and its capture
+// devices registered; once per process, from any thread, before the first use.
+void setUp();
+
 struct FrameDeleter
 {
-    void operator()(AVFrame *frame) const { av::lib().av_frame_free(&frame); }
+    void operator()(AVFrame *frame) const { av_frame_free(&frame); }
 };
 struct PacketDeleter
 {
-    void operator()(AVPacket *packet) const { av::lib().av_packet_free(&packet); }
+    void operator()(AVPacket *packet) const { av_packet_free(&packet); }
 };
 struct CodecContextDeleter
 {
-    void operator()(AVCodecContext *context) const { av::lib().avcodec_free_context(&context); }
+    void operator()(AVCodecContext *context) const { avcodec_free_context(&context); }
 };
 struct SwsDeleter
 {
-    void operator()(SwsContext *context) const { av::lib().sws_freeContext(context); }
+    void operator()(SwsContext *context) const { sws_freeContext(context); }
 };
 struct SwrDeleter
 {
-    void operator()(SwrContext *context) const { av::lib().swr_free(&context); }
+    void operator()(SwrContext *context) const { swr_free(&context); }
 };
 struct AudioFifoDeleter
 {
-    void operator()(AVAudioFifo *fifo) const { av::lib().av_audio_fifo_free(fifo); }
+    void operator()(AVAudioFifo *fifo) const { av_audio_fifo_free(fifo); }
 };
 // An opened input (demuxer or capture device).
 struct InputDeleter
 {
-    void operator()(AVFormatContext *context) const { av::lib().avformat_close_input(&context); }
+    void operator()(AVFormatContext *context) const { avformat_close_input(&context); }
 };
 // An output container: closes its file (unless the format has none) and frees it. The
 // trailer is the owner's business.
@@ -46,8 +66,8 @@ struct OutputDeleter
     void operator()(AVFormatContext *context) const
     {
         if (context->oformat && !(context->oformat->flags & AVFMT_NOFILE))
-            av::lib().avio_closep(&context->pb);
-        av::lib().avformat_free_context(context);
+            avio_closep(&context->pb);
+        avformat_free_context(context);
     }
 };
 
@@ -62,11 +82,11 @@ using OutputPtr = std::unique_ptr<AVFormatContext, OutputDeleter>;
 
 inline FramePtr makeFrame()
 {
-    return FramePtr(av::lib().av_frame_alloc());
+    return FramePtr(av_frame_alloc());
 }
 inline PacketPtr makePacket()
 {
-    return PacketPtr(av::lib().av_packet_alloc());
+    return PacketPtr(av_packet_alloc());
 }
 
 // An options dictionary, freed with the object (FFmpeg leaves unused entries in it).
@@ -79,14 +99,11 @@ public:
     ~Dictionary()
     {
         if (m_dict)
-            av::lib().av_dict_free(&m_dict);
+            av_dict_free(&m_dict);
     }
 
-    void set(const char *key, const char *value) { av::lib().av_dict_set(&m_dict, key, value, 0); }
-    void set(const char *key, long long value)
-    {
-        av::lib().av_dict_set_int(&m_dict, key, value, 0);
-    }
+    void set(const char *key, const char *value) { av_dict_set(&m_dict, key, value, 0); }
+    void set(const char *key, long long value) { av_dict_set_int(&m_dict, key, value, 0); }
     AVDictionary **address() { return &m_dict; }
 
 private:

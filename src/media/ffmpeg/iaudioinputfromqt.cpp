@@ -1,6 +1,6 @@
 #include "iaudioinputfromqt.h"
 
-#include "avlibrary.h"
+#include "avhandles.h"
 #include "ffmpeglog.h"
 
 #include <QAudioInput>
@@ -198,7 +198,7 @@ void IAudioInputFromQt::readData()
     if (blocks.isEmpty())
         return;
     const qint64 bytesPerSecond = qint64(sampleRate) * channels * (sampleSize / 8);
-    const qint64 end = av::lib().av_gettime();
+    const qint64 end = av_gettime();
     qint64 before = total; // bytes from a block's start to the end of the burst
     for (const QByteArray &block : blocks) {
         const qint64 captureTime = end - before * 1000000 / bytesPerSecond;

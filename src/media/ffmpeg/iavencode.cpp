@@ -127,7 +127,7 @@ bool IAVEncode::openVideo(int fps, int width, int height, int x264Options, int v
 // The microphone: PulseAudio's default source.
 bool IAVEncode::openMicrophone(int sampleRate, int channels)
 {
-    const AVInputFormat *format = av::lib().av_find_input_format("pulse");
+    const AVInputFormat *format = av_find_input_format("pulse");
     if (!format) {
         qCCritical(lcFFmpeg) << "avformat_open_input()退出: no pulse input in FFmpeg";
         return false;
@@ -136,32 +136,31 @@ bool IAVEncode::openMicrophone(int sampleRate, int channels)
     options.set("sample_rate", QByteArray::number(sampleRate).constData());
     options.set("channels", QByteArray::number(channels).constData());
     AVFormatContext *input = nullptr;
-    int ret = av::lib().avformat_open_input(&input, "default", format, options.address());
+    int ret = avformat_open_input(&input, "default", format, options.address());
     if (ret < 0) {
         qCCritical(lcFFmpeg).noquote() << "avformat_open_input()退出" << avErrorText(ret);
         return false;
     }
     pFmtCtx.reset(input);
-    ret = av::lib().avformat_find_stream_info(input, nullptr);
+    ret = avformat_find_stream_info(input, nullptr);
     if (ret < 0) {
         qCCritical(lcFFmpeg).noquote() << "avformat_find_stream_info()退出" << avErrorText(ret);
         return false;
     }
-    micStreamIndex = av::lib().av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    micStreamIndex = av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     const AVCodec *codec = micStreamIndex >= 0
-        ? av::lib().avcodec_find_decoder(input->streams[micStreamIndex]->codecpar->codec_id)
+        ? avcodec_find_decoder(input->streams[micStreamIndex]->codecpar->codec_id)
         : nullptr;
     if (codec)
-        micDecoder.reset(av::lib().avcodec_alloc_context3(codec));
+        micDecoder.reset(avcodec_alloc_context3(codec));
     if (!micDecoder
-        || av::lib().avcodec_parameters_to_context(micDecoder.get(),
-                                                   input->streams[micStreamIndex]->codecpar)
+        || avcodec_parameters_to_context(micDecoder.get(), input->streams[micStreamIndex]->codecpar)
             < 0
-        || av::lib().avcodec_open2(micDecoder.get(), codec, nullptr) < 0) {
+        || avcodec_open2(micDecoder.get(), codec, nullptr) < 0) {
         qCCritical(lcFFmpeg) << "avcodec_open2(pFmtCtx->streams[i]->codec)退出";
         return false;
     }
-    av::lib().av_dump_format(input, 0, "default", 0);
+    av_dump_format(input, 0, "default", 0);
     return true;
 }
 
@@ -176,7 +175,7 @@ bool IAVEncode::openSound(int sampleRate, int channels)
         return false;
     }
     audioStream = videoout::addStream(outputContext.get(), pOutputCodecCtx.get());
-    soundFifo.reset(av::lib().av_audio_fifo_alloc(pOutputCodecCtx->sample_fmt, channels, 1));
+    soundFifo.reset(av_audio_fifo_alloc(pOutputCodecCtx->sample_fmt, channels, 1));
     if (!audioStream || !soundFifo) {
         qCCritical(lcFFmpeg) << "sound stream not created";
         return false;

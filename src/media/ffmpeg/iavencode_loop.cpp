@@ -41,7 +41,7 @@ int IAVEncode::Add_video_frame(AVFrame *frame, qint64 timeStamp)
         if (!converter || convertWidth != frame->width || convertHeight != frame->height
             || convertFormat != frame->format) {
             // Any size and format in, the file's size out.
-            converter.reset(av::lib().sws_getContext(
+            converter.reset(sws_getContext(
                 frame->width, frame->height, AVPixelFormat(frame->format), frameWidth, frameHeight,
                 AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
             convertWidth = frame->width;
@@ -56,10 +56,10 @@ int IAVEncode::Add_video_frame(AVFrame *frame, qint64 timeStamp)
         picture->format = AV_PIX_FMT_YUV420P;
         picture->width = frameWidth;
         picture->height = frameHeight;
-        if (av::lib().av_frame_get_buffer(picture.get(), 0) < 0)
+        if (av_frame_get_buffer(picture.get(), 0) < 0)
             return 1;
-        av::lib().sws_scale(converter.get(), frame->data, frame->linesize, 0, frame->height,
-                            picture->data, picture->linesize);
+        sws_scale(converter.get(), frame->data, frame->linesize, 0, frame->height, picture->data,
+                  picture->linesize);
         pictures.push_back({ std::move(picture), timeStamp });
     }
     qCDebug(lcFFmpeg) << "TAG: ---add video time: " << timeStamp;
@@ -79,20 +79,20 @@ int IAVEncode::Add_audio_frame(AVFrame *, qint64)
     if (!pFmtCtx || !micDecoder)
         return 1;
     av::PacketPtr packet = av::makePacket();
-    int ret = packet ? av::lib().av_read_frame(pFmtCtx.get(), packet.get()) : AVERROR(ENOMEM);
+    int ret = packet ? av_read_frame(pFmtCtx.get(), packet.get()) : AVERROR(ENOMEM);
     if (ret < 0) {
         qCWarning(lcFFmpeg).noquote() << "TAG: -----av_read_frame error ----" << avErrorText(ret);
         return 0;
     }
     if (packet->stream_index != micStreamIndex)
         return 0;
-    ret = av::lib().avcodec_send_packet(micDecoder.get(), packet.get());
+    ret = avcodec_send_packet(micDecoder.get(), packet.get());
     if (ret < 0) {
         qCWarning(lcFFmpeg).noquote() << "can not decoder a frame" << avErrorText(ret);
         return 1;
     }
     av::FramePtr decoded = av::makeFrame();
-    while (decoded && av::lib().avcodec_receive_frame(micDecoder.get(), decoded.get()) >= 0) {
+    while (decoded && avcodec_receive_frame(micDecoder.get(), decoded.get()) >= 0) {
         QMutexLocker lock(&soundMutex);
         const AVCodecContext *enc = pOutputCodecCtx.get();
         if (!soundFifo || !enc)
@@ -100,13 +100,13 @@ int IAVEncode::Add_audio_frame(AVFrame *, qint64)
         if (!resampler) {
             SwrContext *swr = nullptr;
             AVChannelLayout outLayout {};
-            av::lib().av_channel_layout_copy(&outLayout, &enc->ch_layout);
-            const int made = av::lib().swr_alloc_set_opts2(
+            av_channel_layout_copy(&outLayout, &enc->ch_layout);
+            const int made = swr_alloc_set_opts2(
                 &swr, &outLayout, enc->sample_fmt, enc->sample_rate, &decoded->ch_layout,
                 AVSampleFormat(decoded->format), decoded->sample_rate, 0, nullptr);
-            av::lib().av_channel_layout_uninit(&outLayout);
-            if (made < 0 || av::lib().swr_init(swr) < 0) {
-                av::lib().swr_free(&swr);
+            av_channel_layout_uninit(&outLayout);
+            if (made < 0 || swr_init(swr) < 0) {
+                swr_free(&swr);
                 qCCritical(lcFFmpeg) << "microphone samples can't be converted";
                 return 1;
             }
@@ -115,18 +115,18 @@ int IAVEncode::Add_audio_frame(AVFrame *, qint64)
         av::FramePtr converted = av::makeFrame();
         converted->format = enc->sample_fmt;
         converted->sample_rate = enc->sample_rate;
-        av::lib().av_channel_layout_copy(&converted->ch_layout, &enc->ch_layout);
-        converted->nb_samples = av::lib().swr_get_out_samples(resampler.get(), decoded->nb_samples);
-        if (converted->nb_samples <= 0 || av::lib().av_frame_get_buffer(converted.get(), 0) < 0)
+        av_channel_layout_copy(&converted->ch_layout, &enc->ch_layout);
+        converted->nb_samples = swr_get_out_samples(resampler.get(), decoded->nb_samples);
+        if (converted->nb_samples <= 0 || av_frame_get_buffer(converted.get(), 0) < 0)
             return 1;
-        const int n = av::lib().swr_convert(
-            resampler.get(), converted->extended_data, converted->nb_samples,
-            const_cast<const uint8_t **>(decoded->extended_data), decoded->nb_samples);
+        const int n = swr_convert(resampler.get(), converted->extended_data, converted->nb_samples,
+                                  const_cast<const uint8_t **>(decoded->extended_data),
+                                  decoded->nb_samples);
         if (n > 0)
-            av::lib().av_audio_fifo_write(soundFifo.get(),
-                                          reinterpret_cast<void **>(converted->extended_data), n);
+            av_audio_fifo_write(soundFifo.get(),
+                                reinterpret_cast<void **>(converted->extended_data), n);
         qCDebug(lcFFmpeg) << "TAG: -----add audio frame size:" << n << enc->frame_size;
-        av::lib().av_frame_unref(decoded.get());
+        av_frame_unref(decoded.get());
     }
     mic.unlock();
     wake();
@@ -172,7 +172,7 @@ bool IAVEncode::encodeSound(bool last)
     av::FramePtr frame;
     {
         QMutexLocker lock(&soundMutex);
-        const int available = soundFifo ? av::lib().av_audio_fifo_size(soundFifo.get()) : 0;
+        const int available = soundFifo ? av_audio_fifo_size(soundFifo.get()) : 0;
         if (available == 0 || (available < frameSize && !last))
             return false;
         const int samples = qMin(available, frameSize);
@@ -181,8 +181,8 @@ bool IAVEncode::encodeSound(bool last)
             qCCritical(lcFFmpeg) << "av_frame_get_buffer";
             return false;
         }
-        av::lib().av_audio_fifo_read(soundFifo.get(),
-                                     reinterpret_cast<void **>(frame->extended_data), samples);
+        av_audio_fifo_read(soundFifo.get(), reinterpret_cast<void **>(frame->extended_data),
+                           samples);
     }
     // The encoder's priming samples shift its packets; starting there puts them at 0.
     frame->pts = audioSampleCount + enc->initial_padding;
@@ -207,8 +207,7 @@ int IAVEncode::StartAvEncode(const bool &)
     // The stream that is behind in time goes next, so both advance together.
     auto videoTurn = [&] {
         return !recordSound
-            || av::lib().av_compare_ts(videoFrameCount, videoBase, audioSampleCount, soundBase)
-            <= 0;
+            || av_compare_ts(videoFrameCount, videoBase, audioSampleCount, soundBase) <= 0;
     };
     while (opened) {
         const bool stopping = stopFlag;

@@ -48,11 +48,7 @@ bool ICAVInputStream::OpenInputStream(const QRect &rect)
         qCCritical(lcFFmpeg) << "you have not set any capture device";
         return false;
     }
-    QString error;
-    if (!av::load(&error)) {
-        qCCritical(lcFFmpeg).noquote() << error;
-        return false;
-    }
+    av::setUp();
     cropX = rect.left();
     cropY = rect.top();
     cropWidth = rect.width() + rect.width() % 2; // the encoder needs even sizes
@@ -96,7 +92,7 @@ bool ICAVInputStream::OpenInputStream(const QRect &rect)
 
 bool ICAVInputStream::openScreenGrabber()
 {
-    const AVInputFormat *format = av::lib().av_find_input_format("x11grab");
+    const AVInputFormat *format = av_find_input_format("x11grab");
     if (!format) {
         qCCritical(lcFFmpeg) << "Couldn't open input video stream. (no x11grab)";
         return false;
@@ -108,24 +104,24 @@ bool ICAVInputStream::openScreenGrabber()
     const QByteArray url
         = QStringLiteral("%1+%2,%3").arg(videoDevice).arg(cropX).arg(cropY).toLocal8Bit();
     AVFormatContext *context = nullptr;
-    int ret = av::lib().avformat_open_input(&context, url.constData(), format, options.address());
+    int ret = avformat_open_input(&context, url.constData(), format, options.address());
     if (ret < 0) {
         qCCritical(lcFFmpeg).noquote()
             << "Couldn't open input video stream.（无法打开输入流）" << url << avErrorText(ret);
         return false;
     }
     videoFormatCtx.reset(context);
-    videoIndex = av::lib().av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    videoIndex = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (videoIndex < 0) {
         qCCritical(lcFFmpeg) << "Couldn't find a video stream.（没有找到视频流）";
         videoIndex = -1;
         return false;
     }
     const AVCodecParameters *par = context->streams[videoIndex]->codecpar;
-    const AVCodec *codec = av::lib().avcodec_find_decoder(par->codec_id);
-    videoDecoder.reset(codec ? av::lib().avcodec_alloc_context3(codec) : nullptr);
-    if (!videoDecoder || av::lib().avcodec_parameters_to_context(videoDecoder.get(), par) < 0
-        || (ret = av::lib().avcodec_open2(videoDecoder.get(), codec, nullptr)) < 0) {
+    const AVCodec *codec = avcodec_find_decoder(par->codec_id);
+    videoDecoder.reset(codec ? avcodec_alloc_context3(codec) : nullptr);
+    if (!videoDecoder || avcodec_parameters_to_context(videoDecoder.get(), par) < 0
+        || (ret = avcodec_open2(videoDecoder.get(), codec, nullptr)) < 0) {
         qCCritical(lcFFmpeg) << "Could not open video codec.（无法打开解码器）";
         return false;
     }
@@ -167,7 +163,7 @@ bool ICAVInputStream::StartCapture()
         if (!openScreenGrabber())
             return false;
     }
-    startTime = av::lib().av_gettime();
+    startTime = av_gettime();
     clock.start(startTime);
     paused = false;
     stopped = false;
@@ -197,9 +193,9 @@ void ICAVInputStream::PauseInputStream(const bool &pause)
     // The microphone keeps running: sound captured before the pause may still be on its
     // way, and the clock drops what was captured during it.
     if (pause)
-        clock.pause(av::lib().av_gettime());
+        clock.pause(av_gettime());
     else
-        clock.resume(av::lib().av_gettime()); // no gap: time goes on where it stopped
+        clock.resume(av_gettime()); // no gap: time goes on where it stopped
     paused = pause;
     qCDebug(lcFFmpeg) << "pause:" << pause;
 }
@@ -207,8 +203,8 @@ void ICAVInputStream::PauseInputStream(const bool &pause)
 void ICAVInputStream::CloseInputStream()
 {
     if (startTime > 0)
-        qCDebug(lcFFmpeg) << QStringLiteral("采集用时：%1 秒")
-                                 .arg((av::lib().av_gettime() - startTime) / 1000000);
+        qCDebug(lcFFmpeg)
+            << QStringLiteral("采集用时：%1 秒").arg((av_gettime() - startTime) / 1000000);
     stopped = true;
     delete grabTimer;
     grabTimer = nullptr;
@@ -258,7 +254,7 @@ int ICAVInputStream::ReadVideoPackets()
     if (!packet || !frame)
         return finish(AVERROR(ENOMEM));
     while (!stopped) {
-        int ret = av::lib().av_read_frame(videoFormatCtx.get(), packet.get());
+        int ret = av_read_frame(videoFormatCtx.get(), packet.get());
         if (ret == AVERROR(EAGAIN))
             continue;
         if (ret == AVERROR_EOF)
@@ -272,25 +268,25 @@ int ICAVInputStream::ReadVideoPackets()
             return finish(ret);
         }
         if (packet->stream_index != videoIndex) {
-            av::lib().av_packet_unref(packet.get());
+            av_packet_unref(packet.get());
             continue;
         }
-        ret = av::lib().avcodec_send_packet(videoDecoder.get(), packet.get());
-        av::lib().av_packet_unref(packet.get());
+        ret = avcodec_send_packet(videoDecoder.get(), packet.get());
+        av_packet_unref(packet.get());
         if (ret < 0) {
             qCCritical(lcFFmpeg).noquote() << "Decoding failed" << avErrorText(ret);
             continue;
         }
-        while (av::lib().avcodec_receive_frame(videoDecoder.get(), frame.get()) == 0) {
+        while (avcodec_receive_frame(videoDecoder.get(), frame.get()) == 0) {
             // x11grab stamps each grab with av_gettime(), the clock of startTime.
-            const qint64 now = av::lib().av_gettime();
+            const qint64 now = av_gettime();
             qint64 taken = frame->best_effort_timestamp;
             if (!microseconds || taken == AV_NOPTS_VALUE || qAbs(now - taken) > 1000000)
                 taken = now;
             const qint64 time = clock.map(taken);
             if (time >= 0)
                 emit sgWriteVideoFrame(frame.get(), time);
-            av::lib().av_frame_unref(frame.get());
+            av_frame_unref(frame.get());
         }
     }
     return finish(0);
@@ -329,7 +325,7 @@ void ICAVInputStream::slGrabScreen()
     frame->height = image.height();
     frame->data[0] = image.bits();
     frame->linesize[0] = image.bytesPerLine();
-    const qint64 time = clock.map(av::lib().av_gettime());
+    const qint64 time = clock.map(av_gettime());
     if (time >= 0)
         emit sgWriteVideoFrame(frame.get(), time);
 }
@@ -340,7 +336,7 @@ void ICAVInputStream::slReadAudioData(const QByteArray &data, int length, int ch
     if (stopped)
         return; // also before the first recording: FFmpeg may not be loaded
     const AVSampleFormat format = AVSampleFormat(sampleFormat);
-    const int bytes = av::lib().av_get_bytes_per_sample(format);
+    const int bytes = av_get_bytes_per_sample(format);
     if (channels <= 0 || bytes <= 0 || sampleRate <= 0)
         return;
     const int samples = length / channels / bytes;
@@ -357,11 +353,11 @@ void ICAVInputStream::slReadAudioData(const QByteArray &data, int length, int ch
         frame->nb_samples = count;
         frame->format = format;
         frame->sample_rate = sampleRate;
-        av::lib().av_channel_layout_default(&frame->ch_layout, channels);
+        av_channel_layout_default(&frame->ch_layout, channels);
         const auto *start
             = reinterpret_cast<const uint8_t *>(data.constData()) + first * channels * bytes;
-        const int ret = av::lib().avcodec_fill_audio_frame(frame.get(), channels, format, start,
-                                                           count * channels * bytes, 1);
+        const int ret = avcodec_fill_audio_frame(frame.get(), channels, format, start,
+                                                 count * channels * bytes, 1);
         if (ret < 0) {
             qCCritical(lcFFmpeg).noquote()
                 << "Create Audio AVFrame error code:" << avErrorText(ret);

@@ -84,8 +84,8 @@ bool ICAVOutputStream::openOutputStream(const QString &path)
         if (!audioCodecCtx)
             return fail(m_lastError);
         audioStream = videoout::addStream(outputFormatCtx.get(), audioCodecCtx.get());
-        audioFifo.reset(av::lib().av_audio_fifo_alloc(audioCodecCtx->sample_fmt,
-                                                      audioCodecCtx->ch_layout.nb_channels, 1));
+        audioFifo.reset(av_audio_fifo_alloc(audioCodecCtx->sample_fmt,
+                                            audioCodecCtx->ch_layout.nb_channels, 1));
         if (!audioStream || !audioFifo)
             return fail(QStringLiteral("sound stream not created"));
         hasAudio = true;
@@ -131,7 +131,7 @@ int ICAVOutputStream::write_video_frame(AVFrame *frame, qint64 timeStamp)
     }
     QMutexLocker lock(&videoMutex);
     if (!accepting) {
-        av::lib().av_frame_free(&picture);
+        av_frame_free(&picture);
         ++statFailed;
         return 0;
     }
@@ -153,9 +153,9 @@ AVFrame *ICAVOutputStream::convertPicture(const AVFrame *source)
         // Same size: only the chroma is subsampled, where bicubic buys nothing but time.
         const int flags
             = source->width == width && source->height == height ? SWS_FAST_BILINEAR : SWS_BICUBIC;
-        video_convert_ctx.reset(av::lib().sws_getContext(
-            source->width, source->height, AVPixelFormat(source->format), width, height,
-            AV_PIX_FMT_YUV420P, flags, nullptr, nullptr, nullptr));
+        video_convert_ctx.reset(
+            sws_getContext(source->width, source->height, AVPixelFormat(source->format), width,
+                           height, AV_PIX_FMT_YUV420P, flags, nullptr, nullptr, nullptr));
         convertWidth = source->width;
         convertHeight = source->height;
         convertFormat = source->format;
@@ -170,12 +170,12 @@ AVFrame *ICAVOutputStream::convertPicture(const AVFrame *source)
     picture->format = AV_PIX_FMT_YUV420P;
     picture->width = width;
     picture->height = height;
-    if (av::lib().av_frame_get_buffer(picture.get(), 0) < 0) {
+    if (av_frame_get_buffer(picture.get(), 0) < 0) {
         qCCritical(lcFFmpeg) << "no memory for a picture";
         return nullptr;
     }
-    av::lib().sws_scale(video_convert_ctx.get(), source->data, source->linesize, 0, source->height,
-                        picture->data, picture->linesize);
+    sws_scale(video_convert_ctx.get(), source->data, source->linesize, 0, source->height,
+              picture->data, picture->linesize);
     return picture.release();
 }
 
@@ -189,46 +189,45 @@ int ICAVOutputStream::write_audio_frame(AVFrame *frame, qint64 timeStamp)
     AVCodecContext *enc = audioCodecCtx.get();
     if (!resampleCtx) {
         AVChannelLayout inLayout;
-        av::lib().av_channel_layout_default(
+        av_channel_layout_default(
             &inLayout, frame->ch_layout.nb_channels > 0 ? frame->ch_layout.nb_channels : 1);
         SwrContext *swr = nullptr;
-        int ret = av::lib().swr_alloc_set_opts2(
-            &swr, &enc->ch_layout, enc->sample_fmt, enc->sample_rate, &inLayout,
-            AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
+        int ret = swr_alloc_set_opts2(&swr, &enc->ch_layout, enc->sample_fmt, enc->sample_rate,
+                                      &inLayout, AVSampleFormat(frame->format), frame->sample_rate,
+                                      0, nullptr);
         resampleCtx.reset(swr);
         if (ret >= 0)
-            ret = av::lib().swr_init(resampleCtx.get());
+            ret = swr_init(resampleCtx.get());
         if (ret < 0) {
             qCCritical(lcFFmpeg).noquote() << "sound resampler:" << avErrorText(ret);
             resampleCtx.reset();
             return ret;
         }
     }
-    const int outCount = av::lib().swr_get_out_samples(resampleCtx.get(), frame->nb_samples);
+    const int outCount = swr_get_out_samples(resampleCtx.get(), frame->nb_samples);
     uint8_t **converted = nullptr;
-    int ret = av::lib().av_samples_alloc_array_and_samples(
-        &converted, nullptr, enc->ch_layout.nb_channels, outCount, enc->sample_fmt, 0);
+    int ret = av_samples_alloc_array_and_samples(&converted, nullptr, enc->ch_layout.nb_channels,
+                                                 outCount, enc->sample_fmt, 0);
     if (ret < 0) {
         qCCritical(lcFFmpeg) << "Could not allocate converted input samples";
         return ret;
     }
-    ret = av::lib().swr_convert(resampleCtx.get(), converted, outCount,
-                                const_cast<const uint8_t **>(frame->extended_data),
-                                frame->nb_samples);
+    ret = swr_convert(resampleCtx.get(), converted, outCount,
+                      const_cast<const uint8_t **>(frame->extended_data), frame->nb_samples);
     if (ret < 0) {
         qCCritical(lcFFmpeg) << "Could not convert input samples";
     } else {
         placeSamples(sampleIndexAt(timeStamp - origin), converted, ret);
     }
-    av::lib().av_freep(&converted[0]);
-    av::lib().av_freep(&converted);
+    av_freep(&converted[0]);
+    av_freep(&converted);
     return ret < 0 ? ret : 1;
 }
 
 // audioMutex held.
 void ICAVOutputStream::placeSamples(qint64 start, uint8_t **data, int count)
 {
-    const qint64 jitter = av::lib().av_rescale(kAudioJitterUs, audioCodecCtx->sample_rate, 1000000);
+    const qint64 jitter = av_rescale(kAudioJitterUs, audioCodecCtx->sample_rate, 1000000);
     const qint64 gap = start - audioEnd;
     int skip = 0;
     if (gap > jitter) {
@@ -239,13 +238,13 @@ void ICAVOutputStream::placeSamples(qint64 start, uint8_t **data, int count)
     }
     if (skip >= count)
         return;
-    const int planar = av::lib().av_sample_fmt_is_planar(audioCodecCtx->sample_fmt);
+    const int planar = av_sample_fmt_is_planar(audioCodecCtx->sample_fmt);
     const int channels = audioCodecCtx->ch_layout.nb_channels;
-    const int bytes = av::lib().av_get_bytes_per_sample(audioCodecCtx->sample_fmt);
+    const int bytes = av_get_bytes_per_sample(audioCodecCtx->sample_fmt);
     void *planes[AV_NUM_DATA_POINTERS] = {};
     for (int c = 0; c < (planar ? channels : 1); ++c)
         planes[c] = data[c] + skip * bytes * (planar ? 1 : channels);
-    if (av::lib().av_audio_fifo_write(audioFifo.get(), planes, count - skip) == count - skip)
+    if (av_audio_fifo_write(audioFifo.get(), planes, count - skip) == count - skip)
         audioEnd += count - skip;
 }
 
@@ -257,26 +256,25 @@ void ICAVOutputStream::fillSilenceTo(qint64 sampleEnd)
         return;
     uint8_t **silence = nullptr;
     const int channels = audioCodecCtx->ch_layout.nb_channels;
-    if (av::lib().av_samples_alloc_array_and_samples(&silence, nullptr, channels, int(missing),
-                                                     audioCodecCtx->sample_fmt, 0)
+    if (av_samples_alloc_array_and_samples(&silence, nullptr, channels, int(missing),
+                                           audioCodecCtx->sample_fmt, 0)
         < 0)
         return;
-    av::lib().av_samples_set_silence(silence, 0, int(missing), channels, audioCodecCtx->sample_fmt);
-    if (av::lib().av_audio_fifo_write(audioFifo.get(), reinterpret_cast<void **>(silence),
-                                      int(missing))
+    av_samples_set_silence(silence, 0, int(missing), channels, audioCodecCtx->sample_fmt);
+    if (av_audio_fifo_write(audioFifo.get(), reinterpret_cast<void **>(silence), int(missing))
         == missing) {
         audioEnd += missing;
         statSilence += missing;
     }
-    av::lib().av_freep(&silence[0]);
-    av::lib().av_freep(&silence);
+    av_freep(&silence[0]);
+    av_freep(&silence);
 }
 
 void ICAVOutputStream::releaseQueue()
 {
     QMutexLocker lock(&videoMutex);
     for (VideoEntry &entry : videoFrames)
-        av::lib().av_frame_free(&entry.frame);
+        av_frame_free(&entry.frame);
     videoFrames.clear();
 }
 
@@ -317,8 +315,7 @@ bool ICAVOutputStream::closeOutputStream()
 // demuxers: buffer index i plays at (i + priming) / rate.
 qint64 ICAVOutputStream::sampleIndexAt(qint64 us) const
 {
-    return av::lib().av_rescale(us, audioCodecCtx->sample_rate, 1000000)
-        - audioCodecCtx->initial_padding;
+    return av_rescale(us, audioCodecCtx->sample_rate, 1000000) - audioCodecCtx->initial_padding;
 }
 
 ICAVOutputStream::Stats ICAVOutputStream::stats() const

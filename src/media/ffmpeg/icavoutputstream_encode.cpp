@@ -68,7 +68,7 @@ int ICAVOutputStream::startEncode()
 bool ICAVOutputStream::encodeVideo(const VideoEntry &entry)
 {
     av::FramePtr source(entry.frame);
-    const qint64 begin = av::lib().av_gettime();
+    const qint64 begin = av_gettime();
     // The nearest slot of 1/frameRate. The grabber's phase against this clock is arbitrary,
     // so jitter alone can round neighbours into one slot: a grab whose slot is taken moves to
     // the next one when it came at least half a frame after the previous picture and stays
@@ -101,7 +101,7 @@ bool ICAVOutputStream::encodeVideo(const VideoEntry &entry)
     lastVideoStamp = stamp;
     ++statFrames;
     if (m_observer)
-        m_observer(entry.timeStamp + origin, begin, av::lib().av_gettime());
+        m_observer(entry.timeStamp + origin, begin, av_gettime());
     return true;
 }
 
@@ -114,7 +114,7 @@ bool ICAVOutputStream::encodeAudio(qint64 limitSamples)
             return true;
         {
             QMutexLocker lock(&audioMutex);
-            if (av::lib().av_audio_fifo_size(audioFifo.get()) < frameSize)
+            if (av_audio_fifo_size(audioFifo.get()) < frameSize)
                 return true;
         }
         if (!encodeAudioFrame(frameSize))
@@ -132,8 +132,8 @@ bool ICAVOutputStream::encodeAudioFrame(int samples)
     }
     {
         QMutexLocker lock(&audioMutex);
-        av::lib().av_audio_fifo_read(audioFifo.get(),
-                                     reinterpret_cast<void **>(frame->extended_data), samples);
+        av_audio_fifo_read(audioFifo.get(), reinterpret_cast<void **>(frame->extended_data),
+                           samples);
     }
     // Packets then start at 0: no negative time stamps for the muxers to shift.
     frame->pts = audioEncoded + enc->initial_padding;
@@ -154,8 +154,7 @@ bool ICAVOutputStream::encodeAudioFrame(int samples)
 bool ICAVOutputStream::drain()
 {
     if (hasAudio && lastVideoPts >= 0) {
-        const qint64 end
-            = sampleIndexAt(av::lib().av_rescale(lastVideoPts + 1, 1000000, frameRate));
+        const qint64 end = sampleIndexAt(av_rescale(lastVideoPts + 1, 1000000, frameRate));
         {
             QMutexLocker lock(&audioMutex);
             fillSilenceTo(end);
@@ -165,7 +164,7 @@ bool ICAVOutputStream::drain()
         qint64 rest = end - audioEncoded;
         {
             QMutexLocker lock(&audioMutex);
-            rest = qMin<qint64>(rest, av::lib().av_audio_fifo_size(audioFifo.get()));
+            rest = qMin<qint64>(rest, av_audio_fifo_size(audioFifo.get()));
         }
         if (rest > 0 && !encodeAudioFrame(int(rest)))
             return false;

@@ -1,7 +1,6 @@
 #include "iffmpegapi.h"
 
 #include "app/iglobals.h"
-#include "avlibrary.h"
 #include "ffmpeglog.h"
 #include "iaudioinputfromqt.h"
 #include "ipicturevynthesisvideo.h"
@@ -164,8 +163,6 @@ RecordResult IFFmpegApi::startRecordVideo(const QString &dir, const QRect &rect)
     if (!waitForPreviousRecording())
         return result(RecordResult::Busy,
                       QStringLiteral("the previous recording is still being written"));
-    if (!loadFFmpeg())
-        return m_lastResult;
 
     QDir().mkpath(dir);
     const QString path = videoout::uniqueVideoPath(dir, g_video_format);
@@ -286,20 +283,9 @@ bool IFFmpegApi::deviceDropped()
     return true;
 }
 
-bool IFFmpegApi::loadFFmpeg()
-{
-    QString missing;
-    if (av::load(&missing))
-        return true;
-    result(RecordResult::LibraryMissing, missing);
-    return false;
-}
-
 RecordResult IFFmpegApi::startPictureSynthesisVideo(const QString &dir, const QSize &size,
                                                     const int &fps)
 {
-    if (!loadFFmpeg())
-        return m_lastResult;
     delete synthesisVideo; // asks the old writer to finish and joins it
     synthesisVideo = nullptr;
     QDir().mkpath(dir);

@@ -77,9 +77,6 @@ private:
     // The previous recording's encode loop has ended (at most 10 s); its end signal is out.
     bool waitForPreviousRecording();
     void slEncodeFinished(QString path); // by value: callers pass pendingStopPath
-    // FFmpeg, loaded at the first start; false (LibraryMissing, what is missing in
-    // lastError()) when a library or function is missing.
-    bool loadFFmpeg();
     RecordResult result(RecordResult result, const QString &error = QString());
     // The file could not be written: the recording ends, its file is closed by the encoder.
     void endOnWriteError(const QString &error);

@@ -138,15 +138,15 @@ bool IPictureVynthesisVideo::encodePicture(const QImage &picture, qint64 index)
         }
     }
     if (!video_convert_ctx)
-        video_convert_ctx.reset(av::lib().sws_getContext(width, height, AV_PIX_FMT_BGR0, width,
-                                                         height, AV_PIX_FMT_YUV420P, SWS_BICUBIC,
-                                                         nullptr, nullptr, nullptr));
-    if (!video_convert_ctx || av::lib().av_frame_make_writable(encoderFrame.get()) < 0)
+        video_convert_ctx.reset(sws_getContext(width, height, AV_PIX_FMT_BGR0, width, height,
+                                               AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr,
+                                               nullptr));
+    if (!video_convert_ctx || av_frame_make_writable(encoderFrame.get()) < 0)
         return true;
     const uint8_t *src[4] = { frame.constBits(), nullptr, nullptr, nullptr };
     const int srcStride[4] = { int(frame.bytesPerLine()), 0, 0, 0 };
-    av::lib().sws_scale(video_convert_ctx.get(), src, srcStride, 0, height, encoderFrame->data,
-                        encoderFrame->linesize);
+    sws_scale(video_convert_ctx.get(), src, srcStride, 0, height, encoderFrame->data,
+              encoderFrame->linesize);
     encoderFrame->pts = index;
     const videoout::WriteResult r = videoout::encodeAndWrite(
         videoCodecCtx.get(), encoderFrame.get(), outputFormatCtx.get(), videoStream);

@@ -19,11 +19,10 @@ QString uniqueVideoPath(const QString &dir, const QString &format, const QDateTi
 
 av::OutputPtr allocOutput(const QString &path, QString *error)
 {
-    if (!av::load(error))
-        return nullptr;
+    av::setUp();
     AVFormatContext *context = nullptr;
-    const int ret = av::lib().avformat_alloc_output_context2(&context, nullptr, nullptr,
-                                                             QFile::encodeName(path).constData());
+    const int ret = avformat_alloc_output_context2(&context, nullptr, nullptr,
+                                                   QFile::encodeName(path).constData());
     if (ret < 0 || !context) {
         *error = QStringLiteral("no container for %1: %2").arg(path, avErrorText(ret));
         return nullptr;
@@ -34,12 +33,12 @@ av::OutputPtr allocOutput(const QString &path, QString *error)
 av::CodecContextPtr openH264(const H264Settings &s, const AVFormatContext *container,
                              QString *error)
 {
-    const AVCodec *codec = av::lib().avcodec_find_encoder(AV_CODEC_ID_H264);
+    const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_H264);
     if (!codec) {
         *error = QStringLiteral("Can not find output video encoder! (没有找到合适的编码器！)");
         return nullptr;
     }
-    av::CodecContextPtr ctx(av::lib().avcodec_alloc_context3(codec));
+    av::CodecContextPtr ctx(avcodec_alloc_context3(codec));
     if (!ctx) {
         *error = QStringLiteral("out of memory for the video encoder");
         return nullptr;
@@ -72,7 +71,7 @@ av::CodecContextPtr openH264(const H264Settings &s, const AVFormatContext *conta
         options.set("weightp", "2");
         options.set("mixed-refs", "1");
     }
-    const int ret = av::lib().avcodec_open2(ctx.get(), codec, options.address());
+    const int ret = avcodec_open2(ctx.get(), codec, options.address());
     if (ret < 0) {
         *error = QStringLiteral("Failed to open output video encoder! (编码器打开失败！) %1")
                      .arg(avErrorText(ret));
@@ -100,7 +99,7 @@ bool openVideoTrack(AVFormatContext *container, const H264Settings &settings, Vi
     track->picture->format = track->encoder->pix_fmt;
     track->picture->width = settings.width;
     track->picture->height = settings.height;
-    if (av::lib().av_frame_get_buffer(track->picture.get(), 0) < 0) {
+    if (av_frame_get_buffer(track->picture.get(), 0) < 0) {
         *error = QStringLiteral("no memory for the encoder picture");
         return false;
     }
@@ -110,24 +109,24 @@ bool openVideoTrack(AVFormatContext *container, const H264Settings &settings, Vi
 av::CodecContextPtr openAudio(const char *name, int sampleRate, int channels, int bitRate,
                               const AVFormatContext *container, QString *error)
 {
-    const AVCodec *codec = av::lib().avcodec_find_encoder_by_name(name);
+    const AVCodec *codec = avcodec_find_encoder_by_name(name);
     if (!codec) {
         *error = QStringLiteral("Can not find output audio encoder! (没有找到合适的编码器！)");
         return nullptr;
     }
-    av::CodecContextPtr ctx(av::lib().avcodec_alloc_context3(codec));
+    av::CodecContextPtr ctx(avcodec_alloc_context3(codec));
     if (!ctx) {
         *error = QStringLiteral("out of memory for the audio encoder");
         return nullptr;
     }
-    av::lib().av_channel_layout_default(&ctx->ch_layout, channels);
+    av_channel_layout_default(&ctx->ch_layout, channels);
     ctx->sample_rate = sampleRate;
     ctx->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
     ctx->bit_rate = bitRate;
     ctx->time_base = AVRational { 1, sampleRate };
     if (container->oformat->flags & AVFMT_GLOBALHEADER)
         ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    const int ret = av::lib().avcodec_open2(ctx.get(), codec, nullptr);
+    const int ret = avcodec_open2(ctx.get(), codec, nullptr);
     if (ret < 0) {
         *error = QStringLiteral("Failed to open ouput audio encoder! (编码器打开失败！) %1")
                      .arg(avErrorText(ret));
@@ -146,20 +145,20 @@ av::FramePtr silentSoundFrame(const AVCodecContext *enc, int samples)
         = (small || enc->frame_size <= 0 || samples == enc->frame_size) ? samples : enc->frame_size;
     frame->format = enc->sample_fmt;
     frame->sample_rate = enc->sample_rate;
-    av::lib().av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout);
-    if (av::lib().av_frame_get_buffer(frame.get(), 0) < 0)
+    av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout);
+    if (av_frame_get_buffer(frame.get(), 0) < 0)
         return nullptr;
-    av::lib().av_samples_set_silence(frame->extended_data, 0, frame->nb_samples,
-                                     enc->ch_layout.nb_channels, enc->sample_fmt);
+    av_samples_set_silence(frame->extended_data, 0, frame->nb_samples, enc->ch_layout.nb_channels,
+                           enc->sample_fmt);
     return frame;
 }
 
 AVStream *addStream(AVFormatContext *container, const AVCodecContext *encoder)
 {
-    AVStream *stream = av::lib().avformat_new_stream(container, nullptr);
+    AVStream *stream = avformat_new_stream(container, nullptr);
     if (!stream)
         return nullptr;
-    if (av::lib().avcodec_parameters_from_context(stream->codecpar, encoder) < 0)
+    if (avcodec_parameters_from_context(stream->codecpar, encoder) < 0)
         return nullptr;
     stream->time_base = encoder->time_base;
     return stream;
@@ -168,8 +167,8 @@ AVStream *addStream(AVFormatContext *container, const AVCodecContext *encoder)
 bool openFile(AVFormatContext *container, const QString &path, Fragments fragments, QString *error)
 {
     if (!(container->oformat->flags & AVFMT_NOFILE)) {
-        const int ret = av::lib().avio_open(&container->pb, QFile::encodeName(path).constData(),
-                                            AVIO_FLAG_WRITE);
+        const int ret
+            = avio_open(&container->pb, QFile::encodeName(path).constData(), AVIO_FLAG_WRITE);
         if (ret < 0) {
             *error = QStringLiteral("Failed to open output file! (输出文件打开失败！) %1: %2")
                          .arg(path, avErrorText(ret));
@@ -191,8 +190,8 @@ bool openFile(AVFormatContext *container, const QString &path, Fragments fragmen
         }
     }
     options.set("flush_packets", 1LL);
-    av::lib().av_dump_format(container, 0, QFile::encodeName(path).constData(), 1);
-    const int ret = av::lib().avformat_write_header(container, options.address());
+    av_dump_format(container, 0, QFile::encodeName(path).constData(), 1);
+    const int ret = avformat_write_header(container, options.address());
     if (ret < 0) {
         *error = QStringLiteral("header of %1 not written: %2").arg(path, avErrorText(ret));
         return false;
@@ -204,14 +203,14 @@ WriteResult encodeAndWrite(AVCodecContext *encoder, const AVFrame *frame,
                            AVFormatContext *container, AVStream *stream)
 {
     WriteResult result;
-    int ret = av::lib().avcodec_send_frame(encoder, frame);
+    int ret = avcodec_send_frame(encoder, frame);
     if (ret < 0 && !(frame == nullptr && ret == AVERROR_EOF)) {
         result.encodeError = ret;
         return result;
     }
     av::PacketPtr packet = av::makePacket();
     while (packet) {
-        ret = av::lib().avcodec_receive_packet(encoder, packet.get());
+        ret = avcodec_receive_packet(encoder, packet.get());
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
             break;
         if (ret < 0) {
@@ -221,9 +220,9 @@ WriteResult encodeAndWrite(AVCodecContext *encoder, const AVFrame *frame,
         // A picture lasts one tick of 1/frameRate; the last one sets the file's length.
         if (packet->duration == 0 && encoder->codec_type == AVMEDIA_TYPE_VIDEO)
             packet->duration = 1;
-        av::lib().av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
+        av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
         packet->stream_index = stream->index;
-        ret = av::lib().av_interleaved_write_frame(container, packet.get());
+        ret = av_interleaved_write_frame(container, packet.get());
         if (ret < 0) {
             result.writeError = ret;
             break;
@@ -235,9 +234,9 @@ WriteResult encodeAndWrite(AVCodecContext *encoder, const AVFrame *frame,
 
 int finish(AVFormatContext *container)
 {
-    int ret = av::lib().av_write_trailer(container);
+    int ret = av_write_trailer(container);
     if (container->pb) {
-        av::lib().avio_flush(container->pb);
+        avio_flush(container->pb);
         if (ret >= 0 && container->pb->error < 0)
             ret = container->pb->error;
     }

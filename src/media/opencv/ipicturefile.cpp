@@ -1,11 +1,10 @@
 #include "opencv/ipicturefile.h"
 
-#include "core/codecs.h"
-
 #include <QFile>
 #include <QImageReader>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 
 #include <cerrno>
 #include <csetjmp>
@@ -309,13 +308,11 @@ cv::Mat decode(const QString &path, int flags, QString *why)
 {
     cv::Mat picture;
     try {
-        picture = codecs::imread(QFile::encodeName(path).toStdString(), flags);
+        picture = cv::imread(QFile::encodeName(path).toStdString(), flags);
     } catch (const cv::Exception &e) {
         *why = QString::fromLocal8Bit(e.what());
         return cv::Mat();
     }
-    if (picture.empty())
-        *why = QString::fromStdString(codecs::loadError());
     return picture;
 }
 

@@ -50,7 +50,7 @@ bool isRegularFile(const QString &path);
 QString reason(Problem problem);
 
 // Decodes the file at path (flags as cv::imread's) without checking it first; empty when it
-// can't, and then why says so (OpenCV's error, or its codecs library missing).
+// can't, and then why says so when OpenCV gave a reason (its error).
 cv::Mat decode(const QString &path, int flags, QString *why);
 
 } // namespace IPictureFile

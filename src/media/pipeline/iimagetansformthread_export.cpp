@@ -5,7 +5,6 @@
 
 #include "pipeline/iimagetansformthread.h"
 
-#include "core/codecs.h"
 #include "opencv/ipicturefile.h"
 #include "pipeline/ofdoperation/ofdoperation.h"
 #include "pipeline/tiffpages.h"
@@ -15,6 +14,7 @@
 #include <QSize>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <hpdf.h>
@@ -561,9 +561,7 @@ HPDF_Image loadPdfImage(PdfDocument &pdf, const QString &path)
     try {
         cv::Mat raw(1, bytes.size(), CV_8UC1, const_cast<char *>(bytes.constData()));
         // Other formats keep their alpha and depth for the composite on white.
-        picture = codecs::imdecode(raw, jpeg ? cv::IMREAD_ANYCOLOR : cv::IMREAD_UNCHANGED);
-        if (picture.empty() && !codecs::loadError().empty())
-            qCWarning(lcPipeline).noquote() << QString::fromStdString(codecs::loadError());
+        picture = cv::imdecode(raw, jpeg ? cv::IMREAD_ANYCOLOR : cv::IMREAD_UNCHANGED);
         picture = IImageTansformThread::onWhite(picture);
     } catch (const cv::Exception &e) {
         qCWarning(lcPipeline) << "cannot decode" << path << e.what();

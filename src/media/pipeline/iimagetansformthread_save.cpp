@@ -3,8 +3,6 @@
 
 #include "pipeline/iimagetansformthread.h"
 
-#include "core/codecs.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 
 #include <cerrno>
 #include <cstdio>
@@ -217,13 +216,8 @@ IImageTansformThread::writePicture(const cv::Mat &mat, const QString &path,
     std::vector<uchar> encoded;
     try {
         if (suffix.isEmpty()
-            || !codecs::imencode(("." + suffix).toStdString(), mat, encoded, matParams(settings))) {
-            // Without the codecs library the reason is its loader's, which says what to install.
-            const std::string missing = suffix.isEmpty() ? std::string() : codecs::loadError();
-            result.reason = missing.empty()
-                ? QStringLiteral("the picture cannot be encoded as \"%1\"").arg(suffix)
-                : QString::fromStdString(missing);
-        }
+            || !cv::imencode(("." + suffix).toStdString(), mat, encoded, matParams(settings)))
+            result.reason = QStringLiteral("the picture cannot be encoded as \"%1\"").arg(suffix);
     } catch (const cv::Exception &e) {
         result.reason = QStringLiteral("the picture cannot be encoded: %1").arg(e.what());
     }

@@ -6,7 +6,7 @@
 #include "pagemeasure.h"
 
 #include "book/roughdetect.h"
-#include "ortelio.h"
+#include "ortelio/ortelio.h"
 
 #include <opencv2/imgcodecs.hpp>
 

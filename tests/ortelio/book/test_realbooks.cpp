@@ -4,7 +4,7 @@
 #include "../scenecache.h"
 #include "realtext.h"
 
-#include "ortelio.h"
+#include "ortelio/ortelio.h"
 
 #include <gtest/gtest.h>
 

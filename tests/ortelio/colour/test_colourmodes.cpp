@@ -1,7 +1,7 @@
 // The three colour exports on synthetic photographs.
 #include "colourscenes.h"
 
-#include <ortelio.h>
+#include "ortelio/ortelio.h"
 
 #include <opencv2/imgproc.hpp>
 

@@ -9,7 +9,7 @@
 #include "colour/regionutil.h"
 #include "colour/sealpattern.h"
 
-#include <ortelio.h>
+#include "ortelio/ortelio.h"
 
 #include <opencv2/imgproc.hpp>
 

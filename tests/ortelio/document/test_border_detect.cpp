@@ -4,7 +4,7 @@
 #include "document/borderdetectfun.h"
 #include "document/largestbox.h"
 #include "document/workgrey.h"
-#include "ortelio.h"
+#include "ortelio/ortelio.h"
 
 #include <gtest/gtest.h>
 

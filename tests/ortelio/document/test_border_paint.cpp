@@ -1,7 +1,7 @@
 #include "deskscene.h"
 
 #include "document/borderdetectfun.h"
-#include "ortelio.h"
+#include "ortelio/ortelio.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Corners far apart, with the correction built under the undefined-behaviour sanitizer
 // (see CMakeLists.txt): any int overflow aborts the test.
 #include "document/correctfun.h"
-#include "ortelio.h"
+#include "ortelio/ortelio.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "../scenecache.h"
 #include "laser/redlinedell.h"
 #include "laserscene.h"
-#include "ortelio.h"
+#include "ortelio/ortelio.h"
 
 #include <gtest/gtest.h>
 

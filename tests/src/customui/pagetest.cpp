@@ -9,7 +9,6 @@
 #include "app/mainframe.h"
 #include "camera/icamera.h"
 #include "camera/synthetic/isyntheticcamera.h"
-#include "core/codecs.h"
 #include "customui/components/icontinuouscameraframe.h"
 #include "kit/itimemsgbox.h"
 #include "platform/ideviceevents.h"
@@ -29,6 +28,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <xcb/xcb.h>
 
@@ -264,7 +264,7 @@ namespace {
 bool writePng(const cv::Mat &image, const QString &path)
 {
     try {
-        return codecs::imwrite(QFile::encodeName(path).toStdString(), image);
+        return cv::imwrite(QFile::encodeName(path).toStdString(), image);
     } catch (const cv::Exception &) {
         return false;
     }

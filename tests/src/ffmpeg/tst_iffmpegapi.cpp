@@ -22,7 +22,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -90,21 +89,6 @@ private:
 };
 
 // FFmpeg's libraries mapped into this process, sorted.
-QStringList mappedFFmpeg()
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return { QStringLiteral("/proc/self/maps unreadable") };
-    const QString text = QString::fromLocal8Bit(maps.readAll());
-    QStringList found;
-    for (const char *name : { "libavcodec.so", "libavdevice.so", "libavformat.so", "libavutil.so",
-                              "libswresample.so", "libswscale.so" }) {
-        if (text.contains(QLatin1String(name)))
-            found << QLatin1String(name);
-    }
-    return found;
-}
-
 QString describe(const ProbedFile &f)
 {
     QStringList parts;
@@ -172,40 +156,17 @@ private slots:
 
     void cleanupTestCase() { IFFmpegApi::instance()->destoryRecord(); }
 
-    // First, before anything here records: FFmpeg is mapped once a recording starts, not
-    // before.
-    void ffmpegLoadedAtFirstRecording()
+    // A first recording from a fresh program: the file has its video.
+    void firstRecording()
     {
-        QCOMPARE(mappedFFmpeg(), QStringList());
         IFFmpegApi *api = IFFmpegApi::instance();
         QSignalSpy recorded(api, &IFFmpegApi::sgRecordVideo);
         QCOMPARE(api->startRecordVideo(m_dir.filePath(QStringLiteral("first")), m_rect),
                  RecordResult::Done);
-        QCOMPARE(mappedFFmpeg().size(), 6);
         QVERIFY(api->stopRecordVideo());
         QVERIFY(recorded.wait(10000));
         const ProbedFile f = probeFile(recorded.first().first().toString());
         QVERIFY2(f.readable && f.stream(QStringLiteral("video")), qPrintable(describe(f)));
-    }
-
-    // A libavdevice without its functions comes first on the library path: the start fails
-    // with a message box that names the library and the function, and nothing is recorded.
-    void missingFunction()
-    {
-        const QString fakeDir = testPathString("FAKE_FFMPEG_DIR");
-        const QString dir = m_dir.filePath(QStringLiteral("missing"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LD_LIBRARY_PATH"), fakeDir);
-        Recording child(helperArgs(dir, QStringLiteral("mp4"), 20, m_rect, 1000), env);
-        QVERIFY(child.finish(30000));
-        const QString out = child.output();
-        QCOMPARE(child.process().exitCode(), 1);
-        QVERIFY2(out.split(QLatin1Char('\n')).contains(QLatin1String("failed")), qPrintable(out));
-        QVERIFY2(out.contains(QRegularExpression(QStringLiteral(
-                     "dialog Failed to open input stream device / .*libavdevice\\.so\\.[0-9]+ "
-                     "has no avdevice_register_all"))),
-                 qPrintable(out));
-        QVERIFY(!QDir(dir).exists() || QDir(dir).isEmpty());
     }
 
     // Every container at 20 and 30 fps, 3 s with a 1-s pause, with the sine microphone; and

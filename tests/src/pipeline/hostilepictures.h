@@ -3,8 +3,6 @@
 // Picture files a reader must refuse without decoding them: a JPEG cut short, and headers
 // that claim more pixels than any reader allows (a few kilobytes each).
 
-#include "core/codecs.h"
-
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -13,6 +11,7 @@
 #include <QtEndian>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 
 #include <sys/stat.h>
 
@@ -31,7 +30,7 @@ inline QByteArray jpegBytes(int width, int height, unsigned seed)
     cv::RNG rng(seed);
     rng.fill(noise, cv::RNG::UNIFORM, 0, 255);
     std::vector<uchar> out;
-    codecs::imencode(".jpg", noise, out, { cv::IMWRITE_JPEG_QUALITY, 90 });
+    cv::imencode(".jpg", noise, out, { cv::IMWRITE_JPEG_QUALITY, 90 });
     return QByteArray(reinterpret_cast<const char *>(out.data()), int(out.size()));
 }
 

@@ -125,12 +125,7 @@ bool IWifiRtspThread::waitBeforeOpen()
 void IWifiRtspThread::run()
 {
     ioClock.start();
-    QString error;
-    if (!av::load(&error)) {
-        qCWarning(lcFFmpeg).noquote() << "no stream:" << error;
-        emit sgError(1);
-        return;
-    }
+    av::setUp();
     streamLoop();
     qCDebug(lcFFmpeg) << "exit rtsp stream";
 }
@@ -149,25 +144,24 @@ void IWifiRtspThread::streamLoop()
         }
         if (!waitBeforeOpen())
             return false;
-        AVFormatContext *raw = av::lib().avformat_alloc_context();
+        AVFormatContext *raw = avformat_alloc_context();
         raw->interrupt_callback = { &IWifiRtspThread::interruptCallback, this };
         AVDictionary *options = nullptr;
-        av::lib().av_dict_set(&options, "buffer_size", "1024000", 0);
-        av::lib().av_dict_set(&options, "rtsp_transport", "udp", 0);
-        av::lib().av_dict_set(&options, "timeout", "2000000", 0);
-        av::lib().av_dict_set(&options, "max_delay", "500000", 0);
-        av::lib().av_dict_set(&options, "protocol_whitelist", "rtsp,rtp,udp,tcp", 0);
+        av_dict_set(&options, "buffer_size", "1024000", 0);
+        av_dict_set(&options, "rtsp_transport", "udp", 0);
+        av_dict_set(&options, "timeout", "2000000", 0);
+        av_dict_set(&options, "max_delay", "500000", 0);
+        av_dict_set(&options, "protocol_whitelist", "rtsp,rtp,udp,tcp", 0);
         arm();
-        const int opened
-            = av::lib().avformat_open_input(&raw, url.toUtf8().constData(), nullptr, &options);
-        av::lib().av_dict_free(&options);
+        const int opened = avformat_open_input(&raw, url.toUtf8().constData(), nullptr, &options);
+        av_dict_free(&options);
         if (opened < 0) { // FFmpeg freed raw
             qCWarning(lcFFmpeg) << "can't open the stream" << loggable(url) << avErrorText(opened);
             return false;
         }
         s.input.reset(raw);
         arm();
-        if (av::lib().avformat_find_stream_info(raw, nullptr) < 0) {
+        if (avformat_find_stream_info(raw, nullptr) < 0) {
             qCWarning(lcFFmpeg) << "no stream information";
             return false;
         }
@@ -179,14 +173,14 @@ void IWifiRtspThread::streamLoop()
             return false;
         }
         const AVCodecParameters *par = raw->streams[s.videoIndex]->codecpar;
-        const AVCodec *codec = av::lib().avcodec_find_decoder(par->codec_id);
+        const AVCodec *codec = avcodec_find_decoder(par->codec_id);
         if (!codec) {
             qCWarning(lcFFmpeg) << "Codec not found.";
             return false;
         }
-        s.decoder.reset(av::lib().avcodec_alloc_context3(codec));
-        if (!s.decoder || av::lib().avcodec_parameters_to_context(s.decoder.get(), par) < 0
-            || av::lib().avcodec_open2(s.decoder.get(), codec, nullptr) < 0) {
+        s.decoder.reset(avcodec_alloc_context3(codec));
+        if (!s.decoder || avcodec_parameters_to_context(s.decoder.get(), par) < 0
+            || avcodec_open2(s.decoder.get(), codec, nullptr) < 0) {
             qCWarning(lcFFmpeg) << "Could not open codec.";
             return false;
         }
@@ -207,15 +201,15 @@ void IWifiRtspThread::streamLoop()
         },
         Qt::QueuedConnection);
 
-    av::FramePtr frame(av::lib().av_frame_alloc());
-    av::PacketPtr packet(av::lib().av_packet_alloc());
+    av::FramePtr frame(av_frame_alloc());
+    av::PacketPtr packet(av_packet_alloc());
     av::SwsPtr scaler;
     QSize convertedSize;
     QElapsedTimer readErrorClock;
 
     while (!stopFlag.loadAcquire()) {
         arm();
-        const int read = av::lib().av_read_frame(stream.input.get(), packet.get());
+        const int read = av_read_frame(stream.input.get(), packet.get());
         bool run, edge, flush;
         {
             QMutexLocker lock(&mutex);
@@ -224,7 +218,7 @@ void IWifiRtspThread::streamLoop()
             flush = flushOnKeyFrame;
         }
         if (!run) {
-            av::lib().av_packet_unref(packet.get());
+            av_packet_unref(packet.get());
             if (read < 0)
                 QThread::msleep(20); // paused on a broken stream: no reopen, no busy loop
             continue;
@@ -250,15 +244,15 @@ void IWifiRtspThread::streamLoop()
         readErrorClock.invalidate();
         const bool key = packet->flags & AV_PKT_FLAG_KEY;
         if (packet->stream_index == stream.videoIndex
-            && av::lib().avcodec_send_packet(stream.decoder.get(), packet.get()) >= 0) {
-            while (av::lib().avcodec_receive_frame(stream.decoder.get(), frame.get()) >= 0) {
+            && avcodec_send_packet(stream.decoder.get(), packet.get()) >= 0) {
+            while (avcodec_receive_frame(stream.decoder.get(), frame.get()) >= 0) {
                 const QSize size(frame->width, frame->height);
                 if (size != convertedSize || !scaler) {
                     qCDebug(lcFFmpeg) << "rtsp resolution change" << convertedSize << size;
-                    scaler.reset(av::lib().sws_getContext(
-                        size.width(), size.height(), static_cast<AVPixelFormat>(frame->format),
-                        size.width(), size.height(), AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr,
-                        nullptr));
+                    scaler.reset(sws_getContext(size.width(), size.height(),
+                                                static_cast<AVPixelFormat>(frame->format),
+                                                size.width(), size.height(), AV_PIX_FMT_BGRA,
+                                                SWS_BICUBIC, nullptr, nullptr, nullptr));
                     convertedSize = size;
                 }
                 if (!scaler || size.isEmpty())
@@ -266,8 +260,8 @@ void IWifiRtspThread::streamLoop()
                 QImage picture(size, QImage::Format_RGB32);
                 uint8_t *dst[4] = { picture.bits(), nullptr, nullptr, nullptr };
                 int dstStride[4] = { static_cast<int>(picture.bytesPerLine()), 0, 0, 0 };
-                av::lib().sws_scale(scaler.get(), frame->data, frame->linesize, 0, size.height(),
-                                    dst, dstStride);
+                sws_scale(scaler.get(), frame->data, frame->linesize, 0, size.height(), dst,
+                          dstStride);
                 const cv::Mat mat = IOpencvApi::cvImage2Mat(picture);
                 QImage preview;
                 AutoEdgeData outline;
@@ -294,13 +288,13 @@ void IWifiRtspThread::streamLoop()
                 emit sgCameraFrame(preview);
             }
         }
-        av::lib().av_packet_unref(packet.get());
+        av_packet_unref(packet.get());
         if (flush && key) {
             {
                 QMutexLocker lock(&mutex);
                 flushOnKeyFrame = false;
             }
-            av::lib().avformat_flush(stream.input.get());
+            avformat_flush(stream.input.get());
             qCDebug(lcFFmpeg) << "I frame avformat_flush cache."
                               << QTime::currentTime().toString("hh:mm:ss");
         }

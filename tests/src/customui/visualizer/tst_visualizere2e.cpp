@@ -31,20 +31,11 @@ private slots:
     }
     void cleanup() { vtest::leavePage(); }
 
-    // First, before anything here reads or writes a picture file: OpenCV's codecs (and the
-    // libraries they pull in) are mapped once the first photo is saved, not at start.
-    void codecsLoadedAtFirstPhoto()
+    // The space key takes a photo: a complete JPEG is saved.
+    void photoBySpaceKey()
     {
-        const auto codecsMapped = [] {
-            QFile maps(QStringLiteral("/proc/self/maps"));
-            return maps.open(QIODevice::ReadOnly)
-                && maps.readAll().contains("libopencv_imgcodecs.so");
-        };
-        QVERIFY(QFile::exists(QStringLiteral("/proc/self/maps")));
-        QVERIFY(!codecsMapped());
         QVERIFY(vtest::openPage());
         QVERIFY(pagetest::waitForFrames(2));
-        QVERIFY(!codecsMapped());
         QSignalSpy saved(pagetest::frame()->imageThread(),
                          &IImageTansformThread::sgVisualizerImage);
         QApplication::setActiveWindow(pagetest::frame());
@@ -53,7 +44,6 @@ private slots:
         // The pipeline thread may answer before a wait() would start.
         QTRY_VERIFY_WITH_TIMEOUT(!saved.isEmpty(), 30000);
         QVERIFY(vtest::isCompleteJpeg(saved.first().at(1).toString()));
-        QVERIFY(codecsMapped());
     }
 
     void strokePhoto_data()
