@@ -7,7 +7,7 @@
 #include "realdesks.h"
 
 #include "document/correctfun.h"
-#include "ortelio.h"
+#include "ortelio/ortelio.h"
 
 #include <gtest/gtest.h>
 
