@@ -3,7 +3,7 @@
 // in a child process held to an address-space limit, with a watchdog, so that a picture let
 // through fails the case instead of the machine.
 
-#include <ortelio.h>
+#include "ortelio/ortelio.h"
 
 #include <opencv2/imgproc.hpp>
 
