@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     # build tools
-    build-essential cmake ninja-build ccache mold pkg-config git
+    build-essential cmake ninja-build ccache mold pkg-config git clang-format
     # Qt 5
     qtbase5-dev qtbase5-dev-tools qtbase5-private-dev libqt5opengl5-dev libqt5svg5-dev
     qtmultimedia5-dev libqt5multimedia5-plugins libqt5multimediawidgets5

@@ -183,6 +183,7 @@ protected:
     int sensitivity = 9;
     int pageToken = 0;
     QHash<QString, int> capacities;
+
 private:
     FrameMailbox *m_mailbox = nullptr;
     // Guarded by the camera mutex.
