@@ -13,3 +13,7 @@ inline int testWait(int ms)
     const int factor = qEnvironmentVariableIntValue("PALLARIX_TEST_TIME_FACTOR", &ok);
     return ok && factor > 1 ? ms * factor : ms;
 }
+
+// The bound of a wait for something that must happen (a frame, a signal, a process's end):
+// only a hang reaches it, however busy the machine.
+constexpr int kHangMs = 120000;

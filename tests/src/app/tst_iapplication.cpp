@@ -1,4 +1,5 @@
 #include "../testhome.h"
+#include "../testtime.h"
 #include "app/iapplication.h"
 #include "app/iglobals.h"
 #include "app/iinifile.h"
@@ -131,7 +132,7 @@ private slots:
         QVERIFY(QDir().mkpath(iniFilePath()));
         ITimeMsgBox::instance()->hide();
         service->setPhotoFormat("png");
-        QTRY_VERIFY(ITimeMsgBox::instance()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(ITimeMsgBox::instance()->isVisible(), kHangMs);
         QCOMPARE(ITimeMsgBox::instance()->parentWidget(), m_app->mainFrame());
         const QString text = ITimeMsgBox::instance()->findChild<QLabel *>()->text();
         QVERIFY2(text.contains("Settings cannot be saved") && text.contains(iniFilePath()),

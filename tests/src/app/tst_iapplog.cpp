@@ -1,4 +1,5 @@
 #include "../testhome.h"
+#include "../testtime.h"
 #include "app/iapplog.h"
 #include "app/iglobals.h"
 #include "app/iinifile.h"
@@ -123,7 +124,7 @@ private slots:
             workers.back()->start();
         }
         for (QThread *worker : workers) {
-            QVERIFY(worker->wait(30000));
+            QVERIFY(worker->wait(kHangMs));
             delete worker;
         }
         QFile file(path);

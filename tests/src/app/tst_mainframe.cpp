@@ -1,4 +1,5 @@
 #include "../testhome.h"
+#include "../testtime.h"
 #include "app/iglobals.h"
 #include "app/iinifile.h"
 #include "app/imachelper.h"
@@ -202,7 +203,7 @@ private slots:
         QApplication::setActiveWindow(m_frame);
         if (typing) {
             m_edit->setFocus();
-            QTRY_VERIFY(m_edit->hasFocus());
+            QTRY_VERIFY_WITH_TIMEOUT(m_edit->hasFocus(), kHangMs);
         } else {
             m_frame->setFocus();
         }
@@ -236,7 +237,7 @@ private slots:
     {
         QSignalSpy opened(ICamera::instance(), &ICamera::sgResult);
         QVERIFY(ICamera::instance()->startVisualizer(QSize(640, 480)));
-        QVERIFY(opened.wait(5000));
+        QVERIFY(opened.wait(kHangMs));
         IAbstractCamera *camera = ICamera::instance()->currentBackend();
         QVERIFY(camera);
         for (int page : { 0, 2 }) {

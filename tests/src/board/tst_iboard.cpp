@@ -1,6 +1,7 @@
 // Board view: slides, camera picture, overlays, render for captures, picture in picture,
 // rotations and the gallery of the three page boards.
 #include "../../testpath.h"
+#include "../testtime.h"
 #include "boardfixture.h"
 
 #include "app/iglobals.h"
@@ -396,7 +397,7 @@ void TestBoard::gallery()
             board->currentSlide()->add(note, true);
         }
         board->scalex(0.9, true);
-        QTRY_VERIFY(board->toastBox()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(board->toastBox()->isVisible(), kHangMs);
         const QImage shot = host.host.grab().toImage();
         QVERIFY(shot.save(dir + "/board-core-" + kind.second + ".png"));
         QCOMPARE(board->zoomReadout(), QStringLiteral("75%"));

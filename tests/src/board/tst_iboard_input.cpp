@@ -5,6 +5,7 @@
 #error                                                                                             \
     "set QTEST_QPA_MOUSE_HANDLING for the program: defined here it comes too late once a test source compiled before this one has read QTest"
 #endif
+#include "../testtime.h"
 #include "boardfixture.h"
 
 #include "app/iglobals.h"
@@ -287,8 +288,8 @@ void TestBoardInput::touch()
     QTest::touchEvent(target, device).press(0, QPoint(300, 300), target);
     QTest::touchEvent(target, device).move(0, QPoint(340, 320), target);
     QTest::touchEvent(target, device).release(0, QPoint(340, 320), target);
-    QTRY_COMPARE(got.value(0), QStringLiteral("down:r 300,300"));
-    QTRY_COMPARE(got.last(), QStringLiteral("up:r 340,320"));
+    QTRY_COMPARE_WITH_TIMEOUT(got.value(0), QStringLiteral("down:r 300,300"), kHangMs);
+    QTRY_COMPARE_WITH_TIMEOUT(got.last(), QStringLiteral("up:r 340,320"), kHangMs);
 }
 
 void TestBoardInput::stylus()
@@ -312,10 +313,10 @@ void TestBoardInput::stylus()
     pen(QPoint(500, 400), Qt::LeftButton);
     pen(QPoint(520, 410), Qt::LeftButton);
     pen(QPoint(540, 420), Qt::NoButton);
-    QTRY_VERIFY2(got
-                     == (QStringList { "down:r 500,400", "move:r 520,410", "move:r 540,420",
-                                       "up:r 540,420" }),
-                 qPrintable(got.join(" | ")));
+    QTRY_VERIFY2_WITH_TIMEOUT(got
+                                  == (QStringList { "down:r 500,400", "move:r 520,410",
+                                                    "move:r 540,420", "up:r 540,420" }),
+                              qPrintable(got.join(" | ")), kHangMs);
     QWindowSystemInterfacePrivate::TabletEvent::setPlatformSynthesizesMouse(true);
 }
 
@@ -399,8 +400,8 @@ void TestBoardInput::framesDuringMoves()
     connect(&thread, &QThread::finished, source, &QObject::deleteLater);
     thread.start();
     QSignalSpy delivered(source, &FrameSource::sgPreviewImage);
-    QVERIFY(delivered.wait(2000));
-    QTRY_VERIFY(frames > 0);
+    QVERIFY(delivered.wait(kHangMs));
+    QTRY_VERIFY_WITH_TIMEOUT(frames > 0, kHangMs);
     QTest::mousePress(board->viewport(), Qt::LeftButton, {}, QPoint(100, 100));
     QStringList expected { "down:r 100,100" };
     for (int i = 1; i <= 30; ++i) {
@@ -409,13 +410,14 @@ void TestBoardInput::framesDuringMoves()
         expected << QStringLiteral("move:r %1,%2").arg(p.x()).arg(p.y());
         if (i % 10 == 0) {
             const int seen = frames;
-            QTRY_VERIFY(frames > seen); // frames keep arriving between the moves
+            QTRY_VERIFY_WITH_TIMEOUT(frames > seen,
+                                     kHangMs); // frames keep arriving between the moves
         }
     }
     QTest::mouseRelease(board->viewport(), Qt::LeftButton, {}, QPoint(700, 400));
     expected << "up:r 700,400";
     thread.quit();
-    QVERIFY(thread.wait(5000));
+    QVERIFY(thread.wait(kHangMs));
     QCOMPARE(got, expected);
     QCOMPARE(board->videoImageSize(), QSizeF(1920, 1080));
 }

@@ -5,6 +5,7 @@
 // manager is first made.
 
 #include "../testhome.h"
+#include "../testtime.h"
 #include "app/iglobals.h"
 #include "camera/icamera.h"
 #include "camera/synthetic/isyntheticcamera.h"
@@ -55,7 +56,7 @@ protected:
         cameras[0].resolution.size = size;
         QSignalSpy result(c, &ICamera::sgResult);
         QVERIFY(c->openCamera(cameras[0], still));
-        QVERIFY(result.wait(5000));
+        QVERIFY(result.wait(kHangMs));
         QCOMPARE(result.first().first().value<IResult>().code, 0);
     }
 

@@ -1,6 +1,7 @@
 // The camgrab helper on synthetic cameras: files written and exit codes.
 
 #include "../../testpath.h"
+#include "../testtime.h"
 #include "cameratesthelpers.h"
 #include "testmain/testmain.h"
 
@@ -28,7 +29,7 @@ private slots:
         grab.start(testPathString("CAMGRAB"),
                    { "--size", "640x480", "--frames", "2", "--auto-edge", "--still", "--capture",
                      "--out", out.path() + "/grab" });
-        QVERIFY(grab.waitForFinished(60000));
+        QVERIFY(grab.waitForFinished(kHangMs));
         const QByteArray log = grab.readAllStandardError(); // the camera log
         QVERIFY2(grab.exitCode() == 0, log.constData());
         QVERIFY(log.contains("laser on"));
@@ -71,7 +72,7 @@ private slots:
         QProcess grab;
         grab.setProcessEnvironment(environment(variable));
         grab.start(testPathString("CAMGRAB"), arguments << "--out" << dir.path());
-        QVERIFY(grab.waitForFinished(60000));
+        QVERIFY(grab.waitForFinished(kHangMs));
         QCOMPARE(grab.exitCode(), code);
         if (arguments.contains("--list"))
             QCOMPARE(grab.readAllStandardOutput().count('\n'), 2);

@@ -1,6 +1,7 @@
 // Frame decoding (YUYV formula, Huffman-less MJPEG, damaged frames), the synthetic device's
 // own frames, and the preview mailbox.
 
+#include "../testtime.h"
 #include "camera/framedecoder.h"
 #include "camera/framemailbox.h"
 #include "camera/synthetic/isyntheticcamera.h"
@@ -153,13 +154,13 @@ private slots:
         }));
         producer->start();
         producer->wait();
-        QTRY_COMPARE(delivered.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(delivered.size(), 1, kHangMs);
         QCOMPARE(delivered.first(), 9);
         QCOMPARE(box.replaced(), 9);
         QImage late(4, 4, QImage::Format_RGB32);
         late.setText("n", "10");
         box.put(late);
-        QTRY_COMPARE(delivered, QList<int>({ 9, 10 }));
+        QTRY_COMPARE_WITH_TIMEOUT(delivered, QList<int>({ 9, 10 }), kHangMs);
     }
 };
 

@@ -2,6 +2,7 @@
 // page-turn trigger and live document edging on drawn synthetic pages.
 
 #include "../testhome.h"
+#include "../testtime.h"
 #include "app/iglobals.h"
 #include "camera/avfoundation/iavfoundationthread.h"
 #include "camera/synthetic/syntheticscene.h"
@@ -143,7 +144,7 @@ private slots:
             [&](const IResult &r) { code = r.code; }, Qt::QueuedConnection);
         emit camera.sgResult(IResult { 1 });
         QCOMPARE(code, -1);
-        QTRY_COMPARE(code, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(code, 1, kHangMs);
     }
 
     void a3ConvertA4_data()

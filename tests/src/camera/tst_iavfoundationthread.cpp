@@ -1,6 +1,7 @@
 // The main back end on synthetic cameras: the frame protocol, live edging, stills, armed
 // captures, the preview mailbox and device faults.
 
+#include "../testtime.h"
 #include "camera/avfoundation/iavfoundationthread.h"
 #include "camera/framemailbox.h"
 #include "camera/iabstractcamera.h"
@@ -67,7 +68,7 @@ private slots:
     {
         QSignalSpy previews(ICamera::instance(), &ICamera::sgPreviewImage);
         openAndWait(QSize(640, 480));
-        QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 6, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 6, kHangMs);
         QList<int> numbers;
         for (const QList<QVariant> &args : previews) {
             const QImage image = args.first().value<QImage>();
@@ -115,7 +116,7 @@ private slots:
         openAndWait(size);
         c->setAutoEdgeFlag(true, false);
         previews.clear();
-        QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 3, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 3, kHangMs);
         const QImage preview = previews.last().first().value<QImage>();
         QCOMPARE(preview.size(), size);
         QList<AutoEdgeData> found = c->autoEdgeData();
@@ -130,7 +131,7 @@ private slots:
 
         c->setAutoEdgeFlag(false, false);
         previews.clear();
-        QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 2, kHangMs);
         QCOMPARE(orangePixels(previews.last().first().value<QImage>()), 0);
     }
 
@@ -144,12 +145,12 @@ private slots:
         c->flip(FlipHorizontal);
         g_scanner_capture_size = QSize(1920, 1080);
         c->stillCaptureImage();
-        QVERIFY(stills.wait(8000));
+        QVERIFY(stills.wait(kHangMs));
         const QImage still = stills.first().first().value<QImage>();
         QCOMPARE(still.size(), QSize(1920, 1080));
         QVERIFY(frameNumber(still) > 0); // the code reads left to right: not mirrored
         previews.clear();
-        QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 2, kHangMs);
         QCOMPARE(previews.last().first().value<QImage>().size(), QSize(640, 480));
         QCOMPARE(stills.count(), 1);
     }
@@ -163,16 +164,16 @@ private slots:
         QSignalSpy previews(c, &ICamera::sgPreviewImage);
         // Streamed at the capture size once, so that the device is quick to deliver it.
         openAndWait(QSize(1920, 1080), true);
-        QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 2, kHangMs);
         c->setResolution({ QSize(640, 480), QSize(640, 480), 0 });
         QTRY_VERIFY_WITH_TIMEOUT(previews.last().first().value<QImage>().size() == QSize(640, 480),
-                                 5000);
+                                 kHangMs);
         g_scanner_capture_size = QSize(1920, 1080);
         const qint64 asked = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                  std::chrono::steady_clock::now().time_since_epoch())
                                  .count();
         c->stillCaptureImage();
-        QVERIFY(stills.wait(8000));
+        QVERIFY(stills.wait(kHangMs));
         const QImage still = stills.first().first().value<QImage>();
         QCOMPARE(still.size(), QSize(1920, 1080));
         qint64 first = -1;
@@ -195,10 +196,10 @@ private slots:
         c->stillCaptureImage();
         // The page switches back before the still is due: no frame of that size comes.
         c->setResolution({ QSize(800, 600), QSize(800, 600), 0 });
-        QVERIFY(stills.wait(10000));
+        QVERIFY(stills.wait(kHangMs));
         QVERIFY(stills.first().first().value<QImage>().isNull());
         previews.clear();
-        QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 2, kHangMs);
         QCOMPARE(previews.last().first().value<QImage>().size(), QSize(640, 480));
     }
 
@@ -214,11 +215,11 @@ private slots:
         QCOMPARE(c->currentBackend()->currentResolution().size, QSize(640, 480));
         g_scanner_capture_size = QSize(1920, 1080);
         c->stillCaptureImage();
-        QVERIFY(stills.wait(8000));
+        QVERIFY(stills.wait(kHangMs));
         QCOMPARE(stills.first().first().value<QImage>().size(), QSize(1920, 1080));
         QTest::qWait(300);
         previews.clear();
-        QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 2, kHangMs);
         QCOMPARE(previews.last().first().value<QImage>().size(), QSize(640, 480));
     }
 
@@ -233,17 +234,20 @@ private slots:
         QSignalSpy previews(c, &ICamera::sgPreviewImage);
         SyntheticCameras::clearJournal();
         QVERIFY(c->startScannering(QSize(640, 480)));
-        QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 2, kHangMs);
         // The stream stalls (frames are handled on the thread that notes it, so none is left
         // to come); its loss is not reported yet.
-        QTRY_VERIFY_WITH_TIMEOUT(!SyntheticCameras::journal().filter(" stalled").isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!SyntheticCameras::journal().filter(" stalled").isEmpty(),
+                                 kHangMs);
         SyntheticCameras::clearJournal();
         QElapsedTimer spent;
         spent.start();
         QVERIFY(c->captureImage(true).isNull());
-        QVERIFY(captures.wait(6000));
+        QVERIFY(captures.wait(kHangMs));
         QVERIFY(captures.first().first().value<QImage>().isNull());
-        QVERIFY2(spent.elapsed() < 5000, qPrintable(QString::number(spent.elapsed())));
+        // Not before the still's time (a coarse timer may fire 5 % early).
+        QVERIFY2(spent.elapsed() >= IAVFoundationThread::kStillTimeoutMs * 95 / 100,
+                 qPrintable(QString::number(spent.elapsed())));
         QVERIFY(!captures.wait(500));
     }
 
@@ -256,14 +260,14 @@ private slots:
         QSignalSpy captures(c, &ICamera::sgCaptureImage);
         QSignalSpy previews(c, &ICamera::sgPreviewImage);
         QVERIFY(c->startScannering(QSize(640, 480)));
-        QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 2, kHangMs);
         SyntheticCameras::clearJournal();
         QSignalSpy lamp(c, &ICamera::sgLampImage);
         QVERIFY(c->requestLampImage());
         QVERIFY(lamp.wait(5000));
         const QImage plain = lamp.first().first().value<QImage>();
         QVERIFY(c->captureImage(true).isNull());
-        QVERIFY(captures.wait(5000));
+        QVERIFY(captures.wait(kHangMs));
         const QImage lit = captures.first().first().value<QImage>();
         QCOMPARE(lit.size(), QSize(640, 480));
         const QVector<QPointF> corners
@@ -298,7 +302,7 @@ private slots:
         ICamera *c = ICamera::instance();
         QSignalSpy previews(c, &ICamera::sgPreviewImage);
         QVERIFY(c->startScannering(QSize(640, 480)));
-        QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 2, kHangMs);
         previews.clear();
         const auto threadCpuMs = [] {
             timespec t {};
@@ -324,7 +328,7 @@ private slots:
         ICamera *c = ICamera::instance();
         QSignalSpy previews(c, &ICamera::sgPreviewImage);
         openAndWait(QSize(640, 480));
-        QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 3, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 3, kHangMs);
         const int lastBefore = frameNumber(previews.last().first().value<QImage>());
         FrameMailbox *box = c->currentBackend()->mailbox();
         const int replacedBefore = box->replaced();
@@ -361,7 +365,7 @@ private slots:
         QSignalSpy result(c, &ICamera::sgResult);
         QSignalSpy previews(c, &ICamera::sgPreviewImage);
         QVERIFY(c->startVisualizer(QSize(640, 480)));
-        QTRY_COMPARE_WITH_TIMEOUT(result.count(), codes.size(), 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(result.count(), codes.size(), kHangMs);
         if (codes.contains(3))
             QVERIFY(!result.wait(1500)); // reported once
         QList<int> got;
@@ -377,13 +381,13 @@ private slots:
             g_scanner_capture_size = QSize(1920, 1080);
             c->stillCaptureImage();
             QVERIFY(c->captureImage(true).isNull());
-            QTRY_VERIFY_WITH_TIMEOUT(stills.count() == 1 && captures.count() == 1, 1500);
+            QTRY_VERIFY_WITH_TIMEOUT(stills.count() == 1 && captures.count() == 1, kHangMs);
             QVERIFY(stills.first().first().value<QImage>().isNull());
             QVERIFY(captures.first().first().value<QImage>().isNull());
             QVERIFY(c->captureImage(false).isNull());
         }
         if (fail.startsWith("corrupt")) {
-            QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 12, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 12, kHangMs);
             for (const QList<QVariant> &args : previews) {
                 const QImage image = args.first().value<QImage>();
                 QVERIFY(!image.isNull());

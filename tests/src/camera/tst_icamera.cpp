@@ -1,6 +1,7 @@
 // The camera manager on synthetic cameras: neutral values, page starters, the close order
 // (also nested in its event processing), setters, the 0x0 request and a folder's pictures.
 
+#include "../testtime.h"
 #include "camera/framemailbox.h"
 #include "camera/iabstractcamera.h"
 #include "camera/synthetic/syntheticscene.h"
@@ -189,7 +190,7 @@ private slots:
         QCOMPARE(copies.count(), 1);
         QCOMPARE(c->isRuning(), runningAfter);
         if (runningAfter) {
-            QTRY_COMPARE_WITH_TIMEOUT(result.count(), 1, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(result.count(), 1, kHangMs);
             QCOMPARE(result.first().first().value<IResult>().code, 0);
             QCOMPARE(g_camera_info.deviceId, QString("0001:ffff"));
         }
@@ -246,7 +247,7 @@ private slots:
         ICamera *c = ICamera::instance();
         QSignalSpy previews(c, &ICamera::sgPreviewImage);
         openAndWait(QSize(640, 480));
-        QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 1, kHangMs);
         const int before = qGray(previews.last().first().value<QImage>().pixel(20, 20));
         SyntheticCameras::clearJournal();
         QVERIFY(c->setBrightness(40));
@@ -256,7 +257,7 @@ private slots:
         QVERIFY(!c->setContrastAuto() && !c->setSaturationAuto() && !c->setBrightnessAuto());
         QVERIFY(!c->setBrightness(1000)); // out of range: nothing set
         previews.clear();
-        QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 2, kHangMs);
         QVERIFY(qGray(previews.last().first().value<QImage>().pixel(20, 20)) > before + 25);
         const QStringList log = SyntheticCameras::journal();
         QCOMPARE(log.size(), 11);
@@ -271,7 +272,7 @@ private slots:
         ICamera *c = ICamera::instance();
         QSignalSpy result(c, &ICamera::sgResult);
         QVERIFY(c->startDoccamera(QSize(0, 0)));
-        QVERIFY(result.wait(5000));
+        QVERIFY(result.wait(kHangMs));
         QCOMPARE(result.first().first().value<IResult>().code, 0);
         QCOMPARE(g_camera_info.resolution.size, QSize(3264, 2448));
     }
@@ -318,9 +319,9 @@ private slots:
         });
         QSignalSpy result(c, &ICamera::sgResult);
         QVERIFY(c->startDoccamera(QSize(0, 0)));
-        QVERIFY(result.wait(10000));
+        QVERIFY(result.wait(kHangMs));
         QCOMPARE(result.first().first().value<IResult>().code, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!first.isNull(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!first.isNull(), kHangMs);
         QCOMPARE(first.size(), QSize(3264, 2448));
         const int n = frameNumber(first);
         const double own = pictureDifference(first, photos[n % pictures]);
@@ -330,7 +331,7 @@ private slots:
             own < 8.0 && pictureDifference(first, black) > 60.0,
             qPrintable(QStringLiteral("frame %1 differs by %2 from its picture").arg(n).arg(own)));
         // Each picture shown at least three times over.
-        QTRY_VERIFY_WITH_TIMEOUT(last > 3 * pictures + n, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(last > 3 * pictures + n, kHangMs);
         c->closeCamera();
 
         QMap<QString, int> opened;

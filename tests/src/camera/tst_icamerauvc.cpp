@@ -1,6 +1,7 @@
 // The camera manager with PALLARIX_CAMERA_BACKEND=uvc: the libuvc back end, opened by id
 // through real libuvc (no camera here: code 1).
 
+#include "../testtime.h"
 #include "camera/icamera.h"
 #include "camera/uvc/iuvcthread.h"
 #include "testmain/testmain.h"
@@ -28,7 +29,7 @@ void TestICameraUvc::choosesLibuvc()
     ICameraInfo info;
     info.deviceId = QStringLiteral("1234:ffff");
     manager->openCamera(info, false);
-    QVERIFY(result.wait(5000));
+    QVERIFY(result.wait(kHangMs));
     QCOMPARE(result.first().first().value<IResult>().code, 1);
     manager->closeCamera();
     QVERIFY(!manager->isRuning());

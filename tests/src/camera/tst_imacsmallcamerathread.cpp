@@ -1,6 +1,7 @@
 // The secondary camera on synthetic cameras: its size, a close during set-up, a lost device.
 
 #include "../testhome.h"
+#include "../testtime.h"
 #include "app/iglobals.h"
 #include "camera/avfoundation/imacsmallcamerathread.h"
 #include "camera/synthetic/isyntheticcamera.h"
@@ -70,9 +71,9 @@ private slots:
         QSignalSpy previews(&camera, &IMacSmallCameraThread::sgPreviewImage);
         camera.openCamera(id);
         // The camera's thread may answer before a wait() would start.
-        QTRY_VERIFY_WITH_TIMEOUT(!result.isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!result.isEmpty(), kHangMs);
         QCOMPARE(result.first().first().toInt(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 3, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 3, kHangMs);
         const QImage image = previews.last().first().value<QImage>();
         QCOMPARE(image.size(), size);
         QCOMPARE(image.format(), QImage::Format_RGB888);
@@ -88,7 +89,7 @@ private slots:
         IMacSmallCameraThread camera;
         QSignalSpy result(&camera, &IMacSmallCameraThread::sgResult);
         camera.openCamera(QStringLiteral("dead:beef"));
-        QVERIFY(result.wait(5000));
+        QVERIFY(result.wait(kHangMs));
         QCOMPARE(result.first().first().toInt(), 1);
     }
 
@@ -115,10 +116,10 @@ private slots:
         IMacSmallCameraThread camera;
         QSignalSpy result(&camera, &IMacSmallCameraThread::sgResult);
         camera.openCamera(QStringLiteral("0004:ffff"));
-        QTRY_COMPARE_WITH_TIMEOUT(result.count(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(result.count(), 2, kHangMs);
         QCOMPARE(result.at(0).first().toInt(), 0);
         QCOMPARE(result.at(1).first().toInt(), 1);
-        QVERIFY(camera.wait(5000));
+        QVERIFY(camera.wait(kHangMs));
         camera.closeCamera();
         QCOMPARE(result.count(), 2);
     }

@@ -2,6 +2,7 @@
 // frame handler on hand-made uvc_frames, the descriptor steps on hand-made descriptor lists,
 // and the descriptor dump parser on text fixtures.
 
+#include "../testtime.h"
 #include "camera/uvc/iuvcapi.h"
 #include "camera/uvc/iuvcthread.h"
 #include "platform/v4l2/v4l2system.h"
@@ -166,7 +167,7 @@ void TestIUvcThread::openMissingDeviceFailsCleanly()
         QSignalSpy result(&camera, &IAbstractCamera::sgResult);
         camera.openCamera(QStringLiteral("1234:ffff"), true);
         // The camera's thread may answer before a wait() would start.
-        QTRY_VERIFY_WITH_TIMEOUT(!result.isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!result.isEmpty(), kHangMs);
         QCOMPARE(result.first().first().value<IResult>().code, 1);
         camera.closeCamera();
     }
@@ -256,7 +257,7 @@ void TestIUvcThread::yuyvFrames()
             if (last.pixel(x, y) != want)
                 QFAIL(qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
         }
-    QTRY_COMPARE(preview.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(preview.count(), 1, kHangMs);
 }
 
 void TestIUvcThread::mjpegFrame()
@@ -391,12 +392,18 @@ void TestIUvcThread::silenceWatchdog()
     };
     QSignalSpy result(&camera, &IAbstractCamera::sgResult);
     QSignalSpy preview(&camera, &IAbstractCamera::sgPreviewImage);
-    camera.startWatchdog(150);
-    QTest::qWait(500);
+    // Long beside the feeder's period, so that a busy machine's scheduling gaps are no stall.
+    const int watchdogMs = 1000;
+    camera.startWatchdog(watchdogMs);
+    QTest::qWait(2 * watchdogMs + 500);
     QCOMPARE(restarted, 0);
     QVERIFY(!camera.captureImage(false).isNull());
     feeding = !stops;
-    QTest::qWait(1200);
+    if (lost)
+        QTRY_COMPARE_WITH_TIMEOUT(result.count(), 1, kHangMs);
+    else
+        QTRY_COMPARE_WITH_TIMEOUT(restarted, restarts, kHangMs);
+    QTest::qWait(2 * watchdogMs + 500); // nothing more comes
     QCOMPARE(restarted, restarts);
     QCOMPARE(result.count(), lost ? 1 : 0);
     if (!lost) {
@@ -438,7 +445,7 @@ void TestIUvcThread::stillTakesNextFrame()
     QCOMPARE(picture.pixel(0, 0), yuvPixel(bytes[0], bytes[1], bytes[3])); // not mirrored
     camera.uvccallbackfun2(&frame); // the next frame previews again
     QCOMPARE(still.count(), 1);
-    QTRY_COMPARE(preview.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(preview.count(), 1, kHangMs);
 
     // No frame after the request: a null still once the wait is over.
     camera.stillCaptureImage();
@@ -582,12 +589,12 @@ void TestIUvcThread::hardware()
     QSignalSpy result(&camera, &IAbstractCamera::sgResult);
     QSignalSpy preview(&camera, &IAbstractCamera::sgPreviewImage);
     camera.openCamera(cameras.first().deviceId, false);
-    QTRY_VERIFY_WITH_TIMEOUT(!result.isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!result.isEmpty(), kHangMs);
     const int code = result.first().first().value<IResult>().code;
     if (code != 0)
         QSKIP("the USB video device could not be opened (permissions? docs/using.md has a udev "
               "rule)");
-    QVERIFY(preview.wait(5000));
+    QVERIFY(preview.wait(kHangMs));
     camera.setPreviewFlag(false);
     camera.closeCamera();
 }

@@ -3,6 +3,7 @@
 // error paths through the real system calls.
 
 #include "../testhome.h"
+#include "../testtime.h"
 #include "app/iglobals.h"
 #include "camera/avfoundation/iavfoundationthread.h"
 #include "camera/framedecoder.h"
@@ -53,7 +54,7 @@ private:
         camera.setResolution({ size, size, 0 });
         QSignalSpy result(&camera, &IAbstractCamera::sgResult);
         camera.openCamera(id, false);
-        if (!result.wait(5000))
+        if (!result.wait(kHangMs))
             return -1;
         return result.first().first().value<IResult>().code;
     }
@@ -222,7 +223,7 @@ private slots:
         IAVFoundationThread camera;
         QSignalSpy previews(&camera, &IAbstractCamera::sgPreviewImage);
         QCOMPARE(openThread(camera, FakeUvcDriver::kCameraA, QSize(1280, 720)), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 8, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 8, kHangMs);
         for (const QList<QVariant> &args : qAsConst(previews))
             QCOMPARE(args.first().value<QImage>().size(), QSize(1280, 720));
         camera.closeCamera();
@@ -283,7 +284,7 @@ private slots:
         camera.setResolution({ QSize(640, 480), QSize(640, 480), 0 });
         camera.openCamera(FakeUvcDriver::kCameraA, false);
         QTRY_VERIFY_WITH_TIMEOUT(
-            !result.isEmpty() && result.last().first().value<IResult>().code == code, 10000);
+            !result.isEmpty() && result.last().first().value<IResult>().code == code, kHangMs);
         const int count = result.count();
         camera.closeCamera();
         QCOMPARE(result.count(), count);
@@ -305,11 +306,11 @@ private slots:
         IAVFoundationThread camera;
         QSignalSpy previews(&camera, &IAbstractCamera::sgPreviewImage);
         QCOMPARE(openThread(camera, FakeUvcDriver::kCameraA, QSize(640, 480)), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!previews.isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!previews.isEmpty(), kHangMs);
         m_driver->clearCalls();
         QVERIFY(camera.setResolution({ QSize(1920, 1080), QSize(1920, 1080), 0 }));
         QTRY_VERIFY_WITH_TIMEOUT(
-            previews.last().first().value<QImage>().size() == QSize(1920, 1080), 5000);
+            previews.last().first().value<QImage>().size() == QSize(1920, 1080), kHangMs);
         const QStringList calls = m_driver->calls();
         const int off = indexOf(calls, "STREAMOFF");
         const int freed = indexOf(calls, "REQBUFS 0", off);
@@ -355,7 +356,7 @@ private slots:
         QVERIFY(camera.brightnessControl(true));
         m_driver->clearCalls();
         camera.captureImage(true);
-        QVERIFY(captures.wait(5000));
+        QVERIFY(captures.wait(kHangMs));
         QStringList controlCalls = m_driver->calls().filter("S_CTRL");
         const QString exposure = QString::number(V4L2_CID_EXPOSURE_AUTO);
         const QString focus = QString::number(V4L2_CID_FOCUS_AUTO);

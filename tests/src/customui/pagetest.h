@@ -8,6 +8,7 @@
 // A test file ends with PAGETEST_MAIN(TestClass) instead of QTEST_MAIN: the window is built
 // by IApplication::exec() as in the program, then the test class runs inside its event loop.
 
+#include "../testtime.h"
 #include "kit/ibaseframe.h"
 #include "pipeline/iimagetansformthread.h"
 #include "testmain/testmain.h"
@@ -61,10 +62,10 @@ QString cameraIni();
 // Closes the page being left and shows token, as the title bar does.
 void switchPage(IBaseFrame::ITOKEN token);
 // Waits until count more preview frames left the camera (ICamera::sgPreviewImage).
-bool waitForFrames(int count = 1, int timeoutMs = 30000);
+bool waitForFrames(int count = 1, int timeoutMs = kHangMs);
 // Waits until a preview frame of size left the camera; the size of the last frame seen (an
 // invalid one when none came).
-QSize waitForFrameSize(const QSize &size, int timeoutMs = 20000);
+QSize waitForFrameSize(const QSize &size, int timeoutMs = kHangMs);
 
 // Answers the next modal dialog (QApplication::activeModalWidget) once it is up, within
 // timeoutMs; answer gets the dialog. Returns at once; the answer runs from a timer while the

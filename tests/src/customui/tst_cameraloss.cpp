@@ -84,7 +84,7 @@ int openOn(int token, const QString &keys)
     pagetest::setCameras({ { QStringLiteral("a"), keys } });
     QSignalSpy result(ICamera::instance(), &ICamera::sgResult);
     pagetest::switchPage(IBaseFrame::ITOKEN(token));
-    if (result.isEmpty() && !result.wait(testWait(20000)))
+    if (result.isEmpty() && !result.wait(testWait(kHangMs)))
         return -1;
     return result.first().first().value<IResult>().code;
 }
@@ -239,7 +239,7 @@ private slots:
         const Page page = pageOf(token);
         if (fail == QLatin1String("stall")) {
             int eventsAtStall = -1;
-            QTRY_VERIFY_WITH_TIMEOUT(restartedAfterStall(eventsAtStall), testWait(30000));
+            QTRY_VERIFY_WITH_TIMEOUT(restartedAfterStall(eventsAtStall), testWait(kHangMs));
             QVERIFY(page.widget->isEnable(page.take)); // not reported lost yet
             pagetest::clearToast();
             for (bool timed : { false, true }) // the hotkey, a timed shot
@@ -249,8 +249,8 @@ private slots:
                 QVERIFY(pagetest::toast().startsWith("The camera sent no picture"));
             QCOMPARE(filesIn(folder), QStringList());
         }
-        QVERIFY(waitForCode(3, 60000));
-        QTRY_VERIFY_WITH_TIMEOUT(noticeShows(page, "stopped sending pictures"), testWait(10000));
+        QVERIFY(waitForCode(3, kHangMs));
+        QTRY_VERIFY_WITH_TIMEOUT(noticeShows(page, "stopped sending pictures"), testWait(kHangMs));
         QVERIFY(!page.widget->isEnable(page.take));
         QVERIFY(ICamera::instance()->captureImage(false).isNull());
         for (bool timed : { false, true }) // the hotkey, a timed shot
@@ -260,7 +260,7 @@ private slots:
         QVERIFY(!page.widget->isEnable(page.take));
 
         QCOMPARE(openOn(token, kRow), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(page.widget->isEnable(page.take), testWait(20000));
+        QTRY_VERIFY_WITH_TIMEOUT(page.widget->isEnable(page.take), testWait(kHangMs));
         QVERIFY(!notice(page)->isVisible());
     }
 
@@ -283,9 +283,9 @@ private slots:
         QVERIFY(page.strip->isTimerTakephoto());
         pagetest::answerModal([](QWidget *dialog) { static_cast<QDialog *>(dialog)->accept(); },
                               30000);
-        QVERIFY(waitForCode(3, 60000));
-        QTRY_VERIFY_WITH_TIMEOUT(!page.strip->isTimerTakephoto(), testWait(15000));
-        QTRY_VERIFY_WITH_TIMEOUT(!pagetest::modalDialog(), testWait(15000));
+        QVERIFY(waitForCode(3, kHangMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!page.strip->isTimerTakephoto(), testWait(kHangMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!pagetest::modalDialog(), testWait(kHangMs));
         QVERIFY(noticeShows(page, "stopped sending pictures"));
         QTest::qWait(1000);
         const int taken = filesIn(folder).size();
@@ -306,12 +306,12 @@ private slots:
         IScanner *page = pagetest::frame()->scanner();
         page->leftBar->button(SCANNER_MODE_BOOK)->click();
         g_scanner_type = SCANNER_TYPE_MANUAL;
-        QTRY_VERIFY_WITH_TIMEOUT(stalled(), testWait(10000)); // silent from here on
+        QTRY_VERIFY_WITH_TIMEOUT(stalled(), testWait(kHangMs)); // silent from here on
         pagetest::clearToast();
         QSignalSpy captures(ICamera::instance(), &ICamera::sgCaptureImage);
         page->button(1)->click();
         QTRY_COMPARE_WITH_TIMEOUT(pagetest::toast(), QString("The scan failed..."),
-                                  testWait(20000));
+                                  testWait(kHangMs));
         QTest::qWait(1500);
         QCOMPARE(captures.count(), 0);
         QVERIFY(SyntheticCameras::journal().filter(" laser on").isEmpty());
@@ -341,7 +341,7 @@ private slots:
         QFETCH(QString, says);
         QCOMPARE(openOn(token, kRow + "fail=" + fail + "\n"), 1);
         const Page page = pageOf(token);
-        QTRY_VERIFY_WITH_TIMEOUT(noticeShows(page, says), testWait(15000));
+        QTRY_VERIFY_WITH_TIMEOUT(noticeShows(page, says), testWait(kHangMs));
         QVERIFY(noticeShows(page, "Trying again"));
         QVERIFY(page.widget->isEnabled());
         QVERIFY(!page.widget->isEnable(page.take));
@@ -360,10 +360,10 @@ private slots:
         board->resetScalex();
 
         // The retry is under way: another attempt within its 3 s, then the freed camera opens.
-        QVERIFY(waitForCode(1, 15000));
+        QVERIFY(waitForCode(1, kHangMs));
         pagetest::setCameras({ { QStringLiteral("a"), kRow } });
-        QVERIFY(waitForCode(0, 30000));
-        QTRY_VERIFY_WITH_TIMEOUT(page.widget->isEnable(page.take), testWait(20000));
+        QVERIFY(waitForCode(0, kHangMs));
+        QTRY_VERIFY_WITH_TIMEOUT(page.widget->isEnable(page.take), testWait(kHangMs));
         QVERIFY(!notice(page)->isVisible());
     }
 };

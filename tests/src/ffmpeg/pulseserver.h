@@ -4,6 +4,7 @@
 // It listens on a socket in its own folder; PULSE_SERVER points this process and its children
 // at it. Ended (by its own process id) with the object.
 
+#include "../testtime.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -45,7 +46,7 @@ public:
         QElapsedTimer waited;
         waited.start();
         while (!QFile::exists(socket())) {
-            if (m_daemon.state() != QProcess::Running || waited.hasExpired(10000))
+            if (m_daemon.state() != QProcess::Running || waited.hasExpired(kHangMs))
                 return false;
             m_daemon.waitForFinished(20); // returns at once if it ends
         }
@@ -66,9 +67,9 @@ public:
     ~PulseServer()
     {
         m_reader.kill();
-        m_reader.waitForFinished(5000);
+        m_reader.waitForFinished(kHangMs);
         m_daemon.kill();
-        m_daemon.waitForFinished(5000);
+        m_daemon.waitForFinished(kHangMs);
     }
 
 private:

@@ -1,4 +1,5 @@
 #include "recordingprobe.h"
+#include "../testtime.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,7 +24,7 @@ QByteArray run(const QString &program, const QStringList &args, QByteArray *err 
 {
     QProcess p;
     p.start(program, args);
-    p.waitForFinished(60000);
+    p.waitForFinished(kHangMs);
     if (err)
         *err = p.readAllStandardError();
     return p.readAllStandardOutput();
@@ -111,7 +112,7 @@ QVector<QVector<QPair<double, double>>> silentSpans(const QStringList &paths)
     QProcess p;
     p.setWorkingDirectory(dir.path());
     p.start(QStringLiteral("ffmpeg"), args);
-    p.waitForFinished(60000);
+    p.waitForFinished(kHangMs);
 
     QVector<QVector<QPair<double, double>>> all;
     const QRegularExpression re(QStringLiteral("^lavfi\\.silence_(start|end)=([-0-9.]+)$"),

@@ -2,6 +2,7 @@
 // sine source through FFmpeg's pulse input; every file is read back with ffprobe.
 
 #include "../../testpath.h"
+#include "../testtime.h"
 #include "ffmpeg/iavencode.h"
 #include "pulseserver.h"
 #include "recordingprobe.h"
@@ -62,7 +63,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_pulse.start());
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_pulse.socket()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_pulse.socket()), kHangMs);
         QVERIFY(QDir().mkpath(m_gallery));
     }
 
@@ -132,15 +133,15 @@ private slots:
         clock.start();
         for (int n = 0; n < kFrames; ++n) {
             if (sound) // the microphone runs in real time: so do the pictures
-                QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() >= n * 1000 / kFps, 1000);
+                QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() >= n * 1000 / kFps, kHangMs);
             av::FramePtr frame = scene(n, source);
             QVERIFY(frame);
             QCOMPARE(encoder->Add_video_frame(frame.get(), clock.elapsed() * 1000), 0);
         }
         capturing = false;
-        QVERIFY(microphone->wait(5000));
+        QVERIFY(microphone->wait(kHangMs));
         encoder->StopAvEncode();
-        QVERIFY(loop->wait(20000));
+        QVERIFY(loop->wait(kHangMs));
         QVERIFY(!encoder->isOpened());
         QCOMPARE(encoder->encodedVideoFrames(), qint64(kFrames));
 

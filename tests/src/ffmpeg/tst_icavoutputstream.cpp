@@ -2,6 +2,7 @@
 // every file is checked with ffprobe and ffmpeg's silence detection.
 
 #include "../../testpath.h"
+#include "../testtime.h"
 #include "ffmpeg/captureclock.h"
 #include "ffmpeg/icavoutputstream.h"
 #include "recordingprobe.h"
@@ -70,7 +71,7 @@ struct SoundBlock
 // Queues a frame, waiting while the queue is full (the encode loop empties it).
 bool queueFrame(ICAVOutputStream &out, AVFrame *frame, qint64 stamp)
 {
-    const QDeadlineTimer deadline(10000);
+    const QDeadlineTimer deadline(kHangMs);
     while (!out.write_video_frame(frame, stamp)) {
         if (deadline.hasExpired() || !out.isOpen())
             return false;
@@ -209,7 +210,7 @@ private slots:
             }
         }
         out.stopEncode();
-        QVERIFY(loop->wait(20000));
+        QVERIFY(loop->wait(kHangMs));
 
         const ProbedFile file = probeFile(path);
         QVERIFY2(file.readable, qPrintable(file.error));
@@ -272,7 +273,7 @@ private slots:
             QVERIFY(queueFrame(out, frame.get(), stamps[i]));
         }
         out.stopEncode();
-        QVERIFY(loop->wait(20000));
+        QVERIFY(loop->wait(kHangMs));
         const ICAVOutputStream::Stats stats = out.stats();
         QCOMPARE(stats.videoFrames, kept);
         QCOMPARE(stats.repeatsDropped, stamps.size() - kept);
@@ -297,7 +298,7 @@ private slots:
         std::unique_ptr<QThread> loop(QThread::create([&out] { out.startEncode(); }));
         loop->start();
         out.stopEncode();
-        QVERIFY(loop->wait(20000));
+        QVERIFY(loop->wait(kHangMs));
         QCOMPARE(out.stats().overflowDropped, 30);
         QCOMPARE(probeFile(path).stream(QStringLiteral("video"))->packets, 60);
     }

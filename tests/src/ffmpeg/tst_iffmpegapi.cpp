@@ -4,6 +4,7 @@
 // every file is checked with ffprobe. Samples stay in build/gallery/recording/.
 
 #include "../../testpath.h"
+#include "../testtime.h"
 #include "animatedwindow.h"
 #include "app/iglobals.h"
 #include "customui/components/irecordvideoframe.h"
@@ -48,7 +49,7 @@ public:
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
-            m_process.waitForFinished(5000);
+            m_process.waitForFinished(kHangMs);
         }
     }
     QProcess &process() { return m_process; }
@@ -144,7 +145,7 @@ private slots:
         QVERIFY(QDir().mkpath(m_gallery));
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         QVERIFY(m_pulse.start());
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_pulse.socket()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_pulse.socket()), kHangMs);
         g_software_name = QStringLiteral("Pallarix");
         g_video_format = QStringLiteral("mp4");
         g_screenRecording_frameRate = 30;
@@ -164,7 +165,7 @@ private slots:
         QCOMPARE(api->startRecordVideo(m_dir.filePath(QStringLiteral("first")), m_rect),
                  RecordResult::Done);
         QVERIFY(api->stopRecordVideo());
-        QVERIFY(recorded.wait(10000));
+        QVERIFY(recorded.wait(kHangMs));
         const ProbedFile f = probeFile(recorded.first().first().toString());
         QVERIFY2(f.readable && f.stream(QStringLiteral("video")), qPrintable(describe(f)));
     }
@@ -205,7 +206,7 @@ private slots:
         };
         for (int i = 0; i < cases.size(); ++i) {
             if (i >= 3)
-                QVERIFY(runs[size_t(i - 3)]->finish(30000));
+                QVERIFY(runs[size_t(i - 3)]->finish(kHangMs));
             launch(i);
         }
         // The shared sine daemon can miss one of eight concurrent clients on a loaded machine;
@@ -222,7 +223,7 @@ private slots:
                                      .arg(c.format)
                                      .arg(c.fps)
                                      .arg(c.microphone ? "" : " without microphone");
-            QVERIFY2(run.finish(30000), qPrintable(name));
+            QVERIFY2(run.finish(kHangMs), qPrintable(name));
             const QStringList recorded
                 = run.value(QStringLiteral("recorded")).split(QLatin1Char(' '));
             QVERIFY2(recorded.size() == 2, qPrintable(name + QLatin1Char(' ') + run.output()));
@@ -302,15 +303,15 @@ private slots:
                  << QStringLiteral("--fsize-limit") << QStringLiteral("120000");
         Recording full(fullArgs, env);
 
-        QTRY_VERIFY_WITH_TIMEOUT(killed.lastElapsed() >= 4000, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(killed.lastElapsed() >= 4000, kHangMs);
         auto written = [&killed] {
             const ProbedFile file = probeFile(killed.value(QStringLiteral("started")));
             const ProbedStream *video = file.stream(QStringLiteral("video"));
             return video && video->length() >= 2.5;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(written(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(written(), kHangMs);
         ::kill(pid_t(killed.process().processId()), SIGKILL);
-        QVERIFY(killed.finish(5000));
+        QVERIFY(killed.finish(kHangMs));
         const QString killedPath = killed.value(QStringLiteral("started"));
         const ProbedFile killedFile = probeFile(killedPath);
         QVERIFY2(killedFile.readable, qPrintable(killedFile.error));
@@ -319,7 +320,7 @@ private slots:
         keep(killedPath, QStringLiteral("screen-killed-at-4s.mp4"));
 
         QVERIFY2(
-            full.finish(20000),
+            full.finish(kHangMs),
             qPrintable(full.output().replace(QLatin1Char('\n'), QLatin1Char(';'))
                        + QString::number(QFileInfo(full.value(QStringLiteral("started"))).size())));
         QCOMPARE(full.value(QStringLiteral("message")), QStringLiteral("4"));
@@ -365,7 +366,7 @@ private slots:
         QVERIFY(input.OpenInputStream(m_rect.adjusted(0, 0, -1, 0)));
         QVERIFY(input.StartCapture());
         input.slStartGrabFallback();
-        QTRY_VERIFY_WITH_TIMEOUT(fromGui >= 5, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(fromGui >= 5, kHangMs);
         input.CloseInputStream();
         QCOMPARE(size, QSize(400, 300));
         QVERIFY(increasing);
@@ -417,7 +418,7 @@ private slots:
             Qt::DirectConnection);
         auto unhook = qScopeGuard([&] { disconnect(probeOnEnd); });
         QVERIFY(api->stopRecordVideo());
-        QVERIFY(recorded.wait(10000));
+        QVERIFY(recorded.wait(kHangMs));
         QCOMPARE(recorded.first().first().toString(), first);
         QCOMPARE(signalThread, QThread::currentThread());
         disconnect(probeOnEnd);
@@ -437,7 +438,7 @@ private slots:
         // After destoryRecord the microphone starts again on the next recording.
         QCOMPARE(api->startRecordVideo(dir, m_rect), RecordResult::Done);
         api->stopRecordVideo();
-        QVERIFY(recorded.wait(10000));
+        QVERIFY(recorded.wait(kHangMs));
         const ProbedFile again = probeFile(recorded.last().first().toString());
         QVERIFY2(again.stream(QStringLiteral("audio")), qPrintable(describe(again)));
     }
@@ -480,7 +481,7 @@ private slots:
         QSignalSpy results(&panel, &ITimerWidget::sgResultInfo);
         QVERIFY(panel.startRecordVideo());
         const QString path = IFFmpegApi::instance()->recordVideoPath();
-        QTRY_VERIFY_WITH_TIMEOUT(!results.isEmpty(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!results.isEmpty(), kHangMs);
         QCOMPARE(results.size(), 1);
         QCOMPARE(results.first().first().toInt(), 4);
         QVERIFY(panel.isHidden() && !panel.isActive());
@@ -531,7 +532,7 @@ private slots:
         QVERIFY(!api->deviceDropped());
 
         api->stopRecordVideo();
-        QVERIFY(recorded.wait(10000));
+        QVERIFY(recorded.wait(kHangMs));
         QVERIFY(mic->isStop());
         QVERIFY(!api->deviceDropped());
         g_camera_info.audioDevice = g_camera_info.name;

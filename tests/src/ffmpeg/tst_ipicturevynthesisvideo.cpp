@@ -2,6 +2,7 @@
 // with ffprobe and pictures decoded by ffmpeg.
 
 #include "../../testpath.h"
+#include "../testtime.h"
 #include "app/iglobals.h"
 #include "customui/components/itimerwidget.h"
 #include "ffmpeg/iffmpegapi.h"
@@ -77,12 +78,12 @@ private slots:
         // 300 ms at one picture per 20 ms: 15 pictures (counted, as a loaded machine fires
         // timers late).
         every.start(20);
-        QTRY_VERIFY_WITH_TIMEOUT(added >= 15, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(added >= 15, kHangMs);
         every.stop();
         int seconds = -1;
         QCOMPARE(writer.stop(seconds), path);
         QCOMPARE(seconds, added / 30);
-        QVERIFY(writer.wait(10000)); // the queue drained and the file closed
+        QVERIFY(writer.wait(kHangMs)); // the queue drained and the file closed
 
         const ProbedFile file = probeFile(path);
         QVERIFY2(file.readable, qPrintable(file.error));

@@ -1,3 +1,4 @@
+#include "../testtime.h"
 #include "app/iglobals.h"
 #include "kit/itimemsgbox.h"
 #include "testmain/testmain.h"
@@ -81,10 +82,10 @@ void TestITimeMsgBox::holdFadeAndClose()
     QCOMPARE(opacityOf(&box), 1.0);
 
     // A child box fades visibly: its opacity falls before it closes.
-    QTRY_VERIFY_WITH_TIMEOUT(opacityOf(&box) < 0.8, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(opacityOf(&box) < 0.8, kHangMs);
     QVERIFY2(clock.elapsed() >= 1000, QByteArray::number(clock.elapsed()));
     QVERIFY(box.isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!box.isVisible(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!box.isVisible(), kHangMs);
     QVERIFY2(clock.elapsed() >= 2000, QByteArray::number(clock.elapsed()));
 }
 
@@ -97,8 +98,8 @@ void TestITimeMsgBox::newNoticeDuringFadeGetsFullTime()
     box.showMessageBox(QStringLiteral("First"), 1000, kCentred);
     auto *fade = box.findChild<QPropertyAnimation *>();
     QVERIFY(fade);
-    QTRY_COMPARE_WITH_TIMEOUT(fade->state(), QAbstractAnimation::Running, 3000);
-    QTRY_VERIFY_WITH_TIMEOUT(opacityOf(&box) < 0.9, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(fade->state(), QAbstractAnimation::Running, kHangMs);
+    QTRY_VERIFY_WITH_TIMEOUT(opacityOf(&box) < 0.9, kHangMs);
 
     QElapsedTimer clock;
     clock.start();
@@ -108,9 +109,9 @@ void TestITimeMsgBox::newNoticeDuringFadeGetsFullTime()
     QCOMPARE(box.findChild<QLabel *>()->text(), QStringLiteral("Second"));
 
     // The old fade's end must not close the new notice: it holds a full second, then fades.
-    QTRY_COMPARE_WITH_TIMEOUT(fade->state(), QAbstractAnimation::Running, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(fade->state(), QAbstractAnimation::Running, kHangMs);
     QVERIFY2(clock.elapsed() >= 1000, QByteArray::number(clock.elapsed()));
-    QTRY_VERIFY_WITH_TIMEOUT(!box.isVisible(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!box.isVisible(), kHangMs);
     QVERIFY2(clock.elapsed() >= 2000, QByteArray::number(clock.elapsed()));
 }
 
@@ -143,7 +144,7 @@ void TestITimeMsgBox::topLevelBox()
     QCOMPARE(top->pos(),
              QPoint(area.x() + (area.width() - top->width()) / 2,
                     area.y() + (area.height() - top->height()) / 2));
-    QTRY_VERIFY_WITH_TIMEOUT(!top->isVisible(), 4000);
+    QTRY_VERIFY_WITH_TIMEOUT(!top->isVisible(), kHangMs);
 }
 
 TESTMAIN(TestITimeMsgBox)

@@ -1,3 +1,4 @@
+#include "../testtime.h"
 #include "app/iglobals.h"
 #include "camera/iabstractcamera.h"
 #include "camera/icamera.h"
@@ -124,7 +125,7 @@ void TestKitDialogs::a3a4KeysReachTheCamera()
     qputenv("PALLARIX_SYNTHETIC_CAMERA", "1");
     QSignalSpy opened(ICamera::instance(), &ICamera::sgResult);
     QVERIFY(ICamera::instance()->startVisualizer(QSize(640, 480)));
-    QVERIFY(opened.wait(5000));
+    QVERIFY(opened.wait(kHangMs));
     IAbstractCamera *camera = ICamera::instance()->currentBackend();
     QVERIFY(camera);
     ICustomWidget dialog(QStringLiteral("Title"), true, nullptr);

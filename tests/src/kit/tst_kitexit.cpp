@@ -29,7 +29,7 @@ private slots:
         QProcess helper;
         helper.setProcessEnvironment(env);
         helper.start(QCoreApplication::applicationDirPath() + "/toastexit_helper", QStringList());
-        QVERIFY(helper.waitForFinished(testWait(30000)));
+        QVERIFY(helper.waitForFinished(testWait(kHangMs)));
         const QString out = QString::fromUtf8(helper.readAllStandardOutput());
         QCOMPARE(out, QString("toast parent main window\nearly toast deleted\ntop visible yes\n"));
         QCOMPARE(helper.exitStatus(), QProcess::NormalExit);

@@ -2,6 +2,7 @@
 // one sheet per family in KIT_GALLERY_DIR.
 
 #include "../../testpath.h"
+#include "../testtime.h"
 #include "../widgetinspector.h"
 #include "app/iglobals.h"
 #include "camera/icamera.h"
@@ -427,7 +428,8 @@ void TestKitGallery::settingsDialog()
     g_take_photo_hotkey = QStringLiteral("Space");
     g_watermark_content_transparent = 80;
     ISettingFrame dialog(nullptr, nullptr);
-    QTRY_COMPARE(dialog.watermarkSwitch()->startX(), dialog.watermarkSwitch()->endX());
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.watermarkSwitch()->startX(), dialog.watermarkSwitch()->endX(),
+                              kHangMs);
     const char *files[] = { "settings_general.png", "settings_format.png", "settings_storage.png",
                             "settings_watermark.png", "settings_hotkey.png" };
     for (int page = 0; page < 5; ++page) {

@@ -1,3 +1,4 @@
+#include "../testtime.h"
 #include "app/iglobals.h"
 #include "kit/ibaseframe.h"
 #include "kit/iicolorbutton.h"
@@ -182,7 +183,7 @@ void TestKitRegistry::slideAnimation()
     QCOMPARE(animation->startValue().toRect(), start);
     QCOMPARE(animation->endValue().toRect(), QRect(10, 20, 200, 100));
     // Rounded to whole pixels the page may stand at its place a tick before the end.
-    QTRY_COMPARE_WITH_TIMEOUT(animation->state(), QAbstractAnimation::Stopped, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(animation->state(), QAbstractAnimation::Stopped, kHangMs);
     QCOMPARE(page->geometry(), QRect(10, 20, 200, 100));
 }
 

@@ -4,6 +4,7 @@
 // the job's progress as the page receives it, a runner of the checking tools, and a full disk.
 
 #include "../../testpath.h"
+#include "../testtime.h"
 #include "pipelinetest.h"
 
 #include <QProcess>
@@ -49,7 +50,7 @@ inline QString run(const QString &program, const QStringList &arguments, int *ex
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
-    if (!process.waitForFinished(60000))
+    if (!process.waitForFinished(kHangMs))
         qWarning() << program << "did not finish";
     if (exitCode)
         *exitCode = process.exitCode();
@@ -79,8 +80,8 @@ struct Progress : QObject
 // Waits for the end of the job (100 or 0) and the thread to finish.
 #define WAIT_JOB(progress, pipeline)                                                               \
     do {                                                                                           \
-        QTRY_VERIFY_WITH_TIMEOUT((progress).ended(), 60000);                                       \
-        QVERIFY((pipeline).wait(60000));                                                           \
+        QTRY_VERIFY_WITH_TIMEOUT((progress).ended(), kHangMs);                                     \
+        QVERIFY((pipeline).wait(kHangMs));                                                         \
         QCoreApplication::processEvents();                                                         \
     } while (0)
 

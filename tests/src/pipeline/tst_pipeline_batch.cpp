@@ -1,6 +1,7 @@
 // Batch picture jobs: cache folders, results per item beside their sources, the operations'
 // edge cases as tables, rename, unreadable sources, and a large batch cancelled half-way.
 
+#include "../testtime.h"
 #include "capturescene.h"
 #include "customui/document/idocumentitem.h"
 #include "exportstest.h"
@@ -84,9 +85,9 @@ void TestPipelineBatch::cacheFolders()
     IImageTansformThread pipeline(nullptr);
     // An empty job runs nothing but still gets its folder.
     QCOMPARE(pipeline.addFilterImage(1, {}), cacheRoot() + "/" + day + "-batch1");
-    QVERIFY(pipeline.wait(10000));
+    QVERIFY(pipeline.wait(kHangMs));
     QCOMPARE(pipeline.addRotaeImage(0, {}, 0), cacheRoot() + "/" + day + "-batch2");
-    QVERIFY(pipeline.wait(10000));
+    QVERIFY(pipeline.wait(kHangMs));
     QVERIFY(QFileInfo(pipeline.cacheDir).isDir());
     // The stop removes only the current job's folder.
     pipeline.stopBatchDocument();
@@ -396,9 +397,9 @@ void TestPipelineBatch::everyReaderRefusesTheSameFiles()
     connect(&pipeline, &IImageTansformThread::sgDocumentImage, this,
             [&thumbnails](const QImage &thumbnail) { thumbnails << thumbnail; });
     pipeline.addDocumentImages(QStringList { file });
-    QTRY_COMPARE(thumbnails.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(thumbnails.size(), 1, kHangMs);
     QCOMPARE(!thumbnails.first().isNull(), readable);
-    QVERIFY(pipeline.wait(30000));
+    QVERIFY(pipeline.wait(kHangMs));
 
     Progress progress(&pipeline);
     pipeline.addFilterImage(1, { { file } });
@@ -469,14 +470,14 @@ void TestPipelineBatch::destroyedWhileBusy()
             if (v != 10)
                 return;
             reached.release();
-            QDeadlineTimer deadline(30000);
+            QDeadlineTimer deadline(kHangMs);
             while (!pipeline->isInterruptionRequested() && !deadline.hasExpired())
                 QThread::yieldCurrentThread();
         },
         Qt::DirectConnection);
     const QString cache = pipeline->addRotaeImage(1, items, 0);
     pipeline->saveImageToPdf(dir + "/later.pdf", { items[0][0] }, 0);
-    QVERIFY(reached.tryAcquire(1, 60000));
+    QVERIFY(reached.tryAcquire(1, kHangMs));
     delete pipeline;
     QVERIFY(!QFileInfo::exists(cache));
     QVERIFY(!QFileInfo::exists(dir + "/later.pdf"));

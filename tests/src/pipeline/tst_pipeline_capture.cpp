@@ -1,6 +1,7 @@
 // Visualizer and Doccamera captures on the real pipeline thread: compositing, watermarks,
 // correction, crop, rotation, capture modes, resolution step, certificate sides and barcodes.
 
+#include "../testtime.h"
 #include "app/iinifile.h"
 #include "capturescene.h"
 #include "testmain/testmain.h"
@@ -83,7 +84,7 @@ private slots:
         QPainter(&job.overlay).fillRect(QRect(20, 20, 60, 40), Qt::blue);
         job.watermark = bigWatermark(4, Qt::green); // top right
         pipeline.pushVisualizerData(job);
-        QTRY_COMPARE(recorder.paths("visualizer").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.paths("visualizer").size(), 1, kHangMs);
         const cv::Mat saved = readBack(recorder.paths("visualizer").first());
         QCOMPARE(saved.cols, W);
         QCOMPARE(saved.rows, H);
@@ -130,7 +131,7 @@ private slots:
         job.rotation = rotation;
         job.colorMode = colorMode;
         pipeline.pushVisualizerData(job);
-        QTRY_COMPARE(recorder.paths("visualizer").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.paths("visualizer").size(), 1, kHangMs);
         const cv::Mat saved = readBack(recorder.paths("visualizer").first());
         if (size.isValid()) {
             QCOMPARE(QSize(saved.cols, saved.rows), size);
@@ -155,7 +156,7 @@ private slots:
         job.watermark = bigWatermark(2, Qt::red);
         job.rotation = 180;
         pipeline.pushVisualizerData(job);
-        QTRY_COMPARE(recorder.paths("visualizer").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.paths("visualizer").size(), 1, kHangMs);
         const cv::Mat saved = readBack(recorder.paths("visualizer").first());
         QVERIFY(shareOf(saved, cv::Rect(0, 0, 200, 80), { 0, 0, 255 }) > 0.1);
         QCOMPARE(shareOf(saved, cv::Rect(W - 200, H - 80, 200, 80), { 0, 0, 255 }), 0.0);
@@ -176,7 +177,7 @@ private slots:
         lapse.saveFile = false;
         lapse.rotation = 90;
         pipeline.pushVisualizerData(lapse);
-        QTRY_COMPARE(images.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(images.size(), 1, kHangMs);
         QCOMPARE(recorder.errors,
                  QList<IImageTansformThread::ErrorCode> { IImageTansformThread::NoImage });
         QCOMPARE(images.first().at(1).toString(), QString());
@@ -231,7 +232,7 @@ private slots:
         job.autoEdge = pageBorder(W, H);
         job.removeBlackBorder = mode == 4; // portrait: left alone
         pipeline.pushDoccamera(job);
-        QTRY_COMPARE(recorder.paths("doccamera").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.paths("doccamera").size(), 1, kHangMs);
         const cv::Mat saved = readBack(recorder.paths("doccamera").first());
         QCOMPARE(saved.channels(), 3);
         if (size.isValid()) {
@@ -271,7 +272,7 @@ private slots:
         DoccameraData job = doccameraJob(mode);
         job.area = QPolygonF(area);
         pipeline.pushDoccamera(job);
-        QTRY_COMPARE(recorder.errors.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.errors.size(), 1, kHangMs);
         QCOMPARE(recorder.errors.first(), IImageTansformThread::NoImage);
         QCOMPARE(folderEntries(g_photo_savepath), QStringList());
         QVERIFY(IImageTansformThread::giveBackFileNumber()); // the page gives it back
@@ -298,7 +299,7 @@ private slots:
         job.colorMode = colorMode;
         job.watermark = bigWatermark(3, Qt::red);
         pipeline.pushDoccamera(job);
-        QTRY_COMPARE(recorder.paths("doccamera").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.paths("doccamera").size(), 1, kHangMs);
         const cv::Mat saved = readBack(recorder.paths("doccamera").first());
         QCOMPARE(saved.channels(), channels);
         // Something dark drawn at the top left, nothing at the bottom right.
@@ -321,7 +322,7 @@ private slots:
         DoccameraData job = doccameraJob(0);
         job.barcodeIdentify = true;
         pipeline.pushDoccamera(job);
-        QTRY_COMPARE(recorder.errors.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.errors.size(), 1, kHangMs);
         QCOMPARE(recorder.errors.first(), IImageTansformThread::NotSaved);
         QCOMPARE(recorder.saveErrors.size(), 1);
         QCOMPARE(recorder.paths("doccamera"), QStringList());
@@ -369,15 +370,15 @@ private slots:
         Recorder recorder(&pipeline);
         QSignalSpy barcodes(&pipeline, &IImageTansformThread::sgBarcodeIdentify);
         pipeline.pushDoccamera(job);
-        QTRY_COMPARE(recorder.paths("doccamera").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.paths("doccamera").size(), 1, kHangMs);
         const QString path = recorder.paths("doccamera").first();
         if (!decoded) {
             pipeline.stopThread();
-            QTRY_VERIFY(!pipeline.isRunning());
+            QTRY_VERIFY_WITH_TIMEOUT(!pipeline.isRunning(), kHangMs);
             QCOMPARE(barcodes.size(), 0);
             return;
         }
-        QTRY_COMPARE(barcodes.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(barcodes.size(), 1, kHangMs);
         QCOMPARE(barcodes.first().at(0).toString(), path);
         QCOMPARE(barcodes.first().at(1).toString(), withCode ? text : QString());
         if (withCode) {
@@ -430,7 +431,7 @@ private slots:
         VisualizerData job = visualizerJob();
         job.photoFormat = g_photo_format;
         pipeline.pushVisualizerData(job);
-        QTRY_COMPARE(recorder.paths("visualizer").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.paths("visualizer").size(), 1, kHangMs);
         QCOMPARE(recorder.paths("visualizer").first(), g_photo_savepath + expected);
         QCOMPARE(folderEntries(g_photo_savepath), QStringList { expected });
         QCOMPARE(folderEntries(m_root->path()), QStringList { "photo" });

@@ -2,6 +2,7 @@
 // tiffinfo: page modes, pass-through JPEG, compressions, progress, cancel, a full disk,
 // hostile and unreadable sources.
 
+#include "../testtime.h"
 #include "exportstest.h"
 #include "hostilepictures.h"
 #include "testmain/testmain.h"
@@ -612,8 +613,8 @@ void TestPipelineExport::fullDisk()
         FileSizeLimit full(16 * 1024);
         QVERIFY(full.ok);
         startExport(pipeline, kind, target, list);
-        QTRY_VERIFY_WITH_TIMEOUT(progress.ended(), 60000);
-        QVERIFY(pipeline.wait(60000));
+        QTRY_VERIFY_WITH_TIMEOUT(progress.ended(), kHangMs);
+        QVERIFY(pipeline.wait(kHangMs));
     }
     QCoreApplication::processEvents();
     QCOMPARE(progress.values.last(), 0);

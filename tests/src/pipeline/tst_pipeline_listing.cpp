@@ -2,6 +2,7 @@
 // today's folder, added files, unreadable files, pipes and folders named like pictures, captures
 // served during a walk, the bound on entries in flight and a walk stopped by destruction.
 
+#include "../testtime.h"
 #include "pipelinetest.h"
 #include "testmain/testmain.h"
 
@@ -152,12 +153,12 @@ private slots:
             ++handled;
         });
         pipeline.loadFolderList(g_photo_savepath);
-        QTRY_COMPARE_WITH_TIMEOUT(entries.list.size(), m_expected.size(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(entries.list.size(), m_expected.size(), kHangMs);
         QCOMPARE(entries.names(), m_expected);
         QVERIFY(mostInFlight <= IImageTansformThread::kListingInFlight);
         for (const Entry &e : qAsConst(entries.list))
             QVERIFY(e.thumbnail && e.thumbnail2 == !e.path2.isEmpty());
-        QTRY_VERIFY(!pipeline.isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!pipeline.isRunning(), kHangMs);
     }
 
     // Folders by date: only today's folder; without it nothing. Off: the photo folder only.
@@ -191,7 +192,7 @@ private slots:
         IImageTansformThread pipeline(nullptr);
         Entries entries(&pipeline);
         pipeline.loadFolderList(root);
-        QTRY_VERIFY(!pipeline.isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!pipeline.isRunning(), kHangMs);
         QCoreApplication::processEvents();
         QCOMPARE(entries.names(), names);
     }
@@ -211,19 +212,19 @@ private slots:
         pipeline.addDocumentImages(QStringList { folder + "/img0001-l.jpg",
                                                  folder + "/img0001-r.jpg", folder + "/empty.jpg",
                                                  folder + "/cut.jpg", folder + "/missing.jpg" });
-        QTRY_COMPARE(entries.list.size(), 5);
+        QTRY_COMPARE_WITH_TIMEOUT(entries.list.size(), 5, kHangMs);
         QCOMPARE(entries.names(),
                  QStringList(
                      { "img0001-l.jpg", "img0001-r.jpg", "empty.jpg", "cut.jpg", "missing.jpg" }));
         QVERIFY(entries.list[0].thumbnail && !entries.list[2].thumbnail
                 && !entries.list[4].thumbnail);
-        QTRY_VERIFY(!pipeline.isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!pipeline.isRunning(), kHangMs);
 
         entries.list.clear();
         const QImage thumb = solid(10, 10, Qt::red);
         pipeline.addDocumentImages(QStringList { "/a/x-l.jpg", "/a/x-r.jpg", "/a/y.jpg" },
                                    QList<QImage> { thumb, thumb, thumb });
-        QTRY_COMPARE(entries.list.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(entries.list.size(), 2, kHangMs);
         QCOMPARE(entries.names(), QStringList({ "x-l.jpg+x-r.jpg", "y.jpg" }));
     }
 
@@ -238,7 +239,7 @@ private slots:
         IImageTansformThread pipeline(nullptr);
         Entries entries(&pipeline);
         pipeline.loadFolderList(g_photo_savepath);
-        QTRY_COMPARE(entries.list.size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(entries.list.size(), 3, kHangMs);
         QVERIFY(!entries.list[0].thumbnail && entries.list[2].thumbnail);
     }
 
@@ -275,13 +276,13 @@ private slots:
         connect(&pipeline, &IImageTansformThread::sgVisualizerImage, this,
                 [&] { entriesBeforeCapture = entries.list.size(); });
         pipeline.loadFolderList(g_photo_savepath);
-        QTRY_VERIFY(entries.list.size() >= 5);
+        QTRY_VERIFY_WITH_TIMEOUT(entries.list.size() >= 5, kHangMs);
         g_photo_savepath = m_root->filePath("captures/");
         VisualizerData job;
         job.image = solid(64, 48, Qt::green);
         job.photoFormat = "png";
         pipeline.pushVisualizerData(job);
-        QTRY_COMPARE_WITH_TIMEOUT(entries.list.size(), m_expected.size(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(entries.list.size(), m_expected.size(), kHangMs);
         QVERIFY2(entriesBeforeCapture > 0 && entriesBeforeCapture < m_expected.size(),
                  qPrintable(QString::number(entriesBeforeCapture)));
         QCOMPARE(recorder.missingOnArrival, QStringList());
@@ -294,7 +295,7 @@ private slots:
         auto *pipeline = new IImageTansformThread(nullptr);
         Entries entries(pipeline);
         pipeline->loadFolderList(m_big->path() + '/');
-        QTRY_VERIFY(entries.list.size() >= 3);
+        QTRY_VERIFY_WITH_TIMEOUT(entries.list.size() >= 3, kHangMs);
         delete pipeline;
         QCoreApplication::processEvents();
         QVERIFY(entries.list.size() < m_expected.size());

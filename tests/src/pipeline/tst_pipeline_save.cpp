@@ -2,6 +2,7 @@
 // replacement, and failed writes (full disk, unwritable folder) reported with nothing left
 // behind. Failures and requests run through the real thread.
 
+#include "../testtime.h"
 #include "pipelinetest.h"
 #include "testmain/testmain.h"
 
@@ -25,7 +26,7 @@ QMap<QString, QString> exifJfif(const QString &path)
 {
     QProcess exiftool;
     exiftool.start("exiftool", { "-s", "-n", "-JFIF:all", path });
-    exiftool.waitForFinished(30000);
+    exiftool.waitForFinished(kHangMs);
     QMap<QString, QString> tags;
     for (const QString &line : QString::fromUtf8(exiftool.readAllStandardOutput()).split('\n')) {
         const int colon = line.indexOf(':');
@@ -203,7 +204,7 @@ private slots:
             FileSizeLimit limit(64 * 1024);
             QVERIFY(limit.ok);
             pipeline.pushVisualizerData(job);
-            QTRY_COMPARE(recorder.errors.size(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(recorder.errors.size(), 1, kHangMs);
         }
         QCOMPARE(recorder.saveErrors, QStringList { expectedPath });
         QVERIFY(!recorder.reasons.first().isEmpty());
@@ -248,7 +249,7 @@ private slots:
         job.photoFormat = "jpg";
         pipeline.pushVisualizerData(job);
         pipeline.pushVisualizerData(job);
-        QTRY_COMPARE(recorder.paths("visualizer").size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.paths("visualizer").size(), 2, kHangMs);
         QStringList paths;
         for (const QString &name : expected)
             paths << g_photo_savepath + name;

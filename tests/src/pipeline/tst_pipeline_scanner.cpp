@@ -2,6 +2,7 @@
 // table of canned book functions (and once through the library itself), blank pages and the
 // shared number of a spread, manual areas at the edges and several cards on the glass.
 
+#include "../testtime.h"
 #include "capturescene.h"
 #include "testmain/testmain.h"
 
@@ -60,7 +61,7 @@ struct CannedBook
 void drain(IImageTansformThread &pipeline)
 {
     pipeline.stopThread();
-    QTRY_VERIFY(!pipeline.isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!pipeline.isRunning(), kHangMs);
     // The worker's last queued signals may still wait in this thread's queue.
     QCoreApplication::sendPostedEvents();
 }

@@ -1,6 +1,7 @@
 // The worker thread: queue order, starting and stopping (including a push while the loop is
 // ending), shutdown with queued jobs, the Scanner colour modes and the certificate join.
 
+#include "../testtime.h"
 #include "pipelinetest.h"
 #include "testmain/testmain.h"
 
@@ -93,8 +94,8 @@ private slots:
         pipeline.pushVisualizerData(visualizerJob(Qt::green));
         pipeline.pushScannerData(scannerJob(solid(64, 48, Qt::white), COLOR_MODE_COLOR, -1));
         pipeline.pushVisualizerData(visualizerJob(Qt::blue));
-        QTRY_COMPARE(recorder.paths("visualizer").size(), 3);
-        QTRY_COMPARE(recorder.paths("scanner").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.paths("visualizer").size(), 3, kHangMs);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.paths("scanner").size(), 1, kHangMs);
         const QStringList paths = recorder.paths("visualizer");
         const cv::Vec3b expected[] = { { 0, 0, 255 }, { 0, 255, 0 }, { 255, 0, 0 } };
         for (int i = 0; i < 3; ++i)
@@ -117,22 +118,22 @@ private slots:
         pipeline.pushVisualizerData(visualizerJob(Qt::green));
         pipeline.stopThread();
         // Emitted on the pipeline's thread, perhaps before a wait() would start.
-        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 5000);
-        QTRY_COMPARE(recorder.paths("visualizer").size(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), kHangMs);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.paths("visualizer").size(), 2, kHangMs);
 
         // The next push starts it again; a push after stopThread keeps it running.
         pipeline.pushVisualizerData(visualizerJob(Qt::blue));
         pipeline.stopThread();
         pipeline.pushVisualizerData(visualizerJob(Qt::red));
-        QTRY_COMPARE(recorder.paths("visualizer").size(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.paths("visualizer").size(), 4, kHangMs);
         QVERIFY(pipeline.isRunning());
         pipeline.stopThread();
-        QTRY_VERIFY(!pipeline.isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!pipeline.isRunning(), kHangMs);
 
         // A Document request ends the thread once served.
         pipeline.loadFolderList(g_photo_savepath);
-        QTRY_COMPARE(recorder.paths("document").size(), 4);
-        QTRY_VERIFY(!pipeline.isRunning());
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.paths("document").size(), 4, kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!pipeline.isRunning(), kHangMs);
         QVERIFY(recorder.errors.isEmpty());
     }
 
@@ -145,14 +146,14 @@ private slots:
         pipeline.hold = true;
         pipeline.pushVisualizerData(visualizerJob(Qt::red));
         pipeline.stopThread();
-        QVERIFY(pipeline.ended.tryAcquire(1, 5000));
+        QVERIFY(pipeline.ended.tryAcquire(1, kHangMs));
         QVERIFY(pipeline.isRunning());
 
         std::thread pusher([&] { pipeline.pushVisualizerData(visualizerJob(Qt::green)); });
-        QTRY_COMPARE(pipeline.pendingCaptureJobs(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(pipeline.pendingCaptureJobs(), 1, kHangMs);
         pipeline.resume.release();
         pusher.join();
-        QTRY_COMPARE(recorder.paths("visualizer").size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.paths("visualizer").size(), 2, kHangMs);
     }
 
     // A job is named with the settings of its push, whatever the GUI changes meanwhile.
@@ -163,17 +164,18 @@ private slots:
         pipeline.hold = true;
         pipeline.startThread();
         pipeline.stopThread();
-        QVERIFY(pipeline.ended.tryAcquire(1, 5000));
+        QVERIFY(pipeline.ended.tryAcquire(1, kHangMs));
         // The loop has ended: this job waits until the thread is started again.
         std::thread pusher([&] { pipeline.pushVisualizerData(visualizerJob(Qt::red)); });
-        QTRY_COMPARE(pipeline.pendingCaptureJobs(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(pipeline.pendingCaptureJobs(), 1, kHangMs);
         const QString folder = g_photo_savepath;
         g_photo_savepath = m_root->filePath("elsewhere/");
         g_file_name = "changed";
         g_dpi_value = 72;
         pipeline.resume.release();
         pusher.join();
-        QTRY_COMPARE(recorder.paths("visualizer"), QStringList { folder + "img0001.png" });
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.paths("visualizer"),
+                                  QStringList { folder + "img0001.png" }, kHangMs);
     }
 
     // Destroying the object processes what is still queued.
@@ -197,7 +199,7 @@ private slots:
         job.image = solid(32, 32, Qt::gray);
         job.photoFormat = "png";
         pipeline.pushDoccamera(job);
-        QTRY_COMPARE(recorder.paths("doccamera").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.paths("doccamera").size(), 1, kHangMs);
         QCOMPARE(recorder.errors,
                  QList<IImageTansformThread::ErrorCode> { IImageTansformThread::NoImage });
     }
@@ -209,7 +211,7 @@ private slots:
         Recorder recorder(&pipeline);
         pipeline.pushScannerData(scannerJob(solid(16, 16, Qt::red), COLOR_MODE_GREY, -1));
         pipeline.pushScannerData(scannerJob(solid(16, 16, Qt::blue), COLOR_MODE_GREY, -1));
-        QTRY_COMPARE(recorder.paths("scanner").size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.paths("scanner").size(), 2, kHangMs);
         const QStringList paths = recorder.paths("scanner");
         const cv::Mat red = cv::imread(paths[0].toStdString(), cv::IMREAD_UNCHANGED);
         const cv::Mat blue = cv::imread(paths[1].toStdString(), cv::IMREAD_UNCHANGED);
@@ -272,7 +274,8 @@ private slots:
             const QImage image = i == 0 ? solid(200, 100, palette[0]) : solid(300, 150, palette[i]);
             pipeline.pushDoccamera(certificateJob(image, modes[i], sides[i]));
         }
-        QTRY_COMPARE(recorder.errors.size() + recorder.paths("doccamera").size(), sides.size());
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.errors.size() + recorder.paths("doccamera").size(),
+                                  sides.size(), kHangMs);
         QCOMPARE(recorder.errors.count(IImageTansformThread::FirstSideStored), held);
         QCOMPARE(folderEntries(g_photo_savepath), files);
         const cv::Mat last

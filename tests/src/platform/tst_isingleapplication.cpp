@@ -1,3 +1,4 @@
+#include "../testtime.h"
 #include "app/iapplication.h"
 #include "testmain/testmain.h"
 
@@ -28,8 +29,8 @@ private slots:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         m_first.setProcessEnvironment(env);
         m_first.start(binary("singleinstance_helper"), { "Doccamera" });
-        QVERIFY(m_first.waitForStarted());
-        QVERIFY(m_first.waitForReadyRead(10000));
+        QVERIFY(m_first.waitForStarted(kHangMs));
+        QVERIFY(m_first.waitForReadyRead(kHangMs));
         const QString ready = QString::fromUtf8(m_first.readLine()).trimmed();
         QVERIFY2(ready.startsWith("ready "), qPrintable(ready));
         m_server = ready.mid(6);
@@ -38,7 +39,7 @@ private slots:
     {
         if (m_first.state() != QProcess::NotRunning) {
             m_first.kill();
-            m_first.waitForFinished();
+            m_first.waitForFinished(kHangMs);
         }
     }
 
@@ -50,7 +51,7 @@ private slots:
         QVERIFY(second.waitForFinished(300000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 1);
-        QVERIFY(m_first.waitForReadyRead(10000));
+        QVERIFY(m_first.waitForReadyRead(kHangMs));
         QCOMPARE(QString::fromUtf8(m_first.readLine()).trimmed(),
                  QString("received raise_window_noop"));
         // The second start wrote nothing: no log, no settings.
@@ -62,21 +63,21 @@ private slots:
     {
         QLocalSocket socket;
         socket.connectToServer(m_server);
-        QVERIFY(socket.waitForConnected(5000));
+        QVERIFY(socket.waitForConnected(kHangMs));
         QByteArray frame;
         QDataStream(&frame, QIODevice::WriteOnly) << quint32(1 << 20);
         frame.append(QByteArray(4096, 'x'));
         socket.write(frame);
-        socket.waitForBytesWritten(5000);
-        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QLocalSocket::UnconnectedState, 10000);
+        socket.waitForBytesWritten(kHangMs);
+        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QLocalSocket::UnconnectedState, kHangMs);
 
         QLocalSocket good;
         good.connectToServer(m_server);
-        QVERIFY(good.waitForConnected(5000));
+        QVERIFY(good.waitForConnected(kHangMs));
         QByteArray quit;
         QDataStream(&quit, QIODevice::WriteOnly) << quint32(4);
         good.write(quit + "quit");
-        good.waitForBytesWritten(5000);
+        good.waitForBytesWritten(kHangMs);
         QVERIFY(m_first.waitForFinished(300000));
         QCOMPARE(QString::fromUtf8(m_first.readAll()).trimmed(), QString("received quit"));
     }
@@ -146,9 +147,9 @@ private slots:
         QProcess first;
         first.setProcessEnvironment(env);
         first.start(binary("singleinstance_helper"), { "Doccamera" });
-        QVERIFY(first.waitForStarted());
+        QVERIFY(first.waitForStarted(kHangMs));
         QString out;
-        while (!out.contains("ready ") && first.waitForReadyRead(10000))
+        while (!out.contains("ready ") && first.waitForReadyRead(kHangMs))
             out += QString::fromUtf8(first.readAll());
         QVERIFY2(out.contains("ready "), qPrintable(out + first.readAllStandardError()));
         if (problem.isEmpty())
@@ -163,7 +164,7 @@ private slots:
                         .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)
                         .isEmpty());
         first.kill();
-        first.waitForFinished();
+        first.waitForFinished(kHangMs);
     }
 
     // Only the exact message raises the window.

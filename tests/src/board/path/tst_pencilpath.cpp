@@ -1,6 +1,7 @@
 // Pencil (mouse, stylus, finger), live ink layer, flash pen and touch pencil on an offscreen
 // Visualizer board over a synthetic picture.
 #include "../../../testpath.h"
+#include "../../testtime.h"
 #include "pathfixture.h"
 
 #include "board/item/itextelement.h"
@@ -273,7 +274,7 @@ void TestPencilPath::liveRepaintsOnlySegments()
         const QPoint p(300 + 25 * i, 300 + int(40 * std::sin(i / 3.0)));
         paints.rects.clear();
         QTest::mouseMove(b.viewport(), p);
-        QTRY_VERIFY(!paints.rects.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!paints.rects.isEmpty(), kHangMs);
         const QRect outline = QRect(last, p).normalized().adjusted(-5, -5, 5, 5);
         for (const QRect &r : qAsConst(paints.rects)) {
             QVERIFY2(outline.adjusted(-4, -4, 4, 4).contains(r),
@@ -327,7 +328,7 @@ void TestPencilPath::workerFramesLoseNoPoint()
     QTest::mousePress(b.viewport(), Qt::LeftButton, Qt::NoModifier, line.first());
     for (int i = 1; i <= 12; ++i) {
         const int before = frames.count();
-        QTRY_VERIFY(frames.count() > before);
+        QTRY_VERIFY_WITH_TIMEOUT(frames.count() > before, kHangMs);
         QApplication::processEvents();
         line << QPoint(100 + 60 * i, 500 + (i % 2) * 40);
         QTest::mouseMove(b.viewport(), line.last());
@@ -356,7 +357,7 @@ void TestPencilPath::stylusAndFinger()
     QTest::touchEvent(b.viewport(), device).press(0, QPoint(300, 200), b.viewport());
     QTest::touchEvent(b.viewport(), device).move(0, QPoint(400, 220), b.viewport());
     QTest::touchEvent(b.viewport(), device).release(0, QPoint(500, 200), b.viewport());
-    QTRY_COMPARE(b.paths().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(b.paths().size(), 1, kHangMs);
     // A stylus, with Qt making the mouse events as on X11.
     QWindowSystemInterfacePrivate::TabletEvent::setPlatformSynthesizesMouse(false);
     auto pen = [&](const QPoint &p, Qt::MouseButtons buttons) {
@@ -371,7 +372,7 @@ void TestPencilPath::stylusAndFinger()
     pen(QPoint(600, 450), Qt::LeftButton);
     pen(QPoint(700, 400), Qt::NoButton);
     QWindowSystemInterfacePrivate::TabletEvent::setPlatformSynthesizesMouse(true);
-    QTRY_COMPARE(b.paths().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(b.paths().size(), 2, kHangMs);
     const QImage img = b.render();
     QVERIFY(alphaNear(img, QPoint(550, 425), 2) > 0);
     QVERIFY(alphaNear(img, QPoint(350, 210), 2) > 0);
@@ -387,7 +388,7 @@ void TestPencilPath::flashPen()
     // short delay pass before the next check.
     QSignalSpy removed(b.slide(), &ISlide::sgElementsRemovedEvent);
     b.drag({ { 100, 200 }, { 300, 200 } });
-    QTRY_COMPARE(removed.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, kHangMs);
     QCOMPARE(b.paths().size(), 1);
     QVERIFY(alphaNear(b.render(), QPoint(200, 100)) > 0);
     QCOMPARE(alphaNear(b.render(), QPoint(200, 200)), 0);
@@ -395,7 +396,7 @@ void TestPencilPath::flashPen()
     b.drag({ { 100, 300 }, { 300, 300 } });
     IBoardService::instance()->setPencilFlashMode(false);
     b.drag({ { 100, 400 }, { 300, 400 } });
-    QTRY_COMPARE(removed.count(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 2, kHangMs);
     QCOMPARE(b.paths().size(), 2);
     QCOMPARE(alphaNear(b.render(), QPoint(200, 300)), 0);
     QVERIFY(alphaNear(b.render(), QPoint(200, 400)) > 0);
@@ -442,7 +443,7 @@ void TestPencilPath::flashStrokeLockedStays()
     b.drag({ { 100, 100 }, { 300, 100 } });
     b.drag({ { 100, 200 }, { 300, 200 } });
     b.paths().first()->setLocked(true);
-    QTRY_COMPARE(CountingStroke::destroyed, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(CountingStroke::destroyed, 1, kHangMs);
     waitFor(IPencilPathMode::flashDelay());
     QCOMPARE(b.paths().size(), 1);
     QVERIFY(b.paths().first()->isLocked());
@@ -477,7 +478,7 @@ void TestPencilPath::touchPencil()
     stylus.onTouchMove(3, QPointF(220, 200), QSize());
     stylus.onbeforerefreshSlot();
     QCOMPARE(b.paths().size(), 3);
-    QTRY_COMPARE(b.paths().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(b.paths().size(), 2, kHangMs);
 }
 
 void TestPencilPath::gallery()

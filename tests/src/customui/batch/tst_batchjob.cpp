@@ -3,6 +3,7 @@
 // during a job.
 
 #include "../../../testpath.h"
+#include "../../testtime.h"
 #include "batchtest.h"
 
 #include "../../pipeline/exportstest.h"
@@ -60,7 +61,7 @@ private slots:
 
         QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
         QVERIFY(f.applyBlackWhite());
-        QVERIFY(finished.wait(60000));
+        QVERIFY(finished.wait(kHangMs));
         QCOMPARE(finished.first().first().toBool(), true);
         QCOMPARE(f.messages, QStringList { "File Processing Done" });
 
@@ -133,7 +134,7 @@ private slots:
         QVERIFY(finished.wait(120000));
         QVERIFY(cancelled);
         QCOMPARE(statusAtCancel, QStringLiteral("Cancelling"));
-        QTRY_COMPARE(values.last(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(values.last(), 0, kHangMs);
         QVERIFY(!values.contains(100));
         QCOMPARE(finished.first().first().toBool(), false);
         QVERIFY(f.messages.isEmpty());
@@ -175,7 +176,7 @@ private slots:
                 &IDocument::slScheduleValue);
         QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
         QVERIFY(f.applyBlackWhite());
-        QVERIFY(finished.wait(60000));
+        QVERIFY(finished.wait(kHangMs));
         QCOMPARE(finished.first().first().toBool(), false);
         QCOMPARE(f.messages.size(), 1);
         const QString message = f.messages.first();
@@ -209,12 +210,13 @@ private slots:
         QSignalSpy values(f.pipeline.data(), &IImageTansformThread::sgScheduleValue);
         QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
         QVERIFY(f.applyBlackWhite());
-        QTRY_VERIFY_WITH_TIMEOUT(!values.isEmpty() && values.last().first().toInt() == 100, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!values.isEmpty() && values.last().first().toInt() == 100,
+                                 kHangMs);
         f.pipeline->batchSources.clear();
         f.pipeline->batchResults.clear();
         f.pipeline->batchThumbnails.clear();
         f.page->slScheduleValue(100);
-        QVERIFY(finished.wait(30000));
+        QVERIFY(finished.wait(kHangMs));
         QCOMPARE(finished.first().first().toBool(), false);
         QCOMPARE(f.messages.size(), 1);
         for (const QString &path : paths)
@@ -333,7 +335,7 @@ private slots:
 
         g_page_token = IBaseFrame::DOCUMENT;
         f.page->show();
-        QTRY_COMPARE(f.messages, QStringList { "File Processing Done" });
+        QTRY_COMPARE_WITH_TIMEOUT(f.messages, QStringList { "File Processing Done" }, kHangMs);
         QVERIFY(f.page->topBar()->button(0)->isChecked());
         QVERIFY(f.page->listPanel->isEnabled());
         QVERIFY(cacheFolders().isEmpty());
@@ -356,7 +358,7 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         QVERIFY(f.applyBlackWhite());
-        QVERIFY(finished.wait(30000));
+        QVERIFY(finished.wait(kHangMs));
         QFile::remove(cacheRoot);
         QCOMPARE(finished.first().first().toBool(), false);
         QCOMPARE(errors.size(), 1);
@@ -398,8 +400,8 @@ private slots:
             QSignalSpy values(&pipeline, &IImageTansformThread::sgScheduleValue);
             const QString cache = pipeline.addFilterImage(1, { { a }, { b } });
             QTRY_VERIFY_WITH_TIMEOUT(!values.isEmpty() && values.last().first().toInt() == 100,
-                                     30000);
-            QVERIFY(pipeline.wait(30000));
+                                     kHangMs);
+            QVERIFY(pipeline.wait(kHangMs));
             QCOMPARE(cacheFolders(), QStringList { QFileInfo(cache).fileName() });
             pipeline.setCacheDir(QString()); // nothing cleans up after an abrupt end
         }

@@ -1,6 +1,7 @@
 // Batch mode on the Document page: the top bar's router, the backup policy and the backup
 // folders, the routing of progress, the bars' notice and the output page.
 
+#include "../../testtime.h"
 #include "batchtest.h"
 
 #include "app/iapplog.h"
@@ -405,7 +406,7 @@ private slots:
         bar->notice()->click();
         QDesktopServices::unsetUrlHandler("file");
         QCOMPARE(catcher.urls, QList<QUrl> { QUrl::fromLocalFile(f.backupFolder(1)) });
-        QTRY_VERIFY(!bar->notice()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!bar->notice()->isVisible(), kHangMs);
     }
 
     // The output page offers PDF, TIF and OFD only; it follows the list's current entry.

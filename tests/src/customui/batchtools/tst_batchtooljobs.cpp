@@ -3,6 +3,7 @@
 
 #include "../../pipeline/hostilepictures.h"
 #include "../../pipeline/tiffpagestest.h"
+#include "../../testtime.h"
 #include "../batch/batchtest.h"
 
 #include "customui/components/islider.h"
@@ -123,7 +124,7 @@ private slots:
         crop->bottomBox()->setText("40");
         QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
         f.frame()->applyButton()->click();
-        QVERIFY(finished.wait(30000));
+        QVERIFY(finished.wait(kHangMs));
         QCOMPARE(finished.first().first().toBool(), true);
         const QImage result(path);
         QCOMPARE(result.size(), size);
@@ -171,11 +172,11 @@ private slots:
         const double plain = meanLevel(loadDocumentImage(path, board->item()->displaySize));
         QTRY_VERIFY2_WITH_TIMEOUT(
             meanLevel(board->item()->image) > plain + 20,
-            qPrintable(QString("%1 %2").arg(plain).arg(meanLevel(board->item()->image))), 30000);
+            qPrintable(QString("%1 %2").arg(plain).arg(meanLevel(board->item()->image))), kHangMs);
 
         QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
         f.frame()->applyButton()->click();
-        QVERIFY(finished.wait(30000));
+        QVERIFY(finished.wait(kHangMs));
         QCOMPARE(finished.first().first().toBool(), true);
         QVERIFY(pipelinetest::fileBytes(path) != before);
         QVERIFY(meanLevel(QImage(path)) > meanLevel(QImage::fromData(before)) + 20);
@@ -226,7 +227,7 @@ private slots:
         QSignalSpy saveErrors(f.pipeline.data(), &IImageTansformThread::sgSaveError);
         QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
         QTest::mouseClick(f.frame()->applyButton(), Qt::LeftButton);
-        QVERIFY(finished.wait(30000));
+        QVERIFY(finished.wait(kHangMs));
         QCOMPARE(pipelinetest::fileBytes(b), bytesB);
         QCOMPARE(modified(b), timeB);
         QCOMPARE(pipelinetest::fileBytes(a) != bytesA, firstChanges);
@@ -274,17 +275,18 @@ private slots:
             QTest::mouseClick(f.frame()->filterWidget()->button(1), Qt::LeftButton);
             // The worker may answer before a wait() would start, which then waits for a
             // second answer.
-            QTRY_VERIFY_WITH_TIMEOUT(!ready.isEmpty(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!ready.isEmpty(), kHangMs);
         }
         QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
         QTest::mouseClick(f.frame()->applyButton(), Qt::LeftButton);
         if (cancel)
             QTest::mouseClick(f.frame()->cancelButton(), Qt::LeftButton);
-        QVERIFY(finished.wait(30000));
+        QVERIFY(finished.wait(kHangMs));
         QCOMPARE(board->rotation(), 0.0);
         const QImage onDisk = loadDocumentImage(path, board->item()->displaySize)
                                   .convertToFormat(QImage::Format_RGB888);
-        QTRY_COMPARE(board->item()->image.convertToFormat(QImage::Format_RGB888), onDisk);
+        QTRY_COMPARE_WITH_TIMEOUT(board->item()->image.convertToFormat(QImage::Format_RGB888),
+                                  onDisk, kHangMs);
         if (tool == 3)
             QCOMPARE(QImageReader(path).size(), QSize(320, 480));
     }
@@ -348,7 +350,7 @@ private slots:
         }
         QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
         f.frame()->applyButton()->click();
-        QVERIFY(finished.wait(60000));
+        QVERIFY(finished.wait(kHangMs));
         QCOMPARE(f.questions, 1);
         QCOMPARE(f.messages, QStringList { "File Processing Done" });
         QCOMPARE(finished.first().first().toBool(), true);
@@ -367,14 +369,14 @@ private slots:
         f.frame()->rotateWidget()->group()->button(1)->click();
         QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
         f.frame()->applyButton()->click();
-        QVERIFY(finished.wait(30000));
+        QVERIFY(finished.wait(kHangMs));
         QCOMPARE(QImageReader(path).size(), QSize(300, 400));
 
         f.clickTop(5);
         f.frame()->unifiedFormatWidget()->dpiBox()->setCurrentText("150");
         finished.clear();
         f.frame()->applyButton()->click();
-        QVERIFY(finished.wait(30000));
+        QVERIFY(finished.wait(kHangMs));
         const QImage page(path);
         QCOMPARE(page.size(), QSize(1240, 1754));
         QCOMPARE(qRound(page.dotsPerMeterX() * 0.0254), 150);
@@ -402,7 +404,7 @@ private slots:
         f.clickTop(6);
         QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
         f.frame()->applyButton()->click();
-        QVERIFY(finished.wait(30000));
+        QVERIFY(finished.wait(kHangMs));
         const QStringList names = QDir(target).entryList(QDir::Files, QDir::Name);
         QCOMPARE(names, (QStringList { "doc008.jpg", "doc010.jpg" }));
         for (auto it = before.cbegin(); it != before.cend(); ++it)
@@ -457,7 +459,7 @@ private slots:
         f.clickTop(6);
         QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
         f.frame()->applyButton()->click();
-        QVERIFY(finished.wait(30000));
+        QVERIFY(finished.wait(kHangMs));
         QCOMPARE(finished.first().first().toBool(), true);
         QCOMPARE(QDir(target).entryList(QDir::Files, QDir::Name), names);
         for (const QString &name : taken)
@@ -524,15 +526,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!ready.isEmpty()
                                      && ready.last().at(0).toULongLong()
                                          == f.page->documentBoard()->previewWorker()->latest(),
-                                 30000);
+                                 kHangMs);
         QCOMPARE(ready.last().at(1).toStringList().first(), path);
         const QImage preview = ready.last().at(2).value<QImage>();
-        QTRY_COMPARE(f.page->documentBoard()->item()->image.isNull(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(f.page->documentBoard()->item()->image.isNull(), false, kHangMs);
         if (mode == 0)
             return; // colour mode has no job
         QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
         f.frame()->applyButton()->click();
-        QVERIFY(finished.wait(30000));
+        QVERIFY(finished.wait(kHangMs));
         const QImage written = QImage(path);
         QCOMPARE(written.size(), preview.size());
         QCOMPARE(written.convertToFormat(QImage::Format_RGB888),
@@ -605,10 +607,10 @@ private slots:
                 board->setImageFilter(2, left, right);
             else
                 board->setImageParameter({ 1, 0, 0, 0, 0 }, left, right);
-            QTRY_VERIFY_WITH_TIMEOUT(!ready.isEmpty(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!ready.isEmpty(), kHangMs);
             QVERIFY(!ready.last().at(2).value<QImage>().isNull());
             QVERIFY(ready.last().at(3).value<QImage>().isNull());
-            QTRY_VERIFY(board->item()->image2.isNull());
+            QTRY_VERIFY_WITH_TIMEOUT(board->item()->image2.isNull(), kHangMs);
             QVERIFY(!board->item()->image.isNull());
         }
     }
@@ -626,7 +628,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!ready.isEmpty()
                                      && ready.last().at(0).toULongLong()
                                          == board->previewWorker()->latest(),
-                                 30000);
+                                 kHangMs);
         QCOMPARE(ready.last().at(1).toStringList().first(), b);
     }
 

@@ -2,6 +2,7 @@
 // the Visualizer variant's lists) and the secondary camera window on synthetic cameras.
 
 #include "../../testhome.h"
+#include "../../testtime.h"
 #include "app/iglobals.h"
 #include "board/iboard.h"
 #include "board/item/ipictureelemnt.h"
@@ -175,7 +176,7 @@ private slots:
         cameras[0].resolution.size = QSize(640, 480);
         QSignalSpy result(camera, &ICamera::sgResult);
         QVERIFY(camera->openCamera(cameras[0], false));
-        QVERIFY(result.wait(5000));
+        QVERIFY(result.wait(kHangMs));
         g_camera_info.parameter = camera->cameraParameter();
         qInstallMessageHandler(recordCamera);
         ICameraSettingFrame dialog(nullptr, IBaseFrame::DOCCAMERA);
@@ -185,9 +186,9 @@ private slots:
         QVERIFY(focus->isEnabled());
         const int sent = dialog.PercentConverValue(ICameraSettingFrame::Focus, 25).toInt();
         focus->slider()->setValue(25);
-        QTRY_VERIFY(cameraLogged(QString("focus_absolute %1").arg(sent)));
+        QTRY_VERIFY_WITH_TIMEOUT(cameraLogged(QString("focus_absolute %1").arg(sent)), kHangMs);
         focus->setChecked(true);
-        QTRY_VERIFY(cameraLogged("focus_auto 1"));
+        QTRY_VERIFY_WITH_TIMEOUT(cameraLogged("focus_auto 1"), kHangMs);
         qInstallMessageHandler(nullptr);
         camera->closeCamera();
     }
@@ -235,15 +236,15 @@ private slots:
         QVERIFY(window.isVisible());
         QCOMPARE(window.pos(), QPoint(90, 25));
         // 1920x1080 frames size it 300x168.
-        QTRY_COMPARE_WITH_TIMEOUT(window.size(), QSize(300, 168), 10000);
-        QTRY_VERIFY(!window.picture()->pixmap(Qt::ReturnByValue).isNull());
+        QTRY_COMPARE_WITH_TIMEOUT(window.size(), QSize(300, 168), kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.picture()->pixmap(Qt::ReturnByValue).isNull(), kHangMs);
 
         // Merge: the window hides and the frames go into the board.
         window.button(ISmallCamera::MergePhotos)->click();
         QVERIFY(window.isMergephoto());
         QVERIFY(!window.isVisible());
         QVERIFY(window.isActive());
-        QTRY_VERIFY_WITH_TIMEOUT(board->smallCamera() != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(board->smallCamera() != nullptr, kHangMs);
         // The picture element is selectable, so its bounding box has Qt's half-pixel margin.
         QCOMPARE(board->smallCamera()->pixmap().size(), QSize(300, 168));
         window.stopMergephoto();

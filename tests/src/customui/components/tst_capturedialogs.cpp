@@ -1,6 +1,7 @@
 // The continuous-shooting and recording dialogs; the composite PDF through the real pipeline,
 // checked with pdfinfo and pdftoppm.
 
+#include "../../testtime.h"
 #include "customui/components/icontinuouscameraframe.h"
 #include "customui/components/irecordvideoframe.h"
 #include "customui/components/iviewimglist.h"
@@ -23,7 +24,7 @@ QString run(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+    if (!process.waitForFinished(kHangMs) || process.exitCode() != 0)
         return QStringLiteral("failed: ") + process.readAllStandardError();
     return QString::fromUtf8(process.readAllStandardOutput());
 }
@@ -108,7 +109,7 @@ private slots:
         dialog.setFrameVisible("5");
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(0).toInt() == 100,
-                                 20000);
+                                 kHangMs);
         QVERIFY(QRegularExpression("^" + QRegularExpression::escape(g_document_savepath)
                                    + "\\d{14}\\.pdf$")
                     .match(dialog.pdfPath)

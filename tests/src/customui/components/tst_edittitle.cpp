@@ -2,6 +2,7 @@
 // buttons, dragging) and the selection rectangle.
 
 #include "../../testhome.h"
+#include "../../testtime.h"
 #include "app/iglobals.h"
 #include "app/iinifile.h"
 #include "app/mainframe.h"
@@ -230,7 +231,7 @@ private slots:
     {
         m_frame->showNormal();
         m_frame->setGeometry(100, 100, 1300, 800);
-        QTRY_VERIFY(!m_frame->isMaximized());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isMaximized(), kHangMs);
         QSignalSpy moved(m_title, &IEditTitle::sgMove);
         const QPoint start = m_frame->pos();
 
@@ -267,7 +268,7 @@ private slots:
 
         // A maximised window is restored once, with one sgMove for the whole drag.
         m_frame->showMaximized();
-        QTRY_VERIFY(m_frame->isMaximized());
+        QTRY_VERIFY_WITH_TIMEOUT(m_frame->isMaximized(), kHangMs);
         moved.clear();
         sendMouse(m_title, QEvent::MouseButtonPress, inside, m_title->mapToGlobal(inside));
         const QPoint g = m_title->mapToGlobal(inside);
@@ -281,10 +282,10 @@ private slots:
 
         // Double click: maximise, then restore.
         QTest::mouseDClick(m_title, Qt::LeftButton, Qt::NoModifier, inside);
-        QTRY_VERIFY(m_frame->isMaximized());
+        QTRY_VERIFY_WITH_TIMEOUT(m_frame->isMaximized(), kHangMs);
         QVERIFY(m_title->button(IEditTitle::Maximize)->isHidden());
         QTest::mouseDClick(m_title, Qt::LeftButton, Qt::NoModifier, inside);
-        QTRY_VERIFY(!m_frame->isMaximized());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isMaximized(), kHangMs);
     }
 
     // ---- selection rectangle ----------------------------------------------------------------

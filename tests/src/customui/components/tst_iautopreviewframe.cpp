@@ -1,6 +1,7 @@
 // The scan preview: automatic save after its timeout, Save, Rescan with the file counter's
 // step back, and the thumbnail size.
 
+#include "../../testtime.h"
 #include "customui/components/iautopreviewframe.h"
 #include "kit/iitoolbutton.h"
 #include "liststest.h"
@@ -30,7 +31,7 @@ private slots:
         preview.setPreviewImage(QImage(400, 300, QImage::Format_RGB32), "/p/scan.jpg", QImage(),
                                 QString());
         QVERIFY(!preview.isHidden());
-        QVERIFY(saved.wait(2000));
+        QVERIFY(saved.wait(kHangMs));
         QVERIFY(preview.isHidden());
         QVERIFY(!preview.isCounting());
         preview.slSave(); // a late timeout or click finds it hidden

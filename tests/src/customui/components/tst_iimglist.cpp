@@ -1,6 +1,7 @@
 // The Document file list and its entries: insertion, replacement, clearing, deletion of real
 // files by selection state, selection toggles, batch mode, book filter and the rename field.
 
+#include "../../testtime.h"
 #include "customui/components/iimglist.h"
 #include "customui/components/iimglistitem.h"
 #include "kit/iitoolbutton.h"
@@ -140,7 +141,7 @@ private slots:
         };
         arrive(0, 30);
         QVERIFY(bar->maximum() > 0);
-        QTRY_COMPARE(bar->value(), bar->maximum());
+        QTRY_COMPARE_WITH_TIMEOUT(bar->value(), bar->maximum(), kHangMs);
 
         // The wheel takes the user back to the first pictures.
         for (int i = 0; i < 40 && bar->value() > 0; ++i) {
@@ -156,11 +157,11 @@ private slots:
         // The End key takes the user to the last entry: from there the view follows.
         list.setFocus();
         QTest::keyClick(&list, Qt::Key_End);
-        QTRY_COMPARE(bar->value(), bar->maximum());
+        QTRY_COMPARE_WITH_TIMEOUT(bar->value(), bar->maximum(), kHangMs);
         const int before = bar->maximum();
         arrive(60, 10);
-        QTRY_VERIFY(bar->maximum() > before);
-        QTRY_COMPARE(bar->value(), bar->maximum());
+        QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > before, kHangMs);
+        QTRY_COMPARE_WITH_TIMEOUT(bar->value(), bar->maximum(), kHangMs);
     }
 
     void deleteSelectByState_data()

@@ -1,5 +1,6 @@
 // The timer panel with a 10 ms tick and a recorder, camera and pages of the test's own.
 
+#include "../../testtime.h"
 #include "customui/components/itimerwidget.h"
 #include "liststest.h"
 #include "testmain/testmain.h"
@@ -82,7 +83,7 @@ struct Panel
     {
         QSignalSpy spy(tick, &QTimer::timeout);
         while (spy.count() < n)
-            QVERIFY(spy.wait(2000));
+            QVERIFY(spy.wait(kHangMs));
     }
     QString value() const { return widget.findChildren<QLabel *>().at(1)->text(); }
 
@@ -110,7 +111,7 @@ private slots:
         QSignalSpy results(&p.widget, &ITimerWidget::sgResultInfo);
         QVERIFY(p.widget.startContinuousPhoto(3, 2));
         QVERIFY(!p.widget.isHidden());
-        QTRY_COMPARE(results.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, kHangMs);
         QCOMPARE(results.at(0), QVariantList({ 3, QString() }));
         QCOMPARE(p.value(), QStringLiteral("Thumbnail(3)"));
         p.ticks(8); // complete: the tick runs on and asks nothing more
@@ -158,14 +159,14 @@ private slots:
         Panel p;
         p.driver->answer = false;
         p.widget.startContinuousPhoto(3, 2);
-        QTRY_COMPARE(p.driver->asks, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(p.driver->asks, 1, kHangMs);
         p.widget.pause();
         p.widget.takephotoFinished(true); // counted, but the tick stays stopped
         QCOMPARE(p.value(), QStringLiteral("Thumbnail(1)"));
         QVERIFY(!p.widget.isActive());
         p.widget.resume();
         QVERIFY(p.widget.isActive());
-        QTRY_COMPARE(p.driver->asks, 2); // counted afresh from 0
+        QTRY_COMPARE_WITH_TIMEOUT(p.driver->asks, 2, kHangMs); // counted afresh from 0
         QCOMPARE(p.widget.findChild<QProgressBar *>()->maximum(), 2);
     }
 
@@ -174,10 +175,10 @@ private slots:
         Panel p;
         p.driver->answer = false;
         p.widget.startContinuousPhoto(2, 1);
-        QTRY_COMPARE(p.driver->asks, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(p.driver->asks, 1, kHangMs);
         p.widget.takephotoFinished(false);
         QCOMPARE(p.value(), QStringLiteral("Thumbnail(0)"));
-        QTRY_COMPARE(p.driver->asks, 2); // the cycle restarts
+        QTRY_COMPARE_WITH_TIMEOUT(p.driver->asks, 2, kHangMs); // the cycle restarts
     }
 
     void recordingDuration_data()
@@ -202,7 +203,7 @@ private slots:
         p.widget.resume();
         p.widget.stop();
         QVERIFY(results.isEmpty()); // the result follows the recorder's end
-        QTRY_COMPARE(results.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, kHangMs);
         QCOMPARE(results.at(0), QVariantList({ 0, text }));
         QCOMPARE(p.driver->calls,
                  QStringList({ "startRecord", "pauseRecord", "resumeRecord", "stopRecord" }));

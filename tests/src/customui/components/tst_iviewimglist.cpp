@@ -1,6 +1,7 @@
 // The capture strip and its icon list: count and expansion, the 200 ms click rule, path
 // lists and their picture filter, barcode.csv, and saving a picture into the strip.
 
+#include "../../testtime.h"
 #include "customui/components/idoccameralist.h"
 #include "customui/components/iviewimglist.h"
 #include "liststest.h"
@@ -101,16 +102,16 @@ private slots:
         auto *entry = qobject_cast<IDoccameraListItem *>(list.itemWidget(row));
         list.slItemClicked(row); // one click: selected once the wait is over
         QVERIFY(!entry->isSelected());
-        QTRY_VERIFY(entry->isSelected());
+        QTRY_VERIFY_WITH_TIMEOUT(entry->isSelected(), kHangMs);
         QVERIFY(row->isSelected());
         list.slItemClicked(row); // a double click: opens, keeps the mark
         list.slItemClicked(row);
         QSignalSpy later(&list, &QObject::objectNameChanged);
         QTimer::singleShot(60, &list, [&list] { list.setObjectName("after"); });
-        QVERIFY(later.wait(2000));
+        QVERIFY(later.wait(kHangMs));
         QVERIFY(entry->isSelected());
         list.slItemClicked(row); // one more click, after the wait: deselects
-        QTRY_VERIFY(!entry->isSelected());
+        QTRY_VERIFY_WITH_TIMEOUT(!entry->isSelected(), kHangMs);
         QVERIFY(!row->isSelected());
     }
 

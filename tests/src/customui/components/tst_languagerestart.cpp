@@ -55,9 +55,9 @@ private slots:
         first.setStandardErrorFile(m_dir.filePath("stderr.txt"));
         first.start(QCoreApplication::applicationDirPath() + "/languagerestart_helper",
                     { log, "2052" });
-        QVERIFY(first.waitForStarted());
+        QVERIFY(first.waitForStarted(testWait(kHangMs)));
         const QString firstPid = QString::number(first.processId());
-        QVERIFY(first.waitForFinished(testWait(60000)));
+        QVERIFY(first.waitForFinished(testWait(kHangMs)));
         QCOMPARE(first.exitStatus(), QProcess::NormalExit);
         QCOMPARE(first.exitCode(), 0);
 
@@ -65,7 +65,7 @@ private slots:
         QStringList lines;
         QTRY_VERIFY_WITH_TIMEOUT(
             (lines = readLog(log)).filter(QRegularExpression("^lang 2052 ")).size() == 1,
-            testWait(60000));
+            testWait(kHangMs));
         QCOMPARE(lines.filter("started").size(), 2);
         const QString exitFirst = QString("exit %1 0").arg(firstPid);
         QVERIFY(lines.indexOf(exitFirst) >= 0);
@@ -88,13 +88,13 @@ private slots:
             = lines.filter(QRegularExpression("^lang 2052 ")).first().section(' ', 2);
         QLocalSocket socket;
         socket.connectToServer(server);
-        QVERIFY(socket.waitForConnected(testWait(5000)));
+        QVERIFY(socket.waitForConnected(testWait(kHangMs)));
         QByteArray frame;
         QDataStream(&frame, QIODevice::WriteOnly) << quint32(4);
         socket.write(frame + "quit");
-        QVERIFY(socket.waitForBytesWritten(testWait(5000)));
+        QVERIFY(socket.waitForBytesWritten(testWait(kHangMs)));
         QTRY_VERIFY_WITH_TIMEOUT(readLog(log).contains(QString("exit %1 0").arg(m_secondPid)),
-                                 testWait(30000));
+                                 testWait(kHangMs));
         QVERIFY(readLog(log).contains("received quit"));
         m_secondPid = 0;
     }

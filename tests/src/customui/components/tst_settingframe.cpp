@@ -3,6 +3,7 @@
 // answered through the dialog's seams; modal dialogs from a timer.
 
 #include "../../testhome.h"
+#include "../../testtime.h"
 #include "app/iglobals.h"
 #include "app/iinifile.h"
 #include "app/mainframe.h"
@@ -40,7 +41,7 @@ namespace {
 void whenModal(std::function<void(QWidget *)> action)
 {
     QTimer::singleShot(0, [action] {
-        QTRY_VERIFY(QApplication::activeModalWidget());
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget(), kHangMs);
         action(QApplication::activeModalWidget());
     });
 }
@@ -352,7 +353,7 @@ private slots:
         QCOMPARE(m_asked.at(1), QString("choose"));
         QCOMPARE(g_photo_savepath, pictures.path() + "/");
         QCOMPARE(m_dialog->folderEdit(0)->text(), g_photo_savepath);
-        QTRY_COMPARE_WITH_TIMEOUT(listed.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(listed.count(), 1, kHangMs);
         QCOMPARE(listed.first().at(1).toString(), pictures.filePath(today + "/img0001.jpg"));
 
         m_asked.clear();
@@ -380,7 +381,7 @@ private slots:
         // While a batch runs the picture folder is refused without a question.
         m_asked.clear();
         g_backup_photo = 2;
-        QTRY_VERIFY(m_frame->document()->imgList()->count() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(m_frame->document()->imgList()->count() > 0, kHangMs);
         m_frame->document()->slImgListButtonClick(true, 3); // select all
         m_frame->document()->switchBatchFrame(2);
         QVERIFY(m_frame->document()->isBatchFiles());

@@ -1,6 +1,7 @@
 // Sliders and the switch button: the generated looks, the slider/box/check box in step, the
 // switch's knob motion.
 
+#include "../../testtime.h"
 #include "app/iglobals.h"
 #include "customui/components/islider.h"
 #include "customui/components/iswitchbutton.h"
@@ -174,7 +175,7 @@ private slots:
         QCOMPARE(status.last().first().toBool(), true);
         QTest::mousePress(&button, Qt::RightButton);
         QCOMPARE(button.checked(), false);
-        QTRY_COMPARE(button.startX(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(button.startX(), 0, kHangMs);
 
         // Without animation the knob jumps.
         button.setAnimation(false);

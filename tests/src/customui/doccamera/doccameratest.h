@@ -4,6 +4,7 @@
 // waited for, and the folder scenes the tests draw (a desk with a page, a card or a QR code
 // in perspective, shading, noise, JPEG). GUI thread.
 
+#include "../../testtime.h"
 #include "../pagetest.h"
 
 #include "app/iapplication.h"
@@ -51,9 +52,9 @@ inline bool openOn(const QString &keys)
     pagetest::setCameras({ { pagetest::kDefaultGroup, keys } });
     QSignalSpy opened(ICamera::instance(), &ICamera::sgResult);
     pagetest::switchPage(IBaseFrame::DOCCAMERA);
-    if (opened.isEmpty() && !opened.wait(20000))
+    if (opened.isEmpty() && !opened.wait(kHangMs))
         return false;
-    return opened.first().first().value<IResult>().code == 0 && pagetest::waitForFrames(3, 20000);
+    return opened.first().first().value<IResult>().code == 0 && pagetest::waitForFrames(3, kHangMs);
 }
 
 struct Shot
@@ -71,7 +72,7 @@ inline Shot capture()
     Shot shot;
     QElapsedTimer clock;
     clock.start();
-    while (saved.isEmpty() && failed.isEmpty() && clock.elapsed() < 30000)
+    while (saved.isEmpty() && failed.isEmpty() && clock.elapsed() < kHangMs)
         saved.wait(100);
     if (!saved.isEmpty())
         shot.path = saved.first().at(1).toString();
@@ -88,7 +89,7 @@ inline Shot capture()
 // documents are looked for on every other frame).
 inline bool waitForScene()
 {
-    return pagetest::waitForFrames(4, 20000);
+    return pagetest::waitForFrames(4, kHangMs);
 }
 
 // Waits until the camera reports a document border on its latest frame.
@@ -96,7 +97,7 @@ inline bool waitForBorder()
 {
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 20000) {
+    while (clock.elapsed() < kHangMs) {
         if (!ICamera::instance()->autoEdgeData().isEmpty())
             return true;
         pagetest::waitForFrames(1, 1000);
@@ -230,7 +231,7 @@ inline QImage qrPage(const QString &text)
         QProcess qr;
         qr.start(QStringLiteral("qrencode"),
                  { "-o", "-", "-t", "PNG", "-s", "8", "-m", "2", "--", text });
-        qr.waitForFinished(10000);
+        qr.waitForFinished(kHangMs);
         const QImage code = QImage::fromData(qr.readAllStandardOutput(), "PNG");
         p.drawImage(QRect(200, 60, 300, 300), code);
     }

@@ -1,4 +1,5 @@
 // Doccamera page: two-sided certificates, barcodes, timed modes and an unplug amid a series.
+#include "../../testtime.h"
 #include "doccameratest.h"
 
 #include "app/iglobals.h"
@@ -242,7 +243,7 @@ private slots:
             }
             QElapsedTimer clock;
             clock.start();
-            while (!ICamera::instance()->autoEdgeData().isEmpty() && clock.elapsed() < 20000)
+            while (!ICamera::instance()->autoEdgeData().isEmpty() && clock.elapsed() < kHangMs)
                 pagetest::waitForFrames(1, 1000);
             QVERIFY(ICamera::instance()->autoEdgeData().isEmpty());
         };
@@ -321,7 +322,7 @@ private slots:
         closer.start(50);
         pagetest::clearToast();
         QCOMPARE(capture().error, int(IImageTansformThread::NotSaved));
-        QTRY_COMPARE(boxes.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), 1, kHangMs);
         QVERIFY2(boxes.first().contains("The picture could not be saved.")
                      && boxes.first().contains("photo"),
                  qPrintable(boxes.first()));
@@ -350,7 +351,7 @@ private slots:
         QSignalSpy codes(pipeline(), &IImageTansformThread::sgBarcodeIdentify);
         pagetest::clearToast();
         QVERIFY(!capture().path.isEmpty());
-        QVERIFY(codes.count() == 1 || codes.wait(30000));
+        QVERIFY(codes.count() == 1 || codes.wait(kHangMs));
         QCoreApplication::processEvents();
         QCOMPARE(pagetest::toast(), QString("Barcode recognition failed..."));
         QVERIFY(!QFile::exists(csv));
@@ -381,9 +382,9 @@ private slots:
             codes.clear();
             const Shot shot = capture();
             QVERIFY(!shot.path.isEmpty());
-            QVERIFY(codes.count() == 1 || codes.wait(30000));
-            QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 20000);
-            QTRY_VERIFY(!pagetest::modalDialog());
+            QVERIFY(codes.count() == 1 || codes.wait(kHangMs));
+            QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), kHangMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!pagetest::modalDialog(), kHangMs);
             QCOMPARE(shown, text);
             QCOMPARE(format, Qt::PlainText);
             paths << shot.path;
@@ -441,10 +442,10 @@ private slots:
             60000);
         QVERIFY(page()->button(4)->isHidden() && !page()->button(10)->isHidden());
         QVERIFY(!page()->button(1)->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(saved.count() >= 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(saved.count() >= 1, kHangMs);
         pagetest::savePng(pagetest::frame()->grab().toImage(),
                           pagetest::galleryFolder() + "/doccamera-series.png");
-        QTRY_COMPARE_WITH_TIMEOUT(count, QString("3"), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(count, QString("3"), kHangMs);
         disconnect(clear);
         disconnect(restore);
         QCOMPARE(saved.count(), 3);
@@ -455,7 +456,7 @@ private slots:
             names << QFileInfo(s.at(1).toString()).fileName();
         QCOMPARE(names, QStringList({ "img0001.jpg", "img0002.jpg", "img0003.jpg" }));
         QTRY_COMPARE_WITH_TIMEOUT(pagetest::toast(), QString("PDF file saved successfully!"),
-                                  30000);
+                                  kHangMs);
         const QStringList strip = page()->viewImglist->getAllPath(false, false);
         const QStringList pdfs = strip.filter(QRegularExpression("\\.pdf$"));
         QCOMPARE(pdfs.size(), 1);
@@ -504,7 +505,7 @@ private slots:
             },
             30000);
         page()->button(10)->click();
-        QTRY_VERIFY_WITH_TIMEOUT(ended, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(ended, kHangMs);
         QVERIFY(!page()->button(4)->isHidden() && page()->button(10)->isHidden());
         panel->setDriver(ITimerWidget::defaultDriver(pagetest::app()));
     }
@@ -566,7 +567,7 @@ private slots:
         QSignalSpy saved(pipeline(), &IImageTansformThread::sgDoccameraImage);
         answerSettings(10, 1);
         page()->button(6)->click();
-        QTRY_VERIFY_WITH_TIMEOUT(saved.count() >= 2, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(saved.count() >= 2, kHangMs);
         bool ended = false;
         pagetest::answerModal(
             [&](QWidget *dialog) {
@@ -576,13 +577,13 @@ private slots:
             30000);
         pagetest::clearToast();
         pagetest::unplug(pagetest::kDefaultGroup);
-        QTRY_VERIFY_WITH_TIMEOUT(ended, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(ended, kHangMs);
         QCOMPARE(pagetest::toast(),
                  QString("No device found, please verify the connection of the device..."));
         QVERIFY(!page()->isEnabled());
         QVERIFY(!page()->viewImglist->isTimerTakephoto());
         QVERIFY(!ICamera::instance()->isRuning());
-        QTRY_COMPARE_WITH_TIMEOUT(pipeline()->pendingCaptureJobs(), 0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(pipeline()->pendingCaptureJobs(), 0, kHangMs);
         const QStringList files = filesUnder(folder);
         QVERIFY(files.size() >= 2);
         for (const QString &file : files) {
@@ -593,9 +594,9 @@ private slots:
         }
 
         pagetest::plug(pagetest::kDefaultGroup, cameraKeys());
-        QTRY_VERIFY_WITH_TIMEOUT(page()->isEnabled(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(ICamera::instance()->isRuning(), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(page()->leftbar->doccameraMode(), 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(page()->isEnabled(), kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(ICamera::instance()->isRuning(), kHangMs);
+        QTRY_COMPARE_WITH_TIMEOUT(page()->leftbar->doccameraMode(), 0, kHangMs);
         QCOMPARE(page()->board->doccameraMode(), 1);
         QCOMPARE(page()->modeGroup.checkedId(), 1);
         g_photo_savepath = pagetest::photoFolder() + '/';

@@ -1,4 +1,5 @@
 // Doccamera page: camera life cycle, area modes, rotation, colour and the options pop-up.
+#include "../../testtime.h"
 #include "doccameratest.h"
 
 #include "app/iglobals.h"
@@ -112,12 +113,12 @@ private slots:
         QCOMPARE(pagetest::toast(), noDevice);
         QVERIFY(!ICamera::instance()->isRuning());
         pagetest::clearToast();
-        QTRY_COMPARE_WITH_TIMEOUT(pagetest::toast(), noDevice, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(pagetest::toast(), noDevice, kHangMs);
         QVERIFY(!page()->isEnabled());
         pagetest::setCameras({ { "a", cameraKeys() } });
-        QTRY_VERIFY_WITH_TIMEOUT(page()->isEnabled(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(page()->isEnabled(), kHangMs);
         QVERIFY(ICamera::instance()->isRuning());
-        QVERIFY(pagetest::waitForFrames(2, 20000));
+        QVERIFY(pagetest::waitForFrames(2, kHangMs));
     }
 
     // The page opens its camera at the largest mode and its title box offers 4:3 sizes only.
@@ -195,7 +196,7 @@ private slots:
         page()->leftbar->button(2)->click();
         QVERIFY(waitForBorder());
         QSignalSpy frames(ICamera::instance(), &ICamera::sgPreviewImage);
-        QVERIFY(frames.wait(20000));
+        QVERIFY(frames.wait(kHangMs));
         const QImage preview = frames.last().first().value<QImage>();
         preview.save(folder + "/preview.png", "PNG", 80);
         QVERIFY2(outlineCover(preview, truth) > 0.95,
@@ -248,8 +249,8 @@ private slots:
         QVERIFY2(lineResidual(margin) <= 3, qPrintable(QString::number(lineResidual(margin))));
 
         page()->leftbar->button(1)->click();
-        QVERIFY(pagetest::waitForFrames(3, 20000));
-        QVERIFY(frames.wait(20000));
+        QVERIFY(pagetest::waitForFrames(3, kHangMs));
+        QVERIFY(frames.wait(kHangMs));
         QVERIFY(outlineCover(frames.last().first().value<QImage>(), truth) < 0.05);
         g_photo_savepath = pagetest::photoFolder() + '/';
     }
@@ -367,7 +368,7 @@ private slots:
         QVERIFY(!capture().path.isEmpty());
         QCOMPARE(page()->viewImglist->count(), 2);
         pagetest::switchPage(IBaseFrame::DOCUMENT);
-        QTRY_COMPARE_WITH_TIMEOUT(list->count(), before + 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(list->count(), before + 2, kHangMs);
         QCOMPARE(page()->viewImglist->count(), 0);
 
         g_take_photo = { true, 2, false, pagetest::photoFolder() + "/inserted.jpg" };

@@ -1,6 +1,7 @@
 // The Document canvas and its item: zoom, pan, rotation and fit; pictures, pairs and the
 // unified-size preview; the crop lines; broken files in every mode.
 
+#include "../../testtime.h"
 #include "app/iglobals.h"
 #include "customui/document/idocumentboard.h"
 #include "customui/document/idocumentitem.h"
@@ -270,12 +271,12 @@ private slots:
         item->setImage(m_wide, QString());
         const QSize shown = item->image.size();
         m_board->resize(500, 400);
-        QTRY_COMPARE(item->displaySize, QSize(500, 400));
+        QTRY_COMPARE_WITH_TIMEOUT(item->displaySize, QSize(500, 400), kHangMs);
         QCOMPARE(item->image.size(), shown);
         item->setImageFormat(kA4, m_tall, QString());
         const QRect paper = item->paper;
         m_board->resize(700, 700);
-        QTRY_COMPARE(item->displaySize, QSize(700, 700));
+        QTRY_COMPARE_WITH_TIMEOUT(item->displaySize, QSize(700, 700), kHangMs);
         QVERIFY(item->paper.height() > paper.height());
         QCOMPARE(item->paper.height(), 700);
     }

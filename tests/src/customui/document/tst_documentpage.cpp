@@ -2,6 +2,7 @@
 // and the top bar, and a picture of the page for review.
 
 #include "../../pipeline/hostilepictures.h"
+#include "../../testtime.h"
 #include "app/iglobals.h"
 #include "customui/components/iimglist.h"
 #include "customui/components/iimglistitem.h"
@@ -83,7 +84,7 @@ private slots:
                        QUrl::fromLocalFile(m_dir->filePath("sub")),
                        QUrl("http://example.org/d.jpg") });
         QVERIFY(drop(&data));
-        QTRY_COMPARE(m_page->imgList()->count(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(m_page->imgList()->count(), 2, kHangMs);
         const auto paths = m_page->imgList()->getAllPath(false);
         QCOMPARE(paths.at(0).first(), a);
         QCOMPARE(paths.at(1).first(), b);
@@ -101,9 +102,9 @@ private slots:
         for (const char *name : { "p1.jpg", "p2.jpg", "p3.png" })
             writePicture(m_dir->filePath(name), QSize(160, 120));
         m_pipeline->addDocumentImages(m_dir->path() + '/');
-        QTRY_COMPARE(m_page->imgList()->count(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(m_page->imgList()->count(), 3, kHangMs);
         QVERIFY(m_page->topBar()->isEnabled());
-        QTRY_VERIFY(!m_page->documentBoard()->item()->image.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_page->documentBoard()->item()->image.isNull(), kHangMs);
         QCOMPARE(m_page->totalCountLabel->text(), QStringLiteral("3"));
     }
 
@@ -311,7 +312,7 @@ private slots:
         IDocument::chooseFiles = [f](QWidget *) { return QStringList { f }; };
         m_page->slImgListButtonClick(false, 0);
         IDocument::chooseFiles = saved;
-        QTRY_COMPARE(m_page->imgList()->count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_page->imgList()->count(), 1, kHangMs);
     }
 
     // A pipe and a folder named like pictures among the chosen files: named at the import,
@@ -344,7 +345,7 @@ private slots:
         fill({ "g1.jpg" });
         m_page->slDocumentImage(QImage(l).scaled(120, 160), l, QImage(r).scaled(120, 160), r);
         m_page->imgList()->setCurrentRow(1);
-        QTRY_VERIFY(!m_page->documentBoard()->item()->image2.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_page->documentBoard()->item()->image2.isNull(), kHangMs);
         const QString dir = testPathString("TEST_GALLERY_DIR", "/document");
         QVERIFY(QDir().mkpath(dir));
         QVERIFY(m_page->grab().save(dir + QStringLiteral("/page-pair.png")));

@@ -5,6 +5,7 @@
 
 #include "../../../testpath.h"
 #include "../../pipeline/pipelinetest.h"
+#include "../../testtime.h"
 #include "kit/itimemsgbox.h"
 
 #include <QDialog>
@@ -56,7 +57,7 @@ inline QString run(const QString &program, const QStringList &arguments, int *ex
 {
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForFinished(60000)) {
+    if (!process.waitForFinished(kHangMs)) {
         if (exitCode)
             *exitCode = -1;
         return QString();

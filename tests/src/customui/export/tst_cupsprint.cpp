@@ -3,6 +3,7 @@
 // prints three pictures with the Document page's page drawing, and checks the PDF that
 // arrives. Without root or cupsd the test skips.
 
+#include "../../testtime.h"
 #include "customui/document/idocumentprint.h"
 #include "outputtest.h"
 #include "testmain/testmain.h"
@@ -78,8 +79,8 @@ private slots:
         qputenv("CUPS_SERVER", m_socket.toUtf8());
         m_cupsd.start(QString::fromLatin1(kCupsd),
                       { "-f", "-c", dir + "/cupsd.conf", "-s", dir + "/cups-files.conf" });
-        QVERIFY2(m_cupsd.waitForStarted(10000), qPrintable(m_cupsd.errorString()));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(m_socket).exists(), 20000);
+        QVERIFY2(m_cupsd.waitForStarted(kHangMs), qPrintable(m_cupsd.errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(m_socket).exists(), kHangMs);
         QVERIFY(m_printer.listen(QHostAddress::LocalHost, 0));
         int code = 0;
         const QString out
@@ -94,7 +95,7 @@ private slots:
     {
         if (m_cupsd.state() != QProcess::NotRunning) {
             ::kill(pid_t(m_cupsd.processId()), SIGTERM);
-            if (!m_cupsd.waitForFinished(10000))
+            if (!m_cupsd.waitForFinished(kHangMs))
                 m_cupsd.kill();
         }
     }
@@ -102,7 +103,7 @@ private slots:
     // Three pictures arrive as one job of three pages through the queue's socket.
     void threePicturesReachThePrinter()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(QPrinterInfo::availablePrinterNames().contains(kQueue), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QPrinterInfo::availablePrinterNames().contains(kQueue), kHangMs);
         QStringList pictures;
         for (int i = 0; i < 3; ++i)
             pictures << writeScene(m_home.filePath(QString("c%1.jpg").arg(i)), 300, 400,
@@ -115,12 +116,12 @@ private slots:
         paintPrintPages(&printer, pictures, [&](int n, int) { progress << n; });
         QCOMPARE(progress, QList<int>({ 1, 2, 3 }));
 
-        QTRY_VERIFY_WITH_TIMEOUT(m_printer.hasPendingConnections(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_printer.hasPendingConnections(), kHangMs);
         QTcpSocket *socket = m_printer.nextPendingConnection();
         QByteArray job;
         connect(socket, &QTcpSocket::readyRead, this, [&] { job += socket->readAll(); });
         job += socket->readAll();
-        QTRY_VERIFY_WITH_TIMEOUT(socket->state() == QAbstractSocket::UnconnectedState, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(socket->state() == QAbstractSocket::UnconnectedState, kHangMs);
         job += socket->readAll();
         QVERIFY2(job.startsWith("%PDF"), job.left(64).constData());
         const QString kept = outputPath("cups-job.pdf");

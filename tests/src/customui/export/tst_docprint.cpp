@@ -4,6 +4,7 @@
 // reached: CUPS_SERVER points at a socket nobody serves.
 
 #include "../../pipeline/hostilepictures.h"
+#include "../../testtime.h"
 #include "app/iglobals.h"
 #include "customui/document/idocument.h"
 #include "customui/document/idocumentprint.h"
@@ -212,9 +213,9 @@ private slots:
             auto *preview = wrapper->findChild<IPrintPreviewDialog *>();
             auto *widget = wrapper->findChild<QPrintPreviewWidget *>();
             QVERIFY(preview && widget);
-            QTRY_COMPARE(widget->pageCount(), 3);
+            QTRY_COMPARE_WITH_TIMEOUT(widget->pageCount(), 3, kHangMs);
             widget->setLandscapeOrientation();
-            QTRY_COMPARE(widget->pageCount(), 3);
+            QTRY_COMPARE_WITH_TIMEOUT(widget->pageCount(), 3, kHangMs);
             widget->setPortraitOrientation();
 
             auto *status = wrapper->findChild<QLabel *>("printStatus");

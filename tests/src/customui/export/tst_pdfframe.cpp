@@ -3,6 +3,7 @@
 // by qpdf, tiffinfo and unzip, a full disk and a close during an export.
 
 #include "../../pipeline/hostilepictures.h"
+#include "../../testtime.h"
 #include "app/iglobals.h"
 #include "customui/document/idocument.h"
 #include "customui/document/idocumentoutput.h"
@@ -278,7 +279,7 @@ private slots:
                     QVERIFY(!m_frame->isEnable(9) && !m_frame->isEnable(0)
                             && !m_frame->isEnable(5));
                     QVERIFY(m_frame->isEnable(8) && m_frame->isEnable(80));
-                    QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isExporting(), 30000);
+                    QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isExporting(), kHangMs);
                     QVERIFY(m_frame->isEnable(9) && m_frame->isEnable(0));
                     const char *kinds[] = { "PDF", "TIF", "OFD" };
                     QCOMPARE(toastText(), QString("%1 file saved successfully!").arg(kinds[type]));
@@ -394,7 +395,7 @@ private slots:
             [&] {
                 m_frame->findChild<QLineEdit *>("fileNameEdit")->setText("inside");
                 m_frame->button(9)->click();
-                QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isExporting(), 30000);
+                QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isExporting(), kHangMs);
             }));
         QCOMPARE(pipelinetest::folderEntries(m_out->path()), QStringList { "inside.ofd" });
         QVERIFY(!QFile::exists(m_out->path() + "inside.ofd"));
@@ -433,7 +434,7 @@ private slots:
             [&] {
                 m_frame->findChild<QLineEdit *>("fileNameEdit")->setText("out");
                 m_frame->button(9)->click();
-                QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isExporting(), 30000);
+                QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isExporting(), kHangMs);
                 QCOMPARE(toastText(), toast);
                 QVERIFY(m_frame->isEnable(9));
             }));
@@ -457,7 +458,7 @@ private slots:
                     pipelinetest::FileSizeLimit limit(4096);
                     QVERIFY(limit.ok);
                     m_frame->button(9)->click();
-                    QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isExporting(), 30000);
+                    QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isExporting(), kHangMs);
                 }
                 QVERIFY(!toastText().contains("saved successfully"));
                 QCOMPARE(savedErrors.size(), 1);
@@ -471,7 +472,7 @@ private slots:
             m_frame, [&] { m_frame->setImages(m_pictures.mid(0, 3), 0); },
             [&] {
                 m_frame->button(9)->click();
-                QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isExporting(), 30000);
+                QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isExporting(), kHangMs);
                 QVERIFY(toastText().contains("PDF file saved successfully!"));
             }));
     }
@@ -493,7 +494,7 @@ private slots:
                 m_frame->button(14)->click();
                 m_frame->button(9)->click();
                 QTRY_VERIFY_WITH_TIMEOUT(
-                    m_frame->findChild<QProgressBar *>("progressBar")->value() > 1, 30000);
+                    m_frame->findChild<QProgressBar *>("progressBar")->value() > 1, kHangMs);
                 m_frame->close();
                 QVERIFY(m_frame->isExporting()); // until the pipeline's 0
             }));
@@ -507,7 +508,7 @@ private slots:
                              QStringLiteral(
                                  "Another job is still running, please wait until it has ended"));
                 }
-                QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isExporting(), 30000);
+                QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isExporting(), kHangMs);
             }));
         QVERIFY(!QFile::exists(m_out->filePath("stopped.tif")));
         QVERIFY(pipelinetest::folderEntries(m_out->path()).isEmpty());
@@ -544,7 +545,7 @@ private slots:
                 QCOMPARE(edit->text(), chosen + '/');
                 m_frame->findChild<QLineEdit *>("fileNameEdit")->setText("moved");
                 m_frame->button(9)->click();
-                QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isExporting(), 30000);
+                QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isExporting(), kHangMs);
             }));
         QVERIFY(QFile::exists(chosen + "/moved.pdf"));
     }

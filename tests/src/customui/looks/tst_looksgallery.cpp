@@ -7,6 +7,7 @@
 // (QT_SCALE_FACTOR, PAGETEST_LANGID).
 
 #include "../../../testpath.h"
+#include "../../testtime.h"
 #include "../../widgetinspector.h"
 #include "../pagetest.h"
 
@@ -218,7 +219,7 @@ private slots:
                 papers[i]);
         frame->imageThread()->addDocumentImages(folder + '/');
         IDocument *document = frame->document();
-        QTRY_COMPARE(document->imgList()->count(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(document->imgList()->count(), 3, kHangMs);
         shot(QStringLiteral("document-list"));
         // The batch panel of each tool, on the whole list.
         document->imgList()->setSelectAll(true);
@@ -255,7 +256,7 @@ private slots:
     void visualizerPage()
     {
         pagetest::switchPage(IBaseFrame::VISUALIZER);
-        QVERIFY(pagetest::waitForFrames(3, 15000));
+        QVERIFY(pagetest::waitForFrames(3, kHangMs));
         IVisualizer *page = pagetest::frame()->visualizer();
         shot(QStringLiteral("visualizer"));
         // Strokes on the board.
@@ -288,7 +289,7 @@ private slots:
             if (id == IVisualizerLeftbar::SecondaryCamera) {
                 QVERIFY(page->smallCamera && page->smallCamera->isVisible());
                 QLabel *picture = page->smallCamera->picture();
-                QTRY_VERIFY_WITH_TIMEOUT(!picture->pixmap(Qt::ReturnByValue).isNull(), 30000);
+                QTRY_VERIFY_WITH_TIMEOUT(!picture->pixmap(Qt::ReturnByValue).isNull(), kHangMs);
             }
             // The magnifier shows what lies under the pointer once it moves.
             if (id == IVisualizerLeftbar::Magnifier) {
@@ -302,7 +303,7 @@ private slots:
                 const QPoint middle = aid->rect().center();
                 QTest::mouseMove(aid, middle - QPoint(0, 10));
                 QTest::mouseMove(aid, middle);
-                QTRY_COMPARE(aid->lineY(), middle.y());
+                QTRY_COMPARE_WITH_TIMEOUT(aid->lineY(), middle.y(), kHangMs);
             }
             shot(QStringLiteral("visualizer-tool%1").arg(id));
             if (b->isChecked())
@@ -352,7 +353,7 @@ private slots:
     {
         pagetest::switchPage(IBaseFrame::SCANNER);
         IScanner *page = pagetest::frame()->scanner();
-        QVERIFY(pagetest::waitForFrames(3, 15000));
+        QVERIFY(pagetest::waitForFrames(3, kHangMs));
         shot(QStringLiteral("scanner"));
         clickPageButton(page, 2);
         shot(QStringLiteral("scanner-scanmode"));
@@ -362,7 +363,7 @@ private slots:
     void doccameraPage()
     {
         pagetest::switchPage(IBaseFrame::DOCCAMERA);
-        QVERIFY(pagetest::waitForFrames(3, 15000));
+        QVERIFY(pagetest::waitForFrames(3, kHangMs));
         IDoccamera *page = pagetest::frame()->doccamera();
         shot(QStringLiteral("doccamera"));
         modal(QStringLiteral("doccamera-barcode"), [page] {

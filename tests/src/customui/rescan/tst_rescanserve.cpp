@@ -2,6 +2,7 @@
 // capture that served the request takes the entry's place, later captures become new entries,
 // and a rescan rejected in the Scanner's auto preview leaves the original picture in place.
 
+#include "../../testtime.h"
 #include "../doccamera/doccameratest.h"
 #include "../scanner/scannertest.h"
 
@@ -80,9 +81,9 @@ private slots:
         // A first visit of the Doccamera page, so that the window's start-up work is over.
         pagetest::setCameras({ { pagetest::kDefaultGroup, doccameratest::cameraKeys() } });
         pagetest::switchPage(IBaseFrame::DOCCAMERA);
-        QVERIFY(pagetest::waitForFrames(3, 20000));
+        QVERIFY(pagetest::waitForFrames(3, kHangMs));
         pagetest::switchPage(IBaseFrame::DOCUMENT);
-        QTRY_VERIFY_WITH_TIMEOUT(!pagetest::frame()->imageThread()->isRunning(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!pagetest::frame()->imageThread()->isRunning(), kHangMs);
     }
     void cleanup()
     {
@@ -110,7 +111,7 @@ private slots:
         pagetest::setCameras({ { pagetest::kDefaultGroup, doccameratest::cameraKeys() } });
         request(entryButton, 0);
         QCOMPARE(g_page_token.load(), int(IBaseFrame::DOCCAMERA));
-        QVERIFY(pagetest::waitForFrames(3, 20000));
+        QVERIFY(pagetest::waitForFrames(3, kHangMs));
         const QString target = g_take_photo.filePath;
 
         const doccameratest::Shot first = doccameratest::capture();
@@ -125,7 +126,7 @@ private slots:
         pagetest::switchPage(IBaseFrame::DOCUMENT);
         IImgList *list = documentList();
         // The second capture is listed by the pipeline, a moment later.
-        QTRY_VERIFY_WITH_TIMEOUT(listed(second.path), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(listed(second.path), kHangMs);
         if (entryButton == 0) {
             QCOMPARE(list->count(), 4);
             QCOMPARE(list->currentRow(), 1);
@@ -159,9 +160,9 @@ private slots:
             { { QStringLiteral("s"), scannertest::scannerRow(scannertest::documentRow()) } });
         request(0, 1);
         QCOMPARE(g_page_token.load(), int(IBaseFrame::SCANNER));
-        QVERIFY(pagetest::waitForFrames(3, 20000));
+        QVERIFY(pagetest::waitForFrames(3, kHangMs));
         IScanner *page = scannertest::page();
-        QTRY_VERIFY(page->isEnable(1));
+        QTRY_VERIFY_WITH_TIMEOUT(page->isEnable(1), kHangMs);
         QVERIFY(!page->leftBar->isEnable(SCANNER_MODE_BOOK));
         QVERIFY(!page->leftBar->isEnable(SCANNER_MODE_CERTIFICATE));
         QTest::mouseClick(page->leftBar->button(SCANNER_MODE_DOCUMENT), Qt::LeftButton);

@@ -54,9 +54,9 @@ inline bool openScannerRow(const QString &row)
     QSignalSpy opened(ICamera::instance(), &ICamera::sgResult);
     pagetest::switchPage(IBaseFrame::SCANNER);
     // Generous: the whole suite may run beside this test on a loaded machine.
-    if (opened.isEmpty() && !opened.wait(15000))
+    if (opened.isEmpty() && !opened.wait(kHangMs))
         return false;
-    return opened.first().first().value<IResult>().code == 0 && pagetest::waitForFrames(2, 15000);
+    return opened.first().first().value<IResult>().code == 0 && pagetest::waitForFrames(2, kHangMs);
 }
 
 inline bool openScanner(const QString &extra = QString(), int fps = 10)
@@ -113,7 +113,7 @@ struct ScanWatch
             },
             Qt::QueuedConnection);
     }
-    bool wait(int timeoutMs = 30000)
+    bool wait(int timeoutMs = kHangMs)
     {
         if (images.isEmpty() && errors.isEmpty()) {
             QEventLoop waiting;

@@ -1,6 +1,7 @@
 // Scanner captures end to end: book spreads (canned and real library), the laser sequence,
 // document, manual and certificate scans, unplugs during a capture, a still that never comes.
 
+#include "../../testtime.h"
 #include "scannertest.h"
 
 #include "bookscene.h"
@@ -224,7 +225,7 @@ private slots:
         const int number = counter();
         ScanWatch watch;
         page()->button(1)->click();
-        QVERIFY(watch.wait(60000));
+        QVERIFY(watch.wait(kHangMs));
         QVERIFY2(watch.errors.isEmpty(), qPrintable(pagetest::toast()));
         const QString base = QStringLiteral("img%1").arg(number, 4, 10, QLatin1Char('0'));
         QCOMPARE(filesIn(folder), QStringList({ base + "-l.jpg", base + "-r.jpg" }));
@@ -348,7 +349,7 @@ private slots:
         ScanWatch watch;
         page()->button(1)->click();
         QVERIFY(watch.wait());
-        QTRY_COMPARE_WITH_TIMEOUT(filesIn(folder).size(), 2, testWait(30000));
+        QTRY_COMPARE_WITH_TIMEOUT(filesIn(folder).size(), 2, testWait(kHangMs));
         QList<QSize> expected, got;
         for (const QRect &a : areas)
             expected << QSize(qRound(a.width() * sx), qRound(a.height() * sy));
@@ -444,7 +445,7 @@ private slots:
         ScanWatch watch;
         page()->button(1)->click();
         QVERIFY(watch.wait());
-        QTRY_COMPARE_WITH_TIMEOUT(filesIn(folder).size(), 3, testWait(30000));
+        QTRY_COMPARE_WITH_TIMEOUT(filesIn(folder).size(), 3, testWait(kHangMs));
         page()->leftBar->button(5)->click();
     }
 
@@ -484,10 +485,10 @@ private slots:
 
         QSignalSpy opened(ICamera::instance(), &ICamera::sgResult);
         pagetest::plug("s", scannerRow(row));
-        QTRY_VERIFY_WITH_TIMEOUT(page()->isEnabled(), testWait(15000));
+        QTRY_VERIFY_WITH_TIMEOUT(page()->isEnabled(), testWait(kHangMs));
         QVERIFY(!opened.isEmpty()
-                || opened.wait(testWait(20000))); // it often came during the wait above
-        QTRY_VERIFY_WITH_TIMEOUT(page()->isEnable(1), testWait(20000));
+                || opened.wait(testWait(kHangMs))); // it often came during the wait above
+        QTRY_VERIFY_WITH_TIMEOUT(page()->isEnable(1), testWait(kHangMs));
         QVERIFY(pagetest::waitForFrames(2));
         ScanWatch next;
         page()->button(1)->click();
@@ -510,13 +511,13 @@ private slots:
         page()->button(1)->click();
         QVERIFY(!page()->isEnable(1));
         QTRY_VERIFY_WITH_TIMEOUT(page()->findChild<QLabel *>("cameraNotice")->isVisible(),
-                                 testWait(30000));
+                                 testWait(kHangMs));
         QVERIFY(!page()->isEnable(1));
         QTest::qWait(1000);
         QVERIFY(filesIn(folder).isEmpty());
         QVERIFY(watch.images.isEmpty());
         QVERIFY(openScanner());
-        QTRY_VERIFY_WITH_TIMEOUT(page()->isEnable(1), testWait(20000));
+        QTRY_VERIFY_WITH_TIMEOUT(page()->isEnable(1), testWait(kHangMs));
         page()->leftBar->button(5)->click();
     }
 };

@@ -1,5 +1,6 @@
 // Scanner page: camera life cycle, mode column, scan-type pop-up, settings dialog, requests.
 
+#include "../../testtime.h"
 #include "scannertest.h"
 
 #include <QLabel>
@@ -49,12 +50,12 @@ private slots:
         QVERIFY(!page()->isEnabled());
         QCOMPARE(pagetest::toast(), none);
         pagetest::clearToast();
-        QTRY_COMPARE_WITH_TIMEOUT(pagetest::toast(), none, 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(pagetest::toast(), none, kHangMs);
         QVERIFY(!page()->isEnabled());
 
         QSignalSpy opened(ICamera::instance(), &ICamera::sgResult);
         pagetest::plug("s", scannerRow());
-        QTRY_VERIFY_WITH_TIMEOUT(page()->isEnabled(), 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(page()->isEnabled(), kHangMs);
         QVERIFY(!opened.isEmpty() || opened.wait(5000)); // it often came during the wait above
         QCOMPARE(g_ui_style, 1); // the style model
         QCOMPARE(g_camera_info.resolution.size, QSize(1600, 1200));
@@ -68,7 +69,7 @@ private slots:
         // The page stays usable; Take Pictures waits, with the notice, for the retry to open it.
         QTRY_VERIFY_WITH_TIMEOUT(page()->findChild<QLabel *>("cameraNotice")
                                      && page()->findChild<QLabel *>("cameraNotice")->isVisible(),
-                                 5000);
+                                 kHangMs);
         QVERIFY(page()
                     ->findChild<QLabel *>("cameraNotice")
                     ->text()
@@ -303,7 +304,7 @@ private slots:
         const char *names[] = { "document", "book", "manual", "certificate", "original" };
         for (int mode = 4; mode <= 8; ++mode) {
             page()->leftBar->button(mode)->click();
-            QVERIFY(pagetest::waitForFrames(3, 15000)); // a mode may switch the camera's size
+            QVERIFY(pagetest::waitForFrames(3, kHangMs)); // a mode may switch the camera's size
             shoot(pagetest::frame(), dir + "mode-" + names[mode - 4] + ".png");
         }
         page()->slButtonClick(true, 2);
@@ -336,7 +337,7 @@ private slots:
         g_scanner_capture_size = captureSize;
         QCOMPARE(watch.images.size(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(page()->autoPreviewFrame && page()->autoPreviewFrame->isVisible(),
-                                 testWait(30000));
+                                 testWait(kHangMs));
         shoot(pagetest::frame(), dir + "auto-preview.png");
         page()->autoPreviewFrame->slSave();
         QCOMPARE(page()->imgList->count(), 1);

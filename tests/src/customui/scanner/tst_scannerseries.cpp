@@ -1,6 +1,7 @@
 // Scanner series and hand-over: automatic scanning on page turns, continuous scanning with
 // its composite PDF, and what reaches the Document page's list when the page is left.
 
+#include "../../testtime.h"
 #include "scannertest.h"
 
 #include "customui/components/icontinuouscameraframe.h"
@@ -45,7 +46,7 @@ int pdfPages(const QString &path)
 {
     QProcess qpdf;
     qpdf.start(QStringLiteral("qpdf"), { QStringLiteral("--show-npages"), path });
-    if (!qpdf.waitForFinished(10000) || qpdf.exitCode() != 0)
+    if (!qpdf.waitForFinished(kHangMs) || qpdf.exitCode() != 0)
         return -1;
     return qpdf.readAllStandardOutput().trimmed().toInt();
 }
@@ -90,7 +91,7 @@ private slots:
             // A turn comes every 90 frames (about 3 s, far longer on a loaded machine); the
             // page re-arms after each scan.
             ScanWatch watch;
-            QVERIFY(watch.wait(90000));
+            QVERIFY(watch.wait(kHangMs));
             QCOMPARE(watch.images.size(), 1);
             QCOMPARE(turns.size(), turn + 1);
         }
@@ -130,10 +131,10 @@ private slots:
         QSignalSpy turns(ICamera::instance(), &ICamera::sgAutoScanner);
         QSignalSpy stills(ICamera::instance(), &ICamera::sgStillImage);
         ScanWatch watch;
-        QVERIFY(turns.wait(testWait(90000)));
+        QVERIFY(turns.wait(testWait(kHangMs)));
         // The page has asked for its still; the answer comes after the click.
         QTest::mouseClick(page()->button(button), Qt::LeftButton);
-        QVERIFY(watch.wait(60000));
+        QVERIFY(watch.wait(kHangMs));
         QCOMPARE(stills.size(), 1);
         const QStringList written = filesIn(folder);
         QCOMPARE(written.size(), files);
@@ -144,9 +145,9 @@ private slots:
         QCOMPARE(filesIn(folder), written);
         if (button == 3) {
             QTest::mouseClick(page()->button(4), Qt::LeftButton);
-            QVERIFY(turns.wait(testWait(90000)));
+            QVERIFY(turns.wait(testWait(kHangMs)));
             ScanWatch resumed;
-            QVERIFY(resumed.wait(90000));
+            QVERIFY(resumed.wait(kHangMs));
             QCOMPARE(filesIn(folder).size(), files + 1);
             QTest::mouseClick(page()->button(5), Qt::LeftButton);
         }
@@ -202,10 +203,10 @@ private slots:
                 end->button(0)->click();
             },
             30000);
-        QTRY_VERIFY_WITH_TIMEOUT(page()->continuousCameraFrame && !count.isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(page()->continuousCameraFrame && !count.isEmpty(), kHangMs);
         QCOMPARE(count, QString("3"));
         QCOMPARE(shownButtons(), QList<bool>({ true, true, false, false, false }));
-        QTRY_COMPARE_WITH_TIMEOUT(page()->imgList->count(), 4, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(page()->imgList->count(), 4, kHangMs);
         QCOMPARE(pagetest::toast(), QString("PDF file saved successfully!"));
         const QStringList pdfs
             = QDir(pagetest::documentFolder()).entryList({ "*.pdf" }, QDir::Files);
@@ -274,7 +275,7 @@ private slots:
             QCOMPARE(list->currentRow(), 2); // the entry stays current, the scan before it
             break;
         default:
-            QTRY_COMPARE_WITH_TIMEOUT(list->count(), 5, 10000); // two pairs, two entries
+            QTRY_COMPARE_WITH_TIMEOUT(list->count(), 5, kHangMs); // two pairs, two entries
             break;
         }
         QCOMPARE(page()->imgList->count(), 0);

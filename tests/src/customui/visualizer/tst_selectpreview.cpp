@@ -2,6 +2,7 @@
 // frame, copying and turning back; reversed drags, drags past the edge, clicks; the page's
 // other controls while it is shown, also during a time-lapse.
 
+#include "../../testtime.h"
 #include "toolstest.h"
 
 #include "customui/visualizer/ipresentationtools.h"
@@ -88,7 +89,8 @@ private slots:
         QVERIFY(!overlay()->isVisible());
         // The overlay takes the picture's place when shown: wait until the board holds a
         // whole frame again, not the last crop.
-        QTRY_COMPARE(page->board->videoImageSize().toSize(), QSize(1920, 1080));
+        QTRY_COMPARE_WITH_TIMEOUT(page->board->videoImageSize().toSize(), QSize(1920, 1080),
+                                  kHangMs);
     }
     void cleanupTestCase() { vtest::leavePage(); }
 
@@ -216,10 +218,11 @@ private slots:
         ttest::drag(overlay(), area.topLeft(), area.topLeft() + QPoint(400, 300));
         QVERIFY(overlay()->isPreviewing());
         const QSize crop = overlay()->doSelectPreview(noiseFrame()).size();
-        QTRY_COMPARE(vtest::page()->board->videoImageSize().toSize(), crop);
+        QTRY_COMPARE_WITH_TIMEOUT(vtest::page()->board->videoImageSize().toSize(), crop, kHangMs);
         QVERIFY(ttest::saveGallery("selectpreview"));
         toggleOverlay();
-        QTRY_COMPARE(vtest::page()->board->videoImageSize().toSize(), QSize(1920, 1080));
+        QTRY_COMPARE_WITH_TIMEOUT(vtest::page()->board->videoImageSize().toSize(),
+                                  QSize(1920, 1080), kHangMs);
     }
 
     // Shown: the left bar off but its own button, settings off, no border resizing. Hidden:
@@ -256,7 +259,7 @@ private slots:
             pagetest::answerModal(
                 [](QWidget *dialog) { static_cast<QDialog *>(dialog)->reject(); });
             page->button(7)->click();
-            QTRY_VERIFY(!page->imgList->isTimelapse());
+            QTRY_VERIFY_WITH_TIMEOUT(!page->imgList->isTimelapse(), kHangMs);
         }
     }
 };

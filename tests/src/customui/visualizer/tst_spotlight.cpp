@@ -2,6 +2,7 @@
 // with their limits, the curtains, the shape cycle, clicks routed by its mask, page resizes
 // and pinches.
 
+#include "../../testtime.h"
 #include "toolstest.h"
 
 #include "customui/visualizer/ipresentationtools.h"
@@ -334,14 +335,14 @@ private slots:
         const QSize size = s->holeRect().size();
         QWidget *window = pagetest::frame();
         window->resize(1600, 900);
-        QTRY_COMPARE(s->width(), vtest::page()->width());
+        QTRY_COMPARE_WITH_TIMEOUT(s->width(), vtest::page()->width(), kHangMs);
         QCOMPARE(s->holeRect(),
                  QRect(QPoint((s->width() - size.width()) / 2, (s->height() - size.height()) / 2),
                        size));
         QCOMPARE(s->maximumHole(), qMin(vtest::page()->width(), vtest::page()->height()));
         window->resize(1920, 1080);
-        QTRY_COMPARE(window->width(), 1920);
-        QTRY_COMPARE(s->width(), vtest::page()->width());
+        QTRY_COMPARE_WITH_TIMEOUT(window->width(), 1920, kHangMs);
+        QTRY_COMPARE_WITH_TIMEOUT(s->width(), vtest::page()->width(), kHangMs);
     }
 
     // A pinch resizes the hole about its centre and blocks mouse drags until it ends.

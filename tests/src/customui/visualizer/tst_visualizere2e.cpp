@@ -42,7 +42,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(pagetest::frame()));
         QTest::keyClick(pagetest::frame(), Qt::Key_Space);
         // The pipeline thread may answer before a wait() would start.
-        QTRY_VERIFY_WITH_TIMEOUT(!saved.isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!saved.isEmpty(), kHangMs);
         QVERIFY(vtest::isCompleteJpeg(saved.first().at(1).toString()));
     }
 
@@ -86,7 +86,7 @@ private slots:
             hd.size = hd.realSize = QSize(1280, 720);
             QVERIFY(pagetest::frame()->title()->setResolution(hd));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(board->videoImageSize(), QSizeF(size), testWait(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(board->videoImageSize(), QSizeF(size), testWait(kHangMs));
         if (setup == "zoom") {
             QApplication::setActiveWindow(pagetest::frame());
             pagetest::frame()->setFocus();
@@ -98,7 +98,7 @@ private slots:
         std::int64_t frozen = -1;
         if (setup == "freeze") {
             QSignalSpy shown(camera, &ICamera::sgPreviewImage);
-            QVERIFY(shown.wait(5000));
+            QVERIFY(shown.wait(kHangMs));
             page->leftBar->button(IVisualizerLeftbar::Freeze)->click();
             // Bounded: a freeze that lets frames through fails below instead of hanging here.
             for (int i = 0; i < 20 && shown.wait(500); ++i) { }
@@ -121,7 +121,7 @@ private slots:
         QApplication::setActiveWindow(pagetest::frame());
         QVERIFY(QTest::qWaitForWindowActive(pagetest::frame()));
         QTest::keyClick(pagetest::frame(), Qt::Key_Space);
-        QTRY_VERIFY_WITH_TIMEOUT(!saved.isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!saved.isEmpty(), kHangMs);
         const QString path = saved.first().at(1).toString();
         QVERIFY2(path.startsWith(pagetest::photoFolder() + '/'), qPrintable(path));
         QVERIFY(vtest::isCompleteJpeg(path));
@@ -149,7 +149,7 @@ private slots:
             QVERIFY(QFile::copy(path, out + '/' + keep));
         }
         // The thumbnail in the strip; leaving hands it to the Document page.
-        QTRY_COMPARE(page->imgList->count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(page->imgList->count(), 1, kHangMs);
         QCOMPARE(page->imgList->getAllPath(false, true), QStringList { path });
         board->resetRotatex();
         board->resetScalex();
@@ -166,7 +166,7 @@ private slots:
                         return true;
                 return false;
             }(),
-            5000);
+            kHangMs);
     }
 
     // A stroke drawn across the picture, then the comparison pane opened: the live picture
@@ -177,7 +177,7 @@ private slots:
         IVisualizer *page = vtest::page();
         IBoard *board = page->board;
         const QSize size(1920, 1080);
-        QTRY_COMPARE_WITH_TIMEOUT(board->videoImageSize(), QSizeF(size), testWait(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(board->videoImageSize(), QSizeF(size), testWait(kHangMs));
         IBoardService::instance()->switchPencil(QColor(0, 200, 0), 10, 100,
                                                 ZK_IBOARD_ENUM::SCENE_NONE);
         const QPoint centre = board->viewport()->rect().center();
@@ -194,7 +194,8 @@ private slots:
         const QRectF drawn = stroke->sceneBoundingRect();
 
         QTest::mouseClick(page->leftBar->button(IVisualizerLeftbar::Comparison), Qt::LeftButton);
-        QTRY_VERIFY(board->videoEleBoundingRect().width() < before.width() * 0.75);
+        QTRY_VERIFY_WITH_TIMEOUT(board->videoEleBoundingRect().width() < before.width() * 0.75,
+                                 kHangMs);
         const QRectF after = board->videoEleBoundingRect();
         const double k = after.width() / before.width();
         const QRectF moved = stroke->sceneBoundingRect();
@@ -215,7 +216,7 @@ private slots:
         QApplication::setActiveWindow(pagetest::frame());
         QVERIFY(QTest::qWaitForWindowActive(pagetest::frame()));
         QTest::mouseClick(page->button(1), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!saved.isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!saved.isEmpty(), kHangMs);
         const QImage picture(saved.first().at(1).toString());
         QCOMPARE(picture.size(), size);
         for (int i = 0; i < on.size(); ++i) {
@@ -247,7 +248,7 @@ private slots:
         QSignalSpy saved(pagetest::frame()->imageThread(),
                          &IImageTansformThread::sgVisualizerImage);
         page->doCaptureImage(false);
-        QTRY_VERIFY_WITH_TIMEOUT(!saved.isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!saved.isEmpty(), kHangMs);
         const QString path = saved.first().at(1).toString();
         QVERIFY(QFile::copy(path, folder + "/auto-edging.jpg"));
         const QImage picture(path);
@@ -294,11 +295,11 @@ private slots:
         // stops the series, whose end-of-series dialog is answered.
         pagetest::answerModal([](QWidget *dialog) { static_cast<QDialog *>(dialog)->accept(); },
                               20000);
-        QTRY_VERIFY_WITH_TIMEOUT(page->imgList->count() >= 1, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->imgList->isTimerTakephoto(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(page->imgList->count() >= 1, kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->imgList->isTimerTakephoto(), kHangMs);
         QVERIFY(page->button(1)->isVisible());
         QVERIFY(!page->isEnable(1));
-        QTRY_VERIFY(!pagetest::modalDialog());
+        QTRY_VERIFY_WITH_TIMEOUT(!pagetest::modalDialog(), kHangMs);
 
         // A second removal arrives while the first one still closes the camera.
         QTimer::singleShot(20, [] { pagetest::devices()->raise(false, "ffff", "0001"); });
@@ -311,10 +312,10 @@ private slots:
 
         // Back: the 3000 ms retry opens it.
         pagetest::plug(pagetest::kDefaultGroup, pagetest::kSlowCamera);
-        QTRY_VERIFY_WITH_TIMEOUT(ICamera::instance()->isRuning(), 6000);
-        QTRY_VERIFY(page->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(ICamera::instance()->isRuning(), kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(page->isEnabled(), kHangMs);
         QVERIFY(pagetest::waitForFrames(2));
-        QTRY_VERIFY(page->isEnable(1));
+        QTRY_VERIFY_WITH_TIMEOUT(page->isEnable(1), kHangMs);
     }
 
     // An unplug while the continuous-settings dialog is open accept()s it: nothing starts.

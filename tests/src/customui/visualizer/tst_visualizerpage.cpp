@@ -3,6 +3,7 @@
 // page, the capture record and its preview rectangle, the capture modes, the timed modes
 // and their mends, the left bar, the pop-up, the partial-capture frame and the chooser.
 
+#include "../../testtime.h"
 #include "visualizertest.h"
 
 #include "board/iboardstate.h"
@@ -181,7 +182,7 @@ private slots:
         QVERIFY(!bar->isChecked(IVisualizerLeftbar::AutoEdging));
         QVERIFY(!page->compareWidget->isVisible());
         QVERIFY(bar->isEnable(IVisualizerLeftbar::AutoEdging));
-        QVERIFY(frames.wait(5000));
+        QVERIFY(frames.wait(kHangMs));
     }
 
     void settingsIds_data()
@@ -245,7 +246,7 @@ private slots:
         // Upper case is the same device: closed, and reopened at once (it is still listed).
         QSignalSpy opened(ICamera::instance(), &ICamera::sgResult);
         page->deviceDropped(false, "0001:FFFF");
-        QVERIFY(opened.wait(5000));
+        QVERIFY(opened.wait(kHangMs));
         QCOMPARE(opened.first().first().value<IResult>().code, 0);
         pagetest::plug("b", "name=Other\npid=0002\n");
         QVERIFY(ICamera::instance()->isRuning());
@@ -263,7 +264,7 @@ private slots:
                 other = c;
         QVERIFY(!other.deviceId.isEmpty());
         vtest::page()->switchCamera(other);
-        QTRY_COMPARE(g_camera_info.deviceId, QString("0002:ffff"));
+        QTRY_COMPARE_WITH_TIMEOUT(g_camera_info.deviceId, QString("0002:ffff"), kHangMs);
         QCOMPARE(g_camera_info.resolution.size, QSize(1920, 1080));
         QVERIFY(pagetest::waitForFrames(2));
         QVERIFY(pagetest::frame()->isEnabled());
@@ -281,12 +282,12 @@ private slots:
             vtest::page()->doCaptureImage(true);
             // The pipeline thread may answer before a wait() would start; the page then lists
             // the picture in its strip, which it hands over on leaving.
-            if (!QTest::qWaitFor([&] { return !saved.isEmpty(); }, 30000))
+            if (!QTest::qWaitFor([&] { return !saved.isEmpty(); }, kHangMs))
                 return QString();
             const QString path = saved.first().at(1).toString();
             (void)QTest::qWaitFor(
                 [&] { return vtest::page()->imgList->getAllPath(false, false).contains(path); },
-                30000);
+                kHangMs);
             return path;
         };
         auto entries = [&] {
@@ -299,7 +300,7 @@ private slots:
         const QString first = capture();
         const QString second = capture();
         vtest::leavePage();
-        QTRY_VERIFY(entries().contains(first) && entries().contains(second));
+        QTRY_VERIFY_WITH_TIMEOUT(entries().contains(first) && entries().contains(second), kHangMs);
         const int count = list->getAllPath(false).size();
 
         for (int mode : { 2, 1 }) {
@@ -315,7 +316,7 @@ private slots:
             vtest::leavePage();
             QVERIFY(!g_take_photo.enable);
             QVERIFY(vtest::page()->isEnable(3));
-            QTRY_VERIFY(entries().contains(path));
+            QTRY_VERIFY_WITH_TIMEOUT(entries().contains(path), kHangMs);
             QCOMPARE(path, pagetest::photoFolder() + QString("/request-%1.jpg").arg(mode));
             QCOMPARE(list->getAllPath(false).size(), count + 1); // 2 inserted, 1 replaced
         }
@@ -362,7 +363,7 @@ private slots:
         page->button(0)->click();
         if (edge) {
             page->leftBar->button(IVisualizerLeftbar::AutoEdging)->click();
-            QTRY_VERIFY_WITH_TIMEOUT(!ICamera::instance()->autoEdgeData().isEmpty(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!ICamera::instance()->autoEdgeData().isEmpty(), kHangMs);
         }
         g_watermark_enable = watermark;
         g_watermark_content = "Pallarix test";
@@ -455,7 +456,7 @@ private slots:
         QCOMPARE(page->imgList->count(), 1);
         QCOMPARE(QImage(page->imgList->getAllPath(false, true).value(0)).size(), QSize(1920, 1080));
         QVERIFY(!page->isEnable(1));
-        QTRY_VERIFY(page->isEnable(1)); // back after 1000 ms
+        QTRY_VERIFY_WITH_TIMEOUT(page->isEnable(1), kHangMs); // back after 1000 ms
 
         page->popupBar->setCaptureMode(IVisualizerPopupbar::ClipboardCapture);
         QString said;
@@ -494,14 +495,14 @@ private slots:
                 }
             },
             15000);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->imgList->isTimerTakephoto(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->imgList->isTimerTakephoto(), kHangMs);
         QCOMPARE(saved.size(), 3);
         QCOMPARE(endCount, QString("shown"));
         QVERIFY(page->button(1)->isVisible());
         QVERIFY(!page->button(7)->isVisible());
         // The PDF: one entry and one toast, once the file is there.
         QTRY_COMPARE_WITH_TIMEOUT(pagetest::toast(), QString("PDF file saved successfully!"),
-                                  10000);
+                                  kHangMs);
         QCOMPARE(page->imgList->count(), 1 + 3 + 1);
         pagetest::clearToast();
         emit pagetest::frame()->imageThread()->sgScheduleValue(100); // another job's end
@@ -521,7 +522,7 @@ private slots:
         QVERIFY(tick);
         QVERIFY(page->imgList->startContinuousPhoto(2, 1));
         QSignalSpy ticks(tick, &QTimer::timeout);
-        QTRY_VERIFY(ticks.size() >= 4);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 4, kHangMs);
         QSignalSpy saved(pagetest::frame()->imageThread(),
                          &IImageTansformThread::sgVisualizerImage);
         bool ended = false;
@@ -532,7 +533,7 @@ private slots:
             },
             15000);
         page->openCamera();
-        QTRY_VERIFY_WITH_TIMEOUT(ended, 15000); // the series completed with its dialog
+        QTRY_VERIFY_WITH_TIMEOUT(ended, kHangMs); // the series completed with its dialog
         QCOMPARE(saved.size(), 2);
     }
 
@@ -542,7 +543,8 @@ private slots:
         IVisualizer *page = vtest::page();
         page->setCaptureEnable(false);
         emit pagetest::frame()->imageThread()->sgError(IImageTansformThread::NoImage);
-        QTRY_COMPARE(pagetest::toast(), QString("No image is generated after processing..."));
+        QTRY_COMPARE_WITH_TIMEOUT(pagetest::toast(),
+                                  QString("No image is generated after processing..."), kHangMs);
         QVERIFY(page->isEnable(1));
         QVERIFY(page->isEnable(3));
     }
@@ -589,15 +591,15 @@ private slots:
         QCOMPARE(g_camera_info.resolution.size, runs);
         QCOMPARE(box->currentText(), QString("%1x%2").arg(runs.width()).arg(runs.height()));
         QCOMPARE(pagetest::waitForFrameSize(runs), runs);
-        QTRY_COMPARE_WITH_TIMEOUT(page->board->videoImageSize(), QSizeF(runs), 20000);
-        QTRY_VERIFY(!pagetest::modalDialog());
+        QTRY_COMPARE_WITH_TIMEOUT(page->board->videoImageSize(), QSizeF(runs), kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!pagetest::modalDialog(), kHangMs);
         if (page->imgList->isTimelapse()) {
             QVERIFY(!page->isEnable(0));
             QVERIFY(!page->leftBar->isEnable(IVisualizerLeftbar::Rotate));
             pagetest::answerModal(
                 [](QWidget *dialog) { static_cast<QDialog *>(dialog)->accept(); });
             page->button(7)->click();
-            QTRY_VERIFY(page->isEnable(0));
+            QTRY_VERIFY_WITH_TIMEOUT(page->isEnable(0), kHangMs);
         }
         QVERIFY(page->button(1)->isVisible());
     }
@@ -643,7 +645,7 @@ private slots:
         QApplication::setActiveWindow(pagetest::frame());
         QTest::mouseClick(vtest::page()->button(1), Qt::LeftButton);
         // The pipeline thread may answer before a wait() would start.
-        QTRY_VERIFY_WITH_TIMEOUT(!saved.isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!saved.isEmpty(), kHangMs);
         QCOMPARE(QImageReader(saved.first().at(1).toString()).size(), runs);
     }
 
@@ -762,7 +764,7 @@ private slots:
         QTest::mouseClick(board->viewport(), Qt::LeftButton, Qt::NoModifier, at);
         ITextElement *text = board->boardState()->textElement();
         QVERIFY(text);
-        QTRY_VERIFY(text->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(text->hasFocus(), kHangMs);
         QSignalSpy saved(pagetest::frame()->imageThread(),
                          &IImageTansformThread::sgVisualizerImage);
         QWidget *target = QApplication::focusWidget();
@@ -777,7 +779,7 @@ private slots:
         IBoardService::instance()->switchSelect(ZK_IBOARD_ENUM::SCENE_NONE);
         pagetest::frame()->setFocus();
         QTest::keyClick(pagetest::frame(), Qt::Key_Space);
-        QVERIFY(saved.wait(10000));
+        QVERIFY(saved.wait(kHangMs));
         IBoardService::instance()->clearCurrentSlideAllItems();
     }
 

@@ -2,6 +2,7 @@
 
 // Helpers of the Visualizer page tests: the page, its board, strokes and picture checks.
 
+#include "../../testtime.h"
 #include "../pagetest.h"
 
 #include "app/iglobals.h"
@@ -43,11 +44,11 @@ inline bool openPage()
         pagetest::switchPage(IBaseFrame::VISUALIZER);
     page()->imgList->timerWidget()->setTickInterval(50);
     // A loaded machine can take a while for the first frames.
-    if (!pagetest::waitForFrames(3, 20000))
+    if (!pagetest::waitForFrames(3, kHangMs))
         return false;
     QElapsedTimer clock;
     clock.start();
-    while (page()->board->videoImageSize().width() <= 0 && clock.elapsed() < 5000)
+    while (page()->board->videoImageSize().width() <= 0 && clock.elapsed() < kHangMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     return page()->board->videoImageSize().width() > 0;
 }

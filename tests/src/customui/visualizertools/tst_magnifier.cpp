@@ -2,6 +2,7 @@
 // shown twice as large, and no more grabbing once it is hidden by the left-bar button, its
 // close button or an unplug (whose accept() hides it behind the page's back).
 
+#include "../../testtime.h"
 #include "../visualizer/visualizertest.h"
 
 #include "app/iapplication.h"
@@ -148,7 +149,7 @@ private slots:
                         int(available.top() + 40 * IGSQUARERATE)));
         QString why;
         const QPoint centre = m_pattern.geometry().center();
-        QTRY_VERIFY2_WITH_TIMEOUT(showsPatternAt(centre, &why), qPrintable(why), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(showsPatternAt(centre, &why), qPrintable(why), kHangMs);
         QVERIFY2(showsPatternAt(centre + QPoint(37, -21), &why), qPrintable(why));
         magnifier()->repaint();
         QVERIFY(pagetest::saveScreen(
@@ -181,13 +182,13 @@ private slots:
         const int c = int(20 * s);
         const QPoint button(int(magnifier()->width() - 16 * s - c / 2.0), int(20 * s));
         QTest::mouseClick(magnifier()->windowHandle(), Qt::LeftButton, Qt::NoModifier, button);
-        QTRY_VERIFY(!magnifier()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!magnifier()->isVisible(), kHangMs);
         QVERIFY(followsNothing());
         // The left-bar button shows it again, following.
         show();
         QString why;
         QTRY_VERIFY2_WITH_TIMEOUT(showsPatternAt(m_pattern.geometry().center(), &why),
-                                  qPrintable(why), 10000);
+                                  qPrintable(why), kHangMs);
     }
 
     // The unplug closes the page's dialogs with accept(): hidden, and following nothing.

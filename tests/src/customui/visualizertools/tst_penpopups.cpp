@@ -2,6 +2,7 @@
 // the board's mode and the pop-ups, Back, the eraser size, Clear, a green stroke end to end,
 // the pop-ups' placement and values, the transparency conversion and application.ini.
 
+#include "../../testtime.h"
 #include "../visualizer/visualizertest.h"
 
 #include "app/iinifile.h"
@@ -265,7 +266,7 @@ private slots:
                          &IImageTansformThread::sgVisualizerImage);
         page->button(1)->click(); // Take Pictures
         // The pipeline thread may answer before a wait() would start.
-        QTRY_VERIFY_WITH_TIMEOUT(!saved.isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!saved.isEmpty(), kHangMs);
         const QImage picture(saved.first().at(1).toString());
         const QSize size = board->videoImageSize().toSize();
         for (int dx = -120; dx <= 120; dx += 60) {

@@ -3,6 +3,8 @@
 // The camera's control service on 127.0.0.1, a random port. The test drives it step by step:
 // wait for request bytes, answer with reply bytes in the chunking the row asks for.
 
+#include "../../testtime.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -33,7 +35,7 @@ public:
     int port() const { return server.serverPort(); }
 
     // Waits until the peer has sent at least n bytes since the last take, returns them.
-    QByteArray take(int n, int timeoutMs = 5000)
+    QByteArray take(int n, int timeoutMs = kHangMs)
     {
         QElapsedTimer clock;
         clock.start();
@@ -43,7 +45,7 @@ public:
         received.remove(0, n);
         return out;
     }
-    bool waitConnected(int timeoutMs = 5000)
+    bool waitConnected(int timeoutMs = kHangMs)
     {
         QElapsedTimer clock;
         clock.start();

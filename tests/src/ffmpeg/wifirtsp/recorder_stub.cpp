@@ -5,6 +5,7 @@
 // With --idle it only waits to be ended (a second copy under the same name).
 // Each step is appended to the file named by RECORDER_STUB_LOG.
 
+#include "../../testtime.h"
 #include "ffmpeg/wifirtsp/itcpserver.h"
 
 #include <QCoreApplication>
@@ -66,7 +67,7 @@ int main(int argc, char **argv)
             case '1':
                 note(QStringLiteral("stop"));
                 socket.write(ITcpServer::Packet("1;" + args.value(0).toLocal8Bit()));
-                socket.waitForBytesWritten(2000);
+                socket.waitForBytesWritten(kHangMs);
                 socket.disconnectFromHost();
                 QCoreApplication::exit(0);
                 return;

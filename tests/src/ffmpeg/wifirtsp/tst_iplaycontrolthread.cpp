@@ -1,5 +1,6 @@
 // Frame pacing: the interval table, the order of frames and the queue cap.
 
+#include "../../testtime.h"
 #include "ffmpeg/wifirtsp/iplaycontrolthread.h"
 #include "testmain/testmain.h"
 
@@ -52,14 +53,14 @@ private slots:
         IPlayControlThread player;
         QSignalSpy spy(&player, &IPlayControlThread::sgCameraFrame);
         player.start();
-        QTRY_VERIFY_WITH_TIMEOUT(player.isReady(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(player.isReady(), kHangMs);
         for (int i = 0; i < 9; ++i)
             player.addFrame(tagged(i));
         // Nine frames are not enough to start playing.
         QVERIFY(!spy.wait(100));
         for (int i = 9; i < 12; ++i)
             player.addFrame(tagged(i));
-        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 12, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 12, kHangMs);
         for (int i = 0; i < 12; ++i)
             QCOMPARE(tagOf(spy.at(i).at(0).value<QImage>()), i);
     }

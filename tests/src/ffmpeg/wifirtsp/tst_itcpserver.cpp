@@ -2,6 +2,7 @@
 // stub recorder started through the recorder facade on a loopback port.
 
 #include "../../../testpath.h"
+#include "../../testtime.h"
 #include "app/iglobals.h"
 #include "ffmpeg/iffmpegapi.h"
 #include "ffmpeg/wifirtsp/itcpserver.h"
@@ -257,8 +258,8 @@ private slots:
         // Without a recorder child no connection is accepted.
         QTcpSocket peer;
         peer.connectToHost(QHostAddress::LocalHost, port);
-        QVERIFY(peer.waitForConnected(5000));
-        QTRY_COMPARE_WITH_TIMEOUT(peer.state(), QAbstractSocket::UnconnectedState, 5000);
+        QVERIFY(peer.waitForConnected(kHangMs));
+        QTRY_COMPARE_WITH_TIMEOUT(peer.state(), QAbstractSocket::UnconnectedState, kHangMs);
     }
 
     // The stub recorder through the facade: arguments, port, messages both ways, a stranger
@@ -291,7 +292,7 @@ private slots:
         QCOMPARE(api.startRecordVideo(videos, QRect(10, 20, 640, 480)), RecordResult::Requested);
         const QString path = api.recordVideoPath();
         QVERIFY(path.startsWith(videos + QLatin1Char('/')) && path.endsWith(QLatin1String(".mp4")));
-        QTRY_COMPARE_WITH_TIMEOUT(serverMessages.size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(serverMessages.size(), 2, kHangMs);
         QCOMPARE(serverMessages[0][0].toInt(), 0);
         QCOMPARE(serverMessages[1][0].toInt(), 2);
         QCOMPARE(apiMessages.size(), 1);
@@ -301,28 +302,28 @@ private slots:
         QVERIFY(noted(QStringLiteral("checks 1 1")));
 
         api.pauseRecordVideo(true);
-        QTRY_VERIFY_WITH_TIMEOUT(noted(QStringLiteral("pause")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(noted(QStringLiteral("pause")), kHangMs);
         api.pauseRecordVideo(false);
-        QTRY_VERIFY_WITH_TIMEOUT(noted(QStringLiteral("resume")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(noted(QStringLiteral("resume")), kHangMs);
 
         // A connection from this process is no recorder: closed, nothing changes.
         QTcpSocket stranger;
         stranger.connectToHost(QHostAddress::LocalHost, server->serverPort());
-        QVERIFY(stranger.waitForConnected(5000));
+        QVERIFY(stranger.waitForConnected(kHangMs));
         stranger.write(frame("3") + frame("1;/etc/passwd"));
-        QTRY_COMPARE_WITH_TIMEOUT(stranger.state(), QAbstractSocket::UnconnectedState, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(stranger.state(), QAbstractSocket::UnconnectedState, kHangMs);
         QCOMPARE(serverMessages.size(), 2);
         QVERIFY(server->isClientConnected());
 
         api.stopRecordVideo();
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kHangMs);
         QCOMPARE(finished[0][0].toString(), path);
-        QTRY_VERIFY_WITH_TIMEOUT(!server->isClientConnected(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!server->isClientConnected(), kHangMs);
         QCOMPARE(apiMessages.last()[0].toInt(), 4);
 
         // A second start passes "0" as the first-start flag; then shutdown.
         QCOMPARE(api.startRecordVideo(videos, QRect(0, 0, 320, 200)), RecordResult::Requested);
-        QTRY_VERIFY_WITH_TIMEOUT(server->isClientConnected(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(server->isClientConnected(), kHangMs);
         QVERIFY(noted(QStringLiteral("args %1|0|0|320|200|0|25").arg(api.recordVideoPath())));
         const qint64 child = server->recorderProcessId();
         QVERIFY(processExists(child));
@@ -343,7 +344,7 @@ private slots:
         QCOMPARE(server->recorderProcessId(), 0);
         QCOMPARE(stranger2.state(), QProcess::Running);
         stranger2.kill();
-        stranger2.waitForFinished(5000);
+        stranger2.waitForFinished(kHangMs);
     }
 };
 

@@ -1,6 +1,7 @@
 // Control side of the WiFi camera client against a fake camera on loopback, and the reply
 // framer under split, coalesced and corrupted streams.
 
+#include "../../testtime.h"
 #include "fakecamera.h"
 
 #include "app/iglobals.h"
@@ -97,7 +98,7 @@ private:
         QCOMPARE(camera->take(4), kHello);
         camera->reply(kId, chunking);
         QCOMPARE(camera->take(kGetEncode.size() * 2), kGetEncode + kGetDefaultQuality);
-        QTRY_VERIFY_WITH_TIMEOUT(client->isBound(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(client->isBound(), kHangMs);
     }
     void fillReports()
     {
@@ -147,12 +148,12 @@ private slots:
             camera->reply(kQualityReport, mode);
             QCOMPARE(camera->take(kGetQuality.size()), kGetQuality);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(resolution.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(resolution.count(), 1, kHangMs);
         QCOMPARE(resolution.at(0).at(0).toSize(), QSize(1280, 720));
         QCOMPARE(g_camera_info.resolution.size, QSize(1280, 720));
         // The current-quality answer fills the current values that are still unknown.
         camera->reply(kId + hex("080000") + hex("4041424301444500"), mode);
-        QTRY_VERIFY_WITH_TIMEOUT(!client->cameraParameter().contrast.current.isNull(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!client->cameraParameter().contrast.current.isNull(), kHangMs);
         const CameraParameterData p = client->cameraParameter();
         QCOMPARE(p.brightness.defaultValue.toInt(), 0x32);
         QCOMPARE(p.focus.defaultValue.toInt(), 0x37);
@@ -217,7 +218,7 @@ private slots:
         // A well-formed reply after it shows the notice was handled.
         camera->reply(kEncodeReport);
         // The notice carries a bit rate too: wait for both replies' signals, not for the rate.
-        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), size.isValid() ? 2 : 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), size.isValid() ? 2 : 1, kHangMs);
         if (size.isValid())
             QCOMPARE(spy.at(0).at(0).toSize(), size);
         // The encoding report itself moves to 1280 x 720 last.
@@ -248,7 +249,7 @@ private slots:
             camera->reply(pictureReply(jpeg.size()));
             camera->reply(jpeg, FakeCamera::Chunking(chunking));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, kHangMs);
         const QImage image = spy.at(0).at(0).value<QImage>();
         QCOMPARE(image.size(), QSize(160, 120));
         QVERIFY(!client->isCapturePending());
@@ -292,7 +293,7 @@ private slots:
         QVERIFY(client->setCaptureFalg(1));
         QCOMPARE(camera->take(kTakePicture.size()), kTakePicture);
         camera->reply(pictureReply(jpeg.size()) + jpeg);
-        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, kHangMs);
         QVERIFY(spy.at(0).at(0).value<QImage>().isNull());
         QVERIFY(!client->isCapturePending());
         QCOMPARE(camera->take(kTakePicture.size(), 300), QByteArray());
@@ -304,7 +305,7 @@ private slots:
         bind();
         QSignalSpy spy(client.get(), &IWifiRtspThread::sgCaptureImage);
         QVERIFY(client->setCaptureFalg(1));
-        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, kHangMs);
         QVERIFY(spy.at(0).at(0).value<QImage>().isNull());
         QVERIFY(!client->isCapturePending());
     }
@@ -334,9 +335,9 @@ private slots:
         client->setControlAddress("127.0.0.1", port);
         QSignalSpy errors(client.get(), &IWifiRtspThread::sgError);
         client->initSocket();
-        QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), kHangMs);
         QVERIFY(camera->server.listen(QHostAddress::LocalHost, port));
-        QVERIFY(camera->waitConnected(10000));
+        QVERIFY(camera->waitConnected(kHangMs));
         QCOMPARE(camera->take(4), kHello);
     }
 

@@ -100,9 +100,9 @@ private slots:
         makeClient(peer.url());
         QSignalSpy errors(client.get(), &IWifiRtspThread::sgError);
         client->openCamera();
-        QTRY_VERIFY_WITH_TIMEOUT(frames.contains(QSize(160, 120)), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(frames.contains(QSize(160, 120)), kHangMs);
         QCOMPARE(frames.first(), QSize(320, 240));
-        QTRY_VERIFY_WITH_TIMEOUT(errors.contains({ 0 }), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(errors.contains({ 0 }), kHangMs);
         for (int type = 1; type <= 6; ++type)
             QVERIFY2(!client->captureImage(type).isNull(), qPrintable(QString::number(type)));
         QVERIFY(client->captureImage(7).isNull());
@@ -114,7 +114,7 @@ private slots:
         // Close then open shows frames again.
         frames.clear();
         client->openCamera();
-        QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty(), kHangMs);
     }
 
     void rtspServer()
@@ -127,17 +127,17 @@ private slots:
             ~Stop()
             {
                 p.kill();
-                p.waitForFinished(5000);
+                p.waitForFinished(kHangMs);
             }
         } stop { server };
         // In a new cache folder (every CI run) GStreamer first scans all its plugins: on a
         // loaded machine that took over ten seconds.
-        QVERIFY(server.waitForReadyRead(testWait(60000)));
+        QVERIFY(server.waitForReadyRead(testWait(kHangMs)));
         const int port = server.readLine().trimmed().toInt();
         QVERIFY(port > 0);
         makeClient(QStringLiteral("rtsp://127.0.0.1:%1/cam").arg(port));
         client->openCamera();
-        QTRY_VERIFY_WITH_TIMEOUT(frames.size() >= 3, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(frames.size() >= 3, kHangMs);
         QCOMPARE(frames.last(), QSize(320, 240));
         for (int type = 1; type <= 6; ++type)
             QVERIFY(!client->captureImage(type).isNull());
@@ -152,7 +152,7 @@ private slots:
         QSignalSpy errors(client.get(), &IWifiRtspThread::sgError);
         client->setRunFlag(false);
         client->openCamera();
-        QTRY_VERIFY_WITH_TIMEOUT(errors.contains({ 0 }), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(errors.contains({ 0 }), kHangMs);
         QVERIFY(!QTest::qWaitFor([this] { return !frames.isEmpty(); }, 1000));
         client->setRunFlag(true);
     }
@@ -163,11 +163,11 @@ private slots:
         makeClient(peer.url());
         QSignalSpy errors(client.get(), &IWifiRtspThread::sgError);
         client->openCamera();
-        QTRY_VERIFY_WITH_TIMEOUT(errors.contains({ 1 }), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(errors.contains({ 1 }), kHangMs);
 
         // A close while the open is still waiting on the peer returns promptly.
         client->openCamera();
-        QTRY_VERIFY_WITH_TIMEOUT(peer.connections == 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(peer.connections == 2, kHangMs);
         QElapsedTimer clock;
         clock.start();
         client->closeCamera();
@@ -179,7 +179,7 @@ private slots:
         makeClient(QString());
         QSignalSpy errors(client.get(), &IWifiRtspThread::sgError);
         client->openCamera();
-        QTRY_VERIFY_WITH_TIMEOUT(errors.contains({ 1 }), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(errors.contains({ 1 }), kHangMs);
         QVERIFY(client->captureImage(1).isNull());
     }
 };
