@@ -543,7 +543,7 @@ private slots:
             },
             30000);
         panel->slRecordFailed(path);
-        QTRY_VERIFY_WITH_TIMEOUT(shown, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown, kHangMs);
         const QString all = texts.join('\n');
         QVERIFY2(all.contains("00:04"), qPrintable(all));
         QVERIFY2(all.contains("could not be written"), qPrintable(all));
