@@ -282,7 +282,7 @@ private slots:
         startContinuous(token);
         QVERIFY(page.strip->isTimerTakephoto());
         pagetest::answerModal([](QWidget *dialog) { static_cast<QDialog *>(dialog)->accept(); },
-                              30000);
+                              kHangMs);
         QVERIFY(waitForCode(3, kHangMs));
         QTRY_VERIFY_WITH_TIMEOUT(!page.strip->isTimerTakephoto(), testWait(kHangMs));
         QTRY_VERIFY_WITH_TIMEOUT(!pagetest::modalDialog(), testWait(kHangMs));

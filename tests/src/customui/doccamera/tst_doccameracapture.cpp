@@ -503,7 +503,7 @@ private slots:
                 ended = dialog->inherits("IRecordVideoFrame");
                 static_cast<QDialog *>(dialog)->accept();
             },
-            30000);
+            kHangMs);
         page()->button(10)->click();
         QTRY_VERIFY_WITH_TIMEOUT(ended, kHangMs);
         QVERIFY(!page()->button(4)->isHidden() && page()->button(10)->isHidden());
@@ -541,7 +541,7 @@ private slots:
                     texts << label->text();
                 static_cast<QDialog *>(dialog)->accept();
             },
-            30000);
+            kHangMs);
         panel->slRecordFailed(path);
         QTRY_VERIFY_WITH_TIMEOUT(shown, kHangMs);
         const QString all = texts.join('\n');
@@ -574,7 +574,7 @@ private slots:
                 ended = qobject_cast<IContinuousCameraFrame *>(dialog) != nullptr;
                 static_cast<QDialog *>(dialog)->accept();
             },
-            30000);
+            kHangMs);
         pagetest::clearToast();
         pagetest::unplug(pagetest::kDefaultGroup);
         QTRY_VERIFY_WITH_TIMEOUT(ended, kHangMs);

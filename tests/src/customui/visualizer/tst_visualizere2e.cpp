@@ -294,7 +294,7 @@ private slots:
         // The stream is lost after 60 frames, with the series' first picture taken; the loss
         // stops the series, whose end-of-series dialog is answered.
         pagetest::answerModal([](QWidget *dialog) { static_cast<QDialog *>(dialog)->accept(); },
-                              20000);
+                              kHangMs);
         QTRY_VERIFY_WITH_TIMEOUT(page->imgList->count() >= 1, kHangMs);
         QTRY_VERIFY_WITH_TIMEOUT(!page->imgList->isTimerTakephoto(), kHangMs);
         QVERIFY(page->button(1)->isVisible());

@@ -494,7 +494,7 @@ private slots:
                     static_cast<QDialog *>(dialog)->reject();
                 }
             },
-            15000);
+            kHangMs);
         QTRY_VERIFY_WITH_TIMEOUT(!page->imgList->isTimerTakephoto(), kHangMs);
         QCOMPARE(saved.size(), 3);
         QCOMPARE(endCount, QString("shown"));
@@ -531,7 +531,7 @@ private slots:
                 ended = qobject_cast<IContinuousCameraFrame *>(dialog) != nullptr;
                 static_cast<QDialog *>(dialog)->reject();
             },
-            15000);
+            kHangMs);
         page->openCamera();
         QTRY_VERIFY_WITH_TIMEOUT(ended, kHangMs); // the series completed with its dialog
         QCOMPARE(saved.size(), 2);
