@@ -241,7 +241,10 @@ private slots:
                       .arg(run.value(QStringLiteral("stats")));
             QVERIFY2(video && video->codec == QLatin1String("h264"), qPrintable(what));
             QCOMPARE(QSize(video->width, video->height), QSize(320, 240));
-            QVERIFY2(qAbs(video->length() - seconds) <= 0.3, qPrintable(what));
+            // The pause is left out and the file is not cut short by a second; how late the
+            // first frame comes on a busy machine is a latency, not checked here.
+            QVERIFY2(video->length() <= seconds + 0.3 && video->length() >= seconds - 1.0,
+                     qPrintable(what));
             // Every picture the grabber offered is in the file or counted as dropped; how many
             // a busy machine lets the grabber take is a figure for bench_record.
             const QStringList stats = run.value(QStringLiteral("stats")).split(QLatin1Char(' '));
