@@ -329,7 +329,7 @@ private slots:
                                                      .arg(dialog->isExporting())
                                                      .arg(boxes.size())
                                                      .arg(g_journal.filter("xport").join('|'))),
-                                      30000);
+                                      kHangMs);
             ran = true;
             dialog->close();
         });

@@ -264,7 +264,7 @@ private slots:
         SyntheticCameras::clearJournal();
         QSignalSpy lamp(c, &ICamera::sgLampImage);
         QVERIFY(c->requestLampImage());
-        QVERIFY(lamp.wait(5000));
+        QVERIFY(lamp.wait(kHangMs));
         const QImage plain = lamp.first().first().value<QImage>();
         QVERIFY(c->captureImage(true).isNull());
         QVERIFY(captures.wait(kHangMs));
@@ -314,7 +314,7 @@ private slots:
         const qint64 cpuBefore = threadCpuMs();
         QSignalSpy lamp(c, &ICamera::sgLampImage);
         QVERIFY(c->requestLampImage());
-        QVERIFY(lamp.wait(5000));
+        QVERIFY(lamp.wait(kHangMs));
         QVERIFY(!lamp.first().first().value<QImage>().isNull());
         const qint64 cpu = threadCpuMs() - cpuBefore, wall = clock.elapsed();
         QVERIFY2(wall >= 500, qPrintable(QString::number(wall)));

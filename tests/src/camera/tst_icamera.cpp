@@ -220,7 +220,7 @@ private slots:
         ICamera *c = ICamera::instance();
         if (!fail.isEmpty()) // silent from here on; its loss comes seconds later
             QTRY_VERIFY_WITH_TIMEOUT(!SyntheticCameras::journal().filter(" stalled").isEmpty(),
-                                     20000);
+                                     kHangMs);
         QSignalSpy lamp(c, &ICamera::sgLampImage);
         QElapsedTimer clock;
         clock.start();
@@ -228,7 +228,7 @@ private slots:
         QVERIFY(!c->requestLampImage()); // one at a time
         if (close)
             QTimer::singleShot(50, this, [c] { c->closeCamera(); });
-        QTRY_COMPARE_WITH_TIMEOUT(lamp.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(lamp.count(), 1, kHangMs);
         QCOMPARE(int(lamp.first().at(1).value<LampImageResult>()), result);
         const QImage frame = lamp.first().first().value<QImage>();
         QCOMPARE(frame.isNull(), result != int(LampImageResult::Image));

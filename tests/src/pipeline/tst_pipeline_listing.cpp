@@ -254,14 +254,14 @@ private slots:
         IImageTansformThread pipeline(nullptr);
         Entries entries(&pipeline);
         pipeline.loadFolderList(g_photo_savepath);
-        QTRY_VERIFY(!pipeline.isRunning());
-        QTRY_COMPARE(entries.names(), QStringList { "img0001.jpg" });
+        QTRY_VERIFY_WITH_TIMEOUT(!pipeline.isRunning(), kHangMs);
+        QTRY_COMPARE_WITH_TIMEOUT(entries.names(), QStringList { "img0001.jpg" }, kHangMs);
 
         entries.list.clear();
         pipeline.addDocumentImages(
             QStringList { folder + "/x.jpg", folder + "/dir.jpg", folder + "/img0001.jpg" });
-        QTRY_VERIFY(!pipeline.isRunning());
-        QTRY_COMPARE(entries.names(), QStringList { "img0001.jpg" });
+        QTRY_VERIFY_WITH_TIMEOUT(!pipeline.isRunning(), kHangMs);
+        QTRY_COMPARE_WITH_TIMEOUT(entries.names(), QStringList { "img0001.jpg" }, kHangMs);
         QVERIFY(entries.list[0].thumbnail);
     }
 

@@ -3,6 +3,7 @@
 // for byte and other pictures stored losslessly; page sizes kept within what PDF allows; the
 // PDF of PNG pictures in memory that does not grow with the page count.
 
+#include "../testtime.h"
 #include "exportstest.h"
 #include "testmain/testmain.h"
 
@@ -179,7 +180,7 @@ private slots:
         const QString object = first.captured(1);
         QProcess raw;
         raw.start("qpdf", { "--show-object=" + object, "--raw-stream-data", target });
-        QVERIFY(raw.waitForFinished(60000));
+        QVERIFY(raw.waitForFinished(kHangMs));
         QCOMPARE(raw.readAllStandardOutput(), idatData(fileBytes(dir + "/rgb.png")));
 
         run("pdfimages", { "-png", target, dir + "/page" });

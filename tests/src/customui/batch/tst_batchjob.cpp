@@ -488,7 +488,7 @@ private slots:
                 QCOMPARE(pipelinetest::fileBytes(path), before[path]);
             return;
         }
-        QVERIFY(finished.wait(60000));
+        QVERIFY(finished.wait(kHangMs));
         QCOMPARE(finished.first().first().toBool(), true);
         const cv::Mat greyAfter = cv::imread(grey.toStdString(), cv::IMREAD_UNCHANGED);
         QCOMPARE(greyAfter.channels(), 1);

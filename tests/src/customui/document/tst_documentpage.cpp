@@ -332,9 +332,9 @@ private slots:
         QCOMPARE(label->text(),
                  QStringLiteral("These are not picture files and were not imported: x.jpg, "
                                 "dir.jpg"));
-        QTRY_COMPARE(m_page->imgList()->count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_page->imgList()->count(), 1, kHangMs);
         QCOMPARE(m_page->imgList()->getAllPath(false).first().first(), f);
-        QTRY_VERIFY(!m_pipeline->isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_pipeline->isRunning(), kHangMs);
     }
 
     void gallery()

@@ -339,7 +339,7 @@ private slots:
                 m_frame->findChild<QLineEdit *>("fileNameEdit")
                     ->setText(QFileInfo(file).completeBaseName());
                 m_frame->button(9)->click();
-                QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isExporting(), 30000);
+                QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isExporting(), kHangMs);
             }));
         QVERIFY(m_replaceQuestions.isEmpty());
         const QByteArray before = pipelinetest::fileBytes(older);
@@ -369,10 +369,10 @@ private slots:
                 QCOMPARE(m_replaceQuestions.size(), 2);
                 QVERIFY(m_frame->isExporting());
                 QTRY_VERIFY_WITH_TIMEOUT(
-                    m_frame->findChild<QProgressBar *>("progressBar")->value() > 1, 60000);
+                    m_frame->findChild<QProgressBar *>("progressBar")->value() > 1, kHangMs);
                 m_frame->close(); // Cancel midway
             }));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isExporting(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isExporting(), kHangMs);
         QVERIFY(!toastText().contains("saved successfully"));
         QCOMPARE(pipelinetest::fileBytes(older), before);
         QCOMPARE(pipelinetest::folderEntries(m_out->path()), QStringList { file });

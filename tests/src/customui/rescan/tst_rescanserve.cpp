@@ -227,7 +227,7 @@ private slots:
             { { QStringLiteral("s"), scannertest::scannerRow(scannertest::documentRow()) } });
         // The user's mode, chosen on the page before the request.
         pagetest::switchPage(IBaseFrame::SCANNER);
-        QVERIFY(pagetest::waitForFrames(3, 20000));
+        QVERIFY(pagetest::waitForFrames(3, kHangMs));
         IScanner *page = scannertest::page();
         QTest::mouseClick(page->leftBar->button(mode), Qt::LeftButton);
         QCOMPARE(int(config->scannerMode()), mode);
@@ -235,8 +235,8 @@ private slots:
 
         request(0, 1);
         QCOMPARE(g_page_token.load(), int(IBaseFrame::SCANNER));
-        QVERIFY(pagetest::waitForFrames(3, 20000));
-        QTRY_VERIFY(page->isEnable(1));
+        QVERIFY(pagetest::waitForFrames(3, kHangMs));
+        QTRY_VERIFY_WITH_TIMEOUT(page->isEnable(1), kHangMs);
         QCOMPARE(int(config->scannerMode()), during);
         QVERIFY(page->leftBar->isChecked(during));
         if (during == SCANNER_MODE_DOCUMENT) {

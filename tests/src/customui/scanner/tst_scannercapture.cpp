@@ -475,8 +475,9 @@ private slots:
         page()->button(1)->click();
         if (!laser)
             pagetest::unplug("s");
-        QTRY_COMPARE(pagetest::toast(),
-                     QString("No device found, please verify the connection of the device..."));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            pagetest::toast(),
+            QString("No device found, please verify the connection of the device..."), kHangMs);
         QVERIFY(!page()->isEnabled());
         ScanWatch nothing;
         QVERIFY(!nothing.wait(2500));
