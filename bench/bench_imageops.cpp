@@ -1,7 +1,7 @@
 // Conversions QImage <-> cv::Mat on a 4000x3000 photo against a plain memcpy of the same
 // bytes, and the hue/saturation/lightness adjustment on a 1920x1080 preview.
 // Run: build/bin/bench_imageops --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
-#include "iopencvapi.h"
+#include "opencv/iopencvapi.h"
 
 #include <benchmark/benchmark.h>
 

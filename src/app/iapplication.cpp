@@ -4,34 +4,25 @@
 #include "app/ilogcategories.h"
 #include "app/mainframe.h"
 #include "board/iboardservice.h"
+#include "customui/visualizer/ivisualizer.h"
 #include "service/iconfigureservice.h"
 
-#include <QDir>
 #include <QMouseEvent>
-#include <QProcess>
-
-namespace {
-
-struct RestartRequest
-{
-    bool pending = false;
-    QString program;
-    QStringList arguments;
-    QString folder;
-};
-RestartRequest g_restart;
-
-} // namespace
 
 IApplication::IApplication(const QString &id, int &argc, char **argv)
-    : ISingleApplication(id, argc, argv)
+    : IKitApplication(id, argc, argv)
 {
+    IService::setLookups([](IApplication *app) { return app->mainFrame(); },
+                         [](MainFrame *frame) -> IBoard * {
+                             return frame->visualizer() ? frame->visualizer()->board : nullptr;
+                         });
 }
 
 IApplication::~IApplication()
 {
     delete m_mainFrame;
     m_mainFrame = nullptr;
+    setMainWindow(nullptr);
 }
 
 int IApplication::exec()
@@ -39,6 +30,7 @@ int IApplication::exec()
     if (!m_mainFrame) {
         computeScreenScaleFactors();
         m_mainFrame = new MainFrame(this, nullptr);
+        setMainWindow(m_mainFrame);
         IBoardService::instance()->IService::init(this);
         IBoardService::instance()->init();
         IConfigureService::instance()->init(this);
@@ -81,23 +73,6 @@ IVisualizer *IApplication::visualizer() const
 IDoccamera *IApplication::doccamera() const
 {
     return m_mainFrame->doccamera();
-}
-
-void IApplication::requestRestart(const QStringList &arguments)
-{
-    g_restart = { true, QCoreApplication::applicationFilePath(), arguments, QDir::currentPath() };
-}
-
-bool IApplication::startRequestedRestart()
-{
-    if (!g_restart.pending)
-        return false;
-    g_restart.pending = false;
-    const bool started
-        = QProcess::startDetached(g_restart.program, g_restart.arguments, g_restart.folder);
-    if (!started)
-        qCWarning(lcShell) << "restart failed:" << g_restart.program;
-    return started;
 }
 
 void IApplication::slMessageReceived(const QString &message)

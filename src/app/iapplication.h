@@ -1,17 +1,17 @@
 #pragma once
 
-#include "platform/isingleapplication.h"
+#include "kit/ikitapplication.h"
 
 class IDoccamera;
 class IDocument;
 class IScanner;
 class IVisualizer;
 class MainFrame;
-class QMouseEvent;
 
 // The Qt application of Pallarix: computes the scale factors, builds the main window, starts
-// the services and runs the event loop. Owns the main window. GUI thread.
-class IApplication : public ISingleApplication
+// the services and runs the event loop. Owns the main window. Its mouse signals and the
+// restart request are IKitApplication's, which the pages see. GUI thread.
+class IApplication : public IKitApplication
 {
     Q_OBJECT
 public:
@@ -34,19 +34,6 @@ public:
     // Single-instance message: "raise_window_noop" restores or raises the window; any other
     // text is ignored.
     void slMessageReceived(const QString &message);
-
-    // Asks for the program to start again with arguments (the program path excluded) in the
-    // current folder. main() carries it out once the application object, and with it the
-    // single-instance lock, is gone: started earlier, the new instance would find this one
-    // still running and exit.
-    static void requestRestart(const QStringList &arguments);
-    // Starts a pending request (detached); true when one was started. main() only.
-    static bool startRequestedRestart();
-
-signals:
-    void sgGMouseMoveEvent(QMouseEvent *event);
-    void sgGMousePressEvent(QMouseEvent *event);
-    void sgGMouseReleaseEvent(QMouseEvent *event);
 
 private:
     MainFrame *m_mainFrame = nullptr;

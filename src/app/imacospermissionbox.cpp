@@ -1,7 +1,7 @@
 #include "app/imacospermissionbox.h"
 
-#include "app/iglobals.h"
 #include "app/imachelper.h"
+#include "kit/iglobals_ui.h"
 #include "kit/iitoolbutton.h"
 
 #include <QDebug>

@@ -8,10 +8,12 @@
 #include "customui/components/iedittitle.h"
 #include "customui/components/iimglist.h"
 #include "customui/components/isettingframe.h"
+#include "customui/components/ismallcamera.h"
 #include "customui/doccamera/idoccamera.h"
 #include "customui/document/idocument.h"
 #include "customui/document/idocumentboard.h"
 #include "customui/document/idocumenttopbar.h"
+#include "customui/document/ipdfframe.h"
 #include "customui/scanner/iscanner.h"
 #include "customui/visualizer/ivisualizer.h"
 #include "ffmpeg/iffmpegapi.h"
@@ -32,7 +34,7 @@
 #include <QVBoxLayout>
 
 MainFrame::MainFrame(IApplication *app, QWidget *parent)
-    : QWidget(parent)
+    : IPageHost(parent)
     , m_app(app)
 {
     IConfigureService::instance()->readConfigure();
@@ -328,4 +330,65 @@ void MainFrame::closeEvent(QCloseEvent *event)
     IFFmpegApi::instance()->destoryRecord();
     qCDebug(lcFrame) << "exit app--->";
     QWidget::closeEvent(event);
+}
+
+IBaseFrame *MainFrame::page(int token) const
+{
+    switch (token) {
+    case IBaseFrame::DOCUMENT:
+        return m_document;
+    case IBaseFrame::SCANNER:
+        return m_scanner;
+    case IBaseFrame::VISUALIZER:
+        return m_visualizer;
+    case IBaseFrame::DOCCAMERA:
+        return m_doccamera;
+    default:
+        return nullptr;
+    }
+}
+
+void MainFrame::captureOnPage(int token)
+{
+    if (token == IBaseFrame::SCANNER && m_scanner)
+        m_scanner->doCaptureImage(true);
+    else if (token == IBaseFrame::VISUALIZER && m_visualizer)
+        m_visualizer->doCaptureImage(true);
+    else if (token == IBaseFrame::DOCCAMERA && m_doccamera)
+        m_doccamera->doCaptureImage(true);
+}
+
+int MainFrame::boardRotation() const
+{
+    return m_visualizer && m_visualizer->board ? m_visualizer->board->rotateValue() : 0;
+}
+
+QString MainFrame::smallCameraIds() const
+{
+    if (!m_visualizer || !m_visualizer->smallCamera)
+        return QString();
+    return m_visualizer->smallCamera->cameraInfo.pid + m_visualizer->smallCamera->cameraInfo.vid;
+}
+
+void MainFrame::switchCamera(const ICameraInfo &info)
+{
+    if (m_visualizer)
+        m_visualizer->switchCamera(info);
+}
+
+bool MainFrame::documentBatchRunning() const
+{
+    return m_document && m_document->isBatchFiles();
+}
+
+void MainFrame::printView(const QStringList &paths)
+{
+    if (m_document)
+        m_document->doPrintView(paths);
+}
+
+void MainFrame::exportPdf(const QStringList &paths)
+{
+    if (m_document)
+        m_document->pdfFrame()->setImages(paths, 0);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "customui/components/ipagehost.h"
 #include "kit/ibaseframe.h"
 
 #include <QLocale>
@@ -19,8 +20,8 @@ class IVisualizer;
 class QStackedLayout;
 
 // The one top-level window of Pallarix: title bar and the stack of the four pages, of which
-// exactly one is shown (g_page_token). GUI thread.
-class MainFrame : public QWidget
+// exactly one is shown (g_page_token); the pages' host. GUI thread.
+class MainFrame : public IPageHost
 {
     Q_OBJECT
 public:
@@ -36,19 +37,28 @@ public:
     void InitData();
 
     // Closes the page being left, then shows page token.
-    void switchPage(IBaseFrame::ITOKEN token, bool notifyTitle);
-    void hideFrames(int token);
-    ISettingFrame *settingFrame();
-    void loadFolderList(const QString &path);
-    void setGridItemVisable(const bool &visible);
+    void switchPage(IBaseFrame::ITOKEN token, bool notifyTitle) override;
+    void hideFrames(int token) override;
+    ISettingFrame *settingFrame() override;
+    void loadFolderList(const QString &path) override;
+    void setGridItemVisable(const bool &visible) override;
 
-    IScanner *scanner() const { return m_scanner; }
-    IDocument *document() const { return m_document; }
-    IVisualizer *visualizer() const { return m_visualizer; }
-    IDoccamera *doccamera() const { return m_doccamera; }
-    IEditTitle *title() const { return m_title; }
-    IEditTitle *editTitle() const { return m_title; }
-    IImageTansformThread *imageThread() const { return m_imageThread; }
+    IScanner *scanner() const override { return m_scanner; }
+    IDocument *document() const override { return m_document; }
+    IVisualizer *visualizer() const override { return m_visualizer; }
+    IDoccamera *doccamera() const override { return m_doccamera; }
+    IBaseFrame *page(int token) const override;
+    IEditTitle *title() const override { return m_title; }
+    IEditTitle *editTitle() const override { return m_title; }
+    IImageTansformThread *imageThread() const override { return m_imageThread; }
+
+    void captureOnPage(int token) override;
+    int boardRotation() const override;
+    QString smallCameraIds() const override;
+    void switchCamera(const ICameraInfo &info) override;
+    bool documentBatchRunning() const override;
+    void printView(const QStringList &paths) override;
+    void exportPdf(const QStringList &paths) override;
     IMacUsbDevice *usbDevice() const { return m_usbDevice.get(); }
 
 protected:

@@ -145,6 +145,11 @@ void InitGlobalVariable()
     g_software_langs.append(qMakePair(QStringLiteral("1033"), QStringLiteral("English")));
 }
 
+bool isSimplifiedChinese()
+{
+    return g_software_langid == QLatin1String("2052");
+}
+
 QString createUuidString()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);

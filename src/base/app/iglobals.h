@@ -1,7 +1,8 @@
 #pragma once
 
-// Settings and state globals shared by every subsystem, the screen scale factors and the
-// small interface helpers that fix the look of the program in one place.
+// Settings and state globals shared by every subsystem, the screen scale factors and small
+// file helpers. The interface helpers that fix the look of the program (fonts, colours,
+// ready-styled widgets) are the kit's: kit/iglobals_ui.h.
 //
 // Threads: the globals are assigned and read on the GUI thread (start-up read, settings
 // dialog, pages, setters of IConfigureService). Two are shared with workers and atomic:
@@ -12,22 +13,14 @@
 #include "camera/icameradata.h"
 
 #include <QColor>
-#include <QFont>
 #include <QImage>
 #include <QList>
 #include <QPair>
-#include <QPixmap>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
-
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QWidget;
 
 // ---- shared value types ------------------------------------------------------------------
 
@@ -165,57 +158,14 @@ QString getLocaleToLangID();
 // A new UUID as text without its braces: the id of every slide and board element.
 QString createUuidString();
 
-// ---- interface helpers -------------------------------------------------------------------
-
-// Backgrounds of the gradient tool buttons.
-static const QString shadedGradient = QStringLiteral(
-    "qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgba(80, 80, 80, 255), "
-    "stop:1 rgb(40,40,40));");
-static const QString flatGradient = QStringLiteral(
-    "qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgba(40, 40, 40, 255), "
-    "stop:0.5 rgb(40,40,40),stop:1 rgba(40,40,40,255));");
-
 // True when the interface language is Simplified Chinese ("2052" exactly).
 bool isSimplifiedChinese();
-// Point size of a design size on a desktop of dpiX logical dots per inch.
-int uiPointSize(int size, int dpiX);
-QFont uiFont(int size, int weight);
-QColor accentColor();
-QString fontHtml(const QString &text, const QFont &font, const QColor &color);
-// Body text of dialogs and panels.
-inline const QColor kTextColor(0x33, 0x33, 0x33);
-// A tool button's rich-text tool tip.
-QString tooltipHtml(const QString &text);
 
-// Style sheet of our scroll bars, both ways: a thin rounded half-dark handle on a clear
-// groove, without arrows.
-QString scrollBarStyle();
+// ---- file helpers ------------------------------------------------------------------------
 
-QComboBox *createComboBox(const QStringList &items, int height, const QFont &boxFont,
-                          int itemHeight, const QFont &listFont, QWidget *parent);
-// createComboBox whose items carry the icon of the same index (icons may be shorter).
-QComboBox *createIconComboBox(const QStringList &items, const QStringList &icons, int height,
-                              const QFont &boxFont, int itemHeight, const QFont &listFont,
-                              QWidget *parent);
-QLabel *createColorLabel(const QString &text, const QColor &color, QWidget *parent);
-QLabel *createColorLabel(const QString &text, const QColor &color, const QFont &font,
-                         QWidget *parent);
-QLabel *createBlackLabel(const QString &text, QWidget *parent);
-QLineEdit *createLineEdit(const QString &text, QWidget *parent);
-QLineEdit *createLineEdit(const QString &text, const QColor &textColor, const QColor &borderColor,
-                          const QColor &backgroundColor, QWidget *parent);
-QProgressBar *createProgressBar(Qt::Orientation orientation, int thickness, const QColor &chunk,
-                                const QColor &background, QWidget *parent);
-QWidget *createSeparatorLine(int height, const QColor &color, QWidget *parent);
-
-// Picture files, format taken from the content; size 0x0 reads at full size, otherwise the
-// reader scales into size keeping the aspect ratio. Null on failure. Any thread (image);
-// GUI thread only (pixmap).
+// A picture file, format taken from the content; size 0x0 reads at full size, otherwise the
+// reader scales into size keeping the aspect ratio. Null on failure. Any thread.
 QImage loadLocalImage(const QString &path, const QSize &size = QSize(0, 0));
-QPixmap loadLocalPixmap(const QString &path, const QSize &size = QSize(0, 0));
-
-// Opens a local file or folder with the system's default application. GUI thread.
-bool openUrl(const QString &path);
 // Removes the batch cache folder that holds path. Only folders inside the application's
 // "cache/" folder are removed; anything else is refused and logged.
 bool deleteParentDirectory(const QString &path);

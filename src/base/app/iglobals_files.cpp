@@ -5,11 +5,9 @@
 #include "app/ilogcategories.h"
 
 #include <QDebug>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QUrl>
 
 namespace {
 
@@ -36,23 +34,6 @@ QImage loadLocalImage(const QString &path, const QSize &size)
     if (!prepareReader(reader, path, size))
         return QImage();
     return reader.read();
-}
-
-QPixmap loadLocalPixmap(const QString &path, const QSize &size)
-{
-    QImageReader reader;
-    if (!prepareReader(reader, path, size))
-        return QPixmap();
-    return QPixmap::fromImageReader(&reader);
-}
-
-bool openUrl(const QString &path)
-{
-    if (path.isEmpty()) {
-        qCDebug(lcShell) << "openUrl is empty.";
-        return false;
-    }
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 bool deleteParentDirectory(const QString &path)

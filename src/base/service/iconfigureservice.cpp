@@ -3,8 +3,6 @@
 
 #include "app/iapplog.h"
 #include "app/iinifile.h"
-#include "board/iboard.h"
-#include "board/iboardservice.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -374,7 +372,8 @@ QColor IConfigureService::pencilColor()
 void IConfigureService::setPencilColor(const QColor &color)
 {
     g_pencil_color = color;
-    IBoardService::instance()->modifyPencilColor(color);
+    if (m_boardSettings)
+        m_boardSettings->modifyPencilColor(color);
     writeValue("pencil/color", g_pencil_color);
 }
 
@@ -385,7 +384,8 @@ int IConfigureService::pencilThickness()
 void IConfigureService::setPenciThickness(const int &thickness)
 {
     g_pencil_thickness = thickness;
-    IBoardService::instance()->modifyPencilThickness(thickness);
+    if (m_boardSettings)
+        m_boardSettings->modifyPencilThickness(thickness);
     writeValue("pencil/thickness", g_pencil_thickness);
 }
 
@@ -396,7 +396,8 @@ int IConfigureService::pencilTransparent()
 void IConfigureService::setPencilTransparent(const int &transparent)
 {
     g_pencil_transparent = transparent;
-    IBoardService::instance()->modifyPencilOpacity(transparent);
+    if (m_boardSettings)
+        m_boardSettings->modifyPencilOpacity(transparent);
     writeValue("pencil/transparent", g_pencil_transparent);
 }
 
@@ -407,7 +408,8 @@ int IConfigureService::pencilLinestyle()
 void IConfigureService::setPencilLinestyle(const int &style)
 {
     g_pencil_linestyle = style;
-    IBoardService::instance()->modifyPencilLinestyle(style);
+    if (m_boardSettings)
+        m_boardSettings->modifyPencilLinestyle(style);
     writeValue("pencil/linestyle", g_pencil_linestyle);
 }
 
@@ -418,7 +420,8 @@ int IConfigureService::eraseSize()
 void IConfigureService::setEraseSize(const int &size)
 {
     g_erase_size = size;
-    IBoardService::instance()->modifyEraseSize(size);
+    if (m_boardSettings)
+        m_boardSettings->modifyEraseSize(size);
     writeValue("erase/size", g_erase_size);
 }
 
@@ -429,8 +432,8 @@ CameraResolution IConfigureService::cameraResolution()
 void IConfigureService::setCameraResolution(const CameraResolution &resolution)
 {
     g_camera_info.resolution = resolution;
-    if (board())
-        board()->setCameraResolution(QSizeF(resolution.size));
+    if (board() && m_boardSettings)
+        m_boardSettings->applyCameraResolution(board(), QSizeF(resolution.size));
     writeValue("cameraresolution/width", g_camera_info.resolution.size.width());
     writeValue("cameraresolution/height", g_camera_info.resolution.size.height());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/iglobals.h"
+#include "service/iboardsettings.h"
 #include "service/iservice.h"
 
 #include <QColor>
@@ -107,6 +108,10 @@ public:
     // aside, settings that cannot be saved (said once per run); the list is emptied.
     QStringList takeNotices();
 
+    // Where the pen, eraser and camera setters send their values on to the board; null for
+    // none. The board service hands itself over.
+    void setBoardSettings(IBoardSettings *board) { m_boardSettings = board; }
+
 signals:
     // New notices wait in takeNotices(); emitted when the settings file fails to be written
     // for the first time this run.
@@ -125,4 +130,5 @@ private:
     QStringList m_notices;
     bool m_toldWriteFailure = false; // since the last start-up read
     std::mutex m_counterMutex; // orders the file number's writes with the exit write
+    IBoardSettings *m_boardSettings = nullptr;
 };

@@ -1,8 +1,11 @@
 #include "service/iservice.h"
 
-#include "app/iapplication.h"
-#include "app/mainframe.h"
-#include "customui/visualizer/ivisualizer.h"
+namespace {
+
+std::function<MainFrame *(IApplication *)> g_mainFrameOf;
+std::function<IBoard *(MainFrame *)> g_boardOf;
+
+} // namespace
 
 IService::IService(QObject *parent)
     : QObject(parent)
@@ -11,13 +14,22 @@ IService::IService(QObject *parent)
 
 IService::~IService() = default;
 
+void IService::setLookups(std::function<MainFrame *(IApplication *)> mainFrameOf,
+                          std::function<IBoard *(MainFrame *)> boardOf)
+{
+    g_mainFrameOf = std::move(mainFrameOf);
+    g_boardOf = std::move(boardOf);
+}
+
 bool IService::init(IApplication *app)
 {
     m_app = app;
-    if (app)
-        m_mainFrame = app->mainFrame();
-    if (m_mainFrame && m_mainFrame->visualizer())
-        m_board = m_mainFrame->visualizer()->board;
+    if (app && g_mainFrameOf)
+        m_mainFrame = g_mainFrameOf(app);
+    if (m_mainFrame && g_boardOf) {
+        if (IBoard *board = g_boardOf(m_mainFrame))
+            m_board = board;
+    }
     return true;
 }
 

@@ -10,8 +10,6 @@
 
 #include <QCoreApplication>
 
-Q_LOGGING_CATEGORY(lcCamera, "pallarix.camera")
-
 ICamera *ICamera::instance()
 {
     static ICamera camera;

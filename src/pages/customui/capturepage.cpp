@@ -1,16 +1,16 @@
 #include "customui/capturepage.h"
 
-#include "app/iglobals.h"
-#include "app/mainframe.h"
 #include "board/iboard.h"
 #include "camera/icamera.h"
 #include "customui/components/icontinuouscameraframe.h"
 #include "customui/components/idoccameralist.h"
 #include "customui/components/iimglist.h"
+#include "customui/components/ipagehost.h"
 #include "customui/components/iviewimglist.h"
 #include "customui/document/idocument.h"
 #include "customui/document/ipdfframe.h"
 #include "kit/ibaseframe.h"
+#include "kit/iglobals_ui.h"
 #include "kit/iitoolbutton.h"
 #include "kit/itimemsgbox.h"
 #include "pipeline/iimagetansformthread.h"
@@ -341,7 +341,7 @@ QList<StripEntry> pictureEntries(IViewImglist *strip)
 
 } // namespace
 
-void handOver(IViewImglist *strip, MainFrame *window)
+void handOver(IViewImglist *strip, IPageHost *window)
 {
     QList<StripEntry> entries = pictureEntries(strip);
     IImageTansformThread *pipeline = window->imageThread();
@@ -412,14 +412,14 @@ QString finishedPdf(QString &pending, int value)
     return pdf;
 }
 
-bool exportDialogShown(MainFrame *window)
+bool exportDialogShown(IPageHost *window)
 {
     IDocument *document = window ? window->document() : nullptr;
     const IPdfFrame *dialog = document ? document->findChild<IPdfFrame *>() : nullptr;
     return dialog && dialog->isVisible();
 }
 
-void announcePdf(IViewImglist *strip, MainFrame *window, const QString &pdf)
+void announcePdf(IViewImglist *strip, IPageHost *window, const QString &pdf)
 {
     if (!exportDialogShown(window))
         strip->insertItemx(0, pdf);

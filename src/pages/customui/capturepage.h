@@ -24,7 +24,7 @@ class IBoard;
 class IContinuousCameraFrame;
 class IContinuousCameraSettingFrame;
 class IViewImglist;
-class MainFrame;
+class IPageHost;
 class QLabel;
 class QLoggingCategory;
 class QWidget;
@@ -164,7 +164,7 @@ WatermarkData watermark();
 // current entry, 2 inserts one) the capture that served it, one picture or a pair, goes to
 // that entry; every other picture of the strip goes to the pipeline to be listed there as a
 // new entry. Then the strip is emptied and the pipeline stops once idle.
-void handOver(IViewImglist *strip, MainFrame *window);
+void handOver(IViewImglist *strip, IPageHost *window);
 
 // Accepts the page's visible dialogs (an unplug ends them as a choice, never a cancel).
 void acceptDialogs(QWidget *page);
@@ -177,8 +177,8 @@ void spinEvents();
 // is the PDF's path when the job ended with the file in place, else empty.
 QString finishedPdf(QString &pending, int value);
 // The Document page's PDF export dialog is up (the schedule values are then its own).
-bool exportDialogShown(MainFrame *window);
+bool exportDialogShown(IPageHost *window);
 // A finished composite PDF: listed in the strip unless the export dialog is up; the user told.
-void announcePdf(IViewImglist *strip, MainFrame *window, const QString &pdf);
+void announcePdf(IViewImglist *strip, IPageHost *window, const QString &pdf);
 
 } // namespace CapturePage

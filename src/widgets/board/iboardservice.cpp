@@ -5,6 +5,7 @@
 #include "board/iboardstate.h"
 #include "board/islide.h"
 #include "board/item/ielementframe.h"
+#include "service/iconfigureservice.h"
 
 using namespace ZK_IBOARD_ENUM;
 
@@ -17,6 +18,18 @@ IBoardService *IBoardService::instance()
 IBoardService::IBoardService(QObject *)
     : IService(nullptr)
 {
+    IConfigureService::instance()->setBoardSettings(this);
+}
+
+// The settings service was made first (in the constructor), so it is still there.
+IBoardService::~IBoardService()
+{
+    IConfigureService::instance()->setBoardSettings(nullptr);
+}
+
+void IBoardService::applyCameraResolution(IBoard *board, const QSizeF &size)
+{
+    board->setCameraResolution(size);
 }
 
 void IBoardService::init() { }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "board/iboardenum.h"
+#include "service/iboardsettings.h"
 #include "service/iservice.h"
 
 #include <QColor>
@@ -8,7 +9,7 @@
 // Drives the Visualizer page's board for the settings service and the Visualizer page: clears,
 // pen settings and tool switches. Holds no board state; every operation does nothing while the
 // board is null (except the flash-pen flag). Singleton, GUI thread.
-class IBoardService : public IService
+class IBoardService : public IService, public IBoardSettings
 {
     Q_OBJECT
 public:
@@ -20,15 +21,15 @@ public:
     virtual void clearCurrentSlideAllItems();
     virtual void clearCurrentSlideInkItems();
     virtual void clearCurrentSlidePathItems();
-    virtual void modifyPencilColor(const QColor &color);
-    virtual void modifyPencilThickness(const int &thickness);
+    void modifyPencilColor(const QColor &color) override;
+    void modifyPencilThickness(const int &thickness) override;
     // percent 0..100 becomes int(percent * 2.55) (100 gives 254); clamped to 0..100 first.
-    virtual void modifyPencilOpacity(const int &percent);
-    virtual void modifyPencilLinestyle(const int &style);
+    void modifyPencilOpacity(const int &percent) override;
+    void modifyPencilLinestyle(const int &style) override;
     // The opacity is an alpha (0..255) here, clamped to that range.
     virtual void modifyPencil(const QColor &color, const int &thickness, const int &opacity,
                               const int &style);
-    virtual void modifyEraseSize(const int &size);
+    void modifyEraseSize(const int &size) override;
     virtual void switchSelect(ZK_IBOARD_ENUM::SceneDisplayMode mode);
     virtual void switchTextEdit(ZK_IBOARD_ENUM::SceneDisplayMode mode);
     virtual void switchEraserPoint(int size, ZK_IBOARD_ENUM::SceneDisplayMode mode);
@@ -45,13 +46,17 @@ public:
     virtual void switchFigureRegularTriangle(ZK_IBOARD_ENUM::SceneDisplayMode mode);
     virtual void switchFigureRectangle(ZK_IBOARD_ENUM::SceneDisplayMode mode);
 
+    void applyCameraResolution(IBoard *board, const QSizeF &size) override;
+
     // Percent (0..100, clamped) to alpha: int(percent * 2.55).
     static int opacityFromPercent(double percent);
     // Points the service at a board (the page's board at start-up, a test's board).
     void setBoard(IBoard *board) { m_board = board; }
 
 private:
+    // Hands itself to the settings service, which sends the pen settings on.
     explicit IBoardService(QObject *parent = nullptr);
+    ~IBoardService() override;
     // Hides both frames and ends text editing; false when there is no current slide.
     bool hideFrames();
     void setMode(ZK_IBOARD_ENUM::ModeType type);

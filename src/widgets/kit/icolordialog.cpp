@@ -1,8 +1,8 @@
 #include "icolordialog.h"
 
-#include "app/iglobals.h"
 #include "iicolorbutton.h"
 #include "ikitsingleton.h"
+#include "kit/iglobals_ui.h"
 
 #include <QBoxLayout>
 #include <QCursor>

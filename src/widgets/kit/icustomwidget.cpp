@@ -1,9 +1,9 @@
 #include "icustomwidget.h"
 
-#include "app/iglobals.h"
 #include "camera/icamera.h"
 #include "iitoolbutton.h"
 #include "iroundedmask.h"
+#include "kit/iglobals_ui.h"
 #include "kitresources.h"
 
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #include "iitoolbutton.h"
 
-#include "app/iglobals.h"
+#include "kit/iglobals_ui.h"
 #include "kitresources.h"
 
 #include <QFontMetrics>

@@ -1,14 +1,13 @@
 #include "ikitsingleton.h"
 
-#include "app/iapplication.h"
-#include "app/mainframe.h"
+#include "kit/ikitapplication.h"
 
 #include <QWidget>
 
 QWidget *kitMainWindow()
 {
-    auto *app = qobject_cast<IApplication *>(QCoreApplication::instance());
-    return app ? app->mainFrame() : nullptr;
+    IKitApplication *app = IKitApplication::instance();
+    return app ? app->mainWindow() : nullptr;
 }
 
 void deleteWhenQuitting(QWidget *widget)

@@ -1,7 +1,7 @@
 #include "imsgbox.h"
 
-#include "app/iglobals.h"
 #include "iitoolbutton.h"
+#include "kit/iglobals_ui.h"
 
 #include <QBoxLayout>
 #include <QFontMetrics>

@@ -1,8 +1,8 @@
 #include "iobject.h"
 
-#include "app/iglobals.h"
 #include "iicolorbutton.h"
 #include "itexticonbutton.h"
+#include "kit/iglobals_ui.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "itexticonbutton.h"
 
-#include "app/iglobals.h"
+#include "kit/iglobals_ui.h"
 
 #include <QBoxLayout>
 #include <QFontMetrics>

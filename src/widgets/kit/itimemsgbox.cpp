@@ -1,8 +1,8 @@
 #include "itimemsgbox.h"
 
-#include "app/iglobals.h"
 #include "ikitsingleton.h"
 #include "iroundedmask.h"
+#include "kit/iglobals_ui.h"
 
 #include <QApplication>
 #include <QCursor>

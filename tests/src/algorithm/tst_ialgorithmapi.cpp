@@ -1,4 +1,4 @@
-#include "ialgorithmapi.h"
+#include "algorithm/ialgorithmapi.h"
 #include "testmain/testmain.h"
 
 #include <QTest>

@@ -1,5 +1,5 @@
 #include "../testhome.h"
-#include "app/iglobals.h"
+#include "kit/iglobals_ui.h"
 #include "service/iconfigureservice.h"
 #include "testmain/testmain.h"
 

@@ -1,4 +1,4 @@
-#include "app/iglobals.h"
+#include "kit/iglobals_ui.h"
 #include "kit/iicolorbutton.h"
 #include "kit/iitoolbutton.h"
 #include "kit/itexticonbutton.h"

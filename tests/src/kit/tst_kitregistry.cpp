@@ -1,6 +1,6 @@
 #include "../testtime.h"
-#include "app/iglobals.h"
 #include "kit/ibaseframe.h"
+#include "kit/iglobals_ui.h"
 #include "kit/iicolorbutton.h"
 #include "kit/iitoolbutton.h"
 #include "kit/itexticonbutton.h"

@@ -1,5 +1,5 @@
-#include "hsl.h"
-#include "iopencvapi.h"
+#include "opencv/hsl.h"
+#include "opencv/iopencvapi.h"
 #include "testmain/testmain.h"
 
 #include <QTest>

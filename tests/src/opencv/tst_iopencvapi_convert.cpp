@@ -1,5 +1,5 @@
-#include "framebufferpool.h"
-#include "iopencvapi.h"
+#include "opencv/framebufferpool.h"
+#include "opencv/iopencvapi.h"
 #include "testmain/testmain.h"
 
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "../testhome.h"
 #include "app/iapplog.h"
-#include "imageopslog.h"
-#include "iopencvapi.h"
+#include "opencv/imageopslog.h"
+#include "opencv/iopencvapi.h"
 #include "testmain/testmain.h"
 
 #include <QFile>

@@ -1,10 +1,9 @@
 #include "customui/components/iautopreviewframe.h"
 
-#include "app/iapplication.h"
 #include "app/iglobals.h"
 #include "camera/icamera.h"
 #include "customui/components/ilistslog.h"
-#include "customui/scanner/iscanner.h"
+#include "customui/components/ipagehost.h"
 #include "kit/iitoolbutton.h"
 #include "pipeline/iimagetansformthread.h"
 
@@ -111,8 +110,9 @@ void IAutoPreviewFrame::slRescanner()
 {
     m_timer->stop();
     setPreviewFlag(true);
-    if (m_app && m_app->scanner())
-        m_app->scanner()->setButtonEnable(1, true);
+    IPageHost *host = IPageHost::of(m_app);
+    if (IBaseFrame *scanner = host ? host->page(IBaseFrame::SCANNER) : nullptr)
+        scanner->setButtonEnable(1, true);
     hide();
     // A rescan that replaced a picture puts the original back; a new scan's file goes.
     const bool replaced = IImageTansformThread::settleKeptOriginal(m_path, false);

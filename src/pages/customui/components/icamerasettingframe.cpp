@@ -1,13 +1,11 @@
 #include "customui/components/icamerasettingframe.h"
 
-#include "app/iapplication.h"
-#include "app/iglobals.h"
-#include "app/mainframe.h"
 #include "camera/icamera.h"
 #include "customui/components/iedittitle.h"
+#include "customui/components/ipagehost.h"
 #include "customui/components/islider.h"
 #include "customui/components/ismallcamera.h"
-#include "customui/visualizer/ivisualizer.h"
+#include "kit/iglobals_ui.h"
 #include "kit/iitoolbutton.h"
 
 #include <QButtonGroup>
@@ -131,11 +129,11 @@ ICameraSettingFrame::ICameraSettingFrame(IApplication *app, IBaseFrame::ITOKEN t
     });
 }
 
-MainFrame *ICameraSettingFrame::mainFrame() const
+IPageHost *ICameraSettingFrame::mainFrame() const
 {
-    if (m_app && m_app->mainFrame())
-        return m_app->mainFrame();
-    return parentWidget() ? qobject_cast<MainFrame *>(parentWidget()->window()) : nullptr;
+    if (IPageHost *host = IPageHost::of(m_app))
+        return host;
+    return parentWidget() ? qobject_cast<IPageHost *>(parentWidget()->window()) : nullptr;
 }
 
 ParameterData &ICameraSettingFrame::control(int index)
@@ -294,9 +292,8 @@ void ICameraSettingFrame::initCamera()
         return;
     m_cameraCombo->clear();
     QString excluded;
-    if (m_app && m_app->mainFrame() && m_app->visualizer() && m_app->visualizer()->smallCamera)
-        excluded = m_app->visualizer()->smallCamera->cameraInfo.pid
-            + m_app->visualizer()->smallCamera->cameraInfo.vid;
+    if (IPageHost *host = IPageHost::of(m_app))
+        excluded = host->smallCameraIds();
     disconnect(m_cameraCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                &ICameraSettingFrame::slCamerasCombox);
     const QString open = g_camera_info.pid + g_camera_info.vid;
@@ -322,8 +319,8 @@ void ICameraSettingFrame::slCamerasCombox(int)
     const ICameraInfo info = m_cameraCombo->currentData().value<ICameraInfo>();
     if (info.deviceId.isEmpty())
         return;
-    if (m_app && m_app->mainFrame() && m_app->visualizer())
-        m_app->visualizer()->switchCamera(info);
+    if (IPageHost *host = IPageHost::of(m_app))
+        host->switchCamera(info);
 }
 
 void ICameraSettingFrame::initResolution()
@@ -353,7 +350,7 @@ void ICameraSettingFrame::slResolutionCombox(int index)
 {
     if (index < 0 || index >= m_resolutionCombo->count())
         return;
-    MainFrame *frame = mainFrame();
+    IPageHost *frame = mainFrame();
     if (!frame || !frame->title())
         return;
     CameraResolution wanted;

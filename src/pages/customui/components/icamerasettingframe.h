@@ -5,7 +5,7 @@
 #include "kit/icustomwidget.h"
 
 class ICustomSlider;
-class MainFrame;
+class IPageHost;
 class QButtonGroup;
 class QComboBox;
 
@@ -54,7 +54,7 @@ private:
     bool hasRange(int index);
     void sendValue(int index, int percent);
     void slAutoState(int index, int state);
-    MainFrame *mainFrame() const;
+    IPageHost *mainFrame() const;
 
     IBaseFrame::ITOKEN m_token;
     CameraParameterData m_parameter;

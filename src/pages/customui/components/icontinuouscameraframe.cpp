@@ -1,14 +1,10 @@
 #include "customui/components/icontinuouscameraframe.h"
 
-#include "app/iapplication.h"
-#include "app/iglobals.h"
-#include "app/mainframe.h"
 #include "customui/components/ilistslog.h"
+#include "customui/components/ipagehost.h"
 #include "customui/components/irecordvideoframe.h"
 #include "customui/components/iviewimglist.h"
-#include "customui/doccamera/idoccamera.h"
-#include "customui/scanner/iscanner.h"
-#include "customui/visualizer/ivisualizer.h"
+#include "kit/iglobals_ui.h"
 #include "kit/iitoolbutton.h"
 #include "kit/itimemsgbox.h"
 #include "pipeline/iimagetansformthread.h"
@@ -36,18 +32,11 @@ QLineEdit *numberBox(const QString &text, int top, const QString &placeholder, Q
 
 QWidget *currentPage(IApplication *app)
 {
-    if (!app)
+    IPageHost *host = IPageHost::of(app);
+    const int token = g_page_token.load();
+    if (!host || token == IBaseFrame::DOCUMENT)
         return nullptr;
-    switch (g_page_token.load()) {
-    case IBaseFrame::SCANNER:
-        return app->scanner();
-    case IBaseFrame::VISUALIZER:
-        return app->visualizer();
-    case IBaseFrame::DOCCAMERA:
-        return app->doccamera();
-    default:
-        return nullptr;
-    }
+    return host->page(token);
 }
 
 } // namespace
@@ -135,8 +124,9 @@ IContinuousCameraFrame::IContinuousCameraFrame(IApplication *app, QWidget *paren
         return page ? page->findChild<IViewImglist *>() : nullptr;
     };
     pdfWriter = [app](QString path, QStringList files, int mode) {
-        if (app && app->mainFrame() && app->mainFrame()->imageThread())
-            app->mainFrame()->imageThread()->saveImageToPdf(path, files, mode);
+        IPageHost *host = IPageHost::of(app);
+        if (host && host->imageThread())
+            host->imageThread()->saveImageToPdf(path, files, mode);
         else
             qCCritical(lcLists) << "no pipeline for the composite PDF" << path;
     };

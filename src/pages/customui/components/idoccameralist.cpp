@@ -1,7 +1,7 @@
 #include "customui/components/idoccameralist.h"
 
-#include "app/iglobals.h"
 #include "customui/components/ilistslog.h"
+#include "kit/iglobals_ui.h"
 #include "kit/imsgbox.h"
 #include "kit/iroundedmask.h"
 #include "kit/itimemsgbox.h"

@@ -1,13 +1,12 @@
 #include "customui/components/iedittitle.h"
 
-#include "app/iapplication.h"
 #include "app/iapplog.h"
-#include "app/iglobals.h"
 #include "app/imachelper.h"
-#include "app/mainframe.h"
 #include "camera/icamera.h"
+#include "customui/components/ipagehost.h"
 #include "customui/components/isettingframe.h"
 #include "kit/framelesswidget.h"
+#include "kit/iglobals_ui.h"
 #include "kit/iitoolbutton.h"
 #include "kit/itexticonbutton.h"
 #include "service/iconfigureservice.h"
@@ -130,7 +129,7 @@ IEditTitle::IEditTitle(IApplication *app, QWidget *parent)
     connect(grid, &IIToolButton::sgButtonClick, this, [this](bool checked) {
         m_resolutionCombo->show();
         m_cameraCombo->hide();
-        if (MainFrame *frame = mainFrame())
+        if (IPageHost *frame = mainFrame())
             frame->setGridItemVisable(checked);
     });
 
@@ -238,16 +237,16 @@ IIToolButton *IEditTitle::CreateButton(QVariant id, const QString &text, const Q
     return button;
 }
 
-MainFrame *IEditTitle::mainFrame() const
+IPageHost *IEditTitle::mainFrame() const
 {
     if (m_app)
-        return m_app->mainFrame();
-    return qobject_cast<MainFrame *>(parentWidget());
+        return IPageHost::of(m_app);
+    return qobject_cast<IPageHost *>(parentWidget());
 }
 
 void IEditTitle::focusMainFrame()
 {
-    if (MainFrame *frame = mainFrame())
+    if (IPageHost *frame = mainFrame())
         frame->setFocus(Qt::OtherFocusReason);
 }
 
@@ -288,7 +287,7 @@ void IEditTitle::switchMode(IEditTitle::TextMode mode)
 
 void IEditTitle::slTabClick(int token)
 {
-    MainFrame *frame = mainFrame();
+    IPageHost *frame = mainFrame();
     if (!frame)
         return;
     showResolutions(token);
@@ -298,7 +297,7 @@ void IEditTitle::slTabClick(int token)
 
 void IEditTitle::slWindowButton(bool, QVariant id)
 {
-    MainFrame *frame = mainFrame();
+    IPageHost *frame = mainFrame();
     if (!frame)
         return;
     switch (id.toInt()) {
@@ -471,7 +470,7 @@ void IEditTitle::slCurrentCameraResourcesCombox(int index)
 void IEditTitle::mousePressEvent(QMouseEvent *event)
 {
     const QRect area(QPoint(8, 8), QPoint(width() - 1 - 8, height() - 1));
-    MainFrame *frame = mainFrame();
+    IPageHost *frame = mainFrame();
     if (frame && event->button() == Qt::LeftButton && area.contains(event->pos())) {
         m_dragging = true;
         m_firstMove = true;
@@ -482,7 +481,7 @@ void IEditTitle::mousePressEvent(QMouseEvent *event)
 
 void IEditTitle::mouseMoveEvent(QMouseEvent *event)
 {
-    MainFrame *frame = mainFrame();
+    IPageHost *frame = mainFrame();
     if (m_dragging && frame) {
         if (frame->isMaximized() && FramelessWidget::instance()->hasResizeEnable()) {
             m_buttons.value(Restore)->hide();
@@ -511,7 +510,7 @@ void IEditTitle::mouseReleaseEvent(QMouseEvent *event)
 
 void IEditTitle::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (MainFrame *frame = mainFrame()) {
+    if (IPageHost *frame = mainFrame()) {
         if (frame->isMaximized()) {
             frame->showNormal();
             m_buttons.value(Restore)->hide();

@@ -8,7 +8,7 @@
 class IApplication;
 class IIToolButton;
 class ITextIconButton;
-class MainFrame;
+class IPageHost;
 class QComboBox;
 class QLabel;
 class QStackedWidget;
@@ -91,7 +91,7 @@ private:
     IIToolButton *CreateButton(QVariant id, const QString &text, const QString &icon);
     void slWindowButton(bool checked, QVariant id);
     void slTabClick(int token);
-    MainFrame *mainFrame() const;
+    IPageHost *mainFrame() const;
     void focusMainFrame();
     // Shows the resolution box when token is a page that offers sizes (Visualizer, Doccamera)
     // and the box holds one.

@@ -1,6 +1,6 @@
 #include "customui/components/ifreezonewidget.h"
 
-#include "app/iglobals.h"
+#include "kit/iglobals_ui.h"
 
 #include <QCursor>
 #include <QGuiApplication>

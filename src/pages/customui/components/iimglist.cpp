@@ -1,8 +1,8 @@
 #include "customui/components/iimglist.h"
 
-#include "app/iglobals.h"
 #include "customui/components/iimglistitem.h"
 #include "customui/components/ilistslog.h"
+#include "kit/iglobals_ui.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "customui/components/iimglistitem.h"
 
-#include "app/iglobals.h"
 #include "customui/components/ilistslog.h"
+#include "kit/iglobals_ui.h"
 #include "kit/iitoolbutton.h"
 
 #include <QFile>

@@ -1,11 +1,11 @@
 #include "customui/components/isettingframe.h"
 
-#include "app/iapplication.h"
-#include "app/iglobals.h"
 #include "app/ilogcategories.h"
-#include "app/mainframe.h"
 #include "customui/components/ihotkeysetting.h"
+#include "customui/components/ipagehost.h"
 #include "customui/components/islider.h"
+#include "kit/iglobals_ui.h"
+#include "kit/ikitapplication.h"
 #include "kit/itexticonbutton.h"
 #include "service/iconfigureservice.h"
 
@@ -71,11 +71,11 @@ QToolButton *ISettingFrame::tab(int index) const
     return m_tabs.value(index);
 }
 
-MainFrame *ISettingFrame::mainFrame() const
+IPageHost *ISettingFrame::mainFrame() const
 {
-    if (m_app && m_app->mainFrame())
-        return m_app->mainFrame();
-    return qobject_cast<MainFrame *>(parentWidget());
+    if (IPageHost *host = IPageHost::of(m_app))
+        return host;
+    return qobject_cast<IPageHost *>(parentWidget());
 }
 
 int ISettingFrame::ask(const QString &text, IMsgBox::_ButtonsType buttons)
@@ -228,8 +228,8 @@ void ISettingFrame::slCurrentIndexChanged(int)
         accept();
         // The new instance starts only once this one has released the single-instance lock:
         // main() carries the request out after the application object is gone.
-        IApplication::requestRestart(QCoreApplication::arguments().mid(1));
-        if (MainFrame *frame = mainFrame())
+        IKitApplication::requestRestart(QCoreApplication::arguments().mid(1));
+        if (IPageHost *frame = mainFrame())
             frame->close();
         else
             QCoreApplication::quit();

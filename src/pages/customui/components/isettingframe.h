@@ -10,7 +10,7 @@ class ICustomSlider;
 class IHotkeyLineedit;
 class IHotkeySetting;
 class ISwitchButton;
-class MainFrame;
+class IPageHost;
 class QButtonGroup;
 class QLabel;
 class QLineEdit;
@@ -80,7 +80,7 @@ private:
     void applyNaming();
     QString folderDialog();
     int ask(const QString &text, IMsgBox::_ButtonsType buttons);
-    MainFrame *mainFrame() const;
+    IPageHost *mainFrame() const;
     static QLabel *darkLabelFor(const QString &text);
 
     // Watermark page.

@@ -2,9 +2,8 @@
 
 #include "customui/components/isettingframe.h"
 
-#include "app/iglobals.h"
-#include "app/mainframe.h"
-#include "customui/document/idocument.h"
+#include "customui/components/ipagehost.h"
+#include "kit/iglobals_ui.h"
 #include "kit/itexticonbutton.h"
 #include "kit/itimemsgbox.h"
 #include "pipeline/iimagetansformthread.h"
@@ -221,8 +220,8 @@ QString ISettingFrame::folderDialog()
 
 void ISettingFrame::modifyPhotoFolder()
 {
-    MainFrame *frame = mainFrame();
-    if (frame && frame->document() && frame->document()->isBatchFiles()) {
+    IPageHost *frame = mainFrame();
+    if (frame && frame->documentBatchRunning()) {
         ITimeMsgBox::instanceTop()->showMessageBox(
             tr("Processing file, unable to modify image path!"), 1000, QPoint(-1000, -1000));
         return;

@@ -2,10 +2,10 @@
 
 #include "customui/components/isettingframe.h"
 
-#include "app/iglobals.h"
 #include "customui/components/islider.h"
 #include "customui/components/iswitchbutton.h"
 #include "kit/icolordialog.h"
+#include "kit/iglobals_ui.h"
 #include "kit/itexticonbutton.h"
 #include "service/iconfigureservice.h"
 

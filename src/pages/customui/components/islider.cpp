@@ -1,6 +1,6 @@
 #include "customui/components/islider.h"
 
-#include "app/iglobals.h"
+#include "kit/iglobals_ui.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>

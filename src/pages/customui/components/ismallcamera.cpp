@@ -1,10 +1,10 @@
 #include "customui/components/ismallcamera.h"
 
-#include "app/iglobals.h"
 #include "app/ilogcategories.h"
 #include "board/iboard.h"
 #include "camera/avfoundation/imacsmallcamerathread.h"
 #include "camera/icamera.h"
+#include "kit/iglobals_ui.h"
 #include "kit/itexticonbutton.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "customui/components/iswitchbutton.h"
 
-#include "app/iglobals.h"
+#include "kit/iglobals_ui.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,14 +1,10 @@
 #include "customui/components/itimerwidget.h"
 
-#include "app/iapplication.h"
-#include "app/iglobals.h"
-#include "app/mainframe.h"
 #include "board/iboard.h"
 #include "camera/icamera.h"
-#include "customui/doccamera/idoccamera.h"
-#include "customui/scanner/iscanner.h"
-#include "customui/visualizer/ivisualizer.h"
+#include "customui/components/ipagehost.h"
 #include "ffmpeg/iffmpegapi.h"
+#include "kit/iglobals_ui.h"
 #include "kit/imsgbox.h"
 #include "kit/itimemsgbox.h"
 #include "service/iconfigureservice.h"
@@ -55,31 +51,25 @@ public:
     void setAutoScannerFlag(bool on) override { ICamera::instance()->setAutoScannerFlag(on); }
     void captureImage(int token) override
     {
-        if (!app)
-            return;
-        if (token == IBaseFrame::SCANNER && app->scanner())
-            app->scanner()->doCaptureImage(true);
-        else if (token == IBaseFrame::VISUALIZER && app->visualizer())
-            app->visualizer()->doCaptureImage(true);
-        else if (token == IBaseFrame::DOCCAMERA && app->doccamera())
-            app->doccamera()->doCaptureImage(true);
+        if (IPageHost *host = IPageHost::of(app))
+            host->captureOnPage(token);
     }
     QSize timelapseSize() override
     {
         QSize size = g_camera_info.resolution.size;
-        const int rotation = app && app->visualizer() && app->visualizer()->board
-            ? app->visualizer()->board->rotateValue()
-            : 0;
+        IPageHost *host = IPageHost::of(app);
+        const int rotation = host ? host->boardRotation() : 0;
         if (rotation == 90 || rotation == 270)
             size.transpose();
         return size;
     }
     QRect recordArea() override
     {
-        if (!app || !app->mainFrame())
+        IPageHost *host = IPageHost::of(app);
+        if (!host)
             return QRect();
-        return app->mainFrame()->geometry().adjusted(int(65 * IGSQUARERATE), int(40 * IGSQUARERATE),
-                                                     -int(65 * IGSQUARERATE), 0);
+        return host->geometry().adjusted(int(65 * IGSQUARERATE), int(40 * IGSQUARERATE),
+                                         -int(65 * IGSQUARERATE), 0);
     }
 
 private:

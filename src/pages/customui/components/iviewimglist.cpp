@@ -1,14 +1,11 @@
 #include "customui/components/iviewimglist.h"
 
-#include "app/iapplication.h"
-#include "app/iglobals.h"
-#include "app/mainframe.h"
 #include "customui/components/idoccameralist.h"
 #include "customui/components/ilistslog.h"
+#include "customui/components/ipagehost.h"
 #include "customui/components/itimerwidget.h"
-#include "customui/document/idocument.h"
-#include "customui/document/ipdfframe.h"
 #include "ffmpeg/iffmpegapi.h"
+#include "kit/iglobals_ui.h"
 #include "kit/iitoolbutton.h"
 #include "kit/itimemsgbox.h"
 #include "pipeline/iimagetansformthread.h"
@@ -155,22 +152,22 @@ QStringList IViewImglist::selectedPictures()
 void IViewImglist::slButtonClick(bool checked, QVariant id)
 {
     Q_UNUSED(checked);
-    IDocument *document = m_app ? m_app->document() : nullptr;
+    IPageHost *host = IPageHost::of(m_app);
     switch (id.toInt()) {
     case 2:
-        if (m_app && m_app->mainFrame())
-            m_app->mainFrame()->switchPage(IBaseFrame::DOCUMENT, true);
+        if (host)
+            host->switchPage(IBaseFrame::DOCUMENT, true);
         break;
     case 1: {
         const QStringList paths = selectedPictures();
-        if (!paths.isEmpty() && document)
-            document->doPrintView(paths);
+        if (!paths.isEmpty() && host)
+            host->printView(paths);
         break;
     }
     case 0: {
         const QStringList paths = selectedPictures();
-        if (!paths.isEmpty() && document)
-            document->pdfFrame()->setImages(paths, 0);
+        if (!paths.isEmpty() && host)
+            host->exportPdf(paths);
         break;
     }
     default:

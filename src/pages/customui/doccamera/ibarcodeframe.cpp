@@ -1,6 +1,6 @@
 #include "customui/doccamera/ibarcodeframe.h"
 
-#include "app/iglobals.h"
+#include "kit/iglobals_ui.h"
 #include "kit/iitoolbutton.h"
 
 #include <QApplication>

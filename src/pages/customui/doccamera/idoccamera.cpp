@@ -1,13 +1,12 @@
 #include "customui/doccamera/idoccamera.h"
 
-#include "app/iapplication.h"
 #include "app/iglobals.h"
-#include "app/mainframe.h"
 #include "board/iboard.h"
 #include "camera/icamera.h"
 #include "customui/capturepage.h"
 #include "customui/components/icamerasettingframe.h"
 #include "customui/components/iedittitle.h"
+#include "customui/components/ipagehost.h"
 #include "customui/components/iviewimglist.h"
 #include "customui/doccamera/idoccameraleftbar.h"
 #include "kit/iitoolbutton.h"
@@ -178,7 +177,7 @@ void IDoccamera::toast(const QString &text)
 
 IImageTansformThread *IDoccamera::pipeline() const
 {
-    return m_app && m_app->mainFrame() ? m_app->mainFrame()->imageThread() : nullptr;
+    return IPageHost::of(m_app) ? IPageHost::of(m_app)->imageThread() : nullptr;
 }
 
 void IDoccamera::openCamera()
@@ -303,13 +302,13 @@ void IDoccamera::ResetBoard()
 void IDoccamera::closeDoccamera()
 {
     qCDebug(lcDoccamera) << "IDoccamera::closeDoccamera";
-    if (!m_app || !m_app->mainFrame())
+    if (!IPageHost::of(m_app))
         return;
     m_retry.stop();
     m_camera->setState(CapturePage::CameraState::Closed);
     captureMode = 1;
     hideFrames(-1);
-    CapturePage::handOver(viewImglist, m_app->mainFrame());
+    CapturePage::handOver(viewImglist, IPageHost::of(m_app));
     ICamera::instance()->closeCamera();
     viewImglist->stop();
     if (g_take_photo.enable) {

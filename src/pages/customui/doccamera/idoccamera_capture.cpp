@@ -3,14 +3,13 @@
 #include "customui/doccamera/idoccamera.h"
 #include "customui/doccamera/idoccameraleftbar.h"
 
-#include "app/iapplication.h"
 #include "app/iglobals.h"
-#include "app/mainframe.h"
 #include "board/iboard.h"
 #include "camera/icamera.h"
 #include "customui/capturepage.h"
 #include "customui/components/icontinuouscameraframe.h"
 #include "customui/components/iedittitle.h"
+#include "customui/components/ipagehost.h"
 #include "customui/components/irecordvideoframe.h"
 #include "customui/components/itimerwidget.h"
 #include "customui/components/iviewimglist.h"
@@ -160,7 +159,7 @@ void IDoccamera::slScheduleValue(const int &value)
         return;
     const QString pdf = CapturePage::finishedPdf(m_pendingPdf, value);
     if (!pdf.isEmpty())
-        CapturePage::announcePdf(viewImglist, m_app ? m_app->mainFrame() : nullptr, pdf);
+        CapturePage::announcePdf(viewImglist, IPageHost::of(m_app), pdf);
 }
 
 void IDoccamera::startContinuous()
@@ -195,7 +194,7 @@ void IDoccamera::startRecording()
 
 IEditTitle *IDoccamera::editTitle() const
 {
-    return m_app && m_app->mainFrame() ? m_app->mainFrame()->editTitle() : nullptr;
+    return IPageHost::of(m_app) ? IPageHost::of(m_app)->editTitle() : nullptr;
 }
 
 void IDoccamera::stopTimedMode()

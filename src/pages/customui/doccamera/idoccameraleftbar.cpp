@@ -1,8 +1,8 @@
 #include "customui/doccamera/idoccameraleftbar.h"
 
-#include "app/iapplication.h"
-#include "app/iglobals.h"
+#include "customui/components/ipagehost.h"
 #include "customui/doccamera/idoccamera.h"
+#include "kit/iglobals_ui.h"
 #include "kit/iitoolbutton.h"
 #include "kit/itexticonbutton.h"
 
@@ -147,7 +147,8 @@ void IDoccameraPopupbar::setFrameVisible(const bool &visible, int pageMode)
 {
     if (visible) {
         switchMode(pageMode);
-        IDoccamera *page = m_app ? m_app->doccamera() : nullptr;
+        IPageHost *host = IPageHost::of(m_app);
+        IDoccamera *page = host ? host->doccamera() : nullptr;
         if (page && parentWidget()) {
             // Centred over the button, ending at its top edge.
             const QPoint p = parentWidget()->mapFromGlobal(page->buttonGlobslPos(5));

@@ -1,6 +1,5 @@
 #include "customui/document/ibatchframe.h"
 
-#include "app/iglobals.h"
 #include "customui/components/iimglist.h"
 #include "customui/document/icapturewidget.h"
 #include "customui/document/idocument.h"
@@ -16,6 +15,7 @@
 #include "customui/document/irenamewidget.h"
 #include "customui/document/irotatewidget.h"
 #include "customui/document/iunifiedformatwidget.h"
+#include "kit/iglobals_ui.h"
 #include "kit/iitoolbutton.h"
 #include "kit/imsgbox.h"
 #include "kit/itimemsgbox.h"

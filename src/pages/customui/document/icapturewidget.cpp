@@ -1,7 +1,7 @@
 #include "customui/document/icapturewidget.h"
 
-#include "app/iglobals.h"
 #include "customui/document/ibatchtoolpage.h"
+#include "kit/iglobals_ui.h"
 #include "kit/iitoolbutton.h"
 #include "kit/itexticonbutton.h"
 

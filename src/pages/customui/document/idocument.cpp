@@ -1,9 +1,7 @@
 #include "customui/document/idocument.h"
 
-#include "app/iapplication.h"
-#include "app/iglobals.h"
-#include "app/mainframe.h"
 #include "customui/components/iimglist.h"
+#include "customui/components/ipagehost.h"
 #include "customui/document/ibatchfileops.h"
 #include "customui/document/ibatchframe.h"
 #include "customui/document/idocumentboard.h"
@@ -14,6 +12,7 @@
 #include "customui/document/iocrframe.h"
 #include "customui/document/iocrwidget.h"
 #include "customui/document/ipdfframe.h"
+#include "kit/iglobals_ui.h"
 #include "kit/iitoolbutton.h"
 #include "kit/imsgbox.h"
 #include "kit/itimemsgbox.h"
@@ -298,7 +297,7 @@ IImageTansformThread *IDocument::imageThread() const
 {
     if (m_thread)
         return m_thread;
-    return m_app && m_app->mainFrame() ? m_app->mainFrame()->imageThread() : nullptr;
+    return IPageHost::of(m_app) ? IPageHost::of(m_app)->imageThread() : nullptr;
 }
 
 void IDocument::importFiles(const QStringList &paths)

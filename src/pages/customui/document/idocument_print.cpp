@@ -1,13 +1,13 @@
 // Printing of the Document page: a print preview inside a "Batch Print" dialog, and the page
 // drawing it asks for. GUI thread.
 
-#include "app/iglobals.h"
 #include "customui/document/idocument.h"
 #include "customui/document/idocumentboard.h"
 #include "customui/document/idocumentoutput.h"
 #include "customui/document/idocumentprint.h"
 #include "customui/document/iprintpreviewdialog.h"
 #include "kit/icustomwidget.h"
+#include "kit/iglobals_ui.h"
 #include "opencv/ipicturefile.h"
 #include "pipeline/iimagetansformthread.h"
 

@@ -1,7 +1,7 @@
 #include "customui/document/idocumentboard.h"
 
-#include "app/iapplication.h"
 #include "customui/components/iimglist.h"
+#include "customui/components/ipagehost.h"
 #include "customui/components/iviewzoom.h"
 #include "customui/document/ibatchframe.h"
 #include "customui/document/icapturewidget.h"
@@ -55,7 +55,8 @@ IDocument *IDocumentBoard::document() const
 {
     if (m_document)
         return m_document;
-    return m_app ? m_app->document() : nullptr;
+    IPageHost *host = IPageHost::of(m_app);
+    return host ? host->document() : nullptr;
 }
 
 void IDocumentBoard::resetTransformx()

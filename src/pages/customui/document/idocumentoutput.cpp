@@ -1,6 +1,6 @@
 #include "customui/document/idocumentoutput.h"
 
-#include "app/iglobals.h"
+#include "kit/iglobals_ui.h"
 #include "kit/imsgbox.h"
 #include "kit/itimemsgbox.h"
 

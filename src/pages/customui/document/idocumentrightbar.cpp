@@ -1,9 +1,8 @@
 #include "customui/document/idocumentrightbar.h"
 
-#include "app/iapplication.h"
-#include "app/iglobals.h"
-#include "app/mainframe.h"
+#include "customui/components/ipagehost.h"
 #include "customui/document/ibatchframe.h"
+#include "kit/iglobals_ui.h"
 #include "kit/iitoolbutton.h"
 #include "kit/itexticonbutton.h"
 
@@ -41,7 +40,7 @@ void IDocumentRightBar::CreateUI()
     layout->addWidget(scan, 0, Qt::AlignCenter);
     adjustSize();
     connect(scan, &QToolButton::clicked, this, [this] {
-        if (g_soft_type == 0 && m_app && m_app->mainFrame())
-            m_app->mainFrame()->switchPage(IBaseFrame::DOCCAMERA, true);
+        if (g_soft_type == 0 && IPageHost::of(m_app))
+            IPageHost::of(m_app)->switchPage(IBaseFrame::DOCCAMERA, true);
     });
 }

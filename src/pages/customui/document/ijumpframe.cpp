@@ -1,9 +1,8 @@
 #include "customui/document/ijumpframe.h"
 
-#include "app/iapplication.h"
-#include "app/iglobals.h"
-#include "app/mainframe.h"
+#include "customui/components/ipagehost.h"
 #include "customui/document/idocumententry.h"
+#include "kit/iglobals_ui.h"
 #include "kit/iitoolbutton.h"
 
 #include <QHBoxLayout>
@@ -50,17 +49,17 @@ void IJumpFrame::CreateUI()
     connect(m_bookButton, &QToolButton::clicked, this, [this] { jumpTo(IBaseFrame::SCANNER); });
 }
 
-MainFrame *IJumpFrame::mainFrame() const
+IPageHost *IJumpFrame::mainFrame() const
 {
-    if (m_app && m_app->mainFrame())
-        return m_app->mainFrame();
-    return parentWidget() ? qobject_cast<MainFrame *>(parentWidget()->window()) : nullptr;
+    if (IPageHost *host = IPageHost::of(m_app))
+        return host;
+    return parentWidget() ? qobject_cast<IPageHost *>(parentWidget()->window()) : nullptr;
 }
 
 void IJumpFrame::jumpTo(int token)
 {
     // The page switch happens while the dialog is still open; it closes right after.
-    MainFrame *frame = mainFrame();
+    IPageHost *frame = mainFrame();
     if (!frame) {
         qCCritical(lcDocument) << "scan type dialog: no main window to show page" << token;
         reject();

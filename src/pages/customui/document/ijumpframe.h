@@ -4,7 +4,7 @@
 
 class IApplication;
 class IIToolButton;
-class MainFrame;
+class IPageHost;
 
 // "Scan type switch": asks which capture page serves the Document page's rescan or insertion
 // request and switches the main window to it, then accepts. Closing rejects. Made once by the
@@ -22,7 +22,7 @@ private:
     void CreateUI();
     // Shows page token with its title-bar tab selected, then accepts.
     void jumpTo(int token);
-    MainFrame *mainFrame() const;
+    IPageHost *mainFrame() const;
 
     IApplication *m_app = nullptr;
     IIToolButton *m_cameraButton = nullptr;

@@ -1,8 +1,8 @@
 #include "customui/document/iocrframe.h"
 
-#include "app/iglobals.h"
 #include "customui/document/ibatchtoolpage.h"
 #include "customui/document/idocumentoutput.h"
+#include "kit/iglobals_ui.h"
 #include "kit/itexticonbutton.h"
 #include "kit/itimemsgbox.h"
 

@@ -1,7 +1,7 @@
 #include "customui/document/iparameterwidget.h"
 
-#include "app/iglobals.h"
 #include "customui/components/islider.h"
+#include "kit/iglobals_ui.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

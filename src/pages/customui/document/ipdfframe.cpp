@@ -1,11 +1,10 @@
 #include "customui/document/ipdfframe.h"
 
-#include "app/iapplication.h"
-#include "app/iglobals.h"
-#include "app/mainframe.h"
+#include "customui/components/ipagehost.h"
 #include "customui/document/ibatchtoolpage.h"
 #include "customui/document/idocument.h"
 #include "customui/document/idocumentoutput.h"
+#include "kit/iglobals_ui.h"
 #include "kit/iitoolbutton.h"
 #include "kit/imsgbox.h"
 #include "kit/itexticonbutton.h"
@@ -375,7 +374,7 @@ IImageTansformThread *IPdfFrame::pipeline() const
         return m_thread;
     if (auto *document = qobject_cast<IDocument *>(parentWidget()))
         return document->imageThread();
-    return m_app && m_app->mainFrame() ? m_app->mainFrame()->imageThread() : nullptr;
+    return IPageHost::of(m_app) ? IPageHost::of(m_app)->imageThread() : nullptr;
 }
 
 void IPdfFrame::slButtonClick(bool, QVariant id)

@@ -1,6 +1,6 @@
 #include "customui/document/iprintpreviewdialog.h"
 
-#include "app/iglobals.h"
+#include "kit/iglobals_ui.h"
 
 IPrintPreviewDialog::IPrintPreviewDialog(QPrinter *printer, QWidget *parent, Qt::WindowFlags flags)
     : QPrintPreviewDialog(printer, parent, flags)

@@ -1,6 +1,6 @@
 #include "customui/document/irenamewidget.h"
 
-#include "app/iglobals.h"
+#include "kit/iglobals_ui.h"
 
 #include <QIntValidator>
 #include <QLabel>

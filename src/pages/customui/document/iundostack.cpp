@@ -2,8 +2,8 @@
 
 #include "customui/document/idocumentoutput.h"
 
-#include "app/iapplication.h"
-#include "app/mainframe.h"
+#include "customui/components/ipagehost.h"
+#include "kit/ikitsingleton.h"
 #include "pipeline/iimagetansformthread.h"
 
 #include <QCoreApplication>
@@ -65,9 +65,8 @@ void IUndoStack::handOver(const QString &folder)
 {
     IImageTansformThread *thread = m_thread;
     if (!thread) {
-        auto *app = qobject_cast<IApplication *>(QCoreApplication::instance());
-        if (app && app->mainFrame())
-            thread = app->mainFrame()->imageThread();
+        if (auto *host = qobject_cast<IPageHost *>(kitMainWindow()))
+            thread = host->imageThread();
     }
     if (thread)
         thread->setCacheDir(folder);

@@ -1,7 +1,7 @@
 #include "customui/document/iunifiedformatwidget.h"
 
-#include "app/iglobals.h"
 #include "kit/icolordialog.h"
+#include "kit/iglobals_ui.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -4,12 +4,11 @@
 #include "customui/scanner/iscanner.h"
 
 #include "algorithm/ialgorithmapi.h"
-#include "app/iapplication.h"
-#include "app/mainframe.h"
 #include "board/iboard.h"
 #include "board/item/ielementframe.h"
 #include "camera/icamera.h"
 #include "customui/capturepage.h"
+#include "customui/components/ipagehost.h"
 #include "customui/components/itimerwidget.h"
 #include "customui/components/iviewimglist.h"
 #include "customui/scanner/iscannerbars.h"
@@ -267,10 +266,10 @@ void IScanner::dropCaptureInFlight()
 void IScanner::closeScanner()
 {
     qCDebug(lcScanner) << "IScanner::closeScanner";
-    if (!m_app || !m_app->mainFrame())
+    if (!IPageHost::of(m_app))
         return;
     closePopup();
-    CapturePage::handOver(imgList, m_app->mainFrame());
+    CapturePage::handOver(imgList, IPageHost::of(m_app));
     dropCaptureInFlight();
     ICamera::instance()->closeCamera();
     m_retry.stop();

@@ -3,14 +3,13 @@
 
 #include "customui/scanner/iscanner.h"
 
-#include "app/iapplication.h"
-#include "app/mainframe.h"
 #include "board/iboard.h"
 #include "camera/icamera.h"
 #include "customui/capturepage.h"
 #include "customui/components/iautopreviewframe.h"
 #include "customui/components/icontinuouscameraframe.h"
 #include "customui/components/iedittitle.h"
+#include "customui/components/ipagehost.h"
 #include "customui/components/iviewimglist.h"
 #include "kit/iitoolbutton.h"
 #include "service/iconfigureservice.h"
@@ -23,7 +22,7 @@ namespace {
 
 IEditTitle *titleOf(IApplication *app)
 {
-    return app && app->mainFrame() ? app->mainFrame()->title() : nullptr;
+    return IPageHost::of(app) ? IPageHost::of(app)->title() : nullptr;
 }
 
 } // namespace
@@ -224,8 +223,8 @@ void IScanner::slStillImage(const QImage &still)
         job.certificateSide = certificateSide;
 
     job.watermark = CapturePage::watermark();
-    if (m_app && m_app->mainFrame() && m_app->mainFrame()->imageThread())
-        m_app->mainFrame()->imageThread()->pushScannerData(job);
+    if (IPageHost::of(m_app) && IPageHost::of(m_app)->imageThread())
+        IPageHost::of(m_app)->imageThread()->pushScannerData(job);
     else
         qCCritical(lcScanner) << "no image pipeline for the scan";
 }
@@ -334,7 +333,7 @@ void IScanner::slScheduleValue(const int &value)
 {
     if (!isCurrent())
         return;
-    MainFrame *window = m_app ? m_app->mainFrame() : nullptr;
+    IPageHost *window = IPageHost::of(m_app);
     // The Document page's export dialog reports its own progress: ours is still to come.
     if (value == 100 && CapturePage::exportDialogShown(window))
         return;

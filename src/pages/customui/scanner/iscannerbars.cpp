@@ -1,8 +1,8 @@
 #include "customui/scanner/iscannerbars.h"
 
-#include "app/iapplication.h"
-#include "app/iglobals.h"
+#include "customui/components/ipagehost.h"
 #include "customui/scanner/iscanner.h"
+#include "kit/iglobals_ui.h"
 #include "kit/iitoolbutton.h"
 #include "kit/itexticonbutton.h"
 
@@ -124,7 +124,8 @@ void IScannerPopupbar::setFrameVisible(const bool &visible)
         IBaseFrame::setFrameVisible(false);
         return;
     }
-    IScanner *page = m_app ? m_app->scanner() : nullptr;
+    IPageHost *host = IPageHost::of(m_app);
+    IScanner *page = host ? host->scanner() : nullptr;
     if (!page)
         page = qobject_cast<IScanner *>(parentWidget());
     auto place = [this, page] {

@@ -1,9 +1,8 @@
 #include "customui/visualizer/icaptureframe.h"
 
-#include "app/iapplication.h"
 #include "app/iglobals.h"
-#include "app/mainframe.h"
 #include "customui/components/iedittitle.h"
+#include "customui/components/ipagehost.h"
 #include "customui/components/iviewimglist.h"
 #include "customui/visualizer/iboardtoolbar.h"
 #include "customui/visualizer/ivisualizer.h"
@@ -55,7 +54,8 @@ IVisualizer *ICaptureFrame::page() const
 {
     if (auto *own = qobject_cast<IVisualizer *>(parentWidget()))
         return own;
-    return m_app ? m_app->visualizer() : nullptr;
+    IPageHost *host = IPageHost::of(m_app);
+    return host ? host->visualizer() : nullptr;
 }
 
 void ICaptureFrame::slButtonClick(QVariant id)

@@ -3,8 +3,8 @@
 
 #include "customui/visualizer/icomparewidget.h"
 
-#include "app/iapplication.h"
 #include "app/iglobals.h"
+#include "customui/components/ipagehost.h"
 #include "customui/components/iviewimglist.h"
 #include "customui/components/iviewzoom.h"
 #include "customui/visualizer/ivisualizer.h"
@@ -120,7 +120,8 @@ void ICompareWidget::CreateUI()
 void ICompareWidget::setFrameVisible(const bool &visible)
 {
     if (visible) {
-        IVisualizer *page = m_app ? m_app->visualizer() : nullptr;
+        IPageHost *host = IPageHost::of(m_app);
+        IVisualizer *page = host ? host->visualizer() : nullptr;
         const QStringList paths
             = page && page->imgList ? page->imgList->getAllPath(true, true) : QStringList();
         if (!paths.isEmpty())

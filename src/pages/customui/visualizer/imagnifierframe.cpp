@@ -1,7 +1,7 @@
 #include "customui/visualizer/imagnifierframe.h"
 
-#include "app/iapplication.h"
-#include "app/iglobals.h"
+#include "kit/iglobals_ui.h"
+#include "kit/ikitapplication.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -65,8 +65,8 @@ void IMagnifierFrame::setFrameVisible(const bool &visible)
     const int pageWidth = parentWidget() ? parentWidget()->width() : width();
     move(available.left() + pageWidth - width(), int(available.top() + 40 * IGSQUARERATE));
     if (!m_following && m_app)
-        m_following = connect(m_app, &IApplication::sgGMouseMoveEvent, this,
-                              &IMagnifierFrame::slGMouseMoveEvent);
+        m_following = connect(IKitApplication::instance(), &IKitApplication::sgGMouseMoveEvent,
+                              this, &IMagnifierFrame::slGMouseMoveEvent);
     setVisible(true);
 }
 

@@ -1,12 +1,12 @@
 #include "customui/visualizer/ipenframes.h"
 
-#include "app/iapplication.h"
-#include "app/iglobals.h"
 #include "board/iboardservice.h"
+#include "customui/components/ipagehost.h"
 #include "customui/components/islider.h"
 #include "customui/visualizer/iboardtoolbar.h"
 #include "customui/visualizer/ivisualizer.h"
 #include "kit/icolordialog.h"
+#include "kit/iglobals_ui.h"
 #include "kit/iicolorbutton.h"
 #include "kit/iitoolbutton.h"
 #include "service/iconfigureservice.h"
@@ -52,7 +52,8 @@ void IPenFrame::setFrameVisible(const bool &visible)
         setVisible(false);
         return;
     }
-    IVisualizer *page = m_app ? m_app->visualizer() : nullptr;
+    IPageHost *host = IPageHost::of(m_app);
+    IVisualizer *page = host ? host->visualizer() : nullptr;
     if (page && page->boardToolBar && parentWidget()) {
         const QPoint at
             = parentWidget()->mapFromGlobal(page->boardToolBar->buttonGlobslPos(m_buttonId));

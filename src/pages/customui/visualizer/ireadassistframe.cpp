@@ -1,9 +1,9 @@
 #include "customui/visualizer/ireadassistframe.h"
 
-#include "app/iapplication.h"
 #include "app/iglobals.h"
 #include "board/iboard.h"
 #include "camera/icamera.h"
+#include "customui/components/ipagehost.h"
 #include "customui/visualizer/ivisualizer.h"
 #include "customui/visualizer/ivisualizerleftbar.h"
 
@@ -112,7 +112,8 @@ void IReadAssistFrame::placeMagnifier()
 {
     if (!m_label || !m_label->isVisible())
         return;
-    IVisualizer *page = m_app ? m_app->visualizer() : nullptr;
+    IPageHost *host = IPageHost::of(m_app);
+    IVisualizer *page = host ? host->visualizer() : nullptr;
     if (page && page->leftBar && page->leftBar->isChecked(IVisualizerLeftbar::Freeze))
         setZoomPicture(ICamera::instance()->captureImage(false));
     const int px = m_pointer.x(), py = m_pointer.y();
@@ -130,7 +131,8 @@ void IReadAssistFrame::placeMagnifier()
 
 void IReadAssistFrame::setZoomPicture(const QImage &frame)
 {
-    IVisualizer *page = m_app ? m_app->visualizer() : nullptr;
+    IPageHost *host = IPageHost::of(m_app);
+    IVisualizer *page = host ? host->visualizer() : nullptr;
     IBoard *board = page ? page->board : nullptr;
     if (!board || !m_label || frame.isNull())
         return;

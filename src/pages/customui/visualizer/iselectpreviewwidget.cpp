@@ -1,12 +1,12 @@
 #include "customui/visualizer/iselectpreviewwidget.h"
 
-#include "app/iapplication.h"
-#include "app/iglobals.h"
 #include "board/iboard.h"
+#include "customui/components/ipagehost.h"
 #include "customui/components/iviewimglist.h"
 #include "customui/visualizer/ivisualizer.h"
 #include "customui/visualizer/ivisualizerleftbar.h"
 #include "kit/framelesswidget.h"
+#include "kit/iglobals_ui.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -32,7 +32,8 @@ void ISelectPreviewWidget::setFrameVisible(const bool &visible)
 {
     m_previewing = false;
     m_selection = QRect();
-    IVisualizer *page = m_app ? m_app->visualizer() : nullptr;
+    IPageHost *host = IPageHost::of(m_app);
+    IVisualizer *page = host ? host->visualizer() : nullptr;
     if (page && page->leftBar) {
         const QList<QToolButton *> tools = page->leftBar->findChildren<QToolButton *>();
         for (QToolButton *tool : tools) {
@@ -55,7 +56,8 @@ void ISelectPreviewWidget::setFrameVisible(const bool &visible)
 
 QImage ISelectPreviewWidget::doSelectPreview(QImage frame)
 {
-    IVisualizer *page = m_app ? m_app->visualizer() : nullptr;
+    IPageHost *host = IPageHost::of(m_app);
+    IVisualizer *page = host ? host->visualizer() : nullptr;
     if (!m_previewing || !page || !page->board)
         return frame;
     IBoard *board = page->board;

@@ -3,9 +3,7 @@
 
 #include "customui/visualizer/ivisualizer.h"
 
-#include "app/iapplication.h"
 #include "app/iglobals.h"
-#include "app/mainframe.h"
 #include "board/iboard.h"
 #include "board/iboardservice.h"
 #include "board/iboardstate.h"
@@ -14,6 +12,7 @@
 #include "customui/capturepage.h"
 #include "customui/components/icamerasettingframe.h"
 #include "customui/components/iedittitle.h"
+#include "customui/components/ipagehost.h"
 #include "customui/components/ismallcamera.h"
 #include "customui/components/iviewimglist.h"
 #include "customui/visualizer/iboardtoolbar.h"
@@ -331,11 +330,11 @@ void IVisualizer::slPreviewImage(const QImage &frame)
         readAssistFrame->setZoomPicture(frame);
 }
 
-MainFrame *IVisualizer::mainFrame() const
+IPageHost *IVisualizer::mainFrame() const
 {
-    if (m_app && m_app->mainFrame())
-        return m_app->mainFrame();
-    return qobject_cast<MainFrame *>(parentWidget());
+    if (IPageHost *host = IPageHost::of(m_app))
+        return host;
+    return qobject_cast<IPageHost *>(parentWidget());
 }
 
 void IVisualizer::toast(const QString &text)
@@ -546,7 +545,7 @@ void IVisualizer::closeVisualizer()
     if (magnifierFrame && magnifierFrame->isVisible())
         magnifierFrame->setFrameVisible(false);
     hideCaptureFrame();
-    MainFrame *window = mainFrame();
+    IPageHost *window = mainFrame();
     if (!window)
         return;
     m_retry.stop();

@@ -15,7 +15,7 @@ class CameraState;
 }
 
 class IApplication;
-class MainFrame;
+class IPageHost;
 class IBoard;
 class IBoardToolBar;
 class ICameraSettingFrame;
@@ -81,7 +81,7 @@ public:
     // is null or the board view has no size.
     VisualizerData captureData(const QImage &frame);
     // The main window: the application's, else the page's parent.
-    MainFrame *mainFrame() const;
+    IPageHost *mainFrame() const;
 
     IBoard *board = nullptr;
     IViewImglist *imgList = nullptr;

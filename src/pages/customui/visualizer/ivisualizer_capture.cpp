@@ -4,15 +4,14 @@
 
 #include "customui/visualizer/ivisualizer.h"
 
-#include "app/iapplication.h"
 #include "app/iglobals.h"
-#include "app/mainframe.h"
 #include "board/iboard.h"
 #include "camera/icamera.h"
 #include "customui/capturepage.h"
 #include "customui/components/icamerasettingframe.h"
 #include "customui/components/icontinuouscameraframe.h"
 #include "customui/components/iedittitle.h"
+#include "customui/components/ipagehost.h"
 #include "customui/components/irecordvideoframe.h"
 #include "customui/components/itimerwidget.h"
 #include "customui/components/iviewimglist.h"
@@ -32,7 +31,7 @@
 #include <QTimer>
 
 namespace {
-IEditTitle *titleOf(MainFrame *window)
+IEditTitle *titleOf(IPageHost *window)
 {
     return window ? window->title() : nullptr;
 }

@@ -1,7 +1,7 @@
 #include "customui/visualizer/ivisualizerleftbar.h"
 
-#include "app/iglobals.h"
 #include "customui/visualizer/ivisualizer.h"
+#include "kit/iglobals_ui.h"
 #include "kit/iitoolbutton.h"
 #include "kit/itexticonbutton.h"
 

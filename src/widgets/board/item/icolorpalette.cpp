@@ -1,8 +1,8 @@
 #include "board/item/icolorpalette.h"
 
-#include "app/iglobals.h"
 #include "board/item/iframeicons.h"
 #include "kit/icolordialog.h"
+#include "kit/iglobals_ui.h"
 #include "kit/iicolorbutton.h"
 
 #include <QButtonGroup>

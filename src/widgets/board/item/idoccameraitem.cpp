@@ -1,8 +1,8 @@
 #include "board/item/idoccameraitem.h"
 
-#include "app/iglobals.h"
 #include "board/iboard.h"
 #include "board/model/imodebase.h"
+#include "kit/iglobals_ui.h"
 
 #include <QCoreApplication>
 #include <QCursor>

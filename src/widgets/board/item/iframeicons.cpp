@@ -1,6 +1,6 @@
 #include "board/item/iframeicons.h"
 
-#include "app/iglobals.h"
+#include "kit/iglobals_ui.h"
 
 #include <QIcon>
 #include <QToolButton>

@@ -1,6 +1,6 @@
 #include "board/item/igriditem.h"
 
-#include "app/iglobals.h"
+#include "kit/iglobals_ui.h"
 
 #include <QPainter>
 

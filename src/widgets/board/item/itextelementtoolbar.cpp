@@ -1,10 +1,10 @@
 #include "board/item/itextelementtoolbar.h"
 
-#include "app/iglobals.h"
 #include "board/iboard.h"
 #include "board/item/icolorpalette.h"
 #include "board/item/iframeicons.h"
 #include "board/item/itextelement.h"
+#include "kit/iglobals_ui.h"
 
 #include <QComboBox>
 #include <QEvent>

@@ -12,7 +12,6 @@
 #include "../pagetest.h"
 
 #include "app/iapplication.h"
-#include "app/iglobals.h"
 #include "app/mainframe.h"
 #include "board/iboard.h"
 #include "customui/components/iedittitle.h"
@@ -35,6 +34,7 @@
 #include "customui/visualizer/ispotlightwidget.h"
 #include "customui/visualizer/ivisualizer.h"
 #include "customui/visualizer/ivisualizerleftbar.h"
+#include "kit/iglobals_ui.h"
 #include "kit/iitoolbutton.h"
 #include "kit/imsgbox.h"
 #include "kit/itimemsgbox.h"

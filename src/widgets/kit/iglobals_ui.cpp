@@ -1,20 +1,20 @@
 // Fonts, colours and ready-styled widgets of the globals header. GUI thread.
 
-#include "app/iglobals.h"
+#include "kit/iglobals_ui.h"
+
+#include "app/ilogcategories.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDebug>
+#include <QDesktopServices>
 #include <QDesktopWidget>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QProgressBar>
-
-bool isSimplifiedChinese()
-{
-    return g_software_langid == QLatin1String("2052");
-}
+#include <QUrl>
 
 int uiPointSize(int size, int dpiX)
 {
@@ -188,4 +188,18 @@ QWidget *createSeparatorLine(int height, const QColor &color, QWidget *parent)
             .arg(color.alpha())
             .arg(line->height() / 2));
     return line;
+}
+
+QPixmap loadLocalPixmap(const QString &path, const QSize &size)
+{
+    return QPixmap::fromImage(loadLocalImage(path, size));
+}
+
+bool openUrl(const QString &path)
+{
+    if (path.isEmpty()) {
+        qCDebug(lcShell) << "openUrl is empty.";
+        return false;
+    }
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
