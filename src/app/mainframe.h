@@ -1,22 +1,13 @@
 #pragma once
 
 #include "customui/components/ipagehost.h"
-#include "kit/ibaseframe.h"
 
 #include <QLocale>
-#include <QWidget>
 
 #include <memory>
 
-class IApplication;
-class IDoccamera;
-class IDocument;
-class IEditTitle;
-class IImageTansformThread;
+// The pages' types are declared by the host interface.
 class IMacUsbDevice;
-class IScanner;
-class ISettingFrame;
-class IVisualizer;
 class QStackedLayout;
 
 // The one top-level window of Pallarix: title bar and the stack of the four pages, of which

@@ -6,7 +6,7 @@
 // widgets that stick out of their window, and (given the source texts) English left in a
 // translated interface. A window need not be shown: widgets count that would be visible in it.
 
-#include "app/iglobals.h"
+#include "kit/iglobals_ui.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
