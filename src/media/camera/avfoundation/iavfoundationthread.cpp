@@ -293,8 +293,9 @@ void IAVFoundationThread::stillCaptureImage()
                 return;
             }
             // The still is the third frame at the new size (the first two let the device
-            // settle), however long the device takes to switch; past kStillDueMs plus
-            // kStillTimeoutMs after the request it counts as lost.
+            // settle), however long the device takes to switch; it counts as lost when no
+            // frame at its size came kStillDueMs plus kStillTimeoutMs after the request, or
+            // kStillTimeoutMs after the last one.
             {
                 QMutexLocker locker(&mutex);
                 stillPending = true;

@@ -58,7 +58,8 @@ public:
 
     // Frames at the still size passed over before the still, while the device settles.
     static constexpr int kStillSettleFrames = 2;
-    // A still that has not come kStillDueMs + kStillTimeoutMs after the request is lost.
+    // A still that has not come kStillDueMs + kStillTimeoutMs after the request, or
+    // kStillTimeoutMs after the last settling frame at its size, is lost.
     static constexpr int kStillDueMs = 1400;
     // An armed capture waits kStillTimeoutMs for its frame.
     static constexpr int kStillTimeoutMs = 3000;

@@ -140,6 +140,9 @@ void IAVFoundationThread::onReadable()
         if (stillPending && m_stillSettle > 0 && m_outSize == m_stillSize && !buffer.error) {
             --m_stillSettle;
             locker.unlock();
+            // The device delivers at the still's size: the still is lost only when frames stop.
+            if (m_stillTimer && m_stillTimer->isActive())
+                m_stillTimer->start(kStillTimeoutMs);
             m_device->requeue(buffer);
             return;
         }
