@@ -298,7 +298,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(page->imgList->count() >= 1, kHangMs);
         QTRY_VERIFY_WITH_TIMEOUT(!page->imgList->isTimerTakephoto(), kHangMs);
         QVERIFY(page->button(1)->isVisible());
-        QVERIFY(!page->isEnable(1));
+        // On a loaded machine the series may end on a capture without a fresh frame before
+        // the loss is reported; the loss then turns capture off.
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isEnable(1), kHangMs);
         QTRY_VERIFY_WITH_TIMEOUT(!pagetest::modalDialog(), kHangMs);
 
         // A second removal arrives while the first one still closes the camera.
