@@ -711,13 +711,15 @@ bool IImageTansformThread::runPdfExport(const DocumentSlots &job)
     }
     pdf.folder = QFileInfo(job.pdfPath).absolutePath();
     const bool hadFile = QFileInfo::exists(job.pdfPath);
+    // Made before the first page, so that an abrupt end while the pages are built leaves it
+    // for the next start to name.
+    PendingFile out;
+    if (!out.open(job.pdfPath, PendingFile::Use::Export)) {
+        failDocumentJob(job.pdfPath, out.reason());
+        return false;
+    }
     QStringList unreadable;
     auto finish = [&](bool complete) {
-        PendingFile out;
-        if (!out.open(job.pdfPath, PendingFile::Use::Export)) {
-            failDocumentJob(job.pdfPath, out.reason());
-            return false;
-        }
         if (!savePdf(pdf, out.descriptor())) {
             out.discard(); // the partial file goes before the end is reported
             failDocumentJob(job.pdfPath, QStringLiteral("cannot write the PDF file (disk full?)"));
@@ -750,10 +752,12 @@ bool IImageTansformThread::runPdfExport(const DocumentSlots &job)
                                 placed.drawnHeight);
         }
         if (pdf.writeFailed) {
+            out.discard();
             failDocumentJob(job.pdfPath, QStringLiteral("cannot write the PDF file (disk full?)"));
             return false;
         }
         if (pdf.status != HPDF_OK) {
+            out.discard();
             failDocumentJob(job.pdfPath,
                             QStringLiteral("cannot build the PDF page of %1").arg(files.at(i)));
             return false;
@@ -763,12 +767,17 @@ bool IImageTansformThread::runPdfExport(const DocumentSlots &job)
         if (documentCancelled() && i + 1 < n) {
             // An older file of the name stays as it was. Where there was none, the pages so
             // far stay as a complete file; with none, nothing is written.
-            if (hadFile || pages == 0 || finish(false))
+            if (hadFile || pages == 0) {
+                out.discard();
                 emit sgScheduleValue(0);
+            } else if (finish(false)) {
+                emit sgScheduleValue(0);
+            }
             return false;
         }
     }
     if (pages == 0) {
+        out.discard();
         failDocumentJob(job.pdfPath, noPictureReadable(unreadable));
         return false;
     }

@@ -39,10 +39,18 @@ OFDOperation::~OFDOperation()
 bool OFDOperation::create(QString path)
 {
     discard();
-    package = new Img2ofd;
     target = path;
+    if (!target.endsWith(QLatin1String(".ofd")))
+        target += QLatin1String(".ofd");
     pageCount = 0;
     error.clear();
+    // The hidden file beside the target is made first, so that an abrupt end while the pages
+    // are stored leaves it for the next start to name.
+    if (!zip.open(target, IImageTansformThread::PendingFile::Use::Export)) {
+        error = zip.reason();
+        return false;
+    }
+    package = new Img2ofd;
     const QString root = ofdRoot();
     QDir().mkpath(root);
     const QString base = root + QStringLiteral("/ofd_")
@@ -153,21 +161,14 @@ bool OFDOperation::save()
     bool ok = package->end();
     if (!ok)
         error = package->xml()->lastError();
-    if (!target.endsWith(QLatin1String(".ofd")))
-        target += QLatin1String(".ofd");
-    if (ok) {
-        IImageTansformThread::PendingFile zip;
-        ok = zip.open(target, IImageTansformThread::PendingFile::Use::Export);
-        if (!ok)
-            error = zip.reason();
-        if (ok && !JlCompress::compressDir(zip.path(), temporaryFolder, true)) {
-            ok = false;
-            error = QStringLiteral("cannot write the package %1").arg(target);
-        }
-        if (ok && !zip.commit()) {
-            ok = false;
-            error = zip.reason();
-        }
+    // The zip is written by name into the hidden file; its descriptor syncs it.
+    if (ok && !JlCompress::compressDir(zip.path(), temporaryFolder, true)) {
+        ok = false;
+        error = QStringLiteral("cannot write the package %1").arg(target);
+    }
+    if (ok && !zip.commit()) {
+        ok = false;
+        error = zip.reason();
     }
     discard();
     return ok;
@@ -175,21 +176,43 @@ bool OFDOperation::save()
 
 void OFDOperation::discard()
 {
+    zip.discard();
     delete package;
     package = nullptr;
     pictureFolder.clear();
     removeTemporaryFolder();
 }
 
+namespace {
+
+// Removes folder when it is a package folder directly inside the data location's "ofd/".
+bool removePackageFolder(const QString &folder)
+{
+    const QString root = QFileInfo(ofdRoot()).canonicalFilePath();
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return !root.isEmpty() && !canonical.isEmpty() && QFileInfo(canonical).path() == root
+        && QFileInfo(canonical).fileName().startsWith(QLatin1String("ofd_"))
+        && QDir(canonical).removeRecursively();
+}
+
+} // namespace
+
 void OFDOperation::removeTemporaryFolder()
 {
     if (temporaryFolder.isEmpty())
         return;
-    // Only a folder directly inside the data location's "ofd/" is removed.
-    const QString root = QFileInfo(ofdRoot()).canonicalFilePath();
-    const QString canonical = QFileInfo(temporaryFolder).canonicalFilePath();
-    if (!root.isEmpty() && !canonical.isEmpty() && QFileInfo(canonical).path() == root
-        && QFileInfo(canonical).fileName().startsWith(QLatin1String("ofd_")))
-        QDir(canonical).removeRecursively();
+    removePackageFolder(temporaryFolder);
     temporaryFolder.clear();
+}
+
+QStringList OFDOperation::removeLeftovers()
+{
+    QStringList removed;
+    const QFileInfoList folders = QDir(ofdRoot()).entryInfoList(
+        { QStringLiteral("ofd_*") }, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo &folder : folders)
+        if (folder.filePath() != instance()->temporaryFolder
+            && removePackageFolder(folder.filePath()))
+            removed << folder.filePath();
+    return removed;
 }

@@ -6,9 +6,12 @@
 // to a hidden temporary file beside the target and renamed over it when complete.
 // Pipeline thread only.
 
+#include "pipeline/iimagetansformthread.h"
+
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 class Img2ofd;
 
@@ -20,7 +23,9 @@ public:
     static OFDOperation *instance();
     ~OFDOperation();
 
-    // Starts a package for path, dropping one left open (and its temporary folder).
+    // Starts a package for path (".ofd" appended when missing), dropping one left open (and
+    // its temporary folder). The hidden file beside the target that the package is zipped
+    // into is made at once.
     bool create(QString path);
     // Stores the picture as a PNG page; false when no package is open or it can't be written.
     bool append(QImage image, float unused);
@@ -30,15 +35,18 @@ public:
     // page); Failed: the package can't be written.
     AppendResult appendFile(const QString &path);
     int pages() const { return pageCount; }
-    // Writes the package over the target (".ofd" appended when missing) and closes it. True
+    // Writes the package over the target and closes it. True
     // only when the complete package is in place; a package without pages is refused.
     bool save();
     // Closes the open package without writing anything: the target stays as it was.
     void discard();
     // Why the last call failed.
     QString lastError() const { return error; }
-    // The target of the open or last package, ".ofd" included once saved.
+    // The target of the open or last package, ".ofd" included.
     QString targetPath() const { return target; }
+    // Removes the package folders an abrupt end left in the data location (not the one of an
+    // open package); returns them.
+    static QStringList removeLeftovers();
 
 private:
     OFDOperation() = default;
@@ -46,6 +54,7 @@ private:
     bool addEncoded(const QByteArray &bytes, const char *suffix, const QSize &size);
 
     QString target;
+    IImageTansformThread::PendingFile zip;
     QString temporaryFolder;
     QByteArray pictureFolder;
     Img2ofd *package = nullptr;

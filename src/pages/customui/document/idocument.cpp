@@ -18,6 +18,7 @@
 #include "kit/itimemsgbox.h"
 #include "opencv/ipicturefile.h"
 #include "pipeline/iimagetansformthread.h"
+#include "pipeline/ofdoperation/ofdoperation.h"
 
 #include <QComboBox>
 #include <QDebug>
@@ -63,6 +64,9 @@ void IDocument::recoverLeftovers()
     const QStringList removed = IBatchFileOps::removePartialFiles(folders);
     if (!removed.isEmpty())
         qCInfo(lcDocument) << "partial files of an earlier run removed:" << removed;
+    const QStringList packages = OFDOperation::removeLeftovers();
+    if (!packages.isEmpty())
+        qCInfo(lcDocument) << "OFD package folders of an earlier run removed:" << packages;
     QStringList unfinished;
     for (const QString &path : removed) {
         const QString name = IBatchFileOps::unfinishedExport(path);

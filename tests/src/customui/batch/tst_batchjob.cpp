@@ -501,25 +501,49 @@ private slots:
         QCOMPARE(cv::imread(deep.toStdString(), cv::IMREAD_UNCHANGED).depth(), CV_8U);
     }
 
-    // An export killed while writing: at the next start its hidden part file goes and the user
-    // is told which export was not finished; the older file of the name stays as it was.
+    // An export killed (kill -9) while it builds its pages: at the next start its hidden part
+    // file goes and the user is told which export was not finished; the older file of the
+    // name stays byte for byte, and an OFD's package folder goes too.
+    void unfinishedExportIsNamedAtTheNextStart_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("pdf") << "pdf";
+        QTest::newRow("tif") << "tif";
+        QTest::newRow("ofd") << "ofd";
+    }
+
     void unfinishedExportIsNamedAtTheNextStart()
     {
+        QFETCH(QString, format);
         g_document_savepath = f.root->filePath("documents") + '/';
         QDir().mkpath(g_document_savepath);
-        const QString target = g_document_savepath + "report.pdf";
+        const QString target = g_document_savepath + "report." + format;
+        const QByteArray older = "older export of the same name";
         {
-            QFile older(target);
-            QVERIFY(older.open(QIODevice::WriteOnly));
-            older.write("older export");
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(older);
         }
+        QStringList files;
+        for (unsigned i = 0; i < 3; ++i)
+            files << writeScene(f.today() + QString("/page%1.jpg").arg(i), 640, 480, i + 1);
+        const QDir packages(appDataPath("ofd"));
         const pid_t child = ::fork();
         if (child == 0) {
-            IImageTansformThread::PendingFile part;
-            if (part.open(target, IImageTansformThread::PendingFile::Use::Export))
-                ::write(part.descriptor(), "%PDF-1.7 partial", 16);
-            ::kill(::getpid(), SIGKILL);
-            ::_exit(1);
+            // The real pipeline, killed as it reports its first page of three.
+            IImageTansformThread pipeline(nullptr);
+            QObject::connect(&pipeline, &IImageTansformThread::sgScheduleValue, [](int value) {
+                if (value > 1 && value < 100)
+                    ::kill(::getpid(), SIGKILL);
+            });
+            if (format == "pdf")
+                pipeline.saveImageToPdf(target, files, 1);
+            else if (format == "tif")
+                pipeline.saveImageToTif(target, files, 5);
+            else
+                pipeline.saveImageToOfd(target, files);
+            pipeline.wait();
+            ::_exit(1); // the export ended without being killed
         }
         int status = 0;
         QCOMPARE(::waitpid(child, &status, 0), child);
@@ -527,6 +551,8 @@ private slots:
         const QStringList parts
             = QDir(g_document_savepath).entryList({ ".pallarix-*" }, QDir::Files | QDir::Hidden);
         QCOMPARE(parts.size(), 1);
+        QCOMPARE(pipelinetest::fileBytes(target), older);
+        QCOMPARE(packages.entryList({ "ofd_*" }, QDir::Dirs).size(), format == "ofd" ? 1 : 0);
         QStringList notices;
         IDocument::showNotice = [&](QWidget *, const QString &text) { notices << text; };
         f.page->recoverLeftovers();
@@ -537,7 +563,8 @@ private slots:
         QVERIFY(QDir(g_document_savepath)
                     .entryList({ ".pallarix-*" }, QDir::Files | QDir::Hidden)
                     .isEmpty());
-        QCOMPARE(pipelinetest::fileBytes(target), QByteArray("older export"));
+        QVERIFY(packages.entryList({ "ofd_*" }, QDir::Dirs).isEmpty());
+        QCOMPARE(pipelinetest::fileBytes(target), older);
         f.page->recoverLeftovers(); // told once
         QCOMPARE(notices.size(), 1);
     }
