@@ -26,9 +26,11 @@ struct WatermarkData
     int position = 0; // 0 centre, 1 bottom left, 2 bottom right, 3 top left, 4 top right
 };
 
-// The settings a capture job reads, copied from the globals by the push on the GUI thread,
-// so that the worker reads no global the GUI thread writes. The file counter itself is not
-// here: it is shared and allocated under the naming lock.
+// The settings every capture job reads (folders, naming, density, camera), copied from the
+// globals by the push on the GUI thread, so that the worker reads no global the GUI thread
+// writes. What a page decides for its own kind of capture (colour mode, scan mode and its
+// options, certificate joining) is in the page's job record, not here. The file counter
+// itself is not here either: it is shared and allocated under the naming lock.
 struct CaptureSettings
 {
     QString photoSavePath; // ends with "/"
@@ -44,19 +46,6 @@ struct CaptureSettings
     TakePhotoData takePhoto; // served by one capture, then cleared (see savePath)
     int pageToken = 0; // page the job came from
     int cameraWidth = 0; // configured camera resolution width; 0 keeps the font size
-    QString photoFormat; // photo format setting
-    bool scannerAutoPreview = false;
-    int scannerMode = 0;
-    int scannerColorMode = 0;
-    bool scannerFillHoles = false;
-    bool scannerRemoveBlackBorder = false;
-    bool scannerTextOrientationCorrection = false;
-    bool scannerRemoveWhitePage = false;
-    bool scannerTrim = false;
-    bool scannerLeftRightPage = false;
-    bool scannerIsCot = false;
-    bool scannerOldBook = false;
-    int certificatesMerge = 0; // 0 none, 1 top and bottom, 2 left and right
     double squareRate = 1.0; // IGSQUARERATE
     // Open camera: configured resolution, the device mode behind it, laser lines.
     QSize cameraSize;
@@ -65,7 +54,9 @@ struct CaptureSettings
     // Paths a replace request may write over, filled by savePath: its target and, for a
     // spread whose target holds "-l", the "-r" twin. Each is used once.
     QStringList replaceTargets;
-    int allocatedNumber = -1; // number the newest savePath call allocated, -1 none
+    // Number the newest savePath call allocated while no file carries it yet; -1 none. A
+    // failed capture gives it back.
+    int allocatedNumber = -1;
 
     // Snapshot of the globals now. GUI thread.
     static CaptureSettings fromGlobals();
@@ -88,7 +79,8 @@ struct VisualizerData
     CaptureSettings settings;
 };
 
-// Scanner page capture. The page writes every field before the push.
+// Scanner page capture. The page writes every field before the push: the scan settings as
+// they stand when the user clicks.
 struct ScannerData
 {
     int colorMode = 0; // IColorMode
@@ -97,7 +89,11 @@ struct ScannerData
     int trim = 0; // 2 trim on, else 0
     bool leftRightPage = false;
     bool isCot = false;
-    qint8 certificatesMerge = 0; // carried; the job reads settings.certificatesMerge
+    qint8 certificatesMerge = 0; // 0 none, 1 top and bottom, 2 left and right
+    bool fillHoles = false; // document scans: fill the page's punch holes (wins over the next)
+    bool removeBlackBorder = false; // document scans: paint the black border over
+    bool oldBook = false; // book scans: the ancient-book cleaning
+    bool autoPreview = false; // document scans go to the approval preview
     int certificateSide = -1; // -1 none, 0 first side, 1 second side, 2 no joining
     QImage laserImage;
     QImage noLaserImage;
@@ -129,6 +125,7 @@ struct DoccameraData
     int rotation = 0; // 0, 90, 180 or 270
     QSize resolution = QSize(-1, -1);
     int certificateSide = -1;
+    int certificatesMerge = 0; // 0 none, 1 top and bottom, 2 left and right
     QPolygonF area; // mode 2, displayed pixels
     AutoEdgeData autoEdge;
     WatermarkData watermark;

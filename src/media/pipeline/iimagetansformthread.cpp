@@ -250,7 +250,13 @@ void IImageTansformThread::takeCaptureJob(QList<Job *> &queue, Process process)
 
 void IImageTansformThread::failCapture(ErrorCode code)
 {
-    markAllocationFailed(current.allocatedNumber);
+    // The number the failed capture took comes back before the page hears of the failure,
+    // unless another was taken since.
+    if (current.allocatedNumber >= 0) {
+        markAllocationFailed(current.allocatedNumber);
+        giveBackFileNumber();
+        current.allocatedNumber = -1;
+    }
     certificateFirstSide->release();
     emit sgError(code);
 }

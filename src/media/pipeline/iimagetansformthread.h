@@ -82,7 +82,7 @@ public:
     // Gives back the number of the newest allocation when it produced path and nothing was
     // allocated or written to the counter since (a scan the user rejected). Persisted.
     static bool giveBackFileNumber(const QString &path);
-    // Marks the allocation of number failed (the worker calls it for failed captures).
+    // Marks the allocation of number failed (failed captures, before giving it back).
     static void markAllocationFailed(int number);
     // The Document page's request is open again: the next capture serves it (a rescan the
     // user rejected served nothing). GUI thread.
@@ -296,8 +296,8 @@ protected:
                           cv::Mat image, int side);
     cv::Mat TrapezoidalTrim(cv::Mat src, AutoEdgeData border, qreal sx, qreal sy);
     void SaveMat(cv::Mat page, const QString &path, WatermarkData watermark);
-    // Writes a capture through writePicture with the job's settings; on failure emits
-    // sgSaveError and sgError(NoImage) and returns "".
+    // Writes a capture through writePicture with the job's settings and returns where it is;
+    // on failure emits sgSaveError, fails the capture (NotSaved) and returns "".
     QString saveCapture(const cv::Mat &mat, const QString &path);
     // Keeps target under keptOriginalPath (a hard link, else a copy) unless one is kept
     // already; false when it cannot.
@@ -317,8 +317,9 @@ private:
     bool noWorkLocked() const;
     template<typename Job, typename Process>
     void takeCaptureJob(QList<Job *> &queue, Process process);
-    // A capture job that produced nothing: sgError(NoImage), its number may be given back, and
-    // a held certificate side is dropped (the next capture starts a new card).
+    // A capture job that produced nothing: its number is given back (unless another was taken
+    // since), a held certificate side is dropped (the next capture starts a new card), then
+    // sgError(code).
     void failCapture(ErrorCode code = NoImage);
     // Holds side as a certificate's first side (sgError(FirstSideStored)); it gets no file, so
     // path's number is given back. An empty side is a failed capture.
@@ -381,10 +382,14 @@ private:
 
 protected:
     // Worker only: book pages of the current spread still to be saved, the held left page,
-    // and the settings snapshot of the job being processed.
+    // the settings snapshot of the job being processed, and what the running Scanner job
+    // decided that its saving steps read (its certificate joining; whether its pictures go
+    // to the approval preview).
     bool expectLeftPage = false;
     bool expectRightPage = false;
     QImage heldPageImage;
     QString heldPagePath;
     CaptureSettings current;
+    int scanMerge = 0;
+    bool scanPreview = false;
 };

@@ -139,14 +139,14 @@ void IImageTansformThread::SaveDoccameraImage(DoccameraData data, const QString 
 
     int side = data.certificateSide;
     // Without joining no side is held: each is stored on its own.
-    if ((side == 0 || side == 1) && current.certificatesMerge == 0)
+    if ((side == 0 || side == 1) && data.certificatesMerge == 0)
         side = 2;
     if (side == 0) {
         holdFirstSide(image, path);
         return;
     }
     if (side == 1)
-        image = joinHeldSide(image, current.certificatesMerge);
+        image = joinHeldSide(image, data.certificatesMerge);
 
     QImage picture = image.empty() ? QImage() : IOpencvApi::cvMat2Image(image);
     if (picture.isNull()) {

@@ -329,8 +329,11 @@ QString IImageTansformThread::saveCapture(const cv::Mat &mat, const QString &pat
     const bool replace = current.replaceTargets.removeOne(path);
     const WriteResult result
         = writePicture(mat, path, current, replace ? WriteMode::Replace : WriteMode::NoReplace);
-    if (result.ok)
+    if (result.ok) {
+        // A file carries the number now: a later failure of the job keeps it.
+        current.allocatedNumber = -1;
         return result.path;
+    }
     qCCritical(lcPipeline) << "picture not saved:" << path << result.reason;
     emit sgSaveError(path, result.reason);
     failCapture(NotSaved);

@@ -31,6 +31,8 @@ void IImageTansformThread::writeDiagnostic(const cv::Mat &mat, const char *name)
 
 void IImageTansformThread::processScanner(const ScannerData &job)
 {
+    scanMerge = job.certificatesMerge;
+    scanPreview = job.autoPreview && job.scannerMode == SCANNER_MODE_DOCUMENT;
     if (job.image.isNull() || (job.image.width() == 0 && job.image.height() == 0)) {
         qCCritical(lcPipeline) << "IImageTansformThread-->error---->still image is null";
         failCapture();
@@ -82,11 +84,11 @@ void IImageTansformThread::scanDocument(const ScannerData &job, const cv::Mat &s
         return;
     }
     const QString path = savePath(current, pipeline::formatOf(job.photoFormat), QString(), false);
-    if (current.scannerRemoveBlackBorder || current.scannerFillHoles) {
+    if (job.removeBlackBorder || job.fillHoles) {
         if (page.channels() == 4)
             cv::cvtColor(page, page, cv::COLOR_BGRA2BGR);
-        page = current.scannerFillHoles ? IAlgorithmApi::cvBillHoleFill(page)
-                                        : IAlgorithmApi::cvInpainBorder(page);
+        page = job.fillHoles ? IAlgorithmApi::cvBillHoleFill(page)
+                             : IAlgorithmApi::cvInpainBorder(page);
     }
     SaveScannerImage(job.colorMode, job.watermark, path, page, -1);
 }
@@ -144,8 +146,8 @@ void IImageTansformThread::scanBook(const ScannerData &job, cv::Mat still)
         return;
     }
 
-    auto oldBook = [this](const cv::Mat &page, const char *first, const char *second) {
-        if (!current.scannerOldBook)
+    auto oldBook = [&job](const cv::Mat &page, const char *first, const char *second) {
+        if (!job.oldBook)
             return page;
         qCDebug(lcPipeline) << first;
         const cv::Mat out = IAlgorithmApi::cvAncientBookinpain(page);

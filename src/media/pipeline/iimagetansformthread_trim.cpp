@@ -263,7 +263,7 @@ void IImageTansformThread::SaveScannerImage(int colorMode, WatermarkData waterma
         }
     }
 
-    const int merge = current.certificatesMerge;
+    const int merge = scanMerge;
     // Without joining no side is held: each is stored on its own.
     if ((side == 0 || side == 1) && merge == 0)
         side = 2;
@@ -313,6 +313,7 @@ void IImageTansformThread::holdFirstSide(const cv::Mat &side, const QString &pat
     }
     *certificateFirstSide = side.clone();
     giveBackFileNumber(path);
+    current.allocatedNumber = -1;
     emit sgError(FirstSideStored);
 }
 
@@ -345,7 +346,7 @@ void IImageTansformThread::SaveMat(cv::Mat page, const QString &path, WatermarkD
 
     const double rate = current.squareRate;
     const int t = int(150 * rate);
-    const bool preview = current.scannerAutoPreview && current.scannerMode == SCANNER_MODE_DOCUMENT;
+    const bool preview = scanPreview;
     const QSize single = preview ? QSize(int(1000 * rate), int(750 * rate)) : QSize(t, t);
     const QSize half = preview ? single : QSize(t / 2, t);
     auto scaled = [](const QImage &image, const QSize &size) {

@@ -275,8 +275,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(recorder.errors.size(), 1, kHangMs);
         QCOMPARE(recorder.errors.first(), IImageTansformThread::NoImage);
         QCOMPARE(folderEntries(g_photo_savepath), QStringList());
-        QVERIFY(IImageTansformThread::giveBackFileNumber()); // the page gives it back
-        QCOMPARE(g_file_current_num, 1);
+        QCOMPARE(g_file_current_num, 1); // the pipeline gave it back
+        QVERIFY(!IImageTansformThread::giveBackFileNumber()); // once only
     }
 
     // Grey and black-and-white draw the watermark before converting: it turns grey; colour

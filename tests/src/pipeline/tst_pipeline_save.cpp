@@ -213,9 +213,8 @@ private slots:
         if (fullDisk)
             QCOMPARE(folderEntries(m_root->filePath("photo")), QStringList { "img0001.jpg" });
         QCOMPARE(fileBytes(older), olderBytes);
-        QCOMPARE(g_file_current_num, number + 1);
-        QVERIFY(IImageTansformThread::giveBackFileNumber());
-        QCOMPARE(g_file_current_num, number);
+        QCOMPARE(g_file_current_num, number); // the pipeline gave it back
+        QVERIFY(!IImageTansformThread::giveBackFileNumber()); // once only
     }
 
     // A replace request serves one capture; an insert request deletes nothing.

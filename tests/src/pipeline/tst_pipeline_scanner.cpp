@@ -103,16 +103,15 @@ private slots:
         QFETCH(int, mode);
         QFETCH(QSize, captureSize);
         QFETCH(QSize, size);
-        g_scanner_remove_black_border = true;
-        g_scanner_fill_holes = true; // both on: only the hole filling (no change) runs
         IImageTansformThread pipeline(nullptr);
         Recorder recorder(&pipeline);
         ScannerData job = scanJob(mode);
+        job.removeBlackBorder = true;
+        job.fillHoles = true; // both on: only the hole filling (no change) runs
         job.captureSize = captureSize;
         job.areas = { pageBorder(W, H) };
         pipeline.pushScannerData(job);
         drain(pipeline);
-        g_scanner_remove_black_border = g_scanner_fill_holes = false;
         QVERIFY(recorder.errors.isEmpty());
         if (size == QSize(-2, -2)) {
             QCOMPARE(recorder.events, QStringList());
@@ -283,7 +282,6 @@ private slots:
     // Two cards with side 0: the last one stays held and is joined with the next side 1.
     void twoCardsHoldTheLast()
     {
-        g_scanner_certificates_merge = 2; // left and right
         IImageTansformThread pipeline(nullptr);
         Recorder recorder(&pipeline);
         cv::Mat glass(H, W, CV_8UC3, cv::Scalar(30, 30, 30));
@@ -299,6 +297,7 @@ private slots:
         ScannerData first = scanJob(SCANNER_MODE_CERTIFICATE);
         first.image = IOpencvApi::cvMat2Image(glass);
         first.certificateSide = 0;
+        first.certificatesMerge = 2; // left and right
         first.areas = { card({ 20, 20, 160, 100 }), card({ 250, 150, 120, 80 }) };
         pipeline.pushScannerData(first);
         ScannerData second = scanJob(SCANNER_MODE_ORIGINAL);
@@ -306,6 +305,7 @@ private slots:
         second.captureSize = QSize(100, 50);
         second.scannerMode = SCANNER_MODE_CERTIFICATE;
         second.certificateSide = 1;
+        second.certificatesMerge = 2;
         AutoEdgeData whole;
         whole.angle = 0;
         whole.points = { { 0, 0 }, { 99, 0 }, { 0, 49 }, { 99, 49 } };
@@ -321,7 +321,6 @@ private slots:
                  qPrintable(QString::number(joined.cols)));
         const cv::Vec3b left = joined.at<cv::Vec3b>(joined.rows / 3, 40);
         QVERIFY(left[1] > 200 && left[2] < 60); // the green card, not the red one
-        g_scanner_certificates_merge = 0;
     }
 
 private:

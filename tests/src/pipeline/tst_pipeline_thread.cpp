@@ -60,11 +60,12 @@ ScannerData scannerJob(const QImage &image, int colorMode, int side)
 }
 
 // A Doccamera capture in mode 0 holding or joining certificate sides.
-DoccameraData certificateJob(const QImage &image, int colorMode, int side)
+DoccameraData certificateJob(const QImage &image, int colorMode, int side, int merge)
 {
     DoccameraData job;
     job.colorMode = colorMode;
     job.certificateSide = side;
+    job.certificatesMerge = merge;
     job.image = image;
     job.photoFormat = "png";
     return job;
@@ -266,13 +267,12 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(QList<QPoint>, probes);
         QFETCH(QList<cv::Vec3b>, colours);
-        g_scanner_certificates_merge = merge;
         IImageTansformThread pipeline(nullptr);
         Recorder recorder(&pipeline);
         const Qt::GlobalColor palette[] = { Qt::red, Qt::green, Qt::blue };
         for (int i = 0; i < sides.size(); ++i) {
             const QImage image = i == 0 ? solid(200, 100, palette[0]) : solid(300, 150, palette[i]);
-            pipeline.pushDoccamera(certificateJob(image, modes[i], sides[i]));
+            pipeline.pushDoccamera(certificateJob(image, modes[i], sides[i], merge));
         }
         QTRY_COMPARE_WITH_TIMEOUT(recorder.errors.size() + recorder.paths("doccamera").size(),
                                   sides.size(), kHangMs);

@@ -62,6 +62,7 @@ void IDoccamera::doCaptureImage(bool direct)
     IConfigureService *config = IConfigureService::instance();
     data.photoFormat = config->photoFormat();
     data.resolution = config->cameraResolution().size;
+    data.certificatesMerge = g_scanner_certificates_merge;
     if (popupbar) {
         data.colorMode = popupbar->colorMode();
         data.barcodeIdentify = popupbar->hasBarcodeIdentify();
@@ -127,8 +128,6 @@ void IDoccamera::slDoccameraError(const IImageTansformThread::ErrorCode &code)
             toast(tr("No image is generated after processing..."));
         if (viewImglist->isTimerTakephoto())
             viewImglist->takephotoFinished(false);
-        // Only the failed capture's own number comes back, never one taken since.
-        IImageTansformThread::giveBackFileNumber();
     }
     setCaptureButtonsEnabled(true);
 }

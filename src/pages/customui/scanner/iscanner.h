@@ -117,6 +117,8 @@ private:
     bool m_stillExpected = false;
     // Likewise the lamp frame of a laser book scan.
     bool m_lampExpected = false;
+    // The scan in flight as the user set it when it started; the still completes it.
+    ScannerData m_scan;
     // Opens the camera again 3 s after a start found none; the page's own.
     QTimer m_retry;
     // A composite PDF asked for from the end-of-series dialog, until the pipeline answers.

@@ -25,6 +25,30 @@ IEditTitle *titleOf(IApplication *app)
     return IPageHost::of(app) ? IPageHost::of(app)->title() : nullptr;
 }
 
+// The scan settings as they stand now: what the user decides for a scan.
+ScannerData scanSettings()
+{
+    IConfigureService *config = IConfigureService::instance();
+    ScannerData job;
+    job.colorMode = config->scannerColorMode();
+    job.scannerMode = config->scannerMode();
+    job.removeWhitePage = config->scannerRemoveWhitePage();
+    job.trim = config->scannerTrim() ? 2 : 0;
+    job.leftRightPage = config->scannerLeftRightPage();
+    job.isCot = config->scannerIsCot();
+    // The getter only says whether sides are joined; the job needs how.
+    job.certificatesMerge = qint8(g_scanner_certificates_merge);
+    job.fillHoles = config->scannerFillHoles();
+    job.removeBlackBorder = config->scannerRemoveBlackBorder();
+    job.oldBook = config->scannerOldBook();
+    job.autoPreview = config->scannerAutoPreview();
+    job.photoPath = config->photoPath();
+    job.photoFormat = config->photoFormat();
+    job.captureSize = config->scannerCaptureResolution();
+    job.watermark = CapturePage::watermark();
+    return job;
+}
+
 } // namespace
 
 const CapturePage::SeriesButtons &IScanner::seriesButtons()
@@ -55,8 +79,10 @@ void IScanner::scanner(IScannerType type)
     switch (type) {
     case SCANNER_TYPE_MANUAL: {
         setButtonEnable(1, false);
-        if (g_camera_info.hasLaser
-            && IConfigureService::instance()->scannerMode() == SCANNER_MODE_BOOK) {
+        // The still comes later (after the lamp and laser frames in book mode): the job gets
+        // the settings of this moment, whatever the user changes meanwhile.
+        m_scan = scanSettings();
+        if (g_camera_info.hasLaser && m_scan.scannerMode == SCANNER_MODE_BOOK) {
             // The plain frame under the lamp (slLampImage), then the frame with the lines.
             m_lampExpected = ICamera::instance()->requestLampImage();
             if (!m_lampExpected) {
@@ -167,19 +193,8 @@ void IScanner::slStillImage(const QImage &still)
         captureFailed();
         return;
     }
-    IConfigureService *config = IConfigureService::instance();
-    ScannerData job;
+    ScannerData job = m_scan;
     job.image = still;
-    job.colorMode = config->scannerColorMode();
-    job.scannerMode = config->scannerMode();
-    job.removeWhitePage = config->scannerRemoveWhitePage();
-    job.trim = config->scannerTrim() ? 2 : 0;
-    job.leftRightPage = config->scannerLeftRightPage();
-    job.isCot = config->scannerIsCot();
-    job.certificatesMerge = config->scannerCertificatesMerge();
-    job.photoPath = config->photoPath();
-    job.photoFormat = config->photoFormat();
-    job.captureSize = config->scannerCaptureResolution();
 
     const QSize capture = job.captureSize;
     const QSize requested = g_camera_info.resolution.size;
@@ -222,9 +237,9 @@ void IScanner::slStillImage(const QImage &still)
     if (job.scannerMode == SCANNER_MODE_CERTIFICATE)
         job.certificateSide = certificateSide;
 
-    job.watermark = CapturePage::watermark();
-    if (IPageHost::of(m_app) && IPageHost::of(m_app)->imageThread())
-        IPageHost::of(m_app)->imageThread()->pushScannerData(job);
+    IPageHost *host = IPageHost::of(m_app);
+    if (host && host->imageThread())
+        host->imageThread()->pushScannerData(job);
     else
         qCCritical(lcScanner) << "no image pipeline for the scan";
 }
@@ -311,8 +326,6 @@ void IScanner::slScannerError(const IImageTansformThread::ErrorCode &code)
                      "wholly inside the picture with its spine upright, and scan again."));
         if (series)
             imgList->takephotoFinished(false);
-        // Only the failed capture's own number comes back, never one taken since.
-        IImageTansformThread::giveBackFileNumber();
         break;
     }
     setButtonEnable(1, true);

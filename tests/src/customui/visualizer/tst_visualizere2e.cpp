@@ -1,9 +1,11 @@
 // The Visualizer page end to end: camera pictures on the board, a stroke drawn with the
 // mouse, Space, the saved JPEG with the stroke where it was drawn, the strip, the hand-over
-// to the Document page; and the camera pulled out while the page works.
+// to the Document page; a picture the disk refuses, whose number the next one takes; and the
+// camera pulled out while the page works.
 
 #include "visualizertest.h"
 
+#include "../../pipeline/pipelinetest.h"
 #include "../../testtime.h"
 #include "../doccamera/doccameratest.h"
 
@@ -16,12 +18,30 @@
 
 #include <QDialog>
 #include <QImageReader>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTimer>
 
 class TestVisualizerE2E : public QObject
 {
     Q_OBJECT
+
+    // Space on the window once the page takes pictures again, that is once it has handled
+    // the pipeline's answer to the last one (a spy hears the pipeline first), with the window
+    // active: offscreen, nothing gives the keyboard back to it after a box closes.
+    static bool pressSpaceWhenReady()
+    {
+        IIToolButton *take = vtest::page()->button(1);
+        if (!QTest::qWaitFor([take] { return take->isEnabled(); }, testWait(kHangMs)))
+            return false;
+        QApplication::setActiveWindow(pagetest::frame());
+        if (!QTest::qWaitForWindowActive(pagetest::frame()))
+            return false;
+        QTest::keyClick(pagetest::frame(), Qt::Key_Space);
+        return true;
+    }
+
 private slots:
     void init()
     {
@@ -271,6 +291,53 @@ private slots:
         QVERIFY2(orange < 20, qPrintable(QString::number(orange)));
         page->ResetBoard();
         QVERIFY(!page->leftBar->isChecked(IVisualizerLeftbar::AutoEdging));
+    }
+
+    // A picture the full disk refuses is said in a box and gives its number back: the next
+    // picture takes that number, so the numbering has no gap.
+    void refusedPictureLeavesNoGap()
+    {
+        const QString folder = pagetest::scenarioFolder("visualizer", "full-disk") + '/';
+        g_photo_savepath = folder;
+        const auto restore = qScopeGuard([] { g_photo_savepath = pagetest::photoFolder() + '/'; });
+        QVERIFY(vtest::openPage());
+        IImageTansformThread *pipeline = pagetest::frame()->imageThread();
+        QSignalSpy saved(pipeline, &IImageTansformThread::sgVisualizerImage);
+        QSignalSpy failed(pipeline, &IImageTansformThread::sgError);
+        QVERIFY(pressSpaceWhenReady());
+        QTRY_COMPARE_WITH_TIMEOUT(saved.size(), 1, testWait(kHangMs));
+        const QString first = saved.first().at(1).toString();
+        const int next = g_file_current_num;
+
+        QStringList boxes;
+        pagetest::answerModal([&boxes](QWidget *box) {
+            for (const QLabel *label : box->findChildren<QLabel *>())
+                boxes << label->text();
+            static_cast<QDialog *>(box)->reject();
+        });
+        {
+            // Half the first picture's size: the next one, of the same scene, can't be written.
+            pipelinetest::FileSizeLimit limit(QFileInfo(first).size() / 2);
+            QVERIFY(limit.ok);
+            QVERIFY(pressSpaceWhenReady());
+            QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, testWait(kHangMs));
+        }
+        QCOMPARE(failed.first().first().value<IImageTansformThread::ErrorCode>(),
+                 IImageTansformThread::NotSaved);
+        // Given back by the pipeline before it said so.
+        QCOMPARE(g_file_current_num.load(), next);
+        QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), testWait(kHangMs));
+        QVERIFY2(boxes.join('\n').contains("The picture could not be saved."),
+                 qPrintable(boxes.join('\n')));
+        QCOMPARE(g_file_current_num.load(), next); // the page gave nothing more back
+
+        QVERIFY(pressSpaceWhenReady());
+        QTRY_COMPARE_WITH_TIMEOUT(saved.size(), 2, testWait(kHangMs));
+        const QString third = saved.last().at(1).toString();
+        QCOMPARE(QFileInfo(third).fileName(),
+                 numberedName(g_file_name, next, g_file_num_length) + '.'
+                     + QFileInfo(first).suffix());
+        QCOMPARE(pagetest::filesIn(QFileInfo(first).path()).size(), 2);
     }
 
     // The camera lost mid-series, then pulled out, twice: the loss ends the series and turns
