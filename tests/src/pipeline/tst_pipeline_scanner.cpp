@@ -27,6 +27,7 @@ struct CannedBook
     int info[2] = { 0, 0 };
     int noLaserCalls = 0, laserCalls = 0;
     cv::Size laserSize;
+    bool noisyRight = false; // a right page that compresses badly
 
     int fill(cv::Mat &whole, cv::Mat &left, cv::Mat &right, int split, int *pageInfo)
     {
@@ -34,6 +35,8 @@ struct CannedBook
         if (split) {
             left = cv::Mat(200, 140, CV_8UC3, cv::Scalar(0, 0, 255));
             right = cv::Mat(200, 150, CV_8UC3, cv::Scalar(255, 0, 0));
+            if (noisyRight)
+                cv::randu(right, cv::Scalar::all(0), cv::Scalar::all(256));
         }
         pageInfo[0] = info[0];
         pageInfo[1] = info[1];
@@ -199,6 +202,39 @@ private slots:
                 QCOMPARE(page.cols, last.contains("-r") ? 150 : last.contains("-l") ? 140 : 300);
             }
         }
+    }
+
+    // A spread whose right page the full disk refuses: the left page is kept and shown, and
+    // its number is not given back, so the next scan does not take it again.
+    void refusedRightPageKeepsTheNumber()
+    {
+        IImageTansformThread::setFileCounter(1);
+        CannedBook canned;
+        canned.noisyRight = true;
+        IImageTansformThread pipeline(nullptr);
+        pipeline.setBookFunctions(canned.functions());
+        Recorder recorder(&pipeline);
+        ScannerData job = scanJob(SCANNER_MODE_BOOK);
+        job.leftRightPage = true;
+        {
+            // Above the plain left page and the settings file, below the noisy right page.
+            FileSizeLimit limit(32 * 1024);
+            QVERIFY(limit.ok);
+            pipeline.pushScannerData(job);
+            drain(pipeline);
+        }
+        const QString folder = g_photo_savepath;
+        QCOMPARE(recorder.events,
+                 QStringList({ "saveError " + folder + "img0001-r.png", "error 3",
+                               "scanner " + folder + "img0001-l.png" }));
+        QCOMPARE(g_file_current_num, 2);
+
+        job.leftRightPage = false;
+        recorder.events.clear();
+        pipeline.pushScannerData(job);
+        drain(pipeline);
+        QCOMPARE(recorder.events, QStringList { "scanner " + folder + "img0002.png" });
+        QCOMPARE(folderEntries(folder), QStringList({ "img0001-l.png", "img0002.png" }));
     }
 
     // With laser lines but a frame missing: NoImage without calling the library.

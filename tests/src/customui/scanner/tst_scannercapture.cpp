@@ -16,6 +16,9 @@
 
 #include <QImageReader>
 #include <QLabel>
+#include <QScopeGuard>
+
+#include <memory>
 
 using namespace scannertest;
 
@@ -273,6 +276,53 @@ private slots:
         QVERIFY2(events.mid(0, 3) == QStringList({ "lamp on", "laser on", "laser off" }),
                  qPrintable(events.join(", ")));
         QCOMPARE(frames[2] - frames[1], 5);
+    }
+
+    // A scan is made with the settings of its click: changed while the lamp and laser frames
+    // are taken, they serve the next scan only.
+    void settingsOfTheClick()
+    {
+        const QString folder = useScenario(QStringLiteral("book-click"));
+        IConfigureService *config = IConfigureService::instance();
+        const bool paging = config->scannerLeftRightPage();
+        const auto restore = qScopeGuard([config, paging] {
+            config->setScannerLeftRightPage(paging);
+            config->setScannerColorMode(COLOR_MODE_COLOR);
+        });
+        config->setScannerLeftRightPage(true);
+        config->setScannerRemoveWhitePage(false);
+        QVERIFY(openScanner(QStringLiteral("laser=true\n")));
+        page()->leftBar->button(5)->click();
+        pipeline()->setBookFunctions(canned(0, 0));
+        const int number = counter();
+        auto change = std::make_unique<QObject>();
+        connect(ICamera::instance(), &ICamera::sgLampImage, change.get(), [config] {
+            config->setScannerLeftRightPage(false);
+            config->setScannerColorMode(COLOR_MODE_GREY);
+        });
+        auto channelsOf = [&folder](const QString &name) {
+            return cv::imread((folder + "/" + name).toStdString(), cv::IMREAD_UNCHANGED).channels();
+        };
+
+        ScanWatch clicked;
+        page()->button(1)->click();
+        QVERIFY(clicked.wait());
+        QVERIFY(clicked.errors.isEmpty());
+        QCOMPARE(config->scannerColorMode(), COLOR_MODE_GREY); // changed in flight
+        const QString spread = QStringLiteral("img%1").arg(number, 4, 10, QLatin1Char('0'));
+        QCOMPARE(filesIn(folder), QStringList({ spread + "-l.jpg", spread + "-r.jpg" }));
+        for (const QString &name : filesIn(folder))
+            QCOMPARE(channelsOf(name), 3);
+
+        change.reset();
+        ScanWatch next;
+        QTRY_VERIFY(page()->isEnable(1));
+        page()->button(1)->click();
+        QVERIFY(next.wait());
+        QVERIFY(next.errors.isEmpty());
+        const QString whole = QStringLiteral("img%1.jpg").arg(number + 1, 4, 10, QLatin1Char('0'));
+        QCOMPARE(filesIn(folder), QStringList({ spread + "-l.jpg", spread + "-r.jpg", whole }));
+        QCOMPARE(channelsOf(whole), 1);
     }
 
     // Document mode: the page cut to its own aspect, no desk in the border; the preview stands
