@@ -148,8 +148,11 @@ public:
     void translatex(double dx, double dy);
     void resetTransformx();
     void showFullScreenCamera();
-    // The last zoom readout shown ("83%").
+    // The last zoom readout shown ("83%"). A zoom or reset while the board has no camera
+    // picture shows its readout with the next picture.
     QString zoomReadout() const { return m_zoomReadout; }
+    // A camera picture is shown (one came since the camera was last closed).
+    bool hasPicture() const { return m_lastFrameWidth > 0; }
     ITimeMsgBox *toastBox() const { return m_toast; }
 
     // ---- operations without effect
@@ -232,4 +235,5 @@ private:
     QSizeF m_showSize;
     QSizeF m_cameraResolution = QSizeF(1920, 1080);
     QString m_zoomReadout;
+    bool m_readoutPending = false;
 };

@@ -250,6 +250,13 @@ void IBoard::scalex(double factor, bool aroundCenter)
 
 void IBoard::showReadout()
 {
+    // The readout is the picture's scale: without a picture (a camera opening, or failing to)
+    // it waits for the first one.
+    if (!hasPicture()) {
+        m_readoutPending = true;
+        return;
+    }
+    m_readoutPending = false;
     const double s = scaleValue();
     double percent = 0;
     // No resolution (never set in practice) reads as the plain view scale.

@@ -84,12 +84,15 @@ void IBoard::setVideoImage(QImage frame)
     hideFrame();
     centreOnVideo();
     resizeOverlays();
+    if (m_readoutPending)
+        showReadout();
 }
 
 void IBoard::runCopyImage()
 {
     m_lastFrameWidth = 0;
     m_lastFrameHeight = 0;
+    m_readoutPending = false;
     if (IAbstractVideoElement *video = videoOf(m_videoElement))
         video->runCopyImage();
 }

@@ -164,6 +164,21 @@ bool allPicturesDiffer(const QString &folder)
     return true;
 }
 
+// Counts the times a widget is shown.
+class ShowCount : public QObject
+{
+public:
+    explicit ShowCount(QWidget *widget) { widget->installEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        shown += event->type() == QEvent::Show;
+        return false;
+    }
+};
+
 void doCapture(int token, bool timed)
 {
     MainFrame *frame = pagetest::frame();
@@ -339,16 +354,23 @@ private slots:
         QFETCH(int, token);
         QFETCH(QString, fail);
         QFETCH(QString, says);
-        QCOMPARE(openOn(token, kRow + "fail=" + fail + "\n"), 1);
         const Page page = pageOf(token);
+        IBoard *board = page.widget->findChild<IBoard *>();
+        QVERIFY(board);
+        const ShowCount readouts(board->toastBox());
+        QCOMPARE(openOn(token, kRow + "fail=" + fail + "\n"), 1);
         QTRY_VERIFY_WITH_TIMEOUT(noticeShows(page, says), testWait(kHangMs));
         QVERIFY(noticeShows(page, "Trying again"));
         QVERIFY(page.widget->isEnabled());
         QVERIFY(!page.widget->isEnable(page.take));
+        // The view reset of the open shows no zoom readout over the empty page.
+        QCOMPARE(readouts.shown, 0);
+        QVERIFY(!board->hasPicture());
 
-        IBoard *board = page.widget->findChild<IBoard *>();
-        QVERIFY(board);
-        board->scalex(1.1, true); // the zoom readout
+        // With a picture (given by hand here) a zoom shows its readout.
+        board->setVideoImage(QImage(QSize(1280, 720), QImage::Format_RGB32));
+        board->scalex(1.1, true);
+        QVERIFY(board->toastBox()->isVisible());
         ITimeMsgBox::instance()->showMessageBox(QStringLiteral("A toast"), 1000,
                                                 QPoint(-1000, -1000));
         const QList<QRect> labels = shownLabels();
@@ -359,12 +381,25 @@ private slots:
                          qPrintable(QString("%1 %2").arg(i).arg(j)));
         board->resetScalex();
 
-        // The retry is under way: another attempt within its 3 s, then the freed camera opens.
+        // The retry is under way: another attempt within its 3 s, with no readout (its close
+        // takes the picture away), then the freed camera opens and its first picture brings
+        // the readout of the open's view reset.
+        const int before = readouts.shown;
         QVERIFY(waitForCode(1, kHangMs));
+        QCOMPARE(readouts.shown, before);
+        QVERIFY(!board->hasPicture());
+        const QImage retry = page.widget->window()->grab().toImage();
+        QVERIFY(pagetest::savePng(
+            retry,
+            pagetest::scenarioFolder(
+                "cameraloss", QString("retry-%1").arg(QTest::currentDataTag()).replace(' ', '-'))
+                + "/window.png"));
         pagetest::setCameras({ { QStringLiteral("a"), kRow } });
         QVERIFY(waitForCode(0, kHangMs));
         QTRY_VERIFY_WITH_TIMEOUT(page.widget->isEnable(page.take), testWait(kHangMs));
         QVERIFY(!notice(page)->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(readouts.shown > before, testWait(kHangMs));
+        QVERIFY(board->hasPicture());
     }
 };
 
