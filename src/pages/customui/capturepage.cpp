@@ -75,16 +75,17 @@ OpenResult openCamera(QWidget *page, IBoard *board, QTimer &retry, CameraState &
     return OpenResult::Missing;
 }
 
-void toast(const QString &text)
+void toast(const QString &text, const QRect &keepClear)
 {
-    ITimeMsgBox::instance()->showMessageBox(text, 1000, QPoint(-1000, -1000));
+    ITimeMsgBox::instance()->showMessageBox(text, 1000, QPoint(-1000, -1000), keepClear);
 }
 
-void toastNoFrame()
+void toastNoFrame(const QRect &keepClear)
 {
     toast(QCoreApplication::translate("CapturePage",
                                       "The camera sent no picture, so none was taken. Check "
-                                      "the camera, then take the picture again."));
+                                      "the camera, then take the picture again."),
+          keepClear);
 }
 
 void playShutter()
@@ -262,13 +263,13 @@ void endSeries(IViewImglist *strip, IEditTitle *title)
 }
 
 bool seriesStarted(bool started, IEditTitle *title, IEditTitle::TextMode mode,
-                   const QString &notice)
+                   const QString &notice, const QRect &keepClear)
 {
     if (!started)
         return false;
     if (title)
         title->switchMode(mode);
-    toast(notice);
+    toast(notice, keepClear);
     return true;
 }
 

@@ -12,6 +12,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <QTimer>
 #include <QVector>
@@ -112,11 +113,12 @@ enum class OpenResult { NotNow, Opened, Missing };
 OpenResult openCamera(QWidget *page, IBoard *board, QTimer &retry, CameraState &camera,
                       const std::function<bool()> &start);
 
-// The main window's toast, one second, placed by the toast itself.
-void toast(const QString &text);
+// The main window's toast, one second, placed by the toast itself; moved just below (or above)
+// keepClear, a text of the page in the main window's coordinates, when it would cover it.
+void toast(const QString &text, const QRect &keepClear = QRect());
 // A capture the camera sent no recent picture for (silent, or lost meanwhile): no picture is
 // taken, and the user is told.
-void toastNoFrame();
+void toastNoFrame(const QRect &keepClear = QRect());
 
 // The shutter sound, when it is switched on.
 void playShutter();
@@ -144,10 +146,10 @@ void pauseSeries(IBaseFrame *page, const SeriesButtons &ids, IViewImglist *strip
 // The end of a series: a photo series that took nothing hides the strip, the strip stops, the
 // title bar leaves the mode.
 void endSeries(IViewImglist *strip, IEditTitle *title);
-// A series the strip started (or not): started, the title bar shows mode and the user is told;
-// returns started (the page stops what it began otherwise).
+// A series the strip started (or not): started, the title bar shows mode and the user is told
+// (the toast clear of keepClear); returns started (the page stops what it began otherwise).
 bool seriesStarted(bool started, IEditTitle *title, IEditTitle::TextMode mode,
-                   const QString &notice);
+                   const QString &notice, const QRect &keepClear = QRect());
 
 // Count and interval from the continuous-settings dialog (made on first use, a child of
 // page); empty when it was not accepted or no camera runs any more (an unplug accept()s it).

@@ -153,6 +153,9 @@ public:
     QString zoomReadout() const { return m_zoomReadout; }
     // A camera picture is shown (one came since the camera was last closed).
     bool hasPicture() const { return m_lastFrameWidth > 0; }
+    // The Doccamera overlay's text (the certificate side to place, the manual area's prompt)
+    // in the board's coordinates; empty without one. The readout keeps clear of it.
+    QRect overlayTextRect() const;
     ITimeMsgBox *toastBox() const { return m_toast; }
 
     // ---- operations without effect
@@ -207,6 +210,8 @@ private:
     bool isNavigationMode() const;
     bool insidePicture(const QPoint &viewPos) const;
     void showReadout();
+    // Hides a readout that the overlay's new text would lie under.
+    void clearOverlayText();
 
     IBoardState *m_state = nullptr;
     QList<ISlide *> m_slides;

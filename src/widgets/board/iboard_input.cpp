@@ -267,7 +267,26 @@ void IBoard::showReadout()
     else
         percent = s * 100;
     m_zoomReadout = QStringLiteral("%1%").arg(percent, 0, 'f', 0);
-    m_toast->showMessageBox(m_zoomReadout, 1000, QPoint(-1000, -1000));
+    m_toast->showMessageBox(m_zoomReadout, 1000, QPoint(-1000, -1000), overlayTextRect());
+}
+
+QRect IBoard::overlayTextRect() const
+{
+    const auto *item = dynamic_cast<const IDoccameraItem *>(m_doccameraItem);
+    if (!item || !item->isVisible())
+        return QRect();
+    const QRectF text = item->hintRect();
+    if (text.isEmpty())
+        return QRect();
+    const QRect inView = mapFromScene(item->mapToScene(text)).boundingRect();
+    return QRect(viewport()->mapTo(this, inView.topLeft()), inView.size());
+}
+
+void IBoard::clearOverlayText()
+{
+    // A readout shown before the text came goes rather than cover it.
+    if (m_toast->isVisible() && m_toast->geometry().intersects(overlayTextRect()))
+        m_toast->hide();
 }
 
 void IBoard::resetScalex()

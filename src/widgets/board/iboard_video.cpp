@@ -188,6 +188,7 @@ void IBoard::setCertificateType(int step)
         s->setCertificateType(step);
     else if (auto *d = dynamic_cast<IDoccameraItem *>(m_doccameraItem))
         d->setCertificateType(step);
+    clearOverlayText();
 }
 
 QPolygonF IBoard::scannerArea() const
@@ -208,6 +209,7 @@ void IBoard::setDoccameraMode(int mode)
 {
     if (auto *d = dynamic_cast<IDoccameraItem *>(m_doccameraItem))
         d->setDoccameraMode(mode);
+    clearOverlayText();
 }
 
 int IBoard::doccameraMode() const

@@ -148,7 +148,8 @@ void ITimeMsgBox::fitToText(const QString &text)
     adjustSize();
 }
 
-void ITimeMsgBox::showMessageBox(const QString &text, int fadeMs, QPoint pos)
+void ITimeMsgBox::showMessageBox(const QString &text, int fadeMs, QPoint pos,
+                                 const QRect &keepClear)
 {
     // A running fade belongs to the previous notice: the new one starts at full opacity.
     m_animation->stop();
@@ -160,11 +161,11 @@ void ITimeMsgBox::showMessageBox(const QString &text, int fadeMs, QPoint pos)
         const int h = height();
         if (QWidget *parent = parentWidget()) {
             pos = QPoint((parent->width() - w) / 2, (parent->height() - h) / 2);
-            pos = clearOfLabels(pos, parent->rect());
+            pos = clearOfLabels(pos, parent->rect(), keepClear);
         } else {
             const QRect area = availableUnderCursor();
             pos = QPoint(area.x() + (area.width() - w) / 2, area.y() + (area.height() - h) / 2);
-            pos = clearOfLabels(pos, area);
+            pos = clearOfLabels(pos, area, keepClear);
         }
     }
 
@@ -175,7 +176,8 @@ void ITimeMsgBox::showMessageBox(const QString &text, int fadeMs, QPoint pos)
     m_holdTimer->start(kHoldMs);
 }
 
-QPoint ITimeMsgBox::clearOfLabels(const QPoint &wanted, const QRect &area) const
+QPoint ITimeMsgBox::clearOfLabels(const QPoint &wanted, const QRect &area,
+                                  const QRect &keepClear) const
 {
     QWidget *parent = parentWidget();
     // A child box looks at its window; a box of its own at the other boxes of their own.
@@ -185,6 +187,8 @@ QPoint ITimeMsgBox::clearOfLabels(const QPoint &wanted, const QRect &area) const
     else
         labels = QApplication::topLevelWidgets();
     QList<QRect> taken;
+    if (!keepClear.isEmpty())
+        taken << keepClear;
     for (QWidget *label : labels) {
         if (label == this || !label->isVisible()
             || !(qobject_cast<ITimeMsgBox *>(label) || label->property("pallarixNotice").toBool()))

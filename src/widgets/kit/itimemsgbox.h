@@ -31,8 +31,10 @@ public:
     static ITimeMsgBox *instanceTop();
 
     // pos (-1000, -1000) centres the box on its parent, or without parent on the screen under
-    // the mouse cursor. fadeMs is the length of the fade after the 1000 ms hold.
-    void showMessageBox(const QString &text, int fadeMs, QPoint pos);
+    // the mouse cursor, clear of the other labels and of keepClear (a text of the caller's, in
+    // the same coordinates as pos). fadeMs is the length of the fade after the 1000 ms hold.
+    void showMessageBox(const QString &text, int fadeMs, QPoint pos,
+                        const QRect &keepClear = QRect());
     void showMessageBox(const QString &text, QPoint pos);
     // Horizontally centred, 120 design pixels below the top.
     void showMessageBoxForTop(const QString &text);
@@ -52,9 +54,10 @@ private:
     static ITimeMsgBox *s_top;
 
     void fitToText(const QString &text);
-    // The nearest position to wanted, inside area, that covers no other label (wanted when
-    // none is clear); all in the parent's coordinates, or global ones without parent.
-    QPoint clearOfLabels(const QPoint &wanted, const QRect &area) const;
+    // The nearest position to wanted, inside area, that covers no other label and not
+    // keepClear (wanted when none is clear); all in the parent's coordinates, or global ones
+    // without parent.
+    QPoint clearOfLabels(const QPoint &wanted, const QRect &area, const QRect &keepClear) const;
     void startFade();
 
     double m_radius;

@@ -11,6 +11,7 @@
 #include "customui/doccamera/idoccameraleftbar.h"
 #include "kit/iitoolbutton.h"
 #include "kit/itexticonbutton.h"
+#include "kit/itimemsgbox.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -170,9 +171,18 @@ void IDoccamera::showEvent(QShowEvent *event)
     IBaseFrame::showEvent(event);
 }
 
-void IDoccamera::toast(const QString &text)
+void IDoccamera::toast(const QString &text) const
 {
-    CapturePage::toast(text);
+    CapturePage::toast(text, hintArea());
+}
+
+QRect IDoccamera::hintArea() const
+{
+    const QWidget *window = ITimeMsgBox::instance()->parentWidget();
+    const QRect text = board->overlayTextRect();
+    if (!window || text.isEmpty())
+        return QRect();
+    return QRect(window->mapFromGlobal(board->mapToGlobal(text.topLeft())), text.size());
 }
 
 IImageTansformThread *IDoccamera::pipeline() const

@@ -109,7 +109,10 @@ private:
     IEditTitle *editTitle() const;
     void slResultInfo(int type, const QString &text);
     IImageTansformThread *pipeline() const;
-    static void toast(const QString &text);
+    // Toasts keep clear of the board's hint text (the certificate side to place).
+    void toast(const QString &text) const;
+    // The hint text's rectangle in the main window's coordinates; empty without one.
+    QRect hintArea() const;
 
     // Retries opening the camera every 3 s while none can be opened and the page is shown.
     QTimer m_retry;

@@ -49,7 +49,7 @@ void IDoccamera::doCaptureImage(bool direct)
         // Nothing to queue: a timed series must still hear of this shot, or it stalls.
         qCCritical(lcDoccamera) << "no camera frame to capture";
         if (frame.isNull())
-            CapturePage::toastNoFrame();
+            CapturePage::toastNoFrame(hintArea());
         if (viewImglist->isTimerTakephoto())
             viewImglist->takephotoFinished(false);
         return;
@@ -187,7 +187,7 @@ void IDoccamera::startRecording()
     const bool started = viewImglist->startRecordVideo();
     setEnabled(true);
     if (!CapturePage::seriesStarted(started, editTitle(), IEditTitle::RecordMode,
-                                    tr("You are in screen recording mode")))
+                                    tr("You are in screen recording mode"), hintArea()))
         slButtonClick(false, 10);
 }
 

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSvgRenderer>
@@ -208,6 +209,35 @@ void IDoccameraItem::deviceUp(IDeviceEventArgs *)
     update();
 }
 
+QString IDoccameraItem::hintText() const
+{
+    static const char *const steps[] = {
+        QT_TRANSLATE_NOOP("QObject",
+                          "Please place your identification card face up and continue scanning"),
+        QT_TRANSLATE_NOOP("QObject",
+                          "Please place your identification card face down and continue scanning"),
+        QT_TRANSLATE_NOOP("QObject", "Please put the ID card into the card reader slot"),
+    };
+    if (m_mode == 2)
+        return QCoreApplication::translate("QObject", "Please manually select the scanning area");
+    if (m_mode == 4 && m_certificateStep >= 0 && m_certificateStep <= 2)
+        return QCoreApplication::translate("QObject", steps[m_certificateStep]);
+    return QString();
+}
+
+QRectF IDoccameraItem::hintBand() const
+{
+    return m_mode == 2 ? QRectF(0, 0, m_size.width(), 120) : boundingRect();
+}
+
+QRectF IDoccameraItem::hintRect() const
+{
+    const QString text = hintText();
+    if (text.isEmpty())
+        return QRectF();
+    return QFontMetricsF(uiFont(18, 75)).boundingRect(hintBand(), Qt::AlignCenter, text);
+}
+
 void IDoccameraItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
     painter->setRenderHint(QPainter::Antialiasing);
@@ -215,9 +245,8 @@ void IDoccameraItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, 
         QPen(QBrush(Qt::red), int(2 * IGSQUARERATE), Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     painter->setFont(uiFont(18, 75));
     const QRectF bounds = boundingRect();
-    auto text = [](const char *source) { return QCoreApplication::translate("QObject", source); };
     switch (m_mode) {
-    case 2: {
+    case 2:
         if (!m_area.isNull()) {
             const QRectF area(m_area.left(), m_area.top(), m_area.right() - m_area.left() + 1,
                               m_area.bottom() - m_area.top() + 1);
@@ -228,29 +257,17 @@ void IDoccameraItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, 
             painter->fillPath(shade.subtracted(hole), QColor(0, 0, 0, 150));
             painter->drawRect(area);
         }
-        painter->drawText(QRectF(0, 0, m_size.width(), 120), Qt::AlignCenter,
-                          text("Please manually select the scanning area"));
         break;
-    }
     case 3: {
         const int w = int(815 * IGSQUARERATE), h = int(870 * IGSQUARERATE);
         QSvgRenderer renderer(QStringLiteral(":/itemframe/portraitSignal.svg"));
         renderer.render(painter, QRectF((m_size.width() - w) / 2, m_size.height() - h, w, h));
         break;
     }
-    case 4: {
-        static const char *const steps[] = {
-            QT_TRANSLATE_NOOP(
-                "QObject", "Please place your identification card face up and continue scanning"),
-            QT_TRANSLATE_NOOP(
-                "QObject", "Please place your identification card face down and continue scanning"),
-            QT_TRANSLATE_NOOP("QObject", "Please put the ID card into the card reader slot"),
-        };
-        if (m_certificateStep >= 0 && m_certificateStep <= 2)
-            painter->drawText(bounds, Qt::AlignCenter, text(steps[m_certificateStep]));
-        break;
-    }
     default:
         break;
     }
+    const QString hint = hintText();
+    if (!hint.isEmpty())
+        painter->drawText(hintBand(), Qt::AlignCenter, hint);
 }

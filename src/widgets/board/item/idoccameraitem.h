@@ -41,6 +41,9 @@ public:
     void setDoccameraArea(const QRect &area);
     QRect doccameraArea() const { return m_area; }
     int grip() const { return m_grip; }
+    // Where the text of the current mode (the manual area's or the certificate side's) is
+    // drawn, in item coordinates; empty without text.
+    QRectF hintRect() const;
 
     void updateCursor(const QPoint &p);
     // The rectangle moved, keeping its size, into the camera picture's extent.
@@ -53,6 +56,9 @@ public:
     void deviceUp(IDeviceEventArgs *args);
 
 private:
+    QString hintText() const;
+    // The rectangle the text is centred in.
+    QRectF hintBand() const;
     QPoint scenePoint(IDeviceEventArgs *args) const;
     int gripAt(const QPoint &p) const;
 

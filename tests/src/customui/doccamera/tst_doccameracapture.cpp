@@ -10,6 +10,7 @@
 #include "customui/components/iviewimglist.h"
 #include "customui/doccamera/ibarcodeframe.h"
 #include "customui/doccamera/idoccameraleftbar.h"
+#include "kit/itimemsgbox.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -37,6 +38,34 @@ qint64 meanGrey(const QImage &picture, const QRect &r)
         for (int x = r.left(); x <= r.right(); ++x)
             sum += qGray(picture.pixel(x, y));
     return sum / (r.width() * r.height());
+}
+
+// The board's red hint text in a grab of the main window: the pure red pixels on the camera
+// picture's middle rows (the page's red buttons lie elsewhere and are not pure red), their
+// bounding box in window pixels and their number.
+struct RedText
+{
+    QRect box;
+    int pixels = 0;
+};
+RedText redHint(const QImage &window)
+{
+    IBoard *board = page()->board;
+    const QRect inView = board->mapFromScene(board->videoEleBoundingRect()).boundingRect();
+    const QRect picture(board->viewport()->mapTo(pagetest::frame(), inView.topLeft()),
+                        inView.size());
+    const int middle = picture.center().y();
+    RedText found;
+    for (int y = std::max(0, middle - 80); y < std::min(window.height(), middle + 80); ++y)
+        for (int x = std::max(0, picture.left()); x < std::min(window.width(), picture.right());
+             ++x) {
+            const QRgb c = window.pixel(x, y);
+            if (qRed(c) > 200 && qGreen(c) < 40 && qBlue(c) < 40) {
+                found.box |= QRect(x, y, 1, 1);
+                ++found.pixels;
+            }
+        }
+    return found;
 }
 
 // Records of an RFC 4180 text: quoted fields may hold commas, quotes ("") and line breaks.
@@ -262,9 +291,39 @@ private slots:
         QCOMPARE(item->certificateType(), 0);
 
         show(nothing, false);
+        const RedText before = redHint(pagetest::frame()->grab().toImage());
+        const QRect hint = before.box;
+        QVERIFY(hint.width() > 200);
         QCOMPARE(capture().error, int(IImageTansformThread::NoImage));
         QCOMPARE(page()->certificateStep, 0);
         QCOMPARE(item->certificateType(), 0);
+        // The toast keeps clear of the red hint, which stays readable; so does the board's
+        // zoom readout of "Reset".
+        QCOMPARE(pagetest::toast(), QString("No image is generated after processing..."));
+        page()->leftbar->button(7)->click();
+        const QImage shot = pagetest::frame()->grab().toImage();
+        pagetest::savePng(shot, folder + "/no-image-toast.png");
+        const QWidget *toast = ITimeMsgBox::instance();
+        const QWidget *readout = page()->board->toastBox();
+        QVERIFY(toast->isVisible() && readout->isVisible());
+        const QRect readoutRect(readout->mapTo(pagetest::frame(), QPoint(0, 0)), readout->size());
+        for (const QRect &box : { toast->geometry(), readoutRect }) {
+            QVERIFY2(!box.intersects(hint),
+                     qPrintable(QString("%1,%2 %3x%4 over the hint %5,%6 %7x%8")
+                                    .arg(box.x())
+                                    .arg(box.y())
+                                    .arg(box.width())
+                                    .arg(box.height())
+                                    .arg(hint.x())
+                                    .arg(hint.y())
+                                    .arg(hint.width())
+                                    .arg(hint.height())));
+        }
+        QVERIFY(!readoutRect.intersects(toast->geometry()));
+        // Antialiased edges vary with the picture's noise.
+        const RedText after = redHint(shot);
+        QVERIFY2(after.pixels > before.pixels * 9 / 10,
+                 qPrintable(QString("%1 of %2").arg(after.pixels).arg(before.pixels)));
 
         show(bFront, true);
         const Shot held = capture();
