@@ -271,43 +271,75 @@ void RoughDetect::fingerErase_RigionFill(cv::Mat fullCutImage, cv::Mat stripMask
 
     // Each finger region is repainted on its own, widened by its own margin (shadow and the
     // blocky edge of the working-size mask), with the paper colour sampled beside it in each
-    // column: text between fingers, and lines crossing a finger beyond it, stay.
+    // column: text between fingers, and lines crossing a finger beyond it, stay. Only the box
+    // about the finger pixels is labelled: the strip is mostly paper.
+    const cv::Rect any = cv::boundingRect(fingers);
+    if (any.empty())
+        return;
     cv::Mat labels;
     cv::Mat stats;
     cv::Mat centroids;
-    const int n = cv::connectedComponentsWithStats(fingers, labels, stats, centroids, 8, CV_32S);
+    const int n
+        = cv::connectedComponentsWithStats(fingers(any), labels, stats, centroids, 8, CV_32S);
+    std::vector<int> firstRow;
+    std::vector<int> lastRow;
     for (int i = 1; i < n; ++i) {
-        const cv::Rect box(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
-                           stats.at<int>(i, cv::CC_STAT_WIDTH),
-                           stats.at<int>(i, cv::CC_STAT_HEIGHT));
+        const cv::Rect inAny(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
+                             stats.at<int>(i, cv::CC_STAT_WIDTH),
+                             stats.at<int>(i, cv::CC_STAT_HEIGHT));
+        const cv::Rect box = inAny + any.tl();
         const int margin = std::max(3 * fillUnit, box.height / 6);
-        // The region's own mask, grown by its margin, over the strip's columns.
+        // The region grown by its margin (a dilation by an ellipse), over the strip's columns
+        // and clipped to them: per column its first and last row. Each column of the ellipse
+        // is a run of rows about its centre, so a column's first row is the least of the
+        // region's first rows beside it, each raised by the ellipse's reach in that column.
         const cv::Rect grown = cv::Rect(box.x - margin, box.y - margin, box.width + 2 * margin,
                                         box.height + 2 * margin)
             & cv::Rect(0, 0, maskCols, rows);
-        cv::Mat region = labels(grown) == i;
-        cv::dilate(
-            region, region,
-            cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * margin + 1, 2 * margin + 1)));
-        const int sample = std::max(4, margin);
-        for (int c = 0; c < region.cols; ++c) {
-            int top = -1;
-            int bottom = -1;
-            for (int r = 0; r < region.rows; ++r)
-                if (region.at<uchar>(r, c) != 0) {
-                    if (top < 0)
-                        top = r;
-                    bottom = r;
+        firstRow.assign(static_cast<size_t>(box.width), -1);
+        lastRow.assign(static_cast<size_t>(box.width), -1);
+        for (int r = 0; r < inAny.height; ++r) {
+            const int *label = labels.ptr<int>(inAny.y + r) + inAny.x;
+            for (int c = 0; c < inAny.width; ++c) {
+                if (label[c] != i)
+                    continue;
+                if (firstRow[static_cast<size_t>(c)] < 0)
+                    firstRow[static_cast<size_t>(c)] = box.y + r;
+                lastRow[static_cast<size_t>(c)] = box.y + r;
+            }
+        }
+        const cv::Mat element = cv::getStructuringElement(cv::MORPH_ELLIPSE,
+                                                          cv::Size(2 * margin + 1, 2 * margin + 1));
+        std::vector<int> reach(static_cast<size_t>(element.cols), -1);
+        for (int j = 0; j < element.cols; ++j)
+            for (int r = 0; r < element.rows; ++r)
+                if (element.at<uchar>(r, j) != 0) {
+                    reach[static_cast<size_t>(j)] = margin - r;
+                    break;
                 }
-            if (top < 0)
+        const int sample = std::max(4, margin);
+        for (int x = grown.x; x < grown.x + grown.width; ++x) {
+            int top = rows;
+            int bottom = -1;
+            for (int j = 0; j < element.cols; ++j) {
+                const int from = x + j - margin - box.x; // region column under element column j
+                if (from < 0 || from >= box.width || reach[static_cast<size_t>(j)] < 0
+                    || firstRow[static_cast<size_t>(from)] < 0)
+                    continue;
+                const int up = firstRow[static_cast<size_t>(from)] - reach[static_cast<size_t>(j)];
+                const int down = lastRow[static_cast<size_t>(from)] + reach[static_cast<size_t>(j)];
+                top = std::min(top, up);
+                bottom = std::max(bottom, down);
+            }
+            if (bottom < 0)
                 continue;
-            const int x = startX + grown.x + c;
-            const int topRow = grown.y + top;
-            const int bottomRow = grown.y + bottom;
-            const cv::Vec3b above = paperBeside(fullCutImage, x, topRow - sample, topRow);
+            const int topRow = std::max(top, grown.y);
+            const int bottomRow = std::min(bottom, grown.y + grown.height - 1);
+            const int column = startX + x;
+            const cv::Vec3b above = paperBeside(fullCutImage, column, topRow - sample, topRow);
             const cv::Vec3b below
-                = paperBeside(fullCutImage, x, bottomRow + 1, bottomRow + 1 + sample);
-            paintSpan(fullCutImage, x, topRow, bottomRow, above, below);
+                = paperBeside(fullCutImage, column, bottomRow + 1, bottomRow + 1 + sample);
+            paintSpan(fullCutImage, column, topRow, bottomRow, above, below);
         }
     }
 }

@@ -1,6 +1,8 @@
 // RoughDetect: blank-page check, two-page combination and page enhancement.
 #include "book/roughdetect.h"
 
+#include "book/enhancefast.h"
+
 #include "core/freshpicture.h"
 #include "core/imagedellfun.h"
 
@@ -13,11 +15,14 @@
 
 namespace {
 
+// Entries past the last that a four-byte read of the last entry reaches.
+constexpr size_t kReadPast = 3;
+
 // Enhanced value by smoothed value V and high-pass P: hard-light blend, then the contrast
 // curve. Filled once, read by any thread.
-const std::array<uchar, 256 * 256> &enhanceTable()
+const std::array<uchar, 256 * 256 + kReadPast> &enhanceTable()
 {
-    static std::array<uchar, 256 * 256> table;
+    static std::array<uchar, 256 * 256 + kReadPast> table {};
     static std::once_flag once;
     std::call_once(once, [] {
         for (int v = 0; v < 256; ++v) {
@@ -36,7 +41,7 @@ const std::array<uchar, 256 * 256> &enhanceTable()
 // HSV saturation round(255 C / V) times 1.18 (at most 255), and 1 / (255 C).
 struct ChromaTables
 {
-    std::array<uchar, 256 * 256> saturation;
+    std::array<uchar, 256 * 256 + kReadPast> saturation;
     std::array<float, 256> inverse;
 };
 
@@ -45,7 +50,7 @@ const ChromaTables &chromaTables()
     static ChromaTables t;
     static std::once_flag once;
     std::call_once(once, [] {
-        t.saturation.fill(0);
+        t.saturation.fill(0); // the padding too
         t.inverse.fill(0.0f);
         for (int v = 1; v < 256; ++v)
             for (int c = 1; c <= v; ++c) {
@@ -150,14 +155,26 @@ void RoughDetect::enhancePage(cv::Mat page, bool rightSide)
     // on the channels directly: the largest becomes the new value V', the smallest
     // V' - C' with the new chroma C' = V' S' / 255, the middle one keeps its place between
     // them (its hue), so no page goes to HSV and back.
-    const std::array<uchar, 256 * 256> &table = enhanceTable();
+    const std::array<uchar, 256 * 256 + kReadPast> &table = enhanceTable();
     const ChromaTables &chroma = chromaTables();
+#ifdef ORTELIO_ENHANCE_AVX2
+    static const bool avx2 = cv::checkHardwareSupport(CV_CPU_AVX2);
+#else
+    constexpr bool avx2 = false;
+#endif
     cv::parallel_for_(cv::Range(0, page.rows), [&](const cv::Range &range) {
         for (int y = range.start; y < range.end; ++y) {
             cv::Vec3b *px = page.ptr<cv::Vec3b>(y);
             const uchar *v = smooth.ptr<uchar>(y);
             const uchar *b = background.ptr<uchar>(y);
-            for (int x = 0; x < page.cols; ++x) {
+            int x = 0;
+#ifdef ORTELIO_ENHANCE_AVX2
+            if (avx2)
+                x = enhancefast::enhanceRowAvx2(
+                    page.ptr<uchar>(y), v, b, page.cols,
+                    { table.data(), chroma.saturation.data(), chroma.inverse.data() });
+#endif
+            for (; x < page.cols; ++x) {
                 const int p = std::clamp(v[x] - b[x] + 128, 0, 255);
                 const int out = table[static_cast<size_t>(v[x] * 256 + p)];
                 cv::Vec3b &c = px[x];

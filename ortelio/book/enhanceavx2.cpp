@@ -1,0 +1,64 @@
+#include "book/enhancefast.h"
+
+#include <immintrin.h>
+
+int enhancefast::enhanceRowAvx2(unsigned char *bgr, const unsigned char *smooth,
+                                const unsigned char *background, int count, const Tables &tables)
+{
+    const __m256i lowByte = _mm256_set1_epi32(0xff);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i maxByte = _mm256_set1_epi32(255);
+    const __m256i bias = _mm256_set1_epi32(128);
+    const __m256i triple = _mm256_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21);
+    // Four pixels' low three bytes packed to the front of each 128-bit lane.
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0,
+                                          1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const int *curve = reinterpret_cast<const int *>(tables.curve);
+    const int *saturation = reinterpret_cast<const int *>(tables.saturation);
+    int x = 0;
+    // The last pixel of the row is left to the caller: each gather of three channels reads a
+    // fourth byte past the pixel.
+    for (; x + 8 < count; x += 8) {
+        unsigned char *px = bgr + 3 * x;
+        const int *at = reinterpret_cast<const int *>(px);
+        const __m256i all = _mm256_i32gather_epi32(at, triple, 1);
+        const __m256i g = _mm256_and_si256(_mm256_srli_epi32(all, 8), lowByte);
+        const __m256i r = _mm256_and_si256(_mm256_srli_epi32(all, 16), lowByte);
+        const __m256i blue = _mm256_and_si256(all, lowByte);
+        const __m256i v
+            = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(smooth + x)));
+        const __m256i back = _mm256_cvtepu8_epi32(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i *>(background + x)));
+        const __m256i p = _mm256_min_epi32(
+            _mm256_max_epi32(_mm256_add_epi32(_mm256_sub_epi32(v, back), bias), zero), maxByte);
+        const __m256i out = _mm256_and_si256(
+            _mm256_i32gather_epi32(curve, _mm256_add_epi32(_mm256_slli_epi32(v, 8), p), 1),
+            lowByte);
+        const __m256i hi = _mm256_max_epi32(blue, _mm256_max_epi32(g, r));
+        const __m256i lo = _mm256_min_epi32(blue, _mm256_min_epi32(g, r));
+        const __m256i c0 = _mm256_sub_epi32(hi, lo);
+        const __m256i sat = _mm256_and_si256(
+            _mm256_i32gather_epi32(saturation, _mm256_add_epi32(_mm256_slli_epi32(hi, 8), c0), 1),
+            lowByte);
+        const __m256 inv = _mm256_i32gather_ps(tables.inverse, c0, 4);
+        const __m256 k = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_mullo_epi32(out, sat)), inv);
+        const __m256 outF = _mm256_cvtepi32_ps(out);
+        const auto channel = [&](__m256i c) {
+            const __m256 n = _mm256_sub_ps(
+                outF, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(hi, c)), k));
+            return _mm256_min_epi32(_mm256_max_epi32(_mm256_cvtps_epi32(n), zero), maxByte);
+        };
+        const __m256i packed = _mm256_or_si256(
+            channel(blue),
+            _mm256_or_si256(_mm256_slli_epi32(channel(g), 8), _mm256_slli_epi32(channel(r), 16)));
+        const __m256i bytes = _mm256_shuffle_epi8(packed, pack);
+        const __m128i first = _mm256_castsi256_si128(bytes);
+        const __m128i second = _mm256_extracti128_si256(bytes, 1);
+        // 12 bytes of each lane: the first store's last four are overwritten by the second's.
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(px), first);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(px + 12), second);
+        const int tail = _mm_cvtsi128_si32(_mm_srli_si128(second, 8));
+        __builtin_memcpy(px + 20, &tail, 4);
+    }
+    return x;
+}

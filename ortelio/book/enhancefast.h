@@ -1,0 +1,22 @@
+// The page enhancement's per-pixel step in AVX2 registers, eight pixels at a time, giving the
+// same bytes as the step pixel by pixel (single-precision products and differences, no fused
+// multiply-adds, rounding to nearest even).
+#pragma once
+
+namespace enhancefast {
+
+// Tables of the step, each readable four bytes past its last entry.
+struct Tables
+{
+    const unsigned char *curve; // by smoothed value * 256 + high-pass
+    const unsigned char *saturation; // by largest channel * 256 + chroma
+    const float *inverse; // by chroma
+};
+
+// Pixels 0 .. count - 1 of one row of 8-bit BGR, with the row's smoothed value and its
+// background; returns how many leading pixels it did (a multiple of eight, leaving at least
+// one), the rest is the caller's. Only for CPUs with AVX2.
+int enhanceRowAvx2(unsigned char *bgr, const unsigned char *smooth, const unsigned char *background,
+                   int count, const Tables &tables);
+
+} // namespace enhancefast
