@@ -4,6 +4,7 @@
 #include "colour/imagepattern.h"
 #include "colour/sealpattern.h"
 #include "core/door.h"
+#include "core/freshpicture.h"
 #include "core/imagedellfun.h"
 #include "document/borderdetectfun.h"
 #include "document/correctfun.h"
@@ -101,7 +102,7 @@ int bookSpreadNoLaser(cv::Mat src, cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat 
             // photo of the last call's size costs no fresh pages.
             cv::Mat &kept = gBookPhoto;
             if (kept.size() != src.size() || kept.type() != CV_8UC3)
-                kept.create(src.size(), CV_8UC3);
+                kept = freshPicture(src.rows, src.cols, CV_8UC3);
             cv::parallel_for_(cv::Range(0, src.rows), [&](const cv::Range &rows) {
                 const cv::Mat from = src.rowRange(rows.start, rows.end);
                 cv::Mat to = kept.rowRange(rows.start, rows.end);

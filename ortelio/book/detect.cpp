@@ -237,7 +237,7 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
             static_cast<int>((box.center.y - box.size.height / 2.0f) / workScale),
             static_cast<int>(box.size.width / workScale),
             static_cast<int>(box.size.height / workScale));
-        result.fullCut = imageCutandAdjustDirection(src, cutBox, cutRect);
+        result.fullCut = turnedPageCut(src, cutBox, cutRect, !forErase);
         result.code = result.fullCut.empty() ? -1 : 0;
         return result;
     }
@@ -274,7 +274,7 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
     const cv::Rect centred(static_cast<int>(cutBox.center.x - fullRect.width / 2.0f),
                            static_cast<int>(cutBox.center.y - fullRect.height / 2.0f),
                            fullRect.width, fullRect.height);
-    result.fullCut = imageCutandAdjustDirection(src, cutBox, centred);
+    result.fullCut = turnedPageCut(src, cutBox, centred, !forErase);
     if (result.fullCut.empty())
         return result;
 

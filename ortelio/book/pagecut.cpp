@@ -125,6 +125,11 @@ cv::Mat RoughDetect::imageCutandAdjust(cv::Mat workImage, cv::Mat pageMask, cv::
 cv::Mat RoughDetect::imageCutandAdjustDirection(cv::Mat src, cv::RotatedRect cutBox,
                                                 cv::Rect cutRect)
 {
+    return turnedPageCut(src, cutBox, cutRect, false);
+}
+
+cv::Mat RoughDetect::turnedPageCut(cv::Mat src, cv::RotatedRect cutBox, cv::Rect cutRect, bool kept)
+{
     pageBox = cv::RotatedRect(
         cutBox.center,
         cv::Size2f(static_cast<float>(cutRect.width), static_cast<float>(cutRect.height)),
@@ -135,13 +140,17 @@ cv::Mat RoughDetect::imageCutandAdjustDirection(cv::Mat src, cv::RotatedRect cut
     const int x1 = std::min(cutRect.x + cutRect.width, src.cols - 1);
     if (y1 <= y0 || x1 <= x0)
         return cv::Mat();
-    if (cutBox.angle == 0.0f)
-        return src(cv::Range(y0, y1), cv::Range(x0, x1)).clone();
+    cv::Mat cut;
+    if (kept)
+        cut = scratch(kFullCut, y1 - y0, x1 - x0, src.type());
+    if (cutBox.angle == 0.0f) {
+        src(cv::Range(y0, y1), cv::Range(x0, x1)).copyTo(cut);
+        return cut;
+    }
     // Only the cut region is turned: the matrix moves its corner to the origin.
     cv::Mat m = rotation(cutBox.center, cutBox.angle);
     m.at<float>(0, 2) -= static_cast<float>(x0);
     m.at<float>(1, 2) -= static_cast<float>(y0);
-    cv::Mat cut;
     cv::warpAffine(src, cut, m, cv::Size(x1 - x0, y1 - y0), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
                    cv::Scalar::all(0));
     return cut;

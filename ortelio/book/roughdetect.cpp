@@ -1,6 +1,7 @@
 // RoughDetect: the object and its small picture and geometry helpers.
 #include "book/roughdetect.h"
 
+#include "core/freshpicture.h"
 #include "core/imagedellfun.h"
 #include "core/imagedellfun1.h"
 
@@ -19,8 +20,10 @@ cv::Mat RoughDetect::scratch(ScratchSlot slot, int rows, int cols, int type)
 {
     const size_t bytes = static_cast<size_t>(rows) * static_cast<size_t>(cols) * CV_ELEM_SIZE(type);
     cv::Mat &buffer = scratch_[slot];
+    // Mapped in at once when made: a kept buffer's pages are faulted in once per process, and
+    // in one call rather than page by page on the first book call.
     if (buffer.empty() || buffer.total() < bytes)
-        buffer.create(1, static_cast<int>(std::max<size_t>(bytes, 1)), CV_8UC1);
+        buffer = freshPicture(1, static_cast<int>(std::max<size_t>(bytes, 1)), CV_8UC1);
     return cv::Mat(rows, cols, type, buffer.data);
 }
 

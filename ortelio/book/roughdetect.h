@@ -48,7 +48,9 @@ struct PageCut
     cv::Rect cutRect; // working cut in its turned frame (path without cots)
     cv::Mat leftStrip; // finger masks of the edge strips, working size (path without cots)
     cv::Mat rightStrip;
-    cv::Mat fullCut; // the page region at full resolution, fingers painted out
+    // The page region at full resolution, fingers painted out; from detectPageCut on the
+    // worker's kept buffer, valid until its next call.
+    cv::Mat fullCut;
     int fingerCount = 0;
 };
 
@@ -263,11 +265,14 @@ public:
         kValueRight,
         kBackgroundRight,
         kBlankGreyRight,
+        kFullCut,
         kSlots
     };
     // A continuous rows x cols picture of type on the slot's buffer (grown when too small);
     // its contents are whatever the slot last held. Valid until the slot is asked for again.
     cv::Mat scratch(ScratchSlot slot, int rows, int cols, int type);
+    // imageCutandAdjustDirection, the cut on the kFullCut buffer when kept.
+    cv::Mat turnedPageCut(cv::Mat src, cv::RotatedRect cutBox, cv::Rect cutRect, bool kept);
 
     // Deskewed page region of the current call in sourceImage (legacy convention).
     cv::RotatedRect pageBox;
