@@ -2,6 +2,7 @@
 #include "app/iapplog.h"
 #include "app/ilogcategories.h"
 #include "app/mainframe.h"
+#include "pipeline/iimagetansformthread.h"
 #include "platform/idisplaycheck.h"
 #include "platform/ipicturememory.h"
 #include "platform/iunixsignals.h"
@@ -9,6 +10,7 @@
 #include <QDebug>
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char **argv)
 {
@@ -51,5 +53,10 @@ int main(int argc, char **argv)
     }
     // The language restart: the lock is released now.
     IApplication::startRequestedRestart();
+    // A pipeline worker stuck in a read may still use what static destructors would destroy.
+    if (IImageTansformThread::workerLeftRunning()) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
     return code;
 }

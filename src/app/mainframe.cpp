@@ -44,6 +44,10 @@ MainFrame::MainFrame(IApplication *app, QWidget *parent)
 
 MainFrame::~MainFrame()
 {
+    // The pipeline ends before the pages go. One whose worker is stuck in a read is left
+    // running, so that quitting never waits forever and the single-instance lock is released.
+    if (m_imageThread && !m_imageThread->finishWork())
+        m_imageThread->leaveRunning();
     qCDebug(lcFrame) << "delete MainFrame--->";
 }
 
@@ -324,9 +328,6 @@ void MainFrame::closeEvent(QCloseEvent *event)
     IConfigureService::instance()->writeConfigure();
     if (ITimeMsgBox::instance()->isVisible())
         ITimeMsgBox::instance()->hide();
-    // A running pipeline is stopped and waited for by its destructor.
-    if (m_imageThread && m_imageThread->isRunning())
-        m_imageThread->deleteLater();
     IFFmpegApi::instance()->destoryRecord();
     qCDebug(lcFrame) << "exit app--->";
     QWidget::closeEvent(event);

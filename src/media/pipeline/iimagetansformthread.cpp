@@ -5,11 +5,16 @@
 #include "pipeline/ibarcodereader.h"
 #include "service/iconfigureservice.h"
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QMutexLocker>
 
 #include <opencv2/core.hpp>
 
 #include <functional>
+
+#include <pthread.h>
+#include <time.h>
 
 Q_LOGGING_CATEGORY(lcPipeline, "pallarix.pipeline")
 
@@ -52,9 +57,36 @@ IImageTansformThread::IImageTansformThread(IApplication *app, QObject *parent)
 
 IImageTansformThread::~IImageTansformThread()
 {
+    if (!finishWork()) {
+        qCCritical(lcPipeline) << "the pipeline is destroyed while its worker runs: waiting for it";
+        wait();
+    }
+    qDebug() << "delete IImageTansformThread--->";
+    qDeleteAll(visualizerJobs);
+    qDeleteAll(scannerJobs);
+    qDeleteAll(doccameraJobs);
+}
+
+// ---- the end ----------------------------------------------------------------------------------
+
+namespace {
+QAtomicInteger<bool> g_workerLeftRunning = false;
+} // namespace
+
+IImageTansformThread::ProgressSign IImageTansformThread::progressSign() const
+{
+    ProgressSign sign;
+    sign.marks = progressMarks.loadRelaxed();
+    const qint64 clock = workerClock.loadAcquire();
+    timespec used {};
+    if (clock != kNoClock && ::clock_gettime(clockid_t(clock), &used) == 0)
+        sign.cpuNs = qint64(used.tv_sec) * 1000000000 + used.tv_nsec;
+    return sign;
+}
+
+bool IImageTansformThread::finishWork(int stallMs, int limitMs)
+{
     {
-        // Queued captures are still saved; a running Document job stops after its current
-        // item as if cancelled, a listing at its next entry, and jobs not begun are dropped.
         QMutexLocker locker(&mutex);
         if (loopActive)
             stopWhenIdle = true;
@@ -63,11 +95,42 @@ IImageTansformThread::~IImageTansformThread()
     }
     requestInterruption();
     quit();
-    wait();
-    qDebug() << "delete IImageTansformThread--->";
-    qDeleteAll(visualizerJobs);
-    qDeleteAll(scannerJobs);
-    qDeleteAll(doccameraJobs);
+    constexpr int lookEveryMs = 200;
+    QElapsedTimer all, quiet;
+    all.start();
+    quiet.start();
+    ProgressSign seen = progressSign();
+    while (!wait(QDeadlineTimer(lookEveryMs))) {
+        const ProgressSign now = progressSign();
+        if (now != seen) {
+            seen = now;
+            quiet.restart();
+        }
+        if (quiet.elapsed() >= stallMs || all.elapsed() >= limitMs) {
+            qCCritical(lcPipeline).nospace()
+                << "the pipeline did not end: its worker "
+                << (quiet.elapsed() >= stallMs ? "has not got on for " : "still runs after ")
+                << (quiet.elapsed() >= stallMs ? quiet.elapsed() : all.elapsed())
+                << " ms (a read that does not return, such as a picture on a network share "
+                   "that went away?)";
+            return false;
+        }
+    }
+    return true;
+}
+
+void IImageTansformThread::leaveRunning()
+{
+    if (!isRunning())
+        return;
+    qCCritical(lcPipeline) << "the pipeline's worker is left running; the program ends without it";
+    g_workerLeftRunning.storeRelease(true);
+    setParent(nullptr);
+}
+
+bool IImageTansformThread::workerLeftRunning()
+{
+    return g_workerLeftRunning.loadAcquire();
 }
 
 // ---- submissions ----------------------------------------------------------------------------
@@ -199,7 +262,11 @@ bool IImageTansformThread::noWorkLocked() const
 
 void IImageTansformThread::run()
 {
+    clockid_t clock;
+    workerClock.storeRelease(::pthread_getcpuclockid(::pthread_self(), &clock) == 0 ? qint64(clock)
+                                                                                    : kNoClock);
     for (;;) {
+        markProgress();
         {
             // Deciding to end and clearing loopActive happen under the mutex, so a push
             // either lands before the decision (and is served) or sees the loop gone and
@@ -218,6 +285,7 @@ void IImageTansformThread::run()
         msleep(10);
     }
     barcodeReader.reset(); // made on this thread, deleted on it
+    workerClock.storeRelease(kNoClock);
     qDebug() << "ImageTansformThread eixt!";
 }
 
@@ -244,6 +312,7 @@ void IImageTansformThread::takeCaptureJob(QList<Job *> &queue, Process process)
         qCCritical(lcPipeline) << "capture job failed with an unknown exception";
         failCapture();
     }
+    markProgress();
     QMutexLocker locker(&mutex);
     delete queue.takeFirst();
 }

@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -42,8 +43,27 @@ public:
     Q_ENUM(ErrorCode)
 
     IImageTansformThread(IApplication *app, QObject *parent = nullptr);
-    // Processes what is queued, then ends the thread and waits for it.
+    // finishWork(); a worker that does not end is then waited for without a bound (a running
+    // thread can't be destroyed): owners that must not wait call leaveRunning() first.
     ~IImageTansformThread() override;
+
+    // ---- the end (GUI thread) -----------------------------------------------------------------
+    // How long the end waits while the worker shows no sign of getting on (no CPU time used, no
+    // job or item done), and how long it waits in all.
+    static constexpr int kEndStallMs = 15000;
+    static constexpr int kEndLimitMs = 30 * 60 * 1000;
+    // Ends the work: queued captures are still saved, a running Document job stops after its
+    // current item as if cancelled, a listing at its next entry, and jobs not begun are
+    // dropped. Waits for the worker while it gets on; false, with a log line, when it showed
+    // no sign of it for stallMs (a read that never returns: a picture on a network share that
+    // went away) or is still running after limitMs.
+    bool finishWork(int stallMs = kEndStallMs, int limitMs = kEndLimitMs);
+    // After finishWork failed: the object leaves its parent and is never destroyed, so that
+    // its parent can go and the process can end with the worker still inside its read.
+    void leaveRunning();
+    // True once a pipeline was left running: the process must then end without static
+    // destructors (std::_Exit), which the worker may still be using. Any thread.
+    static bool workerLeftRunning();
 
     // ---- submissions (GUI thread) ---------------------------------------------------------
     // Each push stores a copy of the record with a snapshot of the settings it reads.
@@ -287,7 +307,14 @@ protected:
     void failDocumentJob(const QString &path, const QString &reason);
     // Publishes the unreadable pictures of a job for its own end message, and logs them.
     void reportUnreadable(const QString &target, const QStringList &unreadable);
-    bool documentCancelled() const { return documentIdle.loadAcquire(); }
+    // Asked between items, so each call is also a sign that the worker gets on.
+    bool documentCancelled() const
+    {
+        markProgress();
+        return documentIdle.loadAcquire();
+    }
+    // A sign for finishWork that the worker gets on. Any thread of the worker.
+    void markProgress() const { progressMarks.fetchAndAddRelaxed(1); }
     // A picture job: new cache folder, settings snapshot, store fills the slot (under mutex).
     QString queuePictureJob(const std::function<void(DocumentSlots &, const QString &)> &store);
 
@@ -347,6 +374,22 @@ private:
                            const QString &path2);
     void serveWaitingCaptures();
     void dropListingRequests();
+
+    // What finishWork watches: the marks, and the CPU time of the worker thread (its clock id
+    // while run() runs).
+    struct ProgressSign
+    {
+        quint32 marks = 0;
+        qint64 cpuNs = -1;
+        bool operator!=(const ProgressSign &other) const
+        {
+            return marks != other.marks || cpuNs != other.cpuNs;
+        }
+    };
+    ProgressSign progressSign() const;
+    mutable QAtomicInteger<quint32> progressMarks = 0;
+    QAtomicInteger<qint64> workerClock = kNoClock;
+    static constexpr qint64 kNoClock = std::numeric_limits<qint64>::min();
 
     QAtomicInteger<bool> exitRequested = false;
     bool stopWhenIdle = false;

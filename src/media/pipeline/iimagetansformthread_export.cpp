@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -636,8 +637,14 @@ struct PdfOutput
     int fd = -1;
     std::vector<uchar> buffer = std::vector<uchar>(size_t(1) << 20);
     size_t used = 0;
+    std::function<void()> written; // after each large write
 
-    bool write(const uchar *data, size_t size) { return writeFully(fd, data, size); }
+    bool write(const uchar *data, size_t size)
+    {
+        const bool ok = writeFully(fd, data, size);
+        written();
+        return ok;
+    }
     bool flush()
     {
         const bool ok = write(buffer.data(), used);
@@ -661,11 +668,12 @@ HPDF_STATUS writePdfOutput(HPDF_Stream stream, const HPDF_BYTE *data, HPDF_UINT 
     return ok ? HPDF_OK : HPDF_SetError(stream->error, HPDF_FILE_IO_ERROR, HPDF_STATUS(errno));
 }
 
-// The document written to fd; false when a write fails.
-bool savePdf(PdfDocument &pdf, int fd)
+// The document written to fd, written() called as it goes; false when a write fails.
+bool savePdf(PdfDocument &pdf, int fd, const std::function<void()> &written)
 {
     PdfOutput out;
     out.fd = fd;
+    out.written = written;
     HPDF_Stream stream = HPDF_CallbackWriter_New(pdf.doc->mmgr, writePdfOutput, &out);
     if (!stream)
         return false;
@@ -720,7 +728,7 @@ bool IImageTansformThread::runPdfExport(const DocumentSlots &job)
     }
     QStringList unreadable;
     auto finish = [&](bool complete) {
-        if (!savePdf(pdf, out.descriptor())) {
+        if (!savePdf(pdf, out.descriptor(), [this] { markProgress(); })) {
             out.discard(); // the partial file goes before the end is reported
             failDocumentJob(job.pdfPath, QStringLiteral("cannot write the PDF file (disk full?)"));
             return false;

@@ -5,6 +5,7 @@
 #include "pipelinetest.h"
 #include "testmain/testmain.h"
 
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -14,6 +15,8 @@
 
 #include <atomic>
 #include <thread>
+#include <time.h>
+#include <unistd.h>
 
 using namespace pipelinetest;
 
@@ -188,6 +191,66 @@ private slots:
         delete pipeline;
         QCOMPARE(folderEntries(g_photo_savepath),
                  QStringList({ "img0001.png", "img0002.png", "img0003.png" }));
+    }
+
+    // The end waits for a worker that gets on, and gives up on one stuck in a read that does
+    // not return (here a book step reading a pipe nobody writes to, as a read from a network
+    // share that went away would hang): finishWork says so in a log line, the object is left
+    // running, and once the read returns the worker ends by itself.
+    void endGivesUpOnStuckWorker_data()
+    {
+        QTest::addColumn<bool>("stuck");
+        QTest::newRow("stuck in a read") << true;
+        QTest::newRow("getting on") << false;
+    }
+
+    void endGivesUpOnStuckWorker()
+    {
+        QFETCH(bool, stuck);
+        constexpr int stallMs = 500;
+        int pipe[2];
+        QVERIFY(::pipe(pipe) == 0);
+        QSemaphore entered;
+        auto *pipeline = new IImageTansformThread(nullptr);
+        IImageTansformThread::BookFunctions book;
+        book.noLaser = [&](cv::Mat, cv::Mat &, cv::Mat &, cv::Mat &, int, int *, int, int, int) {
+            entered.release();
+            if (stuck) {
+                char byte;
+                return ::read(pipe[0], &byte, 1) == 1 ? -1 : -2;
+            }
+            // Work on this thread for several times the bound.
+            timespec used {};
+            do {
+                volatile double sum = 0;
+                for (int i = 0; i < 100000; ++i)
+                    sum = sum + i;
+                ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+            } while (used.tv_sec * 1000 + used.tv_nsec / 1000000 < 4 * stallMs);
+            return -1;
+        };
+        pipeline->setBookFunctions(book);
+        Recorder recorder(pipeline);
+        ScannerData job;
+        job.scannerMode = SCANNER_MODE_BOOK;
+        job.image = solid(320, 240, Qt::white);
+        job.photoFormat = "png";
+        pipeline->pushScannerData(job);
+        QVERIFY(entered.tryAcquire(1, kHangMs));
+        if (stuck)
+            QTest::ignoreMessage(QtCriticalMsg,
+                                 QRegularExpression("^the pipeline did not end: its worker has not "
+                                                    "got on for \\d+ ms \\(a read that does not"));
+        QCOMPARE(pipeline->finishWork(stallMs, kHangMs), !stuck);
+        QCOMPARE(pipeline->isRunning(), stuck);
+        QVERIFY(::write(pipe[1], "x", 1) == 1);
+        QVERIFY(pipeline->wait(kHangMs));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            recorder.errors,
+            QList<IImageTansformThread::ErrorCode> { IImageTansformThread::ScanFailed }, kHangMs);
+        delete pipeline;
+        ::close(pipe[0]);
+        ::close(pipe[1]);
     }
 
     // A null frame ends as NoImage; the next job is still served.
