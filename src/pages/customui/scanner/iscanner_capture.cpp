@@ -264,9 +264,8 @@ void IScanner::slScannerImage(const QImage &thumb, const QString &path, const QI
     // A joined card is saved: the next capture starts a new one.
     setCertificateSide(0);
     CapturePage::playShutter();
-    IConfigureService *config = IConfigureService::instance();
-    if (!thumb.isNull() && config->scannerAutoPreview()
-        && config->scannerMode() == SCANNER_MODE_DOCUMENT) {
+    // Shown for approval when the scan was made so: the pipeline sized its picture for that.
+    if (!thumb.isNull() && m_scan.autoPreview && m_scan.scannerMode == SCANNER_MODE_DOCUMENT) {
         if (!autoPreviewFrame) {
             const QRect start = board->mapFromScene(board->videoEleBoundingRect())
                                     .boundingRect()

@@ -325,6 +325,36 @@ private slots:
         QCOMPARE(channelsOf(whole), 1);
     }
 
+    // A document scan made for approval is shown for approval when the setting is turned off
+    // before its picture comes back: the pipeline made its picture for the preview.
+    void approvalOfTheClick()
+    {
+        useScenario(QStringLiteral("document-approval"));
+        IConfigureService *config = IConfigureService::instance();
+        const auto restore = qScopeGuard([config] { config->setScannerAutoPreview(false); });
+        config->setScannerAutoPreview(true);
+        QVERIFY(openScanner(documentRow()));
+        page()->leftBar->button(4)->click();
+        QVERIFY(pagetest::waitForFrames(10)); // the border is found on live frames
+        const int entries = page()->imgList->count();
+        ScanWatch watch;
+        page()->button(1)->click();
+        config->setScannerAutoPreview(false);
+        QVERIFY(watch.wait());
+        QCOMPARE(watch.images.size(), 1);
+        // Shown for approval, or put on the strip.
+        const auto shown = [entries] {
+            return page()->imgList->count() > entries
+                || (page()->autoPreviewFrame && page()->autoPreviewFrame->isVisible());
+        };
+        QVERIFY(QTest::qWaitFor(shown, testWait(kHangMs)));
+        QCOMPARE(page()->imgList->count(), entries);
+        QVERIFY(page()->autoPreviewFrame->isVisible());
+        page()->autoPreviewFrame->slSave();
+        QCOMPARE(page()->imgList->count(), entries + 1);
+        page()->leftBar->button(5)->click();
+    }
+
     // Document mode: the page cut to its own aspect, no desk in the border; the preview stands
     // still from the capture until the result.
     void documentScan()
