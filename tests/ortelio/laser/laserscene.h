@@ -25,6 +25,7 @@ struct Options
     float tiltDegrees = 0.6f; // text tilt on the pages
     int lines = 4; // laser lines drawn (the top ones are left out first)
     bool green = false; // draw the stripes green instead of red
+    double stripeSigma = 1.6; // the stripes' width (Gaussian sigma), working pixels
     float lineShift = 0.0f; // camera-space Y added to every laser plane's crossing
     bool outsideBook = false; // stripes on the desk beside the book instead of on it
     bool blankPages = false; // paper only: no text, no grid
@@ -162,7 +163,7 @@ inline cv::Mat renderView(const Scene &s, const Options &o, const Camera &cam, c
                           const double planes[4][4], bool lit, double gain, double scale)
 {
     cv::Mat out(size, CV_8UC3);
-    const double stripeSigma = 1.6 * scale;
+    const double stripeSigma = o.stripeSigma * scale;
     const cv::Vec3d beam = o.green ? cv::Vec3d(12, 200, 8) : cv::Vec3d(8, 12, 200);
     const bool tilted = s.tiltSin != 0.0;
     // Depth and shading by the ray's q: per column when the book is upright, else from a

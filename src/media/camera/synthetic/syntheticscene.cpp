@@ -143,8 +143,26 @@ SyntheticScene::SyntheticScene(const QString &kind, const QString &folder,
         QCollator collator;
         collator.setNumericMode(true);
         std::sort(names.begin(), names.end(), collator);
-        for (const QString &name : names)
-            m_files << dir.filePath(name);
+        // "<name>.laser.<ext>" is the view of "<name>.<ext>" with the laser lines lit: shown
+        // in its place while the laser is on, never played by itself.
+        QStringList lit;
+        for (const QString &name : names) {
+            if (QFileInfo(name).completeBaseName().endsWith(QLatin1String(".laser")))
+                lit << name;
+            else
+                m_files << dir.filePath(name);
+        }
+        m_played = int(m_files.size());
+        m_litIndex.fill(-1, m_played);
+        for (const QString &name : lit) {
+            const QFileInfo info(name);
+            const QString base = info.completeBaseName().chopped(6) + '.' + info.suffix();
+            const int shown = int(m_files.indexOf(dir.filePath(base)));
+            if (shown >= 0 && shown < m_played) {
+                m_litIndex[shown] = int(m_files.size());
+                m_files << dir.filePath(name);
+            }
+        }
     }
     if (isDocument(m_kind))
         m_page = drawPageTexture();
@@ -295,8 +313,14 @@ void SyntheticScene::buildStill(const QSize &size, const Pose &pose, const Synth
             cv::line(scene, { 0, y }, { w, y }, cv::Scalar(128, 128, 128), 1);
     } else if (folder) {
         // The kept picture itself: nothing below draws into a folder scene in place.
-        const int index = int(frame % std::uint64_t(m_files.size()));
+        const int index = int(frame % std::uint64_t(m_played));
         scene = picture(index, size, &m_stillStamp);
+        if (look.laser && m_litIndex[index] >= 0) {
+            qint64 litStamp = 0;
+            const cv::Mat withLines = picture(m_litIndex[index], size, &litStamp);
+            if (!withLines.empty())
+                scene = withLines;
+        }
         if (scene.empty()) {
             if (m_deskSize != size)
                 buildDesk(size);
@@ -464,7 +488,7 @@ void SyntheticScene::render(const QSize &size, std::uint64_t frame, const Synthe
         swapBuilt();
     const Pose p = isDocument(m_kind) ? pose(m_motion, frame) : Pose();
     const bool folder = m_kind == QLatin1String("folder") && !m_files.isEmpty();
-    const int index = folder ? int(frame % std::uint64_t(m_files.size())) : -1;
+    const int index = folder ? int(frame % std::uint64_t(m_played)) : -1;
     bool pictureChanged = folder && index != m_stillPicture;
     // One stat a frame: a picture renamed over the shown one is on the next frame.
     if (folder && !pictureChanged)

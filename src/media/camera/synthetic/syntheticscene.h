@@ -8,7 +8,8 @@
 // (colour bars, a sweeping bar, the frame number in digits and as a 16-cell binary code).
 // Desks, noise tiles and the stills of resting pages are shared by all scenes of the process
 // (the most recently used, up to 256 MB); a moving page redraws only the area it covers.
-// A folder's pictures are read and scaled once per size, each when first shown, and read
+// A folder picture "<name>.laser.<ext>" is shown in place of "<name>.<ext>" while the laser is
+// on. A folder's pictures are read and scaled once per size, each when first shown, and read
 // again only when the file changes (up to kPictureBytes of scaled pictures per size; the
 // rest are read each time they are shown).
 // Not thread-safe: one scene belongs to one device.
@@ -73,7 +74,9 @@ private:
     void drawBand(cv::Mat &frame, std::uint64_t number) const;
 
     QString m_kind;
-    QStringList m_files;
+    QStringList m_files; // the pictures played, then the lit views of some of them
+    int m_played = 0; // pictures played, in name order
+    QVector<int> m_litIndex; // by picture played: its lit view's index in m_files, or -1
     SyntheticMotion m_motion;
 
     QSize m_deskSize;

@@ -5,6 +5,7 @@
 #include "scannertest.h"
 
 #include "bookscene.h"
+#include "laserscene.h"
 
 #include "board/iboard.h"
 #include "board/item/ipixmapitem.h"
@@ -42,6 +43,37 @@ QString spreadFolder()
 QString bookRow(const QString &extra = QString())
 {
     return QStringLiteral("scene=folder\nfolder=%1\n").arg(spreadFolder()) + extra;
+}
+
+// A spread of real text under the lasers of machine type 0, drawn once: the photo (lasers
+// off, 3264 columns), and beside it the view with the four laser lines lit (the machine's
+// working size), which the camera shows while its laser is on ("<name>.laser.jpg").
+QString laserSpreadFolder()
+{
+    static QString folder;
+    if (folder.isEmpty()) {
+        folder = pagetest::home() + QStringLiteral("/laser-spread");
+        laserscene::Options o;
+        o.machineType = 0;
+        o.seed = 500;
+        o.tiltDegrees = 0.0f;
+        o.printByArc = true;
+        o.realText = true;
+        // Lines as wide as a real laser's on the page: the page's 1600x1200 frames keep them.
+        o.stripeSigma = 3.2;
+        BookDetectFun calibration;
+        calibration.setMachineParam(0);
+        o.photoScale = 3264.5 / (static_cast<int>(calibration.workHeight) * 4 / 3);
+        const laserscene::Scene scene = laserscene::render(o);
+        // As the camera sees them before its lamp brightens them by a fifth.
+        cv::Mat photo;
+        cv::Mat laser;
+        scene.photo.convertTo(photo, -1, 1.0 / 1.2);
+        scene.laser.convertTo(laser, -1, 1.0 / 1.2);
+        writeScene(folder, photo, QStringLiteral("spread.jpg"));
+        writeScene(folder, laser, QStringLiteral("spread.laser.jpg"));
+    }
+    return folder;
 }
 
 // Canned book results: both halves of the still (the left one empty when asked), the
@@ -203,26 +235,38 @@ private slots:
         QVERIFY(page()->isEnable(1));
     }
 
-    // The real no-laser library on the drawn spread, with the camera's numbered colour band
-    // along the picture's bottom edge beside the book: a left and a right page of one number,
-    // each about the size of a page of the spread at the capture size.
+    // The real library on a drawn spread, with the camera's numbered colour band along the
+    // picture's bottom edge beside the book: a left and a right page of one number, each
+    // about the size of a page of the spread at the capture size. Without laser lines, and on
+    // a laser scanner (machine type 0) whose camera lights the four lines on the real text.
     void bookLibrary_data()
     {
         QTest::addColumn<QSize>("capture");
-        QTest::newRow("1600x1200") << QSize(1600, 1200);
-        QTest::newRow("3264x2448") << QSize(3264, 2448);
+        QTest::addColumn<bool>("laser");
+        QTest::newRow("1600x1200") << QSize(1600, 1200) << false;
+        QTest::newRow("3264x2448") << QSize(3264, 2448) << false;
+        QTest::newRow("3264x2448 laser") << QSize(3264, 2448) << true;
     }
     void bookLibrary()
     {
         QFETCH(QSize, capture);
+        QFETCH(bool, laser);
         const QString folder = useScenario(QStringLiteral("book-library"));
         IConfigureService::instance()->setScannerRemoveWhitePage(false);
         IConfigureService::instance()->setScannerLeftRightPage(true);
+        // The laser scanner streams its frames at the machine's working size.
+        const QString scene = laser
+            ? QStringLiteral("laser=true\ntype=0\nscene=folder\nfolder=%1\n")
+                  .arg(laserSpreadFolder())
+            : bookRow();
+        const QSize preview = laser ? QSize(2304, 1728) : QSize(1600, 1200);
         QVERIFY(openScannerRow(QStringLiteral("name=Scanner\nvid=ffff\npid=0a01\nscanner=true\n"
-                                              "modes=\"MJPG 1600x1200@10, MJPG %1x%2@15\"\n")
+                                              "modes=\"MJPG %1x%2@10, MJPG %3x%4@15\"\n")
+                                   .arg(preview.width())
+                                   .arg(preview.height())
                                    .arg(capture.width())
                                    .arg(capture.height())
-                               + bookRow()));
+                               + scene));
         g_scanner_capture_size = capture;
         page()->leftBar->button(5)->click();
         const int number = counter();
