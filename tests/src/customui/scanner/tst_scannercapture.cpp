@@ -10,6 +10,7 @@
 #include "board/iboard.h"
 #include "board/item/ipixmapitem.h"
 #include "camera/synthetic/isyntheticcamera.h"
+#include "customui/components/iautopreviewframe.h"
 #include "customui/components/iviewimglist.h"
 #include "customui/scanner/iscannerbars.h"
 #include "kit/iitoolbutton.h"
