@@ -1,5 +1,4 @@
 #include "algorithm/ialgorithmapi.h"
-#include "testmain/testmain.h"
 
 #include <QTest>
 
@@ -303,5 +302,5 @@ void TestIAlgorithmApi::colourModes()
     }
 }
 
-TESTMAIN_GUILESS(TestIAlgorithmApi)
+QTEST_GUILESS_MAIN(TestIAlgorithmApi)
 #include "tst_ialgorithmapi.moc"

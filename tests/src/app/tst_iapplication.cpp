@@ -10,7 +10,6 @@
 #include "customui/visualizer/ivisualizer.h"
 #include "kit/itimemsgbox.h"
 #include "service/iconfigureservice.h"
-#include "testmain/testmain.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -148,7 +147,7 @@ private:
     IApplication *m_app;
 };
 
-static int runTestIApplication(int argc, char **argv)
+int main(int argc, char **argv)
 {
     QTemporaryDir home;
     useTemporaryHome(home);
@@ -159,6 +158,5 @@ static int runTestIApplication(int argc, char **argv)
     QTimer::singleShot(0, &app, [&] { app.exit(QTest::qExec(&test, argc, argv)); });
     return app.exec();
 }
-TESTMAIN_REGISTER(runTestIApplication)
 
 #include "tst_iapplication.moc"

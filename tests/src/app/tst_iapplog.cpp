@@ -3,7 +3,6 @@
 #include "app/iapplog.h"
 #include "app/iglobals.h"
 #include "app/iinifile.h"
-#include "testmain/testmain.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -217,5 +216,5 @@ private:
     QTemporaryDir m_home;
 };
 
-TESTMAIN(TestIAppLog)
+QTEST_MAIN(TestIAppLog)
 #include "tst_iapplog.moc"

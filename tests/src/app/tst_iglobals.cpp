@@ -1,7 +1,6 @@
 #include "../testhome.h"
 #include "kit/iglobals_ui.h"
 #include "service/iconfigureservice.h"
-#include "testmain/testmain.h"
 
 #include <QFile>
 #include <QLabel>
@@ -257,5 +256,5 @@ private:
     QTemporaryDir m_home;
 };
 
-TESTMAIN(TestIGlobals)
+QTEST_MAIN(TestIGlobals)
 #include "tst_iglobals.moc"

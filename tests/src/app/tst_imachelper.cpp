@@ -1,6 +1,5 @@
 #include "app/imachelper.h"
 #include "platform/ideviceevents.h"
-#include "testmain/testmain.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -77,5 +76,5 @@ private slots:
     }
 };
 
-TESTMAIN(TestIMacHelper)
+QTEST_MAIN(TestIMacHelper)
 #include "tst_imachelper.moc"

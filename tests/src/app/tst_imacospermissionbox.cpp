@@ -1,7 +1,6 @@
 #include "app/iglobals.h"
 #include "app/imacospermissionbox.h"
 #include "kit/iitoolbutton.h"
-#include "testmain/testmain.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -49,5 +48,5 @@ private slots:
     }
 };
 
-TESTMAIN(TestIMacosPermissionBox)
+QTEST_MAIN(TestIMacosPermissionBox)
 #include "tst_imacospermissionbox.moc"

@@ -20,7 +20,6 @@
 #include "customui/visualizer/ivisualizerleftbar.h"
 #include "kit/iitoolbutton.h"
 #include "platform/ideviceevents.h"
-#include "testmain/testmain.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -393,5 +392,5 @@ private:
     IFakeDeviceSource *m_source = nullptr;
 };
 
-TESTMAIN(TestMainFrame)
+QTEST_MAIN(TestMainFrame)
 #include "tst_mainframe.moc"

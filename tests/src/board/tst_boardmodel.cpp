@@ -5,7 +5,6 @@
 #include "board/item/ielement.h"
 #include "board/item/ipolygonink.h"
 #include "board/item/itextelement.h"
-#include "testmain/testmain.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -418,5 +417,5 @@ void TestBoardModel::slideOwnership()
     QCOMPARE(CountingElement::destroyed.size(), 4);
 }
 
-TESTMAIN(TestBoardModel)
+QTEST_MAIN(TestBoardModel)
 #include "tst_boardmodel.moc"

@@ -7,7 +7,6 @@
 #include "board/item/ielementframe.h"
 #include "board/item/ipictureelemnt.h"
 #include "board/model/idoccameramodes.h"
-#include "testmain/testmain.h"
 
 #include <QMouseEvent>
 #include <QTest>
@@ -249,5 +248,5 @@ void TestDoccamera::pictureInPicture()
     QVERIFY(!frame->isVisible());
 }
 
-TESTMAIN(TestDoccamera)
+QTEST_MAIN(TestDoccamera)
 #include "tst_doccamera.moc"

@@ -4,7 +4,6 @@
 #include "board/islide.h"
 #include "board/item/ielementframe.h"
 #include "board/item/ipictureelemnt.h"
-#include "testmain/testmain.h"
 
 #include <QGestureEvent>
 #include <QPinchGesture>
@@ -335,5 +334,5 @@ void TestElementFrame::transformRecords()
     QVERIFY(qAbs(totalScale.x() - 0.9f) < 1e-6f && qAbs(totalScale.y() - 0.6f) < 1e-6f);
 }
 
-TESTMAIN(TestElementFrame)
+QTEST_MAIN(TestElementFrame)
 #include "tst_elementframe.moc"

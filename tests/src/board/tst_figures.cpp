@@ -10,7 +10,6 @@
 #include "board/item/iinkelement.h"
 #include "board/model/ifiguremode.h"
 #include "board/model/imodemanage.h"
-#include "testmain/testmain.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -442,5 +441,5 @@ void TestFigures::gallery()
     QVERIFY(renderScene(&scene, scene.sceneRect()).save(dir + "/board-figures-ink.png"));
 }
 
-TESTMAIN(TestFigures)
+QTEST_MAIN(TestFigures)
 #include "tst_figures.moc"

@@ -6,7 +6,6 @@
 #include "board/islide.h"
 #include "board/item/ielementframe.h"
 #include "board/item/ipictureelemnt.h"
-#include "testmain/testmain.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -316,5 +315,5 @@ void TestFrameIcons::unreadableFile()
     QCOMPARE(loaded->getElementProperty(ZK_IBOARD_ENUM::ELEMENT_PICTURE_FILE).toString(), good);
 }
 
-TESTMAIN(TestFrameIcons)
+QTEST_MAIN(TestFrameIcons)
 #include "tst_frameicons.moc"

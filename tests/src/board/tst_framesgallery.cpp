@@ -13,7 +13,6 @@
 #include "board/item/itextelement.h"
 #include "board/item/itextelementframe.h"
 #include "board/item/itextelementtoolbar.h"
-#include "testmain/testmain.h"
 
 #include <QDir>
 #include <QTest>
@@ -125,5 +124,5 @@ void TestFramesGallery::shots()
     }
 }
 
-TESTMAIN(TestFramesGallery)
+QTEST_MAIN(TestFramesGallery)
 #include "tst_framesgallery.moc"

@@ -15,7 +15,6 @@
 #include "board/item/iscanneritem.h"
 #include "board/item/itextelement.h"
 #include "kit/itimemsgbox.h"
-#include "testmain/testmain.h"
 
 #include <QDir>
 #include <QGraphicsScene>
@@ -404,5 +403,5 @@ void TestBoard::gallery()
     }
 }
 
-TESTMAIN(TestBoard)
+QTEST_MAIN(TestBoard)
 #include "tst_iboard.moc"

@@ -11,7 +11,6 @@
 #include "app/iglobals.h"
 #include "board/item/iscanneritem.h"
 #include "kit/itimemsgbox.h"
-#include "testmain/testmain.h"
 
 #include <QGestureEvent>
 #include <QPinchGesture>
@@ -422,5 +421,5 @@ void TestBoardInput::framesDuringMoves()
     QCOMPARE(board->videoImageSize(), QSizeF(1920, 1080));
 }
 
-TESTMAIN(TestBoardInput)
+QTEST_MAIN(TestBoardInput)
 #include "tst_iboard_input.moc"

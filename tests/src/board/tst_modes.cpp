@@ -8,7 +8,6 @@
 #include "board/model/iselectorpathmode.h"
 
 #include "app/iglobals.h"
-#include "testmain/testmain.h"
 
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -218,5 +217,5 @@ void TestModes::textModeCursor()
     QCOMPARE(board.viewport()->cursor().shape(), Qt::ArrowCursor);
 }
 
-TESTMAIN(TestModes)
+QTEST_MAIN(TestModes)
 #include "tst_modes.moc"

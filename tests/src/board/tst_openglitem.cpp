@@ -1,7 +1,6 @@
 // The OpenGL camera item and the full-screen camera label; runs under Xvfb (xcb platform).
 
 #include "board/item/iopenglitem.h"
-#include "testmain/testmain.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -159,5 +158,5 @@ void TestOpenglItem::fullScreenLabel()
     QCOMPARE(shut.count(), 1);
 }
 
-TESTMAIN(TestOpenglItem)
+QTEST_MAIN(TestOpenglItem)
 #include "tst_openglitem.moc"

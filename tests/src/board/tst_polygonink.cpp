@@ -15,7 +15,6 @@
 #include "board/model/ipencilmode.h"
 #include "board/model/ipointerasemode.h"
 #include "board/model/iselectormode.h"
-#include "testmain/testmain.h"
 
 #include <QGraphicsEllipseItem>
 #include <QSignalSpy>
@@ -334,5 +333,5 @@ void TestPolygonInk::managerMakesRealModes()
     QCOMPARE(figure->vertexCount(), 6);
 }
 
-TESTMAIN(TestPolygonInk)
+QTEST_MAIN(TestPolygonInk)
 #include "tst_polygonink.moc"

@@ -1,7 +1,6 @@
 // The text element: wrap width, whole-element formatting, focus rules and copies.
 #include "app/iglobals.h"
 #include "board/item/itextelement.h"
-#include "testmain/testmain.h"
 
 #include <QFocusEvent>
 #include <QFontMetricsF>
@@ -261,5 +260,5 @@ void TestTextElement::selectionFormats()
     QCOMPARE(text.getCurrentMatrix(), QTransform());
 }
 
-TESTMAIN(TestTextElement)
+QTEST_MAIN(TestTextElement)
 #include "tst_textelement.moc"

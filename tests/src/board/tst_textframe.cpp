@@ -13,7 +13,6 @@
 #include "board/model/iselectormode.h"
 #include "kit/icolordialog.h"
 #include "kit/iicolorbutton.h"
-#include "testmain/testmain.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QComboBox>
@@ -621,5 +620,5 @@ void TestTextFrame::toolBarColour()
     QVERIFY(!palette->isVisible());
 }
 
-TESTMAIN(TestTextFrame)
+QTEST_MAIN(TestTextFrame)
 #include "tst_textframe.moc"

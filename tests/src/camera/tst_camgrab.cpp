@@ -3,7 +3,6 @@
 #include "../../testpath.h"
 #include "../testtime.h"
 #include "cameratesthelpers.h"
-#include "testmain/testmain.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -87,5 +86,5 @@ private:
     }
 };
 
-TESTMAIN(TestCamgrab)
+QTEST_MAIN(TestCamgrab)
 #include "tst_camgrab.moc"

@@ -7,7 +7,6 @@
 #include "camera/synthetic/isyntheticcamera.h"
 #include "cameratesthelpers.h"
 #include "platform/ivideodevice.h"
-#include "testmain/testmain.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -164,5 +163,5 @@ private slots:
     }
 };
 
-TESTMAIN(TestFrameDecoder)
+QTEST_MAIN(TestFrameDecoder)
 #include "tst_framedecoder.moc"

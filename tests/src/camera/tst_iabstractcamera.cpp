@@ -8,7 +8,6 @@
 #include "camera/synthetic/syntheticscene.h"
 #include "cameratesthelpers.h"
 #include "service/iconfigureservice.h"
-#include "testmain/testmain.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -505,5 +504,5 @@ private:
     QTemporaryDir m_home;
 };
 
-TESTMAIN(TestAbstractCamera)
+QTEST_MAIN(TestAbstractCamera)
 #include "tst_iabstractcamera.moc"

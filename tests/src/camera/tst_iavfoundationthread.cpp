@@ -9,7 +9,6 @@
 #include "camera/synthetic/syntheticscene.h"
 #include "cameratesthelpers.h"
 #include "syntheticfixture.h"
-#include "testmain/testmain.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -397,5 +396,5 @@ private slots:
     }
 };
 
-TESTMAIN(TestAVFoundationThread)
+QTEST_MAIN(TestAVFoundationThread)
 #include "tst_iavfoundationthread.moc"

@@ -7,7 +7,6 @@
 #include "camera/synthetic/syntheticscene.h"
 #include "cameratesthelpers.h"
 #include "syntheticfixture.h"
-#include "testmain/testmain.h"
 
 #include <QElapsedTimer>
 #include <QPainter>
@@ -353,5 +352,5 @@ private slots:
     }
 };
 
-TESTMAIN(TestCamera)
+QTEST_MAIN(TestCamera)
 #include "tst_icamera.moc"

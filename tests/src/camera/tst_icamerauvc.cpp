@@ -4,7 +4,6 @@
 #include "../testtime.h"
 #include "camera/icamera.h"
 #include "camera/uvc/iuvcthread.h"
-#include "testmain/testmain.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -35,5 +34,5 @@ void TestICameraUvc::choosesLibuvc()
     QVERIFY(!manager->isRuning());
 }
 
-TESTMAIN(TestICameraUvc)
+QTEST_MAIN(TestICameraUvc)
 #include "tst_icamerauvc.moc"

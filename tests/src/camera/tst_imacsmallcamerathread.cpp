@@ -5,7 +5,6 @@
 #include "app/iglobals.h"
 #include "camera/avfoundation/imacsmallcamerathread.h"
 #include "camera/synthetic/isyntheticcamera.h"
-#include "testmain/testmain.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -125,5 +124,5 @@ private slots:
     }
 };
 
-TESTMAIN(TestSmallCamera)
+QTEST_MAIN(TestSmallCamera)
 #include "tst_imacsmallcamerathread.moc"

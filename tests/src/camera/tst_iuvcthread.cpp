@@ -6,7 +6,6 @@
 #include "camera/uvc/iuvcapi.h"
 #include "camera/uvc/iuvcthread.h"
 #include "platform/v4l2/v4l2system.h"
-#include "testmain/testmain.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -599,5 +598,5 @@ void TestIUvcThread::hardware()
     camera.closeCamera();
 }
 
-TESTMAIN(TestIUvcThread)
+QTEST_MAIN(TestIUvcThread)
 #include "tst_iuvcthread.moc"

@@ -10,7 +10,6 @@
 #include "fakeuvcdriver.h"
 #include "platform/v4l2/iv4l2device.h"
 #include "platform/v4l2/v4l2system.h"
-#include "testmain/testmain.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -379,5 +378,5 @@ private slots:
     }
 };
 
-TESTMAIN(TestV4l2Device)
+QTEST_MAIN(TestV4l2Device)
 #include "tst_iv4l2device.moc"

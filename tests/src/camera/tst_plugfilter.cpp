@@ -2,7 +2,6 @@
 // back end (video nodes) and for the libuvc back end (USB devices with a video interface).
 
 #include "platform/ideviceevents.h"
-#include "testmain/testmain.h"
 
 #include <QTest>
 
@@ -92,5 +91,5 @@ void TestPlugFilter::decide()
     QCOMPARE(event.pid, pid);
 }
 
-TESTMAIN(TestPlugFilter)
+QTEST_MAIN(TestPlugFilter)
 #include "tst_plugfilter.moc"

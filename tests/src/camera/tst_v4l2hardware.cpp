@@ -3,7 +3,6 @@
 
 #include "camera/framedecoder.h"
 #include "platform/v4l2/iv4l2device.h"
-#include "testmain/testmain.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -60,5 +59,5 @@ private slots:
     }
 };
 
-TESTMAIN(TestV4l2Hardware)
+QTEST_MAIN(TestV4l2Hardware)
 #include "tst_v4l2hardware.moc"

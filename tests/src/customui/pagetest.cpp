@@ -12,6 +12,7 @@
 #include "customui/components/icontinuouscameraframe.h"
 #include "kit/itimemsgbox.h"
 #include "platform/ideviceevents.h"
+#include "platform/ipicturememory.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -352,6 +353,8 @@ QByteArray checksum(const QString &path)
 
 int run(int argc, char **argv, const char *name, const std::function<int()> &tests)
 {
+    // The allocator settings the program's main sets.
+    keepPictureMemory();
     State &s = state();
     s.home = std::make_unique<QTemporaryDir>();
     if (!s.home->isValid())

@@ -11,7 +11,6 @@
 #include "../testtime.h"
 #include "kit/ibaseframe.h"
 #include "pipeline/iimagetansformthread.h"
-#include "testmain/testmain.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -108,11 +107,10 @@ int run(int argc, char **argv, const char *name, const std::function<int()> &tes
 } // namespace pagetest
 
 #define PAGETEST_MAIN(TestClass)                                                                   \
-    static int pagetestRun_##TestClass(int argc, char **argv)                                      \
+    int main(int argc, char **argv)                                                                \
     {                                                                                              \
         return pagetest::run(argc, argv, #TestClass, [&] {                                         \
             TestClass test;                                                                        \
             return QTest::qExec(&test, argc, argv);                                                \
         });                                                                                        \
-    }                                                                                              \
-    TESTMAIN_REGISTER(pagetestRun_##TestClass)
+    }

@@ -6,7 +6,6 @@
 #include "ffmpeg/iavencode.h"
 #include "pulseserver.h"
 #include "recordingprobe.h"
-#include "testmain/testmain.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -185,5 +184,5 @@ private slots:
     }
 };
 
-TESTMAIN(TestIAVEncode)
+QTEST_MAIN(TestIAVEncode)
 #include "tst_iavencode.moc"

@@ -6,7 +6,6 @@
 #include "ffmpeg/captureclock.h"
 #include "ffmpeg/icavoutputstream.h"
 #include "recordingprobe.h"
-#include "testmain/testmain.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -318,5 +317,5 @@ private slots:
     }
 };
 
-TESTMAIN(TestICAVOutputStream)
+QTEST_MAIN(TestICAVOutputStream)
 #include "tst_icavoutputstream.moc"

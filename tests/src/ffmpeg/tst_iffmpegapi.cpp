@@ -16,7 +16,6 @@
 #include "modalcloser.h"
 #include "pulseserver.h"
 #include "recordingprobe.h"
-#include "testmain/testmain.h"
 
 #include <QAudioDeviceInfo>
 #include <QDir>
@@ -542,5 +541,5 @@ private slots:
     }
 };
 
-TESTMAIN(TestIFFmpegApi)
+QTEST_MAIN(TestIFFmpegApi)
 #include "tst_iffmpegapi.moc"

@@ -9,7 +9,6 @@
 #include "ffmpeg/ipicturevynthesisvideo.h"
 #include "modalcloser.h"
 #include "recordingprobe.h"
-#include "testmain/testmain.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -162,5 +161,5 @@ private slots:
     }
 };
 
-TESTMAIN(TestIPictureVynthesisVideo)
+QTEST_MAIN(TestIPictureVynthesisVideo)
 #include "tst_ipicturevynthesisvideo.moc"

@@ -1,6 +1,5 @@
 #include "app/iglobals.h"
 #include "kit/framelesswidget.h"
-#include "testmain/testmain.h"
 
 #include <QHoverEvent>
 #include <QMouseEvent>
@@ -195,5 +194,5 @@ void TestFramelessWidget::secondWidgetIgnored()
     QVERIFY(!other.testAttribute(Qt::WA_Hover));
 }
 
-TESTMAIN(TestFramelessWidget)
+QTEST_MAIN(TestFramelessWidget)
 #include "tst_framelesswidget.moc"

@@ -1,7 +1,6 @@
 #include "../testtime.h"
 #include "app/iglobals.h"
 #include "kit/itimemsgbox.h"
-#include "testmain/testmain.h"
 
 #include <QElapsedTimer>
 #include <QGraphicsOpacityEffect>
@@ -147,5 +146,5 @@ void TestITimeMsgBox::topLevelBox()
     QTRY_VERIFY_WITH_TIMEOUT(!top->isVisible(), kHangMs);
 }
 
-TESTMAIN(TestITimeMsgBox)
+QTEST_MAIN(TestITimeMsgBox)
 #include "tst_itimemsgbox.moc"

@@ -2,7 +2,6 @@
 #include "kit/iicolorbutton.h"
 #include "kit/iitoolbutton.h"
 #include "kit/itexticonbutton.h"
-#include "testmain/testmain.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -594,5 +593,5 @@ void TestKitButtons::colorButtonSelectionRing()
     QCOMPARE(alphaAt(ringX, 15), 0);
 }
 
-TESTMAIN(TestKitButtons)
+QTEST_MAIN(TestKitButtons)
 #include "tst_kitbuttons.moc"

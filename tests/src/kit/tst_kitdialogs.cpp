@@ -7,7 +7,6 @@
 #include "kit/iicolorbutton.h"
 #include "kit/iitoolbutton.h"
 #include "kit/imsgbox.h"
-#include "testmain/testmain.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -476,5 +475,5 @@ void TestKitDialogs::colourDialogPicksFromField()
     QVERIFY(result.red() > 200 && result.green() > 200 && result.blue() < 60); // yellow
 }
 
-TESTMAIN(TestKitDialogs)
+QTEST_MAIN(TestKitDialogs)
 #include "tst_kitdialogs.moc"

@@ -1,7 +1,6 @@
 #include "../testtime.h"
 #include "kit/icolordialog.h"
 #include "kit/itimemsgbox.h"
-#include "testmain/testmain.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -58,5 +57,5 @@ private slots:
     }
 };
 
-TESTMAIN(TestKitExit)
+QTEST_MAIN(TestKitExit)
 #include "tst_kitexit.moc"

@@ -22,7 +22,6 @@
 #include "kit/imsgbox.h"
 #include "kit/itexticonbutton.h"
 #include "kit/itimemsgbox.h"
-#include "testmain/testmain.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -526,5 +525,5 @@ void TestKitGallery::selectionAndCameraWindows()
     writeWindow(path("camera_settings_doccamera.png"), &doccamera);
 }
 
-TESTMAIN(TestKitGallery)
+QTEST_MAIN(TestKitGallery)
 #include "tst_kitgallery.moc"

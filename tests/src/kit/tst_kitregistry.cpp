@@ -4,7 +4,6 @@
 #include "kit/iicolorbutton.h"
 #include "kit/iitoolbutton.h"
 #include "kit/itexticonbutton.h"
-#include "testmain/testmain.h"
 
 #include <QPropertyAnimation>
 #include <QSignalSpy>
@@ -187,5 +186,5 @@ void TestKitRegistry::slideAnimation()
     QCOMPARE(page->geometry(), QRect(10, 20, 200, 100));
 }
 
-TESTMAIN(TestKitRegistry)
+QTEST_MAIN(TestKitRegistry)
 #include "tst_kitregistry.moc"

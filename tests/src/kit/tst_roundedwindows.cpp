@@ -4,7 +4,6 @@
 #include "app/iglobals.h"
 #include "kit/icustomwidget.h"
 #include "kit/itimemsgbox.h"
-#include "testmain/testmain.h"
 
 #include <QScreen>
 #include <QTest>
@@ -152,6 +151,6 @@ private slots:
     void cleanupTestCase() { delete m_backdrop; }
 };
 
-TESTMAIN(TestRoundedWindows)
+QTEST_MAIN(TestRoundedWindows)
 
 #include "tst_roundedwindows.moc"

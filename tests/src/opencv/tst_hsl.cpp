@@ -1,6 +1,5 @@
 #include "opencv/hsl.h"
 #include "opencv/iopencvapi.h"
-#include "testmain/testmain.h"
 
 #include <QTest>
 
@@ -390,5 +389,5 @@ void TestHsl::concurrentCallsKeepTheirOwnValues()
     QCOMPARE(wrong.load(), 0);
 }
 
-TESTMAIN_GUILESS(TestHsl)
+QTEST_GUILESS_MAIN(TestHsl)
 #include "tst_hsl.moc"

@@ -1,6 +1,5 @@
 #include "opencv/framebufferpool.h"
 #include "opencv/iopencvapi.h"
-#include "testmain/testmain.h"
 
 #include <QPainter>
 #include <QRandomGenerator>
@@ -371,5 +370,5 @@ void TestIOpencvApiConvert::largePicturesReuseBuffers()
     QCOMPARE(IOpencvApi::cvMat2Image(again), other);
 }
 
-TESTMAIN_GUILESS(TestIOpencvApiConvert)
+QTEST_GUILESS_MAIN(TestIOpencvApiConvert)
 #include "tst_iopencvapi_convert.moc"

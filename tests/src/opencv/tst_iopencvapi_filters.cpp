@@ -2,7 +2,6 @@
 #include "app/iapplog.h"
 #include "opencv/imageopslog.h"
 #include "opencv/iopencvapi.h"
-#include "testmain/testmain.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -337,5 +336,5 @@ void TestIOpencvApiFilters::failuresReachTheLog()
     QVERIFY(!log.contains("uncategorised"));
 }
 
-TESTMAIN_GUILESS(TestIOpencvApiFilters)
+QTEST_GUILESS_MAIN(TestIOpencvApiFilters)
 #include "tst_iopencvapi_filters.moc"

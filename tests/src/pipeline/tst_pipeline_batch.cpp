@@ -7,7 +7,6 @@
 #include "exportstest.h"
 #include "hostilepictures.h"
 #include "opencv/ipreviewops.h"
-#include "testmain/testmain.h"
 #include "tiffpagestest.h"
 
 #include <QDeadlineTimer>
@@ -579,7 +578,7 @@ void TestPipelineBatch::pageBeyondEditingLeavesTheFile()
     const QString other = writeBlocks(dir + "/other.jpg", 40, 30);
     QVERIFY(tiffpagestest::writeTiff(source, { Page::RgbLzw, Page::Float, Page::RgbLzw }, 60, 40));
     const QByteArray before = fileBytes(source);
-    for (const QString &tool :
+    for (const char *tool :
          { "colour mode", "crop", "rotation", "colour balance", "unified size" }) {
         IImageTansformThread pipeline(nullptr);
         Progress progress(&pipeline);
@@ -596,5 +595,5 @@ void TestPipelineBatch::pageBeyondEditingLeavesTheFile()
     }
 }
 
-TESTMAIN(TestPipelineBatch)
+QTEST_MAIN(TestPipelineBatch)
 #include "tst_pipeline_batch.moc"

@@ -4,7 +4,6 @@
 #include "../testtime.h"
 #include "app/iinifile.h"
 #include "capturescene.h"
-#include "testmain/testmain.h"
 
 #include <QFile>
 #include <QPainter>
@@ -442,5 +441,5 @@ private:
     QScopedPointer<QTemporaryDir> m_root;
 };
 
-TESTMAIN(TestPipelineCapture)
+QTEST_MAIN(TestPipelineCapture)
 #include "tst_pipeline_capture.moc"

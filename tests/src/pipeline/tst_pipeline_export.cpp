@@ -5,7 +5,6 @@
 #include "../testtime.h"
 #include "exportstest.h"
 #include "hostilepictures.h"
-#include "testmain/testmain.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -625,5 +624,5 @@ void TestPipelineExport::fullDisk()
     QVERIFY(leftovers(dir).isEmpty());
 }
 
-TESTMAIN(TestPipelineExport)
+QTEST_MAIN(TestPipelineExport)
 #include "tst_pipeline_export.moc"

@@ -4,7 +4,6 @@
 
 #include "../testtime.h"
 #include "pipelinetest.h"
-#include "testmain/testmain.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -307,5 +306,5 @@ private:
     QStringList m_expected;
 };
 
-TESTMAIN(TestPipelineListing)
+QTEST_MAIN(TestPipelineListing)
 #include "tst_pipeline_listing.moc"

@@ -3,7 +3,6 @@
 
 #include "app/iinifile.h"
 #include "pipelinetest.h"
-#include "testmain/testmain.h"
 
 #include <QDate>
 #include <QSet>
@@ -234,5 +233,5 @@ private:
     QScopedPointer<QTemporaryDir> m_root;
 };
 
-TESTMAIN(TestPipelineNaming)
+QTEST_MAIN(TestPipelineNaming)
 #include "tst_pipeline_naming.moc"

@@ -5,7 +5,6 @@
 #include "exportstest.h"
 #include "pipeline/ofdoperation/ofdoperation.h"
 #include "pipeline/ofdoperation/ofdxmlcreate.h"
-#include "testmain/testmain.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -242,5 +241,5 @@ void TestPipelineOfd::documentIdsDiffer()
     QCOMPARE(first.right(12), second.right(12));
 }
 
-TESTMAIN(TestPipelineOfd)
+QTEST_MAIN(TestPipelineOfd)
 #include "tst_pipeline_ofd.moc"

@@ -5,7 +5,6 @@
 
 #include "../testtime.h"
 #include "exportstest.h"
-#include "testmain/testmain.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -262,5 +261,5 @@ private:
     QTemporaryDir home;
 };
 
-TESTMAIN(TestPipelinePdfPages)
+QTEST_MAIN(TestPipelinePdfPages)
 #include "tst_pipeline_pdfpages.moc"

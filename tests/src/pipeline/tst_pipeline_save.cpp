@@ -4,7 +4,6 @@
 
 #include "../testtime.h"
 #include "pipelinetest.h"
-#include "testmain/testmain.h"
 
 #include <QProcess>
 
@@ -329,5 +328,5 @@ private:
     QScopedPointer<QTemporaryDir> m_root;
 };
 
-TESTMAIN(TestPipelineSave)
+QTEST_MAIN(TestPipelineSave)
 #include "tst_pipeline_save.moc"

@@ -4,7 +4,6 @@
 
 #include "../testtime.h"
 #include "capturescene.h"
-#include "testmain/testmain.h"
 
 using namespace pipelinetest;
 
@@ -364,5 +363,5 @@ private:
     QScopedPointer<QTemporaryDir> m_root;
 };
 
-TESTMAIN(TestPipelineScanner)
+QTEST_MAIN(TestPipelineScanner)
 #include "tst_pipeline_scanner.moc"

@@ -3,7 +3,6 @@
 
 #include "../testtime.h"
 #include "pipelinetest.h"
-#include "testmain/testmain.h"
 
 #include <QRegularExpression>
 #include <QSemaphore>
@@ -353,5 +352,5 @@ private:
     QScopedPointer<QTemporaryDir> m_root;
 };
 
-TESTMAIN(TestPipelineThread)
+QTEST_MAIN(TestPipelineThread)
 #include "tst_pipeline_thread.moc"

@@ -1,7 +1,6 @@
 // Geometry of the trims (rotation, area scaling, card cut-out) and watermarks.
 
 #include "pipelinetest.h"
-#include "testmain/testmain.h"
 
 #include <cmath>
 
@@ -203,5 +202,5 @@ private slots:
 private:
 };
 
-TESTMAIN(TestPipelineTrim)
+QTEST_MAIN(TestPipelineTrim)
 #include "tst_pipeline_trim.moc"

@@ -1,5 +1,4 @@
 #include "platform/idisplaycheck.h"
-#include "testmain/testmain.h"
 
 #include <QProcess>
 #include <QTest>
@@ -51,5 +50,5 @@ private slots:
     }
 };
 
-TESTMAIN(TestDisplayCheck)
+QTEST_MAIN(TestDisplayCheck)
 #include "tst_idisplaycheck.moc"

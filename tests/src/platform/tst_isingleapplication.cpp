@@ -1,6 +1,5 @@
 #include "../testtime.h"
 #include "app/iapplication.h"
-#include "testmain/testmain.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -202,5 +201,5 @@ private:
     QString m_server;
 };
 
-TESTMAIN(TestISingleApplication)
+QTEST_MAIN(TestISingleApplication)
 #include "tst_isingleapplication.moc"

@@ -2,7 +2,6 @@
 #include "app/iglobals.h"
 #include "app/iinifile.h"
 #include "service/iconfigureservice.h"
-#include "testmain/testmain.h"
 
 #include <QSettings>
 #include <QTest>
@@ -65,5 +64,5 @@ private:
     QTemporaryDir m_home;
 };
 
-TESTMAIN_GUILESS(TestGlobalsThreads)
+QTEST_GUILESS_MAIN(TestGlobalsThreads)
 #include "tst_globalsthreads.moc"

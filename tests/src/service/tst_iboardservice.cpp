@@ -10,7 +10,6 @@
 #include "board/path/ifigurepathmode.h"
 #include "board/path/ipencilpathelement.h"
 #include "service/iconfigureservice.h"
-#include "testmain/testmain.h"
 
 class TestBoardService : public QObject
 {
@@ -214,5 +213,5 @@ void TestBoardService::sameShapeTwice()
     QCOMPARE(b.board->modeType(), ZK_IBOARD_ENUM::MODE_RECTANGLE);
 }
 
-TESTMAIN(TestBoardService)
+QTEST_MAIN(TestBoardService)
 #include "tst_iboardservice.moc"

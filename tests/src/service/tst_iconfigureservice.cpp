@@ -3,7 +3,6 @@
 #include "app/iglobals.h"
 #include "app/iinifile.h"
 #include "service/iconfigureservice.h"
-#include "testmain/testmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -530,5 +529,5 @@ private:
     QString m_elsewhere;
 };
 
-TESTMAIN(TestIConfigureService)
+QTEST_MAIN(TestIConfigureService)
 #include "tst_iconfigureservice.moc"

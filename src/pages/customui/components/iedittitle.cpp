@@ -13,7 +13,9 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QLabel>
 #include <QListView>

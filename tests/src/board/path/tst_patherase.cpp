@@ -6,7 +6,6 @@
 #include "board/path/ifigurepathelements.h"
 #include "board/path/ifigurepathmode.h"
 #include "board/path/ipatherasemode.h"
-#include "testmain/testmain.h"
 
 #include <QEvent>
 #include <QSignalSpy>
@@ -410,5 +409,5 @@ void TestPathErase::keptPictureMatchesDrawing()
     QVERIFY(!first->hasCachedPicture());
 }
 
-TESTMAIN(TestPathErase)
+QTEST_MAIN(TestPathErase)
 #include "tst_patherase.moc"

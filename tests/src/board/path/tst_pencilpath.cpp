@@ -10,7 +10,6 @@
 #include "board/path/ipencilpathelement.h"
 #include "board/path/ipencilpathmode.h"
 #include "board/path/istylusmode.h"
-#include "testmain/testmain.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -536,5 +535,5 @@ void TestPencilPath::gallery()
     QVERIFY(b.render().save(dir + "/board-paths-annotations.png"));
 }
 
-TESTMAIN(TestPencilPath)
+QTEST_MAIN(TestPencilPath)
 #include "tst_pencilpath.moc"

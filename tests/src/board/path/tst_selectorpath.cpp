@@ -9,7 +9,6 @@
 #include "board/path/iselectorpathmode.h"
 #include "board/path/itextpathelement.h"
 #include "board/path/itextpathmode.h"
-#include "testmain/testmain.h"
 
 #include <QFontMetrics>
 #include <QSignalSpy>
@@ -281,5 +280,5 @@ void TestSelectorPath::textPathItemMayGo()
     QVERIFY(b.slide()->contains(mode.textItem()));
 }
 
-TESTMAIN(TestSelectorPath)
+QTEST_MAIN(TestSelectorPath)
 #include "tst_selectorpath.moc"

@@ -11,7 +11,6 @@
 #include "customui/document/ibatchfileops.h"
 #include "customui/document/idocumentboard.h"
 #include "customui/document/iparameterwidget.h"
-#include "testmain/testmain.h"
 #include <opencv2/imgproc.hpp>
 
 #include <QLabel>
@@ -574,5 +573,5 @@ private:
     PageFixture f;
 };
 
-TESTMAIN(TestBatchJob)
+QTEST_MAIN(TestBatchJob)
 #include "tst_batchjob.moc"

@@ -8,7 +8,6 @@
 #include "customui/document/ibatchfileops.h"
 #include "customui/document/iocrwidget.h"
 #include "kit/itimemsgbox.h"
-#include "testmain/testmain.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -438,5 +437,5 @@ private:
     QStringList m_paths;
 };
 
-TESTMAIN(TestBatchMode)
+QTEST_MAIN(TestBatchMode)
 #include "tst_batchmode.moc"

@@ -13,7 +13,6 @@
 #include "customui/document/irenamewidget.h"
 #include "customui/document/irotatewidget.h"
 #include "customui/document/iunifiedformatwidget.h"
-#include "testmain/testmain.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -493,5 +492,5 @@ private:
     QStringList m_paths;
 };
 
-TESTMAIN(TestBatchPages)
+QTEST_MAIN(TestBatchPages)
 #include "tst_batchpages.moc"

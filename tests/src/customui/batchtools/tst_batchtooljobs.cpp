@@ -17,7 +17,6 @@
 #include "customui/document/iunifiedformatwidget.h"
 #include "opencv/ipreviewops.h"
 #include "opencv/ipreviewworker.h"
-#include "testmain/testmain.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -637,5 +636,5 @@ private:
     PageFixture f;
 };
 
-TESTMAIN(TestBatchToolJobs)
+QTEST_MAIN(TestBatchToolJobs)
 #include "tst_batchtooljobs.moc"

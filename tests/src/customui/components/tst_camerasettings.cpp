@@ -12,7 +12,6 @@
 #include "customui/components/islider.h"
 #include "customui/components/ismallcamera.h"
 #include "kit/iitoolbutton.h"
-#include "testmain/testmain.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -302,5 +301,5 @@ private:
     QString m_ini;
 };
 
-TESTMAIN(TestCameraSettings)
+QTEST_MAIN(TestCameraSettings)
 #include "tst_camerasettings.moc"

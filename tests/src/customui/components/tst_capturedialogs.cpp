@@ -7,7 +7,6 @@
 #include "customui/components/iviewimglist.h"
 #include "kit/iitoolbutton.h"
 #include "liststest.h"
-#include "testmain/testmain.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -218,5 +217,5 @@ private:
     QScopedPointer<QTemporaryDir> m_root;
 };
 
-TESTMAIN(TestCaptureDialogs)
+QTEST_MAIN(TestCaptureDialogs)
 #include "tst_capturedialogs.moc"

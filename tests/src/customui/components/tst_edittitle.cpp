@@ -10,7 +10,6 @@
 #include "customui/components/ifreezonewidget.h"
 #include "kit/iitoolbutton.h"
 #include "kit/itexticonbutton.h"
-#include "testmain/testmain.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -404,5 +403,5 @@ private:
     QList<QUrl> m_opened;
 };
 
-TESTMAIN(TestEditTitle)
+QTEST_MAIN(TestEditTitle)
 #include "tst_edittitle.moc"

@@ -5,7 +5,6 @@
 #include "customui/components/iautopreviewframe.h"
 #include "kit/iitoolbutton.h"
 #include "liststest.h"
-#include "testmain/testmain.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -111,5 +110,5 @@ private:
     QScopedPointer<QTemporaryDir> m_root;
 };
 
-TESTMAIN(TestIAutoPreviewFrame)
+QTEST_MAIN(TestIAutoPreviewFrame)
 #include "tst_iautopreviewframe.moc"

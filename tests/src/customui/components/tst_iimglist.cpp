@@ -6,7 +6,6 @@
 #include "customui/components/iimglistitem.h"
 #include "kit/iitoolbutton.h"
 #include "liststest.h"
-#include "testmain/testmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -382,5 +381,5 @@ private:
     QScopedPointer<QTemporaryDir> m_dir;
 };
 
-TESTMAIN(TestIImgList)
+QTEST_MAIN(TestIImgList)
 #include "tst_iimglist.moc"

@@ -3,7 +3,6 @@
 #include "../../testtime.h"
 #include "customui/components/itimerwidget.h"
 #include "liststest.h"
-#include "testmain/testmain.h"
 
 #include <QDialog>
 #include <QDir>
@@ -399,5 +398,5 @@ private:
     QTemporaryDir m_home;
 };
 
-TESTMAIN(TestITimerWidget)
+QTEST_MAIN(TestITimerWidget)
 #include "tst_itimerwidget.moc"

@@ -5,7 +5,6 @@
 #include "customui/components/idoccameralist.h"
 #include "customui/components/iviewimglist.h"
 #include "liststest.h"
-#include "testmain/testmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -228,5 +227,5 @@ private:
     QScopedPointer<QTemporaryDir> m_root;
 };
 
-TESTMAIN(TestIViewImglist)
+QTEST_MAIN(TestIViewImglist)
 #include "tst_iviewimglist.moc"

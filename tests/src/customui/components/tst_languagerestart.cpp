@@ -3,7 +3,6 @@
 
 #include "../../testtime.h"
 #include "app/iinifile.h"
-#include "testmain/testmain.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -118,5 +117,5 @@ private:
     qint64 m_secondPid = 0;
 };
 
-TESTMAIN(TestLanguageRestart)
+QTEST_MAIN(TestLanguageRestart)
 #include "tst_languagerestart.moc"

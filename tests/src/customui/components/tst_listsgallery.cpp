@@ -12,7 +12,6 @@
 #include "customui/components/itimerwidget.h"
 #include "customui/components/iviewimglist.h"
 #include "liststest.h"
-#include "testmain/testmain.h"
 
 #include <QLineEdit>
 
@@ -205,5 +204,5 @@ private:
     QStringList m_files;
 };
 
-TESTMAIN(TestListsGallery)
+QTEST_MAIN(TestListsGallery)
 #include "tst_listsgallery.moc"

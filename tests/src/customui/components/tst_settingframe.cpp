@@ -18,7 +18,6 @@
 #include "kit/iitoolbutton.h"
 #include "pipeline/iimagetansformthread.h"
 #include "service/iconfigureservice.h"
-#include "testmain/testmain.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -467,5 +466,5 @@ private:
     QList<QUrl> m_opened;
 };
 
-TESTMAIN(TestSettingFrame)
+QTEST_MAIN(TestSettingFrame)
 #include "tst_settingframe.moc"

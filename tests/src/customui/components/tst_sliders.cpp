@@ -5,7 +5,6 @@
 #include "app/iglobals.h"
 #include "customui/components/islider.h"
 #include "customui/components/iswitchbutton.h"
-#include "testmain/testmain.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -196,5 +195,5 @@ private slots:
     }
 };
 
-TESTMAIN(TestSliders)
+QTEST_MAIN(TestSliders)
 #include "tst_sliders.moc"

@@ -6,7 +6,6 @@
 #include "customui/document/idocumentboard.h"
 #include "customui/document/idocumentitem.h"
 #include "documenttest.h"
-#include "testmain/testmain.h"
 
 #include <QCursor>
 #include <QSignalSpy>
@@ -420,5 +419,5 @@ private:
     QScopedPointer<IDocumentBoard> m_board;
 };
 
-TESTMAIN(TestDocumentCanvas)
+QTEST_MAIN(TestDocumentCanvas)
 #include "tst_documentcanvas.moc"

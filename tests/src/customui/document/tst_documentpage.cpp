@@ -14,7 +14,6 @@
 #include "kit/iitoolbutton.h"
 #include "kit/itimemsgbox.h"
 #include "pipeline/iimagetansformthread.h"
-#include "testmain/testmain.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -384,5 +383,5 @@ private:
     QString m_question;
 };
 
-TESTMAIN(TestDocumentPage)
+QTEST_MAIN(TestDocumentPage)
 #include "tst_documentpage.moc"

@@ -6,7 +6,6 @@
 #include "../../testtime.h"
 #include "customui/document/idocumentprint.h"
 #include "outputtest.h"
-#include "testmain/testmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -140,5 +139,5 @@ private:
     QTcpServer m_printer;
 };
 
-TESTMAIN(TestCupsPrint)
+QTEST_MAIN(TestCupsPrint)
 #include "tst_cupsprint.moc"

@@ -11,7 +11,6 @@
 #include "customui/document/iprintpreviewdialog.h"
 #include "kit/icustomwidget.h"
 #include "outputtest.h"
-#include "testmain/testmain.h"
 
 #include <QApplication>
 #include <QFile>
@@ -263,5 +262,5 @@ private:
     QString m_portrait, m_landscape, m_small, m_unreadable, m_truncated;
 };
 
-TESTMAIN(TestDocPrint)
+QTEST_MAIN(TestDocPrint)
 #include "tst_docprint.moc"

@@ -10,7 +10,6 @@
 #include "kit/iitoolbutton.h"
 #include "outputtest.h"
 #include "pipeline/iimagetansformthread.h"
-#include "testmain/testmain.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -276,5 +275,5 @@ private:
     QString m_picture;
 };
 
-TESTMAIN(TestOcrFrame)
+QTEST_MAIN(TestOcrFrame)
 #include "tst_ocrframe.moc"

@@ -11,7 +11,6 @@
 #include "kit/iitoolbutton.h"
 #include "outputtest.h"
 #include "pipeline/iimagetansformthread.h"
-#include "testmain/testmain.h"
 
 #include <QLineEdit>
 #include <QProgressBar>
@@ -562,5 +561,5 @@ private:
     QStringList m_replaceQuestions;
 };
 
-TESTMAIN(TestPdfFrame)
+QTEST_MAIN(TestPdfFrame)
 #include "tst_pdfframe.moc"

@@ -3,7 +3,6 @@
 // lupdate finds in the sources has such an entry.
 
 #include "../../../testpath.h"
-#include "testmain/testmain.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -139,5 +138,5 @@ private slots:
     }
 };
 
-TESTMAIN_GUILESS(TestTranslations)
+QTEST_GUILESS_MAIN(TestTranslations)
 #include "tst_translations.moc"

@@ -8,7 +8,6 @@
 #include "customui/document/idocument.h"
 #include "customui/document/idocumententry.h"
 #include "kit/itimemsgbox.h"
-#include "testmain/testmain.h"
 
 #include <QDialog>
 #include <QDir>
@@ -397,5 +396,5 @@ private:
     int m_dialogResult = QDialog::Accepted;
 };
 
-TESTMAIN(TestEntryActions)
+QTEST_MAIN(TestEntryActions)
 #include "tst_entryactions.moc"

@@ -2,7 +2,6 @@
 
 #include "../../testtime.h"
 #include "ffmpeg/wifirtsp/iplaycontrolthread.h"
-#include "testmain/testmain.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -66,5 +65,5 @@ private slots:
     }
 };
 
-TESTMAIN(TestPlayControl)
+QTEST_MAIN(TestPlayControl)
 #include "tst_iplaycontrolthread.moc"

@@ -7,7 +7,6 @@
 #include "ffmpeg/iffmpegapi.h"
 #include "ffmpeg/wifirtsp/itcpserver.h"
 #include "ffmpeg/wifirtsp/loopbackpeer.h"
-#include "testmain/testmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -348,5 +347,5 @@ private slots:
     }
 };
 
-TESTMAIN(TestITcpServer)
+QTEST_MAIN(TestITcpServer)
 #include "tst_itcpserver.moc"

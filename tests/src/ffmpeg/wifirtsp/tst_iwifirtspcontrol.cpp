@@ -7,7 +7,6 @@
 #include "app/iglobals.h"
 #include "ffmpeg/wifirtsp/iwifirtspthread.h"
 #include "ffmpeg/wifirtsp/wifireplyframer.h"
-#include "testmain/testmain.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -404,5 +403,5 @@ private slots:
     }
 };
 
-TESTMAIN(TestWifiControl)
+QTEST_MAIN(TestWifiControl)
 #include "tst_iwifirtspcontrol.moc"

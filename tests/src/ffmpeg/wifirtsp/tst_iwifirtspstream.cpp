@@ -5,7 +5,6 @@
 #include "../../testtime.h"
 #include "app/iglobals.h"
 #include "ffmpeg/wifirtsp/iwifirtspthread.h"
-#include "testmain/testmain.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -184,5 +183,5 @@ private slots:
     }
 };
 
-TESTMAIN(TestWifiStream)
+QTEST_MAIN(TestWifiStream)
 #include "tst_iwifirtspstream.moc"
