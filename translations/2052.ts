@@ -2753,6 +2753,10 @@ Replace it with the new file once the export is complete?</source>
         <translation>请手动框选区域</translation>
     </message>
     <message>
+        <source>Please manually select the scanning area</source>
+        <translation>请手动选择扫描区域</translation>
+    </message>
+    <message>
         <source>Documents within the area will be split</source>
         <translation>区域内的文档将被分别裁切</translation>
     </message>
