@@ -69,7 +69,7 @@ QSize waitForFrameSize(const QSize &size, int timeoutMs = kHangMs);
 // Answers the next modal dialog (QApplication::activeModalWidget) once it is up, within
 // timeoutMs; answer gets the dialog. Returns at once; the answer runs from a timer while the
 // caller's code (typically an exec()) spins the event loop.
-void answerModal(std::function<void(QWidget *dialog)> answer, int timeoutMs = 5000);
+void answerModal(std::function<void(QWidget *dialog)> answer, int timeoutMs = kHangMs);
 // Drops the answers still waiting, so that none outlives its test and answers the next one's
 // dialogs.
 void dropAnswers();
