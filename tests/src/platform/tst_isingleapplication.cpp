@@ -3,11 +3,16 @@
 
 #include <QCryptographicHash>
 #include <QDataStream>
+#include <QDate>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <csignal>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,7 +25,8 @@ private slots:
     void init()
     {
         QVERIFY(m_runtime.isValid());
-        if (QTest::currentTestFunction() == QLatin1String("lockProblems"))
+        if (QTest::currentTestFunction() == QLatin1String("lockProblems")
+            || QTest::currentTestFunction() == QLatin1String("quitWithPipelineStuckInRead"))
             return;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", m_runtime.path());
@@ -164,6 +170,66 @@ private slots:
                         .isEmpty());
         first.kill();
         first.waitForFinished(kHangMs);
+    }
+
+    // The program quits while its pipeline is stuck in the read of a listed picture (on a
+    // network share that went away, stood in for by a preloaded read that blocks in the
+    // kernel for good): it ends all the same, says so in its log, and the next start runs.
+    void quitWithPipelineStuckInRead()
+    {
+        QTemporaryDir home;
+        const QString runtime = home.filePath("runtime");
+        QVERIFY(QDir().mkpath(runtime));
+        QVERIFY(::chmod(QFile::encodeName(runtime).constData(), 0700) == 0);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_RUNTIME_DIR", runtime);
+        env.insert("XDG_DATA_HOME", home.filePath("data"));
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        // The listing at start reads the pictures of today's folder.
+        const QString photo = home.filePath("data/Pallarix/Pallarix/photo/")
+            + QDate::currentDate().toString("yyyy-MM-dd");
+        QVERIFY(QDir().mkpath(photo));
+        cv::Mat page(480, 640, CV_8UC3, cv::Scalar(235, 235, 235));
+        cv::putText(page, "Invoice 2041", { 60, 120 }, cv::FONT_HERSHEY_SIMPLEX, 1.5,
+                    cv::Scalar(30, 30, 30), 3);
+        QVERIFY(cv::imwrite((photo + "/img0001.jpg").toStdString(), page));
+        QVERIFY(QFile::copy(photo + "/img0001.jpg", photo + "/img0002.jpg"));
+        QProcessEnvironment stuck = env;
+        stuck.insert("LD_PRELOAD", binary("libstuckread.so"));
+        stuck.insert("PALLARIX_STUCK_READ", "img0002.jpg");
+        stuck.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+        QProcess first;
+        first.setProcessEnvironment(stuck);
+        first.setReadChannel(QProcess::StandardError);
+        first.start(binary("pallarix"), QStringList());
+        QVERIFY(first.waitForStarted(kHangMs));
+        QByteArray said;
+        while (!said.contains("stuck ") && first.waitForReadyRead(kHangMs))
+            said += first.readAllStandardError();
+        QVERIFY2(said.contains("stuck " + photo.toUtf8() + "/img0002.jpg"), said.constData());
+        // Terminated, it closes its window as the user would.
+        QVERIFY(::kill(pid_t(first.processId()), SIGTERM) == 0);
+        QVERIFY(first.waitForFinished(kHangMs));
+        QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first.exitCode(), 0);
+        QFile log(home.filePath("data/Pallarix/Pallarix/log/log_")
+                  + QDate::currentDate().toString("yyyyMMdd") + ".txt");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString lines = QString::fromUtf8(log.readAll());
+        QVERIFY2(lines.contains("the pipeline did not end")
+                     && lines.contains("the pipeline's worker is left running"),
+                 qPrintable(lines.right(2000)));
+        // The next start is the running instance.
+        QProcess next;
+        next.setProcessEnvironment(env);
+        next.start(binary("singleinstance_helper"), { "Doccamera" });
+        QVERIFY(next.waitForStarted(kHangMs));
+        QVERIFY(next.waitForReadyRead(kHangMs));
+        const QString ready = QString::fromUtf8(next.readLine()).trimmed();
+        QVERIFY2(ready.startsWith("ready "), qPrintable(ready));
+        next.kill();
+        next.waitForFinished(kHangMs);
     }
 
     // Only the exact message raises the window.
