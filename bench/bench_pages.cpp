@@ -7,6 +7,8 @@
 
 #include "widgetbenchmain.h"
 
+#include "platform/ipicturememory.h"
+
 #include <benchmark/benchmark.h>
 
 #include "app/iglobals.h"
@@ -289,6 +291,8 @@ BENCHMARK(BM_ScannerBookScan3264)->UseManualTime()->Unit(benchmark::kMillisecond
 
 // ==== Doccamera page ===========================================================================
 
+#include "board/iboard.h"
+#include "customui/components/iedittitle.h"
 #include "customui/doccamera/doccameratest.h"
 #include "customui/doccamera/idoccameraleftbar.h"
 
@@ -413,8 +417,123 @@ void BM_DoccameraInputToFile1080p(benchmark::State &state)
     });
 }
 
+// ---- first picture -----------------------------------------------------------------------
+// From a click on the page's tab in the title bar (coming from the Document page) to the end
+// of the board's first paint that shows a camera picture, on the default synthetic camera,
+// which the page opens at its own largest size, 3264x2448 at 15 fps. The first turn is the
+// first open of the process (nothing drawn, decoded or shown at that size yet); the others
+// open the camera again. Counters, medians over the later turns unless named first_:
+// total_ms, camera_ms (the click to the device's first frame: the open, and the synthetic
+// device drawing its first frame, where a real camera's sensor starts), page_ms (that frame
+// to the painted picture: decoding, the preview's way to the page, the board's copy and
+// paint), open_ms (the camera's open result). Manual time: each turn's total.
+
+qint64 steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+struct FirstPicture
+{
+    qint64 click = 0, opened = 0, frame = 0, painted = 0;
+};
+
+// Ends of the first board paint with a picture (the filter lets the paint run, then takes
+// the time).
+class FirstPaint : public QObject
+{
+public:
+    explicit FirstPaint(IBoard *board)
+        : m_board(board)
+    {
+        board->viewport()->installEventFilter(this);
+    }
+    ~FirstPaint() override { m_board->viewport()->removeEventFilter(this); }
+    qint64 at = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || m_inside || at || !m_board->hasPicture())
+            return false;
+        m_inside = true;
+        QCoreApplication::sendEvent(watched, event);
+        m_inside = false;
+        at = steadyNs();
+        return true;
+    }
+
+private:
+    IBoard *m_board;
+    bool m_inside = false;
+};
+
+bool firstPicture(FirstPicture &t)
+{
+    using namespace doccameratest;
+    pagetest::switchPage(IBaseFrame::DOCUMENT);
+    pagetest::setCameras({ { pagetest::kDefaultGroup, pagetest::kDefaultCamera } });
+    FirstPaint paint(page()->board);
+    QMetaObject::Connection opened
+        = QObject::connect(ICamera::instance(), &ICamera::sgResult, &paint, [&](const IResult &r) {
+              if (r.code == 0 && !t.opened)
+                  t.opened = steadyNs();
+          });
+    t.click = steadyNs();
+    pagetest::frame()->title()->tabButton(IBaseFrame::DOCCAMERA)->click();
+    const bool shown = QTest::qWaitFor([&] { return paint.at != 0; }, 30000);
+    QObject::disconnect(opened);
+    t.painted = paint.at;
+    for (const SyntheticCameras::StreamEvent &e : SyntheticCameras::streamEvents()) {
+        if (e.ns < t.click)
+            continue;
+        if (e.kind == SyntheticCameras::StreamEvent::FirstFrame && !t.frame)
+            t.frame = e.ns;
+    }
+    return shown && page()->board->videoImageSize().toSize() == QSize(3264, 2448);
+}
+
+void BM_DoccameraFirstPicture3264(benchmark::State &state)
+{
+    std::vector<FirstPicture> turns;
+    for (auto _ : state) {
+        FirstPicture t;
+        if (!firstPicture(t) || !t.frame) {
+            state.SkipWithError("no 3264x2448 picture on the page");
+            break;
+        }
+        state.SetIterationTime((t.painted - t.click) / 1e9);
+        turns.push_back(t);
+    }
+    pagetest::switchPage(IBaseFrame::DOCUMENT);
+    if (turns.empty())
+        return;
+    auto ms = [](qint64 from, qint64 to) { return to && from ? (to - from) / 1e6 : -1.0; };
+    auto median = [&](qint64 FirstPicture::*from, qint64 FirstPicture::*to) {
+        std::vector<double> v;
+        for (size_t i = 1; i < turns.size(); ++i)
+            v.push_back(ms(turns[i].*from, turns[i].*to));
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const FirstPicture &first = turns.front();
+    state.counters["first_total_ms"] = ms(first.click, first.painted);
+    state.counters["first_camera_ms"] = ms(first.click, first.frame);
+    state.counters["first_page_ms"] = ms(first.frame, first.painted);
+    state.counters["total_ms"] = median(&FirstPicture::click, &FirstPicture::painted);
+    state.counters["camera_ms"] = median(&FirstPicture::click, &FirstPicture::frame);
+    state.counters["page_ms"] = median(&FirstPicture::frame, &FirstPicture::painted);
+    state.counters["open_ms"] = median(&FirstPicture::click, &FirstPicture::opened);
+}
+
 } // namespace
 
+BENCHMARK(BM_DoccameraFirstPicture3264)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DoccameraClickToFile1080p)
     ->Arg(0)
     ->Arg(1)
@@ -903,6 +1022,7 @@ BENCHMARK(BM_SelectPreviewCrop)->UseManualTime()->Iterations(1)->Unit(benchmark:
 
 int main(int argc, char **argv)
 {
+    keepPictureMemory(); // as the program's main does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     return pagetest::run(argc, argv, "bench_pages",

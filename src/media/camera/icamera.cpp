@@ -8,6 +8,8 @@
 #include "platform/ieventwait.h"
 #include "platform/ivideodevice.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 
 ICamera *ICamera::instance()
@@ -211,9 +213,16 @@ void ICamera::slBackendResult(IAbstractCamera *camera, const IResult &result)
     // A result of a camera already replaced or closed is stale.
     if (camera != currentCamera)
         return;
-    if (result.code == 0 && g_camera_info.resolution.size == QSize(0, 0)) {
+    if (result.code == 0) {
+        // No size asked, or one the camera lacks and gave another for: the record holds the
+        // size it streams.
+        const QSize asked = g_camera_info.resolution.size;
+        const QList<CameraResolution> offered = camera->resolutions();
+        const bool lacks = std::none_of(offered.cbegin(), offered.cend(),
+                                        [&](const CameraResolution &r) { return r.size == asked; });
         const CameraResolution chosen = camera->currentResolution();
-        g_camera_info.resolution = { chosen.size, chosen.size, 0 };
+        if (asked == QSize(0, 0) || (lacks && chosen.size != asked))
+            g_camera_info.resolution = { chosen.size, chosen.size, 0 };
     }
     emit sgResult(result);
 }

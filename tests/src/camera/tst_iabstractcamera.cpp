@@ -478,6 +478,8 @@ private slots:
         QTest::addColumn<bool>("mjpeg");
         QTest::newRow("exact, MJPEG first") << QSize(640, 480) << QSize(640, 480) << true;
         QTest::newRow("covering") << QSize(1024, 768) << QSize(1600, 1200) << true;
+        QTest::newRow("covering, same shape only") << QSize(1280, 960) << QSize(1600, 1200) << true;
+        QTest::newRow("16:9 covering") << QSize(800, 450) << QSize(1280, 720) << true;
         QTest::newRow("larger than all") << QSize(5000, 4000) << QSize(3264, 2448) << true;
         QTest::newRow("0x0 the largest") << QSize(0, 0) << QSize(3264, 2448) << true;
     }
@@ -498,6 +500,47 @@ private slots:
         QCOMPARE(list.first().size, QSize(640, 480));
         QCOMPARE(list.last().size, QSize(3264, 2448));
         QCOMPARE(list.last().fps, 0);
+    }
+
+    // The size frames come at: the size asked when a mode has it or a mode of its shape covers
+    // it, else the largest of its shape at its own size; refused (invalid) for a shape the
+    // camera has no mode of.
+    void deliverableSize_data()
+    {
+        QTest::addColumn<QSize>("want");
+        QTest::addColumn<QSize>("frames");
+        // clang-format off
+        QTest::newRow("offered")           << QSize(640, 480)   << QSize(640, 480);
+        QTest::newRow("4:3 scaled down")   << QSize(1024, 768)  << QSize(1024, 768);
+        QTest::newRow("16:9 scaled down")  << QSize(800, 450)   << QSize(800, 450);
+        QTest::newRow("1366x768, 16:9")    << QSize(1366, 768)  << QSize(1366, 768);
+        QTest::newRow("4:3 above all")     << QSize(4000, 3000) << QSize(3264, 2448);
+        QTest::newRow("16:9 above all")    << QSize(3840, 2160) << QSize(1920, 1080);
+        QTest::newRow("5:4 refused")       << QSize(1280, 1024) << QSize();
+        QTest::newRow("1:1 refused")       << QSize(1000, 1000) << QSize();
+        QTest::newRow("0x0 refused")       << QSize(0, 0)       << QSize();
+        // clang-format on
+    }
+    void deliverableSize()
+    {
+        QFETCH(QSize, want);
+        QFETCH(QSize, frames);
+        const QList<VideoMode> modes = { { kFourccMjpeg, { 640, 480 }, 30 },
+                                         { kFourccMjpeg, { 1280, 720 }, 30 },
+                                         { kFourccMjpeg, { 1600, 1200 }, 30 },
+                                         { kFourccYuyv, { 1920, 1080 }, 5 },
+                                         { kFourccMjpeg, { 3264, 2448 }, 15 } };
+        const QList<CameraResolution> offered = IAVFoundationThread::resolutionsOf(modes);
+        const QSize got = IAVFoundationThread::deliverableSize(offered, want);
+        QCOMPARE(got, frames);
+        if (!got.isValid())
+            return;
+        // The mode streamed for it has its shape and covers it.
+        const VideoMode mode = IAVFoundationThread::chooseMode(modes, got);
+        QVERIFY(mode.size.width() >= got.width() && mode.size.height() >= got.height());
+        QVERIFY(qAbs(double(mode.size.width()) / mode.size.height()
+                     - double(got.width()) / got.height())
+                < 0.01 * got.width() / got.height());
     }
 
 private:

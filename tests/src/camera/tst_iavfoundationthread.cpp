@@ -29,8 +29,10 @@ private slots:
     void init() { reset(); }
     void cleanup() { tearDown(); }
 
-    // The per-frame steps, fed by hand on this thread: the first frame kept, three warm-up
-    // frames, then every frame; an armed capture on counted frames 0 and 5.
+    // The per-frame steps, fed by hand on this thread: every frame shown from the first (the
+    // device streams at the asked size from its first frame, so the page has its picture
+    // without waiting for frames it would not show); an armed capture on counted frames 0
+    // and 5.
     void protocolSteps()
     {
         IAVFoundationThread camera;
@@ -49,7 +51,7 @@ private slots:
         };
         for (int n = 0; n < 6; ++n)
             feed(n);
-        QCOMPARE(previews, QList<int>({ 4, 5 }));
+        QCOMPARE(previews, QList<int>({ 0, 1, 2, 3, 4, 5 }));
         QVERIFY(camera.captureImage(false).text("n") == "5");
         QVERIFY(camera.captureImage(true).isNull());
         for (int n = 6; n < 11; ++n)
@@ -62,7 +64,7 @@ private slots:
         QCOMPARE(captures.count(), 1);
     }
 
-    // First frame kept, three warm-up frames, then every frame; the device's list and ranges.
+    // Frames in order at the asked size; the device's list and ranges.
     void protocol()
     {
         QSignalSpy previews(ICamera::instance(), &ICamera::sgPreviewImage);
@@ -74,7 +76,6 @@ private slots:
             QCOMPARE(image.size(), QSize(640, 480));
             numbers << frameNumber(image);
         }
-        QVERIFY(numbers.first() >= 4); // 4 unless the mailbox held a newer one by then
         for (int i = 1; i < numbers.size(); ++i)
             QVERIFY(numbers[i] > numbers[i - 1]);
 
@@ -132,6 +133,28 @@ private slots:
         previews.clear();
         QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 2, kHangMs);
         QCOMPARE(orangePixels(previews.last().first().value<QImage>()), 0);
+    }
+
+    // Sizes the camera lacks: one of another shape opens at its largest mode (the record says
+    // so) and is refused while streaming; one of a mode's shape comes scaled from that mode.
+    void sizesItLacks()
+    {
+        writeIni("[a]\nmodes=MJPG 640x480@30, MJPG 1280x720@30\n");
+        ICamera *c = ICamera::instance();
+        auto nextFrameSize = [c] {
+            QSignalSpy previews(c, &ICamera::sgPreviewImage);
+            return previews.wait(kHangMs) ? previews.last().first().value<QImage>().size()
+                                          : QSize();
+        };
+        openAndWait(QSize(1280, 1024));
+        QCOMPARE(g_camera_info.resolution.size, QSize(1280, 720));
+        QCOMPARE(nextFrameSize(), QSize(1280, 720));
+        QVERIFY(c->setResolution({ QSize(640, 360), QSize(640, 360), 0 }));
+        QTRY_COMPARE_WITH_TIMEOUT(nextFrameSize(), QSize(640, 360), kHangMs);
+        QVERIFY(!c->setResolution({ QSize(800, 800), QSize(800, 800), 0 }));
+        QCOMPARE(c->currentBackend()->currentResolution().size, QSize(640, 360));
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(nextFrameSize(), QSize(640, 360));
     }
 
     // A still at the scanner capture size, neither mirrored nor kept; previews resume.

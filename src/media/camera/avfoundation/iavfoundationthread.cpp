@@ -12,12 +12,22 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 qint64 area(const QSize &s)
 {
     return qint64(s.width()) * s.height();
+}
+
+// Width to height within 1 %: scaled one into the other, a picture is not visibly stretched.
+bool sameShape(const QSize &a, const QSize &b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const double ra = double(a.width()) / a.height(), rb = double(b.width()) / b.height();
+    return std::abs(ra - rb) <= 0.01 * rb;
 }
 
 } // namespace
@@ -52,7 +62,8 @@ VideoMode IAVFoundationThread::chooseMode(const QList<VideoMode> &modes, const Q
         if (pick)
             return *pick;
         for (const VideoMode &m : modes) {
-            if (m.size.width() < size.width() || m.size.height() < size.height())
+            if (!sameShape(m.size, size) || m.size.width() < size.width()
+                || m.size.height() < size.height())
                 continue;
             if (!pick || area(m.size) < area(pick->size)
                 || (area(m.size) == area(pick->size) && better(m, *pick)))
@@ -67,6 +78,25 @@ VideoMode IAVFoundationThread::chooseMode(const QList<VideoMode> &modes, const Q
             pick = &m;
     }
     return *pick;
+}
+
+QSize IAVFoundationThread::deliverableSize(const QList<CameraResolution> &offered,
+                                           const QSize &size)
+{
+    if (size.width() < 1 || size.height() < 1)
+        return QSize();
+    QSize covering, largest;
+    for (const CameraResolution &r : offered) {
+        if (r.size == size)
+            return size;
+        if (!sameShape(r.size, size))
+            continue;
+        if (r.size.width() >= size.width() && r.size.height() >= size.height())
+            covering = size;
+        if (area(r.size) > area(largest))
+            largest = r.size;
+    }
+    return covering.isValid() ? covering : largest;
 }
 
 QList<CameraResolution> IAVFoundationThread::resolutionsOf(const QList<VideoMode> &modes)
@@ -185,9 +215,16 @@ void IAVFoundationThread::startCapture()
     {
         QMutexLocker locker(&mutex);
         resolutionList = list;
-        if (resolution.size == QSize(0, 0) && !list.isEmpty())
-            resolution = { list.last().size, list.last().size, 0 };
-        if (previewResolution.size == QSize(0, 0))
+        const QSize asked = resolution.size;
+        QSize size = deliverableSize(list, asked);
+        if (!size.isValid() && !list.isEmpty()) {
+            if (asked != QSize(0, 0))
+                qCInfo(lcCamera) << "camera" << deviceId << "has no size of the shape of" << asked
+                                 << "; it opens at its largest";
+            size = list.last().size;
+        }
+        resolution = { size, size, 0 };
+        if (previewResolution.size == QSize(0, 0) || previewResolution.size == asked)
             previewResolution = resolution;
     }
     readParameters();
@@ -241,7 +278,14 @@ bool IAVFoundationThread::setResolution(const CameraResolution &r)
         qCInfo(lcCamera) << "camera" << deviceId << "keeps its size; no frame size" << r.size;
         return false;
     }
-    resolution = r;
+    const QSize size = deliverableSize(resolutionList, r.size);
+    if (!size.isValid()) {
+        // Frames of another shape would be stretched: the stream keeps its size.
+        qCInfo(lcCamera) << "camera" << deviceId << "keeps its size; none of the shape of"
+                         << r.size;
+        return false;
+    }
+    resolution = { size, size, r.fps };
     locker.unlock();
     requestOutput();
     return true;
@@ -277,7 +321,9 @@ void IAVFoundationThread::stillCaptureImage()
     QSize size = g_scanner_capture_size;
     {
         QMutexLocker locker(&mutex);
-        if (size.width() < 1 || size.height() < 1)
+        // A capture size the device cannot give undistorted takes its largest.
+        size = deliverableSize(resolutionList, size);
+        if (!size.isValid())
             size = resolutionList.isEmpty() ? resolution.size : resolutionList.last().size;
         m_stillSize = size;
         previewResolution = resolution;

@@ -8,8 +8,10 @@
 // them, runs the per-frame protocol and emits the signals. Previews go to the GUI thread
 // through the one-frame mailbox; results, stills and captures by queued signals.
 //
-// Frames come at exactly the size asked: the device mode of that size (MJPEG first), else
-// the smallest mode covering it, else the largest, scaled. A 0x0 request takes the largest.
+// Frames come at a size the device gives without stretching: the size asked when a mode has
+// it (MJPEG first), or when a mode of the same shape covers it (the smallest such, scaled
+// down); else the largest mode of that shape at its own size. A size of a shape the device
+// has no mode of is refused (an open then takes the largest mode, as a 0x0 request does).
 
 #include "camera/framedecoder.h"
 #include "camera/iabstractcamera.h"
@@ -51,8 +53,12 @@ public:
     bool brightnessControl(const bool &on);
     bool laserControl(const bool &on);
 
-    // The mode streamed for a requested size (see above); fourcc 0 for an empty list.
+    // The mode streamed for a size deliverableSize gave (see above); the largest for another
+    // size; fourcc 0 for an empty list.
     static VideoMode chooseMode(const QList<VideoMode> &modes, const QSize &size);
+    // The size frames come at when size is asked of a device offering these sizes (see
+    // above); an invalid size when it is refused.
+    static QSize deliverableSize(const QList<CameraResolution> &offered, const QSize &size);
     // Distinct sizes of the modes, ascending, fps 0.
     static QList<CameraResolution> resolutionsOf(const QList<VideoMode> &modes);
 
@@ -102,7 +108,10 @@ private:
 
     // Guarded by the camera mutex.
     QElapsedTimer lastPreview;
-    int warmup = 0;
+    // Frames after a still that are not shown while the device settles back at the preview
+    // size. A stream shows its first frame: the device mode is set before it starts.
+    static constexpr int kWarmupFrames = 3;
+    int warmup = kWarmupFrames;
     bool stillPending = false;
     int m_stillSettle = 0; // frames at the still size still to pass over
     CameraResolution previewResolution { QSize(1600, 1200), QSize(1600, 1200), 0 };

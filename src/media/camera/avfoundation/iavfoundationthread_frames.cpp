@@ -216,17 +216,13 @@ void IAVFoundationThread::reportLost(const QString &why)
 
 void IAVFoundationThread::slReceiveFrame(const QImage &picture)
 {
-    bool still = false, first = false, edging = false;
+    bool still = false, edging = false;
     FlipType mirror = FlipNone;
     {
         QMutexLocker locker(&mutex);
         if (stillPending && m_stillSettle == 0 && picture.size() == m_stillSize) {
             stillPending = false;
             still = true;
-        } else if (lastImage.isNull()) {
-            // The first frame is only kept.
-            keepFrame(picture);
-            first = true;
         } else {
             edging = autoEdgeFlag && picture.size() == previewResolution.size;
             mirror = flipMode;
@@ -237,9 +233,6 @@ void IAVFoundationThread::slReceiveFrame(const QImage &picture)
         finishStill(a3ConvertA4(picture));
         return;
     }
-    if (first)
-        return;
-
     const QImage frame = mirroredBy(a3ConvertA4(picture), mirror);
     QList<AutoEdgeData> found;
     if (edging) {
@@ -254,7 +247,7 @@ void IAVFoundationThread::slReceiveFrame(const QImage &picture)
         QMutexLocker locker(&mutex);
         keepFrame(frame);
         if (!stillPending || frame.size() == previewResolution.size) {
-            if (warmup <= 2) {
+            if (warmup < kWarmupFrames) {
                 ++warmup;
             } else if (m_everyFrame || !lastPreview.isValid() || lastPreview.elapsed() > 80) {
                 show = true;

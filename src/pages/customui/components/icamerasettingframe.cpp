@@ -330,8 +330,11 @@ void ICameraSettingFrame::initResolution()
     m_resolutionCombo->clear();
     disconnect(m_resolutionCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                &ICameraSettingFrame::slResolutionCombox);
+    // The sizes the title bar offers on this page (16:9 on the Visualizer): a choice of
+    // another would change nothing.
     bool found = false;
-    for (const CameraResolution &entry : g_camera_info.resolutions) {
+    for (const CameraResolution &entry :
+         IEditTitle::pageResolutions(m_token, g_camera_info.resolutions)) {
         const QString text
             = QStringLiteral("%1x%2").arg(entry.size.width()).arg(entry.size.height());
         addColoredItem(m_resolutionCombo, text, entry.size);

@@ -29,6 +29,7 @@ public:
     // Loads g_camera_info's control record and shows it.
     void initParameter();
     void initCamera();
+    // The title bar's sizes for this page, the current one selected.
     void initResolution();
     void setAutoFocus(const bool &on);
     void setAutoExposure(const bool &on);

@@ -341,15 +341,9 @@ void IEditTitle::updateResolutions()
     const int token = g_page_token;
     const QSize running = g_camera_info.resolution.size;
     bool matched = false;
-    for (const CameraResolution &entry : g_camera_info.resolutions) {
-        const int w = entry.size.width();
-        const int h = entry.size.height();
-        const bool kept = token == IBaseFrame::VISUALIZER ? w * 9 == h * 16
-            : token == IBaseFrame::DOCCAMERA              ? w * 3 == h * 4
-                                                          : true;
-        if (!kept)
-            continue;
-        const QString text = QStringLiteral("%1x%2").arg(w).arg(h);
+    for (const CameraResolution &entry : pageResolutions(token, g_camera_info.resolutions)) {
+        const QString text
+            = QStringLiteral("%1x%2").arg(entry.size.width()).arg(entry.size.height());
         addColoredItem(m_resolutionCombo, text, QVariant::fromValue(entry));
         if (entry.size == running) {
             g_camera_info.resolution = entry;
@@ -368,6 +362,20 @@ void IEditTitle::updateResolutions()
     if (!matched && (m_resolutionCombo->count() > 0 || !runsOwn))
         setResolutionBelow(token == IBaseFrame::DOCCAMERA ? QSize() : running);
     showResolutions(token);
+}
+
+QList<CameraResolution> IEditTitle::pageResolutions(int token, const QList<CameraResolution> &all)
+{
+    QList<CameraResolution> kept;
+    for (const CameraResolution &entry : all) {
+        const int w = entry.size.width();
+        const int h = entry.size.height();
+        if (token == IBaseFrame::VISUALIZER      ? w * 9 == h * 16
+                : token == IBaseFrame::DOCCAMERA ? w * 3 == h * 4
+                                                 : true)
+            kept << entry;
+    }
+    return kept;
 }
 
 bool IEditTitle::setResolutionBelow(const QSize &ceiling)

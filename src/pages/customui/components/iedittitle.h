@@ -57,6 +57,9 @@ public:
     void setResolutionIndex(int index);
     // Selects and applies the entry of that offered size; false when there is none.
     bool setResolution(CameraResolution resolution);
+    // The entries of all that page token offers: 16:9 on the Visualizer, 4:3 on the
+    // Doccamera page, all on the others.
+    static QList<CameraResolution> pageResolutions(int token, const QList<CameraResolution> &all);
     // Selects and applies the entry nearest below ceiling: the largest with no more pixels, else
     // the smallest; the largest when ceiling is invalid. With an empty box the camera gets its
     // own size chosen so. False when there is none.

@@ -1,10 +1,12 @@
 #include "board/item/ipixmapitem.h"
 
 #include "app/iglobals.h"
+#include "opencv/framebufferpool.h"
 #include "service/iconfigureservice.h"
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cstring>
 
 IPixmapItem::IPixmapItem(const QSize &displaySize, QGraphicsItem *parent)
@@ -26,7 +28,18 @@ void IPixmapItem::setImage(const QImage &frame)
         const int bytes = int(frame.sizeInBytes());
         memcpy(m_image.bits(), frame.constBits(), size_t(bytes));
     } else {
-        m_image = frame.copy(frame.rect());
+        // A pooled buffer: a camera-sized one released by a camera closed before is taken
+        // again without the page faults of a fresh one (hundreds of ms at 3264x2448).
+        QImage copy = FrameBufferPool::newImage(frame.width(), frame.height(), frame.format());
+        if (copy.isNull())
+            return;
+        const int bytes = std::min(frame.bytesPerLine(), copy.bytesPerLine());
+        for (int y = 0; y < frame.height(); ++y)
+            memcpy(copy.scanLine(y), frame.constScanLine(y), size_t(bytes));
+        copy.setColorTable(frame.colorTable());
+        copy.setDotsPerMeterX(frame.dotsPerMeterX());
+        copy.setDotsPerMeterY(frame.dotsPerMeterY());
+        m_image = copy;
     }
     update();
 }

@@ -192,7 +192,8 @@ private slots:
         camera->closeCamera();
     }
 
-    // Token 2: cameras and sizes listed from the camera layer and g_camera_info.
+    // Token 2: cameras from the camera layer; of g_camera_info's sizes the 16:9 ones the
+    // Visualizer's title bar offers (a 4:3 one would change nothing).
     void visualizerLists()
     {
         ICameraSettingFrame dialog(nullptr, IBaseFrame::VISUALIZER);
@@ -208,12 +209,18 @@ private slots:
         g_camera_info.pid = "0009";
         dialog.initCamera();
         QCOMPARE(dialog.cameraCombo()->currentIndex(), -1);
-        g_camera_info.resolutions = { { QSize(1920, 1080), QSize(1920, 1080), 30 },
+        g_camera_info.resolutions = { { QSize(1280, 720), QSize(1280, 720), 30 },
+                                      { QSize(1920, 1080), QSize(1920, 1080), 30 },
                                       { QSize(1280, 960), QSize(1280, 960), 30 } };
+        g_camera_info.resolution = { QSize(1920, 1080), QSize(1920, 1080), 30 };
+        dialog.initResolution();
+        QCOMPARE(dialog.resolutionCombo()->count(), 2);
+        QCOMPARE(dialog.resolutionCombo()->itemText(0), QString("1280x720"));
+        QCOMPARE(dialog.resolutionCombo()->currentText(), QString("1920x1080"));
         g_camera_info.resolution = { QSize(1280, 960), QSize(1280, 960), 30 };
         dialog.initResolution();
         QCOMPARE(dialog.resolutionCombo()->count(), 2);
-        QCOMPARE(dialog.resolutionCombo()->currentText(), QString("1280x960"));
+        QCOMPARE(dialog.resolutionCombo()->currentIndex(), -1);
     }
 
     // ---- secondary camera -------------------------------------------------------------------

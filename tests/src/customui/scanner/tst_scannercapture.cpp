@@ -631,8 +631,12 @@ private slots:
     void stalledStill()
     {
         const QString folder = useScenario(QStringLiteral("stall"));
+        SyntheticCameras::clearJournal();
         QVERIFY(openScanner(QStringLiteral("fail=stall:6\n")));
         page()->leftBar->button(8)->click();
+        // Silent before the click (its first frames come as previews from the first one).
+        QTRY_VERIFY_WITH_TIMEOUT(!SyntheticCameras::journal().filter(" stalled").isEmpty(),
+                                 testWait(kHangMs));
         ScanWatch watch;
         page()->button(1)->click();
         QVERIFY(!page()->isEnable(1));

@@ -631,12 +631,28 @@ private slots:
         QFETCH(QString, shown);
         pagetest::setCameras(
             { { pagetest::kDefaultGroup, QString("name=Default\nmodes=\"%1\"\n").arg(modes) } });
+        // Every frame the page gets has the shape of one of the camera's modes: a size the
+        // camera lacks is not stretched out of a mode of another shape.
+        QList<QSize> shapes;
+        for (const VideoMode &m : SyntheticCameras::parseModes(modes))
+            shapes << m.size;
+        QStringList stretched;
+        const QMetaObject::Connection frames = connect(
+            ICamera::instance(), &ICamera::sgPreviewImage, this, [&](const QImage &frame) {
+                const double r = double(frame.width()) / frame.height();
+                if (std::none_of(shapes.cbegin(), shapes.cend(), [&](const QSize &s) {
+                        return qAbs(double(s.width()) / s.height() - r) < 0.01 * r;
+                    }))
+                    stretched << QString("%1x%2").arg(frame.width()).arg(frame.height());
+            });
         QVERIFY(vtest::openPage());
         if (refused) {
             QCOMPARE(g_camera_info.resolution.size, QSize(1920, 1080));
             emit ICamera::instance()->sgResult(IResult { 2 });
         }
         QCOMPARE(pagetest::waitForFrameSize(runs), runs);
+        disconnect(frames);
+        QVERIFY2(stretched.isEmpty(), qPrintable(stretched.join(' ')));
         QComboBox *box = pagetest::frame()->title()->resolutionCombo();
         QCOMPARE(box->isHidden() ? QString() : box->currentText(), shown);
         QCOMPARE(g_camera_info.resolution.size, runs);
@@ -647,6 +663,33 @@ private slots:
         // The pipeline thread may answer before a wait() would start.
         QTRY_VERIFY_WITH_TIMEOUT(!saved.isEmpty(), kHangMs);
         QCOMPARE(QImageReader(saved.first().at(1).toString()).size(), runs);
+    }
+
+    // The camera settings dialog offers the sizes that work here, the title bar's 16:9 ones of
+    // a camera with 4:3 and 16:9 modes; choosing one switches the camera and the title bar.
+    void settingsResolutions()
+    {
+        QVERIFY(vtest::openPage());
+        QCOMPARE(pagetest::waitForFrameSize(QSize(1920, 1080)), QSize(1920, 1080));
+        QStringList offered;
+        QString current;
+        pagetest::answerModal([&](QWidget *dialog) {
+            auto *settings = qobject_cast<ICameraSettingFrame *>(dialog);
+            QVERIFY(settings);
+            QComboBox *sizes = settings->resolutionCombo();
+            for (int i = 0; i < sizes->count(); ++i)
+                offered << sizes->itemText(i);
+            current = sizes->currentText();
+            sizes->setCurrentIndex(sizes->findText("1280x720"));
+            settings->accept();
+        });
+        vtest::page()->button(0)->click(); // "More settings", modal
+        QCOMPARE(offered, QStringList({ "1280x720", "1920x1080" }));
+        QCOMPARE(current, QString("1920x1080"));
+        QCOMPARE(pagetest::waitForFrameSize(QSize(1280, 720)), QSize(1280, 720));
+        QCOMPARE(pagetest::frame()->title()->resolutionCombo()->currentText(), QString("1280x720"));
+        QCOMPARE(g_camera_info.resolution.size, QSize(1280, 720));
+        pagetest::frame()->title()->setResolution({ QSize(1920, 1080), QSize(1920, 1080), 0 });
     }
 
     // Recording that cannot start is undone through Stop.
