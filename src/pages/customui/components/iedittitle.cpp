@@ -351,11 +351,11 @@ void IEditTitle::updateResolutions()
             matched = true;
         }
     }
-    // The camera runs a size the box doesn't hold: one it lacks, whose frames it scales from
-    // another mode (squashed when the shapes differ), or a fallback of another shape. It is
-    // switched to the box's size nearest below, so its frames, the box and the record (to which
-    // the Doccamera pipeline fits each capture) agree; the Doccamera page takes the largest.
-    // With an empty box a size of the camera's own is kept.
+    // The camera runs a size the box doesn't hold: one it lacks, scaled down from a mode of its
+    // shape, or a mode of another shape than the page's. It is switched to the box's size
+    // nearest below, so its frames, the box and the record (to which the Doccamera pipeline
+    // fits each capture) agree; the Doccamera page takes the largest. With an empty box a size
+    // of the camera's own is kept.
     const QList<CameraResolution> &own = g_camera_info.resolutions;
     const bool runsOwn = std::any_of(own.cbegin(), own.cend(),
                                      [&](const CameraResolution &r) { return r.size == running; });
