@@ -102,7 +102,7 @@ int bookSpreadNoLaser(cv::Mat src, cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat 
             // photo of the last call's size costs no fresh pages.
             cv::Mat &kept = gBookPhoto;
             if (kept.size() != src.size() || kept.type() != CV_8UC3)
-                kept = freshPicture(src.rows, src.cols, CV_8UC3);
+                kept = keptPicture(src.rows, src.cols, CV_8UC3);
             cv::parallel_for_(cv::Range(0, src.rows), [&](const cv::Range &rows) {
                 const cv::Mat from = src.rowRange(rows.start, rows.end);
                 cv::Mat to = kept.rowRange(rows.start, rows.end);

@@ -23,7 +23,7 @@ cv::Mat RoughDetect::scratch(ScratchSlot slot, int rows, int cols, int type)
     // Mapped in at once when made: a kept buffer's pages are faulted in once per process, and
     // in one call rather than page by page on the first book call.
     if (buffer.empty() || buffer.total() < bytes)
-        buffer = freshPicture(1, static_cast<int>(std::max<size_t>(bytes, 1)), CV_8UC1);
+        buffer = keptPicture(1, static_cast<int>(std::max<size_t>(bytes, 1)), CV_8UC1);
     return cv::Mat(rows, cols, type, buffer.data);
 }
 

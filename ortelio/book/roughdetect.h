@@ -266,6 +266,8 @@ public:
         kBackgroundRight,
         kBlankGreyRight,
         kFullCut,
+        kFlatGrey,
+        kFlatGreyRight,
         kSlots
     };
     // A continuous rows x cols picture of type on the slot's buffer (grown when too small);

@@ -611,12 +611,20 @@ void RoughDetect::imageSplitTwo(cv::Mat spreadMask, int spineTop, int spineBotto
     }
     const cv::Mat &left = pages[0];
     const cv::Mat &right = pages[1];
-    // Pages that are not flat, cut through their print, or hold the gutter are no pages.
+    // Pages that are not flat, cut through their print, or hold the gutter are no pages. Each
+    // is judged in grey on a buffer its side keeps.
     bool flat[2] = { false, false };
     cv::parallel_for_(cv::Range(0, 2), [&](const cv::Range &range) {
-        for (int side = range.start; side < range.end; ++side)
+        for (int side = range.start; side < range.end; ++side) {
+            const cv::Mat &page = pages[side];
+            if (page.empty())
+                continue;
+            cv::Mat grey
+                = scratch(side == 0 ? kFlatGrey : kFlatGreyRight, page.rows, page.cols, CV_8UC1);
+            cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
             flat[side] = flatpage::looksFlat(
-                pages[side], side == 0 ? flatpage::Split::Right : flatpage::Split::Left);
+                grey, side == 0 ? flatpage::Split::Right : flatpage::Split::Left);
+        }
     });
     if (!flat[0] || !flat[1])
         return;

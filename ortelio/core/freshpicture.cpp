@@ -12,11 +12,13 @@ constexpr size_t kMinBytes = size_t(4) << 20;
 
 } // namespace
 
-cv::Mat freshPicture(int rows, int cols, int type)
+namespace {
+
+cv::Mat mappedIn(int rows, int cols, int type, size_t minBytes)
 {
     cv::Mat picture(rows, cols, type);
     const size_t bytes = picture.total() * picture.elemSize();
-    if (bytes < kMinBytes)
+    if (bytes < minBytes)
         return picture;
     const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     const uintptr_t from = (reinterpret_cast<uintptr_t>(picture.data) + page - 1) & ~(page - 1);
@@ -30,4 +32,16 @@ cv::Mat freshPicture(int rows, int cols, int type)
     madvise(start, to - from, MADV_POPULATE_WRITE);
 #endif
     return picture;
+}
+
+} // namespace
+
+cv::Mat freshPicture(int rows, int cols, int type)
+{
+    return mappedIn(rows, cols, type, kMinBytes);
+}
+
+cv::Mat keptPicture(int rows, int cols, int type)
+{
+    return mappedIn(rows, cols, type, 0);
 }
