@@ -454,54 +454,84 @@ cv::Mat RoughDetect::flattenPage(cv::Mat pageView, bool isLeftPage, int cutMode,
                          cv::Range(dstFrom, dstTo),
                          { { 0.0f, tl }, { sx, tr }, { 0.0f, bl }, { sx, br } } });
     }
-    // A turned page's strips come straight from the photo: their corners move into it (an
-    // affine map, so the perspective of the strip is kept), and what lies outside the photo
-    // is black, as in the turned cut.
+    // Each strip maps a rectangle of the canvas onto a quadrilateral with upright sides, so
+    // every canvas column comes from one straight line of the page, walked evenly down the
+    // rows: a start point and a step per row for each column. A later strip overwrites an
+    // overlap. A turned page's lines move into the photo (an affine map keeps them straight
+    // and even); what lies outside the photo is black, as in the turned cut.
+    cv::Matx33d toSource = cv::Matx33d::eye();
     if (turned != nullptr) {
         cv::Matx23f toPhoto;
         cv::invertAffineTransform(turned->toPage, toPhoto);
-        for (Strip &job : jobs) {
-            for (cv::Point2f &p : job.from) {
-                const float x = p.x + static_cast<float>(job.source.start + firstColumn);
-                p = cv::Point2f(toPhoto(0, 0) * x + toPhoto(0, 1) * p.y + toPhoto(0, 2),
-                                toPhoto(1, 0) * x + toPhoto(1, 1) * p.y + toPhoto(1, 2));
-            }
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 3; ++c)
+                toSource(r, c) = toPhoto(r, c);
+    }
+    const double pageShift = turned != nullptr ? firstColumn : 0;
+    std::vector<cv::Vec4f> lines(static_cast<size_t>(canvasCols));
+    std::vector<bool> covered(static_cast<size_t>(canvasCols), false);
+    const double h = static_cast<double>(H);
+    for (const Strip &job : jobs) {
+        const double dx = static_cast<double>(job.target.size() - 1);
+        const cv::Point2f to[4] = { { 0.0f, 0.0f },
+                                    { static_cast<float>(dx), 0.0f },
+                                    { 0.0f, static_cast<float>(h) },
+                                    { static_cast<float>(dx), static_cast<float>(h) } };
+        cv::Matx33f forward;
+        cv::getPerspectiveTransform(job.from, to).convertTo(forward, CV_32F);
+        const cv::Matx33d back
+            = cv::Matx33d(cv::Matx33d(1, 0, job.source.start + pageShift, 0, 1, 0, 0, 0, 1))
+            * cv::Matx33d(forward).inv();
+        const cv::Matx33d m = toSource * back;
+        const auto at = [&m](double x, double y) {
+            const double w = m(2, 0) * x + m(2, 1) * y + m(2, 2);
+            return cv::Vec2d((m(0, 0) * x + m(0, 1) * y + m(0, 2)) / w,
+                             (m(1, 0) * x + m(1, 1) * y + m(1, 2)) / w);
+        };
+        for (int X = job.target.start; X < job.target.end; ++X) {
+            const double x = X - job.target.start;
+            const cv::Vec2d top = at(x, 0.0);
+            const cv::Vec2d step = (at(x, h) - top) / h;
+            lines[static_cast<size_t>(X)]
+                = cv::Vec4f(static_cast<float>(top[0]), static_cast<float>(top[1]),
+                            static_cast<float>(step[0]), static_cast<float>(step[1]));
+            covered[static_cast<size_t>(X)] = true;
         }
     }
-    std::vector<bool> covered(static_cast<size_t>(canvasCols), false);
-    for (const Strip &job : jobs)
-        std::fill(covered.begin() + job.target.start, covered.begin() + job.target.end, true);
+    std::vector<int> uncovered;
     for (int x = 0; x < canvasCols; ++x)
-        if (!covered[static_cast<size_t>(x)])
-            canvas.col(x).setTo(cv::Scalar(0, 0, 0));
-    // One parallel pass over bands of canvas rows; within a band the strips are drawn in
-    // order (a later strip overwrites an overlap), each through its quadrilaterals moved up
-    // by the band's first row.
-    constexpr int kBands = 16;
-    const int bandRows = (H + kBands - 1) / kBands;
-    cv::parallel_for_(cv::Range(0, kBands), [&](const cv::Range &bands) {
-        ImageDellFun warp;
-        for (int band = bands.start; band < bands.end; ++band) {
-            const int r0 = band * bandRows;
-            const int r1 = std::min(H, r0 + bandRows);
-            if (r0 >= r1)
-                continue;
-            const float up = static_cast<float>(r0);
-            for (const Strip &job : jobs) {
-                cv::Mat target = canvas(cv::Range(r0, r1), job.target);
-                const float dx = static_cast<float>(job.target.size() - 1);
-                const float h = static_cast<float>(H);
-                const cv::Point2f to[4]
-                    = { { 0.0f, -up }, { dx, -up }, { 0.0f, h - up }, { dx, h - up } };
-                if (turned != nullptr)
-                    warp.imagePrespectiveTransform(turned->photo, target, job.from, to,
-                                                   cv::Scalar(0, 0, 0));
-                else
-                    warp.imagePrespectiveTransform(page.colRange(job.source), target, job.from, to);
+        if (!covered[static_cast<size_t>(x)]) {
+            uncovered.push_back(x);
+            lines[static_cast<size_t>(x)] = cv::Vec4f(-100.0f, -100.0f, 0.0f, 0.0f);
+        }
+    // One remap in bands of canvas rows, each band's map made in place from the lines.
+    const cv::Mat source = turned != nullptr ? turned->photo : page;
+    const cv::Scalar fill = turned != nullptr ? cv::Scalar(0, 0, 0) : cv::Scalar(0, 0, 255);
+    constexpr int kBandRows = 16;
+    const int bands = (H + kBandRows - 1) / kBandRows;
+    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range &range) {
+        cv::Mat mapX(kBandRows, canvasCols, CV_32FC1);
+        cv::Mat mapY(kBandRows, canvasCols, CV_32FC1);
+        for (int band = range.start; band < range.end; ++band) {
+            const int r0 = band * kBandRows;
+            const int r1 = std::min(H, r0 + kBandRows);
+            for (int y = r0; y < r1; ++y) {
+                float *mx = mapX.ptr<float>(y - r0);
+                float *my = mapY.ptr<float>(y - r0);
+                const float fy = static_cast<float>(y);
+                const cv::Vec4f *l = lines.data();
+                for (int x = 0; x < canvasCols; ++x) {
+                    mx[x] = l[x][0] + l[x][2] * fy;
+                    my[x] = l[x][1] + l[x][3] * fy;
+                }
             }
+            cv::Mat target = canvas.rowRange(r0, r1);
+            cv::remap(source, target, mapX.rowRange(0, r1 - r0), mapY.rowRange(0, r1 - r0),
+                      cv::INTER_LINEAR, cv::BORDER_CONSTANT, fill);
+            for (int x : uncovered)
+                target.col(x).setTo(cv::Scalar(0, 0, 0));
         }
     });
-
     cv::Mat result = bookFinalAdjust(canvas, 12, 20, isLeftPage, cutMode, rakeCutDone);
     enhancePage(result, !isLeftPage);
     return result;
