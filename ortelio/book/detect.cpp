@@ -155,10 +155,10 @@ cv::RotatedRect RoughDetect::cotCutBox(cv::RotatedRect bookBox)
 
 PageCut RoughDetect::detectPageCut(cv::Mat src, int fillFingers, bool useCot)
 {
-    return pageCut(src, fillFingers, useCot, false);
+    return pageCut(src, fillFingers, useCot, false, false);
 }
 
-PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool forErase)
+PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool forErase, bool lean)
 {
     if (!forErase) {
         pageBox = cv::RotatedRect(cv::Point2f(0.0f, 0.0f), cv::Size2f(0.0f, 0.0f), 0.0f);
@@ -237,6 +237,8 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
             static_cast<int>((box.center.y - box.size.height / 2.0f) / workScale),
             static_cast<int>(box.size.width / workScale),
             static_cast<int>(box.size.height / workScale));
+        // The cot detector has painted the fingers out of the photo; the spread is judged on
+        // the whole cut at full size.
         result.fullCut = turnedPageCut(src, cutBox, cutRect, !forErase);
         result.code = result.fullCut.empty() ? -1 : 0;
         return result;
@@ -274,22 +276,34 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
     const cv::Rect centred(static_cast<int>(cutBox.center.x - fullRect.width / 2.0f),
                            static_cast<int>(cutBox.center.y - fullRect.height / 2.0f),
                            fullRect.width, fullRect.height);
-    result.fullCut = turnedPageCut(src, cutBox, centred, !forErase);
-    if (result.fullCut.empty())
-        return result;
-
+    // The finger masks at full resolution; a lean cut turns only the strips they lie in, and
+    // only when they hold a finger.
+    cv::Mat left;
+    cv::Mat right;
     if (fillFingers == 1 && q > 0) {
         const cv::Size stripSize(static_cast<int>(q / workScale),
                                  static_cast<int>(result.cutImage.rows / workScale));
-        if (stripSize.width > 0 && stripSize.height > 0) {
-            cv::Mat left;
-            cv::Mat right;
+        if (stripSize.width > 0 && stripSize.height > 0
+            && (!lean || cv::countNonZero(result.leftStrip) > 0
+                || cv::countNonZero(result.rightStrip) > 0)) {
             cv::resize(result.leftStrip, left, stripSize, 0, 0, cv::INTER_LINEAR);
             cv::resize(result.rightStrip, right, stripSize, 0, 0, cv::INTER_LINEAR);
-            const int cols = result.fullCut.cols;
-            fingerErase_RigionFill(result.fullCut, left, 0, std::min(left.cols, cols));
-            fingerErase_RigionFill(result.fullCut, right, std::max(cols - right.cols, 0), cols);
         }
+    }
+    result.fullCut
+        = turnedPageCut(src, cutBox, centred, !forErase, lean ? std::max(1, left.cols) : 0);
+    if (result.fullCut.empty())
+        return result;
+    if (!left.empty()) {
+        const int cols = result.fullCut.cols;
+        fingerErase_RigionFill(result.fullCut, left, 0, std::min(left.cols, cols));
+        fingerErase_RigionFill(result.fullCut, right, std::max(cols - right.cols, 0), cols);
+    }
+    if (lean) {
+        halfPhoto_.release(); // of the repaired photo
+        result.greyCut = pageCutGrey();
+        if (result.greyCut.empty())
+            return result;
     }
     result.code = 0;
     return result;
@@ -305,10 +319,15 @@ int RoughDetect::detect(cv::Mat src, cv::Mat &outWhole, cv::Mat &outLeft, cv::Ma
         sourceImage = src;
         return 0;
     }
-    const PageCut cut = detectPageCut(src, fillFingers, useCot);
+    const PageCut cut = pageCut(src, fillFingers, useCot, false, true);
     if (cut.code != 0)
         return -1;
-    bookSpread(cut.fullCut, outWhole, outLeft, outRight, splitPages, pageInfo, cutMode, blankCheck);
+    if (cut.greyCut.empty())
+        bookSpread(cut.fullCut, outWhole, outLeft, outRight, splitPages, pageInfo, cutMode,
+                   blankCheck);
+    else
+        spreadPages(cut.greyCut, cv::Mat(), true, outWhole, outLeft, outRight, splitPages, pageInfo,
+                    cutMode, blankCheck);
     return 0;
 }
 
@@ -316,7 +335,7 @@ int RoughDetect::eraseFinger(cv::Mat src, char *path)
 {
     if (src.empty() || src.type() != CV_8UC3 || path == nullptr || *path == '\0')
         return -1;
-    const PageCut cut = pageCut(src, 1, false, true);
+    const PageCut cut = pageCut(src, 1, false, true, false);
     if (cut.code != 0 || cut.fullCut.empty())
         return -1;
     // Written beside the target under a name of its own and renamed into place when

@@ -95,6 +95,38 @@ void traceEdges(const cv::Mat &page, Profile &top, Profile &bottom, int topTo, i
     }
 }
 
+} // namespace
+
+void RoughDetect::halfProfile(const Profile &half, int firstColumn, int rowBias, int rows,
+                              Profile &full)
+{
+    const int n = static_cast<int>(half.size());
+    const int halfStart = firstColumn / 2;
+    for (size_t j = 0; j < full.size(); ++j) {
+        // Half pixel i stands for full pixels 2i and 2i + 1.
+        const double p = (static_cast<double>(j) + firstColumn - 0.5) / 2.0 - halfStart;
+        const int i0 = std::clamp(static_cast<int>(std::floor(p)), 0, std::max(n - 1, 0));
+        const int i1 = std::min(i0 + 1, n - 1);
+        const double f = std::clamp(p - i0, 0.0, 1.0);
+        const int a = n > 0 ? half[static_cast<size_t>(i0)] : -1;
+        const int b = n > 0 ? half[static_cast<size_t>(i1)] : -1;
+        double v;
+        if (a < 0 && b < 0) {
+            full[j] = -1;
+            continue;
+        }
+        if (a < 0)
+            v = b;
+        else if (b < 0)
+            v = a;
+        else
+            v = a + (b - a) * f;
+        full[j] = std::clamp(static_cast<int>(std::lround(2.0 * v)) + rowBias, 0, rows - 1);
+    }
+}
+
+namespace {
+
 // Four steady columns in a row near an end carry their level out to that end.
 void repairEnds(Profile &C, int e)
 {

@@ -128,7 +128,8 @@ cv::Mat RoughDetect::imageCutandAdjustDirection(cv::Mat src, cv::RotatedRect cut
     return turnedPageCut(src, cutBox, cutRect, false);
 }
 
-cv::Mat RoughDetect::turnedPageCut(cv::Mat src, cv::RotatedRect cutBox, cv::Rect cutRect, bool kept)
+cv::Mat RoughDetect::turnedPageCut(cv::Mat src, cv::RotatedRect cutBox, cv::Rect cutRect, bool kept,
+                                   int edgeColumns)
 {
     pageBox = cv::RotatedRect(
         cutBox.center,
@@ -143,16 +144,27 @@ cv::Mat RoughDetect::turnedPageCut(cv::Mat src, cv::RotatedRect cutBox, cv::Rect
     cv::Mat cut;
     if (kept)
         cut = scratch(kFullCut, y1 - y0, x1 - x0, src.type());
-    if (cutBox.angle == 0.0f) {
-        src(cv::Range(y0, y1), cv::Range(x0, x1)).copyTo(cut);
-        return cut;
+    else if (edgeColumns > 0)
+        cut.create(y1 - y0, x1 - x0, src.type());
+    // Only the first and last edgeColumns columns, or all of them.
+    std::vector<cv::Range> columns { cv::Range(0, x1 - x0) };
+    if (edgeColumns > 0 && 2 * edgeColumns < x1 - x0)
+        columns = { cv::Range(0, edgeColumns), cv::Range(x1 - x0 - edgeColumns, x1 - x0) };
+    for (const cv::Range &c : columns) {
+        cv::Mat part = cut.empty() ? cv::Mat() : cut.colRange(c);
+        if (cutBox.angle == 0.0f) {
+            src(cv::Range(y0, y1), cv::Range(x0 + c.start, x0 + c.end)).copyTo(part);
+        } else {
+            // Only the cut region is turned: the matrix moves its corner to the origin.
+            cv::Mat m = rotation(cutBox.center, cutBox.angle);
+            m.at<float>(0, 2) -= static_cast<float>(x0 + c.start);
+            m.at<float>(1, 2) -= static_cast<float>(y0);
+            cv::warpAffine(src, part, m, cv::Size(c.size(), y1 - y0), cv::INTER_LINEAR,
+                           cv::BORDER_CONSTANT, cv::Scalar::all(0));
+        }
+        if (cut.empty())
+            cut = part;
     }
-    // Only the cut region is turned: the matrix moves its corner to the origin.
-    cv::Mat m = rotation(cutBox.center, cutBox.angle);
-    m.at<float>(0, 2) -= static_cast<float>(x0);
-    m.at<float>(1, 2) -= static_cast<float>(y0);
-    cv::warpAffine(src, cut, m, cv::Size(x1 - x0, y1 - y0), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                   cv::Scalar::all(0));
     return cut;
 }
 

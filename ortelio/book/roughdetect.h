@@ -51,6 +51,8 @@ struct PageCut
     // The page region at full resolution, fingers painted out; from detectPageCut on the
     // worker's kept buffer, valid until its next call.
     cv::Mat fullCut;
+    // Lean: the page region in grey, cut as the split cuts it (pageCutGrey); a kept buffer.
+    cv::Mat greyCut;
     int fingerCount = 0;
 };
 
@@ -71,8 +73,10 @@ public:
     // working picture, brightness test, finger removal and both cuts.
     PageCut detectPageCut(cv::Mat src, int fillFingers, bool useCot);
     // detectPageCut, or with forErase eraseFinger's front end: boxes kept, the mask of
-    // binaryzation_Globle, no frame checks, an empty working cut not refused.
-    PageCut pageCut(cv::Mat src, int fillFingers, bool useCot, bool forErase);
+    // binaryzation_Globle, no frame checks, an empty working cut not refused. lean: the full
+    // cut holds only its finger strips (its other columns are left as they were) and greyCut
+    // the page region for the spread, from the repaired photo (the cot path ignores it).
+    PageCut pageCut(cv::Mat src, int fillFingers, bool useCot, bool forErase, bool lean);
     // Size of the working picture: 800 / cols times the photo's, truncated (1078 -> 799).
     static cv::Size workSize(cv::Size photo, double *workScale);
     // Share of bright pixels (max channel above 70) in the centre window, against 0.49 of
@@ -180,6 +184,8 @@ public:
     void adjustIllegalPoint(int *values, int valueCount, float halfSpanRatio);
     // Spine column where the profile forms a V near the middle; 0 when none.
     int getBookMedianPosion(cv::Mat image, int *values, bool isTopEdge);
+    // The same for a profile of cols entries.
+    static int spineColumn(int cols, const int *values, bool isTopEdge);
     void imageSplitTwo(cv::Mat spreadMask, int spineTop, int spineBottom, int *topEdge,
                        int *bottomEdge, cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat &outRight,
                        int splitPages, int *pageInfo, int cutMode, int blankCheck);
@@ -268,13 +274,18 @@ public:
         kFullCut,
         kFlatGrey,
         kFlatGreyRight,
+        kGreyCut,
+        kGreyPhoto,
+        kHalfColour,
         kSlots
     };
     // A continuous rows x cols picture of type on the slot's buffer (grown when too small);
     // its contents are whatever the slot last held. Valid until the slot is asked for again.
     cv::Mat scratch(ScratchSlot slot, int rows, int cols, int type);
-    // imageCutandAdjustDirection, the cut on the kFullCut buffer when kept.
-    cv::Mat turnedPageCut(cv::Mat src, cv::RotatedRect cutBox, cv::Rect cutRect, bool kept);
+    // imageCutandAdjustDirection, the cut on the kFullCut buffer when kept. With edgeColumns
+    // above 0 only that many columns at either side are turned, the rest left as they were.
+    cv::Mat turnedPageCut(cv::Mat src, cv::RotatedRect cutBox, cv::Rect cutRect, bool kept,
+                          int edgeColumns = 0);
 
     // Deskewed page region of the current call in sourceImage (legacy convention).
     cv::RotatedRect pageBox;
@@ -302,6 +313,35 @@ private:
     // bookspreadPiexMappedTest1; with turned, pageView is grey and only its traced rows
     // hold pixels.
     cv::Mat flattenPage(cv::Mat pageView, bool isLeftPage, int cutMode, const TurnedPage *turned);
+    // A profile of a half-size picture (rows per column, -1 none) carried over to the columns
+    // of full from firstColumn on (full column j lies at half column (j + firstColumn - 0.5) / 2
+    // - firstColumn / 2) and to its rows (doubled, plus rowBias, within [0, rows)).
+    static void halfProfile(const std::vector<int> &half, int firstColumn, int rowBias, int rows,
+                            std::vector<int> &full);
+    // sourceImage at half size in grey (area mean), on a kept buffer; made by halfPhoto().
+    cv::Mat halfPhoto();
+    cv::Mat halfPhoto_;
+    // Rows [rowFrom, rowTo) of the page cut toCut makes (photo to cut points) at half size in
+    // grey, turned out of halfPhoto() into cut (of the half cut's size).
+    void halfCutRows(const cv::Matx23f &toCut, cv::Mat cut, int rowFrom, int rowTo);
+    // bookSpread on spreadImage (BGR), or with pageFrameGrey on pageCutGrey's picture (the
+    // colour cut then made when needed); the pages' edges are traced at full size either way.
+    void spreadPages(cv::Mat spreadImage, cv::Mat colour, bool pageFrameGrey, cv::Mat &outWhole,
+                     cv::Mat &outLeft, cv::Mat &outRight, int splitPages, int *pageInfo,
+                     int cutMode, int blankCheck);
+    // imageSplitTwo for a spread of spreadSize.
+    void splitTwo(cv::Size spreadSize, int spineTop, int spineBottom, int *topEdge, int *bottomEdge,
+                  cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat &outRight, int splitPages,
+                  int *pageInfo, int cutMode, int blankCheck);
+    // The split's page cut of sourceImage by pageBox turned by angle degrees about pageBox's
+    // truncated centre: *region its rows and columns in the photo, *toCut the map from photo
+    // to cut points. False when the region is empty.
+    bool pageFrame(double angle, cv::Rect *region, cv::Matx23f *toCut) const;
+    // That cut at pageBox's own angle, at half size in grey (on a kept buffer; half pixel i
+    // stands for pixels 2i and 2i + 1), or at full size in colour (a picture of its own);
+    // empty when there is none.
+    cv::Mat pageCutGrey();
+    cv::Mat pageCutColour();
     // lightEnhance and isWhitePaper on the buffers of one page side.
     void enhancePage(cv::Mat page, bool rightSide);
     bool whitePaper(cv::Mat page, int firstColumn, int endColumn, bool rightSide);

@@ -51,11 +51,33 @@ int firstEdgeRow(const int *values, int count, int from, int fallback)
     return fallback;
 }
 
-// Grey, Gaussian 9 x 9, threshold at 50, median 3, one erosion and two dilations.
-cv::Mat pageMask(const cv::Mat &picture)
+// Grey of a row part of a picture (BGR or already grey) into grey.
+void greyRow(const cv::Mat &part, cv::Mat &grey)
+{
+    if (part.channels() == 1)
+        grey = part;
+    else
+        cv::cvtColor(part, grey, cv::COLOR_BGR2GRAY);
+}
+
+// Grey, Gaussian 9 x 9, threshold at 50, median 3, one erosion and two dilations; on a
+// picture at half size the smoothing and the element at that size.
+cv::Mat pageMask(const cv::Mat &picture, bool reduced)
 {
     cv::Mat mask;
-    cv::cvtColor(picture, mask, cv::COLOR_BGR2GRAY);
+    if (picture.channels() == 1)
+        picture.copyTo(mask);
+    else
+        cv::cvtColor(picture, mask, cv::COLOR_BGR2GRAY);
+    if (reduced) {
+        cv::GaussianBlur(mask, mask, cv::Size(5, 5), 0.6, 0.6, cv::BORDER_REPLICATE);
+        cv::threshold(mask, mask, 50, 255, cv::THRESH_BINARY);
+        cv::medianBlur(mask, mask, 3);
+        const cv::Mat cross = cv::getStructuringElement(cv::MORPH_CROSS, cv::Size(3, 3));
+        cv::erode(mask, mask, cross);
+        cv::dilate(mask, mask, cross, cv::Point(-1, -1), 2);
+        return mask;
+    }
     cv::GaussianBlur(mask, mask, cv::Size(9, 9), 1.2, 1.2, cv::BORDER_REPLICATE);
     cv::threshold(mask, mask, 50, 255, cv::THRESH_BINARY);
     cv::medianBlur(mask, mask, 3);
@@ -82,7 +104,7 @@ int shadowColumn(const cv::Mat &picture)
     cv::Mat grey;
     int sampled = 0;
     for (int y = rows / 5; y < rows - rows / 5; y += 4, ++sampled) {
-        cv::cvtColor(picture.row(y).colRange(lo - half, hi + half), grey, cv::COLOR_BGR2GRAY);
+        greyRow(picture.row(y).colRange(lo - half, hi + half), grey);
         const uchar *g = grey.ptr<uchar>(0);
         for (int x = lo - half; x < hi + half; ++x)
             mean[static_cast<size_t>(x)] += g[x - lo + half];
@@ -107,38 +129,64 @@ void RoughDetect::bookSpread(cv::Mat spreadImage, cv::Mat &outWhole, cv::Mat &ou
                              cv::Mat &outRight, int splitPages, int *pageInfo, int cutMode,
                              int blankCheck)
 {
-    if (spreadImage.empty() || spreadImage.cols < kMinSpreadCols
-        || spreadImage.rows < kMinSpreadRows || spreadImage.type() != CV_8UC3)
+    if (spreadImage.empty() || spreadImage.type() != CV_8UC3)
         return;
-    const int rows = spreadImage.rows;
-    const int cols = spreadImage.cols;
+    halfPhoto_.release(); // the photo may have changed since the last call
+    spreadPages(spreadImage, spreadImage, false, outWhole, outLeft, outRight, splitPages, pageInfo,
+                cutMode, blankCheck);
+}
+
+void RoughDetect::spreadPages(cv::Mat spreadImage, cv::Mat colour, bool pageFrameGrey,
+                              cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat &outRight,
+                              int splitPages, int *pageInfo, int cutMode, int blankCheck)
+{
+    if (spreadImage.empty() || spreadImage.depth() != CV_8U)
+        return;
+    // The spread's own size; a page-frame grey picture is the cut at half size.
+    cv::Size full = spreadImage.size();
+    const int scale = pageFrameGrey ? 2 : 1;
+    if (pageFrameGrey) {
+        cv::Rect region;
+        cv::Matx23f toCut;
+        if (!pageFrame(pageBox.angle, &region, &toCut))
+            return;
+        full = region.size();
+    }
+    if (full.width < kMinSpreadCols || full.height < kMinSpreadRows
+        || spreadImage.cols < kMinSpreadCols / scale || spreadImage.rows < kMinSpreadRows / scale)
+        return;
+    const int rows = full.height;
+    const int cols = full.width;
 
     // Page mask: the bright page block. Only the two edge bands are traced, so only they
     // (with a few rows for the filters to reach) are computed; the rows between stay 0.
-    const int band = static_cast<int>(0.2 * rows);
-    constexpr int kApron = 12;
-    cv::Mat spreadMask = scratch(kSpreadMask, rows, cols, CV_8UC1);
-    const int topTo = std::min(rows, band + 1 + kApron);
-    const int bottomFrom = std::max(0, rows - band - kApron);
+    const int aRows = spreadImage.rows;
+    const int aCols = spreadImage.cols;
+    const int band = static_cast<int>(0.2 * aRows);
+    const int apron = 12 / scale;
+    cv::Mat spreadMask = scratch(kSpreadMask, aRows, aCols, CV_8UC1);
+    const int topTo = std::min(aRows, band + 1 + apron);
+    const int bottomFrom = std::max(0, aRows - band - apron);
+    const bool reduced = scale > 1;
     if (topTo >= bottomFrom) {
-        pageMask(spreadImage).copyTo(spreadMask);
+        pageMask(spreadImage, reduced).copyTo(spreadMask);
     } else {
-        pageMask(spreadImage.rowRange(0, topTo)).copyTo(spreadMask.rowRange(0, topTo));
-        pageMask(spreadImage.rowRange(bottomFrom, rows))
-            .copyTo(spreadMask.rowRange(bottomFrom, rows));
+        pageMask(spreadImage.rowRange(0, topTo), reduced).copyTo(spreadMask.rowRange(0, topTo));
+        pageMask(spreadImage.rowRange(bottomFrom, aRows), reduced)
+            .copyTo(spreadMask.rowRange(bottomFrom, aRows));
         spreadMask.rowRange(topTo, bottomFrom).setTo(0);
     }
 
     // Edge profiles: the first mask row over 30 from the top and from the bottom within the
     // bands, found a row at a time; a column without a hit keeps the last row found to its
     // left.
-    std::vector<int> topEdge(static_cast<size_t>(cols), -1);
-    std::vector<int> bottomEdge(static_cast<size_t>(cols), -1);
+    std::vector<int> aTop(static_cast<size_t>(aCols), -1);
+    std::vector<int> aBottom(static_cast<size_t>(aCols), -1);
     auto firstHits = [&](std::vector<int> &hits, int from, int step, int count) {
-        int open = cols;
+        int open = aCols;
         for (int n = 0, r = from; n < count && open > 0; ++n, r += step) {
             const uchar *m = spreadMask.ptr<uchar>(r);
-            for (int j = 0; j < cols; ++j) {
+            for (int j = 0; j < aCols; ++j) {
                 if (hits[static_cast<size_t>(j)] < 0 && m[j] > 30) {
                     hits[static_cast<size_t>(j)] = r;
                     --open;
@@ -146,15 +194,23 @@ void RoughDetect::bookSpread(cv::Mat spreadImage, cv::Mat &outWhole, cv::Mat &ou
             }
         }
     };
-    firstHits(topEdge, 0, 1, std::min(band + 1, rows));
-    firstHits(bottomEdge, rows - 1, -1, std::min(band, rows));
-    int carriedTop = static_cast<int>(0.1 * rows);
-    int carriedBottom = static_cast<int>(0.9 * rows);
-    for (size_t j = 0; j < static_cast<size_t>(cols); ++j) {
-        carriedTop = topEdge[j] < 0 ? carriedTop : topEdge[j];
-        carriedBottom = bottomEdge[j] < 0 ? carriedBottom : bottomEdge[j];
-        topEdge[j] = carriedTop;
-        bottomEdge[j] = carriedBottom;
+    firstHits(aTop, 0, 1, std::min(band + 1, aRows));
+    firstHits(aBottom, aRows - 1, -1, std::min(band, aRows));
+    int carriedTop = static_cast<int>(0.1 * aRows);
+    int carriedBottom = static_cast<int>(0.9 * aRows);
+    for (size_t j = 0; j < static_cast<size_t>(aCols); ++j) {
+        carriedTop = aTop[j] < 0 ? carriedTop : aTop[j];
+        carriedBottom = aBottom[j] < 0 ? carriedBottom : aBottom[j];
+        aTop[j] = carriedTop;
+        aBottom[j] = carriedBottom;
+    }
+    std::vector<int> topEdge = aTop;
+    std::vector<int> bottomEdge = aBottom;
+    if (reduced) {
+        topEdge.assign(static_cast<size_t>(cols), -1);
+        bottomEdge.assign(static_cast<size_t>(cols), -1);
+        halfProfile(aTop, 0, 0, rows, topEdge);
+        halfProfile(aBottom, 0, 1, rows, bottomEdge);
     }
     adjustIllegalPoint(bottomEdge.data(), cols, 0.25f);
     adjustIllegalPoint(topEdge.data(), cols, 0.25f);
@@ -174,21 +230,37 @@ void RoughDetect::bookSpread(cv::Mat spreadImage, cv::Mat &outWhole, cv::Mat &ou
     if (topMean + (rows - bottomMean) < 14)
         return;
 
-    int spineTop = getBookMedianPosion(spreadImage, topEdge.data(), true);
-    int spineBottom = getBookMedianPosion(spreadImage, bottomEdge.data(), false);
+    int spineTop = spineColumn(cols, topEdge.data(), true);
+    int spineBottom = spineColumn(cols, bottomEdge.data(), false);
     // The split must fall in the gutter: where the edges dip, or else (a book pressed flat)
     // in the shadow near the middle. Without one (a single sheet, a book turned across the
-    // frame) the cut is not a spread: one page comes back whole, or nothing.
-    bool gutter = isGutter(spreadImage, topEdge.data(), bottomEdge.data(), spineTop, spineBottom);
+    // frame) the cut is not a spread: one page comes back whole, or nothing. Judged on the
+    // picture at hand, with the profiles at its size.
+    std::vector<int> gTop = topEdge;
+    std::vector<int> gBottom = bottomEdge;
+    if (reduced) {
+        for (int i = 0; i < aCols; ++i) {
+            const size_t at = static_cast<size_t>(std::min(2 * i, cols - 1));
+            gTop[static_cast<size_t>(i)] = topEdge[at] / 2;
+            gBottom[static_cast<size_t>(i)] = bottomEdge[at] / 2;
+        }
+        gTop.resize(static_cast<size_t>(aCols));
+        gBottom.resize(static_cast<size_t>(aCols));
+    }
+    bool gutter
+        = isGutter(spreadImage, gTop.data(), gBottom.data(), spineTop / scale, spineBottom / scale);
     if (!gutter) {
         const int shadow = shadowColumn(spreadImage);
-        gutter = shadow > 0
-            && isGutter(spreadImage, topEdge.data(), bottomEdge.data(), shadow, shadow);
-        spineTop = spineBottom = shadow;
+        gutter = shadow > 0 && isGutter(spreadImage, gTop.data(), gBottom.data(), shadow, shadow);
+        spineTop = spineBottom = shadow * scale;
     }
     if (!gutter) {
         if (splitPages == 0) {
-            const cv::Mat sheet = wholeSheet(spreadImage, topEdge.data(), bottomEdge.data());
+            if (colour.empty())
+                colour = pageCutColour();
+            const cv::Mat sheet = colour.size() == full
+                ? wholeSheet(colour, topEdge.data(), bottomEdge.data())
+                : cv::Mat();
             if (!flatpage::looksFlat(sheet, flatpage::Split::None))
                 return;
             copyInto(sheet, outWhole);
@@ -197,8 +269,8 @@ void RoughDetect::bookSpread(cv::Mat spreadImage, cv::Mat &outWhole, cv::Mat &ou
         }
         return;
     }
-    imageSplitTwo(spreadMask, spineTop, spineBottom, topEdge.data(), bottomEdge.data(), outWhole,
-                  outLeft, outRight, splitPages, pageInfo, cutMode, blankCheck);
+    splitTwo(full, spineTop, spineBottom, topEdge.data(), bottomEdge.data(), outWhole, outLeft,
+             outRight, splitPages, pageInfo, cutMode, blankCheck);
 }
 
 cv::Mat RoughDetect::wholeSheet(cv::Mat spreadImage, const int *topEdge, const int *bottomEdge)
@@ -326,7 +398,7 @@ bool RoughDetect::isGutter(cv::Mat spreadImage, const int *topEdge, const int *b
         const int x = lineAt(y);
         const int from = std::clamp(x - d, 0, cols - 1);
         const int to = std::clamp(x + d + 1, from + 1, cols);
-        cv::cvtColor(spreadImage.row(y).colRange(from, to), grey, cv::COLOR_BGR2GRAY);
+        greyRow(spreadImage.row(y).colRange(from, to), grey);
         const uchar *g = grey.ptr<uchar>(0);
         const int at = x - from;
         const int b0 = std::clamp(at - w, 0, grey.cols - 1);
@@ -477,7 +549,11 @@ void RoughDetect::adjustIllegalPoint(int *values, int valueCount, float halfSpan
 
 int RoughDetect::getBookMedianPosion(cv::Mat image, int *values, bool isTopEdge)
 {
-    const int cols = image.cols;
+    return spineColumn(image.cols, values, isTopEdge);
+}
+
+int RoughDetect::spineColumn(int cols, const int *values, bool isTopEdge)
+{
     const int c = cols / 2;
     const int d = static_cast<int>(0.12 * cols);
     // Each candidate reads 9 columns to either side.
@@ -514,16 +590,102 @@ int RoughDetect::getBookMedianPosion(cv::Mat image, int *values, bool isTopEdge)
     return best;
 }
 
+bool RoughDetect::pageFrame(double angle, cv::Rect *region, cv::Matx23f *toCut) const
+{
+    const float cx = static_cast<float>(static_cast<int>(pageBox.center.x));
+    const float cy = static_cast<float>(static_cast<int>(pageBox.center.y));
+    const float halfW = pageBox.size.width / 2.0f;
+    const float halfH = pageBox.size.height / 2.0f;
+    const int y0 = static_cast<int>(std::max(0.0f, cy - halfH));
+    const int y1 = static_cast<int>(std::min(static_cast<float>(sourceImage.rows - 1), cy + halfH));
+    const int x0 = static_cast<int>(std::max(0.0f, cx - halfW));
+    const int x1 = static_cast<int>(std::min(static_cast<float>(sourceImage.cols - 1), cx + halfW));
+    if (y1 <= y0 || x1 <= x0)
+        return false;
+    *region = cv::Rect(x0, y0, x1 - x0, y1 - y0);
+    cv::getRotationMatrix2D(cv::Point2f(cx, cy), angle, 1.0).convertTo(*toCut, CV_32F);
+    (*toCut)(0, 2) -= static_cast<float>(x0);
+    (*toCut)(1, 2) -= static_cast<float>(y0);
+    return true;
+}
+
+cv::Mat RoughDetect::halfPhoto()
+{
+    if (halfPhoto_.empty() && sourceImage.type() == CV_8UC3 && sourceImage.cols >= 2
+        && sourceImage.rows >= 2) {
+        const cv::Size half(sourceImage.cols / 2, sourceImage.rows / 2);
+        cv::Mat colour = scratch(kHalfColour, half.height, half.width, CV_8UC3);
+        cv::resize(sourceImage, colour, half, 0, 0, cv::INTER_AREA);
+        halfPhoto_ = scratch(kGreyPhoto, half.height, half.width, CV_8UC1);
+        cv::cvtColor(colour, halfPhoto_, cv::COLOR_BGR2GRAY);
+    }
+    return halfPhoto_;
+}
+
+void RoughDetect::halfCutRows(const cv::Matx23f &toCut, cv::Mat cut, int rowFrom, int rowTo)
+{
+    if (rowTo <= rowFrom)
+        return;
+    const cv::Mat photo = halfPhoto();
+    if (photo.empty()) {
+        cut.rowRange(rowFrom, rowTo).setTo(0);
+        return;
+    }
+    // Half pixel i stands for full pixels 2i and 2i + 1 (centre 2i + 0.5), in the photo and in
+    // the cut alike: half photo -> photo -> cut -> half cut.
+    const cv::Matx33d up(2, 0, 0.5, 0, 2, 0.5, 0, 0, 1);
+    const cv::Matx33d down(0.5, 0, -0.25, 0, 0.5, -0.25 - rowFrom, 0, 0, 1);
+    const cv::Matx33d turn(toCut(0, 0), toCut(0, 1), toCut(0, 2), toCut(1, 0), toCut(1, 1),
+                           toCut(1, 2), 0, 0, 1);
+    const cv::Matx33d m = down * turn * up;
+    const cv::Matx23d affine(m(0, 0), m(0, 1), m(0, 2), m(1, 0), m(1, 1), m(1, 2));
+    cv::Mat rows = cut.rowRange(rowFrom, rowTo);
+    cv::warpAffine(photo, rows, cv::Mat(affine), rows.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                   cv::Scalar(0));
+}
+
+cv::Mat RoughDetect::pageCutGrey()
+{
+    cv::Rect region;
+    cv::Matx23f toCut;
+    if (sourceImage.empty() || !pageFrame(pageBox.angle, &region, &toCut))
+        return cv::Mat();
+    cv::Mat cut = scratch(kGreyCut, (region.height + 1) / 2, (region.width + 1) / 2, CV_8UC1);
+    halfCutRows(toCut, cut, 0, cut.rows);
+    return cut;
+}
+
+cv::Mat RoughDetect::pageCutColour()
+{
+    cv::Rect region;
+    cv::Matx23f toCut;
+    if (sourceImage.empty() || !pageFrame(pageBox.angle, &region, &toCut))
+        return cv::Mat();
+    cv::Mat cut;
+    cv::warpAffine(sourceImage, cut, toCut, region.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                   cv::Scalar::all(0));
+    return cut;
+}
+
 void RoughDetect::imageSplitTwo(cv::Mat spreadMask, int spineTop, int spineBottom, int *topEdge,
                                 int *bottomEdge, cv::Mat &outWhole, cv::Mat &outLeft,
                                 cv::Mat &outRight, int splitPages, int *pageInfo, int cutMode,
                                 int blankCheck)
 {
+    halfPhoto_.release(); // the photo may have changed since the last call
+    splitTwo(spreadMask.size(), spineTop, spineBottom, topEdge, bottomEdge, outWhole, outLeft,
+             outRight, splitPages, pageInfo, cutMode, blankCheck);
+}
+
+void RoughDetect::splitTwo(cv::Size spreadSize, int spineTop, int spineBottom, int *topEdge,
+                           int *bottomEdge, cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat &outRight,
+                           int splitPages, int *pageInfo, int cutMode, int blankCheck)
+{
     if (sourceImage.empty())
         return;
-    const int profileCount = spreadMask.cols;
+    const int profileCount = spreadSize.width;
     const int topY = firstEdgeRow(topEdge, profileCount, spineTop, 0);
-    const int bottomY = firstEdgeRow(bottomEdge, profileCount, spineBottom, spreadMask.rows);
+    const int bottomY = firstEdgeRow(bottomEdge, profileCount, spineBottom, spreadSize.height);
 
     // Lean of the spine line from the vertical; corrected only between 0.2 and 8 degrees.
     const int dx = spineTop == spineBottom ? 1 : spineTop - spineBottom;
@@ -534,29 +696,19 @@ void RoughDetect::imageSplitTwo(cv::Mat spreadMask, int spineTop, int spineBotto
     const bool correct = spineTilt > 0.2 && spineTilt <= 8.0;
 
     // The page cut of the turned photo, turned region only (the photo itself is not touched).
-    const float cx = static_cast<float>(static_cast<int>(pageBox.center.x));
-    const float cy = static_cast<float>(static_cast<int>(pageBox.center.y));
     const double angle = pageBox.angle + (correct ? corr : 0.0);
-    const float halfW = pageBox.size.width / 2.0f;
-    const float halfH = pageBox.size.height / 2.0f;
-    const int y0 = static_cast<int>(std::max(0.0f, cy - halfH));
-    const int y1 = static_cast<int>(std::min(static_cast<float>(sourceImage.rows - 1), cy + halfH));
-    const int x0 = static_cast<int>(std::max(0.0f, cx - halfW));
-    const int x1 = static_cast<int>(std::min(static_cast<float>(sourceImage.cols - 1), cx + halfW));
-    if (y1 <= y0 || x1 <= x0)
+    cv::Rect region;
+    cv::Matx23f toCut;
+    if (!pageFrame(angle, &region, &toCut))
         return;
-    // A turned cut is grey and holds only the rows the edge trace reads; the flattening warps
+    // A turned cut is grey and holds only the rows the edge trace reads; the flattening maps
     // the pages straight from the photo.
     cv::Mat cut;
     const bool turned = std::fmod(angle, 360.0) != 0.0;
-    cv::Matx23f toCut;
     if (!turned) {
-        cut = sourceImage(cv::Range(y0, y1), cv::Range(x0, x1)); // read only below
+        cut = sourceImage(region); // read only below
     } else {
-        cv::getRotationMatrix2D(cv::Point2f(cx, cy), angle, 1.0).convertTo(toCut, CV_32F);
-        toCut(0, 2) -= static_cast<float>(x0);
-        toCut(1, 2) -= static_cast<float>(y0);
-        cut = scratch(kTurnedCut, y1 - y0, x1 - x0, CV_8UC1);
+        cut = scratch(kTurnedCut, region.height, region.width, CV_8UC1);
         int topTo = 0;
         int bottomFrom = 0;
         traceRows(cut.rows, &topTo, &bottomFrom);
@@ -564,7 +716,6 @@ void RoughDetect::imageSplitTwo(cv::Mat spreadMask, int spineTop, int spineBotto
         turnRows(whole, cut, 0, topTo);
         turnRows(whole, cut, bottomFrom, cut.rows);
     }
-
     int splitColumn = spineTop;
     if (correct) {
         const cv::Point2f centre(static_cast<float>(cut.cols / 2),
