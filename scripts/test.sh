@@ -27,7 +27,7 @@ if [ "$sanitize" = 0 ]; then
     ctest --test-dir build --output-on-failure -j "$((3 * $(nproc)))" --timeout 600
     exit
 fi
-export CCACHE_BASEDIR="$PWD"
+export CCACHE_BASEDIR="$PWD" CCACHE_DEPEND=1
 scripts/install-deps.sh
 # With debug information ccache keys each object on the build folder's path too, unless the
 # debug paths are mapped below the base directory: then a clone at another path reuses it.
