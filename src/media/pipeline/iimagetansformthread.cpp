@@ -274,6 +274,7 @@ void IImageTansformThread::run()
             QMutexLocker locker(&mutex);
             if (stopWhenIdle && noWorkLocked()) {
                 loopActive = false;
+                bookReadying.reset();
                 break;
             }
         }
@@ -282,6 +283,7 @@ void IImageTansformThread::run()
         DoccameraImage();
         LoadDocumentImages();
         DocumentImage();
+        ReadyBookPath();
         msleep(10);
     }
     barcodeReader.reset(); // made on this thread, deleted on it

@@ -80,6 +80,14 @@ public:
     void addDocumentImages(const QString &folder);
     // Capture jobs queued or in progress. Any thread.
     int pendingCaptureJobs() const;
+    // Readies the no-laser book path for scans like scan (its capture size and book options):
+    // once no capture waits, the worker runs the book export once on a drawn spread of that
+    // size and drops its pages; nothing is written, shown or signalled. The library then keeps
+    // its work pictures of that size and its threads, and the worker's heap the memory of a
+    // scan, so the first book scan costs no more than later ones. A capture queued meanwhile
+    // waits at most for the export under way. Nothing is done for the size the book path last
+    // ran at; a newer request replaces one not begun, and the end of the loop drops it.
+    void readyBookPath(const ScannerData &scan);
 
     // ---- file naming (any thread) ------------------------------------------------------------
     // Target file of the next capture: a replace or insert request first (served once: the
@@ -295,6 +303,8 @@ protected:
     void DoccameraImage();
     void LoadDocumentImages();
     void DocumentImage();
+    // The readying of the book path asked for, unless a capture waits or the loop is ending.
+    void ReadyBookPath();
 
     // Document jobs (worker thread). Each returns false when it ended cancelled or failed
     // (0 emitted), true otherwise.
@@ -417,6 +427,10 @@ private:
     // Settings of the listing requests, taken when they are made (GUI thread, under mutex).
     CaptureSettings listingSettings;
     BookFunctions bookFunctions; // guarded by mutex
+    // The book path's readying asked for and not begun (guarded by mutex), and the size the
+    // no-laser book path last ran at (worker only).
+    std::unique_ptr<ScannerData> bookReadying;
+    QSize bookPathSize;
     // Free in-flight slots of Document entries: taken by the worker per entry, given back on
     // the GUI thread after the entry's queued slots have run.
     QSemaphore listingSlots { kListingInFlight };

@@ -5,8 +5,10 @@
 #include "pipeline/iimagetansformthread.h"
 
 #include "algorithm/ialgorithmapi.h"
+#include "pipeline/drawnspread.h"
 #include "pipeline/iimagetansformthread_p.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QPolygonF>
@@ -22,6 +24,55 @@ void IImageTansformThread::setBookFunctions(const BookFunctions &functions)
 {
     QMutexLocker locker(&mutex);
     bookFunctions = functions;
+}
+
+void IImageTansformThread::readyBookPath(const ScannerData &scan)
+{
+    auto request = std::make_unique<ScannerData>(scan);
+    request->image = QImage();
+    request->laserImage = QImage();
+    request->noLaserImage = QImage();
+    submit([&] {
+        stopWhenIdle = false;
+        bookReadying = std::move(request);
+    });
+}
+
+void IImageTansformThread::ReadyBookPath()
+{
+    std::unique_ptr<ScannerData> scan;
+    BookFunctions book;
+    {
+        QMutexLocker locker(&mutex);
+        if (!bookReadying || !visualizerJobs.isEmpty() || !scannerJobs.isEmpty()
+            || !doccameraJobs.isEmpty())
+            return;
+        scan = std::move(bookReadying);
+        if (stopWhenIdle || exitRequested)
+            return;
+        book = bookFunctions;
+    }
+    const QSize size = scan->captureSize;
+    if (size.width() <= 0 || size.height() <= 0 || size == bookPathSize || !book.noLaser)
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    int result = -1;
+    try {
+        cv::Mat spread = pipeline::drawnSpread(cv::Size(size.width(), size.height()));
+        cv::Mat whole, left, right;
+        int pageInfo[2] = { 0, 0 };
+        result = book.noLaser(spread, whole, left, right, scan->leftRightPage, pageInfo, scan->trim,
+                              scan->removeWhitePage, scan->isCot);
+    } catch (const std::exception &e) {
+        qCCritical(lcPipeline) << "readying the book path failed:" << e.what();
+    } catch (...) {
+        qCCritical(lcPipeline) << "readying the book path failed with an unknown exception";
+    }
+    bookPathSize = size;
+    markProgress();
+    qCInfo(lcPipeline).nospace() << "book path readied for " << size.width() << "x" << size.height()
+                                 << " in " << timer.elapsed() << " ms (code " << result << ")";
 }
 
 void IImageTansformThread::writeDiagnostic(const cv::Mat &mat, const char *name)
@@ -137,6 +188,7 @@ void IImageTansformThread::scanBook(const ScannerData &job, cv::Mat still)
         result = book.noLaser ? book.noLaser(still, whole, left, right, job.leftRightPage, pageInfo,
                                              job.trim, job.removeWhitePage, job.isCot)
                               : -1;
+        bookPathSize = QSize(still.cols, still.rows);
         qCDebug(lcPipeline) << "no laser--->1" << result << still.cols << still.rows;
     }
     if (result < 0) {

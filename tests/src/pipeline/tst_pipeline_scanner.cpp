@@ -1,9 +1,11 @@
 // Scanner captures on the real pipeline thread: the scan modes, the book spread through a
 // table of canned book functions (and once through the library itself), blank pages and the
-// shared number of a spread, manual areas at the edges and several cards on the glass.
+// shared number of a spread, manual areas at the edges and several cards on the glass; the
+// readying of the book path and how it gives way to captures and to the end of the loop.
 
 #include "../testtime.h"
 #include "capturescene.h"
+#include "gatedbook.h"
 
 using namespace pipelinetest;
 
@@ -356,6 +358,124 @@ private slots:
                  qPrintable(QString::number(joined.cols)));
         const cv::Vec3b left = joined.at<cv::Vec3b>(joined.rows / 3, 40);
         QVERIFY(left[1] > 200 && left[2] < 60); // the green card, not the red one
+    }
+
+    // The book path readied at the scanner's still sizes, with and without finger cots: the
+    // real library finds the drawn spread's pages (the whole path ran), and nothing is written
+    // or signalled.
+    void readyBookPath_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("cots");
+        QTest::newRow("1600x1200") << QSize(1600, 1200) << false;
+        QTest::newRow("1920x1080") << QSize(1920, 1080) << false;
+        QTest::newRow("2592x1944 cots") << QSize(2592, 1944) << true;
+        QTest::newRow("3264x2448") << QSize(3264, 2448) << false;
+        QTest::newRow("3264x2448 cots") << QSize(3264, 2448) << true;
+    }
+    void readyBookPath()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, cots);
+        auto gate = std::make_shared<GatedBook>();
+        gate->hold = -1;
+        IImageTansformThread pipeline(nullptr);
+        pipeline.setBookFunctions(gatedFunctions(gate));
+        Recorder recorder(&pipeline);
+        ScannerData scan = scanJob(SCANNER_MODE_BOOK);
+        scan.captureSize = size;
+        scan.leftRightPage = true;
+        scan.removeWhitePage = true;
+        scan.isCot = cots;
+        // Leaving the page (drain) drops a readying not begun: wait for it first.
+        pipeline.readyBookPath(scan);
+        QTRY_COMPARE_WITH_TIMEOUT(gate->results().size(), 1, testWait(kHangMs));
+        drain(pipeline);
+        QCOMPARE(gate->sizes(), QList<QSize> { size });
+        QCOMPARE(gate->results(), QList<int> { 0 });
+        QCOMPARE(recorder.events, QStringList());
+        QCOMPARE(folderEntries(g_photo_savepath), QStringList());
+    }
+
+    // A capture queued while the book path is readied waits for it, then writes its pages; a
+    // readying asked for while captures wait comes after them.
+    void readyingGivesWayToCaptures()
+    {
+        IImageTansformThread::setFileCounter(1);
+        const QSize readied(1600, 1200);
+        ScannerData scan = scanJob(SCANNER_MODE_BOOK);
+        scan.leftRightPage = true;
+        ScannerData ready = scan;
+        ready.captureSize = readied;
+        {
+            auto gate = std::make_shared<GatedBook>(); // holds the readying
+            IImageTansformThread pipeline(nullptr);
+            pipeline.setBookFunctions(gatedFunctions(gate));
+            Recorder recorder(&pipeline);
+            pipeline.readyBookPath(ready);
+            QVERIFY(gate->entered.tryAcquire(1, testWait(kHangMs)));
+            pipeline.pushScannerData(scan);
+            QCOMPARE(pipeline.pendingCaptureJobs(), 1);
+            gate->release.release();
+            drain(pipeline);
+            QCOMPARE(gate->sizes(), QList<QSize>({ readied, QSize(W, H) }));
+            QCOMPARE(recorder.events,
+                     QStringList { "scanner " + g_photo_savepath + "img0001-l.png "
+                                   + g_photo_savepath + "img0001-r.png" });
+            QCOMPARE(folderEntries(g_photo_savepath),
+                     QStringList({ "img0001-l.png", "img0001-r.png" }));
+        }
+        {
+            auto gate = std::make_shared<GatedBook>(); // holds the first scan
+            IImageTansformThread pipeline(nullptr);
+            pipeline.setBookFunctions(gatedFunctions(gate));
+            Recorder recorder(&pipeline);
+            pipeline.pushScannerData(scan);
+            QVERIFY(gate->entered.tryAcquire(1, testWait(kHangMs)));
+            pipeline.readyBookPath(ready);
+            pipeline.pushScannerData(scan);
+            gate->release.release();
+            QTRY_COMPARE_WITH_TIMEOUT(gate->results().size(), 3, testWait(kHangMs));
+            drain(pipeline);
+            QCOMPARE(gate->sizes(), QList<QSize>({ QSize(W, H), QSize(W, H), readied }));
+            QCOMPARE(recorder.paths("scanner").size(), 2);
+        }
+    }
+
+    // Leaving the page or quitting while the book path is readied: the worker ends after the
+    // export under way, a readying not begun is dropped and nothing is written.
+    void readyingEnds_data()
+    {
+        QTest::addColumn<bool>("quit"); // else the page is left
+        QTest::newRow("page left") << false;
+        QTest::newRow("quit") << true;
+    }
+    void readyingEnds()
+    {
+        QFETCH(bool, quit);
+        auto gate = std::make_shared<GatedBook>();
+        IImageTansformThread pipeline(nullptr);
+        pipeline.setBookFunctions(gatedFunctions(gate));
+        Recorder recorder(&pipeline);
+        ScannerData ready = scanJob(SCANNER_MODE_BOOK);
+        ready.captureSize = QSize(1600, 1200);
+        pipeline.readyBookPath(ready);
+        QVERIFY(gate->entered.tryAcquire(1, testWait(kHangMs)));
+        ready.captureSize = QSize(2592, 1944);
+        pipeline.readyBookPath(ready);
+        if (quit) {
+            // The held call lets go when the end is asked for.
+            QVERIFY(pipeline.finishWork());
+        } else {
+            pipeline.stopThread();
+            gate->release.release();
+            QTRY_VERIFY_WITH_TIMEOUT(!pipeline.isRunning(), testWait(kHangMs));
+        }
+        QVERIFY(pipeline.isFinished());
+        QCOMPARE(gate->sizes(), QList<QSize> { QSize(1600, 1200) });
+        QCOMPARE(gate->results().size(), 1);
+        QCOMPARE(recorder.events, QStringList());
+        QCOMPARE(folderEntries(g_photo_savepath), QStringList());
     }
 
 private:

@@ -229,6 +229,7 @@ void IScanner::slResult(const IResult &result)
         ICamera::instance()->setAutoEdgeFlag(true, !merge);
         board->setCertificateType(certificateSide);
     }
+    readyBookPath();
     qCInfo(lcScanner).noquote() << QStringLiteral("--->打开拍书设备--->成功");
 }
 
@@ -312,6 +313,7 @@ void IScanner::slButtonClick(bool, QVariant id)
                 [this](bool merge) { applyCertificateMerge(merge); }, Qt::DirectConnection);
         }
         settingFrame->setFrameVisible(true);
+        readyBookPath(); // at the capture size and options chosen
         break;
     case 1:
         scanner(IScannerType(g_scanner_type));
@@ -349,6 +351,7 @@ void IScanner::applyScanMode(int mode)
     board->setScannerMode(mode);
     if (mode != SCANNER_MODE_CERTIFICATE) {
         ICamera::instance()->setAutoEdgeFlag(mode == SCANNER_MODE_DOCUMENT, false);
+        readyBookPath();
         return;
     }
     const bool merge = IConfigureService::instance()->scannerCertificatesMerge();

@@ -98,6 +98,9 @@ private:
     void closePopup();
     // Applies a scan mode to the configuration, the board and the camera (left-bar rules).
     void applyScanMode(int mode);
+    // In book mode without laser lines, with the camera running: has the pipeline ready the
+    // book path for the scan a click would make now, so that the first one is not slower.
+    void readyBookPath();
     // Side and multi-document detection of certificate mode after a merge option changed.
     void applyCertificateMerge(bool merge);
     // While certificate sides are joined: the side the next capture is, shown on the board.

@@ -72,6 +72,16 @@ void IScanner::captureFailed()
         imgList->takephotoFinished(false);
 }
 
+void IScanner::readyBookPath()
+{
+    if (m_camera->state() != CapturePage::CameraState::Running || g_camera_info.hasLaser
+        || IConfigureService::instance()->scannerMode() != SCANNER_MODE_BOOK)
+        return;
+    IPageHost *host = IPageHost::of(m_app);
+    if (host && host->imageThread())
+        host->imageThread()->readyBookPath(scanSettings());
+}
+
 void IScanner::scanner(IScannerType type)
 {
     if (CapturePage::refuseCapture(*m_camera, nullptr, false))
