@@ -61,6 +61,19 @@ struct CannedBook
     }
 };
 
+// A pipeline on a GatedBook's functions holding its call number hold, and what it signals.
+struct GatedPipeline
+{
+    explicit GatedPipeline(int hold)
+    {
+        gate->hold = hold;
+        pipeline.setBookFunctions(gatedFunctions(gate));
+    }
+    std::shared_ptr<GatedBook> gate = std::make_shared<GatedBook>();
+    IImageTansformThread pipeline { nullptr };
+    Recorder recorder { &pipeline };
+};
+
 // Waits until the pipeline has nothing left and its thread has ended.
 void drain(IImageTansformThread &pipeline)
 {
@@ -377,11 +390,8 @@ private slots:
     {
         QFETCH(QSize, size);
         QFETCH(bool, cots);
-        auto gate = std::make_shared<GatedBook>();
-        gate->hold = -1;
-        IImageTansformThread pipeline(nullptr);
-        pipeline.setBookFunctions(gatedFunctions(gate));
-        Recorder recorder(&pipeline);
+        GatedPipeline p(-1);
+        auto &[gate, pipeline, recorder] = p;
         ScannerData scan = scanJob(SCANNER_MODE_BOOK);
         scan.captureSize = size;
         scan.leftRightPage = true;
@@ -408,10 +418,8 @@ private slots:
         ScannerData ready = scan;
         ready.captureSize = readied;
         {
-            auto gate = std::make_shared<GatedBook>(); // holds the readying
-            IImageTansformThread pipeline(nullptr);
-            pipeline.setBookFunctions(gatedFunctions(gate));
-            Recorder recorder(&pipeline);
+            GatedPipeline p(0); // holds the readying
+            auto &[gate, pipeline, recorder] = p;
             pipeline.readyBookPath(ready);
             QVERIFY(gate->entered.tryAcquire(1, testWait(kHangMs)));
             pipeline.pushScannerData(scan);
@@ -426,10 +434,8 @@ private slots:
                      QStringList({ "img0001-l.png", "img0001-r.png" }));
         }
         {
-            auto gate = std::make_shared<GatedBook>(); // holds the first scan
-            IImageTansformThread pipeline(nullptr);
-            pipeline.setBookFunctions(gatedFunctions(gate));
-            Recorder recorder(&pipeline);
+            GatedPipeline p(0); // holds the first scan
+            auto &[gate, pipeline, recorder] = p;
             pipeline.pushScannerData(scan);
             QVERIFY(gate->entered.tryAcquire(1, testWait(kHangMs)));
             pipeline.readyBookPath(ready);
@@ -453,10 +459,8 @@ private slots:
     void readyingEnds()
     {
         QFETCH(bool, quit);
-        auto gate = std::make_shared<GatedBook>();
-        IImageTansformThread pipeline(nullptr);
-        pipeline.setBookFunctions(gatedFunctions(gate));
-        Recorder recorder(&pipeline);
+        GatedPipeline p(0); // holds the first readying
+        auto &[gate, pipeline, recorder] = p;
         ScannerData ready = scanJob(SCANNER_MODE_BOOK);
         ready.captureSize = QSize(1600, 1200);
         pipeline.readyBookPath(ready);
