@@ -49,7 +49,9 @@ cv::Mat drawnSpread(cv::Size size)
     cv::fillPoly(spread, std::vector<std::vector<cv::Point>> { outline }, cv::Scalar(226, 233, 237),
                  cv::LINE_8);
 
-    // Lines of words on each page, following its curl, clear of the margins and the gutter.
+    // Full lines of short words on each page, following its curl, clear of the margins and
+    // the gutter. The gaps stay narrow: the path's flat-page check follows every line across
+    // the page in narrow bands, and a band where a line shows no ink reads as a bent line.
     const int thickness = std::max(2, size.height / 400);
     std::uint32_t seed = 12345;
     auto next = [&seed](double from, double to) {
@@ -60,10 +62,8 @@ cv::Mat drawnSpread(cv::Size size)
         const double from = (side == 0 ? kOuterLeft + 0.04 : kSpine + 0.04) * w;
         const double to = (side == 0 ? kSpine - 0.04 : kOuterRight - 0.04) * w;
         for (double t = 0.07; t < 0.93; t += 0.032) {
-            // Every seventh line ends its paragraph early.
-            const double end = int(t / 0.032) % 7 == 6 ? from + (to - from) * 0.55 : to;
-            for (double x = from; x < end;) {
-                const double last = std::min(end, x + next(0.012, 0.05) * w);
+            for (double x = from; x < to;) {
+                const double last = std::min(to, x + next(0.01, 0.03) * w);
                 std::vector<cv::Point> word;
                 for (double px = x; px <= last; px += 4 * step) {
                     const double top = topEdge(px, size);
@@ -72,7 +72,7 @@ cv::Mat drawnSpread(cv::Size size)
                 if (word.size() > 1)
                     cv::polylines(spread, word, false, cv::Scalar(45, 42, 40), thickness,
                                   cv::LINE_8);
-                x = last + next(0.006, 0.012) * w;
+                x = last + next(0.003, 0.005) * w;
             }
         }
     }

@@ -382,6 +382,7 @@ private slots:
         QTest::addColumn<bool>("cots");
         QTest::newRow("1600x1200") << QSize(1600, 1200) << false;
         QTest::newRow("1920x1080") << QSize(1920, 1080) << false;
+        QTest::newRow("2592x1944") << QSize(2592, 1944) << false;
         QTest::newRow("2592x1944 cots") << QSize(2592, 1944) << true;
         QTest::newRow("3264x2448") << QSize(3264, 2448) << false;
         QTest::newRow("3264x2448 cots") << QSize(3264, 2448) << true;
