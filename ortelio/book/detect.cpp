@@ -55,16 +55,43 @@ int largestLabel(const cv::Mat &mask, cv::Mat &labels, cv::Mat &stats)
     return largest;
 }
 
+// Set pixels of the mask on each frame border: top, bottom, left, right.
+std::array<int, 4> borderTouch(const cv::Mat &mask)
+{
+    return { cv::countNonZero(mask.row(0)), cv::countNonZero(mask.row(mask.rows - 1)),
+             cv::countNonZero(mask.col(0)), cv::countNonZero(mask.col(mask.cols - 1)) };
+}
+
+// RoughDetect::bookShapedRegion's verdict on the largest region (its stats row and its own
+// mask) of a mask of frame pixels.
+bool bookShaped(const cv::Mat &stats, int largest, const cv::Mat &region, double frame)
+{
+    if (largest == 0)
+        return false;
+    const double box = static_cast<double>(stats.at<int>(largest, cv::CC_STAT_WIDTH))
+        * stats.at<int>(largest, cv::CC_STAT_HEIGHT);
+    if (box > 0.9 * frame || stats.at<int>(largest, cv::CC_STAT_AREA) > 0.75 * frame)
+        return false;
+    const std::array<int, 4> touch = borderTouch(region);
+    return !(touch[0] > 0 && touch[1] > 0 && touch[2] > 0 && touch[3] > 0);
+}
+
 // The mask's largest region alone: the book, without the bright things beside it (a ruler,
 // the machine's frame, a card, a band along the picture's edge). A region that reaches all
 // four sides of the frame is a light desk about the book, not a thing beside it: then the
-// mask stays as it is (and is no book's).
-cv::Mat largestRegion(const cv::Mat &mask)
+// mask stays as it is (and is no book's). *shaped: whether that region is book-shaped.
+cv::Mat largestRegion(const cv::Mat &mask, bool *shaped)
 {
     cv::Mat labels;
     cv::Mat stats;
     const int largest = largestLabel(mask, labels, stats);
-    if (largest == 0 || cv::countNonZero(mask) == stats.at<int>(largest, cv::CC_STAT_AREA))
+    if (largest == 0) {
+        *shaped = false;
+        return mask;
+    }
+    const cv::Mat region = labels == largest;
+    *shaped = bookShaped(stats, largest, region, static_cast<double>(mask.total()));
+    if (cv::countNonZero(mask) == stats.at<int>(largest, cv::CC_STAT_AREA))
         return mask;
     for (int i = 1; i < stats.rows; ++i) {
         const int x = stats.at<int>(i, cv::CC_STAT_LEFT);
@@ -73,14 +100,28 @@ cv::Mat largestRegion(const cv::Mat &mask)
             && y + stats.at<int>(i, cv::CC_STAT_HEIGHT) == mask.rows)
             return mask;
     }
-    return labels == largest;
+    return region;
 }
 
-// Set pixels of the mask on each frame border: top, bottom, left, right.
-std::array<int, 4> borderTouch(const cv::Mat &mask)
+// Rows of a full-size finger strip mask that its fill reads: about the rows it marks (over
+// 180), by the fill's margin (a sixth of their span, at least 3 rows per 800) and its paper
+// samples beside; empty when it marks none.
+cv::Range fillRows(const cv::Mat &mask)
 {
-    return { cv::countNonZero(mask.row(0)), cv::countNonZero(mask.row(mask.rows - 1)),
-             cv::countNonZero(mask.col(0)), cv::countNonZero(mask.col(mask.cols - 1)) };
+    int first = -1;
+    int last = -1;
+    for (int y = 0; y < mask.rows; ++y) {
+        const uchar *m = mask.ptr<uchar>(y);
+        if (std::any_of(m, m + mask.cols, [](uchar v) { return v > 180; })) {
+            first = first < 0 ? y : first;
+            last = y;
+        }
+    }
+    if (first < 0)
+        return cv::Range(0, 0);
+    const int margin = std::max(3 * (mask.rows / 800 + 1), (last - first + 1) / 6 + 1);
+    return cv::Range(std::max(0, first - 2 * margin - 8),
+                     std::min(mask.rows + 8, last + 2 * margin + 9));
 }
 
 } // namespace
@@ -92,15 +133,8 @@ bool RoughDetect::bookShapedRegion(cv::Mat pageMask)
     cv::Mat labels;
     cv::Mat stats;
     const int largest = largestLabel(pageMask, labels, stats);
-    if (largest == 0)
-        return false;
-    const double frame = static_cast<double>(pageMask.total());
-    const double box = static_cast<double>(stats.at<int>(largest, cv::CC_STAT_WIDTH))
-        * stats.at<int>(largest, cv::CC_STAT_HEIGHT);
-    if (box > 0.9 * frame || stats.at<int>(largest, cv::CC_STAT_AREA) > 0.75 * frame)
-        return false;
-    const std::array<int, 4> touch = borderTouch(labels == largest);
-    return !(touch[0] > 0 && touch[1] > 0 && touch[2] > 0 && touch[3] > 0);
+    return largest != 0
+        && bookShaped(stats, largest, labels == largest, static_cast<double>(pageMask.total()));
 }
 
 bool RoughDetect::outlineInFrame(cv::Mat pageMask)
@@ -186,7 +220,9 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
     // detectors look at the picture itself.
     cv::Mat beside;
     if (!forErase) {
-        const cv::Mat book = largestRegion(pageMask);
+        // The book's region and whether it is book-shaped, from one labelling.
+        bool shaped = false;
+        const cv::Mat book = largestRegion(pageMask, &shaped);
         if (book.data != pageMask.data) {
             // All but the book and a margin about it: the things' darker parts too.
             const int margin = std::max(2, work.width / 40);
@@ -197,7 +233,7 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
             workImage.setTo(cv::Scalar::all(kBaseGrey), beside); // the cut's own picture
         }
         pageMask = book;
-        if (!bookShapedRegion(pageMask))
+        if (!shaped)
             return result;
     }
 
@@ -290,8 +326,22 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
             cv::resize(result.rightStrip, right, stripSize, 0, 0, cv::INTER_LINEAR);
         }
     }
-    result.fullCut
-        = turnedPageCut(src, cutBox, centred, !forErase, lean ? std::max(1, left.cols) : 0);
+    std::vector<cv::Rect> parts;
+    if (lean) {
+        // Only the rows of the strips the fill reads (one pixel when there is nothing to fill).
+        parts.emplace_back(0, 0, 1, 1);
+        if (!left.empty()) {
+            const int cutCols
+                = std::min(centred.x + centred.width, src.cols - 1) - std::max(centred.x, 0);
+            const cv::Range l = fillRows(left);
+            const cv::Range r = fillRows(right);
+            if (!l.empty())
+                parts.emplace_back(0, l.start, left.cols, l.size());
+            if (!r.empty())
+                parts.emplace_back(cutCols - right.cols, r.start, right.cols, r.size());
+        }
+    }
+    result.fullCut = turnedPageCut(src, cutBox, centred, !forErase, parts);
     if (result.fullCut.empty())
         return result;
     if (!left.empty()) {

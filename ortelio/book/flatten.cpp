@@ -300,8 +300,10 @@ cv::Mat RoughDetect::bookspreadPiexMappedTest1(cv::Mat pageView, bool isLeftPage
 }
 
 cv::Mat RoughDetect::flattenPage(cv::Mat pageView, bool isLeftPage, int cutMode,
-                                 const TurnedPage *turned)
+                                 const TurnedPage *turned, cv::Mat *grey)
 {
+    if (grey != nullptr)
+        grey->release();
     if (pageView.empty() || pageView.type() != (turned != nullptr ? CV_8UC1 : CV_8UC3)
         || pageView.cols < kMinPageCols || pageView.rows < kMinPageRows)
         return cv::Mat();
@@ -390,11 +392,15 @@ cv::Mat RoughDetect::flattenPage(cv::Mat pageView, bool isLeftPage, int cutMode,
 
     const int canvasCols = W + static_cast<int>(total) + 3;
     if (static_cast<float>(static_cast<double>(canvasCols) / W) > 2.0f && H >= 4451) {
-        if (turned == nullptr)
-            return page;
-        cv::Mat colour(H, pageView.cols, CV_8UC3);
-        turnRows(*turned, colour, 0, H);
-        return colour.colRange(firstColumn, firstColumn + W);
+        cv::Mat whole = page;
+        if (turned != nullptr) {
+            cv::Mat colour(H, pageView.cols, CV_8UC3);
+            turnRows(*turned, colour, 0, H);
+            whole = colour.colRange(firstColumn, firstColumn + W);
+        }
+        if (grey != nullptr)
+            cv::cvtColor(whole, *grey, cv::COLOR_BGR2GRAY);
+        return whole;
     }
     cv::Mat canvas = scratch(isLeftPage ? kLeftCanvas : kRightCanvas, H, canvasCols, CV_8UC3);
 
@@ -539,6 +545,8 @@ cv::Mat RoughDetect::flattenPage(cv::Mat pageView, bool isLeftPage, int cutMode,
     // One remap in bands of canvas rows, each band's map made in place from the lines.
     const cv::Mat source = turned != nullptr ? turned->photo : page;
     const cv::Scalar fill = turned != nullptr ? cv::Scalar(0, 0, 0) : cv::Scalar(0, 0, 255);
+    // The largest channel of each band is taken for the enhancement while the band is at hand.
+    cv::Mat value = scratch(isLeftPage ? kValue : kValueRight, H, canvasCols, CV_8UC1);
     constexpr int kBandRows = 16;
     const int bands = (H + kBandRows - 1) / kBandRows;
     cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range &range) {
@@ -562,9 +570,24 @@ cv::Mat RoughDetect::flattenPage(cv::Mat pageView, bool isLeftPage, int cutMode,
                       cv::INTER_LINEAR, cv::BORDER_CONSTANT, fill);
             for (int x : uncovered)
                 target.col(x).setTo(cv::Scalar(0, 0, 0));
+            largestChannel(target, value.rowRange(r0, r1));
         }
     });
     cv::Mat result = bookFinalAdjust(canvas, 12, 20, isLeftPage, cutMode, rakeCutDone);
-    enhancePage(result, !isLeftPage);
+    if (result.empty())
+        return result;
+    // The trim's marks lie in the result's last column.
+    cv::Size whole;
+    cv::Point at;
+    result.locateROI(whole, at);
+    cv::Mat resultValue = value(cv::Rect(at, result.size()));
+    largestChannel(result.col(result.cols - 1), resultValue.col(result.cols - 1));
+    cv::Mat resultGrey;
+    if (grey != nullptr)
+        resultGrey
+            = scratch(isLeftPage ? kFlatGrey : kFlatGreyRight, result.rows, result.cols, CV_8UC1);
+    enhancePage(result, !isLeftPage, resultValue, resultGrey);
+    if (grey != nullptr)
+        *grey = resultGrey;
     return result;
 }

@@ -129,7 +129,7 @@ cv::Mat RoughDetect::imageCutandAdjustDirection(cv::Mat src, cv::RotatedRect cut
 }
 
 cv::Mat RoughDetect::turnedPageCut(cv::Mat src, cv::RotatedRect cutBox, cv::Rect cutRect, bool kept,
-                                   int edgeColumns)
+                                   const std::vector<cv::Rect> &parts)
 {
     pageBox = cv::RotatedRect(
         cutBox.center,
@@ -144,23 +144,27 @@ cv::Mat RoughDetect::turnedPageCut(cv::Mat src, cv::RotatedRect cutBox, cv::Rect
     cv::Mat cut;
     if (kept)
         cut = scratch(kFullCut, y1 - y0, x1 - x0, src.type());
-    else if (edgeColumns > 0)
+    else if (!parts.empty())
         cut.create(y1 - y0, x1 - x0, src.type());
-    // Only the first and last edgeColumns columns, or all of them.
-    std::vector<cv::Range> columns { cv::Range(0, x1 - x0) };
-    if (edgeColumns > 0 && 2 * edgeColumns < x1 - x0)
-        columns = { cv::Range(0, edgeColumns), cv::Range(x1 - x0 - edgeColumns, x1 - x0) };
-    for (const cv::Range &c : columns) {
-        cv::Mat part = cut.empty() ? cv::Mat() : cut.colRange(c);
+    const cv::Rect all(0, 0, x1 - x0, y1 - y0);
+    std::vector<cv::Rect> turn { all };
+    if (!parts.empty()) {
+        turn.clear();
+        for (const cv::Rect &p : parts)
+            if (!(p & all).empty())
+                turn.push_back(p & all);
+    }
+    for (const cv::Rect &r : turn) {
+        cv::Mat part = cut.empty() ? cv::Mat() : cut(r);
         if (cutBox.angle == 0.0f) {
-            src(cv::Range(y0, y1), cv::Range(x0 + c.start, x0 + c.end)).copyTo(part);
+            src(r + cv::Point(x0, y0)).copyTo(part);
         } else {
             // Only the cut region is turned: the matrix moves its corner to the origin.
             cv::Mat m = rotation(cutBox.center, cutBox.angle);
-            m.at<float>(0, 2) -= static_cast<float>(x0 + c.start);
-            m.at<float>(1, 2) -= static_cast<float>(y0);
-            cv::warpAffine(src, part, m, cv::Size(c.size(), y1 - y0), cv::INTER_LINEAR,
-                           cv::BORDER_CONSTANT, cv::Scalar::all(0));
+            m.at<float>(0, 2) -= static_cast<float>(x0 + r.x);
+            m.at<float>(1, 2) -= static_cast<float>(y0 + r.y);
+            cv::warpAffine(src, part, m, r.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                           cv::Scalar::all(0));
         }
         if (cut.empty())
             cut = part;

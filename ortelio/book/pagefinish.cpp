@@ -130,24 +130,36 @@ void RoughDetect::lightEnhance(cv::Mat page)
     enhancePage(page, false);
 }
 
-void RoughDetect::enhancePage(cv::Mat page, bool rightSide)
+void RoughDetect::largestChannel(const cv::Mat &colour, cv::Mat value)
+{
+    for (int y = 0; y < colour.rows; ++y) {
+        const cv::Vec3b *px = colour.ptr<cv::Vec3b>(y);
+        uchar *v = value.ptr<uchar>(y);
+        for (int x = 0; x < colour.cols; ++x)
+            v[x] = std::max(px[x][0], std::max(px[x][1], px[x][2]));
+    }
+}
+
+void RoughDetect::enhancePage(cv::Mat page, bool rightSide, cv::Mat value, cv::Mat grey)
 {
     if (page.empty() || page.type() != CV_8UC3)
         return;
     // HSV value is the largest channel; it is smoothed (3 x 3) and its background taken
-    // (13 x 13), each into a kept buffer (an in-place blur would copy the page's plane).
-    cv::Mat value = scratch(rightSide ? kValueRight : kValue, page.rows, page.cols, CV_8UC1);
-    cv::parallel_for_(cv::Range(0, page.rows), [&](const cv::Range &range) {
-        for (int y = range.start; y < range.end; ++y) {
-            const cv::Vec3b *px = page.ptr<cv::Vec3b>(y);
-            uchar *v = value.ptr<uchar>(y);
-            for (int x = 0; x < page.cols; ++x)
-                v[x] = std::max(px[x][0], std::max(px[x][1], px[x][2]));
-        }
-    });
+    // (13 x 13), each into a kept buffer (an in-place blur would copy the page's plane). A
+    // value plane given is read within its own bounds.
+    int border = cv::BORDER_REPLICATE;
+    if (value.size() == page.size() && value.type() == CV_8UC1) {
+        border |= cv::BORDER_ISOLATED;
+    } else {
+        value = scratch(rightSide ? kValueRight : kValue, page.rows, page.cols, CV_8UC1);
+        cv::parallel_for_(cv::Range(0, page.rows), [&](const cv::Range &range) {
+            largestChannel(page.rowRange(range.start, range.end),
+                           value.rowRange(range.start, range.end));
+        });
+    }
     cv::Mat smooth
         = scratch(rightSide ? kBackgroundRight : kBackground, page.rows, page.cols, CV_8UC1);
-    cv::GaussianBlur(value, smooth, cv::Size(3, 3), 0.7, 0.7, cv::BORDER_REPLICATE);
+    cv::GaussianBlur(value, smooth, cv::Size(3, 3), 0.7, 0.7, border);
     cv::Mat background = value; // the unsmoothed value is no longer needed
     cv::GaussianBlur(smooth, background, cv::Size(13, 13), 13.0, 13.0, cv::BORDER_REPLICATE);
 
@@ -157,43 +169,56 @@ void RoughDetect::enhancePage(cv::Mat page, bool rightSide)
     // them (its hue), so no page goes to HSV and back.
     const std::array<uchar, 256 * 256 + kReadPast> &table = enhanceTable();
     const ChromaTables &chroma = chromaTables();
+    const bool toGrey = grey.size() == page.size() && grey.type() == CV_8UC1;
 #ifdef ORTELIO_ENHANCE_AVX2
     static const bool avx2 = cv::checkHardwareSupport(CV_CPU_AVX2);
 #else
     constexpr bool avx2 = false;
 #endif
-    cv::parallel_for_(cv::Range(0, page.rows), [&](const cv::Range &range) {
-        for (int y = range.start; y < range.end; ++y) {
-            cv::Vec3b *px = page.ptr<cv::Vec3b>(y);
-            const uchar *v = smooth.ptr<uchar>(y);
-            const uchar *b = background.ptr<uchar>(y);
-            int x = 0;
+    // Rows in blocks: a block's grey is taken while its pixels are at hand.
+    constexpr int kBlock = 16;
+    cv::parallel_for_(
+        cv::Range(0, (page.rows + kBlock - 1) / kBlock), [&](const cv::Range &blocks) {
+            for (int block = blocks.start; block < blocks.end; ++block) {
+                const int rowFrom = block * kBlock;
+                const int rowTo = std::min(page.rows, rowFrom + kBlock);
+                for (int y = rowFrom; y < rowTo; ++y) {
+                    cv::Vec3b *px = page.ptr<cv::Vec3b>(y);
+                    const uchar *v = smooth.ptr<uchar>(y);
+                    const uchar *b = background.ptr<uchar>(y);
+                    int x = 0;
 #ifdef ORTELIO_ENHANCE_AVX2
-            if (avx2)
-                x = enhancefast::enhanceRowAvx2(
-                    page.ptr<uchar>(y), v, b, page.cols,
-                    { table.data(), chroma.saturation.data(), chroma.inverse.data() });
+                    if (avx2)
+                        x = enhancefast::enhanceRowAvx2(
+                            page.ptr<uchar>(y), v, b, page.cols,
+                            { table.data(), chroma.saturation.data(), chroma.inverse.data() });
 #endif
-            for (; x < page.cols; ++x) {
-                const int p = std::clamp(v[x] - b[x] + 128, 0, 255);
-                const int out = table[static_cast<size_t>(v[x] * 256 + p)];
-                cv::Vec3b &c = px[x];
-                const int hi = std::max(c[0], std::max(c[1], c[2]));
-                const int lo = std::min(c[0], std::min(c[1], c[2]));
-                const int c0 = hi - lo;
-                if (c0 == 0) {
-                    c = cv::Vec3b(static_cast<uchar>(out), static_cast<uchar>(out),
-                                  static_cast<uchar>(out));
-                    continue;
+                    for (; x < page.cols; ++x) {
+                        const int p = std::clamp(v[x] - b[x] + 128, 0, 255);
+                        const int out = table[static_cast<size_t>(v[x] * 256 + p)];
+                        cv::Vec3b &c = px[x];
+                        const int hi = std::max(c[0], std::max(c[1], c[2]));
+                        const int lo = std::min(c[0], std::min(c[1], c[2]));
+                        const int c0 = hi - lo;
+                        if (c0 == 0) {
+                            c = cv::Vec3b(static_cast<uchar>(out), static_cast<uchar>(out),
+                                          static_cast<uchar>(out));
+                            continue;
+                        }
+                        const float k
+                            = static_cast<float>(
+                                  out * chroma.saturation[static_cast<size_t>(hi * 256 + c0)])
+                            * chroma.inverse[static_cast<size_t>(c0)];
+                        for (int ch = 0; ch < 3; ++ch) {
+                            const float n
+                                = static_cast<float>(out) - static_cast<float>(hi - c[ch]) * k;
+                            c[ch] = cv::saturate_cast<uchar>(n);
+                        }
+                    }
                 }
-                const float k = static_cast<float>(
-                                    out * chroma.saturation[static_cast<size_t>(hi * 256 + c0)])
-                    * chroma.inverse[static_cast<size_t>(c0)];
-                for (int ch = 0; ch < 3; ++ch) {
-                    const float n = static_cast<float>(out) - static_cast<float>(hi - c[ch]) * k;
-                    c[ch] = cv::saturate_cast<uchar>(n);
-                }
+                if (toGrey)
+                    cv::cvtColor(page.rowRange(rowFrom, rowTo), grey.rowRange(rowFrom, rowTo),
+                                 cv::COLOR_BGR2GRAY);
             }
-        }
-    });
+        });
 }

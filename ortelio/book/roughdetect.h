@@ -282,10 +282,10 @@ public:
     // A continuous rows x cols picture of type on the slot's buffer (grown when too small);
     // its contents are whatever the slot last held. Valid until the slot is asked for again.
     cv::Mat scratch(ScratchSlot slot, int rows, int cols, int type);
-    // imageCutandAdjustDirection, the cut on the kFullCut buffer when kept. With edgeColumns
-    // above 0 only that many columns at either side are turned, the rest left as they were.
+    // imageCutandAdjustDirection, the cut on the kFullCut buffer when kept. With parts, only
+    // those rectangles of the cut are turned, its other pixels left as they were.
     cv::Mat turnedPageCut(cv::Mat src, cv::RotatedRect cutBox, cv::Rect cutRect, bool kept,
-                          int edgeColumns = 0);
+                          const std::vector<cv::Rect> &parts = {});
 
     // Deskewed page region of the current call in sourceImage (legacy convention).
     cv::RotatedRect pageBox;
@@ -311,8 +311,9 @@ private:
     // outside it).
     static void turnRows(const TurnedPage &turned, cv::Mat page, int rowFrom, int rowTo);
     // bookspreadPiexMappedTest1; with turned, pageView is grey and only its traced rows
-    // hold pixels.
-    cv::Mat flattenPage(cv::Mat pageView, bool isLeftPage, int cutMode, const TurnedPage *turned);
+    // hold pixels. With grey, *grey receives the page's grey (on this side's kept buffer).
+    cv::Mat flattenPage(cv::Mat pageView, bool isLeftPage, int cutMode, const TurnedPage *turned,
+                        cv::Mat *grey = nullptr);
     // A profile of a half-size picture (rows per column, -1 none) carried over to the columns
     // of full from firstColumn on (full column j lies at half column (j + firstColumn - 0.5) / 2
     // - firstColumn / 2) and to its rows (doubled, plus rowBias, within [0, rows)).
@@ -342,8 +343,13 @@ private:
     // empty when there is none.
     cv::Mat pageCutGrey();
     cv::Mat pageCutColour();
-    // lightEnhance and isWhitePaper on the buffers of one page side.
-    void enhancePage(cv::Mat page, bool rightSide);
+    // lightEnhance and isWhitePaper on the buffers of one page side. enhancePage takes the
+    // page's largest channel from value when it is a plane of the page's size (else works it
+    // out) and writes the enhanced page's grey into grey when that is of the page's size.
+    void enhancePage(cv::Mat page, bool rightSide, cv::Mat value = cv::Mat(),
+                     cv::Mat grey = cv::Mat());
+    // value(r, c) = max(B, G, R) of colour(r, c).
+    static void largestChannel(const cv::Mat &colour, cv::Mat value);
     bool whitePaper(cv::Mat page, int firstColumn, int endColumn, bool rightSide);
 
     cv::Mat scratch_[kSlots];

@@ -735,6 +735,7 @@ void RoughDetect::splitTwo(cv::Size spreadSize, int spineTop, int spineBottom, i
     // own filters then run in that thread); with more, one after the other, each on every
     // thread. Every buffer a page writes is its side's own.
     cv::Mat pages[2];
+    cv::Mat greys[2];
     bool blank[2] = { false, false };
     const bool checkBlank = blankCheck == 1 && pageInfo != nullptr;
     auto workPage = [&](int side) {
@@ -745,11 +746,7 @@ void RoughDetect::splitTwo(cv::Size spreadSize, int spineTop, int spineBottom, i
         source.toPage(0, 2) -= static_cast<float>(firstColumn);
         page = flattenPage(isLeft ? cut.colRange(0, splitColumn)
                                   : cut.colRange(splitColumn, cut.cols),
-                           isLeft, cutMode, turned ? &source : nullptr);
-        if (checkBlank)
-            blank[side] = isLeft
-                ? whitePaper(page, static_cast<int>(0.3 * page.cols), page.cols - 200, false)
-                : whitePaper(page, 200, static_cast<int>(0.7 * page.cols), true);
+                           isLeft, cutMode, turned ? &source : nullptr, &greys[side]);
     };
     if (cv::getNumThreads() <= 2) {
         cv::parallel_for_(cv::Range(0, 2), [&](const cv::Range &range) {
@@ -763,18 +760,19 @@ void RoughDetect::splitTwo(cv::Size spreadSize, int spineTop, int spineBottom, i
     const cv::Mat &left = pages[0];
     const cv::Mat &right = pages[1];
     // Pages that are not flat, cut through their print, or hold the gutter are no pages. Each
-    // is judged in grey on a buffer its side keeps.
+    // is judged, and checked for blank paper, on its grey, which the flattening made.
     bool flat[2] = { false, false };
     cv::parallel_for_(cv::Range(0, 2), [&](const cv::Range &range) {
         for (int side = range.start; side < range.end; ++side) {
-            const cv::Mat &page = pages[side];
-            if (page.empty())
+            const cv::Mat &grey = greys[side];
+            if (pages[side].empty() || grey.size() != pages[side].size())
                 continue;
-            cv::Mat grey
-                = scratch(side == 0 ? kFlatGrey : kFlatGreyRight, page.rows, page.cols, CV_8UC1);
-            cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
             flat[side] = flatpage::looksFlat(
                 grey, side == 0 ? flatpage::Split::Right : flatpage::Split::Left);
+            if (checkBlank)
+                blank[side] = side == 0
+                    ? whitePaper(grey, static_cast<int>(0.3 * grey.cols), grey.cols - 200, false)
+                    : whitePaper(grey, 200, static_cast<int>(0.7 * grey.cols), true);
         }
     });
     if (!flat[0] || !flat[1])
