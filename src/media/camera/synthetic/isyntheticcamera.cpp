@@ -6,15 +6,17 @@
 #include <QRegularExpression>
 #include <QSettings>
 
-#include <turbojpeg.h>
-
 #include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
+
+#include <jpeglib.h>
 
 namespace {
 
@@ -114,6 +116,20 @@ void bgrToYuyv(const cv::Mat &bgr, unsigned char *out, int stride)
         }
     }
 }
+
+// libjpeg's error handler: back to the encoder's set-up point instead of exiting.
+struct JpegErrors
+{
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void jpegFail(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegErrors *>(info->err)->jump, 1);
+}
+
+void jpegSilent(j_common_ptr) { }
 
 } // namespace
 
@@ -280,14 +296,11 @@ ISyntheticCamera::ISyntheticCamera(const SyntheticDeviceConfig &config)
     set(VideoControl::AutoWhiteBalance, 0, 1, 1);
     if (!m_config.modes.isEmpty())
         m_mode = m_config.modes.first();
-    m_encoder = tjInitCompress();
 }
 
 ISyntheticCamera::~ISyntheticCamera()
 {
     stop();
-    if (m_encoder)
-        tjDestroy(m_encoder);
 }
 
 std::uint64_t ISyntheticCamera::framesDrawn() const
@@ -417,35 +430,115 @@ int ISyntheticCamera::eventFd() const
     return m_timer;
 }
 
-void ISyntheticCamera::encode(const cv::Mat &bgr, Buffer &out, int *stride)
+void ISyntheticCamera::Buffer::reserve(std::size_t bytes, bool zeroed)
 {
-    const int w = bgr.cols, h = bgr.rows;
+    if (capacity >= bytes)
+        return;
+    this->bytes.reset(zeroed ? new unsigned char[bytes]() : new unsigned char[bytes]);
+    capacity = bytes;
+}
+
+void ISyntheticCamera::Buffer::grow()
+{
+    const std::size_t larger = std::max<std::size_t>(2 * capacity, 1 << 16);
+    std::unique_ptr<unsigned char[]> more(new unsigned char[larger]);
+    std::memcpy(more.get(), bytes.get(), capacity);
+    bytes = std::move(more);
+    capacity = larger;
+}
+
+void ISyntheticCamera::encode(Buffer &out, int *stride)
+{
+    const int w = m_mode.size.width(), h = m_mode.size.height();
+    // The frame goes to the encoder a few rows at a time: no frame-sized picture between.
+    constexpr int kRows = 16;
+    m_rows.create(kRows, w, CV_8UC3);
     // Grown only: a frame shorter than the last leaves the rest as it was, unread. YUYV fills
     // all but its row padding, which holds what the buffer held (zeros when new), as a
     // driver's does.
-    auto reserve = [&out](std::size_t bytes, bool zeroed) {
-        if (out.capacity < bytes) {
-            out.bytes.reset(zeroed ? new unsigned char[bytes]() : new unsigned char[bytes]);
-            out.capacity = bytes;
-        }
-    };
     if (m_mode.fourcc == kFourccYuyv) {
         *stride = w * 2 + 64; // padded rows, as some drivers deliver them
         out.used = std::size_t(*stride) * std::size_t(h);
-        reserve(out.used, true);
-        bgrToYuyv(bgr, out.bytes.get(), *stride);
+        out.reserve(out.used, true);
+        for (int y = 0; y < h; y += kRows) {
+            cv::Mat rows = m_rows.rowRange(0, std::min(kRows, h - y));
+            m_scene.rows(y, rows);
+            bgrToYuyv(rows, out.bytes.get() + std::size_t(y) * std::size_t(*stride), *stride);
+        }
         return;
     }
     *stride = 0;
     out.used = 0;
-    reserve(tjBufSize(w, h, TJSAMP_422), false);
-    unsigned char *jpeg = out.bytes.get();
-    unsigned long size = static_cast<unsigned long>(out.capacity);
-    if (tjCompress2(m_encoder, bgr.data, w, int(bgr.step[0]), h, TJPF_BGR, &jpeg, &size, TJSAMP_422,
-                    85, TJFLAG_NOREALLOC | TJFLAG_FASTDCT)
-        != 0)
+    // Room for a typical frame; grown by the destination when a frame needs more.
+    out.reserve(std::size_t(w) * std::size_t(h) / 2 + (1 << 16), false);
+
+    struct Destination
+    {
+        jpeg_destination_mgr manager;
+        Buffer *buffer;
+    } destination {};
+    destination.buffer = &out;
+    destination.manager.init_destination = [](j_compress_ptr info) {
+        auto *d = reinterpret_cast<Destination *>(info->dest);
+        d->manager.next_output_byte = d->buffer->bytes.get();
+        d->manager.free_in_buffer = d->buffer->capacity;
+    };
+    destination.manager.empty_output_buffer = [](j_compress_ptr info) -> boolean {
+        auto *d = reinterpret_cast<Destination *>(info->dest);
+        const std::size_t written = d->buffer->capacity;
+        d->buffer->grow();
+        d->manager.next_output_byte = d->buffer->bytes.get() + written;
+        d->manager.free_in_buffer = d->buffer->capacity - written;
+        return TRUE;
+    };
+    destination.manager.term_destination = [](j_compress_ptr info) {
+        auto *d = reinterpret_cast<Destination *>(info->dest);
+        d->buffer->used = d->buffer->capacity - d->manager.free_in_buffer;
+    };
+
+    jpeg_compress_struct info {};
+    JpegErrors errors {};
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = jpegFail;
+    errors.manager.output_message = jpegSilent;
+    jpeg_create_compress(&info);
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_compress(&info);
+        out.used = 0;
         return;
-    out.used = stripHuffmanTables(jpeg, size);
+    }
+    info.dest = &destination.manager;
+    info.image_width = JDIMENSION(w);
+    info.image_height = JDIMENSION(h);
+    info.input_components = 3;
+    info.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 85, TRUE);
+    info.dct_method = JDCT_IFAST;
+    // 4:2:2, as cameras send MJPEG.
+    info.comp_info[0].h_samp_factor = 2;
+    info.comp_info[0].v_samp_factor = 1;
+    for (int c = 1; c < 3; ++c) {
+        info.comp_info[c].h_samp_factor = 1;
+        info.comp_info[c].v_samp_factor = 1;
+    }
+    jpeg_start_compress(&info, TRUE);
+    // No matrix header lives across a libjpeg call: an error jumps over destructors.
+    const auto fill = [this](int y, int n) {
+        cv::Mat rows = m_rows.rowRange(0, n);
+        m_scene.rows(y, rows);
+    };
+    JSAMPROW pointers[kRows];
+    for (int i = 0; i < kRows; ++i)
+        pointers[i] = m_rows.ptr<unsigned char>(i);
+    for (int y = 0; y < h; y += kRows) {
+        const int n = std::min(kRows, h - y);
+        fill(y, n);
+        jpeg_write_scanlines(&info, pointers, JDIMENSION(n));
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    out.used = stripHuffmanTables(out.bytes.get(), out.used);
 }
 
 VideoDeviceError ISyntheticCamera::dequeue(VideoBuffer *buffer)
@@ -477,10 +570,10 @@ VideoDeviceError ISyntheticCamera::dequeue(VideoBuffer *buffer)
         return VideoDeviceError::WouldBlock;
     }
 
-    m_scene.render(m_mode.size, frame, look, m_picture);
+    m_scene.prepare(m_mode.size, frame, look);
     Buffer &bytes = m_buffers[m_next];
     int stride = 0;
-    encode(m_picture, bytes, &stride);
+    encode(bytes, &stride);
 
     buffer->data = bytes.bytes.get();
     buffer->bytesUsed = bytes.used;

@@ -6,8 +6,9 @@
 // one group per device (keys name, vid, pid, type, scanner, laser, capacity, modes, scene,
 // folder, motion, fail; missing keys take the default camera's values).
 //
-// Frames are drawn when the stream's timer fires, on the thread that dequeues them. MJPEG
-// frames carry no Huffman tables, as many UVC cameras send them; YUYV rows are padded.
+// Frames are drawn when the stream's timer fires, on the thread that dequeues them, and go
+// to the encoder a few rows at a time. MJPEG frames carry no Huffman tables, as many UVC
+// cameras send them; YUYV rows are padded.
 // Every control, lamp and laser call is logged with the device id and the frame number, and
 // kept in a process-wide journal for tests.
 
@@ -106,8 +107,11 @@ private:
         std::unique_ptr<unsigned char[]> bytes;
         std::size_t capacity = 0;
         std::size_t used = 0;
+        void reserve(std::size_t bytes, bool zeroed);
+        void grow(); // doubles the capacity, keeping the bytes
     };
-    void encode(const cv::Mat &bgr, Buffer &out, int *stride);
+    // The prepared frame of m_scene in the current mode into out.
+    void encode(Buffer &out, int *stride);
 
     SyntheticDeviceConfig m_config;
     SyntheticScene m_scene;
@@ -122,8 +126,7 @@ private:
     SyntheticLook m_look;
     std::uint64_t m_frames = 0; // frames drawn since the device opened
 
-    void *m_encoder = nullptr; // TurboJPEG handle
-    cv::Mat m_picture;
+    cv::Mat m_rows; // the rows of a frame on their way to the encoder
     Buffer m_buffers[2];
     int m_next = 0;
     QString m_error;

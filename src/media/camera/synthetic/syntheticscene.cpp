@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <list>
 
 namespace {
@@ -21,7 +22,12 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kBandTop = 0.88; // band at the bottom, as a fraction of the height
 constexpr int kNoiseSpan = 8; // noise values 0..7, the still is darkened by half of it
-constexpr int kNoiseRows = 64; // extra rows of the noise tile
+constexpr int kNoiseRows = 64; // rows of the noise tile
+
+// Colour bars of the test pattern and of the band, left to right.
+const cv::Scalar kBars[8]
+    = { { 235, 235, 235 }, { 16, 235, 235 }, { 235, 235, 16 }, { 16, 235, 16 },
+        { 235, 16, 235 },  { 16, 16, 235 },  { 235, 16, 16 },  { 16, 16, 16 } };
 
 bool isDocument(const QString &kind)
 {
@@ -112,6 +118,106 @@ struct SplitMix
 QString sizeKey(const char *what, const QSize &size)
 {
     return QStringLiteral("%1 %2x%3").arg(QLatin1String(what)).arg(size.width()).arg(size.height());
+}
+
+// Row y of the desk's grain before softening: near-normal values (a sum of four uniform ones,
+// standard deviation 6). Each row continues one generator's sequence where the row above ends.
+void grainRow(int y, int w, float *row)
+{
+    SplitMix random(7 + std::uint64_t(y) * std::uint64_t(w) * 0x9e3779b97f4a7c15ull);
+    for (int x = 0; x < w; ++x) {
+        const std::uint64_t r = random.next();
+        const int sum
+            = int(r & 0xffff) + int((r >> 16) & 0xffff) + int((r >> 32) & 0xffff) + int(r >> 48);
+        row[x] = float(sum - 2 * 65535) * (6.0f / (0.57735f * 65536.0f));
+    }
+}
+
+// A dark wooden desk under light that is brighter at the top left, with fine grain softened
+// by a 3x3 Gaussian (sigma 0.8, mirrored at the edges), into desk (CV_8UC3, allocated).
+// Rows are drawn in parallel bands, each from three rows of grain: no picture-sized scratch.
+void drawDesk(cv::Mat &desk)
+{
+    const int w = desk.cols, h = desk.rows;
+    const float side = std::exp(-1.0f / (2.0f * 0.8f * 0.8f));
+    const float k0 = side / (1.0f + 2.0f * side), k1 = 1.0f / (1.0f + 2.0f * side);
+    const float base[3] = { 52.0f, 62.0f, 74.0f };
+    auto mirrored = [h](int y) {
+        return y < 0 ? std::min(1, h - 1) : y >= h ? std::max(0, h - 2) : y;
+    };
+    cv::parallel_for_(
+        cv::Range(0, h),
+        [&](const cv::Range &range) {
+            std::vector<float> rows(std::size_t(w) * 4);
+            float *above = rows.data(), *here = above + w, *below = here + w, *soft = below + w;
+            grainRow(mirrored(range.start - 1), w, above);
+            grainRow(range.start, w, here);
+            for (int y = range.start; y < range.end; ++y) {
+                grainRow(mirrored(y + 1), w, below);
+                for (int x = 0; x < w; ++x)
+                    soft[x] = k0 * (above[x] + below[x]) + k1 * here[x];
+                const float gy = 1.0f - 0.2f * float(y) / float(h);
+                unsigned char *d = desk.ptr<unsigned char>(y);
+                for (int x = 0; x < w; ++x, d += 3) {
+                    const float left = soft[x > 0 ? x - 1 : std::min(1, w - 1)];
+                    const float right = soft[x + 1 < w ? x + 1 : std::max(0, w - 2)];
+                    const float g = k0 * (left + right) + k1 * soft[x];
+                    const float light = gy * (1.0f - 0.25f * float(x) / float(w));
+                    for (int c = 0; c < 3; ++c)
+                        d[c] = cv::saturate_cast<unsigned char>(light * base[c] + g);
+                }
+                std::swap(above, here);
+                std::swap(here, below);
+            }
+        },
+        16);
+}
+
+// Darkens area under a soft shadow: the polygon (area pixels) filled with 110 of 255, blurred
+// as a k x k Gaussian would. The mask is drawn and blurred at 1/scale of the size and
+// enlarged bilinearly while it is applied: a large frame's blur costs a small one's.
+void drawShadow(cv::Mat &area, const std::vector<cv::Point> &polygon, int k)
+{
+    const int scale = std::clamp(k / 12, 1, 4);
+    const cv::Size small((area.cols + scale - 1) / scale, (area.rows + scale - 1) / scale);
+    cv::Mat mask = cv::Mat::zeros(small, CV_8U);
+    constexpr int kShift = 4; // corners at 1/16 of a small pixel
+    std::vector<cv::Point> corners;
+    for (const cv::Point &p : polygon)
+        corners.emplace_back(cvRound((p.x + 0.5) * (1 << kShift) / scale - 0.5 * (1 << kShift)),
+                             cvRound((p.y + 0.5) * (1 << kShift) / scale - 0.5 * (1 << kShift)));
+    cv::fillConvexPoly(mask, corners, cv::Scalar(110), cv::LINE_8, kShift);
+    const double sigma = (0.3 * ((k - 1) * 0.5 - 1) + 0.8) / scale;
+    const int ks = std::max(3, cvRound(sigma * 3) * 2 + 1);
+    cv::GaussianBlur(mask, mask, cv::Size(ks, ks), sigma);
+    // Source columns and weights of each area column, in 1/256.
+    std::vector<int> x0(std::size_t(area.cols)), wx(std::size_t(area.cols));
+    for (int x = 0; x < area.cols; ++x) {
+        const double f = std::clamp((x + 0.5) / scale - 0.5, 0.0, double(small.width - 1));
+        x0[std::size_t(x)] = std::min(int(f), std::max(0, small.width - 2));
+        wx[std::size_t(x)] = cvRound((f - x0[std::size_t(x)]) * 256);
+    }
+    const int lastColumn = small.width > 1 ? 1 : 0, lastRow = small.height > 1 ? 1 : 0;
+    cv::parallel_for_(cv::Range(0, area.rows), [&](const cv::Range &range) {
+        for (int y = range.start; y < range.end; ++y) {
+            const double f = std::clamp((y + 0.5) / scale - 0.5, 0.0, double(small.height - 1));
+            const int y0 = std::min(int(f), std::max(0, small.height - 2));
+            const int wy = cvRound((f - y0) * 256);
+            const unsigned char *m0 = mask.ptr<unsigned char>(y0);
+            const unsigned char *m1 = mask.ptr<unsigned char>(y0 + lastRow);
+            unsigned char *d = area.ptr<unsigned char>(y);
+            for (int x = 0; x < area.cols; ++x, d += 3) {
+                const int i = x0[std::size_t(x)], a = wx[std::size_t(x)];
+                const int top = m0[i] * (256 - a) + m0[i + lastColumn] * a;
+                const int bottom = m1[i] * (256 - a) + m1[i + lastColumn] * a;
+                const int m = (top * (256 - wy) + bottom * wy + (1 << 15)) >> 16;
+                if (m == 0)
+                    continue;
+                for (int c = 0; c < 3; ++c)
+                    d[c] = static_cast<unsigned char>((d[c] * (255 - m) + 127) / 255);
+            }
+        }
+    });
 }
 
 } // namespace
@@ -231,33 +337,8 @@ void SyntheticScene::buildDesk(const QSize &size)
     m_deskSize = size;
     if (!m_desk.empty())
         return;
-    const int w = size.width(), h = size.height();
-    // Fine grain: near-normal (a sum of four uniform values, standard deviation 6), softened.
-    cv::Mat grain(h, w, CV_32F);
-    SplitMix random(7);
-    for (int y = 0; y < h; ++y) {
-        float *row = grain.ptr<float>(y);
-        for (int x = 0; x < w; ++x) {
-            const std::uint64_t r = random.next();
-            const int sum = int(r & 0xffff) + int((r >> 16) & 0xffff) + int((r >> 32) & 0xffff)
-                + int(r >> 48);
-            row[x] = float(sum - 2 * 65535) * (6.0f / (0.57735f * 65536.0f));
-        }
-    }
-    cv::GaussianBlur(grain, grain, cv::Size(3, 3), 0.8);
-    // A dark wooden desk under light that is brighter at the top left.
-    const float base[3] = { 52.0f, 62.0f, 74.0f };
-    m_desk.create(h, w, CV_8UC3);
-    for (int y = 0; y < h; ++y) {
-        const float gy = 1.0f - 0.2f * float(y) / float(h);
-        const float *g = grain.ptr<float>(y);
-        unsigned char *d = m_desk.ptr<unsigned char>(y);
-        for (int x = 0; x < w; ++x, d += 3) {
-            const float light = gy * (1.0f - 0.25f * float(x) / float(w));
-            for (int c = 0; c < 3; ++c)
-                d[c] = cv::saturate_cast<unsigned char>(light * base[c] + g[x]);
-        }
-    }
+    m_desk.create(size.height(), size.width(), CV_8UC3);
+    drawDesk(m_desk);
     keepLayer(key, m_desk);
 }
 
@@ -267,7 +348,7 @@ void SyntheticScene::buildNoise(const QSize &size)
     m_noise = keptLayer(key);
     if (!m_noise.empty())
         return;
-    m_noise.create(size.height() + kNoiseRows, size.width(), CV_8UC3);
+    m_noise.create(kNoiseRows, size.width(), CV_8UC3);
     cv::RNG noise(11);
     noise.fill(m_noise, cv::RNG::UNIFORM, 0, kNoiseSpan);
     keepLayer(key, m_noise);
@@ -276,11 +357,8 @@ void SyntheticScene::buildNoise(const QSize &size)
 void SyntheticScene::buildStill(const QSize &size, const Pose &pose, const SyntheticLook &look,
                                 std::uint64_t frame)
 {
-    // The pattern draws no desk, a folder scene only for a picture it cannot read.
     const bool folder = m_kind == QLatin1String("folder") && !m_files.isEmpty();
-    if (m_deskSize != size && !folder && m_kind != QLatin1String("pattern"))
-        buildDesk(size);
-    if (m_noise.cols != size.width() || m_noise.rows != size.height() + kNoiseRows)
+    if (m_noise.cols != size.width())
         buildNoise(size);
     m_stillSize = size;
     m_stillPose = pose;
@@ -299,39 +377,58 @@ void SyntheticScene::buildStill(const QSize &size, const Pose &pose, const Synth
             return;
     }
     const int w = size.width(), h = size.height();
+    // A kept still is a new picture; a moving page's or a folder's reuses the buffer of the
+    // one before.
     cv::Mat scene;
-    if (m_kind == QLatin1String("pattern")) {
-        static const cv::Scalar bars[8]
-            = { { 235, 235, 235 }, { 16, 235, 235 }, { 235, 235, 16 }, { 16, 235, 16 },
-                { 235, 16, 235 },  { 16, 16, 235 },  { 235, 16, 16 },  { 16, 16, 16 } };
+    if (key.isEmpty()) {
+        m_moving.create(h, w, CV_8UC3);
+        scene = m_moving;
+    } else {
         scene.create(h, w, CV_8UC3);
+    }
+    if (m_kind == QLatin1String("pattern")) {
         for (int i = 0; i < 8; ++i)
-            scene(cv::Rect(i * w / 8, 0, (i + 1) * w / 8 - i * w / 8, h)).setTo(bars[i]);
+            scene(cv::Rect(i * w / 8, 0, (i + 1) * w / 8 - i * w / 8, h)).setTo(kBars[i]);
         for (int x = 0; x < w; x += std::max(8, w / 16))
             cv::line(scene, { x, 0 }, { x, h }, cv::Scalar(128, 128, 128), 1);
         for (int y = 0; y < h; y += std::max(8, w / 16))
             cv::line(scene, { 0, y }, { w, y }, cv::Scalar(128, 128, 128), 1);
     } else if (folder) {
-        // The kept picture itself: nothing below draws into a folder scene in place.
+        // Copied: the kept picture itself is never drawn on.
         const int index = int(frame % std::uint64_t(m_played));
-        scene = picture(index, size, &m_stillStamp);
+        cv::Mat shown = picture(index, size, &m_stillStamp);
         if (look.laser && m_litIndex[index] >= 0) {
             qint64 litStamp = 0;
             const cv::Mat withLines = picture(m_litIndex[index], size, &litStamp);
             if (!withLines.empty())
-                scene = withLines;
+                shown = withLines;
         }
-        if (scene.empty()) {
-            if (m_deskSize != size)
-                buildDesk(size);
-            scene = m_desk.clone();
-        }
+        if (shown.empty())
+            drawDesk(scene); // a picture it cannot read
+        else
+            shown.copyTo(scene);
         m_stillPicture = index;
+    } else if (key.isEmpty()) {
+        // A moving page: the desk is kept, and only copied under each pose.
+        if (m_deskSize != size)
+            buildDesk(size);
+        m_desk.copyTo(scene);
     } else {
-        m_desk.copyTo(m_work);
-        scene = m_work;
+        drawDesk(scene);
     }
+    finishScene(scene, size, look, frame);
+    if (key.isEmpty()) {
+        m_still = m_moving;
+    } else {
+        m_still = scene;
+        keepLayer(key, m_still);
+    }
+}
 
+void SyntheticScene::finishScene(cv::Mat &scene, const QSize &size, const SyntheticLook &look,
+                                 std::uint64_t frame) const
+{
+    const int w = size.width(), h = size.height();
     const QVector<QPointF> corners = pageCorners(size, frame);
     if (corners.size() == 4) {
         std::vector<cv::Point2f> dst;
@@ -349,15 +446,9 @@ void SyntheticScene::buildStill(const QSize &size, const Pose &pose, const Synth
         if (!box.empty()) {
             cv::Mat area = scene(box);
             // Soft shadow to the lower right of the page.
-            cv::Mat mask = cv::Mat::zeros(box.size(), CV_8U);
             for (cv::Point &p : shadow)
                 p -= box.tl();
-            cv::fillConvexPoly(mask, shadow, cv::Scalar(110));
-            cv::GaussianBlur(mask, mask, cv::Size(k, k), 0);
-            cv::Mat inv, inv3;
-            cv::subtract(cv::Scalar(255), mask, inv);
-            cv::cvtColor(inv, inv3, cv::COLOR_GRAY2BGR);
-            cv::multiply(area, inv3, area, 1.0 / 255.0);
+            drawShadow(area, shadow, k);
 
             const std::vector<cv::Point2f> src = { { 0.0f, 0.0f },
                                                    { float(m_page.cols), 0.0f },
@@ -371,11 +462,8 @@ void SyntheticScene::buildStill(const QSize &size, const Pose &pose, const Synth
         }
     }
 
-    if (look.lamp) {
-        cv::Mat lit;
-        scene.convertTo(lit, -1, 1.2, 0.0);
-        scene = lit;
-    }
+    if (look.lamp)
+        scene.convertTo(scene, -1, 1.2, 0.0);
     if (look.laser && corners.size() == 4) {
         for (double f : { 0.3, 0.5, 0.7 }) {
             const QPointF a = corners[0] + (corners[2] - corners[0]) * f;
@@ -387,16 +475,7 @@ void SyntheticScene::buildStill(const QSize &size, const Pose &pose, const Synth
         }
     }
     // Darken by half the noise span so the noise adds no bias; the brightness control shows.
-    // A kept still is a new picture; a moving page's reuses the buffer of the one before.
-    if (key.isEmpty()) {
-        scene.convertTo(m_moving, -1, 1.0, double(look.brightness - kNoiseSpan / 2));
-        m_still = m_moving;
-    } else {
-        cv::Mat still;
-        scene.convertTo(still, -1, 1.0, double(look.brightness - kNoiseSpan / 2));
-        m_still = still;
-        keepLayer(key, m_still);
-    }
+    scene.convertTo(scene, -1, 1.0, double(look.brightness - kNoiseSpan / 2));
 }
 
 cv::Mat SyntheticScene::picture(int index, const QSize &size, qint64 *stamp)
@@ -434,34 +513,37 @@ cv::Mat SyntheticScene::picture(int index, const QSize &size, qint64 *stamp)
     return scaled;
 }
 
-void SyntheticScene::drawBand(cv::Mat &frame, std::uint64_t number) const
+void SyntheticScene::bandRows(int first, cv::Mat &out) const
 {
-    const int w = frame.cols, h = frame.rows;
-    const int top = int(h * kBandTop);
-    const int bh = h - top;
-    if (bh < 4)
-        return;
-    frame(cv::Rect(0, top, w, bh)).setTo(cv::Scalar(28, 28, 28));
-    static const cv::Scalar bars[8]
-        = { { 235, 235, 235 }, { 16, 235, 235 }, { 235, 235, 16 }, { 16, 235, 16 },
-            { 235, 16, 235 },  { 16, 16, 235 },  { 235, 16, 16 },  { 16, 16, 16 } };
+    const int w = out.cols, bh = m_bandRows;
+    const cv::Scalar white(255, 255, 255);
     const int barsWidth = w * 2 / 5;
-    for (int i = 0; i < 8; ++i) {
-        const int x0 = i * barsWidth / 8, x1 = (i + 1) * barsWidth / 8;
-        frame(cv::Rect(x0, top, x1 - x0, bh)).setTo(bars[i]);
-    }
-    const int sweep = int((number * 8) % std::uint64_t(w));
-    frame(cv::Rect(sweep, top, std::min(4, w - sweep), bh)).setTo(cv::Scalar(255, 255, 255));
-    const double scale = bh / 40.0;
-    cv::putText(frame, std::to_string(number), cv::Point(barsWidth + bh / 3, top + bh * 3 / 4),
-                cv::FONT_HERSHEY_SIMPLEX, scale, cv::Scalar(255, 255, 255),
-                std::max(1, int(scale * 2)));
-    const int cells = 16;
-    const int codeLeft = w * 7 / 10, cell = (w - codeLeft) / cells;
-    for (int i = 0; i < cells && cell > 0; ++i) {
-        const bool bit = (number >> (cells - 1 - i)) & 1u;
-        frame(cv::Rect(codeLeft + i * cell + 1, top + bh / 4, cell - 2, bh / 2))
-            .setTo(bit ? cv::Scalar(255, 255, 255) : cv::Scalar(0, 0, 0));
+    const int sweep = int((m_number * 8) % std::uint64_t(w));
+    const int cells = 16, codeLeft = w * 7 / 10, cell = (w - codeLeft) / cells;
+    for (int i = 0; i < out.rows; ++i) {
+        const int by = first + i;
+        cv::Mat row = out.row(i);
+        row.setTo(cv::Scalar(28, 28, 28));
+        for (int b = 0; b < 8; ++b)
+            row.colRange(b * barsWidth / 8, (b + 1) * barsWidth / 8).setTo(kBars[b]);
+        row.colRange(sweep, sweep + std::min(4, w - sweep)).setTo(white);
+        const int ty = by - m_textAt.y;
+        if (ty >= 0 && ty < m_text.rows) {
+            const unsigned char *m = m_text.ptr<unsigned char>(ty);
+            unsigned char *d = row.ptr<unsigned char>();
+            const int from = std::max(0, -m_textAt.x), to = std::min(m_text.cols, w - m_textAt.x);
+            for (int tx = from; tx < to; ++tx) {
+                if (m[tx])
+                    std::memset(d + 3 * (m_textAt.x + tx), 255, 3);
+            }
+        }
+        if (by < bh / 4 || by >= bh / 4 + bh / 2)
+            continue;
+        for (int c = 0; c < cells && cell > 2; ++c) {
+            const bool bit = (m_number >> (cells - 1 - c)) & 1u;
+            row.colRange(codeLeft + c * cell + 1, codeLeft + (c + 1) * cell - 1)
+                .setTo(bit ? white : cv::Scalar(0, 0, 0));
+        }
     }
 }
 
@@ -481,8 +563,7 @@ void SyntheticScene::swapBuilt()
     std::swap(m_pictureBytes, m_other.pictureBytes);
 }
 
-void SyntheticScene::render(const QSize &size, std::uint64_t frame, const SyntheticLook &look,
-                            cv::Mat &out)
+void SyntheticScene::prepare(const QSize &size, std::uint64_t frame, const SyntheticLook &look)
 {
     if (m_stillSize != size && (m_other.stillSize == size || m_other.stillSize.isEmpty()))
         swapBuilt();
@@ -498,7 +579,51 @@ void SyntheticScene::render(const QSize &size, std::uint64_t frame, const Synthe
         || m_stillLook.lamp != look.lamp || m_stillLook.laser != look.laser
         || m_stillLook.brightness != look.brightness)
         buildStill(size, p, look, frame);
-    const int offset = int((frame * 37) % kNoiseRows);
-    cv::add(m_still, m_noise.rowRange(offset, offset + size.height()), out);
-    drawBand(out, frame);
+    m_noiseOffset = int((frame * 37) % kNoiseRows);
+    m_number = frame;
+    const int h = size.height(), top = int(h * kBandTop);
+    m_bandTop = h - top >= 4 ? top : h;
+    m_bandRows = h - m_bandTop;
+    if (m_bandRows == 0)
+        return;
+    // The frame number in digits, as a mask in a box with room around the glyphs.
+    const std::string digits = std::to_string(frame);
+    const int bh = m_bandRows;
+    const double scale = bh / 40.0;
+    const int thickness = std::max(1, int(scale * 2));
+    int baseline = 0;
+    const cv::Size text
+        = cv::getTextSize(digits, cv::FONT_HERSHEY_SIMPLEX, scale, thickness, &baseline);
+    const cv::Point origin(size.width() * 2 / 5 + bh / 3, bh * 3 / 4);
+    const int margin = 2 * thickness + 4;
+    m_textAt = cv::Point(origin.x - margin, origin.y - text.height - margin);
+    m_text.create(text.height + baseline + 2 * margin, text.width + 2 * margin, CV_8U);
+    m_text.setTo(0);
+    cv::putText(m_text, digits, origin - m_textAt, cv::FONT_HERSHEY_SIMPLEX, scale, cv::Scalar(255),
+                thickness);
+}
+
+void SyntheticScene::rows(int y0, cv::Mat &out) const
+{
+    const int end = y0 + out.rows, noisy = std::min(end, m_bandTop);
+    int y = y0;
+    while (y < noisy) {
+        const int r = (y + m_noiseOffset) % m_noise.rows;
+        const int count = std::min(noisy - y, m_noise.rows - r);
+        cv::Mat to = out.rowRange(y - y0, y - y0 + count);
+        cv::add(m_still.rowRange(y, y + count), m_noise.rowRange(r, r + count), to);
+        y += count;
+    }
+    if (y < end) {
+        cv::Mat band = out.rowRange(y - y0, out.rows);
+        bandRows(y - m_bandTop, band);
+    }
+}
+
+void SyntheticScene::render(const QSize &size, std::uint64_t frame, const SyntheticLook &look,
+                            cv::Mat &out)
+{
+    prepare(size, frame, look);
+    out.create(size.height(), size.width(), CV_8UC3);
+    rows(0, out);
 }

@@ -1,13 +1,9 @@
 #include "board/item/ipixmapitem.h"
 
 #include "app/iglobals.h"
-#include "opencv/framebufferpool.h"
 #include "service/iconfigureservice.h"
 
 #include <QPainter>
-
-#include <algorithm>
-#include <cstring>
 
 IPixmapItem::IPixmapItem(const QSize &displaySize, QGraphicsItem *parent)
     : QGraphicsPixmapItem(parent)
@@ -19,28 +15,12 @@ IPixmapItem::IPixmapItem(const QSize &displaySize, QGraphicsItem *parent)
 
 void IPixmapItem::setImage(const QImage &frame)
 {
-    const bool resized = frame.size() != m_image.size();
-    if (resized)
+    if (frame.size() != m_image.size())
         prepareGeometryChange();
-    // Reuse our buffer when the size and format stay: a deep copy without an allocation.
-    if (!resized && !m_image.isNull() && m_image.format() == frame.format()
-        && m_image.bytesPerLine() == frame.bytesPerLine() && m_image.isDetached()) {
-        const int bytes = int(frame.sizeInBytes());
-        memcpy(m_image.bits(), frame.constBits(), size_t(bytes));
-    } else {
-        // A pooled buffer: a camera-sized one released by a camera closed before is taken
-        // again without the page faults of a fresh one (hundreds of ms at 3264x2448).
-        QImage copy = FrameBufferPool::newImage(frame.width(), frame.height(), frame.format());
-        if (copy.isNull())
-            return;
-        const int bytes = std::min(frame.bytesPerLine(), copy.bytesPerLine());
-        for (int y = 0; y < frame.height(); ++y)
-            memcpy(copy.scanLine(y), frame.constScanLine(y), size_t(bytes));
-        copy.setColorTable(frame.colorTable());
-        copy.setDotsPerMeterX(frame.dotsPerMeterX());
-        copy.setDotsPerMeterY(frame.dotsPerMeterY());
-        m_image = copy;
-    }
+    // Shared, not copied: the cameras hand out each frame in a buffer of its own and never
+    // write to it again, and a copy would cost a full pass over the frame on the GUI thread
+    // for every frame, and a fresh frame-sized buffer for the first one.
+    m_image = frame;
     update();
 }
 

@@ -15,15 +15,15 @@ public:
     virtual void setSize(const QSize &displaySize) = 0;
 };
 
-// The live camera picture: a private deep copy of the last frame, painted fitted into the
-// display size with the aspect ratio kept, with the watermark preview over it. GUI thread.
+// The live camera picture: the last frame (shared with the camera, which never writes to a
+// frame it handed out), painted fitted into the display size with the aspect ratio kept, with
+// the watermark preview over it. GUI thread.
 class IPixmapItem : public QGraphicsPixmapItem, public IAbstractVideoElement
 {
 public:
     explicit IPixmapItem(const QSize &displaySize, QGraphicsItem *parent = nullptr);
 
     bool isOpengl() override { return false; }
-    // Copies the pixels: the camera's frame buffer is never shared with the scene.
     void setImage(const QImage &frame) override;
     void runCopyImage() override;
     void setSize(const QSize &displaySize) override;
