@@ -22,7 +22,18 @@ cv::Mat newMat(int rows, int cols, int type);
 // A new picture (uninitialised pixels); pooled when large.
 QImage newImage(int width, int height, QImage::Format format);
 
-// Number of idle buffers (for tests).
+// Bytes of the buffer newImage takes for a picture of that size and format.
+size_t imageBytes(int width, int height, QImage::Format format);
+
+// Makes a buffer of bytes ready in the background, every page already written, so that the
+// next picture of that size costs no page faults: a camera asks for one when its stream
+// starts, and the first frame finds it written while the sensor started. Does nothing when
+// one is idle or on its way, or below kMinBytes. A picture of that size asked for meanwhile
+// waits for it rather than taking a fresh buffer.
+void prepare(size_t bytes);
+
+// Number of idle buffers, and of buffers being prepared (for tests).
 int idleCount();
+int preparingCount();
 
 } // namespace FrameBufferPool

@@ -100,6 +100,7 @@ private slots:
     void writingToViewPictureDetaches();
     void rgb888SourceUnchanged();
     void largePicturesReuseBuffers();
+    void preparedBufferServesTheNextPicture();
 };
 
 void TestIOpencvApiConvert::roundTrip_data()
@@ -368,6 +369,38 @@ void TestIOpencvApiConvert::largePicturesReuseBuffers()
     QCOMPARE(again.data, firstBuffer);
     checkMatPixels(again(cv::Rect(1990, 1490, 11, 10)), other.copy(1990, 1490, 11, 10), 0);
     QCOMPARE(IOpencvApi::cvMat2Image(again), other);
+}
+
+void TestIOpencvApiConvert::preparedBufferServesTheNextPicture()
+{
+    // A size no other case here uses, above the pool's threshold.
+    const int w = 2047, h = 1531;
+    const size_t bytes = FrameBufferPool::imageBytes(w, h, QImage::Format_RGB32);
+    QCOMPARE(bytes, size_t(w) * 4 * size_t(h));
+    QCOMPARE(FrameBufferPool::imageBytes(w, h, QImage::Format_RGB888), size_t(6144) * size_t(h));
+
+    // Below the threshold nothing is prepared.
+    FrameBufferPool::prepare(FrameBufferPool::kMinBytes - 64);
+    QCOMPARE(FrameBufferPool::preparingCount(), 0);
+
+    // Asked twice, one buffer is written; the next picture of that size waits for it and takes
+    // it, so none is left preparing or over among the idle ones.
+    const int idleBefore = FrameBufferPool::idleCount();
+    FrameBufferPool::prepare(bytes);
+    FrameBufferPool::prepare(bytes);
+    QVERIFY(FrameBufferPool::preparingCount() <= 1);
+    {
+        QImage picture = FrameBufferPool::newImage(w, h, QImage::Format_RGB32);
+        QCOMPARE(FrameBufferPool::preparingCount(), 0);
+        QCOMPARE(FrameBufferPool::idleCount(), std::min(idleBefore, FrameBufferPool::kMaxIdle - 1));
+        QCOMPARE(picture.size(), QSize(w, h));
+        QCOMPARE(picture.bytesPerLine(), w * 4);
+        picture.fill(qRgb(10, 20, 30));
+        QCOMPARE(picture.pixel(w - 1, h - 1), qRgb(10, 20, 30));
+    }
+    // The released picture is idle now: asking again prepares nothing.
+    FrameBufferPool::prepare(bytes);
+    QCOMPARE(FrameBufferPool::preparingCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestIOpencvApiConvert)

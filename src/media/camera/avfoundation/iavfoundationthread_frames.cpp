@@ -91,6 +91,9 @@ void IAVFoundationThread::applyOutput()
     m_notifier = nullptr;
     m_device->stop();
     m_streaming = false;
+    // The first frame's picture takes a buffer written while the sensor starts.
+    FrameBufferPool::prepare(
+        FrameBufferPool::imageBytes(mode.size.width(), mode.size.height(), QImage::Format_RGB32));
     VideoDeviceError error = m_device->setMode(mode);
     if (error == VideoDeviceError::Ok)
         error = m_device->start();

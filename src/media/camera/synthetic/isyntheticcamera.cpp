@@ -412,6 +412,13 @@ VideoDeviceError ISyntheticCamera::start()
     timerfd_settime(m_timer, 0, &spec, nullptr);
     m_firstPending = true;
     noteStream(SyntheticCameras::StreamEvent::Start, m_mode.size, framesDrawn());
+    // The first frame is exposed while its period runs: drawn now, handed out at the tick.
+    SyntheticLook look;
+    {
+        QMutexLocker locker(&m_lock);
+        look = m_look;
+    }
+    m_scene.prepare(m_mode.size, framesDrawn(), look);
     return VideoDeviceError::Ok;
 }
 

@@ -9,7 +9,9 @@ IPixmapItem::IPixmapItem(const QSize &displaySize, QGraphicsItem *parent)
     : QGraphicsPixmapItem(parent)
     , m_displaySize(displaySize)
 {
-    setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+    // No cache: the picture changes with every frame, so a cache would be painted anew each
+    // time and then painted again onto the view, and its first one costs a view-sized pixmap.
+    setCacheMode(QGraphicsItem::NoCache);
     setFlag(QGraphicsItem::ItemSendsGeometryChanges, false);
 }
 
