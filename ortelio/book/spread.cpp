@@ -760,16 +760,19 @@ void RoughDetect::splitTwo(cv::Size spreadSize, int spineTop, int spineBottom, i
     const cv::Mat &left = pages[0];
     const cv::Mat &right = pages[1];
     // Pages that are not flat, cut through their print, or hold the gutter are no pages. Each
-    // is judged, and checked for blank paper, on its grey, which the flattening made.
+    // is judged, and checked for blank paper, on its grey, which the flattening made; the four
+    // checks run at once.
     bool flat[2] = { false, false };
-    cv::parallel_for_(cv::Range(0, 2), [&](const cv::Range &range) {
-        for (int side = range.start; side < range.end; ++side) {
+    cv::parallel_for_(cv::Range(0, 4), [&](const cv::Range &range) {
+        for (int task = range.start; task < range.end; ++task) {
+            const int side = task % 2;
             const cv::Mat &grey = greys[side];
             if (pages[side].empty() || grey.size() != pages[side].size())
                 continue;
-            flat[side] = flatpage::looksFlat(
-                grey, side == 0 ? flatpage::Split::Right : flatpage::Split::Left);
-            if (checkBlank)
+            if (task < 2)
+                flat[side] = flatpage::looksFlat(
+                    grey, side == 0 ? flatpage::Split::Right : flatpage::Split::Left);
+            else if (checkBlank)
                 blank[side] = side == 0
                     ? whitePaper(grey, static_cast<int>(0.3 * grey.cols), grey.cols - 200, false)
                     : whitePaper(grey, 200, static_cast<int>(0.7 * grey.cols), true);
