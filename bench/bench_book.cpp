@@ -5,7 +5,8 @@
 // The no-laser export against its remap at one thread, pinned:
 //   taskset -c 2 build/bin/bench_book --benchmark_filter='Turns_NoLaser.*threads:1/'
 // BENCH_BOOK_THREADS=n sets OpenCV's thread count for both (default: OpenCV's own).
-// The first call against later ones, each in a new process with the program's allocator:
+// The first call against later ones, each in a new process with the program's allocator, with
+// and without the book path readied first as the Scanner page has it readied:
 //   build/bin/bench_book --benchmark_filter=FirstCall
 #include "fingerscene.h"
 #include "realtext.h"
@@ -14,6 +15,7 @@
 #include "ortelio/ortelio.h"
 
 #include "../src/base/platform/ipicturememory.h"
+#include "pipeline/drawnspread.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -27,6 +29,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -188,24 +191,44 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+double msSince(Clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
 // In a process of its own (this program run again with BENCH_BOOK_FIRST_CALL set, where it
 // is the only benchmark), with the program's allocator settings (BENCH_BOOK_GLIBC_DEFAULTS:
-// glibc's own): the no-laser export on the real-text photo four times; prints each call's
-// time ("book-call-ms <ms>", -1 for a call without pages).
+// glibc's own): the no-laser export on the real-text photo four times, on a thread of its own
+// as the program's pipeline runs its scans. With BENCH_BOOK_WARM set that thread first readies
+// the book path as the pipeline does when the Scanner page opens its camera: one export on
+// the drawn spread of the photo's size, its pages dropped. Prints the readying's time
+// ("warm-ms <ms>") and each call's ("book-call-ms <ms>"), -1 for a call without pages.
 void firstCallChild(benchmark::State &state)
 {
     if (std::getenv("BENCH_BOOK_GLIBC_DEFAULTS") == nullptr)
         keepPictureMemory(); // as the program's main does
+    const bool warm = std::getenv("BENCH_BOOK_WARM") != nullptr;
     const cv::Mat &photo = realTextPhoto();
     for (auto _ : state) {
-        for (int call = 0; call < 4; ++call) {
-            cv::Mat whole, left, right;
-            int info[2] = { 0, 0 };
-            const Clock::time_point t0 = Clock::now();
-            const int code = bookSpreadNoLaser(photo, whole, left, right, 1, info, 0, 1, 0);
-            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-            std::printf("book-call-ms %.1f\n", code == 0 ? ms : -1.0);
-        }
+        std::thread pipelineThread([&photo, warm] {
+            if (warm) {
+                const Clock::time_point t0 = Clock::now();
+                cv::Mat whole, left, right;
+                int info[2] = { 0, 0 };
+                const int code = bookSpreadNoLaser(pipeline::drawnSpread(photo.size()), whole, left,
+                                                   right, 1, info, 0, 1, 0);
+                std::printf("warm-ms %.1f\n", code == 0 ? msSince(t0) : -1.0);
+            }
+            for (int call = 0; call < 4; ++call) {
+                cv::Mat whole, left, right;
+                int info[2] = { 0, 0 };
+                const Clock::time_point t0 = Clock::now();
+                const int code = bookSpreadNoLaser(photo, whole, left, right, 1, info, 0, 1, 0);
+                const double ms = msSince(t0);
+                std::printf("book-call-ms %.1f\n", code == 0 ? ms : -1.0);
+            }
+        });
+        pipelineThread.join();
         std::fflush(stdout);
     }
 }
@@ -214,8 +237,10 @@ const bool gFirstCallChild = std::getenv("BENCH_BOOK_FIRST_CALL") != nullptr
 
 // The first call of a process against the median of the three after it, each process
 // started afresh with the program's allocator settings (the environment's GLIBC_TUNABLES
-// removed). Counters: the
-// medians over the processes of the first call, the later calls and their ratio.
+// removed); warmed:1 readies the book path first, as the program does when the Scanner page
+// opens its camera, warmed:0 does not. Counters: the medians over the processes of the first
+// call, the later calls, their ratio and the readying's time (the longest a scan queued
+// during it waits).
 void BM_FirstCall_NoLaserRealText(benchmark::State &state)
 {
     char self[4096] = {};
@@ -224,37 +249,51 @@ void BM_FirstCall_NoLaserRealText(benchmark::State &state)
         state.SkipWithError("no path to this program");
         return;
     }
-    const std::string command = "env -u GLIBC_TUNABLES BENCH_BOOK_FIRST_CALL=1 BENCH_BOOK_THREADS="
-        + std::to_string(state.range(0)) + " '" + std::string(self, static_cast<size_t>(n))
-        + "' --benchmark_filter=FirstCallChild";
-    std::vector<double> first, later, ratios;
+    const bool warm = state.range(1) != 0;
+    const std::string command = "env -u GLIBC_TUNABLES BENCH_BOOK_FIRST_CALL=1 "
+        + std::string(warm ? "BENCH_BOOK_WARM=1 " : "")
+        + "BENCH_BOOK_THREADS=" + std::to_string(state.range(0)) + " '"
+        + std::string(self, static_cast<size_t>(n)) + "' --benchmark_filter=FirstCallChild";
+    std::vector<double> first, later, ratios, warmMs;
     for (auto _ : state) {
         std::vector<double> ms;
+        double warmed = -1.0;
         if (FILE *child = popen(command.c_str(), "r")) {
             char line[512];
             double v = 0.0;
-            while (std::fgets(line, sizeof(line), child) != nullptr)
+            while (std::fgets(line, sizeof(line), child) != nullptr) {
                 if (std::sscanf(line, "book-call-ms %lf", &v) == 1)
                     ms.push_back(v);
+                else if (std::sscanf(line, "warm-ms %lf", &v) == 1)
+                    warmed = v;
+            }
             pclose(child);
         }
-        if (ms.size() != 4 || *std::min_element(ms.begin(), ms.end()) < 0.0) {
-            state.SkipWithError("a call without pages, or the process failed");
+        if (ms.size() != 4 || *std::min_element(ms.begin(), ms.end()) < 0.0
+            || (warm && warmed < 0.0)) {
+            state.SkipWithError("a call without pages (the drawn spread's too), or the process "
+                                "failed");
             break;
         }
         first.push_back(ms[0]);
         later.push_back(median({ ms[1], ms[2], ms[3] }));
         ratios.push_back(first.back() / later.back());
+        if (warm)
+            warmMs.push_back(warmed);
         state.SetIterationTime(ms[0] / 1000.0);
     }
     state.counters["first_ms"] = median(first);
     state.counters["later_ms"] = median(later);
     state.counters["first_to_later"] = median(ratios);
+    if (warm)
+        state.counters["warm_ms"] = median(warmMs);
 }
 BENCHMARK(BM_FirstCall_NoLaserRealText)
-    ->ArgName("threads")
-    ->Arg(1)
-    ->Arg(cv::getNumberOfCPUs())
+    ->ArgNames({ "threads", "warmed" })
+    ->Args({ 1, 0 })
+    ->Args({ 1, 1 })
+    ->Args({ cv::getNumberOfCPUs(), 0 })
+    ->Args({ cv::getNumberOfCPUs(), 1 })
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);
