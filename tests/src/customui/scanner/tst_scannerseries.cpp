@@ -51,6 +51,15 @@ int pdfPages(const QString &path)
     return qpdf.readAllStandardOutput().trimmed().toInt();
 }
 
+// A page's hand-over reaches the Document list from the pipeline's thread, which ends once it
+// has sent every entry: true when it has ended and all it sent is listed.
+bool handOverLanded()
+{
+    const bool ended = QTest::qWaitFor([] { return !pipeline()->isRunning(); }, testWait(kHangMs));
+    QCoreApplication::sendPostedEvents();
+    return ended;
+}
+
 } // namespace
 
 class TestScannerSeries : public QObject
@@ -70,6 +79,8 @@ private slots:
         g_take_photo = TakePhotoData();
         pipeline()->setBookFunctions(IImageTansformThread::BookFunctions::library());
         pagetest::switchPage(IBaseFrame::DOCUMENT);
+        // The next function starts from a Document list nothing is still on its way to.
+        QVERIFY(handOverLanded());
     }
 
     // Two page turns give exactly two scans, each on the camera's own trigger (the border's
@@ -265,6 +276,9 @@ private slots:
             QCOMPARE(watch.images.size(), 1);
         }
         pagetest::switchPage(IBaseFrame::DOCUMENT);
+        // Counted once everything handed over has landed: a replacement also sent as a new
+        // entry would show.
+        QVERIFY(handOverLanded());
         switch (mode) {
         case 1:
             QCOMPARE(list->count(), 3);
