@@ -10,6 +10,7 @@ void CaptureClock::start(qint64 now)
 {
     QMutexLocker lock(&mutex);
     startTime = now;
+    stopTime = kOpen;
     pauses.clear();
 }
 
@@ -27,10 +28,30 @@ void CaptureClock::resume(qint64 now)
         pauses.last().second = qMax(now, pauses.last().first);
 }
 
+void CaptureClock::stop(qint64 now)
+{
+    QMutexLocker lock(&mutex);
+    if (stopTime == kOpen)
+        stopTime = qMax(now, startTime);
+}
+
 bool CaptureClock::isPaused() const
 {
     QMutexLocker lock(&mutex);
     return !pauses.isEmpty() && pauses.last().second == kOpen;
+}
+
+qint64 CaptureClock::recordedAt(qint64 t) const
+{
+    QMutexLocker lock(&mutex);
+    const qint64 at = qBound(startTime, t, qMax(startTime, stopTime));
+    qint64 paused = 0;
+    for (const auto &span : pauses) {
+        if (span.first >= at)
+            break;
+        paused += qMin(at, span.second) - span.first;
+    }
+    return at - startTime - paused;
 }
 
 qint64 CaptureClock::map(qint64 t) const
@@ -44,7 +65,7 @@ QVector<CaptureClock::Piece> CaptureClock::pieces(qint64 t, qint64 duration) con
     QMutexLocker lock(&mutex);
     QVector<Piece> result;
     qint64 from = qMax(t, startTime);
-    const qint64 to = t + duration;
+    const qint64 to = qMin(t + duration, stopTime);
     qint64 pausedBefore = 0; // paused time before `from`
     for (const auto &span : pauses) {
         if (from >= to)

@@ -82,7 +82,7 @@ bool ICAVInputStream::OpenInputStream(const QRect &rect)
                     &ICAVInputStream::slReadAudioData, Qt::DirectConnection);
             micConnected = true;
         }
-        // Blocks that come before StartCapture are dropped (stopped is still set).
+        // Blocks that come before StartCapture are dropped (soundOpen is not set yet).
         micRunning = mic->isInitialized() && mic->startCapture();
         if (!micRunning)
             qCInfo(lcFFmpeg) << "Not recording audio";
@@ -167,6 +167,7 @@ bool ICAVInputStream::StartCapture()
     clock.start(startTime);
     paused = false;
     stopped = false;
+    soundOpen = micRunning.load();
     if (!videoDevice.isEmpty()) {
         videoReadThread = new IStreamThread;
         videoReadThread->setObjectName(QStringLiteral("capture reader"));
@@ -202,6 +203,11 @@ void ICAVInputStream::PauseInputStream(const bool &pause)
 
 void ICAVInputStream::CloseInputStream()
 {
+    if (!stopped) {
+        const qint64 now = av_gettime();
+        clock.stop(now);
+        lastStop = clock.recordedAt(now);
+    }
     if (startTime > 0)
         qCDebug(lcFFmpeg)
             << QStringLiteral("采集用时：%1 秒").arg((av_gettime() - startTime) / 1000000);
@@ -212,6 +218,7 @@ void ICAVInputStream::CloseInputStream()
     videoReadThread = nullptr;
     if (micRunning)
         IAudioInputFromQt::instance()->stopCapture();
+    soundOpen = false;
     micRunning = false;
     if (encodeThread)
         encodeThread->stopThread();
@@ -333,7 +340,7 @@ void ICAVInputStream::slGrabScreen()
 void ICAVInputStream::slReadAudioData(const QByteArray &data, int length, int channels,
                                       int sampleFormat, int sampleRate, qint64 captureTime)
 {
-    if (stopped)
+    if (!soundOpen)
         return; // also before the first recording: FFmpeg may not be loaded
     const AVSampleFormat format = AVSampleFormat(sampleFormat);
     const int bytes = av_get_bytes_per_sample(format);

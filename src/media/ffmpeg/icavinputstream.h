@@ -41,9 +41,14 @@ public:
     bool GetAudioInputInfo(AVSampleFormat &format, int &sampleRate, int &channels);
     bool StartCapture();
     void PauseInputStream(const bool &pause);
-    // Stops the reader (waiting for it) and the microphone, ends the encode ticks once the
-    // encode loop returns, and closes the grabber.
+    // Ends a running recording at once: nothing captured from this call on is handed out,
+    // however long the capture threads take to stop. Stops the reader (waiting for it) and the
+    // microphone (what it still holds of the time before the call goes out), ends the encode
+    // ticks once the encode loop returns, and closes the grabber.
     void CloseInputStream();
+    // Recording time of the last recording's stop, on the clock of the frames' stamps; -1
+    // before the first stop.
+    qint64 stopTime() const { return lastStop; }
     // Releases the microphone capture at exit.
     void DestroyInputStream();
     // The reader loop (video reader thread). 0 at a normal end, else an FFmpeg code.
@@ -87,6 +92,8 @@ private:
     std::atomic<bool> stopped { true };
     std::atomic<bool> paused { false };
     std::atomic<bool> micRunning { false };
+    std::atomic<bool> soundOpen { false }; // microphone blocks are taken (start to close)
+    qint64 lastStop = -1;
     bool micConnected = false;
     qint64 startTime = 0; // av_gettime() at StartCapture; 0 when idle
     CaptureClock clock;

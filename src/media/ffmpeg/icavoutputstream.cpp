@@ -99,6 +99,8 @@ bool ICAVOutputStream::openOutputStream(const QString &path)
     lastVideoPts = -1;
     audioEncoded = 0;
     audioEnd = 0;
+    audioCaptured = 0;
+    stopStamp = -1;
     origin = 0;
     latestVideo = 0;
     statOffered = statFrames = statFailed = statRepeats = statOverflow = statSilence = statCut = 0;
@@ -246,6 +248,7 @@ void ICAVOutputStream::placeSamples(qint64 start, uint8_t **data, int count)
         planes[c] = data[c] + skip * bytes * (planar ? 1 : channels);
     if (av_audio_fifo_write(audioFifo.get(), planes, count - skip) == count - skip)
         audioEnd += count - skip;
+    audioCaptured = qMax(audioCaptured, qMin(audioEnd, start + count));
 }
 
 // audioMutex held.
@@ -264,6 +267,7 @@ void ICAVOutputStream::fillSilenceTo(qint64 sampleEnd)
     if (av_audio_fifo_write(audioFifo.get(), reinterpret_cast<void **>(silence), int(missing))
         == missing) {
         audioEnd += missing;
+        audioCaptured = qMax(audioCaptured, audioEnd);
         statSilence += missing;
     }
     av_freep(&silence[0]);

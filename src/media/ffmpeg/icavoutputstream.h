@@ -23,6 +23,7 @@
 // (a frame that would repeat a picture's pts is dropped and counted, see encodeVideo). Sound is
 // placed by its capture time: gaps become silence, overlaps are cut, and a microphone that falls
 // more than three seconds behind the video is padded with silence, so sound never holds video back.
+// Sound is encoded no further than its capture times have reached, and ends at the stop.
 class ICAVOutputStream : public QObject
 {
     Q_OBJECT
@@ -36,7 +37,7 @@ public:
         qint64 videoFailed = 0; // frames lost to a failed conversion or encode
         qint64 audioSamples = 0; // samples encoded, silence included
         qint64 silenceSamples = 0; // silence put in for gaps and stalls
-        qint64 samplesCut = 0; // captured samples dropped as overlapping or early
+        qint64 samplesCut = 0; // captured samples dropped as overlapping, early or at the end
     };
     // Called in the encode thread for each picture encoded: its capture stamp (µs since the
     // capture start), and av_gettime() when encoding began and ended. For measurements.
@@ -60,7 +61,10 @@ public:
     // The encode loop; returns after the file is closed (sgEncodeFinished). 1.
     int startEncode();
     // Asks the loop to drain everything queued and close the file. Any thread. 1.
-    int stopEncode();
+    // stopTime: when the recording stopped, on the clock of the stamps; the sound ends there, on
+    // the nearest border of whole encoder frames (silence up to it where the microphone gave
+    // nothing). -1: the sound ends with the video.
+    int stopEncode(qint64 stopTime = -1);
     // Trailer (when a header was written) and release of everything. Encode thread, or GUI
     // thread when the loop never ran.
     bool closeOutputStream();
@@ -88,6 +92,7 @@ private:
     // A new YUV420P picture of the file's size; null on failure.
     AVFrame *convertPicture(const AVFrame *source);
     bool encodeVideo(const VideoEntry &entry);
+    int soundFrameSize() const; // samples per encoder frame
     bool encodeAudio(qint64 limitSamples);
     bool encodeAudioFrame(int samples);
     void fillSilenceTo(qint64 sampleEnd);
@@ -142,6 +147,9 @@ private:
     av::AudioFifoPtr audioFifo;
     av::SwrPtr resampleCtx;
     qint64 audioEnd = 0; // sample index (since time 0) where the buffer ends
+    // Sample index up to which the buffer holds nothing placed later than it was captured:
+    // sound pushed on by the jitter allowance may lie past the stop, so it waits for the stop.
+    qint64 audioCaptured = 0;
 
     std::atomic<bool> accepting { false };
     std::atomic<bool> stopEncoding { false };
@@ -149,6 +157,7 @@ private:
     std::atomic<bool> hasAudio { false };
     std::atomic<qint64> origin { 0 }; // capture time of the first video frame, µs
     std::atomic<qint64> latestVideo { 0 }; // relative capture time of the newest queued frame
+    std::atomic<qint64> stopStamp { -1 }; // stopEncode's stopTime
 
     std::atomic<qint64> statOffered { 0 };
     std::atomic<qint64> statFrames { 0 };

@@ -13,9 +13,10 @@ constexpr qint64 kAudioStallUs = 3000000;
 
 } // namespace
 
-int ICAVOutputStream::stopEncode()
+int ICAVOutputStream::stopEncode(qint64 stopTime)
 {
     QMutexLocker lock(&videoMutex);
+    stopStamp = stopTime;
     stopEncoding = true;
     videoReady.wakeAll();
     return 1;
@@ -44,11 +45,13 @@ int ICAVOutputStream::startEncode()
             ok = encodeVideo(entry);
         if (ok && hasAudio) {
             const qint64 behind = sampleIndexAt(latestVideo - kAudioStallUs);
+            qint64 captured;
             {
                 QMutexLocker lock(&audioMutex);
                 fillSilenceTo(behind);
+                captured = audioCaptured;
             }
-            ok = encodeAudio(-1);
+            ok = encodeAudio(captured);
         }
         if (!ok || last)
             break;
@@ -105,12 +108,17 @@ bool ICAVOutputStream::encodeVideo(const VideoEntry &entry)
     return true;
 }
 
-// Encodes whole frames while the buffer has them, up to limitSamples (-1: no limit).
+int ICAVOutputStream::soundFrameSize() const
+{
+    return audioCodecCtx->frame_size > 0 ? audioCodecCtx->frame_size : 1024;
+}
+
+// Encodes whole frames while the buffer has them, up to limitSamples.
 bool ICAVOutputStream::encodeAudio(qint64 limitSamples)
 {
-    const int frameSize = audioCodecCtx->frame_size > 0 ? audioCodecCtx->frame_size : 1024;
+    const int frameSize = soundFrameSize();
     for (;;) {
-        if (limitSamples >= 0 && audioEncoded + frameSize > limitSamples)
+        if (audioEncoded + frameSize > limitSamples)
             return true;
         {
             QMutexLocker lock(&audioMutex);
@@ -149,25 +157,26 @@ bool ICAVOutputStream::encodeAudioFrame(int samples)
     return true;
 }
 
-// After the stop: sound up to the end of the last picture (silence where the microphone gave
-// nothing), then both encoders flushed.
+// After the stop: sound up to the stop, or without one to the end of the last picture, on the
+// nearest border of whole encoder frames (most containers play a short last frame in full):
+// silence where the microphone gave nothing, what lies past it dropped. Then both encoders
+// flushed.
 bool ICAVOutputStream::drain()
 {
     if (hasAudio && lastVideoPts >= 0) {
-        const qint64 end = sampleIndexAt(av_rescale(lastVideoPts + 1, 1000000, frameRate));
+        const qint64 stop = stopStamp;
+        const qint64 at = sampleIndexAt(
+            stop >= 0 ? stop - origin : av_rescale(lastVideoPts + 1, 1000000, frameRate));
+        const int frameSize = soundFrameSize();
+        const qint64 end = qMax<qint64>(audioEncoded, (at + frameSize / 2) / frameSize * frameSize);
         {
             QMutexLocker lock(&audioMutex);
             fillSilenceTo(end);
         }
         if (!encodeAudio(end))
             return false;
-        qint64 rest = end - audioEncoded;
-        {
-            QMutexLocker lock(&audioMutex);
-            rest = qMin<qint64>(rest, av_audio_fifo_size(audioFifo.get()));
-        }
-        if (rest > 0 && !encodeAudioFrame(int(rest)))
-            return false;
+        QMutexLocker lock(&audioMutex);
+        statCut += av_audio_fifo_size(audioFifo.get());
     }
     // Flush both encoders: what they still hold goes into the file.
     const std::pair<AVCodecContext *, AVStream *> encoders[]

@@ -43,7 +43,7 @@ IFFmpegApi::~IFFmpegApi()
 {
     if (!inputStream.isStopped()) {
         inputStream.CloseInputStream();
-        outputStream.stopEncode();
+        outputStream.stopEncode(inputStream.stopTime());
     }
     inputStream.waitEncodeFinished(kFinishWaitMs);
     delete synthesisVideo;
@@ -100,7 +100,7 @@ void IFFmpegApi::endOnWriteError(const QString &error)
     result(RecordResult::WriteFailed, error);
     pendingFailedPath = filePath;
     inputStream.CloseInputStream();
-    outputStream.stopEncode();
+    outputStream.stopEncode(inputStream.stopTime());
     emit recordMessage(4);
 }
 
@@ -212,8 +212,10 @@ bool IFFmpegApi::stopRecordVideo()
         return tcpServer->stopRecordVideo();
     if (!inputStream.isStopped()) {
         pendingStopPath = filePath;
-        inputStream.CloseInputStream(); // no frame or sample comes after this
-        outputStream.stopEncode();
+        // The recording ends now: both tracks end where this call came, however long the
+        // capture threads then take to stop.
+        inputStream.CloseInputStream();
+        outputStream.stopEncode(inputStream.stopTime());
     }
     return true;
 }

@@ -110,39 +110,60 @@ private slots:
     void captureClock_data()
     {
         QTest::addColumn<QVector<qint64>>("pauses"); // begin, end, begin, end (-1: open)
+        QTest::addColumn<qint64>("stop"); // -1: none
         QTest::addColumn<qint64>("from");
         QTest::addColumn<qint64>("length");
         QTest::addColumn<QVector<qint64>>("expected"); // offset, length, time per piece
+        QTest::addColumn<qint64>("recorded"); // recording time at `from`
 
         // clang-format off
         // Start at 1 000 000.
-        QTest::newRow("no pause") << QVector<qint64>{} << qint64(1500000) << qint64(1000)
-                                  << QVector<qint64>{0, 1000, 500000};
+        QTest::newRow("no pause") << QVector<qint64>{} << qint64(-1) << qint64(1500000)
+                                  << qint64(1000) << QVector<qint64>{0, 1000, 500000}
+                                  << qint64(500000);
         QTest::newRow("before the start")
-            << QVector<qint64>{} << qint64(999000) << qint64(2000)
-            << QVector<qint64>{1000, 1000, 0};
+            << QVector<qint64>{} << qint64(-1) << qint64(999000) << qint64(2000)
+            << QVector<qint64>{1000, 1000, 0} << qint64(0);
         QTest::newRow("after a 10-s pause: no gap")
-            << QVector<qint64>{2000000, 12000000} << qint64(12000000) << qint64(1000)
-            << QVector<qint64>{0, 1000, 1000000};
-        QTest::newRow("inside a pause") << QVector<qint64>{2000000, 3000000} << qint64(2500000)
-                                        << qint64(1000) << QVector<qint64>{};
+            << QVector<qint64>{2000000, 12000000} << qint64(-1) << qint64(12000000) << qint64(1000)
+            << QVector<qint64>{0, 1000, 1000000} << qint64(1000000);
+        QTest::newRow("inside a pause")
+            << QVector<qint64>{2000000, 3000000} << qint64(-1) << qint64(2500000) << qint64(1000)
+            << QVector<qint64>{} << qint64(1000000);
         QTest::newRow("block across a pause")
-            << QVector<qint64>{2000000, 3000000} << qint64(1900000) << qint64(1200000)
-            << QVector<qint64>{0, 100000, 900000, 1100000, 100000, 1000000};
-        QTest::newRow("open pause") << QVector<qint64>{2000000, -1} << qint64(1900000)
-                                    << qint64(500000) << QVector<qint64>{0, 100000, 900000};
+            << QVector<qint64>{2000000, 3000000} << qint64(-1) << qint64(1900000)
+            << qint64(1200000) << QVector<qint64>{0, 100000, 900000, 1100000, 100000, 1000000}
+            << qint64(900000);
+        QTest::newRow("open pause")
+            << QVector<qint64>{2000000, -1} << qint64(-1) << qint64(1900000) << qint64(500000)
+            << QVector<qint64>{0, 100000, 900000} << qint64(900000);
         QTest::newRow("two pauses")
-            << QVector<qint64>{2000000, 3000000, 4000000, 6000000} << qint64(7000000)
-            << qint64(10) << QVector<qint64>{0, 10, 3000000};
+            << QVector<qint64>{2000000, 3000000, 4000000, 6000000} << qint64(-1) << qint64(7000000)
+            << qint64(10) << QVector<qint64>{0, 10, 3000000} << qint64(3000000);
+        // Whatever is delivered after the stop, only what was captured before it counts.
+        QTest::newRow("block across the stop")
+            << QVector<qint64>{} << qint64(2500000) << qint64(2400000) << qint64(200000)
+            << QVector<qint64>{0, 100000, 1400000} << qint64(1400000);
+        QTest::newRow("after the stop")
+            << QVector<qint64>{} << qint64(2500000) << qint64(2600000) << qint64(1000)
+            << QVector<qint64>{} << qint64(1500000);
+        QTest::newRow("stop inside a pause")
+            << QVector<qint64>{2000000, -1} << qint64(2500000) << qint64(2600000) << qint64(1000)
+            << QVector<qint64>{} << qint64(1000000);
+        QTest::newRow("stop after a pause")
+            << QVector<qint64>{2000000, 3000000} << qint64(3500000) << qint64(3400000)
+            << qint64(200000) << QVector<qint64>{0, 100000, 1400000} << qint64(1400000);
         // clang-format on
     }
 
     void captureClock()
     {
         QFETCH(QVector<qint64>, pauses);
+        QFETCH(qint64, stop);
         QFETCH(qint64, from);
         QFETCH(qint64, length);
         QFETCH(QVector<qint64>, expected);
+        QFETCH(qint64, recorded);
         CaptureClock clock;
         clock.start(1000000);
         for (int i = 0; i < pauses.size(); i += 2) {
@@ -150,10 +171,15 @@ private slots:
             if (pauses[i + 1] >= 0)
                 clock.resume(pauses[i + 1]);
         }
+        if (stop >= 0) {
+            clock.stop(stop);
+            clock.stop(stop + 1000000); // a second stop moves nothing
+        }
         QVector<qint64> got;
         for (const CaptureClock::Piece &p : clock.pieces(from, length))
             got << p.offset << p.length << p.time;
         QCOMPARE(got, expected);
+        QCOMPARE(clock.recordedAt(from), recorded);
     }
 
     // Sound is placed by its capture time, whenever it arrives; a silent or stalled
@@ -164,19 +190,35 @@ private slots:
         QTest::addColumn<QVector<SoundBlock>>("blocks");
         QTest::addColumn<double>("soundFrom");
         QTest::addColumn<double>("soundTo");
+        QTest::addColumn<qint64>("stop"); // when the recording stopped; -1: not said
 
         // clang-format off
         QTest::newRow("first burst 1 s late")
-            << qint64(3000000) << QVector<SoundBlock>{{2000000, 1000000, 1000000}} << 1.0 << 2.0;
+            << qint64(3000000) << QVector<SoundBlock>{{2000000, 1000000, 1000000}} << 1.0 << 2.0
+            << qint64(-1);
         QTest::newRow("captured before the first picture")
-            << qint64(2000000) << QVector<SoundBlock>{{500000, -500000, 1000000}} << 0.0 << 0.5;
+            << qint64(2000000) << QVector<SoundBlock>{{500000, -500000, 1000000}} << 0.0 << 0.5
+            << qint64(-1);
         QTest::newRow("stalled after half a second")
-            << qint64(5000000) << QVector<SoundBlock>{{500000, 0, 500000}} << 0.0 << 0.5;
+            << qint64(5000000) << QVector<SoundBlock>{{500000, 0, 500000}} << 0.0 << 0.5
+            << qint64(-1);
         QTest::newRow("bursts of 2 s")
             << qint64(4000000)
             << QVector<SoundBlock>{{1900000, -100000, 2000000}, {3900000, 1900000, 2000000}}
-            << 0.0 << 3.9;
+            << 0.0 << 3.9 << qint64(-1);
+        // The grabber's last picture came 100 ms before the stop: the sound goes on to it.
+        QTest::newRow("stalled, then the stop")
+            << qint64(3000000) << QVector<SoundBlock>{{500000, 0, 500000}} << 0.0 << 0.5
+            << qint64(3100000);
         // clang-format on
+        // Blocks of 50 ms stamped 10 ms early each, as a busy machine delivers them: within
+        // the jitter allowance each goes on where the last ended, up to 100 ms past its own
+        // capture time, so the last ones lie past the stop.
+        const qint64 stop = 1980000;
+        QVector<SoundBlock> early;
+        for (qint64 at = stop - 50000; at >= 0; at -= 40000)
+            early.prepend({ at, at, 50000 });
+        QTest::newRow("pushed on past the stop") << qint64(1966667) << early << 0.0 << 1.98 << stop;
     }
 
     void soundPlacement()
@@ -185,6 +227,7 @@ private slots:
         QFETCH(QVector<SoundBlock>, blocks);
         QFETCH(double, soundFrom);
         QFETCH(double, soundTo);
+        QFETCH(qint64, stop);
 
         const QString path
             = QDir(m_gallery).filePath(QStringLiteral("sound-%1.mp4")
@@ -208,7 +251,7 @@ private slots:
                 QCOMPARE(out.write_audio_frame(sound.get(), b.capturedAt), 1);
             }
         }
-        out.stopEncode();
+        out.stopEncode(stop);
         QVERIFY(loop->wait(kHangMs));
 
         const ProbedFile file = probeFile(path);
@@ -223,6 +266,10 @@ private slots:
             qPrintable(QStringLiteral("audio ends %1, video %2").arg(audio->end).arg(video->end)));
         // The AAC encoder's priming fills the first 1024 samples (0.128 s) of every file.
         const double priming = 1024.0 / kRate;
+        // A stop ends the sound on the border of whole AAC frames nearest to it.
+        if (stop >= 0)
+            QVERIFY2(qAbs(audio->end - stop / 1e6) <= priming / 2 + 0.001,
+                     qPrintable(QStringLiteral("audio ends %1").arg(audio->end)));
         soundFrom = qMax(soundFrom, priming);
         const auto silent = silentSpans(path);
         const double sound = soundSeconds(*audio, silent);

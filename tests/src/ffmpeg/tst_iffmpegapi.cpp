@@ -261,6 +261,8 @@ private slots:
                 QVERIFY2(qAbs(audio->end - video->end) <= 0.2
                              && qAbs(audio->start - video->start) <= 0.2,
                          qPrintable(what));
+                // The sound ends with the recording, however late its stop was carried out.
+                QVERIFY2(audio->length() <= seconds + 0.2, qPrintable(what));
                 ++withMicrophone;
                 soundPaths << path;
                 sounds << *audio;
