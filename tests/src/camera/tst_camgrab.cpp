@@ -14,14 +14,25 @@ class TestCamgrab : public QObject
 {
     Q_OBJECT
 private slots:
+    // The armed capture locks the exposure on either camera; only the laser camera's lines
+    // show, the other gives the plain scene.
+    void grabs_data()
+    {
+        QTest::addColumn<bool>("laser");
+        QTest::newRow("laser camera") << true;
+        QTest::newRow("camera without laser") << false;
+    }
     void grabs()
     {
+        QFETCH(bool, laser);
         QTemporaryDir out;
         // The default camera up to 1600x1200: the first frames of a size are drawn anew, and
         // a loaded machine draws the largest ones too slowly for the still's time.
         QFile ini(out.filePath("cameras.ini"));
         QVERIFY(ini.open(QIODevice::WriteOnly));
         ini.write("[a]\nmodes=\"MJPG 640x480@30, MJPG 1280x720@30, MJPG 1600x1200@30\"\n");
+        if (laser)
+            ini.write("laser=true\n");
         ini.close();
         QProcess grab;
         grab.setProcessEnvironment(environment(ini.fileName()));
@@ -39,8 +50,12 @@ private slots:
         QCOMPARE(still.size(), QSize(1600, 1200)); // the largest offered size
         const QImage capture(out.filePath("grab/capture.png"));
         QCOMPARE(orangePixels(capture), 0);
-        QVERIFY(redPixels(capture, QRect(200, 100, 240, 280))
-                > redPixels(preview, QRect(200, 100, 240, 280)) + 300);
+        const int lines = redPixels(capture, QRect(200, 100, 240, 280));
+        const int none = redPixels(preview, QRect(200, 100, 240, 280));
+        if (laser)
+            QVERIFY2(lines > none + 300, qPrintable(QString("%1 %2").arg(lines).arg(none)));
+        else
+            QVERIFY2(lines <= none + 30, qPrintable(QString("%1 %2").arg(lines).arg(none)));
     }
 
     void exitCodes_data()

@@ -354,8 +354,10 @@ VideoDeviceError ISyntheticCamera::setControl(VideoControl control, int value)
             what += m_look.lamp ? QStringLiteral(" lamp on") : QStringLiteral(" lamp off");
             break;
         case VideoControl::ExposureAuto:
-            m_look.laser = value == kExposureManual;
-            what += m_look.laser ? QStringLiteral(" laser on") : QStringLiteral(" laser off");
+            // Locked exposure switches the line laser; a camera without one draws no lines.
+            m_look.laser = m_config.info.hasLaser && value == kExposureManual;
+            what += value == kExposureManual ? QStringLiteral(" laser on")
+                                             : QStringLiteral(" laser off");
             break;
         case VideoControl::Brightness:
             m_look.brightness = value;
