@@ -24,23 +24,39 @@ constexpr double kNearlyAsHigh = 0.1;
 // A page smaller than this is not judged.
 constexpr int kSmallestSide = 80;
 
-// Ink row profile of grey's columns [x0, x1) over rows [y0, y1): mean darkness less its
-// running mean over `reach` rows on either side, so that shading does not count.
-std::vector<double> inkProfile(const cv::Mat &grey, int x0, int x1, int y0, int y1, int reach)
+// Ink row profiles of grey's column bands over rows [y0, y1): mean darkness less its running
+// mean over `reach` rows on either side, so that shading does not count. The bands' sums are
+// taken in one pass over the rows.
+std::vector<std::vector<double>>
+inkProfiles(const cv::Mat &grey, const std::vector<cv::Range> &columns, int y0, int y1, int reach)
 {
-    cv::Mat mean;
-    cv::reduce(grey(cv::Range(y0, y1), cv::Range(x0, x1)), mean, 1, cv::REDUCE_AVG, CV_64F);
-    const int n = mean.rows;
-    std::vector<double> sum(static_cast<size_t>(n) + 1, 0.0);
-    for (int y = 0; y < n; ++y)
-        sum[static_cast<size_t>(y) + 1]
-            = sum[static_cast<size_t>(y)] + (255.0 - mean.at<double>(y));
-    std::vector<double> out(static_cast<size_t>(n));
+    const size_t bands = columns.size();
+    const int n = y1 - y0;
+    std::vector<std::vector<double>> means(bands, std::vector<double>(static_cast<size_t>(n)));
     for (int y = 0; y < n; ++y) {
-        const int a = std::max(0, y - reach);
-        const int b = std::min(n, y + reach + 1);
-        const double local = (sum[static_cast<size_t>(b)] - sum[static_cast<size_t>(a)]) / (b - a);
-        out[static_cast<size_t>(y)] = (255.0 - mean.at<double>(y)) - local;
+        const uchar *g = grey.ptr<uchar>(y0 + y);
+        for (size_t b = 0; b < bands; ++b) {
+            unsigned sum = 0;
+            for (int x = columns[b].start; x < columns[b].end; ++x)
+                sum += g[x];
+            // The mean as a reduction to the average gives it.
+            means[b][static_cast<size_t>(y)] = static_cast<double>(sum) * (1.0 / columns[b].size());
+        }
+    }
+    std::vector<std::vector<double>> out(bands, std::vector<double>(static_cast<size_t>(n)));
+    std::vector<double> sum(static_cast<size_t>(n) + 1, 0.0);
+    for (size_t b = 0; b < bands; ++b) {
+        const std::vector<double> &mean = means[b];
+        for (int y = 0; y < n; ++y)
+            sum[static_cast<size_t>(y) + 1]
+                = sum[static_cast<size_t>(y)] + (255.0 - mean[static_cast<size_t>(y)]);
+        for (int y = 0; y < n; ++y) {
+            const int a = std::max(0, y - reach);
+            const int e = std::min(n, y + reach + 1);
+            const double local
+                = (sum[static_cast<size_t>(e)] - sum[static_cast<size_t>(a)]) / (e - a);
+            out[b][static_cast<size_t>(y)] = (255.0 - mean[static_cast<size_t>(y)]) - local;
+        }
     }
     return out;
 }
@@ -53,19 +69,38 @@ double spread(const std::vector<double> &v)
     return v.empty() ? 0.0 : std::sqrt(s / static_cast<double>(v.size()));
 }
 
-// Normalised agreement of a and b shifted by s rows (b's row y + s against a's row y).
-double agreement(const std::vector<double> &a, const std::vector<double> &b, int s)
+// Normalised agreement of a and b shifted by s rows (b's row y + s against a's row y). aa
+// and bb hold the running sums of the squares of a and b (one entry more than rows).
+double agreement(const std::vector<double> &a, const std::vector<double> &b,
+                 const std::vector<double> &aa, const std::vector<double> &bb, int s)
 {
     const int n = static_cast<int>(a.size());
-    double ab = 0.0, aa = 0.0, bb = 0.0;
-    for (int y = std::max(0, -s); y < std::min(n, n - s); ++y) {
-        const double u = a[static_cast<size_t>(y)];
-        const double v = b[static_cast<size_t>(y + s)];
-        ab += u * v;
-        aa += u * u;
-        bb += v * v;
-    }
-    return aa > 0.0 && bb > 0.0 ? ab / std::sqrt(aa * bb) : 0.0;
+    const int from = std::max(0, -s);
+    const int to = std::min(n, n - s);
+    if (to <= from)
+        return 0.0;
+    // Four sums side by side: the products don't wait on one another.
+    double ab[4] = { 0.0, 0.0, 0.0, 0.0 };
+    const double *u = a.data();
+    const double *v = b.data() + s;
+    int y = from;
+    for (; y + 4 <= to; y += 4)
+        for (int k = 0; k < 4; ++k)
+            ab[k] += u[y + k] * v[y + k];
+    for (; y < to; ++y)
+        ab[0] += u[y] * v[y];
+    const double product = (ab[0] + ab[1]) + (ab[2] + ab[3]);
+    const double a2 = aa[static_cast<size_t>(to)] - aa[static_cast<size_t>(from)];
+    const double b2 = bb[static_cast<size_t>(to + s)] - bb[static_cast<size_t>(from + s)];
+    return a2 > 0.0 && b2 > 0.0 ? product / std::sqrt(a2 * b2) : 0.0;
+}
+
+std::vector<double> squareSums(const std::vector<double> &v)
+{
+    std::vector<double> sums(v.size() + 1, 0.0);
+    for (size_t y = 0; y < v.size(); ++y)
+        sums[y + 1] = sums[y] + v[y] * v[y];
+    return sums;
 }
 
 // The shift of b against a within +-reach rows where they agree best, to a fraction of a
@@ -75,9 +110,11 @@ double bestShift(const std::vector<double> &a, const std::vector<double> &b, int
                  double *best)
 {
     std::vector<double> score(static_cast<size_t>(2 * reach + 1));
+    const std::vector<double> aa = squareSums(a);
+    const std::vector<double> bb = squareSums(b);
     double top = -1.0;
     for (int s = -reach; s <= reach; ++s) {
-        score[static_cast<size_t>(s + reach)] = agreement(a, b, s);
+        score[static_cast<size_t>(s + reach)] = agreement(a, b, aa, bb, s);
         top = std::max(top, score[static_cast<size_t>(s + reach)]);
     }
     int at = -1;
@@ -153,16 +190,17 @@ double printBend(const cv::Mat &grey)
     const int reach = std::max(4, R / 60);
     const int x0 = static_cast<int>(0.5 * (1.0 - kMiddle) * C);
     const double width = kMiddle * C / kBands;
-    std::vector<std::vector<double>> profiles;
+    std::vector<cv::Range> columns;
     std::vector<double> centres;
     for (int b = 0; b < kBands; ++b) {
         const int a = x0 + static_cast<int>(b * width);
         const int e = x0 + static_cast<int>((b + 1) * width);
         if (e <= a)
             continue;
-        profiles.push_back(inkProfile(grey, a, e, y0, y1, reach));
+        columns.emplace_back(a, e);
         centres.push_back(0.5 * (a + e));
     }
+    const std::vector<std::vector<double>> profiles = inkProfiles(grey, columns, y0, y1, reach);
     // Followed from band to band; a band without print starts a new run. The bend is the
     // worst run's.
     const int search = std::max(6, R / 20);

@@ -6,6 +6,7 @@
 #include "core/freshpicture.h"
 #include "core/imagedellfun.h"
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -82,18 +83,33 @@ bool RoughDetect::whitePaper(cv::Mat page, int firstColumn, int endColumn, bool 
     if (to <= from)
         return true;
     const cv::Mat region = page(cv::Range(100, page.rows - 100), cv::Range(from, to));
-    cv::Mat grey
-        = scratch(rightSide ? kBlankGreyRight : kBlankGrey, region.rows, region.cols, CV_8UC1);
-    if (region.channels() == 3)
-        cv::cvtColor(region, grey, cv::COLOR_BGR2GRAY);
-    else
-        region.copyTo(grey);
-    ImageDellFun().localBinary(grey, grey, 5, 13, 13);
-    cv::dilate(grey, grey, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)),
-               cv::Point(3, 3));
-    cv::erode(grey, grey, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(7, 7)),
-              cv::Point(4, 4));
-    return cv::countNonZero(grey) < 151; // the mask holds 0 and 255 only
+    // Judged in bands of rows, each made with enough rows about it for the filters to see
+    // what they see on the whole region; a page with ink is known after its first bands.
+    constexpr int kBandRows = 256;
+    constexpr int kReach = 16; // rows the blur, the threshold's window and the morphology read
+    constexpr int kMostInk = 150;
+    const int rows = region.rows;
+    cv::Mat work = scratch(rightSide ? kBlankGreyRight : kBlankGrey,
+                           std::min(rows, kBandRows + 2 * kReach), region.cols, CV_8UC1);
+    const cv::Mat dilateElement = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5));
+    const cv::Mat erodeElement = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(7, 7));
+    int ink = 0;
+    for (int y0 = 0; y0 < rows && ink <= kMostInk; y0 += kBandRows) {
+        const int y1 = std::min(rows, y0 + kBandRows);
+        const int rowFrom = std::max(0, y0 - kReach);
+        const int rowTo = std::min(rows, y1 + kReach);
+        // A picture of its own rows: the filters read no rows of the buffer beyond it.
+        cv::Mat grey(rowTo - rowFrom, region.cols, CV_8UC1, work.data);
+        if (region.channels() == 3)
+            cv::cvtColor(region.rowRange(rowFrom, rowTo), grey, cv::COLOR_BGR2GRAY);
+        else
+            region.rowRange(rowFrom, rowTo).copyTo(grey);
+        ImageDellFun().localBinary(grey, grey, 5, 13, 13);
+        cv::dilate(grey, grey, dilateElement, cv::Point(3, 3));
+        cv::erode(grey, grey, erodeElement, cv::Point(4, 4));
+        ink += cv::countNonZero(grey.rowRange(y0 - rowFrom, y1 - rowFrom)); // 0 and 255 only
+    }
+    return ink <= kMostInk;
 }
 
 cv::Mat RoughDetect::conbineLRImage(cv::Mat leftPage, cv::Mat rightPage)
@@ -133,10 +149,18 @@ void RoughDetect::lightEnhance(cv::Mat page)
 void RoughDetect::largestChannel(const cv::Mat &colour, cv::Mat value)
 {
     for (int y = 0; y < colour.rows; ++y) {
-        const cv::Vec3b *px = colour.ptr<cv::Vec3b>(y);
+        const uchar *px = colour.ptr<uchar>(y);
         uchar *v = value.ptr<uchar>(y);
-        for (int x = 0; x < colour.cols; ++x)
-            v[x] = std::max(px[x][0], std::max(px[x][1], px[x][2]));
+        int x = 0;
+#if CV_SIMD128
+        for (; x + 16 <= colour.cols; x += 16) {
+            cv::v_uint8x16 b, g, r;
+            cv::v_load_deinterleave(px + 3 * x, b, g, r);
+            cv::v_store(v + x, cv::v_max(b, cv::v_max(g, r)));
+        }
+#endif
+        for (; x < colour.cols; ++x)
+            v[x] = std::max(px[3 * x], std::max(px[3 * x + 1], px[3 * x + 2]));
     }
 }
 
