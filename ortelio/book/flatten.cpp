@@ -53,6 +53,10 @@ int edgeBand(int H)
     return static_cast<int>(0.15 * H);
 }
 
+// Rows added below a top band and above a bottom band: they keep the smoothing and the edge
+// test inside the band as they are on the whole page.
+constexpr int kApron = 8;
+
 // Top and bottom edge rows per column of the page; -1 where none is found. Reads only the
 // rows traceRows names.
 void traceEdges(const cv::Mat &page, Profile &top, Profile &bottom, int topTo, int bottomFrom)
@@ -69,11 +73,15 @@ void traceEdges(const cv::Mat &page, Profile &top, Profile &bottom, int topTo, i
         bottomEdges = bandEdges(page, bottomFrom, H, true);
     }
     const int offset = topTo >= H ? 0 : bottomFrom; // row of bottomEdges' row 0
+    // The rows searched: the bands, less the aprons of bands cut short.
+    const int topLast = topTo >= H ? band + 1 : std::min(band + 1, topTo - 1 - kApron);
+    const int bottomFirst
+        = topTo >= H ? H - band - 1 : std::max(H - band - 1, bottomFrom + kApron + 1);
     int carriedTop = -1;
     int carriedBottom = -1;
     for (int j = 0; j < page.cols; ++j) {
         int t = -1;
-        for (int k = 0; k <= band + 1 && k < H; ++k) {
+        for (int k = 0; k <= topLast && k < H; ++k) {
             if (topEdges.at<uchar>(k, j) != 0) {
                 if (k <= band)
                     carriedTop = k;
@@ -83,7 +91,7 @@ void traceEdges(const cv::Mat &page, Profile &top, Profile &bottom, int topTo, i
         }
         top[static_cast<size_t>(j)] = t;
         int b = -1;
-        for (int r = H - 1; r >= H - band - 1 && r >= 0; --r) {
+        for (int r = H - 1; r >= bottomFirst && r >= 0; --r) {
             if (bottomEdges.at<uchar>(r - offset, j) != 0) {
                 if (r >= H - band)
                     carriedBottom = r;
@@ -231,18 +239,21 @@ void repairSpikes(Profile &top, Profile &bottom, int e, const EdgeMeans &mean)
 
 } // namespace
 
-void RoughDetect::traceRows(int rows, int *topTo, int *bottomFrom)
+void RoughDetect::traceRows(int rows, int *topTo, int *bottomFrom, EdgeLimits limits)
 {
-    // The few rows added around each band keep the smoothing and the edge test inside it
-    // as they are on the whole page.
-    constexpr int kApron = 8;
     const int band = edgeBand(rows);
     *topTo = std::min(rows, band + 2 + kApron);
     *bottomFrom = std::max(0, rows - band - 2 - kApron);
     if (*topTo >= *bottomFrom) {
         *topTo = rows;
         *bottomFrom = rows;
+        return;
     }
+    // Rows past where an edge can lie hold nothing the trace would take.
+    if (limits.top >= 0)
+        *topTo = std::clamp(limits.top + 1 + kApron, 1 + kApron, *topTo);
+    if (limits.bottom >= 0)
+        *bottomFrom = std::clamp(limits.bottom - kApron, *bottomFrom, rows - 1 - kApron);
 }
 
 void RoughDetect::turnRows(const TurnedPage &turned, cv::Mat page, int rowFrom, int rowTo)
@@ -300,7 +311,7 @@ cv::Mat RoughDetect::bookspreadPiexMappedTest1(cv::Mat pageView, bool isLeftPage
 }
 
 cv::Mat RoughDetect::flattenPage(cv::Mat pageView, bool isLeftPage, int cutMode,
-                                 const TurnedPage *turned, cv::Mat *grey)
+                                 const TurnedPage *turned, cv::Mat *grey, EdgeLimits limits)
 {
     if (grey != nullptr)
         grey->release();
@@ -313,7 +324,7 @@ cv::Mat RoughDetect::flattenPage(cv::Mat pageView, bool isLeftPage, int cutMode,
     int firstColumn = 0; // of page in pageView
     int topTo = 0;
     int bottomFrom = 0;
-    traceRows(H, &topTo, &bottomFrom);
+    traceRows(H, &topTo, &bottomFrom, limits);
 
     Profile top(static_cast<size_t>(W));
     Profile bottom(static_cast<size_t>(W));

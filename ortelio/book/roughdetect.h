@@ -304,16 +304,29 @@ private:
         cv::Mat photo;
         cv::Matx23f toPage;
     };
-    // Rows [0, *topTo) and [*bottomFrom, rows) of a page are those its edge trace reads;
-    // *topTo == *bottomFrom == rows when the bands meet.
-    static void traceRows(int rows, int *topTo, int *bottomFrom);
+    // Where a page's edges lie at most: its top edge above row top, its bottom edge below
+    // row bottom (-1: anywhere in the edge bands).
+    struct EdgeLimits
+    {
+        int top;
+        int bottom;
+    };
+    // Rows [0, *topTo) and [*bottomFrom, rows) of a page are those its edge trace reads,
+    // within limits; *topTo == *bottomFrom == rows when the bands meet.
+    static void traceRows(int rows, int *topTo, int *bottomFrom, EdgeLimits limits = { -1, -1 });
+    // The limits of the two pages of the cut toCut makes (photo to cut points), split at
+    // splitColumn, from the spread's edge profiles (of pageBox's own cut) carried into it with
+    // a margin.
+    void edgeLimits(const cv::Matx23f &toCut, int splitColumn, int profileCount, const int *topEdge,
+                    const int *bottomEdge, int rows, int *topLimit, int *bottomLimit) const;
     // Rows [rowFrom, rowTo) of page (BGR or grey) turned out of the photo (bicubic, black
     // outside it).
     static void turnRows(const TurnedPage &turned, cv::Mat page, int rowFrom, int rowTo);
     // bookspreadPiexMappedTest1; with turned, pageView is grey and only its traced rows
-    // hold pixels. With grey, *grey receives the page's grey (on this side's kept buffer).
+    // (traceRows with limits) hold pixels. With grey, *grey receives the page's grey (on this
+    // side's kept buffer). The edges are searched for within limits.
     cv::Mat flattenPage(cv::Mat pageView, bool isLeftPage, int cutMode, const TurnedPage *turned,
-                        cv::Mat *grey = nullptr);
+                        cv::Mat *grey = nullptr, EdgeLimits limits = { -1, -1 });
     // A profile of a half-size picture (rows per column, -1 none) carried over to the columns
     // of full from firstColumn on (full column j lies at half column (j + firstColumn - 0.5) / 2
     // - firstColumn / 2) and to its rows (doubled, plus rowBias, within [0, rows)).

@@ -677,6 +677,58 @@ void RoughDetect::imageSplitTwo(cv::Mat spreadMask, int spineTop, int spineBotto
              outRight, splitPages, pageInfo, cutMode, blankCheck);
 }
 
+void RoughDetect::edgeLimits(const cv::Matx23f &toCut, int splitColumn, int profileCount,
+                             const int *topEdge, const int *bottomEdge, int rows, int *topLimit,
+                             int *bottomLimit) const
+{
+    for (int side = 0; side < 2; ++side)
+        topLimit[side] = bottomLimit[side] = -1;
+    cv::Rect region;
+    cv::Matx23f toSpread;
+    if (!pageFrame(pageBox.angle, &region, &toSpread))
+        return;
+    // Spread points to cut points: through the photo.
+    cv::Matx23f toPhoto;
+    cv::invertAffineTransform(toSpread, toPhoto);
+    const cv::Matx33f a(toCut(0, 0), toCut(0, 1), toCut(0, 2), toCut(1, 0), toCut(1, 1),
+                        toCut(1, 2), 0, 0, 1);
+    const cv::Matx33f b(toPhoto(0, 0), toPhoto(0, 1), toPhoto(0, 2), toPhoto(1, 0), toPhoto(1, 1),
+                        toPhoto(1, 2), 0, 0, 1);
+    const cv::Matx33f m = a * b;
+    // A point this close to the split counts for both pages.
+    constexpr float kNearSplit = 8.0f;
+    int deepestTop[2] = { 0, 0 };
+    int highestBottom[2] = { rows, rows };
+    bool known[2] = { true, true };
+    for (int j = 0; j < profileCount; ++j) {
+        for (int edge = 0; edge < 2; ++edge) {
+            const int y = edge == 0 ? topEdge[j] : bottomEdge[j];
+            const float x = m(0, 0) * j + m(0, 1) * y + m(0, 2);
+            const float row = m(1, 0) * j + m(1, 1) * y + m(1, 2);
+            for (int side = 0; side < 2; ++side) {
+                if (side == 0 ? x >= splitColumn + kNearSplit : x < splitColumn - kNearSplit)
+                    continue;
+                if (y < 0) {
+                    known[side] = false;
+                } else if (edge == 0) {
+                    deepestTop[side] = std::max(deepestTop[side], static_cast<int>(std::ceil(row)));
+                } else {
+                    highestBottom[side]
+                        = std::min(highestBottom[side], static_cast<int>(std::floor(row)));
+                }
+            }
+        }
+    }
+    // The edge the trace finds lies within a few rows of the page mask's.
+    const int margin = std::max(16, rows / 100);
+    for (int side = 0; side < 2; ++side) {
+        if (!known[side])
+            continue;
+        topLimit[side] = deepestTop[side] + margin;
+        bottomLimit[side] = std::max(0, highestBottom[side] - margin);
+    }
+}
+
 void RoughDetect::splitTwo(cv::Size spreadSize, int spineTop, int spineBottom, int *topEdge,
                            int *bottomEdge, cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat &outRight,
                            int splitPages, int *pageInfo, int cutMode, int blankCheck)
@@ -701,21 +753,14 @@ void RoughDetect::splitTwo(cv::Size spreadSize, int spineTop, int spineBottom, i
     cv::Matx23f toCut;
     if (!pageFrame(angle, &region, &toCut))
         return;
-    // A turned cut is grey and holds only the rows the edge trace reads; the flattening maps
-    // the pages straight from the photo.
+    // A turned cut is grey and holds only the rows the edge trace reads (each page turns its
+    // own); the flattening maps the pages straight from the photo.
     cv::Mat cut;
     const bool turned = std::fmod(angle, 360.0) != 0.0;
-    if (!turned) {
+    if (!turned)
         cut = sourceImage(region); // read only below
-    } else {
+    else
         cut = scratch(kTurnedCut, region.height, region.width, CV_8UC1);
-        int topTo = 0;
-        int bottomFrom = 0;
-        traceRows(cut.rows, &topTo, &bottomFrom);
-        const TurnedPage whole { sourceImage, toCut };
-        turnRows(whole, cut, 0, topTo);
-        turnRows(whole, cut, bottomFrom, cut.rows);
-    }
     int splitColumn = spineTop;
     if (correct) {
         const cv::Point2f centre(static_cast<float>(cut.cols / 2),
@@ -731,6 +776,11 @@ void RoughDetect::splitTwo(cv::Size spreadSize, int spineTop, int spineBottom, i
     if (splitColumn < 10 || splitColumn > cut.cols - 10)
         splitColumn = cut.cols / 2;
 
+    // How far down and up each page's edges reach, from the spread's profiles.
+    int topLimit[2] = { -1, -1 };
+    int bottomLimit[2] = { -1, -1 };
+    edgeLimits(toCut, splitColumn, profileCount, topEdge, bottomEdge, cut.rows, topLimit,
+               bottomLimit);
     // With two threads or fewer the pages are worked on at once, one per thread (each page's
     // own filters then run in that thread); with more, one after the other, each on every
     // thread. Every buffer a page writes is its side's own.
@@ -744,9 +794,17 @@ void RoughDetect::splitTwo(cv::Size spreadSize, int spineTop, int spineBottom, i
         const int firstColumn = isLeft ? 0 : splitColumn;
         TurnedPage source { sourceImage, toCut };
         source.toPage(0, 2) -= static_cast<float>(firstColumn);
-        page = flattenPage(isLeft ? cut.colRange(0, splitColumn)
-                                  : cut.colRange(splitColumn, cut.cols),
-                           isLeft, cutMode, turned ? &source : nullptr, &greys[side]);
+        const cv::Mat view
+            = isLeft ? cut.colRange(0, splitColumn) : cut.colRange(splitColumn, cut.cols);
+        const EdgeLimits limits { topLimit[side], bottomLimit[side] };
+        if (turned) {
+            int topTo = 0;
+            int bottomFrom = 0;
+            traceRows(view.rows, &topTo, &bottomFrom, limits);
+            turnRows(source, view, 0, topTo);
+            turnRows(source, view, bottomFrom, view.rows);
+        }
+        page = flattenPage(view, isLeft, cutMode, turned ? &source : nullptr, &greys[side], limits);
     };
     if (cv::getNumThreads() <= 2) {
         cv::parallel_for_(cv::Range(0, 2), [&](const cv::Range &range) {
