@@ -350,7 +350,6 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
         fingerErase_RigionFill(result.fullCut, right, std::max(cols - right.cols, 0), cols);
     }
     if (lean) {
-        halfPhoto_.release(); // of the repaired photo
         result.greyCut = pageCutGrey();
         if (result.greyCut.empty())
             return result;

@@ -131,7 +131,6 @@ void RoughDetect::bookSpread(cv::Mat spreadImage, cv::Mat &outWhole, cv::Mat &ou
 {
     if (spreadImage.empty() || spreadImage.type() != CV_8UC3)
         return;
-    halfPhoto_.release(); // the photo may have changed since the last call
     spreadPages(spreadImage, spreadImage, false, outWhole, outLeft, outRight, splitPages, pageInfo,
                 cutMode, blankCheck);
 }
@@ -609,28 +608,32 @@ bool RoughDetect::pageFrame(double angle, cv::Rect *region, cv::Matx23f *toCut) 
     return true;
 }
 
-cv::Mat RoughDetect::halfPhoto()
+cv::Mat RoughDetect::halfPhoto(cv::Rect part)
 {
-    if (halfPhoto_.empty() && sourceImage.type() == CV_8UC3 && sourceImage.cols >= 2
-        && sourceImage.rows >= 2) {
-        const cv::Size half(sourceImage.cols / 2, sourceImage.rows / 2);
-        cv::Mat colour = scratch(kHalfColour, half.height, half.width, CV_8UC3);
-        cv::resize(sourceImage, colour, half, 0, 0, cv::INTER_AREA);
-        halfPhoto_ = scratch(kGreyPhoto, half.height, half.width, CV_8UC1);
-        cv::cvtColor(colour, halfPhoto_, cv::COLOR_BGR2GRAY);
-    }
-    return halfPhoto_;
+    if (sourceImage.type() != CV_8UC3 || sourceImage.cols < 2 || sourceImage.rows < 2)
+        return cv::Mat();
+    const cv::Size half(sourceImage.cols / 2, sourceImage.rows / 2);
+    // Each half pixel of a photo of even sides is the mean of its own two by two pixels, so
+    // a part is made as the whole would make it; other photos are made whole.
+    const bool even = sourceImage.cols % 2 == 0 && sourceImage.rows % 2 == 0;
+    part = even ? part & cv::Rect(cv::Point(0, 0), half) : cv::Rect(cv::Point(0, 0), half);
+    cv::Mat grey = scratch(kGreyPhoto, half.height, half.width, CV_8UC1);
+    if (part.empty())
+        return grey;
+    const cv::Mat from = even
+        ? sourceImage(cv::Rect(2 * part.x, 2 * part.y, 2 * part.width, 2 * part.height))
+        : sourceImage;
+    cv::Mat colour = scratch(kHalfColour, part.height, part.width, CV_8UC3);
+    cv::resize(from, colour, part.size(), 0, 0, cv::INTER_AREA);
+    cv::Mat to = grey(part);
+    cv::cvtColor(colour, to, cv::COLOR_BGR2GRAY);
+    return grey;
 }
 
 void RoughDetect::halfCutRows(const cv::Matx23f &toCut, cv::Mat cut, int rowFrom, int rowTo)
 {
     if (rowTo <= rowFrom)
         return;
-    const cv::Mat photo = halfPhoto();
-    if (photo.empty()) {
-        cut.rowRange(rowFrom, rowTo).setTo(0);
-        return;
-    }
     // Half pixel i stands for full pixels 2i and 2i + 1 (centre 2i + 0.5), in the photo and in
     // the cut alike: half photo -> photo -> cut -> half cut.
     const cv::Matx33d up(2, 0, 0.5, 0, 2, 0.5, 0, 0, 1);
@@ -640,6 +643,32 @@ void RoughDetect::halfCutRows(const cv::Matx23f &toCut, cv::Mat cut, int rowFrom
     const cv::Matx33d m = down * turn * up;
     const cv::Matx23d affine(m(0, 0), m(0, 1), m(0, 2), m(1, 0), m(1, 1), m(1, 2));
     cv::Mat rows = cut.rowRange(rowFrom, rowTo);
+    // Only the part of the half photo the rows come from (and the interpolation's reach) is
+    // made.
+    const cv::Matx33d back = m.inv();
+    double xMin = 1e300;
+    double xMax = -1e300;
+    double yMin = 1e300;
+    double yMax = -1e300;
+    for (const cv::Point2d c : { cv::Point2d(0, 0), cv::Point2d(rows.cols, 0),
+                                 cv::Point2d(0, rows.rows), cv::Point2d(rows.cols, rows.rows) }) {
+        const double x = back(0, 0) * c.x + back(0, 1) * c.y + back(0, 2);
+        const double y = back(1, 0) * c.x + back(1, 1) * c.y + back(1, 2);
+        xMin = std::min(xMin, x);
+        xMax = std::max(xMax, x);
+        yMin = std::min(yMin, y);
+        yMax = std::max(yMax, y);
+    }
+    constexpr int kReach = 3;
+    const cv::Rect part(cv::Point(static_cast<int>(std::floor(xMin)) - kReach,
+                                  static_cast<int>(std::floor(yMin)) - kReach),
+                        cv::Point(static_cast<int>(std::ceil(xMax)) + kReach + 1,
+                                  static_cast<int>(std::ceil(yMax)) + kReach + 1));
+    const cv::Mat photo = halfPhoto(part);
+    if (photo.empty()) {
+        rows.setTo(0);
+        return;
+    }
     cv::warpAffine(photo, rows, cv::Mat(affine), rows.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
                    cv::Scalar(0));
 }
@@ -672,7 +701,6 @@ void RoughDetect::imageSplitTwo(cv::Mat spreadMask, int spineTop, int spineBotto
                                 cv::Mat &outRight, int splitPages, int *pageInfo, int cutMode,
                                 int blankCheck)
 {
-    halfPhoto_.release(); // the photo may have changed since the last call
     splitTwo(spreadMask.size(), spineTop, spineBottom, topEdge, bottomEdge, outWhole, outLeft,
              outRight, splitPages, pageInfo, cutMode, blankCheck);
 }
@@ -775,8 +803,6 @@ void RoughDetect::splitTwo(cv::Size spreadSize, int spineTop, int spineBottom, i
     }
     if (splitColumn < 10 || splitColumn > cut.cols - 10)
         splitColumn = cut.cols / 2;
-
-    // How far down and up each page's edges reach, from the spread's profiles.
     int topLimit[2] = { -1, -1 };
     int bottomLimit[2] = { -1, -1 };
     edgeLimits(toCut, splitColumn, profileCount, topEdge, bottomEdge, cut.rows, topLimit,
