@@ -273,6 +273,25 @@ private slots:
         QVERIFY(!captures.wait(500));
     }
 
+    // A camera slower than the still's time for the capture's six frames (one a second) is
+    // waited for: the laser frame comes, not a failure.
+    void armedCaptureWaitsForSlowCamera()
+    {
+        writeIni("[a]\nscanner=true\nlaser=true\nmodes=\"MJPG 640x480@1\"\n");
+        g_page_token = 1;
+        ICamera *c = ICamera::instance();
+        QSignalSpy captures(c, &ICamera::sgCaptureImage);
+        QSignalSpy previews(c, &ICamera::sgPreviewImage);
+        QVERIFY(c->startScannering(QSize(640, 480)));
+        QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 1, kHangMs);
+        QElapsedTimer spent;
+        spent.start();
+        QVERIFY(c->captureImage(true).isNull());
+        QVERIFY(captures.wait(kHangMs));
+        QVERIFY(spent.elapsed() > IAVFoundationThread::kStillTimeoutMs);
+        QCOMPARE(captures.first().first().value<QImage>().size(), QSize(640, 480));
+    }
+
     // Lamp for the plain frame, laser lines on the armed capture only, in the device's log.
     void laserCapture()
     {

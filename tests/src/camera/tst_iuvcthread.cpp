@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
 #include <QSignalSpy>
@@ -143,6 +144,7 @@ private slots:
     void mirroring_data();
     void mirroring();
     void armedCaptureWritesRegisters();
+    void armedCaptureWaitsForSlowFrames();
     void stillTakesNextFrame();
     void silenceWatchdog_data();
     void silenceWatchdog();
@@ -344,6 +346,42 @@ void TestIUvcThread::armedCaptureWritesRegisters()
     QCOMPARE(captured.count(), 1);
     const QImage shot = captured.first().first().value<QImage>();
     QCOMPARE(shot.pixel(0, 0), yuvPixel(20 + 6 * 20, 128, 128));
+}
+
+// A camera slower than the still's time for the capture's six frames is waited for; a silent
+// one fails the capture the still's time after its last frame.
+void TestIUvcThread::armedCaptureWaitsForSlowFrames()
+{
+    IUvcThread camera;
+    camera.registerWriter = [](int, int) { return 0; };
+    camera.setStreamState(UVC_FRAME_FORMAT_YUYV, {}, { QSize(16, 8), QSize(16, 8), 30 });
+    QSignalSpy captured(&camera, &IAbstractCamera::sgCaptureImage);
+    std::vector<unsigned char> bytes;
+    QElapsedTimer spent;
+    spent.start();
+    QVERIFY(camera.captureImage(true).isNull());
+    for (int n = 1; n <= 6; ++n) {
+        QTest::qWait(700);
+        QCOMPARE(captured.count(), 0);
+        uvc_frame_t frame = greyFrame(bytes, 16, 8, 20 + n * 20);
+        camera.uvccallbackfun2(&frame);
+    }
+    QCOMPARE(captured.count(), 1);
+    QVERIFY(spent.elapsed() > IUvcThread::kStillTimeoutMs);
+    QCOMPARE(captured.first().first().value<QImage>().pixel(0, 0), yuvPixel(140, 128, 128));
+
+    captured.clear();
+    QVERIFY(camera.captureImage(true).isNull());
+    QTest::qWait(1000);
+    uvc_frame_t frame = greyFrame(bytes, 16, 8, 40);
+    camera.uvccallbackfun2(&frame);
+    QElapsedTimer silent;
+    silent.start();
+    QVERIFY(captured.wait(kHangMs));
+    QVERIFY(captured.first().first().value<QImage>().isNull());
+    // Not before the still's time after the frame (a coarse timer may fire 5 % early).
+    QVERIFY2(silent.elapsed() >= IUvcThread::kStillTimeoutMs * 95 / 100,
+             qPrintable(QString::number(silent.elapsed())));
 }
 
 void TestIUvcThread::silenceWatchdog_data()

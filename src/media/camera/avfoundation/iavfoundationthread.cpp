@@ -403,7 +403,8 @@ QImage IAVFoundationThread::captureImage(const bool &arm)
             captureCount = 0;
             captureFlag = true;
         }
-        // Its frames may never come (a lost or silent camera): it ends after the still's time.
+        // Its frames may never come (a lost or silent camera): it ends when none came for the
+        // still's time (the frame handler starts the timer again at each).
         QMetaObject::invokeMethod(
             this,
             [this] {

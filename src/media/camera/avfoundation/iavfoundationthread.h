@@ -67,7 +67,7 @@ public:
     // A still that has not come kStillDueMs + kStillTimeoutMs after the request, or
     // kStillTimeoutMs after the last settling frame at its size, is lost.
     static constexpr int kStillDueMs = 1400;
-    // An armed capture waits kStillTimeoutMs for its frame.
+    // An armed capture waits kStillTimeoutMs for each of its frames.
     static constexpr int kStillTimeoutMs = 3000;
 
 public slots:

@@ -244,7 +244,7 @@ void IAVFoundationThread::slReceiveFrame(const QImage &picture)
         autoEdgeList = found;
     }
 
-    bool show = false, laserOn = false, finish = false;
+    bool show = false, laserOn = false, finish = false, counted = false;
     QImage capture;
     {
         QMutexLocker locker(&mutex);
@@ -258,6 +258,7 @@ void IAVFoundationThread::slReceiveFrame(const QImage &picture)
             }
         }
         if (captureFlag) {
+            counted = true;
             if (captureCount == 5) {
                 finish = true;
                 captureFlag = false;
@@ -273,6 +274,10 @@ void IAVFoundationThread::slReceiveFrame(const QImage &picture)
         postPreview(withOutlines(frame, found));
     if (laserOn)
         laserControl(true);
+    // A slow camera is waited for: the capture fails only when none of its frames came for
+    // the still's time.
+    if (counted && !finish && m_captureTimer && m_captureTimer->isActive())
+        m_captureTimer->start(kStillTimeoutMs);
     if (finish) {
         if (m_captureTimer)
             m_captureTimer->stop();

@@ -400,8 +400,9 @@ VideoDeviceError ISyntheticCamera::start()
         return VideoDeviceError::Ok; // a stalled device stays silent
     const long period = 1000000000L / std::max(1, m_mode.fps);
     itimerspec spec {};
-    spec.it_interval.tv_nsec = period;
-    spec.it_value.tv_nsec = period;
+    spec.it_interval.tv_sec = period / 1000000000L; // one frame a second: a whole second
+    spec.it_interval.tv_nsec = period % 1000000000L;
+    spec.it_value = spec.it_interval;
     // A stream started in another mode than the last one sends its first frame only after
     // the sensor has switched, as real cameras do.
     const bool switched = m_streamed.fourcc != 0

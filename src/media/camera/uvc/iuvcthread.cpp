@@ -251,6 +251,22 @@ void IUvcThread::reportLost(const QString &why)
         emit sgStillImage(QImage());
 }
 
+void IUvcThread::captureDue(int generation)
+{
+    qint64 left = 0;
+    {
+        QMutexLocker locker(&mutex);
+        if (!captureFlag || generation != m_captureGeneration)
+            return;
+        left = kStillTimeoutMs - m_captureFrameClock.elapsed();
+    }
+    if (left > 0) {
+        QTimer::singleShot(int(left), this, [this, generation] { captureDue(generation); });
+        return;
+    }
+    failCapture(generation);
+}
+
 void IUvcThread::failCapture(int generation)
 {
     {
@@ -482,14 +498,15 @@ QImage IUvcThread::captureImage(const bool &arm)
             captureCount = 0;
             captureFlag = true;
             generation = ++m_captureGeneration;
+            m_captureFrameClock.start();
             lost = m_lost;
         }
         if (lost) {
             failCapture(generation);
             return QImage();
         }
-        // Its frames may never come: it ends after the still's time.
-        QTimer::singleShot(kStillTimeoutMs, this, [this, generation] { failCapture(generation); });
+        // Its frames may never come: it ends when none came for the still's time.
+        QTimer::singleShot(kStillTimeoutMs, this, [this, generation] { captureDue(generation); });
         return QImage();
     }
     return recentFrame();

@@ -90,7 +90,8 @@ public:
     static constexpr int kRegisterLineLaser = 112;
     static constexpr int kRegisterBridgeLight = 114;
 
-    // Milliseconds a still request, and an armed capture, wait for their frame.
+    // Milliseconds a still request waits for its frame, and an armed capture for each of its
+    // frames: a slow camera is waited for, a silent one fails it.
     static constexpr int kStillTimeoutMs = 3000;
 
     // Test seams: the register writes the frame handler queues (default: the device), and
@@ -116,6 +117,9 @@ private:
     void onWatchdog();
     bool restartStream();
     void reportLost(const QString &why);
+    // Camera thread. The armed capture of generation fails unless a frame came within
+    // kStillTimeoutMs; then it is checked again that long after that frame.
+    void captureDue(int generation);
     void failCapture(int generation);
 
     uvc_context_t *context = nullptr;
@@ -133,6 +137,7 @@ private:
     bool m_streaming = false; // under m_deviceLock
     int m_dropped = 0;
     int m_captureGeneration = 0; // guarded by the camera mutex
+    QElapsedTimer m_captureFrameClock; // since arming or its last frame; camera mutex
 
     // Frames that reached the handler (streaming thread); the watchdog compares.
     std::atomic<quint64> m_frames { 0 };

@@ -91,6 +91,7 @@ void IUvcThread::uvccallbackfun2(uvc_frame *frame)
                 captureFlag = false;
             }
             ++captureCount;
+            m_captureFrameClock.start();
         }
     }
     if (lightsOn) {
