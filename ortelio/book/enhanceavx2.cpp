@@ -9,19 +9,23 @@ int enhancefast::enhanceRowAvx2(unsigned char *bgr, const unsigned char *smooth,
     const __m256i zero = _mm256_setzero_si256();
     const __m256i maxByte = _mm256_set1_epi32(255);
     const __m256i bias = _mm256_set1_epi32(128);
-    const __m256i triple = _mm256_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21);
+    // Four pixels' three bytes spread to a 32-bit lane each, in each 128-bit lane.
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
+                                            1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     // Four pixels' low three bytes packed to the front of each 128-bit lane.
     const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0,
                                           1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     const int *curve = reinterpret_cast<const int *>(tables.curve);
     const int *saturation = reinterpret_cast<const int *>(tables.saturation);
     int x = 0;
-    // The last pixel of the row is left to the caller: each gather of three channels reads a
-    // fourth byte past the pixel.
-    for (; x + 8 < count; x += 8) {
+    // The last two pixels of the row are left to the caller: the load of the second four
+    // pixels reads four bytes past them.
+    for (; x + 10 <= count; x += 8) {
         unsigned char *px = bgr + 3 * x;
-        const int *at = reinterpret_cast<const int *>(px);
-        const __m256i all = _mm256_i32gather_epi32(at, triple, 1);
+        const __m128i first4 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(px));
+        const __m128i second4 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(px + 12));
+        const __m256i all = _mm256_shuffle_epi8(
+            _mm256_inserti128_si256(_mm256_castsi128_si256(first4), second4, 1), spread);
         const __m256i g = _mm256_and_si256(_mm256_srli_epi32(all, 8), lowByte);
         const __m256i r = _mm256_and_si256(_mm256_srli_epi32(all, 16), lowByte);
         const __m256i blue = _mm256_and_si256(all, lowByte);

@@ -15,7 +15,7 @@ struct Tables
 
 // Pixels 0 .. count - 1 of one row of 8-bit BGR, with the row's smoothed value and its
 // background; returns how many leading pixels it did (a multiple of eight, leaving at least
-// one), the rest is the caller's. Only for CPUs with AVX2.
+// two), the rest is the caller's. Only for CPUs with AVX2.
 int enhanceRowAvx2(unsigned char *bgr, const unsigned char *smooth, const unsigned char *background,
                    int count, const Tables &tables);
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <numeric>
 #include <string>
@@ -306,6 +307,32 @@ INSTANTIATE_TEST_SUITE_P(BookSteps, TinyPictures,
                              return std::to_string(i.param.width) + "x"
                                  + std::to_string(i.param.height);
                          });
+
+// The enhancement's step is the same for every pixel wherever it lies in a row (in the eight
+// at a time or in the row's last ones): rows of one colour each stay of one colour, for
+// colours of every kind (greys, pale and full ones, dark and bright) and rows of every width.
+TEST(PageEnhancement, RowsOfOneColourStayOneColour)
+{
+    cv::RNG rng(11);
+    for (const int cols : { 9, 16, 17, 18, 26, 37, 64 }) {
+        cv::Mat page(3000, cols, CV_8UC3);
+        for (int y = 0; y < page.rows; ++y) {
+            const uchar v = static_cast<uchar>(rng.uniform(0, 256));
+            const int kind = y % 3; // grey, pale, full
+            cv::Vec3b c(v, v, v);
+            for (int ch = 0; ch < 3 && kind > 0; ++ch)
+                c[ch] = static_cast<uchar>(kind == 1 ? std::max(0, v - rng.uniform(0, 30))
+                                                     : rng.uniform(0, v + 1));
+            page.row(y).setTo(cv::Scalar(c[0], c[1], c[2]));
+        }
+        RoughDetect().lightEnhance(page);
+        for (int y = 0; y < page.rows; ++y) {
+            const cv::Vec3b first = page.at<cv::Vec3b>(y, 0);
+            for (int x = 1; x < cols; ++x)
+                ASSERT_EQ(page.at<cv::Vec3b>(y, x), first) << "row " << y << " of " << cols;
+        }
+    }
+}
 
 // A turned page box: only the cut region is turned, close to turning the whole photo, and the
 // caller's photo keeps its pixels.
