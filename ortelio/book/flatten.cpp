@@ -256,6 +256,27 @@ void RoughDetect::traceRows(int rows, int *topTo, int *bottomFrom, EdgeLimits li
         *bottomFrom = std::clamp(limits.bottom - kApron, *bottomFrom, rows - 1 - kApron);
 }
 
+cv::Rect RoughDetect::sourceBox(const cv::Matx23d &toSource, const cv::Rect2d &area, int reach)
+{
+    double xMin = 1e300;
+    double xMax = -1e300;
+    double yMin = 1e300;
+    double yMax = -1e300;
+    for (const cv::Point2d c : { area.tl(), cv::Point2d(area.x + area.width, area.y),
+                                 cv::Point2d(area.x, area.y + area.height), area.br() }) {
+        const double x = toSource(0, 0) * c.x + toSource(0, 1) * c.y + toSource(0, 2);
+        const double y = toSource(1, 0) * c.x + toSource(1, 1) * c.y + toSource(1, 2);
+        xMin = std::min(xMin, x);
+        xMax = std::max(xMax, x);
+        yMin = std::min(yMin, y);
+        yMax = std::max(yMax, y);
+    }
+    return cv::Rect(cv::Point(static_cast<int>(std::floor(xMin)) - reach,
+                              static_cast<int>(std::floor(yMin)) - reach),
+                    cv::Point(static_cast<int>(std::ceil(xMax)) + reach + 1,
+                              static_cast<int>(std::ceil(yMax)) + reach + 1));
+}
+
 void RoughDetect::turnRows(const TurnedPage &turned, cv::Mat page, int rowFrom, int rowTo)
 {
     if (rowTo <= rowFrom)
@@ -272,27 +293,9 @@ void RoughDetect::turnRows(const TurnedPage &turned, cv::Mat page, int rowFrom, 
     // grey, and the turn moves one channel instead of three.
     cv::Matx23f toPhoto;
     cv::invertAffineTransform(turned.toPage, toPhoto);
-    float xMin = 1e9f;
-    float xMax = -1e9f;
-    float yMin = 1e9f;
-    float yMax = -1e9f;
-    for (const cv::Point2f c :
-         { cv::Point2f(0.0f, static_cast<float>(rowFrom)),
-           cv::Point2f(static_cast<float>(page.cols), static_cast<float>(rowFrom)),
-           cv::Point2f(0.0f, static_cast<float>(rowTo)),
-           cv::Point2f(static_cast<float>(page.cols), static_cast<float>(rowTo)) }) {
-        const float x = toPhoto(0, 0) * c.x + toPhoto(0, 1) * c.y + toPhoto(0, 2);
-        const float y = toPhoto(1, 0) * c.x + toPhoto(1, 1) * c.y + toPhoto(1, 2);
-        xMin = std::min(xMin, x);
-        xMax = std::max(xMax, x);
-        yMin = std::min(yMin, y);
-        yMax = std::max(yMax, y);
-    }
     constexpr int kReach = 3;
-    const cv::Rect reach = cv::Rect(cv::Point(static_cast<int>(std::floor(xMin)) - kReach,
-                                              static_cast<int>(std::floor(yMin)) - kReach),
-                                    cv::Point(static_cast<int>(std::ceil(xMax)) + kReach + 1,
-                                              static_cast<int>(std::ceil(yMax)) + kReach + 1))
+    const cv::Rect reach
+        = sourceBox(toPhoto, cv::Rect2d(0.0, rowFrom, page.cols, rowTo - rowFrom), kReach)
         & cv::Rect(0, 0, turned.photo.cols, turned.photo.rows);
     if (reach.empty()) {
         rows.setTo(0);

@@ -319,6 +319,9 @@ private:
     // a margin.
     void edgeLimits(const cv::Matx23f &toCut, int splitColumn, int profileCount, const int *topEdge,
                     const int *bottomEdge, int rows, int *topLimit, int *bottomLimit) const;
+    // The box of source pixels that area (of target pixels) comes from through toSource
+    // (target to source points), widened by reach pixels on every side.
+    static cv::Rect sourceBox(const cv::Matx23d &toSource, const cv::Rect2d &area, int reach);
     // Rows [rowFrom, rowTo) of page (BGR or grey) turned out of the photo (bicubic, black
     // outside it).
     static void turnRows(const TurnedPage &turned, cv::Mat page, int rowFrom, int rowTo);

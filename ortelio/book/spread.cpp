@@ -646,25 +646,10 @@ void RoughDetect::halfCutRows(const cv::Matx23f &toCut, cv::Mat cut, int rowFrom
     // Only the part of the half photo the rows come from (and the interpolation's reach) is
     // made.
     const cv::Matx33d back = m.inv();
-    double xMin = 1e300;
-    double xMax = -1e300;
-    double yMin = 1e300;
-    double yMax = -1e300;
-    for (const cv::Point2d c : { cv::Point2d(0, 0), cv::Point2d(rows.cols, 0),
-                                 cv::Point2d(0, rows.rows), cv::Point2d(rows.cols, rows.rows) }) {
-        const double x = back(0, 0) * c.x + back(0, 1) * c.y + back(0, 2);
-        const double y = back(1, 0) * c.x + back(1, 1) * c.y + back(1, 2);
-        xMin = std::min(xMin, x);
-        xMax = std::max(xMax, x);
-        yMin = std::min(yMin, y);
-        yMax = std::max(yMax, y);
-    }
     constexpr int kReach = 3;
-    const cv::Rect part(cv::Point(static_cast<int>(std::floor(xMin)) - kReach,
-                                  static_cast<int>(std::floor(yMin)) - kReach),
-                        cv::Point(static_cast<int>(std::ceil(xMax)) + kReach + 1,
-                                  static_cast<int>(std::ceil(yMax)) + kReach + 1));
-    const cv::Mat photo = halfPhoto(part);
+    const cv::Mat photo = halfPhoto(sourceBox(
+        cv::Matx23d(back(0, 0), back(0, 1), back(0, 2), back(1, 0), back(1, 1), back(1, 2)),
+        cv::Rect2d(0.0, 0.0, rows.cols, rows.rows), kReach));
     if (photo.empty()) {
         rows.setTo(0);
         return;
