@@ -176,7 +176,10 @@ private slots:
         lapse.saveFile = false;
         lapse.rotation = 90;
         pipeline.pushVisualizerData(lapse);
-        QTRY_COMPARE_WITH_TIMEOUT(images.size(), 1, kHangMs);
+        // The recorder hears the failure before the time-lapse frame (the spy hears the frame
+        // at once, on the pipeline's thread).
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.paths("visualizer").size(), 1, kHangMs);
+        QCOMPARE(images.size(), 1);
         QCOMPARE(recorder.errors,
                  QList<IImageTansformThread::ErrorCode> { IImageTansformThread::NoImage });
         QCOMPARE(images.first().at(1).toString(), QString());
