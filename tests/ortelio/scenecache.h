@@ -1,8 +1,9 @@
 // Scenes drawn once per process: a scene is kept in memory for the process (once() hands a
 // scene that a single test uses to that test instead) and, when
 // ORTELIO_SCENE_CACHE names a folder, in a file there that later processes read instead of
-// drawing. CTest runs each program once and sets no folder; the files serve one suite run
-// by hand again and again (ORTELIO_SCENE_CACHE=/tmp/scenes build/bin/<program>
+// drawing. CTest runs each case in a process of its own and sets no folder (shared files
+// would spare about a tenth of the book cases' CPU for 1.8 GB on disk); the files serve one
+// suite run by hand again and again (ORTELIO_SCENE_CACHE=/tmp/scenes build/bin/<program>
 // --gtest_filter=...), and processes run side by side: a lock per file lets one process draw
 // while the others wait for its file. A file is keyed by the scene's name and parameters
 // only, so the folder is emptied after a change to the drawing.
