@@ -582,8 +582,11 @@ cv::Mat RoughDetect::flattenPage(cv::Mat pageView, bool isLeftPage, int cutMode,
             cv::Mat target = canvas.rowRange(r0, r1);
             cv::remap(source, target, mapX.rowRange(0, r1 - r0), mapY.rowRange(0, r1 - r0),
                       cv::INTER_LINEAR, cv::BORDER_CONSTANT, fill);
-            for (int x : uncovered)
-                target.col(x).setTo(cv::Scalar(0, 0, 0));
+            for (int y = 0; y < target.rows && !uncovered.empty(); ++y) {
+                cv::Vec3b *row = target.ptr<cv::Vec3b>(y);
+                for (int x : uncovered)
+                    row[x] = cv::Vec3b(0, 0, 0);
+            }
             largestChannel(target, value.rowRange(r0, r1));
         }
     });
