@@ -345,4 +345,56 @@ TEST(NoLaserPath, TwoThreadsGetTheOneThreadResults)
     EXPECT_EQ(cv::norm(aloneB.whole, bothB.whole, cv::NORM_INF), 0.0);
 }
 
+// The same picture, or both none, byte for byte.
+bool samePicture(const cv::Mat &a, const cv::Mat &b)
+{
+    if (a.empty() || b.empty())
+        return a.empty() && b.empty();
+    return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0.0;
+}
+
+class ThreadCounts : public ::testing::TestWithParam<PathCase>
+{
+};
+
+// The path splits its work by OpenCV's thread count (pages one per thread or each on all
+// threads, bands of rows, the strips and regions of the front end): every count gives the
+// pages of one thread.
+TEST_P(ThreadCounts, EveryCountGivesTheOneThreadPages)
+{
+    const PathCase &c = GetParam();
+    const bookscene::Scene &s = scene(c.size, c.rotation, c.hands);
+    const int before = cv::getNumThreads();
+    const auto run = [&](int threads) {
+        cv::setNumThreads(threads);
+        return runExport(s.photo, c.splitPages, c.cutMode, 1, c.hands == 2 ? 1 : 0);
+    };
+    const Output one = run(1);
+    ASSERT_EQ(one.code, 0);
+    for (int threads : { 2, 3, 4, 8 }) {
+        SCOPED_TRACE(threads);
+        const Output many = run(threads);
+        EXPECT_EQ(many.code, one.code);
+        EXPECT_EQ(many.info[0], one.info[0]);
+        EXPECT_EQ(many.info[1], one.info[1]);
+        EXPECT_TRUE(samePicture(many.whole, one.whole));
+        EXPECT_TRUE(samePicture(many.left, one.left));
+        EXPECT_TRUE(samePicture(many.right, one.right));
+    }
+    cv::setNumThreads(before);
+}
+
+// clang-format off
+const PathCase kThreadCases[] = {
+    {"large_bare_split",        {4000, 3000},  3.0, 1, 1, 0},
+    {"small_cots_whole_cut",    {1600, 1200}, -5.0, 2, 0, 2},
+    {"portrait_bare_split_cut", {3000, 4000},  4.0, 1, 1, 2},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Photos, ThreadCounts, ::testing::ValuesIn(kThreadCases),
+                         [](const ::testing::TestParamInfo<PathCase> &i) {
+                             return std::string(i.param.name);
+                         });
+
 } // namespace
