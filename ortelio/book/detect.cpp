@@ -298,12 +298,16 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
     if (result.cutImage.empty() && !forErase)
         return result;
 
+    // The two edge strips are searched at once: each only reads the pictures.
     const int q = result.cutImage.cols / 8;
-    result.leftStrip = fingerErase_RigionDetect(result.cutImage, fingerLabels, &cutRect,
-                                                &result.fingerCount, 0, q);
-    result.rightStrip
-        = fingerErase_RigionDetect(result.cutImage, fingerLabels, &cutRect, &result.fingerCount,
-                                   result.cutImage.cols - q, result.cutImage.cols);
+    cv::parallel_for_(cv::Range(0, 2), [&](const cv::Range &sides) {
+        for (int side = sides.start; side < sides.end; ++side) {
+            cv::Mat &strip = side == 0 ? result.leftStrip : result.rightStrip;
+            strip = fingerErase_RigionDetect(
+                result.cutImage, fingerLabels, &cutRect, &result.fingerCount,
+                side == 0 ? 0 : result.cutImage.cols - q, side == 0 ? q : result.cutImage.cols);
+        }
+    });
 
     // The full-resolution cut: the working cut's region, turned about its own centre.
     const cv::Rect fullRect = toSource(cutRect, workScale);
@@ -345,9 +349,26 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
     if (result.fullCut.empty())
         return result;
     if (!left.empty()) {
+        // Each strip's fill reads and paints only its own columns (of the cut, and of the photo
+        // through the turn): strips apart are filled at once.
         const int cols = result.fullCut.cols;
-        fingerErase_RigionFill(result.fullCut, left, 0, std::min(left.cols, cols));
-        fingerErase_RigionFill(result.fullCut, right, std::max(cols - right.cols, 0), cols);
+        const int leftEnd = std::min(left.cols, cols);
+        const int rightStart = std::max(cols - right.cols, 0);
+        const auto fill = [&](int side) {
+            if (side == 0)
+                fingerErase_RigionFill(result.fullCut, left, 0, leftEnd);
+            else
+                fingerErase_RigionFill(result.fullCut, right, rightStart, cols);
+        };
+        if (leftEnd < rightStart) {
+            cv::parallel_for_(cv::Range(0, 2), [&](const cv::Range &sides) {
+                for (int side = sides.start; side < sides.end; ++side)
+                    fill(side);
+            });
+        } else {
+            fill(0);
+            fill(1);
+        }
     }
     if (lean) {
         result.greyCut = pageCutGrey();

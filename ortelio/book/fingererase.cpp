@@ -99,17 +99,43 @@ cv::Mat RoughDetect::fingerErase_TotalRigion(cv::Mat workImage, cv::Mat pageMask
     const int centre = (pageRight + pageLeft) / 2;
     const int bandLow = centre - half;
     const int bandHigh = centre + half;
-    std::vector<int> legal;
-    int n = 0;
-    for (int i = 0; i < static_cast<int>(contours.size()); ++i) {
+    // Per region: whether it is large enough to judge, and whether it lies beside the page
+    // (cut out of the mask at once). A region is judged on the mask with the regions before it
+    // that lie beside the page cut out; the judgements, each on a mask of its own, run at once.
+    const int regions = static_cast<int>(contours.size());
+    std::vector<char> judged(static_cast<size_t>(regions), 0);
+    std::vector<char> beside(static_cast<size_t>(regions), 0);
+    std::vector<int> toJudge;
+    for (int i = 0; i < regions; ++i) {
         const cv::RotatedRect box = RotatedBox::minAreaRect(contours[static_cast<size_t>(i)]);
         const float w = box.size.width;
-        if (static_cast<int>(w * box.size.height) > 800 && fingerLegalDetect(pageMask, contours, i))
-            legal.push_back(i);
         const int boxRight = static_cast<int>(box.center.x + 0.5f * w);
         const int boxLeft = static_cast<int>(box.center.x - 0.5f * w);
-        if (boxRight < bandLow || boxLeft > bandHigh || pageWidth < 300 || boxLeft < 10
-            || boxRight > cols - 10) {
+        beside[static_cast<size_t>(i)] = boxRight < bandLow || boxLeft > bandHigh || pageWidth < 300
+            || boxLeft < 10 || boxRight > cols - 10;
+        if (static_cast<int>(w * box.size.height) > 800)
+            toJudge.push_back(i);
+    }
+    cv::parallel_for_(cv::Range(0, static_cast<int>(toJudge.size())), [&](const cv::Range &range) {
+        for (int k = range.start; k < range.end; ++k) {
+            const int i = toJudge[static_cast<size_t>(k)];
+            cv::Mat mask = pageMask;
+            for (int j = 0; j < i; ++j) {
+                if (!beside[static_cast<size_t>(j)])
+                    continue;
+                if (mask.data == pageMask.data)
+                    mask = pageMask.clone();
+                cv::drawContours(mask, contours, j, cv::Scalar(0), cv::FILLED, cv::LINE_8);
+            }
+            judged[static_cast<size_t>(i)] = fingerLegalDetect(mask, contours, i);
+        }
+    });
+    std::vector<int> legal;
+    int n = 0;
+    for (int i = 0; i < regions; ++i) {
+        if (judged[static_cast<size_t>(i)])
+            legal.push_back(i);
+        if (beside[static_cast<size_t>(i)]) {
             cv::drawContours(pageMask, contours, i, cv::Scalar(0), cv::FILLED, cv::LINE_8);
             ++n;
             cv::drawContours(labels, contours, i, cv::Scalar(std::min(n, 255)), cv::FILLED,
