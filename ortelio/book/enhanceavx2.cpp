@@ -9,6 +9,8 @@ int enhancefast::enhanceRowAvx2(unsigned char *bgr, const unsigned char *smooth,
     const __m256i zero = _mm256_setzero_si256();
     const __m256i maxByte = _mm256_set1_epi32(255);
     const __m256i bias = _mm256_set1_epi32(128);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 k255 = _mm256_set1_ps(255.0f);
     // Four pixels' three bytes spread to a 32-bit lane each, in each 128-bit lane.
     const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
                                             1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
@@ -44,7 +46,10 @@ int enhancefast::enhanceRowAvx2(unsigned char *bgr, const unsigned char *smooth,
         const __m256i sat = _mm256_and_si256(
             _mm256_i32gather_epi32(saturation, _mm256_add_epi32(_mm256_slli_epi32(hi, 8), c0), 1),
             lowByte);
-        const __m256 inv = _mm256_i32gather_ps(tables.inverse, c0, 4);
+        // 1 / (255 C), 0 where C is 0: the table's entries, worked out (255 C is exact).
+        const __m256 inv
+            = _mm256_and_ps(_mm256_div_ps(one, _mm256_mul_ps(k255, _mm256_cvtepi32_ps(c0))),
+                            _mm256_castsi256_ps(_mm256_cmpgt_epi32(c0, zero)));
         const __m256 k = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_mullo_epi32(out, sat)), inv);
         const __m256 outF = _mm256_cvtepi32_ps(out);
         const auto channel = [&](__m256i c) {

@@ -10,7 +10,6 @@ struct Tables
 {
     const unsigned char *curve; // by smoothed value * 256 + high-pass
     const unsigned char *saturation; // by largest channel * 256 + chroma
-    const float *inverse; // by chroma
 };
 
 // Pixels 0 .. count - 1 of one row of 8-bit BGR, with the row's smoothed value and its

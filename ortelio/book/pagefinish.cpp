@@ -213,9 +213,8 @@ void RoughDetect::enhancePage(cv::Mat page, bool rightSide, cv::Mat value, cv::M
                     int x = 0;
 #ifdef ORTELIO_ENHANCE_AVX2
                     if (avx2)
-                        x = enhancefast::enhanceRowAvx2(
-                            page.ptr<uchar>(y), v, b, page.cols,
-                            { table.data(), chroma.saturation.data(), chroma.inverse.data() });
+                        x = enhancefast::enhanceRowAvx2(page.ptr<uchar>(y), v, b, page.cols,
+                                                        { table.data(), chroma.saturation.data() });
 #endif
                     for (; x < page.cols; ++x) {
                         const int p = std::clamp(v[x] - b[x] + 128, 0, 255);
