@@ -338,9 +338,9 @@ private:
     // sourceImage at half size in grey (area mean), on a kept buffer of the half photo's size
     // of which only part (in half photo pixels) is made; empty for a photo under 2 x 2.
     cv::Mat halfPhoto(cv::Rect part);
-    // Rows [rowFrom, rowTo) of the page cut toCut makes (photo to cut points) at half size in
-    // grey, turned out of the half photo into cut (of the half cut's size).
-    void halfCutRows(const cv::Matx23f &toCut, cv::Mat cut, int rowFrom, int rowTo);
+    // The part of the page cut toCut makes (photo to cut points) at half size in grey, turned
+    // out of the half photo into cut (of the half cut's size).
+    void halfCutPart(const cv::Matx23f &toCut, cv::Mat cut, cv::Rect part);
     // bookSpread on spreadImage (BGR), or with pageFrameGrey on pageCutGrey's picture (the
     // colour cut then made when needed); the pages' edges are traced at full size either way.
     void spreadPages(cv::Mat spreadImage, cv::Mat colour, bool pageFrameGrey, cv::Mat &outWhole,

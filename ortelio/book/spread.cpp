@@ -33,6 +33,22 @@ void copyInto(const cv::Mat &from, cv::Mat &to)
     });
 }
 
+// Rows of the spread's top and bottom bands in which its edges are looked for.
+int edgeBandRows(int rows)
+{
+    return static_cast<int>(0.2 * rows);
+}
+
+// The page mask of a spread of rows rows (at 1 / scale of its size) is made over rows
+// [0, topTo) and [bottomFrom, rows): the edge bands and the rows their filters reach.
+void maskBands(int rows, int scale, int *topTo, int *bottomFrom)
+{
+    const int band = edgeBandRows(rows);
+    const int apron = 12 / scale;
+    *topTo = std::min(rows, band + 1 + apron);
+    *bottomFrom = std::max(0, rows - band - apron);
+}
+
 struct Segment
 {
     int first = 0;
@@ -161,11 +177,11 @@ void RoughDetect::spreadPages(cv::Mat spreadImage, cv::Mat colour, bool pageFram
     // (with a few rows for the filters to reach) are computed; the rows between stay 0.
     const int aRows = spreadImage.rows;
     const int aCols = spreadImage.cols;
-    const int band = static_cast<int>(0.2 * aRows);
-    const int apron = 12 / scale;
+    const int band = edgeBandRows(aRows);
     cv::Mat spreadMask = scratch(kSpreadMask, aRows, aCols, CV_8UC1);
-    const int topTo = std::min(aRows, band + 1 + apron);
-    const int bottomFrom = std::max(0, aRows - band - apron);
+    int topTo = 0;
+    int bottomFrom = 0;
+    maskBands(aRows, scale, &topTo, &bottomFrom);
     const bool reduced = scale > 1;
     if (topTo >= bottomFrom) {
         pageMask(spreadImage, reduced).copyTo(spreadMask);
@@ -630,20 +646,21 @@ cv::Mat RoughDetect::halfPhoto(cv::Rect part)
     return grey;
 }
 
-void RoughDetect::halfCutRows(const cv::Matx23f &toCut, cv::Mat cut, int rowFrom, int rowTo)
+void RoughDetect::halfCutPart(const cv::Matx23f &toCut, cv::Mat cut, cv::Rect part)
 {
-    if (rowTo <= rowFrom)
+    part &= cv::Rect(0, 0, cut.cols, cut.rows);
+    if (part.empty())
         return;
     // Half pixel i stands for full pixels 2i and 2i + 1 (centre 2i + 0.5), in the photo and in
     // the cut alike: half photo -> photo -> cut -> half cut.
     const cv::Matx33d up(2, 0, 0.5, 0, 2, 0.5, 0, 0, 1);
-    const cv::Matx33d down(0.5, 0, -0.25, 0, 0.5, -0.25 - rowFrom, 0, 0, 1);
+    const cv::Matx33d down(0.5, 0, -0.25 - part.x, 0, 0.5, -0.25 - part.y, 0, 0, 1);
     const cv::Matx33d turn(toCut(0, 0), toCut(0, 1), toCut(0, 2), toCut(1, 0), toCut(1, 1),
                            toCut(1, 2), 0, 0, 1);
     const cv::Matx33d m = down * turn * up;
     const cv::Matx23d affine(m(0, 0), m(0, 1), m(0, 2), m(1, 0), m(1, 1), m(1, 2));
-    cv::Mat rows = cut.rowRange(rowFrom, rowTo);
-    // Only the part of the half photo the rows come from (and the interpolation's reach) is
+    cv::Mat rows = cut(part);
+    // Only the part of the half photo the pixels come from (and the interpolation's reach) is
     // made.
     const cv::Matx33d back = m.inv();
     constexpr int kReach = 3;
@@ -665,7 +682,23 @@ cv::Mat RoughDetect::pageCutGrey()
     if (sourceImage.empty() || !pageFrame(pageBox.angle, &region, &toCut))
         return cv::Mat();
     cv::Mat cut = scratch(kGreyCut, (region.height + 1) / 2, (region.width + 1) / 2, CV_8UC1);
-    halfCutRows(toCut, cut, 0, cut.rows);
+    // The spread is judged on its edge bands, whole, and between them on the middle half of
+    // the columns, where the gutter is looked for; the rest is never read and stays black.
+    int topTo = 0;
+    int bottomFrom = 0;
+    maskBands(cut.rows, 2, &topTo, &bottomFrom);
+    if (topTo >= bottomFrom) {
+        halfCutPart(toCut, cut, cv::Rect(0, 0, cut.cols, cut.rows));
+        return cut;
+    }
+    halfCutPart(toCut, cut, cv::Rect(0, 0, cut.cols, topTo));
+    halfCutPart(toCut, cut, cv::Rect(0, bottomFrom, cut.cols, cut.rows - bottomFrom));
+    const int from = std::max(0, cut.cols / 4 - 2);
+    const int to = std::max(from, std::min(cut.cols, cut.cols - cut.cols / 4 + 2));
+    const cv::Range middle(topTo, bottomFrom);
+    cut(middle, cv::Range(0, from)).setTo(0);
+    cut(middle, cv::Range(to, cut.cols)).setTo(0);
+    halfCutPart(toCut, cut, cv::Rect(from, topTo, to - from, bottomFrom - topTo));
     return cut;
 }
 
