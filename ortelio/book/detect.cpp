@@ -300,13 +300,11 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
 
     // The two edge strips are searched at once: each only reads the pictures.
     const int q = result.cutImage.cols / 8;
-    cv::parallel_for_(cv::Range(0, 2), [&](const cv::Range &sides) {
-        for (int side = sides.start; side < sides.end; ++side) {
-            cv::Mat &strip = side == 0 ? result.leftStrip : result.rightStrip;
-            strip = fingerErase_RigionDetect(
-                result.cutImage, fingerLabels, &cutRect, &result.fingerCount,
-                side == 0 ? 0 : result.cutImage.cols - q, side == 0 ? q : result.cutImage.cols);
-        }
+    bothSides(true, [&](int side) {
+        cv::Mat &strip = side == 0 ? result.leftStrip : result.rightStrip;
+        strip = fingerErase_RigionDetect(
+            result.cutImage, fingerLabels, &cutRect, &result.fingerCount,
+            side == 0 ? 0 : result.cutImage.cols - q, side == 0 ? q : result.cutImage.cols);
     });
 
     // The full-resolution cut: the working cut's region, turned about its own centre.
@@ -360,15 +358,7 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
             else
                 fingerErase_RigionFill(result.fullCut, right, rightStart, cols);
         };
-        if (leftEnd < rightStart) {
-            cv::parallel_for_(cv::Range(0, 2), [&](const cv::Range &sides) {
-                for (int side = sides.start; side < sides.end; ++side)
-                    fill(side);
-            });
-        } else {
-            fill(0);
-            fill(1);
-        }
+        bothSides(leftEnd < rightStart, fill);
     }
     if (lean) {
         result.greyCut = pageCutGrey();

@@ -27,6 +27,19 @@ cv::Mat RoughDetect::scratch(ScratchSlot slot, int rows, int cols, int type)
     return cv::Mat(rows, cols, type, buffer.data);
 }
 
+void RoughDetect::bothSides(bool atOnce, const std::function<void(int)> &work)
+{
+    if (!atOnce) {
+        work(0);
+        work(1);
+        return;
+    }
+    cv::parallel_for_(cv::Range(0, 2), [&](const cv::Range &sides) {
+        for (int side = sides.start; side < sides.end; ++side)
+            work(side);
+    });
+}
+
 cv::Point2f RoughDetect::getRotatePosition(float r, float a)
 {
     return cv::Point2f(r * std::cos(a), r * std::sin(a));

@@ -23,6 +23,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <functional>
 #include <vector>
 
 // Rotation record of the page box: where the unturned page region lies in the source photo.
@@ -92,6 +93,9 @@ public:
     // False when the page mask lies along a frame border for more than 3 % of it: the page
     // outline can't be traced on that side.
     static bool outlineInFrame(cv::Mat pageMask);
+    // work(0) and work(1) (left and right), at once on OpenCV's threads when atOnce, else one
+    // after the other.
+    static void bothSides(bool atOnce, const std::function<void(int)> &work);
     // Not on the book path: the path without finger cots on one photo (any width; its page
     // mask from binaryzation_Globle), the repaired full-resolution cut written to the file
     // path names (format by extension) through a partial file renamed into place. Returns 0

@@ -850,15 +850,7 @@ void RoughDetect::splitTwo(cv::Size spreadSize, int spineTop, int spineBottom, i
         }
         page = flattenPage(view, isLeft, cutMode, turned ? &source : nullptr, &greys[side], limits);
     };
-    if (cv::getNumThreads() <= 2) {
-        cv::parallel_for_(cv::Range(0, 2), [&](const cv::Range &range) {
-            for (int side = range.start; side < range.end; ++side)
-                workPage(side);
-        });
-    } else {
-        workPage(0);
-        workPage(1);
-    }
+    bothSides(cv::getNumThreads() <= 2, workPage);
     const cv::Mat &left = pages[0];
     const cv::Mat &right = pages[1];
     // Pages that are not flat, cut through their print, or hold the gutter are no pages. Each
