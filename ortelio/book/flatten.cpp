@@ -4,6 +4,7 @@
 #include "core/imagedellfun.h"
 #include "core/mathfun.h"
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -57,49 +58,49 @@ int edgeBand(int H)
 // test inside the band as they are on the whole page.
 constexpr int kApron = 8;
 
-// Top and bottom edge rows per column of the page; -1 where none is found. Reads only the
-// rows traceRows names.
-void traceEdges(const cv::Mat &page, Profile &top, Profile &bottom, int topTo, int bottomFrom)
+// The edge rows of one edge of a page per column (top: first edge row from the top within
+// the band; bottom: last from the bottom); -1 where none is found, and the row of the nearest
+// column to the left found within the band where the edge lies only in the band's last row.
+// Reads only the rows traceRows names.
+void traceEdgeRows(const cv::Mat &page, bool bottom, Profile &profile, int topTo, int bottomFrom)
 {
     const int H = page.rows;
+    const int W = page.cols;
     const int band = edgeBand(H);
-    cv::Mat topEdges;
-    cv::Mat bottomEdges;
-    if (topTo >= H) {
-        topEdges = bandEdges(page, 0, H, true);
-        bottomEdges = topEdges;
+    const bool whole = topTo >= H;
+    const int from = whole || !bottom ? 0 : bottomFrom;
+    const cv::Mat edges = bandEdges(page, from, whole ? H : (bottom ? H : topTo), whole || bottom);
+    // The rows searched: the band, less the apron of a band cut short; nearest the page's
+    // edge first.
+    int nearest;
+    int farthest;
+    if (!bottom) {
+        nearest = 0;
+        farthest = std::min(whole ? band + 1 : std::min(band + 1, topTo - 1 - kApron), H - 1);
     } else {
-        topEdges = bandEdges(page, 0, topTo, false);
-        bottomEdges = bandEdges(page, bottomFrom, H, true);
+        nearest = H - 1;
+        farthest
+            = std::max(whole ? H - band - 1 : std::max(H - band - 1, bottomFrom + kApron + 1), 0);
     }
-    const int offset = topTo >= H ? 0 : bottomFrom; // row of bottomEdges' row 0
-    // The rows searched: the bands, less the aprons of bands cut short.
-    const int topLast = topTo >= H ? band + 1 : std::min(band + 1, topTo - 1 - kApron);
-    const int bottomFirst
-        = topTo >= H ? H - band - 1 : std::max(H - band - 1, bottomFrom + kApron + 1);
-    int carriedTop = -1;
-    int carriedBottom = -1;
-    for (int j = 0; j < page.cols; ++j) {
-        int t = -1;
-        for (int k = 0; k <= topLast && k < H; ++k) {
-            if (topEdges.at<uchar>(k, j) != 0) {
-                if (k <= band)
-                    carriedTop = k;
-                t = carriedTop;
-                break;
+    // The first edge row per column, found a row at a time.
+    std::vector<int> first(static_cast<size_t>(W), -1);
+    int left = W;
+    const int step = bottom ? -1 : 1;
+    for (int r = nearest; left > 0 && (bottom ? r >= farthest : r <= farthest); r += step) {
+        const uchar *row = edges.ptr<uchar>(r - from);
+        for (int j = 0; j < W; ++j) {
+            if (row[j] != 0 && first[static_cast<size_t>(j)] < 0) {
+                first[static_cast<size_t>(j)] = r;
+                --left;
             }
         }
-        top[static_cast<size_t>(j)] = t;
-        int b = -1;
-        for (int r = H - 1; r >= bottomFirst && r >= 0; --r) {
-            if (bottomEdges.at<uchar>(r - offset, j) != 0) {
-                if (r >= H - band)
-                    carriedBottom = r;
-                b = carriedBottom;
-                break;
-            }
-        }
-        bottom[static_cast<size_t>(j)] = b;
+    }
+    int carried = -1;
+    for (int j = 0; j < W; ++j) {
+        const int r = first[static_cast<size_t>(j)];
+        if (r >= 0 && (bottom ? r >= H - band : r <= band))
+            carried = r;
+        profile[static_cast<size_t>(j)] = r >= 0 ? carried : -1;
     }
 }
 
@@ -181,59 +182,35 @@ void fillMissing(Profile &C)
     }
 }
 
-struct EdgeMeans
+// Sum and count of the traced rows of an edge between its ends (the e columns at either end
+// left out).
+void edgeMean(const Profile &C, int e, long *sum, int *count)
 {
-    int top = 0;
-    int bottom = 0;
-    bool enough = false;
-};
-
-EdgeMeans traceMeans(const Profile &top, const Profile &bottom, int e)
-{
-    const int W = static_cast<int>(top.size());
-    long topSum = 0;
-    long bottomSum = 0;
-    int topCount = 0;
-    int bottomCount = 0;
+    const int W = static_cast<int>(C.size());
+    *sum = 0;
+    *count = 0;
     for (int j = e; j < W - e; ++j) {
-        if (top[j] != -1) {
-            topSum += top[j];
-            ++topCount;
-        }
-        if (bottom[j] != -1) {
-            bottomSum += bottom[j];
-            ++bottomCount;
+        if (C[j] != -1) {
+            *sum += C[j];
+            ++*count;
         }
     }
-    EdgeMeans m;
-    m.enough = topCount >= W / 5 && bottomCount >= W / 5 && topCount > 0 && bottomCount > 0;
-    if (m.enough) {
-        m.top = static_cast<int>(topSum / topCount);
-        m.bottom = static_cast<int>(bottomSum / bottomCount);
-    }
-    return m;
 }
 
-// A column jumping 13 rows or more beyond every accepted point is pulled back to its
-// neighbour when it lies farther from the curve's mean.
-void repairSpikes(Profile &top, Profile &bottom, int e, const EdgeMeans &mean)
+// A column jumping 13 rows or more beyond every accepted point (above them on the top edge,
+// below them on the bottom edge) is pulled back to its neighbour when it lies farther from
+// the edge's mean.
+void repairSpikes(Profile &C, int e, int mean, bool bottom)
 {
-    const int W = static_cast<int>(top.size());
-    int minTop = 100000;
-    int maxBottom = 0;
+    const int W = static_cast<int>(C.size());
+    int accepted = bottom ? 0 : 100000;
     for (int j = std::max(e, 1); j < W - e; ++j) {
-        if (top[j] != -1 && top[j] < minTop) {
-            if (std::abs(top[j - 1] - top[j]) < 13)
-                minTop = top[j];
-            else if (std::abs(top[j] - mean.top) > std::abs(top[j - 1] - mean.top))
-                top[j] = top[j - 1];
-        }
-        if (bottom[j] != -1 && bottom[j] > maxBottom) {
-            if (std::abs(bottom[j] - bottom[j - 1]) < 13)
-                maxBottom = bottom[j];
-            else if (std::abs(bottom[j] - mean.bottom) > std::abs(bottom[j - 1] - mean.bottom))
-                bottom[j] = bottom[j - 1];
-        }
+        if (C[j] == -1 || (bottom ? C[j] <= accepted : C[j] >= accepted))
+            continue;
+        if (std::abs(C[j - 1] - C[j]) < 13)
+            accepted = C[j];
+        else if (std::abs(C[j] - mean) > std::abs(C[j - 1] - mean))
+            C[j] = C[j - 1];
     }
 }
 
@@ -284,89 +261,310 @@ void RoughDetect::turnRows(const TurnedPage &turned, cv::Mat page, int rowFrom, 
     cv::Matx23f m = turned.toPage;
     m(1, 2) -= static_cast<float>(rowFrom);
     cv::Mat rows = page.rowRange(rowFrom, rowTo);
-    if (page.channels() == 3) {
-        cv::warpAffine(turned.photo, rows, m, rows.size(), cv::INTER_CUBIC, cv::BORDER_CONSTANT,
-                       cv::Scalar(0, 0, 0));
-        return;
-    }
-    // Grey rows: only the part of the photo they come from (and the kernel's reach) is made
-    // grey, and the turn moves one channel instead of three.
-    cv::Matx23f toPhoto;
-    cv::invertAffineTransform(turned.toPage, toPhoto);
-    constexpr int kReach = 3;
-    const cv::Rect reach
-        = sourceBox(toPhoto, cv::Rect2d(0.0, rowFrom, page.cols, rowTo - rowFrom), kReach)
-        & cv::Rect(0, 0, turned.photo.cols, turned.photo.rows);
-    if (reach.empty()) {
-        rows.setTo(0);
-        return;
-    }
-    cv::Mat grey;
-    cv::cvtColor(turned.photo(reach), grey, cv::COLOR_BGR2GRAY);
-    m(0, 2) += m(0, 0) * static_cast<float>(reach.x) + m(0, 1) * static_cast<float>(reach.y);
-    m(1, 2) += m(1, 0) * static_cast<float>(reach.x) + m(1, 1) * static_cast<float>(reach.y);
-    cv::warpAffine(grey, rows, m, rows.size(), cv::INTER_CUBIC, cv::BORDER_CONSTANT, cv::Scalar(0));
+    cv::warpAffine(turned.photo, rows, m, rows.size(), cv::INTER_CUBIC, cv::BORDER_CONSTANT,
+                   cv::Scalar(0, 0, 0));
 }
 
 cv::Mat RoughDetect::bookspreadPiexMappedTest1(cv::Mat pageView, bool isLeftPage, int cutMode)
 {
-    return flattenPage(pageView, isLeftPage, cutMode, nullptr);
+    PageFlat p;
+    p.view = pageView;
+    p.isLeft = isLeftPage;
+    p.cutMode = cutMode;
+    flattenPages(&p, 1);
+    return p.failed ? cv::Mat() : p.result;
 }
 
-cv::Mat RoughDetect::flattenPage(cv::Mat pageView, bool isLeftPage, int cutMode,
-                                 const TurnedPage *turned, cv::Mat *grey, EdgeLimits limits)
+namespace {
+
+// Tasks over pages, each page's share of them given by count(page); work(page, index) runs
+// them, all in one parallel range.
+template<typename Count, typename Work> void pageTasks(int pages, Count count, Work work)
 {
-    if (grey != nullptr)
-        grey->release();
-    if (pageView.empty() || pageView.type() != (turned != nullptr ? CV_8UC1 : CV_8UC3)
-        || pageView.cols < kMinPageCols || pageView.rows < kMinPageRows)
-        return cv::Mat();
-    cv::Mat page = pageView;
-    const int H = page.rows;
-    int W = page.cols;
-    int firstColumn = 0; // of page in pageView
-    int topTo = 0;
-    int bottomFrom = 0;
-    traceRows(H, &topTo, &bottomFrom, limits);
+    std::vector<std::pair<int, int>> tasks;
+    for (int page = 0; page < pages; ++page)
+        for (int i = 0, n = count(page); i < n; ++i)
+            tasks.emplace_back(page, i);
+    if (tasks.empty())
+        return;
+    cv::parallel_for_(cv::Range(0, static_cast<int>(tasks.size())), [&](const cv::Range &range) {
+        for (int t = range.start; t < range.end; ++t)
+            work(tasks[static_cast<size_t>(t)].first, tasks[static_cast<size_t>(t)].second);
+    });
+}
 
-    Profile top(static_cast<size_t>(W));
-    Profile bottom(static_cast<size_t>(W));
-    traceEdges(page, top, bottom, topTo, bottomFrom);
+// A picture of rows x cols of type on a buffer kept by the calling thread.
+cv::Mat threadPicture(int slot, int rows, int cols, int type)
+{
+    thread_local cv::Mat buffers[4];
+    cv::Mat &buffer = buffers[slot];
+    const size_t bytes = static_cast<size_t>(rows) * static_cast<size_t>(cols) * CV_ELEM_SIZE(type);
+    if (buffer.empty() || buffer.total() < bytes)
+        buffer.create(1, static_cast<int>(std::max<size_t>(bytes, 1)), CV_8UC1);
+    return cv::Mat(rows, cols, type, buffer.data);
+}
+
+// The map from target to source points that cv::warpAffine makes of a forward map m, as it
+// makes it: so rows of its target can be turned apart and come out as the whole turn gives
+// them.
+void warpInverse(const cv::Matx23f &m, double M[6])
+{
+    for (int i = 0; i < 6; ++i)
+        M[i] = static_cast<double>(m(i / 3, i % 3));
+    double D = M[0] * M[4] - M[1] * M[3];
+    D = D != 0 ? 1.0 / D : 0.0;
+    const double a11 = M[4] * D;
+    const double a22 = M[0] * D;
+    M[0] = a11;
+    M[1] *= -D;
+    M[3] *= -D;
+    M[4] = a22;
+    const double b1 = -M[0] * M[2] - M[1] * M[5];
+    const double b2 = -M[3] * M[2] - M[4] * M[5];
+    M[2] = b1;
+    M[5] = b2;
+}
+
+// Rows of one trace band of a turned page, and the grey part of the photo they come from.
+struct TurnBand
+{
+    int page = 0;
+    int rowFrom = 0;
+    int rowTo = 0;
+    cv::Rect reach; // in the photo; empty: the rows are black
+    cv::Mat grey;
+    double toGrey[6] = { 0, 0, 0, 0, 0, 0 }; // band points to grey points
+};
+
+constexpr int kTurnChunk = 32; // rows turned per task
+constexpr int kGreyChunk = 64; // photo rows made grey per task
+constexpr int kRemapRows = 16; // canvas rows mapped per task
+// Page rows enhanced per task: about this many tasks per thread, within these bounds.
+constexpr int kEnhanceTasks = 4;
+constexpr int kEnhanceRowsLeast = 96;
+constexpr int kEnhanceRowsMost = 512;
+
+int chunks(int rows, int chunk)
+{
+    return rows > 0 ? (rows + chunk - 1) / chunk : 0;
+}
+
+} // namespace
+
+void RoughDetect::flattenPages(PageFlat *pages, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        PageFlat &p = pages[i];
+        p.failed = true;
+        p.finished = false;
+        if (p.view.empty() || p.view.type() != (p.turned ? CV_8UC1 : CV_8UC3)
+            || p.view.cols < kMinPageCols || p.view.rows < kMinPageRows)
+            continue;
+        p.failed = false;
+        p.page = p.view;
+        p.H = p.view.rows;
+        p.W = p.view.cols;
+        p.firstColumn = 0;
+        p.rakeCutDone = false;
+        traceRows(p.H, &p.topTo, &p.bottomFrom, p.limits);
+        p.top.assign(static_cast<size_t>(p.W), -1);
+        p.bottom.assign(static_cast<size_t>(p.W), -1);
+    }
+
+    // The trace rows of turned pages, turned out of the photo in grey: the part of the photo
+    // each band comes from (and the kernel's reach) made grey first, then the band's rows in
+    // chunks, each as the band's whole turn gives it.
+    std::vector<TurnBand> bands;
+    for (int i = 0; i < count; ++i) {
+        const PageFlat &p = pages[i];
+        if (p.failed || !p.turned)
+            continue;
+        bands.push_back({ i, 0, p.topTo, {}, {}, {} });
+        if (p.bottomFrom < p.H)
+            bands.push_back({ i, p.bottomFrom, p.H, {}, {}, {} });
+    }
+    if (!bands.empty()) {
+        size_t bytes = 0;
+        for (TurnBand &band : bands) {
+            const PageFlat &p = pages[band.page];
+            cv::Matx23f toPhoto;
+            cv::invertAffineTransform(p.source.toPage, toPhoto);
+            constexpr int kReach = 3;
+            band.reach
+                = sourceBox(toPhoto, cv::Rect2d(0.0, band.rowFrom, p.W, band.rowTo - band.rowFrom),
+                            kReach)
+                & cv::Rect(0, 0, p.source.photo.cols, p.source.photo.rows);
+            bytes += static_cast<size_t>(band.reach.area());
+            cv::Matx23f m = p.source.toPage;
+            m(1, 2) -= static_cast<float>(band.rowFrom);
+            m(0, 2) += m(0, 0) * static_cast<float>(band.reach.x)
+                + m(0, 1) * static_cast<float>(band.reach.y);
+            m(1, 2) += m(1, 0) * static_cast<float>(band.reach.x)
+                + m(1, 1) * static_cast<float>(band.reach.y);
+            warpInverse(m, band.toGrey);
+        }
+        const cv::Mat buffer
+            = scratch(kTurnGrey, 1, static_cast<int>(std::max<size_t>(bytes, 1)), CV_8UC1);
+        size_t at = 0;
+        for (TurnBand &band : bands) {
+            if (band.reach.empty())
+                continue;
+            band.grey = cv::Mat(band.reach.height, band.reach.width, CV_8UC1, buffer.data + at);
+            at += static_cast<size_t>(band.reach.area());
+        }
+        const int n = static_cast<int>(bands.size());
+        pageTasks(
+            n, [&](int b) { return chunks(bands[static_cast<size_t>(b)].grey.rows, kGreyChunk); },
+            [&](int b, int chunk) {
+                const TurnBand &band = bands[static_cast<size_t>(b)];
+                const cv::Mat &photo = pages[band.page].source.photo;
+                const int r0 = chunk * kGreyChunk;
+                const int r1 = std::min(band.grey.rows, r0 + kGreyChunk);
+                cv::Mat to = band.grey.rowRange(r0, r1);
+                cv::cvtColor(
+                    photo(cv::Rect(band.reach.x, band.reach.y + r0, band.reach.width, r1 - r0)), to,
+                    cv::COLOR_BGR2GRAY);
+            });
+        pageTasks(
+            n,
+            [&](int b) {
+                const TurnBand &band = bands[static_cast<size_t>(b)];
+                return chunks(band.rowTo - band.rowFrom, kTurnChunk);
+            },
+            [&](int b, int chunk) {
+                const TurnBand &band = bands[static_cast<size_t>(b)];
+                const PageFlat &p = pages[band.page];
+                const int r0 = band.rowFrom + chunk * kTurnChunk;
+                const int r1 = std::min(band.rowTo, r0 + kTurnChunk);
+                cv::Mat rows = p.view.rowRange(r0, r1);
+                if (band.grey.empty()) {
+                    rows.setTo(0);
+                    return;
+                }
+                // The band's map with its rows counted from this chunk's first.
+                const double offset = r0 - band.rowFrom;
+                double M[6];
+                std::copy(band.toGrey, band.toGrey + 6, M);
+                M[2] = band.toGrey[1] * offset + band.toGrey[2];
+                M[5] = band.toGrey[4] * offset + band.toGrey[5];
+                cv::warpAffine(band.grey, rows, cv::Mat(2, 3, CV_64F, M), rows.size(),
+                               cv::INTER_CUBIC | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT,
+                               cv::Scalar(0));
+            });
+    }
+
+    // The edges, each traced and smoothed on its own, then finished with the other one.
+    pageTasks(
+        count, [&](int i) { return pages[i].failed ? 0 : 2; },
+        [&](int i, int edge) { traceEdge(pages[i], edge); });
+    pageTasks(
+        count, [&](int i) { return pages[i].failed ? 0 : 1; },
+        [&](int i, int) { stripLines(pages[i]); });
+
+    const auto mapped = [&](int i) { return !pages[i].failed && !pages[i].finished; };
+    pageTasks(
+        count, [&](int i) { return mapped(i) ? chunks(pages[i].H, kRemapRows) : 0; },
+        [&](int i, int band) {
+            const int r0 = band * kRemapRows;
+            remapRows(pages[i], r0, std::min(pages[i].H, r0 + kRemapRows));
+        });
+    pageTasks(
+        count, [&](int i) { return mapped(i) ? 1 : 0; },
+        [&](int i, int) {
+            PageFlat &p = pages[i];
+            p.result = bookFinalAdjust(p.canvas, 12, 20, p.isLeft, p.cutMode, p.rakeCutDone);
+            if (p.result.empty()) {
+                p.failed = true;
+                return;
+            }
+            // The trim's marks lie in the result's last column.
+            cv::Size whole;
+            cv::Point at;
+            p.result.locateROI(whole, at);
+            p.resultValue = p.value(cv::Rect(at, p.result.size()));
+            largestChannel(p.result.col(p.result.cols - 1), p.resultValue.col(p.result.cols - 1));
+            if (p.wantGrey)
+                p.grey = scratch(p.isLeft ? kFlatGrey : kFlatGreyRight, p.result.rows,
+                                 p.result.cols, CV_8UC1);
+        });
+    // The enhancement's bands: each reads a few rows about it again, so not too many of them.
+    int enhancedRows = 0;
+    for (int i = 0; i < count; ++i)
+        enhancedRows += mapped(i) ? pages[i].result.rows : 0;
+    const int bandRows = std::clamp(chunks(enhancedRows, kEnhanceTasks * cv::getNumThreads()),
+                                    kEnhanceRowsLeast, kEnhanceRowsMost);
+    pageTasks(
+        count, [&](int i) { return mapped(i) ? chunks(pages[i].result.rows, bandRows) : 0; },
+        [&](int i, int band) {
+            const PageFlat &p = pages[i];
+            const int r0 = band * bandRows;
+            RoughDetect::enhanceRows(p.result, p.resultValue, p.grey, r0,
+                                     std::min(p.result.rows, r0 + bandRows));
+        });
+}
+
+void RoughDetect::traceEdge(PageFlat &p, int edge)
+{
+    const bool bottom = edge == 1;
+    Profile &C = bottom ? p.bottom : p.top;
+    traceEdgeRows(p.page, bottom, C, p.topTo, p.bottomFrom);
+    const int W = p.W;
     const int e = static_cast<int>(0.1 * W);
-    repairEnds(top, e);
-    repairEnds(bottom, e);
-    const EdgeMeans means = traceMeans(top, bottom, e);
-    if (!means.enough)
-        return cv::Mat();
-    repairSpikes(top, bottom, e, means);
-    fillMissing(top);
-    fillMissing(bottom);
-    smoothArray_Median(top.data(), W, 17);
-    smoothArray_Median(bottom.data(), W, 17);
+    repairEnds(C, e);
+    edgeMean(C, e, &p.edgeSum[edge], &p.edgeCount[edge]);
+    if (p.edgeCount[edge] < W / 5 || p.edgeCount[edge] <= 0)
+        return; // the page fails in stripLines
+    repairSpikes(C, e, static_cast<int>(p.edgeSum[edge] / p.edgeCount[edge]), bottom);
+    fillMissing(C);
+    smoothArray_Median(C.data(), W, 17);
+    if (p.cutMode == 2)
+        return; // the rake cut comes first
+    smoothArray_Linear(C.data(), W);
+    // Bells from the outer edge: the right page's profile is turned round for them.
+    if (!p.isLeft)
+        std::reverse(C.begin(), C.end());
+    smoothLineByBell(C.data(), W, bottom);
+    if (!p.isLeft)
+        std::reverse(C.begin(), C.end());
+}
 
-    bool rakeCutDone = false;
-    if (cutMode == 2) {
+void RoughDetect::stripLines(PageFlat &p)
+{
+    const int H = p.H;
+    for (int edge = 0; edge < 2; ++edge) {
+        if (p.edgeCount[edge] < p.W / 5 || p.edgeCount[edge] <= 0) {
+            p.failed = true;
+            return;
+        }
+    }
+    Profile &top = p.top;
+    Profile &bottom = p.bottom;
+    const bool isLeftPage = p.isLeft;
+    if (p.cutMode == 2) {
+        int W = p.W;
         int rakeColumn = -1;
         bookHorizionBorderCalByRake(top.data(), bottom.data(), W, isLeftPage, &rakeColumn);
         if (rakeColumn > 0 && W - rakeColumn >= kMinPageCols && rakeColumn >= kMinPageCols) {
             if (isLeftPage) {
-                page = page.colRange(rakeColumn, W);
-                firstColumn = rakeColumn;
+                p.page = p.page.colRange(rakeColumn, W);
+                p.firstColumn = rakeColumn;
                 top.erase(top.begin(), top.begin() + rakeColumn);
                 bottom.erase(bottom.begin(), bottom.begin() + rakeColumn);
                 W -= rakeColumn;
             } else {
-                page = page.colRange(0, rakeColumn);
+                p.page = p.page.colRange(0, rakeColumn);
                 W = rakeColumn;
                 top.resize(static_cast<size_t>(W));
                 bottom.resize(static_cast<size_t>(W));
             }
-            rakeCutDone = true;
+            p.rakeCutDone = true;
         }
+        p.W = W;
+        smoothArray_Linear(top.data(), W);
+        smoothArray_Linear(bottom.data(), W);
+        smoothLineByBells(top.data(), bottom.data(), W, isLeftPage);
     }
-    smoothArray_Linear(top.data(), W);
-    smoothArray_Linear(bottom.data(), W);
-    smoothLineByBells(top.data(), bottom.data(), W, isLeftPage);
+    const int W = p.W;
     for (int j = 0; j < W; ++j) {
         top[j] = std::clamp(top[j], 0, H - 1);
         bottom[j] = std::clamp(bottom[j], top[j], H - 1);
@@ -406,17 +604,20 @@ cv::Mat RoughDetect::flattenPage(cv::Mat pageView, bool isLeftPage, int cutMode,
 
     const int canvasCols = W + static_cast<int>(total) + 3;
     if (static_cast<float>(static_cast<double>(canvasCols) / W) > 2.0f && H >= 4451) {
-        cv::Mat whole = page;
-        if (turned != nullptr) {
-            cv::Mat colour(H, pageView.cols, CV_8UC3);
-            turnRows(*turned, colour, 0, H);
-            whole = colour.colRange(firstColumn, firstColumn + W);
+        cv::Mat whole = p.page;
+        if (p.turned) {
+            cv::Mat colour(H, p.view.cols, CV_8UC3);
+            turnRows(p.source, colour, 0, H);
+            whole = colour.colRange(p.firstColumn, p.firstColumn + W);
         }
-        if (grey != nullptr)
-            cv::cvtColor(whole, *grey, cv::COLOR_BGR2GRAY);
-        return whole;
+        if (p.wantGrey)
+            cv::cvtColor(whole, p.grey, cv::COLOR_BGR2GRAY);
+        p.result = whole;
+        p.finished = true;
+        return;
     }
-    cv::Mat canvas = scratch(isLeftPage ? kLeftCanvas : kRightCanvas, H, canvasCols, CV_8UC3);
+    p.canvas = scratch(isLeftPage ? kLeftCanvas : kRightCanvas, H, canvasCols, CV_8UC3);
+    p.value = scratch(isLeftPage ? kValue : kValueRight, H, canvasCols, CV_8UC1);
 
     float offset[kStrips + 1];
     float pos = 0.0f;
@@ -512,15 +713,18 @@ cv::Mat RoughDetect::flattenPage(cv::Mat pageView, bool isLeftPage, int cutMode,
     // overlap. A turned page's lines move into the photo (an affine map keeps them straight
     // and even); what lies outside the photo is black, as in the turned cut.
     cv::Matx33d toSource = cv::Matx33d::eye();
-    if (turned != nullptr) {
+    if (p.turned) {
         cv::Matx23f toPhoto;
-        cv::invertAffineTransform(turned->toPage, toPhoto);
+        cv::invertAffineTransform(p.source.toPage, toPhoto);
         for (int r = 0; r < 2; ++r)
             for (int c = 0; c < 3; ++c)
                 toSource(r, c) = toPhoto(r, c);
     }
-    const double pageShift = turned != nullptr ? firstColumn : 0;
-    std::vector<cv::Vec4f> lines(static_cast<size_t>(canvasCols));
+    const double pageShift = p.turned ? p.firstColumn : 0;
+    for (int k = 0; k < 2; ++k) {
+        p.lineStart[k].assign(static_cast<size_t>(canvasCols), -100.0f);
+        p.lineStep[k].assign(static_cast<size_t>(canvasCols), 0.0f);
+    }
     std::vector<bool> covered(static_cast<size_t>(canvasCols), false);
     const double h = static_cast<double>(H);
     for (const Strip &job : jobs) {
@@ -544,67 +748,80 @@ cv::Mat RoughDetect::flattenPage(cv::Mat pageView, bool isLeftPage, int cutMode,
             const double x = X - job.target.start;
             const cv::Vec2d top = at(x, 0.0);
             const cv::Vec2d step = (at(x, h) - top) / h;
-            lines[static_cast<size_t>(X)]
-                = cv::Vec4f(static_cast<float>(top[0]), static_cast<float>(top[1]),
-                            static_cast<float>(step[0]), static_cast<float>(step[1]));
+            for (int k = 0; k < 2; ++k) {
+                p.lineStart[k][static_cast<size_t>(X)] = static_cast<float>(top[k]);
+                p.lineStep[k][static_cast<size_t>(X)] = static_cast<float>(step[k]);
+            }
             covered[static_cast<size_t>(X)] = true;
         }
     }
-    std::vector<int> uncovered;
+    p.uncovered.clear();
     for (int x = 0; x < canvasCols; ++x)
-        if (!covered[static_cast<size_t>(x)]) {
-            uncovered.push_back(x);
-            lines[static_cast<size_t>(x)] = cv::Vec4f(-100.0f, -100.0f, 0.0f, 0.0f);
+        if (!covered[static_cast<size_t>(x)])
+            p.uncovered.push_back(x); // lines left outside the page
+}
+
+void RoughDetect::remapRows(const PageFlat &p, int r0, int r1)
+{
+    if (r1 <= r0)
+        return;
+    const int cols = p.canvas.cols;
+    const cv::Mat source = p.turned ? p.source.photo : p.page;
+    const cv::Scalar fill = p.turned ? cv::Scalar(0, 0, 0) : cv::Scalar(0, 0, 255);
+    // The map in cv::remap's fixed-point form, made as cv::remap makes it of the points
+    // themselves: whole pixels, and the fraction in 32nds of a pixel.
+    constexpr int kBits = 5;
+    constexpr int kParts = 1 << kBits;
+    constexpr int kMask = kParts - 1;
+    cv::Mat whole = threadPicture(0, r1 - r0, cols, CV_16SC2);
+    cv::Mat parts = threadPicture(1, r1 - r0, cols, CV_16UC1);
+    const float *x0 = p.lineStart[0].data();
+    const float *y0 = p.lineStart[1].data();
+    const float *dx = p.lineStep[0].data();
+    const float *dy = p.lineStep[1].data();
+    for (int y = r0; y < r1; ++y) {
+        short *xy = whole.ptr<short>(y - r0);
+        ushort *a = parts.ptr<ushort>(y - r0);
+        const float fy = static_cast<float>(y);
+        int x = 0;
+#if CV_SIMD128
+        const cv::v_float32x4 vy = cv::v_setall_f32(fy);
+        const cv::v_float32x4 scale = cv::v_setall_f32(static_cast<float>(kParts));
+        const cv::v_int32x4 mask = cv::v_setall_s32(kMask);
+        for (; x + 8 <= cols; x += 8) {
+            const cv::v_int32x4 X0
+                = cv::v_round((cv::v_load(x0 + x) + cv::v_load(dx + x) * vy) * scale);
+            const cv::v_int32x4 X1
+                = cv::v_round((cv::v_load(x0 + x + 4) + cv::v_load(dx + x + 4) * vy) * scale);
+            const cv::v_int32x4 Y0
+                = cv::v_round((cv::v_load(y0 + x) + cv::v_load(dy + x) * vy) * scale);
+            const cv::v_int32x4 Y1
+                = cv::v_round((cv::v_load(y0 + x + 4) + cv::v_load(dy + x + 4) * vy) * scale);
+            cv::v_store_interleave(xy + 2 * x,
+                                   cv::v_pack(cv::v_shr<kBits>(X0), cv::v_shr<kBits>(X1)),
+                                   cv::v_pack(cv::v_shr<kBits>(Y0), cv::v_shr<kBits>(Y1)));
+            const cv::v_uint16x8 fx = cv::v_reinterpret_as_u16(cv::v_pack(X0 & mask, X1 & mask));
+            const cv::v_uint16x8 fyy = cv::v_reinterpret_as_u16(cv::v_pack(Y0 & mask, Y1 & mask));
+            cv::v_store(a + x, cv::v_shl<kBits>(fyy) | fx);
         }
-    // One remap in bands of canvas rows, each band's map made in place from the lines.
-    const cv::Mat source = turned != nullptr ? turned->photo : page;
-    const cv::Scalar fill = turned != nullptr ? cv::Scalar(0, 0, 0) : cv::Scalar(0, 0, 255);
-    // The largest channel of each band is taken for the enhancement while the band is at hand.
-    cv::Mat value = scratch(isLeftPage ? kValue : kValueRight, H, canvasCols, CV_8UC1);
-    constexpr int kBandRows = 16;
-    const int bands = (H + kBandRows - 1) / kBandRows;
-    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range &range) {
-        cv::Mat mapX(kBandRows, canvasCols, CV_32FC1);
-        cv::Mat mapY(kBandRows, canvasCols, CV_32FC1);
-        for (int band = range.start; band < range.end; ++band) {
-            const int r0 = band * kBandRows;
-            const int r1 = std::min(H, r0 + kBandRows);
-            for (int y = r0; y < r1; ++y) {
-                float *mx = mapX.ptr<float>(y - r0);
-                float *my = mapY.ptr<float>(y - r0);
-                const float fy = static_cast<float>(y);
-                const cv::Vec4f *l = lines.data();
-                for (int x = 0; x < canvasCols; ++x) {
-                    mx[x] = l[x][0] + l[x][2] * fy;
-                    my[x] = l[x][1] + l[x][3] * fy;
-                }
-            }
-            cv::Mat target = canvas.rowRange(r0, r1);
-            cv::remap(source, target, mapX.rowRange(0, r1 - r0), mapY.rowRange(0, r1 - r0),
-                      cv::INTER_LINEAR, cv::BORDER_CONSTANT, fill);
-            for (int y = 0; y < target.rows && !uncovered.empty(); ++y) {
-                cv::Vec3b *row = target.ptr<cv::Vec3b>(y);
-                for (int x : uncovered)
-                    row[x] = cv::Vec3b(0, 0, 0);
-            }
-            largestChannel(target, value.rowRange(r0, r1));
+#endif
+        for (; x < cols; ++x) {
+            const float mx = x0[x] + dx[x] * fy;
+            const float my = y0[x] + dy[x] * fy;
+            const int X = cvRound(mx * static_cast<float>(kParts));
+            const int Y = cvRound(my * static_cast<float>(kParts));
+            xy[2 * x] = cv::saturate_cast<short>(X >> kBits);
+            xy[2 * x + 1] = cv::saturate_cast<short>(Y >> kBits);
+            a[x] = static_cast<ushort>((Y & kMask) * kParts + (X & kMask));
         }
-    });
-    cv::Mat result = bookFinalAdjust(canvas, 12, 20, isLeftPage, cutMode, rakeCutDone);
-    if (result.empty())
-        return result;
-    // The trim's marks lie in the result's last column.
-    cv::Size whole;
-    cv::Point at;
-    result.locateROI(whole, at);
-    cv::Mat resultValue = value(cv::Rect(at, result.size()));
-    largestChannel(result.col(result.cols - 1), resultValue.col(result.cols - 1));
-    cv::Mat resultGrey;
-    if (grey != nullptr)
-        resultGrey
-            = scratch(isLeftPage ? kFlatGrey : kFlatGreyRight, result.rows, result.cols, CV_8UC1);
-    enhancePage(result, !isLeftPage, resultValue, resultGrey);
-    if (grey != nullptr)
-        *grey = resultGrey;
-    return result;
+    }
+    cv::Mat target = p.canvas.rowRange(r0, r1);
+    cv::remap(source, target, whole, parts, cv::INTER_LINEAR, cv::BORDER_CONSTANT, fill);
+    for (int y = 0; y < target.rows && !p.uncovered.empty(); ++y) {
+        cv::Vec3b *row = target.ptr<cv::Vec3b>(y);
+        for (int x : p.uncovered)
+            row[x] = cv::Vec3b(0, 0, 0);
+    }
+    // The largest channel is taken for the enhancement while the rows are at hand.
+    largestChannel(target, p.value.rowRange(r0, r1));
 }

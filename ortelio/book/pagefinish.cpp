@@ -168,24 +168,49 @@ void RoughDetect::enhancePage(cv::Mat page, bool rightSide, cv::Mat value, cv::M
 {
     if (page.empty() || page.type() != CV_8UC3)
         return;
-    // HSV value is the largest channel; it is smoothed (3 x 3) and its background taken
-    // (13 x 13), each into a kept buffer (an in-place blur would copy the page's plane). A
-    // value plane given is read within its own bounds.
-    int border = cv::BORDER_REPLICATE;
-    if (value.size() == page.size() && value.type() == CV_8UC1) {
-        border |= cv::BORDER_ISOLATED;
-    } else {
+    // HSV value is the largest channel.
+    if (value.size() != page.size() || value.type() != CV_8UC1) {
         value = scratch(rightSide ? kValueRight : kValue, page.rows, page.cols, CV_8UC1);
         cv::parallel_for_(cv::Range(0, page.rows), [&](const cv::Range &range) {
             largestChannel(page.rowRange(range.start, range.end),
                            value.rowRange(range.start, range.end));
         });
     }
-    cv::Mat smooth
-        = scratch(rightSide ? kBackgroundRight : kBackground, page.rows, page.cols, CV_8UC1);
-    cv::GaussianBlur(value, smooth, cv::Size(3, 3), 0.7, 0.7, border);
-    cv::Mat background = value; // the unsmoothed value is no longer needed
-    cv::GaussianBlur(smooth, background, cv::Size(13, 13), 13.0, 13.0, cv::BORDER_REPLICATE);
+    constexpr int kRows = 128;
+    cv::parallel_for_(cv::Range(0, (page.rows + kRows - 1) / kRows), [&](const cv::Range &bands) {
+        for (int band = bands.start; band < bands.end; ++band)
+            enhanceRows(page, value, grey, band * kRows, std::min(page.rows, (band + 1) * kRows));
+    });
+}
+
+void RoughDetect::enhanceRows(cv::Mat page, const cv::Mat &value, cv::Mat grey, int r0, int r1)
+{
+    if (r1 <= r0)
+        return;
+    // The value is smoothed (3 x 3) and its background taken (13 x 13), both with the page's
+    // edges replicated, over the rows these rows' filters reach: the rows of the page about
+    // them, and beyond the page's top and bottom its edge rows (a filter on a view of rows
+    // treats the view's ends as the page's).
+    constexpr int kBackReach = 6;
+    const int R = page.rows;
+    const int smoothFrom = std::max(0, r0 - kBackReach);
+    const int smoothTo = std::min(R, r1 + kBackReach);
+    const int valueFrom = std::max(0, smoothFrom - 1);
+    const int valueTo = std::min(R, smoothTo + 1);
+    thread_local cv::Mat smoothBuffer;
+    thread_local cv::Mat backBuffer;
+    const auto kept = [](cv::Mat &buffer, int rows, int cols) {
+        if (buffer.empty() || buffer.total() < static_cast<size_t>(rows) * cols)
+            buffer.create(1, rows * cols, CV_8UC1);
+        return cv::Mat(rows, cols, CV_8UC1, buffer.data);
+    };
+    const int border = cv::BORDER_REPLICATE | cv::BORDER_ISOLATED;
+    cv::Mat smoothed = kept(smoothBuffer, valueTo - valueFrom, page.cols);
+    cv::GaussianBlur(value.rowRange(valueFrom, valueTo), smoothed, cv::Size(3, 3), 0.7, 0.7,
+                     border);
+    const cv::Mat smooth = smoothed.rowRange(smoothFrom - valueFrom, smoothTo - valueFrom);
+    cv::Mat background = kept(backBuffer, smoothTo - smoothFrom, page.cols);
+    cv::GaussianBlur(smooth, background, cv::Size(13, 13), 13.0, 13.0, border);
 
     // Per pixel, in HSV terms: hue kept, saturation times 1.18, value from the table. Done
     // on the channels directly: the largest becomes the new value V', the smallest
@@ -196,52 +221,43 @@ void RoughDetect::enhancePage(cv::Mat page, bool rightSide, cv::Mat value, cv::M
     const bool toGrey = grey.size() == page.size() && grey.type() == CV_8UC1;
 #ifdef ORTELIO_ENHANCE_AVX2
     static const bool avx2 = cv::checkHardwareSupport(CV_CPU_AVX2);
-#else
-    constexpr bool avx2 = false;
 #endif
     // Rows in blocks: a block's grey is taken while its pixels are at hand.
     constexpr int kBlock = 16;
-    cv::parallel_for_(
-        cv::Range(0, (page.rows + kBlock - 1) / kBlock), [&](const cv::Range &blocks) {
-            for (int block = blocks.start; block < blocks.end; ++block) {
-                const int rowFrom = block * kBlock;
-                const int rowTo = std::min(page.rows, rowFrom + kBlock);
-                for (int y = rowFrom; y < rowTo; ++y) {
-                    cv::Vec3b *px = page.ptr<cv::Vec3b>(y);
-                    const uchar *v = smooth.ptr<uchar>(y);
-                    const uchar *b = background.ptr<uchar>(y);
-                    int x = 0;
+    for (int from = r0; from < r1; from += kBlock) {
+        const int to = std::min(r1, from + kBlock);
+        for (int y = from; y < to; ++y) {
+            cv::Vec3b *px = page.ptr<cv::Vec3b>(y);
+            const uchar *v = smooth.ptr<uchar>(y - smoothFrom);
+            const uchar *b = background.ptr<uchar>(y - smoothFrom);
+            int x = 0;
 #ifdef ORTELIO_ENHANCE_AVX2
-                    if (avx2)
-                        x = enhancefast::enhanceRowAvx2(page.ptr<uchar>(y), v, b, page.cols,
-                                                        { table.data(), chroma.saturation.data() });
+            if (avx2)
+                x = enhancefast::enhanceRowAvx2(page.ptr<uchar>(y), v, b, page.cols,
+                                                { table.data(), chroma.saturation.data() });
 #endif
-                    for (; x < page.cols; ++x) {
-                        const int p = std::clamp(v[x] - b[x] + 128, 0, 255);
-                        const int out = table[static_cast<size_t>(v[x] * 256 + p)];
-                        cv::Vec3b &c = px[x];
-                        const int hi = std::max(c[0], std::max(c[1], c[2]));
-                        const int lo = std::min(c[0], std::min(c[1], c[2]));
-                        const int c0 = hi - lo;
-                        if (c0 == 0) {
-                            c = cv::Vec3b(static_cast<uchar>(out), static_cast<uchar>(out),
-                                          static_cast<uchar>(out));
-                            continue;
-                        }
-                        const float k
-                            = static_cast<float>(
-                                  out * chroma.saturation[static_cast<size_t>(hi * 256 + c0)])
-                            * chroma.inverse[static_cast<size_t>(c0)];
-                        for (int ch = 0; ch < 3; ++ch) {
-                            const float n
-                                = static_cast<float>(out) - static_cast<float>(hi - c[ch]) * k;
-                            c[ch] = cv::saturate_cast<uchar>(n);
-                        }
-                    }
+            for (; x < page.cols; ++x) {
+                const int p = std::clamp(v[x] - b[x] + 128, 0, 255);
+                const int out = table[static_cast<size_t>(v[x] * 256 + p)];
+                cv::Vec3b &c = px[x];
+                const int hi = std::max(c[0], std::max(c[1], c[2]));
+                const int lo = std::min(c[0], std::min(c[1], c[2]));
+                const int c0 = hi - lo;
+                if (c0 == 0) {
+                    c = cv::Vec3b(static_cast<uchar>(out), static_cast<uchar>(out),
+                                  static_cast<uchar>(out));
+                    continue;
                 }
-                if (toGrey)
-                    cv::cvtColor(page.rowRange(rowFrom, rowTo), grey.rowRange(rowFrom, rowTo),
-                                 cv::COLOR_BGR2GRAY);
+                const float k = static_cast<float>(
+                                    out * chroma.saturation[static_cast<size_t>(hi * 256 + c0)])
+                    * chroma.inverse[static_cast<size_t>(c0)];
+                for (int ch = 0; ch < 3; ++ch) {
+                    const float n = static_cast<float>(out) - static_cast<float>(hi - c[ch]) * k;
+                    c[ch] = cv::saturate_cast<uchar>(n);
+                }
             }
-        });
+        }
+        if (toGrey)
+            cv::cvtColor(page.rowRange(from, to), grey.rowRange(from, to), cv::COLOR_BGR2GRAY);
+    }
 }

@@ -270,10 +270,8 @@ public:
         kLeftCanvas,
         kRightCanvas,
         kValue,
-        kBackground,
         kBlankGrey,
         kValueRight,
-        kBackgroundRight,
         kBlankGreyRight,
         kFullCut,
         kFlatGrey,
@@ -281,6 +279,7 @@ public:
         kGreyCut,
         kGreyPhoto,
         kHalfColour,
+        kTurnGrey,
         kSlots
     };
     // A continuous rows x cols picture of type on the slot's buffer (grown when too small);
@@ -326,14 +325,59 @@ private:
     // The box of source pixels that area (of target pixels) comes from through toSource
     // (target to source points), widened by reach pixels on every side.
     static cv::Rect sourceBox(const cv::Matx23d &toSource, const cv::Rect2d &area, int reach);
-    // Rows [rowFrom, rowTo) of page (BGR or grey) turned out of the photo (bicubic, black
-    // outside it).
+    // Rows [rowFrom, rowTo) of page (BGR) turned out of the photo (bicubic, black outside it).
     static void turnRows(const TurnedPage &turned, cv::Mat page, int rowFrom, int rowTo);
-    // bookspreadPiexMappedTest1; with turned, pageView is grey and only its traced rows
-    // (traceRows with limits) hold pixels. With grey, *grey receives the page's grey (on this
-    // side's kept buffer). The edges are searched for within limits.
-    cv::Mat flattenPage(cv::Mat pageView, bool isLeftPage, int cutMode, const TurnedPage *turned,
-                        cv::Mat *grey = nullptr, EdgeLimits limits = { -1, -1 });
+    // One page on its way through the flattening (bookspreadPiexMappedTest1). The caller fills
+    // the first members; flattenPages fills the rest. With turned, view is grey and its rows
+    // the edge trace reads (traceRows with limits) are turned out of the photo; the strips are
+    // mapped straight from the photo. The edges are searched for within limits. With wantGrey,
+    // grey receives the page's grey (on this side's kept buffer).
+    struct PageFlat
+    {
+        cv::Mat view; // BGR; with turned, grey and its trace rows still to be turned
+        bool isLeft = true;
+        int cutMode = 0;
+        bool turned = false;
+        TurnedPage source; // with turned
+        EdgeLimits limits { -1, -1 };
+        bool wantGrey = false;
+
+        bool failed = false; // no page comes out
+        bool finished = false; // result is final (a tall page left unflattened)
+        cv::Mat page; // the columns flattened
+        int H = 0;
+        int W = 0;
+        int firstColumn = 0; // of page in view
+        int topTo = 0;
+        int bottomFrom = 0;
+        std::vector<int> top;
+        std::vector<int> bottom;
+        long edgeSum[2] = { 0, 0 }; // of the traced rows of each edge, between the ends
+        int edgeCount[2] = { 0, 0 };
+        bool rakeCutDone = false;
+        // Per canvas column x and y of the line it is mapped from: the point at row 0 and
+        // the step per row.
+        std::vector<float> lineStart[2];
+        std::vector<float> lineStep[2];
+        std::vector<int> uncovered; // canvas columns no strip reaches
+        cv::Mat canvas;
+        cv::Mat value; // the canvas's largest channel
+        cv::Mat result; // the trimmed page, a view of canvas
+        cv::Mat resultValue;
+        cv::Mat grey; // the finished page's grey, with wantGrey
+    };
+    // The flattening of count pages, each step for all of them at once: the trace rows'
+    // turn, the edge traces, the strip lines, the remap, the trim and the enhancement.
+    void flattenPages(PageFlat *pages, int count);
+    // One edge of a page (0 top, 1 bottom) traced, and smoothed as far as it goes alone.
+    void traceEdge(PageFlat &p, int edge);
+    // Both edges finished together, then the strip lines and the canvas.
+    void stripLines(PageFlat &p);
+    // Canvas rows [r0, r1) mapped from the page, with their largest channel.
+    static void remapRows(const PageFlat &p, int r0, int r1);
+    // Rows [r0, r1) of an enhanced page (see enhancePage); value is the page's largest
+    // channel, grey (when of the page's size) receives the enhanced grey.
+    static void enhanceRows(cv::Mat page, const cv::Mat &value, cv::Mat grey, int r0, int r1);
     // A profile of a half-size picture (rows per column, -1 none) carried over to the columns
     // of full from firstColumn on (full column j lies at half column (j + firstColumn - 0.5) / 2
     // - firstColumn / 2) and to its rows (doubled, plus rowBias, within [0, rows)).

@@ -825,38 +825,37 @@ void RoughDetect::splitTwo(cv::Size spreadSize, int spineTop, int spineBottom, i
     int bottomLimit[2] = { -1, -1 };
     edgeLimits(toCut, splitColumn, profileCount, topEdge, bottomEdge, cut.rows, topLimit,
                bottomLimit);
-    // With two threads or fewer the pages are worked on at once, one per thread (each page's
-    // own filters then run in that thread); with more, one after the other, each on every
-    // thread. Every buffer a page writes is its side's own.
+    // Both pages go through each step of the flattening at once. Every buffer a page writes
+    // is its side's own.
+    PageFlat flat[2];
+    for (int side = 0; side < 2; ++side) {
+        PageFlat &p = flat[side];
+        p.isLeft = side == 0;
+        p.view = p.isLeft ? cut.colRange(0, splitColumn) : cut.colRange(splitColumn, cut.cols);
+        p.cutMode = cutMode;
+        p.turned = turned;
+        p.source = TurnedPage { sourceImage, toCut };
+        p.source.toPage(0, 2) -= static_cast<float>(p.isLeft ? 0 : splitColumn);
+        p.limits = EdgeLimits { topLimit[side], bottomLimit[side] };
+        p.wantGrey = true;
+    }
+    flattenPages(flat, 2);
     cv::Mat pages[2];
     cv::Mat greys[2];
+    for (int side = 0; side < 2; ++side) {
+        if (!flat[side].failed) {
+            pages[side] = flat[side].result;
+            greys[side] = flat[side].grey;
+        }
+    }
     bool blank[2] = { false, false };
     const bool checkBlank = blankCheck == 1 && pageInfo != nullptr;
-    auto workPage = [&](int side) {
-        const bool isLeft = side == 0;
-        cv::Mat &page = pages[side];
-        const int firstColumn = isLeft ? 0 : splitColumn;
-        TurnedPage source { sourceImage, toCut };
-        source.toPage(0, 2) -= static_cast<float>(firstColumn);
-        const cv::Mat view
-            = isLeft ? cut.colRange(0, splitColumn) : cut.colRange(splitColumn, cut.cols);
-        const EdgeLimits limits { topLimit[side], bottomLimit[side] };
-        if (turned) {
-            int topTo = 0;
-            int bottomFrom = 0;
-            traceRows(view.rows, &topTo, &bottomFrom, limits);
-            turnRows(source, view, 0, topTo);
-            turnRows(source, view, bottomFrom, view.rows);
-        }
-        page = flattenPage(view, isLeft, cutMode, turned ? &source : nullptr, &greys[side], limits);
-    };
-    bothSides(cv::getNumThreads() <= 2, workPage);
     const cv::Mat &left = pages[0];
     const cv::Mat &right = pages[1];
     // Pages that are not flat, cut through their print, or hold the gutter are no pages. Each
     // is judged, and checked for blank paper, on its grey, which the flattening made; the four
     // checks run at once.
-    bool flat[2] = { false, false };
+    bool flats[2] = { false, false };
     cv::parallel_for_(cv::Range(0, 4), [&](const cv::Range &range) {
         for (int task = range.start; task < range.end; ++task) {
             const int side = task % 2;
@@ -864,7 +863,7 @@ void RoughDetect::splitTwo(cv::Size spreadSize, int spineTop, int spineBottom, i
             if (pages[side].empty() || grey.size() != pages[side].size())
                 continue;
             if (task < 2)
-                flat[side] = flatpage::looksFlat(
+                flats[side] = flatpage::looksFlat(
                     grey, side == 0 ? flatpage::Split::Right : flatpage::Split::Left);
             else if (checkBlank)
                 blank[side] = side == 0
@@ -872,7 +871,7 @@ void RoughDetect::splitTwo(cv::Size spreadSize, int spineTop, int spineBottom, i
                     : whitePaper(grey, 200, static_cast<int>(0.7 * grey.cols), true);
         }
     });
-    if (!flat[0] || !flat[1])
+    if (!flats[0] || !flats[1])
         return;
     if (checkBlank) {
         pageInfo[0] = blank[0];
