@@ -41,12 +41,61 @@ cv::Mat brightMask(const cv::Mat &workImage)
     return mask;
 }
 
+// The 8-connected regions of mask: labels as connectedComponents gives them, and stats as
+// connectedComponentsWithStats would (left, top, width, height, area per label), worked out
+// from the mask's runs: a run of set pixels along a row lies in one region. Returns the
+// number of labels, the background's included.
+int labelRegions(const cv::Mat &mask, cv::Mat &labels, cv::Mat &stats)
+{
+    const int n = cv::connectedComponents(mask, labels, 8, CV_32S);
+    stats.create(n, cv::CC_STAT_MAX, CV_32S);
+    for (int i = 0; i < n; ++i) {
+        int *s = stats.ptr<int>(i);
+        s[cv::CC_STAT_LEFT] = mask.cols;
+        s[cv::CC_STAT_TOP] = mask.rows;
+        s[cv::CC_STAT_WIDTH] = -1; // the last column until the widths are made
+        s[cv::CC_STAT_HEIGHT] = -1; // the last row likewise
+        s[cv::CC_STAT_AREA] = 0;
+    }
+    const auto run = [&](int label, int y, int from, int to) {
+        int *s = stats.ptr<int>(label);
+        s[cv::CC_STAT_LEFT] = std::min(s[cv::CC_STAT_LEFT], from);
+        s[cv::CC_STAT_TOP] = std::min(s[cv::CC_STAT_TOP], y);
+        s[cv::CC_STAT_WIDTH] = std::max(s[cv::CC_STAT_WIDTH], to - 1);
+        s[cv::CC_STAT_HEIGHT] = y;
+        s[cv::CC_STAT_AREA] += to - from;
+    };
+    for (int y = 0; y < mask.rows; ++y) {
+        const uchar *m = mask.ptr<uchar>(y);
+        const int *l = labels.ptr<int>(y);
+        const uchar *end = m + mask.cols;
+        for (const uchar *p = m; p < end;) {
+            const bool set = *p != 0;
+            const uchar *q = set ? std::find(p, end, uchar(0))
+                                 : std::find_if(p, end, [](uchar v) { return v != 0; });
+            const int from = static_cast<int>(p - m);
+            run(set ? l[from] : 0, y, from, static_cast<int>(q - m));
+            p = q;
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        int *s = stats.ptr<int>(i);
+        if (s[cv::CC_STAT_AREA] == 0) {
+            s[cv::CC_STAT_LEFT] = s[cv::CC_STAT_TOP] = s[cv::CC_STAT_WIDTH] = s[cv::CC_STAT_HEIGHT]
+                = 0;
+            continue;
+        }
+        s[cv::CC_STAT_WIDTH] -= s[cv::CC_STAT_LEFT] - 1;
+        s[cv::CC_STAT_HEIGHT] -= s[cv::CC_STAT_TOP] - 1;
+    }
+    return n;
+}
+
 // Label of the largest 8-connected region of mask (labels and stats as
 // connectedComponentsWithStats gives them); 0 when the mask is empty.
 int largestLabel(const cv::Mat &mask, cv::Mat &labels, cv::Mat &stats)
 {
-    cv::Mat centroids;
-    const int n = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
+    const int n = labelRegions(mask, labels, stats);
     int largest = 0;
     for (int i = 1; i < n; ++i)
         if (largest == 0
