@@ -2,6 +2,7 @@
 #include "book/roughdetect.h"
 
 #include "core/rotatedbox.h"
+#include "core/warppart.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -20,13 +21,26 @@ cv::Mat rotation(cv::Point2f centre, double degrees)
     return m;
 }
 
-// picture turned by m into a picture of its own size, in place; black outside.
-void turnInPlace(cv::Mat picture, const cv::Mat &m)
+// Labels turned by m in place (black outside): only about the set ones, the rest is 0.
+void turnLabels(cv::Mat labels, const cv::Mat &m)
 {
+    const cv::Rect set = cv::boundingRect(labels);
+    if (set.empty())
+        return;
+    // Where the set box lands, and a margin for the interpolation's reach and the fixed-point
+    // rounding of the inverse map.
+    std::vector<cv::Point2f> corners {
+        cv::Point2f(set.tl()), cv::Point2f(set.br()),
+        cv::Point2f(static_cast<float>(set.x), static_cast<float>(set.y + set.height)),
+        cv::Point2f(static_cast<float>(set.x + set.width), static_cast<float>(set.y))
+    };
+    cv::transform(corners, corners, m);
+    const cv::Rect part = (cv::boundingRect(corners) + cv::Size(6, 6) - cv::Point(3, 3))
+        & cv::Rect(0, 0, labels.cols, labels.rows);
     cv::Mat turned;
-    cv::warpAffine(picture, turned, m, picture.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                   cv::Scalar::all(0));
-    turned.copyTo(picture);
+    warpAffinePart(labels, turned, m, part);
+    labels.setTo(0);
+    turned.copyTo(labels(part));
 }
 
 } // namespace
@@ -52,17 +66,13 @@ cv::Mat RoughDetect::imageCutandAdjust(cv::Mat workImage, cv::Mat pageMask, cv::
     const float cy = contourBox.center.y;
     const cv::Mat m = rotation(contourBox.center, d);
 
-    // A turn by 0 degrees leaves every pixel as it is.
-    cv::Mat turned = workImage;
-    if (d != 0) {
-        cv::warpAffine(workImage, turned, m, workImage.size(), cv::INTER_LINEAR,
-                       cv::BORDER_CONSTANT, cv::Scalar::all(0));
-        turnInPlace(fingerLabels, m);
-        turnInPlace(pageMask, m);
-    }
-
     const int rows = workImage.rows;
     const int cols = workImage.cols;
+    // A turn by 0 degrees leaves every pixel as it is. Of the turned pictures only what is
+    // read is made: the labels where they can be set, the mask's edge bands, the cut.
+    if (d != 0)
+        turnLabels(fingerLabels, m);
+
     const int margin = 3 * (cols / 600) + 3;
     const int hw = static_cast<int>(boxW) / 2;
     const int hh = static_cast<int>(boxH) / 2;
@@ -80,9 +90,19 @@ cv::Mat RoughDetect::imageCutandAdjust(cv::Mat workImage, cv::Mat pageMask, cv::
     const int s = static_cast<int>(0.4 * (right - left));
     if (right - left >= 201 && bottom - top >= 201 && s >= 1) {
         const int b = static_cast<int>(0.2 * (bottom - top));
+        // The bands are read between the box's sides only.
+        cv::Mat mask = pageMask;
+        if (d != 0) {
+            mask = cv::Mat(rows, cols, CV_8UC1);
+            for (const cv::Rect band : { cv::Rect(left, top, right - left, b),
+                                         cv::Rect(left, bottom - b, right - left, b) }) {
+                cv::Mat to = mask(band);
+                warpAffinePart(pageMask, to, m, band);
+            }
+        }
         const auto both = [&](int x0, int x1) {
-            return getRectWhitePiexNum(pageMask, x0, x1, top, top + b) > 30
-                && getRectWhitePiexNum(pageMask, x0, x1, bottom - b, bottom) > 30;
+            return getRectWhitePiexNum(mask, x0, x1, top, top + b) > 30
+                && getRectWhitePiexNum(mask, x0, x1, bottom - b, bottom) > 30;
         };
         const int leftFrom = left;
         for (int x = leftFrom; x < leftFrom + s; ++x)
@@ -102,8 +122,13 @@ cv::Mat RoughDetect::imageCutandAdjust(cv::Mat workImage, cv::Mat pageMask, cv::
     const int r = std::min(right, cols);
     const int bt = std::min(bottom, rows);
     cv::Mat cut;
-    if (bt > top && r > l)
-        cut = turned(cv::Range(top, bt), cv::Range(l, r)).clone();
+    if (bt > top && r > l) {
+        const cv::Rect part(l, top, r - l, bt - top);
+        if (d != 0)
+            warpAffinePart(workImage, cut, m, part);
+        else
+            cut = workImage(part).clone();
+    }
 
     if (cutBox != nullptr && cutRect != nullptr) {
         *cutRect = cv::Rect(l, top, r - l, bt - top);

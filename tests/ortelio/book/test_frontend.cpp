@@ -4,8 +4,10 @@
 #include "bookscene.h"
 
 #include "book/roughdetect.h"
+#include "core/warppart.h"
 
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <gtest/gtest.h>
 
@@ -425,6 +427,50 @@ TEST(PageContour, BookCutOutUprightByItsMask)
     turnedBook(0.0, &photo, &mask);
     EXPECT_TRUE(RoughDetect().getCounter(cv::Mat::zeros(mask.size(), CV_8UC1), photo).empty());
     EXPECT_TRUE(RoughDetect().getCounter(mask(cv::Rect(0, 0, 400, 300)), photo).empty());
+}
+
+// A part of a warp is made alone, and must match the whole warp's pixels exactly: the cut,
+// the mask's bands and the turned labels are read as if the whole picture had been turned.
+TEST(FrontEnd, WarpPartMatchesTheWholeWarp)
+{
+    bookscene::Options o;
+    o.photo = cv::Size(800, 600);
+    o.rotation = 3.0;
+    o.hands = 1;
+    o.seed = 5;
+    o.finishSpread = false;
+    const cv::Mat photo = bookscene::make(o).photo;
+    cv::Mat grey;
+    cv::cvtColor(photo, grey, cv::COLOR_BGR2GRAY);
+    const cv::Mat mask = grey > 50;
+    // clang-format off
+    const struct { double degrees; cv::Point2f centre; cv::Rect part; } cases[] = {
+        {  -3, { 400.0f, 300.0f }, { 108,  63, 582, 472 } }, // a cut
+        {   7, { 412.5f, 287.2f }, {  90,  70, 600,  94 } }, // an edge band
+        {  -1, { 390.0f, 310.0f }, {   0, 159, 800, 261 } }, // full rows
+        {  44, {  10.0f, 590.0f }, {   0,   0, 800, 600 } }, // much of it outside
+        {  12, { 400.0f, 300.0f }, { 799, 599,   1,   1 } }, // a corner pixel
+        { -45, { 633.3f,  51.9f }, { 131,   7, 129,  33 } }, // across block edges
+    };
+    // clang-format on
+    for (const auto &c : cases) {
+        cv::Mat m;
+        cv::getRotationMatrix2D(c.centre, c.degrees, 1.0).convertTo(m, CV_32F);
+        for (const cv::Mat &picture : { photo, mask }) {
+            for (const cv::Scalar &border : { cv::Scalar::all(0), cv::Scalar(20, 40, 60) }) {
+                cv::Mat whole;
+                cv::warpAffine(picture, whole, m, picture.size(), cv::INTER_LINEAR,
+                               cv::BORDER_CONSTANT, border);
+                cv::Mat part;
+                warpAffinePart(picture, part, m, c.part, border);
+                ASSERT_EQ(part.size(), c.part.size());
+                ASSERT_EQ(part.type(), picture.type());
+                EXPECT_EQ(cv::norm(part, whole(c.part), cv::NORM_INF), 0.0)
+                    << c.degrees << " degrees, part " << c.part << ", " << picture.channels()
+                    << " channels";
+            }
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,11 @@
+// Part of an affine warp, worked out alone.
+#pragma once
+
+#include <opencv2/core.hpp>
+
+// The pixels in part of what cv::warpAffine(src, dst, m, size, cv::INTER_LINEAR,
+// cv::BORDER_CONSTANT, border) makes (part in dst's frame, any size), pixel for pixel the
+// same, written into out (part's size and src's type; reallocated unless it is so already).
+// m: the forward 2 x 3 matrix, as warpAffine takes it. Only part's pixels are worked out.
+void warpAffinePart(const cv::Mat &src, cv::Mat &out, const cv::Mat &m, cv::Rect part,
+                    const cv::Scalar &border = cv::Scalar());
