@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <filesystem>
 
 namespace {
@@ -210,13 +211,14 @@ float RoughDetect::centreBrightness(cv::Mat workImage)
         return 0.0f;
     const int W = workImage.cols;
     const int H = workImage.rows;
-    cv::Mat brightness(workImage.size(), CV_8UC1);
-    RoughDetect().getMaxThroughValue(workImage, brightness);
+    // Only the window is read: a pixel is bright when any of its channels is over 70.
+    const int x0 = static_cast<int>(0.15 * W);
+    const int x1 = static_cast<int>(std::ceil(0.85 * W)); // x < 0.85 W
     long count = 0;
     for (int y = static_cast<int>(0.15 * H); y < 0.85 * H; ++y) {
-        const uchar *b = brightness.ptr<uchar>(y);
-        for (int x = static_cast<int>(0.15 * W); x < 0.85 * W; ++x)
-            count += b[x] > 70;
+        const cv::Vec3b *c = workImage.ptr<cv::Vec3b>(y);
+        for (int x = x0; x < x1; ++x)
+            count += (c[x][0] > 70) | (c[x][1] > 70) | (c[x][2] > 70);
     }
     const int area = static_cast<int>(static_cast<double>(W * H) * 0.7 * 0.7);
     if (area <= 0)

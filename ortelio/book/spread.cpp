@@ -186,9 +186,11 @@ void RoughDetect::spreadPages(cv::Mat spreadImage, cv::Mat colour, bool pageFram
     if (topTo >= bottomFrom) {
         pageMask(spreadImage, reduced).copyTo(spreadMask);
     } else {
-        pageMask(spreadImage.rowRange(0, topTo), reduced).copyTo(spreadMask.rowRange(0, topTo));
-        pageMask(spreadImage.rowRange(bottomFrom, aRows), reduced)
-            .copyTo(spreadMask.rowRange(bottomFrom, aRows));
+        // The two bands at once: each writes its own rows.
+        bothSides(true, [&](int side) {
+            const cv::Range rows = side == 0 ? cv::Range(0, topTo) : cv::Range(bottomFrom, aRows);
+            pageMask(spreadImage.rowRange(rows), reduced).copyTo(spreadMask.rowRange(rows));
+        });
         spreadMask.rowRange(topTo, bottomFrom).setTo(0);
     }
 
