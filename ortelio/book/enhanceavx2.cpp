@@ -3,7 +3,8 @@
 #include <immintrin.h>
 
 int enhancefast::enhanceRowAvx2(unsigned char *bgr, const unsigned char *smooth,
-                                const unsigned char *background, int count, const Tables &tables)
+                                const unsigned char *background, unsigned char *grey, int count,
+                                const Tables &tables)
 {
     const __m256i lowByte = _mm256_set1_epi32(0xff);
     const __m256i zero = _mm256_setzero_si256();
@@ -17,6 +18,10 @@ int enhancefast::enhanceRowAvx2(unsigned char *bgr, const unsigned char *smooth,
     // Four pixels' low three bytes packed to the front of each 128-bit lane.
     const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0,
                                           1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i greyBlue = _mm256_set1_epi32(kGreyBlue);
+    const __m256i greyGreen = _mm256_set1_epi32(kGreyGreen);
+    const __m256i greyRed = _mm256_set1_epi32(kGreyRed);
+    const __m256i greyHalf = _mm256_set1_epi32(1 << (kGreyBits - 1));
     const int *curve = reinterpret_cast<const int *>(tables.curve);
     const int *saturation = reinterpret_cast<const int *>(tables.saturation);
     int x = 0;
@@ -57,9 +62,23 @@ int enhancefast::enhanceRowAvx2(unsigned char *bgr, const unsigned char *smooth,
                 outF, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(hi, c)), k));
             return _mm256_min_epi32(_mm256_max_epi32(_mm256_cvtps_epi32(n), zero), maxByte);
         };
+        const __m256i newBlue = channel(blue);
+        const __m256i newGreen = channel(g);
+        const __m256i newRed = channel(r);
+        if (grey != nullptr) {
+            const __m256i sum
+                = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(newBlue, greyBlue),
+                                                    _mm256_mullo_epi32(newGreen, greyGreen)),
+                                   _mm256_add_epi32(_mm256_mullo_epi32(newRed, greyRed), greyHalf));
+            const __m256i level = _mm256_srli_epi32(sum, kGreyBits);
+            // Eight 32-bit levels to eight bytes: lanes 0-3 and 4-7 packed in their halves.
+            const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(level),
+                                                   _mm256_extracti128_si256(level, 1));
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(grey + x), _mm_packus_epi16(words, words));
+        }
         const __m256i packed = _mm256_or_si256(
-            channel(blue),
-            _mm256_or_si256(_mm256_slli_epi32(channel(g), 8), _mm256_slli_epi32(channel(r), 16)));
+            newBlue,
+            _mm256_or_si256(_mm256_slli_epi32(newGreen, 8), _mm256_slli_epi32(newRed, 16)));
         const __m256i bytes = _mm256_shuffle_epi8(packed, pack);
         const __m128i first = _mm256_castsi256_si128(bytes);
         const __m128i second = _mm256_extracti128_si256(bytes, 1);

@@ -12,10 +12,17 @@ struct Tables
     const unsigned char *saturation; // by largest channel * 256 + chroma
 };
 
+// Grey of an 8-bit BGR pixel as cv::cvtColor makes it.
+constexpr int kGreyBlue = 3735;
+constexpr int kGreyGreen = 19235;
+constexpr int kGreyRed = 9798;
+constexpr int kGreyBits = 15;
+
 // Pixels 0 .. count - 1 of one row of 8-bit BGR, with the row's smoothed value and its
-// background; returns how many leading pixels it did (a multiple of eight, leaving at least
-// two), the rest is the caller's. Only for CPUs with AVX2.
+// background, and, when grey is not null, the enhanced pixels' grey; returns how many leading
+// pixels it did (a multiple of eight, leaving at least two), the rest is the caller's. Only
+// for CPUs with AVX2.
 int enhanceRowAvx2(unsigned char *bgr, const unsigned char *smooth, const unsigned char *background,
-                   int count, const Tables &tables);
+                   unsigned char *grey, int count, const Tables &tables);
 
 } // namespace enhancefast

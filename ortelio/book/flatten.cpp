@@ -338,7 +338,7 @@ struct TurnBand
 
 constexpr int kTurnChunk = 32; // rows turned per task
 constexpr int kGreyChunk = 64; // photo rows made grey per task
-constexpr int kRemapRows = 16; // canvas rows mapped per task
+constexpr int kRemapRows = 64; // canvas rows mapped per task
 // Page rows enhanced per task: about this many tasks per thread, within these bounds.
 constexpr int kEnhanceTasks = 4;
 constexpr int kEnhanceRowsLeast = 96;

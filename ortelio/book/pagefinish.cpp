@@ -222,32 +222,29 @@ void RoughDetect::enhanceRows(cv::Mat page, const cv::Mat &value, cv::Mat grey, 
 #ifdef ORTELIO_ENHANCE_AVX2
     static const bool avx2 = cv::checkHardwareSupport(CV_CPU_AVX2);
 #endif
-    // Rows in blocks: a block's grey is taken while its pixels are at hand.
-    constexpr int kBlock = 16;
-    for (int from = r0; from < r1; from += kBlock) {
-        const int to = std::min(r1, from + kBlock);
-        for (int y = from; y < to; ++y) {
-            cv::Vec3b *px = page.ptr<cv::Vec3b>(y);
-            const uchar *v = smooth.ptr<uchar>(y - smoothFrom);
-            const uchar *b = background.ptr<uchar>(y - smoothFrom);
-            int x = 0;
+    // The grey is taken with the pixels.
+    for (int y = r0; y < r1; ++y) {
+        cv::Vec3b *px = page.ptr<cv::Vec3b>(y);
+        const uchar *v = smooth.ptr<uchar>(y - smoothFrom);
+        const uchar *b = background.ptr<uchar>(y - smoothFrom);
+        uchar *g = toGrey ? grey.ptr<uchar>(y) : nullptr;
+        int x = 0;
 #ifdef ORTELIO_ENHANCE_AVX2
-            if (avx2)
-                x = enhancefast::enhanceRowAvx2(page.ptr<uchar>(y), v, b, page.cols,
-                                                { table.data(), chroma.saturation.data() });
+        if (avx2)
+            x = enhancefast::enhanceRowAvx2(page.ptr<uchar>(y), v, b, g, page.cols,
+                                            { table.data(), chroma.saturation.data() });
 #endif
-            for (; x < page.cols; ++x) {
-                const int p = std::clamp(v[x] - b[x] + 128, 0, 255);
-                const int out = table[static_cast<size_t>(v[x] * 256 + p)];
-                cv::Vec3b &c = px[x];
-                const int hi = std::max(c[0], std::max(c[1], c[2]));
-                const int lo = std::min(c[0], std::min(c[1], c[2]));
-                const int c0 = hi - lo;
-                if (c0 == 0) {
-                    c = cv::Vec3b(static_cast<uchar>(out), static_cast<uchar>(out),
-                                  static_cast<uchar>(out));
-                    continue;
-                }
+        for (; x < page.cols; ++x) {
+            const int p = std::clamp(v[x] - b[x] + 128, 0, 255);
+            const int out = table[static_cast<size_t>(v[x] * 256 + p)];
+            cv::Vec3b &c = px[x];
+            const int hi = std::max(c[0], std::max(c[1], c[2]));
+            const int lo = std::min(c[0], std::min(c[1], c[2]));
+            const int c0 = hi - lo;
+            if (c0 == 0) {
+                c = cv::Vec3b(static_cast<uchar>(out), static_cast<uchar>(out),
+                              static_cast<uchar>(out));
+            } else {
                 const float k = static_cast<float>(
                                     out * chroma.saturation[static_cast<size_t>(hi * 256 + c0)])
                     * chroma.inverse[static_cast<size_t>(c0)];
@@ -256,8 +253,11 @@ void RoughDetect::enhanceRows(cv::Mat page, const cv::Mat &value, cv::Mat grey, 
                     c[ch] = cv::saturate_cast<uchar>(n);
                 }
             }
+            if (g != nullptr)
+                g[x] = static_cast<uchar>(
+                    (c[0] * enhancefast::kGreyBlue + c[1] * enhancefast::kGreyGreen
+                     + c[2] * enhancefast::kGreyRed + (1 << (enhancefast::kGreyBits - 1)))
+                    >> enhancefast::kGreyBits);
         }
-        if (toGrey)
-            cv::cvtColor(page.rowRange(from, to), grey.rowRange(from, to), cv::COLOR_BGR2GRAY);
     }
 }
