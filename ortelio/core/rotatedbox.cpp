@@ -45,8 +45,19 @@ cv::RotatedRect RotatedBox::mainContourBox(const cv::Mat &mask)
     cv::RotatedRect box(cv::Point2f(0.0f, 0.0f), cv::Size2f(0.0f, 0.0f), 0.0f);
     if (mask.empty())
         return box;
+    // The box about the set pixels (and a pixel of margin) is searched, the contours coming
+    // out in the mask's own points. Outer contours only (a page mask's text holes are most of
+    // the contours): the box of a hole, or of a region inside one, lies inside the box of the
+    // region about it. It matches it only where that region is one pixel thin all round the
+    // hole, and then both contours run along the same pixels: the same box.
+    const cv::Rect set = cv::boundingRect(mask);
+    if (set.empty())
+        return box;
+    const cv::Rect around = cv::Rect(set.x - 1, set.y - 1, set.width + 2, set.height + 2)
+        & cv::Rect(0, 0, mask.cols, mask.rows);
     std::vector<std::vector<cv::Point>> contours;
-    cv::findContours(mask, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
+    cv::findContours(mask(around), contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE,
+                     around.tl());
     int best = -1;
     int bestArea = -1;
     for (size_t i = 0; i < contours.size(); ++i) {

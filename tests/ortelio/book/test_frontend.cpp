@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -309,6 +310,55 @@ TEST(FrontEnd, ContourBoxOfAnEmptyMaskIsZero)
     const cv::RotatedRect box = RoughDetect().counterDetect(cv::Mat::zeros(100, 100, CV_8UC1));
     EXPECT_EQ(box.size.width, 0.0f);
     EXPECT_EQ(box.center.x, 0.0f);
+}
+
+// The page's box comes from its outline alone: text holes, a desk speck and a smaller block
+// leave it as the filled page gives it, where the page lies inside the frame and where it runs
+// against the frame's corner.
+TEST(FrontEnd, ContourBoxIsThePageOutlines)
+{
+    // clang-format off
+    const struct { cv::Point2f centre; float angle; } cases[] = {
+        { { 400.0f, 300.0f },  3.0f },
+        { { 390.0f, 300.0f }, -5.0f },
+        { { 300.0f, 200.0f },  2.0f }, // against the top left corner
+    };
+    // clang-format on
+    cv::RNG rng(9);
+    for (const auto &c : cases) {
+        cv::Point2f corners[4];
+        cv::RotatedRect(c.centre, cv::Size2f(640.0f, 440.0f), c.angle).points(corners);
+        std::vector<cv::Point> page;
+        for (const cv::Point2f &p : corners)
+            page.emplace_back(cvRound(p.x), cvRound(p.y));
+        cv::Mat filled = cv::Mat::zeros(600, 800, CV_8UC1);
+        cv::fillPoly(filled, std::vector<std::vector<cv::Point>> { page }, cv::Scalar(255));
+        cv::Mat mask = filled.clone();
+        // Lines of text as holes (each word a dark run), a speck and a card beside the page.
+        for (int y = 150; y < 450; y += 12)
+            for (int x = 150; x < 650; x += rng.uniform(20, 40)) {
+                const cv::Rect word(x, y, rng.uniform(8, 18), 5);
+                const cv::Rect around(word.x - 2, word.y - 2, word.width + 4, word.height + 4);
+                if (cv::countNonZero(filled(around)) == around.area()) // inside the page
+                    mask(word).setTo(0);
+            }
+        for (cv::Mat *m : { &filled, &mask }) {
+            cv::circle(*m, cv::Point(780, 20), 3, cv::Scalar(255), cv::FILLED);
+            cv::rectangle(*m, cv::Rect(760, 500, 30, 80), cv::Scalar(255), cv::FILLED);
+        }
+        const cv::RotatedRect expected = RoughDetect().counterDetect(filled.clone());
+        const cv::RotatedRect box = RoughDetect().counterDetect(mask);
+        SCOPED_TRACE("angle " + std::to_string(c.angle));
+        const cv::Rect frame(0, 0, 800, 600);
+        if (std::all_of(page.begin(), page.end(), [&](cv::Point p) { return frame.contains(p); })) {
+            EXPECT_NEAR(expected.size.area(), 640.0 * 440.0, 0.02 * 640.0 * 440.0);
+            EXPECT_NEAR(expected.center.x, c.centre.x, 1.5);
+            EXPECT_NEAR(expected.center.y, c.centre.y, 1.5);
+        }
+        EXPECT_EQ(box.center, expected.center);
+        EXPECT_EQ(box.size, expected.size);
+        EXPECT_EQ(box.angle, expected.angle);
+    }
 }
 
 } // namespace
