@@ -369,14 +369,21 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
     // only when they hold a finger.
     cv::Mat left;
     cv::Mat right;
+    cv::Range filled[2];
     if (fillFingers == 1 && q > 0) {
         const cv::Size stripSize(static_cast<int>(q / workScale),
                                  static_cast<int>(result.cutImage.rows / workScale));
         if (stripSize.width > 0 && stripSize.height > 0
             && (!lean || cv::countNonZero(result.leftStrip) > 0
                 || cv::countNonZero(result.rightStrip) > 0)) {
-            cv::resize(result.leftStrip, left, stripSize, 0, 0, cv::INTER_LINEAR);
-            cv::resize(result.rightStrip, right, stripSize, 0, 0, cv::INTER_LINEAR);
+            // Both strips at once, with the rows their fill reads when the cut is lean.
+            bothSides(true, [&](int side) {
+                cv::Mat &full = side == 0 ? left : right;
+                cv::resize(side == 0 ? result.leftStrip : result.rightStrip, full, stripSize, 0, 0,
+                           cv::INTER_LINEAR);
+                if (lean)
+                    filled[side] = fillRows(full);
+            });
         }
     }
     std::vector<cv::Rect> parts;
@@ -386,8 +393,8 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
         if (!left.empty()) {
             const int cutCols
                 = std::min(centred.x + centred.width, src.cols - 1) - std::max(centred.x, 0);
-            const cv::Range l = fillRows(left);
-            const cv::Range r = fillRows(right);
+            const cv::Range l = filled[0];
+            const cv::Range r = filled[1];
             if (!l.empty())
                 parts.emplace_back(0, l.start, left.cols, l.size());
             if (!r.empty())

@@ -62,8 +62,11 @@ cv::Mat RoughDetect::fingerErase_TotalRigion(cv::Mat workImage, cv::Mat pageMask
     if (workImage.type() != CV_8UC3 || pageMask.type() != CV_8UC1
         || workImage.size() != pageMask.size())
         return labels;
-    markSkin(workImage, labels,
-             [](int r, int g, int b) { return r > 30 && r - g > 25 && r - b > 25; });
+    // Bands of rows at once: each writes its own rows.
+    cv::parallel_for_(cv::Range(0, workImage.rows), [&](const cv::Range &rows) {
+        markSkin(workImage.rowRange(rows), labels.rowRange(rows),
+                 [](int r, int g, int b) { return r > 30 && r - g > 25 && r - b > 25; });
+    });
     cv::medianBlur(labels, labels, 3);
     cv::dilate(labels, labels, rect(7, 7), cv::Point(3, 3), 2);
 
