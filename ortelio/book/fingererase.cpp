@@ -207,22 +207,25 @@ cv::Mat RoughDetect::fingerErase_RigionDetect(cv::Mat cutImage, cv::Mat fingerLa
     cv::erode(stripMask, stripMask, rect(3, 3), cv::Point(-1, -1), 2);
     cv::dilate(stripMask, stripMask, rect(3, 3), cv::Point(-1, -1), 2);
 
-    // Pixels of each label (0 included) per column of the label picture.
-    const int count = fingerCount != nullptr ? std::max(*fingerCount, 0) : 0;
-    const int labelCols = fingerLabels.cols;
-    std::vector<int> labelColumnCounts(
-        static_cast<size_t>(count + 1) * static_cast<size_t>(labelCols), 0);
-    for (int y = 0; y < fingerLabels.rows; ++y) {
-        const uchar *v = fingerLabels.ptr<uchar>(y);
-        for (int x = 0; x < labelCols; ++x)
-            if (v[x] <= count)
-                ++labelColumnCounts[static_cast<size_t>(v[x]) * labelCols + x];
-    }
-
     const cv::Rect cut = cutRect != nullptr ? *cutRect : cv::Rect();
     const int cutRight = cut.x + cut.width;
     const bool rightStrip = startX > 0;
     const int offsetX = rightStrip ? cutRight - stripWidth : cut.x;
+    // Pixels of each label (0 included) per column of the label picture, in the columns
+    // beside the cut on this strip's side (the only ones read).
+    const int count = fingerCount != nullptr ? std::max(*fingerCount, 0) : 0;
+    const int labelCols = fingerLabels.cols;
+    const int from = std::max(rightStrip ? cutRight : 0, 0);
+    const int to = std::min(rightStrip ? labelCols - 1 : cut.x, labelCols);
+    std::vector<int> labelColumnCounts(
+        static_cast<size_t>(count + 1) * static_cast<size_t>(labelCols), 0);
+    for (int y = 0; y < fingerLabels.rows; ++y) {
+        const uchar *v = fingerLabels.ptr<uchar>(y);
+        for (int x = from; x < to; ++x)
+            if (v[x] <= count)
+                ++labelColumnCounts[static_cast<size_t>(v[x]) * labelCols + x];
+    }
+
     for (const std::vector<cv::Point> &contour : externalContours(stripMask.clone())) {
         const cv::RotatedRect box = RotatedBox::minAreaRect(contour);
         const std::vector<cv::Point> corners = boxCorners(box);
@@ -248,8 +251,6 @@ cv::Mat RoughDetect::fingerErase_RigionDetect(cv::Mat cutImage, cv::Mat fingerLa
                     // The region goes on outside the cut: enough of its columns there hold a
                     // finger's share of pixels (half of them where the book stands near the
                     // frame's side and fewer than 50 lie beyond it).
-                    const int from = std::max(rightStrip ? cutRight : 0, 0);
-                    const int to = std::min(rightStrip ? labelCols - 1 : cut.x, labelCols);
                     int qualifying = 0;
                     for (int x = from; x < to; ++x) {
                         const int c = labelColumnCounts[static_cast<size_t>(label) * labelCols + x];
