@@ -21,8 +21,9 @@ cv::Mat rotation(cv::Point2f centre, double degrees)
     return m;
 }
 
-// Labels turned by m in place (black outside): only about the set ones, the rest is 0.
-void turnLabels(cv::Mat labels, const cv::Mat &m)
+// Labels turned by m in place (black outside): only about the set ones and outside the
+// columns skip, the rest is 0.
+void turnLabels(cv::Mat labels, const cv::Mat &m, cv::Range skip)
 {
     const cv::Rect set = cv::boundingRect(labels);
     if (set.empty())
@@ -37,10 +38,17 @@ void turnLabels(cv::Mat labels, const cv::Mat &m)
     cv::transform(corners, corners, m);
     const cv::Rect part = (cv::boundingRect(corners) + cv::Size(6, 6) - cv::Point(3, 3))
         & cv::Rect(0, 0, labels.cols, labels.rows);
-    cv::Mat turned;
-    warpAffinePart(labels, turned, m, part);
-    labels.setTo(0);
-    turned.copyTo(labels(part));
+    cv::Mat turned = cv::Mat::zeros(labels.size(), labels.type());
+    const cv::Range sides[2] = { cv::Range(part.x, std::min(part.x + part.width, skip.start)),
+                                 cv::Range(std::max(part.x, skip.end), part.x + part.width) };
+    for (const cv::Range &side : sides) {
+        if (side.size() <= 0)
+            continue;
+        const cv::Rect piece(side.start, part.y, side.size(), part.height);
+        cv::Mat to = turned(piece);
+        warpAffinePart(labels, to, m, piece);
+    }
+    turned.copyTo(labels);
 }
 
 } // namespace
@@ -69,9 +77,8 @@ cv::Mat RoughDetect::imageCutandAdjust(cv::Mat workImage, cv::Mat pageMask, cv::
     const int rows = workImage.rows;
     const int cols = workImage.cols;
     // A turn by 0 degrees leaves every pixel as it is. Of the turned pictures only what is
-    // read is made: the labels where they can be set, the mask's edge bands, the cut.
-    if (d != 0)
-        turnLabels(fingerLabels, m);
+    // read is made: the mask's edge bands, the cut, the labels where they can be set and are
+    // read.
 
     const int margin = 3 * (cols / 600) + 3;
     const int hw = static_cast<int>(boxW) / 2;
@@ -121,6 +128,10 @@ cv::Mat RoughDetect::imageCutandAdjust(cv::Mat workImage, cv::Mat pageMask, cv::
     const int l = std::max(left, 0);
     const int r = std::min(right, cols);
     const int bt = std::min(bottom, rows);
+    // The finger strips read the labels beside the cut and in its outer eighths only.
+    if (d != 0)
+        turnLabels(fingerLabels, m,
+                   cv::Range(l + (r - l) / 8, std::max(l + (r - l) / 8, r - (r - l) / 8)));
     cv::Mat cut;
     if (bt > top && r > l) {
         const cv::Rect part(l, top, r - l, bt - top);

@@ -109,10 +109,12 @@ public:
     // Whole-degree deskew angle of a contour box: a in [-45, 45) truncated; *width and
     // *height receive the box's sides along and across that angle.
     static int cutAngle(cv::RotatedRect box, float *width, float *height);
-    // The working cut: turns fingerLabels upright in place (pageMask is only read), returns
-    // the cut region turned likewise, a picture of its own (empty when the cut is empty), and
-    // writes *cutBox (centre: the cut's centre in workImage's unturned frame; angle: whole
-    // degrees) and *cutRect (the cut in the frame turned about that centre).
+    // The working cut: turns fingerLabels upright in place (but for the columns between the
+    // cut's outer eighths, left 0: the finger strips read the labels beside the cut and in
+    // those eighths only; pageMask is only read), returns the cut region turned likewise, a
+    // picture of its own (empty when the cut is empty), and writes *cutBox (centre: the cut's
+    // centre in workImage's unturned frame; angle: whole degrees) and *cutRect (the cut in the
+    // frame turned about that centre).
     cv::Mat imageCutandAdjust(cv::Mat workImage, cv::Mat pageMask, cv::Mat fingerLabels,
                               cv::RotatedRect contourBox, cv::RotatedRect *cutBox,
                               cv::Rect *cutRect);
