@@ -303,8 +303,17 @@ bool looksFlat(const cv::Mat &page, Split split)
     if (page.empty())
         return false;
     const cv::Mat grey = greyOf(page);
-    return printBend(grey) <= bendLimit(grey.rows) && !printCutAtSplit(grey, split)
-        && !shadowInside(grey);
+    return printStraight(grey) && sidesClear(grey, split);
+}
+
+bool printStraight(const cv::Mat &grey)
+{
+    return printBend(grey) <= bendLimit(grey.rows);
+}
+
+bool sidesClear(const cv::Mat &grey, Split split)
+{
+    return !printCutAtSplit(grey, split) && !shadowInside(grey);
 }
 
 } // namespace flatpage

@@ -28,4 +28,9 @@ double bendLimit(int rows);
 // All three checks on a page (8-bit BGR or grey): true when it may be reported.
 bool looksFlat(const cv::Mat &page, Split split);
 
+// The same in two parts on a page's grey, each of which can run by itself: the print's bend
+// is within its limit; no print runs into the split side and no shadow lies inside.
+bool printStraight(const cv::Mat &grey);
+bool sidesClear(const cv::Mat &grey, Split split);
+
 } // namespace flatpage

@@ -855,17 +855,20 @@ void RoughDetect::splitTwo(cv::Size spreadSize, int spineTop, int spineBottom, i
     const cv::Mat &left = pages[0];
     const cv::Mat &right = pages[1];
     // Pages that are not flat, cut through their print, or hold the gutter are no pages. Each
-    // is judged, and checked for blank paper, on its grey, which the flattening made; the four
-    // checks run at once.
-    bool flats[2] = { false, false };
-    cv::parallel_for_(cv::Range(0, 4), [&](const cv::Range &range) {
+    // is judged, and checked for blank paper, on its grey, which the flattening made; the
+    // checks run at once, the longest first.
+    bool straight[2] = { false, false };
+    bool clear[2] = { false, false };
+    cv::parallel_for_(cv::Range(0, 6), [&](const cv::Range &range) {
         for (int task = range.start; task < range.end; ++task) {
             const int side = task % 2;
             const cv::Mat &grey = greys[side];
             if (pages[side].empty() || grey.size() != pages[side].size())
                 continue;
             if (task < 2)
-                flats[side] = flatpage::looksFlat(
+                straight[side] = flatpage::printStraight(grey);
+            else if (task < 4)
+                clear[side] = flatpage::sidesClear(
                     grey, side == 0 ? flatpage::Split::Right : flatpage::Split::Left);
             else if (checkBlank)
                 blank[side] = side == 0
@@ -873,6 +876,7 @@ void RoughDetect::splitTwo(cv::Size spreadSize, int spineTop, int spineBottom, i
                     : whitePaper(grey, 200, static_cast<int>(0.7 * grey.cols), true);
         }
     });
+    const bool flats[2] = { straight[0] && clear[0], straight[1] && clear[1] };
     if (!flats[0] || !flats[1])
         return;
     if (checkBlank) {
