@@ -11,6 +11,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -160,8 +161,14 @@ bool RoughDetect::fingerLegalDetect(cv::Mat pageMask,
         return false;
     cv::Mat pageCopy = pageMask.clone();
     cv::drawContours(pageCopy, contours, contourIndex, cv::Scalar(0), cv::FILLED, cv::LINE_8);
-    cv::Mat fingerArea = cv::Mat::zeros(pageMask.size(), CV_8UC1);
-    cv::drawContours(fingerArea, contours, contourIndex, cv::Scalar(255), cv::FILLED, cv::LINE_8);
+    // The region is worked on in its own box and the erosion's reach about it (all 0 there):
+    // nothing outside holds a pixel of it.
+    const cv::Rect box = (cv::boundingRect(contours[static_cast<size_t>(contourIndex)])
+                          + cv::Size(4, 4) - cv::Point(2, 2))
+        & cv::Rect(0, 0, pageMask.cols, pageMask.rows);
+    cv::Mat fingerArea = cv::Mat::zeros(box.size(), CV_8UC1);
+    cv::drawContours(fingerArea, contours, contourIndex, cv::Scalar(255), cv::FILLED, cv::LINE_8,
+                     cv::noArray(), INT_MAX, -box.tl());
     cv::dilate(pageCopy, pageCopy, rect(3, 3));
 
     const Contours page = externalContours(pageCopy);
@@ -177,7 +184,7 @@ bool RoughDetect::fingerLegalDetect(cv::Mat pageMask,
                  cv::LINE_8);
 
     const int area = cv::countNonZero(fingerArea == 255);
-    cv::bitwise_and(fingerArea, pageCopy, fingerArea);
+    cv::bitwise_and(fingerArea, pageCopy(box), fingerArea);
     cv::erode(fingerArea, fingerArea, rect(5, 5));
     const int overlap = cv::countNonZero(fingerArea == 255);
     return overlap > 120 && static_cast<float>(overlap / static_cast<double>(area)) < 0.35;
