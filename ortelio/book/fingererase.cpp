@@ -166,6 +166,8 @@ bool RoughDetect::fingerLegalDetect(cv::Mat pageMask,
     const cv::Rect box = (cv::boundingRect(contours[static_cast<size_t>(contourIndex)])
                           + cv::Size(4, 4) - cv::Point(2, 2))
         & cv::Rect(0, 0, pageMask.cols, pageMask.rows);
+    if (box.empty()) // a region off the mask has no pixel in the page box
+        return false;
     cv::Mat fingerArea = cv::Mat::zeros(box.size(), CV_8UC1);
     cv::drawContours(fingerArea, contours, contourIndex, cv::Scalar(255), cv::FILLED, cv::LINE_8,
                      cv::noArray(), INT_MAX, -box.tl());
