@@ -3,6 +3,7 @@
 
 #include "core/imagedellfun.h"
 #include "core/mathfun.h"
+#include "core/warppart.h"
 
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
@@ -304,27 +305,6 @@ cv::Mat threadPicture(int slot, int rows, int cols, int type)
     return cv::Mat(rows, cols, type, buffer.data);
 }
 
-// The map from target to source points that cv::warpAffine makes of a forward map m, as it
-// makes it: so rows of its target can be turned apart and come out as the whole turn gives
-// them.
-void warpInverse(const cv::Matx23f &m, double M[6])
-{
-    for (int i = 0; i < 6; ++i)
-        M[i] = static_cast<double>(m(i / 3, i % 3));
-    double D = M[0] * M[4] - M[1] * M[3];
-    D = D != 0 ? 1.0 / D : 0.0;
-    const double a11 = M[4] * D;
-    const double a22 = M[0] * D;
-    M[0] = a11;
-    M[1] *= -D;
-    M[3] *= -D;
-    M[4] = a22;
-    const double b1 = -M[0] * M[2] - M[1] * M[5];
-    const double b2 = -M[3] * M[2] - M[4] * M[5];
-    M[2] = b1;
-    M[5] = b2;
-}
-
 // Rows of one trace band of a turned page, and the grey part of the photo they come from.
 struct TurnBand
 {
@@ -401,7 +381,7 @@ void RoughDetect::flattenPages(PageFlat *pages, int count)
                 + m(0, 1) * static_cast<float>(band.reach.y);
             m(1, 2) += m(1, 0) * static_cast<float>(band.reach.x)
                 + m(1, 1) * static_cast<float>(band.reach.y);
-            warpInverse(m, band.toGrey);
+            warpAffineInverse(cv::Mat(m), band.toGrey);
         }
         const cv::Mat buffer
             = scratch(kTurnGrey, 1, static_cast<int>(std::max<size_t>(bytes, 1)), CV_8UC1);

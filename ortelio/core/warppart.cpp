@@ -5,17 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-void warpAffinePart(const cv::Mat &src, cv::Mat &out, const cv::Mat &m, cv::Rect part,
-                    const cv::Scalar &border)
+void warpAffineInverse(const cv::Mat &m, double M[6])
 {
-    out.create(part.size(), src.type());
-    if (part.empty())
-        return;
-    // warpAffine's own steps: the inverse map in double, each target pixel's source point in
-    // fixed point (1/1024 pixel, rounded to 1/32 with the rest kept as the interpolation
-    // table's index), then remap on those maps. Both sums are made from the pixel's own row
-    // and column, so a part comes out as the whole picture would make it.
-    double M[6];
     cv::Mat matM(2, 3, CV_64F, M);
     m.convertTo(matM, CV_64F);
     double D = M[0] * M[4] - M[1] * M[3];
@@ -30,6 +21,20 @@ void warpAffinePart(const cv::Mat &src, cv::Mat &out, const cv::Mat &m, cv::Rect
     const double b2 = -M[3] * M[2] - M[4] * M[5];
     M[2] = b1;
     M[5] = b2;
+}
+
+void warpAffinePart(const cv::Mat &src, cv::Mat &out, const cv::Mat &m, cv::Rect part,
+                    const cv::Scalar &border)
+{
+    out.create(part.size(), src.type());
+    if (part.empty())
+        return;
+    // warpAffine's own steps: the inverse map in double, each target pixel's source point in
+    // fixed point (1/1024 pixel, rounded to 1/32 with the rest kept as the interpolation
+    // table's index), then remap on those maps. Both sums are made from the pixel's own row
+    // and column, so a part comes out as the whole picture would make it.
+    double M[6];
+    warpAffineInverse(m, M);
 
     constexpr int kAbBits = 10;
     constexpr int kAbScale = 1 << kAbBits;

@@ -7,5 +7,9 @@
 // cv::BORDER_CONSTANT, border) makes (part in dst's frame, any size), pixel for pixel the
 // same, written into out (part's size and src's type; reallocated unless it is so already).
 // m: the forward 2 x 3 matrix, as warpAffine takes it. Only part's pixels are worked out.
+// The target-to-source map cv::warpAffine makes of a forward matrix m (2 x 3), in double, as
+// warpAffine makes it: warps of parts given it (with WARP_INVERSE_MAP) come out as the whole.
+void warpAffineInverse(const cv::Mat &m, double M[6]);
+
 void warpAffinePart(const cv::Mat &src, cv::Mat &out, const cv::Mat &m, cv::Rect part,
                     const cv::Scalar &border = cv::Scalar());
