@@ -76,10 +76,9 @@ cv::Mat RoughDetect::imageCutandAdjust(cv::Mat workImage, cv::Mat pageMask, cv::
 
     const int rows = workImage.rows;
     const int cols = workImage.cols;
-    // A turn by 0 degrees leaves every pixel as it is. Of the turned pictures only what is
-    // read is made: the mask's edge bands, the cut, the labels where they can be set and are
-    // read.
-
+    // Of the turned pictures only what is read is made below (the mask's edge bands, the
+    // labels where they can be set and are read, the cut); a turn by 0 degrees leaves every
+    // pixel as it is.
     const int margin = 3 * (cols / 600) + 3;
     const int hw = static_cast<int>(boxW) / 2;
     const int hh = static_cast<int>(boxH) / 2;
