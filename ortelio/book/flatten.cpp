@@ -3,6 +3,7 @@
 
 #include "core/imagedellfun.h"
 #include "core/mathfun.h"
+#include "core/warpcubic.h"
 #include "core/warppart.h"
 
 #include <opencv2/core/hal/intrin.hpp>
@@ -427,9 +428,7 @@ void RoughDetect::flattenPages(PageFlat *pages, int count)
                 std::copy(band.toGrey, band.toGrey + 6, M);
                 M[2] = band.toGrey[1] * offset + band.toGrey[2];
                 M[5] = band.toGrey[4] * offset + band.toGrey[5];
-                cv::warpAffine(band.grey, rows, cv::Mat(2, 3, CV_64F, M), rows.size(),
-                               cv::INTER_CUBIC | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT,
-                               cv::Scalar(0));
+                warpCubicGrey(band.grey, rows, M);
             });
     }
 

@@ -23,6 +23,24 @@ void warpAffineInverse(const cv::Mat &m, double M[6])
     M[5] = b2;
 }
 
+void warpAffineRowPoint(const double M[6], int y, int *rowX, int *rowY)
+{
+    constexpr int kScale = 1 << kWarpPointBits;
+    constexpr int kRoundDelta = kScale / cv::INTER_TAB_SIZE / 2;
+    *rowX = cv::saturate_cast<int>((M[1] * y + M[2]) * kScale) + kRoundDelta;
+    *rowY = cv::saturate_cast<int>((M[4] * y + M[5]) * kScale) + kRoundDelta;
+}
+
+void warpAffineColumnPoints(const double M[6], int from, int count, int *columnX, int *columnY)
+{
+    constexpr int kScale = 1 << kWarpPointBits;
+    for (int i = 0; i < count; ++i) {
+        const int x = from + i;
+        columnX[i] = cv::saturate_cast<int>(M[0] * x * kScale);
+        columnY[i] = cv::saturate_cast<int>(M[3] * x * kScale);
+    }
+}
+
 void warpAffinePart(const cv::Mat &src, cv::Mat &out, const cv::Mat &m, cv::Rect part,
                     const cv::Scalar &border)
 {
@@ -36,17 +54,10 @@ void warpAffinePart(const cv::Mat &src, cv::Mat &out, const cv::Mat &m, cv::Rect
     double M[6];
     warpAffineInverse(m, M);
 
-    constexpr int kAbBits = 10;
-    constexpr int kAbScale = 1 << kAbBits;
     constexpr int kTabSize = cv::INTER_TAB_SIZE;
-    constexpr int kRoundDelta = kAbScale / kTabSize / 2;
     std::vector<int> adelta(static_cast<size_t>(part.width));
     std::vector<int> bdelta(static_cast<size_t>(part.width));
-    for (int i = 0; i < part.width; ++i) {
-        const int x = part.x + i;
-        adelta[static_cast<size_t>(i)] = cv::saturate_cast<int>(M[0] * x * kAbScale);
-        bdelta[static_cast<size_t>(i)] = cv::saturate_cast<int>(M[3] * x * kAbScale);
-    }
+    warpAffineColumnPoints(M, part.x, part.width, adelta.data(), bdelta.data());
     // In blocks of rows and columns, as warpAffine works: the maps of a block stay in cache.
     constexpr int kBlockRows = 32;
     constexpr int kBlockCols = 128;
@@ -63,16 +74,16 @@ void warpAffinePart(const cv::Mat &src, cv::Mat &out, const cv::Mat &m, cv::Rect
             cv::Mat xy(bh, bw, CV_16SC2, xyData);
             cv::Mat alpha(bh, bw, CV_16UC1, alphaData);
             for (int j = 0; j < bh; ++j) {
-                const int y = part.y + by + j;
-                const int x0 = cv::saturate_cast<int>((M[1] * y + M[2]) * kAbScale) + kRoundDelta;
-                const int y0 = cv::saturate_cast<int>((M[4] * y + M[5]) * kAbScale) + kRoundDelta;
+                int x0;
+                int y0;
+                warpAffineRowPoint(M, part.y + by + j, &x0, &y0);
                 short *p = xy.ptr<short>(j);
                 ushort *a = alpha.ptr<ushort>(j);
                 const int *ad = adelta.data() + bx;
                 const int *bd = bdelta.data() + bx;
                 for (int i = 0; i < bw; ++i) {
-                    const int X = (x0 + ad[i]) >> (kAbBits - cv::INTER_BITS);
-                    const int Y = (y0 + bd[i]) >> (kAbBits - cv::INTER_BITS);
+                    const int X = (x0 + ad[i]) >> (kWarpPointBits - cv::INTER_BITS);
+                    const int Y = (y0 + bd[i]) >> (kWarpPointBits - cv::INTER_BITS);
                     p[2 * i] = cv::saturate_cast<short>(X >> cv::INTER_BITS);
                     p[2 * i + 1] = cv::saturate_cast<short>(Y >> cv::INTER_BITS);
                     a[i] = static_cast<ushort>((Y & (kTabSize - 1)) * kTabSize

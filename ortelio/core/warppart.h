@@ -11,5 +11,12 @@
 // warpAffine makes it: warps of parts given it (with WARP_INVERSE_MAP) come out as the whole.
 void warpAffineInverse(const cv::Mat &m, double M[6]);
 
+// The source point warpAffine gives target pixel (x, y) of a target-to-source map M, in
+// 1/1024 pixel: (rowX + columnX, rowY + columnY), the row's parts (rounding included) and the
+// column's made apart, as warpAffine makes them. Columns from .. from + count - 1 are written.
+constexpr int kWarpPointBits = 10;
+void warpAffineRowPoint(const double M[6], int y, int *rowX, int *rowY);
+void warpAffineColumnPoints(const double M[6], int from, int count, int *columnX, int *columnY);
+
 void warpAffinePart(const cv::Mat &src, cv::Mat &out, const cv::Mat &m, cv::Rect part,
                     const cv::Scalar &border = cv::Scalar());
