@@ -90,3 +90,98 @@ int enhancefast::enhanceRowAvx2(unsigned char *bgr, const unsigned char *smooth,
     }
     return x;
 }
+
+namespace {
+
+template<int Taps>
+int columnSums(const unsigned char *const *rows, const short *kernel, short *sums, int count)
+{
+    constexpr int reach = Taps / 2;
+    __m256i k[reach + 1];
+    for (int i = 0; i <= reach; ++i)
+        k[i] = _mm256_set1_epi16(kernel[i]);
+    const __m256i bias = _mm256_set1_epi16(static_cast<short>(0x8000));
+    const auto at = [&](int i, int x) {
+        return _mm256_cvtepu8_epi16(
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(rows[i] + x)));
+    };
+    int x = 0;
+    // Sums of up to 65280: exact in 16 bits, kept as the signed difference from 32768.
+    for (; x + 16 <= count; x += 16) {
+        __m256i sum = _mm256_mullo_epi16(at(reach, x), k[reach]);
+        for (int d = 1; d <= reach; ++d)
+            sum = _mm256_add_epi16(
+                sum,
+                _mm256_mullo_epi16(_mm256_add_epi16(at(reach - d, x), at(reach + d, x)),
+                                   k[reach - d]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(sums + x), _mm256_xor_si256(sum, bias));
+    }
+    return x;
+}
+
+template<int Taps>
+int rowBlur(const short *sums, const short *kernel, unsigned char *out, int count)
+{
+    // Taps in pairs (the last with a zero): a pair's products of two neighbouring sums in one
+    // 32-bit lane. The even pixels' pairs start at even offsets, the odd ones' one further.
+    constexpr int pairs = (Taps + 1) / 2;
+    __m256i k[pairs];
+    for (int m = 0; m < pairs; ++m) {
+        const int second = 2 * m + 1 < Taps ? kernel[2 * m + 1] : 0;
+        k[m] = _mm256_set1_epi32(static_cast<int>(static_cast<unsigned>(second) << 16)
+                                 | static_cast<unsigned short>(kernel[2 * m]));
+    }
+    // The sums' 32768s times 256, and a half for the rounding.
+    const __m256i offset = _mm256_set1_epi32((1 << 23) + (1 << 15));
+    int x = 0;
+    for (; x + 16 <= count; x += 16) {
+        const short *s = sums + x - Taps / 2;
+        __m256i even = offset;
+        __m256i odd = offset;
+        for (int m = 0; m < pairs; ++m) {
+            even = _mm256_add_epi32(
+                even,
+                _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + 2 * m)),
+                                  k[m]));
+            odd = _mm256_add_epi32(
+                odd,
+                _mm256_madd_epi16(
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + 2 * m + 1)), k[m]));
+        }
+        // Pixel 2j's byte and pixel 2j + 1's in lane j's low 16 bits.
+        const __m256i both = _mm256_or_si256(_mm256_srli_epi32(even, 16),
+                                             _mm256_slli_epi32(_mm256_srli_epi32(odd, 16), 8));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i *>(out + x),
+            _mm_packus_epi32(_mm256_castsi256_si128(both), _mm256_extracti128_si256(both, 1)));
+    }
+    return x;
+}
+
+} // namespace
+
+int enhancefast::columnSumsAvx2(const unsigned char *const *rows, int taps, const short *kernel,
+                                short *sums, int count)
+{
+    switch (taps) {
+    case 3:
+        return columnSums<3>(rows, kernel, sums, count);
+    case 13:
+        return columnSums<13>(rows, kernel, sums, count);
+    default:
+        return 0;
+    }
+}
+
+int enhancefast::rowBlurAvx2(const short *sums, int taps, const short *kernel, unsigned char *out,
+                             int count)
+{
+    switch (taps) {
+    case 3:
+        return rowBlur<3>(sums, kernel, out, count);
+    case 13:
+        return rowBlur<13>(sums, kernel, out, count);
+    default:
+        return 0;
+    }
+}

@@ -25,4 +25,14 @@ constexpr int kGreyBits = 15;
 int enhanceRowAvx2(unsigned char *bgr, const unsigned char *smooth, const unsigned char *background,
                    unsigned char *grey, int count, const Tables &tables);
 
+// The blurs' passes, sixteen pixels at a time, for symmetric kernels of 3 or 13 taps summing
+// to 256; each returns how many leading pixels it did (a multiple of sixteen), the rest is the
+// caller's. Only for CPUs with AVX2.
+// sums[x] = sum_i kernel[i] * rows[i][x] - 32768.
+int columnSumsAvx2(const unsigned char *const *rows, int taps, const short *kernel, short *sums,
+                   int count);
+// out[x] = (sum_i kernel[i] * (sums[x - taps / 2 + i] + 32768) + 32768) >> 16; sums is read
+// from -taps / 2 to count + taps / 2.
+int rowBlurAvx2(const short *sums, int taps, const short *kernel, unsigned char *out, int count);
+
 } // namespace enhancefast

@@ -1,7 +1,7 @@
 // RoughDetect: blank-page check, two-page combination and page enhancement.
 #include "book/roughdetect.h"
 
-#include "book/enhancefast.h"
+#include "book/pageenhance.h"
 
 #include "core/freshpicture.h"
 #include "core/imagedellfun.h"
@@ -10,62 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <mutex>
-
-namespace {
-
-// Entries past the last that a four-byte read of the last entry reaches.
-constexpr size_t kReadPast = 3;
-
-// Enhanced value by smoothed value V and high-pass P: hard-light blend, then the contrast
-// curve. Filled once, read by any thread.
-const std::array<uchar, 256 * 256 + kReadPast> &enhanceTable()
-{
-    static std::array<uchar, 256 * 256 + kReadPast> table {};
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (int v = 0; v < 256; ++v) {
-            for (int p = 0; p < 256; ++p) {
-                const int g = p <= 128 ? (v * p) >> 7 : 255 - (((255 - p) * (255 - v)) >> 7);
-                const int out = g <= 128 ? (g * g) >> 7 : 255 - (((255 - g) * (255 - g)) >> 7);
-                table[static_cast<size_t>(v * 256 + p)]
-                    = static_cast<uchar>(std::clamp(out, 0, 255));
-            }
-        }
-    });
-    return table;
-}
-
-// For lightEnhance, by largest channel V and chroma C (largest minus smallest channel): the
-// HSV saturation round(255 C / V) times 1.18 (at most 255), and 1 / (255 C).
-struct ChromaTables
-{
-    std::array<uchar, 256 * 256 + kReadPast> saturation;
-    std::array<float, 256> inverse;
-};
-
-const ChromaTables &chromaTables()
-{
-    static ChromaTables t;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        t.saturation.fill(0); // the padding too
-        t.inverse.fill(0.0f);
-        for (int v = 1; v < 256; ++v)
-            for (int c = 1; c <= v; ++c) {
-                const int s = (c * 255 + v / 2) / v;
-                t.saturation[static_cast<size_t>(v * 256 + c)]
-                    = static_cast<uchar>(std::clamp(static_cast<int>(s * 1.18), 0, 255));
-            }
-        for (int c = 1; c < 256; ++c)
-            t.inverse[static_cast<size_t>(c)] = 1.0f / (255.0f * static_cast<float>(c));
-    });
-    return t;
-}
-
-} // namespace
 
 bool RoughDetect::isWhitePaper(cv::Mat page, int firstColumn, int endColumn)
 {
@@ -185,79 +130,5 @@ void RoughDetect::enhancePage(cv::Mat page, bool rightSide, cv::Mat value, cv::M
 
 void RoughDetect::enhanceRows(cv::Mat page, const cv::Mat &value, cv::Mat grey, int r0, int r1)
 {
-    if (r1 <= r0)
-        return;
-    // The value is smoothed (3 x 3) and its background taken (13 x 13), both with the page's
-    // edges replicated, over the rows these rows' filters reach: the rows of the page about
-    // them, and beyond the page's top and bottom its edge rows (a filter on a view of rows
-    // treats the view's ends as the page's).
-    constexpr int kBackReach = 6;
-    const int R = page.rows;
-    const int smoothFrom = std::max(0, r0 - kBackReach);
-    const int smoothTo = std::min(R, r1 + kBackReach);
-    const int valueFrom = std::max(0, smoothFrom - 1);
-    const int valueTo = std::min(R, smoothTo + 1);
-    thread_local cv::Mat smoothBuffer;
-    thread_local cv::Mat backBuffer;
-    const auto kept = [](cv::Mat &buffer, int rows, int cols) {
-        if (buffer.empty() || buffer.total() < static_cast<size_t>(rows) * cols)
-            buffer.create(1, rows * cols, CV_8UC1);
-        return cv::Mat(rows, cols, CV_8UC1, buffer.data);
-    };
-    const int border = cv::BORDER_REPLICATE | cv::BORDER_ISOLATED;
-    cv::Mat smoothed = kept(smoothBuffer, valueTo - valueFrom, page.cols);
-    cv::GaussianBlur(value.rowRange(valueFrom, valueTo), smoothed, cv::Size(3, 3), 0.7, 0.7,
-                     border);
-    const cv::Mat smooth = smoothed.rowRange(smoothFrom - valueFrom, smoothTo - valueFrom);
-    cv::Mat background = kept(backBuffer, smoothTo - smoothFrom, page.cols);
-    cv::GaussianBlur(smooth, background, cv::Size(13, 13), 13.0, 13.0, border);
-
-    // Per pixel, in HSV terms: hue kept, saturation times 1.18, value from the table. Done
-    // on the channels directly: the largest becomes the new value V', the smallest
-    // V' - C' with the new chroma C' = V' S' / 255, the middle one keeps its place between
-    // them (its hue), so no page goes to HSV and back.
-    const std::array<uchar, 256 * 256 + kReadPast> &table = enhanceTable();
-    const ChromaTables &chroma = chromaTables();
-    const bool toGrey = grey.size() == page.size() && grey.type() == CV_8UC1;
-#ifdef ORTELIO_ENHANCE_AVX2
-    static const bool avx2 = cv::checkHardwareSupport(CV_CPU_AVX2);
-#endif
-    // The grey is taken with the pixels.
-    for (int y = r0; y < r1; ++y) {
-        cv::Vec3b *px = page.ptr<cv::Vec3b>(y);
-        const uchar *v = smooth.ptr<uchar>(y - smoothFrom);
-        const uchar *b = background.ptr<uchar>(y - smoothFrom);
-        uchar *g = toGrey ? grey.ptr<uchar>(y) : nullptr;
-        int x = 0;
-#ifdef ORTELIO_ENHANCE_AVX2
-        if (avx2)
-            x = enhancefast::enhanceRowAvx2(page.ptr<uchar>(y), v, b, g, page.cols,
-                                            { table.data(), chroma.saturation.data() });
-#endif
-        for (; x < page.cols; ++x) {
-            const int p = std::clamp(v[x] - b[x] + 128, 0, 255);
-            const int out = table[static_cast<size_t>(v[x] * 256 + p)];
-            cv::Vec3b &c = px[x];
-            const int hi = std::max(c[0], std::max(c[1], c[2]));
-            const int lo = std::min(c[0], std::min(c[1], c[2]));
-            const int c0 = hi - lo;
-            if (c0 == 0) {
-                c = cv::Vec3b(static_cast<uchar>(out), static_cast<uchar>(out),
-                              static_cast<uchar>(out));
-            } else {
-                const float k = static_cast<float>(
-                                    out * chroma.saturation[static_cast<size_t>(hi * 256 + c0)])
-                    * chroma.inverse[static_cast<size_t>(c0)];
-                for (int ch = 0; ch < 3; ++ch) {
-                    const float n = static_cast<float>(out) - static_cast<float>(hi - c[ch]) * k;
-                    c[ch] = cv::saturate_cast<uchar>(n);
-                }
-            }
-            if (g != nullptr)
-                g[x] = static_cast<uchar>(
-                    (c[0] * enhancefast::kGreyBlue + c[1] * enhancefast::kGreyGreen
-                     + c[2] * enhancefast::kGreyRed + (1 << (enhancefast::kGreyBits - 1)))
-                    >> enhancefast::kGreyBits);
-        }
-    }
+    pageenhance::enhanceRows(page, value, grey, r0, r1);
 }
