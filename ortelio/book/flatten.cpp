@@ -1,4 +1,5 @@
 // RoughDetect: strip flattening of one page of a spread.
+#include "book/remapfast.h"
 #include "book/roughdetect.h"
 
 #include "core/imagedellfun.h"
@@ -6,7 +7,6 @@
 #include "core/warpcubic.h"
 #include "core/warppart.h"
 
-#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -293,17 +293,6 @@ template<typename Count, typename Work> void pageTasks(int pages, Count count, W
         for (int t = range.start; t < range.end; ++t)
             work(tasks[static_cast<size_t>(t)].first, tasks[static_cast<size_t>(t)].second);
     });
-}
-
-// A picture of rows x cols of type on a buffer kept by the calling thread.
-cv::Mat threadPicture(int slot, int rows, int cols, int type)
-{
-    thread_local cv::Mat buffers[4];
-    cv::Mat &buffer = buffers[slot];
-    const size_t bytes = static_cast<size_t>(rows) * static_cast<size_t>(cols) * CV_ELEM_SIZE(type);
-    if (buffer.empty() || buffer.total() < bytes)
-        buffer.create(1, static_cast<int>(std::max<size_t>(bytes, 1)), CV_8UC1);
-    return cv::Mat(rows, cols, type, buffer.data);
 }
 
 // Rows of one trace band of a turned page, and the grey part of the photo they come from.
@@ -742,65 +731,25 @@ void RoughDetect::stripLines(PageFlat &p)
 
 void RoughDetect::remapRows(const PageFlat &p, int r0, int r1)
 {
-    if (r1 <= r0)
-        return;
-    const int cols = p.canvas.cols;
     const cv::Mat source = p.turned ? p.source.photo : p.page;
-    const cv::Scalar fill = p.turned ? cv::Scalar(0, 0, 0) : cv::Scalar(0, 0, 255);
-    // The map in cv::remap's fixed-point form, made as cv::remap makes it of the points
-    // themselves: whole pixels, and the fraction in 32nds of a pixel.
-    constexpr int kBits = 5;
-    constexpr int kParts = 1 << kBits;
-    constexpr int kMask = kParts - 1;
-    cv::Mat whole = threadPicture(0, r1 - r0, cols, CV_16SC2);
-    cv::Mat parts = threadPicture(1, r1 - r0, cols, CV_16UC1);
-    const float *x0 = p.lineStart[0].data();
-    const float *y0 = p.lineStart[1].data();
-    const float *dx = p.lineStep[0].data();
-    const float *dy = p.lineStep[1].data();
+    CV_Assert(source.type() == CV_8UC3);
+    const remapfast::Source from { source.data,
+                                   source.step,
+                                   source.cols,
+                                   source.rows,
+                                   { 0, 0, static_cast<uchar>(p.turned ? 0 : 255) } };
+    const remapfast::Lines lines { p.lineStart[0].data(), p.lineStart[1].data(),
+                                   p.lineStep[0].data(), p.lineStep[1].data() };
+    cv::Mat canvas = p.canvas;
+    cv::Mat values = p.value;
+    // Each row with its largest channel (for the enhancement) while it is at hand.
     for (int y = r0; y < r1; ++y) {
-        short *xy = whole.ptr<short>(y - r0);
-        ushort *a = parts.ptr<ushort>(y - r0);
-        const float fy = static_cast<float>(y);
-        int x = 0;
-#if CV_SIMD128
-        const cv::v_float32x4 vy = cv::v_setall_f32(fy);
-        const cv::v_float32x4 scale = cv::v_setall_f32(static_cast<float>(kParts));
-        const cv::v_int32x4 mask = cv::v_setall_s32(kMask);
-        for (; x + 8 <= cols; x += 8) {
-            const cv::v_int32x4 X0
-                = cv::v_round((cv::v_load(x0 + x) + cv::v_load(dx + x) * vy) * scale);
-            const cv::v_int32x4 X1
-                = cv::v_round((cv::v_load(x0 + x + 4) + cv::v_load(dx + x + 4) * vy) * scale);
-            const cv::v_int32x4 Y0
-                = cv::v_round((cv::v_load(y0 + x) + cv::v_load(dy + x) * vy) * scale);
-            const cv::v_int32x4 Y1
-                = cv::v_round((cv::v_load(y0 + x + 4) + cv::v_load(dy + x + 4) * vy) * scale);
-            cv::v_store_interleave(xy + 2 * x,
-                                   cv::v_pack(cv::v_shr<kBits>(X0), cv::v_shr<kBits>(X1)),
-                                   cv::v_pack(cv::v_shr<kBits>(Y0), cv::v_shr<kBits>(Y1)));
-            const cv::v_uint16x8 fx = cv::v_reinterpret_as_u16(cv::v_pack(X0 & mask, X1 & mask));
-            const cv::v_uint16x8 fyy = cv::v_reinterpret_as_u16(cv::v_pack(Y0 & mask, Y1 & mask));
-            cv::v_store(a + x, cv::v_shl<kBits>(fyy) | fx);
-        }
-#endif
-        for (; x < cols; ++x) {
-            const float mx = x0[x] + dx[x] * fy;
-            const float my = y0[x] + dy[x] * fy;
-            const int X = cvRound(mx * static_cast<float>(kParts));
-            const int Y = cvRound(my * static_cast<float>(kParts));
-            xy[2 * x] = cv::saturate_cast<short>(X >> kBits);
-            xy[2 * x + 1] = cv::saturate_cast<short>(Y >> kBits);
-            a[x] = static_cast<ushort>((Y & kMask) * kParts + (X & kMask));
+        uchar *row = canvas.ptr<uchar>(y);
+        uchar *value = values.ptr<uchar>(y);
+        remapfast::remapRow(from, lines, y, canvas.cols, row, value);
+        for (int x : p.uncovered) {
+            std::fill(row + 3 * x, row + 3 * x + 3, 0);
+            value[x] = 0;
         }
     }
-    cv::Mat target = p.canvas.rowRange(r0, r1);
-    cv::remap(source, target, whole, parts, cv::INTER_LINEAR, cv::BORDER_CONSTANT, fill);
-    for (int y = 0; y < target.rows && !p.uncovered.empty(); ++y) {
-        cv::Vec3b *row = target.ptr<cv::Vec3b>(y);
-        for (int x : p.uncovered)
-            row[x] = cv::Vec3b(0, 0, 0);
-    }
-    // The largest channel is taken for the enhancement while the rows are at hand.
-    largestChannel(target, p.value.rowRange(r0, r1));
 }

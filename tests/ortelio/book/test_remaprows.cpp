@@ -1,0 +1,255 @@
+// The page remap's row kernel against cv::remap given the same points as fixed-point maps
+// (INTER_LINEAR, BORDER_CONSTANT): the same bytes, with AVX2 and pixel by pixel, for random
+// pictures and lines, every fraction of a pixel, halves that round to even, points off every
+// side of the picture and far off it, row lengths that leave every tail of the vector loop.
+#include "book/remapfast.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+enum class Lay {
+    Random, // lines at random slopes over the picture and a little past it
+    Fractions, // every (fx, fy) in 32nds, each in every column of the vector loop
+    Halves, // points at odd 64ths: their 32nds round half to even
+    Across, // lines running from off one side to off the other, in x and in y
+    Outside, // columns of the unmapped kind (-100), points far off, not finite
+};
+
+struct RemapCase
+{
+    const char *name;
+    cv::Size photo;
+    cv::Size canvas;
+    Lay lay;
+    bool part; // the picture a part of a larger one, its rows not next to each other
+    cv::Vec3b fill;
+};
+
+void PrintTo(const RemapCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const cv::Vec3b kBlack(0, 0, 0);
+const cv::Vec3b kRed(0, 0, 255);
+
+struct LineSet
+{
+    std::vector<float> x0, y0, dx, dy;
+};
+
+LineSet makeLines(const RemapCase &c, cv::RNG &rng)
+{
+    const int n = c.canvas.width;
+    const float w = static_cast<float>(c.photo.width);
+    const float h = static_cast<float>(c.photo.height);
+    const float rows = static_cast<float>(std::max(1, c.canvas.height - 1));
+    LineSet l { std::vector<float>(static_cast<size_t>(n)),
+                std::vector<float>(static_cast<size_t>(n)),
+                std::vector<float>(static_cast<size_t>(n)),
+                std::vector<float>(static_cast<size_t>(n)) };
+    for (int x = 0; x < n; ++x) {
+        const size_t i = static_cast<size_t>(x);
+        switch (c.lay) {
+        case Lay::Random: {
+            const float ax = rng.uniform(-3.0f, w + 3.0f), bx = rng.uniform(-3.0f, w + 3.0f);
+            const float ay = rng.uniform(-3.0f, h + 3.0f), by = rng.uniform(-3.0f, h + 3.0f);
+            l.x0[i] = ax;
+            l.y0[i] = ay;
+            l.dx[i] = (bx - ax) / rows;
+            l.dy[i] = (by - ay) / rows;
+            break;
+        }
+        case Lay::Fractions:
+            // Column x at fx = (x / 8) % 32 in lane x % 8; row y at fy = y % 32.
+            l.x0[i] = static_cast<float>(x % std::max(1, c.photo.width - 1))
+                + static_cast<float>((x / 8) % 32) / 32.0f;
+            l.y0[i] = static_cast<float>(x % 3) * 0.25f;
+            l.dx[i] = 0.0f;
+            l.dy[i] = 1.0f / 32.0f;
+            break;
+        case Lay::Halves:
+            l.x0[i] = static_cast<float>(x % std::max(1, c.photo.width - 1))
+                + static_cast<float>(2 * (x % 32) + 1) / 64.0f;
+            l.y0[i] = 1.0f / 64.0f;
+            l.dx[i] = static_cast<float>(x % 5 - 2) / 64.0f;
+            l.dy[i] = 1.0f / 32.0f;
+            break;
+        case Lay::Across: {
+            // x from -3 to w + 3 across the row, y from -3 to h + 3 down the rows; every
+            // fourth column the other way round.
+            const float t = static_cast<float>(x) / static_cast<float>(std::max(1, n - 1));
+            const float jitter = rng.uniform(0.0f, 1.0f);
+            if (x % 4 == 3) {
+                l.x0[i] = -3.0f + jitter;
+                l.dx[i] = (w + 6.0f) / rows;
+                l.y0[i] = -3.0f + t * (h + 6.0f);
+                l.dy[i] = rng.uniform(-0.2f, 0.2f);
+            } else {
+                l.x0[i] = -3.0f + t * (w + 6.0f) + jitter / 8.0f;
+                l.dx[i] = rng.uniform(-0.2f, 0.2f);
+                l.y0[i] = -3.0f + jitter;
+                l.dy[i] = (h + 6.0f) / rows;
+            }
+            break;
+        }
+        case Lay::Outside: {
+            const float inf = std::numeric_limits<float>::infinity();
+            const float far[] = { -100.0f,
+                                  -1.5f,
+                                  -1.0f + 1.0f / 64.0f,
+                                  w - 1.0f,
+                                  w - 0.5f,
+                                  w,
+                                  w + 0.75f,
+                                  1e6f,
+                                  -1e6f,
+                                  1e9f,
+                                  -1e12f,
+                                  inf,
+                                  -inf,
+                                  std::numeric_limits<float>::quiet_NaN() };
+            constexpr int kFar = static_cast<int>(sizeof(far) / sizeof(far[0]));
+            // Mostly whole groups of eight off the picture, some mixed with points on it.
+            const int group = x / 8;
+            if (group % 3 == 2) {
+                l.x0[i] = rng.uniform(0.0f, w);
+                l.y0[i] = rng.uniform(0.0f, h);
+            } else {
+                l.x0[i] = far[(x * 5 + group) % kFar];
+                l.y0[i] = x % 2 == 0 ? far[(x * 3) % kFar] : rng.uniform(0.0f, h);
+            }
+            l.dx[i] = group % 2 == 0 ? 0.0f : rng.uniform(-0.5f, 0.5f);
+            l.dy[i] = group % 5 == 0 ? 0.0f : rng.uniform(-0.5f, 0.5f);
+            break;
+        }
+        }
+    }
+    return l;
+}
+
+// The points of the lines as cv::remap's fixed-point maps.
+void fixedPointMaps(const LineSet &l, cv::Size canvas, cv::Mat &whole, cv::Mat &parts)
+{
+    whole.create(canvas, CV_16SC2);
+    parts.create(canvas, CV_16UC1);
+    for (int y = 0; y < canvas.height; ++y) {
+        const float fy = static_cast<float>(y);
+        for (int x = 0; x < canvas.width; ++x) {
+            const size_t i = static_cast<size_t>(x);
+            const float stepX = l.dx[i] * fy;
+            const float stepY = l.dy[i] * fy;
+            const int X = cvRound((l.x0[i] + stepX) * 32.0f);
+            const int Y = cvRound((l.y0[i] + stepY) * 32.0f);
+            whole.at<cv::Vec2s>(y, x)
+                = cv::Vec2s(cv::saturate_cast<short>(X >> 5), cv::saturate_cast<short>(Y >> 5));
+            parts.at<ushort>(y, x) = static_cast<ushort>((Y & 31) * 32 + (X & 31));
+        }
+    }
+}
+
+class RemapRows : public ::testing::TestWithParam<std::tuple<RemapCase, bool>>
+{
+};
+
+TEST_P(RemapRows, SameBytesAsRemap)
+{
+    const RemapCase &c = std::get<0>(GetParam());
+    const bool simd = std::get<1>(GetParam());
+    if (simd && !remapfast::hasSimd())
+        GTEST_SKIP() << "no AVX2 on this CPU";
+    cv::RNG rng(0x5eed ^ static_cast<unsigned>(c.photo.area() * 31 + c.canvas.area()));
+
+    // The picture, or a part of a larger one whose other pixels must not be read.
+    cv::Mat larger(c.photo.height + (c.part ? 5 : 0), c.photo.width + (c.part ? 7 : 0), CV_8UC3);
+    rng.fill(larger, cv::RNG::UNIFORM, 0, 256);
+    const cv::Mat photo
+        = larger(cv::Rect(c.part ? 4 : 0, c.part ? 2 : 0, c.photo.width, c.photo.height));
+
+    const LineSet l = makeLines(c, rng);
+    cv::Mat whole, parts, expected;
+    fixedPointMaps(l, c.canvas, whole, parts);
+    cv::remap(photo, expected, whole, parts, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+              cv::Scalar(c.fill[0], c.fill[1], c.fill[2]));
+    std::vector<cv::Mat> channels;
+    cv::split(expected, channels);
+    cv::Mat expectedValue = cv::max(channels[0], cv::max(channels[1], channels[2]));
+
+    const remapfast::Source source {
+        photo.data, photo.step, photo.cols, photo.rows, { c.fill[0], c.fill[1], c.fill[2] }
+    };
+    const remapfast::Lines lines { l.x0.data(), l.y0.data(), l.dx.data(), l.dy.data() };
+    // Rows with guard bytes after them: nothing is written past the row.
+    constexpr int kGuard = 32;
+    const int cols = c.canvas.width;
+    cv::Mat bgr(c.canvas.height, 3 * cols + kGuard, CV_8UC1, cv::Scalar(0xa5));
+    cv::Mat value(c.canvas.height, cols + kGuard, CV_8UC1, cv::Scalar(0xa5));
+    for (int y = 0; y < c.canvas.height; ++y)
+        remapfast::remapRow(source, lines, y, cols, bgr.ptr(y), value.ptr(y), simd);
+
+    const cv::Mat got = bgr.colRange(0, 3 * cols).reshape(3);
+    const cv::Mat gotValue = value.colRange(0, cols);
+    for (int y = 0; y < c.canvas.height; ++y)
+        for (int x = 0; x < cols; ++x) {
+            const cv::Vec3b e = expected.at<cv::Vec3b>(y, x);
+            const cv::Vec3b g = got.at<cv::Vec3b>(y, x);
+            ASSERT_EQ(e, g) << "pixel (" << x << ", " << y << ") from " << whole.at<cv::Vec2s>(y, x)
+                            << " + " << (parts.at<ushort>(y, x) & 31) << "/32, "
+                            << (parts.at<ushort>(y, x) >> 5) << "/32";
+            ASSERT_EQ(expectedValue.at<uchar>(y, x), gotValue.at<uchar>(y, x))
+                << "largest channel at (" << x << ", " << y << ")";
+        }
+    EXPECT_EQ(cv::countNonZero(bgr.colRange(3 * cols, bgr.cols) != 0xa5), 0)
+        << "written past a row";
+    EXPECT_EQ(cv::countNonZero(value.colRange(cols, value.cols) != 0xa5), 0)
+        << "largest channel written past a row";
+}
+
+// clang-format off
+const RemapCase kCases[] = {
+    {"random_photo",            {251, 163}, {203, 97},  Lay::Random,    false, kBlack},
+    {"random_part_red",         {251, 163}, {203, 97},  Lay::Random,    true,  kRed},
+    {"random_wide_rows",        {1203, 21}, {517, 40},  Lay::Random,    true,  kBlack},
+    {"random_tiny_photo",       {3, 2},     {61, 13},   Lay::Random,    false, kRed},
+    {"random_one_pixel",        {1, 1},     {19, 5},    Lay::Random,    false, kRed},
+    {"random_two_columns",      {2, 9},     {27, 11},   Lay::Random,    true,  kBlack},
+    {"random_one_row",          {9, 1},     {27, 11},   Lay::Random,    false, kBlack},
+    {"fractions_all",           {97, 41},   {256, 64},  Lay::Fractions, false, kBlack},
+    {"fractions_part_red",      {97, 41},   {263, 64},  Lay::Fractions, true,  kRed},
+    {"halves_to_even",          {61, 37},   {129, 66},  Lay::Halves,    false, kBlack},
+    {"halves_to_even_red",      {61, 37},   {130, 66},  Lay::Halves,    true,  kRed},
+    {"across_sides",            {53, 47},   {121, 73},  Lay::Across,    false, kBlack},
+    {"across_sides_part_red",   {53, 47},   {122, 73},  Lay::Across,    true,  kRed},
+    {"across_small_photo",      {4, 3},     {45, 29},   Lay::Across,    true,  kRed},
+    {"outside_and_far",         {77, 59},   {240, 23},  Lay::Outside,   false, kBlack},
+    {"outside_and_far_red",     {77, 59},   {243, 23},  Lay::Outside,   true,  kRed},
+    {"tail_1",                  {40, 30},   {1, 9},     Lay::Random,    false, kBlack},
+    {"tail_7",                  {40, 30},   {7, 9},     Lay::Random,    true,  kRed},
+    {"tail_8",                  {40, 30},   {8, 9},     Lay::Across,    false, kBlack},
+    {"tail_9",                  {40, 30},   {9, 9},     Lay::Across,    true,  kRed},
+    {"tail_13",                 {40, 30},   {13, 9},    Lay::Random,    false, kRed},
+    {"tail_15",                 {40, 30},   {15, 9},    Lay::Outside,   true,  kBlack},
+    {"tail_17",                 {40, 30},   {17, 9},    Lay::Fractions, false, kBlack},
+    {"tail_22",                 {40, 30},   {22, 9},    Lay::Halves,    true,  kRed},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Rows, RemapRows,
+                         ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<RemapCase, bool>> &i) {
+                             return std::string(std::get<0>(i.param).name)
+                                 + (std::get<1>(i.param) ? "_avx2" : "_plain");
+                         });
+
+} // namespace
