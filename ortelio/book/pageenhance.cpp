@@ -58,31 +58,31 @@ const ChromaTables &chromaTables()
     return t;
 }
 
-bool haveAvx2()
+using pageenhance::Simd;
+
+// The set a caller asks for, within what the build and the CPU have.
+Simd usable(Simd asked)
 {
-#ifdef ORTELIO_ENHANCE_AVX2
-    static const bool avx2 = cv::checkHardwareSupport(CV_CPU_AVX2);
-    return avx2;
-#else
-    return false;
-#endif
+    return std::min(asked, pageenhance::widestSimd());
 }
 
 // Per pixel, in HSV terms: hue kept, saturation times 1.18, value from the table. Done on the
 // channels directly: the largest becomes the new value V', the smallest V' - C' with the new
 // chroma C' = V' S' / 255, the middle one keeps its place between them (its hue), so no page
 // goes to HSV and back. The grey is taken with the pixels.
-void stepRow(uchar *bgr, const uchar *v, const uchar *b, uchar *g, int cols, bool avx2)
+void stepRow(uchar *bgr, const uchar *v, const uchar *b, uchar *g, int cols, Simd simd)
 {
     const std::array<uchar, 256 * 256 + kReadPast> &table = enhanceTable();
     const ChromaTables &chroma = chromaTables();
+    static_cast<void>(simd);
     int x = 0;
+#ifdef ORTELIO_ENHANCE_AVX512
+    if (simd == Simd::Avx512)
+        x = enhancefast::enhanceRowAvx512(bgr, v, b, g, x, cols);
+#endif
 #ifdef ORTELIO_ENHANCE_AVX2
-    if (avx2)
-        x = enhancefast::enhanceRowAvx2(bgr, v, b, g, cols,
-                                        { table.data(), chroma.saturation.data() });
-#else
-    (void)avx2;
+    if (simd >= Simd::Avx2)
+        x = enhancefast::enhanceRowAvx2(bgr, v, b, g, x, cols);
 #endif
     for (; x < cols; ++x) {
         const int p = std::clamp(v[x] - b[x] + 128, 0, 255);
@@ -139,7 +139,7 @@ void rowBlur(const short *sums, int taps, const short *kernel, uchar *out, int f
 // its ends replicated as far as the kernel reaches, and one more.
 struct Passes
 {
-    bool avx2;
+    Simd simd;
     std::vector<short> *buffer;
     int cols;
 
@@ -150,18 +150,26 @@ struct Passes
     {
         short *s = sums();
         int x = 0;
+#ifdef ORTELIO_ENHANCE_AVX512
+        if (simd == Simd::Avx512)
+            x = enhancefast::columnSumsAvx512(rows, taps, kernel, s, x, cols);
+#endif
 #ifdef ORTELIO_ENHANCE_AVX2
-        if (avx2)
-            x = enhancefast::columnSumsAvx2(rows, taps, kernel, s, cols);
+        if (simd >= Simd::Avx2)
+            x = enhancefast::columnSumsAvx2(rows, taps, kernel, s, x, cols);
 #endif
         columnSums(rows, taps, kernel, s, x, cols);
         const int reach = taps / 2;
         std::fill(s - reach, s, s[0]);
         std::fill(s + cols, s + cols + reach + 1, s[cols - 1]);
         x = 0;
+#ifdef ORTELIO_ENHANCE_AVX512
+        if (simd == Simd::Avx512)
+            x = enhancefast::rowBlurAvx512(s, taps, kernel, out, x, cols);
+#endif
 #ifdef ORTELIO_ENHANCE_AVX2
-        if (avx2)
-            x = enhancefast::rowBlurAvx2(s, taps, kernel, out, cols);
+        if (simd >= Simd::Avx2)
+            x = enhancefast::rowBlurAvx2(s, taps, kernel, out, x, cols);
 #endif
         rowBlur(s, taps, kernel, out, x, cols);
     }
@@ -173,7 +181,25 @@ struct Passes
 
 namespace pageenhance {
 
-void blurRows(const cv::Mat &value, int r0, int r1, bool simd, const BlurredRow &row)
+Simd widestSimd()
+{
+    static const Simd widest = [] {
+#ifdef ORTELIO_ENHANCE_AVX512
+        if (cv::checkHardwareSupport(CV_CPU_AVX_512F) && cv::checkHardwareSupport(CV_CPU_AVX_512BW)
+            && cv::checkHardwareSupport(CV_CPU_AVX_512VL)
+            && cv::checkHardwareSupport(CV_CPU_AVX_512VBMI))
+            return Simd::Avx512;
+#endif
+#ifdef ORTELIO_ENHANCE_AVX2
+        if (cv::checkHardwareSupport(CV_CPU_AVX2))
+            return Simd::Avx2;
+#endif
+        return Simd::Plain;
+    }();
+    return widest;
+}
+
+void blurRows(const cv::Mat &value, int r0, int r1, Simd simd, const BlurredRow &row)
 {
     const int R = value.rows;
     const int W = value.cols;
@@ -190,7 +216,7 @@ void blurRows(const cv::Mat &value, int r0, int r1, bool simd, const BlurredRow 
     ring.resize(static_cast<size_t>(kRing) * W);
     background.resize(static_cast<size_t>(W));
     buffer.resize(static_cast<size_t>(W) + 2 * Passes::kBufferPad);
-    const Passes passes { simd && haveAvx2(), &buffer, W };
+    const Passes passes { usable(simd), &buffer, W };
     const auto clampRow = [R](int y) { return std::clamp(y, 0, R - 1); };
     const auto smoothed = [&](int y) { return ring.data() + static_cast<size_t>(y % kRing) * W; };
 
@@ -212,22 +238,22 @@ void blurRows(const cv::Mat &value, int r0, int r1, bool simd, const BlurredRow 
 }
 
 void enhancePixels(cv::Mat page, const cv::Mat &smooth, const cv::Mat &background, cv::Mat grey,
-                   int r0, int r1, bool simd)
+                   int r0, int r1, Simd simd)
 {
     const bool toGrey = grey.size() == page.size() && grey.type() == CV_8UC1;
-    const bool avx2 = simd && haveAvx2();
+    simd = usable(simd);
     for (int y = std::max(r0, 0); y < std::min(r1, page.rows); ++y)
         stepRow(page.ptr<uchar>(y), smooth.ptr<uchar>(y), background.ptr<uchar>(y),
-                toGrey ? grey.ptr<uchar>(y) : nullptr, page.cols, avx2);
+                toGrey ? grey.ptr<uchar>(y) : nullptr, page.cols, simd);
 }
 
-void enhanceRows(cv::Mat page, const cv::Mat &value, cv::Mat grey, int r0, int r1, bool simd)
+void enhanceRows(cv::Mat page, const cv::Mat &value, cv::Mat grey, int r0, int r1, Simd simd)
 {
     const bool toGrey = grey.size() == page.size() && grey.type() == CV_8UC1;
-    const bool avx2 = simd && haveAvx2();
+    simd = usable(simd);
     blurRows(value, r0, r1, simd, [&](int y, const uchar *smooth, const uchar *background) {
         stepRow(page.ptr<uchar>(y), smooth, background, toGrey ? grey.ptr<uchar>(y) : nullptr,
-                page.cols, avx2);
+                page.cols, simd);
     });
 }
 

@@ -18,20 +18,26 @@ inline constexpr short kSmoothKernel[kSmoothTaps] = { 54, 148, 54 };
 inline constexpr short kBackgroundKernel[kBackgroundTaps]
     = { 18, 19, 20, 20, 20, 21, 20, 21, 20, 20, 20, 19, 18 };
 
+// Instruction sets the enhancement may use, each giving the same bytes; a function asked for
+// one the build or the CPU lacks uses the widest it has below it.
+enum class Simd { Plain, Avx2, Avx512 };
+// The widest this build and CPU have.
+Simd widestSimd();
+
 // Rows [r0, r1) of value's smoothed plane and of its background, bit for bit as
 // cv::GaussianBlur makes them on the whole plane with its edges replicated, each given to row
-// with its index as soon as it is made. simd: AVX2 where the CPU has it (same bytes).
+// with its index as soon as it is made.
 using BlurredRow = std::function<void(int y, const uchar *smooth, const uchar *background)>;
-void blurRows(const cv::Mat &value, int r0, int r1, bool simd, const BlurredRow &row);
+void blurRows(const cv::Mat &value, int r0, int r1, Simd simd, const BlurredRow &row);
 
 // The per-pixel step on rows [r0, r1) of page (8-bit BGR) from its smoothed value and
 // background (planes of the page's size); grey, when of the page's size, receives the
 // enhanced pixels' grey.
 void enhancePixels(cv::Mat page, const cv::Mat &smooth, const cv::Mat &background, cv::Mat grey,
-                   int r0, int r1, bool simd = true);
+                   int r0, int r1, Simd simd = Simd::Avx512);
 
 // Both: rows [r0, r1) of page enhanced, value being the page's largest channel.
 void enhanceRows(cv::Mat page, const cv::Mat &value, cv::Mat grey, int r0, int r1,
-                 bool simd = true);
+                 Simd simd = Simd::Avx512);
 
 } // namespace pageenhance

@@ -71,6 +71,15 @@ cv::Mat makePlane(Plane kind, cv::Size size, unsigned seed)
     return m;
 }
 
+using pageenhance::Simd;
+
+const Simd kSimds[] = { Simd::Plain, Simd::Avx2, Simd::Avx512 };
+
+std::string simdName(Simd simd)
+{
+    return simd == Simd::Plain ? "plain" : simd == Simd::Avx2 ? "avx2" : "avx512";
+}
+
 const int kBorder = cv::BORDER_REPLICATE | cv::BORDER_ISOLATED;
 
 void referenceBlurs(const cv::Mat &value, cv::Mat &smooth, cv::Mat &background)
@@ -121,7 +130,7 @@ void PrintTo(const BlurCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class BlurRows : public ::testing::TestWithParam<std::tuple<BlurCase, bool>>
+class BlurRows : public ::testing::TestWithParam<std::tuple<BlurCase, pageenhance::Simd>>
 {
 };
 
@@ -130,6 +139,8 @@ class BlurRows : public ::testing::TestWithParam<std::tuple<BlurCase, bool>>
 TEST_P(BlurRows, EqualGaussianBlurOnTheWholePlane)
 {
     const auto &[c, simd] = GetParam();
+    if (simd > pageenhance::widestSimd())
+        GTEST_SKIP() << "no " << simdName(simd) << " on this CPU or in this build";
     cv::Mat value = makePlane(c.kind, c.size, 7);
     if (c.view) {
         cv::Mat wide(c.size.height + 9, c.size.width + 21, CV_8UC1, cv::Scalar(255));
@@ -165,19 +176,12 @@ TEST_P(BlurRows, EqualGaussianBlurOnTheWholePlane)
     }
 }
 
-std::string simdName(bool simd)
-{
-    if (!simd)
-        return "plain";
-    return cv::checkHardwareSupport(CV_CPU_AVX2) ? "avx2" : "plain_for_lack_of_avx2";
-}
-
-INSTANTIATE_TEST_SUITE_P(PageEnhancement, BlurRows,
-                         ::testing::Combine(::testing::ValuesIn(kBlurCases), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<BlurCase, bool>> &i) {
-                             return std::string(std::get<0>(i.param).name) + "_"
-                                 + simdName(std::get<1>(i.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    PageEnhancement, BlurRows,
+    ::testing::Combine(::testing::ValuesIn(kBlurCases), ::testing::ValuesIn(kSimds)),
+    [](const ::testing::TestParamInfo<std::tuple<BlurCase, pageenhance::Simd>> &i) {
+        return std::string(std::get<0>(i.param).name) + "_" + simdName(std::get<1>(i.param));
+    });
 
 // A colour page: paper of a light warm tone shaded across, text of black, blue and red ink,
 // coloured blocks and every grey; the value is its largest channel.
@@ -242,7 +246,7 @@ void PrintTo(const BandCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class EnhanceBand : public ::testing::TestWithParam<std::tuple<BandCase, bool>>
+class EnhanceBand : public ::testing::TestWithParam<std::tuple<BandCase, pageenhance::Simd>>
 {
 };
 
@@ -251,6 +255,8 @@ class EnhanceBand : public ::testing::TestWithParam<std::tuple<BandCase, bool>>
 TEST_P(EnhanceBand, EqualsGaussianBlursAndTheStep)
 {
     const auto &[c, simd] = GetParam();
+    if (simd > pageenhance::widestSimd())
+        GTEST_SKIP() << "no " << simdName(simd) << " on this CPU or in this build";
     const cv::Mat original = colourPage(c.size, 5);
     const cv::Mat value = largest(original);
     cv::Mat smooth;
@@ -258,7 +264,8 @@ TEST_P(EnhanceBand, EqualsGaussianBlursAndTheStep)
     referenceBlurs(value, smooth, background);
     cv::Mat expected = original.clone();
     cv::Mat expectedGrey = c.grey ? cv::Mat(c.size, CV_8UC1, cv::Scalar(0)) : cv::Mat();
-    pageenhance::enhancePixels(expected, smooth, background, expectedGrey, 0, expected.rows, false);
+    pageenhance::enhancePixels(expected, smooth, background, expectedGrey, 0, expected.rows,
+                               Simd::Plain);
 
     cv::Mat page = original.clone();
     cv::Mat grey = c.grey ? cv::Mat(c.size, CV_8UC1, cv::Scalar(7)) : cv::Mat();
@@ -273,16 +280,17 @@ TEST_P(EnhanceBand, EqualsGaussianBlursAndTheStep)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(PageEnhancement, EnhanceBand,
-                         ::testing::Combine(::testing::ValuesIn(kBandCases), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<BandCase, bool>> &i) {
-                             return std::string(std::get<0>(i.param).name) + "_"
-                                 + simdName(std::get<1>(i.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    PageEnhancement, EnhanceBand,
+    ::testing::Combine(::testing::ValuesIn(kBandCases), ::testing::ValuesIn(kSimds)),
+    [](const ::testing::TestParamInfo<std::tuple<BandCase, pageenhance::Simd>> &i) {
+        return std::string(std::get<0>(i.param).name) + "_" + simdName(std::get<1>(i.param));
+    });
 
 // The step on every pair of smoothed value and background, and on colours of every largest
-// channel and chroma in each order of the channels, gives the same bytes on the vector path as
-// pixel by pixel, in rows of several widths (their last pixels done one by one).
+// channel and chroma in each order of the channels, gives the same bytes on the vector paths
+// as pixel by pixel, in rows of several widths (their last pixels in narrower vectors and one
+// by one).
 TEST(PageEnhancement, StepEqualsThePlainStepForEveryInput)
 {
     cv::RNG rng(17);
@@ -310,12 +318,18 @@ TEST(PageEnhancement, StepEqualsThePlainStepForEveryInput)
         }
         cv::Mat plain = page.clone();
         cv::Mat plainGrey(page.size(), CV_8UC1);
-        pageenhance::enhancePixels(plain, smooth, background, plainGrey, 0, rows, false);
-        cv::Mat fast = page.clone();
-        cv::Mat fastGrey(page.size(), CV_8UC1);
-        pageenhance::enhancePixels(fast, smooth, background, fastGrey, 0, rows, true);
-        EXPECT_EQ(cv::norm(plain, fast, cv::NORM_INF), 0.0) << cols << " columns";
-        EXPECT_EQ(cv::norm(plainGrey, fastGrey, cv::NORM_INF), 0.0) << cols << " columns";
+        pageenhance::enhancePixels(plain, smooth, background, plainGrey, 0, rows, Simd::Plain);
+        for (const Simd simd : { Simd::Avx2, Simd::Avx512 }) {
+            if (simd > pageenhance::widestSimd())
+                continue; // that path is not there to be compared
+            cv::Mat fast = page.clone();
+            cv::Mat fastGrey(page.size(), CV_8UC1);
+            pageenhance::enhancePixels(fast, smooth, background, fastGrey, 0, rows, simd);
+            EXPECT_EQ(cv::norm(plain, fast, cv::NORM_INF), 0.0)
+                << cols << " columns, " << simdName(simd);
+            EXPECT_EQ(cv::norm(plainGrey, fastGrey, cv::NORM_INF), 0.0)
+                << cols << " columns, " << simdName(simd);
+        }
     }
 }
 
