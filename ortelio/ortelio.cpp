@@ -103,14 +103,7 @@ int bookSpreadNoLaser(cv::Mat src, cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat 
             cv::Mat &kept = gBookPhoto;
             if (kept.size() != src.size() || kept.type() != CV_8UC3)
                 kept = keptPicture(src.rows, src.cols, CV_8UC3);
-            cv::parallel_for_(cv::Range(0, src.rows), [&](const cv::Range &rows) {
-                const cv::Mat from = src.rowRange(rows.start, rows.end);
-                cv::Mat to = kept.rowRange(rows.start, rows.end);
-                if (src.channels() == 4)
-                    cv::cvtColor(from, to, cv::COLOR_BGRA2BGR);
-                else
-                    from.copyTo(to);
-            });
+            gRoughDetect.takePhoto(src, kept);
             cv::Mat own = kept;
             // Its code is not reported: the outputs decide.
             gRoughDetect.detect(own, outWhole, outLeft, outRight, splitPages, pageInfo, cutMode,

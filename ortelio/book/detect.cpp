@@ -2,6 +2,7 @@
 // 800-column working picture, the centre brightness test, finger removal (the finger-cot
 // detector, or the erasing without cots around the page contour) and the cut of the page
 // region out of the full-resolution photo, which bookSpread then splits and flattens.
+#include "book/halfgrey.h"
 #include "book/roughdetect.h"
 
 #include "core/rotatedbox.h"
@@ -238,6 +239,35 @@ cv::RotatedRect RoughDetect::cotCutBox(cv::RotatedRect bookBox)
     return box;
 }
 
+void RoughDetect::takePhoto(const cv::Mat &photo, cv::Mat own)
+{
+    halfMadeFor_ = nullptr;
+    const bool even
+        = photo.cols >= 2 && photo.rows >= 2 && photo.cols % 2 == 0 && photo.rows % 2 == 0;
+    cv::Mat grey = even ? scratch(kGreyPhoto, photo.rows / 2, photo.cols / 2, CV_8UC1) : cv::Mat();
+    // Bands of rows, each copied and then, while in cache, made into its half rows.
+    constexpr int kBandRows = 16;
+    const int bands = (photo.rows + kBandRows - 1) / kBandRows;
+    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range &range) {
+        for (int band = range.start; band < range.end; ++band) {
+            const cv::Range rows(band * kBandRows, std::min(photo.rows, (band + 1) * kBandRows));
+            const cv::Mat from = photo.rowRange(rows);
+            cv::Mat to = own.rowRange(rows);
+            if (photo.channels() == 4)
+                cv::cvtColor(from, to, cv::COLOR_BGRA2BGR);
+            else
+                from.copyTo(to);
+            if (!even)
+                continue;
+            for (int y = rows.start; y < rows.end; y += 2)
+                halfgrey::row(own.ptr<uchar>(y), own.ptr<uchar>(y + 1), grey.ptr<uchar>(y / 2),
+                              grey.cols);
+        }
+    });
+    if (even)
+        halfMadeFor_ = own.data;
+}
+
 PageCut RoughDetect::detectPageCut(cv::Mat src, int fillFingers, bool useCot)
 {
     return pageCut(src, fillFingers, useCot, false, false);
@@ -250,6 +280,10 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
         adjustBox = pageBox;
     }
     sourceImage = src;
+    // The half grey made with the photo's copy serves the lean cut without cots.
+    const bool halfMade = halfMadeFor_ == src.data && lean && !useCot && !forErase;
+    halfMadeFor_ = nullptr;
+    halfWhole_ = false;
 
     PageCut result;
     result.code = -1;
@@ -404,12 +438,12 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
     result.fullCut = turnedPageCut(src, cutBox, centred, !forErase, parts);
     if (result.fullCut.empty())
         return result;
+    // Each strip's fill reads and paints only its own columns (of the cut, and of the photo
+    // through the turn): strips apart are filled at once.
+    const int cols = result.fullCut.cols;
+    const int leftEnd = std::min(left.cols, cols);
+    const int rightStart = std::max(cols - right.cols, 0);
     if (!left.empty()) {
-        // Each strip's fill reads and paints only its own columns (of the cut, and of the photo
-        // through the turn): strips apart are filled at once.
-        const int cols = result.fullCut.cols;
-        const int leftEnd = std::min(left.cols, cols);
-        const int rightStart = std::max(cols - right.cols, 0);
         const auto fill = [&](int side) {
             if (side == 0)
                 fingerErase_RigionFill(result.fullCut, left, 0, leftEnd);
@@ -419,7 +453,18 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
         bothSides(leftEnd < rightStart, fill);
     }
     if (lean) {
+        if (halfMade) {
+            // The photo's half grey, made again where the fill repainted the photo (within
+            // the rows its fill reads).
+            if (!left.empty()) {
+                const cv::Range rows(0, result.fullCut.rows);
+                halfGreyRepaint(0, leftEnd, filled[0] & rows);
+                halfGreyRepaint(rightStart, cols, filled[1] & rows);
+            }
+            halfWhole_ = true;
+        }
         result.greyCut = pageCutGrey();
+        halfWhole_ = false;
         if (result.greyCut.empty())
             return result;
     }

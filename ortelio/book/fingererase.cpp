@@ -55,6 +55,34 @@ template<typename Rule> int markSkin(const cv::Mat &image, cv::Mat mask, Rule ru
     return count;
 }
 
+// Cut coordinates back into sourceImage: turned by the page angle about the cut's centre.
+struct CutToPhoto
+{
+    int halfW;
+    int halfH;
+    int originX;
+    int originY;
+    double cosT;
+    double sinT;
+    explicit CutToPhoto(const cv::RotatedRect &pageBox)
+        : halfW(static_cast<int>(0.5f * pageBox.size.width))
+        , halfH(static_cast<int>(0.5f * pageBox.size.height))
+        , originX(static_cast<int>(pageBox.center.x - static_cast<float>(halfW)))
+        , originY(static_cast<int>(pageBox.center.y - static_cast<float>(halfH)))
+        , cosT(std::cos(static_cast<double>(pageBox.angle) * 3.1416 / 180.0))
+        , sinT(std::sin(static_cast<double>(pageBox.angle) * 3.1416 / 180.0))
+    {
+    }
+    // The photo point of cut pixel (column, row), before it is truncated to a pixel.
+    cv::Point2d operator()(int column, int row) const
+    {
+        const int dx = column - halfW;
+        const int dy = row - halfH;
+        return cv::Point2d(cosT * dx - sinT * dy + halfW + originX,
+                           cosT * dy + sinT * dx + halfH + originY);
+    }
+};
+
 } // namespace
 
 cv::Mat RoughDetect::fingerErase_TotalRigion(cv::Mat workImage, cv::Mat pageMask, int *fingerCount)
@@ -420,15 +448,7 @@ void RoughDetect::paintSpan(cv::Mat image, int column, int topRow, int lastRow, 
     for (int c = 0; c < 3; ++c)
         step[c] = static_cast<float>((end[c] - start[c]) / static_cast<double>(spanLength));
 
-    // Cut coordinates back into sourceImage: turned by the page angle about the cut's centre.
-    const int halfW = static_cast<int>(0.5f * pageBox.size.width);
-    const int halfH = static_cast<int>(0.5f * pageBox.size.height);
-    const int originX = static_cast<int>(pageBox.center.x - static_cast<float>(halfW));
-    const int originY = static_cast<int>(pageBox.center.y - static_cast<float>(halfH));
-    const double theta = static_cast<double>(pageBox.angle) * 3.1416 / 180.0;
-    const double cosT = std::cos(theta);
-    const double sinT = std::sin(theta);
-    const int dx = column - halfW;
+    const CutToPhoto toPhoto(pageBox);
     const bool toSource = sourceImage.type() == CV_8UC3;
     for (int i = 0; i <= lastRow - topRow; ++i) {
         if (topRow + i < 0)
@@ -442,15 +462,44 @@ void RoughDetect::paintSpan(cv::Mat image, int column, int topRow, int lastRow, 
             image.at<cv::Vec3b>(topRow + i, column) = value;
         if (!toSource)
             continue;
-        const int dy = topRow + i - halfH;
-        const int u = static_cast<int>(cosT * dx - sinT * dy + halfW + originX);
-        const int v = static_cast<int>(cosT * dy + sinT * dx + halfH + originY);
+        const cv::Point2d at = toPhoto(column, topRow + i);
+        const int u = static_cast<int>(at.x);
+        const int v = static_cast<int>(at.y);
         if (u >= 0 && u < sourceImage.cols && v >= 1 && v <= sourceImage.rows - 2) {
             sourceImage.at<cv::Vec3b>(v - 1, u) = value;
             sourceImage.at<cv::Vec3b>(v, u) = value;
             sourceImage.at<cv::Vec3b>(v + 1, u) = value;
         }
     }
+}
+
+void RoughDetect::halfGreyRepaint(int x0, int x1, cv::Range rows)
+{
+    if (x1 <= x0 || rows.empty())
+        return;
+    // paintSpan writes each cut pixel's photo pixel and the rows above and below it.
+    const CutToPhoto toPhoto(pageBox);
+    double xMin = 1e300;
+    double xMax = -1e300;
+    double yMin = 1e300;
+    double yMax = -1e300;
+    for (const cv::Point corner :
+         { cv::Point(x0, rows.start), cv::Point(x1 - 1, rows.start), cv::Point(x0, rows.end - 1),
+           cv::Point(x1 - 1, rows.end - 1) }) {
+        const cv::Point2d at = toPhoto(corner.x, corner.y);
+        xMin = std::min(xMin, at.x);
+        xMax = std::max(xMax, at.x);
+        yMin = std::min(yMin, at.y);
+        yMax = std::max(yMax, at.y);
+    }
+    const int left = static_cast<int>(std::floor(xMin)) - 1;
+    const int top = static_cast<int>(std::floor(yMin)) - 2;
+    const int right = static_cast<int>(std::ceil(xMax)) + 1;
+    const int bottom = static_cast<int>(std::ceil(yMax)) + 2;
+    // Half pixel i holds photo pixels 2i and 2i + 1.
+    const auto down = [](int v) { return v >= 0 ? v / 2 : -((1 - v) / 2); };
+    halfGreyPart(
+        cv::Rect(cv::Point(down(left), down(top)), cv::Point(down(right) + 1, down(bottom) + 1)));
 }
 
 float RoughDetect::fingerErase_TotalRigionRedRatio(cv::Mat image, cv::Mat mask)

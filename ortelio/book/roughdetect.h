@@ -64,6 +64,9 @@ public:
     ~RoughDetect();
 
     // --- front end ---------------------------------------------------------------------------
+    // photo (8-bit BGR or BGRA) copied into own (BGR, of its size), and with it, for a photo
+    // of even sides, the half-size grey the spread is judged on: detect on own takes it.
+    void takePhoto(const cv::Mat &photo, cv::Mat own);
     // src: 8-bit BGR; its pixels become sourceImage and are written (finger repaint), so the
     // caller passes pixels of its own. Outputs and pageInfo are written only by bookSpread.
     // Returns 0 when the photo went through bookSpread or is 800 columns or narrower, -1 when
@@ -388,6 +391,11 @@ private:
     // sourceImage at half size in grey (area mean), on a kept buffer of the half photo's size
     // of which only part (in half photo pixels) is made; empty for a photo under 2 x 2.
     cv::Mat halfPhoto(cv::Rect part);
+    // Half photo pixels of part (within the half photo of an even-sided sourceImage) made.
+    void halfGreyPart(cv::Rect part);
+    // The half rectangle about the photo pixels the finger fill repaints for the cut's columns
+    // [x0, x1) and rows rows: made again from the repaired photo.
+    void halfGreyRepaint(int x0, int x1, cv::Range rows);
     // The part of the page cut toCut makes (photo to cut points) at half size in grey, turned
     // out of the half photo into cut (of the half cut's size).
     void halfCutPart(const cv::Matx23f &toCut, cv::Mat cut, cv::Rect part);
@@ -419,4 +427,8 @@ private:
     bool whitePaper(cv::Mat page, int firstColumn, int endColumn, bool rightSide);
 
     cv::Mat scratch_[kSlots];
+    // The photo whose half grey takePhoto made, until pageCut takes it; then whether the half
+    // photo buffer holds sourceImage's half grey whole (while pageCutGrey reads it).
+    const uchar *halfMadeFor_ = nullptr;
+    bool halfWhole_ = false;
 };

@@ -1,10 +1,12 @@
 // RoughDetect: spread analysis, spine search and page split.
 #include "book/flatpage.h"
+#include "book/halfgrey.h"
 #include "book/roughdetect.h"
 #include "book/textcrossing.h"
 
 #include "core/freshpicture.h"
 #include "core/mathfun.h"
+#include "core/warppart.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -631,21 +633,34 @@ cv::Mat RoughDetect::halfPhoto(cv::Rect part)
     if (sourceImage.type() != CV_8UC3 || sourceImage.cols < 2 || sourceImage.rows < 2)
         return cv::Mat();
     const cv::Size half(sourceImage.cols / 2, sourceImage.rows / 2);
+    cv::Mat grey = scratch(kGreyPhoto, half.height, half.width, CV_8UC1);
+    if (halfWhole_)
+        return grey;
     // Each half pixel of a photo of even sides is the mean of its own two by two pixels, so
     // a part is made as the whole would make it; other photos are made whole.
-    const bool even = sourceImage.cols % 2 == 0 && sourceImage.rows % 2 == 0;
-    part = even ? part & cv::Rect(cv::Point(0, 0), half) : cv::Rect(cv::Point(0, 0), half);
-    cv::Mat grey = scratch(kGreyPhoto, half.height, half.width, CV_8UC1);
-    if (part.empty())
+    if (sourceImage.cols % 2 == 0 && sourceImage.rows % 2 == 0) {
+        halfGreyPart(part);
         return grey;
-    const cv::Mat from = even
-        ? sourceImage(cv::Rect(2 * part.x, 2 * part.y, 2 * part.width, 2 * part.height))
-        : sourceImage;
-    cv::Mat colour = scratch(kHalfColour, part.height, part.width, CV_8UC3);
-    cv::resize(from, colour, part.size(), 0, 0, cv::INTER_AREA);
-    cv::Mat to = grey(part);
-    cv::cvtColor(colour, to, cv::COLOR_BGR2GRAY);
+    }
+    cv::Mat colour = scratch(kHalfColour, half.height, half.width, CV_8UC3);
+    cv::resize(sourceImage, colour, half, 0, 0, cv::INTER_AREA);
+    cv::cvtColor(colour, grey, cv::COLOR_BGR2GRAY);
     return grey;
+}
+
+void RoughDetect::halfGreyPart(cv::Rect part)
+{
+    const cv::Size half(sourceImage.cols / 2, sourceImage.rows / 2);
+    part &= cv::Rect(cv::Point(0, 0), half);
+    if (part.empty())
+        return;
+    cv::Mat grey = scratch(kGreyPhoto, half.height, half.width, CV_8UC1);
+    cv::parallel_for_(cv::Range(part.y, part.y + part.height), [&](const cv::Range &rows) {
+        for (int y = rows.start; y < rows.end; ++y)
+            halfgrey::row(sourceImage.ptr<uchar>(2 * y) + 6 * part.x,
+                          sourceImage.ptr<uchar>(2 * y + 1) + 6 * part.x,
+                          grey.ptr<uchar>(y) + part.x, part.width);
+    });
 }
 
 void RoughDetect::halfCutPart(const cv::Matx23f &toCut, cv::Mat cut, cv::Rect part)
@@ -673,8 +688,7 @@ void RoughDetect::halfCutPart(const cv::Matx23f &toCut, cv::Mat cut, cv::Rect pa
         rows.setTo(0);
         return;
     }
-    cv::warpAffine(photo, rows, cv::Mat(affine), rows.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                   cv::Scalar(0));
+    warpAffinePart(photo, rows, cv::Mat(affine), cv::Rect(0, 0, rows.cols, rows.rows));
 }
 
 cv::Mat RoughDetect::pageCutGrey()
