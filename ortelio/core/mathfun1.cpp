@@ -325,7 +325,23 @@ SPACEPoint MathFun1::getNormalSpacePtByVec(SPACEPoint a, SPACEPoint b)
 
 void MathFun1::smoothArray_Median(int *a, int n, int w)
 {
-    runningMedian<int>(a, n, w, std::greater<int>());
+    // Whole numbers have no order among equals: the window kept sorted as it slides holds the
+    // element each window's own sort would give.
+    const int h = w / 2;
+    if (a == nullptr || w < 3 || h >= n - h)
+        return;
+    const std::vector<int> in(a, a + n);
+    std::vector<int> window(in.begin(), in.begin() + w);
+    std::sort(window.begin(), window.end());
+    for (int i = h;; ++i) {
+        a[i] = window[static_cast<size_t>(w - 2 - h)]; // the (h + 2)-th largest
+        if (i + 1 >= n - h)
+            break;
+        window.erase(
+            std::lower_bound(window.begin(), window.end(), in[static_cast<size_t>(i - h)]));
+        const int next = in[static_cast<size_t>(i - h + w)];
+        window.insert(std::upper_bound(window.begin(), window.end(), next), next);
+    }
 }
 
 void MathFun1::smoothArray_Median(float *a, int n, int w)

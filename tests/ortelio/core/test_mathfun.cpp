@@ -196,6 +196,31 @@ TEST(MathFun1Smooth, RunningMedianTakesOnePastTheMedian)
     EXPECT_EQ(pts, (std::vector<cv::Point> { { 0, 1 }, { 0, 1 }, { 1, 2 }, { 2, 3 }, { 4, 5 } }));
 }
 
+// Long profiles with many equal values (an edge traced row by row): whole numbers and
+// floats give the same running median, for odd and even windows.
+TEST(MathFun1Smooth, RunningMedianOfLongProfiles)
+{
+    MathFun1 m;
+    cv::RNG rng(42);
+    for (const int n : { 18, 35, 2011 }) {
+        for (const int w : { 3, 4, 8, 16, 17, 31 }) {
+            for (const int spread : { 2, 9, 400 }) {
+                std::vector<int> a(static_cast<size_t>(n));
+                int level = 300;
+                for (int &v : a) {
+                    level += rng.uniform(-1, 2);
+                    v = level + rng.uniform(0, spread) * (rng.uniform(0, 10) == 0 ? 40 : 1);
+                }
+                std::vector<float> f(a.begin(), a.end());
+                m.smoothArray_Median(a.data(), n, w);
+                m.smoothArray_Median(f.data(), n, w);
+                EXPECT_EQ(std::vector<float>(a.begin(), a.end()), f)
+                    << n << " values, window " << w << ", spread " << spread;
+            }
+        }
+    }
+}
+
 TEST(MathFun1Smooth, GaussianRenormalisesAtTheEnds)
 {
     MathFun1 m;
