@@ -2,7 +2,6 @@
 #include "book/remapfast.h"
 #include "book/roughdetect.h"
 
-#include "core/imagedellfun.h"
 #include "core/mathfun.h"
 #include "core/warpcubic.h"
 #include "core/warppart.h"
@@ -22,16 +21,16 @@ constexpr int kMinPageRows = 10;
 
 using Profile = std::vector<int>;
 
-// Canny edges (thresholds 80 and 240) of the smoothed grey rows [from, to) of a page (BGR,
-// or already grey). Only the edge bands are traced; the few rows added around each band
-// keep the smoothing and the edge test inside it as they are on the whole page.
-cv::Mat bandEdges(const cv::Mat &page, int from, int to, bool darkLastRow)
+// Canny edges (thresholds 80 and 240) of the smoothed grey rows of a page (BGR, or already
+// grey), written into edges; grey (of the rows' size too) is worked in. Only the edge bands
+// are traced; the few rows added around each band keep the smoothing and the edge test
+// inside it as they are on the whole page.
+void bandEdges(const cv::Mat &page, cv::Range rows, bool darkLastRow, cv::Mat grey, cv::Mat edges)
 {
-    cv::Mat grey;
     if (page.channels() == 3)
-        cv::cvtColor(page.rowRange(from, to), grey, cv::COLOR_BGR2GRAY);
+        cv::cvtColor(page.rowRange(rows), grey, cv::COLOR_BGR2GRAY);
     else
-        page.rowRange(from, to).copyTo(grey); // written below; the page may be shared
+        page.rowRange(rows).copyTo(grey); // written below; the page may be shared
     if (darkLastRow) {
         // A dark last row (desk under the page) takes its own mean.
         uchar *last = grey.ptr<uchar>(grey.rows - 1);
@@ -47,7 +46,16 @@ cv::Mat bandEdges(const cv::Mat &page, int from, int to, bool darkLastRow)
             std::fill(last, last + grey.cols, static_cast<uchar>(sum / count));
     }
     cv::GaussianBlur(grey, grey, cv::Size(7, 7), 1.0, 1.0, cv::BORDER_REPLICATE);
-    return ImageDellFun().getCannyMat(grey, 80);
+    cv::Canny(grey, edges, 80, 240, 3);
+}
+
+// The page rows whose edges the trace of one edge reads: its band, or the whole page where
+// the bands meet (then with its last row, under which the desk may lie, as a bottom band's).
+cv::Range traceBand(int H, bool bottom, int topTo, int bottomFrom)
+{
+    if (topTo >= H)
+        return cv::Range(0, H);
+    return bottom ? cv::Range(bottomFrom, H) : cv::Range(0, topTo);
 }
 
 // Rows 0 .. band and H - band - 1 .. H - 1 hold the edges searched for.
@@ -63,15 +71,14 @@ constexpr int kApron = 8;
 // The edge rows of one edge of a page per column (top: first edge row from the top within
 // the band; bottom: last from the bottom); -1 where none is found, and the row of the nearest
 // column to the left found within the band where the edge lies only in the band's last row.
-// Reads only the rows traceRows names.
-void traceEdgeRows(const cv::Mat &page, bool bottom, Profile &profile, int topTo, int bottomFrom)
+// edges: those of the rows traceBand names, of a page of H rows.
+void traceEdgeRows(const cv::Mat &edges, int H, bool bottom, Profile &profile, int topTo,
+                   int bottomFrom)
 {
-    const int H = page.rows;
-    const int W = page.cols;
+    const int W = edges.cols;
     const int band = edgeBand(H);
     const bool whole = topTo >= H;
-    const int from = whole || !bottom ? 0 : bottomFrom;
-    const cv::Mat edges = bandEdges(page, from, whole ? H : (bottom ? H : topTo), whole || bottom);
+    const int from = traceBand(H, bottom, topTo, bottomFrom).start;
     // The rows searched: the band, less the apron of a band cut short; nearest the page's
     // edge first.
     int nearest;
@@ -421,6 +428,28 @@ void RoughDetect::flattenPages(PageFlat *pages, int count)
             });
     }
 
+    // The edge maps of the trace bands, a band at a time: each band's smoothing and edge
+    // search spreads over the threads by itself.
+    size_t traceBytes = 0;
+    for (int i = 0; i < count; ++i)
+        for (int edge = 0; edge < 2 && !pages[i].failed; ++edge)
+            traceBytes += static_cast<size_t>(pages[i].W)
+                * traceBand(pages[i].H, edge == 1, pages[i].topTo, pages[i].bottomFrom).size();
+    if (traceBytes > 0) {
+        const cv::Mat work = scratch(kTraceGrey, 1, static_cast<int>(traceBytes), CV_8UC1);
+        const cv::Mat edges = scratch(kTraceEdges, 1, static_cast<int>(traceBytes), CV_8UC1);
+        size_t at = 0;
+        for (int i = 0; i < count; ++i) {
+            PageFlat &p = pages[i];
+            for (int edge = 0; edge < 2 && !p.failed; ++edge) {
+                const cv::Range rows = traceBand(p.H, edge == 1, p.topTo, p.bottomFrom);
+                const cv::Mat grey(rows.size(), p.W, CV_8UC1, work.data + at);
+                p.edges[edge] = cv::Mat(rows.size(), p.W, CV_8UC1, edges.data + at);
+                bandEdges(p.page, rows, edge == 1 || p.topTo >= p.H, grey, p.edges[edge]);
+                at += static_cast<size_t>(p.W) * rows.size();
+            }
+        }
+    }
     // The edges, each traced and smoothed on its own, then finished with the other one.
     pageTasks(
         count, [&](int i) { return pages[i].failed ? 0 : 2; },
@@ -475,7 +504,7 @@ void RoughDetect::traceEdge(PageFlat &p, int edge)
 {
     const bool bottom = edge == 1;
     Profile &C = bottom ? p.bottom : p.top;
-    traceEdgeRows(p.page, bottom, C, p.topTo, p.bottomFrom);
+    traceEdgeRows(p.edges[edge], p.H, bottom, C, p.topTo, p.bottomFrom);
     const int W = p.W;
     const int e = static_cast<int>(0.1 * W);
     repairEnds(C, e);

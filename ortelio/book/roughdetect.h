@@ -285,6 +285,8 @@ public:
         kGreyPhoto,
         kHalfColour,
         kTurnGrey,
+        kTraceGrey,
+        kTraceEdges,
         kSlots
     };
     // A continuous rows x cols picture of type on the slot's buffer (grown when too small);
@@ -355,6 +357,7 @@ private:
         int firstColumn = 0; // of page in view
         int topTo = 0;
         int bottomFrom = 0;
+        cv::Mat edges[2]; // of the rows each edge's trace reads
         std::vector<int> top;
         std::vector<int> bottom;
         long edgeSum[2] = { 0, 0 }; // of the traced rows of each edge, between the ends
