@@ -2,6 +2,7 @@
 
 #include "book/textcrossing.h"
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -37,7 +38,12 @@ inkProfiles(const cv::Mat &grey, const std::vector<cv::Range> &columns, int y0, 
         const uchar *g = grey.ptr<uchar>(y0 + y);
         for (size_t b = 0; b < bands; ++b) {
             unsigned sum = 0;
-            for (int x = columns[b].start; x < columns[b].end; ++x)
+            int x = columns[b].start;
+#if CV_SIMD128
+            for (; x + 16 <= columns[b].end; x += 16)
+                sum += cv::v_reduce_sad(cv::v_load(g + x), cv::v_setzero_u8());
+#endif
+            for (; x < columns[b].end; ++x)
                 sum += g[x];
             // The mean as a reduction to the average gives it.
             means[b][static_cast<size_t>(y)] = static_cast<double>(sum) * (1.0 / columns[b].size());
@@ -69,27 +75,16 @@ double spread(const std::vector<double> &v)
     return v.empty() ? 0.0 : std::sqrt(s / static_cast<double>(v.size()));
 }
 
-// Normalised agreement of a and b shifted by s rows (b's row y + s against a's row y). aa
-// and bb hold the running sums of the squares of a and b (one entry more than rows).
-double agreement(const std::vector<double> &a, const std::vector<double> &b,
-                 const std::vector<double> &aa, const std::vector<double> &bb, int s)
+// Normalised agreement of a and b shifted by s rows (b's row y + s against a's row y), of
+// their product there. aa and bb hold the running sums of the squares of a and b (one entry
+// more than rows).
+double agreement(double product, const std::vector<double> &aa, const std::vector<double> &bb,
+                 int n, int s)
 {
-    const int n = static_cast<int>(a.size());
     const int from = std::max(0, -s);
     const int to = std::min(n, n - s);
     if (to <= from)
         return 0.0;
-    // Four sums side by side: the products don't wait on one another.
-    double ab[4] = { 0.0, 0.0, 0.0, 0.0 };
-    const double *u = a.data();
-    const double *v = b.data() + s;
-    int y = from;
-    for (; y + 4 <= to; y += 4)
-        for (int k = 0; k < 4; ++k)
-            ab[k] += u[y + k] * v[y + k];
-    for (; y < to; ++y)
-        ab[0] += u[y] * v[y];
-    const double product = (ab[0] + ab[1]) + (ab[2] + ab[3]);
     const double a2 = aa[static_cast<size_t>(to)] - aa[static_cast<size_t>(from)];
     const double b2 = bb[static_cast<size_t>(to + s)] - bb[static_cast<size_t>(from + s)];
     return a2 > 0.0 && b2 > 0.0 ? product / std::sqrt(a2 * b2) : 0.0;
@@ -112,10 +107,12 @@ double bestShift(const std::vector<double> &a, const std::vector<double> &b, int
     std::vector<double> score(static_cast<size_t>(2 * reach + 1));
     const std::vector<double> aa = squareSums(a);
     const std::vector<double> bb = squareSums(b);
+    flatpage::shiftProducts(a, b, -reach, 2 * reach + 1, score.data());
     double top = -1.0;
     for (int s = -reach; s <= reach; ++s) {
-        score[static_cast<size_t>(s + reach)] = agreement(a, b, aa, bb, s);
-        top = std::max(top, score[static_cast<size_t>(s + reach)]);
+        double &v = score[static_cast<size_t>(s + reach)];
+        v = agreement(v, aa, bb, static_cast<int>(a.size()), s);
+        top = std::max(top, v);
     }
     int at = -1;
     for (int k = 0; k <= 2 * reach; ++k) {
@@ -173,6 +170,63 @@ cv::Mat greyOf(const cv::Mat &page)
 } // namespace
 
 namespace flatpage {
+
+void shiftProducts(const std::vector<double> &a, const std::vector<double> &b, int first, int count,
+                   double *products)
+{
+    const int n = static_cast<int>(std::min(a.size(), b.size()));
+    // A few shifts at a time: their sums don't wait on one another.
+    constexpr int kAtOnce = 4;
+    for (int j0 = 0; j0 < count; j0 += kAtOnce) {
+        const int m = std::min(kAtOnce, count - j0);
+        const double *pa[kAtOnce];
+        const double *pb[kAtOnce];
+        int length[kAtOnce];
+        int together = n;
+        for (int j = 0; j < m; ++j) {
+            const int s = first + j0 + j;
+            const int from = std::max(0, -s);
+            length[j] = std::max(0, std::min(n, n - s) - from);
+            pa[j] = length[j] > 0 ? a.data() + from : a.data();
+            pb[j] = length[j] > 0 ? b.data() + from + s : b.data();
+            together = std::min(together, length[j] / 4 * 4);
+        }
+        double sums[kAtOnce][4] = {};
+        int done = 0;
+#if CV_SIMD128_64F
+        if (m == kAtOnce) {
+            cv::v_float64x2 low[kAtOnce];
+            cv::v_float64x2 high[kAtOnce];
+            for (int j = 0; j < kAtOnce; ++j) {
+                low[j] = cv::v_setzero_f64();
+                high[j] = cv::v_setzero_f64();
+            }
+            for (; done < together; done += 4) {
+                for (int j = 0; j < kAtOnce; ++j) {
+                    low[j] += cv::v_load(pa[j] + done) * cv::v_load(pb[j] + done);
+                    high[j] += cv::v_load(pa[j] + done + 2) * cv::v_load(pb[j] + done + 2);
+                }
+            }
+            for (int j = 0; j < kAtOnce; ++j) {
+                cv::v_store(sums[j], low[j]);
+                cv::v_store(sums[j] + 2, high[j]);
+            }
+        }
+#endif
+        for (int j = 0; j < m; ++j) {
+            double *ab = sums[j];
+            const double *u = pa[j];
+            const double *v = pb[j];
+            int y = done;
+            for (; y + 4 <= length[j]; y += 4)
+                for (int k = 0; k < 4; ++k)
+                    ab[k] += u[y + k] * v[y + k];
+            for (; y < length[j]; ++y)
+                ab[0] += u[y] * v[y];
+            products[j0 + j] = (ab[0] + ab[1]) + (ab[2] + ab[3]);
+        }
+    }
+}
 
 double bendLimit(int rows)
 {
@@ -251,14 +305,19 @@ bool shadowInside(const cv::Mat &grey)
     if (R < kSmallestSide || C < kSmallestSide)
         return false;
     // Paper level of each column: where the brighter quarter of its middle rows begins, from
-    // a histogram of 64 levels per column filled a row at a time.
+    // a histogram of 64 levels per column, filled for a few columns at a time so that their
+    // histograms stay in the nearest cache.
     constexpr int kLevels = 64;
+    constexpr int kColumnsAtOnce = 64;
     std::vector<int> histogram(static_cast<size_t>(C) * kLevels, 0);
-    int counted = 0;
-    for (int y = R / 5; y < R - R / 5; y += 3, ++counted) {
-        const uchar *g = grey.ptr<uchar>(y);
-        for (int x = 0; x < C; ++x)
-            ++histogram[static_cast<size_t>(x) * kLevels + g[x] / (256 / kLevels)];
+    const int counted = (R - R / 5 - R / 5 + 2) / 3;
+    for (int x0 = 0; x0 < C; x0 += kColumnsAtOnce) {
+        const int x1 = std::min(C, x0 + kColumnsAtOnce);
+        for (int y = R / 5; y < R - R / 5; y += 3) {
+            const uchar *g = grey.ptr<uchar>(y);
+            for (int x = x0; x < x1; ++x)
+                ++histogram[static_cast<size_t>(x) * kLevels + g[x] / (256 / kLevels)];
+        }
     }
     std::vector<double> level(static_cast<size_t>(C));
     for (int x = 0; x < C; ++x) {

@@ -5,6 +5,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <vector>
+
 namespace flatpage {
 
 // The side of a page where the book was split.
@@ -21,6 +23,13 @@ bool printCutAtSplit(const cv::Mat &grey, Split split);
 
 // Whether a dark band of paper (a gutter shadow) lies between columns of bright paper.
 bool shadowInside(const cv::Mat &grey);
+
+// Sums of a[y] * b[y + s] over the rows both have, for the shifts s = first .. first +
+// count - 1, into products[0 .. count - 1]. Each is summed along the rows both have in four
+// running sums (their k-th row into sum k mod 4, the rows past the last multiple of four into
+// the first), added as (0 + 1) + (2 + 3).
+void shiftProducts(const std::vector<double> &a, const std::vector<double> &b, int first, int count,
+                   double *products);
 
 // Largest bend printBend may find in a page of rows rows.
 double bendLimit(int rows);

@@ -8,8 +8,10 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -135,6 +137,52 @@ TEST(FlatPageBend, FollowsThePrint)
         EXPECT_NEAR(measured, 0.3 * bend, 0.06 * bend + 2.0) << bend;
         EXPECT_GT(measured, last);
         last = measured;
+    }
+}
+
+// The products of two ink profiles at many shifts, worked several shifts at a time, are the
+// sums taken one shift at a time in four running sums, to the last bit: shifts past either
+// end, overlaps of every length modulo four, runs of shifts not a multiple of four long.
+TEST(FlatPageBend, ShiftProductsAreSummedAsOneShiftAtATime)
+{
+    // clang-format off
+    const struct { int rows; int first; int count; } cases[] = {
+        { 2100, -116, 233 }, // a page's bands: rows and search
+        { 2101,  -40,  81 },
+        {  999,   -5,  11 },
+        {   37,  -40,  81 }, // shifts past both ends
+        {    7,   -9,  19 },
+        {    3,   -1,   3 },
+        {    1,    0,   1 },
+        {  500,  490,  13 }, // overlaps of 10 rows down to none
+        {  500, -502,  13 },
+    };
+    // clang-format on
+    cv::RNG rng(8);
+    for (const auto &c : cases) {
+        std::vector<double> a(static_cast<size_t>(c.rows));
+        std::vector<double> b(static_cast<size_t>(c.rows));
+        for (size_t y = 0; y < a.size(); ++y) {
+            a[y] = rng.uniform(-40.0, 40.0);
+            b[y] = rng.uniform(-40.0, 40.0);
+        }
+        std::vector<double> got(static_cast<size_t>(c.count), -1.0);
+        flatpage::shiftProducts(a, b, c.first, c.count, got.data());
+        for (int j = 0; j < c.count; ++j) {
+            const int s = c.first + j;
+            const int from = std::max(0, -s);
+            const int to = std::min(c.rows, c.rows - s);
+            double sums[4] = { 0.0, 0.0, 0.0, 0.0 };
+            int y = from;
+            for (; y + 4 <= to; y += 4)
+                for (int k = 0; k < 4; ++k)
+                    sums[k] += a[static_cast<size_t>(y + k)] * b[static_cast<size_t>(y + k + s)];
+            for (; y < to; ++y)
+                sums[0] += a[static_cast<size_t>(y)] * b[static_cast<size_t>(y + s)];
+            const double expected = (sums[0] + sums[1]) + (sums[2] + sums[3]);
+            EXPECT_EQ(got[static_cast<size_t>(j)], expected)
+                << c.rows << " rows, shift " << s << " of " << c.first << " + " << c.count;
+        }
     }
 }
 
