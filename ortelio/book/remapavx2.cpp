@@ -88,6 +88,12 @@ int remapfast::remapRowAvx2(const Source &source, const Lines &lines, int y, int
         _mm256_store_si256(reinterpret_cast<__m256i *>(offsets),
                            _mm256_add_epi32(_mm256_mullo_epi32(sy, step),
                                             _mm256_add_epi32(sx, _mm256_add_epi32(sx, sx))));
+        // The next canvas row reads one photo row further down: its short runs along a slanted
+        // line are no stream the hardware would fetch ahead.
+        _mm_prefetch(reinterpret_cast<const char *>(source.data + offsets[0] + 2 * source.step),
+                     _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char *>(source.data + offsets[7] + 2 * source.step + 7),
+                     _MM_HINT_T0);
         const auto neighbourhood = [&](int i) {
             const auto both = [&](int k) {
                 const unsigned char *at = source.data + offsets[k];

@@ -13,14 +13,23 @@ constexpr int kWeightBits = 10;
 
 } // namespace
 
-bool remapfast::hasSimd()
+remapfast::Path remapfast::bestPath()
 {
+    static const Path best = [] {
 #ifdef ORTELIO_REMAP_AVX2
-    static const bool avx2 = cv::checkHardwareSupport(CV_CPU_AVX2);
-    return avx2;
-#else
-    return false;
+        if (!cv::checkHardwareSupport(CV_CPU_AVX2))
+            return Path::Plain;
+#ifdef ORTELIO_REMAP_AVX512
+        if (cv::checkHardwareSupport(CV_CPU_AVX_512F) && cv::checkHardwareSupport(CV_CPU_AVX_512BW)
+            && cv::checkHardwareSupport(CV_CPU_AVX_512VBMI))
+            return Path::Avx512;
 #endif
+        return Path::Avx2;
+#else
+        return Path::Plain;
+#endif
+    }();
+    return best;
 }
 
 void remapfast::remapPixels(const Source &source, const Lines &lines, int y, int from, int to,
@@ -56,15 +65,20 @@ void remapfast::remapPixels(const Source &source, const Lines &lines, int y, int
 }
 
 void remapfast::remapRow(const Source &source, const Lines &lines, int y, int cols,
-                         unsigned char *bgr, unsigned char *value, bool simd)
+                         unsigned char *bgr, unsigned char *value, Path most)
 {
     int x = 0;
-#ifdef ORTELIO_REMAP_AVX2
-    if (simd && hasSimd() && source.cols >= 3 && source.rows >= 2
-        && static_cast<size_t>(source.rows) * source.step <= static_cast<size_t>(INT_MAX))
-        x = remapRowAvx2(source, lines, y, cols, bgr, value);
-#else
-    (void)simd;
+    const Path path = std::min(most, bestPath());
+    if (path != Path::Plain && source.cols >= 3 && source.rows >= 2
+        && static_cast<size_t>(source.rows) * source.step <= static_cast<size_t>(INT_MAX)) {
+#ifdef ORTELIO_REMAP_AVX512
+        if (path == Path::Avx512)
+            x = remapRowAvx512(source, lines, y, cols, bgr, value);
 #endif
+#ifdef ORTELIO_REMAP_AVX2
+        if (path == Path::Avx2)
+            x = remapRowAvx2(source, lines, y, cols, bgr, value);
+#endif
+    }
     remapPixels(source, lines, y, x, cols, bgr, value);
 }

@@ -27,22 +27,34 @@ struct Lines
     const float *dy;
 };
 
-// Canvas row y, columns 0 .. cols - 1, into bgr (3 cols bytes) and value (cols bytes), with
-// AVX2 where the CPU has it and simd is set, pixel by pixel otherwise; the bytes are the same.
-void remapRow(const Source &source, const Lines &lines, int y, int cols, unsigned char *bgr,
-              unsigned char *value, bool simd = true);
+// The ways remapRow can go, slowest first; all give the same bytes.
+enum class Path {
+    Plain, // pixel by pixel
+    Avx2, // eight pixels at a time
+    Avx512, // sixteen at a time where their neighbourhoods lie in a short run of three rows
+};
 
-// Whether remapRow has an AVX2 path on this CPU.
-bool hasSimd();
+// The fastest path this CPU has.
+Path bestPath();
+
+// Canvas row y, columns 0 .. cols - 1, into bgr (3 cols bytes) and value (cols bytes), on the
+// fastest path the CPU has up to most.
+void remapRow(const Source &source, const Lines &lines, int y, int cols, unsigned char *bgr,
+              unsigned char *value, Path most = Path::Avx512);
 
 // Columns from .. to - 1 of canvas row y, pixel by pixel.
 void remapPixels(const Source &source, const Lines &lines, int y, int from, int to,
                  unsigned char *bgr, unsigned char *value);
 
-// Columns 0 .. n - 1 of canvas row y, eight at a time, n the largest multiple of eight up to
-// cols; returns n. Only for CPUs with AVX2, and for pictures of at least 3 x 2 pixels whose
-// byte offsets fit an int.
+// Columns 0 .. n - 1 of canvas row y, n the largest multiple of eight up to cols; returns n.
+// Only for CPUs with AVX2, and for pictures of at least 3 x 2 pixels whose byte offsets fit
+// an int.
 int remapRowAvx2(const Source &source, const Lines &lines, int y, int cols, unsigned char *bgr,
                  unsigned char *value);
+
+// The same as remapRowAvx2, sixteen columns at a time; only for CPUs that also have
+// AVX-512 F, BW and VBMI.
+int remapRowAvx512(const Source &source, const Lines &lines, int y, int cols, unsigned char *bgr,
+                   unsigned char *value);
 
 } // namespace remapfast

@@ -1,10 +1,14 @@
 // The page remap's row kernel against cv::remap given the same points as fixed-point maps
-// (INTER_LINEAR, BORDER_CONSTANT): the same bytes, with AVX2 and pixel by pixel, for random
-// pictures and lines, every fraction of a pixel, halves that round to even, points off every
-// side of the picture and far off it, row lengths that leave every tail of the vector loop.
+// (INTER_LINEAR, BORDER_CONSTANT): the same bytes on every path (AVX-512, AVX2, pixel by
+// pixel), for random pictures and lines, lines along the rows as a page's are, every fraction
+// of a pixel, halves that round to even, points off every side of the picture and far off it,
+// row lengths that leave every tail of the vector loops.
 #include "book/remapfast.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -24,6 +28,7 @@ enum class Lay {
     Halves, // points at odd 64ths: their 32nds round half to even
     Across, // lines running from off one side to off the other, in x and in y
     Outside, // columns of the unmapped kind (-100), points far off, not finite
+    Along, // lines down the rows of a page: slightly slanted, curved, narrowed or widened
 };
 
 struct RemapCase
@@ -34,6 +39,8 @@ struct RemapCase
     Lay lay;
     bool part; // the picture a part of a larger one, its rows not next to each other
     cv::Vec3b fill;
+    float scale = 1.0f; // along: photo columns per canvas column
+    float slant = 0.0f; // along: photo rows per canvas column
 };
 
 void PrintTo(const RemapCase &c, std::ostream *os)
@@ -104,6 +111,17 @@ LineSet makeLines(const RemapCase &c, cv::RNG &rng)
             }
             break;
         }
+        case Lay::Along: {
+            // From just off the left side, slanted and bent, with a little noise, from a
+            // quarter of the picture's height down to three quarters.
+            const float t = static_cast<float>(x);
+            l.x0[i] = -4.0f + c.scale * t + rng.uniform(-0.1f, 0.1f);
+            l.y0[i] = 0.25f * h + c.slant * t - 0.02f * t * t / static_cast<float>(n)
+                + rng.uniform(-0.2f, 0.2f);
+            l.dx[i] = rng.uniform(-0.05f, 0.05f);
+            l.dy[i] = 0.5f * h / rows * (1.0f + rng.uniform(-0.02f, 0.02f));
+            break;
+        }
         case Lay::Outside: {
             const float inf = std::numeric_limits<float>::infinity();
             const float far[] = { -100.0f,
@@ -159,23 +177,59 @@ void fixedPointMaps(const LineSet &l, cv::Size canvas, cv::Mat &whole, cv::Mat &
     }
 }
 
-class RemapRows : public ::testing::TestWithParam<std::tuple<RemapCase, bool>>
+// A picture whose last byte is followed by a page no read may touch.
+class Fenced
+{
+public:
+    explicit Fenced(cv::Size size)
+    {
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        const size_t bytes = static_cast<size_t>(size.area()) * 3;
+        span_ = (bytes + page - 1) / page * page + page;
+        base_ = static_cast<unsigned char *>(
+            mmap(nullptr, span_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        if (base_ == MAP_FAILED)
+            return;
+        mprotect(base_ + span_ - page, page, PROT_NONE);
+        picture = cv::Mat(size, CV_8UC3, base_ + span_ - page - bytes);
+    }
+    ~Fenced()
+    {
+        if (base_ != MAP_FAILED)
+            munmap(base_, span_);
+    }
+    Fenced(const Fenced &) = delete;
+    Fenced &operator=(const Fenced &) = delete;
+
+    cv::Mat picture;
+
+private:
+    size_t span_ = 0;
+    unsigned char *base_ = static_cast<unsigned char *>(MAP_FAILED);
+};
+
+using remapfast::Path;
+
+class RemapRows : public ::testing::TestWithParam<std::tuple<RemapCase, Path>>
 {
 };
 
 TEST_P(RemapRows, SameBytesAsRemap)
 {
     const RemapCase &c = std::get<0>(GetParam());
-    const bool simd = std::get<1>(GetParam());
-    if (simd && !remapfast::hasSimd())
-        GTEST_SKIP() << "no AVX2 on this CPU";
+    const Path path = std::get<1>(GetParam());
+    if (path > remapfast::bestPath())
+        GTEST_SKIP() << "the CPU lacks this path";
     cv::RNG rng(0x5eed ^ static_cast<unsigned>(c.photo.area() * 31 + c.canvas.area()));
 
-    // The picture, or a part of a larger one whose other pixels must not be read.
-    cv::Mat larger(c.photo.height + (c.part ? 5 : 0), c.photo.width + (c.part ? 7 : 0), CV_8UC3);
-    rng.fill(larger, cv::RNG::UNIFORM, 0, 256);
+    // The picture, either a part of a larger one whose other pixels must not be read, or one
+    // whose last byte is the last readable.
+    const cv::Size outer(c.photo.width + (c.part ? 7 : 0), c.photo.height + (c.part ? 5 : 0));
+    Fenced fenced(outer);
+    ASSERT_FALSE(fenced.picture.empty());
+    rng.fill(fenced.picture, cv::RNG::UNIFORM, 0, 256);
     const cv::Mat photo
-        = larger(cv::Rect(c.part ? 4 : 0, c.part ? 2 : 0, c.photo.width, c.photo.height));
+        = fenced.picture(cv::Rect(c.part ? 4 : 0, c.part ? 2 : 0, c.photo.width, c.photo.height));
 
     const LineSet l = makeLines(c, rng);
     cv::Mat whole, parts, expected;
@@ -196,7 +250,7 @@ TEST_P(RemapRows, SameBytesAsRemap)
     cv::Mat bgr(c.canvas.height, 3 * cols + kGuard, CV_8UC1, cv::Scalar(0xa5));
     cv::Mat value(c.canvas.height, cols + kGuard, CV_8UC1, cv::Scalar(0xa5));
     for (int y = 0; y < c.canvas.height; ++y)
-        remapfast::remapRow(source, lines, y, cols, bgr.ptr(y), value.ptr(y), simd);
+        remapfast::remapRow(source, lines, y, cols, bgr.ptr(y), value.ptr(y), path);
 
     const cv::Mat got = bgr.colRange(0, 3 * cols).reshape(3);
     const cv::Mat gotValue = value.colRange(0, cols);
@@ -234,6 +288,16 @@ const RemapCase kCases[] = {
     {"across_small_photo",      {4, 3},     {45, 29},   Lay::Across,    true,  kRed},
     {"outside_and_far",         {77, 59},   {240, 23},  Lay::Outside,   false, kBlack},
     {"outside_and_far_red",     {77, 59},   {243, 23},  Lay::Outside,   true,  kRed},
+    {"along_page",              {420, 300}, {401, 120}, Lay::Along,     false, kBlack, 1.0f,   0.02f},
+    {"along_page_red",          {420, 300}, {389, 120}, Lay::Along,     true,  kRed,   0.97f, -0.03f},
+    {"along_narrow",            {700, 260}, {610, 90},  Lay::Along,     false, kRed,   1.1f,   0.01f},
+    {"along_wide",              {300, 200}, {577, 90},  Lay::Along,     true,  kBlack, 0.5f,   0.0f},
+    {"along_slant_down",        {501, 240}, {350, 100}, Lay::Along,     false, kBlack, 1.0f,   0.125f},
+    {"along_slant_up",          {502, 240}, {351, 100}, Lay::Along,     true,  kRed,   1.0f,  -0.125f},
+    {"along_off_right",         {300, 200}, {333, 90},  Lay::Along,     false, kRed,   1.2f,   0.05f},
+    {"along_off_bottom",        {400, 100}, {380, 60},  Lay::Along,     false, kBlack, 1.0f,   0.125f},
+    {"along_off_top",           {400, 100}, {381, 60},  Lay::Along,     true,  kRed,   1.0f,  -0.125f},
+    {"along_off_corner",        {300, 100}, {333, 60},  Lay::Along,     false, kBlack, 1.2f,   0.125f},
     {"tail_1",                  {40, 30},   {1, 9},     Lay::Random,    false, kBlack},
     {"tail_7",                  {40, 30},   {7, 9},     Lay::Random,    true,  kRed},
     {"tail_8",                  {40, 30},   {8, 9},     Lay::Across,    false, kBlack},
@@ -245,11 +309,26 @@ const RemapCase kCases[] = {
 };
 // clang-format on
 
+const char *pathName(Path path)
+{
+    switch (path) {
+    case Path::Plain:
+        return "_plain";
+    case Path::Avx2:
+        return "_avx2";
+    case Path::Avx512:
+        return "_avx512";
+    }
+    return "";
+}
+
 INSTANTIATE_TEST_SUITE_P(Rows, RemapRows,
-                         ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<RemapCase, bool>> &i) {
+                         ::testing::Combine(::testing::ValuesIn(kCases),
+                                            ::testing::Values(Path::Plain, Path::Avx2,
+                                                              Path::Avx512)),
+                         [](const ::testing::TestParamInfo<std::tuple<RemapCase, Path>> &i) {
                              return std::string(std::get<0>(i.param).name)
-                                 + (std::get<1>(i.param) ? "_avx2" : "_plain");
+                                 + pathName(std::get<1>(i.param));
                          });
 
 } // namespace
