@@ -9,14 +9,11 @@
 
 namespace {
 
-// Entries past the last that a four-byte read of the last entry reaches.
-constexpr size_t kReadPast = 3;
-
 // Enhanced value by smoothed value V and high-pass P: hard-light blend, then the contrast
 // curve. Filled once, read by any thread.
-const std::array<uchar, 256 * 256 + kReadPast> &enhanceTable()
+const std::array<uchar, 256 * 256> &enhanceTable()
 {
-    static std::array<uchar, 256 * 256 + kReadPast> table {};
+    static std::array<uchar, 256 * 256> table {};
     static std::once_flag once;
     std::call_once(once, [] {
         for (int v = 0; v < 256; ++v) {
@@ -35,7 +32,7 @@ const std::array<uchar, 256 * 256 + kReadPast> &enhanceTable()
 // round(255 C / V) times 1.18 (at most 255), and 1 / (255 C).
 struct ChromaTables
 {
-    std::array<uchar, 256 * 256 + kReadPast> saturation;
+    std::array<uchar, 256 * 256> saturation;
     std::array<float, 256> inverse;
 };
 
@@ -44,7 +41,7 @@ const ChromaTables &chromaTables()
     static ChromaTables t;
     static std::once_flag once;
     std::call_once(once, [] {
-        t.saturation.fill(0); // the padding too
+        t.saturation.fill(0);
         t.inverse.fill(0.0f);
         for (int v = 1; v < 256; ++v)
             for (int c = 1; c <= v; ++c) {
@@ -72,7 +69,7 @@ Simd usable(Simd asked)
 // goes to HSV and back. The grey is taken with the pixels.
 void stepRow(uchar *bgr, const uchar *v, const uchar *b, uchar *g, int cols, Simd simd)
 {
-    const std::array<uchar, 256 * 256 + kReadPast> &table = enhanceTable();
+    const std::array<uchar, 256 * 256> &table = enhanceTable();
     const ChromaTables &chroma = chromaTables();
     static_cast<void>(simd);
     int x = 0;
