@@ -135,7 +135,9 @@ class BlurRows : public ::testing::TestWithParam<std::tuple<BlurCase, pageenhanc
 };
 
 // Every row of both blurs, made in bands of the case's size, equals cv::GaussianBlur's on the
-// whole plane; each row is given once, in order, within its band.
+// whole plane; each row is given once, in order, within its band. The bands are made from the
+// bottom up, each after a band of another plane on the same thread (as a thread takes bands
+// of both pages), so that no band finds rows of its own plane left by the one before.
 TEST_P(BlurRows, EqualGaussianBlurOnTheWholePlane)
 {
     const auto &[c, simd] = GetParam();
@@ -154,8 +156,10 @@ TEST_P(BlurRows, EqualGaussianBlurOnTheWholePlane)
     cv::Mat gotSmooth(value.size(), CV_8UC1, cv::Scalar(0));
     cv::Mat gotBackground(value.size(), CV_8UC1, cv::Scalar(0));
     std::vector<int> given;
-    for (int r0 = 0; r0 < value.rows; r0 += c.band) {
+    const cv::Mat other = makePlane(Plane::Random, value.size(), 99);
+    for (int r0 = (value.rows - 1) / c.band * c.band; r0 >= 0; r0 -= c.band) {
         const int r1 = r0 + c.band; // may reach past the plane
+        pageenhance::blurRows(other, r0, r1, simd, [](int, const uchar *, const uchar *) {});
         int next = r0;
         pageenhance::blurRows(value, r0, r1, simd, [&](int y, const uchar *s, const uchar *b) {
             ASSERT_EQ(y, next++);
@@ -251,7 +255,8 @@ class EnhanceBand : public ::testing::TestWithParam<std::tuple<BandCase, pageenh
 };
 
 // The band's blurs and step together equal cv::GaussianBlur on the whole plane followed by the
-// step pixel by pixel: the page's pixels and its grey.
+// step pixel by pixel: the page's pixels and its grey. Bands from the bottom up, each after a
+// band of another page on the same thread.
 TEST_P(EnhanceBand, EqualsGaussianBlursAndTheStep)
 {
     const auto &[c, simd] = GetParam();
@@ -269,8 +274,12 @@ TEST_P(EnhanceBand, EqualsGaussianBlursAndTheStep)
 
     cv::Mat page = original.clone();
     cv::Mat grey = c.grey ? cv::Mat(c.size, CV_8UC1, cv::Scalar(7)) : cv::Mat();
-    for (int r0 = 0; r0 < page.rows; r0 += c.band)
+    cv::Mat otherPage = colourPage(c.size, 6);
+    const cv::Mat otherValue = largest(otherPage);
+    for (int r0 = (page.rows - 1) / c.band * c.band; r0 >= 0; r0 -= c.band) {
+        pageenhance::enhanceRows(otherPage, otherValue, cv::Mat(), r0, r0 + c.band, simd);
         pageenhance::enhanceRows(page, value, grey, r0, r0 + c.band, simd);
+    }
     EXPECT_EQ(cv::norm(page, expected, cv::NORM_INF), 0.0);
     if (c.grey) {
         EXPECT_EQ(cv::norm(grey, expectedGrey, cv::NORM_INF), 0.0);
