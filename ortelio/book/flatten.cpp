@@ -2,6 +2,7 @@
 #include "book/remapfast.h"
 #include "book/roughdetect.h"
 
+#include "core/cannyedges.h"
 #include "core/mathfun.h"
 #include "core/warpcubic.h"
 #include "core/warppart.h"
@@ -10,7 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -21,11 +24,10 @@ constexpr int kMinPageRows = 10;
 
 using Profile = std::vector<int>;
 
-// Canny edges (thresholds 80 and 240) of the smoothed grey rows of a page (BGR, or already
-// grey), written into edges; grey (of the rows' size too) is worked in. Only the edge bands
-// are traced; the few rows added around each band keep the smoothing and the edge test
-// inside it as they are on the whole page.
-void bandEdges(const cv::Mat &page, cv::Range rows, bool darkLastRow, cv::Mat grey, cv::Mat edges)
+// The smoothed grey of rows of a page (BGR, or already grey), written into grey, whose edges
+// are traced. Only the edge bands are traced; the few rows added around each band keep the
+// smoothing and the edge test inside it as they are on the whole page.
+void smoothBand(const cv::Mat &page, cv::Range rows, bool darkLastRow, cv::Mat grey)
 {
     if (page.channels() == 3)
         cv::cvtColor(page.rowRange(rows), grey, cv::COLOR_BGR2GRAY);
@@ -46,7 +48,6 @@ void bandEdges(const cv::Mat &page, cv::Range rows, bool darkLastRow, cv::Mat gr
             std::fill(last, last + grey.cols, static_cast<uchar>(sum / count));
     }
     cv::GaussianBlur(grey, grey, cv::Size(7, 7), 1.0, 1.0, cv::BORDER_REPLICATE);
-    cv::Canny(grey, edges, 80, 240, 3);
 }
 
 // The page rows whose edges the trace of one edge reads: its band, or the whole page where
@@ -97,10 +98,21 @@ void traceEdgeRows(const cv::Mat &edges, int H, bool bottom, Profile &profile, i
     const int step = bottom ? -1 : 1;
     for (int r = nearest; left > 0 && (bottom ? r >= farthest : r <= farthest); r += step) {
         const uchar *row = edges.ptr<uchar>(r - from);
-        for (int j = 0; j < W; ++j) {
-            if (row[j] != 0 && first[static_cast<size_t>(j)] < 0) {
-                first[static_cast<size_t>(j)] = r;
-                --left;
+        for (int j0 = 0; j0 < W; j0 += 16) {
+            // Edges are few: sixteen columns without one are passed over at once.
+            if (j0 + 16 <= W) {
+                uint64_t a;
+                uint64_t b;
+                std::memcpy(&a, row + j0, 8);
+                std::memcpy(&b, row + j0 + 8, 8);
+                if ((a | b) == 0)
+                    continue;
+            }
+            for (int j = j0; j < std::min(W, j0 + 16); ++j) {
+                if (row[j] != 0 && first[static_cast<size_t>(j)] < 0) {
+                    first[static_cast<size_t>(j)] = r;
+                    --left;
+                }
             }
         }
     }
@@ -428,24 +440,24 @@ void RoughDetect::flattenPages(PageFlat *pages, int count)
             });
     }
 
-    // The edge maps of the trace bands, a band at a time: each band's smoothing and edge
-    // search spreads over the threads by itself.
+    // The smoothed grey of the trace bands, a band at a time: each band's smoothing spreads
+    // over the threads by itself. Its edges are found in the edge's trace.
     size_t traceBytes = 0;
     for (int i = 0; i < count; ++i)
         for (int edge = 0; edge < 2 && !pages[i].failed; ++edge)
             traceBytes += static_cast<size_t>(pages[i].W)
                 * traceBand(pages[i].H, edge == 1, pages[i].topTo, pages[i].bottomFrom).size();
     if (traceBytes > 0) {
-        const cv::Mat work = scratch(kTraceGrey, 1, static_cast<int>(traceBytes), CV_8UC1);
+        const cv::Mat greys = scratch(kTraceGrey, 1, static_cast<int>(traceBytes), CV_8UC1);
         const cv::Mat edges = scratch(kTraceEdges, 1, static_cast<int>(traceBytes), CV_8UC1);
         size_t at = 0;
         for (int i = 0; i < count; ++i) {
             PageFlat &p = pages[i];
             for (int edge = 0; edge < 2 && !p.failed; ++edge) {
                 const cv::Range rows = traceBand(p.H, edge == 1, p.topTo, p.bottomFrom);
-                const cv::Mat grey(rows.size(), p.W, CV_8UC1, work.data + at);
+                p.traceGrey[edge] = cv::Mat(rows.size(), p.W, CV_8UC1, greys.data + at);
                 p.edges[edge] = cv::Mat(rows.size(), p.W, CV_8UC1, edges.data + at);
-                bandEdges(p.page, rows, edge == 1 || p.topTo >= p.H, grey, p.edges[edge]);
+                smoothBand(p.page, rows, edge == 1 || p.topTo >= p.H, p.traceGrey[edge]);
                 at += static_cast<size_t>(p.W) * rows.size();
             }
         }
@@ -504,6 +516,7 @@ void RoughDetect::traceEdge(PageFlat &p, int edge)
 {
     const bool bottom = edge == 1;
     Profile &C = bottom ? p.bottom : p.top;
+    cannyEdges(p.traceGrey[edge], p.edges[edge], 80, 240);
     traceEdgeRows(p.edges[edge], p.H, bottom, C, p.topTo, p.bottomFrom);
     const int W = p.W;
     const int e = static_cast<int>(0.1 * W);

@@ -357,7 +357,8 @@ private:
         int firstColumn = 0; // of page in view
         int topTo = 0;
         int bottomFrom = 0;
-        cv::Mat edges[2]; // of the rows each edge's trace reads
+        cv::Mat traceGrey[2]; // smoothed, of the rows each edge's trace reads
+        cv::Mat edges[2]; // of traceGrey
         std::vector<int> top;
         std::vector<int> bottom;
         long edgeSum[2] = { 0, 0 }; // of the traced rows of each edge, between the ends
