@@ -31,7 +31,7 @@ struct Lines
 enum class Path {
     Plain, // pixel by pixel
     Avx2, // eight pixels at a time
-    Avx512, // sixteen at a time where their neighbourhoods lie in a short run of three rows
+    Avx512, // sixteen at a time where their neighbourhoods lie in short runs of four rows
 };
 
 // The fastest path this CPU has.
