@@ -33,6 +33,45 @@ cv::Rect toSource(cv::Rect rect, double workScale)
                     static_cast<int>(rect.height / workScale));
 }
 
+// The working picture as cv::resize (INTER_LINEAR) makes it of a photo. Where the photo is
+// an odd whole number k of times the working picture both ways, each working pixel lies on
+// the middle pixel of its k x k block, with no weight on the pixels beside it: that pixel is
+// taken as it is. k for such a photo (BGR), else 0.
+int sampleStep(const cv::Mat &photo, cv::Size work)
+{
+    const int k = photo.cols / std::max(work.width, 1);
+    return k >= 3 && k % 2 == 1 && photo.cols == k * work.width && photo.rows == k * work.height
+            && photo.type() == CV_8UC3
+        ? k
+        : 0;
+}
+
+// Working row y of a photo of sampleStep k.
+void sampleRow(const cv::Mat &photo, int k, cv::Mat &work, int y)
+{
+    const uchar *from = photo.ptr<uchar>(k * y + k / 2) + 3 * (k / 2);
+    uchar *to = work.ptr<uchar>(y);
+    for (int x = 0; x < work.cols; ++x, from += 3 * k, to += 3) {
+        to[0] = from[0];
+        to[1] = from[1];
+        to[2] = from[2];
+    }
+}
+
+void workPicture(const cv::Mat &photo, cv::Mat &work, cv::Size size)
+{
+    const int k = sampleStep(photo, size);
+    if (k == 0) {
+        cv::resize(photo, work, size, 0, 0, cv::INTER_LINEAR);
+        return;
+    }
+    work.create(size, CV_8UC3);
+    cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range &rows) {
+        for (int y = rows.start; y < rows.end; ++y)
+            sampleRow(photo, k, work, y);
+    });
+}
+
 // Page mask of the working picture: grey (blurred) above 50, the dark base's threshold.
 cv::Mat brightMask(const cv::Mat &workImage)
 {
@@ -242,9 +281,14 @@ cv::RotatedRect RoughDetect::cotCutBox(cv::RotatedRect bookBox)
 void RoughDetect::takePhoto(const cv::Mat &photo, cv::Mat own)
 {
     halfMadeFor_ = nullptr;
+    workMade_.release();
     const bool even
         = photo.cols >= 2 && photo.rows >= 2 && photo.cols % 2 == 0 && photo.rows % 2 == 0;
     cv::Mat grey = even ? scratch(kGreyPhoto, photo.rows / 2, photo.cols / 2, CV_8UC1) : cv::Mat();
+    // The working picture too where it is a sample of the photo's pixels.
+    const cv::Size work = workSize(photo.size(), nullptr);
+    const int k = sampleStep(own, work);
+    cv::Mat working = k > 0 ? cv::Mat(work, CV_8UC3) : cv::Mat();
     // Bands of rows, each copied and then, while in cache, made into its half rows.
     constexpr int kBandRows = 16;
     const int bands = (photo.rows + kBandRows - 1) / kBandRows;
@@ -257,6 +301,9 @@ void RoughDetect::takePhoto(const cv::Mat &photo, cv::Mat own)
                 cv::cvtColor(from, to, cv::COLOR_BGRA2BGR);
             else
                 from.copyTo(to);
+            for (int y = rows.start; y < rows.end; ++y)
+                if (k > 0 && y % k == k / 2 && y / k < work.height)
+                    sampleRow(own, k, working, y / k);
             if (!even)
                 continue;
             for (int y = rows.start; y < rows.end; y += 2)
@@ -266,6 +313,9 @@ void RoughDetect::takePhoto(const cv::Mat &photo, cv::Mat own)
     });
     if (even)
         halfMadeFor_ = own.data;
+    if (k > 0)
+        workMade_ = working;
+    workMadeFor_ = own.data;
 }
 
 PageCut RoughDetect::detectPageCut(cv::Mat src, int fillFingers, bool useCot)
@@ -294,7 +344,12 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
     result.workScale = workScale;
     if (work.width < 1 || work.height < kMinWorkRows)
         return result;
-    cv::resize(src, result.workImage, work, 0, 0, cv::INTER_LINEAR);
+    if (workMadeFor_ == src.data && workMade_.size() == work)
+        result.workImage = workMade_;
+    else
+        workPicture(src, result.workImage, work);
+    workMade_.release();
+    workMadeFor_ = nullptr;
     cv::Mat workImage = result.workImage;
     if (centreBrightness(workImage) < 0.13f)
         return result;

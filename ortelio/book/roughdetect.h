@@ -65,7 +65,8 @@ public:
 
     // --- front end ---------------------------------------------------------------------------
     // photo (8-bit BGR or BGRA) copied into own (BGR, of its size), and with it, for a photo
-    // of even sides, the half-size grey the spread is judged on: detect on own takes it.
+    // of even sides, the half-size grey the spread is judged on, and the working picture where
+    // it is a sample of the photo's pixels: detect on own takes them.
     void takePhoto(const cv::Mat &photo, cv::Mat own);
     // src: 8-bit BGR; its pixels become sourceImage and are written (finger repaint), so the
     // caller passes pixels of its own. Outputs and pageInfo are written only by bookSpread.
@@ -435,4 +436,7 @@ private:
     // photo buffer holds sourceImage's half grey whole (while pageCutGrey reads it).
     const uchar *halfMadeFor_ = nullptr;
     bool halfWhole_ = false;
+    // The working picture takePhoto made with the copy, for the photo it copied into.
+    cv::Mat workMade_;
+    const uchar *workMadeFor_ = nullptr;
 };

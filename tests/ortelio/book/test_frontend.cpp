@@ -60,6 +60,41 @@ TEST(FrontEnd, WidthGateAndWorkingSize)
     }
 }
 
+// The working picture is cv::resize's linear one, whatever the photo's size: photos an odd
+// whole number of times its size both ways (taken pixel for pixel, with the export's copy or
+// alone), and others.
+TEST(FrontEnd, WorkingPictureIsTheLinearResize)
+{
+    // clang-format off
+    const cv::Size photos[] = {
+        { 4000, 3000 }, { 2400, 1800 }, { 5600, 4200 }, { 7200, 5400 }, // 5, 3, 7, 9 times
+        { 4000, 2250 }, { 4000, 3005 },                                   // 5 times, odd rows
+        { 3200, 2400 }, { 4800, 3600 },                                   // even: 4, 6 times
+        { 2400, 3200 }, { 4001, 3000 }, { 3264, 2448 }, { 1601, 1203 },   // not whole
+    };
+    // clang-format on
+    cv::RNG rng(11);
+    for (const cv::Size &size : photos) {
+        cv::Mat photo(size, CV_8UC3);
+        rng.fill(photo, cv::RNG::UNIFORM, 0, 256);
+        double scale = 0.0;
+        const cv::Size work = RoughDetect::workSize(size, &scale);
+        cv::Mat expected;
+        cv::resize(photo, expected, work, 0, 0, cv::INTER_LINEAR);
+        // Made alone, and made with the export's copy of the photo.
+        RoughDetect alone;
+        const PageCut cut = alone.pageCut(photo, 1, false, false, true);
+        ASSERT_EQ(cut.workImage.size(), work) << size;
+        EXPECT_EQ(cv::norm(cut.workImage, expected, cv::NORM_INF), 0.0) << size;
+        RoughDetect copied;
+        cv::Mat own(size, CV_8UC3);
+        copied.takePhoto(photo, own);
+        const PageCut withCopy = copied.pageCut(own, 1, false, false, true);
+        ASSERT_EQ(withCopy.workImage.size(), work) << size;
+        EXPECT_EQ(cv::norm(withCopy.workImage, expected, cv::NORM_INF), 0.0) << size << ", copy";
+    }
+}
+
 TEST(FrontEnd, CentreBrightnessCountsAboveSeventy)
 {
     for (int level : { 70, 71 }) {
