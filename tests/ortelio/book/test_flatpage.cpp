@@ -140,9 +140,10 @@ TEST(FlatPageBend, FollowsThePrint)
     }
 }
 
-// The products of two ink profiles at many shifts, worked several shifts at a time, are the
-// sums taken one shift at a time in four running sums, to the last bit: shifts past either
-// end, overlaps of every length modulo four, runs of shifts not a multiple of four long.
+// The products of two ink profiles at many shifts, worked several shifts at a time (in SSE2
+// and in AVX2 registers), are the sums taken one shift at a time in four running sums, to the
+// last bit: shifts past either end, overlaps of every length modulo four, runs of shifts not
+// a multiple of four or eight long.
 TEST(FlatPageBend, ShiftProductsAreSummedAsOneShiftAtATime)
 {
     // clang-format off
@@ -167,7 +168,12 @@ TEST(FlatPageBend, ShiftProductsAreSummedAsOneShiftAtATime)
             b[y] = rng.uniform(-40.0, 40.0);
         }
         std::vector<double> got(static_cast<size_t>(c.count), -1.0);
-        flatpage::shiftProducts(a, b, c.first, c.count, got.data());
+        flatpage::shiftProducts(a, b, c.first, c.count, got.data(), false);
+        std::vector<double> inAvx2(static_cast<size_t>(c.count), -1.0);
+        flatpage::shiftProducts(a, b, c.first, c.count, inAvx2.data(), true);
+        if (cv::checkHardwareSupport(CV_CPU_AVX2)) {
+            EXPECT_EQ(inAvx2, got) << c.rows << " rows, shifts from " << c.first;
+        }
         for (int j = 0; j < c.count; ++j) {
             const int s = c.first + j;
             const int from = std::max(0, -s);
