@@ -23,6 +23,9 @@ void cubicWeights(float t, float w[4])
     w[3] = 1.f - w[0] - w[1] - w[2];
 }
 
+// Where each row of a block lies in its weights.
+constexpr int kRowAt[4] = { 0, 2, 1, 3 };
+
 struct WeightTable
 {
     alignas(32) short w[kParts * kParts * 16];
@@ -35,7 +38,7 @@ struct WeightTable
             cubicWeights(1.f / kParts * static_cast<float>(i), line[i]);
         for (int fy = 0; fy < kParts; ++fy) {
             for (int fx = 0; fx < kParts; ++fx) {
-                short *block = w + (fy * kParts + fx) * 16;
+                short block[16];
                 int sum = 0;
                 for (int r = 0; r < 4; ++r) {
                     for (int c = 0; c < 4; ++c) {
@@ -44,8 +47,6 @@ struct WeightTable
                         sum += block[r * 4 + c];
                     }
                 }
-                if (sum == kOne)
-                    continue;
                 // The rounding's excess is taken from the least (a shortfall given to the
                 // largest) of the block's lower right four weights, the first met, rows first.
                 int least = 10;
@@ -62,8 +63,11 @@ struct WeightTable
                 const int excess = sum - kOne;
                 if (excess < 0)
                     block[most] = static_cast<short>(block[most] - excess);
-                else
+                else if (excess > 0)
                     block[least] = static_cast<short>(block[least] - excess);
+                short *to = w + (fy * kParts + fx) * 16;
+                for (int r = 0; r < 4; ++r)
+                    std::copy(block + r * 4, block + r * 4 + 4, to + kRowAt[r] * 4);
             }
         }
     }
@@ -95,8 +99,10 @@ uchar warpcubic::pixel(const Source &source, int x, int y)
     if (static_cast<unsigned>(sx) < static_cast<unsigned>(std::max(source.cols - 3, 0))
         && static_cast<unsigned>(sy) < static_cast<unsigned>(std::max(source.rows - 3, 0))) {
         const uchar *p = source.data + static_cast<size_t>(sy) * source.step + sx;
-        for (int r = 0; r < 4; ++r, p += source.step, w += 4)
-            sum += p[0] * w[0] + p[1] * w[1] + p[2] * w[2] + p[3] * w[3];
+        for (int r = 0; r < 4; ++r, p += source.step) {
+            const short *wr = w + kRowAt[r] * 4;
+            sum += p[0] * wr[0] + p[1] * wr[1] + p[2] * wr[2] + p[3] * wr[3];
+        }
     } else {
         for (int r = 0; r < 4; ++r) {
             const int yy = sy + r;
@@ -106,7 +112,7 @@ uchar warpcubic::pixel(const Source &source, int x, int y)
             for (int c = 0; c < 4; ++c) {
                 const int xx = sx + c;
                 if (xx >= 0 && xx < source.cols)
-                    sum += row[xx] * w[r * 4 + c];
+                    sum += row[xx] * w[kRowAt[r] * 4 + c];
             }
         }
     }

@@ -13,7 +13,8 @@ void warpCubicGrey(const cv::Mat &src, cv::Mat &dst, const double M[6], bool avx
 namespace warpcubic {
 
 // Weights of a 4 x 4 block of source pixels in 1 / (1 << kWeightBits): 16 per fraction of the
-// point (32nds of a pixel down * 32 + across), rows of the block first; 32-byte aligned.
+// point (32nds of a pixel down * 32 + across): the block's rows 0, 2, 1 and 3, each across;
+// 32-byte aligned.
 constexpr int kWeightBits = 15;
 const short *weights();
 
