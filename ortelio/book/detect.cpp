@@ -8,6 +8,7 @@
 #include "core/rotatedbox.h"
 #include "fingers/bookdetectfun.h"
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -257,7 +258,16 @@ float RoughDetect::centreBrightness(cv::Mat workImage)
     long count = 0;
     for (int y = static_cast<int>(0.15 * H); y < 0.85 * H; ++y) {
         const cv::Vec3b *c = workImage.ptr<cv::Vec3b>(y);
-        for (int x = x0; x < x1; ++x)
+        int x = x0;
+#if CV_SIMD128
+        const cv::v_uint8x16 limit = cv::v_setall_u8(70);
+        for (; x + 16 <= x1; x += 16) {
+            cv::v_uint8x16 b, g, r;
+            cv::v_load_deinterleave(workImage.ptr<uchar>(y) + 3 * x, b, g, r);
+            count += __builtin_popcount(cv::v_signmask((b > limit) | (g > limit) | (r > limit)));
+        }
+#endif
+        for (; x < x1; ++x)
             count += (c[x][0] > 70) | (c[x][1] > 70) | (c[x][2] > 70);
     }
     const int area = static_cast<int>(static_cast<double>(W * H) * 0.7 * 0.7);

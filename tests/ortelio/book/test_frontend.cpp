@@ -111,6 +111,31 @@ TEST(FrontEnd, CentreBrightnessCountsAboveSeventy)
     EXPECT_GE(RoughDetect::centreBrightness(work), 0.13f);
     work.at<cv::Vec3b>(90, 120) = cv::Vec3b(0, 0, 0);
     EXPECT_LT(RoughDetect::centreBrightness(work), 0.13f);
+    // Any one channel over 70 makes a pixel bright, up to 255, in every column of the window
+    // (from the truncated 15 % to below 85 %; widths whose window is no multiple of 16 among
+    // them).
+    cv::RNG rng(5);
+    for (const cv::Size size :
+         { cv::Size(800, 600), cv::Size(803, 601), cv::Size(37, 29), cv::Size(799, 1066) }) {
+        cv::Mat picture(size, CV_8UC3);
+        const uchar levels[] = { 0, 69, 70, 71, 127, 128, 200, 255 };
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; ++x)
+                for (int ch = 0; ch < 3; ++ch)
+                    picture.at<cv::Vec3b>(y, x)[ch]
+                        = rng.uniform(0, 3) == 0 ? levels[rng.uniform(0, 8)] : 0;
+        long bright = 0;
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; ++x)
+                if (y >= static_cast<int>(0.15 * size.height) && y < 0.85 * size.height
+                    && x >= static_cast<int>(0.15 * size.width) && x < 0.85 * size.width) {
+                    const cv::Vec3b p = picture.at<cv::Vec3b>(y, x);
+                    bright += std::max({ p[0], p[1], p[2] }) > 70;
+                }
+        const double area = static_cast<int>(size.width * size.height * 0.7 * 0.7);
+        EXPECT_FLOAT_EQ(RoughDetect::centreBrightness(picture), static_cast<float>(bright / area))
+            << size;
+    }
 }
 
 TEST(FrontEnd, BoxesTurnByTheirRules)
