@@ -1,6 +1,11 @@
 #include "book/enhancefast.h"
 
+// GCC 12 takes the undefined vectors inside its own AVX-512 intrinsics for uninitialised ones.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 
 namespace {
 

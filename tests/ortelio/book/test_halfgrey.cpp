@@ -193,8 +193,9 @@ TEST_P(HalfGreyWithTheCopy, GreyCutIsTheRepairedPhotos)
     ASSERT_EQ(withoutCopy.code, 0);
     ASSERT_FALSE(withCopy.greyCut.empty());
     EXPECT_EQ(cv::norm(own, repaired, cv::NORM_INF), 0.0) << "the repaired photos";
-    if (c.hands != 0)
+    if (c.hands != 0) {
         EXPECT_GT(cv::norm(repaired, photo, cv::NORM_L1), 0.0) << "no finger was repainted";
+    }
     ASSERT_EQ(withCopy.greyCut.size(), withoutCopy.greyCut.size());
     EXPECT_EQ(cv::norm(withCopy.greyCut, withoutCopy.greyCut, cv::NORM_INF), 0.0);
     // And it is the grey cut made from the repaired photo by OpenCV alone.
