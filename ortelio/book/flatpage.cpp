@@ -22,6 +22,8 @@ constexpr double kLeastInk = 1.5;
 constexpr double kLeastAgreement = 0.35;
 // Peaks of agreement this close to the highest are alike.
 constexpr double kNearlyAsHigh = 0.1;
+// The paper's levels of grey.
+constexpr int kLevels = 64;
 // A page smaller than this is not judged.
 constexpr int kSmallestSide = 80;
 
@@ -309,35 +311,103 @@ bool printCutAtSplit(const cv::Mat &grey, Split split)
     return true;
 }
 
+void paperBins(const cv::Mat &grey, int x0, int x1, uchar *bins)
+{
+    const int y0 = grey.rows / 5;
+    const int y1 = grey.rows - grey.rows / 5;
+    const int least = (y1 - y0 + 2) / 3 / 4;
+    int x = x0;
+#if CV_SIMD128
+    // Per column the highest level at or above which `least` rows lie, found a bit at a time
+    // from the top one: levels are counted in 16 columns by 8-bit sums of up to 255 rows.
+    constexpr int kAtOnce = 4;
+    constexpr int kWidth = kAtOnce * 16;
+    if (y1 - y0 <= 3 * 65535) {
+        const cv::v_uint16x8 most = cv::v_setall_u16(static_cast<ushort>(least));
+        const auto block = [&](int left) {
+            // Four times the bin.
+            cv::v_uint8x16 bin[kAtOnce];
+            for (int j = 0; j < kAtOnce; ++j)
+                bin[j] = cv::v_setzero_u8();
+            for (int step = kLevels / 2; step > 0; step /= 2) {
+                // Columns whose grey is at least 4 (bin + step).
+                const cv::v_uint8x16 up = cv::v_setall_u8(static_cast<uchar>(4 * step));
+                cv::v_uint8x16 at[kAtOnce];
+                cv::v_uint16x8 low[kAtOnce];
+                cv::v_uint16x8 high[kAtOnce];
+                for (int j = 0; j < kAtOnce; ++j) {
+                    at[j] = bin[j] + up;
+                    low[j] = cv::v_setzero_u16();
+                    high[j] = cv::v_setzero_u16();
+                }
+                for (int r0 = y0; r0 < y1; r0 += 3 * 255) {
+                    const int r1 = std::min(y1, r0 + 3 * 255);
+                    cv::v_uint8x16 count[kAtOnce];
+                    for (int j = 0; j < kAtOnce; ++j)
+                        count[j] = cv::v_setzero_u8();
+                    for (int y = r0; y < r1; y += 3) {
+                        const uchar *g = grey.ptr<uchar>(y) + left;
+                        for (int j = 0; j < kAtOnce; ++j)
+                            count[j] = cv::v_sub_wrap(count[j], cv::v_load(g + 16 * j) >= at[j]);
+                    }
+                    for (int j = 0; j < kAtOnce; ++j) {
+                        cv::v_uint16x8 l, h;
+                        cv::v_expand(count[j], l, h);
+                        low[j] += l;
+                        high[j] += h;
+                    }
+                }
+                for (int j = 0; j < kAtOnce; ++j) {
+                    const cv::v_uint8x16 enough = cv::v_pack_b(low[j] >= most, high[j] >= most);
+                    bin[j] += enough & up;
+                }
+            }
+            uchar four[kWidth];
+            for (int j = 0; j < kAtOnce; ++j)
+                cv::v_store(four + 16 * j, bin[j]);
+            for (int i = 0; i < kWidth; ++i)
+                bins[left - x0 + i] = static_cast<uchar>(four[i] / 4);
+        };
+        for (; x + kWidth <= x1; x += kWidth)
+            block(x);
+        // The last columns with some before them again.
+        if (x < x1 && x1 - x0 >= kWidth) {
+            block(x1 - kWidth);
+            x = x1;
+        }
+    }
+#endif
+    // The rest from a histogram of each column, from the top level down.
+    if (x >= x1)
+        return;
+    const int n = x1 - x;
+    std::vector<int> histogram(static_cast<size_t>(n) * kLevels, 0);
+    for (int y = y0; y < y1; y += 3) {
+        const uchar *g = grey.ptr<uchar>(y) + x;
+        for (int i = 0; i < n; ++i)
+            ++histogram[static_cast<size_t>(i) * kLevels + g[i] / (256 / kLevels)];
+    }
+    for (int i = 0; i < n; ++i) {
+        const int *h = &histogram[static_cast<size_t>(i) * kLevels];
+        int above = 0;
+        int bin = kLevels - 1;
+        for (; bin > 0 && (above += h[bin]) < least; --bin) { }
+        bins[x - x0 + i] = static_cast<uchar>(bin);
+    }
+}
+
 bool shadowInside(const cv::Mat &grey)
 {
     const int R = grey.rows;
     const int C = grey.cols;
     if (R < kSmallestSide || C < kSmallestSide)
         return false;
-    // Paper level of each column: where the brighter quarter of its middle rows begins, from
-    // a histogram of 64 levels per column, filled for a few columns at a time so that their
-    // histograms stay in the nearest cache.
-    constexpr int kLevels = 64;
-    constexpr int kColumnsAtOnce = 64;
-    std::vector<int> histogram(static_cast<size_t>(C) * kLevels, 0);
-    const int counted = (R - R / 5 - R / 5 + 2) / 3;
-    for (int x0 = 0; x0 < C; x0 += kColumnsAtOnce) {
-        const int x1 = std::min(C, x0 + kColumnsAtOnce);
-        for (int y = R / 5; y < R - R / 5; y += 3) {
-            const uchar *g = grey.ptr<uchar>(y);
-            for (int x = x0; x < x1; ++x)
-                ++histogram[static_cast<size_t>(x) * kLevels + g[x] / (256 / kLevels)];
-        }
-    }
+    // Paper level of each column: where the brighter quarter of its middle rows begins.
+    std::vector<uchar> bins(static_cast<size_t>(C));
+    paperBins(grey, 0, C, bins.data());
     std::vector<double> level(static_cast<size_t>(C));
-    for (int x = 0; x < C; ++x) {
-        const int *h = &histogram[static_cast<size_t>(x) * kLevels];
-        int above = 0;
-        int bin = kLevels - 1;
-        for (; bin > 0 && (above += h[bin]) < counted / 4; --bin) { }
-        level[static_cast<size_t>(x)] = (bin + 0.5) * (256 / kLevels);
-    }
+    for (int x = 0; x < C; ++x)
+        level[static_cast<size_t>(x)] = (bins[static_cast<size_t>(x)] + 0.5) * (256 / kLevels);
     cv::Mat smooth;
     cv::blur(cv::Mat(1, C, CV_64F, level.data()), smooth, cv::Size(9, 1), cv::Point(-1, -1),
              cv::BORDER_REPLICATE);

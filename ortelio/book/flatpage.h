@@ -21,6 +21,12 @@ double printBend(const cv::Mat &grey);
 // Whether print runs into the page's split side: no clear column within the few next to it.
 bool printCutAtSplit(const cv::Mat &grey, Split split);
 
+// Paper level, of 64 (grey / 4), of each of grey's columns [x0, x1) into bins[0 .. x1 - x0 - 1]:
+// where the brighter quarter of the column's every third row over the middle three fifths
+// begins, the highest level at or above which at least a quarter of those rows (rounded down)
+// lie, or 0. shadowInside's paper.
+void paperBins(const cv::Mat &grey, int x0, int x1, uchar *bins);
+
 // Whether a dark band of paper (a gutter shadow) lies between columns of bright paper.
 bool shadowInside(const cv::Mat &grey);
 

@@ -192,4 +192,74 @@ TEST(FlatPageBend, ShiftProductsAreSummedAsOneShiftAtATime)
     }
 }
 
+// The paper levels, many columns at a time, are the levels of each column's histogram of 64
+// read from the top: sampled rows of every count modulo three and four, more of them than a
+// byte counts, column ranges not a multiple of the vectors' width, all one grey, random grey,
+// grey only at the levels' edges and ties at the quarter.
+TEST(FlatPageShadow, PaperBinsAreTheHistogramsLevels)
+{
+    // clang-format off
+    const struct { int rows; int cols; int x0; int x1; } sizes[] = {
+        { 2400, 1700,   0, 1700 }, // a page
+        { 1300,  900,   0,  900 },
+        {   80,   80,   0,   80 },
+        {   81,  100,   3,  100 },
+        {   82,   64,   0,   64 },
+        {   83,   63,   0,   63 },
+        {   97,  129,  64,  129 },
+        { 4000,  130,   1,  130 }, // over 255 rows sampled, and over 765
+        {    5,   70,   0,   70 },
+        {    2,   65,   0,   65 },
+        {    1,   17,   0,   17 },
+    };
+    // clang-format on
+    cv::RNG rng(11);
+    const uchar edges[] = { 0, 3, 4, 127, 128, 251, 252, 255 };
+    for (const auto &c : sizes) {
+        for (int content = 0; content < 6; ++content) {
+            cv::Mat grey(c.rows, c.cols, CV_8UC1);
+            for (int y = 0; y < c.rows; ++y)
+                for (int x = 0; x < c.cols; ++x) {
+                    uchar &g = grey.at<uchar>(y, x);
+                    switch (content) {
+                    case 0:
+                        g = static_cast<uchar>(rng.uniform(0, 256));
+                        break;
+                    case 1:
+                        g = 0;
+                        break;
+                    case 2:
+                        g = 255;
+                        break;
+                    case 3:
+                        g = edges[rng.uniform(0, 8)];
+                        break;
+                    // A quarter of the rows (and one more or less by column) bright.
+                    case 4:
+                        g = (y % 4 == 0) || (x % 3 == 1 && y % 12 == 1) ? 200 : 90;
+                        break;
+                    default:
+                        g = static_cast<uchar>((x * 7 + y * 13) % 256);
+                        break;
+                    }
+                }
+            std::vector<uchar> got(static_cast<size_t>(c.x1 - c.x0), 99);
+            flatpage::paperBins(grey, c.x0, c.x1, got.data());
+            const int y0 = c.rows / 5;
+            const int y1 = c.rows - c.rows / 5;
+            const int counted = (y1 - y0 + 2) / 3;
+            for (int x = c.x0; x < c.x1; ++x) {
+                int histogram[64] = {};
+                for (int y = y0; y < y1; y += 3)
+                    ++histogram[grey.at<uchar>(y, x) / 4];
+                int above = 0;
+                int bin = 63;
+                for (; bin > 0 && (above += histogram[bin]) < counted / 4; --bin) { }
+                ASSERT_EQ(got[static_cast<size_t>(x - c.x0)], bin)
+                    << c.rows << " x " << c.cols << ", content " << content << ", column " << x;
+            }
+        }
+    }
+}
+
 } // namespace
