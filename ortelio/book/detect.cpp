@@ -2,6 +2,7 @@
 // 800-column working picture, the centre brightness test, finger removal (the finger-cot
 // detector, or the erasing without cots around the page contour) and the cut of the page
 // region out of the full-resolution photo, which bookSpread then splits and flattens.
+#include "book/bookregion.h"
 #include "book/halfgrey.h"
 #include "book/roughdetect.h"
 
@@ -83,117 +84,6 @@ cv::Mat brightMask(const cv::Mat &workImage)
     return mask;
 }
 
-// The 8-connected regions of mask: labels as connectedComponents gives them, and stats as
-// connectedComponentsWithStats would (left, top, width, height, area per label), worked out
-// from the mask's runs: a run of set pixels along a row lies in one region. Returns the
-// number of labels, the background's included.
-int labelRegions(const cv::Mat &mask, cv::Mat &labels, cv::Mat &stats)
-{
-    const int n = cv::connectedComponents(mask, labels, 8, CV_32S);
-    stats.create(n, cv::CC_STAT_MAX, CV_32S);
-    for (int i = 0; i < n; ++i) {
-        int *s = stats.ptr<int>(i);
-        s[cv::CC_STAT_LEFT] = mask.cols;
-        s[cv::CC_STAT_TOP] = mask.rows;
-        s[cv::CC_STAT_WIDTH] = -1; // the last column until the widths are made
-        s[cv::CC_STAT_HEIGHT] = -1; // the last row likewise
-        s[cv::CC_STAT_AREA] = 0;
-    }
-    const auto run = [&](int label, int y, int from, int to) {
-        int *s = stats.ptr<int>(label);
-        s[cv::CC_STAT_LEFT] = std::min(s[cv::CC_STAT_LEFT], from);
-        s[cv::CC_STAT_TOP] = std::min(s[cv::CC_STAT_TOP], y);
-        s[cv::CC_STAT_WIDTH] = std::max(s[cv::CC_STAT_WIDTH], to - 1);
-        s[cv::CC_STAT_HEIGHT] = y;
-        s[cv::CC_STAT_AREA] += to - from;
-    };
-    for (int y = 0; y < mask.rows; ++y) {
-        const uchar *m = mask.ptr<uchar>(y);
-        const int *l = labels.ptr<int>(y);
-        const uchar *end = m + mask.cols;
-        for (const uchar *p = m; p < end;) {
-            const bool set = *p != 0;
-            const uchar *q = set ? std::find(p, end, uchar(0))
-                                 : std::find_if(p, end, [](uchar v) { return v != 0; });
-            const int from = static_cast<int>(p - m);
-            run(set ? l[from] : 0, y, from, static_cast<int>(q - m));
-            p = q;
-        }
-    }
-    for (int i = 0; i < n; ++i) {
-        int *s = stats.ptr<int>(i);
-        if (s[cv::CC_STAT_AREA] == 0) {
-            s[cv::CC_STAT_LEFT] = s[cv::CC_STAT_TOP] = s[cv::CC_STAT_WIDTH] = s[cv::CC_STAT_HEIGHT]
-                = 0;
-            continue;
-        }
-        s[cv::CC_STAT_WIDTH] -= s[cv::CC_STAT_LEFT] - 1;
-        s[cv::CC_STAT_HEIGHT] -= s[cv::CC_STAT_TOP] - 1;
-    }
-    return n;
-}
-
-// Label of the largest 8-connected region of mask (labels and stats as
-// connectedComponentsWithStats gives them); 0 when the mask is empty.
-int largestLabel(const cv::Mat &mask, cv::Mat &labels, cv::Mat &stats)
-{
-    const int n = labelRegions(mask, labels, stats);
-    int largest = 0;
-    for (int i = 1; i < n; ++i)
-        if (largest == 0
-            || stats.at<int>(i, cv::CC_STAT_AREA) > stats.at<int>(largest, cv::CC_STAT_AREA))
-            largest = i;
-    return largest;
-}
-
-// Set pixels of the mask on each frame border: top, bottom, left, right.
-std::array<int, 4> borderTouch(const cv::Mat &mask)
-{
-    return { cv::countNonZero(mask.row(0)), cv::countNonZero(mask.row(mask.rows - 1)),
-             cv::countNonZero(mask.col(0)), cv::countNonZero(mask.col(mask.cols - 1)) };
-}
-
-// RoughDetect::bookShapedRegion's verdict on the largest region (its stats row and its own
-// mask) of a mask of frame pixels.
-bool bookShaped(const cv::Mat &stats, int largest, const cv::Mat &region, double frame)
-{
-    if (largest == 0)
-        return false;
-    const double box = static_cast<double>(stats.at<int>(largest, cv::CC_STAT_WIDTH))
-        * stats.at<int>(largest, cv::CC_STAT_HEIGHT);
-    if (box > 0.9 * frame || stats.at<int>(largest, cv::CC_STAT_AREA) > 0.75 * frame)
-        return false;
-    const std::array<int, 4> touch = borderTouch(region);
-    return !(touch[0] > 0 && touch[1] > 0 && touch[2] > 0 && touch[3] > 0);
-}
-
-// The mask's largest region alone: the book, without the bright things beside it (a ruler,
-// the machine's frame, a card, a band along the picture's edge). A region that reaches all
-// four sides of the frame is a light desk about the book, not a thing beside it: then the
-// mask stays as it is (and is no book's). *shaped: whether that region is book-shaped.
-cv::Mat largestRegion(const cv::Mat &mask, bool *shaped)
-{
-    cv::Mat labels;
-    cv::Mat stats;
-    const int largest = largestLabel(mask, labels, stats);
-    if (largest == 0) {
-        *shaped = false;
-        return mask;
-    }
-    const cv::Mat region = labels == largest;
-    *shaped = bookShaped(stats, largest, region, static_cast<double>(mask.total()));
-    if (cv::countNonZero(mask) == stats.at<int>(largest, cv::CC_STAT_AREA))
-        return mask;
-    for (int i = 1; i < stats.rows; ++i) {
-        const int x = stats.at<int>(i, cv::CC_STAT_LEFT);
-        const int y = stats.at<int>(i, cv::CC_STAT_TOP);
-        if (x == 0 && y == 0 && x + stats.at<int>(i, cv::CC_STAT_WIDTH) == mask.cols
-            && y + stats.at<int>(i, cv::CC_STAT_HEIGHT) == mask.rows)
-            return mask;
-    }
-    return region;
-}
-
 // Rows of a full-size finger strip mask that its fill reads: about the rows it marks (over
 // 180), by the fill's margin (a sixth of their span, at least 3 rows per 800) and its paper
 // samples beside; empty when it marks none.
@@ -221,11 +111,7 @@ bool RoughDetect::bookShapedRegion(cv::Mat pageMask)
 {
     if (pageMask.empty() || pageMask.type() != CV_8UC1)
         return false;
-    cv::Mat labels;
-    cv::Mat stats;
-    const int largest = largestLabel(pageMask, labels, stats);
-    return largest != 0
-        && bookShaped(stats, largest, labels == largest, static_cast<double>(pageMask.total()));
+    return bookregion::bookByLabels(pageMask).shaped;
 }
 
 bool RoughDetect::outlineInFrame(cv::Mat pageMask)
@@ -233,7 +119,7 @@ bool RoughDetect::outlineInFrame(cv::Mat pageMask)
     if (pageMask.empty())
         return false;
     // A page edge lying on a frame border for more than 3 % of it is not an edge of the page.
-    const std::array<int, 4> touch = borderTouch(pageMask);
+    const std::array<int, 4> touch = bookregion::borderTouch(pageMask);
     return touch[0] <= 0.03 * pageMask.cols && touch[1] <= 0.03 * pageMask.cols
         && touch[2] <= 0.03 * pageMask.rows && touch[3] <= 0.03 * pageMask.rows;
 }
@@ -371,19 +257,23 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
     cv::Mat beside;
     if (!forErase) {
         // The book's region and whether it is book-shaped, from one labelling.
-        bool shaped = false;
-        const cv::Mat book = largestRegion(pageMask, &shaped);
-        if (book.data != pageMask.data) {
+        const bookregion::Book book = bookregion::book(pageMask);
+        if (book.region.data != pageMask.data) {
             // All but the book and a margin about it: the things' darker parts too.
             const int margin = std::max(2, work.width / 40);
-            cv::dilate(book, beside,
-                       cv::getStructuringElement(cv::MORPH_RECT,
-                                                 cv::Size(2 * margin + 1, 2 * margin + 1)));
-            beside = ~beside;
-            workImage.setTo(cv::Scalar::all(kBaseGrey), beside); // the cut's own picture
+            if (!book.runs.from.empty()) {
+                bookregion::paintBeside(book.runs, margin, workImage, kBaseGrey,
+                                        useCot ? &beside : nullptr);
+            } else {
+                cv::dilate(book.region, beside,
+                           cv::getStructuringElement(cv::MORPH_RECT,
+                                                     cv::Size(2 * margin + 1, 2 * margin + 1)));
+                beside = ~beside;
+                workImage.setTo(cv::Scalar::all(kBaseGrey), beside); // the cut's own picture
+            }
         }
-        pageMask = book;
-        if (!shaped)
+        pageMask = book.region;
+        if (!book.shaped)
             return result;
     }
 

@@ -1,0 +1,62 @@
+// The book's region of the working picture's page mask, found from the mask's runs: its
+// largest 8-connected region alone, and the dark base painted about it.
+#pragma once
+
+#include <opencv2/core.hpp>
+
+#include <array>
+#include <vector>
+
+namespace bookregion {
+
+// Runs of set pixels along the rows of a mask: row y's are first[y] .. first[y + 1] - 1, each
+// over columns from[i] .. to[i] - 1.
+struct Runs
+{
+    int rows = 0;
+    int cols = 0;
+    std::vector<int> first;
+    std::vector<int> from;
+    std::vector<int> to;
+};
+
+// The runs of a one-channel 8-bit mask (set: not 0).
+Runs maskRuns(const cv::Mat &mask);
+
+// The 8-connected regions of mask: labels as connectedComponents gives them, and stats as
+// connectedComponentsWithStats would. Returns the number of labels, the background's included.
+int labelRegions(const cv::Mat &mask, cv::Mat &labels, cv::Mat &stats);
+
+// Label of the largest 8-connected region of mask (labels and stats as above); 0 when the
+// mask is empty.
+int largestLabel(const cv::Mat &mask, cv::Mat &labels, cv::Mat &stats);
+
+// Set pixels of the mask on each frame border: top, bottom, left, right.
+std::array<int, 4> borderTouch(const cv::Mat &mask);
+
+// Whether the largest region (its box, its area and its pixels on the frame borders) is
+// book-shaped in a frame of frame pixels.
+bool bookShaped(double box, int area, const std::array<int, 4> &touch, double frame);
+
+// The book of a page mask: its largest region alone, without the bright things beside it. A
+// region that reaches all four sides of the frame is a light desk about the book, not a thing
+// beside it: then, and when the largest region is all of the mask, region is the mask itself
+// (runs empty). shaped: whether the largest region is book-shaped.
+struct Book
+{
+    cv::Mat region;
+    bool shaped = false;
+    Runs runs; // the region's, when it is not the mask
+};
+Book book(const cv::Mat &mask);
+
+// The same by connectedComponents' labels (runs left empty): where two regions are largest
+// alike, the first labelled.
+Book bookByLabels(const cv::Mat &mask);
+
+// Paints picture (8-bit BGR, runs' size) grey where no run pixel lies within margin pixels
+// (in both directions): what cv::dilate by a square of 2 margin + 1, inverted, gives as
+// setTo's mask. *beside (if not null): that mask, 255 where painted.
+void paintBeside(const Runs &runs, int margin, cv::Mat &picture, int grey, cv::Mat *beside);
+
+} // namespace bookregion

@@ -1,0 +1,210 @@
+// The book's region of a page mask from the mask's runs, against connectedComponentsWithStats,
+// and the base painted about it, against cv::dilate, inverted, as setTo's mask.
+#include "book/bookregion.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include <string>
+
+namespace {
+
+// The book as the front end found it with OpenCV's labelling.
+struct Expected
+{
+    cv::Mat region;
+    bool whole = true; // the mask itself
+    bool shaped = false;
+};
+
+Expected openCvBook(const cv::Mat &mask)
+{
+    Expected e;
+    e.region = mask;
+    cv::Mat labels, stats, centres;
+    const int n = cv::connectedComponentsWithStats(mask, labels, stats, centres, 8, CV_32S);
+    int largest = 0;
+    for (int i = 1; i < n; ++i)
+        if (largest == 0
+            || stats.at<int>(i, cv::CC_STAT_AREA) > stats.at<int>(largest, cv::CC_STAT_AREA))
+            largest = i;
+    if (largest == 0)
+        return e;
+    const cv::Mat region = labels == largest;
+    const double frame = static_cast<double>(mask.total());
+    const double box = static_cast<double>(stats.at<int>(largest, cv::CC_STAT_WIDTH))
+        * stats.at<int>(largest, cv::CC_STAT_HEIGHT);
+    const bool touchesAll = cv::countNonZero(region.row(0)) > 0
+        && cv::countNonZero(region.row(region.rows - 1)) > 0 && cv::countNonZero(region.col(0)) > 0
+        && cv::countNonZero(region.col(region.cols - 1)) > 0;
+    e.shaped = !(box > 0.9 * frame || stats.at<int>(largest, cv::CC_STAT_AREA) > 0.75 * frame)
+        && !touchesAll;
+    if (cv::countNonZero(mask) == stats.at<int>(largest, cv::CC_STAT_AREA))
+        return e;
+    for (int i = 1; i < n; ++i)
+        if (stats.at<int>(i, cv::CC_STAT_LEFT) == 0 && stats.at<int>(i, cv::CC_STAT_TOP) == 0
+            && stats.at<int>(i, cv::CC_STAT_WIDTH) == mask.cols
+            && stats.at<int>(i, cv::CC_STAT_HEIGHT) == mask.rows)
+            return e;
+    e.region = region;
+    e.whole = false;
+    return e;
+}
+
+struct MaskCase
+{
+    const char *name;
+    int rows;
+    int cols;
+    int kind;
+    int value; // of set pixels
+};
+
+void PrintTo(const MaskCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+enum Kind {
+    Empty,
+    OnePixel,
+    PageAlone,
+    PageWithThings, // text holes, a card and a speck beside it, a band along the edge
+    LightDesk, // a frame of desk about the page
+    Noise, // many regions, touching diagonally
+    Diagonals, // regions joined only corner to corner
+    TwoAlike, // two largest regions of one area
+    TouchingAllSides, // the largest reaches every side, without spanning the frame
+};
+
+// clang-format off
+const MaskCase kMaskCases[] = {
+    { "empty",              600, 800, Empty,            255 },
+    { "one_pixel",          600, 800, OnePixel,         255 },
+    { "page_alone",         600, 800, PageAlone,        255 },
+    { "page_with_things",   600, 800, PageWithThings,   255 },
+    { "page_odd_width",     451, 797, PageWithThings,   255 },
+    { "page_set_as_one",    600, 800, PageWithThings,   1   },
+    { "light_desk",         600, 800, LightDesk,        255 },
+    { "noise",              123, 205, Noise,            255 },
+    { "noise_narrow",       90,  13,  Noise,            7   },
+    { "diagonals",          64,  67,  Diagonals,        255 },
+    { "two_alike",          200, 300, TwoAlike,         255 },
+    { "touching_all_sides", 200, 300, TouchingAllSides, 255 },
+};
+// clang-format on
+
+cv::Mat makeMask(const MaskCase &c)
+{
+    cv::Mat mask = cv::Mat::zeros(c.rows, c.cols, CV_8UC1);
+    cv::RNG rng(static_cast<uint64>(c.rows * 1000 + c.cols));
+    const cv::Scalar v(c.value);
+    const cv::Rect page(c.cols / 8, c.rows / 8, c.cols * 3 / 4, c.rows * 3 / 4);
+    switch (c.kind) {
+    case Empty:
+        break;
+    case OnePixel:
+        mask.at<uchar>(c.rows / 3, c.cols / 5) = static_cast<uchar>(c.value);
+        break;
+    case PageAlone:
+        cv::ellipse(mask,
+                    cv::RotatedRect(cv::Point2f(c.cols / 2.0f, c.rows / 2.0f),
+                                    cv::Size2f(c.cols * 0.7f, c.rows * 0.6f), 7.0f),
+                    v, cv::FILLED);
+        break;
+    case PageWithThings:
+    case LightDesk:
+        mask(page).setTo(v);
+        for (int y = page.y + 10; y + 5 < page.y + page.height - 10; y += 12)
+            for (int x = page.x + 10; x + 20 < page.x + page.width - 10; x += rng.uniform(20, 40))
+                mask(cv::Rect(x, y, rng.uniform(1, 18), 5)).setTo(0);
+        cv::rectangle(mask, cv::Rect(c.cols - 30, c.rows / 2, 20, c.rows / 3), v, cv::FILLED);
+        cv::circle(mask, cv::Point(c.cols - 15, 10), 3, v, cv::FILLED);
+        mask.row(c.rows - 1).colRange(0, c.cols / 2).setTo(v);
+        if (c.kind == LightDesk) {
+            cv::rectangle(mask, cv::Rect(0, 0, c.cols, c.rows), v, 4);
+        }
+        break;
+    case Noise:
+        rng.fill(mask, cv::RNG::UNIFORM, 0, 2);
+        mask *= c.value;
+        break;
+    case Diagonals:
+        for (int k = 0; k < 4; ++k)
+            for (int t = 0; t < 40; ++t)
+                mask.at<uchar>(5 + t, 3 + k * 15 + (k % 2 == 0 ? t / 4 : (40 - t) / 4)) = 255;
+        for (int t = 0; t < 50; ++t)
+            mask.at<uchar>(10 + t / 2, 2 + t) = 255; // a staircase across them
+        mask.at<uchar>(63, 66) = 255;
+        break;
+    case TwoAlike:
+        mask(cv::Rect(20, 30, 50, 40)).setTo(v);
+        mask(cv::Rect(150, 100, 40, 50)).setTo(v);
+        mask(cv::Rect(250, 10, 5, 5)).setTo(v);
+        break;
+    case TouchingAllSides:
+        mask(cv::Rect(0, 50, c.cols, 20)).setTo(v);
+        mask(cv::Rect(100, 0, 20, c.rows)).setTo(v);
+        mask(cv::Rect(200, 150, 30, 30)).setTo(v);
+        break;
+    }
+    return mask;
+}
+
+class BookRegion : public ::testing::TestWithParam<MaskCase>
+{
+};
+
+TEST_P(BookRegion, IsTheLargestLabelledRegion)
+{
+    const cv::Mat mask = makeMask(GetParam());
+    const Expected expected = openCvBook(mask);
+    const bookregion::Book runs = bookregion::book(mask);
+    const bookregion::Book labels = bookregion::bookByLabels(mask);
+    for (const bookregion::Book *book : { &runs, &labels }) {
+        SCOPED_TRACE(book == &runs ? "runs" : "labels");
+        EXPECT_EQ(book->shaped, expected.shaped);
+        EXPECT_EQ(book->region.data == mask.data, expected.whole);
+        ASSERT_EQ(book->region.size(), mask.size());
+        EXPECT_EQ(cv::norm(book->region, expected.region, cv::NORM_INF), 0.0);
+    }
+    // The runs given with a region are its own.
+    if (!runs.runs.from.empty()) {
+        EXPECT_EQ(bookregion::maskRuns(runs.region).to, runs.runs.to);
+    }
+}
+
+TEST_P(BookRegion, PaintsWhereTheDilatedRegionIsNot)
+{
+    const MaskCase &c = GetParam();
+    cv::Mat region = makeMask(c);
+    region.setTo(255, region);
+    cv::Mat picture(c.rows, c.cols, CV_8UC3);
+    cv::RNG(5).fill(picture, cv::RNG::UNIFORM, 0, 256);
+    for (const int margin : { 1, 2, 7, 20, 300 }) {
+        SCOPED_TRACE("margin " + std::to_string(margin));
+        cv::Mat beside;
+        cv::dilate(
+            region, beside,
+            cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * margin + 1, 2 * margin + 1)));
+        beside = ~beside;
+        cv::Mat expected = picture.clone();
+        expected.setTo(cv::Scalar::all(20), beside);
+
+        cv::Mat painted = picture.clone();
+        cv::Mat made;
+        bookregion::paintBeside(bookregion::maskRuns(region), margin, painted, 20, &made);
+        EXPECT_EQ(cv::norm(painted, expected, cv::NORM_INF), 0.0);
+        EXPECT_EQ(cv::norm(made, beside, cv::NORM_INF), 0.0);
+        cv::Mat alone = picture.clone();
+        bookregion::paintBeside(bookregion::maskRuns(region), margin, alone, 20, nullptr);
+        EXPECT_EQ(cv::norm(alone, expected, cv::NORM_INF), 0.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Masks, BookRegion, ::testing::ValuesIn(kMaskCases),
+                         [](const ::testing::TestParamInfo<MaskCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
