@@ -4,6 +4,7 @@
 // region out of the full-resolution photo, which bookSpread then splits and flattens.
 #include "book/bookregion.h"
 #include "book/halfgrey.h"
+#include "book/maskresize.h"
 #include "book/roughdetect.h"
 
 #include "core/rotatedbox.h"
@@ -86,12 +87,12 @@ cv::Mat brightMask(const cv::Mat &workImage)
 
 // Rows of a full-size finger strip mask that its fill reads: about the rows it marks (over
 // 180), by the fill's margin (a sixth of their span, at least 3 rows per 800) and its paper
-// samples beside; empty when it marks none.
-cv::Range fillRows(const cv::Mat &mask)
+// samples beside; empty when it marks none. The mask is 0 outside rows held.
+cv::Range fillRows(const cv::Mat &mask, cv::Range held)
 {
     int first = -1;
     int last = -1;
-    for (int y = 0; y < mask.rows; ++y) {
+    for (int y = std::max(held.start, 0); y < std::min(held.end, mask.rows); ++y) {
         const uchar *m = mask.ptr<uchar>(y);
         if (std::any_of(m, m + mask.cols, [](uchar v) { return v > 180; })) {
             first = first < 0 ? y : first;
@@ -368,10 +369,10 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
             // Both strips at once, with the rows their fill reads when the cut is lean.
             bothSides(true, [&](int side) {
                 cv::Mat &full = side == 0 ? left : right;
-                cv::resize(side == 0 ? result.leftStrip : result.rightStrip, full, stripSize, 0, 0,
-                           cv::INTER_LINEAR);
+                const cv::Range held = maskresize::linear(
+                    side == 0 ? result.leftStrip : result.rightStrip, full, stripSize);
                 if (lean)
-                    filled[side] = fillRows(full);
+                    filled[side] = fillRows(full, held);
             });
         }
     }
