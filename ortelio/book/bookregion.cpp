@@ -1,5 +1,6 @@
 #include "book/bookregion.h"
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -359,6 +360,32 @@ void paintBeside(const Runs &runs, int margin, cv::Mat &picture, int grey, cv::M
             x = nextUncounted(counts.data(), end, cols);
         }
     }
+}
+
+void firstOver(const cv::Mat &mask, int from, int step, int count, int level, int *hits)
+{
+    const int cols = mask.cols;
+    const uchar limit = cv::saturate_cast<uchar>(level);
+    int j = 0;
+#if CV_SIMD128
+    const cv::v_uint8x16 over = cv::v_setall_u8(limit);
+    for (; j + 16 <= cols; j += 16) {
+        unsigned open = 0;
+        for (int k = 0; k < 16; ++k)
+            open |= (hits[j + k] < 0 ? 1u : 0u) << k;
+        for (int n = 0, r = from; n < count && open != 0; ++n, r += step) {
+            const cv::v_uint8x16 v = cv::v_load(mask.ptr<uchar>(r) + j);
+            unsigned hit = static_cast<unsigned>(cv::v_signmask(v > over)) & open;
+            open &= ~hit;
+            for (; hit != 0; hit &= hit - 1)
+                hits[j + __builtin_ctz(hit)] = r;
+        }
+    }
+#endif
+    for (; j < cols; ++j)
+        for (int n = 0, r = from; n < count && hits[j] < 0; ++n, r += step)
+            if (mask.ptr<uchar>(r)[j] > limit)
+                hits[j] = r;
 }
 
 } // namespace bookregion

@@ -59,4 +59,9 @@ Book bookByLabels(const cv::Mat &mask);
 // setTo's mask. *beside (if not null): that mask, 255 where painted.
 void paintBeside(const Runs &runs, int margin, cv::Mat &picture, int grey, cv::Mat *beside);
 
+// For each column of mask, the first of rows from, from + step, ... (count of them) whose
+// byte is over level, written into hits where hits is still negative; other columns keep
+// their entry. Columns are followed in blocks down the rows until all of the block is hit.
+void firstOver(const cv::Mat &mask, int from, int step, int count, int level, int *hits);
+
 } // namespace bookregion

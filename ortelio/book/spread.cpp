@@ -1,4 +1,5 @@
 // RoughDetect: spread analysis, spine search and page split.
+#include "book/bookregion.h"
 #include "book/flatpage.h"
 #include "book/halfgrey.h"
 #include "book/roughdetect.h"
@@ -197,24 +198,12 @@ void RoughDetect::spreadPages(cv::Mat spreadImage, cv::Mat colour, bool pageFram
     }
 
     // Edge profiles: the first mask row over 30 from the top and from the bottom within the
-    // bands, found a row at a time; a column without a hit keeps the last row found to its
-    // left.
+    // bands, found a block of columns at a time; a column without a hit keeps the last row
+    // found to its left.
     std::vector<int> aTop(static_cast<size_t>(aCols), -1);
     std::vector<int> aBottom(static_cast<size_t>(aCols), -1);
-    auto firstHits = [&](std::vector<int> &hits, int from, int step, int count) {
-        int open = aCols;
-        for (int n = 0, r = from; n < count && open > 0; ++n, r += step) {
-            const uchar *m = spreadMask.ptr<uchar>(r);
-            for (int j = 0; j < aCols; ++j) {
-                if (hits[static_cast<size_t>(j)] < 0 && m[j] > 30) {
-                    hits[static_cast<size_t>(j)] = r;
-                    --open;
-                }
-            }
-        }
-    };
-    firstHits(aTop, 0, 1, std::min(band + 1, aRows));
-    firstHits(aBottom, aRows - 1, -1, std::min(band, aRows));
+    bookregion::firstOver(spreadMask, 0, 1, std::min(band + 1, aRows), 30, aTop.data());
+    bookregion::firstOver(spreadMask, aRows - 1, -1, std::min(band, aRows), 30, aBottom.data());
     int carriedTop = static_cast<int>(0.1 * aRows);
     int carriedBottom = static_cast<int>(0.9 * aRows);
     for (size_t j = 0; j < static_cast<size_t>(aCols); ++j) {

@@ -202,6 +202,51 @@ TEST_P(BookRegion, PaintsWhereTheDilatedRegionIsNot)
     }
 }
 
+// The first row over the level down or up each column, against the row by row scan the
+// spread's edge profiles used: edges at every height, columns never hit, entries already set,
+// bytes at the level and over 127, blocks of 16 columns and the columns after them.
+TEST(BookRegion, FirstRowOverTheLevel)
+{
+    // clang-format off
+    const struct { int rows; int cols; int from; int step; int count; } cases[] = {
+        { 40, 1,    0,  1,  40 },
+        { 40, 15,   39, -1, 40 },
+        { 60, 16,   0,  1,  25 },
+        { 60, 17,   59, -1, 25 },
+        { 90, 1003, 0,  1,  50 },
+        { 90, 1003, 89, -1, 50 },
+        { 90, 1003, 10, 1,  0  },
+    };
+    // clang-format on
+    cv::RNG rng(17);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.cols) + " columns from row " + std::to_string(c.from));
+        cv::Mat mask(c.rows, c.cols, CV_8UC1);
+        rng.fill(mask, cv::RNG::UNIFORM, 0, 31); // at most the level
+        std::vector<int> hits(static_cast<size_t>(c.cols), -1);
+        for (int x = 0; x < c.cols; ++x) {
+            const int kind = rng.uniform(0, 6);
+            if (kind == 0)
+                continue; // never over the level
+            if (kind == 1)
+                hits[static_cast<size_t>(x)] = rng.uniform(0, c.rows); // already set
+            const int edge = rng.uniform(0, c.rows);
+            for (int y = edge; y < c.rows && y >= 0; y += kind % 2 == 0 ? 1 : -1)
+                mask.at<uchar>(y, x) = static_cast<uchar>(kind == 2 ? 31 : rng.uniform(31, 256));
+            if (kind == 3)
+                mask.at<uchar>(rng.uniform(0, c.rows), x) = 255; // a speck
+        }
+        std::vector<int> expected = hits;
+        for (int x = 0; x < c.cols; ++x)
+            for (int n = 0, r = c.from; n < c.count && expected[static_cast<size_t>(x)] < 0;
+                 ++n, r += c.step)
+                if (mask.at<uchar>(r, x) > 30)
+                    expected[static_cast<size_t>(x)] = r;
+        bookregion::firstOver(mask, c.from, c.step, c.count, 30, hits.data());
+        EXPECT_EQ(hits, expected);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Masks, BookRegion, ::testing::ValuesIn(kMaskCases),
                          [](const ::testing::TestParamInfo<MaskCase> &info) {
                              return std::string(info.param.name);
