@@ -56,9 +56,9 @@ __m128i toBytes(__m256i words)
 
 } // namespace
 
-int enhancefast::enhanceRowAvx2(unsigned char *bgr, const unsigned char *smooth,
-                                const unsigned char *background, unsigned char *grey, int from,
-                                int count)
+int enhancefast::enhanceRowAvx2(const unsigned char *bgr, unsigned char *out,
+                                const unsigned char *smooth, const unsigned char *background,
+                                unsigned char *grey, int from, int count)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i k128 = _mm256_set1_epi16(128);
@@ -69,7 +69,8 @@ int enhancefast::enhanceRowAvx2(unsigned char *bgr, const unsigned char *smooth,
     const __m256i oneWords = _mm256_set1_epi16(1);
     int x = from;
     for (; x + 16 <= count; x += 16) {
-        unsigned char *px = bgr + 3 * x;
+        const unsigned char *px = bgr + 3 * x;
+        unsigned char *to = out + 3 * x;
         const __m128i blocks[3] = { _mm_loadu_si128(reinterpret_cast<const __m128i *>(px)),
                                     _mm_loadu_si128(reinterpret_cast<const __m128i *>(px + 16)),
                                     _mm_loadu_si128(reinterpret_cast<const __m128i *>(px + 32)) };
@@ -153,7 +154,7 @@ int enhancefast::enhanceRowAvx2(unsigned char *bgr, const unsigned char *smooth,
         const __m128i bytes[3] = { toBytes(fresh[0]), toBytes(fresh[1]), toBytes(fresh[2]) };
         for (int block = 0; block < 3; ++block)
             _mm_storeu_si128(
-                reinterpret_cast<__m128i *>(px + 16 * block),
+                reinterpret_cast<__m128i *>(to + 16 * block),
                 _mm_or_si128(
                     _mm_or_si128(_mm_shuffle_epi8(bytes[0], mask(kChannelMasks.join[block][0])),
                                  _mm_shuffle_epi8(bytes[1], mask(kChannelMasks.join[block][1]))),

@@ -118,9 +118,9 @@ int rowBlur(const short *sums, const short *kernel, unsigned char *out, int from
 
 } // namespace
 
-int enhancefast::enhanceRowAvx512(unsigned char *bgr, const unsigned char *smooth,
-                                  const unsigned char *background, unsigned char *grey, int from,
-                                  int count)
+int enhancefast::enhanceRowAvx512(const unsigned char *bgr, unsigned char *out,
+                                  const unsigned char *smooth, const unsigned char *background,
+                                  unsigned char *grey, int from, int count)
 {
     const __m512i zero = _mm512_setzero_si512();
     const __m512i k128 = _mm512_set1_epi16(128);
@@ -131,7 +131,8 @@ int enhancefast::enhanceRowAvx512(unsigned char *bgr, const unsigned char *smoot
     const __m512i oneWords = _mm512_set1_epi16(1);
     int x = from;
     for (; x + 32 <= count; x += 32) {
-        unsigned char *px = bgr + 3 * x;
+        const unsigned char *px = bgr + 3 * x;
+        unsigned char *to = out + 3 * x;
         const __m512i first = _mm512_loadu_si512(px);
         const __m512i second = _mm512_zextsi256_si512(load32(px + 64));
         __m256i channel8[3];
@@ -210,8 +211,8 @@ int enhancefast::enhanceRowAvx512(unsigned char *bgr, const unsigned char *smoot
                                  _mm512_cvtepi16_epi8(fresh[1]), 1);
         const __m512i red = _mm512_castsi256_si512(_mm512_cvtepi16_epi8(fresh[2]));
         _mm512_storeu_si512(
-            px, _mm512_permutex2var_epi8(blueGreen, indices(kChannelIndices.join[0]), red));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(px + 64),
+            to, _mm512_permutex2var_epi8(blueGreen, indices(kChannelIndices.join[0]), red));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(to + 64),
                             _mm512_castsi512_si256(_mm512_permutex2var_epi8(
                                 blueGreen, indices(kChannelIndices.join[1]), red)));
     }

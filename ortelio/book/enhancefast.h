@@ -19,11 +19,11 @@ constexpr int kGreyBits = 15;
 // the caller's. The AVX2 ones only for CPUs with AVX2, the AVX-512 ones only for CPUs with
 // AVX-512 F, BW, VL and VBMI.
 
-// The step on one row of 8-bit BGR, with the row's smoothed value and its background, and,
-// when grey is not null, the enhanced pixels' grey.
-int enhanceRowAvx2(unsigned char *bgr, const unsigned char *smooth, const unsigned char *background,
-                   unsigned char *grey, int from, int count);
-int enhanceRowAvx512(unsigned char *bgr, const unsigned char *smooth,
+// The step on one row of 8-bit BGR, with the row's smoothed value and its background, written
+// to out (which may be bgr itself), and, when grey is not null, the enhanced pixels' grey.
+int enhanceRowAvx2(const unsigned char *bgr, unsigned char *out, const unsigned char *smooth,
+                   const unsigned char *background, unsigned char *grey, int from, int count);
+int enhanceRowAvx512(const unsigned char *bgr, unsigned char *out, const unsigned char *smooth,
                      const unsigned char *background, unsigned char *grey, int from, int count);
 
 // The blurs' passes, for symmetric kernels of 3 or 13 taps summing to 256.

@@ -1,8 +1,10 @@
 // RoughDetect: strip flattening of one page of a spread.
+#include "book/pageenhance.h"
 #include "book/remapfast.h"
 #include "book/roughdetect.h"
 
 #include "core/cannyedges.h"
+#include "core/freshpicture.h"
 #include "core/mathfun.h"
 #include "core/warpcubic.h"
 #include "core/warppart.h"
@@ -495,6 +497,10 @@ void RoughDetect::flattenPages(PageFlat *pages, int count)
             if (p.wantGrey)
                 p.grey = scratch(p.isLeft ? kFlatGrey : kFlatGreyRight, p.result.rows,
                                  p.result.cols, CV_8UC1);
+            // The enhancement reads the canvas and writes the page there, or into its own
+            // picture.
+            p.enhanced
+                = p.freshResult ? freshPicture(p.result.rows, p.result.cols, CV_8UC3) : p.result;
         });
     // The enhancement's bands: each reads a few rows about it again, so not too many of them.
     int enhancedRows = 0;
@@ -507,9 +513,12 @@ void RoughDetect::flattenPages(PageFlat *pages, int count)
         [&](int i, int band) {
             const PageFlat &p = pages[i];
             const int r0 = band * bandRows;
-            RoughDetect::enhanceRows(p.result, p.resultValue, p.grey, r0,
+            pageenhance::enhanceRows(p.result, p.resultValue, p.enhanced, p.grey, r0,
                                      std::min(p.result.rows, r0 + bandRows));
         });
+    for (int i = 0; i < count; ++i)
+        if (mapped(i))
+            pages[i].result = pages[i].enhanced;
 }
 
 void RoughDetect::traceEdge(PageFlat &p, int edge)
@@ -622,7 +631,12 @@ void RoughDetect::stripLines(PageFlat &p)
         }
         if (p.wantGrey)
             cv::cvtColor(whole, p.grey, cv::COLOR_BGR2GRAY);
-        p.result = whole;
+        if (p.freshResult) {
+            p.result = freshPicture(whole.rows, whole.cols, CV_8UC3);
+            whole.copyTo(p.result);
+        } else {
+            p.result = whole;
+        }
         p.finished = true;
         return;
     }

@@ -66,8 +66,9 @@ Simd usable(Simd asked)
 // Per pixel, in HSV terms: hue kept, saturation times 1.18, value from the table. Done on the
 // channels directly: the largest becomes the new value V', the smallest V' - C' with the new
 // chroma C' = V' S' / 255, the middle one keeps its place between them (its hue), so no page
-// goes to HSV and back. The grey is taken with the pixels.
-void stepRow(uchar *bgr, const uchar *v, const uchar *b, uchar *g, int cols, Simd simd)
+// goes to HSV and back. The grey is taken with the pixels. out may be bgr itself.
+void stepRow(const uchar *bgr, uchar *out, const uchar *v, const uchar *b, uchar *g, int cols,
+             Simd simd)
 {
     const std::array<uchar, 256 * 256> &table = enhanceTable();
     const ChromaTables &chroma = chromaTables();
@@ -75,34 +76,35 @@ void stepRow(uchar *bgr, const uchar *v, const uchar *b, uchar *g, int cols, Sim
     int x = 0;
 #ifdef ORTELIO_ENHANCE_AVX512
     if (simd == Simd::Avx512)
-        x = enhancefast::enhanceRowAvx512(bgr, v, b, g, x, cols);
+        x = enhancefast::enhanceRowAvx512(bgr, out, v, b, g, x, cols);
 #endif
 #ifdef ORTELIO_ENHANCE_AVX2
     if (simd >= Simd::Avx2)
-        x = enhancefast::enhanceRowAvx2(bgr, v, b, g, x, cols);
+        x = enhancefast::enhanceRowAvx2(bgr, out, v, b, g, x, cols);
 #endif
     for (; x < cols; ++x) {
         const int p = std::clamp(v[x] - b[x] + 128, 0, 255);
-        const int out = table[static_cast<size_t>(v[x] * 256 + p)];
-        uchar *c = bgr + 3 * x;
+        const int level = table[static_cast<size_t>(v[x] * 256 + p)];
+        const uchar *c = bgr + 3 * x;
+        uchar *o = out + 3 * x;
         const int hi = std::max(c[0], std::max(c[1], c[2]));
         const int lo = std::min(c[0], std::min(c[1], c[2]));
         const int c0 = hi - lo;
         if (c0 == 0) {
-            c[0] = c[1] = c[2] = static_cast<uchar>(out);
+            o[0] = o[1] = o[2] = static_cast<uchar>(level);
         } else {
             const float k
-                = static_cast<float>(out * chroma.saturation[static_cast<size_t>(hi * 256 + c0)])
+                = static_cast<float>(level * chroma.saturation[static_cast<size_t>(hi * 256 + c0)])
                 * chroma.inverse[static_cast<size_t>(c0)];
             for (int ch = 0; ch < 3; ++ch) {
-                const float n = static_cast<float>(out) - static_cast<float>(hi - c[ch]) * k;
-                c[ch] = cv::saturate_cast<uchar>(n);
+                const float n = static_cast<float>(level) - static_cast<float>(hi - c[ch]) * k;
+                o[ch] = cv::saturate_cast<uchar>(n);
             }
         }
         if (g != nullptr)
             g[x] = static_cast<uchar>(
-                (c[0] * enhancefast::kGreyBlue + c[1] * enhancefast::kGreyGreen
-                 + c[2] * enhancefast::kGreyRed + (1 << (enhancefast::kGreyBits - 1)))
+                (o[0] * enhancefast::kGreyBlue + o[1] * enhancefast::kGreyGreen
+                 + o[2] * enhancefast::kGreyRed + (1 << (enhancefast::kGreyBits - 1)))
                 >> enhancefast::kGreyBits);
     }
 }
@@ -240,17 +242,24 @@ void enhancePixels(cv::Mat page, const cv::Mat &smooth, const cv::Mat &backgroun
     const bool toGrey = grey.size() == page.size() && grey.type() == CV_8UC1;
     simd = usable(simd);
     for (int y = std::max(r0, 0); y < std::min(r1, page.rows); ++y)
-        stepRow(page.ptr<uchar>(y), smooth.ptr<uchar>(y), background.ptr<uchar>(y),
-                toGrey ? grey.ptr<uchar>(y) : nullptr, page.cols, simd);
+        stepRow(page.ptr<uchar>(y), page.ptr<uchar>(y), smooth.ptr<uchar>(y),
+                background.ptr<uchar>(y), toGrey ? grey.ptr<uchar>(y) : nullptr, page.cols, simd);
 }
 
 void enhanceRows(cv::Mat page, const cv::Mat &value, cv::Mat grey, int r0, int r1, Simd simd)
 {
+    enhanceRows(page, value, page, grey, r0, r1, simd);
+}
+
+void enhanceRows(const cv::Mat &page, const cv::Mat &value, cv::Mat out, cv::Mat grey, int r0,
+                 int r1, Simd simd)
+{
+    CV_Assert(out.size() == page.size() && out.type() == page.type());
     const bool toGrey = grey.size() == page.size() && grey.type() == CV_8UC1;
     simd = usable(simd);
     blurRows(value, r0, r1, simd, [&](int y, const uchar *smooth, const uchar *background) {
-        stepRow(page.ptr<uchar>(y), smooth, background, toGrey ? grey.ptr<uchar>(y) : nullptr,
-                page.cols, simd);
+        stepRow(page.ptr<uchar>(y), out.ptr<uchar>(y), smooth, background,
+                toGrey ? grey.ptr<uchar>(y) : nullptr, page.cols, simd);
     });
 }
 

@@ -39,5 +39,8 @@ void enhancePixels(cv::Mat page, const cv::Mat &smooth, const cv::Mat &backgroun
 // Both: rows [r0, r1) of page enhanced, value being the page's largest channel.
 void enhanceRows(cv::Mat page, const cv::Mat &value, cv::Mat grey, int r0, int r1,
                  Simd simd = Simd::Avx512);
+// The same, the enhanced rows written into out (of page's size and type, or page itself).
+void enhanceRows(const cv::Mat &page, const cv::Mat &value, cv::Mat out, cv::Mat grey, int r0,
+                 int r1, Simd simd = Simd::Avx512);
 
 } // namespace pageenhance

@@ -339,7 +339,9 @@ private:
     // the first members; flattenPages fills the rest. With turned, view is grey and its rows
     // the edge trace reads (traceRows with limits) are turned out of the photo; the strips are
     // mapped straight from the photo. The edges are searched for within limits. With wantGrey,
-    // grey receives the page's grey (on this side's kept buffer).
+    // grey receives the page's grey (on this side's kept buffer). With freshResult the result
+    // is a new picture of its own, the enhancement writing into it; else a view of a kept
+    // buffer.
     struct PageFlat
     {
         cv::Mat view; // BGR; with turned, grey and its trace rows still to be turned
@@ -349,6 +351,7 @@ private:
         TurnedPage source; // with turned
         EdgeLimits limits { -1, -1 };
         bool wantGrey = false;
+        bool freshResult = false;
 
         bool failed = false; // no page comes out
         bool finished = false; // result is final (a tall page left unflattened)
@@ -372,7 +375,8 @@ private:
         std::vector<int> uncovered; // canvas columns no strip reaches
         cv::Mat canvas;
         cv::Mat value; // the canvas's largest channel
-        cv::Mat result; // the trimmed page, a view of canvas
+        cv::Mat result; // the trimmed page, a view of canvas (or with freshResult its own)
+        cv::Mat enhanced; // where the enhancement writes result
         cv::Mat resultValue;
         cv::Mat grey; // the finished page's grey, with wantGrey
     };

@@ -843,6 +843,8 @@ void RoughDetect::splitTwo(cv::Size spreadSize, int spineTop, int spineBottom, i
         p.source.toPage(0, 2) -= static_cast<float>(p.isLeft ? 0 : splitColumn);
         p.limits = EdgeLimits { topLimit[side], bottomLimit[side] };
         p.wantGrey = true;
+        // Split pages are handed out as they are enhanced: each into a picture of its own.
+        p.freshResult = splitPages != 0;
     }
     flattenPages(flat, 2);
     cv::Mat pages[2];
@@ -887,27 +889,9 @@ void RoughDetect::splitTwo(cv::Size spreadSize, int spineTop, int spineBottom, i
         pageInfo[1] = blank[1];
     }
     if (splitPages != 0) {
-        // Both outputs made first, then filled in one parallel range of rows: fresh memory is
-        // faulted in by every thread.
-        const cv::Mat *from[2] = { &left, &right };
-        cv::Mat *to[2] = { &outLeft, &outRight };
-        for (int side = 0; side < 2; ++side) {
-            const cv::Mat &page = *from[side];
-            cv::Mat &out = *to[side];
-            if (page.empty())
-                out.release();
-            else if (out.size() != page.size() || out.type() != CV_8UC3 || !out.isContinuous())
-                out = freshPicture(page.rows, page.cols, CV_8UC3);
-        }
-        cv::parallel_for_(cv::Range(0, left.rows + right.rows), [&](const cv::Range &rows) {
-            for (int side = 0; side < 2; ++side) {
-                const int first = side == 0 ? 0 : left.rows;
-                const int r0 = std::max(rows.start, first) - first;
-                const int r1 = std::min(rows.end, first + from[side]->rows) - first;
-                if (r1 > r0)
-                    from[side]->rowRange(r0, r1).copyTo(to[side]->rowRange(r0, r1));
-            }
-        });
+        // The pages are pictures of their own already (rejected ones go with flat).
+        outLeft = left;
+        outRight = right;
     } else {
         outWhole = conbineLRImage(left, right); // a new picture of its own
     }

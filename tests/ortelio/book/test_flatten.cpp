@@ -133,6 +133,41 @@ INSTANTIATE_TEST_SUITE_P(Spreads, Straightness, ::testing::ValuesIn(kStraightCas
                              return std::string(i.param.name);
                          });
 
+// Split pages are pictures of their own: the worker's kept buffers are not among them, so a
+// later call on the same worker (the same size, so the same buffers) leaves them as they were.
+TEST(SplitPages, AreEachAPictureOfItsOwn)
+{
+    const bookscene::Scene &a = scene({ 1600, 1200 }, 0.30);
+    const bookscene::Scene &b = scene({ 1600, 1200 }, 0.18);
+    RoughDetect rd;
+    const auto run = [&rd](const cv::Mat &spread, Result &r) {
+        rd.sourceImage = spread;
+        rd.pageBox = cv::RotatedRect(
+            cv::Point2f(spread.cols / 2.0f, spread.rows / 2.0f),
+            cv::Size2f(static_cast<float>(spread.cols), static_cast<float>(spread.rows)), 0.0f);
+        rd.bookSpread(spread, r.whole, r.left, r.right, 1, r.info, 0, 1);
+    };
+    Result first;
+    run(a.spread, first);
+    ASSERT_FALSE(first.left.empty());
+    ASSERT_FALSE(first.right.empty());
+    const Result alone = runSpread(a.spread, 1, 0, 1);
+    for (const cv::Mat *page : { &first.left, &first.right }) {
+        EXPECT_TRUE(page->isContinuous());
+        ASSERT_NE(page->u, nullptr);
+        EXPECT_EQ(page->u->refcount, 1); // no kept buffer holds it
+    }
+    const cv::Mat left = first.left.clone();
+    const cv::Mat right = first.right.clone();
+    Result second;
+    run(b.spread, second);
+    ASSERT_FALSE(second.left.empty());
+    EXPECT_EQ(cv::norm(first.left, left, cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::norm(first.right, right, cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::norm(first.left, alone.left, cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::norm(first.right, alone.right, cv::NORM_INF), 0.0);
+}
+
 struct LeanCase
 {
     const char *name;

@@ -255,8 +255,8 @@ class EnhanceBand : public ::testing::TestWithParam<std::tuple<BandCase, pageenh
 };
 
 // The band's blurs and step together equal cv::GaussianBlur on the whole plane followed by the
-// step pixel by pixel: the page's pixels and its grey. Bands from the bottom up, each after a
-// band of another page on the same thread.
+// step pixel by pixel: the page's pixels and its grey, in place and written elsewhere. Bands
+// from the bottom up, each after a band of another page on the same thread.
 TEST_P(EnhanceBand, EqualsGaussianBlursAndTheStep)
 {
     const auto &[c, simd] = GetParam();
@@ -286,6 +286,25 @@ TEST_P(EnhanceBand, EqualsGaussianBlursAndTheStep)
         cv::Mat cvGrey;
         cv::cvtColor(page, cvGrey, cv::COLOR_BGR2GRAY);
         EXPECT_EQ(cv::norm(grey, cvGrey, cv::NORM_INF), 0.0);
+    }
+
+    // Written into another picture (a view of a wider one): the same bytes there, the page
+    // and the picture's margins untouched.
+    const cv::Mat read = original.clone();
+    cv::Mat wide(c.size.height + 2, c.size.width + 5, CV_8UC3, cv::Scalar(1, 2, 3));
+    cv::Mat out = wide(cv::Rect(cv::Point(3, 1), c.size));
+    cv::Mat outGrey = c.grey ? cv::Mat(c.size, CV_8UC1, cv::Scalar(7)) : cv::Mat();
+    for (int r0 = (read.rows - 1) / c.band * c.band; r0 >= 0; r0 -= c.band) {
+        pageenhance::enhanceRows(otherPage, otherValue, cv::Mat(), r0, r0 + c.band, simd);
+        pageenhance::enhanceRows(read, value, out, outGrey, r0, r0 + c.band, simd);
+    }
+    EXPECT_EQ(cv::norm(out, expected, cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::norm(read, original, cv::NORM_INF), 0.0);
+    out.setTo(cv::Scalar(1, 2, 3));
+    const cv::Mat margins(wide.size(), CV_8UC3, cv::Scalar(1, 2, 3));
+    EXPECT_EQ(cv::norm(wide, margins, cv::NORM_INF), 0.0);
+    if (c.grey) {
+        EXPECT_EQ(cv::norm(outGrey, expectedGrey, cv::NORM_INF), 0.0);
     }
 }
 
