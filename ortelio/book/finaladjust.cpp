@@ -1,6 +1,8 @@
 // RoughDetect: trimming of a flattened page and the search for its outer border zone.
 #include "book/roughdetect.h"
 
+#include "book/pagecolumns.h"
+
 #include "core/imagedellfun.h"
 
 #include <opencv2/imgproc.hpp>
@@ -11,33 +13,6 @@
 namespace {
 
 constexpr int kMinTrimSize = 171;
-
-// Grey (BGR to grey) of a column range of a page.
-cv::Mat greyColumns(const cv::Mat &image, int from, int to)
-{
-    cv::Mat grey;
-    cv::cvtColor(image.colRange(std::max(0, from), std::min(image.cols, to)), grey,
-                 cv::COLOR_BGR2GRAY);
-    return grey;
-}
-
-// Pixels of column x that are page: grey above 33 and not the warp's red fill. grey holds
-// the page's columns from greyFrom on.
-int pagePixels(const cv::Mat &image, const cv::Mat &grey, int greyFrom, int x)
-{
-    int count = 0;
-    for (int y = 0; y < image.rows; ++y)
-        count += grey.at<uchar>(y, x - greyFrom) > 33 && image.at<cv::Vec3b>(y, x)[2] != 255;
-    return count;
-}
-
-bool darkColumn(const cv::Mat &grey, int x)
-{
-    for (int y = 0; y < grey.rows; ++y)
-        if (grey.at<uchar>(y, x) < 70)
-            return true;
-    return false;
-}
 
 // One half of the band: per-column means of the blurred grey and of the edge picture.
 struct HalfMeans
@@ -101,38 +76,50 @@ cv::Mat RoughDetect::bookFinalAdjust(cv::Mat pageImage, int edgeMargin, int mark
     const int rows = pageImage.rows;
     const int cols = pageImage.cols;
     const int full = static_cast<int>(rows * 0.95);
-    // Grey of the columns the bounds look at: the outer 130 and the spine-side 12.
-    constexpr int kOuter = 130;
+    // The bounds look at the outer 130 columns and the spine-side 12, read a row at a time:
+    // the outer ones a block at a time from the outside, up to the first that is page.
     constexpr int kSpine = 12;
+    constexpr int kBlock = 64;
+    int counts[kBlock];
+    bool dark[kSpine];
+    bool found = false;
 
     int leftBound = 0;
     int rightBound = cols;
     if (isLeftPage) {
-        const cv::Mat outer = greyColumns(pageImage, 0, kOuter);
         leftBound = 131;
-        for (int c = 2; c <= 129; ++c) {
-            if (pagePixels(pageImage, outer, 0, c) > full) {
-                leftBound = c + 2;
-                break;
+        for (int c0 = 2; c0 <= 129 && !found; c0 += kBlock) {
+            const int c1 = std::min(130, c0 + kBlock);
+            pagecolumns::pagePixels(pageImage, c0, c1, counts);
+            for (int c = c0; c < c1; ++c) {
+                if (counts[c - c0] > full) {
+                    leftBound = c + 2;
+                    found = true;
+                    break;
+                }
             }
         }
-        const cv::Mat spine = greyColumns(pageImage, cols - kSpine, cols);
+        pagecolumns::darkColumns(pageImage, cols - kSpine, cols, dark);
         int k = 0;
-        while (k < 12 && darkColumn(spine, kSpine - 1 - k))
+        while (k < 12 && dark[kSpine - 1 - k])
             ++k;
         rightBound = cols - 1 - k;
     } else {
-        const cv::Mat outer = greyColumns(pageImage, cols - kOuter, cols);
         rightBound = cols - 132;
-        for (int c = cols - 2; c >= cols - 130; --c) {
-            if (pagePixels(pageImage, outer, cols - kOuter, c) > full) {
-                rightBound = c - 2;
-                break;
+        for (int c1 = cols - 1; c1 > cols - 130 && !found; c1 -= kBlock) {
+            const int c0 = std::max(cols - 130, c1 - kBlock);
+            pagecolumns::pagePixels(pageImage, c0, c1, counts);
+            for (int c = c1 - 1; c >= c0; --c) {
+                if (counts[c - c0] > full) {
+                    rightBound = c - 2;
+                    found = true;
+                    break;
+                }
             }
         }
-        const cv::Mat spine = greyColumns(pageImage, 0, kSpine);
+        pagecolumns::darkColumns(pageImage, 0, kSpine, dark);
         int k = 0;
-        while (k < 11 && darkColumn(spine, 1 + k))
+        while (k < 11 && dark[1 + k])
             ++k;
         leftBound = k + 1;
     }
