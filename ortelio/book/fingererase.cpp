@@ -55,6 +55,36 @@ template<typename Rule> int markSkin(const cv::Mat &image, cv::Mat mask, Rule ru
     return count;
 }
 
+// The box about a mask's pixels over 180 (empty when there are none).
+cv::Rect fingerBox(const cv::Mat &mask)
+{
+    int top = -1;
+    int bottom = -1;
+    int left = mask.cols;
+    int right = -1;
+    for (int y = 0; y < mask.rows; ++y) {
+        const uchar *m = mask.ptr<uchar>(y);
+        uchar most = 0;
+        for (int x = 0; x < mask.cols; ++x)
+            most = std::max(most, m[x]);
+        if (most <= 180)
+            continue;
+        top = top < 0 ? y : top;
+        bottom = y;
+        int x = 0;
+        while (m[x] <= 180)
+            ++x;
+        left = std::min(left, x);
+        x = mask.cols - 1;
+        while (m[x] <= 180)
+            --x;
+        right = std::max(right, x);
+    }
+    if (top < 0)
+        return cv::Rect();
+    return cv::Rect(left, top, right - left + 1, bottom - top + 1);
+}
+
 // Cut coordinates back into sourceImage: turned by the page angle about the cut's centre.
 struct CutToPhoto
 {
@@ -329,25 +359,24 @@ void RoughDetect::fingerErase_RigionFill(cv::Mat fullCutImage, cv::Mat stripMask
     if (maskCols <= 0)
         return;
 
-    // Finger pixels inside the search window, in cut columns startX ..
-    cv::Mat fingers = cv::Mat::zeros(rows, maskCols, CV_8UC1);
+    // Finger pixels (over 180) inside the search window, in cut columns startX ..
     const cv::Range window(searchMargin, std::min(rows - searchMargin, maskRows));
     if (window.end <= window.start)
         return;
-    fingers.rowRange(window) = stripMask(window, cv::Range(0, maskCols)) > 180;
+    const cv::Rect any
+        = fingerBox(stripMask(window, cv::Range(0, maskCols))) + cv::Point(0, window.start);
 
     // Each finger region is repainted on its own, widened by its own margin (shadow and the
     // blocky edge of the working-size mask), with the paper colour sampled beside it in each
     // column: text between fingers, and lines crossing a finger beyond it, stay. Only the box
     // about the finger pixels is labelled: the strip is mostly paper.
-    const cv::Rect any = cv::boundingRect(fingers);
     if (any.empty())
         return;
     cv::Mat labels;
     cv::Mat stats;
     cv::Mat centroids;
-    const int n
-        = cv::connectedComponentsWithStats(fingers(any), labels, stats, centroids, 8, CV_32S);
+    const int n = cv::connectedComponentsWithStats(stripMask(any) > 180, labels, stats, centroids,
+                                                   8, CV_32S);
     std::vector<int> firstRow;
     std::vector<int> lastRow;
     for (int i = 1; i < n; ++i) {
