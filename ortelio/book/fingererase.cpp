@@ -39,6 +39,63 @@ cv::Mat rect(int w, int h)
     return cv::getStructuringElement(cv::MORPH_RECT, cv::Size(w, h));
 }
 
+// The box about a mask's pixels, from its pixels per column and the rows holding any, and
+// one pixel more about it (a 3 x 3 dilation's reach), within the picture; empty for none.
+cv::Rect maskFrame(const std::vector<int> &columnCount, cv::Range rows, cv::Size size)
+{
+    const auto held = [](int c) { return c != 0; };
+    const auto first = std::find_if(columnCount.begin(), columnCount.end(), held);
+    if (first == columnCount.end() || rows.empty())
+        return cv::Rect();
+    const auto last = std::find_if(columnCount.rbegin(), columnCount.rend(), held);
+    const int left = static_cast<int>(first - columnCount.begin());
+    const int right = static_cast<int>(columnCount.rend() - last); // one past
+    return cv::Rect(cv::Point(left - 1, rows.start - 1), cv::Point(right + 1, rows.end + 1))
+        & cv::Rect(cv::Point(0, 0), size);
+}
+
+// fingerLegalDetect's judgement of region i on pageMask with regions cut, and region i, cut
+// out of it. The page is worked on in frame (every page pixel and a pixel about them: the
+// page's contours are those of the whole mask) and the page box drawn in the region's own box
+// only.
+bool legalRegion(const cv::Mat &pageMask, cv::Rect frame, const Contours &contours,
+                 const std::vector<int> &cut, int i)
+{
+    const cv::Rect box
+        = (cv::boundingRect(contours[static_cast<size_t>(i)]) + cv::Size(4, 4) - cv::Point(2, 2))
+        & cv::Rect(0, 0, pageMask.cols, pageMask.rows);
+    if (box.empty() || frame.empty()) // a region off the mask has no pixel in the page box
+        return false;
+    cv::Mat page = pageMask(frame).clone();
+    for (int j : cut)
+        cv::drawContours(page, contours, j, cv::Scalar(0), cv::FILLED, cv::LINE_8, cv::noArray(),
+                         INT_MAX, -frame.tl());
+    cv::drawContours(page, contours, i, cv::Scalar(0), cv::FILLED, cv::LINE_8, cv::noArray(),
+                     INT_MAX, -frame.tl());
+    cv::dilate(page, page, rect(3, 3));
+    Contours outline;
+    cv::findContours(page, outline, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE, frame.tl());
+    if (outline.empty())
+        return false;
+    size_t largest = 0;
+    for (size_t k = 1; k < outline.size(); ++k)
+        if (outline[k].size() > outline[largest].size())
+            largest = k;
+    const std::vector<cv::Point> corners = boxCorners(RotatedBox::minAreaRect(outline[largest]));
+    cv::Mat pageBox = cv::Mat::zeros(box.size(), CV_8UC1);
+    cv::fillPoly(pageBox, std::vector<std::vector<cv::Point>> { corners }, cv::Scalar(255),
+                 cv::LINE_8, 0, -box.tl());
+
+    cv::Mat fingerArea = cv::Mat::zeros(box.size(), CV_8UC1);
+    cv::drawContours(fingerArea, contours, i, cv::Scalar(255), cv::FILLED, cv::LINE_8,
+                     cv::noArray(), INT_MAX, -box.tl());
+    const int area = cv::countNonZero(fingerArea);
+    cv::bitwise_and(fingerArea, pageBox, fingerArea);
+    cv::erode(fingerArea, fingerArea, rect(5, 5));
+    const int overlap = cv::countNonZero(fingerArea);
+    return overlap > 120 && static_cast<float>(overlap / static_cast<double>(area)) < 0.35;
+}
+
 // 255 where the pixel passes the skin rule, 0 elsewhere; returns the count.
 template<typename Rule> int markSkin(const cv::Mat &image, cv::Mat mask, Rule rule)
 {
@@ -130,14 +187,26 @@ cv::Mat RoughDetect::fingerErase_TotalRigion(cv::Mat workImage, cv::Mat pageMask
     cv::dilate(labels, labels, rect(7, 7), cv::Point(3, 3), 2);
 
     // Page columns: those holding more than 70 % of the fullest column's page pixels.
+    // The rows holding page pixels bound the judging's work below.
     const int cols = pageMask.cols;
-    cv::Mat columnCount;
-    cv::reduce(pageMask != 0, columnCount, 0, cv::REDUCE_SUM, CV_32S);
-    columnCount /= 255;
-    double maxCount = 0.0;
-    cv::minMaxLoc(columnCount, nullptr, &maxCount);
+    std::vector<int> columnCount(static_cast<size_t>(cols), 0);
+    int pageTop = pageMask.rows;
+    int pageBottom = -1;
+    for (int y = 0; y < pageMask.rows; ++y) {
+        const uchar *m = pageMask.ptr<uchar>(y);
+        int any = 0;
+        for (int x = 0; x < cols; ++x) {
+            columnCount[static_cast<size_t>(x)] += m[x] != 0;
+            any |= m[x];
+        }
+        if (any != 0) {
+            pageTop = std::min(pageTop, y);
+            pageBottom = y;
+        }
+    }
+    const int maxCount = *std::max_element(columnCount.begin(), columnCount.end());
     const int limit = static_cast<int>(0.7 * maxCount);
-    const int *count = columnCount.ptr<int>(0);
+    const int *count = columnCount.data();
     int pageLeft = 0;
     for (int x = 1; x < cols; ++x)
         if (count[x] > limit) {
@@ -178,18 +247,17 @@ cv::Mat RoughDetect::fingerErase_TotalRigion(cv::Mat workImage, cv::Mat pageMask
         if (static_cast<int>(w * box.size.height) > 800)
             toJudge.push_back(i);
     }
+    const cv::Rect frame
+        = maskFrame(columnCount, cv::Range(pageTop, pageBottom + 1), pageMask.size());
     cv::parallel_for_(cv::Range(0, static_cast<int>(toJudge.size())), [&](const cv::Range &range) {
+        std::vector<int> cut;
         for (int k = range.start; k < range.end; ++k) {
             const int i = toJudge[static_cast<size_t>(k)];
-            cv::Mat mask = pageMask;
-            for (int j = 0; j < i; ++j) {
-                if (!beside[static_cast<size_t>(j)])
-                    continue;
-                if (mask.data == pageMask.data)
-                    mask = pageMask.clone();
-                cv::drawContours(mask, contours, j, cv::Scalar(0), cv::FILLED, cv::LINE_8);
-            }
-            judged[static_cast<size_t>(i)] = fingerLegalDetect(mask, contours, i);
+            cut.clear();
+            for (int j = 0; j < i; ++j)
+                if (beside[static_cast<size_t>(j)])
+                    cut.push_back(j);
+            judged[static_cast<size_t>(i)] = legalRegion(pageMask, frame, contours, cut, i);
         }
     });
     std::vector<int> legal;
@@ -217,37 +285,21 @@ bool RoughDetect::fingerLegalDetect(cv::Mat pageMask,
 {
     if (contourIndex < 0 || contourIndex >= static_cast<int>(contours.size()) || pageMask.empty())
         return false;
-    cv::Mat pageCopy = pageMask.clone();
-    cv::drawContours(pageCopy, contours, contourIndex, cv::Scalar(0), cv::FILLED, cv::LINE_8);
-    // The region is worked on in its own box and the erosion's reach about it (all 0 there):
-    // nothing outside holds a pixel of it.
-    const cv::Rect box = (cv::boundingRect(contours[static_cast<size_t>(contourIndex)])
-                          + cv::Size(4, 4) - cv::Point(2, 2))
-        & cv::Rect(0, 0, pageMask.cols, pageMask.rows);
-    if (box.empty()) // a region off the mask has no pixel in the page box
-        return false;
-    cv::Mat fingerArea = cv::Mat::zeros(box.size(), CV_8UC1);
-    cv::drawContours(fingerArea, contours, contourIndex, cv::Scalar(255), cv::FILLED, cv::LINE_8,
-                     cv::noArray(), INT_MAX, -box.tl());
-    cv::dilate(pageCopy, pageCopy, rect(3, 3));
-
-    const Contours page = externalContours(pageCopy);
-    if (page.empty())
-        return false;
-    size_t largest = 0;
-    for (size_t k = 1; k < page.size(); ++k)
-        if (page[k].size() > page[largest].size())
-            largest = k;
-    const std::vector<cv::Point> corners = boxCorners(RotatedBox::minAreaRect(page[largest]));
-    pageCopy.setTo(0);
-    cv::fillPoly(pageCopy, std::vector<std::vector<cv::Point>> { corners }, cv::Scalar(255),
-                 cv::LINE_8);
-
-    const int area = cv::countNonZero(fingerArea == 255);
-    cv::bitwise_and(fingerArea, pageCopy(box), fingerArea);
-    cv::erode(fingerArea, fingerArea, rect(5, 5));
-    const int overlap = cv::countNonZero(fingerArea == 255);
-    return overlap > 120 && static_cast<float>(overlap / static_cast<double>(area)) < 0.35;
+    std::vector<int> columnCount(static_cast<size_t>(pageMask.cols), 0);
+    int top = pageMask.rows;
+    int bottom = -1;
+    for (int y = 0; y < pageMask.rows; ++y) {
+        const uchar *m = pageMask.ptr<uchar>(y);
+        for (int x = 0; x < pageMask.cols; ++x)
+            if (m[x] != 0) {
+                ++columnCount[static_cast<size_t>(x)];
+                top = std::min(top, y);
+                bottom = y;
+            }
+    }
+    return legalRegion(pageMask,
+                       maskFrame(columnCount, cv::Range(top, bottom + 1), pageMask.size()),
+                       contours, {}, contourIndex);
 }
 
 cv::Mat RoughDetect::fingerErase_RigionDetect(cv::Mat cutImage, cv::Mat fingerLabels,
