@@ -198,8 +198,7 @@ cv::Mat RoughDetect::turnedPageCut(cv::Mat src, cv::RotatedRect cutBox, cv::Rect
             cv::Mat m = rotation(cutBox.center, cutBox.angle);
             m.at<float>(0, 2) -= static_cast<float>(x0 + r.x);
             m.at<float>(1, 2) -= static_cast<float>(y0 + r.y);
-            cv::warpAffine(src, part, m, r.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                           cv::Scalar::all(0));
+            warpAffinePart(src, part, m, cv::Rect(cv::Point(0, 0), r.size()), cv::Scalar::all(0));
         }
         if (cut.empty())
             cut = part;

@@ -714,7 +714,7 @@ cv::Mat RoughDetect::pageCutColour()
     if (sourceImage.empty() || !pageFrame(pageBox.angle, &region, &toCut))
         return cv::Mat();
     cv::Mat cut;
-    cv::warpAffine(sourceImage, cut, toCut, region.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+    warpAffinePart(sourceImage, cut, cv::Mat(toCut), cv::Rect(cv::Point(0, 0), region.size()),
                    cv::Scalar::all(0));
     return cut;
 }

@@ -1,5 +1,5 @@
-// One row of cv::warpAffine's bilinear warp of an 8-bit one-channel picture with a constant
-// border, in AVX2 registers: the same bytes.
+// One row of cv::warpAffine's bilinear warp of an 8-bit one-channel (or three-channel) picture
+// with a constant border, in AVX2 registers: the same bytes.
 #pragma once
 
 namespace warpgrey {
@@ -18,5 +18,10 @@ struct Source
 // the source. Only for CPUs with AVX2.
 void rowAvx2(const Source &src, int x0, int y0, const int *adelta, const int *bdelta,
              unsigned char *out, int count, unsigned char border);
+
+// The same for an 8-bit three-channel picture (src.cols pixels of three bytes a row): out gets
+// count pixels of three bytes, border the three of the border. Only for CPUs with AVX2.
+void rowColourAvx2(const Source &src, int x0, int y0, const int *adelta, const int *bdelta,
+                   unsigned char *out, int count, const unsigned char border[3]);
 
 } // namespace warpgrey

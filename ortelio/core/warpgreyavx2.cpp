@@ -36,7 +36,145 @@ inline unsigned char pixel(const warpgrey::Source &src, int X, int Y, unsigned c
     return static_cast<unsigned char>((sum + (1 << (2 * kFracBits - 1))) >> (2 * kFracBits));
 }
 
+// The same for channel c of a three-channel source.
+inline unsigned char colourPixel(const warpgrey::Source &src, int X, int Y, int c,
+                                 const unsigned char border[3])
+{
+    const int sx = toShort(X >> kFracBits);
+    const int sy = toShort(Y >> kFracBits);
+    const int fx = X & (kFrac - 1);
+    const int fy = Y & (kFrac - 1);
+    if (sx >= src.cols || sx + 1 < 0 || sy >= src.rows || sy + 1 < 0)
+        return border[c];
+    const auto at = [&](int x, int y) -> int {
+        return x >= 0 && x < src.cols && y >= 0 && y < src.rows ? src.data[y * src.step + 3 * x + c]
+                                                                : border[c];
+    };
+    const int sum = (at(sx, sy) * (kFrac - fx) + at(sx + 1, sy) * fx) * (kFrac - fy)
+        + (at(sx, sy + 1) * (kFrac - fx) + at(sx + 1, sy + 1) * fx) * fy;
+    return static_cast<unsigned char>((sum + (1 << (2 * kFracBits - 1))) >> (2 * kFracBits));
+}
+
 } // namespace
+
+void warpgrey::rowColourAvx2(const Source &src, int x0, int y0, const int *adelta,
+                             const int *bdelta, unsigned char *out, int count,
+                             const unsigned char border[3])
+{
+    const __m256i vx0 = _mm256_set1_epi32(x0);
+    const __m256i vy0 = _mm256_set1_epi32(y0);
+    const __m256i fracMask = _mm256_set1_epi32(kFrac - 1);
+    const __m256i frac = _mm256_set1_epi32(kFrac);
+    const __m256i lowWord = _mm256_set1_epi32(0xffff);
+    const __m256i half = _mm256_set1_epi32(1 << (2 * kFracBits - 1));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i three = _mm256_set1_epi32(3);
+    const __m256i step = _mm256_set1_epi32(static_cast<int>(src.step));
+    // Both neighbours of a point inside: 0 <= sx < cols - 1, 0 <= sy < rows - 1.
+    const __m256i lastX = _mm256_set1_epi32(src.cols - 1);
+    const __m256i lastY = _mm256_set1_epi32(src.rows - 1);
+    // Four pixels of four bytes (the fourth 0) to twelve bytes in each half.
+    const __m256i compact
+        = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
+                           8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i threeBytes = _mm256_set1_epi32(0xffffff);
+    // Gathers take 32-bit offsets.
+    const bool fits = src.cols <= 32767 && src.rows <= 32767
+        && static_cast<long>(src.rows) * src.step < (1L << 31) - 8;
+    int i = 0;
+    for (; fits && i + 8 <= count; i += 8) {
+        const __m256i X = _mm256_srai_epi32(
+            _mm256_add_epi32(vx0,
+                             _mm256_loadu_si256(reinterpret_cast<const __m256i *>(adelta + i))),
+            kDropBits);
+        const __m256i Y = _mm256_srai_epi32(
+            _mm256_add_epi32(vy0,
+                             _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bdelta + i))),
+            kDropBits);
+        const __m256i sx = _mm256_srai_epi32(X, kFracBits);
+        const __m256i sy = _mm256_srai_epi32(Y, kFracBits);
+        const __m256i outside = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpgt_epi32(zero, sx), _mm256_cmpgt_epi32(zero, sy)),
+            _mm256_or_si256(_mm256_cmpgt_epi32(sx, _mm256_sub_epi32(lastX, _mm256_set1_epi32(1))),
+                            _mm256_cmpgt_epi32(sy, _mm256_sub_epi32(lastY, _mm256_set1_epi32(1)))));
+        if (!_mm256_testz_si256(outside, outside)) {
+            alignas(32) int xs[8];
+            alignas(32) int ys[8];
+            _mm256_store_si256(reinterpret_cast<__m256i *>(xs), X);
+            _mm256_store_si256(reinterpret_cast<__m256i *>(ys), Y);
+            for (int k = 0; k < 8; ++k)
+                for (int c = 0; c < 3; ++c)
+                    out[3 * (i + k) + c] = colourPixel(src, xs[k], ys[k], c, border);
+            continue;
+        }
+        // Each point's left pixel (and the next byte) and its right pixel (read from the byte
+        // before it), in both rows: all within the rows.
+        const __m256i at
+            = _mm256_add_epi32(_mm256_mullo_epi32(sy, step), _mm256_mullo_epi32(sx, three));
+        const __m256i atNext = _mm256_add_epi32(at, step);
+        const __m256i tl = _mm256_and_si256(
+            _mm256_i32gather_epi32(reinterpret_cast<const int *>(src.data), at, 1), threeBytes);
+        const __m256i tr = _mm256_srli_epi32(
+            _mm256_i32gather_epi32(reinterpret_cast<const int *>(src.data + 2), at, 1), 8);
+        const __m256i bl = _mm256_and_si256(
+            _mm256_i32gather_epi32(reinterpret_cast<const int *>(src.data), atNext, 1), threeBytes);
+        const __m256i br = _mm256_srli_epi32(
+            _mm256_i32gather_epi32(reinterpret_cast<const int *>(src.data + 2), atNext, 1), 8);
+        const __m256i fx = _mm256_and_si256(X, fracMask);
+        const __m256i fy = _mm256_and_si256(Y, fracMask);
+        // Weights (32 - f, f) as two words a lane.
+        const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(frac, fx), _mm256_slli_epi32(fx, 16));
+        const __m256i wy = _mm256_or_si256(_mm256_sub_epi32(frac, fy), _mm256_slli_epi32(fy, 16));
+        // Left and right bytes of a channel side by side as words: pixels 0, 1 (4, 5 in the
+        // upper half) from the low bytes, 2, 3 (6, 7) from the high ones.
+        const __m256i tlo = _mm256_unpacklo_epi8(tl, zero);
+        const __m256i thi = _mm256_unpackhi_epi8(tl, zero);
+        const __m256i trlo = _mm256_unpacklo_epi8(tr, zero);
+        const __m256i trhi = _mm256_unpackhi_epi8(tr, zero);
+        const __m256i blo = _mm256_unpacklo_epi8(bl, zero);
+        const __m256i bhi = _mm256_unpackhi_epi8(bl, zero);
+        const __m256i brlo = _mm256_unpacklo_epi8(br, zero);
+        const __m256i brhi = _mm256_unpackhi_epi8(br, zero);
+        const __m256i top[4]
+            = { _mm256_unpacklo_epi16(tlo, trlo), _mm256_unpackhi_epi16(tlo, trlo),
+                _mm256_unpacklo_epi16(thi, trhi), _mm256_unpackhi_epi16(thi, trhi) };
+        const __m256i under[4]
+            = { _mm256_unpacklo_epi16(blo, brlo), _mm256_unpackhi_epi16(blo, brlo),
+                _mm256_unpacklo_epi16(bhi, brhi), _mm256_unpackhi_epi16(bhi, brhi) };
+        // Vector k holds pixels k and k + 4: their weights spread over their four channels.
+        const __m256i wxs[4] = { _mm256_shuffle_epi32(wx, 0x00), _mm256_shuffle_epi32(wx, 0x55),
+                                 _mm256_shuffle_epi32(wx, 0xaa), _mm256_shuffle_epi32(wx, 0xff) };
+        const __m256i wys[4] = { _mm256_shuffle_epi32(wy, 0x00), _mm256_shuffle_epi32(wy, 0x55),
+                                 _mm256_shuffle_epi32(wy, 0xaa), _mm256_shuffle_epi32(wy, 0xff) };
+        __m256i v[4];
+        for (int k = 0; k < 4; ++k) {
+            const __m256i t = _mm256_madd_epi16(top[k], wxs[k]);
+            const __m256i b = _mm256_madd_epi16(under[k], wxs[k]);
+            const __m256i sum = _mm256_madd_epi16(
+                _mm256_or_si256(_mm256_and_si256(t, lowWord), _mm256_slli_epi32(b, 16)), wys[k]);
+            v[k] = _mm256_srli_epi32(_mm256_add_epi32(sum, half), 2 * kFracBits);
+        }
+        // Pixels 0 to 3 in the low half, 4 to 7 in the upper one, then three bytes each.
+        const __m256i bytes = _mm256_shuffle_epi8(
+            _mm256_packus_epi16(_mm256_packus_epi32(v[0], v[1]), _mm256_packus_epi32(v[2], v[3])),
+            compact);
+        unsigned char *o = out + 3 * i;
+        const __m128i lo = _mm256_castsi256_si128(bytes);
+        const __m128i hi = _mm256_extracti128_si256(bytes, 1);
+        const long long lo8 = _mm_cvtsi128_si64(lo);
+        const int lo4 = _mm_extract_epi32(lo, 2);
+        const long long hi8 = _mm_cvtsi128_si64(hi);
+        const int hi4 = _mm_extract_epi32(hi, 2);
+        __builtin_memcpy(o, &lo8, 8);
+        __builtin_memcpy(o + 8, &lo4, 4);
+        __builtin_memcpy(o + 12, &hi8, 8);
+        __builtin_memcpy(o + 20, &hi4, 4);
+    }
+    for (; i < count; ++i)
+        for (int c = 0; c < 3; ++c)
+            out[3 * i + c] = colourPixel(src, (x0 + adelta[i]) >> kDropBits,
+                                         (y0 + bdelta[i]) >> kDropBits, c, border);
+}
 
 void warpgrey::rowAvx2(const Source &src, int x0, int y0, const int *adelta, const int *bdelta,
                        unsigned char *out, int count, unsigned char border)

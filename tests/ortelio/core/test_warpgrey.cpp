@@ -1,6 +1,6 @@
-// The bilinear warp of one-channel pictures worked out by the library itself (warpAffinePart,
-// and its AVX2 rows where the CPU has them) against cv::warpAffine: byte for byte, over random
-// pictures, every fractional source position, points far off the picture, odd sizes and
+// The bilinear warp of one- and three-channel pictures worked out by the library itself
+// (warpAffinePart, and its AVX2 rows where the CPU has them) against cv::warpAffine: byte for byte,
+// over random pictures, every fractional source position, points far off the picture, odd sizes and
 // borders.
 #include "core/warpgrey.h"
 #include "core/warppart.h"
@@ -56,22 +56,28 @@ const WarpCase kCases[] = {
 class WarpGrey : public ::testing::TestWithParam<WarpCase>
 {
 protected:
-    cv::Mat source() const
+    cv::Mat source(int type = CV_8UC1) const
     {
         const WarpCase &c = GetParam();
         cv::RNG rng(static_cast<uint64>(c.source.area()) * 7919u + 13u);
         cv::Mat parent(c.source.height + (c.inParent ? 5 : 0),
-                       c.source.width + (c.inParent ? 9 : 0), CV_8UC1);
+                       c.source.width + (c.inParent ? 9 : 0), type);
         rng.fill(parent, cv::RNG::UNIFORM, 0, 256);
         return parent(
             cv::Rect(c.inParent ? 4 : 0, c.inParent ? 2 : 0, c.source.width, c.source.height));
+    }
+    // The border: every channel alike for a grey source, three apart for a colour one.
+    cv::Scalar border(const cv::Mat &src) const
+    {
+        const int b = GetParam().border;
+        return src.channels() == 1 ? cv::Scalar::all(b) : cv::Scalar(b, b / 2 + 3, 255 - b);
     }
     cv::Mat expected(const cv::Mat &src) const
     {
         const WarpCase &c = GetParam();
         cv::Mat whole;
         cv::warpAffine(src, whole, cv::Mat(c.m), c.target, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                       cv::Scalar::all(c.border));
+                       border(src));
         return whole(c.part).clone();
     }
 };
@@ -79,17 +85,21 @@ protected:
 TEST_P(WarpGrey, PartIsTheWholeWarpsPixels)
 {
     const WarpCase &c = GetParam();
-    const cv::Mat src = source();
-    const cv::Mat want = expected(src);
-    // With the library's own rows where the CPU has them, and with OpenCV's remap.
-    for (const bool optimised : { true, false }) {
-        cv::setUseOptimized(optimised);
-        cv::Mat got;
-        warpAffinePart(src, got, cv::Mat(c.m), c.part, cv::Scalar::all(c.border));
-        cv::setUseOptimized(true);
-        ASSERT_EQ(got.size(), c.part.size());
-        EXPECT_EQ(cv::norm(got, want, cv::NORM_INF), 0.0)
-            << c.name << (optimised ? "" : ", OpenCV's remap");
+    for (const int type : { CV_8UC1, CV_8UC3 }) {
+        const cv::Mat src = source(type);
+        const cv::Mat want = expected(src);
+        // With the library's own rows where the CPU has them, and with OpenCV's remap.
+        for (const bool optimised : { true, false }) {
+            cv::setUseOptimized(optimised);
+            cv::Mat got;
+            warpAffinePart(src, got, cv::Mat(c.m), c.part, border(src));
+            cv::setUseOptimized(true);
+            ASSERT_EQ(got.size(), c.part.size());
+            ASSERT_EQ(got.type(), type);
+            EXPECT_EQ(cv::norm(got, want, cv::NORM_INF), 0.0)
+                << c.name << (optimised ? "" : ", OpenCV's remap") << ", " << src.channels()
+                << " channels";
+        }
     }
 }
 
@@ -129,6 +139,42 @@ TEST_P(WarpGrey, Avx2RowsGiveTheSameBytes)
 #endif
 }
 
+// The three-channel AVX2 rows likewise, with a border of three values apart.
+TEST_P(WarpGrey, Avx2ColourRowsGiveTheSameBytes)
+{
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the AVX2 rows are built for x86-64 only";
+#else
+    if (!cv::checkHardwareSupport(CV_CPU_AVX2))
+        GTEST_SKIP() << "no AVX2 here";
+    const WarpCase &c = GetParam();
+    const cv::Mat src = source(CV_8UC3);
+    const cv::Mat want = expected(src);
+    const cv::Scalar b = border(src);
+    const uchar fill[3]
+        = { static_cast<uchar>(b[0]), static_cast<uchar>(b[1]), static_cast<uchar>(b[2]) };
+    double M[6];
+    warpAffineInverse(cv::Mat(c.m), M);
+    std::vector<int> adelta(static_cast<size_t>(c.part.width));
+    std::vector<int> bdelta(static_cast<size_t>(c.part.width));
+    warpAffineColumnPoints(M, c.part.x, c.part.width, adelta.data(), bdelta.data());
+    const warpgrey::Source from { src.data, static_cast<long>(src.step[0]), src.cols, src.rows };
+    std::vector<uchar> row(3 * static_cast<size_t>(c.part.width));
+    for (int j = 0; j < c.part.height; ++j) {
+        int x0 = 0;
+        int y0 = 0;
+        warpAffineRowPoint(M, c.part.y + j, &x0, &y0);
+        for (int start = 0; start < std::min(8, c.part.width); ++start) {
+            warpgrey::rowColourAvx2(from, x0, y0, adelta.data() + start, bdelta.data() + start,
+                                    row.data() + 3 * start, c.part.width - start, fill);
+            const cv::Mat got(1, c.part.width - start, CV_8UC3, row.data() + 3 * start);
+            ASSERT_EQ(cv::norm(got, want.row(j).colRange(start, c.part.width), cv::NORM_INF), 0.0)
+                << c.name << ", row " << j << ", from column " << start;
+        }
+    }
+#endif
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, WarpGrey, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<WarpCase> &info) {
                              std::string name = info.param.name;
@@ -143,20 +189,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, WarpGrey, ::testing::ValuesIn(kCases),
 TEST(WarpGreyFractions, EveryFractionalPositionGivesWarpAffinesBytes)
 {
     cv::RNG rng(77);
-    cv::Mat src(37, 53, CV_8UC1);
-    rng.fill(src, cv::RNG::UNIFORM, 0, 256);
-    long differing = 0;
-    for (int fy = 0; fy < 32; ++fy)
-        for (int fx = 0; fx < 32; ++fx) {
-            const cv::Matx23d m(1, 0, -(fx + 0.25) / 32.0, 0, 1, -(fy + 0.25) / 32.0);
-            cv::Mat whole;
-            cv::warpAffine(src, whole, cv::Mat(m), src.size(), cv::INTER_LINEAR,
-                           cv::BORDER_CONSTANT, cv::Scalar(0));
-            cv::Mat part;
-            warpAffinePart(src, part, cv::Mat(m), cv::Rect(0, 0, src.cols, src.rows));
-            differing += cv::countNonZero(part != whole);
-        }
-    EXPECT_EQ(differing, 0);
+    for (const int type : { CV_8UC1, CV_8UC3 }) {
+        cv::Mat src(37, 53, type);
+        rng.fill(src, cv::RNG::UNIFORM, 0, 256);
+        int differing = 0;
+        for (int fy = 0; fy < 32; ++fy)
+            for (int fx = 0; fx < 32; ++fx) {
+                const cv::Matx23d m(1, 0, -(fx + 0.25) / 32.0, 0, 1, -(fy + 0.25) / 32.0);
+                cv::Mat whole;
+                cv::warpAffine(src, whole, cv::Mat(m), src.size(), cv::INTER_LINEAR,
+                               cv::BORDER_CONSTANT, cv::Scalar::all(0));
+                cv::Mat part;
+                warpAffinePart(src, part, cv::Mat(m), cv::Rect(0, 0, src.cols, src.rows));
+                differing += cv::norm(part, whole, cv::NORM_INF) != 0.0;
+            }
+        EXPECT_EQ(differing, 0) << src.channels() << " channels";
+    }
 }
 
 } // namespace
