@@ -12,10 +12,16 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -316,6 +322,87 @@ template<typename Count, typename Work> void pageTasks(int pages, Count count, W
     });
 }
 
+// Tasks run in one parallel range, each once the tasks it needs are done: a free thread takes
+// the first ready task in the order they were added, so that steps on which others wait can
+// come first and one page's steps run beside the other's. No barriers between steps.
+class TaskGraph
+{
+public:
+    // A task, its index returned.
+    int add(std::function<void()> work)
+    {
+        tasks_.push_back({ std::move(work), {}, 0 });
+        return static_cast<int>(tasks_.size()) - 1;
+    }
+    // task runs after tasks [first, last).
+    void need(int task, int first, int last)
+    {
+        for (int t = first; t < last; ++t) {
+            tasks_[static_cast<size_t>(t)].next.push_back(task);
+            ++tasks_[static_cast<size_t>(task)].needs;
+        }
+    }
+    // All tasks run; the first exception a task throws is thrown here once the others stop.
+    void run()
+    {
+        const int n = static_cast<int>(tasks_.size());
+        if (n == 0)
+            return;
+        std::unique_ptr<std::atomic<int>[]> waiting(new std::atomic<int>[static_cast<size_t>(n)]);
+        std::unique_ptr<std::atomic<bool>[]> taken(new std::atomic<bool>[static_cast<size_t>(n)]);
+        for (int t = 0; t < n; ++t) {
+            waiting[t].store(tasks_[static_cast<size_t>(t)].needs, std::memory_order_relaxed);
+            taken[t].store(false, std::memory_order_relaxed);
+        }
+        std::atomic<int> done { 0 };
+        std::atomic<bool> stop { false };
+        std::exception_ptr error;
+        std::mutex errorLock;
+        const int threads = std::clamp(cv::getNumThreads(), 1, n);
+        cv::parallel_for_(cv::Range(0, threads), [&](const cv::Range &) {
+            int idle = 0;
+            while (done.load(std::memory_order_acquire) < n
+                   && !stop.load(std::memory_order_relaxed)) {
+                int task = -1;
+                for (int t = 0; t < n && task < 0; ++t)
+                    if (!taken[t].load(std::memory_order_relaxed)
+                        && waiting[t].load(std::memory_order_acquire) == 0
+                        && !taken[t].exchange(true, std::memory_order_acq_rel))
+                        task = t;
+                if (task < 0) {
+                    // What is left waits for tasks under way.
+                    if (++idle > 64)
+                        std::this_thread::yield();
+                    continue;
+                }
+                idle = 0;
+                try {
+                    tasks_[static_cast<size_t>(task)].work();
+                } catch (...) {
+                    std::lock_guard<std::mutex> lock(errorLock);
+                    if (!error)
+                        error = std::current_exception();
+                    stop.store(true, std::memory_order_relaxed);
+                }
+                for (int next : tasks_[static_cast<size_t>(task)].next)
+                    waiting[next].fetch_sub(1, std::memory_order_acq_rel);
+                done.fetch_add(1, std::memory_order_acq_rel);
+            }
+        });
+        if (error)
+            std::rethrow_exception(error);
+    }
+
+private:
+    struct Task
+    {
+        std::function<void()> work;
+        std::vector<int> next; // tasks that need this one
+        int needs; // tasks this one needs
+    };
+    std::vector<Task> tasks_;
+};
+
 // Rows of one trace band of a turned page, and the grey part of the photo they come from.
 struct TurnBand
 {
@@ -464,25 +551,48 @@ void RoughDetect::flattenPages(PageFlat *pages, int count)
             }
         }
     }
-    // The edges, each traced and smoothed on its own, then finished with the other one.
-    pageTasks(
-        count, [&](int i) { return pages[i].failed ? 0 : 2; },
-        [&](int i, int edge) { traceEdge(pages[i], edge); });
-    pageTasks(
-        count, [&](int i) { return pages[i].failed ? 0 : 1; },
-        [&](int i, int) { stripLines(pages[i]); });
-
+    // From the edges on, each page's steps wait only for that page's: the edges, each traced
+    // and smoothed on its own, then finished with the other one; the remap in bands of rows;
+    // the trim; the enhancement in bands. The steps one thread takes come first, and one
+    // page's remap before the other's, so that the first page's trim runs beside the second
+    // page's remap, and the second page's trim beside the first page's enhancement.
     const auto mapped = [&](int i) { return !pages[i].failed && !pages[i].finished; };
-    pageTasks(
-        count, [&](int i) { return mapped(i) ? chunks(pages[i].H, kRemapRows) : 0; },
-        [&](int i, int band) {
-            const int r0 = band * kRemapRows;
-            remapRows(pages[i], r0, std::min(pages[i].H, r0 + kRemapRows));
-        });
-    pageTasks(
-        count, [&](int i) { return mapped(i) ? 1 : 0; },
-        [&](int i, int) {
+    // The enhancement's bands: each reads a few rows about it again, so not too many of them.
+    int pageRows = 0;
+    for (int i = 0; i < count; ++i)
+        pageRows += pages[i].failed ? 0 : pages[i].H;
+    const int bandRows = std::clamp(chunks(pageRows, kEnhanceTasks * cv::getNumThreads()),
+                                    kEnhanceRowsLeast, kEnhanceRowsMost);
+    TaskGraph graph;
+    struct Steps
+    {
+        int trace = 0; // two tasks
+        int strip = 0;
+        int trim = 0;
+        int remap = 0;
+        int remaps = 0;
+        int enhance = 0;
+        int enhances = 0;
+    };
+    std::vector<Steps> steps(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        if (pages[i].failed)
+            continue;
+        Steps &s = steps[static_cast<size_t>(i)];
+        s.trace = graph.add([this, &pages, i] { traceEdge(pages[i], 0); });
+        graph.add([this, &pages, i] { traceEdge(pages[i], 1); });
+    }
+    for (int i = 0; i < count; ++i)
+        if (!pages[i].failed)
+            steps[static_cast<size_t>(i)].strip
+                = graph.add([this, &pages, i] { stripLines(pages[i]); });
+    for (int i = 0; i < count; ++i) {
+        if (pages[i].failed)
+            continue;
+        steps[static_cast<size_t>(i)].trim = graph.add([this, &pages, &mapped, i] {
             PageFlat &p = pages[i];
+            if (!mapped(i))
+                return;
             p.result = bookFinalAdjust(p.canvas, 12, 20, p.isLeft, p.cutMode, p.rakeCutDone);
             if (p.result.empty()) {
                 p.failed = true;
@@ -502,20 +612,53 @@ void RoughDetect::flattenPages(PageFlat *pages, int count)
             p.enhanced
                 = p.freshResult ? freshPicture(p.result.rows, p.result.cols, CV_8UC3) : p.result;
         });
-    // The enhancement's bands: each reads a few rows about it again, so not too many of them.
-    int enhancedRows = 0;
-    for (int i = 0; i < count; ++i)
-        enhancedRows += mapped(i) ? pages[i].result.rows : 0;
-    const int bandRows = std::clamp(chunks(enhancedRows, kEnhanceTasks * cv::getNumThreads()),
-                                    kEnhanceRowsLeast, kEnhanceRowsMost);
-    pageTasks(
-        count, [&](int i) { return mapped(i) ? chunks(pages[i].result.rows, bandRows) : 0; },
-        [&](int i, int band) {
-            const PageFlat &p = pages[i];
-            const int r0 = band * bandRows;
-            pageenhance::enhanceRows(p.result, p.resultValue, p.enhanced, p.grey, r0,
-                                     std::min(p.result.rows, r0 + bandRows));
-        });
+    }
+    for (int i = 0; i < count; ++i) {
+        if (pages[i].failed)
+            continue;
+        Steps &s = steps[static_cast<size_t>(i)];
+        s.remaps = chunks(pages[i].H, kRemapRows);
+        for (int band = 0; band < s.remaps; ++band) {
+            const int t = graph.add([&pages, &mapped, i, band] {
+                if (!mapped(i))
+                    return;
+                const int r0 = band * kRemapRows;
+                remapRows(pages[i], r0, std::min(pages[i].H, r0 + kRemapRows));
+            });
+            if (band == 0)
+                s.remap = t;
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        if (pages[i].failed)
+            continue;
+        Steps &s = steps[static_cast<size_t>(i)];
+        s.enhances = chunks(pages[i].H, bandRows); // the trimmed page has no more rows
+        for (int band = 0; band < s.enhances; ++band) {
+            const int t = graph.add([&pages, &mapped, i, band, bandRows] {
+                const PageFlat &p = pages[i];
+                const int r0 = band * bandRows;
+                if (!mapped(i) || r0 >= p.result.rows)
+                    return;
+                pageenhance::enhanceRows(p.result, p.resultValue, p.enhanced, p.grey, r0,
+                                         std::min(p.result.rows, r0 + bandRows));
+            });
+            if (band == 0)
+                s.enhance = t;
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        if (pages[i].failed)
+            continue;
+        const Steps &s = steps[static_cast<size_t>(i)];
+        graph.need(s.strip, s.trace, s.trace + 2);
+        for (int band = 0; band < s.remaps; ++band)
+            graph.need(s.remap + band, s.strip, s.strip + 1);
+        graph.need(s.trim, s.remap, s.remap + s.remaps);
+        for (int band = 0; band < s.enhances; ++band)
+            graph.need(s.enhance + band, s.trim, s.trim + 1);
+    }
+    graph.run();
     for (int i = 0; i < count; ++i)
         if (mapped(i))
             pages[i].result = pages[i].enhanced;

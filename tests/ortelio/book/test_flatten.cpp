@@ -168,6 +168,87 @@ TEST(SplitPages, AreEachAPictureOfItsOwn)
     EXPECT_EQ(cv::norm(first.right, alone.right, cv::NORM_INF), 0.0);
 }
 
+// The same picture, or both none, byte for byte.
+bool samePicture(const cv::Mat &a, const cv::Mat &b)
+{
+    if (a.empty() || b.empty())
+        return a.empty() && b.empty();
+    return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0.0;
+}
+
+struct ThreadCase
+{
+    const char *name;
+    cv::Size size;
+    double curl;
+    double lean;
+    bool pages; // the spread path hands out pages (smaller spreads fail its checks)
+};
+
+class FlattenThreads : public ::testing::TestWithParam<ThreadCase>
+{
+};
+
+// The flattening runs each page's steps as tasks that wait only for that page's earlier steps,
+// the remap and the enhancement in bands of rows: at every thread count the pages of one
+// thread, split and combined, and one page alone (a left page of odd width), for spreads of
+// odd sizes, small ones and a leaning one (its pages turned out of the spread).
+TEST_P(FlattenThreads, EveryCountGivesTheOneThreadPages)
+{
+    const ThreadCase &c = GetParam();
+    bookscene::Options o;
+    o.photo = c.size;
+    o.curl = c.curl;
+    o.lean = c.lean;
+    o.seed = static_cast<unsigned>(c.size.width);
+    o.withPhoto = false;
+    const bookscene::Scene s = bookscene::make(o);
+    const cv::Mat page = s.spread.colRange(0, s.spread.cols / 2 + 1);
+    const int before = cv::getNumThreads();
+    const auto run = [&](int threads, int split, int cutMode) {
+        cv::setNumThreads(threads);
+        return runSpread(s.spread, split, cutMode, 1);
+    };
+    const auto alone = [&](int threads) {
+        cv::setNumThreads(threads);
+        RoughDetect rd;
+        return rd.bookspreadPiexMappedTest1(page, true, 0).clone(); // a view of rd's buffer
+    };
+    for (const auto &[split, cutMode] : { std::pair(1, 0), std::pair(0, 2) }) {
+        SCOPED_TRACE("split " + std::to_string(split) + " cutMode " + std::to_string(cutMode));
+        const Result one = run(1, split, cutMode);
+        EXPECT_EQ(one.left.empty() && one.whole.empty(), !c.pages);
+        for (int threads : { 2, 3, 8 }) {
+            SCOPED_TRACE(threads);
+            const Result many = run(threads, split, cutMode);
+            EXPECT_TRUE(samePicture(many.whole, one.whole));
+            EXPECT_TRUE(samePicture(many.left, one.left));
+            EXPECT_TRUE(samePicture(many.right, one.right));
+            EXPECT_EQ(many.info[0], one.info[0]);
+            EXPECT_EQ(many.info[1], one.info[1]);
+        }
+    }
+    const cv::Mat one = alone(1);
+    EXPECT_FALSE(one.empty());
+    for (int threads : { 2, 3, 8 })
+        EXPECT_TRUE(samePicture(alone(threads), one)) << threads << " threads, one page";
+    cv::setNumThreads(before);
+}
+
+// clang-format off
+const ThreadCase kThreadCases[] = {
+    {"odd_rows_and_columns", {1601, 1203}, 0.18, 0.0, true},
+    {"small_odd",            {643, 481},   0.30, 0.0, false},
+    {"tiny",                 {321, 241},   0.18, 0.0, false},
+    {"leaning_tall",         {2001, 2999}, 0.30, 2.5, true},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Spreads, FlattenThreads, ::testing::ValuesIn(kThreadCases),
+                         [](const ::testing::TestParamInfo<ThreadCase> &i) {
+                             return std::string(i.param.name);
+                         });
+
 struct LeanCase
 {
     const char *name;
