@@ -189,10 +189,26 @@ void RoughDetect::spreadPages(cv::Mat spreadImage, cv::Mat colour, bool pageFram
     if (topTo >= bottomFrom) {
         pageMask(spreadImage, reduced).copyTo(spreadMask);
     } else {
-        // The two bands at once: each writes its own rows.
-        bothSides(true, [&](int side) {
-            const cv::Range rows = side == 0 ? cv::Range(0, topTo) : cv::Range(bottomFrom, aRows);
-            pageMask(spreadImage.rowRange(rows), reduced).copyTo(spreadMask.rowRange(rows));
+        // The two bands in pieces, as many as the threads take: each piece made with the rows
+        // the filters reach about it within its band (6 rows at half size, 11 at full size) and
+        // only its own rows kept, so it comes out as its band's whole mask makes it.
+        const int reach = reduced ? 8 : 12;
+        const int pieces = std::max(1, cv::getNumThreads() / 2);
+        const cv::Range bands[2] = { cv::Range(0, topTo), cv::Range(bottomFrom, aRows) };
+        cv::parallel_for_(cv::Range(0, 2 * pieces), [&](const cv::Range &range) {
+            for (int k = range.start; k < range.end; ++k) {
+                const cv::Range b = bands[k / pieces];
+                const int n = b.size();
+                const cv::Range own(b.start + n * (k % pieces) / pieces,
+                                    b.start + n * (k % pieces + 1) / pieces);
+                if (own.empty())
+                    continue;
+                const cv::Range made(std::max(b.start, own.start - reach),
+                                     std::min(b.end, own.end + reach));
+                pageMask(spreadImage.rowRange(made), reduced)
+                    .rowRange(own.start - made.start, own.end - made.start)
+                    .copyTo(spreadMask.rowRange(own));
+            }
         });
         spreadMask.rowRange(topTo, bottomFrom).setTo(0);
     }
