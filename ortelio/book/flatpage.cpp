@@ -2,6 +2,8 @@
 
 #include "book/textcrossing.h"
 
+#include "core/imagedellfun.h"
+
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -27,18 +29,14 @@ constexpr int kLevels = 64;
 // A page smaller than this is not judged.
 constexpr int kSmallestSide = 80;
 
-// Ink row profiles of grey's column bands over rows [y0, y1): mean darkness less its running
-// mean over `reach` rows on either side, so that shading does not count. The bands' sums are
-// taken in one pass over the rows.
-std::vector<std::vector<double>>
-inkProfiles(const cv::Mat &grey, const std::vector<cv::Range> &columns, int y0, int y1, int reach)
+// Mean grey of each of grey's column bands over rows [y0, y1) into means[band][y - first],
+// the bands' sums taken in one pass over the rows.
+void bandMeans(const cv::Mat &grey, const std::vector<cv::Range> &columns, int first, int y0,
+               int y1, std::vector<std::vector<double>> &means)
 {
-    const size_t bands = columns.size();
-    const int n = y1 - y0;
-    std::vector<std::vector<double>> means(bands, std::vector<double>(static_cast<size_t>(n)));
-    for (int y = 0; y < n; ++y) {
-        const uchar *g = grey.ptr<uchar>(y0 + y);
-        for (size_t b = 0; b < bands; ++b) {
+    for (int y = y0; y < y1; ++y) {
+        const uchar *g = grey.ptr<uchar>(y);
+        for (size_t b = 0; b < columns.size(); ++b) {
             unsigned sum = 0;
             int x = columns[b].start;
 #if CV_SIMD128
@@ -48,23 +46,27 @@ inkProfiles(const cv::Mat &grey, const std::vector<cv::Range> &columns, int y0, 
             for (; x < columns[b].end; ++x)
                 sum += g[x];
             // The mean as a reduction to the average gives it.
-            means[b][static_cast<size_t>(y)] = static_cast<double>(sum) * (1.0 / columns[b].size());
+            means[b][static_cast<size_t>(y - first)]
+                = static_cast<double>(sum) * (1.0 / columns[b].size());
         }
     }
-    std::vector<std::vector<double>> out(bands, std::vector<double>(static_cast<size_t>(n)));
+}
+
+// Ink row profile of a band from its mean grey by row: darkness less its running mean over
+// `reach` rows on either side, so that shading does not count.
+std::vector<double> inkProfile(const std::vector<double> &mean, int reach)
+{
+    const int n = static_cast<int>(mean.size());
+    std::vector<double> out(static_cast<size_t>(n));
     std::vector<double> sum(static_cast<size_t>(n) + 1, 0.0);
-    for (size_t b = 0; b < bands; ++b) {
-        const std::vector<double> &mean = means[b];
-        for (int y = 0; y < n; ++y)
-            sum[static_cast<size_t>(y) + 1]
-                = sum[static_cast<size_t>(y)] + (255.0 - mean[static_cast<size_t>(y)]);
-        for (int y = 0; y < n; ++y) {
-            const int a = std::max(0, y - reach);
-            const int e = std::min(n, y + reach + 1);
-            const double local
-                = (sum[static_cast<size_t>(e)] - sum[static_cast<size_t>(a)]) / (e - a);
-            out[b][static_cast<size_t>(y)] = (255.0 - mean[static_cast<size_t>(y)]) - local;
-        }
+    for (int y = 0; y < n; ++y)
+        sum[static_cast<size_t>(y) + 1]
+            = sum[static_cast<size_t>(y)] + (255.0 - mean[static_cast<size_t>(y)]);
+    for (int y = 0; y < n; ++y) {
+        const int a = std::max(0, y - reach);
+        const int e = std::min(n, y + reach + 1);
+        const double local = (sum[static_cast<size_t>(e)] - sum[static_cast<size_t>(a)]) / (e - a);
+        out[static_cast<size_t>(y)] = (255.0 - mean[static_cast<size_t>(y)]) - local;
     }
     return out;
 }
@@ -246,54 +248,98 @@ double bendLimit(int rows)
     return 4.0 + 0.004 * rows;
 }
 
-double printBend(const cv::Mat &grey)
+BendPieces::BendPieces(const cv::Mat &grey)
+    : grey_(grey)
 {
     const int R = grey.rows;
     const int C = grey.cols;
     if (R < kSmallestSide || C < kSmallestSide)
-        return 0.0;
-    const int y0 = R / 20;
-    const int y1 = R - R / 20;
-    const int reach = std::max(4, R / 60);
+        return;
+    y0_ = R / 20;
+    y1_ = R - R / 20;
+    reach_ = std::max(4, R / 60);
+    search_ = std::max(6, R / 20);
     const int x0 = static_cast<int>(0.5 * (1.0 - kMiddle) * C);
     const double width = kMiddle * C / kBands;
-    std::vector<cv::Range> columns;
-    std::vector<double> centres;
     for (int b = 0; b < kBands; ++b) {
         const int a = x0 + static_cast<int>(b * width);
         const int e = x0 + static_cast<int>((b + 1) * width);
         if (e <= a)
             continue;
-        columns.emplace_back(a, e);
-        centres.push_back(0.5 * (a + e));
+        columns_.emplace_back(a, e);
+        centres_.push_back(0.5 * (a + e));
     }
-    const std::vector<std::vector<double>> profiles = inkProfiles(grey, columns, y0, y1, reach);
+    const size_t n = columns_.size();
+    means_.assign(n, std::vector<double>(static_cast<size_t>(y1_ - y0_)));
+    spread_.assign(n, 0.0);
+    shift_.assign(n, 0.0);
+    agree_.assign(n, 0.0);
+}
+
+int BendPieces::rowBands() const
+{
+    return columns_.empty() ? 0 : (y1_ - y0_ + kRowBandRows - 1) / kRowBandRows;
+}
+
+void BendPieces::rowBand(int i)
+{
+    const int from = y0_ + i * kRowBandRows;
+    bandMeans(grey_, columns_, y0_, from, std::min(y1_, from + kRowBandRows), means_);
+}
+
+int BendPieces::bands() const
+{
+    return static_cast<int>(columns_.size());
+}
+
+void BendPieces::band(int b)
+{
+    const std::vector<double> profile = inkProfile(means_[static_cast<size_t>(b)], reach_);
+    spread_[static_cast<size_t>(b)] = spread(profile);
+    if (b == 0 || spread_[static_cast<size_t>(b)] < kLeastInk)
+        return;
+    // The band before, made again here: each band is a piece of its own.
+    const std::vector<double> before = inkProfile(means_[static_cast<size_t>(b) - 1], reach_);
+    if (spread(before) < kLeastInk)
+        return;
+    shift_[static_cast<size_t>(b)]
+        = bestShift(before, profile, search_, &agree_[static_cast<size_t>(b)]);
+}
+
+double BendPieces::bend() const
+{
     // Followed from band to band; a band without print starts a new run. The bend is the
     // worst run's.
-    const int search = std::max(6, R / 20);
     double worst = 0.0;
     std::vector<cv::Point2d> run;
-    const std::vector<double> *last = nullptr;
-    for (size_t b = 0; b < profiles.size(); ++b) {
-        if (spread(profiles[b]) < kLeastInk) {
+    bool following = false;
+    for (size_t b = 0; b < columns_.size(); ++b) {
+        if (spread_[b] < kLeastInk) {
             worst = std::max(worst, offLine(run));
             run.clear();
-            last = nullptr;
+            following = false;
             continue;
         }
-        if (last == nullptr) {
-            run.assign(1, cv::Point2d(centres[b], 0.0));
-            last = &profiles[b];
+        if (!following) {
+            run.assign(1, cv::Point2d(centres_[b], 0.0));
+            following = true;
             continue;
         }
-        double agree = 0.0;
-        const double shift = bestShift(*last, profiles[b], search, &agree);
-        if (agree < kLeastAgreement)
+        if (agree_[b] < kLeastAgreement)
             return std::numeric_limits<double>::infinity();
-        run.emplace_back(centres[b], run.back().y + shift);
-        last = &profiles[b];
+        run.emplace_back(centres_[b], run.back().y + shift_[b]);
     }
     return std::max(worst, offLine(run));
+}
+
+double printBend(const cv::Mat &grey)
+{
+    BendPieces pieces(grey);
+    for (int i = 0; i < pieces.rowBands(); ++i)
+        pieces.rowBand(i);
+    for (int b = 0; b < pieces.bands(); ++b)
+        pieces.band(b);
+    return pieces.bend();
 }
 
 bool printCutAtSplit(const cv::Mat &grey, Split split)
@@ -436,6 +482,55 @@ bool shadowInside(const cv::Mat &grey)
             return true;
     }
     return false;
+}
+
+int blankInk(const cv::Mat &region, int y0, int y1, cv::Mat work)
+{
+    const int rowFrom = std::max(0, y0 - kBlankReach);
+    const int rowTo = std::min(region.rows, y1 + kBlankReach);
+    // A picture of its own rows: the filters read no rows of the buffer beyond it.
+    cv::Mat grey(rowTo - rowFrom, region.cols, CV_8UC1, work.data);
+    if (region.channels() == 3)
+        cv::cvtColor(region.rowRange(rowFrom, rowTo), grey, cv::COLOR_BGR2GRAY);
+    else
+        region.rowRange(rowFrom, rowTo).copyTo(grey);
+    static const cv::Mat dilateElement = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5));
+    static const cv::Mat erodeElement = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(7, 7));
+    ImageDellFun().localBinary(grey, grey, 5, 13, 13);
+    cv::dilate(grey, grey, dilateElement, cv::Point(3, 3));
+    cv::erode(grey, grey, erodeElement, cv::Point(4, 4));
+    return cv::countNonZero(grey.rowRange(y0 - rowFrom, y1 - rowFrom)); // 0 and 255 only
+}
+
+BlankPieces::BlankPieces(const cv::Mat &page, int firstColumn, int endColumn)
+{
+    // Narrow, short and empty pages are blank.
+    judged_ = endColumn <= firstColumn || page.empty() || page.rows - 100 < 101;
+    const int from = std::max(firstColumn, 0);
+    const int to = std::min(endColumn, page.cols);
+    judged_ = judged_ || to <= from;
+    if (!judged_)
+        region_ = page(cv::Range(100, page.rows - 100), cv::Range(from, to));
+}
+
+int BlankPieces::pieces() const
+{
+    return judged_ ? 0 : (region_.rows + kPieceRows - 1) / kPieceRows;
+}
+
+void BlankPieces::piece(int i)
+{
+    if (ink_.load(std::memory_order_relaxed) > kMostBlankInk)
+        return;
+    const int y0 = i * kPieceRows;
+    const int y1 = std::min(region_.rows, y0 + kPieceRows);
+    cv::Mat work(std::min(region_.rows, kPieceRows + 2 * kBlankReach), region_.cols, CV_8UC1);
+    ink_ += blankInk(region_, y0, y1, work);
+}
+
+bool BlankPieces::blank() const
+{
+    return judged_ || ink_.load() <= kMostBlankInk;
 }
 
 bool looksFlat(const cv::Mat &page, Split split)

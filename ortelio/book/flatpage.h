@@ -5,6 +5,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <atomic>
 #include <vector>
 
 namespace flatpage {
@@ -18,6 +19,35 @@ enum class Split { None, Left, Right };
 // bands of print don't match at all (lines broken up).
 double printBend(const cv::Mat &grey);
 
+// printBend in pieces that may run at once: every row band, then every column band, then the
+// bend. The grey must outlive the pieces.
+class BendPieces
+{
+public:
+    explicit BendPieces(const cv::Mat &grey);
+    // The column bands' mean grey over a band of rows.
+    int rowBands() const;
+    void rowBand(int i);
+    // A column band's ink profile, and its shift against the band before where both hold print.
+    int bands() const;
+    void band(int b);
+    double bend() const;
+
+private:
+    static constexpr int kRowBandRows = 256;
+    cv::Mat grey_;
+    int y0_ = 0;
+    int y1_ = 0;
+    int reach_ = 0;
+    int search_ = 0;
+    std::vector<cv::Range> columns_;
+    std::vector<double> centres_;
+    std::vector<std::vector<double>> means_;
+    std::vector<double> spread_;
+    std::vector<double> shift_;
+    std::vector<double> agree_;
+};
+
 // Whether print runs into the page's split side: no clear column within the few next to it.
 bool printCutAtSplit(const cv::Mat &grey, Split split);
 
@@ -29,6 +59,33 @@ void paperBins(const cv::Mat &grey, int x0, int x1, uchar *bins);
 
 // Whether a dark band of paper (a gutter shadow) lies between columns of bright paper.
 bool shadowInside(const cv::Mat &grey);
+
+// The blank check's ink (RoughDetect::whitePaper) in rows [y0, y1) of region (8-bit, grey or
+// BGR): pixels left by a local threshold, a dilation and an erosion, made on those rows and
+// kBlankReach about them in work (at least that many rows and region's columns, 8-bit), which
+// are all the filters read: any rows of a region give the ink they give on the whole region.
+constexpr int kBlankReach = 16;
+int blankInk(const cv::Mat &region, int y0, int y1, cv::Mat work);
+
+// More ink than this and a page is not blank.
+constexpr int kMostBlankInk = 150;
+
+// RoughDetect::whitePaper's check of a page's columns [firstColumn, endColumn) in pieces of
+// rows that may run at once; pieces that start after enough ink is found are skipped.
+class BlankPieces
+{
+public:
+    BlankPieces(const cv::Mat &page, int firstColumn, int endColumn);
+    int pieces() const;
+    void piece(int i);
+    bool blank() const;
+
+private:
+    static constexpr int kPieceRows = 64;
+    cv::Mat region_;
+    bool judged_ = false;
+    std::atomic<int> ink_ { 0 };
+};
 
 // Sums of a[y] * b[y + s] over the rows both have, for the shifts s = first .. first +
 // count - 1, into products[0 .. count - 1]. Each is summed along the rows both have in four

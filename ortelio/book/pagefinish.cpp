@@ -1,6 +1,7 @@
 // RoughDetect: blank-page check, two-page combination and page enhancement.
 #include "book/roughdetect.h"
 
+#include "book/flatpage.h"
 #include "book/pageenhance.h"
 
 #include "core/freshpicture.h"
@@ -28,33 +29,16 @@ bool RoughDetect::whitePaper(cv::Mat page, int firstColumn, int endColumn, bool 
     if (to <= from)
         return true;
     const cv::Mat region = page(cv::Range(100, page.rows - 100), cv::Range(from, to));
-    // Judged in bands of rows, each made with enough rows about it for the filters to see
-    // what they see on the whole region; a page with ink is known after its first bands.
+    // Judged in bands of rows; a page with ink is known after its first bands.
     constexpr int kBandRows = 256;
-    constexpr int kReach = 16; // rows the blur, the threshold's window and the morphology read
-    constexpr int kMostInk = 150;
     const int rows = region.rows;
-    cv::Mat work = scratch(rightSide ? kBlankGreyRight : kBlankGrey,
-                           std::min(rows, kBandRows + 2 * kReach), region.cols, CV_8UC1);
-    const cv::Mat dilateElement = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5));
-    const cv::Mat erodeElement = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(7, 7));
+    cv::Mat work
+        = scratch(rightSide ? kBlankGreyRight : kBlankGrey,
+                  std::min(rows, kBandRows + 2 * flatpage::kBlankReach), region.cols, CV_8UC1);
     int ink = 0;
-    for (int y0 = 0; y0 < rows && ink <= kMostInk; y0 += kBandRows) {
-        const int y1 = std::min(rows, y0 + kBandRows);
-        const int rowFrom = std::max(0, y0 - kReach);
-        const int rowTo = std::min(rows, y1 + kReach);
-        // A picture of its own rows: the filters read no rows of the buffer beyond it.
-        cv::Mat grey(rowTo - rowFrom, region.cols, CV_8UC1, work.data);
-        if (region.channels() == 3)
-            cv::cvtColor(region.rowRange(rowFrom, rowTo), grey, cv::COLOR_BGR2GRAY);
-        else
-            region.rowRange(rowFrom, rowTo).copyTo(grey);
-        ImageDellFun().localBinary(grey, grey, 5, 13, 13);
-        cv::dilate(grey, grey, dilateElement, cv::Point(3, 3));
-        cv::erode(grey, grey, erodeElement, cv::Point(4, 4));
-        ink += cv::countNonZero(grey.rowRange(y0 - rowFrom, y1 - rowFrom)); // 0 and 255 only
-    }
-    return ink <= kMostInk;
+    for (int y0 = 0; y0 < rows && ink <= flatpage::kMostBlankInk; y0 += kBandRows)
+        ink += flatpage::blankInk(region, y0, std::min(rows, y0 + kBandRows), work);
+    return ink <= flatpage::kMostBlankInk;
 }
 
 cv::Mat RoughDetect::conbineLRImage(cv::Mat leftPage, cv::Mat rightPage)

@@ -871,32 +871,71 @@ void RoughDetect::splitTwo(cv::Size spreadSize, int spineTop, int spineBottom, i
             greys[side] = flat[side].grey;
         }
     }
-    bool blank[2] = { false, false };
     const bool checkBlank = blankCheck == 1 && pageInfo != nullptr;
     const cv::Mat &left = pages[0];
     const cv::Mat &right = pages[1];
     // Pages that are not flat, cut through their print, or hold the gutter are no pages. Each
-    // is judged, and checked for blank paper, on its grey, which the flattening made; the
-    // checks run at once, the longest first.
-    bool straight[2] = { false, false };
+    // is judged, and checked for blank paper, on its grey, which the flattening made. The
+    // checks run in pieces at once: the sides, the blank check's first rows, the print's row
+    // bands and the blank check's other rows; then each band of print against the one before.
+    bool have[2];
+    for (int side = 0; side < 2; ++side)
+        have[side] = !pages[side].empty() && greys[side].size() == pages[side].size();
+    const auto blankOf = [&](int side) {
+        const cv::Mat &grey = greys[side];
+        if (!have[side] || !checkBlank)
+            return flatpage::BlankPieces(cv::Mat(), 0, 0);
+        return side == 0
+            ? flatpage::BlankPieces(grey, static_cast<int>(0.3 * grey.cols), grey.cols - 200)
+            : flatpage::BlankPieces(grey, 200, static_cast<int>(0.7 * grey.cols));
+    };
+    flatpage::BlankPieces blanks[2] = { blankOf(0), blankOf(1) };
+    flatpage::BendPieces bends[2] = { flatpage::BendPieces(have[0] ? greys[0] : cv::Mat()),
+                                      flatpage::BendPieces(have[1] ? greys[1] : cv::Mat()) };
     bool clear[2] = { false, false };
-    cv::parallel_for_(cv::Range(0, 6), [&](const cv::Range &range) {
-        for (int task = range.start; task < range.end; ++task) {
-            const int side = task % 2;
-            const cv::Mat &grey = greys[side];
-            if (pages[side].empty() || grey.size() != pages[side].size())
-                continue;
-            if (task < 2)
-                straight[side] = flatpage::printStraight(grey);
-            else if (task < 4)
+    constexpr int kBlankFirst = 4;
+    const int blankFirst[2]
+        = { std::min(kBlankFirst, blanks[0].pieces()), std::min(kBlankFirst, blanks[1].pieces()) };
+    std::vector<std::pair<int, int>> pieces; // (what, piece): 0 sides, 1 blank, 2 print rows
+    for (int side = 0; side < 2; ++side)
+        if (have[side])
+            pieces.emplace_back(0, side);
+    for (int i = 0; i < kBlankFirst; ++i)
+        for (int side = 0; side < 2; ++side)
+            if (i < blankFirst[side])
+                pieces.emplace_back(1, 2 * i + side);
+    for (int side = 0; side < 2; ++side)
+        for (int i = 0; i < bends[side].rowBands(); ++i)
+            pieces.emplace_back(2, 2 * i + side);
+    for (int side = 0; side < 2; ++side)
+        for (int i = blankFirst[side]; i < blanks[side].pieces(); ++i)
+            pieces.emplace_back(1, 2 * i + side);
+    cv::parallel_for_(cv::Range(0, static_cast<int>(pieces.size())), [&](const cv::Range &range) {
+        for (int k = range.start; k < range.end; ++k) {
+            const auto [what, piece] = pieces[static_cast<size_t>(k)];
+            const int side = piece % 2;
+            if (what == 0)
                 clear[side] = flatpage::sidesClear(
-                    grey, side == 0 ? flatpage::Split::Right : flatpage::Split::Left);
-            else if (checkBlank)
-                blank[side] = side == 0
-                    ? whitePaper(grey, static_cast<int>(0.3 * grey.cols), grey.cols - 200, false)
-                    : whitePaper(grey, 200, static_cast<int>(0.7 * grey.cols), true);
+                    greys[side], side == 0 ? flatpage::Split::Right : flatpage::Split::Left);
+            else if (what == 1)
+                blanks[side].piece(piece / 2);
+            else
+                bends[side].rowBand(piece / 2);
         }
     });
+    const int leftBands = bends[0].bands();
+    cv::parallel_for_(cv::Range(0, leftBands + bends[1].bands()), [&](const cv::Range &range) {
+        for (int k = range.start; k < range.end; ++k)
+            k < leftBands ? bends[0].band(k) : bends[1].band(k - leftBands);
+    });
+    bool straight[2] = { false, false };
+    bool blank[2] = { false, false };
+    for (int side = 0; side < 2; ++side) {
+        if (!have[side])
+            continue;
+        straight[side] = bends[side].bend() <= flatpage::bendLimit(greys[side].rows);
+        blank[side] = checkBlank && blanks[side].blank();
+    }
     const bool flats[2] = { straight[0] && clear[0], straight[1] && clear[1] };
     if (!flats[0] || !flats[1])
         return;

@@ -262,4 +262,58 @@ TEST(FlatPageShadow, PaperBinsAreTheHistogramsLevels)
     }
 }
 
+// The blank check's ink is the same made on the whole region at once, in the bands
+// RoughDetect::whitePaper takes and in the pieces the split pages take, and the pieces judge a
+// page blank, whatever their order, when the whole region holds little enough ink: blank
+// paper, print, a few spots about the pieces' edges; regions of one piece and of a part of one.
+TEST(FlatPageBlank, InkAlikeInBandsAndPieces)
+{
+    const auto spots = [](int rows, int count) {
+        cv::Mat page(rows, 700, CV_8UC1, cv::Scalar(228));
+        for (int k = 0; k < count; ++k)
+            cv::circle(page, cv::Point(300 + 9 * k, 100 + 64 * (k % 5) + (k % 3) - 1), 3,
+                       cv::Scalar(40), cv::FILLED);
+        return page;
+    };
+    cv::Mat print;
+    cv::cvtColor(leftPage(), print, cv::COLOR_BGR2GRAY);
+    // clang-format off
+    const struct { const char *name; cv::Mat page; } pages[] = {
+        {"blank",        cv::Mat(1300, 700, CV_8UC1, cv::Scalar(228))},
+        {"print",        print},
+        {"few_spots",    spots(1300, 4)},
+        {"many_spots",   spots(1300, 40)},
+        {"short",        spots(201, 6)},
+        {"one_piece",    spots(264, 6)},
+        {"pieces_and_a_row", spots(393, 12)},
+    };
+    // clang-format on
+    for (const auto &p : pages) {
+        const int first = p.page.cols / 4;
+        const int end = p.page.cols - 100;
+        const cv::Mat region = p.page(cv::Range(100, p.page.rows - 100), cv::Range(first, end));
+        const int rows = region.rows;
+        const auto inBands = [&](int bandRows) {
+            cv::Mat work(std::min(rows, bandRows + 2 * flatpage::kBlankReach), region.cols,
+                         CV_8UC1);
+            int ink = 0;
+            for (int y0 = 0; y0 < rows; y0 += bandRows)
+                ink += flatpage::blankInk(region, y0, std::min(rows, y0 + bandRows), work);
+            return ink;
+        };
+        const int whole = inBands(rows);
+        EXPECT_EQ(inBands(256), whole) << p.name;
+        EXPECT_EQ(inBands(64), whole) << p.name;
+        flatpage::BlankPieces forward(p.page, first, end);
+        for (int i = 0; i < forward.pieces(); ++i)
+            forward.piece(i);
+        flatpage::BlankPieces backward(p.page, first, end);
+        for (int i = backward.pieces() - 1; i >= 0; --i)
+            backward.piece(i);
+        EXPECT_EQ(forward.blank(), whole <= flatpage::kMostBlankInk) << p.name << ", ink " << whole;
+        EXPECT_EQ(backward.blank(), whole <= flatpage::kMostBlankInk)
+            << p.name << ", ink " << whole;
+    }
+}
+
 } // namespace
