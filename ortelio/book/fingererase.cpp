@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -96,24 +97,8 @@ bool legalRegion(const cv::Mat &pageMask, cv::Rect frame, const Contours &contou
     return overlap > 120 && static_cast<float>(overlap / static_cast<double>(area)) < 0.35;
 }
 
-// 255 where the pixel passes the skin rule, 0 elsewhere; returns the count.
-template<typename Rule> int markSkin(const cv::Mat &image, cv::Mat mask, Rule rule)
-{
-    int count = 0;
-    for (int y = 0; y < image.rows; ++y) {
-        const cv::Vec3b *p = image.ptr<cv::Vec3b>(y);
-        uchar *m = mask.ptr<uchar>(y);
-        for (int x = 0; x < image.cols; ++x) {
-            const bool skin = rule(p[x][2], p[x][1], p[x][0]);
-            m[x] = skin ? 255 : 0;
-            count += skin;
-        }
-    }
-    return count;
-}
-
-// The box about a mask's pixels over 180 (empty when there are none).
-cv::Rect fingerBox(const cv::Mat &mask)
+// The box about a mask's pixels over level (empty when there are none).
+cv::Rect boxOver(const cv::Mat &mask, uchar level)
 {
     int top = -1;
     int bottom = -1;
@@ -124,16 +109,16 @@ cv::Rect fingerBox(const cv::Mat &mask)
         uchar most = 0;
         for (int x = 0; x < mask.cols; ++x)
             most = std::max(most, m[x]);
-        if (most <= 180)
+        if (most <= level)
             continue;
         top = top < 0 ? y : top;
         bottom = y;
         int x = 0;
-        while (m[x] <= 180)
+        while (m[x] <= level)
             ++x;
         left = std::min(left, x);
         x = mask.cols - 1;
-        while (m[x] <= 180)
+        while (m[x] <= level)
             --x;
         right = std::max(right, x);
     }
@@ -178,13 +163,31 @@ cv::Mat RoughDetect::fingerErase_TotalRigion(cv::Mat workImage, cv::Mat pageMask
     if (workImage.type() != CV_8UC3 || pageMask.type() != CV_8UC1
         || workImage.size() != pageMask.size())
         return labels;
-    // Bands of rows at once: each writes its own rows.
+    // Bands of rows at once: each writes its own rows, and finds the box about its skin.
+    std::mutex skinLock;
+    cv::Rect skin;
     cv::parallel_for_(cv::Range(0, workImage.rows), [&](const cv::Range &rows) {
-        markSkin(workImage.rowRange(rows), labels.rowRange(rows),
-                 [](int r, int g, int b) { return r > 30 && r - g > 25 && r - b > 25; });
+        const cv::Mat band = labels.rowRange(rows);
+        fingerwork::markWarm(workImage.rowRange(rows), band, 30, 25, 25);
+        const cv::Rect box = boxOver(band, 0);
+        if (!box.empty()) {
+            const std::lock_guard<std::mutex> lock(skinLock);
+            skin |= box + cv::Point(0, rows.start);
+        }
     });
-    cv::medianBlur(labels, labels, 3);
-    cv::dilate(labels, labels, rect(7, 7), cv::Point(3, 3), 2);
+    // The median (reach 1) and the dilation (reach 6) leave 0 away from the skin: they are
+    // worked in its box, that reach and one pixel more of 0s about it (where the median's
+    // replicated border gives what the picture holds).
+    if (skin.empty())
+        return labels;
+    const cv::Rect marked
+        = (skin + cv::Size(16, 16) - cv::Point(8, 8)) & cv::Rect(0, 0, labels.cols, labels.rows);
+    {
+        cv::Mat part = labels(marked).clone();
+        cv::medianBlur(part, part, 3);
+        cv::dilate(part, part, rect(7, 7), cv::Point(3, 3), 2);
+        part.copyTo(labels(marked));
+    }
 
     // Page columns: those holding more than 70 % of the fullest column's page pixels.
     // The rows holding page pixels bound the judging's work below.
@@ -220,7 +223,9 @@ cv::Mat RoughDetect::fingerErase_TotalRigion(cv::Mat workImage, cv::Mat pageMask
             break;
         }
 
-    const Contours contours = externalContours(labels);
+    Contours contours;
+    cv::findContours(labels(marked), contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE,
+                     marked.tl());
     labels.setTo(0);
     if (contours.empty())
         return labels;
@@ -317,11 +322,9 @@ cv::Mat RoughDetect::fingerErase_RigionDetect(cv::Mat cutImage, cv::Mat fingerLa
 
     // Skin; a strip that is more than a fifth skin-coloured (warm paper, strong light) is
     // judged by the strict rule alone.
-    const int loose = markSkin(
-        strip, stripMask, [](int r, int g, int b) { return r > 25 && r - g > 12 && r - b > 12; });
+    const int loose = fingerwork::markWarm(strip, stripMask, 25, 12, 12);
     if (static_cast<float>(loose / (static_cast<double>(rows) * stripWidth)) > 0.2)
-        markSkin(strip, stripMask,
-                 [](int r, int g, int b) { return r - b > 35 && r > 45 && r - g > 35; });
+        fingerwork::markWarm(strip, stripMask, 45, 35, 35);
     cv::medianBlur(stripMask, stripMask, 3);
     cv::erode(stripMask, stripMask, rect(3, 3), cv::Point(-1, -1), 2);
     cv::dilate(stripMask, stripMask, rect(3, 3), cv::Point(-1, -1), 2);
@@ -416,7 +419,7 @@ void RoughDetect::fingerErase_RigionFill(cv::Mat fullCutImage, cv::Mat stripMask
     if (window.end <= window.start)
         return;
     const cv::Rect any
-        = fingerBox(stripMask(window, cv::Range(0, maskCols))) + cv::Point(0, window.start);
+        = boxOver(stripMask(window, cv::Range(0, maskCols)), 180) + cv::Point(0, window.start);
 
     // Each finger region is repainted on its own, widened by its own margin (shadow and the
     // blocky edge of the working-size mask), with the paper colour sampled beside it in each

@@ -1,7 +1,9 @@
 #include "fingers/fingerwork.h"
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <bitset>
 #include <cmath>
 
 namespace fingerwork {
@@ -38,6 +40,53 @@ void erodeRect(cv::Mat img, int w, int h)
 void dilateRect(cv::Mat img, int w, int h)
 {
     dilateRect(img, w, h, w / 2, h / 2);
+}
+
+int markWarmPlain(const cv::Mat &bgr, cv::Mat mask, int minR, int overG, int overB, int from,
+                  int to)
+{
+    int count = 0;
+    for (int y = 0; y < bgr.rows; ++y) {
+        const cv::Vec3b *p = bgr.ptr<cv::Vec3b>(y);
+        uchar *m = mask.ptr<uchar>(y);
+        for (int x = from; x < to; ++x) {
+            const int b = p[x][0], g = p[x][1], r = p[x][2];
+            const bool warm = r > minR && r - g > overG && r - b > overB;
+            m[x] = warm ? 255 : 0;
+            count += warm;
+        }
+    }
+    return count;
+}
+
+int markWarm(const cv::Mat &bgr, cv::Mat mask, int minR, int overG, int overB)
+{
+    int x0 = 0;
+#if CV_SIMD
+    // R - G > overG is R > G + overG, the sum saturating at 255 (never below R then).
+    const int lanes = cv::v_uint8::nlanes;
+    x0 = bgr.cols - bgr.cols % lanes;
+    const cv::v_uint8 r0 = cv::vx_setall_u8(static_cast<uchar>(minR));
+    const cv::v_uint8 g0 = cv::vx_setall_u8(static_cast<uchar>(overG));
+    const cv::v_uint8 b0 = cv::vx_setall_u8(static_cast<uchar>(overB));
+    const uint64 laneBits = lanes >= 64 ? ~uint64(0) : (uint64(1) << lanes) - 1;
+    int count = 0;
+    for (int y = 0; y < bgr.rows; ++y) {
+        const uchar *p = bgr.ptr<uchar>(y);
+        uchar *m = mask.ptr<uchar>(y);
+        for (int x = 0; x < x0; x += lanes) {
+            cv::v_uint8 b, g, r;
+            cv::v_load_deinterleave(p + 3 * x, b, g, r);
+            const cv::v_uint8 warm = (r > r0) & (r > g + g0) & (r > b + b0);
+            cv::v_store(m + x, warm);
+            count += static_cast<int>(
+                std::bitset<64>(static_cast<uint64>(cv::v_signmask(warm)) & laneBits).count());
+        }
+    }
+    return count + markWarmPlain(bgr, mask, minR, overG, overB, x0, bgr.cols);
+#else
+    return markWarmPlain(bgr, mask, minR, overG, overB, x0, bgr.cols);
+#endif
 }
 
 void otsuStep(cv::Mat grey)

@@ -52,6 +52,13 @@ inline bool isSkin(const cv::Vec3b &p)
     const int b = p[0], g = p[1], r = p[2];
     return r > 30 && r - g > 17 && r - b > 17;
 }
+// Warm pixels of an 8-bit BGR picture: mask (8-bit, its size) 255 where R > minR,
+// R - G > overG and R - B > overB, 0 elsewhere (each threshold 0 .. 254); returns how many.
+int markWarm(const cv::Mat &bgr, cv::Mat mask, int minR, int overG, int overB);
+// The same pixel by pixel, for row pixels from .. to - 1 only.
+int markWarmPlain(const cv::Mat &bgr, cv::Mat mask, int minR, int overG, int overB, int from,
+                  int to);
+
 // Finger cot: R - G <= 44, G - B >= 36, R - B >= 36.
 inline bool isCot(const cv::Vec3b &p)
 {

@@ -2,7 +2,7 @@
 // written (the skin mask's page columns from cv::reduce, each region judged on a whole copy of
 // the mask): the same labels, the same mask and count, and each region judged alike, for
 // fingers over the page's sides, at the picture's edges, beside the page, in its middle, over
-// its top and bottom, several, small and none.
+// its top and bottom, in the picture's corners, several, small and none.
 #include "book/roughdetect.h"
 
 #include "core/rotatedbox.h"
@@ -238,6 +238,9 @@ const RegionCase kCases[] = {
     { "over_top_and_bottom", { 800, 600 }, kPage,
       { { { 380, 45 }, { 25, 50 }, 0.0 }, { { 430, 545 }, { 30, 45 }, 10.0 },
         { { 330, 60 }, { 20, 30 }, 0.0 } } },
+    { "corners",         { 800, 600 }, kPage,
+      { { { 0, 0 }, { 40, 30 }, 0.0 }, { { 799, 599 }, { 50, 20 }, 20.0 },
+        { { 799, 0 }, { 3, 3 }, 0.0 } } },
     { "blob_beside",     { 800, 600 }, kPage,
       { { { 105, 240 }, { 45, 22 }, 10.0 } }, true },
 };
