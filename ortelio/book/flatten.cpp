@@ -32,30 +32,39 @@ constexpr int kMinPageRows = 10;
 
 using Profile = std::vector<int>;
 
-// The smoothed grey of rows of a page (BGR, or already grey), written into grey, whose edges
-// are traced. Only the edge bands are traced; the few rows added around each band keep the
-// smoothing and the edge test inside it as they are on the whole page.
-void smoothBand(const cv::Mat &page, cv::Range rows, bool darkLastRow, cv::Mat grey)
+// Rows [a, b) of the smoothed grey of a band of a page's rows (BGR, or already grey), written
+// into those rows of grey, as the smoothing of the whole band gives them: made from the band's
+// rows that far and as many more as the kernel reaches. Only the edge bands are traced; the
+// few rows added around each band keep the smoothing and the edge test inside it as they are
+// on the whole page.
+void smoothRows(const cv::Mat &page, cv::Range band, bool darkLastRow, int a, int b, cv::Mat grey)
 {
+    constexpr int kReach = 3; // of the 7 x 7 kernel
+    const int from = std::max(0, a - kReach);
+    const int to = std::min(band.size(), b + kReach);
+    thread_local cv::Mat part;
+    thread_local cv::Mat smooth;
+    const cv::Mat rows = page.rowRange(band.start + from, band.start + to);
     if (page.channels() == 3)
-        cv::cvtColor(page.rowRange(rows), grey, cv::COLOR_BGR2GRAY);
+        cv::cvtColor(rows, part, cv::COLOR_BGR2GRAY);
     else
-        page.rowRange(rows).copyTo(grey); // written below; the page may be shared
-    if (darkLastRow) {
+        rows.copyTo(part); // written below; the page may be shared
+    if (darkLastRow && to == band.size()) {
         // A dark last row (desk under the page) takes its own mean.
-        uchar *last = grey.ptr<uchar>(grey.rows - 1);
+        uchar *last = part.ptr<uchar>(part.rows - 1);
         int count = 0;
         long sum = 0;
-        for (int x = 0; x < grey.cols; ++x) {
+        for (int x = 0; x < part.cols; ++x) {
             if (last[x] < 60) {
                 ++count;
                 sum += last[x];
             }
         }
         if (count > 30)
-            std::fill(last, last + grey.cols, static_cast<uchar>(sum / count));
+            std::fill(last, last + part.cols, static_cast<uchar>(sum / count));
     }
-    cv::GaussianBlur(grey, grey, cv::Size(7, 7), 1.0, 1.0, cv::BORDER_REPLICATE);
+    cv::GaussianBlur(part, smooth, cv::Size(7, 7), 1.0, 1.0, cv::BORDER_REPLICATE);
+    smooth.rowRange(a - from, b - from).copyTo(grey.rowRange(a, b));
 }
 
 // The page rows whose edges the trace of one edge reads: its band, or the whole page where
@@ -416,6 +425,7 @@ struct TurnBand
 
 constexpr int kTurnChunk = 32; // rows turned per task
 constexpr int kGreyChunk = 64; // photo rows made grey per task
+constexpr int kSmoothRows = 64; // trace band rows smoothed per task
 constexpr int kRemapRows = 64; // canvas rows mapped per task
 // Page rows enhanced per task: about this many tasks per thread, within these bounds.
 constexpr int kEnhanceTasks = 4;
@@ -529,8 +539,7 @@ void RoughDetect::flattenPages(PageFlat *pages, int count)
             });
     }
 
-    // The smoothed grey of the trace bands, a band at a time: each band's smoothing spreads
-    // over the threads by itself. Its edges are found in the edge's trace.
+    // The trace bands' smoothed grey and edges: made in the steps below.
     size_t traceBytes = 0;
     for (int i = 0; i < count; ++i)
         for (int edge = 0; edge < 2 && !pages[i].failed; ++edge)
@@ -546,14 +555,14 @@ void RoughDetect::flattenPages(PageFlat *pages, int count)
                 const cv::Range rows = traceBand(p.H, edge == 1, p.topTo, p.bottomFrom);
                 p.traceGrey[edge] = cv::Mat(rows.size(), p.W, CV_8UC1, greys.data + at);
                 p.edges[edge] = cv::Mat(rows.size(), p.W, CV_8UC1, edges.data + at);
-                smoothBand(p.page, rows, edge == 1 || p.topTo >= p.H, p.traceGrey[edge]);
                 at += static_cast<size_t>(p.W) * rows.size();
             }
         }
     }
-    // From the edges on, each page's steps wait only for that page's: the edges, each traced
-    // and smoothed on its own, then finished with the other one; the remap in bands of rows;
-    // the trim; the enhancement in bands. The steps one thread takes come first, and one
+    // From the trace bands' smoothing on, each page's steps wait only for that page's: the
+    // smoothing in bands of rows; the edges, each traced and smoothed on its own, then
+    // finished with the other one; the remap in bands of rows; the trim; the enhancement in
+    // bands. The steps one thread takes come first, and one
     // page's remap before the other's, so that the first page's trim runs beside the second
     // page's remap, and the second page's trim beside the first page's enhancement.
     const auto mapped = [&](int i) { return !pages[i].failed && !pages[i].finished; };
@@ -566,6 +575,8 @@ void RoughDetect::flattenPages(PageFlat *pages, int count)
     TaskGraph graph;
     struct Steps
     {
+        int smooth[2] = { 0, 0 }; // of each edge's band
+        int smooths[2] = { 0, 0 };
         int trace = 0; // two tasks
         int strip = 0;
         int trim = 0;
@@ -617,6 +628,26 @@ void RoughDetect::flattenPages(PageFlat *pages, int count)
         if (pages[i].failed)
             continue;
         Steps &s = steps[static_cast<size_t>(i)];
+        const PageFlat &p = pages[i];
+        for (int edge = 0; edge < 2; ++edge) {
+            const cv::Range band = traceBand(p.H, edge == 1, p.topTo, p.bottomFrom);
+            const bool darkLastRow = edge == 1 || p.topTo >= p.H;
+            s.smooths[edge] = chunks(band.size(), kSmoothRows);
+            for (int chunk = 0; chunk < s.smooths[edge]; ++chunk) {
+                const int t = graph.add([&p, band, darkLastRow, chunk, edge] {
+                    const int a = chunk * kSmoothRows;
+                    smoothRows(p.page, band, darkLastRow, a, std::min(band.size(), a + kSmoothRows),
+                               p.traceGrey[edge]);
+                });
+                if (chunk == 0)
+                    s.smooth[edge] = t;
+            }
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        if (pages[i].failed)
+            continue;
+        Steps &s = steps[static_cast<size_t>(i)];
         s.remaps = chunks(pages[i].H, kRemapRows);
         for (int band = 0; band < s.remaps; ++band) {
             const int t = graph.add([&pages, &mapped, i, band] {
@@ -651,6 +682,8 @@ void RoughDetect::flattenPages(PageFlat *pages, int count)
         if (pages[i].failed)
             continue;
         const Steps &s = steps[static_cast<size_t>(i)];
+        for (int edge = 0; edge < 2; ++edge)
+            graph.need(s.trace + edge, s.smooth[edge], s.smooth[edge] + s.smooths[edge]);
         graph.need(s.strip, s.trace, s.trace + 2);
         for (int band = 0; band < s.remaps; ++band)
             graph.need(s.remap + band, s.strip, s.strip + 1);
