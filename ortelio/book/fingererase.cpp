@@ -82,7 +82,8 @@ bool legalRegion(const cv::Mat &pageMask, cv::Rect frame, const Contours &contou
     for (size_t k = 1; k < outline.size(); ++k)
         if (outline[k].size() > outline[largest].size())
             largest = k;
-    const std::vector<cv::Point> corners = boxCorners(RotatedBox::minAreaRect(outline[largest]));
+    const std::vector<cv::Point> corners
+        = boxCorners(RotatedBox::minAreaRect(fingerwork::hullSide(outline[largest])));
     cv::Mat pageBox = cv::Mat::zeros(box.size(), CV_8UC1);
     cv::fillPoly(pageBox, std::vector<std::vector<cv::Point>> { corners }, cv::Scalar(255),
                  cv::LINE_8, 0, -box.tl());

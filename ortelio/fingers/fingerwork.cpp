@@ -4,6 +4,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <bitset>
+#include <climits>
 #include <cmath>
 
 namespace fingerwork {
@@ -179,6 +180,34 @@ int contourLabel(const cv::Mat &labels, const std::vector<cv::Point> &contour, i
     if (0.1 * static_cast<double>(contour.size()) > bestCount)
         return 0;
     return best;
+}
+
+std::vector<cv::Point> hullSide(const std::vector<cv::Point> &contour)
+{
+    if (contour.empty())
+        return contour;
+    int top = contour[0].y;
+    int bottom = contour[0].y;
+    for (const cv::Point &p : contour) {
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    }
+    const size_t rows = static_cast<size_t>(bottom - top + 1);
+    std::vector<int> first(rows, INT_MAX);
+    std::vector<int> last(rows, INT_MIN);
+    for (const cv::Point &p : contour) {
+        const size_t r = static_cast<size_t>(p.y - top);
+        first[r] = std::min(first[r], p.x);
+        last[r] = std::max(last[r], p.x);
+    }
+    std::vector<cv::Point> side;
+    side.reserve(2 * rows);
+    for (const cv::Point &p : contour) {
+        const size_t r = static_cast<size_t>(p.y - top);
+        if (p.y == top || p.y == bottom || p.x == first[r] || p.x == last[r])
+            side.push_back(p);
+    }
+    return side;
 }
 
 cv::RotatedRect scaleBox(cv::RotatedRect box, float factor)

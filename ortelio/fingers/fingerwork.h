@@ -104,6 +104,11 @@ template<typename Scale> void scaleEdges(BookRectInfo &rec, Scale scale)
 int contourLabel(const cv::Mat &labels, const std::vector<cv::Point> &contour, int offsetX,
                  int offsetY, int labelCount, bool countBackground);
 
+// The points of a contour its convex hull is made of: the first and last of each row, and all
+// of its top and bottom rows, in the contour's order. cv::minAreaRect gives them the box it
+// gives the whole contour, from fewer points to sort.
+std::vector<cv::Point> hullSide(const std::vector<cv::Point> &contour);
+
 // Multiplies centre and size by factor when both sizes are non-zero.
 cv::RotatedRect scaleBox(cv::RotatedRect box, float factor);
 
