@@ -16,10 +16,11 @@ inline int toShort(int v)
     return v < -32768 ? -32768 : (v > 32767 ? 32767 : v);
 }
 
-// One target pixel as remap's bilinear step makes it at a source point (sx + fx / 32, sy +
-// fy / 32): the four neighbours weighted in 1/1024, those off the source counting as border,
-// and border alone where none lies on it.
-inline unsigned char pixel(const warpgrey::Source &src, int X, int Y, unsigned char border)
+// Channel c of the target pixel remap's bilinear step makes at a source point (sx + fx / 32,
+// sy + fy / 32) of a source of `channels` channels: the four neighbours weighted in 1/1024,
+// those off the source counting as border, and border alone where none lies on it.
+inline unsigned char pixel(const warpgrey::Source &src, int X, int Y, int channels, int c,
+                           unsigned char border)
 {
     const int sx = toShort(X >> kFracBits);
     const int sy = toShort(Y >> kFracBits);
@@ -28,31 +29,26 @@ inline unsigned char pixel(const warpgrey::Source &src, int X, int Y, unsigned c
     if (sx >= src.cols || sx + 1 < 0 || sy >= src.rows || sy + 1 < 0)
         return border;
     const auto at = [&](int x, int y) -> int {
-        return x >= 0 && x < src.cols && y >= 0 && y < src.rows ? src.data[y * src.step + x]
-                                                                : border;
+        return x >= 0 && x < src.cols && y >= 0 && y < src.rows
+            ? src.data[y * src.step + channels * x + c]
+            : border;
     };
     const int sum = (at(sx, sy) * (kFrac - fx) + at(sx + 1, sy) * fx) * (kFrac - fy)
         + (at(sx, sy + 1) * (kFrac - fx) + at(sx + 1, sy + 1) * fx) * fy;
     return static_cast<unsigned char>((sum + (1 << (2 * kFracBits - 1))) >> (2 * kFracBits));
 }
 
-// The same for channel c of a three-channel source.
-inline unsigned char colourPixel(const warpgrey::Source &src, int X, int Y, int c,
-                                 const unsigned char border[3])
+// Eight points of a target row in 1/32 pixel of the source, from the row's start and the
+// columns' steps in 1/1024.
+inline void points(__m256i vx0, __m256i vy0, const int *adelta, const int *bdelta, __m256i &X,
+                   __m256i &Y)
 {
-    const int sx = toShort(X >> kFracBits);
-    const int sy = toShort(Y >> kFracBits);
-    const int fx = X & (kFrac - 1);
-    const int fy = Y & (kFrac - 1);
-    if (sx >= src.cols || sx + 1 < 0 || sy >= src.rows || sy + 1 < 0)
-        return border[c];
-    const auto at = [&](int x, int y) -> int {
-        return x >= 0 && x < src.cols && y >= 0 && y < src.rows ? src.data[y * src.step + 3 * x + c]
-                                                                : border[c];
-    };
-    const int sum = (at(sx, sy) * (kFrac - fx) + at(sx + 1, sy) * fx) * (kFrac - fy)
-        + (at(sx, sy + 1) * (kFrac - fx) + at(sx + 1, sy + 1) * fx) * fy;
-    return static_cast<unsigned char>((sum + (1 << (2 * kFracBits - 1))) >> (2 * kFracBits));
+    X = _mm256_srai_epi32(
+        _mm256_add_epi32(vx0, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(adelta))),
+        kDropBits);
+    Y = _mm256_srai_epi32(
+        _mm256_add_epi32(vy0, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bdelta))),
+        kDropBits);
 }
 
 } // namespace
@@ -83,14 +79,9 @@ void warpgrey::rowColourAvx2(const Source &src, int x0, int y0, const int *adelt
         && static_cast<long>(src.rows) * src.step < (1L << 31) - 8;
     int i = 0;
     for (; fits && i + 8 <= count; i += 8) {
-        const __m256i X = _mm256_srai_epi32(
-            _mm256_add_epi32(vx0,
-                             _mm256_loadu_si256(reinterpret_cast<const __m256i *>(adelta + i))),
-            kDropBits);
-        const __m256i Y = _mm256_srai_epi32(
-            _mm256_add_epi32(vy0,
-                             _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bdelta + i))),
-            kDropBits);
+        __m256i X;
+        __m256i Y;
+        points(vx0, vy0, adelta + i, bdelta + i, X, Y);
         const __m256i sx = _mm256_srai_epi32(X, kFracBits);
         const __m256i sy = _mm256_srai_epi32(Y, kFracBits);
         const __m256i outside = _mm256_or_si256(
@@ -104,7 +95,7 @@ void warpgrey::rowColourAvx2(const Source &src, int x0, int y0, const int *adelt
             _mm256_store_si256(reinterpret_cast<__m256i *>(ys), Y);
             for (int k = 0; k < 8; ++k)
                 for (int c = 0; c < 3; ++c)
-                    out[3 * (i + k) + c] = colourPixel(src, xs[k], ys[k], c, border);
+                    out[3 * (i + k) + c] = pixel(src, xs[k], ys[k], 3, c, border[c]);
             continue;
         }
         // Each point's left pixel (and the next byte) and its right pixel (read from the byte
@@ -172,8 +163,8 @@ void warpgrey::rowColourAvx2(const Source &src, int x0, int y0, const int *adelt
     }
     for (; i < count; ++i)
         for (int c = 0; c < 3; ++c)
-            out[3 * i + c] = colourPixel(src, (x0 + adelta[i]) >> kDropBits,
-                                         (y0 + bdelta[i]) >> kDropBits, c, border);
+            out[3 * i + c] = pixel(src, (x0 + adelta[i]) >> kDropBits,
+                                   (y0 + bdelta[i]) >> kDropBits, 3, c, border[c]);
 }
 
 void warpgrey::rowAvx2(const Source &src, int x0, int y0, const int *adelta, const int *bdelta,
@@ -195,14 +186,9 @@ void warpgrey::rowAvx2(const Source &src, int x0, int y0, const int *adelta, con
     const bool fits = src.cols <= 32767 && src.rows <= 32767;
     int i = 0;
     for (; fits && i + 8 <= count; i += 8) {
-        const __m256i X = _mm256_srai_epi32(
-            _mm256_add_epi32(vx0,
-                             _mm256_loadu_si256(reinterpret_cast<const __m256i *>(adelta + i))),
-            kDropBits);
-        const __m256i Y = _mm256_srai_epi32(
-            _mm256_add_epi32(vy0,
-                             _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bdelta + i))),
-            kDropBits);
+        __m256i X;
+        __m256i Y;
+        points(vx0, vy0, adelta + i, bdelta + i, X, Y);
         const __m256i sx = _mm256_srai_epi32(X, kFracBits);
         const __m256i sy = _mm256_srai_epi32(Y, kFracBits);
         // The points of a row of the target move one way along the source: its ends bound them.
@@ -225,7 +211,7 @@ void warpgrey::rowAvx2(const Source &src, int x0, int y0, const int *adelta, con
             _mm256_store_si256(reinterpret_cast<__m256i *>(xs), X);
             _mm256_store_si256(reinterpret_cast<__m256i *>(ys), Y);
             for (int k = 0; k < 8; ++k)
-                out[i + k] = pixel(src, xs[k], ys[k], border);
+                out[i + k] = pixel(src, xs[k], ys[k], 1, 0, border);
             continue;
         }
         const __m256i across = _mm256_sub_epi32(sx, _mm256_set1_epi32(left));
@@ -266,5 +252,6 @@ void warpgrey::rowAvx2(const Source &src, int x0, int y0, const int *adelta, con
         __builtin_memcpy(out + i + 4, &hi, 4);
     }
     for (; i < count; ++i)
-        out[i] = pixel(src, (x0 + adelta[i]) >> kDropBits, (y0 + bdelta[i]) >> kDropBits, border);
+        out[i] = pixel(src, (x0 + adelta[i]) >> kDropBits, (y0 + bdelta[i]) >> kDropBits, 1, 0,
+                       border);
 }
