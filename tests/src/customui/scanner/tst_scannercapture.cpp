@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <memory>
 
 using namespace scannertest;
@@ -515,11 +516,20 @@ private slots:
         ScanWatch watch;
         page()->button(1)->click();
         QVERIFY(watch.wait());
-        QTRY_COMPARE_WITH_TIMEOUT(filesIn(folder).size(), 2, testWait(kHangMs));
+        // A picture being written is a hidden part file until it is renamed into place.
+        const auto finished = [&folder] {
+            QStringList names = filesIn(folder);
+            names.erase(std::remove_if(names.begin(), names.end(),
+                                       [](const QString &n) { return n.startsWith('.'); }),
+                        names.end());
+            return names;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(finished().size(), 2, testWait(kHangMs));
+        QTRY_COMPARE_WITH_TIMEOUT(filesIn(folder).size(), 2, testWait(kHangMs)); // no part left
         QList<QSize> expected, got;
         for (const QRect &a : areas)
             expected << QSize(qRound(a.width() * sx), qRound(a.height() * sy));
-        for (const QString &name : filesIn(folder))
+        for (const QString &name : finished())
             got << QImageReader(folder + "/" + name).size();
         auto area = [](const QSize &a, const QSize &b) {
             return a.width() * a.height() < b.width() * b.height();
