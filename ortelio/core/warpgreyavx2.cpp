@@ -51,6 +51,13 @@ inline void points(__m256i vx0, __m256i vy0, const int *adelta, const int *bdelt
         kDropBits);
 }
 
+// The weights (32 - f, f) of the fractions f of eight points, as two words a lane.
+inline __m256i weights(__m256i point)
+{
+    const __m256i f = _mm256_and_si256(point, _mm256_set1_epi32(kFrac - 1));
+    return _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(kFrac), f), _mm256_slli_epi32(f, 16));
+}
+
 } // namespace
 
 void warpgrey::rowColourAvx2(const Source &src, int x0, int y0, const int *adelta,
@@ -59,8 +66,6 @@ void warpgrey::rowColourAvx2(const Source &src, int x0, int y0, const int *adelt
 {
     const __m256i vx0 = _mm256_set1_epi32(x0);
     const __m256i vy0 = _mm256_set1_epi32(y0);
-    const __m256i fracMask = _mm256_set1_epi32(kFrac - 1);
-    const __m256i frac = _mm256_set1_epi32(kFrac);
     const __m256i lowWord = _mm256_set1_epi32(0xffff);
     const __m256i half = _mm256_set1_epi32(1 << (2 * kFracBits - 1));
     const __m256i zero = _mm256_setzero_si256();
@@ -111,11 +116,8 @@ void warpgrey::rowColourAvx2(const Source &src, int x0, int y0, const int *adelt
             _mm256_i32gather_epi32(reinterpret_cast<const int *>(src.data), atNext, 1), threeBytes);
         const __m256i br = _mm256_srli_epi32(
             _mm256_i32gather_epi32(reinterpret_cast<const int *>(src.data + 2), atNext, 1), 8);
-        const __m256i fx = _mm256_and_si256(X, fracMask);
-        const __m256i fy = _mm256_and_si256(Y, fracMask);
-        // Weights (32 - f, f) as two words a lane.
-        const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(frac, fx), _mm256_slli_epi32(fx, 16));
-        const __m256i wy = _mm256_or_si256(_mm256_sub_epi32(frac, fy), _mm256_slli_epi32(fy, 16));
+        const __m256i wx = weights(X);
+        const __m256i wy = weights(Y);
         // Left and right bytes of a channel side by side as words: pixels 0, 1 (4, 5 in the
         // upper half) from the low bytes, 2, 3 (6, 7) from the high ones.
         const __m256i tlo = _mm256_unpacklo_epi8(tl, zero);
@@ -172,8 +174,6 @@ void warpgrey::rowAvx2(const Source &src, int x0, int y0, const int *adelta, con
 {
     const __m256i vx0 = _mm256_set1_epi32(x0);
     const __m256i vy0 = _mm256_set1_epi32(y0);
-    const __m256i fracMask = _mm256_set1_epi32(kFrac - 1);
-    const __m256i frac = _mm256_set1_epi32(kFrac);
     const __m256i one = _mm256_set1_epi32(1);
     const __m256i lowWord = _mm256_set1_epi32(0xffff);
     const __m256i half = _mm256_set1_epi32(1 << (2 * kFracBits - 1));
@@ -234,11 +234,8 @@ void warpgrey::rowAvx2(const Source &src, int x0, int y0, const int *adelta, con
                                shuffle);
         const __m256i upper = _mm256_cvtepu8_epi16(_mm_blendv_epi8(r0, r1, lower));
         const __m256i under = _mm256_cvtepu8_epi16(_mm_blendv_epi8(r1, r2, lower));
-        const __m256i fx = _mm256_and_si256(X, fracMask);
-        const __m256i fy = _mm256_and_si256(Y, fracMask);
-        // Weights (32 - f, f) as two words a lane.
-        const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(frac, fx), _mm256_slli_epi32(fx, 16));
-        const __m256i wy = _mm256_or_si256(_mm256_sub_epi32(frac, fy), _mm256_slli_epi32(fy, 16));
+        const __m256i wx = weights(X);
+        const __m256i wy = weights(Y);
         const __m256i t = _mm256_madd_epi16(upper, wx);
         const __m256i b = _mm256_madd_epi16(under, wx);
         const __m256i sum = _mm256_madd_epi16(
