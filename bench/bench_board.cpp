@@ -10,6 +10,7 @@
 //   on a 1920x1080 board (a 120 Hz mouse leaves 8 ms per step).
 // Run: build/bin/bench_board --benchmark_repetitions=7 --benchmark_report_aggregates_only=true
 #include "app/iglobals.h"
+#include "benchbrief.h"
 #include "board/iboard.h"
 #include "board/islide.h"
 #include "board/item/idoccameraitem.h"
@@ -213,18 +214,24 @@ void BM_CaptureAreaDragStep(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_PipDragStep)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CaptureAreaDragStep)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FrameCopy)->Args({ 1920, 1080 })->Args({ 3648, 2736 })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PipDragStep)->Unit(benchmark::kMillisecond)->Apply(briefOnce);
+BENCHMARK(BM_CaptureAreaDragStep)->Unit(benchmark::kMillisecond)->Apply(briefOnce);
+BENCHMARK(BM_FrameCopy)
+    ->Args({ 1920, 1080 })
+    ->Args({ 3648, 2736 })
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(briefOnce);
 BENCHMARK(BM_VideoFrame)
     ->Args({ 1920, 1080, 1920, 1080 })
     ->Args({ 3648, 2736, 1600, 1200 })
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(briefOnce);
 BENCHMARK(BM_ElementUpdate)
     ->Args({ 1920, 1080 })
     ->Args({ 3840, 2160 })
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareViewRepaint)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(briefOnce);
+BENCHMARK(BM_BareViewRepaint)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Apply(briefOnce);
 
 int main(int argc, char **argv)
 {

@@ -7,6 +7,7 @@
 // - one path-eraser step across 200 strokes.
 // Run: build/bin/bench_board --benchmark_filter=Path --benchmark_repetitions=7
 //      --benchmark_report_aggregates_only=true
+#include "benchbrief.h"
 #include "board/iboard.h"
 #include "board/iboardstate.h"
 #include "board/islide.h"
@@ -196,11 +197,13 @@ BENCHMARK(BM_PathStrokePoint)
     ->Args({ 3840, 2160, 0, 1000 })
     ->Args({ 1920, 1080, 0, 100 })
     ->Args({ 1920, 1080, 900, 1000 })
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PathStrokeRelease)->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(briefOnce);
+BENCHMARK(BM_PathStrokeRelease)->Unit(benchmark::kMillisecond)->Apply(briefOnce);
 BENCHMARK(BM_PathLiveFrame)
     ->Args({ 200, 1 })
     ->Args({ 200, 0 })
     ->Args({ 0, 1 })
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PathEraseStep)->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(briefOnce);
+BENCHMARK(BM_PathEraseStep)->Unit(benchmark::kMillisecond)->Apply(briefOnce);

@@ -8,6 +8,7 @@
 // The first call against later ones, each in a new process with the program's allocator, with
 // and without the book path readied first as the Scanner page has it readied:
 //   build/bin/bench_book --benchmark_filter=FirstCall
+#include "benchbrief.h"
 #include "fingerscene.h"
 #include "realtext.h"
 
@@ -181,7 +182,7 @@ BENCHMARK(BM_Turns_NoLaserRealText)
     ->Arg(cv::getNumberOfCPUs())
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->MinTime(3.0);
+    ->MinTime(briefMinTime(3.0));
 
 } // namespace
 
@@ -296,6 +297,6 @@ BENCHMARK(BM_FirstCall_NoLaserRealText)
     ->Args({ cv::getNumberOfCPUs(), 1 })
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(5);
+    ->Iterations(briefTurns(5));
 
 } // namespace

@@ -1,6 +1,7 @@
 // Camera frame road against bare OpenCV at 1080p on one thread, and live previews of a
 // synthetic 1080p30 camera through the camera manager on one core.
 
+#include "benchbrief.h"
 #include "camera/framedecoder.h"
 #include "camera/framemailbox.h"
 #include "camera/iabstractcamera.h"
@@ -193,8 +194,8 @@ void BM_UvcYuyvRoad1080p(benchmark::State &state)
 }
 BENCHMARK(BM_UvcYuyvRoad1080p)->Unit(benchmark::kMillisecond);
 
-// Synthetic 1080p30 through the camera manager for 5 s, the whole process on one core
-// (camera thread drawing, encoding and decoding; GUI thread receiving).
+// Synthetic 1080p30 through the camera manager for 5 s (1 s in a brief run), the whole process on
+// one core (camera thread drawing, encoding and decoding; GUI thread receiving).
 void BM_LivePreview1080p(benchmark::State &state)
 {
     cpu_set_t one;
@@ -221,9 +222,14 @@ void BM_LivePreview1080p(benchmark::State &state)
         // Past the first frame and the warm-up.
         while (previews < 1 && timer.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (!opened || previews < 1) {
+            state.SkipWithError(opened ? "no preview" : "the camera did not open");
+            camera->closeCamera();
+            break;
+        }
         previews = 0;
         timer.restart();
-        while (timer.elapsed() < 5000)
+        while (timer.elapsed() < (benchBrief() ? 1000 : 5000))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         const double seconds = timer.elapsed() / 1000.0;
         state.counters["previews_per_s"] = previews / seconds;

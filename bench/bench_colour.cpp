@@ -2,6 +2,7 @@
 // data at the same thread count (1 and every core), the step writing into a buffer that
 // already exists; and each with its step in turns, whose counter "ratio" is the figure to
 // read (mode time / step time). Run: build/bin/bench_colour.
+#include "benchbrief.h"
 #include "colour/documentfront.h"
 #include "colour/regionutil.h"
 #include "colour/sealpattern.h"
@@ -246,7 +247,7 @@ void sizes(benchmark::internal::Benchmark *b)
 void turnSizes(benchmark::internal::Benchmark *b)
 {
     threadCounts(b);
-    b->UseManualTime()->MinTime(3.0);
+    b->UseManualTime()->MinTime(briefMinTime(3.0));
 }
 
 } // namespace

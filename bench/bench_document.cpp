@@ -1,5 +1,6 @@
 // Document path timings on realistic desk scenes, one core (OpenCV's own threads off).
 // Run: build/bin/bench_document --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+#include "benchbrief.h"
 #include "deskscene.h"
 
 #include "ortelio/ortelio.h"
@@ -130,7 +131,7 @@ void BM_Turns_FindDocBorder(benchmark::State &state)
 BENCHMARK(BM_Turns_FindDocBorder)
     ->Args({ 1920, 1080 })
     ->UseManualTime()
-    ->MinTime(3.0)
+    ->MinTime(briefMinTime(3.0))
     ->Unit(benchmark::kMillisecond);
 
 void BM_FindDocMultiBorder(benchmark::State &state)

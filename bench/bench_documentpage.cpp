@@ -11,6 +11,7 @@
 // memory during the run.
 // Run: build/bin/bench_documentpage   (the pictures are made once under $BENCH_DIR or /tmp)
 #include "app/iglobals.h"
+#include "benchbrief.h"
 #include "customui/components/iimglist.h"
 #include "customui/document/ibatchframe.h"
 #include "customui/document/idocument.h"
@@ -22,6 +23,7 @@
 #include "opencv/ipreviewops.h"
 #include "opencv/ipreviewworker.h"
 #include "pipeline/iimagetansformthread.h"
+#include "procstatus.h"
 #include "widgetbenchmain.h"
 
 #include <benchmark/benchmark.h>
@@ -47,10 +49,15 @@ namespace {
 QString picture(bool png)
 {
     const QString dir = qEnvironmentVariable("BENCH_DIR", QStringLiteral("/tmp"));
-    const QString path = dir + (png ? "/pallarix-canvas-24mp.png" : "/pallarix-canvas-24mp.jpg");
+    // 6000 x 4000; 1500 x 1000 in a brief run.
+    const int w = briefSide(6000), h = briefSide(4000);
+    const QString path = QStringLiteral("%1/pallarix-canvas-%2x%3.%4")
+                             .arg(dir)
+                             .arg(w)
+                             .arg(h)
+                             .arg(png ? "png" : "jpg");
     if (QFile::exists(path))
         return path;
-    const int w = 6000, h = 4000;
     cv::Mat bgr(h, w, CV_8UC3, cv::Scalar(70, 80, 95));
     const std::vector<cv::Point> page = {
         { w / 7, h / 9 }, { w * 6 / 7, h / 11 }, { w * 8 / 9, h * 8 / 9 }, { w / 9, h * 9 / 10 }
@@ -58,7 +65,8 @@ QString picture(bool png)
     cv::fillConvexPoly(bgr, page, cv::Scalar(225, 232, 238), cv::LINE_AA);
     for (int line = 0; line < 40; ++line) {
         const int y = h / 6 + line * h / 60;
-        cv::line(bgr, { w / 5, y }, { w * 4 / 5, y + 20 }, cv::Scalar(40, 40, 45), 9, cv::LINE_AA);
+        cv::line(bgr, { w / 5, y }, { w * 4 / 5, y + h / 200 }, cv::Scalar(40, 40, 45),
+                 std::max(1, w / 660), cv::LINE_AA);
     }
     cv::Mat shade(h, w, CV_8UC3);
     cv::theRNG().state = 1234;
@@ -105,7 +113,7 @@ BENCHMARK(BM_CanvasOpen)
     ->ArgNames({ "png", "crop" })
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(7);
+    ->Iterations(briefTurns(7));
 
 void BM_FullDecode(benchmark::State &state)
 {
@@ -120,15 +128,19 @@ BENCHMARK(BM_FullDecode)
     ->Arg(1)
     ->ArgName("png")
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(briefTurns(3));
 
-constexpr int kBatchPictures = 100;
+const int kBatchPictures = briefCount(100, 4);
 
-// The pristine 12-megapixel pages (4000 x 3000), made once; each differs a little.
+// The pristine 12-megapixel pages (4000 x 3000; 1000 x 750 in a brief run), made once; each
+// differs a little.
 QStringList batchPictures()
 {
-    const QString dir
-        = qEnvironmentVariable("BENCH_DIR", QStringLiteral("/tmp")) + "/pallarix-batch-12mp";
+    const int w = briefSide(4000), h = briefSide(3000);
+    const QString dir = QStringLiteral("%1/pallarix-batch-%2x%3")
+                            .arg(qEnvironmentVariable("BENCH_DIR", QStringLiteral("/tmp")))
+                            .arg(w)
+                            .arg(h);
     QDir().mkpath(dir);
     QStringList paths;
     for (int i = 0; i < kBatchPictures; ++i) {
@@ -136,7 +148,7 @@ QStringList batchPictures()
         paths << path;
         if (QFile::exists(path))
             continue;
-        const int w = 4000, h = 3000, d = (i % 7) * 12;
+        const int d = (i % 7) * 12;
         cv::Mat bgr(h, w, CV_8UC3, cv::Scalar(60 + d, 70, 85));
         const std::vector<cv::Point> page = { { w / 8 + d, h / 10 },
                                               { w * 7 / 8, h / 12 + d },
@@ -220,15 +232,19 @@ BENCHMARK(BM_BatchBlackWhite)
     ->UseManualTime()
     ->Iterations(1);
 
-// 50 twelve-megapixel scenes (4000 x 3000), made once: five noisy bases, each page marked.
+// 50 twelve-megapixel scenes (4000 x 3000; 3 of 1000 x 750 in a brief run), made once: five
+// noisy bases, each page marked.
 QStringList printPictures()
 {
-    const QString dir = qEnvironmentVariable("BENCH_DIR", QStringLiteral("/tmp"))
-        + QStringLiteral("/pallarix-print-12mp");
+    const int w = briefSide(4000), h = briefSide(3000);
+    const QString dir = QStringLiteral("%1/pallarix-print-%2x%3")
+                            .arg(qEnvironmentVariable("BENCH_DIR", QStringLiteral("/tmp")))
+                            .arg(w)
+                            .arg(h);
     QDir().mkpath(dir);
     QStringList paths;
     std::vector<cv::Mat> bases;
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < briefCount(50, 3); ++i) {
         const QString path
             = QStringLiteral("%1/page%2.jpg").arg(dir).arg(i, 2, 10, QLatin1Char('0'));
         paths << path;
@@ -237,7 +253,6 @@ QStringList printPictures()
         if (bases.empty()) {
             cv::theRNG().state = 4321;
             for (int b = 0; b < 5; ++b) {
-                const int w = 4000, h = 3000;
                 cv::Mat bgr(h, w, CV_8UC3, cv::Scalar(60 + b * 5, 70, 85));
                 const std::vector<cv::Point> page = { { w / 8, h / 10 },
                                                       { w * 7 / 8, h / 12 },
@@ -256,31 +271,11 @@ QStringList printPictures()
             }
         }
         cv::Mat page = bases[size_t(i % 5)].clone();
-        cv::putText(page, std::to_string(i), { 1800, 2700 }, cv::FONT_HERSHEY_SIMPLEX, 8,
-                    cv::Scalar(20, 20, 20), 12);
+        cv::putText(page, std::to_string(i), { w * 9 / 20, h * 9 / 10 }, cv::FONT_HERSHEY_SIMPLEX,
+                    w / 500, cv::Scalar(20, 20, 20), 12);
         cv::imwrite(path.toStdString(), page, { cv::IMWRITE_JPEG_QUALITY, 90 });
     }
     return paths;
-}
-
-// Resets the kernel's peak resident size (VmHWM) to the current one.
-void resetPeakMemory()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
-// Field of /proc/self/status in bytes ("VmHWM", "VmRSS").
-qint64 statusBytes(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field) + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return 0;
 }
 
 QPrinter *pdfPrinter(const QString &file)
@@ -298,15 +293,15 @@ void BM_PrintRun(benchmark::State &state)
     double peak = 0;
     for (auto _ : state) {
         QScopedPointer<QPrinter> printer(pdfPrinter(out.filePath(QStringLiteral("run.pdf"))));
-        resetPeakMemory();
-        const qint64 before = statusBytes("VmRSS:");
+        resetPeakResident();
+        const double before = statusMegabytes("VmRSS:");
         paintPrintPages(printer.data(), paths);
-        peak = qMax(peak, double(statusBytes("VmHWM:") - before) / (1024.0 * 1024.0));
+        peak = qMax(peak, statusMegabytes("VmHWM:") - before);
     }
-    state.counters["peak_MB"] = peak;
+    state.counters["peak_mb"] = peak;
     state.counters["pictures"] = paths.size();
 }
-BENCHMARK(BM_PrintRun)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PrintRun)->Unit(benchmark::kMillisecond)->Iterations(briefTurns(2));
 
 // The reference: the same pictures decoded at the sizes the print run decodes them at.
 void BM_PrintDecode(benchmark::State &state)
@@ -327,7 +322,7 @@ void BM_PrintDecode(benchmark::State &state)
         }
     state.counters["pictures"] = paths.size();
 }
-BENCHMARK(BM_PrintDecode)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PrintDecode)->Unit(benchmark::kMillisecond)->Iterations(briefTurns(2));
 
 // BM_PreviewStall: a black-and-white preview of the 24-megapixel JPEG on the canvas while a
 // 10 ms timer ticks on the GUI thread. Counters: preview_ms (request to result on the canvas),
@@ -379,7 +374,10 @@ void BM_PreviewStall(benchmark::State &state)
     state.counters["reference_ms"] = referenceMs;
     state.counters["plain_ms"] = plainMs;
 }
-BENCHMARK(BM_PreviewStall)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_PreviewStall)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(briefTurns(3));
 
 } // namespace
 

@@ -6,8 +6,10 @@
 // page (a decode at the smallest scale).
 // Run: build/bin/bench_exports (A4 pages are drawn once into a temporary folder).
 
+#include "benchbrief.h"
 #include "opencv/ipicturefile.h"
 #include "pipeline/iimagetansformthread.h"
+#include "procstatus.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -34,19 +36,22 @@ QTemporaryDir &workDir()
     return dir;
 }
 
-// 100 A4 pages at 300 dpi: a text-like page with shading and seeded noise, JPEG quality 90.
+// 100 A4 pages at 300 dpi (4 at 75 dpi in a brief run): a text-like page with shading and
+// seeded noise, JPEG quality 90.
 const QStringList &a4Pages()
 {
     static QStringList pages;
     if (!pages.isEmpty())
         return pages;
     cv::RNG rng(42);
-    for (int i = 0; i < 100; ++i) {
-        cv::Mat page(3508, 2480, CV_8UC3, cv::Scalar(235, 238, 240));
+    for (int i = 0; i < briefCount(100, 4); ++i) {
+        const int w = briefSide(2480), h = briefSide(3508);
+        cv::Mat page(h, w, CV_8UC3, cv::Scalar(235, 238, 240));
         for (int line = 0; line < 60; ++line) {
-            const int y = 200 + line * 52;
-            cv::rectangle(page, { 200, y, 1600 + rng.uniform(0, 480), 18 }, cv::Scalar(40, 40, 40),
-                          cv::FILLED);
+            const int y = (200 + line * 52) * h / 3508;
+            cv::rectangle(
+                page, { 200 * w / 2480, y, (1600 + rng.uniform(0, 480)) * w / 2480, 18 * h / 3508 },
+                cv::Scalar(40, 40, 40), cv::FILLED);
         }
         cv::Mat noise(page.size(), CV_8UC3);
         rng.fill(noise, cv::RNG::UNIFORM, 0, 10);
@@ -57,25 +62,6 @@ const QStringList &a4Pages()
         pages << path;
     }
     return pages;
-}
-
-// Resets the peak resident size (Linux clear_refs 5), then reads it back in MB.
-void resetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
-
-double peakMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
 }
 
 double runExport(const std::function<void(IImageTansformThread &)> &start)
@@ -137,25 +123,28 @@ void BM_PdfAgainstImg2pdf(benchmark::State &state)
 BENCHMARK(BM_PdfAgainstImg2pdf)
     ->Arg(100)
     ->UseManualTime()
-    ->Iterations(5)
+    ->Iterations(briefTurns(5))
     ->Unit(benchmark::kMillisecond);
 
 // 10 scanned pages of 4000 x 3000 as PNG (8-bit RGB, as a scanner or screenshot tool writes
-// them): a light page with shading, text-like lines and a little noise.
+// them; one of 1000 x 750 in a brief run): a light page with shading, text-like lines and a
+// little noise.
 const QStringList &pngPages()
 {
     static QStringList pages;
     if (!pages.isEmpty())
         return pages;
     cv::RNG rng(7);
-    for (int i = 0; i < 10; ++i) {
-        cv::Mat page(3000, 4000, CV_8UC3);
+    for (int i = 0; i < briefCount(10, 1); ++i) {
+        const int w = briefSide(4000), h = briefSide(3000);
+        cv::Mat page(h, w, CV_8UC3);
         for (int y = 0; y < page.rows; ++y)
             page.row(y).setTo(cv::Scalar(225 + y * 20 / page.rows, 230, 236));
         for (int line = 0; line < 50; ++line) {
-            const int y = 250 + line * 52;
-            cv::rectangle(page, { 300, y, 2600 + rng.uniform(0, 800), 18 }, cv::Scalar(40, 40, 40),
-                          cv::FILLED);
+            const int y = (250 + line * 52) * h / 3000;
+            cv::rectangle(
+                page, { 300 * w / 4000, y, (2600 + rng.uniform(0, 800)) * w / 4000, 18 * h / 3000 },
+                cv::Scalar(40, 40, 40), cv::FILLED);
         }
         cv::Mat noise(page.size(), CV_8UC3);
         rng.fill(noise, cv::RNG::UNIFORM, 0, 3);
@@ -175,7 +164,7 @@ void BM_PdfOfPngsAgainstImg2pdf(benchmark::State &state)
 }
 BENCHMARK(BM_PdfOfPngsAgainstImg2pdf)
     ->UseManualTime()
-    ->Iterations(3)
+    ->Iterations(briefTurns(3))
     ->Unit(benchmark::kMillisecond);
 
 // The PDF export's check of one A4 page (IPictureFile::checkJpegData: libjpeg-turbo's decode
@@ -220,23 +209,26 @@ void BM_Turns_JpegCheck(benchmark::State &state)
     state.counters["decode_ms"] = median(decodeMs);
     state.counters["ratio"] = median(ratios);
 }
-BENCHMARK(BM_Turns_JpegCheck)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Turns_JpegCheck)
+    ->UseManualTime()
+    ->MinTime(briefMinTime(2.0))
+    ->Unit(benchmark::kMillisecond);
 
 void BM_TiffExport(benchmark::State &state)
 {
     const QStringList files = a4Pages().mid(0, int(state.range(0)));
     double total = 0, peak = 0;
     for (auto _ : state) {
-        resetPeak();
+        resetPeakResident();
         const double seconds = runExport([&](IImageTansformThread &p) {
             p.saveImageToTif(workDir().path() + "/out.tif", files, 5);
         });
-        peak = std::max(peak, peakMegabytes());
+        peak = std::max(peak, statusMegabytes("VmHWM:"));
         state.SetIterationTime(seconds);
         total += seconds;
     }
     state.counters["ms_per_page"] = total * 1000 / state.iterations() / files.size();
-    state.counters["peak_MB"] = peak;
+    state.counters["peak_mb"] = peak;
 }
 BENCHMARK(BM_TiffExport)
     ->Arg(10)

@@ -1,6 +1,7 @@
 // Conversions QImage <-> cv::Mat on a 4000x3000 photo against a plain memcpy of the same
 // bytes, and the hue/saturation/lightness adjustment on a 1920x1080 preview.
 // Run: build/bin/bench_imageops --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+#include "benchbrief.h"
 #include "opencv/iopencvapi.h"
 
 #include <benchmark/benchmark.h>
@@ -14,7 +15,8 @@
 
 namespace {
 
-constexpr int kPhotoW = 4000, kPhotoH = 3000;
+// 4000 x 3000; a quarter of each side in a brief run.
+const int kPhotoW = briefSide(4000), kPhotoH = briefSide(3000);
 constexpr int kPreviewW = 1920, kPreviewH = 1080;
 
 // A photo-like picture: smooth shading, a few shapes and sensor noise (seeded).

@@ -3,6 +3,7 @@
 // the same photo through a dense float map into a new picture, measured in the same run.
 // Counters: warp_x_remap, total_x_remap, and per-stage milliseconds (thread CPU time).
 // Run: build/bin/bench_laser --benchmark_repetitions=3
+#include "benchbrief.h"
 #include "laserscene.h"
 
 #include "laser/redlinedell.h"
@@ -51,22 +52,27 @@ const laserscene::Scene &spread(int type)
     return it->second;
 }
 
-// Milliseconds of one cv::remap of the photo through a dense float map, best of five.
-double remapReference(const cv::Mat &photo)
+// Milliseconds of one cv::remap of the type's photo through a dense float map, best of five
+// (of one in a brief run); measured once a type.
+double remapReference(int type)
 {
+    static std::map<int, double> measured;
+    if (measured.count(type))
+        return measured[type];
+    const cv::Mat &photo = spread(type).photo;
     cv::Mat map(photo.size(), CV_32FC2);
     for (int y = 0; y < map.rows; ++y)
         for (int x = 0; x < map.cols; ++x)
             map.at<cv::Vec2f>(y, x) = cv::Vec2f(x * 0.98f + 3.3f, y * 0.99f + 2.7f);
     double best = 1e9;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < briefTurns(5); ++i) {
         const auto t0 = Clock::now();
         cv::Mat out;
         cv::remap(photo, out, map, cv::noArray(), cv::INTER_LINEAR);
         benchmark::DoNotOptimize(out.data);
         best = std::min(best, msSince(t0));
     }
-    return best;
+    return measured[type] = best;
 }
 
 // The curve record of one run, made once: curves, mapping, then the photo the warp samples.
@@ -119,7 +125,7 @@ void BM_LaserWarp(benchmark::State &state)
         state.SkipWithError("no curve record");
         return;
     }
-    const double ref = remapReference(p.photo);
+    const double ref = remapReference(type);
     double total = 0.0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
@@ -145,7 +151,7 @@ void BM_LaserTotal(benchmark::State &state)
     cv::setNumThreads(1);
     const int type = static_cast<int>(state.range(0));
     const laserscene::Scene &s = spread(type);
-    const double ref = remapReference(s.photo);
+    const double ref = remapReference(type);
     setMachineType(type);
     double total = 0.0;
     int code = 0;
@@ -159,6 +165,9 @@ void BM_LaserTotal(benchmark::State &state)
         state.SetIterationTime(ms / 1e3);
         total += ms;
     }
+    // A path that gives no pages is no figure.
+    if (code != 0)
+        state.SkipWithError("the laser path gave no pages");
     const double per = total / static_cast<double>(state.iterations());
     state.counters["total_ms"] = per;
     state.counters["remap_ms"] = ref;

@@ -4,6 +4,7 @@
 // time and in the GUI thread's own CPU time.
 // Run: build/bin/bench_lists   (the folder is made once under $BENCH_DIR or /tmp)
 #include "app/iglobals.h"
+#include "benchbrief.h"
 #include "customui/components/iimglist.h"
 #include "pipeline/iimagetansformthread.h"
 #include "widgetbenchmain.h"
@@ -32,17 +33,21 @@ double threadCpuMs()
     return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
 }
 
-// 1000 distinct pages on a desk with seeded noise: each file decodes on its own.
+// The folder's pictures.
+const int kPictures = briefCount(1000, 24);
+
+// kPictures distinct pages on a desk with seeded noise: each file decodes on its own.
 QString folder()
 {
+    const int count = kPictures;
     QString base = qEnvironmentVariable("BENCH_DIR", QDir::tempPath());
-    const QString dir = base + QStringLiteral("/pallarix-bench-lists-1000");
-    if (QFile::exists(dir + QStringLiteral("/img1000.jpg")))
+    const QString dir = base + QStringLiteral("/pallarix-bench-lists-%1").arg(count);
+    if (QFile::exists(dir + QStringLiteral("/img%1.jpg").arg(count, 4, 10, QLatin1Char('0'))))
         return dir;
     QDir().mkpath(dir);
     cv::RNG rng(24);
     cv::Mat noise(1080, 1920, CV_8UC3);
-    for (int n = 1; n <= 1000; ++n) {
+    for (int n = 1; n <= count; ++n) {
         cv::Mat m(1080, 1920, CV_8UC3, cv::Scalar(45, 48, 55));
         const int dx = rng.uniform(-40, 40);
         const std::vector<cv::Point> page
@@ -105,7 +110,7 @@ void BM_ListingIntoImgList(benchmark::State &state)
                 last = eight;
                 lastCpu = threadCpuMs();
             }
-            if (count == 1000)
+            if (count == kPictures)
                 loop.quit();
         });
         clock.start();
@@ -127,7 +132,10 @@ void BM_ListingIntoImgList(benchmark::State &state)
     // gave other threads (on a loaded machine the wall-clock gap includes waits for a core).
     state.counters["max_gui_gap_cpu_ms"] = worstCpuGap;
 }
-BENCHMARK(BM_ListingIntoImgList)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ListingIntoImgList)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(briefTurns(3));
 
 } // namespace
 

@@ -1,7 +1,9 @@
 // Capture pages in the real main window (offscreen, 1920x1080, synthetic cameras), driven by
 // the page-test fixture. Manual time; each page keeps its functions in its own block.
 
+#include "benchbrief.h"
 #include "customui/pagetest.h"
+#include "procstatus.h"
 
 #include "bookscene.h"
 
@@ -12,7 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include "app/iglobals.h"
-#include "app/mainframe.h"
 #include "camera/iabstractcamera.h"
 #include "camera/icamera.h"
 #include "customui/scanner/iscanner.h"
@@ -20,6 +21,7 @@
 #include "kit/iitoolbutton.h"
 #include "pipeline/iimagetansformthread.h"
 #include "service/iconfigureservice.h"
+#include "shell/mainframe.h"
 
 #include <QEventLoop>
 #include <QSignalSpy>
@@ -126,14 +128,14 @@ BENCHMARK(BM_ScannerStillToFile1080p)
     ->Arg(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->Repetitions(5);
+    ->Iterations(briefTurns(3))
+    ->Repetitions(briefTurns(5));
 BENCHMARK(BM_ScannerClickToFile1080p)
     ->Arg(8)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->Repetitions(3);
+    ->Iterations(briefTurns(3))
+    ->Repetitions(briefTurns(3));
 
 } // namespace scannerbench
 
@@ -281,10 +283,24 @@ void BM_ScannerBookScan3264(benchmark::State &state)
     state.counters["book_ms"] = median(bookMs);
     state.counters["write_ms"] = median(write);
     state.counters["back_to_preview_ms"] = median(back);
+    // The book path's first scan against the later ones' median (no readying but the Scanner
+    // page's own when the camera opens in book mode).
+    if (bookMs.size() > 1)
+        state.counters["first_book_ratio"]
+            = bookMs.front() / median(std::vector<double>(bookMs.begin() + 1, bookMs.end()));
     pipeline->setBookFunctions(IImageTansformThread::BookFunctions::library());
+    // Idle on the File Processing page, the camera closed and the pipeline's loop ended: what
+    // the process holds (resident set), as the system sees it.
     pagetest::switchPage(IBaseFrame::DOCUMENT);
+    (void)QTest::qWaitFor([&] { return !pipeline->isRunning(); }, 10000);
+    // The window gives the memory back on the loop's end, a queued call.
+    QCoreApplication::processEvents();
+    state.counters["idle_rss_mb"] = statusMegabytes("VmRSS:");
 }
-BENCHMARK(BM_ScannerBookScan3264)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ScannerBookScan3264)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(briefTurns(3));
 
 } // namespace scannerstages
 // ---- end of the Scanner page -------------------------------------------------------------------
@@ -532,25 +548,25 @@ void BM_DoccameraFirstPicture3264(benchmark::State &state)
 
 BENCHMARK(BM_DoccameraFirstPicture3264)
     ->UseManualTime()
-    ->Iterations(5)
+    ->Iterations(briefTurns(5))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DoccameraClickToFile1080p)
     ->Arg(0)
     ->Arg(1)
     ->UseManualTime()
-    ->Iterations(25)
+    ->Iterations(briefTurns(25))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DoccameraInputToFile1080p)
     ->Arg(0)
     ->Arg(1)
     ->UseManualTime()
-    ->Iterations(25)
+    ->Iterations(briefTurns(25))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DoccameraPushToFile1080p)
     ->Arg(0)
     ->Arg(1)
     ->UseManualTime()
-    ->Iterations(25)
+    ->Iterations(briefTurns(25))
     ->Unit(benchmark::kMillisecond);
 
 // ==== end of the Doccamera page ================================================================
@@ -675,7 +691,6 @@ void spin(int ms)
 
 } // namespace pagebench
 
-#include "app/mainframe.h"
 #include "board/iboardservice.h"
 #include "customui/components/iviewimglist.h"
 #include "customui/visualizer/ipresentationtools.h"
@@ -683,6 +698,7 @@ void spin(int ms)
 #include "customui/visualizer/ivisualizerleftbar.h"
 #include "customui/visualizer/toolstest.h"
 #include "pipeline/iimagetansformthread.h"
+#include "shell/mainframe.h"
 
 namespace visualizerbench {
 
@@ -734,20 +750,22 @@ private:
     int m_steps = 0;
 };
 
-// Latency and frame rate of the page as it stands, over 5 s, with an optional pen stroke.
+// Latency and frame rate of the page as it stands, over 5 s (1 s in a brief run), with an
+// optional pen stroke.
 void measureLiveView(benchmark::State &state, IVisualizer *page, bool drawing)
 {
+    const int ms = benchBrief() ? 1000 : 5000;
     for (auto _ : state) {
         pagebench::PaintProbe probe(page->board);
         std::unique_ptr<Stroke> stroke;
         if (drawing)
             stroke = std::make_unique<Stroke>(page->board);
-        pagebench::spin(5000);
+        pagebench::spin(ms);
         stroke.reset();
-        state.SetIterationTime(5.0);
+        state.SetIterationTime(ms / 1000.0);
         state.counters["p95_ms"] = pagebench::percentile(probe.latencies, 0.95);
         state.counters["p50_ms"] = pagebench::percentile(probe.latencies, 0.5);
-        state.counters["fps"] = probe.painted / 5.0;
+        state.counters["fps"] = probe.painted * 1000.0 / ms;
     }
 }
 
@@ -768,8 +786,8 @@ void BM_LiveViewDrawing1080p(benchmark::State &state)
 }
 BENCHMARK(BM_LiveViewDrawing1080p)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// 50 captures, each after a fresh stroke: the GUI thread's share (doCaptureImage) and the
-// time until the thumbnail is in the strip.
+// 50 captures (3 in a brief run), each after a fresh stroke: the GUI thread's share
+// (doCaptureImage) and the time until the thumbnail is in the strip.
 void BM_VisualizerCapture1080p(benchmark::State &state)
 {
     IVisualizer *page = openVisualizer();
@@ -784,7 +802,8 @@ void BM_VisualizerCapture1080p(benchmark::State &state)
                   strip.push_back((pagebench::nowNs() - started) / 1e6);
                   arrived = true;
               });
-        for (int i = 0; i < 50; ++i) {
+        const int captures = briefCount(50, 3);
+        for (int i = 0; i < captures; ++i) {
             {
                 Stroke stroke(page->board);
                 pagebench::spin(80);
@@ -807,6 +826,8 @@ void BM_VisualizerCapture1080p(benchmark::State &state)
         state.counters["gui_ms"] = guiMedian;
         state.counters["strip_ms"] = pagebench::percentile(strip, 0.5);
         state.counters["captures"] = double(strip.size());
+        if (int(strip.size()) < captures)
+            state.SkipWithError("a capture gave no picture in the strip");
     }
 }
 BENCHMARK(BM_VisualizerCapture1080p)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -854,7 +875,7 @@ BENCHMARK(BM_VisualizerInputToFile1080p)
     ->Arg(0)
     ->Arg(1)
     ->UseManualTime()
-    ->Iterations(25)
+    ->Iterations(briefTurns(25))
     ->Unit(benchmark::kMillisecond);
 
 // ---- Visualizer tools: comparison pane ----
@@ -908,7 +929,7 @@ void BM_CompareDrag(benchmark::State &state)
         QPoint at = view->rect().center();
         QCursor::setPos(view->mapToGlobal(at));
         QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, at);
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < briefCount(200, 20); ++i) {
             // Back and forth across 100 pixels, three pixels a step.
             at += QPoint((i / 33) % 2 ? -3 : 3, (i / 33) % 2 ? -1 : 1);
             QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton,
@@ -997,7 +1018,7 @@ void BM_SelectPreviewCrop(benchmark::State &state)
     };
     for (auto _ : state) {
         std::vector<double> mapped, steps;
-        for (int i = 0; i < 40; ++i) {
+        for (int i = 0; i < briefCount(40, 2); ++i) {
             mapped.push_back(
                 timeMs([&] { return ISelectPreviewWidget::cropRotated(frame, quarter, 90); }));
             steps.push_back(timeMs([&] {

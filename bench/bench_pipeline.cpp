@@ -6,6 +6,7 @@
 // OpenCV runs on one thread: the figures are for one core.
 // Run: build/bin/bench_pipeline --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 // The folder is $BENCH_DIR or a new folder under the system's temporary folder.
+#include "benchbrief.h"
 #include "opencv/iopencvapi.h"
 #include "pipeline/iimagetansformthread.h"
 
@@ -237,7 +238,9 @@ BENCHMARK(BM_ScannerDocument4208)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- the Document listing -------------------------------------------------------------------
 
-// 1000 names of one 1920x1080 JPEG (hard links: one file's worth of disk).
+// 1000 names of one 1920x1080 JPEG (hard links: one file's worth of disk); 24 in a brief run.
+const int kListed = briefCount(1000, 24);
+
 QString listingFolder()
 {
     static std::unique_ptr<QTemporaryDir> dir;
@@ -251,7 +254,7 @@ QString listingFolder()
     file.open(QIODevice::WriteOnly);
     file.write(reinterpret_cast<const char *>(jpeg.data()), qint64(jpeg.size()));
     file.close();
-    for (int n = 2; n <= 1000; ++n) {
+    for (int n = 2; n <= kListed; ++n) {
         const QString name
             = dir->filePath(QStringLiteral("img%1.jpg").arg(n, 4, 10, QLatin1Char('0')));
         if (::link(QFile::encodeName(first).constData(), QFile::encodeName(name).constData()) != 0)
@@ -286,13 +289,19 @@ void BM_ListingFirst8of1000(benchmark::State &state)
 {
     listingBench(state, 8);
 }
-BENCHMARK(BM_ListingFirst8of1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ListingFirst8of1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(briefTurns(5));
 
 void BM_ListingAll1000(benchmark::State &state)
 {
-    listingBench(state, 1000);
+    listingBench(state, kListed);
 }
-BENCHMARK(BM_ListingAll1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_ListingAll1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(briefTurns(2));
 
 } // namespace
 

@@ -5,6 +5,7 @@
 // the frame; the conversion runs at capture and counts here), against interval_ms, the 33.3-ms
 // frame interval; and the process's CPU time per frame.
 
+#include "benchbrief.h"
 #include "ffmpeg/icavoutputstream.h"
 
 #include <benchmark/benchmark.h>
@@ -36,7 +37,7 @@ extern "C" {
 namespace {
 
 constexpr int kFps = 30;
-constexpr int kFrames = 150; // 5 s
+const int kFrames = briefCount(150, 15); // 5 s; half a second in a brief run
 
 // A page of text taller than the screen, scrolled 4 rows per frame.
 QImage textPage(int width, int height)

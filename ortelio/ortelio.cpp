@@ -207,7 +207,6 @@ cv::Mat imagePattern_BlackWhite(cv::Mat src)
     });
 }
 
-// The result is also written into src's pixels (the first three channels of BGRA).
 cv::Mat imagePattern_Seal(cv::Mat src)
 {
     return guarded(cv::Mat(), [&] {

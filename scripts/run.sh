@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts Pallarix.
+# Installs what the program needs, builds only the program, and starts Pallarix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/build.sh
+scripts/build.sh --program
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
     echo "No display found. Start Pallarix on a virtual screen with:"
     echo "    xvfb-run -a -s '-screen 0 1920x1080x24' build/bin/pallarix"

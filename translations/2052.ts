@@ -4,6 +4,10 @@
 <context>
     <name>CapturePage</name>
     <message>
+        <source>Waiting for the camera&apos;s picture...</source>
+        <translation>正在等待相机的画面……</translation>
+    </message>
+    <message>
         <source>The camera sent no picture, so none was taken. Check the camera, then take the picture again.</source>
         <translation>相机没有送来画面，因此未拍摄。请检查相机，然后重新拍摄。</translation>
     </message>
@@ -97,6 +101,14 @@ Plug it in again, or switch to another page and back.</source>
 </context>
 <context>
     <name>IBatchFrame</name>
+    <message>
+        <source>These pictures have 16 bits per colour, and the colour mode saves them with 8 bits:
+%1
+Apply anyway?</source>
+        <translation>这些图片每种颜色有 16 位，而颜色模式会以 8 位保存它们：
+%1
+仍要应用吗？</translation>
+    </message>
     <message>
         <source>These pictures have 16 bits per colour, and Colour Balance saves them with 8 bits:
 %1
@@ -509,6 +521,12 @@ Apply anyway?</source>
 <context>
     <name>IConfigureService</name>
     <message>
+        <source>These settings could not be used and were replaced:
+%1</source>
+        <translation>以下设置无法使用，已被替换：
+%1</translation>
+    </message>
+    <message>
         <source>The folder &quot;%1&quot; is not a valid folder; &quot;%2&quot; is used instead.</source>
         <translation>文件夹“%1”无效，已改用“%2”。</translation>
     </message>
@@ -704,6 +722,14 @@ Apply anyway?</source>
         <source>Reset</source>
         <translation>复位</translation>
     </message>
+    <message>
+        <source>OCR</source>
+        <translation>文字识别</translation>
+    </message>
+    <message>
+        <source>Text recognition of the document under the camera</source>
+        <translation>识别镜头下文档的文字</translation>
+    </message>
 </context>
 <context>
     <name>IDoccameraList</name>
@@ -773,6 +799,10 @@ Apply anyway?</source>
 </context>
 <context>
     <name>IDocument</name>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1（%2）</translation>
+    </message>
     <message>
         <source>These exports were not finished when the program stopped:
 %1
@@ -1480,6 +1510,40 @@ The processed pictures are kept in %2</source>
         <source>Please select language:</source>
         <translation>请选择语言：</translation>
     </message>
+    <message>
+        <source>Text recognition has no data for this language</source>
+        <translation>文字识别没有此语言的数据</translation>
+    </message>
+    <message>
+        <source>Not installed: install the package %1</source>
+        <translation>未安装：请安装软件包 %1</translation>
+    </message>
+    <message>
+        <source>Another job is still running, please wait until it has ended</source>
+        <translation>另一项任务仍在进行，请等待其结束</translation>
+    </message>
+    <message>
+        <source>The file name must not contain &quot;/&quot;</source>
+        <translation>文件名不能包含“/”</translation>
+    </message>
+    <message>
+        <source>Text recognition has no data for the chosen language.</source>
+        <translation>文字识别没有所选语言的数据。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; already exists.
+Replace it with the new file once the text recognition is complete?</source>
+        <translation>“%1”已存在。
+文字识别完成后用新文件替换它吗？</translation>
+    </message>
+    <message>
+        <source>The text recognition file was not made: %1</source>
+        <translation>未生成文字识别文件：%1</translation>
+    </message>
+    <message>
+        <source>File saved successfully: %1</source>
+        <translation>文件保存成功：%1</translation>
+    </message>
 </context>
 <context>
     <name>IOcrWidget</name>
@@ -1537,6 +1601,14 @@ The processed pictures are kept in %2</source>
 </context>
 <context>
     <name>IPdfFrame</name>
+    <message>
+        <source>Cancelled: nothing saved</source>
+        <translation>已取消：未保存任何内容</translation>
+    </message>
+    <message>
+        <source>Cancelled: %1 of %2 pages saved in %3</source>
+        <translation>已取消：%2 页中的 %1 页已保存到 %3</translation>
+    </message>
     <message>
         <source>&quot;%1&quot; already exists.
 Replace it with the new file once the export is complete?</source>
@@ -1803,6 +1875,14 @@ Replace it with the new file once the export is complete?</source>
 <context>
     <name>IScanner</name>
     <message>
+        <source>Scanning...</source>
+        <translation>正在扫描……</translation>
+    </message>
+    <message>
+        <source>Waiting for the camera to send a picture...</source>
+        <translation>正在等待相机送来画面……</translation>
+    </message>
+    <message>
         <source>Scan Settings</source>
         <translation>扫描设置</translation>
     </message>
@@ -1865,6 +1945,10 @@ Replace it with the new file once the export is complete?</source>
     <message>
         <source>No book pages were found. Lay the open book on the dark base, wholly inside the picture with its spine upright, and scan again.</source>
         <translation>未找到书页。请将打开的书平放在深色底板上，使其完全位于画面内且书脊竖直，然后重新扫描。</translation>
+    </message>
+    <message>
+        <source>The laser lines gave no flat pages, so the pages were made from the photo alone. Nothing is lost.</source>
+        <translation>激光线未能给出平整的书页，书页已仅由照片生成。没有任何损失。</translation>
     </message>
     <message>
         <source>The scan failed...</source>
@@ -2335,6 +2419,14 @@ Replace it with the new file once the export is complete?</source>
 <context>
     <name>ITimerWidget</name>
     <message>
+        <source>Recording without sound: no working microphone was found.</source>
+        <translation>录制没有声音：未找到可用的麦克风。</translation>
+    </message>
+    <message>
+        <source>The recording has no sound: no working microphone was found. Check that a microphone is connected and switched on.</source>
+        <translation>录制没有声音：未找到可用的麦克风。请检查麦克风是否已连接并打开。</translation>
+    </message>
+    <message>
         <source>Recording...</source>
         <translation>录制中……</translation>
     </message>
@@ -2759,6 +2851,36 @@ Replace it with the new file once the export is complete?</source>
     <message>
         <source>Documents within the area will be split</source>
         <translation>区域内的文档将被分别裁切</translation>
+    </message>
+</context>
+<context>
+    <name>ISearchablePdf</name>
+    <message>
+        <source>Searchable (text recognition)</source>
+        <translation>可搜索（文字识别）</translation>
+    </message>
+    <message>
+        <source>Text recognition has no data for the chosen language.</source>
+        <translation>文字识别没有所选语言的数据。</translation>
+    </message>
+    <message>
+        <source>No text was recognised on: %1</source>
+        <translation>以下页面未识别到文字：%1</translation>
+    </message>
+    <message>
+        <source>These pictures could not be read and were left out: %1</source>
+        <translation>以下图片无法读取，已略过：%1</translation>
+    </message>
+</context>
+<context>
+    <name>IniFile</name>
+    <message>
+        <source>%1: &quot;%2&quot; replaced by %3</source>
+        <translation>%1：“%2”已替换为 %3</translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; removed (unknown or too long)</source>
+        <translation>%1：“%2”已删除（未知或过长）</translation>
     </message>
 </context>
 </TS>

@@ -190,7 +190,8 @@ std::array<int, 4> borderTouch(const cv::Mat &mask)
 
 bool bookShaped(double box, int area, const std::array<int, 4> &touch, double frame)
 {
-    if (box > 0.9 * frame || area > 0.75 * frame)
+    // A book may fill the frame as long as base shows about it somewhere.
+    if (box > 0.98 * frame || area > 0.95 * frame)
         return false;
     return !(touch[0] > 0 && touch[1] > 0 && touch[2] > 0 && touch[3] > 0);
 }

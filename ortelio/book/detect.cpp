@@ -11,13 +11,11 @@
 #include "fingers/bookdetectfun.h"
 
 #include <opencv2/core/hal/intrin.hpp>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <filesystem>
 
 namespace {
 
@@ -447,35 +445,5 @@ int RoughDetect::detect(cv::Mat src, cv::Mat &outWhole, cv::Mat &outLeft, cv::Ma
     else
         spreadPages(cut.greyCut, cv::Mat(), true, outWhole, outLeft, outRight, splitPages, pageInfo,
                     cutMode, blankCheck);
-    return 0;
-}
-
-int RoughDetect::eraseFinger(cv::Mat src, char *path)
-{
-    if (src.empty() || src.type() != CV_8UC3 || path == nullptr || *path == '\0')
-        return -1;
-    const PageCut cut = pageCut(src, 1, false, true, false);
-    if (cut.code != 0 || cut.fullCut.empty())
-        return -1;
-    // Written beside the target under a name of its own and renamed into place when
-    // complete: a failed write leaves no partial picture and reports -2.
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    fs::path partial = target;
-    partial.replace_filename("." + target.stem().string() + ".partial"
-                             + target.extension().string());
-    bool written = false;
-    try {
-        written = cv::imwrite(partial.string(), cut.fullCut);
-    } catch (const cv::Exception &) {
-        written = false;
-    }
-    std::error_code error;
-    if (written)
-        fs::rename(partial, target, error);
-    if (!written || error) {
-        fs::remove(partial, error);
-        return -2;
-    }
     return 0;
 }

@@ -176,14 +176,9 @@ cv::Mat greyOf(const cv::Mat &page)
 namespace flatpage {
 
 void shiftProducts(const std::vector<double> &a, const std::vector<double> &b, int first, int count,
-                   double *products, bool avx2)
+                   double *products)
 {
     const int n = static_cast<int>(std::min(a.size(), b.size()));
-#ifdef ORTELIO_FLATPAGE_AVX2
-    avx2 = avx2 && cv::checkHardwareSupport(CV_CPU_AVX2);
-#else
-    avx2 = false;
-#endif
     // A few shifts at a time: their sums don't wait on one another.
     constexpr int kAtOnce = kShiftsAtOnce;
     for (int j0 = 0; j0 < count; j0 += kAtOnce) {
@@ -202,32 +197,8 @@ void shiftProducts(const std::vector<double> &a, const std::vector<double> &b, i
         }
         double sums[kAtOnce][4] = {};
         int done[kAtOnce] = {};
-        if (avx2 && m == kAtOnce) {
-            shiftSumsAvx2(pa, pb, together, sums);
+        if (m == kAtOnce && ORTELIO_SIMD_CALL(flatpage, shiftSums, pa, pb, together, sums))
             std::fill(done, done + m, together);
-        } else {
-#if CV_SIMD128_64F
-            for (int h = 0; h + 4 <= m; h += 4) {
-                cv::v_float64x2 low[4];
-                cv::v_float64x2 high[4];
-                for (int j = 0; j < 4; ++j) {
-                    low[j] = cv::v_setzero_f64();
-                    high[j] = cv::v_setzero_f64();
-                }
-                for (int y = 0; y < together; y += 4) {
-                    for (int j = 0; j < 4; ++j) {
-                        low[j] += cv::v_load(pa[h + j] + y) * cv::v_load(pb[h + j] + y);
-                        high[j] += cv::v_load(pa[h + j] + y + 2) * cv::v_load(pb[h + j] + y + 2);
-                    }
-                }
-                for (int j = 0; j < 4; ++j) {
-                    cv::v_store(sums[h + j], low[j]);
-                    cv::v_store(sums[h + j] + 2, high[j]);
-                    done[h + j] = together;
-                }
-            }
-#endif
-        }
         for (int j = 0; j < m; ++j) {
             double *ab = sums[j];
             const double *u = pa[j];

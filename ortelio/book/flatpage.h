@@ -3,6 +3,8 @@
 // was split, and no gutter shadow lies inside it with paper on both sides.
 #pragma once
 
+#include "book/shiftsums.h"
+
 #include <opencv2/core.hpp>
 
 #include <atomic>
@@ -90,16 +92,9 @@ private:
 // Sums of a[y] * b[y + s] over the rows both have, for the shifts s = first .. first +
 // count - 1, into products[0 .. count - 1]. Each is summed along the rows both have in four
 // running sums (their k-th row into sum k mod 4, the rows past the last multiple of four into
-// the first), added as (0 + 1) + (2 + 3). Four shifts at a time in SSE2 registers, eight in
-// AVX2 registers where the CPU has them and avx2 is true.
+// the first), added as (0 + 1) + (2 + 3); kShiftsAtOnce shifts at a time in vector registers.
 void shiftProducts(const std::vector<double> &a, const std::vector<double> &b, int first, int count,
-                   double *products, bool avx2 = true);
-
-// shiftProducts' sums of kShiftsAtOnce shifts over their first rows (a multiple of four):
-// sums[j][k] of a[j][y] * b[j][y] over rows y of k mod 4, in turn. Only for CPUs with AVX2.
-constexpr int kShiftsAtOnce = 8;
-void shiftSumsAvx2(const double *const a[kShiftsAtOnce], const double *const b[kShiftsAtOnce],
-                   int rows, double sums[kShiftsAtOnce][4]);
+                   double *products);
 
 // Largest bend printBend may find in a page of rows rows.
 double bendLimit(int rows);

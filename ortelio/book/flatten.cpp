@@ -3,10 +3,8 @@
 #include "book/remapfast.h"
 #include "book/roughdetect.h"
 
-#include "core/cannyedges.h"
 #include "core/freshpicture.h"
 #include "core/mathfun.h"
-#include "core/warpcubic.h"
 #include "core/warppart.h"
 
 #include <opencv2/imgproc.hpp>
@@ -535,7 +533,9 @@ void RoughDetect::flattenPages(PageFlat *pages, int count)
                 std::copy(band.toGrey, band.toGrey + 6, M);
                 M[2] = band.toGrey[1] * offset + band.toGrey[2];
                 M[5] = band.toGrey[4] * offset + band.toGrey[5];
-                warpCubicGrey(band.grey, rows, M);
+                cv::warpAffine(band.grey, rows, cv::Mat(2, 3, CV_64F, M), rows.size(),
+                               cv::INTER_CUBIC | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT,
+                               cv::Scalar(0));
             });
     }
 
@@ -701,7 +701,7 @@ void RoughDetect::traceEdge(PageFlat &p, int edge)
 {
     const bool bottom = edge == 1;
     Profile &C = bottom ? p.bottom : p.top;
-    cannyEdges(p.traceGrey[edge], p.edges[edge], 80, 240);
+    cv::Canny(p.traceGrey[edge], p.edges[edge], 80, 240, 3, false);
     traceEdgeRows(p.edges[edge], p.H, bottom, C, p.topTo, p.bottomFrom);
     const int W = p.W;
     const int e = static_cast<int>(0.1 * W);
@@ -964,21 +964,16 @@ void RoughDetect::stripLines(PageFlat &p)
 void RoughDetect::remapRows(const PageFlat &p, int r0, int r1)
 {
     const cv::Mat source = p.turned ? p.source.photo : p.page;
-    CV_Assert(source.type() == CV_8UC3);
-    const remapfast::Source from { source.data,
-                                   source.step,
-                                   source.cols,
-                                   source.rows,
-                                   { 0, 0, static_cast<uchar>(p.turned ? 0 : 255) } };
+    const uchar fill[3] = { 0, 0, static_cast<uchar>(p.turned ? 0 : 255) };
     const remapfast::Lines lines { p.lineStart[0].data(), p.lineStart[1].data(),
                                    p.lineStep[0].data(), p.lineStep[1].data() };
     cv::Mat canvas = p.canvas;
     cv::Mat values = p.value;
     // Each row with its largest channel (for the enhancement) while it is at hand.
+    remapfast::remapRows(source, lines, fill, canvas, values, r0, r1);
     for (int y = r0; y < r1; ++y) {
         uchar *row = canvas.ptr<uchar>(y);
         uchar *value = values.ptr<uchar>(y);
-        remapfast::remapRow(from, lines, y, canvas.cols, row, value);
         for (int x : p.uncovered) {
             std::fill(row + 3 * x, row + 3 * x + 3, 0);
             value[x] = 0;

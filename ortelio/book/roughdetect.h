@@ -77,7 +77,7 @@ public:
     // The front end of detect after its width gate: boxes reset, sourceImage = src, the
     // working picture, brightness test, finger removal and both cuts.
     PageCut detectPageCut(cv::Mat src, int fillFingers, bool useCot);
-    // detectPageCut, or with forErase eraseFinger's front end: boxes kept, the mask of
+    // detectPageCut, or with forErase the front end without finger cots: boxes kept, the mask of
     // binaryzation_Globle, no frame checks, an empty working cut not refused. lean: the full
     // cut holds only its finger strips (its other columns are left as they were) and greyCut
     // the page region for the spread, from the repaired photo (the cot path ignores it).
@@ -100,11 +100,6 @@ public:
     // work(0) and work(1) (left and right), at once on OpenCV's threads when atOnce, else one
     // after the other.
     static void bothSides(bool atOnce, const std::function<void(int)> &work);
-    // Not on the book path: the path without finger cots on one photo (any width; its page
-    // mask from binaryzation_Globle), the repaired full-resolution cut written to the file
-    // path names (format by extension) through a partial file renamed into place. Returns 0
-    // when written, -1 for bad input or no page, -2 when the file could not be written.
-    int eraseFinger(cv::Mat src, char *path);
 
     // --- page contour, cut and deskew ----------------------------------------------------------
     // Minimum-area box (legacy angles) of the contour with the largest upright bounding box;

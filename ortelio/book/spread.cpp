@@ -279,18 +279,18 @@ void RoughDetect::spreadPages(cv::Mat spreadImage, cv::Mat colour, bool pageFram
         spineTop = spineBottom = shadow * scale;
     }
     if (!gutter) {
-        if (splitPages == 0) {
-            if (colour.empty())
-                colour = pageCutColour();
-            const cv::Mat sheet = colour.size() == full
-                ? wholeSheet(colour, topEdge.data(), bottomEdge.data())
-                : cv::Mat();
-            if (!flatpage::looksFlat(sheet, flatpage::Split::None))
-                return;
-            copyInto(sheet, outWhole);
-            if (!sheet.empty() && blankCheck == 1 && pageInfo != nullptr)
-                pageInfo[0] = pageInfo[1] = whitePaper(outWhole, 0, outWhole.cols, false);
-        }
+        // A single sheet or a cover is one page: whole, or the left page when split.
+        if (colour.empty())
+            colour = pageCutColour();
+        const cv::Mat sheet = colour.size() == full
+            ? wholeSheet(colour, topEdge.data(), bottomEdge.data())
+            : cv::Mat();
+        if (!flatpage::looksFlat(sheet, flatpage::Split::None))
+            return;
+        cv::Mat &out = splitPages == 0 ? outWhole : outLeft;
+        copyInto(sheet, out);
+        if (!sheet.empty() && blankCheck == 1 && pageInfo != nullptr)
+            pageInfo[0] = pageInfo[1] = whitePaper(out, 0, out.cols, false);
         return;
     }
     splitTwo(full, spineTop, spineBottom, topEdge.data(), bottomEdge.data(), outWhole, outLeft,
@@ -351,7 +351,7 @@ cv::Mat RoughDetect::wholeSheet(cv::Mat spreadImage, const int *topEdge, const i
     cv::Mat upright;
     cv::warpAffine(spreadImage, upright,
                    cv::getRotationMatrix2D(cv::Point2f(cols / 2.0f, rows / 2.0f), degrees, 1.0),
-                   spreadImage.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+                   spreadImage.size(), cv::INTER_CUBIC, cv::BORDER_CONSTANT, cv::Scalar::all(0));
     const int inset = std::max(2, rows / 200);
     long topSum = 0;
     long bottomSum = 0;

@@ -1,6 +1,6 @@
 // SealPattern: the black-and-white colour mode.
 #include "colour/documentfront.h"
-#include "colour/normalise.h"
+#include "colour/paperlight.h"
 #include "colour/pixelloops.h"
 #include "colour/regionutil.h"
 #include "colour/scratch.h"
@@ -29,8 +29,10 @@ cv::Mat SealPattern::detectN_WhiteBlack(cv::Mat picture, char *)
     CvRect rect = front.rect;
     const cv::Rect region = colour::effectRegion(page.size(), &rect);
     const bool fullSize = region.size() == page.size();
-    // The region is normalised in place; the grey outside it stays until whitened.
-    colour::normaliseBackground(page(region), page(region), scratch);
+    // The region is thresholded in place against the light on its paper; the grey outside
+    // it stays until whitened.
+    const cv::Mat work = page(region);
+    colour::thresholdAgainstLight(work, colour::paperLight(work), work);
 
     if (front.notRectangular) {
         // Everything outside the (eroded) document region becomes white.

@@ -2,6 +2,7 @@
 #include "core/imagedellfun.h"
 
 #include "colour/cardlit.h"
+#include "colour/paperlight.h"
 
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
@@ -196,6 +197,8 @@ cv::Mat resultBuffer(cv::Size size, int type)
 
 cv::Mat ImageDellFun::enhanceBackGround(cv::Mat picture)
 {
+    // A lamp's gradient is taken out first: the curve below is one for the whole card.
+    picture = colour::evenLight(picture);
     const int rows = picture.rows, cols = picture.cols;
     cv::Mat frame(rows + 2, cols + 2, CV_8UC1); // the lit mask in a zero ring, for contours
     cv::Mat lit = frame(cv::Rect(1, 1, cols, rows));

@@ -5,7 +5,6 @@
 #include "colour/msrcr1.h"
 #include "colour/regionutil.h"
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -71,29 +70,11 @@ cv::Mat ImagePattern::binaryPatternN(cv::Mat picture, char *)
     return runMode(picture, Delivery::Grey);
 }
 
-int ImagePattern::binaryPatternO(cv::Mat picture, char *path)
-{
-    if (picture.channels() < 3)
-        return -1;
-    const cv::Mat page = runMode(picture, Delivery::Grey);
-    if (!path || !colour::writeBest(path, page))
-        return -2;
-    return 0;
-}
-
 void ImagePattern::sealPattern(cv::Mat picture, char *)
 {
     if (picture.channels() < 3)
         return;
     runMode(picture, Delivery::Colour).copyTo(picture);
-}
-
-void ImagePattern::grayPattern(cv::Mat picture, char *path)
-{
-    cv::Mat grey;
-    cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY);
-    if (path)
-        cv::imwrite(path, grey);
 }
 
 cv::Mat ImagePattern::addOutRect_grayPattern(cv::Mat grey, cv::Mat region, CvRect *rect,

@@ -18,13 +18,8 @@ public:
     // Black-and-white page: CV_8UC1 of the picture's size; empty for fewer than three
     // channels. path is not read.
     cv::Mat binaryPatternN(cv::Mat picture, char *path);
-    // The same page written to path (JPEG quality 100). Returns 0, -1 for fewer than three
-    // channels (nothing written), -2 when the file was not written.
-    int binaryPatternO(cv::Mat picture, char *path);
     // Seal-preserving colour page, written into the picture's own pixels. path is not read.
     void sealPattern(cv::Mat picture, char *path);
-    // Writes the picture's grey conversion to path.
-    void grayPattern(cv::Mat picture, char *path);
 
     cv::Mat addOutRect_grayPattern(cv::Mat grey, cv::Mat region, CvRect *rect, cv::Mat mask);
     // Grey with the weights of red and green exchanged: red seals come out lighter.

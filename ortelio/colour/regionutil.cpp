@@ -2,7 +2,6 @@
 
 #include "core/rotatedbox.h"
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -148,15 +147,6 @@ void maxOfChannels(const cv::Mat &colour, cv::Mat target)
         uchar *t = target.ptr<uchar>(r);
         for (int c = 0; c < colour.cols; ++c)
             t[c] = std::max(p[c][0], std::max(p[c][1], p[c][2]));
-    }
-}
-
-bool writeBest(const char *path, const cv::Mat &picture)
-{
-    try {
-        return cv::imwrite(path, picture, std::vector<int> { cv::IMWRITE_JPEG_QUALITY, 100 });
-    } catch (const cv::Exception &) {
-        return false;
     }
 }
 

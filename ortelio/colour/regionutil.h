@@ -51,8 +51,4 @@ cv::Mat boxMask(const cv::Size &size, CvBox2D box, float scale);
 // pixel of colour (CV_8UC3).
 void maxOfChannels(const cv::Mat &colour, cv::Mat target);
 
-// Writes picture to path (format from its extension; JPEG at quality 100). False when the
-// file was not written, an OpenCV failure included.
-bool writeBest(const char *path, const cv::Mat &picture);
-
 } // namespace colour

@@ -5,11 +5,11 @@
 #include "colour/documentfront.h"
 #include "colour/normalise.h"
 #include "colour/pixelloops.h"
-#include "colour/recolourfast.h"
 #include "colour/regionutil.h"
 #include "colour/runmorph.h"
 #include "colour/scratch.h"
 #include "colour/zeroruns.h"
+#include "core/freshpicture.h"
 
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
@@ -183,64 +183,11 @@ int pieceLength()
     return length;
 }
 
-// count pixels (a multiple of 16) of hsv with their normalised grey n, re-coloured into out
-// in one pass (only where colour::fusedRecolourWorks()).
-void recolourPieces(const uchar *hsv, const uchar *n, cv::Vec3b *out, int count, float k)
-{
-#ifdef ORTELIO_RECOLOUR_AVX2
-    colour::recolourPiecesAvx2(hsv, n, reinterpret_cast<uchar *>(out), count, k);
-#else
-    (void)hsv, (void)n, (void)out, (void)count, (void)k;
-    CV_Error(cv::Error::StsNotImplemented, "no one-pass re-colouring on this architecture");
-#endif
-}
-
-} // namespace
-
-// The rows checked: every hue, both ends of saturation and value, white and black grey.
-bool colour::fusedRecolourWorks()
-{
-    static const bool works = [] {
-#ifdef ORTELIO_RECOLOUR_AVX2
-        if (!cv::checkHardwareSupport(CV_CPU_AVX2) || !cv::checkHardwareSupport(CV_CPU_FMA3)
-            || pieceLength() != kPart)
-            return false;
-        constexpr int width = 64 * kPart, rows = 12;
-        cv::RNG rng(11);
-        std::vector<uchar> hsv(3 * width), n(width), bgr(3 * width), fused(3 * width);
-        const float k = vibranceFactor(30);
-        for (int r = 0; r < rows; ++r) {
-            for (int c = 0; c < width; ++c) {
-                hsv[3 * c] = static_cast<uchar>(r == 0 ? c % 180 : rng.uniform(0, 180));
-                hsv[3 * c + 1] = static_cast<uchar>(r == 1 ? (c % 2) * 255 : rng.uniform(0, 256));
-                hsv[3 * c + 2] = static_cast<uchar>(r == 2 ? (c % 3) * 127 : rng.uniform(0, 256));
-                n[c] = static_cast<uchar>(r == 3 ? 255 : (r == 4 ? 0 : rng.uniform(0, 256)));
-            }
-            std::vector<uchar> strengthened = hsv;
-            strengthenRow(reinterpret_cast<cv::Vec3b *>(strengthened.data()), n.data(), width);
-            cv::hal::cvtHSVtoBGR(strengthened.data(), 3 * width, bgr.data(), 3 * width, width, 1,
-                                 CV_8U, 3, false, false, true);
-            vibranceRow(reinterpret_cast<cv::Vec3b *>(bgr.data()), width, k);
-            colour::recolourPiecesAvx2(hsv.data(), n.data(), fused.data(), width, k);
-            if (bgr != fused)
-                return false;
-        }
-        return true;
-#else
-        return false;
-#endif
-    }();
-    return works;
-}
-
-namespace {
-
 // Re-colouring of one row of the region from its normalised grey n: through HSV with
 // strengthened saturation and value, then vibrance. Where n is 255 the pixel becomes
 // white, so stretches that are all 255 are not converted. hsv is scratch.
-// piece is pieceLength(), fused colour::fusedRecolourWorks() (both taken outside the
-// threads).
-void recolourRow(cv::Vec3b *row, const uchar *n, int cols, float k, int piece, bool fused,
+// piece is pieceLength() (taken outside the threads).
+void recolourRow(cv::Vec3b *row, const uchar *n, int cols, float k, int piece,
                  std::vector<uchar> &hsv)
 {
     hsv.resize(3 * static_cast<size_t>(cols));
@@ -294,27 +241,23 @@ void recolourRow(cv::Vec3b *row, const uchar *n, int cols, float k, int piece, b
             from = e;
         }
         toHsv(from, c1);
-        // Whole pieces in one pass where that is OpenCV's arithmetic; the rest (a row's
-        // short last piece, or everything) step by step.
-        const int f = fused ? c0 + (c1 - c0) / kPart * kPart : c0;
-        if (f > c0)
-            recolourPieces(hsv.data() + 3 * static_cast<size_t>(c0), n + c0, row + c0, f - c0, k);
-        if (c1 > f) {
-            uchar *h = hsv.data() + 3 * static_cast<size_t>(f);
-            strengthenRow(reinterpret_cast<cv::Vec3b *>(h), n + f, c1 - f);
-            cv::hal::cvtHSVtoBGR(h, step, reinterpret_cast<uchar *>(row + f), step, c1 - f, 1,
-                                 CV_8U, 3, false, false, true);
-            // Where the normalised grey is 255 the pixel is now white.
-            vibranceRow(row + f, c1 - f, k, n + f);
-        }
+        uchar *h = hsv.data() + 3 * static_cast<size_t>(c0);
+        strengthenRow(reinterpret_cast<cv::Vec3b *>(h), n + c0, c1 - c0);
+        cv::hal::cvtHSVtoBGR(h, step, reinterpret_cast<uchar *>(row + c0), step, c1 - c0, 1, CV_8U,
+                             3, false, false, true);
+        // Where the normalised grey is 255 the pixel is now white.
+        vibranceRow(row + c0, c1 - c0, k, n + c0);
         c0 = c1;
     }
 }
 
-// addColor, with the document mask's zeros as runs.
-cv::Mat recolour(cv::Mat picture, const cv::Mat &grey, const cv::Mat &normalised,
-                 const CvRect *rect, const colour::ZeroRuns &outside)
+// addColor, with the document mask's zeros as runs, from source into picture (both CV_8UC3
+// of one size; source may be picture itself). Each block of rows is copied from source just
+// before it is re-coloured, so the colour picture is still passed over once.
+cv::Mat recolour(const cv::Mat &source, cv::Mat picture, const cv::Mat &grey,
+                 const cv::Mat &normalised, const CvRect *rect, const colour::ZeroRuns &outside)
 {
+    const bool copy = source.data != picture.data;
     // Region of the picture that the normalised grey covers. A full-size normalised grey
     // covers the whole picture, wherever the document rectangle lies.
     int x0 = 0, y0 = 0, x1 = picture.cols, y1 = picture.rows;
@@ -323,8 +266,11 @@ cv::Mat recolour(cv::Mat picture, const cv::Mat &grey, const cv::Mat &normalised
         y0 = rect->y;
         x1 = x0 + normalised.cols;
         y1 = y0 + normalised.rows;
-        if (x0 < 0 || y0 < 0 || x1 > picture.cols || y1 > picture.rows)
+        if (x0 < 0 || y0 < 0 || x1 > picture.cols || y1 > picture.rows) {
+            if (copy)
+                source.copyTo(picture);
             return picture;
+        }
     }
     cv::Mat region = picture(cv::Rect(x0, y0, x1 - x0, y1 - y0));
 
@@ -335,14 +281,15 @@ cv::Mat recolour(cv::Mat picture, const cv::Mat &grey, const cv::Mat &normalised
     const int blocks = (picture.rows + kBlockRows - 1) / kBlockRows;
     const float k = vibranceFactor(30);
     const int piece = pieceLength();
-    const bool fused = colour::fusedRecolourWorks();
     cv::parallel_for_(cv::Range(0, blocks), [&](const cv::Range &range) {
         std::vector<uchar> hsv;
         for (int b = range.start; b < range.end; ++b) {
             const int r0 = b * kBlockRows, r1 = std::min(picture.rows, r0 + kBlockRows);
+            if (copy)
+                source.rowRange(r0, r1).copyTo(picture.rowRange(r0, r1));
             for (int r = std::max(r0, y0); r < std::min(r1, y1); ++r)
                 recolourRow(region.ptr<cv::Vec3b>(r - y0), normalised.ptr<uchar>(r - y0),
-                            region.cols, k, piece, fused, hsv);
+                            region.cols, k, piece, hsv);
             // Dark surroundings outside the document turn white; the region's far column
             // and row (x1, y1) count as inside.
             for (int r = r0; r < r1 && !outside.empty(); ++r) {
@@ -379,14 +326,11 @@ cv::Mat SealPattern::detectN(cv::Mat picture, char *)
 {
     if (picture.channels() < 3)
         return picture.clone();
+    // The result goes into a picture of its own; a BGRA picture's BGR copy is that picture.
+    cv::Mat result = freshPicture(picture.rows, picture.cols, CV_8UC3);
     if (picture.channels() == 4) {
-        // Work on BGR, then hand the result back in the caller's first three channels.
-        cv::Mat bgr;
-        cv::cvtColor(picture, bgr, cv::COLOR_BGRA2BGR);
-        cv::Mat result = detectN(bgr, nullptr);
-        const int fromTo[] = { 0, 0, 1, 1, 2, 2 };
-        cv::mixChannels(&result, 1, &picture, 1, fromTo, 3);
-        return result;
+        cv::cvtColor(picture, result, cv::COLOR_BGRA2BGR);
+        picture = result;
     }
 
     colour::ScratchLease scratch;
@@ -404,13 +348,13 @@ cv::Mat SealPattern::detectN(cv::Mat picture, char *)
         colour::morphByRuns(front.mask, front.mask, ellipse, cv::Point(5, 5), false);
         outside = colour::ZeroRuns::enlarged(front.mask, picture.size());
     }
-    return recolour(picture, front.grey, normalised, &rect, outside);
+    return recolour(picture, result, front.grey, normalised, &rect, outside);
 }
 
 cv::Mat SealPattern::addColor(cv::Mat picture, cv::Mat grey, cv::Mat normalised, cv::Mat,
                               CvRect *rect, cv::Mat documentMask, bool)
 {
-    return recolour(picture, grey, normalised, rect, colour::ZeroRuns::of(documentMask));
+    return recolour(picture, picture, grey, normalised, rect, colour::ZeroRuns::of(documentMask));
 }
 
 void SealPattern::VibranceAlgorithm_FLOAT(cv::Mat picture, int amount)

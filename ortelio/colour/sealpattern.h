@@ -25,17 +25,17 @@ public:
     // --- Colour modes ---------------------------------------------------------------
 
     // Seal-preserving mode of an 8-bit BGR picture: even white paper, dark writing, red
-    // seals kept and strengthened. The result is written into picture's own pixels and
-    // returned as a header of them. Fewer than three channels: an unchanged copy.
+    // seals kept and strengthened, in a new CV_8UC3 picture; picture (BGR or BGRA) is only
+    // read. Fewer than three channels: an unchanged copy.
     cv::Mat detectN(cv::Mat picture, char *name);
 
-    // Black-and-white mode: a new CV_8UC1 page of the picture's size (grey levels, not
-    // thresholded). The picture is only read. A one-channel picture is taken as grey.
+    // Black-and-white mode: a new CV_8UC1 page of the picture's size, 0 for print and 255
+    // for paper and the desk around it, thresholded against the light on the paper. The
+    // picture is only read. A one-channel picture is taken as grey.
     cv::Mat detectN_WhiteBlack(cv::Mat picture, char *name);
 
-    // Earlier seal-preserving variant: writes the result into picture's pixels and, when
-    // path is neither null nor empty, into that file (JPEG quality 100). Returns 0, -1
-    // for fewer than three channels (nothing changed), -2 when the file was not written.
+    // Earlier seal-preserving variant: writes the result into picture's pixels; path is not
+    // read. Returns 0, or -1 for fewer than three channels (nothing changed).
     int detectO(cv::Mat picture, char *path);
 
     // Re-colours picture (in place) from the normalised grey of its region rect and

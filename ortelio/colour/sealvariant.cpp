@@ -5,14 +5,14 @@
 
 #include <opencv2/imgproc.hpp>
 
-int SealPattern::detectO(cv::Mat picture, char *path)
+int SealPattern::detectO(cv::Mat picture, char *)
 {
     if (picture.channels() < 3)
         return -1;
     if (picture.channels() == 4) {
         cv::Mat bgr;
         cv::cvtColor(picture, bgr, cv::COLOR_BGRA2BGR);
-        const int code = detectO(bgr, path);
+        const int code = detectO(bgr, nullptr);
         const int fromTo[] = { 0, 0, 1, 1, 2, 2 };
         cv::mixChannels(&bgr, 1, &picture, 1, fromTo, 3);
         return code;
@@ -27,9 +27,5 @@ int SealPattern::detectO(cv::Mat picture, char *path)
     const cv::Mat normalised = mccann(grey, grey, grey, &rect);
     const cv::Mat documentMask = colour::plainDocumentMask(front, picture.size(), 5);
     addColor(picture, greyCopy, normalised, cv::Mat(), &rect, documentMask, false);
-
-    // The caller asked for the file: a file that was not written is an error.
-    if (path && *path && !colour::writeBest(path, picture))
-        return -2;
     return 0;
 }

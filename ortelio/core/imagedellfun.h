@@ -46,8 +46,9 @@ public:
     void colorTransArr(int *lut, int x0, int y0);
     // New BGR picture: target * (colour / base)^0.7 per channel; 0 where base is 0.
     cv::Mat addColor(cv::Mat colour, cv::Mat base, cv::Mat target);
-    // ID-card tones: a new BGR picture with one tone curve from the card's mean grey; the
-    // picture itself when no card outline is found (ortelio/colour/idcard.cpp).
+    // ID-card tones: the picture under even light (a lamp's gradient taken out), then a new
+    // BGR picture with one tone curve from the card's mean grey; the evened picture (or the
+    // picture itself) when no card outline is found (ortelio/colour/idcard.cpp).
     cv::Mat enhanceBackGround(cv::Mat picture);
     // The tone curve for a mean grey level, applied to every byte in place.
     void imageEnhance_HP(cv::Mat picture, int level);

@@ -1,5 +1,4 @@
 #include "core/warppart.h"
-#include "core/warpgrey.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -59,41 +58,6 @@ void warpAffinePart(const cv::Mat &src, cv::Mat &out, const cv::Mat &m, cv::Rect
     std::vector<int> adelta(static_cast<size_t>(part.width));
     std::vector<int> bdelta(static_cast<size_t>(part.width));
     warpAffineColumnPoints(M, part.x, part.width, adelta.data(), bdelta.data());
-#ifdef ORTELIO_WARPGREY_AVX2
-    static const bool avx2 = cv::checkHardwareSupport(CV_CPU_AVX2);
-    if (avx2 && cv::useOptimized() && src.type() == CV_8UC1) {
-        const warpgrey::Source from { src.data, static_cast<long>(src.step[0]), src.cols,
-                                      src.rows };
-        const uchar fill = cv::saturate_cast<uchar>(border[0]);
-        cv::parallel_for_(cv::Range(0, part.height), [&](const cv::Range &rows) {
-            for (int j = rows.start; j < rows.end; ++j) {
-                int x0 = 0;
-                int y0 = 0;
-                warpAffineRowPoint(M, part.y + j, &x0, &y0);
-                warpgrey::rowAvx2(from, x0, y0, adelta.data(), bdelta.data(), out.ptr<uchar>(j),
-                                  part.width, fill);
-            }
-        });
-        return;
-    }
-    if (avx2 && cv::useOptimized() && src.type() == CV_8UC3) {
-        const warpgrey::Source from { src.data, static_cast<long>(src.step[0]), src.cols,
-                                      src.rows };
-        const uchar fill[3]
-            = { cv::saturate_cast<uchar>(border[0]), cv::saturate_cast<uchar>(border[1]),
-                cv::saturate_cast<uchar>(border[2]) };
-        cv::parallel_for_(cv::Range(0, part.height), [&](const cv::Range &rows) {
-            for (int j = rows.start; j < rows.end; ++j) {
-                int x0 = 0;
-                int y0 = 0;
-                warpAffineRowPoint(M, part.y + j, &x0, &y0);
-                warpgrey::rowColourAvx2(from, x0, y0, adelta.data(), bdelta.data(),
-                                        out.ptr<uchar>(j), part.width, fill);
-            }
-        });
-        return;
-    }
-#endif
     // In blocks of rows and columns, as warpAffine works: the maps of a block stay in cache.
     constexpr int kBlockRows = 32;
     constexpr int kBlockCols = 128;

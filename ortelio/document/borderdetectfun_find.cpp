@@ -1,10 +1,8 @@
 #include "borderdetectfun.h"
 #include "edgesupport.h"
 #include "largestbox.h"
+#include "linequad.h"
 #include "workgrey.h"
-#ifdef ORTELIO_WORKGREY_AVX2
-#include "workgreyavx2.h"
-#endif
 
 #include "core/imagedellfun.h"
 #include "core/rotatedbox.h"
@@ -44,95 +42,15 @@ void writeBorder(const cv::Point2f *P, float boxAngle, float fx, float fy, float
     *y3 = P[2].y * fy;
 }
 
-// OpenCV's 8-bit grey conversion: (3735 b + 19235 g + 9798 r + 2^14) >> 15 (checked against
-// cv::cvtColor over every colour).
-constexpr int kGreyB = 3735, kGreyG = 19235, kGreyR = 9798, kGreyShift = 15;
-
-inline uchar greyOf(const uchar *p)
-{
-    return static_cast<uchar>(
-        (p[0] * kGreyB + p[1] * kGreyG + p[2] * kGreyR + (1 << (kGreyShift - 1))) >> kGreyShift);
-}
-
-#if CV_SIMD128
-// Grey of the even pixels among 32 (b, g, r as 16 + 16 lanes), 16 bytes.
-inline cv::v_uint8x16 evenGrey(const cv::v_uint8x16 &b0, const cv::v_uint8x16 &g0,
-                               const cv::v_uint8x16 &r0, const cv::v_uint8x16 &b1,
-                               const cv::v_uint8x16 &g1, const cv::v_uint8x16 &r1)
-{
-    const cv::v_uint16x8 low = cv::v_setall_u16(0x00ff);
-    const cv::v_int16x8 one = cv::v_setall_s16(1);
-    const cv::v_int16x8 bg(kGreyB, kGreyG, kGreyB, kGreyG, kGreyB, kGreyG, kGreyB, kGreyG);
-    const cv::v_int16x8 r1c(kGreyR, 1 << (kGreyShift - 1), kGreyR, 1 << (kGreyShift - 1), kGreyR,
-                            1 << (kGreyShift - 1), kGreyR, 1 << (kGreyShift - 1));
-    auto half = [&](const cv::v_uint8x16 &b, const cv::v_uint8x16 &g, const cv::v_uint8x16 &r) {
-        const cv::v_int16x8 B = cv::v_reinterpret_as_s16(cv::v_reinterpret_as_u16(b) & low);
-        const cv::v_int16x8 G = cv::v_reinterpret_as_s16(cv::v_reinterpret_as_u16(g) & low);
-        const cv::v_int16x8 R = cv::v_reinterpret_as_s16(cv::v_reinterpret_as_u16(r) & low);
-        cv::v_int16x8 bgLo, bgHi, rLo, rHi;
-        cv::v_zip(B, G, bgLo, bgHi);
-        cv::v_zip(R, one, rLo, rHi);
-        const cv::v_int32x4 lo = (cv::v_dotprod(bgLo, bg) + cv::v_dotprod(rLo, r1c)) >> kGreyShift;
-        const cv::v_int32x4 hi = (cv::v_dotprod(bgHi, bg) + cv::v_dotprod(rHi, r1c)) >> kGreyShift;
-        return cv::v_pack(lo, hi);
-    };
-    return cv::v_pack_u(half(b0, g0, r0), half(b1, g1, r1));
-}
-#endif
-
 } // namespace
 
-// The grey work picture: src shrunk to size by nearest neighbours, then converted to grey;
-// the same bytes as cv::resize (INTER_NEAREST) followed by cv::cvtColor. When size is exactly
-// half of an even-sized src, the nearest neighbours are the even rows and columns, which are
-// converted straight from src, so no shrunk colour picture is made.
+// The grey work picture: src shrunk to size by nearest neighbours, then converted to grey.
 cv::Mat workGrey(const cv::Mat &src, cv::Size size)
 {
-    const int cn = src.channels();
-    cv::Mat grey(size, CV_8UC1);
-    if (src.cols != 2 * size.width || src.rows != 2 * size.height) {
-        cv::Mat small;
-        cv::resize(src, small, size, 0, 0, cv::INTER_NEAREST);
-        cv::cvtColor(small, grey, cn == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
-        return grey;
-    }
-#ifdef ORTELIO_WORKGREY_AVX2
-    static const bool avx2 = cv::checkHardwareSupport(CV_CPU_AVX2);
-#endif
-    for (int y = 0; y < size.height; ++y) {
-        const uchar *in = src.ptr<uchar>(2 * y);
-        uchar *out = grey.ptr<uchar>(y);
-        // The next row read is two rows down, which the hardware does not guess: asked for
-        // as this one is read.
-        const uchar *next = y + 1 < size.height ? src.ptr<uchar>(2 * y + 2) : in;
-        int x = 0;
-#ifdef ORTELIO_WORKGREY_AVX2
-        if (avx2)
-            x = evenGreyRowAvx2(in, next, cn, size.width, out);
-#endif
-#if CV_SIMD128
-        cv::v_uint8x16 b0, g0, r0, a0, b1, g1, r1, a1;
-        if (cn == 3) {
-            for (; x + 16 <= size.width; x += 16) {
-                __builtin_prefetch(next + 6 * x);
-                __builtin_prefetch(next + 6 * x + 64);
-                cv::v_load_deinterleave(in + 6 * x, b0, g0, r0);
-                cv::v_load_deinterleave(in + 6 * x + 48, b1, g1, r1);
-                cv::v_store(out + x, evenGrey(b0, g0, r0, b1, g1, r1));
-            }
-        } else {
-            for (; x + 16 <= size.width; x += 16) {
-                __builtin_prefetch(next + 8 * x);
-                __builtin_prefetch(next + 8 * x + 64);
-                cv::v_load_deinterleave(in + 8 * x, b0, g0, r0, a0);
-                cv::v_load_deinterleave(in + 8 * x + 64, b1, g1, r1, a1);
-                cv::v_store(out + x, evenGrey(b0, g0, r0, b1, g1, r1));
-            }
-        }
-#endif
-        for (; x < size.width; ++x)
-            out[x] = greyOf(in + 2 * x * cn);
-    }
+    cv::Mat small;
+    cv::resize(src, small, size, 0, 0, cv::INTER_NEAREST);
+    cv::Mat grey;
+    cv::cvtColor(small, grey, src.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
     return grey;
 }
 
@@ -439,6 +357,36 @@ bool mendWeakSide(const cv::Mat &grey, cv::Point2f *P, int weak)
 
 } // namespace
 
+namespace {
+
+// The box P (corners in order around it, work pixels) moved from the sides tested back onto
+// the page's edges. The sides tested lie 3 pixels in from the mask's box where its side is
+// over 10 pixels long. The mask's opening and second
+// dilation by a 4 x 4 square grow the page by 3 pixels towards +x and +y: its box is wider by
+// 3 (|cos| + |sin|) of its angle in each direction and its centre 1.5 pixels down and right.
+// A box through pixel centres is a pixel narrower than the pixels it holds.
+void onPageEdges(cv::Point2f *P, float boxAngle)
+{
+    const float a = boxAngle * static_cast<float>(CV_PI) / 180.0f;
+    const float spread = 3.0f * (std::fabs(std::cos(a)) + std::fabs(std::sin(a)));
+    cv::Point2f out[4];
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2f next = P[(i + 1) % 4] - P[i], previous = P[(i + 3) % 4] - P[i];
+        const float ln = std::sqrt(next.dot(next)), lp = std::sqrt(previous.dot(previous));
+        if (!(ln > 0.0f && lp > 0.0f)) {
+            out[i] = P[i];
+            continue;
+        }
+        // Each of the two sides at corner i: back out by its shortening, in by half the growth
+        // (pages' sides are all longer than 10 pixels).
+        const float grow = 3.0f - (spread - 1.0f) / 2.0f;
+        out[i] = P[i] - next / ln * grow - previous / lp * grow - cv::Point2f(1.5f, 1.5f);
+    }
+    std::copy(out, out + 4, P);
+}
+
+} // namespace
+
 bool BorderDetectFun::findboard(cv::Mat src, float *angle, float *x0, float *y0, float *x1,
                                 float *y1, float *x2, float *y2, float *x3, float *y3)
 {
@@ -511,12 +459,16 @@ bool BorderDetectFun::findboard(cv::Mat src, float *angle, float *x0, float *y0,
         std::copy(P3, P3 + 4, P);
         found = mendWeakSide(grey, P, weak);
     }
-    if (!found)
+    // A page's edge is cut sharp on three sides at least (one may lie in soft shade); a lamp's
+    // reflection fades out into the desk all round.
+    if (!found || sharpSides(grey, P, 12) < 3)
         return false;
-    if (P[1].y > P[3].y)
-        P[1].y += 1.0f;
-    else
-        P[3].y += 1.0f;
+    // Beyond a page's sides lies the desk; a side with another colour beyond it than the
+    // other three cuts through the document (a card's coloured band).
+    const cv::Point2f full[4] = { P[0] * 2.0f, P[1] * 2.0f, P[2] * 2.0f, P[3] * 2.0f };
+    if (oddSideBeyond(src, full, 8, 16))
+        return false;
+    onPageEdges(P, box.angle);
     writeBorder(P, box.angle, 2.0f, 2.0f, angle, x0, y0, x1, y1, x2, y2, x3, y3);
     return true;
 }
@@ -589,7 +541,10 @@ void BorderDetectFun::findEdge_onemore(cv::Mat src, int *count, float *angles, f
         const int k = *count;
         cv::Point2f P[4];
         RotatedBox::points(box, P);
-        if (supportedSides(plainGrey, P) < 4)
+        // Sides on the page's edges, three at least cut sharp (one may lie in soft shade): a
+        // lamp's reflection on a glossy desk is bright with a darker desk round it, but fades
+        // out over tens of pixels all round.
+        if (supportedSides(plainGrey, P) < 4 || sharpSides(plainGrey, P, 8) < 3)
             continue;
         for (cv::Point2f &p : P)
             p = cv::Point2f(static_cast<float>(static_cast<int>(p.x / fs)),

@@ -71,10 +71,16 @@ cv::Mat warp(const cv::Mat &src, const cv::Mat &M, int W, int H)
 // this many times its pixels, comes from a degenerate quadrilateral, not from a page.
 constexpr int kMaxGrowth = 4;
 
+// A page is no sliver either: its shorter side at least kMinSide, its longer at most kMaxAspect
+// times that (the bounds of the document exports' door).
+constexpr int kMinSide = 16;
+constexpr int kMaxAspect = 16;
+
 bool plausibleSize(const cv::Mat &src, int W, int H)
 {
     const int limit = kMaxGrowth * std::max(src.rows, src.cols);
-    return W > 0 && H > 0 && W <= limit && H <= limit
+    return std::min(W, H) >= kMinSide && std::max(W, H) <= std::int64_t(kMaxAspect) * std::min(W, H)
+        && W <= limit && H <= limit
         && static_cast<double>(W) * H <= static_cast<double>(kMaxGrowth) * src.rows * src.cols;
 }
 
@@ -157,13 +163,13 @@ cv::Mat CorrectFun::rectCorrectWithPs(cv::Mat src, cv::Point *quad, cv::Point *o
     }
     std::swap(q[0], q[left]);
 
-    // In 64 bits: corners tens of thousands of pixels apart overflow int products.
-    std::int64_t gx[4] = {}, gy[4] = {};
+    // In double: differences of any two ints square past even 64-bit products.
+    double gx[4] = {}, gy[4] = {};
     for (int i = 1; i < 4; ++i) {
-        gx[i] = static_cast<std::int64_t>(q[0].x) - q[i].x;
-        gy[i] = static_cast<std::int64_t>(q[0].y) - q[i].y;
+        gx[i] = static_cast<double>(q[0].x) - q[i].x;
+        gy[i] = static_cast<double>(q[0].y) - q[i].y;
     }
-    auto len = [&](int i) { return std::sqrt(static_cast<double>(gx[i] * gx[i] + gy[i] * gy[i])); };
+    auto len = [&](int i) { return std::sqrt(gx[i] * gx[i] + gy[i] * gy[i]); };
     auto cosine = [&](int i, int j) {
         const float dot = static_cast<float>(gx[i] * gx[j] + gy[i] * gy[j]);
         return dot / static_cast<float>(len(i) * len(j));

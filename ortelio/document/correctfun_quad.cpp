@@ -1,10 +1,10 @@
 #include "correctfun.h"
 
 #include "largestbox.h"
-#include "lowestleftcorner.h"
 
 #include "core/rotatedbox.h"
 #include "edgesupport.h"
+#include "linequad.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -102,6 +102,60 @@ bool onBandFrame(const cv::Point *K, int cols, int rows)
             return false;
     }
     return true;
+}
+
+// Grey of the source pixel at p (8-bit BGR or BGRA, p inside).
+int sourceGrey(const cv::Mat &src, cv::Point p)
+{
+    const uchar *v = src.ptr<uchar>(p.y) + static_cast<std::size_t>(p.x) * src.channels();
+    return (29 * v[0] + 150 * v[1] + 77 * v[2]) >> 8;
+}
+
+// True when a side of K (work pixels, source = work x scale) runs along the picture's frame
+// over half its length or more (within 6 work pixels of it) and, in the source, paper goes on
+// from it to the frame: no pixel between the side and the frame is a desk's darker than the
+// paper just inside. The outline closed there on the levelled band, not on the page's edge,
+// so the page runs on beyond the picture and its shape is unknown. A page's own edge close to
+// the frame keeps desk between it and the frame.
+bool cutByFrame(const cv::Point *K, const cv::Mat &src, float scale, cv::Size work)
+{
+    constexpr float kNear = 6.0f;
+    constexpr int kSamples = 40;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2f a(K[i]), b(K[(i + 1) % 4]);
+        const cv::Point2f mid = (a + b) * 0.5f;
+        // The frame side nearest to the side's middle, as an outward step in source pixels.
+        const float gaps[4] = { mid.x, mid.y, work.width - 1 - mid.x, work.height - 1 - mid.y };
+        const int nearest = static_cast<int>(std::min_element(gaps, gaps + 4) - gaps);
+        static const cv::Point kOut[4] = { { -1, 0 }, { 0, -1 }, { 1, 0 }, { 0, 1 } };
+        const cv::Point out = kOut[nearest];
+        int near = 0, paperOn = 0;
+        for (int k = 0; k < kSamples; ++k) {
+            const cv::Point2f p = a + (b - a) * ((k + 0.5f) / kSamples);
+            const float gap = nearest == 0 ? p.x
+                : nearest == 1             ? p.y
+                : nearest == 2             ? work.width - 1 - p.x
+                                           : work.height - 1 - p.y;
+            if (gap > kNear)
+                continue;
+            ++near;
+            const cv::Point s(cvRound((p.x + 0.5f) * scale - 0.5f),
+                              cvRound((p.y + 0.5f) * scale - 0.5f));
+            const int inward = cvRound(8.0f * scale);
+            const cv::Point in = s - out * inward;
+            if (in.x < 0 || in.y < 0 || in.x >= src.cols || in.y >= src.rows)
+                continue;
+            const int paper = sourceGrey(src, in);
+            int darkest = 255;
+            for (cv::Point q = s - out * cvRound(2.0f * scale);
+                 q.x >= 0 && q.y >= 0 && q.x < src.cols && q.y < src.rows; q += out)
+                darkest = std::min(darkest, sourceGrey(src, q));
+            paperOn += darkest > paper - kEdgeStep ? 1 : 0;
+        }
+        if (2 * near >= kSamples && 2 * paperOn >= near)
+            return true;
+    }
+    return false;
 }
 
 // The least share, over the four sides of K, of points along the side's middle (10 to 90 %)
@@ -231,6 +285,32 @@ std::array<cv::Point2d, 4> onEdges(const cv::Point *K, const std::vector<cv::Poi
     return out;
 }
 
+// The corners (in order around the page) as bottom-left, top-left, top-right, bottom-right,
+// the bottom side the one nearest to running left to right across the picture. A page turned
+// by about 45 degrees (two sides within 5 degrees of that) stands on its shorter side.
+std::array<cv::Point2d, 4> uprightOrder(std::array<cv::Point2d, 4> c)
+{
+    double sum = 0.0;
+    for (int i = 0; i < 4; ++i)
+        sum += c[i].cross(c[(i + 1) % 4]);
+    // Clockwise on the screen (rows down) as bottom-left, top-left, top-right, bottom-right are.
+    if (sum < 0.0)
+        std::reverse(c.begin(), c.end());
+    double turn[4];
+    for (int s = 0; s < 4; ++s) {
+        const cv::Point2d bottom = c[(s + 3) % 4] - c[s];
+        turn[s] = std::fabs(std::atan2(bottom.y, bottom.x)) * 180.0 / CV_PI;
+    }
+    const int least = static_cast<int>(std::min_element(turn, turn + 4) - turn);
+    auto standsUpright
+        = [&](int s) { return cv::norm(c[(s + 3) % 4] - c[s]) <= cv::norm(c[(s + 1) % 4] - c[s]); };
+    int start = least;
+    for (int s = 0; s < 4; ++s)
+        if (turn[s] <= turn[least] + 5.0 && standsUpright(s) && !standsUpright(start))
+            start = s;
+    return { c[start], c[(start + 1) % 4], c[(start + 2) % 4], c[(start + 3) % 4] };
+}
+
 float distance(cv::Point a, cv::Point b)
 {
     const float dx = static_cast<float>(a.x - b.x);
@@ -284,25 +364,14 @@ void CorrectFun::sort(int *values, int count)
                 std::swap(values[i], values[j]);
 }
 
-int CorrectFun::findQuad(cv::Mat src, cv::Point *quad)
-{
-    if (src.empty())
-        return -2;
-    scale = static_cast<float>(src.cols / static_cast<double>(kWorkWidth));
-    const int workRows
-        = static_cast<int>(static_cast<float>(src.rows / static_cast<double>(scale)));
-    // The border band needs five rows; a strip many times taller than wide is no photo of a
-    // page and would blow up to an enormous work picture.
-    if (workRows < 5 || workRows > kMaxWorkRows)
-        return -1;
-    cv::Mat work;
-    cv::resize(src, work, cv::Size(kWorkWidth, workRows), 0, 0, cv::INTER_LINEAR);
-    if (work.empty())
-        return -1;
-    cv::Mat grey;
-    cv::cvtColor(work, grey, cv::COLOR_BGR2GRAY);
-    const cv::Mat plainGrey = grey.clone();
+namespace {
 
+// The quadrilateral of the outline of the page's edges (work pixels, in order around it) in
+// grey, the work picture of src; plainGrey is grey before the border band is levelled.
+int outlineQuad(const cv::Mat &src, float scale, cv::Mat grey, const cv::Mat &plainGrey,
+                std::array<cv::Point2d, 4> *edge)
+{
+    CorrectFun fun;
     fillBand(grey, borderFillLevel(grey));
 
     // Edge map, in place.
@@ -311,7 +380,7 @@ int CorrectFun::findQuad(cv::Mat src, cv::Point *quad)
     cv::dilate(grey, grey, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
 
     int maxIndex = 0;
-    getMaxContour(grey, &maxIndex);
+    fun.getMaxContour(grey, &maxIndex);
     // The filled largest outline of the edge map: the page and what its edges touch.
     const cv::Mat region = grey.clone();
 
@@ -398,7 +467,8 @@ int CorrectFun::findQuad(cv::Mat src, cv::Point *quad)
         } else {
             const int s = r.startIndex;
             const int e = r.endIndex;
-            points.push_back(getLineCN(q[s], q[(s + n - 1) % n], q[(e + 1) % n], q[(e + 2) % n]));
+            points.push_back(
+                fun.getLineCN(q[s], q[(s + n - 1) % n], q[(e + 1) % n], q[(e + 2) % n]));
             replaced.push_back(q[(e + 1) % n]);
         }
     }
@@ -433,12 +503,12 @@ int CorrectFun::findQuad(cv::Mat src, cv::Point *quad)
             if (a == lo || a == hi || b == lo || b == hi)
                 continue;
             int E[4] = { lo, hi, a, b };
-            sort(E, 4);
+            fun.sort(E, 4);
             const cv::Point cand[4] = {
-                getLineCN(R[E[0]], R[(E[0] + 1) % m], R[E[1]], R[(E[1] + 1) % m]),
-                getLineCN(R[E[1]], R[(E[1] + 1) % m], R[E[2]], R[(E[2] + 1) % m]),
-                getLineCN(R[E[2]], R[(E[2] + 1) % m], R[E[3]], R[(E[3] + 1) % m]),
-                getLineCN(R[E[3]], R[(E[3] + 1) % m], R[E[0]], R[(E[0] + 1) % m]),
+                fun.getLineCN(R[E[0]], R[(E[0] + 1) % m], R[E[1]], R[(E[1] + 1) % m]),
+                fun.getLineCN(R[E[1]], R[(E[1] + 1) % m], R[E[2]], R[(E[2] + 1) % m]),
+                fun.getLineCN(R[E[2]], R[(E[2] + 1) % m], R[E[3]], R[(E[3] + 1) % m]),
+                fun.getLineCN(R[E[3]], R[(E[3] + 1) % m], R[E[0]], R[(E[0] + 1) % m]),
             };
             const float quadArea = static_cast<float>(polygonArea(cand, 4));
             const float score = std::fabs(
@@ -457,22 +527,64 @@ int CorrectFun::findQuad(cv::Mat src, cv::Point *quad)
     // (a picture without a document, or a page over the whole view): nothing to correct.
     if (onBandFrame(K, grey.cols, grey.rows))
         return -3;
+    // A page cut by the picture's edge: the corners found there are not the page's.
+    if (cutByFrame(K, src, scale, grey.size()))
+        return -7;
 
     if (!fitsOutline(K, outline, region, plainGrey))
         return -7;
 
-    // Order: the lowest corner left of the mean x first, then its left-hand neighbour.
-    const int meanX = static_cast<int>(
-        std::floor((static_cast<double>(K[0].x) + K[1].x + K[2].x + K[3].x) / 4.0));
-    const int b = lowestLeftCorner(K, meanX);
-    const bool prevFirst = K[(b + 3) % 4].x < K[(b + 1) % 4].x;
-    const int order[4] = { b, prevFirst ? (b + 3) % 4 : (b + 1) % 4, (b + 2) % 4,
-                           prevFirst ? (b + 1) % 4 : (b + 3) % 4 };
-    const std::array<cv::Point2d, 4> edge = onEdges(K, outline);
+    *edge = onEdges(K, outline);
+    return 0;
+}
+
+} // namespace
+
+int CorrectFun::findQuad(cv::Mat src, cv::Point *quad)
+{
+    if (src.empty())
+        return -2;
+    scale = static_cast<float>(src.cols / static_cast<double>(kWorkWidth));
+    const int workRows
+        = static_cast<int>(static_cast<float>(src.rows / static_cast<double>(scale)));
+    // The border band needs five rows; a strip many times taller than wide is no photo of a
+    // page and would blow up to an enormous work picture.
+    if (workRows < 5 || workRows > kMaxWorkRows)
+        return -1;
+    cv::Mat work;
+    cv::resize(src, work, cv::Size(kWorkWidth, workRows), 0, 0, cv::INTER_LINEAR);
+    if (work.empty())
+        return -1;
+    cv::Mat grey;
+    cv::cvtColor(work, grey, cv::COLOR_BGR2GRAY);
+    const cv::Mat plainGrey = grey.clone();
+    cv::Mat colour = work;
+    if (work.channels() == 4)
+        cv::cvtColor(work, colour, cv::COLOR_BGRA2BGR);
+
+    // The outline of the edges, where it has a page's sides; else the page's long straight
+    // edges (a light or patterned desk breaks up the outline).
+    std::array<cv::Point2d, 4> edge {};
+    int code = outlineQuad(src, scale, grey, plainGrey, &edge);
+    cv::Point2f K[4];
+    for (int i = 0; i < 4; ++i)
+        K[i] = cv::Point2f(edge[i]);
+    if (code == 0 && (sideOnFrame(K, grey.size()) || !pageSides(colour, K)))
+        code = -7;
+    if (code != 0) {
+        if (!lineQuad(colour, K))
+            return code;
+        // A page running off the picture: its corners there are not the page's.
+        if (sideOnFrame(K, grey.size()))
+            return -7;
+        for (int i = 0; i < 4; ++i)
+            edge[i] = cv::Point2d(K[i]);
+    }
+
+    const std::array<cv::Point2d, 4> ordered = uprightOrder(edge);
     for (int i = 0; i < 4; ++i) {
         // Work pixel centre k lies at source pixel centre (k + 0.5) * scale - 0.5.
-        const cv::Point2d p
-            = (edge[order[i]] + cv::Point2d(0.5, 0.5)) * scale - cv::Point2d(0.5, 0.5);
+        const cv::Point2d p = (ordered[i] + cv::Point2d(0.5, 0.5)) * scale - cv::Point2d(0.5, 0.5);
         quad[i]
             = cv::Point(clampRound(static_cast<float>(p.x)), clampRound(static_cast<float>(p.y)));
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -99,6 +100,58 @@ int sideStep(const cv::Mat &grey, const cv::Point2f *P, int i)
 int sideOutside(const cv::Mat &grey, const cv::Point2f *P, int i)
 {
     return medianOver(grey, P, i, outsideLevel);
+}
+
+namespace {
+
+// The sharpness of the step at p (outward normal n), in percent; 0 where it can't be told.
+// The step is looked for from reach pixels inside to 4 outside: a box's side lies off a page
+// seen in perspective by up to that much.
+int sharpness(const cv::Mat &grey, cv::Point2f p, cv::Point2f n, int reach)
+{
+    // The grey profile across the side, from reach + 8 pixels inside to 12 outside, read once.
+    constexpr int kMaxReach = 32;
+    reach = std::min(reach, kMaxReach);
+    int profile[kMaxReach + 21];
+    const int first = -reach - 8, last = 12;
+    for (int t = first; t <= last; ++t)
+        profile[t - first] = at(grey, p + n * static_cast<float>(t));
+    auto g = [&](int t) { return profile[t - first]; };
+    int best = INT_MIN, where = 0;
+    for (int o = -reach; o <= 4; ++o) {
+        const int a = g(o - 1), b = g(o + 2);
+        if (a >= 0 && b >= 0 && a - b > best) {
+            best = a - b;
+            where = o;
+        }
+    }
+    const int inside = g(where - 7), outside = g(where + 8);
+    if (best == INT_MIN || inside < 0 || outside < 0 || inside - outside < 20)
+        return 0;
+    return 100 * best / (inside - outside);
+}
+
+} // namespace
+
+int sideSharpness(const cv::Mat &grey, const cv::Point2f *P, int i, int reach)
+{
+    Side side;
+    if (!sideOf(P, i, side))
+        return INT_MIN;
+    side.count = std::min(side.count, 16); // a median of 16 tells a soft rim from a cut edge
+    std::vector<int> values(side.count);
+    for (int k = 0; k < side.count; ++k)
+        values[k] = sharpness(grey, side.sample(k), side.n, reach);
+    std::nth_element(values.begin(), values.begin() + side.count / 2, values.end());
+    return values[side.count / 2];
+}
+
+int sharpSides(const cv::Mat &grey, const cv::Point2f *P, int reach)
+{
+    int sharp = 0;
+    for (int i = 0; i < 4; ++i)
+        sharp += sideSharpness(grey, P, i, reach) >= kSharpEdge ? 1 : 0;
+    return sharp;
 }
 
 namespace {

@@ -25,6 +25,19 @@ int sideContinued(const cv::Mat &grey, const cv::Point2f *P, int i);
 // page's end lies beyond a shadow's edge across it.
 float sideEnd(const cv::Mat &grey, const cv::Point2f *P, int i);
 
+// How sharp the step across side i of the box P is, in percent: the median over samples along
+// its middle 80 % of the largest grey step down over 3 pixels from reach pixels inside the
+// side to 4 outside (a box's side lies off a page seen in perspective), over the step from 7 pixels
+// inside it to 7 outside it (0 where that is under 20 levels or leaves the picture). A page's cut
+// edge steps at once (80 and more); a lamp's reflection on a glossy desk or a blurred blob fades
+// over tens of pixels (30 and less). INT_MIN for a side shorter than a pixel.
+int sideSharpness(const cv::Mat &grey, const cv::Point2f *P, int i, int reach);
+
+// The number of sides of the box P with a sharp step (sideSharpness at least kSharpEdge).
+int sharpSides(const cv::Mat &grey, const cv::Point2f *P, int reach);
+
+constexpr int kSharpEdge = 50;
+
 // The number of sides of the box P with the paper's brightness just inside and a darker desk
 // just outside (a step of at least kEdgeStep) where the sides next to it end (sideContinued
 // below kContinuedStep: not a shadow's edge across the page). A side on or beyond the picture's

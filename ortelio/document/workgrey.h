@@ -3,8 +3,8 @@
 
 #include <opencv2/core.hpp>
 
-// src (8-bit BGR or BGRA) shrunk to size by nearest neighbours and converted to grey: byte
-// for byte what cv::resize with INTER_NEAREST followed by cv::cvtColor gives.
+// src (8-bit BGR or BGRA) shrunk to size by nearest neighbours (cv::resize, INTER_NEAREST) and
+// converted to grey (cv::cvtColor).
 cv::Mat workGrey(const cv::Mat &src, cv::Size size);
 
 // 255 where grey is above Otsu's level or above the mean of its 27x27 neighbourhood, else 0:

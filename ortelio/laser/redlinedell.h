@@ -240,6 +240,13 @@ public:
     // Text lines cross every 7-column band centred within reach of column, in the middle three
     // fifths of the picture's rows: no gutter lies at the split.
     static bool textCrossesSplit(cv::Mat picture, int column, int reach);
+    // The print's tilt on a page (8-bit grey), in degrees (positive: lines fall to the right):
+    // the shift that best matches the ink's row profile of the page's second fifth of columns
+    // to that of its fourth fifth. 0 for a page with too little print to match.
+    static double printTurn(const cv::Mat &grey);
+    // A laser page may be reported: its print runs straight within kLaserBend rows and
+    // level within kLaserTurn degrees (the path without laser lines gives pages within 2 rows).
+    static bool laserPageStraight(const cv::Mat &page);
 
     // Single-point depth forms with this object's calibration.
     float calSreenHeight(float u, float v, const float *plane);

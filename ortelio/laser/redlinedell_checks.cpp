@@ -3,6 +3,7 @@
 // band of that box where no text line crosses it. A result that fails is no result (-2).
 #include "laser/redlinedell.h"
 
+#include "book/flatpage.h"
 #include "book/textcrossing.h"
 
 #include <opencv2/imgproc.hpp>
@@ -11,6 +12,10 @@
 #include <cmath>
 
 namespace {
+
+// A laser page's print: at most this far from straight (rows), at most this tilt (degrees).
+constexpr double kLaserBend = 4.0;
+constexpr double kLaserTurn = 0.6;
 
 // Half width of the spine band about the book box's centre, as a share of the book's width.
 constexpr float kSpineBand = 0.06f;
@@ -78,4 +83,60 @@ bool RedLineDell::textCrossesSplit(cv::Mat picture, int column, int reach)
         if (textcrossing::crossedShare(grey, c - 3, c + 4) <= textcrossing::kMostCrossed)
             return false;
     return true;
+}
+
+double RedLineDell::printTurn(const cv::Mat &grey)
+{
+    const int R = grey.rows, C = grey.cols;
+    if (R < 100 || C < 100)
+        return 0.0;
+    // Ink profile over the middle rows of each band: 255 - mean grey per row, mean removed.
+    const int y0 = R / 10, y1 = R * 9 / 10;
+    const auto profile = [&](int x0, int x1) {
+        cv::Mat mean;
+        cv::reduce(grey(cv::Range(y0, y1), cv::Range(x0, x1)), mean, 1, cv::REDUCE_AVG, CV_64F);
+        mean = 255.0 - mean;
+        mean -= cv::mean(mean)[0];
+        return mean;
+    };
+    const cv::Mat a = profile(C / 5, C * 2 / 5);
+    const cv::Mat b = profile(C * 3 / 5, C * 4 / 5);
+    const int reach = std::max(3, R / 25);
+    double best = 0.0;
+    int shift = 0;
+    for (int s = -reach; s <= reach; ++s) {
+        const int from = std::max(0, -s), to = std::min(a.rows, a.rows - s);
+        if (to - from < a.rows / 2)
+            continue;
+        const double dot = a.rowRange(from, to).dot(b.rowRange(from + s, to + s));
+        if (dot > best) {
+            best = dot;
+            shift = s;
+        }
+    }
+    if (best <= 0.0)
+        return 0.0;
+    // Sub-row shift from the two neighbours of the best one.
+    const auto at = [&](int s) {
+        const int from = std::max(0, -s), to = std::min(a.rows, a.rows - s);
+        return a.rowRange(from, to).dot(b.rowRange(from + s, to + s));
+    };
+    double offset = shift;
+    if (shift > -reach && shift < reach) {
+        const double l = at(shift - 1), m = best, r = at(shift + 1);
+        const double d = l - 2.0 * m + r;
+        if (d < 0.0)
+            offset += 0.5 * (l - r) / d;
+    }
+    return std::atan2(offset, 0.4 * C) * 180.0 / 3.14159265358979;
+}
+
+bool RedLineDell::laserPageStraight(const cv::Mat &page)
+{
+    cv::Mat grey;
+    if (page.channels() == 3)
+        cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+    else
+        grey = page;
+    return flatpage::printBend(grey) <= kLaserBend && std::fabs(printTurn(grey)) <= kLaserTurn;
 }

@@ -372,6 +372,9 @@ int RedLineDell::bookSpread(cv::Mat photo, CurveLinePostion record, CenterLineIn
     if (!flatpage::looksFlat(leftPage, flatpage::Split::Right)
         || !flatpage::looksFlat(rightPage, flatpage::Split::Left))
         return -2;
+    // Nor are pages bent or turned more than the photo alone would give them.
+    if (!laserPageStraight(leftPage) || !laserPageStraight(rightPage))
+        return -2;
     if (blankCheck == 1) {
         const int wL = leftPage.cols, wR = rightPage.cols;
         const int aL = static_cast<int>(0.3 * wL), bL = wL - 200;

@@ -138,7 +138,7 @@ int main(int argc, char **argv)
     });
 
     info.resolution.size = QSize(size.captured(1).toInt(), size.captured(2).toInt());
-    manager->openCamera(info, parser.isSet("still"));
+    manager->openCamera(info, parser.isSet("still"), parser.isSet("still"));
     int code = 0;
     if (!waitFor(
             grab, [&] { return grab.result >= 0; }, 10000)
@@ -153,8 +153,7 @@ int main(int argc, char **argv)
         if (code == 0 && parser.isSet("still")) {
             // As the Scanner page does: the still at the largest offered size.
             const QList<CameraResolution> list = manager->resolutions();
-            g_scanner_capture_size = list.isEmpty() ? QSize() : list.last().size;
-            manager->stillCaptureImage();
+            manager->stillCaptureImage(list.isEmpty() ? QSize() : list.last().size);
             if (!waitFor(
                     grab, [&] { return grab.stillCame; }, 15000)
                 || grab.still.isNull())

@@ -212,22 +212,72 @@ TEST(OrtelioInterface, BookExportsReleaseStaleOutputs)
     EXPECT_TRUE(whole.empty());
 }
 
-TEST(OrtelioInterface, CallerPicturesStayUnchanged)
+// A page with dark print and a red stamp on a grey desk, so that every export has work to
+// do on it; 1600 columns so that the book path goes past its width check.
+cv::Mat printedScene(int type)
 {
-    const cv::Mat page = pageScene();
-    const cv::Mat before = page.clone();
-    inpainBorder(page);
-    cv::Mat bgra = pageScene(CV_8UC4);
-    const cv::Mat bgraBefore = bgra.clone();
-    float f[9];
-    findDOCBorder(bgra, &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &f[7], &f[8]);
-    cv::Mat whole, left, right;
-    int info[2];
-    bookSpreadWithLaser(bgra, bgra, bgra, whole, left, right, 0, info, 0, 0, 0);
-    EXPECT_EQ(cv::norm(page, before, cv::NORM_INF), 0.0);
-    EXPECT_EQ(cv::norm(bgra, bgraBefore, cv::NORM_INF), 0.0);
-    EXPECT_EQ(bgra.channels(), 4);
+    cv::Mat scene(1200, 1600, CV_8UC3, cv::Scalar(70, 75, 80));
+    const cv::Point corners[4] = { { 420, 120 }, { 1180, 140 }, { 1200, 1100 }, { 400, 1090 } };
+    cv::fillConvexPoly(scene, corners, 4, cv::Scalar(228, 232, 236), cv::LINE_AA);
+    for (int y = 200; y < 1000; y += 30)
+        cv::putText(scene, "The survey of the northern coast", { 470, y }, cv::FONT_HERSHEY_SIMPLEX,
+                    0.9, cv::Scalar(30, 30, 30), 2, cv::LINE_AA);
+    cv::circle(scene, { 1000, 950 }, 60, cv::Scalar(40, 40, 200), 6, cv::LINE_AA);
+    if (type == CV_8UC4) {
+        cv::cvtColor(scene, scene, cv::COLOR_BGR2BGRA);
+        // An alpha that differs from 255, so that a write into it shows.
+        cv::Mat alpha(scene.size(), CV_8UC1);
+        cv::randu(alpha, 100, 200);
+        const int fromTo[] = { 0, 3 };
+        cv::mixChannels(&alpha, 1, &scene, 1, fromTo, 1);
+    }
+    return scene;
 }
+
+struct KeepCase
+{
+    const char *name;
+    std::function<void(const cv::Mat &)> call;
+};
+
+// Every export that takes a picture (getVesion and setMachineType take none).
+// clang-format off
+const KeepCase kKeepCases[] = {
+    {"bookSpreadNoLaser",   [](const cv::Mat &m) { noLaser(m); }},
+    {"bookSpreadWithLaser", [](const cv::Mat &m) { laser(m, m, m, 0); }},
+    {"inpainBorder",        [](const cv::Mat &m) { inpainBorder(m); }},
+    {"BlackWhite",          [](const cv::Mat &m) { imagePattern_BlackWhite(m); }},
+    {"Seal",                [](const cv::Mat &m) { imagePattern_Seal(m); }},
+    {"IDcardBG",            [](const cv::Mat &m) { imagePattern_IDcardBG(m); }},
+    {"findDOCBorder",       [](const cv::Mat &m) { border(m); }},
+    {"findDOCMultiBorder",  [](const cv::Mat &m) { multi(m); }},
+    {"blackBorderR",        [](const cv::Mat &m) { blackBorder(m); }},
+    {"CorrectQuadAuto",     [](const cv::Mat &m) { correctAuto(m); }},
+    {"CorrectQuad",         [](const cv::Mat &m) { correct(m, {{400, 1090}, {420, 120}, {1180, 140}, {1200, 1100}}); }},
+    {"findQuad",            [](const cv::Mat &m) { quad(m); }},
+};
+// clang-format on
+
+class CallerPicture : public testing::TestWithParam<KeepCase>
+{
+};
+
+TEST_P(CallerPicture, StaysByteForByteInBgrAndBgra)
+{
+    for (const int type : { CV_8UC3, CV_8UC4 }) {
+        const cv::Mat source = printedScene(type);
+        const cv::Mat before = source.clone();
+        GetParam().call(source);
+        ASSERT_EQ(source.type(), type);
+        EXPECT_EQ(cv::norm(source, before, cv::NORM_INF), 0.0)
+            << GetParam().name << " channels " << CV_MAT_CN(type);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, CallerPicture, testing::ValuesIn(kKeepCases),
+                         [](const testing::TestParamInfo<KeepCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(OrtelioInterface, TinyAndOddPicturesGiveCodesNotCrashes)
 {

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Fails on any include in src/ that reaches a higher layer, and on any include of Ortelio other
-# than its public header; names each file and line with the include.
+# Fails on any include in src/ that reaches a higher layer, on any forward declaration of a class
+# that only a higher layer defines, and on any include of Ortelio other than its public header;
+# names each file and line.
 # check_layers.sh SOURCE_ROOT
 #
 # The layers, lowest first; each may include its own files and those of the layers below:
@@ -10,18 +11,28 @@
 #   components  src/pages/customui/components  the panels and dialogs the pages share; they
 #                 reach the pages only through IPageHost
 #   pages    src/pages     the capture-page flow and the four pages
-#   shell    src/app       the main window, the application object, main()
+#   shell    src/shell     the main window, the application object, main()
 # An include is resolved as the compiler does: beside the including file first, then through
 # the include roots in the order below (every root, so that a reach upward is found too).
 root=${1:-.}
 cd "$root" || exit 2
 [ -d src ] || { echo "check_layers.sh: no src/ in $root"; exit 2; }
 
-# The project's files, then every include of a source or header under src/ ("file:line:text").
+# The project's files; every class definition ("D file:line:text") and forward declaration
+# ("W file:line:text") under src/; then every include ("file:line:text").
+sources() {
+    find src -type f \( -name '*.h' -o -name '*.hh' -o -name '*.hpp' -o -name '*.hxx' \
+        -o -name '*.inl' -o -name '*.ipp' -o -name '*.tpp' -o -name '*.c' -o -name '*.cc' \
+        -o -name '*.cpp' -o -name '*.cxx' -o -name '*.mm' \) -print | sort
+}
+name='[A-Za-z_][A-Za-z0-9_]*'
 {
     find src ortelio -type f -print | sed 's/^/F /'
-    find src -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.c' \) -print |
-        sort | xargs grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"][^">]+[">]' /dev/null
+    sources | xargs grep -nE "^[[:space:]]*(template[[:space:]]*<.*>[[:space:]]*)?(class|struct)[[:space:]]+($name[[:space:]]+)?$name[[:space:]]*(final[[:space:]]*)?(\$|:([^:]|\$)|\{)" /dev/null |
+        sed 's/^/D /'
+    sources | xargs grep -nE "^[[:space:]]*(template[[:space:]]*<.*>[[:space:]]*)?(class|struct)[[:space:]]+$name[[:space:]]*;" /dev/null |
+        sed 's/^/W /'
+    sources | xargs grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"][^">]+[">]' /dev/null
 } | awk '
     function clean(path,    n, i, part, out, k, parts) {
         n = split(path, parts, "/")
@@ -47,7 +58,7 @@ cd "$root" || exit 2
         if (path ~ /^src\/widgets\//) return 3
         if (path ~ /^src\/pages\/customui\/components\//) return 4
         if (path ~ /^src\/pages\//) return 5
-        if (path ~ /^src\/app\//) return 6
+        if (path ~ /^src\/shell\//) return 6
         return 0
     }
     BEGIN {
@@ -55,7 +66,39 @@ cd "$root" || exit 2
         split("base media widgets components pages shell", layer, " ")
         bad = 0
     }
+    # Splits "file:line:text" into file, line and text.
+    function parse(entry) {
+        file = entry; sub(/:.*/, "", file)
+        rest = substr(entry, length(file) + 2)
+        line = rest; sub(/:.*/, "", line)
+        text = substr(rest, length(line) + 2)
+    }
+    # The name a class head or forward declaration declares.
+    function declared(text,    head) {
+        head = text
+        sub(/^[[:space:]]*(template[[:space:]]*<.*>[[:space:]]*)?(class|struct)[[:space:]]+/, "", head)
+        sub(/[[:space:]]*(final[[:space:]]*)?(:.*|\{.*|;.*)?$/, "", head)
+        sub(/^.*[[:space:]]/, "", head) # past an export macro
+        return head
+    }
     /^F / { known[substr($0, 3)] = 1; next }
+    /^D / {
+        parse(substr($0, 3))
+        r = rank(file); n = declared(text)
+        if (!(n in lowest) || r < lowest[n])
+            lowest[n] = r
+        where[n, r] = file
+        next
+    }
+    /^W / {
+        parse(substr($0, 3))
+        n = declared(text); from = rank(file)
+        if ((n in lowest) && lowest[n] > from) {
+            printf "%s:%s: declares \"%s\" (%s): the %s layer may not use the %s layer\n", file, line, n, where[n, lowest[n]], layer[from], layer[lowest[n]]
+            bad++
+        }
+        next
+    }
     {
         file = $0; sub(/:.*/, "", file)
         rest = substr($0, length(file) + 2)
@@ -86,9 +129,9 @@ cd "$root" || exit 2
     }
     END {
         if (bad > 0) {
-            printf "%d include(s) against the layers\n", bad
+            printf "%d include(s) or declaration(s) against the layers\n", bad
             exit 1
         }
-        print "Every include in src/ goes downward or within its layer."
+        print "Every include and forward declaration in src/ goes downward or within its layer."
     }
 '

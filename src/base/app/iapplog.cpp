@@ -13,7 +13,6 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSettings>
-#include <QTextStream>
 #include <QTranslator>
 
 #include <cstdio>
@@ -93,24 +92,27 @@ void appendDailyLine(const QString &folder,
     const QDateTime now = QDateTime::currentDateTime();
     const QString line = makeLine(now);
     QFile file(dailyFilePath(folder, now.date()));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        // No log file (the data folder can't be made): standard error keeps the lines.
-        static bool told = false;
-        if (!told) {
-            told = true;
-            const QString notice = QStringLiteral("cannot write the log file %1 (%2); logging to "
-                                                  "standard error")
-                                       .arg(file.fileName(), file.errorString());
+    // A log that can't be opened (the data folder can't be made) or written (a full disk, a
+    // file size limit): standard error keeps the lines, and says why once.
+    auto toStandardError = [&](const QString &problem) {
+        static QString told;
+        const QString notice
+            = QStringLiteral("cannot write the log file %1 (%2); logging to standard error")
+                  .arg(file.fileName(), problem);
+        if (notice != told) {
+            told = notice;
             std::fprintf(stderr, "%s\n", notice.toLocal8Bit().constData());
         }
         std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
         std::fflush(stderr);
+    };
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        toStandardError(file.errorString());
         return;
     }
-    QTextStream stream(&file);
-    stream.setCodec("UTF-8");
-    stream << line << "\r\n";
-    stream.flush();
+    const QByteArray bytes = (line + QStringLiteral("\r\n")).toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        toStandardError(file.errorString());
 }
 
 void outputMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -181,9 +183,8 @@ QString qtTranslationFile(const QString &langid)
     return resourcesPath() + QStringLiteral("/lang/qt_%1.qm").arg(langid.toInt());
 }
 
-bool loadLanguage(IApplication *app)
+bool loadLanguage()
 {
-    Q_UNUSED(app);
     // The first read of a run: a huge or unknown entry leaves the file before it is parsed.
     tidyIniFile();
     {

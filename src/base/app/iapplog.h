@@ -10,8 +10,6 @@
 
 #include <functional>
 
-class IApplication;
-
 // Qt message handler: appends every message but Qt's warnings to the daily log file
 // appDataPath("log/") + "/log_yyyyMMdd.txt" (warnings of the "pallarix.*" categories are
 // kept). Without a writable log folder the lines go to standard error, said once. Safe from
@@ -31,8 +29,8 @@ void appendDailyLine(const QString &folder,
                      const std::function<QString(const QDateTime &now)> &makeLine);
 
 // Settles g_software_langid (application.ini or the system locale) and installs the
-// application's and Qt's translators. Always true; app is not used.
-bool loadLanguage(IApplication *app);
+// application's and Qt's translators. Always true.
+bool loadLanguage();
 // LCID text of a language; "1033" for a language outside the table.
 QString localeLanguageToLangID(QLocale::Language language);
 // The folder that holds "Lang/" and "lang/": ../share/pallarix next to the executable's folder.

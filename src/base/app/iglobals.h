@@ -10,7 +10,7 @@
 // IConfigureService::setFileCurrentNum, and g_page_token. Workers read no other global: a job
 // carries a snapshot of the settings it needs, taken on the GUI thread when it is queued.
 
-#include "camera/icameradata.h"
+#include "cameradata/icameradata.h"
 
 #include <QColor>
 #include <QImage>

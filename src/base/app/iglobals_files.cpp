@@ -18,7 +18,7 @@ bool prepareReader(QImageReader &reader, const QString &path, const QSize &size)
     reader.setAutoDetectImageFormat(true);
     reader.setFileName(path);
     if (!reader.canRead()) {
-        qCDebug(lcShell) << "imageReader error ---> " << reader.errorString() << path;
+        qCDebug(lcShell) << "picture not readable:" << reader.errorString() << path;
         return false;
     }
     if (size.width() != 0 || size.height() != 0)

@@ -3,6 +3,7 @@
 #include "app/iglobals.h"
 #include "app/ilogcategories.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDebug>
@@ -37,6 +38,12 @@ QStringList &untoldCopies()
     return untold;
 }
 
+QStringList &replacedSettings()
+{
+    static QStringList replaced;
+    return replaced;
+}
+
 // QSettings reads past garbage without an error and loses the keys after it. A clean file
 // has only blank lines, comments, "[group]" lines and "key=value" lines (a line ending with
 // "\\" continues on the next), in UTF-8 without control characters.
@@ -67,8 +74,13 @@ bool linesClean(const QByteArray &content)
 // (hash) and run, streamed. Its path, or "" when it could not be made (logged).
 QString keepCopy(const QString &path, const QByteArray &hash)
 {
-    const QString known = keptByContent().value(hash);
-    if (!known.isEmpty())
+    // One copy a run: a file rewritten in between (the language loader's write comes before
+    // the tidying) is still the same file, and the first copy holds what the user had.
+    static QHash<QString, QString> keptByPath;
+    QString known = keptByContent().value(hash);
+    if (known.isEmpty())
+        known = keptByPath.value(path);
+    if (!known.isEmpty() && QFileInfo::exists(known))
         return known;
     const QString copy = path + QStringLiteral(".bad-")
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
@@ -81,6 +93,7 @@ QString keepCopy(const QString &path, const QByteArray &hash)
     qCCritical(lcShell) << "settings file" << path << "is garbled or holds unknown entries;"
                         << "kept as" << copy;
     keptByContent().insert(hash, copy);
+    keptByPath.insert(path, copy);
     untoldCopies().append(copy);
     return copy;
 }
@@ -219,6 +232,7 @@ QString tidyIniFile()
     for (const QString &key : extra) {
         qCCritical(lcShell).noquote() << "setting" << key.left(80) << "is unknown or too long;"
                                       << "removed from the settings file";
+        noteReplaced(key, settings.value(key).toString(), QString());
         settings.remove(key);
     }
     syncAndCheck(settings);
@@ -273,6 +287,7 @@ int readBoundedInt(const QSettings &settings, const QString &key, int fallback, 
     qCCritical(lcShell).noquote() << "setting" << key << "=" << stored.toString().left(80)
                                   << "is outside" << minimum << ".." << maximum << "; the default"
                                   << bounded << "is used";
+    noteReplaced(key, stored.toString(), QString::number(bounded));
     return bounded;
 }
 
@@ -285,5 +300,32 @@ QString readChoice(const QSettings &settings, const QString &key, const QString 
     qCCritical(lcShell).noquote() << "setting" << key << "=" << stored.left(80) << "is not one of"
                                   << allowed.join(QLatin1Char(' ')) << "; the default" << fallback
                                   << "is used";
+    noteReplaced(key, stored, fallback);
     return fallback;
+}
+
+void noteReplaced(const QString &key, const QString &stored, const QString &used)
+{
+    // One line each: control characters (a newline in a hostile value) are shown as spaces.
+    const auto oneLine = [](const QString &text) {
+        QString line = text.left(80);
+        for (QChar &c : line)
+            if (c.category() == QChar::Other_Control)
+                c = QLatin1Char(' ');
+        return text.size() > 80 ? line + QStringLiteral("...") : line;
+    };
+    const QString shown = oneLine(stored);
+    const QString line = used.isEmpty()
+        ? QCoreApplication::translate("IniFile", "%1: \"%2\" removed (unknown or too long)")
+              .arg(oneLine(key), shown)
+        : QCoreApplication::translate("IniFile", "%1: \"%2\" replaced by %3")
+              .arg(oneLine(key), shown, used);
+    replacedSettings().append(line);
+}
+
+QStringList takeReplacedSettings()
+{
+    QStringList replaced;
+    replaced.swap(replacedSettings());
+    return replaced;
 }

@@ -13,7 +13,7 @@ QString iniFilePath();
 // did not parse cleanly is kept first (keepUnparsableIni).
 bool syncAndCheck(QSettings &settings);
 // Copies a settings file that did not parse cleanly to "<file>.bad-<yyyyMMdd-HHmmss>" before
-// anything rewrites it; the same content is copied once per run. The copy's path, or "" when
+// anything rewrites it; once per run while that copy is there. The copy's path, or "" when
 // the file parsed cleanly or could not be copied (logged). GUI thread.
 QString keepUnparsableIni(const QSettings &settings);
 // Copies made by keepUnparsableIni that the user has not been told of yet; the list is
@@ -33,10 +33,16 @@ QString tidyIniFile();
 // The highest file number: six digits, the widest number the naming settings offer.
 constexpr int kMaxFileNumber = 999999;
 // An integer setting: the stored value when it is an integer within minimum..maximum, else
-// the default brought into that range; a value refused is logged.
+// the default brought into that range; a value refused is logged and noted (noteReplaced).
 int readBoundedInt(const QSettings &settings, const QString &key, int fallback, int minimum,
                    int maximum);
 // A setting with a set of allowed texts: the stored text when it is one of allowed, else
-// fallback; a value refused is logged.
+// fallback; a value refused is logged and noted.
 QString readChoice(const QSettings &settings, const QString &key, const QString &fallback,
                    const QStringList &allowed);
+// Notes a setting whose stored value was not used: its key, the value found (cut to 80
+// characters) and the one used instead ("" when the entry was removed).
+void noteReplaced(const QString &key, const QString &stored, const QString &used);
+// The settings noted since the last call, one line each ("key: "stored" -> used"); the list
+// is emptied.
+QStringList takeReplacedSettings();

@@ -24,19 +24,16 @@ void setFramelessWindowHintForMac(QWidget *widget)
     widget->setWindowFlags(widget->windowFlags() | Qt::FramelessWindowHint);
     if (visible)
         widget->show(); // changing the flags hides a shown window
-    qDebug() << "mac framelessWindowHint show";
 }
 
 void showMinimizedForMac(QWidget *widget)
 {
     widget->showMinimized();
-    qDebug() << "mac mini show";
 }
 
 void showMaximizedForMac(QWidget *widget)
 {
     widget->showMaximized();
-    qDebug() << "mac max show";
 }
 
 void showFullScreenForMac(QWidget *widget)
@@ -45,7 +42,6 @@ void showFullScreenForMac(QWidget *widget)
         widget->showNormal();
     else
         widget->showFullScreen();
-    qDebug() << "mac full show";
 }
 
 bool isValidCameraPermission()
@@ -90,7 +86,7 @@ IMacUsbDevice::IMacUsbDevice(QObject *parent)
                 deviceConnectedNotification(connected,
                                             QStringLiteral("video device [%1%2]").arg(vid, pid));
             });
-    qDebug() << "init AVCaptureDevice--->";
+    qDebug() << "watching video devices";
 }
 
 void IMacUsbDevice::setUseAVFoundation(const bool &use)

@@ -3,22 +3,27 @@
 
 #include <QCryptographicHash>
 #include <QDataStream>
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
-#include <QLocalServer>
+#include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTimer>
 
 #include <QSysInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -87,6 +92,12 @@ QString lockErrorText(QLockFile::LockError error)
     return QStringLiteral("unknown error");
 }
 
+// A client has this long to send its frame.
+constexpr qint64 kFrameTimeMs = 5000;
+
+// The one byte that tells a sender its message was taken.
+constexpr char kTaken = 'k';
+
 } // namespace
 
 ISingleApplication::ISingleApplication(const QString &id, int &argc, char **argv)
@@ -125,14 +136,39 @@ ISingleApplication::ISingleApplication(const QString &id, int &argc, char **argv
         fail(QStringLiteral("single instance: replaced the lock %1, which no running process held")
                  .arg(lockPath));
     }
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(m_serverName); // left by a crashed instance; we hold the lock
-    if (!m_server->listen(m_serverName)) {
-        fail(QStringLiteral("single instance: cannot listen on %1 (%2)")
-                 .arg(m_serverName, m_server->errorString()));
+    if (!listen())
+        return;
+    m_notifier = new QSocketNotifier(m_listener, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &ISingleApplication::slAccept);
+    m_lateTimer = new QTimer(this);
+    m_lateTimer->setInterval(500);
+    connect(m_lateTimer, &QTimer::timeout, this, &ISingleApplication::slDropLate);
+}
+
+// The listening socket, user-only, in place of one a crashed instance left (we hold the lock).
+bool ISingleApplication::listen()
+{
+    const QByteArray path = QFile::encodeName(m_serverName);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof address.sun_path) {
+        fail(QStringLiteral("single instance: the socket path %1 is too long").arg(m_serverName));
+        return false;
     }
-    connect(m_server, &QLocalServer::newConnection, this, &ISingleApplication::slNewConnection);
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ::unlink(path.constData());
+    if (m_listener < 0
+        || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+        || ::chmod(path.constData(), 0600) != 0 || ::listen(m_listener, 64) != 0) {
+        fail(QStringLiteral("single instance: cannot listen on %1 (%2)")
+                 .arg(m_serverName, QString::fromLocal8Bit(std::strerror(errno))));
+        if (m_listener >= 0)
+            ::close(m_listener);
+        m_listener = -1;
+        return false;
+    }
+    return true;
 }
 
 void ISingleApplication::fail(const QString &reason)
@@ -143,8 +179,28 @@ void ISingleApplication::fail(const QString &reason)
 
 ISingleApplication::~ISingleApplication()
 {
-    if (m_server)
-        m_server->close();
+    if (m_listener >= 0) {
+        delete m_notifier;
+        ::close(m_listener);
+        ::unlink(QFile::encodeName(m_serverName).constData());
+    }
+}
+
+QString ISingleApplication::noAnswerText() const
+{
+    qint64 pid = 0;
+    QString host, application;
+    if (m_lock)
+        m_lock->getLockInfo(&pid, &host, &application);
+    const QString process = pid > 0 ? QStringLiteral(" (process %1)").arg(pid) : QString();
+    const QString end
+        = pid > 0 ? QStringLiteral(" (for example with \"kill %1\")").arg(pid) : QString();
+    return QStringLiteral(
+               "Pallarix is already running%1 but does not answer. It may be waiting for a file "
+               "on a network share or drive that no longer answers. Wait for it, or end it%2, "
+               "then start Pallarix again. If it cannot be ended, reconnect the share or "
+               "restart the computer.")
+        .arg(process, end);
 }
 
 bool ISingleApplication::sendMessage(const QString &message, int timeout)
@@ -164,46 +220,133 @@ bool ISingleApplication::sendMessage(const QString &message, int timeout)
     stream << quint32(bytes.size());
     frame.append(bytes);
     socket.write(frame);
+    // A process that holds the socket but runs no more (stopped, or stuck in a read) lets the
+    // system take the connection and the frame: only its answer says it took the message.
+    QElapsedTimer clock;
+    clock.start();
     if (!socket.waitForBytesWritten(timeout)) {
         fail(QStringLiteral("single instance: cannot send to %1 (%2)")
                  .arg(m_serverName, socket.errorString()));
         return false;
     }
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(timeout);
-    return true;
+    while (socket.bytesAvailable() < 1) {
+        const int left = timeout - int(clock.elapsed());
+        if (left <= 0 || !socket.waitForReadyRead(left)) {
+            fail(QStringLiteral("single instance: the running instance does not answer on %1")
+                     .arg(m_serverName));
+            return false;
+        }
+    }
+    const bool taken = socket.read(1) == QByteArray(1, kTaken);
+    socket.abort();
+    return taken;
 }
 
-void ISingleApplication::slNewConnection()
+void ISingleApplication::slAccept()
 {
-    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        // One frame per connection: a 4-byte size, then at most kMaxMessageSize bytes.
-        QPointer<QLocalSocket> guard(socket);
-        auto buffer = std::make_shared<QByteArray>();
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
-            buffer->append(socket->read(4 + kMaxMessageSize + 1 - buffer->size()));
-            if (buffer->size() < 4)
-                return;
-            QDataStream stream(*buffer);
-            quint32 size = 0;
-            stream >> size;
-            if (size > quint32(kMaxMessageSize) || buffer->size() > int(4 + size)) {
-                qCCritical(lcShell) << "single instance: message refused";
-                socket->abort();
-                return;
-            }
-            if (buffer->size() == int(4 + size)) {
-                const QString message = QString::fromUtf8(buffer->mid(4));
-                socket->disconnectFromServer();
-                emit messageReceived(message);
-            }
-        });
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        // A client that never completes its frame is dropped.
-        QTimer::singleShot(5000, socket, [guard] {
-            if (guard)
-                guard->abort();
-        });
+    for (;;) {
+        const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd >= 0) {
+            take(fd);
+            continue;
+        }
+        if (errno == EINTR || errno == ECONNABORTED)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return;
+        // Out of descriptors or memory: the server stays, and tries again shortly.
+        if (!m_acceptFailed)
+            qCCritical(lcShell).noquote()
+                << "single instance: cannot take a connection:" << std::strerror(errno);
+        m_acceptFailed = true;
+        m_notifier->setEnabled(false);
+        QTimer::singleShot(200, this, [this] { m_notifier->setEnabled(true); });
+        return;
     }
+}
+
+namespace {
+
+// A held connection whose peer closed it before its frame: the end of file may not have been
+// read yet when a flood fills the server.
+bool peerGone(const QLocalSocket &socket)
+{
+    const qintptr fd = socket.socketDescriptor();
+    if (fd < 0)
+        return true;
+    char byte = 0;
+    const ssize_t n = ::recv(int(fd), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+} // namespace
+
+void ISingleApplication::take(int fd)
+{
+    const auto dropGone = [this](bool checkPeers) {
+        if (checkPeers)
+            for (Client &client : m_clients)
+                if (client.socket && peerGone(*client.socket))
+                    client.socket->abort();
+        // An aborted socket is deleted later: it no longer counts once it is unconnected.
+        m_clients.erase(std::remove_if(m_clients.begin(), m_clients.end(),
+                                       [](const Client &client) {
+                                           return !client.socket
+                                               || client.socket->state()
+                                               == QLocalSocket::UnconnectedState;
+                                       }),
+                        m_clients.end());
+    };
+    dropGone(false);
+    if (int(m_clients.size()) >= kMaxConnections)
+        dropGone(true);
+    if (int(m_clients.size()) >= kMaxConnections) {
+        ::close(fd); // a flood: the ones held are served first
+        return;
+    }
+    auto *socket = new QLocalSocket(this);
+    if (!socket->setSocketDescriptor(fd)) {
+        ::close(fd);
+        delete socket;
+        return;
+    }
+    m_clients.push_back({ socket, QDateTime::currentMSecsSinceEpoch() + kFrameTimeMs });
+    if (!m_lateTimer->isActive())
+        m_lateTimer->start();
+    // One frame per connection: a 4-byte size, then at most kMaxMessageSize bytes.
+    auto buffer = std::make_shared<QByteArray>();
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
+        buffer->append(socket->read(4 + kMaxMessageSize + 1 - buffer->size()));
+        if (buffer->size() < 4)
+            return;
+        QDataStream stream(*buffer);
+        quint32 size = 0;
+        stream >> size;
+        if (size > quint32(kMaxMessageSize) || buffer->size() > int(4 + size)) {
+            qCCritical(lcShell) << "single instance: message refused";
+            socket->abort();
+            return;
+        }
+        if (buffer->size() == int(4 + size)) {
+            const QString message = QString::fromUtf8(buffer->mid(4));
+            socket->write(&kTaken, 1);
+            socket->disconnectFromServer();
+            emit messageReceived(message);
+        }
+    });
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+}
+
+// Clients that never complete their frame are dropped.
+void ISingleApplication::slDropLate()
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (Client &client : m_clients)
+        if (client.socket && client.deadline <= now)
+            client.socket->abort();
+    m_clients.erase(std::remove_if(m_clients.begin(), m_clients.end(),
+                                   [](const Client &client) { return !client.socket; }),
+                    m_clients.end());
+    if (m_clients.empty())
+        m_lateTimer->stop();
 }

@@ -3,8 +3,6 @@
 #include <QColor>
 #include <QSizeF>
 
-class IBoard;
-
 // Where the settings service sends the pen, eraser and camera settings it stores, so that
 // they reach the Visualizer page's board at once. The board service, which sits above the
 // settings, implements it and hands itself over when it is made. GUI thread.
@@ -17,8 +15,8 @@ public:
     virtual void modifyPencilOpacity(const int &percent) = 0;
     virtual void modifyPencilLinestyle(const int &style) = 0;
     virtual void modifyEraseSize(const int &size) = 0;
-    // The camera's frame size (pixels) for board, the one the settings service knows.
-    virtual void applyCameraResolution(IBoard *board, const QSizeF &size) = 0;
+    // The camera's frame size (pixels), the one the settings service knows.
+    virtual void applyCameraResolution(const QSizeF &size) = 0;
 
 protected:
     ~IBoardSettings() = default;

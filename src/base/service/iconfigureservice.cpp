@@ -111,6 +111,27 @@ QString IConfigureService::checkedFolder(const QString &key, const QString &stor
 
 void IConfigureService::readConfigure()
 {
+    int noticesBefore = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_noticeMutex);
+        noticesBefore = m_notices.size();
+    }
+    readSettingsFile();
+    const QStringList replaced = takeReplacedSettings();
+    if (!replaced.isEmpty())
+        addNotice(tr("These settings could not be used and were replaced:\n%1")
+                      .arg(replaced.join(QLatin1Char('\n'))));
+    // Everything this read found is said together, in one message.
+    std::lock_guard<std::mutex> lock(m_noticeMutex);
+    if (m_notices.size() - noticesBefore > 1) {
+        const QString together = m_notices.mid(noticesBefore).join(QStringLiteral("\n\n"));
+        m_notices.erase(m_notices.begin() + noticesBefore, m_notices.end());
+        m_notices << together;
+    }
+}
+
+void IConfigureService::readSettingsFile()
+{
     InitGlobalVariable();
     const QString date = QString::fromLatin1(kVersionDate).section(QLatin1Char(' '), 0, 0);
     g_software_version = QStringLiteral("V%1.%2.%3_%4")
@@ -185,6 +206,7 @@ void IConfigureService::readConfigure()
     if (!isPlainFileName(g_file_name)) {
         qCCritical(lcShell).noquote() << "setting file/file_name =" << g_file_name.left(80)
                                       << "is not a plain file name; \"img\" is used";
+        noteReplaced(QStringLiteral("file/file_name"), g_file_name, QStringLiteral("img"));
         g_file_name = QStringLiteral("img");
     }
     g_file_num = readBoundedInt(s, "file/num", 1, 1, 99999);
@@ -432,8 +454,8 @@ CameraResolution IConfigureService::cameraResolution()
 void IConfigureService::setCameraResolution(const CameraResolution &resolution)
 {
     g_camera_info.resolution = resolution;
-    if (board() && m_boardSettings)
-        m_boardSettings->applyCameraResolution(board(), QSizeF(resolution.size));
+    if (m_boardSettings)
+        m_boardSettings->applyCameraResolution(QSizeF(resolution.size));
     writeValue("cameraresolution/width", g_camera_info.resolution.size.width());
     writeValue("cameraresolution/height", g_camera_info.resolution.size.height());
 }

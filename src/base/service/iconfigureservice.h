@@ -125,6 +125,8 @@ private:
                           bool *changed);
 
     void addNotice(const QString &notice);
+    // readConfigure's reading of the file, each value checked.
+    void readSettingsFile();
 
     std::mutex m_noticeMutex; // m_notices and m_toldWriteFailure: failures come from any thread
     QStringList m_notices;

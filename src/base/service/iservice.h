@@ -2,15 +2,11 @@
 
 #include <QObject>
 
-#include <functional>
+class ISingleApplication;
 
-class IApplication;
-class IBoard;
-class MainFrame;
-
-// Base of the singleton services: the application object, its main window and the board of
-// the Visualizer page, none of them owned. The services sit below all three: the shell tells
-// init how to find the window and the board (setLookups). GUI thread.
+// Base of the singleton services: knows the application object, not owned. The services sit
+// below the windows; what they drive above them is handed to them by the layer that owns it
+// (the board service's board, the settings service's board settings). GUI thread.
 class IService : public QObject
 {
     Q_OBJECT
@@ -18,20 +14,10 @@ public:
     explicit IService(QObject *parent = nullptr);
     ~IService() override;
 
-    // Picks up the application, its main window and the Visualizer page's board. Always true.
-    virtual bool init(IApplication *app);
-    virtual IApplication *app();
-    virtual MainFrame *mainFrame();
-    virtual IBoard *board();
-
-    // How init finds an application's main window and a main window's Visualizer board
-    // (null when it has none). Set by the shell before the first init; without them init
-    // stores the application alone.
-    static void setLookups(std::function<MainFrame *(IApplication *)> mainFrameOf,
-                           std::function<IBoard *(MainFrame *)> boardOf);
+    // Picks up the application. Always true.
+    virtual bool init(ISingleApplication *app);
+    virtual ISingleApplication *app();
 
 protected:
-    IBoard *m_board = nullptr;
-    MainFrame *m_mainFrame = nullptr;
-    IApplication *m_app = nullptr;
+    ISingleApplication *m_app = nullptr;
 };

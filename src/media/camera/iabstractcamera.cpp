@@ -1,7 +1,7 @@
 #include "camera/iabstractcamera.h"
 
-#include "camera/cameralog.h"
 #include "camera/framemailbox.h"
+#include "cameradata/cameralog.h"
 
 #include <opencv2/core.hpp>
 
@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QPainter>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -17,10 +18,20 @@ IAbstractCamera::IAbstractCamera()
 {
     // Emitted on the GUI thread by the mailbox; the manager's connection is direct then.
     m_mailbox = new FrameMailbox([this](const QImage &image) { emit sgPreviewImage(image); });
+    m_requestHub = new QObject();
+    m_requestTimer = new QTimer(m_requestHub);
+    m_requestTimer->setSingleShot(true);
+    QObject::connect(m_requestTimer, &QTimer::timeout, m_requestHub, [this] { serveRequests(); });
 }
 
 IAbstractCamera::~IAbstractCamera()
 {
+    // Requests still waiting end without a picture, after this close has returned.
+    for (const FrameRequest &r : std::as_const(m_requests)) {
+        if (r.context)
+            QTimer::singleShot(0, r.context, [done = r.done] { done(QImage()); });
+    }
+    delete m_requestHub; // drops the wakes still queued for it
     delete m_mailbox;
 }
 
@@ -42,6 +53,7 @@ void IAbstractCamera::keepFrame(const QImage &frame)
     m_frameClock.start();
     ++m_frameSerial;
     m_frameArrived.wakeAll();
+    wakeRequests();
 }
 
 void IAbstractCamera::dropFrames()
@@ -49,6 +61,16 @@ void IAbstractCamera::dropFrames()
     lastImage = QImage();
     m_framesDropped = true;
     m_frameArrived.wakeAll();
+    wakeRequests();
+}
+
+void IAbstractCamera::wakeRequests()
+{
+    if (!m_requestsWaiting)
+        return;
+    m_requestsWaiting = false; // one wake per frame at the most; serveRequests sets it again
+    QMetaObject::invokeMethod(
+        m_requestHub, [this] { serveRequests(); }, Qt::QueuedConnection);
 }
 
 void IAbstractCamera::setFramePeriod(int ms)
@@ -59,6 +81,8 @@ void IAbstractCamera::setFramePeriod(int ms)
 void IAbstractCamera::setFramesPaused(bool paused)
 {
     m_framesPaused = paused;
+    if (paused)
+        wakeRequests();
 }
 
 bool IAbstractCamera::beginLampRequest(int *generation)
@@ -106,9 +130,9 @@ bool IAbstractCamera::endLampRequest(LampImageResult result, int generation)
     return true;
 }
 
-QImage IAbstractCamera::recentFrame()
+QImage IAbstractCamera::frameNow(bool *known)
 {
-    QMutexLocker locker(&mutex);
+    *known = true;
     if (m_framesDropped)
         return QImage();
     if (m_framesPaused)
@@ -117,9 +141,26 @@ QImage IAbstractCamera::recentFrame()
     const qint64 fresh = std::clamp(kFreshFrames * period, kFreshMinMs, kFreshMaxMs);
     if (!lastImage.isNull() && m_frameClock.isValid() && m_frameClock.elapsed() <= fresh)
         return lastImage;
+    *known = false;
+    return QImage();
+}
+
+int IAbstractCamera::nextFrameWaitMs() const
+{
+    const int period = std::max(m_framePeriodMs, m_deliveredPeriodMs);
+    return std::clamp(2 * period, kNextFrameWaitMs, kNextFrameMaxWaitMs);
+}
+
+QImage IAbstractCamera::recentFrame()
+{
+    QMutexLocker locker(&mutex);
+    bool known = false;
+    const QImage now = frameNow(&known);
+    if (known)
+        return now;
     // Older: the camera is slow or silent. The next frame is taken if it comes soon.
     const quint64 seen = m_frameSerial;
-    QDeadlineTimer deadline(std::clamp(2 * period, kNextFrameWaitMs, kNextFrameMaxWaitMs));
+    QDeadlineTimer deadline(nextFrameWaitMs());
     while (m_frameSerial == seen && !m_framesDropped) {
         if (!m_frameArrived.wait(&mutex, deadline))
             break;
@@ -130,6 +171,71 @@ QImage IAbstractCamera::recentFrame()
                          << (m_frameClock.isValid() ? m_frameClock.elapsed() : -1)
                          << "ms: no picture to capture";
     return QImage();
+}
+
+bool IAbstractCamera::hasRecentFrame()
+{
+    QMutexLocker locker(&mutex);
+    bool known = false;
+    const QImage now = frameNow(&known);
+    return known && !now.isNull();
+}
+
+bool IAbstractCamera::requestRecentFrame(QObject *context, std::function<void(const QImage &)> done)
+{
+    QImage now;
+    bool known = false;
+    {
+        QMutexLocker locker(&mutex);
+        now = frameNow(&known);
+        if (!known) {
+            // The camera is slow or silent: the next frame answers, if it comes in time.
+            m_requests.append({ m_frameSerial, QDeadlineTimer(nextFrameWaitMs()),
+                                QPointer<QObject>(context), std::move(done) });
+            m_requestsWaiting = true;
+        }
+    }
+    if (known) {
+        done(now);
+        return true;
+    }
+    const qint64 left = m_requests.last().deadline.remainingTime();
+    if (!m_requestTimer->isActive() || m_requestTimer->remainingTime() > left)
+        m_requestTimer->start(int(std::max<qint64>(0, left)));
+    return false;
+}
+
+void IAbstractCamera::serveRequests()
+{
+    QList<std::pair<FrameRequest, QImage>> answered;
+    {
+        QMutexLocker locker(&mutex);
+        for (int i = 0; i < m_requests.size();) {
+            const FrameRequest &r = m_requests.at(i);
+            // Frames stopped on purpose meanwhile: the picture shown is the one.
+            const bool came = (m_frameSerial != r.seen || m_framesPaused) && !m_framesDropped;
+            if (!came && !m_framesDropped && !r.deadline.hasExpired()) {
+                ++i;
+                continue;
+            }
+            if (!came)
+                qCCritical(lcCamera) << "camera" << deviceId << "sent no frame for"
+                                     << (m_frameClock.isValid() ? m_frameClock.elapsed() : -1)
+                                     << "ms: no picture to capture";
+            answered.append({ m_requests.takeAt(i), came ? lastImage : QImage() });
+        }
+        m_requestsWaiting = !m_requests.isEmpty();
+    }
+    if (!m_requests.isEmpty()) {
+        qint64 left = m_requests.first().deadline.remainingTime();
+        for (const FrameRequest &r : std::as_const(m_requests))
+            left = std::min(left, r.deadline.remainingTime());
+        m_requestTimer->start(int(std::max<qint64>(0, left)));
+    }
+    for (const auto &a : answered) {
+        if (a.first.context)
+            a.first.done(a.second);
+    }
 }
 
 QList<CameraResolution> IAbstractCamera::resolutions()
@@ -306,10 +412,10 @@ bool IAbstractCamera::a3Convert()
     return a3ConvertFlag;
 }
 
-void IAbstractCamera::setPageToken(int token)
+void IAbstractCamera::setVirtualSizes(bool on)
 {
     QMutexLocker locker(&mutex);
-    pageToken = token;
+    virtualSizes = on;
 }
 
 void IAbstractCamera::setCapacities(const QHash<QString, int> &table)
@@ -349,14 +455,14 @@ void appendLadder(QList<CameraResolution> &list, const QList<QSize> &ladder, int
 QList<CameraResolution> IAbstractCamera::getVirtualResolution(QList<CameraResolution> list,
                                                               QString pid, QString vid)
 {
-    int token;
+    bool enlarged;
     QHash<QString, int> table;
     {
         QMutexLocker locker(&mutex);
-        token = pageToken;
+        enlarged = virtualSizes;
         table = capacities;
     }
-    if (list.isEmpty() || (token != 1 && token != 3))
+    if (list.isEmpty() || !enlarged)
         return list;
     enlargeA3Entries(list);
     if (pid.isEmpty() && vid.isEmpty())
@@ -373,12 +479,12 @@ QList<CameraResolution> IAbstractCamera::getVirtualResolution(QList<CameraResolu
 QList<CameraResolution> IAbstractCamera::getVirtualResolution(QList<CameraResolution> list,
                                                               QString modelName)
 {
-    int token;
+    bool enlarged;
     {
         QMutexLocker locker(&mutex);
-        token = pageToken;
+        enlarged = virtualSizes;
     }
-    if (list.isEmpty() || (token != 1 && token != 3))
+    if (list.isEmpty() || !enlarged)
         return list;
     enlargeA3Entries(list);
     if (modelName.isEmpty())

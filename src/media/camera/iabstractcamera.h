@@ -10,13 +10,15 @@
 // Camera threads read no GUI-written global: whatever they need of the settings (scanner
 // sensitivity, page token, capture size) is copied in by the GUI-thread calls.
 
-#include "camera/icameradata.h"
+#include "cameradata/icameradata.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QVariant>
 #include <QWaitCondition>
 
@@ -26,6 +28,7 @@
 #include <utility>
 
 class QThread;
+class QTimer;
 class QWidget;
 class FrameMailbox;
 
@@ -38,7 +41,9 @@ public:
 
     virtual void openCamera(const QVariant &id, bool still) = 0;
     virtual void closeCamera() = 0;
-    virtual void stillCaptureImage() = 0;
+    // The still at size (a size the device can't give undistorted takes its largest); ends in
+    // one sgStillImage.
+    virtual void stillCaptureImage(const QSize &size) = 0;
     virtual QImage captureImage(const bool &arm) = 0;
     // GUI thread. Switches the lamp on and, once it has lit the scene (kLampSettleMs), takes
     // the next frame; ends in one sgLampImage: the frame, or a null picture with the camera
@@ -88,14 +93,24 @@ public:
     // A3-to-A4 conversion switched on.
     bool a3Convert();
 
-    // The current page's token, copied in on the GUI thread (getVirtualResolution).
-    void setPageToken(int token);
+    // Whether getVirtualResolution offers sizes beyond the device's own (the A3 entries and the
+    // capacity ladder), as the Scanner and Doccamera pages ask; GUI thread.
+    void setVirtualSizes(bool on);
     // Capacity table entries ("vid&pid" -> units of 10,000 pixels) beyond the built-in ones.
     void setCapacities(const QHash<QString, int> &capacities);
     // Draws a record's outline 0, 1, 3, 2 (orange in a blue-green-red matrix).
     static void drawOutline(cv::Mat &frame, const AutoEdgeData &record);
     // The preview mailbox (lives in the GUI thread).
     FrameMailbox *mailbox() const { return m_mailbox; }
+
+    // GUI thread. What a capture takes, without blocking: done gets lastImage when it is
+    // recent (see recentFrame), else the next frame within the wait, else a null picture (a
+    // lost, silent or closed camera). done runs now when the answer is known now (true
+    // returned), else later on the GUI thread, and only while context lives.
+    bool requestRecentFrame(QObject *context, std::function<void(const QImage &)> done);
+    // GUI thread. Whether a capture would have its picture now (lastImage recent, or frames
+    // paused), so that requestRecentFrame answers at once.
+    bool hasRecentFrame();
 
     // The lamp's time to light the scene, and how long after it a lamp frame may take.
     static constexpr int kLampSettleMs = 500;
@@ -181,11 +196,33 @@ protected:
 
     // Copied in on the GUI thread, read under the mutex.
     int sensitivity = 9;
-    int pageToken = 0;
+    bool virtualSizes = false;
     QHash<QString, int> capacities;
 
 private:
+    struct FrameRequest
+    {
+        quint64 seen; // m_frameSerial when asked
+        QDeadlineTimer deadline;
+        QPointer<QObject> context;
+        std::function<void(const QImage &)> done;
+    };
+    // Camera mutex held. lastImage when a capture may take it now; null otherwise (fresh
+    // false) and, with m_framesDropped, for good.
+    QImage frameNow(bool *known);
+    // Camera mutex held. How long a capture waits for the next frame.
+    int nextFrameWaitMs() const;
+    // Camera mutex held: the GUI thread is asked to answer the waiting requests.
+    void wakeRequests();
+    // GUI thread: answers the requests whose frame came, whose camera is lost or whose wait
+    // ended.
+    void serveRequests();
+
     FrameMailbox *m_mailbox = nullptr;
+    QObject *m_requestHub = nullptr; // GUI thread: wakes and times the frame requests
+    QTimer *m_requestTimer = nullptr;
+    QList<FrameRequest> m_requests; // GUI thread
+    bool m_requestsWaiting = false; // guarded by the camera mutex
     // Guarded by the camera mutex.
     QElapsedTimer m_frameClock; // since lastImage came
     quint64 m_frameSerial = 0; // frames kept so far

@@ -4,7 +4,7 @@
 
 #include "algorithm/ialgorithmapi.h"
 #include "app/iglobals.h"
-#include "camera/cameralog.h"
+#include "cameradata/cameralog.h"
 #include "service/iconfigureservice.h"
 
 #include <opencv2/imgproc.hpp>

@@ -2,9 +2,9 @@
 
 #include "app/iglobals.h"
 #include "camera/avfoundation/iavfoundationthread.h"
-#include "camera/cameralog.h"
 #include "camera/uvc/iuvcapi.h"
 #include "camera/uvc/iuvcthread.h"
+#include "cameradata/cameralog.h"
 #include "platform/ieventwait.h"
 #include "platform/ivideodevice.h"
 
@@ -49,12 +49,10 @@ ICamera::ICamera()
     initDefaultCamera();
     const QString backend = qEnvironmentVariable("PALLARIX_CAMERA_BACKEND");
     useAVFoundation = backend != QLatin1String("uvc");
-    if (!useAVFoundation)
-        qCInfo(lcCamera) << "libuvc camera back end";
-    else if (!backend.isEmpty())
+    if (useAVFoundation && !backend.isEmpty())
         qCInfo(lcCamera) << "unknown PALLARIX_CAMERA_BACKEND" << backend << "; using V4L2";
-    qCInfo(lcCamera) << "_useAVFoundation-->" << systemVersionForMacOS()
-                     << (useAVFoundation ? "true" : "false");
+    else
+        qCInfo(lcCamera) << "camera back end:" << (useAVFoundation ? "V4L2" : "libuvc");
     qAddPostRoutine(closeCameraAtExit);
 }
 
@@ -141,7 +139,7 @@ bool ICamera::startScannering(const QSize &size)
     for (ICameraInfo c : validCompanyCameras()) {
         if (c.isScanner) {
             c.resolution.size = size;
-            return openCamera(c, true);
+            return openCamera(c, true, true);
         }
     }
     return false;
@@ -154,12 +152,12 @@ bool ICamera::startVisualizer(const QSize &size)
         return false;
     ICameraInfo c = cameras.first();
     c.resolution.size = size;
-    return openCamera(c, false);
+    return openCamera(c, false, false);
 }
 
 bool ICamera::startVisualizer(const ICameraInfo &info)
 {
-    return openCamera(info, false);
+    return openCamera(info, false, false);
 }
 
 bool ICamera::startDoccamera(const QSize &size)
@@ -167,13 +165,13 @@ bool ICamera::startDoccamera(const QSize &size)
     for (ICameraInfo c : validCompanyCameras()) {
         if (c.type != 3) {
             c.resolution.size = size.width() < 1 || size.height() < 1 ? QSize(0, 0) : size;
-            return openCamera(c, false);
+            return openCamera(c, false, true);
         }
     }
     return false;
 }
 
-bool ICamera::openCamera(ICameraInfo info, bool still)
+bool ICamera::openCamera(ICameraInfo info, bool still, bool virtualSizes)
 {
     // A camera opened from a slot during a close's event processing is closed too.
     while (currentCamera) {
@@ -183,7 +181,7 @@ bool ICamera::openCamera(ICameraInfo info, bool still)
     }
     g_camera_info = info;
     currentCamera = createCamera(false);
-    currentCamera->setPageToken(g_page_token);
+    currentCamera->setVirtualSizes(virtualSizes);
     currentCamera->setCapacities(capacityTable());
     currentCamera->setResolution(info.resolution);
     currentCamera->openCamera(QVariant(info.deviceId), still);
@@ -241,6 +239,15 @@ bool ICamera::destroyCamera(IAbstractCamera *camera)
     camera->closeCamera();
     delete camera;
     m_closing.remove(camera);
+    if (m_closing.isEmpty()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!isRuning())
+                    emit sgClosed();
+            },
+            Qt::QueuedConnection);
+    }
     return true;
 }
 
@@ -274,14 +281,25 @@ bool ICamera::setResolution(const CameraResolution &r)
 {
     return currentCamera && currentCamera->setResolution(r);
 }
-void ICamera::stillCaptureImage()
+void ICamera::stillCaptureImage(const QSize &size)
 {
     if (currentCamera)
-        currentCamera->stillCaptureImage();
+        currentCamera->stillCaptureImage(size);
 }
 QImage ICamera::captureImage(const bool &arm)
 {
     return currentCamera ? currentCamera->captureImage(arm) : QImage();
+}
+bool ICamera::requestRecentFrame(QObject *context, std::function<void(const QImage &)> done)
+{
+    if (currentCamera)
+        return currentCamera->requestRecentFrame(context, std::move(done));
+    done(QImage());
+    return true;
+}
+bool ICamera::hasRecentFrame()
+{
+    return currentCamera && currentCamera->hasRecentFrame();
 }
 bool ICamera::requestLampImage()
 {

@@ -9,7 +9,7 @@
 // camera it holds); anything else the V4L2 back end, IAVFoundationThread. Read once, when the
 // manager is made.
 
-#include "camera/icameradata.h"
+#include "cameradata/icameradata.h"
 
 #include <QHash>
 #include <QImage>
@@ -18,6 +18,8 @@
 #include <QSet>
 #include <QSize>
 #include <QVariant>
+
+#include <functional>
 
 class IAbstractCamera;
 class QWidget;
@@ -36,19 +38,30 @@ public:
     bool startVisualizer(const QSize &size);
     bool startVisualizer(const ICameraInfo &info);
     bool startDoccamera(const QSize &size);
-    bool openCamera(ICameraInfo info, bool still);
+    // virtualSizes: the camera offers sizes beyond the device's own (the Scanner and Doccamera
+    // pages' cameras).
+    bool openCamera(ICameraInfo info, bool still, bool virtualSizes);
     bool closeCamera();
     IAbstractCamera *createCamera(bool noConnect);
     bool destroyCamera(IAbstractCamera *camera);
     // Closes the open camera without delivering its last frames; the application object is going.
     void closeAtExit();
+    // A camera is open, or one is still closing.
     bool isRuning() const;
+    // A camera is still closing (its frames delivered, its thread ending); sgClosed follows.
+    bool isClosing() const { return !m_closing.isEmpty(); }
     bool hasUseAVFoundation() const;
     bool hasSupportStillCapture() const { return true; }
 
     bool setResolution(const CameraResolution &resolution);
-    void stillCaptureImage();
+    void stillCaptureImage(const QSize &size);
     QImage captureImage(const bool &arm);
+    // The picture a capture takes, without blocking the GUI thread (see
+    // IAbstractCamera::requestRecentFrame); a null picture without a camera. True when done
+    // has run already.
+    bool requestRecentFrame(QObject *context, std::function<void(const QImage &)> done);
+    // A capture would have its picture at once (a camera streams, its last frame recent).
+    bool hasRecentFrame();
     // The lamp on, then the next frame once it has lit the page, by sgLampImage (see
     // IAbstractCamera::requestLampImage); false without a camera or while one is asked for.
     bool requestLampImage();
@@ -89,6 +102,9 @@ signals:
     void sgPreviewImage(const QImage &image);
     void sgRunCopyImage();
     void sgLampImage(const QImage &image, LampImageResult result);
+    // The last closing camera has gone and none is open: a page may open its own now. Queued
+    // after the close, so it never comes from inside one.
+    void sgClosed();
 
 private:
     ICamera();

@@ -1,8 +1,8 @@
 // Which devices the camera layer sees: the synthetic ones while PALLARIX_SYNTHETIC_CAMERA is
 // set, else the system's V4L2 capture devices.
 
-#include "camera/cameralog.h"
 #include "camera/synthetic/isyntheticcamera.h"
+#include "cameradata/cameralog.h"
 #include "platform/ivideodevice.h"
 #include "platform/v4l2/iv4l2device.h"
 

@@ -65,7 +65,7 @@ int IAVEncode::OpenOutputFile(char *path, int fps, int width, int height, int x2
     QString error;
     outputContext = videoout::allocOutput(file, &error);
     if (!outputContext) {
-        qCCritical(lcFFmpeg).noquote() << "avformat_alloc_output_context2()退出" << error;
+        qCCritical(lcFFmpeg).noquote() << "avformat_alloc_output_context2() failed:" << error;
         return 1;
     }
     if (!openVideo(fps, width, height, x264Options, videoKbps)) {
@@ -83,7 +83,7 @@ int IAVEncode::OpenOutputFile(char *path, int fps, int width, int height, int x2
         }
     }
     if (!videoout::openFile(outputContext.get(), file, videoout::Fragments::PerSecond, &error)) {
-        qCCritical(lcFFmpeg).noquote() << "avio_open()退出" << error;
+        qCCritical(lcFFmpeg).noquote() << "avio_open() failed:" << error;
         CloseOutputFile();
         return 1;
     }
@@ -93,7 +93,7 @@ int IAVEncode::OpenOutputFile(char *path, int fps, int width, int height, int x2
     videoFrameCount = 0;
     audioSampleCount = 0;
     opened = true;
-    qCInfo(lcFFmpeg).noquote() << "OpenOutputFile(结束……)" << file << "sound" << recordSound;
+    qCInfo(lcFFmpeg).noquote() << "output file opened:" << file << "sound" << recordSound;
     return 0;
 }
 
@@ -129,7 +129,7 @@ bool IAVEncode::openMicrophone(int sampleRate, int channels)
 {
     const AVInputFormat *format = av_find_input_format("pulse");
     if (!format) {
-        qCCritical(lcFFmpeg) << "avformat_open_input()退出: no pulse input in FFmpeg";
+        qCCritical(lcFFmpeg) << "avformat_open_input() failed: no pulse input in FFmpeg";
         return false;
     }
     av::Dictionary options;
@@ -138,13 +138,13 @@ bool IAVEncode::openMicrophone(int sampleRate, int channels)
     AVFormatContext *input = nullptr;
     int ret = avformat_open_input(&input, "default", format, options.address());
     if (ret < 0) {
-        qCCritical(lcFFmpeg).noquote() << "avformat_open_input()退出" << avErrorText(ret);
+        qCCritical(lcFFmpeg).noquote() << "avformat_open_input() failed:" << avErrorText(ret);
         return false;
     }
     pFmtCtx.reset(input);
     ret = avformat_find_stream_info(input, nullptr);
     if (ret < 0) {
-        qCCritical(lcFFmpeg).noquote() << "avformat_find_stream_info()退出" << avErrorText(ret);
+        qCCritical(lcFFmpeg).noquote() << "avformat_find_stream_info() failed:" << avErrorText(ret);
         return false;
     }
     micStreamIndex = av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
@@ -157,7 +157,7 @@ bool IAVEncode::openMicrophone(int sampleRate, int channels)
         || avcodec_parameters_to_context(micDecoder.get(), input->streams[micStreamIndex]->codecpar)
             < 0
         || avcodec_open2(micDecoder.get(), codec, nullptr) < 0) {
-        qCCritical(lcFFmpeg) << "avcodec_open2(pFmtCtx->streams[i]->codec)退出";
+        qCCritical(lcFFmpeg) << "avcodec_open2() failed for the sound input";
         return false;
     }
     av_dump_format(input, 0, "default", 0);
@@ -171,7 +171,7 @@ bool IAVEncode::openSound(int sampleRate, int channels)
     pOutputCodecCtx = videoout::openAudio(avi ? "mp2" : "aac", sampleRate, channels, 64000,
                                           outputContext.get(), &error);
     if (!pOutputCodecCtx) {
-        qCCritical(lcFFmpeg).noquote() << "avcodec_open2(pOutputCodecCtx)退出" << error;
+        qCCritical(lcFFmpeg).noquote() << "avcodec_open2() failed for the sound output:" << error;
         return false;
     }
     audioStream = videoout::addStream(outputContext.get(), pOutputCodecCtx.get());
@@ -180,7 +180,7 @@ bool IAVEncode::openSound(int sampleRate, int channels)
         qCCritical(lcFFmpeg) << "sound stream not created";
         return false;
     }
-    qCInfo(lcFFmpeg) << "avcodec_open2(音频打开……)" << pOutputCodecCtx->codec->name;
+    qCInfo(lcFFmpeg) << "sound encoder opened:" << pOutputCodecCtx->codec->name;
     return true;
 }
 

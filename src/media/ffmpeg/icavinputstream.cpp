@@ -2,6 +2,7 @@
 
 #include "ffmpeglog.h"
 #include "iaudioinputfromqt.h"
+#include "icavoutputstream.h"
 #include "istreamthread.h"
 
 #include <QGuiApplication>
@@ -62,12 +63,12 @@ bool ICAVInputStream::OpenInputStream(const QRect &rect)
             cropY = desktop.bottom() + 1 - cropHeight;
         pixelRatio = qMax(1, qRound(screen->devicePixelRatio()));
     }
-    qCDebug(lcFFmpeg) << "录制区域1：" << cropX << cropY << cropWidth << cropHeight;
     cropX *= pixelRatio;
     cropY *= pixelRatio;
     cropWidth *= pixelRatio;
     cropHeight *= pixelRatio;
-    qCDebug(lcFFmpeg) << "录制区域2：" << cropX << cropY << cropWidth << cropHeight;
+    qCDebug(lcFFmpeg) << "recorded area in device pixels:" << cropX << cropY << cropWidth
+                      << cropHeight;
 
     if (!videoDevice.isEmpty() && !openScreenGrabber())
         return false;
@@ -107,13 +108,13 @@ bool ICAVInputStream::openScreenGrabber()
     int ret = avformat_open_input(&context, url.constData(), format, options.address());
     if (ret < 0) {
         qCCritical(lcFFmpeg).noquote()
-            << "Couldn't open input video stream.（无法打开输入流）" << url << avErrorText(ret);
+            << "could not open the screen input:" << url << avErrorText(ret);
         return false;
     }
     videoFormatCtx.reset(context);
     videoIndex = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (videoIndex < 0) {
-        qCCritical(lcFFmpeg) << "Couldn't find a video stream.（没有找到视频流）";
+        qCCritical(lcFFmpeg) << "no video stream in the screen input";
         videoIndex = -1;
         return false;
     }
@@ -122,7 +123,7 @@ bool ICAVInputStream::openScreenGrabber()
     videoDecoder.reset(codec ? avcodec_alloc_context3(codec) : nullptr);
     if (!videoDecoder || avcodec_parameters_to_context(videoDecoder.get(), par) < 0
         || (ret = avcodec_open2(videoDecoder.get(), codec, nullptr)) < 0) {
-        qCCritical(lcFFmpeg) << "Could not open video codec.（无法打开解码器）";
+        qCCritical(lcFFmpeg) << "could not open the screen input's decoder";
         return false;
     }
     return true;
@@ -152,7 +153,7 @@ bool ICAVInputStream::GetAudioInputInfo(AVSampleFormat &format, int &sampleRate,
 bool ICAVInputStream::StartCapture()
 {
     if (videoIndex == -1 && !micRunning) {
-        qCCritical(lcFFmpeg) << "错误：你没有打开设备";
+        qCCritical(lcFFmpeg) << "nothing to record: neither screen nor microphone open";
         return false;
     }
     // x11grab keeps a schedule from its open on and catches up with a burst of grabs; opened
@@ -164,6 +165,7 @@ bool ICAVInputStream::StartCapture()
             return false;
     }
     startTime = av_gettime();
+    audioNext = -1;
     clock.start(startTime);
     paused = false;
     stopped = false;
@@ -201,7 +203,7 @@ void ICAVInputStream::PauseInputStream(const bool &pause)
     qCDebug(lcFFmpeg) << "pause:" << pause;
 }
 
-void ICAVInputStream::CloseInputStream()
+bool ICAVInputStream::CloseInputStream(bool keepSound)
 {
     if (!stopped) {
         const qint64 now = av_gettime();
@@ -209,17 +211,15 @@ void ICAVInputStream::CloseInputStream()
         lastStop = clock.recordedAt(now);
     }
     if (startTime > 0)
-        qCDebug(lcFFmpeg)
-            << QStringLiteral("采集用时：%1 秒").arg((av_gettime() - startTime) / 1000000);
+        qCDebug(lcFFmpeg) << "capture ran for" << (av_gettime() - startTime) / 1000000 << "s";
     stopped = true;
     delete grabTimer;
     grabTimer = nullptr;
     delete videoReadThread; // waits for the reader loop
     videoReadThread = nullptr;
-    if (micRunning)
-        IAudioInputFromQt::instance()->stopCapture();
-    soundOpen = false;
-    micRunning = false;
+    const bool kept = keepSound && micRunning && soundOpen;
+    if (!kept)
+        finishSound();
     if (encodeThread)
         encodeThread->stopThread();
     videoDecoder.reset();
@@ -227,6 +227,15 @@ void ICAVInputStream::CloseInputStream()
     videoIndex = -1;
     startTime = 0;
     paused = false;
+    return kept;
+}
+
+void ICAVInputStream::finishSound()
+{
+    if (micRunning)
+        IAudioInputFromQt::instance()->stopCapture();
+    soundOpen = false;
+    micRunning = false;
 }
 
 void ICAVInputStream::DestroyInputStream()
@@ -348,7 +357,19 @@ void ICAVInputStream::slReadAudioData(const QByteArray &data, int length, int ch
         return;
     const int samples = length / channels / bytes;
     const qint64 duration = qint64(samples) * 1000000 / sampleRate;
-    for (const CaptureClock::Piece &piece : clock.pieces(captureTime, duration)) {
+    // The sound keeps its own time: the first block starts the recording (the microphone ran
+    // before it), each block follows the one before, whatever its delivery's jitter or a
+    // late first burst. Only a block that comes a whole stall later (sound the microphone
+    // lost, padded with silence meanwhile) is placed by its capture time.
+    qint64 at = audioNext;
+    if (at < 0) {
+        at = startTime;
+    } else if (captureTime - at > ICAVOutputStream::kAudioStallUs) {
+        qCInfo(lcFFmpeg) << "microphone sent nothing for" << (captureTime - at) / 1000 << "ms";
+        at = captureTime;
+    }
+    audioNext = at + duration;
+    for (const CaptureClock::Piece &piece : clock.pieces(at, duration)) {
         const int first = int(piece.offset * sampleRate / 1000000);
         const int count
             = qMin(samples - first, int((piece.length * sampleRate + 999999) / 1000000));

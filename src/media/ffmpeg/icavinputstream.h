@@ -45,7 +45,11 @@ public:
     // however long the capture threads take to stop. Stops the reader (waiting for it) and the
     // microphone (what it still holds of the time before the call goes out), ends the encode
     // ticks once the encode loop returns, and closes the grabber.
-    void CloseInputStream();
+    // keepSound: the microphone runs on (its blocks of the time before the stop still taken)
+    // until finishSound; see ICAVOutputStream::stopEncode's soundFollows. True then.
+    bool CloseInputStream(bool keepSound = false);
+    // Stops a microphone CloseInputStream kept running. GUI thread.
+    void finishSound();
     // Recording time of the last recording's stop, on the clock of the frames' stamps; -1
     // before the first stop.
     qint64 stopTime() const { return lastStop; }
@@ -96,6 +100,9 @@ private:
     qint64 lastStop = -1;
     bool micConnected = false;
     qint64 startTime = 0; // av_gettime() at StartCapture; 0 when idle
+    // Capture-clock time of the next microphone sample; -1 before the first (microphone
+    // thread, reset by StartCapture before blocks are taken).
+    std::atomic<qint64> audioNext { -1 };
     CaptureClock clock;
     int cropX = 0;
     int cropY = 0;

@@ -105,6 +105,7 @@ bool ICAVOutputStream::openOutputStream(const QString &path)
     latestVideo = 0;
     statOffered = statFrames = statFailed = statRepeats = statOverflow = statSilence = statCut = 0;
     stopEncoding = false;
+    soundFollows = false;
     waitFirstVideoFrame = true;
     accepting = true;
     return true;

@@ -28,6 +28,10 @@ class ICAVOutputStream : public QObject
 {
     Q_OBJECT
 public:
+    // A microphone further behind the newest picture than this is padded with silence. Sound
+    // servers deliver in bursts (PulseAudio's test source: every 2 s), which is not a stall.
+    static constexpr qint64 kAudioStallUs = 3000000;
+
     struct Stats
     {
         qint64 videoOffered = 0; // pictures handed to write_video_frame while recording
@@ -63,8 +67,10 @@ public:
     // Asks the loop to drain everything queued and close the file. Any thread. 1.
     // stopTime: when the recording stopped, on the clock of the stamps; the sound ends there, on
     // the nearest border of whole encoder frames (silence up to it where the microphone gave
-    // nothing). -1: the sound ends with the video.
-    int stopEncode(qint64 stopTime = -1);
+    // nothing). -1: the sound ends with the video. soundFollows: the microphone still delivers
+    // its sound of the time before the stop (servers hand it over in bursts), which the loop
+    // waits for, at most kAudioStallUs.
+    int stopEncode(qint64 stopTime = -1, bool soundFollows = false);
     // Trailer (when a header was written) and release of everything. Encode thread, or GUI
     // thread when the loop never ran.
     bool closeOutputStream();
@@ -99,6 +105,8 @@ private:
     void placeSamples(qint64 start, uint8_t **data, int count);
     qint64 sampleIndexAt(qint64 us) const;
     bool drain();
+    // Encode thread: the stop came with soundFollows and the sound up to it has not all come.
+    bool soundStillDue();
     void reportWriteError(int code);
     void releaseQueue();
 
@@ -158,6 +166,8 @@ private:
     std::atomic<qint64> origin { 0 }; // capture time of the first video frame, µs
     std::atomic<qint64> latestVideo { 0 }; // relative capture time of the newest queued frame
     std::atomic<qint64> stopStamp { -1 }; // stopEncode's stopTime
+    std::atomic<bool> soundFollows { false }; // stopEncode's soundFollows
+    std::atomic<qint64> stopAskedAt { 0 }; // av_gettime() at stopEncode
 
     std::atomic<qint64> statOffered { 0 };
     std::atomic<qint64> statFrames { 0 };

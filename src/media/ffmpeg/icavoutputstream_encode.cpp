@@ -5,18 +5,12 @@
 #include "ffmpeglog.h"
 #include "videooutput.h"
 
-namespace {
-
-// A microphone further behind the newest picture than this is padded with silence. Sound
-// servers deliver in bursts (PulseAudio's test source: every 2 s), which is not a stall.
-constexpr qint64 kAudioStallUs = 3000000;
-
-} // namespace
-
-int ICAVOutputStream::stopEncode(qint64 stopTime)
+int ICAVOutputStream::stopEncode(qint64 stopTime, bool soundLater)
 {
     QMutexLocker lock(&videoMutex);
     stopStamp = stopTime;
+    soundFollows = soundLater && stopTime >= 0;
+    stopAskedAt = av_gettime();
     stopEncoding = true;
     videoReady.wakeAll();
     return 1;
@@ -32,6 +26,7 @@ int ICAVOutputStream::startEncode()
     for (;;) {
         VideoEntry entry;
         bool last = false;
+        bool stopping = false;
         {
             QMutexLocker lock(&videoMutex);
             if (videoFrames.isEmpty() && !stopEncoding)
@@ -39,7 +34,15 @@ int ICAVOutputStream::startEncode()
             if (!videoFrames.isEmpty())
                 entry = videoFrames.takeFirst();
             else if (stopEncoding)
-                last = true; // the inputs are closed before the stop: nothing more comes
+                stopping = true; // the inputs are closed before the stop: no picture comes
+        }
+        if (stopping) {
+            if (soundStillDue()) {
+                QMutexLocker lock(&videoMutex);
+                videoReady.wait(&videoMutex, 10);
+            } else {
+                last = true;
+            }
         }
         if (entry.frame)
             ok = encodeVideo(entry);
@@ -59,13 +62,23 @@ int ICAVOutputStream::startEncode()
     if (ok)
         drain();
     const Stats s = stats();
-    qCDebug(lcFFmpeg) << "quit encode----->" << path << "frames" << s.videoFrames
-                      << "repeats dropped" << s.repeatsDropped << "queue overflow"
-                      << s.overflowDropped << "sound samples" << s.audioSamples << "silence"
-                      << s.silenceSamples << "cut" << s.samplesCut;
+    qCDebug(lcFFmpeg) << "encoding ended:" << path << "frames" << s.videoFrames << "repeats dropped"
+                      << s.repeatsDropped << "queue overflow" << s.overflowDropped
+                      << "sound samples" << s.audioSamples << "silence" << s.silenceSamples << "cut"
+                      << s.samplesCut;
     closeOutputStream();
     emit sgEncodeFinished(path);
     return 1;
+}
+
+bool ICAVOutputStream::soundStillDue()
+{
+    // The microphone's sound of the time before the stop, still on its way; waited for at most
+    // a stall's time.
+    if (!soundFollows || !hasAudio || av_gettime() - stopAskedAt >= kAudioStallUs)
+        return false;
+    QMutexLocker lock(&audioMutex);
+    return audioCaptured < sampleIndexAt(stopStamp - origin);
 }
 
 bool ICAVOutputStream::encodeVideo(const VideoEntry &entry)

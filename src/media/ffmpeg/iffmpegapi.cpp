@@ -152,6 +152,7 @@ RecordResult IFFmpegApi::startRecordVideo(const QString &dir, const QRect &rect)
         QDir().mkpath(dir);
         filePath = videoout::uniqueVideoPath(dir, g_video_format);
         tcpServer->startRecordVideo(filePath, rect, g_screenRecording_frameRate);
+        m_recordsSound = true;
         return result(RecordResult::Requested);
     }
     ffmpegcmdGetDeviceInfo();
@@ -202,7 +203,8 @@ RecordResult IFFmpegApi::startRecordVideo(const QString &dir, const QRect &rect)
     }
     filePath = path;
     pendingFailedPath.clear();
-    qCInfo(lcFFmpeg).noquote() << "recording" << path << "sound" << outputStream.hasAudioStream();
+    m_recordsSound = outputStream.hasAudioStream();
+    qCInfo(lcFFmpeg).noquote() << "recording" << path << "sound" << m_recordsSound;
     return result(RecordResult::Done);
 }
 
@@ -213,9 +215,10 @@ bool IFFmpegApi::stopRecordVideo()
     if (!inputStream.isStopped()) {
         pendingStopPath = filePath;
         // The recording ends now: both tracks end where this call came, however long the
-        // capture threads then take to stop.
-        inputStream.CloseInputStream();
-        outputStream.stopEncode(inputStream.stopTime());
+        // capture threads then take to stop. The microphone's sound of the time before it,
+        // which a sound server may hand over only later, is still taken (until the file ends).
+        const bool soundFollows = inputStream.CloseInputStream(true);
+        outputStream.stopEncode(inputStream.stopTime(), soundFollows);
     }
     return true;
 }
@@ -265,6 +268,7 @@ void IFFmpegApi::slEncodeFinished(QString path)
         m_lastStats = outputStream.stats();
     if (!pendingStopPath.isEmpty() && path == pendingStopPath) {
         pendingStopPath.clear();
+        inputStream.finishSound(); // the microphone kept for the sound before the stop
         emit sgRecordVideo(path);
     } else if (!pendingFailedPath.isEmpty() && path == pendingFailedPath) {
         pendingFailedPath.clear();

@@ -52,6 +52,9 @@ public:
     RecordResult lastResult() const { return m_lastResult; }
     // The text of the last failure; "" after a success.
     QString lastError() const { return m_lastError; }
+    // Whether the recording running, or the last one, has a sound track (false: no microphone
+    // wanted, or none that works). An external recorder's is taken to have one.
+    bool recordsSound() const { return m_recordsSound; }
 
 signals:
     void sgRecordVideo(const QString &path);
@@ -94,5 +97,6 @@ private:
     QString pendingFailedPath;
     RecordResult m_lastResult = RecordResult::Done;
     QString m_lastError;
+    bool m_recordsSound = true;
     ICAVOutputStream::Stats m_lastStats;
 };

@@ -196,6 +196,19 @@ void prepare(size_t bytes)
     }).detach();
 }
 
+void releaseIdle()
+{
+    std::vector<uchar *> drop;
+    {
+        Pool &p = pool();
+        std::lock_guard<std::mutex> lock(p.mutex);
+        drop.swap(p.idle);
+        p.idleBytes = 0;
+    }
+    for (uchar *b : drop)
+        std::free(b);
+}
+
 int idleCount()
 {
     std::lock_guard<std::mutex> lock(pool().mutex);

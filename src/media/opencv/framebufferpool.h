@@ -32,6 +32,10 @@ size_t imageBytes(int width, int height, QImage::Format format);
 // waits for it rather than taking a fresh buffer.
 void prepare(size_t bytes);
 
+// Frees the idle buffers (a window at rest, the cameras closed); buffers in use come back to
+// the pool as before.
+void releaseIdle();
+
 // Number of idle buffers, and of buffers being prepared (for tests).
 int idleCount();
 int preparingCount();

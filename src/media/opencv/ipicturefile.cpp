@@ -1,182 +1,52 @@
 #include "opencv/ipicturefile.h"
 
+#include "opencv/ipicturefile_p.h"
+
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <cerrno>
-#include <csetjmp>
-#include <cstdio>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <jpeglib.h>
-// After jpeglib.h, which it extends.
-#include <jerror.h>
-
 namespace IPictureFile {
+
+namespace detail {
+
+qint64 Input::read(qint64 offset, void *out, qint64 count) const
+{
+    if (offset < 0 || count < 0)
+        return -1;
+    if (fd < 0) {
+        const qint64 n = qMax<qint64>(0, qMin(count, size - offset));
+        if (n > 0)
+            std::memcpy(out, data + offset, size_t(n));
+        return n;
+    }
+    ssize_t got;
+    do
+        got = ::pread(fd, out, size_t(count), off_t(offset));
+    while (got < 0 && errno == EINTR);
+    return got;
+}
+
+} // namespace detail
 
 namespace {
 
-// The most memory libjpeg may take for one check: a progressive JPEG keeps every
-// coefficient (two bytes a pixel per full-size component); above it the picture is too large.
-constexpr long kJpegMemory = 512L * 1024 * 1024;
+using detail::Input;
 
 bool overPixelCap(qint64 width, qint64 height, qint64 maxPixels)
 {
     return width * height > maxPixels;
-}
-
-// Every error and every warning ends the decode: the first message's code is kept.
-struct JpegErrors
-{
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-    int code;
-};
-
-[[noreturn]] void jpegStopOnError(j_common_ptr info)
-{
-    auto *errors = reinterpret_cast<JpegErrors *>(info->err);
-    errors->code = info->err->msg_code;
-    std::longjmp(errors->jump, 1);
-}
-
-void jpegStopOnWarning(j_common_ptr info, int level)
-{
-    if (level < 0) // a warning: corrupt or missing data the decoder would paper over
-        jpegStopOnError(info);
-}
-
-void jpegSilent(j_common_ptr) { }
-
-// A source reading a file descriptor a piece at a time; the end of the file is a warning.
-struct FdSource
-{
-    jpeg_source_mgr manager;
-    int fd;
-    JOCTET buffer[64 * 1024];
-};
-
-void jpegNothing(j_decompress_ptr) { }
-
-boolean fillFromFd(j_decompress_ptr info)
-{
-    auto *source = reinterpret_cast<FdSource *>(info->src);
-    ssize_t got;
-    do
-        got = ::read(source->fd, source->buffer, sizeof source->buffer);
-    while (got < 0 && errno == EINTR);
-    if (got <= 0)
-        WARNMS(info, JWRN_JPEG_EOF); // stops the decode
-    source->manager.next_input_byte = source->buffer;
-    source->manager.bytes_in_buffer = size_t(got);
-    return TRUE;
-}
-
-void skipInFd(j_decompress_ptr info, long count)
-{
-    jpeg_source_mgr *source = info->src;
-    while (count > long(source->bytes_in_buffer)) {
-        count -= long(source->bytes_in_buffer);
-        fillFromFd(info);
-    }
-    if (count > 0) {
-        source->next_input_byte += count;
-        source->bytes_in_buffer -= size_t(count);
-    }
-}
-
-// What the message that stopped a decode says of the file.
-Problem jpegProblem(int code)
-{
-    switch (code) {
-    case JWRN_JPEG_EOF: // the file ends before the picture
-    case JWRN_HIT_MARKER: // a scan ends before its last block (a header larger than its data)
-    case JERR_INPUT_EOF:
-    case JERR_INPUT_EMPTY:
-        return Problem::Truncated;
-    case JERR_IMAGE_TOO_BIG:
-    case JERR_OUT_OF_MEMORY:
-    case JERR_NO_BACKING_STORE:
-        return Problem::TooLarge;
-    default:
-        return Problem::Unreadable;
-    }
-}
-
-// libjpeg-turbo's verdict: the header, the cap, then a decode at 1/8 scale (every block of
-// every scan entropy-decoded) that no error or warning interrupts. source installs the
-// source manager. No C++ object lives in this frame: the errors jump out of libjpeg.
-Problem jpegVerdict(void (*source)(j_decompress_ptr, void *), void *context, qint64 maxPixels,
-                    QSize *size, bool headerOnly = false)
-{
-    jpeg_decompress_struct info;
-    JpegErrors errors;
-    info.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = jpegStopOnError;
-    errors.manager.emit_message = jpegStopOnWarning;
-    errors.manager.output_message = jpegSilent;
-    errors.code = 0;
-    volatile bool created = false;
-    if (setjmp(errors.jump)) {
-        if (created)
-            jpeg_destroy_decompress(&info);
-        return jpegProblem(errors.code);
-    }
-    jpeg_create_decompress(&info);
-    created = true;
-    info.mem->max_memory_to_use = kJpegMemory;
-    source(&info, context);
-    jpeg_read_header(&info, TRUE);
-    if (size)
-        *size = QSize(int(info.image_width), int(info.image_height));
-    const bool large = overPixelCap(info.image_width, info.image_height, maxPixels);
-    if (large || headerOnly) {
-        jpeg_destroy_decompress(&info);
-        return large ? Problem::TooLarge : Problem::None;
-    }
-    info.scale_num = 1;
-    info.scale_denom = 8;
-    info.dct_method = JDCT_IFAST;
-    info.do_fancy_upsampling = FALSE;
-    info.do_block_smoothing = FALSE;
-    if (info.jpeg_color_space == JCS_YCbCr || info.jpeg_color_space == JCS_GRAYSCALE)
-        info.out_color_space = JCS_GRAYSCALE; // the colour scans are still read through
-    jpeg_start_decompress(&info);
-    JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
-                                               info.output_width * info.output_components, 1);
-    while (info.output_scanline < info.output_height)
-        jpeg_read_scanlines(&info, row, 1);
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return Problem::None;
-}
-
-void fdSource(j_decompress_ptr info, void *context)
-{
-    auto *source = static_cast<FdSource *>((*info->mem->alloc_small)(
-        reinterpret_cast<j_common_ptr>(info), JPOOL_PERMANENT, sizeof(FdSource)));
-    source->fd = *static_cast<int *>(context);
-    source->manager.init_source = jpegNothing;
-    source->manager.fill_input_buffer = fillFromFd;
-    source->manager.skip_input_data = skipInFd;
-    source->manager.resync_to_restart = jpeg_resync_to_restart;
-    source->manager.term_source = jpegNothing;
-    source->manager.next_input_byte = nullptr;
-    source->manager.bytes_in_buffer = 0;
-    info->src = &source->manager;
-}
-
-void memorySource(j_decompress_ptr info, void *context)
-{
-    const auto *bytes = static_cast<const QByteArray *>(context);
-    jpeg_mem_src(info, reinterpret_cast<const unsigned char *>(bytes->constData()),
-                 static_cast<unsigned long>(bytes->size()));
 }
 
 // The file's descriptor, opened without blocking only when it is a regular file.
@@ -223,8 +93,8 @@ public:
 
 bool isJpeg(const QByteArray &head)
 {
-    return head.size() > 3 && uchar(head[0]) == 0xFF && uchar(head[1]) == 0xD8
-        && uchar(head[2]) == 0xFF;
+    // Without the next marker's FF it is still a JPEG, and libjpeg's to judge: a damaged one.
+    return head.size() > 3 && uchar(head[0]) == 0xFF && uchar(head[1]) == 0xD8;
 }
 
 bool isRegularFile(const QString &path)
@@ -236,22 +106,25 @@ bool isRegularFile(const QString &path)
 
 namespace {
 
-Problem checkFile(const QString &path, qint64 maxPixels, QSize *size, bool headerOnly)
+enum class Kind { Jpeg, Png, Tiff, Other };
+
+Kind kindOf(const Input &input)
 {
-    if (size)
-        *size = QSize();
-    RegularFile file(path);
-    if (file.problem != Problem::None)
-        return file.problem;
-    char head[4] = {};
-    if (::pread(file.fd, head, sizeof head, 0) != qint64(sizeof head))
-        return Problem::Unreadable;
-    if (isJpeg(QByteArray(head, sizeof head)))
-        return jpegVerdict(fdSource, &file.fd, maxPixels, size, headerOnly);
-    // Other formats: the size from the header; the decoders refuse incomplete data.
-    QFile device;
-    if (!device.open(file.fd, QIODevice::ReadOnly))
-        return Problem::Unreadable;
+    uchar head[8] = {};
+    const qint64 got = input.read(0, head, sizeof head);
+    if (got >= 4 && isJpeg(QByteArray(reinterpret_cast<const char *>(head), int(got))))
+        return Kind::Jpeg;
+    if (detail::isPng(head, got))
+        return Kind::Png;
+    if (detail::isTiff(head, got))
+        return Kind::Tiff;
+    return Kind::Other;
+}
+
+// The verdict on input of a picture of a format Qt reads (BMP, WebP and the like): its
+// header's size within the cap; the decoders refuse incomplete data.
+Problem judgeOther(QIODevice &device, qint64 maxPixels, QSize *size)
+{
     QImageReader reader(&device);
     reader.setDecideFormatFromContent(true);
     if (!reader.canRead())
@@ -262,6 +135,76 @@ Problem checkFile(const QString &path, qint64 maxPixels, QSize *size, bool heade
     if (claimed.isValid() && overPixelCap(claimed.width(), claimed.height(), maxPixels))
         return Problem::TooLarge;
     return Problem::None;
+}
+
+// The verdict of the format's own library on input; picture, when given, gets what the check
+// decoded (PNG and TIFF) and stays empty otherwise.
+Problem judge(const Input &input, Kind kind, qint64 maxPixels, QSize *size, bool headerOnly,
+              cv::Mat *picture)
+{
+    switch (kind) {
+    case Kind::Jpeg:
+        return detail::judgeJpeg(input, maxPixels, size, headerOnly);
+    case Kind::Png:
+        return detail::judgePng(input, maxPixels, size, headerOnly, picture);
+    case Kind::Tiff:
+        return detail::judgeTiff(input, maxPixels, size, headerOnly, picture);
+    case Kind::Other:
+        break;
+    }
+    return Problem::Unreadable;
+}
+
+Problem checkFile(const QString &path, qint64 maxPixels, QSize *size, bool headerOnly)
+{
+    if (size)
+        *size = QSize();
+    RegularFile file(path);
+    if (file.problem != Problem::None)
+        return file.problem;
+    struct stat st;
+    if (::fstat(file.fd, &st) != 0)
+        return Problem::Unreadable;
+    Input input;
+    input.fd = file.fd;
+    input.size = st.st_size;
+    const Kind kind = kindOf(input);
+    if (kind != Kind::Other)
+        return judge(input, kind, maxPixels, size, headerOnly, nullptr);
+    QFile device;
+    if (!device.open(file.fd, QIODevice::ReadOnly))
+        return Problem::Unreadable;
+    return judgeOther(device, maxPixels, size);
+}
+
+// A picture as stored (grey, BGR or BGRA, 8 or 16 bits) made as cv::imread's flags ask:
+// IMREAD_COLOR gives 8-bit BGR, IMREAD_ANYCOLOR 8-bit grey or BGR, IMREAD_GRAYSCALE 8-bit grey.
+cv::Mat asFlags(cv::Mat picture, int flags)
+{
+    if (picture.empty() || flags == cv::IMREAD_UNCHANGED)
+        return picture;
+    if ((flags & cv::IMREAD_ANYDEPTH) == 0 && picture.depth() != CV_8U)
+        picture.convertTo(picture, CV_8U, 1.0 / 257.0);
+    if (picture.channels() == 4)
+        cv::cvtColor(picture, picture, cv::COLOR_BGRA2BGR);
+    if ((flags & cv::IMREAD_COLOR) != 0 && picture.channels() == 1)
+        cv::cvtColor(picture, picture, cv::COLOR_GRAY2BGR);
+    else if ((flags & (cv::IMREAD_COLOR | cv::IMREAD_ANYCOLOR)) == 0 && picture.channels() == 3)
+        cv::cvtColor(picture, picture, cv::COLOR_BGR2GRAY);
+    return picture;
+}
+
+// OpenCV's decode of bytes already judged: a JPEG (turned by its orientation) or a format Qt
+// and OpenCV read.
+cv::Mat decodeJudged(const QByteArray &bytes, int flags)
+{
+    try {
+        const cv::Mat raw(1, bytes.size(), CV_8UC1, const_cast<char *>(bytes.constData()));
+        return cv::imdecode(raw, flags);
+    } catch (const cv::Exception &e) {
+        qWarning("cannot decode a picture: %s", e.what());
+        return cv::Mat();
+    }
 }
 
 } // namespace
@@ -282,7 +225,60 @@ Problem checkJpegData(const QByteArray &bytes, qint64 maxPixels, QSize *size)
         *size = QSize();
     if (!isJpeg(bytes))
         return Problem::Unreadable;
-    return jpegVerdict(memorySource, const_cast<QByteArray *>(&bytes), maxPixels, size);
+    Input input;
+    input.data = reinterpret_cast<const uchar *>(bytes.constData());
+    input.size = bytes.size();
+    return detail::judgeJpeg(input, maxPixels, size, false);
+}
+
+Problem loadData(const QByteArray &bytes, int flags, cv::Mat *picture, qint64 maxPixels,
+                 QSize *size)
+{
+    if (size)
+        *size = QSize();
+    if (picture)
+        *picture = cv::Mat();
+    Input input;
+    input.data = reinterpret_cast<const uchar *>(bytes.constData());
+    input.size = bytes.size();
+    const Kind kind = kindOf(input);
+    Problem problem;
+    if (kind == Kind::Other) {
+        QByteArray view = QByteArray::fromRawData(bytes.constData(), bytes.size());
+        QBuffer device(&view);
+        problem = device.open(QIODevice::ReadOnly) ? judgeOther(device, maxPixels, size)
+                                                   : Problem::Unreadable;
+    } else {
+        cv::Mat decoded;
+        problem = judge(input, kind, maxPixels, size, false, picture ? &decoded : nullptr);
+        if (problem == Problem::None && picture && !decoded.empty())
+            *picture = asFlags(decoded, flags);
+    }
+    if (problem == Problem::None && picture && picture->empty()) {
+        // A JPEG has no alpha; IMREAD_UNCHANGED would not turn it by its orientation.
+        *picture = decodeJudged(
+            bytes,
+            kind == Kind::Jpeg && flags == cv::IMREAD_UNCHANGED ? cv::IMREAD_ANYCOLOR : flags);
+        if (picture->empty())
+            problem = Problem::Unreadable;
+    }
+    return problem;
+}
+
+Problem load(const QString &path, int flags, cv::Mat *picture, qint64 maxPixels, QSize *size)
+{
+    if (picture)
+        *picture = cv::Mat();
+    const Problem head = checkHeader(path, maxPixels, size);
+    if (head != Problem::None)
+        return head;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Problem::Missing;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return Problem::Unreadable;
+    return loadData(bytes, flags, picture, maxPixels, size);
 }
 
 QString reason(Problem problem)

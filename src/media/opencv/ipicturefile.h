@@ -1,10 +1,11 @@
 #pragma once
 
 // The one rule by which every reader of picture files (viewer, previews, listing, canvas,
-// batch jobs, exports, printing) tells a usable file from one it must refuse, checked before
-// anything is decoded: a regular file (never a folder, pipe or device: those are not even
-// opened), a header it can read, no more pixels than the cap, and for a JPEG libjpeg-turbo's
-// own verdict that the data decodes completely without a warning. Any thread; no state.
+// batch jobs, exports, printing) tells a usable file from one it must refuse: a regular file
+// (never a folder, pipe or device: those are not even opened), a header it can read, no more
+// pixels than the cap, and for a JPEG, PNG or TIFF its own library's verdict (libjpeg-turbo,
+// libpng, libtiff page by page) that every byte of the data decodes without an error or a
+// warning. Any thread; no state.
 
 #include <QByteArray>
 #include <QSize>
@@ -28,8 +29,8 @@ enum class Problem {
     Truncated, // the data stops before the picture's end
 };
 
-// Looks at the file at path without reading it whole; size gets the header's size when it
-// could be read. A JPEG is decoded at 1/8 scale from the file, a piece at a time.
+// Judges the file at path without keeping it; size gets the header's size when it could be
+// read. A JPEG is decoded at 1/8 scale, a PNG a row at a time, a TIFF a page at a time.
 Problem check(const QString &path, qint64 maxPixels = kMaxPixels, QSize *size = nullptr);
 
 // For a file read whole next and judged in memory (checkJpegData): check without the JPEG
@@ -41,6 +42,17 @@ Problem checkHeader(const QString &path, qint64 maxPixels = kMaxPixels, QSize *s
 Problem checkJpegData(const QByteArray &bytes, qint64 maxPixels = kMaxPixels,
                       QSize *size = nullptr);
 
+// The check and the decode in one: the file is read once, judged whole, and picture gets it
+// decoded as cv::imread's flags ask (IMREAD_UNCHANGED: grey, BGR or BGRA, 8 or 16 bits; a
+// JPEG turned by its orientation); empty unless the verdict is None. For a TIFF, the first
+// page (all pages are judged).
+Problem load(const QString &path, int flags, cv::Mat *picture, qint64 maxPixels = kMaxPixels,
+             QSize *size = nullptr);
+// load's verdict and decode for a file read whole; picture may be null for the verdict alone.
+Problem loadData(const QByteArray &bytes, int flags, cv::Mat *picture,
+                 qint64 maxPixels = kMaxPixels, QSize *size = nullptr);
+
+// Starts like a JPEG (FF D8).
 bool isJpeg(const QByteArray &head);
 
 // True when path names a regular file (after links); never opens it.

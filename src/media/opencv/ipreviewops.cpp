@@ -31,6 +31,24 @@ cv::Mat filterPicture(int mode, const cv::Mat &picture)
 {
     if (picture.empty())
         return cv::Mat();
+    // Alpha is kept as it is: the colour takes the mode, grey results as BGR beside it.
+    if (picture.channels() == 4 && mode >= 1 && mode <= 4) {
+        cv::Mat colour;
+        cv::cvtColor(picture, colour, cv::COLOR_BGRA2BGR);
+        colour = filterPicture(mode, colour);
+        if (colour.channels() == 1)
+            cv::cvtColor(colour, colour, cv::COLOR_GRAY2BGR);
+        cv::Mat alpha, out;
+        cv::extractChannel(picture, alpha, 3);
+        cv::Mat parts[] = { colour, alpha };
+        cv::merge(parts, 2, out);
+        return out;
+    }
+    if (picture.channels() == 1 && mode >= 1 && mode <= 4) {
+        cv::Mat colour;
+        cv::cvtColor(picture, colour, cv::COLOR_GRAY2BGR);
+        return filterPicture(mode, colour);
+    }
     switch (mode) {
     case 1:
         return IAlgorithmApi::cvImagePattern_BlackWhite(picture);

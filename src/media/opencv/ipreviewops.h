@@ -14,7 +14,7 @@ namespace IPreviewOps {
 // A picture file in colour (BGR, 8 bits); empty when missing, unreadable or too large.
 cv::Mat readColour(const QString &path);
 // Colour mode (0 colour, 1 black-and-white, 2 grey, 3 stamp seal, 4 ID-card background);
-// an empty picture stays empty. Other modes return the picture unchanged.
+// an empty picture stays empty, alpha (BGRA) is kept. Other modes return the picture unchanged.
 cv::Mat filterPicture(int mode, const cv::Mat &picture);
 // Colour balance [exposure, hue, saturation, contrast, sharpness], each -10..10.
 cv::Mat balancePicture(const QList<int> &values, cv::Mat picture);

@@ -5,7 +5,7 @@
 // copy. Value types: pictures and strings are implicitly shared, nothing else is shared.
 
 #include "app/iglobals.h"
-#include "camera/icameradata.h"
+#include "cameradata/icameradata.h"
 
 #include <QColor>
 #include <QFont>
@@ -92,6 +92,7 @@ struct ScannerData
     qint8 certificatesMerge = 0; // 0 none, 1 top and bottom, 2 left and right
     bool fillHoles = false; // document scans: fill the page's punch holes (wins over the next)
     bool removeBlackBorder = false; // document scans: paint the black border over
+    bool uprightText = false; // document scans: turned upright by the text's orientation
     bool oldBook = false; // book scans: the ancient-book cleaning
     bool autoPreview = false; // document scans go to the approval preview
     int certificateSide = -1; // -1 none, 0 first side, 1 second side, 2 no joining

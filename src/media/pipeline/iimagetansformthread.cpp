@@ -44,12 +44,12 @@ CaptureSettings jobSnapshot()
 
 } // namespace
 
-IImageTansformThread::IImageTansformThread(IApplication *app, QObject *parent)
+IImageTansformThread::IImageTansformThread(QObject *parent)
     : QThread(parent)
-    , application(app)
     , certificateFirstSide(std::make_unique<cv::Mat>())
 {
     qRegisterMetaType<IImageTansformThread::ErrorCode>("IImageTansformThread::ErrorCode");
+    qRegisterMetaType<IImageTansformThread::Notice>("IImageTansformThread::Notice");
     bookFunctions = BookFunctions::library();
     // The counter's setter lives in this service; create it on the GUI thread.
     IConfigureService::instance();
@@ -61,7 +61,7 @@ IImageTansformThread::~IImageTansformThread()
         qCCritical(lcPipeline) << "the pipeline is destroyed while its worker runs: waiting for it";
         wait();
     }
-    qDebug() << "delete IImageTansformThread--->";
+    qCDebug(lcPipeline) << "image pipeline destroyed";
     qDeleteAll(visualizerJobs);
     qDeleteAll(scannerJobs);
     qDeleteAll(doccameraJobs);
@@ -288,7 +288,7 @@ void IImageTansformThread::run()
     }
     barcodeReader.reset(); // made on this thread, deleted on it
     workerClock.storeRelease(kNoClock);
-    qDebug() << "ImageTansformThread eixt!";
+    qCDebug(lcPipeline) << "image pipeline thread ended";
 }
 
 template<typename Job, typename Process>

@@ -20,7 +20,6 @@
 #include <memory>
 #include <vector>
 
-class IApplication;
 class IBarcodeReader;
 class QFileInfo;
 namespace cv {
@@ -38,11 +37,17 @@ class IImageTansformThread : public QThread
 {
     Q_OBJECT
 public:
-    // NotSaved: the picture was made but could not be written; sgSaveError has said why.
-    enum ErrorCode : int { ScanFailed = 0, NoImage = 1, FirstSideStored = 2, NotSaved = 3 };
+    // A capture job that gave no picture. NotSaved: the picture was made but could not be
+    // written; sgSaveError has said why.
+    enum ErrorCode : int { ScanFailed = 0, NoImage = 1, NotSaved = 3 };
     Q_ENUM(ErrorCode)
+    // Progress of a capture job, not a failure. FirstSideStored: a certificate's first side is
+    // held for the second (no file). PagesFromPhoto: the laser lines gave no pages and the
+    // book's pages were made from the photo alone (their files follow).
+    enum Notice : int { FirstSideStored = 2, PagesFromPhoto = 4 };
+    Q_ENUM(Notice)
 
-    IImageTansformThread(IApplication *app, QObject *parent = nullptr);
+    explicit IImageTansformThread(QObject *parent = nullptr);
     // finishWork(); a worker that does not end is then waited for without a bound (a running
     // thread can't be destroyed): owners that must not wait call leaveRunning() first.
     ~IImageTansformThread() override;
@@ -175,6 +180,7 @@ public:
         QString temporary;
         QString why;
         int fd = -1;
+        bool recorded = false; // in the exports in progress (exportjournal.h)
     };
 
     // A picture as it leaves the program where the format keeps no alpha: transparency laid
@@ -236,6 +242,8 @@ public:
     // The picture of path with its alpha, grey ones one channel, 8 bits a channel; empty
     // when it is refused or can't be decoded.
     static cv::Mat readPictureKeepingAlpha(const QString &path);
+    // The same with 16 bits a channel kept.
+    static cv::Mat readPictureAsStored(const QString &path);
     static cv::Mat readColourPicture(const QString &path);
     QImage formatImage(const QString &file);
 
@@ -250,6 +258,15 @@ public:
     QList<QStringList> batchResults;
     QStringList batchUnreadable;
     QStringList batchUnchanged;
+    // How the last export that was cancelled ended: kept of the total pages it was to make, in
+    // keptPath ("" and 0 when nothing was saved).
+    struct ExportCancel
+    {
+        QString keptPath;
+        int kept = 0;
+        int total = 0;
+    };
+    ExportCancel exportCancel;
     struct BatchOutcome
     {
         QList<QList<QImage>> thumbnails;
@@ -257,6 +274,7 @@ public:
         QList<QStringList> results;
         QStringList unreadable;
         QStringList unchanged;
+        ExportCancel cancelled;
     };
     // A copy of the published results taken under the lock. GUI thread.
     BatchOutcome batchOutcome() const;
@@ -282,6 +300,7 @@ public:
 
 signals:
     void sgError(IImageTansformThread::ErrorCode code);
+    void sgNotice(IImageTansformThread::Notice notice);
     void sgVisualizerImage(QImage thumbnail, QString path);
     void sgDoccameraImage(QImage thumbnail, QString path);
     void sgDocumentImage(QImage thumbnail, QString path, QImage img = QImage(),
@@ -315,6 +334,9 @@ protected:
     bool runOfdExport(const DocumentSlots &job);
     // The end of a job that could not complete its output: sgSaveError, then 0.
     void failDocumentJob(const QString &path, const QString &reason);
+    // The end of a cancelled export that kept pages of total in keptPath ("" and 0: nothing
+    // kept): published for the dialog, then 0.
+    void endCancelledExport(const QString &keptPath, int kept, int total);
     // Publishes the unreadable pictures of a job for its own end message, and logs them.
     void reportUnreadable(const QString &target, const QStringList &unreadable);
     // Asked between items, so each call is also a sign that the worker gets on.
@@ -358,7 +380,7 @@ private:
     // since), a held certificate side is dropped (the next capture starts a new card), then
     // sgError(code).
     void failCapture(ErrorCode code = NoImage);
-    // Holds side as a certificate's first side (sgError(FirstSideStored)); it gets no file, so
+    // Holds side as a certificate's first side (sgNotice(FirstSideStored)); it gets no file, so
     // path's number is given back. An empty side is a failed capture.
     void holdFirstSide(const cv::Mat &side, const QString &path);
     // The held first side joined with second, after which no side is held.
@@ -405,7 +427,6 @@ private:
     bool stopWhenIdle = false;
     bool loopActive = false; // the loop runs or is about to; guarded by mutex
     mutable QMutex mutex;
-    IApplication *application;
     QList<VisualizerData *> visualizerJobs;
     QList<DoccameraData *> doccameraJobs;
     // Behind a pointer so that this header needs no OpenCV header.

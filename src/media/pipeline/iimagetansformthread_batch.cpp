@@ -5,6 +5,8 @@
 
 #include "pipeline/iimagetansformthread.h"
 
+#include "pipeline/batchedits.h"
+
 #include "algorithm/ialgorithmapi.h"
 #include "opencv/iopencvapi.h"
 #include "opencv/ipicturefile.h"
@@ -29,6 +31,10 @@
 
 namespace {
 
+using batchedits::editPicture;
+using batchedits::leavesUnchanged;
+using batchedits::placeOnPage;
+
 bool plausiblePicture(const QString &path)
 {
     const IPictureFile::Problem problem = IPictureFile::check(path);
@@ -36,11 +42,6 @@ bool plausiblePicture(const QString &path)
         return true;
     qCWarning(lcPipeline) << "picture refused:" << path << IPictureFile::reason(problem);
     return false;
-}
-
-cv::Mat readColour(const QString &path)
-{
-    return IImageTansformThread::readColourPicture(path);
 }
 
 QImage readImage(const QString &path)
@@ -75,147 +76,10 @@ struct ItemResult
     QList<PathResult> results;
 };
 
-// The picture on a page of the unified format fmt; a null picture gives the bare page.
-QImage placeOnPage(const QImage &picture, const QStringList &fmt)
-{
-    const int width = fmt.value(0).toInt();
-    const int height = fmt.value(1).toInt();
-    const int dpi = fmt.value(2).toInt();
-    // Rounded: A4 at 300 dpi is 2480 x 3508.
-    const QSize page(qRound(width * dpi / 25.4), qRound(height * dpi / 25.4));
-    if (page.width() < 1 || page.height() < 1)
-        return QImage();
-    QImage result(page, QImage::Format_RGB888);
-    result.fill(QColor(fmt.value(3)));
-    result.setDotsPerMeterX(int(dpi / 0.0254));
-    result.setDotsPerMeterY(int(dpi / 0.0254));
-    if (picture.isNull())
-        return result;
-    QSize target = picture.size();
-    switch (fmt.value(6).toInt()) {
-    case 0:
-        if (target.width() > page.width() || target.height() > page.height())
-            target.scale(page, Qt::KeepAspectRatio);
-        break;
-    case 1:
-        target.scale(page, Qt::KeepAspectRatio);
-        break;
-    default:
-        target = page;
-        break;
-    }
-    const auto place = [](int choice, int room, int size) {
-        return choice == 0 ? 0 : choice == 1 ? (room - size) / 2 : room - size;
-    };
-    const int x = place(fmt.value(5).toInt(), page.width(), target.width());
-    const int y = place(fmt.value(4).toInt(), page.height(), target.height());
-    QPainter painter(&result);
-    painter.drawImage(QRect(QPoint(x, y), target), picture);
-    return result;
-}
-
-// The previews use the same operations (opencv/ipreviewops.h).
-using IPreviewOps::balancePicture;
-using IPreviewOps::filterPicture;
-
-QImage cropPicture(int type, QImage image, const QRect &margins)
-{
-    if (type != 0 && type != 1)
-        return image;
-    const QRect whole = image.rect();
-    const QRect kept(QPoint(margins.x(), margins.y()),
-                     QPoint(whole.right() - margins.width(), whole.bottom() - margins.height()));
-    if (type == 1) {
-        if (kept.width() < 1 || kept.height() < 1) {
-            QImage white(100, 100, QImage::Format_RGB32);
-            white.fill(Qt::white);
-            return white;
-        }
-        return image.copy(kept);
-    }
-    image = image.convertToFormat(QImage::Format_RGB888);
-    QPainter painter(&image);
-    const QRegion outside = QRegion(whole).subtracted(QRegion(kept.intersected(whole)));
-    for (const QRect &rect : outside)
-        painter.fillRect(rect, Qt::white);
-    return image;
-}
-
-cv::Mat rotatePicture(int type, int angle, cv::Mat picture)
-{
-    switch (type) {
-    case 0:
-        return angle != 0 ? IImageTansformThread::rotateImage(picture, angle) : picture;
-    case 1:
-        return IImageTansformThread::rotateImage(picture, angle + 90);
-    case 2:
-        return IImageTansformThread::rotateImage(picture, angle + 270);
-    case 3:
-        return IImageTansformThread::rotateImage(picture, angle + 180);
-    case 4:
-    case 5: {
-        cv::Mat turned = angle != 0 ? IImageTansformThread::rotateImage(picture, angle) : picture;
-        cv::flip(turned, turned, type == 4 ? 0 : 1);
-        return turned;
-    }
-    default:
-        return picture;
-    }
-}
-
 // "0001_0": item (from 1) and side of a result in the cache folder.
 QString resultPrefix(int item, int index)
 {
     return QStringLiteral("%1_%2").arg(item + 1, 4, 10, QLatin1Char('0')).arg(index);
-}
-
-bool zeroMargins(const QRect &m)
-{
-    return m.x() == 0 && m.y() == 0 && m.width() == 0 && m.height() == 0;
-}
-
-// True when the job's settings leave the picture at index of item as it is.
-bool leavesUnchanged(BatchKind kind, const DocumentSlots &job, int item, int index)
-{
-    switch (kind) {
-    case BatchKind::Filter:
-        return job.filterMode == 0;
-    case BatchKind::Crop:
-        return zeroMargins(job.cropMargins.value(item).value(index));
-    case BatchKind::Rotate:
-        return job.rotateType == 0 && job.rotateAngle == 0;
-    case BatchKind::Parameter:
-        for (int value : job.parameterValues)
-            if (value != 0)
-                return false;
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The job's edit of one BGR picture at index of item.
-cv::Mat editPicture(BatchKind kind, const DocumentSlots &job, int item, int index,
-                    const cv::Mat &picture)
-{
-    switch (kind) {
-    case BatchKind::Filter:
-        return filterPicture(job.filterMode, picture);
-    case BatchKind::Rotate:
-        return rotatePicture(job.rotateType, job.rotateAngle, picture);
-    case BatchKind::Parameter:
-        return balancePicture(job.parameterValues, picture);
-    case BatchKind::Crop:
-        return IOpencvApi::cvImage2Mat(cropPicture(job.cropType, IOpencvApi::cvMat2Image(picture),
-                                                   job.cropMargins.value(item).value(index))
-                                           .convertToFormat(QImage::Format_RGB888));
-    case BatchKind::Format:
-        return IOpencvApi::cvImage2Mat(
-            placeOnPage(IOpencvApi::cvMat2Image(picture), job.unifiedFormat)
-                .convertToFormat(QImage::Format_RGB888));
-    default:
-        return picture;
-    }
 }
 
 // A TIFF of several pages: every page edited in file order and the file written whole through
@@ -282,40 +146,35 @@ PathResult processPath(BatchKind kind, const DocumentSlots &job, int item, int i
     IImageTansformThread::WriteResult written;
     try {
         if (tiffpages::looksLikeTiff(source) && tiffpages::pageCount(source) > 1) {
-            if (plausiblePicture(source))
+            // Each page is judged whole as it is read: a damaged one leaves the file unchanged.
+            if (IPictureFile::checkHeader(source) == IPictureFile::Problem::None)
                 processPages(kind, job, item, index, thumbSize, cancelled, result);
             else
                 result.unreadable = true;
             return result;
         }
-        if (kind == BatchKind::Crop || kind == BatchKind::Format) {
+        if (kind == BatchKind::Format) {
             const QImage image = readImage(source);
             if (image.isNull()) {
                 result.unreadable = true;
                 return result;
             }
-            if (kind == BatchKind::Crop) {
-                const QList<QRect> margins = job.cropMargins.value(item);
-                shown = cropPicture(job.cropType, image, margins.value(index));
-                written = IImageTansformThread::writePicture(
-                    IOpencvApi::cvImage2Mat(shown.convertToFormat(QImage::Format_RGB888)),
-                    result.output, job.settings, IImageTansformThread::WriteMode::NoReplace);
+            shown = placeOnPage(image, job.unifiedFormat);
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            if (!shown.save(&buffer, QFileInfo(source).suffix().toLatin1().constData())) {
+                written.reason = QStringLiteral("the picture cannot be encoded");
             } else {
-                shown = placeOnPage(image, job.unifiedFormat);
-                QByteArray bytes;
-                QBuffer buffer(&bytes);
-                buffer.open(QIODevice::WriteOnly);
-                if (!shown.save(&buffer, QFileInfo(source).suffix().toLatin1().constData())) {
-                    written.reason = QStringLiteral("the picture cannot be encoded");
-                } else {
-                    written = IImageTansformThread::writeBytes(
-                        bytes, result.output, IImageTansformThread::WriteMode::NoReplace);
-                }
+                written = IImageTansformThread::writeBytes(
+                    bytes, result.output, IImageTansformThread::WriteMode::NoReplace);
             }
         } else {
-            cv::Mat picture = kind == BatchKind::Parameter
-                ? IImageTansformThread::readPictureKeepingAlpha(source)
-                : readColour(source);
+            // Crop and rotation keep 16 bits; every edit keeps alpha (the colour edits ask
+            // before 16 bits become 8).
+            cv::Mat picture = kind == BatchKind::Crop || kind == BatchKind::Rotate
+                ? IImageTansformThread::readPictureAsStored(source)
+                : IImageTansformThread::readPictureKeepingAlpha(source);
             if (picture.empty()) {
                 result.unreadable = true;
                 return result;
@@ -324,7 +183,8 @@ PathResult processPath(BatchKind kind, const DocumentSlots &job, int item, int i
             written = IImageTansformThread::writePicture(
                 picture, result.output, job.settings, IImageTansformThread::WriteMode::NoReplace);
             if (written.ok)
-                shown = IOpencvApi::cvMat2Image(picture);
+                shown = IOpencvApi::cvMat2Image(
+                    picture.depth() == CV_8U ? picture : IImageTansformThread::onWhite(picture));
         }
     } catch (const cv::Exception &e) {
         written.ok = false;
@@ -364,34 +224,35 @@ QImage IImageTansformThread::readPicture(const QString &path)
     return loadLocalImage(path);
 }
 
+cv::Mat IImageTansformThread::readPictureAsStored(const QString &path)
+{
+    // Read once, judged whole, decoded once; a JPEG has no alpha and is turned by its
+    // orientation.
+    cv::Mat picture;
+    const IPictureFile::Problem problem = IPictureFile::load(path, cv::IMREAD_UNCHANGED, &picture);
+    if (problem != IPictureFile::Problem::None) {
+        qCWarning(lcPipeline) << "picture refused:" << path << IPictureFile::reason(problem);
+        return cv::Mat();
+    }
+    if (picture.depth() != CV_8U && picture.depth() != CV_16U)
+        picture = onWhite(picture);
+    return picture;
+}
+
 cv::Mat IImageTansformThread::readPictureKeepingAlpha(const QString &path)
 {
-    if (!plausiblePicture(path))
-        return cv::Mat();
-    // A JPEG has no alpha and is turned by its orientation.
-    QFile file(path);
-    const bool jpeg = file.open(QIODevice::ReadOnly) && IPictureFile::isJpeg(file.read(4));
-    file.close();
-    QString why;
-    cv::Mat picture
-        = IPictureFile::decode(path, jpeg ? cv::IMREAD_ANYCOLOR : cv::IMREAD_UNCHANGED, &why);
-    if (picture.empty() && !why.isEmpty())
-        qCWarning(lcPipeline).noquote() << "cannot read" << path << why;
+    cv::Mat picture = readPictureAsStored(path);
     if (picture.depth() == CV_16U)
         picture.convertTo(picture, CV_8U, 1.0 / 257.0);
-    else if (!picture.empty() && picture.depth() != CV_8U)
-        picture = onWhite(picture);
     return picture;
 }
 
 cv::Mat IImageTansformThread::readColourPicture(const QString &path)
 {
-    if (!plausiblePicture(path))
-        return cv::Mat();
-    QString why;
-    const cv::Mat picture = IPictureFile::decode(path, cv::IMREAD_COLOR, &why);
-    if (picture.empty() && !why.isEmpty())
-        qCWarning(lcPipeline).noquote() << "cannot read" << path << why;
+    cv::Mat picture;
+    const IPictureFile::Problem problem = IPictureFile::load(path, cv::IMREAD_COLOR, &picture);
+    if (problem != IPictureFile::Problem::None)
+        qCWarning(lcPipeline) << "picture refused:" << path << IPictureFile::reason(problem);
     return picture;
 }
 
@@ -557,8 +418,8 @@ void IImageTansformThread::stopBatchDocument()
 IImageTansformThread::BatchOutcome IImageTansformThread::batchOutcome() const
 {
     QMutexLocker locker(&mutex);
-    return BatchOutcome { batchThumbnails, batchSources, batchResults, batchUnreadable,
-                          batchUnchanged };
+    return BatchOutcome { batchThumbnails, batchSources,   batchResults,
+                          batchUnreadable, batchUnchanged, exportCancel };
 }
 
 void IImageTansformThread::setCacheDir(const QString &dir)

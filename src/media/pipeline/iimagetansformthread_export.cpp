@@ -1,16 +1,16 @@
-// Exports of the document pass: PDF through libharu (JPEG sources passed through byte for
-// byte), multi-page TIFF through libtiff (one directory per page as it is read) and OFD
-// through OFDOperation. Each writes a hidden temporary file beside the target and renames it
-// over the target once complete; only then comes 100. Pipeline thread.
+// PDF export of the document pass through libharu: JPEG sources passed through byte for byte,
+// other pictures and the pages of multi-page TIFFs deflated. The file is written to a hidden
+// temporary file beside the target and renamed over it once complete; only then comes 100.
+// Pipeline thread.
 
 #include "pipeline/iimagetansformthread.h"
 
 #include "opencv/ipicturefile.h"
-#include "pipeline/ofdoperation/ofdoperation.h"
-#include "pipeline/tiffpages.h"
+#include "pipeline/exportplan.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMutexLocker>
 #include <QSize>
 
 #include <opencv2/core.hpp>
@@ -21,7 +21,6 @@
 #include <hpdf_doc.h>
 #include <hpdf_objects.h>
 #include <hpdf_streams.h>
-#include <tiffio.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -30,7 +29,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -107,6 +105,7 @@ struct PdfDocument
     std::vector<uchar> chunk; // a piece of a page's data on its way to the output
     QString folder; // the target's, for the spool
     Spool spool; // deflated pages until the save
+    quint64 streamBytes = 0; // of the pictures' data so far
     bool writeFailed = false;
     PdfDocument()
         : doc(HPDF_New(pdfError, &status))
@@ -334,6 +333,7 @@ bool attachSource(PdfDocument &pdf, HPDF_Image image, FileSource *source)
         return false;
     }
     stream->free_fn = freeFileSource;
+    pdf.streamBytes += source->size;
     HPDF_Stream_Free(image->stream);
     image->stream = stream;
     return true;
@@ -524,6 +524,8 @@ bool deflateRows(const cv::Mat &picture, Spool &spool, FileSource::Range &range)
     return ok;
 }
 
+HPDF_Image deflatedImage(PdfDocument &pdf, const cv::Mat &picture);
+
 // The picture of path as a PDF image: a JPEG byte for byte once it is known to decode
 // completely (read from its file when the document is saved), a PNG's compressed data as it
 // stands once it is known to inflate completely, anything else decoded (header size checked
@@ -538,36 +540,48 @@ HPDF_Image loadPdfImage(PdfDocument &pdf, const QString &path)
     const QByteArray bytes = QByteArray::fromRawData(
         reinterpret_cast<const char *>(pdf.file.data()), int(pdf.file.size()));
     const bool jpeg = IPictureFile::isJpeg(bytes);
-    if (refused(path, jpeg ? IPictureFile::checkJpegData(bytes) : IPictureFile::check(path)))
+    PassablePng png;
+    const bool passable = !jpeg && passablePng(pdf.file, png);
+    // The whole picture judged by its library; decoded once where the page needs its pixels.
+    cv::Mat picture;
+    if (refused(path,
+                jpeg ? IPictureFile::checkJpegData(bytes)
+                     : IPictureFile::loadData(bytes, cv::IMREAD_UNCHANGED,
+                                              passable ? nullptr : &picture)))
         return nullptr;
     if (jpeg) {
         if (HPDF_Image image = loadJpegFromFile(pdf, path, pdf.file))
             return image; // CMYK, 12-bit and the like: decoded below
-    } else {
-        PassablePng png;
-        if (passablePng(pdf.file, png)) {
-            if (!completePngData(pdf.file, png)) {
-                qCWarning(lcPipeline) << "picture refused:" << path << "its data is incomplete";
-                return nullptr;
-            }
-            auto *source = new FileSource;
-            source->path = QFile::encodeName(path);
-            source->fileSize = pdf.file.size();
-            for (const FileSource::Range &range : png.data)
-                source->add(range.offset, range.length);
-            return flateImage(pdf, png.width, png.height, png.channels == 1, source);
+    } else if (passable) {
+        if (!completePngData(pdf.file, png)) {
+            qCWarning(lcPipeline) << "picture refused:" << path << "its data is incomplete";
+            return nullptr;
         }
+        auto *source = new FileSource;
+        source->path = QFile::encodeName(path);
+        source->fileSize = pdf.file.size();
+        for (const FileSource::Range &range : png.data)
+            source->add(range.offset, range.length);
+        return flateImage(pdf, png.width, png.height, png.channels == 1, source);
     }
-    cv::Mat picture;
     try {
-        cv::Mat raw(1, bytes.size(), CV_8UC1, const_cast<char *>(bytes.constData()));
+        if (jpeg) {
+            const cv::Mat raw(1, bytes.size(), CV_8UC1, const_cast<char *>(bytes.constData()));
+            picture = cv::imdecode(raw, cv::IMREAD_ANYCOLOR);
+        }
         // Other formats keep their alpha and depth for the composite on white.
-        picture = cv::imdecode(raw, jpeg ? cv::IMREAD_ANYCOLOR : cv::IMREAD_UNCHANGED);
         picture = IImageTansformThread::onWhite(picture);
     } catch (const cv::Exception &e) {
         qCWarning(lcPipeline) << "cannot decode" << path << e.what();
         return nullptr;
     }
+    return deflatedImage(pdf, picture);
+}
+
+// A decoded grey or BGR picture as a PDF image, deflated into the spool; null when it is
+// empty, or with pdf.writeFailed when the spool can't be written.
+HPDF_Image deflatedImage(PdfDocument &pdf, const cv::Mat &picture)
+{
     if (picture.empty())
         return nullptr;
     FileSource::Range range {};
@@ -687,21 +701,25 @@ bool savePdf(PdfDocument &pdf, int fd, const std::function<void()> &written)
     return ok;
 }
 
-// ---- TIFF -----------------------------------------------------------------------------------
+// libharu writes offsets in 32 bits: a file must end before 2 GiB. Beyond the pictures' data
+// a document holds some bytes of objects for each page and a cross-reference table.
+constexpr quint64 kPdfLimit = 0x7fffffffu;
+constexpr quint64 kPdfFixedBytes = 64 * 1024, kPdfPageBytes = 4 * 1024;
 
-// A page for the TIFF: grey pictures stay grey (one channel), others BGR, transparency laid
-// on white. Empty when the file is refused or can't be decoded.
-cv::Mat readTiffPage(const QString &path)
+// Why an export that would pass the limit after pages pages, the last of them from picture,
+// writes no file, and how to split it.
+QString pdfTooLarge(int pages, const QString &picture)
 {
-    return IImageTansformThread::onWhite(IImageTansformThread::readPictureKeepingAlpha(path));
-}
-
-// Why an export of files none of which could be read writes no file.
-QString noPictureReadable(const QStringList &files)
-{
-    return QStringLiteral("none of the pictures can be read, so no file was written. These "
-                          "were skipped:\n%1")
-        .arg(files.join(QLatin1Char('\n')));
+    const QString why = QStringLiteral(
+        "the PDF would be larger than 2 GB, more than a PDF written here can hold, so no file "
+        "was written.");
+    if (pages == 0)
+        return why + QStringLiteral(" Its first picture alone is too large for a PDF.");
+    return why
+        + QStringLiteral(" Please export the pictures in parts: the first %1 pages, up to %2, fit "
+                         "in one PDF; the rest go into another.")
+              .arg(pages)
+              .arg(QFileInfo(picture).fileName());
 }
 
 } // namespace
@@ -709,9 +727,12 @@ QString noPictureReadable(const QStringList &files)
 bool IImageTansformThread::runPdfExport(const DocumentSlots &job)
 {
     const QStringList &files = job.pdfFiles;
-    const int n = files.size();
     const int mode = job.pdfMode;
     emit sgScheduleValue(1);
+    {
+        QMutexLocker locker(&mutex);
+        exportCancel = ExportCancel {};
+    }
     PdfDocument pdf;
     if (!pdf.doc) {
         failDocumentJob(job.pdfPath, QStringLiteral("the PDF writer cannot start"));
@@ -743,15 +764,20 @@ bool IImageTansformThread::runPdfExport(const DocumentSlots &job)
         }
         return true;
     };
-    int pages = 0;
-    for (int i = 0; i < n; ++i) {
-        // An unreadable picture gets no page.
-        HPDF_Image image = loadPdfImage(pdf, files.at(i));
-        if (!image) {
-            unreadable << files.at(i);
-        } else {
+    const ExportPlan plan(files);
+    int pages = 0, done = 0;
+    QString lastPage; // the picture of the last page made
+    // Each page made or skipped; true when the export goes on.
+    auto pageDone = [&](HPDF_Image image, const QString &picture) {
+        if (image) {
+            if (pdf.streamBytes + kPdfFixedBytes + kPdfPageBytes * quint64(pages + 1) > kPdfLimit) {
+                out.discard();
+                failDocumentJob(job.pdfPath, pdfTooLarge(pages, lastPage));
+                return false;
+            }
             HPDF_Page page = HPDF_AddPage(pdf.doc);
             ++pages;
+            lastPage = picture;
             const PagePlacement placed = placePage(mode, int(HPDF_Image_GetWidth(image)),
                                                    int(HPDF_Image_GetHeight(image)));
             HPDF_Page_SetWidth(page, placed.width);
@@ -767,21 +793,41 @@ bool IImageTansformThread::runPdfExport(const DocumentSlots &job)
         if (pdf.status != HPDF_OK) {
             out.discard();
             failDocumentJob(job.pdfPath,
-                            QStringLiteral("cannot build the PDF page of %1").arg(files.at(i)));
+                            QStringLiteral("cannot build the PDF page of %1").arg(picture));
             return false;
         }
-        if (i + 1 < n)
-            emit sgScheduleValue(qMax(1, (i + 1) * 100 / n));
-        if (documentCancelled() && i + 1 < n) {
+        ++done;
+        if (done < plan.total)
+            emit sgScheduleValue(qMax(1, done * 100 / plan.total));
+        if (documentCancelled() && done < plan.total) {
             // An older file of the name stays as it was. Where there was none, the pages so
             // far stay as a complete file; with none, nothing is written.
             if (hadFile || pages == 0) {
                 out.discard();
-                emit sgScheduleValue(0);
+                endCancelledExport(QString(), 0, plan.total);
             } else if (finish(false)) {
-                emit sgScheduleValue(0);
+                endCancelledExport(job.pdfPath, pages, plan.total);
             }
             return false;
+        }
+        return true;
+    };
+    for (int i = 0; i < files.size(); ++i) {
+        const QString &file = files.at(i);
+        if (plan.pages.at(i) == 1) {
+            // An unreadable picture gets no page.
+            HPDF_Image image = loadPdfImage(pdf, file);
+            if (!image)
+                unreadable << file;
+            if (!pageDone(image, file))
+                return false;
+            continue;
+        }
+        ExportPlan::Pages reader(file, plan.pages.at(i));
+        for (int p = 0; p < plan.pages.at(i); ++p) {
+            const cv::Mat picture = reader.next(&unreadable);
+            if (!pageDone(deflatedImage(pdf, picture), file))
+                return false;
         }
     }
     if (pages == 0) {
@@ -790,119 +836,4 @@ bool IImageTansformThread::runPdfExport(const DocumentSlots &job)
         return false;
     }
     return finish(true);
-}
-
-bool IImageTansformThread::runTifExport(const DocumentSlots &job)
-{
-    tiffpages::installHandlers();
-    const QStringList &files = job.tifFiles;
-    const int n = files.size();
-    const int d = n <= 9 ? n + 1 : int(n * 1.1);
-    emit sgScheduleValue(1);
-    PendingFile out;
-    if (!out.open(job.tifPath, PendingFile::Use::Export)) {
-        failDocumentJob(job.tifPath, out.reason());
-        return false;
-    }
-    // libtiff closes the descriptor it is given; the pending file keeps its own for the sync.
-    const int fd = ::dup(out.descriptor());
-    TIFF *tif = fd >= 0 ? TIFFFdOpen(fd, QFile::encodeName(out.path()).constData(), "w") : nullptr;
-    if (!tif) {
-        if (fd >= 0)
-            ::close(fd);
-        failDocumentJob(job.tifPath, QStringLiteral("cannot start the TIFF file"));
-        return false;
-    }
-    // Each page carries the number of pages written: the files refused by the header check
-    // are left out of the count before the first page.
-    int pages = 0;
-    for (const QString &file : files)
-        if (IPictureFile::check(file) == IPictureFile::Problem::None)
-            ++pages;
-    QStringList unreadable;
-    int written = 0;
-    for (int i = 0; i < n; ++i) {
-        const cv::Mat page = readTiffPage(files.at(i));
-        if (page.empty() || page.depth() != CV_8U) {
-            unreadable << files.at(i);
-        } else if (tiffpages::writePage(tif, page, job.tifCompression, job.settings, written,
-                                        pages)) {
-            ++written;
-        } else {
-            TIFFClose(tif);
-            out.discard(); // the partial file goes before the end is reported
-            failDocumentJob(job.tifPath, QStringLiteral("cannot write the TIFF file (disk full?)"));
-            return false;
-        }
-        emit sgScheduleValue(qMax(1, (i + 1) * 100 / d));
-        if (documentCancelled() && i + 1 < n) {
-            TIFFClose(tif);
-            out.discard(); // an older file of the name stays
-            emit sgScheduleValue(0);
-            return false;
-        }
-    }
-    emit sgScheduleValue(95);
-    const bool flushed = written > 0 && TIFFFlush(tif) != 0;
-    TIFFClose(tif);
-    if (!flushed) {
-        out.discard();
-        failDocumentJob(job.tifPath,
-                        written == 0 ? noPictureReadable(unreadable)
-                                     : QStringLiteral("cannot write the TIFF file"));
-        return false;
-    }
-    if (!out.commit()) {
-        failDocumentJob(job.tifPath, out.reason());
-        return false;
-    }
-    reportUnreadable(job.tifPath, unreadable);
-    emit sgScheduleValue(100);
-    return true;
-}
-
-bool IImageTansformThread::runOfdExport(const DocumentSlots &job)
-{
-    const QStringList &files = job.ofdFiles;
-    const int n = files.size();
-    emit sgScheduleValue(1);
-    OFDOperation *ofd = OFDOperation::instance();
-    if (!ofd->create(job.ofdPath)) {
-        const QString reason = ofd->lastError();
-        ofd->discard();
-        failDocumentJob(job.ofdPath, reason);
-        return false;
-    }
-    QStringList unreadable;
-    for (int i = 0; i < n; ++i) {
-        const OFDOperation::AppendResult appended = ofd->appendFile(files.at(i));
-        if (appended == OFDOperation::AppendResult::Unreadable) {
-            qCWarning(lcPipeline) << "picture refused:" << ofd->lastError();
-            unreadable << files.at(i);
-        } else if (appended == OFDOperation::AppendResult::Failed) {
-            const QString reason = ofd->lastError();
-            ofd->discard();
-            failDocumentJob(job.ofdPath, reason);
-            return false;
-        }
-        if (i + 1 < n)
-            emit sgScheduleValue(qMax(1, (i + 1) * 100 / n));
-        if (documentCancelled() && i + 1 < n) {
-            ofd->discard();
-            emit sgScheduleValue(0);
-            return false;
-        }
-    }
-    if (ofd->pages() == 0) {
-        ofd->discard();
-        failDocumentJob(job.ofdPath, noPictureReadable(unreadable));
-        return false;
-    }
-    if (!ofd->save()) {
-        failDocumentJob(ofd->targetPath(), ofd->lastError());
-        return false;
-    }
-    reportUnreadable(ofd->targetPath(), unreadable);
-    emit sgScheduleValue(100);
-    return true;
 }

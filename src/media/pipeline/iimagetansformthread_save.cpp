@@ -3,6 +3,8 @@
 
 #include "pipeline/iimagetansformthread.h"
 
+#include "pipeline/exportjournal.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -213,10 +215,21 @@ IImageTansformThread::writePicture(const cv::Mat &mat, const QString &path,
         return result;
     }
     const QString suffix = QFileInfo(path).suffix();
+    // Alpha and 16 bits stay where the format holds them; elsewhere alpha is laid on white
+    // (an encoder would drop it, leaving black) and the depth becomes 8 bits.
+    const QString format = suffix.toLower();
+    const bool keepsDepth = format == QLatin1String("png") || format == QLatin1String("tif")
+        || format == QLatin1String("tiff");
+    const bool keepsAlpha = keepsDepth || format == QLatin1String("webp");
+    const bool alpha = mat.channels() == 2 || mat.channels() == 4;
+    const cv::Mat out
+        = (alpha && !keepsAlpha) || (mat.depth() != CV_8U && !(keepsDepth && mat.depth() == CV_16U))
+        ? onWhite(mat)
+        : mat;
     std::vector<uchar> encoded;
     try {
-        if (suffix.isEmpty()
-            || !cv::imencode(("." + suffix).toStdString(), mat, encoded, matParams(settings)))
+        if (suffix.isEmpty() || out.empty()
+            || !cv::imencode(("." + suffix).toStdString(), out, encoded, matParams(settings)))
             result.reason = QStringLiteral("the picture cannot be encoded as \"%1\"").arg(suffix);
     } catch (const cv::Exception &e) {
         result.reason = QStringLiteral("the picture cannot be encoded: %1").arg(e.what());
@@ -249,6 +262,9 @@ bool IImageTansformThread::PendingFile::open(const QString &targetPath, Use use)
         return false;
     }
     temporary = QFile::decodeName(name);
+    recorded = use == Use::Export;
+    if (recorded)
+        exportjournal::add(temporary);
     return true;
 }
 
@@ -272,6 +288,9 @@ bool IImageTansformThread::PendingFile::commit()
     }
     if (!ok)
         ::unlink(QFile::encodeName(temporary).constData());
+    if (recorded)
+        exportjournal::remove(temporary);
+    recorded = false;
     temporary.clear();
     return ok;
 }
@@ -283,6 +302,9 @@ void IImageTansformThread::PendingFile::discard()
     fd = -1;
     if (!temporary.isEmpty())
         ::unlink(QFile::encodeName(temporary).constData());
+    if (recorded)
+        exportjournal::remove(temporary);
+    recorded = false;
     temporary.clear();
 }
 

@@ -5,6 +5,7 @@
 #include "pipeline/iimagetansformthread.h"
 
 #include "algorithm/ialgorithmapi.h"
+#include "ocr/iocrengine.h"
 #include "pipeline/drawnspread.h"
 #include "pipeline/iimagetansformthread_p.h"
 
@@ -85,7 +86,7 @@ void IImageTansformThread::processScanner(const ScannerData &job)
     scanMerge = job.certificatesMerge;
     scanPreview = job.autoPreview && job.scannerMode == SCANNER_MODE_DOCUMENT;
     if (job.image.isNull() || (job.image.width() == 0 && job.image.height() == 0)) {
-        qCCritical(lcPipeline) << "IImageTansformThread-->error---->still image is null";
+        qCCritical(lcPipeline) << "scan without a still picture";
         failCapture();
         return;
     }
@@ -141,6 +142,15 @@ void IImageTansformThread::scanDocument(const ScannerData &job, const cv::Mat &s
         page = job.fillHoles ? IAlgorithmApi::cvBillHoleFill(page)
                              : IAlgorithmApi::cvInpainBorder(page);
     }
+    if (job.uprightText) {
+        // Only a sure detection turns the page; one it can't judge is saved as it came.
+        QString why;
+        const int turn = IOcrEngine::uprightTurn(page, IOcrEngine::kOrientationConfidence, &why);
+        if (turn > 0)
+            cv::rotate(page, page, turn / 90 - 1);
+        else if (turn < 0)
+            qCInfo(lcPipeline) << "text direction left as it came:" << why;
+    }
     SaveScannerImage(job.colorMode, job.watermark, path, page, -1);
 }
 
@@ -158,7 +168,7 @@ void IImageTansformThread::scanBook(const ScannerData &job, cv::Mat still)
         cv::cvtColor(still, still, cv::COLOR_BGRA2BGR);
     if (current.cameraHasLaser) {
         if (job.laserImage.isNull() || job.noLaserImage.isNull()) {
-            qCCritical(lcPipeline) << "error---->laserImg or noLaserImg is null";
+            qCCritical(lcPipeline) << "laser book scan without its laser or plain frame";
             failCapture();
             return;
         }
@@ -169,41 +179,45 @@ void IImageTansformThread::scanBook(const ScannerData &job, cv::Mat still)
             writeDiagnostic(still, "1.bmp");
             writeDiagnostic(laser, "2.bmp");
             writeDiagnostic(noLaser, "3.bmp");
-            qCDebug(lcPipeline) << "save photo--->cvBookSpreadWithLaser" << still.cols << still.rows
-                                << laser.cols << laser.rows;
         }
-        qCDebug(lcPipeline) << "with laser--->0";
         result = book.withLaser
             ? book.withLaser(still, noLaser, laser, whole, left, right, job.leftRightPage, pageInfo,
                              job.trim, job.removeWhitePage, job.isCot)
             : -1;
-        qCDebug(lcPipeline) << "with laser--->1" << result << still.cols << still.rows << laser.cols
-                            << laser.rows;
-    } else {
-        if (current.save3photo) {
-            writeDiagnostic(still, "1.bmp");
-            qCDebug(lcPipeline) << "save photo--->cvBookSpreadNoLaser" << still.cols << still.rows;
+        qCDebug(lcPipeline) << "laser book scan: code" << result << "still" << still.cols
+                            << still.rows << "laser" << laser.cols << laser.rows;
+        // The laser path refuses pages it can't flatten well; the still is a plain photo of
+        // the same book, which the path without laser lines may still make into pages.
+        if (result < 0 && book.noLaser) {
+            result = book.noLaser(still, whole, left, right, job.leftRightPage, pageInfo, job.trim,
+                                  job.removeWhitePage, job.isCot);
+            qCInfo(lcPipeline) << "laser lines gave no pages; from the photo alone:" << result;
+            if (result >= 0)
+                emit sgNotice(PagesFromPhoto);
         }
-        qCDebug(lcPipeline) << "no laser--->0";
+    } else {
+        if (current.save3photo)
+            writeDiagnostic(still, "1.bmp");
         result = book.noLaser ? book.noLaser(still, whole, left, right, job.leftRightPage, pageInfo,
                                              job.trim, job.removeWhitePage, job.isCot)
                               : -1;
         bookPathSize = QSize(still.cols, still.rows);
-        qCDebug(lcPipeline) << "no laser--->1" << result << still.cols << still.rows;
+        qCDebug(lcPipeline) << "no-laser book scan: code" << result << "still" << still.cols
+                            << still.rows;
     }
     if (result < 0) {
-        qCCritical(lcPipeline).noquote() << QStringLiteral("激光拍书失败--->") << result;
+        qCCritical(lcPipeline).nospace() << (current.cameraHasLaser ? "laser" : "no-laser")
+                                         << " book scan failed: code " << result;
         certificateFirstSide->release();
         emit sgError(ScanFailed);
         return;
     }
 
-    auto oldBook = [&job](const cv::Mat &page, const char *first, const char *second) {
+    auto oldBook = [&job](const cv::Mat &page, const char *which) {
         if (!job.oldBook)
             return page;
-        qCDebug(lcPipeline) << first;
         const cv::Mat out = IAlgorithmApi::cvAncientBookinpain(page);
-        qCDebug(lcPipeline) << second;
+        qCDebug(lcPipeline) << "old-book restoration of the" << which;
         return out;
     };
     const QString format = pipeline::formatOf(job.photoFormat);
@@ -218,9 +232,7 @@ void IImageTansformThread::scanBook(const ScannerData &job, cv::Mat still)
             return;
         }
         const QString path = savePath(current, format, QString(), false);
-        SaveScannerImage(job.colorMode, job.watermark, path,
-                         oldBook(whole, "1--->cvAncientBookinpain", "2--->cvAncientBookinpain"),
-                         -1);
+        SaveScannerImage(job.colorMode, job.watermark, path, oldBook(whole, "spread"), -1);
         return;
     }
 
@@ -231,9 +243,7 @@ void IImageTansformThread::scanBook(const ScannerData &job, cv::Mat still)
     QString leftPath;
     if (!leftBlank) {
         leftPath = savePath(current, format, QStringLiteral("-l"), false);
-        SaveScannerImage(
-            job.colorMode, job.watermark, leftPath,
-            oldBook(left, "1--->cvAncientBookinpain-left", "2--->cvAncientBookinpain-left"), -1);
+        SaveScannerImage(job.colorMode, job.watermark, leftPath, oldBook(left, "left page"), -1);
     }
     if (rightBlank) {
         if (leftBlank)
@@ -244,9 +254,7 @@ void IImageTansformThread::scanBook(const ScannerData &job, cv::Mat still)
     QString rightPath = pipeline::rightPageName(leftPath);
     if (rightPath.isEmpty())
         rightPath = savePath(current, format, QStringLiteral("-r"), false);
-    SaveScannerImage(
-        job.colorMode, job.watermark, rightPath,
-        oldBook(right, "1--->cvAncientBookinpain-right", "2--->cvAncientBookinpain-right"), -1);
+    SaveScannerImage(job.colorMode, job.watermark, rightPath, oldBook(right, "right page"), -1);
 }
 
 void IImageTansformThread::scanManualAreas(const ScannerData &job, const cv::Mat &still)

@@ -123,9 +123,11 @@ cv::Mat IImageTansformThread::rotateImage(cv::Mat src, double angle)
     const int height = int(c * src.rows + s * src.cols);
     matrix.at<double>(0, 2) += (width - src.cols) / 2;
     matrix.at<double>(1, 2) += (height - src.rows) / 2;
+    // The corners a turn uncovers: white, transparent where the picture has alpha.
+    const double white = src.depth() == CV_16U ? 65535 : src.depth() == CV_32F ? 1 : 255;
     cv::Mat dst;
     cv::warpAffine(src, dst, matrix, cv::Size(width, height), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                   cv::Scalar(255, 255, 255, 0));
+                   cv::Scalar(white, white, white, 0));
     return dst;
 }
 
@@ -204,7 +206,7 @@ cv::Mat IImageTansformThread::BorderTrim(cv::Mat src, AutoEdgeData border, QSize
 cv::Mat IImageTansformThread::TrapezoidalTrim(cv::Mat src, AutoEdgeData border, qreal sx, qreal sy)
 {
     if (border.points.size() < 4) {
-        qCInfo(lcPipeline) << "TrapezoidalTrim--> border without four corners.";
+        qCInfo(lcPipeline) << "perspective trim: the border has no four corners";
         return cv::Mat();
     }
     cv::Point quad[4];
@@ -226,9 +228,8 @@ cv::Mat IImageTansformThread::TrapezoidalTrim(cv::Mat src, AutoEdgeData border, 
     }
     cv::Mat dst;
     const int code = IAlgorithmApi::cvCorrectQuad(src, dst, quad);
-    qCDebug(lcPipeline) << "TrapezoidalTrim: --> " << code << dst.cols << dst.rows;
-    if (code == -1)
-        qCDebug(lcPipeline) << "TrapezoidalTrim--> image is null.";
+    qCDebug(lcPipeline) << "perspective trim: code" << code << (code == -1 ? "(no picture)" : "")
+                        << dst.cols << dst.rows;
     return dst;
 }
 
@@ -314,7 +315,7 @@ void IImageTansformThread::holdFirstSide(const cv::Mat &side, const QString &pat
     *certificateFirstSide = side.clone();
     giveBackFileNumber(path);
     current.allocatedNumber = -1;
-    emit sgError(FirstSideStored);
+    emit sgNotice(FirstSideStored);
 }
 
 cv::Mat IImageTansformThread::joinHeldSide(const cv::Mat &second, int merge)

@@ -1,5 +1,7 @@
 #include "pipeline/tiffpages.h"
 
+#include "opencv/ipicturefile_p.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -86,10 +88,29 @@ int pageCount(const QString &path)
     return pages;
 }
 
+int pagesOf(const QString &path)
+{
+    return looksLikeTiff(path) ? qMax(1, pageCount(path)) : 1;
+}
+
+cv::Mat greyWhenNeutral(const cv::Mat &page)
+{
+    if (page.channels() != 3)
+        return page;
+    std::vector<cv::Mat> planes;
+    cv::split(page, planes);
+    if (cv::norm(planes[0], planes[1], cv::NORM_INF) == 0
+        && cv::norm(planes[1], planes[2], cv::NORM_INF) == 0)
+        return planes[0];
+    return page;
+}
+
 Reader::Reader(const QString &path)
 {
     installHandlers();
-    m_tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    // Only a regular file is opened: a pipe would block the open.
+    if (QFileInfo(path).isFile())
+        m_tif = IPictureFile::detail::openTiff(path, &m_damaged);
 }
 
 Reader::~Reader()
@@ -104,11 +125,21 @@ cv::Mat Reader::nextPage(qint64 maxPixels, QString *why)
         *why = QStringLiteral("the file cannot be opened as a TIFF");
         return cv::Mat();
     }
-    if (m_started && !TIFFReadDirectory(m_tif)) {
-        *why = QStringLiteral("a page is missing");
-        return cv::Mat();
+    if (m_started) {
+        m_damaged = false; // the page before's damage stays with it
+        if (!TIFFReadDirectory(m_tif)) {
+            *why = QStringLiteral("a page is missing");
+            return cv::Mat();
+        }
     }
     m_started = true;
+    const int number = int(TIFFCurrentDirectory(m_tif)) + 1;
+    const auto damaged = [&] {
+        *why = QStringLiteral("page %1 is damaged").arg(number);
+        return cv::Mat();
+    };
+    if (m_damaged)
+        return damaged();
     uint32_t width = 0, height = 0;
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetField(m_tif, TIFFTAG_IMAGEWIDTH, &width);
@@ -118,25 +149,27 @@ cv::Mat Reader::nextPage(qint64 maxPixels, QString *why)
     if (width == 0 || height == 0 || qint64(width) * height > maxPixels
         || width > uint32_t(INT_MAX / 4)) {
         *why = QStringLiteral("page %1 is %2 x %3 pixels, beyond what can be edited")
-                   .arg(TIFFCurrentDirectory(m_tif) + 1)
+                   .arg(number)
                    .arg(width)
                    .arg(height);
         return cv::Mat();
     }
+    if (!IPictureFile::detail::everyPieceHasData(m_tif))
+        return damaged();
     char message[1024] = {};
     if (!TIFFRGBAImageOK(m_tif, message)) {
         *why = QStringLiteral("page %1 cannot be decoded: %2")
-                   .arg(TIFFCurrentDirectory(m_tif) + 1)
+                   .arg(number)
                    .arg(QString::fromLocal8Bit(message));
         return cv::Mat();
     }
     // Each raster value holds R, G, B, A in its bytes from the lowest.
     cv::Mat rgba(int(height), int(width), CV_8UC4);
+    // Stopping at the first error: a damaged page is refused, never read in part.
     if (!TIFFReadRGBAImageOriented(m_tif, width, height, reinterpret_cast<uint32_t *>(rgba.data),
-                                   ORIENTATION_TOPLEFT, 0)) {
-        *why = QStringLiteral("page %1 cannot be decoded").arg(TIFFCurrentDirectory(m_tif) + 1);
-        return cv::Mat();
-    }
+                                   ORIENTATION_TOPLEFT, 1)
+        || m_damaged)
+        return damaged();
     cv::Mat bgr;
     cv::cvtColor(rgba, bgr, cv::COLOR_RGBA2BGR);
     onWhite(rgba, bgr);
@@ -237,15 +270,7 @@ bool Writer::write(const cv::Mat &page, int compression, const CaptureSettings &
 {
     if (!m_tif)
         return false;
-    cv::Mat out = page;
-    if (page.channels() == 3) {
-        std::vector<cv::Mat> planes;
-        cv::split(page, planes);
-        if (cv::norm(planes[0], planes[1], cv::NORM_INF) == 0
-            && cv::norm(planes[1], planes[2], cv::NORM_INF) == 0)
-            out = planes[0];
-    }
-    if (!writePage(m_tif, out, compression, settings, index, pages)) {
+    if (!writePage(m_tif, greyWhenNeutral(page), compression, settings, index, pages)) {
         m_why = QStringLiteral("cannot write the TIFF file (disk full?)");
         discard();
         return false;

@@ -23,6 +23,12 @@ bool looksLikeTiff(const QString &path);
 // Number of pages of the TIFF at path; 0 when libtiff can't open it.
 int pageCount(const QString &path);
 
+// Pages an export or a print makes of the file at path: each page of a TIFF of several, else 1.
+int pagesOf(const QString &path);
+
+// A BGR page whose three channels are equal as one grey channel; any other picture as it is.
+cv::Mat greyWhenNeutral(const cv::Mat &page);
+
 // Reads the pages of a TIFF in file order.
 class Reader
 {
@@ -34,13 +40,15 @@ public:
 
     bool isOpen() const { return m_tif != nullptr; }
     // The next page as 8-bit BGR, whatever its photometric, bit depth or layout; empty with why
-    // set when there is none, it can't be decoded or it holds more than maxPixels.
+    // set when there is none, it can't be decoded whole without an error (or a warning of
+    // damage), or it holds more than maxPixels.
     cv::Mat nextPage(qint64 maxPixels, QString *why);
     // Compression of the page last read (a libtiff COMPRESSION_ value).
     int compression() const { return m_compression; }
 
 private:
     TIFF *m_tif = nullptr;
+    bool m_damaged = false; // libtiff told of damage in the page being read
     bool m_started = false;
     int m_compression = 1;
 };

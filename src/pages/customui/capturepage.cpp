@@ -9,6 +9,7 @@
 #include "customui/components/iviewimglist.h"
 #include "customui/document/idocument.h"
 #include "customui/document/ipdfframe.h"
+#include "customui/hostpages.h"
 #include "kit/ibaseframe.h"
 #include "kit/iglobals_ui.h"
 #include "kit/iitoolbutton.h"
@@ -17,6 +18,7 @@
 #include "platform/ieventwait.h"
 #include "service/iconfigureservice.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
@@ -47,17 +49,27 @@ void connectCopyRequest(IBoard *board, int token)
 }
 
 OpenResult openCamera(QWidget *page, IBoard *board, QTimer &retry, CameraState &camera,
-                      const std::function<bool()> &start)
+                      const std::function<bool()> &start, const std::function<void()> &again)
 {
     if (!page->isVisible() || !board)
         return OpenResult::NotNow;
-    if (ICamera::instance()->isRuning()) {
-        if (!camera.retrying())
-            return OpenResult::NotNow;
-        ICamera::instance()->closeCamera();
-        if (!page->isVisible() || ICamera::instance()->isRuning())
-            return OpenResult::NotNow; // left, or opened again, while it closed
+    ICamera *manager = ICamera::instance();
+    // Another page's camera still closing (this page shown from inside that close): it is
+    // tried again once that camera has gone.
+    if (manager->isRuning() && (manager->isClosing() || !camera.retrying())) {
+        camera.openWhenClosed(again);
+        return OpenResult::NotNow;
     }
+    if (manager->isRuning()) {
+        manager->closeCamera();
+        if (!page->isVisible())
+            return OpenResult::NotNow; // left while it closed
+        if (manager->isRuning()) {
+            camera.openWhenClosed(again); // opened again, or still closing, meanwhile
+            return OpenResult::NotNow;
+        }
+    }
+    camera.dropOpenWait();
     if (start()) {
         retry.stop();
         board->resetTransformx();
@@ -85,6 +97,28 @@ void toastNoFrame(const QRect &keepClear)
     toast(QCoreApplication::translate("CapturePage",
                                       "The camera sent no picture, so none was taken. Check "
                                       "the camera, then take the picture again."),
+          keepClear);
+}
+
+void requestFrame(QWidget *page, int token, const std::function<void(const QImage &)> &done,
+                  const QRect &keepClear)
+{
+    // The request's context: while it lives the busy cursor stays (a page that goes takes it).
+    auto *pending = new QObject(page);
+    const bool answered = ICamera::instance()->requestRecentFrame(
+        pending, [pending, token, done](const QImage &frame) {
+            delete pending;
+            if (g_page_token != token) {
+                qCInfo(lcCapturePage) << "camera picture for a page left meanwhile dropped";
+                return;
+            }
+            done(frame);
+        });
+    if (answered)
+        return;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    QObject::connect(pending, &QObject::destroyed, [] { QApplication::restoreOverrideCursor(); });
+    toast(QCoreApplication::translate("CapturePage", "Waiting for the camera's picture..."),
           keepClear);
 }
 
@@ -121,7 +155,56 @@ CameraState::CameraState(IBaseFrame *page, const QVector<int> &captureIds)
                                 .arg(pad));
     m_notice->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_notice->hide();
+    m_work = new QLabel(page);
+    m_work->setObjectName(QStringLiteral("captureProgress"));
+    m_work->setProperty("pallarixNotice", true);
+    m_work->setAlignment(Qt::AlignCenter);
+    m_work->setFont(uiFont(16, 75));
+    m_work->setStyleSheet(m_notice->styleSheet());
+    m_work->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_work->hide();
     page->installEventFilter(this);
+}
+
+void CameraState::showWork(const QString &text)
+{
+    m_work->setText(text);
+    placeWork();
+    m_work->show();
+    m_work->raise();
+}
+
+void CameraState::hideWork()
+{
+    m_work->hide();
+}
+
+void CameraState::placeWork()
+{
+    m_work->adjustSize();
+    m_work->move((m_page->width() - m_work->width()) / 2,
+                 (m_page->height() - m_work->height()) / 2);
+}
+
+void CameraState::openWhenClosed(const std::function<void()> &again)
+{
+    dropOpenWait();
+    qCInfo(lcCapturePage) << "camera open waits for the previous camera to close";
+    m_closeWait = connect(
+        ICamera::instance(), &ICamera::sgClosed, this,
+        [this, again] {
+            dropOpenWait();
+            if (m_page->isVisible())
+                again();
+        },
+        Qt::QueuedConnection);
+}
+
+void CameraState::dropOpenWait()
+{
+    if (m_closeWait)
+        disconnect(m_closeWait);
+    m_closeWait = {};
 }
 
 bool CameraState::allows(const QVariant &id) const
@@ -172,27 +255,27 @@ void CameraState::setState(State state)
 void CameraState::result(const IResult &result, QTimer &retry, const QLoggingCategory &category,
                          const QString &device)
 {
-    const QString opening = QStringLiteral("--->打开%1设备--->").arg(device);
     switch (result.code) {
     case 0:
         setState(Running);
         break;
     case 1:
-        qCCritical(category).noquote() << opening + QStringLiteral("失败") << g_camera_info.deviceId
-                                       << (result.busy ? "busy" : "");
+        qCCritical(category).noquote()
+            << device << "camera failed to open:" << g_camera_info.deviceId
+            << (result.busy ? "busy" : "");
         setState(result.busy ? Busy : Failed);
         retry.start();
         break;
     case 2:
         qCCritical(category).noquote()
-            << opening + QStringLiteral("参数错误") << g_camera_info.deviceId;
+            << device << "camera refused a parameter:" << g_camera_info.deviceId;
         toast(QCoreApplication::translate(
             "CapturePage",
             "Failed to set the parameter of the device, please verify the device..."));
         break;
     case 3:
         qCCritical(category).noquote()
-            << opening + QStringLiteral("开启预览失败") << g_camera_info.deviceId;
+            << device << "camera lost, no preview:" << g_camera_info.deviceId;
         setState(Lost);
         break;
     default:
@@ -202,8 +285,12 @@ void CameraState::result(const IResult &result, QTimer &retry, const QLoggingCat
 
 bool CameraState::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_page && event->type() == QEvent::Resize && m_notice->isVisible())
-        place();
+    if (watched == m_page && event->type() == QEvent::Resize) {
+        if (m_notice->isVisible())
+            place();
+        if (m_work->isVisible())
+            placeWork();
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -273,7 +360,8 @@ bool seriesStarted(bool started, IEditTitle *title, IEditTitle::TextMode mode,
     return true;
 }
 
-QList<int> askContinuous(IContinuousCameraSettingFrame *&dialog, IApplication *app, QWidget *page)
+QList<int> askContinuous(IContinuousCameraSettingFrame *&dialog, IKitApplication *app,
+                         QWidget *page)
 {
     if (!dialog)
         dialog = new IContinuousCameraSettingFrame(app, page);
@@ -284,7 +372,7 @@ QList<int> askContinuous(IContinuousCameraSettingFrame *&dialog, IApplication *a
     return values;
 }
 
-void showSeriesEnd(IContinuousCameraFrame *&dialog, IApplication *app, QWidget *page,
+void showSeriesEnd(IContinuousCameraFrame *&dialog, IKitApplication *app, QWidget *page,
                    const QString &text, QString &pendingPdf)
 {
     if (!dialog)
@@ -347,7 +435,7 @@ void handOver(IViewImglist *strip, IPageHost *window)
     QList<StripEntry> entries = pictureEntries(strip);
     IImageTansformThread *pipeline = window->imageThread();
     const int mode = g_take_photo.mode;
-    IImgList *list = window->document() ? window->document()->imgList() : nullptr;
+    IImgList *list = documentOf(window) ? documentOf(window)->imgList() : nullptr;
     if (g_take_photo.enable && list && (mode == 1 || mode == 2)) {
         // The capture that served the request takes the entry's place; any other capture is
         // listed as a new entry.
@@ -415,7 +503,7 @@ QString finishedPdf(QString &pending, int value)
 
 bool exportDialogShown(IPageHost *window)
 {
-    IDocument *document = window ? window->document() : nullptr;
+    IDocument *document = documentOf(window);
     const IPdfFrame *dialog = document ? document->findChild<IPdfFrame *>() : nullptr;
     return dialog && dialog->isVisible();
 }

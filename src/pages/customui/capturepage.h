@@ -19,7 +19,7 @@
 
 #include <functional>
 
-class IApplication;
+class IKitApplication;
 class IBaseFrame;
 class IBoard;
 class IContinuousCameraFrame;
@@ -56,9 +56,14 @@ public:
     // Whether the button id may be enabled now (capture buttons only while pictures can be taken).
     bool allows(const QVariant &id) const;
     void setState(State state);
+    // Runs again once no camera is open or closing (ICamera::sgClosed) while the page is
+    // shown; one such wait at a time, dropped by dropOpenWait.
+    void openWhenClosed(const std::function<void()> &again);
+    void dropOpenWait();
+    bool waitsForClose() const { return bool(m_closeWait); }
 
-    // A camera result the page cannot work with, logged as "--->打开<device>设备--->…" with the
-    // device id: 1 a failed open (busy or not; the notice, retry started), 2 a refused
+    // A camera result the page cannot work with, logged with the page's name (device) and the
+    // camera's id: 1 a failed open (busy or not; the notice, retry started), 2 a refused
     // parameter (the toast), 3 a lost camera (the notice). 0 and unknown codes only set Running
     // (0) or do nothing.
     void result(const IResult &result, QTimer &retry, const QLoggingCategory &category,
@@ -66,16 +71,25 @@ public:
 
     QLabel *notice() const { return m_notice; }
 
+    // A capture under way: text in the middle of the page until hideWork (the lasting notice
+    // above stays where it is).
+    void showWork(const QString &text);
+    void hideWork();
+    QLabel *work() const { return m_work; }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void place();
+    void placeWork();
 
     IBaseFrame *m_page;
     QVector<int> m_captureIds;
     State m_state = Closed;
     QLabel *m_notice = nullptr;
+    QLabel *m_work = nullptr;
+    QMetaObject::Connection m_closeWait;
 };
 
 // The page's retry timer: single shot, 3000 ms, calls open on the page. The page is the
@@ -108,10 +122,11 @@ enum class OpenResult { NotNow, Opened, Missing };
 
 // Opens the page's camera through start() when the page may: shown, with its board, and no
 // camera running, or a failed one its retry closes first (NotNow otherwise, start() not
-// called). Opened: the retry stopped, the view reset, the page enabled. Missing: the page
-// disabled, the user told, the retry started.
+// called; a shown page whose way is blocked by another camera, open or still closing, calls
+// again once it has gone). Opened: the retry stopped, the view reset, the page enabled.
+// Missing: the page disabled, the user told, the retry started.
 OpenResult openCamera(QWidget *page, IBoard *board, QTimer &retry, CameraState &camera,
-                      const std::function<bool()> &start);
+                      const std::function<bool()> &start, const std::function<void()> &again);
 
 // The main window's toast, one second, placed by the toast itself; moved just below (or above)
 // keepClear, a text of the page in the main window's coordinates, when it would cover it.
@@ -119,6 +134,14 @@ void toast(const QString &text, const QRect &keepClear = QRect());
 // A capture the camera sent no recent picture for (silent, or lost meanwhile): no picture is
 // taken, and the user is told.
 void toastNoFrame(const QRect &keepClear = QRect());
+
+// The camera's picture for a capture of page (token), without blocking the window: done gets
+// it, or a null picture when the camera sent none. While the camera is slow to answer the
+// busy cursor shows and a toast (clear of keepClear) says the capture waits for the camera;
+// an answer that comes after the page was left is dropped. done runs at once when the
+// picture is at hand.
+void requestFrame(QWidget *page, int token, const std::function<void(const QImage &)> &done,
+                  const QRect &keepClear = QRect());
 
 // The shutter sound, when it is switched on.
 void playShutter();
@@ -153,10 +176,11 @@ bool seriesStarted(bool started, IEditTitle *title, IEditTitle::TextMode mode,
 
 // Count and interval from the continuous-settings dialog (made on first use, a child of
 // page); empty when it was not accepted or no camera runs any more (an unplug accept()s it).
-QList<int> askContinuous(IContinuousCameraSettingFrame *&dialog, IApplication *app, QWidget *page);
+QList<int> askContinuous(IContinuousCameraSettingFrame *&dialog, IKitApplication *app,
+                         QWidget *page);
 // The end-of-series dialog (made on first use, a child of page) for a series of text
 // pictures; a composite PDF asked for there is pending (its path) until its job ends.
-void showSeriesEnd(IContinuousCameraFrame *&dialog, IApplication *app, QWidget *page,
+void showSeriesEnd(IContinuousCameraFrame *&dialog, IKitApplication *app, QWidget *page,
                    const QString &text, QString &pendingPdf);
 
 // The watermark a capture record carries: the configured one, or none (empty text).

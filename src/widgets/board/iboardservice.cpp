@@ -27,9 +27,10 @@ IBoardService::~IBoardService()
     IConfigureService::instance()->setBoardSettings(nullptr);
 }
 
-void IBoardService::applyCameraResolution(IBoard *board, const QSizeF &size)
+void IBoardService::applyCameraResolution(const QSizeF &size)
 {
-    board->setCameraResolution(size);
+    if (board())
+        board()->setCameraResolution(size);
 }
 
 void IBoardService::init() { }

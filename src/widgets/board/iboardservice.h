@@ -6,6 +6,8 @@
 
 #include <QColor>
 
+class IBoard;
+
 // Drives the Visualizer page's board for the settings service and the Visualizer page: clears,
 // pen settings and tool switches. Holds no board state; every operation does nothing while the
 // board is null (except the flash-pen flag). Singleton, GUI thread.
@@ -46,12 +48,14 @@ public:
     virtual void switchFigureRegularTriangle(ZK_IBOARD_ENUM::SceneDisplayMode mode);
     virtual void switchFigureRectangle(ZK_IBOARD_ENUM::SceneDisplayMode mode);
 
-    void applyCameraResolution(IBoard *board, const QSizeF &size) override;
+    // Nothing without a board.
+    void applyCameraResolution(const QSizeF &size) override;
 
     // Percent (0..100, clamped) to alpha: int(percent * 2.55).
     static int opacityFromPercent(double percent);
-    // Points the service at a board (the page's board at start-up, a test's board).
+    // Points the service at a board (the Visualizer page's board at start-up, a test's board).
     void setBoard(IBoard *board) { m_board = board; }
+    IBoard *board() const { return m_board; }
 
 private:
     // Hands itself to the settings service, which sends the pen settings on.
@@ -60,4 +64,6 @@ private:
     // Hides both frames and ends text editing; false when there is no current slide.
     bool hideFrames();
     void setMode(ZK_IBOARD_ENUM::ModeType type);
+
+    IBoard *m_board = nullptr;
 };

@@ -1,6 +1,5 @@
 #include "icustomwidget.h"
 
-#include "camera/icamera.h"
 #include "iitoolbutton.h"
 #include "iroundedmask.h"
 #include "kit/iglobals_ui.h"
@@ -239,12 +238,25 @@ void ICustomWidget::mouseReleaseEvent(QMouseEvent *event)
     QDialog::mouseReleaseEvent(event);
 }
 
+namespace {
+
+std::function<void(const QKeyEvent *)> &keyHook()
+{
+    static std::function<void(const QKeyEvent *)> hook;
+    return hook;
+}
+
+} // namespace
+
+void ICustomWidget::setKeyHook(std::function<void(const QKeyEvent *)> hook)
+{
+    keyHook() = std::move(hook);
+}
+
 void ICustomWidget::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_F9)
-        ICamera::instance()->synDeviceA3A4Info(false);
-    else if (event->key() == Qt::Key_F10)
-        ICamera::instance()->synDeviceA3A4Info(true);
+    if (keyHook())
+        keyHook()(event);
     QDialog::keyPressEvent(event);
 }
 

@@ -4,12 +4,15 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class IRoundedMask;
+class QKeyEvent;
 
 // Base of every dialog: frameless, translucent window background, a self-painted rounded
 // body, an optional title strip (text and close button, 40 design pixels high) the user drags
-// the dialog by, an optional border, and the button registry. F9/F10 switch the camera's
-// A3-to-A4 crop as in the main window. GUI thread only.
+// the dialog by, an optional border, and the button registry. Every key first goes to the key
+// hook, if one is set. GUI thread only.
 class ICustomWidget : public QDialog, public IObject
 {
     Q_OBJECT
@@ -38,6 +41,10 @@ public:
     virtual bool hasMoveIcon();
     void insertButton(QVariant id, IIToolButton *button) override;
     virtual void InitData();
+
+    // What every dialog does with a key before its own handling, set by the layer that knows
+    // what the keys drive (the main window's F9/F10); an empty hook, the default, does nothing.
+    static void setKeyHook(std::function<void(const QKeyEvent *)> hook);
 
 signals:
     // Emitted by close() (the title's close button among others), not by accept or reject.

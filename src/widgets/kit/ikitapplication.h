@@ -10,7 +10,7 @@ class QWidget;
 
 // The application object as the layers below the shell see it: the main window once it is
 // built, the mouse events of the whole application and a pending restart. The shell's
-// IApplication derives from it and fills it in. GUI thread.
+// IKitApplication derives from it and fills it in. GUI thread.
 class IKitApplication : public ISingleApplication
 {
     Q_OBJECT

@@ -8,7 +8,7 @@
 
 #include <map>
 
-class IApplication;
+class IKitApplication;
 class IIToolButton;
 class QWidget;
 
@@ -78,6 +78,6 @@ protected:
     double m_radius;
     QColor m_bgColor;
     QColor m_bgColor2 { 0, 0, 0, 200 };
-    IApplication *m_app = nullptr;
+    IKitApplication *m_app = nullptr;
     std::map<QVariant, IIToolButton *, IVariantLess> m_buttons;
 };

@@ -101,10 +101,11 @@ inline int textWidth(cv::freetype::FreeType2 &font, const std::string &text, int
 }
 
 // Sets words into the column [x0, x1) from baseline y on, line height lead; returns the
-// baseline after the last line. Stops before yEnd.
+// baseline after the last line. Stops before yEnd. Each line's words go to set, when given.
 inline int setColumn(cv::Mat &page, cv::freetype::FreeType2 &font,
                      const std::vector<std::string> &text, size_t *next, int x0, int x1, int y,
-                     int yEnd, int size, int lead, const cv::Scalar &ink)
+                     int yEnd, int size, int lead, const cv::Scalar &ink,
+                     std::vector<std::string> *set = nullptr)
 {
     const int space = textWidth(font, " ", size) + size / 6;
     while (y < yEnd) {
@@ -125,17 +126,114 @@ inline int setColumn(cv::Mat &page, cv::freetype::FreeType2 &font,
         const double gap
             = line.size() > 1 ? space + double(x1 - x0 - used) / (line.size() - 1) : 0.0;
         double x = x0;
+        std::string words;
         for (size_t i = 0; i < line.size(); ++i) {
             font.putText(page, line[i], cv::Point(cvRound(x), y), size, ink, -1, cv::LINE_AA, true);
             x += widths[i] + gap;
+            words += (i ? " " : "") + line[i];
         }
+        if (set != nullptr)
+            set->push_back(words);
         y += lead;
     }
     return y;
 }
 
+// What a page holds besides its two columns of text, in a box of its second section's outer
+// column (a third of the page's height): nothing, a text block set at an angle, a line
+// figure, a photo, a ruled table.
+enum class Content { Text, TiltedBlock, Figure, Photo, Table };
+
+// Draws content into box of page (paper already there).
+inline void drawContent(cv::Mat &page, cv::Rect box, Content content, int body, unsigned seed)
+{
+    cv::RNG rng(seed * 31 + 5);
+    const cv::Scalar ink(32, 30, 30);
+    const int thin = std::max(1, body / 8);
+    switch (content) {
+    case Content::Text:
+        break;
+    case Content::TiltedBlock: {
+        // A boxed quotation set upright, then turned by 9 degrees about its centre.
+        cv::Mat block(box.size(), CV_8UC3, cv::Scalar(226, 231, 235));
+        Fonts &fonts = Fonts::instance();
+        const std::vector<std::string> text = words(bodyText());
+        size_t next = static_cast<size_t>(rng.uniform(0, 40));
+        const int margin = box.width / 6;
+        cv::rectangle(block,
+                      cv::Rect(margin / 2, box.height / 6, box.width - margin, box.height * 2 / 3),
+                      ink, thin, cv::LINE_AA);
+        setColumn(block, *fonts.serif, text, &next, margin, box.width - margin,
+                  box.height / 6 + body * 2, box.height * 5 / 6 - body / 2, body, body * 13 / 10,
+                  ink);
+        const cv::Mat turn
+            = cv::getRotationMatrix2D(cv::Point2f(box.width / 2.0f, box.height / 2.0f), 9.0, 1.0);
+        cv::Mat turned;
+        cv::warpAffine(block, turned, turn, box.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                       cv::Scalar(226, 231, 235));
+        turned.copyTo(page(box));
+        break;
+    }
+    case Content::Figure: {
+        // Axes, a curve, a few circles and a dashed line: a line drawing.
+        cv::Mat fig = page(box);
+        const int w = box.width, h = box.height;
+        cv::line(fig, { w / 10, h * 9 / 10 }, { w * 9 / 10, h * 9 / 10 }, ink, thin * 2);
+        cv::line(fig, { w / 10, h * 9 / 10 }, { w / 10, h / 10 }, ink, thin * 2);
+        std::vector<cv::Point> curve;
+        for (int i = 0; i <= 40; ++i) {
+            const double t = i / 40.0;
+            curve.emplace_back(w / 10 + cvRound(t * w * 0.8),
+                               h * 9 / 10 - cvRound(h * 0.7 * (0.5 + 0.4 * std::sin(6.0 * t))));
+        }
+        cv::polylines(fig, curve, false, ink, thin * 2, cv::LINE_AA);
+        for (int i = 0; i < 5; ++i)
+            cv::circle(fig, { rng.uniform(w / 5, w * 4 / 5), rng.uniform(h / 5, h * 4 / 5) },
+                       rng.uniform(h / 20, h / 8), ink, thin, cv::LINE_AA);
+        for (int x = w / 10; x < w * 9 / 10; x += w / 20)
+            cv::line(fig, { x, h / 3 + x / 6 }, { x + w / 40, h / 3 + x / 6 + w / 240 }, ink, thin);
+        break;
+    }
+    case Content::Photo: {
+        // A halftone-free photograph: smooth shapes in mid greys and colour, with grain.
+        cv::Mat small(8, 8, CV_8UC3);
+        rng.fill(small, cv::RNG::UNIFORM, 40, 200);
+        cv::Mat photo;
+        cv::resize(small, photo, box.size(), 0, 0, cv::INTER_CUBIC);
+        cv::Mat grain(box.size(), CV_8UC3);
+        rng.fill(grain, cv::RNG::NORMAL, 0, 8);
+        photo += grain;
+        photo.copyTo(page(box));
+        break;
+    }
+    case Content::Table: {
+        // Four columns of figures in a ruled grid.
+        cv::Mat table = page(box);
+        Fonts &fonts = Fonts::instance();
+        const int rows = 7, cols = 4;
+        const int rh = box.height / rows, cw = box.width / cols;
+        for (int r = 0; r <= rows; ++r)
+            cv::line(table, { 0, std::min(box.height - 1, r * rh) },
+                     { box.width - 1, std::min(box.height - 1, r * rh) }, ink, thin);
+        for (int c = 0; c <= cols; ++c)
+            cv::line(table, { std::min(box.width - 1, c * cw), 0 },
+                     { std::min(box.width - 1, c * cw), rows * rh }, ink, thin);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c)
+                fonts.serif->putText(table, std::to_string(rng.uniform(10, 999)),
+                                     { c * cw + cw / 5, r * rh + rh * 3 / 4 }, body * 9 / 10, ink,
+                                     -1, cv::LINE_AA, true);
+        break;
+    }
+    }
+}
+
 // One flat page of text: size in pixels; the left page has its outer margin at column 0.
-inline cv::Mat page(cv::Size size, bool leftPage, unsigned seed)
+// content goes into the outer column of the second section; the text set on the page, line
+// by line in reading order (running head, heading, each section's columns in turn, the
+// footnote; not the Chinese title nor the content's own), goes to set when given.
+inline cv::Mat page(cv::Size size, bool leftPage, unsigned seed, Content content = Content::Text,
+                    std::vector<std::string> *set = nullptr)
 {
     Fonts &fonts = Fonts::instance();
     std::lock_guard<std::mutex> guard(fonts.lock);
@@ -156,21 +254,26 @@ inline cv::Mat page(cv::Size size, bool leftPage, unsigned seed)
 
     // Running head and page number in small print.
     const int small = std::max(6, body * 3 / 4);
-    fonts.serif->putText(tex, leftPage ? "NORTHERN COAST SURVEY" : "CHAPTER THREE",
-                         cv::Point(leftPage ? x0 + 4 * small : x0, H * 5 / 100), small, ink, -1,
-                         cv::LINE_AA, true);
-    fonts.serif->putText(tex, leftPage ? "112" : "113",
-                         cv::Point(leftPage ? x0 : x1 - 2 * small, H * 5 / 100), small, ink, -1,
-                         cv::LINE_AA, true);
+    const char *head = leftPage ? "NORTHERN COAST SURVEY" : "CHAPTER THREE";
+    const char *number = leftPage ? "112" : "113";
+    fonts.serif->putText(tex, head, cv::Point(leftPage ? x0 + 4 * small : x0, H * 5 / 100), small,
+                         ink, -1, cv::LINE_AA, true);
+    fonts.serif->putText(tex, number, cv::Point(leftPage ? x0 : x1 - 2 * small, H * 5 / 100), small,
+                         ink, -1, cv::LINE_AA, true);
     // A heading across both columns, with its Chinese title.
     const std::vector<double> rules = ruleFractions();
     const int headSize = body * 17 / 10;
-    fonts.sans->putText(tex, leftPage ? "Soundings of the Outer Channel" : "Stations on the Cliffs",
-                        cv::Point(x0, static_cast<int>(rules[0] * H) - body / 2), headSize, ink, -1,
-                        cv::LINE_AA, true);
+    const char *heading = leftPage ? "Soundings of the Outer Channel" : "Stations on the Cliffs";
+    fonts.sans->putText(tex, heading, cv::Point(x0, static_cast<int>(rules[0] * H) - body / 2),
+                        headSize, ink, -1, cv::LINE_AA, true);
     fonts.han->putText(tex, leftPage ? "外航道测深" : "悬崖上的测站",
                        cv::Point(x0, static_cast<int>(0.09 * H) - body / 2), body * 12 / 10, ink,
                        -1, cv::LINE_AA, true);
+    if (set != nullptr) {
+        set->push_back(leftPage ? std::string(number) + " " + head
+                                : std::string(head) + " " + number);
+        set->push_back(heading);
+    }
     // Two columns between the rules; the rules run across the whole text block.
     for (size_t k = 0; k + 1 < rules.size(); ++k) {
         const int top = static_cast<int>(rules[k] * H) + lead + body / 2;
@@ -178,13 +281,34 @@ inline cv::Mat page(cv::Size size, bool leftPage, unsigned seed)
         const bool smallPrint = k + 2 == rules.size();
         const int s = smallPrint ? small : body;
         const int l = smallPrint ? small * 13 / 10 : lead;
-        setColumn(tex, *fonts.serif, text, &next, x0, mid - gutter / 2, top, end, s, l, ink);
-        setColumn(tex, *fonts.serif, text, &next, mid + gutter / 2, x1, top, end, s, l, ink);
+        const int c0 = x0, c1 = mid - gutter / 2, c2 = mid + gutter / 2, c3 = x1;
+        if (k != 1 || content == Content::Text) {
+            setColumn(tex, *fonts.serif, text, &next, c0, c1, top, end, s, l, ink, set);
+            setColumn(tex, *fonts.serif, text, &next, c2, c3, top, end, s, l, ink, set);
+            continue;
+        }
+        // The outer column's content box, with text above and below it.
+        const cv::Rect box(leftPage ? c0 : c2, top + (end - top) / 5, leftPage ? c1 - c0 : c3 - c2,
+                           (end - top) * 3 / 5);
+        const auto around = [&](int from, int to) {
+            setColumn(tex, *fonts.serif, text, &next, from, to, top, box.y - lead / 2, s, l, ink,
+                      set);
+            setColumn(tex, *fonts.serif, text, &next, from, to, box.y + box.height + lead, end, s,
+                      l, ink, set);
+        };
+        if (leftPage) {
+            around(c0, c1);
+            setColumn(tex, *fonts.serif, text, &next, c2, c3, top, end, s, l, ink, set);
+        } else {
+            setColumn(tex, *fonts.serif, text, &next, c0, c1, top, end, s, l, ink, set);
+            around(c2, c3);
+        }
+        drawContent(tex, box, content, body, seed);
     }
     // Below the last rule: a footnote in small print, one column.
     setColumn(tex, *fonts.serif, text, &next, x0, x1,
               static_cast<int>(rules.back() * H) + small * 2, H * 95 / 100, small, small * 13 / 10,
-              ink);
+              ink, set);
     const int thick = std::max(3, H / 240);
     for (double t : rules) {
         const int y = static_cast<int>(t * H);
@@ -252,8 +376,25 @@ struct Options
     int cover = -1; // grey of the book's cover about the pages; -1: none
     std::vector<Finger> fingers;
     bool cots = false; // the fingers in finger cots
+    Content content = Content::Text; // on both pages (the single sheet too)
+    bookscene::Options::Edge edge = bookscene::Options::Edge::None; // bright things beside it
     unsigned seed = 1;
 };
+
+// Size of the scene's flat pages, as make sets them.
+inline cv::Size pageSize(const Options &o)
+{
+    const double Hp = std::min(0.72 * o.photo.height, 0.55 * o.photo.width) * o.size;
+    const double Wp = 0.70 * Hp;
+    return o.singlePage ? cv::Size(cvRound(Wp), cvRound(Hp))
+                        : cv::Size(static_cast<int>(Wp), static_cast<int>(Hp));
+}
+
+// Seed of a scene's page: side 0 the left page, 1 the right one (and the single sheet).
+inline unsigned pageSeed(const Options &o, int side)
+{
+    return o.singlePage ? o.seed : o.seed + static_cast<unsigned>(side);
+}
 
 struct Scene
 {
@@ -274,7 +415,7 @@ inline Scene make(const Options &o)
     cv::RNG rng(o.seed + 7);
     const cv::Point2d centre(o.photo.width / 2.0 + o.shift.x, o.photo.height / 2.0 + o.shift.y);
     if (o.book && o.singlePage) {
-        cv::Mat sheet = page(cv::Size(cvRound(Wp), cvRound(Hp)), false, o.seed);
+        cv::Mat sheet = page(pageSize(o), false, pageSeed(o, 1), o.content);
         cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(sheet.cols / 2.0f, sheet.rows / 2.0f),
                                                o.rotation, 1.0);
         turn.at<double>(0, 2) += centre.x - sheet.cols / 2.0;
@@ -290,8 +431,9 @@ inline Scene make(const Options &o)
         b.jpegQuality = 0;
         b.seed = o.seed;
         b.pageSize = o.size;
-        b.texture
-            = [&](cv::Size size, bool left) { return page(size, left, o.seed + (left ? 0 : 1)); };
+        b.texture = [&](cv::Size size, bool left) {
+            return page(size, left, pageSeed(o, left ? 0 : 1), o.content);
+        };
         b.deskGrey = 0; // the spread's desk is masked off below
         bookscene::Scene spread = bookscene::make(b);
         s.truth = spread.truth;
@@ -346,9 +488,19 @@ inline Scene make(const Options &o)
             bookscene::paintHands(photo, hands, cots, o.cots, Hp);
         }
     }
+    bookscene::drawEdge(photo, o.edge);
     bookscene::noiseAndJpeg(photo, rng, 2.5, 88);
     s.photo = photo;
     return s;
+}
+
+// The text set on a scene's page (side 0 the left page, 1 the right one or the single
+// sheet), line by line in reading order.
+inline std::vector<std::string> setText(const Options &o, int side)
+{
+    std::vector<std::string> lines;
+    page(pageSize(o), side == 0 && !o.singlePage, pageSeed(o, side), o.content, &lines);
+    return lines;
 }
 
 // --- measures --------------------------------------------------------------------------------

@@ -37,7 +37,7 @@ Expected openCvBook(const cv::Mat &mask)
     const bool touchesAll = cv::countNonZero(region.row(0)) > 0
         && cv::countNonZero(region.row(region.rows - 1)) > 0 && cv::countNonZero(region.col(0)) > 0
         && cv::countNonZero(region.col(region.cols - 1)) > 0;
-    e.shaped = !(box > 0.9 * frame || stats.at<int>(largest, cv::CC_STAT_AREA) > 0.75 * frame)
+    e.shaped = !(box > 0.98 * frame || stats.at<int>(largest, cv::CC_STAT_AREA) > 0.95 * frame)
         && !touchesAll;
     if (cv::countNonZero(mask) == stats.at<int>(largest, cv::CC_STAT_AREA))
         return e;
@@ -75,6 +75,7 @@ enum Kind {
     Diagonals, // regions joined only corner to corner
     TwoAlike, // two largest regions of one area
     TouchingAllSides, // the largest reaches every side, without spanning the frame
+    FillsFrame, // a book over nine tenths of the frame, base showing about it: still a book
 };
 
 // clang-format off
@@ -91,6 +92,7 @@ const MaskCase kMaskCases[] = {
     { "diagonals",          64,  67,  Diagonals,        255 },
     { "two_alike",          200, 300, TwoAlike,         255 },
     { "touching_all_sides", 200, 300, TouchingAllSides, 255 },
+    { "fills_frame",        600, 800, FillsFrame,       255 },
 };
 // clang-format on
 
@@ -147,6 +149,10 @@ cv::Mat makeMask(const MaskCase &c)
         mask(cv::Rect(100, 0, 20, c.rows)).setTo(v);
         mask(cv::Rect(200, 150, 30, 30)).setTo(v);
         break;
+    case FillsFrame:
+        mask(cv::Rect(12, 9, c.cols - 24, c.rows - 18)).setTo(v);
+        mask(cv::Rect(2, c.rows / 2, 5, 40)).setTo(v); // a thing beside it
+        break;
     }
     return mask;
 }
@@ -159,6 +165,9 @@ TEST_P(BookRegion, IsTheLargestLabelledRegion)
 {
     const cv::Mat mask = makeMask(GetParam());
     const Expected expected = openCvBook(mask);
+    if (GetParam().kind == FillsFrame) {
+        EXPECT_TRUE(expected.shaped);
+    }
     const bookregion::Book runs = bookregion::book(mask);
     const bookregion::Book labels = bookregion::bookByLabels(mask);
     for (const bookregion::Book *book : { &runs, &labels }) {

@@ -168,12 +168,7 @@ TEST(FlatPageBend, ShiftProductsAreSummedAsOneShiftAtATime)
             b[y] = rng.uniform(-40.0, 40.0);
         }
         std::vector<double> got(static_cast<size_t>(c.count), -1.0);
-        flatpage::shiftProducts(a, b, c.first, c.count, got.data(), false);
-        std::vector<double> inAvx2(static_cast<size_t>(c.count), -1.0);
-        flatpage::shiftProducts(a, b, c.first, c.count, inAvx2.data(), true);
-        if (cv::checkHardwareSupport(CV_CPU_AVX2)) {
-            EXPECT_EQ(inAvx2, got) << c.rows << " rows, shifts from " << c.first;
-        }
+        flatpage::shiftProducts(a, b, c.first, c.count, got.data());
         for (int j = 0; j < c.count; ++j) {
             const int s = c.first + j;
             const int from = std::max(0, -s);

@@ -327,43 +327,6 @@ TEST(FrontEnd, WorkingAndFullCutShowOneRegion)
 
 // The erasing writes the repaired cut, fingers painted out, through a partial file renamed
 // into place; a folder that isn't there gets no file and -2.
-TEST(FrontEnd, EraseFingerWritesTheRepairedCut)
-{
-    bookscene::Options o;
-    o.curl = 0.15;
-    o.rotation = 2.0;
-    o.hands = 1;
-    o.seed = 12;
-    const cv::Mat photo = bookscene::make(o).photo;
-    const std::filesystem::path dir
-        = std::filesystem::temp_directory_path() / ("ortelio_erase_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    std::string name = (dir / "erased.png").string();
-    cv::Mat own = photo.clone();
-    ASSERT_EQ(RoughDetect().eraseFinger(own, name.data()), 0);
-    const cv::Mat written = cv::imread(name);
-    ASSERT_FALSE(written.empty());
-    EXPECT_GT(written.cols, photo.cols / 2);
-    EXPECT_LT(written.cols, photo.cols);
-    long skin = 0;
-    for (int y = 0; y < written.rows; ++y)
-        for (int x = 0; x < written.cols; ++x) {
-            const cv::Vec3b p = written.at<cv::Vec3b>(y, x);
-            skin += p[2] > 30 && p[2] - p[1] > 17 && p[2] - p[0] > 17;
-        }
-    EXPECT_LE(static_cast<double>(skin) / written.total(), 0.002);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
-                            std::filesystem::directory_iterator()),
-              1);
-
-    std::string missing = (dir / "no-such-folder" / "erased.png").string();
-    own = photo.clone();
-    EXPECT_EQ(RoughDetect().eraseFinger(own, missing.data()), -2);
-    EXPECT_FALSE(std::filesystem::exists(missing));
-    EXPECT_EQ(RoughDetect().eraseFinger(own, nullptr), -1);
-    std::filesystem::remove_all(dir);
-}
 
 TEST(FrontEnd, ContourBoxOfAnEmptyMaskIsZero)
 {

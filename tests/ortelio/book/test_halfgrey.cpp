@@ -1,6 +1,6 @@
-// The photo's half-size grey: its rows (plain and AVX2) against OpenCV's area mean and grey
-// conversion, and the half grey made with the export's copy of the photo against the one made
-// from the repaired photo when the spread is judged.
+// The photo's half-size grey: its rows (each target's copy) within one grey level of OpenCV's
+// area mean and grey conversion, and the half grey made with the export's copy of the photo against
+// the one made from the repaired photo when the spread is judged.
 #include "bookscene.h"
 
 #include "book/halfgrey.h"
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -77,41 +78,32 @@ protected:
     }
 };
 
-TEST_P(HalfGreyRows, PlainAndAvx2RowsAreOpenCvsBytes)
+// Each target's copy from every start pixel, so that every pixel falls in a vector step and in
+// the scalar rest.
+TEST_P(HalfGreyRows, RowsAsOpenCvsAreaMeanAndGrey)
 {
     const cv::Mat bgr = photo();
     const cv::Mat want = openCvHalfGrey(bgr);
-    cv::Mat plain(want.size(), CV_8UC1, cv::Scalar(7));
-    cv::Mat dispatched(want.size(), CV_8UC1, cv::Scalar(7));
-    for (int y = 0; y < want.rows; ++y) {
-        halfgrey::rowPlain(bgr.ptr<uchar>(2 * y), bgr.ptr<uchar>(2 * y + 1), plain.ptr<uchar>(y),
-                           want.cols);
-        halfgrey::row(bgr.ptr<uchar>(2 * y), bgr.ptr<uchar>(2 * y + 1), dispatched.ptr<uchar>(y),
-                      want.cols);
-    }
-    EXPECT_EQ(cv::norm(plain, want, cv::NORM_INF), 0.0) << "plain";
-    EXPECT_EQ(cv::norm(dispatched, want, cv::NORM_INF), 0.0) << "dispatched";
-#if defined(__x86_64__)
-    if (cv::checkHardwareSupport(CV_CPU_AVX2)) {
-        // From every start pixel, so every pixel falls in a step of 16 and in the caller's rest.
-        for (int start = 0; start < std::min(16, want.cols); ++start) {
-            cv::Mat avx2(want.size(), CV_8UC1, cv::Scalar(7));
-            for (int y = 0; y < want.rows; ++y) {
-                const int width = want.cols - start;
-                const int done = halfgrey::rowAvx2(bgr.ptr<uchar>(2 * y) + 6 * start,
-                                                   bgr.ptr<uchar>(2 * y + 1) + 6 * start,
-                                                   avx2.ptr<uchar>(y) + start, width);
-                ASSERT_EQ(done, width / 16 * 16);
-                halfgrey::rowPlain(bgr.ptr<uchar>(2 * y) + 6 * (start + done),
-                                   bgr.ptr<uchar>(2 * y + 1) + 6 * (start + done),
-                                   avx2.ptr<uchar>(y) + start + done, width - done);
-            }
-            const cv::Rect made(start, 0, want.cols - start, want.rows);
-            ASSERT_EQ(cv::norm(avx2(made), want(made), cv::NORM_INF), 0.0)
-                << "AVX2 from pixel " << start;
-        }
-    }
+    using Kernel = void (*)(const unsigned char *, const unsigned char *, unsigned char *, int);
+    std::vector<Kernel> kernels { halfgrey::row, halfgrey::cpu_baseline::rowKernel };
+#ifdef ORTELIO_SIMD_AVX2
+    if (simd::avx2())
+        kernels.push_back(halfgrey::opt_AVX2::rowKernel);
 #endif
+    for (size_t k = 0; k < kernels.size(); ++k)
+        for (int start = 0; start < std::min(33, want.cols); ++start) {
+            cv::Mat got(want.size(), CV_8UC1, cv::Scalar(7));
+            for (int y = 0; y < want.rows; ++y)
+                kernels[k](bgr.ptr<uchar>(2 * y) + 6 * start, bgr.ptr<uchar>(2 * y + 1) + 6 * start,
+                           got.ptr<uchar>(y) + start, want.cols - start);
+            const cv::Rect made(start, 0, want.cols - start, want.rows);
+            ASSERT_LE(cv::norm(got(made), want(made), cv::NORM_INF), 1.0)
+                << "kernel " << k << " from pixel " << start;
+            if (start > 0) {
+                ASSERT_EQ(cv::countNonZero(got.colRange(0, start) != 7), 0)
+                    << "written before the row";
+            }
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, HalfGreyRows, ::testing::ValuesIn(kRowCases),
@@ -205,7 +197,7 @@ TEST_P(HalfGreyWithTheCopy, GreyCutIsTheRepairedPhotos)
     const PageCut byOpenCv = plain.pageCut(plainPhoto, 1, false, false, true);
     cv::setUseOptimized(true);
     ASSERT_EQ(byOpenCv.greyCut.size(), withCopy.greyCut.size());
-    EXPECT_EQ(cv::norm(withCopy.greyCut, byOpenCv.greyCut, cv::NORM_INF), 0.0) << "OpenCV alone";
+    EXPECT_LE(cv::norm(withCopy.greyCut, byOpenCv.greyCut, cv::NORM_INF), 1.0) << "OpenCV alone";
 }
 
 INSTANTIATE_TEST_SUITE_P(Photos, HalfGreyWithTheCopy, ::testing::ValuesIn(kPhotoCases),

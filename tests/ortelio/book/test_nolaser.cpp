@@ -136,7 +136,7 @@ TEST(NoLaserPath, BlankRightPageIsReported)
 }
 
 // One flat sheet, turned by 3 degrees on the desk: no spine to split at. Asked for pages it
-// gives none; asked for the whole, the sheet comes back upright with straight lines.
+// gives one, the left, which is the whole: the sheet upright with straight lines.
 TEST(NoLaserPath, FlatPageComesOutWithStraightLines)
 {
     cv::RNG rng(5);
@@ -148,11 +148,13 @@ TEST(NoLaserPath, FlatPageComesOutWithStraightLines)
     cv::warpAffine(sheet, photo, turn, photo.size(), cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
     bookscene::noiseAndJpeg(photo, rng, 3.0, 85);
     const Output split = runExport(photo, 1, 0, 0, 0);
-    EXPECT_EQ(split.code, -2);
-    EXPECT_TRUE(split.left.empty() && split.right.empty() && split.whole.empty());
+    EXPECT_EQ(split.code, 0);
+    EXPECT_TRUE(split.right.empty() && split.whole.empty());
     const Output r = runExport(photo, 0, 0, 0, 0);
     ASSERT_EQ(r.code, 0);
     ASSERT_FALSE(r.whole.empty());
+    ASSERT_EQ(split.left.size(), r.whole.size());
+    EXPECT_EQ(cv::norm(split.left, r.whole, cv::NORM_INF), 0.0);
     EXPECT_NEAR(r.whole.cols, 760, 40);
     int bands = 0;
     const auto centres = lineCentres(r.whole, bookscene::lineFractions().size(), &bands);

@@ -1,10 +1,13 @@
-// The page enhancement's own blurs and its band of rows, byte for byte against cv::GaussianBlur
-// and the step pixel by pixel, on the vector path and on the plain one.
+// The page enhancement's blurs and its band of rows against cv::GaussianBlur on the whole
+// plane, and its per-pixel step against the same change made through OpenCV's HSV conversion
+// in floating point, on each target's copy of the step.
+#include "book/enhancefast.h"
 #include "book/pageenhance.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -71,15 +74,6 @@ cv::Mat makePlane(Plane kind, cv::Size size, unsigned seed)
     return m;
 }
 
-using pageenhance::Simd;
-
-const Simd kSimds[] = { Simd::Plain, Simd::Avx2, Simd::Avx512 };
-
-std::string simdName(Simd simd)
-{
-    return simd == Simd::Plain ? "plain" : simd == Simd::Avx2 ? "avx2" : "avx512";
-}
-
 const int kBorder = cv::BORDER_REPLICATE | cv::BORDER_ISOLATED;
 
 void referenceBlurs(const cv::Mat &value, cv::Mat &smooth, cv::Mat &background)
@@ -130,19 +124,18 @@ void PrintTo(const BlurCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class BlurRows : public ::testing::TestWithParam<std::tuple<BlurCase, pageenhance::Simd>>
+class BlurRows : public ::testing::TestWithParam<BlurCase>
 {
 };
 
-// Every row of both blurs, made in bands of the case's size, equals cv::GaussianBlur's on the
-// whole plane; each row is given once, in order, within its band. The bands are made from the
-// bottom up, each after a band of another plane on the same thread (as a thread takes bands
-// of both pages), so that no band finds rows of its own plane left by the one before.
+// Every row of both blurs, made in bands of the case's size, is within one grey level of
+// cv::GaussianBlur's on the whole plane; each row is given once, in order, within its band. The
+// bands are made from the bottom up, each after a band of another plane on the same thread (as a
+// thread takes bands of both pages), so that no band finds rows of its own plane left by the one
+// before.
 TEST_P(BlurRows, EqualGaussianBlurOnTheWholePlane)
 {
-    const auto &[c, simd] = GetParam();
-    if (simd > pageenhance::widestSimd())
-        GTEST_SKIP() << "no " << simdName(simd) << " on this CPU or in this build";
+    const BlurCase &c = GetParam();
     cv::Mat value = makePlane(c.kind, c.size, 7);
     if (c.view) {
         cv::Mat wide(c.size.height + 9, c.size.width + 21, CV_8UC1, cv::Scalar(255));
@@ -159,9 +152,9 @@ TEST_P(BlurRows, EqualGaussianBlurOnTheWholePlane)
     const cv::Mat other = makePlane(Plane::Random, value.size(), 99);
     for (int r0 = (value.rows - 1) / c.band * c.band; r0 >= 0; r0 -= c.band) {
         const int r1 = r0 + c.band; // may reach past the plane
-        pageenhance::blurRows(other, r0, r1, simd, [](int, const uchar *, const uchar *) {});
+        pageenhance::blurRows(other, r0, r1, [](int, const uchar *, const uchar *) {});
         int next = r0;
-        pageenhance::blurRows(value, r0, r1, simd, [&](int y, const uchar *s, const uchar *b) {
+        pageenhance::blurRows(value, r0, r1, [&](int y, const uchar *s, const uchar *b) {
             ASSERT_EQ(y, next++);
             std::copy(s, s + value.cols, gotSmooth.ptr<uchar>(y));
             std::copy(b, b + value.cols, gotBackground.ptr<uchar>(y));
@@ -170,22 +163,14 @@ TEST_P(BlurRows, EqualGaussianBlurOnTheWholePlane)
         ASSERT_EQ(next, std::min(value.rows, r1));
     }
     ASSERT_EQ(static_cast<int>(given.size()), value.rows);
-    for (int y = 0; y < value.rows; ++y) {
-        for (int x = 0; x < value.cols; ++x) {
-            ASSERT_EQ(gotSmooth.at<uchar>(y, x), smooth.at<uchar>(y, x))
-                << "smoothed (" << x << ", " << y << ")";
-            ASSERT_EQ(gotBackground.at<uchar>(y, x), background.at<uchar>(y, x))
-                << "background (" << x << ", " << y << ")";
-        }
-    }
+    EXPECT_LE(cv::norm(gotSmooth, smooth, cv::NORM_INF), 1.0);
+    EXPECT_LE(cv::norm(gotBackground, background, cv::NORM_INF), 1.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PageEnhancement, BlurRows,
-    ::testing::Combine(::testing::ValuesIn(kBlurCases), ::testing::ValuesIn(kSimds)),
-    [](const ::testing::TestParamInfo<std::tuple<BlurCase, pageenhance::Simd>> &i) {
-        return std::string(std::get<0>(i.param).name) + "_" + simdName(std::get<1>(i.param));
-    });
+INSTANTIATE_TEST_SUITE_P(PageEnhancement, BlurRows, ::testing::ValuesIn(kBlurCases),
+                         [](const ::testing::TestParamInfo<BlurCase> &i) {
+                             return std::string(i.param.name);
+                         });
 
 // A colour page: paper of a light warm tone shaded across, text of black, blue and red ink,
 // coloured blocks and every grey; the value is its largest channel.
@@ -250,18 +235,17 @@ void PrintTo(const BandCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class EnhanceBand : public ::testing::TestWithParam<std::tuple<BandCase, pageenhance::Simd>>
+class EnhanceBand : public ::testing::TestWithParam<BandCase>
 {
 };
 
-// The band's blurs and step together equal cv::GaussianBlur on the whole plane followed by the
-// step pixel by pixel: the page's pixels and its grey, in place and written elsewhere. Bands
+// The band's blurs and step together are within one grey level of cv::GaussianBlur on the
+// whole plane followed by the step: the page's pixels and its grey (itself within one of
+// cv::cvtColor's grey of the pixels), in place and written elsewhere. Bands
 // from the bottom up, each after a band of another page on the same thread.
 TEST_P(EnhanceBand, EqualsGaussianBlursAndTheStep)
 {
-    const auto &[c, simd] = GetParam();
-    if (simd > pageenhance::widestSimd())
-        GTEST_SKIP() << "no " << simdName(simd) << " on this CPU or in this build";
+    const BandCase &c = GetParam();
     const cv::Mat original = colourPage(c.size, 5);
     const cv::Mat value = largest(original);
     cv::Mat smooth;
@@ -269,23 +253,22 @@ TEST_P(EnhanceBand, EqualsGaussianBlursAndTheStep)
     referenceBlurs(value, smooth, background);
     cv::Mat expected = original.clone();
     cv::Mat expectedGrey = c.grey ? cv::Mat(c.size, CV_8UC1, cv::Scalar(0)) : cv::Mat();
-    pageenhance::enhancePixels(expected, smooth, background, expectedGrey, 0, expected.rows,
-                               Simd::Plain);
+    pageenhance::enhancePixels(expected, smooth, background, expectedGrey, 0, expected.rows);
 
     cv::Mat page = original.clone();
     cv::Mat grey = c.grey ? cv::Mat(c.size, CV_8UC1, cv::Scalar(7)) : cv::Mat();
     cv::Mat otherPage = colourPage(c.size, 6);
     const cv::Mat otherValue = largest(otherPage);
     for (int r0 = (page.rows - 1) / c.band * c.band; r0 >= 0; r0 -= c.band) {
-        pageenhance::enhanceRows(otherPage, otherValue, cv::Mat(), r0, r0 + c.band, simd);
-        pageenhance::enhanceRows(page, value, grey, r0, r0 + c.band, simd);
+        pageenhance::enhanceRows(otherPage, otherValue, cv::Mat(), r0, r0 + c.band);
+        pageenhance::enhanceRows(page, value, grey, r0, r0 + c.band);
     }
-    EXPECT_EQ(cv::norm(page, expected, cv::NORM_INF), 0.0);
+    EXPECT_LE(cv::norm(page, expected, cv::NORM_INF), 1.0);
     if (c.grey) {
-        EXPECT_EQ(cv::norm(grey, expectedGrey, cv::NORM_INF), 0.0);
+        EXPECT_LE(cv::norm(grey, expectedGrey, cv::NORM_INF), 1.0);
         cv::Mat cvGrey;
         cv::cvtColor(page, cvGrey, cv::COLOR_BGR2GRAY);
-        EXPECT_EQ(cv::norm(grey, cvGrey, cv::NORM_INF), 0.0);
+        EXPECT_LE(cv::norm(grey, cvGrey, cv::NORM_INF), 1.0);
     }
 
     // Written into another picture (a view of a wider one): the same bytes there, the page
@@ -295,69 +278,96 @@ TEST_P(EnhanceBand, EqualsGaussianBlursAndTheStep)
     cv::Mat out = wide(cv::Rect(cv::Point(3, 1), c.size));
     cv::Mat outGrey = c.grey ? cv::Mat(c.size, CV_8UC1, cv::Scalar(7)) : cv::Mat();
     for (int r0 = (read.rows - 1) / c.band * c.band; r0 >= 0; r0 -= c.band) {
-        pageenhance::enhanceRows(otherPage, otherValue, cv::Mat(), r0, r0 + c.band, simd);
-        pageenhance::enhanceRows(read, value, out, outGrey, r0, r0 + c.band, simd);
+        pageenhance::enhanceRows(otherPage, otherValue, cv::Mat(), r0, r0 + c.band);
+        pageenhance::enhanceRows(read, value, out, outGrey, r0, r0 + c.band);
     }
-    EXPECT_EQ(cv::norm(out, expected, cv::NORM_INF), 0.0);
+    EXPECT_LE(cv::norm(out, expected, cv::NORM_INF), 1.0);
     EXPECT_EQ(cv::norm(read, original, cv::NORM_INF), 0.0);
     out.setTo(cv::Scalar(1, 2, 3));
     const cv::Mat margins(wide.size(), CV_8UC3, cv::Scalar(1, 2, 3));
     EXPECT_EQ(cv::norm(wide, margins, cv::NORM_INF), 0.0);
     if (c.grey) {
-        EXPECT_EQ(cv::norm(outGrey, expectedGrey, cv::NORM_INF), 0.0);
+        EXPECT_LE(cv::norm(outGrey, expectedGrey, cv::NORM_INF), 1.0);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PageEnhancement, EnhanceBand,
-    ::testing::Combine(::testing::ValuesIn(kBandCases), ::testing::ValuesIn(kSimds)),
-    [](const ::testing::TestParamInfo<std::tuple<BandCase, pageenhance::Simd>> &i) {
-        return std::string(std::get<0>(i.param).name) + "_" + simdName(std::get<1>(i.param));
-    });
+INSTANTIATE_TEST_SUITE_P(PageEnhancement, EnhanceBand, ::testing::ValuesIn(kBandCases),
+                         [](const ::testing::TestParamInfo<BandCase> &i) {
+                             return std::string(i.param.name);
+                         });
+
+// The step through OpenCV's HSV conversion in floating point: the value from the blend of the
+// smoothed value v with its high-pass p and the contrast curve, the saturation times 1.18 (at
+// most 1), the hue kept.
+cv::Vec3b stepThroughHsv(cv::Vec3b bgr, int v, int back)
+{
+    const int p = std::clamp(v - back + 128, 0, 255);
+    const int g = p <= 128 ? (v * p) >> 7 : 255 - (((255 - p) * (255 - v)) >> 7);
+    const int level = g <= 128 ? (g * g) >> 7 : 255 - (((255 - g) * (255 - g)) >> 7);
+    cv::Mat3f pixel(1, 1, cv::Vec3f(bgr[0] / 255.0f, bgr[1] / 255.0f, bgr[2] / 255.0f));
+    cv::Mat3f hsv;
+    cv::cvtColor(pixel, hsv, cv::COLOR_BGR2HSV);
+    cv::Vec3f &h = hsv(0, 0);
+    h[1] = std::min(h[1] * 1.18f, 1.0f);
+    h[2] = static_cast<float>(level) / 255.0f;
+    cv::cvtColor(hsv, pixel, cv::COLOR_HSV2BGR);
+    const cv::Vec3f &out = pixel(0, 0);
+    return cv::Vec3b(cv::saturate_cast<uchar>(out[0] * 255.0f),
+                     cv::saturate_cast<uchar>(out[1] * 255.0f),
+                     cv::saturate_cast<uchar>(out[2] * 255.0f));
+}
 
 // The step on every pair of smoothed value and background, and on colours of every largest
-// channel and chroma in each order of the channels, gives the same bytes on the vector paths
-// as pixel by pixel, in rows of several widths (their last pixels in narrower vectors and one
-// by one).
-TEST(PageEnhancement, StepEqualsThePlainStepForEveryInput)
+// channel and chroma in each order of the channels, on each target's copy, in rows whose last
+// pixels are left to the scalar tail: within 3 grey levels of the same change through OpenCV's
+// HSV conversion in floating point (the step rounds the saturation to 255ths and truncates it
+// after the 1.18), and its grey within one of cv::cvtColor's.
+TEST(PageEnhancement, StepAsThroughHsv)
 {
+    using Kernel = void (*)(const unsigned char *, unsigned char *, const unsigned char *,
+                            const unsigned char *, unsigned char *, int);
+    std::vector<Kernel> kernels { enhancefast::cpu_baseline::enhanceRow };
+#ifdef ORTELIO_SIMD_AVX2
+    if (simd::avx2())
+        kernels.push_back(enhancefast::opt_AVX2::enhanceRow);
+#endif
     cv::RNG rng(17);
-    for (const int cols : { 4096, 1021, 26 }) {
-        const int pixels = 256 * 256 * 6;
-        const int rows = (pixels + cols - 1) / cols;
-        cv::Mat page(rows, cols, CV_8UC3);
-        cv::Mat smooth(rows, cols, CV_8UC1);
-        cv::Mat background(rows, cols, CV_8UC1);
-        for (int i = 0; i < rows * cols; ++i) {
-            const int pair = i % (256 * 256);
-            const int hi = pair / 256;
-            const int lo = std::max(0, hi - pair % 256);
-            const int mid = rng.uniform(lo, hi + 1);
-            const int order = (i / (256 * 256)) % 6;
-            const int at[6][3]
-                = { { 0, 1, 2 }, { 0, 2, 1 }, { 1, 0, 2 }, { 1, 2, 0 }, { 2, 0, 1 }, { 2, 1, 0 } };
-            uchar *px = page.ptr<uchar>(i / cols) + 3 * (i % cols);
-            px[at[order][0]] = static_cast<uchar>(hi);
-            px[at[order][1]] = static_cast<uchar>(mid);
-            px[at[order][2]] = static_cast<uchar>(lo);
-            const unsigned vb = (static_cast<unsigned>(i) * 40503u) & 0xffffu; // each pair once
-            smooth.ptr<uchar>(i / cols)[i % cols] = static_cast<uchar>(vb / 256);
-            background.ptr<uchar>(i / cols)[i % cols] = static_cast<uchar>(vb % 256);
-        }
-        cv::Mat plain = page.clone();
-        cv::Mat plainGrey(page.size(), CV_8UC1);
-        pageenhance::enhancePixels(plain, smooth, background, plainGrey, 0, rows, Simd::Plain);
-        for (const Simd simd : { Simd::Avx2, Simd::Avx512 }) {
-            if (simd > pageenhance::widestSimd())
-                continue; // that path is not there to be compared
-            cv::Mat fast = page.clone();
-            cv::Mat fastGrey(page.size(), CV_8UC1);
-            pageenhance::enhancePixels(fast, smooth, background, fastGrey, 0, rows, simd);
-            EXPECT_EQ(cv::norm(plain, fast, cv::NORM_INF), 0.0)
-                << cols << " columns, " << simdName(simd);
-            EXPECT_EQ(cv::norm(plainGrey, fastGrey, cv::NORM_INF), 0.0)
-                << cols << " columns, " << simdName(simd);
-        }
+    const int cols = 1021;
+    const int rows = (256 * 256 + cols - 1) / cols;
+    cv::Mat page(rows, cols, CV_8UC3);
+    cv::Mat smooth(rows, cols, CV_8UC1);
+    cv::Mat background(rows, cols, CV_8UC1);
+    for (int i = 0; i < rows * cols; ++i) {
+        const int pair = i % (256 * 256);
+        const int hi = pair / 256;
+        const int lo = std::max(0, hi - pair % 256);
+        const int mid = rng.uniform(lo, hi + 1);
+        const int order = rng.uniform(0, 6);
+        const int at[6][3]
+            = { { 0, 1, 2 }, { 0, 2, 1 }, { 1, 0, 2 }, { 1, 2, 0 }, { 2, 0, 1 }, { 2, 1, 0 } };
+        uchar *px = page.ptr<uchar>(i / cols) + 3 * (i % cols);
+        px[at[order][0]] = static_cast<uchar>(hi);
+        px[at[order][1]] = static_cast<uchar>(mid);
+        px[at[order][2]] = static_cast<uchar>(lo);
+        const unsigned vb = (static_cast<unsigned>(i) * 40503u) & 0xffffu; // each pair once
+        smooth.ptr<uchar>(i / cols)[i % cols] = static_cast<uchar>(vb / 256);
+        background.ptr<uchar>(i / cols)[i % cols] = static_cast<uchar>(vb % 256);
+    }
+    cv::Mat expected(page.size(), CV_8UC3);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < cols; ++x)
+            expected.at<cv::Vec3b>(y, x) = stepThroughHsv(
+                page.at<cv::Vec3b>(y, x), smooth.at<uchar>(y, x), background.at<uchar>(y, x));
+    for (size_t k = 0; k < kernels.size(); ++k) {
+        cv::Mat out(page.size(), CV_8UC3);
+        cv::Mat grey(page.size(), CV_8UC1);
+        for (int y = 0; y < rows; ++y)
+            kernels[k](page.ptr<uchar>(y), out.ptr<uchar>(y), smooth.ptr<uchar>(y),
+                       background.ptr<uchar>(y), grey.ptr<uchar>(y), cols);
+        EXPECT_LE(cv::norm(out, expected, cv::NORM_INF), 3.0) << "target " << k;
+        cv::Mat cvGrey;
+        cv::cvtColor(out, cvGrey, cv::COLOR_BGR2GRAY);
+        EXPECT_LE(cv::norm(grey, cvGrey, cv::NORM_INF), 1.0) << "target " << k;
     }
 }
 

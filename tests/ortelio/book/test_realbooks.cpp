@@ -1,6 +1,6 @@
 // The book path without laser lines on spreads of real typeset text: what it flattens on the
 // dark base (rules straight, text kept, fingers gone) and what it refuses (light desks, no
-// book, a frame filled by paper, single sheets split, a turned book, a book off the frame).
+// book, a frame filled by paper, a turned book, a book off the frame).
 #include "../scenecache.h"
 #include "realtext.h"
 
@@ -74,7 +74,6 @@ const RefusalCase kRefusals[] = {
     {"desk_wood",          [] { return desk(-1); }, 1, 0},
     {"dark_cover_on_grey", [] { auto o = desk(90); o.cover = 30; return o; }, 1, 0},
     {"no_book_grey_120",   [] { auto o = desk(120); o.book = false; return o; }, 1, 0},
-    {"single_page_split",  [] { auto o = desk(25); o.singlePage = true; o.rotation = 2.0; return o; }, 1, 0},
     {"turned_book",        [] { auto o = desk(25); o.rotation = 90.0; o.size = 0.75; return o; }, 1, 0},
     {"turned_book_whole",  [] { auto o = desk(25); o.rotation = 90.0; o.size = 0.75; return o; }, 0, 0},
     {"corner_off_bottom",  [] { auto o = desk(25); o.shift = {60, 330}; o.rotation = 4.0; return o; }, 1, 0},
@@ -111,16 +110,22 @@ TEST(RealTextRefusal, FrameFilledByPaperGivesNothing)
     }
 }
 
-// A single sheet asked for as a whole comes back whole: no seam through its text.
+// A single sheet comes back whole, asked for as a whole or as pages (one page, the left): no
+// seam through its text.
 TEST(RealTextSinglePage, WholeSheetComesBackWhole)
 {
     auto o = desk(25);
     o.singlePage = true;
     o.rotation = 2.0;
     const realtext::Scene &s = scene("single_page_split", o);
+    const Output split = run(s.photo, 1);
+    EXPECT_EQ(split.code, 0);
+    EXPECT_TRUE(split.right.empty());
     const Output r = run(s.photo, 0);
     ASSERT_EQ(r.code, 0);
     ASSERT_FALSE(r.whole.empty());
+    ASSERT_EQ(split.left.size(), r.whole.size());
+    EXPECT_EQ(cv::norm(split.left, r.whole, cv::NORM_INF), 0.0);
     // The sheet is 0.7 x 0.72 of 1200 rows wide: 605 columns.
     EXPECT_NEAR(r.whole.cols, 605, 20);
     int bands = 0;

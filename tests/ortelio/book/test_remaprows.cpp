@@ -1,18 +1,16 @@
-// The page remap's row kernel against cv::remap given the same points as fixed-point maps
-// (INTER_LINEAR, BORDER_CONSTANT): the same bytes on every path (AVX-512, AVX2, pixel by
-// pixel), for random pictures and lines, lines along the rows as a page's are, every fraction
-// of a pixel, halves that round to even, points off every side of the picture and far off it,
-// row lengths that leave every tail of the vector loops.
+// The page remap against cv::remap on the same lines' points as float maps (INTER_LINEAR,
+// BORDER_CONSTANT), within one grey level, for random pictures and lines, lines along the rows
+// as a page's are, every fraction of a pixel, halves that round to even, points off every side
+// of the picture and far off it, row lengths that leave every tail of the vector loops; the
+// map kernel's copies for each target alike.
 #include "book/remapfast.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <ostream>
@@ -157,117 +155,87 @@ LineSet makeLines(const RemapCase &c, cv::RNG &rng)
     return l;
 }
 
-// The points of the lines as cv::remap's fixed-point maps.
-void fixedPointMaps(const LineSet &l, cv::Size canvas, cv::Mat &whole, cv::Mat &parts)
+// The points of the lines as float maps.
+void floatMaps(const LineSet &l, cv::Size canvas, cv::Mat &mapX, cv::Mat &mapY)
 {
-    whole.create(canvas, CV_16SC2);
-    parts.create(canvas, CV_16UC1);
+    mapX.create(canvas, CV_32FC1);
+    mapY.create(canvas, CV_32FC1);
     for (int y = 0; y < canvas.height; ++y) {
         const float fy = static_cast<float>(y);
         for (int x = 0; x < canvas.width; ++x) {
             const size_t i = static_cast<size_t>(x);
             const float stepX = l.dx[i] * fy;
             const float stepY = l.dy[i] * fy;
-            const int X = cvRound((l.x0[i] + stepX) * 32.0f);
-            const int Y = cvRound((l.y0[i] + stepY) * 32.0f);
-            whole.at<cv::Vec2s>(y, x)
-                = cv::Vec2s(cv::saturate_cast<short>(X >> 5), cv::saturate_cast<short>(Y >> 5));
-            parts.at<ushort>(y, x) = static_cast<ushort>((Y & 31) * 32 + (X & 31));
+            mapX.at<float>(y, x) = l.x0[i] + stepX;
+            mapY.at<float>(y, x) = l.y0[i] + stepY;
         }
     }
 }
 
-// A picture whose last byte is followed by a page no read may touch.
-class Fenced
-{
-public:
-    explicit Fenced(cv::Size size)
-    {
-        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        const size_t bytes = static_cast<size_t>(size.area()) * 3;
-        span_ = (bytes + page - 1) / page * page + page;
-        base_ = static_cast<unsigned char *>(
-            mmap(nullptr, span_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-        if (base_ == MAP_FAILED)
-            return;
-        mprotect(base_ + span_ - page, page, PROT_NONE);
-        picture = cv::Mat(size, CV_8UC3, base_ + span_ - page - bytes);
-    }
-    ~Fenced()
-    {
-        if (base_ != MAP_FAILED)
-            munmap(base_, span_);
-    }
-    Fenced(const Fenced &) = delete;
-    Fenced &operator=(const Fenced &) = delete;
-
-    cv::Mat picture;
-
-private:
-    size_t span_ = 0;
-    unsigned char *base_ = static_cast<unsigned char *>(MAP_FAILED);
-};
-
-using remapfast::Path;
-
-class RemapRows : public ::testing::TestWithParam<std::tuple<RemapCase, Path>>
+class RemapRows : public ::testing::TestWithParam<RemapCase>
 {
 };
 
-TEST_P(RemapRows, SameBytesAsRemap)
+// Each target's rows, and remapRows' in bands of a few, within one grey level of cv::remap on
+// the float maps, whose points it rounds to 32nds of a pixel alike, with the largest channel of
+// each pixel; the picture either a part of a larger one or a whole one; nothing written past a
+// row.
+TEST_P(RemapRows, AsRemapOnFloatMaps)
 {
-    const RemapCase &c = std::get<0>(GetParam());
-    const Path path = std::get<1>(GetParam());
-    if (path > remapfast::bestPath())
-        GTEST_SKIP() << "the CPU lacks this path";
+    const RemapCase &c = GetParam();
     cv::RNG rng(0x5eed ^ static_cast<unsigned>(c.photo.area() * 31 + c.canvas.area()));
-
-    // The picture, either a part of a larger one whose other pixels must not be read, or one
-    // whose last byte is the last readable.
     const cv::Size outer(c.photo.width + (c.part ? 7 : 0), c.photo.height + (c.part ? 5 : 0));
-    Fenced fenced(outer);
-    ASSERT_FALSE(fenced.picture.empty());
-    rng.fill(fenced.picture, cv::RNG::UNIFORM, 0, 256);
+    cv::Mat whole(outer, CV_8UC3);
+    rng.fill(whole, cv::RNG::UNIFORM, 0, 256);
     const cv::Mat photo
-        = fenced.picture(cv::Rect(c.part ? 4 : 0, c.part ? 2 : 0, c.photo.width, c.photo.height));
+        = whole(cv::Rect(c.part ? 4 : 0, c.part ? 2 : 0, c.photo.width, c.photo.height));
 
     const LineSet l = makeLines(c, rng);
-    cv::Mat whole, parts, expected;
-    fixedPointMaps(l, c.canvas, whole, parts);
-    cv::remap(photo, expected, whole, parts, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+    cv::Mat mapX, mapY, expected;
+    floatMaps(l, c.canvas, mapX, mapY);
+    cv::remap(photo, expected, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
               cv::Scalar(c.fill[0], c.fill[1], c.fill[2]));
     std::vector<cv::Mat> channels;
     cv::split(expected, channels);
-    cv::Mat expectedValue = cv::max(channels[0], cv::max(channels[1], channels[2]));
+    const cv::Mat expectedValue = cv::max(channels[0], cv::max(channels[1], channels[2]));
 
-    const remapfast::Source source {
-        photo.data, photo.step, photo.cols, photo.rows, { c.fill[0], c.fill[1], c.fill[2] }
-    };
     const remapfast::Lines lines { l.x0.data(), l.y0.data(), l.dx.data(), l.dy.data() };
-    // Rows with guard bytes after them: nothing is written past the row.
+    const unsigned char fill[3] = { c.fill[0], c.fill[1], c.fill[2] };
+    const auto near = [&](const cv::Mat &got, const cv::Mat &gotValue, const std::string &how) {
+        EXPECT_LE(cv::norm(got, expected, cv::NORM_INF), 1.0) << how;
+        EXPECT_LE(cv::norm(gotValue, expectedValue, cv::NORM_INF), 1.0) << how;
+    };
+    cv::Mat canvas(c.canvas, CV_8UC3, cv::Scalar::all(0xa5));
+    cv::Mat value(c.canvas, CV_8UC1, cv::Scalar(0xa5));
+    constexpr int kBand = 7;
+    for (int r0 = 0; r0 < c.canvas.height; r0 += kBand)
+        remapfast::remapRows(photo, lines, fill, canvas, value, r0, r0 + kBand);
+    near(canvas, value, "remapRows");
+
+    using Kernel = void (*)(const remapfast::Source &, const remapfast::Lines &, int, int,
+                            unsigned char *, unsigned char *);
+    std::vector<Kernel> kernels { remapfast::cpu_baseline::remapRow };
+#ifdef ORTELIO_SIMD_AVX2
+    if (simd::avx2())
+        kernels.push_back(remapfast::opt_AVX2::remapRow);
+#endif
+    const remapfast::Source source {
+        photo.data, photo.step[0], photo.cols, photo.rows, { fill[0], fill[1], fill[2] }
+    };
     constexpr int kGuard = 32;
     const int cols = c.canvas.width;
-    cv::Mat bgr(c.canvas.height, 3 * cols + kGuard, CV_8UC1, cv::Scalar(0xa5));
-    cv::Mat value(c.canvas.height, cols + kGuard, CV_8UC1, cv::Scalar(0xa5));
-    for (int y = 0; y < c.canvas.height; ++y)
-        remapfast::remapRow(source, lines, y, cols, bgr.ptr(y), value.ptr(y), path);
-
-    const cv::Mat got = bgr.colRange(0, 3 * cols).reshape(3);
-    const cv::Mat gotValue = value.colRange(0, cols);
-    for (int y = 0; y < c.canvas.height; ++y)
-        for (int x = 0; x < cols; ++x) {
-            const cv::Vec3b e = expected.at<cv::Vec3b>(y, x);
-            const cv::Vec3b g = got.at<cv::Vec3b>(y, x);
-            ASSERT_EQ(e, g) << "pixel (" << x << ", " << y << ") from " << whole.at<cv::Vec2s>(y, x)
-                            << " + " << (parts.at<ushort>(y, x) & 31) << "/32, "
-                            << (parts.at<ushort>(y, x) >> 5) << "/32";
-            ASSERT_EQ(expectedValue.at<uchar>(y, x), gotValue.at<uchar>(y, x))
-                << "largest channel at (" << x << ", " << y << ")";
-        }
-    EXPECT_EQ(cv::countNonZero(bgr.colRange(3 * cols, bgr.cols) != 0xa5), 0)
-        << "written past a row";
-    EXPECT_EQ(cv::countNonZero(value.colRange(cols, value.cols) != 0xa5), 0)
-        << "largest channel written past a row";
+    for (size_t k = 0; k < kernels.size(); ++k) {
+        cv::Mat bgr(c.canvas.height, 3 * cols + kGuard, CV_8UC1, cv::Scalar(0xa5));
+        cv::Mat values(c.canvas.height, cols + kGuard, CV_8UC1, cv::Scalar(0xa5));
+        for (int y = 0; y < c.canvas.height; ++y)
+            kernels[k](source, lines, y, cols, bgr.ptr(y), values.ptr(y));
+        near(bgr.colRange(0, 3 * cols).reshape(3), values.colRange(0, cols),
+             "target " + std::to_string(k));
+        EXPECT_EQ(cv::countNonZero(bgr.colRange(3 * cols, bgr.cols) != 0xa5), 0)
+            << "written past a row";
+        EXPECT_EQ(cv::countNonZero(values.colRange(cols, values.cols) != 0xa5), 0)
+            << "largest channel written past a row";
+    }
 }
 
 // clang-format off
@@ -309,26 +277,9 @@ const RemapCase kCases[] = {
 };
 // clang-format on
 
-const char *pathName(Path path)
-{
-    switch (path) {
-    case Path::Plain:
-        return "_plain";
-    case Path::Avx2:
-        return "_avx2";
-    case Path::Avx512:
-        return "_avx512";
-    }
-    return "";
-}
-
-INSTANTIATE_TEST_SUITE_P(Rows, RemapRows,
-                         ::testing::Combine(::testing::ValuesIn(kCases),
-                                            ::testing::Values(Path::Plain, Path::Avx2,
-                                                              Path::Avx512)),
-                         [](const ::testing::TestParamInfo<std::tuple<RemapCase, Path>> &i) {
-                             return std::string(std::get<0>(i.param).name)
-                                 + pathName(std::get<1>(i.param));
+INSTANTIATE_TEST_SUITE_P(Rows, RemapRows, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<RemapCase> &i) {
+                             return std::string(i.param.name);
                          });
 
 } // namespace

@@ -126,7 +126,8 @@ TEST(ColourExports, SealKeepsRedAndWhitensPaper)
     const cv::Mat out = imagePattern_Seal(caller);
     ASSERT_EQ(out.type(), CV_8UC3);
     ASSERT_EQ(out.size(), s.photo.size());
-    EXPECT_EQ(out.data, caller.data) << "the result lies in the caller's pixels";
+    EXPECT_NE(out.data, caller.data) << "the result has pixels of its own";
+    EXPECT_TRUE(samePixels(caller, s.photo)) << "the input must not change";
 
     std::vector<cv::Mat> bgr;
     cv::split(out, bgr);
@@ -147,7 +148,7 @@ TEST(ColourExports, SealKeepsRedAndWhitensPaper)
     EXPECT_GT(fractionGrey(hsvPlanes[1], paperArea, 0, 12), 0.97);
 }
 
-TEST(ColourExports, SealOfBgraWritesCallersColourChannelsKeepsAlpha)
+TEST(ColourExports, SealOfBgraMatchesBgrAndLeavesBothSourcesAlone)
 {
     PageOptions o;
     o.seal = true;
@@ -158,20 +159,21 @@ TEST(ColourExports, SealOfBgraWritesCallersColourChannelsKeepsAlpha)
     cv::split(bgra, planes);
     planes[3].setTo(77);
     cv::merge(planes, bgra);
+    const cv::Mat bgraBefore = bgra.clone();
+    const cv::Mat bgrBefore = s.photo.clone();
 
     const cv::Mat out = imagePattern_Seal(bgra);
-    cv::Mat bgrCopy = s.photo.clone();
-    const cv::Mat expected = imagePattern_Seal(bgrCopy);
+    const cv::Mat expected = imagePattern_Seal(s.photo);
     ASSERT_EQ(out.type(), CV_8UC3);
     EXPECT_TRUE(samePixels(out, expected));
-    cv::split(bgra, planes);
-    EXPECT_EQ(cv::countNonZero(planes[3] != 77), 0);
-    cv::Mat back;
-    cv::cvtColor(bgra, back, cv::COLOR_BGRA2BGR);
-    EXPECT_TRUE(samePixels(back, expected));
+    EXPECT_NE(expected.data, s.photo.data);
+    EXPECT_TRUE(samePixels(bgra, bgraBefore));
+    EXPECT_TRUE(samePixels(s.photo, bgrBefore));
+    // The mode did change the picture: the result is not the source.
+    EXPECT_GT(cv::norm(expected, s.photo, cv::NORM_L1), 0.0);
 }
 
-TEST(ColourExports, IdCardBrightPhotoDarkensMidTonesKeepsDesk)
+TEST(ColourExports, IdCardBrightPhotoEvenPaperDarkPrintKeepsDesk)
 {
     CardOptions o;
     const Scene s = drawCardScene(o);
@@ -182,28 +184,18 @@ TEST(ColourExports, IdCardBrightPhotoDarkensMidTonesKeepsDesk)
     EXPECT_NE(out.data, s.photo.data);
     EXPECT_TRUE(samePixels(s.photo, before));
 
-    // One curve for every byte of the photograph: equal inputs give equal outputs, the
-    // curve rises, keeps black and lowers the mid-tones (bright photograph).
-    std::vector<int> curve(256, -1);
-    const cv::Mat in1 = s.photo.reshape(1), out1 = out.reshape(1);
-    for (int r = 0; r < in1.rows; ++r)
-        for (int c = 0; c < in1.cols; ++c) {
-            const int v = in1.at<uchar>(r, c), w = out1.at<uchar>(r, c);
-            ASSERT_TRUE(curve[v] < 0 || curve[v] == w) << "byte " << v;
-            curve[v] = w;
-        }
-    int last = -1;
-    for (int v = 0; v < 256; ++v) {
-        if (curve[v] >= 0) {
-            EXPECT_GE(curve[v], last);
-            last = curve[v];
-        }
-    }
-    for (int v : { 100, 128, 160 }) {
-        if (curve[v] >= 0) {
-            EXPECT_LT(curve[v], v);
-        }
-    }
+    // The card's bare paper (away from print, the photo box and the band) comes out light
+    // and even.
+    cv::Mat grey;
+    cv::cvtColor(out, grey, cv::COLOR_BGR2GRAY);
+    cv::Mat nearPrint;
+    cv::dilate(grey < 150, nearPrint, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(9, 9)));
+    const cv::Mat bare = shrink(s.page, 20) & (nearPrint == 0);
+    ASSERT_GT(cv::countNonZero(bare), s.photo.total() / 20);
+    cv::Scalar mean, spread;
+    cv::meanStdDev(grey, mean, spread, bare);
+    EXPECT_GT(mean[0], 190.0);
+    EXPECT_LT(spread[0], 10.0);
 
     // The desk keeps its colour (darkened, not whitened).
     const cv::Scalar deskMean = cv::mean(out, desk(s));

@@ -83,7 +83,7 @@ TEST(Reflectance, LogTransformsAndUpdate)
     EXPECT_EQ(cv::countNonZero(out != 1.0f), 0);
 }
 
-TEST(EarlierSealVariant, CodesFileAndCallerPixels)
+TEST(EarlierSealVariant, CodesAndCallerPixels)
 {
     SealPattern p;
     cv::Mat grey(100, 100, CV_8UC1, cv::Scalar(128));
@@ -95,22 +95,12 @@ TEST(EarlierSealVariant, CodesFileAndCallerPixels)
     EXPECT_EQ(p.detectO(a, nullptr), 0);
     EXPECT_FALSE(samePixels(a, photo));
     cv::Mat b = photo.clone();
-    char empty[] = "";
-    EXPECT_EQ(p.detectO(b, empty), 0);
-    EXPECT_TRUE(samePixels(a, b));
-
+    // The library writes no file: a path is not read.
     std::string png = tempPath("earlier_seal_variant.png");
-    cv::Mat c = photo.clone();
-    EXPECT_EQ(p.detectO(c, png.data()), 0);
-    EXPECT_TRUE(samePixels(cv::imread(png), c));
-    std::string jpeg = tempPath("earlier_seal_variant.jpg");
-    cv::Mat d = photo.clone();
-    EXPECT_EQ(p.detectO(d, jpeg.data()), 0);
-    EXPECT_EQ(cv::imread(jpeg).size(), photo.size());
-
-    std::string unwritable = tempPath("no_such_folder/result.png");
-    cv::Mat e = photo.clone();
-    EXPECT_EQ(p.detectO(e, unwritable.data()), -2) << "a file not written is no success";
+    std::filesystem::remove(png);
+    EXPECT_EQ(p.detectO(b, png.data()), 0);
+    EXPECT_TRUE(samePixels(a, b));
+    EXPECT_FALSE(std::filesystem::exists(png));
 }
 
 TEST(FurtherSealOperations, PixelRules)
@@ -276,7 +266,6 @@ TEST(RetinexModes, ChannelChecksAndPixelRules)
     const cv::Mat before = grey.clone();
     char path[] = "unused.jpg";
     EXPECT_TRUE(ip.binaryPatternN(grey, path).empty());
-    EXPECT_EQ(ip.binaryPatternO(grey, path), -1);
     ip.sealPattern(grey, path);
     EXPECT_TRUE(samePixels(grey, before));
 
@@ -340,11 +329,6 @@ TEST(RetinexModes, PageOnDarkTable)
     EXPECT_EQ(photo.at<cv::Vec3b>(5, 5), cv::Vec3b(0, 0, 0)) << "the table is blackened";
     EXPECT_EQ(page.at<uchar>(5, 5), 255);
     EXPECT_EQ(page.at<uchar>(1195, 1595), 255);
-
-    std::string path = tempPath("retinex_page.png");
-    cv::Mat again = pageOnTable(cv::Size(1600, 1200), false);
-    EXPECT_EQ(ip.binaryPatternO(again, path.data()), 0);
-    EXPECT_TRUE(samePixels(cv::imread(path, cv::IMREAD_GRAYSCALE), page));
 
     cv::Mat sealPhoto = pageOnTable(cv::Size(1600, 1200), true);
     ip.sealPattern(sealPhoto, unused);

@@ -1,11 +1,10 @@
-// The black-and-white and seal-preserving modes give the same pixels as their steps run one
-// after the other over whole pictures (the modes work in bands, skip white paper and borrow
-// their buffers).
+// The background normalisation and the seal-preserving mode give the same pixels as their
+// steps run one after the other over whole pictures (the mode works in bands, skips white
+// paper and borrows its buffers).
 #include "colourscenes.h"
 
 #include "colour/blendtables.h"
 #include "colour/documentfront.h"
-#include "colour/recolourfast.h"
 #include "colour/regionutil.h"
 #include "colour/sealpattern.h"
 
@@ -52,38 +51,6 @@ cv::Mat plainNormalise(const cv::Mat &grey, CvRect *rect)
                cv::Point(2, 2), 1, cv::BORDER_REPLICATE);
     e.copyTo(s, dark);
     return s;
-}
-
-cv::Mat plainBlackWhite(const cv::Mat &picture)
-{
-    SealPattern pattern;
-    colour::DocumentFront front = colour::findDocumentFront(pattern, picture);
-    CvRect rect = front.rect;
-    const cv::Mat n = plainNormalise(front.grey, &rect);
-    cv::Mat page = front.grey.clone();
-    const bool fullSize = n.size() == page.size();
-    const int x0 = fullSize ? 0 : rect.x, y0 = fullSize ? 0 : rect.y;
-    cv::Mat mask = cv::Mat(page.size(), CV_8UC1, cv::Scalar(255));
-    if (front.notRectangular) {
-        cv::erode(front.mask, front.mask, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(7, 7)),
-                  cv::Point(4, 4), 1, cv::BORDER_REPLICATE);
-        cv::resize(front.mask, mask, page.size(), 0, 0, cv::INTER_LINEAR);
-    }
-    for (int r = 0; r < page.rows; ++r)
-        for (int c = 0; c < page.cols; ++c) {
-            const bool inN = r >= y0 && r < y0 + n.rows && c >= x0 && c < x0 + n.cols;
-            uchar &p = page.at<uchar>(r, c);
-            if (front.notRectangular)
-                p = mask.at<uchar>(r, c) == 0 ? 255 : (inN ? n.at<uchar>(r - y0, c - x0) : p);
-            else if (!fullSize)
-                p = inN ? n.at<uchar>(r - y0, c - x0) : 255;
-            else
-                p = (rect.y < r && r < rect.y + rect.height && rect.x < c
-                     && c < rect.x + rect.width)
-                    ? n.at<uchar>(r, c)
-                    : 255;
-        }
-    return page;
 }
 
 // The seal mode's re-colouring of region from the normalised grey n.
@@ -188,7 +155,6 @@ TEST_P(PlainSteps, SamePixels)
         EXPECT_TRUE(samePixels(pattern.mccann(grey, grey, grey, &a), plainNormalise(grey, &b)))
             << r;
     }
-    EXPECT_TRUE(samePixels(imagePattern_BlackWhite(photo), plainBlackWhite(photo)));
     cv::Mat work = photo.clone();
     EXPECT_TRUE(samePixels(imagePattern_Seal(work), plainSeal(photo)));
     cv::setNumThreads(before);
@@ -229,31 +195,4 @@ TEST(SealRecolour, WhitePaperSkippedAsWholeRows)
             = pattern.addColor(picture.clone(), grey, n, cv::Mat(), &rect, cv::Mat(), false);
         EXPECT_TRUE(samePixels(got, expected)) << width;
     }
-}
-
-// The one-pass re-colouring of whole pieces converts back from HSV with OpenCV's own
-// arithmetic: every hue, saturation and value, against OpenCV's conversion of rows that its
-// vector loop fills; the mode uses it wherever the CPU can run it.
-TEST(SealRecolour, OnePassIsOpenCvsConversion)
-{
-#if !defined(__x86_64__)
-    GTEST_SKIP() << "the one pass is built for x86-64 only";
-#else
-    if (!cv::checkHardwareSupport(CV_CPU_AVX2) || !cv::checkHardwareSupport(CV_CPU_FMA3))
-        GTEST_SKIP() << "no AVX2 and FMA here: the mode converts step by step";
-    constexpr int width = 180 * 256; // a multiple of 32
-    cv::Mat hsv(1, width, CV_8UC3), expected, got(1, width, CV_8UC3);
-    long differing = 0;
-    for (int v = 0; v < 256; ++v) {
-        for (int c = 0; c < width; ++c)
-            hsv.at<cv::Vec3b>(0, c) = cv::Vec3b(static_cast<uchar>(c % 180),
-                                                static_cast<uchar>(c / 180), static_cast<uchar>(v));
-        cv::cvtColor(hsv, expected, cv::COLOR_HSV2BGR);
-        // No grey: the saturation and value as they are; vibrance by 0 keeps every pixel.
-        colour::recolourPiecesAvx2(hsv.ptr<uchar>(), nullptr, got.ptr<uchar>(), width, 0.0f);
-        differing += cv::countNonZero(cv::Mat(got != expected).reshape(1));
-    }
-    EXPECT_EQ(differing, 0);
-    EXPECT_TRUE(colour::fusedRecolourWorks());
-#endif
 }

@@ -1,5 +1,6 @@
 // The ID-card mode against a plain implementation of its steps, pixel for pixel.
 #include "colour/cardlit.h"
+#include "colour/paperlight.h"
 #include "colourscenes.h"
 #include "core/imagedellfun.h"
 
@@ -41,9 +42,10 @@ cv::Mat plainLit(const cv::Mat &grey)
     return lit;
 }
 
-// The mode step by step with whole-picture OpenCV calls.
-cv::Mat plainMode(const cv::Mat &picture)
+// The mode step by step with whole-picture OpenCV calls, after the light is evened out.
+cv::Mat plainMode(const cv::Mat &photo)
 {
+    const cv::Mat picture = colour::evenLight(photo);
     const cv::Mat grey = plainGrey(picture);
     cv::Mat lit = plainLit(grey);
     std::vector<std::vector<cv::Point>> contours;

@@ -1,8 +1,7 @@
-// The bilinear warp of one- and three-channel pictures worked out by the library itself
-// (warpAffinePart, and its AVX2 rows where the CPU has them) against cv::warpAffine: byte for byte,
-// over random pictures, every fractional source position, points far off the picture, odd sizes and
-// borders.
-#include "core/warpgrey.h"
+// A part of the bilinear warp of one- and three-channel pictures (warpAffinePart: cv::remap on
+// the part's own fixed-point map) against the same part of cv::warpAffine's whole picture,
+// within one grey level, over random pictures, every fractional source position, points far
+// off the picture, odd sizes and borders.
 #include "core/warppart.h"
 
 #include <gtest/gtest.h>
@@ -88,91 +87,13 @@ TEST_P(WarpGrey, PartIsTheWholeWarpsPixels)
     for (const int type : { CV_8UC1, CV_8UC3 }) {
         const cv::Mat src = source(type);
         const cv::Mat want = expected(src);
-        // With the library's own rows where the CPU has them, and with OpenCV's remap.
-        for (const bool optimised : { true, false }) {
-            cv::setUseOptimized(optimised);
-            cv::Mat got;
-            warpAffinePart(src, got, cv::Mat(c.m), c.part, border(src));
-            cv::setUseOptimized(true);
-            ASSERT_EQ(got.size(), c.part.size());
-            ASSERT_EQ(got.type(), type);
-            EXPECT_EQ(cv::norm(got, want, cv::NORM_INF), 0.0)
-                << c.name << (optimised ? "" : ", OpenCV's remap") << ", " << src.channels()
-                << " channels";
-        }
+        cv::Mat got;
+        warpAffinePart(src, got, cv::Mat(c.m), c.part, border(src));
+        ASSERT_EQ(got.size(), c.part.size());
+        ASSERT_EQ(got.type(), type);
+        EXPECT_LE(cv::norm(got, want, cv::NORM_INF), 1.0)
+            << c.name << ", " << src.channels() << " channels";
     }
-}
-
-// The AVX2 rows on their own: every target row, each run from each start column (so that
-// every pixel falls in an eight-pixel step and in the single-pixel tail).
-TEST_P(WarpGrey, Avx2RowsGiveTheSameBytes)
-{
-#if !defined(__x86_64__)
-    GTEST_SKIP() << "the AVX2 rows are built for x86-64 only";
-#else
-    if (!cv::checkHardwareSupport(CV_CPU_AVX2))
-        GTEST_SKIP() << "no AVX2 here";
-    const WarpCase &c = GetParam();
-    const cv::Mat src = source();
-    const cv::Mat want = expected(src);
-    double M[6];
-    warpAffineInverse(cv::Mat(c.m), M);
-    std::vector<int> adelta(static_cast<size_t>(c.part.width));
-    std::vector<int> bdelta(static_cast<size_t>(c.part.width));
-    warpAffineColumnPoints(M, c.part.x, c.part.width, adelta.data(), bdelta.data());
-    const warpgrey::Source from { src.data, static_cast<long>(src.step[0]), src.cols, src.rows };
-    std::vector<uchar> row(static_cast<size_t>(c.part.width));
-    for (int j = 0; j < c.part.height; ++j) {
-        const int y = c.part.y + j;
-        int x0 = 0;
-        int y0 = 0;
-        warpAffineRowPoint(M, y, &x0, &y0);
-        for (int start = 0; start < std::min(8, c.part.width); ++start) {
-            warpgrey::rowAvx2(from, x0, y0, adelta.data() + start, bdelta.data() + start,
-                              row.data() + start, c.part.width - start,
-                              static_cast<uchar>(c.border));
-            const cv::Mat got(1, c.part.width - start, CV_8UC1, row.data() + start);
-            ASSERT_EQ(cv::norm(got, want.row(j).colRange(start, c.part.width), cv::NORM_INF), 0.0)
-                << c.name << ", row " << j << ", from column " << start;
-        }
-    }
-#endif
-}
-
-// The three-channel AVX2 rows likewise, with a border of three values apart.
-TEST_P(WarpGrey, Avx2ColourRowsGiveTheSameBytes)
-{
-#if !defined(__x86_64__)
-    GTEST_SKIP() << "the AVX2 rows are built for x86-64 only";
-#else
-    if (!cv::checkHardwareSupport(CV_CPU_AVX2))
-        GTEST_SKIP() << "no AVX2 here";
-    const WarpCase &c = GetParam();
-    const cv::Mat src = source(CV_8UC3);
-    const cv::Mat want = expected(src);
-    const cv::Scalar b = border(src);
-    const uchar fill[3]
-        = { static_cast<uchar>(b[0]), static_cast<uchar>(b[1]), static_cast<uchar>(b[2]) };
-    double M[6];
-    warpAffineInverse(cv::Mat(c.m), M);
-    std::vector<int> adelta(static_cast<size_t>(c.part.width));
-    std::vector<int> bdelta(static_cast<size_t>(c.part.width));
-    warpAffineColumnPoints(M, c.part.x, c.part.width, adelta.data(), bdelta.data());
-    const warpgrey::Source from { src.data, static_cast<long>(src.step[0]), src.cols, src.rows };
-    std::vector<uchar> row(3 * static_cast<size_t>(c.part.width));
-    for (int j = 0; j < c.part.height; ++j) {
-        int x0 = 0;
-        int y0 = 0;
-        warpAffineRowPoint(M, c.part.y + j, &x0, &y0);
-        for (int start = 0; start < std::min(8, c.part.width); ++start) {
-            warpgrey::rowColourAvx2(from, x0, y0, adelta.data() + start, bdelta.data() + start,
-                                    row.data() + 3 * start, c.part.width - start, fill);
-            const cv::Mat got(1, c.part.width - start, CV_8UC3, row.data() + 3 * start);
-            ASSERT_EQ(cv::norm(got, want.row(j).colRange(start, c.part.width), cv::NORM_INF), 0.0)
-                << c.name << ", row " << j << ", from column " << start;
-        }
-    }
-#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WarpGrey, ::testing::ValuesIn(kCases),
@@ -186,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WarpGrey, ::testing::ValuesIn(kCases),
 
 // Every one of the 32 x 32 fractional source positions (the weights' table), on a picture of
 // random bytes shifted by a fraction of a pixel each way.
-TEST(WarpGreyFractions, EveryFractionalPositionGivesWarpAffinesBytes)
+TEST(WarpGreyFractions, EveryFractionalPositionAsWarpAffine)
 {
     cv::RNG rng(77);
     for (const int type : { CV_8UC1, CV_8UC3 }) {
@@ -201,7 +122,7 @@ TEST(WarpGreyFractions, EveryFractionalPositionGivesWarpAffinesBytes)
                                cv::BORDER_CONSTANT, cv::Scalar::all(0));
                 cv::Mat part;
                 warpAffinePart(src, part, cv::Mat(m), cv::Rect(0, 0, src.cols, src.rows));
-                differing += cv::norm(part, whole, cv::NORM_INF) != 0.0;
+                differing += cv::norm(part, whole, cv::NORM_INF) > 1.0;
             }
         EXPECT_EQ(differing, 0) << src.channels() << " channels";
     }

@@ -20,23 +20,13 @@ struct Border
     cv::Point2f pairs[4]; // (x0, y0) .. (x3, y3)
 };
 
-// The report for a true page box. The mask's opening (4 x 4, anchored at (2, 2), one
-// erosion and two dilations) grows the page by 3 work pixels towards +x and +y: the box
-// widens by 3 (|cos| + |sin|) and its centre moves by 1.5 work pixels along x and y. Each
-// side then loses 3 work pixels at each end, and the lower of P1 and P3 gets one more
-// work pixel. Reported: the negated legacy angle and the pairs P0, P1, P3, P2, in source
-// pixels (twice the work pixels).
+// The report for a true page box: the box itself (the negated legacy angle and the pairs P0,
+// P1, P3, P2, in source pixels), not a box inside the page.
 Border expectedBorder(const cv::RotatedRect &truth)
 {
-    cv::RotatedRect legacy = RotatedBox::toLegacy(truth);
-    const double a = legacy.angle * CV_PI / 180.0;
-    const float grow = static_cast<float>(6.0 * (std::fabs(std::cos(a)) + std::fabs(std::sin(a))));
-    legacy.center += cv::Point2f(3.0f, 3.0f);
-    legacy.size.width += grow - 12.0f;
-    legacy.size.height += grow - 12.0f;
+    const cv::RotatedRect legacy = RotatedBox::toLegacy(truth);
     cv::Point2f P[4];
     RotatedBox::points(legacy, P);
-    (P[1].y > P[3].y ? P[1].y : P[3].y) += 2.0f;
     return { -legacy.angle, { P[0], P[1], P[3], P[2] } };
 }
 
@@ -136,12 +126,13 @@ TEST(FindDocBorderEdges, UniformPictureGivesTheEvenFrame)
         EXPECT_EQ(r[i], want[i]) << i;
 }
 
-TEST(FindDocBorderEdges, OnlySidesLongerThanTenWorkPixelsAreShortened)
+TEST(FindDocBorderEdges, BoxOnTheBarsEdges)
 {
     // A white bar on black, 140 source rows tall; its mask grows by 3 work pixels towards +x,
-    // so bars of 6 and 9 work pixels (12 and 18 source pixels) have boxes 8 and 11 wide.
+    // and the box tested lies 3 work pixels inside that of the mask: the box reported is the
+    // bar's own, as wide as it (to the work picture's pixel).
     // clang-format off
-    const struct { int sourceWidth; float reportedWidth; } cases[] = {{12, 16.0f}, {18, 10.0f}};
+    const struct { int sourceWidth; float reportedWidth; } cases[] = {{24, 24.0f}, {36, 36.0f}};
     // clang-format on
     for (const auto &c : cases) {
         cv::Mat src(300, 400, CV_8UC3, cv::Scalar(0, 0, 0));
@@ -150,8 +141,8 @@ TEST(FindDocBorderEdges, OnlySidesLongerThanTenWorkPixelsAreShortened)
         BorderDetectFun().findboard(src, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7],
                                     &r[8]);
         const float xs[4] = { r[1], r[3], r[5], r[7] };
-        EXPECT_FLOAT_EQ(*std::max_element(xs, xs + 4) - *std::min_element(xs, xs + 4),
-                        c.reportedWidth)
+        EXPECT_NEAR(*std::max_element(xs, xs + 4) - *std::min_element(xs, xs + 4), c.reportedWidth,
+                    0.05)
             << c.sourceWidth;
     }
 }

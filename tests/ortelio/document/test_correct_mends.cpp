@@ -103,7 +103,7 @@ TEST(FindQuadRefuses, WordsLeftInAnOpenPageOutline)
 
 TEST(CorrectQuadWhole, TiltedPageFillingTheFrame)
 {
-    // An A4 page tilted towards the camera spans 90 % of a 1080p frame's height; at its true
+    // An A4 page tilted towards the camera spans the 1080p frame's height; at its true
     // proportion it is taller than the frame.
     const cv::Size size(1920, 1080);
     const Quad q = deskscene::photographed(size, 210 * 4.8, 297 * 4.8, -38, 6, 3, 2000.0, 1600.0);
@@ -120,8 +120,63 @@ TEST(CorrectQuadWhole, TiltedPageFillingTheFrame)
     ASSERT_EQ(CorrectQuad(scene, out, corners), 0);
     EXPECT_GT(out.rows, size.height);
     EXPECT_NEAR(static_cast<double>(out.cols) / out.rows, 210.0 / 297.0, 0.03);
-    cv::Mat found;
-    EXPECT_EQ(CorrectQuadAuto(scene, found), 0);
+    // Its far corner lies below the frame: found corners are refused or right, never the
+    // frame's edge taken for the page's.
+    cv::Point got[4];
+    if (findQuad(scene, got) == 0) {
+        EXPECT_LT(deskscene::orderedError(q, got), 20.0);
+    }
+}
+
+// The largest corner distance of quad from page, whichever corner quad starts from.
+double anyOrderError(const Quad &page, const cv::Point *quad)
+{
+    double best = 1e9;
+    for (int shift = 0; shift < 4; ++shift)
+        for (int step : { 1, 3 }) {
+            double worst = 0.0;
+            for (int i = 0; i < 4; ++i)
+                worst = std::max(worst,
+                                 cv::norm(cv::Point2f(quad[(shift + step * i) % 4]) - page[i]));
+            best = std::min(best, worst);
+        }
+    return best;
+}
+
+// Pages of typeset text running off one edge of a 1080p frame, upright and turned: the page's
+// corners are not all in view, so findQuad and CorrectQuadAuto refuse, or give the page's own
+// corners (never the frame's edge taken for the page's, a page of the wrong proportion).
+TEST(FindQuadRefuses, PageRunningOffTheFrameIsRefusedOrRight)
+{
+    // clang-format off
+    const struct { const char *name; cv::Point2f centre; float angle; } cases[] = {
+        {"off_left",    {250, 540}, 0},
+        {"off_right",   {1700, 540}, 3},
+        {"off_bottom",  {960, 900}, 90},
+        {"off_top",     {900, 180}, 88},
+        {"off_right_turned", {1720, 600}, 12},
+    };
+    // clang-format on
+    const cv::Size size(1920, 1080);
+    for (const auto &c : cases) {
+        cv::RNG rng(77);
+        const Quad q = deskscene::rotatedRect(c.centre, cv::Size2f(700, 990), c.angle);
+        cv::Mat scene = deskscene::desk(size, rng);
+        deskscene::place(scene, deskscene::typesetPage(cv::Size(850, 1202), rng), q);
+        scene = deskscene::finish(scene, rng);
+        cv::Point quad[4];
+        const int code = findQuad(scene, quad);
+        if (code == 0) {
+            EXPECT_LT(anyOrderError(q, quad), 20.0) << c.name;
+        }
+        cv::Mat out;
+        const int corrected = CorrectQuadAuto(scene, out);
+        if (corrected == 0) {
+            const double proportion
+                = std::min(out.cols, out.rows) / double(std::max(out.cols, out.rows));
+            EXPECT_NEAR(proportion, 700.0 / 990.0, 0.08 * 700.0 / 990.0) << c.name;
+        }
+    }
 }
 
 TEST(InpainBorderChannels, BgraIsPaintedLikeBgr)

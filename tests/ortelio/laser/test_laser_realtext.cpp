@@ -255,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(Types, LaserMovedBook, ::testing::ValuesIn(kMoved),
                          });
 
 // The checks on their own: a split column in a gutter or through text, on a page of real text;
-// page sizes against a book's.
+// page sizes against a book's; the print's tilt and bend.
 TEST(LaserResultChecks, SplitThroughTextAndPageSizes)
 {
     // Two pages of text side by side with a 40-column gutter between them.
@@ -292,6 +292,34 @@ TEST(LaserResultChecks, SplitThroughTextAndPageSizes)
             : RedLineDell::pagesFitBook(page, cv::Mat(), cv::Mat(), 0, book);
         EXPECT_EQ(fits, c.fits) << c.page << " split " << c.splitPages;
     }
+    // The print's tilt and straightness on a page of real text: level and straight is a page,
+    // turned by 1.5 degrees or bent by 20 rows between its middle and its sides is not.
+    const cv::Mat page = realtext::page(cv::Size(1000, 1400), false, 5);
+    cv::Mat grey;
+    cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+    EXPECT_NEAR(RedLineDell::printTurn(grey), 0.0, 0.1);
+    EXPECT_TRUE(RedLineDell::laserPageStraight(page));
+    for (double degrees : { -1.5, 1.0, 1.5 }) {
+        cv::Mat turned;
+        cv::warpAffine(page, turned, cv::getRotationMatrix2D(cv::Point2f(500, 700), degrees, 1.0),
+                       page.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        cv::Mat turnedGrey;
+        cv::cvtColor(turned, turnedGrey, cv::COLOR_BGR2GRAY);
+        // Turned anticlockwise on the screen (positive degrees), the lines rise to the right.
+        EXPECT_NEAR(RedLineDell::printTurn(turnedGrey), -degrees, 0.25) << degrees;
+        EXPECT_FALSE(RedLineDell::laserPageStraight(turned)) << degrees;
+    }
+    cv::Mat mapX(page.size(), CV_32F), mapY(page.size(), CV_32F);
+    for (int y = 0; y < page.rows; ++y)
+        for (int x = 0; x < page.cols; ++x) {
+            const double t = (x - page.cols / 2.0) / (page.cols / 2.0);
+            mapX.at<float>(y, x) = static_cast<float>(x);
+            mapY.at<float>(y, x) = static_cast<float>(y + 20.0 * (1.0 - t * t));
+        }
+    cv::Mat bent;
+    cv::remap(page, bent, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    EXPECT_FALSE(RedLineDell::laserPageStraight(bent));
+
     // Only one page of two given: no pages of the book.
     EXPECT_FALSE(
         RedLineDell::pagesFitBook(cv::Mat(), cv::Mat(1400, 1000, CV_8UC3), cv::Mat(), 1, book));

@@ -1,15 +1,15 @@
 #include "../testhome.h"
 #include "../testtime.h"
-#include "app/iapplication.h"
 #include "app/iglobals.h"
 #include "app/iinifile.h"
-#include "app/mainframe.h"
 #include "board/iboard.h"
 #include "board/iboardservice.h"
 #include "board/iboardstate.h"
 #include "customui/visualizer/ivisualizer.h"
 #include "kit/itimemsgbox.h"
 #include "service/iconfigureservice.h"
+#include "shell/iapplication.h"
+#include "shell/mainframe.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -28,18 +28,16 @@ public:
     }
 
 private slots:
-    // Both services know the application, its window and the Visualizer page's board.
+    // Both services know the application; the board service drives the Visualizer page's board.
     void servicesInitialised()
     {
         QVERIFY(m_app->mainFrame());
         IBoard *board = m_app->visualizer()->board;
         QVERIFY(board);
         for (IService *service : { static_cast<IService *>(IConfigureService::instance()),
-                                   static_cast<IService *>(IBoardService::instance()) }) {
-            QCOMPARE(service->app(), m_app);
-            QCOMPARE(service->mainFrame(), m_app->mainFrame());
-            QCOMPARE(service->board(), board);
-        }
+                                   static_cast<IService *>(IBoardService::instance()) })
+            QCOMPARE(service->app(), static_cast<ISingleApplication *>(m_app));
+        QCOMPARE(IBoardService::instance()->board(), board);
     }
 
     // Pen, eraser and resolution setters reach the board and the file.

@@ -5,6 +5,7 @@
 #include "app/iinifile.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -17,6 +18,9 @@
 #include <cstdio>
 #include <vector>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <unistd.h>
 
 class TestIAppLog : public QObject
@@ -101,6 +105,43 @@ private slots:
                  qPrintable(lines[0]));
         QVERIFY(lines[1].contains(" Critical: first line "));
         QVERIFY(lines[2].contains(" Debug: second line "));
+    }
+
+    // A log file that opens but can't be written (a full disk: here a file size limit) sends
+    // the lines to standard error with a notice, and the file keeps what it had.
+    void standardErrorOnFullDisk()
+    {
+        // The limit holds for standard error's file too: the log is made larger than what
+        // standard error will get.
+        const QMessageLogContext context("a.cpp", 1, "f", "default");
+        for (int i = 0; i < 40; ++i)
+            outputMessage(QtCriticalMsg, context, "written line");
+        const QString log = logFilePath(QDate::currentDate());
+        const qint64 size = QFileInfo(log).size();
+        QVERIFY(size > 0);
+        QTemporaryFile captured(QDir::tempPath() + "/iapplog-XXXXXX");
+        QVERIFY(captured.open());
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old {};
+        QVERIFY(getrlimit(RLIMIT_FSIZE, &old) == 0);
+        fflush(stderr);
+        const int saved = dup(2);
+        QVERIFY(dup2(captured.handle(), 2) == 2);
+        rlimit full = old;
+        full.rlim_cur = rlim_t(size);
+        setrlimit(RLIMIT_FSIZE, &full);
+        outputMessage(QtCriticalMsg, context, "line on a full disk");
+        setrlimit(RLIMIT_FSIZE, &old);
+        fflush(stderr);
+        dup2(saved, 2);
+        close(saved);
+        captured.seek(0);
+        const QString err = QString::fromLocal8Bit(captured.readAll());
+        QVERIFY2(err.contains("cannot write the log file ")
+                     && err.contains(QFileInfo(log).fileName() + " ("),
+                 qPrintable(err));
+        QVERIFY(err.contains(" Critical: line on a full disk "));
+        QCOMPARE(QFileInfo(log).size(), size);
     }
 
     // Lines from many threads at once arrive whole, one after the other; warnings are dropped.
@@ -200,7 +241,7 @@ private slots:
             if (!stored.isEmpty())
                 settings.setValue("lang/langid", stored);
         }
-        QVERIFY(::loadLanguage(nullptr));
+        QVERIFY(::loadLanguage());
         QCOMPARE(g_software_langid, langid);
         QCOMPARE(QSettings(iniFilePath(), QSettings::IniFormat).value("lang/langid").toString(),
                  langid);

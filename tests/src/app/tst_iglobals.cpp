@@ -8,6 +8,9 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QTest>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
 
 class TestIGlobals : public QObject
 {
@@ -124,6 +127,9 @@ private slots:
         QCOMPARE(accentColor(), accent);
     }
 
+    // The kit's styled widgets as they paint on a white window: a bar's chunk and groove, a
+    // line's colour, an edit's border, background and text colour,
+    // and a font fragment's family, size and colour as rich text reads it.
     void styledWidgets()
     {
         IGSQUARERATE = 1.0;
@@ -131,20 +137,37 @@ private slots:
         QProgressBar *bar = createProgressBar(Qt::Horizontal, 7, Qt::red, Qt::black, &parent);
         QCOMPARE(bar->parent(), &parent);
         QCOMPARE(bar->maximumHeight(), 7);
-        QVERIFY(bar->styleSheet().startsWith("QProgressBar {border:none;border-radius:3px;"
-                                             "background-color:#000000;}"));
-        QWidget *line = createSeparatorLine(1, QColor(1, 2, 3, 4), &parent);
-        QCOMPARE(line->height(), 1);
-        QCOMPARE(line->styleSheet(),
-                 QString("border:none;background-color:rgba(1,2,3,4);border-radius:0"));
+        bar->setTextVisible(false);
+        bar->setRange(0, 100);
+        bar->setValue(50);
+        bar->resize(200, bar->maximumHeight());
+        const QImage barPicture = onWhite(bar);
+        QCOMPARE(barPicture.pixelColor(50, 3), QColor(Qt::red));
+        QCOMPARE(barPicture.pixelColor(150, 3), QColor(Qt::black));
+
+        QWidget *line = createSeparatorLine(2, QColor(10, 120, 200), &parent);
+        QCOMPARE(line->height(), 2);
+        line->resize(40, line->height());
+        QCOMPARE(onWhite(line).pixelColor(20, 1), QColor(10, 120, 200));
+
         IGSQUARERATE = 1.5;
         QLineEdit *edit = createLineEdit("x", Qt::white, Qt::gray, Qt::black, &parent);
-        QCOMPARE(edit->styleSheet(),
-                 QString("color:#ffffff;border:1px solid #a0a0a4;"
-                         "background-color:#000000;border-radius:6px;"));
-        QCOMPARE(fontHtml("hi", QFont("Arial", 14), Qt::red),
-                 QString("<font style = 'font-family:Arial; font-size:14px; "
-                         "color:#ff0000;'>hi</font>"));
+        edit->resize(120, 30);
+        edit->ensurePolished();
+        QCOMPARE(edit->palette().color(QPalette::Text), QColor(Qt::white));
+        const QImage editPicture = onWhite(edit);
+        QCOMPARE(editPicture.pixelColor(60, 0), QColor(Qt::gray));
+        QCOMPARE(editPicture.pixelColor(100, 15), QColor(Qt::black));
+
+        QTextDocument fragment;
+        fragment.setHtml(fontHtml("hi", QFont("Arial", 14), Qt::red));
+        QCOMPARE(fragment.toPlainText(), QString("hi"));
+        QTextCursor cursor(&fragment);
+        cursor.setPosition(1);
+        const QTextCharFormat format = cursor.charFormat();
+        QCOMPARE(format.fontFamily(), QString("Arial"));
+        QCOMPARE(format.font().pixelSize(), 14);
+        QCOMPARE(format.foreground().color(), QColor(Qt::red));
     }
 
     void numberedName_data()
@@ -247,6 +270,13 @@ private slots:
     }
 
 private:
+    static QImage onWhite(QWidget *widget)
+    {
+        QImage picture(widget->size(), QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        widget->render(&picture);
+        return picture;
+    }
     static void touch(const QString &path)
     {
         QFile file(path);

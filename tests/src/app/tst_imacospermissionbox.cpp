@@ -1,6 +1,6 @@
 #include "app/iglobals.h"
-#include "app/imacospermissionbox.h"
 #include "kit/iitoolbutton.h"
+#include "shell/imacospermissionbox.h"
 
 #include <QLabel>
 #include <QLayout>

@@ -3,7 +3,6 @@
 #include "app/iglobals.h"
 #include "app/iinifile.h"
 #include "app/imachelper.h"
-#include "app/mainframe.h"
 #include "board/iboard.h"
 #include "camera/iabstractcamera.h"
 #include "camera/icamera.h"
@@ -18,8 +17,10 @@
 #include "customui/visualizer/iboardtoolbar.h"
 #include "customui/visualizer/ivisualizer.h"
 #include "customui/visualizer/ivisualizerleftbar.h"
+#include "kit/icustomwidget.h"
 #include "kit/iitoolbutton.h"
 #include "platform/ideviceevents.h"
+#include "shell/mainframe.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -107,7 +108,7 @@ private slots:
         QVERIFY(document->isBatchFiles());
         g_journal.clear();
         m_frame->switchPage(IBaseFrame::VISUALIZER, true);
-        QCOMPARE(journal(), QStringList({ "MainFrame::switchPage 2" }));
+        QCOMPARE(journal(), QStringList({ "page switched to Document Camera" }));
         QVERIFY(ICamera::instance()->isRuning()); // the page opened its camera when shown
         QVERIFY(title->tabButton(2)->isChecked());
         QVERIFY(!document->isBatchFiles());
@@ -122,7 +123,8 @@ private slots:
         g_journal.clear();
         QVERIFY(title->tabButton(1)->isEnabled());
         m_frame->switchPage(IBaseFrame::SCANNER, false);
-        QCOMPARE(journal(), QStringList({ "MainFrame::switchPage 1", "IScanner::openCamera" }));
+        QCOMPARE(journal(),
+                 QStringList({ "page switched to Book Scanner", "IScanner::openCamera" }));
         QVERIFY(!ICamera::instance()->isRuning()); // closed by the Visualizer page on leaving
         QVERIFY(title->tabButton(2)->isChecked()); // the tab was already chosen by the caller
         QVERIFY(title->tabButton(1)->isEnabled());
@@ -136,9 +138,9 @@ private slots:
         QCOMPARE(g_tabsWhileClosing, QList<bool>({ false, false }));
         QVERIFY(title->tabButton(0)->isEnabled());
         QCOMPARE(journal(),
-                 QStringList({ "IScanner::closeScanner", "MainFrame::switchPage 3",
+                 QStringList({ "IScanner::closeScanner", "page switched to Camera Scanner",
                                "IDoccamera::openCamera", "IDoccamera::closeDoccamera",
-                               "MainFrame::switchPage 0" }));
+                               "page switched to File Processing" }));
         QVERIFY(title->tabButton(0)->isChecked());
     }
 
@@ -231,7 +233,8 @@ private slots:
         g_take_photo_hotkey = "Space";
     }
 
-    // F10 and F9 switch the open camera's A3-to-A4 conversion.
+    // F10 and F9 switch the open camera's A3-to-A4 conversion, in the window and in a dialog;
+    // other keys don't.
     void a3a4Keys()
     {
         QSignalSpy opened(ICamera::instance(), &ICamera::sgResult);
@@ -246,6 +249,17 @@ private slots:
             QTest::keyClick(m_frame, Qt::Key_F9);
             QVERIFY(!camera->a3Convert());
         }
+        ICustomWidget dialog(QStringLiteral("Title"), true, m_frame);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTest::keyClick(&dialog, Qt::Key_F10);
+        QVERIFY(camera->a3Convert());
+        QTest::keyClick(&dialog, Qt::Key_F11);
+        QVERIFY(camera->a3Convert());
+        QTest::keyClick(&dialog, Qt::Key_F9);
+        QVERIFY(!camera->a3Convert());
+        QTest::keyClick(&dialog, Qt::Key_F8);
+        QVERIFY(!camera->a3Convert());
         ICamera::instance()->closeCamera();
     }
 
@@ -354,7 +368,7 @@ private slots:
         QVERIFY(m_frame->close());
         QCOMPARE(journal(),
                  QStringList({ "IDoccamera::closeDoccamera", "IConfigureService::writeConfigure",
-                               "IFFmpegApi::destoryRecord", "exit app--->" }));
+                               "IFFmpegApi::destoryRecord", "main window closing" }));
         QCOMPARE(QSettings(iniFilePath(), QSettings::IniFormat).allKeys().size(), 52);
         g_title = nullptr;
         const QPointer<IMacUsbDevice> watcher = m_frame->usbDevice();
@@ -364,9 +378,9 @@ private slots:
         // The plug watcher goes with the window that made it.
         QVERIFY(watcher.isNull());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(g_journal.contains("delete IImageTansformThread--->"));
-        QVERIFY(g_journal.indexOf("delete IImageTansformThread--->")
-                > g_journal.indexOf("exit app--->"));
+        QVERIFY(g_journal.contains("image pipeline destroyed"));
+        QVERIFY(g_journal.indexOf("image pipeline destroyed")
+                > g_journal.indexOf("main window closing"));
     }
 
     void cleanupTestCase()
@@ -382,7 +396,7 @@ private:
     {
         return g_journal
             .filter(QRegularExpression(
-                "^(I[A-Za-z]+::[A-Za-z]+(\\s.*)?|MainFrame::switchPage.*|exit app--->)$"))
+                "^(I[A-Za-z]+::[A-Za-z]+(\\s.*)?|page switched to .*|main window closing)$"))
             .filter(QRegularExpression("^(?!IImgList|IDocumentBoard|IImageTansformThread)"));
     }
 

@@ -29,12 +29,7 @@ protected:
         qputenv(SyntheticCameras::kVariable, m_ini.toUtf8());
         QVERIFY(ICamera::instance()->hasUseAVFoundation());
     }
-    void reset()
-    {
-        writeIni(kDefaultIni);
-        g_page_token = 2;
-        g_scanner_capture_size = QSize();
-    }
+    void reset() { writeIni(kDefaultIni); }
     void tearDown()
     {
         ICamera::instance()->closeCamera();
@@ -48,14 +43,14 @@ protected:
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(text.toUtf8());
     }
-    void openAndWait(const QSize &size, bool still = false)
+    void openAndWait(const QSize &size, bool still = false, bool virtualSizes = false)
     {
         ICamera *c = ICamera::instance();
         QList<ICameraInfo> cameras = c->validCompanyCameras();
         QVERIFY(!cameras.isEmpty());
         cameras[0].resolution.size = size;
         QSignalSpy result(c, &ICamera::sgResult);
-        QVERIFY(c->openCamera(cameras[0], still));
+        QVERIFY(c->openCamera(cameras[0], still, virtualSizes));
         QVERIFY(result.wait(kHangMs));
         QCOMPARE(result.first().first().value<IResult>().code, 0);
     }

@@ -211,37 +211,37 @@ private slots:
 
     void virtualResolution_data()
     {
-        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("virtualSizes");
         QTest::addColumn<QList<CameraResolution>>("list");
         QTest::addColumn<QString>("pid");
         QTest::addColumn<int>("capacity");
         QTest::addColumn<QList<QSize>>("expected");
         const QList<CameraResolution> a3 = sizes({ { 1920, 1080 }, { 3264, 2448 } });
-        QTest::newRow("visualizer page")
-            << 2 << a3 << "0001" << 1500 << QList<QSize> { { 1920, 1080 }, { 3264, 2448 } };
+        QTest::newRow("device sizes only")
+            << false << a3 << "0001" << 1500 << QList<QSize> { { 1920, 1080 }, { 3264, 2448 } };
         QTest::newRow("unknown key")
-            << 1 << a3 << "0002" << 1500 << QList<QSize> { { 1920, 1080 }, { 3648, 2736 } };
-        QTest::newRow("no ids") << 3 << a3 << "" << 1500
+            << true << a3 << "0002" << 1500 << QList<QSize> { { 1920, 1080 }, { 3648, 2736 } };
+        QTest::newRow("no ids") << true << a3 << "" << 1500
                                 << QList<QSize> { { 1920, 1080 }, { 3648, 2736 } };
         QTest::newRow("capacity 1500")
-            << 1 << a3 << "0001" << 1500
+            << true << a3 << "0001" << 1500
             << QList<QSize> {
                    { 1920, 1080 }, { 3648, 2736 }, { 3678, 2736 }, { 4320, 3420 }, { 4608, 3456 }
                };
         QTest::newRow("capacity below base")
-            << 3 << a3 << "0001" << 800 << QList<QSize> { { 1920, 1080 }, { 3648, 2736 } };
-        QTest::newRow("empty") << 1 << QList<CameraResolution>() << "0001" << 1500
+            << true << a3 << "0001" << 800 << QList<QSize> { { 1920, 1080 }, { 3648, 2736 } };
+        QTest::newRow("empty") << true << QList<CameraResolution>() << "0001" << 1500
                                << QList<QSize>();
     }
     void virtualResolution()
     {
-        QFETCH(int, page);
+        QFETCH(bool, virtualSizes);
         QFETCH(QList<CameraResolution>, list);
         QFETCH(QString, pid);
         QFETCH(int, capacity);
         QFETCH(QList<QSize>, expected);
         ProbeCamera camera;
-        camera.setPageToken(page);
+        camera.setVirtualSizes(virtualSizes);
         camera.setCapacities({ { QStringLiteral("ffff&0001"), capacity } });
         const QList<CameraResolution> out = camera.getVirtualResolution(
             list, pid, pid.isEmpty() ? QString() : QStringLiteral("ffff"));
@@ -250,7 +250,7 @@ private slots:
             got << r.size;
         QCOMPARE(got, expected);
         for (const CameraResolution &r : out) {
-            if (r.size == QSize(3648, 2736) && page != 2)
+            if (r.size == QSize(3648, 2736) && virtualSizes)
                 QCOMPARE(r.realSize, QSize(3264, 2448));
             if (r.size.width() > 4000)
                 QCOMPARE(r.realSize, QSize(3648, 2736)); // the last entry's size
@@ -260,7 +260,7 @@ private slots:
     void virtualResolutionByModel()
     {
         ProbeCamera camera;
-        camera.setPageToken(1);
+        camera.setVirtualSizes(true);
         const QList<CameraResolution> out
             = camera.getVirtualResolution(sizes({ { 3264, 2448 } }), QStringLiteral("15M.X"));
         QCOMPARE(out.size(), 2); // cap 1650: 4320x3240 only

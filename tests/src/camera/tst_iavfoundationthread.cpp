@@ -98,23 +98,40 @@ private slots:
         QCOMPARE(p.focus.maximum.toInt(), 1023);
     }
 
-    // Live edging at a size no mode has (a covering mode, scaled) and on a YUYV-only camera.
+    // Live edging at a size no mode has (a covering mode, scaled), on a YUYV-only camera, and
+    // after the size changes under it (as the title bar changes it) without a still.
     void liveEdging_data()
     {
         QTest::addColumn<QString>("ini");
         QTest::addColumn<QSize>("size");
-        QTest::newRow("1024x768 from 1600x1200") << QString(kDefaultIni) << QSize(1024, 768);
-        QTest::newRow("YUYV 640x480") << "[a]\nmodes=YUYV 640x480@30\n" << QSize(640, 480);
+        QTest::addColumn<QSize>("switchTo");
+        QTest::newRow("1024x768 from 1600x1200")
+            << QString(kDefaultIni) << QSize(1024, 768) << QSize();
+        QTest::newRow("YUYV 640x480") << "[a]\nmodes=YUYV 640x480@30\n"
+                                      << QSize(640, 480) << QSize();
+        QTest::newRow("1280x720 switched to 640x480")
+            << QString(kDefaultIni) << QSize(1280, 720) << QSize(640, 480);
     }
     void liveEdging()
     {
         QFETCH(QString, ini);
         QFETCH(QSize, size);
+        QFETCH(QSize, switchTo);
         writeIni(ini);
         ICamera *c = ICamera::instance();
         QSignalSpy previews(c, &ICamera::sgPreviewImage);
         openAndWait(size);
         c->setAutoEdgeFlag(true, false);
+        if (switchTo.isValid()) {
+            previews.clear();
+            QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 3 && !c->autoEdgeData().isEmpty(),
+                                     kHangMs);
+            QVERIFY(c->setResolution({ switchTo, switchTo, 0 }));
+            size = switchTo;
+            QTRY_VERIFY_WITH_TIMEOUT(!previews.isEmpty()
+                                         && previews.last().first().value<QImage>().size() == size,
+                                     kHangMs);
+        }
         previews.clear();
         QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 3, kHangMs);
         const QImage preview = previews.last().first().value<QImage>();
@@ -165,8 +182,7 @@ private slots:
         QSignalSpy stills(c, &ICamera::sgStillImage);
         openAndWait(QSize(640, 480), true);
         c->flip(FlipHorizontal);
-        g_scanner_capture_size = QSize(1920, 1080);
-        c->stillCaptureImage();
+        c->stillCaptureImage(QSize(1920, 1080));
         QVERIFY(stills.wait(kHangMs));
         const QImage still = stills.first().first().value<QImage>();
         QCOMPARE(still.size(), QSize(1920, 1080));
@@ -190,11 +206,10 @@ private slots:
         c->setResolution({ QSize(640, 480), QSize(640, 480), 0 });
         QTRY_VERIFY_WITH_TIMEOUT(previews.last().first().value<QImage>().size() == QSize(640, 480),
                                  kHangMs);
-        g_scanner_capture_size = QSize(1920, 1080);
         const qint64 asked = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                  std::chrono::steady_clock::now().time_since_epoch())
                                  .count();
-        c->stillCaptureImage();
+        c->stillCaptureImage(QSize(1920, 1080));
         QVERIFY(stills.wait(kHangMs));
         const QImage still = stills.first().first().value<QImage>();
         QCOMPARE(still.size(), QSize(1920, 1080));
@@ -214,8 +229,7 @@ private slots:
         QSignalSpy previews(c, &ICamera::sgPreviewImage);
         QSignalSpy stills(c, &ICamera::sgStillImage);
         openAndWait(QSize(640, 480), true);
-        g_scanner_capture_size = QSize(1920, 1080);
-        c->stillCaptureImage();
+        c->stillCaptureImage(QSize(1920, 1080));
         // The page switches back before the still is due: no frame of that size comes.
         c->setResolution({ QSize(800, 600), QSize(800, 600), 0 });
         QVERIFY(stills.wait(kHangMs));
@@ -235,8 +249,7 @@ private slots:
         openAndWait(QSize(640, 480), true);
         QVERIFY(!c->setResolution({ QSize(0, 0), QSize(0, 0), 0 }));
         QCOMPARE(c->currentBackend()->currentResolution().size, QSize(640, 480));
-        g_scanner_capture_size = QSize(1920, 1080);
-        c->stillCaptureImage();
+        c->stillCaptureImage(QSize(1920, 1080));
         QVERIFY(stills.wait(kHangMs));
         QCOMPARE(stills.first().first().value<QImage>().size(), QSize(1920, 1080));
         QTest::qWait(300);
@@ -250,7 +263,6 @@ private slots:
     void armedCaptureTimesOut()
     {
         writeIni("[a]\nscanner=true\nlaser=true\nfail=stall:40\n");
-        g_page_token = 1;
         ICamera *c = ICamera::instance();
         QSignalSpy captures(c, &ICamera::sgCaptureImage);
         QSignalSpy previews(c, &ICamera::sgPreviewImage);
@@ -278,7 +290,6 @@ private slots:
     void armedCaptureWaitsForSlowCamera()
     {
         writeIni("[a]\nscanner=true\nlaser=true\nmodes=\"MJPG 640x480@1\"\n");
-        g_page_token = 1;
         ICamera *c = ICamera::instance();
         QSignalSpy captures(c, &ICamera::sgCaptureImage);
         QSignalSpy previews(c, &ICamera::sgPreviewImage);
@@ -296,7 +307,6 @@ private slots:
     void laserCapture()
     {
         writeIni("[a]\nscanner=true\nlaser=true\n");
-        g_page_token = 1;
         ICamera *c = ICamera::instance();
         QSignalSpy captures(c, &ICamera::sgCaptureImage);
         QSignalSpy previews(c, &ICamera::sgPreviewImage);
@@ -339,7 +349,6 @@ private slots:
     void lampWaitSleeps()
     {
         writeIni("[a]\nscanner=true\nlaser=true\n");
-        g_page_token = 1;
         ICamera *c = ICamera::instance();
         QSignalSpy previews(c, &ICamera::sgPreviewImage);
         QVERIFY(c->startScannering(QSize(640, 480)));
@@ -419,8 +428,7 @@ private slots:
             QVERIFY(c->captureImage(false).isNull());
             QSignalSpy stills(c, &ICamera::sgStillImage);
             QSignalSpy captures(c, &ICamera::sgCaptureImage);
-            g_scanner_capture_size = QSize(1920, 1080);
-            c->stillCaptureImage();
+            c->stillCaptureImage(QSize(1920, 1080));
             QVERIFY(c->captureImage(true).isNull());
             QTRY_VERIFY_WITH_TIMEOUT(stills.count() == 1 && captures.count() == 1, kHangMs);
             QVERIFY(stills.first().first().value<QImage>().isNull());

@@ -83,7 +83,7 @@ private slots:
         c->flip(FlipBoth);
         c->synDeviceA3A4Info(true);
         c->setAutoScannerFlag(true);
-        c->stillCaptureImage();
+        c->stillCaptureImage(QSize(640, 480));
         QCOMPARE(c->flipType(), FlipNone);
         // Closing without a camera resets the record but keeps its resolution.
         g_camera_info.deviceId = "x";
@@ -173,8 +173,7 @@ private slots:
         QFETCH(QString, nested);
         QFETCH(bool, runningAfter);
         writeIni("[a]\nscanner=true\nlaser=true\n");
-        g_page_token = 1;
-        openAndWait(QSize(640, 480));
+        openAndWait(QSize(640, 480), false, true);
         ICamera *c = ICamera::instance();
         QSignalSpy copies(c, &ICamera::sgRunCopyImage);
         QSignalSpy result(c, &ICamera::sgResult);

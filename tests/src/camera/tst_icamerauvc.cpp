@@ -27,7 +27,7 @@ void TestICameraUvc::choosesLibuvc()
     QSignalSpy result(manager, &ICamera::sgResult);
     ICameraInfo info;
     info.deviceId = QStringLiteral("1234:ffff");
-    manager->openCamera(info, false);
+    manager->openCamera(info, false, false);
     QVERIFY(result.wait(kHangMs));
     QCOMPARE(result.first().first().value<IResult>().code, 1);
     manager->closeCamera();

@@ -153,6 +153,7 @@ private slots:
     void chooseResolution();
     void exposureDefault();
     void setResolutionBeforeOpen();
+    void setResolutionRefusesUnofferedSize();
     void analysisFile_data();
     void analysisFile();
     void analysisFileMissing();
@@ -357,27 +358,39 @@ void TestIUvcThread::armedCaptureWaitsForSlowFrames()
     camera.setStreamState(UVC_FRAME_FORMAT_YUYV, {}, { QSize(16, 8), QSize(16, 8), 30 });
     QSignalSpy captured(&camera, &IAbstractCamera::sgCaptureImage);
     std::vector<unsigned char> bytes;
+    // The slow camera: a frame every 700 ms, each brighter than the last.
+    int sent = 0;
+    int sentAtCapture = -1;
+    connect(&camera, &IAbstractCamera::sgCaptureImage, this, [&] { sentAtCapture = sent; });
+    QTimer slow;
+    connect(&slow, &QTimer::timeout, this, [&] {
+        ++sent;
+        uvc_frame_t frame = greyFrame(bytes, 16, 8, 20 + sent * 20);
+        camera.uvccallbackfun2(&frame);
+    });
     QElapsedTimer spent;
     spent.start();
     QVERIFY(camera.captureImage(true).isNull());
-    for (int n = 1; n <= 6; ++n) {
-        QTest::qWait(700);
-        QCOMPARE(captured.count(), 0);
-        uvc_frame_t frame = greyFrame(bytes, 16, 8, 20 + n * 20);
-        camera.uvccallbackfun2(&frame);
-    }
+    slow.start(700);
+    QVERIFY(captured.wait(kHangMs));
+    slow.stop();
+    // The sixth frame made the picture, though the six took longer than the still's time.
+    QCOMPARE(sentAtCapture, 6);
     QCOMPARE(captured.count(), 1);
     QVERIFY(spent.elapsed() > IUvcThread::kStillTimeoutMs);
     QCOMPARE(captured.first().first().value<QImage>().pixel(0, 0), yuvPixel(140, 128, 128));
 
+    // One frame a second into the capture, then none: the still's time counts from that frame.
     captured.clear();
-    QVERIFY(camera.captureImage(true).isNull());
-    QTest::qWait(1000);
-    uvc_frame_t frame = greyFrame(bytes, 16, 8, 40);
-    camera.uvccallbackfun2(&frame);
     QElapsedTimer silent;
-    silent.start();
+    QTimer::singleShot(1000, this, [&] {
+        uvc_frame_t frame = greyFrame(bytes, 16, 8, 40);
+        camera.uvccallbackfun2(&frame);
+        silent.start();
+    });
+    QVERIFY(camera.captureImage(true).isNull());
     QVERIFY(captured.wait(kHangMs));
+    QVERIFY(silent.isValid());
     QVERIFY(captured.first().first().value<QImage>().isNull());
     // Not before the still's time after the frame (a coarse timer may fire 5 % early).
     QVERIFY2(silent.elapsed() >= IUvcThread::kStillTimeoutMs * 95 / 100,
@@ -432,7 +445,11 @@ void TestIUvcThread::silenceWatchdog()
     // Long beside the feeder's period, so that a busy machine's scheduling gaps are no stall.
     const int watchdogMs = 1000;
     camera.startWatchdog(watchdogMs);
-    QTest::qWait(2 * watchdogMs + 500);
+    QTimer *watchdog = camera.findChild<QTimer *>(QStringLiteral("watchdog"));
+    QVERIFY(watchdog);
+    // Connected after the camera's own check: a tick counted here has been checked.
+    QSignalSpy checks(watchdog, &QTimer::timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(checks.count() >= 2, kHangMs);
     QCOMPARE(restarted, 0);
     QVERIFY(!camera.captureImage(false).isNull());
     feeding = !stops;
@@ -440,7 +457,8 @@ void TestIUvcThread::silenceWatchdog()
         QTRY_COMPARE_WITH_TIMEOUT(result.count(), 1, kHangMs);
     else
         QTRY_COMPARE_WITH_TIMEOUT(restarted, restarts, kHangMs);
-    QTest::qWait(2 * watchdogMs + 500); // nothing more comes
+    checks.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(checks.count() >= 2, kHangMs); // two more checks: nothing more comes
     QCOMPARE(restarted, restarts);
     QCOMPARE(result.count(), lost ? 1 : 0);
     if (!lost) {
@@ -451,16 +469,19 @@ void TestIUvcThread::silenceWatchdog()
     QVERIFY(camera.captureImage(false).isNull());
     QSignalSpy still(&camera, &IAbstractCamera::sgStillImage);
     QSignalSpy captured(&camera, &IAbstractCamera::sgCaptureImage);
-    camera.stillCaptureImage();
+    camera.stillCaptureImage(QSize(16, 8));
     QVERIFY(camera.captureImage(true).isNull());
     QCOMPARE(still.count(), 1);
     QVERIFY(still.first().first().value<QImage>().isNull());
     QCOMPARE(captured.count(), 1);
     QVERIFY(captured.first().first().value<QImage>().isNull());
-    // Frames that still trickle in are not shown or kept; the loss is said once.
+    // Frames that still trickle in are not shown or kept; the loss is said once. A frame shown
+    // would have come within the ten fed after it.
     preview.clear();
+    int fed = 0;
+    connect(&feeder, &QTimer::timeout, this, [&] { ++fed; });
     feeding = true;
-    QTest::qWait(300);
+    QTRY_VERIFY_WITH_TIMEOUT(fed >= 10, kHangMs);
     QCOMPARE(preview.count(), 0);
     QVERIFY(camera.captureImage(false).isNull());
     QCOMPARE(result.count(), 1);
@@ -473,7 +494,7 @@ void TestIUvcThread::stillTakesNextFrame()
     camera.flip(FlipHorizontal);
     QSignalSpy still(&camera, &IAbstractCamera::sgStillImage);
     QSignalSpy preview(&camera, &IAbstractCamera::sgPreviewImage);
-    camera.stillCaptureImage();
+    camera.stillCaptureImage(QSize(8, 8));
     std::vector<unsigned char> bytes = yuyvBytes(8, 8, 16, 11);
     uvc_frame_t frame = makeFrame(bytes, 8, 8, 16, UVC_FRAME_FORMAT_YUYV, bytes.size());
     camera.uvccallbackfun2(&frame);
@@ -485,7 +506,7 @@ void TestIUvcThread::stillTakesNextFrame()
     QTRY_COMPARE_WITH_TIMEOUT(preview.count(), 1, kHangMs);
 
     // No frame after the request: a null still once the wait is over.
-    camera.stillCaptureImage();
+    camera.stillCaptureImage(QSize(8, 8));
     QVERIFY(still.wait(IUvcThread::kStillTimeoutMs + 2000));
     QVERIFY(still.last().first().value<QImage>().isNull());
 }
@@ -556,6 +577,27 @@ void TestIUvcThread::setResolutionBeforeOpen()
     QVERIFY(!camera.setFocus(10));
     QVERIFY(!camera.setFocusAuto());
     QVERIFY(!camera.uvcLineControl(true));
+}
+
+// With the stream's list as the start-up leaves it, a size the camera does not offer is
+// refused, and neither the stream nor the record changes; an offered one with no device open
+// is only recorded for the open.
+void TestIUvcThread::setResolutionRefusesUnofferedSize()
+{
+    IUvcThread camera;
+    const CameraResolution current { QSize(1280, 720), QSize(1280, 720), 30 };
+    camera.setStreamState(UVC_FRAME_FORMAT_MJPEG,
+                          { { QSize(640, 480), QSize(640, 480), 30 },
+                            current,
+                            { QSize(3648, 2736), QSize(3264, 2448), 15 } },
+                          current);
+    for (const QSize &size : { QSize(800, 600), QSize(1920, 1080), QSize(3264, 2448), QSize() }) {
+        QVERIFY2(!camera.setResolution({ size, size, 30 }),
+                 qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
+        QCOMPARE(camera.currentResolution().size, current.size);
+    }
+    QVERIFY(!camera.setResolution({ QSize(640, 480), QSize(640, 480), 30 }));
+    QCOMPARE(camera.currentResolution().size, QSize(640, 480));
 }
 
 void TestIUvcThread::analysisFile_data()

@@ -2,17 +2,17 @@
 #include "../../testpath.h"
 #include "../testtime.h"
 
-#include "app/iapplication.h"
 #include "app/iapplog.h"
 #include "app/iglobals.h"
 #include "app/iinifile.h"
-#include "app/mainframe.h"
 #include "camera/icamera.h"
 #include "camera/synthetic/isyntheticcamera.h"
 #include "customui/components/icontinuouscameraframe.h"
 #include "kit/itimemsgbox.h"
 #include "platform/ideviceevents.h"
 #include "platform/ipicturememory.h"
+#include "shell/iapplication.h"
+#include "shell/mainframe.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -403,7 +403,7 @@ int run(int argc, char **argv, const char *name, const std::function<int()> &tes
                               qEnvironmentVariable("PAGETEST_LANGID"));
     }
     if (qEnvironmentVariableIsSet("PAGETEST_LANGID"))
-        loadLanguage(&application);
+        loadLanguage();
     int code = 1;
     QTimer::singleShot(0, &application, [&] {
         MainFrame *window = application.mainFrame();

@@ -6,7 +6,6 @@
 #include "pagetest.h"
 
 #include "app/iglobals.h"
-#include "app/mainframe.h"
 #include "board/iboard.h"
 #include "camera/icamera.h"
 #include "camera/synthetic/isyntheticcamera.h"
@@ -19,7 +18,9 @@
 #include "customui/visualizer/ivisualizerleftbar.h"
 #include "kit/iitoolbutton.h"
 #include "kit/itimemsgbox.h"
+#include "shell/mainframe.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDialog>
 #include <QImage>
@@ -27,6 +28,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -90,8 +92,15 @@ int openOn(int token, const QString &keys)
 }
 
 // A loss after a count of frames comes late on a loaded machine, where large frames are slow.
-bool waitForCode(int code, int timeoutMs)
+// earlier: results seen before the wait, which count too.
+bool waitForCode(int code, int timeoutMs, const QSignalSpy *earlier = nullptr)
 {
+    if (earlier) {
+        for (const QList<QVariant> &args : *earlier) {
+            if (args.first().value<IResult>().code == code)
+                return true;
+        }
+    }
     QSignalSpy result(ICamera::instance(), &ICamera::sgResult);
     QElapsedTimer clock;
     clock.start();
@@ -103,6 +112,21 @@ bool waitForCode(int code, int timeoutMs)
         result.wait(200);
     }
     return false;
+}
+
+// Lets every capture asked for so far end: the camera answers a frame request of this test's
+// after those made before it, then the pipeline finishes its capture jobs. A capture that
+// wrongly took a picture has written its file then.
+bool settled()
+{
+    QObject context;
+    bool answered = false;
+    ICamera::instance()->requestRecentFrame(&context, [&](const QImage &) { answered = true; });
+    const bool done = QTest::qWaitFor(
+        [&] { return answered && pagetest::frame()->imageThread()->pendingCaptureJobs() == 0; },
+        testWait(kHangMs));
+    QCoreApplication::processEvents(); // the pipeline's queued answers
+    return done;
 }
 
 // Visible toasts and notices of the main window, in global coordinates.
@@ -252,25 +276,42 @@ private slots:
         SyntheticCameras::clearJournal();
         QCOMPARE(openOn(token, kRow + "fail=" + fail + ":45\n"), 0);
         const Page page = pageOf(token);
+        // The loss may come while the captures below wait for a frame.
+        const QSignalSpy results(ICamera::instance(), &ICamera::sgResult);
         if (fail == QLatin1String("stall")) {
             int eventsAtStall = -1;
             QTRY_VERIFY_WITH_TIMEOUT(restartedAfterStall(eventsAtStall), testWait(kHangMs));
             QVERIFY(page.widget->isEnable(page.take)); // not reported lost yet
-            pagetest::clearToast();
-            for (bool timed : { false, true }) // the hotkey, a timed shot
+            for (bool timed : { false, true }) { // the hotkey, a timed shot
+                pagetest::clearToast();
                 doCapture(token, timed);
-            // The Scanner takes stills, which wait for a new frame; the loss's notice ends them.
-            if (token != IBaseFrame::SCANNER)
-                QVERIFY(pagetest::toast().startsWith("The camera sent no picture"));
+                // The Scanner takes stills, which wait for a new frame; the loss's notice ends
+                // them. The others wait for a frame without holding the window: the call has
+                // returned with the busy cursor and the notice, the answer comes later.
+                if (token == IBaseFrame::SCANNER) {
+                    const QLabel *progress
+                        = page.widget->findChild<QLabel *>(QStringLiteral("captureProgress"));
+                    QVERIFY(progress && progress->isVisible());
+                    QCOMPARE(progress->text(),
+                             QString("Waiting for the camera to send a picture..."));
+                    continue;
+                }
+                QVERIFY(QApplication::overrideCursor());
+                QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+                QCOMPARE(pagetest::toast(), QString("Waiting for the camera's picture..."));
+                QTRY_VERIFY_WITH_TIMEOUT(pagetest::toast().startsWith("The camera sent no picture"),
+                                         testWait(kHangMs));
+                QVERIFY(!QApplication::overrideCursor());
+            }
             QCOMPARE(filesIn(folder), QStringList());
         }
-        QVERIFY(waitForCode(3, kHangMs));
+        QVERIFY(waitForCode(3, kHangMs, &results));
         QTRY_VERIFY_WITH_TIMEOUT(noticeShows(page, "stopped sending pictures"), testWait(kHangMs));
         QVERIFY(!page.widget->isEnable(page.take));
         QVERIFY(ICamera::instance()->captureImage(false).isNull());
         for (bool timed : { false, true }) // the hotkey, a timed shot
             doCapture(token, timed);
-        QTest::qWait(2500);
+        QVERIFY(settled());
         QCOMPARE(filesIn(folder), QStringList());
         QVERIFY(!page.widget->isEnable(page.take));
 
@@ -302,9 +343,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!page.strip->isTimerTakephoto(), testWait(kHangMs));
         QTRY_VERIFY_WITH_TIMEOUT(!pagetest::modalDialog(), testWait(kHangMs));
         QVERIFY(noticeShows(page, "stopped sending pictures"));
-        QTest::qWait(1000);
+        // The series' timer is off and the camera lost: once the shots under way are stored,
+        // no more come.
+        QVERIFY(settled());
         const int taken = filesIn(folder).size();
-        QTest::qWait(3500);
+        QVERIFY(settled());
         QCOMPARE(filesIn(folder).size(), taken);
         if (fail == QLatin1String("stall")) // shots slower than frames: none alike
             QVERIFY2(allPicturesDiffer(folder), qPrintable(filesIn(folder).join(' ')));
@@ -327,11 +370,89 @@ private slots:
         page->button(1)->click();
         QTRY_COMPARE_WITH_TIMEOUT(pagetest::toast(), QString("The scan failed..."),
                                   testWait(kHangMs));
-        QTest::qWait(1500);
+        QVERIFY(settled());
         QCOMPARE(captures.count(), 0);
         QVERIFY(SyntheticCameras::journal().filter(" laser on").isEmpty());
         QCOMPARE(filesIn(folder), QStringList());
         page->leftBar->button(SCANNER_MODE_ORIGINAL)->click();
+    }
+
+    // A capture page shown at any point of the Scanner page's retry on a busy scanner, the
+    // retry's close included (that close delivers the old camera's last frames first), opens
+    // its own camera once the scanner's has gone.
+    void pageShownDuringRetryOpensItsCamera_data()
+    {
+        QTest::addColumn<int>("token");
+        QTest::addColumn<QString>("point");
+        // clang-format off
+        const char *points[] = { "before the retry", "close at 0 ms", "close at 60 ms",
+                                 "close at 150 ms", "copy request", "after the reopen",
+                                 "after its result" };
+        // clang-format on
+        for (const auto &page : { std::make_pair("visualizer", int(IBaseFrame::VISUALIZER)),
+                                  std::make_pair("doccamera", int(IBaseFrame::DOCCAMERA)) }) {
+            for (const char *point : points)
+                QTest::newRow(qPrintable(QString("%1 %2").arg(page.first, point)))
+                    << page.second << QString(point);
+        }
+    }
+    void pageShownDuringRetryOpensItsCamera()
+    {
+        QFETCH(int, token);
+        QFETCH(QString, point);
+        const QString camera = QStringLiteral("name=Camera\nmodes=MJPG 1280x720@15\n");
+        const QString busyScanner = QStringLiteral(
+            "name=Scanner\npid=0002\nscanner=true\nmodes=MJPG 1280x720@15\nfail=busy\n");
+        pagetest::switchPage(IBaseFrame::DOCUMENT);
+        pagetest::setCameras(
+            { { QStringLiteral("a"), camera }, { QStringLiteral("b"), busyScanner } });
+        QSignalSpy results(ICamera::instance(), &ICamera::sgResult);
+        pagetest::switchPage(IBaseFrame::SCANNER);
+        QTRY_VERIFY_WITH_TIMEOUT(!results.isEmpty(), testWait(kHangMs));
+        QCOMPARE(results.first().first().value<IResult>().code, 1);
+        QCOMPARE(g_camera_info.deviceId, QStringLiteral("0002:ffff"));
+
+        IScanner *scanner = pagetest::frame()->scanner();
+        bool switched = false;
+        const auto show = [&] {
+            if (!switched) {
+                switched = true;
+                pagetest::switchPage(IBaseFrame::ITOKEN(token));
+            }
+        };
+        // The page's retry is its openCamera, called here instead of waiting 3 s for it.
+        if (point == QLatin1String("before the retry")) {
+            show();
+        } else if (point.startsWith(QLatin1String("close at"))) {
+            QTimer::singleShot(point.section(' ', 2, 2).toInt(), pagetest::frame(), show);
+            scanner->openCamera();
+        } else if (point == QLatin1String("copy request")) {
+            const QMetaObject::Connection c
+                = connect(ICamera::instance(), &ICamera::sgRunCopyImage, pagetest::frame(), show,
+                          Qt::DirectConnection);
+            scanner->openCamera();
+            disconnect(c);
+        } else if (point == QLatin1String("after the reopen")) {
+            scanner->openCamera();
+            show();
+        } else {
+            results.clear();
+            scanner->openCamera();
+            QTRY_VERIFY_WITH_TIMEOUT(!results.isEmpty(), testWait(kHangMs));
+            QCOMPARE(results.first().first().value<IResult>().code, 1);
+            show();
+        }
+        if (!switched) // a close quicker than the timer
+            show();
+        QCOMPARE(g_page_token.load(), token);
+
+        const Page page = pageOf(token);
+        QTRY_VERIFY_WITH_TIMEOUT(g_camera_info.deviceId == QLatin1String("0001:ffff")
+                                     && page.widget->isEnable(page.take),
+                                 testWait(kHangMs));
+        QVERIFY(pagetest::waitForFrames(2));
+        QVERIFY(!notice(page)->isVisible());
+        QVERIFY(page.widget->isEnabled());
     }
 
     // An open that fails says which failure it is and that it is tried again, with capture off;

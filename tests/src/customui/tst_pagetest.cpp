@@ -1,11 +1,11 @@
 #include "pagetest.h"
 
 #include "app/iglobals.h"
-#include "app/mainframe.h"
 #include "camera/icamera.h"
 #include "kit/imsgbox.h"
 #include "kit/itimemsgbox.h"
 #include "platform/ideviceevents.h"
+#include "shell/mainframe.h"
 
 #include <QDialog>
 #include <QDir>
@@ -50,7 +50,7 @@ private slots:
         QList<ICameraInfo> cameras = ICamera::instance()->validCompanyCameras();
         QVERIFY(!cameras.isEmpty());
         cameras[0].resolution.size = QSize(640, 480);
-        QVERIFY(ICamera::instance()->openCamera(cameras[0], false));
+        QVERIFY(ICamera::instance()->openCamera(cameras[0], false, false));
         QVERIFY(pagetest::waitForFrames(3));
         QVERIFY(ICamera::instance()->closeCamera());
     }

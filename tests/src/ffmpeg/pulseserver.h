@@ -14,8 +14,10 @@
 class PulseServer
 {
 public:
-    // Starts the daemon and returns once its socket is there.
-    bool start()
+    // Starts the daemon and returns once its socket is there. shortBlocks: a reader keeps the
+    // sine's blocks short (below); here: this process and its children use it (PULSE_SERVER),
+    // else children are pointed at address() by hand.
+    bool start(bool shortBlocks = true, bool here = true)
     {
         if (!m_dir.isValid())
             return false;
@@ -50,9 +52,13 @@ public:
                 return false;
             m_daemon.waitForFinished(20); // returns at once if it ends
         }
-        qputenv("PULSE_SERVER", QStringLiteral("unix:%1").arg(socket()).toUtf8());
-        // Ask for short fragments.
-        qputenv("PULSE_LATENCY_MSEC", "50");
+        if (here) {
+            qputenv("PULSE_SERVER", address().toUtf8());
+            // Ask for short fragments.
+            qputenv("PULSE_LATENCY_MSEC", "50");
+        }
+        if (!shortBlocks)
+            return true;
         // Left alone, the sink plays the sine in 2-s blocks, so a new recording waits up to 2 s
         // for its first samples and a short one may get none: a reader asking for 20 ms keeps
         // the blocks short for every client.
@@ -64,10 +70,13 @@ public:
         return m_reader.waitForStarted(300000);
     }
     QString socket() const { return m_dir.filePath(QStringLiteral("native")); }
+    QString address() const { return QStringLiteral("unix:%1").arg(socket()); }
     ~PulseServer()
     {
-        m_reader.kill();
-        m_reader.waitForFinished(kHangMs);
+        if (m_reader.state() != QProcess::NotRunning) {
+            m_reader.kill();
+            m_reader.waitForFinished(kHangMs);
+        }
         m_daemon.kill();
         m_daemon.waitForFinished(kHangMs);
     }

@@ -1,11 +1,11 @@
 // Records one screen recording through the recorder facade and reports on stdout, one line
-// per event: "started <path>", "failed", "elapsed <ms>", "message <code>", "stopped <path>
-// <result> <error>" (the recording ended on its own, its file closed),
-// "recorded <path> <ms recorded, pauses left out>", "stats <frames> <repeats> <overflow>
-// <silence samples> <cut samples> <frames offered> <frames failed>", and before "failed" "dialog
-// <text>" with the words the page shows for a refused start (line breaks as " / ").
-// Used by the recording tests as a child process, so that each run has its own microphone set-up,
-// file size limit or SIGKILL.
+// per event: "started <path>", "sound <1 or 0>" (whether it has a sound track), "failed", "elapsed
+// <ms>", "message <code>", "stopped <path> <result> <error>" (the recording ended on its own, its
+// file closed), "recorded <path> <ms recorded, pauses left out>", "stats <frames> <repeats>
+// <overflow> <silence samples> <cut samples> <frames offered> <frames failed>", and before "failed"
+// "dialog <text>" with the words the page shows for a refused start (line breaks as " / "). Used by
+// the recording tests as a child process, so that each run has its own microphone set-up, file size
+// limit or SIGKILL.
 
 #include "animatedwindow.h"
 #include "app/iglobals.h"
@@ -132,6 +132,7 @@ int main(int argc, char **argv)
         }
         clock.start();
         say(QStringLiteral("started %1").arg(api->recordVideoPath()));
+        say(QStringLiteral("sound %1").arg(api->recordsSound() ? 1 : 0));
         if (pauseAt >= 0) {
             QTimer::singleShot(pauseAt, [&] {
                 pauseClock.start();

@@ -255,6 +255,8 @@ private slots:
             QVERIFY2(offered == encoded + dropped + stats[6].toLongLong(), qPrintable(what));
             QVERIFY2(stats[6].toLongLong() == 0, qPrintable(what));
             QVERIFY2(video->increasing, qPrintable(what));
+            // The recorder knows whether the file gets sound (the page then says so).
+            QCOMPARE(run.value(QStringLiteral("sound")), QString(c.microphone ? "1" : "0"));
             if (c.microphone) {
                 QVERIFY2(file.streams.size() == 2 && audio && audio->codec == QLatin1String("aac"),
                          qPrintable(what));
@@ -287,6 +289,42 @@ private slots:
             qWarning().noquote() << "no sine in:" << silent.join(QLatin1String("; "));
         QVERIFY2(silent.size() <= 1 && withMicrophone == 8,
                  qPrintable(silent.join(QLatin1String("; "))));
+    }
+
+    // The sound keeps its own time: a microphone whose server delivers in 2-s bursts, the last
+    // after the stop, gets no silence put in; its track runs with the video's to the end.
+    void soundKeepsItsOwnTime()
+    {
+        PulseServer bursts;
+        QVERIFY(bursts.start(false, false));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(bursts.socket()), kHangMs);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PULSE_SERVER"), bursts.address());
+        QStringList args = helperArgs(m_dir.filePath(QStringLiteral("bursts")),
+                                      QStringLiteral("mp4"), 30, { 20, 300, 320, 240 }, 6000);
+        args << QStringLiteral("--camera") << QStringLiteral("Test camera");
+        Recording run(args, env);
+        QVERIFY(run.finish(kHangMs));
+        QCOMPARE(run.value(QStringLiteral("sound")), QStringLiteral("1"));
+        const QStringList recorded = run.value(QStringLiteral("recorded")).split(QLatin1Char(' '));
+        QVERIFY2(recorded.size() == 2, qPrintable(run.output()));
+        const QStringList stats = run.value(QStringLiteral("stats")).split(QLatin1Char(' '));
+        QVERIFY2(stats.size() == 7, qPrintable(run.output()));
+        const ProbedFile file = probeFile(recorded[0]);
+        const ProbedStream *video = file.stream(QStringLiteral("video"));
+        const ProbedStream *audio = file.stream(QStringLiteral("audio"));
+        const QString what = describe(file) + QStringLiteral(" stats ") + stats.join(' ');
+        QVERIFY2(video && audio, qPrintable(what));
+        // Samples of silence put in (the encoder's rate, 8000 Hz here): none beyond a tenth of a
+        // second, at the end included, where the last burst comes after the stop.
+        QVERIFY2(stats[3].toLongLong() <= 800, qPrintable(what));
+        QVERIFY2(qAbs(audio->length() - video->length()) <= 0.3, qPrintable(what));
+        double silent = 0;
+        for (const auto &span : silentSpans(recorded[0]))
+            silent += span.second - span.first;
+        // The encoder's first frame (0.128 s) is silent in every file.
+        QVERIFY2(silent <= 0.25, qPrintable(what + QStringLiteral(" silent %1 s").arg(silent)));
+        keep(recorded[0], QStringLiteral("screen-microphone-bursts.mp4"));
     }
 
     // A recording killed with SIGKILL after 4 s keeps the 2.5 s or more it had written by then

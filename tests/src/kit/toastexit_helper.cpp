@@ -1,10 +1,10 @@
 // Test helper: the real application with its main window shows both toasts and the colour
 // field, then quits at once. Prints what it found about the toast singletons, one a line.
 
-#include "app/iapplication.h"
-#include "app/mainframe.h"
 #include "kit/icolordialog.h"
 #include "kit/itimemsgbox.h"
+#include "shell/iapplication.h"
+#include "shell/mainframe.h"
 
 #include <QPointer>
 #include <QTextStream>

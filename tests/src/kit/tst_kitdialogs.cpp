@@ -1,7 +1,5 @@
 #include "../testtime.h"
 #include "app/iglobals.h"
-#include "camera/iabstractcamera.h"
-#include "camera/icamera.h"
 #include "kit/icolordialog.h"
 #include "kit/icustomwidget.h"
 #include "kit/iicolorbutton.h"
@@ -101,7 +99,7 @@ private slots:
     void moveIconBlocksCloseUntilDragged();
     void escapeRejectsWithoutClose();
     void titleSetters();
-    void a3a4KeysReachTheCamera();
+    void keysReachTheHook();
 
     void messageBoxResults_data();
     void messageBoxResults();
@@ -117,28 +115,20 @@ private slots:
     void colourDialogPicksFromField();
 };
 
-// F10 and F9 in any dialog switch the open camera's A3-to-A4 crop on and off; other keys
-// don't.
-void TestKitDialogs::a3a4KeysReachTheCamera()
+// Every key of a dialog reaches the hook set from above, once; none after the hook is cleared.
+void TestKitDialogs::keysReachTheHook()
 {
-    qputenv("PALLARIX_SYNTHETIC_CAMERA", "1");
-    QSignalSpy opened(ICamera::instance(), &ICamera::sgResult);
-    QVERIFY(ICamera::instance()->startVisualizer(QSize(640, 480)));
-    QVERIFY(opened.wait(kHangMs));
-    IAbstractCamera *camera = ICamera::instance()->currentBackend();
-    QVERIFY(camera);
+    QList<int> keys;
+    ICustomWidget::setKeyHook([&keys](const QKeyEvent *event) { keys << event->key(); });
     ICustomWidget dialog(QStringLiteral("Title"), true, nullptr);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QTest::keyClick(&dialog, Qt::Key_F10);
-    QVERIFY(camera->a3Convert());
-    QTest::keyClick(&dialog, Qt::Key_F11);
-    QVERIFY(camera->a3Convert());
     QTest::keyClick(&dialog, Qt::Key_F9);
-    QVERIFY(!camera->a3Convert());
-    QTest::keyClick(&dialog, Qt::Key_F8);
-    QVERIFY(!camera->a3Convert());
-    ICamera::instance()->closeCamera();
+    QCOMPARE(keys, QList<int>({ Qt::Key_F10, Qt::Key_F9 }));
+    ICustomWidget::setKeyHook({});
+    QTest::keyClick(&dialog, Qt::Key_F10);
+    QCOMPARE(keys.size(), 2);
 }
 
 void TestKitDialogs::closeButtonNeedsPressAndRelease()

@@ -12,14 +12,19 @@ namespace pipelinetest {
 // The size of the capture tests' frames.
 constexpr int W = 480, H = 360;
 
-// A printed page in perspective on a textured desk, shaded, noisy and JPEG-compressed.
-inline QImage cameraFrame(int width, int height, bool darkDesk, unsigned seed)
+// A scene (BGR) as a camera delivers it: JPEG-compressed, in RGB888.
+inline QImage throughJpeg(const cv::Mat &scene)
 {
-    const cv::Mat scene = IOpencvApi::cvImage2Mat(documentScene(width, height, darkDesk, seed));
     std::vector<uchar> jpeg;
     cv::imencode(".jpg", scene, jpeg, { cv::IMWRITE_JPEG_QUALITY, 85 });
     return IOpencvApi::cvMat2Image(cv::imdecode(jpeg, cv::IMREAD_COLOR))
         .convertToFormat(QImage::Format_RGB888);
+}
+
+// A printed page in perspective on a textured desk, shaded, noisy and JPEG-compressed.
+inline QImage cameraFrame(int width, int height, bool darkDesk, unsigned seed)
+{
+    return throughJpeg(IOpencvApi::cvImage2Mat(documentScene(width, height, darkDesk, seed)));
 }
 
 // The page corners of documentScene, in the order of AutoEdgeData (corner 3 opposite 0).

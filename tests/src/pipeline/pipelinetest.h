@@ -162,6 +162,11 @@ struct Recorder : QObject
                     errors << code;
                     events << QStringLiteral("error %1").arg(int(code));
                 });
+        connect(pipeline, &IImageTansformThread::sgNotice, this,
+                [this](IImageTansformThread::Notice notice) {
+                    notices << notice;
+                    events << QStringLiteral("notice %1").arg(int(notice));
+                });
         connect(pipeline, &IImageTansformThread::sgSaveError, this,
                 [this](const QString &path, const QString &reason) {
                     saveErrors << path;
@@ -191,6 +196,7 @@ struct Recorder : QObject
 
     QStringList events;
     QList<IImageTansformThread::ErrorCode> errors;
+    QList<IImageTansformThread::Notice> notices;
     QStringList saveErrors, reasons, missingOnArrival;
 };
 

@@ -121,6 +121,27 @@ inline bool writeTiff(const QString &path, const QList<Page> &kinds, int width, 
     return ok;
 }
 
+// Overwrites the first strip of page (from 0) of the TIFF at path, from a quarter of it on,
+// with bytes that are no code an LZW table holds; false when there is no such page.
+inline bool damagePage(const QString &path, int page)
+{
+    TIFF *tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!tif)
+        return false;
+    qint64 offset = -1, count = 0;
+    if (TIFFSetDirectory(tif, tdir_t(page))) {
+        offset = qint64(TIFFGetStrileOffset(tif, 0));
+        count = qint64(TIFFGetStrileByteCount(tif, 0));
+    }
+    TIFFClose(tif);
+    QFile file(path);
+    if (offset < 0 || count < 4 || !file.open(QIODevice::ReadWrite)
+        || !file.seek(offset + count / 4))
+        return false;
+    const QByteArray ones(int(count - count / 4), char(0xFF));
+    return file.write(ones) == ones.size();
+}
+
 // The size of every page, in file order, as tiffinfo reports them.
 inline QList<QSize> pageSizes(const QString &path)
 {

@@ -42,6 +42,9 @@ private slots:
     void rotate();
     void balance_data();
     void balance();
+    void editsKeepAlphaAndDepth_data();
+    void editsKeepAlphaAndDepth();
+    void alphaLaidOnWhiteWhereTheFormatHasNone();
     void unifiedSize();
     void rename();
     void unreadableSourceIsSkippedAndReported();
@@ -53,6 +56,7 @@ private slots:
     void multiPageTiffKeepsEveryPage();
     void tenThousandPages();
     void pageBeyondEditingLeavesTheFile();
+    void damagedPageLeavesTheFile();
 
 private:
     QTemporaryDir home;
@@ -277,6 +281,110 @@ void TestPipelineBatch::balance()
     }
     const cv::Mat out = readBack(pipeline.batchResults.value(0).value(0));
     QCOMPARE(out.at<cv::Vec3b>(20, 30), cv::Vec3b(100 + shift, 120 + shift, 140 + shift));
+}
+
+namespace {
+
+// 80 x 60: the left half transparent black, the right half opaque red; 16 bits or 8, with
+// alpha or without (then the left half is black).
+cv::Mat halfTransparent(int depth, bool alpha)
+{
+    const double top = depth == CV_16U ? 65535 : 255;
+    cv::Mat picture(60, 80, CV_MAKETYPE(depth, alpha ? 4 : 3), cv::Scalar(0, 0, 0, 0));
+    picture(cv::Rect(40, 0, 40, 60)).setTo(cv::Scalar(0, 0, top, top));
+    return picture;
+}
+
+} // namespace
+
+void TestPipelineBatch::editsKeepAlphaAndDepth_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<bool>("alpha");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("clearAt"); // alpha 0 there; (-1, -1): none
+    QTest::addColumn<QPoint>("redAt"); // opaque red there
+    // clang-format off
+    QTest::newRow("crop cut, RGBA")          << "crop cut"   << int(CV_8U)  << true  << QSize(60, 50) << QPoint(5, 20)   << QPoint(50, 20);
+    QTest::newRow("crop white, 16-bit RGB")  << "crop white" << int(CV_16U) << false << QSize(80, 60) << QPoint(-1, -1) << QPoint(60, 30);
+    QTest::newRow("crop cut, 16-bit RGBA")   << "crop cut"   << int(CV_16U) << true  << QSize(60, 50) << QPoint(5, 20)   << QPoint(50, 20);
+    QTest::newRow("rotation 180, RGBA")      << "rotate 180" << int(CV_8U)  << true  << QSize(80, 60) << QPoint(70, 30)  << QPoint(10, 30);
+    QTest::newRow("rotation 180, 16-bit")    << "rotate 180" << int(CV_16U) << true  << QSize(80, 60) << QPoint(70, 30)  << QPoint(10, 30);
+    QTest::newRow("rotation 15, RGBA")       << "rotate 15"  << int(CV_8U)  << true  << QSize(92, 78) << QPoint(0, 0)    << QPoint(60, 40);
+    QTest::newRow("colour mode grey, RGBA")  << "grey"       << int(CV_8U)  << true  << QSize(80, 60) << QPoint(5, 20)   << QPoint(-1, -1);
+    QTest::newRow("colour balance, RGBA")    << "balance"    << int(CV_8U)  << true  << QSize(80, 60) << QPoint(5, 20)   << QPoint(60, 20);
+    // clang-format on
+}
+
+// A PNG with a transparent half through each edit: alpha stays where it was, crop and rotation
+// keep 16 bits, and nothing transparent turns into opaque black.
+void TestPipelineBatch::editsKeepAlphaAndDepth()
+{
+    QFETCH(QString, tool);
+    QFETCH(int, depth);
+    QFETCH(bool, alpha);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, clearAt);
+    QFETCH(QPoint, redAt);
+    const QString source = dir + "/half.png";
+    QVERIFY(cv::imwrite(source.toStdString(), halfTransparent(depth, alpha)));
+    IImageTansformThread pipeline(nullptr);
+    Progress progress(&pipeline);
+    const QList<QStringList> items { { source } };
+    if (tool == "crop cut" || tool == "crop white")
+        pipeline.addCaptureImage(tool == "crop cut" ? 1 : 0, { { QRect(10, 5, 10, 5) } }, items);
+    else if (tool == "rotate 180")
+        pipeline.addRotaeImage(3, items, 0);
+    else if (tool == "rotate 15")
+        pipeline.addRotaeImage(0, items, 15);
+    else if (tool == "grey")
+        pipeline.addFilterImage(2, items);
+    else
+        pipeline.addParameterImage({ 3, 0, 0, 0, 0 }, items);
+    WAIT_JOB(progress, pipeline);
+    QCOMPARE(progress.values.last(), 100);
+    const cv::Mat out
+        = cv::imread(pipeline.batchResults.value(0).value(0).toStdString(), cv::IMREAD_UNCHANGED);
+    QCOMPARE(out.cols, size.width());
+    QCOMPARE(out.rows, size.height());
+    QCOMPARE(out.channels(), alpha ? 4 : 3);
+    // The colour edits work on 8 bits (asked first in the page); crop and rotation keep 16.
+    const bool colourEdit = tool == "grey" || tool == "balance";
+    QCOMPARE(out.depth(), colourEdit ? int(CV_8U) : depth);
+    const double top = out.depth() == CV_16U ? 65535 : 255;
+    cv::Mat values;
+    out.convertTo(values, CV_64F);
+    auto at = [&values](const QPoint &p) { return values.at<cv::Vec4d>(p.y(), p.x()); };
+    if (clearAt.x() >= 0)
+        QCOMPARE(at(clearAt)[3], 0.0);
+    if (redAt.x() >= 0) {
+        const cv::Scalar red = cv::mean(values(cv::Rect(redAt.x(), redAt.y(), 1, 1)));
+        QVERIFY2(red[2] > top * 0.9 && red[1] < top * 0.2, qPrintable(QString::number(red[2])));
+        if (alpha)
+            QCOMPARE(red[3], top);
+    }
+    if (tool == "crop white") {
+        const cv::Scalar corner = cv::mean(values(cv::Rect(0, 0, 5, 5)));
+        QVERIFY(corner[0] == top && corner[1] == top && corner[2] == top);
+    }
+}
+
+// A format without alpha gets the transparent area on white, not black; one without 16 bits
+// gets 8.
+void TestPipelineBatch::alphaLaidOnWhiteWhereTheFormatHasNone()
+{
+    const CaptureSettings settings = CaptureSettings::fromGlobals();
+    for (const int depth : { CV_8U, CV_16U }) {
+        const IImageTansformThread::WriteResult written = IImageTansformThread::writePicture(
+            halfTransparent(depth, true), dir + QString("/flat%1.jpg").arg(depth), settings,
+            IImageTansformThread::WriteMode::NoReplace);
+        QVERIFY2(written.ok, qPrintable(written.reason));
+        const cv::Mat back = cv::imread(written.path.toStdString(), cv::IMREAD_UNCHANGED);
+        QCOMPARE(back.type(), CV_8UC3);
+        QVERIFY(cv::mean(back(cv::Rect(5, 5, 20, 50)))[0] > 245); // white, not black
+        QVERIFY(back.at<cv::Vec3b>(30, 60)[2] > 240);
+    }
 }
 
 // A4 portrait, 300 dpi, no change, centred: a 1000 x 800 picture at (740, 1353).
@@ -590,6 +698,34 @@ void TestPipelineBatch::pageBeyondEditingLeavesTheFile()
         QCOMPARE(pipeline.batchResults.value(0), QStringList());
         QCOMPARE(pipeline.batchResults.value(1).size(), 1);
         QCOMPARE(folderEntries(pipeline.cacheDir), QStringList({ ".sources", "0002_0_other.jpg" }));
+        QCOMPARE(fileBytes(source), before);
+        pipeline.stopBatchDocument();
+    }
+}
+
+// Page 2 of three damaged (its LZW data cut by bad codes): every tool leaves the file as it
+// is and names it; nothing of it is written, so nothing goes back over it.
+void TestPipelineBatch::damagedPageLeavesTheFile()
+{
+    using tiffpagestest::Page;
+    const QString source = dir + "/damaged.tif";
+    QVERIFY(
+        tiffpagestest::writeTiff(source, { Page::RgbLzw, Page::RgbLzw, Page::RgbLzw }, 240, 160));
+    QVERIFY(tiffpagestest::damagePage(source, 1));
+    int toolCode = 0;
+    run("tiffinfo", { "-D", source }, &toolCode);
+    QVERIFY(toolCode != 0); // libtiff's own tool calls it damaged
+    const QByteArray before = fileBytes(source);
+    for (const char *tool :
+         { "colour mode", "crop", "rotation", "colour balance", "unified size" }) {
+        IImageTansformThread pipeline(nullptr);
+        Progress progress(&pipeline);
+        queueTool(pipeline, tool, { { source } });
+        WAIT_JOB(progress, pipeline);
+        QCOMPARE(progress.values.last(), 100);
+        QCOMPARE(pipeline.batchUnreadable, QStringList { source });
+        QCOMPARE(pipeline.batchResults.value(0), QStringList());
+        QCOMPARE(folderEntries(pipeline.cacheDir), QStringList({ ".sources" }));
         QCOMPARE(fileBytes(source), before);
         pipeline.stopBatchDocument();
     }

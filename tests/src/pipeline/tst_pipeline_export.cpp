@@ -551,10 +551,12 @@ void TestPipelineExport::cancel_data()
     QTest::newRow("tif keeps the older file") << "tif" << true;
     QTest::newRow("ofd keeps the older file") << "ofd" << true;
     QTest::newRow("pdf keeps the pages so far") << "pdf" << false;
-    QTest::newRow("tif, no older file, writes nothing") << "tif" << false;
+    QTest::newRow("tif keeps the pages so far") << "tif" << false;
+    QTest::newRow("ofd keeps the pages so far") << "ofd" << false;
 }
 
-// Stopped after the second of five pictures.
+// Stopped after the second of five pictures: an older file of the name stays as it was;
+// under a new name the two pages made stay as a complete file, whatever the format.
 void TestPipelineExport::cancel()
 {
     QFETCH(QString, kind);
@@ -582,8 +584,12 @@ void TestPipelineExport::cancel()
         run("qpdf", { "--check", target }, &code);
         QCOMPARE(code, 0);
         QVERIFY(run("pdfinfo", { target }).contains(QRegularExpression("Pages:\\s+2")));
+    } else if (kind == "tif") {
+        QCOMPARE(run("tiffinfo", { target }).count("TIFF Directory"), 2);
     } else {
-        QVERIFY(!QFileInfo::exists(target));
+        int code = -1;
+        QVERIFY(run("unzip", { "-l", target }, &code).count("/Content.xml") == 2);
+        QCOMPARE(code, 0);
     }
     QVERIFY(folderEntries(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
                           + "/ofd")

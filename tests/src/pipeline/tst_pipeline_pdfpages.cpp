@@ -18,6 +18,18 @@ using namespace exportstest;
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 void exportTo(const QString &kind, const QString &target, const QStringList &files, int mode = 2)
 {
     IImageTansformThread pipeline(nullptr);
@@ -68,6 +80,16 @@ QByteArray idatData(const QByteArray &png)
 QPair<double, int> exportInOwnProcess(const QString &target, const QStringList &files)
 {
     QProcess helper;
+    if (kAddressSanitizer) {
+        // The sanitizer's allocator keeps freed blocks in a quarantine (256 MB) that the
+        // resident size counts: without it, freed pages leave the process as they would.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString options = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           options + (options.isEmpty() ? "" : ":")
+                               + "quarantine_size_mb=0:thread_local_quarantine_size_kb=0");
+        helper.setProcessEnvironment(environment);
+    }
     helper.start(QCoreApplication::applicationDirPath() + "/pdfpeak_helper",
                  QStringList { target } + files);
     if (!helper.waitForFinished(300000))
@@ -250,8 +272,9 @@ private slots:
         QCOMPARE(endTen, 100);
         QCOMPARE(endForty, 100);
         qInfo("peak resident size: 10 pages %.1f MB, 40 pages %.1f MB", peakTen, peakForty);
-        // Holding the pages would add 30 x 9 MB.
-        QVERIFY2(peakForty < peakTen + 40.0,
+        // Holding the pages would add 30 x 9 MB. The sanitizer's allocator keeps some more
+        // memory in its size classes and its shadow.
+        QVERIFY2(peakForty < peakTen + (kAddressSanitizer ? 60.0 : 40.0),
                  qPrintable(QString("10 pages %1 MB, 40 pages %2 MB").arg(peakTen).arg(peakForty)));
         QCOMPARE(run("qpdf", { "--show-npages", dir + "/forty.pdf" }).trimmed(),
                  QStringLiteral("40"));

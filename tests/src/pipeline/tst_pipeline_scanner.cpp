@@ -1,11 +1,16 @@
 // Scanner captures on the real pipeline thread: the scan modes, the book spread through a
-// table of canned book functions (and once through the library itself), blank pages and the
-// shared number of a spread, manual areas at the edges and several cards on the glass; the
-// readying of the book path and how it gives way to captures and to the end of the loop.
+// table of canned book functions (and once through the library itself, on a drawn spread),
+// blank pages and the shared number of a spread, manual areas at the edges and several cards
+// on the glass; the readying of the book path and how it gives way to captures and to the end
+// of the loop.
 
 #include "../testtime.h"
 #include "capturescene.h"
 #include "gatedbook.h"
+
+#include "bookscene.h"
+
+#include <QRegularExpression>
 
 using namespace pipelinetest;
 
@@ -25,6 +30,8 @@ ScannerData scanJob(int mode)
 struct CannedBook
 {
     int code = 0;
+    int laserCode = 1; // the laser path's code; 1: code
+    cv::Size stillSize; // the picture the path without laser lines got
     int info[2] = { 0, 0 };
     int noLaserCalls = 0, laserCalls = 0;
     cv::Size laserSize;
@@ -46,15 +53,22 @@ struct CannedBook
     IImageTansformThread::BookFunctions functions()
     {
         IImageTansformThread::BookFunctions f;
-        f.noLaser = [this](cv::Mat, cv::Mat &whole, cv::Mat &left, cv::Mat &right, int split,
+        f.noLaser = [this](cv::Mat still, cv::Mat &whole, cv::Mat &left, cv::Mat &right, int split,
                            int *pageInfo, int, int, int) {
             ++noLaserCalls;
+            stillSize = still.size();
             return fill(whole, left, right, split, pageInfo);
         };
         f.withLaser = [this](cv::Mat, cv::Mat, cv::Mat laser, cv::Mat &whole, cv::Mat &left,
                              cv::Mat &right, int split, int *pageInfo, int, int, int) {
             ++laserCalls;
             laserSize = laser.size();
+            if (laserCode != 1) {
+                whole.release();
+                left.release();
+                right.release();
+                return laserCode;
+            }
             return fill(whole, left, right, split, pageInfo);
         };
         return f;
@@ -201,13 +215,20 @@ private slots:
             job.removeWhitePage = dropBlank;
             job.laserImage = solid(W / 2, H / 2, Qt::white);
             job.noLaserImage = solid(W / 2, H / 2, Qt::gray);
+            // A failure is logged under the mode that ran.
+            if (code < 0)
+                QTest::ignoreMessage(
+                    QtCriticalMsg,
+                    QRegularExpression(laser ? "^laser book scan failed: code -2$"
+                                             : "^no-laser book scan failed: code -2$"));
             pipeline.pushScannerData(job);
             drain(pipeline);
             QStringList got = recorder.events;
             got.replaceInStrings(g_photo_savepath, QString());
             QCOMPARE(got, events);
-            QCOMPARE(canned.laserCalls + canned.noLaserCalls, 1);
+            // A laser path that gives no pages hands the photo to the path without laser lines.
             QCOMPARE(canned.laserCalls, laser ? 1 : 0);
+            QCOMPARE(canned.noLaserCalls, !laser || code < 0 ? 1 : 0);
             if (laser) // the frames keep their own size
                 QCOMPARE(canned.laserSize, cv::Size(W / 2, H / 2));
             if (events.first().startsWith("scanner")) {
@@ -251,6 +272,45 @@ private slots:
         QCOMPARE(folderEntries(folder), QStringList({ "img0001-l.png", "img0002.png" }));
     }
 
+    // Laser lines that give no pages: the photo alone gives them, and the page is told so
+    // before their files come. Where the photo gives none either, the scan failed.
+    void laserPagesFromPhoto_data()
+    {
+        QTest::addColumn<int>("photoCode");
+        QTest::addColumn<QStringList>("events");
+        // clang-format off
+        QTest::newRow("photo gives pages") << 0
+            << QStringList{"notice 4", "scanner img0001-l.png img0001-r.png"};
+        QTest::newRow("photo gives none") << -2 << QStringList{"error 0"};
+        // clang-format on
+    }
+    void laserPagesFromPhoto()
+    {
+        QFETCH(int, photoCode);
+        QFETCH(QStringList, events);
+        IImageTansformThread::setFileCounter(1);
+        g_camera_info.hasLaser = true;
+        CannedBook canned;
+        canned.code = photoCode;
+        canned.laserCode = -2;
+        IImageTansformThread pipeline(nullptr);
+        pipeline.setBookFunctions(canned.functions());
+        Recorder recorder(&pipeline);
+        ScannerData job = scanJob(SCANNER_MODE_BOOK);
+        job.leftRightPage = true;
+        job.laserImage = solid(W / 2, H / 2, Qt::white);
+        job.noLaserImage = solid(W / 2, H / 2, Qt::gray);
+        pipeline.pushScannerData(job);
+        drain(pipeline);
+        QStringList got = recorder.events;
+        got.replaceInStrings(g_photo_savepath, QString());
+        QCOMPARE(got, events);
+        QCOMPARE(canned.laserCalls, 1);
+        QCOMPARE(canned.noLaserCalls, 1);
+        // The photo at the capture size, not the small plain frame.
+        QCOMPARE(canned.stillSize, cv::Size(W, H));
+    }
+
     // With laser lines but a frame missing: NoImage without calling the library.
     void bookLaserFrameMissing()
     {
@@ -267,23 +327,33 @@ private slots:
         QCOMPARE(canned.laserCalls, 0);
     }
 
-    // The library's own book exports (not built yet) end the capture as a failed scan.
+    // The library's own book call on a drawn spread (a turned book on a dark desk, through
+    // JPEG): both pages under one number, each about a page of the spread in size.
     void bookThroughLibrary()
     {
+        bookscene::Options o;
+        o.photo = cv::Size(1600, 1200);
+        o.rotation = 1.5;
+        o.seed = 7;
         IImageTansformThread pipeline(nullptr);
         Recorder recorder(&pipeline);
         ScannerData job = scanJob(SCANNER_MODE_BOOK);
+        job.image = throughJpeg(bookscene::make(o).photo);
+        job.captureSize = job.image.size();
         job.leftRightPage = true;
         pipeline.pushScannerData(job);
         drain(pipeline);
-        QCOMPARE(recorder.events.size(), 1);
-        if (recorder.errors
-            == QList<IImageTansformThread::ErrorCode> { IImageTansformThread::ScanFailed })
-            return;
-        // Once the library splits spreads: both pages under one number.
-        QCOMPARE(recorder.events.first(),
-                 "scanner " + g_photo_savepath + "img0001-l.png " + g_photo_savepath
-                     + "img0001-r.png");
+        QVERIFY(recorder.errors.isEmpty());
+        const QString left = g_photo_savepath + "img0001-l.png";
+        const QString right = g_photo_savepath + "img0001-r.png";
+        QCOMPARE(recorder.events, QStringList { "scanner " + left + " " + right });
+        // A page of the drawn spread is about 0.38 of the picture's width and 0.7 of its height.
+        for (const QString &path : { left, right }) {
+            const cv::Mat page = readBack(path);
+            QVERIFY2(page.cols > 0.3 * o.photo.width && page.cols < 0.5 * o.photo.width
+                         && page.rows > 0.6 * o.photo.height && page.rows < 0.85 * o.photo.height,
+                     qPrintable(QString("%1: %2x%3").arg(path).arg(page.cols).arg(page.rows)));
+        }
     }
 
     // Manual areas in capture pixels (scale 2 from board pixels): sizes of the cut pictures.
@@ -362,9 +432,10 @@ private slots:
         second.areas = { whole };
         pipeline.pushScannerData(second);
         drain(pipeline);
-        QCOMPARE(recorder.errors,
-                 QList<IImageTansformThread::ErrorCode>({ IImageTansformThread::FirstSideStored,
-                                                          IImageTansformThread::FirstSideStored }));
+        QVERIFY(recorder.errors.isEmpty());
+        QCOMPARE(recorder.notices,
+                 QList<IImageTansformThread::Notice>({ IImageTansformThread::FirstSideStored,
+                                                       IImageTansformThread::FirstSideStored }));
         QCOMPARE(recorder.paths("scanner").size(), 1);
         const cv::Mat joined = readBack(recorder.paths("scanner").first());
         QVERIFY2(std::abs(joined.cols - (120 + 100)) <= 4,

@@ -336,9 +336,10 @@ private slots:
             const QImage image = i == 0 ? solid(200, 100, palette[0]) : solid(300, 150, palette[i]);
             pipeline.pushDoccamera(certificateJob(image, modes[i], sides[i], merge));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(recorder.errors.size() + recorder.paths("doccamera").size(),
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.notices.size() + recorder.paths("doccamera").size(),
                                   sides.size(), kHangMs);
-        QCOMPARE(recorder.errors.count(IImageTansformThread::FirstSideStored), held);
+        QVERIFY(recorder.errors.isEmpty());
+        QCOMPARE(recorder.notices.count(IImageTansformThread::FirstSideStored), held);
         QCOMPARE(folderEntries(g_photo_savepath), files);
         const cv::Mat last
             = cv::imread((g_photo_savepath + files.last()).toStdString(), cv::IMREAD_UNCHANGED);

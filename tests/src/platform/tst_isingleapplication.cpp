@@ -1,5 +1,5 @@
 #include "../testtime.h"
-#include "app/iapplication.h"
+#include "shell/iapplication.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -13,9 +13,11 @@
 #include <opencv2/imgproc.hpp>
 
 #include <csignal>
+#include <memory>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 // Two real processes: a first instance (the helper) and a second start of the program.
 class TestISingleApplication : public QObject
@@ -61,6 +63,53 @@ private slots:
                  QString("received raise_window_noop"));
         // The second start wrote nothing: no log, no settings.
         QVERIFY(!QFileInfo::exists(m_runtime.filePath("data/Pallarix")));
+    }
+
+    // A first instance that holds its lock and socket but runs no more (here stopped, as one
+    // stuck in a read on a hung share): a second start says so within seconds, on standard
+    // error (and in a window), instead of leaving silently.
+    void secondStartNamesAFirstThatDoesNotAnswer()
+    {
+        ::kill(pid_t(m_first.processId()), SIGSTOP);
+        QProcess second;
+        second.setProcessEnvironment(m_first.processEnvironment());
+        second.start(binary("pallarix"), QStringList());
+        QVERIFY(second.waitForStarted(kHangMs));
+        QByteArray said;
+        // The log's line comes first; wait for the user's message itself.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (said += second.readAllStandardError()).contains("but does not answer.")
+                || second.state() == QProcess::NotRunning,
+            240000);
+        QVERIFY2(said.contains("Pallarix is already running (process "), said.constData());
+        QVERIFY(second.state() == QProcess::Running); // the window is up
+        second.kill();
+        second.waitForFinished(kHangMs);
+        ::kill(pid_t(m_first.processId()), SIGCONT);
+    }
+
+    // A flood of connections, more than the server holds at once, neither closes it nor keeps
+    // it from taking a message afterwards.
+    void floodOfConnectionsLeavesTheServerListening()
+    {
+        std::vector<std::unique_ptr<QLocalSocket>> flood;
+        for (int i = 0; i < 200; ++i) {
+            flood.push_back(std::make_unique<QLocalSocket>());
+            flood.back()->connectToServer(m_server);
+            flood.back()->waitForConnected(kHangMs);
+        }
+        flood.clear();
+        QLocalSocket good;
+        good.connectToServer(m_server);
+        QVERIFY(good.waitForConnected(kHangMs));
+        QByteArray frame;
+        QDataStream(&frame, QIODevice::WriteOnly) << quint32(4);
+        good.write(frame + "ping");
+        QVERIFY(good.waitForBytesWritten(kHangMs));
+        QVERIFY(good.waitForReadyRead(kHangMs));
+        QCOMPARE(good.read(1), QByteArray("k"));
+        QVERIFY(m_first.waitForReadyRead(kHangMs));
+        QCOMPARE(QString::fromUtf8(m_first.readLine()).trimmed(), QString("received ping"));
     }
 
     // A frame longer than the bound is refused unread; a good one after it still arrives.

@@ -395,7 +395,7 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(original);
         }
-        QVERIFY(::loadLanguage(nullptr));
+        QVERIFY(::loadLanguage());
         IConfigureService *service = IConfigureService::instance();
         service->readConfigure();
         QVERIFY(service->writeConfigure());
@@ -437,7 +437,7 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             QCOMPARE(file.write(original), qint64(original.size()));
         }
-        QVERIFY(::loadLanguage(nullptr));
+        QVERIFY(::loadLanguage());
         IConfigureService *service = IConfigureService::instance();
         service->readConfigure();
         QCOMPARE(g_photo_format, QString("png"));
@@ -457,6 +457,42 @@ private slots:
         QCOMPARE(notices.size(), 1);
         QVERIFY2(notices[0].contains(copies[0]), qPrintable(notices[0]));
         // The next start finds a clean file: no second copy, no notice.
+        service->readConfigure();
+        QCOMPARE(keptCopies().size(), 1);
+        QVERIFY(service->takeNotices().isEmpty());
+    }
+
+    // A hostile file (values out of range, an unknown choice, a file name that is a path, an
+    // unknown key, a line that does not parse): one copy of it for the start, however often
+    // the file is rewritten meanwhile, and one message that names every setting replaced with
+    // the value used instead.
+    void replacedSettingsNamedInOneMessage()
+    {
+        const QByteArray original = "[format]\ndpi_value=0\nphoto=gif\n[pencil]\n"
+                                    "thickness=1000000\n[file]\nfile_name=../../etc\n[extra]\n"
+                                    "key=1\nnot a line\n[lang]\nlangid=1033\n";
+        {
+            QFile file(m_ini);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(original);
+        }
+        QVERIFY(::loadLanguage());
+        IConfigureService *service = IConfigureService::instance();
+        service->readConfigure();
+        QCOMPARE(g_dpi_value, 275);
+        const QStringList copies = keptCopies();
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(fileBytes(copies[0]), original);
+        const QStringList notices = service->takeNotices();
+        QCOMPARE(notices.size(), 1);
+        for (const QString &part : { copies[0], QString("format/dpi_value: \"0\" replaced by 275"),
+                                     QString("format/photo: \"gif\" replaced by jpg"),
+                                     QString("pencil/thickness: \"1000000\" replaced by 5"),
+                                     QString("file/file_name: \"../../etc\" replaced by img"),
+                                     QString("extra/key: \"1\" removed") })
+            QVERIFY2(notices[0].contains(part), qPrintable(notices[0]));
+        // After the exit's write the next start finds a clean file: no copy, nothing to say.
+        QVERIFY(service->writeConfigure());
         service->readConfigure();
         QCOMPARE(keptCopies().size(), 1);
         QVERIFY(service->takeNotices().isEmpty());
@@ -514,6 +550,12 @@ private slots:
     }
 
 private:
+    static QByteArray fileBytes(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
     QStringList keptCopies() const
     {
         QStringList paths;

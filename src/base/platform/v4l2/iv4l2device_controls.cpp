@@ -2,7 +2,7 @@
 
 #include "platform/v4l2/iv4l2device.h"
 
-#include "camera/cameralog.h"
+#include "cameradata/cameralog.h"
 #include "platform/v4l2/v4l2system.h"
 
 #include <cerrno>

@@ -3,7 +3,7 @@
 #include "camera/avfoundation/iavfoundationthread.h"
 
 #include "app/iglobals.h"
-#include "camera/cameralog.h"
+#include "cameradata/cameralog.h"
 #include "platform/ieventwait.h"
 
 #include <QPointer>
@@ -261,6 +261,11 @@ void IAVFoundationThread::requestOutput()
 
 bool IAVFoundationThread::setResolution(const CameraResolution &r)
 {
+    return switchSize(r, true);
+}
+
+bool IAVFoundationThread::switchSize(const CameraResolution &r, bool preview)
+{
     bool device;
     {
         QMutexLocker locker(&m_deviceLock);
@@ -285,6 +290,10 @@ bool IAVFoundationThread::setResolution(const CameraResolution &r)
                          << r.size;
         return false;
     }
+    // Live edging runs on frames of the preview size. A still in flight returns to the size
+    // before it, whatever is asked meanwhile.
+    if (preview && !m_stillInFlight)
+        previewResolution = { size, size, r.fps };
     resolution = { size, size, r.fps };
     locker.unlock();
     requestOutput();
@@ -316,9 +325,9 @@ void IAVFoundationThread::setPreviewFlag(const bool &on)
         Qt::QueuedConnection);
 }
 
-void IAVFoundationThread::stillCaptureImage()
+void IAVFoundationThread::stillCaptureImage(const QSize &requested)
 {
-    QSize size = g_scanner_capture_size;
+    QSize size = requested;
     {
         QMutexLocker locker(&mutex);
         // A capture size the device cannot give undistorted takes its largest.
@@ -327,8 +336,9 @@ void IAVFoundationThread::stillCaptureImage()
             size = resolutionList.isEmpty() ? resolution.size : resolutionList.last().size;
         m_stillSize = size;
         previewResolution = resolution;
+        m_stillInFlight = true;
     }
-    setResolution({ size, size, 0 });
+    switchSize({ size, size, 0 }, false);
     QMetaObject::invokeMethod(
         this,
         [this] {
@@ -390,6 +400,7 @@ void IAVFoundationThread::finishStill(const QImage &still)
         QMutexLocker locker(&mutex);
         warmup = 0;
         back = previewResolution;
+        m_stillInFlight = false;
     }
     emit sgStillImage(still);
     setResolution(back);

@@ -35,10 +35,12 @@ public:
 
     void openCamera(const QVariant &id, bool still) override;
     void closeCamera() override;
-    void stillCaptureImage() override;
+    void stillCaptureImage(const QSize &size) override;
     QImage captureImage(const bool &arm) override;
     bool requestLampImage() override;
     void setPreviewFlag(const bool &on) override;
+    // The preview size (the title bar, a still's end): frames, live edging and the size a
+    // still returns to.
     bool setResolution(const CameraResolution &resolution) override;
     bool setFocusAuto() override;
     bool setExposureAuto() override;
@@ -77,6 +79,9 @@ private slots:
     void startCapture();
 
 private:
+    // Switches the stream to r's size (or the covering mode's); preview: r is the preview size
+    // too (unless a still is in flight).
+    bool switchSize(const CameraResolution &r, bool preview);
     bool initSession();
     void destroySession();
     void readParameters();
@@ -114,8 +119,9 @@ private:
     int warmup = kWarmupFrames;
     bool stillPending = false;
     int m_stillSettle = 0; // frames at the still size still to pass over
+    bool m_stillInFlight = false; // from stillCaptureImage to finishStill; camera mutex
     CameraResolution previewResolution { QSize(1600, 1200), QSize(1600, 1200), 0 };
-    QSize m_stillSize; // g_scanner_capture_size, copied in by stillCaptureImage
+    QSize m_stillSize; // the deliverable size stillCaptureImage settled on
     bool m_everyFrame = true; // pacing rule, from the system version copied at construction
 
     // Guards m_device for the control calls of the GUI thread.

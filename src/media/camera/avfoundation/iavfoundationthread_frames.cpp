@@ -2,7 +2,7 @@
 
 #include "camera/avfoundation/iavfoundationthread.h"
 
-#include "camera/cameralog.h"
+#include "cameradata/cameralog.h"
 #include "opencv/framebufferpool.h"
 #include "opencv/iopencvapi.h"
 

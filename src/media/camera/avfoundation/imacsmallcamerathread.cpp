@@ -1,7 +1,7 @@
 #include "camera/avfoundation/imacsmallcamerathread.h"
 
 #include "app/iglobals.h"
-#include "camera/cameralog.h"
+#include "cameradata/cameralog.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -81,7 +81,7 @@ bool IMacSmallCameraThread::initSession()
     VideoDeviceError error = VideoDeviceError::Ok;
     m_device = VideoDevices::open(id, &error);
     if (!m_device) {
-        qCCritical(lcCamera) << "not find device--->" << id << videoDeviceErrorText(error);
+        qCCritical(lcCamera) << "secondary camera not found:" << id << videoDeviceErrorText(error);
         return false;
     }
     if (m_stop)
@@ -120,8 +120,7 @@ bool IMacSmallCameraThread::initSession()
     QMutexLocker locker(&m_lock);
     m_requested = size;
     m_streaming = size;
-    qCInfo(lcCamera) << "mac samll camera w--->" << size.width() << "  h-->" << size.height()
-                     << m_requested;
+    qCInfo(lcCamera) << "secondary camera streams" << size;
     return true;
 }
 

@@ -1,6 +1,6 @@
 #include "camera/synthetic/isyntheticcamera.h"
 
-#include "camera/cameralog.h"
+#include "cameradata/cameralog.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "camera/synthetic/syntheticscene.h"
 
-#include "camera/cameralog.h"
+#include "cameradata/cameralog.h"
 #include "opencv/ipicturefile.h"
 
 #include <QCollator>
@@ -626,4 +626,10 @@ void SyntheticScene::render(const QSize &size, std::uint64_t frame, const Synthe
     prepare(size, frame, look);
     out.create(size.height(), size.width(), CV_8UC3);
     rows(0, out);
+}
+
+void SyntheticScene::dropSharedLayers()
+{
+    QMutexLocker locker(&g_layersLock);
+    g_layers.clear();
 }

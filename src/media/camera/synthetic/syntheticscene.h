@@ -64,6 +64,10 @@ public:
     static QVector<QPointF> pageCorners(const QString &kind, const SyntheticMotion &motion,
                                         const QSize &size, std::uint64_t frame);
 
+    // Frees the pictures every scene shares (desks, noise, resting stills), kept so that a
+    // device opened again draws nothing again: for a process at rest. Any thread.
+    static void dropSharedLayers();
+
 private:
     // Page pose on a frame: turn angle (degrees) and shift (fraction of the width).
     struct Pose

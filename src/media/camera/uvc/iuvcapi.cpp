@@ -1,6 +1,6 @@
 #include "camera/uvc/iuvcapi.h"
 
-#include "camera/cameralog.h"
+#include "cameradata/cameralog.h"
 #include "platform/v4l2/v4l2system.h"
 
 #include <QDir>

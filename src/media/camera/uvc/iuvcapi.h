@@ -4,7 +4,7 @@
 // sysfs, where a camera libuvc holds stays listed), and a log of an open device's frame
 // descriptors. Static members only.
 
-#include "camera/icameradata.h"
+#include "cameradata/icameradata.h"
 
 #include <QList>
 

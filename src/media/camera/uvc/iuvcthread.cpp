@@ -3,7 +3,7 @@
 #include "camera/uvc/iuvcthread.h"
 
 #include "app/iglobals.h"
-#include "camera/cameralog.h"
+#include "cameradata/cameralog.h"
 
 #include <QThread>
 #include <QTimer>
@@ -123,9 +123,13 @@ void IUvcThread::startCapture()
         QMutexLocker locker(&mutex);
         resolutionList = list;
         resolution = chooseResolution(list, resolution);
+        QStringList offered;
         for (const CameraResolution &r : list)
-            qCInfo(lcCamera) << r.fps << r.size << r.realSize;
-        qCInfo(lcCamera) << "默认分辨率：" << resolution.size << resolution.fps;
+            offered
+                << QStringLiteral("%1x%2@%3").arg(r.size.width()).arg(r.size.height()).arg(r.fps);
+        qCInfo(lcCamera).noquote()
+            << "modes" << offered.join(QLatin1Char(' ')) << "; chosen" << resolution.size.width()
+            << "x" << resolution.size.height() << "@" << resolution.fps;
     }
 
     CameraResolution want;
@@ -179,6 +183,7 @@ void IUvcThread::startWatchdog(int intervalMs)
 {
     delete m_watchdog;
     m_watchdog = new QTimer(this);
+    m_watchdog->setObjectName(QStringLiteral("watchdog"));
     m_framesSeen = m_frames.load();
     m_restarts = 0;
     connect(m_watchdog, &QTimer::timeout, this, &IUvcThread::onWatchdog);
@@ -399,27 +404,27 @@ void IUvcThread::setPreviewFlag(const bool &on)
 
 bool IUvcThread::setResolution(const CameraResolution &r)
 {
-    if (r.size.width() < 1 || r.size.height() < 1) {
-        // Before the open 0x0 asks for the largest size; while open it changes nothing.
-        QMutexLocker deviceLock(&m_deviceLock);
-        if (handle)
-            return false;
-    }
     QList<CameraResolution> list;
     {
         QMutexLocker locker(&mutex);
-        resolution = r;
         list = resolutionList;
     }
-    QMutexLocker deviceLock(&m_deviceLock);
-    if (!handle)
-        return false;
-    if (list.isEmpty())
-        return true;
     auto entry = std::find_if(list.cbegin(), list.cend(),
                               [&](const CameraResolution &e) { return e.size == r.size; });
+    if (!list.isEmpty() && entry == list.cend()) {
+        // Not one of its sizes: the stream and the record keep theirs.
+        qCInfo(lcCamera) << "camera" << deviceId << "keeps its size; it offers no" << r.size;
+        return false;
+    }
+    QMutexLocker deviceLock(&m_deviceLock);
+    if (!handle) {
+        // Before the open: the size to open with (0x0 the largest).
+        QMutexLocker locker(&mutex);
+        resolution = r;
+        return false;
+    }
     if (entry == list.cend())
-        return true;
+        return false; // no list to choose from
     // An enlarged entry streams at the device mode it stands for, as at start-up.
     const QSize mode = entry->realSize.isEmpty() ? entry->size : entry->realSize;
     const uvc_stream_ctrl_t previous = streamCtrl;
@@ -450,6 +455,7 @@ bool IUvcThread::setResolution(const CameraResolution &r)
     {
         QMutexLocker locker(&mutex);
         if (changed) {
+            resolution = r;
             resolution.size = mode;
             resolution.fps = entry->fps;
             setFramePeriod(1000 / std::max(1, entry->fps));
@@ -460,7 +466,7 @@ bool IUvcThread::setResolution(const CameraResolution &r)
     return changed;
 }
 
-void IUvcThread::stillCaptureImage()
+void IUvcThread::stillCaptureImage(const QSize &)
 {
     // No still negotiation in this libuvc: the next decoded frame is the still.
     int generation = 0;

@@ -11,7 +11,7 @@
 // the frame handler, so a slow control (setFocusAuto's 200 ms) never stalls frames.
 //
 // Debian's libuvc 0.0.6 has no still-image calls: the still flag is cleared at start-up and
-// stillCaptureImage() hands the next decoded frame out as the still.
+// stillCaptureImage hands the next decoded frame out as the still.
 //
 // libuvc reports no lost device: a watchdog on the camera thread restarts a stream that stays
 // silent for max(2 s, 5 frame periods) once, and reports it lost (code 3, once) when it stays
@@ -36,7 +36,8 @@ public:
 
     void openCamera(const QVariant &id, bool still) override;
     void closeCamera() override;
-    void stillCaptureImage() override;
+    // The next decoded frame, at the streaming size whatever size asks.
+    void stillCaptureImage(const QSize &size) override;
     QImage captureImage(const bool &arm) override;
     bool requestLampImage() override;
     void setPreviewFlag(const bool &on) override;

@@ -2,7 +2,7 @@
 
 #include "camera/uvc/iuvcthread.h"
 
-#include "camera/cameralog.h"
+#include "cameradata/cameralog.h"
 #include "opencv/iopencvapi.h"
 
 #include <QFile>

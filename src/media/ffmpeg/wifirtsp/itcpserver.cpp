@@ -230,22 +230,22 @@ void ITcpServer::handlePayload(const QByteArray &payload)
     const int code = fields.first().toInt();
     switch (code) {
     case 0:
-        qCInfo(lcFFmpeg) << "连接成功：";
+        qCInfo(lcFFmpeg) << "recorder connected";
         clientConnected = true;
         emit recordMessage(0, QString());
         break;
     case 1: {
         const QString path = fields.value(1);
-        qCInfo(lcFFmpeg).noquote() << "录屏成功：" + path;
+        qCInfo(lcFFmpeg).noquote() << "recording saved:" << path;
         emit recordMessage(1, path);
         break;
     }
     case 2:
-        qCInfo(lcFFmpeg) << "开始录屏";
+        qCInfo(lcFFmpeg) << "recording started";
         emit recordMessage(2, QString());
         break;
     case 3:
-        qCWarning(lcFFmpeg) << "开始录屏失败";
+        qCWarning(lcFFmpeg) << "recording failed to start";
         emit recordMessage(3, QString());
         break;
     default:

@@ -4,7 +4,7 @@
 // the byte protocol on the control connection (ITcpSocket's thread). The object itself lives
 // in the thread that created it (the client's thread); its timers live there too.
 
-#include "camera/icameradata.h"
+#include "cameradata/icameradata.h"
 
 #include <QAtomicInt>
 #include <QByteArray>

@@ -9,6 +9,7 @@
 #include "opencv/ipicturefile.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImageReader>
 #include <QMutexLocker>
 #include <QTimer>
@@ -32,6 +33,40 @@ const Header kHeaders[] = {
 
 const QByteArray kBroadcastId = QByteArray::fromHex("0f0f");
 constexpr int kMaxResolutionIndex = 0x0a;
+
+// Lines about replies: a burst a second at most; a flood of replies is counted instead, and the
+// count said when the next second starts.
+constexpr int kReplyLinesPerSecond = 20;
+
+struct ReplyLogLimit
+{
+    QMutex mutex;
+    QElapsedTimer second;
+    int lines = 0;
+    qint64 skipped = 0;
+};
+
+QDebug replyLog(QtMsgType type = QtDebugMsg)
+{
+    static ReplyLogLimit limit;
+    QMutexLocker lock(&limit.mutex);
+    if (!limit.second.isValid() || limit.second.elapsed() >= 1000) {
+        if (limit.skipped > 0)
+            qCWarning(lcFFmpeg) << limit.skipped
+                                << "more lines about camera replies were not logged";
+        limit.second.start();
+        limit.lines = 0;
+        limit.skipped = 0;
+    }
+    if (++limit.lines <= kReplyLinesPerSecond) {
+        const QMessageLogger logger(__FILE__, __LINE__, Q_FUNC_INFO);
+        return type == QtWarningMsg ? logger.warning(lcFFmpeg()) : logger.debug(lcFFmpeg());
+    }
+    ++limit.skipped;
+    static thread_local QString dropped;
+    dropped.clear();
+    return QDebug(&dropped);
+}
 
 QByteArray field(const QByteArray &reply, int at, int size = 1)
 {
@@ -150,14 +185,14 @@ void IWifiRtspThread::setAutoFocusFlag(QVariant const &v)
         return;
     }
     if (setQuality(&CameraParameterData::focus, &ImageQualityData::focus, v))
-        qCDebug(lcFFmpeg) << "focus-->" << v;
+        qCDebug(lcFFmpeg) << "focus set to" << v;
 }
 
 void IWifiRtspThread::setAutoExposureFlag(QVariant const &v)
 {
     if (v.toInt() != -999
         && setQuality(&CameraParameterData::exposure, &ImageQualityData::exposure, v))
-        qCDebug(lcFFmpeg) << "exposure-->" << v;
+        qCDebug(lcFFmpeg) << "exposure set to" << v;
 }
 
 void IWifiRtspThread::setResolution(QVariant const &v)
@@ -290,7 +325,7 @@ void IWifiRtspThread::slTcpDisconnect()
 void IWifiRtspThread::syncResolution(const QByteArray &index, bool fromOtherApp)
 {
     if (index.size() != 1 || static_cast<quint8>(index.at(0)) > kMaxResolutionIndex) {
-        qCWarning(lcFFmpeg) << "resolution index out of range:" << index.toHex();
+        replyLog(QtWarningMsg) << "resolution index out of range:" << index.toHex();
         return;
     }
     const QSize size = cmdToResolution(index).toSizeF().toSize();
@@ -301,10 +336,10 @@ void IWifiRtspThread::syncResolution(const QByteArray &index, bool fromOtherApp)
             if (size == g_camera_info.resolution.size)
                 return;
             if (fromOtherApp)
-                qCDebug(lcFFmpeg) << "other app change resolution:" << g_camera_info.resolution.size
-                                  << size;
+                replyLog() << "other app change resolution:" << g_camera_info.resolution.size
+                           << size;
             else
-                qCDebug(lcFFmpeg) << "start app sync resolution:" << size;
+                replyLog() << "start app sync resolution:" << size;
             g_camera_info.resolution.size = size;
             emit sgChangeResolutionFromOtherApp(size);
         },
@@ -329,12 +364,12 @@ void IWifiRtspThread::Unpacket(const QByteArray &reply)
     }
     if (bindReply) {
         if (reply.size() != 2) {
-            qCWarning(lcFFmpeg) << "bind port error.";
+            replyLog(QtWarningMsg) << "bind port error.";
             return;
         }
-        qCDebug(lcFFmpeg) << "bind port success:" << reply.toHex();
+        replyLog() << "bind port success:" << reply.toHex();
         if (resend) {
-            qCDebug(lcFFmpeg) << "reconnected during a picture: asking again";
+            replyLog() << "reconnected during a picture: asking again";
             send(CMD_TAKE_PICTURE);
         } else {
             send(CMD_GET_ENCODE);
@@ -349,39 +384,37 @@ void IWifiRtspThread::Unpacket(const QByteArray &reply)
         if (id == kBroadcastId && cmd == QByteArray::fromHex("1000") && reply.size() >= 13)
             syncResolution(field(reply, 8), true);
         else if (id != kBroadcastId)
-            qCDebug(lcFFmpeg) << "invalid tcp packet. clientid:" << id.toHex() << reply.toHex();
+            replyLog() << "invalid tcp packet. clientid:" << id.toHex() << reply.toHex();
         return;
     }
     const int command = cmd.size() == 2 && cmd.at(1) == 0 ? static_cast<quint8>(cmd.at(0)) : -1;
     switch (command) {
     case 0x01:
-        qCDebug(lcFFmpeg) << "autofocus state:" << state.toHex();
+        replyLog() << "autofocus state:" << state.toHex();
         return;
     case 0x02:
-        qCDebug(lcFFmpeg) << "top lamp state:" << state.toHex();
+        replyLog() << "top lamp state:" << state.toHex();
         return;
     case 0x03:
-        qCDebug(lcFFmpeg) << "wall lamp state:" << state.toHex();
+        replyLog() << "wall lamp state:" << state.toHex();
         return;
     case 0x04:
-        qCDebug(lcFFmpeg) << "lamp state:" << state.toHex()
-                          << "top lamp:" << field(reply, 5).toHex();
+        replyLog() << "lamp state:" << state.toHex() << "top lamp:" << field(reply, 5).toHex();
         return;
     case 0x05:
-        qCDebug(lcFFmpeg) << "image encod state:" << state.toHex();
+        replyLog() << "image encod state:" << state.toHex();
         return;
     case 0x07:
-        qCDebug(lcFFmpeg) << "image quality state:" << state.toHex();
+        replyLog() << "image quality state:" << state.toHex();
         return;
     case 0x06: {
         if (reply.size() < 13)
             return;
-        qCDebug(lcFFmpeg) << "image encod state:" << state.toHex()
-                          << "RateCtrl:" << field(reply, 5).toHex()
-                          << "IDR:" << field(reply, 6).toHex()
-                          << "FrameRate:" << field(reply, 7).toHex()
-                          << "ResIndex:" << field(reply, 8).toHex()
-                          << "BitRate:" << field(reply, 9, 4).toHex();
+        replyLog() << "image encod state:" << state.toHex()
+                   << "RateCtrl:" << field(reply, 5).toHex() << "IDR:" << field(reply, 6).toHex()
+                   << "FrameRate:" << field(reply, 7).toHex()
+                   << "ResIndex:" << field(reply, 8).toHex()
+                   << "BitRate:" << field(reply, 9, 4).toHex();
         syncResolution(field(reply, 8), false);
         QMutexLocker lock(&mutex);
         if (encodeData.bitRate.isEmpty()) {
@@ -422,13 +455,13 @@ void IWifiRtspThread::Unpacket(const QByteArray &reply)
                         f.first->current = value(f.second);
             }
         }
-        qCDebug(lcFFmpeg) << "image quality state:" << state.toHex() << reply.toHex();
+        replyLog() << "image quality state:" << state.toHex() << reply.toHex();
         if (defaults)
             send(CMD_GET_QUALITY);
         return;
     }
     default:
-        qCDebug(lcFFmpeg) << "invalid tcp packet. cmdindex:" << cmd.toHex() << reply.toHex();
+        replyLog() << "invalid tcp packet. cmdindex:" << cmd.toHex() << reply.toHex();
         return;
     }
 }
@@ -468,7 +501,7 @@ void IWifiRtspThread::unpackPicture(const QByteArray &reply, const QByteArray &p
     }
     if (image.isNull()) {
         if (pending) {
-            qCWarning(lcFFmpeg) << "camera picture incomplete: asking again";
+            replyLog(QtWarningMsg) << "camera picture incomplete: asking again";
             send(CMD_TAKE_PICTURE);
         }
         return;

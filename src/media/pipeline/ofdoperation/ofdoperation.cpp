@@ -15,6 +15,8 @@
 
 #include <JlCompress.h>
 
+#include <opencv2/imgcodecs.hpp>
+
 namespace {
 
 QString ofdRoot()
@@ -122,6 +124,27 @@ OFDOperation::AppendResult OFDOperation::appendFile(const QString &path)
         return AppendResult::Unreadable;
     }
     return append(image, 0) ? AppendResult::Ok : AppendResult::Failed;
+}
+
+OFDOperation::AppendResult OFDOperation::appendPicture(const cv::Mat &page)
+{
+    if (!package || pictureFolder.isEmpty()) {
+        error = QStringLiteral("no package is open");
+        return AppendResult::Failed;
+    }
+    std::vector<uchar> png;
+    try {
+        if (page.empty() || page.depth() != CV_8U || !cv::imencode(".png", page, png)) {
+            error = QStringLiteral("cannot encode the picture");
+            return AppendResult::Unreadable;
+        }
+    } catch (const cv::Exception &e) {
+        error = QStringLiteral("cannot encode the picture: %1").arg(e.what());
+        return AppendResult::Unreadable;
+    }
+    const QByteArray bytes(reinterpret_cast<const char *>(png.data()), int(png.size()));
+    return addEncoded(bytes, "png", QSize(page.cols, page.rows)) ? AppendResult::Ok
+                                                                 : AppendResult::Failed;
 }
 
 bool OFDOperation::addEncoded(const QByteArray &bytes, const char *suffix, const QSize &size)

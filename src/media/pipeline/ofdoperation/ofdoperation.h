@@ -14,6 +14,9 @@
 #include <QStringList>
 
 class Img2ofd;
+namespace cv {
+class Mat;
+}
 
 class OFDOperation
 {
@@ -34,6 +37,8 @@ public:
     // completely, anything else read and stored as PNG. Unreadable: the file is skipped (no
     // page); Failed: the package can't be written.
     AppendResult appendFile(const QString &path);
+    // Stores a decoded 8-bit grey or BGR page as PNG.
+    AppendResult appendPicture(const cv::Mat &page);
     int pages() const { return pageCount; }
     // Writes the package over the target and closes it. True
     // only when the complete package is in place; a package without pages is refused.

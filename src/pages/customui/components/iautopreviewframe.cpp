@@ -14,7 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-IAutoPreviewFrame::IAutoPreviewFrame(IApplication *app, const QRect &startRect, QWidget *parent)
+IAutoPreviewFrame::IAutoPreviewFrame(IKitApplication *app, const QRect &startRect, QWidget *parent)
     : QWidget(parent)
     , m_app(app)
     , m_startRect(startRect)

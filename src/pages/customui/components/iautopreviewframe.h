@@ -4,7 +4,7 @@
 #include <QRect>
 #include <QWidget>
 
-class IApplication;
+class IKitApplication;
 class IIToolButton;
 class QLabel;
 class QTimer;
@@ -15,7 +15,7 @@ class IAutoPreviewFrame : public QWidget
 {
     Q_OBJECT
 public:
-    IAutoPreviewFrame(IApplication *app, const QRect &startRect, QWidget *parent = nullptr);
+    IAutoPreviewFrame(IKitApplication *app, const QRect &startRect, QWidget *parent = nullptr);
 
     void setPreviewImage(const QImage &picture, const QString &path, const QImage &picture2,
                          const QString &path2);
@@ -40,7 +40,7 @@ public slots:
 private:
     void setPreviewFlag(bool on);
 
-    IApplication *m_app = nullptr;
+    IKitApplication *m_app = nullptr;
     QString m_path;
     QImage m_picture;
     QLabel *m_label = nullptr;

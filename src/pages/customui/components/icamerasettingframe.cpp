@@ -27,7 +27,7 @@ void addColoredItem(QComboBox *box, const QString &text, const QVariant &data)
 
 } // namespace
 
-ICameraSettingFrame::ICameraSettingFrame(IApplication *app, IBaseFrame::ITOKEN token,
+ICameraSettingFrame::ICameraSettingFrame(IKitApplication *app, IBaseFrame::ITOKEN token,
                                          QWidget *parent)
     : ICustomWidget(tr("Camera settings"), true, parent)
     , m_token(token)
@@ -330,11 +330,10 @@ void ICameraSettingFrame::initResolution()
     m_resolutionCombo->clear();
     disconnect(m_resolutionCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                &ICameraSettingFrame::slResolutionCombox);
-    // The sizes the title bar offers on this page (16:9 on the Visualizer): a choice of
-    // another would change nothing.
+    // The sizes the title bar offers: a choice of another would change nothing.
     bool found = false;
     for (const CameraResolution &entry :
-         IEditTitle::pageResolutions(m_token, g_camera_info.resolutions)) {
+         IEditTitle::offeredResolutions(g_camera_info.resolutions)) {
         const QString text
             = QStringLiteral("%1x%2").arg(entry.size.width()).arg(entry.size.height());
         addColoredItem(m_resolutionCombo, text, entry.size);
@@ -343,8 +342,13 @@ void ICameraSettingFrame::initResolution()
             found = true;
         }
     }
-    if (!found)
-        m_resolutionCombo->setCurrentIndex(-1);
+    // What streams is shown, listed or not.
+    const QSize running = g_camera_info.resolution.size;
+    if (!found && !running.isEmpty()) {
+        const QString text = QStringLiteral("%1x%2").arg(running.width()).arg(running.height());
+        addColoredItem(m_resolutionCombo, text, running);
+        m_resolutionCombo->setCurrentText(text);
+    }
     connect(m_resolutionCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &ICameraSettingFrame::slResolutionCombox);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "camera/icameradata.h"
+#include "cameradata/icameradata.h"
 #include "kit/ibaseframe.h"
 #include "kit/icustomwidget.h"
 
@@ -21,7 +21,7 @@ public:
     // Control indices of the conversions and isChecked.
     enum Control : int { Focus = 0, Exposure = 1, Brightness = 2, Contrast = 3, Saturation = 4 };
 
-    ICameraSettingFrame(IApplication *app, IBaseFrame::ITOKEN token, QWidget *parent = nullptr);
+    ICameraSettingFrame(IKitApplication *app, IBaseFrame::ITOKEN token, QWidget *parent = nullptr);
 
     // false accepts the dialog; true refills the lists on page 2, then runs it modally.
     virtual void setFrameVisible(const bool &visible);

@@ -30,7 +30,7 @@ QLineEdit *numberBox(const QString &text, int top, const QString &placeholder, Q
     return box;
 }
 
-QWidget *currentPage(IApplication *app)
+QWidget *currentPage(IKitApplication *app)
 {
     IPageHost *host = IPageHost::of(app);
     const int token = g_page_token.load();
@@ -44,7 +44,7 @@ QWidget *currentPage(IApplication *app)
 // ---- settings
 // --------------------------------------------------------------------------------------
 
-IContinuousCameraSettingFrame::IContinuousCameraSettingFrame(IApplication *app, QWidget *parent)
+IContinuousCameraSettingFrame::IContinuousCameraSettingFrame(IKitApplication *app, QWidget *parent)
     : ICustomWidget(tr("Continuous settings"), true, parent)
 {
     m_app = app;
@@ -90,7 +90,7 @@ QList<int> IContinuousCameraSettingFrame::setFrameVisible()
 // ---- end of the series
 // -----------------------------------------------------------------------------
 
-IContinuousCameraFrame::IContinuousCameraFrame(IApplication *app, QWidget *parent)
+IContinuousCameraFrame::IContinuousCameraFrame(IKitApplication *app, QWidget *parent)
     : ICustomWidget(tr("Continuous shooting"), true, parent)
 {
     m_app = app;

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class IApplication;
+class IKitApplication;
 class IViewImglist;
 class QLabel;
 class QLineEdit;
@@ -18,7 +18,7 @@ class IContinuousCameraSettingFrame : public ICustomWidget
 {
     Q_OBJECT
 public:
-    IContinuousCameraSettingFrame(IApplication *app, QWidget *parent = nullptr);
+    IContinuousCameraSettingFrame(IKitApplication *app, QWidget *parent = nullptr);
     // Resets the boxes to 10 and 3, runs the dialog modally and returns [count, interval];
     // result() is Accepted only when both are at least 1.
     QList<int> setFrameVisible();
@@ -38,7 +38,7 @@ class IContinuousCameraFrame : public ICustomWidget
 {
     Q_OBJECT
 public:
-    IContinuousCameraFrame(IApplication *app, QWidget *parent = nullptr);
+    IContinuousCameraFrame(IKitApplication *app, QWidget *parent = nullptr);
     void setFrameVisible(const QString &count);
     // Queues the composite PDF of the last n pictures of the current page's strip, in
     // capture order, and closes.

@@ -1,6 +1,7 @@
 #include "customui/components/iedittitle.h"
 
 #include "app/iapplog.h"
+#include "app/iglobals.h"
 #include "app/imachelper.h"
 #include "camera/icamera.h"
 #include "customui/components/ipagehost.h"
@@ -69,7 +70,7 @@ void addColoredItem(QComboBox *box, const QString &text, const QVariant &data)
 
 } // namespace
 
-IEditTitle::IEditTitle(IApplication *app, QWidget *parent)
+IEditTitle::IEditTitle(IKitApplication *app, QWidget *parent)
     : QWidget(parent)
     , m_app(app)
 {
@@ -341,7 +342,7 @@ void IEditTitle::updateResolutions()
     const int token = g_page_token;
     const QSize running = g_camera_info.resolution.size;
     bool matched = false;
-    for (const CameraResolution &entry : pageResolutions(token, g_camera_info.resolutions)) {
+    for (const CameraResolution &entry : offeredResolutions(g_camera_info.resolutions)) {
         const QString text
             = QStringLiteral("%1x%2").arg(entry.size.width()).arg(entry.size.height());
         addColoredItem(m_resolutionCombo, text, QVariant::fromValue(entry));
@@ -351,11 +352,10 @@ void IEditTitle::updateResolutions()
             matched = true;
         }
     }
-    // The camera runs a size the box doesn't hold: one it lacks, scaled down from a mode of its
-    // shape, or a mode of another shape than the page's. It is switched to the box's size
-    // nearest below, so its frames, the box and the record (to which the Doccamera pipeline
-    // fits each capture) agree; the Doccamera page takes the largest. With an empty box a size
-    // of the camera's own is kept.
+    // The camera runs a size the box doesn't hold (one it lacks, scaled down from a mode of its
+    // shape). It is switched to the box's size nearest below, so its frames, the box and the
+    // record (to which the Doccamera pipeline fits each capture) agree; the Doccamera page
+    // takes the largest. With an empty box a size of the camera's own is kept.
     const QList<CameraResolution> &own = g_camera_info.resolutions;
     const bool runsOwn = std::any_of(own.cbegin(), own.cend(),
                                      [&](const CameraResolution &r) { return r.size == running; });
@@ -364,15 +364,18 @@ void IEditTitle::updateResolutions()
     showResolutions(token);
 }
 
-QList<CameraResolution> IEditTitle::pageResolutions(int token, const QList<CameraResolution> &all)
+QList<CameraResolution> IEditTitle::offeredResolutions(const QList<CameraResolution> &all)
 {
     QList<CameraResolution> kept;
     for (const CameraResolution &entry : all) {
-        const int w = entry.size.width();
-        const int h = entry.size.height();
-        if (token == IBaseFrame::VISUALIZER      ? w * 9 == h * 16
-                : token == IBaseFrame::DOCCAMERA ? w * 3 == h * 4
-                                                 : true)
+        const QSize s = entry.size;
+        const QSize r = entry.realSize.isEmpty() ? s : entry.realSize;
+        if (s.isEmpty())
+            continue;
+        // s.w/s.h against r.w/r.h, in integers.
+        const qint64 a = qint64(s.width()) * r.height();
+        const qint64 b = qint64(r.width()) * s.height();
+        if (std::abs(a - b) * 100 <= b)
             kept << entry;
     }
     return kept;
@@ -470,7 +473,9 @@ void IEditTitle::slCurrentCameraResourcesCombox(int index)
     if (index >= 0 && index < m_cameraCombo->count()) {
         ICameraInfo info = m_cameraCombo->itemData(index).value<ICameraInfo>();
         info.resolution = { QSize(1600, 1200), QSize(1600, 1200), 0 };
-        ICamera::instance()->openCamera(info, false);
+        const int page = g_page_token;
+        ICamera::instance()->openCamera(
+            info, false, page == IBaseFrame::SCANNER || page == IBaseFrame::DOCCAMERA);
     }
     focusMainFrame();
 }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "camera/icameradata.h"
+#include "cameradata/icameradata.h"
 
 #include <QMap>
 #include <QWidget>
 
-class IApplication;
+class IKitApplication;
 class IIToolButton;
 class ITextIconButton;
 class IPageHost;
@@ -43,7 +43,7 @@ public:
         GridSwitch = 10,
     };
 
-    IEditTitle(IApplication *app, QWidget *parent = nullptr);
+    IEditTitle(IKitApplication *app, QWidget *parent = nullptr);
 
     void setButtonEnable(const bool &enable);
     void setEnableResolutions(const bool &enable);
@@ -57,9 +57,10 @@ public:
     void setResolutionIndex(int index);
     // Selects and applies the entry of that offered size; false when there is none.
     bool setResolution(CameraResolution resolution);
-    // The entries of all that page token offers: 16:9 on the Visualizer, 4:3 on the
-    // Doccamera page, all on the others.
-    static QList<CameraResolution> pageResolutions(int token, const QList<CameraResolution> &all);
+    // The entries of all that the pages offer: every size of the camera, whatever its shape,
+    // except an enlarged one of another shape than the mode it comes from (its pictures
+    // would be stretched). Shapes within 1 % count as one (1366x768 is 16:9).
+    static QList<CameraResolution> offeredResolutions(const QList<CameraResolution> &all);
     // Selects and applies the entry nearest below ceiling: the largest with no more pixels, else
     // the smallest; the largest when ceiling is invalid. With an empty box the camera gets its
     // own size chosen so. False when there is none.
@@ -105,7 +106,7 @@ private:
     // smallest; the largest when ceiling is invalid; -1 when sizes is empty.
     static int nearestBelow(const QList<CameraResolution> &sizes, const QSize &ceiling);
 
-    IApplication *m_app = nullptr;
+    IKitApplication *m_app = nullptr;
     QPoint m_dragOffset;
     bool m_firstMove = true;
     bool m_dragging = false;

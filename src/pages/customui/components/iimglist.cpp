@@ -3,15 +3,14 @@
 #include "customui/components/iimglistitem.h"
 #include "customui/components/ilistslog.h"
 #include "kit/iglobals_ui.h"
+#include "platform/itrash.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
-#include <QRegularExpression>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <cmath>
@@ -27,40 +26,30 @@ int squareSide()
     return int(std::lround((isSimplifiedChinese() ? 120 : 140) * IGSQUARERATE));
 }
 
-// Moves path to the desktop's trash, or deletes it for good when permanently; true when the
-// file is gone afterwards (a missing file counts as gone). Only files go, never a folder.
-bool removeFile(const QString &path, bool permanently)
+// Moves path to the desktop's trash, or deletes it for good when permanently. "" when the file
+// is gone afterwards (a missing file counts as gone), else why not. Only files go, never a
+// folder.
+QString removeFile(const QString &path, bool permanently)
 {
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
-        return true;
+        return QString();
     if (!info.isFile() && !info.isSymLink())
-        return false;
+        return QStringLiteral("not a file");
     if (permanently) {
-        QFile::remove(path);
+        QFile file(path);
+        if (!file.remove())
+            return file.errorString();
     } else {
-        // Qt 5.15 puts the file into "files/" of the current folder when it cannot make the
-        // home trash: the trash's folder is made first, and a place outside a trash is undone.
-        QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                      + QStringLiteral("/Trash"));
-        static const QRegularExpression trashPlace(
-            QStringLiteral("/(Trash|\\.Trash-\\d+|\\.Trash/\\d+)/files/[^/]+$"));
-        QString inTrash;
-        if (!QFile::moveToTrash(path, &inTrash)) {
-            qCWarning(lcLists) << "not moved to the trash:" << path;
-        } else if (!trashPlace.match(inTrash).hasMatch()) {
-            qCCritical(lcLists) << "no trash for" << path << "; the file is put back";
-            const QFileInfo moved(inTrash);
-            QDir place = moved.dir();
-            QFile::remove(place.filePath(QStringLiteral("../info/") + moved.fileName()
-                                         + QStringLiteral(".trashinfo")));
-            QFile::rename(inTrash, path);
-            // The folders it made there, when they are empty.
-            place.rmdir(QStringLiteral("../info"));
-            place.rmdir(place.absolutePath());
+        const ITrash::Result moved = ITrash::moveToTrash(path);
+        if (!moved.ok) {
+            qCWarning(lcLists) << "not moved to the trash:" << path << moved.reason;
+            return moved.noTrash ? IImgList::noTrashReason() : moved.reason;
         }
     }
-    return !QFileInfo::exists(path) && !QFileInfo(path).isSymLink();
+    return !QFileInfo::exists(path) && !QFileInfo(path).isSymLink()
+        ? QString()
+        : QStringLiteral("it is still there");
 }
 
 } // namespace
@@ -264,7 +253,7 @@ void IImgList::placeEntries()
 // ----------------------------------------------------------------------------------------
 
 bool IImgList::removeRow(QListWidgetItem *item, bool keepFiles, bool selectedOnly,
-                         QStringList *failed, bool permanently)
+                         QStringList *failed, bool permanently, QHash<QString, QString> *reasons)
 {
     IImgListItem *widget = entry(item);
     if (!widget || (selectedOnly && !widget->isSelect()))
@@ -275,18 +264,23 @@ bool IImgList::removeRow(QListWidgetItem *item, bool keepFiles, bool selectedOnl
     const QImage image = widget->thumbnail();
     const QImage image2 = widget->thumbnail2();
 
-    bool failed1 = false;
-    bool failed2 = false;
+    QString why1, why2;
     if (!keepFiles) {
-        if ((state == 1 || state == 2) && !removeFile(path, permanently))
-            failed1 = true;
-        if ((state == 1 || state == 3) && !path2.isEmpty() && !removeFile(path2, permanently))
-            failed2 = true;
+        if (state == 1 || state == 2)
+            why1 = removeFile(path, permanently);
+        if ((state == 1 || state == 3) && !path2.isEmpty())
+            why2 = removeFile(path2, permanently);
     }
+    const bool failed1 = !why1.isEmpty();
+    const bool failed2 = !why2.isEmpty();
     if (failed && failed1)
         *failed << path;
     if (failed && failed2)
         *failed << path2;
+    if (reasons && failed1)
+        reasons->insert(path, why1);
+    if (reasons && failed2)
+        reasons->insert(path2, why2);
     // Files that stay in the list: the unselected side, and whatever could not be deleted.
     const bool keep1 = (state == 3 && !image.isNull()) || failed1;
     const bool keep2 = !path2.isEmpty() && ((state == 2 && !image2.isNull()) || failed2);
@@ -321,12 +315,18 @@ void IImgList::clearItem(bool selectedOnly)
     emit sgCountChange(0, 0);
 }
 
-QStringList IImgList::deleteSelect(bool keepFiles, bool permanently)
+QString IImgList::noTrashReason()
+{
+    return QStringLiteral("there is no trash for its folder");
+}
+
+QStringList IImgList::deleteSelect(bool keepFiles, bool permanently,
+                                   QHash<QString, QString> *reasons)
 {
     QStringList failed;
     blockSignals(true);
     for (int r = 0; r < count();)
-        if (!removeRow(item(r), keepFiles, true, &failed, permanently))
+        if (!removeRow(item(r), keepFiles, true, &failed, permanently, reasons))
             ++r;
     blockSignals(false);
     if (!failed.isEmpty())

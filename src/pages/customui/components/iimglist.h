@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QImage>
 #include <QListWidget>
 #include <QStringList>
@@ -37,8 +38,11 @@ public:
     void clearItem(bool selectedOnly);
     // Removes the selected entries or files; unless keepFiles, moves the selected files to
     // the desktop's trash, or deletes them for good when permanently (only files, never a
-    // folder). Returns the files that could not be moved or deleted: their entries stay.
-    QStringList deleteSelect(bool keepFiles, bool permanently = false);
+    // folder). Returns the files that could not be moved or deleted: their entries stay, and
+    // reasons gets why for each (noTrashReason() where their file system has no trash).
+    QStringList deleteSelect(bool keepFiles, bool permanently = false,
+                             QHash<QString, QString> *reasons = nullptr);
+    static QString noTrashReason();
     // Selects exactly the entry sides that hold these files.
     void selectPaths(const QStringList &paths);
     // True when the row went without a replacement row.
@@ -94,7 +98,7 @@ private:
     // Applies a selection change to every visible entry, then reports whether any is selected.
     void forVisibleEntries(const std::function<void(IImgListItem *)> &apply);
     bool removeRow(QListWidgetItem *item, bool keepFiles, bool selectedOnly, QStringList *failed,
-                   bool permanently = false);
+                   bool permanently = false, QHash<QString, QString> *reasons = nullptr);
 
     QListWidgetItem *currentEntry = nullptr;
     QTimer *scrollTimer = nullptr;

@@ -1,8 +1,8 @@
 #include "customui/components/ipagehost.h"
 
-#include "kit/ikitsingleton.h"
+#include "kit/ikitapplication.h"
 
-IPageHost *IPageHost::of(IApplication *app)
+IPageHost *IPageHost::of(const IKitApplication *app)
 {
-    return app ? qobject_cast<IPageHost *>(kitMainWindow()) : nullptr;
+    return app ? qobject_cast<IPageHost *>(app->mainWindow()) : nullptr;
 }

@@ -5,33 +5,26 @@
 #include <QStringList>
 #include <QWidget>
 
-class IApplication;
-class IDoccamera;
-class IDocument;
 class IEditTitle;
 class IImageTansformThread;
-class IScanner;
+class IKitApplication;
 class ISettingFrame;
-class IVisualizer;
 struct ICameraInfo;
 
-// The window that hosts the four pages, as the pages and their panels see it: the pages, the
-// title bar, the pipeline thread, page switching, and the few page operations the shared
-// panels trigger (they know no page). The main window implements it. GUI thread.
+// The window that hosts the four pages, as the pages and their panels see it: the pages (as
+// IBaseFrame; customui/hostpages.h gives them typed), the title bar, the pipeline thread, page
+// switching, and the few page operations the shared panels trigger (they know no page). The main
+// window implements it. GUI thread.
 class IPageHost : public QWidget
 {
     Q_OBJECT
 public:
     using QWidget::QWidget;
 
-    // The host of app's pages: the main window once the application built it; null for a
-    // null application (a page or panel made without one).
-    static IPageHost *of(IApplication *app);
+    // The host of app's pages: app's main window once it built one; null for a null
+    // application (a page or panel made without one) or one without a main window.
+    static IPageHost *of(const IKitApplication *app);
 
-    virtual IScanner *scanner() const = 0;
-    virtual IDocument *document() const = 0;
-    virtual IVisualizer *visualizer() const = 0;
-    virtual IDoccamera *doccamera() const = 0;
     // The page of an IBaseFrame::ITOKEN, null for none.
     virtual IBaseFrame *page(int token) const = 0;
     virtual IEditTitle *title() const = 0;

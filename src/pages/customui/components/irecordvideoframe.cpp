@@ -22,7 +22,7 @@ QHBoxLayout *captureDialogButtons(ICustomWidget *dialog, const QString &primary,
     return buttons;
 }
 
-IRecordVideoFrame::IRecordVideoFrame(IApplication *app, QWidget *parent)
+IRecordVideoFrame::IRecordVideoFrame(IKitApplication *app, QWidget *parent)
     : ICustomWidget(tr("Exit recording"), true, parent)
 {
     m_app = app;
@@ -52,11 +52,16 @@ IRecordVideoFrame::IRecordVideoFrame(IApplication *app, QWidget *parent)
     });
 }
 
-void IRecordVideoFrame::setFrameVisible(const QString &duration)
+void IRecordVideoFrame::setFrameVisible(const QString &duration, const QString &note)
 {
     button(1)->setText(tr("Exit recording"));
+    const QString question = tr("Do you want to open the screen recording file directory?");
+    if (!note.isEmpty()) {
+        m_question->setWordWrap(true);
+        m_question->setMinimumWidth(int(420 * IGSQUARERATE));
+    }
     showResult(tr("Exit recording"), tr("Complete screen recording"), duration,
-               tr("Do you want to open the screen recording file directory?"));
+               note.isEmpty() ? question : note + QLatin1Char('\n') + question);
 }
 
 void IRecordVideoFrame::setTimelapseVisible(const QString &length, int frames)

@@ -2,7 +2,7 @@
 
 #include "kit/icustomwidget.h"
 
-class IApplication;
+class IKitApplication;
 class QHBoxLayout;
 class QLabel;
 
@@ -16,9 +16,10 @@ class IRecordVideoFrame : public ICustomWidget
 {
     Q_OBJECT
 public:
-    IRecordVideoFrame(IApplication *app, QWidget *parent = nullptr);
-    // A screen recording of duration.
-    void setFrameVisible(const QString &duration);
+    IRecordVideoFrame(IKitApplication *app, QWidget *parent = nullptr);
+    // A screen recording of duration; note (ITimerWidget::soundNote), when given, above the
+    // question.
+    void setFrameVisible(const QString &duration, const QString &note = QString());
     // A time-lapse video: its playing length and its number of frames.
     void setTimelapseVisible(const QString &length, int frames);
     // A screen recording that stopped on its own after duration: why, and where what was

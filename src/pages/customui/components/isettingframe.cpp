@@ -49,7 +49,7 @@ const QStringList &kVideoFormats = IConfigureService::videoFormats(); // ids 10-
 
 } // namespace
 
-ISettingFrame::ISettingFrame(IApplication *app, QWidget *parent)
+ISettingFrame::ISettingFrame(IKitApplication *app, QWidget *parent)
     : ICustomWidget(tr("Global Settings"), true, parent)
 {
     m_app = app;

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-class IApplication;
+class IKitApplication;
 class ICustomSlider;
 class IHotkeyLineedit;
 class IHotkeySetting;
@@ -26,7 +26,7 @@ class ISettingFrame : public ICustomWidget
 {
     Q_OBJECT
 public:
-    ISettingFrame(IApplication *app, QWidget *parent = nullptr);
+    ISettingFrame(IKitApplication *app, QWidget *parent = nullptr);
 
     // false accepts (hides) the dialog; true refreshes it, centres it on its parent and runs
     // it modally.

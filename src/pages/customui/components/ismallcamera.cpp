@@ -69,7 +69,7 @@ QString idsOf(const ICameraInfo &camera)
 
 } // namespace
 
-ISmallCamera::ISmallCamera(IApplication *app, IBoard *board, QWidget *parent)
+ISmallCamera::ISmallCamera(IKitApplication *app, IBoard *board, QWidget *parent)
     : IBaseFrame(parent)
     , m_board(board)
 {
@@ -229,8 +229,8 @@ bool ISmallCamera::isActive()
 void ISmallCamera::slResult(int code)
 {
     static const char *const texts[]
-        = { "--->打开副摄像头--->成功", "--->打开副摄像头--->失败", "--->打开副摄像头--->参数错误",
-            "--->打开副摄像头--->开启预览失败" };
+        = { "secondary camera running", "secondary camera failed to open",
+            "secondary camera refused a parameter", "secondary camera lost, no preview" };
     if (code >= 0 && code <= 3)
         qCDebug(lcFrame) << texts[code];
 }

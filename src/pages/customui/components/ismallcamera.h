@@ -1,11 +1,11 @@
 #pragma once
 
-#include "camera/icameradata.h"
+#include "cameradata/icameradata.h"
 #include "kit/ibaseframe.h"
 
 #include <QImage>
 
-class IApplication;
+class IKitApplication;
 class IBoard;
 class IMacSmallCameraThread;
 class QComboBox;
@@ -20,7 +20,7 @@ class ISmallCamera : public IBaseFrame
 public:
     enum ButtonId : int { MergePhotos = 0, SwitchCamera = 1, CloseWindow = 2 };
 
-    ISmallCamera(IApplication *app, IBoard *board, QWidget *parent = nullptr);
+    ISmallCamera(IKitApplication *app, IBoard *board, QWidget *parent = nullptr);
     ~ISmallCamera() override;
 
     // Toggle: a visible window is closed (true); otherwise the first camera that is not the

@@ -25,7 +25,7 @@ namespace {
 class AppDriver : public ITimerWidget::Driver
 {
 public:
-    explicit AppDriver(IApplication *app)
+    explicit AppDriver(IKitApplication *app)
         : app(app)
     {
     }
@@ -63,6 +63,7 @@ public:
             size.transpose();
         return size;
     }
+    bool recordsSound() override { return IFFmpegApi::instance()->recordsSound(); }
     QRect recordArea() override
     {
         IPageHost *host = IPageHost::of(app);
@@ -73,17 +74,17 @@ public:
     }
 
 private:
-    IApplication *app;
+    IKitApplication *app;
 };
 
 } // namespace
 
-std::unique_ptr<ITimerWidget::Driver> ITimerWidget::defaultDriver(IApplication *app)
+std::unique_ptr<ITimerWidget::Driver> ITimerWidget::defaultDriver(IKitApplication *app)
 {
     return std::make_unique<AppDriver>(app);
 }
 
-ITimerWidget::ITimerWidget(IApplication *app, QWidget *parent)
+ITimerWidget::ITimerWidget(IKitApplication *app, QWidget *parent)
     : IBaseFrame(parent)
     , m_driver(defaultDriver(app))
 {
@@ -195,7 +196,19 @@ bool ITimerWidget::startRecordVideo()
     m_failure.clear();
     // The shot count and the paused flag stay as they are.
     startMode(RecordVideo, m_target, 0, QStringLiteral("00:00"), 22, tr("Recording..."), 0);
+    m_silent = !m_driver->recordsSound();
+    if (m_silent)
+        ITimeMsgBox::instance()->showMessageBox(
+            tr("Recording without sound: no working microphone was found."), 3000,
+            QPoint(-1000, -1000));
     return true;
+}
+
+QString ITimerWidget::soundNote() const
+{
+    return m_silent ? tr("The recording has no sound: no working microphone was found. Check "
+                         "that a microphone is connected and switched on.")
+                    : QString();
 }
 
 bool ITimerWidget::startTimelapse(int interval)

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-class IApplication;
+class IKitApplication;
 class QLabel;
 class QProgressBar;
 class QTimer;
@@ -44,10 +44,12 @@ public:
         virtual QSize timelapseSize() = 0;
         // Screen area recorded: the main window less the side and top bars.
         virtual QRect recordArea() = 0;
+        // The running recording has a sound track (see IFFmpegApi::recordsSound).
+        virtual bool recordsSound() { return true; }
     };
-    static std::unique_ptr<Driver> defaultDriver(IApplication *app);
+    static std::unique_ptr<Driver> defaultDriver(IKitApplication *app);
 
-    ITimerWidget(IApplication *app, QWidget *parent = nullptr);
+    ITimerWidget(IKitApplication *app, QWidget *parent = nullptr);
     ~ITimerWidget() override;
 
     void setDriver(std::unique_ptr<Driver> driver);
@@ -80,6 +82,9 @@ public:
     // Why the last recording stopped on its own and where what was saved of it is; "" when
     // none did.
     QString failureText() const { return m_failure; }
+    // What the end of the last recording says of its sound: that it has none (no working
+    // microphone), or "".
+    QString soundNote() const;
 
 signals:
     void sgResultInfo(int code, QString text);
@@ -108,6 +113,7 @@ private:
     int m_interval = 0;
     bool m_recordPending = false;
     QString m_failure;
+    bool m_silent = false; // the recording started has no sound track
     QTimer *m_tick = nullptr;
     QLabel *m_value = nullptr;
     QLabel *m_status = nullptr;

@@ -69,7 +69,7 @@ void IPopupButton::setCount(const int &n)
 // ---- strip
 // ----------------------------------------------------------------------------------------
 
-IViewImglist::IViewImglist(IApplication *app, QWidget *parent)
+IViewImglist::IViewImglist(IKitApplication *app, QWidget *parent)
     : IBaseFrame(parent)
 {
     m_app = app;

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <QToolButton>
 
-class IApplication;
+class IKitApplication;
 class IDoccameraList;
 class ITimerWidget;
 class QLabel;
@@ -41,7 +41,7 @@ public:
         RecordFailed = 4, // the recording stopped on its own; the timer panel says why
     };
 
-    IViewImglist(IApplication *app, QWidget *parent = nullptr);
+    IViewImglist(IKitApplication *app, QWidget *parent = nullptr);
 
     // Saves the picture as the next capture file (atomically, never over another file) and
     // appends it. A failed save adds nothing, gives the number back and tells the user; false.

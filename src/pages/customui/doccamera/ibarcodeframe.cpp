@@ -16,7 +16,7 @@
 
 #include <cmath>
 
-IBarcodeFrame::IBarcodeFrame(IApplication *app, QWidget *parent)
+IBarcodeFrame::IBarcodeFrame(IKitApplication *app, QWidget *parent)
     : ICustomWidget(tr("Barcode recognition results"), true, parent)
 {
     m_app = app;

@@ -2,7 +2,7 @@
 
 #include "kit/icustomwidget.h"
 
-class IApplication;
+class IKitApplication;
 class QLabel;
 class QTextEdit;
 
@@ -12,7 +12,7 @@ class IBarcodeFrame : public ICustomWidget
 {
     Q_OBJECT
 public:
-    IBarcodeFrame(IApplication *app, QWidget *parent = nullptr);
+    IBarcodeFrame(IKitApplication *app, QWidget *parent = nullptr);
     // Shows text (as plain text: codes carry any characters) and runs modally; path is the
     // folder "Open Directory" opens.
     void setFrameVisible(const QString &text, const QString &path);

@@ -28,7 +28,7 @@ QString icon(const QString &name)
 
 } // namespace
 
-IDoccamera::IDoccamera(IBaseFrame::ITOKEN token, IApplication *app, QWidget *parent)
+IDoccamera::IDoccamera(IBaseFrame::ITOKEN token, IKitApplication *app, QWidget *parent)
     : IBaseFrame(parent)
 {
     m_token = token;
@@ -44,7 +44,7 @@ IDoccamera::IDoccamera(IBaseFrame::ITOKEN token, IApplication *app, QWidget *par
 IDoccamera::~IDoccamera()
 {
     stopRecord();
-    qCDebug(lcDoccamera) << "delete IDoccamera--->";
+    qCDebug(lcDoccamera) << "Camera Scanner page destroyed";
 }
 
 void IDoccamera::InitBorad()
@@ -193,12 +193,15 @@ IImageTansformThread *IDoccamera::pipeline() const
 void IDoccamera::openCamera()
 {
     qCDebug(lcDoccamera) << "IDoccamera::openCamera";
-    const auto opened = CapturePage::openCamera(this, board, m_retry, *m_camera, [this] {
-        hideFrames(-1);
-        return ICamera::instance()->startDoccamera(QSize(0, 0));
-    });
+    const auto opened = CapturePage::openCamera(
+        this, board, m_retry, *m_camera,
+        [this] {
+            hideFrames(-1);
+            return ICamera::instance()->startDoccamera(QSize(0, 0));
+        },
+        [this] { openCamera(); });
     if (opened == CapturePage::OpenResult::Opened)
-        qCDebug(lcDoccamera) << "--->打开高拍设备";
+        qCDebug(lcDoccamera) << "opening the camera";
 }
 
 void IDoccamera::slResult(const IResult &result)
@@ -223,11 +226,11 @@ void IDoccamera::slResult(const IResult &result)
             setButtonEnable(RecordButton, false);
             setButtonEnable(ContinuousButton, false);
         }
-        qCDebug(lcDoccamera) << "--->打开高拍设备--->成功";
+        qCDebug(lcDoccamera) << "camera running";
         break;
     }
     default:
-        m_camera->result(result, m_retry, lcDoccamera(), QStringLiteral("高拍"));
+        m_camera->result(result, m_retry, lcDoccamera(), QStringLiteral("Camera Scanner"));
         // A series of pictures ends with its camera; a screen recording goes on.
         if (result.code == 3 && viewImglist->isTimerTakephoto()) {
             clickStop();
@@ -388,6 +391,9 @@ void IDoccamera::slLeftbarButtonClick(bool checked, QVariant id)
         break;
     case 9:
         camera->setExposureAuto();
+        break;
+    case 10:
+        recogniseText();
         break;
     default:
         break;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "camera/icameradata.h"
+#include "cameradata/icameradata.h"
 #include "kit/ibaseframe.h"
 #include "pipeline/iimagetansformthread.h"
 
@@ -15,8 +15,9 @@ class CameraState;
 struct SeriesButtons;
 } // namespace CapturePage
 
-class IApplication;
+class IKitApplication;
 class IBarcodeFrame;
+class IOcrFrame;
 class IBoard;
 class ICameraSettingFrame;
 class IContinuousCameraFrame;
@@ -38,12 +39,13 @@ class IDoccamera : public IBaseFrame
 {
     Q_OBJECT
 public:
-    IDoccamera(IBaseFrame::ITOKEN token, IApplication *app, QWidget *parent = nullptr);
+    IDoccamera(IBaseFrame::ITOKEN token, IKitApplication *app, QWidget *parent = nullptr);
     ~IDoccamera() override;
 
     void openCamera();
-    // Fills a capture record from the latest frame and queues it with the pipeline; direct is
-    // true for a timed shot.
+    // Fills a capture record from the camera's picture (which may come later, see
+    // CapturePage::requestFrame) and queues it with the pipeline; direct is true for a timed
+    // shot.
     void doCaptureImage(bool direct);
     // A camera was plugged in or out; deviceId is "pid:vid".
     void deviceDropped(const bool &connected, const QString &deviceId);
@@ -64,6 +66,7 @@ public:
     void slLeftbarButtonClick(bool checked, QVariant id);
     void slPopupbarButtonClick(bool checked, QVariant id);
     void slDoccameraError(const IImageTansformThread::ErrorCode &code);
+    void slDoccameraNotice(const IImageTansformThread::Notice &notice);
     // The pipeline never reads ID cards; an empty list is reported as a failed read.
     void slIDCardInfo(QStringList texts);
 
@@ -76,6 +79,8 @@ public:
     IDoccameraPopupbar *popupbar = nullptr;
     ICameraSettingFrame *cameraSettingFrame = nullptr;
     IBarcodeFrame *barcodeFrame = nullptr;
+    // The text recognition dialog of "OCR", made at its first use.
+    IOcrFrame *ocrFrame();
     IRecordVideoFrame *recordVideoFrame = nullptr;
     IContinuousCameraFrame *continuousCameraFrame = nullptr;
     IContinuousCameraSettingFrame *continuousSettingFrame = nullptr;
@@ -84,6 +89,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The capture with the camera's picture (null: none came).
+    void captureWith(const QImage &frame);
     void InitBorad();
     void CreateUI();
     // The page's button ids.
@@ -119,4 +126,8 @@ private:
     // The composite PDF asked for at the end of a series, until its job ends.
     QString m_pendingPdf;
     CapturePage::CameraState *m_camera = nullptr;
+    // "OCR": the next saved picture opens the text recognition dialog.
+    void recogniseText();
+    bool m_ocrPending = false;
+    IOcrFrame *m_ocrFrame = nullptr;
 };

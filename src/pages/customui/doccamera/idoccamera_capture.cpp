@@ -2,6 +2,7 @@
 #include "customui/doccamera/ibarcodeframe.h"
 #include "customui/doccamera/idoccamera.h"
 #include "customui/doccamera/idoccameraleftbar.h"
+#include "customui/document/iocrframe.h"
 
 #include "app/iglobals.h"
 #include "board/iboard.h"
@@ -15,6 +16,8 @@
 #include "customui/components/iviewimglist.h"
 #include "kit/iitoolbutton.h"
 #include "service/iconfigureservice.h"
+
+#include <QTimer>
 
 void IDoccamera::setCaptureButtonsEnabled(bool enabled)
 {
@@ -42,9 +45,13 @@ void IDoccamera::doCaptureImage(bool direct)
     qCDebug(lcDoccamera) << "IDoccamera::doCaptureImage" << direct;
     if (CapturePage::refuseCapture(*m_camera, viewImglist, viewImglist->isTimerTakephoto()))
         return;
+    CapturePage::requestFrame(
+        this, m_token, [this](const QImage &frame) { captureWith(frame); }, hintArea());
+}
+
+void IDoccamera::captureWith(const QImage &frame)
+{
     IImageTansformThread *thread = pipeline();
-    const QImage frame
-        = ICamera::instance()->isRuning() ? ICamera::instance()->captureImage(false) : QImage();
     if (frame.isNull() || !thread) {
         // Nothing to queue: a timed series must still hear of this shot, or it stalls.
         qCCritical(lcDoccamera) << "no camera frame to capture";
@@ -114,14 +121,47 @@ void IDoccamera::slDoccameraImage(QImage thumbnail, QString path)
     setCertificateStep(0);
     CapturePage::pictureSaved(viewImglist, thumbnail, path);
     setCaptureButtonsEnabled(true);
+    if (m_ocrPending) {
+        m_ocrPending = false;
+        // Modal: opened once this slot has returned.
+        QTimer::singleShot(0, this, [this, path] { ocrFrame()->setImages({ path }, -1); });
+    }
+}
+
+IOcrFrame *IDoccamera::ocrFrame()
+{
+    if (!m_ocrFrame)
+        m_ocrFrame = new IOcrFrame(m_app, this);
+    return m_ocrFrame;
+}
+
+void IDoccamera::recogniseText()
+{
+    // The frame goes through the page's own capture, so that the text is read from the
+    // picture as the page corrects and saves it, and the picture is kept.
+    m_ocrPending = true;
+    doCaptureImage(true);
+    if (button(TakePicturesButton)->isEnabled())
+        m_ocrPending = false; // nothing was queued
+}
+
+void IDoccamera::slDoccameraNotice(const IImageTansformThread::Notice &notice)
+{
+    if (g_page_token != m_token || notice != IImageTansformThread::FirstSideStored)
+        return;
+    // A held side asks for the second.
+    setCertificateStep(1);
+    m_ocrPending = false;
+    setCaptureButtonsEnabled(true);
 }
 
 void IDoccamera::slDoccameraError(const IImageTansformThread::ErrorCode &code)
 {
     if (g_page_token != m_token)
         return;
-    // A held side asks for the second; a failure dropped any held side in the pipeline.
-    setCertificateStep(code == IImageTansformThread::FirstSideStored ? 1 : 0);
+    // The failure dropped any held side in the pipeline.
+    setCertificateStep(0);
+    m_ocrPending = false;
     if (code == IImageTansformThread::NoImage || code == IImageTansformThread::NotSaved) {
         // A picture that could not be written has its own message box.
         if (code == IImageTansformThread::NoImage)
@@ -217,7 +257,7 @@ void IDoccamera::slResultInfo(int type, const QString &text)
     case IViewImglist::RecordFinished:
         if (!recordVideoFrame)
             recordVideoFrame = new IRecordVideoFrame(m_app, this);
-        recordVideoFrame->setFrameVisible(text);
+        recordVideoFrame->setFrameVisible(text, viewImglist->timerWidget()->soundNote());
         break;
     case IViewImglist::ContinuousStopped:
         CapturePage::showSeriesEnd(continuousCameraFrame, m_app, this, text, m_pendingPdf);

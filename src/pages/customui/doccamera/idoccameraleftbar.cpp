@@ -2,6 +2,7 @@
 
 #include "customui/components/ipagehost.h"
 #include "customui/doccamera/idoccamera.h"
+#include "customui/hostpages.h"
 #include "kit/iglobals_ui.h"
 #include "kit/iitoolbutton.h"
 #include "kit/itexticonbutton.h"
@@ -20,7 +21,7 @@ QString icon(const char *name)
 
 // ---- left bar --------------------------------------------------------------------------------
 
-IDoccameraLeftbar::IDoccameraLeftbar(IApplication *app, QWidget *parent)
+IDoccameraLeftbar::IDoccameraLeftbar(IKitApplication *app, QWidget *parent)
     : IBaseFrame(parent)
 {
     m_app = app;
@@ -79,6 +80,12 @@ void IDoccameraLeftbar::CreateUI()
                                        tool, false, true, this),
                           0, Qt::AlignCenter);
     button(9)->setVisible(false);
+    // Text recognition of the corrected live frame.
+    layout->addWidget(CreateButton2(10, tr("OCR"), QSize(int(40 * s), int(24 * s)), Qt::white,
+                                    QColor(255, 255, 255, 30), Qt::transparent, Qt::transparent,
+                                    int(4 * s), this),
+                      0, Qt::AlignCenter);
+    button(10)->setToolTip(tr("Text recognition of the document under the camera"));
     adjustSize();
 }
 
@@ -99,7 +106,7 @@ int IDoccameraLeftbar::doccameraMode() const
 
 // ---- options pop-up --------------------------------------------------------------------------
 
-IDoccameraPopupbar::IDoccameraPopupbar(IApplication *app, QWidget *parent)
+IDoccameraPopupbar::IDoccameraPopupbar(IKitApplication *app, QWidget *parent)
     : IBaseFrame(parent)
 {
     m_app = app;
@@ -148,7 +155,7 @@ void IDoccameraPopupbar::setFrameVisible(const bool &visible, int pageMode)
     if (visible) {
         switchMode(pageMode);
         IPageHost *host = IPageHost::of(m_app);
-        IDoccamera *page = host ? host->doccamera() : nullptr;
+        IDoccamera *page = doccameraOf(host);
         if (page && parentWidget()) {
             // Centred over the button, ending at its top edge.
             const QPoint p = parentWidget()->mapFromGlobal(page->buttonGlobslPos(5));

@@ -4,16 +4,16 @@
 
 #include <QButtonGroup>
 
-class IApplication;
+class IKitApplication;
 
 // Left bar of the Doccamera page: capture-area mode (original, auto edge, manual area), focus
-// or exposure, and the rotation and zoom of the board's view. Its clicks reach the page
-// through sgButtonClick. GUI thread.
+// or exposure, the rotation and zoom of the board's view, and "OCR" (id 10). Its clicks reach the
+// page through sgButtonClick. GUI thread.
 class IDoccameraLeftbar : public IBaseFrame
 {
     Q_OBJECT
 public:
-    IDoccameraLeftbar(IApplication *app, QWidget *parent = nullptr);
+    IDoccameraLeftbar(IKitApplication *app, QWidget *parent = nullptr);
 
     // pageMode 1 Document: area buttons enabled, "Original image" clicked; 2 Certificate: area
     // buttons disabled, "Auto edging" clicked.
@@ -33,7 +33,7 @@ class IDoccameraPopupbar : public IBaseFrame
 {
     Q_OBJECT
 public:
-    IDoccameraPopupbar(IApplication *app, QWidget *parent = nullptr);
+    IDoccameraPopupbar(IKitApplication *app, QWidget *parent = nullptr);
 
     // Shown: switchMode, then centred over the page's button 5 ending at its top edge.
     void setFrameVisible(const bool &visible, int pageMode);

@@ -11,7 +11,7 @@
 std::function<int(IBackupFrame *)> IBackupFrame::run
     = [](IBackupFrame *frame) { return frame->exec(); };
 
-IBackupFrame::IBackupFrame(IApplication *app, QWidget *parent)
+IBackupFrame::IBackupFrame(IKitApplication *app, QWidget *parent)
     : ICustomWidget(tr("File backup"), true, parent)
 {
     m_app = app;

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-class IApplication;
+class IKitApplication;
 class IIToolButton;
 
 // "File backup": asks before batch editing whether the selected pictures are copied aside.
@@ -14,7 +14,7 @@ class IBackupFrame : public ICustomWidget
 {
     Q_OBJECT
 public:
-    IBackupFrame(IApplication *app, QWidget *parent = nullptr);
+    IBackupFrame(IKitApplication *app, QWidget *parent = nullptr);
 
     IIToolButton *backupButton() const { return m_backup; }
     IIToolButton *noBackupButton() const { return m_noBackup; }

@@ -1,5 +1,6 @@
 #include "customui/document/ibatchfileops.h"
 
+#include "pipeline/exportjournal.h"
 #include "pipeline/iimagetansformthread.h"
 
 #include <QDir>
@@ -331,6 +332,19 @@ QStringList removePartialFiles(const QStringList &folders)
         for (const QFileInfo &file : files)
             if (partial.match(file.fileName()).hasMatch() && QFile::remove(file.filePath()))
                 removed << file.filePath();
+    }
+    return removed;
+}
+
+QStringList removeRecordedExports()
+{
+    QStringList removed;
+    // Only files named as our writers name them go, wherever the record says they are.
+    for (const QString &path : exportjournal::takeRecorded()) {
+        const QFileInfo file(path);
+        if (!file.isSymLink() && partialName().match(file.fileName()).hasMatch()
+            && QFile::remove(path))
+            removed << path;
     }
     return removed;
 }

@@ -70,6 +70,10 @@ constexpr char kSourcesFile[] = ".sources";
 // (".pallarix-" + 16 hexadecimal digits + ".part", an export's with ".export.<target name>"
 // before ".part") from each folder; returns those removed.
 QStringList removePartialFiles(const QStringList &folders);
+// Removes the temporary files of the exports an earlier run recorded as in progress, in any
+// folder; returns them.
+QStringList removeRecordedExports();
+
 // The target's file name of an export's partial file; "" for other files.
 QString unfinishedExport(const QString &partialPath);
 

@@ -35,7 +35,7 @@ std::function<bool(const QString &, QWidget *)> IBatchFrame::askQuestion = [](co
     return IMsgBox::showMsg(text, IMsgBox::MSG_YES_NO, g_software_name, parent) == QMessageBox::Yes;
 };
 
-IBatchFrame::IBatchFrame(IApplication *app, QWidget *parent)
+IBatchFrame::IBatchFrame(IKitApplication *app, QWidget *parent)
     : IBaseFrame(parent)
 {
     m_app = app;
@@ -154,6 +154,23 @@ QStringList IBatchFrame::currentPaths() const
     while (paths.size() < 2)
         paths << QString();
     return paths;
+}
+
+void IBatchFrame::setDocument(IDocument *document)
+{
+    m_document = document;
+    if (!document)
+        return;
+    m_renameWidget->sources = [this] {
+        QStringList firsts;
+        for (const QStringList &entry : selection())
+            if (!entry.value(0).isEmpty())
+                firsts << entry.value(0);
+        return firsts;
+    };
+    // The preview follows the selection.
+    connect(document->imgList(), &IImgList::sgCountChange, m_renameWidget,
+            &IRenameWidget::adjustTempName);
 }
 
 QList<QStringList> IBatchFrame::selection() const

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-class IApplication;
+class IKitApplication;
 class ICaptureWidget;
 class IDocument;
 class IFilterWidget;
@@ -38,11 +38,11 @@ class IBatchFrame : public IBaseFrame
 public:
     enum class JobState { Idle, Running, Cancelling, WritingBack };
 
-    IBatchFrame(IApplication *app, QWidget *parent = nullptr);
+    IBatchFrame(IKitApplication *app, QWidget *parent = nullptr);
     ~IBatchFrame() override;
 
     // The page the panel serves; set by the page that builds it.
-    void setDocument(IDocument *document) { m_document = document; }
+    void setDocument(IDocument *document);
 
     void switchPage(const int &index);
     int currentPageIndex() const;

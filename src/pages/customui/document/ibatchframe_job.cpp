@@ -92,8 +92,20 @@ bool IBatchFrame::startBatchFiles()
         return false;
     }
     m_jobItems = items;
+    // The colour edits work on 8 bits a channel: said before a deeper picture is changed.
+    auto acceptEightBits = [&](const QString &question) {
+        QStringList deep;
+        for (const QString &path : flattenPaths(items))
+            if (sixteenBits(path))
+                deep << QDir::toNativeSeparators(path);
+        return deep.isEmpty() || askQuestion(question.arg(deep.join('\n')), nullptr);
+    };
     switch (currentPageIndex()) {
     case 1:
+        if (m_filterWidget->filterFlag() != 0
+            && !acceptEightBits(tr("These pictures have 16 bits per colour, and the colour mode "
+                                   "saves them with 8 bits:\n%1\nApply anyway?")))
+            return false;
         m_jobCache = thread->addFilterImage(m_filterWidget->filterFlag(), items);
         break;
     case 2: {
@@ -111,16 +123,8 @@ bool IBatchFrame::startBatchFiles()
                                            m_rotateWidget->rotateAngle());
         break;
     case 4: {
-        // Colour Balance works on 8 bits a channel: said before a deeper picture is changed.
-        QStringList deep;
-        for (const QString &path : flattenPaths(items))
-            if (sixteenBits(path))
-                deep << QDir::toNativeSeparators(path);
-        if (!deep.isEmpty()
-            && !askQuestion(tr("These pictures have 16 bits per colour, and Colour Balance saves "
-                               "them with 8 bits:\n%1\nApply anyway?")
-                                .arg(deep.join('\n')),
-                            nullptr))
+        if (!acceptEightBits(tr("These pictures have 16 bits per colour, and Colour Balance "
+                                "saves them with 8 bits:\n%1\nApply anyway?")))
             return false;
         m_jobCache = thread->addParameterImage(m_parameterWidget->parameter(), items);
         break;

@@ -46,7 +46,7 @@ QLabel *iconLabel(const QString &icon, QSize size, QWidget *parent)
 
 } // namespace
 
-ICaptureWidget::ICaptureWidget(IApplication *app, QWidget *parent)
+ICaptureWidget::ICaptureWidget(IKitApplication *app, QWidget *parent)
     : IBaseFrame(parent)
 {
     m_app = app;

@@ -6,7 +6,7 @@
 #include <QRect>
 #include <QStringList>
 
-class IApplication;
+class IKitApplication;
 class QButtonGroup;
 class QLineEdit;
 
@@ -17,7 +17,7 @@ class ICaptureWidget : public IBaseFrame
 {
     Q_OBJECT
 public:
-    ICaptureWidget(IApplication *app, QWidget *parent = nullptr);
+    ICaptureWidget(IKitApplication *app, QWidget *parent = nullptr);
 
     // 0 blank the margins white, 1 cut them off.
     int captureFlag() const;

@@ -12,6 +12,7 @@
 #include "customui/document/iocrframe.h"
 #include "customui/document/iocrwidget.h"
 #include "customui/document/ipdfframe.h"
+#include "kit/ifiledialog.h"
 #include "kit/iglobals_ui.h"
 #include "kit/iitoolbutton.h"
 #include "kit/imsgbox.h"
@@ -25,19 +26,19 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QSet>
 #include <QUrl>
 #include <QVBoxLayout>
 
 std::function<QStringList(QWidget *)> IDocument::chooseFiles = [](QWidget *) {
-    return QFileDialog::getOpenFileNames(nullptr, IDocument::tr("Import File"), QString(),
-                                         imageNameFilters().join(QLatin1Char(' ')));
+    return IFileDialog::openFiles(nullptr, IDocument::tr("Import File"),
+                                  imageNameFilters().join(QLatin1Char(' ')));
 };
 
 std::function<bool(QWidget *, const QString &)> IDocument::confirmDelete
@@ -61,7 +62,8 @@ void IDocument::recoverLeftovers()
     for (const QFileInfo &day :
          QDir(g_photo_savepath).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
         folders << day.filePath();
-    const QStringList removed = IBatchFileOps::removePartialFiles(folders);
+    QStringList removed = IBatchFileOps::removeRecordedExports();
+    removed << IBatchFileOps::removePartialFiles(folders);
     if (!removed.isEmpty())
         qCInfo(lcDocument) << "partial files of an earlier run removed:" << removed;
     const QStringList packages = OFDOperation::removeLeftovers();
@@ -140,7 +142,7 @@ void IDocument::tellUnshown(const QString &path, const QString &path2)
     }
 }
 
-IDocument::IDocument(IBaseFrame::ITOKEN token, IApplication *app, QWidget *parent)
+IDocument::IDocument(IBaseFrame::ITOKEN token, IKitApplication *app, QWidget *parent)
     : IBaseFrame(parent)
 {
     m_token = token;
@@ -152,7 +154,7 @@ IDocument::IDocument(IBaseFrame::ITOKEN token, IApplication *app, QWidget *paren
 
 IDocument::~IDocument()
 {
-    qDebug() << "delete IDocument--->";
+    qDebug() << "File Processing page destroyed";
 }
 
 void IDocument::CreateUI()
@@ -304,15 +306,33 @@ IImageTansformThread *IDocument::imageThread() const
     return IPageHost::of(m_app) ? IPageHost::of(m_app)->imageThread() : nullptr;
 }
 
+namespace {
+
+// The path with links and dots resolved, for telling one file named two ways.
+QString canonicalOrAsIs(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? path : canonical;
+}
+
+} // namespace
+
 void IDocument::importFiles(const QStringList &paths)
 {
     // Folders, pipes and devices named like pictures are never opened: the import names them.
     QStringList files, skipped;
+    // A file already listed, or named twice, is listed once.
+    QSet<QString> listed;
+    for (const QStringList &entry : m_list->getAllPath(false))
+        for (const QString &file : entry)
+            if (!file.isEmpty())
+                listed << canonicalOrAsIs(file);
     for (const QString &path : paths) {
         if (QFileInfo::exists(path) && !IPictureFile::isRegularFile(path))
             skipped << QFileInfo(path).fileName();
-        else
+        else if (!listed.contains(canonicalOrAsIs(path)))
             files << path;
+        listed << canonicalOrAsIs(path);
     }
     if (!skipped.isEmpty())
         ITimeMsgBox::instance()->showMessageBox(
@@ -357,10 +377,12 @@ void IDocument::slImgListButtonClick(bool checked, QVariant id)
                  nullptr, files);
         if (!confirmDelete(this, question))
             break;
-        // Files with no trash for their folder go for good only when the user says so.
+        // Files with no trash for their folder go for good only when the user says so; any
+        // other failure (a read-only folder) is said at once with its reason.
+        QHash<QString, QString> reasons;
         QStringList failed, noTrash;
-        for (const QString &path : m_list->deleteSelect(false))
-            (QFileInfo(path).isFile() ? noTrash : failed) << path;
+        for (const QString &path : m_list->deleteSelect(false, false, &reasons))
+            (reasons.value(path) == IImgList::noTrashReason() ? noTrash : failed) << path;
         if (!noTrash.isEmpty()) {
             QStringList names;
             for (const QString &f : noTrash)
@@ -371,16 +393,16 @@ void IDocument::slImgListButtonClick(bool checked, QVariant id)
                                  "cannot be undone.")
                                   .arg(names.join('\n')))) {
                 m_list->selectPaths(noTrash);
-                failed += m_list->deleteSelect(false, true);
+                failed += m_list->deleteSelect(false, true, &reasons);
             }
         }
         if (!failed.isEmpty()) {
             QStringList names;
             for (const QString &f : failed)
-                names << QFileInfo(f).fileName();
+                names << tr("%1 (%2)").arg(QFileInfo(f).fileName(), reasons.value(f));
             ITimeMsgBox::instance()->showMessageBox(
                 tr("These files could not be deleted: %1").arg(names.join(QStringLiteral(", "))),
-                3000, QPoint(-1000, -1000));
+                5000, QPoint(-1000, -1000));
         }
         break;
     }

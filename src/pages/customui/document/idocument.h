@@ -8,7 +8,7 @@
 
 #include <functional>
 
-class IApplication;
+class IKitApplication;
 class IBackupFrame;
 class IBatchFrame;
 class IDocumentBoard;
@@ -27,7 +27,7 @@ class IDocument : public IBaseFrame
 {
     Q_OBJECT
 public:
-    IDocument(IBaseFrame::ITOKEN token, IApplication *app, QWidget *parent = nullptr);
+    IDocument(IBaseFrame::ITOKEN token, IKitApplication *app, QWidget *parent = nullptr);
     ~IDocument() override;
 
     ITOKEN token() const { return m_token; }

@@ -7,17 +7,17 @@
 #include "customui/document/idocument.h"
 #include "customui/document/idocumententry.h"
 #include "customui/document/ijumpframe.h"
+#include "kit/ifiledialog.h"
 #include "kit/itimemsgbox.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 
 using namespace documententry;
 
 std::function<QString(QWidget *)> IDocument::chooseFile = [](QWidget *) {
-    return QFileDialog::getOpenFileName(nullptr, IDocument::tr("Import File"), QString(),
-                                        imageNameFilters().join(QLatin1Char(' ')));
+    return IFileDialog::openFile(nullptr, IDocument::tr("Import File"),
+                                 imageNameFilters().join(QLatin1Char(' ')));
 };
 
 std::function<int(IJumpFrame *)> IDocument::runJumpFrame

@@ -8,7 +8,9 @@
 #include "customui/document/iprintpreviewdialog.h"
 #include "kit/icustomwidget.h"
 #include "kit/iglobals_ui.h"
+#include "opencv/iopencvapi.h"
 #include "opencv/ipicturefile.h"
+#include "pipeline/exportplan.h"
 #include "pipeline/iimagetansformthread.h"
 
 #include <QApplication>
@@ -17,6 +19,8 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPrinter>
+
+#include <memory>
 
 namespace {
 
@@ -68,32 +72,50 @@ void paintPrintPages(QPrinter *printer, const QStringList &paths,
     const bool realOutput
         = printer->paintEngine() && printer->paintEngine()->type() == QPaintEngine::Pdf;
     g_has_system_modal_dialog = true;
-    const int total = paths.size();
-    for (int i = 0; i < total; ++i) {
-        if (realOutput && progress)
-            progress(i + 1, total);
-        if (i > 0)
-            printer->newPage();
-        if (realOutput) {
-            const QSize original = pictureSize(paths.at(i));
-            if (original.isValid()) {
-                const QRect rect = printRect(original, target);
-                // Paper takes no transparency: it is laid on white.
-                const QImage image = IImageTansformThread::onWhite(loadLocalImage(
-                    paths.at(i), printDecodeSize(original, rect, printer->resolution())));
-                if (!image.isNull())
-                    painter.drawImage(rect, image);
+    // Every page of a multi-page TIFF is printed, in order.
+    const ExportPlan plan(paths);
+    QStringList unreadable;
+    int printed = 0;
+    for (int i = 0; i < paths.size(); ++i) {
+        std::unique_ptr<ExportPlan::Pages> pages;
+        if (plan.pages.at(i) > 1)
+            pages = std::make_unique<ExportPlan::Pages>(paths.at(i), plan.pages.at(i));
+        for (int p = 0; p < plan.pages.at(i); ++p, ++printed) {
+            if (realOutput && progress)
+                progress(printed + 1, plan.total);
+            if (printed > 0)
+                printer->newPage();
+            if (pages) {
+                const QImage page = IOpencvApi::cvMat2Image(pages->next(&unreadable));
+                if (!page.isNull()) {
+                    const QRect rect = printRect(page.size(), target);
+                    const QSize decoded = realOutput
+                        ? printDecodeSize(page.size(), rect, printer->resolution())
+                        : rect.size();
+                    painter.drawImage(
+                        rect, page.scaled(decoded, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+                }
+            } else if (realOutput) {
+                const QSize original = pictureSize(paths.at(i));
+                if (original.isValid()) {
+                    const QRect rect = printRect(original, target);
+                    // Paper takes no transparency: it is laid on white.
+                    const QImage image = IImageTansformThread::onWhite(loadLocalImage(
+                        paths.at(i), printDecodeSize(original, rect, printer->resolution())));
+                    if (!image.isNull())
+                        painter.drawImage(rect, image);
+                }
+            } else {
+                const QPixmap pixmap = pictureSize(paths.at(i)).isValid()
+                    ? QPixmap::fromImage(IImageTansformThread::onWhite(
+                        loadLocalPixmap(paths.at(i), target).toImage()))
+                    : QPixmap();
+                painter.drawPixmap((target.width() - pixmap.width()) / 2,
+                                   (target.height() - pixmap.height()) / 2, pixmap);
             }
-        } else {
-            const QPixmap pixmap = pictureSize(paths.at(i)).isValid()
-                ? QPixmap::fromImage(
-                    IImageTansformThread::onWhite(loadLocalPixmap(paths.at(i), target).toImage()))
-                : QPixmap();
-            painter.drawPixmap((target.width() - pixmap.width()) / 2,
-                               (target.height() - pixmap.height()) / 2, pixmap);
+            if (printed > 0 && printed % 20 == 0)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
         }
-        if (i > 0 && i % 20 == 0)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
     }
     g_has_system_modal_dialog = false;
     painter.end();

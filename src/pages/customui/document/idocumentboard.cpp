@@ -7,6 +7,7 @@
 #include "customui/document/icapturewidget.h"
 #include "customui/document/idocument.h"
 #include "customui/document/idocumentitem.h"
+#include "customui/hostpages.h"
 #include "opencv/ipreviewworker.h"
 
 #include <QCursor>
@@ -16,7 +17,7 @@
 #include <QPinchGesture>
 #include <QWheelEvent>
 
-IDocumentBoard::IDocumentBoard(IApplication *app, QWidget *parent)
+IDocumentBoard::IDocumentBoard(IKitApplication *app, QWidget *parent)
     : QGraphicsView(parent)
     , m_app(app)
 {
@@ -56,7 +57,7 @@ IDocument *IDocumentBoard::document() const
     if (m_document)
         return m_document;
     IPageHost *host = IPageHost::of(m_app);
-    return host ? host->document() : nullptr;
+    return documentOf(host);
 }
 
 void IDocumentBoard::resetTransformx()

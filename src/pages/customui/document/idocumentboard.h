@@ -5,7 +5,7 @@
 #include <QRect>
 #include <QStringList>
 
-class IApplication;
+class IKitApplication;
 class IDocument;
 class IDocumentItem;
 class IPreviewWorker;
@@ -17,7 +17,7 @@ class IDocumentBoard : public QGraphicsView
 {
     Q_OBJECT
 public:
-    IDocumentBoard(IApplication *app, QWidget *parent = nullptr);
+    IDocumentBoard(IKitApplication *app, QWidget *parent = nullptr);
     ~IDocumentBoard() override;
 
     // Shows a list entry (path2 empty for one picture) and fits it.
@@ -89,7 +89,7 @@ private:
                         const QString &path2);
     void slPreviewReady(quint64 number, QStringList paths, QImage image1, QImage image2);
 
-    IApplication *m_app;
+    IKitApplication *m_app;
     IDocument *m_document = nullptr;
     QGraphicsScene *m_scene;
     IDocumentItem *m_item;

@@ -7,7 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-IDocumentBottomBar::IDocumentBottomBar(IApplication *app, QWidget *parent)
+IDocumentBottomBar::IDocumentBottomBar(IKitApplication *app, QWidget *parent)
     : IBaseFrame(parent)
 {
     m_app = app;

@@ -15,7 +15,7 @@ class IDocumentBottomBar : public IBaseFrame
 {
     Q_OBJECT
 public:
-    IDocumentBottomBar(IApplication *app, QWidget *parent = nullptr);
+    IDocumentBottomBar(IKitApplication *app, QWidget *parent = nullptr);
 
     void CreateUI();
     void setImgPaths(const QList<QStringList> &pairs);

@@ -40,7 +40,7 @@ QImage loadDocumentImage(const QString &path, const QSize &size, QSize *original
     }
     QImage result = reader.read();
     if (result.isNull()) {
-        qCCritical(lcDocument) << "imageReader error ---> " << reader.errorString() << path;
+        qCCritical(lcDocument) << "picture not readable:" << reader.errorString() << path;
         return QImage();
     }
     if (originalSize)

@@ -3,6 +3,7 @@
 #include "kit/iglobals_ui.h"
 #include "kit/imsgbox.h"
 #include "kit/itimemsgbox.h"
+#include "service/iconfigureservice.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -33,7 +34,8 @@ void modifyFolder(QWidget *dialog, QLineEdit *edit)
     g_has_system_modal_dialog = false;
     if (folder.isEmpty() || !confirmFolder(dialog))
         return;
-    g_document_savepath = folder + QLatin1Char('/');
+    // Kept in the settings: the dialogs open on it after a restart too.
+    IConfigureService::instance()->setDocumentPath(folder + QLatin1Char('/'));
     edit->setText(g_document_savepath);
 }
 

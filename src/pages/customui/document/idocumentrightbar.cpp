@@ -8,7 +8,7 @@
 
 #include <QVBoxLayout>
 
-IDocumentRightBar::IDocumentRightBar(IApplication *app, QWidget *parent)
+IDocumentRightBar::IDocumentRightBar(IKitApplication *app, QWidget *parent)
     : IBaseFrame(parent)
 {
     m_app = app;

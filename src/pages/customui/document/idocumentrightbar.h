@@ -2,7 +2,7 @@
 
 #include "kit/ibaseframe.h"
 
-class IApplication;
+class IKitApplication;
 class IBatchFrame;
 
 // Right side of the Document page: the batch panel above the Scan button, which leads to the
@@ -11,7 +11,7 @@ class IDocumentRightBar : public IBaseFrame
 {
     Q_OBJECT
 public:
-    IDocumentRightBar(IApplication *app, QWidget *parent = nullptr);
+    IDocumentRightBar(IKitApplication *app, QWidget *parent = nullptr);
 
     IBatchFrame *batchFrame() const { return m_batchFrame; }
 

@@ -11,7 +11,7 @@
 
 int IDocumentTopBar::noticeMs = 5000;
 
-IDocumentTopBar::IDocumentTopBar(IApplication *app, QWidget *parent)
+IDocumentTopBar::IDocumentTopBar(IKitApplication *app, QWidget *parent)
     : IBaseFrame(parent)
 {
     m_app = app;

@@ -2,7 +2,7 @@
 
 #include "kit/ibaseframe.h"
 
-class IApplication;
+class IKitApplication;
 class IIToolButton;
 class QButtonGroup;
 
@@ -14,7 +14,7 @@ class IDocumentTopBar : public IBaseFrame
 {
     Q_OBJECT
 public:
-    IDocumentTopBar(IApplication *app, QWidget *parent = nullptr);
+    IDocumentTopBar(IKitApplication *app, QWidget *parent = nullptr);
 
     // Shows the notice for folder; each call starts its own timer and the first to fire
     // hides the notice.

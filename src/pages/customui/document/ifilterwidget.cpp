@@ -7,7 +7,7 @@
 #include <QButtonGroup>
 #include <QVBoxLayout>
 
-IFilterWidget::IFilterWidget(IApplication *app, QWidget *parent)
+IFilterWidget::IFilterWidget(IKitApplication *app, QWidget *parent)
     : IBaseFrame(parent)
 {
     m_app = app;

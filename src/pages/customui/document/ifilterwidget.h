@@ -2,7 +2,7 @@
 
 #include "kit/ibaseframe.h"
 
-class IApplication;
+class IKitApplication;
 class IIToolButton;
 class QButtonGroup;
 
@@ -13,7 +13,7 @@ class IFilterWidget : public IBaseFrame
 {
     Q_OBJECT
 public:
-    IFilterWidget(IApplication *app, QWidget *parent = nullptr);
+    IFilterWidget(IKitApplication *app, QWidget *parent = nullptr);
 
     // The checked mode.
     int filterFlag() const;

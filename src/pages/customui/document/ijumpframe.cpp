@@ -9,7 +9,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-IJumpFrame::IJumpFrame(IApplication *app, QWidget *parent)
+IJumpFrame::IJumpFrame(IKitApplication *app, QWidget *parent)
     : ICustomWidget(tr("Scan type switch"), true, parent)
 {
     m_app = app;

@@ -2,7 +2,7 @@
 
 #include "kit/icustomwidget.h"
 
-class IApplication;
+class IKitApplication;
 class IIToolButton;
 class IPageHost;
 
@@ -13,7 +13,7 @@ class IJumpFrame : public ICustomWidget
 {
     Q_OBJECT
 public:
-    IJumpFrame(IApplication *app, QWidget *parent = nullptr);
+    IJumpFrame(IKitApplication *app, QWidget *parent = nullptr);
 
     // 0 "Camera Scanner", 1 "Book Scanner".
     IIToolButton *scanButton(int id) const { return id == 0 ? m_cameraButton : m_bookButton; }
@@ -24,7 +24,7 @@ private:
     void jumpTo(int token);
     IPageHost *mainFrame() const;
 
-    IApplication *m_app = nullptr;
+    IKitApplication *m_app = nullptr;
     IIToolButton *m_cameraButton = nullptr;
     IIToolButton *m_bookButton = nullptr;
 };

@@ -9,7 +9,7 @@
 #include <QButtonGroup>
 #include <QVBoxLayout>
 
-ImageMergeWidget::ImageMergeWidget(IApplication *app, QWidget *parent)
+ImageMergeWidget::ImageMergeWidget(IKitApplication *app, QWidget *parent)
     : IBaseFrame(parent)
 {
     m_app = app;

@@ -2,7 +2,7 @@
 
 #include "kit/ibaseframe.h"
 
-class IApplication;
+class IKitApplication;
 class IIToolButton;
 class QButtonGroup;
 
@@ -13,7 +13,7 @@ class ImageMergeWidget : public IBaseFrame
 {
     Q_OBJECT
 public:
-    ImageMergeWidget(IApplication *app, QWidget *parent = nullptr);
+    ImageMergeWidget(IKitApplication *app, QWidget *parent = nullptr);
 
     void initData();
     IIToolButton *newButton(QVariant id, QString text, QSize size, QString normal, QString hover,

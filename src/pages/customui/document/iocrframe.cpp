@@ -1,12 +1,20 @@
 #include "customui/document/iocrframe.h"
 
+#include "app/iglobals.h"
 #include "customui/document/ibatchtoolpage.h"
 #include "customui/document/idocumentoutput.h"
+#include "customui/document/ipdfframe.h"
+#include "customui/document/isearchablepdf.h"
 #include "kit/iglobals_ui.h"
+#include "kit/imsgbox.h"
 #include "kit/itexticonbutton.h"
 #include "kit/itimemsgbox.h"
+#include "ocr/iocrjob.h"
+#include "ocr/iocrlanguages.h"
 
 #include <QButtonGroup>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,15 +51,46 @@ const Radio kRadios[] = {
     { QT_TRANSLATE_NOOP("IOcrFrame", "Other"), "" },
 };
 
+// The output buttons' group ids (0 PDF, 1 Word, 2 Excel, 3 TXT) as job formats.
+int formatOf(int groupId)
+{
+    static const int formats[]
+        = { OcrRequest::Pdf, OcrRequest::Word, OcrRequest::Excel, OcrRequest::Text };
+    return groupId >= 0 && groupId <= 3 ? formats[groupId] : OcrRequest::Word;
+}
+
+// Why a language can't be chosen: the package to install; "" when its data is installed.
+QString unavailable(const QString &key)
+{
+    const IOcrLanguages::Language *language = IOcrLanguages::find(key);
+    if (!language || language->data.isEmpty())
+        return IOcrFrame::tr("Text recognition has no data for this language");
+    if (IOcrLanguages::installed(language->data))
+        return QString();
+    return IOcrFrame::tr("Not installed: install the package %1")
+        .arg(IOcrLanguages::package(language->data));
+}
+
 } // namespace
 
-IOcrFrame::IOcrFrame(IApplication *app, QWidget *parent)
+std::function<void(QWidget *, const QString &)> IOcrFrame::showResult
+    = [](QWidget *dialog, const QString &text) { IMsgBox::showMsg(text, dialog); };
+
+IOcrFrame::IOcrFrame(IKitApplication *app, QWidget *parent)
     : ICustomWidget(tr("Text recognition"), true, parent)
 {
     m_app = app;
     setCloseButtonState(true);
     InitLanguage();
     CreateUI();
+    m_job = new IOcrJob(this);
+    connect(m_job, &IOcrJob::sgProgress, this, [this](int done, int total) {
+        progressBar->setValue(total > 0 ? done * 100 / total : 0);
+    });
+    connect(m_job, &IOcrJob::sgFinished, this, &IOcrFrame::finish);
+    // Escape rejects without sgClose: a close by any path stops a running job.
+    connect(this, &ICustomWidget::sgClose, this, &IOcrFrame::cancelJob);
+    connect(this, &QDialog::rejected, this, &IOcrFrame::cancelJob);
 }
 
 IOcrFrame::~IOcrFrame() = default;
@@ -174,9 +213,18 @@ void IOcrFrame::CreateUI()
     languageList = CreateListWidget();
     languageList->setParent(this);
     languageList->setEnabled(false);
-    for (int i = 0; i < languages.size(); ++i)
-        CreateListItem(newButton2(FirstLanguageBox + i, languages[i][0], radio,
-                                  tr(languages[i][1].toLatin1().constData())));
+    for (int i = 0; i < languages.size(); ++i) {
+        const QString why = unavailable(languages[i][0]);
+        QString text = tr(languages[i][1].toLatin1().constData());
+        if (!why.isEmpty())
+            text += QStringLiteral(" (%1)").arg(why);
+        ITextIconButton *box = newButton2(FirstLanguageBox + i, languages[i][0], radio, text);
+        box->setEnabled(why.isEmpty());
+        box->setToolTip(why);
+        if (!why.isEmpty())
+            box->setNormalColor(kGrey);
+        CreateListItem(box);
+    }
 
     selectedLabel
         = createColorLabel(tr("Simplified Chinese;English"), kTextColor, uiFont(16, 50), this);
@@ -190,6 +238,16 @@ void IOcrFrame::CreateUI()
             = newButton1(id, tr(kRadios[id].text), radio, QString::fromLatin1(kRadios[id].lang));
         b->setParent(this);
         languageGroup->addButton(b);
+        QStringList why;
+        for (const QString &key :
+             QString::fromLatin1(kRadios[id].lang).split(',', Qt::SkipEmptyParts))
+            if (!unavailable(key).isEmpty() && !why.contains(unavailable(key)))
+                why << unavailable(key);
+        if (!why.isEmpty()) {
+            b->setEnabled(false);
+            b->setToolTip(why.join('\n'));
+            b->setNormalColor(kGrey);
+        }
         if (id < 5)
             column->addWidget(b);
     }
@@ -292,7 +350,34 @@ void IOcrFrame::setImages(const QStringList &paths, int type)
     pictures = paths;
     pathEdit->setText(g_document_savepath);
     nameEdit->setText(IDocumentOutput::timeStampName());
+    if (!m_running) {
+        progressBar->setValue(0);
+        restoreLanguages();
+    }
     exec();
+}
+
+void IOcrFrame::restoreLanguages()
+{
+    QStringList keys;
+    for (const QString &key : { g_ocr_lang1, g_ocr_lang2 })
+        if (!key.isEmpty())
+            keys << key;
+    const QString joined = keys.join(',');
+    for (int id = 0; id < OtherLanguage; ++id)
+        if (joined == QLatin1String(kRadios[id].lang) && button(id)->isEnabled()) {
+            button(id)->setChecked(true);
+            slButtonClick(true, id);
+            return;
+        }
+    if (keys.isEmpty())
+        return;
+    button(OtherLanguage)->setChecked(true);
+    slButtonClick(true, int(OtherLanguage));
+    for (int i = 0; i < languages.size(); ++i) {
+        ITextIconButton *box = static_cast<ITextIconButton *>(button(FirstLanguageBox + i));
+        box->setChecked(box->isEnabled() && keys.contains(languages[i][0]));
+    }
 }
 
 void IOcrFrame::slButtonClick(bool, QVariant id)
@@ -306,11 +391,11 @@ void IOcrFrame::slButtonClick(bool, QVariant id)
     } else if (value == ModifyOcrDirectory) {
         IDocumentOutput::modifyFolder(this, pathEdit);
     } else if (value == StartOcr) {
-        composeRequest();
+        start();
     }
 }
 
-void IOcrFrame::composeRequest()
+bool IOcrFrame::composeRequest()
 {
     QString lang;
     if (button(OtherLanguage)->isChecked()) {
@@ -325,16 +410,89 @@ void IOcrFrame::composeRequest()
     if (lang.isEmpty()) {
         ITimeMsgBox::instanceTop()->showMessageBox(tr("Please select a language first!"), 1000,
                                                    QPoint(-1000, -1000));
-        return;
+        return false;
     }
-    static const char *const extensions[] = { "pdf", "docx", "xls", "txt" };
-    const int output = outputGroup->checkedId();
-    const char *extension = output >= 0 && output <= 3 ? extensions[output] : "docx";
     QString name = nameEdit->text();
     if (name.isEmpty())
         name = IDocumentOutput::timeStampName();
     m_request.languages = lang;
-    m_request.outputPath = IDocumentOutput::outputFile(pathEdit->text(), name,
-                                                       QLatin1Char('.') + QLatin1String(extension));
+    m_request.outputPath = IDocumentOutput::outputFile(
+        pathEdit->text(), name, OcrRequest::extension(formatOf(outputGroup->checkedId())));
     m_request.pictures = pictures;
+    return true;
+}
+
+void IOcrFrame::start()
+{
+    if (m_running) {
+        ITimeMsgBox::instanceTop()->showMessageBox(
+            tr("Another job is still running, please wait until it has ended"), 1000,
+            QPoint(-1000, -1000));
+        return;
+    }
+    if (!composeRequest())
+        return;
+    if (QFileInfo(nameEdit->text()).fileName() != nameEdit->text()) {
+        ITimeMsgBox::instanceTop()->showMessageBox(tr("The file name must not contain \"/\""), 1000,
+                                                   QPoint(-1000, -1000));
+        return;
+    }
+    // A language without data is said before any work.
+    OcrRequest job;
+    job.languages = IOcrLanguages::tesseractNames(m_request.languages);
+    const QString missing = IOcrLanguages::missingMessage(job.languages);
+    if (job.languages.isEmpty() || !missing.isEmpty()) {
+        showResult(this,
+                   job.languages.isEmpty()
+                       ? tr("Text recognition has no data for the chosen language.")
+                       : missing);
+        return;
+    }
+    const QString path = m_request.outputPath;
+    // The older file stays until the new one is complete; a cancel or a failure keeps it.
+    if (QFileInfo::exists(path)
+        && !IPdfFrame::confirmReplace(this,
+                                      tr("\"%1\" already exists.\nReplace it with the new file "
+                                         "once the text recognition is complete?")
+                                          .arg(QDir::toNativeSeparators(path))))
+        return;
+    const QStringList keys = m_request.languages.split(',');
+    g_ocr_lang1 = keys.value(0);
+    g_ocr_lang2 = keys.value(1);
+    job.pictures = m_request.pictures;
+    job.format = formatOf(outputGroup->checkedId());
+    job.target = path;
+    m_running = true;
+    setButtonEnable(StartOcr, false);
+    progressBar->setValue(0);
+    m_job->start(job);
+}
+
+void IOcrFrame::cancelJob()
+{
+    if (m_running)
+        m_job->cancel();
+}
+
+void IOcrFrame::finish(const OcrResult &result)
+{
+    m_running = false;
+    setButtonEnable(StartOcr, true);
+    if (result.cancelled) {
+        progressBar->setValue(0);
+        return;
+    }
+    if (!result.ok) {
+        progressBar->setValue(0);
+        showResult(this, tr("The text recognition file was not made: %1").arg(result.reason));
+        return;
+    }
+    progressBar->setValue(100);
+    const QStringList notes = ISearchablePdf::notes(result);
+    const QString saved
+        = tr("File saved successfully: %1").arg(QDir::toNativeSeparators(result.path));
+    if (notes.isEmpty())
+        ITimeMsgBox::instanceTop()->showMessageBox(saved, 1500, QPoint(-1000, -1000));
+    else
+        showResult(this, saved + '\n' + notes.join('\n'));
 }

@@ -5,7 +5,7 @@
 
 #include <QVBoxLayout>
 
-IOcrWidget::IOcrWidget(IApplication *app, QWidget *parent)
+IOcrWidget::IOcrWidget(IKitApplication *app, QWidget *parent)
     : IBaseFrame(parent)
 {
     m_app = app;
@@ -37,9 +37,6 @@ void IOcrWidget::CreateUI()
         IIToolButton *button
             = CreateButton2(b.id, tr(b.text), QString::fromLatin1(b.icon), QSize(26, 26),
                             Qt::ToolButtonTextBesideIcon, QColor(0x33, 0x33, 0x33), nullptr);
-        // Text recognition has no engine: its outputs are never offered.
-        if (b.id < 4)
-            button->hide();
         layout->addWidget(button, 0, Qt::AlignLeft);
     }
     layout->addStretch();

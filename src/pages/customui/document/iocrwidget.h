@@ -2,7 +2,7 @@
 
 #include "kit/ibaseframe.h"
 
-class IApplication;
+class IKitApplication;
 
 // "Document Output" page of the batch panel (page 0): one button per output kind, ids 0-3 the
 // text recognition outputs (hidden), 4 PDF, 5 TIF, 6 OFD. Clicks go out as sgButtonClick.
@@ -11,6 +11,6 @@ class IOcrWidget : public IBaseFrame
 {
     Q_OBJECT
 public:
-    IOcrWidget(IApplication *app, QWidget *parent = nullptr);
+    IOcrWidget(IKitApplication *app, QWidget *parent = nullptr);
     void CreateUI();
 };

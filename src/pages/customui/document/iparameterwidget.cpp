@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-IParameterWidget::IParameterWidget(IApplication *app, QWidget *parent)
+IParameterWidget::IParameterWidget(IKitApplication *app, QWidget *parent)
     : IBaseFrame(parent)
 {
     m_app = app;

@@ -4,7 +4,7 @@
 
 #include <QList>
 
-class IApplication;
+class IKitApplication;
 class ICustomSlider;
 
 // Colour balance page of the batch panel (page 4): five sliders, -10..10, 0 unchanged.
@@ -13,7 +13,7 @@ class IParameterWidget : public IBaseFrame
 {
     Q_OBJECT
 public:
-    IParameterWidget(IApplication *app, QWidget *parent = nullptr);
+    IParameterWidget(IKitApplication *app, QWidget *parent = nullptr);
 
     // Exposure, hue, saturation, contrast, sharpness.
     QList<int> parameter() const;

@@ -1,4 +1,5 @@
 #include "customui/document/ipdfframe.h"
+#include "customui/document/isearchablepdf.h"
 
 #include "customui/components/ipagehost.h"
 #include "customui/document/ibatchtoolpage.h"
@@ -61,7 +62,7 @@ public:
 
 } // namespace
 
-IPdfFrame::IPdfFrame(IApplication *app, QWidget *parent)
+IPdfFrame::IPdfFrame(IKitApplication *app, QWidget *parent)
     : ICustomWidget(tr("PDF Generator"), true, parent)
 {
     currentRow = -1;
@@ -70,11 +71,17 @@ IPdfFrame::IPdfFrame(IApplication *app, QWidget *parent)
     CreateUI();
 }
 
+std::function<void(QWidget *, const QString &)> IPdfFrame::showNotes
+    = [](QWidget *dialog, const QString &text) { IMsgBox::showMsg(text, dialog); };
+
 std::function<bool(QWidget *, const QString &)> IPdfFrame::confirmReplace
     = [](QWidget *dialog, const QString &question) {
           return IMsgBox::showMsg(question, IMsgBox::MSG_YES_NO, g_software_name, dialog)
               == QMessageBox::Yes;
       };
+
+std::function<void(QWidget *, const QString &)> IPdfFrame::tellCancelled
+    = [](QWidget *over, const QString &text) { IMsgBox::showMsg(text, over); };
 
 void IPdfFrame::CreateUI()
 {
@@ -201,6 +208,7 @@ void IPdfFrame::CreateUI()
     layout->addLayout(buttonRow);
     layout->addLayout(tableRow);
     layout->addWidget(optionsWidget);
+    layout->addWidget(m_searchable, 0, Qt::AlignLeft);
     layout->addLayout(nameRow);
     layout->addLayout(pathRow);
     layout->addLayout(progressRow);
@@ -254,6 +262,16 @@ QWidget *IPdfFrame::createOptions()
            { 14, QT_TR_NOOP("LZW") },
            { 15, QT_TR_NOOP("JPEG") } },
          { 1, 5, 7 });
+    // A row of its own under the picture mode; shown for PDFs only.
+    m_searchable = new ISearchablePdf(this);
+    connect(m_searchable, &ISearchablePdf::sgProgress, this,
+            [this](int value) { progressBar->setValue(value); });
+    connect(m_searchable, &ISearchablePdf::sgFinished, this,
+            [this](bool saved, const QString &message) {
+                finishExport(saved);
+                if (!message.isEmpty())
+                    showNotes(this, message);
+            });
     // JPEG-in-TIFF is not offered.
     button(15)->hide();
     button(10)->setChecked(true);
@@ -282,6 +300,7 @@ void IPdfFrame::setImages(const QStringList &paths, int type)
     generatorType = type;
     pathEdit->setText(g_document_savepath);
     nameEdit->setText(IDocumentOutput::timeStampName());
+    m_searchable->setVisible(type == 0);
     switch (type) {
     case 0:
         optionsWidget->show();
@@ -478,15 +497,21 @@ void IPdfFrame::start()
         toast(tr("The file name must not contain \"/\""));
         return;
     }
-    IImageTansformThread *thread = pipeline();
-    if (!thread) {
-        qCCritical(lcDocOutput) << "IPdfFrame: no image pipeline for the export";
-        return;
-    }
     static const char *const extensions[] = { ".pdf", ".tif", ".ofd" };
     const int type = generatorType >= 0 && generatorType <= 2 ? generatorType : 2;
     const QString path
         = IDocumentOutput::outputFile(pathEdit->text(), name, QLatin1String(extensions[type]));
+    const bool searchable = type == 0 && m_searchable->isChosen();
+    // A language without data is said before any work.
+    if (searchable && !m_searchable->missing().isEmpty()) {
+        showNotes(this, m_searchable->missing());
+        return;
+    }
+    IImageTansformThread *thread = pipeline();
+    if (!thread && !searchable) {
+        qCCritical(lcDocOutput) << "IPdfFrame: no image pipeline for the export";
+        return;
+    }
     // The older file stays until the new one is complete; a cancel or a failure keeps it.
     if (QFileInfo::exists(path)
         && !confirmReplace(this,
@@ -501,7 +526,9 @@ void IPdfFrame::start()
     setButtonEnable(Start, false);
     qCInfo(lcDocOutput) << "IPdfFrame: export" << type << imagePaths.size() << "pictures to"
                         << path;
-    if (type == 0)
+    if (searchable)
+        m_searchable->start(imagePaths, path);
+    else if (type == 0)
         thread->saveImageToPdf(path, imagePaths, pdfModeGroup->checkedId());
     else if (type == 1)
         thread->saveImageToTif(path, imagePaths, compressionGroup->checkedId());
@@ -522,6 +549,7 @@ void IPdfFrame::setScheduleValue(const int &value)
 
 void IPdfFrame::finishExport(bool saved)
 {
+    const bool stopped = m_stopRequested;
     m_exporting = false;
     m_stopRequested = false;
     setButtonEnable(AddPicture, true);
@@ -544,6 +572,20 @@ void IPdfFrame::finishExport(bool saved)
         ITimeMsgBox::instanceTop()->showMessageBox(text, skipped.isEmpty() ? 1000 : 5000,
                                                    QPoint(-1000, -1000));
     }
+    IImageTansformThread *thread = pipeline();
+    if (!saved && stopped && thread) {
+        const IImageTansformThread::ExportCancel cancelled = thread->batchOutcome().cancelled;
+        // Only the end of an export that stopped on the cancel (a failure says itself).
+        if (cancelled.total > 0) {
+            const QString text = cancelled.kept > 0
+                ? tr("Cancelled: %1 of %2 pages saved in %3")
+                      .arg(cancelled.kept)
+                      .arg(cancelled.total)
+                      .arg(QDir::toNativeSeparators(cancelled.keptPath))
+                : tr("Cancelled: nothing saved");
+            tellCancelled(isVisible() ? this : parentWidget(), text);
+        }
+    }
     progressBar->setValue(0);
 }
 
@@ -552,6 +594,8 @@ void IPdfFrame::slClose()
     if (!m_exporting || m_stopRequested)
         return;
     m_stopRequested = true;
-    if (IImageTansformThread *thread = pipeline())
+    if (m_searchable->isRunning())
+        m_searchable->cancel();
+    else if (IImageTansformThread *thread = pipeline())
         thread->stopBatchDocument();
 }

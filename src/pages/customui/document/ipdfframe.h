@@ -7,6 +7,7 @@
 #include <functional>
 
 class IImageTansformThread;
+class ISearchablePdf;
 class QButtonGroup;
 class QLabel;
 class QLineEdit;
@@ -23,7 +24,7 @@ class IPdfFrame : public ICustomWidget
 {
     Q_OBJECT
 public:
-    IPdfFrame(IApplication *app, QWidget *parent = nullptr);
+    IPdfFrame(IKitApplication *app, QWidget *parent = nullptr);
 
     // Fills the dialog for a new export of paths and runs it modally.
     void setImages(const QStringList &paths, int type);
@@ -42,8 +43,15 @@ public:
     void setImageThread(IImageTansformThread *thread) { m_thread = thread; }
     // Asked at Start: true while another Document page job runs (the batch panel's).
     std::function<bool()> otherJobRunning;
+    // The PDF options' "Searchable (text recognition)" choice.
+    ISearchablePdf *searchable() const { return m_searchable; }
+    // Shows the notes and failures of a searchable PDF; replaceable for tests.
+    static std::function<void(QWidget *, const QString &)> showNotes;
     // Asked at Start when a file of the name exists; true replaces it. For tests.
     static std::function<bool(QWidget *, const QString &)> confirmReplace;
+    // Says how a cancelled export ended ("Cancelled: ..."), in a message over the dialog or,
+    // once it is closed, its parent. For tests.
+    static std::function<void(QWidget *, const QString &)> tellCancelled;
 
 private:
     void CreateUI();
@@ -74,4 +82,5 @@ private:
     IImageTansformThread *m_thread = nullptr;
     bool m_exporting = false;
     bool m_stopRequested = false;
+    ISearchablePdf *m_searchable = nullptr;
 };

@@ -1,6 +1,6 @@
 #include "customui/document/iprintwidget.h"
 
-IPrintWidget::IPrintWidget(IApplication *app, QWidget *parent)
+IPrintWidget::IPrintWidget(IKitApplication *app, QWidget *parent)
     : IBaseFrame(parent)
 {
     m_app = app;

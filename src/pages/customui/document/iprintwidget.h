@@ -2,7 +2,7 @@
 
 #include "kit/ibaseframe.h"
 
-class IApplication;
+class IKitApplication;
 
 // Print page of the batch panel (page 7): empty and never shown; "Print" prints at once.
 // GUI thread.
@@ -10,6 +10,6 @@ class IPrintWidget : public IBaseFrame
 {
     Q_OBJECT
 public:
-    IPrintWidget(IApplication *app, QWidget *parent = nullptr);
+    IPrintWidget(IKitApplication *app, QWidget *parent = nullptr);
     void CreateUI();
 };

@@ -2,13 +2,14 @@
 
 #include "kit/iglobals_ui.h"
 
+#include <QFileInfo>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegExpValidator>
 #include <QVBoxLayout>
 
-IRenameWidget::IRenameWidget(IApplication *app, QWidget *parent)
+IRenameWidget::IRenameWidget(IKitApplication *app, QWidget *parent)
     : IBaseFrame(parent)
 {
     m_app = app;
@@ -91,9 +92,18 @@ void IRenameWidget::adjustTempName()
     const QString digits = QString::number(start);
     if (digits.size() > length)
         start = digits.right(qMax(0, length)).toInt();
-    for (int i = 0; i < 3; ++i)
+    // As the job names them: the extension after the file name's last dot; past the last
+    // file, the last one's.
+    const QStringList files = sources ? sources() : QStringList();
+    QString extension = g_photo_format;
+    for (int i = 0; i < 3; ++i) {
+        if (i < files.size()) {
+            const QString name = QFileInfo(files.at(i)).fileName();
+            extension = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1);
+        }
         m_preview[i]->setText(numberedName(prefix, start + i * step, length) + QLatin1Char('.')
-                              + g_photo_format);
+                              + extension);
+    }
 }
 
 QStringList IRenameWidget::previewNames() const

@@ -4,7 +4,9 @@
 
 #include <QStringList>
 
-class IApplication;
+#include <functional>
+
+class IKitApplication;
 class QLabel;
 class QLineEdit;
 
@@ -14,7 +16,7 @@ class IRenameWidget : public IBaseFrame
 {
     Q_OBJECT
 public:
-    IRenameWidget(IApplication *app, QWidget *parent = nullptr);
+    IRenameWidget(IKitApplication *app, QWidget *parent = nullptr);
 
     // Prefix, number length, first number (cut to its last L characters), increment; as typed.
     QStringList nameData() const;
@@ -26,6 +28,9 @@ public:
     QLineEdit *startEdit() const { return m_start; }
     QLineEdit *incrementEdit() const { return m_increment; }
     QStringList previewNames() const;
+    // The files the rule would rename, in order (the first of each entry): each preview name
+    // takes its file's own extension. Unset or empty: the capture format's.
+    std::function<QStringList()> sources;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -9,7 +9,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-IRotateWidget::IRotateWidget(IApplication *app, QWidget *parent)
+IRotateWidget::IRotateWidget(IKitApplication *app, QWidget *parent)
     : IBaseFrame(parent)
 {
     m_app = app;

@@ -2,7 +2,7 @@
 
 #include "kit/ibaseframe.h"
 
-class IApplication;
+class IKitApplication;
 class IIToolButton;
 class QButtonGroup;
 class QSpinBox;
@@ -14,7 +14,7 @@ class IRotateWidget : public IBaseFrame
 {
     Q_OBJECT
 public:
-    IRotateWidget(IApplication *app, QWidget *parent = nullptr);
+    IRotateWidget(IKitApplication *app, QWidget *parent = nullptr);
 
     // 0 fine angle only, 1 +90, 2 +270, 3 +180, 4 flipped vertically, 5 horizontally.
     int rotateFlag() const;

@@ -31,7 +31,7 @@ bool nonZero(const QString &text)
 
 } // namespace
 
-IUnifiedFormatWidget::IUnifiedFormatWidget(IApplication *app, QWidget *parent)
+IUnifiedFormatWidget::IUnifiedFormatWidget(IKitApplication *app, QWidget *parent)
     : IBaseFrame(parent)
 {
     m_app = app;

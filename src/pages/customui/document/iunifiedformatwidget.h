@@ -6,7 +6,7 @@
 
 #include <functional>
 
-class IApplication;
+class IKitApplication;
 class QComboBox;
 class QLineEdit;
 class QToolButton;
@@ -18,7 +18,7 @@ class IUnifiedFormatWidget : public IBaseFrame
 {
     Q_OBJECT
 public:
-    IUnifiedFormatWidget(IApplication *app, QWidget *parent = nullptr);
+    IUnifiedFormatWidget(IKitApplication *app, QWidget *parent = nullptr);
 
     QStringList formatData() const;
     // Checks the sizes and announces the format list.

@@ -25,7 +25,7 @@
 
 Q_LOGGING_CATEGORY(lcScanner, "pallarix.scanner")
 
-IScanner::IScanner(IBaseFrame::ITOKEN token, IApplication *app, QWidget *parent)
+IScanner::IScanner(IBaseFrame::ITOKEN token, IKitApplication *app, QWidget *parent)
     : IBaseFrame(parent)
 {
     m_token = token;
@@ -53,7 +53,7 @@ IScanner::IScanner(IBaseFrame::ITOKEN token, IApplication *app, QWidget *parent)
 
 IScanner::~IScanner()
 {
-    qCInfo(lcScanner) << "delete IScanner--->";
+    qCInfo(lcScanner) << "Book Scanner page destroyed";
 }
 
 void IScanner::InitBorad()
@@ -154,11 +154,12 @@ void IScanner::showEvent(QShowEvent *event)
 void IScanner::openCamera()
 {
     qCDebug(lcScanner) << "IScanner::openCamera";
-    const auto opened = CapturePage::openCamera(this, board, m_retry, *m_camera, [] {
-        return ICamera::instance()->startScannering(QSize(1600, 1200));
-    });
+    const auto opened = CapturePage::openCamera(
+        this, board, m_retry, *m_camera,
+        [] { return ICamera::instance()->startScannering(QSize(1600, 1200)); },
+        [this] { openCamera(); });
     if (opened == CapturePage::OpenResult::Opened)
-        qCInfo(lcScanner).noquote() << QStringLiteral("--->打开拍书设备");
+        qCInfo(lcScanner) << "opening the camera";
 }
 
 void IScanner::slResult(const IResult &result)
@@ -168,7 +169,7 @@ void IScanner::slResult(const IResult &result)
     // Any report of the camera ends a capture in flight: a failed or lost camera sends no still,
     // so Take Pictures comes back here rather than never.
     dropCaptureInFlight();
-    m_camera->result(result, m_retry, lcScanner(), QStringLiteral("拍书"));
+    m_camera->result(result, m_retry, lcScanner(), QStringLiteral("Book Scanner"));
     if (result.code >= 1 && result.code <= 3)
         setButtonEnable(1, true);
     if (result.code == 3)
@@ -192,7 +193,7 @@ void IScanner::slResult(const IResult &result)
     if (settingFrame)
         settingFrame->updateResolutions();
     IConfigureService *config = IConfigureService::instance();
-    board->setScannerMode(config->scannerMode());
+    board->setScannerMode(scanMode());
     board->setCameraResolution(QSizeF(g_camera_info.resolution.size));
     setButtonEnable(1, true);
 
@@ -211,16 +212,14 @@ void IScanner::slResult(const IResult &result)
                 leftBar->setButtonEnable(id, false);
         } else {
             // A spread gives two pictures, a held certificate side none: those two modes
-            // give way to Original; any other mode of the user's serves the request.
-            const int mode = config->scannerMode();
-            if (mode == SCANNER_MODE_BOOK || mode == SCANNER_MODE_CERTIFICATE)
-                leftBar->button(SCANNER_MODE_ORIGINAL)->click();
+            // are scanned as Original (scanMode); any other mode of the user's serves the
+            // request.
             leftBar->setButtonEnable(SCANNER_MODE_BOOK, false);
             leftBar->setButtonEnable(SCANNER_MODE_CERTIFICATE, false);
         }
     }
 
-    const int mode = config->scannerMode();
+    const int mode = scanMode();
     if (mode == SCANNER_MODE_DOCUMENT) {
         ICamera::instance()->setAutoEdgeFlag(true, false);
     } else if (mode == SCANNER_MODE_CERTIFICATE) {
@@ -230,14 +229,14 @@ void IScanner::slResult(const IResult &result)
         board->setCertificateType(certificateSide);
     }
     readyBookPath();
-    qCInfo(lcScanner).noquote() << QStringLiteral("--->打开拍书设备--->成功");
+    qCInfo(lcScanner) << "camera running";
 }
 
 void IScanner::slPreviewImage(const QImage &frame)
 {
     if (!isCurrent())
         return;
-    const int mode = IConfigureService::instance()->scannerMode();
+    const int mode = scanMode();
     if (!isEnable(1) && (mode == SCANNER_MODE_DOCUMENT || mode == SCANNER_MODE_CERTIFICATE))
         return; // the picture of the capture moment stays until the result
     // The board's video element keeps a copy or a shared reference of its own.
@@ -262,6 +261,7 @@ void IScanner::dropCaptureInFlight()
         qCInfo(lcScanner) << "camera closed during the lamp wait";
     m_stillExpected = false;
     m_lampExpected = false;
+    m_camera->hideWork();
 }
 
 void IScanner::closeScanner()
@@ -345,6 +345,15 @@ void IScanner::slLeftbarButtonClick(bool, QVariant id)
         applyScanMode(which);
 }
 
+int IScanner::scanMode() const
+{
+    const int mode = IConfigureService::instance()->scannerMode();
+    const bool single = g_take_photo.enable && g_take_photo.mode == 1 && !g_take_photo.isPair;
+    if (single && (mode == SCANNER_MODE_BOOK || mode == SCANNER_MODE_CERTIFICATE))
+        return SCANNER_MODE_ORIGINAL;
+    return mode;
+}
+
 void IScanner::applyScanMode(int mode)
 {
     IConfigureService::instance()->setScannerMode(IScannerMode(mode));
@@ -362,7 +371,7 @@ void IScanner::applyScanMode(int mode)
 
 void IScanner::applyCertificateMerge(bool merge)
 {
-    if (IConfigureService::instance()->scannerMode() != SCANNER_MODE_CERTIFICATE)
+    if (scanMode() != SCANNER_MODE_CERTIFICATE)
         return;
     certificateSide = merge ? 0 : 2;
     ICamera::instance()->setAutoEdgeFlag(true, !merge);

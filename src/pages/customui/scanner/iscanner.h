@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/iglobals.h"
-#include "camera/icameradata.h"
+#include "cameradata/icameradata.h"
 #include "kit/ibaseframe.h"
 #include "pipeline/iimagetansformthread.h"
 
@@ -14,7 +14,7 @@ class CameraState;
 struct SeriesButtons;
 } // namespace CapturePage
 
-class IApplication;
+class IKitApplication;
 class IAutoPreviewFrame;
 class IBoard;
 class IContinuousCameraFrame;
@@ -37,7 +37,7 @@ class IScanner : public IBaseFrame
 {
     Q_OBJECT
 public:
-    IScanner(IBaseFrame::ITOKEN token, IApplication *app, QWidget *parent = nullptr);
+    IScanner(IBaseFrame::ITOKEN token, IKitApplication *app, QWidget *parent = nullptr);
     ~IScanner() override;
 
     // Opens the first scanner camera at 1600x1200, or disables the page and retries in 3 s.
@@ -80,6 +80,7 @@ public slots:
     void slLampImage(const QImage &frame, LampImageResult result);
     void slPreviewImage(const QImage &frame);
     void slScannerError(const IImageTansformThread::ErrorCode &code);
+    void slScannerNotice(const IImageTansformThread::Notice &notice);
     void slButtonClick(bool checked, QVariant id);
     void slLeftbarButtonClick(bool checked, QVariant id);
     void slScannerImage(const QImage &thumb, const QString &path, const QImage &thumb2,
@@ -98,6 +99,10 @@ private:
     void closePopup();
     // Applies a scan mode to the configuration, the board and the camera (left-bar rules).
     void applyScanMode(int mode);
+    // The mode a scan is made in: the user's, except Original for a single picture that
+    // replaces an entry while the user's mode gives two pictures or a held side (Book,
+    // Certificate). The user's mode stays in the settings and on the buttons meanwhile.
+    int scanMode() const;
     // In book mode without laser lines, with the camera running: has the pipeline ready the
     // book path for the scan a click would make now, so that the first one is not slower.
     void readyBookPath();

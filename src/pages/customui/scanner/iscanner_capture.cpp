@@ -20,7 +20,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcScanner)
 
 namespace {
 
-IEditTitle *titleOf(IApplication *app)
+IEditTitle *titleOf(IKitApplication *app)
 {
     return IPageHost::of(app) ? IPageHost::of(app)->title() : nullptr;
 }
@@ -39,6 +39,7 @@ ScannerData scanSettings()
     // The getter only says whether sides are joined; the job needs how.
     job.certificatesMerge = qint8(g_scanner_certificates_merge);
     job.fillHoles = config->scannerFillHoles();
+    job.uprightText = g_scanner_text_orientation_correction;
     job.removeBlackBorder = config->scannerRemoveBlackBorder();
     job.oldBook = config->scannerOldBook();
     job.autoPreview = config->scannerAutoPreview();
@@ -64,6 +65,7 @@ void IScanner::setButtonEnable(QVariant id, bool enable)
 
 void IScanner::captureFailed()
 {
+    m_camera->hideWork();
     toast(tr("The scan failed..."));
     setButtonEnable(1, true);
     const int type = IConfigureService::instance()->scannerType();
@@ -75,7 +77,7 @@ void IScanner::captureFailed()
 void IScanner::readyBookPath()
 {
     if (m_camera->state() != CapturePage::CameraState::Running || g_camera_info.hasLaser
-        || IConfigureService::instance()->scannerMode() != SCANNER_MODE_BOOK)
+        || scanMode() != SCANNER_MODE_BOOK)
         return;
     IPageHost *host = IPageHost::of(m_app);
     if (host && host->imageThread())
@@ -89,9 +91,15 @@ void IScanner::scanner(IScannerType type)
     switch (type) {
     case SCANNER_TYPE_MANUAL: {
         setButtonEnable(1, false);
+        // The preview stops while the camera takes the still: say the scan is under way, or
+        // that it waits for a camera that sends nothing now.
+        m_camera->showWork(ICamera::instance()->hasRecentFrame()
+                               ? tr("Scanning...")
+                               : tr("Waiting for the camera to send a picture..."));
         // The still comes later (after the lamp and laser frames in book mode): the job gets
         // the settings of this moment, whatever the user changes meanwhile.
         m_scan = scanSettings();
+        m_scan.scannerMode = scanMode();
         if (g_camera_info.hasLaser && m_scan.scannerMode == SCANNER_MODE_BOOK) {
             // The plain frame under the lamp (slLampImage), then the frame with the lines.
             m_lampExpected = ICamera::instance()->requestLampImage();
@@ -102,7 +110,8 @@ void IScanner::scanner(IScannerType type)
             return;
         }
         m_stillExpected = true;
-        ICamera::instance()->stillCaptureImage();
+        ICamera::instance()->stillCaptureImage(
+            IConfigureService::instance()->scannerCaptureResolution());
         break;
     }
     case SCANNER_TYPE_AUTOMATIC:
@@ -187,7 +196,8 @@ void IScanner::slCaptureImage(const QImage &frame)
     }
     laserImage = frame;
     m_stillExpected = true;
-    ICamera::instance()->stillCaptureImage();
+    ICamera::instance()->stillCaptureImage(
+        IConfigureService::instance()->scannerCaptureResolution());
 }
 
 void IScanner::slStillImage(const QImage &still)
@@ -251,7 +261,7 @@ void IScanner::slStillImage(const QImage &still)
     if (host && host->imageThread())
         host->imageThread()->pushScannerData(job);
     else
-        qCCritical(lcScanner) << "no image pipeline for the scan";
+        captureFailed(); // no image pipeline
 }
 
 // ---- results -------------------------------------------------------------------------------
@@ -259,8 +269,7 @@ void IScanner::slStillImage(const QImage &still)
 void IScanner::setCertificateSide(int side)
 {
     // Only while two sides are joined (0 or 1); without joining every capture is side 2.
-    if (IConfigureService::instance()->scannerMode() != SCANNER_MODE_CERTIFICATE
-        || (certificateSide != 0 && certificateSide != 1))
+    if (scanMode() != SCANNER_MODE_CERTIFICATE || (certificateSide != 0 && certificateSide != 1))
         return;
     certificateSide = side;
     board->setCertificateType(side);
@@ -271,6 +280,7 @@ void IScanner::slScannerImage(const QImage &thumb, const QString &path, const QI
 {
     if (!isCurrent())
         return;
+    m_camera->hideWork();
     // A joined card is saved: the next capture starts a new one.
     setCertificateSide(0);
     CapturePage::playShutter();
@@ -311,32 +321,41 @@ void IScanner::insertItem(const QImage &thumb, const QString &path, const QImage
         imgList->takephotoFinished(true);
 }
 
+void IScanner::slScannerNotice(const IImageTansformThread::Notice &notice)
+{
+    if (!isCurrent())
+        return;
+    if (notice == IImageTansformThread::PagesFromPhoto) {
+        // The pages' files follow: only a word on how they were made.
+        toast(tr("The laser lines gave no flat pages, so the pages were made from the photo "
+                 "alone. Nothing is lost."));
+        return;
+    }
+    // A held side asks for the second.
+    m_camera->hideWork();
+    setCertificateSide(1);
+    const int type = IConfigureService::instance()->scannerType();
+    if (type == SCANNER_TYPE_AUTOMATIC || type == SCANNER_TYPE_CONTINUOUS)
+        imgList->takephotoFinished(true);
+    setButtonEnable(1, true);
+}
+
 void IScanner::slScannerError(const IImageTansformThread::ErrorCode &code)
 {
     if (!isCurrent())
         return;
     const int type = IConfigureService::instance()->scannerType();
-    const bool series = type == SCANNER_TYPE_AUTOMATIC || type == SCANNER_TYPE_CONTINUOUS;
-    // A held side asks for the second; a failure dropped any held side in the pipeline.
-    setCertificateSide(code == IImageTansformThread::FirstSideStored ? 1 : 0);
-    switch (code) {
-    case IImageTansformThread::FirstSideStored:
-        if (series && certificateSide == 1)
-            imgList->takephotoFinished(true);
-        break;
-    case IImageTansformThread::NoImage:
-    case IImageTansformThread::ScanFailed:
-    case IImageTansformThread::NotSaved:
-        // A picture that could not be written (NotSaved) has its own message box.
-        if (code == IImageTansformThread::NoImage)
-            toast(tr("No image is generated after processing..."));
-        else if (code == IImageTansformThread::ScanFailed)
-            toast(tr("No book pages were found. Lay the open book on the dark base, "
-                     "wholly inside the picture with its spine upright, and scan again."));
-        if (series)
-            imgList->takephotoFinished(false);
-        break;
-    }
+    m_camera->hideWork();
+    // The failure dropped any held side in the pipeline.
+    setCertificateSide(0);
+    // A picture that could not be written (NotSaved) has its own message box.
+    if (code == IImageTansformThread::NoImage)
+        toast(tr("No image is generated after processing..."));
+    else if (code == IImageTansformThread::ScanFailed)
+        toast(tr("No book pages were found. Lay the open book on the dark base, "
+                 "wholly inside the picture with its spine upright, and scan again."));
+    if (type == SCANNER_TYPE_AUTOMATIC || type == SCANNER_TYPE_CONTINUOUS)
+        imgList->takephotoFinished(false);
     setButtonEnable(1, true);
 }
 

@@ -1,6 +1,7 @@
 #include "customui/scanner/iscannerbars.h"
 
 #include "customui/components/ipagehost.h"
+#include "customui/hostpages.h"
 #include "customui/scanner/iscanner.h"
 #include "kit/iglobals_ui.h"
 #include "kit/iitoolbutton.h"
@@ -38,7 +39,7 @@ const ModeButton kModeButtons[] = {
 
 // ---- mode column -------------------------------------------------------------------------
 
-IScannerLeftBar::IScannerLeftBar(IApplication *app, QWidget *parent)
+IScannerLeftBar::IScannerLeftBar(IKitApplication *app, QWidget *parent)
     : IBaseFrame(parent)
 {
     m_app = app;
@@ -78,7 +79,7 @@ void IScannerLeftBar::CreateUI()
 
 // ---- scan-type pop-up --------------------------------------------------------------------
 
-IScannerPopupbar::IScannerPopupbar(IApplication *app, QWidget *parent)
+IScannerPopupbar::IScannerPopupbar(IKitApplication *app, QWidget *parent)
     : IBaseFrame(parent)
 {
     m_app = app;
@@ -125,7 +126,7 @@ void IScannerPopupbar::setFrameVisible(const bool &visible)
         return;
     }
     IPageHost *host = IPageHost::of(m_app);
-    IScanner *page = host ? host->scanner() : nullptr;
+    IScanner *page = scannerOf(host);
     if (!page)
         page = qobject_cast<IScanner *>(parentWidget());
     auto place = [this, page] {

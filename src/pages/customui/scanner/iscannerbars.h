@@ -2,7 +2,7 @@
 
 #include "kit/ibaseframe.h"
 
-class IApplication;
+class IKitApplication;
 class QButtonGroup;
 
 // Column of the Scanner page with the colour modes (ids 0-3) and the scan modes (ids 4-8;
@@ -12,7 +12,7 @@ class IScannerLeftBar : public IBaseFrame
 {
     Q_OBJECT
 public:
-    IScannerLeftBar(IApplication *app, QWidget *parent = nullptr);
+    IScannerLeftBar(IKitApplication *app, QWidget *parent = nullptr);
 
 private:
     void CreateUI();
@@ -24,7 +24,7 @@ class IScannerPopupbar : public IBaseFrame
 {
     Q_OBJECT
 public:
-    IScannerPopupbar(IApplication *app, QWidget *parent = nullptr);
+    IScannerPopupbar(IKitApplication *app, QWidget *parent = nullptr);
 
     // Showing places it centred over the page's Scan Mode button, its lower edge on the
     // button's upper edge.

@@ -30,7 +30,8 @@ enum Option {
 
 } // namespace
 
-IScannerSettingFrame::IScannerSettingFrame(IApplication *app, const QString &title, QWidget *parent)
+IScannerSettingFrame::IScannerSettingFrame(IKitApplication *app, const QString &title,
+                                           QWidget *parent)
     : ICustomWidget(title, true, parent)
 {
     m_app = app;
@@ -70,7 +71,6 @@ void IScannerSettingFrame::CreateUI()
     buttons[FillHoles] = option(FillHoles, tr("Hole filling"));
     buttons[TextOrientation] = option(TextOrientation, tr("Correct text direction"));
     buttons[RemoveBlackBorder] = option(RemoveBlackBorder, tr("Remove black borders"));
-    buttons[TextOrientation]->hide();
     buttons[LeftRightPage]->hide();
     auto *merge = new QButtonGroup(this);
     merge->setExclusive(true);

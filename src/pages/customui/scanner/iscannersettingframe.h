@@ -2,7 +2,7 @@
 
 #include "kit/icustomwidget.h"
 
-class IApplication;
+class IKitApplication;
 class QButtonGroup;
 class QComboBox;
 
@@ -13,7 +13,7 @@ class IScannerSettingFrame : public ICustomWidget
 {
     Q_OBJECT
 public:
-    IScannerSettingFrame(IApplication *app, const QString &title, QWidget *parent = nullptr);
+    IScannerSettingFrame(IKitApplication *app, const QString &title, QWidget *parent = nullptr);
 
     // Shows or hides the two model-dependent options by g_ui_style, then runs the dialog
     // modally (true) or ends it with accept() (false).

@@ -6,7 +6,7 @@
 #include <QButtonGroup>
 #include <QVBoxLayout>
 
-IBoardToolBar::IBoardToolBar(IApplication *app, QWidget *parent)
+IBoardToolBar::IBoardToolBar(IKitApplication *app, QWidget *parent)
     : IBaseFrame(parent)
 {
     m_app = app;

@@ -11,7 +11,7 @@ class IBoardToolBar : public IBaseFrame
 {
     Q_OBJECT
 public:
-    IBoardToolBar(IApplication *app, QWidget *parent = nullptr);
+    IBoardToolBar(IKitApplication *app, QWidget *parent = nullptr);
     void CreateUI();
 
 private:

@@ -4,6 +4,7 @@
 #include "customui/components/iedittitle.h"
 #include "customui/components/ipagehost.h"
 #include "customui/components/iviewimglist.h"
+#include "customui/hostpages.h"
 #include "customui/visualizer/iboardtoolbar.h"
 #include "customui/visualizer/ivisualizer.h"
 #include "customui/visualizer/ivisualizerleftbar.h"
@@ -12,7 +13,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 
-ICaptureFrame::ICaptureFrame(IApplication *app, QWidget *parent)
+ICaptureFrame::ICaptureFrame(IKitApplication *app, QWidget *parent)
     : IFreeZoneWidget(parent)
     , m_app(app)
 {
@@ -55,7 +56,7 @@ IVisualizer *ICaptureFrame::page() const
     if (auto *own = qobject_cast<IVisualizer *>(parentWidget()))
         return own;
     IPageHost *host = IPageHost::of(m_app);
-    return host ? host->visualizer() : nullptr;
+    return visualizerOf(host);
 }
 
 void ICaptureFrame::slButtonClick(QVariant id)

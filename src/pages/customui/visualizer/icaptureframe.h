@@ -2,7 +2,7 @@
 
 #include "customui/components/ifreezonewidget.h"
 
-class IApplication;
+class IKitApplication;
 class IIToolButton;
 class IVisualizer;
 
@@ -13,7 +13,7 @@ class ICaptureFrame : public IFreeZoneWidget
 {
     Q_OBJECT
 public:
-    ICaptureFrame(IApplication *app, QWidget *parent = nullptr);
+    ICaptureFrame(IKitApplication *app, QWidget *parent = nullptr);
 
     // Shows (with a fresh centred 800x600 selection) or hides the frame and its buttons;
     // blocks or frees the title bar, the page's strip, bars and "More settings".
@@ -34,6 +34,6 @@ private:
     // The Visualizer page: the parent, else the application's.
     IVisualizer *page() const;
 
-    IApplication *m_app = nullptr;
+    IKitApplication *m_app = nullptr;
     QWidget *m_buttons = nullptr;
 };

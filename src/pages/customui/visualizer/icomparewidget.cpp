@@ -1,17 +1,17 @@
 // The comparison pane: its picture item and the pane's view state. Input is in
 // icomparewidget_input.cpp. GUI thread.
-
 #include "customui/visualizer/icomparewidget.h"
 
 #include "app/iglobals.h"
 #include "customui/components/ipagehost.h"
 #include "customui/components/iviewimglist.h"
 #include "customui/components/iviewzoom.h"
+#include "customui/hostpages.h"
 #include "customui/visualizer/ivisualizer.h"
+#include "kit/ifiledialog.h"
 #include "pipeline/iimagetansformthread.h"
 
 #include <QCursor>
-#include <QFileDialog>
 #include <QGraphicsScene>
 #include <QGuiApplication>
 #include <QPainter>
@@ -76,12 +76,11 @@ void ImageItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
 // ---- ICompareWidget -----------------------------------------------------------------------
 
 std::function<QString()> ICompareWidget::chooseFile = [] {
-    return QFileDialog::getOpenFileName(nullptr, ICompareWidget::tr("Import File"),
-                                        g_photo_savepath,
-                                        imageNameFilters().join(QLatin1Char(' ')));
+    return IFileDialog::openFile(nullptr, ICompareWidget::tr("Import File"),
+                                 imageNameFilters().join(QLatin1Char(' ')), g_photo_savepath);
 };
 
-ICompareWidget::ICompareWidget(IApplication *app, QWidget *parent)
+ICompareWidget::ICompareWidget(IKitApplication *app, QWidget *parent)
     : QGraphicsView(parent)
     , m_app(app)
 {
@@ -121,7 +120,7 @@ void ICompareWidget::setFrameVisible(const bool &visible)
 {
     if (visible) {
         IPageHost *host = IPageHost::of(m_app);
-        IVisualizer *page = host ? host->visualizer() : nullptr;
+        IVisualizer *page = visualizerOf(host);
         const QStringList paths
             = page && page->imgList ? page->imgList->getAllPath(true, true) : QStringList();
         if (!paths.isEmpty())

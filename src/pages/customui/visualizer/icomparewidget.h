@@ -9,7 +9,7 @@
 
 class QSvgRenderer;
 
-class IApplication;
+class IKitApplication;
 
 // GUI thread.
 // The comparison pane's picture: drawn scaled into the pane's size with its aspect ratio, over
@@ -44,7 +44,7 @@ class ICompareWidget : public QGraphicsView
 {
     Q_OBJECT
 public:
-    ICompareWidget(IApplication *app, QWidget *parent = nullptr);
+    ICompareWidget(IKitApplication *app, QWidget *parent = nullptr);
     ~ICompareWidget() override;
     virtual void CreateUI();
 
@@ -75,7 +75,7 @@ protected:
 private:
     void resetView();
 
-    IApplication *m_app = nullptr;
+    IKitApplication *m_app = nullptr;
     QGraphicsScene *m_scene = nullptr;
     ImageItem *m_item = nullptr; // owned by the scene
     bool m_dragging = false;

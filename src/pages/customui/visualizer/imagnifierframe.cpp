@@ -24,7 +24,7 @@ QSize labelSize()
 
 } // namespace
 
-IMagnifierFrame::IMagnifierFrame(IApplication *app, QWidget *parent)
+IMagnifierFrame::IMagnifierFrame(IKitApplication *app, QWidget *parent)
     : ICustomWidget(tr("Magnifier"), true, parent)
     , m_app(app)
 {

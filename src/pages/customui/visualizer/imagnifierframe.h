@@ -2,7 +2,7 @@
 
 #include "kit/icustomwidget.h"
 
-class IApplication;
+class IKitApplication;
 class QLabel;
 class QMouseEvent;
 
@@ -14,7 +14,7 @@ class IMagnifierFrame : public ICustomWidget
 {
     Q_OBJECT
 public:
-    IMagnifierFrame(IApplication *app, QWidget *parent = nullptr);
+    IMagnifierFrame(IKitApplication *app, QWidget *parent = nullptr);
     void setFrameVisible(const bool &visible);
     QLabel *pictureLabel() const { return m_label; }
 
@@ -27,7 +27,7 @@ protected:
 private:
     void stopFollowing();
 
-    IApplication *m_app = nullptr;
+    IKitApplication *m_app = nullptr;
     QLabel *m_label = nullptr;
     QMetaObject::Connection m_following;
 };

@@ -3,6 +3,7 @@
 #include "board/iboardservice.h"
 #include "customui/components/ipagehost.h"
 #include "customui/components/islider.h"
+#include "customui/hostpages.h"
 #include "customui/visualizer/iboardtoolbar.h"
 #include "customui/visualizer/ivisualizer.h"
 #include "kit/icolordialog.h"
@@ -37,7 +38,7 @@ ICustomSlider *panelSlider(QWidget *parent)
 
 } // namespace
 
-IPenFrame::IPenFrame(IApplication *app, QVariant buttonId, int offset, QWidget *parent)
+IPenFrame::IPenFrame(IKitApplication *app, QVariant buttonId, int offset, QWidget *parent)
     : IBaseFrame(parent)
     , m_buttonId(std::move(buttonId))
     , m_offset(offset)
@@ -53,7 +54,7 @@ void IPenFrame::setFrameVisible(const bool &visible)
         return;
     }
     IPageHost *host = IPageHost::of(m_app);
-    IVisualizer *page = host ? host->visualizer() : nullptr;
+    IVisualizer *page = visualizerOf(host);
     if (page && page->boardToolBar && parentWidget()) {
         const QPoint at
             = parentWidget()->mapFromGlobal(page->boardToolBar->buttonGlobslPos(m_buttonId));
@@ -63,7 +64,7 @@ void IPenFrame::setFrameVisible(const bool &visible)
     setVisible(true);
 }
 
-IEraseFrame::IEraseFrame(IApplication *app, QWidget *parent)
+IEraseFrame::IEraseFrame(IKitApplication *app, QWidget *parent)
     : IPenFrame(app, 6, 63, parent)
 {
     QHBoxLayout *layout = panelLayout(this);
@@ -87,7 +88,7 @@ void IEraseFrame::aboutToShow()
     IConfigureService::instance()->setEraseSize(g_erase_size);
 }
 
-IColorFrame::IColorFrame(IApplication *app, QWidget *parent)
+IColorFrame::IColorFrame(IKitApplication *app, QWidget *parent)
     : IPenFrame(app, 8, 50, parent)
 {
     CreateUI();
@@ -147,7 +148,7 @@ void IColorFrame::slMore()
         setColor(chosen);
 }
 
-IFigureFrame::IFigureFrame(IApplication *app, QWidget *parent)
+IFigureFrame::IFigureFrame(IKitApplication *app, QWidget *parent)
     : IPenFrame(app, 4, 63, parent)
 {
     CreateUI();
@@ -231,7 +232,7 @@ void IFigureFrame::aboutToShow()
     setFigure(m_figure);
 }
 
-IThicknessFrame::IThicknessFrame(IApplication *app, QWidget *parent)
+IThicknessFrame::IThicknessFrame(IKitApplication *app, QWidget *parent)
     : IPenFrame(app, 9, 50, parent)
 {
     CreateUI();
@@ -299,7 +300,7 @@ void IThicknessFrame::slButtonClick(bool checked, QVariant id)
     IConfigureService::instance()->setPenciThickness(m_thickness);
 }
 
-ITransparentFrame::ITransparentFrame(IApplication *app, QWidget *parent)
+ITransparentFrame::ITransparentFrame(IKitApplication *app, QWidget *parent)
     : IPenFrame(app, 10, 50, parent)
 {
     CreateUI();

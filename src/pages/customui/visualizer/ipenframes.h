@@ -18,7 +18,7 @@ class IPenFrame : public IBaseFrame
     Q_OBJECT
 public:
     // offset: design pixels from the button's left edge to the panel's.
-    IPenFrame(IApplication *app, QVariant buttonId, int offset, QWidget *parent = nullptr);
+    IPenFrame(IKitApplication *app, QVariant buttonId, int offset, QWidget *parent = nullptr);
     // true: placed beside its tool-bar button, then shown; false: hidden.
     void setFrameVisible(const bool &visible) override;
 
@@ -35,7 +35,7 @@ class IEraseFrame : public IPenFrame
 {
     Q_OBJECT
 public:
-    IEraseFrame(IApplication *app, QWidget *parent = nullptr);
+    IEraseFrame(IKitApplication *app, QWidget *parent = nullptr);
     ICustomSlider *slider() const { return m_slider; }
 
 protected:
@@ -52,7 +52,7 @@ class IColorFrame : public IPenFrame
 {
     Q_OBJECT
 public:
-    IColorFrame(IApplication *app, QWidget *parent = nullptr);
+    IColorFrame(IKitApplication *app, QWidget *parent = nullptr);
     virtual void setColor(const QColor &color);
     virtual void CreateUI();
     QColor color() const { return m_color; }
@@ -73,7 +73,7 @@ class IFigureFrame : public IPenFrame
 {
     Q_OBJECT
 public:
-    IFigureFrame(IApplication *app, QWidget *parent = nullptr);
+    IFigureFrame(IKitApplication *app, QWidget *parent = nullptr);
     // The board's shape mode for id 0..5; any other value does nothing.
     virtual void setFigure(QVariant id);
     virtual void CreateUI();
@@ -91,7 +91,7 @@ class IThicknessFrame : public IPenFrame
 {
     Q_OBJECT
 public:
-    IThicknessFrame(IApplication *app, QWidget *parent = nullptr);
+    IThicknessFrame(IKitApplication *app, QWidget *parent = nullptr);
     virtual void setThickness(const int &thickness);
     virtual void CreateUI();
     int thickness() const { return m_thickness; }
@@ -110,7 +110,7 @@ class ITransparentFrame : public IPenFrame
 {
     Q_OBJECT
 public:
-    ITransparentFrame(IApplication *app, QWidget *parent = nullptr);
+    ITransparentFrame(IKitApplication *app, QWidget *parent = nullptr);
     virtual void CreateUI();
     // Stores the slider's value as the pen transparency when hiding.
     void setFrameVisible(const bool &visible) override;

@@ -4,6 +4,7 @@
 #include "board/iboard.h"
 #include "camera/icamera.h"
 #include "customui/components/ipagehost.h"
+#include "customui/hostpages.h"
 #include "customui/visualizer/ivisualizer.h"
 #include "customui/visualizer/ivisualizerleftbar.h"
 
@@ -14,7 +15,7 @@
 #include <QPixmap>
 #include <QTransform>
 
-IReadAssistFrame::IReadAssistFrame(IApplication *app, QWidget *parent)
+IReadAssistFrame::IReadAssistFrame(IKitApplication *app, QWidget *parent)
     : QWidget(parent)
     , m_app(app)
 {
@@ -113,7 +114,7 @@ void IReadAssistFrame::placeMagnifier()
     if (!m_label || !m_label->isVisible())
         return;
     IPageHost *host = IPageHost::of(m_app);
-    IVisualizer *page = host ? host->visualizer() : nullptr;
+    IVisualizer *page = visualizerOf(host);
     if (page && page->leftBar && page->leftBar->isChecked(IVisualizerLeftbar::Freeze))
         setZoomPicture(ICamera::instance()->captureImage(false));
     const int px = m_pointer.x(), py = m_pointer.y();
@@ -132,7 +133,7 @@ void IReadAssistFrame::placeMagnifier()
 void IReadAssistFrame::setZoomPicture(const QImage &frame)
 {
     IPageHost *host = IPageHost::of(m_app);
-    IVisualizer *page = host ? host->visualizer() : nullptr;
+    IVisualizer *page = visualizerOf(host);
     IBoard *board = page ? page->board : nullptr;
     if (!board || !m_label || frame.isNull())
         return;

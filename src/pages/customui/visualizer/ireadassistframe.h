@@ -5,7 +5,7 @@
 #include <QPoint>
 #include <QWidget>
 
-class IApplication;
+class IKitApplication;
 class QLabel;
 
 // Reading aid over the whole Visualizer page: a ruler (a bar following the pointer with a
@@ -18,7 +18,7 @@ class IReadAssistFrame : public QWidget
 {
     Q_OBJECT
 public:
-    IReadAssistFrame(IApplication *app, QWidget *parent = nullptr);
+    IReadAssistFrame(IKitApplication *app, QWidget *parent = nullptr);
     virtual void setFrameVisible(const bool &visible);
     bool isNeedZoom() const;
     // Fills the magnifier from a camera frame as the camera delivered it.
@@ -42,7 +42,7 @@ private:
     void toggleMagnifier();
     void placeMagnifier();
 
-    IApplication *m_app = nullptr;
+    IKitApplication *m_app = nullptr;
     int m_mode = 0;
     int m_lineY = 0;
     int m_band = 0;

@@ -3,6 +3,7 @@
 #include "board/iboard.h"
 #include "customui/components/ipagehost.h"
 #include "customui/components/iviewimglist.h"
+#include "customui/hostpages.h"
 #include "customui/visualizer/ivisualizer.h"
 #include "customui/visualizer/ivisualizerleftbar.h"
 #include "kit/framelesswidget.h"
@@ -22,7 +23,7 @@ QPoint rounded(const QPointF &p)
 
 } // namespace
 
-ISelectPreviewWidget::ISelectPreviewWidget(IApplication *app, QWidget *parent)
+ISelectPreviewWidget::ISelectPreviewWidget(IKitApplication *app, QWidget *parent)
     : QWidget(parent)
     , m_app(app)
 {
@@ -33,7 +34,7 @@ void ISelectPreviewWidget::setFrameVisible(const bool &visible)
     m_previewing = false;
     m_selection = QRect();
     IPageHost *host = IPageHost::of(m_app);
-    IVisualizer *page = host ? host->visualizer() : nullptr;
+    IVisualizer *page = visualizerOf(host);
     if (page && page->leftBar) {
         const QList<QToolButton *> tools = page->leftBar->findChildren<QToolButton *>();
         for (QToolButton *tool : tools) {
@@ -57,7 +58,7 @@ void ISelectPreviewWidget::setFrameVisible(const bool &visible)
 QImage ISelectPreviewWidget::doSelectPreview(QImage frame)
 {
     IPageHost *host = IPageHost::of(m_app);
-    IVisualizer *page = host ? host->visualizer() : nullptr;
+    IVisualizer *page = visualizerOf(host);
     if (!m_previewing || !page || !page->board)
         return frame;
     IBoard *board = page->board;

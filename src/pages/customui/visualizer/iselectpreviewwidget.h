@@ -5,7 +5,7 @@
 #include <QRect>
 #include <QWidget>
 
-class IApplication;
+class IKitApplication;
 
 // Select preview: a transparent overlay laid over the camera picture on the Visualizer page's
 // board. The user drags a rectangle; from then on every frame is cropped to it before the
@@ -15,7 +15,7 @@ class ISelectPreviewWidget : public QWidget
 {
     Q_OBJECT
 public:
-    ISelectPreviewWidget(IApplication *app, QWidget *parent = nullptr);
+    ISelectPreviewWidget(IKitApplication *app, QWidget *parent = nullptr);
     // Resets the selection, switches the page's other controls, then setVisible.
     void setFrameVisible(const bool &visible);
     // The frame cropped to the selection while previewing, otherwise the frame itself.
@@ -37,7 +37,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    IApplication *m_app = nullptr;
+    IKitApplication *m_app = nullptr;
     QRect m_selection;
     bool m_pressing = false;
     QPoint m_pressPoint;

@@ -24,7 +24,7 @@ ITimeButton::ITimeButton(const QString &number, QWidget *parent)
     layout->addWidget(unit);
 }
 
-ITimelapseFrame::ITimelapseFrame(IApplication *app, QWidget *parent)
+ITimelapseFrame::ITimelapseFrame(IKitApplication *app, QWidget *parent)
     : ICustomWidget(parent)
 {
     m_app = app;

@@ -4,7 +4,7 @@
 
 #include <QToolButton>
 
-class IApplication;
+class IKitApplication;
 
 // Square time button of the time-lapse chooser: the number over a small "S". GUI thread.
 class ITimeButton : public QToolButton
@@ -19,7 +19,7 @@ class ITimelapseFrame : public ICustomWidget
 {
     Q_OBJECT
 public:
-    ITimelapseFrame(IApplication *app, QWidget *parent = nullptr);
+    ITimelapseFrame(IKitApplication *app, QWidget *parent = nullptr);
     // true centres the dialog on its parent (on screen) and runs it modally; false accepts it.
     void setFrameVisible(const bool &visible);
     void CreateUI();

@@ -46,7 +46,7 @@ struct BusyScope
 };
 } // namespace
 
-IVisualizer::IVisualizer(IBaseFrame::ITOKEN token, IApplication *app, QWidget *parent)
+IVisualizer::IVisualizer(IBaseFrame::ITOKEN token, IKitApplication *app, QWidget *parent)
     : IBaseFrame(parent)
 {
     m_token = token;
@@ -61,7 +61,7 @@ IVisualizer::IVisualizer(IBaseFrame::ITOKEN token, IApplication *app, QWidget *p
 IVisualizer::~IVisualizer()
 {
     stopRecord();
-    qCDebug(lcVisualizer) << "delete IVisualizer--->";
+    qCDebug(lcVisualizer) << "Document Camera page destroyed";
 }
 
 void IVisualizer::InitBoard()
@@ -250,14 +250,15 @@ void IVisualizer::openCamera()
         BusyScope busy(m_cameraBusy);
         ICamera::instance()->closeCamera();
     }
-    switch (CapturePage::openCamera(this, board, m_retry, *m_camera, [] {
-        return ICamera::instance()->startVisualizer(QSize(1920, 1080));
-    })) {
+    switch (CapturePage::openCamera(
+        this, board, m_retry, *m_camera,
+        [] { return ICamera::instance()->startVisualizer(QSize(1920, 1080)); },
+        [this] { openCamera(); })) {
     case CapturePage::OpenResult::Opened:
-        qCDebug(lcVisualizer) << "--->打开展台设备";
+        qCDebug(lcVisualizer) << "opening the camera";
         break;
     case CapturePage::OpenResult::Missing:
-        qCDebug(lcVisualizer) << "--->未找到展台设备";
+        qCDebug(lcVisualizer) << "no camera for the page";
         break;
     case CapturePage::OpenResult::NotNow:
         break;
@@ -293,19 +294,19 @@ void IVisualizer::slResult(const IResult &result)
             setButtonEnable(3, false);
             setButtonEnable(4, false);
         }
-        qCDebug(lcVisualizer) << "--->打开展台设备--->成功";
+        qCDebug(lcVisualizer) << "camera running";
         break;
     }
     case 2:
         if (g_camera_info.resolution.size == QSize(1920, 1080)) {
-            qCDebug(lcVisualizer) << "--->打开展台设备--->参数错误";
+            qCDebug(lcVisualizer) << "1920x1080 refused: trying 1600x1200";
             ICamera::instance()->startVisualizer(QSize(1600, 1200));
             break;
         }
-        m_camera->result(result, m_retry, lcVisualizer(), QStringLiteral("展台"));
+        m_camera->result(result, m_retry, lcVisualizer(), QStringLiteral("Document Camera"));
         break;
     case 3:
-        m_camera->result(result, m_retry, lcVisualizer(), QStringLiteral("展台"));
+        m_camera->result(result, m_retry, lcVisualizer(), QStringLiteral("Document Camera"));
         // A series of pictures ends with its camera; a screen recording goes on.
         if (imgList->isTimerTakephoto() || imgList->isTimelapse()) {
             BusyScope busy(m_cameraBusy);
@@ -313,7 +314,7 @@ void IVisualizer::slResult(const IResult &result)
         }
         break;
     default:
-        m_camera->result(result, m_retry, lcVisualizer(), QStringLiteral("展台"));
+        m_camera->result(result, m_retry, lcVisualizer(), QStringLiteral("Document Camera"));
         break;
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "camera/icameradata.h"
+#include "cameradata/icameradata.h"
 #include "kit/ibaseframe.h"
 #include "pipeline/iimagedata.h"
 #include "pipeline/iimagetansformthread.h"
@@ -14,7 +14,7 @@ namespace CapturePage {
 class CameraState;
 }
 
-class IApplication;
+class IKitApplication;
 class IPageHost;
 class IBoard;
 class IBoardToolBar;
@@ -53,7 +53,7 @@ public:
     // Where a hideFrames call comes from.
     enum FrameSource : int { FromOutside = -1, FromPage = 0, FromLeftbar = 1, FromToolBar = 2 };
 
-    IVisualizer(IBaseFrame::ITOKEN token, IApplication *app, QWidget *parent = nullptr);
+    IVisualizer(IBaseFrame::ITOKEN token, IKitApplication *app, QWidget *parent = nullptr);
     ~IVisualizer() override;
 
     ITOKEN token() const { return m_token; }
@@ -76,6 +76,7 @@ public:
     // true: one picture of the current frame now (strip timer, partial-capture Select);
     // false: as a click of Take Pictures, whatever the button's state (hotkey).
     void doCaptureImage(bool direct);
+    // A capture of the camera's picture, which may come later (CapturePage::requestFrame).
     void convertCaptureImage();
     // The capture record for frame as the page would queue it now. Null image when the frame
     // is null or the board view has no size.
@@ -122,6 +123,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The capture with the camera's picture (null: none came).
+    void captureWith(const QImage &frame);
     void InitBoard();
     void CreateUI();
     void createPageButtons();

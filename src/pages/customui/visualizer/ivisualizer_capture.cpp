@@ -137,7 +137,11 @@ void IVisualizer::reportNoPicture()
 
 void IVisualizer::convertCaptureImage()
 {
-    const QImage frame = ICamera::instance()->captureImage(false);
+    CapturePage::requestFrame(this, m_token, [this](const QImage &frame) { captureWith(frame); });
+}
+
+void IVisualizer::captureWith(const QImage &frame)
+{
     const VisualizerData data = captureData(frame);
     if (data.image.isNull()) {
         if (frame.isNull())
@@ -339,7 +343,7 @@ void IVisualizer::slResultInfo(int type, QString text)
         if (type == IViewImglist::TimelapseFinished)
             recordVideoFrame->setTimelapseVisible(text, imgList->timerWidget()->shots());
         else
-            recordVideoFrame->setFrameVisible(text);
+            recordVideoFrame->setFrameVisible(text, imgList->timerWidget()->soundNote());
         break;
     case IViewImglist::ContinuousStopped:
         CapturePage::showSeriesEnd(continuousCameraFrame, m_app, this, text, m_pendingPdf);

@@ -9,7 +9,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-IVisualizerLeftbar::IVisualizerLeftbar(IApplication *app, QWidget *parent)
+IVisualizerLeftbar::IVisualizerLeftbar(IKitApplication *app, QWidget *parent)
     : IBaseFrame(parent)
 {
     m_app = app;
@@ -72,7 +72,7 @@ void IVisualizerLeftbar::CreateUI()
     setMinimumHeight(sizeHint().height());
 }
 
-IVisualizerPopupbar::IVisualizerPopupbar(IApplication *app, QWidget *parent)
+IVisualizerPopupbar::IVisualizerPopupbar(IKitApplication *app, QWidget *parent)
     : IBaseFrame(parent)
 {
     m_app = app;

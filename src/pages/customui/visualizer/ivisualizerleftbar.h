@@ -2,7 +2,7 @@
 
 #include "kit/ibaseframe.h"
 
-class IApplication;
+class IKitApplication;
 class IIToolButton;
 class QButtonGroup;
 
@@ -28,7 +28,7 @@ public:
         Flip = 12,
     };
 
-    IVisualizerLeftbar(IApplication *app, QWidget *parent = nullptr);
+    IVisualizerLeftbar(IKitApplication *app, QWidget *parent = nullptr);
     void CreateUI();
 };
 
@@ -46,7 +46,7 @@ public:
         ClipboardCapture = 4,
     };
 
-    IVisualizerPopupbar(IApplication *app, QWidget *parent = nullptr);
+    IVisualizerPopupbar(IKitApplication *app, QWidget *parent = nullptr);
     void CreateUI();
     // Showing places the pop-up centred just above the page's button 2.
     void setFrameVisible(const bool &visible) override;

@@ -74,7 +74,7 @@ void IPencilMode::deviceDown(IDeviceEventArgs *args)
         delete record->stroke;
         record->stroke = nullptr;
     }
-    qCDebug(lcBoard) << "down--->";
+    qCDebug(lcBoard) << "pen stroke started";
 }
 
 void IPencilMode::deviceMove(IDeviceEventArgs *args)
@@ -89,7 +89,6 @@ void IPencilMode::deviceMove(IDeviceEventArgs *args)
     if (Stroke *record = m_strokes.value(id))
         record->points.append(p);
     drawLineTo(p, segmentWidth(), state() ? state()->inkColor() : QColor(Qt::black), false, id);
-    qCDebug(lcBoard) << "move--->";
 }
 
 void IPencilMode::deviceUp(IDeviceEventArgs *args)
@@ -120,7 +119,7 @@ void IPencilMode::deviceUp(IDeviceEventArgs *args)
             delete record->stroke;
         delete record;
     }
-    qCDebug(lcBoard) << "up--->";
+    qCDebug(lcBoard) << "pen stroke ended";
 }
 
 void IPencilMode::moveTo(const QPointF &point, int id)

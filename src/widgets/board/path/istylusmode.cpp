@@ -59,7 +59,7 @@ void IStylusMode::onbeforerefreshSlot()
 IPencilPathElement *IStylusMode::createElement()
 {
     IPencilPathElement *element = createPencilElement(m_board);
-    qCDebug(lcBoard) << "add one pen item--->";
+    qCDebug(lcBoard) << "pen element added";
     return element;
 }
 

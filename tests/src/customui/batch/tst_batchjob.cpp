@@ -501,22 +501,32 @@ private slots:
     }
 
     // An export killed (kill -9) while it builds its pages: at the next start its hidden part
-    // file goes and the user is told which export was not finished; the older file of the
-    // name stays byte for byte, and an OFD's package folder goes too.
+    // file goes and the user is told which export was not finished, also in a folder the user
+    // chose elsewhere; the older file of the name stays byte for byte, and an OFD's package
+    // folder goes too.
     void unfinishedExportIsNamedAtTheNextStart_data()
     {
         QTest::addColumn<QString>("format");
-        QTest::newRow("pdf") << "pdf";
-        QTest::newRow("tif") << "tif";
-        QTest::newRow("ofd") << "ofd";
+        QTest::addColumn<bool>("elsewhere");
+        QTest::newRow("pdf") << "pdf" << false;
+        QTest::newRow("tif") << "tif" << false;
+        QTest::newRow("ofd") << "ofd" << false;
+        QTest::newRow("pdf in a chosen folder") << "pdf" << true;
+        QTest::newRow("tif in a chosen folder") << "tif" << true;
+        QTest::newRow("ofd in a chosen folder") << "ofd" << true;
     }
 
     void unfinishedExportIsNamedAtTheNextStart()
     {
         QFETCH(QString, format);
+        QFETCH(bool, elsewhere);
         g_document_savepath = f.root->filePath("documents") + '/';
         QDir().mkpath(g_document_savepath);
-        const QString target = g_document_savepath + "report." + format;
+        // A folder the next start would not search: only the record names it.
+        const QString folder
+            = elsewhere ? f.root->filePath("chosen/deep") + '/' : g_document_savepath;
+        QDir().mkpath(folder);
+        const QString target = folder + "report." + format;
         const QByteArray older = "older export of the same name";
         {
             QFile file(target);
@@ -548,7 +558,7 @@ private slots:
         QCOMPARE(::waitpid(child, &status, 0), child);
         QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
         const QStringList parts
-            = QDir(g_document_savepath).entryList({ ".pallarix-*" }, QDir::Files | QDir::Hidden);
+            = QDir(folder).entryList({ ".pallarix-*" }, QDir::Files | QDir::Hidden);
         QCOMPARE(parts.size(), 1);
         QCOMPARE(pipelinetest::fileBytes(target), older);
         QCOMPARE(packages.entryList({ "ofd_*" }, QDir::Dirs).size(), format == "ofd" ? 1 : 0);
@@ -559,9 +569,7 @@ private slots:
         QVERIFY2(notices.first().contains(QDir::toNativeSeparators(target))
                      && notices.first().contains("not finished"),
                  qPrintable(notices.first()));
-        QVERIFY(QDir(g_document_savepath)
-                    .entryList({ ".pallarix-*" }, QDir::Files | QDir::Hidden)
-                    .isEmpty());
+        QVERIFY(QDir(folder).entryList({ ".pallarix-*" }, QDir::Files | QDir::Hidden).isEmpty());
         QVERIFY(packages.entryList({ "ofd_*" }, QDir::Dirs).isEmpty());
         QCOMPARE(pipelinetest::fileBytes(target), older);
         f.page->recoverLeftovers(); // told once

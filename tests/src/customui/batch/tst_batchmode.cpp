@@ -408,8 +408,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!bar->notice()->isVisible(), kHangMs);
     }
 
-    // The output page offers PDF, TIF and OFD only; it follows the list's current entry.
-    void outputPageOffersThreeFormats()
+    // The output page offers the four recognition outputs, PDF, TIF and OFD; it follows the
+    // list's current entry.
+    void outputPageOffersAllFormats()
     {
         IOcrWidget *page = f.frame()->ocrWidget();
         QVERIFY(page->isEnabled());
@@ -420,7 +421,9 @@ private slots:
             if (button->isVisibleTo(page))
                 shown << button->text().trimmed();
         }
-        QCOMPARE(shown, (QStringList { "PDF", "TIF", "OFD" }));
+        QCOMPARE(shown,
+                 (QStringList { "Word(OCR)", "Excel(OCR)", "PDF(OCR)", "TXT(OCR)", "PDF", "TIF",
+                                "OFD" }));
         QSignalSpy clicks(page, &IBaseFrame::sgButtonClick);
         page->button(5)->click();
         QCOMPARE(clicks.size(), 1);

@@ -404,6 +404,30 @@ private slots:
                  (QStringList { "img0001.jpg", "img0002.jpg", "img0003.jpg" }));
     }
 
+    // Each preview name takes the extension of the file it would rename, as the job does;
+    // past the selected files, the last one's; with none, the capture format's.
+    void renamePreviewTakesEachFilesExtension()
+    {
+        g_file_name = "img";
+        g_file_num_length = 4;
+        g_file_num = 1;
+        g_file_num_offset = 1;
+        g_photo_format = "jpg";
+        f.addEntry(writeScene(f.photo() + "/scan.tif", 400, 300, 5));
+        f.addEntry(writeScene(f.photo() + "/shot.PNG", 400, 300, 6));
+        f.select({ 3, 4 });
+        f.clickTop(6);
+        IRenameWidget *page = f.frame()->renameWidget();
+        QCOMPARE(page->previewNames(),
+                 (QStringList { "img0001.tif", "img0002.PNG", "img0003.PNG" }));
+        // Nothing selected: the capture format's.
+        f.entry(3)->setSelect(false);
+        f.entry(4)->setSelect(false);
+        page->adjustTempName();
+        QCOMPARE(page->previewNames(),
+                 (QStringList { "img0001.jpg", "img0002.jpg", "img0003.jpg" }));
+    }
+
     void renamePrefixValidator()
     {
         f.select({ 0 });

@@ -4,11 +4,11 @@
 // Appends to <log>: "started <pid> running=<0|1>", "lang <langid> <server>", "received <text>",
 // "exit <pid> <code>". A second instance messages the first and exits 1; "quit" ends it.
 
-#include "app/iapplication.h"
 #include "app/iapplog.h"
 #include "app/iglobals.h"
-#include "app/mainframe.h"
 #include "customui/components/isettingframe.h"
+#include "shell/iapplication.h"
+#include "shell/mainframe.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -46,7 +46,7 @@ int main(int argc, char **argv)
             note(QStringLiteral("exit %1 1").arg(pid));
             return 1;
         }
-        loadLanguage(&app);
+        loadLanguage();
         note(QStringLiteral("lang %1 %2").arg(g_software_langid, app.serverName()));
         QObject::connect(&app, &ISingleApplication::messageReceived, &app,
                          [&app](const QString &m) {

@@ -174,7 +174,7 @@ private slots:
         QVERIFY(!cameras.isEmpty());
         cameras[0].resolution.size = QSize(640, 480);
         QSignalSpy result(camera, &ICamera::sgResult);
-        QVERIFY(camera->openCamera(cameras[0], false));
+        QVERIFY(camera->openCamera(cameras[0], false, false));
         QVERIFY(result.wait(kHangMs));
         g_camera_info.parameter = camera->cameraParameter();
         qInstallMessageHandler(recordCamera);
@@ -192,8 +192,8 @@ private slots:
         camera->closeCamera();
     }
 
-    // Token 2: cameras from the camera layer; of g_camera_info's sizes the 16:9 ones the
-    // Visualizer's title bar offers (a 4:3 one would change nothing).
+    // Token 2: cameras from the camera layer; every size of g_camera_info, 16:9 and 4:3, as
+    // the title bar offers them, and the one that streams.
     void visualizerLists()
     {
         ICameraSettingFrame dialog(nullptr, IBaseFrame::VISUALIZER);
@@ -214,13 +214,18 @@ private slots:
                                       { QSize(1280, 960), QSize(1280, 960), 30 } };
         g_camera_info.resolution = { QSize(1920, 1080), QSize(1920, 1080), 30 };
         dialog.initResolution();
-        QCOMPARE(dialog.resolutionCombo()->count(), 2);
+        QCOMPARE(dialog.resolutionCombo()->count(), 3);
         QCOMPARE(dialog.resolutionCombo()->itemText(0), QString("1280x720"));
         QCOMPARE(dialog.resolutionCombo()->currentText(), QString("1920x1080"));
         g_camera_info.resolution = { QSize(1280, 960), QSize(1280, 960), 30 };
         dialog.initResolution();
-        QCOMPARE(dialog.resolutionCombo()->count(), 2);
-        QCOMPARE(dialog.resolutionCombo()->currentIndex(), -1);
+        QCOMPARE(dialog.resolutionCombo()->count(), 3);
+        QCOMPARE(dialog.resolutionCombo()->currentText(), QString("1280x960"));
+        // A size the camera streams but does not list is shown all the same.
+        g_camera_info.resolution = { QSize(1024, 576), QSize(1024, 576), 30 };
+        dialog.initResolution();
+        QCOMPARE(dialog.resolutionCombo()->count(), 4);
+        QCOMPARE(dialog.resolutionCombo()->currentText(), QString("1024x576"));
     }
 
     // ---- secondary camera -------------------------------------------------------------------

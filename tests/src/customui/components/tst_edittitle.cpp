@@ -5,11 +5,11 @@
 #include "../../testtime.h"
 #include "app/iglobals.h"
 #include "app/iinifile.h"
-#include "app/mainframe.h"
 #include "customui/components/iedittitle.h"
 #include "customui/components/ifreezonewidget.h"
 #include "kit/iitoolbutton.h"
 #include "kit/itexticonbutton.h"
+#include "shell/mainframe.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -97,46 +97,70 @@ private slots:
         QVERIFY(m_title->cameraCombo()->isHidden());
     }
 
+    // Every size the camera gives, whatever the page's shape, except an enlarged one that would
+    // stretch its mode's pictures; the box shows what streams.
     void resolutionFilter_data()
     {
         QTest::addColumn<int>("token");
+        QTest::addColumn<QList<CameraResolution>>("modes");
         QTest::addColumn<QSize>("current");
         QTest::addColumn<QStringList>("listed");
         QTest::addColumn<QSize>("chosen"); // g_camera_info.resolution afterwards
         QTest::addColumn<QSize>("chosenReal");
         QTest::addColumn<bool>("shown"); // the box, on the title bar
-        QTest::newRow("16:9 on token 2")
-            << 2 << QSize(1280, 720) << QStringList { "1920x1080", "1280x720" } << QSize(1280, 720)
-            << QSize(2560, 1440) << true;
+        const QList<CameraResolution> mixed
+            = { entry(1920, 1080), entry(1280, 960), entry(1280, 720, 2560, 1440) };
+        const QList<CameraResolution> only43
+            = { entry(2048, 1536), entry(1600, 1200), entry(640, 480) };
+        const QList<CameraResolution> enlarged
+            = { entry(1920, 1080), entry(3648, 2736, 3264, 2448), entry(4320, 3420, 3264, 2448),
+                entry(1366, 768) };
+        // clang-format off
+        QTest::newRow("16:9 and 4:3 on token 2")
+            << 2 << mixed << QSize(1280, 720) << QStringList { "1920x1080", "1280x960", "1280x720" }
+            << QSize(1280, 720) << QSize(2560, 1440) << true;
+        QTest::newRow("only 4:3 on token 2, streaming 1600x1200")
+            << 2 << only43 << QSize(1600, 1200) << QStringList { "2048x1536", "1600x1200", "640x480" }
+            << QSize(1600, 1200) << QSize(1600, 1200) << true;
+        QTest::newRow("only 4:3 on token 2, streaming 2048x1536")
+            << 2 << only43 << QSize(2048, 1536) << QStringList { "2048x1536", "1600x1200", "640x480" }
+            << QSize(2048, 1536) << QSize(2048, 1536) << true;
+        QTest::newRow("1920x1080 on token 3")
+            << 3 << mixed << QSize(1920, 1080) << QStringList { "1920x1080", "1280x960", "1280x720" }
+            << QSize(1920, 1080) << QSize(1920, 1080) << true;
         // A size the box lacks: the largest entry with no more pixels, else the smallest.
-        QTest::newRow("16:9 below 1600x1200")
-            << 2 << QSize(1600, 1200) << QStringList { "1920x1080", "1280x720" } << QSize(1280, 720)
-            << QSize(2560, 1440) << true;
-        QTest::newRow("16:9 below none")
-            << 2 << QSize(1024, 576) << QStringList { "1920x1080", "1280x720" } << QSize(1280, 720)
-            << QSize(2560, 1440) << true;
-        QTest::newRow("4:3 on token 3") << 3 << QSize(1280, 720) << QStringList { "1280x960" }
-                                        << QSize(1280, 960) << QSize(1280, 960) << true;
-        QTest::newRow("unfiltered on token 1")
-            << 1 << QSize(1280, 960) << QStringList { "1920x1080", "1280x960", "1280x720" }
+        QTest::newRow("below 1600x1200")
+            << 2 << mixed << QSize(1600, 1200) << QStringList { "1920x1080", "1280x960", "1280x720" }
+            << QSize(1280, 960) << QSize(1280, 960) << true;
+        QTest::newRow("below none")
+            << 2 << mixed << QSize(1024, 576) << QStringList { "1920x1080", "1280x960", "1280x720" }
+            << QSize(1280, 720) << QSize(2560, 1440) << true;
+        QTest::newRow("the Doccamera's largest")
+            << 3 << mixed << QSize(1024, 576) << QStringList { "1920x1080", "1280x960", "1280x720" }
+            << QSize(1920, 1080) << QSize(1920, 1080) << true;
+        QTest::newRow("stretched entry left out")
+            << 3 << enlarged << QSize(3648, 2736) << QStringList { "1920x1080", "3648x2736", "1366x768" }
+            << QSize(3648, 2736) << QSize(3264, 2448) << true;
+        QTest::newRow("all on token 1, not shown")
+            << 1 << mixed << QSize(1280, 960) << QStringList { "1920x1080", "1280x960", "1280x720" }
             << QSize(1280, 960) << QSize(1280, 960) << false;
-        // No size for the page: the record keeps its resolution, no 0x0, and no empty box.
-        QTest::newRow("no 4:3 size")
-            << 3 << QSize(1920, 1080) << QStringList() << QSize(1920, 1080) << QSize(7, 7) << false;
+        // Nothing to offer: the record keeps its resolution, no 0x0, and no empty box.
+        QTest::newRow("a camera that lists none")
+            << 3 << QList<CameraResolution>() << QSize(1920, 1080)
+            << QStringList() << QSize(1920, 1080) << QSize(7, 7) << false;
+        // clang-format on
     }
     void resolutionFilter()
     {
         QFETCH(int, token);
+        QFETCH(QList<CameraResolution>, modes);
         QFETCH(QSize, current);
         QFETCH(QStringList, listed);
         QFETCH(QSize, chosen);
         QFETCH(QSize, chosenReal);
         QFETCH(bool, shown);
         g_page_token = token;
-        g_camera_info.resolutions
-            = { entry(1920, 1080), entry(1280, 960), entry(1280, 720, 2560, 1440) };
-        if (listed.isEmpty())
-            g_camera_info.resolutions = { entry(1920, 1080), entry(1280, 720) };
+        g_camera_info.resolutions = modes;
         g_camera_info.resolution = { current, QSize(7, 7), 5 };
         QSignalSpy changes(m_title->resolutionCombo(), SIGNAL(currentIndexChanged(int)));
         m_title->updateResolutions();

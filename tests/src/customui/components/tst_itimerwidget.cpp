@@ -1,7 +1,9 @@
 // The timer panel with a 10 ms tick and a recorder, camera and pages of the test's own.
 
 #include "../../testtime.h"
+#include "customui/components/irecordvideoframe.h"
 #include "customui/components/itimerwidget.h"
+#include "kit/itimemsgbox.h"
 #include "liststest.h"
 
 #include <QDialog>
@@ -29,6 +31,7 @@ struct FakeDriver : ITimerWidget::Driver
     int timelapseFrames = 90;
     int asks = 0;
     bool answer = true; // report each asked picture at once
+    bool sound = true; // the recording has a sound track
     QStringList calls;
 
     RecordResult startRecordVideo(const QRect &) override
@@ -64,6 +67,7 @@ struct FakeDriver : ITimerWidget::Driver
     }
     QSize timelapseSize() override { return QSize(1920, 1080); }
     QRect recordArea() override { return QRect(65, 40, 800, 600); }
+    bool recordsSound() override { return sound; }
 };
 
 struct Panel
@@ -251,6 +255,47 @@ private slots:
         QCOMPARE(results.at(0), QVariantList({ 1, length }));
         QCOMPARE(p.widget.shots(), frames);
         QCOMPARE(p.driver->calls.first(), QStringLiteral("timelapse 1920x1080@30"));
+    }
+
+    // A recording without a working microphone says so when it starts and in its end dialog;
+    // one with sound says nothing of it.
+    void recordingWithoutSoundIsSaid_data()
+    {
+        QTest::addColumn<bool>("sound");
+        QTest::newRow("no microphone") << false;
+        QTest::newRow("microphone") << true;
+    }
+    void recordingWithoutSoundIsSaid()
+    {
+        QFETCH(bool, sound);
+        const QString started = QStringLiteral("Recording without sound: no working microphone "
+                                               "was found.");
+        const QString note = QStringLiteral("The recording has no sound: no working microphone "
+                                            "was found. Check that a microphone is connected and "
+                                            "switched on.");
+        Panel p;
+        p.driver->sound = sound;
+        ITimeMsgBox::instance()->showMessageBox(QStringLiteral("before"), 1000,
+                                                QPoint(-1000, -1000));
+        QSignalSpy results(&p.widget, &ITimerWidget::sgResultInfo);
+        QVERIFY(p.widget.startRecordVideo());
+        QCOMPARE(toastText(), sound ? QStringLiteral("before") : started);
+        p.widget.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, kHangMs);
+        QCOMPARE(p.widget.soundNote(), sound ? QString() : note);
+
+        QStringList texts;
+        whenModal([&](QWidget *dialog) {
+            for (QLabel *label : dialog->findChildren<QLabel *>())
+                texts << label->text();
+            static_cast<QDialog *>(dialog)->reject();
+        });
+        IRecordVideoFrame dialog(nullptr);
+        dialog.setFrameVisible(results.first().at(1).toString(), p.widget.soundNote());
+        const QString shown = texts.join(QLatin1Char('\n'));
+        QVERIFY2(shown.contains("Do you want to open the screen recording file directory?"),
+                 qPrintable(shown));
+        QCOMPARE(shown.contains(note), !sound);
     }
 
     void recorderFailsToStart()

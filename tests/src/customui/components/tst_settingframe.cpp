@@ -6,7 +6,6 @@
 #include "../../testtime.h"
 #include "app/iglobals.h"
 #include "app/iinifile.h"
-#include "app/mainframe.h"
 #include "customui/components/ihotkeysetting.h"
 #include "customui/components/iimglist.h"
 #include "customui/components/isettingframe.h"
@@ -18,6 +17,7 @@
 #include "kit/iitoolbutton.h"
 #include "pipeline/iimagetansformthread.h"
 #include "service/iconfigureservice.h"
+#include "shell/mainframe.h"
 
 #include <QComboBox>
 #include <QDesktopServices>

@@ -7,12 +7,12 @@
 #include "../../testtime.h"
 #include "../pagetest.h"
 
-#include "app/iapplication.h"
-#include "app/mainframe.h"
 #include "camera/icamera.h"
 #include "customui/doccamera/idoccamera.h"
 #include "kit/iitoolbutton.h"
 #include "pipeline/iimagetansformthread.h"
+#include "shell/iapplication.h"
+#include "shell/mainframe.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,6 +61,7 @@ struct Shot
 {
     QString path; // the saved picture, empty when none
     int error = -1; // the pipeline's ErrorCode, -1 when none
+    int notice = -1; // the pipeline's Notice, -1 when none
 };
 
 // Clicks "Take Pictures" and waits for the pipeline's answer.
@@ -68,16 +69,19 @@ inline Shot capture()
 {
     QSignalSpy saved(pipeline(), &IImageTansformThread::sgDoccameraImage);
     QSignalSpy failed(pipeline(), &IImageTansformThread::sgError);
+    QSignalSpy noticed(pipeline(), &IImageTansformThread::sgNotice);
     page()->button(4)->click();
     Shot shot;
     QElapsedTimer clock;
     clock.start();
-    while (saved.isEmpty() && failed.isEmpty() && clock.elapsed() < kHangMs)
+    while (saved.isEmpty() && failed.isEmpty() && noticed.isEmpty() && clock.elapsed() < kHangMs)
         saved.wait(100);
     if (!saved.isEmpty())
         shot.path = saved.first().at(1).toString();
     else if (!failed.isEmpty())
         shot.error = failed.first().first().toInt();
+    else if (!noticed.isEmpty())
+        shot.notice = noticed.first().first().toInt();
     QCoreApplication::processEvents(); // the page's own slots
     return shot;
 }
@@ -108,12 +112,13 @@ inline bool waitForBorder()
 // ---- scenes ----------------------------------------------------------------------------------
 
 // A dark desk with a lighting gradient, the picture warped onto quad (top left, top right,
-// bottom left, bottom right) with a soft shadow, sensor noise.
-inline QImage deskScene(const QImage &picture, const QPolygonF &quad, quint32 seed)
+// bottom left, bottom right) with a soft shadow, sensor noise; size pixels.
+inline QImage deskScene(const QImage &picture, const QPolygonF &quad, quint32 seed,
+                        QSize size = QSize(1920, 1080))
 {
-    QImage scene(1920, 1080, QImage::Format_RGB32);
+    QImage scene(size, QImage::Format_RGB32);
     QPainter p(&scene);
-    QLinearGradient light(0, 0, 1920, 1080);
+    QLinearGradient light(0, 0, size.width(), size.height());
     light.setColorAt(0, QColor(70, 62, 55));
     light.setColorAt(1, QColor(38, 34, 30));
     p.fillRect(scene.rect(), light);

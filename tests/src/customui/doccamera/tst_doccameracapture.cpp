@@ -213,7 +213,7 @@ private slots:
             swapTo(front);
             const Shot kept = capture();
             QVERIFY(kept.path.isEmpty());
-            QCOMPARE(kept.error, int(IImageTansformThread::FirstSideStored));
+            QCOMPARE(kept.notice, int(IImageTansformThread::FirstSideStored));
             QCOMPARE(item->certificateType(), 1);
             QCOMPARE(page()->certificateStep, 1);
             swapTo(back);
@@ -282,7 +282,7 @@ private slots:
                 .entryList(QDir::Files | QDir::Hidden, QDir::Name);
         };
 
-        QCOMPARE(capture().error, int(IImageTansformThread::FirstSideStored));
+        QCOMPARE(capture().notice, int(IImageTansformThread::FirstSideStored));
         QCOMPARE(item->certificateType(), 1);
         show(aBack, true);
         const QString cardA = capture().path;
@@ -328,7 +328,7 @@ private slots:
         show(bFront, true);
         const Shot held = capture();
         QVERIFY2(held.path.isEmpty(), qPrintable(held.path));
-        QCOMPARE(held.error, int(IImageTansformThread::FirstSideStored));
+        QCOMPARE(held.notice, int(IImageTansformThread::FirstSideStored));
         show(bBack, true);
         const QString cardB = capture().path;
         QVERIFY(!cardB.isEmpty());

@@ -121,22 +121,21 @@ private slots:
         QVERIFY(pagetest::waitForFrames(2, kHangMs));
     }
 
-    // The page opens its camera at the largest mode and its title box offers 4:3 sizes only.
-    // A camera whose largest mode is not 4:3 but that has a 4:3 one is switched to the box's
-    // largest size, and its captures come out at that size: none is squashed to a size the
-    // camera doesn't run.
+    // The page opens its camera at the largest mode, 1920x1080 included, and its title box
+    // offers every size of the camera with the one that streams; its captures come out at
+    // that size: none is squashed to a size the camera doesn't run.
     void openingSize_data()
     {
         QTest::addColumn<QString>("modes");
         QTest::addColumn<QSize>("runs"); // the camera's frames, the record, the saved picture
         QTest::addColumn<QString>("shown"); // the title's box; empty while hidden
         QTest::newRow("16:9 largest, 4:3 beside")
-            << "MJPG 1920x1080@30, MJPG 1600x1200@30, MJPG 640x480@30" << QSize(1600, 1200)
-            << "1600x1200";
+            << "MJPG 1920x1080@30, MJPG 1600x1200@30, MJPG 640x480@30" << QSize(1920, 1080)
+            << "1920x1080";
         QTest::newRow("4:3 largest")
             << "MJPG 1600x1200@30, MJPG 1280x720@30" << QSize(1600, 1200) << "1600x1200";
         QTest::newRow("no 4:3") << "MJPG 1920x1080@30, MJPG 1280x720@30" << QSize(1920, 1080)
-                                << QString();
+                                << "1920x1080";
     }
     void openingSize()
     {

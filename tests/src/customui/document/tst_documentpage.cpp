@@ -15,14 +15,122 @@
 #include "kit/itimemsgbox.h"
 #include "pipeline/iimagetansformthread.h"
 
+#include <QApplication>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QMimeData>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace documenttest;
+
+namespace {
+
+// A folder whose entries can't be changed: made immutable (as root, where permission bits
+// stop nothing) or without write permission; put back by release() or at the end.
+struct ReadOnlyFolder
+{
+    explicit ReadOnlyFolder(const QString &path)
+        : folder(QFile::encodeName(path))
+    {
+        if (::geteuid() == 0) {
+            immutable = true;
+            ok = setImmutable(true);
+        } else {
+            ok = ::chmod(folder.constData(), 0555) == 0;
+        }
+    }
+    ~ReadOnlyFolder() { release(); }
+    void release()
+    {
+        if (!ok)
+            return;
+        if (immutable)
+            setImmutable(false);
+        else
+            ::chmod(folder.constData(), 0755);
+        ok = false;
+    }
+    bool setImmutable(bool on)
+    {
+        const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int flags = 0;
+        bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return done;
+    }
+    QByteArray folder;
+    bool immutable = false;
+    bool ok = false;
+};
+
+// Answers the open Import dialog as a user does: goes to folder, picks the names in its list
+// (the name field then shows them, quoted when more than one, as Qt's dialog writes it when
+// the list has the focus), types typed over them if given, and presses Open.
+bool pickInDialog(const QString &folder, const QStringList &names, const QString &typed)
+{
+    auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+    if (!dialog)
+        return false;
+    dialog->setDirectory(folder);
+    auto *list = dialog->findChild<QListView *>(QStringLiteral("listView"));
+    auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+    if (!list || !field || !buttons)
+        return false;
+    auto *model = list->model();
+    // The folder is read in the background.
+    if (!QTest::qWaitFor([&] { return model->rowCount(list->rootIndex()) >= names.size(); },
+                         kHangMs))
+        return false;
+    QStringList shown;
+    for (int row = 0; row < model->rowCount(list->rootIndex()); ++row) {
+        const QModelIndex index = model->index(row, 0, list->rootIndex());
+        if (!names.contains(index.data().toString()))
+            continue;
+        list->selectionModel()->select(index,
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        shown << index.data().toString();
+    }
+    if (shown.size() != names.size())
+        return false;
+    if (shown.size() > 1)
+        for (QString &name : shown)
+            name = '"' + name + '"';
+    field->setText(shown.join(' '));
+    if (!typed.isEmpty()) {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, typed);
+    }
+    QPushButton *open = buttons->button(QDialogButtonBox::Open);
+    if (!open || !open->isEnabled()) {
+        dialog->reject();
+        return false;
+    }
+    open->click();
+    return !dialog->isVisible();
+}
+
+} // namespace
 
 class UrlCatcher : public QObject
 {
@@ -195,6 +303,72 @@ private slots:
         QFile::remove(trash + "/files/t2.jpg");
     }
 
+    // A file imported twice, or named twice in one import, is listed once.
+    void importTwiceListsOnce()
+    {
+        const QString a = writePicture(m_dir->filePath("twice.jpg"), QSize(120, 90));
+        const auto chooser = IDocument::chooseFiles;
+        IDocument::chooseFiles = [&](QWidget *) { return QStringList { a, a }; };
+        m_page->slImgListButtonClick(true, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_page->imgList()->count(), 1, kHangMs);
+        // The same file by another path.
+        IDocument::chooseFiles
+            = [&](QWidget *) { return QStringList { m_dir->path() + "/./twice.jpg" }; };
+        m_page->slImgListButtonClick(true, 0);
+        IDocument::chooseFiles = chooser;
+        QVERIFY(m_pipeline->wait(kHangMs));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_page->imgList()->count(), 1);
+    }
+
+    // Names a trash record must escape (a newline, a quote, a percent sign, non-ASCII): the
+    // record's Path, decoded, is the file's own path, on one line.
+    void trashRecordRestoresAnyName()
+    {
+        const QString name = QString::fromUtf8("line\nbreak \"q\" 100% \xc3\xa9.jpg");
+        const QString path = writePicture(m_dir->filePath(name), QSize(120, 90));
+        m_page->slDocumentImage(QImage(path).scaled(60, 45), path, QImage(), QString());
+        m_page->slImgListButtonClick(true, 3);
+        m_page->slImgListButtonClick(true, 2);
+        QCOMPARE(m_page->imgList()->count(), 0);
+        const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash";
+        QFile info(trash + "/info/" + name + ".trashinfo");
+        QVERIFY(info.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = info.readAll().split('\n');
+        QCOMPARE(lines.value(0), QByteArray("[Trash Info]"));
+        QVERIFY(lines.value(1).startsWith("Path="));
+        QVERIFY(!lines.value(1).contains('"') && !lines.value(1).contains(' '));
+        QCOMPARE(QString::fromUtf8(QByteArray::fromPercentEncoding(lines.value(1).mid(5))), path);
+        QVERIFY(QRegularExpression("^DeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d$")
+                    .match(QString::fromLatin1(lines.value(2)))
+                    .hasMatch());
+        QVERIFY(QFile::exists(trash + "/files/" + name));
+        QFile::remove(info.fileName());
+        QFile::remove(trash + "/files/" + name);
+    }
+
+    // In a folder that can't be changed, Delete says so at once, with the reason, and asks
+    // nothing about deleting for good; files and entries stay.
+    void readOnlyFolderSaysPermissionDenied()
+    {
+        fill({ "r1.jpg", "r2.jpg" });
+        ReadOnlyFolder locked(m_dir->path());
+        if (!locked.ok)
+            QSKIP("the folder cannot be made read-only here");
+        m_page->slImgListButtonClick(true, 3);
+        m_page->slImgListButtonClick(true, 2);
+        locked.release();
+        QCOMPARE(m_questions, 1); // only "Are you sure ...?"
+        QVERIFY(QFile::exists(m_dir->filePath("r1.jpg")));
+        QVERIFY(QFile::exists(m_dir->filePath("r2.jpg")));
+        QCOMPARE(m_page->imgList()->count(), 2);
+        auto *label = ITimeMsgBox::instance()->findChild<QLabel *>();
+        QVERIFY(label);
+        QVERIFY2(label->text().contains("r1.jpg (permission denied)")
+                     && label->text().contains("r2.jpg (permission denied)"),
+                 qPrintable(label->text()));
+    }
+
     // Where no trash can be made for the files' folder, a clear warning asks before they are
     // deleted for good: No keeps files and entries, Yes deletes them.
     void noTrashWarnsBeforeDeletingForGood_data()
@@ -334,6 +508,48 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_page->imgList()->count(), 1, kHangMs);
         QCOMPARE(m_page->imgList()->getAllPath(false).first().first(), f);
         QTRY_VERIFY_WITH_TIMEOUT(!m_pipeline->isRunning(), kHangMs);
+    }
+
+    // Through the real Import dialog, names its name field can't hold as they stand (a quote,
+    // a newline): each chosen file is listed under its own name, whether chosen alone or with
+    // others, and a name typed after a choice stands for itself.
+    void importDialogTakesAnyName()
+    {
+        struct Case
+        {
+            QStringList chosen; // picked in the dialog's list
+            QString typed; // then typed into the name field
+            QStringList listed;
+        };
+        const QList<Case> cases = {
+            { { "say \"cheese\".png" }, {}, { "say \"cheese\".png" } },
+            { { "two\nlines.png" }, {}, { "two\nlines.png" } },
+            { { "plain.png", "a\"b.png", "c\nd.png" },
+              {},
+              { "plain.png", "a\"b.png", "c\nd.png" } },
+            { { "x\"y.png" }, "typed.png", { "typed.png" } },
+        };
+        for (const Case &c : cases) {
+            QTemporaryDir dir;
+            for (const QString &name : c.chosen + QStringList(c.typed))
+                if (!name.isEmpty())
+                    writePicture(dir.filePath(name), QSize(80, 60));
+            bool answered = false;
+            QTimer::singleShot(0, [&] { answered = pickInDialog(dir.path(), c.chosen, c.typed); });
+            m_page->slImgListButtonClick(false, 0);
+            QVERIFY2(answered, qPrintable(c.chosen.join('|')));
+            QStringList expected;
+            for (const QString &name : c.listed)
+                expected << dir.filePath(name);
+            QTRY_COMPARE_WITH_TIMEOUT(m_page->imgList()->count(), expected.size(), kHangMs);
+            QStringList listed;
+            for (const QStringList &entry : m_page->imgList()->getAllPath(false))
+                listed << entry.first();
+            QCOMPARE(QSet<QString>(listed.begin(), listed.end()),
+                     QSet<QString>(expected.begin(), expected.end()));
+            QTRY_VERIFY_WITH_TIMEOUT(!m_pipeline->isRunning(), kHangMs);
+            m_page->imgList()->clearItem(false);
+        }
     }
 
     void gallery()

@@ -1,4 +1,4 @@
-// The text recognition dialog (the request it composes, its output choice and folder), the
+// The text recognition dialog (the request it composes and runs, its output choice and folder), the
 // page-pair bar on a real folder, and the snapshot undo stack with a real pipeline.
 
 #include "app/iglobals.h"
@@ -6,13 +6,21 @@
 #include "customui/document/idocumentbottombar.h"
 #include "customui/document/idocumentoutput.h"
 #include "customui/document/iocrframe.h"
+#include "customui/document/ipdfframe.h"
+#include "customui/document/isearchablepdf.h"
 #include "customui/document/iundostack.h"
 #include "kit/iitoolbutton.h"
+#include "ocr/iocrlanguages.h"
 #include "outputtest.h"
 #include "pipeline/iimagetansformthread.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QProcess>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -65,15 +73,25 @@ private slots:
             }));
     }
 
-    // Languages in table order, "Other" and its boxes, the output path, and the toast for
-    // no language; nothing else happens.
+    // Languages in table order, those without data greyed with their package, "Other" and its
+    // boxes, the output path, and the toast for no language.
     void startComposesRequest()
     {
         const QList<QStringList> &table = m_frame->languageTable();
         QCOMPARE(table.size(), 40);
         QCOMPARE(table.at(35), QStringList({ "ArmenianGrabar", "Armenian" }));
         QCOMPARE(table.at(1), QStringList({ "ChinesePRC", "Chinese Simplified" }));
+        // English and both Chinese are installed by install-deps; Bashkir has no data at all.
         auto *list = m_frame->findChild<QListWidget *>();
+        for (int id : { 100, 101, 102 })
+            QVERIFY(m_frame->button(id)->isEnabledTo(list));
+        QVERIFY(!m_frame->button(103)->isEnabledTo(list));
+        if (!IOcrLanguages::installed("cat")) {
+            QVERIFY(!m_frame->button(104)->isEnabledTo(list));
+            QVERIFY(m_frame->button(104)->toolTip().contains("tesseract-ocr-cat"));
+        }
+        QStringList results;
+        IOcrFrame::showResult = [&](QWidget *, const QString &text) { results << text; };
         QVERIFY(whileOpen(
             m_frame,
             [&] {
@@ -84,8 +102,9 @@ private slots:
                 name->setText("scan");
                 m_frame->button(12)->click(); // the default: Simplified Chinese and English
                 QCOMPARE(m_frame->request().languages, QStringLiteral("ChinesePRC,English"));
-                QCOMPARE(m_frame->request().outputPath, g_document_savepath + "scan.xls");
+                QCOMPARE(m_frame->request().outputPath, g_document_savepath + "scan.xlsx");
                 QCOMPARE(m_frame->request().pictures, QStringList({ m_picture, m_picture }));
+                QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isRunning(), kHangMs);
 
                 m_frame->button(5)->click(); // Other: the list opens, nothing ticked yet
                 QVERIFY(list->isEnabled());
@@ -95,29 +114,128 @@ private slots:
                 m_frame->button(12)->click();
                 QCOMPARE(toastText(), QStringLiteral("Please select a language first!"));
                 QCOMPARE(m_frame->request().outputPath, before);
+                QVERIFY(!m_frame->isRunning());
 
-                m_frame->button(104)->click(); // Catalan, then Bashkir
-                m_frame->button(103)->click();
+                m_frame->button(103)->click(); // Bashkir: greyed, nothing ticked
+                m_frame->button(102)->click(); // Traditional Chinese, then English
+                m_frame->button(100)->click();
+                m_frame->button(9)->click();
                 m_frame->button(12)->click();
-                QCOMPARE(m_frame->request().languages, QStringLiteral("Bashkir,Catalan"));
-                m_frame->button(104)->click();
-                m_frame->button(12)->click();
-                QCOMPARE(m_frame->request().languages, QStringLiteral("Bashkir"));
+                QCOMPARE(m_frame->request().languages, QStringLiteral("English,ChineseTaiwan"));
+                QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isRunning(), kHangMs);
+                QCOMPARE(g_ocr_lang1, QStringLiteral("English"));
+                QCOMPARE(g_ocr_lang2, QStringLiteral("ChineseTaiwan"));
 
                 m_frame->button(2)->click(); // English alone, the boxes kept
                 QVERIFY(!list->isEnabled());
+                name->clear(); // the time stamp of the press
                 m_frame->button(12)->click();
                 QCOMPARE(m_frame->request().languages, QStringLiteral("English"));
-                m_frame->button(5)->click();
-                QVERIFY(m_frame->isChecked(103) && !m_frame->isChecked(104));
-
-                name->clear(); // the time stamp of the press
-                m_frame->button(9)->click();
-                m_frame->button(12)->click();
                 QVERIFY(QRegularExpression("/docs/\\d{14}\\.txt$")
                             .match(m_frame->request().outputPath)
                             .hasMatch());
+                QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isRunning(), kHangMs);
+                m_frame->button(5)->click();
+                QVERIFY(m_frame->isChecked(100) && m_frame->isChecked(102));
             }));
+        // The chosen folder does not exist: each run said so, nothing was written.
+        QCOMPARE(results.size(), 3);
+        QVERIFY2(results.first().contains("was not made"), qPrintable(results.first()));
+    }
+
+    // A run on a letter: the text file, the progress at its end, the choice kept; an
+    // existing file is replaced only when the user agrees.
+    void startRecognises()
+    {
+        const QString folder = m_home.filePath("ocr-run");
+        QDir().mkpath(folder);
+        g_document_savepath = folder + '/';
+        const QString letter = m_home.filePath("letter.jpg");
+        QImage page(1240, 500, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        {
+            QPainter painter(&page);
+            QFont font("Liberation Serif");
+            font.setPixelSize(50);
+            painter.setFont(font);
+            painter.drawText(100, 150, "Dear Ms Thompson,");
+            painter.drawText(100, 250, "the chairs arrive on Monday.");
+        }
+        QVERIFY(page.save(letter, nullptr, 90));
+        QFile older(folder + "/letter.txt");
+        QVERIFY(older.open(QIODevice::WriteOnly));
+        older.write("older");
+        older.close();
+        QStringList results;
+        IOcrFrame::showResult = [&](QWidget *, const QString &text) { results << text; };
+        int asked = 0;
+        bool answer = false;
+        IPdfFrame::confirmReplace = [&](QWidget *, const QString &) {
+            ++asked;
+            return answer;
+        };
+        QVERIFY(whileOpen(
+            m_frame, [&] { m_frame->setImages({ letter }, 3); },
+            [&] {
+                m_frame->button(2)->click();
+                m_frame->findChild<QLineEdit *>("fileNameEdit")->setText("letter");
+                m_frame->button(12)->click(); // refused: nothing runs
+                QCOMPARE(asked, 1);
+                QVERIFY(!m_frame->isRunning());
+                answer = true;
+                m_frame->button(12)->click();
+                QVERIFY(m_frame->isRunning());
+                QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isRunning(), kHangMs);
+                QCOMPARE(m_frame->findChild<QProgressBar *>()->value(), 100);
+            }));
+        QVERIFY2(results.isEmpty(), qPrintable(results.join('\n')));
+        QFile file(folder + "/letter.txt");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QVERIFY2(text.contains("Dear Ms Thompson") && text.contains("Monday"), qPrintable(text));
+        QCOMPARE(g_ocr_lang1, QStringLiteral("English"));
+        QCOMPARE(g_ocr_lang2, QString());
+    }
+
+    // The PDF export's searchable choice: the same PDF with its text layer, the JPEG as it is.
+    void searchablePdfExport()
+    {
+        const QString folder = m_home.filePath("searchable");
+        QDir().mkpath(folder);
+        g_document_savepath = folder + '/';
+        const QString letter = m_home.filePath("letter.jpg");
+        QVERIFY(QFileInfo::exists(letter)); // made by startRecognises
+        IPdfFrame *frame = m_page->pdfFrame();
+        QStringList notes;
+        IPdfFrame::showNotes = [&](QWidget *, const QString &text) { notes << text; };
+        QVERIFY(whileOpen(
+            frame, [&] { frame->setImages({ letter }, 0); },
+            [&] {
+                auto *check = frame->findChild<QCheckBox *>("searchablePdf");
+                QVERIFY(check && check->isVisibleTo(frame));
+                check->setChecked(true);
+                auto *language = frame->findChild<QComboBox *>("searchableLanguage");
+                language->setCurrentIndex(language->findData("English"));
+                QCOMPARE(frame->searchable()->languages(), QStringLiteral("eng"));
+                frame->findChild<QLineEdit *>("fileNameEdit")->setText("letter");
+                frame->button(9)->click();
+                QVERIFY(frame->isExporting());
+                QTRY_VERIFY_WITH_TIMEOUT(!frame->isExporting(), kHangMs);
+                QCOMPARE(toastText(), QStringLiteral("PDF file saved successfully!"));
+            }));
+        QVERIFY2(notes.isEmpty(), qPrintable(notes.join('\n')));
+        const QString pdf = folder + "/letter.pdf";
+        QProcess text;
+        text.start("pdftotext", { pdf, "-" });
+        QVERIFY(text.waitForFinished(kHangMs));
+        const QString words = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(words.contains("Thompson") && words.contains("Monday"), qPrintable(words));
+        QProcess images;
+        images.start("pdfimages", { "-all", pdf, folder + "/img" });
+        QVERIFY(images.waitForFinished(kHangMs));
+        QFile original(letter), extracted(folder + "/img-000.jpg");
+        QVERIFY(original.open(QIODevice::ReadOnly) && extracted.open(QIODevice::ReadOnly));
+        QVERIFY(original.readAll() == extracted.readAll());
     }
 
     void modifyDirectoryAppendsSlash()
@@ -125,6 +243,7 @@ private slots:
         const QString chosen = m_home.filePath("ocr-out");
         IDocumentOutput::chooseFolder = [&](QWidget *) { return chosen; };
         IDocumentOutput::confirmFolder = [](QWidget *) { return true; };
+        IOcrFrame::showResult = [](QWidget *, const QString &) {};
         QVERIFY(whileOpen(
             m_frame, [&] { m_frame->setImages({ m_picture }, 1); },
             [&] {
@@ -133,9 +252,10 @@ private slots:
                 m_frame->findChild<QLineEdit *>("fileNameEdit")->setText("scan");
                 m_frame->button(2)->click();
                 m_frame->button(12)->click();
-                QCOMPARE(m_frame->request().outputPath, chosen + "/scan.xls");
+                QCOMPARE(m_frame->request().outputPath, chosen + "/scan.xlsx");
+                QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isRunning(), kHangMs);
             }));
-        QVERIFY(!QFile::exists(chosen + "/scan.xls")); // nothing is written
+        QVERIFY(!QFile::exists(chosen + "/scan.xlsx")); // the folder was never made
     }
 
     void emptyListIsNotShown()

@@ -5,6 +5,7 @@
 #include "../../pipeline/hostilepictures.h"
 #include "../../testtime.h"
 #include "app/iglobals.h"
+#include "app/iinifile.h"
 #include "customui/document/idocument.h"
 #include "customui/document/idocumentoutput.h"
 #include "customui/document/ipdfframe.h"
@@ -14,6 +15,7 @@
 
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QSettings>
 #include <QTableWidget>
 #include <QTest>
 
@@ -51,6 +53,9 @@ private slots:
             m_replaceQuestions << question;
             return true;
         };
+        m_cancelTexts.clear();
+        IPdfFrame::tellCancelled
+            = [this](QWidget *, const QString &text) { m_cancelTexts << text; };
         clearToast();
     }
 
@@ -373,6 +378,7 @@ private slots:
             }));
         QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isExporting(), kHangMs);
         QVERIFY(!toastText().contains("saved successfully"));
+        QCOMPARE(m_cancelTexts, QStringList { "Cancelled: nothing saved" });
         QCOMPARE(pipelinetest::fileBytes(older), before);
         QCOMPARE(pipelinetest::folderEntries(m_out->path()), QStringList { file });
         int code = -1;
@@ -509,8 +515,15 @@ private slots:
                 }
                 QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isExporting(), kHangMs);
             }));
-        QVERIFY(!QFile::exists(m_out->filePath("stopped.tif")));
-        QVERIFY(pipelinetest::folderEntries(m_out->path()).isEmpty());
+        // The pages made before the close stay, and the dialog says how many.
+        const QString stopped = m_out->filePath("stopped.tif");
+        QCOMPARE(pipelinetest::folderEntries(m_out->path()), QStringList { "stopped.tif" });
+        const int kept = run("tiffinfo", { stopped }).count("TIFF Directory");
+        QVERIFY(kept >= 1 && kept < 40);
+        QCOMPARE(m_cancelTexts,
+                 QStringList { QString("Cancelled: %1 of 40 pages saved in %2")
+                                   .arg(kept)
+                                   .arg(QDir::toNativeSeparators(stopped)) });
         QVERIFY(QFileInfo(cache).isDir());
         // Closing while idle stops nothing.
         QVERIFY(whileOpen(
@@ -542,6 +555,11 @@ private slots:
                 QCOMPARE(asked, 2);
                 QCOMPARE(g_document_savepath, chosen + '/');
                 QCOMPARE(edit->text(), chosen + '/');
+                // Kept for the next start.
+                QCOMPARE(QSettings(iniFilePath(), QSettings::IniFormat)
+                             .value("path/document")
+                             .toString(),
+                         chosen + '/');
                 m_frame->findChild<QLineEdit *>("fileNameEdit")->setText("moved");
                 m_frame->button(9)->click();
                 QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isExporting(), kHangMs);
@@ -559,6 +577,7 @@ private:
     QString m_large; // 2100 x 2800: a TIFF page takes long enough to close in between
     QStringList m_chosen;
     QStringList m_replaceQuestions;
+    QStringList m_cancelTexts;
 };
 
 QTEST_MAIN(TestPdfFrame)

@@ -11,8 +11,6 @@
 #include "../../widgetinspector.h"
 #include "../pagetest.h"
 
-#include "app/iapplication.h"
-#include "app/mainframe.h"
 #include "board/iboard.h"
 #include "customui/components/iedittitle.h"
 #include "customui/components/iimglist.h"
@@ -39,6 +37,8 @@
 #include "kit/imsgbox.h"
 #include "kit/itimemsgbox.h"
 #include "pipeline/iimagetansformthread.h"
+#include "shell/iapplication.h"
+#include "shell/mainframe.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,14 +2,14 @@
 // title-bar tabs, closing it keeps the Document page and disarms the request.
 
 #include "../pagetest.h"
-#include "app/iapplication.h"
 #include "app/iglobals.h"
-#include "app/mainframe.h"
 #include "customui/components/iedittitle.h"
 #include "customui/components/iimglist.h"
 #include "customui/document/idocument.h"
 #include "customui/document/ijumpframe.h"
 #include "kit/iitoolbutton.h"
+#include "shell/iapplication.h"
+#include "shell/mainframe.h"
 
 #include <QDir>
 #include <QImage>

@@ -203,21 +203,19 @@ private slots:
         QTest::mouseClick(page->leftBar->button(SCANNER_MODE_ORIGINAL), Qt::LeftButton);
     }
 
-    // A replacement scan borrows the Scanner page without taking the user's scan mode: a mode
-    // that can serve it (Document, with its auto preview and Rescan) stays, one that cannot
-    // (Book) gives way to Original; the user's mode comes back, in the settings file too, when
-    // the request ends.
+    // A replacement scan borrows the Scanner page without taking the user's scan mode: the
+    // mode stays checked and in the settings file throughout. One that can serve it (Document,
+    // with its auto preview and Rescan) scans so; one that cannot (Book) gives its single
+    // picture as Original.
     void replacementKeepsTheUsersMode_data()
     {
         QTest::addColumn<int>("mode");
-        QTest::addColumn<int>("during");
-        QTest::newRow("document") << int(SCANNER_MODE_DOCUMENT) << int(SCANNER_MODE_DOCUMENT);
-        QTest::newRow("book") << int(SCANNER_MODE_BOOK) << int(SCANNER_MODE_ORIGINAL);
+        QTest::newRow("document") << int(SCANNER_MODE_DOCUMENT);
+        QTest::newRow("book") << int(SCANNER_MODE_BOOK);
     }
     void replacementKeepsTheUsersMode()
     {
         QFETCH(int, mode);
-        QFETCH(int, during);
         const QString folder = pagetest::scenarioFolder(
             "rescan", QStringLiteral("mode-%1").arg(QTest::currentDataTag()));
         g_photo_savepath = folder + '/';
@@ -237,18 +235,23 @@ private slots:
         QCOMPARE(g_page_token.load(), int(IBaseFrame::SCANNER));
         QVERIFY(pagetest::waitForFrames(3, kHangMs));
         QTRY_VERIFY_WITH_TIMEOUT(page->isEnable(1), kHangMs);
-        QCOMPARE(int(config->scannerMode()), during);
-        QVERIFY(page->leftBar->isChecked(during));
-        if (during == SCANNER_MODE_DOCUMENT) {
+        QCOMPARE(int(config->scannerMode()), mode);
+        QCOMPARE(config->readValue("scanner/mode").toInt(), mode);
+        QVERIFY(page->leftBar->isChecked(mode));
+        if (mode == SCANNER_MODE_DOCUMENT)
             QVERIFY(pagetest::waitForFrames(10)); // the border is found on live frames
-            scannertest::ScanWatch watch;
-            QTest::mouseClick(page->button(1), Qt::LeftButton);
-            QVERIFY(watch.wait());
-            QCOMPARE(watch.images.first().at(1).toString(), olds[1]);
+        scannertest::ScanWatch watch;
+        QTest::mouseClick(page->button(1), Qt::LeftButton);
+        QVERIFY(watch.wait());
+        QCOMPARE(watch.images.size(), 1);
+        QCOMPARE(watch.images.first().at(1).toString(), olds[1]);
+        QVERIFY(watch.images.first().at(3).toString().isEmpty()); // one picture, no pair
+        if (mode == SCANNER_MODE_DOCUMENT) {
             QVERIFY(page->autoPreviewFrame && page->autoPreviewFrame->isVisible());
             QVERIFY(page->autoPreviewFrame->rescanButton()->isVisible());
             QTest::mouseClick(page->autoPreviewFrame->saveButton(), Qt::LeftButton);
         }
+        QCOMPARE(config->readValue("scanner/mode").toInt(), mode);
 
         pagetest::switchPage(IBaseFrame::DOCUMENT);
         QVERIFY(!g_take_photo.enable);

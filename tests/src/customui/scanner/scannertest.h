@@ -7,10 +7,10 @@
 #include "../pagetest.h"
 
 #include "app/iglobals.h"
-#include "app/mainframe.h"
 #include "camera/icamera.h"
 #include "customui/scanner/iscanner.h"
 #include "pipeline/iimagetansformthread.h"
+#include "shell/mainframe.h"
 
 #include <QEventLoop>
 #include <QSignalSpy>
@@ -82,14 +82,15 @@ inline QString useScenario(const QString &scenario)
 
 using pagetest::filesIn;
 
-// Waits for the pipeline's answer to one capture: a result or an error. The answers are
-// recorded on this (GUI) thread, queued after the page's own connections, so the page has its
+// Waits for the pipeline's answer to one capture: a result, an error or a held side. The answers
+// are recorded on this (GUI) thread, queued after the page's own connections, so the page has its
 // answer first; a spy would record on the pipeline's thread, racing its own destruction here
 // when the pipeline answers again after the wait (one scan may give several pictures).
 struct ScanWatch
 {
     QList<QList<QVariant>> images; // thumbnail, path, picture, second path
     QList<QList<QVariant>> errors; // error code
+    QList<IImageTansformThread::Notice> notices;
     QObject context;
     QEventLoop *loop = nullptr;
 
@@ -112,10 +113,19 @@ struct ScanWatch
                     loop->quit();
             },
             Qt::QueuedConnection);
+        QObject::connect(
+            pipeline(), &IImageTansformThread::sgNotice, &context,
+            [this](IImageTansformThread::Notice notice) {
+                notices << notice;
+                // The pages of a photo follow their notice: only a held side ends the wait.
+                if (loop && notice == IImageTansformThread::FirstSideStored)
+                    loop->quit();
+            },
+            Qt::QueuedConnection);
     }
     bool wait(int timeoutMs = kHangMs)
     {
-        if (images.isEmpty() && errors.isEmpty()) {
+        if (images.isEmpty() && errors.isEmpty() && !heldSide()) {
             QEventLoop waiting;
             QTimer::singleShot(testWait(timeoutMs), &waiting, &QEventLoop::quit);
             loop = &waiting;
@@ -123,8 +133,9 @@ struct ScanWatch
             loop = nullptr;
         }
         QCoreApplication::processEvents();
-        return !images.isEmpty() || !errors.isEmpty();
+        return !images.isEmpty() || !errors.isEmpty() || heldSide();
     }
+    bool heldSide() const { return notices.contains(IImageTansformThread::FirstSideStored); }
 };
 
 // A picture written to disk as JPEG for a folder scene.

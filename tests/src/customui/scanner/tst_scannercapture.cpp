@@ -199,7 +199,12 @@ private slots:
         ScanWatch watch;
         page()->button(1)->click();
         QVERIFY(!page()->isEnable(1));
+        // The preview stops for the still: the page says the scan is under way until its end.
+        const QLabel *progress = page()->findChild<QLabel *>("captureProgress");
+        QVERIFY(progress && progress->isVisible());
+        QCOMPARE(progress->text(), QString("Scanning..."));
         QVERIFY(watch.wait());
+        QTRY_VERIFY_WITH_TIMEOUT(!progress->isVisible(), testWait(kHangMs));
         QStringList expected;
         for (const QString &s : suffixes)
             expected
@@ -570,9 +575,9 @@ private slots:
         ScanWatch first;
         page()->button(1)->click();
         QVERIFY(first.wait());
-        QCOMPARE(first.errors.size(), 1);
-        QCOMPARE(first.errors.first().first().value<IImageTansformThread::ErrorCode>(),
-                 IImageTansformThread::FirstSideStored);
+        QVERIFY(first.errors.isEmpty());
+        QCOMPARE(first.notices.size(), 1);
+        QCOMPARE(first.notices.first(), IImageTansformThread::FirstSideStored);
         QVERIFY(filesIn(folder).isEmpty());
         QCOMPARE(page()->certificateSide, 1);
         QVERIFY(page()->isEnable(1));
@@ -688,11 +693,17 @@ private slots:
         // Silent before the click (its first frames come as previews from the first one).
         QTRY_VERIFY_WITH_TIMEOUT(!SyntheticCameras::journal().filter(" stalled").isEmpty(),
                                  testWait(kHangMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!ICamera::instance()->hasRecentFrame(), testWait(kHangMs));
         ScanWatch watch;
         page()->button(1)->click();
         QVERIFY(!page()->isEnable(1));
+        // Said at once: the scan waits for a camera that sends nothing now.
+        const QLabel *progress = page()->findChild<QLabel *>("captureProgress");
+        QVERIFY(progress && progress->isVisible());
+        QCOMPARE(progress->text(), QString("Waiting for the camera to send a picture..."));
         QTRY_VERIFY_WITH_TIMEOUT(page()->findChild<QLabel *>("cameraNotice")->isVisible(),
                                  testWait(kHangMs));
+        QVERIFY(!progress->isVisible());
         QVERIFY(!page()->isEnable(1));
         QTest::qWait(1000);
         QVERIFY(filesIn(folder).isEmpty());

@@ -204,10 +204,10 @@ private slots:
         QSettings ini(iniFilePath(), QSettings::IniFormat);
         QCOMPARE(ini.value("scanner/capture_width").toInt(), 1600);
         QCOMPARE(ini.value("scanner/capture_height").toInt(), 1200);
-        // The style model shows both extra options.
+        // The style model shows both extra options, and text direction correction works.
         QVERIFY(page()->settingFrame->button(7)->isVisibleTo(page()->settingFrame));
         QVERIFY(page()->settingFrame->button(8)->isVisibleTo(page()->settingFrame));
-        QVERIFY(!page()->settingFrame->button(9)->isVisibleTo(page()->settingFrame));
+        QVERIFY(page()->settingFrame->button(9)->isVisibleTo(page()->settingFrame));
     }
 
     // Each option writes its key at once; the merge options reset the side in mode 7 only.
@@ -262,9 +262,9 @@ private slots:
         }
     }
 
-    // A replacement request: pair -> Book checked, 4-8 and Scan Mode disabled; single ->
-    // Original checked, Book and Certificate disabled; leaving re-enables everything and ends
-    // the request.
+    // A replacement request: pair -> Book checked, 4-8 and Scan Mode disabled; single -> the
+    // user's Book mode kept checked and in the settings file (the scan is made as Original),
+    // Book and Certificate disabled; leaving re-enables everything and ends the request.
     void replacementRequest_data()
     {
         QTest::addColumn<bool>("pair");
@@ -274,6 +274,7 @@ private slots:
     void replacementRequest()
     {
         QFETCH(bool, pair);
+        page()->leftBar->button(SCANNER_MODE_BOOK)->click();
         g_scanner_type = SCANNER_TYPE_AUTOMATIC;
         g_take_photo.enable = true;
         g_take_photo.mode = 1;
@@ -281,8 +282,9 @@ private slots:
         QVERIFY(openScanner());
         QCOMPARE(g_scanner_type, int(SCANNER_TYPE_MANUAL));
         QVERIFY(!page()->isEnable(2));
-        QCOMPARE(int(IConfigureService::instance()->scannerMode()), pair ? 5 : 8);
-        QVERIFY(page()->leftBar->isChecked(pair ? 5 : 8));
+        QCOMPARE(int(IConfigureService::instance()->scannerMode()), 5);
+        QCOMPARE(QSettings(iniFilePath(), QSettings::IniFormat).value("scanner/mode").toInt(), 5);
+        QVERIFY(page()->leftBar->isChecked(5));
         for (int id = 4; id <= 8; ++id)
             QCOMPARE(page()->leftBar->button(id)->isEnabled(), !pair && id != 5 && id != 7);
         pagetest::switchPage(IBaseFrame::DOCUMENT);

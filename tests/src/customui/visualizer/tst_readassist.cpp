@@ -5,6 +5,7 @@
 #include "toolstest.h"
 
 #include "customui/visualizer/ipresentationtools.h"
+#include "shell/iapplication.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -73,8 +73,8 @@ private slots:
         QTest::addColumn<QSize>("size"); // of the frame
         QTest::addColumn<QString>("keep"); // file kept in test-output, or ""
         QTest::newRow("1080p") << "" << 0 << QSize(1920, 1080) << "stroke-1080p.jpg";
-        // The fallback's 1600x1200 isn't a size of the title's 16:9 box: the camera runs the box's.
-        QTest::newRow("fallback") << "code2" << 90 << QSize(1280, 720) << "stroke-fallback.jpg";
+        // The fallback's 1600x1200 is one of the camera's sizes: the title's box shows it.
+        QTest::newRow("fallback") << "code2" << 90 << QSize(1600, 1200) << "stroke-fallback.jpg";
         QTest::newRow("4:3 camera") << "4:3" << 90 << QSize(1600, 1200) << "stroke-4x3.jpg";
         QTest::newRow("zoom x3") << "zoom" << 270 << QSize(1920, 1080) << "stroke-zoom.jpg";
         QTest::newRow("720p title") << "720p" << 0 << QSize(1280, 720) << "stroke-720p.jpg";

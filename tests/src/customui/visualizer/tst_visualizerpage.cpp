@@ -605,8 +605,9 @@ private slots:
     }
 
     // The page opens its camera at 1920x1080, or at 1600x1200 when the camera refuses that, and
-    // its title box offers 16:9 sizes only. Whatever the camera offers, its frames, the box,
-    // the record and the saved picture agree on one size the camera runs.
+    // its title box offers every size of the camera and shows the one that streams, a 4:3 one
+    // too. Whatever the camera offers, its frames, the box, the record and the saved picture
+    // agree on one size the camera runs.
     void openingSize_data()
     {
         QTest::addColumn<QString>("modes");
@@ -619,9 +620,9 @@ private slots:
             << "MJPG 640x360@30, MJPG 1280x720@30, MJPG 1600x1200@30" << false << QSize(1280, 720)
             << "1280x720";
         QTest::newRow("1080p refused") << "MJPG 1280x720@30, MJPG 1600x1200@30, MJPG 1920x1080@30"
-                                       << true << QSize(1280, 720) << "1280x720";
+                                       << true << QSize(1600, 1200) << "1600x1200";
         QTest::newRow("no 16:9") << "MJPG 640x480@30, MJPG 1600x1200@30" << false
-                                 << QSize(1600, 1200) << QString();
+                                 << QSize(1600, 1200) << "1600x1200";
     }
     void openingSize()
     {
@@ -665,8 +666,8 @@ private slots:
         QCOMPARE(QImageReader(saved.first().at(1).toString()).size(), runs);
     }
 
-    // The camera settings dialog offers the sizes that work here, the title bar's 16:9 ones of
-    // a camera with 4:3 and 16:9 modes; choosing one switches the camera and the title bar.
+    // The camera settings dialog offers the sizes the title bar offers, every one of a camera
+    // with 4:3 and 16:9 modes; choosing one switches the camera and the title bar.
     void settingsResolutions()
     {
         QVERIFY(vtest::openPage());
@@ -684,7 +685,9 @@ private slots:
             settings->accept();
         });
         vtest::page()->button(0)->click(); // "More settings", modal
-        QCOMPARE(offered, QStringList({ "1280x720", "1920x1080" }));
+        QCOMPARE(offered,
+                 QStringList({ "640x480", "1280x720", "1600x1200", "1920x1080", "2592x1944",
+                               "3264x2448" }));
         QCOMPARE(current, QString("1920x1080"));
         QCOMPARE(pagetest::waitForFrameSize(QSize(1280, 720)), QSize(1280, 720));
         QCOMPARE(pagetest::frame()->title()->resolutionCombo()->currentText(), QString("1280x720"));

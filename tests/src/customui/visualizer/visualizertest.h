@@ -6,7 +6,6 @@
 #include "../pagetest.h"
 
 #include "app/iglobals.h"
-#include "app/mainframe.h"
 #include "board/iboard.h"
 #include "board/iboardservice.h"
 #include "camera/icamera.h"
@@ -17,6 +16,7 @@
 #include "kit/iitoolbutton.h"
 #include "pipeline/iimagetansformthread.h"
 #include "platform/ideviceevents.h"
+#include "shell/mainframe.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -5,8 +5,8 @@
 #include "../../testtime.h"
 #include "../visualizer/visualizertest.h"
 
-#include "app/iapplication.h"
 #include "customui/visualizer/imagnifierframe.h"
+#include "shell/iapplication.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -13,6 +13,7 @@
 #include "kit/icolordialog.h"
 #include "kit/iicolorbutton.h"
 #include "service/iconfigureservice.h"
+#include "shell/iapplication.h"
 
 #include <QComboBox>
 #include <QGraphicsItem>

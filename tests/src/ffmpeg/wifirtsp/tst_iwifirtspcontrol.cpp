@@ -197,6 +197,31 @@ private slots:
         QCOMPARE(client->quality().contrast, byte);
     }
 
+    // A flood of replies is handled whole but logs only a burst of lines a second.
+    void replyFloodLogsABurst()
+    {
+        bind();
+        static QAtomicInt lines;
+        lines = 0;
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &context, const QString &) {
+                if (context.category && QByteArray(context.category).startsWith("pallarix.ffmpeg"))
+                    lines.ref();
+            });
+        QSignalSpy spy(client.get(), &IWifiRtspThread::sgChangeResolutionFromOtherApp);
+        const int flood = 5000;
+        QByteArray replies;
+        for (int i = 0; i < flood; ++i)
+            replies += kId + hex("010000"); // autofocus state, one debug line each
+        camera->reply(replies);
+        // The notice after the flood shows every reply before it was handled.
+        camera->reply(hex("0f0f1000000102190a") + hex("00100000"));
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, kHangMs);
+        qInstallMessageHandler(previous);
+        QVERIFY2(lines.loadAcquire() <= 200, qPrintable(QString::number(lines.loadAcquire())));
+        QVERIFY(lines.loadAcquire() > 0);
+    }
+
     void broadcastNotice_data()
     {
         QTest::addColumn<QByteArray>("index");

@@ -1,0 +1,142 @@
+// The book paths over the evaluation grid (tests/ortelio/book/bookgrid.h): over 100 spreads of
+// real typeset text across the classes a user lays on the base, each page judged by its rules,
+// its sides and Tesseract's reading beside the unflattened half's. One pass (19 minutes on
+// four threads of a loaded machine); the figures are counters, a line per case and a table
+// per class go to standard output.
+//
+//     build/bin/bench_book_grid
+//
+// BOOK_GRID_THREADS: cases run side by side (default 4); BOOK_GRID_GROUP: one class only.
+#include "bookgrid.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <thread>
+
+#include <unistd.h>
+
+namespace {
+
+struct Tally
+{
+    int cases = 0;
+    int giving = 0;
+    int laserRefused = 0; // laser cases whose laser path gave no pages
+    int pages = 0;
+    int bent = 0; // rules more than 3 px from straight
+    int turned = 0; // rules tilted more than 0.5 degrees
+    int foreign = 0; // a dark strip along a side, or the other page inside
+    int cut = 0;
+    int lessReadable = 0; // accuracy under the raw half's
+    double accuracy = 0.0;
+    double rawAccuracy = 0.0;
+};
+
+void add(Tally &t, const bookgrid::Result &r)
+{
+    ++t.cases;
+    t.giving += r.gives();
+    t.laserRefused += r.laserCode != 99 && r.laserCode != 0;
+    for (const bookgrid::PageMeasure &p : r.pages) {
+        ++t.pages;
+        t.bent += !(p.rulesWorst <= 3.0);
+        t.turned += std::fabs(p.turnDegrees) > 0.5;
+        t.foreign += p.darkSide || p.otherPage;
+        t.cut += p.cutText;
+        t.lessReadable += p.accuracy < p.rawAccuracy;
+        t.accuracy += p.accuracy;
+        t.rawAccuracy += p.rawAccuracy;
+    }
+}
+
+void BM_BookGrid(benchmark::State &state)
+{
+    std::vector<bookgrid::Case> cases = bookgrid::grid();
+    if (const char *group = std::getenv("BOOK_GRID_GROUP"))
+        cases.erase(std::remove_if(cases.begin(), cases.end(),
+                                   [&](const bookgrid::Case &c) { return c.group != group; }),
+                    cases.end());
+    std::vector<bookgrid::Result> results(cases.size());
+    const char *env = std::getenv("BOOK_GRID_THREADS");
+    const int threads = env ? std::max(1, std::atoi(env)) : 4;
+    for (auto _ : state) {
+        std::atomic<size_t> next { 0 };
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t)
+            pool.emplace_back([&] {
+                cv::setNumThreads(1);
+                for (size_t i = next++; i < cases.size(); i = next++) {
+                    results[i] = bookgrid::run(cases[i]);
+                    std::fprintf(stderr, "case %zu of %zu: %s\n", i + 1, cases.size(),
+                                 cases[i].name.c_str());
+                }
+            });
+        for (std::thread &t : pool)
+            t.join();
+    }
+    std::map<std::string, Tally> groups;
+    Tally all;
+    std::printf("%-36s %4s %5s %8s %6s %5s %5s %4s %6s %6s\n", "case", "code", "pages", "rules_px",
+                "turn", "dark", "other", "cut", "acc", "raw");
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const bookgrid::Result &r = results[i];
+        add(groups[cases[i].group], r);
+        add(all, r);
+        if (r.pages.empty())
+            std::printf("%-36s %4d %5d\n", cases[i].name.c_str(), r.code, 0);
+        if (r.laserCode != 99 && r.laserCode != 0)
+            std::printf("%-36s laser path %d, from the photo alone %d\n", cases[i].name.c_str(),
+                        r.laserCode, r.code);
+        for (const bookgrid::PageMeasure &p : r.pages)
+            std::printf("%-36s %4d %5zu %8.1f %6.2f %5d %5d %4d %6.3f %6.3f\n",
+                        cases[i].name.c_str(), r.code, r.pages.size(), p.rulesWorst, p.turnDegrees,
+                        p.darkSide, p.otherPage, p.cutText, p.accuracy, p.rawAccuracy);
+    }
+    const auto report = [&](const std::string &prefix, const Tally &t) {
+        state.counters[prefix + "cases"] = t.cases;
+        state.counters[prefix + "giving_pct"] = 100.0 * t.giving / std::max(1, t.cases);
+        state.counters[prefix + "pages"] = t.pages;
+        state.counters[prefix + "laser_refused"] = t.laserRefused;
+        state.counters[prefix + "bent"] = t.bent;
+        state.counters[prefix + "turned"] = t.turned;
+        state.counters[prefix + "foreign"] = t.foreign;
+        state.counters[prefix + "cut"] = t.cut;
+        state.counters[prefix + "less_readable"] = t.lessReadable;
+        state.counters[prefix + "accuracy"] = t.pages ? t.accuracy / t.pages : 0.0;
+        state.counters[prefix + "raw_accuracy"] = t.pages ? t.rawAccuracy / t.pages : 0.0;
+    };
+    report("", all);
+    std::printf("\n%-10s %5s %7s %5s %5s %6s %7s %4s %5s %6s %6s\n", "class", "cases", "giving",
+                "pages", "bent", "turned", "foreign", "cut", "worse", "acc", "raw");
+    for (const auto &[group, t] : groups)
+        std::printf("%-10s %5d %6.0f%% %5d %5d %6d %7d %4d %5d %6.3f %6.3f\n", group.c_str(),
+                    t.cases, 100.0 * t.giving / std::max(1, t.cases), t.pages, t.bent, t.turned,
+                    t.foreign, t.cut, t.lessReadable, t.pages ? t.accuracy / t.pages : 0.0,
+                    t.pages ? t.rawAccuracy / t.pages : 0.0);
+    std::printf("%-10s %5d %6.0f%% %5d %5d %6d %7d %4d %5d %6.3f %6.3f\n", "all", all.cases,
+                100.0 * all.giving / std::max(1, all.cases), all.pages, all.bent, all.turned,
+                all.foreign, all.cut, all.lessReadable, all.pages ? all.accuracy / all.pages : 0.0,
+                all.pages ? all.rawAccuracy / all.pages : 0.0);
+    std::fflush(stdout);
+}
+BENCHMARK(BM_BookGrid)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Tesseract's OpenMP threads read their limit when the program loads: start again with it.
+    if (std::getenv("OMP_THREAD_LIMIT") == nullptr) {
+        setenv("OMP_THREAD_LIMIT", "1", 1);
+        execv("/proc/self/exe", argv);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,631 @@
+#include "linequad.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Segments shorter than this (work pixels) are texture or print, not a page's edge.
+constexpr float kMinSegment = 10.0f;
+// A line needs this much segment length in all.
+constexpr float kMinSupport = 24.0f;
+constexpr std::size_t kMaxLines = 48;
+// Segments on one line: directions within 3 degrees (the same way round), end points within 2
+// pixels of it, gaps up to 60 pixels (a page's edge fades where it lies on a desk of its own
+// brightness).
+const float kSameDirection = std::sin(3.0f * static_cast<float>(CV_PI) / 180.0f);
+constexpr float kOnLine = 2.0f;
+constexpr float kMaxGap = 60.0f;
+
+float cross(cv::Point2f a, cv::Point2f b)
+{
+    return a.x * b.y - a.y * b.x;
+}
+
+struct Line
+{
+    cv::Point2f p; // the centroid of its segments
+    cv::Point2f u; // unit direction
+    float support = 0.0f;
+    std::vector<cv::Vec4f> segments;
+    std::vector<std::pair<float, float>> spans; // covered stretches, positions along u from p
+    // The stretches of every line on the same course, either way round, of a quarter of this
+    // one's support or more: what carries on past a corner whatever lies beside it.
+    std::vector<std::pair<float, float>> course;
+    // Length-weighted moments of the segments' points, for the fit.
+    double w = 0, sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
+
+    void add(const cv::Vec4f &s, float length)
+    {
+        segments.push_back(s);
+        support += length;
+        // Each segment as its two ends and its middle, a third of its length each.
+        const cv::Point2f pts[3]
+            = { { s[0], s[1] }, { s[2], s[3] }, { (s[0] + s[2]) / 2, (s[1] + s[3]) / 2 } };
+        for (const cv::Point2f &q : pts) {
+            const double k = length / 3.0;
+            w += k;
+            sx += k * q.x;
+            sy += k * q.y;
+            sxx += k * q.x * q.x;
+            sxy += k * q.x * q.y;
+            syy += k * q.y * q.y;
+        }
+        const double mx = sx / w, my = sy / w;
+        const double cxx = sxx / w - mx * mx, cxy = sxy / w - mx * my, cyy = syy / w - my * my;
+        const double angle = 0.5 * std::atan2(2.0 * cxy, cxx - cyy);
+        cv::Point2f d(static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle)));
+        const cv::Point2f first(s[2] - s[0], s[3] - s[1]);
+        if (segments.size() > 1 && d.dot(u) < 0.0f)
+            d = -d;
+        else if (segments.size() == 1 && d.dot(first) < 0.0f)
+            d = -d;
+        u = d;
+        p = cv::Point2f(static_cast<float>(mx), static_cast<float>(my));
+        spans.clear();
+        for (const cv::Vec4f &g : segments) {
+            const float t0 = (cv::Point2f(g[0], g[1]) - p).dot(u);
+            const float t1 = (cv::Point2f(g[2], g[3]) - p).dot(u);
+            spans.emplace_back(std::min(t0, t1), std::max(t0, t1));
+        }
+    }
+
+    // Distance of q from the line, less the slack its fit leaves far from its centre.
+    float off(cv::Point2f q) const
+    {
+        return std::fabs(cross(q - p, u)) - 0.015f * std::fabs((q - p).dot(u));
+    }
+};
+
+std::vector<Line> longLines(const cv::Mat &grey)
+{
+    std::vector<cv::Vec4f> found;
+    cv::createLineSegmentDetector(cv::LSD_REFINE_STD)->detect(grey, found);
+    std::vector<std::pair<float, cv::Vec4f>> segments;
+    for (const cv::Vec4f &s : found) {
+        const float length = std::hypot(s[2] - s[0], s[3] - s[1]);
+        if (length >= kMinSegment)
+            segments.emplace_back(length, s);
+    }
+    std::sort(segments.begin(), segments.end(),
+              [](const auto &a, const auto &b) { return a.first > b.first; });
+    std::vector<Line> lines;
+    for (const auto &[length, s] : segments) {
+        const cv::Point2f a(s[0], s[1]), b(s[2], s[3]);
+        const cv::Point2f u = (b - a) / length;
+        Line *into = nullptr;
+        for (Line &l : lines) {
+            // The same way round too: LSD orients a segment by its gradient, so a page's edge
+            // keeps the paper on one side while a desk's grain goes either way.
+            if (std::fabs(cross(u, l.u)) > kSameDirection || u.dot(l.u) <= 0.0f)
+                continue;
+            if (l.off(a) > kOnLine || l.off(b) > kOnLine)
+                continue;
+            float t0 = (a - l.p).dot(l.u), t1 = (b - l.p).dot(l.u);
+            if (t0 > t1)
+                std::swap(t0, t1);
+            float gap = 1e9f;
+            for (const auto &[lo, hi] : l.spans)
+                gap = std::min(gap, std::max({ 0.0f, lo - t1, t0 - hi }));
+            if (gap <= kMaxGap) {
+                into = &l;
+                break;
+            }
+        }
+        if (!into) {
+            lines.emplace_back();
+            into = &lines.back();
+        }
+        into->add(s, length);
+    }
+    // Pieces of one edge begun apart, before what lies between joined either.
+    std::sort(lines.begin(), lines.end(),
+              [](const Line &a, const Line &b) { return a.support > b.support; });
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        for (std::size_t j = i + 1; j < lines.size(); ++j) {
+            Line &l = lines[i];
+            const Line &m = lines[j];
+            if (m.segments.empty() || std::fabs(cross(m.u, l.u)) > kSameDirection
+                || m.u.dot(l.u) <= 0.0f)
+                continue;
+            bool on = true;
+            float gap = 1e9f;
+            for (const cv::Vec4f &g : m.segments) {
+                const cv::Point2f a(g[0], g[1]), b(g[2], g[3]);
+                on = on && l.off(a) <= kOnLine && l.off(b) <= kOnLine;
+                const float t0 = std::min((a - l.p).dot(l.u), (b - l.p).dot(l.u));
+                const float t1 = std::max((a - l.p).dot(l.u), (b - l.p).dot(l.u));
+                for (const auto &[lo, hi] : l.spans)
+                    gap = std::min(gap, std::max({ 0.0f, lo - t1, t0 - hi }));
+            }
+            if (!on || gap > kMaxGap)
+                continue;
+            for (const cv::Vec4f &g : m.segments)
+                l.add(g, std::hypot(g[2] - g[0], g[3] - g[1]));
+            lines[j].segments.clear();
+            lines[j].support = 0.0f;
+        }
+    }
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const Line &l) { return l.support < kMinSupport; }),
+                lines.end());
+    std::sort(lines.begin(), lines.end(),
+              [](const Line &a, const Line &b) { return a.support > b.support; });
+    if (lines.size() > kMaxLines)
+        lines.resize(kMaxLines);
+    for (Line &l : lines) {
+        for (const Line &m : lines) {
+            if (std::fabs(cross(m.u, l.u)) > kSameDirection || m.support < 0.25f * l.support)
+                continue;
+            for (const auto &[lo, hi] : m.spans) {
+                const cv::Point2f a = m.p + m.u * lo, b = m.p + m.u * hi;
+                if (std::fabs(cross(a - l.p, l.u)) > kOnLine
+                    || std::fabs(cross(b - l.p, l.u)) > kOnLine)
+                    continue;
+                const float t0 = (a - l.p).dot(l.u), t1 = (b - l.p).dot(l.u);
+                l.course.emplace_back(std::min(t0, t1), std::max(t0, t1));
+            }
+        }
+    }
+    return lines;
+}
+
+// Length of spans inside [from, to].
+float covered(const std::vector<std::pair<float, float>> &spans, float from, float to)
+{
+    std::vector<std::pair<float, float>> parts;
+    for (const auto &[lo, hi] : spans) {
+        const float a = std::max(lo, from), b = std::min(hi, to);
+        if (b > a)
+            parts.emplace_back(a, b);
+    }
+    std::sort(parts.begin(), parts.end());
+    float sum = 0.0f, end = from;
+    for (const auto &[a, b] : parts) {
+        if (b <= end)
+            continue;
+        sum += b - std::max(a, end);
+        end = b;
+    }
+    return sum;
+}
+
+bool meet(const Line &a, const Line &b, cv::Point2f *at)
+{
+    const float den = cross(a.u, b.u);
+    if (std::fabs(den) < 1e-3f)
+        return false;
+    const float t = cross(b.p - a.p, b.u) / den;
+    *at = a.p + a.u * t;
+    return true;
+}
+
+// The share of the side of line l from corner c0 to c1 covered by its segments, or a
+// negative value when the corners are not where its edge ends: its segments run on past a
+// corner (a cloth's stripe, a grid's rule, the coloured band of a card), or they stay away
+// from one (a tangent to a bowed edge).
+float sideCover(const Line &l, cv::Point2f c0, cv::Point2f c1)
+{
+    float t0 = (c0 - l.p).dot(l.u), t1 = (c1 - l.p).dot(l.u);
+    if (t0 > t1)
+        std::swap(t0, t1);
+    const float length = t1 - t0;
+    if (!(length > 1.0f))
+        return -1.0f;
+    // Past each corner: little of the stretch just beyond it covered.
+    const float margin = 0.04f * length + 4.0f, reach = 0.25f * length;
+    if (covered(l.course, t0 - margin - reach, t0 - margin) > 0.25f * reach
+        || covered(l.course, t1 + margin, t1 + margin + reach) > 0.25f * reach)
+        return -1.0f;
+    const float end = 0.2f * length;
+    if (covered(l.spans, t0, t0 + end) < 0.3f * end || covered(l.spans, t1 - end, t1) < 0.3f * end)
+        return -1.0f;
+    return covered(l.spans, t0, t1) / length;
+}
+
+double area(const cv::Point2f *K)
+{
+    double sum = 0.0;
+    for (int i = 0; i < 4; ++i)
+        sum += static_cast<double>(K[i].x) * K[(i + 1) % 4].y
+            - static_cast<double>(K[(i + 1) % 4].x) * K[i].y;
+    return sum / 2.0;
+}
+
+bool convex(const cv::Point2f *K)
+{
+    int positive = 0, negative = 0;
+    for (int i = 0; i < 4; ++i) {
+        const float c = cross(K[(i + 1) % 4] - K[i], K[(i + 2) % 4] - K[(i + 1) % 4]);
+        positive += c > 0.0f ? 1 : 0;
+        negative += c < 0.0f ? 1 : 0;
+    }
+    return positive == 4 || negative == 4;
+}
+
+// Mean BGR over a band of the work picture (BGR or BGRA): depths near..far along n from p, three
+// pixels wide along u. False when it leaves the picture.
+bool bandMean(const cv::Mat &work, cv::Point2f p, cv::Point2f n, cv::Point2f u, int near, int far,
+              cv::Vec3f *mean)
+{
+    cv::Vec3f sum(0, 0, 0);
+    int count = 0;
+    for (int d = near; d <= far; ++d) {
+        for (int t = -1; t <= 1; ++t) {
+            const cv::Point2f q = p + n * static_cast<float>(d) + u * static_cast<float>(t);
+            const int x = cvRound(q.x), y = cvRound(q.y);
+            if (x < 0 || y < 0 || x >= work.cols || y >= work.rows)
+                return false;
+            const uchar *v = work.ptr<uchar>(y) + static_cast<std::size_t>(x) * work.channels();
+            sum += cv::Vec3f(v[0], v[1], v[2]);
+            ++count;
+        }
+    }
+    *mean = sum / static_cast<float>(count);
+    return true;
+}
+
+float greyOf(const cv::Vec3f &v)
+{
+    return 0.114f * v[0] + 0.587f * v[1] + 0.299f * v[2];
+}
+
+// Step of a page's edge in any colour channel; a desk of paper's own shade still gives the
+// contact shadow along the edge.
+constexpr float kPageStep = 14.0f;
+// Neighbouring samples of the paper band along a side differ by less on paper (noise, light
+// fall-off, the facets of a crumpled sheet) and by more where the band crosses a pattern.
+constexpr float kEvenBand = 8.0f;
+
+enum class SideVerdict { Edge, PaperDarker, NoEdge };
+
+SideVerdict judgeSide(const cv::Mat &work, const cv::Point2f *K, int i, cv::Vec3f *beyond)
+{
+    const cv::Point2f a = K[i], b = K[(i + 1) % 4];
+    const cv::Point2f centre = (K[0] + K[1] + K[2] + K[3]) * 0.25f;
+    const cv::Point2f d = b - a;
+    const float length = std::sqrt(d.dot(d));
+    if (!(length >= 8.0f))
+        return SideVerdict::NoEdge;
+    const cv::Point2f u = d / length;
+    cv::Point2f n(u.y, -u.x);
+    if (n.dot((a + b) * 0.5f - centre) < 0.0f)
+        n = -n;
+    const int count = std::clamp(static_cast<int>(length / 4.0f), 12, 60);
+    int valid = 0, steps = 0, even = 0, pairs = 0;
+    std::vector<float> signedSteps;
+    std::vector<float> outside[3];
+    float previous = -1.0f;
+    for (int k = 0; k < count; ++k) {
+        const cv::Point2f p = a + d * (0.1f + 0.8f * (k + 0.5f) / count);
+        cv::Vec3f in, out;
+        if (!bandMean(work, p, -n, u, 2, 4, &in))
+            return SideVerdict::NoEdge;
+        const float g = greyOf(in);
+        if (previous >= 0.0f) {
+            ++pairs;
+            even += std::fabs(g - previous) <= kEvenBand ? 1 : 0;
+        }
+        previous = g;
+        if (!bandMean(work, p, n, u, 2, 5, &out))
+            continue;
+        ++valid;
+        for (int c = 0; c < 3; ++c)
+            outside[c].push_back(out[c]);
+        const cv::Vec3f diff = in - out;
+        const float step = std::max({ std::fabs(diff[0]), std::fabs(diff[1]), std::fabs(diff[2]) });
+        steps += step >= kPageStep ? 1 : 0;
+        signedSteps.push_back(g - greyOf(out));
+    }
+    if (2 * valid < count || 10 * steps < 6 * valid || 10 * even < 7 * pairs)
+        return SideVerdict::NoEdge;
+    std::nth_element(signedSteps.begin(), signedSteps.begin() + signedSteps.size() / 2,
+                     signedSteps.end());
+    for (int c = 0; c < 3; ++c) {
+        std::nth_element(outside[c].begin(), outside[c].begin() + outside[c].size() / 2,
+                         outside[c].end());
+        (*beyond)[c] = outside[c][outside[c].size() / 2];
+    }
+    return signedSteps[signedSteps.size() / 2] > 0.0f ? SideVerdict::Edge
+                                                      : SideVerdict::PaperDarker;
+}
+
+bool inside(const cv::Point2f *K, cv::Point2f p)
+{
+    const std::vector<cv::Point2f> poly(K, K + 4);
+    return cv::pointPolygonTest(poly, p, false) > 0;
+}
+
+struct Candidate
+{
+    cv::Point2f K[4];
+    float score;
+    double area;
+};
+
+// True when c holds two of the others side by side, each of a quarter of its area or more:
+// two pages on the desk, not one.
+bool holdsTwo(const Candidate &c, const std::vector<Candidate> &all)
+{
+    std::vector<const Candidate *> held;
+    for (const Candidate &o : all) {
+        if (&o == &c || o.area < 0.25 * c.area || o.area > 0.75 * c.area)
+            continue;
+        const cv::Point2f centre = (o.K[0] + o.K[1] + o.K[2] + o.K[3]) * 0.25f;
+        if (inside(c.K, centre))
+            held.push_back(&o);
+    }
+    for (std::size_t i = 0; i < held.size(); ++i)
+        for (std::size_t j = i + 1; j < held.size(); ++j) {
+            const cv::Point2f ci
+                = (held[i]->K[0] + held[i]->K[1] + held[i]->K[2] + held[i]->K[3]) * 0.25f;
+            const cv::Point2f cj
+                = (held[j]->K[0] + held[j]->K[1] + held[j]->K[2] + held[j]->K[3]) * 0.25f;
+            if (!inside(held[i]->K, cj) && !inside(held[j]->K, ci))
+                return true;
+        }
+    return false;
+}
+
+// True when beyond the side of line s from corner c0 to c1 (away from the quadrilateral's
+// centre, depth its distance to the opposite side) another line runs alongside it, a tenth
+// to nearly half the depth out, over most of its length and ending where it ends: a strip
+// that belongs to the thing (a card's coloured band), so the side is not its edge.
+bool stripBeyond(const std::vector<Line> &lines, int s, cv::Point2f c0, cv::Point2f c1,
+                 cv::Point2f centre)
+{
+    const Line &l = lines[s];
+    const cv::Point2f mid = (c0 + c1) * 0.5f;
+    const cv::Point2f d = c1 - c0;
+    const float length = std::sqrt(d.dot(d));
+    if (!(length > 1.0f))
+        return false;
+    const cv::Point2f u = d / length;
+    cv::Point2f n(u.y, -u.x);
+    if (n.dot(mid - centre) < 0.0f)
+        n = -n;
+    const float depth = 2.0f * std::fabs((mid - centre).dot(n));
+    const float sin5 = std::sin(5.0f * static_cast<float>(CV_PI) / 180.0f);
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const Line &m = lines[k];
+        if (static_cast<int>(k) == s || std::fabs(cross(m.u, l.u)) > sin5)
+            continue;
+        // m's distance out from the side at the side's middle.
+        const float along = (mid - m.p).dot(m.u);
+        const float gap = (m.p + m.u * along - mid).dot(n);
+        if (gap < 0.1f * depth || gap > 0.45f * depth)
+            continue;
+        std::vector<std::pair<float, float>> spans;
+        for (const auto &[lo, hi] : m.spans) {
+            const float t0 = (m.p + m.u * lo - c0).dot(u), t1 = (m.p + m.u * hi - c0).dot(u);
+            spans.emplace_back(std::min(t0, t1), std::max(t0, t1));
+        }
+        const float margin = 0.1f * length + 4.0f;
+        if (covered(spans, 0.0f, length) >= 0.6f * length
+            && covered(spans, -length, -margin) + covered(spans, length + margin, 2.0f * length)
+                < 0.1f * length)
+            return true;
+    }
+    return false;
+}
+
+// Where line l's segments end farthest from position t along it.
+cv::Point2f farEnd(const Line &l, cv::Point2f from)
+{
+    const float t = (from - l.p).dot(l.u);
+    float lo = 1e9f, hi = -1e9f;
+    for (const auto &[a, b] : l.spans) {
+        lo = std::min(lo, a);
+        hi = std::max(hi, b);
+    }
+    return l.p + l.u * (std::fabs(hi - t) > std::fabs(lo - t) ? hi : lo);
+}
+
+void threeSided(const std::vector<Line> &lines, const std::vector<std::pair<int, int>> &pairs,
+                cv::Size size, std::vector<Candidate> *out)
+{
+    const double frameArea = static_cast<double>(size.area());
+    for (const auto &[a, b] : pairs) {
+        for (int c = 0; c < static_cast<int>(lines.size()); ++c) {
+            if (c == a || c == b || std::fabs(lines[a].u.dot(lines[c].u)) > 0.64f)
+                continue;
+            cv::Point2f K[4];
+            if (!meet(lines[a], lines[c], &K[0]) || !meet(lines[b], lines[c], &K[3]))
+                continue;
+            K[1] = farEnd(lines[a], K[0]);
+            K[2] = farEnd(lines[b], K[3]);
+            const float da = static_cast<float>(cv::norm(K[1] - K[0]));
+            const float db = static_cast<float>(cv::norm(K[2] - K[3]));
+            if (std::fabs(da - db) > 0.25f * std::max(da, db))
+                continue;
+            bool within = true;
+            for (const cv::Point2f &p : K)
+                within = within && p.x >= 0.0f && p.y >= 0.0f && p.x <= size.width - 1
+                    && p.y <= size.height - 1;
+            if (!within || !convex(K))
+                continue;
+            const double quadArea = std::fabs(area(K));
+            if (quadArea < 0.01 * frameArea)
+                continue;
+            const float cover[3]
+                = { sideCover(lines[a], K[0], K[1]), sideCover(lines[b], K[2], K[3]),
+                    sideCover(lines[c], K[3], K[0]) };
+            const cv::Point2f centre = (K[0] + K[1] + K[2] + K[3]) * 0.25f;
+            if (cover[0] < 0.5f || cover[1] < 0.5f || cover[2] < 0.5f
+                || stripBeyond(lines, a, K[0], K[1], centre)
+                || stripBeyond(lines, b, K[2], K[3], centre)
+                || stripBeyond(lines, c, K[3], K[0], centre))
+                continue;
+            out->push_back({ { K[0], K[1], K[2], K[3] },
+                             cover[0] * da + cover[1] * db
+                                 + cover[2] * static_cast<float>(cv::norm(K[0] - K[3])),
+                             quadArea });
+        }
+    }
+}
+
+} // namespace
+
+bool pageSides(const cv::Mat &work, const cv::Point2f *K)
+{
+    int darker = 0;
+    cv::Vec3f beyond[4];
+    for (int i = 0; i < 4; ++i) {
+        const SideVerdict v = judgeSide(work, K, i, &beyond[i]);
+        if (v == SideVerdict::NoEdge)
+            return false;
+        darker += v == SideVerdict::PaperDarker ? 1 : 0;
+    }
+    // Paper is lighter than the desk beyond most of its sides; a photo or a dark panel
+    // printed on a page is darker than the paper round it.
+    if (darker > 1)
+        return false;
+    return !oddSideBeyond(beyond);
+}
+
+bool oddSideBeyond(const cv::Vec3f *beyond)
+{
+    auto apart = [&](int i, int j) {
+        const cv::Vec3f d = beyond[i] - beyond[j];
+        return std::max({ std::fabs(d[0]), std::fabs(d[1]), std::fabs(d[2]) });
+    };
+    for (int i = 0; i < 4; ++i) {
+        const int a = (i + 1) % 4, b = (i + 2) % 4, c = (i + 3) % 4;
+        if (apart(a, b) <= 40.0f && apart(b, c) <= 40.0f && apart(a, c) <= 40.0f
+            && std::min({ apart(i, a), apart(i, b), apart(i, c) }) > 60.0f)
+            return true;
+    }
+    return false;
+}
+
+bool oddSideBeyond(const cv::Mat &bgr, const cv::Point2f *K, int near, int far)
+{
+    const cv::Point2f centre = (K[0] + K[1] + K[2] + K[3]) * 0.25f;
+    cv::Vec3f beyond[4];
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2f a = K[i], d = K[(i + 1) % 4] - K[i];
+        const float length = std::sqrt(d.dot(d));
+        if (!(length >= 8.0f))
+            return false;
+        const cv::Point2f u = d / length;
+        cv::Point2f n(u.y, -u.x);
+        if (n.dot(a + d * 0.5f - centre) < 0.0f)
+            n = -n;
+        std::vector<float> outside[3];
+        for (int k = 0; k < 24; ++k) {
+            cv::Vec3f out;
+            if (!bandMean(bgr, a + d * (0.1f + 0.8f * (k + 0.5f) / 24), n, u, near, far, &out))
+                continue;
+            for (int c = 0; c < 3; ++c)
+                outside[c].push_back(out[c]);
+        }
+        if (outside[0].size() < 12)
+            return false;
+        for (int c = 0; c < 3; ++c) {
+            std::nth_element(outside[c].begin(), outside[c].begin() + outside[c].size() / 2,
+                             outside[c].end());
+            beyond[i][c] = outside[c][outside[c].size() / 2];
+        }
+    }
+    return oddSideBeyond(beyond);
+}
+
+bool sideOnFrame(const cv::Point2f *K, cv::Size work)
+{
+    constexpr float kNear = 3.0f;
+    constexpr int kSamples = 20;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2f a = K[i], b = K[(i + 1) % 4];
+        int near = 0;
+        for (int k = 0; k < kSamples; ++k) {
+            const cv::Point2f p = a + (b - a) * ((k + 0.5f) / kSamples);
+            const float gap = std::min({ p.x, p.y, work.width - 1 - p.x, work.height - 1 - p.y });
+            near += gap <= kNear ? 1 : 0;
+        }
+        if (5 * near >= kSamples)
+            return true;
+    }
+    return false;
+}
+
+bool lineQuad(const cv::Mat &work, cv::Point2f *corners)
+{
+    cv::Mat grey;
+    cv::cvtColor(work, grey, cv::COLOR_BGR2GRAY);
+    const std::vector<Line> lines = longLines(grey);
+    const int n = static_cast<int>(lines.size());
+    // Pairs of lines that may be opposite sides: within 25 degrees, apart.
+    const float parallel = std::cos(25.0f * static_cast<float>(CV_PI) / 180.0f);
+    std::vector<std::pair<int, int>> pairs;
+    for (int a = 0; a < n; ++a)
+        for (int b = a + 1; b < n; ++b)
+            if (std::fabs(lines[a].u.dot(lines[b].u)) >= parallel
+                && std::fabs(cross(lines[b].p - lines[a].p, lines[a].u)) >= 16.0f)
+                pairs.emplace_back(a, b);
+    const double frameArea = static_cast<double>(work.cols) * work.rows;
+    const float slack = 2.0f;
+    std::vector<Candidate> candidates;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        for (std::size_t j = i + 1; j < pairs.size(); ++j) {
+            const auto [a, b] = pairs[i];
+            const auto [c, d] = pairs[j];
+            if (a == c || a == d || b == c || b == d)
+                continue;
+            // Sides that meet at a corner: 50 to 130 degrees apart.
+            if (std::fabs(lines[a].u.dot(lines[c].u)) > 0.64f)
+                continue;
+            cv::Point2f K[4];
+            if (!meet(lines[a], lines[c], &K[0]) || !meet(lines[a], lines[d], &K[1])
+                || !meet(lines[b], lines[d], &K[2]) || !meet(lines[b], lines[c], &K[3]))
+                continue;
+            bool within = true;
+            for (const cv::Point2f &p : K)
+                within = within && p.x >= -slack && p.y >= -slack && p.x <= work.cols - 1 + slack
+                    && p.y <= work.rows - 1 + slack;
+            if (!within || !convex(K))
+                continue;
+            const double quadArea = std::fabs(area(K));
+            if (quadArea < 0.01 * frameArea)
+                continue;
+            const float cover[4]
+                = { sideCover(lines[a], K[0], K[1]), sideCover(lines[d], K[1], K[2]),
+                    sideCover(lines[b], K[2], K[3]), sideCover(lines[c], K[3], K[0]) };
+            float score = 0.0f;
+            bool sides = true;
+            const cv::Point2f centre = (K[0] + K[1] + K[2] + K[3]) * 0.25f;
+            const int along[4] = { a, d, b, c };
+            for (int s = 0; s < 4 && sides; ++s)
+                sides = !stripBeyond(lines, along[s], K[s], K[(s + 1) % 4], centre);
+            for (int s = 0; s < 4; ++s) {
+                sides = sides && cover[s] >= 0.5f;
+                const cv::Point2f e = K[(s + 1) % 4] - K[s];
+                score += std::max(0.0f, cover[s]) * std::sqrt(e.dot(e));
+            }
+            if (sides)
+                candidates.push_back({ { K[0], K[1], K[2], K[3] }, score, quadArea });
+        }
+    }
+    // Where no four lines close a page, three that do with the page's fourth side where the
+    // two opposite ones end: a side along a desk of nearly the paper's shade gives too few
+    // segments for a line of its own, but its step still shows.
+    if (candidates.empty())
+        threeSided(lines, pairs, work.size(), &candidates);
+    std::sort(candidates.begin(), candidates.end(),
+              [](const Candidate &x, const Candidate &y) { return x.score > y.score; });
+    // The best few that are pages' outlines.
+    std::vector<Candidate> pages;
+    for (std::size_t k = 0; k < candidates.size() && k < 60 && pages.size() < 8; ++k)
+        if (pageSides(work, candidates[k].K))
+            pages.push_back(candidates[k]);
+    for (const Candidate &c : pages) {
+        if (holdsTwo(c, pages))
+            continue;
+        std::copy(c.K, c.K + 4, corners);
+        return true;
+    }
+    return false;
+}

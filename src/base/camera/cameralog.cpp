@@ -1,3 +1,0 @@
-#include "camera/cameralog.h"
-
-Q_LOGGING_CATEGORY(lcCamera, "pallarix.camera")

@@ -1,0 +1,3 @@
+#include "cameradata/cameralog.h"
+
+Q_LOGGING_CATEGORY(lcCamera, "pallarix.camera")

@@ -1,0 +1,293 @@
+#include "ocr/iocrengine.h"
+
+#include "ocr/iocrlanguages.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+
+#include <opencv2/imgproc.hpp>
+
+#include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
+#include <tesseract/resultiterator.h>
+
+#include <algorithm>
+
+#include <dlfcn.h>
+
+Q_LOGGING_CATEGORY(lcOcr, "pallarix.ocr")
+
+namespace {
+
+// Tesseract writes its warnings ("Estimating resolution ...") to stderr unless told where.
+void quieten(tesseract::TessBaseAPI &api)
+{
+    api.SetVariable("debug_file", "/dev/null");
+}
+
+// Grey pixels for Tesseract, which binarises them itself.
+cv::Mat greyOf(const cv::Mat &picture)
+{
+    cv::Mat grey;
+    if (picture.channels() == 3)
+        cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY);
+    else if (picture.channels() == 4)
+        cv::cvtColor(picture, grey, cv::COLOR_BGRA2GRAY);
+    else
+        grey = picture;
+    return grey;
+}
+
+struct Cancel
+{
+    const std::function<bool()> *asked = nullptr;
+    bool said = false;
+};
+
+bool cancelCallback(void *data, int)
+{
+    auto *cancel = static_cast<Cancel *>(data);
+    if (!cancel->said && cancel->asked && *cancel->asked && (*cancel->asked)())
+        cancel->said = true;
+    return cancel->said;
+}
+
+// Tesseract's word boxes can miss part of a word's ink (a lone digit, the last glyph of a CJK
+// word): each edge is moved to the ink, through gaps narrower than those between glyphs,
+// within the line's rows and never past the neighbouring words.
+void fitWordsToInk(const cv::Mat &grey, OcrLine &line)
+{
+    const cv::Rect rows = cv::Rect(0, line.box.top(), grey.cols, line.box.height())
+        & cv::Rect(0, 0, grey.cols, grey.rows);
+    if (rows.empty() || line.words.isEmpty())
+        return;
+    cv::Mat band = grey(rows), dark;
+    cv::threshold(band, dark, 0, 1, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+    cv::Mat profile;
+    cv::reduce(dark, profile, 0, cv::REDUCE_SUM, CV_32S);
+    const int *column = profile.ptr<int>(0);
+    auto ink = [&](int x) { return x >= 0 && x < grey.cols && column[x] > 0; };
+    const int gap = std::max(2, line.box.height() / 8);
+    for (int w = 0; w < line.words.size(); ++w) {
+        QRect &box = line.words[w].box;
+        const int lo = w > 0 ? line.words.at(w - 1).box.right() + 1 : 0;
+        const int hi
+            = w + 1 < line.words.size() ? line.words.at(w + 1).box.left() - 1 : grey.cols - 1;
+        int left = box.left(), right = box.right();
+        while (left < right && !ink(left))
+            ++left;
+        while (right > left && !ink(right))
+            --right;
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (int x = left - 1; x >= std::max(lo, left - gap); --x)
+                if (ink(x)) {
+                    left = x;
+                    grew = true;
+                    break;
+                }
+        }
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (int x = right + 1; x <= std::min(hi, right + gap); ++x)
+                if (ink(x)) {
+                    right = x;
+                    grew = true;
+                    break;
+                }
+        }
+        if (ink(left))
+            box.setLeft(left);
+        if (ink(right))
+            box.setRight(right);
+    }
+}
+
+QString utf8Of(char *text)
+{
+    const QString s = text ? QString::fromUtf8(text).trimmed() : QString();
+    delete[] text;
+    return s;
+}
+
+} // namespace
+
+IOcrEngine::IOcrEngine() = default;
+
+IOcrEngine::~IOcrEngine()
+{
+    if (api)
+        api->End();
+}
+
+void IOcrEngine::limitThreads()
+{
+    // libgomp keeps the nesting limit per thread: with no active level allowed, every
+    // parallel region of Tesseract runs on the calling thread alone. Absent when Tesseract
+    // was built without OpenMP.
+    using SetLevels = void (*)(int);
+    static const auto setLevels
+        = reinterpret_cast<SetLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"));
+    if (setLevels)
+        setLevels(0);
+}
+
+bool IOcrEngine::init(const QString &languages, QString *why)
+{
+    if (api && loaded == languages)
+        return true;
+    const QString missing = IOcrLanguages::missingMessage(languages);
+    if (languages.isEmpty() || !missing.isEmpty()) {
+        if (why)
+            *why = languages.isEmpty() ? QStringLiteral("no language was chosen") : missing;
+        return false;
+    }
+    if (api)
+        api->End();
+    api = std::make_unique<tesseract::TessBaseAPI>();
+    const QByteArray folder = QFile::encodeName(IOcrLanguages::dataFolder());
+    if (api->Init(folder.constData(), languages.toUtf8().constData(), tesseract::OEM_LSTM_ONLY)
+        != 0) {
+        api.reset();
+        if (why)
+            *why = QStringLiteral("Tesseract cannot load the language data \"%1\" from %2")
+                       .arg(languages, IOcrLanguages::dataFolder());
+        return false;
+    }
+    quieten(*api);
+    api->SetPageSegMode(tesseract::PSM_AUTO);
+    loaded = languages;
+    return true;
+}
+
+bool IOcrEngine::recognize(const cv::Mat &picture, int dpi, OcrPage &page,
+                           const std::function<bool()> &cancelled)
+{
+    page.size = QSize(picture.cols, picture.rows);
+    page.paragraphs.clear();
+    if (!api || picture.empty() || picture.depth() != CV_8U)
+        return false;
+    const cv::Mat grey = greyOf(picture);
+    api->SetImage(grey.data, grey.cols, grey.rows, 1, int(grey.step));
+    if (dpi > 0)
+        api->SetSourceResolution(dpi);
+    Cancel cancel { &cancelled, false };
+    tesseract::ETEXT_DESC monitor;
+    monitor.cancel = cancelCallback;
+    monitor.cancel_this = &cancel;
+    const int status = api->Recognize(&monitor);
+    if (cancel.said || status != 0) {
+        api->Clear();
+        return false;
+    }
+
+    std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
+    double confidenceSum = 0;
+    int kept = 0;
+    if (it && !it->Empty(tesseract::RIL_WORD)) {
+        do {
+            if (it->IsAtBeginningOf(tesseract::RIL_PARA) || page.paragraphs.isEmpty())
+                page.paragraphs.append(OcrParagraph());
+            OcrParagraph &paragraph = page.paragraphs.last();
+            if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE) || paragraph.lines.isEmpty()) {
+                OcrLine line;
+                int l = 0, t = 0, r = 0, b = 0;
+                it->BoundingBox(tesseract::RIL_TEXTLINE, &l, &t, &r, &b);
+                line.box = QRect(QPoint(l, t), QPoint(r - 1, b - 1));
+                int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+                if (it->Baseline(tesseract::RIL_TEXTLINE, &x1, &y1, &x2, &y2) && x2 != x1) {
+                    line.baselineSlope = double(y2 - y1) / (x2 - x1);
+                    line.baselineY0 = y1 - line.baselineSlope * x1;
+                } else {
+                    line.baselineY0 = b;
+                }
+                paragraph.lines.append(line);
+            }
+            const float confidence = it->Confidence(tesseract::RIL_WORD);
+            const QString text = utf8Of(it->GetUTF8Text(tesseract::RIL_WORD));
+            if (text.isEmpty())
+                continue;
+            int l = 0, t = 0, r = 0, b = 0;
+            it->BoundingBox(tesseract::RIL_WORD, &l, &t, &r, &b);
+            paragraph.lines.last().words.append(
+                OcrWord { text, QRect(QPoint(l, t), QPoint(r - 1, b - 1)), confidence });
+        } while (it->Next(tesseract::RIL_WORD));
+    }
+    it.reset();
+    api->Clear();
+
+    for (OcrParagraph &paragraph : page.paragraphs) {
+        // A line Tesseract is unsure of as a whole goes; in a sure line every word stays.
+        paragraph.lines.erase(std::remove_if(paragraph.lines.begin(), paragraph.lines.end(),
+                                             [](const OcrLine &l) {
+                                                 double sum = 0;
+                                                 for (const OcrWord &word : l.words)
+                                                     sum += word.confidence;
+                                                 return l.words.isEmpty()
+                                                     || sum / l.words.size() < kLineConfidence;
+                                             }),
+                              paragraph.lines.end());
+        for (OcrLine &line : paragraph.lines) {
+            // The last glyph of a CJK word can reach over the words after it: a word ends
+            // where the next one begins.
+            for (int w = 0; w + 1 < line.words.size(); ++w) {
+                QRect &box = line.words[w].box;
+                const int next = line.words.at(w + 1).box.left();
+                if (next > box.left() && box.right() >= next)
+                    box.setRight(next - 1);
+            }
+            fitWordsToInk(grey, line);
+            for (const OcrWord &word : line.words)
+                confidenceSum += word.confidence;
+            kept += line.words.size();
+        }
+    }
+    page.paragraphs.erase(std::remove_if(page.paragraphs.begin(), page.paragraphs.end(),
+                                         [](const OcrParagraph &p) { return p.lines.isEmpty(); }),
+                          page.paragraphs.end());
+    // Noise and photographs read as a scatter of unsure fragments.
+    if (kept > 0 && confidenceSum / kept < kPageConfidence) {
+        qCInfo(lcOcr) << "no text taken from" << page.source << "page" << page.index + 1 << ":"
+                      << kept << "words at a mean confidence of" << confidenceSum / kept;
+        page.paragraphs.clear();
+    }
+    return true;
+}
+
+int IOcrEngine::uprightTurn(const cv::Mat &picture, float minConfidence, QString *why)
+{
+    if (!IOcrLanguages::installed(QStringLiteral("osd"))) {
+        if (why)
+            *why = IOcrLanguages::missingMessage(QStringLiteral("osd"));
+        return -1;
+    }
+    if (picture.empty() || picture.depth() != CV_8U)
+        return -1;
+    limitThreads();
+    tesseract::TessBaseAPI osd;
+    const QByteArray folder = QFile::encodeName(IOcrLanguages::dataFolder());
+    if (osd.Init(folder.constData(), "osd", tesseract::OEM_LSTM_ONLY) != 0) {
+        if (why)
+            *why = QStringLiteral("Tesseract cannot load its orientation data");
+        return -1;
+    }
+    quieten(osd);
+    osd.SetPageSegMode(tesseract::PSM_OSD_ONLY);
+    const cv::Mat grey = greyOf(picture);
+    osd.SetImage(grey.data, grey.cols, grey.rows, 1, int(grey.step));
+    int degrees = 0;
+    float confidence = 0, scriptConfidence = 0;
+    const char *script = nullptr;
+    const bool found
+        = osd.DetectOrientationScript(&degrees, &confidence, &script, &scriptConfidence);
+    osd.End();
+    if (!found || confidence < minConfidence) {
+        if (why)
+            *why = found ? QStringLiteral("orientation confidence %1").arg(confidence)
+                         : QStringLiteral("too little text to judge the orientation");
+        return -1;
+    }
+    // Tesseract reports how far the text is turned clockwise... as the turn back to upright,
+    // measured counter-clockwise; the clockwise turn is its complement.
+    return (360 - degrees) % 360;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+// The whole-picture checks of ipicturefile.cpp, one file per library: each decodes every byte
+// of the picture's data with the format's own library and takes any error or warning as a
+// refusal.
+
+#include "opencv/ipicturefile.h"
+
+#include <QtGlobal>
+
+#include <opencv2/core.hpp>
+
+typedef struct tiff TIFF;
+
+namespace IPictureFile {
+namespace detail {
+
+// The bytes of a picture: a regular file's descriptor (read from its start), or memory.
+struct Input
+{
+    int fd = -1;
+    const uchar *data = nullptr;
+    qint64 size = 0; // of the file or the memory
+    // Up to count bytes from offset into out; the count read, 0 at the end, -1 on an error.
+    qint64 read(qint64 offset, void *out, qint64 count) const;
+};
+
+// libjpeg-turbo: every block of every scan decoded (at 1/8 scale), every warning an error,
+// at most kMaxScans scans, arithmetic-coded data that stops before the picture's end refused.
+// headerOnly stops after the header and the size's cap.
+Problem judgeJpeg(const Input &input, qint64 maxPixels, QSize *size, bool headerOnly);
+
+// libpng: every row inflated, every CRC checked, every warning an error. picture, when given,
+// gets the picture as stored: grey, BGR or BGRA, 8 or 16 bits.
+Problem judgePng(const Input &input, qint64 maxPixels, QSize *size, bool headerOnly,
+                 cv::Mat *picture);
+
+// libtiff: every page decoded through its RGBA interface, stopping at the first error; a
+// strip or tile of no bytes refused. picture, when given, gets the first page in 8-bit BGR,
+// or BGRA when it has transparency.
+Problem judgeTiff(const Input &input, qint64 maxPixels, QSize *size, bool headerOnly,
+                  cv::Mat *picture);
+
+// A TIFF opened by path for reading whose handlers set *failed on an error or on a warning
+// that tells of damage (the TIFF above reads the same way); null when libtiff can't open it.
+TIFF *openTiff(const QString &path, bool *failed);
+// Every strip or tile of the current page holds some bytes.
+bool everyPieceHasData(TIFF *tif);
+
+constexpr int kMaxScans = 300;
+
+bool isPng(const uchar *head, qint64 size);
+bool isTiff(const uchar *head, qint64 size);
+
+} // namespace detail
+} // namespace IPictureFile

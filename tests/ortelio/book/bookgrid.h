@@ -1,0 +1,436 @@
+// The book paths judged as a user would judge their pages, on spreads of real typeset text
+// (realtext.h) across the classes a user lays on the base: how full the frame is, the book's
+// tilt and curl, what the pages hold, fingers, single sheets and covers, bright things at the
+// frame's edge, the cut modes, and the laser path of each machine type (laserscene.h). Each
+// case gives pages or not; each page is measured: its rules' largest distance from straight,
+// a dark strip (base, band, spine shadow) along a side, the other page's paper inside it past
+// a shadow, text cut at a side, and Tesseract's character accuracy beside the unflattened
+// half's. The CI test runs a few cases; bench_book_grid runs the grid.
+#pragma once
+
+#include "../laser/laserscene.h"
+#include "realtext.h"
+#include "textjudge.h"
+
+#include "ortelio/ortelio.h"
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace bookgrid {
+
+struct Case
+{
+    std::string name;
+    std::string group; // the class it belongs to
+    realtext::Options scene;
+    int splitPages = 1;
+    int cutMode = 0;
+    int isCot = 0;
+    int laserType = -1; // the laser path of this machine type instead of the photo alone
+    float laserCurl = 1.0f;
+    float laserTurn = 0.0f; // degrees, the book turned on the base under the lasers
+};
+
+struct PageMeasure
+{
+    double rulesWorst = std::numeric_limits<double>::infinity(); // px from straight
+    double turnDegrees = 0.0; // the rules' mean tilt
+    bool darkSide = false; // base, band or shadow along a side
+    bool otherPage = false; // the other page's paper past a shadow inside
+    bool cutText = false; // print running into a side
+    double accuracy = 0.0;
+    double rawAccuracy = 0.0;
+};
+
+struct Result
+{
+    int code = 99;
+    int laserCode = 99; // the laser path's own code, before the photo alone was tried
+    int pagesWanted = 2;
+    std::vector<PageMeasure> pages;
+    bool gives() const { return code == 0 && static_cast<int>(pages.size()) == pagesWanted; }
+    // A page the user should not get: rules bent, the turn, foreign stuff, cut, less readable.
+    bool clean(double rulesLimit = 3.0, double accuracySlack = 0.0) const
+    {
+        for (const PageMeasure &p : pages)
+            if (!(p.rulesWorst <= rulesLimit) || p.darkSide || p.otherPage || p.cutText
+                || p.accuracy + accuracySlack < p.rawAccuracy)
+                return false;
+        return true;
+    }
+};
+
+// Each rule's centre rows in 20-column bands over the middle 80 %, fitted by a straight line:
+// the largest distance from its fit over the rules seen in at least half the bands, and their
+// mean tilt. Infinite when fewer than all rules are seen so.
+inline double rulesFromStraight(const cv::Mat &page, double *degrees)
+{
+    int bands = 0;
+    std::vector<double> columns;
+    const auto rows
+        = realtext::ruleCentres(page, realtext::ruleFractions().size(), &bands, 0.1, &columns);
+    double worst = 0.0, tilt = 0.0;
+    int fitted = 0;
+    for (const std::vector<double> &rule : rows) {
+        if (rule.size() < 2 || static_cast<int>(rule.size()) * 2 < bands)
+            continue;
+        std::vector<cv::Point2d> pts;
+        for (size_t i = 0; i < rule.size(); ++i)
+            pts.emplace_back(columns[i], rule[i]);
+        cv::Vec4d line;
+        cv::fitLine(pts, line, cv::DIST_L2, 0, 0.01, 0.01);
+        for (const cv::Point2d &p : pts)
+            worst
+                = std::max(worst, std::fabs((p.x - line[2]) * line[1] - (p.y - line[3]) * line[0]));
+        tilt += std::atan2(line[1], line[0]) * 180.0 / CV_PI;
+        ++fitted;
+    }
+    *degrees = fitted ? tilt / fitted : 0.0;
+    if (fitted < static_cast<int>(realtext::ruleFractions().size()))
+        return std::numeric_limits<double>::infinity();
+    return worst;
+}
+
+// Paper level of each column (across: of each row): the 90th percentile of grey over the
+// middle three fifths of the other direction.
+inline std::vector<double> paperLevels(const cv::Mat &grey, bool columns)
+{
+    const cv::Mat g = columns ? grey : grey.t();
+    const int r0 = g.rows / 5, r1 = g.rows * 4 / 5;
+    std::vector<double> level(static_cast<size_t>(g.cols));
+    std::vector<uchar> v;
+    for (int x = 0; x < g.cols; ++x) {
+        v.clear();
+        for (int y = r0; y < r1; ++y)
+            v.push_back(g.at<uchar>(y, x));
+        if (v.empty())
+            continue;
+        const size_t k = v.size() * 9 / 10;
+        std::nth_element(v.begin(), v.begin() + static_cast<long>(k), v.end());
+        level[static_cast<size_t>(x)] = v[k];
+    }
+    return level;
+}
+
+inline void measureSides(const cv::Mat &page, int innerSide, PageMeasure *m)
+{
+    cv::Mat grey;
+    cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+    for (const bool columns : { true, false }) {
+        const std::vector<double> level = paperLevels(grey, columns);
+        const int n = static_cast<int>(level.size());
+        if (n < 20)
+            continue;
+        std::vector<double> middle(level.begin() + n / 4, level.begin() + n * 3 / 4);
+        std::nth_element(middle.begin(), middle.begin() + static_cast<long>(middle.size() / 2),
+                         middle.end());
+        const double paper = middle[middle.size() / 2];
+        for (int side = 0; side < 2; ++side) {
+            const auto at = [&](int i) { return level[static_cast<size_t>(side ? n - 1 - i : i)]; };
+            // A dark run along the side: more than 1 % of the page (4 px at least).
+            int dark = 0;
+            while (dark < n / 2 && at(dark) < 0.6 * paper)
+                ++dark;
+            if (dark > std::max(4, n / 100))
+                m->darkSide = true;
+            // The inner side: paper, then a shadow, within its sixth: the other page.
+            if (columns && side == innerSide) {
+                int i = 0;
+                while (i < n / 6 && at(i) < 0.8 * paper)
+                    ++i;
+                for (int j = i; j < n / 6; ++j)
+                    if (at(j) < 0.6 * paper && i < j && j - i > 2) {
+                        m->otherPage = i < n / 6;
+                        break;
+                    }
+            }
+        }
+    }
+    // Print cut: ink in the outermost 1.5 % of a side across more than a twentieth of it.
+    cv::Mat ink = grey < 100;
+    const int cx = std::max(2, page.cols * 15 / 1000), cy = std::max(2, page.rows * 15 / 1000);
+    const int inkLeft = cv::countNonZero(ink.colRange(0, cx));
+    const int inkRight = cv::countNonZero(ink.colRange(page.cols - cx, page.cols));
+    const int inkTop = cv::countNonZero(ink.rowRange(0, cy));
+    const int inkBottom = cv::countNonZero(ink.rowRange(page.rows - cy, page.rows));
+    if (!m->darkSide
+        && (inkLeft > cx * page.rows / 20 || inkRight > cx * page.rows / 20
+            || inkTop > cy * page.cols / 20 || inkBottom > cy * page.cols / 20))
+        m->cutText = true;
+}
+
+inline PageMeasure measurePage(const cv::Mat &page, int innerSide,
+                               const std::vector<std::string> &set, const cv::Mat &raw, bool read)
+{
+    PageMeasure m;
+    m.rulesWorst = rulesFromStraight(page, &m.turnDegrees);
+    measureSides(page, innerSide, &m);
+    if (read) {
+        m.accuracy = textjudge::pageAccuracy(page, set);
+        m.rawAccuracy = textjudge::pageAccuracy(raw, set);
+    }
+    return m;
+}
+
+// The laser scene of a case: real text under its machine type's planes.
+inline laserscene::Scene laserScene(const Case &c)
+{
+    laserscene::Options o;
+    o.machineType = c.laserType;
+    o.seed = c.scene.seed;
+    o.tiltDegrees = 0.0f;
+    o.printByArc = true;
+    o.realText = true;
+    o.curl = c.laserCurl;
+    o.spineTilt = c.laserTurn;
+    BookDetectFun cal;
+    cal.setMachineParam(c.laserType);
+    o.photoScale = (c.scene.photo.width + 0.5) / (static_cast<int>(cal.workHeight) * 4 / 3);
+    return laserscene::render(o);
+}
+
+// The text set on a laser scene's page, as laserscene::render sets it.
+inline std::vector<std::string> laserText(const laserscene::Scene &s, unsigned seed, int side)
+{
+    const int texH = 1400;
+    const int texW = static_cast<int>(texH * (s.arc.back() - s.arc.front()) / (2.0 * s.halfHeight));
+    std::vector<std::string> lines;
+    realtext::page(side == 0 ? cv::Size(texW / 2, texH) : cv::Size(texW - texW / 2, texH),
+                   side == 0, seed + static_cast<unsigned>(side), realtext::Content::Text, &lines);
+    return lines;
+}
+
+// A laser photo's unflattened half: the bright book's box cut at the spine's column.
+inline cv::Mat laserRawHalf(const laserscene::Scene &s, int side)
+{
+    cv::Mat grey;
+    cv::cvtColor(s.photo, grey, cv::COLOR_BGR2GRAY);
+    const cv::Rect book = cv::boundingRect(grey > 90);
+    const int spine = cvRound(s.spineX * s.photo.cols / static_cast<double>(s.workSize.width));
+    const cv::Rect half = side == 0
+        ? cv::Rect(book.x, book.y, spine - book.x, book.height)
+        : cv::Rect(spine, book.y, book.x + book.width - spine, book.height);
+    return s.photo(half & cv::Rect(0, 0, s.photo.cols, s.photo.rows)).clone();
+}
+
+// The machine type is the library's between calls: cases run side by side take turns.
+inline std::mutex &libraryLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// Runs one case; read: measure text accuracy too (Tesseract, about a second a page).
+inline Result run(const Case &c, bool read = true)
+{
+    Result r;
+    r.pagesWanted = c.splitPages ? (c.scene.singlePage ? 1 : 2) : 1;
+    cv::Mat whole, left, right;
+    int info[2] = { 0, 0 };
+    if (c.laserType >= 0) {
+        const laserscene::Scene s = laserScene(c);
+        {
+            std::lock_guard<std::mutex> lock(libraryLock());
+            setMachineType(c.laserType);
+            r.code = bookSpreadWithLaser(s.photo, s.plain, s.laser, whole, left, right,
+                                         c.splitPages, info, c.cutMode, 1, c.isCot);
+            r.laserCode = r.code;
+            // As the Scanner page does: laser lines that give no pages leave the photo.
+            if (r.code != 0)
+                r.code = bookSpreadNoLaser(s.photo, whole, left, right, c.splitPages, info,
+                                           c.cutMode, 1, c.isCot);
+        }
+        if (r.code != 0)
+            return r;
+        for (int side = 0; side < 2; ++side) {
+            const cv::Mat &page = side == 0 ? left : right;
+            if (page.empty())
+                continue;
+            r.pages.push_back(measurePage(page, side == 0 ? 1 : 0, laserText(s, c.scene.seed, side),
+                                          laserRawHalf(s, side), read));
+        }
+        return r;
+    }
+    const realtext::Scene s = realtext::make(c.scene);
+    {
+        std::lock_guard<std::mutex> lock(libraryLock());
+        r.code = bookSpreadNoLaser(s.photo, whole, left, right, c.splitPages, info, c.cutMode, 1,
+                                   c.isCot);
+    }
+    if (r.code != 0)
+        return r;
+    if (c.scene.singlePage || !c.splitPages) {
+        // One page: the sheet (or the spread whole) against the sheet's text.
+        const cv::Mat &page = c.splitPages ? (left.empty() ? right : left) : whole;
+        if (page.empty())
+            return r;
+        if (c.scene.singlePage) {
+            r.pages.push_back(measurePage(page, -1, realtext::setText(c.scene, 1),
+                                          textjudge::rawHalf(s, c.scene, 1), read));
+        } else {
+            PageMeasure m;
+            m.rulesWorst = rulesFromStraight(page, &m.turnDegrees);
+            r.pages.push_back(m);
+        }
+        if (c.scene.singlePage && c.splitPages && !left.empty() && !right.empty())
+            r.pages.push_back(PageMeasure()); // a sheet split in two: a page too many
+        return r;
+    }
+    if (const char *dump = std::getenv("BOOKGRID_DUMP")) {
+        cv::imwrite(std::string(dump) + "/photo.jpg", s.photo);
+        cv::imwrite(std::string(dump) + "/left.png", left);
+        cv::imwrite(std::string(dump) + "/right.png", right);
+    }
+    for (int side = 0; side < 2; ++side) {
+        const cv::Mat &page = side == 0 ? left : right;
+        if (page.empty())
+            continue;
+        r.pages.push_back(measurePage(page, side == 0 ? 1 : 0, realtext::setText(c.scene, side),
+                                      textjudge::rawHalf(s, c.scene, side), read));
+    }
+    return r;
+}
+
+// --- the grid --------------------------------------------------------------------------------
+
+// Book size (times realtext's usual) for a share of the frame's width the spread fills.
+inline double sizeForFill(double fill)
+{
+    // At size 1 the spread with its margins spans about 0.78 of a 4:3 frame's width.
+    return fill / 0.78;
+}
+
+inline std::vector<Case> grid(cv::Size photo = cv::Size(2000, 1500))
+{
+    std::vector<Case> cases;
+    unsigned seed = 400;
+    const auto add = [&](const std::string &group, const std::string &name,
+                         const realtext::Options &o) -> Case & {
+        Case c;
+        c.group = group;
+        c.name = group + "/" + name;
+        c.scene = o;
+        c.scene.photo = photo;
+        c.scene.seed = seed += 3;
+        cases.push_back(c);
+        return cases.back();
+    };
+    const auto fmt = [](const char *f, double a, double b) {
+        char s[64];
+        std::snprintf(s, sizeof s, f, a, b);
+        return std::string(s);
+    };
+    // Fill of the frame and tilt, gentle curl.
+    for (double fill : { 0.60, 0.70, 0.80, 0.88, 0.95 })
+        for (double tilt : { -5.0, -2.0, 0.0, 2.0, 5.0 }) {
+            realtext::Options o;
+            o.size = sizeForFill(fill);
+            o.rotation = tilt;
+            o.curl = 0.15;
+            add("fill", fmt("fill%.2f_tilt%+.0f", fill, tilt), o);
+        }
+    // A full frame with a strong curl.
+    for (double tilt : { -3.0, 0.0, 3.0 }) {
+        realtext::Options o;
+        o.size = sizeForFill(0.95);
+        o.rotation = tilt;
+        o.curl = 0.8;
+        add("fill", fmt("fill0.95_curl0.8_tilt%+.0f", tilt, 0), o);
+    }
+    // Curl and tilt at the usual fill.
+    for (double curl : { 0.0, 0.3, 0.6, 0.9, 1.2 })
+        for (double tilt : { -4.0, 0.0, 1.0, 4.0 }) {
+            realtext::Options o;
+            o.curl = curl;
+            o.rotation = tilt;
+            add("curl", fmt("curl%.1f_tilt%+.0f", curl, tilt), o);
+        }
+    // What the pages hold, at gentle and medium curl and tilt.
+    const std::pair<realtext::Content, const char *> contents[]
+        = { { realtext::Content::TiltedBlock, "tilted_block" },
+            { realtext::Content::Figure, "figure" },
+            { realtext::Content::Photo, "photo" },
+            { realtext::Content::Table, "table" } };
+    for (const auto &[content, name] : contents)
+        for (const auto &[curl, tilt] :
+             { std::pair { 0.3, 1.0 }, std::pair { 0.6, -2.0 }, std::pair { 0.15, 0.0 } }) {
+            realtext::Options o;
+            o.content = content;
+            o.curl = curl;
+            o.rotation = tilt;
+            add("content", fmt((std::string(name) + "_curl%.1f_tilt%+.0f").c_str(), curl, tilt), o);
+        }
+    // Fingers over the outer edges, bare and in cots.
+    for (int cots = 0; cots < 2; ++cots)
+        for (int k = 0; k < 3; ++k) {
+            realtext::Options o;
+            o.fingers
+                = { { 0, -0.2 + 0.1 * k, 0.06, 1.0, 1 }, { 1, 0.15 - 0.1 * k, 0.06, 1.0, 1 } };
+            o.cots = cots != 0;
+            o.curl = 0.2 + 0.2 * k;
+            Case &c = add("fingers", fmt(cots ? "cots_%.0f" : "bare_%.0f", k, 0), o);
+            c.isCot = cots;
+        }
+    // A single sheet and a cover (a sheet that is mostly a picture), one page asked for.
+    for (int k = 0; k < 3; ++k) {
+        realtext::Options o;
+        o.singlePage = true;
+        o.rotation = -2.0 + 2.0 * k;
+        add("single", fmt("sheet_tilt%+.0f", o.rotation, 0), o);
+        o.content = realtext::Content::Photo;
+        o.size = 1.15;
+        add("single", fmt("cover_tilt%+.0f", o.rotation, 0), o);
+    }
+    // Bright things at the frame's edge: the camera's band, a ruler, a card, the frame.
+    for (int k = 0; k < 6; ++k) {
+        realtext::Options o;
+        o.edge = bookscene::Options::Edge::Band;
+        o.size = sizeForFill(0.70 + 0.05 * k);
+        o.curl = 0.1 * k;
+        o.rotation = k - 2.5;
+        add("edge", fmt("band_fill%.2f_curl%.1f", 0.70 + 0.05 * k, 0.1 * k), o);
+    }
+    for (const auto &[edge, name] : { std::pair { bookscene::Options::Edge::Ruler, "ruler" },
+                                      std::pair { bookscene::Options::Edge::Card, "card" },
+                                      std::pair { bookscene::Options::Edge::Frame, "frame" } })
+        for (double fill : { 0.78, 0.92 }) {
+            realtext::Options o;
+            o.edge = edge;
+            o.size = sizeForFill(fill);
+            add("edge", fmt((std::string(name) + "_fill%.2f").c_str(), fill, 0), o);
+        }
+    // The cut modes.
+    for (int mode : { 1, 2 })
+        for (double curl : { 0.1, 0.4 }) {
+            realtext::Options o;
+            o.curl = curl;
+            Case &c = add("cutmode", fmt("mode%.0f_curl%.1f", mode, curl), o);
+            c.cutMode = mode;
+        }
+    // The laser path, each machine type.
+    for (int type = 0; type < 3; ++type)
+        for (const auto &[curl, turn] :
+             { std::pair { 0.2f, 0.0f }, std::pair { 0.5f, 0.0f }, std::pair { 1.0f, 0.0f },
+               std::pair { 0.3f, 1.5f }, std::pair { 1.0f, -2.0f } }) {
+            realtext::Options o;
+            Case &c = add(
+                "laser",
+                fmt(("type" + std::to_string(type) + "_curl%.1f_turn%+.1f").c_str(), curl, turn),
+                o);
+            c.laserType = type;
+            c.laserCurl = curl;
+            c.laserTurn = turn;
+        }
+    return cases;
+}
+
+} // namespace bookgrid

@@ -1,0 +1,141 @@
+// The book paths judged as a user would judge their pages (bookgrid.h): a few cases of the
+// evaluation grid, each page read by Tesseract beside the unflattened half of the photo. The
+// whole grid is bench_book_grid.
+#include "bookgrid.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// The judge itself: a flat page reads almost perfectly, a page of another text and a blank
+// page do not, and accuracy counts edits against the set text.
+TEST(TextJudge, ReadsSetTextAndTellsOtherTextApart)
+{
+    EXPECT_EQ(textjudge::editDistance("kitten", "sitting"), 3u);
+    EXPECT_DOUBLE_EQ(textjudge::accuracy("abcd", "abcd"), 1.0);
+    EXPECT_DOUBLE_EQ(textjudge::accuracy("", "abcd"), 0.0);
+    EXPECT_EQ(textjudge::normalised("  a\n\tb  外 c "), "a b c");
+
+    std::vector<std::string> set;
+    const cv::Mat page
+        = realtext::page(cv::Size(1000, 1400), false, 11, realtext::Content::Text, &set);
+    ASSERT_GT(set.size(), 40u);
+    EXPECT_GE(textjudge::pageAccuracy(page, set), 0.9);
+    // The lower half of the page gone: about half the text is missing.
+    cv::Mat half = page.clone();
+    half.rowRange(700, 1400).setTo(cv::Scalar(226, 231, 235));
+    EXPECT_LE(textjudge::pageAccuracy(half, set), 0.6);
+    const cv::Mat blank(1400, 1000, CV_8UC3, cv::Scalar(226, 231, 235));
+    EXPECT_LE(textjudge::pageAccuracy(blank, set), 0.05);
+    // A page with a box of other content: the text around it is what was set.
+    std::vector<std::string> around;
+    const cv::Mat table
+        = realtext::page(cv::Size(1000, 1400), true, 13, realtext::Content::Table, &around);
+    EXPECT_GE(textjudge::pageAccuracy(table, around), 0.8);
+}
+
+// The side measures on drawn faults: a base bar along the bottom, the other page's strip
+// beyond a shadow at the inner side, print cut at the outer side.
+TEST(PageMeasures, FindBaseOtherPageAndCutPrint)
+{
+    const cv::Mat clean = realtext::page(cv::Size(700, 1000), false, 21);
+    bookgrid::PageMeasure m;
+    bookgrid::measureSides(clean, 0, &m);
+    EXPECT_FALSE(m.darkSide || m.otherPage || m.cutText);
+    double turn = 0.0;
+    EXPECT_LE(bookgrid::rulesFromStraight(clean, &turn), 1.0);
+
+    cv::Mat base = clean.clone();
+    base.rowRange(960, 1000).setTo(cv::Scalar::all(20));
+    m = {};
+    bookgrid::measureSides(base, 0, &m);
+    EXPECT_TRUE(m.darkSide);
+
+    cv::Mat other = clean.clone();
+    other.colRange(30, 60).setTo(cv::Scalar::all(70)); // the spine's shadow, paper before it
+    m = {};
+    bookgrid::measureSides(other, 0, &m);
+    EXPECT_TRUE(m.otherPage);
+
+    const cv::Mat cut = clean.colRange(0, 600).clone();
+    m = {};
+    bookgrid::measureSides(cut, 0, &m);
+    EXPECT_TRUE(m.cutText);
+
+    // Rules bent by 30 px between the middle and the sides: about 10 px over the middle 80 %.
+    cv::Mat bent;
+    cv::Mat mapX(clean.size(), CV_32F), mapY(clean.size(), CV_32F);
+    for (int y = 0; y < clean.rows; ++y)
+        for (int x = 0; x < clean.cols; ++x) {
+            const double t = (x - clean.cols / 2.0) / (clean.cols / 2.0);
+            mapX.at<float>(y, x) = static_cast<float>(x);
+            mapY.at<float>(y, x) = static_cast<float>(y + 30.0 * (1.0 - t * t));
+        }
+    cv::remap(clean, bent, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    EXPECT_GE(bookgrid::rulesFromStraight(bent, &turn), 4.0);
+}
+
+// Cases of the grid at 1600 x 1200: each gives its pages, and every page returned has straight
+// rules and neither base nor shadow nor the other page along a side.
+struct GridCase
+{
+    const char *name;
+    bookgrid::Case (*make)();
+};
+
+bookgrid::Case base()
+{
+    bookgrid::Case c;
+    c.scene.photo = cv::Size(1600, 1200);
+    c.scene.seed = 811;
+    return c;
+}
+
+// clang-format off
+const GridCase kGrid[] = {
+    {"gentle_spread", [] { auto c = base(); c.scene.curl = 0.2; c.scene.rotation = 1.0; return c; }},
+    {"figure_gentle", [] { auto c = base(); c.scene.curl = 0.15; c.scene.content = realtext::Content::Figure; return c; }},
+    {"fills_frame",   [] { auto c = base(); c.scene.size = bookgrid::sizeForFill(0.95); c.scene.rotation = -3.0; return c; }},
+    {"single_sheet",  [] { auto c = base(); c.scene.singlePage = true; c.scene.rotation = -2.0; return c; }},
+    {"band_below",    [] { auto c = base(); c.scene.edge = bookscene::Options::Edge::Band; c.scene.size = 0.95; return c; }},
+};
+// clang-format on
+
+class BookGrid : public ::testing::TestWithParam<GridCase>
+{
+};
+
+TEST_P(BookGrid, PagesStraightAndClean)
+{
+    const bookgrid::Result r = bookgrid::run(GetParam().make(), false);
+    EXPECT_TRUE(r.gives()) << "code " << r.code << ", " << r.pages.size() << " pages";
+    for (size_t i = 0; i < r.pages.size(); ++i) {
+        SCOPED_TRACE("page " + std::to_string(i));
+        const bookgrid::PageMeasure &p = r.pages[i];
+        EXPECT_LE(p.rulesWorst, 3.0);
+        EXPECT_FALSE(p.darkSide);
+        EXPECT_FALSE(p.otherPage);
+    }
+}
+
+// Not yet: the flattened pages lose their outer margin and the ends of the outer column's
+// lines, and then read worse than the photo's half (docs/limits.md).
+TEST_P(BookGrid, DISABLED_NothingCutAndAsReadableAsThePhoto)
+{
+    const bookgrid::Result r = bookgrid::run(GetParam().make());
+    for (size_t i = 0; i < r.pages.size(); ++i) {
+        SCOPED_TRACE("page " + std::to_string(i));
+        EXPECT_FALSE(r.pages[i].cutText);
+        EXPECT_GE(r.pages[i].accuracy, r.pages[i].rawAccuracy)
+            << "the unflattened half reads better";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RealText, BookGrid, ::testing::ValuesIn(kGrid),
+                         [](const ::testing::TestParamInfo<GridCase> &i) {
+                             return std::string(i.param.name);
+                         });
+
+} // namespace

@@ -1,0 +1,151 @@
+// Text recognition as the judge of a book page: Tesseract (English) reads a page, and its
+// character accuracy is measured against the text set on it (realtext::setText). The same
+// measure on the unflattened half of the photo is the yardstick a returned page must meet.
+#pragma once
+
+#include "realtext.h"
+
+#include <tesseract/baseapi.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace textjudge {
+
+// The text's words as ASCII, joined by single spaces: what the measure compares.
+inline std::string normalised(const std::string &text)
+{
+    std::string out;
+    bool space = false;
+    for (const unsigned char c : text) {
+        if (std::isspace(c) || c >= 0x80) {
+            space = !out.empty();
+            continue;
+        }
+        if (!std::isprint(c))
+            continue;
+        if (space)
+            out += ' ';
+        space = false;
+        out += static_cast<char>(c);
+    }
+    return out;
+}
+
+inline std::string joined(const std::vector<std::string> &lines)
+{
+    std::string text;
+    for (const std::string &line : lines)
+        text += line + '\n';
+    return normalised(text);
+}
+
+// Edit distance (insertions, deletions, substitutions) between a and b.
+inline size_t editDistance(const std::string &a, const std::string &b)
+{
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t up = row[j];
+            row[j] = std::min(
+                { row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1) });
+            diagonal = up;
+        }
+    }
+    return row[b.size()];
+}
+
+// Character accuracy of read against truth (both normalised): 1 - edits / truth's length,
+// at least 0.
+inline double accuracy(const std::string &read, const std::string &truth)
+{
+    if (truth.empty())
+        return read.empty() ? 1.0 : 0.0;
+    const double edits = static_cast<double>(editDistance(read, truth));
+    return std::max(0.0, 1.0 - edits / static_cast<double>(truth.size()));
+}
+
+// One recogniser a thread (Tesseract's instances are not shared between threads). Its own
+// OpenMP threads spin while they wait and are only limited by OMP_THREAD_LIMIT=1 in the
+// program's environment when it starts (the tests' and the grid's).
+inline tesseract::TessBaseAPI *recogniser()
+{
+    thread_local std::unique_ptr<tesseract::TessBaseAPI> api;
+    if (!api) {
+        api = std::make_unique<tesseract::TessBaseAPI>();
+        if (api->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0)
+            return nullptr;
+        api->SetPageSegMode(tesseract::PSM_AUTO);
+    }
+    return api.get();
+}
+
+// Tesseract's text of a page (8-bit BGR or grey), normalised; empty for an empty page.
+inline std::string read(const cv::Mat &page)
+{
+    if (page.empty())
+        return {};
+    tesseract::TessBaseAPI *api = recogniser();
+    if (api == nullptr)
+        return {};
+    cv::Mat grey;
+    if (page.channels() == 3)
+        cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+    else
+        grey = page.clone();
+    api->SetImage(grey.data, grey.cols, grey.rows, 1, static_cast<int>(grey.step));
+    api->SetSourceResolution(300);
+    const std::unique_ptr<char[]> text(api->GetUTF8Text());
+    api->Clear();
+    return normalised(text ? text.get() : "");
+}
+
+// Character accuracy of a page against the lines set on it.
+inline double pageAccuracy(const cv::Mat &page, const std::vector<std::string> &set)
+{
+    return accuracy(read(page), joined(set));
+}
+
+// The unflattened half of a realtext spread's photo (side 0 the left page, 1 the right one),
+// turned upright about the book's centre and cut at the truth's page columns and its page's
+// highest and lowest rows; for a single sheet (side 1) the sheet's upright box.
+inline cv::Mat rawHalf(const realtext::Scene &scene, const realtext::Options &o, int side)
+{
+    const cv::Point2d centre(o.photo.width / 2.0 + o.shift.x, o.photo.height / 2.0 + o.shift.y);
+    cv::Mat upright;
+    const cv::Mat turn = cv::getRotationMatrix2D(
+        cv::Point2f(static_cast<float>(centre.x), static_cast<float>(centre.y)), -o.rotation, 1.0);
+    cv::warpAffine(scene.photo, upright, turn, scene.photo.size(), cv::INTER_LINEAR,
+                   cv::BORDER_REPLICATE);
+    cv::Rect2d box;
+    if (o.singlePage) {
+        const cv::Size size = realtext::pageSize(o);
+        box = cv::Rect2d(centre.x - size.width / 2.0, centre.y - size.height / 2.0, size.width,
+                         size.height);
+    } else {
+        const bookscene::PageTruth &page = side == 0 ? scene.truth.left : scene.truth.right;
+        const float top = *std::min_element(page.top.begin(), page.top.end());
+        const float bottom = *std::max_element(page.bottom.begin(), page.bottom.end());
+        // Spread coordinates about the spread's centre: the gutter column, half way between
+        // the page's top and bottom rows.
+        const double cx = scene.truth.gutter;
+        const double cy = (page.top.front() + page.bottom.front()) / 2.0;
+        box = cv::Rect2d(centre.x + page.from - cx, centre.y + top - cy, page.to - page.from,
+                         bottom - top);
+    }
+    const cv::Rect cut
+        = cv::Rect(cvRound(box.x), cvRound(box.y), cvRound(box.width), cvRound(box.height))
+        & cv::Rect(0, 0, upright.cols, upright.rows);
+    return upright(cut).clone();
+}
+
+} // namespace textjudge

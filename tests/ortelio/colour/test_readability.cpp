@@ -1,0 +1,126 @@
+// The black-and-white and ID-card modes on document-camera photos of real typeset text under a
+// lamp's gradient, low, warm and vignetted light and strong JPEG compression: the page reads
+// at least as well as a plain adaptive threshold of the same photo (Gaussian, 31, 10) does,
+// its paper stays white and its strokes black.
+#include "../ocrcheck.h"
+#include "docphoto.h"
+
+#include "ortelio/ortelio.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using docphoto::Light;
+
+cv::Mat plainThreshold(const cv::Mat &photo)
+{
+    cv::Mat grey, out;
+    cv::cvtColor(photo, grey, cv::COLOR_BGR2GRAY);
+    cv::adaptiveThreshold(grey, out, 255, cv::ADAPTIVE_THRESH_GAUSSIAN_C, cv::THRESH_BINARY, 31,
+                          10);
+    return out;
+}
+
+double share(const cv::Mat &where, const cv::Mat &what)
+{
+    const int n = cv::countNonZero(where);
+    return n == 0 ? 0.0 : cv::countNonZero(where & what) / static_cast<double>(n);
+}
+
+// The print's box with a margin of 30 pixels.
+cv::Rect printBox(const docphoto::Photo &p)
+{
+    cv::Rect box = cv::boundingRect(p.ink);
+    box.x -= 30;
+    box.y -= 30;
+    box.width += 60;
+    box.height += 60;
+    return box;
+}
+
+// Recognition may differ by a character in a thousand between equally clean pictures.
+constexpr double kReadSlack = 0.005;
+
+struct LightCase
+{
+    const char *name;
+    Light light;
+};
+
+// clang-format off
+const LightCase kLights[] = {
+    {"lamp",     Light::Lamp},
+    {"low",      Light::Low},
+    {"warm",     Light::Warm},
+    {"vignette", Light::Vignette},
+    {"jpeg60",   Light::Jpeg60},
+};
+// clang-format on
+
+class BlackWhiteReads : public testing::TestWithParam<LightCase>
+{
+};
+
+TEST_P(BlackWhiteReads, AsWellAsAPlainThreshold)
+{
+    const docphoto::Photo p = docphoto::make(GetParam().light, 21);
+    const cv::Mat page = imagePattern_BlackWhite(p.photo);
+    ASSERT_EQ(page.type(), CV_8UC1);
+    ASSERT_EQ(page.size(), p.photo.size());
+    EXPECT_EQ(cv::countNonZero((page != 0) & (page != 255)), 0) << "black and white only";
+
+    // Bare paper stays white (a speck in ten thousand at most) and the strokes' cores black.
+    EXPECT_LT(share(p.plain, page == 0), 1e-4);
+    cv::Mat core;
+    cv::erode(p.ink, core, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2, 2)));
+    EXPECT_GT(share(core, page == 0), 0.95);
+    // The desk around the page is white.
+    cv::Mat desk;
+    cv::dilate(p.page, desk, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(41, 41)));
+    EXPECT_LT(share(desk == 0, page == 0), 0.01);
+
+    const double reference = ocrcheck::readAccuracy(plainThreshold(p.photo), p.text, printBox(p));
+    const double read = ocrcheck::readAccuracy(page, p.text, printBox(p));
+    EXPECT_GE(read, reference - kReadSlack) << "plain threshold reads " << reference;
+    EXPECT_GT(read, 0.97);
+}
+
+INSTANTIATE_TEST_SUITE_P(Light, BlackWhiteReads, testing::ValuesIn(kLights),
+                         [](const testing::TestParamInfo<LightCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// A card under a lamp: its paper comes out evenly light (no gradient kept), its print dark,
+// and it reads as well as a plain threshold.
+TEST(IdCardReads, LampGradientTakenOut)
+{
+    const docphoto::Photo p = docphoto::make(Light::Card, 23);
+    cv::Mat grey;
+    cv::cvtColor(p.photo, grey, cv::COLOR_BGR2GRAY);
+    ASSERT_GT(share(p.plain, grey < 128), 0.3) << "the photo has a lamp's gradient";
+
+    const cv::Mat card = imagePattern_IDcardBG(p.photo);
+    ASSERT_EQ(card.type(), CV_8UC3);
+    cv::Mat out;
+    cv::cvtColor(card, out, cv::COLOR_BGR2GRAY);
+    EXPECT_EQ(share(p.plain, out < 128), 0.0);
+    cv::Scalar mean, spread;
+    cv::meanStdDev(out, mean, spread, p.plain);
+    // Light everywhere (the mode's curve darkens a bright card's mid-tones a little) and even.
+    EXPECT_GT(mean[0], 150.0);
+    EXPECT_LT(spread[0], 12.0);
+    cv::Mat core;
+    cv::erode(p.ink, core, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2, 2)));
+    EXPECT_GT(share(core, out < 128), 0.9);
+
+    const double reference = ocrcheck::readAccuracy(plainThreshold(p.photo), p.text, printBox(p));
+    const double read = ocrcheck::readAccuracy(card, p.text, printBox(p));
+    EXPECT_GE(read, reference - kReadSlack) << "plain threshold reads " << reference;
+}
+
+} // namespace

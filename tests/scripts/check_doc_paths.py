@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Checks that every source-tree path the README and docs/*.md name exists.
+
+A path is a code span (`...`) or a Markdown link target that starts with one of the source
+tree's top folders or names a file at its root. Placeholders (<...>) and options end the
+checked part; a glob (*) must match at least one file. Paths under build/ name what the build
+makes and are checked only where the build folder is given and the path names a program.
+
+check_doc_paths.py <source dir> [<build dir>]
+"""
+import glob
+import os
+import re
+import sys
+
+TOP = ("src/", "tests/", "docs/", "bench/", "ortelio/", "resources/", "scripts/",
+       "translations/", "cmake/", ".ci/")
+ROOT_FILES = ("README.md", "CMakeLists.txt", ".clang-format")
+
+
+def candidates(text):
+    for span in re.findall(r"`([^`\n]+)`", text):
+        for word in span.split():
+            yield word
+    for target in re.findall(r"\]\(([^)\s]+)\)", text):
+        yield target
+
+
+def clean(word):
+    word = word.strip("\"'(),;:")
+    word = re.split(r"[<{]", word)[0]
+    word = word.split("#")[0].split("?")[0]
+    return word.rstrip(".,:;")
+
+
+def main():
+    source = sys.argv[1]
+    build = sys.argv[2] if len(sys.argv) > 2 else None
+    docs = ["README.md"] + sorted(
+        os.path.relpath(p, source) for p in glob.glob(os.path.join(source, "docs", "*.md")))
+    docs += ["bench/README.md"]
+    missing = []
+    checked = 0
+    for doc in docs:
+        with open(os.path.join(source, doc), encoding="utf-8") as f:
+            text = f.read()
+        base = os.path.dirname(doc)
+        for raw in candidates(text):
+            word = clean(raw)
+            if not word or "://" in word:
+                continue
+            path = None
+            if word.startswith(TOP) or word in ROOT_FILES:
+                path = word
+            elif word.endswith(".md") and (word.startswith("../") or "/" not in word):
+                path = os.path.normpath(os.path.join(base, word))
+            elif build and re.fullmatch(r"build/bin/[\w.-]+", word):
+                if not os.path.exists(os.path.join(build, word[len("build/"):])):
+                    missing.append(f"{doc}: {raw}")
+                checked += 1
+                continue
+            if path is None:
+                continue
+            # a bare folder prefix such as "src/" or a trailing slash names a folder
+            path = path.rstrip("/")
+            checked += 1
+            full = os.path.join(source, path)
+            if "*" in path:
+                if not glob.glob(full):
+                    missing.append(f"{doc}: {raw}")
+            elif not os.path.exists(full):
+                missing.append(f"{doc}: {raw}")
+    if missing:
+        print("Paths named in the docs that do not exist:")
+        print("\n".join(sorted(set(missing))))
+        return 1
+    print(f"{checked} paths named in the docs exist")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
