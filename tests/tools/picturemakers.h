@@ -2,13 +2,15 @@
 
 // Picture files made by their own libraries for the picture checks: JPEGs of every coding
 // libjpeg-turbo writes (baseline, progressive, arithmetic, CMYK, subsamplings, restart
-// intervals, a scan script of many scans), PNGs of every layout libpng writes, and the byte
-// edits that damage them (a cut, a flipped bit, a lying header, bytes after the end).
+// intervals, a scan script of many scans), PNGs of every layout libpng writes, BMPs (RLE8 among
+// them) and WebPs, and the byte edits that damage them (a cut, a flipped bit, a lying header,
+// bytes after the end).
 
 #include <QByteArray>
 #include <QtEndian>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <csetjmp>
@@ -261,6 +263,80 @@ inline void fixPngCrc(QByteArray &png, int at)
             crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
     }
     qToBigEndian<quint32>(~crc, png.data() + at + 8 + length);
+}
+
+// ---- BMP and WebP ------------------------------------------------------------------------
+
+// A picture in a format OpenCV writes (".bmp", ".webp"); params as cv::imencode's.
+inline QByteArray encoded(const char *extension, const cv::Mat &picture,
+                          const std::vector<int> &params = {})
+{
+    std::vector<uchar> out;
+    if (!cv::imencode(extension, picture, out, params))
+        return QByteArray();
+    return QByteArray(reinterpret_cast<const char *>(out.data()), int(out.size()));
+}
+
+// An 8-bit grey picture as an RLE8 BMP with a grey palette: runs of equal pixels coded as
+// runs, the rest as absolute stretches, each row ended, then the end of the bitmap. Rows are
+// stored from the bottom up.
+inline QByteArray rleBmp(const cv::Mat &grey)
+{
+    QByteArray data;
+    for (int y = grey.rows - 1; y >= 0; --y) {
+        const uchar *row = grey.ptr(y);
+        int x = 0;
+        while (x < grey.cols) {
+            int run = 1;
+            while (x + run < grey.cols && run < 255 && row[x + run] == row[x])
+                ++run;
+            if (run >= 3) {
+                data += char(run);
+                data += char(row[x]);
+                x += run;
+                continue;
+            }
+            // An absolute stretch up to the next run of three.
+            int end = x;
+            while (
+                end < grey.cols && end - x < 255
+                && !(end + 2 < grey.cols && row[end] == row[end + 1] && row[end] == row[end + 2]))
+                ++end;
+            const int count = end - x;
+            if (count < 3) {
+                for (int i = 0; i < count; ++i) {
+                    data += char(1);
+                    data += char(row[x + i]);
+                }
+            } else {
+                data += char(0);
+                data += char(count);
+                data += QByteArray(reinterpret_cast<const char *>(row + x), count);
+                if (count & 1)
+                    data += char(0);
+            }
+            x = end;
+        }
+        data += QByteArray("\0\0", 2);
+    }
+    data += QByteArray("\0\1", 2);
+    const int offset = 14 + 40 + 256 * 4;
+    QByteArray bytes(offset, '\0');
+    char *h = bytes.data();
+    h[0] = 'B', h[1] = 'M';
+    qToLittleEndian<quint32>(quint32(offset + data.size()), h + 2);
+    qToLittleEndian<quint32>(quint32(offset), h + 10);
+    qToLittleEndian<quint32>(40, h + 14);
+    qToLittleEndian<qint32>(grey.cols, h + 18);
+    qToLittleEndian<qint32>(grey.rows, h + 22);
+    qToLittleEndian<quint16>(1, h + 26);
+    qToLittleEndian<quint16>(8, h + 28);
+    qToLittleEndian<quint32>(1, h + 30); // RLE8
+    qToLittleEndian<quint32>(quint32(data.size()), h + 34);
+    qToLittleEndian<quint32>(256, h + 46);
+    for (int i = 0; i < 256; ++i)
+        h[54 + 4 * i] = h[55 + 4 * i] = h[56 + 4 * i] = char(i);
+    return bytes + data;
 }
 
 } // namespace picturemakers

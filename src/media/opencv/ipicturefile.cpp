@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -106,11 +107,11 @@ bool isRegularFile(const QString &path)
 
 namespace {
 
-enum class Kind { Jpeg, Png, Tiff, Other };
+enum class Kind { Jpeg, Png, Tiff, Bmp, Webp, Other };
 
 Kind kindOf(const Input &input)
 {
-    uchar head[8] = {};
+    uchar head[12] = {};
     const qint64 got = input.read(0, head, sizeof head);
     if (got >= 4 && isJpeg(QByteArray(reinterpret_cast<const char *>(head), int(got))))
         return Kind::Jpeg;
@@ -118,10 +119,20 @@ Kind kindOf(const Input &input)
         return Kind::Png;
     if (detail::isTiff(head, got))
         return Kind::Tiff;
+    if (detail::isBmp(head, got))
+        return Kind::Bmp;
+    if (detail::isWebp(head, got))
+        return Kind::Webp;
     return Kind::Other;
 }
 
-// The verdict on input of a picture of a format Qt reads (BMP, WebP and the like): its
+// Judged by their layout, then decoded whole by OpenCV.
+bool decodedByOpenCv(Kind kind)
+{
+    return kind == Kind::Bmp || kind == Kind::Webp;
+}
+
+// The verdict on input of a picture of a format Qt reads (GIF and the like): its
 // header's size within the cap; the decoders refuse incomplete data.
 Problem judgeOther(QIODevice &device, qint64 maxPixels, QSize *size)
 {
@@ -149,6 +160,10 @@ Problem judge(const Input &input, Kind kind, qint64 maxPixels, QSize *size, bool
         return detail::judgePng(input, maxPixels, size, headerOnly, picture);
     case Kind::Tiff:
         return detail::judgeTiff(input, maxPixels, size, headerOnly, picture);
+    case Kind::Bmp:
+        return detail::judgeBmp(input, maxPixels, size, headerOnly);
+    case Kind::Webp:
+        return detail::judgeWebp(input, maxPixels, size, headerOnly);
     case Kind::Other:
         break;
     }
@@ -169,6 +184,18 @@ Problem checkFile(const QString &path, qint64 maxPixels, QSize *size, bool heade
     input.fd = file.fd;
     input.size = st.st_size;
     const Kind kind = kindOf(input);
+    if (decodedByOpenCv(kind) && !headerOnly) {
+        // Its header first, so that only a picture within the cap is read whole.
+        const Problem head = judge(input, kind, maxPixels, size, true, nullptr);
+        if (head != Problem::None)
+            return head;
+        QByteArray bytes(int(qMin<qint64>(st.st_size, std::numeric_limits<int>::max())),
+                         Qt::Uninitialized);
+        if (qint64(bytes.size()) != st.st_size
+            || input.read(0, bytes.data(), bytes.size()) != bytes.size())
+            return Problem::Unreadable;
+        return loadData(bytes, cv::IMREAD_UNCHANGED, nullptr, maxPixels, size);
+    }
     if (kind != Kind::Other)
         return judge(input, kind, maxPixels, size, headerOnly, nullptr);
     QFile device;
@@ -254,7 +281,14 @@ Problem loadData(const QByteArray &bytes, int flags, cv::Mat *picture, qint64 ma
         if (problem == Problem::None && picture && !decoded.empty())
             *picture = asFlags(decoded, flags);
     }
-    if (problem == Problem::None && picture && picture->empty()) {
+    if (problem == Problem::None && decodedByOpenCv(kind)) {
+        // Decoded whole even for the verdict alone: OpenCV's refusal is the last word.
+        const cv::Mat decoded = decodeJudged(bytes, picture ? flags : cv::IMREAD_UNCHANGED);
+        if (decoded.empty())
+            problem = Problem::Unreadable;
+        else if (picture)
+            *picture = decoded;
+    } else if (problem == Problem::None && picture && picture->empty()) {
         // A JPEG has no alpha; IMREAD_UNCHANGED would not turn it by its orientation.
         *picture = decodeJudged(
             bytes,

@@ -5,7 +5,8 @@
 // (never a folder, pipe or device: those are not even opened), a header it can read, no more
 // pixels than the cap, and for a JPEG, PNG or TIFF its own library's verdict (libjpeg-turbo,
 // libpng, libtiff page by page) that every byte of the data decodes without an error or a
-// warning. Any thread; no state.
+// warning; a BMP must hold every row its header claims and a WebP fill its RIFF size exactly,
+// and both are then decoded whole by OpenCV. Any thread; no state.
 
 #include <QByteArray>
 #include <QSize>
@@ -30,7 +31,8 @@ enum class Problem {
 };
 
 // Judges the file at path without keeping it; size gets the header's size when it could be
-// read. A JPEG is decoded at 1/8 scale, a PNG a row at a time, a TIFF a page at a time.
+// read. A JPEG is decoded at 1/8 scale, a PNG a row at a time, a TIFF a page at a time, a BMP
+// or WebP read and decoded whole.
 Problem check(const QString &path, qint64 maxPixels = kMaxPixels, QSize *size = nullptr);
 
 // For a file read whole next and judged in memory (checkJpegData): check without the JPEG

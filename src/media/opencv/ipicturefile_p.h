@@ -41,6 +41,14 @@ Problem judgePng(const Input &input, qint64 maxPixels, QSize *size, bool headerO
 Problem judgeTiff(const Input &input, qint64 maxPixels, QSize *size, bool headerOnly,
                   cv::Mat *picture);
 
+// A BMP's header within the cap and every row its header claims in the data: an RLE bitmap's
+// runs walked to its end of bitmap, none past its row or its picture. OpenCV decodes it after.
+Problem judgeBmp(const Input &input, qint64 maxPixels, QSize *size, bool headerOnly);
+
+// A WebP's first chunk's size within the cap, its RIFF size the file's exactly and its chunks
+// filling that. OpenCV (libwebp) decodes it after.
+Problem judgeWebp(const Input &input, qint64 maxPixels, QSize *size, bool headerOnly);
+
 // A TIFF opened by path for reading whose handlers set *failed on an error or on a warning
 // that tells of damage (the TIFF above reads the same way); null when libtiff can't open it.
 TIFF *openTiff(const QString &path, bool *failed);
@@ -51,6 +59,8 @@ constexpr int kMaxScans = 300;
 
 bool isPng(const uchar *head, qint64 size);
 bool isTiff(const uchar *head, qint64 size);
+bool isBmp(const uchar *head, qint64 size);
+bool isWebp(const uchar *head, qint64 size);
 
 } // namespace detail
 } // namespace IPictureFile

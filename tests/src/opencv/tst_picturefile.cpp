@@ -1,6 +1,7 @@
-// The whole-picture check: damaged JPEG, PNG and TIFF files are refused and valid ones of
-// every coding pass, each fixture's damage confirmed by the library's own tool (djpeg,
-// pngcheck, tiffinfo -D and tiff2rgba); what the check decodes is the picture OpenCV reads.
+// The whole-picture check: damaged JPEG, PNG, TIFF, BMP and WebP files are refused and valid
+// ones of every coding pass, each JPEG, PNG and TIFF fixture's damage confirmed by the
+// library's own tool (djpeg, pngcheck, tiffinfo -D and tiff2rgba); what the check decodes is
+// the picture OpenCV reads.
 
 #include "../../tools/picturejudges.h"
 #include "../../tools/picturemakers.h"
@@ -228,6 +229,47 @@ void TestPictureFile::verdicts_data()
     const Strip last = firstStrip(folder + "/three.tif", 2);
     row("TIFF cut in page 3's data", three.left(int(last.offset + last.count / 2)), P::Unreadable,
         Tool::Rejects);
+
+    // No tool of their own: the rows say what the check must.
+    const QByteArray bmpColour = encoded(".bmp", text);
+    const QByteArray bmpGrey = encoded(".bmp", grey);
+    cv::Mat levels = grey / 32 * 32; // runs of equal pixels between the letters' edges
+    const QByteArray rle = rleBmp(levels);
+    row("BMP 24 bits", bmpColour, P::None, Tool::Either);
+    row("BMP 8-bit grey", bmpGrey, P::None, Tool::Either);
+    row("BMP 32 bits", encoded(".bmp", alpha), P::None, Tool::Either);
+    row("BMP RLE8", rle, P::None, Tool::Either);
+    row("BMP cut at 60 %", bmpColour.left(bmpColour.size() * 6 / 10), P::Truncated, Tool::Either);
+    row("BMP cut by one byte", bmpGrey.chopped(1), P::Truncated, Tool::Either);
+    QByteArray taller = bmpColour;
+    qToLittleEndian<qint32>(text.rows + 1, taller.data() + 22);
+    row("BMP header claiming one row more", taller, P::Truncated, Tool::Either);
+    QByteArray huge = bmpColour;
+    qToLittleEndian<qint32>(40000, huge.data() + 18);
+    qToLittleEndian<qint32>(40000, huge.data() + 22);
+    row("BMP header claiming 40000 x 40000", huge, P::TooLarge, Tool::Either);
+    QByteArray intoPalette = bmpGrey;
+    qToLittleEndian<quint32>(14 + 40 + 100, intoPalette.data() + 10);
+    row("BMP with its rows starting inside its palette", intoPalette, P::Unreadable, Tool::Either);
+    row("BMP RLE8 cut at 60 %", rle.left(rle.size() * 6 / 10), P::Truncated, Tool::Either);
+    row("BMP RLE8 without its end of bitmap", rle.chopped(2), P::Truncated, Tool::Either);
+    QByteArray narrower = rle;
+    qToLittleEndian<qint32>(text.cols - 8, narrower.data() + 18);
+    row("BMP RLE8 header claiming a narrower picture", narrower, P::Unreadable, Tool::Either);
+    QByteArray rleTaller = rle;
+    qToLittleEndian<qint32>(text.rows + 40, rleTaller.data() + 22);
+    row("BMP RLE8 header claiming more rows", rleTaller, P::Truncated, Tool::Either);
+
+    const QByteArray lossy = encoded(".webp", text, { cv::IMWRITE_WEBP_QUALITY, 80 });
+    const QByteArray lossless = encoded(".webp", alpha, { cv::IMWRITE_WEBP_QUALITY, 101 });
+    row("WebP lossy", lossy, P::None, Tool::Either);
+    row("WebP lossless with alpha", lossless, P::None, Tool::Either);
+    row("WebP cut at 60 %", lossy.left(lossy.size() * 6 / 10), P::Truncated, Tool::Either);
+    row("WebP lossless cut by two bytes", lossless.chopped(2), P::Truncated, Tool::Either);
+    row("WebP with bytes after its end", lossy + QByteArray(64, 'x'), P::Unreadable, Tool::Either);
+    QByteArray padded = lossy + QByteArray(64, 'x');
+    qToLittleEndian<quint32>(quint32(padded.size() - 8), padded.data() + 4);
+    row("WebP with its RIFF size over bytes that are no chunk", padded, P::Truncated, Tool::Either);
 }
 
 // Each fixture judged by the check and, for the fixture itself, by the library's own tool.
@@ -238,9 +280,8 @@ void TestPictureFile::verdicts()
     QFETCH(int, tool);
     const QString path = m_dir.path() + "/judged";
     writeAll(path, bytes);
-    const Format format = formatOf(bytes);
     if (Tool(tool) != Tool::Either)
-        QCOMPARE(picturejudges::toolAccepts(format, path, m_dir.path() + "/scratch.tif"),
+        QCOMPARE(picturejudges::toolAccepts(formatOf(bytes), path, m_dir.path() + "/scratch.tif"),
                  Tool(tool) == Tool::Accepts);
     QCOMPARE(IPictureFile::check(path), expected);
     // In memory, as the exports judge a file read whole.
@@ -267,7 +308,13 @@ void TestPictureFile::decodedAsOpenCvReads_data()
          { std::make_pair("PNG colour", png(text)), std::make_pair("PNG grey", png(grey)),
            std::make_pair("PNG alpha", png(alpha)), std::make_pair("PNG 16 bits", png(deep)),
            std::make_pair("PNG 16 bits alpha interlaced", png(deepAlpha, true)),
-           std::make_pair("JPEG", jpeg(text, {})) })
+           std::make_pair("JPEG", jpeg(text, {})),
+           std::make_pair("BMP 24 bits", encoded(".bmp", text)),
+           std::make_pair("BMP 8-bit grey", encoded(".bmp", grey)),
+           std::make_pair("BMP RLE8", rleBmp(grey / 64 * 64)),
+           std::make_pair("WebP lossy", encoded(".webp", text)),
+           std::make_pair("WebP lossless with alpha",
+                          encoded(".webp", alpha, { cv::IMWRITE_WEBP_QUALITY, 101 })) })
         for (int flags : { int(cv::IMREAD_UNCHANGED), int(cv::IMREAD_COLOR) })
             QTest::addRow("%s, flags %d", name, flags) << bytes << flags;
 }
