@@ -437,15 +437,26 @@ void TestPencilPath::flashStrokeClearedBeforeTimer()
 
 void TestPencilPath::flashStrokeLockedStays()
 {
-    PathBoard b;
-    useFlashPencil(b.board);
-    b.drag({ { 100, 100 }, { 300, 100 } });
-    b.drag({ { 100, 200 }, { 300, 200 } });
-    b.paths().first()->setLocked(true);
-    QTRY_COMPARE_WITH_TIMEOUT(CountingStroke::destroyed, 1, kHangMs);
-    waitFor(IPencilPathMode::flashDelay());
-    QCOMPARE(b.paths().size(), 1);
-    QVERIFY(b.paths().first()->isLocked());
+    // The first stroke must be locked before its timer fires. On a loaded machine the drags may
+    // outlast the delay: then the strokes are gone already and the run goes again with twice it.
+    const int shortest = IPencilPathMode::flashDelay();
+    for (int delay = shortest;; delay *= 2) {
+        QVERIFY2(delay <= 128 * shortest, "two strokes never drawn within the flash delay");
+        IPencilPathMode::setFlashDelay(delay);
+        PathBoard b;
+        useFlashPencil(b.board);
+        CountingStroke::destroyed = 0;
+        b.drag({ { 100, 100 }, { 300, 100 } });
+        b.drag({ { 100, 200 }, { 300, 200 } });
+        if (b.paths().size() != 2 || CountingStroke::destroyed != 0)
+            continue;
+        b.paths().first()->setLocked(true);
+        QTRY_COMPARE_WITH_TIMEOUT(CountingStroke::destroyed, 1, kHangMs);
+        waitFor(delay);
+        QCOMPARE(b.paths().size(), 1);
+        QVERIFY(b.paths().first()->isLocked());
+        return;
+    }
 }
 
 void TestPencilPath::touchPencil()
