@@ -1,5 +1,6 @@
 // PDF export of the document pass through libharu: JPEG sources passed through byte for byte,
-// other pictures and the pages of multi-page TIFFs deflated. The file is written to a hidden
+// other pictures and the pages of multi-page TIFFs deflated, the single pictures judged ahead
+// of the writer on threads of their own (pdfpagejudge.h). The file is written to a hidden
 // temporary file beside the target and renamed over it once complete; only then comes 100.
 // Pipeline thread.
 
@@ -7,6 +8,7 @@
 
 #include "opencv/ipicturefile.h"
 #include "pipeline/exportplan.h"
+#include "pipeline/pdfpagejudge.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -101,7 +103,7 @@ struct PdfDocument
 {
     HPDF_STATUS status = HPDF_OK;
     HPDF_Doc doc = nullptr;
-    std::vector<uchar> file; // the source being checked, reused from page to page
+    std::vector<uchar> file; // a picture decoded on this thread, reused from page to page
     std::vector<uchar> chunk; // a piece of a page's data on its way to the output
     QString folder; // the target's, for the spool
     Spool spool; // deflated pages until the save
@@ -125,78 +127,17 @@ struct PdfDocument
     }
 };
 
-bool refused(const QString &path, IPictureFile::Problem problem)
-{
-    if (problem == IPictureFile::Problem::None)
-        return false;
-    qCWarning(lcPipeline) << "picture refused:" << path << IPictureFile::reason(problem);
-    return true;
-}
-
-// The whole file at path into bytes (kept allocated for the next); false when it can't be
-// read or isn't a regular file.
-bool readWhole(const QByteArray &path, std::vector<uchar> &bytes)
-{
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0
-        && st.st_size <= 0x7fffffff;
-    if (ok) {
-        bytes.resize(size_t(st.st_size));
-        size_t done = 0;
-        while (ok && done < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            ok = n > 0;
-            done += ok ? size_t(n) : 0;
-        }
-    }
-    ::close(fd);
-    return ok;
-}
-
-// Bytes from the start of a JPEG up to the end of its frame header (SOF0 to SOF2, the frames
-// libharu takes), or 0 when there is none: what libharu reads to know the picture.
-size_t jpegHeaderLength(const uchar *data, size_t size)
-{
-    size_t at = 2;
-    while (at + 4 <= size && data[at] == 0xFF) {
-        const uchar marker = data[at + 1];
-        if (marker == 0xFF) { // fill byte
-            ++at;
-            continue;
-        }
-        const size_t length = size_t(data[at + 2]) << 8 | data[at + 3];
-        if (length < 2 || at + 2 + length > size)
-            return 0;
-        if (marker >= 0xC0 && marker <= 0xC2)
-            return at + 2 + length;
-        if (marker == 0xDA || marker == 0xD9)
-            return 0;
-        at += 2 + length;
-    }
-    return 0;
-}
-
 // Byte ranges of one file, read in order as the data of a PDF image when the document is
 // saved: a whole JPEG, the compressed data of a PNG (its IDAT chunks), or a page's deflated
 // rows in the document's spool. No page is held in memory until the save. The file is open
 // from the first read to the last and read in large pieces into the document's chunk buffer.
 struct FileSource
 {
-    struct Range
-    {
-        off_t offset;
-        size_t length;
-    };
     QByteArray path; // opened at the first read; empty when the descriptor is borrowed
     size_t fileSize = 0; // the size the file had when it was checked
     int fd = -1;
     bool borrowed = false;
-    std::vector<Range> ranges;
+    std::vector<pdfpages::ByteRange> ranges;
     std::vector<size_t> starts; // of each range in the data
     size_t size = 0;
     size_t position = 0;
@@ -339,23 +280,21 @@ bool attachSource(PdfDocument &pdf, HPDF_Image image, FileSource *source)
     return true;
 }
 
-// A JPEG of path (its bytes given) as a PDF image whose data libharu reads from the file when
-// it saves; null when libharu does not take the JPEG (CMYK, 12-bit, progressive beyond SOF2
-// and the like).
-HPDF_Image loadJpegFromFile(PdfDocument &pdf, const QString &path, const std::vector<uchar> &file)
+// A judged JPEG of path as a PDF image whose data libharu reads from the file when it saves;
+// null when libharu does not take the JPEG (CMYK, 12-bit and the like).
+HPDF_Image loadJpegFromFile(PdfDocument &pdf, const QString &path,
+                            const pdfpages::JudgedPage &judged)
 {
-    const size_t header = jpegHeaderLength(file.data(), file.size());
-    if (header == 0 || file.size() > 0x7fffffffu)
-        return nullptr;
-    HPDF_Image image = HPDF_LoadJpegImageFromMem(pdf.doc, file.data(), HPDF_UINT(header));
+    HPDF_Image image = HPDF_LoadJpegImageFromMem(pdf.doc, judged.jpegHeader.data(),
+                                                 HPDF_UINT(judged.jpegHeader.size()));
     if (!image || pdf.status != HPDF_OK) {
         pdf.resetError();
         return nullptr;
     }
     auto *source = new FileSource;
     source->path = QFile::encodeName(path);
-    source->fileSize = file.size();
-    source->add(0, file.size());
+    source->fileSize = judged.fileSize;
+    source->add(0, judged.fileSize);
     return attachSource(pdf, image, source) ? image : nullptr;
 }
 
@@ -398,93 +337,9 @@ HPDF_Image flateImage(PdfDocument &pdf, int width, int height, bool grey, FileSo
     return image;
 }
 
-quint32 bigEndian32(const uchar *p)
-{
-    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
-}
-
-// A PNG whose compressed data a PDF takes as it stands: 8 bits, grey or RGB, not interlaced,
-// no transparency; its IDAT ranges in the file.
-struct PassablePng
-{
-    int width = 0, height = 0, channels = 0;
-    std::vector<FileSource::Range> data;
-};
-
-bool passablePng(const std::vector<uchar> &file, PassablePng &png)
-{
-    static const uchar signature[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
-    if (file.size() < 8 + 25 || std::memcmp(file.data(), signature, 8) != 0)
-        return false;
-    size_t at = 8;
-    bool header = false;
-    while (at + 12 <= file.size()) {
-        const size_t length = bigEndian32(&file[at]);
-        const uchar *type = &file[at + 4];
-        if (length > file.size() - at - 12)
-            return false;
-        const uchar *data = &file[at + 8];
-        if (std::memcmp(type, "IHDR", 4) == 0) {
-            if (header || length != 13 || at != 8)
-                return false;
-            header = true;
-            png.width = int(bigEndian32(data));
-            png.height = int(bigEndian32(data + 4));
-            const int depth = data[8], colour = data[9];
-            png.channels = colour == 0 ? 1 : 3;
-            if (png.width <= 0 || png.height <= 0 || depth != 8 || (colour != 0 && colour != 2)
-                || data[10] != 0 || data[11] != 0 || data[12] != 0)
-                return false;
-        } else if (!header || std::memcmp(type, "tRNS", 4) == 0) {
-            return false;
-        } else if (std::memcmp(type, "IDAT", 4) == 0) {
-            if (length > 0)
-                png.data.push_back({ off_t(at + 8), length });
-        } else if (std::memcmp(type, "IEND", 4) == 0) {
-            return !png.data.empty();
-        }
-        at += 12 + length;
-    }
-    return false;
-}
-
-// Whether the zlib data of the ranges inflates to exactly the rows of the picture, each with
-// a PNG filter type: libpng would read every row of it.
-bool completePngData(const std::vector<uchar> &file, const PassablePng &png)
-{
-    z_stream z {};
-    if (inflateInit(&z) != Z_OK)
-        return false;
-    const quint64 rowBytes = 1 + quint64(png.width) * quint64(png.channels);
-    const quint64 expected = rowBytes * quint64(png.height);
-    std::vector<uchar> out(size_t(1) << 16);
-    quint64 produced = 0;
-    int status = Z_OK;
-    bool rowsOk = true;
-    for (size_t r = 0; r < png.data.size() && status == Z_OK && rowsOk; ++r) {
-        z.next_in = const_cast<uchar *>(&file[size_t(png.data[r].offset)]);
-        z.avail_in = uInt(png.data[r].length);
-        while (z.avail_in > 0 && status == Z_OK && rowsOk) {
-            z.next_out = out.data();
-            z.avail_out = uInt(out.size());
-            status = inflate(&z, Z_NO_FLUSH);
-            const quint64 n = out.size() - z.avail_out;
-            // Each row begins with its filter type, 0 to 4.
-            for (quint64 row = (produced + rowBytes - 1) / rowBytes * rowBytes;
-                 row < produced + n && rowsOk; row += rowBytes)
-                rowsOk = row >= expected || out[size_t(row - produced)] <= 4;
-            produced += n;
-            if (status == Z_BUF_ERROR && z.avail_in > 0)
-                status = Z_OK; // the output was full
-        }
-    }
-    inflateEnd(&z);
-    return rowsOk && status == Z_STREAM_END && produced == expected;
-}
-
 // Deflates a grey or BGR picture's rows, PNG-filtered ("up"), into the spool; the range
 // written, or false when the spool can't be written.
-bool deflateRows(const cv::Mat &picture, Spool &spool, FileSource::Range &range)
+bool deflateRows(const cv::Mat &picture, Spool &spool, pdfpages::ByteRange &range)
 {
     z_stream z {};
     if (deflateInit(&z, 5) != Z_OK)
@@ -526,56 +381,29 @@ bool deflateRows(const cv::Mat &picture, Spool &spool, FileSource::Range &range)
 
 HPDF_Image deflatedImage(PdfDocument &pdf, const cv::Mat &picture);
 
-// The picture of path as a PDF image: a JPEG byte for byte once it is known to decode
-// completely (read from its file when the document is saved), a PNG's compressed data as it
-// stands once it is known to inflate completely, anything else decoded (header size checked
-// first), laid on white where it has transparency and deflated into the spool. Null when it
-// can't be read, or with pdf.writeFailed when the spool can't be written.
-HPDF_Image loadPdfImage(PdfDocument &pdf, const QString &path)
+// The judged picture of path as a PDF image: a JPEG byte for byte (read from its file when
+// the document is saved), a PNG's compressed data as it stands, anything else judged as it
+// is decoded here and deflated into the spool. Null when it was refused, or with pdf.writeFailed
+// when the spool can't be written.
+HPDF_Image pdfImage(PdfDocument &pdf, const QString &path, pdfpages::JudgedPage judged)
 {
-    if (refused(path, IPictureFile::checkHeader(path))
-        || !readWhole(QFile::encodeName(path), pdf.file))
-        return nullptr;
-    // A view of the buffer: the check and the decode read the file without a copy.
-    const QByteArray bytes = QByteArray::fromRawData(
-        reinterpret_cast<const char *>(pdf.file.data()), int(pdf.file.size()));
-    const bool jpeg = IPictureFile::isJpeg(bytes);
-    PassablePng png;
-    const bool passable = !jpeg && passablePng(pdf.file, png);
-    // The whole picture judged by its library; decoded once where the page needs its pixels.
-    cv::Mat picture;
-    if (refused(path,
-                jpeg ? IPictureFile::checkJpegData(bytes)
-                     : IPictureFile::loadData(bytes, cv::IMREAD_UNCHANGED,
-                                              passable ? nullptr : &picture)))
-        return nullptr;
-    if (jpeg) {
-        if (HPDF_Image image = loadJpegFromFile(pdf, path, pdf.file))
-            return image; // CMYK, 12-bit and the like: decoded below
-    } else if (passable) {
-        if (!completePngData(pdf.file, png)) {
-            qCWarning(lcPipeline) << "picture refused:" << path << "its data is incomplete";
-            return nullptr;
-        }
+    using Kind = pdfpages::JudgedPage::Kind;
+    if (judged.kind == Kind::Undecided)
+        judged = pdfpages::judgePage(path, pdf.file, pdfpages::Decode::Pictures);
+    if (judged.kind == Kind::Jpeg) {
+        if (HPDF_Image image = loadJpegFromFile(pdf, path, judged))
+            return image;
+        judged = pdfpages::judgePage(path, pdf.file, pdfpages::Decode::Everything);
+    }
+    if (judged.kind == Kind::Png) {
         auto *source = new FileSource;
         source->path = QFile::encodeName(path);
-        source->fileSize = pdf.file.size();
-        for (const FileSource::Range &range : png.data)
+        source->fileSize = judged.fileSize;
+        for (const pdfpages::ByteRange &range : judged.data)
             source->add(range.offset, range.length);
-        return flateImage(pdf, png.width, png.height, png.channels == 1, source);
+        return flateImage(pdf, judged.width, judged.height, judged.grey, source);
     }
-    try {
-        if (jpeg) {
-            const cv::Mat raw(1, bytes.size(), CV_8UC1, const_cast<char *>(bytes.constData()));
-            picture = cv::imdecode(raw, cv::IMREAD_ANYCOLOR);
-        }
-        // Other formats keep their alpha and depth for the composite on white.
-        picture = IImageTansformThread::onWhite(picture);
-    } catch (const cv::Exception &e) {
-        qCWarning(lcPipeline) << "cannot decode" << path << e.what();
-        return nullptr;
-    }
-    return deflatedImage(pdf, picture);
+    return judged.kind == Kind::Picture ? deflatedImage(pdf, judged.picture) : nullptr;
 }
 
 // A decoded grey or BGR picture as a PDF image, deflated into the spool; null when it is
@@ -584,7 +412,7 @@ HPDF_Image deflatedImage(PdfDocument &pdf, const cv::Mat &picture)
 {
     if (picture.empty())
         return nullptr;
-    FileSource::Range range {};
+    pdfpages::ByteRange range {};
     if (!pdf.spool.open(pdf.folder) || !deflateRows(picture, pdf.spool, range)) {
         qCCritical(lcPipeline) << "cannot write the PDF's page data beside" << pdf.folder
                                << strerror(errno);
@@ -812,11 +640,17 @@ bool IImageTansformThread::runPdfExport(const DocumentSlots &job)
         }
         return true;
     };
+    // Single pictures are judged ahead on threads of their own; TIFFs of several pages are
+    // read here a page at a time.
+    QVector<bool> judged;
+    for (int count : plan.pages)
+        judged << (count == 1);
+    pdfpages::Judges judges(files, judged);
     for (int i = 0; i < files.size(); ++i) {
         const QString &file = files.at(i);
         if (plan.pages.at(i) == 1) {
             // An unreadable picture gets no page.
-            HPDF_Image image = loadPdfImage(pdf, file);
+            HPDF_Image image = pdfImage(pdf, file, judges.take(i));
             if (!image)
                 unreadable << file;
             if (!pageDone(image, file))

@@ -1,10 +1,13 @@
 // Pictures that leave through an export, checked with pdfimages, pdfinfo, qpdf, tiffinfo and
 // unzip: transparency laid on white in PDF, TIFF and OFD; PNG data passed into the PDF byte
 // for byte and other pictures stored losslessly; page sizes kept within what PDF allows; the
-// PDF of PNG pictures in memory that does not grow with the page count.
+// PDF of PNG pictures in memory that does not grow with the page count; pages judged ahead of
+// the writer kept in order, JPEGs byte for byte.
 
+#include "../../tools/picturemakers.h"
 #include "../testtime.h"
 #include "exportstest.h"
+#include "tiffpagestest.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -243,6 +246,120 @@ private slots:
         QVERIFY2(list.contains(QRegularExpression("\\s2\\s+1\\s+image\\s+12\\s+12\\s"))
                      && list.contains(QRegularExpression("\\s3\\s+2\\s+image\\s+60500\\s+300\\s")),
                  qPrintable(list));
+    }
+
+    // More JPEGs than wait for the writer at once, mixed with a cut JPEG, an arithmetic-coded
+    // one whole and cut, PNGs with and without alpha and a TIFF of two pages: the pages come
+    // in the order of the files, the cut files are named and left out, each JPEG leaves byte
+    // for byte and every other page holds its picture's pixels.
+    void pagesJudgedAheadKeepOrder()
+    {
+        const QString dir = outputDir("judged-ahead");
+        struct Source
+        {
+            QString name;
+            QByteArray bytes; // empty: written by the test itself
+            QVector<cv::Mat> pages; // none: refused
+            bool asIs = false; // a JPEG whose page is the file
+        };
+        picturemakers::JpegOptions baseline, arithmetic;
+        arithmetic.arithmetic = true;
+        // A typeset page of its own size and text for each source, so a page out of place shows.
+        int drawn = 0;
+        auto nextPage = [&drawn] {
+            ++drawn;
+            return picturemakers::page(520 + 8 * drawn, 700 + 4 * drawn, unsigned(drawn));
+        };
+        auto jpegSource = [&](const QString &name, const picturemakers::JpegOptions &options) {
+            const cv::Mat bgr = nextPage();
+            const QByteArray bytes = picturemakers::jpeg(bgr, options);
+            const cv::Mat decoded = cv::imdecode(
+                cv::Mat(1, bytes.size(), CV_8UC1, const_cast<char *>(bytes.constData())),
+                cv::IMREAD_ANYCOLOR);
+            return Source { name, bytes, { decoded }, !options.arithmetic };
+        };
+        QVector<Source> sources;
+        for (int i = 0; i < 5; ++i)
+            sources << jpegSource(QString("a%1.jpg").arg(i), baseline);
+        Source cut = jpegSource("cut.jpg", baseline);
+        cut.bytes = cut.bytes.left(cut.bytes.size() * 6 / 10);
+        cut.pages.clear();
+        sources << cut;
+        const cv::Mat plain = nextPage();
+        sources << Source { "plain.png", picturemakers::png(plain), { plain } };
+        sources << jpegSource("arithmetic.jpg", arithmetic);
+        Source arithmeticCut = jpegSource("arithmetic-cut.jpg", arithmetic);
+        arithmeticCut.bytes = arithmeticCut.bytes.left(arithmeticCut.bytes.size() * 6 / 10);
+        arithmeticCut.pages.clear();
+        sources << arithmeticCut;
+        for (int i = 0; i < 4; ++i)
+            sources << jpegSource(QString("b%1.jpg").arg(i), baseline);
+        // A stamp: the top band transparent, the rest opaque.
+        cv::Mat stamped = nextPage(), bgra, onWhite = stamped.clone();
+        cv::cvtColor(stamped, bgra, cv::COLOR_BGR2BGRA);
+        bgra(cv::Rect(0, 0, bgra.cols, 90)).setTo(cv::Scalar(0, 0, 0, 0));
+        onWhite(cv::Rect(0, 0, bgra.cols, 90)).setTo(cv::Scalar(255, 255, 255));
+        sources << Source { "stamp.png", picturemakers::png(bgra), { onWhite } };
+        sources << Source { "two.tif",
+                            {},
+                            { tiffpagestest::pageScene(400, 300, 0),
+                              tiffpagestest::pageScene(400, 300, 1) } };
+        for (int i = 0; i < 6; ++i)
+            sources << jpegSource(QString("c%1.jpg").arg(i), baseline);
+
+        QStringList files, refused;
+        QVector<const Source *> pages; // of each page, its source
+        for (const Source &source : qAsConst(sources)) {
+            const QString path = dir + "/" + source.name;
+            if (source.bytes.isEmpty()) {
+                QVERIFY(tiffpagestest::writeTiff(
+                    path, { tiffpagestest::Page::RgbLzw, tiffpagestest::Page::RgbLzw }, 400, 300));
+            } else {
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                QCOMPARE(file.write(source.bytes), qint64(source.bytes.size()));
+            }
+            files << path;
+            if (source.pages.isEmpty())
+                refused << path;
+            for (int p = 0; p < source.pages.size(); ++p)
+                pages << &source;
+        }
+        QVERIFY(pages.size() > 16);
+
+        const QString target = dir + "/out.pdf";
+        IImageTansformThread pipeline(nullptr);
+        Progress progress(&pipeline);
+        pipeline.saveImageToPdf(target, files, 2);
+        WAIT_JOB(progress, pipeline);
+        QCOMPARE(progress.values.last(), 100);
+        QCOMPARE(progress.errors, QStringList());
+        QCOMPARE(pipeline.batchOutcome().unreadable, refused);
+        int code = -1;
+        const QString check = run("qpdf", { "--check", target }, &code);
+        QVERIFY2(code == 0, qPrintable(check));
+        QCOMPARE(run("qpdf", { "--show-npages", target }).trimmed().toInt(), pages.size());
+
+        run("pdfimages", { "-all", target, dir + "/page" });
+        const QStringList extracted = QDir(dir).entryList({ "page-*" }, QDir::Files, QDir::Name);
+        QCOMPARE(extracted.size(), pages.size());
+        QHash<const Source *, int> pageOf; // the next page of each source
+        for (int i = 0; i < pages.size(); ++i) {
+            const Source &source = *pages.at(i);
+            const QString path = dir + "/" + extracted.at(i);
+            const QString what = QString("page %1 from %2").arg(i + 1).arg(source.name);
+            if (source.asIs) {
+                QVERIFY2(path.endsWith(".jpg"), qPrintable(what + ": " + path));
+                QVERIFY2(fileBytes(path) == source.bytes, qPrintable(what));
+                continue;
+            }
+            QVERIFY2(path.endsWith(".png"), qPrintable(what + ": " + path));
+            const cv::Mat back = cv::imread(path.toStdString(), cv::IMREAD_UNCHANGED);
+            const cv::Mat &expected = source.pages.at(pageOf[&source]++);
+            QVERIFY2(back.size == expected.size && back.type() == expected.type(),
+                     qPrintable(what));
+            QVERIFY2(cv::norm(back, expected, cv::NORM_INF) == 0.0, qPrintable(what));
+        }
     }
 
     // Forty PNG pages (half passed through, half with alpha and deflated) take no more memory
