@@ -12,6 +12,8 @@
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include <dlfcn.h>
 
@@ -36,6 +38,74 @@ cv::Mat greyOf(const cv::Mat &picture)
     else
         grey = picture;
     return grey;
+}
+
+// The heights of the ink's connected pieces the size of glyphs, at the given fraction (0..1)
+// of them; 0 when too few pieces look like glyphs to judge.
+int pieceHeight(const cv::Mat &ink, double fraction)
+{
+    cv::Mat labels, stats, centroids;
+    const int count = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
+    const int tallest = std::max(8, std::max(ink.rows, ink.cols) / 12);
+    std::vector<int> heights;
+    heights.reserve(size_t(count));
+    for (int i = 1; i < count; ++i) {
+        const int w = stats.at<int>(i, cv::CC_STAT_WIDTH);
+        const int h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+        const int area = stats.at<int>(i, cv::CC_STAT_AREA);
+        // Specks, rules, frames and filled shapes are no glyphs.
+        if (h < 4 || h > tallest || w > 4 * h || h > 8 * w || area < 6
+            || (2 * w > h && 10 * area > 9 * w * h))
+            continue;
+        heights.push_back(h);
+    }
+    if (heights.size() < 20)
+        return 0;
+    const auto at = heights.begin() + long(double(heights.size() - 1) * fraction);
+    std::nth_element(heights.begin(), at, heights.end());
+    return *at;
+}
+
+// The height of capitals and CJK glyphs in pixels, from the taller of the ink's pieces (the
+// shorter ones are lowercase letters, dots, the parts of a CJK glyph). The parts of a glyph
+// set one above the other are joined first, through gaps under a quarter of a first guess.
+// 0 when there is too little text or the picture is ink all over (noise, a busy photograph).
+int glyphHeight(const cv::Mat &grey)
+{
+    // Ink against the local paper, so that a shadow across a capture doesn't read as ink.
+    cv::Mat ink;
+    const int block = std::max(15, (std::min(grey.cols, grey.rows) / 40) | 1);
+    cv::adaptiveThreshold(grey, ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, block,
+                          20);
+    if (cv::countNonZero(ink) > int(ink.total() / 4))
+        return 0;
+    const int guess = pieceHeight(ink, 0.9);
+    if (guess < 8)
+        return guess;
+    cv::morphologyEx(ink, ink, cv::MORPH_CLOSE,
+                     cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, guess / 4)));
+    return pieceHeight(ink, 0.9);
+}
+
+// The factor small print is enlarged by before it is read: text under kSmallPrint pixels
+// tall towards kReadHeight, at most 3 times and 16 megapixels; 1 when it is large enough.
+double enlargement(const cv::Mat &grey)
+{
+    constexpr int kSmallPrint = 24;
+    constexpr double kReadHeight = 30, kMostPixels = 16e6;
+    const int height = glyphHeight(grey);
+    const double room = std::sqrt(kMostPixels / (double(grey.cols) * grey.rows));
+    const double factor
+        = height > 0 && height < kSmallPrint ? std::min({ kReadHeight / height, 3.0, room }) : 1;
+    qCDebug(lcOcr) << "glyphs" << height << "pixels tall in" << grey.cols << "x" << grey.rows
+                   << ", read at" << (factor > 1.1 ? factor : 1.0) << "times";
+    return factor > 1.1 ? factor : 1;
+}
+
+QRect scaledBack(int l, int t, int r, int b, double factor)
+{
+    return QRect(QPoint(int(std::floor(l / factor)), int(std::floor(t / factor))),
+                 QPoint(int(std::ceil(r / factor)) - 1, int(std::ceil(b / factor)) - 1));
 }
 
 struct Cancel
@@ -168,8 +238,17 @@ bool IOcrEngine::recognize(const cv::Mat &picture, int dpi, OcrPage &page,
     if (!api || picture.empty() || picture.depth() != CV_8U)
         return false;
     const cv::Mat grey = greyOf(picture);
-    api->SetImage(grey.data, grey.cols, grey.rows, 1, int(grey.step));
-    if (dpi > 0)
+    // Small print is read from an enlarged copy, laid out at 300 dpi whatever the picture's
+    // density (a large one makes Tesseract break the page apart); the boxes come back to
+    // the picture's pixels.
+    const double factor = enlargement(grey);
+    cv::Mat read = grey;
+    if (factor > 1)
+        cv::resize(grey, read, cv::Size(), factor, factor, cv::INTER_CUBIC);
+    api->SetImage(read.data, read.cols, read.rows, 1, int(read.step));
+    if (factor > 1)
+        api->SetSourceResolution(300);
+    else if (dpi > 0)
         api->SetSourceResolution(dpi);
     Cancel cancel { &cancelled, false };
     tesseract::ETEXT_DESC monitor;
@@ -193,13 +272,13 @@ bool IOcrEngine::recognize(const cv::Mat &picture, int dpi, OcrPage &page,
                 OcrLine line;
                 int l = 0, t = 0, r = 0, b = 0;
                 it->BoundingBox(tesseract::RIL_TEXTLINE, &l, &t, &r, &b);
-                line.box = QRect(QPoint(l, t), QPoint(r - 1, b - 1));
+                line.box = scaledBack(l, t, r, b, factor);
                 int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
                 if (it->Baseline(tesseract::RIL_TEXTLINE, &x1, &y1, &x2, &y2) && x2 != x1) {
                     line.baselineSlope = double(y2 - y1) / (x2 - x1);
-                    line.baselineY0 = y1 - line.baselineSlope * x1;
+                    line.baselineY0 = (y1 - line.baselineSlope * x1) / factor;
                 } else {
-                    line.baselineY0 = b;
+                    line.baselineY0 = b / factor;
                 }
                 paragraph.lines.append(line);
             }
@@ -210,7 +289,7 @@ bool IOcrEngine::recognize(const cv::Mat &picture, int dpi, OcrPage &page,
             int l = 0, t = 0, r = 0, b = 0;
             it->BoundingBox(tesseract::RIL_WORD, &l, &t, &r, &b);
             paragraph.lines.last().words.append(
-                OcrWord { text, QRect(QPoint(l, t), QPoint(r - 1, b - 1)), confidence });
+                OcrWord { text, scaledBack(l, t, r, b, factor), confidence });
         } while (it->Next(tesseract::RIL_WORD));
     }
     it.reset();

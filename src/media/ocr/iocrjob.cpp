@@ -75,11 +75,42 @@ int jpegDensity(const QString &path)
     return 0;
 }
 
+// The density a PNG's pHYs chunk records in dots per inch; 0 when it records none in metres
+// (the chunk comes before the picture's data).
+int pngDensity(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
+        return 0;
+    auto be32 = [](const QByteArray &b, int at) {
+        return quint32(uchar(b[at])) << 24 | quint32(uchar(b[at + 1])) << 16
+            | quint32(uchar(b[at + 2])) << 8 | quint32(uchar(b[at + 3]));
+    };
+    for (int chunks = 0; chunks < 64; ++chunks) {
+        const QByteArray head = file.read(8);
+        if (head.size() < 8)
+            return 0;
+        const quint32 length = be32(head, 0);
+        const QByteArray type = head.mid(4, 4);
+        if (type == "IDAT" || type == "IEND")
+            return 0;
+        if (type == "pHYs") {
+            const QByteArray data = file.read(9);
+            if (length != 9 || data.size() < 9 || data[8] != 1)
+                return 0;
+            return int(be32(data, 0) * 0.0254 + 0.5);
+        }
+        if (length > (1u << 26) || !file.seek(file.pos() + qint64(length) + 4))
+            return 0;
+    }
+    return 0;
+}
+
 // Pages are laid out at the picture's density when it is a plausible scan density, else at
 // 300 dpi (the 72 dpi many cameras write would make a picture a metre wide).
 int layoutDensity(int dpi)
 {
-    return dpi >= 100 && dpi <= 1200 ? dpi : 300;
+    return dpi >= 75 && dpi <= 1200 ? dpi : 300;
 }
 
 // The pages of the pictures in order; multi-page TIFFs by page.
@@ -148,7 +179,8 @@ public:
         }
         if (item.picture.empty())
             qCWarning(lcOcr) << "cannot read" << entry.path << why;
-        item.dpi = layoutDensity(jpegDensity(entry.path));
+        const int recorded = jpegDensity(entry.path);
+        item.dpi = layoutDensity(recorded > 0 ? recorded : pngDensity(entry.path));
         return item;
     }
 

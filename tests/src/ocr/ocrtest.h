@@ -29,6 +29,7 @@ struct SetPage
     QImage image;
     QStringList lines;
     QList<PrintedWord> words;
+    QList<PrintedWord> glyphs; // each printed character but spaces, in reading order
     QString text() const { return lines.join(QLatin1Char('\n')); }
 };
 
@@ -97,6 +98,14 @@ inline SetPage setPage(const QStringList &lines, const QString &family, double p
             QRectF ink = metrics.tightBoundingRect(word);
             ink.translate(x, baseline);
             page.words << PrintedWord { word, ink };
+            for (int c = 0; c < word.size(); ++c) {
+                const int size = word.at(c).isHighSurrogate() ? 2 : 1;
+                const QString glyph = word.mid(c, size);
+                QRectF box = metrics.tightBoundingRect(glyph);
+                box.translate(margin + metrics.horizontalAdvance(line.left(at + c)), baseline);
+                page.glyphs << PrintedWord { glyph, box };
+                c += size - 1;
+            }
             at += word.size();
         }
         baseline += metrics.height() * 1.5;

@@ -7,6 +7,7 @@
 #include "ocr/iocrjob.h"
 #include "ocr/iocrlanguages.h"
 #include "ocrtest.h"
+#include "pipeline/exportjournal.h"
 #include "pipeline/tiffpages.h"
 
 #include <QDir>
@@ -99,6 +100,41 @@ QString python(const QString &script, const QString &file)
     return out;
 }
 
+struct PdfWord
+{
+    QString text;
+    QRectF box; // in points from the top left
+};
+
+// The words of a PDF page as pdftotext -bbox gives them, and the page's size in points.
+QList<PdfWord> pdfWords(const QString &pdf, int page, QSizeF *size)
+{
+    const QString html
+        = tool(QStringLiteral("pdftotext"),
+               { QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
+                 QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-") });
+    static const QRegularExpression pageTag(
+        QStringLiteral("<page width=\"([\\d.]+)\" height=\"([\\d.]+)\">"));
+    static const QRegularExpression wordTag(
+        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                       "yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    const auto p = pageTag.match(html);
+    *size = p.hasMatch() ? QSizeF(p.captured(1).toDouble(), p.captured(2).toDouble()) : QSizeF();
+    QList<PdfWord> words;
+    for (auto m = wordTag.globalMatch(html); m.hasNext();) {
+        const auto w = m.next();
+        words << PdfWord { w.captured(5).replace(QStringLiteral("&amp;"), QStringLiteral("&")),
+                           QRectF(QPointF(w.captured(1).toDouble(), w.captured(2).toDouble()),
+                                  QPointF(w.captured(3).toDouble(), w.captured(4).toDouble())) };
+    }
+    return words;
+}
+
+QString describe(const QRectF &r)
+{
+    return QStringLiteral("%1,%2-%3,%4").arg(r.left()).arg(r.top()).arg(r.right()).arg(r.bottom());
+}
+
 } // namespace
 
 class TestOcr : public QObject
@@ -107,12 +143,15 @@ class TestOcr : public QObject
 private slots:
     void initTestCase();
     void searchablePdf();
+    void smallPrint_data();
+    void smallPrint();
     void textFile();
     void wordFile();
     void excelColumns();
     void unreadablePages();
     void missingLanguage();
     void cancelKeepsOlderFile();
+    void partFileNamedAtNextStart();
     void uprightTurn_data();
     void uprightTurn();
 };
@@ -221,6 +260,97 @@ void TestOcr::searchablePdf()
                  qPrintable(what));
         QVERIFY2(box.height() <= 1.6 * (ink.height() + 2 * mm), qPrintable(what));
     }
+}
+
+void TestOcr::smallPrint_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("languages");
+    QTest::addColumn<bool>("cjk");
+    QTest::newRow("English") << fullLetter() << QStringLiteral("Liberation Serif")
+                             << QStringLiteral("eng") << false;
+    QTest::newRow("Simplified Chinese") << chineseLetter() << QStringLiteral("WenQuanYi Micro Hei")
+                                        << QStringLiteral("chi_sim+eng") << true;
+}
+
+// 12 pt print in a picture of 96 dpi, as the PNG records: the page laid out at that density,
+// the text read, each word's box within 1 mm of the printed characters it stands for.
+void TestOcr::smallPrint()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, family);
+    QFETCH(QString, languages);
+    QFETCH(bool, cjk);
+    constexpr int dpi = 96;
+    const SetPage set = setPage(lines, family, 12, QSize(794, 420), dpi, 40);
+    const QString dir = outputDir(QStringLiteral("small-") + QTest::currentDataTag());
+    const QString picture = save(set.image, dir + QStringLiteral("/letter.png"));
+    const QString target = dir + QStringLiteral("/letter.pdf");
+    const OcrResult result = IOcrJob::run(request({ picture }, OcrRequest::Pdf, target, languages));
+    QVERIFY2(result.ok, qPrintable(result.reason));
+    QVERIFY(result.withoutText.isEmpty());
+
+    const double pixelsPerPoint = dpi / 72.0, mm = dpi / 25.4;
+    QSizeF size;
+    const QList<PdfWord> words = pdfWords(target, 1, &size);
+    QVERIFY2(
+        qAbs(size.width() * pixelsPerPoint - set.image.width()) < 1
+            && qAbs(size.height() * pixelsPerPoint - set.image.height()) < 1,
+        qPrintable(QStringLiteral("page of %1 x %2 points").arg(size.width()).arg(size.height())));
+    QStringList read;
+    for (const PdfWord &word : words)
+        read << word.text;
+    const double accuracy = characterAccuracy(set.text(), read.join(QLatin1Char(' ')), cjk);
+    qInfo("accuracy at %d dpi: %.4f", dpi, accuracy);
+    QVERIFY2(accuracy >= 0.95, qPrintable(read.join(QLatin1Char(' '))));
+
+    // Each word against the printed characters from its first to its last, found in reading
+    // order a few characters on from the last word matched.
+    int next = 0, covered = 0;
+    QStringList across, upright;
+    // The printed character glyph nearest to at, at most reach away (before it when back).
+    auto find = [&](const QString &glyph, int at, int reach, bool back) {
+        for (int d = 0; d <= reach; ++d)
+            for (const int g : { at + d, back ? at - d : -1 })
+                if (g >= 0 && g < set.glyphs.size() && set.glyphs.at(g).text == glyph)
+                    return g;
+        return -1;
+    };
+    for (const PdfWord &word : words) {
+        const int units = int(word.text.size());
+        const int first = find(word.text.left(1), next, 3, false);
+        const int last = first < 0 ? -1 : find(word.text.right(1), first + units - 1, 2, true);
+        if (first < 0 || last < first) {
+            next += units;
+            continue;
+        }
+        QRectF ink;
+        for (int g = first; g <= last; ++g)
+            ink |= set.glyphs.at(g).ink;
+        const QRectF box(word.box.topLeft() * pixelsPerPoint,
+                         word.box.bottomRight() * pixelsPerPoint);
+        const QString what = QStringLiteral("%1 at %2, printed at %3")
+                                 .arg(word.text, describe(box), describe(ink));
+        if (qAbs(box.left() - ink.left()) > mm || qAbs(box.right() - ink.right()) > mm)
+            across << what;
+        // The box holds the ink, reaching at most 1 mm past the line's ink.
+        if (box.top() > ink.top() + mm || box.bottom() < ink.bottom() - mm
+            || box.height() > 1.6 * (ink.height() + 2 * mm))
+            upright << what;
+        covered += last - first + 1;
+        next = last + 1;
+    }
+    QVERIFY2(upright.isEmpty(), qPrintable(upright.join(QLatin1Char('\n'))));
+    QEXPECT_FAIL("Simplified Chinese",
+                 "Tesseract's character positions in CJK lines of small print drift by up to a "
+                 "glyph",
+                 Continue);
+    QVERIFY2(across.isEmpty(), qPrintable(across.join(QLatin1Char('\n'))));
+    QVERIFY2(covered >= 0.95 * set.glyphs.size(),
+             qPrintable(QStringLiteral("%1 of %2 characters under a word")
+                            .arg(covered)
+                            .arg(set.glyphs.size())));
 }
 
 // UTF-8, a form feed between pages; a multi-page TIFF read page by page.
@@ -470,6 +600,44 @@ void TestOcr::cancelKeepsOlderFile()
     // The same engine reads the next page in full.
     QVERIFY(engine.recognize(page, 300, read));
     QVERIFY(characterAccuracy(en.text(), OcrText::pageText(read)) >= 0.99);
+}
+
+// The hidden part file of a running job is recorded from its creation, so that a start after
+// an abrupt end names it; the record goes with the file.
+void TestOcr::partFileNamedAtNextStart()
+{
+    const QString dir = outputDir(QStringLiteral("journal"));
+    QStringList pictures;
+    const SetPage en = english();
+    for (int i = 0; i < 3; ++i)
+        pictures << save(en.image, dir + QStringLiteral("/page%1.jpg").arg(i));
+    const QString target = dir + QStringLiteral("/letters.pdf");
+    // Other tests of this program may be writing beside it: only this folder's records count.
+    auto recordedHere = [&dir] {
+        return exportjournal::takeRecorded().filter(QRegularExpression(
+            QStringLiteral("^") + QRegularExpression::escape(dir + QLatin1Char('/'))));
+    };
+    recordedHere();
+    IOcrJob job;
+    QSignalSpy finished(&job, &IOcrJob::sgFinished);
+    QStringList parts, recorded;
+    connect(&job, &IOcrJob::sgProgress, &job, [&](int done, int) {
+        if (done != 1)
+            return;
+        parts = partFiles(dir);
+        recorded = recordedHere();
+        job.cancel();
+    });
+    OcrRequest r = request(pictures, OcrRequest::Pdf, target);
+    r.workers = 1;
+    QVERIFY(job.start(r));
+    QVERIFY(finished.wait(kHangMs));
+    QCOMPARE(parts.size(), 1);
+    QCOMPARE(recorded, QStringList { QDir(dir).filePath(parts.first()) });
+    QVERIFY(finished.at(0).at(0).value<OcrResult>().cancelled);
+    QVERIFY(partFiles(dir).isEmpty());
+    QVERIFY(recordedHere().isEmpty());
+    QVERIFY(!QFileInfo::exists(target));
 }
 
 void TestOcr::uprightTurn_data()

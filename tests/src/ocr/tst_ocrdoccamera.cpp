@@ -49,8 +49,7 @@ private slots:
         QTest::addColumn<double>("least"); // character accuracy
         QTest::newRow("1080p") << QSize(1920, 1080) << false << 0.95;
         QTest::newRow("3264x2448") << QSize(3264, 2448) << false << 0.95;
-        // Chinese at about 75 dpi reads about 0.86, short of 0.95: the floor keeps what there is.
-        QTest::newRow("1080p Chinese") << QSize(1920, 1080) << true << 0.8;
+        QTest::newRow("1080p Chinese") << QSize(1920, 1080) << true << 0.95;
         QTest::newRow("3264x2448 Chinese") << QSize(3264, 2448) << true << 0.95;
     }
 
