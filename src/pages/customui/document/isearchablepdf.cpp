@@ -6,7 +6,18 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
+
+namespace {
+
+// A language's name in the UI language, as the text recognition dialog shows it.
+QString shownName(const IOcrLanguages::Language &language)
+{
+    return QCoreApplication::translate("IOcrFrame", language.name.toUtf8().constData());
+}
+
+} // namespace
 
 ISearchablePdf::ISearchablePdf(QWidget *parent)
     : QWidget(parent)
@@ -23,12 +34,12 @@ ISearchablePdf::ISearchablePdf(QWidget *parent)
     QStringList names;
     for (const QString &key : keys)
         if (const IOcrLanguages::Language *l = IOcrLanguages::find(key))
-            names << l->name;
+            names << shownName(*l);
     if (!keys.isEmpty())
         language->addItem(names.join(QStringLiteral(" + ")), keys.join(QLatin1Char(',')));
     for (const IOcrLanguages::Language &l : IOcrLanguages::all())
         if (IOcrLanguages::installed(l.data) && keys != QStringList { l.key })
-            language->addItem(l.name, l.key);
+            language->addItem(shownName(l), l.key);
     language->setEnabled(false);
     connect(check, &QCheckBox::toggled, language, &QWidget::setEnabled);
     auto *row = new QHBoxLayout(this);

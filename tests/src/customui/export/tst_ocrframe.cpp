@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
 
 using namespace outputtest;
 
@@ -236,6 +237,137 @@ private slots:
         QFile original(letter), extracted(folder + "/img-000.jpg");
         QVERIFY(original.open(QIODevice::ReadOnly) && extracted.open(QIODevice::ReadOnly));
         QVERIFY(original.readAll() == extracted.readAll());
+    }
+
+    // The PDF export's searchable choice names the languages in the UI language, as the text
+    // recognition dialog does: in Chinese, no English name is left.
+    void searchableLanguagesInUiLanguage()
+    {
+        QTranslator chinese;
+        QVERIFY(chinese.load(testPathString("TRANSLATIONS_QM")));
+        const QString lang1 = g_ocr_lang1, lang2 = g_ocr_lang2;
+        g_ocr_lang1 = QStringLiteral("ChinesePRC");
+        g_ocr_lang2 = QStringLiteral("English");
+        QCoreApplication::installTranslator(&chinese);
+        const ISearchablePdf searchable;
+        QCoreApplication::removeTranslator(&chinese);
+        g_ocr_lang1 = lang1;
+        g_ocr_lang2 = lang2;
+        auto shown = [&chinese](const QString &name) {
+            return chinese.translate("IOcrFrame", name.toUtf8().constData());
+        };
+        QStringList expected = { shown(QStringLiteral("Chinese Simplified")) + QStringLiteral(" + ")
+                                 + shown(QStringLiteral("English")) };
+        for (const IOcrLanguages::Language &l : IOcrLanguages::all())
+            if (IOcrLanguages::installed(l.data))
+                expected << shown(l.name);
+        const auto *language = searchable.findChild<QComboBox *>("searchableLanguage");
+        QStringList items;
+        for (int i = 0; i < language->count(); ++i)
+            items << language->itemText(i);
+        QCOMPARE(items, expected);
+        QCOMPARE(items.first(), QStringLiteral("简体中文 + 英文"));
+        QCOMPARE(language->itemData(0).toString(), QStringLiteral("ChinesePRC,English"));
+        for (const QString &item : items)
+            QVERIFY2(!item.contains(QRegularExpression("[A-Za-z]")), qPrintable(item));
+    }
+
+    void blankPageNoted_data()
+    {
+        QTest::addColumn<bool>("pdfExport"); // the PDF export's searchable choice, or the dialog
+        QTest::addColumn<int>("output"); // the dialog's output button
+        QTest::newRow("dialog PDF") << false << 8;
+        QTest::newRow("dialog TXT") << false << 9;
+        QTest::newRow("PDF export") << true << 8;
+    }
+
+    // A blank page among the pictures: the file is saved with no text for it, and the note
+    // names it; the letter's page keeps its text.
+    void blankPageNoted()
+    {
+        QFETCH(bool, pdfExport);
+        QFETCH(int, output);
+        const QString folder
+            = m_home.filePath(QStringLiteral("blank-%1").arg(QTest::currentDataTag()));
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        g_document_savepath = folder + '/';
+        QImage blank(1240, 1754, QImage::Format_RGB32);
+        blank.fill(QColor(248, 247, 243));
+        const QString blankPath = folder + "/blank.jpg";
+        QVERIFY(blank.save(blankPath, nullptr, 90));
+        QImage page(1240, 500, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        {
+            QPainter painter(&page);
+            QFont font("Liberation Serif");
+            font.setPixelSize(50);
+            painter.setFont(font);
+            painter.drawText(100, 150, "Dear Ms Thompson,");
+            painter.drawText(100, 250, "the chairs arrive on Monday.");
+        }
+        const QString letter = folder + "/letter.jpg";
+        QVERIFY(page.save(letter, nullptr, 90));
+        QStringList notes;
+        IOcrFrame::showResult = [&](QWidget *, const QString &text) { notes << text; };
+        IPdfFrame::showNotes = [&](QWidget *, const QString &text) { notes << text; };
+        if (pdfExport) {
+            IPdfFrame *frame = m_page->pdfFrame();
+            QVERIFY(whileOpen(
+                frame,
+                [&] {
+                    frame->setImages({ blankPath, letter }, 0);
+                },
+                [&] {
+                    frame->findChild<QCheckBox *>("searchablePdf")->setChecked(true);
+                    auto *language = frame->findChild<QComboBox *>("searchableLanguage");
+                    language->setCurrentIndex(language->findData("English"));
+                    frame->findChild<QLineEdit *>("fileNameEdit")->setText("pages");
+                    frame->button(9)->click();
+                    QTRY_VERIFY_WITH_TIMEOUT(!frame->isExporting(), kHangMs);
+                }));
+        } else {
+            QVERIFY(whileOpen(
+                m_frame,
+                [&] {
+                    m_frame->setImages({ blankPath, letter }, -1);
+                },
+                [&] {
+                    m_frame->button(2)->click();
+                    m_frame->button(output)->click();
+                    m_frame->findChild<QLineEdit *>("fileNameEdit")->setText("pages");
+                    m_frame->button(12)->click();
+                    QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isRunning(), kHangMs);
+                    QCOMPARE(m_frame->findChild<QProgressBar *>()->value(), 100);
+                }));
+        }
+        QCOMPARE(notes.size(), 1);
+        QVERIFY2(notes.first().contains("No text was recognised on: " + blankPath)
+                     && !notes.first().contains(letter),
+                 qPrintable(notes.first()));
+        QStringList pages;
+        if (output == 9) {
+            QFile file(folder + "/pages.txt");
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            pages = QString::fromUtf8(file.readAll()).split('\f');
+        } else {
+            for (int n = 1; n <= 2; ++n) {
+                QProcess text;
+                text.start("pdftotext",
+                           { "-f", QString::number(n), "-l", QString::number(n),
+                             folder + "/pages.pdf", "-" });
+                QVERIFY(text.waitForFinished(kHangMs));
+                pages << QString::fromUtf8(text.readAllStandardOutput());
+            }
+            QProcess check;
+            check.start("qpdf", { "--check", folder + "/pages.pdf" });
+            QVERIFY(check.waitForFinished(kHangMs));
+            QCOMPARE(check.exitCode(), 0);
+        }
+        QCOMPARE(pages.size(), 2);
+        QCOMPARE(pages.at(0).trimmed(), QString());
+        QVERIFY2(pages.at(1).contains("Thompson") && pages.at(1).contains("Monday"),
+                 qPrintable(pages.at(1)));
     }
 
     void modifyDirectoryAppendsSlash()
