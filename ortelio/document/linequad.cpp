@@ -84,7 +84,16 @@ struct Line
 std::vector<Line> longLines(const cv::Mat &grey)
 {
     std::vector<cv::Vec4f> found;
-    cv::createLineSegmentDetector(cv::LSD_REFINE_STD)->detect(grey, found);
+    const cv::Ptr<cv::LineSegmentDetector> detector
+        = cv::createLineSegmentDetector(cv::LSD_REFINE_STD);
+    detector->detect(grey, found);
+    // Noise and a desk's grain break a faint edge (paper on a white or grey desk) into short
+    // pieces; on the picture smoothed it comes whole. Both: the smoothing merges fine print.
+    cv::Mat smooth;
+    cv::GaussianBlur(grey, smooth, cv::Size(5, 5), 1.2);
+    std::vector<cv::Vec4f> more;
+    detector->detect(smooth, more);
+    found.insert(found.end(), more.begin(), more.end());
     std::vector<std::pair<float, cv::Vec4f>> segments;
     for (const cv::Vec4f &s : found) {
         const float length = std::hypot(s[2] - s[0], s[3] - s[1]);
@@ -281,6 +290,9 @@ constexpr float kPageStep = 14.0f;
 // fall-off, the facets of a crumpled sheet) and by more where the band crosses a pattern.
 constexpr float kEvenBand = 8.0f;
 
+// Paper beyond a side within this of the paper inside it, in every channel.
+constexpr float kSamePaper = 12.0f;
+
 enum class SideVerdict { Edge, PaperDarker, NoEdge };
 
 SideVerdict judgeSide(const cv::Mat &work, const cv::Point2f *K, int i, cv::Vec3f *beyond)
@@ -296,15 +308,26 @@ SideVerdict judgeSide(const cv::Mat &work, const cv::Point2f *K, int i, cv::Vec3
     if (n.dot((a + b) * 0.5f - centre) < 0.0f)
         n = -n;
     const int count = std::clamp(static_cast<int>(length / 4.0f), 12, 60);
-    int valid = 0, steps = 0, even = 0, pairs = 0;
+    int valid = 0, steps = 0, even = 0, pairs = 0, paperBeyond = 0;
     std::vector<float> signedSteps;
     std::vector<float> outside[3];
     float previous = -1.0f;
     for (int k = 0; k < count; ++k) {
         const cv::Point2f p = a + d * (0.1f + 0.8f * (k + 0.5f) / count);
         cv::Vec3f in, out;
-        if (!bandMean(work, p, -n, u, 2, 4, &in))
-            return SideVerdict::NoEdge;
+        // The paper just inside: the brightest of the band's rows, so that a rule printed
+        // along the side a few millimetres in (a puzzle's or a table's frame) is not taken
+        // for a pattern; one across the side, or a cloth, darkens every row.
+        float brightest = -1.0f;
+        for (int depth = 1; depth <= 4; ++depth) {
+            cv::Vec3f row;
+            if (!bandMean(work, p, -n, u, depth, depth, &row))
+                return SideVerdict::NoEdge;
+            if (greyOf(row) > brightest) {
+                brightest = greyOf(row);
+                in = row;
+            }
+        }
         const float g = greyOf(in);
         if (previous >= 0.0f) {
             ++pairs;
@@ -314,6 +337,19 @@ SideVerdict judgeSide(const cv::Mat &work, const cv::Point2f *K, int i, cv::Vec3
         if (!bandMean(work, p, n, u, 2, 5, &out))
             continue;
         ++valid;
+        // Paper again a little way out (between lines of print): the side runs along a
+        // line of text, not along the page's edge.
+        for (int depth = 3; depth <= 10; ++depth) {
+            cv::Vec3f row;
+            if (!bandMean(work, p, n, u, depth, depth, &row))
+                break;
+            const cv::Vec3f diff = in - row;
+            if (std::max({ std::fabs(diff[0]), std::fabs(diff[1]), std::fabs(diff[2]) })
+                <= kSamePaper) {
+                ++paperBeyond;
+                break;
+            }
+        }
         for (int c = 0; c < 3; ++c)
             outside[c].push_back(out[c]);
         const cv::Vec3f diff = in - out;
@@ -321,7 +357,8 @@ SideVerdict judgeSide(const cv::Mat &work, const cv::Point2f *K, int i, cv::Vec3
         steps += step >= kPageStep ? 1 : 0;
         signedSteps.push_back(g - greyOf(out));
     }
-    if (2 * valid < count || 10 * steps < 6 * valid || 10 * even < 7 * pairs)
+    if (2 * valid < count || 10 * steps < 6 * valid || 10 * even < 7 * pairs
+        || 10 * paperBeyond >= 6 * valid)
         return SideVerdict::NoEdge;
     std::nth_element(signedSteps.begin(), signedSteps.begin() + signedSteps.size() / 2,
                      signedSteps.end());
@@ -470,21 +507,34 @@ void threeSided(const std::vector<Line> &lines, const std::vector<std::pair<int,
 
 } // namespace
 
-bool pageSides(const cv::Mat &work, const cv::Point2f *K)
+namespace {
+
+enum class Outline { NoPage, Page, OddSide };
+
+// Whether K's sides are a page's edges; OddSide when they are but one of them has something
+// else beyond it than the other three (a card's coloured band, or another page beside it).
+Outline judgePage(const cv::Mat &work, const cv::Point2f *K)
 {
     int darker = 0;
     cv::Vec3f beyond[4];
     for (int i = 0; i < 4; ++i) {
         const SideVerdict v = judgeSide(work, K, i, &beyond[i]);
         if (v == SideVerdict::NoEdge)
-            return false;
+            return Outline::NoPage;
         darker += v == SideVerdict::PaperDarker ? 1 : 0;
     }
     // Paper is lighter than the desk beyond most of its sides; a photo or a dark panel
     // printed on a page is darker than the paper round it.
     if (darker > 1)
-        return false;
-    return !oddSideBeyond(beyond);
+        return Outline::NoPage;
+    return oddSideBeyond(beyond) ? Outline::OddSide : Outline::Page;
+}
+
+} // namespace
+
+bool pageSides(const cv::Mat &work, const cv::Point2f *K)
+{
+    return judgePage(work, K) == Outline::Page;
 }
 
 bool oddSideBeyond(const cv::Vec3f *beyond)
@@ -617,12 +667,18 @@ bool lineQuad(const cv::Mat &work, cv::Point2f *corners)
     std::sort(candidates.begin(), candidates.end(),
               [](const Candidate &x, const Candidate &y) { return x.score > y.score; });
     // The best few that are pages' outlines.
-    std::vector<Candidate> pages;
-    for (std::size_t k = 0; k < candidates.size() && k < 60 && pages.size() < 8; ++k)
-        if (pageSides(work, candidates[k].K))
+    std::vector<Candidate> pages, outlines;
+    for (std::size_t k = 0; k < candidates.size() && k < 60 && pages.size() < 8; ++k) {
+        const Outline o = judgePage(work, candidates[k].K);
+        if (o != Outline::NoPage)
+            outlines.push_back(candidates[k]);
+        if (o == Outline::Page)
             pages.push_back(candidates[k]);
+    }
     for (const Candidate &c : pages) {
-        if (holdsTwo(c, pages))
+        // Each of two pages side by side has the other beyond one side: no page of its own,
+        // but the two still tell that what holds them is no page.
+        if (holdsTwo(c, outlines))
             continue;
         std::copy(c.K, c.K + 4, corners);
         return true;

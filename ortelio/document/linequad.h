@@ -13,8 +13,9 @@ bool lineQuad(const cv::Mat &work, cv::Point2f *corners);
 
 // Whether every side of the quadrilateral K (work pixels, in order around it) is a page's
 // edge in the BGR work picture: just inside it an even band of paper along the side (no
-// cloth's pattern, no grid or print), and across it a step in colour from the band to
-// what lies outside over most of its length.
+// cloth's pattern, no grid or print across it; a rule printed along it may lie in the band),
+// across it a step in colour from the band to what lies outside over most of its length,
+// and no paper again a little way out (a side along a line of print).
 bool pageSides(const cv::Mat &work, const cv::Point2f *K);
 
 // Whether a side of K runs along the picture's frame (within a few pixels over a fifth of

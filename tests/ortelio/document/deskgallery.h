@@ -1,10 +1,11 @@
 // A gallery of 1920 x 1080 desk photographs for judging the document detectors as a user
 // would: real typeset text on check and floral cloths, a glossy desk under a lamp, a green
-// cutting mat, dark and light wood, grey, white and black desks; A4 pages, receipts, cards,
-// newspaper cuttings printed with a grid, pages with a photo; crumpled and curled sheets;
-// two pages side by side; warm, low and vignetted light; JPEG at 85 or 60. Scenes without a
-// page, with a page running off the frame and pages turned 40 to 45 degrees are there to be
-// refused or got right. Every scene carries the true corners of its pages.
+// cutting mat, dark and light wood, grey, white and black desks, a cloth of card-sized
+// checks; A4 pages, receipts, cards, newspaper cuttings printed with a grid, newspaper pages
+// whose puzzle or table runs nearly to the paper's edge, pages with a photo; crumpled and
+// curled sheets; two pages side by side; warm, low and vignetted light; JPEG at 85 or 60.
+// Scenes without a page, with a page running off the frame and pages turned 40 to 45 degrees
+// are there to be refused or got right. Every scene carries the true corners of its pages.
 #pragma once
 
 #include "deskscene.h"
@@ -172,6 +173,87 @@ inline cv::Mat newspaper(cv::RNG &rng)
     return out;
 }
 
+// A newspaper page whose print is a grid nearly to the paper's edge: a crossword (puzzle)
+// or a ruled table of figures (otherwise), its outer rule about 3 mm inside the paper, a
+// heading above it.
+inline cv::Mat gridPage(cv::RNG &rng, bool puzzle)
+{
+    const cv::Size size(850, 1202);
+    const cv::Scalar paper(205, 214, 216), ink(25, 25, 25);
+    cv::Mat out(size, CV_8UC3, paper);
+    const int inset = 12; // about 3 mm
+    cv::putText(out, puzzle ? "Saturday Crossword" : "Tide Tables and Harbour Fees",
+                cv::Point(inset + 20, 70), cv::FONT_HERSHEY_TRIPLEX, 1.2, ink, 2, cv::LINE_AA);
+    const cv::Rect grid(inset, 110, size.width - 2 * inset, size.height - 110 - inset);
+    if (puzzle) {
+        const int cols = 15, rows = 21;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) {
+                const cv::Rect cell(grid.x + c * grid.width / cols, grid.y + r * grid.height / rows,
+                                    grid.width / cols, grid.height / rows);
+                if (rng.uniform(0, 6) == 0)
+                    cv::rectangle(out, cell, ink, cv::FILLED);
+                else if (rng.uniform(0, 4) == 0)
+                    cv::putText(out, std::to_string(rng.uniform(1, 99)),
+                                cell.tl() + cv::Point(3, 14), cv::FONT_HERSHEY_PLAIN, 0.8, ink, 1,
+                                cv::LINE_AA);
+            }
+        for (int k = 0; k <= cols; ++k) {
+            const int x = grid.x + k * grid.width / cols;
+            cv::line(out, cv::Point(x, grid.y), cv::Point(x, grid.br().y), ink, 2);
+        }
+        for (int k = 0; k <= rows; ++k) {
+            const int y = grid.y + k * grid.height / rows;
+            cv::line(out, cv::Point(grid.x, y), cv::Point(grid.br().x, y), ink, 2);
+        }
+    } else {
+        static const char *const kPorts[] = { "Harwick", "Oldmere", "Saltby", "Penrose",
+                                              "Carrow",  "Dunley",  "Kestle", "Brannock" };
+        const int colsX[] = { 0, 230, 380, 530, 680, grid.width };
+        const int lead = 34;
+        for (int y = grid.y + lead, i = 0; y < grid.br().y; y += lead, ++i) {
+            cv::line(out, cv::Point(grid.x, y), cv::Point(grid.br().x, y), ink, i == 0 ? 3 : 1);
+            if (y + lead > grid.br().y)
+                break;
+            cv::putText(out, kPorts[rng.uniform(0, 8)], cv::Point(grid.x + 10, y + 24),
+                        cv::FONT_HERSHEY_SIMPLEX, 0.7, ink, 1, cv::LINE_AA);
+            for (int c = 1; c < 5; ++c)
+                cv::putText(out,
+                            std::to_string(rng.uniform(0, 24)) + ":"
+                                + std::to_string(rng.uniform(10, 60)),
+                            cv::Point(grid.x + colsX[c] + 18, y + 24), cv::FONT_HERSHEY_SIMPLEX,
+                            0.7, ink, 1, cv::LINE_AA);
+        }
+        for (int c = 0; c < 6; ++c)
+            cv::line(out, cv::Point(grid.x + colsX[c], grid.y),
+                     cv::Point(grid.x + colsX[c], grid.br().y), ink, c == 0 || c == 5 ? 3 : 1);
+    }
+    cv::rectangle(out, grid, ink, 3);
+    return out;
+}
+
+// A cloth of large checks, each about the size of a card: light and coloured oblongs side
+// by side, turned a little.
+inline cv::Mat tileCloth(cv::Size size, cv::Scalar ink, cv::Scalar ground, cv::Size2f tile,
+                         float turn)
+{
+    cv::Mat out(size, CV_8UC3);
+    const float c = std::cos(turn), s = std::sin(turn);
+    for (int y = 0; y < size.height; ++y) {
+        cv::Vec3b *o = out.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < size.width; ++x) {
+            const float u = c * x + s * y + 1000.0f, v = -s * x + c * y + 1000.0f;
+            const bool a = static_cast<int>(u / tile.width) % 2 == 0;
+            const bool b = static_cast<int>(v / tile.height) % 2 == 0;
+            const cv::Scalar &k = a == b ? ink : ground;
+            o[x] = cv::Vec3b(cv::saturate_cast<uchar>(k[0]), cv::saturate_cast<uchar>(k[1]),
+                             cv::saturate_cast<uchar>(k[2]));
+        }
+    }
+    cv::GaussianBlur(out, out, cv::Size(3, 3), 0);
+    return out;
+}
+
 // A typeset page with a photograph set in its upper half.
 inline cv::Mat photoPage(cv::RNG &rng)
 {
@@ -310,8 +392,8 @@ inline cv::Mat shoot(const cv::Mat &scene, Light light, int quality, cv::RNG &rn
 
 // ---- the gallery -----------------------------------------------------------------------------
 
-enum class Desk { Check, Floral, Glossy, GreenMat, DarkWood, LightWood, Grey, White, Black };
-enum class Doc { A4, Receipt, Card, Newspaper, Photo };
+enum class Desk { Check, Floral, Glossy, GreenMat, DarkWood, LightWood, Grey, White, Black, Tiles };
+enum class Doc { A4, Receipt, Card, Newspaper, Photo, Puzzle, Table };
 
 struct Recipe
 {
@@ -349,6 +431,9 @@ inline cv::Mat deskPicture(Desk d, cv::RNG &rng)
         return deskscene::desk(kFrame, rng, cv::Scalar(200, 204, 206), 0.2);
     case Desk::Black:
         return deskscene::desk(kFrame, rng, cv::Scalar(28, 28, 30), 0.2);
+    case Desk::Tiles:
+        return tileCloth(kFrame, cv::Scalar(150, 90, 40), cv::Scalar(226, 230, 232),
+                         cv::Size2f(250, 160), 0.09f);
     }
     return {};
 }
@@ -369,6 +454,10 @@ inline cv::Mat docPicture(Doc d, cv::RNG &rng, cv::Size2f *mm)
     case Doc::Photo:
         *mm = { 210, 297 };
         return photoPage(rng);
+    case Doc::Puzzle:
+    case Doc::Table:
+        *mm = { 210, 297 };
+        return gridPage(rng, d == Doc::Puzzle);
     case Doc::A4:
         break;
     }
@@ -489,6 +578,18 @@ inline const std::vector<Recipe> &recipes()
         {"empty_glossy_lamp", "no page",    D::Glossy,   P::A4,        S::Flat,    L::Even,     85, 0.50f,0.50f,0,   0,   0,   0,  0, true},
         {"empty_floral",      "no page",    D::Floral,   P::A4,        S::Flat,    L::Warm,     60, 0.50f,0.50f,0,   0,   0,   0,  0, false},
         {"empty_darkwood",    "no page",    D::DarkWood, P::A4,        S::Flat,    L::Even,     85, 0.50f,0.50f,0,   0,   0,   0,  0, false},
+        {"puzzle_darkwood",   "grid print", D::DarkWood, P::Puzzle,    S::Flat,    L::Even,     85, 0.50f,0.50f,860, 5,   -8,  9,  1, false},
+        {"puzzle_grey_crumpled","grid print",D::Grey,    P::Puzzle,    S::Crumpled,L::Even,     60, 0.48f,0.50f,840, -8,  9,   -8, 1, false},
+        {"puzzle_check",      "grid print", D::Check,    P::Puzzle,    S::Flat,    L::Warm,     85, 0.52f,0.50f,840, 7,   -7,  10, 1, false},
+        {"puzzle_white",      "grid print", D::White,    P::Puzzle,    S::Flat,    L::Even,     85, 0.50f,0.50f,860, -6,  8,   -8, 1, false},
+        {"table_black",       "grid print", D::Black,    P::Table,     S::Flat,    L::Even,     85, 0.50f,0.50f,860, 6,   -8,  10, 1, false},
+        {"table_lightwood_crumpled","grid print",D::LightWood,P::Table,S::Crumpled,L::Even,     60, 0.50f,0.50f,840, 9,   -8,  8,  1, false},
+        {"table_greenmat",    "grid print", D::GreenMat, P::Table,     S::Flat,    L::Low,      85, 0.50f,0.50f,840, -5,  8,   -9, 1, false},
+        {"tiles_empty",       "no page",    D::Tiles,    P::A4,        S::Flat,    L::Even,     85, 0.50f,0.50f,0,   0,   0,   0,  0, false},
+        {"tiles_empty_b",     "no page",    D::Tiles,    P::A4,        S::Flat,    L::Vignette, 60, 0.50f,0.50f,0,   0,   0,   0,  0, false},
+        {"tiles_a4",          "tile cloth", D::Tiles,    P::A4,        S::Flat,    L::Even,     85, 0.50f,0.50f,860, 6,   -8,  10, 1, false},
+        {"tiles_a4_crumpled", "tile cloth", D::Tiles,    P::A4,        S::Crumpled,L::Warm,     60, 0.46f,0.50f,820, -9,  8,   -8, 1, false},
+        {"tiles_card",        "tile cloth", D::Tiles,    P::Card,      S::Flat,    L::Even,     85, 0.52f,0.50f,420, 10,  -8,  8,  1, false},
     };
     // clang-format on
     return list;
