@@ -8,6 +8,8 @@
 #include "ocr/iocrengine.h"
 #include "ocrtest.h"
 
+#include <iterator>
+
 using namespace pipelinetest;
 
 namespace {
@@ -82,14 +84,27 @@ private slots:
         QTest::addColumn<QString>("page");
         QTest::addColumn<int>("lying"); // clockwise, as the page lies under the camera
         QTest::addColumn<int>("turn"); // clockwise, expected of the saved page; -1 none
+        struct Row
+        {
+            const char *name;
+            const char *page;
+            int lying;
+            int turn;
+        };
         // clang-format off
-        QTest::newRow("letter upright")          << "letter" << 0   << 0;
-        QTest::newRow("letter a quarter round")  << "letter" << 90  << 270;
-        QTest::newRow("letter upside down")      << "letter" << 180 << 180;
-        QTest::newRow("letter three quarters")   << "letter" << 270 << 90;
-        QTest::newRow("photograph")              << "photo"  << 180 << -1;
-        QTest::newRow("blank page")              << "blank"  << 90  << -1;
+        const Row rows[] = {
+            { "letter upright",         "letter", 0,   0   },
+            { "letter a quarter round", "letter", 90,  270 },
+            { "letter upside down",     "letter", 180, 180 },
+            { "letter three quarters",  "letter", 270, 90  },
+            { "photograph",             "photo",  180, -1  },
+            { "blank page",             "blank",  90,  -1  },
+        };
         // clang-format on
+        // Every other row: the program is built twice, once for each half.
+        for (size_t i = OCRSCANNER_HALF; i < std::size(rows); i += 2)
+            QTest::newRow(rows[i].name)
+                << QString::fromLatin1(rows[i].page) << rows[i].lying << rows[i].turn;
     }
 
     // The same capture scanned with the setting off and on: on, the saved page is the plain
