@@ -295,7 +295,16 @@ void BM_ScannerBookScan3264(benchmark::State &state)
     (void)QTest::qWaitFor([&] { return !pipeline->isRunning(); }, 10000);
     // The window gives the memory back on the loop's end, a queued call.
     QCoreApplication::processEvents();
-    state.counters["idle_rss_mb"] = statusMegabytes("VmRSS:");
+    const double idle = statusMegabytes("VmRSS:");
+    state.counters["idle_rss_mb"] = idle;
+    // More at rest than this is an error, never a figure.
+    constexpr double kRestLimitMb = 250;
+    if (idle > kRestLimitMb) {
+        static std::string why;
+        why = "memory at rest " + std::to_string(int(idle)) + " MB, over "
+            + std::to_string(int(kRestLimitMb)) + " MB";
+        state.SkipWithError(why.c_str());
+    }
 }
 BENCHMARK(BM_ScannerBookScan3264)
     ->UseManualTime()

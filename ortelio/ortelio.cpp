@@ -88,8 +88,13 @@ int bookSpreadNoLaser(cv::Mat src, cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat 
     outWhole.release();
     outLeft.release();
     outRight.release();
-    if (src.empty())
+    if (src.empty()) {
+        // The pictures kept between calls go; the next call makes them again.
+        std::lock_guard<std::mutex> lock(laserPathMutex());
+        gBookPhoto.release();
+        gRoughDetect.releaseKept();
         return -1;
+    }
     return guarded(
         kNoOutput,
         [&] {

@@ -27,6 +27,17 @@ cv::Mat RoughDetect::scratch(ScratchSlot slot, int rows, int cols, int type)
     return cv::Mat(rows, cols, type, buffer.data);
 }
 
+void RoughDetect::releaseKept()
+{
+    for (cv::Mat &buffer : scratch_)
+        buffer.release();
+    sourceImage.release();
+    workMade_.release();
+    workMadeFor_ = nullptr;
+    halfMadeFor_ = nullptr;
+    halfWhole_ = false;
+}
+
 void RoughDetect::bothSides(bool atOnce, const std::function<void(int)> &work)
 {
     if (!atOnce) {

@@ -288,6 +288,9 @@ public:
     // A continuous rows x cols picture of type on the slot's buffer (grown when too small);
     // its contents are whatever the slot last held. Valid until the slot is asked for again.
     cv::Mat scratch(ScratchSlot slot, int rows, int cols, int type);
+    // Frees everything kept between calls (work pictures, the photo and its working
+    // picture); the next call makes them again.
+    void releaseKept();
     // imageCutandAdjustDirection, the cut on the kFullCut buffer when kept. With parts, only
     // those rectangles of the cut are turned, its other pixels left as they were.
     cv::Mat turnedPageCut(cv::Mat src, cv::RotatedRect cutBox, cv::Rect cutRect, bool kept,

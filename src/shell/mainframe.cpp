@@ -291,7 +291,9 @@ void MainFrame::giveMemoryBackWhenIdle()
     if (pipeline)
         disconnect(pipeline, &QThread::finished, this, &MainFrame::giveMemoryBackWhenIdle);
     if (g_page_token == IBaseFrame::DOCUMENT) {
-        // The cameras are closed: what was kept for their next frames goes too.
+        // The cameras are closed: what was kept for their next frames and book scans goes too.
+        if (pipeline)
+            pipeline->releaseBookPath();
         FrameBufferPool::releaseIdle();
         SyntheticScene::dropSharedLayers();
         givePictureMemoryBack();

@@ -58,9 +58,12 @@ ORTELIO_EXPORT int setMachineType(int machineType);
 // cutMode 2 adds the extra edge cut; isCot 1 selects the finger-cot detector.
 // The three outputs are released on entry; a null pageInfo is never written. src is not
 // changed. Runs on the caller's thread; book calls of either path run one at a time (a second
-// caller waits). Returns 0 (some output written), -1 (empty src) or -2 (no output: src 800
-// columns wide or narrower, its middle too dark, no book found, or src not 8-bit with 3 or 4
-// channels).
+// caller waits). Between calls the worker keeps a copy of the last photo and its work pictures
+// (several times the photo's size), so that the next photo of that size costs no fresh memory;
+// an empty src frees them (the next call makes them again, its outputs the same).
+// Returns 0 (some output written), -1 (empty src: the kept pictures freed) or -2 (no output:
+// src 800 columns wide or narrower, its middle too dark, no book found, or src not 8-bit with
+// 3 or 4 channels).
 ORTELIO_EXPORT int bookSpreadNoLaser(cv::Mat src, cv::Mat &outWhole, cv::Mat &outLeft,
                                      cv::Mat &outRight, int splitPages, int *pageInfo, int cutMode,
                                      int blankCheck, int isCot);

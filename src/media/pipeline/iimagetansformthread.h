@@ -93,6 +93,10 @@ public:
     // waits at most for the export under way. Nothing is done for the size the book path last
     // ran at; a newer request replaces one not begun, and the end of the loop drops it.
     void readyBookPath(const ScannerData &scan);
+    // Frees what the book path keeps between scans (the library's copy of the photo and its
+    // work pictures), so that the next readyBookPath readies it again. GUI thread, while the
+    // worker is not running (nothing is done when it is).
+    void releaseBookPath();
 
     // ---- file naming (any thread) ------------------------------------------------------------
     // Target file of the next capture: a replace or insert request first (served once: the

@@ -39,6 +39,24 @@ void IImageTansformThread::readyBookPath(const ScannerData &scan)
     });
 }
 
+void IImageTansformThread::releaseBookPath()
+{
+    if (isRunning())
+        return;
+    BookFunctions book;
+    {
+        QMutexLocker locker(&mutex);
+        book = bookFunctions;
+    }
+    bookPathSize = QSize();
+    if (!book.noLaser)
+        return;
+    // An empty photo is the library's call to free them.
+    cv::Mat whole, left, right;
+    int pageInfo[2] = { 0, 0 };
+    book.noLaser(cv::Mat(), whole, left, right, 0, pageInfo, 0, 0, 0);
+}
+
 void IImageTansformThread::ReadyBookPath()
 {
     std::unique_ptr<ScannerData> scan;

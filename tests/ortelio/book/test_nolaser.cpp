@@ -1,5 +1,6 @@
 // The book path without laser lines from the photo: the export end to end on turned photos
-// held by bare hands or finger cots, bad input, the caller's photo left alone, two threads.
+// held by bare hands or finger cots, bad input, the caller's photo left alone, two threads, the
+// pictures kept between calls freed by an empty photo.
 #include "../../testpath.h"
 #include "../scenecache.h"
 #include "bookscene.h"
@@ -12,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -354,6 +359,76 @@ bool samePicture(const cv::Mat &a, const cv::Mat &b)
         return a.empty() && b.empty();
     return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0.0;
 }
+
+// The process's resident bytes once the allocator has given back what it can.
+size_t residentAfterTrim()
+{
+    malloc_trim(0);
+    long pages = 0, resident = 0;
+    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+struct KeptCase
+{
+    const char *name;
+    int hands; // 1 bare, 2 finger cots
+    int splitPages;
+};
+
+class KeptPictures : public ::testing::TestWithParam<KeptCase>
+{
+};
+
+// An empty photo frees the photo's copy and the work pictures the worker keeps between calls
+// (at least twice the photo's size), and the next call, which makes them again, gives the same
+// pages.
+TEST_P(KeptPictures, EmptyPhotoFreesThemAndTheNextPagesAreTheSame)
+{
+    const KeptCase &c = GetParam();
+    const bookscene::Scene &s = scene({ 1600, 1200 }, 2.0, c.hands);
+    const int isCot = c.hands == 2 ? 1 : 0;
+    const Output before = runExport(s.photo, c.splitPages, 0, 1, isCot);
+    ASSERT_EQ(before.code, 0);
+    const size_t kept = residentAfterTrim();
+    cv::Mat whole, left, right;
+    int info[2] = { 7, 7 };
+    EXPECT_EQ(bookSpreadNoLaser(cv::Mat(), whole, left, right, c.splitPages, info, 0, 1, isCot),
+              -1);
+    EXPECT_TRUE(whole.empty() && left.empty() && right.empty());
+    EXPECT_EQ(info[0], 7);
+    const size_t freed = residentAfterTrim();
+    const size_t photoBytes = s.photo.total() * s.photo.elemSize();
+    EXPECT_GE(kept, freed + 2 * photoBytes)
+        << "kept " << (kept >> 20) << " MB, after the empty call " << (freed >> 20) << " MB";
+    // A second empty call finds nothing to free.
+    EXPECT_EQ(bookSpreadNoLaser(cv::Mat(), whole, left, right, c.splitPages, info, 0, 1, isCot),
+              -1);
+    for (int call = 0; call < 2; ++call) {
+        const Output after = runExport(s.photo, c.splitPages, 0, 1, isCot);
+        ASSERT_EQ(after.code, 0);
+        EXPECT_TRUE(samePicture(before.whole, after.whole)) << "call " << call;
+        EXPECT_TRUE(samePicture(before.left, after.left)) << "call " << call;
+        EXPECT_TRUE(samePicture(before.right, after.right)) << "call " << call;
+        EXPECT_EQ(before.info[0], after.info[0]);
+        EXPECT_EQ(before.info[1], after.info[1]);
+    }
+}
+
+// clang-format off
+const KeptCase kKeptCases[] = {
+    { "bare_pages", 1, 1 },
+    { "bare_whole", 1, 0 },
+    { "cots_pages", 2, 1 },
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Calls, KeptPictures, ::testing::ValuesIn(kKeptCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 class ThreadCounts : public ::testing::TestWithParam<PathCase>
 {

@@ -2,8 +2,8 @@
 
 // Book functions for the tests of the book path's readying: each call's picture size and code
 // are recorded, one chosen call is held until the test lets it go (or its worker is asked to
-// end), and pictures wider than 800 columns go to the real library while smaller ones get
-// canned pages.
+// end), and pictures wider than 800 columns (or none) go to the real library while smaller
+// ones get canned pages.
 
 #include "../testtime.h"
 
@@ -64,7 +64,7 @@ inline IImageTansformThread::BookFunctions gatedFunctions(const std::shared_ptr<
                    && !QThread::currentThread()->isInterruptionRequested()) { }
         }
         int code = 0;
-        if (src.cols > 800) {
+        if (src.cols > 800 || src.empty()) {
             code = library.noLaser(src, whole, left, right, split, info, trim, blank, cot);
         } else {
             whole = cv::Mat(200, 300, CV_8UC3, cv::Scalar(200, 200, 200));

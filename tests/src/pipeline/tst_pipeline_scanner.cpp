@@ -479,6 +479,36 @@ private slots:
         QCOMPARE(folderEntries(g_photo_savepath), QStringList());
     }
 
+    // The book path readied, then freed while the worker rests (the library called with no
+    // photo): the same size is readied again, where before it was not.
+    void releasedBookPathIsReadiedAgain()
+    {
+        IImageTansformThread::setFileCounter(1);
+        const QSize size(1600, 1200);
+        GatedPipeline p(-1);
+        auto &[gate, pipeline, recorder] = p;
+        ScannerData ready = scanJob(SCANNER_MODE_BOOK);
+        ready.captureSize = size;
+        ready.leftRightPage = true;
+        pipeline.readyBookPath(ready);
+        QTRY_COMPARE_WITH_TIMEOUT(gate->results().size(), 1, testWait(kHangMs));
+        drain(pipeline);
+        // Readied already: nothing to do at this size.
+        pipeline.readyBookPath(ready);
+        drain(pipeline);
+        QCOMPARE(gate->sizes(), QList<QSize> { size });
+        pipeline.releaseBookPath();
+        QCOMPARE(gate->sizes(), QList<QSize>({ size, QSize(0, 0) }));
+        QCOMPARE(gate->results(), QList<int>({ 0, -1 }));
+        pipeline.readyBookPath(ready);
+        QTRY_COMPARE_WITH_TIMEOUT(gate->results().size(), 3, testWait(kHangMs));
+        drain(pipeline);
+        QCOMPARE(gate->sizes(), QList<QSize>({ size, QSize(0, 0), size }));
+        QCOMPARE(gate->results(), QList<int>({ 0, -1, 0 }));
+        QCOMPARE(recorder.events, QStringList());
+        QCOMPARE(folderEntries(g_photo_savepath), QStringList());
+    }
+
     // A capture queued while the book path is readied waits for it, then writes its pages; a
     // readying asked for while captures wait comes after them.
     void readyingGivesWayToCaptures()
