@@ -797,7 +797,15 @@ void RoughDetect::stripLines(PageFlat &p)
     }
     extra[kStrips] = extra[kStrips - 1];
 
-    const int canvasCols = W + static_cast<int>(total) + 3;
+    // A right page's outermost strip takes the columns the even strips leave as well (fewer
+    // than kStrips), widened as its own columns are.
+    const int leftover = s > 0 && !isLeftPage ? W - kStrips * s : 0;
+    const float outerExtra = extra[kStrips - 1];
+    const auto outerWidth = [&](int columns) {
+        return static_cast<int>(std::lround(columns * (s + outerExtra) / s));
+    };
+    const int canvasCols = W + static_cast<int>(total) + 3
+        + (leftover > 0 ? static_cast<int>(std::ceil(leftover * outerExtra / s)) : 0);
     if (static_cast<float>(static_cast<double>(canvasCols) / W) > 2.0f && H >= 4451) {
         cv::Mat whole = p.page;
         if (p.turned) {
@@ -880,10 +888,14 @@ void RoughDetect::stripLines(PageFlat &p)
             dstTo = R - i * s;
         } else {
             const float ex = extra[i];
+            // The outermost strip also takes the columns the even strips leave.
+            const bool outermost = i == kStrips - 1;
             x0 = std::min(i * s, W - 2);
-            const int x1n = std::min((i + 1) * s, W - 1);
+            const int x1n = outermost ? W - 1 : std::min((i + 1) * s, W - 1);
             x1 = static_cast<int>(
                 std::min(static_cast<float>(W - 1), static_cast<float>(x1n) + ex));
+            if (outermost)
+                x1 = W;
             if (x0 >= x1)
                 continue;
             const int l = (i == 0 && W >= 9) ? 8 : x0;
@@ -892,7 +904,9 @@ void RoughDetect::stripLines(PageFlat &p)
             tr = static_cast<float>(top[x1n]);
             br = static_cast<float>(bottom[x1n]);
             dstFrom = static_cast<int>(static_cast<float>(i * s) + offset[i]);
-            if (P + static_cast<float>((i + 1) * s) + ex > static_cast<float>(canvasCols - 1))
+            if (outermost)
+                dstTo = dstFrom + outerWidth(W - x0);
+            else if (P + static_cast<float>((i + 1) * s) + ex > static_cast<float>(canvasCols - 1))
                 dstTo = canvasCols - 1;
             else
                 dstTo = static_cast<int>(offset[i] + static_cast<float>((i + 1) * s) + ex);
@@ -900,7 +914,9 @@ void RoughDetect::stripLines(PageFlat &p)
         dstTo = std::min(dstTo, canvasCols);
         if (dstFrom >= dstTo)
             continue;
-        const float sx = isLeftPage ? static_cast<float>(x1 - x0 - 1) : static_cast<float>(s - 1);
+        const float sx = isLeftPage ? static_cast<float>(x1 - x0 - 1)
+            : i == kStrips - 1      ? static_cast<float>(W - 1 - x0)
+                                    : static_cast<float>(s - 1);
         if (sx <= 0.0f || dstTo - dstFrom < 2)
             continue; // one column: no quadrilateral
         jobs.push_back({ cv::Range(x0, x1),

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -120,11 +123,12 @@ TEST_P(BookGrid, PagesStraightAndClean)
     }
 }
 
-// Not yet: the flattened pages lose their outer margin and the ends of the outer column's
-// lines, and then read worse than the photo's half (docs/limits.md).
-TEST_P(BookGrid, DISABLED_NothingCutAndAsReadableAsThePhoto)
+// Every page whole (no print at a side) and read by Tesseract at least as well as the
+// photo's half.
+void expectNothingCutAndReadable(const GridCase &c)
 {
-    const bookgrid::Result r = bookgrid::run(GetParam().make());
+    const bookgrid::Result r = bookgrid::run(c.make());
+    EXPECT_TRUE(r.gives()) << "code " << r.code << ", " << r.pages.size() << " pages";
     for (size_t i = 0; i < r.pages.size(); ++i) {
         SCOPED_TRACE("page " + std::to_string(i));
         EXPECT_FALSE(r.pages[i].cutText);
@@ -133,7 +137,49 @@ TEST_P(BookGrid, DISABLED_NothingCutAndAsReadableAsThePhoto)
     }
 }
 
+std::vector<GridCase> gridCases(std::initializer_list<std::string> names)
+{
+    std::vector<GridCase> out;
+    for (const GridCase &c : kGrid)
+        if (std::find(names.begin(), names.end(), c.name) != names.end())
+            out.push_back(c);
+    return out;
+}
+
 INSTANTIATE_TEST_SUITE_P(RealText, BookGrid, ::testing::ValuesIn(kGrid),
+                         [](const ::testing::TestParamInfo<GridCase> &i) {
+                             return std::string(i.param.name);
+                         });
+
+class BookGridReadable : public BookGrid
+{
+};
+
+TEST_P(BookGridReadable, NothingCutAndAsReadableAsThePhoto)
+{
+    expectNothingCutAndReadable(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(RealText, BookGridReadable,
+                         ::testing::ValuesIn(gridCases({ "gentle_spread" })),
+                         [](const ::testing::TestParamInfo<GridCase> &i) {
+                             return std::string(i.param.name);
+                         });
+
+// Not yet: these pages read worse than the photo's half (a single sheet's text also runs
+// into its side; see docs/limits.md).
+class BookGridNotYet : public BookGrid
+{
+};
+
+TEST_P(BookGridNotYet, DISABLED_NothingCutAndAsReadableAsThePhoto)
+{
+    expectNothingCutAndReadable(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(RealText, BookGridNotYet,
+                         ::testing::ValuesIn(gridCases({ "figure_gentle", "fills_frame",
+                                                         "single_sheet", "band_below" })),
                          [](const ::testing::TestParamInfo<GridCase> &i) {
                              return std::string(i.param.name);
                          });

@@ -303,6 +303,65 @@ INSTANTIATE_TEST_SUITE_P(Spreads, SpineLean, ::testing::ValuesIn(kLeanCases),
                              return std::string(i.param.name);
                          });
 
+struct OuterCase
+{
+    const char *name;
+    bool left;
+    double curl;
+    int extra; // page columns past a whole number of strips (0 to 49)
+};
+
+class OuterSide : public ::testing::TestWithParam<OuterCase>
+{
+};
+
+// A page cut tight at its outer edge, its width a whole number of strips and some columns
+// more: the columns past the even strips are page too. A dark bar set a few columns inside
+// the outer end comes out on the flattened page, paper beyond it.
+TEST_P(OuterSide, KeepsThePrintAtTheOuterEnd)
+{
+    const OuterCase &c = GetParam();
+    const bookscene::Scene &s = scene(cv::Size(1600, 1200), c.curl);
+    const bookscene::PageTruth &truth = c.left ? s.truth.left : s.truth.right;
+    const int span = c.left ? s.truth.gutter - truth.from : truth.to - s.truth.gutter;
+    const int width = (span - 50) / 50 * 50 + c.extra;
+    ASSERT_GT(width, 400);
+    cv::Mat page = c.left ? s.spread.colRange(s.truth.gutter - width, s.truth.gutter).clone()
+                          : s.spread.colRange(s.truth.gutter, s.truth.gutter + width).clone();
+    // The bar: 4 columns wide, 8 columns in from the outer end, over the middle rows.
+    const int bar = c.left ? 8 : width - 12;
+    page(cv::Range(page.rows * 3 / 10, page.rows * 7 / 10), cv::Range(bar, bar + 4))
+        .setTo(cv::Scalar(30, 30, 30));
+    RoughDetect rd;
+    const cv::Mat flat = rd.bookspreadPiexMappedTest1(page, c.left, 0).clone();
+    ASSERT_FALSE(flat.empty());
+    // Columns of the outer tenth holding a dark run over a fifth of the page's rows.
+    cv::Mat grey;
+    cv::cvtColor(flat, grey, cv::COLOR_BGR2GRAY);
+    const int tenth = flat.cols / 10;
+    int barColumns = 0;
+    for (int k = 0; k < tenth; ++k) {
+        const int x = c.left ? k : flat.cols - 1 - k;
+        barColumns += cv::countNonZero(grey.col(x) < 80) > flat.rows / 5;
+    }
+    EXPECT_GE(barColumns, 3) << "the bar at the outer end is lost";
+}
+
+// clang-format off
+const OuterCase kOuterCases[] = {
+    {"right_curled_49", false, 0.30, 49},
+    {"right_curled_30", false, 0.30, 30},
+    {"right_flat_45",   false, 0.0,  45},
+    {"left_curled_9",   true,  0.30, 9},
+    {"left_flat_5",     true,  0.0,  5},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Pages, OuterSide, ::testing::ValuesIn(kOuterCases),
+                         [](const ::testing::TestParamInfo<OuterCase> &i) {
+                             return std::string(i.param.name);
+                         });
+
 // A page block that fills the picture but for 13 rows of mean margin (by the page mask: 17
 // desk rows) has no outline to trace: nothing comes back; at 14 the spread path runs.
 TEST(FlatSpread, ThirteenRowsOfMarginGiveNoPages)
