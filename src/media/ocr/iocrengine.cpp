@@ -97,8 +97,9 @@ double enlargement(const cv::Mat &grey)
     const double room = std::sqrt(kMostPixels / (double(grey.cols) * grey.rows));
     const double factor
         = height > 0 && height < kSmallPrint ? std::min({ kReadHeight / height, 3.0, room }) : 1;
-    qCDebug(lcOcr) << "glyphs" << height << "pixels tall in" << grey.cols << "x" << grey.rows
-                   << ", read at" << (factor > 1.1 ? factor : 1.0) << "times";
+    if (factor > 1.1)
+        qCDebug(lcOcr) << "small print: glyphs" << height << "pixels tall, read enlarged" << factor
+                       << "times";
     return factor > 1.1 ? factor : 1;
 }
 
@@ -170,6 +171,140 @@ void fitWordsToInk(const cv::Mat &grey, OcrLine &line)
             box.setLeft(left);
         if (ink(right))
             box.setRight(right);
+    }
+}
+
+// Characters set in cells one em wide: CJK ideographs, kana, Hangul and the full-width
+// punctuation and forms.
+bool fullWidth(uint c)
+{
+    return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x9FFF)
+        || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF)
+        || (c >= 0xFF01 && c <= 0xFF60) || (c >= 0x20000 && c <= 0x3FFFF);
+}
+
+// The characters of text when every one is full width; 0 otherwise.
+int fullWidthCount(const QString &text)
+{
+    const QVector<uint> codes = text.toUcs4();
+    for (const uint c : codes)
+        if (!fullWidth(c))
+            return 0;
+    return codes.size();
+}
+
+// Tesseract can place the characters of a CJK line up to a glyph off. A run of words of
+// full-width characters is set in cells of one pitch: the pitch, cell count and bearing before
+// the first glyph that put most cell edges in gaps of the run's ink (count characters, or a
+// cell or two more where a character went unread). When most edges fall in gaps, each
+// character takes a cell in order, the one nearest where Tesseract put it, and each word spans
+// the ink of its characters' cells.
+void placeFullWidthRun(const std::vector<uchar> &ink, OcrLine &line, int first, int end, int count)
+{
+    QList<OcrWord> &words = line.words;
+    const int lo = first > 0 ? words.at(first - 1).box.right() + 1 : line.box.left();
+    const int hi = end < words.size() ? words.at(end).box.left() - 1 : line.box.right();
+    const int cols = int(ink.size());
+    auto inked = [&](int x) { return x >= 0 && x < cols && ink[size_t(x)]; };
+    int x0 = std::max(0, lo), xe = std::min(cols - 1, hi);
+    while (x0 < xe && !inked(x0))
+        ++x0;
+    while (xe > x0 && !inked(xe))
+        --xe;
+    const double extent = xe - x0 + 1;
+    if (count < 2 || extent < count * 4)
+        return;
+    auto gap = [&](double x) {
+        const int c = int(std::lround(x));
+        return !inked(c) && (!inked(c - 1) || !inked(c + 1));
+    };
+    double bestPitch = 0, bestBearing = 0, bestFit = 0;
+    int cells = 0;
+    for (int m = count; m <= count + 2; ++m) {
+        // The last glyph fills at least a fifth of its cell.
+        for (double pitch = extent / m; pitch <= extent / (m - 0.8); pitch += 0.05) {
+            for (double bearing = 0; bearing <= 0.15 * pitch; bearing += 0.5) {
+                int score = 0;
+                for (int k = 1; k < m; ++k)
+                    score += gap(x0 - bearing + k * pitch);
+                // A cell more must earn its place by more than its one edge.
+                const double fit = double(score - (m - count)) / (m - 1);
+                if (fit > bestFit) {
+                    bestFit = fit;
+                    bestPitch = pitch;
+                    bestBearing = bearing;
+                    cells = m;
+                }
+            }
+        }
+    }
+    if (cells == 0 || bestFit < 0.7)
+        return;
+    auto edge = [&](int k) { return x0 - bestBearing + k * bestPitch; };
+
+    // Where Tesseract put each character: its word's box shared evenly.
+    std::vector<double> at;
+    for (int w = first; w < end; ++w) {
+        const int n = fullWidthCount(words.at(w).text);
+        const QRect &box = words.at(w).box;
+        for (int c = 0; c < n; ++c)
+            at.push_back(box.left() + (c + 0.5) * box.width() / n);
+    }
+    // Characters to cells in order, nearest where Tesseract put them.
+    const int n = count;
+    std::vector<double> cost(size_t((n + 1) * (cells + 1)), 1e18);
+    auto cell = [&](int i, int j) -> double & { return cost[size_t(i * (cells + 1) + j)]; };
+    for (int j = 0; j <= cells; ++j)
+        cell(0, j) = 0;
+    for (int i = 1; i <= n; ++i)
+        for (int j = i; j <= cells; ++j)
+            cell(i, j) = std::min(cell(i, j - 1),
+                                  cell(i - 1, j - 1)
+                                      + std::abs(at[size_t(i - 1)] - (edge(j - 1) + edge(j)) / 2));
+    std::vector<int> taken(static_cast<size_t>(n));
+    for (int i = n, j = cells; i > 0; --j) {
+        if (j > i && cell(i, j) == cell(i, j - 1))
+            continue;
+        taken[size_t(i - 1)] = j - 1;
+        --i;
+    }
+    int c = 0;
+    for (int w = first; w < end; ++w) {
+        const int chars = fullWidthCount(words.at(w).text);
+        int left = std::max(int(std::lround(edge(taken[size_t(c)]))), x0);
+        int right = std::min(int(std::lround(edge(taken[size_t(c + chars - 1)] + 1))), xe + 1) - 1;
+        while (left < right && !inked(left))
+            ++left;
+        while (right > left && !inked(right))
+            --right;
+        if (inked(left) && inked(right)) {
+            words[w].box.setLeft(left);
+            words[w].box.setRight(right);
+        }
+        c += chars;
+    }
+}
+
+void placeFullWidthRuns(const cv::Mat &grey, OcrLine &line)
+{
+    const cv::Rect rows = cv::Rect(0, line.box.top(), grey.cols, line.box.height())
+        & cv::Rect(0, 0, grey.cols, grey.rows);
+    if (rows.empty())
+        return;
+    cv::Mat dark, profile;
+    cv::threshold(grey(rows), dark, 0, 1, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+    cv::reduce(dark, profile, 0, cv::REDUCE_SUM, CV_32S);
+    std::vector<uchar> ink(size_t(grey.cols));
+    for (int x = 0; x < grey.cols; ++x)
+        ink[size_t(x)] = profile.at<int>(0, x) > 0;
+    for (int w = 0; w < line.words.size();) {
+        int end = w, count = 0;
+        for (int n; end < line.words.size() && (n = fullWidthCount(line.words.at(end).text)) > 0;
+             ++end)
+            count += n;
+        if (end > w)
+            placeFullWidthRun(ink, line, w, end, count);
+        w = std::max(end, w + 1);
     }
 }
 
@@ -316,6 +451,7 @@ bool IOcrEngine::recognize(const cv::Mat &picture, int dpi, OcrPage &page,
                     box.setRight(next - 1);
             }
             fitWordsToInk(grey, line);
+            placeFullWidthRuns(grey, line);
             for (const OcrWord &word : line.words)
                 confidenceSum += word.confidence;
             kept += line.words.size();

@@ -268,22 +268,29 @@ void TestOcr::smallPrint_data()
     QTest::addColumn<QString>("family");
     QTest::addColumn<QString>("languages");
     QTest::addColumn<bool>("cjk");
-    QTest::newRow("English") << fullLetter() << QStringLiteral("Liberation Serif")
-                             << QStringLiteral("eng") << false;
-    QTest::newRow("Simplified Chinese") << chineseLetter() << QStringLiteral("WenQuanYi Micro Hei")
-                                        << QStringLiteral("chi_sim+eng") << true;
+    QTest::addColumn<int>("dpi");
+    const QString serif = QStringLiteral("Liberation Serif");
+    const QString hei = QStringLiteral("WenQuanYi Micro Hei");
+    const QString eng = QStringLiteral("eng"), chinese = QStringLiteral("chi_sim+eng");
+    // clang-format off
+    QTest::newRow("English")                   << fullLetter()    << serif << eng     << false << 96;
+    QTest::newRow("Simplified Chinese")        << chineseLetter() << hei   << chinese << true  << 96;
+    QTest::newRow("Simplified Chinese 300dpi") << chineseLetter() << hei   << chinese << true  << 300;
+    // clang-format on
 }
 
-// 12 pt print in a picture of 96 dpi, as the PNG records: the page laid out at that density,
-// the text read, each word's box within 1 mm of the printed characters it stands for.
+// 12 pt print in a picture of 96 dpi (and Chinese at 300), as the PNG records: the page laid
+// out at that density, the text read, each word's box within 1 mm of the printed characters
+// it stands for.
 void TestOcr::smallPrint()
 {
     QFETCH(QStringList, lines);
     QFETCH(QString, family);
     QFETCH(QString, languages);
     QFETCH(bool, cjk);
-    constexpr int dpi = 96;
-    const SetPage set = setPage(lines, family, 12, QSize(794, 420), dpi, 40);
+    QFETCH(int, dpi);
+    const SetPage set
+        = setPage(lines, family, 12, QSize(794 * dpi / 96, 420 * dpi / 96), dpi, 40 * dpi / 96);
     const QString dir = outputDir(QStringLiteral("small-") + QTest::currentDataTag());
     const QString picture = save(set.image, dir + QStringLiteral("/letter.png"));
     const QString target = dir + QStringLiteral("/letter.pdf");
@@ -342,9 +349,9 @@ void TestOcr::smallPrint()
         next = last + 1;
     }
     QVERIFY2(upright.isEmpty(), qPrintable(upright.join(QLatin1Char('\n'))));
-    QEXPECT_FAIL("Simplified Chinese",
-                 "Tesseract's character positions in CJK lines of small print drift by up to a "
-                 "glyph",
+    QEXPECT_FAIL("Simplified Chinese 300dpi",
+                 "the full-width colon ending the first line goes unread, and Tesseract puts the "
+                 "characters before it up to a glyph to the right",
                  Continue);
     QVERIFY2(across.isEmpty(), qPrintable(across.join(QLatin1Char('\n'))));
     QVERIFY2(covered >= 0.95 * set.glyphs.size(),
