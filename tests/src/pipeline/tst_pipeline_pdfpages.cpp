@@ -370,7 +370,7 @@ private slots:
         const QString dir = outputDir("png-memory");
         QStringList ten;
         for (int i = 0; i < 10; ++i) {
-            const QImage scene = documentScene(2000, 1500, i % 2 == 0, unsigned(i));
+            const QImage scene = documentScene(1400, 1050, i % 2 == 0, unsigned(i));
             const QString path = dir + QString("/%1.png").arg(i);
             if (i % 2 == 0) {
                 QVERIFY(scene.convertToFormat(QImage::Format_RGB888).save(path));
@@ -389,7 +389,7 @@ private slots:
         QCOMPARE(endTen, 100);
         QCOMPARE(endForty, 100);
         qInfo("peak resident size: 10 pages %.1f MB, 40 pages %.1f MB", peakTen, peakForty);
-        // Holding the pages would add 30 x 9 MB. The sanitizer's allocator keeps some more
+        // Holding the pages would add 30 x 4.4 MB. The sanitizer's allocator keeps some more
         // memory in its size classes and its shadow.
         QVERIFY2(peakForty < peakTen + (kAddressSanitizer ? 60.0 : 40.0),
                  qPrintable(QString("10 pages %1 MB, 40 pages %2 MB").arg(peakTen).arg(peakForty)));

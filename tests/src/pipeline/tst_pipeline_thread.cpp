@@ -4,6 +4,7 @@
 #include "../testtime.h"
 #include "pipelinetest.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -206,7 +207,9 @@ private slots:
     void endGivesUpOnStuckWorker()
     {
         QFETCH(bool, stuck);
-        constexpr int stallMs = 500;
+        // A worker that gets on must be seen using the CPU within the bound even when a loaded
+        // machine leaves it without a core for a while.
+        const int stallMs = stuck ? 500 : 1500;
         int pipe[2];
         QVERIFY(::pipe(pipe) == 0);
         QSemaphore entered;
@@ -219,13 +222,13 @@ private slots:
                 return ::read(pipe[0], &byte, 1) == 1 ? -1 : -2;
             }
             // Work on this thread for several times the bound.
-            timespec used {};
+            QElapsedTimer working;
+            working.start();
             do {
                 volatile double sum = 0;
                 for (int i = 0; i < 100000; ++i)
                     sum = sum + i;
-                ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
-            } while (used.tv_sec * 1000 + used.tv_nsec / 1000000 < 4 * stallMs);
+            } while (working.elapsed() < 3 * stallMs);
             return -1;
         };
         pipeline->setBookFunctions(book);

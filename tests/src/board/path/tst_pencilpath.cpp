@@ -401,15 +401,25 @@ void TestPencilPath::flashPen()
     QVERIFY(alphaNear(b.render(), QPoint(200, 400)) > 0);
 }
 
+// Runs `draw(delay, again)` with the flash delay doubled each time it sets `again`: on a loaded
+// machine two strokes may take longer to draw than the delay, and such a run proves nothing.
+template<typename Draw> void withGrowingFlashDelay(Draw draw)
+{
+    const int shortest = IPencilPathMode::flashDelay();
+    for (int delay = shortest; delay <= 128 * shortest; delay *= 2) {
+        IPencilPathMode::setFlashDelay(delay);
+        bool again = false;
+        draw(delay, again);
+        if (!again || QTest::currentTestFailed())
+            return;
+    }
+    QFAIL("two strokes never drawn within the flash delay");
+}
+
 void TestPencilPath::flashStrokeClearedBeforeTimer()
 {
-    // The strokes must be cleared before their timers fire. Drawing them may take longer than
-    // the delay on a loaded machine: then the run proves nothing and goes again with twice the
-    // delay.
-    const int shortest = IPencilPathMode::flashDelay();
-    for (int delay = shortest;; delay *= 2) {
-        QVERIFY2(delay <= 128 * shortest, "two strokes never drawn within the flash delay");
-        IPencilPathMode::setFlashDelay(delay);
+    // The strokes must be cleared before their timers fire.
+    withGrowingFlashDelay([](int delay, bool &again) {
         {
             PathBoard b;
             useFlashPencil(b.board);
@@ -421,8 +431,10 @@ void TestPencilPath::flashStrokeClearedBeforeTimer()
             const int drawn = b.paths().size();
             IBoardService::instance()->clearCurrentSlidePathItems();
             // Coarse timers may fire up to 5 % early.
-            if (drawing.elapsed() * 10 >= delay * 9)
-                continue;
+            if (drawing.elapsed() * 10 >= delay * 9) {
+                again = true;
+                return;
+            }
             QCOMPARE(drawn, 2);
             QCOMPARE(b.paths().size(), 0);
             waitFor(delay * 3);
@@ -431,32 +443,28 @@ void TestPencilPath::flashStrokeClearedBeforeTimer()
             QCOMPARE(CountingStroke::destroyed, 2);
         }
         QCOMPARE(CountingStroke::destroyed, 2);
-        return;
-    }
+    });
 }
 
 void TestPencilPath::flashStrokeLockedStays()
 {
-    // The first stroke must be locked before its timer fires. On a loaded machine the drags may
-    // outlast the delay: then the strokes are gone already and the run goes again with twice it.
-    const int shortest = IPencilPathMode::flashDelay();
-    for (int delay = shortest;; delay *= 2) {
-        QVERIFY2(delay <= 128 * shortest, "two strokes never drawn within the flash delay");
-        IPencilPathMode::setFlashDelay(delay);
+    // The first stroke must be locked before its timer fires.
+    withGrowingFlashDelay([](int delay, bool &again) {
         PathBoard b;
         useFlashPencil(b.board);
         CountingStroke::destroyed = 0;
         b.drag({ { 100, 100 }, { 300, 100 } });
         b.drag({ { 100, 200 }, { 300, 200 } });
-        if (b.paths().size() != 2 || CountingStroke::destroyed != 0)
-            continue;
+        if (b.paths().size() != 2 || CountingStroke::destroyed != 0) {
+            again = true;
+            return;
+        }
         b.paths().first()->setLocked(true);
         QTRY_COMPARE_WITH_TIMEOUT(CountingStroke::destroyed, 1, kHangMs);
         waitFor(delay);
         QCOMPARE(b.paths().size(), 1);
         QVERIFY(b.paths().first()->isLocked());
-        return;
-    }
+    });
 }
 
 void TestPencilPath::touchPencil()
