@@ -283,6 +283,22 @@ std::vector<int> boxCandidates(ContourBoxes &boxes, int first)
     return out;
 }
 
+// Whether the outline fills at least fill of its hull. A page's fills 0.95 and more on the
+// desks measured, crumpled sheets included; where a patch of desk joined the page, or a
+// crumpled page's shade cut into it, the outline has bays and its box is not the page's. A
+// page with one side in shade loses a strip of its outline there, which the side mended
+// makes up for (0.9 on a shaded grey desk).
+constexpr double kPageFill = 0.94;
+constexpr double kShadedPageFill = 0.9;
+
+bool fillsHull(const std::vector<cv::Point> &outline, double fill)
+{
+    std::vector<cv::Point> hull;
+    cv::convexHull(outline, hull);
+    const double hullArea = cv::contourArea(hull);
+    return hullArea > 0.0 && cv::contourArea(outline) >= fill * hullArea;
+}
+
 // Grey levels for a page side in shade: its step still clear of a desk's texture, and the
 // most its outside may be brighter than the desk beyond the page's other sides (more is
 // paper: the box ends at a shadow's edge across the page).
@@ -348,6 +364,25 @@ bool mendWeakSide(const cv::Mat &grey, cv::Point2f *P, int weak)
             // would end at the thing's edge, with the page under it cut away.
             if (sideOutside(grey, Q, weak) < darkestDesk - kDeskMargin)
                 return false;
+            // The side's step reaches paper some way in, with desk still between: on further
+            // in to where the contrast right at the side is largest, desk beyond it (not a
+            // rule printed near the page's edge, with paper beyond).
+            int best = sideContrast(grey, Q, weak), at = offset;
+            for (int further = offset + 1; further <= static_cast<int>(extent / 4.0f); ++further) {
+                cv::Point2f R[4];
+                std::copy(P, P + 4, R);
+                R[a] += inward * static_cast<float>(further);
+                R[b] += inward * static_cast<float>(further);
+                const int contrast = sideContrast(grey, R, weak);
+                if (sideOutside(grey, R, weak) > desk + kDeskMargin)
+                    break;
+                if (contrast > best) {
+                    best = contrast;
+                    at = further;
+                }
+            }
+            Q[a] = P[a] + inward * static_cast<float>(at);
+            Q[b] = P[b] + inward * static_cast<float>(at);
             std::copy(Q, Q + 4, P);
             return true;
         }
@@ -444,6 +479,9 @@ bool BorderDetectFun::findboard(cv::Mat src, float *angle, float *x0, float *y0,
         RotatedBox::points(box, P);
         int unsupported = -1;
         const int supported = supportedSides(grey, P, &unsupported);
+        if ((supported == 4 && !fillsHull(contours[index], kPageFill))
+            || (supported == 3 && !fillsHull(contours[index], kShadedPageFill)))
+            continue;
         if (supported == 4) {
             found = true;
             break;

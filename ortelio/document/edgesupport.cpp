@@ -133,6 +133,22 @@ int sharpness(const cv::Mat &grey, cv::Point2f p, cv::Point2f n, int reach)
 
 } // namespace
 
+int sideContrast(const cv::Mat &grey, const cv::Point2f *P, int i)
+{
+    return medianOver(grey, P, i, [](const cv::Mat &g, cv::Point2f p, cv::Point2f n) {
+        int inside = 0, outside = 0;
+        for (int d = 1; d <= 3; ++d) {
+            const int a = at(g, p - n * static_cast<float>(d));
+            const int b = at(g, p + n * static_cast<float>(d));
+            if (a < 0 || b < 0)
+                return 0;
+            inside += a;
+            outside += b;
+        }
+        return (inside - outside) / 3;
+    });
+}
+
 int sideSharpness(const cv::Mat &grey, const cv::Point2f *P, int i, int reach)
 {
     Side side;

@@ -25,6 +25,11 @@ int sideContinued(const cv::Mat &grey, const cv::Point2f *P, int i);
 // page's end lies beyond a shadow's edge across it.
 float sideEnd(const cv::Mat &grey, const cv::Point2f *P, int i);
 
+// The contrast right at side i: the median over the same samples of (mean grey 1 to 3
+// pixels inside) - (mean 1 to 3 outside); largest where the side lies on the page's edge,
+// not a few pixels off it on either side. INT_MIN for a side shorter than a pixel.
+int sideContrast(const cv::Mat &grey, const cv::Point2f *P, int i);
+
 // How sharp the step across side i of the box P is, in percent: the median over samples along
 // its middle 80 % of the largest grey step down over 3 pixels from reach pixels inside the
 // side to 4 outside (a box's side lies off a page seen in perspective), over the step from 7 pixels

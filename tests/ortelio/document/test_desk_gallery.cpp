@@ -171,7 +171,7 @@ TEST(DeskGallery, FindDocBorder)
             }
             return o;
         },
-        0.0, false);
+        0.0);
 }
 
 // Every box reported must be a page; the error is the worst of them.
