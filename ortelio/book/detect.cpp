@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -213,6 +215,35 @@ void RoughDetect::takePhoto(const cv::Mat &photo, cv::Mat own)
     workMadeFor_ = own.data;
 }
 
+void RoughDetect::paintAboutBook(cv::Mat photo, const cv::Mat &region, bool halfGrey)
+{
+    // A working pixel's reach about the book's region: its edge's blur stays.
+    cv::Mat keep;
+    cv::dilate(region, keep, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
+    const auto paint = [&](cv::Mat picture) {
+        const double rowScale = static_cast<double>(keep.rows) / picture.rows;
+        const double colScale = static_cast<double>(keep.cols) / picture.cols;
+        std::vector<int> workColumn(static_cast<size_t>(picture.cols));
+        for (int x = 0; x < picture.cols; ++x)
+            workColumn[static_cast<size_t>(x)]
+                = std::min(keep.cols - 1, static_cast<int>(x * colScale));
+        const int channels = picture.channels();
+        cv::parallel_for_(cv::Range(0, picture.rows), [&](const cv::Range &rows) {
+            for (int y = rows.start; y < rows.end; ++y) {
+                const uchar *k
+                    = keep.ptr<uchar>(std::min(keep.rows - 1, static_cast<int>(y * rowScale)));
+                uchar *p = picture.ptr<uchar>(y);
+                for (int x = 0; x < picture.cols; ++x)
+                    if (k[workColumn[static_cast<size_t>(x)]] == 0)
+                        std::memset(p + channels * x, kBaseGrey, static_cast<size_t>(channels));
+            }
+        });
+    };
+    paint(photo);
+    if (halfGrey && photo.cols >= 2 && photo.rows >= 2)
+        paint(scratch(kGreyPhoto, photo.rows / 2, photo.cols / 2, CV_8UC1));
+}
+
 PageCut RoughDetect::detectPageCut(cv::Mat src, int fillFingers, bool useCot)
 {
     return pageCut(src, fillFingers, useCot, false, false);
@@ -271,6 +302,10 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
                 workImage.setTo(cv::Scalar::all(kBaseGrey), beside); // the cut's own picture
             }
         }
+        // The photo about the book painted in the base's dark as well (the worker's own copy,
+        // and its half grey): the cut then holds the book alone, whatever stands beside it.
+        if (lean && book.region.data != pageMask.data && !useCot)
+            paintAboutBook(src, book.region, halfMade);
         pageMask = book.region;
         if (!book.shaped)
             return result;

@@ -403,6 +403,9 @@ private:
     // The half rectangle about the photo pixels the finger fill repaints for the cut's columns
     // [x0, x1) and rows rows: made again from the repaired photo.
     void halfGreyRepaint(int x0, int x1, cv::Range rows);
+    // Paints the photo (the worker's own) and, when halfGrey, its half grey in the base's dark
+    // outside the book's region of the working picture and a pixel about it.
+    void paintAboutBook(cv::Mat photo, const cv::Mat &region, bool halfGrey);
     // The part of the page cut toCut makes (photo to cut points) at half size in grey, turned
     // out of the half photo into cut (of the half cut's size).
     void halfCutPart(const cv::Matx23f &toCut, cv::Mat cut, cv::Rect part);

@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -300,6 +301,68 @@ INSTANTIATE_TEST_SUITE_P(Photos, BrightEdge, ::testing::ValuesIn(kEdges),
                          [](const ::testing::TestParamInfo<EdgeCase> &i) {
                              return std::string(i.param.name);
                          });
+
+// The synthetic book camera's frame: the photo with sensor noise above its band along the
+// bottom (colour bars, the frame number, a bit code) and the band's 4 px white sweep line at
+// column sweep, as the camera draws them.
+cv::Mat sweepFrame(const cv::Mat &still, const cv::Mat &noise, int sweep)
+{
+    // clang-format off
+    const cv::Scalar bars[8] = {{235, 235, 235}, {16, 235, 235}, {235, 235, 16}, {16, 235, 16},
+                                {235, 16, 235}, {16, 16, 235}, {235, 16, 16}, {16, 16, 16}};
+    // clang-format on
+    const int h = still.rows;
+    const int w = still.cols;
+    const int top = h * 88 / 100;
+    const int bh = h - top;
+    const unsigned number = static_cast<unsigned>(sweep / 8);
+    cv::Mat frame(h, w, CV_8UC3);
+    cv::add(still.rowRange(0, top), noise.rowRange(0, top), frame.rowRange(0, top));
+    cv::Mat band = frame.rowRange(top, h);
+    band.setTo(cv::Scalar::all(28));
+    for (int b = 0; b < 8; ++b)
+        band.colRange(b * w * 2 / 5 / 8, (b + 1) * w * 2 / 5 / 8).setTo(bars[b]);
+    band.colRange(sweep, std::min(w, sweep + 4)).setTo(cv::Scalar::all(255));
+    const int codeLeft = w * 7 / 10;
+    const int cell = (w - codeLeft) / 16;
+    for (int c = 0; c < 16; ++c)
+        band(cv::Rect(codeLeft + c * cell + 1, bh / 4, cell - 2, bh / 2))
+            .setTo(cv::Scalar::all((number >> (15 - c)) & 1u ? 255 : 0));
+    const double scale = bh / 40.0;
+    cv::putText(frame, std::to_string(number), cv::Point(w * 2 / 5 + bh / 3, top + bh * 3 / 4),
+                cv::FONT_HERSHEY_SIMPLEX, scale, cv::Scalar::all(255),
+                std::max(1, static_cast<int>(scale * 2)));
+    return frame;
+}
+
+// The camera's sweep line moves along its band, under the book's lower edge, which the
+// band's top row touches: a thin bright line standing on the book's edge, on a dark part of
+// the band or inside a colour bar, changes nothing. Every frame gives both pages.
+TEST(SweepLine, EveryFrameGivesPages)
+{
+    bookscene::Options o;
+    o.photo = cv::Size(3264, 2448);
+    o.seed = 3;
+    const bookscene::Scene s = bookscene::make(o);
+    std::vector<uchar> jpeg;
+    cv::imencode(".jpg", s.photo, jpeg, { cv::IMWRITE_JPEG_QUALITY, 90 });
+    cv::Mat still = cv::imdecode(jpeg, cv::IMREAD_COLOR);
+    cv::subtract(still, cv::Scalar::all(3), still);
+    cv::Mat noise(still.size(), CV_8UC3);
+    cv::randu(noise, 0, 8);
+    int refused = 0;
+    for (int sweep = 8; sweep < still.cols; sweep += 48) {
+        cv::Mat whole, left, right;
+        int info[2] = { 0, 0 };
+        const int code = bookSpreadNoLaser(sweepFrame(still, noise, sweep), whole, left, right, 1,
+                                           info, 0, 1, 0);
+        if (code != 0 || left.empty() || right.empty()) {
+            ++refused;
+            ADD_FAILURE() << "sweep line at column " << sweep << ": code " << code;
+        }
+    }
+    EXPECT_EQ(refused, 0);
+}
 
 TEST(NoLaserPath, BgraGivesTheBgrResult)
 {
