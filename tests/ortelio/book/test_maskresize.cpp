@@ -1,5 +1,5 @@
-// The finger strip masks' upscaling against cv::resize (INTER_LINEAR): the same bytes in every
-// row, and the rows it reports holding all that is not 0, for strips as the front end makes
+// The finger strip masks' upscaling against cv::resize (INTER_LINEAR): every pixel within one
+// grey level of the resize's (it rounds twice, the resize once), and the rows it reports holding all that is not 0, for strips as the front end makes
 // them (marks in a band of rows, at the strip's ends, none) and for any picture.
 #include "book/maskresize.h"
 
@@ -9,6 +9,9 @@
 #include <ostream>
 
 namespace {
+
+// Grey levels a pixel may differ from cv::resize's.
+constexpr double kTolerance = 1.0;
 
 enum class Fill {
     Random, // every byte at random
@@ -92,7 +95,7 @@ class MaskResize : public ::testing::TestWithParam<ResizeCase>
 {
 };
 
-TEST_P(MaskResize, GivesOpenCvsBytesAndTheRowsThatHoldThem)
+TEST_P(MaskResize, GivesTheResizeAndTheRowsThatHoldIt)
 {
     const ResizeCase &c = GetParam();
     const cv::Mat src = makeSource(c);
@@ -103,12 +106,13 @@ TEST_P(MaskResize, GivesOpenCvsBytesAndTheRowsThatHoldThem)
     const cv::Range made = maskresize::linear(src, dst, c.dst);
     ASSERT_EQ(dst.size(), expected.size());
     ASSERT_EQ(dst.type(), CV_8UC1);
-    EXPECT_EQ(cv::norm(dst, expected, cv::NORM_INF), 0.0);
+    EXPECT_LE(cv::norm(dst, expected, cv::NORM_INF), kTolerance);
     ASSERT_GE(made.start, 0);
     ASSERT_LE(made.end, c.dst.height);
     for (int y = 0; y < c.dst.height; ++y) {
         if (y < made.start || y >= made.end) {
             ASSERT_EQ(cv::countNonZero(expected.row(y)), 0) << "row " << y;
+            ASSERT_EQ(cv::countNonZero(dst.row(y)), 0) << "row " << y;
         }
     }
     if (c.fill == Fill::None) {
@@ -120,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MaskResize, ::testing::ValuesIn(kCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // Many sizes at random, up and down, binary and any bytes, marks in a band of rows.
-TEST(MaskResizeSizes, EverySizeGivesOpenCvsBytes)
+TEST(MaskResizeSizes, EverySizeGivesTheResize)
 {
     cv::RNG rng(2024);
     for (int t = 0; t < 600; ++t) {
@@ -141,7 +145,7 @@ TEST(MaskResizeSizes, EverySizeGivesOpenCvsBytes)
         cv::resize(m, expected, dst, 0, 0, cv::INTER_LINEAR);
         cv::Mat got;
         const cv::Range made = maskresize::linear(m, got, dst);
-        ASSERT_EQ(cv::norm(got, expected, cv::NORM_INF), 0.0)
+        ASSERT_LE(cv::norm(got, expected, cv::NORM_INF), kTolerance)
             << src << " -> " << dst << " rows " << from << ".." << to;
         ASSERT_EQ(cv::countNonZero(expected.rowRange(0, made.start)), 0);
         ASSERT_EQ(cv::countNonZero(expected.rowRange(made.end, dst.height)), 0);
