@@ -21,6 +21,7 @@
 #include <mutex>
 #include <thread>
 
+#include <tiffio.h>
 #include <unistd.h>
 
 Q_DECLARE_LOGGING_CATEGORY(lcOcr)
@@ -106,6 +107,29 @@ int pngDensity(const QString &path)
     return 0;
 }
 
+// The density a TIFF's page (from 0) records in dots per inch; 0 when it records none in
+// inches or centimetres.
+int tiffDensity(const QString &path, int page)
+{
+    tiffpages::installHandlers();
+    TIFF *tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!tif)
+        return 0;
+    float x = 0;
+    uint16_t unit = RESUNIT_INCH;
+    int dpi = 0;
+    if (TIFFSetDirectory(tif, tdir_t(page)) && TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x) == 1
+        && x > 0) {
+        TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+        if (unit == RESUNIT_INCH)
+            dpi = int(x + 0.5f);
+        else if (unit == RESUNIT_CENTIMETER)
+            dpi = int(x * 2.54f + 0.5f);
+    }
+    TIFFClose(tif);
+    return dpi;
+}
+
 // Pages are laid out at the picture's density when it is a plausible scan density, else at
 // 300 dpi (the 72 dpi many cameras write would make a picture a metre wide).
 int layoutDensity(int dpi)
@@ -156,7 +180,7 @@ public:
             }
             if (item.picture.empty())
                 qCWarning(lcOcr) << "cannot read" << pageName(entry) << why;
-            item.dpi = layoutDensity(0);
+            item.dpi = layoutDensity(tiffDensity(entry.path, entry.page));
             return item;
         }
         const IPictureFile::Problem problem = IPictureFile::check(entry.path);
@@ -179,8 +203,12 @@ public:
         }
         if (item.picture.empty())
             qCWarning(lcOcr) << "cannot read" << entry.path << why;
-        const int recorded = jpegDensity(entry.path);
-        item.dpi = layoutDensity(recorded > 0 ? recorded : pngDensity(entry.path));
+        int recorded = jpegDensity(entry.path);
+        if (recorded == 0)
+            recorded = pngDensity(entry.path);
+        if (recorded == 0 && tiffpages::looksLikeTiff(entry.path))
+            recorded = tiffDensity(entry.path, 0);
+        item.dpi = layoutDensity(recorded);
         return item;
     }
 

@@ -145,6 +145,8 @@ private slots:
     void searchablePdf();
     void smallPrint_data();
     void smallPrint();
+    void pageDensity_data();
+    void pageDensity();
     void textFile();
     void wordFile();
     void excelColumns();
@@ -358,6 +360,79 @@ void TestOcr::smallPrint()
              qPrintable(QStringLiteral("%1 of %2 characters under a word")
                             .arg(covered)
                             .arg(set.glyphs.size())));
+}
+
+void TestOcr::pageDensity_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("recorded"); // dots per inch the file records; 0 none
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("laidOut"); // dots per inch of the PDF's pages
+    // clang-format off
+    QTest::newRow("PNG at 96 dpi")          << "png"  << 96  << 1 << 96;
+    QTest::newRow("PNG at 600 dpi")         << "png"  << 600 << 1 << 600;
+    QTest::newRow("PNG at 72 dpi")          << "png"  << 72  << 1 << 300;
+    QTest::newRow("JPEG at 150 dpi")        << "jpg"  << 150 << 1 << 150;
+    QTest::newRow("JPEG without density")   << "jpg"  << 0   << 1 << 300;
+    QTest::newRow("TIFF at 200 dpi")        << "tif"  << 200 << 1 << 200;
+    QTest::newRow("TIFF of 2 pages at 120") << "tif"  << 120 << 2 << 120;
+    // clang-format on
+}
+
+// Each page of the searchable PDF is laid out at the density its picture records, when that
+// is a scan's (a camera's 72 dpi would make it a metre wide): its size in points is its
+// pixels at that density.
+void TestOcr::pageDensity()
+{
+    QFETCH(QString, format);
+    QFETCH(int, recorded);
+    QFETCH(int, pages);
+    QFETCH(int, laidOut);
+    const QString dir = outputDir(QStringLiteral("density"));
+    const QString picture = dir + QStringLiteral("/page.") + format;
+    QImage page(640, 480, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        painter.fillRect(QRect(100, 100, 200, 12), Qt::black);
+    }
+    page.setDotsPerMeterX(int(recorded / 0.0254 + 0.5));
+    page.setDotsPerMeterY(int(recorded / 0.0254 + 0.5));
+    const cv::Mat mat(page.height(), page.width(), CV_8UC4, page.bits(),
+                      size_t(page.bytesPerLine()));
+    cv::Mat bgr;
+    cv::cvtColor(mat, bgr, cv::COLOR_BGRA2BGR);
+    if (format == QLatin1String("tif")) {
+        tiffpages::Writer writer;
+        QVERIFY(writer.open(picture));
+        CaptureSettings settings;
+        settings.dpi = recorded;
+        for (int i = 0; i < pages; ++i)
+            QVERIFY(writer.write(bgr, 5, settings, i, pages));
+        QVERIFY(writer.commit());
+    } else if (recorded == 0) {
+        // OpenCV's JFIF header gives an aspect ratio, no density.
+        QVERIFY(cv::imwrite(QFile::encodeName(picture).toStdString(), bgr));
+    } else {
+        save(page, picture);
+    }
+    const QString target = dir + QStringLiteral("/page.pdf");
+    const OcrResult result = IOcrJob::run(request({ picture }, OcrRequest::Pdf, target));
+    QVERIFY2(result.ok, qPrintable(result.reason));
+    QCOMPARE(result.pages, pages);
+    for (int n = 1; n <= pages; ++n) {
+        QSizeF size;
+        pdfWords(target, n, &size);
+        const QSizeF expected(page.width() * 72.0 / laidOut, page.height() * 72.0 / laidOut);
+        QVERIFY2(qAbs(size.width() - expected.width()) < 0.5
+                     && qAbs(size.height() - expected.height()) < 0.5,
+                 qPrintable(QStringLiteral("page %1: %2 x %3 points, not %4 x %5")
+                                .arg(n)
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(expected.width())
+                                .arg(expected.height())));
+    }
 }
 
 // UTF-8, a form feed between pages; a multi-page TIFF read page by page.
