@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Checks that every source-tree path the README and docs/*.md name exists.
+"""Checks that every source-tree path the README and docs/*.md name exists, and that the README
+names the pages as the title bar shows them.
 
 A path is a code span (`...`) or a Markdown link target that starts with one of the source
 tree's top folders or names a file at its root. Placeholders (<...>) and options end the
@@ -31,6 +32,28 @@ def clean(word):
     word = re.split(r"[<{]", word)[0]
     word = word.split("#")[0].split("?")[0]
     return word.rstrip(".,:;")
+
+
+# The title bar's page names, as its source gives them to tr().
+TITLE_BAR = "src/pages/customui/components/iedittitle.cpp"
+
+
+def title_bar_pages(source):
+    with open(os.path.join(source, TITLE_BAR), encoding="utf-8") as f:
+        text = f.read()
+    tabs = re.search(r"tabTexts\s*=\s*\{(.*?)\}", text, re.S)
+    return re.findall(r'tr\("([^"]+)"\)', tabs.group(1)) if tabs else []
+
+
+def unnamed_pages(source):
+    """The title bar's pages the README does not name in bold, or a word why none were read."""
+    pages = title_bar_pages(source)
+    if len(pages) != 4:
+        return [f"{TITLE_BAR}: the title bar's four page names not found ({pages})"]
+    with open(os.path.join(source, "README.md"), encoding="utf-8") as f:
+        readme = f.read()
+    return [f"README.md: the page **{page}** is not named" for page in pages
+            if f"**{page}**" not in readme]
 
 
 def main():
@@ -70,11 +93,15 @@ def main():
                     missing.append(f"{doc}: {raw}")
             elif not os.path.exists(full):
                 missing.append(f"{doc}: {raw}")
-    if missing:
-        print("Paths named in the docs that do not exist:")
-        print("\n".join(sorted(set(missing))))
+    unnamed = unnamed_pages(source)
+    if missing or unnamed:
+        if missing:
+            print("Paths named in the docs that do not exist:")
+            print("\n".join(sorted(set(missing))))
+        if unnamed:
+            print("\n".join(unnamed))
         return 1
-    print(f"{checked} paths named in the docs exist")
+    print(f"{checked} paths named in the docs exist; the README names the title bar's pages")
     return 0
 
 
