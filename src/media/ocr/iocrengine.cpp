@@ -250,17 +250,36 @@ void placeFullWidthRun(const std::vector<uchar> &ink, OcrLine &line, int first, 
         for (int c = 0; c < n; ++c)
             at.push_back(box.left() + (c + 0.5) * box.width() / n);
     }
-    // Characters to cells in order, nearest where Tesseract put them.
+    // Characters to cells in order from the first, nearest where Tesseract put them less a
+    // shift the same along the run (its positions tend to run late by about as much on every
+    // character); a cell left over is a character it didn't read.
     const int n = count;
-    std::vector<double> cost(size_t((n + 1) * (cells + 1)), 1e18);
+    std::vector<double> cost(size_t((n + 1) * (cells + 1)));
     auto cell = [&](int i, int j) -> double & { return cost[size_t(i * (cells + 1) + j)]; };
-    for (int j = 0; j <= cells; ++j)
-        cell(0, j) = 0;
-    for (int i = 1; i <= n; ++i)
-        for (int j = i; j <= cells; ++j)
-            cell(i, j) = std::min(cell(i, j - 1),
-                                  cell(i - 1, j - 1)
-                                      + std::abs(at[size_t(i - 1)] - (edge(j - 1) + edge(j)) / 2));
+    auto assign = [&](double shift) {
+        // The run's first ink is its first character's.
+        std::fill(cost.begin(), cost.end(), 1e18);
+        cell(0, 0) = 0;
+        for (int i = 1; i <= n; ++i)
+            for (int j = i; j <= cells; ++j)
+                cell(i, j) = std::min(
+                    cell(i, j - 1),
+                    cell(i - 1, j - 1)
+                        + std::abs(at[size_t(i - 1)] - shift - (edge(j - 1) + edge(j)) / 2));
+        return cell(n, cells);
+    };
+    double shift = 0;
+    if (cells > n) {
+        double least = assign(0);
+        for (double d = -bestPitch; d <= bestPitch; d += bestPitch / 16) {
+            const double total = assign(d);
+            if (total < least - 1e-9) {
+                least = total;
+                shift = d;
+            }
+        }
+    }
+    assign(shift);
     std::vector<int> taken(static_cast<size_t>(n));
     for (int i = n, j = cells; i > 0; --j) {
         if (j > i && cell(i, j) == cell(i, j - 1))

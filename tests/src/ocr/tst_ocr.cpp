@@ -281,9 +281,9 @@ void TestOcr::smallPrint_data()
     // clang-format on
 }
 
-// 12 pt print in a picture of 96 dpi (and Chinese at 300), as the PNG records: the page laid
-// out at that density, the text read, each word's box within 1 mm of the printed characters
-// it stands for.
+// 12 pt print in a picture of 96 dpi (and Chinese at 300, whose first line ends in a colon
+// Tesseract leaves unread), as the PNG records: the page laid out at that density, the text
+// read, each word's box within 1 mm of the printed characters it stands for.
 void TestOcr::smallPrint()
 {
     QFETCH(QStringList, lines);
@@ -351,10 +351,6 @@ void TestOcr::smallPrint()
         next = last + 1;
     }
     QVERIFY2(upright.isEmpty(), qPrintable(upright.join(QLatin1Char('\n'))));
-    QEXPECT_FAIL("Simplified Chinese 300dpi",
-                 "the full-width colon ending the first line goes unread, and Tesseract puts the "
-                 "characters before it up to a glyph to the right",
-                 Continue);
     QVERIFY2(across.isEmpty(), qPrintable(across.join(QLatin1Char('\n'))));
     QVERIFY2(covered >= 0.95 * set.glyphs.size(),
              qPrintable(QStringLiteral("%1 of %2 characters under a word")
