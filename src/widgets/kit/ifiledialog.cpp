@@ -1,45 +1,32 @@
 #include "ifiledialog.h"
 
-#include <QEvent>
 #include <QFileDialog>
-#include <QItemSelectionModel>
-#include <QLineEdit>
-#include <QListView>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 
 namespace {
 
-// Rewires the dialog's widgets when it is first shown: a native dialog has none, and Qt makes
-// them only when it shows its own.
-class ChosenNames final : public QObject
+// The names as the dialog's list shows them, and so as it writes them into its name field
+// when files are chosen in the list. The field reads '"' as the quotes around each of several
+// names and would select whatever the pieces of a name with a '"' in it name (another file,
+// or the folder itself, which then opens in place of the file): a '"' shows as a full-width
+// quotation mark, which names nothing there, and a line break as its control picture. The
+// files chosen are the list's, by their real paths.
+class ChoosableNames final : public QIdentityProxyModel
 {
 public:
-    using QObject::QObject;
+    using QIdentityProxyModel::QIdentityProxyModel;
 
-    bool eventFilter(QObject *watched, QEvent *event) override
+    QVariant data(const QModelIndex &index, int role) const override
     {
-        if (event->type() == QEvent::Show) {
-            rewire(static_cast<QFileDialog *>(watched));
-            watched->removeEventFilter(this);
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    static void rewire(QFileDialog *dialog)
-    {
-        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        auto *list = dialog->findChild<QListView *>(QStringLiteral("listView"));
-        if (!name || !list || !list->selectionModel())
-            return;
-        // The name field's text, set from the list's selection, would otherwise select the
-        // files it parses out of it in place of the chosen ones.
-        QObject::disconnect(name, SIGNAL(textChanged(QString)), dialog,
-                            SLOT(_q_autoCompleteFileName(QString)));
-        // A typed name is what the user chooses: the dialog then reads the field.
-        QItemSelectionModel *selection = list->selectionModel();
-        QObject::connect(name, &QLineEdit::textEdited, selection,
-                         [selection] { selection->clearSelection(); });
+        QVariant value = QIdentityProxyModel::data(index, role);
+        if (role != Qt::DisplayRole || index.column() != 0)
+            return value;
+        QString name = value.toString();
+        name.replace(QLatin1Char('"'), QChar(0xFF02))
+            .replace(QLatin1Char('\n'), QChar(0x2424))
+            .replace(QLatin1Char('\r'), QChar(0x240D));
+        return name;
     }
 };
 
@@ -72,7 +59,9 @@ QString openFile(QWidget *parent, const QString &caption, const QString &filter,
 
 void keepChosenNames(QFileDialog *dialog)
 {
-    dialog->installEventFilter(new ChosenNames(dialog));
+    // A proxy model is for Qt's own dialog only.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setProxyModel(new ChoosableNames(dialog));
 }
 
 } // namespace IFileDialog

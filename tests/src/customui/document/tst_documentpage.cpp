@@ -15,10 +15,14 @@
 #include "kit/itimemsgbox.h"
 #include "pipeline/iimagetansformthread.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -82,52 +86,67 @@ struct ReadOnlyFolder
     bool ok = false;
 };
 
-// Answers the open Import dialog as a user does: goes to folder, picks the names in its list
-// (the name field then shows them, quoted when more than one, as Qt's dialog writes it when
-// the list has the focus), types typed over them if given, and presses Open.
+// Answers the open Import dialog as a user does: goes to folder, clicks the names in its
+// view of the folder (with Ctrl after the first; the click gives the view the focus, and Qt's
+// dialog then writes the names into its name field), types typed into the field over them if
+// given, and presses Open. False when a name is not listed or the dialog stays open.
 bool pickInDialog(const QString &folder, const QStringList &names, const QString &typed)
 {
     auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
     if (!dialog)
         return false;
+    auto refuse = [dialog] {
+        dialog->reject();
+        return false;
+    };
     dialog->setDirectory(folder);
-    auto *list = dialog->findChild<QListView *>(QStringLiteral("listView"));
     auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
     auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
-    if (!list || !field || !buttons)
-        return false;
-    auto *model = list->model();
-    // The folder is read in the background.
-    if (!QTest::qWaitFor([&] { return model->rowCount(list->rootIndex()) >= names.size(); },
-                         kHangMs))
-        return false;
-    QStringList shown;
-    for (int row = 0; row < model->rowCount(list->rootIndex()); ++row) {
-        const QModelIndex index = model->index(row, 0, list->rootIndex());
-        if (!names.contains(index.data().toString()))
-            continue;
-        list->selectionModel()->select(index,
-                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        shown << index.data().toString();
+    QAbstractItemView *view = nullptr; // the list or the details, as the dialog shows it
+    for (const char *name : { "listView", "treeView" }) {
+        auto *candidate = dialog->findChild<QAbstractItemView *>(QLatin1String(name));
+        if (candidate && candidate->isVisible())
+            view = candidate;
     }
-    if (shown.size() != names.size())
-        return false;
-    if (shown.size() > 1)
-        for (QString &name : shown)
-            name = '"' + name + '"';
-    field->setText(shown.join(' '));
+    if (!view || !field || !buttons)
+        return refuse();
+    dialog->activateWindow();
+    if (!QTest::qWaitForWindowActive(dialog))
+        return refuse();
+    auto *model = view->model();
+    // The folder is read in the background; each name is found by its file's path.
+    auto rowOf = [&](const QString &name) {
+        for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+            const QModelIndex index = model->index(row, 0, view->rootIndex());
+            if (index.data(QFileSystemModel::FilePathRole).toString()
+                == QDir(folder).filePath(name))
+                return index;
+        }
+        return QModelIndex();
+    };
+    for (const QString &name : names) {
+        QModelIndex index;
+        if (!QTest::qWaitFor([&] { return (index = rowOf(name)).isValid(); }, kHangMs))
+            return refuse();
+        view->scrollTo(index);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton,
+                          name == names.first() ? Qt::NoModifier : Qt::ControlModifier,
+                          view->visualRect(index).center());
+    }
+    if (!view->hasFocus() || (names.size() > 1 && !field->text().startsWith('"')))
+        return refuse(); // not as a user's clicks leave it
     if (!typed.isEmpty()) {
-        field->setFocus();
+        QTest::mouseClick(field, Qt::LeftButton);
         field->selectAll();
         QTest::keyClicks(field, typed);
     }
     QPushButton *open = buttons->button(QDialogButtonBox::Open);
-    if (!open || !open->isEnabled()) {
-        dialog->reject();
-        return false;
-    }
+    if (!open || !open->isEnabled())
+        return refuse();
     open->click();
-    return !dialog->isVisible();
+    if (dialog->isVisible())
+        return refuse();
+    return true;
 }
 
 } // namespace
@@ -512,7 +531,8 @@ private slots:
 
     // Through the real Import dialog, names its name field can't hold as they stand (a quote,
     // a newline): each chosen file is listed under its own name, whether chosen alone or with
-    // others, and a name typed after a choice stands for itself.
+    // others, never a file beside it whose name is a piece of the chosen one's, and a name
+    // typed after a choice stands for itself.
     void importDialogTakesAnyName()
     {
         struct Case
@@ -528,11 +548,19 @@ private slots:
               {},
               { "plain.png", "a\"b.png", "c\nd.png" } },
             { { "x\"y.png" }, "typed.png", { "typed.png" } },
+            // The field would read these as "cover.png" or as the folder itself.
+            { { "\"cover.png\" copy.png" }, {}, { "\"cover.png\" copy.png" } },
+            { { "cover.png", "\"cover.png\" copy.png" },
+              {},
+              { "cover.png", "\"cover.png\" copy.png" } },
+            { { "plain.png", "a\"b.png" }, {}, { "plain.png", "a\"b.png" } },
         };
         for (const Case &c : cases) {
             QTemporaryDir dir;
-            for (const QString &name : c.chosen + QStringList(c.typed))
-                if (!name.isEmpty())
+            // Files whose names are pieces of the chosen ones lie beside them.
+            for (const QString &name :
+                 c.chosen + QStringList({ c.typed, "cover.png", "b.png", "y.png" }))
+                if (!name.isEmpty() && !QFileInfo::exists(dir.filePath(name)))
                     writePicture(dir.filePath(name), QSize(80, 60));
             bool answered = false;
             QTimer::singleShot(0, [&] { answered = pickInDialog(dir.path(), c.chosen, c.typed); });
