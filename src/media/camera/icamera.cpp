@@ -46,6 +46,7 @@ ICamera::ICamera()
     qRegisterMetaType<IResult>("IResult");
     qRegisterMetaType<CameraResolution>("CameraResolution");
     qRegisterMetaType<LampImageResult>("LampImageResult");
+    qRegisterMetaType<ScanCapture>("ScanCapture");
     initDefaultCamera();
     const QString backend = qEnvironmentVariable("PALLARIX_CAMERA_BACKEND");
     useAVFoundation = backend != QLatin1String("uvc");
@@ -180,6 +181,7 @@ bool ICamera::openCamera(ICameraInfo info, bool still, bool virtualSizes)
         destroyCamera(old);
     }
     g_camera_info = info;
+    m_failed = false;
     currentCamera = createCamera(false);
     currentCamera->setVirtualSizes(virtualSizes);
     currentCamera->setCapacities(capacityTable());
@@ -197,10 +199,15 @@ IAbstractCamera *ICamera::createCamera(bool noConnect)
     if (!noConnect) {
         connect(camera, &IAbstractCamera::sgResult, this,
                 [this, camera](const IResult &result) { slBackendResult(camera, result); });
-        connect(camera, &IAbstractCamera::sgStillImage, this, &ICamera::sgStillImage);
+        connect(camera, &IAbstractCamera::sgStillImage, this,
+                [this, camera](const QImage &image) { scanStillImage(camera, image); });
         connect(camera, &IAbstractCamera::sgAutoScanner, this, &ICamera::sgAutoScanner);
-        connect(camera, &IAbstractCamera::sgCaptureImage, this, &ICamera::sgCaptureImage);
-        connect(camera, &IAbstractCamera::sgLampImage, this, &ICamera::sgLampImage);
+        connect(camera, &IAbstractCamera::sgCaptureImage, this,
+                [this, camera](const QImage &image) { scanCaptureImage(camera, image); });
+        connect(camera, &IAbstractCamera::sgLampImage, this,
+                [this, camera](const QImage &image, LampImageResult result) {
+                    scanLampImage(camera, image, result);
+                });
         connect(camera, &IAbstractCamera::sgPreviewImage, this, &ICamera::sgPreviewImage);
     }
     return camera;
@@ -211,6 +218,11 @@ void ICamera::slBackendResult(IAbstractCamera *camera, const IResult &result)
     // A result of a camera already replaced or closed is stale.
     if (camera != currentCamera)
         return;
+    if (result.code != 0) {
+        m_failed = true;
+        if (m_scan.camera == camera)
+            endScan(ScanCapture::CameraLost);
+    }
     if (result.code == 0) {
         // No size asked, or one the camera lacks and gave another for: the record holds the
         // size it streams.
@@ -232,6 +244,8 @@ bool ICamera::destroyCamera(IAbstractCamera *camera)
     if (m_closing.contains(camera))
         return true; // an outer call is closing it
     m_closing.insert(camera);
+    if (m_scan.camera == camera)
+        endScan(ScanCapture::Closed);
     camera->setPreviewFlag(false);
     // Frames already queued are delivered meanwhile.
     processEventsFor(200);
@@ -273,6 +287,146 @@ bool ICamera::isRuning() const
 bool ICamera::hasUseAVFoundation() const
 {
     return useAVFoundation;
+}
+
+// ---- scans ---------------------------------------------------------------------------------
+
+namespace {
+
+const char *outcomeText(ScanCapture::Outcome outcome)
+{
+    switch (outcome) {
+    case ScanCapture::Done:
+        return "done";
+    case ScanCapture::NoCamera:
+        return "no camera";
+    case ScanCapture::CameraLost:
+        return "camera lost";
+    case ScanCapture::LampTimedOut:
+        return "no lamp frame in time";
+    case ScanCapture::NoLaserFrame:
+        return "no laser frame";
+    case ScanCapture::NoStill:
+        return "no still";
+    case ScanCapture::Closed:
+        return "camera closed";
+    }
+    return "?";
+}
+
+} // namespace
+
+bool ICamera::requestScan(bool laser, const QSize &size)
+{
+    if (m_scan.active) {
+        qCInfo(lcCamera) << "scan asked for while one runs; ignored";
+        return false;
+    }
+    m_scan = Scan();
+    m_scan.active = true;
+    m_scan.serial = ++m_scanSerial;
+    m_scan.step = laser ? ScanStep::Lamp : ScanStep::Still;
+    m_scan.camera = currentCamera;
+    m_scan.size = size;
+    m_scan.record.laser = laser;
+    const quint64 serial = m_scan.serial;
+    QMetaObject::invokeMethod(
+        this, [this, serial] { startScan(serial); }, Qt::QueuedConnection);
+    return true;
+}
+
+void ICamera::startScan(quint64 serial)
+{
+    if (!m_scan.active || m_scan.serial != serial || m_scan.step == ScanStep::Ended)
+        return; // ended meanwhile
+    if (!m_scan.camera) {
+        endScan(ScanCapture::NoCamera);
+        return;
+    }
+    if (m_failed) {
+        endScan(ScanCapture::CameraLost);
+        return;
+    }
+    qCInfo(lcCamera) << "scan" << (m_scan.record.laser ? "with lamp and laser frames," : "")
+                     << "still at" << m_scan.size << g_camera_info.deviceId;
+    if (m_scan.step == ScanStep::Lamp) {
+        if (!m_scan.camera->requestLampImage()) {
+            qCCritical(lcCamera) << "scan: a lamp frame is already asked for";
+            endScan(ScanCapture::LampTimedOut);
+        }
+        return;
+    }
+    m_scan.camera->stillCaptureImage(m_scan.size);
+}
+
+void ICamera::scanLampImage(IAbstractCamera *camera, const QImage &image, LampImageResult result)
+{
+    emit sgLampImage(image, result);
+    if (m_scan.camera != camera || m_scan.step != ScanStep::Lamp)
+        return;
+    if (result != LampImageResult::Image || image.isNull()) {
+        endScan(result == LampImageResult::CameraLost ? ScanCapture::CameraLost
+                                                      : ScanCapture::LampTimedOut);
+        return;
+    }
+    m_scan.record.lamp = image;
+    m_scan.step = ScanStep::Laser;
+    camera->captureImage(true); // the laser frame follows by sgCaptureImage
+}
+
+void ICamera::scanCaptureImage(IAbstractCamera *camera, const QImage &image)
+{
+    if (m_scan.camera != camera || m_scan.step != ScanStep::Laser) {
+        emit sgCaptureImage(image);
+        return;
+    }
+    if (image.isNull()) {
+        endScan(ScanCapture::NoLaserFrame);
+        return;
+    }
+    m_scan.record.laserFrame = image;
+    m_scan.step = ScanStep::Still;
+    camera->stillCaptureImage(m_scan.size);
+}
+
+void ICamera::scanStillImage(IAbstractCamera *camera, const QImage &image)
+{
+    if (m_scan.camera != camera || m_scan.step != ScanStep::Still) {
+        emit sgStillImage(image);
+        return;
+    }
+    if (image.isNull()) {
+        endScan(ScanCapture::NoStill);
+        return;
+    }
+    m_scan.record.still = image;
+    endScan(ScanCapture::Done);
+}
+
+void ICamera::endScan(ScanCapture::Outcome outcome)
+{
+    if (!m_scan.active || m_scan.step == ScanStep::Ended)
+        return;
+    ScanCapture record = m_scan.record;
+    record.outcome = outcome;
+    if (outcome != ScanCapture::Done)
+        record.lamp = record.laserFrame = record.still = QImage();
+    m_scan.step = ScanStep::Ended;
+    m_scan.camera = nullptr;
+    m_scan.record = ScanCapture();
+    if (outcome == ScanCapture::Done)
+        qCInfo(lcCamera) << "scan done" << record.still.size();
+    else
+        qCCritical(lcCamera) << "scan ended without pictures:" << outcomeText(outcome);
+    const quint64 serial = m_scan.serial;
+    QMetaObject::invokeMethod(
+        this,
+        [this, serial, record] {
+            if (m_scan.serial == serial)
+                m_scan.active = false;
+            emit sgScan(record);
+        },
+        Qt::QueuedConnection);
 }
 
 // ---- forwarders: neutral values without a camera ------------------------------------------

@@ -24,6 +24,26 @@
 class IAbstractCamera;
 class QWidget;
 
+// How a scan (ICamera::requestScan) ended, with its frames when it was done.
+struct ScanCapture
+{
+    enum Outcome {
+        Done, // the frames are there
+        NoCamera, // none was open
+        CameraLost, // the camera reported a failure or its loss meanwhile
+        LampTimedOut, // no frame under the lamp in time
+        NoLaserFrame, // no frame with the laser lines
+        NoStill, // no still at the capture size
+        Closed, // the camera was closed or replaced meanwhile
+    };
+    Outcome outcome = NoCamera;
+    bool laser = false; // asked with the lamp and laser frames
+    QImage lamp; // the lamp on, the lines off
+    QImage laserFrame; // the laser lines lit
+    QImage still; // at the size asked
+};
+Q_DECLARE_METATYPE(ScanCapture)
+
 class ICamera : public QObject
 {
     Q_OBJECT
@@ -65,6 +85,14 @@ public:
     // The lamp on, then the next frame once it has lit the page, by sgLampImage (see
     // IAbstractCamera::requestLampImage); false without a camera or while one is asked for.
     bool requestLampImage();
+    // A scan of the open camera: with laser, the frame under the lamp, then the frame with the
+    // laser lines, then the still at size; without, the still alone. Ends in exactly one
+    // sgScan, always queued (never from inside a call of the manager): the frames, or the
+    // reason there are none. A request while a scan runs, or its record is still to come, is
+    // ignored and logged (false).
+    bool requestScan(bool laser, const QSize &size);
+    // A scan runs or its record is still to come.
+    bool isScanning() const { return m_scan.active; }
     void setPreviewFlag(const bool &on);
     QList<CameraResolution> resolutions();
     bool setFocusAuto();
@@ -102,6 +130,8 @@ signals:
     void sgPreviewImage(const QImage &image);
     void sgRunCopyImage();
     void sgLampImage(const QImage &image, LampImageResult result);
+    // The end of a requestScan. The lamp, laser and still frames of a scan come only here.
+    void sgScan(const ScanCapture &capture);
     // The last closing camera has gone and none is open: a page may open its own now. Queued
     // after the close, so it never comes from inside one.
     void sgClosed();
@@ -110,9 +140,31 @@ private:
     ICamera();
     void slBackendResult(IAbstractCamera *camera, const IResult &result);
     QHash<QString, int> capacityTable() const;
+    // The scan's steps; each takes its answer only from the scan's own camera.
+    void startScan(quint64 serial);
+    void scanLampImage(IAbstractCamera *camera, const QImage &image, LampImageResult result);
+    void scanCaptureImage(IAbstractCamera *camera, const QImage &image);
+    void scanStillImage(IAbstractCamera *camera, const QImage &image);
+    // Ends the running scan with outcome; its record is sent queued. Does nothing once ended.
+    void endScan(ScanCapture::Outcome outcome);
 
     IAbstractCamera *currentCamera = nullptr;
     QList<DefaultCameraData> defaultCameras;
     bool useAVFoundation = true;
     QSet<IAbstractCamera *> m_closing; // back ends inside destroyCamera
+
+    enum class ScanStep { Lamp, Laser, Still, Ended };
+    struct Scan
+    {
+        bool active = false;
+        quint64 serial = 0;
+        ScanStep step = ScanStep::Ended;
+        IAbstractCamera *camera = nullptr;
+        QSize size;
+        ScanCapture record;
+    };
+    Scan m_scan;
+    quint64 m_scanSerial = 0;
+    // The open camera has reported its loss or a failure: a scan of it ends at once.
+    bool m_failed = false;
 };

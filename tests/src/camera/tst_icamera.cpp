@@ -1,5 +1,6 @@
 // The camera manager on synthetic cameras: neutral values, page starters, the close order
-// (also nested in its event processing), setters, the 0x0 request and a folder's pictures.
+// (also nested in its event processing), lamp requests and scans, setters, the 0x0 request
+// and a folder's pictures.
 
 #include "../testtime.h"
 #include "camera/framemailbox.h"
@@ -11,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 
@@ -54,6 +56,21 @@ QImage deskPhoto(const QColor &paper, int seed)
     for (int y = page.top() + 160; y < page.bottom() - 100; y += 60)
         p.fillRect(page.left() + 140, y, 1300 - (y * (seed + 3)) % 500, 20, QColor(45, 45, 45));
     return photo;
+}
+
+// Share of strongly red pixels above the synthetic camera's band at the bottom (the laser
+// lines, the page's seal).
+double redShare(const QImage &frame)
+{
+    const QImage rgb = frame.convertToFormat(QImage::Format_RGB32);
+    const int rows = rgb.height() * 4 / 5;
+    qint64 red = 0;
+    for (int y = 0; y < rows; ++y) {
+        const QRgb *p = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            red += qRed(p[x]) > 150 && qGreen(p[x]) < 90 && qBlue(p[x]) < 90;
+    }
+    return double(red) / (double(rgb.width()) * rows);
 }
 
 } // namespace
@@ -239,6 +256,94 @@ private slots:
         QCOMPARE(c->isRuning(), !close);
     }
 
+    // A scan ends in exactly one record, never from inside the call: the frames, or why there
+    // are none. A second request while one runs is refused.
+    void scanEndsOnce_data()
+    {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<bool>("laser");
+        QTest::addColumn<QString>("meanwhile"); // what happens during the scan
+        QTest::addColumn<int>("outcome");
+        const QString laser = "[a]\nscanner=true\nlaser=true\n";
+        // clang-format off
+        QTest::newRow("still")                  << laser << true  << false << "" << int(ScanCapture::Done);
+        QTest::newRow("lamp, laser and still")  << laser << true  << true  << "" << int(ScanCapture::Done);
+        QTest::newRow("no camera")              << laser << false << false << "" << int(ScanCapture::NoCamera);
+        QTest::newRow("closed in the lamp wait")<< laser << true  << true  << "close" << int(ScanCapture::Closed);
+        QTest::newRow("lost camera, still")     << laser + "fail=unplug:4\n" << true << false << "lost" << int(ScanCapture::CameraLost);
+        QTest::newRow("lost camera, laser")     << laser + "fail=unplug:4\n" << true << true  << "lost" << int(ScanCapture::CameraLost);
+        QTest::newRow("silent camera")          << laser + "fail=stall:20\n" << true << true << "stall" << int(ScanCapture::LampTimedOut);
+        QTest::newRow("frames stop after the lamp frame") << laser << true << true << "stop" << int(ScanCapture::NoLaserFrame);
+        QTest::newRow("no still")               << laser << true  << false << "resize" << int(ScanCapture::NoStill);
+        // clang-format on
+    }
+    void scanEndsOnce()
+    {
+        QFETCH(QString, ini);
+        QFETCH(bool, open);
+        QFETCH(bool, laser);
+        QFETCH(QString, meanwhile);
+        QFETCH(int, outcome);
+        writeIni(ini);
+        SyntheticCameras::clearJournal();
+        ICamera *c = ICamera::instance();
+        QSignalSpy result(c, &ICamera::sgResult);
+        if (open)
+            openAndWait(QSize(640, 480), true, true);
+        if (meanwhile == "lost")
+            QTRY_VERIFY_WITH_TIMEOUT(result.last().first().value<IResult>().code == 3, kHangMs);
+        if (meanwhile == "stall")
+            QTRY_VERIFY_WITH_TIMEOUT(!SyntheticCameras::journal().filter(" stalled").isEmpty(),
+                                     kHangMs);
+        QSignalSpy scans(c, &ICamera::sgScan);
+        QObject context;
+        if (meanwhile == "stop") // the stream stops once the lamp frame is there
+            connect(c, &ICamera::sgLampImage, &context, [c] { c->setPreviewFlag(false); });
+        const QSize size(1920, 1080);
+        QVERIFY(c->requestScan(laser, size));
+        QVERIFY(c->isScanning());
+        QVERIFY(!c->requestScan(laser, size)); // one at a time
+        QCOMPARE(scans.count(), 0); // never from inside the call
+        if (meanwhile == "close")
+            QTimer::singleShot(50, &context, [c] { c->closeCamera(); });
+        if (meanwhile == "resize") // back before the still is due: none of its size comes
+            QMetaObject::invokeMethod(
+                &context,
+                [c] {
+                    c->setResolution({ QSize(800, 600), QSize(800, 600), 0 });
+                },
+                Qt::QueuedConnection);
+        QTRY_COMPARE_WITH_TIMEOUT(scans.count(), 1, kHangMs);
+        const ScanCapture scan = scans.first().first().value<ScanCapture>();
+        QCOMPARE(int(scan.outcome), outcome);
+        QCOMPARE(scan.laser, laser);
+        QVERIFY(!c->isScanning());
+        if (outcome == int(ScanCapture::Done)) {
+            QCOMPARE(scan.still.size(), size);
+            QCOMPARE(scan.lamp.isNull(), !laser);
+            QCOMPARE(scan.laserFrame.isNull(), !laser);
+            const QStringList journal = SyntheticCameras::journal();
+            QCOMPARE(journal.filter(" lamp on").size(), laser ? 1 : 0);
+            QCOMPARE(journal.filter(" laser on").size(), laser ? 1 : 0);
+            if (laser) // the lamp frame shows the seal only, the laser frame three lines too
+                QVERIFY2(
+                    redShare(scan.laserFrame) > 3 * redShare(scan.lamp) + 0.002,
+                    qPrintable(
+                        QString("%1 %2").arg(redShare(scan.lamp)).arg(redShare(scan.laserFrame))));
+        } else {
+            QVERIFY(scan.lamp.isNull() && scan.laserFrame.isNull() && scan.still.isNull());
+        }
+        // The next scan is taken once the record is there.
+        context.disconnect();
+        QVERIFY(!scans.wait(1000)); // one record only
+        if (outcome != int(ScanCapture::Done) && outcome != int(ScanCapture::NoCamera)
+            && outcome != int(ScanCapture::Closed))
+            return;
+        QVERIFY(c->requestScan(false, size));
+        QVERIFY(scans.wait(kHangMs));
+    }
+
     // Setters act on the device and report whether they did anything.
     void setters()
     {
@@ -257,11 +362,13 @@ private slots:
         previews.clear();
         QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 2, kHangMs);
         QVERIFY(qGray(previews.last().first().value<QImage>().pixel(20, 20)) > before + 25);
+        // The exposure's lock ends on the camera's thread, after the call has returned.
+        QTRY_COMPARE_WITH_TIMEOUT(SyntheticCameras::journal().size(), 11, kHangMs);
         const QStringList log = SyntheticCameras::journal();
-        QCOMPARE(log.size(), 11);
         QVERIFY(log[0].endsWith("brightness 40"));
         QVERIFY(log[8].endsWith("exposure_auto 1 laser on")); // exposure locked ...
-        QVERIFY(log[9].endsWith("exposure_auto 3 laser off")); // ... then automatic
+        const int automatic = log.indexOf(QRegularExpression(".*exposure_auto 3 laser off$"));
+        QVERIFY2(automatic > 8, qPrintable(log.join(", "))); // ... then automatic
     }
 
     // 0x0 takes the largest mode; the GUI thread writes it into the camera record.

@@ -366,12 +366,14 @@ private slots:
         g_scanner_type = SCANNER_TYPE_MANUAL;
         QTRY_VERIFY_WITH_TIMEOUT(stalled(), testWait(kHangMs)); // silent from here on
         pagetest::clearToast();
-        QSignalSpy captures(ICamera::instance(), &ICamera::sgCaptureImage);
+        QSignalSpy scans(ICamera::instance(), &ICamera::sgScan);
         page->button(1)->click();
         QTRY_COMPARE_WITH_TIMEOUT(pagetest::toast(), QString("The scan failed..."),
                                   testWait(kHangMs));
         QVERIFY(settled());
-        QCOMPARE(captures.count(), 0);
+        QCOMPARE(scans.count(), 1);
+        QCOMPARE(int(scans.first().first().value<ScanCapture>().outcome),
+                 int(ScanCapture::LampTimedOut));
         QVERIFY(SyntheticCameras::journal().filter(" laser on").isEmpty());
         QCOMPARE(filesIn(folder), QStringList());
         page->leftBar->button(SCANNER_MODE_ORIGINAL)->click();

@@ -4,7 +4,6 @@
 
 #include "app/iglobals.h"
 #include "cameradata/cameralog.h"
-#include "platform/ieventwait.h"
 
 #include <QPointer>
 #include <QSocketNotifier>
@@ -158,6 +157,8 @@ void IAVFoundationThread::destroySession()
     m_stillTimer = nullptr;
     delete m_captureTimer;
     m_captureTimer = nullptr;
+    delete m_exposureTimer;
+    m_exposureTimer = nullptr;
     {
         QMutexLocker locker(&m_deviceLock);
         if (m_device)
@@ -236,6 +237,14 @@ void IAVFoundationThread::startCapture()
     m_captureTimer->setSingleShot(true);
     connect(m_captureTimer, &QTimer::timeout, this,
             [this] { failCapture("no capture frame in time"); });
+    m_exposureTimer = new QTimer(this);
+    m_exposureTimer->setSingleShot(true);
+    connect(m_exposureTimer, &QTimer::timeout, this, [this] {
+        if (m_lostReported)
+            return;
+        qCInfo(lcCamera) << "auto exposure..." << deviceId;
+        laserControl(false);
+    });
     applyOutput();
     if (!m_streaming) {
         destroySession();
@@ -514,12 +523,14 @@ bool IAVFoundationThread::setExposureAuto()
     qCInfo(lcCamera) << "lock exposure..." << deviceId;
     if (!control(VideoControl::ExposureAuto, kExposureManual))
         return false;
-    QPointer<IAVFoundationThread> alive(this);
-    processEventsFor(100);
-    if (!alive)
-        return false;
-    qCInfo(lcCamera) << "auto exposure..." << deviceId;
-    return laserControl(false);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_exposureTimer)
+                m_exposureTimer->start(kExposureLockMs);
+        },
+        Qt::QueuedConnection);
+    return true;
 }
 
 bool IAVFoundationThread::setWhiteBalanceAuto()

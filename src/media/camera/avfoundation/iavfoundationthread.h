@@ -43,6 +43,8 @@ public:
     // still returns to.
     bool setResolution(const CameraResolution &resolution) override;
     bool setFocusAuto() override;
+    // Locks the exposure now (its result returned) and makes it automatic again
+    // kExposureLockMs later, on the camera thread.
     bool setExposureAuto() override;
     bool setWhiteBalanceAuto() override;
     bool setFocus(const QVariant &value) override;
@@ -69,6 +71,8 @@ public:
     // A still that has not come kStillDueMs + kStillTimeoutMs after the request, or
     // kStillTimeoutMs after the last settling frame at its size, is lost.
     static constexpr int kStillDueMs = 1400;
+    // How long setExposureAuto keeps the exposure locked.
+    static constexpr int kExposureLockMs = 100;
     // An armed capture waits kStillTimeoutMs for each of its frames.
     static constexpr int kStillTimeoutMs = 3000;
 
@@ -102,6 +106,7 @@ private:
     QSocketNotifier *m_notifier = nullptr;
     QTimer *m_watchdog = nullptr;
     QTimer *m_stillTimer = nullptr;
+    QTimer *m_exposureTimer = nullptr; // ends setExposureAuto's lock
     QTimer *m_captureTimer = nullptr;
     MjpegDecoder m_mjpeg;
     VideoMode m_mode;

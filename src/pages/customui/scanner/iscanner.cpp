@@ -36,9 +36,7 @@ IScanner::IScanner(IBaseFrame::ITOKEN token, IKitApplication *app, QWidget *pare
 
     CapturePage::connectCamera(this, board, m_token, m_retry);
     ICamera *camera = ICamera::instance();
-    connect(camera, &ICamera::sgStillImage, this, &IScanner::slStillImage);
-    connect(camera, &ICamera::sgCaptureImage, this, &IScanner::slCaptureImage);
-    connect(camera, &ICamera::sgLampImage, this, &IScanner::slLampImage);
+    connect(camera, &ICamera::sgScan, this, &IScanner::slScan);
     m_camera = new CapturePage::CameraState(this, { 1 });
     QPointer<IScanner> self(this);
     connect(
@@ -257,10 +255,8 @@ void IScanner::deviceDropped(const bool &connected, const QString &deviceId)
 
 void IScanner::dropCaptureInFlight()
 {
-    if (m_lampExpected)
-        qCInfo(lcScanner) << "camera closed during the lamp wait";
-    m_stillExpected = false;
-    m_lampExpected = false;
+    if (ICamera::instance()->isScanning())
+        qCInfo(lcScanner) << "camera gone during a scan";
     m_camera->hideWork();
 }
 

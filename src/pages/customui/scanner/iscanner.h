@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/iglobals.h"
+#include "camera/icamera.h"
 #include "cameradata/icameradata.h"
 #include "kit/ibaseframe.h"
 #include "pipeline/iimagetansformthread.h"
@@ -61,8 +62,6 @@ public:
     void setButtonEnable(QVariant id, bool enable) override;
 
     // The page's public state (the bars, dialogs and tools read it).
-    QImage laserImage;
-    QImage noLaserImage;
     int certificateSide = -1;
     IBoard *board = nullptr;
     IViewImglist *imgList = nullptr;
@@ -75,9 +74,8 @@ public:
 
 public slots:
     void slResult(const IResult &result);
-    void slStillImage(const QImage &still);
-    void slCaptureImage(const QImage &frame);
-    void slLampImage(const QImage &frame, LampImageResult result);
+    // The end of a scan the page asked the camera for.
+    void slScan(const ScanCapture &scan);
     void slPreviewImage(const QImage &frame);
     void slScannerError(const IImageTansformThread::ErrorCode &code);
     void slScannerNotice(const IImageTansformThread::Notice &notice);
@@ -117,15 +115,11 @@ private:
     // Take Pictures and Scan Mode; Stop, Pause, Resume.
     static const CapturePage::SeriesButtons &seriesButtons();
 
-    // A capture in flight ends with the camera's report, a close or an unplug: its still, or
-    // its lamp frame, is then dropped when it comes; the camera's notice says why.
+    // A capture in flight ends with the camera's report, a close or an unplug (the camera
+    // ends the scan; the notice says why): the page stops saying it is under way.
     void dropCaptureInFlight();
 
-    // A still was asked for and has not arrived; stills that come otherwise are dropped.
-    bool m_stillExpected = false;
-    // Likewise the lamp frame of a laser book scan.
-    bool m_lampExpected = false;
-    // The scan in flight as the user set it when it started; the still completes it.
+    // The scan in flight as the user set it when it started; the camera's frames complete it.
     ScannerData m_scan;
     // Opens the camera again 3 s after a start found none; the page's own.
     QTimer m_retry;

@@ -90,28 +90,21 @@ void IScanner::scanner(IScannerType type)
         return;
     switch (type) {
     case SCANNER_TYPE_MANUAL: {
-        setButtonEnable(1, false);
+        // The frames come later (after the lamp and laser frames in book mode): the job gets
+        // the settings of this moment, whatever the user changes meanwhile.
+        ScannerData scan = scanSettings();
+        scan.scannerMode = scanMode();
+        const bool laser = g_camera_info.hasLaser && scan.scannerMode == SCANNER_MODE_BOOK;
+        ICamera *camera = ICamera::instance();
         // The preview stops while the camera takes the still: say the scan is under way, or
         // that it waits for a camera that sends nothing now.
-        m_camera->showWork(ICamera::instance()->hasRecentFrame()
-                               ? tr("Scanning...")
-                               : tr("Waiting for the camera to send a picture..."));
-        // The still comes later (after the lamp and laser frames in book mode): the job gets
-        // the settings of this moment, whatever the user changes meanwhile.
-        m_scan = scanSettings();
-        m_scan.scannerMode = scanMode();
-        if (g_camera_info.hasLaser && m_scan.scannerMode == SCANNER_MODE_BOOK) {
-            // The plain frame under the lamp (slLampImage), then the frame with the lines.
-            m_lampExpected = ICamera::instance()->requestLampImage();
-            if (!m_lampExpected) {
-                qCCritical(lcScanner) << "no lamp frame for the book scan";
-                captureFailed();
-            }
-            return;
-        }
-        m_stillExpected = true;
-        ICamera::instance()->stillCaptureImage(
-            IConfigureService::instance()->scannerCaptureResolution());
+        const bool recent = camera->hasRecentFrame();
+        if (!camera->requestScan(laser, scan.captureSize))
+            return; // one runs: its end gives Take Pictures back
+        m_scan = scan;
+        setButtonEnable(1, false);
+        m_camera->showWork(recent ? tr("Scanning...")
+                                  : tr("Waiting for the camera to send a picture..."));
         break;
     }
     case SCANNER_TYPE_AUTOMATIC:
@@ -170,51 +163,25 @@ void IScanner::doCaptureImage(bool timed)
     scanner(SCANNER_TYPE_MANUAL);
 }
 
-void IScanner::slLampImage(const QImage &frame, LampImageResult result)
-{
-    if (!m_lampExpected)
-        return;
-    m_lampExpected = false;
-    if (result != LampImageResult::Image) {
-        // Lost: the camera's notice says so; no frame in time: the toast.
-        qCCritical(lcScanner) << "no camera frame for the book scan" << int(result);
-        captureFailed();
-        return;
-    }
-    noLaserImage = frame;
-    ICamera::instance()->captureImage(true); // the laser frame follows by sgCaptureImage
-}
-
-void IScanner::slCaptureImage(const QImage &frame)
+void IScanner::slScan(const ScanCapture &scan)
 {
     if (!isCurrent())
         return;
-    if (frame.isNull()) {
-        // The laser frame never came: the camera is lost or silent.
-        captureFailed();
+    switch (scan.outcome) {
+    case ScanCapture::Done:
+        break;
+    case ScanCapture::CameraLost:
+    case ScanCapture::Closed:
+        // The camera's notice, or the close, has given the page back already.
+        m_camera->hideWork();
         return;
-    }
-    laserImage = frame;
-    m_stillExpected = true;
-    ICamera::instance()->stillCaptureImage(
-        IConfigureService::instance()->scannerCaptureResolution());
-}
-
-void IScanner::slStillImage(const QImage &still)
-{
-    if (!isCurrent())
-        return;
-    if (!m_stillExpected) {
-        qCInfo(lcScanner) << "still image nobody asked for dropped";
-        return;
-    }
-    m_stillExpected = false;
-    if (still.isNull()) {
+    default:
+        qCCritical(lcScanner) << "no pictures for the scan" << int(scan.outcome);
         captureFailed();
         return;
     }
     ScannerData job = m_scan;
-    job.image = still;
+    job.image = scan.still;
 
     const QSize capture = job.captureSize;
     const QSize requested = g_camera_info.resolution.size;
@@ -228,9 +195,9 @@ void IScanner::slStillImage(const QImage &still)
         }
         break;
     case SCANNER_MODE_BOOK:
-        if (g_camera_info.hasLaser) {
-            job.laserImage = laserImage;
-            job.noLaserImage = noLaserImage;
+        if (scan.laser) {
+            job.laserImage = scan.laserFrame;
+            job.noLaserImage = scan.lamp;
         }
         break;
     case SCANNER_MODE_MANUAL: {

@@ -140,19 +140,19 @@ private slots:
         g_scanner_type = SCANNER_TYPE_AUTOMATIC;
         QTest::mouseClick(page()->button(1), Qt::LeftButton);
         QSignalSpy turns(ICamera::instance(), &ICamera::sgAutoScanner);
-        QSignalSpy stills(ICamera::instance(), &ICamera::sgStillImage);
+        QSignalSpy scans(ICamera::instance(), &ICamera::sgScan);
         ScanWatch watch;
         QVERIFY(turns.wait(testWait(kHangMs)));
-        // The page has asked for its still; the answer comes after the click.
+        // The page has asked for its scan; the answer comes after the click.
         QTest::mouseClick(page()->button(button), Qt::LeftButton);
         QVERIFY(watch.wait(kHangMs));
-        QCOMPARE(stills.size(), 1);
+        QCOMPARE(scans.size(), 1);
         const QStringList written = filesIn(folder);
         QCOMPARE(written.size(), files);
         // Two turns of the scene without a trigger or a still.
         QVERIFY(pagetest::waitForFrames(2 * kTurnCycle, 180000));
         QCOMPARE(turns.size(), 1);
-        QCOMPARE(stills.size(), 1);
+        QCOMPARE(scans.size(), 1);
         QCOMPARE(filesIn(folder), written);
         if (button == 3) {
             QTest::mouseClick(page()->button(4), Qt::LeftButton);
