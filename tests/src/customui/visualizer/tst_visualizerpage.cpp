@@ -734,8 +734,9 @@ private slots:
                      .isEmpty());
         SyntheticCameras::clearJournal();
         click(IVisualizerLeftbar::Calibration);
+        // The lock ends on the camera's thread after the click.
+        QTRY_COMPARE_WITH_TIMEOUT(SyntheticCameras::journal().size(), 2, testWait(kHangMs));
         const QStringList exposure = SyntheticCameras::journal();
-        QCOMPARE(exposure.size(), 2);
         QVERIFY2(exposure.at(0).endsWith("laser on") && exposure.at(1).endsWith("laser off"),
                  qPrintable(exposure.join(" / ")));
 
