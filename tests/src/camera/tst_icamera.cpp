@@ -221,7 +221,9 @@ private slots:
         QTest::newRow("frame") << "" << false << int(LampImageResult::Image);
         QTest::newRow("closed during the lamp wait")
             << "" << true << int(LampImageResult::CameraLost);
-        QTest::newRow("silent camera") << "fail=stall:20\n"
+        // One frame a second: its loss is reported 10 s after its last frame (two watchdog
+        // periods of 5 s), long after the lamp's time-out, however busy the machine.
+        QTest::newRow("silent camera") << "modes=\"MJPG 640x480@1\"\nfail=stall:2\n"
                                        << false << int(LampImageResult::TimedOut);
     }
     void lampRequestEndsOnce()
@@ -273,7 +275,7 @@ private slots:
         QTest::newRow("closed in the lamp wait")<< laser << true  << true  << "close" << int(ScanCapture::Closed);
         QTest::newRow("lost camera, still")     << laser + "fail=unplug:4\n" << true << false << "lost" << int(ScanCapture::CameraLost);
         QTest::newRow("lost camera, laser")     << laser + "fail=unplug:4\n" << true << true  << "lost" << int(ScanCapture::CameraLost);
-        QTest::newRow("silent camera")          << laser + "fail=stall:20\n" << true << true << "stall" << int(ScanCapture::LampTimedOut);
+        QTest::newRow("silent camera")          << laser + "modes=\"MJPG 640x480@1\"\nfail=stall:2\n" << true << true << "stall" << int(ScanCapture::LampTimedOut);
         QTest::newRow("frames stop after the lamp frame") << laser << true << true << "stop" << int(ScanCapture::NoLaserFrame);
         QTest::newRow("no still")               << laser << true  << false << "resize" << int(ScanCapture::NoStill);
         // clang-format on
