@@ -1,9 +1,10 @@
 // Printing of the Document page: flattenPaths, the page drawing into real PDF printers (page
-// count, layout measured on pages rendered by pdftoppm, 300 dpi pictures by pdfimages, events
-// every 20 pictures) and the "Batch Print" dialog around the preview. No system CUPS is
-// reached: CUPS_SERVER points at a socket nobody serves.
+// count, layout measured on pages rendered by pdftoppm, 300 dpi pictures by pdfimages, every
+// page of multi-page TIFFs in order, events every 20 pictures) and the "Batch Print" dialog around
+// the preview. No system CUPS is reached: CUPS_SERVER points at a socket nobody serves.
 
 #include "../../pipeline/hostilepictures.h"
+#include "../../pipeline/tiffpagestest.h"
 #include "../../testtime.h"
 #include "app/iglobals.h"
 #include "customui/document/idocument.h"
@@ -13,6 +14,7 @@
 #include "outputtest.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QPrintPreviewWidget>
@@ -23,6 +25,8 @@
 #include <QTimer>
 
 using namespace outputtest;
+
+Q_DECLARE_METATYPE(tiffpagestest::Page)
 
 namespace {
 
@@ -165,6 +169,95 @@ private slots:
         QVERIFY(row.size() > 13);
         QVERIFY2(row.at(12).toInt() >= 280 && row.at(13).toInt() >= 280, qPrintable(lines.at(2)));
         QVERIFY(row.at(3).toInt() < 3000); // not the whole picture either
+    }
+
+    // Every page of a multi-page TIFF is printed, in order, whatever its compression: two TIFFs
+    // of a kind around a JPEG give a page each, counted by qpdf; pdfimages gives each page's
+    // picture, whose size tells its file and whose scene its page.
+    void multiPageTiffsPrintEveryPageInOrder_data()
+    {
+        QTest::addColumn<tiffpagestest::Page>("kind");
+        QTest::newRow("LZW") << tiffpagestest::Page::RgbLzw;
+        QTest::newRow("JPEG") << tiffpagestest::Page::GreyJpeg;
+        QTest::newRow("deflate") << tiffpagestest::Page::RgbaDeflate;
+    }
+
+    void multiPageTiffsPrintEveryPageInOrder()
+    {
+        QFETCH(tiffpagestest::Page, kind);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        const QString dir = m_home.filePath("tiffprint-" + tag);
+        QVERIFY(QDir().mkpath(dir));
+        struct Source
+        {
+            QString path;
+            QSize size;
+            int pages; // 0: the JPEG
+        };
+        const QList<Source> sources = {
+            { dir + "/three.tif", QSize(240, 160), 3 },
+            { m_small, QSize(40, 60), 0 },
+            { dir + "/four.tif", QSize(320, 200), 4 },
+        };
+        QStringList files;
+        QList<QPair<QSize, int>> expected; // each page's picture size and page (from 0)
+        for (const Source &source : sources) {
+            if (source.pages > 0)
+                QVERIFY(tiffpagestest::writeTiff(source.path,
+                                                 tiffpagestest::repeated(source.pages, kind),
+                                                 source.size.width(), source.size.height()));
+            files << source.path;
+            for (int p = 0; p < qMax(1, source.pages); ++p)
+                expected << qMakePair(source.size, p);
+        }
+        const QString pdf = outputPath("print-tiff-" + tag + ".pdf");
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        paintPrintPages(&printer, files);
+        int code = -1;
+        const QString check = run("qpdf", { "--check", pdf }, &code);
+        QVERIFY2(code == 0, qPrintable(check));
+        QCOMPARE(run("qpdf", { "--show-npages", pdf }).trimmed().toInt(), expected.size());
+
+        // page num type width height ...: one picture a page.
+        const QStringList lines
+            = run("pdfimages", { "-list", pdf }).split('\n', Qt::SkipEmptyParts).mid(2);
+        QCOMPARE(lines.size(), expected.size());
+        const QString prefix = dir + "/page";
+        run("pdfimages", { "-png", pdf, prefix }, &code);
+        QCOMPARE(code, 0);
+        for (int i = 0; i < expected.size(); ++i) {
+            const QStringList row = lines.at(i).split(' ', Qt::SkipEmptyParts);
+            QVERIFY(row.size() > 4);
+            const QSize size = expected.at(i).first;
+            QCOMPARE(row.at(0).toInt(), i + 1);
+            QCOMPARE(QSize(row.at(3).toInt(), row.at(4).toInt()), size);
+            if (size == sources.at(1).size)
+                continue; // the JPEG
+            // The scene it shows is its own page's, of all the pages of its file.
+            const cv::Mat printed = cv::imread(
+                QString("%1-%2.png").arg(prefix).arg(i, 3, 10, QChar('0')).toStdString(),
+                cv::IMREAD_GRAYSCALE);
+            QVERIFY(!printed.empty());
+            int closest = -1;
+            double best = 0;
+            for (int p = 0; p < 4; ++p) {
+                cv::Mat scene;
+                cv::cvtColor(tiffpagestest::pageScene(size.width(), size.height(), p), scene,
+                             cv::COLOR_BGR2GRAY);
+                const double difference = cv::norm(printed, scene, cv::NORM_L1);
+                if (closest < 0 || difference < best) {
+                    closest = p;
+                    best = difference;
+                }
+            }
+            QVERIFY2(closest == expected.at(i).second,
+                     qPrintable(QString("page %1 shows page %2 of its file, not %3")
+                                    .arg(i + 1)
+                                    .arg(closest + 1)
+                                    .arg(expected.at(i).second + 1)));
+        }
     }
 
     // Pending events are processed after the pictures 20 and 40 (from 0) of 45.
