@@ -36,8 +36,8 @@ Problem judgePng(const Input &input, qint64 maxPixels, QSize *size, bool headerO
                  cv::Mat *picture);
 
 // libtiff: every page decoded through its RGBA interface, stopping at the first error; a
-// strip or tile of no bytes refused. picture, when given, gets the first page in 8-bit BGR,
-// or BGRA when it has transparency.
+// strip or tile of no bytes, or short of its uncompressed size, refused. picture, when given, gets
+// the first page in 8-bit BGR, or BGRA when it has transparency.
 Problem judgeTiff(const Input &input, qint64 maxPixels, QSize *size, bool headerOnly,
                   cv::Mat *picture);
 
@@ -52,7 +52,8 @@ Problem judgeWebp(const Input &input, qint64 maxPixels, QSize *size, bool header
 // A TIFF opened by path for reading whose handlers set *failed on an error or on a warning
 // that tells of damage (the TIFF above reads the same way); null when libtiff can't open it.
 TIFF *openTiff(const QString &path, bool *failed);
-// Every strip or tile of the current page holds some bytes.
+// Every strip or tile of the current page holds some bytes, and all of its bytes when the
+// page is uncompressed.
 bool everyPieceHasData(TIFF *tif);
 
 constexpr int kMaxScans = 300;

@@ -1,6 +1,6 @@
 // The TIFF check: libtiff decodes every page through its RGBA interface, stopping at the first
 // error; its errors, and its warnings but those of tags it merely doesn't know, refuse the
-// picture, and so does a strip or tile of no bytes.
+// picture, and so does a strip or tile of no bytes, or of fewer than it holds uncompressed.
 
 #include "opencv/ipicturefile_p.h"
 
@@ -124,6 +124,33 @@ bool everyPieceHasData(TIFF *tif)
     for (uint32_t i = 0; i < pieces; ++i)
         if (counts[i] == 0)
             return false;
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    if (compression != COMPRESSION_NONE)
+        return true;
+    // Uncompressed, a piece holds all its bytes: libtiff's quick read of such a piece would
+    // take what follows it in the file.
+    if (tiled) {
+        const uint64_t tile = TIFFTileSize64(tif);
+        for (uint32_t i = 0; i < pieces; ++i)
+            if (counts[i] < tile)
+                return false;
+        return true;
+    }
+    uint32_t height = 0, rowsPerStrip = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = qBound<uint32_t>(1, rowsPerStrip, qMax<uint32_t>(1, height));
+    // Planes stored apart have a run of strips each.
+    const uint32_t perPlane
+        = uint32_t(qMax<uint64_t>(1, (uint64_t(height) + rowsPerStrip - 1) / rowsPerStrip));
+    for (uint32_t i = 0; i < pieces; ++i) {
+        const uint32_t first = (i % perPlane) * rowsPerStrip;
+        if (first >= height)
+            continue;
+        if (counts[i] < TIFFVStripSize64(tif, qMin(rowsPerStrip, height - first)))
+            return false;
+    }
     return true;
 }
 

@@ -13,6 +13,8 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <functional>
+
 using namespace picturemakers;
 using picturejudges::Format;
 using tiffpagestest::Page;
@@ -75,14 +77,17 @@ QByteArray tiffWithDamagedPage(const QString &folder)
     return tiffpagestest::damagePage(path, 1) ? readAll(path) : QByteArray();
 }
 
-// Page 2's strip byte counts all 0, in its directory's entry (a little-endian file).
-QByteArray tiffWithEmptyStrip(const QString &folder)
+// The strip byte counts of page (from 0) of the little-endian TIFF at path, changed by edit
+// (given each count); the file's bytes after, or empty.
+QByteArray withStripCounts(const QString &path, int page,
+                           const std::function<quint32(quint32 count, bool last)> &edit)
 {
-    const QString path = folder + "/empty.tif";
-    writeAll(path, tiffBytes(folder, { Page::RgbLzw, Page::GreyJpeg, Page::RgbLzw }));
     TIFF *tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
-    if (!tif || !TIFFSetDirectory(tif, 1))
+    if (!tif || !TIFFSetDirectory(tif, tdir_t(page))) {
+        if (tif)
+            TIFFClose(tif);
         return QByteArray();
+    }
     const int directory = int(TIFFCurrentDirOffset(tif));
     TIFFClose(tif);
     QByteArray bytes = readAll(path);
@@ -96,10 +101,36 @@ QByteArray tiffWithEmptyStrip(const QString &folder)
         const int width = type == TIFF_SHORT ? 2 : 4;
         char *values
             = count * width <= 4 ? entry + 8 : bytes.data() + qFromLittleEndian<quint32>(entry + 8);
-        std::fill(values, values + count * width, 0);
+        for (int i = 0; i < count; ++i) {
+            char *value = values + i * width;
+            if (width == 2)
+                qToLittleEndian<quint16>(
+                    quint16(edit(qFromLittleEndian<quint16>(value), i == count - 1)), value);
+            else
+                qToLittleEndian<quint32>(edit(qFromLittleEndian<quint32>(value), i == count - 1),
+                                         value);
+        }
         return bytes;
     }
     return QByteArray();
+}
+
+// Page 2's strip byte counts all 0.
+QByteArray tiffWithEmptyStrip(const QString &folder)
+{
+    const QString path = folder + "/empty.tif";
+    writeAll(path, tiffBytes(folder, { Page::RgbLzw, Page::GreyJpeg, Page::RgbLzw }));
+    return withStripCounts(path, 1, [](quint32, bool) { return 0u; });
+}
+
+// Page 1 uncompressed, its last strip's byte count 32 short: its last rows would be read from
+// what follows in the file.
+QByteArray tiffWithShortStrip(const QString &folder)
+{
+    const QString path = folder + "/short.tif";
+    writeAll(path, tiffBytes(folder, { Page::Grey16, Page::Palette }));
+    return withStripCounts(path, 0,
+                           [](quint32 count, bool last) { return last ? count - 32 : count; });
 }
 
 Format formatOf(const QByteArray &bytes)
@@ -224,6 +255,8 @@ void TestPictureFile::verdicts_data()
     row("TIFF with page 2 of 3 damaged", tiffWithDamagedPage(folder), P::Unreadable, Tool::Rejects);
     row("TIFF with page 2 of 3 of no strip bytes", tiffWithEmptyStrip(folder), P::Unreadable,
         Tool::Either);
+    row("TIFF uncompressed with its last strip 32 bytes short", tiffWithShortStrip(folder),
+        P::Unreadable, Tool::Rejects);
     const QByteArray three = tiffBytes(folder, { Page::RgbLzw, Page::RgbLzw, Page::RgbLzw });
     writeAll(folder + "/three.tif", three);
     const Strip last = firstStrip(folder + "/three.tif", 2);
