@@ -128,6 +128,11 @@ void IImageTansformThread::leaveRunning()
     setParent(nullptr);
 }
 
+void IImageTansformThread::markWorkerLeftRunning()
+{
+    g_workerLeftRunning.storeRelease(true);
+}
+
 bool IImageTansformThread::workerLeftRunning()
 {
     return g_workerLeftRunning.loadAcquire();

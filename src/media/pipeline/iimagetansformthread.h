@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pipeline/iimagedata.h"
+#include "pipeline/ilistingreader.h"
 
 #include <QAtomicInteger>
 #include <QImage>
@@ -58,17 +59,22 @@ public:
     static constexpr int kEndStallMs = 15000;
     static constexpr int kEndLimitMs = 30 * 60 * 1000;
     // Ends the work: queued captures are still saved, a running Document job stops after its
-    // current item as if cancelled, a listing at its next entry, and jobs not begun are
-    // dropped. Waits for the worker while it gets on; false, with a log line, when it showed
-    // no sign of it for stallMs (a read that never returns: a picture on a network share that
-    // went away) or is still running after limitMs.
+    // current item as if cancelled, a listing at its next entry (a read of it that does not
+    // return within kListingReadGraceMs is left), and jobs not begun are dropped. Waits for the
+    // worker while it gets on; false, with a log line, when it showed no sign of it for stallMs (a
+    // read that never returns: a picture on a network share that went away) or is still running
+    // after limitMs.
     bool finishWork(int stallMs = kEndStallMs, int limitMs = kEndLimitMs);
     // After finishWork failed: the object leaves its parent and is never destroyed, so that
     // its parent can go and the process can end with the worker still inside its read.
     void leaveRunning();
-    // True once a pipeline was left running: the process must then end without static
-    // destructors (std::_Exit), which the worker may still be using. Any thread.
+    // True once a pipeline, or a listing read of one, was left running: the process must then
+    // end without static destructors (std::_Exit), which the worker may still be using. Any
+    // thread.
     static bool workerLeftRunning();
+    // How long a listing read (done on a thread of its own) gets once the end is asked; then it
+    // is left running, logged, and the pipeline ends without it.
+    static constexpr int kListingReadGraceMs = 2000;
 
     // ---- submissions (GUI thread) ---------------------------------------------------------
     // Each push stores a copy of the record with a snapshot of the settings it reads.
@@ -404,6 +410,12 @@ private:
     void listFolderEntries();
     void listAddedFiles();
     void listHandedOver();
+    // The listing's read of path (check and thumbnail within size) on reader's thread, the
+    // captures served meanwhile; false when the end came and the read did not return within
+    // kListingReadGraceMs (then it is left).
+    bool readForListing(IListingReader &reader, const QString &path, const QSize &size,
+                        IListingReader::Result *result);
+    static void markWorkerLeftRunning();
     // Emits one Document entry once one of the in-flight slots is free, serving waiting
     // captures meanwhile. False (nothing emitted) when the pipeline is being destroyed.
     bool emitDocumentEntry(const QImage &thumbnail, const QString &path, const QImage &thumbnail2,

@@ -1,14 +1,17 @@
 // The Document page's folder listing: today's capture folder, a listed folder in
 // sortCallback's order with book pairs joined, added files and handed-over captures, one
-// sgDocumentImage per entry. Worker thread, except where a function says otherwise.
+// sgDocumentImage per entry. Worker thread, except where a function says otherwise; the
+// pictures themselves are read on the listing reader's thread, captures served meanwhile.
 
 #include "pipeline/iimagetansformthread.h"
 
 #include "opencv/ipicturefile.h"
 #include "pipeline/iimagetansformthread_p.h"
+#include "pipeline/ilistingreader.h"
 
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMutexLocker>
 
@@ -89,6 +92,34 @@ void IImageTansformThread::serveWaitingCaptures()
     VisualizerImage();
 }
 
+bool IImageTansformThread::readForListing(IListingReader &reader, const QString &path,
+                                          const QSize &size, IListingReader::Result *result)
+{
+    reader.start(path, size);
+    QElapsedTimer ending;
+    while (!reader.wait(10, result)) {
+        if (exitRequested) {
+            if (!ending.isValid()) {
+                ending.start();
+            } else if (ending.elapsed() >= kListingReadGraceMs) {
+                qCCritical(lcPipeline).nospace()
+                    << "a listed picture's read has not returned " << ending.elapsed()
+                    << " ms after the end was asked (a picture on a network share that went "
+                       "away?): the read is left running and the pipeline ends without it: "
+                    << path;
+                reader.leave();
+                markWorkerLeftRunning();
+                return false;
+            }
+        }
+        // The captures never wait behind a read.
+        VisualizerImage();
+        ScannerImage();
+        DoccameraImage();
+    }
+    return true;
+}
+
 bool IImageTansformThread::emitDocumentEntry(const QImage &thumbnail, const QString &path,
                                              const QImage &thumbnail2, const QString &path2)
 {
@@ -166,13 +197,17 @@ void IImageTansformThread::listFolderEntries()
     }
 
     const int t = int(150 * settings.squareRate);
-    auto load = [](const QString &path, const QSize &size) {
-        const QImage image = IPictureFile::check(path) == IPictureFile::Problem::None
-            ? loadLocalImage(path, size)
-            : QImage();
-        if (image.isNull())
+    IListingReader reader;
+    bool readLeft = false; // the end came during a read that did not return
+    auto load = [&](const QString &path, const QSize &size) {
+        IListingReader::Result read;
+        if (readLeft || !readForListing(reader, path, size, &read)) {
+            readLeft = true;
+            return QImage();
+        }
+        if (read.thumbnail.isNull())
             qCCritical(lcPipeline) << "unreadable picture listed without a thumbnail:" << path;
-        return image;
+        return read.thumbnail;
     };
     for (int i = 0; i < entries.size(); ++i) {
         if (exitRequested) {
@@ -183,18 +218,16 @@ void IImageTansformThread::listFolderEntries()
         const QString path = entries.at(i).absoluteFilePath();
         const QString next
             = i + 1 < entries.size() ? entries.at(i + 1).absoluteFilePath() : QString();
-        bool emitted;
-        if (isPair(path, next)) {
-            const QSize half(t / 2, t);
-            emitted = emitDocumentEntry(load(path, half), path, load(next, half), next);
-            ++i;
-        } else {
-            emitted = emitDocumentEntry(load(path, QSize(t, t)), path, QImage(), QString());
-        }
-        if (!emitted) {
+        const bool pair = isPair(path, next);
+        const QSize size = pair ? QSize(t / 2, t) : QSize(t, t);
+        const QImage thumbnail = load(path, size);
+        const QImage thumbnail2 = pair ? load(next, size) : QImage();
+        if (readLeft || !emitDocumentEntry(thumbnail, path, thumbnail2, pair ? next : QString())) {
             dropListingRequests();
             break;
         }
+        if (pair)
+            ++i;
         QMutexLocker locker(&mutex);
         if (folderRequested)
             break; // the new folder is listed on a later pass
@@ -213,20 +246,21 @@ void IImageTansformThread::listAddedFiles()
         settings = listingSettings;
     }
     const int t = int(150 * settings.squareRate);
+    IListingReader reader;
     // Never paired. Only regular files are listed: the Document page names the others.
     for (const QString &file : qAsConst(files)) {
-        const IPictureFile::Problem problem
-            = exitRequested ? IPictureFile::Problem::None : IPictureFile::check(file);
-        if (problem == IPictureFile::Problem::NotAFile) {
-            qCWarning(lcPipeline) << "not listed:" << file << IPictureFile::reason(problem);
+        IListingReader::Result read;
+        if (exitRequested || !readForListing(reader, file, QSize(t, t), &read)) {
+            dropListingRequests();
+            return;
+        }
+        if (read.problem == IPictureFile::Problem::NotAFile) {
+            qCWarning(lcPipeline) << "not listed:" << file << IPictureFile::reason(read.problem);
             continue;
         }
-        QImage image = exitRequested || problem != IPictureFile::Problem::None
-            ? QImage()
-            : loadLocalImage(file, QSize(t, t));
-        if (image.isNull() && !exitRequested)
+        if (read.thumbnail.isNull())
             qCCritical(lcPipeline) << "unreadable picture listed without a thumbnail:" << file;
-        if (exitRequested || !emitDocumentEntry(image, file, QImage(), QString())) {
+        if (!emitDocumentEntry(read.thumbnail, file, QImage(), QString())) {
             dropListingRequests();
             return;
         }

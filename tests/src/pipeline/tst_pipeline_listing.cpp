@@ -1,12 +1,14 @@
 // The Document folder listing on the real pipeline thread: order and pairs of a large folder,
 // today's folder, added files, unreadable files, pipes and folders named like pictures, captures
-// served during a walk, the bound on entries in flight and a walk stopped by destruction.
+// served during a walk and while a read hangs, the bound on entries in flight and a walk
+// stopped by destruction.
 
 #include "../testtime.h"
 #include "pipelinetest.h"
 
 #include <QDate>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 
 #include <opencv2/imgcodecs.hpp>
@@ -53,6 +55,18 @@ QByteArray smallJpeg()
     std::vector<uchar> jpeg;
     cv::imencode(".jpg", m, jpeg);
     return QByteArray(reinterpret_cast<const char *>(jpeg.data()), int(jpeg.size()));
+}
+
+// A page of typeset lines in perspective on a desk, as a camera frame gives it.
+cv::Mat picturePage()
+{
+    cv::Mat desk(360, 480, CV_8UC3, cv::Scalar(70, 90, 110));
+    const std::vector<cv::Point> page = { { 60, 30 }, { 420, 50 }, { 400, 340 }, { 80, 320 } };
+    cv::fillConvexPoly(desk, page, cv::Scalar(230, 236, 240), cv::LINE_AA);
+    for (int line = 0; line < 8; ++line)
+        cv::putText(desk, "Invoice 2041, item " + std::to_string(line + 1), { 100, 80 + 30 * line },
+                    cv::FONT_HERSHEY_SIMPLEX, 0.6, cv::Scalar(40, 40, 40), 1, cv::LINE_AA);
+    return desk;
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -286,6 +300,69 @@ private slots:
                  qPrintable(QString::number(entriesBeforeCapture)));
         QCOMPARE(recorder.missingOnArrival, QStringList());
         QCOMPARE(folderEntries(g_photo_savepath), QStringList { "img0001.png" });
+    }
+
+    // A capture taken while a listing read hangs (a picture on a network share that went away,
+    // stood in for by a preloaded read that blocks in the kernel for good) reaches the disk and
+    // the page; at the end the read gets its short grace, is left and logged, and the pipeline
+    // ends. The read is preloaded into a run of this test in a process of its own.
+    void captureWhileAListingReadHangs()
+    {
+        const QByteArray hung = "hung0002.jpg";
+        if (qgetenv("PALLARIX_STUCK_READ") != hung) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("LD_PRELOAD", QCoreApplication::applicationDirPath() + "/libstuckread.so");
+            env.insert("PALLARIX_STUCK_READ", hung);
+            env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+            QProcess child;
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QCoreApplication::applicationFilePath(),
+                        { "captureWhileAListingReadHangs" });
+            // Within the test function's own time limit: a child that hangs is killed.
+            const bool ended = child.waitForFinished(2 * kHangMs);
+            if (!ended) {
+                child.kill();
+                child.waitForFinished(kHangMs);
+            }
+            const QByteArray said = child.readAll();
+            QVERIFY2(ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                     said.constData());
+            // The read did hang, and its file was the listed one.
+            QVERIFY2(said.contains("stuck ") && said.contains("/" + hung), said.constData());
+            QVERIFY2(said.contains("the read is left running and the pipeline ends without it"),
+                     said.constData());
+            return;
+        }
+        const QString folder = m_root->filePath("share");
+        QDir().mkpath(folder);
+        writeFile(folder + "/hung0001.jpg", smallJpeg());
+        writeFile(folder + "/" + hung, smallJpeg());
+        writeFile(folder + "/hung0003.jpg", smallJpeg());
+        auto *pipeline = new IImageTansformThread(nullptr);
+        Entries entries(pipeline);
+        Recorder recorder(pipeline);
+        pipeline->loadFolderList(folder + '/');
+        // The first is listed; the read of the second does not return.
+        QTRY_COMPARE_WITH_TIMEOUT(entries.names(), QStringList { "hung0001.jpg" }, kHangMs);
+        g_photo_savepath = m_root->filePath("captures/");
+        VisualizerData job;
+        job.image = IOpencvApi::cvMat2Image(picturePage());
+        job.photoFormat = "png";
+        pipeline->pushVisualizerData(job);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.paths("visualizer").size(), 1, kHangMs);
+        QCOMPARE(recorder.missingOnArrival, QStringList());
+        QCOMPARE(recorder.errors, QList<IImageTansformThread::ErrorCode>());
+        QCOMPARE(folderEntries(g_photo_savepath), QStringList { "img0001.png" });
+        QVERIFY(!cv::imread((g_photo_savepath + "img0001.png").toStdString()).empty());
+        QCOMPARE(entries.names(), QStringList { "hung0001.jpg" });
+        // The end leaves the read and the pipeline ends, well within the stall's bound.
+        const bool ended = pipeline->finishWork(IImageTansformThread::kEndStallMs);
+        if (!ended)
+            pipeline->leaveRunning(); // never destroyed: its worker is inside the read
+        QVERIFY(ended);
+        QVERIFY(IImageTansformThread::workerLeftRunning());
+        delete pipeline;
     }
 
     // Destroying the pipeline stops a walk at its next entry.

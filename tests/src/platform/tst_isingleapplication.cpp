@@ -221,7 +221,7 @@ private slots:
         first.waitForFinished(kHangMs);
     }
 
-    // The program quits while its pipeline is stuck in the read of a listed picture (on a
+    // The program quits while its listing is stuck in the read of a listed picture (on a
     // network share that went away, stood in for by a preloaded read that blocks in the
     // kernel for good): it ends all the same, says so in its log, and the next start runs.
     void quitWithPipelineStuckInRead()
@@ -266,9 +266,13 @@ private slots:
                   + QDate::currentDate().toString("yyyyMMdd") + ".txt");
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QString lines = QString::fromUtf8(log.readAll());
-        QVERIFY2(lines.contains("the pipeline did not end")
-                     && lines.contains("the pipeline's worker is left running"),
+        // The listing's read is left after its short grace; the pipeline itself ends.
+        QVERIFY2(lines.contains("a listed picture's read has not returned")
+                     && lines.contains("the read is left running and the pipeline ends without "
+                                       "it: \""
+                                       + photo + "/img0002.jpg"),
                  qPrintable(lines.right(2000)));
+        QVERIFY2(!lines.contains("the pipeline did not end"), qPrintable(lines.right(2000)));
         // The next start is the running instance.
         QProcess next;
         next.setProcessEnvironment(env);
