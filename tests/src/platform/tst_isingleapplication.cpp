@@ -30,17 +30,23 @@ private slots:
         if (QTest::currentTestFunction() == QLatin1String("lockProblems")
             || QTest::currentTestFunction() == QLatin1String("quitWithPipelineStuckInRead"))
             return;
+        const bool full
+            = QTest::currentTestFunction() == QLatin1String("acceptFailureKeepsListening");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", m_runtime.path());
         env.insert("XDG_DATA_HOME", m_runtime.filePath("data"));
         env.insert("QT_QPA_PLATFORM", "offscreen");
         m_first.setProcessEnvironment(env);
-        m_first.start(binary("singleinstance_helper"), { "Doccamera" });
+        m_first.start(binary("singleinstance_helper"),
+                      full ? QStringList { "Doccamera", "fill-descriptors" }
+                           : QStringList { "Doccamera" });
         QVERIFY(m_first.waitForStarted(kHangMs));
         QVERIFY(m_first.waitForReadyRead(kHangMs));
         const QString ready = QString::fromUtf8(m_first.readLine()).trimmed();
         QVERIFY2(ready.startsWith("ready "), qPrintable(ready));
         m_server = ready.mid(6);
+        if (full)
+            QVERIFY(readLineOfFirst() == "full");
     }
     void cleanup()
     {
@@ -110,6 +116,39 @@ private slots:
         QCOMPARE(good.read(1), QByteArray("k"));
         QVERIFY(m_first.waitForReadyRead(kHangMs));
         QCOMPARE(QString::fromUtf8(m_first.readLine()).trimmed(), QString("received ping"));
+    }
+
+    // Out of descriptors (a flood of connections against the process's limit), the server
+    // can't take a connection: it says so and keeps listening, and once descriptors are free
+    // it takes the connection that waited and new ones.
+    void acceptFailureKeepsListening()
+    {
+        QLocalSocket waiting;
+        waiting.connectToServer(m_server);
+        QVERIFY(waiting.waitForConnected(kHangMs));
+        waiting.write(frame("early"));
+        QVERIFY(waiting.waitForBytesWritten(kHangMs));
+        QByteArray errors;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (errors += m_first.readAllStandardError()).contains("cannot take a connection"),
+            kHangMs);
+        QVERIFY(QFileInfo::exists(m_server));
+        QVERIFY(m_first.state() == QProcess::Running);
+        m_first.write("free\n");
+        QCOMPARE(readLineOfFirst(), QString("freed"));
+        QVERIFY(waiting.waitForReadyRead(kHangMs));
+        QCOMPARE(waiting.read(1), QByteArray("k"));
+        QCOMPARE(readLineOfFirst(), QString("received early"));
+        QLocalSocket later;
+        later.connectToServer(m_server);
+        QVERIFY(later.waitForConnected(kHangMs));
+        later.write(frame("ping"));
+        QVERIFY(later.waitForReadyRead(kHangMs));
+        QCOMPARE(later.read(1), QByteArray("k"));
+        QCOMPARE(readLineOfFirst(), QString("received ping"));
+        // Said once, not for every try.
+        errors += m_first.readAllStandardError();
+        QCOMPARE(errors.count("cannot take a connection"), 1);
     }
 
     // A frame longer than the bound is refused unread; a good one after it still arrives.
@@ -311,6 +350,18 @@ private slots:
     }
 
 private:
+    // The next line the first instance prints on standard output.
+    QString readLineOfFirst()
+    {
+        while (!m_first.canReadLine() && m_first.waitForReadyRead(kHangMs)) { }
+        return QString::fromUtf8(m_first.readLine()).trimmed();
+    }
+    static QByteArray frame(const QByteArray &message)
+    {
+        QByteArray bytes;
+        QDataStream(&bytes, QIODevice::WriteOnly) << quint32(message.size());
+        return bytes + message;
+    }
     static QString binary(const QString &name)
     {
         return QCoreApplication::applicationDirPath() + "/" + name;
