@@ -142,6 +142,58 @@ int shadowColumn(const cv::Mat &picture)
     return sampled > 0 ? best : 0;
 }
 
+// Columns of a flattened page's grey to take off at its spine side (the last columns of a
+// left page, the first of a right one): the gutter's shadow, and the strip of the other page
+// beyond it. A column's paper is its 90th percentile over the middle three fifths of the rows;
+// the shadow is clearly below the page's own paper (under six tenths of it) and starts within a
+// sixteenth of the width from the spine side; its lighter edge stays. Nothing where no column
+// there is that dark.
+int gutterShadow(const cv::Mat &grey, bool spineRight)
+{
+    const int R = grey.rows;
+    const int C = grey.cols;
+    if (R < 50 || C < 64)
+        return 0;
+    const int y0 = R / 5;
+    const int y1 = R - R / 5;
+    const int step = std::max(1, (y1 - y0) / 256);
+    const auto paperOf = [&](int x) {
+        int hist[256] = {};
+        int n = 0;
+        for (int y = y0; y < y1; y += step, ++n)
+            ++hist[grey.ptr<uchar>(y)[x]];
+        int level = 255;
+        for (int above = 0; level > 0; --level) {
+            above += hist[level];
+            if (above * 10 >= n)
+                break;
+        }
+        return level;
+    };
+    std::vector<int> middle;
+    for (int x = C / 4; x < C - C / 4; x += std::max(1, C / 64))
+        middle.push_back(paperOf(x));
+    std::nth_element(middle.begin(), middle.begin() + static_cast<long>(middle.size() / 2),
+                     middle.end());
+    const int paper = middle[middle.size() / 2];
+    const int reach = C / 8;
+    std::vector<int> level(static_cast<size_t>(reach));
+    for (int k = 0; k < reach; ++k)
+        level[static_cast<size_t>(k)] = paperOf(spineRight ? C - 1 - k : k);
+    // The shadow's first clearly dark column, near the spine side.
+    int first = -1;
+    for (int k = 0; k < C / 16 && first < 0; ++k)
+        if (level[static_cast<size_t>(k)] * 10 < paper * 6)
+            first = k;
+    if (first < 0)
+        return 0;
+    // Through it, while the columns stay clearly dark.
+    int k = first;
+    while (k < reach && level[static_cast<size_t>(k)] * 10 < paper * 6)
+        ++k;
+    return k < reach ? k : 0;
+}
+
 } // namespace
 
 void RoughDetect::bookSpread(cv::Mat spreadImage, cv::Mat &outWhole, cv::Mat &outLeft,
@@ -869,6 +921,29 @@ void RoughDetect::splitTwo(cv::Size spreadSize, int spineTop, int spineBottom, i
         if (!flat[side].failed) {
             pages[side] = flat[side].result;
             greys[side] = flat[side].grey;
+        }
+    }
+    // The gutter's shadow taken off each page's spine side; a left page keeps its marks in
+    // its last column.
+    for (int side = 0; side < 2; ++side) {
+        if (pages[side].empty() || greys[side].size() != pages[side].size())
+            continue;
+        const int k = gutterShadow(greys[side], side == 0);
+        if (k <= 0)
+            continue;
+        const int cols = pages[side].cols;
+        if (side == 0) {
+            cv::Mat page = pages[side];
+            const int marks = std::min(20, page.rows);
+            page.col(cols - 1).rowRange(0, marks).copyTo(page.col(cols - 1 - k).rowRange(0, marks));
+            page.col(cols - 1)
+                .rowRange(page.rows - marks, page.rows)
+                .copyTo(page.col(cols - 1 - k).rowRange(page.rows - marks, page.rows));
+            pages[side] = page.colRange(0, cols - k).clone(); // a picture of its own
+            greys[side] = greys[side].colRange(0, cols - k);
+        } else {
+            pages[side] = pages[side].colRange(k, cols).clone();
+            greys[side] = greys[side].colRange(k, cols);
         }
     }
     const bool checkBlank = blankCheck == 1 && pageInfo != nullptr;

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -359,6 +361,78 @@ const OuterCase kOuterCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Pages, OuterSide, ::testing::ValuesIn(kOuterCases),
                          [](const ::testing::TestParamInfo<OuterCase> &i) {
+                             return std::string(i.param.name);
+                         });
+
+struct ShadowCase
+{
+    const char *name;
+    cv::Size size;
+    double curl;
+};
+
+class GutterShadow : public ::testing::TestWithParam<ShadowCase>
+{
+};
+
+// The paper of each column of a page's grey: its 90th percentile over the middle three fifths
+// of the rows.
+std::vector<int> columnPaper(const cv::Mat &page)
+{
+    cv::Mat grey;
+    cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+    std::vector<int> paper(static_cast<size_t>(grey.cols));
+    std::vector<uchar> column;
+    for (int x = 0; x < grey.cols; ++x) {
+        column.clear();
+        for (int y = grey.rows / 5; y < grey.rows - grey.rows / 5; ++y)
+            column.push_back(grey.at<uchar>(y, x));
+        const size_t k = column.size() * 9 / 10;
+        std::nth_element(column.begin(), column.begin() + static_cast<long>(k), column.end());
+        paper[static_cast<size_t>(x)] = column[k];
+    }
+    return paper;
+}
+
+// The gutter's shadow is taken off each page's spine side: no run of columns there lies
+// clearly (under six tenths) below the page's paper, and the marks beside the gutter stay,
+// one on each page.
+TEST_P(GutterShadow, IsTakenOffTheSpineSide)
+{
+    const ShadowCase &c = GetParam();
+    const bookscene::Scene &s = scene(c.size, c.curl);
+    const Result r = runSpread(s.spread, 1, 0, 0);
+    ASSERT_FALSE(r.left.empty());
+    ASSERT_FALSE(r.right.empty());
+    for (int side = 0; side < 2; ++side) {
+        SCOPED_TRACE(side == 0 ? "left page" : "right page");
+        const cv::Mat &page = side == 0 ? r.left : r.right;
+        const std::vector<int> paper = columnPaper(page);
+        std::vector<int> middle(paper.begin() + page.cols / 4, paper.end() - page.cols / 4);
+        std::nth_element(middle.begin(), middle.begin() + static_cast<long>(middle.size() / 2),
+                         middle.end());
+        const int level = middle[middle.size() / 2];
+        int dark = 0;
+        for (int k = 0; k < page.cols / 8; ++k)
+            if (paper[static_cast<size_t>(side == 0 ? page.cols - 1 - k : k)] * 10 < level * 6)
+                ++dark;
+        EXPECT_LE(dark, 2) << "columns of shadow at the spine side";
+        const Marks m = findMarks(page, (s.truth.right.to - s.truth.right.from) / 60);
+        EXPECT_EQ(m.squares + m.discs, 1) << "the mark beside the gutter";
+    }
+}
+
+// clang-format off
+const ShadowCase kShadowCases[] = {
+    {"small_strong", {1600, 1200}, 0.30},
+    {"small_weak",   {1600, 1200}, 0.18},
+    {"small_deep",   {1600, 1200}, 0.45},
+    {"large_strong", {3900, 2700}, 0.30},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Spreads, GutterShadow, ::testing::ValuesIn(kShadowCases),
+                         [](const ::testing::TestParamInfo<ShadowCase> &i) {
                              return std::string(i.param.name);
                          });
 
