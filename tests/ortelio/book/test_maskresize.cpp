@@ -1,6 +1,7 @@
 // The finger strip masks' upscaling against cv::resize (INTER_LINEAR): every pixel within one
-// grey level of the resize's (it rounds twice, the resize once), and the rows it reports holding all that is not 0, for strips as the front end makes
-// them (marks in a band of rows, at the strip's ends, none) and for any picture.
+// grey level of the resize's (it rounds twice, the resize once), and the rows it reports holding
+// all that is not 0, for strips as the front end makes them (marks in a band of rows, at the
+// strip's ends, none) and for any picture.
 #include "book/maskresize.h"
 
 #include <gtest/gtest.h>
