@@ -273,6 +273,8 @@ private slots:
         QTest::newRow("lamp, laser and still")  << laser << true  << true  << "" << int(ScanCapture::Done);
         QTest::newRow("no camera")              << laser << false << false << "" << int(ScanCapture::NoCamera);
         QTest::newRow("closed in the lamp wait")<< laser << true  << true  << "close" << int(ScanCapture::Closed);
+        QTest::newRow("closed before it starts")<< laser << true  << true  << "close now" << int(ScanCapture::Closed);
+        QTest::newRow("closed at the lamp frame") << laser << true << true << "close at lamp" << int(ScanCapture::Closed);
         QTest::newRow("lost camera, still")     << laser + "fail=unplug:4\n" << true << false << "lost" << int(ScanCapture::CameraLost);
         QTest::newRow("lost camera, laser")     << laser + "fail=unplug:4\n" << true << true  << "lost" << int(ScanCapture::CameraLost);
         QTest::newRow("silent camera")          << laser + "modes=\"MJPG 640x480@1\"\nfail=stall:2\n" << true << true << "stall" << int(ScanCapture::LampTimedOut);
@@ -302,6 +304,8 @@ private slots:
         QObject context;
         if (meanwhile == "stop") // the stream stops once the lamp frame is there
             connect(c, &ICamera::sgLampImage, &context, [c] { c->setPreviewFlag(false); });
+        if (meanwhile == "close at lamp")
+            connect(c, &ICamera::sgLampImage, &context, [c] { c->closeCamera(); });
         const QSize size(1920, 1080);
         QVERIFY(c->requestScan(laser, size));
         QVERIFY(c->isScanning());
@@ -309,6 +313,8 @@ private slots:
         QCOMPARE(scans.count(), 0); // never from inside the call
         if (meanwhile == "close")
             QTimer::singleShot(50, &context, [c] { c->closeCamera(); });
+        if (meanwhile == "close now")
+            QVERIFY(c->closeCamera());
         if (meanwhile == "resize") // back before the still is due: none of its size comes
             QMetaObject::invokeMethod(
                 &context,
