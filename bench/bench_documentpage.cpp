@@ -10,6 +10,7 @@
 // only decodes the same pictures at the same sizes; peak_MB is the growth of the peak resident
 // memory during the run.
 // Run: build/bin/bench_documentpage   (the pictures are made once under $BENCH_DIR or /tmp)
+#include "app/iappstate.h"
 #include "app/iglobals.h"
 #include "benchbrief.h"
 #include "customui/components/iimglist.h"
@@ -24,6 +25,7 @@
 #include "opencv/ipreviewworker.h"
 #include "pipeline/iimagetansformthread.h"
 #include "procstatus.h"
+#include "service/iconfigureservice.h"
 #include "widgetbenchmain.h"
 
 #include <benchmark/benchmark.h>
@@ -175,9 +177,9 @@ void BM_BatchBlackWhite(benchmark::State &state)
     const QStringList pristine = batchPictures();
     const QString work
         = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/bench-batch";
-    g_photo_savepath = work + '/';
-    g_backup_photo = 2;
-    g_page_token = 0;
+    IConfigureService::instance()->set(&ISettings::photoPath, work + '/');
+    IConfigureService::instance()->set(&ISettings::backupPhoto, 2);
+    appState().pageToken = 0;
     IBatchFrame::showMessage = [](const QString &, QWidget *) {};
     double seconds = 0;
     for (auto _ : state) {

@@ -3,10 +3,10 @@
 // largest gap of a 10 ms GUI timer while the rest arrive (a GUI-thread stall), in wall-clock
 // time and in the GUI thread's own CPU time.
 // Run: build/bin/bench_lists   (the folder is made once under $BENCH_DIR or /tmp)
-#include "app/iglobals.h"
 #include "benchbrief.h"
 #include "customui/components/iimglist.h"
 #include "pipeline/iimagetansformthread.h"
+#include "service/iconfigureservice.h"
 #include "widgetbenchmain.h"
 
 #include <benchmark/benchmark.h>
@@ -68,7 +68,7 @@ QString folder()
 void BM_ListingIntoImgList(benchmark::State &state)
 {
     const QString dir = folder() + QLatin1Char('/');
-    g_create_folder_byDate = false;
+    IConfigureService::instance()->set(&ISettings::createFolderByDate, false);
     double first8 = 0, all = 0, worstGap = 0, worstCpuGap = 0;
     for (auto _ : state) {
         QWidget window;

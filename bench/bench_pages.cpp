@@ -1,6 +1,7 @@
 // Capture pages in the real main window (offscreen, 1920x1080, synthetic cameras), driven by
 // the page-test fixture. Manual time; each page keeps its functions in its own block.
 
+#include "app/iappstate.h"
 #include "benchbrief.h"
 #include "customui/pagetest.h"
 #include "procstatus.h"
@@ -13,7 +14,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/iglobals.h"
 #include "camera/iabstractcamera.h"
 #include "camera/icamera.h"
 #include "customui/scanner/iscanner.h"
@@ -57,7 +57,7 @@ bool openScanner()
     pagetest::switchPage(IBaseFrame::SCANNER);
     if (opened.isEmpty() && !opened.wait(5000))
         return false;
-    g_scanner_capture_size = QSize(1920, 1080);
+    IConfigureService::instance()->set(&ISettings::scannerCaptureSize, QSize(1920, 1080));
     return pagetest::waitForFrames(15);
 }
 
@@ -182,7 +182,7 @@ bool openBookScanner()
     pagetest::switchPage(IBaseFrame::SCANNER);
     if (opened.isEmpty() && !opened.wait(5000))
         return false;
-    g_scanner_capture_size = QSize(3264, 2448);
+    IConfigureService::instance()->set(&ISettings::scannerCaptureSize, QSize(3264, 2448));
     return pagetest::waitForFrames(15);
 }
 
@@ -585,7 +585,6 @@ BENCHMARK(BM_DoccameraPushToFile1080p)
 // board viewport paint after N was set on the board; N is read from the frame's 16-cell code in
 // a slot connected after the page's preview slot.
 
-#include "app/iglobals.h"
 #include "board/iboard.h"
 #include "camera/icamera.h"
 #include "camera/synthetic/isyntheticcamera.h"
@@ -713,7 +712,7 @@ namespace visualizerbench {
 
 IVisualizer *openVisualizer()
 {
-    if (g_page_token != IBaseFrame::VISUALIZER)
+    if (appState().pageToken != IBaseFrame::VISUALIZER)
         pagetest::switchPage(IBaseFrame::VISUALIZER);
     pagetest::waitForFrames(30);
     return pagetest::frame()->visualizer();

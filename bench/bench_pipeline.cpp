@@ -6,9 +6,11 @@
 // OpenCV runs on one thread: the figures are for one core.
 // Run: build/bin/bench_pipeline --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 // The folder is $BENCH_DIR or a new folder under the system's temporary folder.
+#include "app/iappstate.h"
 #include "benchbrief.h"
 #include "opencv/iopencvapi.h"
 #include "pipeline/iimagetansformthread.h"
+#include "service/iconfigureservice.h"
 
 #include <benchmark/benchmark.h>
 
@@ -138,13 +140,13 @@ AutoEdgeData pageBorder()
 // Settings of the jobs: a photo folder of this run, numbering from 1, JPEG.
 void captureSettings(const QString &folder)
 {
-    g_photo_savepath = folder + QLatin1Char('/');
-    g_create_folder_byDate = false;
-    g_file_name = QStringLiteral("cap");
-    g_dpi_value = 300;
-    g_mjpg_compress = 100;
-    g_camera_info.resolution.size = QSize(1920, 1080);
-    g_camera_info.resolution.realSize = QSize(1920, 1080);
+    IConfigureService::instance()->set(&ISettings::photoPath, folder + QLatin1Char('/'));
+    IConfigureService::instance()->set(&ISettings::createFolderByDate, false);
+    IConfigureService::instance()->set(&ISettings::fileName, QStringLiteral("cap"));
+    IConfigureService::instance()->set(&ISettings::dpi, 300);
+    IConfigureService::instance()->set(&ISettings::jpegQuality, 100);
+    appState().camera.resolution.size = QSize(1920, 1080);
+    appState().camera.resolution.realSize = QSize(1920, 1080);
     IImageTansformThread::setFileCounter(1);
 }
 
@@ -267,7 +269,7 @@ QString listingFolder()
 void listingBench(benchmark::State &state, int entries)
 {
     const QString folder = listingFolder() + QLatin1Char('/');
-    g_create_folder_byDate = false;
+    IConfigureService::instance()->set(&ISettings::createFolderByDate, false);
     for (auto _ : state) {
         auto pipeline = std::make_unique<IImageTansformThread>(nullptr);
         QEventLoop loop;

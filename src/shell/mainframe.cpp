@@ -1,4 +1,5 @@
 #include "shell/mainframe.h"
+#include "app/iappstate.h"
 #include "app/ilogcategories.h"
 
 #include "app/iglobals.h"
@@ -63,7 +64,7 @@ MainFrame::MainFrame(IApplication *app, QWidget *parent)
     , m_app(app)
 {
     IConfigureService::instance()->readConfigure();
-    setWindowTitle(g_software_name);
+    setWindowTitle(appState().softwareName);
     CreateUI();
     ICustomWidget::setKeyHook(&MainFrame::cameraKey);
 }
@@ -88,11 +89,11 @@ void MainFrame::CreateUI()
     setStyleSheet("QWidget#mainframe{background-color:#33373e;}");
     m_title = new IEditTitle(m_app, this);
     connect(
-        m_title, &IEditTitle::sgMove, this, [this] { hideFrames(g_page_token); },
+        m_title, &IEditTitle::sgMove, this, [this] { hideFrames(appState().pageToken); },
         Qt::DirectConnection);
     m_stack = new QStackedLayout;
     m_stack->insertWidget(IBaseFrame::DOCUMENT, CreateDocument());
-    if (g_soft_type == 0) {
+    if (appState().softType == 0) {
         m_stack->insertWidget(IBaseFrame::SCANNER, CreateScanner());
         m_stack->insertWidget(IBaseFrame::VISUALIZER, CreateVisualizer());
         m_stack->insertWidget(IBaseFrame::DOCCAMERA, CreateDoccamera());
@@ -184,7 +185,7 @@ void MainFrame::InitData()
     setMinimumSize(int(1200 * IGSQUARERATE), int(750 * IGSQUARERATE));
     FramelessWidget::instance()->setWidget(this, true);
     connect(FramelessWidget::instance(), &FramelessWidget::sgAdjustSize, this, [this] {
-        if (m_document && m_document->token() == g_page_token)
+        if (m_document && m_document->token() == appState().pageToken)
             m_document->documentBoard()->resetTransformx();
     });
     m_usbDevice = std::make_unique<IMacUsbDevice>(nullptr);
@@ -196,7 +197,7 @@ void MainFrame::InitData()
         setGeometry(screen->availableGeometry());
     showMaximized();
     QTimer::singleShot(200, this, [this] {
-        qCInfo(lcFrame) << "window shown on the page" << pageTitle(g_page_token);
+        qCInfo(lcFrame) << "window shown on the page" << pageTitle(appState().pageToken);
         m_document->recoverLeftovers();
         loadFolderList(IConfigureService::instance()->photoPath());
         isValidCameraPermission();
@@ -227,8 +228,8 @@ void MainFrame::showSettingsNotices(bool atStart)
 void MainFrame::slConnectionChanged(bool connected, QString name)
 {
     qCDebug(lcFrame) << "usb device change " << (connected ? "true" : "false") << name
-                     << g_camera_info.deviceId;
-    switch (g_page_token) {
+                     << appState().camera.deviceId;
+    switch (appState().pageToken) {
     case IBaseFrame::SCANNER:
         m_scanner->deviceDropped(connected, name);
         break;
@@ -245,11 +246,11 @@ void MainFrame::slConnectionChanged(bool connected, QString name)
 
 void MainFrame::switchPage(IBaseFrame::ITOKEN token, bool notifyTitle)
 {
-    if (token == g_page_token)
+    if (token == appState().pageToken)
         return;
     // No second switch may start while the old page closes.
     m_title->setButtonEnable(false);
-    switch (g_page_token) {
+    switch (appState().pageToken) {
     case IBaseFrame::DOCUMENT:
         if (m_document && m_document->isBatchFiles()) {
             m_document->switchBatchFrame(0);
@@ -271,7 +272,7 @@ void MainFrame::switchPage(IBaseFrame::ITOKEN token, bool notifyTitle)
     }
     if (notifyTitle)
         m_title->switchPage(token);
-    g_page_token = token;
+    appState().pageToken = token;
     qCDebug(lcFrame) << "page switched to" << pageTitle(token);
     m_stack->setCurrentIndex(token);
     m_title->setButtonEnable(true);
@@ -290,7 +291,7 @@ void MainFrame::giveMemoryBackWhenIdle()
     }
     if (pipeline)
         disconnect(pipeline, &QThread::finished, this, &MainFrame::giveMemoryBackWhenIdle);
-    if (g_page_token == IBaseFrame::DOCUMENT) {
+    if (appState().pageToken == IBaseFrame::DOCUMENT) {
         // The cameras are closed: what was kept for their next frames and book scans goes too.
         if (pipeline)
             pipeline->releaseBookPath();
@@ -344,7 +345,7 @@ void MainFrame::loadFolderList(const QString &path)
 
 void MainFrame::setGridItemVisable(const bool &visible)
 {
-    switch (g_page_token) {
+    switch (appState().pageToken) {
     case IBaseFrame::SCANNER:
         m_scanner->board->setGridItemVisable(visible);
         break;
@@ -372,7 +373,7 @@ QLocale::Language MainFrame::systemLanguage() const
 
 void MainFrame::closeEvent(QCloseEvent *event)
 {
-    switch (g_page_token) {
+    switch (appState().pageToken) {
     case IBaseFrame::DOCCAMERA:
         m_doccamera->closeDoccamera();
         break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/iappstate.h"
 #include "customui/components/ipagehost.h"
 
 #include <QLocale>
@@ -15,7 +16,7 @@ class IVisualizer;
 class QStackedLayout;
 
 // The one top-level window of Pallarix: title bar and the stack of the four pages, of which
-// exactly one is shown (g_page_token); the pages' host. GUI thread.
+// exactly one is shown (appState().pageToken); the pages' host. GUI thread.
 class MainFrame : public IPageHost
 {
     Q_OBJECT

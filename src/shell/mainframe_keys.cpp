@@ -1,9 +1,10 @@
 // Keyboard shortcuts of the main window: zoom, capture, reset and the A3-to-A4 switch.
 
+#include "app/iappstate.h"
 #include "app/ilogcategories.h"
+#include "service/iconfigureservice.h"
 #include "shell/mainframe.h"
 
-#include "app/iglobals.h"
 #include "board/iboard.h"
 #include "camera/icamera.h"
 #include "customui/doccamera/idoccamera.h"
@@ -64,7 +65,7 @@ bool textFieldHasFocus()
 
 void MainFrame::zoomCurrentBoard(double factor)
 {
-    switch (g_page_token) {
+    switch (appState().pageToken) {
     case IBaseFrame::SCANNER:
         m_scanner->board->scalex(factor, true);
         break;
@@ -81,7 +82,7 @@ void MainFrame::zoomCurrentBoard(double factor)
 
 void MainFrame::captureOnCurrentPage()
 {
-    switch (g_page_token) {
+    switch (appState().pageToken) {
     case IBaseFrame::SCANNER:
         m_scanner->doCaptureImage(false);
         break;
@@ -118,17 +119,18 @@ void MainFrame::keyPressEvent(QKeyEvent *event)
                    || event->text() == QLatin1String("+") || event->key() == Qt::Key_Plus)) {
         zoomCurrentBoard(1.1);
     } else if (matches(sequence, { "Meta+Alt+5" })
-               || (g_take_photo_hotkey != QLatin1String("Space")
-                   && sequence.toString(QKeySequence::PortableText) == g_take_photo_hotkey)) {
+               || (appSettings().takePhotoHotkey != QLatin1String("Space")
+                   && sequence.toString(QKeySequence::PortableText)
+                       == appSettings().takePhotoHotkey)) {
         captureOnCurrentPage();
     }
 
     const bool german = systemLanguage() == QLocale::German;
     switch (event->key()) {
     case Qt::Key_Escape:
-        if (g_page_token == IBaseFrame::DOCCAMERA)
+        if (appState().pageToken == IBaseFrame::DOCCAMERA)
             m_doccamera->ResetBoard();
-        else if (g_page_token == IBaseFrame::VISUALIZER)
+        else if (appState().pageToken == IBaseFrame::VISUALIZER)
             m_visualizer->ResetBoard();
         break;
     case Qt::Key_BraceLeft:

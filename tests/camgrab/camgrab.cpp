@@ -1,7 +1,6 @@
 // camgrab: opens a camera through the camera manager and writes what it delivers as PNG
 // files. Exit code: 0 done, the sgResult code (1 failed to open, 3 lost), 2 bad arguments.
 
-#include "app/iglobals.h"
 #include "camera/icamera.h"
 
 #include <QCommandLineParser>

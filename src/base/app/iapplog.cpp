@@ -1,5 +1,6 @@
 #include "app/iapplog.h"
 #include "app/ilogcategories.h"
+#include "service/iconfigureservice.h"
 
 #include "app/iglobals.h"
 #include "app/iinifile.h"
@@ -188,29 +189,26 @@ bool loadLanguage()
     // The first read of a run: a huge or unknown entry leaves the file before it is parsed.
     tidyIniFile();
     {
-        QSettings settings(iniFilePath(), QSettings::IniFormat);
-        const QString stored = settings.value(QStringLiteral("lang/langid")).toString();
-        if (!stored.isEmpty()) {
-            g_software_langid = stored;
-        } else {
-            g_software_langid = getLocaleToLangID();
-            settings.setValue(QStringLiteral("lang/langid"), g_software_langid);
-            syncAndCheck(settings);
-        }
+        // An empty id takes the system locale's; the setter stores it at once.
+        const QString stored = QSettings(iniFilePath(), QSettings::IniFormat)
+                                   .value(QStringLiteral("lang/langid"))
+                                   .toString();
+        IConfigureService::instance()->set(&ISettings::langId,
+                                           stored.isEmpty() ? getLocaleToLangID() : stored);
     }
 
     static QTranslator appTranslator;
     static QTranslator qtTranslator;
-    const QString appFile = appTranslationFile(g_software_langid);
+    const QString appFile = appTranslationFile(appSettings().langId);
     const bool appLoaded = appTranslator.load(appFile);
     if (appLoaded) {
         const bool installed = QCoreApplication::installTranslator(&appTranslator);
         qCDebug(lcShell) << "install translator: " << (installed ? "true" : "false");
     }
-    const bool qtLoaded = qtTranslator.load(qtTranslationFile(g_software_langid));
+    const bool qtLoaded = qtTranslator.load(qtTranslationFile(appSettings().langId));
     if (qtLoaded)
         QCoreApplication::installTranslator(&qtTranslator);
-    qCDebug(lcShell) << "language: " << g_software_langid << appFile
+    qCDebug(lcShell) << "language: " << appSettings().langId << appFile
                      << (appLoaded ? "true" : "false") << (qtLoaded ? "true" : "false");
     return true;
 }

@@ -3,6 +3,8 @@
 // The process-wide message handler and the language choice, run by main() before the
 // application object builds any window.
 
+#include "service/iconfigureservice.h"
+
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
@@ -28,7 +30,7 @@ QString logFilePath(const QDate &day);
 void appendDailyLine(const QString &folder,
                      const std::function<QString(const QDateTime &now)> &makeLine);
 
-// Settles g_software_langid (application.ini or the system locale) and installs the
+// Settles appSettings().langId (application.ini or the system locale) and installs the
 // application's and Qt's translators. Always true.
 bool loadLanguage();
 // LCID text of a language; "1033" for a language outside the table.

@@ -2,6 +2,8 @@
 #include "app/ilogcategories.h"
 
 #include "app/iapplog.h"
+#include "app/iappstate.h"
+#include "app/iglobals.h"
 #include "app/iinifile.h"
 
 #include <QDateTime>
@@ -11,7 +13,6 @@
 
 namespace {
 
-const char kVersionDate[] = "2025/12/19 17:02:46";
 // The widest or tallest camera picture a stored resolution may ask for.
 constexpr int kMaxSide = 16384;
 
@@ -20,6 +21,84 @@ QString withSlash(const QString &path)
 {
     return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
 }
+
+// One key of the file (all but file/current_num): the field that holds it and its value as
+// written.
+struct KeyEntry
+{
+    const char *key;
+    const void *(*field)(const ISettings &);
+    QVariant (*value)(const ISettings &);
+};
+
+#define KEY(key, member, expr)                                                                     \
+    KeyEntry                                                                                       \
+    {                                                                                              \
+        key, [](const ISettings &s) -> const void * { return &s.member; },                         \
+            [](const ISettings &s) { return QVariant(expr); }                                      \
+    }
+
+const QList<KeyEntry> &keyEntries()
+{
+    static const QList<KeyEntry> entries = {
+        KEY("lang/langid", langId, s.langId),
+        KEY("common/3photo", save3Photo, s.save3Photo),
+        KEY("common/take_photo_sound", takePhotoSound, s.takePhotoSound),
+        KEY("common/backup_photo", backupPhoto, s.backupPhoto),
+        KEY("path/photo", photoPath, s.photoPath),
+        KEY("path/video", videoPath, s.videoPath),
+        KEY("path/document", documentPath, s.documentPath),
+        KEY("format/photo", photoFormat, s.photoFormat),
+        KEY("format/video", videoFormat, s.videoFormat),
+        KEY("format/dpi_value", dpi, s.dpi),
+        KEY("format/mjpg_compres", jpegQuality, s.jpegQuality),
+        KEY("pencil/color", pencilColor, s.pencilColor.name()),
+        KEY("pencil/thickness", pencilThickness, s.pencilThickness),
+        KEY("pencil/transparent", pencilTransparent, s.pencilTransparent),
+        KEY("pencil/linestyle", pencilLineStyle, s.pencilLineStyle),
+        KEY("erase/size", eraseSize, s.eraseSize),
+        KEY("cameraresolution/width", cameraResolution, s.cameraResolution.width()),
+        KEY("cameraresolution/height", cameraResolution, s.cameraResolution.height()),
+        KEY("hotkey/take_photo", takePhotoHotkey, s.takePhotoHotkey),
+        KEY("file/file_name", fileName, s.fileName),
+        KEY("file/num", fileNum, s.fileNum),
+        KEY("file/num_length", fileNumLength, s.fileNumLength),
+        KEY("file/num_offset", fileNumOffset, s.fileNumOffset),
+        KEY("file/createfolder_bydate", createFolderByDate, s.createFolderByDate),
+        KEY("watermark/enable", watermarkEnable, s.watermarkEnable),
+        KEY("watermark/date_enable", watermarkDateEnable, s.watermarkDateEnable),
+        KEY("watermark/content", watermarkContent, s.watermarkContent),
+        KEY("watermark/content_pos", watermarkPosition, s.watermarkPosition),
+        KEY("watermark/content_transparent", watermarkTransparent, s.watermarkTransparent),
+        KEY("watermark/font_name", watermarkFontName, s.watermarkFontName),
+        KEY("watermark/font_point", watermarkFontPoint, s.watermarkFontPoint),
+        KEY("watermark/font_color", watermarkFontColor, s.watermarkFontColor),
+        KEY("scanner/color_mode", scannerColorMode, s.scannerColorMode),
+        KEY("scanner/mode", scannerMode, s.scannerMode),
+        KEY("scanner/type", scannerType, s.scannerType),
+        KEY("scanner/auto_preview", scannerAutoPreview, s.scannerAutoPreview),
+        KEY("scanner/fill_holes", scannerFillHoles, s.scannerFillHoles),
+        KEY("scanner/remove_black_border", scannerRemoveBlackBorder, s.scannerRemoveBlackBorder),
+        KEY("scanner/text_orientation_correction", scannerTextOrientationCorrection,
+            s.scannerTextOrientationCorrection),
+        KEY("scanner/remove_white_page", scannerRemoveWhitePage, s.scannerRemoveWhitePage),
+        KEY("scanner/trim", scannerTrim, s.scannerTrim),
+        KEY("scanner/left_right_page", scannerLeftRightPage, s.scannerLeftRightPage),
+        KEY("scanner/iscot", scannerIsCot, s.scannerIsCot),
+        KEY("scanner/old_book", scannerOldBook, s.scannerOldBook),
+        KEY("scanner/certificates_merge", scannerCertificatesMerge, s.scannerCertificatesMerge),
+        KEY("scanner/capture_width", scannerCaptureSize, s.scannerCaptureSize.width()),
+        KEY("scanner/capture_height", scannerCaptureSize, s.scannerCaptureSize.height()),
+        KEY("scanner/timer_time", scannerTimerTime, s.scannerTimerTime),
+        KEY("scanner/sensitivity", scannerSensitivity, s.scannerSensitivity),
+        KEY("ocr/lang1", ocrLang1, s.ocrLang1),
+        KEY("ocr/lang2", ocrLang2, s.ocrLang2),
+        KEY("screenRecording/frameRate", screenFrameRate, s.screenFrameRate),
+    };
+    return entries;
+}
+
+#undef KEY
 
 } // namespace
 
@@ -132,15 +211,6 @@ void IConfigureService::readConfigure()
 
 void IConfigureService::readSettingsFile()
 {
-    InitGlobalVariable();
-    const QString date = QString::fromLatin1(kVersionDate).section(QLatin1Char(' '), 0, 0);
-    g_software_version = QStringLiteral("V%1.%2.%3_%4")
-                             .arg(2)
-                             .arg(0)
-                             .arg(78471)
-                             .arg(QString(date).replace(QLatin1Char('/'), QLatin1Char('.')));
-    qCDebug(lcShell) << "current software version: " << g_software_version;
-
     // Unknown and oversized entries leave the file before it is parsed.
     tidyIniFile();
     QSettings s(iniFilePath(), QSettings::IniFormat);
@@ -165,13 +235,15 @@ void IConfigureService::readSettingsFile()
 
     // Numbers take the ranges their controls allow (the settings dialog, the pen pop-ups,
     // the Scanner page); one out of range gives the default.
-    g_save_3photo = s.value("common/3photo", false).toBool();
-    g_take_photo_sound = s.value("common/take_photo_sound", false).toBool();
-    g_backup_photo = readBoundedInt(s, "common/backup_photo", 0, 0, 2);
-    g_photo_format = readChoice(s, "format/photo", "jpg", photoFormats());
-    g_video_format = readChoice(s, "format/video", "mp4", videoFormats());
-    g_dpi_value = readBoundedInt(s, "format/dpi_value", 275, 1, 999);
-    g_mjpg_compress = readBoundedInt(s, "format/mjpg_compres", 100, 1, 100);
+    ISettings v;
+    v.langId = s.value("lang/langid", m_settings.langId).toString();
+    v.save3Photo = s.value("common/3photo", false).toBool();
+    v.takePhotoSound = s.value("common/take_photo_sound", false).toBool();
+    v.backupPhoto = readBoundedInt(s, "common/backup_photo", 0, 0, 2);
+    v.photoFormat = readChoice(s, "format/photo", "jpg", photoFormats());
+    v.videoFormat = readChoice(s, "format/video", "mp4", videoFormats());
+    v.dpi = readBoundedInt(s, "format/dpi_value", 275, 1, 999);
+    v.jpegQuality = readBoundedInt(s, "format/mjpg_compres", 100, 1, 100);
     // The defaults create their folders at every start.
     const QString photoDefault = appDataPath(QStringLiteral("photo/"));
     const QString videoDefault = appDataPath(QStringLiteral("video/"));
@@ -179,74 +251,84 @@ void IConfigureService::readSettingsFile()
     const QString photoStored = s.value("path/photo", photoDefault).toString();
     const QString videoStored = s.value("path/video", videoDefault).toString();
     const QString documentStored = s.value("path/document", documentDefault).toString();
-    g_pencil_color = QColor(s.value("pencil/color", QColor(Qt::red).name()).toString());
+    v.pencilColor = QColor(s.value("pencil/color", QColor(Qt::red).name()).toString());
     // The stored default 200 is above what the slider offers: it reads as 100.
-    g_pencil_transparent = readBoundedInt(s, "pencil/transparent", 200, 0, 100);
-    g_pencil_thickness = readBoundedInt(s, "pencil/thickness", 5, 1, 30);
-    g_pencil_linestyle = readBoundedInt(s, "pencil/linestyle", 1, 1, 2);
-    g_erase_size = readBoundedInt(s, "erase/size", 100, 20, 200);
-    g_camera_info.resolution.size
-        = QSize(readBoundedInt(s, "cameraresolution/width", 1920, 1, kMaxSide),
-                readBoundedInt(s, "cameraresolution/height", 1080, 1, kMaxSide));
-    g_take_photo_hotkey = s.value("hotkey/take_photo", "Space").toString();
+    v.pencilTransparent = readBoundedInt(s, "pencil/transparent", 200, 0, 100);
+    v.pencilThickness = readBoundedInt(s, "pencil/thickness", 5, 1, 30);
+    v.pencilLineStyle = readBoundedInt(s, "pencil/linestyle", 1, 1, 2);
+    v.eraseSize = readBoundedInt(s, "erase/size", 100, 20, 200);
+    v.cameraResolution = QSize(readBoundedInt(s, "cameraresolution/width", 1920, 1, kMaxSide),
+                               readBoundedInt(s, "cameraresolution/height", 1080, 1, kMaxSide));
+    v.takePhotoHotkey = s.value("hotkey/take_photo", "Space").toString();
 
+    QStringList repaired;
     bool changed = false;
-    g_photo_savepath = checkedFolder("path/photo", photoStored, photoDefault, &changed);
+    v.photoPath = checkedFolder("path/photo", photoStored, photoDefault, &changed);
     if (changed)
-        setPhotoPath(g_photo_savepath);
-    g_video_savepath = checkedFolder("path/video", videoStored, videoDefault, &changed);
+        repaired << QStringLiteral("path/photo");
+    v.videoPath = checkedFolder("path/video", videoStored, videoDefault, &changed);
     if (changed)
-        setVideoPath(g_video_savepath);
-    g_document_savepath = checkedFolder("path/document", documentStored, documentDefault, &changed);
+        repaired << QStringLiteral("path/video");
+    v.documentPath = checkedFolder("path/document", documentStored, documentDefault, &changed);
     if (changed)
-        setDocumentPath(g_document_savepath);
+        repaired << QStringLiteral("path/document");
 
     // A name, never a path: captures stay in their folder.
-    g_file_name = s.value("file/file_name", "img").toString();
-    if (!isPlainFileName(g_file_name)) {
-        qCCritical(lcShell).noquote() << "setting file/file_name =" << g_file_name.left(80)
+    v.fileName = s.value("file/file_name", "img").toString();
+    if (!isPlainFileName(v.fileName)) {
+        qCCritical(lcShell).noquote() << "setting file/file_name =" << v.fileName.left(80)
                                       << "is not a plain file name; \"img\" is used";
-        noteReplaced(QStringLiteral("file/file_name"), g_file_name, QStringLiteral("img"));
-        g_file_name = QStringLiteral("img");
+        noteReplaced(QStringLiteral("file/file_name"), v.fileName, QStringLiteral("img"));
+        v.fileName = QStringLiteral("img");
     }
-    g_file_num = readBoundedInt(s, "file/num", 1, 1, 99999);
-    g_file_current_num = readBoundedInt(s, "file/current_num", 1, 1, kMaxFileNumber);
-    g_file_num_length = readBoundedInt(s, "file/num_length", 4, 1, 6);
-    g_file_num_offset = readBoundedInt(s, "file/num_offset", 1, -99, 99);
-    g_create_folder_byDate = s.value("file/createfolder_bydate", true).toBool();
-    g_watermark_enable = s.value("watermark/enable", false).toBool();
-    g_watermark_date_enable = s.value("watermark/date_enable", false).toBool();
-    g_watermark_content = s.value("watermark/content", QString()).toString();
-    g_watermark_content_pos = readBoundedInt(s, "watermark/content_pos", 0, 0, 4);
-    g_watermark_content_transparent
-        = readBoundedInt(s, "watermark/content_transparent", 100, 0, 100);
-    g_watermark_font_name = s.value("watermark/font_name", "Arial").toString();
-    g_watermark_font_point = readBoundedInt(s, "watermark/font_point", 10, 10, 60);
-    g_watermark_font_color = s.value("watermark/font_color", "#000000").toString();
-    g_scanner_color_mode
+    v.fileNum = readBoundedInt(s, "file/num", 1, 1, 99999);
+    const int currentNum = readBoundedInt(s, "file/current_num", 1, 1, kMaxFileNumber);
+    v.fileNumLength = readBoundedInt(s, "file/num_length", 4, 1, 6);
+    v.fileNumOffset = readBoundedInt(s, "file/num_offset", 1, -99, 99);
+    v.createFolderByDate = s.value("file/createfolder_bydate", true).toBool();
+    v.watermarkEnable = s.value("watermark/enable", false).toBool();
+    v.watermarkDateEnable = s.value("watermark/date_enable", false).toBool();
+    v.watermarkContent = s.value("watermark/content", QString()).toString();
+    v.watermarkPosition = readBoundedInt(s, "watermark/content_pos", 0, 0, 4);
+    v.watermarkTransparent = readBoundedInt(s, "watermark/content_transparent", 100, 0, 100);
+    v.watermarkFontName = s.value("watermark/font_name", "Arial").toString();
+    v.watermarkFontPoint = readBoundedInt(s, "watermark/font_point", 10, 10, 60);
+    v.watermarkFontColor = s.value("watermark/font_color", "#000000").toString();
+    v.scannerColorMode
         = readBoundedInt(s, "scanner/color_mode", 0, COLOR_MODE_COLOR, COLOR_MODE_GREY);
-    g_scanner_mode
+    v.scannerMode
         = readBoundedInt(s, "scanner/mode", 5, SCANNER_MODE_DOCUMENT, SCANNER_MODE_ORIGINAL);
-    g_scanner_type
+    v.scannerType
         = readBoundedInt(s, "scanner/type", 9, SCANNER_TYPE_MANUAL, SCANNER_TYPE_CONTINUOUS);
-    g_scanner_auto_preview = s.value("scanner/auto_preview", false).toBool();
-    g_scanner_fill_holes = s.value("scanner/fill_holes", false).toBool();
-    g_scanner_remove_black_border = s.value("scanner/remove_black_border", false).toBool();
-    g_scanner_text_orientation_correction
+    v.scannerAutoPreview = s.value("scanner/auto_preview", false).toBool();
+    v.scannerFillHoles = s.value("scanner/fill_holes", false).toBool();
+    v.scannerRemoveBlackBorder = s.value("scanner/remove_black_border", false).toBool();
+    v.scannerTextOrientationCorrection
         = s.value("scanner/text_orientation_correction", false).toBool();
-    g_scanner_remove_white_page = s.value("scanner/remove_white_page", false).toBool();
-    g_scanner_trim = s.value("scanner/trim", false).toBool();
-    g_scanner_left_right_page = s.value("scanner/left_right_page", true).toBool();
-    g_scanner_iscot = s.value("scanner/iscot", false).toBool();
-    g_scanner_old_book = s.value("scanner/old_book", false).toBool();
-    g_scanner_certificates_merge = readBoundedInt(s, "scanner/certificates_merge", 1, 0, 2);
-    g_scanner_capture_size = QSize(readBoundedInt(s, "scanner/capture_width", 0, 0, kMaxSide),
-                                   readBoundedInt(s, "scanner/capture_height", 0, 0, kMaxSide));
-    g_scanner_timer_time = readBoundedInt(s, "scanner/timer_time", 5, 1, 3600);
-    g_scanner_sensitivity = readBoundedInt(s, "scanner/sensitivity", 9, 1, 100);
-    g_ocr_lang1 = s.value("ocr/lang1", "ChinesePRC").toString();
-    g_ocr_lang2 = s.value("ocr/lang2", "English").toString();
-    g_screenRecording_frameRate = readBoundedInt(s, "screenRecording/frameRate", 20, 1, 60);
+    v.scannerRemoveWhitePage = s.value("scanner/remove_white_page", false).toBool();
+    v.scannerTrim = s.value("scanner/trim", false).toBool();
+    v.scannerLeftRightPage = s.value("scanner/left_right_page", true).toBool();
+    v.scannerIsCot = s.value("scanner/iscot", false).toBool();
+    v.scannerOldBook = s.value("scanner/old_book", false).toBool();
+    v.scannerCertificatesMerge = readBoundedInt(s, "scanner/certificates_merge", 1, 0, 2);
+    v.scannerCaptureSize = QSize(readBoundedInt(s, "scanner/capture_width", 0, 0, kMaxSide),
+                                 readBoundedInt(s, "scanner/capture_height", 0, 0, kMaxSide));
+    v.scannerTimerTime = readBoundedInt(s, "scanner/timer_time", 5, 1, 3600);
+    v.scannerSensitivity = readBoundedInt(s, "scanner/sensitivity", 9, 1, 100);
+    v.ocrLang1 = s.value("ocr/lang1", "ChinesePRC").toString();
+    v.ocrLang2 = s.value("ocr/lang2", "English").toString();
+    v.screenFrameRate = readBoundedInt(s, "screenRecording/frameRate", 20, 1, 60);
+
+    m_settings = v;
+    {
+        std::lock_guard<std::mutex> lock(m_counterMutex);
+        m_fileCurrentNum = currentNum;
+    }
+    initAppState(v.langId);
+    // The camera record asks for the stored resolution until a camera streams another.
+    appState().camera.resolution.size = v.cameraResolution;
+    if (!repaired.isEmpty())
+        writeKeys(repaired);
 }
 
 bool IConfigureService::writeConfigure()
@@ -256,62 +338,63 @@ bool IConfigureService::writeConfigure()
     // after this one.
     std::lock_guard<std::mutex> counterLock(m_counterMutex);
     QSettings s(iniFilePath(), QSettings::IniFormat);
-    s.setValue("lang/langid", g_software_langid);
-    s.setValue("common/take_photo_sound", g_take_photo_sound);
-    s.setValue("common/backup_photo", g_backup_photo);
-    s.setValue("path/photo", g_photo_savepath);
-    s.setValue("path/video", g_video_savepath);
-    s.setValue("path/document", g_document_savepath);
-    s.setValue("format/photo", g_photo_format);
-    s.setValue("format/video", g_video_format);
-    s.setValue("format/dpi_value", g_dpi_value);
-    s.setValue("format/mjpg_compres", g_mjpg_compress);
-    s.setValue("pencil/color", g_pencil_color.name());
-    s.setValue("pencil/thickness", g_pencil_thickness);
-    s.setValue("pencil/transparent", g_pencil_transparent);
-    s.setValue("pencil/linestyle", g_pencil_linestyle);
-    s.setValue("erase/size", g_erase_size);
-    s.setValue("cameraresolution/width", g_camera_info.resolution.size.width());
-    s.setValue("cameraresolution/height", g_camera_info.resolution.size.height());
-    s.setValue("hotkey/take_photo", g_take_photo_hotkey);
-    s.setValue("file/file_name", g_file_name);
-    s.setValue("file/num", g_file_num);
-    s.setValue("file/current_num", g_file_current_num.load());
-    s.setValue("file/num_length", g_file_num_length);
-    s.setValue("file/num_offset", g_file_num_offset);
-    s.setValue("file/createfolder_bydate", g_create_folder_byDate);
-    s.setValue("watermark/enable", g_watermark_enable);
-    s.setValue("watermark/date_enable", g_watermark_date_enable);
-    s.setValue("watermark/content", g_watermark_content);
-    s.setValue("watermark/content_pos", g_watermark_content_pos);
-    s.setValue("watermark/content_transparent", g_watermark_content_transparent);
-    s.setValue("watermark/font_name", g_watermark_font_name);
-    s.setValue("watermark/font_point", g_watermark_font_point);
-    s.setValue("watermark/font_color", g_watermark_font_color);
-    s.setValue("scanner/color_mode", g_scanner_color_mode);
-    s.setValue("scanner/mode", g_scanner_mode);
-    s.setValue("scanner/type", g_scanner_type);
-    s.setValue("scanner/auto_preview", g_scanner_auto_preview);
-    s.setValue("scanner/fill_holes", g_scanner_fill_holes);
-    s.setValue("scanner/remove_black_border", g_scanner_remove_black_border);
-    s.setValue("scanner/text_orientation_correction", g_scanner_text_orientation_correction);
-    s.setValue("scanner/remove_white_page", g_scanner_remove_white_page);
-    s.setValue("scanner/trim", g_scanner_trim);
-    s.setValue("scanner/left_right_page", g_scanner_left_right_page);
-    s.setValue("scanner/iscot", g_scanner_iscot);
-    s.setValue("scanner/old_book", g_scanner_old_book);
-    s.setValue("scanner/certificates_merge", g_scanner_certificates_merge);
-    s.setValue("scanner/capture_width", g_scanner_capture_size.width());
-    s.setValue("scanner/capture_height", g_scanner_capture_size.height());
-    s.setValue("scanner/timer_time", g_scanner_timer_time);
-    s.setValue("scanner/sensitivity", g_scanner_sensitivity);
-    s.setValue("ocr/lang1", g_ocr_lang1);
-    s.setValue("ocr/lang2", g_ocr_lang2);
-    s.setValue("screenRecording/frameRate", g_screenRecording_frameRate);
+    for (const KeyEntry &entry : keyEntries()) {
+        if (qstrcmp(entry.key, "common/3photo") != 0)
+            s.setValue(QLatin1String(entry.key), entry.value(m_settings));
+    }
+    s.setValue("file/current_num", m_fileCurrentNum.load());
     if (syncAndCheck(s))
         return true;
     reportWriteFailure();
     return false;
+}
+
+bool IConfigureService::writeKeys(const QStringList &keys)
+{
+    if (keys.isEmpty())
+        return true;
+    QSettings s(iniFilePath(), QSettings::IniFormat);
+    for (const KeyEntry &entry : keyEntries()) {
+        if (keys.contains(QLatin1String(entry.key)))
+            s.setValue(QLatin1String(entry.key), entry.value(m_settings));
+    }
+    if (syncAndCheck(s))
+        return true;
+    reportWriteFailure();
+    return false;
+}
+
+bool IConfigureService::setSettings(const ISettings &next)
+{
+    return store(next, nullptr);
+}
+
+bool IConfigureService::store(const ISettings &next, const void *field)
+{
+    // The keys whose value changes, and those of the field set, changed or not.
+    QStringList keys;
+    for (const KeyEntry &entry : keyEntries()) {
+        if (entry.field(m_settings) == field || entry.value(m_settings) != entry.value(next))
+            keys << QLatin1String(entry.key);
+    }
+    const ISettings old = m_settings;
+    m_settings = next;
+    if (m_boardSettings) {
+        const auto touched
+            = [&](const auto &member) { return static_cast<const void *>(&member) == field; };
+        if (next.pencilColor != old.pencilColor || touched(m_settings.pencilColor))
+            m_boardSettings->modifyPencilColor(next.pencilColor);
+        if (next.pencilThickness != old.pencilThickness || touched(m_settings.pencilThickness))
+            m_boardSettings->modifyPencilThickness(next.pencilThickness);
+        if (next.pencilTransparent != old.pencilTransparent
+            || touched(m_settings.pencilTransparent))
+            m_boardSettings->modifyPencilOpacity(next.pencilTransparent);
+        if (next.pencilLineStyle != old.pencilLineStyle || touched(m_settings.pencilLineStyle))
+            m_boardSettings->modifyPencilLinestyle(next.pencilLineStyle);
+        if (next.eraseSize != old.eraseSize || touched(m_settings.eraseSize))
+            m_boardSettings->modifyEraseSize(next.eraseSize);
+    }
+    return writeKeys(keys);
 }
 
 void IConfigureService::reportWriteFailure()
@@ -329,263 +412,229 @@ void IConfigureService::reportWriteFailure()
 
 QString IConfigureService::lang()
 {
-    return g_software_langid;
+    return m_settings.langId;
 }
 void IConfigureService::setLang(const QString &lang)
 {
-    g_software_langid = lang;
-    writeValue("lang/langid", g_software_langid);
+    set(&ISettings::langId, lang);
 }
 
 QString IConfigureService::photoPath()
 {
-    return g_photo_savepath;
+    return m_settings.photoPath;
 }
 void IConfigureService::setPhotoPath(const QString &path)
 {
-    g_photo_savepath = path;
-    writeValue("path/photo", g_photo_savepath);
+    set(&ISettings::photoPath, path);
 }
 
 QString IConfigureService::photoFormat()
 {
-    return g_photo_format;
+    return m_settings.photoFormat;
 }
 void IConfigureService::setPhotoFormat(const QString &format)
 {
-    g_photo_format = format;
-    writeValue("format/photo", g_photo_format);
+    set(&ISettings::photoFormat, format);
 }
 
 QString IConfigureService::videoPath()
 {
-    return g_video_savepath;
+    return m_settings.videoPath;
 }
 void IConfigureService::setVideoPath(const QString &path)
 {
-    g_video_savepath = path;
-    writeValue("path/video", g_video_savepath);
+    set(&ISettings::videoPath, path);
 }
 
 QString IConfigureService::videoFormat()
 {
-    return g_video_format;
+    return m_settings.videoFormat;
 }
 void IConfigureService::setVideoFormat(const QString &format)
 {
-    g_video_format = format;
-    writeValue("format/video", g_video_format);
+    set(&ISettings::videoFormat, format);
 }
 
 QString IConfigureService::documentPath()
 {
-    return g_document_savepath;
+    return m_settings.documentPath;
 }
 void IConfigureService::setDocumentPath(const QString &path)
 {
-    g_document_savepath = path;
-    writeValue("path/document", g_document_savepath);
+    set(&ISettings::documentPath, path);
 }
 
 QColor IConfigureService::pencilColor()
 {
-    return g_pencil_color;
+    return m_settings.pencilColor;
 }
 void IConfigureService::setPencilColor(const QColor &color)
 {
-    g_pencil_color = color;
-    if (m_boardSettings)
-        m_boardSettings->modifyPencilColor(color);
-    writeValue("pencil/color", g_pencil_color);
+    set(&ISettings::pencilColor, color);
 }
 
 int IConfigureService::pencilThickness()
 {
-    return g_pencil_thickness;
+    return m_settings.pencilThickness;
 }
 void IConfigureService::setPenciThickness(const int &thickness)
 {
-    g_pencil_thickness = thickness;
-    if (m_boardSettings)
-        m_boardSettings->modifyPencilThickness(thickness);
-    writeValue("pencil/thickness", g_pencil_thickness);
+    set(&ISettings::pencilThickness, thickness);
 }
 
 int IConfigureService::pencilTransparent()
 {
-    return g_pencil_transparent;
+    return m_settings.pencilTransparent;
 }
 void IConfigureService::setPencilTransparent(const int &transparent)
 {
-    g_pencil_transparent = transparent;
-    if (m_boardSettings)
-        m_boardSettings->modifyPencilOpacity(transparent);
-    writeValue("pencil/transparent", g_pencil_transparent);
+    set(&ISettings::pencilTransparent, transparent);
 }
 
 int IConfigureService::pencilLinestyle()
 {
-    return g_pencil_linestyle;
+    return m_settings.pencilLineStyle;
 }
 void IConfigureService::setPencilLinestyle(const int &style)
 {
-    g_pencil_linestyle = style;
-    if (m_boardSettings)
-        m_boardSettings->modifyPencilLinestyle(style);
-    writeValue("pencil/linestyle", g_pencil_linestyle);
+    set(&ISettings::pencilLineStyle, style);
 }
 
 int IConfigureService::eraseSize()
 {
-    return g_erase_size;
+    return m_settings.eraseSize;
 }
 void IConfigureService::setEraseSize(const int &size)
 {
-    g_erase_size = size;
-    if (m_boardSettings)
-        m_boardSettings->modifyEraseSize(size);
-    writeValue("erase/size", g_erase_size);
+    set(&ISettings::eraseSize, size);
 }
 
 CameraResolution IConfigureService::cameraResolution()
 {
-    return g_camera_info.resolution;
+    CameraResolution resolution = appState().camera.resolution;
+    resolution.size = m_settings.cameraResolution;
+    return resolution;
 }
 void IConfigureService::setCameraResolution(const CameraResolution &resolution)
 {
-    g_camera_info.resolution = resolution;
+    appState().camera.resolution = resolution;
     if (m_boardSettings)
         m_boardSettings->applyCameraResolution(QSizeF(resolution.size));
-    writeValue("cameraresolution/width", g_camera_info.resolution.size.width());
-    writeValue("cameraresolution/height", g_camera_info.resolution.size.height());
+    set(&ISettings::cameraResolution, resolution.size);
 }
 
 QSize IConfigureService::scannerCaptureResolution()
 {
-    return g_scanner_capture_size;
+    return m_settings.scannerCaptureSize;
 }
 void IConfigureService::setScannerCaptureResolution(const QSize &size)
 {
-    g_scanner_capture_size = size;
-    writeValue("scanner/capture_width", g_scanner_capture_size.width());
-    writeValue("scanner/capture_height", g_scanner_capture_size.height());
+    set(&ISettings::scannerCaptureSize, size);
 }
 
 IColorMode IConfigureService::scannerColorMode()
 {
-    return IColorMode(g_scanner_color_mode);
+    return IColorMode(m_settings.scannerColorMode);
 }
 void IConfigureService::setScannerColorMode(const IColorMode &mode)
 {
-    g_scanner_color_mode = mode;
-    writeValue("scanner/color_mode", g_scanner_color_mode);
+    set(&ISettings::scannerColorMode, int(mode));
 }
 
 IScannerMode IConfigureService::scannerMode()
 {
-    return IScannerMode(g_scanner_mode);
+    return IScannerMode(m_settings.scannerMode);
 }
 void IConfigureService::setScannerMode(const IScannerMode &mode)
 {
-    g_scanner_mode = mode;
-    writeValue("scanner/mode", g_scanner_mode);
+    set(&ISettings::scannerMode, int(mode));
 }
 
 IScannerType IConfigureService::scannerType()
 {
-    return IScannerType(g_scanner_type);
+    return IScannerType(m_settings.scannerType);
 }
 void IConfigureService::setScannerType(const IScannerType &type)
 {
-    g_scanner_type = type;
-    writeValue("scanner/type", g_scanner_type);
+    set(&ISettings::scannerType, int(type));
 }
 
-#define PALLARIX_FLAG_SETTING(getter, setter, global, key)                                         \
+#define PALLARIX_FLAG_SETTING(getter, setter, field)                                               \
     bool IConfigureService::getter()                                                               \
     {                                                                                              \
-        return global;                                                                             \
+        return m_settings.field;                                                                   \
     }                                                                                              \
     void IConfigureService::setter(const bool &on)                                                 \
     {                                                                                              \
-        global = on;                                                                               \
-        writeValue(QStringLiteral(key), global);                                                   \
+        set(&ISettings::field, on);                                                                \
     }
 
-PALLARIX_FLAG_SETTING(scannerAutoPreview, setScannerAutoPreview, g_scanner_auto_preview,
-                      "scanner/auto_preview")
-PALLARIX_FLAG_SETTING(scannerFillHoles, setScannerFillHoles, g_scanner_fill_holes,
-                      "scanner/fill_holes")
+PALLARIX_FLAG_SETTING(scannerAutoPreview, setScannerAutoPreview, scannerAutoPreview)
+PALLARIX_FLAG_SETTING(scannerFillHoles, setScannerFillHoles, scannerFillHoles)
 PALLARIX_FLAG_SETTING(scannerRemoveBlackBorder, setScannerRemoveBlackBorder,
-                      g_scanner_remove_black_border, "scanner/remove_black_border")
+                      scannerRemoveBlackBorder)
 PALLARIX_FLAG_SETTING(scannerTextOrientationCorrection, setScannerTextOrientationCorrection,
-                      g_scanner_text_orientation_correction, "scanner/text_orientation_correction")
-PALLARIX_FLAG_SETTING(scannerRemoveWhitePage, setScannerRemoveWhitePage,
-                      g_scanner_remove_white_page, "scanner/remove_white_page")
-PALLARIX_FLAG_SETTING(scannerTrim, setScannerTrim, g_scanner_trim, "scanner/trim")
-PALLARIX_FLAG_SETTING(scannerOldBook, setScannerOldBook, g_scanner_old_book, "scanner/old_book")
-PALLARIX_FLAG_SETTING(scannerLeftRightPage, setScannerLeftRightPage, g_scanner_left_right_page,
-                      "scanner/left_right_page")
-PALLARIX_FLAG_SETTING(scannerIsCot, setScannerIsCot, g_scanner_iscot, "scanner/iscot")
+                      scannerTextOrientationCorrection)
+PALLARIX_FLAG_SETTING(scannerRemoveWhitePage, setScannerRemoveWhitePage, scannerRemoveWhitePage)
+PALLARIX_FLAG_SETTING(scannerTrim, setScannerTrim, scannerTrim)
+PALLARIX_FLAG_SETTING(scannerOldBook, setScannerOldBook, scannerOldBook)
+PALLARIX_FLAG_SETTING(scannerLeftRightPage, setScannerLeftRightPage, scannerLeftRightPage)
+PALLARIX_FLAG_SETTING(scannerIsCot, setScannerIsCot, scannerIsCot)
 #undef PALLARIX_FLAG_SETTING
 
 bool IConfigureService::scannerCertificatesMerge()
 {
-    return g_scanner_certificates_merge != 0;
+    return m_settings.scannerCertificatesMerge != 0;
 }
 void IConfigureService::setScannerCertificatesMerge(const int &merge)
 {
-    g_scanner_certificates_merge = merge;
-    writeValue("scanner/certificates_merge", g_scanner_certificates_merge);
+    set(&ISettings::scannerCertificatesMerge, merge);
 }
 
 int IConfigureService::scannerTimerTime()
 {
-    return g_scanner_timer_time;
+    return m_settings.scannerTimerTime;
 }
 void IConfigureService::setScannerTimerTime(const int &seconds)
 {
-    g_scanner_timer_time = seconds;
-    writeValue("scanner/timer_time", g_scanner_timer_time);
+    set(&ISettings::scannerTimerTime, seconds);
 }
 
 int IConfigureService::scannerSensitivity()
 {
-    return g_scanner_sensitivity;
+    return m_settings.scannerSensitivity;
 }
 void IConfigureService::setScannerSensitivity(const int &sensitivity)
 {
-    g_scanner_sensitivity = sensitivity;
-    writeValue("scanner/sensitivity", g_scanner_sensitivity);
+    set(&ISettings::scannerSensitivity, sensitivity);
 }
 
 void IConfigureService::setFileCurrentNum(const int &number)
 {
     std::lock_guard<std::mutex> lock(m_counterMutex);
-    g_file_current_num = number;
+    m_fileCurrentNum = number;
     writeValue("file/current_num", number);
 }
 
 void IConfigureService::setTakephotoHotkey(const QString &hotkey)
 {
-    g_take_photo_hotkey = hotkey;
-    writeValue("hotkey/take_photo", g_take_photo_hotkey);
+    set(&ISettings::takePhotoHotkey, hotkey);
 }
 
 QString IConfigureService::watermarkContent(QFont &font, QColor &color, int &position)
 {
-    if (!g_watermark_enable)
+    if (!m_settings.watermarkEnable)
         return QString();
-    QString text = g_watermark_content;
-    if (g_watermark_date_enable) {
+    QString text = m_settings.watermarkContent;
+    if (m_settings.watermarkDateEnable) {
         if (!text.isEmpty())
             text += QLatin1Char(' ');
         text += QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     }
-    font = QFont(g_watermark_font_name, g_watermark_font_point);
-    color = QColor(g_watermark_font_color);
-    color.setAlphaF(g_watermark_content_transparent / 100.0);
-    position = g_watermark_content_pos;
+    font = QFont(m_settings.watermarkFontName, m_settings.watermarkFontPoint);
+    color = QColor(m_settings.watermarkFontColor);
+    color.setAlphaF(m_settings.watermarkTransparent / 100.0);
+    position = m_settings.watermarkPosition;
     return text;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "app/iglobals.h"
+#include "cameradata/icameradata.h"
 #include "service/iboardsettings.h"
 #include "service/iservice.h"
+#include "service/isettings.h"
 
 #include <QColor>
 #include <QFont>
@@ -10,18 +11,41 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <atomic>
 #include <mutex>
+#include <type_traits>
 
-// Keeps application.ini and the settings globals in step: read once at start, written at
-// once by each setter and all together at exit. Singleton; GUI thread except
-// setFileCurrentNum, which the pipeline thread calls (g_file_current_num is atomic and its
-// write is ordered with writeConfigure), and the write-failure notice, which any thread may
-// raise (sgNotices then reaches the window queued).
+// Owns the user's settings (ISettings) and keeps application.ini in step with them: read once
+// at start; every setter changes the value and writes its keys at once, so a change is in the
+// file even when the program ends abruptly (the exit write only repeats them). Code reads the
+// settings through settings() and changes them only through the setters. Singleton; GUI
+// thread except the file counter (fileCurrentNum, setFileCurrentNum: atomic, its write
+// ordered with writeConfigure), which the pipeline thread advances, and the write-failure
+// notice, which any thread may raise (sgNotices then reaches the window queued).
 class IConfigureService : public IService
 {
     Q_OBJECT
 public:
     static IConfigureService *instance();
+
+    // The settings now. GUI thread; a worker gets a copy made when its job is queued.
+    const ISettings &settings() const { return m_settings; }
+    // Sets one setting and writes its keys at once, changed or not, e.g.
+    // set(&ISettings::photoPath, folder); a pen or eraser setting also reaches the board.
+    // False (and said once) when the file could not be written; the value is used for this run
+    // all the same.
+    template<typename T>
+    bool set(T ISettings::*field, const typename std::common_type<T>::type &value)
+    {
+        ISettings next = m_settings;
+        next.*field = value;
+        return store(next, &(m_settings.*field));
+    }
+    // Changes every setting to next: the keys whose value changed are written at once, and
+    // changed pen and eraser settings reach the board. False as for set().
+    bool setSettings(const ISettings &next);
+    // file/current_num: the next number of the file naming. Any thread.
+    int fileCurrentNum() const { return m_fileCurrentNum.load(); }
 
     // Allowed values of the format settings, in the order the settings dialog shows them.
     static const QStringList &photoFormats();
@@ -30,10 +54,11 @@ public:
     // folder separator, no control character, not hidden (no leading dot).
     static bool isPlainFileName(const QString &name);
 
-    // Start-up read of every key into its global; repairs missing folders.
+    // Start-up read of every key into the settings; repairs missing folders. Also sets the
+    // run-time state's start values (initAppState) for the language read.
     virtual void readConfigure();
-    // Exit write of every key but common/3photo. False (and logged) when the file could not
-    // be written.
+    // Writes every key but common/3photo again (at exit). False (and logged) when the file
+    // could not be written.
     virtual bool writeConfigure();
 
     virtual QString lang();
@@ -97,7 +122,8 @@ public:
 
     // Watermark of a capture made now; empty when off (out-parameters then untouched).
     virtual QString watermarkContent(QFont &font, QColor &color, int &position);
-    // Writes one key at once; false (and logged) when the file could not be written.
+    // Writes one key at once, outside the settings (keys that are not settings); false (and
+    // logged) when the file could not be written.
     virtual bool writeValue(const QString &key, const QVariant &value);
     // Stored value of a key, the text "null" when absent.
     virtual QVariant readValue(const QString &key);
@@ -127,6 +153,14 @@ private:
     void addNotice(const QString &notice);
     // readConfigure's reading of the file, each value checked.
     void readSettingsFile();
+    // Writes these keys from the settings in one go; false when the file could not be written.
+    bool writeKeys(const QStringList &keys);
+    // Makes next the settings; writes the keys that change and those of field (a member of
+    // m_settings, or null).
+    bool store(const ISettings &next, const void *field);
+
+    ISettings m_settings;
+    std::atomic<int> m_fileCurrentNum { 1 };
 
     std::mutex m_noticeMutex; // m_notices and m_toldWriteFailure: failures come from any thread
     QStringList m_notices;
@@ -134,3 +168,10 @@ private:
     std::mutex m_counterMutex; // orders the file number's writes with the exit write
     IBoardSettings *m_boardSettings = nullptr;
 };
+
+// The settings now, read through the service: IConfigureService::instance()->settings().
+// GUI thread.
+inline const ISettings &appSettings()
+{
+    return IConfigureService::instance()->settings();
+}

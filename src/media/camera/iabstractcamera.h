@@ -7,7 +7,7 @@
 // flipMode, captureCount and captureFlag; it is held only for the access itself, never
 // across conversion, detection, drawing, a signal, a wait or a device call.
 //
-// Camera threads read no GUI-written global: whatever they need of the settings (scanner
+// Camera threads read no GUI-written setting or state: whatever they need of the settings (scanner
 // sensitivity, page token, capture size) is copied in by the GUI-thread calls.
 
 #include "cameradata/icameradata.h"

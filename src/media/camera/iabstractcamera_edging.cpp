@@ -3,7 +3,6 @@
 #include "camera/iabstractcamera.h"
 
 #include "algorithm/ialgorithmapi.h"
-#include "app/iglobals.h"
 #include "cameradata/cameralog.h"
 #include "service/iconfigureservice.h"
 

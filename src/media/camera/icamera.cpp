@@ -1,5 +1,6 @@
 #include "camera/icamera.h"
 
+#include "app/iappstate.h"
 #include "app/iglobals.h"
 #include "camera/avfoundation/iavfoundationthread.h"
 #include "camera/uvc/iuvcapi.h"
@@ -180,7 +181,7 @@ bool ICamera::openCamera(ICameraInfo info, bool still, bool virtualSizes)
         currentCamera = nullptr;
         destroyCamera(old);
     }
-    g_camera_info = info;
+    appState().camera = info;
     m_failed = false;
     currentCamera = createCamera(false);
     currentCamera->setVirtualSizes(virtualSizes);
@@ -226,13 +227,13 @@ void ICamera::slBackendResult(IAbstractCamera *camera, const IResult &result)
     if (result.code == 0) {
         // No size asked, or one the camera lacks and gave another for: the record holds the
         // size it streams.
-        const QSize asked = g_camera_info.resolution.size;
+        const QSize asked = appState().camera.resolution.size;
         const QList<CameraResolution> offered = camera->resolutions();
         const bool lacks = std::none_of(offered.cbegin(), offered.cend(),
                                         [&](const CameraResolution &r) { return r.size == asked; });
         const CameraResolution chosen = camera->currentResolution();
         if (asked == QSize(0, 0) || (lacks && chosen.size != asked))
-            g_camera_info.resolution = { chosen.size, chosen.size, 0 };
+            appState().camera.resolution = { chosen.size, chosen.size, 0 };
     }
     emit sgResult(result);
 }
@@ -273,9 +274,9 @@ bool ICamera::closeCamera()
         destroyCamera(camera);
     if (currentCamera)
         return true; // opened again from a slot while this one closed
-    const CameraResolution keep = g_camera_info.resolution;
-    g_camera_info = ICameraInfo();
-    g_camera_info.resolution = keep;
+    const CameraResolution keep = appState().camera.resolution;
+    appState().camera = ICameraInfo();
+    appState().camera.resolution = keep;
     return true;
 }
 
@@ -348,7 +349,7 @@ void ICamera::startScan(quint64 serial)
         return;
     }
     qCInfo(lcCamera) << "scan" << (m_scan.record.laser ? "with lamp and laser frames," : "")
-                     << "still at" << m_scan.size << g_camera_info.deviceId;
+                     << "still at" << m_scan.size << appState().camera.deviceId;
     if (m_scan.step == ScanStep::Lamp) {
         if (!m_scan.camera->requestLampImage()) {
             qCCritical(lcCamera) << "scan: a lamp frame is already asked for";

@@ -2,13 +2,14 @@
 
 // Camera manager: lists the cameras, opens one at a time for the page that asks, forwards
 // the pages' calls to the open back end and re-emits its signals. Singleton, GUI thread
-// only; the only writer of g_camera_info.
+// only; the only writer of appState().camera.
 //
 // Back end: PALLARIX_CAMERA_BACKEND=uvc selects the libuvc back end, IUvcThread (cameras then
 // listed from USB devices with a video interface, since libuvc detaches the video node of the
 // camera it holds); anything else the V4L2 back end, IAVFoundationThread. Read once, when the
 // manager is made.
 
+#include "app/iappstate.h"
 #include "cameradata/icameradata.h"
 
 #include <QHash>

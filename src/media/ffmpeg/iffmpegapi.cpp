@@ -1,9 +1,10 @@
 #include "iffmpegapi.h"
 
-#include "app/iglobals.h"
+#include "app/iappstate.h"
 #include "ffmpeglog.h"
 #include "iaudioinputfromqt.h"
 #include "ipicturevynthesisvideo.h"
+#include "service/iconfigureservice.h"
 #include "videooutput.h"
 #include "wifirtsp/itcpserver.h"
 
@@ -109,11 +110,12 @@ bool IFFmpegApi::ffmpegcmdGetDeviceInfo()
     if (useExternalRecorder)
         return true;
     // x11grab takes the display; only the xcb platform has one to grab.
-    g_camera_info.videoDevice = QGuiApplication::platformName() == QLatin1String("xcb")
+    appState().camera.videoDevice = QGuiApplication::platformName() == QLatin1String("xcb")
         ? QString::fromLocal8Bit(qgetenv("DISPLAY"))
         : QString();
-    g_camera_info.audioDevice = g_camera_info.name;
-    qCDebug(lcFFmpeg) << "record device:" << g_camera_info.videoDevice << g_camera_info.audioDevice;
+    appState().camera.audioDevice = appState().camera.name;
+    qCDebug(lcFFmpeg) << "record device:" << appState().camera.videoDevice
+                      << appState().camera.audioDevice;
     return true;
 }
 
@@ -150,15 +152,15 @@ RecordResult IFFmpegApi::startRecordVideo(const QString &dir, const QRect &rect)
     if (useExternalRecorder) {
         // The recorder reports its start with code 2.
         QDir().mkpath(dir);
-        filePath = videoout::uniqueVideoPath(dir, g_video_format);
-        tcpServer->startRecordVideo(filePath, rect, g_screenRecording_frameRate);
+        filePath = videoout::uniqueVideoPath(dir, appSettings().videoFormat);
+        tcpServer->startRecordVideo(filePath, rect, appSettings().screenFrameRate);
         m_recordsSound = true;
         return result(RecordResult::Requested);
     }
     ffmpegcmdGetDeviceInfo();
-    setVideoCaptureDevice(g_camera_info.videoDevice);
-    setAudioCaptureDevice(g_camera_info.audioDevice);
-    SetScreenRecordingFrameRate(g_screenRecording_frameRate);
+    setVideoCaptureDevice(appState().camera.videoDevice);
+    setAudioCaptureDevice(appState().camera.audioDevice);
+    SetScreenRecordingFrameRate(appSettings().screenFrameRate);
     if (!inputStream.isStopped())
         return result(RecordResult::Busy, QStringLiteral("a recording runs"));
     if (!waitForPreviousRecording())
@@ -166,7 +168,7 @@ RecordResult IFFmpegApi::startRecordVideo(const QString &dir, const QRect &rect)
                       QStringLiteral("the previous recording is still being written"));
 
     QDir().mkpath(dir);
-    const QString path = videoout::uniqueVideoPath(dir, g_video_format);
+    const QString path = videoout::uniqueVideoPath(dir, appSettings().videoFormat);
     if (!inputStream.OpenInputStream(rect)) {
         inputStream.CloseInputStream();
         return result(RecordResult::InputFailed,
@@ -181,7 +183,8 @@ RecordResult IFFmpegApi::startRecordVideo(const QString &dir, const QRect &rect)
     int rate = 0;
     AVPixelFormat format = AV_PIX_FMT_NONE;
     if (inputStream.GetVideoInputInfo(width, height, rate, format)) {
-        const int bits = width * height * (g_video_format == QLatin1String("avi") ? 2 : 1);
+        const int bits
+            = width * height * (appSettings().videoFormat == QLatin1String("avi") ? 2 : 1);
         outputStream.setVideoCodecProp(AV_CODEC_ID_H264, rate, bits, 100, width, height,
                                        AV_PIX_FMT_YUV420P);
     }
@@ -282,8 +285,8 @@ bool IFFmpegApi::deviceDropped()
         return false;
     const auto devices = QAudioDeviceInfo::availableDevices(QAudio::AudioInput);
     for (const QAudioDeviceInfo &device : devices) {
-        qCDebug(lcFFmpeg) << "audio input" << device.deviceName() << g_camera_info.audioDevice;
-        if (device.deviceName() == g_camera_info.audioDevice)
+        qCDebug(lcFFmpeg) << "audio input" << device.deviceName() << appState().camera.audioDevice;
+        if (device.deviceName() == appState().camera.audioDevice)
             return false;
     }
     return true;
@@ -295,7 +298,7 @@ RecordResult IFFmpegApi::startPictureSynthesisVideo(const QString &dir, const QS
     delete synthesisVideo; // asks the old writer to finish and joins it
     synthesisVideo = nullptr;
     QDir().mkpath(dir);
-    const QString path = videoout::uniqueVideoPath(dir, g_video_format);
+    const QString path = videoout::uniqueVideoPath(dir, appSettings().videoFormat);
     auto *writer = new IPictureVynthesisVideo;
     writer->setConfigures(path, size.width(), size.height(), fps);
     if (!writer->openOutputStream(path)) {

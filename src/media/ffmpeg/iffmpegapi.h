@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/iappstate.h"
 #include "icavinputstream.h"
 #include "icavoutputstream.h"
 #include "recordresult.h"
@@ -37,7 +38,7 @@ public:
     virtual RecordResult startRecordVideo(const QString &dir, const QRect &rect);
     virtual bool stopRecordVideo();
     virtual bool pauseRecordVideo(const bool &pause);
-    // The X display and the open camera's name into g_camera_info.
+    // The X display and the open camera's name into appState().camera.
     virtual bool ffmpegcmdGetDeviceInfo();
     virtual bool hasUseExternalRecorder();
     virtual RecordResult startPictureSynthesisVideo(const QString &dir, const QSize &size,

@@ -4,8 +4,10 @@
 // hands it to IImageTansformThread::push…, which stores a copy; the worker processes a further
 // copy. Value types: pictures and strings are implicitly shared, nothing else is shared.
 
+#include "app/iappstate.h"
 #include "app/iglobals.h"
 #include "cameradata/icameradata.h"
+#include "service/isettings.h"
 
 #include <QColor>
 #include <QFont>
@@ -26,11 +28,13 @@ struct WatermarkData
     int position = 0; // 0 centre, 1 bottom left, 2 bottom right, 3 top left, 4 top right
 };
 
-// The settings every capture job reads (folders, naming, density, camera), copied from the
-// globals by the push on the GUI thread, so that the worker reads no global the GUI thread
-// writes. What a page decides for its own kind of capture (colour mode, scan mode and its
-// options, certificate joining) is in the page's job record, not here. The file counter
-// itself is not here either: it is shared and allocated under the naming lock.
+// The settings every capture job reads (folders, naming, density, camera): one snapshot of
+// the settings (IConfigureService) and the run-time state (IAppState) per job, made by the push
+// on the GUI thread when the job is queued, so that the worker reads nothing the GUI thread
+// writes and a job keeps the settings it was queued with. What a page decides for its own kind of
+// capture (colour mode, scan mode and its options, certificate joining) is in the page's job
+// record, not here. The file counter itself is not here either: it is shared and allocated under
+// the naming lock.
 struct CaptureSettings
 {
     QString photoSavePath; // ends with "/"
@@ -58,8 +62,8 @@ struct CaptureSettings
     // failed capture gives it back.
     int allocatedNumber = -1;
 
-    // Snapshot of the globals now. GUI thread.
-    static CaptureSettings fromGlobals();
+    // Snapshot of the settings and state now. GUI thread.
+    static CaptureSettings fromSettings();
 };
 
 // Visualizer page capture.

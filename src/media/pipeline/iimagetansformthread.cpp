@@ -32,7 +32,7 @@ bool sameRequest(const TakePhotoData &a, const TakePhotoData &b)
 
 CaptureSettings jobSnapshot()
 {
-    CaptureSettings settings = CaptureSettings::fromGlobals();
+    CaptureSettings settings = CaptureSettings::fromSettings();
     if (!settings.takePhoto.enable)
         g_servedRequest = TakePhotoData();
     else if (sameRequest(settings.takePhoto, g_servedRequest))
@@ -209,7 +209,7 @@ void IImageTansformThread::startThread()
 // clears the flag meanwhile.
 void IImageTansformThread::loadFolderList(const QString &path)
 {
-    const CaptureSettings settings = CaptureSettings::fromGlobals();
+    const CaptureSettings settings = CaptureSettings::fromSettings();
     submit([&] {
         stopWhenIdle = true;
         listingSettings = settings;
@@ -219,7 +219,7 @@ void IImageTansformThread::loadFolderList(const QString &path)
 
 void IImageTansformThread::addDocumentImages(const QStringList &files)
 {
-    const CaptureSettings settings = CaptureSettings::fromGlobals();
+    const CaptureSettings settings = CaptureSettings::fromSettings();
     submit([&] {
         stopWhenIdle = true;
         listingSettings = settings;
@@ -230,7 +230,7 @@ void IImageTansformThread::addDocumentImages(const QStringList &files)
 void IImageTansformThread::addDocumentImages(const QStringList &paths,
                                              const QList<QImage> &thumbnails)
 {
-    const CaptureSettings settings = CaptureSettings::fromGlobals();
+    const CaptureSettings settings = CaptureSettings::fromSettings();
     submit([&] {
         stopWhenIdle = true;
         listingSettings = settings;
@@ -241,7 +241,7 @@ void IImageTansformThread::addDocumentImages(const QStringList &paths,
 
 void IImageTansformThread::addDocumentImages(const QString &folder)
 {
-    const CaptureSettings settings = CaptureSettings::fromGlobals();
+    const CaptureSettings settings = CaptureSettings::fromSettings();
     submit([&] {
         stopWhenIdle = true;
         listingSettings = settings;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/iappstate.h"
 #include "pipeline/iimagedata.h"
 #include "pipeline/ilistingreader.h"
 
@@ -111,7 +112,7 @@ public:
     // and persists the counter at once.
     static QString savePath(CaptureSettings &settings, const QString &format, const QString &suffix,
                             const bool &isVideo);
-    // The same with a snapshot of the globals taken now. GUI thread.
+    // The same with a snapshot of the settings taken now. GUI thread.
     static QString savePath(const QString &format, const QString &suffix, const bool &isVideo);
     // Whether path is the file a capture serving request was written to (a book pair's left
     // half for a pair).
@@ -203,7 +204,7 @@ public:
     // The font's size is scaled by picture width / cameraWidth; cameraWidth 0 keeps it.
     static QImage addWatermark(QImage image, WatermarkData watermark, int cameraWidth);
     static cv::Mat addWatermark(cv::Mat mat, WatermarkData watermark, int cameraWidth);
-    // Camera width from g_camera_info. GUI thread.
+    // Camera width from appState().camera. GUI thread.
     static QImage addWatermark(QImage image, WatermarkData watermark);
     static cv::Mat addWatermark(cv::Mat mat, WatermarkData watermark);
 

@@ -282,7 +282,7 @@ QString IImageTansformThread::queuePictureJob(
 {
     // cacheDir changes under the mutex: a cancelled job finishing meanwhile compares it.
     const QString folder = createCacheDir();
-    const CaptureSettings settings = CaptureSettings::fromGlobals();
+    const CaptureSettings settings = CaptureSettings::fromSettings();
     submit([&] {
         cacheDir = folder;
         stopWhenIdle = true;
@@ -364,7 +364,7 @@ QString IImageTansformThread::addMergeImage(int type, QStringList files)
 
 void IImageTansformThread::saveImageToPdf(QString path, QStringList files, int mode)
 {
-    const CaptureSettings settings = CaptureSettings::fromGlobals();
+    const CaptureSettings settings = CaptureSettings::fromSettings();
     submit([&] {
         stopWhenIdle = true;
         documentSlots.settings = settings;
@@ -376,7 +376,7 @@ void IImageTansformThread::saveImageToPdf(QString path, QStringList files, int m
 
 void IImageTansformThread::saveImageToTif(QString path, QStringList files, int compression)
 {
-    const CaptureSettings settings = CaptureSettings::fromGlobals();
+    const CaptureSettings settings = CaptureSettings::fromSettings();
     submit([&] {
         stopWhenIdle = true;
         documentSlots.settings = settings;

@@ -3,6 +3,7 @@
 
 #include "pipeline/iimagetansformthread.h"
 
+#include "app/iappstate.h"
 #include "app/iinifile.h"
 #include "service/iconfigureservice.h"
 
@@ -15,8 +16,8 @@
 namespace {
 
 // Guards the allocation of a file number (folder check and reset, number, persisting the
-// counter, clash search) and every other write of g_file_current_num. Separate from the
-// pipeline's queue mutex; never held while a picture is processed.
+// counter, clash search) and every other write of IConfigureService::instance()->fileCurrentNum().
+// Separate from the pipeline's queue mutex; never held while a picture is processed.
 QMutex &namingLock()
 {
     static QMutex lock;
@@ -71,26 +72,26 @@ QString insertionPath(const QString &target, const QString &suffix)
 
 } // namespace
 
-CaptureSettings CaptureSettings::fromGlobals()
+CaptureSettings CaptureSettings::fromSettings()
 {
     CaptureSettings s;
-    s.photoSavePath = g_photo_savepath;
-    s.videoSavePath = g_video_savepath;
-    s.createFolderByDate = g_create_folder_byDate;
-    s.fileName = g_file_name;
-    s.fileNum = g_file_num;
-    s.fileNumLength = g_file_num_length;
-    s.fileNumOffset = g_file_num_offset;
-    s.dpi = g_dpi_value;
-    s.quality = g_mjpg_compress;
-    s.save3photo = g_save_3photo;
-    s.takePhoto = g_take_photo;
-    s.pageToken = g_page_token;
-    s.cameraWidth = g_camera_info.resolution.size.width();
+    s.photoSavePath = appSettings().photoPath;
+    s.videoSavePath = appSettings().videoPath;
+    s.createFolderByDate = appSettings().createFolderByDate;
+    s.fileName = appSettings().fileName;
+    s.fileNum = appSettings().fileNum;
+    s.fileNumLength = appSettings().fileNumLength;
+    s.fileNumOffset = appSettings().fileNumOffset;
+    s.dpi = appSettings().dpi;
+    s.quality = appSettings().jpegQuality;
+    s.save3photo = appSettings().save3Photo;
+    s.takePhoto = appState().takePhoto;
+    s.pageToken = appState().pageToken;
+    s.cameraWidth = appState().camera.resolution.size.width();
     s.squareRate = IGSQUARERATE > 0 ? IGSQUARERATE : 1.0;
-    s.cameraSize = g_camera_info.resolution.size;
-    s.cameraRealSize = g_camera_info.resolution.realSize;
-    s.cameraHasLaser = g_camera_info.hasLaser;
+    s.cameraSize = appState().camera.resolution.size;
+    s.cameraRealSize = appState().camera.resolution.realSize;
+    s.cameraHasLaser = appState().camera.hasLaser;
     return s;
 }
 
@@ -121,7 +122,7 @@ QString IImageTansformThread::savePath(CaptureSettings &settings, const QString 
         folder += QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('/');
 
     QMutexLocker locker(&namingLock());
-    int number = g_file_current_num;
+    int number = IConfigureService::instance()->fileCurrentNum();
     if (!QDir(folder).exists()) {
         if (!QDir().mkpath(folder))
             qCCritical(lcPipeline) << "cannot create the capture folder" << folder;
@@ -173,7 +174,7 @@ bool IImageTansformThread::servesRequest(const TakePhotoData &request, const QSt
 QString IImageTansformThread::savePath(const QString &format, const QString &suffix,
                                        const bool &isVideo)
 {
-    CaptureSettings settings = CaptureSettings::fromGlobals();
+    CaptureSettings settings = CaptureSettings::fromSettings();
     return savePath(settings, format, suffix, isVideo);
 }
 
@@ -199,7 +200,8 @@ namespace {
 bool stepBack(bool allowed)
 {
     const Allocation last = g_lastAllocation;
-    if (!allowed || last.number < 0 || g_file_current_num != last.number + last.step)
+    if (!allowed || last.number < 0
+        || IConfigureService::instance()->fileCurrentNum() != last.number + last.step)
         return false;
     writeCounter(last.number);
     g_lastAllocation = Allocation();

@@ -174,7 +174,7 @@ std::vector<int> IImageTansformThread::matParams(const CaptureSettings &settings
 
 std::vector<int> IImageTansformThread::matParams()
 {
-    return matParams(CaptureSettings::fromGlobals());
+    return matParams(CaptureSettings::fromSettings());
 }
 
 bool IImageTansformThread::patchJpegDensity(std::vector<uchar> &jpeg, int h, int v)

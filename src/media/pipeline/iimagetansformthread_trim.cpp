@@ -5,6 +5,7 @@
 #include "pipeline/iimagetansformthread.h"
 
 #include "algorithm/ialgorithmapi.h"
+#include "app/iappstate.h"
 #include "opencv/iopencvapi.h"
 
 #include <QPainter>
@@ -101,12 +102,12 @@ cv::Mat IImageTansformThread::addWatermark(cv::Mat mat, WatermarkData watermark,
 
 QImage IImageTansformThread::addWatermark(QImage image, WatermarkData watermark)
 {
-    return addWatermark(image, watermark, g_camera_info.resolution.size.width());
+    return addWatermark(image, watermark, appState().camera.resolution.size.width());
 }
 
 cv::Mat IImageTansformThread::addWatermark(cv::Mat mat, WatermarkData watermark)
 {
-    return addWatermark(mat, watermark, g_camera_info.resolution.size.width());
+    return addWatermark(mat, watermark, appState().camera.resolution.size.width());
 }
 
 // ---- geometry --------------------------------------------------------------------------------

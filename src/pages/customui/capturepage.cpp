@@ -1,5 +1,6 @@
 #include "customui/capturepage.h"
 
+#include "app/iappstate.h"
 #include "board/iboard.h"
 #include "camera/icamera.h"
 #include "customui/components/icontinuouscameraframe.h"
@@ -42,7 +43,7 @@ void connectCopyRequest(IBoard *board, int token)
     QObject::connect(
         ICamera::instance(), &ICamera::sgRunCopyImage, board,
         [target, token] {
-            if (target && g_page_token == token)
+            if (target && appState().pageToken == token)
                 target->runCopyImage();
         },
         Qt::DirectConnection);
@@ -108,7 +109,7 @@ void requestFrame(QWidget *page, int token, const std::function<void(const QImag
     const bool answered = ICamera::instance()->requestRecentFrame(
         pending, [pending, token, done](const QImage &frame) {
             delete pending;
-            if (g_page_token != token) {
+            if (appState().pageToken != token) {
                 qCInfo(lcCapturePage) << "camera picture for a page left meanwhile dropped";
                 return;
             }
@@ -124,7 +125,7 @@ void requestFrame(QWidget *page, int token, const std::function<void(const QImag
 
 void playShutter()
 {
-    if (g_take_photo_sound)
+    if (appSettings().takePhotoSound)
         QSound::play(QStringLiteral(":/utils/utils/photoSound.wav"));
 }
 
@@ -261,21 +262,21 @@ void CameraState::result(const IResult &result, QTimer &retry, const QLoggingCat
         break;
     case 1:
         qCCritical(category).noquote()
-            << device << "camera failed to open:" << g_camera_info.deviceId
+            << device << "camera failed to open:" << appState().camera.deviceId
             << (result.busy ? "busy" : "");
         setState(result.busy ? Busy : Failed);
         retry.start();
         break;
     case 2:
         qCCritical(category).noquote()
-            << device << "camera refused a parameter:" << g_camera_info.deviceId;
+            << device << "camera refused a parameter:" << appState().camera.deviceId;
         toast(QCoreApplication::translate(
             "CapturePage",
             "Failed to set the parameter of the device, please verify the device..."));
         break;
     case 3:
         qCCritical(category).noquote()
-            << device << "camera lost, no preview:" << g_camera_info.deviceId;
+            << device << "camera lost, no preview:" << appState().camera.deviceId;
         setState(Lost);
         break;
     default:
@@ -434,18 +435,18 @@ void handOver(IViewImglist *strip, IPageHost *window)
 {
     QList<StripEntry> entries = pictureEntries(strip);
     IImageTansformThread *pipeline = window->imageThread();
-    const int mode = g_take_photo.mode;
+    const int mode = appState().takePhoto.mode;
     IImgList *list = documentOf(window) ? documentOf(window)->imgList() : nullptr;
-    if (g_take_photo.enable && list && (mode == 1 || mode == 2)) {
+    if (appState().takePhoto.enable && list && (mode == 1 || mode == 2)) {
         // The capture that served the request takes the entry's place; any other capture is
         // listed as a new entry.
         for (int i = entries.size() - 1; i >= 0; --i) {
-            if (!IImageTansformThread::servesRequest(g_take_photo, entries.at(i).path))
+            if (!IImageTansformThread::servesRequest(appState().takePhoto, entries.at(i).path))
                 continue;
             // A replacement goes to the entry of the file it replaced, wherever the list's
             // current row is now.
             if (mode == 1)
-                list->makePathCurrent(g_take_photo.filePath);
+                list->makePathCurrent(appState().takePhoto.filePath);
             const StripEntry served = entries.takeAt(i);
             if (mode == 1)
                 list->replaceCurrentItemx(served.thumb, served.path, served.thumb2, served.path2);

@@ -6,6 +6,7 @@
 // hand-over of the strip to the Document page on leaving, the end of a composite PDF's job and
 // the dialogs an unplug closes. Free functions the pages call; GUI thread.
 
+#include "app/iappstate.h"
 #include "camera/icamera.h"
 #include "customui/components/iedittitle.h"
 #include "pipeline/iimagedata.h"
@@ -186,7 +187,7 @@ void showSeriesEnd(IContinuousCameraFrame *&dialog, IKitApplication *app, QWidge
 // The watermark a capture record carries: the configured one, or none (empty text).
 WatermarkData watermark();
 
-// Leaving the page. With the Document page's request (g_take_photo: mode 1 replaces its
+// Leaving the page. With the Document page's request (appState().takePhoto: mode 1 replaces its
 // current entry, 2 inserts one) the capture that served it, one picture or a pair, goes to
 // that entry; every other picture of the strip goes to the pipeline to be listed there as a
 // new entry. Then the strip is emptied and the pipeline stops once idle.

@@ -1,7 +1,7 @@
 // Board view: the set-up every capture page gives its board.
 #include "board/iboard.h"
 
-#include "app/iglobals.h"
+#include "app/iappstate.h"
 #include "board/islide.h"
 #include "board/item/ielementframe.h"
 #include "board/item/ipixmapitem.h"
@@ -22,7 +22,7 @@ IBoard *IBoard::createPageBoard(ZK_IBOARD_ENUM::SceneDisplayMode kind, QWidget *
     else
         board->setElementFrame(new ICameraElementFrame(board));
     board->insert(new ISlide(board), true);
-    board->setCameraResolution(QSizeF(g_camera_info.resolution.size));
+    board->setCameraResolution(QSizeF(appState().camera.resolution.size));
     board->setCameraPadingMargin(0, 0, 0, 0, 0);
     auto *picture = new IPixmapItem(board->size());
     picture->setZValue(-9999999);

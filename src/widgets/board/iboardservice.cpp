@@ -1,6 +1,5 @@
 #include "board/iboardservice.h"
 
-#include "app/iglobals.h"
 #include "board/iboard.h"
 #include "board/iboardstate.h"
 #include "board/islide.h"
@@ -151,15 +150,15 @@ void IBoardService::switchPencil(const QColor &color, double thickness, double p
         state->setInkOpacity(opacityFromPercent(percent));
         b->setMode(MODE_PENCIL);
     }
-    g_pencil_flash_mode = false;
+    m_pencilFlashMode = false;
 }
 
 void IBoardService::setPencilFlashMode(const bool &on)
 {
     if (on && board() && board()->modeType() != MODE_PENCIL)
-        switchPencil(g_pencil_color, double(g_pencil_thickness), double(g_pencil_transparent),
-                     SceneDisplayMode(0));
-    g_pencil_flash_mode = on;
+        switchPencil(appSettings().pencilColor, double(appSettings().pencilThickness),
+                     double(appSettings().pencilTransparent), SceneDisplayMode(0));
+    m_pencilFlashMode = on;
 }
 
 void IBoardService::switchFigureLine(SceneDisplayMode)

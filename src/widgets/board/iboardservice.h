@@ -40,6 +40,8 @@ public:
                               ZK_IBOARD_ENUM::SceneDisplayMode mode);
     // Turning it on from another tool selects the pencil with the configured pen.
     virtual void setPencilFlashMode(const bool &on);
+    // Flash pen: the pencil's strokes vanish after a while.
+    bool pencilFlashMode() const { return m_pencilFlashMode; }
     virtual void switchFigureLine(ZK_IBOARD_ENUM::SceneDisplayMode mode);
     virtual void switchFigureEndArrow(ZK_IBOARD_ENUM::SceneDisplayMode mode);
     virtual void switchFigureCircle(ZK_IBOARD_ENUM::SceneDisplayMode mode);
@@ -66,4 +68,5 @@ private:
     void setMode(ZK_IBOARD_ENUM::ModeType type);
 
     IBoard *m_board = nullptr;
+    bool m_pencilFlashMode = false;
 };

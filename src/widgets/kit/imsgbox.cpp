@@ -1,5 +1,6 @@
 #include "imsgbox.h"
 
+#include "app/iappstate.h"
 #include "iitoolbutton.h"
 #include "kit/iglobals_ui.h"
 
@@ -33,7 +34,7 @@ IMsgBox::IMsgBox(const QString &text, IMsgBox::_ButtonsType buttons, const QStri
 
 int IMsgBox::showMsg(const QString &text, QWidget *parent)
 {
-    return showMsg(text, MSG_OK, g_software_name, parent);
+    return showMsg(text, MSG_OK, appState().softwareName, parent);
 }
 
 int IMsgBox::showMsg(const QString &text, IMsgBox::_ButtonsType buttons, const QString &title,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/iappstate.h"
 #include "icustomwidget.h"
 
 // Modal question and notice box: title strip with close button, a word-wrapped message and
@@ -21,7 +22,7 @@ public:
     IMsgBox(const QString &text, IMsgBox::_ButtonsType buttons, const QString &title,
             QWidget *parent = nullptr);
 
-    // "Ok" box titled g_software_name.
+    // "Ok" box titled appState().softwareName.
     static int showMsg(const QString &text, QWidget *parent);
     static int showMsg(const QString &text, IMsgBox::_ButtonsType buttons, const QString &title,
                        QWidget *parent);

@@ -1,6 +1,5 @@
 #include "../testhome.h"
 #include "../testtime.h"
-#include "app/iglobals.h"
 #include "app/iinifile.h"
 #include "board/iboard.h"
 #include "board/iboardservice.h"

@@ -1,8 +1,8 @@
 #include "../testhome.h"
 #include "../testtime.h"
 #include "app/iapplog.h"
-#include "app/iglobals.h"
 #include "app/iinifile.h"
+#include "service/iconfigureservice.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -242,7 +242,7 @@ private slots:
                 settings.setValue("lang/langid", stored);
         }
         QVERIFY(::loadLanguage());
-        QCOMPARE(g_software_langid, langid);
+        QCOMPARE(appSettings().langId, langid);
         QCOMPARE(QSettings(iniFilePath(), QSettings::IniFormat).value("lang/langid").toString(),
                  langid);
         QCOMPARE(QCoreApplication::translate(

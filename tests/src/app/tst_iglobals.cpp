@@ -18,47 +18,6 @@ class TestIGlobals : public QObject
 private slots:
     void initTestCase() { useTemporaryHome(m_home); }
 
-    // Start values that depend on the language, and the version text of the start-up read.
-    void initialGlobals_data()
-    {
-        QTest::addColumn<QString>("langid");
-        QTest::addColumn<QString>("logo");
-        QTest::addColumn<QString>("website");
-        QTest::newRow("chinese") << "2052"
-                                 << "logo2.png"
-                                 << "https://pallarix.org/zh/";
-        QTest::newRow("english") << "1033"
-                                 << "logo1.png"
-                                 << "https://pallarix.org/";
-        QTest::newRow("german") << "1031"
-                                << "logo1.png"
-                                << "https://pallarix.org/";
-    }
-    void initialGlobals()
-    {
-        QFETCH(QString, langid);
-        QFETCH(QString, logo);
-        QFETCH(QString, website);
-        g_software_langid = langid;
-        g_page_token = 2;
-        g_software_langs.append(qMakePair(QString("0"), QString("stale")));
-        InitGlobalVariable();
-        QCOMPARE(g_software_logoname, logo);
-        QCOMPARE(g_company_website, website);
-        QCOMPARE(int(g_page_token), 0);
-        QCOMPARE(g_ui_style, 0);
-        QCOMPARE(g_soft_type, 0);
-        QCOMPARE(g_system_version, QString());
-        QCOMPARE(g_software_name, QString("Pallarix"));
-        const QList<QPair<QString, QString>> langs { { "2052", QString::fromUtf8("简体中文") },
-                                                     { "1033", "English" } };
-        QCOMPARE(g_software_langs, langs);
-        QVERIFY(QMetaType::type("IColorMode") != QMetaType::UnknownType);
-        QVERIFY(QMetaType::type("ICameraInfo") != QMetaType::UnknownType);
-        IConfigureService::instance()->readConfigure();
-        QCOMPARE(g_software_version, QString("V2.0.78471_2025.12.19"));
-    }
-
     void scaleFactors_data()
     {
         QTest::addColumn<int>("width");
@@ -118,7 +77,7 @@ private slots:
         QFETCH(QString, family);
         QFETCH(int, points);
         QFETCH(QColor, accent);
-        g_software_langid = langid;
+        IConfigureService::instance()->set(&ISettings::langId, langid);
         IGSQUARERATE = square;
         QCOMPARE(uiPointSize(12, dpi), points);
         const QFont font = uiFont(12, QFont::Normal);

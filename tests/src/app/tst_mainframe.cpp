@@ -1,5 +1,6 @@
 #include "../testhome.h"
 #include "../testtime.h"
+#include "app/iappstate.h"
 #include "app/iglobals.h"
 #include "app/iinifile.h"
 #include "app/imachelper.h"
@@ -20,6 +21,7 @@
 #include "kit/icustomwidget.h"
 #include "kit/iitoolbutton.h"
 #include "platform/ideviceevents.h"
+#include "service/iconfigureservice.h"
 #include "shell/mainframe.h"
 
 #include <QApplication>
@@ -84,7 +86,7 @@ private slots:
 
     void startsOnDocumentPage()
     {
-        QCOMPARE(g_page_token.load(), 0);
+        QCOMPARE(appState().pageToken.load(), 0);
         QCOMPARE(m_frame->windowTitle(), QString("Pallarix"));
         QCOMPARE(m_frame->objectName(), QString("mainframe"));
         QVERIFY(m_frame->document()->isVisible());
@@ -103,7 +105,7 @@ private slots:
         QImage(8, 8, QImage::Format_RGB32).save(picture);
         document->slDocumentImage(QImage(picture), picture, QImage(), QString());
         document->imgList()->entry(document->imgList()->item(0))->setSelect(true);
-        g_backup_photo = 2;
+        IConfigureService::instance()->set(&ISettings::backupPhoto, 2);
         document->switchBatchFrame(2);
         QVERIFY(document->isBatchFiles());
         g_journal.clear();
@@ -128,7 +130,7 @@ private slots:
         QVERIFY(!ICamera::instance()->isRuning()); // closed by the Visualizer page on leaving
         QVERIFY(title->tabButton(2)->isChecked()); // the tab was already chosen by the caller
         QVERIFY(title->tabButton(1)->isEnabled());
-        QCOMPARE(g_page_token.load(), 1);
+        QCOMPARE(appState().pageToken.load(), 1);
         QVERIFY(m_frame->scanner()->isVisible());
 
         g_journal.clear();
@@ -200,7 +202,7 @@ private slots:
         for (IBoard *b : boards)
             scales << b->scaleValue();
         m_frame->language = german ? QLocale::German : QLocale::English;
-        g_take_photo_hotkey = hotkey;
+        IConfigureService::instance()->set(&ISettings::takePhotoHotkey, hotkey);
         QApplication::setActiveWindow(m_frame);
         if (typing) {
             m_edit->setFocus();
@@ -230,7 +232,7 @@ private slots:
         const QStringList actions
             = journal().filter(QRegularExpression("ResetBoard|doCaptureImage"));
         QCOMPARE(actions, action.isEmpty() ? QStringList() : QStringList { action });
-        g_take_photo_hotkey = "Space";
+        IConfigureService::instance()->set(&ISettings::takePhotoHotkey, "Space");
     }
 
     // F10 and F9 switch the open camera's A3-to-A4 conversion, in the window and in a dialog;
@@ -316,7 +318,7 @@ private slots:
         }
         const QString folder = m_home.filePath(QString("exports%1").arg(type));
         QVERIFY(QDir().mkpath(folder));
-        g_document_savepath = folder + '/';
+        IConfigureService::instance()->set(&ISettings::documentPath, folder + '/');
         // Without the application object the page finds the window's pipeline through this.
         m_frame->document()->setImageThread(m_frame->imageThread());
         IPdfFrame *dialog = m_frame->document()->pdfFrame();

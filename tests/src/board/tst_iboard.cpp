@@ -2,7 +2,9 @@
 // rotations and the gallery of the three page boards.
 #include "../../testpath.h"
 #include "../testtime.h"
+#include "app/iappstate.h"
 #include "boardfixture.h"
+#include "service/iconfigureservice.h"
 
 #include "app/iglobals.h"
 #include "board/iboardstate.h"
@@ -240,16 +242,16 @@ void TestBoard::watermark()
     QFETCH(QString, content);
     QFETCH(int, resolutionWidth);
     QFETCH(bool, painted);
-    g_watermark_enable = true;
-    g_watermark_date_enable = false;
-    g_watermark_content = content;
-    g_watermark_content_pos = 2;
-    g_watermark_font_point = 10;
-    g_watermark_font_name = QStringLiteral("Arial");
-    g_watermark_font_color = QStringLiteral("#ff0000");
-    g_watermark_content_transparent = 100;
-    const QSize savedResolution = g_camera_info.resolution.size;
-    g_camera_info.resolution.size = QSize(resolutionWidth, 1080);
+    IConfigureService::instance()->set(&ISettings::watermarkEnable, true);
+    IConfigureService::instance()->set(&ISettings::watermarkDateEnable, false);
+    IConfigureService::instance()->set(&ISettings::watermarkContent, content);
+    IConfigureService::instance()->set(&ISettings::watermarkPosition, 2);
+    IConfigureService::instance()->set(&ISettings::watermarkFontPoint, 10);
+    IConfigureService::instance()->set(&ISettings::watermarkFontName, QStringLiteral("Arial"));
+    IConfigureService::instance()->set(&ISettings::watermarkFontColor, QStringLiteral("#ff0000"));
+    IConfigureService::instance()->set(&ISettings::watermarkTransparent, 100);
+    const QSize savedResolution = appState().camera.resolution.size;
+    appState().camera.resolution.size = QSize(resolutionWidth, 1080);
     QGraphicsScene scene;
     auto *item = new IPixmapItem(QSize(960, 540));
     scene.addItem(item);
@@ -261,8 +263,8 @@ void TestBoard::watermark()
     QPainter p(&shown);
     scene.render(&p, QRectF(0, 0, 960, 540), QRectF(0, 0, 960, 540));
     p.end();
-    g_watermark_enable = false;
-    g_camera_info.resolution.size = savedResolution;
+    IConfigureService::instance()->set(&ISettings::watermarkEnable, false);
+    appState().camera.resolution.size = savedResolution;
     const int corner = reddish(shown, QRect(700, 500, 260, 40));
     QCOMPARE(corner > 0, painted);
     QCOMPARE(reddish(shown, QRect(0, 0, 960, 300)), 0);

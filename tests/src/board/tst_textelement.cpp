@@ -1,5 +1,4 @@
 // The text element: wrap width, whole-element formatting, focus rules and copies.
-#include "app/iglobals.h"
 #include "board/item/itextelement.h"
 
 #include <QFocusEvent>

@@ -6,9 +6,11 @@
 
 #include "../testhome.h"
 #include "../testtime.h"
+#include "app/iappstate.h"
 #include "app/iglobals.h"
 #include "camera/icamera.h"
 #include "camera/synthetic/isyntheticcamera.h"
+#include "service/iconfigureservice.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -23,7 +25,7 @@ protected:
     void setUp()
     {
         useTemporaryHome(m_home);
-        InitGlobalVariable();
+        initAppState(appSettings().langId);
         m_ini = m_home.filePath("cameras.ini");
         writeIni(kDefaultIni);
         qputenv(SyntheticCameras::kVariable, m_ini.toUtf8());

@@ -3,7 +3,7 @@
 
 #include "../testhome.h"
 #include "../testtime.h"
-#include "app/iglobals.h"
+#include "app/iappstate.h"
 #include "camera/avfoundation/iavfoundationthread.h"
 #include "camera/synthetic/syntheticscene.h"
 #include "cameratesthelpers.h"
@@ -86,7 +86,7 @@ private slots:
     void initTestCase()
     {
         useTemporaryHome(m_home);
-        InitGlobalVariable();
+        initAppState(appSettings().langId);
     }
 
     void recordDefaults()

@@ -2,6 +2,7 @@
 // captures, the preview mailbox and device faults.
 
 #include "../testtime.h"
+#include "app/iappstate.h"
 #include "camera/avfoundation/iavfoundationthread.h"
 #include "camera/framemailbox.h"
 #include "camera/iabstractcamera.h"
@@ -164,7 +165,7 @@ private slots:
                                           : QSize();
         };
         openAndWait(QSize(1280, 1024));
-        QCOMPARE(g_camera_info.resolution.size, QSize(1280, 720));
+        QCOMPARE(appState().camera.resolution.size, QSize(1280, 720));
         QCOMPARE(nextFrameSize(), QSize(1280, 720));
         QVERIFY(c->setResolution({ QSize(640, 360), QSize(640, 360), 0 }));
         QTRY_COMPARE_WITH_TIMEOUT(nextFrameSize(), QSize(640, 360), kHangMs);

@@ -3,6 +3,7 @@
 // and a folder's pictures.
 
 #include "../testtime.h"
+#include "app/iappstate.h"
 #include "camera/framemailbox.h"
 #include "camera/iabstractcamera.h"
 #include "camera/synthetic/syntheticscene.h"
@@ -103,11 +104,11 @@ private slots:
         c->stillCaptureImage(QSize(640, 480));
         QCOMPARE(c->flipType(), FlipNone);
         // Closing without a camera resets the record but keeps its resolution.
-        g_camera_info.deviceId = "x";
-        g_camera_info.resolution.size = QSize(800, 600);
+        appState().camera.deviceId = "x";
+        appState().camera.resolution.size = QSize(800, 600);
         QVERIFY(c->closeCamera());
-        QVERIFY(g_camera_info.deviceId.isEmpty());
-        QCOMPARE(g_camera_info.resolution.size, QSize(800, 600));
+        QVERIFY(appState().camera.deviceId.isEmpty());
+        QCOMPARE(appState().camera.resolution.size, QSize(800, 600));
     }
 
     void pageStarters_data()
@@ -144,10 +145,10 @@ private slots:
                                              : c->startDoccamera(size);
         QCOMPARE(ok, !opened.isEmpty());
         QCOMPARE(c->isRuning(), ok);
-        QCOMPARE(g_camera_info.deviceId, opened);
+        QCOMPARE(appState().camera.deviceId, opened);
         if (starter == "scanner" && ok) {
-            QVERIFY(g_camera_info.isScanner);
-            QCOMPARE(g_camera_info.tablePid,
+            QVERIFY(appState().camera.isScanner);
+            QCOMPARE(appState().camera.tablePid,
                      ini.contains("00AB") ? QString("00AB") : QString("0002"));
         }
     }
@@ -163,14 +164,14 @@ private slots:
             aliveAtCopy = !backend.isNull();
             runningAtCopy = c->isRuning();
         });
-        g_camera_info.resolution.size = QSize(640, 480);
+        appState().camera.resolution.size = QSize(640, 480);
         QVERIFY(c->closeCamera());
         disconnect(conn);
         QVERIFY(aliveAtCopy && runningAtCopy);
         QVERIFY(backend.isNull());
         QVERIFY(!c->isRuning());
-        QVERIFY(g_camera_info.deviceId.isEmpty());
-        QCOMPARE(g_camera_info.resolution.size, QSize(640, 480));
+        QVERIFY(appState().camera.deviceId.isEmpty());
+        QCOMPARE(appState().camera.resolution.size, QSize(640, 480));
     }
 
     // Calls from slots while the manager or the back end spins the event loop.
@@ -207,7 +208,7 @@ private slots:
         if (runningAfter) {
             QTRY_COMPARE_WITH_TIMEOUT(result.count(), 1, kHangMs);
             QCOMPARE(result.first().first().value<IResult>().code, 0);
-            QCOMPARE(g_camera_info.deviceId, QString("0001:ffff"));
+            QCOMPARE(appState().camera.deviceId, QString("0001:ffff"));
         }
     }
 
@@ -387,7 +388,7 @@ private slots:
         QVERIFY(c->startDoccamera(QSize(0, 0)));
         QVERIFY(result.wait(kHangMs));
         QCOMPARE(result.first().first().value<IResult>().code, 0);
-        QCOMPARE(g_camera_info.resolution.size, QSize(3264, 2448));
+        QCOMPARE(appState().camera.resolution.size, QSize(3264, 2448));
     }
 
     // A folder scene opened as the Doccamera page opens it (its largest mode): the first frame

@@ -2,9 +2,10 @@
 
 #include "../testhome.h"
 #include "../testtime.h"
-#include "app/iglobals.h"
+#include "app/iappstate.h"
 #include "camera/avfoundation/imacsmallcamerathread.h"
 #include "camera/synthetic/isyntheticcamera.h"
+#include "service/iconfigureservice.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -20,7 +21,7 @@ private slots:
     void initTestCase()
     {
         useTemporaryHome(m_home);
-        InitGlobalVariable();
+        initAppState(appSettings().langId);
         const QString ini = m_home.filePath("cameras.ini");
         QFile file(ini);
         QVERIFY(file.open(QIODevice::WriteOnly));

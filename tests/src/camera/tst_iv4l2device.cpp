@@ -4,12 +4,13 @@
 
 #include "../testhome.h"
 #include "../testtime.h"
-#include "app/iglobals.h"
+#include "app/iappstate.h"
 #include "camera/avfoundation/iavfoundationthread.h"
 #include "camera/framedecoder.h"
 #include "fakeuvcdriver.h"
 #include "platform/v4l2/iv4l2device.h"
 #include "platform/v4l2/v4l2system.h"
+#include "service/iconfigureservice.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -62,7 +63,7 @@ private slots:
     void initTestCase()
     {
         useTemporaryHome(m_home);
-        InitGlobalVariable();
+        initAppState(appSettings().langId);
         qunsetenv("PALLARIX_SYNTHETIC_CAMERA");
         qRegisterMetaType<IResult>();
     }

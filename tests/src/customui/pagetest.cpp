@@ -3,7 +3,6 @@
 #include "../testtime.h"
 
 #include "app/iapplog.h"
-#include "app/iglobals.h"
 #include "app/iinifile.h"
 #include "camera/icamera.h"
 #include "camera/synthetic/isyntheticcamera.h"

@@ -3,9 +3,10 @@
 // running series stops, and toasts keep clear of the other labels.
 
 #include "../testtime.h"
+#include "app/iappstate.h"
 #include "pagetest.h"
+#include "service/iconfigureservice.h"
 
-#include "app/iglobals.h"
 #include "board/iboard.h"
 #include "camera/icamera.h"
 #include "camera/synthetic/isyntheticcamera.h"
@@ -74,8 +75,8 @@ using pagetest::filesIn;
 QString useFolder(const QString &scenario)
 {
     const QString folder = pagetest::scenarioFolder(QStringLiteral("cameraloss"), scenario);
-    g_photo_savepath = folder + QLatin1Char('/');
-    g_create_folder_byDate = false;
+    IConfigureService::instance()->set(&ISettings::photoPath, folder + QLatin1Char('/'));
+    IConfigureService::instance()->set(&ISettings::createFolderByDate, false);
     return folder;
 }
 
@@ -226,9 +227,9 @@ void startContinuous(int token)
     } else if (token == IBaseFrame::SCANNER) {
         IScanner *page = pagetest::frame()->scanner();
         page->leftBar->button(SCANNER_MODE_ORIGINAL)->click();
-        g_scanner_type = SCANNER_TYPE_CONTINUOUS;
+        IConfigureService::instance()->set(&ISettings::scannerType, SCANNER_TYPE_CONTINUOUS);
         page->button(1)->click();
-        g_scanner_type = SCANNER_TYPE_MANUAL;
+        IConfigureService::instance()->set(&ISettings::scannerType, SCANNER_TYPE_MANUAL);
     } else {
         pagetest::frame()->doccamera()->button(6)->click();
     }
@@ -363,7 +364,7 @@ private slots:
         QCOMPARE(openOn(IBaseFrame::SCANNER, kRow + "laser=true\nfail=stall:60\n"), 0);
         IScanner *page = pagetest::frame()->scanner();
         page->leftBar->button(SCANNER_MODE_BOOK)->click();
-        g_scanner_type = SCANNER_TYPE_MANUAL;
+        IConfigureService::instance()->set(&ISettings::scannerType, SCANNER_TYPE_MANUAL);
         QTRY_VERIFY_WITH_TIMEOUT(stalled(), testWait(kHangMs)); // silent from here on
         pagetest::clearToast();
         QSignalSpy scans(ICamera::instance(), &ICamera::sgScan);
@@ -412,7 +413,7 @@ private slots:
         pagetest::switchPage(IBaseFrame::SCANNER);
         QTRY_VERIFY_WITH_TIMEOUT(!results.isEmpty(), testWait(kHangMs));
         QCOMPARE(results.first().first().value<IResult>().code, 1);
-        QCOMPARE(g_camera_info.deviceId, QStringLiteral("0002:ffff"));
+        QCOMPARE(appState().camera.deviceId, QStringLiteral("0002:ffff"));
 
         IScanner *scanner = pagetest::frame()->scanner();
         bool switched = false;
@@ -446,10 +447,10 @@ private slots:
         }
         if (!switched) // a close quicker than the timer
             show();
-        QCOMPARE(g_page_token.load(), token);
+        QCOMPARE(appState().pageToken.load(), token);
 
         const Page page = pageOf(token);
-        QTRY_VERIFY_WITH_TIMEOUT(g_camera_info.deviceId == QLatin1String("0001:ffff")
+        QTRY_VERIFY_WITH_TIMEOUT(appState().camera.deviceId == QLatin1String("0001:ffff")
                                      && page.widget->isEnable(page.take),
                                  testWait(kHangMs));
         QVERIFY(pagetest::waitForFrames(2));

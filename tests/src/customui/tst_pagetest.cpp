@@ -1,10 +1,10 @@
 #include "pagetest.h"
 
-#include "app/iglobals.h"
 #include "camera/icamera.h"
 #include "kit/imsgbox.h"
 #include "kit/itimemsgbox.h"
 #include "platform/ideviceevents.h"
+#include "service/iconfigureservice.h"
 #include "shell/mainframe.h"
 
 #include <QDialog>
@@ -21,9 +21,9 @@ private slots:
     {
         QCOMPARE(pagetest::frame()->size(), QSize(1920, 1080));
         QVERIFY(pagetest::frame()->isVisible());
-        QCOMPARE(g_photo_savepath, pagetest::photoFolder() + '/');
-        QCOMPARE(g_document_savepath, pagetest::documentFolder() + '/');
-        QVERIFY(!g_take_photo_sound);
+        QCOMPARE(appSettings().photoPath, pagetest::photoFolder() + '/');
+        QCOMPARE(appSettings().documentPath, pagetest::documentFolder() + '/');
+        QVERIFY(!appSettings().takePhotoSound);
         QVERIFY(QDir::homePath().startsWith(pagetest::home()));
     }
 

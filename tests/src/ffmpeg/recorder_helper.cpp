@@ -8,9 +8,10 @@
 // limit or SIGKILL.
 
 #include "animatedwindow.h"
-#include "app/iglobals.h"
+#include "app/iappstate.h"
 #include "customui/components/itimerwidget.h"
 #include "ffmpeg/iffmpegapi.h"
+#include "service/iconfigureservice.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -71,10 +72,10 @@ int main(int argc, char **argv)
         setrlimit(RLIMIT_FSIZE, &rl);
     }
 
-    g_software_name = QStringLiteral("Pallarix");
-    g_video_format = parser.value(formatOpt);
-    g_screenRecording_frameRate = parser.value(fpsOpt).toInt();
-    g_camera_info.name = parser.value(cameraOpt);
+    appState().softwareName = QStringLiteral("Pallarix");
+    IConfigureService::instance()->set(&ISettings::videoFormat, parser.value(formatOpt));
+    IConfigureService::instance()->set(&ISettings::screenFrameRate, parser.value(fpsOpt).toInt());
+    appState().camera.name = parser.value(cameraOpt);
 
     AnimatedWindow window(rect);
     window.show();

@@ -6,7 +6,7 @@
 #include "../../testpath.h"
 #include "../testtime.h"
 #include "animatedwindow.h"
-#include "app/iglobals.h"
+#include "app/iappstate.h"
 #include "customui/components/irecordvideoframe.h"
 #include "customui/components/itimerwidget.h"
 #include "ffmpeg/iaudioinputfromqt.h"
@@ -16,6 +16,7 @@
 #include "modalcloser.h"
 #include "pulseserver.h"
 #include "recordingprobe.h"
+#include "service/iconfigureservice.h"
 
 #include <QAudioDeviceInfo>
 #include <QDir>
@@ -145,10 +146,10 @@ private slots:
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         QVERIFY(m_pulse.start());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_pulse.socket()), kHangMs);
-        g_software_name = QStringLiteral("Pallarix");
-        g_video_format = QStringLiteral("mp4");
-        g_screenRecording_frameRate = 30;
-        g_camera_info.name = QStringLiteral("Test camera");
+        appState().softwareName = QStringLiteral("Pallarix");
+        IConfigureService::instance()->set(&ISettings::videoFormat, QStringLiteral("mp4"));
+        IConfigureService::instance()->set(&ISettings::screenFrameRate, 30);
+        appState().camera.name = QStringLiteral("Test camera");
         m_window = std::make_unique<AnimatedWindow>(m_rect);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -566,18 +567,18 @@ private slots:
                  RecordResult::Done);
         QVERIFY(!mic->isStop());
         // The audio device is the camera's name, which no input bears.
-        QCOMPARE(g_camera_info.audioDevice, g_camera_info.name);
+        QCOMPARE(appState().camera.audioDevice, appState().camera.name);
         QVERIFY(api->deviceDropped());
         const QString listed = QAudioDeviceInfo::defaultInputDevice().deviceName();
         QVERIFY(!listed.isEmpty());
-        g_camera_info.audioDevice = listed;
+        appState().camera.audioDevice = listed;
         QVERIFY(!api->deviceDropped());
 
         api->stopRecordVideo();
         QVERIFY(recorded.wait(kHangMs));
         QVERIFY(mic->isStop());
         QVERIFY(!api->deviceDropped());
-        g_camera_info.audioDevice = g_camera_info.name;
+        appState().camera.audioDevice = appState().camera.name;
     }
 };
 

@@ -3,12 +3,13 @@
 
 #include "../../testpath.h"
 #include "../testtime.h"
-#include "app/iglobals.h"
+#include "app/iappstate.h"
 #include "customui/components/itimerwidget.h"
 #include "ffmpeg/iffmpegapi.h"
 #include "ffmpeg/ipicturevynthesisvideo.h"
 #include "modalcloser.h"
 #include "recordingprobe.h"
+#include "service/iconfigureservice.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -29,7 +30,7 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         QVERIFY(QDir().mkpath(m_gallery));
-        g_software_name = QStringLiteral("Pallarix");
+        appState().softwareName = QStringLiteral("Pallarix");
     }
 
     void timeLapse_data()
@@ -115,7 +116,7 @@ private slots:
     // finishes the old one first; a folder that can't exist gives false and the message.
     void facadeTimeLapse()
     {
-        g_video_format = QStringLiteral("mp4");
+        IConfigureService::instance()->set(&ISettings::videoFormat, QStringLiteral("mp4"));
         IFFmpegApi *api = IFFmpegApi::instance();
         int seconds = -7;
         QCOMPARE(api->stopPictureSynthesisVideo(seconds), QString());

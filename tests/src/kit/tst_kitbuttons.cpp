@@ -2,6 +2,7 @@
 #include "kit/iicolorbutton.h"
 #include "kit/iitoolbutton.h"
 #include "kit/itexticonbutton.h"
+#include "service/iconfigureservice.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -37,7 +38,7 @@ private slots:
     void init()
     {
         IGSQUARERATE = 1.0;
-        g_software_langid = QStringLiteral("1033");
+        IConfigureService::instance()->set(&ISettings::langId, QStringLiteral("1033"));
     }
 
     // Fixed size, style sheet and checkability of every look at two scale factors.
@@ -451,7 +452,7 @@ void TestKitButtons::style8AccentFollowsLanguage()
 {
     IIToolButton english(1, QString("tip"), kIcon, kChecked, QSize(48, 48), true, 0);
     QVERIFY(english.styleSheet().endsWith(QStringLiteral("solid #ff3438;}")));
-    g_software_langid = QStringLiteral("2052");
+    IConfigureService::instance()->set(&ISettings::langId, QStringLiteral("2052"));
     IIToolButton chinese(1, QString("tip"), kIcon, kChecked, QSize(48, 48), true, 0);
     QVERIFY(chinese.styleSheet().endsWith(QStringLiteral("solid #f6aa00;}")));
 }

@@ -1,4 +1,5 @@
 #include "../testtime.h"
+#include "app/iappstate.h"
 #include "app/iglobals.h"
 #include "kit/icolordialog.h"
 #include "kit/icustomwidget.h"
@@ -91,7 +92,7 @@ private slots:
     void initTestCase()
     {
         IGSQUARERATE = 1.0;
-        g_software_name = QStringLiteral("Pallarix");
+        appState().softwareName = QStringLiteral("Pallarix");
     }
 
     void closeButtonNeedsPressAndRelease();
@@ -296,7 +297,7 @@ void TestKitDialogs::messageBoxResults()
         QTest::mouseClick(buttonWithText(box, press), Qt::LeftButton);
     });
     QCOMPARE(IMsgBox::showMsg(QStringLiteral("Delete the picture?"), IMsgBox::_ButtonsType(type),
-                              g_software_name, nullptr),
+                              appState().softwareName, nullptr),
              result);
     QCOMPARE(shown, buttons);
 }
@@ -334,9 +335,9 @@ void TestKitDialogs::messageBoxLayout()
     QCOMPARE(title, QStringLiteral("Saved."));
     QCOMPARE(okWidth, 80);
 
-    IMsgBox shortBox(QStringLiteral("Hi"), IMsgBox::MSG_OK, g_software_name, nullptr);
+    IMsgBox shortBox(QStringLiteral("Hi"), IMsgBox::MSG_OK, appState().softwareName, nullptr);
     IMsgBox longBox(QString(QStringLiteral("A very long message that must wrap. ")).repeated(20),
-                    IMsgBox::MSG_OK, g_software_name, nullptr);
+                    IMsgBox::MSG_OK, appState().softwareName, nullptr);
     QLabel *shortLabel = shortBox.findChild<QLabel *>();
     QLabel *longLabel = longBox.findChild<QLabel *>();
     shortBox.show();
@@ -349,7 +350,7 @@ void TestKitDialogs::messageBoxLayout()
 
 void TestKitDialogs::messageBoxCancelWidth()
 {
-    IMsgBox plain(QStringLiteral("Text"), IMsgBox::MSG_OK_CANCEL, g_software_name, nullptr);
+    IMsgBox plain(QStringLiteral("Text"), IMsgBox::MSG_OK_CANCEL, appState().softwareName, nullptr);
     QCOMPARE(buttonWithText(&plain, "Cancel")->width(), 80);
 
     LongCancel translator;
@@ -358,7 +359,7 @@ void TestKitDialogs::messageBoxCancelWidth()
     const QList<IMsgBox::_ButtonsType> types = {IMsgBox::MSG_YES_NO_CANCEL, IMsgBox::MSG_OK_CANCEL, IMsgBox::MSG_CANCEL};
     // clang-format on
     for (IMsgBox::_ButtonsType type : types) {
-        IMsgBox box(QStringLiteral("Text"), type, g_software_name, nullptr);
+        IMsgBox box(QStringLiteral("Text"), type, appState().softwareName, nullptr);
         IIToolButton *cancel = buttonWithText(&box, "Abbrechen und alles verwerfen");
         QVERIFY(cancel);
         const int textWidth = QFontMetrics(cancel->font()).horizontalAdvance(cancel->text());

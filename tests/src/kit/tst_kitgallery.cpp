@@ -4,6 +4,7 @@
 #include "../../testpath.h"
 #include "../testtime.h"
 #include "../widgetinspector.h"
+#include "app/iappstate.h"
 #include "app/iglobals.h"
 #include "camera/icamera.h"
 #include "customui/components/icamerasettingframe.h"
@@ -22,6 +23,7 @@
 #include "kit/imsgbox.h"
 #include "kit/itexticonbutton.h"
 #include "kit/itimemsgbox.h"
+#include "service/iconfigureservice.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -176,8 +178,8 @@ private slots:
     {
         IGSQUARERATE = 1.0;
         qputenv("PALLARIX_SYNTHETIC_CAMERA", "1");
-        g_software_langid = QStringLiteral("1033");
-        g_software_name = QStringLiteral("Pallarix");
+        IConfigureService::instance()->set(&ISettings::langId, QStringLiteral("1033"));
+        appState().softwareName = QStringLiteral("Pallarix");
         QVERIFY(QDir().mkpath(m_dir));
     }
 
@@ -311,7 +313,7 @@ void TestKitGallery::dialogs()
     for (const auto &box : boxes) {
         IMsgBox msg(QStringLiteral("The picture has been changed. Do you want to save it before "
                                    "closing the Document page?"),
-                    box.first, g_software_name, nullptr);
+                    box.first, appState().softwareName, nullptr);
         writeWindow(path(box.second), &msg);
     }
 
@@ -411,21 +413,24 @@ void TestKitGallery::slidersAndSwitch()
 
 void TestKitGallery::settingsDialog()
 {
-    g_watermark_enable = true;
-    g_watermark_content = QStringLiteral("Pallarix");
-    g_photo_format = QStringLiteral("jpg");
-    g_file_name = QStringLiteral("img");
-    g_file_num = 1;
-    g_file_num_length = 4;
-    g_file_num_offset = 1;
-    g_photo_savepath = QStringLiteral("/home/user/Pictures/Pallarix/");
-    g_video_savepath = QStringLiteral("/home/user/Videos/Pallarix/");
-    g_document_savepath = QStringLiteral("/home/user/Documents/Pallarix/");
-    g_software_version = QStringLiteral("1.0.0");
-    g_software_langs = { { QStringLiteral("1033"), QStringLiteral("English") },
-                         { QStringLiteral("2052"), QStringLiteral("简体中文") } };
-    g_take_photo_hotkey = QStringLiteral("Space");
-    g_watermark_content_transparent = 80;
+    IConfigureService::instance()->set(&ISettings::watermarkEnable, true);
+    IConfigureService::instance()->set(&ISettings::watermarkContent, QStringLiteral("Pallarix"));
+    IConfigureService::instance()->set(&ISettings::photoFormat, QStringLiteral("jpg"));
+    IConfigureService::instance()->set(&ISettings::fileName, QStringLiteral("img"));
+    IConfigureService::instance()->set(&ISettings::fileNum, 1);
+    IConfigureService::instance()->set(&ISettings::fileNumLength, 4);
+    IConfigureService::instance()->set(&ISettings::fileNumOffset, 1);
+    IConfigureService::instance()->set(&ISettings::photoPath,
+                                       QStringLiteral("/home/user/Pictures/Pallarix/"));
+    IConfigureService::instance()->set(&ISettings::videoPath,
+                                       QStringLiteral("/home/user/Videos/Pallarix/"));
+    IConfigureService::instance()->set(&ISettings::documentPath,
+                                       QStringLiteral("/home/user/Documents/Pallarix/"));
+    appState().softwareVersion = QStringLiteral("1.0.0");
+    appState().languages = { { QStringLiteral("1033"), QStringLiteral("English") },
+                             { QStringLiteral("2052"), QStringLiteral("简体中文") } };
+    IConfigureService::instance()->set(&ISettings::takePhotoHotkey, QStringLiteral("Space"));
+    IConfigureService::instance()->set(&ISettings::watermarkTransparent, 80);
     ISettingFrame dialog(nullptr, nullptr);
     QTRY_COMPARE_WITH_TIMEOUT(dialog.watermarkSwitch()->startX(), dialog.watermarkSwitch()->endX(),
                               kHangMs);
@@ -440,7 +445,7 @@ void TestKitGallery::settingsDialog()
     dialog.tab(3)->click();
     writeWindow(path("settings_watermark_off.png"), &dialog);
     dialog.hide();
-    g_watermark_enable = false;
+    IConfigureService::instance()->set(&ISettings::watermarkEnable, false);
 
     IHotkeySetting hotkey(nullptr);
     hotkey.setHotkeyText(QStringLiteral("Ctrl+Shift+F5"));
@@ -449,16 +454,16 @@ void TestKitGallery::settingsDialog()
 
 void TestKitGallery::titleBar()
 {
-    g_software_logoname = QStringLiteral("logo1.png");
+    appState().logoName = QStringLiteral("logo1.png");
     QWidget window;
     window.resize(1600, 40);
     IEditTitle title(nullptr, &window);
     title.resize(1600, 40);
     writeWindow(path("titlebar_tabs.png"), &window);
-    g_page_token = 2;
-    g_camera_info.resolutions = { { QSize(1920, 1080), QSize(1920, 1080), 30 },
-                                  { QSize(1280, 720), QSize(1280, 720), 30 } };
-    g_camera_info.resolution = { QSize(1920, 1080), QSize(1920, 1080), 30 };
+    appState().pageToken = 2;
+    appState().camera.resolutions = { { QSize(1920, 1080), QSize(1920, 1080), 30 },
+                                      { QSize(1280, 720), QSize(1280, 720), 30 } };
+    appState().camera.resolution = { QSize(1920, 1080), QSize(1920, 1080), 30 };
     title.updateResolutions();
     title.switchPage(2);
     ICameraInfo camera;
@@ -471,7 +476,7 @@ void TestKitGallery::titleBar()
         title.switchMode(IEditTitle::TextMode(mode));
         writeWindow(path(qPrintable(QStringLiteral("titlebar_mode%1.png").arg(mode))), &window);
     }
-    g_page_token = 0;
+    appState().pageToken = 0;
 }
 
 void TestKitGallery::selectionAndCameraWindows()
@@ -506,19 +511,19 @@ void TestKitGallery::selectionAndCameraWindows()
     // The dialog as it stands with the synthetic camera open at 1920x1080.
     const QList<ICameraInfo> cameras = ICamera::instance()->validCameras(false);
     QVERIFY(!cameras.isEmpty());
-    g_camera_info = cameras.first();
+    appState().camera = cameras.first();
     for (const QSize size : { QSize(1280, 720), QSize(1920, 1080), QSize(3264, 2448) })
-        g_camera_info.resolutions.append({ size, size, 30 });
-    g_camera_info.resolution = g_camera_info.resolutions[1];
+        appState().camera.resolutions.append({ size, size, 30 });
+    appState().camera.resolution = appState().camera.resolutions[1];
     ICameraSettingFrame visualizer(nullptr, IBaseFrame::VISUALIZER);
     visualizer.initCamera(); // as the page does before it shows the dialog
     visualizer.initResolution();
     writeWindow(path("camera_settings_visualizer.png"), &visualizer);
-    g_camera_info.parameter = CameraParameterData();
-    g_camera_info.parameter.focus = { 0, 1023, 512, 512, false };
-    g_camera_info.parameter.exposure = { 1, 5000, 300, 1200, false };
-    g_camera_info.parameter.brightness = { -64, 64, 0, 16, false };
-    g_camera_info.parameter.contrast = { 0, 100, 50, 70, false };
+    appState().camera.parameter = CameraParameterData();
+    appState().camera.parameter.focus = { 0, 1023, 512, 512, false };
+    appState().camera.parameter.exposure = { 1, 5000, 300, 1200, false };
+    appState().camera.parameter.brightness = { -64, 64, 0, 16, false };
+    appState().camera.parameter.contrast = { 0, 100, 50, 70, false };
     ICameraSettingFrame doccamera(nullptr, IBaseFrame::DOCCAMERA);
     doccamera.slider(ICameraSettingFrame::Exposure)->setChecked(false);
     doccamera.initParameter();

@@ -5,8 +5,8 @@
 
 #include "../customui/doccamera/doccameratest.h"
 #include "ocrtest.h"
+#include "service/iconfigureservice.h"
 
-#include "app/iglobals.h"
 #include "customui/doccamera/idoccameraleftbar.h"
 #include "customui/document/iocrframe.h"
 
@@ -61,8 +61,8 @@ private slots:
         const QString folder = pagetest::scenarioFolder(
             QStringLiteral("doccamera"),
             QStringLiteral("ocr-%1%2").arg(size.height()).arg(chinese ? "-zh" : ""));
-        g_photo_savepath = folder + '/';
-        g_document_savepath = folder + '/';
+        IConfigureService::instance()->set(&ISettings::photoPath, folder + '/');
+        IConfigureService::instance()->set(&ISettings::documentPath, folder + '/');
         // The page fills most of the frame above the camera's band at the bottom, turned a
         // little, its far edge shorter; drawn from a copy already at about its size, as a lens
         // gathers the light.
@@ -121,8 +121,9 @@ private slots:
         QVERIFY2(accuracy >= least, qPrintable(text));
 
         page()->leftbar->button(1)->click();
-        g_photo_savepath = pagetest::photoFolder() + '/';
-        g_document_savepath = pagetest::documentFolder() + '/';
+        IConfigureService::instance()->set(&ISettings::photoPath, pagetest::photoFolder() + '/');
+        IConfigureService::instance()->set(&ISettings::documentPath,
+                                           pagetest::documentFolder() + '/');
     }
 
     void cleanupTestCase() { pagetest::switchPage(IBaseFrame::DOCUMENT); }

@@ -5,6 +5,7 @@
 // pixmaps used from the wrong thread.
 
 #include "../testhome.h"
+#include "app/iappstate.h"
 #include "app/iglobals.h"
 #include "opencv/iopencvapi.h"
 #include "pipeline/iimagetansformthread.h"
@@ -70,20 +71,22 @@ inline void verifyNoThreadWarnings()
 // Naming settings of a fresh photo folder root/photo/ (not created), numbering from 1.
 inline void resetNaming(const QString &root)
 {
-    g_photo_savepath = root + QStringLiteral("/photo/");
-    g_video_savepath = root + QStringLiteral("/video/");
-    g_create_folder_byDate = false;
-    g_file_name = QStringLiteral("img");
-    g_file_num = 1;
-    g_file_num_length = 4;
-    g_file_num_offset = 1;
-    g_dpi_value = 300;
-    g_mjpg_compress = 100;
-    g_save_3photo = false;
-    g_take_photo = TakePhotoData();
-    g_scanner_certificates_merge = 0;
-    g_scanner_auto_preview = false;
-    g_camera_info.resolution.size = QSize(1920, 1080);
+    ISettings settings = appSettings();
+    settings.photoPath = root + QStringLiteral("/photo/");
+    settings.videoPath = root + QStringLiteral("/video/");
+    settings.createFolderByDate = false;
+    settings.fileName = QStringLiteral("img");
+    settings.fileNum = 1;
+    settings.fileNumLength = 4;
+    settings.fileNumOffset = 1;
+    settings.dpi = 300;
+    settings.jpegQuality = 100;
+    settings.save3Photo = false;
+    settings.scannerCertificatesMerge = 0;
+    settings.scannerAutoPreview = false;
+    IConfigureService::instance()->setSettings(settings);
+    appState().takePhoto = TakePhotoData();
+    appState().camera.resolution.size = QSize(1920, 1080);
     IImageTansformThread::setFileCounter(1);
 }
 

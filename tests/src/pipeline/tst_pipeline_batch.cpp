@@ -374,7 +374,7 @@ void TestPipelineBatch::editsKeepAlphaAndDepth()
 // gets 8.
 void TestPipelineBatch::alphaLaidOnWhiteWhereTheFormatHasNone()
 {
-    const CaptureSettings settings = CaptureSettings::fromGlobals();
+    const CaptureSettings settings = CaptureSettings::fromSettings();
     for (const int depth : { CV_8U, CV_16U }) {
         const IImageTansformThread::WriteResult written = IImageTansformThread::writePicture(
             halfTransparent(depth, true), dir + QString("/flat%1.jpg").arg(depth), settings,

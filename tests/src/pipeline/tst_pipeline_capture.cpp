@@ -2,8 +2,10 @@
 // correction, crop, rotation, capture modes, resolution step, certificate sides and barcodes.
 
 #include "../testtime.h"
+#include "app/iappstate.h"
 #include "app/iinifile.h"
 #include "capturescene.h"
+#include "service/iconfigureservice.h"
 
 #include <QFile>
 #include <QPainter>
@@ -67,8 +69,8 @@ private slots:
     void init()
     {
         newPhotoRoot(m_root);
-        g_page_token = 2;
-        g_camera_info.resolution.size = QSize(W, H); // watermark fonts at their size
+        appState().pageToken = 2;
+        appState().camera.resolution.size = QSize(W, H); // watermark fonts at their size
     }
     void cleanup() { verifyNoThreadWarnings(); }
 
@@ -184,8 +186,8 @@ private slots:
                  QList<IImageTansformThread::ErrorCode> { IImageTansformThread::NoImage });
         QCOMPARE(images.first().at(1).toString(), QString());
         QCOMPARE(images.first().at(0).value<QImage>().size(), QSize(H, W));
-        QCOMPARE(g_file_current_num, 1);
-        QCOMPARE(folderEntries(g_photo_savepath), QStringList());
+        QCOMPARE(IConfigureService::instance()->fileCurrentNum(), 1);
+        QCOMPARE(folderEntries(appSettings().photoPath), QStringList());
     }
 
     // Capture modes with rotation and the resolution step: size of the saved picture.
@@ -222,9 +224,9 @@ private slots:
         QFETCH(QSize, real);
         QFETCH(QSize, size);
         if (camera.isValid()) {
-            g_page_token = 3;
-            g_camera_info.resolution.size = camera;
-            g_camera_info.resolution.realSize = real;
+            appState().pageToken = 3;
+            appState().camera.resolution.size = camera;
+            appState().camera.resolution.realSize = real;
         }
         IImageTansformThread pipeline(nullptr);
         Recorder recorder(&pipeline);
@@ -276,8 +278,8 @@ private slots:
         pipeline.pushDoccamera(job);
         QTRY_COMPARE_WITH_TIMEOUT(recorder.errors.size(), 1, kHangMs);
         QCOMPARE(recorder.errors.first(), IImageTansformThread::NoImage);
-        QCOMPARE(folderEntries(g_photo_savepath), QStringList());
-        QCOMPARE(g_file_current_num, 1); // the pipeline gave it back
+        QCOMPARE(folderEntries(appSettings().photoPath), QStringList());
+        QCOMPARE(IConfigureService::instance()->fileCurrentNum(), 1); // the pipeline gave it back
         QVERIFY(!IImageTansformThread::giveBackFileNumber()); // once only
     }
 
@@ -317,7 +319,7 @@ private slots:
         QFile blocker(m_root->filePath("file"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        g_photo_savepath = m_root->filePath("file/photo/");
+        IConfigureService::instance()->set(&ISettings::photoPath, m_root->filePath("file/photo/"));
         IImageTansformThread pipeline(nullptr);
         Recorder recorder(&pipeline);
         QSignalSpy barcodes(&pipeline, &IImageTansformThread::sgBarcodeIdentify);
@@ -421,21 +423,21 @@ private slots:
                 ini.setValue("format/photo", photoFormat);
             }
             IConfigureService::instance()->readConfigure();
-            const QString name = g_file_name;
+            const QString name = appSettings().fileName;
             resetNaming(m_root->path());
-            g_file_name = name;
+            IConfigureService::instance()->set(&ISettings::fileName, name);
         } else {
-            g_file_name = fileName;
-            g_photo_format = photoFormat;
+            IConfigureService::instance()->set(&ISettings::fileName, fileName);
+            IConfigureService::instance()->set(&ISettings::photoFormat, photoFormat);
         }
         IImageTansformThread pipeline(nullptr);
         Recorder recorder(&pipeline);
         VisualizerData job = visualizerJob();
-        job.photoFormat = g_photo_format;
+        job.photoFormat = appSettings().photoFormat;
         pipeline.pushVisualizerData(job);
         QTRY_COMPARE_WITH_TIMEOUT(recorder.paths("visualizer").size(), 1, kHangMs);
-        QCOMPARE(recorder.paths("visualizer").first(), g_photo_savepath + expected);
-        QCOMPARE(folderEntries(g_photo_savepath), QStringList { expected });
+        QCOMPARE(recorder.paths("visualizer").first(), appSettings().photoPath + expected);
+        QCOMPARE(folderEntries(appSettings().photoPath), QStringList { expected });
         QCOMPARE(folderEntries(m_root->path()), QStringList { "photo" });
     }
 

@@ -5,6 +5,7 @@
 
 #include "../testtime.h"
 #include "pipelinetest.h"
+#include "service/iconfigureservice.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -153,7 +154,7 @@ private slots:
     // entries in flight than the bound.
     void bigFolderInOrder()
     {
-        g_photo_savepath = m_big->path() + '/';
+        IConfigureService::instance()->set(&ISettings::photoPath, m_big->path() + '/');
         IImageTansformThread pipeline(nullptr);
         Entries entries(&pipeline);
         std::atomic<int> emitted { 0 };
@@ -165,7 +166,7 @@ private slots:
             mostInFlight = std::max(mostInFlight, emitted - handled);
             ++handled;
         });
-        pipeline.loadFolderList(g_photo_savepath);
+        pipeline.loadFolderList(appSettings().photoPath);
         QTRY_COMPARE_WITH_TIMEOUT(entries.list.size(), m_expected.size(), kHangMs);
         QCOMPARE(entries.names(), m_expected);
         QVERIFY(mostInFlight <= IImageTansformThread::kListingInFlight);
@@ -191,7 +192,7 @@ private slots:
         QFETCH(bool, byDate);
         QFETCH(bool, today);
         QFETCH(QStringList, names);
-        g_create_folder_byDate = byDate;
+        IConfigureService::instance()->set(&ISettings::createFolderByDate, byDate);
         const QString root = m_root->filePath("my-lphotos/");
         QDir().mkpath(root + "2001-01-01");
         writeFile(root + "2001-01-01/old.jpg", smallJpeg());
@@ -251,7 +252,7 @@ private slots:
         writeFile(folder + "/img0003.jpg", smallJpeg());
         IImageTansformThread pipeline(nullptr);
         Entries entries(&pipeline);
-        pipeline.loadFolderList(g_photo_savepath);
+        pipeline.loadFolderList(appSettings().photoPath);
         QTRY_COMPARE_WITH_TIMEOUT(entries.list.size(), 3, kHangMs);
         QVERIFY(!entries.list[0].thumbnail && entries.list[2].thumbnail);
     }
@@ -266,7 +267,7 @@ private slots:
         writeFile(folder + "/img0001.jpg", smallJpeg());
         IImageTansformThread pipeline(nullptr);
         Entries entries(&pipeline);
-        pipeline.loadFolderList(g_photo_savepath);
+        pipeline.loadFolderList(appSettings().photoPath);
         QTRY_VERIFY_WITH_TIMEOUT(!pipeline.isRunning(), kHangMs);
         QTRY_COMPARE_WITH_TIMEOUT(entries.names(), QStringList { "img0001.jpg" }, kHangMs);
 
@@ -281,16 +282,16 @@ private slots:
     // A capture pushed during the walk is saved and reported before the walk ends.
     void captureDuringWalk()
     {
-        g_photo_savepath = m_big->path() + '/';
+        IConfigureService::instance()->set(&ISettings::photoPath, m_big->path() + '/');
         IImageTansformThread pipeline(nullptr);
         Entries entries(&pipeline);
         Recorder recorder(&pipeline);
         int entriesBeforeCapture = -1;
         connect(&pipeline, &IImageTansformThread::sgVisualizerImage, this,
                 [&] { entriesBeforeCapture = entries.list.size(); });
-        pipeline.loadFolderList(g_photo_savepath);
+        pipeline.loadFolderList(appSettings().photoPath);
         QTRY_VERIFY_WITH_TIMEOUT(entries.list.size() >= 5, kHangMs);
-        g_photo_savepath = m_root->filePath("captures/");
+        IConfigureService::instance()->set(&ISettings::photoPath, m_root->filePath("captures/"));
         VisualizerData job;
         job.image = solid(64, 48, Qt::green);
         job.photoFormat = "png";
@@ -299,7 +300,7 @@ private slots:
         QVERIFY2(entriesBeforeCapture > 0 && entriesBeforeCapture < m_expected.size(),
                  qPrintable(QString::number(entriesBeforeCapture)));
         QCOMPARE(recorder.missingOnArrival, QStringList());
-        QCOMPARE(folderEntries(g_photo_savepath), QStringList { "img0001.png" });
+        QCOMPARE(folderEntries(appSettings().photoPath), QStringList { "img0001.png" });
     }
 
     // A capture taken while a listing read hangs (a picture on a network share that went away,
@@ -345,7 +346,7 @@ private slots:
         pipeline->loadFolderList(folder + '/');
         // The first is listed; the read of the second does not return.
         QTRY_COMPARE_WITH_TIMEOUT(entries.names(), QStringList { "hung0001.jpg" }, kHangMs);
-        g_photo_savepath = m_root->filePath("captures/");
+        IConfigureService::instance()->set(&ISettings::photoPath, m_root->filePath("captures/"));
         VisualizerData job;
         job.image = IOpencvApi::cvMat2Image(picturePage());
         job.photoFormat = "png";
@@ -353,8 +354,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(recorder.paths("visualizer").size(), 1, kHangMs);
         QCOMPARE(recorder.missingOnArrival, QStringList());
         QCOMPARE(recorder.errors, QList<IImageTansformThread::ErrorCode>());
-        QCOMPARE(folderEntries(g_photo_savepath), QStringList { "img0001.png" });
-        QVERIFY(!cv::imread((g_photo_savepath + "img0001.png").toStdString()).empty());
+        QCOMPARE(folderEntries(appSettings().photoPath), QStringList { "img0001.png" });
+        QVERIFY(!cv::imread((appSettings().photoPath + "img0001.png").toStdString()).empty());
         QCOMPARE(entries.names(), QStringList { "hung0001.jpg" });
         // The end leaves the read and the pipeline ends, well within the stall's bound.
         const bool ended = pipeline->finishWork(IImageTansformThread::kEndStallMs);

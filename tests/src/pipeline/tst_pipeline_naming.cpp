@@ -1,8 +1,10 @@
 // File naming: the numbered target path, requests from the Document page, the encoder
 // parameters, concurrent allocation and the give-back of a number.
 
+#include "app/iappstate.h"
 #include "app/iinifile.h"
 #include "pipelinetest.h"
+#include "service/iconfigureservice.h"
 
 #include <QDate>
 #include <QSet>
@@ -63,10 +65,10 @@ private slots:
         QFETCH(QString, expected);
         QFETCH(int, counterAfter);
 
-        g_create_folder_byDate = byDate;
+        IConfigureService::instance()->set(&ISettings::createFolderByDate, byDate);
         IImageTansformThread::setFileCounter(counter);
         const QString day = QDate::currentDate().toString("yyyy-MM-dd");
-        const QString folder = g_photo_savepath + (byDate ? day + "/" : QString());
+        const QString folder = appSettings().photoPath + (byDate ? day + "/" : QString());
         if (folderExists || !existing.isEmpty())
             QVERIFY(QDir().mkpath(folder));
         QHash<QString, QByteArray> before;
@@ -77,12 +79,12 @@ private slots:
             before.insert(folder + name, name.toUtf8());
         }
         if (requestMode != 0)
-            g_take_photo = { true, requestMode, false, g_photo_savepath + target };
+            appState().takePhoto = { true, requestMode, false, appSettings().photoPath + target };
 
         const QString path = IImageTansformThread::savePath("jpg", suffix, false);
-        QCOMPARE(path, g_photo_savepath + QString(expected).replace("<day>", day));
+        QCOMPARE(path, appSettings().photoPath + QString(expected).replace("<day>", day));
         QVERIFY(QDir(folder).exists());
-        QCOMPARE(g_file_current_num, counterAfter);
+        QCOMPARE(IConfigureService::instance()->fileCurrentNum(), counterAfter);
         QCOMPARE(QSettings(iniFilePath(), QSettings::IniFormat).value("file/current_num").toInt(),
                  counterAfter);
         for (auto it = before.cbegin(); it != before.cend(); ++it)
@@ -114,12 +116,13 @@ private slots:
         QFETCH(int, start);
         QFETCH(QString, expected);
         QFETCH(int, counterAfter);
-        QVERIFY(QDir().mkpath(g_photo_savepath));
-        g_file_num = start;
-        g_file_num_offset = offset;
+        QVERIFY(QDir().mkpath(appSettings().photoPath));
+        IConfigureService::instance()->set(&ISettings::fileNum, start);
+        IConfigureService::instance()->set(&ISettings::fileNumOffset, offset);
         IImageTansformThread::setFileCounter(counter);
-        QCOMPARE(IImageTansformThread::savePath("jpg", "", false), g_photo_savepath + expected);
-        QCOMPARE(g_file_current_num, counterAfter);
+        QCOMPARE(IImageTansformThread::savePath("jpg", "", false),
+                 appSettings().photoPath + expected);
+        QCOMPARE(IConfigureService::instance()->fileCurrentNum(), counterAfter);
         QCOMPARE(QSettings(iniFilePath(), QSettings::IniFormat).value("file/current_num").toInt(),
                  counterAfter);
     }
@@ -127,18 +130,18 @@ private slots:
     // A replace or insert request serves one capture: a job's further pictures are numbered.
     void requestServesOneCapture()
     {
-        QVERIFY(QDir().mkpath(g_photo_savepath));
+        QVERIFY(QDir().mkpath(appSettings().photoPath));
         IImageTansformThread::setFileCounter(5);
-        CaptureSettings settings = CaptureSettings::fromGlobals();
-        settings.takePhoto = { true, 1, true, g_photo_savepath + "img0002-l.jpg" };
+        CaptureSettings settings = CaptureSettings::fromSettings();
+        settings.takePhoto = { true, 1, true, appSettings().photoPath + "img0002-l.jpg" };
         QCOMPARE(IImageTansformThread::savePath(settings, "jpg", "-l", false),
-                 g_photo_savepath + "img0002-l.jpg");
+                 appSettings().photoPath + "img0002-l.jpg");
         QCOMPARE(settings.replaceTargets,
-                 QStringList(
-                     { g_photo_savepath + "img0002-l.jpg", g_photo_savepath + "img0002-r.jpg" }));
+                 QStringList({ appSettings().photoPath + "img0002-l.jpg",
+                               appSettings().photoPath + "img0002-r.jpg" }));
         QCOMPARE(IImageTansformThread::savePath(settings, "jpg", "", false),
-                 g_photo_savepath + "img0005.jpg");
-        QCOMPARE(g_file_current_num, 6);
+                 appSettings().photoPath + "img0005.jpg");
+        QCOMPARE(IConfigureService::instance()->fileCurrentNum(), 6);
     }
 
     void matParams_data()
@@ -168,8 +171,8 @@ private slots:
     // Two threads allocating at once never receive the same number.
     void concurrentAllocation()
     {
-        QVERIFY(QDir().mkpath(g_photo_savepath));
-        const CaptureSettings settings = CaptureSettings::fromGlobals();
+        QVERIFY(QDir().mkpath(appSettings().photoPath));
+        const CaptureSettings settings = CaptureSettings::fromSettings();
         constexpr int perThread = 5000;
         QStringList names[2];
         auto allocate = [&](QStringList *out) {
@@ -185,8 +188,8 @@ private slots:
         QSet<QString> all = unique;
         all.unite(QSet<QString>(names[1].begin(), names[1].end()));
         QCOMPARE(all.size(), 2 * perThread);
-        QCOMPARE(g_file_current_num, 1 + 2 * perThread);
-        QVERIFY(all.contains(g_photo_savepath + "img10000.jpg"));
+        QCOMPARE(IConfigureService::instance()->fileCurrentNum(), 1 + 2 * perThread);
+        QVERIFY(all.contains(appSettings().photoPath + "img10000.jpg"));
     }
 
     void giveBack_data()
@@ -207,8 +210,8 @@ private slots:
         QFETCH(QString, steps);
         QFETCH(bool, givenBack);
         QFETCH(int, counterAfter);
-        QVERIFY(QDir().mkpath(g_photo_savepath));
-        CaptureSettings settings = CaptureSettings::fromGlobals();
+        QVERIFY(QDir().mkpath(appSettings().photoPath));
+        CaptureSettings settings = CaptureSettings::fromSettings();
         for (const QChar step : steps) {
             if (step == 'a')
                 IImageTansformThread::savePath(settings, "jpg", "", false);
@@ -218,7 +221,7 @@ private slots:
                 IImageTansformThread::setFileCounter(20);
         }
         QCOMPARE(IImageTansformThread::giveBackFileNumber(), givenBack);
-        QCOMPARE(g_file_current_num, counterAfter);
+        QCOMPARE(IConfigureService::instance()->fileCurrentNum(), counterAfter);
         QCOMPARE(QSettings(iniFilePath(), QSettings::IniFormat).value("file/current_num").toInt(),
                  counterAfter);
         QVERIFY(!IImageTansformThread::giveBackFileNumber()); // once only

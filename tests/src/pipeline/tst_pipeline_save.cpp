@@ -3,7 +3,9 @@
 // behind. Failures and requests run through the real thread.
 
 #include "../testtime.h"
+#include "app/iappstate.h"
 #include "pipelinetest.h"
+#include "service/iconfigureservice.h"
 
 #include <QProcess>
 
@@ -71,7 +73,7 @@ private slots:
     void init()
     {
         newPhotoRoot(m_root);
-        QVERIFY(QDir().mkpath(g_photo_savepath));
+        QVERIFY(QDir().mkpath(appSettings().photoPath));
     }
     void cleanup() { verifyNoThreadWarnings(); }
 
@@ -92,10 +94,10 @@ private slots:
         QFETCH(int, dpi);
         QFETCH(QString, unit);
         QFETCH(QString, density);
-        CaptureSettings settings = CaptureSettings::fromGlobals();
+        CaptureSettings settings = CaptureSettings::fromSettings();
         settings.dpi = dpi;
         const auto result = IImageTansformThread::writePicture(
-            sceneMat(640, 480, 1), g_photo_savepath + "scan.JPG", settings,
+            sceneMat(640, 480, 1), appSettings().photoPath + "scan.JPG", settings,
             IImageTansformThread::WriteMode::NoReplace);
         QVERIFY2(result.ok, qPrintable(result.reason));
         const QMap<QString, QString> tags = exifJfif(result.path);
@@ -108,10 +110,10 @@ private slots:
     // PNG files are written as encoded, even in a folder whose name holds "jpg".
     void pngUnpatched()
     {
-        const QString folder = g_photo_savepath + "shots.jpg/";
+        const QString folder = appSettings().photoPath + "shots.jpg/";
         QVERIFY(QDir().mkpath(folder));
         const cv::Mat mat = sceneMat(320, 240, 2);
-        const CaptureSettings settings = CaptureSettings::fromGlobals();
+        const CaptureSettings settings = CaptureSettings::fromSettings();
         const auto result = IImageTansformThread::writePicture(
             mat, folder + "page.png", settings, IImageTansformThread::WriteMode::NoReplace);
         QVERIFY2(result.ok, qPrintable(result.reason));
@@ -142,7 +144,7 @@ private slots:
         QFETCH(QString, target);
         QFETCH(bool, replace);
         QFETCH(QString, expected);
-        const QString folder = g_photo_savepath;
+        const QString folder = appSettings().photoPath;
         for (const QString &name : existing) {
             QFile file(folder + name);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -150,7 +152,7 @@ private slots:
         }
         const cv::Mat mat = sceneMat(320, 240, 3);
         const auto result = IImageTansformThread::writePicture(
-            mat, folder + target, CaptureSettings::fromGlobals(),
+            mat, folder + target, CaptureSettings::fromSettings(),
             replace ? IImageTansformThread::WriteMode::Replace
                     : IImageTansformThread::WriteMode::NoReplace);
         QVERIFY2(result.ok, qPrintable(result.reason));
@@ -177,9 +179,9 @@ private slots:
     void failedWrite()
     {
         QFETCH(bool, fullDisk);
-        const QString older = g_photo_savepath + "img0001.jpg";
+        const QString older = appSettings().photoPath + "img0001.jpg";
         QVERIFY(IImageTansformThread::writePicture(sceneMat(320, 240, 4), older,
-                                                   CaptureSettings::fromGlobals(),
+                                                   CaptureSettings::fromSettings(),
                                                    IImageTansformThread::WriteMode::NoReplace)
                     .ok);
         const QByteArray olderBytes = fileBytes(older);
@@ -187,12 +189,13 @@ private slots:
         if (!fullDisk) {
             QFile blocker(m_root->filePath("file"));
             QVERIFY(blocker.open(QIODevice::WriteOnly));
-            g_photo_savepath = blocker.fileName() + "/photo/";
+            IConfigureService::instance()->set(&ISettings::photoPath,
+                                               blocker.fileName() + "/photo/");
         }
         // A folder that has to be created restarts the numbering.
         const int number = fullDisk ? 2 : 1;
         const QString expectedPath
-            = g_photo_savepath + QString("img%1.jpg").arg(number, 4, 10, QChar('0'));
+            = appSettings().photoPath + QString("img%1.jpg").arg(number, 4, 10, QChar('0'));
 
         IImageTansformThread pipeline(nullptr);
         Recorder recorder(&pipeline);
@@ -212,7 +215,8 @@ private slots:
         if (fullDisk)
             QCOMPARE(folderEntries(m_root->filePath("photo")), QStringList { "img0001.jpg" });
         QCOMPARE(fileBytes(older), olderBytes);
-        QCOMPARE(g_file_current_num, number); // the pipeline gave it back
+        QCOMPARE(IConfigureService::instance()->fileCurrentNum(),
+                 number); // the pipeline gave it back
         QVERIFY(!IImageTansformThread::giveBackFileNumber()); // once only
     }
 
@@ -232,13 +236,13 @@ private slots:
         QFETCH(int, mode);
         QFETCH(QString, target);
         QFETCH(QStringList, expected);
-        const QString targetPath = g_photo_savepath + target;
+        const QString targetPath = appSettings().photoPath + target;
         QVERIFY(IImageTansformThread::writePicture(sceneMat(200, 100, 6), targetPath,
-                                                   CaptureSettings::fromGlobals(),
+                                                   CaptureSettings::fromSettings(),
                                                    IImageTansformThread::WriteMode::NoReplace)
                     .ok);
         const QByteArray olderBytes = fileBytes(targetPath);
-        g_take_photo = { true, mode, false, targetPath };
+        appState().takePhoto = { true, mode, false, targetPath };
 
         IImageTansformThread pipeline(nullptr);
         Recorder recorder(&pipeline);
@@ -250,13 +254,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(recorder.paths("visualizer").size(), 2, kHangMs);
         QStringList paths;
         for (const QString &name : expected)
-            paths << g_photo_savepath + name;
+            paths << appSettings().photoPath + name;
         QCOMPARE(recorder.paths("visualizer"), paths);
         QCOMPARE(recorder.missingOnArrival, QStringList());
         QCOMPARE(cv::imread(targetPath.toStdString()).cols, mode == 1 ? 320 : 200);
         if (mode == 2)
             QCOMPARE(fileBytes(targetPath), olderBytes);
-        QCOMPARE(g_file_current_num, 2);
+        QCOMPARE(IConfigureService::instance()->fileCurrentNum(), 2);
     }
 
     // The two pages of a spread: one result signal with both, after both files are written;
@@ -283,9 +287,9 @@ private slots:
         QFile blocker(m_root->filePath("file"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         const QString bad = blocker.fileName() + "/";
-        const QString left = (leftWritable ? g_photo_savepath : bad) + "img0001-l.png";
-        const QString right = (rightWritable ? g_photo_savepath : bad) + "img0001-r.png";
-        CaptureSettings settings = CaptureSettings::fromGlobals();
+        const QString left = (leftWritable ? appSettings().photoPath : bad) + "img0001-l.png";
+        const QString right = (rightWritable ? appSettings().photoPath : bad) + "img0001-r.png";
+        CaptureSettings settings = CaptureSettings::fromSettings();
         if (replace) {
             for (const QString &path : { left, right }) {
                 QFile older(path);
@@ -302,7 +306,8 @@ private slots:
                  events.replaceInStrings("<L>", left).replaceInStrings("<R>", right));
         QCOMPARE(cv::imread(left.toStdString()).cols, leftWritable ? 200 : 0);
         QCOMPARE(cv::imread(right.toStdString()).cols, rightWritable ? 210 : 0);
-        QCOMPARE(folderEntries(g_photo_savepath).size(), int(leftWritable) + int(rightWritable));
+        QCOMPARE(folderEntries(appSettings().photoPath).size(),
+                 int(leftWritable) + int(rightWritable));
     }
 
     // Perspective correction of a page; the diagnostic copy of the source is replaced each
@@ -310,7 +315,7 @@ private slots:
     void trapezoidalTrim()
     {
         PagePipeline pipeline(nullptr);
-        CaptureSettings settings = CaptureSettings::fromGlobals();
+        CaptureSettings settings = CaptureSettings::fromSettings();
         settings.save3photo = true;
         const cv::Mat scene = sceneMat(800, 600, 10);
         AutoEdgeData border;
@@ -318,7 +323,7 @@ private slots:
         border.points = { { 133, 525 }, { 133, 75 }, { 700, 525 }, { 667, 60 } };
         for (int i = 0; i < 2; ++i)
             QVERIFY(!pipeline.trapezoid(settings, scene, border).empty());
-        QCOMPARE(folderEntries(g_photo_savepath), QStringList { "CorrectQuad.bmp" });
+        QCOMPARE(folderEntries(appSettings().photoPath), QStringList { "CorrectQuad.bmp" });
         border.points.removeLast();
         QVERIFY(pipeline.trapezoid(settings, scene, border).empty());
     }

@@ -5,8 +5,10 @@
 // of the loop.
 
 #include "../testtime.h"
+#include "app/iappstate.h"
 #include "capturescene.h"
 #include "gatedbook.h"
+#include "service/iconfigureservice.h"
 
 #include "bookscene.h"
 
@@ -109,7 +111,7 @@ private slots:
     void init()
     {
         newPhotoRoot(m_root);
-        g_camera_info.hasLaser = false;
+        appState().camera.hasLaser = false;
     }
     void cleanup() { verifyNoThreadWarnings(); }
 
@@ -198,11 +200,11 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, folder);
         QFETCH(QStringList, events);
-        g_photo_savepath = m_root->filePath(folder) + '/';
+        IConfigureService::instance()->set(&ISettings::photoPath, m_root->filePath(folder) + '/');
         for (bool laser : { false, true }) {
             IImageTansformThread::setFileCounter(1);
-            QDir(g_photo_savepath).removeRecursively();
-            g_camera_info.hasLaser = laser;
+            QDir(appSettings().photoPath).removeRecursively();
+            appState().camera.hasLaser = laser;
             CannedBook canned;
             canned.code = code;
             canned.info[0] = leftBlank;
@@ -224,7 +226,7 @@ private slots:
             pipeline.pushScannerData(job);
             drain(pipeline);
             QStringList got = recorder.events;
-            got.replaceInStrings(g_photo_savepath, QString());
+            got.replaceInStrings(appSettings().photoPath, QString());
             QCOMPARE(got, events);
             // A laser path that gives no pages hands the photo to the path without laser lines.
             QCOMPARE(canned.laserCalls, laser ? 1 : 0);
@@ -233,7 +235,7 @@ private slots:
                 QCOMPARE(canned.laserSize, cv::Size(W / 2, H / 2));
             if (events.first().startsWith("scanner")) {
                 const QString last = events.first().split(' ').last();
-                const cv::Mat page = readBack(g_photo_savepath + last);
+                const cv::Mat page = readBack(appSettings().photoPath + last);
                 QCOMPARE(page.cols, last.contains("-r") ? 150 : last.contains("-l") ? 140 : 300);
             }
         }
@@ -258,11 +260,11 @@ private slots:
             pipeline.pushScannerData(job);
             drain(pipeline);
         }
-        const QString folder = g_photo_savepath;
+        const QString folder = appSettings().photoPath;
         QCOMPARE(recorder.events,
                  QStringList({ "saveError " + folder + "img0001-r.png", "error 3",
                                "scanner " + folder + "img0001-l.png" }));
-        QCOMPARE(g_file_current_num, 2);
+        QCOMPARE(IConfigureService::instance()->fileCurrentNum(), 2);
 
         job.leftRightPage = false;
         recorder.events.clear();
@@ -289,7 +291,7 @@ private slots:
         QFETCH(int, photoCode);
         QFETCH(QStringList, events);
         IImageTansformThread::setFileCounter(1);
-        g_camera_info.hasLaser = true;
+        appState().camera.hasLaser = true;
         CannedBook canned;
         canned.code = photoCode;
         canned.laserCode = -2;
@@ -303,7 +305,7 @@ private slots:
         pipeline.pushScannerData(job);
         drain(pipeline);
         QStringList got = recorder.events;
-        got.replaceInStrings(g_photo_savepath, QString());
+        got.replaceInStrings(appSettings().photoPath, QString());
         QCOMPARE(got, events);
         QCOMPARE(canned.laserCalls, 1);
         QCOMPARE(canned.noLaserCalls, 1);
@@ -314,7 +316,7 @@ private slots:
     // With laser lines but a frame missing: NoImage without calling the library.
     void bookLaserFrameMissing()
     {
-        g_camera_info.hasLaser = true;
+        appState().camera.hasLaser = true;
         CannedBook canned;
         IImageTansformThread pipeline(nullptr);
         pipeline.setBookFunctions(canned.functions());
@@ -344,8 +346,8 @@ private slots:
         pipeline.pushScannerData(job);
         drain(pipeline);
         QVERIFY(recorder.errors.isEmpty());
-        const QString left = g_photo_savepath + "img0001-l.png";
-        const QString right = g_photo_savepath + "img0001-r.png";
+        const QString left = appSettings().photoPath + "img0001-l.png";
+        const QString right = appSettings().photoPath + "img0001-r.png";
         QCOMPARE(recorder.events, QStringList { "scanner " + left + " " + right });
         // A page of the drawn spread is about 0.38 of the picture's width and 0.7 of its height.
         for (const QString &path : { left, right }) {
@@ -476,7 +478,7 @@ private slots:
         QCOMPARE(gate->sizes(), QList<QSize> { size });
         QCOMPARE(gate->results(), QList<int> { 0 });
         QCOMPARE(recorder.events, QStringList());
-        QCOMPARE(folderEntries(g_photo_savepath), QStringList());
+        QCOMPARE(folderEntries(appSettings().photoPath), QStringList());
     }
 
     // The book path readied, then freed while the worker rests (the library called with no
@@ -506,7 +508,7 @@ private slots:
         QCOMPARE(gate->sizes(), QList<QSize>({ size, QSize(0, 0), size }));
         QCOMPARE(gate->results(), QList<int>({ 0, -1, 0 }));
         QCOMPARE(recorder.events, QStringList());
-        QCOMPARE(folderEntries(g_photo_savepath), QStringList());
+        QCOMPARE(folderEntries(appSettings().photoPath), QStringList());
     }
 
     // A capture queued while the book path is readied waits for it, then writes its pages; a
@@ -530,9 +532,9 @@ private slots:
             drain(pipeline);
             QCOMPARE(gate->sizes(), QList<QSize>({ readied, QSize(W, H) }));
             QCOMPARE(recorder.events,
-                     QStringList { "scanner " + g_photo_savepath + "img0001-l.png "
-                                   + g_photo_savepath + "img0001-r.png" });
-            QCOMPARE(folderEntries(g_photo_savepath),
+                     QStringList { "scanner " + appSettings().photoPath + "img0001-l.png "
+                                   + appSettings().photoPath + "img0001-r.png" });
+            QCOMPARE(folderEntries(appSettings().photoPath),
                      QStringList({ "img0001-l.png", "img0001-r.png" }));
         }
         {
@@ -548,6 +550,61 @@ private slots:
             QCOMPARE(gate->sizes(), QList<QSize>({ QSize(W, H), QSize(W, H), readied }));
             QCOMPARE(recorder.paths("scanner").size(), 2);
         }
+    }
+
+    // Each job keeps the settings it was queued with: the user changes the folder, the name
+    // or the number's length while one spread is worked on and another waits; the waiting one
+    // still goes where the settings said when it was queued, the one queued after the change
+    // where they say now.
+    void snapshotAtPush_data()
+    {
+        QTest::addColumn<bool>("newFolder");
+        QTest::addColumn<QString>("newName");
+        QTest::addColumn<int>("newLength");
+        QTest::addColumn<QString>("lastName"); // the third spread's left page
+        // clang-format off
+        QTest::newRow("folder") << true  << "img"   << 4 << "img0001-l.png";
+        QTest::newRow("name")   << false << "scan"  << 4 << "scan0003-l.png";
+        QTest::newRow("length") << false << "img"   << 2 << "img03-l.png";
+        QTest::newRow("all")    << true  << "shelf" << 6 << "shelf000001-l.png";
+        // clang-format on
+    }
+    void snapshotAtPush()
+    {
+        QFETCH(bool, newFolder);
+        QFETCH(QString, newName);
+        QFETCH(int, newLength);
+        QFETCH(QString, lastName);
+        const QString oldFolder = appSettings().photoPath;
+        const QString otherFolder = m_root->filePath(QStringLiteral("shelf/"));
+        ScannerData scan = scanJob(SCANNER_MODE_BOOK);
+        scan.leftRightPage = true;
+        GatedPipeline p(0); // holds the first spread
+        auto &[gate, pipeline, recorder] = p;
+        pipeline.pushScannerData(scan);
+        QVERIFY(gate->entered.tryAcquire(1, testWait(kHangMs)));
+        pipeline.pushScannerData(scan); // waits, with the settings of now
+
+        ISettings changed = appSettings();
+        if (newFolder)
+            changed.photoPath = otherFolder;
+        changed.fileName = newName;
+        changed.fileNumLength = newLength;
+        QVERIFY(IConfigureService::instance()->setSettings(changed));
+        pipeline.pushScannerData(scan);
+        gate->release.release();
+        QTRY_COMPARE_WITH_TIMEOUT(gate->results().size(), 3, testWait(kHangMs));
+        drain(pipeline);
+
+        const QString lastFolder = newFolder ? otherFolder : oldFolder;
+        const QString lastRight = QString(lastName).replace("-l.", "-r.");
+        QCOMPARE(recorder.errors, QList<IImageTansformThread::ErrorCode>());
+        QCOMPARE(recorder.paths("scanner"),
+                 QStringList({ oldFolder + "img0001-l.png " + oldFolder + "img0001-r.png",
+                               oldFolder + "img0002-l.png " + oldFolder + "img0002-r.png",
+                               lastFolder + lastName + ' ' + lastFolder + lastRight }));
+        for (const QString &path : recorder.paths("scanner").join(' ').split(' '))
+            QVERIFY2(QFileInfo(path).size() > 0, qPrintable(path));
     }
 
     // Leaving the page or quitting while the book path is readied: the worker ends after the
@@ -581,7 +638,7 @@ private slots:
         QCOMPARE(gate->sizes(), QList<QSize> { QSize(1600, 1200) });
         QCOMPARE(gate->results().size(), 1);
         QCOMPARE(recorder.events, QStringList());
-        QCOMPARE(folderEntries(g_photo_savepath), QStringList());
+        QCOMPARE(folderEntries(appSettings().photoPath), QStringList());
     }
 
 private:

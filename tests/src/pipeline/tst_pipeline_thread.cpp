@@ -3,6 +3,7 @@
 
 #include "../testtime.h"
 #include "pipelinetest.h"
+#include "service/iconfigureservice.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -135,7 +136,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!pipeline.isRunning(), kHangMs);
 
         // A Document request ends the thread once served.
-        pipeline.loadFolderList(g_photo_savepath);
+        pipeline.loadFolderList(appSettings().photoPath);
         QTRY_COMPARE_WITH_TIMEOUT(recorder.paths("document").size(), 4, kHangMs);
         QTRY_VERIFY_WITH_TIMEOUT(!pipeline.isRunning(), kHangMs);
         QVERIFY(recorder.errors.isEmpty());
@@ -172,10 +173,10 @@ private slots:
         // The loop has ended: this job waits until the thread is started again.
         std::thread pusher([&] { pipeline.pushVisualizerData(visualizerJob(Qt::red)); });
         QTRY_COMPARE_WITH_TIMEOUT(pipeline.pendingCaptureJobs(), 1, kHangMs);
-        const QString folder = g_photo_savepath;
-        g_photo_savepath = m_root->filePath("elsewhere/");
-        g_file_name = "changed";
-        g_dpi_value = 72;
+        const QString folder = appSettings().photoPath;
+        IConfigureService::instance()->set(&ISettings::photoPath, m_root->filePath("elsewhere/"));
+        IConfigureService::instance()->set(&ISettings::fileName, "changed");
+        IConfigureService::instance()->set(&ISettings::dpi, 72);
         pipeline.resume.release();
         pusher.join();
         QTRY_COMPARE_WITH_TIMEOUT(recorder.paths("visualizer"),
@@ -189,7 +190,7 @@ private slots:
         for (Qt::GlobalColor colour : { Qt::red, Qt::green, Qt::blue })
             pipeline->pushVisualizerData(visualizerJob(colour));
         delete pipeline;
-        QCOMPARE(folderEntries(g_photo_savepath),
+        QCOMPARE(folderEntries(appSettings().photoPath),
                  QStringList({ "img0001.png", "img0002.png", "img0003.png" }));
     }
 
@@ -343,9 +344,9 @@ private slots:
                                   sides.size(), kHangMs);
         QVERIFY(recorder.errors.isEmpty());
         QCOMPARE(recorder.notices.count(IImageTansformThread::FirstSideStored), held);
-        QCOMPARE(folderEntries(g_photo_savepath), files);
-        const cv::Mat last
-            = cv::imread((g_photo_savepath + files.last()).toStdString(), cv::IMREAD_UNCHANGED);
+        QCOMPARE(folderEntries(appSettings().photoPath), files);
+        const cv::Mat last = cv::imread((appSettings().photoPath + files.last()).toStdString(),
+                                        cv::IMREAD_UNCHANGED);
         QCOMPARE(QSize(last.cols, last.rows), size);
         for (int i = 0; i < probes.size(); ++i)
             QCOMPARE(bgrAt(last, probes[i].x(), probes[i].y()), colours[i]);

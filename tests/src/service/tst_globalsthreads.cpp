@@ -1,5 +1,5 @@
 #include "../testhome.h"
-#include "app/iglobals.h"
+#include "app/iappstate.h"
 #include "app/iinifile.h"
 #include "service/iconfigureservice.h"
 
@@ -8,8 +8,9 @@
 
 #include <thread>
 
-// The globals shared with workers, used from two threads at once. Meant for the
-// ThreadSanitizer build too (see docs/testing.md), which reports any unsynchronised access.
+// The state shared with workers (the file counter, the page token), used from two threads at once.
+// Meant for the ThreadSanitizer build too (see docs/testing.md), which reports any unsynchronised
+// access.
 class TestGlobalsThreads : public QObject
 {
     Q_OBJECT
@@ -30,12 +31,12 @@ private slots:
         int seen = 0;
         for (int i = 0; i < 15; ++i) {
             QVERIFY(service->writeConfigure());
-            const int now = g_file_current_num;
+            const int now = IConfigureService::instance()->fileCurrentNum();
             QVERIFY(now >= seen);
             seen = now;
         }
         pipeline.join();
-        QCOMPARE(int(g_file_current_num), last);
+        QCOMPARE(int(IConfigureService::instance()->fileCurrentNum()), last);
         QCOMPARE(QSettings(iniFilePath(), QSettings::IniFormat).value("file/current_num").toInt(),
                  last);
     }
@@ -47,17 +48,17 @@ private slots:
         std::atomic<int> bad { 0 };
         std::thread worker([&] {
             while (!stop) {
-                const int token = g_page_token;
+                const int token = appState().pageToken;
                 if (token < 0 || token > 3)
                     ++bad;
             }
         });
         for (int i = 0; i < 20000; ++i)
-            g_page_token = i % 4;
+            appState().pageToken = i % 4;
         stop = true;
         worker.join();
         QCOMPARE(bad.load(), 0);
-        g_page_token = 0;
+        appState().pageToken = 0;
     }
 
 private:

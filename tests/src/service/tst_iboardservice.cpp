@@ -39,7 +39,7 @@ void TestBoardService::initTestCase()
 
 void TestBoardService::cleanup()
 {
-    g_pencil_flash_mode = false;
+    IBoardService::instance()->setPencilFlashMode(false);
     IBoardService::instance()->setBoard(nullptr);
 }
 
@@ -93,42 +93,42 @@ void TestBoardService::settingsReachBoard()
 
 void TestBoardService::switchPencilClearsFlashWithoutBoard()
 {
-    g_pencil_flash_mode = true;
-    IBoardService::instance()->switchPencil(Qt::red, 5, 100, ZK_IBOARD_ENUM::SceneDisplayMode(0));
-    QVERIFY(!g_pencil_flash_mode);
     IBoardService::instance()->setPencilFlashMode(true);
-    QVERIFY(g_pencil_flash_mode);
+    IBoardService::instance()->switchPencil(Qt::red, 5, 100, ZK_IBOARD_ENUM::SceneDisplayMode(0));
+    QVERIFY(!IBoardService::instance()->pencilFlashMode());
+    IBoardService::instance()->setPencilFlashMode(true);
+    QVERIFY(IBoardService::instance()->pencilFlashMode());
 }
 
 void TestBoardService::flashFromMoveTakesConfiguredPen()
 {
     PathBoard b;
-    g_pencil_color = QColor(0, 0, 200);
-    g_pencil_thickness = 9;
-    g_pencil_transparent = 50;
+    IConfigureService::instance()->set(&ISettings::pencilColor, QColor(0, 0, 200));
+    IConfigureService::instance()->set(&ISettings::pencilThickness, 9);
+    IConfigureService::instance()->set(&ISettings::pencilTransparent, 50);
     IBoardService::instance()->switchSelect(ZK_IBOARD_ENUM::SceneDisplayMode(0));
     IBoardService::instance()->setPencilFlashMode(true);
     QCOMPARE(b.board->modeType(), ZK_IBOARD_ENUM::MODE_PENCIL);
     QCOMPARE(b.state()->inkColor(), QColor(0, 0, 200));
     QCOMPARE(b.state()->inkThickness(), 9.0);
     QCOMPARE(b.state()->inkOpacity(), 127);
-    QVERIFY(g_pencil_flash_mode);
+    QVERIFY(IBoardService::instance()->pencilFlashMode());
     // Off leaves the pencil.
     IBoardService::instance()->setPencilFlashMode(false);
     QCOMPARE(b.board->modeType(), ZK_IBOARD_ENUM::MODE_PENCIL);
-    QVERIFY(!g_pencil_flash_mode);
+    QVERIFY(!IBoardService::instance()->pencilFlashMode());
 }
 
 void TestBoardService::flashWhilePencilKeepsPen()
 {
     PathBoard b;
-    g_pencil_color = QColor(0, 0, 200);
+    IConfigureService::instance()->set(&ISettings::pencilColor, QColor(0, 0, 200));
     IBoardService::instance()->switchPencil(QColor(200, 0, 0), 4, 100,
                                             ZK_IBOARD_ENUM::SceneDisplayMode(0));
     IBoardService::instance()->setPencilFlashMode(true);
     QCOMPARE(b.state()->inkColor(), QColor(200, 0, 0));
     QCOMPARE(b.state()->inkThickness(), 4.0);
-    QVERIFY(g_pencil_flash_mode);
+    QVERIFY(IBoardService::instance()->pencilFlashMode());
 }
 
 void TestBoardService::clearsKeepLocked_data()

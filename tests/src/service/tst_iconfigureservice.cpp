@@ -1,5 +1,6 @@
 #include "../testhome.h"
 #include "app/iapplog.h"
+#include "app/iappstate.h"
 #include "app/iglobals.h"
 #include "app/iinifile.h"
 #include "service/iconfigureservice.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSettings>
@@ -21,7 +23,7 @@ namespace {
 struct Row
 {
     QString key;
-    QVariant def; // value of the global with no file
+    QVariant def; // value of the setting with no file
     QVariant other; // a non-default value for the round trip
     std::function<QVariant()> get;
 };
@@ -31,64 +33,64 @@ QString folder(const QString &sub)
     return QDir::cleanPath(appDataPath(sub)) + "/";
 }
 
-// Every key of application.ini with its default and the global that mirrors it.
+// Every key of application.ini with its default and the field that holds it.
 QList<Row> rows(const QString &elsewhere)
 {
     // clang-format off
     return {
-        {"common/3photo", false, true, [] { return g_save_3photo; }},
-        {"common/take_photo_sound", false, true, [] { return g_take_photo_sound; }},
-        {"common/backup_photo", 0, 2, [] { return g_backup_photo; }},
-        {"format/photo", "jpg", "png", [] { return g_photo_format; }},
-        {"format/video", "mp4", "flv", [] { return g_video_format; }},
-        {"format/dpi_value", 275, 300, [] { return g_dpi_value; }},
-        {"format/mjpg_compres", 100, 85, [] { return g_mjpg_compress; }},
-        {"path/photo", folder("photo/"), elsewhere + "/p/", [] { return g_photo_savepath; }},
-        {"path/video", folder("video/"), elsewhere + "/v/", [] { return g_video_savepath; }},
-        {"path/document", folder("document/"), elsewhere + "/d/", [] { return g_document_savepath; }},
-        {"pencil/color", "#ff0000", "#00ff00", [] { return g_pencil_color.name(); }},
-        {"pencil/transparent", 100, 50, [] { return g_pencil_transparent; }},
-        {"pencil/thickness", 5, 9, [] { return g_pencil_thickness; }},
-        {"pencil/linestyle", 1, 2, [] { return g_pencil_linestyle; }},
-        {"erase/size", 100, 40, [] { return g_erase_size; }},
-        {"cameraresolution/width", 1920, 1280, [] { return g_camera_info.resolution.size.width(); }},
-        {"cameraresolution/height", 1080, 720, [] { return g_camera_info.resolution.size.height(); }},
-        {"hotkey/take_photo", "Space", "F5", [] { return g_take_photo_hotkey; }},
-        {"file/file_name", "img", "scan", [] { return g_file_name; }},
-        {"file/num", 1, 10, [] { return g_file_num; }},
-        {"file/current_num", 1, 17, [] { return g_file_current_num.load(); }},
-        {"file/num_length", 4, 6, [] { return g_file_num_length; }},
-        {"file/num_offset", 1, 2, [] { return g_file_num_offset; }},
-        {"file/createfolder_bydate", true, false, [] { return g_create_folder_byDate; }},
-        {"watermark/enable", false, true, [] { return g_watermark_enable; }},
-        {"watermark/date_enable", false, true, [] { return g_watermark_date_enable; }},
-        {"watermark/content", "", "Confidential", [] { return g_watermark_content; }},
-        {"watermark/content_pos", 0, 3, [] { return g_watermark_content_pos; }},
-        {"watermark/content_transparent", 100, 40, [] { return g_watermark_content_transparent; }},
-        {"watermark/font_name", "Arial", "Liberation Serif", [] { return g_watermark_font_name; }},
-        {"watermark/font_point", 10, 24, [] { return g_watermark_font_point; }},
-        {"watermark/font_color", "#000000", "#123456", [] { return g_watermark_font_color; }},
-        {"scanner/color_mode", 0, 2, [] { return g_scanner_color_mode; }},
-        {"scanner/mode", 5, 7, [] { return g_scanner_mode; }},
-        {"scanner/type", 9, 11, [] { return g_scanner_type; }},
-        {"scanner/auto_preview", false, true, [] { return g_scanner_auto_preview; }},
-        {"scanner/fill_holes", false, true, [] { return g_scanner_fill_holes; }},
-        {"scanner/remove_black_border", false, true, [] { return g_scanner_remove_black_border; }},
-        {"scanner/text_orientation_correction", false, true, [] { return g_scanner_text_orientation_correction; }},
-        {"scanner/remove_white_page", false, true, [] { return g_scanner_remove_white_page; }},
-        {"scanner/trim", false, true, [] { return g_scanner_trim; }},
-        {"scanner/left_right_page", true, false, [] { return g_scanner_left_right_page; }},
-        {"scanner/iscot", false, true, [] { return g_scanner_iscot; }},
-        {"scanner/old_book", false, true, [] { return g_scanner_old_book; }},
-        {"scanner/certificates_merge", 1, 2, [] { return g_scanner_certificates_merge; }},
-        {"scanner/capture_width", 0, 4208, [] { return g_scanner_capture_size.width(); }},
-        {"scanner/capture_height", 0, 3120, [] { return g_scanner_capture_size.height(); }},
-        {"scanner/timer_time", 5, 8, [] { return g_scanner_timer_time; }},
-        {"scanner/sensitivity", 9, 3, [] { return g_scanner_sensitivity; }},
-        {"ocr/lang1", "ChinesePRC", "English", [] { return g_ocr_lang1; }},
-        {"ocr/lang2", "English", "Japanese", [] { return g_ocr_lang2; }},
-        {"screenRecording/frameRate", 20, 30, [] { return g_screenRecording_frameRate; }},
-        {"lang/langid", "1033", "2052", [] { return g_software_langid; }},
+        {"common/3photo", false, true, [] { return appSettings().save3Photo; }},
+        {"common/take_photo_sound", false, true, [] { return appSettings().takePhotoSound; }},
+        {"common/backup_photo", 0, 2, [] { return appSettings().backupPhoto; }},
+        {"format/photo", "jpg", "png", [] { return appSettings().photoFormat; }},
+        {"format/video", "mp4", "flv", [] { return appSettings().videoFormat; }},
+        {"format/dpi_value", 275, 300, [] { return appSettings().dpi; }},
+        {"format/mjpg_compres", 100, 85, [] { return appSettings().jpegQuality; }},
+        {"path/photo", folder("photo/"), elsewhere + "/p/", [] { return appSettings().photoPath; }},
+        {"path/video", folder("video/"), elsewhere + "/v/", [] { return appSettings().videoPath; }},
+        {"path/document", folder("document/"), elsewhere + "/d/", [] { return appSettings().documentPath; }},
+        {"pencil/color", "#ff0000", "#00ff00", [] { return appSettings().pencilColor.name(); }},
+        {"pencil/transparent", 100, 50, [] { return appSettings().pencilTransparent; }},
+        {"pencil/thickness", 5, 9, [] { return appSettings().pencilThickness; }},
+        {"pencil/linestyle", 1, 2, [] { return appSettings().pencilLineStyle; }},
+        {"erase/size", 100, 40, [] { return appSettings().eraseSize; }},
+        {"cameraresolution/width", 1920, 1280, [] { return appState().camera.resolution.size.width(); }},
+        {"cameraresolution/height", 1080, 720, [] { return appState().camera.resolution.size.height(); }},
+        {"hotkey/take_photo", "Space", "F5", [] { return appSettings().takePhotoHotkey; }},
+        {"file/file_name", "img", "scan", [] { return appSettings().fileName; }},
+        {"file/num", 1, 10, [] { return appSettings().fileNum; }},
+        {"file/current_num", 1, 17, [] { return IConfigureService::instance()->fileCurrentNum(); }},
+        {"file/num_length", 4, 6, [] { return appSettings().fileNumLength; }},
+        {"file/num_offset", 1, 2, [] { return appSettings().fileNumOffset; }},
+        {"file/createfolder_bydate", true, false, [] { return appSettings().createFolderByDate; }},
+        {"watermark/enable", false, true, [] { return appSettings().watermarkEnable; }},
+        {"watermark/date_enable", false, true, [] { return appSettings().watermarkDateEnable; }},
+        {"watermark/content", "", "Confidential", [] { return appSettings().watermarkContent; }},
+        {"watermark/content_pos", 0, 3, [] { return appSettings().watermarkPosition; }},
+        {"watermark/content_transparent", 100, 40, [] { return appSettings().watermarkTransparent; }},
+        {"watermark/font_name", "Arial", "Liberation Serif", [] { return appSettings().watermarkFontName; }},
+        {"watermark/font_point", 10, 24, [] { return appSettings().watermarkFontPoint; }},
+        {"watermark/font_color", "#000000", "#123456", [] { return appSettings().watermarkFontColor; }},
+        {"scanner/color_mode", 0, 2, [] { return appSettings().scannerColorMode; }},
+        {"scanner/mode", 5, 7, [] { return appSettings().scannerMode; }},
+        {"scanner/type", 9, 11, [] { return appSettings().scannerType; }},
+        {"scanner/auto_preview", false, true, [] { return appSettings().scannerAutoPreview; }},
+        {"scanner/fill_holes", false, true, [] { return appSettings().scannerFillHoles; }},
+        {"scanner/remove_black_border", false, true, [] { return appSettings().scannerRemoveBlackBorder; }},
+        {"scanner/text_orientation_correction", false, true, [] { return appSettings().scannerTextOrientationCorrection; }},
+        {"scanner/remove_white_page", false, true, [] { return appSettings().scannerRemoveWhitePage; }},
+        {"scanner/trim", false, true, [] { return appSettings().scannerTrim; }},
+        {"scanner/left_right_page", true, false, [] { return appSettings().scannerLeftRightPage; }},
+        {"scanner/iscot", false, true, [] { return appSettings().scannerIsCot; }},
+        {"scanner/old_book", false, true, [] { return appSettings().scannerOldBook; }},
+        {"scanner/certificates_merge", 1, 2, [] { return appSettings().scannerCertificatesMerge; }},
+        {"scanner/capture_width", 0, 4208, [] { return appSettings().scannerCaptureSize.width(); }},
+        {"scanner/capture_height", 0, 3120, [] { return appSettings().scannerCaptureSize.height(); }},
+        {"scanner/timer_time", 5, 8, [] { return appSettings().scannerTimerTime; }},
+        {"scanner/sensitivity", 9, 3, [] { return appSettings().scannerSensitivity; }},
+        {"ocr/lang1", "ChinesePRC", "English", [] { return appSettings().ocrLang1; }},
+        {"ocr/lang2", "English", "Japanese", [] { return appSettings().ocrLang2; }},
+        {"screenRecording/frameRate", 20, 30, [] { return appSettings().screenFrameRate; }},
+        {"lang/langid", "1033", "2052", [] { return appSettings().langId; }},
     };
     // clang-format on
 }
@@ -96,6 +98,90 @@ QList<Row> rows(const QString &elsewhere)
 QString str(const QVariant &v)
 {
     return v.toString();
+}
+
+// One change through one kind of setter and the keys it must write, with their values as
+// stored ("ELSEWHERE" stands for the test's other folder).
+struct SetterChange
+{
+    const char *name;
+    std::function<void(IConfigureService *, const QString &elsewhere)> apply;
+    QMap<QString, QVariant> keys;
+};
+
+const QList<SetterChange> &setterChanges()
+{
+    using S = IConfigureService;
+    static const QList<SetterChange> changes = {
+        { "text",
+          [](S *s, const QString &) { QVERIFY(s->set(&ISettings::photoFormat, QString("png"))); },
+          { { "format/photo", "png" } } },
+        { "number",
+          [](S *s, const QString &) { QVERIFY(s->set(&ISettings::dpi, 600)); },
+          { { "format/dpi_value", 600 } } },
+        { "flag",
+          [](S *s, const QString &) { QVERIFY(s->set(&ISettings::createFolderByDate, false)); },
+          { { "file/createfolder_bydate", false } } },
+        { "colour",
+          [](S *s, const QString &) {
+              QVERIFY(s->set(&ISettings::pencilColor, QColor(0, 0, 255)));
+          },
+          { { "pencil/color", "#0000ff" } } },
+        { "size",
+          [](S *s, const QString &) {
+              QVERIFY(s->set(&ISettings::scannerCaptureSize, QSize(4208, 3120)));
+          },
+          { { "scanner/capture_width", 4208 }, { "scanner/capture_height", 3120 } } },
+        { "named folder",
+          [](S *s, const QString &elsewhere) {
+              QVERIFY(QDir().mkpath(elsewhere));
+              s->setPhotoPath(elsewhere + "/");
+          },
+          { { "path/photo", "ELSEWHERE/" } } },
+        { "named mode",
+          [](S *s, const QString &) { s->setScannerMode(SCANNER_MODE_CERTIFICATE); },
+          { { "scanner/mode", 7 } } },
+        { "named flag",
+          [](S *s, const QString &) { s->setScannerIsCot(true); },
+          { { "scanner/iscot", true } } },
+        { "pen",
+          [](S *s, const QString &) {
+              s->setPencilLinestyle(2);
+              s->setEraseSize(40);
+          },
+          { { "pencil/linestyle", 2 }, { "erase/size", 40 } } },
+        { "camera",
+          [](S *s, const QString &) {
+              s->setCameraResolution({ QSize(1280, 720), QSize(1280, 720), 30 });
+          },
+          { { "cameraresolution/width", 1280 }, { "cameraresolution/height", 720 } } },
+        { "language",
+          [](S *s, const QString &) { s->setLang("2052"); },
+          { { "lang/langid", "2052" } } },
+        { "several at once",
+          [](S *s, const QString &) {
+              ISettings next = s->settings();
+              next.fileName = "scan";
+              next.fileNumLength = 6;
+              next.watermarkEnable = true;
+              next.scannerTimerTime = 8;
+              QVERIFY(s->setSettings(next));
+          },
+          { { "file/file_name", "scan" },
+            { "file/num_length", 6 },
+            { "watermark/enable", true },
+            { "scanner/timer_time", 8 } } },
+        { "same value again",
+          [](S *s, const QString &) {
+              QVERIFY(s->set(&ISettings::scannerMode, s->settings().scannerMode));
+          },
+          { { "scanner/mode", 5 } } },
+        { "unchanged", [](S *s, const QString &) { QVERIFY(s->setSettings(s->settings())); }, {} },
+        { "file counter",
+          [](S *s, const QString &) { s->setFileCurrentNum(42); },
+          { { "file/current_num", 42 } } },
+    };
+    return changes;
 }
 
 } // namespace
@@ -113,15 +199,16 @@ private slots:
     }
     void init()
     {
+        // The language is the language loader's; each test starts without a file.
+        IConfigureService::instance()->set(&ISettings::langId, "1033");
         QFile::remove(m_ini);
         QDir(m_ini).removeRecursively();
         for (const QString &copy : keptCopies())
             QFile::remove(copy);
         IConfigureService::instance()->takeNotices();
-        g_software_langid = "1033"; // the language loader's, not read here
     }
 
-    // No file, an empty, a garbled or an unreadable one: every global takes its default; a
+    // No file, an empty, a garbled or an unreadable one: every setting takes its default; a
     // garbled file is kept aside and an unwritable one said, each in one notice.
     void defaults_data()
     {
@@ -182,7 +269,8 @@ private slots:
                 file.setValue(row.key, row.other);
         }
         service->readConfigure();
-        g_software_langid = "2052"; // set by the language loader
+        IConfigureService::instance()->set(&ISettings::langId,
+                                           "2052"); // set by the language loader
         for (const Row &row : rows(m_elsewhere))
             QVERIFY2(str(row.get()) == str(row.other), qPrintable(row.key + "=" + str(row.get())));
         QVERIFY(service->takeNotices().isEmpty());
@@ -279,8 +367,8 @@ private slots:
         file.close();
         IConfigureService::instance()->readConfigure();
         if (expected.userType() == QMetaType::QColor) {
-            QCOMPARE(g_pencil_color.isValid(), expected.value<QColor>().isValid());
-            QCOMPARE(g_pencil_color, expected.value<QColor>());
+            QCOMPARE(appSettings().pencilColor.isValid(), expected.value<QColor>().isValid());
+            QCOMPARE(appSettings().pencilColor, expected.value<QColor>());
             return;
         }
         for (const Row &row : rows(m_elsewhere)) {
@@ -327,33 +415,56 @@ private slots:
         expected.replace("TMP", tmp.path()).replace("DEFAULT", folder("photo/"));
         QSettings(m_ini, QSettings::IniFormat).setValue("path/photo", stored);
         IConfigureService::instance()->readConfigure();
-        QCOMPARE(g_photo_savepath, expected);
+        QCOMPARE(appSettings().photoPath, expected);
         QVERIFY(QFileInfo(expected).isDir());
         QCOMPARE(IConfigureService::instance()->takeNotices().size(), notice ? 1 : 0);
         // The repaired folder is written at once.
         QCOMPARE(QSettings(m_ini, QSettings::IniFormat).value("path/photo").toString(), expected);
     }
 
-    // Each setter writes its key at once: the values survive a run without the exit write.
+    // Each kind of setter writes the keys it changed at once, and only those: read back from
+    // the file without the exit write, and found again by the next start's read.
+    void settersWriteAtOnce_data()
+    {
+        QTest::addColumn<int>("change");
+        for (int i = 0; i < setterChanges().size(); ++i)
+            QTest::newRow(setterChanges().at(i).name) << i;
+    }
     void settersWriteAtOnce()
     {
+        QFETCH(int, change);
+        const SetterChange &row = setterChanges().at(change);
         IConfigureService *service = IConfigureService::instance();
         service->readConfigure();
-        service->setPencilColor(QColor(0, 0, 255));
-        service->setPencilLinestyle(2);
-        service->setScannerCertificatesMerge(2);
-        service->setCameraResolution({ QSize(1280, 720), QSize(1280, 720), 30 });
-        service->setScannerCaptureResolution(QSize(4208, 3120));
-        service->setFileCurrentNum(42);
-        g_pencil_color = QColor();
-        g_pencil_linestyle = 0;
+        ISettings defaults;
+        defaults.photoPath = appSettings().photoPath;
+        defaults.videoPath = appSettings().videoPath;
+        defaults.documentPath = appSettings().documentPath;
+        defaults.langId = "1033";
+        QVERIFY(service->setSettings(defaults));
+        service->setFileCurrentNum(1);
+        QVERIFY(QFile::remove(m_ini));
+
+        row.apply(service, m_elsewhere);
+        {
+            QSettings file(m_ini, QSettings::IniFormat);
+            QStringList keys = file.allKeys();
+            keys.sort();
+            QStringList expected = row.keys.keys();
+            expected.sort();
+            QCOMPARE(keys, expected);
+            for (auto it = row.keys.cbegin(); it != row.keys.cend(); ++it)
+                QCOMPARE(str(file.value(it.key())),
+                         str(it.value()).replace("ELSEWHERE", m_elsewhere));
+        }
+        // The next start reads them back from the file.
         service->readConfigure();
-        QCOMPARE(g_pencil_color, QColor(0, 0, 255));
-        QCOMPARE(service->pencilLinestyle(), 2);
-        QVERIFY(service->scannerCertificatesMerge());
-        QCOMPARE(service->cameraResolution().size, QSize(1280, 720));
-        QCOMPARE(service->scannerCaptureResolution(), QSize(4208, 3120));
-        QCOMPARE(g_file_current_num.load(), 42);
+        for (const Row &r : rows(m_elsewhere)) {
+            if (row.keys.contains(r.key)) {
+                const QString want = str(row.keys.value(r.key)).replace("ELSEWHERE", m_elsewhere);
+                QVERIFY2(str(r.get()) == want, qPrintable(r.key + "=" + str(r.get())));
+            }
+        }
         QCOMPARE(service->readValue("no/such_key"), QVariant("null"));
     }
 
@@ -440,9 +551,9 @@ private slots:
         QVERIFY(::loadLanguage());
         IConfigureService *service = IConfigureService::instance();
         service->readConfigure();
-        QCOMPARE(g_photo_format, QString("png"));
-        QCOMPARE(g_pencil_thickness, 9);
-        QCOMPARE(g_file_num, 7);
+        QCOMPARE(appSettings().photoFormat, QString("png"));
+        QCOMPARE(appSettings().pencilThickness, 9);
+        QCOMPARE(appSettings().fileNum, 7);
         QVERIFY(QFileInfo(m_ini).size() < 4096);
         QVERIFY(!QSettings(m_ini, QSettings::IniFormat).contains(key));
         QVERIFY(service->writeConfigure()); // a known key comes back with its default
@@ -479,7 +590,7 @@ private slots:
         QVERIFY(::loadLanguage());
         IConfigureService *service = IConfigureService::instance();
         service->readConfigure();
-        QCOMPARE(g_dpi_value, 275);
+        QCOMPARE(appSettings().dpi, 275);
         const QStringList copies = keptCopies();
         QCOMPARE(copies.size(), 1);
         QCOMPARE(fileBytes(copies[0]), original);
@@ -529,11 +640,11 @@ private slots:
         QCOMPARE(color, QColor(Qt::cyan));
         QCOMPARE(position, 9);
 
-        g_watermark_enable = true;
-        g_watermark_date_enable = true;
-        g_watermark_content = "";
-        g_watermark_content_transparent = 50;
-        g_watermark_content_pos = 2;
+        IConfigureService::instance()->set(&ISettings::watermarkEnable, true);
+        IConfigureService::instance()->set(&ISettings::watermarkDateEnable, true);
+        IConfigureService::instance()->set(&ISettings::watermarkContent, "");
+        IConfigureService::instance()->set(&ISettings::watermarkTransparent, 50);
+        IConfigureService::instance()->set(&ISettings::watermarkPosition, 2);
         const QString text = service->watermarkContent(font, color, position);
         QVERIFY2(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$")
                      .match(text)
@@ -544,9 +655,9 @@ private slots:
         QCOMPARE(color.rgb(), QColor(Qt::black).rgb());
         QVERIFY(qAbs(color.alphaF() - 0.5) < 0.01);
         QCOMPARE(position, 2);
-        g_watermark_content = "Draft";
+        IConfigureService::instance()->set(&ISettings::watermarkContent, "Draft");
         QVERIFY(service->watermarkContent(font, color, position).startsWith("Draft 2"));
-        g_watermark_enable = false;
+        IConfigureService::instance()->set(&ISettings::watermarkEnable, false);
     }
 
 private:

@@ -2,7 +2,7 @@
 
 #include "camera/avfoundation/iavfoundationthread.h"
 
-#include "app/iglobals.h"
+#include "app/iappstate.h"
 #include "cameradata/cameralog.h"
 
 #include <QPointer>
@@ -34,7 +34,7 @@ bool sameShape(const QSize &a, const QSize &b)
 IAVFoundationThread::IAVFoundationThread()
 {
     // Pacing rule: systems whose version reads below "13" preview every frame.
-    m_everyFrame = g_system_version < QLatin1String("13");
+    m_everyFrame = appState().systemVersion < QLatin1String("13");
 }
 
 IAVFoundationThread::~IAVFoundationThread()

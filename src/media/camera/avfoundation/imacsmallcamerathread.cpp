@@ -1,6 +1,6 @@
 #include "camera/avfoundation/imacsmallcamerathread.h"
 
-#include "app/iglobals.h"
+#include "app/iappstate.h"
 #include "cameradata/cameralog.h"
 
 #include <QSocketNotifier>
@@ -15,7 +15,7 @@ constexpr int kSilenceMs = 3000;
 
 IMacSmallCameraThread::IMacSmallCameraThread(QObject *parent)
     : QThread(parent)
-    , m_everyFrame(g_system_version < QLatin1String("13"))
+    , m_everyFrame(appState().systemVersion < QLatin1String("13"))
     , m_mailbox([this](const QImage &image) { emit sgPreviewImage(image); })
 {
 }

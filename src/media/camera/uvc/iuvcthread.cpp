@@ -2,7 +2,6 @@
 
 #include "camera/uvc/iuvcthread.h"
 
-#include "app/iglobals.h"
 #include "cameradata/cameralog.h"
 
 #include <QThread>

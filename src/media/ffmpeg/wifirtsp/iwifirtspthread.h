@@ -65,7 +65,7 @@ public:
     explicit IWifiRtspThread(QObject *parent = nullptr);
     ~IWifiRtspThread() override;
 
-    // Control address; default: the host of g_rtsp_url and kControlPort.
+    // Control address; default: the host of the stream address and kControlPort.
     void setControlAddress(const QString &host, int port);
     // Capture watchdog interval in ms (default 10 s).
     void setCaptureWatchdogInterval(int ms);
@@ -89,6 +89,8 @@ public:
     void reopentcp() { initSocket(); }
 
     // Stream side. openCamera/closeCamera from the client's thread.
+    // The camera's stream address; empty until set. The stream loop works on the copy that
+    // openCamera takes, so a new address applies from the next open.
     QString rtspUrl() const;
     void setRtspUrl(QString const &url);
     void openCamera();
@@ -173,6 +175,10 @@ private:
     ImageQualityData qualityData;
     int lampState = 0;
     QString controlHost;
+    QString rtspAddress; // client's thread
+    // rtspAddress when the stream last opened: the stream thread connects to it, the control
+    // connection to its host.
+    QString streamAddress;
     int controlPort = kControlPort;
     int pictureTotalMs = 10000;
     int pictureIdleMs = 4000;

@@ -2,7 +2,7 @@
 
 #include "iwifirtspthread.h"
 
-#include "app/iglobals.h"
+#include "app/iappstate.h"
 #include "ffmpeg/ffmpeglog.h"
 #include "ffmpeg/wifirtsp/itcpsocket.h"
 #include "opencv/iopencvapi.h"
@@ -289,7 +289,7 @@ void IWifiRtspThread::initSocket()
     }
     QString host = controlHost;
     if (host.isEmpty())
-        host = QUrl(g_rtsp_url).host();
+        host = QUrl(streamAddress).host();
     auto *fresh = new ITcpSocket(host, controlPort);
     fresh->setPictureTimeouts(pictureTotalMs, pictureIdleMs);
     connect(fresh, &ITcpSocket::sgError, this, &IWifiRtspThread::slTcpError, Qt::QueuedConnection);
@@ -329,18 +329,18 @@ void IWifiRtspThread::syncResolution(const QByteArray &index, bool fromOtherApp)
         return;
     }
     const QSize size = cmdToResolution(index).toSizeF().toSize();
-    // g_camera_info belongs to the client's thread.
+    // appState().camera belongs to the client's thread.
     QMetaObject::invokeMethod(
         this,
         [this, size, fromOtherApp] {
-            if (size == g_camera_info.resolution.size)
+            if (size == appState().camera.resolution.size)
                 return;
             if (fromOtherApp)
-                replyLog() << "other app change resolution:" << g_camera_info.resolution.size
+                replyLog() << "other app change resolution:" << appState().camera.resolution.size
                            << size;
             else
                 replyLog() << "start app sync resolution:" << size;
-            g_camera_info.resolution.size = size;
+            appState().camera.resolution.size = size;
             emit sgChangeResolutionFromOtherApp(size);
         },
         Qt::QueuedConnection);

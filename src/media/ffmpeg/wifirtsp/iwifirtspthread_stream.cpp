@@ -3,7 +3,6 @@
 
 #include "iwifirtspthread.h"
 
-#include "app/iglobals.h"
 #include "ffmpeg/avhandles.h"
 #include "ffmpeg/ffmpeglog.h"
 #include "opencv/iopencvapi.h"
@@ -36,12 +35,12 @@ struct Stream
 
 QString IWifiRtspThread::rtspUrl() const
 {
-    return g_rtsp_url;
+    return rtspAddress;
 }
 
 void IWifiRtspThread::setRtspUrl(QString const &url)
 {
-    g_rtsp_url = url;
+    rtspAddress = url;
 }
 
 void IWifiRtspThread::openCamera()
@@ -49,6 +48,7 @@ void IWifiRtspThread::openCamera()
     if (isRunning())
         return;
     stopFlag.storeRelease(0);
+    streamAddress = rtspAddress;
     start(QThread::currentThread()->priority());
     if (!refreshTimer) {
         refreshTimer = new QTimer(this);
@@ -137,7 +137,7 @@ void IWifiRtspThread::streamLoop()
     };
     const auto open = [&](Stream &s) -> bool {
         s = Stream();
-        const QString url = g_rtsp_url;
+        const QString url = streamAddress;
         if (url.isEmpty()) {
             qCWarning(lcFFmpeg) << "wifi rtsp url is null.";
             return false;

@@ -1,5 +1,6 @@
 #include "customui/components/icamerasettingframe.h"
 
+#include "app/iappstate.h"
 #include "camera/icamera.h"
 #include "customui/components/iedittitle.h"
 #include "customui/components/ipagehost.h"
@@ -245,7 +246,7 @@ void ICameraSettingFrame::restoreDefault()
 
 void ICameraSettingFrame::initParameter()
 {
-    m_parameter = g_camera_info.parameter;
+    m_parameter = appState().camera.parameter;
     showValues(false);
 }
 
@@ -279,7 +280,7 @@ void ICameraSettingFrame::setFrameVisible(const bool &visible)
         accept();
         return;
     }
-    if (g_page_token == IBaseFrame::VISUALIZER) {
+    if (appState().pageToken == IBaseFrame::VISUALIZER) {
         initCamera();
         initResolution();
     }
@@ -296,7 +297,7 @@ void ICameraSettingFrame::initCamera()
         excluded = host->smallCameraIds();
     disconnect(m_cameraCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                &ICameraSettingFrame::slCamerasCombox);
-    const QString open = g_camera_info.pid + g_camera_info.vid;
+    const QString open = appState().camera.pid + appState().camera.vid;
     bool found = false;
     for (const ICameraInfo &camera : ICamera::instance()->validCameras(false)) {
         const QString ids = camera.pid + camera.vid;
@@ -333,17 +334,17 @@ void ICameraSettingFrame::initResolution()
     // The sizes the title bar offers: a choice of another would change nothing.
     bool found = false;
     for (const CameraResolution &entry :
-         IEditTitle::offeredResolutions(g_camera_info.resolutions)) {
+         IEditTitle::offeredResolutions(appState().camera.resolutions)) {
         const QString text
             = QStringLiteral("%1x%2").arg(entry.size.width()).arg(entry.size.height());
         addColoredItem(m_resolutionCombo, text, entry.size);
-        if (entry.size == g_camera_info.resolution.size) {
+        if (entry.size == appState().camera.resolution.size) {
             m_resolutionCombo->setCurrentText(text);
             found = true;
         }
     }
     // What streams is shown, listed or not.
-    const QSize running = g_camera_info.resolution.size;
+    const QSize running = appState().camera.resolution.size;
     if (!found && !running.isEmpty()) {
         const QString text = QStringLiteral("%1x%2").arg(running.width()).arg(running.height());
         addColoredItem(m_resolutionCombo, text, running);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/iappstate.h"
 #include "cameradata/icameradata.h"
 #include "kit/ibaseframe.h"
 #include "kit/icustomwidget.h"
@@ -26,7 +27,7 @@ public:
     // false accepts the dialog; true refills the lists on page 2, then runs it modally.
     virtual void setFrameVisible(const bool &visible);
 
-    // Loads g_camera_info's control record and shows it.
+    // Loads appState().camera's control record and shows it.
     void initParameter();
     void initCamera();
     // The title bar's sizes for this page, the current one selected.

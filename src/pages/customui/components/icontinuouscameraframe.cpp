@@ -1,5 +1,6 @@
 #include "customui/components/icontinuouscameraframe.h"
 
+#include "app/iappstate.h"
 #include "customui/components/ilistslog.h"
 #include "customui/components/ipagehost.h"
 #include "customui/components/irecordvideoframe.h"
@@ -8,6 +9,7 @@
 #include "kit/iitoolbutton.h"
 #include "kit/itimemsgbox.h"
 #include "pipeline/iimagetansformthread.h"
+#include "service/iconfigureservice.h"
 
 #include <QDateTime>
 #include <QFormLayout>
@@ -33,7 +35,7 @@ QLineEdit *numberBox(const QString &text, int top, const QString &placeholder, Q
 QWidget *currentPage(IKitApplication *app)
 {
     IPageHost *host = IPageHost::of(app);
-    const int token = g_page_token.load();
+    const int token = appState().pageToken.load();
     if (!host || token == IBaseFrame::DOCUMENT)
         return nullptr;
     return host->page(token);
@@ -152,7 +154,7 @@ void IContinuousCameraFrame::composite()
     const int n = m_count->text().toInt();
     IViewImglist *strip = stripLookup ? stripLookup() : nullptr;
     const QStringList files = strip ? strip->getLastPathInCaptureOrder(n, true) : QStringList();
-    pdfPath = g_document_savepath
+    pdfPath = appSettings().documentPath
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"))
         + QStringLiteral(".pdf");
     if (pdfWriter)

@@ -1,10 +1,12 @@
 #include "customui/components/idoccameralist.h"
 
+#include "app/iappstate.h"
 #include "customui/components/ilistslog.h"
 #include "kit/iglobals_ui.h"
 #include "kit/imsgbox.h"
 #include "kit/iroundedmask.h"
 #include "kit/itimemsgbox.h"
+#include "service/iconfigureservice.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -227,7 +229,7 @@ QString IDoccameraList::insertBarcodeInfo(QString path, QString text)
     }
     barcodeItem = nullptr;
 
-    const QString file = g_document_savepath + QStringLiteral("barcode.csv");
+    const QString file = appSettings().documentPath + QStringLiteral("barcode.csv");
     QFile csv(file);
     const QByteArray record = barcodeRecord(text, path);
     QString failure;
@@ -243,7 +245,7 @@ QString IDoccameraList::insertBarcodeInfo(QString path, QString text)
             QPoint(-1000, -1000));
     }
     barcodeItem = insertItemx(XlsxItem, file);
-    return g_document_savepath;
+    return appSettings().documentPath;
 }
 
 void IDoccameraList::deleteItem(QListWidgetItem *item, bool selectedOnly)
@@ -371,7 +373,7 @@ void IDoccameraList::contextMenuEvent(QContextMenuEvent *event)
             break;
         case 4:
             if (IMsgBox::showMsg(tr("Are you sure to delete the selected file?"),
-                                 IMsgBox::MSG_YES_NO, g_software_name, this)
+                                 IMsgBox::MSG_YES_NO, appState().softwareName, this)
                 == QMessageBox::Yes)
                 clearItem(true);
             break;

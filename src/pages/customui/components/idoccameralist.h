@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service/iconfigureservice.h"
+
 #include <QImage>
 #include <QListWidget>
 #include <QPixmap>
@@ -55,7 +57,7 @@ public:
     QListWidgetItem *insertItemx(const QImage &thumbnail, const QString &path,
                                  const QImage &thumbnail2, const QString &path2);
     QListWidgetItem *insertItemx(const int &kind, const QString &path);
-    // Appends one record to g_document_savepath + "barcode.csv" and shows that file as the
+    // Appends one record to appSettings().documentPath + "barcode.csv" and shows that file as the
     // one spreadsheet entry; returns the document folder.
     QString insertBarcodeInfo(QString path, QString text);
     // Files stay on disk.

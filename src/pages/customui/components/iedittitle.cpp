@@ -1,6 +1,7 @@
 #include "customui/components/iedittitle.h"
 
 #include "app/iapplog.h"
+#include "app/iappstate.h"
 #include "app/iglobals.h"
 #include "app/imachelper.h"
 #include "camera/icamera.h"
@@ -83,7 +84,7 @@ IEditTitle::IEditTitle(IKitApplication *app, QWidget *parent)
 
     // Our own logo from the resources folder.
     m_logo = new LogoLabel(this);
-    const QPixmap logo(resourcesPath() + QStringLiteral("/logo/") + g_software_logoname);
+    const QPixmap logo(resourcesPath() + QStringLiteral("/logo/") + appState().logoName);
     if (!logo.isNull())
         m_logo->setPixmap(logo.scaled(scaledPx(200), scaledPx(40), Qt::IgnoreAspectRatio,
                                       Qt::SmoothTransformation));
@@ -104,7 +105,7 @@ IEditTitle::IEditTitle(IKitApplication *app, QWidget *parent)
         CreateButton(id, titles.at(id), QStringLiteral(":/title/title/%1.svg").arg(icons.at(id)));
     m_buttons.value(Maximize)->hide();
 
-    const bool chinese = g_software_langid == QLatin1String("2052");
+    const bool chinese = appSettings().langId == QLatin1String("2052");
     const QColor checkedText = chinese ? QColor(0x33, 0x33, 0x33) : QColor(Qt::white);
     const QColor checkedBack = chinese ? QColor(246, 170, 0) : QColor(255, 52, 56);
     auto makeTab = [&](int id, const QString &text) {
@@ -167,7 +168,7 @@ IEditTitle::IEditTitle(IKitApplication *app, QWidget *parent)
         m_modeStack->addWidget(page);
         const bool video = mode == RecordMode || mode == TimelapseMode;
         connect(indicator, &IIToolButton::sgButtonClick, this,
-                [video] { openUrl(video ? g_video_savepath : g_photo_savepath); });
+                [video] { openUrl(video ? appSettings().videoPath : appSettings().photoPath); });
     }
 
     auto *bar = new QHBoxLayout;
@@ -305,7 +306,7 @@ void IEditTitle::slWindowButton(bool, QVariant id)
         return;
     switch (id.toInt()) {
     case Website:
-        QDesktopServices::openUrl(QUrl(g_company_website));
+        QDesktopServices::openUrl(QUrl(appState().website));
         break;
     case Settings:
         frame->hideFrames(-1);
@@ -339,15 +340,15 @@ void IEditTitle::updateResolutions()
 {
     const QSignalBlocker blocker(m_resolutionCombo);
     m_resolutionCombo->clear();
-    const int token = g_page_token;
-    const QSize running = g_camera_info.resolution.size;
+    const int token = appState().pageToken;
+    const QSize running = appState().camera.resolution.size;
     bool matched = false;
-    for (const CameraResolution &entry : offeredResolutions(g_camera_info.resolutions)) {
+    for (const CameraResolution &entry : offeredResolutions(appState().camera.resolutions)) {
         const QString text
             = QStringLiteral("%1x%2").arg(entry.size.width()).arg(entry.size.height());
         addColoredItem(m_resolutionCombo, text, QVariant::fromValue(entry));
         if (entry.size == running) {
-            g_camera_info.resolution = entry;
+            appState().camera.resolution = entry;
             m_resolutionCombo->setCurrentText(text);
             matched = true;
         }
@@ -356,7 +357,7 @@ void IEditTitle::updateResolutions()
     // shape). It is switched to the box's size nearest below, so its frames, the box and the
     // record (to which the Doccamera pipeline fits each capture) agree; the Doccamera page
     // takes the largest. With an empty box a size of the camera's own is kept.
-    const QList<CameraResolution> &own = g_camera_info.resolutions;
+    const QList<CameraResolution> &own = appState().camera.resolutions;
     const bool runsOwn = std::any_of(own.cbegin(), own.cend(),
                                      [&](const CameraResolution &r) { return r.size == running; });
     if (!matched && (m_resolutionCombo->count() > 0 || !runsOwn))
@@ -388,7 +389,7 @@ bool IEditTitle::setResolutionBelow(const QSize &ceiling)
         sizes << m_resolutionCombo->itemData(i).value<CameraResolution>();
     const bool boxed = !sizes.isEmpty();
     if (!boxed)
-        sizes = g_camera_info.resolutions;
+        sizes = appState().camera.resolutions;
     const int index = nearestBelow(sizes, ceiling);
     if (index < 0)
         return false;
@@ -396,7 +397,7 @@ bool IEditTitle::setResolutionBelow(const QSize &ceiling)
         const QSignalBlocker blocker(m_resolutionCombo);
         m_resolutionCombo->setCurrentIndex(boxed ? index : -1);
     }
-    g_camera_info.resolution = sizes.at(index);
+    appState().camera.resolution = sizes.at(index);
     applyResolution(sizes.at(index));
     return true;
 }
@@ -473,7 +474,7 @@ void IEditTitle::slCurrentCameraResourcesCombox(int index)
     if (index >= 0 && index < m_cameraCombo->count()) {
         ICameraInfo info = m_cameraCombo->itemData(index).value<ICameraInfo>();
         info.resolution = { QSize(1600, 1200), QSize(1600, 1200), 0 };
-        const int page = g_page_token;
+        const int page = appState().pageToken;
         ICamera::instance()->openCamera(
             info, false, page == IBaseFrame::SCANNER || page == IBaseFrame::DOCCAMERA);
     }

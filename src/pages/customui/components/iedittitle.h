@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/iappstate.h"
 #include "cameradata/icameradata.h"
 
 #include <QMap>
@@ -51,7 +52,7 @@ public:
     // Checks the tab of page token 0-3 and shows the resolution choice on tokens 2 and 3.
     void switchPage(int token);
     void switchMode(IEditTitle::TextMode mode);
-    // Refills the resolution choice from g_camera_info (16:9 on page 2, 4:3 on page 3) and
+    // Refills the resolution choice from appState().camera (16:9 on page 2, 4:3 on page 3) and
     // selects the current resolution; asks nothing of the camera.
     void updateResolutions();
     void setResolutionIndex(int index);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/icustomwidget.h"
+#include "service/iconfigureservice.h"
 
 #include <QLineEdit>
 
@@ -22,7 +23,7 @@ protected:
 
 // Modal capture of the take-photo shortcut: shows every accepted combination as it is pressed
 // (Space, 0-9, A-Z, F1-F12 with any modifiers); "Confirm" stores the one shown in
-// g_take_photo_hotkey and application.ini. GUI thread.
+// appSettings().takePhotoHotkey and application.ini. GUI thread.
 class IHotkeySetting : public ICustomWidget
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "kit/iglobals_ui.h"
 #include "kit/iitoolbutton.h"
+#include "service/iconfigureservice.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -48,7 +49,7 @@ IRecordVideoFrame::IRecordVideoFrame(IKitApplication *app, QWidget *parent)
     connect(this, &ICustomWidget::sgButtonClick, this, [this](bool, QVariant id) {
         accept();
         if (id.toInt() == 0)
-            openUrl(g_video_savepath);
+            openUrl(appSettings().videoPath);
     });
 }
 

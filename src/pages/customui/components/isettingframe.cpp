@@ -1,5 +1,6 @@
 #include "customui/components/isettingframe.h"
 
+#include "app/iappstate.h"
 #include "app/ilogcategories.h"
 #include "customui/components/ihotkeysetting.h"
 #include "customui/components/ipagehost.h"
@@ -82,7 +83,7 @@ int ISettingFrame::ask(const QString &text, IMsgBox::_ButtonsType buttons)
 {
     if (askUser)
         return askUser(text, buttons);
-    return IMsgBox::showMsg(text, buttons, g_software_name, this);
+    return IMsgBox::showMsg(text, buttons, appState().softwareName, this);
 }
 
 void ISettingFrame::CreateUI()
@@ -173,10 +174,10 @@ QWidget *ISettingFrame::CreateAboutWidget()
         = createComboBox({}, 25, uiFont(12, QFont::Normal), 25, uiFont(12, QFont::Normal), page);
     languages->setObjectName(QStringLiteral("languageBox"));
     languages->setMinimumWidth(int(150 * IGSQUARERATE));
-    for (const auto &language : g_software_langs) {
+    for (const auto &language : appState().languages) {
         languages->addItem(language.second, language.first);
         languages->setItemData(languages->count() - 1, QColor(100, 100, 100), Qt::ForegroundRole);
-        if (language.first == g_software_langid)
+        if (language.first == appSettings().langId)
             languages->setCurrentIndex(languages->count() - 1);
     }
     connect(languages, SIGNAL(currentIndexChanged(int)), this, SLOT(slCurrentIndexChanged(int)));
@@ -185,21 +186,22 @@ QWidget *ISettingFrame::CreateAboutWidget()
     auto *sound = new QButtonGroup(this);
     sound->addButton(newButton(1, tr("Not play"), size));
     sound->addButton(newButton(2, tr("Play"), size));
-    button(g_take_photo_sound ? 2 : 1)->setChecked(true);
+    button(appSettings().takePhotoSound ? 2 : 1)->setChecked(true);
     auto *backup = new QButtonGroup(this);
     backup->addButton(newButton(3, tr("Ask every time before editing"), size));
     backup->addButton(newButton(4, tr("Automatic backup by default"), size));
     backup->addButton(newButton(5, tr("No backup by default"), size));
-    if (g_backup_photo >= 0 && g_backup_photo <= 2)
-        button(3 + g_backup_photo)->setChecked(true);
+    if (appSettings().backupPhoto >= 0 && appSettings().backupPhoto <= 2)
+        button(3 + appSettings().backupPhoto)->setChecked(true);
 
     auto *layout = new QVBoxLayout(page);
     layout->setSpacing(int(10 * IGSQUARERATE));
     layout->setContentsMargins(QMargins(20, 20, 20, 20) * IGSQUARERATE);
     layout->addLayout(row({ sectionLabel(tr("About")) }, false));
-    layout->addLayout(row({ darkLabel(tr("Software name:")), darkLabel(g_software_name) }, true));
     layout->addLayout(
-        row({ darkLabel(tr("Software version:")), darkLabel(g_software_version) }, true));
+        row({ darkLabel(tr("Software name:")), darkLabel(appState().softwareName) }, true));
+    layout->addLayout(
+        row({ darkLabel(tr("Software version:")), darkLabel(appState().softwareVersion) }, true));
     layout->addSpacing(int(10 * IGSQUARERATE));
     layout->addLayout(row({ sectionLabel(tr("Language settings")) }, false));
     layout->addLayout(row({ languages }, true));
@@ -219,12 +221,11 @@ void ISettingFrame::slCurrentIndexChanged(int)
     if (!box)
         return;
     const QString id = box->currentData().toString();
-    if (id == g_software_langid)
+    if (id == appSettings().langId)
         return;
     if (ask(tr("Restart the software, to activate the language setting."), IMsgBox::MSG_OK_CANCEL)
         == QMessageBox::Ok) {
-        g_software_langid = id;
-        IConfigureService::instance()->setLang(g_software_langid);
+        IConfigureService::instance()->setLang(id);
         accept();
         // The new instance starts only once this one has released the single-instance lock:
         // main() carries the request out after the application object is gone.
@@ -235,8 +236,8 @@ void ISettingFrame::slCurrentIndexChanged(int)
             QCoreApplication::quit();
         return;
     }
-    const int current
-        = box->findData(g_software_langid, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int current = box->findData(appSettings().langId, Qt::UserRole,
+                                      Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (current >= 0)
         box->setCurrentIndex(current);
 }
@@ -253,27 +254,27 @@ QWidget *ISettingFrame::CreateFormatWidget()
         photo->addButton(newButton(6 + i, kPhotoFormats.at(i), size));
         video->addButton(newButton(10 + i, kVideoFormats.at(i), size));
     }
-    // The first exact match; else the first button, the global keeping its value.
-    button(6 + qMax(0, kPhotoFormats.indexOf(g_photo_format)))->setChecked(true);
-    button(10 + qMax(0, kVideoFormats.indexOf(g_video_format)))->setChecked(true);
+    // The first exact match; else the first button, the setting keeping its value.
+    button(6 + qMax(0, kPhotoFormats.indexOf(appSettings().photoFormat)))->setChecked(true);
+    button(10 + qMax(0, kVideoFormats.indexOf(appSettings().videoFormat)))->setChecked(true);
 
     m_qualitySlider = new ICustomSlider(Qt::Horizontal, 1, nullptr);
     m_qualitySlider->setCustomStyle(2, 12, 5, QColor(102, 102, 102), QColor(221, 221, 221), false);
     m_qualitySlider->setRange(1, 100);
-    m_qualitySlider->setValue(g_mjpg_compress, true, true);
+    m_qualitySlider->setValue(appSettings().jpegQuality, true, true);
     connect(m_qualitySlider, &ICustomSlider::sgValueChanged, this, [this](int value) {
-        g_mjpg_compress = value;
+        IConfigureService::instance()->set(&ISettings::jpegQuality, value);
         controlCompressButton(0);
     });
     newButton(14, tr("Low"), size);
     newButton(15, tr("Medium"), size);
     newButton(16, tr("Best"), size);
-    controlCompressButton(g_mjpg_compress == 100      ? 3
-                              : g_mjpg_compress == 50 ? 2
-                              : g_mjpg_compress == 1  ? 1
-                                                      : 0);
+    controlCompressButton(appSettings().jpegQuality == 100      ? 3
+                              : appSettings().jpegQuality == 50 ? 2
+                              : appSettings().jpegQuality == 1  ? 1
+                                                                : 0);
 
-    m_dpiEdit = createLineEdit(QString::number(g_dpi_value), nullptr);
+    m_dpiEdit = createLineEdit(QString::number(appSettings().dpi), nullptr);
     m_dpiEdit->setMaxLength(3);
     m_dpiEdit->setAlignment(Qt::AlignCenter);
     m_dpiEdit->setFixedSize(int(60 * IGSQUARERATE), int(26 * IGSQUARERATE));
@@ -284,7 +285,7 @@ QWidget *ISettingFrame::CreateFormatWidget()
     connect(m_dpiEdit, &QLineEdit::textChanged, this, [](const QString &text) {
         // An emptied field stores nothing: 0 dpi would go into every following picture.
         if (!text.isEmpty())
-            g_dpi_value = text.toInt();
+            IConfigureService::instance()->set(&ISettings::dpi, text.toInt());
     });
 
     auto *layout = new QVBoxLayout(page);
@@ -325,24 +326,24 @@ void ISettingFrame::slButtonClicked(bool checked, QVariant id)
     switch (value) {
     case 1:
     case 2:
-        g_take_photo_sound = value == 2;
+        IConfigureService::instance()->set(&ISettings::takePhotoSound, value == 2);
         break;
     case 3:
     case 4:
     case 5:
-        g_backup_photo = value - 3;
+        IConfigureService::instance()->set(&ISettings::backupPhoto, value - 3);
         break;
     case 6:
     case 7:
     case 8:
     case 9:
-        g_photo_format = kPhotoFormats.at(value - 6);
+        IConfigureService::instance()->set(&ISettings::photoFormat, kPhotoFormats.at(value - 6));
         break;
     case 10:
     case 11:
     case 12:
     case 13:
-        g_video_format = kVideoFormats.at(value - 10);
+        IConfigureService::instance()->set(&ISettings::videoFormat, kVideoFormats.at(value - 10));
         break;
     case 14:
     case 15:
@@ -351,7 +352,7 @@ void ISettingFrame::slButtonClicked(bool checked, QVariant id)
         controlCompressButton(value - 13);
         break;
     case 17:
-        g_create_folder_byDate = checked;
+        IConfigureService::instance()->set(&ISettings::createFolderByDate, checked);
         break;
     default:
         break;
@@ -363,7 +364,7 @@ void ISettingFrame::slButtonClicked(bool checked, QVariant id)
 QWidget *ISettingFrame::CreateHotkeyWidget()
 {
     auto *page = new QWidget;
-    m_hotkeyEdit = new IHotkeyLineedit(g_take_photo_hotkey, nullptr);
+    m_hotkeyEdit = new IHotkeyLineedit(appSettings().takePhotoHotkey, nullptr);
     auto *line = new QHBoxLayout;
     line->addWidget(createBlackLabel(tr("Scan"), nullptr));
     line->addSpacing(int(60 * IGSQUARERATE));
@@ -382,9 +383,9 @@ void ISettingFrame::captureHotkey()
 {
     if (!m_hotkeySetting)
         m_hotkeySetting = new IHotkeySetting(this);
-    m_hotkeySetting->setHotkeyText(g_take_photo_hotkey);
+    m_hotkeySetting->setHotkeyText(appSettings().takePhotoHotkey);
     m_hotkeySetting->exec();
-    m_hotkeyEdit->setText(g_take_photo_hotkey);
+    m_hotkeyEdit->setText(appSettings().takePhotoHotkey);
 }
 
 // ---- opening ------------------------------------------------------------------------------
@@ -397,12 +398,12 @@ void ISettingFrame::setFrameVisible(const bool &visible)
     }
     m_tabs.first()->setChecked(true);
     m_stack->setCurrentIndex(0);
-    m_folderEdits[2]->setText(g_document_savepath);
+    m_folderEdits[2]->setText(appSettings().documentPath);
     QList<IIToolButton *> backups = { button(3), button(4), button(5) };
     if (QButtonGroup *group = backups.first()->group()) {
         group->setExclusive(false);
         for (int i = 0; i < 3; ++i)
-            backups[i]->setChecked(i == g_backup_photo);
+            backups[i]->setChecked(i == appSettings().backupPhoto);
         group->setExclusive(true);
     }
     if (QWidget *parent = parentWidget()) {

@@ -2,6 +2,7 @@
 
 #include "kit/icustomwidget.h"
 #include "kit/imsgbox.h"
+#include "service/isettings.h"
 
 #include <functional>
 
@@ -19,9 +20,9 @@ class QToolButton;
 class WatermarkPreview;
 
 // "Global Settings": five tabs (General, Format, Storage, Watermark, Hotkey) over a page
-// stack. Every control writes its settings global the moment it changes; the language and
-// the take-photo shortcut also reach application.ini at once, the four naming fields are
-// applied on the dialog's close request. Created once by the main window. GUI thread.
+// stack. Every control stores its setting through the configuration service the moment it
+// changes, which writes it to application.ini at once; the four naming fields are applied on
+// the dialog's close request. Created once by the main window. GUI thread.
 class ISettingFrame : public ICustomWidget
 {
     Q_OBJECT
@@ -76,7 +77,7 @@ private:
 
     // Storage page.
     void modifyPhotoFolder();
-    void modifyFolder(QString *global, QLineEdit *field);
+    void modifyFolder(QString ISettings::*setting, QLineEdit *field);
     void applyNaming();
     QString folderDialog();
     int ask(const QString &text, IMsgBox::_ButtonsType buttons);

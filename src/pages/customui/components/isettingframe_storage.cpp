@@ -2,11 +2,13 @@
 
 #include "customui/components/isettingframe.h"
 
+#include "app/iappstate.h"
 #include "customui/components/ipagehost.h"
 #include "kit/iglobals_ui.h"
 #include "kit/itexticonbutton.h"
 #include "kit/itimemsgbox.h"
 #include "pipeline/iimagetansformthread.h"
+#include "service/iconfigureservice.h"
 
 #include <QBoxLayout>
 #include <QFileDialog>
@@ -48,11 +50,12 @@ QWidget *ISettingFrame::CreateStorageWidget()
     const double s = IGSQUARERATE;
     auto *page = new QWidget;
     const QStringList labels = { tr("Images:"), tr("Videos:"), tr("Document:") };
-    QString *globals[3] = { &g_photo_savepath, &g_video_savepath, &g_document_savepath };
+    QString ISettings::*const folders[3]
+        = { &ISettings::photoPath, &ISettings::videoPath, &ISettings::documentPath };
     QList<QHBoxLayout *> folderRows;
     QList<QLabel *> folderLabels;
     for (int i = 0; i < 3; ++i) {
-        QLineEdit *field = createLineEdit(*globals[i], nullptr);
+        QLineEdit *field = createLineEdit(appSettings().*folders[i], nullptr);
         field->setReadOnly(true);
         field->setFixedHeight(int(26 * s));
         field->setStyleSheet(
@@ -70,13 +73,13 @@ QWidget *ISettingFrame::CreateStorageWidget()
             QSize(26, 26), Qt::ToolButtonIconOnly, QColor(51, 51, 51), nullptr);
         modify->setObjectName(QStringLiteral("modifyFolder%1").arg(i));
         open->setObjectName(QStringLiteral("openFolder%1").arg(i));
-        QString *global = globals[i];
-        connect(open, &QToolButton::clicked, this, [global] { openUrl(*global); });
+        QString ISettings::*const folder = folders[i];
+        connect(open, &QToolButton::clicked, this, [folder] { openUrl(appSettings().*folder); });
         if (i == 0)
             connect(modify, &QToolButton::clicked, this, &ISettingFrame::modifyPhotoFolder);
         else
             connect(modify, &QToolButton::clicked, this,
-                    [this, global, field] { modifyFolder(global, field); });
+                    [this, folder, field] { modifyFolder(folder, field); });
         auto *line = new QHBoxLayout;
         line->addSpacing(int(20 * s));
         folderLabels << createColorLabel(labels.at(i), QColor(51, 51, 51), nullptr);
@@ -99,12 +102,12 @@ QWidget *ISettingFrame::CreateStorageWidget()
         textIcon->setHoverColor(QColor(51, 51, 51));
         textIcon->setCheckedColor(QColor(51, 51, 51));
     }
-    byDate->setChecked(g_create_folder_byDate);
+    byDate->setChecked(appSettings().createFolderByDate);
     connect(byDate, &IIToolButton::sgButtonClick, this, &ISettingFrame::slButtonClicked);
 
-    const QString texts[4]
-        = { g_file_name, QString::number(g_file_num), QString::number(g_file_num_length),
-            QString::number(g_file_num_offset) };
+    const QString texts[4] = { appSettings().fileName, QString::number(appSettings().fileNum),
+                               QString::number(appSettings().fileNumLength),
+                               QString::number(appSettings().fileNumOffset) };
     QValidator *validators[4] = {
         new QRegExpValidator(QRegExp(QStringLiteral("^[a-zA-Z][a-zA-Z-]*$")), this),
         new QIntValidator(1, 99999, this),
@@ -178,7 +181,7 @@ QString ISettingFrame::adjustTempName()
     QStringList names;
     for (int k = 0; k < 3; ++k)
         names << numberedName(prefix, start + k * increment, length) + QLatin1Char('.')
-                + g_photo_format;
+                + appSettings().photoFormat;
     return names.join(QChar(0xFF0C)) + QStringLiteral("...");
 }
 
@@ -195,26 +198,26 @@ void ISettingFrame::applyNaming()
     const int increment = m_namingEdits[3]->text().toInt();
     if (start != typed)
         m_namingEdits[1]->setText(QString::number(start));
-    g_file_name = prefix;
-    if (start != g_file_num) {
-        g_file_num = start;
+    IConfigureService::instance()->set(&ISettings::fileName, prefix);
+    if (start != appSettings().fileNum) {
+        IConfigureService::instance()->set(&ISettings::fileNum, start);
         // The pipeline may be allocating a number right now: the counter moves under the
         // naming lock.
         IImageTansformThread::setFileCounter(start);
     }
-    g_file_num_length = length;
-    g_file_num_offset = increment;
+    IConfigureService::instance()->set(&ISettings::fileNumLength, length);
+    IConfigureService::instance()->set(&ISettings::fileNumOffset, increment);
 }
 
 QString ISettingFrame::folderDialog()
 {
     if (chooseFolder)
         return chooseFolder();
-    g_has_system_modal_dialog = true;
+    appState().systemModalDialog = true;
     QWidget *parent = parentWidget() ? parentWidget()->window() : nullptr;
     const QString folder = QFileDialog::getExistingDirectory(parent, tr("Open"), QString(),
                                                              QFileDialog::ShowDirsOnly);
-    g_has_system_modal_dialog = false;
+    appState().systemModalDialog = false;
     return folder;
 }
 
@@ -233,19 +236,19 @@ void ISettingFrame::modifyPhotoFolder()
     const QString folder = folderDialog();
     if (folder.isEmpty())
         return;
-    g_photo_savepath = folder + QLatin1Char('/');
-    m_folderEdits[0]->setText(g_photo_savepath);
+    IConfigureService::instance()->set(&ISettings::photoPath, folder + QLatin1Char('/'));
+    m_folderEdits[0]->setText(appSettings().photoPath);
     if (frame)
-        frame->loadFolderList(g_photo_savepath);
+        frame->loadFolderList(appSettings().photoPath);
 }
 
-void ISettingFrame::modifyFolder(QString *global, QLineEdit *field)
+void ISettingFrame::modifyFolder(QString ISettings::*setting, QLineEdit *field)
 {
     const QString folder = folderDialog();
     if (folder.isEmpty())
         return;
     if (ask(tr("Confirm modification?"), IMsgBox::MSG_OK_CANCEL) != QMessageBox::Ok)
         return;
-    *global = folder + QLatin1Char('/');
-    field->setText(*global);
+    IConfigureService::instance()->set(setting, folder + QLatin1Char('/'));
+    field->setText(appSettings().*setting);
 }

@@ -59,9 +59,9 @@ QWidget *ISettingFrame::CreateWatermarkWidget()
     m_watermarkPanel->setObjectName(QStringLiteral("watermarkPanel"));
 
     m_watermarkSwitch = new ISwitchButton(page);
-    m_watermarkSwitch->setSwitchStatus(g_watermark_enable);
+    m_watermarkSwitch->setSwitchStatus(appSettings().watermarkEnable);
     connect(m_watermarkSwitch, &ISwitchButton::statusChanged, this, [this](bool on) {
-        g_watermark_enable = on;
+        IConfigureService::instance()->set(&ISettings::watermarkEnable, on);
         m_watermarkPanel->setEnabled(on);
     });
 
@@ -75,11 +75,12 @@ QWidget *ISettingFrame::CreateWatermarkWidget()
         textIcon->setHoverColor(QColor(51, 51, 51));
         textIcon->setCheckedColor(QColor(51, 51, 51));
     }
-    connect(time, &IIToolButton::sgButtonClick, this,
-            [](bool checked, QVariant) { g_watermark_date_enable = checked; });
-    time->setChecked(g_watermark_date_enable);
+    connect(time, &IIToolButton::sgButtonClick, this, [](bool checked, QVariant) {
+        IConfigureService::instance()->set(&ISettings::watermarkDateEnable, checked);
+    });
+    time->setChecked(appSettings().watermarkDateEnable);
 
-    QLineEdit *content = createLineEdit(g_watermark_content, nullptr);
+    QLineEdit *content = createLineEdit(appSettings().watermarkContent, nullptr);
     content->setObjectName(QStringLiteral("watermarkContent"));
     content->setPlaceholderText(tr("Please enter the text with watermark"));
     content->setFixedHeight(int(26 * s));
@@ -91,12 +92,12 @@ QWidget *ISettingFrame::CreateWatermarkWidget()
     QComboBox *sizes = createComboBox(pointSizes(), 25, font, 25, font, nullptr);
     sizes->setObjectName(QStringLiteral("watermarkSize"));
     sizes->setMinimumWidth(int(100 * s));
-    const int sizeIndex = sizes->findText(QString::number(g_watermark_font_point));
+    const int sizeIndex = sizes->findText(QString::number(appSettings().watermarkFontPoint));
     if (sizeIndex >= 0)
         sizes->setCurrentIndex(sizeIndex);
     QComboBox *families = createComboBox(QFontDatabase().families(), 25, font, 25, font, nullptr);
     families->setObjectName(QStringLiteral("watermarkFont"));
-    const int familyIndex = families->findText(g_watermark_font_name);
+    const int familyIndex = families->findText(appSettings().watermarkFontName);
     if (familyIndex >= 0)
         families->setCurrentIndex(familyIndex);
     QComboBox *positions = createComboBox(
@@ -104,29 +105,31 @@ QWidget *ISettingFrame::CreateWatermarkWidget()
         25, font, 25, font, nullptr);
     positions->setObjectName(QStringLiteral("watermarkPosition"));
     positions->setMinimumWidth(int(100 * s));
-    positions->setCurrentIndex(g_watermark_content_pos);
+    positions->setCurrentIndex(appSettings().watermarkPosition);
     m_colorButton = new QToolButton(nullptr);
     m_colorButton->setFixedSize(int(100 * s), int(26 * s));
-    m_colorButton->setStyleSheet(colorButtonStyle(g_watermark_font_color));
+    m_colorButton->setStyleSheet(colorButtonStyle(appSettings().watermarkFontColor));
 
     connect(sizes, SIGNAL(currentIndexChanged(int)), this, SLOT(slSizeCurrentIndexChanged(int)));
     connect(families, SIGNAL(currentIndexChanged(int)), this, SLOT(slNameCurrentIndexChanged(int)));
     connect(positions, SIGNAL(currentIndexChanged(int)), this, SLOT(slPosCurrentIndexChanged(int)));
-    connect(content, &QLineEdit::textChanged, this,
-            [](const QString &text) { g_watermark_content = text; });
+    connect(content, &QLineEdit::textChanged, this, [](const QString &text) {
+        IConfigureService::instance()->set(&ISettings::watermarkContent, text);
+    });
     connect(m_colorButton, &QToolButton::clicked, this, &ISettingFrame::pickWatermarkColor);
 
     auto *transparency = new ICustomSlider(Qt::Horizontal, 1, nullptr);
     transparency->setObjectName(QStringLiteral("watermarkTransparency"));
     transparency->setCustomStyle(2, 12, 5, QColor(102, 102, 102), QColor(221, 221, 221), false);
-    transparency->setValue(g_watermark_content_transparent, true, true);
-    connect(transparency, &ICustomSlider::sgValueChanged, this,
-            [](int value) { g_watermark_content_transparent = value; });
+    transparency->setValue(appSettings().watermarkTransparent, true, true);
+    connect(transparency, &ICustomSlider::sgValueChanged, this, [](int value) {
+        IConfigureService::instance()->set(&ISettings::watermarkTransparent, value);
+    });
 
     m_watermarkPreview = new WatermarkPreview(this);
     m_watermarkPreview->hide();
 
-    m_watermarkPanel->setEnabled(g_watermark_enable);
+    m_watermarkPanel->setEnabled(appSettings().watermarkEnable);
     auto *panel = new QVBoxLayout(m_watermarkPanel);
     panel->setContentsMargins(0, 0, 0, 0);
     panel->setSpacing(int(15 * s));
@@ -158,31 +161,32 @@ void ISettingFrame::slSizeCurrentIndexChanged(int)
     if (!box)
         return;
     const int point = box->currentText().toInt();
-    if (point != g_watermark_font_point)
-        g_watermark_font_point = point;
+    if (point != appSettings().watermarkFontPoint)
+        IConfigureService::instance()->set(&ISettings::watermarkFontPoint, point);
 }
 
 void ISettingFrame::slNameCurrentIndexChanged(int)
 {
     auto *box = qobject_cast<QComboBox *>(sender());
-    if (box && box->currentText() != g_watermark_font_name)
-        g_watermark_font_name = box->currentText();
+    if (box && box->currentText() != appSettings().watermarkFontName)
+        IConfigureService::instance()->set(&ISettings::watermarkFontName, box->currentText());
 }
 
 void ISettingFrame::slPosCurrentIndexChanged(int index)
 {
-    if (qobject_cast<QComboBox *>(sender()) && index != g_watermark_content_pos)
-        g_watermark_content_pos = index;
+    if (qobject_cast<QComboBox *>(sender()) && index != appSettings().watermarkPosition)
+        IConfigureService::instance()->set(&ISettings::watermarkPosition, index);
 }
 
 void ISettingFrame::pickWatermarkColor()
 {
     auto *clicked = qobject_cast<QToolButton *>(sender());
-    const QColor color = IColorDialog::instance()->getColor(QColor(g_watermark_font_color));
-    if (!clicked || !color.isValid() || color.name() == g_watermark_font_color)
+    const QColor color
+        = IColorDialog::instance()->getColor(QColor(appSettings().watermarkFontColor));
+    if (!clicked || !color.isValid() || color.name() == appSettings().watermarkFontColor)
         return;
-    g_watermark_font_color = color.name();
-    clicked->setStyleSheet(colorButtonStyle(g_watermark_font_color));
+    IConfigureService::instance()->set(&ISettings::watermarkFontColor, color.name());
+    clicked->setStyleSheet(colorButtonStyle(appSettings().watermarkFontColor));
 }
 
 // ---- WatermarkPreview ---------------------------------------------------------------------

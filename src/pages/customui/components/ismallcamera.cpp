@@ -1,5 +1,6 @@
 #include "customui/components/ismallcamera.h"
 
+#include "app/iappstate.h"
 #include "app/ilogcategories.h"
 #include "board/iboard.h"
 #include "camera/avfoundation/imacsmallcamerathread.h"
@@ -140,7 +141,7 @@ QList<ICameraInfo> ISmallCamera::secondaryCameras()
     // Device ids are "pid:vid" on Linux, so ids and pid + vid agree: the camera layer's ids
     // read from sysfs decide what counts as the main camera.
     QList<ICameraInfo> cameras;
-    const QString main = idsOf(g_camera_info);
+    const QString main = idsOf(appState().camera);
     for (const ICameraInfo &camera : ICamera::instance()->validCameras(true)) {
         if (idsOf(camera) != main)
             cameras << camera;

@@ -1,5 +1,6 @@
 #include "customui/components/itimerwidget.h"
 
+#include "app/iappstate.h"
 #include "board/iboard.h"
 #include "camera/icamera.h"
 #include "customui/components/ipagehost.h"
@@ -56,7 +57,7 @@ public:
     }
     QSize timelapseSize() override
     {
-        QSize size = g_camera_info.resolution.size;
+        QSize size = appState().camera.resolution.size;
         IPageHost *host = IPageHost::of(app);
         const int rotation = host ? host->boardRotation() : 0;
         if (rotation == 90 || rotation == 270)
@@ -187,7 +188,7 @@ bool ITimerWidget::startRecordVideo()
         // A refusal the user can act on is said in a box; every failure in the toast.
         if (result != RecordResult::Busy && result != RecordResult::Requested)
             IMsgBox::showMsg(recordResultText(result, m_driver->recordError()), IMsgBox::MSG_OK,
-                             g_software_name, nullptr);
+                             appState().softwareName, nullptr);
         ITimeMsgBox::instance()->showMessageBox(
             tr("Screen recording failed to initialize, please check..."), 1000,
             QPoint(-1000, -1000));
@@ -225,7 +226,7 @@ bool ITimerWidget::startTimelapse(int interval)
                                               ? RecordResult::OutputFailed
                                               : result,
                                           m_driver->recordError()),
-                         IMsgBox::MSG_OK, g_software_name, nullptr);
+                         IMsgBox::MSG_OK, appState().softwareName, nullptr);
     return true;
 }
 
@@ -254,7 +255,7 @@ void ITimerWidget::slTick()
         m_progress->setValue(m_elapsed);
         // Past the interval the page is still making the picture: nothing more is asked.
         if (m_interval > 0 && m_elapsed == m_interval)
-            m_driver->captureImage(g_page_token.load());
+            m_driver->captureImage(appState().pageToken.load());
     } else if (m_type == RecordVideo) {
         ++m_elapsed;
         m_value->setText(durationText(m_elapsed));

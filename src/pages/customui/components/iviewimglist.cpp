@@ -9,6 +9,7 @@
 #include "kit/iitoolbutton.h"
 #include "kit/itimemsgbox.h"
 #include "pipeline/iimagetansformthread.h"
+#include "service/iconfigureservice.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -177,9 +178,9 @@ void IViewImglist::slButtonClick(bool checked, QVariant id)
 
 bool IViewImglist::insertItemx(QImage image)
 {
-    CaptureSettings settings = CaptureSettings::fromGlobals();
+    CaptureSettings settings = CaptureSettings::fromSettings();
     const QString target
-        = IImageTansformThread::savePath(settings, g_photo_format, QString(), false);
+        = IImageTansformThread::savePath(settings, appSettings().photoFormat, QString(), false);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

@@ -1,5 +1,6 @@
 #include "customui/doccamera/idoccamera.h"
 
+#include "app/iappstate.h"
 #include "app/iglobals.h"
 #include "board/iboard.h"
 #include "camera/icamera.h"
@@ -12,6 +13,7 @@
 #include "kit/iitoolbutton.h"
 #include "kit/itexticonbutton.h"
 #include "kit/itimemsgbox.h"
+#include "service/iconfigureservice.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -56,7 +58,7 @@ void IDoccamera::InitBorad()
 void IDoccamera::CreateUI()
 {
     const double s = IGSQUARERATE;
-    const bool chinese = g_software_langid == QLatin1String("2052");
+    const bool chinese = appSettings().langId == QLatin1String("2052");
 
     struct ModeButton
     {
@@ -166,7 +168,7 @@ void IDoccamera::CreateUI()
 
 void IDoccamera::showEvent(QShowEvent *event)
 {
-    if (g_page_token == m_token)
+    if (appState().pageToken == m_token)
         openCamera();
     IBaseFrame::showEvent(event);
 }
@@ -206,23 +208,23 @@ void IDoccamera::openCamera()
 
 void IDoccamera::slResult(const IResult &result)
 {
-    if (g_page_token != m_token)
+    if (appState().pageToken != m_token)
         return;
     switch (result.code) {
     case 0: {
         m_camera->setState(CapturePage::CameraState::Running);
         setCaptureButtonsEnabled(true);
-        g_camera_info.resolutions = ICamera::instance()->resolutions();
-        g_camera_info.parameter = ICamera::instance()->cameraParameter();
+        appState().camera.resolutions = ICamera::instance()->resolutions();
+        appState().camera.parameter = ICamera::instance()->cameraParameter();
         // Re-applies the capture mode to the left bar, the pop-up and the board.
         button(captureMode)->click();
         if (IEditTitle *title = editTitle())
             title->updateResolutions();
-        board->setCameraResolution(QSizeF(g_camera_info.resolution.size));
-        const bool calibration = g_camera_info.type == 5;
+        board->setCameraResolution(QSizeF(appState().camera.resolution.size));
+        const bool calibration = appState().camera.type == 5;
         leftbar->button(8)->setVisible(!calibration);
         leftbar->button(9)->setVisible(calibration);
-        if (g_take_photo.enable) {
+        if (appState().takePhoto.enable) {
             setButtonEnable(RecordButton, false);
             setButtonEnable(ContinuousButton, false);
         }
@@ -242,7 +244,7 @@ void IDoccamera::slResult(const IResult &result)
 
 void IDoccamera::slPreviewImage(const QImage &image)
 {
-    if (g_page_token == m_token)
+    if (appState().pageToken == m_token)
         board->setVideoImage(image);
 }
 
@@ -324,8 +326,8 @@ void IDoccamera::closeDoccamera()
     CapturePage::handOver(viewImglist, IPageHost::of(m_app));
     ICamera::instance()->closeCamera();
     viewImglist->stop();
-    if (g_take_photo.enable) {
-        g_take_photo = TakePhotoData();
+    if (appState().takePhoto.enable) {
+        appState().takePhoto = TakePhotoData();
         setButtonEnable(7, true);
         setButtonEnable(6, true);
     }
@@ -334,7 +336,7 @@ void IDoccamera::closeDoccamera()
 void IDoccamera::deviceDropped(const bool &connected, const QString &deviceId)
 {
     qCDebug(lcDoccamera) << "IDoccamera::deviceDropped" << connected << deviceId;
-    if (connected || deviceId.compare(g_camera_info.deviceId, Qt::CaseInsensitive) != 0)
+    if (connected || deviceId.compare(appState().camera.deviceId, Qt::CaseInsensitive) != 0)
         return;
     CapturePage::acceptDialogs(this);
     stopRecord();

@@ -1,10 +1,10 @@
 // Doccamera page: captures, timed modes and the pipeline's answers.
+#include "app/iappstate.h"
 #include "customui/doccamera/ibarcodeframe.h"
 #include "customui/doccamera/idoccamera.h"
 #include "customui/doccamera/idoccameraleftbar.h"
 #include "customui/document/iocrframe.h"
 
-#include "app/iglobals.h"
 #include "board/iboard.h"
 #include "camera/icamera.h"
 #include "customui/capturepage.h"
@@ -69,7 +69,7 @@ void IDoccamera::captureWith(const QImage &frame)
     IConfigureService *config = IConfigureService::instance();
     data.photoFormat = config->photoFormat();
     data.resolution = config->cameraResolution().size;
-    data.certificatesMerge = g_scanner_certificates_merge;
+    data.certificatesMerge = appSettings().scannerCertificatesMerge;
     if (popupbar) {
         data.colorMode = popupbar->colorMode();
         data.barcodeIdentify = popupbar->hasBarcodeIdentify();
@@ -147,7 +147,7 @@ void IDoccamera::recogniseText()
 
 void IDoccamera::slDoccameraNotice(const IImageTansformThread::Notice &notice)
 {
-    if (g_page_token != m_token || notice != IImageTansformThread::FirstSideStored)
+    if (appState().pageToken != m_token || notice != IImageTansformThread::FirstSideStored)
         return;
     // A held side asks for the second.
     setCertificateStep(1);
@@ -157,7 +157,7 @@ void IDoccamera::slDoccameraNotice(const IImageTansformThread::Notice &notice)
 
 void IDoccamera::slDoccameraError(const IImageTansformThread::ErrorCode &code)
 {
-    if (g_page_token != m_token)
+    if (appState().pageToken != m_token)
         return;
     // The failure dropped any held side in the pipeline.
     setCertificateStep(0);
@@ -194,7 +194,7 @@ void IDoccamera::slIDCardInfo(QStringList texts)
 
 void IDoccamera::slScheduleValue(const int &value)
 {
-    if (g_page_token != m_token)
+    if (appState().pageToken != m_token)
         return;
     const QString pdf = CapturePage::finishedPdf(m_pendingPdf, value);
     if (!pdf.isEmpty())
@@ -251,7 +251,7 @@ void IDoccamera::stopTimedMode()
 
 void IDoccamera::slResultInfo(int type, const QString &text)
 {
-    if (g_page_token != m_token)
+    if (appState().pageToken != m_token)
         return;
     switch (type) {
     case IViewImglist::RecordFinished:

@@ -3,6 +3,7 @@
 #include "kit/iglobals_ui.h"
 #include "kit/iitoolbutton.h"
 #include "kit/itexticonbutton.h"
+#include "service/iconfigureservice.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -67,7 +68,7 @@ void IBackupFrame::CreateUI()
 void IBackupFrame::answer(bool backup)
 {
     if (isChecked(2))
-        g_backup_photo = backup ? 1 : 2;
+        IConfigureService::instance()->set(&ISettings::backupPhoto, backup ? 1 : 2);
     if (backup)
         accept();
     else

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/icustomwidget.h"
+#include "service/iconfigureservice.h"
 
 #include <functional>
 
@@ -9,7 +10,7 @@ class IIToolButton;
 
 // "File backup": asks before batch editing whether the selected pictures are copied aside.
 // Accepted means "Backup"; "No backup" and closing reject. With the check box set the answer
-// becomes g_backup_photo (1 always, 2 never); closing leaves it. GUI thread.
+// becomes appSettings().backupPhoto (1 always, 2 never); closing leaves it. GUI thread.
 class IBackupFrame : public ICustomWidget
 {
     Q_OBJECT

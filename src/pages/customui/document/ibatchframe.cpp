@@ -1,5 +1,6 @@
 #include "customui/document/ibatchframe.h"
 
+#include "app/iappstate.h"
 #include "customui/components/iimglist.h"
 #include "customui/document/icapturewidget.h"
 #include "customui/document/idocument.h"
@@ -19,6 +20,7 @@
 #include "kit/iitoolbutton.h"
 #include "kit/imsgbox.h"
 #include "kit/itimemsgbox.h"
+#include "service/iconfigureservice.h"
 
 #include <QDate>
 #include <QLabel>
@@ -30,10 +32,11 @@
 
 std::function<void(const QString &, QWidget *)> IBatchFrame::showMessage
     = [](const QString &text, QWidget *parent) { IMsgBox::showMsg(text, parent); };
-std::function<bool(const QString &, QWidget *)> IBatchFrame::askQuestion = [](const QString &text,
-                                                                              QWidget *parent) {
-    return IMsgBox::showMsg(text, IMsgBox::MSG_YES_NO, g_software_name, parent) == QMessageBox::Yes;
-};
+std::function<bool(const QString &, QWidget *)> IBatchFrame::askQuestion
+    = [](const QString &text, QWidget *parent) {
+          return IMsgBox::showMsg(text, IMsgBox::MSG_YES_NO, appState().softwareName, parent)
+              == QMessageBox::Yes;
+      };
 
 IBatchFrame::IBatchFrame(IKitApplication *app, QWidget *parent)
     : IBaseFrame(parent)
@@ -68,7 +71,7 @@ void IBatchFrame::CreateUI()
     m_cancel
         = new IIToolButton(0, tr("Cancel"), QSize(90, 32), QColor(0x33, 0x33, 0x33),
                            QColor(0xdd, 0xdd, 0xdd), Qt::transparent, Qt::transparent, 0, this);
-    const bool chinese = g_software_langid == QLatin1String("2052");
+    const bool chinese = appSettings().langId == QLatin1String("2052");
     m_apply = new IIToolButton(0, tr("Apply"), QSize(90, 32),
                                chinese ? QColor(0x33, 0x33, 0x33) : QColor(Qt::white),
                                chinese ? QColor(246, 170, 0) : QColor(255, 52, 56), Qt::transparent,
@@ -143,9 +146,9 @@ QStringList IBatchFrame::flattenPaths(const QList<QStringList> &items)
 
 QString IBatchFrame::todayFolder()
 {
-    if (!g_create_folder_byDate)
-        return g_photo_savepath;
-    return g_photo_savepath + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    if (!appSettings().createFolderByDate)
+        return appSettings().photoPath;
+    return appSettings().photoPath + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 QStringList IBatchFrame::currentPaths() const

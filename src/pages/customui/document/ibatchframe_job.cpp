@@ -3,6 +3,7 @@
 
 #include "customui/document/ibatchframe.h"
 
+#include "app/iappstate.h"
 #include "app/iglobals.h"
 #include "customui/components/iimglist.h"
 #include "customui/document/ibatchfileops.h"
@@ -30,7 +31,7 @@
 #include <QTimer>
 
 std::function<QString()> IBatchFrame::chooseFolder = [] {
-    return QFileDialog::getExistingDirectory(nullptr, g_software_name, QString(),
+    return QFileDialog::getExistingDirectory(nullptr, appState().softwareName, QString(),
                                              QFileDialog::ShowDirsOnly);
 };
 
@@ -145,9 +146,9 @@ bool IBatchFrame::startBatchFiles()
         break;
     }
     case 6: {
-        g_has_system_modal_dialog = true;
+        appState().systemModalDialog = true;
         const QString folder = chooseFolder();
-        g_has_system_modal_dialog = false;
+        appState().systemModalDialog = false;
         if (folder.isEmpty())
             return false;
         if (canonicalFolder(folder) == canonicalFolder(todayFolder())) {
@@ -358,7 +359,7 @@ void IBatchFrame::finishJob(bool done, const QString &message)
         m_document->documentBoard()->showCurrentFile();
     if (!message.isEmpty()) {
         const bool pageShown
-            = g_page_token == IBaseFrame::DOCUMENT && m_document && m_document->isVisible();
+            = appState().pageToken == IBaseFrame::DOCUMENT && m_document && m_document->isVisible();
         if (pageShown)
             showMessage(message, this);
         else
@@ -425,7 +426,7 @@ void IBatchFrame::showEvent(QShowEvent *event)
     IBaseFrame::showEvent(event);
     if (!m_pendingMessage.isEmpty())
         QTimer::singleShot(0, this, [this] {
-            if (g_page_token == IBaseFrame::DOCUMENT)
+            if (appState().pageToken == IBaseFrame::DOCUMENT)
                 showPendingMessage();
         });
 }

@@ -4,6 +4,7 @@
 #include "kit/iglobals_ui.h"
 #include "kit/iitoolbutton.h"
 #include "kit/itexticonbutton.h"
+#include "service/iconfigureservice.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -74,7 +75,7 @@ QLineEdit *ICaptureWidget::CreateSpinBox()
 void ICaptureWidget::CreateUI()
 {
     const double r = IGSQUARERATE;
-    const bool chinese = g_software_langid == QLatin1String("2052");
+    const bool chinese = appSettings().langId == QLatin1String("2052");
     const QString flag = chinese ? QStringLiteral(":/document2/document2/baseline1.svg")
                                  : QStringLiteral(":/document2/document2/baseline3.svg");
     const QString dash = chinese ? QStringLiteral(":/document2/document2/baseline2.svg")

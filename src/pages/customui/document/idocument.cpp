@@ -1,5 +1,6 @@
 #include "customui/document/idocument.h"
 
+#include "app/iappstate.h"
 #include "customui/components/iimglist.h"
 #include "customui/components/ipagehost.h"
 #include "customui/document/ibatchfileops.h"
@@ -20,6 +21,7 @@
 #include "opencv/ipicturefile.h"
 #include "pipeline/iimagetansformthread.h"
 #include "pipeline/ofdoperation/ofdoperation.h"
+#include "service/iconfigureservice.h"
 
 #include <QComboBox>
 #include <QDebug>
@@ -43,13 +45,13 @@ std::function<QStringList(QWidget *)> IDocument::chooseFiles = [](QWidget *) {
 
 std::function<bool(QWidget *, const QString &)> IDocument::confirmDelete
     = [](QWidget *page, const QString &question) {
-          return IMsgBox::showMsg(question, IMsgBox::_ButtonsType(0), g_software_name, page)
+          return IMsgBox::showMsg(question, IMsgBox::_ButtonsType(0), appState().softwareName, page)
               == QMessageBox::Yes;
       };
 
 std::function<bool(QWidget *, const QString &)> IDocument::askApplyInterrupted
     = [](QWidget *page, const QString &question) {
-          return IMsgBox::showMsg(question, IMsgBox::MSG_OK_CANCEL, g_software_name, page)
+          return IMsgBox::showMsg(question, IMsgBox::MSG_OK_CANCEL, appState().softwareName, page)
               == QMessageBox::Ok;
       };
 
@@ -58,9 +60,9 @@ std::function<void(QWidget *, const QString &)> IDocument::showNotice
 
 void IDocument::recoverLeftovers()
 {
-    QStringList folders { g_document_savepath, g_photo_savepath };
+    QStringList folders { appSettings().documentPath, appSettings().photoPath };
     for (const QFileInfo &day :
-         QDir(g_photo_savepath).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+         QDir(appSettings().photoPath).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
         folders << day.filePath();
     QStringList removed = IBatchFileOps::removeRecordedExports();
     removed << IBatchFileOps::removePartialFiles(folders);
@@ -357,7 +359,7 @@ void IDocument::slImgListButtonClick(bool checked, QVariant id)
         break;
     }
     case 1:
-        IDocumentOutput::openFolder(g_photo_savepath, false);
+        IDocumentOutput::openFolder(appSettings().photoPath, false);
         break;
     case 2: {
         if (m_list->selectCount() <= 0) {

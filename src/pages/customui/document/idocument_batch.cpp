@@ -3,7 +3,6 @@
 
 #include "customui/document/idocument.h"
 
-#include "app/iglobals.h"
 #include "customui/components/iimglist.h"
 #include "customui/document/ibackupframe.h"
 #include "customui/document/ibatchfileops.h"
@@ -14,6 +13,7 @@
 #include "customui/document/iocrframe.h"
 #include "customui/document/ipdfframe.h"
 #include "kit/itimemsgbox.h"
+#include "service/iconfigureservice.h"
 
 #include <QDate>
 #include <QDir>
@@ -107,7 +107,7 @@ bool IDocument::setBatchFilesStatus(const bool &on)
 {
     if (on) {
         bool backup = false;
-        switch (g_backup_photo) {
+        switch (appSettings().backupPhoto) {
         case 0:
             backup = IBackupFrame::run(backupFrame()) == QDialog::Accepted;
             break;
@@ -137,7 +137,7 @@ bool IDocument::backupSelectFiles()
     const QStringList files = IBatchFrame::flattenPaths(m_list->getAllPath(true));
     if (files.isEmpty())
         return true;
-    const QString root = g_photo_savepath;
+    const QString root = appSettings().photoPath;
     QString reason;
     const QString folder = IBatchFileOps::createBackupFolder(root, QDate::currentDate(), &reason);
     if (folder.isEmpty()) {

@@ -1,7 +1,8 @@
-// The Document page's per-entry buttons: rescan and scan insertion arm g_take_photo and send
-// the user to a capture page; file replacement and insertion copy chosen pictures at once.
-// GUI thread.
+// The Document page's per-entry buttons: rescan and scan insertion arm appState().takePhoto and
+// send the user to a capture page; file replacement and insertion copy chosen pictures at once. GUI
+// thread.
 
+#include "app/iappstate.h"
 #include "app/iglobals.h"
 #include "customui/components/iimglist.h"
 #include "customui/document/idocument.h"
@@ -9,6 +10,7 @@
 #include "customui/document/ijumpframe.h"
 #include "kit/ifiledialog.h"
 #include "kit/itimemsgbox.h"
+#include "service/iconfigureservice.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -65,10 +67,10 @@ void IDocument::slItemButtonClick(bool checked, QVariant id)
         requestScan(1, paths.size() > 1 && !paths.at(1).isEmpty(), first);
         break;
     case 1: {
-        const QString target = insertionName(first, g_photo_format, true);
+        const QString target = insertionName(first, appSettings().photoFormat, true);
         if (target.isEmpty()) {
             // A request must never name an existing picture: the capture would replace it.
-            g_take_photo = TakePhotoData();
+            appState().takePhoto = TakePhotoData();
             toast(tr("%1 already has %2 insertions: no more can be added")
                       .arg(fileName(first))
                       .arg(kInsertionNumbers));
@@ -94,10 +96,10 @@ void IDocument::requestScan(int mode, bool isPair, const QString &filePath)
     request.mode = mode;
     request.isPair = isPair;
     request.filePath = filePath;
-    g_take_photo = request;
+    appState().takePhoto = request;
     if (runJumpFrame(jumpFrame()) != QDialog::Accepted) {
         // Left armed, the request would be served by a later, unrelated capture session.
-        g_take_photo = TakePhotoData();
+        appState().takePhoto = TakePhotoData();
     }
 }
 

@@ -1,6 +1,7 @@
 // Printing of the Document page: a print preview inside a "Batch Print" dialog, and the page
 // drawing it asks for. GUI thread.
 
+#include "app/iappstate.h"
 #include "customui/document/idocument.h"
 #include "customui/document/idocumentboard.h"
 #include "customui/document/idocumentoutput.h"
@@ -71,7 +72,7 @@ void paintPrintPages(QPrinter *printer, const QStringList &paths,
     // The preview records pictures (QPaintEngine::Picture) and keeps every page: device size.
     const bool realOutput
         = printer->paintEngine() && printer->paintEngine()->type() == QPaintEngine::Pdf;
-    g_has_system_modal_dialog = true;
+    appState().systemModalDialog = true;
     // Every page of a multi-page TIFF is printed, in order.
     const ExportPlan plan(paths);
     QStringList unreadable;
@@ -117,7 +118,7 @@ void paintPrintPages(QPrinter *printer, const QStringList &paths,
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
         }
     }
-    g_has_system_modal_dialog = false;
+    appState().systemModalDialog = false;
     painter.end();
 }
 

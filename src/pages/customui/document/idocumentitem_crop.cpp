@@ -3,6 +3,7 @@
 #include "app/iglobals.h"
 #include "customui/document/idocumentboard.h"
 #include "customui/document/idocumentitem.h"
+#include "service/iconfigureservice.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -145,7 +146,7 @@ QRectF IDocumentItem::controlRect(CURSORTYPE type) const
 
 void IDocumentItem::paintCrop(QPainter *painter)
 {
-    const bool chinese = g_software_langid == QLatin1String("2052");
+    const bool chinese = appSettings().langId == QLatin1String("2052");
     QSvgRenderer flag(chinese ? QStringLiteral(":/document2/document2/baseline1.svg")
                               : QStringLiteral(":/document2/document2/baseline3.svg"));
     const QColor accent = chinese ? QColor(246, 170, 0) : QColor(255, 52, 56);

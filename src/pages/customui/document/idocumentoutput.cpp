@@ -1,5 +1,6 @@
 #include "customui/document/idocumentoutput.h"
 
+#include "app/iappstate.h"
 #include "kit/iglobals_ui.h"
 #include "kit/imsgbox.h"
 #include "kit/itimemsgbox.h"
@@ -23,20 +24,20 @@ std::function<QString(QWidget *)> chooseFolder = [](QWidget *parent) {
 
 std::function<bool(QWidget *)> confirmFolder = [](QWidget *dialog) {
     return IMsgBox::showMsg(QObject::tr("Confirm modification?"), IMsgBox::MSG_OK_CANCEL,
-                            g_software_name, dialog)
+                            appState().softwareName, dialog)
         == QMessageBox::Ok;
 };
 
 void modifyFolder(QWidget *dialog, QLineEdit *edit)
 {
-    g_has_system_modal_dialog = true;
+    appState().systemModalDialog = true;
     const QString folder = chooseFolder(dialog ? dialog->parentWidget() : nullptr);
-    g_has_system_modal_dialog = false;
+    appState().systemModalDialog = false;
     if (folder.isEmpty() || !confirmFolder(dialog))
         return;
     // Kept in the settings: the dialogs open on it after a restart too.
     IConfigureService::instance()->setDocumentPath(folder + QLatin1Char('/'));
-    edit->setText(g_document_savepath);
+    edit->setText(appSettings().documentPath);
 }
 
 QString timeStampName()

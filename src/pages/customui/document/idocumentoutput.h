@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service/iconfigureservice.h"
+
 #include <QLoggingCategory>
 #include <QString>
 
@@ -19,7 +21,7 @@ namespace IDocumentOutput {
 extern std::function<QString(QWidget *parent)> chooseFolder;
 extern std::function<bool(QWidget *dialog)> confirmFolder;
 
-// Asks for another storage folder; when confirmed, g_document_savepath becomes it with "/"
+// Asks for another storage folder; when confirmed, appSettings().documentPath becomes it with "/"
 // appended and edit shows it. Cancelled or refused: nothing changes.
 void modifyFolder(QWidget *dialog, QLineEdit *edit);
 // The local time as "yyyyMMddhhmmss", the default file name.

@@ -1,5 +1,6 @@
 #include "customui/document/idocumentrightbar.h"
 
+#include "app/iappstate.h"
 #include "customui/components/ipagehost.h"
 #include "customui/document/ibatchframe.h"
 #include "kit/iglobals_ui.h"
@@ -40,7 +41,7 @@ void IDocumentRightBar::CreateUI()
     layout->addWidget(scan, 0, Qt::AlignCenter);
     adjustSize();
     connect(scan, &QToolButton::clicked, this, [this] {
-        if (g_soft_type == 0 && IPageHost::of(m_app))
+        if (appState().softType == 0 && IPageHost::of(m_app))
             IPageHost::of(m_app)->switchPage(IBaseFrame::DOCCAMERA, true);
     });
 }

@@ -11,6 +11,7 @@
 #include "kit/itimemsgbox.h"
 #include "ocr/iocrjob.h"
 #include "ocr/iocrlanguages.h"
+#include "service/iconfigureservice.h"
 
 #include <QButtonGroup>
 #include <QDir>
@@ -273,7 +274,7 @@ void IOcrFrame::CreateUI()
     outputRow->addStretch();
     button(Word)->setChecked(true);
 
-    pathEdit = IDocumentOutput::createFieldEdit(g_document_savepath, true, this);
+    pathEdit = IDocumentOutput::createFieldEdit(appSettings().documentPath, true, this);
     pathEdit->setObjectName(QStringLiteral("storagePathEdit"));
     nameEdit = IDocumentOutput::createFieldEdit(QString(), false, this);
     nameEdit->setObjectName(QStringLiteral("fileNameEdit"));
@@ -348,7 +349,7 @@ void IOcrFrame::setImages(const QStringList &paths, int type)
     if (unsigned(type) <= 3u)
         button(Word + type)->setChecked(true);
     pictures = paths;
-    pathEdit->setText(g_document_savepath);
+    pathEdit->setText(appSettings().documentPath);
     nameEdit->setText(IDocumentOutput::timeStampName());
     if (!m_running) {
         progressBar->setValue(0);
@@ -360,7 +361,7 @@ void IOcrFrame::setImages(const QStringList &paths, int type)
 void IOcrFrame::restoreLanguages()
 {
     QStringList keys;
-    for (const QString &key : { g_ocr_lang1, g_ocr_lang2 })
+    for (const QString &key : { appSettings().ocrLang1, appSettings().ocrLang2 })
         if (!key.isEmpty())
             keys << key;
     const QString joined = keys.join(',');
@@ -457,8 +458,8 @@ void IOcrFrame::start()
                                           .arg(QDir::toNativeSeparators(path))))
         return;
     const QStringList keys = m_request.languages.split(',');
-    g_ocr_lang1 = keys.value(0);
-    g_ocr_lang2 = keys.value(1);
+    IConfigureService::instance()->set(&ISettings::ocrLang1, keys.value(0));
+    IConfigureService::instance()->set(&ISettings::ocrLang2, keys.value(1));
     job.pictures = m_request.pictures;
     job.format = formatOf(outputGroup->checkedId());
     job.target = path;

@@ -1,5 +1,7 @@
 #include "customui/document/ipdfframe.h"
+#include "app/iappstate.h"
 #include "customui/document/isearchablepdf.h"
+#include "service/iconfigureservice.h"
 
 #include "customui/components/ipagehost.h"
 #include "customui/document/ibatchtoolpage.h"
@@ -76,7 +78,7 @@ std::function<void(QWidget *, const QString &)> IPdfFrame::showNotes
 
 std::function<bool(QWidget *, const QString &)> IPdfFrame::confirmReplace
     = [](QWidget *dialog, const QString &question) {
-          return IMsgBox::showMsg(question, IMsgBox::MSG_YES_NO, g_software_name, dialog)
+          return IMsgBox::showMsg(question, IMsgBox::MSG_YES_NO, appState().softwareName, dialog)
               == QMessageBox::Yes;
       };
 
@@ -170,7 +172,7 @@ void IPdfFrame::CreateUI()
     nameRow->addSpacing(int(10 * r));
     nameRow->addWidget(nameEdit);
 
-    pathEdit = IDocumentOutput::createFieldEdit(g_document_savepath, true, this);
+    pathEdit = IDocumentOutput::createFieldEdit(appSettings().documentPath, true, this);
     pathEdit->setObjectName(QStringLiteral("storagePathEdit"));
     auto *folderButtons = new QHBoxLayout;
     folderButtons->setSpacing(int(8 * r));
@@ -298,7 +300,7 @@ void IPdfFrame::setImages(const QStringList &paths, int type)
 {
     initData();
     generatorType = type;
-    pathEdit->setText(g_document_savepath);
+    pathEdit->setText(appSettings().documentPath);
     nameEdit->setText(IDocumentOutput::timeStampName());
     m_searchable->setVisible(type == 0);
     switch (type) {
@@ -403,9 +405,9 @@ void IPdfFrame::slButtonClick(bool, QVariant id)
     const bool inList = r >= 0 && r < n;
     switch (id.toInt()) {
     case AddPicture: {
-        g_has_system_modal_dialog = true;
+        appState().systemModalDialog = true;
         const QStringList files = IDocument::chooseFiles(this);
-        g_has_system_modal_dialog = false;
+        appState().systemModalDialog = false;
         if (files.isEmpty())
             break;
         for (const QString &file : files)

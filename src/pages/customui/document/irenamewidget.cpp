@@ -1,6 +1,7 @@
 #include "customui/document/irenamewidget.h"
 
 #include "kit/iglobals_ui.h"
+#include "service/iconfigureservice.h"
 
 #include <QFileInfo>
 #include <QIntValidator>
@@ -31,12 +32,15 @@ void IRenameWidget::CreateUI()
         return e;
     };
     m_prefix
-        = edit(g_file_name, 5,
+        = edit(appSettings().fileName, 5,
                new QRegExpValidator(
                    QRegExp(QStringLiteral("^[a-zA-Z][a-zA-Z-]*$"), Qt::CaseSensitive), nullptr));
-    m_length = edit(QString::number(g_file_num_length), 2, new QIntValidator(1, 6, nullptr));
-    m_start = edit(QString::number(g_file_num), 6, new QIntValidator(1, 999999, nullptr));
-    m_increment = edit(QString::number(g_file_num_offset), 3, new QIntValidator(-99, 99, nullptr));
+    m_length
+        = edit(QString::number(appSettings().fileNumLength), 2, new QIntValidator(1, 6, nullptr));
+    m_start
+        = edit(QString::number(appSettings().fileNum), 6, new QIntValidator(1, 999999, nullptr));
+    m_increment = edit(QString::number(appSettings().fileNumOffset), 3,
+                       new QIntValidator(-99, 99, nullptr));
 
     auto *layout = new QVBoxLayout(this);
     const int m = int(20 * r);
@@ -95,7 +99,7 @@ void IRenameWidget::adjustTempName()
     // As the job names them: the extension after the file name's last dot; past the last
     // file, the last one's.
     const QStringList files = sources ? sources() : QStringList();
-    QString extension = g_photo_format;
+    QString extension = appSettings().photoFormat;
     for (int i = 0; i < 3; ++i) {
         if (i < files.size()) {
             const QString name = QFileInfo(files.at(i)).fileName();
@@ -113,10 +117,10 @@ QStringList IRenameWidget::previewNames() const
 
 void IRenameWidget::initData()
 {
-    m_prefix->setText(g_file_name);
-    m_length->setText(QString::number(g_file_num_length));
-    m_start->setText(QString::number(g_file_num));
-    m_increment->setText(QString::number(g_file_num_offset));
+    m_prefix->setText(appSettings().fileName);
+    m_length->setText(QString::number(appSettings().fileNumLength));
+    m_start->setText(QString::number(appSettings().fileNum));
+    m_increment->setText(QString::number(appSettings().fileNumOffset));
     adjustTempName();
 }
 

@@ -1,8 +1,8 @@
 #include "customui/document/isearchablepdf.h"
 
-#include "app/iglobals.h"
 #include "ocr/iocrjob.h"
 #include "ocr/iocrlanguages.h"
+#include "service/iconfigureservice.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,7 +28,7 @@ ISearchablePdf::ISearchablePdf(QWidget *parent)
     language->setObjectName(QStringLiteral("searchableLanguage"));
     // The text recognition dialog's choice first, then each installed language alone.
     QStringList keys;
-    for (const QString &key : { g_ocr_lang1, g_ocr_lang2 })
+    for (const QString &key : { appSettings().ocrLang1, appSettings().ocrLang2 })
         if (!key.isEmpty())
             keys << key;
     QStringList names;

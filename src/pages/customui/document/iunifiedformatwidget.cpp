@@ -1,5 +1,6 @@
 #include "customui/document/iunifiedformatwidget.h"
 
+#include "app/iappstate.h"
 #include "kit/icolordialog.h"
 #include "kit/iglobals_ui.h"
 
@@ -213,9 +214,9 @@ void IUnifiedFormatWidget::slHorizontalCurrentIndexChanged(int index)
 
 void IUnifiedFormatWidget::slColorClicked()
 {
-    g_has_system_modal_dialog = true;
+    appState().systemModalDialog = true;
     const QColor chosen = pickColor(QColor(m_color->property("color").toString()));
-    g_has_system_modal_dialog = false;
+    appState().systemModalDialog = false;
     if (!chosen.isValid())
         return;
     setColor(chosen.name());

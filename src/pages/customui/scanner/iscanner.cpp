@@ -4,6 +4,7 @@
 #include "customui/scanner/iscanner.h"
 
 #include "algorithm/ialgorithmapi.h"
+#include "app/iappstate.h"
 #include "board/iboard.h"
 #include "board/item/ielementframe.h"
 #include "camera/icamera.h"
@@ -59,7 +60,7 @@ void IScanner::InitBorad()
     board = IBoard::createPageBoard(ZK_IBOARD_ENUM::SCENE_SCANNER, this);
     if (IElementFrame *frame = board->elementFrame())
         frame->showFrame(false);
-    board->setCameraResolution(QSizeF(g_camera_info.resolution.size));
+    board->setCameraResolution(QSizeF(appState().camera.resolution.size));
     connect(board, &IBoard::sgClickOnBoard, this, [this] { closePopup(); });
 }
 
@@ -175,36 +176,36 @@ void IScanner::slResult(const IResult &result)
     if (result.code != 0)
         return;
 
-    if (g_camera_info.vid.compare(QLatin1String(kScannerStyleVid), Qt::CaseInsensitive) == 0
-        && g_camera_info.pid.compare(QLatin1String(kScannerStylePid), Qt::CaseInsensitive) == 0)
-        g_ui_style = 1;
-    IAlgorithmApi::setDeviceType(g_camera_info.type);
-    g_camera_info.resolutions = ICamera::instance()->resolutions();
-    const QList<CameraResolution> &list = g_camera_info.resolutions;
+    if (appState().camera.vid.compare(QLatin1String(kScannerStyleVid), Qt::CaseInsensitive) == 0
+        && appState().camera.pid.compare(QLatin1String(kScannerStylePid), Qt::CaseInsensitive) == 0)
+        appState().uiStyle = 1;
+    IAlgorithmApi::setDeviceType(appState().camera.type);
+    appState().camera.resolutions = ICamera::instance()->resolutions();
+    const QList<CameraResolution> &list = appState().camera.resolutions;
     if (!list.isEmpty()) {
         const bool offered = std::any_of(list.begin(), list.end(), [](const CameraResolution &r) {
-            return r.size == g_scanner_capture_size;
+            return r.size == appSettings().scannerCaptureSize;
         });
         if (!offered)
-            g_scanner_capture_size = list.last().size;
+            IConfigureService::instance()->set(&ISettings::scannerCaptureSize, list.last().size);
     }
     if (settingFrame)
         settingFrame->updateResolutions();
     IConfigureService *config = IConfigureService::instance();
     board->setScannerMode(scanMode());
-    board->setCameraResolution(QSizeF(g_camera_info.resolution.size));
+    board->setCameraResolution(QSizeF(appState().camera.resolution.size));
     setButtonEnable(1, true);
 
-    if (g_take_photo.enable && g_take_photo.mode == 1) {
+    if (appState().takePhoto.enable && appState().takePhoto.mode == 1) {
         setButtonEnable(2, false);
         if (popupBar)
             popupBar->button(SCANNER_TYPE_MANUAL)->click();
         else
-            g_scanner_type = SCANNER_TYPE_MANUAL;
+            IConfigureService::instance()->set(&ISettings::scannerType, SCANNER_TYPE_MANUAL);
         // The user's mode comes back when the request ends (closeScanner).
         if (m_modeBeforeRequest == 0)
             m_modeBeforeRequest = config->scannerMode();
-        if (g_take_photo.isPair) {
+        if (appState().takePhoto.isPair) {
             leftBar->button(SCANNER_MODE_BOOK)->click();
             for (int id = SCANNER_MODE_DOCUMENT; id <= SCANNER_MODE_ORIGINAL; ++id)
                 leftBar->setButtonEnable(id, false);
@@ -244,7 +245,7 @@ void IScanner::slPreviewImage(const QImage &frame)
 void IScanner::deviceDropped(const bool &connected, const QString &deviceId)
 {
     qCDebug(lcScanner) << "IScanner::deviceDropped" << connected << deviceId;
-    if (connected || deviceId.compare(g_camera_info.deviceId, Qt::CaseInsensitive) != 0)
+    if (connected || deviceId.compare(appState().camera.deviceId, Qt::CaseInsensitive) != 0)
         return;
     CapturePage::acceptDialogs(this);
     stopRecord();
@@ -273,8 +274,8 @@ void IScanner::closeScanner()
     m_camera->setState(CapturePage::CameraState::Closed);
     setButtonEnable(1, true);
     imgList->stop();
-    if (g_take_photo.enable) {
-        g_take_photo.enable = false;
+    if (appState().takePhoto.enable) {
+        appState().takePhoto.enable = false;
         setButtonEnable(2, true);
         for (int id = SCANNER_MODE_DOCUMENT; id <= SCANNER_MODE_ORIGINAL; ++id)
             leftBar->setButtonEnable(id, true);
@@ -312,7 +313,7 @@ void IScanner::slButtonClick(bool, QVariant id)
         readyBookPath(); // at the capture size and options chosen
         break;
     case 1:
-        scanner(IScannerType(g_scanner_type));
+        scanner(IScannerType(appSettings().scannerType));
         break;
     case 2:
         if (!popupBar)
@@ -344,7 +345,8 @@ void IScanner::slLeftbarButtonClick(bool, QVariant id)
 int IScanner::scanMode() const
 {
     const int mode = IConfigureService::instance()->scannerMode();
-    const bool single = g_take_photo.enable && g_take_photo.mode == 1 && !g_take_photo.isPair;
+    const bool single = appState().takePhoto.enable && appState().takePhoto.mode == 1
+        && !appState().takePhoto.isPair;
     if (single && (mode == SCANNER_MODE_BOOK || mode == SCANNER_MODE_CERTIFICATE))
         return SCANNER_MODE_ORIGINAL;
     return mode;

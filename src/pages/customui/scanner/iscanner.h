@@ -1,10 +1,12 @@
 #pragma once
 
+#include "app/iappstate.h"
 #include "app/iglobals.h"
 #include "camera/icamera.h"
 #include "cameradata/icameradata.h"
 #include "kit/ibaseframe.h"
 #include "pipeline/iimagetansformthread.h"
+#include "service/isettings.h"
 
 #include <QImage>
 #include <QString>
@@ -26,7 +28,8 @@ class IScannerSettingFrame;
 class IViewImglist;
 
 // The scanner model whose settings dialog offers "Ancient books" and "Hole filling"
-// (g_ui_style 1). A synthetic id in the vendor space no maker uses; compared case-insensitively.
+// (appState().uiStyle 1). A synthetic id in the vendor space no maker uses; compared
+// case-insensitively.
 constexpr const char *kScannerStyleVid = "ffff";
 constexpr const char *kScannerStylePid = "0a01";
 
@@ -91,7 +94,7 @@ protected:
 private:
     void InitBorad();
     void CreateUI();
-    bool isCurrent() const { return g_page_token.load() == int(m_token); }
+    bool isCurrent() const { return appState().pageToken.load() == int(m_token); }
     void toast(const QString &text);
     // Closes a visible scan-type pop-up through its button.
     void closePopup();

@@ -3,6 +3,7 @@
 
 #include "customui/scanner/iscanner.h"
 
+#include "app/iappstate.h"
 #include "board/iboard.h"
 #include "camera/icamera.h"
 #include "customui/capturepage.h"
@@ -37,9 +38,9 @@ ScannerData scanSettings()
     job.leftRightPage = config->scannerLeftRightPage();
     job.isCot = config->scannerIsCot();
     // The getter only says whether sides are joined; the job needs how.
-    job.certificatesMerge = qint8(g_scanner_certificates_merge);
+    job.certificatesMerge = qint8(appSettings().scannerCertificatesMerge);
     job.fillHoles = config->scannerFillHoles();
-    job.uprightText = g_scanner_text_orientation_correction;
+    job.uprightText = appSettings().scannerTextOrientationCorrection;
     job.removeBlackBorder = config->scannerRemoveBlackBorder();
     job.oldBook = config->scannerOldBook();
     job.autoPreview = config->scannerAutoPreview();
@@ -76,7 +77,7 @@ void IScanner::captureFailed()
 
 void IScanner::readyBookPath()
 {
-    if (m_camera->state() != CapturePage::CameraState::Running || g_camera_info.hasLaser
+    if (m_camera->state() != CapturePage::CameraState::Running || appState().camera.hasLaser
         || scanMode() != SCANNER_MODE_BOOK)
         return;
     IPageHost *host = IPageHost::of(m_app);
@@ -94,7 +95,7 @@ void IScanner::scanner(IScannerType type)
         // the settings of this moment, whatever the user changes meanwhile.
         ScannerData scan = scanSettings();
         scan.scannerMode = scanMode();
-        const bool laser = g_camera_info.hasLaser && scan.scannerMode == SCANNER_MODE_BOOK;
+        const bool laser = appState().camera.hasLaser && scan.scannerMode == SCANNER_MODE_BOOK;
         ICamera *camera = ICamera::instance();
         // The preview stops while the camera takes the still: say the scan is under way, or
         // that it waits for a camera that sends nothing now.
@@ -184,7 +185,7 @@ void IScanner::slScan(const ScanCapture &scan)
     job.image = scan.still;
 
     const QSize capture = job.captureSize;
-    const QSize requested = g_camera_info.resolution.size;
+    const QSize requested = appState().camera.resolution.size;
     switch (job.scannerMode) {
     case SCANNER_MODE_DOCUMENT:
     case SCANNER_MODE_CERTIFICATE:

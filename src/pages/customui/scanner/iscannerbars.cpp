@@ -6,6 +6,7 @@
 #include "kit/iglobals_ui.h"
 #include "kit/iitoolbutton.h"
 #include "kit/itexticonbutton.h"
+#include "service/iconfigureservice.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -73,8 +74,8 @@ void IScannerLeftBar::CreateUI()
         }
         layout->addWidget(b, 0, Qt::AlignCenter);
     }
-    setButtonChecked(g_scanner_color_mode, true);
-    setButtonChecked(g_scanner_mode, true);
+    setButtonChecked(appSettings().scannerColorMode, true);
+    setButtonChecked(appSettings().scannerMode, true);
 }
 
 // ---- scan-type pop-up --------------------------------------------------------------------
@@ -109,12 +110,13 @@ void IScannerPopupbar::CreateUI()
             radio->setHoverColor(Qt::white);
             radio->setCheckedColor(Qt::white);
         }
-        connect(b, &IIToolButton::sgButtonClick, this,
-                [id](bool, QVariant) { g_scanner_type = id; });
+        connect(b, &IIToolButton::sgButtonClick, this, [id](bool, QVariant) {
+            IConfigureService::instance()->set(&ISettings::scannerType, id);
+        });
         m_group->addButton(b, id);
         layout->addWidget(b, 0, Qt::AlignCenter);
     }
-    if (QAbstractButton *checked = m_group->button(g_scanner_type))
+    if (QAbstractButton *checked = m_group->button(appSettings().scannerType))
         checked->setChecked(true);
     adjustSize();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/ibaseframe.h"
+#include "service/iconfigureservice.h"
 
 class IKitApplication;
 class QButtonGroup;
@@ -19,7 +20,7 @@ private:
 };
 
 // Pop-up over the Scan Mode button with the three scan types (ids 9-11); a choice sets
-// g_scanner_type. GUI thread.
+// appSettings().scannerType. GUI thread.
 class IScannerPopupbar : public IBaseFrame
 {
     Q_OBJECT

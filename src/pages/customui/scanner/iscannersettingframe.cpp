@@ -1,5 +1,6 @@
 #include "customui/scanner/iscannersettingframe.h"
 
+#include "app/iappstate.h"
 #include "kit/iglobals_ui.h"
 #include "kit/iitoolbutton.h"
 #include "kit/itexticonbutton.h"
@@ -77,18 +78,18 @@ void IScannerSettingFrame::CreateUI()
     for (int id : { Split, MergeUpDown, MergeLeftRight })
         merge->addButton(buttons[id], id);
 
-    buttons[RemoveWhitePage]->setChecked(g_scanner_remove_white_page);
-    buttons[Trim]->setChecked(g_scanner_trim);
-    buttons[OldBook]->setChecked(g_scanner_old_book);
-    buttons[LeftRightPage]->setChecked(g_scanner_left_right_page);
-    buttons[IsCot]->setChecked(g_scanner_iscot);
-    buttons[AutoPreview]->setChecked(g_scanner_auto_preview);
-    buttons[FillHoles]->setChecked(g_scanner_fill_holes);
-    buttons[TextOrientation]->setChecked(g_scanner_text_orientation_correction);
-    buttons[RemoveBlackBorder]->setChecked(g_scanner_remove_black_border);
+    buttons[RemoveWhitePage]->setChecked(appSettings().scannerRemoveWhitePage);
+    buttons[Trim]->setChecked(appSettings().scannerTrim);
+    buttons[OldBook]->setChecked(appSettings().scannerOldBook);
+    buttons[LeftRightPage]->setChecked(appSettings().scannerLeftRightPage);
+    buttons[IsCot]->setChecked(appSettings().scannerIsCot);
+    buttons[AutoPreview]->setChecked(appSettings().scannerAutoPreview);
+    buttons[FillHoles]->setChecked(appSettings().scannerFillHoles);
+    buttons[TextOrientation]->setChecked(appSettings().scannerTextOrientationCorrection);
+    buttons[RemoveBlackBorder]->setChecked(appSettings().scannerRemoveBlackBorder);
     const int merged[] = { Split, MergeUpDown, MergeLeftRight };
-    if (g_scanner_certificates_merge >= 0 && g_scanner_certificates_merge <= 2)
-        buttons[merged[g_scanner_certificates_merge]]->setChecked(true);
+    if (appSettings().scannerCertificatesMerge >= 0 && appSettings().scannerCertificatesMerge <= 2)
+        buttons[merged[appSettings().scannerCertificatesMerge]]->setChecked(true);
 
     auto heading = [this](const QString &text) {
         QLabel *label = createBlackLabel(text, this);
@@ -125,7 +126,8 @@ void IScannerSettingFrame::CreateUI()
     connect(
         this, &ICustomWidget::sgClose, this,
         [this] {
-            IConfigureService::instance()->setScannerCaptureResolution(g_scanner_capture_size);
+            IConfigureService::instance()->setScannerCaptureResolution(
+                appSettings().scannerCaptureSize);
             if (isVisible())
                 reject();
         },
@@ -182,9 +184,9 @@ void IScannerSettingFrame::slOption(bool checked, QVariant id)
 
 void IScannerSettingFrame::setFrameVisible(const bool &visible)
 {
-    if (g_ui_style == 1 || g_ui_style == 0) {
-        button(OldBook)->setVisible(g_ui_style == 1);
-        button(FillHoles)->setVisible(g_ui_style == 1);
+    if (appState().uiStyle == 1 || appState().uiStyle == 0) {
+        button(OldBook)->setVisible(appState().uiStyle == 1);
+        button(FillHoles)->setVisible(appState().uiStyle == 1);
     }
     adjustSize();
     if (visible)
@@ -198,7 +200,7 @@ void IScannerSettingFrame::updateResolutions()
     ready = false;
     resolutionBox->clear();
     bool matched = false;
-    for (const CameraResolution &r : g_camera_info.resolutions) {
+    for (const CameraResolution &r : appState().camera.resolutions) {
         const int w = r.size.width();
         const int h = r.size.height();
         if (3 * w != 4 * h || qint64(w) * h <= 1919999)
@@ -206,14 +208,15 @@ void IScannerSettingFrame::updateResolutions()
         resolutionBox->addItem(QStringLiteral("%1x%2").arg(w).arg(h), r.size);
         resolutionBox->setItemData(resolutionBox->count() - 1, QColor(100, 100, 100),
                                    Qt::ForegroundRole);
-        if (r.size == g_scanner_capture_size) {
+        if (r.size == appSettings().scannerCaptureSize) {
             resolutionBox->setCurrentIndex(resolutionBox->count() - 1);
             matched = true;
         }
     }
     if (!matched && resolutionBox->count() > 0) {
         resolutionBox->setCurrentIndex(resolutionBox->count() - 1);
-        g_scanner_capture_size = resolutionBox->currentData().toSize();
+        IConfigureService::instance()->set(&ISettings::scannerCaptureSize,
+                                           resolutionBox->currentData().toSize());
     }
     ready = true;
 }
@@ -223,5 +226,6 @@ void IScannerSettingFrame::slCurrentIndexChanged(int index)
     // An index equal to the item count names no item (it would store an empty size).
     if (index < 0 || index >= resolutionBox->count() || !ready)
         return;
-    g_scanner_capture_size = resolutionBox->currentData().toSize();
+    IConfigureService::instance()->set(&ISettings::scannerCaptureSize,
+                                       resolutionBox->currentData().toSize());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/iappstate.h"
 #include "kit/icustomwidget.h"
 
 class IKitApplication;
@@ -15,7 +16,7 @@ class IScannerSettingFrame : public ICustomWidget
 public:
     IScannerSettingFrame(IKitApplication *app, const QString &title, QWidget *parent = nullptr);
 
-    // Shows or hides the two model-dependent options by g_ui_style, then runs the dialog
+    // Shows or hides the two model-dependent options by appState().uiStyle, then runs the dialog
     // modally (true) or ends it with accept() (false).
     void setFrameVisible(const bool &visible);
     // Rebuilds the resolution list from the open camera's record.

@@ -2,6 +2,7 @@
 
 #include "kit/iglobals_ui.h"
 #include "kit/iitoolbutton.h"
+#include "service/iconfigureservice.h"
 
 #include <QButtonGroup>
 #include <QVBoxLayout>
@@ -51,7 +52,7 @@ void IBoardToolBar::CreateUI()
             auto *line = createSeparatorLine(1, QColor("#aaaaaa"), this);
             line->setFixedWidth(int(20 * sq));
             layout->addWidget(line, 0, Qt::AlignCenter);
-            b = CreateColorButton(id, text, g_pencil_color, small, false, 0.7, this);
+            b = CreateColorButton(id, text, appSettings().pencilColor, small, false, 0.7, this);
         } else if (id >= 1 && id <= 6) {
             b = CreateButton2(id, text, icon, icon, mode, true, 1, this);
             m_modes->addButton(b, id);

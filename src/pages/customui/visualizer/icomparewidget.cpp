@@ -10,6 +10,7 @@
 #include "customui/visualizer/ivisualizer.h"
 #include "kit/ifiledialog.h"
 #include "pipeline/iimagetansformthread.h"
+#include "service/iconfigureservice.h"
 
 #include <QCursor>
 #include <QGraphicsScene>
@@ -77,7 +78,8 @@ void ImageItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
 
 std::function<QString()> ICompareWidget::chooseFile = [] {
     return IFileDialog::openFile(nullptr, ICompareWidget::tr("Import File"),
-                                 imageNameFilters().join(QLatin1Char(' ')), g_photo_savepath);
+                                 imageNameFilters().join(QLatin1Char(' ')),
+                                 appSettings().photoPath);
 };
 
 ICompareWidget::ICompareWidget(IKitApplication *app, QWidget *parent)

@@ -2,7 +2,7 @@
 
 #include "customui/visualizer/icomparewidget.h"
 
-#include "app/iglobals.h"
+#include "app/iappstate.h"
 
 #include <QCursor>
 #include <QGestureEvent>
@@ -47,9 +47,9 @@ void ICompareWidget::mouseMoveEvent(QMouseEvent *event)
 void ICompareWidget::mouseReleaseEvent(QMouseEvent *event)
 {
     if (m_item->image().isNull()) {
-        g_has_system_modal_dialog = true;
+        appState().systemModalDialog = true;
         const QString path = chooseFile();
-        g_has_system_modal_dialog = false;
+        appState().systemModalDialog = false;
         if (!path.isEmpty()) {
             m_item->setImage(path);
             resetView();

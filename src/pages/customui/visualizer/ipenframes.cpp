@@ -73,7 +73,7 @@ IEraseFrame::IEraseFrame(IKitApplication *app, QWidget *parent)
     m_slider->setRange(20, 200);
     layout->addWidget(m_slider);
     connect(m_slider, &ICustomSlider::sgValueChanged, this, &IEraseFrame::slChangeValue);
-    m_slider->setValue(g_erase_size, true, true);
+    m_slider->setValue(appSettings().eraseSize, true, true);
     adjustSize();
 }
 
@@ -85,7 +85,7 @@ void IEraseFrame::slChangeValue(int value)
 void IEraseFrame::aboutToShow()
 {
     // The tool bar's Eraser button set 100 on the board just before.
-    IConfigureService::instance()->setEraseSize(g_erase_size);
+    IConfigureService::instance()->setEraseSize(appSettings().eraseSize);
 }
 
 IColorFrame::IColorFrame(IKitApplication *app, QWidget *parent)
@@ -93,7 +93,7 @@ IColorFrame::IColorFrame(IKitApplication *app, QWidget *parent)
 {
     CreateUI();
     connect(this, &IBaseFrame::sgButtonClick, this, &IColorFrame::slButtonClick);
-    setColor(g_pencil_color);
+    setColor(appSettings().pencilColor);
 }
 
 void IColorFrame::CreateUI()
@@ -237,8 +237,8 @@ IThicknessFrame::IThicknessFrame(IKitApplication *app, QWidget *parent)
 {
     CreateUI();
     connect(this, &IBaseFrame::sgButtonClick, this, &IThicknessFrame::slButtonClick);
-    setThickness(g_pencil_thickness);
-    m_lineStyle->setCurrentIndex(g_pencil_linestyle == 2 ? 1 : 0);
+    setThickness(appSettings().pencilThickness);
+    m_lineStyle->setCurrentIndex(appSettings().pencilLineStyle == 2 ? 1 : 0);
     connect(m_lineStyle, &QComboBox::currentTextChanged, this, [this] {
         IConfigureService::instance()->setPencilLinestyle(m_lineStyle->currentIndex() == 1 ? 2 : 1);
     });
@@ -305,7 +305,7 @@ ITransparentFrame::ITransparentFrame(IKitApplication *app, QWidget *parent)
 {
     CreateUI();
     // A stored value above 100 shows as 100 and is stored so at the first hiding.
-    m_slider->setValue(g_pencil_transparent, true, true);
+    m_slider->setValue(appSettings().pencilTransparent, true, true);
 }
 
 void ITransparentFrame::CreateUI()
@@ -339,7 +339,7 @@ void ITransparentFrame::slChangeValue(int value)
 
 void ITransparentFrame::aboutToShow()
 {
-    slChangeValue(g_pencil_transparent);
+    slChangeValue(appSettings().pencilTransparent);
 }
 
 void ITransparentFrame::setFrameVisible(const bool &visible)

@@ -1,5 +1,6 @@
 #include "customui/visualizer/ireadassistframe.h"
 
+#include "app/iappstate.h"
 #include "app/iglobals.h"
 #include "board/iboard.h"
 #include "camera/icamera.h"
@@ -140,7 +141,7 @@ void IReadAssistFrame::setZoomPicture(const QImage &frame)
     const QPoint global = mapToGlobal(m_pointer);
     if (!board->videoEleGlobalBoundingRect().contains(global))
         return;
-    const QSize resolution = g_camera_info.resolution.size;
+    const QSize resolution = appState().camera.resolution.size;
     const QSize view(qRound(double(board->width())), qRound(double(board->height())));
     const QSize shown = resolution.scaled(view, Qt::KeepAspectRatio);
     if (resolution.isEmpty() || shown.isEmpty())

@@ -1,5 +1,6 @@
 #include "customui/visualizer/iselectpreviewwidget.h"
 
+#include "app/iappstate.h"
 #include "board/iboard.h"
 #include "customui/components/ipagehost.h"
 #include "customui/components/iviewimglist.h"
@@ -62,7 +63,7 @@ QImage ISelectPreviewWidget::doSelectPreview(QImage frame)
     if (!m_previewing || !page || !page->board)
         return frame;
     IBoard *board = page->board;
-    const QSize resolution = g_camera_info.resolution.size;
+    const QSize resolution = appState().camera.resolution.size;
     const QSize view(qRound(double(board->width())), qRound(double(board->height())));
     const QSize shown = resolution.scaled(view, Qt::KeepAspectRatio);
     if (resolution.isEmpty() || shown.isEmpty())

@@ -3,6 +3,7 @@
 
 #include "customui/visualizer/ivisualizer.h"
 
+#include "app/iappstate.h"
 #include "app/iglobals.h"
 #include "board/iboard.h"
 #include "board/iboardservice.h"
@@ -227,7 +228,7 @@ void IVisualizer::createLayouts()
 
 void IVisualizer::showEvent(QShowEvent *event)
 {
-    if (g_page_token == m_token)
+    if (appState().pageToken == m_token)
         openCamera();
     IBaseFrame::showEvent(event);
 }
@@ -267,17 +268,17 @@ void IVisualizer::openCamera()
 
 void IVisualizer::slResult(const IResult &result)
 {
-    if (g_page_token != m_token)
+    if (appState().pageToken != m_token)
         return;
     switch (result.code) {
     case 0: {
         m_camera->setState(CapturePage::CameraState::Running);
         setCaptureEnable(true);
-        g_camera_info.resolutions = ICamera::instance()->resolutions();
-        g_camera_info.parameter = ICamera::instance()->cameraParameter();
+        appState().camera.resolutions = ICamera::instance()->resolutions();
+        appState().camera.parameter = ICamera::instance()->cameraParameter();
         if (mainFrame() && mainFrame()->title())
             mainFrame()->title()->updateResolutions();
-        const bool calibration = g_camera_info.type == 5;
+        const bool calibration = appState().camera.type == 5;
         if (!calibration) {
             ICamera::instance()->setFocusAuto();
             ICamera::instance()->setExposureAuto();
@@ -289,7 +290,7 @@ void IVisualizer::slResult(const IResult &result)
             cameraSettingFrame->initResolution();
         }
         ResetBoard();
-        if (g_take_photo.enable) {
+        if (appState().takePhoto.enable) {
             setButtonEnable(2, true);
             setButtonEnable(3, false);
             setButtonEnable(4, false);
@@ -298,7 +299,7 @@ void IVisualizer::slResult(const IResult &result)
         break;
     }
     case 2:
-        if (g_camera_info.resolution.size == QSize(1920, 1080)) {
+        if (appState().camera.resolution.size == QSize(1920, 1080)) {
             qCDebug(lcVisualizer) << "1920x1080 refused: trying 1600x1200";
             ICamera::instance()->startVisualizer(QSize(1600, 1200));
             break;
@@ -321,7 +322,7 @@ void IVisualizer::slResult(const IResult &result)
 
 void IVisualizer::slPreviewImage(const QImage &frame)
 {
-    if (g_page_token != m_token)
+    if (appState().pageToken != m_token)
         return;
     if (selectPreviewWidget && selectPreviewWidget->isVisible())
         board->setVideoImage(selectPreviewWidget->doSelectPreview(frame));
@@ -440,7 +441,7 @@ void IVisualizer::ResetBoard()
     if (IIToolButton *move = boardToolBar->button(1))
         move->click();
     IBoardService::instance()->clearCurrentSlidePathItems();
-    board->setCameraResolution(QSizeF(g_camera_info.resolution.size));
+    board->setCameraResolution(QSizeF(appState().camera.resolution.size));
     if (popupBar)
         popupBar->setCaptureMode(IVisualizerPopupbar::Default);
     if (smallCamera && smallCamera->isActive())
@@ -488,7 +489,7 @@ void IVisualizer::deviceDropped(const bool &plugged, const QString &deviceId)
     if (smallCamera && smallCamera->isActive()
         && smallCamera->cameraInfo.deviceId.compare(deviceId, Qt::CaseInsensitive) == 0)
         smallCamera->stopSmallCamera();
-    if (deviceId.compare(g_camera_info.deviceId, Qt::CaseInsensitive) != 0) {
+    if (deviceId.compare(appState().camera.deviceId, Qt::CaseInsensitive) != 0) {
         if (cameraSettingFrame && cameraSettingFrame->isVisible())
             cameraSettingFrame->initCamera();
         return;
@@ -522,7 +523,7 @@ void IVisualizer::switchCamera(ICameraInfo info)
         BusyScope busy(m_cameraBusy);
         ICamera::instance()->closeCamera();
     }
-    info.resolution.size = g_camera_info.resolution.size;
+    info.resolution.size = appState().camera.resolution.size;
     ICamera::instance()->startVisualizer(info);
     if (window)
         window->setEnabled(true);
@@ -559,8 +560,8 @@ void IVisualizer::closeVisualizer()
     if (smallCamera && smallCamera->isActive())
         smallCamera->stopSmallCamera();
     imgList->stop();
-    if (g_take_photo.enable) {
-        g_take_photo.enable = false;
+    if (appState().takePhoto.enable) {
+        appState().takePhoto.enable = false;
         for (int id : { 2, 3, 4 })
             setButtonEnable(id, true);
     }

@@ -4,7 +4,7 @@
 
 #include "customui/visualizer/ivisualizer.h"
 
-#include "app/iglobals.h"
+#include "app/iappstate.h"
 #include "board/iboard.h"
 #include "camera/icamera.h"
 #include "customui/capturepage.h"
@@ -43,7 +43,7 @@ const CapturePage::SeriesButtons kSeries { { 2, 1, 4, 3 }, 7, 5, 6 };
 void IVisualizer::setCaptureEnable(const bool &on)
 {
     setButtonEnable(1, on);
-    if (g_take_photo.enable)
+    if (appState().takePhoto.enable)
         return;
     for (int id : { 2, 3, 4 })
         setButtonEnable(id, on);
@@ -273,7 +273,7 @@ void IVisualizer::startTimelapse(int seconds)
         this, kSeries, true,
         { tr("Stop timelapse"), tr("Pause timelapse"), tr("Resume timelapse") });
     IEditTitle *title = titleOf(mainFrame());
-    if (g_camera_info.resolution.size.width() > 1920) {
+    if (appState().camera.resolution.size.width() > 1920) {
         CameraResolution hd;
         hd.size = QSize(1920, 1080);
         hd.realSize = QSize(1920, 1080);
@@ -281,13 +281,13 @@ void IVisualizer::startTimelapse(int seconds)
         if (title && !title->setResolution(hd)) {
             // A camera without 1920x1080 takes the box's size nearest below it.
             title->setResolutionBelow(hd.size);
-        } else if (g_camera_info.resolution.size.width() > 1920) {
+        } else if (appState().camera.resolution.size.width() > 1920) {
             // The title's box may already show 1920x1080 while a 4:3 size chosen in the camera
             // settings runs: then choosing it there changes nothing.
             ICamera::instance()->setResolution(hd);
             IConfigureService::instance()->setCameraResolution(hd);
         }
-        const QSize size = g_camera_info.resolution.size;
+        const QSize size = appState().camera.resolution.size;
         ITimeMsgBox::instanceTop()->showMessageBoxForTop(
             tr("Current resolution: %1*%2").arg(size.width()).arg(size.height()));
     }
@@ -327,7 +327,7 @@ void IVisualizer::stopTimedMode()
 
 void IVisualizer::slResultInfo(int type, QString text)
 {
-    if (g_page_token != m_token)
+    if (appState().pageToken != m_token)
         return;
     switch (type) {
     case IViewImglist::RecordFinished:
@@ -375,7 +375,7 @@ void IVisualizer::slVisualizerImage(QImage image, QString path)
 
 void IVisualizer::slVisualizerError(const IImageTansformThread::ErrorCode &code)
 {
-    if (g_page_token != m_token)
+    if (appState().pageToken != m_token)
         return;
     if (code == IImageTansformThread::NoImage || code == IImageTansformThread::NotSaved) {
         // A picture that could not be written has its own message box.
@@ -388,7 +388,7 @@ void IVisualizer::slVisualizerError(const IImageTansformThread::ErrorCode &code)
 
 void IVisualizer::slScheduleValue(const int &value)
 {
-    if (g_page_token != m_token)
+    if (appState().pageToken != m_token)
         return;
     const QString pdf = CapturePage::finishedPdf(m_pendingPdf, value);
     if (!pdf.isEmpty())

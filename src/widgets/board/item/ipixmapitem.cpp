@@ -1,6 +1,6 @@
 #include "board/item/ipixmapitem.h"
 
-#include "app/iglobals.h"
+#include "app/iappstate.h"
 #include "service/iconfigureservice.h"
 
 #include <QPainter>
@@ -55,7 +55,7 @@ void IPixmapItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *optio
     const QRectF rect = boundingRect();
     painter->drawImage(rect, m_image, QRectF(0, 0, m_image.width(), m_image.height()));
     QGraphicsPixmapItem::paint(painter, option, widget);
-    if (g_watermark_enable)
+    if (appSettings().watermarkEnable)
         paintWatermark(painter, rect);
 }
 
@@ -89,7 +89,7 @@ void IPixmapItem::paintWatermark(QPainter *painter, const QRectF &rect)
     }
     // Same proportion to the picture width as the saved picture gets; a camera resolution
     // of width 0 (none opened yet) keeps the configured size instead of dividing by zero.
-    const int resolutionWidth = g_camera_info.resolution.size.width();
+    const int resolutionWidth = appState().camera.resolution.size.width();
     if (resolutionWidth > 0)
         font.setPointSizeF(font.pointSizeF() * rect.width() / resolutionWidth);
     painter->setPen(color);

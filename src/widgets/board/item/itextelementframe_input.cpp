@@ -1,7 +1,6 @@
 // Text frame: handle drags, input from the selection mode and pinches.
 #include "board/item/itextelementframe.h"
 
-#include "app/iglobals.h"
 #include "board/iboard.h"
 #include "board/item/itextelement.h"
 

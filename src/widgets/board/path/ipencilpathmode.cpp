@@ -1,7 +1,7 @@
 #include "board/path/ipencilpathmode.h"
 
-#include "app/iglobals.h"
 #include "board/iboard.h"
+#include "board/iboardservice.h"
 #include "board/iboardstate.h"
 #include "board/islide.h"
 #include "board/path/ipathrenderwidget.h"
@@ -38,7 +38,7 @@ IPencilPathElement *createPencilElement(IBoard *board)
     element->setThickness(int(state->inkThickness()));
     if (ISlide *slide = board->currentSlide())
         slide->add(element, false);
-    if (g_pencil_flash_mode)
+    if (IBoardService::instance()->pencilFlashMode())
         element->startFlashTimer(board, IPencilPathMode::flashDelay());
     return element;
 }

@@ -27,7 +27,7 @@ struct PathBoard : BoardHost
         board->setVideoImage(deskFrame(size));
         QApplication::processEvents();
         IBoardService::instance()->setBoard(board);
-        g_pencil_flash_mode = false;
+        IBoardService::instance()->setPencilFlashMode(false);
     }
     ~PathBoard() { IBoardService::instance()->setBoard(nullptr); }
 

@@ -62,7 +62,7 @@ public:
         element->setColor(board()->boardState()->inkColor());
         element->setThickness(int(board()->boardState()->inkThickness()));
         board()->currentSlide()->add(element, false);
-        if (g_pencil_flash_mode)
+        if (IBoardService::instance()->pencilFlashMode())
             element->startFlashTimer(board(), IPencilPathMode::flashDelay());
         return element;
     }
@@ -75,7 +75,7 @@ void useFlashPencil(IBoard *board)
     delete board->modeManage()->replaceMode(
         board->modeManage()->modeOf(ZK_IBOARD_ENUM::MODE_PENCIL), pencil);
     board->setMode(ZK_IBOARD_ENUM::MODE_PENCIL);
-    g_pencil_flash_mode = true;
+    IBoardService::instance()->setPencilFlashMode(true);
 }
 
 // Records the viewport's paint regions.
@@ -157,7 +157,7 @@ void TestPencilPath::init()
 
 void TestPencilPath::cleanup()
 {
-    g_pencil_flash_mode = false;
+    IBoardService::instance()->setPencilFlashMode(false);
     IPencilPathMode::setFlashDelay(3000);
 }
 
@@ -491,7 +491,7 @@ void TestPencilPath::touchPencil()
     QCOMPARE(first->drawPoints().at(1), b.board->mapToScene(QPoint(32, 42)));
     QCOMPARE(first->color(), b.state()->inkColor());
     // In flash mode its strokes go too.
-    g_pencil_flash_mode = true;
+    IBoardService::instance()->setPencilFlashMode(true);
     stylus.onTouchPress(3, QPointF(200, 200), QSize());
     stylus.onTouchMove(3, QPointF(220, 200), QSize());
     stylus.onbeforerefreshSlot();

@@ -5,6 +5,7 @@
 // folder dialog answered through their seams.
 
 #include "../../pipeline/pipelinetest.h"
+#include "app/iappstate.h"
 #include "customui/components/iimglist.h"
 #include "customui/components/iimglistitem.h"
 #include "customui/document/ibackupframe.h"
@@ -13,6 +14,7 @@
 #include "customui/document/idocumenttopbar.h"
 #include "customui/document/ifilterwidget.h"
 #include "kit/iitoolbutton.h"
+#include "service/iconfigureservice.h"
 
 #include <QDate>
 #include <QDirIterator>
@@ -67,7 +69,7 @@ public:
     {
         pipelinetest::startPipelineTests(home);
         IGSQUARERATE = 1.0;
-        g_software_langid = QStringLiteral("1033");
+        IConfigureService::instance()->set(&ISettings::langId, QStringLiteral("1033"));
     }
 
     void startCase()
@@ -76,8 +78,8 @@ public:
         // Cache folders a previous case kept on purpose.
         QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/cache")
             .removeRecursively();
-        g_backup_photo = 2;
-        g_page_token = 0;
+        IConfigureService::instance()->set(&ISettings::backupPhoto, 2);
+        appState().pageToken = 0;
         messages.clear();
         backupAnswers.clear();
         IBatchFrame::showMessage = [this](const QString &text, QWidget *) { messages << text; };
@@ -113,10 +115,10 @@ public:
     {
         page.reset();
         pipeline.reset();
-        g_page_token = 0;
+        appState().pageToken = 0;
     }
 
-    QString photo() const { return QDir::cleanPath(g_photo_savepath); }
+    QString photo() const { return QDir::cleanPath(appSettings().photoPath); }
     QString today() const
     {
         return photo() + '/' + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));

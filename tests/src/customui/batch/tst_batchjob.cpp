@@ -4,7 +4,9 @@
 
 #include "../../../testpath.h"
 #include "../../testtime.h"
+#include "app/iappstate.h"
 #include "batchtest.h"
+#include "service/iconfigureservice.h"
 
 #include "../../pipeline/exportstest.h"
 #include "customui/components/islider.h"
@@ -43,8 +45,8 @@ private slots:
     // folder; the policy backs up; B&W goes back over each source.
     void blackWhiteWritesBackOverSources()
     {
-        g_create_folder_byDate = true;
-        g_backup_photo = 1;
+        IConfigureService::instance()->set(&ISettings::createFolderByDate, true);
+        IConfigureService::instance()->set(&ISettings::backupPhoto, 1);
         const QString a = writeScene(f.today() + "/a.jpg", 640, 480, 1);
         const QString b = writeScene(f.today() + "/b.jpg", 640, 480, 2);
         const QString namesake = writeScene(f.today() + "/c.jpg", 640, 480, 3);
@@ -87,7 +89,7 @@ private slots:
         QDir().mkpath(out + "/restored");
         int restored = 0;
         for (const QString &path : { a, b, other }) {
-            const QString copy = IBatchFileOps::backupTarget(backup, g_photo_savepath, path);
+            const QString copy = IBatchFileOps::backupTarget(backup, appSettings().photoPath, path);
             QVERIFY2(QFile::exists(copy), qPrintable(copy));
             const QString name = QString::number(++restored) + '-' + QFileInfo(path).fileName();
             QFile(path).copy(out + "/edited/" + name);
@@ -317,7 +319,7 @@ private slots:
             QVERIFY(f.page->isBatchFiles());
             f.page->switchBatchFrame(0);
             f.page->topBar()->button(0)->click();
-            g_page_token = IBaseFrame::SCANNER;
+            appState().pageToken = IBaseFrame::SCANNER;
             f.page->hide();
         });
         QSignalSpy finished(f.frame(), &IBatchFrame::sgJobFinished);
@@ -332,7 +334,7 @@ private slots:
         QVERIFY(!f.page->isBatchFiles());
         QCOMPARE(f.frame()->currentPageIndex(), 0);
 
-        g_page_token = IBaseFrame::DOCUMENT;
+        appState().pageToken = IBaseFrame::DOCUMENT;
         f.page->show();
         QTRY_COMPARE_WITH_TIMEOUT(f.messages, QStringList { "File Processing Done" }, kHangMs);
         QVERIFY(f.page->topBar()->button(0)->isChecked());
@@ -378,14 +380,16 @@ private slots:
     void leftoversOfAnAbruptEnd()
     {
         QFETCH(bool, apply);
-        g_create_folder_byDate = true;
+        IConfigureService::instance()->set(&ISettings::createFolderByDate, true);
         const QString a = writeScene(f.today() + "/a.jpg", 320, 240, 1);
         const QString b = writeScene(f.root->filePath("elsewhere/b.jpg"), 320, 240, 2);
         const QByteArray beforeA = pipelinetest::fileBytes(a), beforeB = pipelinetest::fileBytes(b);
-        g_document_savepath = f.root->filePath("documents") + '/';
-        QDir().mkpath(g_document_savepath);
+        IConfigureService::instance()->set(&ISettings::documentPath,
+                                           f.root->filePath("documents") + '/');
+        QDir().mkpath(appSettings().documentPath);
         const QStringList partials { f.today() + "/.pallarix-0123456789abcdef.part",
-                                     g_document_savepath + "/.pallarix-fedcba9876543210.part" };
+                                     appSettings().documentPath
+                                         + "/.pallarix-fedcba9876543210.part" };
         const QStringList others { f.today() + "/.pallarix-notours.part",
                                    f.photo() + "/keep.part" };
         for (const QString &path : partials + others) {
@@ -520,11 +524,12 @@ private slots:
     {
         QFETCH(QString, format);
         QFETCH(bool, elsewhere);
-        g_document_savepath = f.root->filePath("documents") + '/';
-        QDir().mkpath(g_document_savepath);
+        IConfigureService::instance()->set(&ISettings::documentPath,
+                                           f.root->filePath("documents") + '/');
+        QDir().mkpath(appSettings().documentPath);
         // A folder the next start would not search: only the record names it.
         const QString folder
-            = elsewhere ? f.root->filePath("chosen/deep") + '/' : g_document_savepath;
+            = elsewhere ? f.root->filePath("chosen/deep") + '/' : appSettings().documentPath;
         QDir().mkpath(folder);
         const QString target = folder + "report." + format;
         const QByteArray older = "older export of the same name";

@@ -2,7 +2,9 @@
 // folders, the routing of progress, the bars' notice and the output page.
 
 #include "../../testtime.h"
+#include "app/iappstate.h"
 #include "batchtest.h"
+#include "service/iconfigureservice.h"
 
 #include "app/iapplog.h"
 #include "customui/document/ibatchfileops.h"
@@ -85,7 +87,7 @@ private slots:
         QFETCH(int, backups);
         QFETCH(int, policyAfter);
         QFETCH(int, questions);
-        g_backup_photo = policy;
+        IConfigureService::instance()->set(&ISettings::backupPhoto, policy);
         f.backupAnswers = { qMakePair(answer, check), qMakePair(answer, false) };
         f.select({ 0, 2 });
         // 0 -> Color Mode -> Rename -> 0 -> Rotation: batch mode entered twice.
@@ -101,7 +103,7 @@ private slots:
         f.clickTop(3);
         QCOMPARE(f.frame()->currentPageIndex(), 3);
         QCOMPARE(f.backupFolders().size(), backups);
-        QCOMPARE(g_backup_photo, policyAfter);
+        QCOMPARE(appSettings().backupPhoto, policyAfter);
         QCOMPARE(f.questions, questions);
         if (backups > 0) {
             QVERIFY(QFileInfo(f.backupFolder(2)).isDir());
@@ -121,7 +123,7 @@ private slots:
         QVERIFY(stale.open(QIODevice::WriteOnly));
         stale.write("stale");
         stale.close();
-        g_backup_photo = 1;
+        IConfigureService::instance()->set(&ISettings::backupPhoto, 1);
         f.select({ 0 });
         f.clickTop(1);
         QVERIFY(f.page->isBatchFiles());
@@ -134,7 +136,7 @@ private slots:
     // A selected file gone before the backup: named, no folder left, batch mode not entered.
     void failedBackupKeepsBatchModeOff()
     {
-        g_backup_photo = 1;
+        IConfigureService::instance()->set(&ISettings::backupPhoto, 1);
         f.select({ 0, 1 });
         QVERIFY(QFile::remove(m_paths.at(1)));
         f.clickTop(1);
@@ -151,7 +153,7 @@ private slots:
     // goes, the cancellation is named, batch mode is not entered.
     void cancelledBackupKeepsBatchModeOff()
     {
-        g_backup_photo = 1;
+        IConfigureService::instance()->set(&ISettings::backupPhoto, 1);
         f.select({ 0, 1, 2 });
         QMap<QString, QByteArray> originals;
         for (const QString &path : qAsConst(m_paths))
@@ -247,7 +249,7 @@ private slots:
         f.addEntry(left, right);
         f.select({ 0, 3 });
         f.entry(4)->setSelectRight(true);
-        g_backup_photo = 1;
+        IConfigureService::instance()->set(&ISettings::backupPhoto, 1);
         f.clickTop(2);
         const QString folder = f.backupFolder(1);
         QCOMPARE(pipelinetest::fileBytes(folder + "/m0.jpg"),
@@ -383,7 +385,7 @@ private slots:
     void progressWithoutJobGoesNowhere()
     {
         QFETCH(int, token);
-        g_page_token = token;
+        appState().pageToken = token;
         f.page->slScheduleValue(40);
         f.page->slScheduleValue(100);
         QCOMPARE(f.frame()->progressBar()->value(), 0);

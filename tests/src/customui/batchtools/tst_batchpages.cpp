@@ -3,6 +3,7 @@
 
 #include "../../../testpath.h"
 #include "../batch/batchtest.h"
+#include "service/iconfigureservice.h"
 
 #include "customui/components/islider.h"
 #include "customui/document/icapturewidget.h"
@@ -384,11 +385,11 @@ private slots:
         QFETCH(QString, step);
         QFETCH(QStringList, names);
         QFETCH(QString, ruleStart);
-        g_file_name = "img";
-        g_file_num_length = 4;
-        g_file_num = 1;
-        g_file_num_offset = 1;
-        g_photo_format = "jpg";
+        IConfigureService::instance()->set(&ISettings::fileName, "img");
+        IConfigureService::instance()->set(&ISettings::fileNumLength, 4);
+        IConfigureService::instance()->set(&ISettings::fileNum, 1);
+        IConfigureService::instance()->set(&ISettings::fileNumOffset, 1);
+        IConfigureService::instance()->set(&ISettings::photoFormat, "jpg");
         f.select({ 0 });
         f.clickTop(6);
         IRenameWidget *page = f.frame()->renameWidget();
@@ -408,11 +409,11 @@ private slots:
     // past the selected files, the last one's; with none, the capture format's.
     void renamePreviewTakesEachFilesExtension()
     {
-        g_file_name = "img";
-        g_file_num_length = 4;
-        g_file_num = 1;
-        g_file_num_offset = 1;
-        g_photo_format = "jpg";
+        IConfigureService::instance()->set(&ISettings::fileName, "img");
+        IConfigureService::instance()->set(&ISettings::fileNumLength, 4);
+        IConfigureService::instance()->set(&ISettings::fileNum, 1);
+        IConfigureService::instance()->set(&ISettings::fileNumOffset, 1);
+        IConfigureService::instance()->set(&ISettings::photoFormat, "jpg");
         f.addEntry(writeScene(f.photo() + "/scan.tif", 400, 300, 5));
         f.addEntry(writeScene(f.photo() + "/shot.PNG", 400, 300, 6));
         f.select({ 3, 4 });

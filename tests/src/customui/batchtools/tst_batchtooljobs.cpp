@@ -5,6 +5,7 @@
 #include "../../pipeline/tiffpagestest.h"
 #include "../../testtime.h"
 #include "../batch/batchtest.h"
+#include "service/iconfigureservice.h"
 
 #include "customui/components/islider.h"
 #include "customui/document/icapturewidget.h"
@@ -322,7 +323,7 @@ private slots:
         QCOMPARE(tiffpagestest::pageSizes(path), tiffpagestest::repeated(9, QSize(200, 150)));
         const QByteArray before = pipelinetest::fileBytes(path);
 
-        g_backup_photo = 0;
+        IConfigureService::instance()->set(&ISettings::backupPhoto, 0);
         f.backupAnswers << qMakePair(int(QDialog::Rejected), false); // "No backup"
         f.addEntry(path);
         f.select({ 0 });
@@ -383,10 +384,10 @@ private slots:
 
     void renameCopiesIntoAnotherFolder()
     {
-        g_file_name = "doc";
-        g_file_num_length = 3;
-        g_file_num = 8;
-        g_file_num_offset = 2;
+        IConfigureService::instance()->set(&ISettings::fileName, "doc");
+        IConfigureService::instance()->set(&ISettings::fileNumLength, 3);
+        IConfigureService::instance()->set(&ISettings::fileNum, 8);
+        IConfigureService::instance()->set(&ISettings::fileNumOffset, 2);
         QStringList sources;
         for (int i = 0; i < 2; ++i) {
             sources << writeScene(f.photo() + QStringLiteral("/n%1.jpg").arg(i), 200, 150, i);
@@ -437,10 +438,10 @@ private slots:
         QFETCH(QStringList, taken);
         QFETCH(QStringList, names);
         QFETCH(QStringList, copies);
-        g_file_name = "doc";
-        g_file_num_length = 3;
-        g_file_num = 8;
-        g_file_num_offset = step;
+        IConfigureService::instance()->set(&ISettings::fileName, "doc");
+        IConfigureService::instance()->set(&ISettings::fileNumLength, 3);
+        IConfigureService::instance()->set(&ISettings::fileNum, 8);
+        IConfigureService::instance()->set(&ISettings::fileNumOffset, step);
         const QString target = f.root->filePath("renamed");
         QDir().mkpath(target);
         for (const QString &name : taken) {
@@ -471,7 +472,7 @@ private slots:
 
     void applyRefusals()
     {
-        g_create_folder_byDate = false;
+        IConfigureService::instance()->set(&ISettings::createFolderByDate, false);
         const QString path = writeScene(f.photo() + "/x.jpg", 400, 300, 5);
         f.addEntry(path);
         f.select({ 0 });
@@ -495,7 +496,7 @@ private slots:
 
         // Today's folder, with folders by date off, is the photo folder ending in "/".
         f.clickTop(6);
-        IBatchFrame::chooseFolder = [] { return g_photo_savepath + "/"; };
+        IBatchFrame::chooseFolder = [] { return appSettings().photoPath + "/"; };
         const int before = f.messages.size();
         QVERIFY(!f.frame()->startBatchFiles());
         QCOMPARE(f.messages.size(), before + 1);

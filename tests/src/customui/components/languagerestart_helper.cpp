@@ -5,8 +5,8 @@
 // "exit <pid> <code>". A second instance messages the first and exits 1; "quit" ends it.
 
 #include "app/iapplog.h"
-#include "app/iglobals.h"
 #include "customui/components/isettingframe.h"
+#include "service/iconfigureservice.h"
 #include "shell/iapplication.h"
 #include "shell/mainframe.h"
 
@@ -47,14 +47,14 @@ int main(int argc, char **argv)
             return 1;
         }
         loadLanguage();
-        note(QStringLiteral("lang %1 %2").arg(g_software_langid, app.serverName()));
+        note(QStringLiteral("lang %1 %2").arg(appSettings().langId, app.serverName()));
         QObject::connect(&app, &ISingleApplication::messageReceived, &app,
                          [&app](const QString &m) {
                              note(QStringLiteral("received ") + m);
                              if (m == QLatin1String("quit"))
                                  app.quit();
                          });
-        if (g_software_langid != target) {
+        if (appSettings().langId != target) {
             QTimer::singleShot(0, &app, [&app, target] {
                 ISettingFrame *settings = app.mainFrame()->settingFrame();
                 settings->askUser

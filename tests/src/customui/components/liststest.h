@@ -5,6 +5,7 @@
 
 #include "../../pipeline/pipelinetest.h"
 #include "kit/itimemsgbox.h"
+#include "service/iconfigureservice.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -20,8 +21,8 @@ inline void startListsTests(const QTemporaryDir &home)
 {
     pipelinetest::startPipelineTests(home);
     IGSQUARERATE = 1.0;
-    g_photo_format = QStringLiteral("jpg");
-    g_software_langid = QStringLiteral("1033");
+    IConfigureService::instance()->set(&ISettings::photoFormat, QStringLiteral("jpg"));
+    IConfigureService::instance()->set(&ISettings::langId, QStringLiteral("1033"));
 }
 
 // A small picture of one colour with a darker band, written as a JPEG (or PNG by suffix).

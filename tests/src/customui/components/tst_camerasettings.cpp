@@ -3,6 +3,7 @@
 
 #include "../../testhome.h"
 #include "../../testtime.h"
+#include "app/iappstate.h"
 #include "app/iglobals.h"
 #include "board/iboard.h"
 #include "board/item/ipictureelemnt.h"
@@ -12,6 +13,7 @@
 #include "customui/components/islider.h"
 #include "customui/components/ismallcamera.h"
 #include "kit/iitoolbutton.h"
+#include "service/iconfigureservice.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -65,7 +67,7 @@ private slots:
     void initTestCase()
     {
         useTemporaryHome(m_home);
-        InitGlobalVariable();
+        initAppState(appSettings().langId);
         IGSQUARERATE = 1.0;
         m_ini = m_home.filePath("cameras.ini");
         writeIni("[main]\nname=Main\npid=0001\n"
@@ -96,8 +98,8 @@ private slots:
         QFETCH(int, percent);
         QFETCH(int, percentToSend);
         QFETCH(int, sent);
-        g_camera_info.parameter = CameraParameterData();
-        g_camera_info.parameter.focus = range(minimum, maximum, minimum, value);
+        appState().camera.parameter = CameraParameterData();
+        appState().camera.parameter.focus = range(minimum, maximum, minimum, value);
         ICameraSettingFrame dialog(nullptr, IBaseFrame::DOCCAMERA);
         ICustomSlider *focus = dialog.slider(ICameraSettingFrame::Focus);
         focus->setChecked(false);
@@ -114,12 +116,12 @@ private slots:
     // sent, slider disabled.
     void emptyRange()
     {
-        g_camera_info.parameter = CameraParameterData();
+        appState().camera.parameter = CameraParameterData();
         ICameraSettingFrame dialog(nullptr, IBaseFrame::DOCCAMERA);
         for (int i = 0; i < 5; ++i)
             QVERIFY(!dialog.slider(i)->isEnabled());
-        g_camera_info.parameter.brightness = range(10, 10, 10, 10);
-        g_camera_info.parameter.contrast = range(0, 255, 128, 64);
+        appState().camera.parameter.brightness = range(10, 10, 10, 10);
+        appState().camera.parameter.contrast = range(0, 255, 128, 64);
         dialog.initParameter();
         ICustomSlider *brightness = dialog.slider(ICameraSettingFrame::Brightness);
         QCOMPARE(dialog.ValueConverPercent(ICameraSettingFrame::Brightness, 10).toInt(), 0);
@@ -134,11 +136,11 @@ private slots:
     // "Restore default" leaves an Auto slider alone and sets the others to their defaults.
     void restoreDefault()
     {
-        g_camera_info.parameter = CameraParameterData();
-        g_camera_info.parameter.focus = range(0, 100, 30, 80);
-        g_camera_info.parameter.exposure = range(0, 100, 40, 90);
-        g_camera_info.parameter.brightness = range(-64, 64, 0, 32);
-        g_camera_info.parameter.saturation = range(0, 200, 100, 20);
+        appState().camera.parameter = CameraParameterData();
+        appState().camera.parameter.focus = range(0, 100, 30, 80);
+        appState().camera.parameter.exposure = range(0, 100, 40, 90);
+        appState().camera.parameter.brightness = range(-64, 64, 0, 32);
+        appState().camera.parameter.saturation = range(0, 200, 100, 20);
         ICameraSettingFrame dialog(nullptr, IBaseFrame::DOCCAMERA);
         dialog.slider(ICameraSettingFrame::Exposure)->setChecked(false);
         dialog.initParameter();
@@ -176,7 +178,7 @@ private slots:
         QSignalSpy result(camera, &ICamera::sgResult);
         QVERIFY(camera->openCamera(cameras[0], false, false));
         QVERIFY(result.wait(kHangMs));
-        g_camera_info.parameter = camera->cameraParameter();
+        appState().camera.parameter = camera->cameraParameter();
         qInstallMessageHandler(recordCamera);
         ICameraSettingFrame dialog(nullptr, IBaseFrame::DOCCAMERA);
         ICustomSlider *focus = dialog.slider(ICameraSettingFrame::Focus);
@@ -192,7 +194,7 @@ private slots:
         camera->closeCamera();
     }
 
-    // Token 2: cameras from the camera layer; every size of g_camera_info, 16:9 and 4:3, as
+    // Token 2: cameras from the camera layer; every size of appState().camera, 16:9 and 4:3, as
     // the title bar offers them, and the one that streams.
     void visualizerLists()
     {
@@ -201,28 +203,28 @@ private slots:
         QCOMPARE(dialog.colorMode(), 0);
         dialog.button(10)->click();
         QCOMPARE(dialog.colorMode(), 2);
-        g_camera_info.pid = "0002";
-        g_camera_info.vid = "ffff";
+        appState().camera.pid = "0002";
+        appState().camera.vid = "ffff";
         dialog.initCamera();
         QCOMPARE(dialog.cameraCombo()->count(), 2);
         QCOMPARE(dialog.cameraCombo()->currentText(), QString("Second"));
-        g_camera_info.pid = "0009";
+        appState().camera.pid = "0009";
         dialog.initCamera();
         QCOMPARE(dialog.cameraCombo()->currentIndex(), -1);
-        g_camera_info.resolutions = { { QSize(1280, 720), QSize(1280, 720), 30 },
-                                      { QSize(1920, 1080), QSize(1920, 1080), 30 },
-                                      { QSize(1280, 960), QSize(1280, 960), 30 } };
-        g_camera_info.resolution = { QSize(1920, 1080), QSize(1920, 1080), 30 };
+        appState().camera.resolutions = { { QSize(1280, 720), QSize(1280, 720), 30 },
+                                          { QSize(1920, 1080), QSize(1920, 1080), 30 },
+                                          { QSize(1280, 960), QSize(1280, 960), 30 } };
+        appState().camera.resolution = { QSize(1920, 1080), QSize(1920, 1080), 30 };
         dialog.initResolution();
         QCOMPARE(dialog.resolutionCombo()->count(), 3);
         QCOMPARE(dialog.resolutionCombo()->itemText(0), QString("1280x720"));
         QCOMPARE(dialog.resolutionCombo()->currentText(), QString("1920x1080"));
-        g_camera_info.resolution = { QSize(1280, 960), QSize(1280, 960), 30 };
+        appState().camera.resolution = { QSize(1280, 960), QSize(1280, 960), 30 };
         dialog.initResolution();
         QCOMPARE(dialog.resolutionCombo()->count(), 3);
         QCOMPARE(dialog.resolutionCombo()->currentText(), QString("1280x960"));
         // A size the camera streams but does not list is shown all the same.
-        g_camera_info.resolution = { QSize(1024, 576), QSize(1024, 576), 30 };
+        appState().camera.resolution = { QSize(1024, 576), QSize(1024, 576), 30 };
         dialog.initResolution();
         QCOMPARE(dialog.resolutionCombo()->count(), 4);
         QCOMPARE(dialog.resolutionCombo()->currentText(), QString("1024x576"));
@@ -238,8 +240,8 @@ private slots:
         board->resize(800, 600);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
-        g_camera_info.pid = "0001";
-        g_camera_info.vid = "ffff";
+        appState().camera.pid = "0001";
+        appState().camera.vid = "ffff";
         ISmallCamera window(nullptr, board, &page);
         QVERIFY(!window.isActive());
         QVERIFY(window.startSmallCamera());
@@ -290,8 +292,8 @@ private slots:
         writeIni("[main]\nname=Main\npid=0001\n[twin]\nname=Twin\npid=0001\n");
         QWidget page;
         page.resize(800, 600);
-        g_camera_info.pid = "0001";
-        g_camera_info.vid = "ffff";
+        appState().camera.pid = "0001";
+        appState().camera.vid = "ffff";
         ISmallCamera window(nullptr, nullptr, &page);
         QVERIFY(!window.startSmallCamera());
         QVERIFY(!window.isVisible());

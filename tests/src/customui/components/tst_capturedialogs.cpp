@@ -7,6 +7,7 @@
 #include "customui/components/iviewimglist.h"
 #include "kit/iitoolbutton.h"
 #include "liststest.h"
+#include "service/iconfigureservice.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -49,8 +50,9 @@ private slots:
     void init()
     {
         pipelinetest::newPhotoRoot(m_root);
-        g_document_savepath = m_root->path() + QStringLiteral("/doc/");
-        QVERIFY(QDir().mkpath(g_document_savepath));
+        IConfigureService::instance()->set(&ISettings::documentPath,
+                                           m_root->path() + QStringLiteral("/doc/"));
+        QVERIFY(QDir().mkpath(appSettings().documentPath));
     }
 
     void settingsOpenWithTenAndThree()
@@ -89,10 +91,11 @@ private slots:
         const QColor colours[]
             = { Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan, Qt::magenta, Qt::gray };
         IViewImglist strip(nullptr);
-        QDir().mkpath(g_photo_savepath);
+        QDir().mkpath(appSettings().photoPath);
         for (int i = 0; i < 7; ++i) {
-            const QString path = writePicture(g_photo_savepath + QStringLiteral("img%1.jpg").arg(i),
-                                              colours[i], QSize(300, 400));
+            const QString path
+                = writePicture(appSettings().photoPath + QStringLiteral("img%1.jpg").arg(i),
+                               colours[i], QSize(300, 400));
             strip.insertItemx(QImage(path), path, QImage(), QString());
             if (i == 4)
                 strip.insertItemx(4, "/v/clip.mp4");
@@ -109,7 +112,7 @@ private slots:
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(0).toInt() == 100,
                                  kHangMs);
-        QVERIFY(QRegularExpression("^" + QRegularExpression::escape(g_document_savepath)
+        QVERIFY(QRegularExpression("^" + QRegularExpression::escape(appSettings().documentPath)
                                    + "\\d{14}\\.pdf$")
                     .match(dialog.pdfPath)
                     .hasMatch());

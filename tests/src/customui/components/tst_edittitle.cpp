@@ -3,12 +3,14 @@
 
 #include "../../testhome.h"
 #include "../../testtime.h"
+#include "app/iappstate.h"
 #include "app/iglobals.h"
 #include "app/iinifile.h"
 #include "customui/components/iedittitle.h"
 #include "customui/components/ifreezonewidget.h"
 #include "kit/iitoolbutton.h"
 #include "kit/itexticonbutton.h"
+#include "service/iconfigureservice.h"
 #include "shell/mainframe.h"
 
 #include <QComboBox>
@@ -105,7 +107,7 @@ private slots:
         QTest::addColumn<QList<CameraResolution>>("modes");
         QTest::addColumn<QSize>("current");
         QTest::addColumn<QStringList>("listed");
-        QTest::addColumn<QSize>("chosen"); // g_camera_info.resolution afterwards
+        QTest::addColumn<QSize>("chosen"); // appState().camera.resolution afterwards
         QTest::addColumn<QSize>("chosenReal");
         QTest::addColumn<bool>("shown"); // the box, on the title bar
         const QList<CameraResolution> mixed
@@ -159,51 +161,51 @@ private slots:
         QFETCH(QSize, chosen);
         QFETCH(QSize, chosenReal);
         QFETCH(bool, shown);
-        g_page_token = token;
-        g_camera_info.resolutions = modes;
-        g_camera_info.resolution = { current, QSize(7, 7), 5 };
+        appState().pageToken = token;
+        appState().camera.resolutions = modes;
+        appState().camera.resolution = { current, QSize(7, 7), 5 };
         QSignalSpy changes(m_title->resolutionCombo(), SIGNAL(currentIndexChanged(int)));
         m_title->updateResolutions();
         QCOMPARE(comboTexts(m_title->resolutionCombo()), listed);
         QCOMPARE(changes.count(), 0); // refilled with signals blocked: nothing applied
-        QCOMPARE(g_camera_info.resolution.size, chosen);
-        QCOMPARE(g_camera_info.resolution.realSize, chosenReal);
+        QCOMPARE(appState().camera.resolution.size, chosen);
+        QCOMPARE(appState().camera.resolution.realSize, chosenReal);
         QCOMPARE(!m_title->resolutionCombo()->isHidden(), shown);
         if (shown)
             QCOMPARE(m_title->resolutionCombo()->currentText(),
                      QString("%1x%2").arg(chosen.width()).arg(chosen.height()));
-        g_page_token = 0;
+        appState().pageToken = 0;
     }
 
     // setResolution applies a listed size (configuration written), refuses an absent one.
     void setResolution()
     {
-        g_page_token = 2;
-        g_camera_info.resolutions = { entry(1920, 1080), entry(1280, 720) };
-        g_camera_info.resolution = entry(1920, 1080);
+        appState().pageToken = 2;
+        appState().camera.resolutions = { entry(1920, 1080), entry(1280, 720) };
+        appState().camera.resolution = entry(1920, 1080);
         m_title->updateResolutions();
         QVERIFY(!m_title->setResolution(entry(1280, 960)));
         QCOMPARE(m_title->resolutionCombo()->currentText(), QString("1920x1080"));
-        QCOMPARE(g_camera_info.resolution.size, QSize(1920, 1080));
+        QCOMPARE(appState().camera.resolution.size, QSize(1920, 1080));
         QVERIFY(m_title->setResolution(entry(1280, 720)));
         QCOMPARE(m_title->resolutionCombo()->currentText(), QString("1280x720"));
-        QCOMPARE(g_camera_info.resolution.size, QSize(1280, 720));
+        QCOMPARE(appState().camera.resolution.size, QSize(1280, 720));
         QSettings ini(iniFilePath(), QSettings::IniFormat);
         QCOMPARE(ini.value("cameraresolution/width").toInt(), 1280);
         QCOMPARE(ini.value("cameraresolution/height").toInt(), 720);
         m_title->setResolutionIndex(7); // out of range: nothing
         QCOMPARE(m_title->resolutionCombo()->currentIndex(), 1);
-        g_page_token = 0;
+        appState().pageToken = 0;
     }
 
     void tabsAndModes()
     {
         m_title->button(IEditTitle::DocumentCameraTab)->click();
-        QCOMPARE(g_page_token.load(), 2);
+        QCOMPARE(appState().pageToken.load(), 2);
         QVERIFY(m_title->tabButton(2)->isChecked());
         QVERIFY(!m_title->resolutionCombo()->isHidden());
         m_title->button(IEditTitle::BookScannerTab)->click();
-        QCOMPARE(g_page_token.load(), 1);
+        QCOMPARE(appState().pageToken.load(), 1);
         QVERIFY(m_title->resolutionCombo()->isHidden());
         m_title->switchPage(3);
         QVERIFY(m_title->tabButton(3)->isChecked());
@@ -214,21 +216,21 @@ private slots:
         QVERIFY(m_title->tabButton(0)->isChecked());
 
         m_opened.clear();
-        g_video_savepath = m_home.filePath("video") + "/";
-        g_photo_savepath = m_home.filePath("photo") + "/";
+        IConfigureService::instance()->set(&ISettings::videoPath, m_home.filePath("video") + "/");
+        IConfigureService::instance()->set(&ISettings::photoPath, m_home.filePath("photo") + "/");
         m_title->switchMode(IEditTitle::TimelapseMode);
         QCOMPARE(m_title->modeStack()->currentIndex(), 3);
         m_title->modeButton(IEditTitle::TimelapseMode)->click();
         m_title->modeButton(IEditTitle::ContinuousMode)->click();
         QCOMPARE(m_opened,
-                 QList<QUrl>({ QUrl::fromLocalFile(g_video_savepath),
-                               QUrl::fromLocalFile(g_photo_savepath) }));
+                 QList<QUrl>({ QUrl::fromLocalFile(appSettings().videoPath),
+                               QUrl::fromLocalFile(appSettings().photoPath) }));
         m_title->switchMode(IEditTitle::NoneMode);
         QCOMPARE(m_title->modeStack()->currentIndex(), 0);
 
         m_opened.clear();
         m_title->button(IEditTitle::Website)->click();
-        QCOMPARE(m_opened, QList<QUrl>({ QUrl(g_company_website) }));
+        QCOMPARE(m_opened, QList<QUrl>({ QUrl(appState().website) }));
 
         m_title->setButtonEnable(false);
         QVERIFY(!m_title->tabButton(1)->isEnabled());

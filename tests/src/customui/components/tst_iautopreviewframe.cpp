@@ -5,6 +5,7 @@
 #include "customui/components/iautopreviewframe.h"
 #include "kit/iitoolbutton.h"
 #include "liststest.h"
+#include "service/iconfigureservice.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -63,27 +64,27 @@ private slots:
         QFETCH(bool, otherNumberTaken);
         const QString scan = IImageTansformThread::savePath("jpg", QString(), false);
         writePicture(scan, Qt::white);
-        QCOMPARE(g_file_current_num.load(), 2);
+        QCOMPARE(IConfigureService::instance()->fileCurrentNum(), 2);
         if (otherNumberTaken)
             IImageTansformThread::savePath("jpg", QString(), false);
-        const int before = g_file_current_num.load();
+        const int before = IConfigureService::instance()->fileCurrentNum();
 
         IAutoPreviewFrame preview(nullptr, QRect(0, 0, 800, 600));
         QSignalSpy saved(&preview, &IAutoPreviewFrame::sgSaveImage);
         preview.setPreviewImage(QImage(scan), scan, QImage(), QString());
         preview.rescanButton()->click();
         QVERIFY(!QFile::exists(scan));
-        QCOMPARE(g_file_current_num.load(), otherNumberTaken ? before : 1);
+        QCOMPARE(IConfigureService::instance()->fileCurrentNum(), otherNumberTaken ? before : 1);
         QVERIFY(!preview.isCounting());
         QCOMPARE(saved.count(), 1);
         QVERIFY(saved.at(0).at(0).value<QImage>().isNull());
         QVERIFY(saved.at(0).at(1).toString().isEmpty());
 
         // The file already gone: the counter stays.
-        const int now = g_file_current_num.load();
+        const int now = IConfigureService::instance()->fileCurrentNum();
         preview.setPreviewImage(QImage(8, 8, QImage::Format_RGB32), scan, QImage(), QString());
         preview.slRescanner();
-        QCOMPARE(g_file_current_num.load(), now);
+        QCOMPARE(IConfigureService::instance()->fileCurrentNum(), now);
     }
 
     void thumbnailSizes_data()

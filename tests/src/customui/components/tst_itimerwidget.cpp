@@ -1,6 +1,7 @@
 // The timer panel with a 10 ms tick and a recorder, camera and pages of the test's own.
 
 #include "../../testtime.h"
+#include "app/iappstate.h"
 #include "customui/components/irecordvideoframe.h"
 #include "customui/components/itimerwidget.h"
 #include "kit/itimemsgbox.h"
@@ -105,7 +106,7 @@ private slots:
     void initTestCase()
     {
         startListsTests(m_home);
-        g_page_token = 3;
+        appState().pageToken = 3;
     }
 
     void continuousAsksCountThenCompletes()

@@ -5,6 +5,7 @@
 #include "customui/components/idoccameralist.h"
 #include "customui/components/iviewimglist.h"
 #include "liststest.h"
+#include "service/iconfigureservice.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,8 +51,9 @@ private slots:
     void init()
     {
         newPhotoRoot(m_root);
-        g_document_savepath = m_root->path() + QStringLiteral("/doc/");
-        QVERIFY(QDir().mkpath(g_document_savepath));
+        IConfigureService::instance()->set(&ISettings::documentPath,
+                                           m_root->path() + QStringLiteral("/doc/"));
+        QVERIFY(QDir().mkpath(appSettings().documentPath));
     }
 
     void countAndExpand()
@@ -156,8 +158,8 @@ private slots:
                                   QStringLiteral("first \"line\"\nsecond line") };
         for (int i = 0; i < 3; ++i)
             QCOMPARE(strip.insertBarcodeInfo(QStringLiteral("/p/x%1.jpg").arg(i), texts[i]),
-                     g_document_savepath);
-        const QString csv = g_document_savepath + "barcode.csv";
+                     appSettings().documentPath);
+        const QString csv = appSettings().documentPath + "barcode.csv";
         QCOMPARE(strip.getAllPath(false, false), QStringList({ csv })); // one spreadsheet entry
         QFile file(csv);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -182,7 +184,7 @@ private slots:
         }
 
         // A document folder under a regular file: the user is told.
-        g_document_savepath = csv + "/";
+        IConfigureService::instance()->set(&ISettings::documentPath, csv + "/");
         strip.insertBarcodeInfo("/p/y.jpg", "text");
         QVERIFY2(toastText().contains("barcode.csv"), qPrintable(toastText()));
     }
@@ -193,32 +195,33 @@ private slots:
         QImage picture(400, 300, QImage::Format_RGB32);
         picture.fill(Qt::darkCyan);
         QVERIFY(strip.insertItemx(picture));
-        const QString saved = g_photo_savepath + "img0001.jpg";
+        const QString saved = appSettings().photoPath + "img0001.jpg";
         QCOMPARE(strip.getAllPath(false, true), QStringList({ saved }));
         QCOMPARE(QImage(saved).size(), QSize(400, 300));
         QStringList paths;
         QList<QImage> thumbs;
         strip.getAllThumbnail(paths, thumbs, true);
         QCOMPARE(thumbs.at(0).size(), QSize(150, 112));
-        QCOMPARE(g_file_current_num.load(), 2);
+        QCOMPARE(IConfigureService::instance()->fileCurrentNum(), 2);
 
         // The next name taken meanwhile by another file: "(1)", never over it.
-        writePicture(g_photo_savepath + "img0002.jpg", Qt::red);
+        writePicture(appSettings().photoPath + "img0002.jpg", Qt::red);
         QVERIFY(strip.insertItemx(picture));
-        QCOMPARE(strip.getAllPath(false, true).last(), g_photo_savepath + "img0002(1).jpg");
-        QCOMPARE(QImage(g_photo_savepath + "img0002.jpg").pixelColor(0, 0).red() > 200, true);
+        QCOMPARE(strip.getAllPath(false, true).last(), appSettings().photoPath + "img0002(1).jpg");
+        QCOMPARE(QImage(appSettings().photoPath + "img0002.jpg").pixelColor(0, 0).red() > 200,
+                 true);
 
         // A full disk: no entry, no file, the reason told, the number given back.
-        const int before = g_file_current_num.load();
+        const int before = IConfigureService::instance()->fileCurrentNum();
         {
             FileSizeLimit full(100);
             QVERIFY(full.ok);
             QVERIFY(!strip.insertItemx(picture));
         }
         QCOMPARE(strip.count(), 2);
-        QCOMPARE(g_file_current_num.load(), before);
-        QVERIFY(!QFile::exists(g_photo_savepath + "img0003.jpg"));
-        QCOMPARE(folderEntries(g_photo_savepath).size(), 3);
+        QCOMPARE(IConfigureService::instance()->fileCurrentNum(), before);
+        QVERIFY(!QFile::exists(appSettings().photoPath + "img0003.jpg"));
+        QCOMPARE(folderEntries(appSettings().photoPath).size(), 3);
         QVERIFY2(toastText().startsWith("The picture could not be saved"), qPrintable(toastText()));
     }
 

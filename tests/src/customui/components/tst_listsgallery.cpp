@@ -12,6 +12,7 @@
 #include "customui/components/itimerwidget.h"
 #include "customui/components/iviewimglist.h"
 #include "liststest.h"
+#include "service/iconfigureservice.h"
 
 #include <QLineEdit>
 
@@ -68,10 +69,10 @@ private slots:
         startListsTests(m_home);
         QVERIFY(QDir().mkpath(testPathString("TEST_GALLERY_DIR", "/lists")));
         pipelinetest::newPhotoRoot(m_root);
-        QDir().mkpath(g_photo_savepath);
+        QDir().mkpath(appSettings().photoPath);
         for (int i = 0; i < 4; ++i)
-            m_files << writePicture(g_photo_savepath + QStringLiteral("img%1.jpg").arg(i + 1),
-                                    Qt::white);
+            m_files << writePicture(
+                appSettings().photoPath + QStringLiteral("img%1.jpg").arg(i + 1), Qt::white);
     }
 
     void strip()

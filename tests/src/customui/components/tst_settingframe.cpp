@@ -57,20 +57,20 @@ private slots:
         qputenv("PALLARIX_SYNTHETIC_CAMERA", "1");
         IGSQUARERATE = 1.0;
         m_frame = new MainFrame(nullptr);
-        g_software_langid = "1033";
+        IConfigureService::instance()->set(&ISettings::langId, "1033");
         m_frame->resize(1200, 800);
         m_frame->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_frame));
     }
     void init()
     {
-        g_photo_format = "jpg";
-        g_mjpg_compress = 100;
-        g_dpi_value = 275;
-        g_file_name = "img";
-        g_file_num = 1;
-        g_file_num_length = 4;
-        g_file_num_offset = 1;
+        IConfigureService::instance()->set(&ISettings::photoFormat, "jpg");
+        IConfigureService::instance()->set(&ISettings::jpegQuality, 100);
+        IConfigureService::instance()->set(&ISettings::dpi, 275);
+        IConfigureService::instance()->set(&ISettings::fileName, "img");
+        IConfigureService::instance()->set(&ISettings::fileNum, 1);
+        IConfigureService::instance()->set(&ISettings::fileNumLength, 4);
+        IConfigureService::instance()->set(&ISettings::fileNumOffset, 1);
         m_asked.clear();
         m_dialog = new ISettingFrame(nullptr, m_frame);
         m_dialog->askUser = [this](const QString &text, IMsgBox::_ButtonsType) {
@@ -89,49 +89,49 @@ private slots:
     }
     void cleanupTestCase() { delete m_frame; }
 
-    // A stored "jpeg" shows "png" and keeps the global until a format is clicked.
+    // A stored "jpeg" shows "png" and keeps the setting until a format is clicked.
     void formats()
     {
         delete m_dialog;
-        g_photo_format = "jpeg";
-        g_video_format = "MKV";
+        IConfigureService::instance()->set(&ISettings::photoFormat, "jpeg");
+        IConfigureService::instance()->set(&ISettings::videoFormat, "MKV");
         m_dialog = new ISettingFrame(nullptr, m_frame);
         QVERIFY(m_dialog->button(6)->isChecked());
         QVERIFY(m_dialog->button(10)->isChecked());
-        QCOMPARE(g_photo_format, QString("jpeg"));
+        QCOMPARE(appSettings().photoFormat, QString("jpeg"));
         m_dialog->button(8)->click();
-        QCOMPARE(g_photo_format, QString("tiff"));
+        QCOMPARE(appSettings().photoFormat, QString("tiff"));
         m_dialog->button(13)->click();
-        QCOMPARE(g_video_format, QString("mov"));
+        QCOMPARE(appSettings().videoFormat, QString("mov"));
         m_dialog->button(2)->click();
-        QVERIFY(g_take_photo_sound);
+        QVERIFY(appSettings().takePhotoSound);
         m_dialog->button(5)->click();
-        QCOMPARE(g_backup_photo, 2);
+        QCOMPARE(appSettings().backupPhoto, 2);
     }
 
     void qualityPresets()
     {
         delete m_dialog;
-        g_mjpg_compress = 50;
+        IConfigureService::instance()->set(&ISettings::jpegQuality, 50);
         m_dialog = new ISettingFrame(nullptr, m_frame);
         ICustomSlider *quality = m_dialog->qualitySlider();
         QCOMPARE(quality->value(), 50);
         QVERIFY(m_dialog->button(15)->isChecked());
         quality->setValue(40, true, true);
         quality->setValue(50, true, true);
-        QCOMPARE(g_mjpg_compress, 50);
+        QCOMPARE(appSettings().jpegQuality, 50);
         for (int id : { 14, 15, 16 })
             QVERIFY(!m_dialog->button(id)->isChecked());
         for (int repeat = 0; repeat < 2; ++repeat) { // a second click keeps it checked
             m_dialog->button(14)->click();
-            QCOMPARE(g_mjpg_compress, 1);
+            QCOMPARE(appSettings().jpegQuality, 1);
             QCOMPARE(quality->value(), 1);
             QVERIFY(m_dialog->button(14)->isChecked());
             QVERIFY(!m_dialog->button(15)->isChecked());
             QVERIFY(!m_dialog->button(16)->isChecked());
         }
         m_dialog->button(16)->click();
-        QCOMPARE(g_mjpg_compress, 100);
+        QCOMPARE(appSettings().jpegQuality, 100);
     }
 
     // An emptied DPI field stores nothing; three characters at most.
@@ -139,13 +139,13 @@ private slots:
     {
         QLineEdit *dpi = m_dialog->dpiEdit();
         dpi->clear();
-        QCOMPARE(g_dpi_value, 275);
+        QCOMPARE(appSettings().dpi, 275);
         QTest::keyClicks(dpi, "3000");
         QCOMPARE(dpi->text(), QString("300"));
-        QCOMPARE(g_dpi_value, 300);
+        QCOMPARE(appSettings().dpi, 300);
         dpi->selectAll();
         QTest::keyClick(dpi, Qt::Key_Delete);
-        QCOMPARE(g_dpi_value, 300);
+        QCOMPARE(appSettings().dpi, 300);
     }
 
     // Every opening shows the General tab, centred on the main window.
@@ -153,14 +153,15 @@ private slots:
     {
         m_dialog->tab(3)->click();
         QCOMPARE(m_dialog->pageStack()->currentIndex(), 3);
-        g_backup_photo = 1;
-        g_document_savepath = m_home.filePath("documents") + "/";
+        IConfigureService::instance()->set(&ISettings::backupPhoto, 1);
+        IConfigureService::instance()->set(&ISettings::documentPath,
+                                           m_home.filePath("documents") + "/");
         int page = -1;
         whenModal([&](QWidget *modal) {
             page = m_dialog->pageStack()->currentIndex();
             QVERIFY(m_dialog->tab(0)->isChecked());
             QVERIFY(m_dialog->button(4)->isChecked());
-            QCOMPARE(m_dialog->folderEdit(2)->text(), g_document_savepath);
+            QCOMPARE(m_dialog->folderEdit(2)->text(), appSettings().documentPath);
             modal->close();
         });
         m_dialog->setFrameVisible(true);
@@ -174,16 +175,16 @@ private slots:
     {
         auto *box = m_dialog->findChild<QComboBox *>("languageBox");
         QVERIFY(box);
-        QCOMPARE(box->currentData().toString(), g_software_langid);
+        QCOMPARE(box->currentData().toString(), appSettings().langId);
         m_answer = QMessageBox::Cancel;
         box->setCurrentIndex(box->currentIndex());
         QVERIFY(m_asked.isEmpty());
-        const QString before = g_software_langid;
+        const QString before = appSettings().langId;
         box->setCurrentIndex(box->currentIndex() == 0 ? 1 : 0);
         QCOMPARE(m_asked,
                  QStringList({ "ask:Restart the software, to activate the language setting." }));
         QCOMPARE(box->currentData().toString(), before);
-        QCOMPARE(g_software_langid, before);
+        QCOMPARE(appSettings().langId, before);
     }
 
     void hotkeyKeys_data()
@@ -220,14 +221,14 @@ private slots:
     // Through the field: Confirm writes application.ini, Cancel and Escape store nothing.
     void hotkeyDialog()
     {
-        g_take_photo_hotkey = "Space";
+        IConfigureService::instance()->set(&ISettings::takePhotoHotkey, "Space");
         IHotkeyLineedit *field = m_dialog->hotkeyEdit();
         whenModal([](QWidget *modal) {
             QTest::keyClick(modal, Qt::Key_F7, Qt::ShiftModifier);
             QTest::keyClick(modal, Qt::Key_Escape);
         });
         QTest::mouseClick(field, Qt::LeftButton);
-        QCOMPARE(g_take_photo_hotkey, QString("Space"));
+        QCOMPARE(appSettings().takePhotoHotkey, QString("Space"));
         QCOMPARE(field->text(), QString("Space"));
 
         whenModal([](QWidget *modal) {
@@ -235,7 +236,7 @@ private slots:
             qobject_cast<IHotkeySetting *>(modal)->button(1)->click();
         });
         QTest::mouseClick(field, Qt::LeftButton);
-        QCOMPARE(g_take_photo_hotkey, QString("Space"));
+        QCOMPARE(appSettings().takePhotoHotkey, QString("Space"));
 
         whenModal([](QWidget *modal) {
             auto *setting = qobject_cast<IHotkeySetting *>(modal);
@@ -245,7 +246,7 @@ private slots:
             setting->button(0)->click();
         });
         QTest::mouseClick(field, Qt::LeftButton);
-        QCOMPARE(g_take_photo_hotkey, QString("Ctrl+K"));
+        QCOMPARE(appSettings().takePhotoHotkey, QString("Ctrl+K"));
         QCOMPARE(field->text(), QString("Ctrl+K"));
         QCOMPARE(
             QSettings(iniFilePath(), QSettings::IniFormat).value("hotkey/take_photo").toString(),
@@ -258,7 +259,8 @@ private slots:
         QTest::addColumn<QStringList>("typed"); // prefix, start, length, increment
         QTest::addColumn<QString>("preview");
         QTest::addColumn<QStringList>("afterClose"); // the four fields
-        QTest::addColumn<int>("counter"); // g_file_current_num after close
+        QTest::addColumn<int>(
+            "counter"); // IConfigureService::instance()->fileCurrentNum() after close
         const QChar c(0xFF0C);
         // clang-format off
         QTest::newRow("defaults") << QStringList{"img", "1", "4", "1"}
@@ -294,10 +296,10 @@ private slots:
         for (int i = 0; i < 4; ++i)
             fields << m_dialog->namingEdit(i)->text();
         QCOMPARE(fields, afterClose);
-        QCOMPARE(g_file_name, afterClose.at(0));
-        QCOMPARE(g_file_num_length, afterClose.at(2).toInt());
-        QCOMPARE(g_file_num_offset, afterClose.at(3).toInt());
-        QCOMPARE(g_file_current_num.load(), counter);
+        QCOMPARE(appSettings().fileName, afterClose.at(0));
+        QCOMPARE(appSettings().fileNumLength, afterClose.at(2).toInt());
+        QCOMPARE(appSettings().fileNumOffset, afterClose.at(3).toInt());
+        QCOMPARE(IConfigureService::instance()->fileCurrentNum(), counter);
         QCOMPARE(QSettings(iniFilePath(), QSettings::IniFormat).value("file/current_num").toInt(),
                  counter);
     }
@@ -335,8 +337,8 @@ private slots:
         const QString today = QDate::currentDate().toString("yyyy-MM-dd");
         QVERIFY(QDir(pictures.path()).mkpath(today));
         QVERIFY(page.save(pictures.filePath(today + "/img0001.jpg")));
-        g_create_folder_byDate = true;
-        const QString oldVideo = g_video_savepath;
+        IConfigureService::instance()->set(&ISettings::createFolderByDate, true);
+        const QString oldVideo = appSettings().videoPath;
 
         m_answer = QMessageBox::No;
         m_folder = pictures.path();
@@ -350,8 +352,8 @@ private slots:
         m_dialog->findChild<QToolButton *>("modifyFolder0")->click();
         QCOMPARE(m_asked.size(), 2);
         QCOMPARE(m_asked.at(1), QString("choose"));
-        QCOMPARE(g_photo_savepath, pictures.path() + "/");
-        QCOMPARE(m_dialog->folderEdit(0)->text(), g_photo_savepath);
+        QCOMPARE(appSettings().photoPath, pictures.path() + "/");
+        QCOMPARE(m_dialog->folderEdit(0)->text(), appSettings().photoPath);
         QTRY_COMPARE_WITH_TIMEOUT(listed.count(), 1, kHangMs);
         QCOMPARE(listed.first().at(1).toString(), pictures.filePath(today + "/img0001.jpg"));
 
@@ -359,11 +361,11 @@ private slots:
         m_answer = QMessageBox::Cancel;
         m_dialog->findChild<QToolButton *>("modifyFolder1")->click();
         QCOMPARE(m_asked, QStringList({ "choose", "ask:Confirm modification?" }));
-        QCOMPARE(g_video_savepath, oldVideo);
+        QCOMPARE(appSettings().videoPath, oldVideo);
         m_answer = QMessageBox::Ok;
         m_dialog->findChild<QToolButton *>("modifyFolder2")->click();
-        QCOMPARE(g_document_savepath, pictures.path() + "/");
-        QCOMPARE(m_dialog->folderEdit(2)->text(), g_document_savepath);
+        QCOMPARE(appSettings().documentPath, pictures.path() + "/");
+        QCOMPARE(m_dialog->folderEdit(2)->text(), appSettings().documentPath);
 
         // A cancelled folder dialog asks nothing more.
         m_asked.clear();
@@ -375,11 +377,11 @@ private slots:
         QDesktopServices::setUrlHandler("file", this, "openedUrl");
         m_dialog->findChild<QToolButton *>("openFolder2")->click();
         QDesktopServices::unsetUrlHandler("file");
-        QCOMPARE(m_opened, QList<QUrl>({ QUrl::fromLocalFile(g_document_savepath) }));
+        QCOMPARE(m_opened, QList<QUrl>({ QUrl::fromLocalFile(appSettings().documentPath) }));
 
         // While a batch runs the picture folder is refused without a question.
         m_asked.clear();
-        g_backup_photo = 2;
+        IConfigureService::instance()->set(&ISettings::backupPhoto, 2);
         QTRY_VERIFY_WITH_TIMEOUT(m_frame->document()->imgList()->count() > 0, kHangMs);
         m_frame->document()->slImgListButtonClick(true, 3); // select all
         m_frame->document()->switchBatchFrame(2);
@@ -392,42 +394,44 @@ private slots:
     void watermark()
     {
         delete m_dialog;
-        g_watermark_enable = true;
-        g_watermark_font_point = 21; // not offered: the box shows "10", the global stays
-        g_watermark_content_transparent = 100;
+        IConfigureService::instance()->set(&ISettings::watermarkEnable, true);
+        IConfigureService::instance()->set(
+            &ISettings::watermarkFontPoint,
+            21); // not offered: the box shows "10", the setting stays
+        IConfigureService::instance()->set(&ISettings::watermarkTransparent, 100);
         m_dialog = new ISettingFrame(nullptr, m_frame);
         QWidget *panel = m_dialog->watermarkPanel();
         QVERIFY(panel->isEnabled());
         auto *sizes = panel->findChild<QComboBox *>("watermarkSize");
         QCOMPARE(sizes->count(), 26);
         QCOMPARE(sizes->currentText(), QString("10"));
-        QCOMPARE(g_watermark_font_point, 21);
+        QCOMPARE(appSettings().watermarkFontPoint, 21);
         QCOMPARE(sizes->findText("21"), -1);
         sizes->setCurrentIndex(sizes->findText("22"));
-        QCOMPARE(g_watermark_font_point, 22);
+        QCOMPARE(appSettings().watermarkFontPoint, 22);
 
         auto *positions = panel->findChild<QComboBox *>("watermarkPosition");
         positions->setCurrentIndex(4);
-        QCOMPARE(g_watermark_content_pos, 4);
+        QCOMPARE(appSettings().watermarkPosition, 4);
         auto *fonts = panel->findChild<QComboBox *>("watermarkFont");
         fonts->setCurrentIndex(fonts->count() - 1);
-        QCOMPARE(g_watermark_font_name, fonts->itemText(fonts->count() - 1));
+        QCOMPARE(appSettings().watermarkFontName, fonts->itemText(fonts->count() - 1));
 
         auto *content = panel->findChild<QLineEdit *>("watermarkContent");
         QTest::keyClicks(content, "Hi");
-        QCOMPARE(g_watermark_content, QString("Hi"));
+        QCOMPARE(appSettings().watermarkContent, QString("Hi"));
         content->clear();
-        QCOMPARE(g_watermark_content, QString());
+        QCOMPARE(appSettings().watermarkContent, QString());
 
         m_dialog->button(19)->click();
-        QCOMPARE(g_watermark_date_enable, m_dialog->button(19)->isChecked());
+        QCOMPARE(appSettings().watermarkDateEnable, m_dialog->button(19)->isChecked());
 
         auto *transparency = panel->findChild<ICustomSlider *>("watermarkTransparency");
         transparency->slider()->setValue(0);
-        QCOMPARE(g_watermark_content_transparent, 0);
+        QCOMPARE(appSettings().watermarkTransparent, 0);
 
         // Colour: a swatch picked in the colour dialog; Cancel changes nothing.
-        g_watermark_font_color = "#000000";
+        IConfigureService::instance()->set(&ISettings::watermarkFontColor, "#000000");
         QColor picked;
         whenModal([&picked](QWidget *modal) {
             auto *swatch = modal->findChildren<IIColorButton2 *>().value(3);
@@ -437,18 +441,18 @@ private slots:
             qobject_cast<QDialog *>(modal)->accept();
         });
         m_dialog->watermarkColorButton()->click();
-        QCOMPARE(g_watermark_font_color, picked.name());
+        QCOMPARE(appSettings().watermarkFontColor, picked.name());
         QVERIFY(m_dialog->watermarkColorButton()->styleSheet().contains(picked.name()));
         whenModal([](QWidget *modal) { qobject_cast<QDialog *>(modal)->reject(); });
         m_dialog->watermarkColorButton()->click();
-        QCOMPARE(g_watermark_font_color, picked.name());
+        QCOMPARE(appSettings().watermarkFontColor, picked.name());
 
         // The switch disables the whole panel; the values stay.
         QTest::mouseClick(m_dialog->watermarkSwitch(), Qt::LeftButton);
-        QVERIFY(!g_watermark_enable);
+        QVERIFY(!appSettings().watermarkEnable);
         QVERIFY(!panel->isEnabled());
         QVERIFY(!sizes->isEnabled());
-        QCOMPARE(g_watermark_font_point, 22);
+        QCOMPARE(appSettings().watermarkFontPoint, 22);
         QTest::mouseClick(m_dialog->watermarkSwitch(), Qt::LeftButton);
         QVERIFY(panel->isEnabled());
     }

@@ -5,6 +5,7 @@
 #include "app/iglobals.h"
 #include "customui/components/islider.h"
 #include "customui/components/iswitchbutton.h"
+#include "service/iconfigureservice.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -18,7 +19,7 @@ private slots:
     void initTestCase()
     {
         IGSQUARERATE = 1.0;
-        g_software_langid = QStringLiteral("1033");
+        IConfigureService::instance()->set(&ISettings::langId, QStringLiteral("1033"));
     }
 
     void styleSheets_data()

@@ -1,8 +1,8 @@
 // Doccamera page: two-sided certificates, barcodes, timed modes and an unplug amid a series.
 #include "../../testtime.h"
 #include "doccameratest.h"
+#include "service/iconfigureservice.h"
 
-#include "app/iglobals.h"
 #include "board/iboard.h"
 #include "board/item/idoccameraitem.h"
 #include "customui/components/icontinuouscameraframe.h"
@@ -178,7 +178,7 @@ private slots:
     void certificate()
     {
         const QString folder = pagetest::scenarioFolder("doccamera", "certificate");
-        g_photo_savepath = folder + "/";
+        IConfigureService::instance()->set(&ISettings::photoPath, folder + "/");
         const QPolygonF quad = placed(960, 480, 600, 378, 3);
         const QImage front = deskScene(card(true), quad, 1), back = deskScene(card(false), quad, 2);
         QVERIFY(showScene(folder + "/camera", front));
@@ -195,7 +195,7 @@ private slots:
             QVERIFY(waitForBorder());
         };
 
-        g_scanner_certificates_merge = 0;
+        IConfigureService::instance()->set(&ISettings::scannerCertificatesMerge, 0);
         const Shot first = capture();
         swapTo(back);
         const Shot second = capture();
@@ -209,7 +209,7 @@ private slots:
             bool vertical;
         };
         for (const Join join : { Join { 1, true }, Join { 2, false } }) {
-            g_scanner_certificates_merge = join.merge;
+            IConfigureService::instance()->set(&ISettings::scannerCertificatesMerge, join.merge);
             swapTo(front);
             const Shot kept = capture();
             QVERIFY(kept.path.isEmpty());
@@ -237,9 +237,9 @@ private slots:
             QVERIFY2(mean(box) + 50 < mean(other),
                      qPrintable(QString("%1 %2").arg(mean(box)).arg(mean(other))));
         }
-        g_scanner_certificates_merge = 0;
+        IConfigureService::instance()->set(&ISettings::scannerCertificatesMerge, 0);
         page()->button(1)->click();
-        g_photo_savepath = pagetest::photoFolder() + '/';
+        IConfigureService::instance()->set(&ISettings::photoPath, pagetest::photoFolder() + '/');
     }
 
     // Card A joined, then a capture with no card (no border: nothing saved), then card B: B's
@@ -248,8 +248,8 @@ private slots:
     void certificateCardsNeverMix()
     {
         const QString folder = pagetest::scenarioFolder("doccamera", "certificate-cards");
-        g_photo_savepath = folder + "/";
-        g_scanner_certificates_merge = 2;
+        IConfigureService::instance()->set(&ISettings::photoPath, folder + "/");
+        IConfigureService::instance()->set(&ISettings::scannerCertificatesMerge, 2);
         const QPolygonF quad = placed(960, 480, 600, 378, 3);
         // Card B is card A mirrored: its photo box lies on the right.
         const QImage aFront = deskScene(card(true), quad, 11),
@@ -351,9 +351,9 @@ private slots:
         QVERIFY2(mean(mirrored) + 50 < mean(box),
                  qPrintable(QString("%1 %2").arg(mean(mirrored)).arg(mean(box))));
 
-        g_scanner_certificates_merge = 0;
+        IConfigureService::instance()->set(&ISettings::scannerCertificatesMerge, 0);
         QTest::mouseClick(page()->button(1), Qt::LeftButton);
-        g_photo_savepath = pagetest::photoFolder() + '/';
+        IConfigureService::instance()->set(&ISettings::photoPath, pagetest::photoFolder() + '/');
     }
 
     // A picture that cannot be written: one box names the file and the reason, no toast claims
@@ -364,7 +364,7 @@ private slots:
         QFile blocker(folder + "/file");
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        g_photo_savepath = folder + "/file/photo/";
+        IConfigureService::instance()->set(&ISettings::photoPath, folder + "/file/photo/");
         QVERIFY(openOn(cameraKeys()));
         page()->leftbar->button(1)->click();
         QStringList boxes;
@@ -387,7 +387,7 @@ private slots:
                  qPrintable(boxes.first()));
         QCOMPARE(pagetest::toast(), QString());
         QVERIFY(page()->isEnable(4));
-        g_photo_savepath = pagetest::photoFolder() + '/';
+        IConfigureService::instance()->set(&ISettings::photoPath, pagetest::photoFolder() + '/');
     }
 
     // A QR code holding markup, commas and quotes: barcode.csv reads back by RFC 4180, the
@@ -395,10 +395,10 @@ private slots:
     void barcode()
     {
         const QString folder = pagetest::scenarioFolder("doccamera", "barcode");
-        g_photo_savepath = folder + "/photo/";
-        g_document_savepath = folder + "/document/";
-        QDir().mkpath(g_document_savepath);
-        const QString csv = g_document_savepath + "barcode.csv";
+        IConfigureService::instance()->set(&ISettings::photoPath, folder + "/photo/");
+        IConfigureService::instance()->set(&ISettings::documentPath, folder + "/document/");
+        QDir().mkpath(appSettings().documentPath);
+        const QString csv = appSettings().documentPath + "barcode.csv";
         const QString text = "<b>42</b>, \"B\"";
 
         QVERIFY(openOn(cameraKeys()));
@@ -449,7 +449,7 @@ private slots:
             paths << shot.path;
         }
         QCOMPARE(QApplication::clipboard()->text(), text);
-        QCOMPARE(catcher.urls, QList<QUrl> { QUrl::fromLocalFile(g_document_savepath) });
+        QCOMPARE(catcher.urls, QList<QUrl> { QUrl::fromLocalFile(appSettings().documentPath) });
         QDesktopServices::unsetUrlHandler("file");
         QFile file(csv);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -459,8 +459,9 @@ private slots:
         page()->button(5)->click();
         page()->popupbar->button(6)->click();
         page()->button(5)->click();
-        g_photo_savepath = pagetest::photoFolder() + '/';
-        g_document_savepath = pagetest::documentFolder() + '/';
+        IConfigureService::instance()->set(&ISettings::photoPath, pagetest::photoFolder() + '/');
+        IConfigureService::instance()->set(&ISettings::documentPath,
+                                           pagetest::documentFolder() + '/');
     }
 
     // Three shots a second apart; one NoImage amid them gives its number back and the series
@@ -468,7 +469,7 @@ private slots:
     void continuousShooting()
     {
         const QString folder = pagetest::scenarioFolder("doccamera", "series");
-        g_photo_savepath = folder + "/";
+        IConfigureService::instance()->set(&ISettings::photoPath, folder + "/");
         QVERIFY(openOn(cameraKeys()));
         page()->leftbar->button(3)->click();
         const QRect area(600, 250, 500, 400);
@@ -528,7 +529,7 @@ private slots:
         QVERIFY(!page()->button(4)->isHidden() && page()->button(10)->isHidden());
         QVERIFY(page()->button(1)->isEnabled());
         page()->leftbar->button(1)->click();
-        g_photo_savepath = pagetest::photoFolder() + '/';
+        IConfigureService::instance()->set(&ISettings::photoPath, pagetest::photoFolder() + '/');
     }
 
     // Screen recording through the strip's recorder: started, refused (Stop restores the
@@ -619,7 +620,7 @@ private slots:
     void unplugAmidSeries()
     {
         const QString folder = pagetest::scenarioFolder("doccamera", "unplug");
-        g_photo_savepath = folder + "/";
+        IConfigureService::instance()->set(&ISettings::photoPath, folder + "/");
         QVERIFY(openOn(cameraKeys()));
         page()->leftbar->button(3)->click();
         page()->board->setDoccameraArea(QRect(500, 200, 600, 500));
@@ -658,7 +659,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(page()->leftbar->doccameraMode(), 0, kHangMs);
         QCOMPARE(page()->board->doccameraMode(), 1);
         QCOMPARE(page()->modeGroup.checkedId(), 1);
-        g_photo_savepath = pagetest::photoFolder() + '/';
+        IConfigureService::instance()->set(&ISettings::photoPath, pagetest::photoFolder() + '/');
     }
 
     void cleanupTestCase() { pagetest::switchPage(IBaseFrame::DOCUMENT); }

@@ -1,8 +1,9 @@
 // Doccamera page: camera life cycle, area modes, rotation, colour and the options pop-up.
 #include "../../testtime.h"
+#include "app/iappstate.h"
 #include "doccameratest.h"
+#include "service/iconfigureservice.h"
 
-#include "app/iglobals.h"
 #include "board/iboard.h"
 #include "customui/components/iedittitle.h"
 #include "customui/components/iimglist.h"
@@ -146,7 +147,7 @@ private slots:
         QCOMPARE(pagetest::waitForFrameSize(runs), runs);
         QComboBox *box = pagetest::frame()->title()->resolutionCombo();
         QCOMPARE(box->isHidden() ? QString() : box->currentText(), shown);
-        QCOMPARE(g_camera_info.resolution.size, runs);
+        QCOMPARE(appState().camera.resolution.size, runs);
         const Shot shot = capture();
         QVERIFY2(!shot.path.isEmpty(), qPrintable(QString::number(shot.error)));
         QCOMPARE(QImageReader(shot.path).size(), runs);
@@ -186,7 +187,7 @@ private slots:
     void autoEdging()
     {
         const QString folder = pagetest::scenarioFolder("doccamera", "edge");
-        g_photo_savepath = folder + '/';
+        IConfigureService::instance()->set(&ISettings::photoPath, folder + '/');
         // A page of known shape: A4 turned by 4 degrees, a soft shadow, noise, JPEG.
         const QPolygonF quad = placed(960, 470, 640 / 1.414, 640, 4);
         QVERIFY(showScene(folder + "/camera", deskScene(a4Page(), quad, 7)));
@@ -251,7 +252,7 @@ private slots:
         QVERIFY(pagetest::waitForFrames(3, kHangMs));
         QVERIFY(frames.wait(kHangMs));
         QVERIFY(outlineCover(frames.last().first().value<QImage>(), truth) < 0.05);
-        g_photo_savepath = pagetest::photoFolder() + '/';
+        IConfigureService::instance()->set(&ISettings::photoPath, pagetest::photoFolder() + '/');
     }
 
     // Manual mode: the dragged area, scaled to frame pixels; no area is NoImage, number back.
@@ -286,12 +287,12 @@ private slots:
 
         page()->ResetBoard();
         QVERIFY(page()->board->doccameraArea().boundingRect().isEmpty());
-        const int number = g_file_current_num;
+        const int number = IConfigureService::instance()->fileCurrentNum();
         pagetest::clearToast();
         const Shot none = capture();
         QCOMPARE(none.error, int(IImageTansformThread::NoImage));
         QCOMPARE(pagetest::toast(), QString("No image is generated after processing..."));
-        QCOMPARE(g_file_current_num.load(), number);
+        QCOMPARE(IConfigureService::instance()->fileCurrentNum(), number);
         QVERIFY(page()->button(4)->isEnabled());
         page()->leftbar->button(1)->click();
     }
@@ -370,14 +371,14 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(list->count(), before + 2, kHangMs);
         QCOMPARE(page()->viewImglist->count(), 0);
 
-        g_take_photo = { true, 2, false, pagetest::photoFolder() + "/inserted.jpg" };
+        appState().takePhoto = { true, 2, false, pagetest::photoFolder() + "/inserted.jpg" };
         QVERIFY(openOn(cameraKeys()));
         QVERIFY(!page()->button(6)->isEnabled() && !page()->button(7)->isEnabled());
         QVERIFY(!capture().path.isEmpty());
         QVERIFY(page()->button(6)->isEnabled() && page()->button(7)->isEnabled());
         pagetest::switchPage(IBaseFrame::DOCUMENT);
         QCOMPARE(list->count(), before + 3);
-        QVERIFY(!g_take_photo.enable);
+        QVERIFY(!appState().takePhoto.enable);
         QCOMPARE(page()->viewImglist->count(), 0);
         QVERIFY(!ICamera::instance()->isRuning());
     }

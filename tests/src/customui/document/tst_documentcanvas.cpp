@@ -6,6 +6,7 @@
 #include "customui/document/idocumentboard.h"
 #include "customui/document/idocumentitem.h"
 #include "documenttest.h"
+#include "service/iconfigureservice.h"
 
 #include <QCursor>
 #include <QSignalSpy>
@@ -39,7 +40,7 @@ private slots:
     {
         pipelinetest::startPipelineTests(m_home);
         IGSQUARERATE = 1.0;
-        g_software_langid = QStringLiteral("1033");
+        IConfigureService::instance()->set(&ISettings::langId, QStringLiteral("1033"));
         QVERIFY(m_dir.isValid());
         m_wide = writePicture(m_dir.filePath("wide.jpg"), QSize(1000, 500));
         m_tall = writePicture(m_dir.filePath("tall.png"), QSize(300, 600), QColor(250, 240, 220));

@@ -14,6 +14,7 @@
 #include "kit/iitoolbutton.h"
 #include "kit/itimemsgbox.h"
 #include "pipeline/iimagetansformthread.h"
+#include "service/iconfigureservice.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -170,7 +171,7 @@ private slots:
     {
         pipelinetest::startPipelineTests(m_home);
         IGSQUARERATE = 1.0;
-        g_software_langid = QStringLiteral("1033");
+        IConfigureService::instance()->set(&ISettings::langId, QStringLiteral("1033"));
         IDocument::confirmDelete = [this](QWidget *, const QString &question) {
             ++m_questions;
             m_question = question;
@@ -477,24 +478,24 @@ private slots:
     // With no file manager (none on the offscreen platform) "Open Directory" tells the user.
     void openDirectoryWithoutFileManagerSaysSo()
     {
-        g_photo_savepath = m_dir->path() + '/';
+        IConfigureService::instance()->set(&ISettings::photoPath, m_dir->path() + '/');
         auto *label = ITimeMsgBox::instance()->findChild<QLabel *>();
         QVERIFY(label);
         label->clear();
         QTest::mouseClick(m_page->button(1), Qt::LeftButton);
         QVERIFY2(label->text().startsWith("The folder could not be opened"),
                  qPrintable(label->text()));
-        QVERIFY(label->text().contains(QDir::toNativeSeparators(g_photo_savepath)));
+        QVERIFY(label->text().contains(QDir::toNativeSeparators(appSettings().photoPath)));
     }
 
     void openDirectoryOpensPhotoFolder()
     {
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler("file", &catcher, "open");
-        g_photo_savepath = m_dir->path() + '/';
+        IConfigureService::instance()->set(&ISettings::photoPath, m_dir->path() + '/');
         m_page->slImgListButtonClick(false, 1);
         QDesktopServices::unsetUrlHandler("file");
-        QCOMPARE(catcher.urls, QList<QUrl>({ QUrl::fromLocalFile(g_photo_savepath) }));
+        QCOMPARE(catcher.urls, QList<QUrl>({ QUrl::fromLocalFile(appSettings().photoPath) }));
     }
 
     void addFilesUsesDialog()

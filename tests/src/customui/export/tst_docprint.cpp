@@ -6,6 +6,7 @@
 #include "../../pipeline/hostilepictures.h"
 #include "../../pipeline/tiffpagestest.h"
 #include "../../testtime.h"
+#include "app/iappstate.h"
 #include "app/iglobals.h"
 #include "customui/document/idocument.h"
 #include "customui/document/idocumentprint.h"
@@ -279,7 +280,7 @@ private slots:
         probe.running = false;
         QCoreApplication::sendPostedEvents(&probe);
         QCOMPARE(probe.seen, QList<int>({ 21, 41 }));
-        QVERIFY(!g_has_system_modal_dialog);
+        QVERIFY(!appState().systemModalDialog);
     }
 
     // The "Batch Print" dialog: the preview holds a page per picture, sgDone comes before the
@@ -344,7 +345,7 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!wrapper);
         QVERIFY(run("pdfinfo", { pdf }).contains(QRegularExpression("Pages:\\s+3\\n")));
-        QVERIFY(!g_has_system_modal_dialog);
+        QVERIFY(!appState().systemModalDialog);
 
         page.doPrintView({}); // nothing to print: no dialog
         QVERIFY(!QApplication::activeModalWidget());

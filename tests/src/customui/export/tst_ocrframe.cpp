@@ -13,6 +13,7 @@
 #include "ocr/iocrlanguages.h"
 #include "outputtest.h"
 #include "pipeline/iimagetansformthread.h"
+#include "service/iconfigureservice.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,7 +37,7 @@ private slots:
     {
         useTemporaryHome(m_home);
         IGSQUARERATE = 1.0;
-        g_document_savepath = m_home.path() + "/docs/";
+        IConfigureService::instance()->set(&ISettings::documentPath, m_home.path() + "/docs/");
         m_page.reset(new IDocument(IBaseFrame::DOCUMENT, nullptr));
         m_frame = m_page->ocrFrame();
         QCOMPARE(m_page->ocrFrame(), m_frame);
@@ -70,7 +71,7 @@ private slots:
                 for (int id = 6; id <= 9; ++id)
                     QCOMPARE(m_frame->isChecked(id), id == checked);
                 QCOMPARE(m_frame->findChild<QLineEdit *>("storagePathEdit")->text(),
-                         g_document_savepath);
+                         appSettings().documentPath);
             }));
     }
 
@@ -103,7 +104,7 @@ private slots:
                 name->setText("scan");
                 m_frame->button(12)->click(); // the default: Simplified Chinese and English
                 QCOMPARE(m_frame->request().languages, QStringLiteral("ChinesePRC,English"));
-                QCOMPARE(m_frame->request().outputPath, g_document_savepath + "scan.xlsx");
+                QCOMPARE(m_frame->request().outputPath, appSettings().documentPath + "scan.xlsx");
                 QCOMPARE(m_frame->request().pictures, QStringList({ m_picture, m_picture }));
                 QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isRunning(), kHangMs);
 
@@ -124,8 +125,8 @@ private slots:
                 m_frame->button(12)->click();
                 QCOMPARE(m_frame->request().languages, QStringLiteral("English,ChineseTaiwan"));
                 QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isRunning(), kHangMs);
-                QCOMPARE(g_ocr_lang1, QStringLiteral("English"));
-                QCOMPARE(g_ocr_lang2, QStringLiteral("ChineseTaiwan"));
+                QCOMPARE(appSettings().ocrLang1, QStringLiteral("English"));
+                QCOMPARE(appSettings().ocrLang2, QStringLiteral("ChineseTaiwan"));
 
                 m_frame->button(2)->click(); // English alone, the boxes kept
                 QVERIFY(!list->isEnabled());
@@ -150,7 +151,7 @@ private slots:
     {
         const QString folder = m_home.filePath("ocr-run");
         QDir().mkpath(folder);
-        g_document_savepath = folder + '/';
+        IConfigureService::instance()->set(&ISettings::documentPath, folder + '/');
         const QString letter = m_home.filePath("letter.jpg");
         QImage page(1240, 500, QImage::Format_RGB32);
         page.fill(Qt::white);
@@ -194,8 +195,8 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(file.readAll());
         QVERIFY2(text.contains("Dear Ms Thompson") && text.contains("Monday"), qPrintable(text));
-        QCOMPARE(g_ocr_lang1, QStringLiteral("English"));
-        QCOMPARE(g_ocr_lang2, QString());
+        QCOMPARE(appSettings().ocrLang1, QStringLiteral("English"));
+        QCOMPARE(appSettings().ocrLang2, QString());
     }
 
     // The PDF export's searchable choice: the same PDF with its text layer, the JPEG as it is.
@@ -203,7 +204,7 @@ private slots:
     {
         const QString folder = m_home.filePath("searchable");
         QDir().mkpath(folder);
-        g_document_savepath = folder + '/';
+        IConfigureService::instance()->set(&ISettings::documentPath, folder + '/');
         const QString letter = m_home.filePath("letter.jpg");
         QVERIFY(QFileInfo::exists(letter)); // made by startRecognises
         IPdfFrame *frame = m_page->pdfFrame();
@@ -245,14 +246,14 @@ private slots:
     {
         QTranslator chinese;
         QVERIFY(chinese.load(testPathString("TRANSLATIONS_QM")));
-        const QString lang1 = g_ocr_lang1, lang2 = g_ocr_lang2;
-        g_ocr_lang1 = QStringLiteral("ChinesePRC");
-        g_ocr_lang2 = QStringLiteral("English");
+        const QString lang1 = appSettings().ocrLang1, lang2 = appSettings().ocrLang2;
+        IConfigureService::instance()->set(&ISettings::ocrLang1, QStringLiteral("ChinesePRC"));
+        IConfigureService::instance()->set(&ISettings::ocrLang2, QStringLiteral("English"));
         QCoreApplication::installTranslator(&chinese);
         const ISearchablePdf searchable;
         QCoreApplication::removeTranslator(&chinese);
-        g_ocr_lang1 = lang1;
-        g_ocr_lang2 = lang2;
+        IConfigureService::instance()->set(&ISettings::ocrLang1, lang1);
+        IConfigureService::instance()->set(&ISettings::ocrLang2, lang2);
         auto shown = [&chinese](const QString &name) {
             return chinese.translate("IOcrFrame", name.toUtf8().constData());
         };
@@ -291,7 +292,7 @@ private slots:
             = m_home.filePath(QStringLiteral("blank-%1").arg(QTest::currentDataTag()));
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
-        g_document_savepath = folder + '/';
+        IConfigureService::instance()->set(&ISettings::documentPath, folder + '/');
         QImage blank(1240, 1754, QImage::Format_RGB32);
         blank.fill(QColor(248, 247, 243));
         const QString blankPath = folder + "/blank.jpg";
@@ -380,7 +381,7 @@ private slots:
             m_frame, [&] { m_frame->setImages({ m_picture }, 1); },
             [&] {
                 m_frame->button(11)->click();
-                QCOMPARE(g_document_savepath, chosen + '/');
+                QCOMPARE(appSettings().documentPath, chosen + '/');
                 m_frame->findChild<QLineEdit *>("fileNameEdit")->setText("scan");
                 m_frame->button(2)->click();
                 m_frame->button(12)->click();

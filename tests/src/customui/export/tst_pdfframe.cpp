@@ -12,6 +12,7 @@
 #include "kit/iitoolbutton.h"
 #include "outputtest.h"
 #include "pipeline/iimagetansformthread.h"
+#include "service/iconfigureservice.h"
 
 #include <QLineEdit>
 #include <QProgressBar>
@@ -40,7 +41,7 @@ private slots:
     void init()
     {
         m_out.reset(new QTemporaryDir);
-        g_document_savepath = m_out->path() + '/';
+        IConfigureService::instance()->set(&ISettings::documentPath, m_out->path() + '/');
         m_pipeline.reset(new IImageTansformThread(nullptr));
         m_page.reset(new IDocument(IBaseFrame::DOCUMENT, nullptr));
         m_page->setImageThread(m_pipeline.data());
@@ -203,7 +204,7 @@ private slots:
             [&] {
                 QVERIFY(visible(10) && m_frame->isChecked(10) && !m_frame->isChecked(12));
                 QCOMPARE(m_frame->findChild<QLineEdit *>("storagePathEdit")->text(),
-                         g_document_savepath);
+                         appSettings().documentPath);
             }));
     }
 
@@ -394,7 +395,7 @@ private slots:
     // A storage folder set without its final "/": the file still goes into it.
     void storageFolderWithoutSlash()
     {
-        g_document_savepath = m_out->path();
+        IConfigureService::instance()->set(&ISettings::documentPath, m_out->path());
         QVERIFY(whileOpen(
             m_frame, [&] { m_frame->setImages(m_pictures.mid(0, 1), 2); },
             [&] {
@@ -543,17 +544,17 @@ private slots:
             ++asked;
             return answer;
         };
-        const QString before = g_document_savepath;
+        const QString before = appSettings().documentPath;
         QVERIFY(whileOpen(
             m_frame, [&] { m_frame->setImages(m_pictures.mid(0, 1), 0); },
             [&] {
                 auto *edit = m_frame->findChild<QLineEdit *>("storagePathEdit");
                 m_frame->button(80)->click();
-                QCOMPARE(g_document_savepath, before);
+                QCOMPARE(appSettings().documentPath, before);
                 answer = true;
                 m_frame->button(80)->click();
                 QCOMPARE(asked, 2);
-                QCOMPARE(g_document_savepath, chosen + '/');
+                QCOMPARE(appSettings().documentPath, chosen + '/');
                 QCOMPARE(edit->text(), chosen + '/');
                 // Kept for the next start.
                 QCOMPARE(QSettings(iniFilePath(), QSettings::IniFormat)

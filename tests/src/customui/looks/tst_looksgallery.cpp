@@ -10,6 +10,8 @@
 #include "../../testtime.h"
 #include "../../widgetinspector.h"
 #include "../pagetest.h"
+#include "app/iappstate.h"
+#include "service/iconfigureservice.h"
 
 #include "board/iboard.h"
 #include "customui/components/iedittitle.h"
@@ -199,7 +201,7 @@ private slots:
                 QStringLiteral("name=Book Scanner\npid=0a01\nscanner=true\nlaser=true\n"
                                "modes=\"MJPG 1600x1200@5, MJPG 2592x1944@5\"\n") } });
         // Batch tools start without the backup question.
-        g_backup_photo = 2;
+        IConfigureService::instance()->set(&ISettings::backupPhoto, 2);
     }
 
     void documentPage()
@@ -414,7 +416,7 @@ private slots:
         ITimeMsgBox::instance()->hide();
         modal(QStringLiteral("messagebox"), [] {
             IMsgBox::showMsg(QApplication::translate("ISettingFrame", "Confirm modification?"),
-                             IMsgBox::MSG_YES_NO, g_software_name, pagetest::frame());
+                             IMsgBox::MSG_YES_NO, appState().softwareName, pagetest::frame());
         });
     }
 

@@ -2,12 +2,14 @@
 // request, file insertion and file replacement, including refusals and a full disk.
 
 #include "../document/documenttest.h"
+#include "app/iappstate.h"
 #include "app/iglobals.h"
 #include "customui/components/iimglist.h"
 #include "customui/components/iimglistitem.h"
 #include "customui/document/idocument.h"
 #include "customui/document/idocumententry.h"
 #include "kit/itimemsgbox.h"
+#include "service/iconfigureservice.h"
 
 #include <QDialog>
 #include <QDir>
@@ -58,11 +60,11 @@ private slots:
     {
         startPipelineTests(m_home);
         IGSQUARERATE = 1.0;
-        g_software_langid = QStringLiteral("1033");
+        IConfigureService::instance()->set(&ISettings::langId, QStringLiteral("1033"));
         // The request as the scan-type dialog sees it when it opens.
         IDocument::runJumpFrame = [this](IJumpFrame *) {
             ++m_dialogRuns;
-            m_seen = g_take_photo;
+            m_seen = appState().takePhoto;
             return m_dialogResult;
         };
     }
@@ -75,8 +77,8 @@ private slots:
         m_page->resize(1200, 800);
         m_page->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_page.data()));
-        g_take_photo = TakePhotoData();
-        g_photo_format = QStringLiteral("jpg");
+        appState().takePhoto = TakePhotoData();
+        IConfigureService::instance()->set(&ISettings::photoFormat, QStringLiteral("jpg"));
         m_seen = TakePhotoData();
         m_dialogRuns = 0;
         m_dialogResult = QDialog::Accepted;
@@ -140,15 +142,15 @@ private slots:
         if (!scan)
             return;
 
-        g_photo_format = extension;
-        g_take_photo = { true, 1, true, QStringLiteral("/stale/request.jpg") };
+        IConfigureService::instance()->set(&ISettings::photoFormat, extension);
+        appState().takePhoto = { true, 1, true, QStringLiteral("/stale/request.jpg") };
         addEntry(first);
         const auto before = snapshot(QFileInfo(first).path());
         m_page->slItemButtonClick(false, 1);
         QCOMPARE(snapshot(QFileInfo(first).path()), before);
         if (want.isEmpty()) {
             QCOMPARE(m_dialogRuns, 0);
-            QVERIFY(!g_take_photo.enable);
+            QVERIFY(!appState().takePhoto.enable);
             QVERIFY2(toastText().contains("insertions"), qPrintable(toastText()));
             return;
         }
@@ -157,7 +159,7 @@ private slots:
         QCOMPARE(m_seen.mode, 2);
         QVERIFY(!m_seen.isPair);
         QCOMPARE(m_seen.filePath, want);
-        QVERIFY(g_take_photo.enable); // accepted: the capture page serves it
+        QVERIFY(appState().takePhoto.enable); // accepted: the capture page serves it
     }
 
     void rescanRequest_data()
@@ -182,8 +184,8 @@ private slots:
         m_dialogResult = QDialog::Rejected;
         m_page->slItemButtonClick(true, 0);
         QCOMPARE(m_dialogRuns, 2);
-        QVERIFY(!g_take_photo.enable);
-        QVERIFY(g_take_photo.filePath.isEmpty());
+        QVERIFY(!appState().takePhoto.enable);
+        QVERIFY(appState().takePhoto.filePath.isEmpty());
     }
 
     void fileInsertion()

@@ -2,7 +2,7 @@
 // title-bar tabs, closing it keeps the Document page and disarms the request.
 
 #include "../pagetest.h"
-#include "app/iglobals.h"
+#include "app/iappstate.h"
 #include "customui/components/iedittitle.h"
 #include "customui/components/iimglist.h"
 #include "customui/document/idocument.h"
@@ -68,12 +68,12 @@ private slots:
         page->slItemButtonClick(false, 0);
         QVERIFY(answered);
         QVERIFY(!page->jumpFrame()->isVisible());
-        QCOMPARE(g_page_token.load(), token);
+        QCOMPARE(appState().pageToken.load(), token);
         QVERIFY(pagetest::frame()->title()->tabButton(token)->isChecked());
         QCOMPARE(page->isVisible(), token == IBaseFrame::DOCUMENT);
         // Read while the capture page is shown: leaving it serves and clears the request.
-        QCOMPARE(g_take_photo.enable, armed);
-        QCOMPARE(g_take_photo.filePath, armed ? m_picture : QString());
+        QCOMPARE(appState().takePhoto.enable, armed);
+        QCOMPARE(appState().takePhoto.filePath, armed ? m_picture : QString());
     }
 
     void cleanupTestCase() { pagetest::switchPage(IBaseFrame::DOCUMENT); }

@@ -5,6 +5,7 @@
 #include "../../testtime.h"
 #include "../doccamera/doccameratest.h"
 #include "../scanner/scannertest.h"
+#include "app/iappstate.h"
 
 #include "customui/components/iautopreviewframe.h"
 #include "customui/components/iimglist.h"
@@ -76,8 +77,8 @@ class TestRescanServe : public QObject
 private slots:
     void initTestCase()
     {
-        g_scanner_capture_size = QSize(1600, 1200);
-        g_create_folder_byDate = false;
+        IConfigureService::instance()->set(&ISettings::scannerCaptureSize, QSize(1600, 1200));
+        IConfigureService::instance()->set(&ISettings::createFolderByDate, false);
         // A first visit of the Doccamera page, so that the window's start-up work is over.
         pagetest::setCameras({ { pagetest::kDefaultGroup, doccameratest::cameraKeys() } });
         pagetest::switchPage(IBaseFrame::DOCCAMERA);
@@ -88,8 +89,8 @@ private slots:
     void cleanup()
     {
         IConfigureService::instance()->setScannerAutoPreview(false);
-        g_take_photo = TakePhotoData();
-        g_photo_savepath = pagetest::photoFolder() + '/';
+        appState().takePhoto = TakePhotoData();
+        IConfigureService::instance()->set(&ISettings::photoPath, pagetest::photoFolder() + '/');
         pagetest::switchPage(IBaseFrame::DOCUMENT);
     }
 
@@ -105,14 +106,14 @@ private slots:
     {
         QFETCH(int, entryButton);
         const QString folder = pagetest::scenarioFolder("rescan", QTest::currentDataTag());
-        g_photo_savepath = folder + '/';
+        IConfigureService::instance()->set(&ISettings::photoPath, folder + '/');
         const QStringList olds = listThree(folder);
         const QByteArray original = checksum(olds[1]);
         pagetest::setCameras({ { pagetest::kDefaultGroup, doccameratest::cameraKeys() } });
         request(entryButton, 0);
-        QCOMPARE(g_page_token.load(), int(IBaseFrame::DOCCAMERA));
+        QCOMPARE(appState().pageToken.load(), int(IBaseFrame::DOCCAMERA));
         QVERIFY(pagetest::waitForFrames(3, kHangMs));
-        const QString target = g_take_photo.filePath;
+        const QString target = appState().takePhoto.filePath;
 
         const doccameratest::Shot first = doccameratest::capture();
         QCOMPARE(first.path, target);
@@ -143,7 +144,7 @@ private slots:
             QVERIFY2(listed(path) && QFile::exists(path), qPrintable(path));
         QCOMPARE(checksum(target), rescan);
         QVERIFY(QFile::exists(second.path));
-        QVERIFY(!g_take_photo.enable);
+        QVERIFY(!appState().takePhoto.enable);
     }
 
     // A replacement scan on the Scanner page in Document mode with the auto preview: Book and
@@ -152,14 +153,14 @@ private slots:
     void autoPreviewRescanKeepsOriginal()
     {
         const QString folder = pagetest::scenarioFolder("rescan", "auto-preview");
-        g_photo_savepath = folder + '/';
+        IConfigureService::instance()->set(&ISettings::photoPath, folder + '/');
         const QStringList olds = listThree(folder);
         const QByteArray original = checksum(olds[1]);
         IConfigureService::instance()->setScannerAutoPreview(true);
         pagetest::setCameras(
             { { QStringLiteral("s"), scannertest::scannerRow(scannertest::documentRow()) } });
         request(0, 1);
-        QCOMPARE(g_page_token.load(), int(IBaseFrame::SCANNER));
+        QCOMPARE(appState().pageToken.load(), int(IBaseFrame::SCANNER));
         QVERIFY(pagetest::waitForFrames(3, kHangMs));
         IScanner *page = scannertest::page();
         QTRY_VERIFY_WITH_TIMEOUT(page->isEnable(1), kHangMs);
@@ -218,7 +219,7 @@ private slots:
         QFETCH(int, mode);
         const QString folder = pagetest::scenarioFolder(
             "rescan", QStringLiteral("mode-%1").arg(QTest::currentDataTag()));
-        g_photo_savepath = folder + '/';
+        IConfigureService::instance()->set(&ISettings::photoPath, folder + '/');
         IConfigureService *config = IConfigureService::instance();
         config->setScannerAutoPreview(true);
         pagetest::setCameras(
@@ -232,7 +233,7 @@ private slots:
         const QStringList olds = listThree(folder);
 
         request(0, 1);
-        QCOMPARE(g_page_token.load(), int(IBaseFrame::SCANNER));
+        QCOMPARE(appState().pageToken.load(), int(IBaseFrame::SCANNER));
         QVERIFY(pagetest::waitForFrames(3, kHangMs));
         QTRY_VERIFY_WITH_TIMEOUT(page->isEnable(1), kHangMs);
         QCOMPARE(int(config->scannerMode()), mode);
@@ -254,7 +255,7 @@ private slots:
         QCOMPARE(config->readValue("scanner/mode").toInt(), mode);
 
         pagetest::switchPage(IBaseFrame::DOCUMENT);
-        QVERIFY(!g_take_photo.enable);
+        QVERIFY(!appState().takePhoto.enable);
         QCOMPARE(int(config->scannerMode()), mode);
         QCOMPARE(config->readValue("scanner/mode").toInt(), mode);
         QVERIFY(page->leftBar->isChecked(mode));

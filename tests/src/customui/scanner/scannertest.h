@@ -5,6 +5,7 @@
 
 #include "../../testtime.h"
 #include "../pagetest.h"
+#include "service/iconfigureservice.h"
 
 #include "app/iglobals.h"
 #include "camera/icamera.h"
@@ -75,8 +76,8 @@ inline QString useScenario(const QString &scenario)
             name += c.isLetterOrNumber() ? c : QLatin1Char('-');
     }
     const QString folder = pagetest::scenarioFolder(QStringLiteral("scanner"), name);
-    g_photo_savepath = folder + QLatin1Char('/');
-    g_create_folder_byDate = false;
+    IConfigureService::instance()->set(&ISettings::photoPath, folder + QLatin1Char('/'));
+    IConfigureService::instance()->set(&ISettings::createFolderByDate, false);
     return folder;
 }
 

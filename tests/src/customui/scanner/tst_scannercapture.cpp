@@ -134,7 +134,7 @@ void dragBox(QWidget *view, const QRect &r)
 
 int counter()
 {
-    return g_file_current_num;
+    return IConfigureService::instance()->fileCurrentNum();
 }
 
 } // namespace
@@ -145,15 +145,15 @@ class TestScannerCapture : public QObject
 private slots:
     void initTestCase()
     {
-        g_scanner_capture_size = QSize(1600, 1200);
-        g_scanner_type = SCANNER_TYPE_MANUAL;
+        IConfigureService::instance()->set(&ISettings::scannerCaptureSize, QSize(1600, 1200));
+        IConfigureService::instance()->set(&ISettings::scannerType, SCANNER_TYPE_MANUAL);
         IConfigureService::instance()->setScannerAutoPreview(false);
         IConfigureService::instance()->setScannerColorMode(IColorMode(0));
     }
     void init()
     {
         pagetest::clearToast();
-        g_scanner_capture_size = QSize(1600, 1200);
+        IConfigureService::instance()->set(&ISettings::scannerCaptureSize, QSize(1600, 1200));
     }
     void cleanup()
     {
@@ -276,7 +276,7 @@ private slots:
                                    .arg(capture.width())
                                    .arg(capture.height())
                                + scene));
-        g_scanner_capture_size = capture;
+        IConfigureService::instance()->set(&ISettings::scannerCaptureSize, capture);
         page()->leftBar->button(5)->click();
         const int number = counter();
         ScanWatch watch;
@@ -307,11 +307,11 @@ private slots:
         IConfigureService::instance()->setScannerLeftRightPage(true);
         // A still size no other test scans at: the pipeline readies a size once.
         const QSize capture(2592, 1944);
-        g_scanner_capture_size = capture;
+        IConfigureService::instance()->set(&ISettings::scannerCaptureSize, capture);
         auto gate = std::make_shared<GatedBook>(); // holds the readying
         pipeline()->setBookFunctions(gatedFunctions(gate));
         QVERIFY(openScanner(bookRow()));
-        QCOMPARE(g_scanner_capture_size, capture);
+        QCOMPARE(appSettings().scannerCaptureSize, capture);
         // Checked without taking it: the wait looks more than once.
         QTRY_VERIFY_WITH_TIMEOUT(gate->entered.available() > 0, testWait(kHangMs));
         const int number = counter();
@@ -453,7 +453,9 @@ private slots:
     void documentScan()
     {
         const QString folder = useScenario(QStringLiteral("document"));
-        g_scanner_capture_size = QSize(2592, 1944); // borders found at 1600x1200, cut larger
+        IConfigureService::instance()->set(
+            &ISettings::scannerCaptureSize,
+            QSize(2592, 1944)); // borders found at 1600x1200, cut larger
         QVERIFY(openScanner(documentRow()));
         page()->leftBar->button(4)->click();
         QVERIFY(pagetest::waitForFrames(10)); // the border is found on live frames

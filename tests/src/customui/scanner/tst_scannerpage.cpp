@@ -1,6 +1,7 @@
 // Scanner page: camera life cycle, mode column, scan-type pop-up, settings dialog, requests.
 
 #include "../../testtime.h"
+#include "app/iappstate.h"
 #include "scannertest.h"
 
 #include <QLabel>
@@ -30,13 +31,13 @@ class TestScannerPage : public QObject
 private slots:
     void init()
     {
-        g_take_photo = TakePhotoData();
+        appState().takePhoto = TakePhotoData();
         pagetest::clearToast();
     }
     void cleanup()
     {
         pagetest::switchPage(IBaseFrame::DOCUMENT);
-        g_take_photo = TakePhotoData();
+        appState().takePhoto = TakePhotoData();
     }
 
     // No scanner: disabled, the toast with every retry; a scanner plugged in opens at the next.
@@ -44,7 +45,7 @@ private slots:
     {
         pagetest::switchPage(IBaseFrame::DOCUMENT);
         pagetest::setCameras({ { pagetest::kDefaultGroup, pagetest::kSlowCamera } });
-        g_ui_style = 0;
+        appState().uiStyle = 0;
         pagetest::switchPage(IBaseFrame::SCANNER);
         const QString none("No device found, please verify the connection of the device...");
         QVERIFY(!page()->isEnabled());
@@ -57,8 +58,8 @@ private slots:
         pagetest::plug("s", scannerRow());
         QTRY_VERIFY_WITH_TIMEOUT(page()->isEnabled(), kHangMs);
         QVERIFY(!opened.isEmpty() || opened.wait(5000)); // it often came during the wait above
-        QCOMPARE(g_ui_style, 1); // the style model
-        QCOMPARE(g_camera_info.resolution.size, QSize(1600, 1200));
+        QCOMPARE(appState().uiStyle, 1); // the style model
+        QCOMPARE(appState().camera.resolution.size, QSize(1600, 1200));
     }
 
     void openFailureToast()
@@ -90,14 +91,14 @@ private slots:
     {
         QFETCH(QSize, stored);
         QFETCH(bool, offered);
-        g_scanner_capture_size = stored;
+        IConfigureService::instance()->set(&ISettings::scannerCaptureSize, stored);
         QSignalSpy frames(ICamera::instance(), &ICamera::sgPreviewImage);
         QVERIFY(openScanner());
         QVERIFY(!frames.isEmpty());
         QCOMPARE(frames.last().first().value<QImage>().size(), QSize(1600, 1200));
-        const QList<CameraResolution> list = g_camera_info.resolutions;
+        const QList<CameraResolution> list = appState().camera.resolutions;
         QVERIFY(!list.isEmpty());
-        QCOMPARE(g_scanner_capture_size, offered ? stored : list.last().size);
+        QCOMPARE(appSettings().scannerCaptureSize, offered ? stored : list.last().size);
     }
 
     // Live detection only in Document and Certificate mode, several documents only with "Split".
@@ -172,18 +173,18 @@ private slots:
         emit scanner->board->sgClickOnBoard();
         QVERIFY(!scanner->popupBar->isVisible());
         // Choosing a type only sets the global.
-        const int type = g_scanner_type;
+        const int type = appSettings().scannerType;
         scanner->slButtonClick(true, 2);
         scanner->popupBar->button(10)->click();
-        QCOMPARE(g_scanner_type, 10);
-        g_scanner_type = type;
+        QCOMPARE(appSettings().scannerType, 10);
+        IConfigureService::instance()->set(&ISettings::scannerType, type);
     }
 
     // 1600x1200 and 2592x1944 are listed, 1920x1080 is not; re-filling never changes the size
     // through the index slot, and an index equal to the count is refused.
     void resolutionList()
     {
-        g_scanner_capture_size = QSize(800, 600);
+        IConfigureService::instance()->set(&ISettings::scannerCaptureSize, QSize(800, 600));
         QVERIFY(openScanner());
         pagetest::answerModal([](QWidget *dialog) {
             auto *frame = qobject_cast<IScannerSettingFrame *>(dialog);
@@ -194,9 +195,9 @@ private slots:
             QCOMPARE(items, QStringList({ "1600x1200", "2592x1944" }));
             QCOMPARE(frame->resolutionBox->currentText(), QString("2592x1944"));
             frame->slCurrentIndexChanged(frame->resolutionBox->count());
-            QCOMPARE(g_scanner_capture_size, QSize(2592, 1944));
+            QCOMPARE(appSettings().scannerCaptureSize, QSize(2592, 1944));
             frame->resolutionBox->setCurrentIndex(0);
-            QCOMPARE(g_scanner_capture_size, QSize(1600, 1200));
+            QCOMPARE(appSettings().scannerCaptureSize, QSize(1600, 1200));
             emit frame->sgClose();
         });
         page()->slButtonClick(false, 0);
@@ -275,12 +276,12 @@ private slots:
     {
         QFETCH(bool, pair);
         page()->leftBar->button(SCANNER_MODE_BOOK)->click();
-        g_scanner_type = SCANNER_TYPE_AUTOMATIC;
-        g_take_photo.enable = true;
-        g_take_photo.mode = 1;
-        g_take_photo.isPair = pair;
+        IConfigureService::instance()->set(&ISettings::scannerType, SCANNER_TYPE_AUTOMATIC);
+        appState().takePhoto.enable = true;
+        appState().takePhoto.mode = 1;
+        appState().takePhoto.isPair = pair;
         QVERIFY(openScanner());
-        QCOMPARE(g_scanner_type, int(SCANNER_TYPE_MANUAL));
+        QCOMPARE(appSettings().scannerType, int(SCANNER_TYPE_MANUAL));
         QVERIFY(!page()->isEnable(2));
         QCOMPARE(int(IConfigureService::instance()->scannerMode()), 5);
         QCOMPARE(QSettings(iniFilePath(), QSettings::IniFormat).value("scanner/mode").toInt(), 5);
@@ -288,7 +289,7 @@ private slots:
         for (int id = 4; id <= 8; ++id)
             QCOMPARE(page()->leftBar->button(id)->isEnabled(), !pair && id != 5 && id != 7);
         pagetest::switchPage(IBaseFrame::DOCUMENT);
-        QVERIFY(!g_take_photo.enable);
+        QVERIFY(!appState().takePhoto.enable);
         QVERIFY(page()->isEnable(2));
         for (int id = 4; id <= 8; ++id)
             QVERIFY(page()->leftBar->button(id)->isEnabled());
@@ -313,11 +314,11 @@ private slots:
         shoot(pagetest::frame(), dir + "popup.png");
         page()->slButtonClick(true, 2);
 
-        g_scanner_type = SCANNER_TYPE_AUTOMATIC;
+        IConfigureService::instance()->set(&ISettings::scannerType, SCANNER_TYPE_AUTOMATIC);
         page()->button(1)->click();
         shoot(pagetest::frame(), dir + "series.png");
         page()->button(5)->click();
-        g_scanner_type = SCANNER_TYPE_MANUAL;
+        IConfigureService::instance()->set(&ISettings::scannerType, SCANNER_TYPE_MANUAL);
 
         pagetest::answerModal([dir, shoot](QWidget *dialog) {
             shoot(dialog, dir + "dialog.png");
@@ -331,12 +332,12 @@ private slots:
         QVERIFY(pagetest::waitForFrames(10));
         // The still at the preview's size: the stream keeps its mode, and a loaded machine's
         // slow first frames of a larger one cannot miss the still's time.
-        const QSize captureSize = g_scanner_capture_size;
-        g_scanner_capture_size = QSize(1600, 1200);
+        const QSize captureSize = appSettings().scannerCaptureSize;
+        IConfigureService::instance()->set(&ISettings::scannerCaptureSize, QSize(1600, 1200));
         ScanWatch watch;
         page()->button(1)->click();
         QVERIFY(watch.wait());
-        g_scanner_capture_size = captureSize;
+        IConfigureService::instance()->set(&ISettings::scannerCaptureSize, captureSize);
         QCOMPARE(watch.images.size(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(page()->autoPreviewFrame && page()->autoPreviewFrame->isVisible(),
                                  testWait(kHangMs));

@@ -2,6 +2,7 @@
 // its composite PDF, and what reaches the Document page's list when the page is left.
 
 #include "../../testtime.h"
+#include "app/iappstate.h"
 #include "scannertest.h"
 
 #include "customui/components/icontinuouscameraframe.h"
@@ -68,15 +69,15 @@ class TestScannerSeries : public QObject
 private slots:
     void initTestCase()
     {
-        g_scanner_capture_size = QSize(1600, 1200);
+        IConfigureService::instance()->set(&ISettings::scannerCaptureSize, QSize(1600, 1200));
         IConfigureService::instance()->setScannerAutoPreview(false);
         IConfigureService::instance()->setScannerLeftRightPage(true);
         IConfigureService::instance()->setScannerRemoveWhitePage(false);
     }
     void cleanup()
     {
-        g_scanner_type = SCANNER_TYPE_MANUAL;
-        g_take_photo = TakePhotoData();
+        IConfigureService::instance()->set(&ISettings::scannerType, SCANNER_TYPE_MANUAL);
+        appState().takePhoto = TakePhotoData();
         pipeline()->setBookFunctions(IImageTansformThread::BookFunctions::library());
         pagetest::switchPage(IBaseFrame::DOCUMENT);
         // The next function starts from a Document list nothing is still on its way to.
@@ -90,7 +91,7 @@ private slots:
         const QString folder = useScenario(QStringLiteral("auto"));
         QVERIFY(openScanner(kTurningPage, 30));
         page()->leftBar->button(8)->click();
-        g_scanner_type = SCANNER_TYPE_AUTOMATIC;
+        IConfigureService::instance()->set(&ISettings::scannerType, SCANNER_TYPE_AUTOMATIC);
         page()->button(1)->click();
         QCOMPARE(shownButtons(), QList<bool>({ false, false, true, false, true }));
         QCOMPARE(titleMode(), int(IEditTitle::AutoScannerMode));
@@ -137,7 +138,7 @@ private slots:
         IConfigureService::instance()->setScannerCertificatesMerge(2);
         QVERIFY(openScanner(kTurningPage, 30));
         QTest::mouseClick(page()->leftBar->button(mode), Qt::LeftButton);
-        g_scanner_type = SCANNER_TYPE_AUTOMATIC;
+        IConfigureService::instance()->set(&ISettings::scannerType, SCANNER_TYPE_AUTOMATIC);
         QTest::mouseClick(page()->button(1), Qt::LeftButton);
         QSignalSpy turns(ICamera::instance(), &ICamera::sgAutoScanner);
         QSignalSpy scans(ICamera::instance(), &ICamera::sgScan);
@@ -173,7 +174,7 @@ private slots:
         const QString folder = useScenario(QStringLiteral("auto-still"));
         QVERIFY(openScanner());
         page()->leftBar->button(8)->click();
-        g_scanner_type = SCANNER_TYPE_AUTOMATIC;
+        IConfigureService::instance()->set(&ISettings::scannerType, SCANNER_TYPE_AUTOMATIC);
         page()->button(1)->click();
         QSignalSpy turns(ICamera::instance(), &ICamera::sgAutoScanner);
         QVERIFY(!turns.wait(5000));
@@ -188,7 +189,7 @@ private slots:
         useScenario(QStringLiteral("continuous"));
         QVERIFY(openScanner());
         page()->leftBar->button(8)->click();
-        g_scanner_type = SCANNER_TYPE_CONTINUOUS;
+        IConfigureService::instance()->set(&ISettings::scannerType, SCANNER_TYPE_CONTINUOUS);
         pagetest::answerModal([](QWidget *dialog) {
             auto *settings = qobject_cast<IContinuousCameraSettingFrame *>(dialog);
             QVERIFY(settings);
@@ -259,10 +260,10 @@ private slots:
         }
         list->setCurrentRow(1);
         if (mode) {
-            g_take_photo.enable = true;
-            g_take_photo.mode = mode;
-            g_take_photo.isPair = pair;
-            g_take_photo.filePath = mode == 1 ? olds[1] : folder + "/inserted.jpg";
+            appState().takePhoto.enable = true;
+            appState().takePhoto.mode = mode;
+            appState().takePhoto.isPair = pair;
+            appState().takePhoto.filePath = mode == 1 ? olds[1] : folder + "/inserted.jpg";
         }
         pipeline()->setBookFunctions(pagetest::halvedBook());
         QVERIFY(openScanner());
@@ -293,7 +294,7 @@ private slots:
             break;
         }
         QCOMPARE(page()->imgList->count(), 0);
-        QVERIFY(!g_take_photo.enable);
+        QVERIFY(!appState().takePhoto.enable);
         page()->leftBar->button(5)->click();
     }
 };

@@ -4,6 +4,7 @@
 
 #include "toolstest.h"
 
+#include "app/iappstate.h"
 #include "customui/visualizer/ipresentationtools.h"
 #include "shell/iapplication.h"
 
@@ -62,7 +63,7 @@ private slots:
     {
         // A third of the default rates: the tools only wait for frames.
         pagetest::setCameras({ { pagetest::kDefaultGroup, pagetest::kSlowCamera } });
-        g_camera_info.resolution.size = QSize(1920, 1080);
+        appState().camera.resolution.size = QSize(1920, 1080);
         QVERIFY(vtest::openPage());
     }
     void cleanup()

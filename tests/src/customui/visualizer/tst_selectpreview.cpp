@@ -3,6 +3,7 @@
 // other controls while it is shown, also during a time-lapse.
 
 #include "../../testtime.h"
+#include "app/iappstate.h"
 #include "toolstest.h"
 
 #include "customui/visualizer/ipresentationtools.h"
@@ -42,7 +43,7 @@ QImage noiseFrame()
 QImage threeSteps(const QImage &frame, QRect selection)
 {
     IBoard *board = vtest::page()->board;
-    const QSize resolution = g_camera_info.resolution.size;
+    const QSize resolution = appState().camera.resolution.size;
     const QSize shown
         = resolution.scaled(QSize(board->width(), board->height()), Qt::KeepAspectRatio);
     const double vx = double(resolution.width()) / shown.width();
@@ -77,7 +78,7 @@ private slots:
     {
         // A third of the default rates: the tools only wait for frames.
         pagetest::setCameras({ { pagetest::kDefaultGroup, pagetest::kSlowCamera } });
-        g_camera_info.resolution.size = QSize(1920, 1080);
+        appState().camera.resolution.size = QSize(1920, 1080);
         QVERIFY(vtest::openPage());
     }
     void cleanup()

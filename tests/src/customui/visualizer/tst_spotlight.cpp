@@ -3,6 +3,7 @@
 // and pinches.
 
 #include "../../testtime.h"
+#include "app/iappstate.h"
 #include "toolstest.h"
 
 #include "customui/visualizer/ipresentationtools.h"
@@ -57,7 +58,7 @@ private slots:
         qRegisterMetaType<ISpotlightWidget::MASK_TYPE>();
         // A third of the default rates: the tools only wait for frames.
         pagetest::setCameras({ { pagetest::kDefaultGroup, pagetest::kSlowCamera } });
-        g_camera_info.resolution.size = QSize(1920, 1080);
+        appState().camera.resolution.size = QSize(1920, 1080);
         QVERIFY(vtest::openPage());
     }
     void init()

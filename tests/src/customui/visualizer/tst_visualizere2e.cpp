@@ -8,6 +8,8 @@
 #include "../../pipeline/pipelinetest.h"
 #include "../../testtime.h"
 #include "../doccamera/doccameratest.h"
+#include "app/iappstate.h"
+#include "service/iconfigureservice.h"
 
 #include "board/islide.h"
 #include "customui/components/icontinuouscameraframe.h"
@@ -46,7 +48,7 @@ private slots:
     void init()
     {
         pagetest::setCameras({ { pagetest::kDefaultGroup, pagetest::kSlowCamera } });
-        g_camera_info.resolution.size = QSize(1920, 1080);
+        appState().camera.resolution.size = QSize(1920, 1080);
         pagetest::clearToast();
     }
     void cleanup() { vtest::leavePage(); }
@@ -298,8 +300,11 @@ private slots:
     void refusedPictureLeavesNoGap()
     {
         const QString folder = pagetest::scenarioFolder("visualizer", "full-disk") + '/';
-        g_photo_savepath = folder;
-        const auto restore = qScopeGuard([] { g_photo_savepath = pagetest::photoFolder() + '/'; });
+        IConfigureService::instance()->set(&ISettings::photoPath, folder);
+        const auto restore = qScopeGuard([] {
+            IConfigureService::instance()->set(&ISettings::photoPath,
+                                               pagetest::photoFolder() + '/');
+        });
         QVERIFY(vtest::openPage());
         IImageTansformThread *pipeline = pagetest::frame()->imageThread();
         QSignalSpy saved(pipeline, &IImageTansformThread::sgVisualizerImage);
@@ -307,7 +312,7 @@ private slots:
         QVERIFY(pressSpaceWhenReady());
         QTRY_COMPARE_WITH_TIMEOUT(saved.size(), 1, testWait(kHangMs));
         const QString first = saved.first().at(1).toString();
-        const int next = g_file_current_num;
+        const int next = IConfigureService::instance()->fileCurrentNum();
 
         QStringList boxes;
         pagetest::answerModal([&boxes](QWidget *box) {
@@ -325,17 +330,18 @@ private slots:
         QCOMPARE(failed.first().first().value<IImageTansformThread::ErrorCode>(),
                  IImageTansformThread::NotSaved);
         // Given back by the pipeline before it said so.
-        QCOMPARE(g_file_current_num.load(), next);
+        QCOMPARE(IConfigureService::instance()->fileCurrentNum(), next);
         QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), testWait(kHangMs));
         QVERIFY2(boxes.join('\n').contains("The picture could not be saved."),
                  qPrintable(boxes.join('\n')));
-        QCOMPARE(g_file_current_num.load(), next); // the page gave nothing more back
+        QCOMPARE(IConfigureService::instance()->fileCurrentNum(),
+                 next); // the page gave nothing more back
 
         QVERIFY(pressSpaceWhenReady());
         QTRY_COMPARE_WITH_TIMEOUT(saved.size(), 2, testWait(kHangMs));
         const QString third = saved.last().at(1).toString();
         QCOMPARE(QFileInfo(third).fileName(),
-                 numberedName(g_file_name, next, g_file_num_length) + '.'
+                 numberedName(appSettings().fileName, next, appSettings().fileNumLength) + '.'
                      + QFileInfo(first).suffix());
         QCOMPARE(pagetest::filesIn(QFileInfo(first).path()).size(), 2);
     }

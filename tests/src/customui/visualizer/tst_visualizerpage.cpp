@@ -4,6 +4,8 @@
 // and their mends, the left bar, the pop-up, the partial-capture frame and the chooser.
 
 #include "../../testtime.h"
+#include "app/iappstate.h"
+#include "service/iconfigureservice.h"
 #include "visualizertest.h"
 
 #include "board/iboardstate.h"
@@ -45,8 +47,8 @@ private slots:
     void init()
     {
         pagetest::setCameras({ { pagetest::kDefaultGroup, pagetest::kSlowCamera } });
-        g_camera_info.resolution.size = QSize(1920, 1080);
-        g_camera_info.type = 0;
+        appState().camera.resolution.size = QSize(1920, 1080);
+        appState().camera.type = 0;
         pagetest::clearToast();
     }
     void cleanup()
@@ -106,7 +108,7 @@ private slots:
         QFETCH(QString, toast);
         QFETCH(QString, notice);
         QVERIFY(vtest::openPage());
-        g_camera_info.resolution.size = requested;
+        appState().camera.resolution.size = requested;
         pagetest::clearToast();
         emit ICamera::instance()->sgResult(IResult { code });
         QCOMPARE(pagetest::toast(), toast);
@@ -128,11 +130,11 @@ private slots:
     {
         QVERIFY(vtest::openPage());
         IVisualizerLeftbar *bar = vtest::page()->leftBar;
-        g_camera_info.type = 5;
+        appState().camera.type = 5;
         emit ICamera::instance()->sgResult(IResult { 0 });
         QVERIFY(!bar->button(IVisualizerLeftbar::AutoFocus)->isVisibleTo(bar));
         QVERIFY(bar->button(IVisualizerLeftbar::Calibration)->isVisibleTo(bar));
-        g_camera_info.type = 0;
+        appState().camera.type = 0;
         emit ICamera::instance()->sgResult(IResult { 0 });
         QVERIFY(bar->button(IVisualizerLeftbar::AutoFocus)->isVisibleTo(bar));
         QVERIFY(!bar->button(IVisualizerLeftbar::Calibration)->isVisibleTo(bar));
@@ -234,7 +236,7 @@ private slots:
                                { "b", "name=Other\npid=0002\n" } });
         QVERIFY(vtest::openPage());
         IVisualizer *page = vtest::page();
-        QCOMPARE(g_camera_info.deviceId, QString("0001:ffff"));
+        QCOMPARE(appState().camera.deviceId, QString("0001:ffff"));
         const IAbstractCamera *before = ICamera::instance()->currentBackend();
         page->leftBar->button(IVisualizerLeftbar::SecondaryCamera)->click();
         QVERIFY(page->smallCamera && page->smallCamera->isActive());
@@ -264,8 +266,8 @@ private slots:
                 other = c;
         QVERIFY(!other.deviceId.isEmpty());
         vtest::page()->switchCamera(other);
-        QTRY_COMPARE_WITH_TIMEOUT(g_camera_info.deviceId, QString("0002:ffff"), kHangMs);
-        QCOMPARE(g_camera_info.resolution.size, QSize(1920, 1080));
+        QTRY_COMPARE_WITH_TIMEOUT(appState().camera.deviceId, QString("0002:ffff"), kHangMs);
+        QCOMPARE(appState().camera.resolution.size, QSize(1920, 1080));
         QVERIFY(pagetest::waitForFrames(2));
         QVERIFY(pagetest::frame()->isEnabled());
     }
@@ -305,28 +307,29 @@ private slots:
 
         for (int mode : { 2, 1 }) {
             // As the Document page asks: the file the capture is saved to.
-            g_take_photo.enable = true;
-            g_take_photo.mode = mode;
-            g_take_photo.filePath = pagetest::photoFolder() + QString("/request-%1.jpg").arg(mode);
+            appState().takePhoto.enable = true;
+            appState().takePhoto.mode = mode;
+            appState().takePhoto.filePath
+                = pagetest::photoFolder() + QString("/request-%1.jpg").arg(mode);
             QVERIFY(vtest::openPage());
             QVERIFY(!vtest::page()->isEnable(3));
             QVERIFY(!vtest::page()->isEnable(4));
             const QString path = capture();
             QVERIFY(!path.isEmpty());
             vtest::leavePage();
-            QVERIFY(!g_take_photo.enable);
+            QVERIFY(!appState().takePhoto.enable);
             QVERIFY(vtest::page()->isEnable(3));
             QTRY_VERIFY_WITH_TIMEOUT(entries().contains(path), kHangMs);
             QCOMPARE(path, pagetest::photoFolder() + QString("/request-%1.jpg").arg(mode));
             QCOMPARE(list->getAllPath(false).size(), count + 1); // 2 inserted, 1 replaced
         }
         // A request with nothing captured hands nothing over.
-        g_take_photo.enable = true;
-        g_take_photo.mode = 1;
+        appState().takePhoto.enable = true;
+        appState().takePhoto.mode = 1;
         QVERIFY(vtest::openPage());
         vtest::leavePage();
         QCOMPARE(list->getAllPath(false).size(), count + 1);
-        QVERIFY(!g_take_photo.enable);
+        QVERIFY(!appState().takePhoto.enable);
     }
 
     // The record: scales for 16:9 and 4:3 frames, rotation, watermark, the colour mode of the
@@ -365,8 +368,8 @@ private slots:
             page->leftBar->button(IVisualizerLeftbar::AutoEdging)->click();
             QTRY_VERIFY_WITH_TIMEOUT(!ICamera::instance()->autoEdgeData().isEmpty(), kHangMs);
         }
-        g_watermark_enable = watermark;
-        g_watermark_content = "Pallarix test";
+        IConfigureService::instance()->set(&ISettings::watermarkEnable, watermark);
+        IConfigureService::instance()->set(&ISettings::watermarkContent, "Pallarix test");
         for (int r = 0; r < rotation; r += 90)
             page->board->rotatex(90);
         QImage picture(frame, QImage::Format_RGB32);
@@ -385,7 +388,7 @@ private slots:
         QCOMPARE(data.watermark.text.isEmpty(), !watermark);
         QVERIFY(!data.overlay.isNull());
         QVERIFY(page->captureData(QImage()).image.isNull());
-        g_watermark_enable = false;
+        IConfigureService::instance()->set(&ISettings::watermarkEnable, false);
         page->board->resetRotatex();
         page->ResetBoard();
     }
@@ -581,14 +584,14 @@ private slots:
         } else {
             QVERIFY(ICamera::instance()->setResolution({ chosen, chosen, 0 }));
             // As the camera settings dialog records a 4:3 choice.
-            g_camera_info.resolution.size = chosen;
+            appState().camera.resolution.size = chosen;
         }
         QCOMPARE(pagetest::waitForFrameSize(chosen), chosen);
         pagetest::answerModal([](QWidget *dialog) {
             static_cast<ITimelapseFrame *>(dialog)->timeButton(5)->click();
         });
         page->button(3)->click();
-        QCOMPARE(g_camera_info.resolution.size, runs);
+        QCOMPARE(appState().camera.resolution.size, runs);
         QCOMPARE(box->currentText(), QString("%1x%2").arg(runs.width()).arg(runs.height()));
         QCOMPARE(pagetest::waitForFrameSize(runs), runs);
         QTRY_COMPARE_WITH_TIMEOUT(page->board->videoImageSize(), QSizeF(runs), kHangMs);
@@ -648,7 +651,7 @@ private slots:
             });
         QVERIFY(vtest::openPage());
         if (refused) {
-            QCOMPARE(g_camera_info.resolution.size, QSize(1920, 1080));
+            QCOMPARE(appState().camera.resolution.size, QSize(1920, 1080));
             emit ICamera::instance()->sgResult(IResult { 2 });
         }
         QCOMPARE(pagetest::waitForFrameSize(runs), runs);
@@ -656,7 +659,7 @@ private slots:
         QVERIFY2(stretched.isEmpty(), qPrintable(stretched.join(' ')));
         QComboBox *box = pagetest::frame()->title()->resolutionCombo();
         QCOMPARE(box->isHidden() ? QString() : box->currentText(), shown);
-        QCOMPARE(g_camera_info.resolution.size, runs);
+        QCOMPARE(appState().camera.resolution.size, runs);
         QSignalSpy saved(pagetest::frame()->imageThread(),
                          &IImageTansformThread::sgVisualizerImage);
         QApplication::setActiveWindow(pagetest::frame());
@@ -691,7 +694,7 @@ private slots:
         QCOMPARE(current, QString("1920x1080"));
         QCOMPARE(pagetest::waitForFrameSize(QSize(1280, 720)), QSize(1280, 720));
         QCOMPARE(pagetest::frame()->title()->resolutionCombo()->currentText(), QString("1280x720"));
-        QCOMPARE(g_camera_info.resolution.size, QSize(1280, 720));
+        QCOMPARE(appState().camera.resolution.size, QSize(1280, 720));
         pagetest::frame()->title()->setResolution({ QSize(1920, 1080), QSize(1920, 1080), 0 });
     }
 

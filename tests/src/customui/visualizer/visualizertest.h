@@ -4,6 +4,7 @@
 
 #include "../../testtime.h"
 #include "../pagetest.h"
+#include "app/iappstate.h"
 
 #include "app/iglobals.h"
 #include "board/iboard.h"
@@ -40,7 +41,7 @@ inline IVisualizer *page()
 // Shows the page with the default camera and waits for its pictures on the board.
 inline bool openPage()
 {
-    if (g_page_token != IBaseFrame::VISUALIZER)
+    if (appState().pageToken != IBaseFrame::VISUALIZER)
         pagetest::switchPage(IBaseFrame::VISUALIZER);
     page()->imgList->timerWidget()->setTickInterval(50);
     // A loaded machine can take a while for the first frames.

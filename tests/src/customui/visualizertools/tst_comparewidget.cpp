@@ -4,6 +4,7 @@
 
 #include "../visualizer/visualizertest.h"
 
+#include "app/iappstate.h"
 #include "customui/visualizer/icomparewidget.h"
 
 #include <QBuffer>
@@ -167,7 +168,7 @@ private slots:
         m_tall = writePicture(m_folder, "tall.jpg", QSize(600, 900), Qt::blue);
         ICompareWidget::chooseFile = [this] {
             ++m_chooserCalls;
-            m_modalFlagSeen = g_has_system_modal_dialog;
+            m_modalFlagSeen = appState().systemModalDialog;
             return m_chosen;
         };
     }
@@ -209,7 +210,7 @@ private slots:
         sendMouse(QEvent::MouseButtonRelease, view()->rect().center());
         QCOMPARE(m_chooserCalls, 1);
         QVERIFY(m_modalFlagSeen);
-        QVERIFY(!g_has_system_modal_dialog);
+        QVERIFY(!appState().systemModalDialog);
         QVERIFY(pane()->item()->image().isNull());
     }
 

@@ -146,9 +146,9 @@ private slots:
             QVERIFY(page->boardToolBar->isChecked(id));
         }
         if (id == 3) {
-            QVERIFY(g_pencil_flash_mode);
+            QVERIFY(IBoardService::instance()->pencilFlashMode());
             clickBar(2); // Pencil turns the flash pen off
-            QVERIFY(!g_pencil_flash_mode);
+            QVERIFY(!IBoardService::instance()->pencilFlashMode());
         }
         clickBar(1);
         for (IBaseFrame *f : popups(page))
@@ -203,7 +203,7 @@ private slots:
         clickBar(6);
         QVERIFY(!page->eraseFrame->isVisible());
         QCOMPARE(state->pointEraserSize(), QSizeF(100, 100));
-        QCOMPARE(g_erase_size, 40);
+        QCOMPARE(appSettings().eraseSize, 40);
         clickBar(6);
         QCOMPARE(state->pointEraserSize(), QSizeF(40, 40));
         // The slider stops at 20 and 200 and stores every move.
@@ -211,7 +211,7 @@ private slots:
         for (const auto &[given, kept] : { std::pair { 5, 20 }, { 500, 200 }, { 77, 77 } }) {
             slider->slider()->setValue(given);
             QCOMPARE(slider->value(), kept);
-            QCOMPARE(g_erase_size, kept);
+            QCOMPARE(appSettings().eraseSize, kept);
             QCOMPARE(state->pointEraserSize(), QSizeF(kept, kept));
             QCOMPARE(iniValue("erase/size").toInt(), kept);
         }
@@ -258,7 +258,7 @@ private slots:
         IConfigureService::instance()->setPencilTransparent(100);
         clickBar(8);
         page->colorFrame->button(QVariant(QColor("#00ff00")))->click();
-        QCOMPARE(g_pencil_color, QColor("#00ff00"));
+        QCOMPARE(appSettings().pencilColor, QColor("#00ff00"));
         clickBar(2);
         QCOMPARE(page->board->boardState()->inkColor().rgb(), QColor("#00ff00").rgb());
         const QPoint centre = board->viewport()->rect().center();
@@ -318,14 +318,14 @@ private slots:
         QVERIFY(swatch);
         const QColor blue("#0000ff");
         frame->button(QVariant(blue))->click();
-        QCOMPARE(g_pencil_color, blue);
+        QCOMPARE(appSettings().pencilColor, blue);
         QCOMPARE(swatch->color(), blue);
         QVERIFY(frame->isChecked(QVariant(blue)));
         QCOMPARE(QColor(iniValue("pencil/color").toString()), blue);
 
         pagetest::answerModal([](QWidget *dialog) { static_cast<QDialog *>(dialog)->reject(); });
         frame->button(9)->click();
-        QCOMPARE(g_pencil_color, blue);
+        QCOMPARE(appSettings().pencilColor, blue);
         QCOMPARE(swatch->color(), blue);
         QVERIFY(frame->isChecked(QVariant(blue)));
 
@@ -337,7 +337,7 @@ private slots:
             chooser->accept();
         });
         frame->button(9)->click();
-        QCOMPARE(g_pencil_color, other);
+        QCOMPARE(appSettings().pencilColor, other);
         QCOMPARE(swatch->color(), other);
         QCOMPARE(page->board->boardState()->inkColor().rgb(), other.rgb());
         QVERIFY(frame->isChecked(QVariant(blue)));
@@ -376,21 +376,21 @@ private slots:
         frame->setThickness(5);
         QVERIFY(frame->isChecked(5));
         frame->setThickness(4);
-        QCOMPARE(g_pencil_thickness, 4);
+        QCOMPARE(appSettings().pencilThickness, 4);
         for (int dot : { 1, 3, 5, 7, 10, 20, 30 })
             QVERIFY(!frame->isChecked(dot));
         frame->button(20)->click();
         QVERIFY(frame->isChecked(20));
-        QCOMPARE(g_pencil_thickness, 20);
+        QCOMPARE(appSettings().pencilThickness, 20);
         QCOMPARE(iniValue("pencil/thickness").toInt(), 20);
         QComboBox *box = frame->lineStyleBox();
         QCOMPARE(box->count(), 2);
         QVERIFY(!box->itemIcon(0).isNull() && !box->itemIcon(1).isNull());
         box->setCurrentIndex(1);
-        QCOMPARE(g_pencil_linestyle, 2);
+        QCOMPARE(appSettings().pencilLineStyle, 2);
         QCOMPARE(iniValue("pencil/linestyle").toInt(), 2);
         box->setCurrentIndex(0);
-        QCOMPARE(g_pencil_linestyle, 1);
+        QCOMPARE(appSettings().pencilLineStyle, 1);
     }
 
     // Transparency is a percentage converted once: 200 shows and stores 100 and the ink is
@@ -404,23 +404,23 @@ private slots:
         QCOMPARE(fresh.slider()->value(), 100);
         QCOMPARE(fresh.preview()->color().alpha(), 254);
         fresh.setFrameVisible(false);
-        QCOMPARE(g_pencil_transparent, 100);
+        QCOMPARE(appSettings().pencilTransparent, 100);
         QCOMPARE(iniValue("pencil/transparent").toInt(), 100);
 
         ITransparentFrame *frame = page->transparentFrame;
         clickBar(10);
         frame->slider()->slider()->setValue(1);
         QCOMPARE(frame->preview()->color().alpha(), 5);
-        QCOMPARE(g_pencil_transparent, 100); // not yet committed
+        QCOMPARE(appSettings().pencilTransparent, 100); // not yet committed
         clickBar(10);
-        QCOMPARE(g_pencil_transparent, 1);
+        QCOMPARE(appSettings().pencilTransparent, 1);
         QCOMPARE(page->board->boardState()->inkOpacity(), 2);
         clickBar(2);
         QCOMPARE(page->board->boardState()->inkOpacity(), 2);
         clickBar(10);
         frame->slider()->slider()->setValue(100);
         clickBar(1); // any other click commits too
-        QCOMPARE(g_pencil_transparent, 100);
+        QCOMPARE(appSettings().pencilTransparent, 100);
     }
 };
 

@@ -3,10 +3,10 @@
 
 #include "../../../testpath.h"
 #include "../../testtime.h"
-#include "app/iglobals.h"
 #include "ffmpeg/iffmpegapi.h"
 #include "ffmpeg/wifirtsp/itcpserver.h"
 #include "ffmpeg/wifirtsp/loopbackpeer.h"
+#include "service/iconfigureservice.h"
 
 #include <QDir>
 #include <QFile>
@@ -274,8 +274,8 @@ private slots:
             return f.open(QIODevice::ReadOnly)
                 && QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')).contains(line);
         };
-        g_video_format = QStringLiteral("mp4");
-        g_screenRecording_frameRate = 25;
+        IConfigureService::instance()->set(&ISettings::videoFormat, QStringLiteral("mp4"));
+        IConfigureService::instance()->set(&ISettings::screenFrameRate, 25);
 
         Api api;
         api.setUseExternalRecorder(0);

@@ -2,9 +2,9 @@
 // framer under split, coalesced and corrupted streams.
 
 #include "../../testtime.h"
+#include "app/iappstate.h"
 #include "fakecamera.h"
 
-#include "app/iglobals.h"
 #include "ffmpeg/wifirtsp/iwifirtspthread.h"
 #include "ffmpeg/wifirtsp/wifireplyframer.h"
 
@@ -108,7 +108,7 @@ private:
 private slots:
     void init()
     {
-        g_camera_info.resolution.size = QSize(1920, 1080);
+        appState().camera.resolution.size = QSize(1920, 1080);
         camera = std::make_unique<FakeCamera>();
         client = std::make_unique<IWifiRtspThread>();
         client->setControlAddress("127.0.0.1", camera->port());
@@ -149,7 +149,7 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(resolution.count(), 1, kHangMs);
         QCOMPARE(resolution.at(0).at(0).toSize(), QSize(1280, 720));
-        QCOMPARE(g_camera_info.resolution.size, QSize(1280, 720));
+        QCOMPARE(appState().camera.resolution.size, QSize(1280, 720));
         // The current-quality answer fills the current values that are still unknown.
         camera->reply(kId + hex("080000") + hex("4041424301444500"), mode);
         QTRY_VERIFY_WITH_TIMEOUT(!client->cameraParameter().contrast.current.isNull(), kHangMs);
@@ -235,7 +235,7 @@ private slots:
     {
         QFETCH(QByteArray, index);
         QFETCH(QSize, size);
-        g_camera_info.resolution.size = QSize(640, 480);
+        appState().camera.resolution.size = QSize(640, 480);
         bind();
         QSignalSpy spy(client.get(), &IWifiRtspThread::sgChangeResolutionFromOtherApp);
         camera->reply(hex("0f0f100000010219") + index + hex("00100000"));

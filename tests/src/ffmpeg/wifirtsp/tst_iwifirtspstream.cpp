@@ -3,7 +3,6 @@
 
 #include "../../../testpath.h"
 #include "../../testtime.h"
-#include "app/iglobals.h"
 #include "ffmpeg/wifirtsp/iwifirtspthread.h"
 
 #include <QElapsedTimer>
@@ -65,8 +64,8 @@ class TestWifiStream : public QObject
 
     void makeClient(const QString &url)
     {
-        g_rtsp_url = url;
         client = std::make_unique<IWifiRtspThread>();
+        client->setRtspUrl(url);
         client->setControlAddress("127.0.0.1", 1); // no control service here
         client->setReopenInterval(0);
         frames.clear();
@@ -90,7 +89,6 @@ private slots:
         // Frames the old client queued before it stopped must not reach the next test.
         QCoreApplication::sendPostedEvents(this);
         frames.clear();
-        g_rtsp_url.clear();
     }
 
     void sizeChangeRebuildsConversion()
