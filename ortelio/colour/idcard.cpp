@@ -175,6 +175,7 @@ HoleSum sumHoles(const cv::Mat &picture, const cv::Mat &lit, const cv::Mat &insi
 // largest threshold on 64-bit systems) and faulted in page by page: for a 12-megapixel photo
 // that costs several times the tone curve itself.
 constexpr std::size_t kLargeResult = std::size_t(32) << 20;
+constexpr double kMostKeptPixels = 24e6;
 
 // A buffer for the result. A large one is the last large result again when its caller has
 // let go of it (only the reference kept here is left), so repeated calls at one camera size
@@ -182,7 +183,10 @@ constexpr std::size_t kLargeResult = std::size_t(32) << 20;
 // lifetime; any thread.
 cv::Mat resultBuffer(cv::Size size, int type)
 {
-    if (static_cast<std::size_t>(size.area()) * CV_ELEM_SIZE(type) < kLargeResult)
+    // Nor one above a camera's size: kept for good it would hold up to 480 MB besides the
+    // next call's own pictures.
+    if (static_cast<std::size_t>(size.area()) * CV_ELEM_SIZE(type) < kLargeResult
+        || static_cast<double>(size.area()) > kMostKeptPixels)
         return cv::Mat(size, type);
     static std::mutex mutex;
     static cv::Mat kept;

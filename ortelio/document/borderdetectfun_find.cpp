@@ -427,6 +427,29 @@ bool BorderDetectFun::findboard(cv::Mat src, float *angle, float *x0, float *y0,
 {
     if (src.empty())
         return false;
+    // A picture larger than this is found averaged down to it: the steps' reaches are in
+    // pixels of a half-size picture of a camera's, and every other pixel of a 120 MP photo
+    // is noise, not the page.
+    constexpr int kFindSide = 4000;
+    if (std::max(src.cols, src.rows) > kFindSide) {
+        const double k = std::max(src.cols, src.rows) / static_cast<double>(kFindSide);
+        cv::Mat small;
+        cv::resize(src, small,
+                   cv::Size(std::max(1, cvRound(src.cols / k)), std::max(1, cvRound(src.rows / k))),
+                   0, 0, cv::INTER_AREA);
+        float r[9];
+        if (!findboard(small, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8]))
+            return false;
+        const float fx = static_cast<float>(src.cols) / small.cols;
+        const float fy = static_cast<float>(src.rows) / small.rows;
+        *angle = r[0];
+        float *const xs[4] = { x0, x1, x2, x3 }, *const ys[4] = { y0, y1, y2, y3 };
+        for (int i = 0; i < 4; ++i) {
+            *xs[i] = r[1 + 2 * i] * fx;
+            *ys[i] = r[2 + 2 * i] * fy;
+        }
+        return true;
+    }
     const int W = static_cast<int>(src.cols * 0.5f);
     const int H = static_cast<int>(src.rows * 0.5f);
 

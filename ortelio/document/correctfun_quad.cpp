@@ -552,7 +552,10 @@ int CorrectFun::findQuad(cv::Mat src, cv::Point *quad)
     if (workRows < 5 || workRows > kMaxWorkRows)
         return -1;
     cv::Mat work;
-    cv::resize(src, work, cv::Size(kWorkWidth, workRows), 0, 0, cv::INTER_LINEAR);
+    // Above about 4000 pixels across, averaged down: bilinear samples of a few pixels in
+    // every hundred would keep the sensor's noise and lose thin edges.
+    cv::resize(src, work, cv::Size(kWorkWidth, workRows), 0, 0,
+               src.cols > 4000 ? cv::INTER_AREA : cv::INTER_LINEAR);
     if (work.empty())
         return -1;
     cv::Mat grey;
