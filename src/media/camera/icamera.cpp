@@ -6,7 +6,6 @@
 #include "camera/uvc/iuvcapi.h"
 #include "camera/uvc/iuvcthread.h"
 #include "cameradata/cameralog.h"
-#include "platform/ieventwait.h"
 #include "platform/ivideodevice.h"
 
 #include <algorithm>
@@ -248,10 +247,11 @@ bool ICamera::destroyCamera(IAbstractCamera *camera)
     if (m_scan.camera == camera)
         endScan(ScanCapture::Closed);
     camera->setPreviewFlag(false);
-    // Frames already queued are delivered meanwhile.
-    processEventsFor(200);
-    emit sgRunCopyImage();
+    // The camera's thread ends first; what it sent before is then delivered, before the board
+    // takes its copy. Only this object's queued calls run here, so no slot elsewhere is entered.
     camera->closeCamera();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    emit sgRunCopyImage();
     delete camera;
     m_closing.remove(camera);
     if (m_closing.isEmpty()) {

@@ -174,7 +174,7 @@ private slots:
         QCOMPARE(appState().camera.resolution.size, QSize(640, 480));
     }
 
-    // Calls from slots while the manager or the back end spins the event loop.
+    // Calls from slots while the manager closes the camera.
     void nestedInTheSpin_data()
     {
         QTest::addColumn<QString>("during");
@@ -195,7 +195,9 @@ private slots:
         ICamera *c = ICamera::instance();
         QSignalSpy copies(c, &ICamera::sgRunCopyImage);
         QSignalSpy result(c, &ICamera::sgResult);
-        QTimer::singleShot(50, this, [&] {
+        QMetaObject::Connection once;
+        once = connect(c, &ICamera::sgRunCopyImage, this, [&] {
+            disconnect(once);
             if (nested == "close")
                 c->closeCamera();
             else
