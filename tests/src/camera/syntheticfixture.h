@@ -7,7 +7,6 @@
 #include "../testhome.h"
 #include "../testtime.h"
 #include "app/iappstate.h"
-#include "app/iglobals.h"
 #include "camera/icamera.h"
 #include "camera/synthetic/isyntheticcamera.h"
 #include "service/iconfigureservice.h"

@@ -6,7 +6,6 @@
 
 #include "../testhome.h"
 #include "app/iappstate.h"
-#include "app/iglobals.h"
 #include "opencv/iopencvapi.h"
 #include "pipeline/iimagetansformthread.h"
 #include "service/iconfigureservice.h"

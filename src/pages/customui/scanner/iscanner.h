@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/iappstate.h"
-#include "app/iglobals.h"
 #include "camera/icamera.h"
 #include "cameradata/icameradata.h"
 #include "kit/ibaseframe.h"

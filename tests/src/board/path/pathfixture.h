@@ -11,7 +11,6 @@
 #endif
 
 #include "../boardfixture.h"
-#include "app/iglobals.h"
 #include "board/iboardservice.h"
 #include "board/iboardstate.h"
 #include "board/islide.h"

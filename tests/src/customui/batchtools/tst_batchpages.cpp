@@ -3,7 +3,6 @@
 
 #include "../../../testpath.h"
 #include "../batch/batchtest.h"
-#include "service/iconfigureservice.h"
 
 #include "customui/components/islider.h"
 #include "customui/document/icapturewidget.h"
@@ -14,6 +13,7 @@
 #include "customui/document/irenamewidget.h"
 #include "customui/document/irotatewidget.h"
 #include "customui/document/iunifiedformatwidget.h"
+#include "service/iconfigureservice.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

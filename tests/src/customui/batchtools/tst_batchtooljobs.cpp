@@ -5,7 +5,6 @@
 #include "../../pipeline/tiffpagestest.h"
 #include "../../testtime.h"
 #include "../batch/batchtest.h"
-#include "service/iconfigureservice.h"
 
 #include "customui/components/islider.h"
 #include "customui/document/icapturewidget.h"
@@ -18,6 +17,7 @@
 #include "customui/document/iunifiedformatwidget.h"
 #include "opencv/ipreviewops.h"
 #include "opencv/ipreviewworker.h"
+#include "service/iconfigureservice.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

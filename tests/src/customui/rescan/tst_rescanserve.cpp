@@ -5,8 +5,8 @@
 #include "../../testtime.h"
 #include "../doccamera/doccameratest.h"
 #include "../scanner/scannertest.h"
-#include "app/iappstate.h"
 
+#include "app/iappstate.h"
 #include "customui/components/iautopreviewframe.h"
 #include "customui/components/iimglist.h"
 #include "customui/components/iviewimglist.h"

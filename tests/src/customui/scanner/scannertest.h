@@ -5,12 +5,11 @@
 
 #include "../../testtime.h"
 #include "../pagetest.h"
-#include "service/iconfigureservice.h"
 
-#include "app/iglobals.h"
 #include "camera/icamera.h"
 #include "customui/scanner/iscanner.h"
 #include "pipeline/iimagetansformthread.h"
+#include "service/iconfigureservice.h"
 #include "shell/mainframe.h"
 
 #include <QEventLoop>

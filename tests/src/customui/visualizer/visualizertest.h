@@ -4,9 +4,8 @@
 
 #include "../../testtime.h"
 #include "../pagetest.h"
-#include "app/iappstate.h"
 
-#include "app/iglobals.h"
+#include "app/iappstate.h"
 #include "board/iboard.h"
 #include "board/iboardservice.h"
 #include "camera/icamera.h"
