@@ -509,15 +509,72 @@ void threeSided(const std::vector<Line> &lines, const std::vector<std::pair<int,
 
 namespace {
 
+// Whether side i of K (its chord) closes a sheet curled along it: at every sample along the
+// chord the paper's edge lies near it, bowed a little way out or in, paper on its inner side
+// and desk like that beyond the other sides (their colours in beyond) on its outer. A line of
+// print across the page has paper beyond it for far longer.
+bool bowedSide(const cv::Mat &work, const cv::Point2f *K, int i, cv::Vec3f *beyond)
+{
+    const cv::Point2f a = K[i], b = K[(i + 1) % 4];
+    const cv::Point2f centre = (K[0] + K[1] + K[2] + K[3]) * 0.25f;
+    const cv::Point2f d = b - a;
+    const float length = std::sqrt(d.dot(d));
+    if (!(length >= 8.0f))
+        return false;
+    const cv::Point2f u = d / length;
+    cv::Point2f n(u.y, -u.x);
+    if (n.dot((a + b) * 0.5f - centre) < 0.0f)
+        n = -n;
+    cv::Vec3f desk(0, 0, 0);
+    for (int k = 1; k <= 3; ++k)
+        desk += beyond[(i + k) % 4] / 3.0f;
+    auto deskLike = [&](const cv::Vec3f &v) {
+        const cv::Vec3f off = v - desk;
+        return std::max({ std::fabs(off[0]), std::fabs(off[1]), std::fabs(off[2]) }) <= 30.0f;
+    };
+    auto paperLike = [&](const cv::Vec3f &v) { return greyOf(v) - greyOf(desk) >= kPageStep; };
+    const int reach = std::max(4, static_cast<int>(0.05f * length));
+    const int count = std::clamp(static_cast<int>(length / 4.0f), 12, 60);
+    int valid = 0, edged = 0;
+    for (int k = 0; k < count; ++k) {
+        const cv::Point2f p = a + d * (0.1f + 0.8f * (k + 0.5f) / count);
+        // Rows from reach inside the chord to reach + 6 outside it (positive: out).
+        std::vector<cv::Vec3f> rows;
+        for (int t = -reach - 3; t <= reach + 6; ++t) {
+            cv::Vec3f v;
+            if (!bandMean(work, p, t >= 0 ? n : -n, u, std::abs(t), std::abs(t), &v))
+                break;
+            rows.push_back(v);
+        }
+        if (static_cast<int>(rows.size()) < 2 * reach + 10)
+            continue;
+        ++valid;
+        // rows[j] is at t = j - reach - 3: paper at t - 2 and t - 3, desk at t to t + 3.
+        for (int j = 3; j + 3 < static_cast<int>(rows.size()) && j - reach - 3 <= reach; ++j) {
+            if (paperLike(rows[j - 2]) && paperLike(rows[j - 3]) && deskLike(rows[j])
+                && deskLike(rows[j + 1]) && deskLike(rows[j + 3])) {
+                ++edged;
+                break;
+            }
+        }
+    }
+    if (2 * valid < count || 10 * edged < 8 * valid)
+        return false;
+    beyond[i] = desk;
+    return true;
+}
+
 enum class Outline { NoPage, Page, OddSide };
 
 // Whether K's sides are a page's edges; OddSide when they are but one of them has something
 // else beyond it than the other three (a card's coloured band, or another page beside it).
-Outline judgePage(const cv::Mat &work, const cv::Point2f *K)
+Outline judgePage(const cv::Mat &work, const cv::Point2f *K, int unjudged = -1)
 {
     int darker = 0;
     cv::Vec3f beyond[4];
     for (int i = 0; i < 4; ++i) {
+        if (i == unjudged)
+            continue;
         const SideVerdict v = judgeSide(work, K, i, &beyond[i]);
         if (v == SideVerdict::NoEdge)
             return Outline::NoPage;
@@ -526,6 +583,8 @@ Outline judgePage(const cv::Mat &work, const cv::Point2f *K)
     // Paper is lighter than the desk beyond most of its sides; a photo or a dark panel
     // printed on a page is darker than the paper round it.
     if (darker > 1)
+        return Outline::NoPage;
+    if (unjudged >= 0 && !bowedSide(work, K, unjudged, beyond))
         return Outline::NoPage;
     return oddSideBeyond(beyond) ? Outline::OddSide : Outline::Page;
 }
@@ -679,6 +738,24 @@ bool lineQuad(const cv::Mat &work, cv::Point2f *corners)
         // Each of two pages side by side has the other beyond one side: no page of its own,
         // but the two still tell that what holds them is no page.
         if (holdsTwo(c, outlines))
+            continue;
+        std::copy(c.K, c.K + 4, corners);
+        return true;
+    }
+    if (!outlines.empty())
+        return false;
+    // A sheet curled along one side: that side bows away from the chord between its corners,
+    // where the three straight sides end, about equally far along the two opposite ones.
+    std::vector<Candidate> curled;
+    threeSided(lines, pairs, work.size(), &curled);
+    std::sort(curled.begin(), curled.end(),
+              [](const Candidate &x, const Candidate &y) { return x.score > y.score; });
+    for (std::size_t k = 0; k < curled.size() && k < 20; ++k) {
+        const Candidate &c = curled[k];
+        const float da = static_cast<float>(cv::norm(c.K[1] - c.K[0]));
+        const float db = static_cast<float>(cv::norm(c.K[2] - c.K[3]));
+        if (std::fabs(da - db) > 0.06f * std::max(da, db)
+            || judgePage(work, c.K, 1) != Outline::Page)
             continue;
         std::copy(c.K, c.K + 4, corners);
         return true;
