@@ -276,9 +276,11 @@ void Judges::judgeInTurn()
     std::vector<uchar> buffer;
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
+        ++m_resting;
         m_changed.wait(lock, [this] { return m_stop || m_next >= m_order.size() || mayStart(); });
         if (m_stop || m_next >= m_order.size())
-            return;
+            return; // resting for good
+        --m_resting;
         const size_t k = m_next++;
         m_bytes += m_cost[k];
         lock.unlock();
@@ -300,6 +302,15 @@ void Judges::judgeInTurn()
         m_ready[k] = 1;
         m_changed.notify_all();
     }
+}
+
+int Judges::aheadAtRest() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // A thread woken for a page that may start is not at rest yet.
+    if (m_resting < m_threads.size() || mayStart())
+        return -1;
+    return int(m_next - m_taken);
 }
 
 JudgedPage Judges::take(int index)

@@ -80,6 +80,9 @@ public:
     // The verdict on files[index], once it is judged. Indexes are taken in increasing order,
     // each one judged.
     JudgedPage take(int index);
+    // The pages judged and not taken once every thread waits for room or has no page left;
+    // -1 while a page is being judged.
+    int aheadAtRest() const;
 
 private:
     void judgeInTurn();
@@ -94,7 +97,8 @@ private:
     size_t m_taken = 0; // pages of m_order the writer took
     size_t m_bytes = 0; // the costs of the pages from m_taken to m_next
     bool m_stop = false;
-    std::mutex m_mutex;
+    size_t m_resting = 0; // threads waiting for room or done
+    mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<std::thread> m_threads;
 };

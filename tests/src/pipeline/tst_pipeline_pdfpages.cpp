@@ -2,11 +2,12 @@
 // unzip: transparency laid on white in PDF, TIFF and OFD; PNG data passed into the PDF byte
 // for byte and other pictures stored losslessly; page sizes kept within what PDF allows; the
 // PDF of PNG pictures in memory that does not grow with the page count; pages judged ahead of
-// the writer kept in order, JPEGs byte for byte.
+// the writer kept in order, JPEGs byte for byte, and the room they may take while they wait.
 
 #include "../../tools/picturemakers.h"
 #include "../testtime.h"
 #include "exportstest.h"
+#include "pipeline/pdfpagejudge.h"
 #include "tiffpagestest.h"
 
 #include <opencv2/imgproc.hpp>
@@ -15,6 +16,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 using namespace pipelinetest;
 using namespace exportstest;
@@ -359,6 +361,56 @@ private slots:
             QVERIFY2(back.size == expected.size && back.type() == expected.type(),
                      qPrintable(what));
             QVERIFY2(cv::norm(back, expected, cv::NORM_INF) == 0.0, qPrintable(what));
+        }
+    }
+
+    // Pages judged ahead wait for the writer at most eight at a time and at most 48 MB of
+    // them (what they keep: here JPEG headers made large by comments), the page the writer
+    // needs next always judged: how many are ahead once the judging threads rest, at first and
+    // after each page the writer takes.
+    void judgesWaitForRoom_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("commentMb"); // in each JPEG's header
+        QTest::addColumn<QList<int>>("ahead");
+        // clang-format off
+        QTest::newRow("small pages")     << 12 << 0  << QList<int> { 8, 8, 8, 8, 8, 7, 6, 5, 4, 3, 2, 1, 0 };
+        QTest::newRow("13 MB headers")   << 4  << 13 << QList<int> { 3, 3, 2, 1, 0 };
+        QTest::newRow("50 MB headers")   << 2  << 50 << QList<int> { 1, 1, 0 };
+        // clang-format on
+    }
+
+    void judgesWaitForRoom()
+    {
+        QFETCH(int, files);
+        QFETCH(int, commentMb);
+        QFETCH(QList<int>, ahead);
+        QTemporaryDir folder; // files of up to 50 MB, not kept
+        QVERIFY(folder.isValid());
+        const QString dir = folder.path();
+        QByteArray jpeg = picturemakers::jpeg(picturemakers::page(96, 64, 3), {});
+        QVERIFY(!jpeg.isEmpty());
+        // Comment segments of the most bytes a segment holds, after the start marker.
+        const QByteArray comment = QByteArray("\xFF\xFE\xFF\xFF", 4) + QByteArray(0xFFFF - 2, 'c');
+        jpeg.insert(
+            2, comment.repeated(commentMb * (1 << 20) / comment.size() + (commentMb > 0 ? 1 : 0)));
+        QStringList paths;
+        for (int i = 0; i < files; ++i) {
+            paths << dir + QString("/%1.jpg").arg(i);
+            QFile file(paths.last());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(jpeg), qint64(jpeg.size()));
+        }
+        pdfpages::Judges judges(paths, QVector<bool>(files, true));
+        for (int taken = 0; taken <= files; ++taken) {
+            QTRY_VERIFY_WITH_TIMEOUT(judges.aheadAtRest() >= 0, kHangMs);
+            QCOMPARE(judges.aheadAtRest(), ahead.at(taken));
+            if (taken == files)
+                break;
+            const pdfpages::JudgedPage page = judges.take(taken);
+            QCOMPARE(int(page.kind), int(pdfpages::JudgedPage::Kind::Jpeg));
+            QCOMPARE(page.fileSize, size_t(jpeg.size()));
+            QVERIFY(page.jpegHeader.size() > size_t(commentMb) << 20);
         }
     }
 
