@@ -215,8 +215,9 @@ bool meet(const Line &a, const Line &b, cv::Point2f *at)
 
 // The share of the side of line l from corner c0 to c1 covered by its segments, or a
 // negative value when the corners are not where its edge ends: its segments run on past a
-// corner (a cloth's stripe, a grid's rule, the coloured band of a card), or they stay away
-// from one (a tangent to a bowed edge).
+// corner (a cloth's stripe, a grid's rule, the coloured band of a card), or no edge on its
+// course comes near one (a tangent to a bowed edge). Near a corner the edge may step the
+// other way: a card's dark band against a lighter desk.
 float sideCover(const Line &l, cv::Point2f c0, cv::Point2f c1)
 {
     float t0 = (c0 - l.p).dot(l.u), t1 = (c1 - l.p).dot(l.u);
@@ -231,7 +232,8 @@ float sideCover(const Line &l, cv::Point2f c0, cv::Point2f c1)
         || covered(l.course, t1 + margin, t1 + margin + reach) > 0.25f * reach)
         return -1.0f;
     const float end = 0.2f * length;
-    if (covered(l.spans, t0, t0 + end) < 0.3f * end || covered(l.spans, t1 - end, t1) < 0.3f * end)
+    if (covered(l.course, t0, t0 + end) < 0.3f * end
+        || covered(l.course, t1 - end, t1) < 0.3f * end)
         return -1.0f;
     return covered(l.spans, t0, t1) / length;
 }
