@@ -2,7 +2,6 @@
 
 #include "app/iappstate.h"
 #include "pipeline/iimagedata.h"
-#include "pipeline/ilistingreader.h"
 
 #include <QAtomicInteger>
 #include <QImage>
@@ -23,6 +22,7 @@
 #include <vector>
 
 class IBarcodeReader;
+class IListingReader;
 class QFileInfo;
 namespace cv {
 class Mat;
@@ -411,11 +411,10 @@ private:
     void listFolderEntries();
     void listAddedFiles();
     void listHandedOver();
-    // The listing's read of path (check and thumbnail within size) on reader's thread, the
-    // captures served meanwhile; false when the end came and the read did not return within
-    // kListingReadGraceMs (then it is left).
-    bool readForListing(IListingReader &reader, const QString &path, const QSize &size,
-                        IListingReader::Result *result);
+    // Waits for the read reader runs (of what: a folder or picture), serving the captures
+    // meanwhile; false when the end came and the read did not return within
+    // kListingReadGraceMs (then it is left and logged).
+    bool awaitListingRead(IListingReader &reader, const QString &what);
     static void markWorkerLeftRunning();
     // Emits one Document entry once one of the in-flight slots is free, serving waiting
     // captures meanwhile. False (nothing emitted) when the pipeline is being destroyed.

@@ -1,7 +1,8 @@
 // The Document page's folder listing: today's capture folder, a listed folder in
 // sortCallback's order with book pairs joined, added files and handed-over captures, one
 // sgDocumentImage per entry. Worker thread, except where a function says otherwise; the
-// pictures themselves are read on the listing reader's thread, captures served meanwhile.
+// folders and pictures themselves are read on the listing reader's thread, captures served
+// meanwhile.
 
 #include "pipeline/iimagetansformthread.h"
 
@@ -16,6 +17,9 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -42,6 +46,24 @@ QFileInfoList pictureEntries(const QString &folder)
                               << IPictureFile::reason(IPictureFile::Problem::NotAFile);
     entries.erase(skipped, entries.end());
     return entries;
+}
+
+struct PictureRead
+{
+    IPictureFile::Problem problem = IPictureFile::Problem::Missing;
+    QImage thumbnail; // null unless the picture passed the check and could be read
+};
+
+// The File list's read of the picture at path: its check, and its thumbnail within size when
+// it passes. The read keeps out alive: it may be left and end later.
+std::function<void()> listingRead(const std::shared_ptr<PictureRead> &out, const QString &path,
+                                  const QSize &size)
+{
+    return [out, path, size] {
+        out->problem = IPictureFile::check(path);
+        if (out->problem == IPictureFile::Problem::None)
+            out->thumbnail = loadLocalImage(path, size);
+    };
 }
 
 } // namespace
@@ -92,21 +114,20 @@ void IImageTansformThread::serveWaitingCaptures()
     VisualizerImage();
 }
 
-bool IImageTansformThread::readForListing(IListingReader &reader, const QString &path,
-                                          const QSize &size, IListingReader::Result *result)
+bool IImageTansformThread::awaitListingRead(IListingReader &reader, const QString &what)
 {
-    reader.start(path, size);
     QElapsedTimer ending;
-    while (!reader.wait(10, result)) {
+    while (!reader.wait(10)) {
         if (exitRequested) {
             if (!ending.isValid()) {
                 ending.start();
             } else if (ending.elapsed() >= kListingReadGraceMs) {
                 qCCritical(lcPipeline).nospace()
-                    << "a listed picture's read has not returned " << ending.elapsed()
-                    << " ms after the end was asked (a picture on a network share that went "
-                       "away?): the read is left running and the pipeline ends without it: "
-                    << path;
+                    << "a File list read has not returned " << ending.elapsed()
+                    << " ms after the end was asked (a folder or picture on a network share "
+                       "that went away?): the read is left running and the pipeline ends "
+                       "without it: "
+                    << what;
                 reader.leave();
                 markWorkerLeftRunning();
                 return false;
@@ -150,26 +171,37 @@ void IImageTansformThread::listPhotoRoot()
         root.swap(photoRoot);
         settings = listingSettings;
     }
-    if (root.isEmpty() || !QDir(root).exists())
+    if (root.isEmpty())
         return;
     if (exitRequested) {
         dropListingRequests();
         return;
     }
-    QString folder;
-    if (settings.createFolderByDate) {
+    // Looking into the folders is reading too.
+    IListingReader reader;
+    auto folder = std::make_shared<QString>();
+    const bool byDate = settings.createFolderByDate;
+    reader.start([folder, root, byDate] {
+        if (!QDir(root).exists())
+            return;
+        if (!byDate) {
+            *folder = root;
+            return;
+        }
         // Only today's folder counts, and only when it holds something to list.
         const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
         const QString candidate = QDir(root).filePath(today);
         if (QFileInfo(candidate).isDir() && !pictureEntries(candidate).isEmpty())
-            folder = candidate;
-    } else {
-        folder = root;
+            *folder = candidate;
+    });
+    if (!awaitListingRead(reader, root)) {
+        dropListingRequests();
+        return;
     }
-    if (folder.isEmpty())
+    if (folder->isEmpty())
         return;
     QMutexLocker locker(&mutex);
-    listFolder = folder;
+    listFolder = *folder;
 }
 
 void IImageTansformThread::listFolderEntries()
@@ -183,13 +215,26 @@ void IImageTansformThread::listFolderEntries()
     }
     if (folder.isEmpty())
         return;
-    if (!QDir(folder).exists()) {
+    IListingReader reader;
+    auto found = std::make_shared<std::pair<bool, QFileInfoList>>();
+    reader.start([found, folder] {
+        found->first = QDir(folder).exists();
+        if (!found->first)
+            return;
+        found->second = pictureEntries(folder);
+        // A merge sort: the order need not be a strict weak one for it to stay in bounds.
+        std::stable_sort(found->second.begin(), found->second.end(),
+                         &IImageTansformThread::sortCallback);
+    });
+    if (!awaitListingRead(reader, folder)) {
+        dropListingRequests();
+        return;
+    }
+    if (!found->first) {
         qCCritical(lcPipeline) << "folder to list does not exist:" << folder;
         return;
     }
-    QFileInfoList entries = pictureEntries(folder);
-    // A merge sort: the order need not be a strict weak one for it to stay in bounds.
-    std::stable_sort(entries.begin(), entries.end(), &IImageTansformThread::sortCallback);
+    const QFileInfoList entries = found->second;
     {
         QMutexLocker locker(&mutex);
         folderRequested = false;
@@ -197,17 +242,19 @@ void IImageTansformThread::listFolderEntries()
     }
 
     const int t = int(150 * settings.squareRate);
-    IListingReader reader;
     bool readLeft = false; // the end came during a read that did not return
     auto load = [&](const QString &path, const QSize &size) {
-        IListingReader::Result read;
-        if (readLeft || !readForListing(reader, path, size, &read)) {
+        if (readLeft)
+            return QImage();
+        auto read = std::make_shared<PictureRead>();
+        reader.start(listingRead(read, path, size));
+        if (!awaitListingRead(reader, path)) {
             readLeft = true;
             return QImage();
         }
-        if (read.thumbnail.isNull())
+        if (read->thumbnail.isNull())
             qCCritical(lcPipeline) << "unreadable picture listed without a thumbnail:" << path;
-        return read.thumbnail;
+        return read->thumbnail;
     };
     for (int i = 0; i < entries.size(); ++i) {
         if (exitRequested) {
@@ -249,18 +296,23 @@ void IImageTansformThread::listAddedFiles()
     IListingReader reader;
     // Never paired. Only regular files are listed: the Document page names the others.
     for (const QString &file : qAsConst(files)) {
-        IListingReader::Result read;
-        if (exitRequested || !readForListing(reader, file, QSize(t, t), &read)) {
+        if (exitRequested) {
             dropListingRequests();
             return;
         }
-        if (read.problem == IPictureFile::Problem::NotAFile) {
-            qCWarning(lcPipeline) << "not listed:" << file << IPictureFile::reason(read.problem);
+        auto read = std::make_shared<PictureRead>();
+        reader.start(listingRead(read, file, QSize(t, t)));
+        if (!awaitListingRead(reader, file)) {
+            dropListingRequests();
+            return;
+        }
+        if (read->problem == IPictureFile::Problem::NotAFile) {
+            qCWarning(lcPipeline) << "not listed:" << file << IPictureFile::reason(read->problem);
             continue;
         }
-        if (read.thumbnail.isNull())
+        if (read->thumbnail.isNull())
             qCCritical(lcPipeline) << "unreadable picture listed without a thumbnail:" << file;
-        if (!emitDocumentEntry(read.thumbnail, file, QImage(), QString())) {
+        if (!emitDocumentEntry(read->thumbnail, file, QImage(), QString())) {
             dropListingRequests();
             return;
         }

@@ -1,7 +1,5 @@
 #include "pipeline/ilistingreader.h"
 
-#include "app/iglobals.h"
-
 #include <condition_variable>
 #include <mutex>
 
@@ -9,35 +7,26 @@ struct IListingReader::Shared
 {
     std::mutex mutex;
     std::condition_variable changed;
-    QString path;
-    QSize size;
-    bool asked = false; // a read waits for the thread
-    bool done = false; // its result is in
+    std::function<void()> read; // waits for the thread
+    bool reading = false; // started and not done
     bool quit = false;
-    Result result;
 };
 
 void IListingReader::serve(std::shared_ptr<Shared> shared)
 {
     for (;;) {
-        QString path;
-        QSize size;
+        std::function<void()> read;
         {
             std::unique_lock<std::mutex> lock(shared->mutex);
-            shared->changed.wait(lock, [&] { return shared->asked || shared->quit; });
+            shared->changed.wait(lock, [&] { return shared->read || shared->quit; });
             if (shared->quit)
                 return;
-            shared->asked = false;
-            path = shared->path;
-            size = shared->size;
+            read.swap(shared->read);
         }
-        Result result;
-        result.problem = IPictureFile::check(path);
-        if (result.problem == IPictureFile::Problem::None && size.isValid() && !size.isEmpty())
-            result.thumbnail = loadLocalImage(path, size);
+        read();
+        read = nullptr; // what it holds goes here, on the reader's thread
         std::lock_guard<std::mutex> lock(shared->mutex);
-        shared->result = std::move(result);
-        shared->done = true;
+        shared->reading = false;
         shared->changed.notify_all();
     }
 }
@@ -50,7 +39,7 @@ IListingReader::~IListingReader()
     {
         std::lock_guard<std::mutex> lock(shared->mutex);
         shared->quit = true;
-        reading = !shared->done && !shared->path.isEmpty();
+        reading = shared->reading;
         shared->changed.notify_all();
     }
     if (reading)
@@ -59,32 +48,25 @@ IListingReader::~IListingReader()
         thread.join();
 }
 
-void IListingReader::start(const QString &path, const QSize &size)
+void IListingReader::start(std::function<void()> read)
 {
     if (!thread.joinable()) {
         shared = std::make_shared<Shared>();
         thread = std::thread(serve, shared);
     }
     std::lock_guard<std::mutex> lock(shared->mutex);
-    shared->path = path;
-    shared->size = size;
-    shared->asked = true;
-    shared->done = false;
+    shared->read = std::move(read);
+    shared->reading = true;
     shared->changed.notify_all();
 }
 
-bool IListingReader::wait(int ms, Result *result)
+bool IListingReader::wait(int ms)
 {
     if (!shared)
         return false;
     std::unique_lock<std::mutex> lock(shared->mutex);
-    if (!shared->changed.wait_for(lock, std::chrono::milliseconds(ms),
-                                  [&] { return shared->done; }))
-        return false;
-    *result = std::move(shared->result);
-    shared->result = Result();
-    shared->path.clear();
-    return true;
+    return shared->changed.wait_for(lock, std::chrono::milliseconds(ms),
+                                    [&] { return !shared->reading; });
 }
 
 void IListingReader::leave()

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -303,23 +305,34 @@ private slots:
         QCOMPARE(folderEntries(appSettings().photoPath), QStringList { "img0001.png" });
     }
 
-    // A capture taken while a listing read hangs (a picture on a network share that went away,
-    // stood in for by a preloaded read that blocks in the kernel for good) reaches the disk and
-    // the page; at the end the read gets its short grace, is left and logged, and the pipeline
-    // ends. The read is preloaded into a run of this test in a process of its own.
+    // A capture taken while a listing read hangs (a picture or folder on a network share that
+    // went away, stood in for by a preloaded read that blocks in the kernel for good) reaches
+    // the disk and the page; at the end the read gets its short grace, is left and logged, and
+    // the pipeline ends. The read is preloaded into a run of this test in a process of its own.
+    void captureWhileAListingReadHangs_data()
+    {
+        QTest::addColumn<QString>("stuck");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("a picture's read") << "hung0002.jpg" << QStringList { "hung0001.jpg" };
+        QTest::newRow("the folder's walk") << "share" << QStringList();
+    }
     void captureWhileAListingReadHangs()
     {
-        const QByteArray hung = "hung0002.jpg";
-        if (qgetenv("PALLARIX_STUCK_READ") != hung) {
+        QFETCH(QString, stuck);
+        QFETCH(QStringList, listed);
+        if (qEnvironmentVariable("PALLARIX_STUCK_READ") != stuck) {
+            QTemporaryDir marks;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert("LD_PRELOAD", QCoreApplication::applicationDirPath() + "/libstuckread.so");
-            env.insert("PALLARIX_STUCK_READ", hung);
+            env.insert("PALLARIX_STUCK_READ", stuck);
+            env.insert("PALLARIX_STUCK_MARK", marks.filePath("stuck"));
             env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
             QProcess child;
             child.setProcessEnvironment(env);
             child.setProcessChannelMode(QProcess::MergedChannels);
-            child.start(QCoreApplication::applicationFilePath(),
-                        { "captureWhileAListingReadHangs" });
+            child.start(
+                QCoreApplication::applicationFilePath(),
+                { QStringLiteral("captureWhileAListingReadHangs:") + QTest::currentDataTag() });
             // Within the test function's own time limit: a child that hangs is killed.
             const bool ended = child.waitForFinished(2 * kHangMs);
             if (!ended) {
@@ -329,23 +342,28 @@ private slots:
             const QByteArray said = child.readAll();
             QVERIFY2(ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
                      said.constData());
-            // The read did hang, and its file was the listed one.
-            QVERIFY2(said.contains("stuck ") && said.contains("/" + hung), said.constData());
+            // The read did hang, and it was the listing's.
+            QVERIFY2(said.contains("stuck ") && said.contains("/" + stuck.toUtf8()),
+                     said.constData());
             QVERIFY2(said.contains("the read is left running and the pipeline ends without it"),
                      said.constData());
             return;
         }
         const QString folder = m_root->filePath("share");
         QDir().mkpath(folder);
+        // Renamed at the end, so that removing the test's folders never opens it.
+        const auto rename = qScopeGuard([folder] { QDir().rename(folder, folder + "-done"); });
         writeFile(folder + "/hung0001.jpg", smallJpeg());
-        writeFile(folder + "/" + hung, smallJpeg());
+        writeFile(folder + "/hung0002.jpg", smallJpeg());
         writeFile(folder + "/hung0003.jpg", smallJpeg());
         auto *pipeline = new IImageTansformThread(nullptr);
         Entries entries(pipeline);
         Recorder recorder(pipeline);
         pipeline->loadFolderList(folder + '/');
-        // The first is listed; the read of the second does not return.
-        QTRY_COMPARE_WITH_TIMEOUT(entries.names(), QStringList { "hung0001.jpg" }, kHangMs);
+        // The read that does not return has begun.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(qEnvironmentVariable("PALLARIX_STUCK_MARK")),
+                                 kHangMs);
+        QTRY_COMPARE_WITH_TIMEOUT(entries.names(), listed, kHangMs);
         IConfigureService::instance()->set(&ISettings::photoPath, m_root->filePath("captures/"));
         VisualizerData job;
         job.image = IOpencvApi::cvMat2Image(picturePage());
@@ -356,7 +374,7 @@ private slots:
         QCOMPARE(recorder.errors, QList<IImageTansformThread::ErrorCode>());
         QCOMPARE(folderEntries(appSettings().photoPath), QStringList { "img0001.png" });
         QVERIFY(!cv::imread((appSettings().photoPath + "img0001.png").toStdString()).empty());
-        QCOMPARE(entries.names(), QStringList { "hung0001.jpg" });
+        QCOMPARE(entries.names(), listed);
         // The end leaves the read and the pipeline ends, well within the stall's bound.
         const bool ended = pipeline->finishWork(IImageTansformThread::kEndStallMs);
         if (!ended)

@@ -1,8 +1,10 @@
-// Test stand-in for a file on a network share that went away, preloaded into a program
-// (LD_PRELOAD): the first read of a file named $PALLARIX_STUCK_READ never returns. The
-// reading thread writes "stuck <path>" on standard error and then blocks in the kernel, in a
-// read of a pipe that nobody writes to, as a read of a hung share does. Other reads pass.
+// Test stand-in for a file or folder on a network share that went away, preloaded into a
+// program (LD_PRELOAD): a read of a file, or the opening of a folder, named
+// $PALLARIX_STUCK_READ never returns. The first such thread writes "stuck <path>" on standard
+// error (and makes the file $PALLARIX_STUCK_MARK when it is set) and then blocks in the kernel,
+// in a read of a pipe that nobody writes to, as a read of a hung share does. Other reads pass.
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -44,12 +46,9 @@ bool hangs(int fd, char *path, size_t size)
     return base && std::strcmp(base + 1, name) == 0;
 }
 
-// Blocks for good when fd is that file.
-void hangIfStuck(int fd)
+// Blocks for good, after saying so, in a read of path.
+[[noreturn]] void hang(const char *path)
 {
-    char path[4096];
-    if (!hangs(fd, path, sizeof path))
-        return;
     static std::atomic<bool> said { false };
     int ends[2];
     if (::pipe(ends) != 0)
@@ -59,15 +58,50 @@ void hangIfStuck(int fd)
         const int n = std::snprintf(line, sizeof line, "stuck %s\n", path);
         if (::write(2, line, size_t(n)) != n)
             std::abort();
+        const char *mark = std::getenv("PALLARIX_STUCK_MARK");
+        if (mark && *mark)
+            ::close(::open(mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
     }
     char byte;
     for (;;)
         realRead()(ends[0], &byte, 1); // the write end stays open: never returns
 }
 
+// Blocks for good when fd is that file.
+void hangIfStuck(int fd)
+{
+    char path[4096];
+    if (hangs(fd, path, sizeof path))
+        hang(path);
+}
+
+// Blocks for good when path names that folder (trailing slashes ignored).
+void hangIfStuckFolder(const char *path)
+{
+    static const char *const name = std::getenv("PALLARIX_STUCK_READ");
+    if (!name || !*name || !path)
+        return;
+    size_t end = std::strlen(path);
+    while (end > 1 && path[end - 1] == '/')
+        --end;
+    size_t start = end;
+    while (start > 0 && path[start - 1] != '/')
+        --start;
+    if (end - start == std::strlen(name) && std::strncmp(path + start, name, end - start) == 0)
+        hang(path);
+}
+
 } // namespace
 
 extern "C" {
+
+DIR *opendir(const char *path)
+{
+    using OpendirFn = DIR *(*)(const char *);
+    static const auto real = reinterpret_cast<OpendirFn>(dlsym(RTLD_NEXT, "opendir"));
+    hangIfStuckFolder(path);
+    return real(path);
+}
 
 ssize_t read(int fd, void *buffer, size_t count)
 {

@@ -306,7 +306,7 @@ private slots:
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QString lines = QString::fromUtf8(log.readAll());
         // The listing's read is left after its short grace; the pipeline itself ends.
-        QVERIFY2(lines.contains("a listed picture's read has not returned")
+        QVERIFY2(lines.contains("a File list read has not returned")
                      && lines.contains("the read is left running and the pipeline ends without "
                                        "it: \""
                                        + photo + "/img0002.jpg"),
