@@ -2,6 +2,7 @@
 // BGRA): each gives its page at full size, and none makes the process's resident peak reach
 // 2 GB, the picture included.
 #include "../document/deskgallery.h"
+#include "../largestpicture.h"
 
 #include "ortelio/ortelio.h"
 
@@ -10,25 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <malloc.h>
 #include <string>
 
 namespace {
-
-const cv::Size kLargest(14600, 8212); // 119.9 MP
-constexpr double kPeakLimitMb = 2048.0;
-
-double statusMb(const char *field)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stod(line.substr(std::strlen(field))) / 1024.0;
-    return 0.0;
-}
 
 // A gallery photograph of a page on a wooden desk under warm light, enlarged.
 cv::Mat enlarged(bool alpha)
@@ -39,7 +24,7 @@ cv::Mat enlarged(bool alpha)
         if (std::string(r.name) != "warm_darkwood")
             continue;
         cv::RNG rng(8200 + static_cast<int>(i));
-        cv::resize(deskgallery::make(r, rng).picture, out, kLargest, 0, 0, cv::INTER_CUBIC);
+        cv::resize(deskgallery::make(r, rng).picture, out, largest::kSize, 0, 0, cv::INTER_CUBIC);
     }
     if (alpha)
         cv::cvtColor(out, out, cv::COLOR_BGR2BGRA);
@@ -68,17 +53,14 @@ TEST_P(ColourLargest, EveryModeStaysUnderTwoGigabytes)
     const cv::Mat picture = enlarged(GetParam());
     ASSERT_LE(static_cast<double>(picture.total()), 120e6);
     for (const Mode &m : kModes) {
-        // Memory freed by the mode before is handed back first: what the process holds.
-        malloc_trim(0);
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const double before = statusMb("VmRSS:");
+        const double before = largest::resetPeak();
         cv::Mat page = m.run(picture);
-        const double peak = statusMb("VmHWM:");
+        const double peak = largest::statusMb("VmHWM:");
         std::printf("%-24s %s: resident %.0f MB before, peak %.0f MB\n", m.name,
                     GetParam() ? "BGRA" : "BGR", before, peak);
         EXPECT_EQ(page.size(), picture.size()) << m.name;
         EXPECT_TRUE(m.type < 0 || page.type() == m.type) << m.name;
-        EXPECT_LT(peak, kPeakLimitMb) << m.name;
+        EXPECT_LT(peak, largest::kPeakLimitMb) << m.name;
     }
 }
 

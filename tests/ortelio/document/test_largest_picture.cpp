@@ -2,6 +2,7 @@
 // page on a dark wooden desk enlarged to 14600 x 8212, 8-bit BGR and BGRA. The page is found
 // where it lies (corners within the gallery's 20 pixels at 1080p, scaled), and no export
 // makes the process's resident peak reach 2 GB, the picture included.
+#include "../largestpicture.h"
 #include "deskgallery.h"
 
 #include "ortelio/ortelio.h"
@@ -11,34 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <functional>
-#include <malloc.h>
 #include <string>
 
 namespace {
-
-const cv::Size kLargest(14600, 8212); // 119.9 MP, the gallery's 16:9
-constexpr double kPeakLimitMb = 2048.0;
-
-double statusMb(const char *field)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stod(line.substr(std::strlen(field))) / 1024.0;
-    return 0.0;
-}
-
-// Memory freed by the export before is handed back first: the peak from what the process
-// holds.
-void resetPeak()
-{
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 struct Large
 {
@@ -56,8 +33,8 @@ Large enlarged(bool alpha)
             continue;
         cv::RNG rng(8200 + static_cast<int>(i));
         const deskgallery::Scene s = deskgallery::make(r, rng);
-        out.k = static_cast<float>(kLargest.width) / s.picture.cols;
-        cv::resize(s.picture, out.picture, kLargest, 0, 0, cv::INTER_CUBIC);
+        out.k = static_cast<float>(largest::kSize.width) / s.picture.cols;
+        cv::resize(s.picture, out.picture, largest::kSize, 0, 0, cv::INTER_CUBIC);
         for (int c = 0; c < 4; ++c)
             out.page[c]
                 = (s.pages[0][c] + cv::Point2f(0.5f, 0.5f)) * out.k - cv::Point2f(0.5f, 0.5f);
@@ -155,15 +132,14 @@ TEST_P(LargestPicture, EveryDocumentExportStaysUnderTwoGigabytes)
     const Large l = enlarged(GetParam());
     ASSERT_LE(static_cast<double>(l.picture.total()), 120e6);
     for (const Export &e : kExports) {
-        resetPeak();
-        const double before = statusMb("VmRSS:");
+        const double before = largest::resetPeak();
         std::string why;
         const bool right = e.run(l, &why);
-        const double peak = statusMb("VmHWM:");
+        const double peak = largest::statusMb("VmHWM:");
         std::printf("%-22s %s: resident %.0f MB before, peak %.0f MB; %s\n", e.name,
                     GetParam() ? "BGRA" : "BGR", before, peak, why.c_str());
         EXPECT_TRUE(right) << e.name << ": " << why;
-        EXPECT_LT(peak, kPeakLimitMb) << e.name;
+        EXPECT_LT(peak, largest::kPeakLimitMb) << e.name;
     }
 }
 
