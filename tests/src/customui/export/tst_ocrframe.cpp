@@ -28,6 +28,25 @@
 
 using namespace outputtest;
 
+namespace {
+
+// Two lines of a letter in a serif face, large enough to read at once.
+QImage letterPage()
+{
+    QImage page(1240, 500, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    QFont font("Liberation Serif");
+    font.setPixelSize(50);
+    painter.setFont(font);
+    painter.drawText(100, 150, "Dear Ms Thompson,");
+    painter.drawText(100, 250, "the chairs arrive on Monday.");
+    painter.end();
+    return page;
+}
+
+} // namespace
+
 class TestOcrFrame : public QObject
 {
     Q_OBJECT
@@ -153,16 +172,7 @@ private slots:
         QDir().mkpath(folder);
         IConfigureService::instance()->set(&ISettings::documentPath, folder + '/');
         const QString letter = m_home.filePath("letter.jpg");
-        QImage page(1240, 500, QImage::Format_RGB32);
-        page.fill(Qt::white);
-        {
-            QPainter painter(&page);
-            QFont font("Liberation Serif");
-            font.setPixelSize(50);
-            painter.setFont(font);
-            painter.drawText(100, 150, "Dear Ms Thompson,");
-            painter.drawText(100, 250, "the chairs arrive on Monday.");
-        }
+        const QImage page = letterPage();
         QVERIFY(page.save(letter, nullptr, 90));
         QFile older(folder + "/letter.txt");
         QVERIFY(older.open(QIODevice::WriteOnly));
@@ -297,16 +307,7 @@ private slots:
         blank.fill(QColor(248, 247, 243));
         const QString blankPath = folder + "/blank.jpg";
         QVERIFY(blank.save(blankPath, nullptr, 90));
-        QImage page(1240, 500, QImage::Format_RGB32);
-        page.fill(Qt::white);
-        {
-            QPainter painter(&page);
-            QFont font("Liberation Serif");
-            font.setPixelSize(50);
-            painter.setFont(font);
-            painter.drawText(100, 150, "Dear Ms Thompson,");
-            painter.drawText(100, 250, "the chairs arrive on Monday.");
-        }
+        const QImage page = letterPage();
         const QString letter = folder + "/letter.jpg";
         QVERIFY(page.save(letter, nullptr, 90));
         QStringList notes;
