@@ -5,7 +5,8 @@ names the pages as the title bar shows them.
 A path is a code span (`...`) or a Markdown link target that starts with one of the source
 tree's top folders or names a file at its root. Placeholders (<...>) and options end the
 checked part; a glob (*) must match at least one file. Paths under build/ name what the build
-makes and are checked only where the build folder is given and the path names a program.
+makes and are checked only where the build folder is given and the path names a program (the
+bench_* programs only where that build makes benchmarks).
 
 check_doc_paths.py <source dir> [<build dir>]
 """
@@ -56,9 +57,21 @@ def unnamed_pages(source):
             if f"**{page}**" not in readme]
 
 
+def makes_benchmarks(build):
+    """Whether the build folder's configuration builds the bench_* programs."""
+    try:
+        with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8") as f:
+            cache = f.read()
+    except OSError:
+        return True
+    return not re.search(r"^PALLARIX_BUILD_BENCHMARKS:BOOL=(OFF|FALSE|NO|0)$", cache,
+                         re.M | re.I)
+
+
 def main():
     source = sys.argv[1]
     build = sys.argv[2] if len(sys.argv) > 2 else None
+    benchmarks = build is not None and makes_benchmarks(build)
     docs = ["README.md"] + sorted(
         os.path.relpath(p, source) for p in glob.glob(os.path.join(source, "docs", "*.md")))
     docs += ["bench/README.md"]
@@ -78,6 +91,8 @@ def main():
             elif word.endswith(".md") and (word.startswith("../") or "/" not in word):
                 path = os.path.normpath(os.path.join(base, word))
             elif build and re.fullmatch(r"build/bin/[\w.-]+", word):
+                if word.startswith("build/bin/bench_") and not benchmarks:
+                    continue
                 if not os.path.exists(os.path.join(build, word[len("build/"):])):
                     missing.append(f"{doc}: {raw}")
                 checked += 1
