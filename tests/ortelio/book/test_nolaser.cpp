@@ -23,6 +23,12 @@
 #include <tuple>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's count of the bytes its allocator has handed out and not had back
+// (GCC ships no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace {
 
 using namespace pagemeasure;
@@ -423,9 +429,14 @@ bool samePicture(const cv::Mat &a, const cv::Mat &b)
     return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0.0;
 }
 
-// The process's resident bytes once the allocator has given back what it can.
-size_t residentAfterTrim()
+// The bytes the process holds: its resident set once the allocator has given back what it
+// can; under AddressSanitizer, whose quarantine keeps freed blocks resident, the bytes its
+// allocator has handed out and not had back.
+size_t heldBytes()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
     malloc_trim(0);
     long pages = 0, resident = 0;
     if (FILE *f = std::fopen("/proc/self/statm", "r")) {
@@ -434,6 +445,7 @@ size_t residentAfterTrim()
         std::fclose(f);
     }
     return static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+#endif
 }
 
 struct KeptCase
@@ -457,14 +469,14 @@ TEST_P(KeptPictures, EmptyPhotoFreesThemAndTheNextPagesAreTheSame)
     const int isCot = c.hands == 2 ? 1 : 0;
     const Output before = runExport(s.photo, c.splitPages, 0, 1, isCot);
     ASSERT_EQ(before.code, 0);
-    const size_t kept = residentAfterTrim();
+    const size_t kept = heldBytes();
     cv::Mat whole, left, right;
     int info[2] = { 7, 7 };
     EXPECT_EQ(bookSpreadNoLaser(cv::Mat(), whole, left, right, c.splitPages, info, 0, 1, isCot),
               -1);
     EXPECT_TRUE(whole.empty() && left.empty() && right.empty());
     EXPECT_EQ(info[0], 7);
-    const size_t freed = residentAfterTrim();
+    const size_t freed = heldBytes();
     const size_t photoBytes = s.photo.total() * s.photo.elemSize();
     EXPECT_GE(kept, freed + 2 * photoBytes)
         << "kept " << (kept >> 20) << " MB, after the empty call " << (freed >> 20) << " MB";
