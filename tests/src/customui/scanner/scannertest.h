@@ -65,7 +65,7 @@ inline bool openScanner(const QString &extra = QString(), int fps = 10)
 }
 
 // Photo folder of a scenario (kept under build/test-output/scanner/<scenario>), one per data
-// row: the rows of a function may run as tests of their own, side by side.
+// row: the rows of a function may run in programs of their own, side by side.
 inline QString useScenario(const QString &scenario)
 {
     QString name = scenario;
