@@ -47,6 +47,15 @@ struct Page
     int take = -1; // Take Pictures
 };
 
+// After each test: no answer left waiting for a dialog, the File Processing page shown and
+// the one camera of kRow plugged in.
+inline void cleanup()
+{
+    pagetest::dropAnswers();
+    pagetest::switchPage(IBaseFrame::DOCUMENT);
+    pagetest::setCameras({ { QStringLiteral("a"), kRow } });
+}
+
 inline Page pageOf(int token)
 {
     MainFrame *frame = pagetest::frame();

@@ -9,12 +9,7 @@ class TestCameraLossLost : public QObject
 {
     Q_OBJECT
 private slots:
-    void cleanup()
-    {
-        pagetest::dropAnswers();
-        pagetest::switchPage(IBaseFrame::DOCUMENT);
-        pagetest::setCameras({ { QStringLiteral("a"), kRow } });
-    }
+    void cleanup() { cameraloss::cleanup(); }
 
     // A camera lost while streaming: the notice, capture off (button, hotkey, timed shot) and no
     // frozen picture saved; a page switch with the camera back brings capture back.

@@ -9,12 +9,7 @@ class TestCameraLossOpen : public QObject
 {
     Q_OBJECT
 private slots:
-    void cleanup()
-    {
-        pagetest::dropAnswers();
-        pagetest::switchPage(IBaseFrame::DOCUMENT);
-        pagetest::setCameras({ { QStringLiteral("a"), kRow } });
-    }
+    void cleanup() { cameraloss::cleanup(); }
 
     // An open that fails says which failure it is and that it is tried again, with capture off;
     // the camera opens by itself once it is free. Toasts keep clear of the notice and of the

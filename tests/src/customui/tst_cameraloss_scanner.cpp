@@ -9,12 +9,7 @@ class TestCameraLossScanner : public QObject
 {
     Q_OBJECT
 private slots:
-    void cleanup()
-    {
-        pagetest::dropAnswers();
-        pagetest::switchPage(IBaseFrame::DOCUMENT);
-        pagetest::setCameras({ { QStringLiteral("a"), kRow } });
-    }
+    void cleanup() { cameraloss::cleanup(); }
 
     // A laser book scan on a camera gone silent: no frame comes after the lamp, so the camera
     // is never armed (its laser stays off) and the scan fails: said, no file. (An armed

@@ -9,12 +9,7 @@ class TestCameraLossSeries : public QObject
 {
     Q_OBJECT
 private slots:
-    void cleanup()
-    {
-        pagetest::dropAnswers();
-        pagetest::switchPage(IBaseFrame::DOCUMENT);
-        pagetest::setCameras({ { QStringLiteral("a"), kRow } });
-    }
+    void cleanup() { cameraloss::cleanup(); }
 
     // A series running when the camera is lost stops (its end dialog, when it took pictures,
     // is answered) and takes no more pictures.
