@@ -71,6 +71,12 @@ cat >"$work/start.sh" <<SCRIPT
 export XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache"
 export XDG_RUNTIME_DIR="$home/runtime" QT_QPA_PLATFORM=xcb PALLARIX_SYNTHETIC_CAMERA=1
 unset LD_LIBRARY_PATH
+# On a busy machine the server may take a while to take connections.
+for i in \$(seq 1 300); do
+    xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.1
+done
+xdpyinfo >/dev/null 2>&1 || { echo "the X server at \$DISPLAY does not answer"; exit 1; }
 log="$home/data/Pallarix/Pallarix/log/log_\$(date +%Y%m%d).txt"
 "$root/usr/bin/pallarix" >"$work/stdout" 2>&1 &
 pid=\$!
@@ -94,5 +100,7 @@ grep -q "language: .*\"$root/usr/share/pallarix/Lang/2052.qm\" true true" "\$log
     || { echo "texts not read from the installed share/pallarix"; grep "language:" "\$log"; exit 1; }
 [ \$code -eq 0 ] || { echo "exit code \$code after SIGTERM"; cat "$work/stdout"; exit 1; }
 SCRIPT
-xvfb-run -a -s "-screen 0 1920x1080x24" sh "$work/start.sh" || fail "the installed program"
+# A display number of its own choosing: other tests' xvfb-run -a start looking at 99.
+xvfb-run -a -n $((200 + $$ % 600)) -s "-screen 0 1920x1080x24" sh "$work/start.sh" \
+    || fail "the installed program"
 echo "package $(basename "$deb") checked and started"
