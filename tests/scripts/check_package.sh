@@ -100,7 +100,9 @@ grep -q "language: .*\"$root/usr/share/pallarix/Lang/2052.qm\" true true" "\$log
     || { echo "texts not read from the installed share/pallarix"; grep "language:" "\$log"; exit 1; }
 [ \$code -eq 0 ] || { echo "exit code \$code after SIGTERM"; cat "$work/stdout"; exit 1; }
 SCRIPT
-# A display number of its own choosing: other tests' xvfb-run -a start looking at 99.
-xvfb-run -a -n $((200 + $$ % 600)) -s "-screen 0 1920x1080x24" sh "$work/start.sh" \
+# A display number of its own choosing: other tests' xvfb-run -a start looking at 99. The
+# server keeps running when the check above disconnects (an X server resets when its last
+# client leaves, and refuses connections meanwhile).
+xvfb-run -a -n $((200 + $$ % 600)) -s "-screen 0 1920x1080x24 -noreset" sh "$work/start.sh" \
     || fail "the installed program"
 echo "package $(basename "$deb") checked and started"
