@@ -10,7 +10,7 @@ namespace {
 // when files are chosen in the list. The field reads '"' as the quotes around each of several
 // names and would select whatever the pieces of a name with a '"' in it name (another file,
 // or the folder itself, which then opens in place of the file): a '"' shows as a full-width
-// quotation mark, which names nothing there, and a line break as its control picture. The
+// quotation mark, which names nothing there, and a line break as a return symbol. The
 // files chosen are the list's, by their real paths.
 class ChoosableNames final : public QIdentityProxyModel
 {
@@ -24,7 +24,7 @@ public:
             return value;
         QString name = value.toString();
         name.replace(QLatin1Char('"'), QChar(0xFF02))
-            .replace(QLatin1Char('\n'), QChar(0x2424))
+            .replace(QLatin1Char('\n'), QChar(0x23CE))
             .replace(QLatin1Char('\r'), QChar(0x240D));
         return name;
     }
