@@ -6,7 +6,9 @@
 //
 //     build/bin/bench_book_grid
 //
-// BOOK_GRID_THREADS: cases run side by side (default 4); BOOK_GRID_GROUP: one class only.
+// BOOK_GRID_THREADS: cases run side by side (default 4); BOOK_GRID_GROUP: one class only;
+// BOOK_GRID_MATCH: cases whose name holds this text; BOOK_GRID_READ=0: no text recognition
+// (pages and their geometry only, a few times faster).
 #include "bookgrid.h"
 
 #include <benchmark/benchmark.h>
@@ -26,6 +28,8 @@ struct Tally
 {
     int cases = 0;
     int giving = 0;
+    int wanting = 0; // cases that should give pages (not a book off the frame)
+    int right = 0; // pages where pages are wanted, a refusal where the book is off the frame
     int laserRefused = 0; // laser cases whose laser path gave no pages
     int pages = 0;
     int bent = 0; // rules more than 3 px from straight
@@ -41,6 +45,8 @@ void add(Tally &t, const bookgrid::Result &r)
 {
     ++t.cases;
     t.giving += r.gives();
+    t.wanting += !r.offFrame;
+    t.right += r.right();
     t.laserRefused += r.laserCode != 99 && r.laserCode != 0;
     for (const bookgrid::PageMeasure &p : r.pages) {
         ++t.pages;
@@ -61,6 +67,14 @@ void BM_BookGrid(benchmark::State &state)
         cases.erase(std::remove_if(cases.begin(), cases.end(),
                                    [&](const bookgrid::Case &c) { return c.group != group; }),
                     cases.end());
+    if (const char *match = std::getenv("BOOK_GRID_MATCH"))
+        cases.erase(std::remove_if(cases.begin(), cases.end(),
+                                   [&](const bookgrid::Case &c) {
+                                       return c.name.find(match) == std::string::npos;
+                                   }),
+                    cases.end());
+    const char *readEnv = std::getenv("BOOK_GRID_READ");
+    const bool read = readEnv == nullptr || std::atoi(readEnv) != 0;
     std::vector<bookgrid::Result> results(cases.size());
     const char *env = std::getenv("BOOK_GRID_THREADS");
     const int threads = env ? std::max(1, std::atoi(env)) : 4;
@@ -71,7 +85,7 @@ void BM_BookGrid(benchmark::State &state)
             pool.emplace_back([&] {
                 cv::setNumThreads(1);
                 for (size_t i = next++; i < cases.size(); i = next++) {
-                    results[i] = bookgrid::run(cases[i]);
+                    results[i] = bookgrid::run(cases[i], read);
                     std::fprintf(stderr, "case %zu of %zu: %s\n", i + 1, cases.size(),
                                  cases[i].name.c_str());
                 }
@@ -88,7 +102,8 @@ void BM_BookGrid(benchmark::State &state)
         add(groups[cases[i].group], r);
         add(all, r);
         if (r.pages.empty())
-            std::printf("%-36s %4d %5d\n", cases[i].name.c_str(), r.code, 0);
+            std::printf("%-36s %4d %5d  (book size %.3f)\n", cases[i].name.c_str(), r.code, 0,
+                        r.bookSize);
         if (r.laserCode != 99 && r.laserCode != 0)
             std::printf("%-36s laser path %d, from the photo alone %d\n", cases[i].name.c_str(),
                         r.laserCode, r.code);
@@ -99,7 +114,8 @@ void BM_BookGrid(benchmark::State &state)
     }
     const auto report = [&](const std::string &prefix, const Tally &t) {
         state.counters[prefix + "cases"] = t.cases;
-        state.counters[prefix + "giving_pct"] = 100.0 * t.giving / std::max(1, t.cases);
+        state.counters[prefix + "giving_pct"] = 100.0 * t.giving / std::max(1, t.wanting);
+        state.counters[prefix + "right_pct"] = 100.0 * t.right / std::max(1, t.cases);
         state.counters[prefix + "pages"] = t.pages;
         state.counters[prefix + "laser_refused"] = t.laserRefused;
         state.counters[prefix + "bent"] = t.bent;
@@ -111,17 +127,19 @@ void BM_BookGrid(benchmark::State &state)
         state.counters[prefix + "raw_accuracy"] = t.pages ? t.rawAccuracy / t.pages : 0.0;
     };
     report("", all);
-    std::printf("\n%-10s %5s %7s %5s %5s %6s %7s %4s %5s %6s %6s\n", "class", "cases", "giving",
-                "pages", "bent", "turned", "foreign", "cut", "worse", "acc", "raw");
-    for (const auto &[group, t] : groups)
-        std::printf("%-10s %5d %6.0f%% %5d %5d %6d %7d %4d %5d %6.3f %6.3f\n", group.c_str(),
-                    t.cases, 100.0 * t.giving / std::max(1, t.cases), t.pages, t.bent, t.turned,
-                    t.foreign, t.cut, t.lessReadable, t.pages ? t.accuracy / t.pages : 0.0,
+    // giving: of the cases that want pages; right: pages, or a refusal off the frame.
+    std::printf("\n%-10s %5s %7s %6s %5s %5s %6s %7s %4s %5s %6s %6s\n", "class", "cases", "giving",
+                "right", "pages", "bent", "turned", "foreign", "cut", "worse", "acc", "raw");
+    const auto line = [](const std::string &name, const Tally &t) {
+        std::printf("%-10s %5d %6.0f%% %5.0f%% %5d %5d %6d %7d %4d %5d %6.3f %6.3f\n", name.c_str(),
+                    t.cases, 100.0 * t.giving / std::max(1, t.wanting),
+                    100.0 * t.right / std::max(1, t.cases), t.pages, t.bent, t.turned, t.foreign,
+                    t.cut, t.lessReadable, t.pages ? t.accuracy / t.pages : 0.0,
                     t.pages ? t.rawAccuracy / t.pages : 0.0);
-    std::printf("%-10s %5d %6.0f%% %5d %5d %6d %7d %4d %5d %6.3f %6.3f\n", "all", all.cases,
-                100.0 * all.giving / std::max(1, all.cases), all.pages, all.bent, all.turned,
-                all.foreign, all.cut, all.lessReadable, all.pages ? all.accuracy / all.pages : 0.0,
-                all.pages ? all.rawAccuracy / all.pages : 0.0);
+    };
+    for (const auto &[group, t] : groups)
+        line(group, t);
+    line("all", all);
     std::fflush(stdout);
 }
 BENCHMARK(BM_BookGrid)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -5,7 +5,9 @@
 // case gives pages or not; each page is measured: its rules' largest distance from straight,
 // a dark strip (base, band, spine shadow) along a side, the other page's paper inside it past
 // a shadow, text cut at a side, and Tesseract's character accuracy beside the unflattened
-// half's. The CI test runs a few cases; bench_book_grid runs the grid.
+// half's. A book is framed as a user frames it, base showing about it (a strongly curled page
+// rises towards the camera and grows); a few cases run off the frame on purpose, and there a
+// refusal is the right answer. The CI test runs a few cases; bench_book_grid runs the grid.
 #pragma once
 
 #include "../laser/laserscene.h"
@@ -38,6 +40,11 @@ struct Case
     int laserType = -1; // the laser path of this machine type instead of the photo alone
     float laserCurl = 1.0f;
     float laserTurn = 0.0f; // degrees, the book turned on the base under the lasers
+    // As a user frames it: the book made smaller until base shows about it on every side
+    // (a strongly curled page rises towards the camera and grows past the frame).
+    bool inFrame = true;
+    // The book runs off the frame on purpose: no page can be whole, a refusal is right.
+    bool offFrame = false;
 };
 
 struct PageMeasure
@@ -57,7 +64,11 @@ struct Result
     int laserCode = 99; // the laser path's own code, before the photo alone was tried
     int pagesWanted = 2;
     std::vector<PageMeasure> pages;
+    bool offFrame = false;
+    double bookSize = 1.0; // the scene's book size, after framing
     bool gives() const { return code == 0 && static_cast<int>(pages.size()) == pagesWanted; }
+    // What the user should get: pages, or a refusal for a book off the frame.
+    bool right() const { return offFrame ? code != 0 : gives(); }
     // A page the user should not get: rules bent, the turn, foreign stuff, cut, less readable.
     bool clean(double rulesLimit = 3.0, double accuracySlack = 0.0) const
     {
@@ -229,10 +240,46 @@ inline std::mutex &libraryLock()
     return lock;
 }
 
-// Runs one case; read: measure text accuracy too (Tesseract, about a second a page).
-inline Result run(const Case &c, bool read = true)
+// Whether paper (bright, about neutral) lies on a border of the photo.
+inline bool paperOnBorder(const cv::Mat &photo)
 {
+    const auto paper = [&](int y, int x) {
+        const cv::Vec3b p = photo.at<cv::Vec3b>(y, x);
+        return std::min({ p[0], p[1], p[2] }) > 120 && std::abs(p[0] - p[2]) < 40;
+    };
+    for (int x = 0; x < photo.cols; ++x)
+        if (paper(0, x) || paper(photo.rows - 1, x))
+            return true;
+    for (int y = 0; y < photo.rows; ++y)
+        if (paper(y, 0) || paper(y, photo.cols - 1))
+            return true;
+    return false;
+}
+
+// The case's scene: for a case framed in the frame, its book made smaller by steps of 5 %
+// until no paper lies on the photo's border (bright things at the edge left out of the test).
+inline Case framed(const Case &c)
+{
+    Case out = c;
+    if (!c.inFrame || c.offFrame || c.laserType >= 0)
+        return out;
+    for (int step = 0; step < 30; ++step) {
+        realtext::Options o = out.scene;
+        o.edge = bookscene::Options::Edge::None;
+        if (!paperOnBorder(realtext::make(o).photo))
+            break;
+        out.scene.size *= 0.95;
+    }
+    return out;
+}
+
+// Runs one case; read: measure text accuracy too (Tesseract, about a second a page).
+inline Result run(const Case &given, bool read = true)
+{
+    const Case c = framed(given);
     Result r;
+    r.offFrame = c.offFrame;
+    r.bookSize = c.scene.size;
     r.pagesWanted = c.splitPages ? (c.scene.singlePage ? 1 : 2) : 1;
     cv::Mat whole, left, right;
     int info[2] = { 0, 0 };
@@ -430,6 +477,14 @@ inline std::vector<Case> grid(cv::Size photo = cv::Size(2000, 1500))
             c.laserCurl = curl;
             c.laserTurn = turn;
         }
+    // A book running off the frame (a strong curl at full size): its pages can't be whole.
+    for (const auto &[fill, curl] : { std::pair { 0.78, 0.9 }, std::pair { 0.95, 0.8 } }) {
+        realtext::Options o;
+        o.size = sizeForFill(fill);
+        o.curl = curl;
+        Case &c = add("offframe", fmt("fill%.2f_curl%.1f", fill, curl), o);
+        c.offFrame = true;
+    }
     return cases;
 }
 

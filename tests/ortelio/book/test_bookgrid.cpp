@@ -80,6 +80,29 @@ TEST(PageMeasures, FindBaseOtherPageAndCutPrint)
     EXPECT_GE(bookgrid::rulesFromStraight(bent, &turn), 4.0);
 }
 
+// Framing as a user does: a book curled so strongly that its pages rise past the frame is made
+// smaller until base shows about it on every side; a book already inside is left as it is, and
+// a case meant to run off the frame too.
+TEST(Framing, StrongCurlIsMadeSmallerUntilBaseShowsAbout)
+{
+    bookgrid::Case curled;
+    curled.scene.photo = cv::Size(1600, 1200);
+    curled.scene.curl = 0.9;
+    curled.scene.seed = 77;
+    ASSERT_TRUE(bookgrid::paperOnBorder(realtext::make(curled.scene).photo));
+    const bookgrid::Case framed = bookgrid::framed(curled);
+    EXPECT_LT(framed.scene.size, 0.9);
+    EXPECT_GT(framed.scene.size, 0.5);
+    EXPECT_FALSE(bookgrid::paperOnBorder(realtext::make(framed.scene).photo));
+
+    bookgrid::Case gentle = curled;
+    gentle.scene.curl = 0.15;
+    EXPECT_EQ(bookgrid::framed(gentle).scene.size, 1.0);
+    bookgrid::Case off = curled;
+    off.offFrame = true;
+    EXPECT_EQ(bookgrid::framed(off).scene.size, 1.0);
+}
+
 // Cases of the grid at 1600 x 1200: each gives its pages, and every page returned has straight
 // rules and neither base nor shadow nor the other page along a side.
 struct GridCase
