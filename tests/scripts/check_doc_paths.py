@@ -5,8 +5,8 @@ names the pages as the title bar shows them.
 A path is a code span (`...`) or a Markdown link target that starts with one of the source
 tree's top folders or names a file at its root. Placeholders (<...>) and options end the
 checked part; a glob (*) must match at least one file. Paths under build/ name what the build
-makes and are checked only where the build folder is given and the path names a program (the
-bench_* programs only where that build makes benchmarks).
+makes and are checked only where the build folder is given and the path names a program its
+Ninja file makes, built yet or not (the bench_* programs only where that build makes benchmarks).
 
 check_doc_paths.py <source dir> [<build dir>]
 """
@@ -68,10 +68,26 @@ def makes_benchmarks(build):
                          re.M | re.I)
 
 
+def made_programs(build):
+    """The programs the build folder's Ninja file makes, built yet or not; None without one."""
+    try:
+        with open(os.path.join(build, "build.ninja"), encoding="utf-8") as f:
+            lines = f.read().splitlines()
+    except OSError:
+        return None
+    made = set()
+    for line in lines:
+        if line.startswith("build "):
+            outputs = line[len("build "):].split(":", 1)[0]
+            made.update(o for o in outputs.split() if o.startswith("bin/"))
+    return made
+
+
 def main():
     source = sys.argv[1]
     build = sys.argv[2] if len(sys.argv) > 2 else None
     benchmarks = build is not None and makes_benchmarks(build)
+    made = made_programs(build) if build else None
     docs = ["README.md"] + sorted(
         os.path.relpath(p, source) for p in glob.glob(os.path.join(source, "docs", "*.md")))
     docs += ["bench/README.md"]
@@ -93,7 +109,12 @@ def main():
             elif build and re.fullmatch(r"build/bin/[\w.-]+", word):
                 if word.startswith("build/bin/bench_") and not benchmarks:
                     continue
-                if not os.path.exists(os.path.join(build, word[len("build/"):])):
+                program = word[len("build/"):]
+                if made is not None:
+                    known = program in made
+                else:
+                    known = os.path.exists(os.path.join(build, program))
+                if not known:
                     missing.append(f"{doc}: {raw}")
                 checked += 1
                 continue
