@@ -38,6 +38,21 @@ struct Line
     std::vector<std::pair<float, float>> course;
     // Length-weighted moments of the segments' points, for the fit.
     double w = 0, sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
+    // Where the picture steps across the line the way its segments do, pixel by pixel along
+    // it from position first: stepped[k] counts the marks before position first + k (trace).
+    float first = 0.0f;
+    std::vector<int> stepped;
+
+    // How much of [from, to] (positions along u) the picture steps across the line.
+    float steps(float from, float to) const
+    {
+        if (stepped.size() < 2)
+            return 0.0f;
+        const int last = static_cast<int>(stepped.size()) - 1;
+        const int a = std::clamp(static_cast<int>(std::ceil(from - first)), 0, last);
+        const int b = std::clamp(static_cast<int>(std::floor(to - first)) + 1, 0, last);
+        return b > a ? static_cast<float>(stepped[b] - stepped[a]) : 0.0f;
+    }
 
     void add(const cv::Vec4f &s, float length)
     {
@@ -80,6 +95,80 @@ struct Line
         return std::fabs(cross(q - p, u)) - 0.015f * std::fabs((q - p).dot(u));
     }
 };
+
+// Grey at q by bilinear interpolation (q at least a pixel inside the picture).
+float greyAt(const cv::Mat &grey, cv::Point2f q)
+{
+    const int x = static_cast<int>(q.x), y = static_cast<int>(q.y);
+    const float fx = q.x - x, fy = q.y - y;
+    const uchar *r0 = grey.ptr<uchar>(y) + x;
+    const uchar *r1 = grey.ptr<uchar>(y + 1) + x;
+    return (r0[0] * (1.0f - fx) + r0[1] * fx) * (1.0f - fy)
+        + (r1[0] * (1.0f - fx) + r1[1] * fx) * fy;
+}
+
+// Smallest grey step across a line (over two pixels, smoothed picture) that still shows a
+// page's edge: paper against a desk of its own shade leaves a step of a few levels and the
+// contact shadow; the smoothed sensor noise steps by one or two.
+constexpr float kFaintStep = 5.0f;
+
+// Follows line l across the smoothed grey picture pixel by pixel and marks where the
+// picture steps across it, the step peaking on the line and not a pixel or more beside it,
+// the same way round as over most of its segments: the page's edge goes on where its
+// segments break off (against a desk's light patches, say), print or a cloth's stripes
+// across it step along it instead.
+void trace(Line &l, const cv::Mat &smooth)
+{
+    // The line's stretch at least five pixels inside the picture.
+    float lo = -1e9f, hi = 1e9f;
+    const float bounds[2][2] = { { 5.0f, smooth.cols - 6.0f }, { 5.0f, smooth.rows - 6.0f } };
+    for (int k = 0; k < 2; ++k) {
+        const float p = k == 0 ? l.p.x : l.p.y, u = k == 0 ? l.u.x : l.u.y;
+        if (std::fabs(u) < 1e-6f) {
+            if (p < bounds[k][0] || p > bounds[k][1])
+                return;
+            continue;
+        }
+        const float a = (bounds[k][0] - p) / u, b = (bounds[k][1] - p) / u;
+        lo = std::max(lo, std::min(a, b));
+        hi = std::min(hi, std::max(a, b));
+    }
+    if (!(hi > lo + 2.0f))
+        return;
+    const cv::Point2f n(-l.u.y, l.u.x);
+    std::vector<signed char> mark;
+    int along = 0, against = 0;
+    for (float t = std::ceil(lo); t <= hi; t += 1.0f) {
+        const cv::Point2f q = l.p + l.u * t;
+        float v[9];
+        for (int d = -4; d <= 4; ++d)
+            v[d + 4] = greyAt(smooth, q + n * static_cast<float>(d));
+        float g[7]; // g[d + 3]: the step from d + 1 to d - 1
+        for (int d = -3; d <= 3; ++d)
+            g[d + 3] = v[d + 3] - v[d + 5];
+        // A step from one level to another, not a thin line (a mat's printed grid) that
+        // has the same level on both sides.
+        const float rise = (v[1] + v[2]) / 2.0f - (v[6] + v[7]) / 2.0f;
+        const float up = std::max({ g[2], g[3], g[4] }), down = -std::min({ g[2], g[3], g[4] });
+        signed char m = 0;
+        if (rise >= kFaintStep && up >= std::max({ g[0], g[1], g[5], g[6] }))
+            m = 1;
+        else if (-rise >= kFaintStep && down >= -std::min({ g[0], g[1], g[5], g[6] }))
+            m = -1;
+        mark.push_back(m);
+        for (const auto &[a, b] : l.spans)
+            if (t >= a && t <= b) {
+                along += m > 0 ? 1 : 0;
+                against += m < 0 ? 1 : 0;
+                break;
+            }
+    }
+    const signed char way = along >= against ? 1 : -1;
+    l.first = std::ceil(lo);
+    l.stepped.assign(mark.size() + 1, 0);
+    for (std::size_t k = 0; k < mark.size(); ++k)
+        l.stepped[k + 1] = l.stepped[k] + (mark[k] == way ? 1 : 0);
+}
 
 std::vector<Line> longLines(const cv::Mat &grey)
 {
@@ -179,6 +268,7 @@ std::vector<Line> longLines(const cv::Mat &grey)
                 l.course.emplace_back(std::min(t0, t1), std::max(t0, t1));
             }
         }
+        trace(l, smooth);
     }
     return lines;
 }
@@ -232,10 +322,12 @@ float sideCover(const Line &l, cv::Point2f c0, cv::Point2f c1)
         || covered(l.course, t1 + margin, t1 + margin + reach) > 0.25f * reach)
         return -1.0f;
     const float end = 0.2f * length;
-    if (covered(l.course, t0, t0 + end) < 0.3f * end
-        || covered(l.course, t1 - end, t1) < 0.3f * end)
+    auto near = [&](float from, float to) {
+        return std::max(covered(l.course, from, to), l.steps(from, to));
+    };
+    if (near(t0, t0 + end) < 0.3f * end || near(t1 - end, t1) < 0.3f * end)
         return -1.0f;
-    return covered(l.spans, t0, t1) / length;
+    return std::max(covered(l.spans, t0, t1), l.steps(t0, t1)) / length;
 }
 
 double area(const cv::Point2f *K)
@@ -295,9 +387,16 @@ constexpr float kEvenBand = 8.0f;
 // Paper beyond a side within this of the paper inside it, in every channel.
 constexpr float kSamePaper = 12.0f;
 
+// Grey levels between the lower and upper quartile of what lies outside a side: wood grain,
+// a desk's mottling and a lamp's fall-off spread them by less; a cloth's checks by more.
+constexpr float kPatternSpread = 30.0f;
+
 enum class SideVerdict { Edge, PaperDarker, NoEdge };
 
-SideVerdict judgeSide(const cv::Mat &work, const cv::Point2f *K, int i, cv::Vec3f *beyond)
+// beyond: the median colour just outside the side; paper: the median of the paper band inside;
+// patterned: whether what lies outside changes along the side as a cloth's pattern does.
+SideVerdict judgeSide(const cv::Mat &work, const cv::Point2f *K, int i, cv::Vec3f *beyond,
+                      cv::Vec3f *paper = nullptr, bool *patterned = nullptr)
 {
     const cv::Point2f a = K[i], b = K[(i + 1) % 4];
     const cv::Point2f centre = (K[0] + K[1] + K[2] + K[3]) * 0.25f;
@@ -312,7 +411,7 @@ SideVerdict judgeSide(const cv::Mat &work, const cv::Point2f *K, int i, cv::Vec3
     const int count = std::clamp(static_cast<int>(length / 4.0f), 12, 60);
     int valid = 0, steps = 0, even = 0, pairs = 0, paperBeyond = 0;
     std::vector<float> signedSteps;
-    std::vector<float> outside[3];
+    std::vector<float> outside[3], inside[3], outsideGrey;
     float previous = -1.0f;
     for (int k = 0; k < count; ++k) {
         const cv::Point2f p = a + d * (0.1f + 0.8f * (k + 0.5f) / count);
@@ -352,8 +451,11 @@ SideVerdict judgeSide(const cv::Mat &work, const cv::Point2f *K, int i, cv::Vec3
                 break;
             }
         }
-        for (int c = 0; c < 3; ++c)
+        for (int c = 0; c < 3; ++c) {
             outside[c].push_back(out[c]);
+            inside[c].push_back(in[c]);
+        }
+        outsideGrey.push_back(greyOf(out));
         const cv::Vec3f diff = in - out;
         const float step = std::max({ std::fabs(diff[0]), std::fabs(diff[1]), std::fabs(diff[2]) });
         steps += step >= kPageStep ? 1 : 0;
@@ -368,6 +470,16 @@ SideVerdict judgeSide(const cv::Mat &work, const cv::Point2f *K, int i, cv::Vec3
         std::nth_element(outside[c].begin(), outside[c].begin() + outside[c].size() / 2,
                          outside[c].end());
         (*beyond)[c] = outside[c][outside[c].size() / 2];
+        std::nth_element(inside[c].begin(), inside[c].begin() + inside[c].size() / 2,
+                         inside[c].end());
+        if (paper)
+            (*paper)[c] = inside[c][inside[c].size() / 2];
+    }
+    if (patterned) {
+        // The middle half of the outside's grey levels spans more than a desk's grain.
+        std::sort(outsideGrey.begin(), outsideGrey.end());
+        const std::size_t m = outsideGrey.size();
+        *patterned = outsideGrey[3 * m / 4] - outsideGrey[m / 4] > kPatternSpread;
     }
     return signedSteps[signedSteps.size() / 2] > 0.0f ? SideVerdict::Edge
                                                       : SideVerdict::PaperDarker;
@@ -386,8 +498,8 @@ struct Candidate
     double area;
 };
 
-// True when c holds two of the others side by side, each of a quarter of its area or more:
-// two pages on the desk, not one.
+// True when c holds two of the others side by side, each of a quarter of its area or more,
+// or one such that ends at two of its corners: two pages on the desk, not one.
 bool holdsTwo(const Candidate &c, const std::vector<Candidate> &all)
 {
     std::vector<const Candidate *> held;
@@ -395,8 +507,15 @@ bool holdsTwo(const Candidate &c, const std::vector<Candidate> &all)
         if (&o == &c || o.area < 0.25 * c.area || o.area > 0.75 * c.area)
             continue;
         const cv::Point2f centre = (o.K[0] + o.K[1] + o.K[2] + o.K[3]) * 0.25f;
-        if (inside(c.K, centre))
-            held.push_back(&o);
+        if (!inside(c.K, centre))
+            continue;
+        held.push_back(&o);
+        int shared = 0;
+        for (const cv::Point2f &p : c.K)
+            for (const cv::Point2f &q : o.K)
+                shared += cv::norm(p - q) <= 4.0 ? 1 : 0;
+        if (shared >= 2)
+            return true;
     }
     for (std::size_t i = 0; i < held.size(); ++i)
         for (std::size_t j = i + 1; j < held.size(); ++j) {
@@ -499,6 +618,13 @@ void threeSided(const std::vector<Line> &lines, const std::vector<std::pair<int,
                 || stripBeyond(lines, b, K[2], K[3], centre)
                 || stripBeyond(lines, c, K[3], K[0], centre))
                 continue;
+            // Nor one along the fourth side, where the two opposite ones end (a card's band).
+            bool strip = false;
+            for (int k = 0; k < static_cast<int>(lines.size()) && !strip; ++k)
+                strip = lines[k].off(K[1]) <= 2.0f * kOnLine && lines[k].off(K[2]) <= 2.0f * kOnLine
+                    && stripBeyond(lines, k, K[1], K[2], centre);
+            if (strip)
+                continue;
             out->push_back({ { K[0], K[1], K[2], K[3] },
                              cover[0] * da + cover[1] * db
                                  + cover[2] * static_cast<float>(cv::norm(K[0] - K[3])),
@@ -570,14 +696,67 @@ enum class Outline { NoPage, Page, OddSide };
 
 // Whether K's sides are a page's edges; OddSide when they are but one of them has something
 // else beyond it than the other three (a card's coloured band, or another page beside it).
+// The side whose beyond differs from the three others', which agree, or -1.
+int oddSide(const cv::Vec3f *beyond)
+{
+    auto apart = [&](int i, int j) {
+        const cv::Vec3f d = beyond[i] - beyond[j];
+        return std::max({ std::fabs(d[0]), std::fabs(d[1]), std::fabs(d[2]) });
+    };
+    for (int i = 0; i < 4; ++i) {
+        const int a = (i + 1) % 4, b = (i + 2) % 4, c = (i + 3) % 4;
+        if (apart(a, b) <= 40.0f && apart(b, c) <= 40.0f && apart(a, c) <= 40.0f
+            && std::min({ apart(i, a), apart(i, b), apart(i, c) }) > 60.0f)
+            return i;
+    }
+    return -1;
+}
+
+float apartOf(const cv::Vec3f &x, const cv::Vec3f &y)
+{
+    const cv::Vec3f d = x - y;
+    return std::max({ std::fabs(d[0]), std::fabs(d[1]), std::fabs(d[2]) });
+}
+
+// Whether just inside corner j of K lies paper (nearer to the paper along its two sides than
+// to the desk beyond them): a corner past the page's end, where an edge that runs on (a
+// mat's printed line, a tangent to a curled side) meets another, lies on the desk.
+bool cornerOnPaper(const cv::Mat &work, const cv::Point2f *K, int j, const cv::Vec3f &paper,
+                   const cv::Vec3f &paper2, const cv::Vec3f &desk)
+{
+    const cv::Point2f c = K[j];
+    cv::Point2f u1 = K[(j + 1) % 4] - c, u2 = K[(j + 3) % 4] - c;
+    const float l1 = std::sqrt(u1.dot(u1)), l2 = std::sqrt(u2.dot(u2));
+    if (!(l1 >= 8.0f && l2 >= 8.0f))
+        return false;
+    cv::Point2f b = u1 / l1 + u2 / l2;
+    const float lb = std::sqrt(b.dot(b));
+    if (!(lb > 1e-3f))
+        return false;
+    b /= lb;
+    const cv::Point2f across(-b.y, b.x);
+    float nearest = 1e9f;
+    for (int depth = 3; depth <= 7; ++depth) {
+        cv::Vec3f v;
+        if (!bandMean(work, c, b, across, depth, depth, &v))
+            return false;
+        nearest
+            = std::min(nearest, std::min(apartOf(v, paper), apartOf(v, paper2)) - apartOf(v, desk));
+    }
+    return nearest < 0.0f;
+}
+
+// Whether K's sides are a page's edges; OddSide when they are but one of them has something
+// else beyond it than the other three (a card's coloured band, or another page beside it).
 Outline judgePage(const cv::Mat &work, const cv::Point2f *K, int unjudged = -1)
 {
     int darker = 0;
-    cv::Vec3f beyond[4];
+    cv::Vec3f beyond[4], paper[4];
+    bool patterned[4] = { false, false, false, false };
     for (int i = 0; i < 4; ++i) {
         if (i == unjudged)
             continue;
-        const SideVerdict v = judgeSide(work, K, i, &beyond[i]);
+        const SideVerdict v = judgeSide(work, K, i, &beyond[i], &paper[i], &patterned[i]);
         if (v == SideVerdict::NoEdge)
             return Outline::NoPage;
         darker += v == SideVerdict::PaperDarker ? 1 : 0;
@@ -588,7 +767,16 @@ Outline judgePage(const cv::Mat &work, const cv::Point2f *K, int unjudged = -1)
         return Outline::NoPage;
     if (unjudged >= 0 && !bowedSide(work, K, unjudged, beyond))
         return Outline::NoPage;
-    return oddSideBeyond(beyond) ? Outline::OddSide : Outline::Page;
+    for (int j = 0; j < 4; ++j) {
+        const int s = j == unjudged ? (j + 3) % 4 : j,
+                  t = (j + 3) % 4 == unjudged ? j : (j + 3) % 4;
+        if (!cornerOnPaper(work, K, j, paper[s], paper[t],
+                           (beyond[j] + beyond[(j + 3) % 4]) * 0.5f))
+            return Outline::NoPage;
+    }
+    // On a patterned cloth what lies beyond a side depends on where the pattern runs.
+    const int odd = oddSide(beyond);
+    return odd >= 0 && !patterned[odd] ? Outline::OddSide : Outline::Page;
 }
 
 } // namespace
@@ -600,17 +788,7 @@ bool pageSides(const cv::Mat &work, const cv::Point2f *K)
 
 bool oddSideBeyond(const cv::Vec3f *beyond)
 {
-    auto apart = [&](int i, int j) {
-        const cv::Vec3f d = beyond[i] - beyond[j];
-        return std::max({ std::fabs(d[0]), std::fabs(d[1]), std::fabs(d[2]) });
-    };
-    for (int i = 0; i < 4; ++i) {
-        const int a = (i + 1) % 4, b = (i + 2) % 4, c = (i + 3) % 4;
-        if (apart(a, b) <= 40.0f && apart(b, c) <= 40.0f && apart(a, c) <= 40.0f
-            && std::min({ apart(i, a), apart(i, b), apart(i, c) }) > 60.0f)
-            return true;
-    }
-    return false;
+    return oddSide(beyond) >= 0;
 }
 
 bool oddSideBeyond(const cv::Mat &bgr, const cv::Point2f *K, int near, int far)
@@ -720,21 +898,28 @@ bool lineQuad(const cv::Mat &work, cv::Point2f *corners)
                 candidates.push_back({ { K[0], K[1], K[2], K[3] }, score, quadArea });
         }
     }
+    // The best few that are pages' outlines, of the candidates from first on.
+    std::vector<Candidate> pages, outlines;
+    auto judgeFrom = [&](std::size_t first) {
+        std::sort(candidates.begin() + static_cast<std::ptrdiff_t>(first), candidates.end(),
+                  [](const Candidate &x, const Candidate &y) { return x.score > y.score; });
+        for (std::size_t k = first; k < candidates.size() && k < first + 60 && pages.size() < 8;
+             ++k) {
+            const Outline o = judgePage(work, candidates[k].K);
+            if (o != Outline::NoPage)
+                outlines.push_back(candidates[k]);
+            if (o == Outline::Page)
+                pages.push_back(candidates[k]);
+        }
+    };
+    judgeFrom(0);
     // Where no four lines close a page, three that do with the page's fourth side where the
     // two opposite ones end: a side along a desk of nearly the paper's shade gives too few
     // segments for a line of its own, but its step still shows.
-    if (candidates.empty())
+    if (pages.empty()) {
+        const std::size_t four = candidates.size();
         threeSided(lines, pairs, work.size(), &candidates);
-    std::sort(candidates.begin(), candidates.end(),
-              [](const Candidate &x, const Candidate &y) { return x.score > y.score; });
-    // The best few that are pages' outlines.
-    std::vector<Candidate> pages, outlines;
-    for (std::size_t k = 0; k < candidates.size() && k < 60 && pages.size() < 8; ++k) {
-        const Outline o = judgePage(work, candidates[k].K);
-        if (o != Outline::NoPage)
-            outlines.push_back(candidates[k]);
-        if (o == Outline::Page)
-            pages.push_back(candidates[k]);
+        judgeFrom(four);
     }
     for (const Candidate &c : pages) {
         // Each of two pages side by side has the other beyond one side: no page of its own,

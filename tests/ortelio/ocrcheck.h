@@ -9,14 +9,45 @@
 
 #include <tesseract/baseapi.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace ocrcheck {
+
+// Tesseract's OpenMP threads spin while they wait. The OpenMP runtime reads its thread limit
+// from the environment once, as it is loaded, before any of the program's own code runs; a
+// program started without the limit (directly, not through ctest) starts itself over with
+// it, the same arguments and no other change.
+inline const bool oneOpenMpThread = [] {
+    if (std::getenv("OMP_THREAD_LIMIT"))
+        return true;
+    if (setenv("OMP_THREAD_LIMIT", "1", 1) != 0)
+        return false;
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> args;
+    for (std::size_t at = 0; at < line.size();) {
+        const std::size_t end = line.find('\0', at);
+        args.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? line.size() : end + 1;
+    }
+    if (args.empty())
+        return false;
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv("/proc/self/exe", argv.data());
+    return false; // still here: runs on with the runtime's own limit
+}();
 
 // Words of text joined by one space.
 inline std::string words(const std::string &text)
@@ -61,8 +92,6 @@ inline std::string read(const cv::Mat &picture)
 {
     thread_local std::unique_ptr<tesseract::TessBaseAPI> engine;
     if (!engine) {
-        // One thread per engine: the tests run side by side already.
-        setenv("OMP_THREAD_LIMIT", "1", 0);
         engine = std::make_unique<tesseract::TessBaseAPI>();
         if (engine->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0)
             return std::string();
