@@ -320,6 +320,79 @@ Book book(const cv::Mat &mask)
     return out;
 }
 
+cv::Mat withoutEdgeThings(const cv::Mat &mask, cv::Mat *boxes)
+{
+    cv::Mat out = mask;
+    if (boxes != nullptr)
+        boxes->release();
+    const int rows = mask.rows;
+    const int cols = mask.cols;
+    if (rows < 8 || cols < 8)
+        return out;
+    // Set pixels on all four borders: a light desk about the book, not things beside it.
+    const std::array<int, 4> touch = borderTouch(mask);
+    if (touch[0] > 0 && touch[1] > 0 && touch[2] > 0 && touch[3] > 0)
+        return out;
+    // Border b: pixel (along i, depth d) from the top, bottom, left and right borders.
+    const auto pixel = [&](int b, int i, int d) -> cv::Point {
+        switch (b) {
+        case 0:
+            return { i, d };
+        case 1:
+            return { i, rows - 1 - d };
+        case 2:
+            return { d, i };
+        default:
+            return { cols - 1 - d, i };
+        }
+    };
+    for (int b = 0; b < 4; ++b) {
+        const int along = b < 2 ? cols : rows;
+        const int deepest = (b < 2 ? rows : cols) / 4;
+        const auto set = [&](int i, int d) {
+            const cv::Point p = pixel(b, i, d);
+            return mask.at<uchar>(p) != 0;
+        };
+        const auto count = [&](int from, int to, int d) {
+            int n = 0;
+            for (int i = from; i < to; ++i)
+                n += set(i, d);
+            return n;
+        };
+        for (int from = 0; from < along;) {
+            if (!set(from, 0)) {
+                ++from;
+                continue;
+            }
+            int to = from;
+            while (to < along && set(to, 0))
+                ++to;
+            const int n = to - from;
+            // The depth to which the run's every line is (almost) all set.
+            int depth = 0;
+            while (depth <= deepest && 20 * count(from, to, depth) >= 19 * n)
+                ++depth;
+            // A box of some depth that ends: beyond it at most half is set (a book touching it).
+            if (n >= 4 && depth >= 2 && depth <= deepest
+                && 2 * count(from, to, std::min(depth + 1, deepest)) <= n) {
+                if (out.data == mask.data) {
+                    out = mask.clone();
+                    if (boxes != nullptr)
+                        *boxes = cv::Mat::zeros(mask.size(), CV_8UC1);
+                }
+                for (int d = 0; d <= depth; ++d)
+                    for (int i = std::max(0, from - 1); i < std::min(along, to + 1); ++i) {
+                        out.at<uchar>(pixel(b, i, d)) = 0;
+                        if (boxes != nullptr && d < depth && i >= from && i < to)
+                            boxes->at<uchar>(pixel(b, i, d)) = 255;
+                    }
+            }
+            from = to;
+        }
+    }
+    return out;
+}
+
 void paintBeside(const Runs &runs, int margin, cv::Mat &picture, int grey, cv::Mat *beside)
 {
     const int rows = runs.rows;

@@ -54,6 +54,15 @@ Book book(const cv::Mat &mask);
 // alike, the first labelled.
 Book bookByLabels(const cv::Mat &mask);
 
+// The mask without the bright things that lie along the frame's borders (a light frame, a
+// card in a corner, colour bars): each run of a border's set pixels that is the edge of a
+// filled box hugging the border, set over the run on every line to a depth of at most a
+// quarter of the frame and mostly clear on the line beyond, is cleared to that line. What
+// touches the box there (a book's edge) stays. Returns mask itself when there is no such box,
+// and when set pixels lie on all four borders (a light desk).
+// *boxes (if not null): 255 on the boxes' lines that are all set, 0 elsewhere (or empty).
+cv::Mat withoutEdgeThings(const cv::Mat &mask, cv::Mat *boxes = nullptr);
+
 // Paints picture (8-bit BGR, runs' size) grey where no run pixel lies within margin pixels
 // (in both directions): what cv::dilate by a square of 2 margin + 1, inverted, gives as
 // setTo's mask. *beside (if not null): that mask, 255 where painted.

@@ -215,11 +215,14 @@ void RoughDetect::takePhoto(const cv::Mat &photo, cv::Mat own)
     workMadeFor_ = own.data;
 }
 
-void RoughDetect::paintAboutBook(cv::Mat photo, const cv::Mat &region, bool halfGrey)
+void RoughDetect::paintAboutBook(cv::Mat photo, const cv::Mat &region, bool halfGrey,
+                                 const cv::Mat &things)
 {
     // A working pixel's reach about the book's region: its edge's blur stays.
     cv::Mat keep;
     cv::dilate(region, keep, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
+    if (!things.empty())
+        keep.setTo(0, things);
     const auto paint = [&](cv::Mat picture) {
         const double rowScale = static_cast<double>(keep.rows) / picture.rows;
         const double colScale = static_cast<double>(keep.cols) / picture.cols;
@@ -282,13 +285,23 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
     // The thresholds assume the dark base: on a light desk, or with no book inside the frame,
     // the mask is no page's and nothing is cut. The erasing's own mask is not judged.
     cv::Mat pageMask = forErase ? binaryzation_Globle(workImage) : brightMask(workImage);
+    const cv::Mat wholeMask = pageMask;
+    // The things along the borders taken out of the mask: their lines that are all set are
+    // painted whatever touches them.
+    cv::Mat things;
+    if (withoutEdgeThings_) {
+        pageMask = bookregion::withoutEdgeThings(wholeMask, &things);
+        if (pageMask.data == wholeMask.data)
+            return result;
+    }
     // Bright things beside the book, painted over in the dark of the base where the finger
     // detectors look at the picture itself.
     cv::Mat beside;
     if (!forErase) {
         // The book's region and whether it is book-shaped, from one labelling.
         const bookregion::Book book = bookregion::book(pageMask);
-        if (book.region.data != pageMask.data) {
+        const bool apart = book.region.data != wholeMask.data;
+        if (apart) {
             // All but the book and a margin about it: the things' darker parts too.
             const int margin = std::max(2, work.width / 40);
             if (!book.runs.from.empty()) {
@@ -301,11 +314,16 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
                 beside = ~beside;
                 workImage.setTo(cv::Scalar::all(kBaseGrey), beside); // the cut's own picture
             }
+            if (!things.empty()) {
+                workImage.setTo(cv::Scalar::all(kBaseGrey), things);
+                if (!beside.empty())
+                    beside |= things;
+            }
         }
         // The photo about the book painted in the base's dark as well (the worker's own copy,
         // and its half grey): the cut then holds the book alone, whatever stands beside it.
-        if (lean && book.region.data != pageMask.data && !useCot)
-            paintAboutBook(src, book.region, halfMade);
+        if (lean && apart && !useCot)
+            paintAboutBook(src, book.region, halfMade, things);
         pageMask = book.region;
         if (!book.shaped)
             return result;
@@ -359,8 +377,16 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
 
     cv::Mat fingerLabels = fingerErase_TotalRigion(workImage, pageMaskCopy, &result.fingerCount);
     // Where the page runs off the frame its outline can't be traced on that side.
-    if (!forErase && !outlineInFrame(pageMaskCopy))
+    if (!forErase && !outlineInFrame(pageMaskCopy)) {
+        // Once more without the bright things along the borders: a light frame or a card
+        // touching the book joins its region.
+        if (withoutEdgeThings_ || useCot)
+            return result;
+        withoutEdgeThings_ = true;
+        result = pageCut(src, fillFingers, useCot, forErase, lean);
+        withoutEdgeThings_ = false;
         return result;
+    }
     const cv::RotatedRect contourBox = counterDetect(pageMaskCopy);
     if (contourBox.size.height == 0.0f || contourBox.size.width == 0.0f)
         return result;

@@ -404,8 +404,10 @@ private:
     // [x0, x1) and rows rows: made again from the repaired photo.
     void halfGreyRepaint(int x0, int x1, cv::Range rows);
     // Paints the photo (the worker's own) and, when halfGrey, its half grey in the base's dark
-    // outside the book's region of the working picture and a pixel about it.
-    void paintAboutBook(cv::Mat photo, const cv::Mat &region, bool halfGrey);
+    // outside the book's region of the working picture and a pixel about it, and on the
+    // working pixels of things (if not empty) whatever lies about them.
+    void paintAboutBook(cv::Mat photo, const cv::Mat &region, bool halfGrey,
+                        const cv::Mat &things = cv::Mat());
     // The part of the page cut toCut makes (photo to cut points) at half size in grey, turned
     // out of the half photo into cut (of the half cut's size).
     void halfCutPart(const cv::Matx23f &toCut, cv::Mat cut, cv::Rect part);
@@ -444,4 +446,7 @@ private:
     // The working picture takePhoto made with the copy, for the photo it copied into.
     cv::Mat workMade_;
     const uchar *workMadeFor_ = nullptr;
+    // pageCut's second try on a book whose outline ran into the frame's border: the page mask
+    // without the bright things along the borders (bookregion::withoutEdgeThings).
+    bool withoutEdgeThings_ = false;
 };

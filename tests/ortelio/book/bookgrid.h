@@ -6,8 +6,9 @@
 // a dark strip (base, band, spine shadow) along a side, the other page's paper inside it past
 // a shadow, text cut at a side, and Tesseract's character accuracy beside the unflattened
 // half's. A book is framed as a user frames it, base showing about it (a strongly curled page
-// rises towards the camera and grows); a few cases run off the frame on purpose, and there a
-// refusal is the right answer. The CI test runs a few cases; bench_book_grid runs the grid.
+// rises towards the camera and grows) and beside the bright things at the frame's edge, not
+// under them; a few cases run off the frame on purpose, and there a refusal is the right
+// answer. The CI test runs a few cases; bench_book_grid runs the grid.
 #pragma once
 
 #include "../laser/laserscene.h"
@@ -256,19 +257,76 @@ inline bool paperOnBorder(const cv::Mat &photo)
     return false;
 }
 
-// The case's scene: for a case framed in the frame, its book made smaller by steps of 5 %
-// until no paper lies on the photo's border (bright things at the edge left out of the test).
+// Where bookscene paints a bright thing at the frame's edge, in a photo of size.
+inline cv::Rect edgeArea(bookscene::Options::Edge edge, cv::Size size)
+{
+    const int w = size.width, h = size.height;
+    switch (edge) {
+    case bookscene::Options::Edge::Band:
+        return cv::Rect(0, h * 88 / 100, w, h - h * 88 / 100);
+    case bookscene::Options::Edge::Ruler:
+        return cv::Rect(0, 0, w / 22, h);
+    case bookscene::Options::Edge::Card:
+        return cv::Rect(w - w / 10, h - h / 8, w / 10, h / 8);
+    case bookscene::Options::Edge::Frame:
+        return cv::Rect(0, 0, w, h / 18);
+    case bookscene::Options::Edge::None:
+        break;
+    }
+    return cv::Rect();
+}
+
+// Whether paper lies inside area, 2 px in from its sides (touching it is not lying under it).
+inline bool paperUnder(const cv::Mat &photo, cv::Rect area)
+{
+    area = cv::Rect(area.x + 2, area.y + 2, area.width - 4, area.height - 4)
+        & cv::Rect(0, 0, photo.cols, photo.rows);
+    for (int y = area.y; y < area.y + area.height; ++y)
+        for (int x = area.x; x < area.x + area.width; ++x) {
+            const cv::Vec3b p = photo.at<cv::Vec3b>(y, x);
+            if (std::min({ p[0], p[1], p[2] }) > 120 && std::abs(p[0] - p[2]) < 40)
+                return true;
+        }
+    return false;
+}
+
+// The case's scene as a user frames it: a book under a bright thing at the frame's edge is
+// moved away from it until it only touches it (within a pixel or two), and a book
+// with paper on the photo's border (or with no room to move) is made smaller by steps of 5 %.
+// A book inside the frame and beside the things is left as it is.
 inline Case framed(const Case &c)
 {
     Case out = c;
     if (!c.inFrame || c.offFrame || c.laserType >= 0)
         return out;
-    for (int step = 0; step < 30; ++step) {
+    const cv::Rect area = edgeArea(c.scene.edge, c.scene.photo);
+    const cv::Point2d away = c.scene.edge == bookscene::Options::Edge::Band ? cv::Point2d(0, -1)
+        : c.scene.edge == bookscene::Options::Edge::Ruler                   ? cv::Point2d(1, 0)
+        : c.scene.edge == bookscene::Options::Edge::Card                    ? cv::Point2d(-1, -1)
+                                                                            : cv::Point2d(0, 1);
+    const double coarse = 0.005 * std::min(c.scene.photo.width, c.scene.photo.height);
+    double step = coarse;
+    for (int k = 0; k < 100; ++k) {
         realtext::Options o = out.scene;
         o.edge = bookscene::Options::Edge::None;
-        if (!paperOnBorder(realtext::make(o).photo))
+        const cv::Mat photo = realtext::make(o).photo;
+        const bool border = paperOnBorder(photo);
+        const bool under = !area.empty() && paperUnder(photo, area);
+        if (!border && !under && (step == 1.0 || out.scene.shift == c.scene.shift))
             break;
+        if (!border && !under) {
+            // Clear of it by up to a coarse step: back, and on by single pixels.
+            out.scene.shift -= coarse * away;
+            step = 1.0;
+        }
+        if (!border
+            && std::hypot(out.scene.shift.x, out.scene.shift.y) < 0.1 * c.scene.photo.height) {
+            out.scene.shift += step * away;
+            continue;
+        }
         out.scene.size *= 0.95;
+        out.scene.shift = c.scene.shift;
+        step = coarse;
     }
     return out;
 }

@@ -101,6 +101,22 @@ TEST(Framing, StrongCurlIsMadeSmallerUntilBaseShowsAbout)
     bookgrid::Case off = curled;
     off.offFrame = true;
     EXPECT_EQ(bookgrid::framed(off).scene.size, 1.0);
+
+    // A book reaching under the camera's band is moved up until it only touches the band.
+    bookgrid::Case band = gentle;
+    band.scene.edge = bookscene::Options::Edge::Band;
+    band.scene.size = 1.2;
+    const cv::Rect area = bookgrid::edgeArea(band.scene.edge, band.scene.photo);
+    realtext::Options bare = band.scene;
+    bare.edge = bookscene::Options::Edge::None;
+    ASSERT_TRUE(bookgrid::paperUnder(realtext::make(bare).photo, area));
+    bare = bookgrid::framed(band).scene;
+    bare.edge = bookscene::Options::Edge::None;
+    const cv::Mat photo = realtext::make(bare).photo;
+    EXPECT_FALSE(bookgrid::paperUnder(photo, area));
+    EXPECT_FALSE(bookgrid::paperOnBorder(photo));
+    EXPECT_TRUE(bookgrid::paperUnder(photo, cv::Rect(0, area.y - 6, area.width, 10)))
+        << "the book no longer touches the band";
 }
 
 // Cases of the grid at 1600 x 1200: each gives its pages, and every page returned has straight
@@ -126,6 +142,8 @@ const GridCase kGrid[] = {
     {"fills_frame",   [] { auto c = base(); c.scene.size = bookgrid::sizeForFill(0.95); c.scene.rotation = -3.0; return c; }},
     {"single_sheet",  [] { auto c = base(); c.scene.singlePage = true; c.scene.rotation = -2.0; return c; }},
     {"band_below",    [] { auto c = base(); c.scene.edge = bookscene::Options::Edge::Band; c.scene.size = 0.95; return c; }},
+    {"frame_touching", [] { auto c = base(); c.scene.edge = bookscene::Options::Edge::Frame; c.scene.size = bookgrid::sizeForFill(0.92); return c; }},
+    {"card_touching",  [] { auto c = base(); c.scene.edge = bookscene::Options::Edge::Card; c.scene.size = bookgrid::sizeForFill(0.92); return c; }},
 };
 // clang-format on
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <array>
 #include <string>
 
 namespace {
@@ -262,3 +263,85 @@ INSTANTIATE_TEST_SUITE_P(Masks, BookRegion, ::testing::ValuesIn(kMaskCases),
                          });
 
 } // namespace
+
+// Bright things along the frame's borders that touch the book: a light frame along the top
+// touching the crest of a page, a card in a corner touching the book's side, colour bars
+// along the bottom under the book's lower edge. They come out of the mask and the book stays
+// whole; a book running off the frame, a book alone, a thing that reaches far into the frame
+// and a light desk about the book are left as they are.
+TEST(BookRegion, ThingsAlongTheBordersComeOutOfTheMask)
+{
+    const cv::Size size(800, 600);
+    const cv::Rect book(120, 60, 560, 470);
+    enum class Kind { Frame, Card, Bars, OffFrame, Alone, Deep, Desk };
+    const struct
+    {
+        const char *name;
+        Kind kind;
+        bool cleared;
+    } cases[] = {
+        { "frame", Kind::Frame, true },       { "card", Kind::Card, true },
+        { "bars", Kind::Bars, true },         { "off the frame", Kind::OffFrame, false },
+        { "book alone", Kind::Alone, false }, { "reaching far in", Kind::Deep, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        cv::Mat mask = cv::Mat::zeros(size, CV_8UC1);
+        // The book with a page crest rising towards the top.
+        cv::rectangle(mask, book, cv::Scalar::all(255), cv::FILLED);
+        cv::ellipse(mask, cv::Point(250, 60), cv::Size(60, 27), 0, 180, 360, cv::Scalar::all(255),
+                    cv::FILLED);
+        cv::Rect thing;
+        switch (c.kind) {
+        case Kind::Frame:
+            thing = cv::Rect(0, 0, size.width, 33); // the crest reaches row 33
+            break;
+        case Kind::Card:
+            thing = cv::Rect(680, 500, 120, 100); // beside the book's lower right corner
+            break;
+        case Kind::Bars:
+            thing = cv::Rect(0, 530, 240, 70); // under the book's lower edge
+            cv::rectangle(mask, cv::Rect(300, 540, 80, 30), cv::Scalar::all(255), cv::FILLED);
+            break;
+        case Kind::OffFrame:
+            thing = cv::Rect(120, 530, 560, 70); // the book itself to the bottom
+            break;
+        case Kind::Alone:
+            break;
+        case Kind::Deep:
+            thing = cv::Rect(0, 0, 260, 600); // down the whole left side
+            break;
+        case Kind::Desk:
+            // A light desk with a dark cover about the book.
+            mask.setTo(255);
+            cv::rectangle(mask, cv::Rect(100, 40, 600, 510), cv::Scalar::all(0), 12);
+            break;
+        }
+        if (!thing.empty())
+            cv::rectangle(mask, thing, cv::Scalar::all(255), cv::FILLED);
+        cv::Mat boxes;
+        const cv::Mat out = bookregion::withoutEdgeThings(mask, &boxes);
+        EXPECT_EQ(out.data != mask.data, c.cleared);
+        EXPECT_EQ(!boxes.empty(), c.cleared);
+        if (!c.cleared)
+            continue;
+        // The book whole (all but the line that touches the thing), the thing gone, and the
+        // book its own region away from the borders.
+        cv::Mat inside = cv::Mat::zeros(size, CV_8UC1);
+        cv::rectangle(inside, book, cv::Scalar::all(255), cv::FILLED);
+        inside.setTo(0, [&] {
+            cv::Mat near = cv::Mat::zeros(size, CV_8UC1);
+            cv::rectangle(near,
+                          cv::Rect(thing.x - 2, thing.y - 2, thing.width + 4, thing.height + 4),
+                          cv::Scalar::all(255), cv::FILLED);
+            return near;
+        }());
+        EXPECT_EQ(cv::countNonZero(inside & ~out), 0);
+        EXPECT_EQ(cv::countNonZero(out(thing)), 0);
+        const bookregion::Book apart = bookregion::book(out);
+        EXPECT_TRUE(apart.shaped);
+        const std::array<int, 4> touch = bookregion::borderTouch(apart.region);
+        EXPECT_EQ(touch[0] + touch[1] + touch[2] + touch[3], 0);
+        EXPECT_EQ(cv::countNonZero(boxes(thing)), cv::countNonZero(boxes));
+    }
+}
