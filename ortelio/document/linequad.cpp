@@ -325,7 +325,7 @@ float sideCover(const Line &l, cv::Point2f c0, cv::Point2f c1)
     auto near = [&](float from, float to) {
         return std::max(covered(l.course, from, to), l.steps(from, to));
     };
-    if (near(t0, t0 + end) < 0.3f * end || near(t1 - end, t1) < 0.3f * end)
+    if (near(t0, t0 + end) < 0.2f * end || near(t1 - end, t1) < 0.2f * end)
         return -1.0f;
     return std::max(covered(l.spans, t0, t1), l.steps(t0, t1)) / length;
 }
@@ -384,8 +384,11 @@ constexpr float kPageStep = 14.0f;
 // fall-off, the facets of a crumpled sheet) and by more where the band crosses a pattern.
 constexpr float kEvenBand = 8.0f;
 
-// Paper beyond a side within this of the paper inside it, in every channel.
-constexpr float kSamePaper = 12.0f;
+// Paper beyond a side within this of the paper inside it, in every channel: the same paper
+// past a line of print; a desk of nearly the paper's shade differs by more.
+constexpr float kSamePaper = 7.0f;
+// A page's edge on such a desk: the paper this much lighter than the desk just outside.
+constexpr float kFaintPaperStep = 6.0f;
 
 // Grey levels between the lower and upper quartile of what lies outside a side: wood grain,
 // a desk's mottling and a lamp's fall-off spread them by less; a cloth's checks by more.
@@ -458,7 +461,9 @@ SideVerdict judgeSide(const cv::Mat &work, const cv::Point2f *K, int i, cv::Vec3
         outsideGrey.push_back(greyOf(out));
         const cv::Vec3f diff = in - out;
         const float step = std::max({ std::fabs(diff[0]), std::fabs(diff[1]), std::fabs(diff[2]) });
-        steps += step >= kPageStep ? 1 : 0;
+        // A faint step in grey with the paper brighter counts too: paper on a desk of nearly
+        // its own shade.
+        steps += step >= kPageStep || g - greyOf(out) >= kFaintPaperStep ? 1 : 0;
         signedSteps.push_back(g - greyOf(out));
     }
     if (2 * valid < count || 10 * steps < 6 * valid || 10 * even < 7 * pairs
@@ -736,7 +741,7 @@ bool cornerOnPaper(const cv::Mat &work, const cv::Point2f *K, int j, const cv::V
     b /= lb;
     const cv::Point2f across(-b.y, b.x);
     float nearest = 1e9f;
-    for (int depth = 3; depth <= 7; ++depth) {
+    for (int depth = 2; depth <= 7; ++depth) {
         cv::Vec3f v;
         if (!bandMean(work, c, b, across, depth, depth, &v))
             return false;
@@ -841,6 +846,72 @@ bool sideOnFrame(const cv::Point2f *K, cv::Size work)
     return false;
 }
 
+namespace {
+
+// Moves each side of K (in order around it) parallel to itself by up to two and a half pixels
+// to the outermost place where grey steps down across it (paper inside), more than on either
+// side, and puts the corners
+// where the moved sides meet: a line fitted to a faint edge's segments, or pulled by a rule
+// printed beside it, may lie a pixel or two off the paper's edge.
+bool onSteps(const cv::Mat &grey, cv::Point2f *K)
+{
+    const cv::Point2f centre = (K[0] + K[1] + K[2] + K[3]) * 0.25f;
+    cv::Point2f a[4], d[4];
+    for (int i = 0; i < 4; ++i) {
+        a[i] = K[i];
+        d[i] = K[(i + 1) % 4] - K[i];
+        const float length = std::sqrt(d[i].dot(d[i]));
+        if (!(length >= 8.0f))
+            return false;
+        const cv::Point2f u = d[i] / length;
+        cv::Point2f n(u.y, -u.x);
+        if (n.dot(K[i] + d[i] * 0.5f - centre) < 0.0f)
+            n = -n;
+        constexpr int kSamples = 24;
+        float step[11] = {};
+        bool inside = true;
+        for (int k = 0; k < kSamples && inside; ++k) {
+            const cv::Point2f p = K[i] + d[i] * (0.1f + 0.8f * (k + 0.5f) / kSamples);
+            for (int s = 0; s < 11 && inside; ++s) {
+                const float shift = 0.5f * static_cast<float>(s - 5);
+                const cv::Point2f in = p + n * (shift - 1.0f), out = p + n * (shift + 1.0f);
+                inside = std::min({ in.x, in.y, out.x, out.y }) >= 1.0f
+                    && std::max(in.x, out.x) < grey.cols - 2.0f
+                    && std::max(in.y, out.y) < grey.rows - 2.0f;
+                if (inside)
+                    step[s] += greyAt(grey, in) - greyAt(grey, out);
+            }
+        }
+        if (!inside)
+            continue;
+        // The outermost peak of a step down from paper: a rule printed just inside steps by
+        // far more, and the other way at its outer side.
+        const float way = 1.0f;
+        int best = 5;
+        for (int s = 10; s >= 0; --s) {
+            const float here = way * step[s];
+            if (here >= kFaintStep * kSamples && (s == 10 || here >= way * step[s + 1])
+                && (s == 0 || here >= way * step[s - 1])) {
+                best = s;
+                break;
+            }
+        }
+        a[i] += n * (0.5f * static_cast<float>(best - 5));
+    }
+    cv::Point2f moved[4];
+    for (int i = 0; i < 4; ++i) {
+        const int s = (i + 3) % 4; // the side ending at corner i
+        const float den = cross(d[s], d[i]);
+        if (std::fabs(den) < 1e-3f)
+            return false;
+        moved[i] = a[s] + d[s] * (cross(a[i] - a[s], d[i]) / den);
+    }
+    std::copy(moved, moved + 4, K);
+    return true;
+}
+
+} // namespace
+
 bool lineQuad(const cv::Mat &work, cv::Point2f *corners)
 {
     cv::Mat grey;
@@ -903,9 +974,14 @@ bool lineQuad(const cv::Mat &work, cv::Point2f *corners)
     auto judgeFrom = [&](std::size_t first) {
         std::sort(candidates.begin() + static_cast<std::ptrdiff_t>(first), candidates.end(),
                   [](const Candidate &x, const Candidate &y) { return x.score > y.score; });
-        for (std::size_t k = first; k < candidates.size() && k < first + 60 && pages.size() < 8;
+        for (std::size_t k = first; k < candidates.size() && k < first + 200 && pages.size() < 8;
              ++k) {
-            const Outline o = judgePage(work, candidates[k].K);
+            Outline o = judgePage(work, candidates[k].K);
+            if (o == Outline::NoPage) {
+                Candidate moved = candidates[k];
+                if (onSteps(grey, moved.K) && (o = judgePage(work, moved.K)) != Outline::NoPage)
+                    candidates[k] = moved;
+            }
             if (o != Outline::NoPage)
                 outlines.push_back(candidates[k]);
             if (o == Outline::Page)
