@@ -53,8 +53,8 @@ cv::Mat documentPhoto(cv::Size size)
 }
 
 // An ID card on a blue desk; on a dark desk, black print and the desk around it stay
-// unlit.
-cv::Mat cardPhoto(cv::Size size, bool darkDesk = false)
+// unlit. Under a lamp the light falls from 100 % at the top to 55 % at the bottom.
+cv::Mat cardPhoto(cv::Size size, bool darkDesk = false, bool lamp = false)
 {
     cv::Mat photo(size, CV_8UC3, darkDesk ? cv::Scalar(12, 10, 9) : cv::Scalar(160, 110, 40));
     const cv::Rect card(size.width / 5, size.height / 5, size.width * 3 / 5, size.height * 3 / 5);
@@ -64,12 +64,18 @@ cv::Mat cardPhoto(cv::Size size, bool darkDesk = false)
                     card.tl() + cv::Point(card.width / 3, (line + 1) * card.height / 8),
                     cv::FONT_HERSHEY_SIMPLEX, size.width / 1200.0,
                     darkDesk ? cv::Scalar(5, 5, 5) : cv::Scalar(40, 40, 40), 3);
+    if (lamp) {
+        cv::Mat light(size, CV_8UC3);
+        for (int r = 0; r < size.height; ++r)
+            light.row(r).setTo(cv::Scalar::all(255 - 115 * r / size.height));
+        cv::multiply(photo, light, photo, 1.0 / 255.0);
+    }
     cv::Mat noise(size, CV_8UC3);
     cv::RNG(5).fill(noise, cv::RNG::UNIFORM, 0, 8);
     return photo + noise;
 }
 
-enum class Scene { Document, Card, CardDarkDesk };
+enum class Scene { Document, Card, CardDarkDesk, CardUnderLamp };
 
 const cv::Mat &cached(Scene scene, int w, int h)
 {
@@ -77,7 +83,8 @@ const cv::Mat &cached(Scene scene, int w, int h)
     cv::Mat &m = photos[{ scene, w }];
     if (m.empty())
         m = scene == Scene::Document ? documentPhoto(cv::Size(w, h))
-                                     : cardPhoto(cv::Size(w, h), scene == Scene::CardDarkDesk);
+                                     : cardPhoto(cv::Size(w, h), scene == Scene::CardDarkDesk,
+                                                 scene == Scene::CardUnderLamp);
     return m;
 }
 
@@ -218,15 +225,27 @@ void BM_Turns_Seal(benchmark::State &state)
         [&] { colour::medianBlurStrips(grey, out, 151); });
 }
 
-void BM_Turns_IdCard(benchmark::State &state)
+void idCardInTurns(benchmark::State &state, Scene scene)
 {
     cv::setNumThreads(static_cast<int>(state.range(2)));
-    const cv::Mat &photo = cached(Scene::Card, state.range(0), state.range(1));
+    const cv::Mat &photo = cached(scene, state.range(0), state.range(1));
     const cv::Mat table = curveTable();
     cv::Mat out(photo.size(), photo.type());
     inTurns(
         state, [] {}, [&] { benchmark::DoNotOptimize(imagePattern_IDcardBG(photo)); },
         [&] { cv::LUT(photo, table, out); });
+}
+
+void BM_Turns_IdCard(benchmark::State &state)
+{
+    idCardInTurns(state, Scene::Card);
+}
+
+// The card under a lamp: the mode also takes the lamp's gradient out, in the same pass as
+// its curve.
+void BM_Turns_IdCardLamp(benchmark::State &state)
+{
+    idCardInTurns(state, Scene::CardUnderLamp);
 }
 
 // Sizes at 1 thread and at every core; a mode and its step are compared at the same count.
@@ -258,6 +277,7 @@ BENCHMARK(BM_Step_Median151)->Apply(sizes);
 BENCHMARK(BM_Turns_BlackWhite)->Apply(turnSizes);
 BENCHMARK(BM_Turns_Seal)->Apply(turnSizes);
 BENCHMARK(BM_Turns_IdCard)->Apply(turnSizes);
+BENCHMARK(BM_Turns_IdCardLamp)->Apply(turnSizes);
 BENCHMARK(BM_IdCard)->Apply(sizes);
 BENCHMARK(BM_IdCardDarkDesk)->Apply(sizes);
 BENCHMARK(BM_Step_IdCardCurve)->Apply(sizes);

@@ -1,13 +1,14 @@
 // ImageDellFun: the ID-card background mode (one tone curve from the card's brightness).
 #include "core/imagedellfun.h"
 
-#include "colour/cardlit.h"
+#include "colour/cardlight.h"
 #include "colour/paperlight.h"
 
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -53,25 +54,28 @@ public:
         }
     }
 
+    // d = the curve applied to every byte of s (may be d).
+    void applyRow(const uchar *s, uchar *d, std::size_t bytes) const
+    {
+        const std::uint16_t *pair = pairs_.data();
+        std::size_t i = 0;
+        for (; i + 8 <= bytes; i += 8) {
+            std::uint16_t w[4];
+            std::memcpy(w, s + i, 8);
+            for (std::uint16_t &x : w)
+                x = pair[x];
+            std::memcpy(d + i, w, 8);
+        }
+        for (; i < bytes; ++i)
+            d[i] = single_[s[i]];
+    }
+
     // Rows [r0, r1) of result = the curve applied to every byte of picture's rows.
     void apply(const cv::Mat &picture, cv::Mat &result, int r0, int r1) const
     {
         const std::size_t bytes = static_cast<std::size_t>(picture.cols) * picture.elemSize();
-        const std::uint16_t *pair = pairs_.data();
-        for (int r = r0; r < r1; ++r) {
-            const uchar *s = picture.ptr<uchar>(r);
-            uchar *d = result.ptr<uchar>(r);
-            std::size_t i = 0;
-            for (; i + 8 <= bytes; i += 8) {
-                std::uint16_t w[4];
-                std::memcpy(w, s + i, 8);
-                for (std::uint16_t &x : w)
-                    x = pair[x];
-                std::memcpy(d + i, w, 8);
-            }
-            for (; i < bytes; ++i)
-                d[i] = single_[s[i]];
-        }
+        for (int r = r0; r < r1; ++r)
+            applyRow(picture.ptr<uchar>(r), result.ptr<uchar>(r), bytes);
     }
 
     // The same for rows [r0, r1) in parallel blocks.
@@ -89,86 +93,54 @@ private:
     std::vector<std::uint16_t> pairs_;
 };
 
-// The outer contour with the most points, if more than 300 (the first of equals in the
-// order cv::findContours lists them), every boundary pixel kept; scanned on the lit box and
-// its zero ring in frame.
-std::vector<cv::Point> cardOutline(const cv::Mat &frame, const cv::Rect &box)
+// result = the curve applied to every byte of picture times its gain (at most 255); blocks of
+// rows in parallel, each row brought up to the paper's level and then curved while in cache.
+void applyUnderLight(const cv::Mat &picture, const colour::GainRows &gains, const PairCurve &curve,
+                     cv::Mat &result)
 {
-    const cv::Mat scan = frame(cv::Rect(box.x, box.y, box.width + 2, box.height + 2));
-    std::vector<std::vector<cv::Point>> contours;
-    cv::findContours(scan, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE,
-                     cv::Point(box.x - 1, box.y - 1));
-    std::size_t card = contours.size();
-    std::size_t most = 300;
-    for (std::size_t i = 0; i < contours.size(); ++i) {
-        if (contours[i].size() > most) {
-            most = contours[i].size();
-            card = i;
-        }
-    }
-    if (card == contours.size())
-        return {};
-    return std::move(contours[card]);
-}
-
-// Rows of box with unlit pixels (perhaps) between its columns.
-std::vector<int> unlitRows(const colour::CardLit &lights, const cv::Rect &box)
-{
-    std::vector<int> found;
-    for (int r = box.y; r < box.y + box.height; ++r)
-        if (lights.unlitFirst[r] < box.x + box.width && lights.unlitLast[r] >= box.x
-            && lights.unlitFirst[r] <= lights.unlitLast[r])
-            found.push_back(r);
-    return found;
-}
-
-struct HoleSum
-{
-    std::int64_t sum = 0, count = 0;
-};
-
-// Grey summed over the pixels of the given rows (ascending) that inside (box's size) marks
-// and lit does not; blocks of rows in parallel, each converting its span of rows at once.
-HoleSum sumHoles(const cv::Mat &picture, const cv::Mat &lit, const cv::Mat &inside,
-                 const cv::Rect &box, const std::vector<int> &rows)
-{
-    const int n = static_cast<int>(rows.size());
+    const int n = picture.rows;
+    const std::size_t bytes = static_cast<std::size_t>(picture.cols) * picture.elemSize();
     const int blocks = std::max(1, std::min(n, 4 * cv::getNumThreads()));
-    std::vector<HoleSum> found(blocks);
     cv::parallel_for_(cv::Range(0, blocks), [&](const cv::Range &range) {
-        cv::Mat grey;
-        for (int b = range.start; b < range.end; ++b) {
-            const int i0 = n * b / blocks, i1 = n * (b + 1) / blocks;
-            if (i0 == i1)
-                continue;
-            const int top = rows[i0];
-            const cv::Rect span(box.x, top, box.width, rows[i1 - 1] - top + 1);
-            if (picture.channels() == 1)
-                grey = picture(span);
-            else
-                cv::cvtColor(picture(span), grey, cv::COLOR_BGR2GRAY);
-            for (int i = i0; i < i1; ++i) {
-                const int r = rows[i];
-                const uchar *f = inside.ptr<uchar>(r - box.y);
-                const uchar *z = lit.ptr<uchar>(r) + box.x;
-                const uchar *g = grey.ptr<uchar>(r - top);
-                unsigned rowSum = 0, rowCount = 0;
-                for (int c = 0; c < box.width; ++c) {
-                    const unsigned m = (f[c] != 0) & (z[c] == 0);
-                    rowSum += g[c] * m;
-                    rowCount += m;
-                }
-                found[b].sum += rowSum;
-                found[b].count += rowCount;
-            }
+        colour::GainRows::Spread spread;
+        for (int r = n * range.start / blocks; r < n * range.end / blocks; ++r) {
+            uchar *d = result.ptr<uchar>(r);
+            gains.apply(r, picture.ptr<uchar>(r), d, spread);
+            curve.applyRow(d, d, bytes);
         }
     });
-    HoleSum all;
-    for (const HoleSum &h : found) {
-        all.sum += h.sum;
-        all.count += h.count;
+}
+
+// The card's level on the small grey copy under even light: the mean over its lit pixels
+// (above 25) and the inside of the outer outline with the most points, if more than
+// minPoints (the first of equals in the order cv::findContours lists them). 0 when there is
+// no such outline.
+int cardLevel(const cv::Mat &grey, std::size_t minPoints)
+{
+    cv::Mat lit;
+    cv::threshold(grey, lit, 25, 255, cv::THRESH_BINARY);
+    std::vector<std::vector<cv::Point>> contours;
+    cv::findContours(lit, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+    int card = -1;
+    std::size_t most = minPoints;
+    for (std::size_t i = 0; i < contours.size(); ++i)
+        if (contours[i].size() > most) {
+            most = contours[i].size();
+            card = static_cast<int>(i);
+        }
+    if (card < 0)
+        return 0;
+    cv::drawContours(lit, contours, card, cv::Scalar(255), cv::FILLED, cv::LINE_8);
+    std::int64_t sum = 0, count = 0;
+    for (int r = 0; r < grey.rows; ++r) {
+        const uchar *g = grey.ptr<uchar>(r);
+        const uchar *m = lit.ptr<uchar>(r);
+        for (int c = 0; c < grey.cols; ++c) {
+            sum += g[c] & m[c];
+            count += m[c] & 1;
+        }
     }
-    return all;
+    return static_cast<int>(sum / count);
 }
 
 // Results of at least this size are mapped anew by the C library on every allocation (its
@@ -201,50 +173,44 @@ cv::Mat resultBuffer(cv::Size size, int type)
 
 cv::Mat ImageDellFun::enhanceBackGround(cv::Mat picture)
 {
-    // A lamp's gradient is taken out first: the curve below is one for the whole card.
-    picture = colour::evenLight(picture);
-    const int rows = picture.rows, cols = picture.cols;
-    cv::Mat frame(rows + 2, cols + 2, CV_8UC1); // the lit mask in a zero ring, for contours
-    cv::Mat lit = frame(cv::Rect(1, 1, cols, rows));
-    const colour::CardLit lights = colour::markCardLit(picture, lit, true);
-    if (lights.count == 0)
-        return picture; // nothing lit, no outline
-
-    // The mean grey over the lit pixels and the inside of the card outline.
-    std::int64_t sum = lights.sum, count = lights.count;
-    if (unlitRows(lights, lights.box).empty()) {
-        // The lit pixels fill their box: its border, 2 (w - 1) + 2 (h - 1) points, is the only
-        // outline, and it holds no unlit pixel.
-        const cv::Rect &box = lights.box;
-        if (2 * (box.width - 1) + 2 * (box.height - 1) <= 300)
-            return picture; // no card outline
-    } else {
-        std::vector<cv::Point> outline = cardOutline(frame, lights.box);
-        if (outline.empty())
-            return picture; // no card outline
-        // Only rows of the outline's box with unlit pixels between its columns can add any.
-        const cv::Rect box = cv::boundingRect(outline);
-        const std::vector<int> holeRows = unlitRows(lights, box);
-        if (!holeRows.empty()) {
-            cv::Mat inside = cv::Mat::zeros(box.size(), CV_8UC1);
-            colour::mergeStraightRuns(outline);
-            const std::vector<std::vector<cv::Point>> outlines { std::move(outline) };
-            cv::drawContours(inside, outlines, 0, cv::Scalar(255), cv::FILLED, cv::LINE_8,
-                             cv::noArray(), INT_MAX, -box.tl());
-            const HoleSum holes = sumHoles(picture, lit, inside, box, holeRows);
-            sum += holes.sum;
-            count += holes.count;
+    // Everything is measured on a small copy: the light on the paper (a lamp's gradient is
+    // taken out, as the curve is one for the whole card) and the card's level under it.
+    const int factor = colour::sampleFactor(picture.size(), colour::kCardSide);
+    cv::Mat grey = colour::sampledGrey(picture, factor);
+    int paper = 0;
+    const cv::Mat light = colour::paperLightOfCopy(grey, &paper);
+    // Even already: the paper's light nowhere below 0.85 of its level.
+    double lowest = 0.0;
+    cv::minMaxLoc(light, &lowest);
+    const bool even = lowest >= 0.85 * paper;
+    const cv::Mat gains = even ? cv::Mat() : colour::lightGains(light, paper);
+    if (!even)
+        for (int r = 0; r < grey.rows; ++r) {
+            uchar *g = grey.ptr<uchar>(r);
+            const std::uint16_t *k = gains.ptr<std::uint16_t>(r);
+            for (int c = 0; c < grey.cols; ++c)
+                g[c] = static_cast<uchar>(std::min(255u, (g[c] * unsigned(k[c])) >> 8));
         }
-    }
+    // An outline of more than 300 photo pixels.
+    const int level = cardLevel(grey, static_cast<std::size_t>(colour::kOutlinePoints / factor));
+
+    cv::Mat curve(1, 256, CV_8UC1);
+    if (level > 0)
+        curve = toneCurve(level);
+    else if (even)
+        return picture; // no card, or all black: the tones stay
+    else
+        for (int v = 0; v < 256; ++v)
+            curve.at<uchar>(0, v) = static_cast<uchar>(v);
 
     cv::Mat result = resultBuffer(picture.size(), picture.type());
-    const int level = static_cast<int>(sum / count);
-    if (level == 0) {
-        picture.copyTo(result); // all black: the curve is undefined, keep the tones
-        return result;
-    }
-    const cv::Mat table = toneCurve(level);
-    PairCurve(table).applyParallel(picture, result, 0, rows);
+    const PairCurve pairs(curve);
+    if (even)
+        pairs.applyParallel(picture, result, 0, picture.rows);
+    else
+        applyUnderLight(picture,
+                        colour::GainRows(gains, factor, picture.size(), picture.channels()), pairs,
+                        result);
     return result;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +32,19 @@ int paperLevel(const cv::Mat &small)
     return 1;
 }
 
+// A smoothing as wide as a Gaussian of sigma, in place on a float picture: three box filters
+// in turn (each costs the same whatever its width, where a wide Gaussian costs its width).
+void smooth(cv::Mat &m, double sigma)
+{
+    const int k = 2 * cvRound((std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0) + 1;
+    cv::Mat other;
+    for (int pass = 0; pass < 3; ++pass) {
+        cv::boxFilter(m, other, -1, cv::Size(k, k), cv::Point(-1, -1), true,
+                      cv::BORDER_REFLECT_101);
+        std::swap(m, other);
+    }
+}
+
 } // namespace
 
 cv::Mat lightCopy(const cv::Mat &picture)
@@ -54,12 +68,12 @@ cv::Mat paperLightOfCopy(const cv::Mat &small, int *paper)
     cv::dilate(small, top, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
     cv::Mat around;
     cv::dilate(top, around, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(31, 31)));
-    cv::GaussianBlur(around, around, cv::Size(), 8.0);
     const int level = paperLevel(top);
     if (paper)
         *paper = level;
     cv::Mat aroundF, topF;
     around.convertTo(aroundF, CV_32F, 0.6);
+    smooth(aroundF, 8.0);
     top.convertTo(topF, CV_32F);
     cv::Mat isPaper = (topF >= aroundF) & (top >= 0.3 * level);
     // Paper is what joins the best-lit paper: a desk far from the page is brighter than all
@@ -86,9 +100,9 @@ cv::Mat paperLightOfCopy(const cv::Mat &small, int *paper)
     // the picture's paper level everywhere fills in where no paper lies near.
     const double sigma = kLightSide / 24.0;
     constexpr float kFill = 0.02f;
-    cv::Mat num, den;
-    cv::GaussianBlur(topF.mul(weight), num, cv::Size(), sigma);
-    cv::GaussianBlur(weight, den, cv::Size(), sigma);
+    cv::Mat num = topF.mul(weight), den = weight.clone();
+    smooth(num, sigma);
+    smooth(den, sigma);
     num += kFill * static_cast<float>(level);
     den += kFill;
     cv::Mat light;
@@ -121,40 +135,6 @@ void thresholdAgainstLight(const cv::Mat &grey, const cv::Mat &light, cv::Mat ou
     cv::subtract(mean, cv::Scalar(kLocalContrast), mean);
     cv::min(level, mean, level);
     cv::compare(grey, level, out, cv::CMP_GE);
-}
-
-cv::Mat evenLight(const cv::Mat &picture)
-{
-    int level = 0;
-    const cv::Mat small = lightCopy(picture);
-    const cv::Mat light = paperLightOfCopy(small, &level);
-    // Even already: the paper's light nowhere below 0.85 of its level.
-    double lowest = 0.0;
-    cv::minMaxLoc(light, &lowest);
-    if (lowest >= 0.85 * level)
-        return picture;
-    // Gains in 1/256 for each light level, at most 8 times.
-    std::array<std::uint16_t, 256> gain {};
-    for (int l = 1; l < 256; ++l)
-        gain[l] = static_cast<std::uint16_t>(std::min(8 * 256, 256 * level / l));
-    gain[0] = gain[1];
-    cv::Mat full;
-    cv::resize(light, full, picture.size(), 0, 0, cv::INTER_LINEAR);
-    cv::Mat out(picture.size(), picture.type());
-    const int channels = picture.channels();
-    cv::parallel_for_(cv::Range(0, picture.rows), [&](const cv::Range &rows) {
-        for (int r = rows.start; r < rows.end; ++r) {
-            const uchar *s = picture.ptr<uchar>(r);
-            const uchar *l = full.ptr<uchar>(r);
-            uchar *d = out.ptr<uchar>(r);
-            for (int c = 0; c < picture.cols; ++c) {
-                const unsigned g = gain[l[c]];
-                for (int k = 0; k < channels; ++k, ++s, ++d)
-                    *d = static_cast<uchar>(std::min(255u, (*s * g + 128) >> 8));
-            }
-        }
-    });
-    return out;
 }
 
 } // namespace colour

@@ -1,6 +1,6 @@
-// The light that falls on the paper of a photographed page, the black-and-white page
-// thresholded against it, and pictures evened out by it: a lamp's gradient, low, warm or
-// vignetted light leave no dark background and no lost strokes.
+// The light that falls on the paper of a photographed page, and the black-and-white page
+// thresholded against it: a lamp's gradient, low, warm or vignetted light leave no dark
+// background and no lost strokes.
 #pragma once
 
 #include <opencv2/core.hpp>
@@ -36,10 +36,5 @@ constexpr int kLocalContrast = 6;
 // out (CV_8UC1 of grey's size, may be grey itself) = 0 where grey is print against light
 // (paperLight of grey), 255 elsewhere.
 void thresholdAgainstLight(const cv::Mat &grey, const cv::Mat &light, cv::Mat out);
-
-// picture (8-bit, 1 or 3 channels) under even light: every channel scaled by the paper's
-// level over the light on it, so that paper is as bright everywhere as where it is lit
-// best. picture itself when its paper is lit evenly already (within 15 %).
-cv::Mat evenLight(const cv::Mat &picture);
 
 } // namespace colour

@@ -1,5 +1,6 @@
-// The ID-card mode against a plain implementation of its steps, pixel for pixel.
-#include "colour/cardlit.h"
+// The ID-card mode against a plain implementation of its steps, pixel for pixel, and its
+// small copy and gains against whole-picture OpenCV calls.
+#include "colour/cardlight.h"
 #include "colour/paperlight.h"
 #include "colourscenes.h"
 #include "core/imagedellfun.h"
@@ -34,42 +35,75 @@ cv::Mat plainGrey(const cv::Mat &picture)
     return grey;
 }
 
-cv::Mat plainLit(const cv::Mat &grey)
+// The small grey copy with whole-picture calls: the grey of every row, then the mean of each
+// block's f columns on its middle row.
+cv::Mat plainSampledGrey(const cv::Mat &picture, int f)
 {
-    cv::Mat lit;
-    cv::GaussianBlur(grey, lit, cv::Size(5, 5), 0, 0, cv::BORDER_REPLICATE);
-    cv::threshold(lit, lit, 25, 255, cv::THRESH_BINARY);
-    return lit;
+    const cv::Mat grey = plainGrey(picture);
+    cv::Mat copy(picture.rows / f, picture.cols / f, CV_8UC1);
+    for (int i = 0; i < copy.rows; ++i)
+        for (int j = 0; j < copy.cols; ++j) {
+            const double mean = cv::mean(grey(cv::Rect(j * f, i * f + f / 2, f, 1)))[0];
+            copy.at<uchar>(i, j) = static_cast<uchar>(std::floor(mean + 0.5));
+        }
+    return copy;
 }
 
-// The mode step by step with whole-picture OpenCV calls, after the light is evened out.
-cv::Mat plainMode(const cv::Mat &photo)
+// The mode step by step with whole-picture OpenCV calls: the light and the card's level on the
+// small copy, then every byte brought up to the paper's level under its gain and curved.
+cv::Mat plainMode(const cv::Mat &picture)
 {
-    const cv::Mat picture = colour::evenLight(photo);
-    const cv::Mat grey = plainGrey(picture);
-    cv::Mat lit = plainLit(grey);
+    const int f = colour::sampleFactor(picture.size(), colour::kCardSide);
+    cv::Mat grey = plainSampledGrey(picture, f);
+    int paper = 0;
+    const cv::Mat light = colour::paperLightOfCopy(grey, &paper);
+    double lowest = 0.0;
+    cv::minMaxLoc(light, &lowest);
+    const bool even = lowest >= 0.85 * paper;
+    const cv::Mat gains = colour::lightGains(light, paper);
+    if (!even) {
+        cv::Mat evened;
+        cv::multiply(grey, gains, evened, 1.0 / 256.0, CV_32F);
+        for (int r = 0; r < grey.rows; ++r)
+            for (int c = 0; c < grey.cols; ++c)
+                grey.at<uchar>(r, c) = cv::saturate_cast<uchar>(std::floor(evened.at<float>(r, c)));
+    }
+    cv::Mat lit = grey > 25;
     std::vector<std::vector<cv::Point>> contours;
     cv::findContours(lit, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
     int card = -1;
-    size_t most = 300;
+    size_t most = static_cast<size_t>(colour::kOutlinePoints / f);
     for (size_t i = 0; i < contours.size(); ++i)
         if (contours[i].size() > most) {
             most = contours[i].size();
             card = static_cast<int>(i);
         }
-    if (card < 0)
+    cv::Mat curve(1, 256, CV_8UC1);
+    for (int v = 0; v < 256; ++v)
+        curve.at<uchar>(0, v) = static_cast<uchar>(v);
+    if (card >= 0) {
+        cv::drawContours(lit, contours, card, cv::Scalar(255), cv::FILLED, cv::LINE_8);
+        const double count = cv::countNonZero(lit);
+        const int level = static_cast<int>(cv::sum(grey & lit)[0] / count);
+        ImageDellFun().imageEnhance_HP(curve, level);
+    } else if (even) {
         return picture;
-    cv::drawContours(lit, contours, card, cv::Scalar(255), cv::FILLED, cv::LINE_8);
-    std::int64_t sum = 0, count = 0;
-    for (int r = 0; r < grey.rows; ++r)
-        for (int c = 0; c < grey.cols; ++c)
-            if (lit.at<uchar>(r, c) > 200) {
-                sum += grey.at<uchar>(r, c);
-                ++count;
-            }
-    const int level = static_cast<int>(sum / count);
-    cv::Mat result = picture.clone();
-    ImageDellFun().imageEnhance_HP(result, level);
+    }
+    cv::Mat result(picture.size(), picture.type());
+    if (even) {
+        cv::LUT(picture, curve, result);
+        return result;
+    }
+    const colour::GainRows rows(gains, f, picture.size(), picture.channels());
+    colour::GainRows::Spread spread;
+    std::vector<std::uint16_t> gain;
+    for (int r = 0; r < picture.rows; ++r) {
+        rows.row(r, gain, spread);
+        const uchar *s = picture.ptr<uchar>(r);
+        uchar *d = result.ptr<uchar>(r);
+        for (size_t x = 0; x < gain.size(); ++x)
+            d[x] = curve.at<uchar>(0, std::min(255, static_cast<int>(s[x] * gain[x] / 4096)));
+    }
     return result;
 }
 
@@ -87,6 +121,15 @@ cv::Mat cardScene(cv::Scalar desk, double brightness, cv::Size size = { 1600, 12
     o.brightness = brightness;
     o.size = size;
     return drawCardScene(o).photo;
+}
+
+// A card under a lamp: the light falls from full at the top to 45 % at the bottom.
+cv::Mat lampCard(cv::Size size, double bottom = 0.45)
+{
+    cv::Mat photo = cardScene({ 12, 10, 9 }, 1.0, size);
+    for (int r = 0; r < photo.rows; ++r)
+        photo.row(r) *= 1.0 - (1.0 - bottom) * r / photo.rows;
+    return photo;
 }
 
 // Two bright squares with equal outlines, one around a dark hole: the listed first wins.
@@ -149,6 +192,11 @@ const Picture kPictures[] = {
     {"thin_2000x3",      [] { return noise({2000, 3}, CV_8UC3, 0, 256, 9); }},
     {"tiny_2x3",         [] { return noise({2, 3}, CV_8UC3, 0, 256, 10); }},
     {"bright_1x1",       [] { return cv::Mat(1, 1, CV_8UC3, cv::Scalar::all(255)); }},
+    {"lamp_card",        [] { return lampCard({1600, 1200}); }},
+    {"lamp_card_12mp",   [] { return lampCard({4000, 3000}, 0.6); }},
+    {"lamp_card_grey",   [] { return plainGrey(lampCard({1280, 960})); }},
+    {"lamp_card_bgra",   [] { cv::Mat p; cv::cvtColor(lampCard({1301, 977}), p, cv::COLOR_BGR2BGRA);
+                              return p; }},
 };
 // clang-format on
 
@@ -156,36 +204,12 @@ class IdCardMode : public ::testing::TestWithParam<Picture>
 {
 };
 
-TEST_P(IdCardMode, SameMaskAndPixelsAsPlainSteps)
+TEST_P(IdCardMode, SamePixelsAsPlainSteps)
 {
     const cv::Mat picture = GetParam().make();
     const cv::Mat before = picture.clone();
-
-    // The fused lit pass against GaussianBlur + threshold, with its sums and extents.
-    const cv::Mat grey = plainGrey(picture);
-    const cv::Mat expected = plainLit(grey);
-    cv::Mat lit(picture.size(), CV_8UC1);
-    const colour::CardLit lights = colour::markCardLit(picture, lit);
-    ASSERT_TRUE(samePixels(lit, expected));
-    EXPECT_EQ(lights.count, cv::countNonZero(expected));
-    EXPECT_EQ(lights.sum, static_cast<std::int64_t>(cv::sum(grey & expected)[0]));
-    if (lights.count > 0) {
-        EXPECT_EQ(lights.box, cv::boundingRect(expected));
-    }
-    for (int r = 0; r < picture.rows; ++r) {
-        int first = picture.cols, last = -1;
-        for (int c = 0; c < picture.cols; ++c)
-            if (!expected.at<uchar>(r, c)) {
-                first = std::min(first, c);
-                last = c;
-            }
-        if (last >= 0) {
-            EXPECT_EQ(lights.unlitFirst[r], first) << r;
-            EXPECT_EQ(lights.unlitLast[r], last) << r;
-        } else {
-            EXPECT_GT(lights.unlitFirst[r], lights.unlitLast[r]) << r;
-        }
-    }
+    const int f = colour::sampleFactor(picture.size(), colour::kCardSide);
+    ASSERT_TRUE(samePixels(colour::sampledGrey(picture, f), plainSampledGrey(picture, f)));
 
     const cv::Mat plain = plainMode(picture);
     const cv::Mat out = ImageDellFun().enhanceBackGround(picture);
@@ -197,18 +221,68 @@ TEST_P(IdCardMode, SameMaskAndPixelsAsPlainSteps)
 INSTANTIATE_TEST_SUITE_P(Pictures, IdCardMode, ::testing::ValuesIn(kPictures),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(IdCardLit, SameMaskForEveryThreadCount)
+TEST(IdCardMode, SameResultForEveryThreadCount)
 {
-    const cv::Mat picture = cardScene({ 22, 20, 18 }, 1.0, { 1301, 977 });
-    const cv::Mat expected = plainLit(plainGrey(picture));
-    const int threads = cv::getNumThreads();
-    for (int n : { 1, 3, 5 }) {
-        cv::setNumThreads(n);
-        cv::Mat lit(picture.size(), CV_8UC1);
-        colour::markCardLit(picture, lit);
-        EXPECT_TRUE(samePixels(lit, expected)) << n << " threads";
+    for (const cv::Mat &picture :
+         { cardScene({ 22, 20, 18 }, 1.0, { 1301, 977 }), lampCard({ 1301, 977 }) }) {
+        const int threads = cv::getNumThreads();
+        cv::setNumThreads(1);
+        const cv::Mat expected = ImageDellFun().enhanceBackGround(picture).clone();
+        for (int n : { 3, 5 }) {
+            cv::setNumThreads(n);
+            EXPECT_TRUE(samePixels(ImageDellFun().enhanceBackGround(picture), expected))
+                << n << " threads";
+        }
+        cv::setNumThreads(threads);
     }
-    cv::setNumThreads(threads);
+}
+
+// The gains between the small copy's pixels against cv::resize's bilinear ones, within one
+// part in 256 of the largest gain; the photo's bytes times them, at most 255.
+TEST(IdCardGains, BilinearAsResizeAndAppliedToEveryByte)
+{
+    struct Case
+    {
+        cv::Size photo;
+        int channels;
+    };
+    for (const Case &c : { Case { { 1920, 1080 }, 3 }, Case { { 1301, 977 }, 4 },
+                           Case { { 333, 2011 }, 1 }, Case { { 7, 5 }, 3 } }) {
+        const int f = colour::sampleFactor(c.photo, colour::kCardSide);
+        cv::Mat gains(c.photo.height / f, c.photo.width / f, CV_16UC1);
+        cv::RNG(static_cast<std::uint64_t>(c.photo.area()))
+            .fill(gains, cv::RNG::UNIFORM, 256, 2049);
+        cv::Mat wanted;
+        gains.convertTo(wanted, CV_32F, 16.0);
+        // cv::resize to the size the copy's blocks cover, with the partial blocks' edge
+        // extended.
+        cv::resize(wanted, wanted, cv::Size(gains.cols * f, gains.rows * f), 0, 0,
+                   cv::INTER_LINEAR);
+        cv::copyMakeBorder(wanted, wanted, 0, c.photo.height - wanted.rows, 0,
+                           c.photo.width - wanted.cols, cv::BORDER_REPLICATE);
+        const colour::GainRows rows(gains, f, c.photo, c.channels);
+        const cv::Mat photo = noise(c.photo, CV_8UC(c.channels), 0, 256, 21);
+        colour::GainRows::Spread spread, spread2;
+        std::vector<std::uint16_t> gain;
+        std::vector<uchar> applied(static_cast<size_t>(c.photo.width * c.channels));
+        double worst = 0.0;
+        int wrongBytes = 0;
+        for (int r = 0; r < c.photo.height; ++r) {
+            rows.row(r, gain, spread);
+            ASSERT_EQ(gain.size(), applied.size());
+            rows.apply(r, photo.ptr<uchar>(r), applied.data(), spread2);
+            for (int x = 0; x < c.photo.width; ++x)
+                for (int k = 0; k < c.channels; ++k) {
+                    const std::uint16_t g = gain[static_cast<size_t>(x * c.channels + k)];
+                    worst = std::max(worst, std::abs(double(g) - wanted.at<float>(r, x)));
+                    const uchar s = photo.ptr<uchar>(r)[x * c.channels + k];
+                    wrongBytes += applied[static_cast<size_t>(x * c.channels + k)]
+                        != std::min(255, s * g / 4096);
+                }
+        }
+        EXPECT_LE(worst, 2048.0 * 16 / 256) << c.photo;
+        EXPECT_EQ(wrongBytes, 0) << c.photo;
+    }
 }
 
 // Large results reuse the last one's buffer once its caller has let it go, never while it is
@@ -251,50 +325,6 @@ TEST(IdCardResult, HeldResultsAreNeverReused)
     for (auto &th : threads)
         th.join();
     EXPECT_EQ(wrong, std::vector<int>(3, 0));
-}
-
-TEST(IdCardOutline, MergedRunsFillTheSamePixels)
-{
-    cv::Mat shapes = cv::Mat::zeros(700, 900, CV_8UC1);
-    const std::vector<cv::Point> quad { { 60, 40 }, { 400, 70 }, { 420, 300 }, { 40, 260 } };
-    cv::fillConvexPoly(shapes, quad, cv::Scalar(255));
-    cv::ellipse(shapes, cv::Point(650, 160), cv::Size(180, 90), 17, 0, 360, cv::Scalar(255),
-                cv::FILLED);
-    std::vector<cv::Point> star;
-    for (int k = 0; k < 14; ++k) {
-        const double a = k * CV_PI / 7, r = k % 2 ? 40 : 130;
-        star.emplace_back(180 + static_cast<int>(r * std::cos(a)),
-                          480 + static_cast<int>(r * std::sin(a)));
-    }
-    cv::fillPoly(shapes, std::vector<std::vector<cv::Point>> { star }, cv::Scalar(255));
-    cv::putText(shapes, "Kg7%", cv::Point(360, 560), cv::FONT_HERSHEY_SIMPLEX, 3.5, cv::Scalar(255),
-                9);
-    cv::line(shapes, cv::Point(700, 350), cv::Point(880, 690), cv::Scalar(255), 1);
-    cv::line(shapes, cv::Point(560, 690), cv::Point(890, 600), cv::Scalar(255), 1);
-    cv::rectangle(shapes, cv::Rect(0, 620, 120, 80), cv::Scalar(255), cv::FILLED); // at the edges
-    cv::Mat blobs = noise(shapes.size(), CV_8UC1, 0, 256, 12);
-    cv::GaussianBlur(blobs, blobs, cv::Size(0, 0), 6);
-    blobs = blobs > 131;
-
-    for (const cv::Mat &mask : { shapes, blobs }) {
-        std::vector<std::vector<cv::Point>> contours;
-        cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
-        ASSERT_GT(contours.size(), 5u);
-        for (const auto &outline : contours) {
-            const cv::Rect box = cv::boundingRect(outline);
-            std::vector<cv::Point> merged = outline;
-            colour::mergeStraightRuns(merged);
-            EXPECT_LE(merged.size(), outline.size());
-            cv::Mat full = cv::Mat::zeros(box.size(), CV_8UC1), fewer = full.clone();
-            cv::drawContours(full, std::vector<std::vector<cv::Point>> { outline }, 0,
-                             cv::Scalar(255), cv::FILLED, cv::LINE_8, cv::noArray(), INT_MAX,
-                             -box.tl());
-            cv::drawContours(fewer, std::vector<std::vector<cv::Point>> { merged }, 0,
-                             cv::Scalar(255), cv::FILLED, cv::LINE_8, cv::noArray(), INT_MAX,
-                             -box.tl());
-            EXPECT_TRUE(samePixels(full, fewer)) << box << " " << outline.size() << " points";
-        }
-    }
 }
 
 } // namespace
