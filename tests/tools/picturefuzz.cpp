@@ -1,12 +1,14 @@
 // Damaged pictures against the picture check: valid JPEGs, PNGs and TIFFs of several codings
 // are cut, have bits flipped, are padded, are given lying headers or overwritten runs, and each
 // is judged by the check and by the format's own tool (djpeg, pngcheck, tiffinfo -D with
-// tiff2rgba). A miss is a file the check passes that the tool rejects; the goal is none.
+// tiff2rgba). A miss is a file the check passes, as a file or in memory, that the tool
+// rejects; the goal is none. A file judged otherwise in memory than as a file is a fault too.
 //
 //   picturefuzz [--count N] [--seed S] [--jobs J] [--format jpeg|png|tiff] [--keep DIR]
 //
 // Prints one line per format (files, rejected by the tool, refused by the check, misses,
-// refusals of files the tool accepts) and exits with 1 when there is a miss.
+// refusals of files the tool accepts, split verdicts) and exits with 1 when there is a miss or
+// a split verdict.
 
 #include "../src/pipeline/tiffpagestest.h"
 #include "opencv/ipicturefile.h"
@@ -205,6 +207,7 @@ QByteArray mutate(const QByteArray &seed, Format format, std::mt19937 &random, Q
 struct Figures
 {
     QAtomicInt files, toolRejects, checkRefuses, misses, overRefusals;
+    QAtomicInt split; // judged one way in memory and the other as a file
 };
 
 const char *nameOf(Format format)
@@ -269,7 +272,20 @@ int main(int argc, char **argv)
                     if (!writeBytes(path, bytes))
                         continue;
                     const bool accepted = picturejudges::toolAccepts(format, path, converted);
-                    const bool passed = IPictureFile::check(path) == IPictureFile::Problem::None;
+                    const IPictureFile::Problem verdict = IPictureFile::check(path);
+                    // In memory, as the exports judge a file read whole (a JPEG's codes
+                    // walked rather than decoded by libjpeg): the same verdict.
+                    const IPictureFile::Problem inMemory
+                        = IPictureFile::loadData(bytes, cv::IMREAD_UNCHANGED, nullptr);
+                    const bool passed = verdict == IPictureFile::Problem::None
+                        || inMemory == IPictureFile::Problem::None;
+                    if (inMemory != verdict) {
+                        figures.split.ref();
+                        QMutexLocker locker(&printing);
+                        out << nameOf(format) << " split verdict: file " << i << " (" << how
+                            << ")\n";
+                        out.flush();
+                    }
                     figures.files.ref();
                     if (!accepted)
                         figures.toolRejects.ref();
@@ -291,15 +307,16 @@ int main(int argc, char **argv)
             worker.join();
         out << QString("%1: %2 files, %3 rejected by the tool, %4 refused by the check, %5 "
                        "passed by the check and rejected by the tool, %6 refused by the check "
-                       "and accepted by the tool\n")
+                       "and accepted by the tool, %7 judged otherwise in memory\n")
                    .arg(nameOf(format))
                    .arg(figures.files.loadRelaxed())
                    .arg(figures.toolRejects.loadRelaxed())
                    .arg(figures.checkRefuses.loadRelaxed())
                    .arg(figures.misses.loadRelaxed())
-                   .arg(figures.overRefusals.loadRelaxed());
+                   .arg(figures.overRefusals.loadRelaxed())
+                   .arg(figures.split.loadRelaxed());
         out.flush();
-        missed = missed || figures.misses.loadRelaxed() > 0;
+        missed = missed || figures.misses.loadRelaxed() > 0 || figures.split.loadRelaxed() > 0;
     }
     return missed ? 1 : 0;
 }

@@ -1,12 +1,17 @@
 // The JPEG check: libjpeg-turbo decodes every block of every scan at 1/8 scale and any error
 // or warning refuses the picture. The data reaches libjpeg a few hundred bytes at a time:
 // with more in its buffer it takes a fast Huffman path that turns a bad code into zeros
-// without a warning.
+// without a warning. A picture in memory of one sequential Huffman scan has its codes walked
+// instead once libjpeg has read its header (ipicturefile_jpegscan.h): a walk that reads it
+// whole stands for libjpeg's verdict, and anything else is libjpeg's to judge.
 
+#include "opencv/ipicturefile_jpegscan.h"
 #include "opencv/ipicturefile_p.h"
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include <jpeglib.h>
 // After jpeglib.h, which it extends.
@@ -133,6 +138,50 @@ void pieceSource(j_decompress_ptr info, const Input *input)
     info->src = &source->manager;
 }
 
+// The walk over the scan set up in info when it is a single sequential Huffman scan of every
+// component and the input is in memory (Unsure otherwise): Whole stands for libjpeg's
+// verdict, which would read the same codes just as carefully.
+ScanWalk walkScan(const jpeg_decompress_struct &info, const Input &input)
+{
+    if (!input.data || info.progressive_mode || info.arith_code || info.data_precision != 8
+        || info.comps_in_scan != info.num_components || info.Ss != 0 || info.Se != DCTSIZE2 - 1
+        || info.Ah != 0 || info.Al != 0 || info.unread_marker != 0)
+        return ScanWalk::Unsure;
+    HuffmanTable tables[2][NUM_HUFF_TBLS];
+    HuffmanScan scan;
+    for (int b = 0; b < info.blocks_in_MCU; ++b) {
+        const jpeg_component_info *component = info.cur_comp_info[info.MCU_membership[b]];
+        const int dc = component->dc_tbl_no, ac = component->ac_tbl_no;
+        if (dc < 0 || dc >= NUM_HUFF_TBLS || ac < 0 || ac >= NUM_HUFF_TBLS
+            || !info.dc_huff_tbl_ptrs[dc] || !info.ac_huff_tbl_ptrs[ac])
+            return ScanWalk::Unsure;
+        scan.mcu.push_back({ &tables[0][dc], &tables[1][ac] });
+    }
+    for (int kind = 0; kind < 2; ++kind)
+        for (int t = 0; t < NUM_HUFF_TBLS; ++t) {
+            const JHUFF_TBL *table
+                = kind == 0 ? info.dc_huff_tbl_ptrs[t] : info.ac_huff_tbl_ptrs[t];
+            if (!table)
+                continue;
+            std::memcpy(tables[kind][t].bits, table->bits, sizeof tables[kind][t].bits);
+            std::memcpy(tables[kind][t].values, table->huffval, sizeof tables[kind][t].values);
+        }
+    scan.mcus = quint64(info.MCUs_per_row) * quint64(info.MCU_rows_in_scan);
+    scan.restartInterval = info.restart_interval;
+    // Where libjpeg stands in the input: just after the scan's header.
+    const auto *source = reinterpret_cast<const PieceSource *>(info.src);
+    const qint64 at = source->offset - qint64(source->filled)
+        + (source->manager.next_input_byte - source->buffer);
+    if (at < 0 || at > input.size)
+        return ScanWalk::Unsure;
+    // Kept for the next walk on this thread, unless a page far larger than most.
+    thread_local std::vector<uchar> buffer;
+    const ScanWalk walk = walkHuffmanScan(scan, input.data, size_t(input.size), size_t(at), buffer);
+    if (buffer.capacity() > (size_t(64) << 20))
+        std::vector<uchar>().swap(buffer);
+    return walk;
+}
+
 // What the message that stopped a decode says of the file.
 Problem problemOf(int code)
 {
@@ -154,7 +203,8 @@ Problem problemOf(int code)
 } // namespace
 
 // No C++ object lives in this frame: the errors jump out of libjpeg.
-Problem judgeJpeg(const Input &input, qint64 maxPixels, QSize *size, bool headerOnly)
+Problem judgeJpeg(const Input &input, qint64 maxPixels, QSize *size, bool headerOnly,
+                  ScanWalk *walk)
 {
     jpeg_decompress_struct info;
     JpegErrors errors;
@@ -165,6 +215,8 @@ Problem judgeJpeg(const Input &input, qint64 maxPixels, QSize *size, bool header
     errors.manager.output_message = silent;
     errors.code = 0;
     volatile bool created = false;
+    if (walk)
+        *walk = ScanWalk::Unsure;
     if (setjmp(errors.jump)) {
         if (created)
             jpeg_destroy_decompress(&info);
@@ -192,6 +244,13 @@ Problem judgeJpeg(const Input &input, qint64 maxPixels, QSize *size, bool header
     if (info.jpeg_color_space == JCS_YCbCr || info.jpeg_color_space == JCS_GRAYSCALE)
         info.out_color_space = JCS_GRAYSCALE; // the colour scans are still read through
     jpeg_start_decompress(&info);
+    const ScanWalk walked = walkScan(info, input);
+    if (walk)
+        *walk = walked;
+    if (walked == ScanWalk::Whole) {
+        jpeg_destroy_decompress(&info);
+        return Problem::None;
+    }
     JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
                                                info.output_width * info.output_components, 1);
     while (info.output_scanline < info.output_height)

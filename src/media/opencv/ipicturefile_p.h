@@ -5,6 +5,7 @@
 // refusal.
 
 #include "opencv/ipicturefile.h"
+#include "opencv/ipicturefile_jpegscan.h"
 
 #include <QtGlobal>
 
@@ -27,8 +28,11 @@ struct Input
 
 // libjpeg-turbo: every block of every scan decoded (at 1/8 scale), every warning an error,
 // at most kMaxScans scans, arithmetic-coded data that stops before the picture's end refused.
-// headerOnly stops after the header and the size's cap.
-Problem judgeJpeg(const Input &input, qint64 maxPixels, QSize *size, bool headerOnly);
+// headerOnly stops after the header and the size's cap. Input in memory of one sequential
+// Huffman scan has its codes walked instead, libjpeg judging what the walk does not find
+// whole; walk, when given, gets the walk's result (Unsure when there was none).
+Problem judgeJpeg(const Input &input, qint64 maxPixels, QSize *size, bool headerOnly,
+                  ScanWalk *walk = nullptr);
 
 // libpng: every row inflated, every CRC checked, every warning an error. picture, when given,
 // gets the picture as stored: grey, BGR or BGRA, 8 or 16 bits.
