@@ -31,8 +31,12 @@ constexpr int kNoOutput = -2;
 // sides, aspect and pixel count within bounds in which every export ends in bounded time
 // and memory. 30000 keeps every side within OpenCV's 16-bit remap coordinates.
 constexpr std::int64_t kMaxPixels = 120LL * 1000 * 1000;
-// Spreads and their laser frames: a book is never a strip.
-constexpr door::Limits kBookDoor = { 120, 30000, 5, kMaxPixels, false };
+// Spreads: a book is never a strip. At most 100 MP: a book path's work on a photo takes
+// about 13 bytes a pixel, which with the caller's picture stays under 2 GB there.
+constexpr door::Limits kBookDoor = { 120, 30000, 5, 100LL * 1000 * 1000, false };
+// The laser path's camera frames, scaled to its working height at once: at most 24 MP, so
+// that they and the photo held by the caller leave the run its room under 2 GB.
+constexpr door::Limits kLaserFrameDoor = { 120, 30000, 5, 24LL * 1000 * 1000, false };
 // Document photos and camera frames.
 constexpr door::Limits kDocumentDoor = { 16, 30000, 16, kMaxPixels, false };
 // The inpainting works at 800 columns whatever the height: its time grows with the aspect.
@@ -144,15 +148,23 @@ int bookSpreadWithLaser(cv::Mat photo, cv::Mat noLaserFrame, cv::Mat laserFrame,
                 redLineDell.setMachineParam(gMachineType);
             if (photo.empty() || noLaserFrame.empty() || laserFrame.empty())
                 return -1;
-            if (!door::admits(photo, kBookDoor) || !door::admits(noLaserFrame, kBookDoor)
-                || !door::admits(laserFrame, kBookDoor))
+            if (!door::admits(photo, kBookDoor) || !door::admits(noLaserFrame, kLaserFrameDoor)
+                || !door::admits(laserFrame, kLaserFrameDoor))
                 return kNoOutput;
             // The run writes into the photo and both frames (smoothing, finger fill, page
-            // rotation); it gets pictures of its own so that the caller's stay unchanged.
-            cv::Mat ownPhoto = photo.clone();
-            cv::Mat ownPlain = noLaserFrame.clone();
-            cv::Mat ownLaser = laserFrame.clone();
-            dropAlpha(ownPhoto);
+            // rotation); it gets pictures of its own so that the caller's stay unchanged: the
+            // photo without alpha, the frames at the working size the run scales them to
+            // first (a scaling of 8-bit pictures that comes out the same with or without
+            // alpha), so that no full-size copy of them is made.
+            cv::Mat ownPhoto;
+            if (photo.channels() == 4)
+                cv::cvtColor(photo, ownPhoto, cv::COLOR_BGRA2BGR);
+            else
+                ownPhoto = photo.clone();
+            const cv::Size workSize = redLineDell.frameWorkSize(noLaserFrame.size());
+            cv::Mat ownPlain, ownLaser;
+            cv::resize(noLaserFrame, ownPlain, workSize, 0, 0, cv::INTER_LINEAR);
+            cv::resize(laserFrame, ownLaser, workSize, 0, 0, cv::INTER_LINEAR);
             dropAlpha(ownPlain);
             dropAlpha(ownLaser);
             // The worker's -2 (no curves, or no flat pages) passes through; otherwise the
@@ -160,6 +172,8 @@ int bookSpreadWithLaser(cv::Mat photo, cv::Mat noLaserFrame, cv::Mat laserFrame,
             const int run
                 = redLineDell.imageDell_N(ownPlain, ownLaser, ownPhoto, outWhole, outLeft, outRight,
                                           splitPages, pageInfo, cutMode, blankCheck, isCot == 1, 1);
+            // The run's photo goes with the call.
+            redLineDell.photo.release();
             if (run == -2) {
                 outWhole.release();
                 outLeft.release();

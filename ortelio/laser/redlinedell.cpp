@@ -126,6 +126,13 @@ RedLineDell::detectLaserCurves(cv::Mat noLaserFrame, cv::Mat laserFrame, cv::Mat
     return curveDetect(*mask2Out, redMask, *boxOut, borders, diff);
 }
 
+cv::Size RedLineDell::frameWorkSize(cv::Size frame) const
+{
+    const int H = static_cast<int>(bookDetect.workHeight);
+    const int W = static_cast<int>(frame.width * (bookDetect.workHeight / frame.height));
+    return cv::Size(W, H);
+}
+
 cv::Mat RedLineDell::laserLineMask(cv::Mat noLaserFrame, cv::Mat laserFrame, cv::Mat src,
                                    bool useCot, int fillMode, cv::Mat *workOut, cv::Mat *mask2Out,
                                    cv::Mat *diffOut, cv::RotatedRect *boxOut)
@@ -133,9 +140,7 @@ cv::Mat RedLineDell::laserLineMask(cv::Mat noLaserFrame, cv::Mat laserFrame, cv:
     const int type = bookDetect.machineType;
     photo = src;
     workScale = static_cast<float>(bookDetect.workHeight / src.rows);
-    const int H = static_cast<int>(bookDetect.workHeight);
-    const int W = static_cast<int>(noLaserFrame.cols * (bookDetect.workHeight / noLaserFrame.rows));
-    const cv::Size workSize(W, H);
+    const cv::Size workSize = frameWorkSize(noLaserFrame.size());
     cv::resize(noLaserFrame, noLaserFrame, workSize, 0, 0, cv::INTER_LINEAR);
     cv::resize(laserFrame, laserFrame, workSize, 0, 0, cv::INTER_LINEAR);
 

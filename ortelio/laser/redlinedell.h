@@ -65,6 +65,10 @@ public:
                       bool useCot, int fillMode, cv::Mat *work, cv::Mat *mask2,
                       cv::RotatedRect *box, int *edgeCutFlags, BookHorizionLineInfo *borders);
 
+    // The size both camera frames are scaled to first: the working height, at the no-laser
+    // frame's proportions.
+    cv::Size frameWorkSize(cv::Size frame) const;
+
     // The frames and photo at working size (work), their difference (diff) and its red
     // channel with fingers erased (mask2), the book box, and the red-line mask returned:
     // fingers erased and, for machine types 0 and 1, lines traced on where the mask lost them.

@@ -17,7 +17,8 @@
 // its bounds as it refuses a picture of another kind (-2, or an empty result; -1 stays the
 // code of an empty picture where an export has it): 8-bit, BGR or BGRA (the colour modes
 // one channel too), at most 120 megapixels and 30000 pixels a side, and
-//   book exports (photo and both frames)        shorter side >= 120, longer/shorter <= 5
+//   book exports (photo and both frames)        shorter side >= 120, longer/shorter <= 5,
+//                                               photo at most 100 megapixels, frames 24
 //   document exports (border, quadrilateral,
 //   correction, black border)                   shorter side >= 16,  longer/shorter <= 16
 //   inpainBorder                                shorter side >= 16,  longer/shorter <= 4

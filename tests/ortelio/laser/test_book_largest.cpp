@@ -1,0 +1,170 @@
+// The book exports at the largest pictures they take: a spread drawn at camera size and
+// enlarged to 100 MP (11540 x 8655), 8-bit BGR and BGRA, and for the laser path its two
+// camera frames beside it, at their own size and enlarged to the largest the path takes
+// (24 MP). Each export gives its pages, and none makes the process's resident peak reach
+// 2 GB, the pictures included. At 120 MP (and frames of 120 MP) each refuses before it
+// allocates anything of the picture's size.
+#include "../largestpicture.h"
+#include "laserscene.h"
+
+#include "ortelio/ortelio.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+const cv::Size kBookSize(11540, 8655); // 99.9 MP, 4:3 as the scanners' cameras
+const cv::Size kFrameSize(5656, 4242); // 23.99 MP
+const cv::Size kRefusedSize(12640, 9480); // 119.8 MP
+// What a refusal may add to the peak: nothing of the picture's size.
+constexpr double kRefusalMb = 40.0;
+
+cv::Mat enlarged(const cv::Mat &picture, cv::Size size, bool alpha)
+{
+    cv::Mat out;
+    cv::resize(picture, out, size, 0, 0, cv::INTER_CUBIC);
+    if (alpha)
+        cv::cvtColor(out, out, cv::COLOR_BGR2BGRA);
+    return out;
+}
+
+struct Result
+{
+    int code = 99;
+    cv::Mat whole, left, right;
+    double before = 0.0, peak = 0.0; // MB
+
+    bool empty() const { return whole.empty() && left.empty() && right.empty(); }
+    std::string pages() const
+    {
+        return "code " + std::to_string(code) + ", left " + std::to_string(left.cols) + "x"
+            + std::to_string(left.rows) + ", right " + std::to_string(right.cols) + "x"
+            + std::to_string(right.rows) + ", whole " + std::to_string(whole.cols) + "x"
+            + std::to_string(whole.rows);
+    }
+};
+
+Result noLaser(const cv::Mat &photo, int split)
+{
+    Result r;
+    int info[2] = { 7, 7 };
+    r.before = largest::resetPeak();
+    r.code = bookSpreadNoLaser(photo, r.whole, r.left, r.right, split, info, 0, 1, 0);
+    r.peak = largest::statusMb("VmHWM:");
+    // The worker's kept photo goes, as the program lets it go on leaving the page.
+    cv::Mat w, l, rr;
+    bookSpreadNoLaser(cv::Mat(), w, l, rr, split, info, 0, 1, 0);
+    return r;
+}
+
+Result withLaser(const cv::Mat &photo, const cv::Mat &plain, const cv::Mat &laser)
+{
+    Result r;
+    int info[2] = { 7, 7 };
+    r.before = largest::resetPeak();
+    r.code = bookSpreadWithLaser(photo, plain, laser, r.whole, r.left, r.right, 1, info, 0, 1, 0);
+    r.peak = largest::statusMb("VmHWM:");
+    return r;
+}
+
+class BookLargest : public testing::TestWithParam<bool>
+{
+protected:
+    const char *channels() const { return GetParam() ? "BGRA" : "BGR"; }
+};
+
+TEST_P(BookLargest, NoLaserSpreadStaysUnderTwoGigabytes)
+{
+    bookscene::Options o;
+    o.photo = cv::Size(1600, 1200);
+    o.curl = 0.18;
+    o.seed = 82;
+    const cv::Mat drawn = bookscene::make(o).photo;
+    {
+        const cv::Mat photo = enlarged(drawn, kBookSize, GetParam());
+        for (int split : { 1, 0 }) {
+            const Result r = noLaser(photo, split);
+            std::printf("bookSpreadNoLaser %dx%d %s split %d: resident %.0f MB before, peak %.0f "
+                        "MB; %s\n",
+                        photo.cols, photo.rows, channels(), split, r.before, r.peak,
+                        r.pages().c_str());
+            EXPECT_LT(r.peak, largest::kPeakLimitMb) << "split " << split;
+            EXPECT_EQ(r.code, 0) << "split " << split;
+            if (split == 1) {
+                // Two pages of about a page's size each.
+                EXPECT_GT(r.left.rows, photo.rows / 2);
+                EXPECT_GT(r.right.rows, photo.rows / 2);
+            } else {
+                EXPECT_GT(r.whole.cols, photo.cols / 2);
+            }
+        }
+    }
+    const cv::Mat refused = enlarged(drawn, kRefusedSize, GetParam());
+    const Result r = noLaser(refused, 1);
+    std::printf("bookSpreadNoLaser %dx%d %s: resident %.0f MB before, peak %.0f MB; %s\n",
+                refused.cols, refused.rows, channels(), r.before, r.peak, r.pages().c_str());
+    EXPECT_EQ(r.code, -2);
+    EXPECT_TRUE(r.empty());
+    EXPECT_LT(r.peak - r.before, kRefusalMb);
+}
+
+TEST_P(BookLargest, LaserSpreadStaysUnderTwoGigabytes)
+{
+    laserscene::Options o;
+    o.seed = 83;
+    laserscene::Scene s = laserscene::render(o);
+    setMachineType(0);
+    const cv::Mat drawn = s.photo;
+    cv::Mat plain = s.plain, laser = s.laser;
+    s = laserscene::Scene();
+    {
+        const cv::Mat photo = enlarged(drawn, kBookSize, GetParam());
+        for (bool largeFrames : { false, true }) {
+            const cv::Mat p = largeFrames ? enlarged(plain, kFrameSize, GetParam()) : plain;
+            const cv::Mat l = largeFrames ? enlarged(laser, kFrameSize, GetParam()) : laser;
+            const Result r = withLaser(photo, p, l);
+            std::printf("bookSpreadWithLaser %dx%d %s, frames %dx%d: resident %.0f MB before, "
+                        "peak %.0f MB; %s\n",
+                        photo.cols, photo.rows, channels(), p.cols, p.rows, r.before, r.peak,
+                        r.pages().c_str());
+            EXPECT_LT(r.peak, largest::kPeakLimitMb) << p.size();
+            EXPECT_EQ(r.code, 0) << p.size();
+            EXPECT_GT(r.left.rows, photo.rows / 2);
+            EXPECT_GT(r.right.rows, photo.rows / 2);
+        }
+    }
+    {
+        const cv::Mat refused = enlarged(drawn, kRefusedSize, GetParam());
+        const Result r = withLaser(refused, plain, laser);
+        std::printf("bookSpreadWithLaser %dx%d %s: resident %.0f MB before, peak %.0f MB; %s\n",
+                    refused.cols, refused.rows, channels(), r.before, r.peak, r.pages().c_str());
+        EXPECT_EQ(r.code, -2);
+        EXPECT_TRUE(r.empty());
+        EXPECT_LT(r.peak - r.before, kRefusalMb);
+    }
+    {
+        const cv::Mat photo = enlarged(drawn, cv::Size(4608, 3456), GetParam());
+        const cv::Mat p = enlarged(plain, kRefusedSize, GetParam());
+        const cv::Mat l = enlarged(laser, kRefusedSize, GetParam());
+        const Result r = withLaser(photo, p, l);
+        std::printf("bookSpreadWithLaser %dx%d %s, frames %dx%d: resident %.0f MB before, peak "
+                    "%.0f MB; %s\n",
+                    photo.cols, photo.rows, channels(), p.cols, p.rows, r.before, r.peak,
+                    r.pages().c_str());
+        EXPECT_EQ(r.code, -2);
+        EXPECT_TRUE(r.empty());
+        EXPECT_LT(r.peak - r.before, kRefusalMb);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, BookLargest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "bgra" : "bgr");
+                         });
+
+} // namespace
