@@ -101,11 +101,10 @@ void traceEdgeRows(const cv::Mat &edges, int H, bool bottom, Profile &profile, i
     int farthest;
     if (!bottom) {
         nearest = 0;
-        farthest = std::min(whole ? band + 1 : std::min(band + 1, topTo - 1 - kApron), H - 1);
+        farthest = std::min(whole ? band + 1 : topTo - 1 - kApron, H - 1);
     } else {
         nearest = H - 1;
-        farthest
-            = std::max(whole ? H - band - 1 : std::max(H - band - 1, bottomFrom + kApron + 1), 0);
+        farthest = std::max(whole ? H - band - 1 : bottomFrom + kApron + 1, 0);
     }
     // The first edge row per column, found a row at a time.
     std::vector<int> first(static_cast<size_t>(W), -1);
@@ -134,7 +133,7 @@ void traceEdgeRows(const cv::Mat &edges, int H, bool bottom, Profile &profile, i
     int carried = -1;
     for (int j = 0; j < W; ++j) {
         const int r = first[static_cast<size_t>(j)];
-        if (r >= 0 && (bottom ? r >= H - band : r <= band))
+        if (r >= 0 && (bottom ? r >= H - band || r > farthest : r <= band || r < farthest))
             carried = r;
         profile[static_cast<size_t>(j)] = r >= 0 ? carried : -1;
     }
@@ -262,11 +261,18 @@ void RoughDetect::traceRows(int rows, int *topTo, int *bottomFrom, EdgeLimits li
         *bottomFrom = rows;
         return;
     }
-    // Rows past where an edge can lie hold nothing the trace would take.
+    // Rows past where an edge can lie hold nothing the trace would take. Where the page
+    // mask's edge runs deepest at the spine (a strongly curled page dipping into the gutter)
+    // the band follows it, up to a third of the rows.
+    const int deepest = rows / 3 + 2 + kApron;
     if (limits.top >= 0)
-        *topTo = std::clamp(limits.top + 1 + kApron, 1 + kApron, *topTo);
+        *topTo = std::clamp(limits.top + 1 + kApron, 1 + kApron,
+                            limits.deepTop ? std::max(*topTo, deepest) : *topTo);
     if (limits.bottom >= 0)
-        *bottomFrom = std::clamp(limits.bottom - kApron, *bottomFrom, rows - 1 - kApron);
+        *bottomFrom
+            = std::clamp(limits.bottom - kApron,
+                         limits.deepBottom ? std::min(*bottomFrom, rows - deepest) : *bottomFrom,
+                         rows - 1 - kApron);
 }
 
 cv::Rect RoughDetect::sourceBox(const cv::Matx23d &toSource, const cv::Rect2d &area, int reach)

@@ -319,15 +319,20 @@ private:
     {
         int top;
         int bottom;
+        // The edge dips deepest at the spine (a page curled into the gutter): the trace band
+        // follows it beyond its usual depth.
+        bool deepTop;
+        bool deepBottom;
     };
     // Rows [0, *topTo) and [*bottomFrom, rows) of a page are those its edge trace reads,
     // within limits; *topTo == *bottomFrom == rows when the bands meet.
-    static void traceRows(int rows, int *topTo, int *bottomFrom, EdgeLimits limits = { -1, -1 });
+    static void traceRows(int rows, int *topTo, int *bottomFrom,
+                          EdgeLimits limits = { -1, -1, false, false });
     // The limits of the two pages of the cut toCut makes (photo to cut points), split at
     // splitColumn, from the spread's edge profiles (of pageBox's own cut) carried into it with
     // a margin.
     void edgeLimits(const cv::Matx23f &toCut, int splitColumn, int profileCount, const int *topEdge,
-                    const int *bottomEdge, int rows, int *topLimit, int *bottomLimit) const;
+                    const int *bottomEdge, int rows, EdgeLimits *limits) const;
     // The box of source pixels that area (of target pixels) comes from through toSource
     // (target to source points), widened by reach pixels on every side.
     static cv::Rect sourceBox(const cv::Matx23d &toSource, const cv::Rect2d &area, int reach);
@@ -347,7 +352,7 @@ private:
         int cutMode = 0;
         bool turned = false;
         TurnedPage source; // with turned
-        EdgeLimits limits { -1, -1 };
+        EdgeLimits limits { -1, -1, false, false };
         bool wantGrey = false;
         bool freshResult = false;
 

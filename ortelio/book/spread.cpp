@@ -797,11 +797,11 @@ void RoughDetect::imageSplitTwo(cv::Mat spreadMask, int spineTop, int spineBotto
 }
 
 void RoughDetect::edgeLimits(const cv::Matx23f &toCut, int splitColumn, int profileCount,
-                             const int *topEdge, const int *bottomEdge, int rows, int *topLimit,
-                             int *bottomLimit) const
+                             const int *topEdge, const int *bottomEdge, int rows,
+                             EdgeLimits *limits) const
 {
     for (int side = 0; side < 2; ++side)
-        topLimit[side] = bottomLimit[side] = -1;
+        limits[side] = EdgeLimits { -1, -1, false, false };
     cv::Rect region;
     cv::Matx23f toSpread;
     if (!pageFrame(pageBox.angle, &region, &toSpread))
@@ -818,6 +818,10 @@ void RoughDetect::edgeLimits(const cv::Matx23f &toCut, int splitColumn, int prof
     constexpr float kNearSplit = 8.0f;
     int deepestTop[2] = { 0, 0 };
     int highestBottom[2] = { rows, rows };
+    // The same within a twentieth of the profile's columns of the split.
+    int spineTop[2] = { 0, 0 };
+    int spineBottom[2] = { rows, rows };
+    const float nearSpine = std::max(kNearSplit, 0.05f * profileCount);
     bool known[2] = { true, true };
     for (int j = 0; j < profileCount; ++j) {
         for (int edge = 0; edge < 2; ++edge) {
@@ -827,13 +831,17 @@ void RoughDetect::edgeLimits(const cv::Matx23f &toCut, int splitColumn, int prof
             for (int side = 0; side < 2; ++side) {
                 if (side == 0 ? x >= splitColumn + kNearSplit : x < splitColumn - kNearSplit)
                     continue;
+                const bool spine = std::fabs(x - static_cast<float>(splitColumn)) < nearSpine;
                 if (y < 0) {
                     known[side] = false;
                 } else if (edge == 0) {
-                    deepestTop[side] = std::max(deepestTop[side], static_cast<int>(std::ceil(row)));
+                    const int at = static_cast<int>(std::ceil(row));
+                    deepestTop[side] = std::max(deepestTop[side], at);
+                    spineTop[side] = spine ? std::max(spineTop[side], at) : spineTop[side];
                 } else {
-                    highestBottom[side]
-                        = std::min(highestBottom[side], static_cast<int>(std::floor(row)));
+                    const int at = static_cast<int>(std::floor(row));
+                    highestBottom[side] = std::min(highestBottom[side], at);
+                    spineBottom[side] = spine ? std::min(spineBottom[side], at) : spineBottom[side];
                 }
             }
         }
@@ -843,8 +851,10 @@ void RoughDetect::edgeLimits(const cv::Matx23f &toCut, int splitColumn, int prof
     for (int side = 0; side < 2; ++side) {
         if (!known[side])
             continue;
-        topLimit[side] = deepestTop[side] + margin;
-        bottomLimit[side] = std::max(0, highestBottom[side] - margin);
+        limits[side].top = deepestTop[side] + margin;
+        limits[side].bottom = std::max(0, highestBottom[side] - margin);
+        limits[side].deepTop = spineTop[side] >= deepestTop[side] - 2;
+        limits[side].deepBottom = spineBottom[side] <= highestBottom[side] + 2;
     }
 }
 
@@ -894,10 +904,8 @@ void RoughDetect::splitTwo(cv::Size spreadSize, int spineTop, int spineBottom, i
     }
     if (splitColumn < 10 || splitColumn > cut.cols - 10)
         splitColumn = cut.cols / 2;
-    int topLimit[2] = { -1, -1 };
-    int bottomLimit[2] = { -1, -1 };
-    edgeLimits(toCut, splitColumn, profileCount, topEdge, bottomEdge, cut.rows, topLimit,
-               bottomLimit);
+    EdgeLimits limits[2] = { { -1, -1, false, false }, { -1, -1, false, false } };
+    edgeLimits(toCut, splitColumn, profileCount, topEdge, bottomEdge, cut.rows, limits);
     // Both pages go through each step of the flattening at once. Every buffer a page writes
     // is its side's own.
     PageFlat flat[2];
@@ -909,7 +917,7 @@ void RoughDetect::splitTwo(cv::Size spreadSize, int spineTop, int spineBottom, i
         p.turned = turned;
         p.source = TurnedPage { sourceImage, toCut };
         p.source.toPage(0, 2) -= static_cast<float>(p.isLeft ? 0 : splitColumn);
-        p.limits = EdgeLimits { topLimit[side], bottomLimit[side] };
+        p.limits = limits[side];
         p.wantGrey = true;
         // Split pages are handed out as they are enhanced: each into a picture of its own.
         p.freshResult = splitPages != 0;

@@ -135,6 +135,16 @@ bookgrid::Case base()
     return c;
 }
 
+// A case of the whole grid (bench_book_grid's, 2000 x 1500) by its name.
+bookgrid::Case gridCase(const std::string &name)
+{
+    for (const bookgrid::Case &c : bookgrid::grid())
+        if (c.name == name)
+            return c;
+    ADD_FAILURE() << "no grid case " << name;
+    return base();
+}
+
 // clang-format off
 const GridCase kGrid[] = {
     {"gentle_spread", [] { auto c = base(); c.scene.curl = 0.2; c.scene.rotation = 1.0; return c; }},
@@ -143,6 +153,8 @@ const GridCase kGrid[] = {
     {"single_sheet",  [] { auto c = base(); c.scene.singlePage = true; c.scene.rotation = -2.0; return c; }},
     {"band_below",    [] { auto c = base(); c.scene.edge = bookscene::Options::Edge::Band; c.scene.size = 0.95; return c; }},
     {"frame_touching", [] { auto c = base(); c.scene.edge = bookscene::Options::Edge::Frame; c.scene.size = bookgrid::sizeForFill(0.92); return c; }},
+    {"strong_curl",    [] { return gridCase("curl/curl0.6_tilt+0"); }},
+    {"strong_curl_table", [] { return gridCase("content/table_curl0.6_tilt-2"); }},
     {"card_touching",  [] { auto c = base(); c.scene.edge = bookscene::Options::Edge::Card; c.scene.size = bookgrid::sizeForFill(0.92); return c; }},
 };
 // clang-format on
