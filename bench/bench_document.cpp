@@ -1,6 +1,7 @@
 // Document path timings on realistic desk scenes, one core (OpenCV's own threads off).
 // Run: build/bin/bench_document --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "benchbrief.h"
+#include "deskgallery.h"
 #include "deskscene.h"
 
 #include "ortelio/ortelio.h"
@@ -157,6 +158,57 @@ void BM_FindQuadAndCorrect(benchmark::State &state)
     }
 }
 BENCHMARK(BM_FindQuadAndCorrect)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- findQuad by a page's long straight edges, beside its line-segment detection ------------
+
+// A page on a check cloth (the desk gallery's first scene), where the outline of the edges
+// breaks up and the page is found by its lines: findQuad in turns with the line-segment
+// detection it starts from on its 640-pixel work picture (the grey and the smoothed grey, as
+// it runs them). Counters: each one's median over the turns and the median of the turns'
+// ratios (findQuad / detection).
+void BM_Turns_FindQuadOnCloth(benchmark::State &state)
+{
+    using Clock = std::chrono::steady_clock;
+    cv::RNG rng(8200);
+    const cv::Mat src = deskgallery::make(deskgallery::recipes().front(), rng).picture;
+    cv::Mat work, grey, smooth;
+    cv::resize(src, work, cv::Size(640, src.rows * 640 / src.cols), 0, 0, cv::INTER_LINEAR);
+    cv::cvtColor(work, grey, cv::COLOR_BGR2GRAY);
+    const cv::Ptr<cv::LineSegmentDetector> detector
+        = cv::createLineSegmentDetector(cv::LSD_REFINE_STD);
+    std::vector<cv::Vec4f> segments;
+    cv::Point quad[4];
+    std::vector<double> findMs, lineMs, ratios;
+    auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    for (auto _ : state) {
+        const Clock::time_point t0 = Clock::now();
+        benchmark::DoNotOptimize(findQuad(src, quad));
+        const Clock::time_point t1 = Clock::now();
+        detector->detect(grey, segments);
+        cv::GaussianBlur(grey, smooth, cv::Size(5, 5), 1.2);
+        detector->detect(smooth, segments);
+        const Clock::time_point t2 = Clock::now();
+        findMs.push_back(ms(t0, t1));
+        lineMs.push_back(ms(t1, t2));
+        ratios.push_back(findMs.back() / lineMs.back());
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+    }
+    auto middle = [](std::vector<double> v) {
+        if (v.empty())
+            return 0.0;
+        std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["findquad_ms"] = middle(findMs);
+    state.counters["lines_ms"] = middle(lineMs);
+    state.counters["ratio"] = middle(ratios);
+}
+BENCHMARK(BM_Turns_FindQuadOnCloth)
+    ->UseManualTime()
+    ->MinTime(briefMinTime(3.0))
+    ->Unit(benchmark::kMillisecond);
 
 void BM_InpainBorder(benchmark::State &state)
 {

@@ -14,12 +14,18 @@ constexpr float kMinSegment = 10.0f;
 // A line needs this much segment length in all.
 constexpr float kMinSupport = 24.0f;
 constexpr std::size_t kMaxLines = 48;
+// A line on another's course counts where it carries on past a corner with a quarter of that
+// one's support or this much, whichever is less.
+constexpr float kCourseSupport = 48.0f;
 // Segments on one line: directions within 3 degrees (the same way round), end points within 2
 // pixels of it, gaps up to 60 pixels (a page's edge fades where it lies on a desk of its own
 // brightness).
 const float kSameDirection = std::sin(3.0f * static_cast<float>(CV_PI) / 180.0f);
 constexpr float kOnLine = 2.0f;
 constexpr float kMaxGap = 60.0f;
+// The share of a side's step (15 pixels across) made over 3 pixels, under which the side fades
+// rather than steps: a shadow's edge.
+constexpr float kSoftShare = 0.4f;
 
 float cross(cv::Point2f a, cv::Point2f b)
 {
@@ -34,7 +40,8 @@ struct Line
     std::vector<cv::Vec4f> segments;
     std::vector<std::pair<float, float>> spans; // covered stretches, positions along u from p
     // The stretches of every line on the same course, either way round, of a quarter of this
-    // one's support or more: what carries on past a corner whatever lies beside it.
+    // one's support or more (or kCourseSupport): what carries on past a corner whatever lies
+    // beside it; a page's edge in a shadow across it steps the other way.
     std::vector<std::pair<float, float>> course;
     // Length-weighted moments of the segments' points, for the fit.
     double w = 0, sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
@@ -170,7 +177,9 @@ void trace(Line &l, const cv::Mat &smooth)
         l.stepped[k + 1] = l.stepped[k] + (mark[k] == way ? 1 : 0);
 }
 
-std::vector<Line> longLines(const cv::Mat &grey)
+// The long lines of the grey picture; with colour (its BGR picture) given, also those of its
+// blue and red channels.
+std::vector<Line> longLines(const cv::Mat &grey, const cv::Mat *colour = nullptr)
 {
     std::vector<cv::Vec4f> found;
     const cv::Ptr<cv::LineSegmentDetector> detector
@@ -183,6 +192,15 @@ std::vector<Line> longLines(const cv::Mat &grey)
     std::vector<cv::Vec4f> more;
     detector->detect(smooth, more);
     found.insert(found.end(), more.begin(), more.end());
+    if (colour) {
+        cv::Mat channels[3];
+        cv::split(*colour, channels);
+        for (int c : { 0, 2 }) {
+            cv::GaussianBlur(channels[c], channels[c], cv::Size(5, 5), 1.2);
+            detector->detect(channels[c], more);
+            found.insert(found.end(), more.begin(), more.end());
+        }
+    }
     std::vector<std::pair<float, cv::Vec4f>> segments;
     for (const cv::Vec4f &s : found) {
         const float length = std::hypot(s[2] - s[0], s[3] - s[1]);
@@ -257,7 +275,8 @@ std::vector<Line> longLines(const cv::Mat &grey)
         lines.resize(kMaxLines);
     for (Line &l : lines) {
         for (const Line &m : lines) {
-            if (std::fabs(cross(m.u, l.u)) > kSameDirection || m.support < 0.25f * l.support)
+            if (std::fabs(cross(m.u, l.u)) > kSameDirection
+                || m.support < std::min(0.25f * l.support, kCourseSupport))
                 continue;
             for (const auto &[lo, hi] : m.spans) {
                 const cv::Point2f a = m.p + m.u * lo, b = m.p + m.u * hi;
@@ -387,6 +406,8 @@ constexpr float kEvenBand = 8.0f;
 // Paper beyond a side within this of the paper inside it, in every channel: the same paper
 // past a line of print; a desk of nearly the paper's shade differs by more.
 constexpr float kSamePaper = 7.0f;
+// A strip beyond a side within this of the paper, with the desk right past it: paper.
+constexpr float kNearPaper = 14.0f;
 // A page's edge on such a desk: the paper this much lighter than the desk just outside.
 constexpr float kFaintPaperStep = 6.0f;
 
@@ -443,13 +464,24 @@ SideVerdict judgeSide(const cv::Mat &work, const cv::Point2f *K, int i, cv::Vec3
         ++valid;
         // Paper again a little way out (between lines of print): the side runs along a
         // line of text, not along the page's edge.
+        // Or a strip of nearly the paper's shade and the desk right past it: the side runs
+        // along a rule printed a few millimetres inside the paper's edge.
         for (int depth = 3; depth <= 10; ++depth) {
             cv::Vec3f row;
             if (!bandMean(work, p, n, u, depth, depth, &row))
                 break;
             const cv::Vec3f diff = in - row;
-            if (std::max({ std::fabs(diff[0]), std::fabs(diff[1]), std::fabs(diff[2]) })
-                <= kSamePaper) {
+            const float apart
+                = std::max({ std::fabs(diff[0]), std::fabs(diff[1]), std::fabs(diff[2]) });
+            bool again = apart <= kSamePaper;
+            if (!again && apart <= kNearPaper) {
+                for (int more = depth + 1; more <= depth + 4 && !again; ++more) {
+                    cv::Vec3f next;
+                    again = bandMean(work, p, n, u, more, more, &next)
+                        && greyOf(next) <= g - kPageStep;
+                }
+            }
+            if (again) {
                 ++paperBeyond;
                 break;
             }
@@ -665,7 +697,15 @@ bool bowedSide(const cv::Mat &work, const cv::Point2f *K, int i, cv::Vec3f *beyo
         const cv::Vec3f off = v - desk;
         return std::max({ std::fabs(off[0]), std::fabs(off[1]), std::fabs(off[2]) }) <= 30.0f;
     };
-    auto paperLike = [&](const cv::Vec3f &v) { return greyOf(v) - greyOf(desk) >= kPageStep; };
+    // Paper lighter than the desk, or (shaded where it curls) of about the desk's grey but
+    // another colour; not print, which is far darker.
+    auto paperLike = [&](const cv::Vec3f &v) {
+        const cv::Vec3f off = v - desk;
+        const float step = greyOf(v) - greyOf(desk);
+        return step >= kPageStep
+            || (step >= -30.0f
+                && std::max({ std::fabs(off[0]), std::fabs(off[1]), std::fabs(off[2]) }) >= 40.0f);
+    };
     const int reach = std::max(4, static_cast<int>(0.05f * length));
     const int count = std::clamp(static_cast<int>(length / 4.0f), 12, 60);
     int valid = 0, edged = 0;
@@ -770,8 +810,9 @@ Outline judgePage(const cv::Mat &work, const cv::Point2f *K, int unjudged = -1)
     // printed on a page is darker than the paper round it.
     if (darker > 1)
         return Outline::NoPage;
-    if (unjudged >= 0 && !bowedSide(work, K, unjudged, beyond))
+    if (unjudged >= 0 && !bowedSide(work, K, unjudged, beyond)) {
         return Outline::NoPage;
+    }
     for (int j = 0; j < 4; ++j) {
         const int s = j == unjudged ? (j + 3) % 4 : j,
                   t = (j + 3) % 4 == unjudged ? j : (j + 3) % 4;
@@ -848,6 +889,51 @@ bool sideOnFrame(const cv::Point2f *K, cv::Size work)
 
 namespace {
 
+// Whether a side of K fades from the paper's grey to the desk's over many pixels: the edge
+// of a shadow across the page, not the page's own edge, which steps at once (by a few grey
+// levels only where paper lies on a desk of its own shade, but then at once).
+bool softSides(const cv::Mat &grey, const cv::Point2f *K, int skip = -1)
+{
+    const cv::Point2f centre = (K[0] + K[1] + K[2] + K[3]) * 0.25f;
+    for (int i = 0; i < 4; ++i) {
+        if (i == skip)
+            continue;
+        const cv::Point2f d = K[(i + 1) % 4] - K[i];
+        const float length = std::sqrt(d.dot(d));
+        if (!(length >= 8.0f))
+            return true;
+        const cv::Point2f u = d / length;
+        cv::Point2f n(u.y, -u.x);
+        if (n.dot(K[i] + d * 0.5f - centre) < 0.0f)
+            n = -n;
+        constexpr int kSamples = 16;
+        std::vector<float> shares;
+        for (int k = 0; k < kSamples; ++k) {
+            const cv::Point2f p = K[i] + d * (0.1f + 0.8f * (k + 0.5f) / kSamples);
+            const cv::Point2f far0 = p - n * 7.0f, far1 = p + n * 8.0f;
+            if (std::min({ far0.x, far0.y, far1.x, far1.y }) < 1.0f
+                || std::max(far0.x, far1.x) >= grey.cols - 2.0f
+                || std::max(far0.y, far1.y) >= grey.rows - 2.0f)
+                continue;
+            const float whole = greyAt(grey, far0) - greyAt(grey, far1);
+            if (whole < kFaintStep)
+                continue;
+            float best = -1e9f;
+            for (int o = -3; o <= 3; ++o)
+                best = std::max(best,
+                                greyAt(grey, p + n * static_cast<float>(o - 1))
+                                    - greyAt(grey, p + n * static_cast<float>(o + 2)));
+            shares.push_back(best / whole);
+        }
+        if (2 * shares.size() < kSamples)
+            continue;
+        std::nth_element(shares.begin(), shares.begin() + shares.size() / 2, shares.end());
+        if (shares[shares.size() / 2] < kSoftShare)
+            return true;
+    }
+    return false;
+}
+
 // Moves each side of K (in order around it) parallel to itself by up to two and a half pixels
 // to the outermost place where grey steps down across it (paper inside), more than on either
 // side, and puts the corners
@@ -868,18 +954,23 @@ bool onSteps(const cv::Mat &grey, cv::Point2f *K)
         if (n.dot(K[i] + d[i] * 0.5f - centre) < 0.0f)
             n = -n;
         constexpr int kSamples = 24;
-        float step[11] = {};
+        constexpr int kShifts = 11; // half pixels, from 2.5 in to 2.5 out
+        float step[kShifts] = {};
+        int stepping[kShifts] = {}; // samples that step there on their own
         bool inside = true;
         for (int k = 0; k < kSamples && inside; ++k) {
             const cv::Point2f p = K[i] + d[i] * (0.1f + 0.8f * (k + 0.5f) / kSamples);
-            for (int s = 0; s < 11 && inside; ++s) {
+            for (int s = 0; s < kShifts && inside; ++s) {
                 const float shift = 0.5f * static_cast<float>(s - 5);
                 const cv::Point2f in = p + n * (shift - 1.0f), out = p + n * (shift + 1.0f);
                 inside = std::min({ in.x, in.y, out.x, out.y }) >= 1.0f
                     && std::max(in.x, out.x) < grey.cols - 2.0f
                     && std::max(in.y, out.y) < grey.rows - 2.0f;
-                if (inside)
-                    step[s] += greyAt(grey, in) - greyAt(grey, out);
+                if (inside) {
+                    const float here = greyAt(grey, in) - greyAt(grey, out);
+                    step[s] += here;
+                    stepping[s] += here >= kFaintStep ? 1 : 0;
+                }
             }
         }
         if (!inside)
@@ -888,9 +979,9 @@ bool onSteps(const cv::Mat &grey, cv::Point2f *K)
         // far more, and the other way at its outer side.
         const float way = 1.0f;
         int best = 5;
-        for (int s = 10; s >= 0; --s) {
+        for (int s = kShifts - 1; s >= 0; --s) {
             const float here = way * step[s];
-            if (here >= kFaintStep * kSamples && (s == 10 || here >= way * step[s + 1])
+            if (here >= kFaintStep * kSamples && (s == kShifts - 1 || here >= way * step[s + 1])
                 && (s == 0 || here >= way * step[s - 1])) {
                 best = s;
                 break;
@@ -912,11 +1003,15 @@ bool onSteps(const cv::Mat &grey, cv::Point2f *K)
 
 } // namespace
 
-bool lineQuad(const cv::Mat &work, cv::Point2f *corners)
+namespace {
+
+enum class Found { Page, NotAPage, Nothing };
+
+// The page closed by lines in the BGR work picture (grey: its grey), or whether outlines of
+// pages were seen that are not one page (two side by side, a card's band), or nothing.
+Found pageOfLines(const cv::Mat &work, const cv::Mat &grey, const std::vector<Line> &lines,
+                  cv::Point2f *corners)
 {
-    cv::Mat grey;
-    cv::cvtColor(work, grey, cv::COLOR_BGR2GRAY);
-    const std::vector<Line> lines = longLines(grey);
     const int n = static_cast<int>(lines.size());
     // Pairs of lines that may be opposite sides: within 25 degrees, apart.
     const float parallel = std::cos(25.0f * static_cast<float>(CV_PI) / 180.0f);
@@ -951,20 +1046,18 @@ bool lineQuad(const cv::Mat &work, cv::Point2f *corners)
             const double quadArea = std::fabs(area(K));
             if (quadArea < 0.01 * frameArea)
                 continue;
-            const float cover[4]
-                = { sideCover(lines[a], K[0], K[1]), sideCover(lines[d], K[1], K[2]),
-                    sideCover(lines[b], K[2], K[3]), sideCover(lines[c], K[3], K[0]) };
+            const int along[4] = { a, d, b, c };
             float score = 0.0f;
             bool sides = true;
+            for (int s = 0; s < 4 && sides; ++s) {
+                const float cover = sideCover(lines[along[s]], K[s], K[(s + 1) % 4]);
+                sides = cover >= 0.5f;
+                const cv::Point2f e = K[(s + 1) % 4] - K[s];
+                score += cover * std::sqrt(e.dot(e));
+            }
             const cv::Point2f centre = (K[0] + K[1] + K[2] + K[3]) * 0.25f;
-            const int along[4] = { a, d, b, c };
             for (int s = 0; s < 4 && sides; ++s)
                 sides = !stripBeyond(lines, along[s], K[s], K[(s + 1) % 4], centre);
-            for (int s = 0; s < 4; ++s) {
-                sides = sides && cover[s] >= 0.5f;
-                const cv::Point2f e = K[(s + 1) % 4] - K[s];
-                score += std::max(0.0f, cover[s]) * std::sqrt(e.dot(e));
-            }
             if (sides)
                 candidates.push_back({ { K[0], K[1], K[2], K[3] }, score, quadArea });
         }
@@ -976,12 +1069,12 @@ bool lineQuad(const cv::Mat &work, cv::Point2f *corners)
                   [](const Candidate &x, const Candidate &y) { return x.score > y.score; });
         for (std::size_t k = first; k < candidates.size() && k < first + 200 && pages.size() < 8;
              ++k) {
-            Outline o = judgePage(work, candidates[k].K);
-            if (o == Outline::NoPage) {
-                Candidate moved = candidates[k];
-                if (onSteps(grey, moved.K) && (o = judgePage(work, moved.K)) != Outline::NoPage)
-                    candidates[k] = moved;
-            }
+            Outline o = softSides(grey, candidates[k].K) ? Outline::NoPage
+                                                         : judgePage(work, candidates[k].K);
+            Candidate moved = candidates[k];
+            if (o == Outline::NoPage && onSteps(grey, moved.K) && !softSides(grey, moved.K)
+                && (o = judgePage(work, moved.K)) != Outline::NoPage)
+                candidates[k] = moved;
             if (o != Outline::NoPage)
                 outlines.push_back(candidates[k]);
             if (o == Outline::Page)
@@ -1003,10 +1096,10 @@ bool lineQuad(const cv::Mat &work, cv::Point2f *corners)
         if (holdsTwo(c, outlines))
             continue;
         std::copy(c.K, c.K + 4, corners);
-        return true;
+        return Found::Page;
     }
     if (!outlines.empty())
-        return false;
+        return Found::NotAPage;
     // A sheet curled along one side: that side bows away from the chord between its corners,
     // where the three straight sides end, about equally far along the two opposite ones.
     std::vector<Candidate> curled;
@@ -1017,11 +1110,25 @@ bool lineQuad(const cv::Mat &work, cv::Point2f *corners)
         const Candidate &c = curled[k];
         const float da = static_cast<float>(cv::norm(c.K[1] - c.K[0]));
         const float db = static_cast<float>(cv::norm(c.K[2] - c.K[3]));
-        if (std::fabs(da - db) > 0.06f * std::max(da, db)
+        if (std::fabs(da - db) > 0.06f * std::max(da, db) || softSides(grey, c.K, 1)
             || judgePage(work, c.K, 1) != Outline::Page)
             continue;
         std::copy(c.K, c.K + 4, corners);
-        return true;
+        return Found::Page;
     }
-    return false;
+    return Found::Nothing;
+}
+
+} // namespace
+
+bool lineQuad(const cv::Mat &work, cv::Point2f *corners)
+{
+    cv::Mat grey;
+    cv::cvtColor(work, grey, cv::COLOR_BGR2GRAY);
+    const Found found = pageOfLines(work, grey, longLines(grey), corners);
+    if (found != Found::Nothing)
+        return found == Found::Page;
+    // Edges between colours of about one grey (a card's blue band on a green mat) show in
+    // the colour channels.
+    return pageOfLines(work, grey, longLines(grey, &work), corners) == Found::Page;
 }

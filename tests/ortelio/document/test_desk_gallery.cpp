@@ -128,7 +128,7 @@ TEST(DeskGallery, FindQuad)
                 o.error = nearestQuad(s, quad);
             return o;
         },
-        0.6);
+        0.9);
 }
 
 TEST(DeskGallery, CorrectQuadAuto)
@@ -151,7 +151,7 @@ TEST(DeskGallery, CorrectQuadAuto)
             }
             return o;
         },
-        0.6);
+        0.9);
 }
 
 TEST(DeskGallery, FindDocBorder)
