@@ -1128,7 +1128,7 @@ bool lineQuad(const cv::Mat &work, cv::Point2f *corners)
     const Found found = pageOfLines(work, grey, longLines(grey), corners);
     if (found != Found::Nothing)
         return found == Found::Page;
-    // Edges between colours of about one grey (a card's blue band on a green mat) show in
-    // the colour channels.
+    // Edges between colours of about one grey (paper's shade against light wood, a card's
+    // band against a floral cloth) show in the colour channels.
     return pageOfLines(work, grey, longLines(grey, &work), corners) == Found::Page;
 }
