@@ -1,6 +1,7 @@
 #include "opencv/ipicturefile_jpegscan.h"
 
 #include <cstring>
+#include <memory>
 
 namespace IPictureFile {
 namespace detail {
@@ -11,7 +12,7 @@ namespace {
 constexpr int kLook = 10;
 // AC symbols whose codes and extra bits fit in this many bits together are read several at a
 // time.
-constexpr int kGroup = 11;
+constexpr int kGroup = 12;
 
 // Zero bytes after a segment's data: more than an MCU of ten blocks can read past its end
 // (each block at most 16 + 15 bits for each of its 64 coefficients), so that a cut segment
@@ -259,24 +260,28 @@ ScanWalk walkHuffmanScan(const HuffmanScan &scan, const uchar *data, size_t size
 {
     if (scan.mcu.empty() || scan.mcu.size() > 10 || start > size)
         return ScanWalk::Unsure;
-    // The scan's tables, each made once (a JPEG has at most four of each kind).
+    // The scan's tables, each made once (a JPEG has at most four of each kind); on the heap,
+    // 18 KB each.
     struct Made
     {
         const HuffmanTable *table;
         bool ac;
         Decoder decoder;
     };
-    Made made[8];
-    size_t count = 0;
+    std::vector<std::unique_ptr<Made>> made;
     auto decoderOf = [&](const HuffmanTable *table, bool ac) -> const Decoder * {
-        for (size_t i = 0; i < count; ++i)
-            if (made[i].table == table && made[i].ac == ac)
-                return &made[i].decoder;
-        if (!table || count == 8 || !makeDecoder(*table, ac, made[count].decoder))
+        for (const std::unique_ptr<Made> &m : made)
+            if (m->table == table && m->ac == ac)
+                return &m->decoder;
+        if (!table || made.size() == 8)
             return nullptr;
-        made[count].table = table;
-        made[count].ac = ac;
-        return &made[count++].decoder;
+        auto m = std::make_unique<Made>();
+        if (!makeDecoder(*table, ac, m->decoder))
+            return nullptr;
+        m->table = table;
+        m->ac = ac;
+        made.push_back(std::move(m));
+        return &made.back()->decoder;
     };
     std::vector<std::pair<const Decoder *, const Decoder *>> blocks;
     for (const HuffmanScan::Block &block : scan.mcu) {
