@@ -167,10 +167,10 @@ BENCHMARK(BM_PdfOfPngsAgainstImg2pdf)
     ->Iterations(briefTurns(3))
     ->Unit(benchmark::kMillisecond);
 
-// The PDF export's check of one A4 page (IPictureFile::checkJpegData: libjpeg-turbo's decode
-// at 1/8 scale, every warning an error) and TurboJPEG's decode of the same bytes at its
-// smallest scale to grey, in turns. Counters: each one's median and the median of the turns' ratios
-// (check / decode).
+// The PDF export's check of one A4 page (IPictureFile::checkJpegData: libjpeg-turbo reads the
+// header and tables, then every Huffman code of the scan is walked) and TurboJPEG's decode of
+// the same bytes at its smallest scale to grey, in turns. Counters: each one's median and the
+// median of the turns' ratios (check / decode).
 void BM_Turns_JpegCheck(benchmark::State &state)
 {
     using Clock = std::chrono::steady_clock;

@@ -1,7 +1,8 @@
 // PDF export of the document pass through libharu: JPEG sources passed through byte for byte,
 // other pictures and the pages of multi-page TIFFs deflated, the single pictures judged ahead
-// of the writer on threads of their own (pdfpagejudge.h). The file is written to a hidden
-// temporary file beside the target and renamed over it once complete; only then comes 100.
+// of the writer on threads of their own (pdfpagejudge.h); a PDF of JPEGs alone is written
+// while they are judged. The file is written to a hidden temporary file beside the target
+// and renamed over it once complete; only then comes 100.
 // Pipeline thread.
 
 #include "pipeline/iimagetansformthread.h"
@@ -12,6 +13,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutexLocker>
 #include <QSize>
 
@@ -143,6 +145,7 @@ struct FileSource
     size_t position = 0;
     std::vector<uchar> *chunk = nullptr;
     size_t chunkStart = 0, chunkLength = 0; // the data's bytes now in chunk
+    std::function<bool()> gate; // asked once before the first read: false fails the read
     ~FileSource() { close(); }
     void add(off_t offset, size_t length)
     {
@@ -205,6 +208,14 @@ bool fillChunk(FileSource &source)
 HPDF_STATUS readFileSource(HPDF_Stream stream, HPDF_BYTE *out, HPDF_UINT *length)
 {
     FileSource *source = sourceOf(stream);
+    if (source->gate) {
+        const std::function<bool()> gate = std::move(source->gate);
+        source->gate = nullptr;
+        if (!gate()) {
+            *length = 0;
+            return HPDF_SetError(stream->error, HPDF_FILE_IO_ERROR, 0);
+        }
+    }
     size_t copied = 0;
     while (copied < *length && source->position < source->size) {
         if (source->position < source->chunkStart
@@ -473,17 +484,24 @@ PagePlacement placePage(int mode, int w, int h)
 }
 
 // libharu's output into a descriptor in large writes: its own file writer hands every 4 KiB
-// of a page to the system.
+// of a page to the system. Each write goes to the disk at once, so that the sync before the
+// file takes its name has little left to wait for.
 struct PdfOutput
 {
     int fd = -1;
     std::vector<uchar> buffer = std::vector<uchar>(size_t(1) << 20);
     size_t used = 0;
+    off_t offset = 0; // of the next write
     std::function<void()> written; // after each large write
 
     bool write(const uchar *data, size_t size)
     {
         const bool ok = writeFully(fd, data, size);
+        if (ok && size > 0) {
+            // Only a start: a file system without it still syncs at the commit.
+            ::sync_file_range(fd, offset, off_t(size), SYNC_FILE_RANGE_WRITE);
+            offset += off_t(size);
+        }
         written();
         return ok;
     }
@@ -550,6 +568,76 @@ QString pdfTooLarge(int pages, const QString &picture)
               .arg(QFileInfo(picture).fileName());
 }
 
+// The page of image, laid out by mode.
+void addPage(PdfDocument &pdf, HPDF_Image image, int mode)
+{
+    HPDF_Page page = HPDF_AddPage(pdf.doc);
+    const PagePlacement placed
+        = placePage(mode, int(HPDF_Image_GetWidth(image)), int(HPDF_Image_GetHeight(image)));
+    HPDF_Page_SetWidth(page, placed.width);
+    HPDF_Page_SetHeight(page, placed.height);
+    HPDF_Page_DrawImage(page, image, placed.x, placed.y, placed.drawnWidth, placed.drawnHeight);
+}
+
+// A PDF of single JPEGs that libharu takes, within the size limit, laid out from the JPEGs'
+// headers before any is judged and written to fd while the judges go on: each page's data
+// is read once its verdict is in and tells of the same file, so that the writing overlaps
+// the judging. Before each page after the first, goOn() says whether to go on (a cancel);
+// pageTaken(index) follows each page's verdict. False when the document was not written
+// whole: a picture that is not such a JPEG, a page refused or changed, a cancel, or a failed
+// read or write; taken then holds the verdicts taken, in order, for a document built as the
+// pages come.
+bool writeWhileJudged(const QStringList &files, int mode, int fd, pdfpages::Judges &judges,
+                      std::vector<pdfpages::JudgedPage> &taken, const std::function<bool()> &goOn,
+                      const std::function<void(int)> &pageTaken,
+                      const std::function<void()> &written)
+{
+    PdfDocument pdf;
+    if (!pdf.doc || files.isEmpty())
+        return false;
+    struct Header
+    {
+        size_t fileSize = 0, length = 0;
+        uint hash = 0;
+    };
+    auto headerOf = [](const std::vector<uchar> &bytes, size_t fileSize) {
+        return Header { fileSize, bytes.size(), qHashBits(bytes.data(), bytes.size()) };
+    };
+    std::vector<Header> headers(size_t(files.size()));
+    for (int i = 0; i < files.size(); ++i) {
+        pdfpages::JudgedPage page;
+        page.kind = pdfpages::JudgedPage::Kind::Jpeg;
+        page.jpegHeader = pdfpages::readJpegHeader(files.at(i), &page.fileSize);
+        if (page.jpegHeader.empty())
+            return false;
+        headers[size_t(i)] = headerOf(page.jpegHeader, page.fileSize);
+        HPDF_Image image = loadJpegFromFile(pdf, files.at(i), page);
+        if (!image || pdf.streamBytes + kPdfFixedBytes + kPdfPageBytes * quint64(i + 1) > kPdfLimit)
+            return false;
+        addPage(pdf, image, mode);
+        if (pdf.status != HPDF_OK)
+            return false;
+        sourceOf(image->stream)->gate = [&, i] {
+            if (i > 0 && !goOn())
+                return false;
+            taken.push_back(judges.take(i));
+            const pdfpages::JudgedPage &page = taken.back();
+            const Header &header = headers[size_t(i)];
+            const Header judged = headerOf(page.jpegHeader, page.fileSize);
+            if (page.kind != pdfpages::JudgedPage::Kind::Jpeg || judged.fileSize != header.fileSize
+                || judged.length != header.length || judged.hash != header.hash) {
+                qCWarning(lcPipeline)
+                    << "PDF page" << i + 1 << "can't be written as laid out:" << files.at(i)
+                    << "is built again as the pages come";
+                return false;
+            }
+            pageTaken(i);
+            return true;
+        };
+    }
+    return savePdf(pdf, fd, written);
+}
+
 } // namespace
 
 bool IImageTansformThread::runPdfExport(const DocumentSlots &job)
@@ -595,23 +683,18 @@ bool IImageTansformThread::runPdfExport(const DocumentSlots &job)
     const ExportPlan plan(files);
     int pages = 0, done = 0;
     QString lastPage; // the picture of the last page made
-    // Each page made or skipped; true when the export goes on.
-    auto pageDone = [&](HPDF_Image image, const QString &picture) {
+    // Each page made or skipped; true when the export goes on. Unless mayStop, a cancel is
+    // left for a later page.
+    auto pageDone = [&](HPDF_Image image, const QString &picture, bool mayStop) {
         if (image) {
             if (pdf.streamBytes + kPdfFixedBytes + kPdfPageBytes * quint64(pages + 1) > kPdfLimit) {
                 out.discard();
                 failDocumentJob(job.pdfPath, pdfTooLarge(pages, lastPage));
                 return false;
             }
-            HPDF_Page page = HPDF_AddPage(pdf.doc);
+            addPage(pdf, image, mode);
             ++pages;
             lastPage = picture;
-            const PagePlacement placed = placePage(mode, int(HPDF_Image_GetWidth(image)),
-                                                   int(HPDF_Image_GetHeight(image)));
-            HPDF_Page_SetWidth(page, placed.width);
-            HPDF_Page_SetHeight(page, placed.height);
-            HPDF_Page_DrawImage(page, image, placed.x, placed.y, placed.drawnWidth,
-                                placed.drawnHeight);
         }
         if (pdf.writeFailed) {
             out.discard();
@@ -627,7 +710,7 @@ bool IImageTansformThread::runPdfExport(const DocumentSlots &job)
         ++done;
         if (done < plan.total)
             emit sgScheduleValue(qMax(1, done * 100 / plan.total));
-        if (documentCancelled() && done < plan.total) {
+        if (mayStop && documentCancelled() && done < plan.total) {
             // An older file of the name stays as it was. Where there was none, the pages so
             // far stay as a complete file; with none, nothing is written.
             if (hadFile || pages == 0) {
@@ -646,21 +729,49 @@ bool IImageTansformThread::runPdfExport(const DocumentSlots &job)
     for (int count : plan.pages)
         judged << (count == 1);
     pdfpages::Judges judges(files, judged);
+    // Pictures that are all single JPEGs are written as they are judged; when that stops
+    // short, the document is built again from the verdicts taken so far.
+    std::vector<pdfpages::JudgedPage> taken;
+    if (!judged.contains(false)) {
+        const bool written = writeWhileJudged(
+            files, mode, out.descriptor(), judges, taken, [this] { return !documentCancelled(); },
+            [&](int index) {
+                if (index + 1 < plan.total)
+                    emit sgScheduleValue(qMax(1, (index + 1) * 100 / plan.total));
+            },
+            [this] { markProgress(); });
+        if (written) {
+            if (!out.commit()) {
+                failDocumentJob(job.pdfPath, out.reason());
+                return false;
+            }
+            reportUnreadable(job.pdfPath, unreadable);
+            emit sgScheduleValue(100);
+            return true;
+        }
+        if (::ftruncate(out.descriptor(), 0) != 0 || ::lseek(out.descriptor(), 0, SEEK_SET) != 0) {
+            out.discard();
+            failDocumentJob(job.pdfPath, QStringLiteral("cannot write the PDF file (disk full?)"));
+            return false;
+        }
+    }
     for (int i = 0; i < files.size(); ++i) {
         const QString &file = files.at(i);
         if (plan.pages.at(i) == 1) {
-            // An unreadable picture gets no page.
-            HPDF_Image image = pdfImage(pdf, file, judges.take(i));
+            // A verdict taken before is used again; a cancel waits for the last of them.
+            const bool again = size_t(i) < taken.size();
+            HPDF_Image image
+                = pdfImage(pdf, file, again ? std::move(taken[size_t(i)]) : judges.take(i));
             if (!image)
                 unreadable << file;
-            if (!pageDone(image, file))
+            if (!pageDone(image, file, !again || size_t(i) + 1 == taken.size()))
                 return false;
             continue;
         }
         ExportPlan::Pages reader(file, plan.pages.at(i));
         for (int p = 0; p < plan.pages.at(i); ++p) {
             const cv::Mat picture = reader.next(&unreadable);
-            if (!pageDone(deflatedImage(pdf, picture), file))
+            if (!pageDone(deflatedImage(pdf, picture), file, true))
                 return false;
         }
     }

@@ -169,6 +169,42 @@ size_t JudgedPage::keptBytes() const
         + picture.total() * picture.elemSize();
 }
 
+std::vector<uchar> readJpegHeader(const QString &path, size_t *fileSize)
+{
+    std::vector<uchar> head;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return head;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0
+        && st.st_size <= 0x7fffffff) {
+        *fileSize = size_t(st.st_size);
+        // Most headers end within the first 64 KB; EXIF and colour profiles may take more.
+        for (size_t want : { size_t(64) << 10, size_t(1) << 20 }) {
+            head.resize(std::min(want, *fileSize));
+            ssize_t got;
+            do
+                got = ::pread(fd, head.data(), head.size(), 0);
+            while (got < 0 && errno == EINTR);
+            const size_t length = got == ssize_t(head.size())
+                    && IPictureFile::isJpeg(QByteArray::fromRawData(
+                        reinterpret_cast<const char *>(head.data()), int(head.size())))
+                ? jpegHeaderLength(head.data(), head.size())
+                : 0;
+            if (length > 0) {
+                head.resize(length);
+                ::close(fd);
+                return head;
+            }
+            if (got != ssize_t(head.size()) || head.size() == *fileSize)
+                break;
+        }
+    }
+    ::close(fd);
+    head.clear();
+    return head;
+}
+
 JudgedPage judgePage(const QString &path, std::vector<uchar> &buffer, Decode decode)
 {
     JudgedPage page;

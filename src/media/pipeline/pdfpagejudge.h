@@ -62,6 +62,11 @@ enum class Decode {
 // judged and is kept for the next.
 JudgedPage judgePage(const QString &path, std::vector<uchar> &buffer, Decode decode);
 
+// The header a judged JPEG would keep (its bytes up to the end of its frame header, for a
+// frame libharu takes) read from the start of the file at path, with the file's size; empty
+// when the file has no such header within its first megabyte. Nothing is judged.
+std::vector<uchar> readJpegHeader(const QString &path, size_t *fileSize);
+
 class Judges
 {
 public:

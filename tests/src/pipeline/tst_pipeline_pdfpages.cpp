@@ -2,7 +2,8 @@
 // unzip: transparency laid on white in PDF, TIFF and OFD; PNG data passed into the PDF byte
 // for byte and other pictures stored losslessly; page sizes kept within what PDF allows; the
 // PDF of PNG pictures in memory that does not grow with the page count; pages judged ahead of
-// the writer kept in order, JPEGs byte for byte, and the room they may take while they wait.
+// the writer kept in order, JPEGs byte for byte, and the room they may take while they wait;
+// a PDF of JPEGs written while its pages are judged, built again without a page refused.
 
 #include "../../tools/picturemakers.h"
 #include "../testtime.h"
@@ -104,6 +105,71 @@ QPair<double, int> exportInOwnProcess(const QString &target, const QStringList &
         = QRegularExpression("peak ([0-9.]+)\\nend (-?\\d+)").match(out);
     return m.hasMatch() ? qMakePair(m.captured(1).toDouble(), m.captured(2).toInt())
                         : qMakePair(0.0, -1);
+}
+
+struct Source
+{
+    QString name;
+    QByteArray bytes; // empty: written by the test itself
+    QVector<cv::Mat> pages; // none: refused
+    bool asIs = false; // a JPEG whose page is the file
+};
+
+// The sources written into dir and exported to a PDF: the refused ones named and left out,
+// every other page in order, a JPEG's as its file byte for byte, any other's pixels kept.
+void exportInOrder(const QString &dir, const QVector<Source> &sources)
+{
+    QStringList files, refused;
+    QVector<const Source *> pages; // of each page, its source
+    for (const Source &source : qAsConst(sources)) {
+        const QString path = dir + "/" + source.name;
+        if (source.bytes.isEmpty()) {
+            QVERIFY(tiffpagestest::writeTiff(
+                path, { tiffpagestest::Page::RgbLzw, tiffpagestest::Page::RgbLzw }, 400, 300));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(source.bytes), qint64(source.bytes.size()));
+        }
+        files << path;
+        if (source.pages.isEmpty())
+            refused << path;
+        for (int p = 0; p < source.pages.size(); ++p)
+            pages << &source;
+    }
+
+    const QString target = dir + "/out.pdf";
+    IImageTansformThread pipeline(nullptr);
+    Progress progress(&pipeline);
+    pipeline.saveImageToPdf(target, files, 2);
+    WAIT_JOB(progress, pipeline);
+    QCOMPARE(progress.values.last(), 100);
+    QCOMPARE(progress.errors, QStringList());
+    QCOMPARE(pipeline.batchOutcome().unreadable, refused);
+    int code = -1;
+    const QString check = run("qpdf", { "--check", target }, &code);
+    QVERIFY2(code == 0, qPrintable(check));
+    QCOMPARE(run("qpdf", { "--show-npages", target }).trimmed().toInt(), pages.size());
+
+    run("pdfimages", { "-all", target, dir + "/page" });
+    const QStringList extracted = QDir(dir).entryList({ "page-*" }, QDir::Files, QDir::Name);
+    QCOMPARE(extracted.size(), pages.size());
+    QHash<const Source *, int> pageOf; // the next page of each source
+    for (int i = 0; i < pages.size(); ++i) {
+        const Source &source = *pages.at(i);
+        const QString path = dir + "/" + extracted.at(i);
+        const QString what = QString("page %1 from %2").arg(i + 1).arg(source.name);
+        if (source.asIs) {
+            QVERIFY2(path.endsWith(".jpg"), qPrintable(what + ": " + path));
+            QVERIFY2(fileBytes(path) == source.bytes, qPrintable(what));
+            continue;
+        }
+        QVERIFY2(path.endsWith(".png"), qPrintable(what + ": " + path));
+        const cv::Mat back = cv::imread(path.toStdString(), cv::IMREAD_UNCHANGED);
+        const cv::Mat &expected = source.pages.at(pageOf[&source]++);
+        QVERIFY2(back.size == expected.size && back.type() == expected.type(), qPrintable(what));
+        QVERIFY2(cv::norm(back, expected, cv::NORM_INF) == 0.0, qPrintable(what));
+    }
 }
 
 } // namespace
@@ -257,13 +323,6 @@ private slots:
     void pagesJudgedAheadKeepOrder()
     {
         const QString dir = outputDir("judged-ahead");
-        struct Source
-        {
-            QString name;
-            QByteArray bytes; // empty: written by the test itself
-            QVector<cv::Mat> pages; // none: refused
-            bool asIs = false; // a JPEG whose page is the file
-        };
         picturemakers::JpegOptions baseline, arithmetic;
         arithmetic.arithmetic = true;
         // A typeset page of its own size and text for each source, so a page out of place shows.
@@ -309,59 +368,65 @@ private slots:
         for (int i = 0; i < 6; ++i)
             sources << jpegSource(QString("c%1.jpg").arg(i), baseline);
 
-        QStringList files, refused;
-        QVector<const Source *> pages; // of each page, its source
-        for (const Source &source : qAsConst(sources)) {
-            const QString path = dir + "/" + source.name;
-            if (source.bytes.isEmpty()) {
-                QVERIFY(tiffpagestest::writeTiff(
-                    path, { tiffpagestest::Page::RgbLzw, tiffpagestest::Page::RgbLzw }, 400, 300));
-            } else {
-                QFile file(path);
-                QVERIFY(file.open(QIODevice::WriteOnly));
-                QCOMPARE(file.write(source.bytes), qint64(source.bytes.size()));
-            }
-            files << path;
-            if (source.pages.isEmpty())
-                refused << path;
-            for (int p = 0; p < source.pages.size(); ++p)
-                pages << &source;
-        }
-        QVERIFY(pages.size() > 16);
+        int pageCount = 0;
+        for (const Source &source : qAsConst(sources))
+            pageCount += source.pages.size();
+        QVERIFY(pageCount > 16);
+        exportInOrder(dir, sources);
+    }
 
-        const QString target = dir + "/out.pdf";
-        IImageTansformThread pipeline(nullptr);
-        Progress progress(&pipeline);
-        pipeline.saveImageToPdf(target, files, 2);
-        WAIT_JOB(progress, pipeline);
-        QCOMPARE(progress.values.last(), 100);
-        QCOMPARE(progress.errors, QStringList());
-        QCOMPARE(pipeline.batchOutcome().unreadable, refused);
-        int code = -1;
-        const QString check = run("qpdf", { "--check", target }, &code);
-        QVERIFY2(code == 0, qPrintable(check));
-        QCOMPARE(run("qpdf", { "--show-npages", target }).trimmed().toInt(), pages.size());
+    // Exports of JPEGs alone are written while the pages are judged; a page refused on the
+    // way has the document built again without it.
+    void jpegsWrittenAsJudged_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("damaged"); // -1: none
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("commentBytes"); // in each header
+        QTest::newRow("12 whole JPEGs") << 12 << -1 << "" << 0;
+        QTest::newRow("the 7th of 12 cut") << 12 << 6 << "cut" << 0;
+        QTest::newRow("the first of 10 with a bad Huffman code") << 10 << 0 << "bad code" << 0;
+        QTest::newRow("the last of 11 cut") << 11 << 10 << "cut" << 0;
+        QTest::newRow("headers over 64 KB, the 5th of 9 damaged") << 9 << 4 << "bad code" << 100000;
+    }
 
-        run("pdfimages", { "-all", target, dir + "/page" });
-        const QStringList extracted = QDir(dir).entryList({ "page-*" }, QDir::Files, QDir::Name);
-        QCOMPARE(extracted.size(), pages.size());
-        QHash<const Source *, int> pageOf; // the next page of each source
-        for (int i = 0; i < pages.size(); ++i) {
-            const Source &source = *pages.at(i);
-            const QString path = dir + "/" + extracted.at(i);
-            const QString what = QString("page %1 from %2").arg(i + 1).arg(source.name);
-            if (source.asIs) {
-                QVERIFY2(path.endsWith(".jpg"), qPrintable(what + ": " + path));
-                QVERIFY2(fileBytes(path) == source.bytes, qPrintable(what));
-                continue;
+    void jpegsWrittenAsJudged()
+    {
+        QFETCH(int, count);
+        QFETCH(int, damaged);
+        QFETCH(QString, damage);
+        QFETCH(int, commentBytes);
+        const QString dir = outputDir(QString("written-as-judged-%1").arg(QTest::currentDataTag()));
+        QVector<Source> sources;
+        for (int i = 0; i < count; ++i) {
+            const cv::Mat bgr = picturemakers::page(600 + 8 * i, 820 + 4 * i, unsigned(i + 1));
+            QByteArray bytes = picturemakers::jpeg(bgr, {});
+            const cv::Mat decoded = cv::imdecode(
+                cv::Mat(1, bytes.size(), CV_8UC1, const_cast<char *>(bytes.constData())),
+                cv::IMREAD_ANYCOLOR);
+            for (int left = commentBytes; left > 0; left -= 60000) {
+                const int length = qMin(left, 60000);
+                QByteArray comment("\xFF\xFE", 2);
+                comment.append(char((length + 2) >> 8)).append(char((length + 2) & 0xFF));
+                comment.append(QByteArray(length, char('a' + i)));
+                bytes.insert(2, comment);
             }
-            QVERIFY2(path.endsWith(".png"), qPrintable(what + ": " + path));
-            const cv::Mat back = cv::imread(path.toStdString(), cv::IMREAD_UNCHANGED);
-            const cv::Mat &expected = source.pages.at(pageOf[&source]++);
-            QVERIFY2(back.size == expected.size && back.type() == expected.type(),
-                     qPrintable(what));
-            QVERIFY2(cv::norm(back, expected, cv::NORM_INF) == 0.0, qPrintable(what));
+            Source source {
+                QString("page%1.jpg").arg(i, 2, 10, QChar('0')), bytes, { decoded }, true
+            };
+            if (i == damaged) {
+                source.bytes = damage == "cut" ? bytes.left(bytes.size() * 6 / 10)
+                                               : picturemakers::withBadHuffmanCode(bytes);
+                source.pages.clear();
+            }
+            sources << source;
         }
+        if (damaged >= 0)
+            QTest::ignoreMessage(
+                QtWarningMsg,
+                QRegularExpression("can't be written as laid out.*page"
+                                   + QString("%1").arg(damaged, 2, 10, QChar('0'))));
+        exportInOrder(dir, sources);
     }
 
     // Pages judged ahead wait for the writer at most eight at a time and at most 48 MB of
