@@ -408,6 +408,12 @@ constexpr float kEvenBand = 8.0f;
 constexpr float kSamePaper = 7.0f;
 // A strip beyond a side within this of the paper, with the desk right past it: paper.
 constexpr float kNearPaper = 14.0f;
+// Pages whose corners all lie within this (work pixels) of each other's are the same page.
+constexpr double kSamePage = 10.0;
+// The shortest a page's width or height may be against the other.
+constexpr float kThinnest = 0.2f;
+// The median paper inside a side and the median beyond it this close: the same paper.
+constexpr float kSameLevel = 4.0f;
 // A page's edge on such a desk: the paper this much lighter than the desk just outside.
 constexpr float kFaintPaperStep = 6.0f;
 
@@ -512,6 +518,14 @@ SideVerdict judgeSide(const cv::Mat &work, const cv::Point2f *K, int i, cv::Vec3
         if (paper)
             (*paper)[c] = inside[c][inside[c].size() / 2];
     }
+    // The same paper beyond the side as inside it, the side's step no more than a rule or a
+    // line of print: the paper goes on past it.
+    cv::Vec3f within(0, 0, 0);
+    for (int c = 0; c < 3; ++c)
+        within[c] = inside[c][inside[c].size() / 2];
+    const cv::Vec3f gap = within - *beyond;
+    if (std::max({ std::fabs(gap[0]), std::fabs(gap[1]), std::fabs(gap[2]) }) <= kSameLevel)
+        return SideVerdict::NoEdge;
     if (patterned) {
         // The middle half of the outside's grey levels spans more than a desk's grain.
         std::sort(outsideGrey.begin(), outsideGrey.end());
@@ -763,11 +777,12 @@ float apartOf(const cv::Vec3f &x, const cv::Vec3f &y)
     return std::max({ std::fabs(d[0]), std::fabs(d[1]), std::fabs(d[2]) });
 }
 
-// Whether just inside corner j of K lies paper (nearer to the paper along its two sides than
-// to the desk beyond them): a corner past the page's end, where an edge that runs on (a
-// mat's printed line, a tangent to a curled side) meets another, lies on the desk.
+// Whether just inside corner j of K lies paper (well within the paper's side of the way from
+// the paper along its two sides to the desk beyond them): a corner past the page's end, where an
+// edge that runs on (a mat's printed line, a tangent to a curled side) meets another, lies on the
+// desk.
 bool cornerOnPaper(const cv::Mat &work, const cv::Point2f *K, int j, const cv::Vec3f &paper,
-                   const cv::Vec3f &paper2, const cv::Vec3f &desk)
+                   const cv::Vec3f &paper2, const cv::Vec3f &desk, bool strict)
 {
     const cv::Point2f c = K[j];
     cv::Point2f u1 = K[(j + 1) % 4] - c, u2 = K[(j + 3) % 4] - c;
@@ -785,8 +800,13 @@ bool cornerOnPaper(const cv::Mat &work, const cv::Point2f *K, int j, const cv::V
         cv::Vec3f v;
         if (!bandMean(work, c, b, across, depth, depth, &v))
             return false;
-        nearest
-            = std::min(nearest, std::min(apartOf(v, paper), apartOf(v, paper2)) - apartOf(v, desk));
+        // Well within the paper's side of the way from paper to desk.
+        const float toPaper = std::min(apartOf(v, paper), apartOf(v, paper2));
+        nearest = std::min(
+            nearest,
+            toPaper
+                - (strict ? std::min(apartOf(v, desk), std::max(0.25f * apartOf(paper, desk), 6.0f))
+                          : apartOf(v, desk)));
     }
     return nearest < 0.0f;
 }
@@ -813,11 +833,14 @@ Outline judgePage(const cv::Mat &work, const cv::Point2f *K, int unjudged = -1)
     if (unjudged >= 0 && !bowedSide(work, K, unjudged, beyond)) {
         return Outline::NoPage;
     }
+    // The corners at a curled side's ends lie where the paper darkens as it curls: there
+    // nearer to the paper than to the desk will do.
     for (int j = 0; j < 4; ++j) {
+        const bool curled = unjudged >= 0 && (j == unjudged || j == (unjudged + 1) % 4);
         const int s = j == unjudged ? (j + 3) % 4 : j,
                   t = (j + 3) % 4 == unjudged ? j : (j + 3) % 4;
-        if (!cornerOnPaper(work, K, j, paper[s], paper[t],
-                           (beyond[j] + beyond[(j + 3) % 4]) * 0.5f))
+        if (!cornerOnPaper(work, K, j, paper[s], paper[t], (beyond[j] + beyond[(j + 3) % 4]) * 0.5f,
+                           !curled))
             return Outline::NoPage;
     }
     // On a patterned cloth what lies beyond a side depends on where the pattern runs.
@@ -888,6 +911,17 @@ bool sideOnFrame(const cv::Point2f *K, cv::Size work)
 }
 
 namespace {
+
+// Whether K is far longer than wide: a strip of print between two rules (a puzzle's row), no
+// page (a till receipt is under three times as long as wide).
+bool thin(const cv::Point2f *K)
+{
+    float side[4];
+    for (int i = 0; i < 4; ++i)
+        side[i] = static_cast<float>(cv::norm(K[(i + 1) % 4] - K[i]));
+    const float a = side[0] + side[2], b = side[1] + side[3];
+    return std::min(a, b) < kThinnest * std::max(a, b);
+}
 
 // Whether a side of K fades from the paper's grey to the desk's over many pixels: the edge
 // of a shadow across the page, not the page's own edge, which steps at once (by a few grey
@@ -1069,8 +1103,9 @@ Found pageOfLines(const cv::Mat &work, const cv::Mat &grey, const std::vector<Li
                   [](const Candidate &x, const Candidate &y) { return x.score > y.score; });
         for (std::size_t k = first; k < candidates.size() && k < first + 200 && pages.size() < 8;
              ++k) {
-            Outline o = softSides(grey, candidates[k].K) ? Outline::NoPage
-                                                         : judgePage(work, candidates[k].K);
+            Outline o = thin(candidates[k].K) || softSides(grey, candidates[k].K)
+                ? Outline::NoPage
+                : judgePage(work, candidates[k].K);
             Candidate moved = candidates[k];
             if (o == Outline::NoPage && onSteps(grey, moved.K) && !softSides(grey, moved.K)
                 && (o = judgePage(work, moved.K)) != Outline::NoPage)
@@ -1095,7 +1130,26 @@ Found pageOfLines(const cv::Mat &work, const cv::Mat &grey, const std::vector<Li
         // but the two still tell that what holds them is no page.
         if (holdsTwo(c, outlines))
             continue;
-        std::copy(c.K, c.K + 4, corners);
+        // Of the pages about the same as it that hold it, the outermost: a side on a rule
+        // printed near the paper's edge (where a crumpled sheet brings it nearer) has the
+        // edge outside.
+        const Candidate *best = &c;
+        for (const Candidate &o : pages) {
+            double apart = 0.0;
+            for (int i = 0; i < 4; ++i) {
+                double nearest = 1e9;
+                for (const cv::Point2f &q : o.K)
+                    nearest = std::min(nearest, cv::norm(c.K[i] - q));
+                apart = std::max(apart, nearest);
+            }
+            bool holds = true;
+            const std::vector<cv::Point2f> outer(o.K, o.K + 4);
+            for (const cv::Point2f &q : best->K)
+                holds = holds && cv::pointPolygonTest(outer, q, true) >= -1.5;
+            if (apart <= kSamePage && holds && o.area > best->area && !holdsTwo(o, outlines))
+                best = &o;
+        }
+        std::copy(best->K, best->K + 4, corners);
         return Found::Page;
     }
     if (!outlines.empty())
