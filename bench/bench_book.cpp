@@ -15,13 +15,15 @@
 #include "fingers/bookdetectfun.h"
 #include "ortelio/ortelio.h"
 
-#include "../src/base/platform/ipicturememory.h"
 #include "pipeline/drawnspread.h"
+#include "platform/ipictureallocator.h"
+#include "platform/ipicturememory.h"
 
 #include <opencv2/imgproc.hpp>
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -197,17 +199,29 @@ double msSince(Clock::time_point t0)
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
+// Minor page faults of the process so far (pages mapped in on first touch).
+long minorFaults()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 // In a process of its own (this program run again with BENCH_BOOK_FIRST_CALL set, where it
 // is the only benchmark), with the program's allocator settings (BENCH_BOOK_GLIBC_DEFAULTS:
-// glibc's own): the no-laser export on the real-text photo four times, on a thread of its own
-// as the program's pipeline runs its scans. With BENCH_BOOK_WARM set that thread first readies
-// the book path as the pipeline does when the Scanner page opens its camera: one export on
-// the drawn spread of the photo's size, its pages dropped. Prints the readying's time
-// ("warm-ms <ms>") and each call's ("book-call-ms <ms>"), -1 for a call without pages.
+// glibc's own) and picture allocator (BENCH_BOOK_OPENCV_ALLOCATOR: OpenCV's own): the no-laser
+// export on the real-text photo four times, on a thread of its own as the program's pipeline runs
+// its scans. With BENCH_BOOK_WARM set that thread first readies the book path as the pipeline does
+// when the Scanner page opens its camera: one export on the drawn spread of the photo's size, its
+// pages dropped. Prints the readying's time
+// ("warm-ms <ms>") and each call's ("book-call-ms <ms>"), -1 for a call without pages, and
+// the page faults of each ("book-call-faults <n>").
 void firstCallChild(benchmark::State &state)
 {
     if (std::getenv("BENCH_BOOK_GLIBC_DEFAULTS") == nullptr)
         keepPictureMemory(); // as the program's main does
+    if (std::getenv("BENCH_BOOK_OPENCV_ALLOCATOR") == nullptr)
+        installPictureAllocator(); // as the program's main does
     const bool warm = std::getenv("BENCH_BOOK_WARM") != nullptr;
     const cv::Mat &photo = realTextPhoto();
     for (auto _ : state) {
@@ -223,10 +237,12 @@ void firstCallChild(benchmark::State &state)
             for (int call = 0; call < 4; ++call) {
                 cv::Mat whole, left, right;
                 int info[2] = { 0, 0 };
+                const long faults = minorFaults();
                 const Clock::time_point t0 = Clock::now();
                 const int code = bookSpreadNoLaser(photo, whole, left, right, 1, info, 0, 1, 0);
                 const double ms = msSince(t0);
                 std::printf("book-call-ms %.1f\n", code == 0 ? ms : -1.0);
+                std::printf("book-call-faults %ld\n", minorFaults() - faults);
             }
         });
         pipelineThread.join();
@@ -255,9 +271,9 @@ void BM_FirstCall_NoLaserRealText(benchmark::State &state)
         + std::string(warm ? "BENCH_BOOK_WARM=1 " : "")
         + "BENCH_BOOK_THREADS=" + std::to_string(state.range(0)) + " '"
         + std::string(self, static_cast<size_t>(n)) + "' --benchmark_filter=FirstCallChild";
-    std::vector<double> first, later, ratios, warmMs;
+    std::vector<double> first, later, ratios, warmMs, firstFaults, laterFaults;
     for (auto _ : state) {
-        std::vector<double> ms;
+        std::vector<double> ms, faults;
         double warmed = -1.0;
         if (FILE *child = popen(command.c_str(), "r")) {
             char line[512];
@@ -265,6 +281,8 @@ void BM_FirstCall_NoLaserRealText(benchmark::State &state)
             while (std::fgets(line, sizeof(line), child) != nullptr) {
                 if (std::sscanf(line, "book-call-ms %lf", &v) == 1)
                     ms.push_back(v);
+                else if (std::sscanf(line, "book-call-faults %lf", &v) == 1)
+                    faults.push_back(v);
                 else if (std::sscanf(line, "warm-ms %lf", &v) == 1)
                     warmed = v;
             }
@@ -278,6 +296,10 @@ void BM_FirstCall_NoLaserRealText(benchmark::State &state)
         }
         first.push_back(ms[0]);
         later.push_back(median({ ms[1], ms[2], ms[3] }));
+        if (faults.size() == 4) {
+            firstFaults.push_back(faults[0]);
+            laterFaults.push_back(median({ faults[1], faults[2], faults[3] }));
+        }
         ratios.push_back(first.back() / later.back());
         if (warm)
             warmMs.push_back(warmed);
@@ -286,6 +308,11 @@ void BM_FirstCall_NoLaserRealText(benchmark::State &state)
     state.counters["first_ms"] = median(first);
     state.counters["later_ms"] = median(later);
     state.counters["first_to_later"] = median(ratios);
+    // Page faults of the process during the first call and a later one.
+    if (!firstFaults.empty()) {
+        state.counters["first_faults"] = median(firstFaults);
+        state.counters["later_faults"] = median(laterFaults);
+    }
     if (warm)
         state.counters["warm_ms"] = median(warmMs);
 }

@@ -10,6 +10,7 @@
 
 #include "widgetbenchmain.h"
 
+#include "platform/ipictureallocator.h"
 #include "platform/ipicturememory.h"
 
 #include <benchmark/benchmark.h>
@@ -213,6 +214,7 @@ void BM_ScannerBookScan3264(benchmark::State &state)
     IImageTansformThread *pipeline = pagetest::frame()->imageThread();
     page->leftBar->button(SCANNER_MODE_BOOK)->click();
     static std::atomic<qint64> bookStart { 0 }, bookEnd { 0 };
+    static std::atomic<int> bookCalls { 0 };
     IImageTansformThread::BookFunctions book = IImageTansformThread::BookFunctions::library();
     const auto library = book.noLaser;
     book.noLaser = [library](cv::Mat still, cv::Mat &whole, cv::Mat &left, cv::Mat &right,
@@ -220,13 +222,15 @@ void BM_ScannerBookScan3264(benchmark::State &state)
         bookStart = nowNs();
         const int r = library(still, whole, left, right, split, info, trim, blank, cot);
         bookEnd = nowNs();
+        ++bookCalls;
         return r;
     };
     pipeline->setBookFunctions(book);
     pagetest::waitForFrames(10);
     const QSize capture(3264, 2448), preview(1600, 1200);
     std::vector<double> total, stop, sw, still, bookMs, write, back;
-    for (auto _ : state) {
+    // One click of the scan button to the file; false (the benchmark's error set) without one.
+    auto scan = [&] {
         std::atomic<qint64> stillAt { 0 };
         QMetaObject::Connection c = QObject::connect(
             ICamera::instance()->currentBackend(), &IAbstractCamera::sgStillImage,
@@ -251,7 +255,7 @@ void BM_ScannerBookScan3264(benchmark::State &state)
             static std::string why;
             why = "no file: \"" + pagetest::toast().toStdString() + "\"";
             state.SkipWithError(why.c_str());
-            break;
+            return false;
         }
         // The return to the preview size may still be under way.
         (void)QTest::qWaitFor(
@@ -271,10 +275,15 @@ void BM_ScannerBookScan3264(benchmark::State &state)
         bookMs.push_back(ms(bookStart, bookEnd));
         write.push_back(ms(bookEnd, done));
         back.push_back(ms(stillAt, returned));
-        state.SetIterationTime(total.back() / 1000.0);
         // Let the page take its result and the preview settle before the next click.
         (void)QTest::qWaitFor([&] { return page->button(1)->isEnabled(); }, 5000);
         pagetest::waitForFrames(10);
+        return true;
+    };
+    for (auto _ : state) {
+        if (!scan())
+            return;
+        state.SetIterationTime(total.back() / 1000.0);
     }
     state.counters["click_to_file_ms"] = median(total);
     state.counters["stream_stop_ms"] = median(stop);
@@ -284,11 +293,12 @@ void BM_ScannerBookScan3264(benchmark::State &state)
     state.counters["write_ms"] = median(write);
     state.counters["back_to_preview_ms"] = median(back);
     // The book path's first scan against the later ones' median (no readying but the Scanner
-    // page's own when the camera opens in book mode).
+    // page's own, once, when the camera first opens in book mode).
+    auto firstRatio = [](const std::vector<double> &ms) {
+        return ms.front() / median(std::vector<double>(ms.begin() + 1, ms.end()));
+    };
     if (bookMs.size() > 1)
-        state.counters["first_book_ratio"]
-            = bookMs.front() / median(std::vector<double>(bookMs.begin() + 1, bookMs.end()));
-    pipeline->setBookFunctions(IImageTansformThread::BookFunctions::library());
+        state.counters["first_book_ratio"] = firstRatio(bookMs);
     // Idle on the File Processing page, the camera closed and the pipeline's loop ended: what
     // the process holds (resident set), as the system sees it.
     pagetest::switchPage(IBaseFrame::DOCUMENT);
@@ -304,12 +314,31 @@ void BM_ScannerBookScan3264(benchmark::State &state)
         why = "memory at rest " + std::to_string(int(idle)) + " MB, over "
             + std::to_string(int(kRestLimitMb)) + " MB";
         state.SkipWithError(why.c_str());
+        return;
     }
+    // Back to the Book Scanner: the first scan after the visit against the later ones, and the
+    // book path's runs that were no scan (a readying of it) meanwhile.
+    const size_t before = bookMs.size();
+    const int callsBefore = bookCalls;
+    QSignalSpy opened(ICamera::instance(), &ICamera::sgResult);
+    pagetest::switchPage(IBaseFrame::SCANNER);
+    if ((opened.isEmpty() && !opened.wait(5000)) || !pagetest::waitForFrames(15)) {
+        state.SkipWithError("no scanner after the File Processing page");
+        return;
+    }
+    for (int i = 0; i < int(state.iterations()); ++i)
+        if (!scan())
+            return;
+    const std::vector<double> again(bookMs.begin() + long(before), bookMs.end());
+    if (again.size() > 1)
+        state.counters["return_book_ratio"] = firstRatio(again);
+    state.counters["return_readyings"] = bookCalls - callsBefore - int(again.size());
+    pipeline->setBookFunctions(IImageTansformThread::BookFunctions::library());
 }
 BENCHMARK(BM_ScannerBookScan3264)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(briefTurns(3));
+    ->Iterations(briefTurns(5));
 
 } // namespace scannerstages
 // ---- end of the Scanner page -------------------------------------------------------------------
@@ -1052,6 +1081,7 @@ BENCHMARK(BM_SelectPreviewCrop)->UseManualTime()->Iterations(1)->Unit(benchmark:
 int main(int argc, char **argv)
 {
     keepPictureMemory(); // as the program's main does
+    installPictureAllocator();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     return pagetest::run(argc, argv, "bench_pages",

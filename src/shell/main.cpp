@@ -2,6 +2,7 @@
 #include "app/ilogcategories.h"
 #include "pipeline/iimagetansformthread.h"
 #include "platform/idisplaycheck.h"
+#include "platform/ipictureallocator.h"
 #include "platform/ipicturememory.h"
 #include "platform/iunixsignals.h"
 #include "shell/iapplication.h"
@@ -16,6 +17,7 @@
 int main(int argc, char **argv)
 {
     keepPictureMemory();
+    installPictureAllocator();
     const QString noDisplay = missingDisplay(argc, argv);
     if (!noDisplay.isEmpty()) {
         std::fprintf(stderr,

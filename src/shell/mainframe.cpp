@@ -26,6 +26,7 @@
 #include "kit/itimemsgbox.h"
 #include "opencv/framebufferpool.h"
 #include "pipeline/iimagetansformthread.h"
+#include "platform/ipictureallocator.h"
 #include "platform/ipicturememory.h"
 #include "service/iconfigureservice.h"
 
@@ -297,6 +298,7 @@ void MainFrame::giveMemoryBackWhenIdle()
             pipeline->releaseBookPath();
         FrameBufferPool::releaseIdle();
         SyntheticScene::dropSharedLayers();
+        IPictureAllocator::instance()->releaseIdle();
         givePictureMemoryBack();
     }
 }

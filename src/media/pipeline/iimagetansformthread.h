@@ -95,14 +95,16 @@ public:
     // Readies the no-laser book path for scans like scan (its capture size and book options):
     // once no capture waits, the worker runs the book export once on a drawn spread of that
     // size and drops its pages; nothing is written, shown or signalled. The library then keeps
-    // its work pictures of that size and its threads, and the worker's heap the memory of a
-    // scan, so the first book scan costs no more than later ones. A capture queued meanwhile
-    // waits at most for the export under way. Nothing is done for the size the book path last
-    // ran at; a newer request replaces one not begun, and the end of the loop drops it.
+    // its work pictures of that size and its threads, and the program's picture allocator the
+    // memory of a scan, so the first book scan costs no more than later ones. A capture queued
+    // meanwhile waits at most for the export under way. At the size the book path last ran at
+    // there is no run: nothing is done, or after releaseBookPath and the allocator's
+    // releaseIdle, the allocator maps in again the memory the scans had
+    // (IPictureAllocator::restoreReleased). A newer request replaces one not begun, and the
+    // end of the loop drops it.
     void readyBookPath(const ScannerData &scan);
     // Frees what the book path keeps between scans (the library's copy of the photo and its
-    // work pictures), so that the next readyBookPath readies it again. GUI thread, while the
-    // worker is not running (nothing is done when it is).
+    // work pictures). GUI thread, while the worker is not running (nothing is done when it is).
     void releaseBookPath();
 
     // ---- file naming (any thread) ------------------------------------------------------------
@@ -465,9 +467,10 @@ private:
     CaptureSettings listingSettings;
     BookFunctions bookFunctions; // guarded by mutex
     // The book path's readying asked for and not begun (guarded by mutex), and the size the
-    // no-laser book path last ran at (worker only).
+    // no-laser book path last ran at (worker only, but for releaseBookPath).
     std::unique_ptr<ScannerData> bookReadying;
     QSize bookPathSize;
+    bool bookPathReleased = false; // its pictures freed since (set while the worker rests)
     // Free in-flight slots of Document entries: taken by the worker per entry, given back on
     // the GUI thread after the entry's queued slots have run.
     QSemaphore listingSlots { kListingInFlight };

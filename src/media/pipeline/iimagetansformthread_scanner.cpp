@@ -8,6 +8,7 @@
 #include "ocr/iocrengine.h"
 #include "pipeline/drawnspread.h"
 #include "pipeline/iimagetansformthread_p.h"
+#include "platform/ipictureallocator.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -48,7 +49,7 @@ void IImageTansformThread::releaseBookPath()
         QMutexLocker locker(&mutex);
         book = bookFunctions;
     }
-    bookPathSize = QSize();
+    bookPathReleased = bookPathSize.isValid();
     if (!book.noLaser)
         return;
     // An empty photo is the library's call to free them.
@@ -72,10 +73,26 @@ void IImageTansformThread::ReadyBookPath()
         book = bookFunctions;
     }
     const QSize size = scan->captureSize;
-    if (size.width() <= 0 || size.height() <= 0 || size == bookPathSize || !book.noLaser)
+    if (size.width() <= 0 || size.height() <= 0 || !book.noLaser)
         return;
     QElapsedTimer timer;
     timer.start();
+    if (size == bookPathSize) {
+        if (!bookPathReleased)
+            return;
+        // Run before: the program's picture allocator maps in again the memory its pictures
+        // had, instead of another run.
+        bookPathReleased = false;
+        IPictureAllocator *allocator = IPictureAllocator::instance();
+        if (cv::Mat::getDefaultAllocator() != allocator)
+            return;
+        const size_t bytes = allocator->restoreReleased();
+        markProgress();
+        qCInfo(lcPipeline).nospace()
+            << "book path memory mapped in again for " << size.width() << "x" << size.height()
+            << ": " << (bytes >> 20) << " MB in " << timer.elapsed() << " ms";
+        return;
+    }
     int result = -1;
     try {
         cv::Mat spread = pipeline::drawnSpread(cv::Size(size.width(), size.height()));

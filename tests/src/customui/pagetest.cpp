@@ -9,6 +9,7 @@
 #include "customui/components/icontinuouscameraframe.h"
 #include "kit/itimemsgbox.h"
 #include "platform/ideviceevents.h"
+#include "platform/ipictureallocator.h"
 #include "platform/ipicturememory.h"
 #include "shell/iapplication.h"
 #include "shell/mainframe.h"
@@ -352,8 +353,9 @@ QByteArray checksum(const QString &path)
 
 int run(int argc, char **argv, const char *name, const std::function<int()> &tests)
 {
-    // The allocator settings the program's main sets.
+    // The allocator settings and picture allocator the program's main sets.
     keepPictureMemory();
+    installPictureAllocator();
     State &s = state();
     s.home = std::make_unique<QTemporaryDir>();
     if (!s.home->isValid())

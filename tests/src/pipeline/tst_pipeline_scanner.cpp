@@ -8,11 +8,13 @@
 #include "app/iappstate.h"
 #include "capturescene.h"
 #include "gatedbook.h"
+#include "platform/ipictureallocator.h"
 #include "service/iconfigureservice.h"
 
 #include "bookscene.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 using namespace pipelinetest;
 
@@ -482,9 +484,16 @@ private slots:
     }
 
     // The book path readied, then freed while the worker rests (the library called with no
-    // photo): the same size is readied again, where before it was not.
-    void releasedBookPathIsReadiedAgain()
+    // photo) and the picture memory given back as the window does at rest: at the same size
+    // the book path is not run again, the program's allocator maps in again the memory freed
+    // instead; a new size is readied by a run.
+    void releasedBookPathIsNotRunAgain()
     {
+        IPictureAllocator *allocator = IPictureAllocator::instance();
+        cv::MatAllocator *before = cv::Mat::getDefaultAllocator();
+        installPictureAllocator();
+        auto restore = qScopeGuard([before] { cv::Mat::setDefaultAllocator(before); });
+        allocator->releaseIdle();
         IImageTansformThread::setFileCounter(1);
         const QSize size(1600, 1200);
         GatedPipeline p(-1);
@@ -499,14 +508,30 @@ private slots:
         pipeline.readyBookPath(ready);
         drain(pipeline);
         QCOMPARE(gate->sizes(), QList<QSize> { size });
+        // What a scan leaves kept, freed and given back at rest.
+        allocator->releaseIdle();
+        cv::Mat(2448, 3264, CV_8UC3).release();
+        QCOMPARE(allocator->counts().idleBlocks, size_t(1));
         pipeline.releaseBookPath();
+        const size_t released = allocator->counts().idleBlocks;
+        QVERIFY(released >= 1);
+        allocator->releaseIdle();
+        QCOMPARE(allocator->counts().idleBlocks, size_t(0));
         QCOMPARE(gate->sizes(), QList<QSize>({ size, QSize(0, 0) }));
         QCOMPARE(gate->results(), QList<int>({ 0, -1 }));
         pipeline.readyBookPath(ready);
+        QTRY_COMPARE_WITH_TIMEOUT(allocator->counts().idleBlocks, released, testWait(kHangMs));
+        drain(pipeline);
+        QCOMPARE(gate->sizes(), QList<QSize>({ size, QSize(0, 0) }));
+        // Once: asked again, nothing is mapped or run.
+        pipeline.readyBookPath(ready);
+        ready.captureSize = QSize(800, 600);
+        pipeline.readyBookPath(ready);
         QTRY_COMPARE_WITH_TIMEOUT(gate->results().size(), 3, testWait(kHangMs));
         drain(pipeline);
-        QCOMPARE(gate->sizes(), QList<QSize>({ size, QSize(0, 0), size }));
+        QCOMPARE(gate->sizes(), QList<QSize>({ size, QSize(0, 0), QSize(800, 600) }));
         QCOMPARE(gate->results(), QList<int>({ 0, -1, 0 }));
+        allocator->releaseIdle();
         QCOMPARE(recorder.events, QStringList());
         QCOMPARE(folderEntries(appSettings().photoPath), QStringList());
     }

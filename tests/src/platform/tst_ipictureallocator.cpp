@@ -1,0 +1,302 @@
+#include "platform/ipictureallocator.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <opencv2/core.hpp>
+
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+Q_DECLARE_METATYPE(std::vector<int>)
+
+namespace {
+
+constexpr size_t kHuge = IPictureAllocator::kLargeBytes;
+
+size_t bytesOf(const cv::Mat &m)
+{
+    return m.total() * m.elemSize();
+}
+
+// The start and end of the mapping (from /proc/self/maps) that holds address, or {0, 0}.
+std::pair<uintptr_t, uintptr_t> mappingOf(const void *address)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return { 0, 0 };
+    const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const QList<QByteArray> range = line.split(' ').value(0).split('-');
+        if (range.size() != 2)
+            continue;
+        const uintptr_t from = range[0].toULongLong(nullptr, 16);
+        const uintptr_t to = range[1].toULongLong(nullptr, 16);
+        if (at >= from && at < to)
+            return { from, to };
+    }
+    return { 0, 0 };
+}
+
+// Pages of [data, data + bytes) that are mapped in now.
+size_t residentPages(const uchar *data, size_t bytes)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> in((bytes + page - 1) / page);
+    if (mincore(const_cast<uchar *>(data), bytes, in.data()) != 0)
+        return 0;
+    size_t n = 0;
+    for (unsigned char c : in)
+        n += c & 1;
+    return n;
+}
+
+long threadFaults()
+{
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// Fills every byte of m from seed and says whether it still reads so.
+void fill(cv::Mat &m, uchar seed)
+{
+    uchar *p = m.data;
+    for (size_t i = 0, n = bytesOf(m); i < n; ++i)
+        p[i] = uchar(seed + i * 7);
+}
+bool holds(const cv::Mat &m, uchar seed)
+{
+    const uchar *p = m.data;
+    for (size_t i = 0, n = bytesOf(m); i < n; ++i)
+        if (p[i] != uchar(seed + i * 7))
+            return false;
+    return true;
+}
+
+} // namespace
+
+// OpenCV's default allocator replaced by the program's: pictures of every size land where
+// they should, whole, apart, aligned, and go back to the system.
+class TestPictureAllocator : public QObject
+{
+    Q_OBJECT
+    cv::MatAllocator *before = nullptr;
+    IPictureAllocator *allocator = IPictureAllocator::instance();
+
+private slots:
+    void initTestCase()
+    {
+        before = cv::Mat::getDefaultAllocator();
+        installPictureAllocator();
+        QCOMPARE(cv::Mat::getDefaultAllocator(), static_cast<cv::MatAllocator *>(allocator));
+    }
+    void cleanupTestCase() { cv::Mat::setDefaultAllocator(before); }
+    void init() { allocator->releaseIdle(); }
+
+    void picturesOfEverySize_data()
+    {
+        QTest::addColumn<std::vector<int>>("sizes");
+        QTest::addColumn<int>("type");
+        // clang-format off
+        QTest::newRow("one pixel")              << std::vector<int>{ 1, 1 }               << CV_8UC1;
+        QTest::newRow("thumbnail")              << std::vector<int>{ 120, 160 }           << CV_8UC3;
+        QTest::newRow("a byte under 2 MiB")     << std::vector<int>{ 1, 2097151 }         << CV_8UC1;
+        QTest::newRow("2 MiB")                  << std::vector<int>{ 1024, 2048 }         << CV_8UC1;
+        QTest::newRow("a byte over 2 MiB")      << std::vector<int>{ 1, 2097153 }         << CV_8UC1;
+        QTest::newRow("preview BGRA")           << std::vector<int>{ 1200, 1600 }         << CV_8UC4;
+        QTest::newRow("odd 16-bit colour")      << std::vector<int>{ 1913, 1237 }         << CV_16UC3;
+        QTest::newRow("remap map")              << std::vector<int>{ 2448, 3264 }         << CV_32FC2;
+        QTest::newRow("camera BGR")             << std::vector<int>{ 2448, 3264 }         << CV_8UC3;
+        QTest::newRow("three dimensions")       << std::vector<int>{ 3, 700, 1001 }       << CV_8UC1;
+        // clang-format on
+    }
+    // Two pictures at once of each size: each is aligned (2 MiB for a mapped block, OpenCV's
+    // 64 bytes otherwise), lies in one mapping as long as it is, holds what was written to it
+    // while the other is written, and its block goes back once both are released.
+    void picturesOfEverySize()
+    {
+        QFETCH(std::vector<int>, sizes);
+        QFETCH(int, type);
+        size_t bytes = CV_ELEM_SIZE(type);
+        for (const int side : sizes)
+            bytes *= size_t(side);
+        const bool large = bytes >= kHuge;
+        const IPictureAllocator::Counts start = allocator->counts();
+        {
+            cv::Mat a(int(sizes.size()), sizes.data(), type);
+            cv::Mat b(int(sizes.size()), sizes.data(), type);
+            QCOMPARE(bytesOf(a), bytes);
+            QVERIFY(a.u && a.u->currAllocator == allocator);
+            for (const cv::Mat *m : { &a, &b }) {
+                const uintptr_t at = reinterpret_cast<uintptr_t>(m->data);
+                QCOMPARE(at % (large ? kHuge : 64), uintptr_t(0));
+                QVERIFY(m->isContinuous());
+                if (large) {
+                    const auto [from, to] = mappingOf(m->data);
+                    QVERIFY2(from <= at && at + bytes <= to, "block shorter than the picture");
+                }
+            }
+            QVERIFY(a.data + bytes <= b.data || b.data + bytes <= a.data);
+            fill(a, 11);
+            fill(b, 97);
+            QVERIFY(holds(a, 11));
+            QVERIFY(holds(b, 97));
+            const IPictureAllocator::Counts now = allocator->counts();
+            QCOMPARE(now.usedBlocks, start.usedBlocks + (large ? 2 : 0));
+            // A header on a part and a copy of the header share the block.
+            cv::Mat part = a.dims == 2 ? a(cv::Rect(0, 0, 1, 1)) : a;
+            cv::Mat copy = a;
+            a.release();
+            QVERIFY(holds(copy, 11));
+            QCOMPARE(allocator->counts().usedBlocks, now.usedBlocks);
+        }
+        const IPictureAllocator::Counts after = allocator->counts();
+        QCOMPARE(after.usedBlocks, start.usedBlocks);
+        QCOMPARE(after.usedBytes, start.usedBytes);
+        // Freed blocks are kept until released, then are no mapping of the process.
+        QCOMPARE(after.idleBlocks, start.idleBlocks + (large ? 2 : 0));
+        std::vector<const uchar *> kept;
+        {
+            // Handed out again: the two blocks just freed.
+            cv::Mat a(int(sizes.size()), sizes.data(), type);
+            cv::Mat b(int(sizes.size()), sizes.data(), type);
+            kept = { a.data, b.data };
+            QCOMPARE(allocator->counts().reused, after.reused + (large ? 2 : 0));
+        }
+        allocator->releaseIdle();
+        QCOMPARE(allocator->counts().idleBlocks, size_t(0));
+        QCOMPARE(allocator->counts().idleBytes, size_t(0));
+        if (large)
+            for (const uchar *p : kept)
+                QCOMPARE(mappingOf(p).first, uintptr_t(0));
+    }
+
+    // A kept block serves a picture of up to its size and more than half of it; others get a
+    // fresh one. The kept bytes stay within the bound however many pictures are freed.
+    void keptBlocksFitTheirPictures_data()
+    {
+        QTest::addColumn<int>("rowsFirst");
+        QTest::addColumn<int>("rowsNext");
+        QTest::addColumn<bool>("reused");
+        // clang-format off
+        QTest::newRow("same size")        << 2448 << 2448 << true;
+        QTest::newRow("a little smaller") << 2448 << 2000 << true;
+        QTest::newRow("under half")       << 2448 << 1100 << false;
+        QTest::newRow("larger")           << 2448 << 2449 << false;
+        // clang-format on
+    }
+    void keptBlocksFitTheirPictures()
+    {
+        QFETCH(int, rowsFirst);
+        QFETCH(int, rowsNext);
+        QFETCH(bool, reused);
+        const uchar *first = nullptr;
+        {
+            cv::Mat m(rowsFirst, 3264, CV_8UC3);
+            fill(m, 3);
+            first = m.data;
+        }
+        const IPictureAllocator::Counts before = allocator->counts();
+        cv::Mat next(rowsNext, 3264, CV_8UC3);
+        QCOMPARE(next.data == first, reused);
+        QCOMPARE(allocator->counts().reused, before.reused + (reused ? 1 : 0));
+        QCOMPARE(allocator->counts().mapped, before.mapped + (reused ? 0 : 1));
+        fill(next, 5);
+        QVERIFY(holds(next, 5));
+    }
+    void keptBytesAreBounded()
+    {
+        {
+            std::vector<cv::Mat> many;
+            for (size_t bytes = 0; bytes < 2 * IPictureAllocator::kKeepBytes;) {
+                many.emplace_back(2448, 3264, CV_8UC3);
+                bytes += bytesOf(many.back());
+            }
+        }
+        QVERIFY(allocator->counts().idleBytes <= IPictureAllocator::kKeepBytes);
+        QVERIFY(allocator->counts().idleBytes > IPictureAllocator::kKeepBytes / 2);
+    }
+
+    // What releaseIdle gave back is mapped in again by restoreReleased, all of it: the same
+    // pictures then come with no page faults, where fresh blocks fault.
+    void restoredBlocksAreMappedIn()
+    {
+        const std::vector<cv::Size> sizes = { { 3264, 2448 }, { 1600, 1200 }, { 2000, 1500 } };
+        {
+            std::vector<cv::Mat> job;
+            for (const cv::Size &s : sizes)
+                job.emplace_back(s, CV_8UC3, cv::Scalar::all(1));
+        }
+        allocator->releaseIdle();
+        QCOMPARE(allocator->counts().idleBytes, size_t(0));
+        const size_t mapped = allocator->restoreReleased();
+        QCOMPARE(allocator->counts().idleBlocks, sizes.size());
+        QCOMPARE(allocator->counts().idleBytes, mapped);
+        size_t expected = 0;
+        for (const cv::Size &s : sizes)
+            expected += size_t(s.area()) * 3;
+        QVERIFY(mapped >= expected && mapped < expected + sizes.size() * 4096);
+        // Once only.
+        QCOMPARE(allocator->restoreReleased(), size_t(0));
+        const long faults = threadFaults();
+        std::vector<cv::Mat> again;
+        for (const cv::Size &s : sizes) {
+            again.emplace_back(s, CV_8UC3);
+            const size_t page = size_t(sysconf(_SC_PAGESIZE));
+            QVERIFY(residentPages(again.back().data, bytesOf(again.back())) * page
+                    >= bytesOf(again.back()));
+            again.back().setTo(cv::Scalar::all(2));
+        }
+        QVERIFY2(threadFaults() - faults < 64, "restored blocks faulted");
+        const long freshFaults = threadFaults();
+        cv::Mat fresh(2448, 3264, CV_8UC3, cv::Scalar::all(3));
+        QVERIFY(threadFaults() - freshFaults >= 8);
+    }
+
+    // Threads taking and freeing pictures of several sizes at once: none sees another's
+    // bytes, and every block is accounted for at the end.
+    void threadsShareIt()
+    {
+        const IPictureAllocator::Counts start = allocator->counts();
+        std::vector<std::thread> threads;
+        std::vector<int> failures(6, 0);
+        for (int t = 0; t < 6; ++t)
+            threads.emplace_back([t, &failures] {
+                for (int round = 0; round < 12; ++round) {
+                    const int rows = 300 + 220 * ((t + round) % 7);
+                    cv::Mat m(rows, 2000, CV_8UC3);
+                    fill(m, uchar(t * 31 + round));
+                    cv::Mat small(40, 40, CV_8UC1, cv::Scalar::all(t));
+                    if (!holds(m, uchar(t * 31 + round)) || small.at<uchar>(39, 39) != t)
+                        failures[size_t(t)]++;
+                }
+            });
+        for (std::thread &t : threads)
+            t.join();
+        QCOMPARE(failures, std::vector<int>(6, 0));
+        QCOMPARE(allocator->counts().usedBlocks, start.usedBlocks);
+        QCOMPARE(allocator->counts().usedBytes, start.usedBytes);
+    }
+
+    // A picture made before the allocator was installed is freed by the one that made it.
+    void olderPicturesKeepTheirAllocator()
+    {
+        cv::Mat::setDefaultAllocator(before);
+        cv::Mat old(2448, 3264, CV_8UC3, cv::Scalar::all(4));
+        installPictureAllocator();
+        const IPictureAllocator::Counts start = allocator->counts();
+        QVERIFY(old.u->currAllocator != allocator);
+        old.release();
+        QCOMPARE(allocator->counts().usedBlocks, start.usedBlocks);
+        QCOMPARE(allocator->counts().idleBlocks, start.idleBlocks);
+    }
+};
+
+QTEST_MAIN(TestPictureAllocator)
+#include "tst_ipictureallocator.moc"
