@@ -294,6 +294,14 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
         if (pageMask.data == wholeMask.data)
             return result;
     }
+    if (thinThingsApart_ && !forErase) {
+        // Lines up to four pixels wide (a bright line across the base touching the book's edge)
+        // taken out of the mask: what they join to the book is then beside it.
+        cv::Mat opened;
+        cv::morphologyEx(pageMask, opened, cv::MORPH_OPEN,
+                         cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
+        pageMask = opened;
+    }
     // Bright things beside the book, painted over in the dark of the base where the finger
     // detectors look at the picture itself.
     cv::Mat beside;
@@ -497,14 +505,25 @@ int RoughDetect::detect(cv::Mat src, cv::Mat &outWhole, cv::Mat &outLeft, cv::Ma
         sourceImage = src;
         return 0;
     }
-    const PageCut cut = pageCut(src, fillFingers, useCot, false, true);
-    if (cut.code != 0)
-        return -1;
-    if (cut.greyCut.empty())
-        bookSpread(cut.fullCut, outWhole, outLeft, outRight, splitPages, pageInfo, cutMode,
-                   blankCheck);
-    else
-        spreadPages(cut.greyCut, cv::Mat(), true, outWhole, outLeft, outRight, splitPages, pageInfo,
-                    cutMode, blankCheck);
-    return 0;
+    // Where no page comes out, once more with thin bright lines taken out of the page mask: a
+    // line standing on the book's edge joins what it touches (a frame number, a colour bar)
+    // to the book's region, and the edge trace then follows it.
+    int code = -1;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        thinThingsApart_ = attempt == 1;
+        const PageCut cut = pageCut(src, fillFingers, useCot, false, true);
+        thinThingsApart_ = false;
+        if (cut.code != 0)
+            continue;
+        code = 0;
+        if (cut.greyCut.empty())
+            bookSpread(cut.fullCut, outWhole, outLeft, outRight, splitPages, pageInfo, cutMode,
+                       blankCheck);
+        else
+            spreadPages(cut.greyCut, cv::Mat(), true, outWhole, outLeft, outRight, splitPages,
+                        pageInfo, cutMode, blankCheck);
+        if (!outWhole.empty() || !outLeft.empty() || !outRight.empty())
+            break;
+    }
+    return code;
 }

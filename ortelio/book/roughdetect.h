@@ -454,4 +454,6 @@ private:
     // pageCut's second try on a book whose outline ran into the frame's border: the page mask
     // without the bright things along the borders (bookregion::withoutEdgeThings).
     bool withoutEdgeThings_ = false;
+    // detect's second try on a photo that gave no page: the page mask without thin lines.
+    bool thinThingsApart_ = false;
 };

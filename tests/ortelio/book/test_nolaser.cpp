@@ -343,31 +343,42 @@ cv::Mat sweepFrame(const cv::Mat &still, const cv::Mat &noise, int sweep)
 
 // The camera's sweep line moves along its band, under the book's lower edge, which the
 // band's top row touches: a thin bright line standing on the book's edge, on a dark part of
-// the band or inside a colour bar, changes nothing. Every frame gives both pages.
+// the band, inside a colour bar or across the frame number, changes nothing. Every frame gives
+// both pages, at the camera's size and at a small one (where the line, 4 px wide, is two
+// pixels of the working picture and joins the frame number's digits to the book).
 TEST(SweepLine, EveryFrameGivesPages)
 {
-    bookscene::Options o;
-    o.photo = cv::Size(3264, 2448);
-    o.seed = 3;
-    const bookscene::Scene s = bookscene::make(o);
-    std::vector<uchar> jpeg;
-    cv::imencode(".jpg", s.photo, jpeg, { cv::IMWRITE_JPEG_QUALITY, 90 });
-    cv::Mat still = cv::imdecode(jpeg, cv::IMREAD_COLOR);
-    cv::subtract(still, cv::Scalar::all(3), still);
-    cv::Mat noise(still.size(), CV_8UC3);
-    cv::randu(noise, 0, 8);
-    int refused = 0;
-    for (int sweep = 8; sweep < still.cols; sweep += 48) {
-        cv::Mat whole, left, right;
-        int info[2] = { 0, 0 };
-        const int code = bookSpreadNoLaser(sweepFrame(still, noise, sweep), whole, left, right, 1,
-                                           info, 0, 1, 0);
-        if (code != 0 || left.empty() || right.empty()) {
-            ++refused;
-            ADD_FAILURE() << "sweep line at column " << sweep << ": code " << code;
+    const struct
+    {
+        cv::Size size;
+        unsigned seed;
+        int step;
+    } cameras[] = { { { 3264, 2448 }, 3, 48 }, { { 1600, 1200 }, 3, 8 } };
+    for (const auto &camera : cameras) {
+        SCOPED_TRACE(std::to_string(camera.size.width) + "x" + std::to_string(camera.size.height));
+        bookscene::Options o;
+        o.photo = camera.size;
+        o.seed = camera.seed;
+        const bookscene::Scene s = bookscene::make(o);
+        std::vector<uchar> jpeg;
+        cv::imencode(".jpg", s.photo, jpeg, { cv::IMWRITE_JPEG_QUALITY, 90 });
+        cv::Mat still = cv::imdecode(jpeg, cv::IMREAD_COLOR);
+        cv::subtract(still, cv::Scalar::all(3), still);
+        cv::Mat noise(still.size(), CV_8UC3);
+        cv::randu(noise, 0, 8);
+        int refused = 0;
+        for (int sweep = 8; sweep < still.cols; sweep += camera.step) {
+            cv::Mat whole, left, right;
+            int info[2] = { 0, 0 };
+            const int code = bookSpreadNoLaser(sweepFrame(still, noise, sweep), whole, left, right,
+                                               1, info, 0, 1, 0);
+            if (code != 0 || left.empty() || right.empty()) {
+                ++refused;
+                ADD_FAILURE() << "sweep line at column " << sweep << ": code " << code;
+            }
         }
+        EXPECT_EQ(refused, 0);
     }
-    EXPECT_EQ(refused, 0);
 }
 
 TEST(NoLaserPath, BgraGivesTheBgrResult)
