@@ -30,7 +30,7 @@ struct Tally
     int giving = 0;
     int wanting = 0; // cases that should give pages (not a book off the frame)
     int right = 0; // pages where pages are wanted, a refusal where the book is off the frame
-    int laserRefused = 0; // laser cases whose laser path gave no pages
+    int laserRefused = 0; // laser cases without the laser lines' pages (the photo's, or none)
     int pages = 0;
     int bent = 0; // rules more than 3 px from straight
     int turned = 0; // rules tilted more than 0.5 degrees
@@ -105,8 +105,8 @@ void BM_BookGrid(benchmark::State &state)
             std::printf("%-36s %4d %5d  (book size %.3f)\n", cases[i].name.c_str(), r.code, 0,
                         r.bookSize);
         if (r.laserCode != 99 && r.laserCode != 0)
-            std::printf("%-36s laser path %d, from the photo alone %d\n", cases[i].name.c_str(),
-                        r.laserCode, r.code);
+            std::printf("%-36s laser call %d: %s\n", cases[i].name.c_str(), r.laserCode,
+                        r.laserCode == 1 ? "pages from the photo alone" : "no pages");
         for (const bookgrid::PageMeasure &p : r.pages)
             std::printf("%-36s %4d %5zu %8.1f %6.2f %5d %5d %4d %6.3f %6.3f\n",
                         cases[i].name.c_str(), r.code, r.pages.size(), p.rulesWorst, p.turnDegrees,

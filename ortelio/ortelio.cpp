@@ -12,7 +12,9 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 
 // Library-wide state, kept between calls. The book workers (the no-laser worker
@@ -26,6 +28,8 @@ cv::Mat gBookPhoto;
 
 // Result when OpenCV rejects a picture or an operation fails inside an export.
 constexpr int kNoOutput = -2;
+// bookSpreadWithLaser's pages made from the photo alone.
+constexpr int kFromPhotoAlone = 1;
 
 // The pictures each export takes (door.h): 8-bit BGR or BGRA (the colour modes grey too),
 // sides, aspect and pixel count within bounds in which every export ends in bounded time
@@ -74,6 +78,43 @@ void dropAlpha(cv::Mat &m)
 // The no-laser book worker: page box and photo of the running bookSpreadNoLaser call.
 RoughDetect gRoughDetect;
 
+namespace {
+
+// The no-laser worker on src, admitted at the door, with laserPathMutex() held: true when an
+// output holds a page.
+bool photoAlonePages(const cv::Mat &src, cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat &outRight,
+                     int splitPages, int *pageInfo, int cutMode, int blankCheck, int isCot)
+{
+    // The worker repaints fingers into its photo: it gets pixels of its own, copied once
+    // (the alpha drop makes that copy) into the buffer kept between calls, so that a photo of
+    // the last call's size costs no fresh pages.
+    cv::Mat &kept = gBookPhoto;
+    if (kept.size() != src.size() || kept.type() != CV_8UC3)
+        kept = keptPicture(src.rows, src.cols, CV_8UC3);
+    gRoughDetect.takePhoto(src, kept);
+    cv::Mat own = kept;
+    // Its code is not reported: the outputs decide.
+    gRoughDetect.detect(own, outWhole, outLeft, outRight, splitPages, pageInfo, cutMode, blankCheck,
+                        1, isCot == 1);
+    // Nothing reads the photo after the call; its buffer stays for the next one.
+    gRoughDetect.sourceImage.release();
+    return !outWhole.empty() || !outLeft.empty() || !outRight.empty();
+}
+
+// A book result holds what splitPages asks for: the spread (0), both pages (1), or some
+// picture (any other).
+bool givesWhatIsAsked(int splitPages, const cv::Mat &whole, const cv::Mat &left,
+                      const cv::Mat &right)
+{
+    if (splitPages == 0)
+        return !whole.empty();
+    if (splitPages == 1)
+        return !left.empty() && !right.empty();
+    return !whole.empty() || !left.empty() || !right.empty();
+}
+
+} // namespace
+
 const char *getVesion()
 {
     return "20251030";
@@ -106,22 +147,10 @@ int bookSpreadNoLaser(cv::Mat src, cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat 
                 return kNoOutput;
             // The book workers are library-wide: one book call at a time, of either path.
             std::lock_guard<std::mutex> lock(laserPathMutex());
-            // The worker repaints fingers into its photo: it gets pixels of its own, copied once
-            // (the alpha drop makes that copy) into the buffer kept between calls, so that a
-            // photo of the last call's size costs no fresh pages.
-            cv::Mat &kept = gBookPhoto;
-            if (kept.size() != src.size() || kept.type() != CV_8UC3)
-                kept = keptPicture(src.rows, src.cols, CV_8UC3);
-            gRoughDetect.takePhoto(src, kept);
-            cv::Mat own = kept;
-            // Its code is not reported: the outputs decide.
-            gRoughDetect.detect(own, outWhole, outLeft, outRight, splitPages, pageInfo, cutMode,
-                                blankCheck, 1, isCot == 1);
-            // Nothing reads the photo after the call; its buffer stays for the next one.
-            gRoughDetect.sourceImage.release();
-            if (!outWhole.empty() || !outLeft.empty() || !outRight.empty())
-                return 0;
-            return kNoOutput;
+            return photoAlonePages(src, outWhole, outLeft, outRight, splitPages, pageInfo, cutMode,
+                                   blankCheck, isCot)
+                ? 0
+                : kNoOutput;
         },
         [&] {
             outWhole.release();
@@ -167,25 +196,39 @@ int bookSpreadWithLaser(cv::Mat photo, cv::Mat noLaserFrame, cv::Mat laserFrame,
             cv::resize(laserFrame, ownLaser, workSize, 0, 0, cv::INTER_LINEAR);
             dropAlpha(ownPlain);
             dropAlpha(ownLaser);
-            // The worker's -2 (no curves, or no flat pages) passes through; otherwise the
-            // outputs decide the code.
-            const int run
-                = redLineDell.imageDell_N(ownPlain, ownLaser, ownPhoto, outWhole, outLeft, outRight,
-                                          splitPages, pageInfo, cutMode, blankCheck, isCot == 1, 1);
+            // The worker's -2 (no curves, or no flat pages) leaves no laser pages; otherwise
+            // the outputs decide.
+            int laserInfo[2] = { pageInfo ? pageInfo[0] : 0, pageInfo ? pageInfo[1] : 0 };
+            cv::Mat whole, left, right;
+            const int run = redLineDell.imageDell_N(ownPlain, ownLaser, ownPhoto, whole, left,
+                                                    right, splitPages, laserInfo, cutMode,
+                                                    blankCheck, isCot == 1, 1);
             // The run's photo goes with the call.
             redLineDell.photo.release();
-            if (run == -2) {
-                outWhole.release();
-                outLeft.release();
-                outRight.release();
-                return -2;
+            const double laserBend = run != -2 && givesWhatIsAsked(splitPages, whole, left, right)
+                ? RedLineDell::pagesBend(whole, left, right)
+                : std::numeric_limits<double>::infinity();
+            // The photo alone through the path without laser lines, judged as the laser
+            // pages are: the straighter result is given, none when neither is straight.
+            int photoInfo[2] = { pageInfo ? pageInfo[0] : 0, pageInfo ? pageInfo[1] : 0 };
+            cv::Mat photoWhole, photoLeft, photoRight;
+            double photoBend = std::numeric_limits<double>::infinity();
+            if (door::admits(photo, kBookDoor)
+                && photoAlonePages(photo, photoWhole, photoLeft, photoRight, splitPages, photoInfo,
+                                   cutMode, blankCheck, isCot)
+                && givesWhatIsAsked(splitPages, photoWhole, photoLeft, photoRight))
+                photoBend = RedLineDell::pagesBend(photoWhole, photoLeft, photoRight);
+            const bool fromLaser = std::isfinite(laserBend) && laserBend <= photoBend;
+            if (!fromLaser && !std::isfinite(photoBend))
+                return run == -2 || splitPages != 0 ? -2 : -3;
+            outWhole = fromLaser ? whole : photoWhole;
+            outLeft = fromLaser ? left : photoLeft;
+            outRight = fromLaser ? right : photoRight;
+            if (pageInfo != nullptr) {
+                pageInfo[0] = fromLaser ? laserInfo[0] : photoInfo[0];
+                pageInfo[1] = fromLaser ? laserInfo[1] : photoInfo[1];
             }
-            if (splitPages == 0)
-                return outWhole.empty() ? -3 : 0;
-            if (splitPages == 1)
-                return (!outLeft.empty() && !outRight.empty()) ? 0 : -2;
-            // Any other request succeeds only with some picture to show for it.
-            return (!outWhole.empty() || !outLeft.empty() || !outRight.empty()) ? 0 : -2;
+            return fromLaser ? 0 : kFromPhotoAlone;
         },
         [&] {
             outWhole.release();

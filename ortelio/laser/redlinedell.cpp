@@ -4,6 +4,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 RedLineDell::RedLineDell()
@@ -16,10 +17,33 @@ void RedLineDell::setMachineParam(int type)
     bookDetect.setMachineParam(type);
 }
 
+namespace {
+
+// Dark pixels (base, shadow or print) in more than a twentieth of a strip 1.5 % of the page
+// wide along a side of a crop, past the side's own 3 pixels (the crop's edge may graze the
+// base): a curled page's corners leave the base inside its box, or print runs out.
+bool baseInside(const cv::Mat &page)
+{
+    constexpr int kEdge = 3;
+    const int cx = std::max(2, page.cols * 15 / 1000), cy = std::max(2, page.rows * 15 / 1000);
+    if (page.cols <= 2 * (cx + kEdge) || page.rows <= 2 * (cy + kEdge))
+        return true;
+    cv::Mat grey;
+    cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+    const cv::Mat dark = grey < 100;
+    const int W = page.cols, H = page.rows;
+    return cv::countNonZero(dark.colRange(kEdge, kEdge + cx)) * 20 > cx * H
+        || cv::countNonZero(dark.colRange(W - kEdge - cx, W - kEdge)) * 20 > cx * H
+        || cv::countNonZero(dark.rowRange(kEdge, kEdge + cy)) * 20 > cy * W
+        || cv::countNonZero(dark.rowRange(H - kEdge - cy, H - kEdge)) * 20 > cy * W;
+}
+
+} // namespace
+
 // Deskews and crops the photo around its largest bright region. *noContour is set when the
-// binarised photo holds nothing, and the caller takes the long path instead. -2 when the crop
-// is not the book the finger detector traces (one page of it, a paragraph) or its middle,
-// where the halves part, runs through text.
+// binarised photo holds nothing. -2 when the crop is not the book the finger detector traces
+// (one page of it, a paragraph), its middle, where the halves part, runs through text, or a
+// half's print is not straight.
 int RedLineDell::shortPath(cv::Mat src, cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat &outRight,
                            bool useCot, bool *noContour)
 {
@@ -76,7 +100,8 @@ int RedLineDell::shortPath(cv::Mat src, cv::Mat &outWhole, cv::Mat &outLeft, cv:
                                      static_cast<float>(traced.center.y * sy)),
                          bookSize(traced, sx, sy), 0.0f);
     if (!inSpineBand(box.center.x, book) || !pagesFitBook(whole, left, right, 1, book.size)
-        || textCrossesSplit(whole, w / 2, std::max(10, w / 60)))
+        || textCrossesSplit(whole, w / 2, std::max(10, w / 60)) || !laserPageStraight(left, true)
+        || !laserPageStraight(right, true) || baseInside(left) || baseInside(right))
         return -2;
     outWhole = whole;
     outLeft = left;
@@ -88,13 +113,31 @@ int RedLineDell::imageDell_N(cv::Mat noLaserFrame, cv::Mat laserFrame, cv::Mat s
                              cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat &outRight, int splitPages,
                              int *pageInfo, int cutMode, int blankCheck, bool useCot, int fillMode)
 {
-    if (src.cols <= 2499) {
+    // A photo of at most 2499 columns may be cropped without flattening; the laser lines are
+    // tried first (a crop is a page only of a book that lies flat), on the photo as it came.
+    const bool mayCrop = src.cols <= 2499;
+    if (mayCrop && (noLaserFrame.empty() || laserFrame.empty())) {
         bool noContour = false;
         const int result = shortPath(src, outWhole, outLeft, outRight, useCot, &noContour);
         if (!noContour)
             return result;
     }
+    const cv::Mat photoAsItCame = mayCrop ? src.clone() : cv::Mat();
+    const int flattened = longPath(noLaserFrame, laserFrame, src, outWhole, outLeft, outRight,
+                                   splitPages, pageInfo, cutMode, blankCheck, useCot, fillMode);
+    if (flattened == 0 || !mayCrop)
+        return flattened;
+    bool noContour = false;
+    const int result = shortPath(photoAsItCame, outWhole, outLeft, outRight, useCot, &noContour);
+    return noContour ? flattened : result;
+}
 
+int RedLineDell::longPath(cv::Mat noLaserFrame, cv::Mat laserFrame, cv::Mat src, cv::Mat &outWhole,
+                          cv::Mat &outLeft, cv::Mat &outRight, int splitPages, int *pageInfo,
+                          int cutMode, int blankCheck, bool useCot, int fillMode)
+{
+    if (noLaserFrame.empty() || laserFrame.empty())
+        return -2;
     cv::Mat work;
     cv::Mat mask2;
     cv::RotatedRect box;

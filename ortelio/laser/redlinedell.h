@@ -50,10 +50,11 @@ public:
 
     void setMachineParam(int type);
 
-    // 0: short-path crop made, or four curves turned into flat pages; -2: no four curves
-    // found, or a crop or pages that fail the checks against the traced book box (outputs
-    // and pageInfo untouched). The frames are resized in place and
-    // may be written into; the photo's pixels are written by the finger fill.
+    // 0: four curves turned into flat pages, or (a photo of at most 2499 columns whose curves
+    // give none, or no frames) a crop of the photo; -2: neither, or a crop or pages that fail
+    // the checks against the traced book box and the straightness checks (outputs and
+    // pageInfo untouched). The frames are resized in place and may be written into; the
+    // photo's pixels are written by the finger fill.
     int imageDell_N(cv::Mat noLaserFrame, cv::Mat laserFrame, cv::Mat photo, cv::Mat &outWhole,
                     cv::Mat &outLeft, cv::Mat &outRight, int splitPages, int *pageInfo, int cutMode,
                     int blankCheck, bool useCot, int fillMode);
@@ -248,9 +249,20 @@ public:
     // the shift that best matches the ink's row profile of the page's second fifth of columns
     // to that of its fourth fifth. 0 for a page with too little print to match.
     static double printTurn(const cv::Mat &grey);
-    // A laser page may be reported: its print runs straight within kLaserBend rows and
-    // level within kLaserTurn degrees (the path without laser lines gives pages within 2 rows).
-    static bool laserPageStraight(const cv::Mat &page);
+    // The larger of the print's bends (rows) in the top and the bottom half of a page (8-bit
+    // grey): lines that bow one way in one half and the other way in the other read about half
+    // their largest distance from straight here, and nearly none over the whole height.
+    static double halvesBend(const cv::Mat &grey);
+    // A page's bend by halves, or infinity when the page may not be reported: its print bent
+    // over the whole height or in either half, or turned, past the laser path's limits (a crop,
+    // which is not flattened, has a stricter limit for its halves).
+    static double pageBend(const cv::Mat &page, bool crop = false);
+    // pageBend is finite.
+    static bool laserPageStraight(const cv::Mat &page, bool crop = false);
+    // The worst pageBend of the pages of a result: left and right, or without them the two
+    // halves of whole; infinity with no picture. Results of either book path are judged
+    // alike by it.
+    static double pagesBend(const cv::Mat &whole, const cv::Mat &left, const cv::Mat &right);
 
     // Single-point depth forms with this object's calibration.
     float calSreenHeight(float u, float v, const float *plane);
@@ -269,6 +281,10 @@ public:
     int rightEdgeCut = 0;
 
 private:
+    // The flattening through the laser curves (imageDell_N without the crop).
+    int longPath(cv::Mat noLaserFrame, cv::Mat laserFrame, cv::Mat photo, cv::Mat &outWhole,
+                 cv::Mat &outLeft, cv::Mat &outRight, int splitPages, int *pageInfo, int cutMode,
+                 int blankCheck, bool useCot, int fillMode);
     int shortPath(cv::Mat photo, cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat &outRight,
                   bool useCot, bool *noContour);
     void refineMaskK9Z(cv::Mat redMask, cv::Mat diff);

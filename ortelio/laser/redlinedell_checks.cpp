@@ -10,12 +10,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
 // A laser page's print: at most this far from straight (rows), at most this tilt (degrees).
 constexpr double kLaserBend = 4.0;
 constexpr double kLaserTurn = 0.6;
+// Lines that bow one way in the top half of a page and the other way in the bottom half read
+// nearly straight over the whole height: each half is measured on its own, and reads about
+// half of the lines' largest distance from straight.
+constexpr double kLaserHalfBend = 1.6;
+// A crop of the photo is not flattened: it is a page only of a book that lies flat.
+constexpr double kCropHalfBend = 1.0;
 
 // Half width of the spine band about the book box's centre, as a share of the book's width.
 constexpr float kSpineBand = 0.06f;
@@ -131,12 +138,47 @@ double RedLineDell::printTurn(const cv::Mat &grey)
     return std::atan2(offset, 0.4 * C) * 180.0 / 3.14159265358979;
 }
 
-bool RedLineDell::laserPageStraight(const cv::Mat &page)
+double RedLineDell::halvesBend(const cv::Mat &grey)
 {
+    const int half = grey.rows / 2;
+    return std::max(flatpage::printBend(grey.rowRange(0, half)),
+                    flatpage::printBend(grey.rowRange(half, grey.rows)));
+}
+
+double RedLineDell::pageBend(const cv::Mat &page, bool crop)
+{
+    if (page.empty())
+        return std::numeric_limits<double>::infinity();
     cv::Mat grey;
     if (page.channels() == 3)
         cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
     else
         grey = page;
-    return flatpage::printBend(grey) <= kLaserBend && std::fabs(printTurn(grey)) <= kLaserTurn;
+    const double halves = halvesBend(grey);
+    if (!(flatpage::printBend(grey) <= kLaserBend) || !(std::fabs(printTurn(grey)) <= kLaserTurn)
+        || !(halves <= (crop ? kCropHalfBend : kLaserHalfBend)))
+        return std::numeric_limits<double>::infinity();
+    return halves;
+}
+
+bool RedLineDell::laserPageStraight(const cv::Mat &page, bool crop)
+{
+    return std::isfinite(pageBend(page, crop));
+}
+
+double RedLineDell::pagesBend(const cv::Mat &whole, const cv::Mat &left, const cv::Mat &right)
+{
+    // The pages given, or both halves of the spread side by side.
+    cv::Mat a = left, b = right;
+    if (a.empty() && b.empty()) {
+        if (whole.empty())
+            return std::numeric_limits<double>::infinity();
+        a = whole.colRange(0, whole.cols / 2);
+        b = whole.colRange(whole.cols / 2, whole.cols);
+    }
+    double worst = 0.0;
+    for (const cv::Mat *page : { &a, &b })
+        if (!page->empty())
+            worst = std::max(worst, pageBend(*page, false));
+    return worst;
 }

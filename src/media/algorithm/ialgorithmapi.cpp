@@ -91,12 +91,15 @@ int IAlgorithmApi::cvBookSpreadWithLaser(cv::Mat photo, cv::Mat noLaserFrame, cv
         return bookSpreadWithLaser(photo, noLaserFrame, laserFrame, outWhole, outLeft, outRight,
                                    splitPages, info, cutMode, blankCheck, isCot);
     });
-    if (rc == 0) {
+    // 0: pages through the laser lines, 1: from the photo alone.
+    if (rc == 0 || rc == 1) {
         const bool missing = splitPages ? (outLeft.empty() || outRight.empty()) : outWhole.empty();
         if (missing)
             rc = noOutput;
+    } else if (rc > 1) {
+        rc = noOutput;
     }
-    if (rc != 0)
+    if (rc < 0)
         releaseAll(outWhole, outLeft, outRight);
     return rc;
 }

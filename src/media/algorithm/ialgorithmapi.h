@@ -27,8 +27,9 @@ public:
     static int cvBookSpreadNoLaser(cv::Mat src, cv::Mat &outWhole, cv::Mat &outLeft,
                                    cv::Mat &outRight, int splitPages, int *pageInfo, int cutMode,
                                    int blankCheck, int isCot);
-    // Book spread with laser lines. Returns 0, -1 (an input empty), -2 (split pages missing)
-    // or -3 (no combined picture).
+    // Book spread with laser lines, or from the photo alone where that is straighter. Returns
+    // 0 (pages through the laser lines), 1 (pages from the photo alone), -1 (an input empty),
+    // -2 (split pages missing: neither straight) or -3 (no combined picture).
     static int cvBookSpreadWithLaser(cv::Mat photo, cv::Mat noLaserFrame, cv::Mat laserFrame,
                                      cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat &outRight,
                                      int splitPages, int *pageInfo, int cutMode, int blankCheck,

@@ -44,8 +44,8 @@ public:
     enum ErrorCode : int { ScanFailed = 0, NoImage = 1, NotSaved = 3 };
     Q_ENUM(ErrorCode)
     // Progress of a capture job, not a failure. FirstSideStored: a certificate's first side is
-    // held for the second (no file). PagesFromPhoto: the laser lines gave no pages and the
-    // book's pages were made from the photo alone (their files follow).
+    // held for the second (no file). PagesFromPhoto: the laser lines gave no pages, or less
+    // straight ones, and the book's pages were made from the photo alone (their files follow).
     enum Notice : int { FirstSideStored = 2, PagesFromPhoto = 4 };
     Q_ENUM(Notice)
 

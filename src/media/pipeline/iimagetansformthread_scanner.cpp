@@ -221,14 +221,12 @@ void IImageTansformThread::scanBook(const ScannerData &job, cv::Mat still)
             : -1;
         qCDebug(lcPipeline) << "laser book scan: code" << result << "still" << still.cols
                             << still.rows << "laser" << laser.cols << laser.rows;
-        // The laser path refuses pages it can't flatten well; the still is a plain photo of
-        // the same book, which the path without laser lines may still make into pages.
-        if (result < 0 && book.noLaser) {
-            result = book.noLaser(still, whole, left, right, job.leftRightPage, pageInfo, job.trim,
-                                  job.removeWhitePage, job.isCot);
-            qCInfo(lcPipeline) << "laser lines gave no pages; from the photo alone:" << result;
-            if (result >= 0)
-                emit sgNotice(PagesFromPhoto);
+        // The library judges the laser lines' pages and the photo alone's alike and gives the
+        // straighter (1: the photo's), none when neither is straight: the photo is not tried
+        // again here, where its pages could only be worse.
+        if (result == 1) {
+            qCInfo(lcPipeline) << "laser lines gave no better pages; made from the photo alone";
+            emit sgNotice(PagesFromPhoto);
         }
     } else {
         if (current.save3photo)

@@ -62,7 +62,7 @@ struct PageMeasure
 struct Result
 {
     int code = 99;
-    int laserCode = 99; // the laser path's own code, before the photo alone was tried
+    int laserCode = 99; // the laser call's code: 0 the laser lines' pages, 1 the photo alone's
     int pagesWanted = 2;
     std::vector<PageMeasure> pages;
     bool offFrame = false;
@@ -346,13 +346,11 @@ inline Result run(const Case &given, bool read = true)
         {
             std::lock_guard<std::mutex> lock(libraryLock());
             setMachineType(c.laserType);
-            r.code = bookSpreadWithLaser(s.photo, s.plain, s.laser, whole, left, right,
-                                         c.splitPages, info, c.cutMode, 1, c.isCot);
-            r.laserCode = r.code;
-            // As the Scanner page does: laser lines that give no pages leave the photo.
-            if (r.code != 0)
-                r.code = bookSpreadNoLaser(s.photo, whole, left, right, c.splitPages, info,
-                                           c.cutMode, 1, c.isCot);
+            // As the Scanner page does: the call gives the laser lines' pages (0), or the
+            // photo alone's where they are straighter (1), or none.
+            r.laserCode = bookSpreadWithLaser(s.photo, s.plain, s.laser, whole, left, right,
+                                              c.splitPages, info, c.cutMode, 1, c.isCot);
+            r.code = r.laserCode == 1 ? 0 : r.laserCode;
         }
         if (r.code != 0)
             return r;

@@ -34,11 +34,13 @@ ScannerData scanJob(int mode)
 struct CannedBook
 {
     int code = 0;
-    int laserCode = 1; // the laser path's code; 1: code
+    static constexpr int kAsPhoto = 99;
+    int laserCode = kAsPhoto; // the laser call's code; kAsPhoto: code
     cv::Size stillSize; // the picture the path without laser lines got
     int info[2] = { 0, 0 };
     int noLaserCalls = 0, laserCalls = 0;
     cv::Size laserSize;
+    cv::Size laserStillSize; // the photo the laser call got
     bool noisyRight = false; // a right page that compresses badly
 
     int fill(cv::Mat &whole, cv::Mat &left, cv::Mat &right, int split, int *pageInfo)
@@ -63,17 +65,21 @@ struct CannedBook
             stillSize = still.size();
             return fill(whole, left, right, split, pageInfo);
         };
-        f.withLaser = [this](cv::Mat, cv::Mat, cv::Mat laser, cv::Mat &whole, cv::Mat &left,
+        f.withLaser = [this](cv::Mat still, cv::Mat, cv::Mat laser, cv::Mat &whole, cv::Mat &left,
                              cv::Mat &right, int split, int *pageInfo, int, int, int) {
             ++laserCalls;
+            laserStillSize = still.size();
             laserSize = laser.size();
-            if (laserCode != 1) {
+            if (laserCode == kAsPhoto)
+                return fill(whole, left, right, split, pageInfo);
+            if (laserCode < 0) {
                 whole.release();
                 left.release();
                 right.release();
                 return laserCode;
             }
-            return fill(whole, left, right, split, pageInfo);
+            fill(whole, left, right, split, pageInfo);
+            return laserCode;
         };
         return f;
     }
@@ -230,9 +236,9 @@ private slots:
             QStringList got = recorder.events;
             got.replaceInStrings(appSettings().photoPath, QString());
             QCOMPARE(got, events);
-            // A laser path that gives no pages hands the photo to the path without laser lines.
+            // The laser call has tried the photo alone already: it is not tried again.
             QCOMPARE(canned.laserCalls, laser ? 1 : 0);
-            QCOMPARE(canned.noLaserCalls, !laser || code < 0 ? 1 : 0);
+            QCOMPARE(canned.noLaserCalls, laser ? 0 : 1);
             if (laser) // the frames keep their own size
                 QCOMPARE(canned.laserSize, cv::Size(W / 2, H / 2));
             if (events.first().startsWith("scanner")) {
@@ -276,27 +282,29 @@ private slots:
         QCOMPARE(folderEntries(folder), QStringList({ "img0001-l.png", "img0002.png" }));
     }
 
-    // Laser lines that give no pages: the photo alone gives them, and the page is told so
-    // before their files come. Where the photo gives none either, the scan failed.
+    // The laser call gives the straighter of the laser lines' pages and the photo alone's:
+    // pages from the photo are told so before their files come; where neither is straight the
+    // scan failed, and the photo is not tried again (its pages could only be worse).
     void laserPagesFromPhoto_data()
     {
-        QTest::addColumn<int>("photoCode");
+        QTest::addColumn<int>("laserCode");
         QTest::addColumn<QStringList>("events");
         // clang-format off
-        QTest::newRow("photo gives pages") << 0
+        QTest::newRow("laser lines' pages") << 0
+            << QStringList{"scanner img0001-l.png img0001-r.png"};
+        QTest::newRow("pages from the photo") << 1
             << QStringList{"notice 4", "scanner img0001-l.png img0001-r.png"};
-        QTest::newRow("photo gives none") << -2 << QStringList{"error 0"};
+        QTest::newRow("neither straight") << -2 << QStringList{"error 0"};
         // clang-format on
     }
     void laserPagesFromPhoto()
     {
-        QFETCH(int, photoCode);
+        QFETCH(int, laserCode);
         QFETCH(QStringList, events);
         IImageTansformThread::setFileCounter(1);
         appState().camera.hasLaser = true;
         CannedBook canned;
-        canned.code = photoCode;
-        canned.laserCode = -2;
+        canned.laserCode = laserCode;
         IImageTansformThread pipeline(nullptr);
         pipeline.setBookFunctions(canned.functions());
         Recorder recorder(&pipeline);
@@ -304,15 +312,18 @@ private slots:
         job.leftRightPage = true;
         job.laserImage = solid(W / 2, H / 2, Qt::white);
         job.noLaserImage = solid(W / 2, H / 2, Qt::gray);
+        if (laserCode < 0)
+            QTest::ignoreMessage(QtCriticalMsg,
+                                 QRegularExpression("^laser book scan failed: code -2$"));
         pipeline.pushScannerData(job);
         drain(pipeline);
         QStringList got = recorder.events;
         got.replaceInStrings(appSettings().photoPath, QString());
         QCOMPARE(got, events);
         QCOMPARE(canned.laserCalls, 1);
-        QCOMPARE(canned.noLaserCalls, 1);
+        QCOMPARE(canned.noLaserCalls, 0);
         // The photo at the capture size, not the small plain frame.
-        QCOMPARE(canned.stillSize, cv::Size(W, H));
+        QCOMPARE(canned.laserStillSize, cv::Size(W, H));
     }
 
     // With laser lines but a frame missing: NoImage without calling the library.
