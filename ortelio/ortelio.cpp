@@ -30,6 +30,11 @@ cv::Mat gBookPhoto;
 constexpr int kNoOutput = -2;
 // bookSpreadWithLaser's pages made from the photo alone.
 constexpr int kFromPhotoAlone = 1;
+// Two book results whose pages' bends (rows, by halves) differ by no more than this are
+// equally straight.
+constexpr double kAlikeBend = 0.3;
+// Laser pages with less than this share of the photo alone's pixels lose a tie.
+constexpr double kFewestPixels = 0.6;
 
 // The pictures each export takes (door.h): 8-bit BGR or BGRA (the colour modes grey too),
 // sides, aspect and pixel count within bounds in which every export ends in bounded time
@@ -205,20 +210,33 @@ int bookSpreadWithLaser(cv::Mat photo, cv::Mat noLaserFrame, cv::Mat laserFrame,
                                                     blankCheck, isCot == 1, 1);
             // The run's photo goes with the call.
             redLineDell.photo.release();
+            bool laserDark = false;
             const double laserBend = run != -2 && givesWhatIsAsked(splitPages, whole, left, right)
-                ? RedLineDell::pagesBend(whole, left, right)
+                ? RedLineDell::pagesBend(whole, left, right, &laserDark)
                 : std::numeric_limits<double>::infinity();
             // The photo alone through the path without laser lines, judged as the laser
-            // pages are: the straighter result is given, none when neither is straight.
+            // pages are: the straighter result is given, none when neither is straight; pages
+            // whose sides are clear come before pages with print or base at a side.
             int photoInfo[2] = { pageInfo ? pageInfo[0] : 0, pageInfo ? pageInfo[1] : 0 };
             cv::Mat photoWhole, photoLeft, photoRight;
             double photoBend = std::numeric_limits<double>::infinity();
+            bool photoDark = false;
             if (door::admits(photo, kBookDoor)
                 && photoAlonePages(photo, photoWhole, photoLeft, photoRight, splitPages, photoInfo,
                                    cutMode, blankCheck, isCot)
                 && givesWhatIsAsked(splitPages, photoWhole, photoLeft, photoRight))
-                photoBend = RedLineDell::pagesBend(photoWhole, photoLeft, photoRight);
-            const bool fromLaser = std::isfinite(laserBend) && laserBend <= photoBend;
+                photoBend = RedLineDell::pagesBend(photoWhole, photoLeft, photoRight, &photoDark);
+            // Bends this close are alike: then the laser lines' pages are given unless they
+            // hold much less of the photo's detail (pixels) than the photo's own pages.
+            const auto pixels = [](const cv::Mat &w, const cv::Mat &l, const cv::Mat &r) {
+                return static_cast<double>(w.total() + l.total() + r.total());
+            };
+            const bool alike = std::fabs(laserBend - photoBend) <= kAlikeBend;
+            const bool finer = pixels(whole, left, right)
+                >= kFewestPixels * pixels(photoWhole, photoLeft, photoRight);
+            const bool fromLaser = std::isfinite(laserBend)
+                && (!std::isfinite(photoBend) || (!laserDark && photoDark)
+                    || (laserDark == photoDark && (alike ? finer : laserBend < photoBend)));
             if (!fromLaser && !std::isfinite(photoBend))
                 return run == -2 || splitPages != 0 ? -2 : -3;
             outWhole = fromLaser ? whole : photoWhole;

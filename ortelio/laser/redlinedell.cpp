@@ -17,29 +17,6 @@ void RedLineDell::setMachineParam(int type)
     bookDetect.setMachineParam(type);
 }
 
-namespace {
-
-// Dark pixels (base, shadow or print) in more than a twentieth of a strip 1.5 % of the page
-// wide along a side of a crop, past the side's own 3 pixels (the crop's edge may graze the
-// base): a curled page's corners leave the base inside its box, or print runs out.
-bool baseInside(const cv::Mat &page)
-{
-    constexpr int kEdge = 3;
-    const int cx = std::max(2, page.cols * 15 / 1000), cy = std::max(2, page.rows * 15 / 1000);
-    if (page.cols <= 2 * (cx + kEdge) || page.rows <= 2 * (cy + kEdge))
-        return true;
-    cv::Mat grey;
-    cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
-    const cv::Mat dark = grey < 100;
-    const int W = page.cols, H = page.rows;
-    return cv::countNonZero(dark.colRange(kEdge, kEdge + cx)) * 20 > cx * H
-        || cv::countNonZero(dark.colRange(W - kEdge - cx, W - kEdge)) * 20 > cx * H
-        || cv::countNonZero(dark.rowRange(kEdge, kEdge + cy)) * 20 > cy * W
-        || cv::countNonZero(dark.rowRange(H - kEdge - cy, H - kEdge)) * 20 > cy * W;
-}
-
-} // namespace
-
 // Deskews and crops the photo around its largest bright region. *noContour is set when the
 // binarised photo holds nothing. -2 when the crop is not the book the finger detector traces
 // (one page of it, a paragraph), its middle, where the halves part, runs through text, or a
@@ -101,7 +78,7 @@ int RedLineDell::shortPath(cv::Mat src, cv::Mat &outWhole, cv::Mat &outLeft, cv:
                          bookSize(traced, sx, sy), 0.0f);
     if (!inSpineBand(box.center.x, book) || !pagesFitBook(whole, left, right, 1, book.size)
         || textCrossesSplit(whole, w / 2, std::max(10, w / 60)) || !laserPageStraight(left, true)
-        || !laserPageStraight(right, true) || baseInside(left) || baseInside(right))
+        || !laserPageStraight(right, true) || darkAtSides(left) || darkAtSides(right))
         return -2;
     outWhole = whole;
     outLeft = left;

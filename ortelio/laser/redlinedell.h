@@ -259,10 +259,15 @@ public:
     static double pageBend(const cv::Mat &page, bool crop = false);
     // pageBend is finite.
     static bool laserPageStraight(const cv::Mat &page, bool crop = false);
+    // Dark pixels (base, shadow or print) in more than a twentieth of a strip 1.5 % of the page
+    // wide along any side, past the side's own 3 pixels (an edge may graze the base): the
+    // base inside a page's corners, or print cut at a side.
+    static bool darkAtSides(const cv::Mat &page);
     // The worst pageBend of the pages of a result: left and right, or without them the two
-    // halves of whole; infinity with no picture. Results of either book path are judged
-    // alike by it.
-    static double pagesBend(const cv::Mat &whole, const cv::Mat &left, const cv::Mat &right);
+    // halves of whole; infinity with no picture. *darkSides (when given): darkAtSides of any
+    // of them. Results of either book path are judged alike by it.
+    static double pagesBend(const cv::Mat &whole, const cv::Mat &left, const cv::Mat &right,
+                            bool *darkSides = nullptr);
 
     // Single-point depth forms with this object's calibration.
     float calSreenHeight(float u, float v, const float *plane);

@@ -138,6 +138,25 @@ double RedLineDell::printTurn(const cv::Mat &grey)
     return std::atan2(offset, 0.4 * C) * 180.0 / 3.14159265358979;
 }
 
+bool RedLineDell::darkAtSides(const cv::Mat &page)
+{
+    constexpr int kEdge = 3;
+    const int cx = std::max(2, page.cols * 15 / 1000), cy = std::max(2, page.rows * 15 / 1000);
+    if (page.cols <= 2 * (cx + kEdge) || page.rows <= 2 * (cy + kEdge))
+        return true;
+    cv::Mat grey;
+    if (page.channels() == 3)
+        cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+    else
+        grey = page;
+    const cv::Mat dark = grey < 100;
+    const int W = page.cols, H = page.rows;
+    return cv::countNonZero(dark.colRange(kEdge, kEdge + cx)) * 20 > cx * H
+        || cv::countNonZero(dark.colRange(W - kEdge - cx, W - kEdge)) * 20 > cx * H
+        || cv::countNonZero(dark.rowRange(kEdge, kEdge + cy)) * 20 > cy * W
+        || cv::countNonZero(dark.rowRange(H - kEdge - cy, H - kEdge)) * 20 > cy * W;
+}
+
 double RedLineDell::halvesBend(const cv::Mat &grey)
 {
     const int half = grey.rows / 2;
@@ -166,7 +185,8 @@ bool RedLineDell::laserPageStraight(const cv::Mat &page, bool crop)
     return std::isfinite(pageBend(page, crop));
 }
 
-double RedLineDell::pagesBend(const cv::Mat &whole, const cv::Mat &left, const cv::Mat &right)
+double RedLineDell::pagesBend(const cv::Mat &whole, const cv::Mat &left, const cv::Mat &right,
+                              bool *darkSides)
 {
     // The pages given, or both halves of the spread side by side.
     cv::Mat a = left, b = right;
@@ -177,8 +197,13 @@ double RedLineDell::pagesBend(const cv::Mat &whole, const cv::Mat &left, const c
         b = whole.colRange(whole.cols / 2, whole.cols);
     }
     double worst = 0.0;
+    bool dark = false;
     for (const cv::Mat *page : { &a, &b })
-        if (!page->empty())
+        if (!page->empty()) {
             worst = std::max(worst, pageBend(*page, false));
+            dark = dark || darkAtSides(*page);
+        }
+    if (darkSides != nullptr)
+        *darkSides = dark;
     return worst;
 }

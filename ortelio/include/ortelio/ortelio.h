@@ -73,11 +73,12 @@ ORTELIO_EXPORT int bookSpreadNoLaser(cv::Mat src, cv::Mat &outWhole, cv::Mat &ou
 // with them lit (laserFrame); photo is the full-resolution picture. Reloads the calibration
 // of the machine type first. The outputs are released on entry. The pages flattened through
 // the laser lines and those bookSpreadNoLaser makes of the photo alone are judged alike (the
-// print's bend in each half of a page, its tilt); the straighter result is given, none when
-// neither is straight. Returns 0 (pages through the laser lines), 1 (pages from the photo
-// alone), -1 (an input empty), -2 (no straight pages: both missing for splitPages 1, no
-// output at all for splitPages other than 0 and 1, or a picture not 8-bit with 3 or 4
-// channels) or -3 (splitPages 0: no combined picture).
+// print's bend in each half of a page, its tilt, print or base at a side); the straighter
+// result is given (of two about as straight, the laser lines' unless they have less than
+// 0.6 of the photo's pages' pixels), none when neither is straight. Returns 0 (pages through the
+// laser lines), 1 (pages from the photo alone), -1 (an input empty), -2 (no straight pages: both
+// missing for splitPages 1, no output at all for splitPages other than 0 and 1, or a picture not
+// 8-bit with 3 or 4 channels) or -3 (splitPages 0: no combined picture).
 ORTELIO_EXPORT int bookSpreadWithLaser(cv::Mat photo, cv::Mat noLaserFrame, cv::Mat laserFrame,
                                        cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat &outRight,
                                        int splitPages, int *pageInfo, int cutMode, int blankCheck,

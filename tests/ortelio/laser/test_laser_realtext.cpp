@@ -152,11 +152,26 @@ double worstRule(std::initializer_list<const cv::Mat *> pages)
     return worst;
 }
 
+// Print or base in the outermost 1.5 % of a side of a page, over more than a twentieth of it:
+// the page's text is cut there, or the base is inside it.
+bool inkAtSide(const cv::Mat &page)
+{
+    cv::Mat grey;
+    cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+    const cv::Mat ink = grey < 100;
+    const int cx = std::max(2, page.cols * 15 / 1000), cy = std::max(2, page.rows * 15 / 1000);
+    return cv::countNonZero(ink.colRange(0, cx)) > cx * page.rows / 20
+        || cv::countNonZero(ink.colRange(page.cols - cx, page.cols)) > cx * page.rows / 20
+        || cv::countNonZero(ink.rowRange(0, cy)) > cy * page.cols / 20
+        || cv::countNonZero(ink.rowRange(page.rows - cy, page.rows)) > cy * page.cols / 20;
+}
+
 // A spread of real text under each machine type's lasers, its photo so many columns wide:
 // 2600 flattens through the lines only, narrower photos may fall back on a crop. Pages that
 // come back have rules within 3 pixels of straight, from the laser lines (0) or from the
 // photo alone (1); they come back whenever the photo alone gives such pages; and where the
-// laser lines are known to give them, they are the laser lines' own.
+// laser lines are known to give them, they are the laser lines' own. No page has its print
+// cut at a side or the base inside it.
 struct SpreadCase
 {
     int type;
@@ -193,6 +208,9 @@ TEST_P(LaserRealText, StraightPagesAtLeastAsOftenAsFromThePhotoAlone)
     EXPECT_EQ(r.info[0], 0);
     EXPECT_EQ(r.info[1], 0);
     EXPECT_LE(worstRule({ &r.left, &r.right }), 3.0) << "code " << r.code;
+    for (const cv::Mat *page : { &r.left, &r.right })
+        EXPECT_FALSE(inkAtSide(*page))
+            << (page == &r.left ? "left" : "right") << " page, code " << r.code;
 }
 
 // clang-format off
@@ -244,6 +262,56 @@ TEST_P(LaserNoBook, SheetAndPartedSpreadGiveNoLaserPages)
 INSTANTIATE_TEST_SUITE_P(Types, LaserNoBook, ::testing::Values(0, 1, 2),
                          [](const ::testing::TestParamInfo<int> &i) {
                              return "type" + std::to_string(i.param);
+                         });
+
+// A strongly curled spread whose lit frame shows no lines (the lasers failed, or were hidden):
+// the laser lines give no pages, and the path without them bends the right page's lines far
+// from straight on these photos. Neither is given: the call refuses.
+struct NoLinesCase
+{
+    int type;
+    unsigned seed;
+    float turn; // degrees, the book turned on the base
+};
+
+class LaserWithoutLines : public ::testing::TestWithParam<NoLinesCase>
+{
+};
+
+TEST_P(LaserWithoutLines, BentPagesFromThePhotoAreRefused)
+{
+    const NoLinesCase &c = GetParam();
+    const laserscene::Scene &s = scenecache::get<laserscene::Scene>(
+        "realtext-laser-nolines", std::make_tuple(c.type, c.seed), [&] {
+            laserscene::Options o;
+            o.machineType = c.type;
+            o.seed = c.seed;
+            o.tiltDegrees = 0.0f;
+            o.printByArc = true;
+            o.realText = true;
+            o.curl = 1.0f;
+            o.spineTilt = c.turn;
+            BookDetectFun cal;
+            cal.setMachineParam(c.type);
+            o.photoScale = 2000.5 / (static_cast<int>(cal.workHeight) * 4 / 3);
+            return laserscene::render(o);
+        });
+    // The path without laser lines alone gives pages, one of them bent.
+    cv::Mat whole, left, right;
+    int info[2] = { 0, 0 };
+    ASSERT_EQ(bookSpreadNoLaser(s.photo, whole, left, right, 1, info, 0, 1, 0), 0);
+    ASSERT_GT(worstRule({ &left, &right }), 5.0);
+    const Output r = runLaser(c.type, s.photo, s.plain, s.plain);
+    EXPECT_EQ(r.code, -2);
+    EXPECT_TRUE(r.whole.empty() && r.left.empty() && r.right.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, LaserWithoutLines,
+                         ::testing::Values(NoLinesCase { 0, 673u, 0.0f },
+                                           NoLinesCase { 1, 694u, -2.0f }),
+                         [](const ::testing::TestParamInfo<NoLinesCase> &i) {
+                             return "type" + std::to_string(i.param.type) + "_seed"
+                                 + std::to_string(i.param.seed);
                          });
 
 // The book moved on the glass between the frames and the photo (a hand nudged it): the
@@ -390,7 +458,8 @@ TEST(LaserResultChecks, SplitThroughTextAndPageSizes)
         bool straight;
     };
     for (const OppositeBows &c : { OppositeBows { 0.0, true }, OppositeBows { 2.0, true },
-                                   OppositeBows { 10.0, false }, OppositeBows { 16.0, false } }) {
+                                   OppositeBows { 6.0, true }, OppositeBows { 12.0, false },
+                                   OppositeBows { 16.0, false }, OppositeBows { 24.0, false } }) {
         for (int y = 0; y < page.rows; ++y)
             for (int x = 0; x < page.cols; ++x) {
                 const double t = 2.0 * x / page.cols - 1.0;
