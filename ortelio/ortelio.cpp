@@ -185,6 +185,21 @@ int bookSpreadWithLaser(cv::Mat photo, cv::Mat noLaserFrame, cv::Mat laserFrame,
             if (!door::admits(photo, kBookDoor) || !door::admits(noLaserFrame, kLaserFrameDoor)
                 || !door::admits(laserFrame, kLaserFrameDoor))
                 return kNoOutput;
+            // The photo alone through the path without laser lines first, judged as the laser
+            // pages will be: the straighter result is given, none when neither is straight;
+            // pages whose sides are clear come before pages with print or base at a side. Its
+            // worker keeps nothing of this call (a laser scanner's memory between calls stays
+            // the laser path's), and lets its pictures go before the laser run starts.
+            int photoInfo[2] = { pageInfo ? pageInfo[0] : 0, pageInfo ? pageInfo[1] : 0 };
+            cv::Mat photoWhole, photoLeft, photoRight;
+            double photoBend = std::numeric_limits<double>::infinity();
+            bool photoDark = false;
+            if (photoAlonePages(photo, photoWhole, photoLeft, photoRight, splitPages, photoInfo,
+                                cutMode, blankCheck, isCot)
+                && givesWhatIsAsked(splitPages, photoWhole, photoLeft, photoRight))
+                photoBend = RedLineDell::pagesBend(photoWhole, photoLeft, photoRight, &photoDark);
+            gBookPhoto.release();
+            gRoughDetect.releaseKept();
             // The run writes into the photo and both frames (smoothing, finger fill, page
             // rotation); it gets pictures of its own so that the caller's stay unchanged: the
             // photo without alpha, the frames at the working size the run scales them to
@@ -210,22 +225,11 @@ int bookSpreadWithLaser(cv::Mat photo, cv::Mat noLaserFrame, cv::Mat laserFrame,
                                                     blankCheck, isCot == 1, 1);
             // The run's photo goes with the call.
             redLineDell.photo.release();
+            ownPhoto.release();
             bool laserDark = false;
             const double laserBend = run != -2 && givesWhatIsAsked(splitPages, whole, left, right)
                 ? RedLineDell::pagesBend(whole, left, right, &laserDark)
                 : std::numeric_limits<double>::infinity();
-            // The photo alone through the path without laser lines, judged as the laser
-            // pages are: the straighter result is given, none when neither is straight; pages
-            // whose sides are clear come before pages with print or base at a side.
-            int photoInfo[2] = { pageInfo ? pageInfo[0] : 0, pageInfo ? pageInfo[1] : 0 };
-            cv::Mat photoWhole, photoLeft, photoRight;
-            double photoBend = std::numeric_limits<double>::infinity();
-            bool photoDark = false;
-            if (door::admits(photo, kBookDoor)
-                && photoAlonePages(photo, photoWhole, photoLeft, photoRight, splitPages, photoInfo,
-                                   cutMode, blankCheck, isCot)
-                && givesWhatIsAsked(splitPages, photoWhole, photoLeft, photoRight))
-                photoBend = RedLineDell::pagesBend(photoWhole, photoLeft, photoRight, &photoDark);
             // Bends this close are alike: then the laser lines' pages are given unless they
             // hold much less of the photo's detail (pixels) than the photo's own pages.
             const auto pixels = [](const cv::Mat &w, const cv::Mat &l, const cv::Mat &r) {

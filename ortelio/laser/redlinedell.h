@@ -253,9 +253,10 @@ public:
     // grey): lines that bow one way in one half and the other way in the other read about half
     // their largest distance from straight here, and nearly none over the whole height.
     static double halvesBend(const cv::Mat &grey);
-    // A page's bend by halves, or infinity when the page may not be reported: its print bent
-    // over the whole height or in either half, or turned, past the laser path's limits (a crop,
-    // which is not flattened, has a stricter limit for its halves).
+    // A page's bend by halves (rows per 1000 rows of the page, for pages of over 1000 rows), or
+    // infinity when the page may not be reported: its print bent over the whole height or in
+    // either half, or turned, past the laser path's limits (which grow with pages over about
+    // 1000 rows; a crop, which is not flattened, has stricter ones for its halves).
     static double pageBend(const cv::Mat &page, bool crop = false);
     // pageBend is finite.
     static bool laserPageStraight(const cv::Mat &page, bool crop = false);

@@ -14,15 +14,20 @@
 
 namespace {
 
-// A laser page's print: at most this far from straight (rows), at most this tilt (degrees).
+// A laser page's print: at most this far from straight (rows, or this share of the page's
+// rows where that is more), at most this tilt (degrees).
 constexpr double kLaserBend = 4.0;
+constexpr double kLaserBendShare = 0.003;
 constexpr double kLaserTurn = 0.6;
 // Lines that bow one way in the top half of a page and the other way in the bottom half read
 // nearly straight over the whole height: each half is measured on its own, and reads about
-// half of the lines' largest distance from straight.
+// half of the lines' largest distance from straight (rows, or this share of the page's rows
+// where that is more: 1.6 rows is about 3 px on a page of 1000 rows).
 constexpr double kLaserHalfBend = 1.6;
+constexpr double kLaserHalfBendShare = 0.0015;
 // A crop of the photo is not flattened: it is a page only of a book that lies flat.
 constexpr double kCropHalfBend = 1.0;
+constexpr double kCropHalfBendShare = 0.001;
 
 // Half width of the spine band about the book box's centre, as a share of the book's width.
 constexpr float kSpineBand = 0.06f;
@@ -173,11 +178,15 @@ double RedLineDell::pageBend(const cv::Mat &page, bool crop)
         cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
     else
         grey = page;
+    const double rows = grey.rows;
     const double halves = halvesBend(grey);
-    if (!(flatpage::printBend(grey) <= kLaserBend) || !(std::fabs(printTurn(grey)) <= kLaserTurn)
-        || !(halves <= (crop ? kCropHalfBend : kLaserHalfBend)))
+    const double halfLimit = crop ? std::max(kCropHalfBend, kCropHalfBendShare * rows)
+                                  : std::max(kLaserHalfBend, kLaserHalfBendShare * rows);
+    if (!(flatpage::printBend(grey) <= std::max(kLaserBend, kLaserBendShare * rows))
+        || !(std::fabs(printTurn(grey)) <= kLaserTurn) || !(halves <= halfLimit))
         return std::numeric_limits<double>::infinity();
-    return halves;
+    // Pages of other sizes compare by their bend's share of their height.
+    return halves / std::max(1.0, rows / 1000.0);
 }
 
 bool RedLineDell::laserPageStraight(const cv::Mat &page, bool crop)

@@ -66,9 +66,6 @@ inline QString laserSpreadFolder()
         o.realText = true;
         // Lines as wide as a real laser's on the page: the page's 1600x1200 frames keep them.
         o.stripeSigma = 3.2;
-        // A gentle curl: at the usual one the lines seen in these frames give pages about
-        // 3.5 px from straight, which are refused.
-        o.curl = 0.5f;
         BookDetectFun calibration;
         calibration.setMachineParam(0);
         o.photoScale = 3264.5 / (static_cast<int>(calibration.workHeight) * 4 / 3);
