@@ -27,7 +27,7 @@ cv::Mat pageScene(int type = CV_8UC3)
 const cv::Mat kGrey(480, 640, CV_8UC1, cv::Scalar(128)); // one channel
 const cv::Mat kDeep(480, 640, CV_16UC3, cv::Scalar(9000, 9000, 9000)); // 16 bits
 const cv::Mat kDark(480, 640, CV_8UC3, cv::Scalar(30, 30, 30)); // no document
-// A photo 2500 columns wide takes the laser path proper (narrower ones are only cropped).
+// A photo 2500 columns wide takes the laser path proper (narrower ones may be only cropped).
 const cv::Mat kDarkWide(600, 2500, CV_8UC3, cv::Scalar(30, 30, 30));
 
 int border(const cv::Mat &src)
@@ -104,7 +104,9 @@ const CodeCase kCodeCases[] = {
     {"laser_noCombinedPicture",     [] { return laser(kDarkWide, kDark, kDark, 0); }, -2},
     {"laser_noPages",               [] { return laser(kDarkWide, kDark, kDark, 1); }, -2},
     {"laser_otherRequestNothing",   [] { return laser(kDarkWide, kDark, kDark, 2); }, -2},
-    {"laser_narrowPhotoCropped",    [] { return laser(pageScene(), kDark, kDark, 0); }, 0},
+    // No laser lines: the crop of a narrow photo has the desk in its corners; the photo
+    // alone's page has not, and is given (1).
+    {"laser_narrowPhotoAlone",      [] { return laser(pageScene(), kDark, kDark, 0); }, 1},
     {"border_empty",                [] { return border(kEmpty); }, -1},
     {"border_wrongType",            [] { return border(kGrey); }, -2},
     {"border_deep",                 [] { return border(kDeep); }, -2},
