@@ -33,6 +33,9 @@ constexpr int kFromPhotoAlone = 1;
 // Two book results whose pages' bends (rows, by halves) differ by no more than this are
 // equally straight.
 constexpr double kAlikeBend = 0.3;
+// Photos of more pixels than this: the photo alone's pages are not held through the laser
+// run (at 100 MP they are 220 MB), but made again when they are given.
+constexpr double kHeldPhotoPixels = 24e6;
 // Laser pages with less than this share of the photo alone's pixels lose a tie.
 constexpr double kFewestPixels = 0.6;
 
@@ -198,6 +201,17 @@ int bookSpreadWithLaser(cv::Mat photo, cv::Mat noLaserFrame, cv::Mat laserFrame,
                                 cutMode, blankCheck, isCot)
                 && givesWhatIsAsked(splitPages, photoWhole, photoLeft, photoRight))
                 photoBend = RedLineDell::pagesBend(photoWhole, photoLeft, photoRight, &photoDark);
+            const auto pixels = [](const cv::Mat &w, const cv::Mat &l, const cv::Mat &r) {
+                return static_cast<double>(w.total() + l.total() + r.total());
+            };
+            const double photoPixels = pixels(photoWhole, photoLeft, photoRight);
+            // A large photo's pages are not held through the laser run: made again if given.
+            const bool held = static_cast<double>(photo.total()) <= kHeldPhotoPixels;
+            if (!held) {
+                photoWhole.release();
+                photoLeft.release();
+                photoRight.release();
+            }
             gBookPhoto.release();
             gRoughDetect.releaseKept();
             // The run writes into the photo and both frames (smoothing, finger fill, page
@@ -232,17 +246,25 @@ int bookSpreadWithLaser(cv::Mat photo, cv::Mat noLaserFrame, cv::Mat laserFrame,
                 : std::numeric_limits<double>::infinity();
             // Bends this close are alike: then the laser lines' pages are given unless they
             // hold much less of the photo's detail (pixels) than the photo's own pages.
-            const auto pixels = [](const cv::Mat &w, const cv::Mat &l, const cv::Mat &r) {
-                return static_cast<double>(w.total() + l.total() + r.total());
-            };
             const bool alike = std::fabs(laserBend - photoBend) <= kAlikeBend;
-            const bool finer = pixels(whole, left, right)
-                >= kFewestPixels * pixels(photoWhole, photoLeft, photoRight);
+            const bool finer = pixels(whole, left, right) >= kFewestPixels * photoPixels;
             const bool fromLaser = std::isfinite(laserBend)
                 && (!std::isfinite(photoBend) || (!laserDark && photoDark)
                     || (laserDark == photoDark && (alike ? finer : laserBend < photoBend)));
             if (!fromLaser && !std::isfinite(photoBend))
                 return run == -2 || splitPages != 0 ? -2 : -3;
+            if (!fromLaser && !held) {
+                whole.release();
+                left.release();
+                right.release();
+                const bool again
+                    = photoAlonePages(photo, photoWhole, photoLeft, photoRight, splitPages,
+                                      photoInfo, cutMode, blankCheck, isCot);
+                gBookPhoto.release();
+                gRoughDetect.releaseKept();
+                if (!again || !givesWhatIsAsked(splitPages, photoWhole, photoLeft, photoRight))
+                    return splitPages != 0 ? -2 : -3;
+            }
             outWhole = fromLaser ? whole : photoWhole;
             outLeft = fromLaser ? left : photoLeft;
             outRight = fromLaser ? right : photoRight;
