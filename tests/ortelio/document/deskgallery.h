@@ -595,18 +595,23 @@ inline const std::vector<Recipe> &recipes()
     return list;
 }
 
+// Every scene drawn with seeds from firstSeed on, one a scene in the recipes' order: the
+// same desks, documents, shapes and lights with other texts, cloths, creases and noise.
+inline std::vector<Scene> drawn(int firstSeed)
+{
+    std::vector<Scene> out;
+    int seed = firstSeed;
+    for (const Recipe &r : recipes()) {
+        cv::RNG rng(seed++);
+        out.push_back(make(r, rng));
+    }
+    return out;
+}
+
 // Every scene, drawn once (seeded per scene, so one scene can be drawn alone).
 inline const std::vector<Scene> &gallery()
 {
-    static const std::vector<Scene> scenes = [] {
-        std::vector<Scene> out;
-        int seed = 8200;
-        for (const Recipe &r : recipes()) {
-            cv::RNG rng(seed++);
-            out.push_back(make(r, rng));
-        }
-        return out;
-    }();
+    static const std::vector<Scene> scenes = drawn(8200);
     return scenes;
 }
 
