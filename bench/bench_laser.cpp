@@ -165,9 +165,9 @@ void BM_LaserTotal(benchmark::State &state)
         state.SetIterationTime(ms / 1e3);
         total += ms;
     }
-    // A path that gives no pages is no figure.
-    if (code != 0)
-        state.SkipWithError("the laser path gave no pages");
+    // A call that gives no pages is no figure (1: the photo alone's pages).
+    if (code < 0)
+        state.SkipWithError("the laser call gave no pages");
     const double per = total / static_cast<double>(state.iterations());
     state.counters["total_ms"] = per;
     state.counters["remap_ms"] = ref;
