@@ -818,9 +818,12 @@ void RoughDetect::edgeLimits(const cv::Matx23f &toCut, int splitColumn, int prof
     constexpr float kNearSplit = 8.0f;
     int deepestTop[2] = { 0, 0 };
     int highestBottom[2] = { rows, rows };
-    // The same within a twentieth of the profile's columns of the split.
+    // The same within a twentieth of the profile's columns of the split, and the least deep
+    // in the twentieth beyond (the rim of a dip at the spine).
     int spineTop[2] = { 0, 0 };
     int spineBottom[2] = { rows, rows };
+    int rimTop[2] = { rows, rows };
+    int rimBottom[2] = { 0, 0 };
     const float nearSpine = std::max(kNearSplit, 0.05f * profileCount);
     bool known[2] = { true, true };
     for (int j = 0; j < profileCount; ++j) {
@@ -831,17 +834,21 @@ void RoughDetect::edgeLimits(const cv::Matx23f &toCut, int splitColumn, int prof
             for (int side = 0; side < 2; ++side) {
                 if (side == 0 ? x >= splitColumn + kNearSplit : x < splitColumn - kNearSplit)
                     continue;
-                const bool spine = std::fabs(x - static_cast<float>(splitColumn)) < nearSpine;
+                const float off = std::fabs(x - static_cast<float>(splitColumn));
+                const bool spine = off < nearSpine;
+                const bool rim = !spine && off < 2.0f * nearSpine;
                 if (y < 0) {
                     known[side] = false;
                 } else if (edge == 0) {
                     const int at = static_cast<int>(std::ceil(row));
                     deepestTop[side] = std::max(deepestTop[side], at);
                     spineTop[side] = spine ? std::max(spineTop[side], at) : spineTop[side];
+                    rimTop[side] = rim ? std::min(rimTop[side], at) : rimTop[side];
                 } else {
                     const int at = static_cast<int>(std::floor(row));
                     highestBottom[side] = std::min(highestBottom[side], at);
                     spineBottom[side] = spine ? std::min(spineBottom[side], at) : spineBottom[side];
+                    rimBottom[side] = rim ? std::max(rimBottom[side], at) : rimBottom[side];
                 }
             }
         }
@@ -853,8 +860,13 @@ void RoughDetect::edgeLimits(const cv::Matx23f &toCut, int splitColumn, int prof
             continue;
         limits[side].top = deepestTop[side] + margin;
         limits[side].bottom = std::max(0, highestBottom[side] - margin);
-        limits[side].deepTop = spineTop[side] >= deepestTop[side] - 2;
-        limits[side].deepBottom = spineBottom[side] <= highestBottom[side] + 2;
+        // The edge dips at the spine: as deep as anywhere, or by more than 3 % of the rows
+        // below its rim.
+        const int dip = rows * 3 / 100;
+        limits[side].deepTop
+            = spineTop[side] >= deepestTop[side] - 2 || spineTop[side] - rimTop[side] > dip;
+        limits[side].deepBottom = spineBottom[side] <= highestBottom[side] + 2
+            || rimBottom[side] - spineBottom[side] > dip;
     }
 }
 

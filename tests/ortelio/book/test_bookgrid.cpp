@@ -155,6 +155,7 @@ const GridCase kGrid[] = {
     {"frame_touching", [] { auto c = base(); c.scene.edge = bookscene::Options::Edge::Frame; c.scene.size = bookgrid::sizeForFill(0.92); return c; }},
     {"strong_curl",    [] { return gridCase("curl/curl0.6_tilt+0"); }},
     {"strong_curl_table", [] { return gridCase("content/table_curl0.6_tilt-2"); }},
+    {"strong_curl_turned", [] { return gridCase("curl/curl0.6_tilt+1"); }},
     {"card_touching",  [] { auto c = base(); c.scene.edge = bookscene::Options::Edge::Card; c.scene.size = bookgrid::sizeForFill(0.92); return c; }},
 };
 // clang-format on
