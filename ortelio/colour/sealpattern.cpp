@@ -183,11 +183,11 @@ int pieceLength()
     return length;
 }
 
-// Re-colouring of one row of the region from its normalised grey n, from src into row
-// (the same row or one of its own): through HSV with strengthened saturation and value,
-// then vibrance. Where n is 255 the pixel becomes white, so stretches that are all 255 are
-// not converted. hsv is scratch. piece is pieceLength() (taken outside the threads).
-void recolourRow(const cv::Vec3b *src, cv::Vec3b *row, const uchar *n, int cols, float k, int piece,
+// Re-colouring of one row of the region from its normalised grey n: through HSV with
+// strengthened saturation and value, then vibrance. Where n is 255 the pixel becomes
+// white, so stretches that are all 255 are not converted. hsv is scratch.
+// piece is pieceLength() (taken outside the threads).
+void recolourRow(cv::Vec3b *row, const uchar *n, int cols, float k, int piece,
                  std::vector<uchar> &hsv)
 {
     hsv.resize(3 * static_cast<size_t>(cols));
@@ -211,8 +211,8 @@ void recolourRow(const cv::Vec3b *src, cv::Vec3b *row, const uchar *n, int cols,
         if (c1 <= c0)
             return;
         uchar *h = hsv.data() + 3 * static_cast<size_t>(c0);
-        cv::hal::cvtBGRtoHSV(reinterpret_cast<const uchar *>(src + c0), step, h, step, c1 - c0, 1,
-                             CV_8U, 3, false, false, true);
+        cv::hal::cvtBGRtoHSV(reinterpret_cast<uchar *>(row + c0), step, h, step, c1 - c0, 1, CV_8U,
+                             3, false, false, true);
     };
     for (int c0 = 0; c0 < cols;) {
         if (white(c0, piece)) {
@@ -252,8 +252,8 @@ void recolourRow(const cv::Vec3b *src, cv::Vec3b *row, const uchar *n, int cols,
 }
 
 // addColor, with the document mask's zeros as runs, from source into picture (both CV_8UC3
-// of one size; source may be picture itself). The region is re-coloured straight from
-// source; only the pixels around it are copied.
+// of one size; source may be picture itself). Each block of rows is copied from source just
+// before it is re-coloured, so the colour picture is still passed over once.
 cv::Mat recolour(const cv::Mat &source, cv::Mat picture, const cv::Mat &grey,
                  const cv::Mat &normalised, const CvRect *rect, const colour::ZeroRuns &outside)
 {
@@ -272,6 +272,7 @@ cv::Mat recolour(const cv::Mat &source, cv::Mat picture, const cv::Mat &grey,
             return picture;
         }
     }
+    cv::Mat region = picture(cv::Rect(x0, y0, x1 - x0, y1 - y0));
 
     // Blocks of rows, each re-coloured through HSV, strengthened and then whitened outside
     // the document; every step is per pixel, so the split does not change the result and
@@ -284,24 +285,11 @@ cv::Mat recolour(const cv::Mat &source, cv::Mat picture, const cv::Mat &grey,
         std::vector<uchar> hsv;
         for (int b = range.start; b < range.end; ++b) {
             const int r0 = b * kBlockRows, r1 = std::min(picture.rows, r0 + kBlockRows);
-            for (int r = r0; r < r1; ++r) {
-                const cv::Vec3b *s = source.ptr<cv::Vec3b>(r);
-                cv::Vec3b *p = picture.ptr<cv::Vec3b>(r);
-                // Source pixels [c0, c1) copied as they are.
-                auto keep = [&](int c0, int c1) {
-                    if (copy && c1 > c0)
-                        std::memcpy(reinterpret_cast<uchar *>(p + c0),
-                                    reinterpret_cast<const uchar *>(s + c0),
-                                    sizeof(cv::Vec3b) * static_cast<size_t>(c1 - c0));
-                };
-                if (r < y0 || r >= y1) {
-                    keep(0, picture.cols);
-                    continue;
-                }
-                keep(0, x0);
-                keep(x1, picture.cols);
-                recolourRow(s + x0, p + x0, normalised.ptr<uchar>(r - y0), x1 - x0, k, piece, hsv);
-            }
+            if (copy)
+                source.rowRange(r0, r1).copyTo(picture.rowRange(r0, r1));
+            for (int r = std::max(r0, y0); r < std::min(r1, y1); ++r)
+                recolourRow(region.ptr<cv::Vec3b>(r - y0), normalised.ptr<uchar>(r - y0),
+                            region.cols, k, piece, hsv);
             // Dark surroundings outside the document turn white; the region's far column
             // and row (x1, y1) count as inside.
             for (int r = r0; r < r1 && !outside.empty(); ++r) {
