@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -57,6 +59,30 @@ bool pageGridUsable(const Grid &screen, const Grid &spread)
                 if (!std::isfinite(p.x) || !std::isfinite(p.y))
                     return false;
     return true;
+}
+
+// How much larger the photo shows the pages than their unrolled grids: the median over both
+// pages' columns of the height between the outer curves in the photo over that on the flat
+// page. The unrolling lays the pages out at the calibration's reference depth, which may lie
+// well behind the pages; drawn at that scale they would lose the photo's resolution. 1 when
+// no column can be measured.
+float photoToFlatScale(const Grid &srcL, const Grid &dstL, const Grid &srcR, const Grid &dstR)
+{
+    std::vector<float> ratios;
+    for (const auto &[src, dst] : { std::pair { &srcL, &dstL }, std::pair { &srcR, &dstR } }) {
+        const std::vector<SPACEPoint> &srcLow = src->front(), &srcHigh = src->back();
+        const std::vector<SPACEPoint> &dstLow = dst->front(), &dstHigh = dst->back();
+        for (size_t j = 0; j < dstLow.size(); ++j) {
+            const float flat = dstLow[j].y - dstHigh[j].y;
+            const float seen = srcLow[j].y - srcHigh[j].y;
+            if (flat > 1.0f && seen > 1.0f)
+                ratios.push_back(seen / flat);
+        }
+    }
+    if (ratios.empty())
+        return 1.0f;
+    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+    return ratios[ratios.size() / 2];
 }
 
 } // namespace
@@ -273,6 +299,15 @@ int RedLineDell::spreadCanvas(cv::Mat photo, const CurveLinePostion &record, cv:
         return -2;
     const size_t nL = dstL.size(), cL = dstL[0].size();
     const size_t nR = dstR.size(), cR = dstR[0].size();
+    // The flat pages at the photo's own scale (within reason: a broken record is refused
+    // below by its size).
+    const float scale = std::clamp(photoToFlatScale(srcL, dstL, srcR, dstR), 0.5f, 2.0f);
+    for (Grid *g : { &dstL, &dstR })
+        for (std::vector<SPACEPoint> &row : *g)
+            for (SPACEPoint &p : row) {
+                p.x *= scale;
+                p.y *= scale;
+            }
 
     const int x0 = static_cast<int>(dstL[0][0].x);
     const int xE = static_cast<int>(dstR[0][cR - 1].x);

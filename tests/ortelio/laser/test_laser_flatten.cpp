@@ -450,11 +450,12 @@ Straightness measureTextLines(const cv::Mat &page)
     return out;
 }
 
-// The page's faint vertical grid: per band of rows, the median of each column (text covers
-// a third of the rows, so the median sees paper or grid), high-passed; grid columns are its
-// dips. Each grid line is followed from the middle band, fitted with a straight line, and
-// the spacing of neighbouring lines compared with the median spacing (the print is laid out
-// evenly along the paper, so flat pages show it evenly spaced).
+// The page's faint vertical grid: per band of rows, the upper quartile of each column (text
+// covers a third of the rows, but up to half of a band that holds two of its lines, where a
+// median flips between ink and paper from column to column), high-passed; grid columns are
+// its dips (one line's neighbouring dips count once). Each grid line is followed from the middle
+// band, fitted with a straight line, and the spacing of neighbouring lines compared with the median
+// spacing (the print is laid out evenly along the paper, so flat pages show it evenly spaced).
 struct GridLines
 {
     int lines = 0;
@@ -479,8 +480,8 @@ GridLines measureGrid(const cv::Mat &page)
         for (int x = 0; x < page.cols; ++x) {
             for (int y = r0; y < r1; ++y)
                 col[y - r0] = grey.at<uchar>(y, x);
-            std::nth_element(col.begin(), col.begin() + col.size() / 2, col.end());
-            m[x] = col[col.size() / 2];
+            std::nth_element(col.begin(), col.begin() + col.size() * 3 / 4, col.end());
+            m[x] = col[col.size() * 3 / 4];
         }
         std::vector<double> d(page.cols, 0.0);
         for (int x = 8; x + 8 < page.cols; ++x) {
@@ -497,7 +498,11 @@ GridLines measureGrid(const cv::Mat &page)
     }
     GridLines out;
     std::vector<double> centres;
+    double lastSeed = -1e9;
     for (double seed : found[bands / 2]) {
+        if (seed - lastSeed < 4.0)
+            continue;
+        lastSeed = seed;
         std::vector<cv::Point2d> pts;
         for (int dir : { -1, 1 }) {
             double last = seed;

@@ -1,0 +1,84 @@
+// The laser lines' pages as a reader gets them: spreads of real typeset text under each machine
+// type's lasers (the book grid's laser scenes, 2000x1500 photos), each page drawn at the
+// resolution the photo shows it at, and read by Tesseract at least as well as the photo's
+// unflattened half.
+#include "../book/bookgrid.h"
+#include "ortelio/ortelio.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct ReadingCase
+{
+    int type;
+    float curl;
+    float turn; // degrees, the book turned on the base
+    bool judgeReading; // the pages read at least as well as the raw halves
+};
+
+const bookgrid::Case &gridCase(const ReadingCase &rc)
+{
+    static const std::vector<bookgrid::Case> cases = bookgrid::grid();
+    for (const bookgrid::Case &c : cases)
+        if (c.laserType == rc.type && c.laserCurl == rc.curl && c.laserTurn == rc.turn)
+            return c;
+    static const bookgrid::Case none;
+    return none;
+}
+
+class LaserReading : public ::testing::TestWithParam<ReadingCase>
+{
+};
+
+TEST_P(LaserReading, PagesAtThePhotosResolutionReadAsWellAsTheRawHalf)
+{
+    const ReadingCase &rc = GetParam();
+    const bookgrid::Case &c = gridCase(rc);
+    ASSERT_EQ(c.laserType, rc.type) << "no such laser scene in the grid";
+    const laserscene::Scene s = bookgrid::laserScene(c);
+    setMachineType(c.laserType);
+    cv::Mat whole, left, right;
+    int info[2] = { 0, 0 };
+    ASSERT_EQ(bookSpreadWithLaser(s.photo, s.plain, s.laser, whole, left, right, 1, info, 0, 1, 0),
+              0)
+        << "the laser lines give these pages";
+    for (int side = 0; side < 2; ++side) {
+        SCOPED_TRACE(side == 0 ? "left page" : "right page");
+        const cv::Mat &page = side == 0 ? left : right;
+        const cv::Mat raw = bookgrid::laserRawHalf(s, side);
+        ASSERT_FALSE(page.empty());
+        // The raw half is the page's box in the photo, its rise at the outer edge included:
+        // the flat page is about as tall (at the calibration's reference depth it came out
+        // three quarters as tall, 775 rows against 1070).
+        EXPECT_GE(page.rows, 0.9 * raw.rows) << page.size() << " against " << raw.size();
+        EXPECT_GE(page.cols, 0.8 * raw.cols) << page.size() << " against " << raw.size();
+        if (rc.judgeReading) {
+            const std::vector<std::string> set = bookgrid::laserText(s, c.scene.seed, side);
+            const double read = textjudge::pageAccuracy(page, set);
+            const double rawRead = textjudge::pageAccuracy(raw, set);
+            EXPECT_GE(read, rawRead) << page.size() << " against " << raw.size();
+        }
+    }
+}
+
+// clang-format off
+const ReadingCase kReading[] = {
+    {0, 0.3f, 1.5f, true}, {0, 1.0f, -2.0f, false}, {0, 0.5f, 0.0f, false},
+    {1, 0.3f, 1.5f, true},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Types, LaserReading, ::testing::ValuesIn(kReading),
+                         [](const ::testing::TestParamInfo<ReadingCase> &i) {
+                             const auto tenths = [](float v) {
+                                 const int t = static_cast<int>(std::lround(v * 10.0f));
+                                 return (t < 0 ? "minus" : "") + std::to_string(std::abs(t));
+                             };
+                             return "type" + std::to_string(i.param.type) + "_curl"
+                                 + tenths(i.param.curl) + "_turn" + tenths(i.param.turn);
+                         });
+
+} // namespace
