@@ -771,6 +771,10 @@ int oddSide(const cv::Vec3f *beyond)
     return -1;
 }
 
+// Paper this far (work pixels) past a corner along a side: the page's corner lies out there
+// (at least 15 pixels off at 1920 x 1080).
+constexpr int kPastCornerFrom = 5, kPastCornerTo = 9;
+
 float apartOf(const cv::Vec3f &x, const cv::Vec3f &y)
 {
     const cv::Vec3f d = x - y;
@@ -811,6 +815,38 @@ bool cornerOnPaper(const cv::Mat &work, const cv::Point2f *K, int j, const cv::V
     return nearest < 0.0f;
 }
 
+// Whether the paper runs on past an end of side i of K, the chord closing a curled side, along
+// the straight side that ends there: just inside that side's course, a few pixels past the
+// corner, the paper rather than the desk. Then the straight side's segments broke off short
+// of the page's corner (a crumpled edge bowing out past its straight part) and the chord is
+// not where the paper ends.
+bool paperPastChord(const cv::Mat &work, const cv::Point2f *K, int i, const cv::Vec3f *paper,
+                    const cv::Vec3f &desk)
+{
+    const cv::Point2f centre = (K[0] + K[1] + K[2] + K[3]) * 0.25f;
+    for (int end = 0; end < 2; ++end) {
+        const int side = end == 0 ? (i + 3) % 4 : (i + 1) % 4;
+        const cv::Point2f c = K[(i + end) % 4];
+        cv::Point2f e = c - (end == 0 ? K[(i + 3) % 4] : K[(i + 2) % 4]);
+        const float length = std::sqrt(e.dot(e));
+        if (!(length >= 8.0f))
+            continue;
+        e /= length;
+        cv::Point2f n(-e.y, e.x);
+        if (n.dot(centre - c) < 0.0f)
+            n = -n;
+        bool runsOn = true;
+        for (int t = kPastCornerFrom; runsOn && t <= kPastCornerTo; t += 2) {
+            cv::Vec3f v;
+            runsOn = bandMean(work, c + e * static_cast<float>(t), n, e, 2, 5, &v)
+                && apartOf(v, paper[side]) < apartOf(v, desk);
+        }
+        if (runsOn)
+            return true;
+    }
+    return false;
+}
+
 // Whether K's sides are a page's edges; OddSide when they are but one of them has something
 // else beyond it than the other three (a card's coloured band, or another page beside it).
 Outline judgePage(const cv::Mat &work, const cv::Point2f *K, int unjudged = -1)
@@ -841,6 +877,14 @@ Outline judgePage(const cv::Mat &work, const cv::Point2f *K, int unjudged = -1)
                   t = (j + 3) % 4 == unjudged ? j : (j + 3) % 4;
         if (!cornerOnPaper(work, K, j, paper[s], paper[t], (beyond[j] + beyond[(j + 3) % 4]) * 0.5f,
                            !curled))
+            return Outline::NoPage;
+    }
+    if (unjudged >= 0) {
+        cv::Vec3f desk(0, 0, 0);
+        for (int i = 0; i < 4; ++i)
+            if (i != unjudged)
+                desk += beyond[i] / 3.0f;
+        if (paperPastChord(work, K, unjudged, paper, desk))
             return Outline::NoPage;
     }
     // On a patterned cloth what lies beyond a side depends on where the pattern runs.

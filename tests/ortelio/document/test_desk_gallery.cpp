@@ -134,12 +134,11 @@ TEST(DeskGallery, FindQuad)
 }
 
 // The same recipes drawn with other seeds, so that a rule fitted to the gallery's own
-// pictures shows: no page may be wrong there either. (A third draw, from seed 11200, has a
-// crumpled page on the floral cloth whose edge bows out past its straight side's corner:
-// 30 px off, a fault known and not yet mended.)
+// pictures shows: no page may be wrong there either. The draw from seed 11200 holds a
+// crumpled page on the floral cloth whose edge bows out past the end of a straight side.
 TEST(DeskGallery, FindQuadOnOtherDraws)
 {
-    for (int firstSeed : { 10200, 13200 }) {
+    for (int firstSeed : { 10200, 11200, 13200 }) {
         const std::string title = "findQuad, scenes drawn from seed " + std::to_string(firstSeed);
         runTable(
             title.c_str(),
