@@ -117,20 +117,20 @@ TEST(DeskGallery, Scenes)
                 visible, refuse);
 }
 
+Outcome findQuadOutcome(const Scene &s)
+{
+    Outcome o;
+    cv::Point quad[4];
+    o.code = findQuad(s.picture, quad);
+    o.reported = o.code == 0;
+    if (o.reported)
+        o.error = nearestQuad(s, quad);
+    return o;
+}
+
 TEST(DeskGallery, FindQuad)
 {
-    runTable(
-        "findQuad",
-        [](const Scene &s) {
-            Outcome o;
-            cv::Point quad[4];
-            o.code = findQuad(s.picture, quad);
-            o.reported = o.code == 0;
-            if (o.reported)
-                o.error = nearestQuad(s, quad);
-            return o;
-        },
-        0.9);
+    runTable("findQuad", findQuadOutcome, 0.9);
 }
 
 // The same recipes drawn with other seeds, so that a rule fitted to the gallery's own
@@ -140,18 +140,7 @@ TEST(DeskGallery, FindQuadOnOtherDraws)
 {
     for (int firstSeed : { 10200, 11200, 13200 }) {
         const std::string title = "findQuad, scenes drawn from seed " + std::to_string(firstSeed);
-        runTable(
-            title.c_str(),
-            [](const Scene &s) {
-                Outcome o;
-                cv::Point quad[4];
-                o.code = findQuad(s.picture, quad);
-                o.reported = o.code == 0;
-                if (o.reported)
-                    o.error = nearestQuad(s, quad);
-                return o;
-            },
-            0.8, true, deskgallery::drawn(firstSeed));
+        runTable(title.c_str(), findQuadOutcome, 0.8, true, deskgallery::drawn(firstSeed));
     }
 }
 
