@@ -19,26 +19,6 @@ void drawLine(int *profile, int xa, int ya, int xb, int yb)
         profile[xa + t] = static_cast<int>(static_cast<float>(t) * k + static_cast<float>(ya));
 }
 
-// The hull chain on the page's outer side of points with ascending x: smaller rows for a
-// top edge, larger rows for a bottom edge (monotone chain).
-std::vector<cv::Point> outerChain(const std::vector<cv::Point> &points, bool isBottom)
-{
-    std::vector<cv::Point> chain;
-    for (const cv::Point &p : points) {
-        while (chain.size() >= 2) {
-            const cv::Point o = chain[chain.size() - 2];
-            const cv::Point a = chain.back();
-            const long cross = static_cast<long>(a.x - o.x) * (p.y - o.y)
-                - static_cast<long>(a.y - o.y) * (p.x - o.x);
-            if (isBottom ? cross < 0 : cross > 0)
-                break;
-            chain.pop_back();
-        }
-        chain.push_back(p);
-    }
-    return chain;
-}
-
 } // namespace
 
 void RoughDetect::smoothLineByBells(int *topEdge, int *bottomEdge, int columnCount, bool isLeftPage)
@@ -128,15 +108,9 @@ void RoughDetect::smoothLineByBell(int *edgeProfile, int columnCount, bool isBot
         }
     }
 
-    // Spine side: the outer hull chain from the pivot to the spine.
-    std::vector<cv::Point> points;
-    for (int x = pivot; x < n; ++x)
-        points.emplace_back(x, edgeProfile[x]);
-    const std::vector<cv::Point> chain = outerChain(points, isBottom);
-    for (size_t v = 0; v + 1 < chain.size(); ++v)
-        drawLine(edgeProfile, chain[v].x, chain[v].y, chain[v + 1].x, chain[v + 1].y);
-
-    // Straight lines between knots every 15 columns, then a wide Gaussian.
+    // Straight lines between knots every 15 columns, then a wide Gaussian. The spine side
+    // keeps its own shape: a chord from the crest down to the spine would lie off the edge's
+    // shoulder and bend the text lines there.
     std::vector<int> knots;
     for (int x = 0; x < n; x += kStep)
         knots.push_back(edgeProfile[x]);

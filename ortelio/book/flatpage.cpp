@@ -328,6 +328,13 @@ bool printCutAtSplit(const cv::Mat &grey, Split split)
     return true;
 }
 
+bool printCutAtOuterSide(const cv::Mat &grey, Split split)
+{
+    if (split == Split::None)
+        return false;
+    return printCutAtSplit(grey, split == Split::Left ? Split::Right : Split::Left);
+}
+
 void paperBins(const cv::Mat &grey, int x0, int x1, uchar *bins)
 {
     const int y0 = grey.rows / 5;

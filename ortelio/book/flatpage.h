@@ -53,6 +53,10 @@ private:
 // Whether print runs into the page's split side: no clear column within the few next to it.
 bool printCutAtSplit(const cv::Mat &grey, Split split);
 
+// Whether print runs into the page's outer side, the one away from split (the crop cut the
+// page's print there): no clear column within the few next to it. False for Split::None.
+bool printCutAtOuterSide(const cv::Mat &grey, Split split);
+
 // Paper level, of 64 (grey / 4), of each of grey's columns [x0, x1) into bins[0 .. x1 - x0 - 1]:
 // where the brighter quarter of the column's every third row over the middle three fifths
 // begins, the highest level at or above which at least a quarter of those rows (rounded down)

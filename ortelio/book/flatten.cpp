@@ -774,8 +774,12 @@ void RoughDetect::stripLines(PageFlat &p)
     // Extra width per strip from the top edge's slope and the margins over it, clamped to
     // the source columns the strip can take.
     const int s = W / kStrips;
+    // A left page's strips run from the spine out until they reach its outer end: the columns
+    // the even strips leave (fewer than kStrips) take strips of their own, widened as the
+    // outermost even strip is.
+    const int leftStrips = isLeftPage && s > 0 ? std::max(kStrips + 1, (W + s - 1) / s) : 0;
     MathFun math;
-    float extra[kStrips + 1];
+    std::vector<float> extra(static_cast<size_t>(std::max(kStrips, leftStrips) + 1));
     float total = 0.0f;
     for (int i = 0; i < kStrips; ++i) {
         int x0;
@@ -801,7 +805,11 @@ void RoughDetect::stripLines(PageFlat &p)
         extra[i] = ex;
         total += ex;
     }
-    extra[kStrips] = extra[kStrips - 1];
+    for (size_t i = kStrips; i < extra.size(); ++i)
+        extra[i] = extra[kStrips - 1];
+    float leftOuter = 0.0f; // the left page's strips past the even ones
+    for (int i = kStrips; i < leftStrips; ++i)
+        leftOuter += extra[static_cast<size_t>(i)];
 
     // A right page's outermost strip takes the columns the even strips leave as well (fewer
     // than kStrips), widened as its own columns are.
@@ -810,7 +818,7 @@ void RoughDetect::stripLines(PageFlat &p)
     const auto outerWidth = [&](int columns) {
         return static_cast<int>(std::lround(columns * (s + outerExtra) / s));
     };
-    const int canvasCols = W + static_cast<int>(total) + 3
+    const int canvasCols = W + static_cast<int>(total + leftOuter) + 3
         + (leftover > 0 ? static_cast<int>(std::ceil(leftover * outerExtra / s)) : 0);
     if (static_cast<float>(static_cast<double>(canvasCols) / W) > 2.0f && H >= 4451) {
         cv::Mat whole = p.page;
@@ -833,9 +841,9 @@ void RoughDetect::stripLines(PageFlat &p)
     p.canvas = scratch(isLeftPage ? kLeftCanvas : kRightCanvas, H, canvasCols, CV_8UC3);
     p.value = scratch(isLeftPage ? kValue : kValueRight, H, canvasCols, CV_8UC1);
 
-    float offset[kStrips + 1];
+    std::vector<float> offset(extra.size());
     float pos = 0.0f;
-    for (int i = 0; i <= kStrips; ++i) {
+    for (int i = 0; i < (isLeftPage ? leftStrips : kStrips + 1); ++i) {
         if (isLeftPage) {
             offset[i] = static_cast<float>(static_cast<int>(pos));
             const int ei = static_cast<int>(extra[i]);
@@ -865,7 +873,7 @@ void RoughDetect::stripLines(PageFlat &p)
         cv::Point2f from[4];
     };
     std::vector<Strip> jobs;
-    const int strips = isLeftPage ? kStrips + 1 : kStrips;
+    const int strips = isLeftPage ? leftStrips : kStrips;
     for (int i = 0; i < strips && s > 0; ++i) {
         int x0;
         int x1;
@@ -890,8 +898,12 @@ void RoughDetect::stripLines(PageFlat &p)
             tr = static_cast<float>(top[r]);
             br = static_cast<float>(bottom[r]);
             const int R = canvasCols - static_cast<int>(offset[i]);
-            dstFrom = std::max(0, R - (i + 1) * s - ei);
             dstTo = R - i * s;
+            // The outermost strip may hold fewer than s columns: widened in the same measure.
+            dstFrom = x1 - x0 < s
+                ? std::max(0,
+                           dstTo - static_cast<int>(std::lround((x1 - x0) * (s + ei) / double(s))))
+                : std::max(0, R - (i + 1) * s - ei);
         } else {
             const float ex = extra[i];
             // The outermost strip also takes the columns the even strips leave.

@@ -969,7 +969,8 @@ void RoughDetect::splitTwo(cv::Size spreadSize, int spineTop, int spineBottom, i
     const bool checkBlank = blankCheck == 1 && pageInfo != nullptr;
     const cv::Mat &left = pages[0];
     const cv::Mat &right = pages[1];
-    // Pages that are not flat, cut through their print, or hold the gutter are no pages. Each
+    // Pages that are not flat, cut through their print at either side, or hold the gutter are
+    // no pages. Each
     // is judged, and checked for blank paper, on its grey, which the flattening made. The
     // checks run in pieces at once: the sides, the blank check's first rows, the print's row
     // bands and the blank check's other rows; then each band of print against the one before.
@@ -1009,10 +1010,12 @@ void RoughDetect::splitTwo(cv::Size spreadSize, int spineTop, int spineBottom, i
         for (int k = range.start; k < range.end; ++k) {
             const auto [what, piece] = pieces[static_cast<size_t>(k)];
             const int side = piece % 2;
-            if (what == 0)
-                clear[side] = flatpage::sidesClear(
-                    greys[side], side == 0 ? flatpage::Split::Right : flatpage::Split::Left);
-            else if (what == 1)
+            if (what == 0) {
+                const flatpage::Split split
+                    = side == 0 ? flatpage::Split::Right : flatpage::Split::Left;
+                clear[side] = flatpage::sidesClear(greys[side], split)
+                    && !flatpage::printCutAtOuterSide(greys[side], split);
+            } else if (what == 1)
                 blanks[side].piece(piece / 2);
             else
                 bends[side].rowBand(piece / 2);

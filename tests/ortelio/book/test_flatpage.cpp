@@ -123,6 +123,52 @@ INSTANTIATE_TEST_SUITE_P(Pages, FlatPage, ::testing::ValuesIn(kPages),
                              return std::string(i.param.name);
                          });
 
+struct OuterCutCase
+{
+    const char *name;
+    std::function<cv::Mat()> page;
+    flatpage::Split split;
+    bool cut;
+};
+
+// clang-format off
+const OuterCutCase kOuterCuts[] = {
+    {"left_page_whole",      [] { return leftPage(); }, flatpage::Split::Right, false},
+    {"right_page_whole",     [] { return rightPage(); }, flatpage::Split::Left, false},
+    {"tilted_left_whole",    [] { return turned(leftPage(), 2.0); }, flatpage::Split::Right, false},
+    // The crop took the outer tenth of the page with its print.
+    {"left_outer_cut",       [] { return leftPage().colRange(kPage.width * 12 / 100, kPage.width).clone(); },
+                             flatpage::Split::Right, true},
+    {"right_outer_cut",      [] { return rightPage().colRange(0, kPage.width * 88 / 100).clone(); },
+                             flatpage::Split::Left, true},
+    {"left_outer_cut_bent",  [] { return bent(leftPage(), 6.0).colRange(kPage.width * 10 / 100, kPage.width).clone(); },
+                             flatpage::Split::Right, true},
+    // Cut at the split, whole at the outer side: the outer side holds its margin.
+    {"left_cut_at_split",    [] { return leftPage().colRange(0, kPage.width * 85 / 100).clone(); },
+                             flatpage::Split::Right, false},
+    {"single_sheet",         [] { return leftPage().colRange(kPage.width * 12 / 100, kPage.width).clone(); },
+                             flatpage::Split::None, false},
+};
+// clang-format on
+
+class OuterCut : public ::testing::TestWithParam<OuterCutCase>
+{
+};
+
+// Print running into the side away from the split: the page was cut there.
+TEST_P(OuterCut, FoundAtTheSideAwayFromTheSplit)
+{
+    const OuterCutCase &c = GetParam();
+    cv::Mat grey;
+    cv::cvtColor(c.page(), grey, cv::COLOR_BGR2GRAY);
+    EXPECT_EQ(flatpage::printCutAtOuterSide(grey, c.split), c.cut);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, OuterCut, ::testing::ValuesIn(kOuterCuts),
+                         [](const ::testing::TestParamInfo<OuterCutCase> &i) {
+                             return std::string(i.param.name);
+                         });
+
 // The bend is measured in rows: it follows the print's own bend, whatever the page's size.
 TEST(FlatPageBend, FollowsThePrint)
 {

@@ -354,6 +354,9 @@ const OuterCase kOuterCases[] = {
     {"right_curled_49", false, 0.30, 49},
     {"right_curled_30", false, 0.30, 30},
     {"right_flat_45",   false, 0.0,  45},
+    {"left_curled_49",  true,  0.30, 49},
+    {"left_curled_30",  true,  0.30, 30},
+    {"left_flat_45",    true,  0.0,  45},
     {"left_curled_9",   true,  0.30, 9},
     {"left_flat_5",     true,  0.0,  5},
 };

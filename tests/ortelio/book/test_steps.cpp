@@ -190,7 +190,30 @@ const ValueCase kValueCases[] = {
         rd.smoothLineByBells(mirroredTop.data(), mirroredBottom.data(), 600, true);
         EXPECT_EQ(top, std::vector<int>(mirroredTop.rbegin(), mirroredTop.rend()));
         EXPECT_EQ(bottom, std::vector<int>(mirroredBottom.rbegin(), mirroredBottom.rend()));
-        EXPECT_NE(top[100], 40 + 50 / 3); // the spine side was smoothed
+        // The spine side keeps the edge's own line (short of the smoothing's reach at the end).
+        for (int x = 15; x < 150; ++x)
+            EXPECT_NEAR(top[static_cast<size_t>(x)], 40 + (150 - x) / 3, 1) << "column " << x;
+    }},
+    {"spine_side_keeps_the_edges_shoulder", [] {
+        // A top edge climbing to its crest at 70 % of the page, then falling into the gutter
+        // steeply first and levelling out at its bottom, and the bottom edge mirrored: a chord
+        // from the crest to the spine would lie 20 rows off the shoulder.
+        std::vector<int> top(600);
+        std::vector<int> bottom(600);
+        for (int x = 0; x < 600; ++x) {
+            top[static_cast<size_t>(x)] = x < 420 ? 50 + (420 - x) / 4 : 50 + (x - 420) * (780 - x) / 400;
+            bottom[static_cast<size_t>(x)] = 900 - top[static_cast<size_t>(x)];
+        }
+        const std::vector<int> topBefore = top;
+        const std::vector<int> bottomBefore = bottom;
+        RoughDetect rd;
+        rd.smoothLineByBell(top.data(), 600, false);
+        rd.smoothLineByBell(bottom.data(), 600, true);
+        // Away from the crest and the end, beyond the smoothing's reach.
+        for (int x = 440; x < 585; ++x) {
+            EXPECT_NEAR(top[static_cast<size_t>(x)], topBefore[static_cast<size_t>(x)], 2) << "column " << x;
+            EXPECT_NEAR(bottom[static_cast<size_t>(x)], bottomBefore[static_cast<size_t>(x)], 2) << "column " << x;
+        }
     }},
     {"blank_up_to_150_ink_pixels", [] {
         RoughDetect rd;
