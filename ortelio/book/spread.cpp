@@ -144,20 +144,21 @@ int shadowColumn(const cv::Mat &picture)
 
 // Columns of a flattened page's grey to take off at its spine side (the last columns of a
 // left page, the first of a right one): the gutter's shadow, and the strip of the other page
-// beyond it. A column's paper is its 90th percentile over the middle three fifths of the rows;
-// the shadow is clearly below the page's own paper (under six tenths of it) and starts within a
-// sixteenth of the width from the spine side; its lighter edge stays. Nothing where no column
-// there is that dark.
+// beyond it. A column's paper is its 90th percentile over rows; the shadow is clearly below the
+// page's own paper (under six tenths of it) and starts within a sixteenth of the width from the
+// spine side; its lighter edge stays. The columns are read over the middle three fifths of the
+// rows and over each quarter of the rows between the outer tenths, so that a shadow that
+// widens towards the top or the bottom (a book not quite upright) goes as far as it reaches.
+// Nothing where no column there is that dark.
 int gutterShadow(const cv::Mat &grey, bool spineRight)
 {
+    constexpr int kWedgeColumns = 3;
     const int R = grey.rows;
     const int C = grey.cols;
     if (R < 50 || C < 64)
         return 0;
-    const int y0 = R / 5;
-    const int y1 = R - R / 5;
-    const int step = std::max(1, (y1 - y0) / 256);
-    const auto paperOf = [&](int x) {
+    const auto paperOf = [&](int x, int y0, int y1) {
+        const int step = std::max(1, (y1 - y0) / 256);
         int hist[256] = {};
         int n = 0;
         for (int y = y0; y < y1; y += step, ++n)
@@ -172,26 +173,40 @@ int gutterShadow(const cv::Mat &grey, bool spineRight)
     };
     std::vector<int> middle;
     for (int x = C / 4; x < C - C / 4; x += std::max(1, C / 64))
-        middle.push_back(paperOf(x));
+        middle.push_back(paperOf(x, R / 5, R - R / 5));
     std::nth_element(middle.begin(), middle.begin() + static_cast<long>(middle.size() / 2),
                      middle.end());
     const int paper = middle[middle.size() / 2];
     const int reach = C / 8;
-    std::vector<int> level(static_cast<size_t>(reach));
-    for (int k = 0; k < reach; ++k)
-        level[static_cast<size_t>(k)] = paperOf(spineRight ? C - 1 - k : k);
-    // The shadow's first clearly dark column, near the spine side.
-    int first = -1;
-    for (int k = 0; k < C / 16 && first < 0; ++k)
-        if (level[static_cast<size_t>(k)] * 10 < paper * 6)
-            first = k;
-    if (first < 0)
-        return 0;
-    // Through it, while the columns stay clearly dark.
-    int k = first;
-    while (k < reach && level[static_cast<size_t>(k)] * 10 < paper * 6)
-        ++k;
-    return k < reach ? k : 0;
+    const auto shadowOver = [&](int y0, int y1) {
+        std::vector<int> level(static_cast<size_t>(reach));
+        for (int k = 0; k < reach; ++k)
+            level[static_cast<size_t>(k)] = paperOf(spineRight ? C - 1 - k : k, y0, y1);
+        // The shadow's first clearly dark column, near the spine side.
+        int first = -1;
+        for (int k = 0; k < C / 16 && first < 0; ++k)
+            if (level[static_cast<size_t>(k)] * 10 < paper * 6)
+                first = k;
+        if (first < 0)
+            return 0;
+        // Through it, while the columns stay clearly dark.
+        int k = first;
+        while (k < reach && level[static_cast<size_t>(k)] * 10 < paper * 6)
+            ++k;
+        return k < reach ? k : 0;
+    };
+    // A quarter's own reach counts where it is clearly wider than the middle's (a wedge); an
+    // even shadow is judged on the middle rows alone, as a column or two either way is noise.
+    const int even = shadowOver(R / 5, R - R / 5);
+    int most = even;
+    const int from = R / 10;
+    const int quarter = (R - 2 * from) / 4;
+    for (int q = 0; q < 4; ++q) {
+        const int k = shadowOver(from + q * quarter, from + (q + 1) * quarter);
+        if (k > even + kWedgeColumns)
+            most = std::max(most, k);
+    }
+    return most;
 }
 
 } // namespace

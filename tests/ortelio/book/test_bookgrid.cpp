@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -176,6 +177,37 @@ TEST_P(BookGrid, PagesStraightAndClean)
         EXPECT_FALSE(p.otherPage);
     }
 }
+
+// Cases of the whole grid whose pages held something dark at a side: a left page's outer
+// columns past its even strips, and a wedge of the gutter's shadow at the spine side of a
+// book not quite upright. Each gives its pages, and no page holds ink along a side.
+class BookGridSides : public ::testing::TestWithParam<const char *>
+{
+};
+
+TEST_P(BookGridSides, NothingDarkAlongASide)
+{
+    const bookgrid::Result r = bookgrid::run(gridCase(GetParam()), false);
+    EXPECT_TRUE(r.gives()) << "code " << r.code << ", " << r.pages.size() << " pages";
+    for (size_t i = 0; i < r.pages.size(); ++i) {
+        SCOPED_TRACE("page " + std::to_string(i));
+        EXPECT_FALSE(r.pages[i].cutText);
+        EXPECT_FALSE(r.pages[i].darkSide);
+        EXPECT_LE(r.pages[i].rulesWorst, 3.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RealText, BookGridSides,
+                         ::testing::Values("fill/fill0.60_tilt+0", "fill/fill0.88_tilt+5",
+                                           "curl/curl0.0_tilt+1", "curl/curl0.6_tilt+4",
+                                           "edge/card_fill0.92"),
+                         [](const ::testing::TestParamInfo<const char *> &i) {
+                             std::string name = i.param;
+                             for (char &ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return name;
+                         });
 
 // Every page whole (no print at a side) and read by Tesseract at least as well as the
 // photo's half.
