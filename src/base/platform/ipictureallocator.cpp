@@ -5,6 +5,18 @@
 
 #include <cstdint>
 
+// Under AddressSanitizer the kept blocks and each block's bytes past its picture are marked
+// unaddressable, so that the sanitizer still sees large pictures overrun or used after they
+// are freed; elsewhere the marks are nothing.
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define PICTURE_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define PICTURE_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define PICTURE_POISON(p, n) ((void)(p), (void)(n))
+#define PICTURE_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace {
 
 constexpr size_t kHugePage = IPictureAllocator::kLargeBytes;
@@ -103,6 +115,8 @@ cv::UMatData *IPictureAllocator::allocate(int dims, const int *sizes, int type, 
         if (fresh)
             data = mapAligned(length);
         if (data) {
+            PICTURE_UNPOISON(data, bytes);
+            PICTURE_POISON(data + bytes, length - bytes);
             u->allocatorFlags_ = kMapped;
             std::lock_guard<std::mutex> lock(mutex);
             used.emplace(data, length);
@@ -146,6 +160,7 @@ void IPictureAllocator::deallocate(cv::UMatData *u) const
                 used.erase(it);
                 total.usedBlocks--;
                 total.usedBytes -= length;
+                PICTURE_POISON(u->origdata, length);
                 idle.push_back({ u->origdata, length });
                 total.idleBlocks++;
                 total.idleBytes += length;
@@ -156,8 +171,10 @@ void IPictureAllocator::deallocate(cv::UMatData *u) const
                     idle.erase(idle.begin());
                 }
             }
-            for (const Block &b : dropped)
+            for (const Block &b : dropped) {
+                PICTURE_UNPOISON(b.data, b.length);
                 munmap(b.data, b.length);
+            }
         } else {
             cv::fastFree(u->origdata);
         }
@@ -180,8 +197,10 @@ void IPictureAllocator::releaseIdle() const
         for (const Block &b : dropped)
             released.push_back(b.length);
     }
-    for (const Block &b : dropped)
+    for (const Block &b : dropped) {
+        PICTURE_UNPOISON(b.data, b.length);
         munmap(b.data, b.length);
+    }
 }
 
 size_t IPictureAllocator::restoreReleased() const
@@ -202,6 +221,7 @@ size_t IPictureAllocator::restoreReleased() const
         if (!data)
             break;
         populate(data, length);
+        PICTURE_POISON(data, length);
         std::lock_guard<std::mutex> lock(mutex);
         idle.push_back({ data, length });
         total.idleBlocks++;
