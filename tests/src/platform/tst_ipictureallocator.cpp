@@ -13,6 +13,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 Q_DECLARE_METATYPE(std::vector<int>)
 
 namespace {
@@ -295,6 +299,31 @@ private slots:
         old.release();
         QCOMPARE(allocator->counts().usedBlocks, start.usedBlocks);
         QCOMPARE(allocator->counts().idleBlocks, start.idleBlocks);
+    }
+
+    // Under AddressSanitizer the bytes past a large picture and a kept block are
+    // unaddressable, and a block handed out again is addressable over its new picture only.
+    void sanitizerSeesOverrunsAndFreedBlocks()
+    {
+#if !defined(__SANITIZE_ADDRESS__)
+        QSKIP("only under AddressSanitizer");
+#else
+        auto poisoned = [](const uchar *p) { return __asan_address_is_poisoned(p) != 0; };
+        cv::Mat a(1000, 1001, CV_8UC3, cv::Scalar::all(1)); // over 2 MiB, not whole pages
+        const uchar *data = a.data;
+        const size_t bytes = bytesOf(a);
+        QVERIFY(!poisoned(data) && !poisoned(data + bytes - 1));
+        QVERIFY(poisoned(data + bytes));
+        a.release();
+        QVERIFY(poisoned(data) && poisoned(data + bytes / 2));
+        cv::Mat b(900, 1001, CV_8UC3); // takes the kept block
+        QCOMPARE(static_cast<const uchar *>(b.data), data);
+        QVERIFY(!poisoned(b.data + bytesOf(b) - 1));
+        QVERIFY(poisoned(b.data + bytesOf(b)));
+        b.release();
+        allocator->releaseIdle();
+        QCOMPARE(allocator->counts().idleBlocks, size_t(0));
+#endif
     }
 };
 
