@@ -8,8 +8,10 @@
 #include "colour/regionutil.h"
 #include "colour/runmorph.h"
 #include "colour/scratch.h"
+#include "colour/sealcolour.h"
 #include "colour/zeroruns.h"
 #include "core/freshpicture.h"
+#include "core/simd.h"
 
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
@@ -151,104 +153,133 @@ void strengthenRow(cv::Vec3b *hsv, const uchar *n, int cols)
     }
 }
 
-// Columns per piece of a row that the re-colouring converts back from HSV or skips as a
-// whole. OpenCV's conversion from HSV rounds differently in its vector loop and its scalar
-// tail, so a pixel must keep its place in its row: pieces start at multiples of a length
-// its vector loop fills (64, a multiple of every vector width, or 32 where this process's
-// conversion is checked to go by 32) and the last one runs to the row's end. The
-// conversion to HSV gives the same pixels in both loops and skips white by parts of 32,
-// still long enough for its vector loop (16 pixels went through the much slower tail).
+// Columns per piece of a row that the re-colouring converts or skips as a whole (paper
+// that the normalisation made white).
 constexpr int kPart = 32;
 
-int pieceLength()
+// Whether the normalised grey is 255 at every one of columns [c0, c0 + length) within cols.
+bool whiteRun(const uchar *n, int c0, int length, int cols)
 {
-    static const int length = [] {
-        // A row converted at once and by pieces of kPart, the last one shorter.
-        constexpr int width = 40 * kPart + 13;
-        std::vector<uchar> hsv(3 * width), whole(3 * width), pieces(3 * width);
-        cv::RNG rng(7);
-        for (int c = 0; c < width; ++c) {
-            hsv[3 * c] = static_cast<uchar>(rng.uniform(0, 180));
-            hsv[3 * c + 1] = static_cast<uchar>(rng.uniform(0, 256));
-            hsv[3 * c + 2] = static_cast<uchar>(rng.uniform(0, 256));
-        }
-        const size_t step = 3 * width;
-        cv::hal::cvtHSVtoBGR(hsv.data(), step, whole.data(), step, width, 1, CV_8U, 3, false, false,
-                             true);
-        for (int c = 0; c < width; c += kPart)
-            cv::hal::cvtHSVtoBGR(hsv.data() + 3 * c, step, pieces.data() + 3 * c, step,
-                                 std::min(kPart, width - c), 1, CV_8U, 3, false, false, true);
-        return whole == pieces ? kPart : 64;
-    }();
-    return length;
+    const int c1 = std::min(cols, c0 + length);
+    int c = c0;
+    for (; c + 8 <= c1; c += 8) {
+        uint64_t word;
+        std::memcpy(&word, n + c, 8);
+        if (word != ~0ull)
+            return false;
+    }
+    for (; c < c1; ++c)
+        if (n[c] != 255)
+            return false;
+    return true;
+}
+
+// Re-colouring of pixels [c0, c1) of a row through OpenCV's conversions: to HSV, saturation
+// and value strengthened, back to BGR in one call, then vibrance. hsv is scratch.
+void recolourByOpenCv(cv::Vec3b *row, const uchar *n, int c0, int c1, float k,
+                      std::vector<uchar> &hsv)
+{
+    if (c1 <= c0)
+        return;
+    const int count = c1 - c0;
+    hsv.resize(3 * static_cast<size_t>(count));
+    const size_t step = 3 * static_cast<size_t>(count);
+    uchar *p = reinterpret_cast<uchar *>(row + c0);
+    cv::hal::cvtBGRtoHSV(p, step, hsv.data(), step, count, 1, CV_8U, 3, false, false, true);
+    strengthenRow(reinterpret_cast<cv::Vec3b *>(hsv.data()), n + c0, count);
+    cv::hal::cvtHSVtoBGR(hsv.data(), step, p, step, count, 1, CV_8U, 3, false, false, true);
+    vibranceRow(row + c0, count, k, n + c0);
+}
+
+// How this process re-colours. OpenCV converts 8-bit HSV to BGR in a vector loop of `step`
+// pixels and a scalar tail that rounds differently, so a whole row's last cols % step pixels
+// go through the tail. The one-pass kernel does what the vector loop does; it is used only
+// when it gives the same pixels as OpenCV's steps here (the same library version and
+// processor paths), else every piece goes through OpenCV.
+struct RecolourPlan
+{
+    int step = 64;
+    bool fused = false;
+};
+
+RecolourPlan makePlan()
+{
+    RecolourPlan plan;
+    constexpr int width = 4096;
+    cv::RNG rng(7);
+    std::vector<uchar> hsv(3 * width), whole(3 * width), pieces(3 * width);
+    for (int c = 0; c < width; ++c) {
+        hsv[3 * c] = static_cast<uchar>(rng.uniform(0, 180));
+        hsv[3 * c + 1] = static_cast<uchar>(rng.uniform(0, 256));
+        hsv[3 * c + 2] = static_cast<uchar>(rng.uniform(0, 256));
+    }
+    // The loop's step: the shortest piece length whose pieces convert as the whole row.
+    const size_t rowStep = 3 * width;
+    cv::hal::cvtHSVtoBGR(hsv.data(), rowStep, whole.data(), rowStep, width, 1, CV_8U, 3, false,
+                         false, true);
+    bool found = false;
+    for (int length = 64; length >= 1; length /= 2) {
+        for (int c = 0; c < width; c += length)
+            cv::hal::cvtHSVtoBGR(hsv.data() + 3 * c, rowStep, pieces.data() + 3 * c, rowStep,
+                                 length, 1, CV_8U, 3, false, false, true);
+        if (pieces != whole)
+            break;
+        plan.step = length;
+        found = true;
+    }
+    // The kernel against OpenCV's steps on a row of random colours and greys, a quarter of
+    // the greys white.
+    std::vector<uchar> bgr(3 * width), n(width), mine(3 * width);
+    rng.fill(bgr, cv::RNG::UNIFORM, 0, 256);
+    rng.fill(n, cv::RNG::UNIFORM, 0, 256);
+    for (uchar &v : n)
+        if (v >= 192)
+            v = 255;
+    const float k = vibranceFactor(30);
+    ORTELIO_SIMD_CALL(sealcolour, recolour, bgr.data(), n.data(), mine.data(), width, k);
+    std::vector<uchar> scratch;
+    recolourByOpenCv(reinterpret_cast<cv::Vec3b *>(bgr.data()), n.data(), 0, width, k, scratch);
+    plan.fused = found && plan.step > 1 && mine == bgr;
+    return plan;
+}
+
+// The plan for the kernels that run now (OpenCV and this library choose them alike).
+const RecolourPlan &recolourPlan()
+{
+    if (simd::avx2()) {
+        static const RecolourPlan plan = makePlan();
+        return plan;
+    }
+    static const RecolourPlan plan = makePlan();
+    return plan;
 }
 
 // Re-colouring of one row of the region from its normalised grey n: through HSV with
-// strengthened saturation and value, then vibrance. Where n is 255 the pixel becomes
-// white, so stretches that are all 255 are not converted. hsv is scratch.
-// piece is pieceLength() (taken outside the threads).
-void recolourRow(cv::Vec3b *row, const uchar *n, int cols, float k, int piece,
+// strengthened saturation and value, then vibrance, the same pixels as converting the whole
+// row with OpenCV. Where n is 255 the pixel becomes white, so pieces that are all 255 are
+// only whitened. hsv is scratch; plan is recolourPlan() (taken outside the threads).
+void recolourRow(cv::Vec3b *row, const uchar *n, int cols, float k, const RecolourPlan &plan,
                  std::vector<uchar> &hsv)
 {
-    hsv.resize(3 * static_cast<size_t>(cols));
-    auto white = [&](int c0, int length) {
-        const int c1 = std::min(cols, c0 + length);
-        int c = c0;
-        for (; c + 8 <= c1; c += 8) {
-            uint64_t word;
-            std::memcpy(&word, n + c, 8);
-            if (word != ~0ull)
-                return false;
-        }
-        for (; c < c1; ++c)
-            if (n[c] != 255)
-                return false;
-        return true;
-    };
-    const size_t step = 3 * static_cast<size_t>(cols);
-    // Pixels [c0, c1) to HSV into hsv at the same columns.
-    auto toHsv = [&](int c0, int c1) {
-        if (c1 <= c0)
-            return;
-        uchar *h = hsv.data() + 3 * static_cast<size_t>(c0);
-        cv::hal::cvtBGRtoHSV(reinterpret_cast<uchar *>(row + c0), step, h, step, c1 - c0, 1, CV_8U,
-                             3, false, false, true);
-    };
-    for (int c0 = 0; c0 < cols;) {
-        if (white(c0, piece)) {
-            const int c1 = std::min(cols, c0 + piece);
+    // Pieces up to the last whole multiple of plan.step, and the rest as OpenCV's tail.
+    // Through OpenCV, each piece is a whole number of its steps.
+    const int vectorEnd = cols - cols % plan.step;
+    const int piece = plan.fused ? kPart : std::max(kPart, plan.step);
+    for (int c0 = 0; c0 < vectorEnd; c0 += piece) {
+        const int c1 = std::min(vectorEnd, c0 + piece);
+        if (whiteRun(n, c0, c1 - c0, cols)) {
             whiten(row, c0, c1);
-            c0 = c1;
-            continue;
+        } else if (plan.fused) {
+            uchar *p = reinterpret_cast<uchar *>(row + c0);
+            ORTELIO_SIMD_CALL(sealcolour, recolour, p, n + c0, p, c1 - c0, k);
+        } else {
+            recolourByOpenCv(row, n, c0, c1, k, hsv);
         }
-        int c1 = std::min(cols, c0 + piece);
-        while (c1 < cols && !white(c1, piece))
-            c1 = std::min(cols, c1 + piece);
-        // White parts become HSV white (saturation 0, value 255), the others are converted.
-        // Pieces of kPart were each found not white already.
-        int from = c0;
-        for (int c = c0; piece > kPart && c < c1; c += kPart) {
-            if (!white(c, kPart))
-                continue;
-            toHsv(from, c);
-            const int e = std::min(c1, c + kPart);
-            for (uchar *h = hsv.data() + 3 * static_cast<size_t>(c);
-                 h < hsv.data() + 3 * static_cast<size_t>(e); h += 3) {
-                h[0] = 0;
-                h[1] = 0;
-                h[2] = 255;
-            }
-            from = e;
-        }
-        toHsv(from, c1);
-        uchar *h = hsv.data() + 3 * static_cast<size_t>(c0);
-        strengthenRow(reinterpret_cast<cv::Vec3b *>(h), n + c0, c1 - c0);
-        cv::hal::cvtHSVtoBGR(h, step, reinterpret_cast<uchar *>(row + c0), step, c1 - c0, 1, CV_8U,
-                             3, false, false, true);
-        // Where the normalised grey is 255 the pixel is now white.
-        vibranceRow(row + c0, c1 - c0, k, n + c0);
-        c0 = c1;
     }
+    if (whiteRun(n, vectorEnd, cols - vectorEnd, cols))
+        whiten(row, vectorEnd, cols);
+    else
+        recolourByOpenCv(row, n, vectorEnd, cols, k, hsv);
 }
 
 // addColor, with the document mask's zeros as runs, from source into picture (both CV_8UC3
@@ -280,7 +311,7 @@ cv::Mat recolour(const cv::Mat &source, cv::Mat picture, const cv::Mat &grey,
     constexpr int kBlockRows = 16;
     const int blocks = (picture.rows + kBlockRows - 1) / kBlockRows;
     const float k = vibranceFactor(30);
-    const int piece = pieceLength();
+    const RecolourPlan &plan = recolourPlan();
     cv::parallel_for_(cv::Range(0, blocks), [&](const cv::Range &range) {
         std::vector<uchar> hsv;
         for (int b = range.start; b < range.end; ++b) {
@@ -289,7 +320,7 @@ cv::Mat recolour(const cv::Mat &source, cv::Mat picture, const cv::Mat &grey,
                 source.rowRange(r0, r1).copyTo(picture.rowRange(r0, r1));
             for (int r = std::max(r0, y0); r < std::min(r1, y1); ++r)
                 recolourRow(region.ptr<cv::Vec3b>(r - y0), normalised.ptr<uchar>(r - y0),
-                            region.cols, k, piece, hsv);
+                            region.cols, k, plan, hsv);
             // Dark surroundings outside the document turn white; the region's far column
             // and row (x1, y1) count as inside.
             for (int r = r0; r < r1 && !outside.empty(); ++r) {
@@ -335,7 +366,8 @@ cv::Mat SealPattern::detectN(cv::Mat picture, char *)
 
     colour::ScratchLease scratch;
     const cv::Mat greyBuffer = scratch.take(colour::ScratchLease::Grey, picture.size(), CV_8UC1);
-    colour::DocumentFront front = colour::findDocumentFront(*this, picture, greyBuffer, &scratch);
+    colour::DocumentFront front
+        = colour::findDocumentFront(*this, picture, greyBuffer, &scratch);
     CvRect rect = front.rect;
     const cv::Rect region = colour::effectRegion(front.grey.size(), &rect);
     const cv::Mat normalised

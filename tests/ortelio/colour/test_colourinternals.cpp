@@ -3,11 +3,14 @@
 #include "colour/pixelloops.h"
 #include "colour/regionutil.h"
 #include "colour/runmorph.h"
+#include "colour/sealcolour.h"
 #include "colour/sealpattern.h"
 #include "colour/stripmedian.h"
 #include "colour/zeroruns.h"
 #include "core/imagedellfun.h"
+#include "core/simd.h"
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -256,6 +259,70 @@ TEST(MaskMorphology, SameAsOpenCv)
             }
     }
     cv::setNumThreads(threads);
+}
+
+// The seal mode's one-pass re-colouring against OpenCV's conversions and the plain steps,
+// on every 8-bit colour, each with a normalised grey (a quarter of them white), in rows that
+// OpenCV converts in its vector loop alone. Each copy of the kernel is compared with OpenCV
+// choosing its code as that copy is chosen: optimised (AVX2 and FMA here) and not.
+TEST(SealColour, OnePassAsOpenCvStepsForEveryColour)
+{
+    constexpr int side = 4096;
+    cv::Mat picture(side, side, CV_8UC3), n(side, side, CV_8UC1);
+    cv::RNG rng(12);
+    for (int r = 0; r < side; ++r)
+        for (int c = 0; c < side; ++c) {
+            const int i = r * side + c;
+            picture.at<cv::Vec3b>(r, c)
+                = cv::Vec3b(static_cast<uchar>(i & 255), static_cast<uchar>((i >> 8) & 255),
+                            static_cast<uchar>(i >> 16));
+            const int v = rng.uniform(0, 256);
+            n.at<uchar>(r, c) = static_cast<uchar>(v >= 192 ? 255 : v);
+        }
+    const float k = static_cast<float>(30 * -0.1);
+    auto plain = [&] {
+        cv::Mat hsv, out;
+        cv::cvtColor(picture, hsv, cv::COLOR_BGR2HSV);
+        for (int r = 0; r < side; ++r)
+            for (int c = 0; c < side; ++c) {
+                cv::Vec3b &h = hsv.at<cv::Vec3b>(r, c);
+                const int v = n.at<uchar>(r, c);
+                h[1] = static_cast<uchar>(std::min(255, ((255 - v) * h[1]) / 50));
+                h[2] = static_cast<uchar>(std::max<int>(h[2], v));
+            }
+        cv::cvtColor(hsv, out, cv::COLOR_HSV2BGR);
+        SealPattern().VibranceAlgorithm_FLOAT(out, 30);
+        return out;
+    };
+    using Kernel
+        = void (*)(const unsigned char *, const unsigned char *, unsigned char *, int, float);
+    auto run = [&](Kernel kernel) {
+        cv::Mat out(picture.size(), CV_8UC3);
+        for (int r = 0; r < side; ++r)
+            kernel(picture.ptr<uchar>(r), n.ptr<uchar>(r), out.ptr<uchar>(r), side, k);
+        return out;
+    };
+    const bool optimised = cv::useOptimized();
+#ifdef ORTELIO_SIMD_AVX2
+    if (simd::avx2()) {
+        EXPECT_TRUE(samePixels(run(sealcolour::opt_AVX2::recolour), plain())) << "AVX2";
+    }
+#endif
+    cv::setUseOptimized(false);
+    EXPECT_TRUE(samePixels(run(sealcolour::cpu_baseline::recolour), plain())) << "baseline";
+    cv::setUseOptimized(optimised);
+
+    // In place, and counts that end inside a vector (the rest pixel by pixel, as the
+    // vector loop does them).
+    cv::Mat whole(1, side, CV_8UC3);
+    ORTELIO_SIMD_CALL(sealcolour, recolour, picture.ptr<uchar>(77), n.ptr<uchar>(77),
+                      whole.ptr<uchar>(), side, k);
+    for (int count : { 1, 7, 31, 33, 100 }) {
+        cv::Mat row = picture.row(77).colRange(0, count).clone();
+        ORTELIO_SIMD_CALL(sealcolour, recolour, row.ptr<uchar>(), n.ptr<uchar>(77),
+                          row.ptr<uchar>(), count, k);
+        EXPECT_TRUE(samePixels(row, whole.colRange(0, count))) << count;
+    }
 }
 
 TEST(SealColour, Vibrance)
