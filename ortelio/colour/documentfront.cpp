@@ -132,13 +132,20 @@ int otsuLevel(const std::array<int, 256> &histogram)
 }
 
 DocumentFront findDocumentFront(SealPattern &pattern, const cv::Mat &picture, cv::Mat greyBuffer,
-                                ScratchLease *scratch)
+                                ScratchLease *scratch, bool coarse)
 {
     DocumentFront front;
     front.grey = greyBuffer;
     cv::cvtColor(picture, front.grey, cv::COLOR_BGR2GRAY);
 
-    chooseWorkSize(front, picture.size());
+    const int longer = std::max(picture.cols, picture.rows);
+    const bool half = coarse && longer > 1500 && longer <= 3000;
+    if (half) {
+        front.scale = 0.5f;
+        front.workSize = cv::Size(picture.cols / 2, picture.rows / 2);
+    } else {
+        chooseWorkSize(front, picture.size());
+    }
     cv::Mat workGrey;
     cv::Mat mask;
     if (scratch) {
@@ -147,14 +154,23 @@ DocumentFront findDocumentFront(SealPattern &pattern, const cv::Mat &picture, cv
     }
     // The work copy in grey, reduced from the grey picture: reducing the colour picture and
     // converting that differs by a grey level here and there and costs four times as much.
-    cv::resize(front.grey, workGrey, front.workSize, 0, 0, cv::INTER_LINEAR);
-    cv::GaussianBlur(workGrey, workGrey, cv::Size(5, 5), 1.0, 1.0, cv::BORDER_REPLICATE);
+    cv::resize(front.grey, workGrey, front.workSize, 0, 0,
+               half ? cv::INTER_AREA : cv::INTER_LINEAR);
+    // On the half-size copy the smoothing and the closing below shrink with the copy's scale
+    // against the usual copy's at 1920 pixels (0.5 / 0.78125), the smoothing a little less
+    // for the coarser grid.
+    const double sigma = half ? 0.8 : 1.0;
+    cv::GaussianBlur(workGrey, workGrey, cv::Size(5, 5), sigma, sigma, cv::BORDER_REPLICATE);
 
     // Foreground: light after the screen blend of each pixel with itself; closed with an
-    // ellipse anchored one pixel right of and below its centre.
+    // ellipse anchored right of and below its centre (front.element, front.anchor).
     const int level = foregroundLevel(workGrey);
-    const cv::Mat ellipse = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(9, 9));
-    closeAboveByRuns(workGrey, level, mask, ellipse, cv::Point(5, 5));
+    if (half) {
+        front.element = cv::Size(6, 6);
+        front.anchor = cv::Point(3, 3);
+    }
+    const cv::Mat ellipse = cv::getStructuringElement(cv::MORPH_ELLIPSE, front.element);
+    closeAboveByRuns(workGrey, level, mask, ellipse, front.anchor);
 
     CvRect workRect = cvRect(0, 0, 0, 0);
     front.box = pattern.counterDetect(mask, &workRect, &front.notRectangular);

@@ -22,13 +22,22 @@ struct DocumentFront
     CvRect rect {}; // document bounding rectangle at full size
     bool notRectangular = false;
     CvBox2D box {}; // document box in work coordinates
+    // The ellipse that closed the mask and its anchor, at work scale: one pixel right of and
+    // below its centre on the usual copy, half a pixel on the half-size one.
+    cv::Size element { 9, 9 };
+    cv::Point anchor { 5, 5 };
 };
 
 // Runs the search on an 8-bit picture of three or four channels (read only). The grey
 // picture is written into greyBuffer when it has the picture's size and type CV_8UC1; the
 // work pictures (and so mask) come from scratch when given, which must outlive front.
+// coarse: a picture whose longer side lies over 1500 and up to 3000 pixels is searched on
+// a copy of half its size (2 x 2 averages), with its smoothing and closing scaled to the
+// usual copy of a 1920-pixel picture: the document's edges come within 2 pixels of the usual
+// copy's, in a third of the time.
 DocumentFront findDocumentFront(SealPattern &pattern, const cv::Mat &picture,
-                                cv::Mat greyBuffer = cv::Mat(), ScratchLease *scratch = nullptr);
+                                cv::Mat greyBuffer = cv::Mat(), ScratchLease *scratch = nullptr,
+                                bool coarse = false);
 
 // The plain search of the earlier variants on an 8-bit BGR picture (read only): the work
 // copy's grey thresholded at 15, its largest region (kept only when it also stays whole

@@ -367,7 +367,7 @@ cv::Mat SealPattern::detectN(cv::Mat picture, char *)
     colour::ScratchLease scratch;
     const cv::Mat greyBuffer = scratch.take(colour::ScratchLease::Grey, picture.size(), CV_8UC1);
     colour::DocumentFront front
-        = colour::findDocumentFront(*this, picture, greyBuffer, &scratch);
+        = colour::findDocumentFront(*this, picture, greyBuffer, &scratch, true);
     CvRect rect = front.rect;
     const cv::Rect region = colour::effectRegion(front.grey.size(), &rect);
     const cv::Mat normalised
@@ -376,8 +376,8 @@ cv::Mat SealPattern::detectN(cv::Mat picture, char *)
 
     colour::ZeroRuns outside; // none: the whole picture is document
     if (front.notRectangular) {
-        const cv::Mat ellipse = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(9, 9));
-        colour::morphByRuns(front.mask, front.mask, ellipse, cv::Point(5, 5), false);
+        const cv::Mat ellipse = cv::getStructuringElement(cv::MORPH_ELLIPSE, front.element);
+        colour::morphByRuns(front.mask, front.mask, ellipse, front.anchor, false);
         outside = colour::ZeroRuns::enlarged(front.mask, picture.size());
     }
     return recolour(picture, result, front.grey, normalised, &rect, outside);

@@ -193,6 +193,7 @@ TEST(MaskMorphology, SameAsOpenCv)
     const Element elements[] = {
         { cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(9, 9)), { 5, 5 } },
         { cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(9, 9)), { 4, 4 } },
+        { cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(6, 6)), { 3, 3 } },
         { cv::getStructuringElement(cv::MORPH_RECT, cv::Size(7, 7)), { 4, 4 } },
         { cv::getStructuringElement(cv::MORPH_CROSS, cv::Size(5, 5)), { 0, 4 } },
         { cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(3, 7)), { 2, 0 } },

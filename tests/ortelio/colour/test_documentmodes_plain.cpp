@@ -74,13 +74,14 @@ cv::Mat plainSeal(const cv::Mat &input)
 {
     cv::Mat picture = input.clone();
     SealPattern pattern;
-    colour::DocumentFront front = colour::findDocumentFront(pattern, picture);
+    colour::DocumentFront front
+        = colour::findDocumentFront(pattern, picture, cv::Mat(), nullptr, true);
     CvRect rect = front.rect;
     const cv::Mat n = plainNormalise(front.grey, &rect);
     cv::Mat mask(picture.size(), CV_8UC1, cv::Scalar(255));
     if (front.notRectangular) {
         cv::erode(front.mask, front.mask,
-                  cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(9, 9)), cv::Point(5, 5), 1,
+                  cv::getStructuringElement(cv::MORPH_ELLIPSE, front.element), front.anchor, 1,
                   cv::BORDER_REPLICATE);
         cv::resize(front.mask, mask, picture.size(), 0, 0, cv::INTER_LINEAR);
     }
