@@ -1,6 +1,7 @@
 // SealPattern: background normalisation of a grey document picture.
 #include "colour/blendtables.h"
 #include "colour/normalise.h"
+#include "colour/quotientrow.h"
 #include "colour/regionutil.h"
 #include "colour/scratch.h"
 #include "colour/sealpattern.h"
@@ -132,51 +133,9 @@ void sharpenBand(const cv::Mat &grey, const cv::Mat &background, cv::Mat &out, i
 
 namespace colour {
 
-namespace {
-
-// g / (bg + 0.001) times g * 255 / 128 up to 128 and times 255 above, at most 255,
-// truncated. Single precision gives every one of the 65536 table entries.
-inline float quotient(float g, float bg)
-{
-    const float s = g <= 128.0f ? g * (255.0f / 128.0f) : 255.0f;
-    return std::min(g / (bg + 0.001f) * s, 255.0f);
-}
-
-#if CV_SIMD128
-// The same for four pixels, lane by lane with the same single-precision steps.
-inline cv::v_int32x4 quotient4(const cv::v_uint32x4 &g, const cv::v_uint32x4 &bg)
-{
-    const cv::v_float32x4 v = cv::v_cvt_f32(cv::v_reinterpret_as_s32(g));
-    const cv::v_float32x4 b = cv::v_cvt_f32(cv::v_reinterpret_as_s32(bg));
-    const cv::v_float32x4 s
-        = cv::v_select(v <= cv::v_setall_f32(128.0f), v * cv::v_setall_f32(255.0f / 128.0f),
-                       cv::v_setall_f32(255.0f));
-    return cv::v_trunc(cv::v_min(v / (b + cv::v_setall_f32(0.001f)) * s, cv::v_setall_f32(255.0f)));
-}
-#endif
-
-} // namespace
-
 void quotientRow(const uchar *g, const uchar *bg, uchar *out, int n)
 {
-    int c = 0;
-#if CV_SIMD128
-    for (; c + 16 <= n; c += 16) {
-        cv::v_uint16x8 gh[2], bh[2];
-        cv::v_expand(cv::v_load(g + c), gh[0], gh[1]);
-        cv::v_expand(cv::v_load(bg + c), bh[0], bh[1]);
-        cv::v_int16x8 half[2];
-        for (int h = 0; h < 2; ++h) {
-            cv::v_uint32x4 gw[2], bw[2];
-            cv::v_expand(gh[h], gw[0], gw[1]);
-            cv::v_expand(bh[h], bw[0], bw[1]);
-            half[h] = cv::v_pack(quotient4(gw[0], bw[0]), quotient4(gw[1], bw[1]));
-        }
-        cv::v_store(out + c, cv::v_pack_u(half[0], half[1]));
-    }
-#endif
-    for (; c < n; ++c)
-        out[c] = static_cast<uchar>(static_cast<int>(quotient(g[c], bg[c])));
+    ORTELIO_SIMD_CALL(quotientrows, quotientRow, g, bg, out, n);
 }
 
 void normaliseBackground(const cv::Mat &grey, cv::Mat out, ScratchLease &scratch)

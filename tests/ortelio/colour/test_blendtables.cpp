@@ -3,8 +3,11 @@
 #include "colour/normalise.h"
 #include "colour/sealpattern.h"
 
+#include <opencv2/core/utility.hpp>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -99,7 +102,8 @@ TEST(BlendTables, DifferenceBurnMixAndDivision)
 }
 
 // The normalisation divides by arithmetic, not by the table: every pair, in a row long
-// enough for the vector loop and with a tail for the scalar one.
+// enough for the vector loop and with a tail for the scalar one, with the optimised code
+// (AVX2 where the processor has it) and without.
 TEST(BlendTables, QuotientRowEqualsDivisionTable)
 {
     SealPattern pattern; // fills the tables
@@ -108,9 +112,16 @@ TEST(BlendTables, QuotientRowEqualsDivisionTable)
         grey[i] = static_cast<uchar>(i >> 8);
         background[i] = static_cast<uchar>(i);
     }
-    colour::quotientRow(grey.data(), background.data(), out.data(), static_cast<int>(out.size()));
-    int wrong = 0;
-    for (size_t i = 0; i < out.size(); ++i)
-        wrong += out[i] != g_EnhanceMat.at<uchar>(grey[i], background[i]);
-    EXPECT_EQ(wrong, 0);
+    const bool optimised = cv::useOptimized();
+    for (bool use : { true, false }) {
+        cv::setUseOptimized(use);
+        std::fill(out.begin(), out.end(), 0);
+        colour::quotientRow(grey.data(), background.data(), out.data(),
+                            static_cast<int>(out.size()));
+        int wrong = 0;
+        for (size_t i = 0; i < out.size(); ++i)
+            wrong += out[i] != g_EnhanceMat.at<uchar>(grey[i], background[i]);
+        EXPECT_EQ(wrong, 0) << (use ? "optimised" : "baseline");
+    }
+    cv::setUseOptimized(optimised);
 }
