@@ -142,8 +142,7 @@ inline void recolourLanes(const v_int32 &b, const v_int32 &g, const v_int32 &r, 
     v_int32 h = (num * v_lut(t.hue.data(), d) + round) >> 12;
     h = h + (vx_setall_s32(180) & (h < vx_setzero_s32()));
     // (255 - n) s / 50 as ((x >> 1) 20972) >> 19: exact for x <= 65025.
-    const v_int32 s2
-        = v_min((((byteMax - n) * s >> 1) * vx_setall_s32(20972)) >> 19, byteMax);
+    const v_int32 s2 = v_min((((byteMax - n) * s >> 1) * vx_setall_s32(20972)) >> 19, byteMax);
     const v_int32 v2 = v_max(v, n);
 
     const v_float32 hh = v_cvt_f32(h) * vx_setall_f32(kHueScale);
@@ -180,14 +179,22 @@ void recolour(const unsigned char *bgr, const unsigned char *n, unsigned char *o
     int x = 0;
 #if CV_SIMD
     constexpr int lanes = v_uint8::nlanes;
+    const v_uint32 white = vx_setall_u32(255);
+    const v_uint8 white8 = vx_setall_u8(255);
     for (; x + lanes <= count; x += lanes) {
+        // Paper that the normalisation made white stays white.
+        const v_uint8 n8 = vx_load(n + x);
+        if (v_check_all(n8 == white8)) {
+            v_store_interleave(out + 3 * x, white8, white8, white8);
+            continue;
+        }
         v_uint8 b8, g8, r8;
         v_load_deinterleave(bgr + 3 * x, b8, g8, r8);
         v_uint16 b16[2], g16[2], r16[2], n16[2];
         v_expand(b8, b16[0], b16[1]);
         v_expand(g8, g16[0], g16[1]);
         v_expand(r8, r16[0], r16[1]);
-        v_expand(vx_load(n + x), n16[0], n16[1]);
+        v_expand(n8, n16[0], n16[1]);
         v_int16 ob[2], og[2], orr[2];
         for (int half = 0; half < 2; ++half) {
             v_uint32 b32[2], g32[2], r32[2], n32[2];
@@ -196,9 +203,15 @@ void recolour(const unsigned char *bgr, const unsigned char *n, unsigned char *o
             v_expand(r16[half], r32[0], r32[1]);
             v_expand(n16[half], n32[0], n32[1]);
             v_int32 cb[2], cg[2], cr[2];
-            for (int q = 0; q < 2; ++q)
+            for (int q = 0; q < 2; ++q) {
+                // Where the grey is all 255 the pixels are white: value 255, saturation 0.
+                if (v_check_all(n32[q] == white)) {
+                    cb[q] = cg[q] = cr[q] = vx_setall_s32(255);
+                    continue;
+                }
                 recolourLanes(s32(b32[q]), s32(g32[q]), s32(r32[q]), s32(n32[q]), t, k, cb[q],
                               cg[q], cr[q]);
+            }
             ob[half] = v_pack(cb[0], cb[1]);
             og[half] = v_pack(cg[0], cg[1]);
             orr[half] = v_pack(cr[0], cr[1]);

@@ -103,6 +103,36 @@ void vibranceRow(cv::Vec3b *row, int n, float k, const uchar *white = nullptr)
         vibrancePixel(row[c], k);
 }
 
+// Pixels [c0, c1) of a CV_8UC3 row copied from src into dst.
+void copyPixels(const cv::Vec3b *src, cv::Vec3b *dst, int c0, int c1)
+{
+    if (c1 > c0)
+        std::memcpy(reinterpret_cast<uchar *>(dst + c0), reinterpret_cast<const uchar *>(src + c0),
+                    sizeof(cv::Vec3b) * static_cast<size_t>(c1 - c0));
+}
+
+// Pixels [c0, c1) of a CV_8UC3 row turn white where the grey g is at most 54.
+void whitenDark(cv::Vec3b *row, const uchar *g, int c0, int c1)
+{
+    int c = c0;
+#if CV_SIMD128
+    const cv::v_uint8x16 dark = cv::v_setall_u8(54), white = cv::v_setall_u8(255);
+    for (; c + 16 <= c1; c += 16) {
+        const cv::v_uint8x16 mask = cv::v_load(g + c) <= dark;
+        if (!cv::v_check_any(mask))
+            continue;
+        uchar *p = reinterpret_cast<uchar *>(row + c);
+        cv::v_uint8x16 b, gr, r;
+        cv::v_load_deinterleave(p, b, gr, r);
+        cv::v_store_interleave(p, cv::v_select(mask, white, b), cv::v_select(mask, white, gr),
+                               cv::v_select(mask, white, r));
+    }
+#endif
+    for (; c < c1; ++c)
+        if (g[c] <= 54)
+            row[c] = cv::Vec3b(255, 255, 255);
+}
+
 // Pixels [c0, c1) of a CV_8UC3 row turn white.
 void whiten(cv::Vec3b *row, int c0, int c1)
 {
@@ -254,32 +284,37 @@ const RecolourPlan &recolourPlan()
     return plan;
 }
 
-// Re-colouring of one row of the region from its normalised grey n: through HSV with
-// strengthened saturation and value, then vibrance, the same pixels as converting the whole
-// row with OpenCV. Where n is 255 the pixel becomes white, so pieces that are all 255 are
-// only whitened. hsv is scratch; plan is recolourPlan() (taken outside the threads).
-void recolourRow(cv::Vec3b *row, const uchar *n, int cols, float k, const RecolourPlan &plan,
-                 std::vector<uchar> &hsv)
+// Re-colouring of one row of the region from its normalised grey n, from src into dst (the
+// same or separate rows of cols pixels): through HSV with strengthened saturation and value,
+// then vibrance, the same pixels as converting the whole row with OpenCV. Where n is 255 the
+// pixel becomes white, so pieces that are all 255 are only whitened. hsv is scratch; plan is
+// recolourPlan() (taken outside the threads).
+void recolourRow(const cv::Vec3b *src, cv::Vec3b *dst, const uchar *n, int cols, float k,
+                 const RecolourPlan &plan, std::vector<uchar> &hsv)
 {
-    // Pieces up to the last whole multiple of plan.step, and the rest as OpenCV's tail.
-    // Through OpenCV, each piece is a whole number of its steps.
+    // Up to the last whole multiple of plan.step, and the rest as OpenCV's tail.
     const int vectorEnd = cols - cols % plan.step;
-    const int piece = plan.fused ? kPart : std::max(kPart, plan.step);
-    for (int c0 = 0; c0 < vectorEnd; c0 += piece) {
-        const int c1 = std::min(vectorEnd, c0 + piece);
-        if (whiteRun(n, c0, c1 - c0, cols)) {
-            whiten(row, c0, c1);
-        } else if (plan.fused) {
-            uchar *p = reinterpret_cast<uchar *>(row + c0);
-            ORTELIO_SIMD_CALL(sealcolour, recolour, p, n + c0, p, c1 - c0, k);
-        } else {
-            recolourByOpenCv(row, n, c0, c1, k, hsv);
+    if (src != dst)
+        copyPixels(src, dst, plan.fused ? vectorEnd : 0, cols);
+    if (plan.fused) {
+        // The kernel whitens white stretches itself.
+        ORTELIO_SIMD_CALL(sealcolour, recolour, reinterpret_cast<const uchar *>(src), n,
+                          reinterpret_cast<uchar *>(dst), vectorEnd, k);
+    } else {
+        // Through OpenCV each piece is a whole number of its steps.
+        const int piece = std::max(kPart, plan.step);
+        for (int c0 = 0; c0 < vectorEnd; c0 += piece) {
+            const int c1 = std::min(vectorEnd, c0 + piece);
+            if (whiteRun(n, c0, c1 - c0, cols))
+                whiten(dst, c0, c1);
+            else
+                recolourByOpenCv(dst, n, c0, c1, k, hsv);
         }
     }
     if (whiteRun(n, vectorEnd, cols - vectorEnd, cols))
-        whiten(row, vectorEnd, cols);
+        whiten(dst, vectorEnd, cols);
     else
-        recolourByOpenCv(row, n, vectorEnd, cols, k, hsv);
+        recolourByOpenCv(dst, n, vectorEnd, cols, k, hsv);
 }
 
 // addColor, with the document mask's zeros as runs, from source into picture (both CV_8UC3
@@ -316,11 +351,21 @@ cv::Mat recolour(const cv::Mat &source, cv::Mat picture, const cv::Mat &grey,
         std::vector<uchar> hsv;
         for (int b = range.start; b < range.end; ++b) {
             const int r0 = b * kBlockRows, r1 = std::min(picture.rows, r0 + kBlockRows);
-            if (copy)
-                source.rowRange(r0, r1).copyTo(picture.rowRange(r0, r1));
-            for (int r = std::max(r0, y0); r < std::min(r1, y1); ++r)
-                recolourRow(region.ptr<cv::Vec3b>(r - y0), normalised.ptr<uchar>(r - y0),
-                            region.cols, k, plan, hsv);
+            for (int r = r0; r < r1; ++r) {
+                const bool inRegion = r >= y0 && r < y1;
+                if (copy && !inRegion) {
+                    source.row(r).copyTo(picture.row(r));
+                } else if (copy) {
+                    // The region's pixels are re-coloured straight from the source.
+                    const cv::Vec3b *s = source.ptr<cv::Vec3b>(r);
+                    cv::Vec3b *p = picture.ptr<cv::Vec3b>(r);
+                    copyPixels(s, p, 0, x0);
+                    copyPixels(s, p, x1, picture.cols);
+                }
+                if (inRegion)
+                    recolourRow(source.ptr<cv::Vec3b>(r) + x0, region.ptr<cv::Vec3b>(r - y0),
+                                normalised.ptr<uchar>(r - y0), region.cols, k, plan, hsv);
+            }
             // Dark surroundings outside the document turn white; the region's far column
             // and row (x1, y1) count as inside.
             for (int r = r0; r < r1 && !outside.empty(); ++r) {
@@ -333,9 +378,7 @@ cv::Mat recolour(const cv::Mat &source, cv::Mat picture, const cv::Mat &grey,
                     const int in0 = rowOutside ? c1 : std::min(std::max(c0, x0), c1);
                     const int in1 = rowOutside ? c1 : std::max(std::min(c1, x1 + 1), in0);
                     whiten(p, c0, in0);
-                    for (int c = in0; c < in1; ++c)
-                        if (g[c] <= 54)
-                            p[c] = cv::Vec3b(255, 255, 255);
+                    whitenDark(p, g, in0, in1);
                     whiten(p, in1, c1);
                 });
             }
