@@ -257,19 +257,27 @@ RecolourPlan makePlan()
         plan.step = length;
         found = true;
     }
-    // The kernel against OpenCV's steps on a row of random colours and greys, a quarter of
-    // the greys white.
-    std::vector<uchar> bgr(3 * width), n(width), mine(3 * width);
+    // The kernel against OpenCV's steps on random colours and greys, a quarter of the greys
+    // white (about 0.3 ms, once).
+    constexpr int count = 65536;
+    std::vector<uchar> bgr(3 * count), n(count), mine(3 * count);
     rng.fill(bgr, cv::RNG::UNIFORM, 0, 256);
     rng.fill(n, cv::RNG::UNIFORM, 0, 256);
     for (uchar &v : n)
         if (v >= 192)
             v = 255;
     const float k = vibranceFactor(30);
-    ORTELIO_SIMD_CALL(sealcolour, recolour, bgr.data(), n.data(), mine.data(), width, k);
+    ORTELIO_SIMD_CALL(sealcolour, recolour, bgr.data(), n.data(), mine.data(), count, k);
     std::vector<uchar> scratch;
-    recolourByOpenCv(reinterpret_cast<cv::Vec3b *>(bgr.data()), n.data(), 0, width, k, scratch);
-    plan.fused = found && plan.step > 1 && mine == bgr;
+    recolourByOpenCv(reinterpret_cast<cv::Vec3b *>(bgr.data()), n.data(), 0, count, k, scratch);
+    // Only on x86-64, where the tests check each copy on every colour against OpenCV choosing
+    // its code alike. Elsewhere OpenCV's vector code may round differently in a rare pixel,
+    // which a check at start could miss.
+#if defined(__x86_64__) || defined(_M_X64)
+    plan.fused = found && plan.step > 1 && count % plan.step == 0 && mine == bgr;
+#else
+    plan.fused = false;
+#endif
     return plan;
 }
 
