@@ -393,6 +393,33 @@ cv::Mat withoutEdgeThings(const cv::Mat &mask, cv::Mat *boxes)
     return out;
 }
 
+cv::Mat piecesBeyond(const cv::Mat &lines, const cv::Mat &region, int reach)
+{
+    cv::Mat out = cv::Mat::zeros(lines.size(), CV_8UC1);
+    cv::Mat labels;
+    const int n = cv::connectedComponents(lines, labels, 8, CV_32S);
+    if (n <= 1)
+        return out;
+    cv::Mat near;
+    cv::dilate(region, near,
+               cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * reach + 1, 2 * reach + 1)));
+    std::vector<uchar> beyond(static_cast<size_t>(n), 0);
+    for (int y = 0; y < lines.rows; ++y) {
+        const int *l = labels.ptr<int>(y);
+        const uchar *m = near.ptr<uchar>(y);
+        for (int x = 0; x < lines.cols; ++x)
+            if (l[x] != 0 && m[x] == 0)
+                beyond[static_cast<size_t>(l[x])] = 1;
+    }
+    for (int y = 0; y < lines.rows; ++y) {
+        const int *l = labels.ptr<int>(y);
+        uchar *o = out.ptr<uchar>(y);
+        for (int x = 0; x < lines.cols; ++x)
+            o[x] = beyond[static_cast<size_t>(l[x])] != 0 ? 255 : 0;
+    }
+    return out;
+}
+
 void paintBeside(const Runs &runs, int margin, cv::Mat &picture, int grey, cv::Mat *beside)
 {
     const int rows = runs.rows;

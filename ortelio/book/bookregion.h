@@ -63,6 +63,11 @@ Book bookByLabels(const cv::Mat &mask);
 // *boxes (if not null): 255 on the boxes' lines that are all set, 0 elsewhere (or empty).
 cv::Mat withoutEdgeThings(const cv::Mat &mask, cv::Mat *boxes = nullptr);
 
+// The 8-connected pieces of lines (a one-channel mask) that reach further than reach pixels
+// from region (in either direction, as a dilation by a square of 2 reach + 1 takes it): 255 on
+// each such piece whole, its part near region too; 0 elsewhere.
+cv::Mat piecesBeyond(const cv::Mat &lines, const cv::Mat &region, int reach);
+
 // Paints picture (8-bit BGR, runs' size) grey where no run pixel lies within margin pixels
 // (in both directions): what cv::dilate by a square of 2 margin + 1, inverted, gives as
 // setTo's mask. *beside (if not null): that mask, 255 where painted.

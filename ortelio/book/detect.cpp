@@ -294,12 +294,14 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
         if (pageMask.data == wholeMask.data)
             return result;
     }
+    cv::Mat thin;
     if (thinThingsApart_ && !forErase) {
         // Lines up to four pixels wide (a bright line across the base touching the book's edge)
         // taken out of the mask: what they join to the book is then beside it.
         cv::Mat opened;
         cv::morphologyEx(pageMask, opened, cv::MORPH_OPEN,
                          cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
+        thin = pageMask > opened;
         pageMask = opened;
     }
     // Bright things beside the book, painted over in the dark of the base where the finger
@@ -309,6 +311,13 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
         // The book's region and whether it is book-shaped, from one labelling.
         const bookregion::Book book = bookregion::book(pageMask);
         const bool apart = book.region.data != wholeMask.data;
+        if (!thin.empty()) {
+            // The lines standing out from the book are things beside it, painted whole: the
+            // stub by its edge too, which the edge trace would read as the page's.
+            const cv::Mat lines = bookregion::piecesBeyond(thin, book.region, 2);
+            if (cv::countNonZero(lines) > 0)
+                things = things.empty() ? lines : (things | lines);
+        }
         if (apart) {
             // All but the book and a margin about it: the things' darker parts too.
             const int margin = std::max(2, work.width / 40);

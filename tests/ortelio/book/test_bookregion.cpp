@@ -345,3 +345,73 @@ TEST(BookRegion, ThingsAlongTheBordersComeOutOfTheMask)
         EXPECT_EQ(cv::countNonZero(boxes(thing)), cv::countNonZero(boxes));
     }
 }
+
+// Thin bright lines an opening takes out of the page mask: those that stand out from the book
+// (a line on the base touching the book's lower edge, alone or joined to the frame number's
+// digit; a line apart from the book) are marked whole, their stub under the book's edge too,
+// which the edge trace would read as the page's. What lies within reach of the book (its own
+// fringe, a line reaching no further) is left to the book.
+TEST(BookRegion, LinesStandingOutFromTheBookAreMarkedWhole)
+{
+    const cv::Size size(800, 600);
+    const cv::Rect book(120, 60, 560, 470); // its lower edge on row 529
+    constexpr int kReach = 2;
+    const struct
+    {
+        const char *name;
+        cv::Rect line; // 2 px wide, as a 4 px line is at half size
+        bool digit; // a digit's thin ring across the line's foot
+        bool marked;
+    } cases[] = {
+        { "under the edge", { 448, 530, 2, 70 }, false, true },
+        { "under the edge to a digit", { 448, 530, 2, 70 }, true, true },
+        { "apart from the book", { 300, 540, 2, 60 }, false, true },
+        { "at the book's corner", { 680, 529, 2, 71 }, false, true },
+        { "within reach", { 448, 530, 2, kReach }, false, false },
+        { "the book's fringe", { 200, 530, 300, 1 }, false, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        cv::Mat mask = cv::Mat::zeros(size, CV_8UC1);
+        cv::rectangle(mask, book, cv::Scalar::all(255), cv::FILLED);
+        cv::rectangle(mask, c.line, cv::Scalar::all(255), cv::FILLED);
+        if (c.digit)
+            cv::circle(mask, cv::Point(449, 580), 15, cv::Scalar::all(255), 2);
+        // As the front end takes them: the mask opened by a 5 x 5 square, the book its largest
+        // region, the lines what the opening took.
+        cv::Mat opened;
+        cv::morphologyEx(mask, opened, cv::MORPH_OPEN,
+                         cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
+        const cv::Mat lines = mask > opened;
+        const bookregion::Book found = bookregion::book(opened);
+        ASSERT_EQ(cv::countNonZero(found.region(book) != 255), 0);
+        const cv::Mat marked = bookregion::piecesBeyond(lines, found.region, kReach);
+        ASSERT_EQ(marked.size(), size);
+        ASSERT_EQ(marked.type(), CV_8UC1);
+        // Only what the opening took, and all of the line when it is marked.
+        EXPECT_EQ(cv::countNonZero(marked & ~lines), 0);
+        const int onLine = cv::countNonZero(marked(c.line));
+        EXPECT_EQ(onLine, c.marked ? c.line.area() : 0);
+        // The stub by the book's edge goes with the line.
+        if (c.marked && c.line.y <= book.y + book.height)
+            EXPECT_EQ(cv::countNonZero(marked.row(book.y + book.height)(
+                          cv::Range::all(), cv::Range(c.line.x, c.line.x + 2))),
+                      2);
+        if (c.digit) {
+            const cv::Mat digitPart = lines.clone();
+            digitPart(c.line).setTo(0);
+            EXPECT_EQ(cv::countNonZero(marked & digitPart), cv::countNonZero(digitPart));
+        }
+        // Nothing of the book.
+        EXPECT_EQ(cv::countNonZero(marked(book)), 0);
+    }
+}
+
+TEST(BookRegion, NoLinesMarkNothing)
+{
+    const cv::Mat region = cv::Mat::zeros(40, 60, CV_8UC1);
+    region(cv::Rect(10, 10, 30, 20)).setTo(255);
+    const cv::Mat marked = bookregion::piecesBeyond(cv::Mat::zeros(40, 60, CV_8UC1), region, 2);
+    ASSERT_EQ(marked.size(), region.size());
+    EXPECT_EQ(cv::countNonZero(marked), 0);
+}

@@ -345,7 +345,9 @@ cv::Mat sweepFrame(const cv::Mat &still, const cv::Mat &noise, int sweep)
 // band's top row touches: a thin bright line standing on the book's edge, on a dark part of
 // the band, inside a colour bar or across the frame number, changes nothing. Every frame gives
 // both pages, at the camera's size and at a small one (where the line, 4 px wide, is two
-// pixels of the working picture and joins the frame number's digits to the book).
+// pixels of the working picture and joins the frame number's digits to the book; and where
+// the book's lower edge dips to the band, the line's stub under it must not read as the
+// gutter's dip).
 TEST(SweepLine, EveryFrameGivesPages)
 {
     const struct
@@ -353,9 +355,13 @@ TEST(SweepLine, EveryFrameGivesPages)
         cv::Size size;
         unsigned seed;
         int step;
-    } cameras[] = { { { 3264, 2448 }, 3, 48 }, { { 1600, 1200 }, 3, 8 } };
+    } cameras[] = { { { 3264, 2448 }, 3, 48 },
+                    { { 1600, 1200 }, 3, 8 },
+                    { { 1600, 1200 }, 5, 8 },
+                    { { 1600, 1200 }, 8, 8 } };
     for (const auto &camera : cameras) {
-        SCOPED_TRACE(std::to_string(camera.size.width) + "x" + std::to_string(camera.size.height));
+        SCOPED_TRACE(std::to_string(camera.size.width) + "x" + std::to_string(camera.size.height)
+                     + " seed " + std::to_string(camera.seed));
         bookscene::Options o;
         o.photo = camera.size;
         o.seed = camera.seed;
@@ -365,7 +371,7 @@ TEST(SweepLine, EveryFrameGivesPages)
         cv::Mat still = cv::imdecode(jpeg, cv::IMREAD_COLOR);
         cv::subtract(still, cv::Scalar::all(3), still);
         cv::Mat noise(still.size(), CV_8UC3);
-        cv::randu(noise, 0, 8);
+        cv::RNG(camera.seed).fill(noise, cv::RNG::UNIFORM, 0, 8);
         int refused = 0;
         for (int sweep = 8; sweep < still.cols; sweep += camera.step) {
             cv::Mat whole, left, right;
