@@ -393,6 +393,33 @@ cv::Mat withoutEdgeThings(const cv::Mat &mask, cv::Mat *boxes)
     return out;
 }
 
+cv::Mat columnsFilled(const cv::Mat &region)
+{
+    cv::Mat out = region.clone();
+    const int rows = region.rows;
+    const int cols = region.cols;
+    std::vector<int> top(static_cast<size_t>(cols), rows);
+    std::vector<int> bottom(static_cast<size_t>(cols), -1);
+    for (int y = 0; y < rows; ++y) {
+        const uchar *m = region.ptr<uchar>(y);
+        const int first = nextSet(m, 0, cols);
+        if (first == cols)
+            continue;
+        for (int x = first; x < cols;) {
+            const int end = nextClear(m, x, cols);
+            for (int c = x; c < end; ++c) {
+                top[static_cast<size_t>(c)] = std::min(top[static_cast<size_t>(c)], y);
+                bottom[static_cast<size_t>(c)] = y;
+            }
+            x = nextSet(m, end, cols);
+        }
+    }
+    for (int x = 0; x < cols; ++x)
+        for (int y = top[static_cast<size_t>(x)]; y < bottom[static_cast<size_t>(x)]; ++y)
+            out.ptr<uchar>(y)[x] = 255;
+    return out;
+}
+
 cv::Mat piecesBeyond(const cv::Mat &lines, const cv::Mat &region, int reach)
 {
     cv::Mat out = cv::Mat::zeros(lines.size(), CV_8UC1);

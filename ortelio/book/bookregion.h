@@ -63,6 +63,12 @@ Book bookByLabels(const cv::Mat &mask);
 // *boxes (if not null): 255 on the boxes' lines that are all set, 0 elsewhere (or empty).
 cv::Mat withoutEdgeThings(const cv::Mat &mask, cv::Mat *boxes = nullptr);
 
+// region (one-channel, 0 or 255) with each column's pixels between its first and last set one
+// set too: the book's outline, with the holes and the bays at its sides that its page mask
+// leaves where dark print lies inside it (a picture printed to the paper's outer edge)
+// filled. A bay at the top or bottom edge is like the gutter's dip there, and stays out.
+cv::Mat columnsFilled(const cv::Mat &region);
+
 // The 8-connected pieces of lines (a one-channel mask) that reach further than reach pixels
 // from region (in either direction, as a dilation by a square of 2 reach + 1 takes it): 255 on
 // each such piece whole, its part near region too; 0 elsewhere.

@@ -318,14 +318,17 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
             if (cv::countNonZero(lines) > 0)
                 things = things.empty() ? lines : (things | lines);
         }
+        // The book's outline: dark print inside it (a picture printed to the paper's edge)
+        // is the book's, not base.
+        const cv::Mat outline = apart ? bookregion::columnsFilled(book.region) : cv::Mat();
         if (apart) {
             // All but the book and a margin about it: the things' darker parts too.
             const int margin = std::max(2, work.width / 40);
             if (!book.runs.from.empty()) {
-                bookregion::paintBeside(book.runs, margin, workImage, kBaseGrey,
+                bookregion::paintBeside(bookregion::maskRuns(outline), margin, workImage, kBaseGrey,
                                         useCot ? &beside : nullptr);
             } else {
-                cv::dilate(book.region, beside,
+                cv::dilate(outline, beside,
                            cv::getStructuringElement(cv::MORPH_RECT,
                                                      cv::Size(2 * margin + 1, 2 * margin + 1)));
                 beside = ~beside;
@@ -340,7 +343,7 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
         // The photo about the book painted in the base's dark as well (the worker's own copy,
         // and its half grey): the cut then holds the book alone, whatever stands beside it.
         if (lean && apart && !useCot)
-            paintAboutBook(src, book.region, halfMade, things);
+            paintAboutBook(src, outline, halfMade, things);
         pageMask = book.region;
         if (!book.shaped)
             return result;

@@ -393,10 +393,11 @@ TEST(BookRegion, LinesStandingOutFromTheBookAreMarkedWhole)
         const int onLine = cv::countNonZero(marked(c.line));
         EXPECT_EQ(onLine, c.marked ? c.line.area() : 0);
         // The stub by the book's edge goes with the line.
-        if (c.marked && c.line.y <= book.y + book.height)
+        if (c.marked && c.line.y <= book.y + book.height) {
             EXPECT_EQ(cv::countNonZero(marked.row(book.y + book.height)(
                           cv::Range::all(), cv::Range(c.line.x, c.line.x + 2))),
                       2);
+        }
         if (c.digit) {
             const cv::Mat digitPart = lines.clone();
             digitPart(c.line).setTo(0);
@@ -414,4 +415,51 @@ TEST(BookRegion, NoLinesMarkNothing)
     const cv::Mat marked = bookregion::piecesBeyond(cv::Mat::zeros(40, 60, CV_8UC1), region, 2);
     ASSERT_EQ(marked.size(), region.size());
     EXPECT_EQ(cv::countNonZero(marked), 0);
+}
+
+// The book's outline: a dark picture printed to the paper's outer edge leaves a bay in the
+// page mask, one inside the page a hole; both are the book's. The gutter's dip between two
+// curled pages' top edges opens to the base on one side only: it stays out, and so do the rows
+// and columns beside the book.
+TEST(BookRegion, OutlineFillsBaysAndHolesNotTheGutterDip)
+{
+    const cv::Size size(800, 600);
+    const cv::Rect book(120, 80, 560, 440);
+    const struct
+    {
+        const char *name;
+        cv::Rect dark; // cleared from the book's mask
+        bool filled;
+    } cases[] = {
+        { "bay at the left side", { 120, 250, 130, 100 }, true },
+        { "bay at the right side", { 560, 250, 120, 90 }, true },
+        { "hole inside", { 300, 300, 80, 60 }, true },
+        { "bay at the top edge", { 200, 80, 60, 40 }, false },
+        { "the left pages' side", { 120, 80, 100, 440 }, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        cv::Mat region = cv::Mat::zeros(size, CV_8UC1);
+        cv::rectangle(region, book, cv::Scalar::all(255), cv::FILLED);
+        // The gutter's dip at the top: a notch narrowing downwards at the spine.
+        const std::vector<cv::Point> dip = { { 370, 80 }, { 430, 80 }, { 400, 110 } };
+        cv::fillConvexPoly(region, dip, cv::Scalar::all(0));
+        region(c.dark).setTo(0);
+        const cv::Mat outline = bookregion::columnsFilled(region);
+        ASSERT_EQ(outline.size(), size);
+        ASSERT_EQ(outline.type(), CV_8UC1);
+        // Nothing of the region lost, nothing outside the book's box added.
+        EXPECT_EQ(cv::countNonZero(region & ~outline), 0);
+        cv::Mat outside = cv::Mat::ones(size, CV_8UC1) * 255;
+        outside(book).setTo(0);
+        EXPECT_EQ(cv::countNonZero(outline & outside), 0);
+        EXPECT_EQ(cv::countNonZero(outline(c.dark)), c.filled ? c.dark.area() : 0);
+        // Exactly the region and, when filled, the dark print.
+        cv::Mat expected = region.clone();
+        if (c.filled)
+            expected(c.dark).setTo(255);
+        EXPECT_EQ(cv::countNonZero(outline != expected), 0);
+        // The dip's inside at its top stays base.
+        EXPECT_EQ(outline.at<uchar>(82, 400), 0);
+    }
 }
