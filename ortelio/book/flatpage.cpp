@@ -162,6 +162,78 @@ double offLine(const std::vector<cv::Point2d> &points)
     return worst;
 }
 
+// The paper's grey: the level four fifths of a sample of the middle three fifths of grey's
+// rows lie at or under.
+int paperLevel(const cv::Mat &grey)
+{
+    std::vector<uchar> v;
+    for (int y = grey.rows / 5; y < grey.rows - grey.rows / 5; y += 4) {
+        const uchar *g = grey.ptr<uchar>(y);
+        for (int x = 0; x < grey.cols; x += 4)
+            v.push_back(g[x]);
+    }
+    if (v.empty())
+        return 255;
+    const auto at = v.begin() + static_cast<long>(v.size() * 4 / 5);
+    std::nth_element(v.begin(), at, v.end());
+    return *at;
+}
+
+// textcrossing::crossedShare of columns [x0, x1) over the rows beside the pictures printed
+// across them, or 1 when under half of the rows lie beside pictures. A picture is a block of
+// rows, at least a twelfth of the page's height, in which four rows of five are crossed or
+// dark (their brightest under half the paper's grey), with at most rows / 500 rows (one at
+// least) between such rows: print far denser than lines of text, which leave clear rows
+// between them.
+double crossedBesidePictures(const cv::Mat &grey, int x0, int x1, int paper)
+{
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, grey.cols);
+    const int y0 = grey.rows / 5;
+    const int y1 = grey.rows - grey.rows / 5;
+    if (x1 <= x0 || y1 <= y0)
+        return 1.0;
+    const int n = y1 - y0;
+    std::vector<uchar> crossed(static_cast<size_t>(n));
+    std::vector<uchar> busy(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const uchar *g = grey.ptr<uchar>(y0 + i);
+        crossed[static_cast<size_t>(i)] = textcrossing::strokeAcross(g + x0, g + x1);
+        busy[static_cast<size_t>(i)]
+            = crossed[static_cast<size_t>(i)] != 0 || 2 * *std::max_element(g + x0, g + x1) < paper;
+    }
+    const int gap = std::max(1, grey.rows / 500);
+    const int least = grey.rows / 12;
+    std::vector<uchar> picture(static_cast<size_t>(n), 0);
+    for (int i = 0; i < n;) {
+        if (busy[static_cast<size_t>(i)] == 0) {
+            ++i;
+            continue;
+        }
+        int last = i;
+        int count = 1;
+        for (int j = i + 1; j < n && j - last <= gap + 1; ++j)
+            if (busy[static_cast<size_t>(j)] != 0) {
+                last = j;
+                ++count;
+            }
+        const int length = last - i + 1;
+        if (length >= least && 5 * count >= 4 * length)
+            std::fill(picture.begin() + i, picture.begin() + last + 1, uchar(1));
+        i = last + 1;
+    }
+    int beside = 0;
+    int crossedBeside = 0;
+    for (int i = 0; i < n; ++i)
+        if (picture[static_cast<size_t>(i)] == 0) {
+            ++beside;
+            crossedBeside += crossed[static_cast<size_t>(i)];
+        }
+    if (2 * beside < n)
+        return 1.0;
+    return static_cast<double>(crossedBeside) / beside;
+}
+
 cv::Mat greyOf(const cv::Mat &page)
 {
     if (page.channels() == 1)
@@ -330,9 +402,22 @@ bool printCutAtSplit(const cv::Mat &grey, Split split)
 
 bool printCutAtOuterSide(const cv::Mat &grey, Split split)
 {
-    if (split == Split::None)
+    if (split == Split::None || grey.cols < kSmallestSide || grey.rows < kSmallestSide)
         return false;
-    return printCutAtSplit(grey, split == Split::Left ? Split::Right : Split::Left);
+    // As at the split, but a picture printed to the paper's edge is no print cut: the columns
+    // next to the side may be clear of text beside it. The crop that cuts into the page cuts
+    // the text lines above and below such a picture too.
+    const int paper = paperLevel(grey);
+    const int zone = std::max(14, grey.cols * 3 / 100);
+    constexpr int kWindow = 7;
+    for (int k = 2; k + kWindow <= zone; ++k) {
+        const int x = split == Split::Left ? grey.cols - k - kWindow : k;
+        if (std::min(textcrossing::crossedShare(grey, x, x + kWindow),
+                     crossedBesidePictures(grey, x, x + kWindow, paper))
+            <= textcrossing::kMostCrossed)
+            return false;
+    }
+    return true;
 }
 
 void paperBins(const cv::Mat &grey, int x0, int x1, uchar *bins)

@@ -541,6 +541,15 @@ inline std::vector<Case> grid(cv::Size photo = cv::Size(2000, 1500))
         Case &c = add("offframe", fmt("fill%.2f_curl%.1f", fill, curl), o);
         c.offFrame = true;
     }
+    // A halftone photo printed to the paper's outer edge (after the others, whose seeds stay).
+    for (const auto &[curl, tilt] :
+         { std::pair { 0.3, 1.0 }, std::pair { 0.6, -2.0 }, std::pair { 0.15, 0.0 } }) {
+        realtext::Options o;
+        o.content = realtext::Content::BleedPhoto;
+        o.curl = curl;
+        o.rotation = tilt;
+        add("content", fmt("bleed_photo_curl%.1f_tilt%+.0f", curl, tilt), o);
+    }
     return cases;
 }
 

@@ -141,8 +141,9 @@ inline int setColumn(cv::Mat &page, cv::freetype::FreeType2 &font,
 
 // What a page holds besides its two columns of text, in a box of its second section's outer
 // column (a third of the page's height): nothing, a text block set at an angle, a line
-// figure, a photo, a ruled table.
-enum class Content { Text, TiltedBlock, Figure, Photo, Table };
+// figure, a photo, a ruled table, or a halftone photo printed to the paper's outer edge (the
+// box runs over the outer margin, off the paper).
+enum class Content { Text, TiltedBlock, Figure, Photo, Table, BleedPhoto };
 
 // Draws content into box of page (paper already there).
 inline void drawContent(cv::Mat &page, cv::Rect box, Content content, int body, unsigned seed)
@@ -192,6 +193,29 @@ inline void drawContent(cv::Mat &page, cv::Rect box, Content content, int body, 
                        rng.uniform(h / 20, h / 8), ink, thin, cv::LINE_AA);
         for (int x = w / 10; x < w * 9 / 10; x += w / 20)
             cv::line(fig, { x, h / 3 + x / 6 }, { x + w / 40, h / 3 + x / 6 + w / 240 }, ink, thin);
+        break;
+    }
+    case Content::BleedPhoto: {
+        // A photograph printed as halftone dots (as books print them): a dot of ink per cell
+        // of the screen, its area the photo's darkness there.
+        cv::Mat small(6, 9, CV_32F);
+        rng.fill(small, cv::RNG::UNIFORM, 0.05, 0.95);
+        cv::Mat detail(24, 36, CV_32F);
+        rng.fill(detail, cv::RNG::UNIFORM, -0.2, 0.2);
+        cv::Mat dark, fine;
+        cv::resize(small, dark, box.size(), 0, 0, cv::INTER_CUBIC);
+        cv::resize(detail, fine, box.size(), 0, 0, cv::INTER_CUBIC);
+        dark += fine;
+        // The screen at 45 degrees: rows of dots half a step apart.
+        cv::Mat fig = page(box);
+        const int pitch = std::max(4, body / 3);
+        for (int y = 0, k = 0; y < box.height; y += pitch / 2 + 1, ++k)
+            for (int x = (k % 2) * pitch / 2; x < box.width; x += pitch) {
+                const double d = std::clamp(static_cast<double>(dark.at<float>(y, x)), 0.0, 1.0);
+                const double r = pitch * 0.6 * std::sqrt(d);
+                if (r >= 0.5)
+                    cv::circle(fig, { x, y }, cvRound(r), ink, cv::FILLED, cv::LINE_AA);
+            }
         break;
     }
     case Content::Photo: {
@@ -288,8 +312,13 @@ inline cv::Mat page(cv::Size size, bool leftPage, unsigned seed, Content content
             continue;
         }
         // The outer column's content box, with text above and below it.
-        const cv::Rect box(leftPage ? c0 : c2, top + (end - top) / 5, leftPage ? c1 - c0 : c3 - c2,
-                           (end - top) * 3 / 5);
+        cv::Rect box(leftPage ? c0 : c2, top + (end - top) / 5, leftPage ? c1 - c0 : c3 - c2,
+                     (end - top) * 3 / 5);
+        if (content == Content::BleedPhoto) {
+            const int right = box.x + box.width;
+            box.x = leftPage ? 0 : box.x;
+            box.width = leftPage ? right : size.width - box.x;
+        }
         const auto around = [&](int from, int to) {
             setColumn(tex, *fonts.serif, text, &next, from, to, top, box.y - lead / 2, s, l, ink,
                       set);

@@ -158,6 +158,7 @@ const GridCase kGrid[] = {
     {"strong_curl_table", [] { return gridCase("content/table_curl0.6_tilt-2"); }},
     {"strong_curl_turned", [] { return gridCase("curl/curl0.6_tilt+1"); }},
     {"card_touching",  [] { auto c = base(); c.scene.edge = bookscene::Options::Edge::Card; c.scene.size = bookgrid::sizeForFill(0.92); return c; }},
+    {"bleed_photo",    [] { return gridCase("content/bleed_photo_curl0.3_tilt+1"); }},
 };
 // clang-format on
 

@@ -29,6 +29,12 @@ cv::Mat rightPage()
     return page.clone();
 }
 
+// A page whose outer column holds a photo printed to the paper's outer edge.
+cv::Mat bleedPage(bool left)
+{
+    return realtext::page(kPage, left, left ? 23 : 24, realtext::Content::BleedPhoto);
+}
+
 // Rows moved by bend times the square of the distance from the middle column (in half
 // widths): the print of a page not fully flattened.
 cv::Mat bent(const cv::Mat &page, double bend)
@@ -148,6 +154,17 @@ const OuterCutCase kOuterCuts[] = {
                              flatpage::Split::Right, false},
     {"single_sheet",         [] { return leftPage().colRange(kPage.width * 12 / 100, kPage.width).clone(); },
                              flatpage::Split::None, false},
+    // A photo printed to the paper's outer edge is no print cut; the crop that cuts such a page
+    // cuts its text above and below the photo too.
+    {"left_bleed_photo",     [] { return bleedPage(true); }, flatpage::Split::Right, false},
+    {"right_bleed_photo",    [] { return bleedPage(false); }, flatpage::Split::Left, false},
+    {"left_bleed_photo_tilted", [] { return turned(bleedPage(true), -1.5); }, flatpage::Split::Right, false},
+    {"left_bleed_outer_cut", [] { return bleedPage(true).colRange(kPage.width * 12 / 100, kPage.width).clone(); },
+                             flatpage::Split::Right, true},
+    {"right_bleed_outer_cut", [] { return bleedPage(false).colRange(0, kPage.width * 90 / 100).clone(); },
+                             flatpage::Split::Left, true},
+    {"left_photo_outer_cut", [] { return realtext::page(kPage, true, 25, realtext::Content::Photo).colRange(kPage.width * 12 / 100, kPage.width).clone(); },
+                             flatpage::Split::Right, true},
 };
 // clang-format on
 
