@@ -14,11 +14,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <thread>
 
 #include <unistd.h>
 
@@ -75,24 +73,14 @@ void BM_BookGrid(benchmark::State &state)
                     cases.end());
     const char *readEnv = std::getenv("BOOK_GRID_READ");
     const bool read = readEnv == nullptr || std::atoi(readEnv) != 0;
-    std::vector<bookgrid::Result> results(cases.size());
+    std::vector<bookgrid::Result> results;
     const char *env = std::getenv("BOOK_GRID_THREADS");
     const int threads = env ? std::max(1, std::atoi(env)) : 4;
-    for (auto _ : state) {
-        std::atomic<size_t> next { 0 };
-        std::vector<std::thread> pool;
-        for (int t = 0; t < threads; ++t)
-            pool.emplace_back([&] {
-                cv::setNumThreads(1);
-                for (size_t i = next++; i < cases.size(); i = next++) {
-                    results[i] = bookgrid::run(cases[i], read);
-                    std::fprintf(stderr, "case %zu of %zu: %s\n", i + 1, cases.size(),
-                                 cases[i].name.c_str());
-                }
-            });
-        for (std::thread &t : pool)
-            t.join();
-    }
+    for (auto _ : state)
+        results = bookgrid::runAll(cases, threads, read, [&](size_t i) {
+            std::fprintf(stderr, "case %zu of %zu: %s\n", i + 1, cases.size(),
+                         cases[i].name.c_str());
+        });
     std::map<std::string, Tally> groups;
     Tally all;
     std::printf("%-36s %4s %5s %8s %6s %5s %5s %4s %6s %6s\n", "case", "code", "pages", "rules_px",

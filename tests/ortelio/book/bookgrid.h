@@ -21,11 +21,14 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace bookgrid {
@@ -401,6 +404,33 @@ inline Result run(const Case &given, bool read = true)
                                       textjudge::rawHalf(s, c.scene, side), read));
     }
     return r;
+}
+
+// Runs the cases on threads side by side (each case on one thread, OpenCV's own threads set to
+// one for the run and back after): results[i] is case i's; done(i) is called as each ends.
+// The thread count is set once, before the threads start: OpenCV's is one for the process,
+// and setting it while another thread runs its parallel loops pulls the loops' threads away
+// under them.
+inline std::vector<Result> runAll(const std::vector<Case> &cases, int threads, bool read,
+                                  const std::function<void(size_t)> &done = {})
+{
+    std::vector<Result> results(cases.size());
+    const int before = cv::getNumThreads();
+    cv::setNumThreads(1);
+    std::atomic<size_t> next { 0 };
+    std::vector<std::thread> pool;
+    for (int t = 0; t < std::max(1, threads); ++t)
+        pool.emplace_back([&] {
+            for (size_t i = next++; i < cases.size(); i = next++) {
+                results[i] = run(cases[i], read);
+                if (done)
+                    done(i);
+            }
+        });
+    for (std::thread &t : pool)
+        t.join();
+    cv::setNumThreads(before);
+    return results;
 }
 
 // --- the grid --------------------------------------------------------------------------------

@@ -166,6 +166,27 @@ class BookGrid : public ::testing::TestWithParam<GridCase>
 {
 };
 
+// Cases run side by side give what each gives alone: the same code, pages and rules.
+TEST(BookGridThreads, SideBySideGiveTheOneByOneResults)
+{
+    std::vector<bookgrid::Case> cases;
+    for (const char *name : { "gentle_spread", "fills_frame", "single_sheet", "band_below" })
+        for (const GridCase &c : kGrid)
+            if (std::string(c.name) == name)
+                cases.push_back(c.make());
+    ASSERT_EQ(cases.size(), 4u);
+    const std::vector<bookgrid::Result> alone = bookgrid::runAll(cases, 1, false);
+    const std::vector<bookgrid::Result> together = bookgrid::runAll(cases, 3, false);
+    ASSERT_EQ(together.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(together[i].code, alone[i].code);
+        ASSERT_EQ(together[i].pages.size(), alone[i].pages.size());
+        for (size_t p = 0; p < alone[i].pages.size(); ++p)
+            EXPECT_EQ(together[i].pages[p].rulesWorst, alone[i].pages[p].rulesWorst);
+    }
+}
+
 TEST_P(BookGrid, PagesStraightAndClean)
 {
     const bookgrid::Result r = bookgrid::run(GetParam().make(), false);
