@@ -165,6 +165,12 @@ const OuterCutCase kOuterCuts[] = {
                              flatpage::Split::Left, true},
     {"left_photo_outer_cut", [] { return realtext::page(kPage, true, 25, realtext::Content::Photo).colRange(kPage.width * 12 / 100, kPage.width).clone(); },
                              flatpage::Split::Right, true},
+    {"left_table_outer_cut", [] { return realtext::page(kPage, true, 26, realtext::Content::Table).colRange(kPage.width * 12 / 100, kPage.width).clone(); },
+                             flatpage::Split::Right, true},
+    {"left_tilted_block_outer_cut", [] { return realtext::page(kPage, true, 27, realtext::Content::TiltedBlock).colRange(kPage.width * 12 / 100, kPage.width).clone(); },
+                             flatpage::Split::Right, true},
+    {"right_figure_outer_cut", [] { return realtext::page(kPage, false, 28, realtext::Content::Figure).colRange(0, kPage.width * 88 / 100).clone(); },
+                             flatpage::Split::Left, true},
 };
 // clang-format on
 
