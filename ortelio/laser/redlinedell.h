@@ -118,6 +118,15 @@ public:
     // head and tail when within 31 columns of xs and xe. Other entries stay as they are.
     static void writeLineTable(const std::vector<std::vector<cv::Point>> &kept, int xs, int xe,
                                int *table, int L, cv::Mat redMask);
+    // Of three laser lines found (row ranges, top first), the plane (0 the top one) that is
+    // missing: the one whose leaving out puts the others nearest the rows the calibration's
+    // planes give a book at its reference depth.
+    int missingPlane(const std::vector<cv::Point> &found) const;
+    // Curve c (0 the bottom line, on plane 3 - c) drawn where its plane meets the pages, at
+    // each column of curve near at the depth curve near (and curve other, when it covers
+    // that column too, their mean) shows there. Empty when a depth is unusable.
+    std::vector<cv::Point> lineOnPlane(const std::vector<std::vector<cv::Point>> &curves, int c,
+                                       int near, int other);
     // Turns four curves into flat pages: the curve mapping (mapCurves), then the remapping.
     // 0, or -2 when the curves break the mapping's input limits or cannot be unrolled, the
     // spine lies outside the book box's spine band, text crosses the split, a page does not

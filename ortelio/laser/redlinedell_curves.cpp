@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -127,6 +128,63 @@ void RedLineDell::writeLineTable(const std::vector<std::vector<cv::Point>> &kept
             setRow(x - xs, tail.y);
 }
 
+int RedLineDell::missingPlane(const std::vector<cv::Point> &found) const
+{
+    if (found.size() != 3)
+        return 0;
+    int best = 0;
+    double bestCost = std::numeric_limits<double>::infinity();
+    for (int missing = 0; missing < 4; ++missing) {
+        double cost = 0.0;
+        for (int i = 0, e = 0; e < 4; ++e) {
+            if (e == missing)
+                continue;
+            const cv::Point range = found[static_cast<size_t>(i++)];
+            const double d
+                = 0.5 * (range.x + range.y) - bookDetect.lineRatios[e] * bookDetect.workHeight;
+            cost += d * d;
+        }
+        if (cost < bestCost) {
+            bestCost = cost;
+            best = missing;
+        }
+    }
+    return best;
+}
+
+std::vector<cv::Point> RedLineDell::lineOnPlane(const std::vector<std::vector<cv::Point>> &curves,
+                                                int c, int near, int other)
+{
+    std::vector<cv::Point> out;
+    if (near < 0 || curves[static_cast<size_t>(near)].empty())
+        return out;
+    const auto depthOf = [&](int curve, cv::Point p) {
+        return bookDetect.screenToHeight(static_cast<float>(p.x), static_cast<float>(p.y),
+                                         bookDetect.laserPlanesF[3 - curve]);
+    };
+    const float *plane = bookDetect.laserPlanesF[3 - c];
+    if (plane[1] == 0.0f)
+        return out;
+    const std::vector<cv::Point> &N = curves[static_cast<size_t>(near)];
+    const std::vector<cv::Point> *O = other >= 0 ? &curves[static_cast<size_t>(other)] : nullptr;
+    out.reserve(N.size());
+    for (const cv::Point &p : N) {
+        float Z = depthOf(near, p);
+        if (O != nullptr && !O->empty()) {
+            const long j = static_cast<long>(p.x) - O->front().x;
+            if (j >= 0 && j < static_cast<long>(O->size()) && (*O)[static_cast<size_t>(j)].x == p.x)
+                Z = 0.5f * (Z + depthOf(other, (*O)[static_cast<size_t>(j)]));
+        }
+        if (!std::isfinite(Z) || Z <= 0.0f)
+            return {};
+        // On the plane a X + b Y + c Z + d = 0 at depth Z, with X = xn Z and Y = yn Z.
+        const double xn = (p.x - bookDetect.cx) / bookDetect.fx;
+        const double yn = -(plane[3] / Z + plane[2] + plane[0] * xn) / plane[1];
+        out.emplace_back(p.x, static_cast<int>(std::lround(yn * bookDetect.fy + bookDetect.cy)));
+    }
+    return out;
+}
+
 std::vector<std::vector<cv::Point>> RedLineDell::curveDetect(cv::Mat mask2, cv::Mat redMask,
                                                              cv::RotatedRect box,
                                                              BookHorizionLineInfo *borders,
@@ -143,9 +201,21 @@ std::vector<std::vector<cv::Point>> RedLineDell::curveDetect(cv::Mat mask2, cv::
         return result;
     const int n = static_cast<int>(bands[2].rowRanges.size());
     int rows[4] = { -1, -1, -1, -1 };
-    if (n <= 4)
+    // The found line (index in the bands' row ranges) on each plane.
+    int lineOf[4] = { n - 4, n - 3, n - 2, n - 1 };
+    if (n == 4)
         for (int i = 0; i < n; ++i)
-            rows[4 - n + i] = bands[2].rowRanges[i].y;
+            rows[i] = bands[2].rowRanges[i].y;
+    if (n == 3) {
+        // Three lines found: the one missing is the plane whose row, on a book at the
+        // calibration's depth, leaves the three nearest to their own planes' rows.
+        const int missing = missingPlane(bands[2].rowRanges);
+        for (int i = 0, e = 0; e < 4; ++e) {
+            lineOf[e] = e == missing ? -1 : i;
+            if (e != missing)
+                rows[e] = bands[2].rowRanges[i++].y;
+        }
+    }
     if (n < 3)
         return result;
     bookDetect.calBookLineHorizionBorder(mask2, rows, borders, box);
@@ -181,7 +251,7 @@ std::vector<std::vector<cv::Point>> RedLineDell::curveDetect(cv::Mat mask2, cv::
                     band = &b;
                     break;
                 }
-            const int index = e - (4 - n);
+            const int index = lineOf[e];
             bool found = false;
             cv::Point p;
             if (index >= 0 && index < static_cast<int>(band->rowRanges.size())) {
@@ -226,49 +296,31 @@ std::vector<std::vector<cv::Point>> RedLineDell::curveDetect(cv::Mat mask2, cv::
     }
     release();
 
+    // A line not found is drawn where its laser plane meets the pages: at each column, at
+    // the depth the found lines beside it show there (the pages bend across, not along).
+    int found = 0;
+    for (int c = 0; c < 4; ++c)
+        found += !curves[c].empty();
+    if (found < 2)
+        return result;
     for (int c = 0; c < 4; ++c) {
-        if (!curves[c].empty()) {
-            result.push_back(curves[c]);
+        if (!curves[c].empty())
             continue;
-        }
-        if (c == 0) {
-            if (curves[1].empty())
-                return result;
-            borders[3].leftX = borders[2].leftX;
-            borders[3].rightX = borders[2].rightX;
-            std::vector<cv::Point> moved = curves[1];
-            for (cv::Point &p : moved)
-                p.y += 100;
-            result.push_back(moved);
-        } else if (c == 3) {
-            if (curves[2].empty())
-                return result;
-            borders[0].leftX = borders[1].leftX;
-            borders[0].rightX = borders[1].rightX;
-            std::vector<cv::Point> moved = curves[2];
-            for (cv::Point &p : moved)
-                p.y -= 100;
-            result.push_back(moved);
-        } else {
-            int a = -1;
-            for (int j = c - 1; j >= 0 && a < 0; --j)
-                if (!curves[j].empty())
-                    a = j;
-            int b = -1;
-            for (int j = c + 1; j < 4 && b < 0; ++j)
-                if (!curves[j].empty())
-                    b = j;
-            if (a < 0 || b < 0)
-                return result;
-            borders[3 - c].leftX = (borders[3 - b].leftX + borders[3 - a].leftX) / 2;
-            borders[3 - c].rightX = (borders[3 - b].rightX + borders[3 - a].rightX) / 2;
-            const size_t m = std::min(curves[a].size(), curves[b].size());
-            std::vector<cv::Point> mean;
-            for (size_t i = 0; i < m; ++i)
-                mean.emplace_back((curves[a][i].x + curves[b][i].x) / 2,
-                                  (curves[a][i].y + curves[b][i].y) / 2);
-            result.push_back(mean);
-        }
+        int a = -1, b = -1;
+        for (int j = c - 1; j >= 0 && a < 0; --j)
+            if (!curves[j].empty())
+                a = j;
+        for (int j = c + 1; j < 4 && b < 0; ++j)
+            if (!curves[j].empty())
+                b = j;
+        const int near = a >= 0 ? a : b;
+        const int other = a >= 0 ? b : -1;
+        borders[3 - c].leftX = borders[3 - near].leftX;
+        borders[3 - c].rightX = borders[3 - near].rightX;
+        curves[c] = lineOnPlane(curves, c, near, other);
+        if (curves[c].empty())
+            return result;
     }
+    result = curves;
     return result;
 }

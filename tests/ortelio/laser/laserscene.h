@@ -24,6 +24,7 @@ struct Options
     unsigned seed = 1;
     float tiltDegrees = 0.6f; // text tilt on the pages
     int lines = 4; // laser lines drawn (the top ones are left out first)
+    int unlit = -1; // one line besides those not drawn (0 the top one, 3 the bottom one)
     bool green = false; // draw the stripes green instead of red
     double stripeSigma = 1.6; // the stripes' width (Gaussian sigma), working pixels
     float lineShift = 0.0f; // camera-space Y added to every laser plane's crossing
@@ -249,7 +250,8 @@ inline cv::Mat renderView(const Scene &s, const Options &o, const Camera &cam, c
             bool stripe = false;
             if (lit && onPage != o.outsideBook)
                 for (int k = 4 - o.lines; k < 4; ++k)
-                    stripe = stripe || std::fabs((y - stripeRow[x][k]) / stripeSigma) < 4.0;
+                    stripe = stripe
+                        || (k != o.unlit && std::fabs((y - stripeRow[x][k]) / stripeSigma) < 4.0);
             cv::Vec3b t;
             if (onPage) {
                 const double tv = (Py + s.halfHeight) / (2 * s.halfHeight) * (texture.rows - 1);
@@ -269,7 +271,7 @@ inline cv::Mat renderView(const Scene &s, const Options &o, const Camera &cam, c
             if (stripe)
                 for (int k = 4 - o.lines; k < 4; ++k) {
                     const double d = (y - stripeRow[x][k]) / stripeSigma;
-                    if (std::fabs(d) < 4.0)
+                    if (k != o.unlit && std::fabs(d) < 4.0)
                         colour += beam * std::exp(-0.5 * d * d);
                 }
             row[x] = cv::Vec3b(cv::saturate_cast<uchar>(colour[0]),

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <string>
 
@@ -232,16 +234,33 @@ TEST_P(LaserFailureTest, EndsWithoutOutput)
     EXPECT_EQ(pageInfo[0], 5);
 }
 
-// Three lines lit: the missing top curve is made from the one below it, 100 rows higher,
-// and its border entry is marked not found.
-TEST(LaserCurves, ThreeLinesGiveASynthesisedTopCurve)
+// Three lines lit, the fourth (top, middle or bottom) dark where it falls on the pages (hidden
+// by a hand, or too faint there): each found line is taken for its own laser plane, and the
+// missing one is drawn where its plane meets the pages, at the depth the lines beside it
+// show. Every curve lies on the scene's own line, within a few rows; the missing line's border
+// entry is marked not found. (A line taken for its neighbour's plane lies 200 rows or more off.)
+struct UnlitCase
 {
+    int type;
+    int unlit; // 0 the top line, 3 the bottom one
+    float curl;
+};
+
+class LaserCurvesUnlit : public ::testing::TestWithParam<UnlitCase>
+{
+};
+
+TEST_P(LaserCurvesUnlit, EachLineOnItsPlaneAndTheMissingOneWhereItsPlaneMeetsThePages)
+{
+    const UnlitCase &c = GetParam();
     laserscene::Options o;
+    o.machineType = c.type;
     o.seed = 9;
-    o.lines = 3;
+    o.unlit = c.unlit;
+    o.curl = c.curl;
     const laserscene::Scene s = laserscene::render(o);
     RedLineDell path;
-    path.setMachineParam(0);
+    path.setMachineParam(c.type);
     cv::Mat work, mask2;
     cv::RotatedRect box;
     int flags[2];
@@ -249,13 +268,48 @@ TEST(LaserCurves, ThreeLinesGiveASynthesisedTopCurve)
     const auto curves = path.detectLaserCurves(s.plain.clone(), s.laser.clone(), s.photo.clone(), 0,
                                                false, 1, &work, &mask2, &box, flags, borders);
     ASSERT_EQ(curves.size(), 4u);
-    EXPECT_FALSE(borders[0].valid);
-    EXPECT_EQ(borders[0].leftX, borders[1].leftX);
-    EXPECT_EQ(borders[0].rightX, borders[1].rightX);
-    ASSERT_EQ(curves[3].size(), curves[2].size());
-    for (size_t i = 0; i < curves[3].size(); i += 50)
-        EXPECT_EQ(curves[3][i].y, curves[2][i].y - 100);
+    EXPECT_FALSE(borders[c.unlit].valid);
+    const int missing = 3 - c.unlit; // curve 0 is the bottom line
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE("curve " + std::to_string(k) + (k == missing ? " (drawn)" : ""));
+        // The scene's line over the book, less 40 columns at each end (where a trace fills in
+        // the columns it lost at the book's edge).
+        const std::vector<float> &line = s.curves[static_cast<size_t>(k)];
+        int first = 0, last = static_cast<int>(line.size()) - 1;
+        while (first <= last && line[static_cast<size_t>(first)] < 0.0f)
+            ++first;
+        while (last >= first && line[static_cast<size_t>(last)] < 0.0f)
+            --last;
+        int compared = 0;
+        double worst = 0.0;
+        for (const cv::Point &p : curves[static_cast<size_t>(k)]) {
+            if (p.x < first + 40 || p.x > last - 40)
+                continue;
+            const float truth = line[static_cast<size_t>(p.x)];
+            if (truth < 0.0f)
+                continue;
+            worst = std::max(worst, std::fabs(p.y - static_cast<double>(truth)));
+            ++compared;
+        }
+        EXPECT_GT(compared, 500);
+        EXPECT_LE(worst, 4.0);
+    }
 }
+
+// clang-format off
+const UnlitCase kUnlit[] = {
+    {0, 0, 1.0f}, {0, 3, 1.0f}, {0, 1, 0.5f},
+    {1, 3, 0.2f}, {1, 2, 1.0f},
+    {2, 3, 1.0f}, {2, 1, 0.5f},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Lines, LaserCurvesUnlit, ::testing::ValuesIn(kUnlit),
+                         [](const ::testing::TestParamInfo<UnlitCase> &i) {
+                             return "type" + std::to_string(i.param.type) + "_unlit"
+                                 + std::to_string(i.param.unlit) + "_curl"
+                                 + std::to_string(static_cast<int>(i.param.curl * 10));
+                         });
 
 laserscene::Options optionsWith(void (*change)(laserscene::Options &))
 {
