@@ -258,6 +258,16 @@ public:
     // the shift that best matches the ink's row profile of the page's second fifth of columns
     // to that of its fourth fifth. 0 for a page with too little print to match.
     static double printTurn(const cv::Mat &grey);
+    // The turn (degrees, as printTurn) both pages' print shares when it lies between 0.4 and 2
+    // degrees (their mean; each page's at least 0.2) and the two agree within 0.3 degrees;
+    // else 0. A spine line taken
+    // a little off upright turns both pages alike; a page with a block printed at an angle
+    // turns only its own reading.
+    static double commonTurn(const cv::Mat &left, const cv::Mat &right);
+    // The page (BGR) turned by degrees about its centre (positive turns the picture
+    // anticlockwise on the screen, undoing a printTurn of the same value); its corners repeat
+    // the page's edge.
+    static void turnPage(cv::Mat &page, double degrees);
     // The larger of the print's bends (rows) in the top and the bottom half of a page (8-bit
     // grey): lines that bow one way in one half and the other way in the other read about half
     // their largest distance from straight here, and nearly none over the whole height.

@@ -29,6 +29,13 @@ constexpr double kLaserHalfBendShare = 0.0015;
 constexpr double kCropHalfBend = 1.0;
 constexpr double kCropHalfBendShare = 0.001;
 
+// Both pages' print turned the same way by this much (degrees) and agreeing this closely:
+// the spine's line was taken off upright, and the pages are turned back (a smaller turn is
+// left: turning resamples the page once more, which costs some reading).
+constexpr double kLeastTurnBack = 0.4;
+constexpr double kMostTurnBack = 2.0;
+constexpr double kTurnsAgree = 0.3;
+
 // Half width of the spine band about the book box's centre, as a share of the book's width.
 constexpr float kSpineBand = 0.06f;
 // A page's width and height against the book box's (half its width for one page of two).
@@ -141,6 +148,34 @@ double RedLineDell::printTurn(const cv::Mat &grey)
             offset += 0.5 * (l - r) / d;
     }
     return std::atan2(offset, 0.4 * C) * 180.0 / 3.14159265358979;
+}
+
+double RedLineDell::commonTurn(const cv::Mat &left, const cv::Mat &right)
+{
+    if (left.empty() || right.empty())
+        return 0.0;
+    cv::Mat a, b;
+    cv::cvtColor(left, a, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(right, b, cv::COLOR_BGR2GRAY);
+    const double ta = printTurn(a), tb = printTurn(b);
+    const double mean = 0.5 * (ta + tb);
+    if (std::fabs(ta - tb) > kTurnsAgree || std::fabs(mean) < kLeastTurnBack
+        || std::fabs(mean) > kMostTurnBack || std::fabs(ta) < 0.5 * kLeastTurnBack
+        || std::fabs(tb) < 0.5 * kLeastTurnBack)
+        return 0.0;
+    return mean;
+}
+
+void RedLineDell::turnPage(cv::Mat &page, double degrees)
+{
+    if (page.empty() || degrees == 0.0)
+        return;
+    const cv::Point2f centre(0.5f * static_cast<float>(page.cols - 1),
+                             0.5f * static_cast<float>(page.rows - 1));
+    cv::Mat turned;
+    cv::warpAffine(page, turned, cv::getRotationMatrix2D(centre, degrees, 1.0), page.size(),
+                   cv::INTER_CUBIC, cv::BORDER_REPLICATE);
+    page = turned;
 }
 
 bool RedLineDell::darkAtSides(const cv::Mat &page)

@@ -401,6 +401,12 @@ int RedLineDell::bookSpread(cv::Mat photo, CurveLinePostion record, CenterLineIn
     // The clean-up trims 10 pixels per side and the blank test reads rows 100 .. R - 101.
     if (common.width <= 20 || common.height <= 20)
         return -2;
+    // A spine found a little off upright turns both pages alike: turned back by their print.
+    const double turn = commonTurn(leftPage, rightPage);
+    if (turn != 0.0) {
+        turnPage(leftPage, turn);
+        turnPage(rightPage, turn);
+    }
     leftPage = imageInpain(leftPage, true);
     rightPage = imageInpain(rightPage, false);
     // Pages that are not flat, cut through their print, or hold the gutter are no pages.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -55,6 +56,11 @@ TEST_P(LaserReading, PagesAtThePhotosResolutionReadAsWellAsTheRawHalf)
         // three quarters as tall, 775 rows against 1070).
         EXPECT_GE(page.rows, 0.9 * raw.rows) << page.size() << " against " << raw.size();
         EXPECT_GE(page.cols, 0.8 * raw.cols) << page.size() << " against " << raw.size();
+        // Straight and upright: the rules within 3 px of straight lines, tilted half a degree
+        // at most.
+        double degrees = 0.0;
+        EXPECT_LE(bookgrid::rulesFromStraight(page, &degrees), 3.0);
+        EXPECT_LE(std::fabs(degrees), 0.5);
         if (rc.judgeReading) {
             const std::vector<std::string> set = bookgrid::laserText(s, c.scene.seed, side);
             const double read = textjudge::pageAccuracy(page, set);
@@ -68,6 +74,8 @@ TEST_P(LaserReading, PagesAtThePhotosResolutionReadAsWellAsTheRawHalf)
 const ReadingCase kReading[] = {
     {0, 0.3f, 1.5f, true}, {0, 1.0f, -2.0f, false}, {0, 0.5f, 0.0f, false},
     {1, 0.3f, 1.5f, true},
+    // The spine's line found 0.7 degrees off upright: both pages turned alike, turned back.
+    {0, 0.2f, 0.0f, false},
 };
 // clang-format on
 

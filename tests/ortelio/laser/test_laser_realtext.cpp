@@ -475,6 +475,44 @@ TEST(LaserResultChecks, SplitThroughTextAndPageSizes)
             << RedLineDell::halvesBend(grey2);
     }
 
+    // Both pages turned alike (a spine line taken off upright): their shared turn, which
+    // turnPage undoes; pages turned apart, by less than the checks see, or far are left as
+    // they are.
+    struct Turns
+    {
+        double left, right; // degrees each page is turned (anticlockwise positive)
+        bool shared;
+    };
+    const cv::Mat other = realtext::page(cv::Size(1000, 1400), true, 6);
+    const auto turned = [](const cv::Mat &p, double degrees) {
+        cv::Mat out;
+        cv::warpAffine(
+            p, out,
+            cv::getRotationMatrix2D(cv::Point2f(p.cols / 2.0f, p.rows / 2.0f), degrees, 1.0),
+            p.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        return out;
+    };
+    for (const Turns &c :
+         { Turns { 0.65, 0.65, true }, Turns { -0.7, -0.55, true }, Turns { 1.5, 1.5, true },
+           Turns { 0.65, -0.65, false }, Turns { 0.3, 0.3, false }, Turns { 0.9, 0.2, false },
+           Turns { 3.0, 3.0, false }, Turns { 0.0, 1.0, false } }) {
+        cv::Mat l = turned(other, c.left), r = turned(page, c.right);
+        const double shared = RedLineDell::commonTurn(l, r);
+        if (!c.shared) {
+            EXPECT_EQ(shared, 0.0) << c.left << " " << c.right;
+            continue;
+        }
+        // printTurn reads a turn of d degrees as -d.
+        EXPECT_NEAR(shared, -0.5 * (c.left + c.right), 0.2) << c.left << " " << c.right;
+        EXPECT_FALSE(RedLineDell::laserPageStraight(l) && RedLineDell::laserPageStraight(r))
+            << c.left << " " << c.right;
+        RedLineDell::turnPage(l, shared);
+        RedLineDell::turnPage(r, shared);
+        EXPECT_TRUE(RedLineDell::laserPageStraight(l)) << c.left;
+        EXPECT_TRUE(RedLineDell::laserPageStraight(r)) << c.right;
+        EXPECT_EQ(l.size(), other.size());
+    }
+
     // Only one page of two given: no pages of the book.
     EXPECT_FALSE(
         RedLineDell::pagesFitBook(cv::Mat(), cv::Mat(1400, 1000, CV_8UC3), cv::Mat(), 1, book));
