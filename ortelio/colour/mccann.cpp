@@ -138,7 +138,7 @@ void quotientRow(const uchar *g, const uchar *bg, uchar *out, int n)
     ORTELIO_SIMD_CALL(quotientrows, quotientRow, g, bg, out, n);
 }
 
-void normaliseBackground(const cv::Mat &grey, cv::Mat out, ScratchLease &scratch)
+cv::Mat normaliseBackground(const cv::Mat &grey, cv::Mat out, ScratchLease &scratch)
 {
     // The source is copied first when out shares its pixels.
     const uchar *greyEnd = grey.ptr<uchar>(grey.rows - 1) + grey.cols;
@@ -157,6 +157,7 @@ void normaliseBackground(const cv::Mat &grey, cv::Mat out, ScratchLease &scratch
         for (int b = range.start; b < range.end; ++b)
             sharpenBand(e, background, out, b * kBandRows, std::min(e.rows, (b + 1) * kBandRows));
     });
+    return background;
 }
 
 } // namespace colour

@@ -6,8 +6,8 @@
 
 namespace quotientrows {
 
-// out[c] = min(g / (bg + 0.001) x (g <= 128 ? g x 255 / 128 : 255), 255), truncated, in
-// single precision, for c < n.
+// With q = g / (bg + 0.001) and l = 255 q: out[c] = min(q x (l <= 128 ? l x 255 / 128 : 255),
+// 255), truncated, in single precision, for c < n.
 ORTELIO_SIMD_DECLARE(void quotientRow(const unsigned char *g, const unsigned char *bg,
                                       unsigned char *out, int n);)
 

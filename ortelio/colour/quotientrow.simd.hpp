@@ -11,10 +11,15 @@ ORTELIO_SIMD_BEGIN
 
 namespace {
 
+// The grey as a share q of the light on the paper, brightened to 255 q, and darkened further
+// (by 255 q / 128) where that is below 128: what counts as dark is measured against the
+// paper's own level, so paper in dim light comes out as white as paper in bright light.
 inline float quotient(float g, float bg)
 {
-    const float s = g <= 128.0f ? g * (255.0f / 128.0f) : 255.0f;
-    return std::min(g / (bg + 0.001f) * s, 255.0f);
+    const float q = g / (bg + 0.001f);
+    const float level = q * 255.0f;
+    const float s = level <= 128.0f ? level * (255.0f / 128.0f) : 255.0f;
+    return std::min(q * s, 255.0f);
 }
 
 #if CV_SIMD
@@ -24,9 +29,11 @@ inline cv::v_int32 quotientLanes(const cv::v_uint32 &g, const cv::v_uint32 &bg)
     using namespace cv;
     const v_float32 v = v_cvt_f32(v_reinterpret_as_s32(g));
     const v_float32 b = v_cvt_f32(v_reinterpret_as_s32(bg));
-    const v_float32 s = v_select(v <= vx_setall_f32(128.0f), v * vx_setall_f32(255.0f / 128.0f),
-                                 vx_setall_f32(255.0f));
-    return v_trunc(v_min(v / (b + vx_setall_f32(0.001f)) * s, vx_setall_f32(255.0f)));
+    const v_float32 q = v / (b + vx_setall_f32(0.001f));
+    const v_float32 level = q * vx_setall_f32(255.0f);
+    const v_float32 s = v_select(level <= vx_setall_f32(128.0f),
+                                 level * vx_setall_f32(255.0f / 128.0f), vx_setall_f32(255.0f));
+    return v_trunc(v_min(q * s, vx_setall_f32(255.0f)));
 }
 #endif
 

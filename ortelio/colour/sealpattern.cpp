@@ -325,11 +325,61 @@ void recolourRow(const cv::Vec3b *src, cv::Vec3b *dst, const uchar *n, int cols,
         recolourByOpenCv(dst, n, vectorEnd, cols, k, hsv);
 }
 
+// The colour of the paper under the light, as gains that turn it grey: each channel's gain is
+// the paper's grey level over its mean in that channel. Paper is where the normalised grey n
+// (of source's region at x0, y0) is white; every fourth row and column is enough. No paper:
+// gains of 1.
+cv::Vec3f paperTint(const cv::Mat &source, const cv::Mat &n, int x0, int y0)
+{
+    double sum[3] = { 0, 0, 0 };
+    long count = 0;
+    for (int r = 0; r < n.rows; r += 4) {
+        const uchar *nr = n.ptr<uchar>(r);
+        const cv::Vec3b *s = source.ptr<cv::Vec3b>(r + y0) + x0;
+        for (int c = 0; c < n.cols; c += 4)
+            if (nr[c] == 255) {
+                for (int ch = 0; ch < 3; ++ch)
+                    sum[ch] += s[c][ch];
+                ++count;
+            }
+    }
+    if (count == 0 || sum[0] < count || sum[1] < count || sum[2] < count)
+        return cv::Vec3f(1.0f, 1.0f, 1.0f);
+    // The grey of the mean colour, as cvtColor weighs the channels.
+    const double grey = 0.114 * sum[0] + 0.587 * sum[1] + 0.299 * sum[2];
+    return cv::Vec3f(static_cast<float>(grey / sum[0]), static_cast<float>(grey / sum[1]),
+                     static_cast<float>(grey / sum[2]));
+}
+
+// Colours of a row of cols pixels seen under the light: each divided by the light on the
+// paper there (background) and by the paper's tint, into out. Only pieces of 16 pixels where
+// n is below 255 somewhere are worked on: the re-colouring makes the rest white whatever its
+// colour.
+void colourUnderLight(const cv::Vec3b *src, const uchar *background, const uchar *n, int cols,
+                      const cv::Vec3f &tint, cv::Vec3b *out)
+{
+    const float g0 = 255.0f * tint[0], g1 = 255.0f * tint[1], g2 = 255.0f * tint[2];
+    for (int c0 = 0; c0 < cols; c0 += 16) {
+        const int c1 = std::min(cols, c0 + 16);
+        if (whiteRun(n, c0, c1 - c0, cols))
+            continue;
+        for (int c = c0; c < c1; ++c) {
+            const float f = 1.0f / static_cast<float>(std::max<int>(background[c], 1));
+            const float v[3] = { src[c][0] * g0 * f, src[c][1] * g1 * f, src[c][2] * g2 * f };
+            for (int ch = 0; ch < 3; ++ch)
+                out[c][ch] = static_cast<uchar>(std::min(255.0f, v[ch] + 0.5f));
+        }
+    }
+}
+
 // addColor, with the document mask's zeros as runs, from source into picture (both CV_8UC3
 // of one size; source may be picture itself). Each block of rows is copied from source just
 // before it is re-coloured, so the colour picture is still passed over once.
+// With a background (the light on the region's paper, normalised's size), the region's colours
+// are first taken out from under that light and the paper's tint.
 cv::Mat recolour(const cv::Mat &source, cv::Mat picture, const cv::Mat &grey,
-                 const cv::Mat &normalised, const CvRect *rect, const colour::ZeroRuns &outside)
+                 const cv::Mat &normalised, const CvRect *rect, const colour::ZeroRuns &outside,
+                 const cv::Mat &background = cv::Mat())
 {
     const bool copy = source.data != picture.data;
     // Region of the picture that the normalised grey covers. A full-size normalised grey
@@ -355,8 +405,12 @@ cv::Mat recolour(const cv::Mat &source, cv::Mat picture, const cv::Mat &grey,
     const int blocks = (picture.rows + kBlockRows - 1) / kBlockRows;
     const float k = vibranceFactor(30);
     const RecolourPlan &plan = recolourPlan();
+    const bool underLight = !background.empty();
+    const cv::Vec3f tint
+        = underLight ? paperTint(source, normalised, x0, y0) : cv::Vec3f(1.0f, 1.0f, 1.0f);
     cv::parallel_for_(cv::Range(0, blocks), [&](const cv::Range &range) {
         std::vector<uchar> hsv;
+        std::vector<cv::Vec3b> lifted(underLight ? static_cast<size_t>(region.cols) : 0);
         for (int b = range.start; b < range.end; ++b) {
             const int r0 = b * kBlockRows, r1 = std::min(picture.rows, r0 + kBlockRows);
             for (int r = r0; r < r1; ++r) {
@@ -370,9 +424,16 @@ cv::Mat recolour(const cv::Mat &source, cv::Mat picture, const cv::Mat &grey,
                     copyPixels(s, p, 0, x0);
                     copyPixels(s, p, x1, picture.cols);
                 }
-                if (inRegion)
-                    recolourRow(source.ptr<cv::Vec3b>(r) + x0, region.ptr<cv::Vec3b>(r - y0),
-                                normalised.ptr<uchar>(r - y0), region.cols, k, plan, hsv);
+                if (!inRegion)
+                    continue;
+                const cv::Vec3b *from = source.ptr<cv::Vec3b>(r) + x0;
+                const uchar *n = normalised.ptr<uchar>(r - y0);
+                if (underLight) {
+                    colourUnderLight(from, background.ptr<uchar>(r - y0), n, region.cols, tint,
+                                     lifted.data());
+                    from = lifted.data();
+                }
+                recolourRow(from, region.ptr<cv::Vec3b>(r - y0), n, region.cols, k, plan, hsv);
             }
             // Dark surroundings outside the document turn white; the region's far column
             // and row (x1, y1) count as inside.
@@ -423,7 +484,7 @@ cv::Mat SealPattern::detectN(cv::Mat picture, char *)
     const cv::Rect region = colour::effectRegion(front.grey.size(), &rect);
     const cv::Mat normalised
         = scratch.take(colour::ScratchLease::Normalised, region.size(), CV_8UC1);
-    colour::normaliseBackground(front.grey(region), normalised, scratch);
+    const cv::Mat background = colour::normaliseBackground(front.grey(region), normalised, scratch);
 
     colour::ZeroRuns outside; // none: the whole picture is document
     if (front.notRectangular) {
@@ -431,7 +492,7 @@ cv::Mat SealPattern::detectN(cv::Mat picture, char *)
         colour::morphByRuns(front.mask, front.mask, ellipse, front.anchor, false);
         outside = colour::ZeroRuns::enlarged(front.mask, picture.size());
     }
-    return recolour(picture, result, front.grey, normalised, &rect, outside);
+    return recolour(picture, result, front.grey, normalised, &rect, outside, background);
 }
 
 cv::Mat SealPattern::addColor(cv::Mat picture, cv::Mat grey, cv::Mat normalised, cv::Mat,

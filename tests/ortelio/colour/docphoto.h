@@ -1,8 +1,8 @@
 // Document-camera photos of a page of real typeset text (Liberation Serif, justified) under
 // the light a desk really has: a lamp's gradient, low light, warm light, vignetting, a JPEG
-// of quality 60. The page lies in mild perspective on a wooden desk; the set words are the
-// truth that text recognition of the result is compared with. Each photo is drawn from its
-// seed alone.
+// of quality 60. The page (or a card) lies in mild perspective on a wooden desk, a red seal
+// stamped over its print if asked; the set words are the truth that text recognition of the
+// result is compared with. Each photo is drawn from its seed alone.
 #pragma once
 
 #include "../book/realtext.h"
@@ -25,6 +25,15 @@ struct Photo
     cv::Mat page; // 8UC1, 255 on the page
     cv::Mat ink; // 8UC1, 255 where the print lies
     cv::Mat plain; // 8UC1, 255 on bare paper: 12 pixels or more from print, pictures and edges
+    cv::Mat seal; // 8UC1, 255 on the seal's red ink where no print lies under it (or empty)
+};
+
+// What lies on the desk besides the light: Light::Card is a card under the lamp, and any
+// light can fall on a card or on a page stamped with a red seal.
+struct Extras
+{
+    bool card = false;
+    bool seal = false;
 };
 
 inline const char *bodyText()
@@ -113,18 +122,22 @@ inline cv::Mat lightField(cv::Size size, Light light)
 
 // A page of size pageSize (or, for Light::Card, a card-sized document with a photo box)
 // photographed at picture size under light, noise sigma and JPEG quality from the kind.
-inline Photo make(Light light, unsigned seed, cv::Size picture = cv::Size(1920, 1080))
+inline Photo make(Light light, unsigned seed, cv::Size picture = cv::Size(1920, 1080),
+                  Extras extras = Extras())
 {
     cv::RNG rng(seed);
-    const bool card = light == Light::Card;
+    const bool card = light == Light::Card || extras.card;
     const cv::Size paper = card ? cv::Size(1500, 950) : cv::Size(1200, 1000);
     cv::Mat page(paper, CV_8UC3, cv::Scalar(232, 238, 242));
     const int size = card ? 26 : 21;
     Photo out;
     const int x0 = card ? 460 : 70;
+    // A card's print starts well clear of its band, so that the print's box with its margin
+    // holds no part of that picture.
+    const int y0 = card ? 120 : 90;
     const std::string text = std::string(bodyText()) + realtext::bodyText();
     const std::vector<std::string> lines
-        = setLines(page, text, x0, paper.width - 70, 90, paper.height - 60, size, size * 3 / 2);
+        = setLines(page, text, x0, paper.width - 70, y0, paper.height - 60, size, size * 3 / 2);
     for (const std::string &l : lines)
         out.text += (out.text.empty() ? "" : "\n") + l;
     cv::Mat bare(paper, CV_8UC1, cv::Scalar(255));
@@ -135,6 +148,39 @@ inline Photo make(Light light, unsigned seed, cv::Size picture = cv::Size(1920, 
         page(cv::Rect(0, 0, paper.width, 50)).setTo(cv::Scalar(190, 140, 90));
         bare(cv::Rect(60, 120, 340, 440)).setTo(0);
         bare(cv::Rect(0, 0, paper.width, 50)).setTo(0);
+    }
+    cv::Mat paperGrey;
+    cv::cvtColor(page, paperGrey, cv::COLOR_BGR2GRAY);
+    // Print only: the card's portrait and band and the seal are pictures.
+    const cv::Mat print = (paperGrey < 140) & bare;
+    cv::Mat sealCore;
+    if (extras.seal) {
+        // A round seal in red ink over the print's right: the page's colour times the
+        // ink's where it covers.
+        cv::Mat seal = cv::Mat::zeros(paper, CV_8UC1);
+        const cv::Point centre(paper.width - 260, 300);
+        cv::circle(seal, centre, 130, cv::Scalar(255), 12, cv::LINE_AA);
+        cv::circle(seal, centre, 100, cv::Scalar(255), 3, cv::LINE_AA);
+        const cv::Point star[5] = { centre + cv::Point(0, -45), centre + cv::Point(26, 36),
+                                    centre + cv::Point(-42, -14), centre + cv::Point(42, -14),
+                                    centre + cv::Point(-26, 36) };
+        for (int i = 0; i < 5; ++i)
+            cv::line(seal, star[i], star[(i + 1) % 5], cv::Scalar(255), 9, cv::LINE_AA);
+        cv::Mat cover, covers, inked;
+        seal.convertTo(cover, CV_32F, 1.0 / 255);
+        cv::merge(std::vector<cv::Mat>(3, cover), covers);
+        page.convertTo(inked, CV_32FC3);
+        const cv::Mat red(paper, CV_32FC3, cv::Scalar(0.22, 0.2, 0.86));
+        inked = inked.mul(cv::Scalar::all(1.0) - covers + covers.mul(red));
+        inked.convertTo(page, CV_8UC3);
+        // Its core: fully inked and away from the print.
+        cv::Mat nearPrint;
+        cv::erode(seal == 255, sealCore, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
+        cv::dilate(paperGrey < 200, nearPrint,
+                   cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
+        sealCore.setTo(0, nearPrint);
+        bare.setTo(0, seal);
+        cv::cvtColor(page, paperGrey, cv::COLOR_BGR2GRAY);
     }
 
     // Wood: brown with a grain along the rows.
@@ -156,10 +202,9 @@ inline Photo make(Light light, unsigned seed, cv::Size picture = cv::Size(1920, 
                                 { (0.18f + jitter()) * w, (0.94f + jitter()) * h } };
     const cv::Mat M = cv::getPerspectiveTransform(from, to);
     cv::warpPerspective(page, scene, M, picture, cv::INTER_AREA, cv::BORDER_TRANSPARENT);
-    cv::Mat paperGrey;
-    cv::cvtColor(page, paperGrey, cv::COLOR_BGR2GRAY);
-    // Print only: the card's portrait and band are pictures.
-    cv::warpPerspective((paperGrey < 140) & bare, out.ink, M, picture, cv::INTER_NEAREST);
+    cv::warpPerspective(print & bare, out.ink, M, picture, cv::INTER_NEAREST);
+    if (extras.seal)
+        cv::warpPerspective(sealCore, out.seal, M, picture, cv::INTER_NEAREST);
     cv::Mat nearInk;
     cv::dilate(paperGrey < 200, nearInk,
                cv::getStructuringElement(cv::MORPH_RECT, cv::Size(25, 25)));

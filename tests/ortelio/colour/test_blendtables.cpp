@@ -101,10 +101,10 @@ TEST(BlendTables, DifferenceBurnMixAndDivision)
     }
 }
 
-// The normalisation divides by arithmetic, not by the table: every pair, in a row long
-// enough for the vector loop and with a tail for the scalar one, with the optimised code
-// (AVX2 where the processor has it) and without.
-TEST(BlendTables, QuotientRowEqualsDivisionTable)
+// The normalisation's division: the grey as a share of its background, darkened below half
+// of it. Every pair, in a row long enough for the vector loop and with a tail for the scalar
+// one, with the optimised code (AVX2 where the processor has it) and without.
+TEST(BlendTables, QuotientRowDividesByTheBackground)
 {
     SealPattern pattern; // fills the tables
     std::vector<uchar> grey(65536 + 7), background(65536 + 7), out(65536 + 7);
@@ -119,8 +119,13 @@ TEST(BlendTables, QuotientRowEqualsDivisionTable)
         colour::quotientRow(grey.data(), background.data(), out.data(),
                             static_cast<int>(out.size()));
         int wrong = 0;
-        for (size_t i = 0; i < out.size(); ++i)
-            wrong += out[i] != g_EnhanceMat.at<uchar>(grey[i], background[i]);
+        for (size_t i = 0; i < out.size(); ++i) {
+            const float q
+                = static_cast<float>(grey[i]) / (static_cast<float>(background[i]) + 0.001f);
+            const float level = q * 255.0f;
+            const float s = level <= 128.0f ? level * (255.0f / 128.0f) : 255.0f;
+            wrong += out[i] != static_cast<int>(std::min(q * s, 255.0f));
+        }
         EXPECT_EQ(wrong, 0) << (use ? "optimised" : "baseline");
     }
     cv::setUseOptimized(optimised);

@@ -22,17 +22,29 @@ using namespace colourtest;
 
 namespace {
 
-// Background normalisation, each step over the whole region.
-cv::Mat plainNormalise(const cv::Mat &grey, CvRect *rect)
+// The grey as a share of its background, brightened, darkened below half of it.
+int divided(int grey, int background)
+{
+    const float q = static_cast<float>(grey) / (static_cast<float>(background) + 0.001f);
+    const float level = q * 255.0f;
+    const float s = level <= 128.0f ? level * (255.0f / 128.0f) : 255.0f;
+    return static_cast<int>(std::min(q * s, 255.0f));
+}
+
+// Background normalisation, each step over the whole region; the background it divided by
+// in *light when given.
+cv::Mat plainNormalise(const cv::Mat &grey, CvRect *rect, cv::Mat *light = nullptr)
 {
     const cv::Rect region = colour::effectRegion(grey.size(), rect);
     cv::Mat e = grey(region).clone();
     cv::Mat background;
     cv::medianBlur(e, background, 151);
+    if (light)
+        *light = background;
     for (int r = 0; r < e.rows; ++r)
         for (int c = 0; c < e.cols; ++c)
             e.at<uchar>(r, c)
-                = g_EnhanceMat.at<uchar>(e.at<uchar>(r, c), background.at<uchar>(r, c));
+                = static_cast<uchar>(divided(e.at<uchar>(r, c), background.at<uchar>(r, c)));
     cv::Mat blurred;
     cv::GaussianBlur(e, blurred, cv::Size(15, 15), 0.7, 0.7, cv::BORDER_REPLICATE);
     cv::Mat s(e.size(), CV_8UC1), dark(e.size(), CV_8UC1);
@@ -77,7 +89,8 @@ cv::Mat plainSeal(const cv::Mat &input)
     colour::DocumentFront front
         = colour::findDocumentFront(pattern, picture, cv::Mat(), nullptr, true);
     CvRect rect = front.rect;
-    const cv::Mat n = plainNormalise(front.grey, &rect);
+    cv::Mat light;
+    const cv::Mat n = plainNormalise(front.grey, &rect, &light);
     cv::Mat mask(picture.size(), CV_8UC1, cv::Scalar(255));
     if (front.notRectangular) {
         cv::erode(front.mask, front.mask,
@@ -92,7 +105,32 @@ cv::Mat plainSeal(const cv::Mat &input)
         x1 = x0 + n.cols;
         y1 = y0 + n.rows;
     }
-    plainRecolour(picture(cv::Rect(x0, y0, x1 - x0, y1 - y0)), n);
+    cv::Mat region = picture(cv::Rect(x0, y0, x1 - x0, y1 - y0));
+    // The colours taken out from under the light: divided by the background and by the
+    // tint of the paper (the mean colour where n is white, every fourth row and column).
+    double sum[3] = { 0, 0, 0 };
+    long count = 0;
+    for (int r = 0; r < n.rows; r += 4)
+        for (int c = 0; c < n.cols; c += 4)
+            if (n.at<uchar>(r, c) == 255) {
+                for (int ch = 0; ch < 3; ++ch)
+                    sum[ch] += region.at<cv::Vec3b>(r, c)[ch];
+                ++count;
+            }
+    float tint[3] = { 1.0f, 1.0f, 1.0f };
+    if (count > 0 && sum[0] >= count && sum[1] >= count && sum[2] >= count)
+        for (int ch = 0; ch < 3; ++ch)
+            tint[ch]
+                = static_cast<float>((0.114 * sum[0] + 0.587 * sum[1] + 0.299 * sum[2]) / sum[ch]);
+    for (int r = 0; r < region.rows; ++r)
+        for (int c = 0; c < region.cols; ++c) {
+            const float f = 1.0f / static_cast<float>(std::max<int>(light.at<uchar>(r, c), 1));
+            cv::Vec3b &p = region.at<cv::Vec3b>(r, c);
+            for (int ch = 0; ch < 3; ++ch)
+                p[ch]
+                    = static_cast<uchar>(std::min(255.0f, p[ch] * (255.0f * tint[ch]) * f + 0.5f));
+        }
+    plainRecolour(region, n);
     for (int r = 0; r < picture.rows; ++r)
         for (int c = 0; c < picture.cols; ++c)
             if (mask.at<uchar>(r, c) == 0

@@ -1,7 +1,7 @@
-// The black-and-white and ID-card modes on document-camera photos of real typeset text under a
-// lamp's gradient, low, warm and vignetted light and strong JPEG compression: the page reads
-// at least as well as a plain adaptive threshold of the same photo (Gaussian, 31, 10) does,
-// its paper stays white and its strokes black.
+// The black-and-white, seal and ID-card modes on document-camera photos of real typeset text
+// under a lamp's gradient, low, warm and vignetted light and strong JPEG compression: the page
+// reads at least as well as a plain adaptive threshold of the same photo (Gaussian, 31, 10)
+// does, its paper stays white and its strokes dark, and a red seal stays red.
 #include "../ocrcheck.h"
 #include "docphoto.h"
 
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -95,14 +96,77 @@ INSTANTIATE_TEST_SUITE_P(Light, BlackWhiteReads, testing::ValuesIn(kLights),
                              return std::string(info.param.name);
                          });
 
-// A card under a lamp: its paper comes out evenly light (no gradient kept), its print dark,
-// and it reads as well as a plain threshold.
-TEST(IdCardReads, LampGradientTakenOut)
+// The seal mode's page: light paper, dark strokes, as readable as a plain threshold.
+class SealReads : public testing::TestWithParam<LightCase>
 {
-    const docphoto::Photo p = docphoto::make(Light::Card, 23);
+};
+
+TEST_P(SealReads, AsWellAsAPlainThreshold)
+{
+    const docphoto::Photo p = docphoto::make(GetParam().light, 21);
+    const cv::Mat out = imagePattern_Seal(p.photo);
+    ASSERT_EQ(out.type(), CV_8UC3);
+    ASSERT_EQ(out.size(), p.photo.size());
+    cv::Mat grey;
+    cv::cvtColor(out, grey, cv::COLOR_BGR2GRAY);
+
+    // Bare paper comes out light, the strokes' cores dark (a colour page keeps their soft
+    // edges, so a little lighter than in black and white).
+    EXPECT_LT(share(p.plain, grey < 200), 1e-3);
+    cv::Mat core;
+    cv::erode(p.ink, core, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2, 2)));
+    EXPECT_GT(share(core, grey < 150), 0.9);
+
+    const double reference = ocrcheck::readAccuracy(plainThreshold(p.photo), p.text, printBox(p));
+    const double read = ocrcheck::readAccuracy(out, p.text, printBox(p));
+    EXPECT_GE(read, reference - kReadSlack) << "plain threshold reads " << reference;
+    EXPECT_GT(read, 0.97);
+}
+
+// A red seal stamped over the print stays red, whatever the light's colour and strength;
+// the print beside it stays dark and not red.
+TEST_P(SealReads, RedSealStaysRed)
+{
+    const docphoto::Photo p = docphoto::make(GetParam().light, 22, cv::Size(1920, 1080),
+                                             docphoto::Extras { false, true });
+    ASSERT_GT(cv::countNonZero(p.seal), 5000);
+    const cv::Mat out = imagePattern_Seal(p.photo);
+
+    ASSERT_EQ(out.type(), CV_8UC3);
+    std::vector<cv::Mat> bgr;
+    cv::split(out, bgr);
+    const cv::Mat red = (bgr[2] > bgr[1] + 60) & (bgr[2] > bgr[0] + 60) & (bgr[2] > 120);
+    EXPECT_GT(share(p.seal, red), 0.9);
+
+    cv::Mat grey;
+    cv::cvtColor(out, grey, cv::COLOR_BGR2GRAY);
+    cv::Mat core;
+    cv::erode(p.ink, core, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2, 2)));
+    EXPECT_LT(share(core, red), 0.05);
+    EXPECT_GT(share(core, grey < 150), 0.9);
+    EXPECT_LT(share(p.plain, grey < 200), 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Light, SealReads, testing::ValuesIn(kLights),
+                         [](const testing::TestParamInfo<LightCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// A card under each light: its paper comes out evenly light (no gradient kept), its print
+// dark, and it reads as well as a plain threshold.
+class IdCardReads : public testing::TestWithParam<LightCase>
+{
+};
+
+TEST_P(IdCardReads, LightTakenOut)
+{
+    const docphoto::Photo p = docphoto::make(GetParam().light, 23, cv::Size(1920, 1080),
+                                             docphoto::Extras { true, false });
     cv::Mat grey;
     cv::cvtColor(p.photo, grey, cv::COLOR_BGR2GRAY);
-    ASSERT_GT(share(p.plain, grey < 128), 0.3) << "the photo has a lamp's gradient";
+    if (GetParam().light == Light::Lamp) {
+        ASSERT_GT(share(p.plain, grey < 128), 0.3) << "the photo has a lamp's gradient";
+    }
 
     const cv::Mat card = imagePattern_IDcardBG(p.photo);
     ASSERT_EQ(card.type(), CV_8UC3);
@@ -122,5 +186,10 @@ TEST(IdCardReads, LampGradientTakenOut)
     const double read = ocrcheck::readAccuracy(card, p.text, printBox(p));
     EXPECT_GE(read, reference - kReadSlack) << "plain threshold reads " << reference;
 }
+
+INSTANTIATE_TEST_SUITE_P(Light, IdCardReads, testing::ValuesIn(kLights),
+                         [](const testing::TestParamInfo<LightCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
