@@ -5,6 +5,7 @@
 #include "colour/documentfront.h"
 #include "colour/normalise.h"
 #include "colour/pixelloops.h"
+#include "colour/quotientrow.h"
 #include "colour/regionutil.h"
 #include "colour/runmorph.h"
 #include "colour/scratch.h"
@@ -352,24 +353,14 @@ cv::Vec3f paperTint(const cv::Mat &source, const cv::Mat &n, int x0, int y0)
 }
 
 // Colours of a row of cols pixels seen under the light: each divided by the light on the
-// paper there (background) and by the paper's tint, into out. Only pieces of 16 pixels where
-// n is below 255 somewhere are worked on: the re-colouring makes the rest white whatever its
-// colour.
+// paper there (background) and by the paper's tint, into out, where n is below 255 (the
+// re-colouring makes the rest white whatever its colour).
 void colourUnderLight(const cv::Vec3b *src, const uchar *background, const uchar *n, int cols,
                       const cv::Vec3f &tint, cv::Vec3b *out)
 {
-    const float g0 = 255.0f * tint[0], g1 = 255.0f * tint[1], g2 = 255.0f * tint[2];
-    for (int c0 = 0; c0 < cols; c0 += 16) {
-        const int c1 = std::min(cols, c0 + 16);
-        if (whiteRun(n, c0, c1 - c0, cols))
-            continue;
-        for (int c = c0; c < c1; ++c) {
-            const float f = 1.0f / static_cast<float>(std::max<int>(background[c], 1));
-            const float v[3] = { src[c][0] * g0 * f, src[c][1] * g1 * f, src[c][2] * g2 * f };
-            for (int ch = 0; ch < 3; ++ch)
-                out[c][ch] = static_cast<uchar>(std::min(255.0f, v[ch] + 0.5f));
-        }
-    }
+    const float gains[3] = { 255.0f * tint[0], 255.0f * tint[1], 255.0f * tint[2] };
+    ORTELIO_SIMD_CALL(quotientrows, liftRow, reinterpret_cast<const uchar *>(src), background, n,
+                      reinterpret_cast<uchar *>(out), cols, gains);
 }
 
 // addColor, with the document mask's zeros as runs, from source into picture (both CV_8UC3
