@@ -28,8 +28,18 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <pthread.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -204,10 +214,82 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-void BM_ScannerBookScan3264(benchmark::State &state)
+// One book call's cost: wall time, the CPU time of the threads that run it (the calling
+// thread and OpenCV's workers) and of the whole process, the process's minor page faults and
+// the picture allocator's blocks mapped afresh.
+struct BookCall
 {
+    double wallMs = 0, cpuMs = 0, processMs = 0, faults = 0, fresh = 0;
+};
+
+double clockMs(clockid_t clock)
+{
+    timespec t {};
+    clock_gettime(clock, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+long minorFaults()
+{
+    rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
+// The CPU clocks of OpenCV's worker threads, other than the caller: found by running rounds of
+// small pieces of work on them until each has taken one (or 200 rounds have run).
+std::vector<clockid_t> workerClocks()
+{
+    const int workers = cv::getNumThreads() - 1;
+    std::mutex m;
+    std::vector<pthread_t> seen;
+    const pthread_t caller = pthread_self();
+    for (int round = 0; round < 200 && int(seen.size()) < workers; ++round)
+        cv::parallel_for_(cv::Range(0, 4 * (workers + 1)), [&](const cv::Range &r) {
+            volatile double sink = 0;
+            for (int i = 0; i < 20000 * (r.end - r.start); ++i)
+                sink = sink + std::sqrt(double(i));
+            const pthread_t self = pthread_self();
+            std::lock_guard<std::mutex> lock(m);
+            if (!pthread_equal(self, caller)
+                && std::none_of(seen.begin(), seen.end(),
+                                [&](pthread_t t) { return pthread_equal(t, self); }))
+                seen.push_back(self);
+        });
+    std::vector<clockid_t> clocks;
+    for (const pthread_t t : seen) {
+        clockid_t c {};
+        if (pthread_getcpuclockid(t, &c) == 0)
+            clocks.push_back(c);
+    }
+    return clocks;
+}
+
+double clocksMs(const std::vector<clockid_t> &clocks)
+{
+    double ms = 0;
+    for (const clockid_t c : clocks)
+        ms += clockMs(c);
+    return ms;
+}
+
+// The book scans of one process: five (or the iterations') on the Book Scanner page after the
+// readying the page does when the camera first opens in book mode, then the File Processing
+// page at rest, then as many again after the return. Prints one line a scan ("book-scan
+// <0 before, 1 after the return> <wall ms> <book threads' CPU ms> <process CPU ms> <faults>
+// <fresh blocks>"), the stages' medians, "idle-rss <MB>" and "return-readyings <n>";
+// "book-error <why>" and the benchmark's error on a failure.
+void bookScanSequence(benchmark::State &state)
+{
+    auto fail = [&state](const std::string &why) {
+        static std::string text;
+        text = why;
+        std::printf("book-error %s\n", why.c_str());
+        std::fflush(stdout);
+        state.SkipWithError(text.c_str());
+    };
     if (!openBookScanner()) {
-        state.SkipWithError("no scanner");
+        fail("no scanner");
         return;
     }
     IScanner *page = pagetest::frame()->scanner();
@@ -215,13 +297,30 @@ void BM_ScannerBookScan3264(benchmark::State &state)
     page->leftBar->button(SCANNER_MODE_BOOK)->click();
     static std::atomic<qint64> bookStart { 0 }, bookEnd { 0 };
     static std::atomic<int> bookCalls { 0 };
+    static std::mutex callMutex;
+    static BookCall lastCall;
+    static const std::vector<clockid_t> workers = workerClocks();
     IImageTansformThread::BookFunctions book = IImageTansformThread::BookFunctions::library();
     const auto library = book.noLaser;
     book.noLaser = [library](cv::Mat still, cv::Mat &whole, cv::Mat &left, cv::Mat &right,
                              int split, int *info, int trim, int blank, int cot) {
+        const IPictureAllocator::Counts counts = IPictureAllocator::instance()->counts();
+        const long faults = minorFaults();
+        const double process = clockMs(CLOCK_PROCESS_CPUTIME_ID);
+        const double cpu = clockMs(CLOCK_THREAD_CPUTIME_ID) + clocksMs(workers);
         bookStart = nowNs();
         const int r = library(still, whole, left, right, split, info, trim, blank, cot);
         bookEnd = nowNs();
+        BookCall call;
+        call.cpuMs = clockMs(CLOCK_THREAD_CPUTIME_ID) + clocksMs(workers) - cpu;
+        call.processMs = clockMs(CLOCK_PROCESS_CPUTIME_ID) - process;
+        call.faults = double(minorFaults() - faults);
+        call.fresh = double(IPictureAllocator::instance()->counts().mapped - counts.mapped);
+        call.wallMs = (bookEnd - bookStart) / 1e6;
+        {
+            std::lock_guard<std::mutex> lock(callMutex);
+            lastCall = call;
+        }
         ++bookCalls;
         return r;
     };
@@ -230,7 +329,7 @@ void BM_ScannerBookScan3264(benchmark::State &state)
     const QSize capture(3264, 2448), preview(1600, 1200);
     std::vector<double> total, stop, sw, still, bookMs, write, back;
     // One click of the scan button to the file; false (the benchmark's error set) without one.
-    auto scan = [&] {
+    auto scan = [&](int phase) {
         std::atomic<qint64> stillAt { 0 };
         QMetaObject::Connection c = QObject::connect(
             ICamera::instance()->currentBackend(), &IAbstractCamera::sgStillImage,
@@ -252,9 +351,7 @@ void BM_ScannerBookScan3264(benchmark::State &state)
         if (done == 0) {
             // What the page said, with the book path's code: a scan without files is an error,
             // never a figure.
-            static std::string why;
-            why = "no file: \"" + pagetest::toast().toStdString() + "\"";
-            state.SkipWithError(why.c_str());
+            fail("no file: \"" + pagetest::toast().toStdString() + "\"");
             return false;
         }
         // The return to the preview size may still be under way.
@@ -275,65 +372,171 @@ void BM_ScannerBookScan3264(benchmark::State &state)
         bookMs.push_back(ms(bookStart, bookEnd));
         write.push_back(ms(bookEnd, done));
         back.push_back(ms(stillAt, returned));
+        BookCall call;
+        {
+            std::lock_guard<std::mutex> lock(callMutex);
+            call = lastCall;
+        }
+        std::printf("book-scan %d %.3f %.3f %.3f %.0f %.0f\n", phase, call.wallMs, call.cpuMs,
+                    call.processMs, call.faults, call.fresh);
+        std::fflush(stdout);
         // Let the page take its result and the preview settle before the next click.
         (void)QTest::qWaitFor([&] { return page->button(1)->isEnabled(); }, 5000);
         pagetest::waitForFrames(10);
         return true;
     };
     for (auto _ : state) {
-        if (!scan())
+        if (!scan(0))
             return;
         state.SetIterationTime(total.back() / 1000.0);
     }
-    state.counters["click_to_file_ms"] = median(total);
-    state.counters["stream_stop_ms"] = median(stop);
-    state.counters["mode_switch_ms"] = median(sw);
-    state.counters["still_ms"] = median(still);
-    state.counters["book_ms"] = median(bookMs);
-    state.counters["write_ms"] = median(write);
-    state.counters["back_to_preview_ms"] = median(back);
-    // The book path's first scan against the later ones' median (no readying but the Scanner
-    // page's own, once, when the camera first opens in book mode).
-    auto firstRatio = [](const std::vector<double> &ms) {
-        return ms.front() / median(std::vector<double>(ms.begin() + 1, ms.end()));
-    };
-    if (bookMs.size() > 1)
-        state.counters["first_book_ratio"] = firstRatio(bookMs);
+    std::printf("stages %.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", median(total), median(stop),
+                median(sw), median(still), median(bookMs), median(write), median(back));
     // Idle on the File Processing page, the camera closed and the pipeline's loop ended: what
     // the process holds (resident set), as the system sees it.
     pagetest::switchPage(IBaseFrame::DOCUMENT);
     (void)QTest::qWaitFor([&] { return !pipeline->isRunning(); }, 10000);
     // The window gives the memory back on the loop's end, a queued call.
     QCoreApplication::processEvents();
-    const double idle = statusMegabytes("VmRSS:");
-    state.counters["idle_rss_mb"] = idle;
-    // More at rest than this is an error, never a figure.
-    constexpr double kRestLimitMb = 250;
-    if (idle > kRestLimitMb) {
-        static std::string why;
-        why = "memory at rest " + std::to_string(int(idle)) + " MB, over "
-            + std::to_string(int(kRestLimitMb)) + " MB";
-        state.SkipWithError(why.c_str());
-        return;
-    }
-    // Back to the Book Scanner: the first scan after the visit against the later ones, and the
-    // book path's runs that were no scan (a readying of it) meanwhile.
-    const size_t before = bookMs.size();
+    std::printf("idle-rss %.3f\n", statusMegabytes("VmRSS:"));
+    std::fflush(stdout);
+    // Back to the Book Scanner: the scans after the visit, and the book path's runs that were
+    // no scan (a readying of it) meanwhile.
     const int callsBefore = bookCalls;
     QSignalSpy opened(ICamera::instance(), &ICamera::sgResult);
     pagetest::switchPage(IBaseFrame::SCANNER);
     if ((opened.isEmpty() && !opened.wait(5000)) || !pagetest::waitForFrames(15)) {
-        state.SkipWithError("no scanner after the File Processing page");
+        fail("no scanner after the File Processing page");
         return;
     }
-    for (int i = 0; i < int(state.iterations()); ++i)
-        if (!scan())
+    const int scans = int(state.iterations());
+    for (int i = 0; i < scans; ++i)
+        if (!scan(1))
             return;
-    const std::vector<double> again(bookMs.begin() + long(before), bookMs.end());
-    if (again.size() > 1)
-        state.counters["return_book_ratio"] = firstRatio(again);
-    state.counters["return_readyings"] = bookCalls - callsBefore - int(again.size());
+    std::printf("return-readyings %d\n", bookCalls - callsBefore - scans);
+    std::fflush(stdout);
     pipeline->setBookFunctions(IImageTansformThread::BookFunctions::library());
+}
+
+// The sequence above in a process of its own (run by BM_ScannerBookScan3264).
+const bool gBookScanChild = std::getenv("PALLARIX_BOOK_SCAN_CHILD") != nullptr
+    && benchmark::RegisterBenchmark("BookScanChild", bookScanSequence)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(briefTurns(5))
+        != nullptr;
+
+// Each iteration runs the scan sequence in a fresh process (the environment's GLIBC_TUNABLES
+// removed, so that it runs with the program's allocator settings); the figures are medians
+// over the processes. The book path's cost is read as the CPU time of the threads that run it
+// (the pipeline's and OpenCV's workers) during the book call, which a busy machine changes far
+// less than wall time. Counters:
+// - first_book_ratio: the first scans' median over the median of the later scans before the
+//   return; return_book_ratio: the first scans after the return over the later ones after it;
+//   the *_wall_ratio counters the same in wall time, *_process_ratio in the whole process's
+//   CPU time (the camera's and the window's threads too);
+// - first_book_faults, later_book_faults, return_book_faults: minor page faults of the process
+//   during the book call, and *_fresh: picture blocks the allocator mapped afresh in it;
+// - idle_rss_mb: the largest resident set at rest on the File Processing page (limit 250 MB,
+//   an error past it); return_readyings: book runs after the return that were no scan;
+// - the stages' medians (ms): click_to_file, stream_stop, mode_switch, still, book (wall),
+//   book_cpu, write, back_to_preview.
+void BM_ScannerBookScan3264(benchmark::State &state)
+{
+    char self[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (n <= 0) {
+        state.SkipWithError("no path to this program");
+        return;
+    }
+    const std::string command = "env -u GLIBC_TUNABLES PALLARIX_BOOK_SCAN_CHILD=1 '"
+        + std::string(self, size_t(n)) + "' --benchmark_filter=^BookScanChild";
+    // [phase][measure]: per scan, over all processes; first[phase][measure]: each process's
+    // first scan of the phase.
+    std::vector<double> later[2][5], first[2][5];
+    std::vector<double> stages[7];
+    double idleMax = 0;
+    int readyings = 0;
+    for (auto _ : state) {
+        std::vector<BookCall> calls[2];
+        double idle = -1;
+        std::string error;
+        if (FILE *child = popen(command.c_str(), "r")) {
+            char line[1024];
+            while (std::fgets(line, sizeof(line), child) != nullptr) {
+                int phase = 0, r = 0;
+                double v[7] = {};
+                BookCall c;
+                if (std::sscanf(line, "book-scan %d %lf %lf %lf %lf %lf", &phase, &c.wallMs,
+                                &c.cpuMs, &c.processMs, &c.faults, &c.fresh)
+                        == 6
+                    && (phase == 0 || phase == 1))
+                    calls[phase].push_back(c);
+                else if (std::sscanf(line, "stages %lf %lf %lf %lf %lf %lf %lf", &v[0], &v[1],
+                                     &v[2], &v[3], &v[4], &v[5], &v[6])
+                         == 7)
+                    for (int i = 0; i < 7; ++i)
+                        stages[i].push_back(v[i]);
+                else if (std::sscanf(line, "idle-rss %lf", &v[0]) == 1)
+                    idle = v[0];
+                else if (std::sscanf(line, "return-readyings %d", &r) == 1)
+                    readyings = std::max(readyings, r);
+                else if (std::strncmp(line, "book-error ", 11) == 0)
+                    error = std::string(line + 11, std::strcspn(line + 11, "\n"));
+            }
+            pclose(child);
+        }
+        if (error.empty() && (calls[0].empty() || calls[1].size() != calls[0].size() || idle < 0))
+            error = "the scan process ended without its figures";
+        if (!error.empty()) {
+            static std::string why;
+            why = error;
+            state.SkipWithError(why.c_str());
+            return;
+        }
+        idleMax = std::max(idleMax, idle);
+        for (int phase = 0; phase < 2; ++phase)
+            for (size_t i = 0; i < calls[phase].size(); ++i) {
+                const BookCall &c = calls[phase][i];
+                const double v[5] = { c.wallMs, c.cpuMs, c.processMs, c.faults, c.fresh };
+                for (int m = 0; m < 5; ++m)
+                    (i == 0 ? first : later)[phase][m].push_back(v[m]);
+            }
+        state.SetIterationTime(calls[0].front().wallMs / 1000.0);
+    }
+    const char *stageNames[7]
+        = { "click_to_file_ms", "stream_stop_ms", "mode_switch_ms",    "still_ms",
+            "book_ms",          "write_ms",       "back_to_preview_ms" };
+    for (int i = 0; i < 7; ++i)
+        state.counters[stageNames[i]] = median(stages[i]);
+    // Wall 0, book threads' CPU 1, process CPU 2, faults 3, fresh blocks 4.
+    state.counters["book_cpu_ms"] = median(later[0][1]);
+    if (!later[0][1].empty()) {
+        state.counters["first_book_ratio"] = median(first[0][1]) / median(later[0][1]);
+        state.counters["first_book_wall_ratio"] = median(first[0][0]) / median(later[0][0]);
+        state.counters["first_book_process_ratio"] = median(first[0][2]) / median(later[0][2]);
+        state.counters["later_book_faults"] = median(later[0][3]);
+        state.counters["later_book_fresh"] = median(later[0][4]);
+    }
+    if (!later[1][1].empty()) {
+        state.counters["return_book_ratio"] = median(first[1][1]) / median(later[1][1]);
+        state.counters["return_book_wall_ratio"] = median(first[1][0]) / median(later[1][0]);
+        state.counters["return_book_process_ratio"] = median(first[1][2]) / median(later[1][2]);
+    }
+    state.counters["first_book_faults"] = median(first[0][3]);
+    state.counters["first_book_fresh"] = median(first[0][4]);
+    state.counters["return_book_faults"] = median(first[1][3]);
+    state.counters["return_book_fresh"] = median(first[1][4]);
+    state.counters["idle_rss_mb"] = idleMax;
+    state.counters["return_readyings"] = readyings;
+    // More at rest than this is an error, never a figure.
+    constexpr double kRestLimitMb = 250;
+    if (idleMax > kRestLimitMb) {
+        static std::string why;
+        why = "memory at rest " + std::to_string(int(idleMax)) + " MB, over "
+            + std::to_string(int(kRestLimitMb)) + " MB";
+        state.SkipWithError(why.c_str());
+    }
 }
 BENCHMARK(BM_ScannerBookScan3264)
     ->UseManualTime()
