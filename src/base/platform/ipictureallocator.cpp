@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 
 // Under AddressSanitizer the kept blocks and each block's bytes past its picture are marked
@@ -33,6 +34,12 @@ size_t mappedLength(size_t size)
     return (size + page - 1) & ~(page - 1);
 }
 
+// size rounded up to whole huge pages.
+size_t hugePages(size_t size)
+{
+    return (size + kHugePage - 1) & ~(kHugePage - 1);
+}
+
 // length bytes at a kHugePage boundary, or nullptr. The mapping is made one huge page longer
 // and its ends cut off, since mmap aligns to small pages only.
 uchar *mapAligned(size_t length)
@@ -51,6 +58,13 @@ uchar *mapAligned(size_t length)
     // A hint: a kernel without huge pages maps small pages as usual.
     madvise(reinterpret_cast<void *>(aligned), length, MADV_HUGEPAGE);
     return reinterpret_cast<uchar *>(aligned);
+}
+
+// length bytes on a small page, or nullptr.
+uchar *mapPages(size_t length)
+{
+    void *p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<uchar *>(p);
 }
 
 // Writes length bytes from data (whole pages) once, so that they are mapped in.
@@ -92,7 +106,7 @@ cv::UMatData *IPictureAllocator::allocate(int dims, const int *sizes, int type, 
         return u;
     }
     uchar *data = nullptr;
-    if (bytes >= kLargeBytes) {
+    if (bytes >= kMappedBytes) {
         size_t length = mappedLength(bytes);
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -109,11 +123,26 @@ cv::UMatData *IPictureAllocator::allocate(int dims, const int *sizes, int type, 
                 total.idleBlocks--;
                 total.idleBytes -= length;
                 total.reused++;
+            } else if (spare.length >= length) {
+                // A large block is whole huge pages from the spare's start, a smaller one whole
+                // small pages from its end, so that the spare's start stays on a huge page.
+                if (bytes >= kLargeBytes) {
+                    length = std::min(spare.length, hugePages(length));
+                    data = spare.data;
+                    spare.data += length;
+                } else {
+                    data = spare.data + spare.length - length;
+                }
+                spare.length -= length;
+                if (spare.length == 0)
+                    spare.data = nullptr;
+                total.spareBytes = spare.length;
+                total.cut++;
             }
         }
         const bool fresh = !data;
         if (fresh)
-            data = mapAligned(length);
+            data = bytes >= kLargeBytes ? mapAligned(length) : mapPages(length);
         if (data) {
             PICTURE_UNPOISON(data, bytes);
             PICTURE_POISON(data + bytes, length - bytes);
@@ -186,17 +215,23 @@ void IPictureAllocator::deallocate(cv::UMatData *u) const
 void IPictureAllocator::releaseIdle() const
 {
     std::vector<Block> dropped;
+    Block rest { nullptr, 0 };
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (idle.empty())
-            return;
-        dropped.swap(idle);
-        total.idleBlocks = 0;
-        total.idleBytes = 0;
-        released.clear();
-        for (const Block &b : dropped)
-            released.push_back(b.length);
+        std::swap(rest, spare);
+        total.spareBytes = 0;
+        if (!idle.empty()) {
+            dropped.swap(idle);
+            total.idleBlocks = 0;
+            total.idleBytes = 0;
+            released.clear();
+            for (const Block &b : dropped)
+                released.push_back(b.length);
+        }
     }
+    // The spare is no block a job had: not noted for restoreReleased().
+    if (rest.data)
+        dropped.push_back(rest);
     for (const Block &b : dropped) {
         PICTURE_UNPOISON(b.data, b.length);
         munmap(b.data, b.length);
@@ -217,7 +252,7 @@ size_t IPictureAllocator::restoreReleased() const
             if (total.idleBytes + length > kKeepBytes)
                 break;
         }
-        uchar *data = mapAligned(length);
+        uchar *data = length >= kLargeBytes ? mapAligned(length) : mapPages(length);
         if (!data)
             break;
         populate(data, length);
@@ -227,6 +262,37 @@ size_t IPictureAllocator::restoreReleased() const
         total.idleBlocks++;
         total.idleBytes += length;
         mapped += length;
+    }
+    return mapped;
+}
+
+size_t IPictureAllocator::keepSpare(size_t bytes) const
+{
+    const size_t length = hugePages(bytes);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (length == 0 || spare.length >= length)
+            return 0;
+    }
+    uchar *data = mapAligned(length);
+    if (!data)
+        return 0;
+    populate(data, length);
+    PICTURE_POISON(data, length);
+    Block old { data, length };
+    size_t mapped = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        // The larger of this one and one kept meanwhile.
+        if (old.length > spare.length) {
+            std::swap(old, spare);
+            mapped = length;
+        }
+        total.spareBytes = spare.length;
+    }
+    if (old.data) {
+        PICTURE_UNPOISON(old.data, old.length);
+        munmap(old.data, old.length);
     }
     return mapped;
 }

@@ -100,8 +100,9 @@ public:
     // meanwhile waits at most for the export under way. At the size the book path last ran at
     // there is no run: nothing is done, or after releaseBookPath and the allocator's
     // releaseIdle, the allocator maps in again the memory the scans had
-    // (IPictureAllocator::restoreReleased). A newer request replaces one not begun, and the
-    // end of the loop drops it.
+    // (IPictureAllocator::restoreReleased). After a run or that, the allocator keeps a spare
+    // (IPictureAllocator::keepSpare) for the first scan's pictures that neither left a block
+    // for. A newer request replaces one not begun, and the end of the loop drops it.
     void readyBookPath(const ScannerData &scan);
     // Frees what the book path keeps between scans (the library's copy of the photo and its
     // work pictures). GUI thread, while the worker is not running (nothing is done when it is).

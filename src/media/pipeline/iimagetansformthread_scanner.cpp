@@ -77,16 +77,23 @@ void IImageTansformThread::ReadyBookPath()
         return;
     QElapsedTimer timer;
     timer.start();
+    // The pictures of the first scan that the run on the drawn spread did not make, or that the
+    // kept blocks no longer fit, are cut from a spare rather than mapped afresh during the
+    // scan: after the run, the camera's first pictures at the capture size (two colour frames
+    // and a four-byte one) and a colour frame's worth of pages (13 bytes a pixel); after the
+    // memory is mapped in again, a colour frame's worth.
+    IPictureAllocator *allocator = IPictureAllocator::instance();
+    const bool ownAllocator = cv::Mat::getDefaultAllocator() == allocator;
+    const size_t pixels = size_t(size.width()) * size_t(size.height());
     if (size == bookPathSize) {
         if (!bookPathReleased)
             return;
         // Run before: the program's picture allocator maps in again the memory its pictures
         // had, instead of another run.
         bookPathReleased = false;
-        IPictureAllocator *allocator = IPictureAllocator::instance();
-        if (cv::Mat::getDefaultAllocator() != allocator)
+        if (!ownAllocator)
             return;
-        const size_t bytes = allocator->restoreReleased();
+        const size_t bytes = allocator->restoreReleased() + allocator->keepSpare(3 * pixels);
         markProgress();
         qCInfo(lcPipeline).nospace()
             << "book path memory mapped in again for " << size.width() << "x" << size.height()
@@ -105,6 +112,8 @@ void IImageTansformThread::ReadyBookPath()
     } catch (...) {
         qCCritical(lcPipeline) << "readying the book path failed with an unknown exception";
     }
+    if (ownAllocator)
+        allocator->keepSpare(13 * pixels);
     bookPathSize = size;
     markProgress();
     qCInfo(lcPipeline).nospace() << "book path readied for " << size.width() << "x" << size.height()

@@ -497,7 +497,8 @@ private slots:
     // The book path readied, then freed while the worker rests (the library called with no
     // photo) and the picture memory given back as the window does at rest: at the same size
     // the book path is not run again, the program's allocator maps in again the memory freed
-    // instead; a new size is readied by a run.
+    // instead; a new size is readied by a run. After each, a spare is kept for what the first
+    // scan needs beyond the blocks kept.
     void releasedBookPathIsNotRunAgain()
     {
         IPictureAllocator *allocator = IPictureAllocator::instance();
@@ -515,6 +516,11 @@ private slots:
         pipeline.readyBookPath(ready);
         QTRY_COMPARE_WITH_TIMEOUT(gate->results().size(), 1, testWait(kHangMs));
         drain(pipeline);
+        // A spare for the first scan's pictures the run did not make: the camera's first
+        // frames at the size and a frame's worth of pages.
+        const size_t pixels = size_t(size.width()) * size_t(size.height());
+        QVERIFY(allocator->counts().spareBytes >= 13 * pixels);
+        QVERIFY(allocator->counts().spareBytes < 13 * pixels + IPictureAllocator::kLargeBytes);
         // Readied already: nothing to do at this size.
         pipeline.readyBookPath(ready);
         drain(pipeline);
@@ -530,9 +536,13 @@ private slots:
         QCOMPARE(allocator->counts().idleBlocks, size_t(0));
         QCOMPARE(gate->sizes(), QList<QSize>({ size, QSize(0, 0) }));
         QCOMPARE(gate->results(), QList<int>({ 0, -1 }));
+        QCOMPARE(allocator->counts().spareBytes, size_t(0));
         pipeline.readyBookPath(ready);
         QTRY_COMPARE_WITH_TIMEOUT(allocator->counts().idleBlocks, released, testWait(kHangMs));
         drain(pipeline);
+        // With a colour frame's worth of spare for what no longer fits.
+        QVERIFY(allocator->counts().spareBytes >= 3 * pixels);
+        QVERIFY(allocator->counts().spareBytes < 3 * pixels + IPictureAllocator::kLargeBytes);
         QCOMPARE(gate->sizes(), QList<QSize>({ size, QSize(0, 0) }));
         // Once: asked again, nothing is mapped or run.
         pipeline.readyBookPath(ready);

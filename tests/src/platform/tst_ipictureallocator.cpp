@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -18,6 +19,8 @@
 #endif
 
 Q_DECLARE_METATYPE(std::vector<int>)
+
+using Sizes = std::vector<int>;
 
 namespace {
 
@@ -107,30 +110,39 @@ private slots:
     {
         QTest::addColumn<std::vector<int>>("sizes");
         QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("mapped"); // a block of its own, kept when freed
         // clang-format off
-        QTest::newRow("one pixel")              << std::vector<int>{ 1, 1 }               << CV_8UC1;
-        QTest::newRow("thumbnail")              << std::vector<int>{ 120, 160 }           << CV_8UC3;
-        QTest::newRow("a byte under 2 MiB")     << std::vector<int>{ 1, 2097151 }         << CV_8UC1;
-        QTest::newRow("2 MiB")                  << std::vector<int>{ 1024, 2048 }         << CV_8UC1;
-        QTest::newRow("a byte over 2 MiB")      << std::vector<int>{ 1, 2097153 }         << CV_8UC1;
-        QTest::newRow("preview BGRA")           << std::vector<int>{ 1200, 1600 }         << CV_8UC4;
-        QTest::newRow("odd 16-bit colour")      << std::vector<int>{ 1913, 1237 }         << CV_16UC3;
-        QTest::newRow("remap map")              << std::vector<int>{ 2448, 3264 }         << CV_32FC2;
-        QTest::newRow("camera BGR")             << std::vector<int>{ 2448, 3264 }         << CV_8UC3;
-        QTest::newRow("three dimensions")       << std::vector<int>{ 3, 700, 1001 }       << CV_8UC1;
+        QTest::newRow("one pixel")           << Sizes{ 1, 1 }          << CV_8UC1  << false;
+        QTest::newRow("thumbnail")           << Sizes{ 120, 160 }      << CV_8UC3  << false;
+        QTest::newRow("a byte under 128 KiB") << Sizes{ 1, 131071 }     << CV_8UC1  << false;
+        QTest::newRow("row of floats")       << Sizes{ 1, 3264 }       << CV_32FC4 << false;
+        QTest::newRow("128 KiB")             << Sizes{ 256, 512 }      << CV_8UC1  << true;
+        QTest::newRow("grey band of a page") << Sizes{ 211, 1877 }     << CV_8UC1  << true;
+        QTest::newRow("a byte under 2 MiB")  << Sizes{ 1, 2097151 }    << CV_8UC1  << true;
+        QTest::newRow("2 MiB")               << Sizes{ 1024, 2048 }    << CV_8UC1  << true;
+        QTest::newRow("a byte over 2 MiB")   << Sizes{ 1, 2097153 }    << CV_8UC1  << true;
+        QTest::newRow("preview BGRA")        << Sizes{ 1200, 1600 }    << CV_8UC4  << true;
+        QTest::newRow("odd 16-bit colour")   << Sizes{ 1913, 1237 }    << CV_16UC3 << true;
+        QTest::newRow("remap map")           << Sizes{ 2448, 3264 }    << CV_32FC2 << true;
+        QTest::newRow("camera BGR")          << Sizes{ 2448, 3264 }    << CV_8UC3  << true;
+        QTest::newRow("three dimensions")    << Sizes{ 3, 700, 1001 }  << CV_8UC1  << true;
         // clang-format on
     }
-    // Two pictures at once of each size: each is aligned (2 MiB for a mapped block, OpenCV's
-    // 64 bytes otherwise), lies in one mapping as long as it is, holds what was written to it
-    // while the other is written, and its block goes back once both are released.
+    // Two pictures at once of each size: each is aligned (2 MiB for a large block, a page for
+    // a smaller mapped one, OpenCV's 64 bytes otherwise), lies in one mapping as long as it is,
+    // holds what was written to it while the other is written, and its block goes back once
+    // both are released.
     void picturesOfEverySize()
     {
         QFETCH(std::vector<int>, sizes);
         QFETCH(int, type);
+        QFETCH(bool, mapped);
         size_t bytes = CV_ELEM_SIZE(type);
         for (const int side : sizes)
             bytes *= size_t(side);
-        const bool large = bytes >= kHuge;
+        const bool large = mapped;
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        const size_t alignment = bytes >= kHuge ? kHuge : large ? page : 64;
         const IPictureAllocator::Counts start = allocator->counts();
         {
             cv::Mat a(int(sizes.size()), sizes.data(), type);
@@ -139,7 +151,7 @@ private slots:
             QVERIFY(a.u && a.u->currAllocator == allocator);
             for (const cv::Mat *m : { &a, &b }) {
                 const uintptr_t at = reinterpret_cast<uintptr_t>(m->data);
-                QCOMPARE(at % (large ? kHuge : 64), uintptr_t(0));
+                QCOMPARE(at % alignment, uintptr_t(0));
                 QVERIFY(m->isContinuous());
                 if (large) {
                     const auto [from, to] = mappingOf(m->data);
@@ -261,6 +273,107 @@ private slots:
         const long freshFaults = threadFaults();
         cv::Mat fresh(2448, 3264, CV_8UC3, cv::Scalar::all(3));
         QVERIFY(threadFaults() - freshFaults >= 8);
+    }
+
+    // Pictures that no kept block fits are cut from the spare, written in already, before any
+    // fresh mapping: a large one from its start in whole huge pages (so on a huge page), a
+    // smaller one from its end; what it can't hold is mapped afresh. Each row: the spare's
+    // bytes, the pictures (rows, columns, type) made in turn and held together, and how many
+    // of them come from the spare.
+    void spareServesWhatNoKeptBlockFits_data()
+    {
+        QTest::addColumn<size_t>("spare");
+        QTest::addColumn<std::vector<int>>("pictures"); // rows, columns, type, ...
+        QTest::addColumn<int>("cut");
+        const size_t frame = size_t(3264) * 2448;
+        // clang-format off
+        QTest::newRow("a page more")
+            << 3 * frame << std::vector<int>{ 1877, 1300, CV_8UC3 } << 1;
+        QTest::newRow("first capture and its pages")
+            << 13 * frame
+            << std::vector<int>{ 2448, 3264, CV_8UC3,  2448, 3264, CV_8UC3,  2448, 3264, CV_8UC4,
+                                 1877, 1291, CV_8UC3,  1877, 1311, CV_8UC3 } << 5;
+        QTest::newRow("smaller ones from its end")
+            << (size_t(8) << 20)
+            << std::vector<int>{ 211, 1877, CV_8UC1,  1, 16384, CV_32FC4,  1000, 1400, CV_8UC3 }
+            << 3;
+        QTest::newRow("larger than the spare")
+            << (size_t(2) << 20) << std::vector<int>{ 1000, 1001, CV_8UC3 } << 0;
+        QTest::newRow("more than it holds")
+            << (size_t(24) << 20)
+            << std::vector<int>{ 1750, 2000, CV_8UC3,  1750, 2000, CV_8UC3,  1750, 2000, CV_8UC3 }
+            << 2;
+        // clang-format on
+    }
+    void spareServesWhatNoKeptBlockFits()
+    {
+        QFETCH(size_t, spare);
+        QFETCH(std::vector<int>, pictures);
+        QFETCH(int, cut);
+        QVERIFY(allocator->keepSpare(spare) >= spare);
+        QVERIFY(allocator->counts().spareBytes >= spare);
+        QVERIFY(allocator->counts().spareBytes < spare + kHuge);
+        // Kept already: nothing more is mapped.
+        QCOMPARE(allocator->keepSpare(spare), size_t(0));
+        const IPictureAllocator::Counts start = allocator->counts();
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        std::vector<cv::Mat> made;
+        std::vector<bool> resident;
+        for (size_t i = 0; i + 2 < pictures.size(); i += 3) {
+            made.emplace_back(pictures[i], pictures[i + 1], pictures[i + 2]);
+            const cv::Mat &m = made.back();
+            resident.push_back(residentPages(m.data, bytesOf(m)) * page >= bytesOf(m));
+            if (bytesOf(m) >= kHuge)
+                QCOMPARE(reinterpret_cast<uintptr_t>(m.data) % kHuge, uintptr_t(0));
+        }
+        const IPictureAllocator::Counts now = allocator->counts();
+        QCOMPARE(int(now.cut - start.cut), cut);
+        QCOMPARE(now.mapped - start.mapped, made.size() - size_t(cut));
+        QCOMPARE(now.reused, start.reused);
+        // The spare's pictures were in memory before they were written.
+        QCOMPARE(int(std::count(resident.begin(), resident.end(), true)), cut);
+        for (size_t i = 0; i < made.size(); ++i) {
+            for (size_t j = i + 1; j < made.size(); ++j)
+                QVERIFY(made[i].data + bytesOf(made[i]) <= made[j].data
+                        || made[j].data + bytesOf(made[j]) <= made[i].data);
+            fill(made[i], uchar(17 * i));
+        }
+        for (size_t i = 0; i < made.size(); ++i)
+            QVERIFY(holds(made[i], uchar(17 * i)));
+        QVERIFY(allocator->counts().spareBytes <= start.spareBytes);
+        made.clear();
+        // Once freed, the pieces are kept blocks like any other; at rest all goes back, and
+        // the spare is no block to map in again.
+        QCOMPARE(allocator->counts().idleBlocks, start.idleBlocks + pictures.size() / 3);
+        allocator->releaseIdle();
+        QCOMPARE(allocator->counts().spareBytes, size_t(0));
+        QCOMPARE(allocator->counts().idleBytes, size_t(0));
+        const size_t restored = allocator->restoreReleased();
+        QCOMPARE(allocator->counts().spareBytes, size_t(0));
+        QCOMPARE(allocator->counts().idleBytes, restored);
+    }
+
+    // A kept block that fits goes before the spare, and a larger spare asked for replaces a
+    // smaller one.
+    void keptBlocksGoBeforeTheSpare()
+    {
+        {
+            cv::Mat m(2448, 3264, CV_8UC3);
+            fill(m, 1);
+        }
+        QVERIFY(allocator->keepSpare(size_t(12) << 20) > 0);
+        const IPictureAllocator::Counts start = allocator->counts();
+        {
+            cv::Mat again(2448, 3264, CV_8UC3);
+            cv::Mat page(1877, 1300, CV_8UC3);
+            QCOMPARE(allocator->counts().reused, start.reused + 1);
+            QCOMPARE(allocator->counts().cut, start.cut + 1);
+        }
+        const size_t left = allocator->counts().spareBytes;
+        QCOMPARE(left, start.spareBytes - (size_t(8) << 20)); // the page's whole huge pages
+        QCOMPARE(allocator->keepSpare(left), size_t(0));
+        QCOMPARE(allocator->keepSpare(left + 1), left + kHuge);
+        QCOMPARE(allocator->counts().spareBytes, left + kHuge);
     }
 
     // Threads taking and freeing pictures of several sizes at once: none sees another's
