@@ -541,7 +541,7 @@ void BM_ScannerBookScan3264(benchmark::State &state)
 BENCHMARK(BM_ScannerBookScan3264)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(briefTurns(5));
+    ->Iterations(briefTurns(9));
 
 } // namespace scannerstages
 // ---- end of the Scanner page -------------------------------------------------------------------

@@ -42,7 +42,7 @@ PROGRAMS = {
     "bench_lists": [],
     "bench_ocr": ["ratio", "ocrmypdf_s", "peak_mb", "accuracy"],
     "bench_pages": ["page_ms", "first_total_ms", "p95_ms", "fps", "click_to_file_ms", "idle_rss_mb",
-                    "first_book_ratio"],
+                    "first_book_ratio", "return_book_ratio"],
 }
 BEGIN = "<!-- figures: begin (bench/run.py --readme writes this table) -->"
 END = "<!-- figures: end -->"
