@@ -51,15 +51,18 @@ struct LightCase
 {
     const char *name;
     Light light;
+    // Share of the print's stroke pixels the seal mode may turn red: under warm light the
+    // strengthening of its colours also multiplies the dim blue channel's noise.
+    double redPrint;
 };
 
 // clang-format off
 const LightCase kLights[] = {
-    {"lamp",     Light::Lamp},
-    {"low",      Light::Low},
-    {"warm",     Light::Warm},
-    {"vignette", Light::Vignette},
-    {"jpeg60",   Light::Jpeg60},
+    {"lamp",     Light::Lamp,     0.01},
+    {"low",      Light::Low,      0.01},
+    {"warm",     Light::Warm,     0.05},
+    {"vignette", Light::Vignette, 0.01},
+    {"jpeg60",   Light::Jpeg60,   0.01},
 };
 // clang-format on
 
@@ -142,7 +145,7 @@ TEST_P(SealReads, RedSealStaysRed)
     cv::cvtColor(out, grey, cv::COLOR_BGR2GRAY);
     cv::Mat core;
     cv::erode(p.ink, core, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2, 2)));
-    EXPECT_LT(share(core, red), 0.05);
+    EXPECT_LT(share(core, red), GetParam().redPrint);
     EXPECT_GT(share(core, grey < 150), 0.9);
     EXPECT_LT(share(p.plain, grey < 200), 1e-3);
 }
