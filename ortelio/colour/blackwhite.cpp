@@ -12,6 +12,38 @@
 
 #include <algorithm>
 
+namespace {
+
+// A stroke pixel next to print also lies this far below its neighbourhood's Gaussian mean
+// (over kLocalBlock pixels), as for a plain adaptive threshold.
+constexpr int kStrokeContrast = 10;
+
+// grey (CV_8UC1) thresholded in place: print against the light on its paper, and its strokes
+// grown to a plain adaptive threshold's width. In a small picture a stroke is a pixel or two
+// wide and its edges, blurred by the lens and the sensor, fall short of the print's full
+// contrast to the paper; the contrast to the neighbourhood carries them. Only pixels beside
+// print grow, so the noise and grain of bare paper stay white.
+void thresholdPage(const cv::Mat &grey)
+{
+    cv::Mat print(grey.size(), CV_8UC1);
+    colour::thresholdAgainstLight(grey, colour::paperLight(grey), print);
+    cv::Mat mean;
+    cv::GaussianBlur(grey, mean, cv::Size(colour::kLocalBlock, colour::kLocalBlock), 0, 0,
+                     cv::BORDER_REPLICATE);
+    // beside: 0 on print and next to it. mean becomes 255 where a pixel lies less than the
+    // stroke contrast below its neighbourhood.
+    cv::Mat beside;
+    cv::erode(print, beside, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)),
+              cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
+    cv::subtract(mean, grey, mean);
+    cv::compare(mean, cv::Scalar(kStrokeContrast), mean, cv::CMP_LE);
+    cv::max(beside, mean, beside);
+    cv::Mat out = grey; // a header on the caller's pixels
+    cv::min(print, beside, out);
+}
+
+} // namespace
+
 cv::Mat SealPattern::detectN_WhiteBlack(cv::Mat picture, char *)
 {
     if (picture.channels() == 1) {
@@ -29,10 +61,8 @@ cv::Mat SealPattern::detectN_WhiteBlack(cv::Mat picture, char *)
     CvRect rect = front.rect;
     const cv::Rect region = colour::effectRegion(page.size(), &rect);
     const bool fullSize = region.size() == page.size();
-    // The region is thresholded in place against the light on its paper; the grey outside
-    // it stays until whitened.
-    const cv::Mat work = page(region);
-    colour::thresholdAgainstLight(work, colour::paperLight(work), work);
+    // The region is thresholded in place; the grey outside it stays until whitened.
+    thresholdPage(page(region));
 
     if (front.notRectangular) {
         // Everything outside the (eroded) document region becomes white.

@@ -66,13 +66,45 @@ const LightCase kLights[] = {
 };
 // clang-format on
 
-class BlackWhiteReads : public testing::TestWithParam<LightCase>
+// Black-and-white pages: each light at 1080p, and at 720p on two more draws.
+struct PhotoCase
+{
+    const char *name;
+    Light light;
+    unsigned seed;
+    cv::Size size;
+    double leastRead; // read at least this, whatever the plain threshold reads
+};
+
+const cv::Size k1080p(1920, 1080);
+// A smaller camera picture: strokes a pixel or two wide, their edges short of the print's
+// full contrast.
+const cv::Size k720p(1280, 720);
+
+// clang-format off
+const PhotoCase kBlackWhitePhotos[] = {
+    {"lamp",          Light::Lamp,     21,  k1080p, 0.97},
+    {"low",           Light::Low,      21,  k1080p, 0.97},
+    {"warm",          Light::Warm,     21,  k1080p, 0.97},
+    {"vignette",      Light::Vignette, 21,  k1080p, 0.97},
+    {"jpeg60",        Light::Jpeg60,   21,  k1080p, 0.97},
+    {"lamp_720p",     Light::Lamp,     601, k720p,  0.97},
+    {"lamp_720p_b",   Light::Lamp,     603, k720p,  0.97},
+    {"warm_720p",     Light::Warm,     601, k720p,  0.97},
+    {"warm_720p_b",   Light::Warm,     603, k720p,  0.97},
+    {"vignette_720p", Light::Vignette, 601, k720p,  0.97},
+    {"low_720p",      Light::Low,      603, k720p,  0.97},
+    {"jpeg60_720p",   Light::Jpeg60,   601, k720p,  0.94},
+};
+// clang-format on
+
+class BlackWhiteReads : public testing::TestWithParam<PhotoCase>
 {
 };
 
 TEST_P(BlackWhiteReads, AsWellAsAPlainThreshold)
 {
-    const docphoto::Photo p = docphoto::make(GetParam().light, 21);
+    const docphoto::Photo p = docphoto::make(GetParam().light, GetParam().seed, GetParam().size);
     const cv::Mat page = imagePattern_BlackWhite(p.photo);
     ASSERT_EQ(page.type(), CV_8UC1);
     ASSERT_EQ(page.size(), p.photo.size());
@@ -91,11 +123,11 @@ TEST_P(BlackWhiteReads, AsWellAsAPlainThreshold)
     const double reference = ocrcheck::readAccuracy(plainThreshold(p.photo), p.text, printBox(p));
     const double read = ocrcheck::readAccuracy(page, p.text, printBox(p));
     EXPECT_GE(read, reference - kReadSlack) << "plain threshold reads " << reference;
-    EXPECT_GT(read, 0.97);
+    EXPECT_GT(read, GetParam().leastRead);
 }
 
-INSTANTIATE_TEST_SUITE_P(Light, BlackWhiteReads, testing::ValuesIn(kLights),
-                         [](const testing::TestParamInfo<LightCase> &info) {
+INSTANTIATE_TEST_SUITE_P(Light, BlackWhiteReads, testing::ValuesIn(kBlackWhitePhotos),
+                         [](const testing::TestParamInfo<PhotoCase> &info) {
                              return std::string(info.param.name);
                          });
 
