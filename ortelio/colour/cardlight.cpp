@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cmath>
 
 namespace colour {
 
@@ -38,8 +39,11 @@ int sampleFactor(cv::Size size, int side)
 {
     const int longer = std::max(size.width, size.height);
     const int shorter = std::min(size.width, size.height);
+    // Halved while the copy's longer side exceeds side by more than a factor of the square
+    // root of two: halving brings it nearer side.
+    const double most = std::sqrt(2.0) * side;
     int f = 1;
-    while (longer / f > side && shorter / (2 * f) >= 1)
+    while (longer / double(f) > most && shorter / (2 * f) >= 1)
         f *= 2;
     return f;
 }

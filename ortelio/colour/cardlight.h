@@ -11,13 +11,15 @@
 namespace colour {
 
 // Longer side of the small copy the light and the card are measured on: a lamp's gradient
-// and a card's level need no more.
+// and a card's level need no more. The light's measure works in the copy's pixels, so the
+// copy is about this size at every camera size.
 constexpr int kCardSide = 128;
 // Fewest points, in photo pixels, of the card's outline.
 constexpr int kOutlinePoints = 300;
 
-// The power of two the photo is reduced by for a small copy: the copy's longer side at most
-// side, its shorter side at least 1.
+// The power of two the photo is reduced by for a small copy: the copy's longer side nearest
+// side (between side / sqrt(2) and side sqrt(2) when the photo is larger), its shorter side
+// at least 1.
 int sampleFactor(cv::Size size, int side);
 
 // The grey of the photo (8-bit, 1, 3 or 4 channels) reduced by factor f: pixel (i, j) of the

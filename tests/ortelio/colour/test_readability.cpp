@@ -66,14 +66,14 @@ const LightCase kLights[] = {
 };
 // clang-format on
 
-// Black-and-white pages: each light at 1080p, and at 720p on two more draws.
+// Photos for a mode: each light at 1080p, and at 720p on more draws.
 struct PhotoCase
 {
     const char *name;
     Light light;
     unsigned seed;
     cv::Size size;
-    double leastRead; // read at least this, whatever the plain threshold reads
+    double leastRead; // read at least this, whatever the plain threshold reads (0: any)
 };
 
 const cv::Size k1080p(1920, 1080);
@@ -189,13 +189,27 @@ INSTANTIATE_TEST_SUITE_P(Light, SealReads, testing::ValuesIn(kLights),
 
 // A card under each light: its paper comes out evenly light (no gradient kept), its print
 // dark, and it reads as well as a plain threshold.
-class IdCardReads : public testing::TestWithParam<LightCase>
+// clang-format off
+const PhotoCase kIdCardPhotos[] = {
+    {"lamp",          Light::Lamp,      23,  k1080p, 0.0},
+    {"low",           Light::Low,       23,  k1080p, 0.0},
+    {"warm",          Light::Warm,      23,  k1080p, 0.0},
+    {"vignette",      Light::Vignette,  23,  k1080p, 0.0},
+    {"jpeg60",        Light::Jpeg60,    23,  k1080p, 0.0},
+    {"lamp_720p",     Light::Lamp,      23,  k720p,  0.0},
+    {"lamp_720p_b",   Light::Lamp,      601, k720p,  0.0},
+    {"jpeg60_720p",   Light::Jpeg60,    603, k720p,  0.0},
+    {"vignette_720p", Light::Vignette,  601, k720p,  0.0},
+};
+// clang-format on
+
+class IdCardReads : public testing::TestWithParam<PhotoCase>
 {
 };
 
 TEST_P(IdCardReads, LightTakenOut)
 {
-    const docphoto::Photo p = docphoto::make(GetParam().light, 23, cv::Size(1920, 1080),
+    const docphoto::Photo p = docphoto::make(GetParam().light, GetParam().seed, GetParam().size,
                                              docphoto::Extras { true, false });
     cv::Mat grey;
     cv::cvtColor(p.photo, grey, cv::COLOR_BGR2GRAY);
@@ -222,8 +236,8 @@ TEST_P(IdCardReads, LightTakenOut)
     EXPECT_GE(read, reference - kReadSlack) << "plain threshold reads " << reference;
 }
 
-INSTANTIATE_TEST_SUITE_P(Light, IdCardReads, testing::ValuesIn(kLights),
-                         [](const testing::TestParamInfo<LightCase> &info) {
+INSTANTIATE_TEST_SUITE_P(Light, IdCardReads, testing::ValuesIn(kIdCardPhotos),
+                         [](const testing::TestParamInfo<PhotoCase> &info) {
                              return std::string(info.param.name);
                          });
 
