@@ -847,6 +847,52 @@ bool paperPastChord(const cv::Mat &work, const cv::Point2f *K, int i, const cv::
     return false;
 }
 
+// Paper this far (work pixels) past a corner along a straight side: a page's edge crossed
+// there by another line (the top of a second page beside it, a grid's rule across it).
+constexpr int kRunsOnFrom = 5, kRunsOnTo = 15;
+
+// Whether the paper and its edge run on past corner j of K along one of the sides that meet
+// there: just inside that side's course, every few pixels from a little past the corner on,
+// nearer to the paper along the side than to what lies beyond the other side, and across the
+// course a step to the desk at half of them or more. A page's corner has the desk there; a
+// corner where a line across the paper meets its edge has more paper.
+bool paperPastCorner(const cv::Mat &work, const cv::Point2f *K, int j, const cv::Vec3f *paper,
+                     const cv::Vec3f *beyond)
+{
+    const cv::Point2f centre = (K[0] + K[1] + K[2] + K[3]) * 0.25f;
+    const cv::Point2f c = K[j];
+    // Side j runs from K[j] on; side j - 1 ends at it.
+    for (int which = 0; which < 2; ++which) {
+        const int side = which == 0 ? j : (j + 3) % 4;
+        const int other = which == 0 ? (j + 3) % 4 : j;
+        cv::Point2f e = c - (which == 0 ? K[(j + 1) % 4] : K[(j + 3) % 4]);
+        const float length = std::sqrt(e.dot(e));
+        if (!(length >= 8.0f))
+            continue;
+        e /= length;
+        cv::Point2f n(-e.y, e.x);
+        if (n.dot(centre - c) < 0.0f)
+            n = -n;
+        bool runsOn = true;
+        int stepped = 0, samples = 0;
+        for (int t = kRunsOnFrom; runsOn && t <= kRunsOnTo; t += 2, ++samples) {
+            cv::Vec3f v, out;
+            const cv::Point2f p = c + e * static_cast<float>(t);
+            runsOn = bandMean(work, p, n, e, 2, 5, &v) && bandMean(work, p, -n, e, 2, 5, &out)
+                && apartOf(v, paper[side]) <= kNearPaper
+                && apartOf(v, paper[side]) < apartOf(v, beyond[other]);
+            stepped += runsOn
+                    && (apartOf(v, out) >= kPageStep || greyOf(v) - greyOf(out) >= kFaintPaperStep)
+                ? 1
+                : 0;
+        }
+        // The side's edge goes on there too (a tile of the paper's shade has none).
+        if (runsOn && 2 * stepped >= samples)
+            return true;
+    }
+    return false;
+}
+
 // Whether K's sides are a page's edges; OddSide when they are but one of them has something
 // else beyond it than the other three (a card's coloured band, or another page beside it).
 Outline judgePage(const cv::Mat &work, const cv::Point2f *K, int unjudged = -1)
@@ -879,6 +925,9 @@ Outline judgePage(const cv::Mat &work, const cv::Point2f *K, int unjudged = -1)
                            !curled))
             return Outline::NoPage;
     }
+    for (int j = 0; unjudged < 0 && j < 4; ++j)
+        if (paperPastCorner(work, K, j, paper, beyond))
+            return Outline::NoPage;
     if (unjudged >= 0) {
         cv::Vec3f desk(0, 0, 0);
         for (int i = 0; i < 4; ++i)

@@ -608,6 +608,35 @@ inline std::vector<Scene> drawn(int firstSeed)
     return out;
 }
 
+// Every scene with its page moved, scaled, turned and tilted a little further (a turned
+// page by 36 to 47 degrees, a page off the frame only sideways), drawn from firstSeed on.
+inline std::vector<Scene> jittered(int firstSeed)
+{
+    std::vector<Scene> out;
+    cv::RNG g(firstSeed * 7 + 1);
+    int seed = firstSeed;
+    for (Recipe r : recipes()) {
+        if (r.pages > 0) {
+            const bool off = std::string(r.kind) == "off frame";
+            const bool turned = std::string(r.kind) == "turned";
+            if (!off) {
+                r.cx += g.uniform(-0.05f, 0.05f);
+                r.cy += g.uniform(-0.04f, 0.04f);
+                r.height *= g.uniform(0.88f, 1.04f);
+            } else {
+                r.cx += g.uniform(-0.02f, 0.02f);
+            }
+            r.yaw = turned ? (r.yaw > 0 ? 1 : -1) * g.uniform(36.f, 47.f)
+                           : r.yaw + g.uniform(-6.f, 6.f);
+            r.tiltX += g.uniform(-4.f, 4.f);
+            r.tiltY += g.uniform(-4.f, 4.f);
+        }
+        cv::RNG rng(seed++);
+        out.push_back(make(r, rng));
+    }
+    return out;
+}
+
 // Every scene, drawn once (seeded per scene, so one scene can be drawn alone).
 inline const std::vector<Scene> &gallery()
 {

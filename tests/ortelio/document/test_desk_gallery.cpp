@@ -138,9 +138,21 @@ TEST(DeskGallery, FindQuad)
 // crumpled page on the floral cloth whose edge bows out past the end of a straight side.
 TEST(DeskGallery, FindQuadOnOtherDraws)
 {
-    for (int firstSeed : { 10200, 11200, 13200 }) {
+    for (int firstSeed : { 10200, 11200, 13200, 40200, 50200, 60200 }) {
         const std::string title = "findQuad, scenes drawn from seed " + std::to_string(firstSeed);
         runTable(title.c_str(), findQuadOutcome, 0.8, true, deskgallery::drawn(firstSeed));
+    }
+}
+
+// The recipes with their pages moved and turned further. The draw from 90200 holds two pages
+// on the floral cloth where the second page's top runs on across the first one; the draw from
+// 91300 a crumpled newspaper on the check cloth whose puzzle's top rule crosses the page.
+TEST(DeskGallery, FindQuadOnMovedPages)
+{
+    for (int firstSeed : { 90200, 91300 }) {
+        const std::string title
+            = "findQuad, pages moved, drawn from seed " + std::to_string(firstSeed);
+        runTable(title.c_str(), findQuadOutcome, 0.8, true, deskgallery::jittered(firstSeed));
     }
 }
 
