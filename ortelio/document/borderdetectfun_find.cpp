@@ -390,6 +390,55 @@ bool mendWeakSide(const cv::Mat &grey, cv::Point2f *P, int weak)
     return false;
 }
 
+// The mean grey of the 3 x 3 pixels round p; -1 where they leave the picture.
+int meanAround(const cv::Mat &grey, cv::Point2f p)
+{
+    const int x = cvRound(p.x), y = cvRound(p.y);
+    if (x < 1 || y < 1 || x >= grey.cols - 1 || y >= grey.rows - 1)
+        return -1;
+    int sum = 0;
+    for (int dy = -1; dy <= 1; ++dy) {
+        const uchar *r = grey.ptr<uchar>(y + dy);
+        sum += r[x - 1] + r[x] + r[x + 1];
+    }
+    return (sum + 4) / 9;
+}
+
+// Grey levels paper just inside a page's corner stands above the desk just outside it: a
+// box that took in a lamp's glare beside the page, or a patch of cloth, has a corner with
+// desk on both sides.
+constexpr int kCornerStep = 20;
+
+// Whether three corners of the box P (in order around it) at least have paper just inside
+// them, reach pixels in along both sides, brighter than the desk as far outside them (a
+// page seen in perspective leaves one corner of its box on the desk). A corner whose outside
+// leaves the picture is judged against the brightest desk outside the others. A box under 4
+// pixels across is not judged.
+bool cornersOnPaper(const cv::Mat &grey, const cv::Point2f *P, float reach, int bareAllowed = 1)
+{
+    const cv::Point2f a = P[1] - P[0], b = P[3] - P[0];
+    // No further in than a quarter of a narrow box's width.
+    reach = std::min(reach, std::min(std::sqrt(a.dot(a)), std::sqrt(b.dot(b))) / 4.0f);
+    if (!(reach >= 1.0f))
+        return true;
+    int inside[4], outside[4], desk = -1;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2f next = P[(i + 1) % 4] - P[i], previous = P[(i + 3) % 4] - P[i];
+        const float ln = std::sqrt(next.dot(next)), lp = std::sqrt(previous.dot(previous));
+        const cv::Point2f in = (next / ln + previous / lp) * reach;
+        inside[i] = meanAround(grey, P[i] + in);
+        outside[i] = meanAround(grey, P[i] - in);
+        desk = std::max(desk, outside[i]);
+    }
+    if (desk < 0)
+        return true;
+    int bare = 0;
+    for (int i = 0; i < 4; ++i)
+        if (inside[i] < (outside[i] < 0 ? desk : outside[i]) + kCornerStep)
+            ++bare;
+    return bare <= bareAllowed;
+}
+
 } // namespace
 
 namespace {
@@ -522,7 +571,7 @@ bool BorderDetectFun::findboard(cv::Mat src, float *angle, float *x0, float *y0,
     }
     // A page's edge is cut sharp on three sides at least (one may lie in soft shade); a lamp's
     // reflection fades out into the desk all round.
-    if (!found || sharpSides(grey, P, 12) < 3)
+    if (!found || sharpSides(grey, P, 12) < 3 || !cornersOnPaper(grey, P, 12.0f))
         return false;
     // Beyond a page's sides lies the desk; a side with another colour beyond it than the
     // other three cuts through the document (a card's coloured band).
@@ -564,6 +613,11 @@ void BorderDetectFun::findEdge_onemore(cv::Mat src, int *count, float *angles, f
         }
     }
     cv::dilate(colour, colour, rectElement(3, 1));
+    // A desk coloured all over (dark wood, a cloth) would join every page to it: colour then
+    // marks no document.
+    const bool colouredDesk = cv::countNonZero(colour) > static_cast<int>(colour.total() / 2);
+    if (colouredDesk)
+        colour.setTo(0);
 
     ImageDellFun dell;
     cv::Mat edges = dell.getCannyMat(work, 110);
@@ -605,7 +659,13 @@ void BorderDetectFun::findEdge_onemore(cv::Mat src, int *count, float *angles, f
         // Sides on the page's edges, three at least cut sharp (one may lie in soft shade): a
         // lamp's reflection on a glossy desk is bright with a darker desk round it, but fades
         // out over tens of pixels all round.
-        if (supportedSides(plainGrey, P) < 4 || sharpSides(plainGrey, P, 8) < 3)
+        if (supportedSides(plainGrey, P) < 4 || sharpSides(plainGrey, P, 8) < 3
+            || !cornersOnPaper(plainGrey, P, 5.0f, colouredDesk ? 0 : 1)
+            || !fillsHull(contour, kPageFill))
+            continue;
+        // Past a side another colour than past the other three: the rest of the document.
+        const cv::Point2f full[4] = { P[0] / fs, P[1] / fs, P[2] / fs, P[3] / fs };
+        if (oddSideBeyond(src, full, 8, 16))
             continue;
         for (cv::Point2f &p : P)
             p = cv::Point2f(static_cast<float>(static_cast<int>(p.x / fs)),

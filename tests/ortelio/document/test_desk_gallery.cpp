@@ -20,6 +20,7 @@
 
 namespace {
 
+using deskgallery::Light;
 using deskgallery::Scene;
 
 constexpr double kTolerance = 20.0; // corner error, source pixels at 1080p
@@ -179,48 +180,147 @@ TEST(DeskGallery, CorrectQuadAuto)
         0.9);
 }
 
-TEST(DeskGallery, FindDocBorder)
+Outcome findDocBorderOutcome(const Scene &s)
 {
-    runTable(
-        "findDOCBorder",
-        [](const Scene &s) {
-            Outcome o;
-            float r[9];
-            o.code = findDOCBorder(s.picture, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6],
-                                   &r[7], &r[8]);
-            o.reported = o.code == 0;
-            if (o.reported) {
-                const cv::Point2f got[4]
-                    = { { r[1], r[2] }, { r[3], r[4] }, { r[7], r[8] }, { r[5], r[6] } };
-                o.error = nearestBox(s, got);
-            }
-            return o;
-        },
-        0.0);
+    Outcome o;
+    float r[9];
+    o.code
+        = findDOCBorder(s.picture, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8]);
+    o.reported = o.code == 0;
+    if (o.reported) {
+        const cv::Point2f got[4]
+            = { { r[1], r[2] }, { r[3], r[4] }, { r[7], r[8] }, { r[5], r[6] } };
+        o.error = nearestBox(s, got);
+    }
+    return o;
 }
 
 // Every box reported must be a page; the error is the worst of them.
+Outcome findDocMultiBorderOutcome(const Scene &s)
+{
+    Outcome o;
+    int count = 0;
+    float f[9][10];
+    o.code = findDOCMultiBorder(s.picture, &count, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7],
+                                f[8]);
+    o.reported = o.code == 0 && count > 0;
+    for (int k = 0; o.reported && k < count; ++k) {
+        const cv::Point2f got[4] = {
+            { f[1][k], f[2][k] }, { f[3][k], f[4][k] }, { f[7][k], f[8][k] }, { f[5][k], f[6][k] }
+        };
+        o.error = std::max(o.error, nearestBox(s, got));
+    }
+    return o;
+}
+
+TEST(DeskGallery, FindDocBorder)
+{
+    runTable("findDOCBorder", findDocBorderOutcome, 0.5);
+}
+
+// Pages on dark wood and other coloured desks are found too.
 TEST(DeskGallery, FindDocMultiBorder)
 {
-    runTable(
-        "findDOCMultiBorder",
-        [](const Scene &s) {
-            Outcome o;
-            int count = 0;
-            float f[9][10];
-            o.code = findDOCMultiBorder(s.picture, &count, f[0], f[1], f[2], f[3], f[4], f[5], f[6],
-                                        f[7], f[8]);
-            o.reported = o.code == 0 && count > 0;
-            for (int k = 0; o.reported && k < count; ++k) {
-                const cv::Point2f got[4] = { { f[1][k], f[2][k] },
-                                             { f[3][k], f[4][k] },
-                                             { f[7][k], f[8][k] },
-                                             { f[5][k], f[6][k] } };
-                o.error = std::max(o.error, nearestBox(s, got));
-            }
-            return o;
-        },
-        0.0);
+    runTable("findDOCMultiBorder", findDocMultiBorderOutcome, 0.35);
+}
+
+// Other draws of the same recipes: a two-page spread on the floral cloth, a card on the
+// green cutting mat and pages beside flowers must not come back as boxes into the cloth.
+TEST(DeskGallery, FindDocBordersOnOtherDraws)
+{
+    for (int firstSeed : { 11200, 13200, 40200 }) {
+        const std::string seed = std::to_string(firstSeed);
+        const std::vector<Scene> scenes = deskgallery::drawn(firstSeed);
+        runTable(("findDOCBorder, scenes drawn from seed " + seed).c_str(), findDocBorderOutcome,
+                 0.45, true, scenes);
+        runTable(("findDOCMultiBorder, scenes drawn from seed " + seed).c_str(),
+                 findDocMultiBorderOutcome, 0.35, true, scenes);
+    }
+}
+
+// A glossy desk with the lamp's glare beside the page, touching it or a little way off: the
+// box is the page's alone or none at all. Pages turned this way and that, glare on every side.
+TEST(DeskGallery, GlareBesidePage)
+{
+    struct Case
+    {
+        const char *name;
+        float pageX, turn; // page centre x, turn in degrees
+        cv::Point2f glare; // glare centre relative to the page centre, in page half-sizes
+        cv::Size axes;
+        Light light;
+    };
+    const Case cases[] = {
+        { "right, touching", 900, 2, { 1.35f, -0.45f }, { 150, 110 }, Light::Even },
+        { "right, overlapping", 1000, -6, { 1.15f, 0.1f }, { 200, 140 }, Light::Vignette },
+        { "left, touching", 1100, 5, { -1.3f, 0.1f }, { 120, 160 }, Light::Even },
+        { "left, near", 1150, -10, { -1.5f, -0.3f }, { 140, 90 }, Light::Even },
+        { "right, turned", 800, 12, { 1.4f, 0.3f }, { 170, 120 }, Light::Vignette },
+        { "left, turned", 1150, -14, { -1.35f, 0.4f }, { 130, 130 }, Light::Even },
+    };
+    std::vector<Scene> scenes;
+    int seed = 120100;
+    for (const Case &c : cases) {
+        cv::RNG rng(seed++);
+        cv::Mat desk = deskgallery::deskPicture(deskgallery::Desk::Glossy, rng);
+        const cv::Size2f page(560, 792);
+        const cv::Point2f centre(c.pageX, 540);
+        const cv::Point glareAt(cvRound(centre.x + c.glare.x * page.width / 2),
+                                cvRound(centre.y + c.glare.y * page.height / 2));
+        deskgallery::lampReflection(desk, glareAt, c.axes, 30);
+        const cv::Mat sheet = deskscene::typesetPage(cv::Size(850, 1202), rng);
+        const deskscene::Quad quad = deskscene::rotatedRect(centre, page, c.turn);
+        const cv::Mat alpha(sheet.size(), CV_8UC1, cv::Scalar(255));
+        deskgallery::lay(desk, sheet, alpha, 0, quad);
+        Scene s;
+        s.name = c.name;
+        s.kind = "glare";
+        s.pages.push_back(quad);
+        s.proportion = page.height / page.width;
+        s.reflection = true;
+        s.picture = deskgallery::shoot(desk, c.light, 85, rng);
+        scenes.push_back(std::move(s));
+    }
+    runTable("findDOCBorder, glare beside the page", findDocBorderOutcome, 0.0, true, scenes);
+    runTable("findDOCMultiBorder, glare beside the page", findDocMultiBorderOutcome, 0.0, true,
+             scenes);
+}
+
+// Plain pages on dark wood, whose colour covers the whole desk: several documents are found
+// there as on a grey desk.
+TEST(DeskGallery, FindDocMultiBorderOnDarkWood)
+{
+    using deskgallery::Desk;
+    using deskgallery::Doc;
+    using deskgallery::Light;
+    using deskgallery::Shape;
+    struct Case
+    {
+        Doc doc;
+        Light light;
+        int quality;
+        float cx, height, yaw, tiltX, tiltY;
+        int pages;
+    };
+    const Case cases[] = {
+        { Doc::A4, Light::Even, 85, 0.45f, 820, 8, 4, -5, 1 },
+        { Doc::A4, Light::Warm, 60, 0.55f, 760, -15, -6, 3, 1 },
+        { Doc::Photo, Light::Even, 85, 0.5f, 700, 4, 2, 2, 1 },
+        { Doc::A4, Light::Vignette, 85, 0.48f, 880, -3, 8, -2, 1 },
+        { Doc::Receipt, Light::Even, 60, 0.5f, 800, 12, -3, 5, 1 },
+        { Doc::A4, Light::Even, 85, 0.5f, 720, 2, 3, -3, 2 },
+    };
+    std::vector<Scene> scenes;
+    int seed = 121100;
+    for (const Case &c : cases) {
+        const deskgallery::Recipe r { "darkwood", "dark wood", Desk::DarkWood, c.doc,   Shape::Flat,
+                                      c.light,    c.quality,   c.cx,           0.5f,    c.height,
+                                      c.yaw,      c.tiltX,     c.tiltY,        c.pages, false };
+        cv::RNG rng(seed);
+        scenes.push_back(deskgallery::make(r, rng));
+        scenes.back().name = "darkwood_" + std::to_string(seed++);
+    }
+    runTable("findDOCMultiBorder on dark wood", findDocMultiBorderOutcome, 0.8, true, scenes);
 }
 
 } // namespace
