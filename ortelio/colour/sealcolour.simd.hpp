@@ -55,18 +55,21 @@ inline int clampByte(int v)
 }
 
 // One pixel, step for step as the vector loop below.
-void pixel(const unsigned char *p, int n, unsigned char *o, float k, const Tables &t)
+void pixel(const unsigned char *p, int n, unsigned char *o, float k, int noise, const Tables &t)
 {
     const int b = p[0], g = p[1], r = p[2];
     const int v = std::max(b, std::max(g, r));
     const int diff = v - std::min(b, std::min(g, r));
-    const int s = (diff * t.saturation[static_cast<size_t>(v)] + (1 << 11)) >> 12;
+    const int scale = t.saturation[static_cast<size_t>(v)];
+    const int s = (diff * scale + (1 << 11)) >> 12;
+    const int floor = (noise * scale + (1 << 11)) >> 12;
+    const int above = s > floor ? s - floor : 0;
     int h = v == r ? g - b : (v == g ? b - r + 2 * diff : r - g + 4 * diff);
     h = (h * t.hue[static_cast<size_t>(diff)] + (1 << 11)) >> 12;
     h += h < 0 ? 180 : 0;
 
-    const int s2 = std::min(255, ((255 - n) * s) / 50);
-    const int v2 = std::max(v, n);
+    const int s2 = std::min(255, ((255 - n) * above) / 50);
+    const int v2 = valueOf(v, n, above);
 
     const float hh = static_cast<float>(h) * kHueScale;
     const float whole = std::trunc(hh);
@@ -129,7 +132,8 @@ inline v_int32 vibrance(const v_int32 &c, const v_int32 &mx, const v_float32 &t)
 // value times (1 - saturation), and the third the one that moves with the hue; sectors
 // 0 to 5 give them to blue, green and red in turn. Vibrance leaves the largest alone.
 inline void recolourLanes(const v_int32 &b, const v_int32 &g, const v_int32 &r, const v_int32 &n,
-                          const Tables &t, float k, v_int32 &ob, v_int32 &og, v_int32 &orr)
+                          const Tables &t, float k, int noise, v_int32 &ob, v_int32 &og,
+                          v_int32 &orr)
 {
     const v_int32 round = vx_setall_s32(1 << 11), byteMax = vx_setall_s32(255);
     const v_float32 one = vx_setall_f32(1.0f), byte = vx_setall_f32(kByte);
@@ -137,13 +141,18 @@ inline void recolourLanes(const v_int32 &b, const v_int32 &g, const v_int32 &r, 
 
     const v_int32 v = v_max(b, v_max(g, r));
     const v_int32 d = v - v_min(b, v_min(g, r));
-    const v_int32 s = (d * v_lut(t.saturation.data(), v) + round) >> 12;
+    // The saturation above the noise floor's at this value.
+    const v_int32 scale = v_lut(t.saturation.data(), v);
+    const v_int32 s
+        = v_max(((d * scale + round) >> 12) - ((vx_setall_s32(noise) * scale + round) >> 12),
+                vx_setzero_s32());
     const v_int32 num = v_select(v == r, g - b, v_select(v == g, b - r + d + d, r - g + (d << 2)));
     v_int32 h = (num * v_lut(t.hue.data(), d) + round) >> 12;
     h = h + (vx_setall_s32(180) & (h < vx_setzero_s32()));
     // (255 - n) s / 50 as ((x >> 1) 20972) >> 19: exact for x <= 65025.
     const v_int32 s2 = v_min((((byteMax - n) * s >> 1) * vx_setall_s32(20972)) >> 19, byteMax);
-    const v_int32 v2 = v_max(v, n);
+    // A grey mark takes the normalised grey's value, a coloured one at least its own.
+    const v_int32 v2 = n + (((v_max(v, n) - n) * v_min(s, vx_setall_s32(kColourRamp))) >> 5);
 
     const v_float32 hh = v_cvt_f32(h) * vx_setall_f32(kHueScale);
     const v_int32 sector = v_trunc(hh);
@@ -173,7 +182,7 @@ inline void recolourLanes(const v_int32 &b, const v_int32 &g, const v_int32 &r, 
 } // namespace
 
 void recolour(const unsigned char *bgr, const unsigned char *n, unsigned char *out, int count,
-              float k)
+              float k, int noise)
 {
     const Tables &t = tables();
     int x = 0;
@@ -209,8 +218,8 @@ void recolour(const unsigned char *bgr, const unsigned char *n, unsigned char *o
                     cb[q] = cg[q] = cr[q] = vx_setall_s32(255);
                     continue;
                 }
-                recolourLanes(s32(b32[q]), s32(g32[q]), s32(r32[q]), s32(n32[q]), t, k, cb[q],
-                              cg[q], cr[q]);
+                recolourLanes(s32(b32[q]), s32(g32[q]), s32(r32[q]), s32(n32[q]), t, k, noise,
+                              cb[q], cg[q], cr[q]);
             }
             ob[half] = v_pack(cb[0], cb[1]);
             og[half] = v_pack(cg[0], cg[1]);
@@ -222,7 +231,7 @@ void recolour(const unsigned char *bgr, const unsigned char *n, unsigned char *o
     }
 #endif
     for (; x < count; ++x)
-        pixel(bgr + 3 * x, n[x], out + 3 * x, k, t);
+        pixel(bgr + 3 * x, n[x], out + 3 * x, k, noise, t);
 }
 
 ORTELIO_SIMD_END

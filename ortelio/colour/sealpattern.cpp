@@ -19,6 +19,7 @@
 #include <opencv2/imgproc/hal/hal.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -155,32 +156,18 @@ void vibrance(cv::Mat picture, int amount)
         vibranceRow(picture.ptr<cv::Vec3b>(r), picture.cols, k);
 }
 
-// Saturation and value of a row of HSV pixels from the normalised grey n: saturation
-// (255 - n) s / 50 (at most 255), value at least n. Where n is 255 that is saturation 0,
-// value 255: white, whatever the hue.
-void strengthenRow(cv::Vec3b *hsv, const uchar *n, int cols)
+// Saturation and value of a row of HSV pixels from the normalised grey n: the saturation
+// above the noise floor times (255 - n) / 50 (at most 255), value from n and the pixel's own
+// value as sealcolour::valueOf gives it. Where n is 255
+// that is saturation 0, value 255: white, whatever the hue.
+void strengthenRow(cv::Vec3b *hsv, const uchar *n, int cols, int noise)
 {
-    int c = 0;
-#if CV_SIMD128
-    // x / 50 for x = (255 - n) s <= 65025 as ((x >> 1) * 20972) >> 19: exact for every n, s.
-    const cv::v_uint16x8 reciprocal = cv::v_setall_u16(20972);
-    for (; c + 16 <= cols; c += 16) {
-        uchar *p = reinterpret_cast<uchar *>(hsv + c);
-        cv::v_uint8x16 h, sat, val;
-        cv::v_load_deinterleave(p, h, sat, val);
-        const cv::v_uint8x16 level = cv::v_load(n + c);
-        cv::v_uint16x8 x[2];
-        cv::v_mul_expand(cv::v_setall_u8(255) - level, sat, x[0], x[1]);
-        for (cv::v_uint16x8 &q : x)
-            q = cv::v_mul_hi(q >> 1, reciprocal) >> 3;
-        cv::v_store_interleave(p, h, cv::v_pack(x[0], x[1]), cv::v_max(val, level));
-    }
-#endif
-    for (; c < cols; ++c) {
+    for (int c = 0; c < cols; ++c) {
         const int level = n[c];
-        const int s = ((255 - level) * hsv[c][1]) / 50;
+        const int above = sealcolour::saturationAboveNoise(hsv[c][1], hsv[c][2], noise);
+        const int s = ((255 - level) * above) / 50;
         hsv[c][1] = static_cast<uchar>(s < 255 ? s : 255);
-        hsv[c][2] = std::max(hsv[c][2], static_cast<uchar>(level));
+        hsv[c][2] = static_cast<uchar>(sealcolour::valueOf(hsv[c][2], level, above));
     }
 }
 
@@ -207,7 +194,7 @@ bool whiteRun(const uchar *n, int c0, int length, int cols)
 
 // Re-colouring of pixels [c0, c1) of a row through OpenCV's conversions: to HSV, saturation
 // and value strengthened, back to BGR in one call, then vibrance. hsv is scratch.
-void recolourByOpenCv(cv::Vec3b *row, const uchar *n, int c0, int c1, float k,
+void recolourByOpenCv(cv::Vec3b *row, const uchar *n, int c0, int c1, float k, int noise,
                       std::vector<uchar> &hsv)
 {
     if (c1 <= c0)
@@ -217,7 +204,7 @@ void recolourByOpenCv(cv::Vec3b *row, const uchar *n, int c0, int c1, float k,
     const size_t step = 3 * static_cast<size_t>(count);
     uchar *p = reinterpret_cast<uchar *>(row + c0);
     cv::hal::cvtBGRtoHSV(p, step, hsv.data(), step, count, 1, CV_8U, 3, false, false, true);
-    strengthenRow(reinterpret_cast<cv::Vec3b *>(hsv.data()), n + c0, count);
+    strengthenRow(reinterpret_cast<cv::Vec3b *>(hsv.data()), n + c0, count, noise);
     cv::hal::cvtHSVtoBGR(hsv.data(), step, p, step, count, 1, CV_8U, 3, false, false, true);
     vibranceRow(row + c0, count, k, n + c0);
 }
@@ -268,9 +255,11 @@ RecolourPlan makePlan()
         if (v >= 192)
             v = 255;
     const float k = vibranceFactor(30);
-    ORTELIO_SIMD_CALL(sealcolour, recolour, bgr.data(), n.data(), mine.data(), count, k);
+    ORTELIO_SIMD_CALL(sealcolour, recolour, bgr.data(), n.data(), mine.data(), count, k,
+                      sealcolour::kNoiseFloor);
     std::vector<uchar> scratch;
-    recolourByOpenCv(reinterpret_cast<cv::Vec3b *>(bgr.data()), n.data(), 0, count, k, scratch);
+    recolourByOpenCv(reinterpret_cast<cv::Vec3b *>(bgr.data()), n.data(), 0, count, k,
+                     sealcolour::kNoiseFloor, scratch);
     // Only on x86-64, where the tests check each copy on every colour against OpenCV choosing
     // its code alike. Elsewhere OpenCV's vector code may round differently in a rare pixel,
     // which a check at start could miss.
@@ -298,7 +287,7 @@ const RecolourPlan &recolourPlan()
 // then vibrance, the same pixels as converting the whole row with OpenCV. Where n is 255 the
 // pixel becomes white, so pieces that are all 255 are only whitened. hsv is scratch; plan is
 // recolourPlan() (taken outside the threads).
-void recolourRow(const cv::Vec3b *src, cv::Vec3b *dst, const uchar *n, int cols, float k,
+void recolourRow(const cv::Vec3b *src, cv::Vec3b *dst, const uchar *n, int cols, float k, int noise,
                  const RecolourPlan &plan, std::vector<uchar> &hsv)
 {
     // Up to the last whole multiple of plan.step, and the rest as OpenCV's tail.
@@ -308,7 +297,7 @@ void recolourRow(const cv::Vec3b *src, cv::Vec3b *dst, const uchar *n, int cols,
     if (plan.fused) {
         // The kernel whitens white stretches itself.
         ORTELIO_SIMD_CALL(sealcolour, recolour, reinterpret_cast<const uchar *>(src), n,
-                          reinterpret_cast<uchar *>(dst), vectorEnd, k);
+                          reinterpret_cast<uchar *>(dst), vectorEnd, k, noise);
     } else {
         // Through OpenCV each piece is a whole number of its steps.
         const int piece = std::max(kPart, plan.step);
@@ -317,13 +306,13 @@ void recolourRow(const cv::Vec3b *src, cv::Vec3b *dst, const uchar *n, int cols,
             if (whiteRun(n, c0, c1 - c0, cols))
                 whiten(dst, c0, c1);
             else
-                recolourByOpenCv(dst, n, c0, c1, k, hsv);
+                recolourByOpenCv(dst, n, c0, c1, k, noise, hsv);
         }
     }
     if (whiteRun(n, vectorEnd, cols - vectorEnd, cols))
         whiten(dst, vectorEnd, cols);
     else
-        recolourByOpenCv(dst, n, vectorEnd, cols, k, hsv);
+        recolourByOpenCv(dst, n, vectorEnd, cols, k, noise, hsv);
 }
 
 // The colour of the paper under the light, as gains that turn it grey: each channel's gain is
@@ -350,6 +339,16 @@ cv::Vec3f paperTint(const cv::Mat &source, const cv::Mat &n, int x0, int y0)
     const double grey = 0.114 * sum[0] + 0.587 * sum[1] + 0.299 * sum[2];
     return cv::Vec3f(static_cast<float>(grey / sum[0]), static_cast<float>(grey / sum[1]),
                      static_cast<float>(grey / sum[2]));
+}
+
+// The noise floor of colours taken from under a light whose paper has gains tint: a photo's
+// JPEG blurs the light's colour into dark print by the stroke, where taking it out leaves up to
+// a quarter of the gains' spread over the full range; white light only the base floor.
+int noiseFloor(const cv::Vec3f &tint)
+{
+    const float spread = std::max(tint[0], std::max(tint[1], tint[2]))
+        - std::min(tint[0], std::min(tint[1], tint[2]));
+    return sealcolour::kNoiseFloor + static_cast<int>(std::lrint(64.0f * spread));
 }
 
 // Colours of a row of cols pixels seen under the light: each divided by the light on the
@@ -399,6 +398,7 @@ cv::Mat recolour(const cv::Mat &source, cv::Mat picture, const cv::Mat &grey,
     const bool underLight = !background.empty();
     const cv::Vec3f tint
         = underLight ? paperTint(source, normalised, x0, y0) : cv::Vec3f(1.0f, 1.0f, 1.0f);
+    const int noise = noiseFloor(tint);
     cv::parallel_for_(cv::Range(0, blocks), [&](const cv::Range &range) {
         std::vector<uchar> hsv;
         std::vector<cv::Vec3b> lifted(underLight ? static_cast<size_t>(region.cols) : 0);
@@ -424,7 +424,8 @@ cv::Mat recolour(const cv::Mat &source, cv::Mat picture, const cv::Mat &grey,
                                      lifted.data());
                     from = lifted.data();
                 }
-                recolourRow(from, region.ptr<cv::Vec3b>(r - y0), n, region.cols, k, plan, hsv);
+                recolourRow(from, region.ptr<cv::Vec3b>(r - y0), n, region.cols, k, noise, plan,
+                            hsv);
             }
             // Dark surroundings outside the document turn white; the region's far column
             // and row (x1, y1) count as inside.

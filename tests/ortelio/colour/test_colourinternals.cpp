@@ -15,11 +15,21 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// HSV saturation s of a pixel of value v less what a channel spread of noise gives at v,
+// through OpenCV's fixed-point 255 / v, at least 0.
+int aboveNoise(int s, int v, int noise)
+{
+    const long scale = v == 0 ? 0 : std::lrint((255 << 12) / static_cast<double>(v));
+    const int floor = static_cast<int>((noise * scale + (1 << 11)) >> 12);
+    return std::max(s - floor, 0);
+}
 
 bool samePixels(const cv::Mat &a, const cv::Mat &b)
 {
@@ -281,47 +291,56 @@ TEST(SealColour, OnePassAsOpenCvStepsForEveryColour)
             n.at<uchar>(r, c) = static_cast<uchar>(v >= 192 ? 255 : v);
         }
     const float k = static_cast<float>(30 * -0.1);
-    auto plain = [&] {
-        cv::Mat hsv, out;
-        cv::cvtColor(picture, hsv, cv::COLOR_BGR2HSV);
-        for (int r = 0; r < side; ++r)
-            for (int c = 0; c < side; ++c) {
-                cv::Vec3b &h = hsv.at<cv::Vec3b>(r, c);
-                const int v = n.at<uchar>(r, c);
-                h[1] = static_cast<uchar>(std::min(255, ((255 - v) * h[1]) / 50));
-                h[2] = static_cast<uchar>(std::max<int>(h[2], v));
-            }
-        cv::cvtColor(hsv, out, cv::COLOR_HSV2BGR);
-        SealPattern().VibranceAlgorithm_FLOAT(out, 30);
-        return out;
-    };
-    using Kernel
-        = void (*)(const unsigned char *, const unsigned char *, unsigned char *, int, float);
-    auto run = [&](Kernel kernel) {
-        cv::Mat out(picture.size(), CV_8UC3);
-        for (int r = 0; r < side; ++r)
-            kernel(picture.ptr<uchar>(r), n.ptr<uchar>(r), out.ptr<uchar>(r), side, k);
-        return out;
-    };
-    const bool optimised = cv::useOptimized();
+    // The floor under white light and a warm light's.
+    for (const int noise : { 12, 73 }) {
+        auto plain = [&] {
+            cv::Mat hsv, out;
+            cv::cvtColor(picture, hsv, cv::COLOR_BGR2HSV);
+            for (int r = 0; r < side; ++r)
+                for (int c = 0; c < side; ++c) {
+                    cv::Vec3b &h = hsv.at<cv::Vec3b>(r, c);
+                    const int v = n.at<uchar>(r, c);
+                    const int above = aboveNoise(h[1], h[2], noise);
+                    h[1] = static_cast<uchar>(std::min(255, ((255 - v) * above) / 50));
+                    // Grey marks take the normalised grey, coloured ones (32 above the noise) at
+                    // least their own value.
+                    const int top = std::max<int>(h[2], v);
+                    h[2] = static_cast<uchar>(v + (top - v) * std::min(above, 32) / 32);
+                }
+            cv::cvtColor(hsv, out, cv::COLOR_HSV2BGR);
+            SealPattern().VibranceAlgorithm_FLOAT(out, 30);
+            return out;
+        };
+        using Kernel = void (*)(const unsigned char *, const unsigned char *, unsigned char *, int,
+                                float, int);
+        auto run = [&](Kernel kernel) {
+            cv::Mat out(picture.size(), CV_8UC3);
+            for (int r = 0; r < side; ++r)
+                kernel(picture.ptr<uchar>(r), n.ptr<uchar>(r), out.ptr<uchar>(r), side, k, noise);
+            return out;
+        };
+        const bool optimised = cv::useOptimized();
 #ifdef ORTELIO_SIMD_AVX2
-    if (simd::avx2()) {
-        EXPECT_TRUE(samePixels(run(sealcolour::opt_AVX2::recolour), plain())) << "AVX2";
-    }
+        if (simd::avx2()) {
+            EXPECT_TRUE(samePixels(run(sealcolour::opt_AVX2::recolour), plain()))
+                << "AVX2 " << noise;
+        }
 #endif
-    cv::setUseOptimized(false);
-    EXPECT_TRUE(samePixels(run(sealcolour::cpu_baseline::recolour), plain())) << "baseline";
-    cv::setUseOptimized(optimised);
+        cv::setUseOptimized(false);
+        EXPECT_TRUE(samePixels(run(sealcolour::cpu_baseline::recolour), plain()))
+            << "baseline " << noise;
+        cv::setUseOptimized(optimised);
+    }
 
     // In place, and counts that end inside a vector (the rest pixel by pixel, as the
     // vector loop does them).
     cv::Mat whole(1, side, CV_8UC3);
     ORTELIO_SIMD_CALL(sealcolour, recolour, picture.ptr<uchar>(77), n.ptr<uchar>(77),
-                      whole.ptr<uchar>(), side, k);
+                      whole.ptr<uchar>(), side, k, 12);
     for (int count : { 1, 7, 31, 33, 100 }) {
         cv::Mat row = picture.row(77).colRange(0, count).clone();
         ORTELIO_SIMD_CALL(sealcolour, recolour, row.ptr<uchar>(), n.ptr<uchar>(77),
-                          row.ptr<uchar>(), count, k);
+                          row.ptr<uchar>(), count, k, 12);
         EXPECT_TRUE(samePixels(row, whole.colRange(0, count))) << count;
     }
 }

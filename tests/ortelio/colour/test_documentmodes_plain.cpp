@@ -15,12 +15,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
 using namespace colourtest;
 
 namespace {
+
+// HSV saturation s of a pixel of value v less what a channel spread of noise gives at v,
+// through OpenCV's fixed-point 255 / v, at least 0.
+int aboveNoise(int s, int v, int noise)
+{
+    const long scale = v == 0 ? 0 : std::lrint((255 << 12) / static_cast<double>(v));
+    const int floor = static_cast<int>((noise * scale + (1 << 11)) >> 12);
+    return std::max(s - floor, 0);
+}
 
 // The grey as a share of its background, brightened, darkened below half of it.
 int divided(int grey, int background)
@@ -66,7 +76,8 @@ cv::Mat plainNormalise(const cv::Mat &grey, CvRect *rect, cv::Mat *light = nullp
 }
 
 // The seal mode's re-colouring of region from the normalised grey n.
-void plainRecolour(cv::Mat region, const cv::Mat &n)
+// noise: the channel spread taken for noise, 12 under white light.
+void plainRecolour(cv::Mat region, const cv::Mat &n, int noise = 12)
 {
     // Whole rows through HSV, as OpenCV's conversions round by a pixel's place in its row.
     cv::Mat hsv;
@@ -75,8 +86,12 @@ void plainRecolour(cv::Mat region, const cv::Mat &n)
         for (int c = 0; c < hsv.cols; ++c) {
             cv::Vec3b &h = hsv.at<cv::Vec3b>(r, c);
             const int v = n.at<uchar>(r, c);
-            h[1] = static_cast<uchar>(std::min(255, ((255 - v) * h[1]) / 50));
-            h[2] = static_cast<uchar>(std::max<int>(h[2], v));
+            const int above = aboveNoise(h[1], h[2], noise);
+            h[1] = static_cast<uchar>(std::min(255, ((255 - v) * above) / 50));
+            // Grey marks take the normalised grey, coloured ones (32 above the noise) at least
+            // their own value.
+            const int top = std::max<int>(h[2], v);
+            h[2] = static_cast<uchar>(v + (top - v) * std::min(above, 32) / 32);
         }
     cv::cvtColor(hsv, region, cv::COLOR_HSV2BGR);
     SealPattern().VibranceAlgorithm_FLOAT(region, 30);
@@ -130,7 +145,10 @@ cv::Mat plainSeal(const cv::Mat &input)
                 p[ch]
                     = static_cast<uchar>(std::min(255.0f, p[ch] * (255.0f * tint[ch]) * f + 0.5f));
         }
-    plainRecolour(region, n);
+    // Coloured light raises the noise floor by a quarter of the tint's spread over 255.
+    const float spread
+        = std::max({ tint[0], tint[1], tint[2] }) - std::min({ tint[0], tint[1], tint[2] });
+    plainRecolour(region, n, 12 + static_cast<int>(std::lrint(64.0f * spread)));
     for (int r = 0; r < picture.rows; ++r)
         for (int c = 0; c < picture.cols; ++c)
             if (mask.at<uchar>(r, c) == 0

@@ -52,7 +52,7 @@ struct LightCase
     const char *name;
     Light light;
     // Share of the print's stroke pixels the seal mode may turn red: under warm light the
-    // strengthening of its colours also multiplies the dim blue channel's noise.
+    // JPEG blurs the light's colour into the strokes, which the noise floor has to absorb.
     double redPrint;
 };
 
@@ -60,7 +60,7 @@ struct LightCase
 const LightCase kLights[] = {
     {"lamp",     Light::Lamp,     0.01},
     {"low",      Light::Low,      0.01},
-    {"warm",     Light::Warm,     0.05},
+    {"warm",     Light::Warm,     0.005},
     {"vignette", Light::Vignette, 0.01},
     {"jpeg60",   Light::Jpeg60,   0.01},
 };
