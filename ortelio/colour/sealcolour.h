@@ -38,10 +38,15 @@ inline int valueOf(int v, int n, int above)
 }
 
 // For count pixels: BGR to HSV (hue 0..179) as OpenCV converts 8-bit pixels, saturation
-// min(255, (255 - n) s' / 50) with s' saturationAboveNoise(s, v, noise) and value valueOf(v, n, s')
-// from the normalised grey n, back to BGR as OpenCV's vector loop converts 8-bit pixels (its scalar
-// tail rounds instead), then vibrance by k toward the largest channel. bgr and out may be the same.
+// min(255, (255 - n) s' / 50) with s' saturationAboveNoise(s, v, noise) and value
+// valueOf(v, n, s') from the normalised grey n, back to BGR as OpenCV's vector loop converts
+// 8-bit pixels (its scalar tail rounds instead), then vibrance by k toward the largest
+// channel. bgr and out may be the same. With light (not null) each colour is first taken
+// from under it as quotientrows::liftRow takes it: channel x gains[channel] / max(light, 1),
+// rounded, at most 255.
 ORTELIO_SIMD_DECLARE(void recolour(const unsigned char *bgr, const unsigned char *n,
-                                   unsigned char *out, int count, float k, int noise);)
+                                   unsigned char *out, int count, float k, int noise,
+                                   const unsigned char *light = nullptr,
+                                   const float *gains = nullptr);)
 
 } // namespace sealcolour

@@ -121,6 +121,12 @@ inline v_float32 by127(const v_float32 &x)
 #endif
 }
 
+// A channel taken from under its light: c x gain x f, rounded, at most 255.
+inline v_int32 lift(const v_int32 &c, const v_float32 &gain, const v_float32 &f)
+{
+    return v_trunc(v_min(vx_setall_f32(255.0f), v_cvt_f32(c) * gain * f + vx_setall_f32(0.5f)));
+}
+
 // A channel moved toward mx by t, truncated.
 inline v_int32 vibrance(const v_int32 &c, const v_int32 &mx, const v_float32 &t)
 {
@@ -182,12 +188,16 @@ inline void recolourLanes(const v_int32 &b, const v_int32 &g, const v_int32 &r, 
 } // namespace
 
 void recolour(const unsigned char *bgr, const unsigned char *n, unsigned char *out, int count,
-              float k, int noise)
+              float k, int noise, const unsigned char *light, const float *gains)
 {
     const Tables &t = tables();
     int x = 0;
 #if CV_SIMD
     constexpr int lanes = v_uint8::nlanes;
+    const v_float32 gain[3]
+        = { vx_setall_f32(light ? gains[0] : 1.0f), vx_setall_f32(light ? gains[1] : 1.0f),
+            vx_setall_f32(light ? gains[2] : 1.0f) };
+    v_uint16 l16[2];
     const v_uint32 white = vx_setall_u32(255);
     const v_uint8 white8 = vx_setall_u8(255);
     for (; x + lanes <= count; x += lanes) {
@@ -204,6 +214,8 @@ void recolour(const unsigned char *bgr, const unsigned char *n, unsigned char *o
         v_expand(g8, g16[0], g16[1]);
         v_expand(r8, r16[0], r16[1]);
         v_expand(n8, n16[0], n16[1]);
+        if (light)
+            v_expand(v_max(vx_load(light + x), vx_setall_u8(1)), l16[0], l16[1]);
         v_int16 ob[2], og[2], orr[2];
         for (int half = 0; half < 2; ++half) {
             v_uint32 b32[2], g32[2], r32[2], n32[2];
@@ -211,6 +223,9 @@ void recolour(const unsigned char *bgr, const unsigned char *n, unsigned char *o
             v_expand(g16[half], g32[0], g32[1]);
             v_expand(r16[half], r32[0], r32[1]);
             v_expand(n16[half], n32[0], n32[1]);
+            v_uint32 l32[2];
+            if (light)
+                v_expand(l16[half], l32[0], l32[1]);
             v_int32 cb[2], cg[2], cr[2];
             for (int q = 0; q < 2; ++q) {
                 // Where the grey is all 255 the pixels are white: value 255, saturation 0.
@@ -218,8 +233,14 @@ void recolour(const unsigned char *bgr, const unsigned char *n, unsigned char *o
                     cb[q] = cg[q] = cr[q] = vx_setall_s32(255);
                     continue;
                 }
-                recolourLanes(s32(b32[q]), s32(g32[q]), s32(r32[q]), s32(n32[q]), t, k, noise,
-                              cb[q], cg[q], cr[q]);
+                v_int32 b = s32(b32[q]), g = s32(g32[q]), r = s32(r32[q]);
+                if (light) {
+                    const v_float32 f = vx_setall_f32(1.0f) / v_cvt_f32(s32(l32[q]));
+                    b = lift(b, gain[0], f);
+                    g = lift(g, gain[1], f);
+                    r = lift(r, gain[2], f);
+                }
+                recolourLanes(b, g, r, s32(n32[q]), t, k, noise, cb[q], cg[q], cr[q]);
             }
             ob[half] = v_pack(cb[0], cb[1]);
             og[half] = v_pack(cg[0], cg[1]);
@@ -230,8 +251,18 @@ void recolour(const unsigned char *bgr, const unsigned char *n, unsigned char *o
                            v_pack_u(orr[0], orr[1]));
     }
 #endif
-    for (; x < count; ++x)
-        pixel(bgr + 3 * x, n[x], out + 3 * x, k, noise, t);
+    for (; x < count; ++x) {
+        if (!light) {
+            pixel(bgr + 3 * x, n[x], out + 3 * x, k, noise, t);
+            continue;
+        }
+        const float f = 1.0f / static_cast<float>(std::max<int>(light[x], 1));
+        unsigned char p[3];
+        for (int ch = 0; ch < 3; ++ch)
+            p[ch] = static_cast<unsigned char>(
+                std::min(255.0f, static_cast<float>(bgr[3 * x + ch]) * gains[ch] * f + 0.5f));
+        pixel(p, n[x], out + 3 * x, k, noise, t);
+    }
 }
 
 ORTELIO_SIMD_END

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -111,6 +112,22 @@ void copyPixels(const cv::Vec3b *src, cv::Vec3b *dst, int c0, int c1)
     if (c1 > c0)
         std::memcpy(reinterpret_cast<uchar *>(dst + c0), reinterpret_cast<const uchar *>(src + c0),
                     sizeof(cv::Vec3b) * static_cast<size_t>(c1 - c0));
+}
+
+// Pixels [c0, c1) of a CV_8UC3 row copied from src into dst but for the stretches skip
+// (ascending, apart).
+void copyOutside(const cv::Vec3b *src, cv::Vec3b *dst, int c0, int c1,
+                 const std::vector<std::pair<int, int>> &skip)
+{
+    for (const auto &s : skip) {
+        if (s.second <= c0)
+            continue;
+        if (s.first >= c1)
+            break;
+        copyPixels(src, dst, c0, s.first);
+        c0 = std::max(c0, s.second);
+    }
+    copyPixels(src, dst, c0, c1);
 }
 
 // Pixels [c0, c1) of a CV_8UC3 row turn white where the grey g is at most 54.
@@ -286,18 +303,31 @@ const RecolourPlan &recolourPlan()
 // same or separate rows of cols pixels): through HSV with strengthened saturation and value,
 // then vibrance, the same pixels as converting the whole row with OpenCV. Where n is 255 the
 // pixel becomes white, so pieces that are all 255 are only whitened. hsv is scratch; plan is
-// recolourPlan() (taken outside the threads).
+// recolourPlan() (taken outside the threads). With light (not null), src's colours are first
+// taken from under it and the paper's gains (channel x gain / light, quotientrows::liftRow),
+// by the kernel itself or into
+// lifted (cols pixels of scratch) for OpenCV's steps.
 void recolourRow(const cv::Vec3b *src, cv::Vec3b *dst, const uchar *n, int cols, float k, int noise,
-                 const RecolourPlan &plan, std::vector<uchar> &hsv)
+                 const RecolourPlan &plan, std::vector<uchar> &hsv, const uchar *light = nullptr,
+                 const float *gains = nullptr, cv::Vec3b *lifted = nullptr)
 {
     // Up to the last whole multiple of plan.step, and the rest as OpenCV's tail.
     const int vectorEnd = cols - cols % plan.step;
-    if (src != dst)
-        copyPixels(src, dst, plan.fused ? vectorEnd : 0, cols);
+    // Where OpenCV's steps take over (at 0 without the kernel).
+    const int opencvFrom = plan.fused ? vectorEnd : 0;
+    if (light) {
+        // The colours that go through OpenCV are taken from under the light first.
+        ORTELIO_SIMD_CALL(quotientrows, liftRow, reinterpret_cast<const uchar *>(src + opencvFrom),
+                          light + opencvFrom, n + opencvFrom,
+                          reinterpret_cast<uchar *>(lifted + opencvFrom), cols - opencvFrom, gains);
+        copyPixels(lifted, dst, opencvFrom, cols);
+    } else if (src != dst) {
+        copyPixels(src, dst, opencvFrom, cols);
+    }
     if (plan.fused) {
         // The kernel whitens white stretches itself.
         ORTELIO_SIMD_CALL(sealcolour, recolour, reinterpret_cast<const uchar *>(src), n,
-                          reinterpret_cast<uchar *>(dst), vectorEnd, k, noise);
+                          reinterpret_cast<uchar *>(dst), vectorEnd, k, noise, light, gains);
     } else {
         // Through OpenCV each piece is a whole number of its steps.
         const int piece = std::max(kPart, plan.step);
@@ -351,17 +381,6 @@ int noiseFloor(const cv::Vec3f &tint)
     return sealcolour::kNoiseFloor + static_cast<int>(std::lrint(64.0f * spread));
 }
 
-// Colours of a row of cols pixels seen under the light: each divided by the light on the
-// paper there (background) and by the paper's tint, into out, where n is below 255 (the
-// re-colouring makes the rest white whatever its colour).
-void colourUnderLight(const cv::Vec3b *src, const uchar *background, const uchar *n, int cols,
-                      const cv::Vec3f &tint, cv::Vec3b *out)
-{
-    const float gains[3] = { 255.0f * tint[0], 255.0f * tint[1], 255.0f * tint[2] };
-    ORTELIO_SIMD_CALL(quotientrows, liftRow, reinterpret_cast<const uchar *>(src), background, n,
-                      reinterpret_cast<uchar *>(out), cols, gains);
-}
-
 // addColor, with the document mask's zeros as runs, from source into picture (both CV_8UC3
 // of one size; source may be picture itself). Each block of rows is copied from source just
 // before it is re-coloured, so the colour picture is still passed over once.
@@ -399,49 +418,60 @@ cv::Mat recolour(const cv::Mat &source, cv::Mat picture, const cv::Mat &grey,
     const cv::Vec3f tint
         = underLight ? paperTint(source, normalised, x0, y0) : cv::Vec3f(1.0f, 1.0f, 1.0f);
     const int noise = noiseFloor(tint);
+    // Colours are taken from under the light by channel x gain / light.
+    const float gains[3] = { 255.0f * tint[0], 255.0f * tint[1], 255.0f * tint[2] };
     cv::parallel_for_(cv::Range(0, blocks), [&](const cv::Range &range) {
         std::vector<uchar> hsv;
         std::vector<cv::Vec3b> lifted(underLight ? static_cast<size_t>(region.cols) : 0);
+        // A row's stretches outside the document that turn white, and those where only its
+        // dark pixels do.
+        std::vector<std::pair<int, int>> white, dark;
         for (int b = range.start; b < range.end; ++b) {
             const int r0 = b * kBlockRows, r1 = std::min(picture.rows, r0 + kBlockRows);
             for (int r = r0; r < r1; ++r) {
                 const bool inRegion = r >= y0 && r < y1;
-                if (copy && !inRegion) {
-                    source.row(r).copyTo(picture.row(r));
-                } else if (copy) {
-                    // The region's pixels are re-coloured straight from the source.
-                    const cv::Vec3b *s = source.ptr<cv::Vec3b>(r);
-                    cv::Vec3b *p = picture.ptr<cv::Vec3b>(r);
-                    copyPixels(s, p, 0, x0);
-                    copyPixels(s, p, x1, picture.cols);
-                }
-                if (!inRegion)
-                    continue;
-                const cv::Vec3b *from = source.ptr<cv::Vec3b>(r) + x0;
-                const uchar *n = normalised.ptr<uchar>(r - y0);
-                if (underLight) {
-                    colourUnderLight(from, background.ptr<uchar>(r - y0), n, region.cols, tint,
-                                     lifted.data());
-                    from = lifted.data();
-                }
-                recolourRow(from, region.ptr<cv::Vec3b>(r - y0), n, region.cols, k, noise, plan,
-                            hsv);
-            }
-            // Dark surroundings outside the document turn white; the region's far column
-            // and row (x1, y1) count as inside.
-            for (int r = r0; r < r1 && !outside.empty(); ++r) {
                 cv::Vec3b *p = picture.ptr<cv::Vec3b>(r);
+                white.clear();
+                dark.clear();
+                if (!outside.empty()) {
+                    // Outside the region every pixel of a run turns white, inside only the
+                    // dark ones; the region's far column and row (x1, y1) count as inside.
+                    const bool rowOutside = r < y0 || r > y1;
+                    outside.forEach(r, [&](int c0, int c1) {
+                        const int in0 = rowOutside ? c1 : std::min(std::max(c0, x0), c1);
+                        const int in1 = rowOutside ? c1 : std::max(std::min(c1, x1 + 1), in0);
+                        if (in0 > c0)
+                            white.emplace_back(c0, in0);
+                        if (in1 > in0)
+                            dark.emplace_back(in0, in1);
+                        if (c1 > in1)
+                            white.emplace_back(in1, c1);
+                    });
+                }
+                // The pixels that keep the source's colour are copied, those turning white
+                // only whitened: the picture is written once.
+                if (copy) {
+                    const cv::Vec3b *s = source.ptr<cv::Vec3b>(r);
+                    if (inRegion) {
+                        copyOutside(s, p, 0, x0, white);
+                        copyOutside(s, p, x1, picture.cols, white);
+                    } else {
+                        copyOutside(s, p, 0, picture.cols, white);
+                    }
+                }
+                for (const auto &w : white)
+                    whiten(p, w.first, w.second);
+                if (inRegion) {
+                    // The region's pixels are re-coloured straight from the source.
+                    const cv::Vec3b *from = source.ptr<cv::Vec3b>(r) + x0;
+                    const uchar *n = normalised.ptr<uchar>(r - y0);
+                    recolourRow(from, region.ptr<cv::Vec3b>(r - y0), n, region.cols, k, noise, plan,
+                                hsv, underLight ? background.ptr<uchar>(r - y0) : nullptr, gains,
+                                lifted.data());
+                }
                 const uchar *g = grey.ptr<uchar>(r);
-                const bool rowOutside = r < y0 || r > y1;
-                outside.forEach(r, [&](int c0, int c1) {
-                    // Outside the region every pixel of the run turns white, inside only
-                    // the dark ones.
-                    const int in0 = rowOutside ? c1 : std::min(std::max(c0, x0), c1);
-                    const int in1 = rowOutside ? c1 : std::max(std::min(c1, x1 + 1), in0);
-                    whiten(p, c0, in0);
-                    whitenDark(p, g, in0, in1);
-                    whiten(p, in1, c1);
-                });
+                for (const auto &d : dark)
+                    whitenDark(p, g, d.first, d.second);
             }
         }
     });

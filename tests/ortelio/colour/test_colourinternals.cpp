@@ -1,6 +1,7 @@
 // Document region, background normalisation, re-colouring and the ID-card tone curve.
 #include "colour/documentfront.h"
 #include "colour/pixelloops.h"
+#include "colour/quotientrow.h"
 #include "colour/regionutil.h"
 #include "colour/runmorph.h"
 #include "colour/sealcolour.h"
@@ -17,6 +18,8 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -312,11 +315,12 @@ TEST(SealColour, OnePassAsOpenCvStepsForEveryColour)
             return out;
         };
         using Kernel = void (*)(const unsigned char *, const unsigned char *, unsigned char *, int,
-                                float, int);
+                                float, int, const unsigned char *, const float *);
         auto run = [&](Kernel kernel) {
             cv::Mat out(picture.size(), CV_8UC3);
             for (int r = 0; r < side; ++r)
-                kernel(picture.ptr<uchar>(r), n.ptr<uchar>(r), out.ptr<uchar>(r), side, k, noise);
+                kernel(picture.ptr<uchar>(r), n.ptr<uchar>(r), out.ptr<uchar>(r), side, k, noise,
+                       nullptr, nullptr);
             return out;
         };
         const bool optimised = cv::useOptimized();
@@ -343,6 +347,52 @@ TEST(SealColour, OnePassAsOpenCvStepsForEveryColour)
                           row.ptr<uchar>(), count, k, 12);
         EXPECT_TRUE(samePixels(row, whole.colRange(0, count))) << count;
     }
+}
+
+// Colours taken from under the light inside the kernel as liftRow takes them first: each
+// copy, on random colours, lights (0 and 1 included) and greys, for a warm light's gains and
+// white light's, in counts that end inside a vector.
+TEST(SealColour, LiftedInPassAsLiftedFirst)
+{
+    constexpr int width = 4099;
+    cv::Mat picture(64, width, CV_8UC3), light(64, width, CV_8UC1), n(64, width, CV_8UC1);
+    cv::RNG rng(5);
+    rng.fill(picture, cv::RNG::UNIFORM, 0, 256);
+    rng.fill(light, cv::RNG::UNIFORM, 0, 256);
+    rng.fill(n, cv::RNG::UNIFORM, 0, 256);
+    light.row(3).setTo(0);
+    light.row(4).setTo(1);
+    n.row(5).setTo(255);
+    n.setTo(255, n > 200);
+    const float k = static_cast<float>(30 * -0.1);
+    // clang-format off
+    const float gainsCases[][3] = {{255.0f, 255.0f, 255.0f}, {437.6f, 273.1f, 197.2f}};
+    // clang-format on
+    using Kernel = void (*)(const unsigned char *, const unsigned char *, unsigned char *, int,
+                            float, int, const unsigned char *, const float *);
+    std::vector<std::pair<const char *, Kernel>> kernels
+        = { { "baseline", sealcolour::cpu_baseline::recolour } };
+#ifdef ORTELIO_SIMD_AVX2
+    if (simd::avx2())
+        kernels.emplace_back("AVX2", sealcolour::opt_AVX2::recolour);
+#endif
+    for (const auto &gains : gainsCases)
+        for (const auto &kernel : kernels)
+            for (int count : { width, 64, 37 }) {
+                cv::Mat first(picture.rows, count, CV_8UC3, cv::Scalar::all(0));
+                cv::Mat expected(picture.rows, count, CV_8UC3), got(picture.rows, count, CV_8UC3);
+                for (int r = 0; r < picture.rows; ++r) {
+                    quotientrows::cpu_baseline::liftRow(picture.ptr<uchar>(r), light.ptr<uchar>(r),
+                                                        n.ptr<uchar>(r), first.ptr<uchar>(r), count,
+                                                        gains);
+                    kernel.second(first.ptr<uchar>(r), n.ptr<uchar>(r), expected.ptr<uchar>(r),
+                                  count, k, 40, nullptr, nullptr);
+                    kernel.second(picture.ptr<uchar>(r), n.ptr<uchar>(r), got.ptr<uchar>(r), count,
+                                  k, 40, light.ptr<uchar>(r), gains);
+                }
+                EXPECT_TRUE(samePixels(got, expected))
+                    << kernel.first << " gains " << gains[0] << " count " << count;
+            }
 }
 
 TEST(SealColour, Vibrance)
