@@ -729,6 +729,90 @@ void RoughDetect::traceEdge(PageFlat &p, int edge)
         std::reverse(C.begin(), C.end());
 }
 
+namespace {
+
+// The sheet under a page's columns as the camera sees it: each edge's distance from the
+// camera's axis is the camera's distance to the sheet there, inverted, so that between two
+// columns the sheet runs across (their offsets from the axis, each over the page's height
+// there) and towards the camera (the focal length over each height), in page heights. The
+// two edges must agree: a column where only one of them moves (a thing along the edge, an
+// edge traced astray) moves the sheet no more than the other edge does.
+struct SheetSpan
+{
+    bool known = false;
+    double axis = 0.0; // the camera's axis, a page column
+    double middle = 0.0; // and row
+    double focal = 0.0; // in picture rows
+
+    // Columns x0 to x1 of the sheet laid flat at the page's H rows, in columns; at most
+    // kMostWidening times their width.
+    float width(int x0, int x1, const std::vector<int> &top, const std::vector<int> &bottom,
+                int H) const
+    {
+        const auto at = [](const std::vector<int> &edge, int x) {
+            return static_cast<double>(edge[static_cast<size_t>(x)]);
+        };
+        const double h0 = std::max(1.0, at(bottom, x0) - at(top, x0));
+        // The height at x1 as the edges agree on it: each edge's change of distance from the
+        // axis, the smaller one, none where they go opposite ways.
+        const double above0 = middle - at(top, x0);
+        const double below0 = at(bottom, x0) - middle;
+        double h1 = std::max(1.0, at(bottom, x1) - at(top, x1));
+        if (above0 > 0.1 * h0 && below0 > 0.1 * h0) {
+            const double up = std::log(std::max(1.0, middle - at(top, x1)) / above0);
+            const double down = std::log(std::max(1.0, at(bottom, x1) - middle) / below0);
+            const double change
+                = up * down <= 0.0 ? 0.0 : (std::fabs(up) < std::fabs(down) ? up : down);
+            h1 = h0 * std::exp(change);
+        }
+        const double across = (x1 - axis) / h1 - (x0 - axis) / h0;
+        const double towards = focal / h1 - focal / h0;
+        const double w = H * std::hypot(across, towards);
+        return static_cast<float>(std::min(w, kMostWidening * (x1 - x0)));
+    }
+    static constexpr double kMostWidening = 8.0;
+};
+
+// The camera stands over the photo's middle, about this many page heights over the gutter
+// (a book framed to fill the picture); its focal length in rows is that times the page's
+// height at the gutter, where the sheet lies on the base.
+constexpr double kCameraHeight = 1.3;
+constexpr double kStandingUp = 0.8;
+
+// photo: the picture the page comes from, toPage its points to page columns (past
+// firstColumn) and rows; top and bottom the page's W columns of edges, H its rows.
+SheetSpan sheetSpan(cv::Size photo, const cv::Matx23f &toPage, int firstColumn, bool isLeft,
+                    const Profile &top, const Profile &bottom, int W, int H)
+{
+    SheetSpan span;
+    if (photo.empty() || W < 2)
+        return span;
+    const double cx = 0.5 * photo.width;
+    const double cy = 0.5 * photo.height;
+    span.axis = toPage(0, 0) * cx + toPage(0, 1) * cy + toPage(0, 2) - firstColumn;
+    span.middle = toPage(1, 0) * cx + toPage(1, 1) * cy + toPage(1, 2);
+    // The gutter: the lowest column of the spine's tenth of the page.
+    const int n = std::max(1, W / 10);
+    int lowest = H;
+    for (int k = 0; k < n; ++k) {
+        const size_t j = static_cast<size_t>(isLeft ? W - 1 - k : k);
+        lowest = std::min(lowest, bottom[j] - top[j]);
+    }
+    // Only a page that stands up from the gutter (at the spine under four fifths of its
+    // tallest) takes its sheet's width; a gentler one keeps the even widening, which its
+    // edges' last rows into the gutter bend less.
+    int tallest = 0;
+    for (int j = 0; j < W; ++j)
+        tallest = std::max(tallest, bottom[static_cast<size_t>(j)] - top[static_cast<size_t>(j)]);
+    if (lowest < H / 8 || lowest > kStandingUp * tallest)
+        return span;
+    span.focal = kCameraHeight * lowest;
+    span.known = true;
+    return span;
+}
+
+} // namespace
+
 void RoughDetect::stripLines(PageFlat &p)
 {
     const int H = p.H;
@@ -772,16 +856,21 @@ void RoughDetect::stripLines(PageFlat &p)
     }
 
     // Extra width per strip from the top edge's slope and the margins over it, clamped to
-    // the source columns the strip can take.
+    // the source columns the strip can take; or, where more, the width the strip's span of
+    // the sheet has (SheetSpan).
     const int s = W / kStrips;
-    // A left page's strips run from the spine out until they reach its outer end: the columns
-    // the even strips leave (fewer than kStrips) take strips of their own, widened as the
-    // outermost even strip is.
+    const SheetSpan sheet = sheetSpan(p.source.photo.size(), p.source.toPage, p.firstColumn,
+                                      isLeftPage, top, bottom, W, H);
+    // A page's strips run from the spine out until they reach its outer end: the columns the
+    // even strips leave (fewer than kStrips) take strips of their own, a right page's last one
+    // narrower than the others and widened in the same measure.
     const int leftStrips = isLeftPage && s > 0 ? std::max(kStrips + 1, (W + s - 1) / s) : 0;
+    const int rightStrips = !isLeftPage && s > 0 ? std::max(kStrips, (W + s - 1) / s) : 0;
+    const int strips = isLeftPage ? leftStrips : rightStrips;
     MathFun math;
-    std::vector<float> extra(static_cast<size_t>(std::max(kStrips, leftStrips) + 1));
+    std::vector<float> extra(static_cast<size_t>(std::max(kStrips, strips) + 1));
     float total = 0.0f;
-    for (int i = 0; i < kStrips; ++i) {
+    for (int i = 0; i < strips; ++i) {
         int x0;
         int x1;
         if (isLeftPage) {
@@ -802,24 +891,37 @@ void RoughDetect::stripLines(PageFlat &p)
         ex = std::clamp(ex, 0.0f, 70.0f);
         if (!isLeftPage)
             ex = std::min(ex, static_cast<float>(std::max(0, W - 2 - std::min(i * s, W - 2))));
+        if (sheet.known && x1 > x0)
+            ex = std::max(ex, sheet.width(x0, x1, top, bottom, H) * s / (x1 - x0) - s);
         extra[i] = ex;
         total += ex;
     }
-    for (size_t i = kStrips; i < extra.size(); ++i)
-        extra[i] = extra[kStrips - 1];
-    float leftOuter = 0.0f; // the left page's strips past the even ones
-    for (int i = kStrips; i < leftStrips; ++i)
-        leftOuter += extra[static_cast<size_t>(i)];
+    for (size_t i = static_cast<size_t>(std::max(strips, 1)); i < extra.size(); ++i)
+        extra[i] = extra[static_cast<size_t>(std::max(strips, 1) - 1)];
 
-    // A right page's outermost strip takes the columns the even strips leave as well (fewer
-    // than kStrips), widened as its own columns are.
-    const int leftover = s > 0 && !isLeftPage ? W - kStrips * s : 0;
-    const float outerExtra = extra[kStrips - 1];
+    // A right page's outermost strip holds the columns the others leave (up to s), widened as
+    // its own columns are.
+    const float outerExtra = rightStrips > 0 ? extra[static_cast<size_t>(rightStrips - 1)] : 0.0f;
     const auto outerWidth = [&](int columns) {
         return static_cast<int>(std::lround(columns * (s + outerExtra) / s));
     };
-    const int canvasCols = W + static_cast<int>(total + leftOuter) + 3
-        + (leftover > 0 ? static_cast<int>(std::ceil(leftover * outerExtra / s)) : 0);
+    std::vector<float> offset(extra.size());
+    float pos = 0.0f;
+    for (int i = 0; i < (isLeftPage ? leftStrips : rightStrips + 1); ++i) {
+        if (isLeftPage) {
+            // Each strip ends where the one nearer the spine begins.
+            offset[i] = static_cast<float>(static_cast<int>(pos));
+            pos += static_cast<float>(static_cast<int>(extra[i]));
+        } else {
+            offset[i] = pos;
+            pos += extra[i];
+        }
+    }
+    // A right page's canvas ends with its outermost strip.
+    const int canvasCols = rightStrips > 0
+        ? static_cast<int>(static_cast<float>((rightStrips - 1) * s) + offset[rightStrips - 1])
+            + outerWidth(W - std::min((rightStrips - 1) * s, W - 2))
+        : W + static_cast<int>(total) + 3;
     if (static_cast<float>(static_cast<double>(canvasCols) / W) > 2.0f && H >= 4451) {
         cv::Mat whole = p.page;
         if (p.turned) {
@@ -841,29 +943,6 @@ void RoughDetect::stripLines(PageFlat &p)
     p.canvas = scratch(isLeftPage ? kLeftCanvas : kRightCanvas, H, canvasCols, CV_8UC3);
     p.value = scratch(isLeftPage ? kValue : kValueRight, H, canvasCols, CV_8UC1);
 
-    std::vector<float> offset(extra.size());
-    float pos = 0.0f;
-    for (int i = 0; i < (isLeftPage ? leftStrips : kStrips + 1); ++i) {
-        if (isLeftPage) {
-            offset[i] = static_cast<float>(static_cast<int>(pos));
-            const int ei = static_cast<int>(extra[i]);
-            const int right = W - i * s;
-            const int from = std::max(0, std::max(0, W - 1 - (i + 1) * s) - ei);
-            if (right - from > ei)
-                pos += static_cast<float>(ei);
-        } else {
-            offset[i] = pos;
-            const float ex = extra[i];
-            const int x0 = std::min(i * s, W - 2);
-            const int x1n = std::min((i + 1) * s, W - 1);
-            const int x1 = static_cast<int>(
-                std::min(static_cast<float>(W - 1), static_cast<float>(x1n) + ex));
-            if (!(static_cast<float>(x1 - x0 - 1) < ex))
-                pos += ex;
-        }
-    }
-    const float P = pos;
-
     // Strips first, then the canvas: columns that no strip covers are set black, the rest
     // is written by the warps.
     struct Strip
@@ -873,7 +952,6 @@ void RoughDetect::stripLines(PageFlat &p)
         cv::Point2f from[4];
     };
     std::vector<Strip> jobs;
-    const int strips = isLeftPage ? leftStrips : kStrips;
     for (int i = 0; i < strips && s > 0; ++i) {
         int x0;
         int x1;
@@ -907,7 +985,7 @@ void RoughDetect::stripLines(PageFlat &p)
         } else {
             const float ex = extra[i];
             // The outermost strip also takes the columns the even strips leave.
-            const bool outermost = i == kStrips - 1;
+            const bool outermost = i == rightStrips - 1;
             x0 = std::min(i * s, W - 2);
             const int x1n = outermost ? W - 1 : std::min((i + 1) * s, W - 1);
             x1 = static_cast<int>(
@@ -924,8 +1002,6 @@ void RoughDetect::stripLines(PageFlat &p)
             dstFrom = static_cast<int>(static_cast<float>(i * s) + offset[i]);
             if (outermost)
                 dstTo = dstFrom + outerWidth(W - x0);
-            else if (P + static_cast<float>((i + 1) * s) + ex > static_cast<float>(canvasCols - 1))
-                dstTo = canvasCols - 1;
             else
                 dstTo = static_cast<int>(offset[i] + static_cast<float>((i + 1) * s) + ex);
         }
@@ -933,7 +1009,7 @@ void RoughDetect::stripLines(PageFlat &p)
         if (dstFrom >= dstTo)
             continue;
         const float sx = isLeftPage ? static_cast<float>(x1 - x0 - 1)
-            : i == kStrips - 1      ? static_cast<float>(W - 1 - x0)
+            : i == rightStrips - 1  ? static_cast<float>(W - 1 - x0)
                                     : static_cast<float>(s - 1);
         if (sx <= 0.0f || dstTo - dstFrom < 2)
             continue; // one column: no quadrilateral

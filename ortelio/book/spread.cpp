@@ -36,10 +36,11 @@ void copyInto(const cv::Mat &from, cv::Mat &to)
     });
 }
 
-// Rows of the spread's top and bottom bands in which its edges are looked for.
+// Rows of the spread's top and bottom bands in which its edges are looked for: a page
+// standing up from the gutter dips by more than a fifth of the rows at the spine.
 int edgeBandRows(int rows)
 {
-    return static_cast<int>(0.2 * rows);
+    return static_cast<int>(0.3 * rows);
 }
 
 // The page mask of a spread of rows rows (at 1 / scale of its size) is made over rows
@@ -338,8 +339,18 @@ void RoughDetect::spreadPages(cv::Mat spreadImage, cv::Mat colour, bool pageFram
         gTop.resize(static_cast<size_t>(aCols));
         gBottom.resize(static_cast<size_t>(aCols));
     }
-    bool gutter
-        = isGutter(spreadImage, gTop.data(), gBottom.data(), spineTop / scale, spineBottom / scale);
+    // Where neither edge dips at its spine column (a book lying flat) the two columns are
+    // only where the edges happen to peak: the line between them leans at random, and the
+    // gutter is looked for in the shadow.
+    const auto dips = [&](const std::vector<int> &edge, int at, int sign) {
+        const int d = cols / 10;
+        return at - d >= 0 && at + d < cols
+            && sign * (edge[at] - 0.5 * (edge[at - d] + edge[at + d]))
+            >= std::max(2.0, 0.004 * rows);
+    };
+    bool gutter = (dips(topEdge, spineTop, 1) || dips(bottomEdge, spineBottom, -1))
+        && isGutter(spreadImage, gTop.data(), gBottom.data(), spineTop / scale,
+                    spineBottom / scale);
     if (!gutter) {
         const int shadow = shadowColumn(spreadImage);
         gutter = shadow > 0 && isGutter(spreadImage, gTop.data(), gBottom.data(), shadow, shadow);

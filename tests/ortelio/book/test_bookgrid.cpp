@@ -200,9 +200,12 @@ TEST_P(BookGrid, PagesStraightAndClean)
     }
 }
 
-// Cases of the whole grid whose pages held something dark at a side: a left page's outer
+// Cases of the whole grid whose pages held something dark at a side (a left page's outer
 // columns past its even strips, and a wedge of the gutter's shadow at the spine side of a
-// book not quite upright. Each gives its pages, and no page holds ink along a side.
+// book not quite upright) or that gave none: pages standing up from the gutter (curl from
+// 0.8), whose edges dip below a fifth of the rows there, and a flat book turned by 2.5
+// degrees, whose edges have no dip to lean the split by. Each gives its pages, straight, and
+// no page holds ink along a side.
 class BookGridSides : public ::testing::TestWithParam<const char *>
 {
 };
@@ -222,7 +225,9 @@ TEST_P(BookGridSides, NothingDarkAlongASide)
 INSTANTIATE_TEST_SUITE_P(RealText, BookGridSides,
                          ::testing::Values("fill/fill0.60_tilt+0", "fill/fill0.88_tilt+5",
                                            "curl/curl0.0_tilt+1", "curl/curl0.6_tilt+4",
-                                           "edge/card_fill0.92"),
+                                           "edge/card_fill0.92", "curl/curl0.9_tilt+0",
+                                           "curl/curl1.2_tilt+4", "fill/fill0.95_curl0.8_tilt-3",
+                                           "edge/band_fill0.70_curl0.0"),
                          [](const ::testing::TestParamInfo<const char *> &i) {
                              std::string name = i.param;
                              for (char &ch : name)

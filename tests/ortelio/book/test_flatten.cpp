@@ -305,6 +305,55 @@ INSTANTIATE_TEST_SUITE_P(Spreads, SpineLean, ::testing::ValuesIn(kLeanCases),
                              return std::string(i.param.name);
                          });
 
+struct WidthCase
+{
+    const char *name;
+    double curl;
+    double crest;
+};
+
+class SheetWidth : public ::testing::TestWithParam<WidthCase>
+{
+};
+
+// A page curled into the gutter is foreshortened in the picture, most where it stands up
+// from the spine; laid flat it has its own shape again: as wide, for its height, as the sheet
+// (seven tenths) within a tenth, both pages, from a flat spread to pages standing up from the
+// gutter (a gentle curl is widened evenly and comes out up to a quarter narrower).
+TEST_P(SheetWidth, PageComesOutAsWideAsTheSheet)
+{
+    const WidthCase &c = GetParam();
+    bookscene::Options o;
+    o.photo = cv::Size(1600, 1200);
+    o.curl = c.curl;
+    o.crest = c.crest;
+    o.seed = 5;
+    o.withPhoto = false;
+    const bookscene::Scene s = bookscene::make(o);
+    const Result r = runSpread(s.spread, 1, 0, 0);
+    ASSERT_FALSE(r.left.empty());
+    ASSERT_FALSE(r.right.empty());
+    for (const cv::Mat &page : { r.left, r.right }) {
+        const double shape = static_cast<double>(page.cols) / page.rows;
+        EXPECT_GE(shape, 0.63) << page.cols << " x " << page.rows;
+        EXPECT_LE(shape, 0.77) << page.cols << " x " << page.rows;
+    }
+}
+
+// clang-format off
+const WidthCase kWidthCases[] = {
+    {"flat",          0.0,  0.25},
+    {"strong",        0.6,  0.20},
+    {"strong_wide",   0.6,  0.35},
+    {"standing_wide", 0.9,  0.35},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Spreads, SheetWidth, ::testing::ValuesIn(kWidthCases),
+                         [](const ::testing::TestParamInfo<WidthCase> &i) {
+                             return std::string(i.param.name);
+                         });
+
 struct OuterCase
 {
     const char *name;
