@@ -140,8 +140,9 @@ TEST(Normalisation, RegionChoice)
 TEST(Normalisation, UniformRegionsAndUnchangedInput)
 {
     SealPattern p;
+    // An even region is paper, however dim its light: it normalises to white.
     // clang-format off
-    const int cases[][2] = {{200, 255}, {100, 219}, {0, 0}};
+    const int cases[][2] = {{200, 255}, {100, 255}, {40, 255}, {0, 0}};
     // clang-format on
     for (const auto &c : cases) {
         const cv::Mat grey(400, 300, CV_8UC1, cv::Scalar(c[0]));
