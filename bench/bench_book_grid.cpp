@@ -8,7 +8,8 @@
 //
 // BOOK_GRID_THREADS: cases run side by side (default 4); BOOK_GRID_GROUP: one class only;
 // BOOK_GRID_MATCH: cases whose name holds this text; BOOK_GRID_READ=0: no text recognition
-// (pages and their geometry only, a few times faster).
+// (pages and their geometry only, a few times faster); BOOKGRID_DUMP: a folder that receives
+// each case's photo, pages, raw halves and set text.
 #include "bookgrid.h"
 
 #include <benchmark/benchmark.h>

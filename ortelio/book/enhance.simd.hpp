@@ -14,11 +14,41 @@ ORTELIO_SIMD_BEGIN
 
 namespace {
 
+// The contrast curve.
+inline int curve(int g)
+{
+    return g > 128 ? 255 - (((255 - g) * (255 - g)) >> 7) : (g * g) >> 7;
+}
+
 // The value's hard-light blend with its high-pass p, then the contrast curve.
 inline int level(int v, int p)
 {
     const int g = p > 128 ? 255 - (((255 - p) * (255 - v)) >> 7) : (v * p) >> 7;
-    return g > 128 ? 255 - (((255 - g) * (255 - g)) >> 7) : (g * g) >> 7;
+    return curve(g);
+}
+
+// The page's value: the pixel's own value, sharpened against its smoothed value by half
+// their difference (the remap's interpolation softens the print), its distance from the
+// background stretched by a quarter, over the background and times the background's level
+// through the contrast curve. Paper goes to the curve's paper, ink deepens, and a level
+// between ink and paper keeps its place between them: strokes keep their width and a grey
+// box's noise is not raised into speckle, as it is by the curve on the value itself.
+constexpr float kSharpen = 0.5f;
+constexpr float kStretch = 1.25f;
+
+inline float sharpened(float v, float smooth)
+{
+    return std::min(std::max(v + kSharpen * (v - smooth), 0.0f), 255.0f);
+}
+
+inline int lifted(int v, int smooth, int b)
+{
+    const int paper = curve(b);
+    const float back = static_cast<float>(std::max(b, 1));
+    const float level = static_cast<float>(paper)
+        + (sharpened(static_cast<float>(v), static_cast<float>(smooth)) - back) * kStretch
+            * static_cast<float>(paper) / back;
+    return std::min(cvRound(level), 255);
 }
 
 // HSV saturation round(255 c / v) times 1.18 (as 118 / 100, 41944 / 2^22 for / 100), at most
@@ -77,6 +107,24 @@ void enhanceRow(const unsigned char *bgr, unsigned char *out, const unsigned cha
             const v_uint16 ng = k255 - g;
             const v_uint16 lv
                 = v_select(g > k128, k255 - (v_mul_wrap(ng, ng) >> 7), v_mul_wrap(g, g) >> 7);
+            // The page's value (see lifted).
+            const v_uint16 nb = k255 - back;
+            const v_uint16 paper = v_select(back > k128, k255 - (v_mul_wrap(nb, nb) >> 7),
+                                            v_mul_wrap(back, back) >> 7);
+            v_float32 hiF[2], paperF[2], backF[2], smoothF[2];
+            toFloats(hi, hiF[0], hiF[1]);
+            toFloats(v, smoothF[0], smoothF[1]);
+            toFloats(paper, paperF[0], paperF[1]);
+            toFloats(v_max(back, one), backF[0], backF[1]);
+            const v_float32 amount = vx_setall_f32(kSharpen);
+            const v_float32 top = vx_setall_f32(255.0f);
+            for (int q = 0; q < 2; ++q)
+                hiF[q] = v_min(v_max(hiF[q] + amount * (hiF[q] - smoothF[q]), floatZero), top);
+            const v_float32 stretch = vx_setall_f32(kStretch);
+            const v_uint16 lifted = v_min(
+                v_pack_u(v_round(paperF[0] + (hiF[0] - backF[0]) * stretch * paperF[0] / backF[0]),
+                         v_round(paperF[1] + (hiF[1] - backF[1]) * stretch * paperF[1] / backF[1])),
+                k255);
             // The saturation's quotient, exact as a float quotient truncated.
             const v_uint16 chroma255 = v_mul_wrap(c, k255);
             v_float32 num[2], den[2];
@@ -86,23 +134,34 @@ void enhanceRow(const unsigned char *bgr, unsigned char *out, const unsigned cha
                 = v_reinterpret_as_u16(v_pack(v_trunc(num[0] / den[0]), v_trunc(num[1] / den[1])));
             const v_uint16 sat = v_min(
                 v_mul_hi(v_mul_wrap(s, vx_setall_u16(118)), vx_setall_u16(41944)) >> 6, k255);
-            // k = level * sat / (255 c), 1 / (255 c) rounded first; 0 where c is 0.
-            v_float32 product[2], chromaF[2], levelF[2], k[2];
-            toFloats(v_mul_wrap(lv, sat), product[0], product[1]);
+            v_float32 chromaF[2], inverse[2], below[3][2];
             toFloats(chroma255, chromaF[0], chromaF[1]);
-            toFloats(lv, levelF[0], levelF[1]);
             for (int q = 0; q < 2; ++q)
-                k[q] = product[q] * ((floatOne / chromaF[q]) & (chromaF[q] > floatZero));
-            for (int ch = 0; ch < 3; ++ch) {
-                v_float32 below[2];
-                toFloats(hi - channels[ch][h], below[0], below[1]);
-                fresh[ch][h] = v_pack_u(v_round(levelF[0] - below[0] * k[0]),
-                                        v_round(levelF[1] - below[1] * k[1]));
+                inverse[q] = (floatOne / chromaF[q]) & (chromaF[q] > floatZero);
+            for (int ch = 0; ch < 3; ++ch)
+                toFloats(hi - channels[ch][h], below[ch][0], below[ch][1]);
+            // The channels for a new value: k = value * sat / (255 c), 1 / (255 c) rounded
+            // first; 0 where c is 0.
+            const auto channelsFor = [&](const v_uint16 &value, v_uint16 *to) {
+                v_float32 product[2], valueF[2], k[2];
+                toFloats(v_mul_wrap(value, sat), product[0], product[1]);
+                toFloats(value, valueF[0], valueF[1]);
+                for (int q = 0; q < 2; ++q)
+                    k[q] = product[q] * inverse[q];
+                for (int ch = 0; ch < 3; ++ch)
+                    to[ch] = v_pack_u(v_round(valueF[0] - below[ch][0] * k[0]),
+                                      v_round(valueF[1] - below[ch][1] * k[1]));
+            };
+            v_uint16 page[3];
+            channelsFor(lifted, page);
+            for (int ch = 0; ch < 3; ++ch)
+                fresh[ch][h] = page[ch];
+            if (grey != nullptr) {
+                v_uint16 curved[3];
+                channelsFor(lv, curved);
+                v_pack_store(grey + at,
+                             simdgrey::ORTELIO_SIMD_SPACE::grey(curved[0], curved[1], curved[2]));
             }
-            if (grey != nullptr)
-                v_pack_store(
-                    grey + at,
-                    simdgrey::ORTELIO_SIMD_SPACE::grey(fresh[0][h], fresh[1][h], fresh[2][h]));
         }
         v_store_interleave(out + 3 * x, v_pack(fresh[0][0], fresh[0][1]),
                            v_pack(fresh[1][0], fresh[1][1]), v_pack(fresh[2][0], fresh[2][1]));
@@ -115,21 +174,29 @@ void enhanceRow(const unsigned char *bgr, unsigned char *out, const unsigned cha
         const int chroma = hi - std::min(c[0], std::min(c[1], c[2]));
         const int lv
             = level(smooth[x], std::min(std::max(smooth[x] + 128 - background[x], 0), 255));
-        const float k = chroma > 0 ? static_cast<float>(lv * saturation(chroma, hi))
-                * (1.0f / static_cast<float>(255 * chroma))
-                                   : 0.0f;
+        const int sat = saturation(chroma, hi);
+        const float inverse = chroma > 0 ? 1.0f / static_cast<float>(255 * chroma) : 0.0f;
+        const auto channelsFor = [&](int value, int *to) {
+            const float k = static_cast<float>(value * sat) * inverse;
+            for (int ch = 0; ch < 3; ++ch)
+                to[ch] = std::min(
+                    std::max(
+                        cvRound(static_cast<float>(value) - static_cast<float>(hi - c[ch]) * k), 0),
+                    255);
+        };
+        // Both from the pixel as it was: out may be bgr itself.
         int fresh[3];
-        for (int ch = 0; ch < 3; ++ch)
-            fresh[ch] = std::min(
-                std::max(cvRound(static_cast<float>(lv) - static_cast<float>(hi - c[ch]) * k), 0),
-                255);
+        channelsFor(lifted(hi, smooth[x], background[x]), fresh);
+        if (grey != nullptr) {
+            int curved[3];
+            channelsFor(lv, curved);
+            grey[x] = static_cast<unsigned char>(
+                (curved[0] * simdgrey::kBlue + curved[1] * simdgrey::kGreen
+                 + curved[2] * simdgrey::kRed + (1 << (simdgrey::kBits - 1)))
+                >> simdgrey::kBits);
+        }
         for (int ch = 0; ch < 3; ++ch)
             o[ch] = static_cast<unsigned char>(fresh[ch]);
-        if (grey != nullptr)
-            grey[x] = static_cast<unsigned char>(
-                (fresh[0] * simdgrey::kBlue + fresh[1] * simdgrey::kGreen
-                 + fresh[2] * simdgrey::kRed + (1 << (simdgrey::kBits - 1)))
-                >> simdgrey::kBits);
     }
 }
 

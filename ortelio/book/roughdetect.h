@@ -381,7 +381,7 @@ private:
         cv::Mat result; // the trimmed page, a view of canvas (or with freshResult its own)
         cv::Mat enhanced; // where the enhancement writes result
         cv::Mat resultValue;
-        cv::Mat grey; // the finished page's grey, with wantGrey
+        cv::Mat grey; // the grey the checks read (enhancefast.h), with wantGrey
     };
     // The flattening of count pages, each step for all of them at once: the trace rows'
     // turn, the edge traces, the strip lines, the remap, the trim and the enhancement.
@@ -393,7 +393,7 @@ private:
     // Canvas rows [r0, r1) mapped from the page, with their largest channel.
     static void remapRows(const PageFlat &p, int r0, int r1);
     // Rows [r0, r1) of an enhanced page (see enhancePage); value is the page's largest
-    // channel, grey (when of the page's size) receives the enhanced grey.
+    // channel, grey (when of the page's size) receives the grey the checks read.
     static void enhanceRows(cv::Mat page, const cv::Mat &value, cv::Mat grey, int r0, int r1);
     // A profile of a half-size picture (rows per column, -1 none) carried over to the columns
     // of full from firstColumn on (full column j lies at half column (j + firstColumn - 0.5) / 2

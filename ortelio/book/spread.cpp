@@ -974,7 +974,10 @@ void RoughDetect::splitTwo(cv::Size spreadSize, int spineTop, int spineBottom, i
     for (int side = 0; side < 2; ++side) {
         if (pages[side].empty() || greys[side].size() != pages[side].size())
             continue;
-        const int k = gutterShadow(greys[side], side == 0);
+        // Read on the page's own grey: the checks' grey lifts a light shadow more.
+        cv::Mat own;
+        cv::cvtColor(pages[side], own, cv::COLOR_BGR2GRAY);
+        const int k = gutterShadow(own, side == 0);
         if (k <= 0)
             continue;
         const int cols = pages[side].cols;

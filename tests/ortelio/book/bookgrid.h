@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <limits>
@@ -357,6 +358,15 @@ inline Result run(const Case &given, bool read = true)
         }
         if (r.code != 0)
             return r;
+        if (const char *dump = std::getenv("BOOKGRID_DUMP")) {
+            std::string name = c.name.empty() ? std::string("case") : c.name;
+            std::replace(name.begin(), name.end(), '/', '_');
+            const std::string at = std::string(dump) + "/" + name;
+            cv::imwrite(at + "_left.png", left);
+            cv::imwrite(at + "_right.png", right);
+            cv::imwrite(at + "_rawleft.png", laserRawHalf(s, 0));
+            cv::imwrite(at + "_rawright.png", laserRawHalf(s, 1));
+        }
         for (int side = 0; side < 2; ++side) {
             const cv::Mat &page = side == 0 ? left : right;
             if (page.empty())
@@ -392,9 +402,21 @@ inline Result run(const Case &given, bool read = true)
         return r;
     }
     if (const char *dump = std::getenv("BOOKGRID_DUMP")) {
-        cv::imwrite(std::string(dump) + "/photo.jpg", s.photo);
-        cv::imwrite(std::string(dump) + "/left.png", left);
-        cv::imwrite(std::string(dump) + "/right.png", right);
+        // Each case's photo, pages and raw halves, named after the case.
+        std::string name = c.name.empty() ? std::string("case") : c.name;
+        std::replace(name.begin(), name.end(), '/', '_');
+        const std::string at = std::string(dump) + "/" + name;
+        cv::imwrite(at + "_photo.jpg", s.photo);
+        cv::imwrite(at + "_left.png", left);
+        cv::imwrite(at + "_right.png", right);
+        cv::imwrite(at + "_rawleft.png", textjudge::rawHalf(s, c.scene, 0));
+        cv::imwrite(at + "_rawright.png", textjudge::rawHalf(s, c.scene, 1));
+        for (int side = 0; side < 2; ++side)
+            if (FILE *f = std::fopen((at + (side ? "_right.txt" : "_left.txt")).c_str(), "w")) {
+                for (const std::string &line : realtext::setText(c.scene, side))
+                    std::fprintf(f, "%s\n", line.c_str());
+                std::fclose(f);
+            }
     }
     for (int side = 0; side < 2; ++side) {
         const cv::Mat &page = side == 0 ? left : right;

@@ -3,6 +3,8 @@
 // whole grid is bench_book_grid.
 #include "bookgrid.h"
 
+#include "book/pageenhance.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,6 +41,64 @@ TEST(TextJudge, ReadsSetTextAndTellsOtherTextApart)
         = realtext::page(cv::Size(1000, 1400), true, 13, realtext::Content::Table, &around);
     EXPECT_GE(textjudge::pageAccuracy(table, around), 0.8);
 }
+
+// The page enhancement alone on pages of small print with grey boxes, as a camera gives them
+// (noise, JPEG): Tesseract reads each enhanced page at least as well as the page as it came.
+// A curve that thickens strokes, or lifts the boxes' noise into speckle, fails it.
+struct EnhanceCase
+{
+    const char *name;
+    unsigned seed;
+    double boxShade; // the boxes' paper, times the page's
+    double scale; // of the page drawn at 1000 x 1400
+};
+
+class EnhancedPage : public ::testing::TestWithParam<EnhanceCase>
+{
+};
+
+TEST_P(EnhancedPage, ReadsAsWellAsThePageAsItCame)
+{
+    const EnhanceCase &c = GetParam();
+    std::vector<std::string> set;
+    cv::Mat drawn
+        = realtext::page(cv::Size(1000, 1400), false, c.seed, realtext::Content::Text, &set);
+    cv::Mat page;
+    cv::resize(drawn, page, cv::Size(), c.scale, c.scale, cv::INTER_AREA);
+    // Two grey boxes across the columns, a quarter of the page's height each.
+    for (const double top : { 0.2, 0.62 }) {
+        cv::Mat box = page.rowRange(static_cast<int>(top * page.rows),
+                                    static_cast<int>((top + 0.25) * page.rows));
+        box.convertTo(box, -1, c.boxShade);
+    }
+    cv::RNG rng(c.seed);
+    bookscene::noiseAndJpeg(page, rng, 2.5, 88);
+    cv::Mat value(page.size(), CV_8UC1);
+    for (int y = 0; y < page.rows; ++y)
+        for (int x = 0; x < page.cols; ++x) {
+            const cv::Vec3b p = page.at<cv::Vec3b>(y, x);
+            value.at<uchar>(y, x) = std::max({ p[0], p[1], p[2] });
+        }
+    cv::Mat enhanced = page.clone();
+    pageenhance::enhanceRows(enhanced, value, cv::Mat(), 0, enhanced.rows);
+    const double plain = textjudge::pageAccuracy(page, set);
+    const double read = textjudge::pageAccuracy(enhanced, set);
+    EXPECT_GT(plain, 0.5) << "the page as it came should be readable";
+    EXPECT_GE(read, plain) << "the enhancement makes the page harder to read";
+}
+
+// clang-format off
+const EnhanceCase kEnhanceCases[] = {
+    {"light_boxes",       431, 0.85, 0.72},
+    {"grey_boxes",        433, 0.80, 0.72},
+    {"grey_boxes_small",  437, 0.82, 0.62},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(RealText, EnhancedPage, ::testing::ValuesIn(kEnhanceCases),
+                         [](const ::testing::TestParamInfo<EnhanceCase> &i) {
+                             return std::string(i.param.name);
+                         });
 
 // The side measures on drawn faults: a base bar along the bottom, the other page's strip
 // beyond a shadow at the inner side, print cut at the outer side.
@@ -274,13 +334,15 @@ TEST_P(BookGridReadable, NothingCutAndAsReadableAsThePhoto)
 }
 
 INSTANTIATE_TEST_SUITE_P(RealText, BookGridReadable,
-                         ::testing::ValuesIn(gridCases({ "gentle_spread" })),
+                         ::testing::ValuesIn(gridCases({ "gentle_spread", "figure_gentle",
+                                                         "fills_frame", "band_below" })),
                          [](const ::testing::TestParamInfo<GridCase> &i) {
                              return std::string(i.param.name);
                          });
 
-// Not yet: these pages read worse than the photo's half (a single sheet's text also runs
-// into its side; see docs/limits.md).
+// Not yet: a single sheet comes back as the photo's cut turned upright, without the page
+// enhancement, its rules running into its sides (counted as cut print); Tesseract reads its
+// small print worse than the sheet's upright box (see docs/limits.md).
 class BookGridNotYet : public BookGrid
 {
 };
@@ -291,8 +353,7 @@ TEST_P(BookGridNotYet, DISABLED_NothingCutAndAsReadableAsThePhoto)
 }
 
 INSTANTIATE_TEST_SUITE_P(RealText, BookGridNotYet,
-                         ::testing::ValuesIn(gridCases({ "figure_gentle", "fills_frame",
-                                                         "single_sheet", "band_below" })),
+                         ::testing::ValuesIn(gridCases({ "single_sheet" })),
                          [](const ::testing::TestParamInfo<GridCase> &i) {
                              return std::string(i.param.name);
                          });

@@ -240,8 +240,8 @@ class EnhanceBand : public ::testing::TestWithParam<BandCase>
 };
 
 // The band's blurs and step together are within one grey level of cv::GaussianBlur on the
-// whole plane followed by the step: the page's pixels and its grey (itself within one of
-// cv::cvtColor's grey of the pixels), in place and written elsewhere. Bands
+// whole plane followed by the step: the page's pixels and its grey, in place and written
+// elsewhere. Bands
 // from the bottom up, each after a band of another page on the same thread.
 TEST_P(EnhanceBand, EqualsGaussianBlursAndTheStep)
 {
@@ -266,9 +266,6 @@ TEST_P(EnhanceBand, EqualsGaussianBlursAndTheStep)
     EXPECT_LE(cv::norm(page, expected, cv::NORM_INF), 1.0);
     if (c.grey) {
         EXPECT_LE(cv::norm(grey, expectedGrey, cv::NORM_INF), 1.0);
-        cv::Mat cvGrey;
-        cv::cvtColor(page, cvGrey, cv::COLOR_BGR2GRAY);
-        EXPECT_LE(cv::norm(grey, cvGrey, cv::NORM_INF), 1.0);
     }
 
     // Written into another picture (a view of a wider one): the same bytes there, the page
@@ -296,14 +293,31 @@ INSTANTIATE_TEST_SUITE_P(PageEnhancement, EnhanceBand, ::testing::ValuesIn(kBand
                              return std::string(i.param.name);
                          });
 
-// The step through OpenCV's HSV conversion in floating point: the value from the blend of the
-// smoothed value v with its high-pass p and the contrast curve, the saturation times 1.18 (at
-// most 1), the hue kept.
-cv::Vec3b stepThroughHsv(cv::Vec3b bgr, int v, int back)
+// The value the checks' grey is made from: the blend of the smoothed value v with its
+// high-pass and the contrast curve.
+int curvedLevel(int v, int back)
 {
     const int p = std::clamp(v - back + 128, 0, 255);
     const int g = p <= 128 ? (v * p) >> 7 : 255 - (((255 - p) * (255 - v)) >> 7);
-    const int level = g <= 128 ? (g * g) >> 7 : 255 - (((255 - g) * (255 - g)) >> 7);
+    return g <= 128 ? (g * g) >> 7 : 255 - (((255 - g) * (255 - g)) >> 7);
+}
+
+// The page's value: the pixel's own value, sharpened by half its difference from the smoothed
+// one, its distance from the background stretched by 1.25, over the background, times the
+// background's level through the contrast curve.
+int liftedLevel(int value, int smooth, int back)
+{
+    const double sharp = std::clamp(value + 0.5 * (value - smooth), 0.0, 255.0);
+    const double paper
+        = back > 128 ? 255 - (((255 - back) * (255 - back)) >> 7) : (back * back) >> 7;
+    const double b = std::max(back, 1);
+    return std::min(255, static_cast<int>(std::lround(paper + (sharp - b) * 1.25 * paper / b)));
+}
+
+// The step through OpenCV's HSV conversion in floating point: the saturation times 1.18 (at
+// most 1), the hue kept, the given value.
+cv::Vec3b stepThroughHsv(cv::Vec3b bgr, int level)
+{
     cv::Mat3f pixel(1, 1, cv::Vec3f(bgr[0] / 255.0f, bgr[1] / 255.0f, bgr[2] / 255.0f));
     cv::Mat3f hsv;
     cv::cvtColor(pixel, hsv, cv::COLOR_BGR2HSV);
@@ -321,7 +335,8 @@ cv::Vec3b stepThroughHsv(cv::Vec3b bgr, int v, int back)
 // channel and chroma in each order of the channels, on each target's copy, in rows whose last
 // pixels are left to the scalar tail: within 3 grey levels of the same change through OpenCV's
 // HSV conversion in floating point (the step rounds the saturation to 255ths and truncates it
-// after the 1.18), and its grey within one of cv::cvtColor's.
+// after the 1.18), the page's value from the pixel's own, sharpened, over its background; its
+// grey within two of cv::cvtColor's of the pixels the contrast curve gives.
 TEST(PageEnhancement, StepAsThroughHsv)
 {
     using Kernel = void (*)(const unsigned char *, unsigned char *, const unsigned char *,
@@ -354,10 +369,18 @@ TEST(PageEnhancement, StepAsThroughHsv)
         background.ptr<uchar>(i / cols)[i % cols] = static_cast<uchar>(vb % 256);
     }
     cv::Mat expected(page.size(), CV_8UC3);
+    cv::Mat curved(page.size(), CV_8UC3);
     for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < cols; ++x)
+        for (int x = 0; x < cols; ++x) {
+            const cv::Vec3b px = page.at<cv::Vec3b>(y, x);
+            const int back = background.at<uchar>(y, x);
             expected.at<cv::Vec3b>(y, x) = stepThroughHsv(
-                page.at<cv::Vec3b>(y, x), smooth.at<uchar>(y, x), background.at<uchar>(y, x));
+                px, liftedLevel(std::max({ px[0], px[1], px[2] }), smooth.at<uchar>(y, x), back));
+            curved.at<cv::Vec3b>(y, x)
+                = stepThroughHsv(px, curvedLevel(smooth.at<uchar>(y, x), back));
+        }
+    cv::Mat curvedGrey;
+    cv::cvtColor(curved, curvedGrey, cv::COLOR_BGR2GRAY);
     for (size_t k = 0; k < kernels.size(); ++k) {
         cv::Mat out(page.size(), CV_8UC3);
         cv::Mat grey(page.size(), CV_8UC1);
@@ -365,9 +388,7 @@ TEST(PageEnhancement, StepAsThroughHsv)
             kernels[k](page.ptr<uchar>(y), out.ptr<uchar>(y), smooth.ptr<uchar>(y),
                        background.ptr<uchar>(y), grey.ptr<uchar>(y), cols);
         EXPECT_LE(cv::norm(out, expected, cv::NORM_INF), 3.0) << "target " << k;
-        cv::Mat cvGrey;
-        cv::cvtColor(out, cvGrey, cv::COLOR_BGR2GRAY);
-        EXPECT_LE(cv::norm(grey, cvGrey, cv::NORM_INF), 1.0) << "target " << k;
+        EXPECT_LE(cv::norm(grey, curvedGrey, cv::NORM_INF), 2.0) << "target " << k;
     }
 }
 
