@@ -139,14 +139,14 @@ public:
 
     // --- curve mapping ---
     using SpaceCurves = std::vector<std::vector<SPACEPoint>>;
-    // Book mask, camera space, spine and page tilt, then mapCurvesOnSpine. Writes the
-    // pages' rotation into photo. 0 with the filled record, or -2.
+    // Book mask, camera space, spine and page tilt, then mapCurvesOnSpine. Sets the pages'
+    // upright frames (photoFromUpright). 0 with the filled record, or -2.
     int mapCurves(cv::Mat work, cv::Mat mask2, const std::vector<std::vector<cv::Point>> &curves,
                   cv::RotatedRect box, BookHorizionLineInfo *borders, int cutMode,
                   int *edgeCutFlags, CurveLinePostion *record, CenterLineInfo *spine,
                   float *bevelSlopes);
     // The steps after the spine and page tilt are known: rotation, adjustment, trim and
-    // bevel, smoothing, both pages turned upright in the photo, unrolling.
+    // bevel, smoothing, both pages' upright frames, unrolling.
     int mapCurvesOnSpine(cv::Mat work, cv::Mat mask2, cv::Mat bookMask,
                          const std::vector<std::vector<cv::Point>> &curves, SpaceCurves spaceCurves,
                          CenterLineInfo *spine, cv::RotatedRect box, BookHorizionLineInfo *borders,
@@ -297,6 +297,14 @@ public:
 
     cv::Mat photo; // the current long-path run's photo (shared pixels)
     float workScale = 0.0f; // working height / photo rows
+    // The pages' upright frames: a point of the upright picture left of uprightSplit is the
+    // left page's, and photoFromUpright[page] takes it back into the photo. The remap reads
+    // the photo through them rather than a turned copy of it (one resampling less). No turn
+    // when uprightSplit is below 0.
+    cv::Matx23d photoFromUpright[2];
+    float uprightSplit = -1.0f;
+    // How much larger than the photo shows them the last remap drew the pages.
+    float oversample = 1.0f;
     PointFUN pointFun;
     MathFun1 mathFun;
     ImageDellFun1 imageFun;

@@ -57,8 +57,9 @@ int RedLineDell::curveMapped(cv::Mat work, cv::Mat mask2,
                    bevelSlopes)
         != 0)
         return -2;
-    const cv::Size2f book = bookSize(box, static_cast<double>(photo.cols) / work.cols,
-                                     static_cast<double>(photo.rows) / work.rows);
+    // The pages are drawn oversample times the size the photo shows them.
+    const cv::Size2f book = bookSize(box, oversample * static_cast<double>(photo.cols) / work.cols,
+                                     oversample * static_cast<double>(photo.rows) / work.rows);
     if (!pagesFitBook(whole, left, right, splitPages, book))
         return -2;
     outWhole = whole;
@@ -174,38 +175,39 @@ int RedLineDell::mapCurvesOnSpine(cv::Mat, cv::Mat mask2, cv::Mat bookMask,
 
     // Both pages of the photo turned upright about the spine, each by its own angle, as
     // their curves were: a turned book's right page left as it lies would be sampled
-    // through curves rotated away from it. Each page's turn reads the photo up to a tenth
-    // past the spine so that it has pixels to pull in (the warp reads its source's columns
-    // only); both are turned into pictures of their own before either is written back.
+    // through curves rotated away from it. The upright picture serves the steps below; the
+    // remap reads the photo itself through the same turns.
     const float ws = workScale;
+    cv::Mat upright = photo;
+    uprightSplit = -1.0f;
     if (ws > 0.0f && !photo.empty()) {
         const float sx = imageSpine.x / ws;
         const float sy = imageSpine.y / ws;
-        const int c1 = std::min(static_cast<int>(sx * 1.1f), photo.cols - 1);
-        const int c0 = std::max(static_cast<int>(0.9f * sx), 0);
         const int back = std::clamp(static_cast<int>(sx), 0, photo.cols);
-        cv::Mat left, right;
-        if (c1 > 0 && back > 0)
-            left = imageFun.imageRotate(photo(cv::Range::all(), cv::Range(0, c1)),
-                                        spine->centerDegree + spine->leftPageDegree,
-                                        cv::Point2f(sx, sy));
-        if (c0 < photo.cols && back < photo.cols)
-            right = imageFun.imageRotate(photo(cv::Range::all(), cv::Range(c0, photo.cols)),
-                                         spine->centerDegree + spine->rightPageDegree,
-                                         cv::Point2f(sx - static_cast<float>(c0), sy));
-        if (!left.empty())
-            left(cv::Range::all(), cv::Range(0, back))
-                .copyTo(photo(cv::Range::all(), cv::Range(0, back)));
-        if (!right.empty())
-            right(cv::Range::all(), cv::Range(back - c0, right.cols))
-                .copyTo(photo(cv::Range::all(), cv::Range(back, photo.cols)));
+        const float turns[2] = { spine->centerDegree + spine->leftPageDegree,
+                                 spine->centerDegree + spine->rightPageDegree };
+        upright = cv::Mat(photo.size(), photo.type());
+        for (int page = 0; page < 2; ++page) {
+            const cv::Mat M = cv::getRotationMatrix2D(cv::Point2f(sx, sy), turns[page], 1.0);
+            cv::invertAffineTransform(M, photoFromUpright[page]);
+            const cv::Range cols = page == 0 ? cv::Range(0, back) : cv::Range(back, photo.cols);
+            if (cols.end <= cols.start)
+                continue;
+            cv::Mat m;
+            M.convertTo(m, CV_32F);
+            m.at<float>(0, 2) -= static_cast<float>(cols.start);
+            cv::Mat out = upright(cv::Range::all(), cols);
+            cv::warpAffine(photo, out, m, out.size(), cv::INTER_CUBIC, cv::BORDER_CONSTANT,
+                           cv::Scalar());
+        }
+        uprightSplit = static_cast<float>(back);
     }
 
     const int M = static_cast<int>(std::max(box.size.width, box.size.height));
     const int m = static_cast<int>(std::min(box.size.width, box.size.height));
     const cv::Rect pageRect(static_cast<int>(box.center.x - (M / 2)) - 5,
                             static_cast<int>(box.center.y - (m / 2)), M, m + 5);
-    if (!calSpaceCurveSpread(photo, bookMask, box, imageSpine, *spine, record, pageRect))
+    if (!calSpaceCurveSpread(upright, bookMask, box, imageSpine, *spine, record, pageRect))
         return -2;
     return 0;
 }

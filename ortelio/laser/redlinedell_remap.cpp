@@ -18,6 +18,10 @@ using Grid = RedLineDell::SpaceCurves;
 
 // Canvas pixels no cell covers point here; remap's constant border leaves them black.
 constexpr float kUncovered = -10.0f;
+// Flat pages are drawn this much larger than the photo shows them, on photos up to
+// kOversampledPixels (2000x1500); larger photos get less, none from 4.7 MP.
+constexpr double kOversample = 1.25;
+constexpr double kOversampledPixels = 3e6;
 
 // The cell's projective map from canvas-box coordinates (u in [0, w], v in [0, h]) to photo
 // coordinates relative to (x0, y0), in closed form (square to quadrilateral), double
@@ -83,6 +87,25 @@ float photoToFlatScale(const Grid &srcL, const Grid &dstL, const Grid &srcR, con
         return 1.0f;
     std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
     return ratios[ratios.size() / 2];
+}
+
+// The map's points, drawn in the pages' upright frames, taken back into the photo: a point
+// left of split through the left page's turn, the rest through the right page's. Points no
+// cell covers stay where they are; a point turned off the photo samples black, as the
+// upright picture's corners were.
+void uprightToPhoto(cv::Mat map, float split, const cv::Matx23d *photoFromUpright)
+{
+    for (int y = 0; y < map.rows; ++y) {
+        cv::Vec2f *p = map.ptr<cv::Vec2f>(y);
+        for (int x = 0; x < map.cols; ++x) {
+            const float u = p[x][0], v = p[x][1];
+            if (u == kUncovered && v == kUncovered)
+                continue;
+            const cv::Matx23d &T = photoFromUpright[u < split ? 0 : 1];
+            p[x] = cv::Vec2f(static_cast<float>(T(0, 0) * u + T(0, 1) * v + T(0, 2)),
+                             static_cast<float>(T(1, 0) * u + T(1, 1) * v + T(1, 2)));
+        }
+    }
 }
 
 } // namespace
@@ -301,7 +324,13 @@ int RedLineDell::spreadCanvas(cv::Mat photo, const CurveLinePostion &record, cv:
     const size_t nR = dstR.size(), cR = dstR[0].size();
     // The flat pages at the photo's own scale (within reason: a broken record is refused
     // below by its size).
-    const float scale = std::clamp(photoToFlatScale(srcL, dstL, srcR, dstR), 0.5f, 2.0f);
+    // Then a quarter larger on photos up to 3 MP: the remap blurs a little at every
+    // fractional sample, and text only a few pixels high there loses letters drawn 1:1.
+    oversample = static_cast<float>(
+        std::clamp(kOversample * std::sqrt(kOversampledPixels / static_cast<double>(photo.total())),
+                   1.0, kOversample));
+    const float scale
+        = std::clamp(photoToFlatScale(srcL, dstL, srcR, dstR), 0.5f, 2.0f) * oversample;
     for (Grid *g : { &dstL, &dstR })
         for (std::vector<SPACEPoint> &row : *g)
             for (SPACEPoint &p : row) {
@@ -338,6 +367,8 @@ int RedLineDell::spreadCanvas(cv::Mat photo, const CurveLinePostion &record, cv:
     cv::Mat map(height, width, CV_32FC2, cv::Scalar(kUncovered, kUncovered));
     bookSpreadMap(photo.size(), map, srcL, dstL);
     bookSpreadMap(photo.size(), map, srcR, dstR);
+    if (uprightSplit >= 0.0f)
+        uprightToPhoto(map, uprightSplit, photoFromUpright);
     cv::remap(photo, *canvas, map, cv::noArray(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
               cv::Scalar());
     *splitX = dstL[0][cL - 1].x;

@@ -1,7 +1,7 @@
 // The laser lines' pages as a reader gets them: spreads of real typeset text under each machine
-// type's lasers (the book grid's laser scenes, 2000x1500 photos), each page drawn at the
-// resolution the photo shows it at, and read by Tesseract at least as well as the photo's
-// unflattened half.
+// type's lasers (the book grid's laser scenes, 2000x1500 photos), each page drawn at no less
+// than the resolution the photo shows it at, remapped from the photo itself, and read by
+// Tesseract at least as well as the photo's unflattened half.
 #include "../book/bookgrid.h"
 #include "ortelio/ortelio.h"
 
@@ -72,10 +72,10 @@ TEST_P(LaserReading, PagesAtThePhotosResolutionReadAsWellAsTheRawHalf)
 
 // clang-format off
 const ReadingCase kReading[] = {
-    {0, 0.3f, 1.5f, true}, {0, 1.0f, -2.0f, false}, {0, 0.5f, 0.0f, false},
-    {1, 0.3f, 1.5f, true},
+    {0, 0.3f, 1.5f, true}, {0, 1.0f, -2.0f, true}, {0, 0.5f, 0.0f, true},
+    {0, 1.0f, 0.0f, true}, {1, 0.3f, 1.5f, true}, {1, 1.0f, -2.0f, true},
     // The spine's line found 0.7 degrees off upright: both pages turned alike, turned back.
-    {0, 0.2f, 0.0f, false},
+    {0, 0.2f, 0.0f, true},
 };
 // clang-format on
 
