@@ -1272,10 +1272,10 @@ bool lineQuad(const cv::Mat &work, cv::Point2f *corners)
 {
     cv::Mat grey;
     cv::cvtColor(work, grey, cv::COLOR_BGR2GRAY);
-    const Found found = pageOfLines(work, grey, longLines(grey), corners);
-    if (found != Found::Nothing)
-        return found == Found::Page;
+    if (pageOfLines(work, grey, longLines(grey), corners) == Found::Page)
+        return true;
     // Edges between colours of about one grey (paper's shade against light wood, a card's
-    // band against a floral cloth) show in the colour channels.
+    // band against a floral cloth or a green mat) show in the colour channels, also where grey
+    // closes only outlines that are no page: a card's part below a band of the mat's grey.
     return pageOfLines(work, grey, longLines(grey, &work), corners) == Found::Page;
 }

@@ -131,7 +131,7 @@ Outcome findQuadOutcome(const Scene &s)
 
 TEST(DeskGallery, FindQuad)
 {
-    runTable("findQuad", findQuadOutcome, 0.9);
+    runTable("findQuad", findQuadOutcome, 0.92);
 }
 
 // The same recipes drawn with other seeds, so that a rule fitted to the gallery's own
@@ -141,19 +141,20 @@ TEST(DeskGallery, FindQuadOnOtherDraws)
 {
     for (int firstSeed : { 10200, 11200, 13200, 40200, 50200, 60200 }) {
         const std::string title = "findQuad, scenes drawn from seed " + std::to_string(firstSeed);
-        runTable(title.c_str(), findQuadOutcome, 0.8, true, deskgallery::drawn(firstSeed));
+        runTable(title.c_str(), findQuadOutcome, 0.84, true, deskgallery::drawn(firstSeed));
     }
 }
 
 // The recipes with their pages moved and turned further. The draw from 90200 holds two pages
 // on the floral cloth where the second page's top runs on across the first one; the draw from
-// 91300 a crumpled newspaper on the check cloth whose puzzle's top rule crosses the page.
+// 91300 a crumpled newspaper on the check cloth whose puzzle's top rule crosses the page;
+// both a card on the cutting mat whose blue band has the mat's grey.
 TEST(DeskGallery, FindQuadOnMovedPages)
 {
     for (int firstSeed : { 90200, 91300 }) {
         const std::string title
             = "findQuad, pages moved, drawn from seed " + std::to_string(firstSeed);
-        runTable(title.c_str(), findQuadOutcome, 0.8, true, deskgallery::jittered(firstSeed));
+        runTable(title.c_str(), findQuadOutcome, 0.85, true, deskgallery::jittered(firstSeed));
     }
 }
 
