@@ -178,7 +178,7 @@ TEST(DeskGallery, CorrectQuadAuto)
             }
             return o;
         },
-        0.9);
+        0.92);
 }
 
 Outcome findDocBorderOutcome(const Scene &s)
