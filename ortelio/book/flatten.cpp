@@ -893,6 +893,9 @@ void RoughDetect::stripLines(PageFlat &p)
             ex = std::min(ex, static_cast<float>(std::max(0, W - 2 - std::min(i * s, W - 2))));
         if (sheet.known && x1 > x0)
             ex = std::max(ex, sheet.width(x0, x1, top, bottom, H) * s / (x1 - x0) - s);
+        // A page lying flat is as wide as the photo shows it.
+        if (p.lyingFlat)
+            ex = 0.0f;
         extra[i] = ex;
         total += ex;
     }

@@ -200,8 +200,12 @@ public:
                   int spineBottom);
     // A cut without a gutter as one flat sheet: turned upright by its traced edges and cut
     // inside them (a view of a picture of its own); empty when the edges are not straight or
-    // the text runs down the cut (a turned book).
-    cv::Mat wholeSheet(cv::Mat spreadImage, const int *topEdge, const int *bottomEdge);
+    // the text runs down the cut (a turned book). *turnedBy receives the turn in degrees.
+    cv::Mat wholeSheet(cv::Mat spreadImage, const int *topEdge, const int *bottomEdge,
+                       double *turnedBy = nullptr);
+    // *box (a sheet's box in its upright picture) less the dark lines along its sides that
+    // sheet, the picture in that box, holds: the desk, the corners of the turn.
+    static void trimDarkSides(const cv::Mat &sheet, cv::Rect *box);
     // Spine of an already flat spread: first column with a dark gap at top and bottom.
     int getBookMedianPosion_AlreadySpread(cv::Mat image);
 
@@ -355,6 +359,7 @@ private:
         EdgeLimits limits { -1, -1, false, false };
         bool wantGrey = false;
         bool freshResult = false;
+        bool lyingFlat = false; // a book pressed flat: its strips are not widened
 
         bool failed = false; // no page comes out
         bool finished = false; // result is final (a tall page left unflattened)
@@ -421,10 +426,11 @@ private:
     void spreadPages(cv::Mat spreadImage, cv::Mat colour, bool pageFrameGrey, cv::Mat &outWhole,
                      cv::Mat &outLeft, cv::Mat &outRight, int splitPages, int *pageInfo,
                      int cutMode, int blankCheck);
-    // imageSplitTwo for a spread of spreadSize.
+    // imageSplitTwo for a spread of spreadSize; lyingFlat for a book pressed flat (split at
+    // its gutter's shadow, its edges straight).
     void splitTwo(cv::Size spreadSize, int spineTop, int spineBottom, int *topEdge, int *bottomEdge,
                   cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat &outRight, int splitPages,
-                  int *pageInfo, int cutMode, int blankCheck);
+                  int *pageInfo, int cutMode, int blankCheck, bool lyingFlat = false);
     // The split's page cut of sourceImage by pageBox turned by angle degrees about pageBox's
     // truncated centre: *region its rows and columns in the photo, *toCut the map from photo
     // to cut points. False when the region is empty.

@@ -108,6 +108,48 @@ cv::Mat pageMask(const cv::Mat &picture, bool reduced)
     return mask;
 }
 
+// Columns [from, to) of a flat book's edge made the straight line that fits them, where they
+// lie within tolerance of it: a flat page's edge is straight, and the trace's steps of a pixel
+// or two would otherwise bend each strip of the remap its own way. A line fitted twice, the
+// second time without the columns far from the first. False (the edge kept) where it is curved.
+bool straightenEdge(int *edge, int from, int to, double tolerance)
+{
+    const int n = to - from;
+    if (n < 20)
+        return false;
+    double slope = 0.0;
+    double at = 0.0;
+    const auto fit = [&](double keep) {
+        double sx = 0, sy = 0, sxx = 0, sxy = 0, k = 0;
+        for (int j = from; j < to; ++j) {
+            if (keep > 0.0 && std::abs(edge[j] - (at + slope * j)) > keep)
+                continue;
+            sx += j;
+            sy += edge[j];
+            sxx += static_cast<double>(j) * j;
+            sxy += static_cast<double>(j) * edge[j];
+            k += 1.0;
+        }
+        const double d = k * sxx - sx * sx;
+        if (k < 0.8 * n || d == 0.0)
+            return false;
+        slope = (k * sxy - sx * sy) / d;
+        at = (sy - slope * sx) / k;
+        return true;
+    };
+    if (!fit(0.0) || !fit(tolerance))
+        return false;
+    int off = 0;
+    for (int j = from; j < to; ++j)
+        if (std::abs(edge[j] - (at + slope * j)) > tolerance)
+            ++off;
+    if (off > n / 10)
+        return false;
+    for (int j = from; j < to; ++j)
+        edge[j] = static_cast<int>(std::lround(at + slope * j));
+    return true;
+}
+
 // Column of the darkest band (mean grey of every fourth row of the middle three fifths,
 // averaged over 1 % of the width) within 12 % of the middle: where a flat spread's gutter
 // shadow lies. 0 for a picture too small to search.
@@ -351,31 +393,49 @@ void RoughDetect::spreadPages(cv::Mat spreadImage, cv::Mat colour, bool pageFram
     bool gutter = (dips(topEdge, spineTop, 1) || dips(bottomEdge, spineBottom, -1))
         && isGutter(spreadImage, gTop.data(), gBottom.data(), spineTop / scale,
                     spineBottom / scale);
+    bool lyingFlat = false;
     if (!gutter) {
         const int shadow = shadowColumn(spreadImage);
         gutter = shadow > 0 && isGutter(spreadImage, gTop.data(), gBottom.data(), shadow, shadow);
         spineTop = spineBottom = shadow * scale;
+        // Each page of a book lying flat has straight edges.
+        if (gutter) {
+            const double tolerance = std::max(2.0, 0.004 * rows);
+            lyingFlat = true;
+            for (int *edge : { topEdge.data(), bottomEdge.data() }) {
+                lyingFlat = straightenEdge(edge, 0, spineTop, tolerance) && lyingFlat;
+                lyingFlat = straightenEdge(edge, spineTop, cols, tolerance) && lyingFlat;
+            }
+        }
     }
     if (!gutter) {
         // A single sheet or a cover is one page: whole, or the left page when split.
         if (colour.empty())
             colour = pageCutColour();
+        double turnedBy = 0.0;
         const cv::Mat sheet = colour.size() == full
-            ? wholeSheet(colour, topEdge.data(), bottomEdge.data())
+            ? wholeSheet(colour, topEdge.data(), bottomEdge.data(), &turnedBy)
             : cv::Mat();
         if (!flatpage::looksFlat(sheet, flatpage::Split::None))
             return;
         cv::Mat &out = splitPages == 0 ? outWhole : outLeft;
         copyInto(sheet, out);
+        // A sheet turned upright (with its cut, or here) is softened by the turn's
+        // interpolation, as a flattened page is by its remap: the page enhancement sharpens it
+        // back. One that lay upright keeps the photo's own pixels, which the sharpening would
+        // overdo.
+        if (std::fmod(pageBox.angle, 360.0) != 0.0 || std::abs(turnedBy) >= 0.5)
+            enhancePage(out, false);
         if (!sheet.empty() && blankCheck == 1 && pageInfo != nullptr)
             pageInfo[0] = pageInfo[1] = whitePaper(out, 0, out.cols, false);
         return;
     }
     splitTwo(full, spineTop, spineBottom, topEdge.data(), bottomEdge.data(), outWhole, outLeft,
-             outRight, splitPages, pageInfo, cutMode, blankCheck);
+             outRight, splitPages, pageInfo, cutMode, blankCheck, lyingFlat);
 }
 
-cv::Mat RoughDetect::wholeSheet(cv::Mat spreadImage, const int *topEdge, const int *bottomEdge)
+cv::Mat RoughDetect::wholeSheet(cv::Mat spreadImage, const int *topEdge, const int *bottomEdge,
+                                double *turnedBy)
 {
     const int rows = spreadImage.rows;
     const int cols = spreadImage.cols;
@@ -426,6 +486,8 @@ cv::Mat RoughDetect::wholeSheet(cv::Mat spreadImage, const int *topEdge, const i
     // Turned upright by the edges' mean lean, without the desk about it: rows inside both
     // traced edges, columns inside the sheet at half height.
     const double degrees = std::atan(0.5 * (topSlope + bottomSlope)) * 180.0 / CV_PI;
+    if (turnedBy != nullptr)
+        *turnedBy = degrees;
     cv::Mat upright;
     cv::warpAffine(spreadImage, upright,
                    cv::getRotationMatrix2D(cv::Point2f(cols / 2.0f, rows / 2.0f), degrees, 1.0),
@@ -451,7 +513,53 @@ cv::Mat RoughDetect::wholeSheet(cv::Mat spreadImage, const int *topEdge, const i
         left += inset;
         right -= inset;
     }
-    return upright(cv::Range(top, bottom), cv::Range(left, right));
+    cv::Rect box(left, top, right - left, bottom - top);
+    trimDarkSides(upright(box), &box);
+    return upright(box);
+}
+
+void RoughDetect::trimDarkSides(const cv::Mat &sheet, cv::Rect *box)
+{
+    // A side's outer line is dark where it holds the desk or the turn's black corners: more
+    // than a fiftieth of it under the checks' ink level (a rule or a line of print crosses
+    // far less). Up to a thirtieth of the sheet comes off a side; a side dark further in
+    // (a picture that runs off the sheet) is kept as it is.
+    cv::Mat grey;
+    cv::cvtColor(sheet, grey, cv::COLOR_BGR2GRAY);
+    const cv::Mat ink = grey < 100;
+    int l = 0;
+    int r = ink.cols;
+    int t = 0;
+    int b = ink.rows;
+    const auto darkCol
+        = [&](int x) { return cv::countNonZero(ink.col(x).rowRange(t, b)) > (b - t) / 50; };
+    const auto darkRow
+        = [&](int y) { return cv::countNonZero(ink.row(y).colRange(l, r)) > (r - l) / 50; };
+    const int reachX = ink.cols / 30;
+    const int reachY = ink.rows / 30;
+    for (int pass = 0; pass < 2; ++pass) {
+        int k = l;
+        while (k < reachX && k < r - 1 && darkCol(k))
+            ++k;
+        if (k < reachX)
+            l = k;
+        k = r;
+        while (k > ink.cols - reachX && k > l + 1 && darkCol(k - 1))
+            --k;
+        if (k > ink.cols - reachX)
+            r = k;
+        k = t;
+        while (k < reachY && k < b - 1 && darkRow(k))
+            ++k;
+        if (k < reachY)
+            t = k;
+        k = b;
+        while (k > ink.rows - reachY && k > t + 1 && darkRow(k - 1))
+            --k;
+        if (k > ink.rows - reachY)
+            b = k;
+    }
+    *box = cv::Rect(box->x + l, box->y + t, r - l, b - t);
 }
 
 bool RoughDetect::isGutter(cv::Mat spreadImage, const int *topEdge, const int *bottomEdge,
@@ -898,7 +1006,8 @@ void RoughDetect::edgeLimits(const cv::Matx23f &toCut, int splitColumn, int prof
 
 void RoughDetect::splitTwo(cv::Size spreadSize, int spineTop, int spineBottom, int *topEdge,
                            int *bottomEdge, cv::Mat &outWhole, cv::Mat &outLeft, cv::Mat &outRight,
-                           int splitPages, int *pageInfo, int cutMode, int blankCheck)
+                           int splitPages, int *pageInfo, int cutMode, int blankCheck,
+                           bool lyingFlat)
 {
     if (sourceImage.empty())
         return;
@@ -959,6 +1068,7 @@ void RoughDetect::splitTwo(cv::Size spreadSize, int spineTop, int spineBottom, i
         p.wantGrey = true;
         // Split pages are handed out as they are enhanced: each into a picture of its own.
         p.freshResult = splitPages != 0;
+        p.lyingFlat = lyingFlat;
     }
     flattenPages(flat, 2);
     cv::Mat pages[2];

@@ -61,6 +61,7 @@ struct PageMeasure
     bool cutText = false; // print running into a side
     double accuracy = 0.0;
     double rawAccuracy = 0.0;
+    double printScale = 0.0; // the print's width over the raw half's, 0 where not measured
 };
 
 struct Result
@@ -184,12 +185,44 @@ inline void measureSides(const cv::Mat &page, int innerSide, PageMeasure *m)
         m->cutText = true;
 }
 
+// Columns from the first to the last that hold print (ink in more than 1 % of the rows and
+// less than half, rows of rules left out; a shadow or the desk is dark all the way down): the
+// text block's width.
+inline int printWidth(const cv::Mat &page)
+{
+    cv::Mat grey;
+    cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+    const cv::Mat ink = grey < 100;
+    std::vector<int> count(static_cast<size_t>(ink.cols), 0);
+    int rows = 0;
+    for (int y = 0; y < ink.rows; ++y) {
+        if (cv::countNonZero(ink.row(y)) > ink.cols / 2)
+            continue; // a rule
+        ++rows;
+        const uchar *v = ink.ptr<uchar>(y);
+        for (int x = 0; x < ink.cols; ++x)
+            count[static_cast<size_t>(x)] += v[x] != 0;
+    }
+    int first = -1;
+    int last = -1;
+    // The outermost columns left out: a left page keeps the split's marks in its last one.
+    for (int x = 2; x < ink.cols - 2; ++x)
+        if (count[static_cast<size_t>(x)] * 100 > rows
+            && count[static_cast<size_t>(x)] * 2 < rows) {
+            first = first < 0 ? x : first;
+            last = x;
+        }
+    return first < 0 ? 0 : last - first + 1;
+}
+
 inline PageMeasure measurePage(const cv::Mat &page, int innerSide,
                                const std::vector<std::string> &set, const cv::Mat &raw, bool read)
 {
     PageMeasure m;
     m.rulesWorst = rulesFromStraight(page, &m.turnDegrees);
     measureSides(page, innerSide, &m);
+    if (const int rawWidth = raw.empty() ? 0 : printWidth(raw))
+        m.printScale = printWidth(page) / static_cast<double>(rawWidth);
     if (read) {
         m.accuracy = textjudge::pageAccuracy(page, set);
         m.rawAccuracy = textjudge::pageAccuracy(raw, set);
@@ -390,8 +423,16 @@ inline Result run(const Case &given, bool read = true)
         if (page.empty())
             return r;
         if (c.scene.singlePage) {
-            r.pages.push_back(measurePage(page, -1, realtext::setText(c.scene, 1),
-                                          textjudge::rawHalf(s, c.scene, 1), read));
+            const cv::Mat raw = textjudge::rawHalf(s, c.scene, 1);
+            if (const char *dump = std::getenv("BOOKGRID_DUMP")) {
+                std::string name = c.name.empty() ? std::string("case") : c.name;
+                std::replace(name.begin(), name.end(), '/', '_');
+                const std::string at = std::string(dump) + "/" + name;
+                cv::imwrite(at + "_photo.jpg", s.photo);
+                cv::imwrite(at + "_page.png", page);
+                cv::imwrite(at + "_raw.png", raw);
+            }
+            r.pages.push_back(measurePage(page, -1, realtext::setText(c.scene, 1), raw, read));
         } else {
             PageMeasure m;
             m.rulesWorst = rulesFromStraight(page, &m.turnDegrees);

@@ -296,6 +296,35 @@ INSTANTIATE_TEST_SUITE_P(RealText, BookGridSides,
                              return name;
                          });
 
+// Books lying flat, split at the gutter's shadow: each page's print as wide as in the photo's
+// half (the strips of a curled page are widened for the sheet's bend; a flat one has none, and
+// widening it stretched its print by 1 to 3 % unevenly, strip by strip).
+class BookGridFlat : public ::testing::TestWithParam<const char *>
+{
+};
+
+TEST_P(BookGridFlat, PrintKeepsItsWidth)
+{
+    const bookgrid::Result r = bookgrid::run(gridCase(GetParam()), false);
+    ASSERT_TRUE(r.gives()) << "code " << r.code << ", " << r.pages.size() << " pages";
+    for (size_t i = 0; i < r.pages.size(); ++i) {
+        SCOPED_TRACE("page " + std::to_string(i));
+        EXPECT_NEAR(r.pages[i].printScale, 1.0, 0.008);
+        EXPECT_LE(r.pages[i].rulesWorst, 3.0);
+        EXPECT_FALSE(r.pages[i].cutText);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RealText, BookGridFlat,
+                         ::testing::Values("curl/curl0.0_tilt+0", "edge/band_fill0.70_curl0.0"),
+                         [](const ::testing::TestParamInfo<const char *> &i) {
+                             std::string name = i.param;
+                             for (char &ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return name;
+                         });
+
 // Every page whole (no print at a side) and read by Tesseract at least as well as the
 // photo's half.
 void expectNothingCutAndReadable(const GridCase &c)
@@ -333,29 +362,10 @@ TEST_P(BookGridReadable, NothingCutAndAsReadableAsThePhoto)
     expectNothingCutAndReadable(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(RealText, BookGridReadable,
-                         ::testing::ValuesIn(gridCases({ "gentle_spread", "figure_gentle",
-                                                         "fills_frame", "band_below" })),
-                         [](const ::testing::TestParamInfo<GridCase> &i) {
-                             return std::string(i.param.name);
-                         });
-
-// Not yet: a single sheet comes back as the photo's cut turned upright, without the page
-// enhancement, its rules running into its sides (counted as cut print); Tesseract reads its
-// small print worse than the sheet's upright box (see docs/limits.md).
-class BookGridNotYet : public BookGrid
-{
-};
-
-TEST_P(BookGridNotYet, DISABLED_NothingCutAndAsReadableAsThePhoto)
-{
-    expectNothingCutAndReadable(GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(RealText, BookGridNotYet,
-                         ::testing::ValuesIn(gridCases({ "single_sheet" })),
-                         [](const ::testing::TestParamInfo<GridCase> &i) {
-                             return std::string(i.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    RealText, BookGridReadable,
+    ::testing::ValuesIn(gridCases({ "gentle_spread", "figure_gentle", "fills_frame", "band_below",
+                                    "single_sheet" })),
+    [](const ::testing::TestParamInfo<GridCase> &i) { return std::string(i.param.name); });
 
 } // namespace
