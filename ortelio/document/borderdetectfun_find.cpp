@@ -520,15 +520,13 @@ bool deskInside(const cv::Mat &bgr, const cv::Point2f *P)
 // Colour levels (the sum over the three channels) between a coloured band across a card
 // and the desk beside it.
 constexpr float kBandColour = 150.0f;
-// The same where a box's sides lie on the page's edges (not 3 pixels inside).
-constexpr float kMultiBandColour = 250.0f;
 
 // Whether the box P (corners in order around it, in bgr's pixels) ends at a band across the
 // document: past an end of a side, the side next to it goes on as an edge between two far
 // apart colours (the band's and the desk's), where past a page's corner lies desk on both
 // sides of it. (Where the box took in a patch of desk, the other end's side may run off the
 // document.)
-bool bandBeyond(const cv::Mat &bgr, const cv::Point2f *P, float level = kBandColour)
+bool bandBeyond(const cv::Mat &bgr, const cv::Point2f *P)
 {
     const cv::Point2f centre = (P[0] + P[1] + P[2] + P[3]) * 0.25f;
     // How clearly side j (from corner j to j + 1) goes on as an edge past corner c along e.
@@ -557,7 +555,8 @@ bool bandBeyond(const cv::Mat &bgr, const cv::Point2f *P, float level = kBandCol
         const float l1 = std::sqrt(e1.dot(e1)), l2 = std::sqrt(e2.dot(e2));
         if (!(l1 >= 1.0f && l2 >= 1.0f))
             continue;
-        if (std::max(goesOn(before, P[i], e1 / l1), goesOn(after, P[after], e2 / l2)) >= level)
+        if (std::max(goesOn(before, P[i], e1 / l1), goesOn(after, P[after], e2 / l2))
+            >= kBandColour)
             return true;
     }
     return false;
@@ -790,8 +789,7 @@ void BorderDetectFun::findEdge_onemore(cv::Mat src, int *count, float *angles, f
             continue;
         // Past a side another colour than past the other three: the rest of the document.
         const cv::Point2f full[4] = { P[0] / fs, P[1] / fs, P[2] / fs, P[3] / fs };
-        // A card's band past the box, by a clearer colour step than the detector's own.
-        if (bandBeyond(src, full, kMultiBandColour) || oddSideBeyond(src, full, 8, 16))
+        if (oddSideBeyond(src, full, 8, 16))
             continue;
         for (cv::Point2f &p : P)
             p = cv::Point2f(static_cast<float>(static_cast<int>(p.x / fs)),

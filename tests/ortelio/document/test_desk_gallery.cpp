@@ -237,9 +237,9 @@ TEST(DeskGallery, FindDocBordersOnOtherDraws)
         bool multi; // findDOCMultiBorder judged too
     };
     const Draw draws[] = {
-        { 11200, false, true }, { 13200, false, true },  { 40200, false, true },
-        { 10200, false, true }, { 50200, false, false }, { 60200, false, false },
-        { 90200, true, true },  { 91300, true, true },
+        { 11200, false, true },  { 13200, false, true },  { 40200, false, true },
+        { 10200, false, false }, { 50200, false, false }, { 60200, false, false },
+        { 90200, true, true },   { 91300, true, true },
     };
     for (const Draw &d : draws) {
         const std::string seed = (d.jittered ? "jittered from seed " : "drawn from seed ")
