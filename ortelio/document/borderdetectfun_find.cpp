@@ -459,8 +459,8 @@ bool colourAlong(const cv::Mat &bgr, cv::Point2f p, cv::Point2f n, int near, int
 }
 
 // The median over samples along the middle 80 % of side i of the box P (corners in order
-// around it, in bgr's pixels; one sample per 16 pixels, 8 to 24) of the colour difference (summed
-// over the channels) between the mean near to far pixels inside the side and as far outside it.
+// around it, in bgr's pixels) of the colour difference (summed over the channels) between
+// the mean near to far pixels inside the side and as far outside it.
 float sideColourStep(const cv::Mat &bgr, const cv::Point2f *P, int i, int near, int far,
                      cv::Vec3f *inside = nullptr)
 {
@@ -474,14 +474,13 @@ float sideColourStep(const cv::Mat &bgr, const cv::Point2f *P, int i, int near, 
     cv::Point2f n(d.y / length, -d.x / length);
     if (n.dot(a + d * 0.5f - centre) < 0.0f)
         n = -n;
-    const int count = std::clamp(static_cast<int>(length / 16.0f), 8, 24);
+    const int count = std::clamp(static_cast<int>(length / 8.0f), 8, 64);
     std::vector<float> values;
     for (int k = 0; k < count; ++k) {
         const cv::Point2f p = a + d * (0.1f + 0.8f * (k + 0.5f) / count);
         cv::Vec3f in, out;
         if (colourAlong(bgr, p, -n, near, far, in) && colourAlong(bgr, p, n, near, far, out)) {
-            values.push_back(std::fabs(in[0] - out[0]) + std::fabs(in[1] - out[1])
-                             + std::fabs(in[2] - out[2]));
+            values.push_back(static_cast<float>(cv::norm(in - out, cv::NORM_L1)));
             if (inside)
                 *inside += in;
         }
