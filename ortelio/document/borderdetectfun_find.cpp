@@ -439,128 +439,6 @@ bool cornersOnPaper(const cv::Mat &grey, const cv::Point2f *P, float reach, int 
     return bare <= bareAllowed;
 }
 
-// The mean colour of the pixels from near to far along n from p; false where that leaves the
-// picture.
-bool colourAlong(const cv::Mat &bgr, cv::Point2f p, cv::Point2f n, int near, int far,
-                 cv::Vec3f &mean)
-{
-    mean = cv::Vec3f(0.0f, 0.0f, 0.0f);
-    const int step = bgr.channels();
-    for (int t = near; t <= far; ++t) {
-        const cv::Point2f q = p + n * static_cast<float>(t);
-        const int x = cvRound(q.x), y = cvRound(q.y);
-        if (x < 0 || y < 0 || x >= bgr.cols || y >= bgr.rows)
-            return false;
-        const uchar *c = bgr.ptr<uchar>(y) + x * step;
-        mean += cv::Vec3f(c[0], c[1], c[2]);
-    }
-    mean *= 1.0f / static_cast<float>(far - near + 1);
-    return true;
-}
-
-// The median over samples along the middle 80 % of side i of the box P (corners in order
-// around it, in bgr's pixels) of the colour difference (summed over the channels) between
-// the mean near to far pixels inside the side and as far outside it.
-float sideColourStep(const cv::Mat &bgr, const cv::Point2f *P, int i, int near, int far,
-                     cv::Vec3f *inside = nullptr)
-{
-    if (inside)
-        *inside = cv::Vec3f(0.0f, 0.0f, 0.0f);
-    const cv::Point2f centre = (P[0] + P[1] + P[2] + P[3]) * 0.25f;
-    const cv::Point2f a = P[i], d = P[(i + 1) % 4] - P[i];
-    const float length = std::sqrt(d.dot(d));
-    if (!(length >= 8.0f))
-        return 1000.0f;
-    cv::Point2f n(d.y / length, -d.x / length);
-    if (n.dot(a + d * 0.5f - centre) < 0.0f)
-        n = -n;
-    const int count = std::clamp(static_cast<int>(length / 8.0f), 8, 64);
-    std::vector<float> values;
-    for (int k = 0; k < count; ++k) {
-        const cv::Point2f p = a + d * (0.1f + 0.8f * (k + 0.5f) / count);
-        cv::Vec3f in, out;
-        if (colourAlong(bgr, p, -n, near, far, in) && colourAlong(bgr, p, n, near, far, out)) {
-            values.push_back(static_cast<float>(cv::norm(in - out, cv::NORM_L1)));
-            if (inside)
-                *inside += in;
-        }
-    }
-    if (values.size() < 4)
-        return 1000.0f;
-    if (inside)
-        *inside *= 1.0f / static_cast<float>(values.size());
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
-
-// Colour levels: the least colour difference (summed over the channels) across a page's
-// side, and the least spread between a colour's channels that paper, even under warm light,
-// stays below.
-constexpr float kSideColourStep = 20.0f;
-constexpr float kDeskChroma = 20.0f;
-
-// Whether the box P (corners in order around it, in bgr's pixels) has a side with coloured
-// desk on both sides of it: a box that took in a patch of a patterned cloth beside the page
-// (a flower joined to its corner) has a side through the cloth, with the page's edge further
-// in.
-bool deskInside(const cv::Mat &bgr, const cv::Point2f *P)
-{
-    for (int i = 0; i < 4; ++i) {
-        cv::Vec3f in;
-        if (sideColourStep(bgr, P, i, 4, 16, &in) >= kSideColourStep)
-            continue;
-        const float chroma = std::max({ in[0], in[1], in[2] }) - std::min({ in[0], in[1], in[2] });
-        if (chroma >= kDeskChroma)
-            return true;
-    }
-    return false;
-}
-
-// Colour levels (the sum over the three channels) between a coloured band across a card
-// and the desk beside it.
-constexpr float kBandColour = 150.0f;
-
-// Whether the box P (corners in order around it, in bgr's pixels) ends at a band across the
-// document: past an end of a side, the side next to it goes on as an edge between two far
-// apart colours (the band's and the desk's), where past a page's corner lies desk on both
-// sides of it. (Where the box took in a patch of desk, the other end's side may run off the
-// document.)
-bool bandBeyond(const cv::Mat &bgr, const cv::Point2f *P)
-{
-    const cv::Point2f centre = (P[0] + P[1] + P[2] + P[3]) * 0.25f;
-    // How clearly side j (from corner j to j + 1) goes on as an edge past corner c along e.
-    auto goesOn = [&](int j, cv::Point2f c, cv::Point2f e) {
-        const cv::Point2f d = P[(j + 1) % 4] - P[j];
-        const float length = std::sqrt(d.dot(d));
-        cv::Point2f n(d.y / length, -d.x / length);
-        if (n.dot(P[j] + d * 0.5f - centre) < 0.0f)
-            n = -n;
-        const float reach = std::clamp(0.15f * length, 16.0f, 80.0f);
-        std::vector<float> values;
-        for (int k = 0; k < 8; ++k) {
-            const cv::Point2f p = c + e * (12.0f + reach * (k + 0.5f) / 8.0f);
-            cv::Vec3f in, out;
-            if (colourAlong(bgr, p, -n, 4, 16, in) && colourAlong(bgr, p, n, 6, 16, out))
-                values.push_back(static_cast<float>(cv::norm(in - out, cv::NORM_L1)));
-        }
-        if (values.size() < 4)
-            return 0.0f;
-        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-        return values[values.size() / 2];
-    };
-    for (int i = 0; i < 4; ++i) {
-        const int before = (i + 3) % 4, after = (i + 1) % 4;
-        cv::Point2f e1 = P[i] - P[before], e2 = P[after] - P[(i + 2) % 4];
-        const float l1 = std::sqrt(e1.dot(e1)), l2 = std::sqrt(e2.dot(e2));
-        if (!(l1 >= 1.0f && l2 >= 1.0f))
-            continue;
-        if (std::max(goesOn(before, P[i], e1 / l1), goesOn(after, P[after], e2 / l2))
-            >= kBandColour)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 namespace {
@@ -695,11 +573,10 @@ bool BorderDetectFun::findboard(cv::Mat src, float *angle, float *x0, float *y0,
     // reflection fades out into the desk all round.
     if (!found || sharpSides(grey, P, 12) < 3 || !cornersOnPaper(grey, P, 12.0f))
         return false;
-    const cv::Point2f full[4] = { P[0] * 2.0f, P[1] * 2.0f, P[2] * 2.0f, P[3] * 2.0f };
     // Beyond a page's sides lies the desk; a side with another colour beyond it than the
-    // other three, or past whose ends the sides next to it go on between two colours, cuts
-    // through the document (a card's coloured band).
-    if (deskInside(src, full) || bandBeyond(src, full) || oddSideBeyond(src, full, 8, 16))
+    // other three cuts through the document (a card's coloured band).
+    const cv::Point2f full[4] = { P[0] * 2.0f, P[1] * 2.0f, P[2] * 2.0f, P[3] * 2.0f };
+    if (oddSideBeyond(src, full, 8, 16))
         return false;
     onPageEdges(P, box.angle);
     writeBorder(P, box.angle, 2.0f, 2.0f, angle, x0, y0, x1, y1, x2, y2, x3, y3);
