@@ -408,13 +408,16 @@ int meanAround(const cv::Mat &grey, cv::Point2f p)
 // box that took in a lamp's glare beside the page, or a patch of cloth, has a corner with
 // desk on both sides.
 constexpr int kCornerStep = 20;
+// How far along a side, as a share of it, paper may start beside a corner of a page's box.
+constexpr float kPerspectiveShare = 0.08f;
 
 // Whether three corners of the box P (in order around it) at least have paper just inside
 // them, reach pixels in along both sides, brighter than the desk as far outside them (a
 // page seen in perspective leaves one corner of its box on the desk). A corner whose outside
 // leaves the picture is judged against the brightest desk outside the others. A box under 4
 // pixels across is not judged.
-bool cornersOnPaper(const cv::Mat &grey, const cv::Point2f *P, float reach, int bareAllowed = 1)
+bool cornersOnPaper(const cv::Mat &grey, const cv::Point2f *P, float reach, int bareAllowed = 1,
+                    float perspectiveShare = kPerspectiveShare)
 {
     const cv::Point2f a = P[1] - P[0], b = P[3] - P[0];
     // No further in than a quarter of a narrow box's width.
@@ -433,9 +436,24 @@ bool cornersOnPaper(const cv::Mat &grey, const cv::Point2f *P, float reach, int 
     if (desk < 0)
         return true;
     int bare = 0;
-    for (int i = 0; i < 4; ++i)
-        if (inside[i] < (outside[i] < 0 ? desk : outside[i]) + kCornerStep)
+    for (int i = 0; i < 4; ++i) {
+        const int level = (outside[i] < 0 ? desk : outside[i]) + kCornerStep;
+        if (inside[i] >= level)
+            continue;
+        // A page seen in perspective leaves its box's corners off its narrower end, paper
+        // close beside them along a side; glare or cloth leaves the corner bare far along.
+        bool near = false;
+        for (int side = 0; side < 2 && !near; ++side) {
+            const cv::Point2f along = P[side == 0 ? (i + 1) % 4 : (i + 3) % 4] - P[i];
+            const cv::Point2f across = P[side == 0 ? (i + 3) % 4 : (i + 1) % 4] - P[i];
+            const float la = std::sqrt(along.dot(along)), lc = std::sqrt(across.dot(across));
+            const cv::Point2f inset = across / lc * reach;
+            for (float t = reach; t <= la * perspectiveShare && !near; t += reach)
+                near = meanAround(grey, P[i] + along / la * t + inset) >= level;
+        }
+        if (!near)
             ++bare;
+    }
     return bare <= bareAllowed;
 }
 
@@ -660,7 +678,8 @@ void BorderDetectFun::findEdge_onemore(cv::Mat src, int *count, float *angles, f
         // lamp's reflection on a glossy desk is bright with a darker desk round it, but fades
         // out over tens of pixels all round.
         if (supportedSides(plainGrey, P) < 4 || sharpSides(plainGrey, P, 8) < 3
-            || !cornersOnPaper(plainGrey, P, 5.0f, colouredDesk ? 0 : 1)
+            || !cornersOnPaper(plainGrey, P, 5.0f, colouredDesk ? 0 : 1,
+                               colouredDesk ? 0.0f : kPerspectiveShare)
             || !fillsHull(contour, kPageFill))
             continue;
         // Past a side another colour than past the other three: the rest of the document.
