@@ -815,6 +815,21 @@ bool cornerOnPaper(const cv::Mat &work, const cv::Point2f *K, int j, const cv::V
     return nearest < 0.0f;
 }
 
+// The way on past corner c from point "from" (e, a unit vector) and the normal to it that
+// faces the quadrilateral's centre (n); false where from lies under 8 pixels from c.
+bool pastCorner(cv::Point2f c, cv::Point2f from, cv::Point2f centre, cv::Point2f *e, cv::Point2f *n)
+{
+    *e = c - from;
+    const float length = std::sqrt(e->dot(*e));
+    if (!(length >= 8.0f))
+        return false;
+    *e /= length;
+    *n = cv::Point2f(-e->y, e->x);
+    if (n->dot(centre - c) < 0.0f)
+        *n = -*n;
+    return true;
+}
+
 // Whether the paper runs on past an end of side i of K, the chord closing a curled side, along
 // the straight side that ends there: just inside that side's course, a few pixels past the
 // corner, the paper rather than the desk. Then the straight side's segments broke off short
@@ -827,14 +842,9 @@ bool paperPastChord(const cv::Mat &work, const cv::Point2f *K, int i, const cv::
     for (int end = 0; end < 2; ++end) {
         const int side = end == 0 ? (i + 3) % 4 : (i + 1) % 4;
         const cv::Point2f c = K[(i + end) % 4];
-        cv::Point2f e = c - (end == 0 ? K[(i + 3) % 4] : K[(i + 2) % 4]);
-        const float length = std::sqrt(e.dot(e));
-        if (!(length >= 8.0f))
+        cv::Point2f e, n;
+        if (!pastCorner(c, end == 0 ? K[(i + 3) % 4] : K[(i + 2) % 4], centre, &e, &n))
             continue;
-        e /= length;
-        cv::Point2f n(-e.y, e.x);
-        if (n.dot(centre - c) < 0.0f)
-            n = -n;
         bool runsOn = true;
         for (int t = kPastCornerFrom; runsOn && t <= kPastCornerTo; t += 2) {
             cv::Vec3f v;
@@ -865,14 +875,9 @@ bool paperPastCorner(const cv::Mat &work, const cv::Point2f *K, int j, const cv:
     for (int which = 0; which < 2; ++which) {
         const int side = which == 0 ? j : (j + 3) % 4;
         const int other = which == 0 ? (j + 3) % 4 : j;
-        cv::Point2f e = c - (which == 0 ? K[(j + 1) % 4] : K[(j + 3) % 4]);
-        const float length = std::sqrt(e.dot(e));
-        if (!(length >= 8.0f))
+        cv::Point2f e, n;
+        if (!pastCorner(c, which == 0 ? K[(j + 1) % 4] : K[(j + 3) % 4], centre, &e, &n))
             continue;
-        e /= length;
-        cv::Point2f n(-e.y, e.x);
-        if (n.dot(centre - c) < 0.0f)
-            n = -n;
         bool runsOn = true;
         int stepped = 0, samples = 0;
         for (int t = kRunsOnFrom; runsOn && t <= kRunsOnTo; t += 2, ++samples) {
