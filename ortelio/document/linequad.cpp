@@ -14,6 +14,9 @@ constexpr float kMinSegment = 10.0f;
 // A line needs this much segment length in all.
 constexpr float kMinSupport = 24.0f;
 constexpr std::size_t kMaxLines = 48;
+// With the colour channels' lines too: a printed grid (a cutting mat's) gives two lines for each
+// of its rules in every channel, and may crowd out a card's edge of the desk's grey.
+constexpr std::size_t kMaxColourLines = 64;
 // A line on another's course counts where it carries on past a corner with a quarter of that
 // one's support or this much, whichever is less.
 constexpr float kCourseSupport = 48.0f;
@@ -271,8 +274,9 @@ std::vector<Line> longLines(const cv::Mat &grey, const cv::Mat *colour = nullptr
                 lines.end());
     std::sort(lines.begin(), lines.end(),
               [](const Line &a, const Line &b) { return a.support > b.support; });
-    if (lines.size() > kMaxLines)
-        lines.resize(kMaxLines);
+    const std::size_t most = colour ? kMaxColourLines : kMaxLines;
+    if (lines.size() > most)
+        lines.resize(most);
     for (Line &l : lines) {
         for (const Line &m : lines) {
             if (std::fabs(cross(m.u, l.u)) > kSameDirection
@@ -580,12 +584,91 @@ bool holdsTwo(const Candidate &c, const std::vector<Candidate> &all)
     return false;
 }
 
+float apartOf(const cv::Vec3f &x, const cv::Vec3f &y)
+{
+    const cv::Vec3f d = x - y;
+    return std::max({ std::fabs(d[0]), std::fabs(d[1]), std::fabs(d[2]) });
+}
+
+// The least share of a side a band's outer edge must show along.
+constexpr float kStripPart = 0.34f;
+// Samples of a band along a side this close to their median colour (each channel): one
+// colour.
+constexpr float kEvenStrip = 24.0f;
+// A band's outer edge steps by this much in some channel (the desk's grain by less).
+constexpr float kBandEdge = 40.0f;
+
+// Whether the strip beyond the side from c0 to c1 (outward normal n) up to gap pixels out has
+// one colour all along the side, and past its outer edge, where that shows (spans: positions
+// along the side from c0), quite another one: a band's edge, not a desk's grain.
+bool evenStrip(const cv::Mat &work, cv::Point2f c0, cv::Point2f c1, cv::Point2f n, float gap,
+               const std::vector<std::pair<float, float>> &spans)
+{
+    const int near = 2, far = static_cast<int>(gap) - 2;
+    if (far < near)
+        return false;
+    const cv::Point2f d = c1 - c0;
+    const cv::Point2f u = d / static_cast<float>(cv::norm(d));
+    constexpr int kSamples = 16;
+    std::vector<cv::Vec3f> samples;
+    std::vector<float> across;
+    // Each sample the median of its rows across the strip: print on the band (a card's
+    // title) is left out.
+    for (int k = 0; k < kSamples; ++k) {
+        const cv::Point2f p = c0 + d * (0.1f + 0.8f * (k + 0.5f) / kSamples);
+        std::vector<float> rows[3];
+        for (int depth = near; depth <= far; ++depth) {
+            cv::Vec3f v;
+            if (!bandMean(work, p, n, u, depth, depth, &v))
+                break;
+            for (int c = 0; c < 3; ++c)
+                rows[c].push_back(v[c]);
+        }
+        if (static_cast<int>(rows[0].size()) <= far - near)
+            continue;
+        cv::Vec3f median;
+        for (int c = 0; c < 3; ++c) {
+            std::nth_element(rows[c].begin(), rows[c].begin() + rows[c].size() / 2, rows[c].end());
+            median[c] = rows[c][rows[c].size() / 2];
+        }
+        samples.push_back(median);
+        const float t = (p - c0).dot(u);
+        bool edged = false;
+        for (const auto &[lo, hi] : spans)
+            edged = edged || (t >= lo && t <= hi);
+        cv::Vec3f past;
+        if (edged && bandMean(work, p, n, u, far + 4, far + 7, &past))
+            across.push_back(apartOf(past, median));
+    }
+    if (across.empty())
+        return false;
+    std::nth_element(across.begin(), across.begin() + across.size() / 2, across.end());
+    if (across[across.size() / 2] < kBandEdge)
+        return false;
+    if (2 * samples.size() < kSamples)
+        return false;
+    for (int c = 0; c < 3; ++c) {
+        std::vector<float> channel;
+        for (const cv::Vec3f &v : samples)
+            channel.push_back(v[c]);
+        std::nth_element(channel.begin(), channel.begin() + channel.size() / 2, channel.end());
+        const float median = channel[channel.size() / 2];
+        for (const cv::Vec3f &v : samples)
+            if (std::fabs(v[c] - median) > kEvenStrip)
+                return false;
+    }
+    return true;
+}
+
 // True when beyond the side of line s from corner c0 to c1 (away from the quadrilateral's
 // centre, depth its distance to the opposite side) another line runs alongside it, a tenth
 // to nearly half the depth out, over most of its length and ending where it ends: a strip
-// that belongs to the thing (a card's coloured band), so the side is not its edge.
+// that belongs to the thing (a card's coloured band), so the side is not its edge. With the
+// BGR work picture given, also where the line shows over a third of the side only (the band's
+// edge lost where the desk has the band's colour) if between the two lies one even colour all
+// along the side: a desk's pattern beyond a side changes along it.
 bool stripBeyond(const std::vector<Line> &lines, int s, cv::Point2f c0, cv::Point2f c1,
-                 cv::Point2f centre)
+                 cv::Point2f centre, const cv::Mat *work = nullptr)
 {
     const Line &l = lines[s];
     const cv::Point2f mid = (c0 + c1) * 0.5f;
@@ -614,9 +697,12 @@ bool stripBeyond(const std::vector<Line> &lines, int s, cv::Point2f c0, cv::Poin
             spans.emplace_back(std::min(t0, t1), std::max(t0, t1));
         }
         const float margin = 0.1f * length + 4.0f;
-        if (covered(spans, 0.0f, length) >= 0.6f * length
-            && covered(spans, -length, -margin) + covered(spans, length + margin, 2.0f * length)
-                < 0.1f * length)
+        const float cover = covered(spans, 0.0f, length);
+        if (cover < kStripPart * length
+            || covered(spans, -length, -margin) + covered(spans, length + margin, 2.0f * length)
+                >= 0.1f * length)
+            continue;
+        if (cover >= 0.6f * length || (work && evenStrip(*work, c0, c1, n, gap, spans)))
             return true;
     }
     return false;
@@ -634,9 +720,60 @@ cv::Point2f farEnd(const Line &l, cv::Point2f from)
     return l.p + l.u * (std::fabs(hi - t) > std::fabs(lo - t) ? hi : lo);
 }
 
-void threeSided(const std::vector<Line> &lines, const std::vector<std::pair<int, int>> &pairs,
-                cv::Size size, std::vector<Candidate> *out)
+// A fourth side put where the steps end must step across over this share of its length.
+constexpr float kStraightEdge = 0.6f;
+
+// Where the picture's step across line l ends farthest from point from, followed on from the
+// end of its segments over gaps of up to kTraceGap pixels: a page's edge along a desk of
+// nearly its shade (a heading's margin on a white desk) shows as a step a few grey levels
+// high after its segments break off.
+constexpr int kTraceGap = 4;
+
+cv::Point2f tracedEnd(const Line &l, cv::Point2f from)
 {
+    const cv::Point2f end = farEnd(l, from);
+    if (l.stepped.size() < 2)
+        return end;
+    const float t = (end - l.p).dot(l.u);
+    const int way = t >= (from - l.p).dot(l.u) ? 1 : -1;
+    const int last = static_cast<int>(l.stepped.size()) - 2; // marks 0..last
+    int k = static_cast<int>(std::lround(t - l.first));
+    if (k < 0 || k > last)
+        return end;
+    int reached = k;
+    for (int gap = 0; k >= 0 && k <= last && gap <= kTraceGap; k += way) {
+        if (l.stepped[k + 1] > l.stepped[k]) {
+            reached = k;
+            gap = 0;
+        } else {
+            ++gap;
+        }
+    }
+    return l.p + l.u * (l.first + static_cast<float>(reached));
+}
+
+// Whether the picture steps across the chord from a to b (smoothed grey) over most of it: a
+// straight edge there, not a bowed or wandering one (a crumpled sheet's) that it cuts across.
+bool straightEdge(const cv::Mat &smooth, cv::Point2f a, cv::Point2f b)
+{
+    const float length = static_cast<float>(cv::norm(b - a));
+    if (!(length >= 8.0f))
+        return false;
+    Line chord;
+    chord.add(cv::Vec4f(a.x, a.y, b.x, b.y), length);
+    trace(chord, smooth);
+    const float t0 = (a - chord.p).dot(chord.u), t1 = (b - chord.p).dot(chord.u);
+    return chord.steps(std::min(t0, t1), std::max(t0, t1)) >= kStraightEdge * length;
+}
+
+// With three lines of a page, its fourth side where the two opposite ones end: where their
+// segments end, and (smooth given, the smoothed grey picture) where the steps they follow end
+// when the fourth side steps straight across there.
+void threeSided(const cv::Mat &work, const std::vector<Line> &lines,
+                const std::vector<std::pair<int, int>> &pairs, std::vector<Candidate> *out,
+                const cv::Mat *smooth = nullptr)
+{
+    const cv::Size size = work.size();
     const double frameArea = static_cast<double>(size.area());
     for (const auto &[a, b] : pairs) {
         for (int c = 0; c < static_cast<int>(lines.size()); ++c) {
@@ -645,41 +782,55 @@ void threeSided(const std::vector<Line> &lines, const std::vector<std::pair<int,
             cv::Point2f K[4];
             if (!meet(lines[a], lines[c], &K[0]) || !meet(lines[b], lines[c], &K[3]))
                 continue;
-            K[1] = farEnd(lines[a], K[0]);
-            K[2] = farEnd(lines[b], K[3]);
-            const float da = static_cast<float>(cv::norm(K[1] - K[0]));
-            const float db = static_cast<float>(cv::norm(K[2] - K[3]));
-            if (std::fabs(da - db) > 0.25f * std::max(da, db))
-                continue;
-            bool within = true;
-            for (const cv::Point2f &p : K)
-                within = within && p.x >= 0.0f && p.y >= 0.0f && p.x <= size.width - 1
-                    && p.y <= size.height - 1;
-            if (!within || !convex(K))
-                continue;
-            const double quadArea = std::fabs(area(K));
-            if (quadArea < 0.01 * frameArea)
-                continue;
-            const float cover[3]
-                = { sideCover(lines[a], K[0], K[1]), sideCover(lines[b], K[2], K[3]),
-                    sideCover(lines[c], K[3], K[0]) };
-            const cv::Point2f centre = (K[0] + K[1] + K[2] + K[3]) * 0.25f;
-            if (cover[0] < 0.5f || cover[1] < 0.5f || cover[2] < 0.5f
-                || stripBeyond(lines, a, K[0], K[1], centre)
-                || stripBeyond(lines, b, K[2], K[3], centre)
-                || stripBeyond(lines, c, K[3], K[0], centre))
-                continue;
-            // Nor one along the fourth side, where the two opposite ones end (a card's band).
-            bool strip = false;
-            for (int k = 0; k < static_cast<int>(lines.size()) && !strip; ++k)
-                strip = lines[k].off(K[1]) <= 2.0f * kOnLine && lines[k].off(K[2]) <= 2.0f * kOnLine
-                    && stripBeyond(lines, k, K[1], K[2], centre);
-            if (strip)
-                continue;
-            out->push_back({ { K[0], K[1], K[2], K[3] },
-                             cover[0] * da + cover[1] * db
-                                 + cover[2] * static_cast<float>(cv::norm(K[0] - K[3])),
-                             quadArea });
+            // The fourth side where the segments of the two opposite lines end, and where
+            // the steps they follow end.
+            for (int traced = 0; traced < (smooth ? 2 : 1); ++traced) {
+                if (traced == 0) {
+                    K[1] = farEnd(lines[a], K[0]);
+                    K[2] = farEnd(lines[b], K[3]);
+                } else {
+                    const cv::Point2f k1 = tracedEnd(lines[a], K[0]),
+                                      k2 = tracedEnd(lines[b], K[3]);
+                    if (cv::norm(k1 - K[1]) <= 2.0 && cv::norm(k2 - K[2]) <= 2.0)
+                        continue;
+                    K[1] = k1;
+                    K[2] = k2;
+                }
+                const float da = static_cast<float>(cv::norm(K[1] - K[0]));
+                const float db = static_cast<float>(cv::norm(K[2] - K[3]));
+                if (std::fabs(da - db) > 0.25f * std::max(da, db))
+                    continue;
+                bool within = true;
+                for (const cv::Point2f &p : K)
+                    within = within && p.x >= 0.0f && p.y >= 0.0f && p.x <= size.width - 1
+                        && p.y <= size.height - 1;
+                if (!within || !convex(K))
+                    continue;
+                const double quadArea = std::fabs(area(K));
+                if (quadArea < 0.01 * frameArea)
+                    continue;
+                const float cover[3]
+                    = { sideCover(lines[a], K[0], K[1]), sideCover(lines[b], K[2], K[3]),
+                        sideCover(lines[c], K[3], K[0]) };
+                const cv::Point2f centre = (K[0] + K[1] + K[2] + K[3]) * 0.25f;
+                if (cover[0] < 0.5f || cover[1] < 0.5f || cover[2] < 0.5f
+                    || stripBeyond(lines, a, K[0], K[1], centre, &work)
+                    || stripBeyond(lines, b, K[2], K[3], centre, &work)
+                    || stripBeyond(lines, c, K[3], K[0], centre, &work))
+                    continue;
+                // Nor one along the fourth side, where the two opposite ones end (a card's band).
+                bool strip = false;
+                for (int k = 0; k < static_cast<int>(lines.size()) && !strip; ++k)
+                    strip = lines[k].off(K[1]) <= 2.0f * kOnLine
+                        && lines[k].off(K[2]) <= 2.0f * kOnLine
+                        && stripBeyond(lines, k, K[1], K[2], centre, &work);
+                if (strip || (traced == 1 && !straightEdge(*smooth, K[1], K[2])))
+                    continue;
+                out->push_back({ { K[0], K[1], K[2], K[3] },
+                                 cover[0] * da + cover[1] * db
+                                     + cover[2] * static_cast<float>(cv::norm(K[0] - K[3])),
+                                 quadArea });
+            }
         }
     }
 }
@@ -774,12 +925,6 @@ int oddSide(const cv::Vec3f *beyond)
 // Paper this far (work pixels) past a corner along a side: the page's corner lies out there
 // (at least 15 pixels off at 1920 x 1080).
 constexpr int kPastCornerFrom = 5, kPastCornerTo = 9;
-
-float apartOf(const cv::Vec3f &x, const cv::Vec3f &y)
-{
-    const cv::Vec3f d = x - y;
-    return std::max({ std::fabs(d[0]), std::fabs(d[1]), std::fabs(d[2]) });
-}
 
 // Whether just inside corner j of K lies paper (well within the paper's side of the way from
 // the paper along its two sides to the desk beyond them): a corner past the page's end, where an
@@ -1189,7 +1334,7 @@ Found pageOfLines(const cv::Mat &work, const cv::Mat &grey, const std::vector<Li
             }
             const cv::Point2f centre = (K[0] + K[1] + K[2] + K[3]) * 0.25f;
             for (int s = 0; s < 4 && sides; ++s)
-                sides = !stripBeyond(lines, along[s], K[s], K[(s + 1) % 4], centre);
+                sides = !stripBeyond(lines, along[s], K[s], K[(s + 1) % 4], centre, &work);
             if (sides)
                 candidates.push_back({ { K[0], K[1], K[2], K[3] }, score, quadArea });
         }
@@ -1220,7 +1365,9 @@ Found pageOfLines(const cv::Mat &work, const cv::Mat &grey, const std::vector<Li
     // segments for a line of its own, but its step still shows.
     if (pages.empty()) {
         const std::size_t four = candidates.size();
-        threeSided(lines, pairs, work.size(), &candidates);
+        cv::Mat smooth;
+        cv::GaussianBlur(grey, smooth, cv::Size(5, 5), 1.2);
+        threeSided(work, lines, pairs, &candidates, &smooth);
         judgeFrom(four);
     }
     for (const Candidate &c : pages) {
@@ -1255,7 +1402,7 @@ Found pageOfLines(const cv::Mat &work, const cv::Mat &grey, const std::vector<Li
     // A sheet curled along one side: that side bows away from the chord between its corners,
     // where the three straight sides end, about equally far along the two opposite ones.
     std::vector<Candidate> curled;
-    threeSided(lines, pairs, work.size(), &curled);
+    threeSided(work, lines, pairs, &curled);
     std::sort(curled.begin(), curled.end(),
               [](const Candidate &x, const Candidate &y) { return x.score > y.score; });
     for (std::size_t k = 0; k < curled.size() && k < 20; ++k) {
