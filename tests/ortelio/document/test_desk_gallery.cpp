@@ -141,7 +141,16 @@ TEST(DeskGallery, FindQuadOnOtherDraws)
 {
     for (int firstSeed : { 10200, 11200, 13200, 40200, 50200, 60200 }) {
         const std::string title = "findQuad, scenes drawn from seed " + std::to_string(firstSeed);
-        runTable(title.c_str(), findQuadOutcome, 0.84, true, deskgallery::drawn(firstSeed));
+        runTable(title.c_str(), findQuadOutcome, 0.85, true, deskgallery::drawn(firstSeed));
+    }
+}
+
+// Two more draws, on their own so that each test stays within its time.
+TEST(DeskGallery, FindQuadOnMoreDraws)
+{
+    for (int firstSeed : { 12200, 14200 }) {
+        const std::string title = "findQuad, scenes drawn from seed " + std::to_string(firstSeed);
+        runTable(title.c_str(), findQuadOutcome, 0.85, true, deskgallery::drawn(firstSeed));
     }
 }
 
@@ -156,6 +165,55 @@ TEST(DeskGallery, FindQuadOnMovedPages)
             = "findQuad, pages moved, drawn from seed " + std::to_string(firstSeed);
         runTable(title.c_str(), findQuadOutcome, 0.85, true, deskgallery::jittered(firstSeed));
     }
+}
+
+// One recipe drawn alone, as the draw from firstSeed has it.
+Scene drawnAlone(const char *name, int firstSeed)
+{
+    const auto &list = deskgallery::recipes();
+    for (std::size_t k = 0; k < list.size(); ++k)
+        if (std::string(list[k].name) == name) {
+            cv::RNG rng(firstSeed + static_cast<int>(k));
+            Scene s = deskgallery::make(list[k], rng);
+            s.name += "_" + std::to_string(firstSeed);
+            return s;
+        }
+    ADD_FAILURE() << "no recipe " << name;
+    return {};
+}
+
+// Cards by their coloured band. On the green cutting mat the band has the mat's grey and its
+// outer edge shows in the colour channels only, among the two lines of every rule of the mat's
+// printed grid: the card is found. On the cloth of card-sized blue and white checks the band's
+// edge shows only where it lies on a white check: the card below the band is no page (refused
+// here). On light wood a grain line runs beside the card's top, over a third of it, with wood
+// on both sides: the card is found.
+TEST(DeskGallery, CardsByTheirBand)
+{
+    std::vector<Scene> found, band;
+    for (int firstSeed : { 10200, 11200, 13200, 14200, 40200, 50200, 60200 })
+        found.push_back(drawnAlone("card_greenmat", firstSeed));
+    found.push_back(drawnAlone("card_lightwood", 30200));
+    found.push_back(drawnAlone("card_lightwood", 8200));
+    runTable("findQuad, cards with a band of the desk's grey", findQuadOutcome, 1.0, true, found);
+    for (int firstSeed : { 8200, 10200, 40200 })
+        band.push_back(drawnAlone("tiles_card", firstSeed));
+    runTable("findQuad, cards on a cloth of the band's blue", findQuadOutcome, 0.0, true, band);
+}
+
+// Pages with one side along a desk of nearly the paper's shade, where the lines of the two
+// sides next to it break off before their corners but the step they follow goes on: a page on
+// the white checks of the cloth of card-sized checks, a crumpled page on the floral cloth whose
+// fourth side is found where it steps straight across (and refused where that crosses a bowed
+// part of the edge: 21 px off).
+TEST(DeskGallery, FourthSideWhereStepsEnd)
+{
+    std::vector<Scene> scenes;
+    scenes.push_back(drawnAlone("tiles_a4", 40200));
+    scenes.push_back(drawnAlone("tiles_a4", 60200));
+    scenes.push_back(drawnAlone("crumpled_floral", 11200));
+    runTable("findQuad, a side along a desk of the paper's shade", findQuadOutcome, 1.0, true,
+             scenes);
 }
 
 TEST(DeskGallery, CorrectQuadAuto)
