@@ -457,6 +457,206 @@ bool cornersOnPaper(const cv::Mat &grey, const cv::Point2f *P, float reach, int 
     return bare <= bareAllowed;
 }
 
+// Where paper starts inside a box's side: sampled at this many points spread over the whole
+// side, looked for up to this many work pixels in.
+constexpr int kDepthSamples = 32;
+constexpr int kDepthReach = 24;
+// Work pixels (8 px at 1920 x 1080) the page's edge may lie inside a side at both its ends: a
+// page seen in perspective has its edge on its box's side at one end at least.
+constexpr float kOffPage = 4.0f;
+
+// The distance in from side i of P (work pixels) to where the grey first climbs halfway from
+// the desk just outside the side to the brightest within kDepthReach inside, at kDepthSamples
+// points along the side: kDepthReach + 1 where there is no step of half an edge's within
+// reach, -1 where the outside leaves the picture.
+void paperDepths(const cv::Mat &grey, const cv::Point2f *P, int i, int *depth)
+{
+    const cv::Point2f centre = (P[0] + P[1] + P[2] + P[3]) * 0.25f;
+    const cv::Point2f a = P[i], d = P[(i + 1) % 4] - P[i];
+    const float length = std::sqrt(d.dot(d));
+    std::fill(depth, depth + kDepthSamples, -1);
+    if (!(length >= 1.0f))
+        return;
+    cv::Point2f n(d.y / length, -d.x / length);
+    if (n.dot(a + d * 0.5f - centre) < 0.0f)
+        n = -n;
+    for (int k = 0; k < kDepthSamples; ++k) {
+        const cv::Point2f p = a + d * ((k + 0.5f) / kDepthSamples);
+        const int outside = meanAround(grey, p + n * 4.5f);
+        if (outside < 0)
+            continue;
+        int g[kDepthReach + 1], brightest = 0;
+        for (int t = 0; t <= kDepthReach; ++t) {
+            const cv::Point2f q = p - n * static_cast<float>(t);
+            const int x = std::clamp(cvRound(q.x), 0, grey.cols - 1);
+            const int y = std::clamp(cvRound(q.y), 0, grey.rows - 1);
+            g[t] = grey.ptr<uchar>(y)[x];
+            brightest = std::max(brightest, g[t]);
+        }
+        if (brightest - outside < kEdgeStep / 2) {
+            depth[k] = kDepthReach + 1;
+            continue;
+        }
+        const int half = (brightest + outside) / 2;
+        int t = 0;
+        while (g[t] < half)
+            ++t;
+        depth[k] = t;
+    }
+}
+
+// Whether side i of P runs off the page along its whole length: the straight line through
+// most of its paper depths (within 1.5 pixels of half of them or more, a side with no step
+// within reach taken as deeper) lies kOffPage or more inside the side at both its ends. A box
+// that took in a patch of a patterned cloth beside the page (flowers joined to its outline)
+// runs through the cloth along such a side; flowers between it and the page only bring the
+// paper's start nearer in places. A page seen in perspective has its edge on its box's side at
+// one end at least; the depths of a curled or crumpled sheet's side follow no straight line.
+bool sideOffPage(const cv::Mat &grey, const cv::Point2f *P, int i)
+{
+    int depth[kDepthSamples];
+    paperDepths(grey, P, i, depth);
+    int deep = 0;
+    for (int k = 0; k < kDepthSamples; ++k)
+        deep += depth[k] >= kOffPage - 1.5f ? 1 : 0;
+    if (2 * deep < kDepthSamples)
+        return false;
+    auto fits = [&](int m, float line) {
+        return depth[m] > kDepthReach ? line >= kDepthReach - 1.5f
+                                      : depth[m] >= 0 && std::fabs(line - depth[m]) <= 1.5f;
+    };
+    // Lines through pairs of samples a quarter of the side or more apart (every fourth).
+    int most = 0;
+    float start = 0.0f, end = 0.0f;
+    for (int j = 0; j < kDepthSamples; ++j) {
+        if (depth[j] < 0 || depth[j] > kDepthReach)
+            continue;
+        for (int k = j + kDepthSamples / 4; k < kDepthSamples; k += 4) {
+            if (depth[k] < 0 || depth[k] > kDepthReach)
+                continue;
+            const float slope = static_cast<float>(depth[k] - depth[j]) / static_cast<float>(k - j);
+            const float at0 = depth[j] - slope * (j + 0.5f); // at the side's start
+            int near = 0;
+            for (int m = 0; m < kDepthSamples; ++m)
+                near += fits(m, at0 + slope * (m + 0.5f)) ? 1 : 0;
+            if (near > most) {
+                most = near;
+                start = at0;
+                end = at0 + slope * kDepthSamples;
+            }
+        }
+    }
+    return 2 * most >= kDepthSamples && std::min(start, end) >= kOffPage;
+}
+
+// Whether a side of P other than skip (a side moved onto the page's edge in shade, whose
+// edge is soft) runs off the page along its whole length.
+bool anySideOffPage(const cv::Mat &grey, const cv::Point2f *P, int skip)
+{
+    for (int i = 0; i < 4; ++i)
+        if (i != skip && sideOffPage(grey, P, i))
+            return true;
+    return false;
+}
+
+// The mean colour of the pixels from near to far along n from p; false where that leaves the
+// picture.
+bool colourAlong(const cv::Mat &bgr, cv::Point2f p, cv::Point2f n, int near, int far,
+                 cv::Vec3f &mean)
+{
+    mean = cv::Vec3f(0.0f, 0.0f, 0.0f);
+    const int channels = bgr.channels();
+    for (int t = near; t <= far; ++t) {
+        const cv::Point2f q = p + n * static_cast<float>(t);
+        const int x = cvRound(q.x), y = cvRound(q.y);
+        if (x < 0 || y < 0 || x >= bgr.cols || y >= bgr.rows)
+            return false;
+        const uchar *c = bgr.ptr<uchar>(y) + static_cast<std::size_t>(x) * channels;
+        mean += cv::Vec3f(c[0], c[1], c[2]);
+    }
+    mean *= 1.0f / static_cast<float>(far - near + 1);
+    return true;
+}
+
+float apart(const cv::Vec3f &a, const cv::Vec3f &b)
+{
+    return static_cast<float>(cv::norm(a - b, cv::NORM_L1));
+}
+
+// Colour (summed over the channels) between what lies beyond one side of a box and the desk
+// beyond the other three for a band of the document to be told from the desk; how closely
+// the other three agree.
+constexpr float kBandApart = 90.0f;
+constexpr float kDeskAgree = 45.0f;
+
+// Whether the box P (corners in order around it, bgr's pixels) ends at a band across the
+// document (a card's coloured band) rather than at the document's end: beyond one side lies
+// another colour than the desk beyond the other three, and past that side's ends the sides
+// next to it go on between that colour, inside, and the desk, outside: the band is the
+// document's own width. A shadow or a thing lying beyond a page's side spreads past its
+// corners on both sides of them.
+bool bandBeyond(const cv::Mat &bgr, const cv::Point2f *P)
+{
+    const cv::Point2f centre = (P[0] + P[1] + P[2] + P[3]) * 0.25f;
+    cv::Point2f u[4], n[4];
+    float length[4];
+    cv::Vec3f beyond[4];
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2f d = P[(i + 1) % 4] - P[i];
+        length[i] = std::sqrt(d.dot(d));
+        if (!(length[i] >= 16.0f))
+            return false;
+        u[i] = d / length[i];
+        n[i] = cv::Point2f(u[i].y, -u[i].x);
+        if (n[i].dot(P[i] + d * 0.5f - centre) < 0.0f)
+            n[i] = -n[i];
+        std::vector<float> c[3];
+        for (int k = 0; k < 16; ++k) {
+            cv::Vec3f out;
+            if (!colourAlong(bgr, P[i] + d * (0.1f + 0.8f * (k + 0.5f) / 16), n[i], 8, 16, out))
+                continue;
+            for (int j = 0; j < 3; ++j)
+                c[j].push_back(out[j]);
+        }
+        if (c[0].size() < 8)
+            return false;
+        for (int j = 0; j < 3; ++j) {
+            std::nth_element(c[j].begin(), c[j].begin() + c[j].size() / 2, c[j].end());
+            beyond[i][j] = c[j][c[j].size() / 2];
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        const int a = (i + 1) % 4, b = (i + 2) % 4, c = (i + 3) % 4;
+        if (apart(beyond[a], beyond[b]) > kDeskAgree || apart(beyond[b], beyond[c]) > kDeskAgree
+            || apart(beyond[a], beyond[c]) > kDeskAgree)
+            continue;
+        const cv::Vec3f desk = (beyond[a] + beyond[b] + beyond[c]) * (1.0f / 3.0f);
+        if (apart(beyond[i], desk) < kBandApart)
+            continue;
+        // Side c ends at corner i, side a starts at corner i + 1; both run on past side i.
+        const struct
+        {
+            cv::Point2f corner, along, out;
+        } runs[2] = { { P[i], u[c], n[c] }, { P[a], -u[a], n[a] } };
+        for (const auto &r : runs) {
+            int banded = 0, samples = 0;
+            for (int k = 0; k < 8; ++k) {
+                const cv::Point2f q = r.corner + r.along * (8.0f + 4.0f * k);
+                cv::Vec3f in, out;
+                if (!colourAlong(bgr, q, -r.out, 4, 16, in)
+                    || !colourAlong(bgr, q, r.out, 6, 16, out))
+                    continue;
+                ++samples;
+                banded += apart(in, beyond[i]) < apart(in, desk)
+                    && apart(out, desk) < apart(out, beyond[i]);
+            }
+            if (samples >= 4 && 2 * banded >= samples)
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 namespace {
@@ -582,10 +782,12 @@ bool BorderDetectFun::findboard(cv::Mat src, float *angle, float *x0, float *y0,
             weak = unsupported;
         }
     }
+    int mended = -1;
     if (!found && weak >= 0) {
         box = box3;
         std::copy(P3, P3 + 4, P);
         found = mendWeakSide(grey, P, weak);
+        mended = weak;
     }
     // A page's edge is cut sharp on three sides at least (one may lie in soft shade); a lamp's
     // reflection fades out into the desk all round.
@@ -594,7 +796,10 @@ bool BorderDetectFun::findboard(cv::Mat src, float *angle, float *x0, float *y0,
     // Beyond a page's sides lies the desk; a side with another colour beyond it than the
     // other three cuts through the document (a card's coloured band).
     const cv::Point2f full[4] = { P[0] * 2.0f, P[1] * 2.0f, P[2] * 2.0f, P[3] * 2.0f };
-    if (oddSideBeyond(src, full, 8, 16))
+    if (oddSideBeyond(src, full, 8, 16) || bandBeyond(src, full))
+        return false;
+    // A box that took in cloth beside the page runs off the page's edge along a whole side.
+    if (anySideOffPage(grey, P, mended))
         return false;
     onPageEdges(P, box.angle);
     writeBorder(P, box.angle, 2.0f, 2.0f, angle, x0, y0, x1, y1, x2, y2, x3, y3);
@@ -684,7 +889,7 @@ void BorderDetectFun::findEdge_onemore(cv::Mat src, int *count, float *angles, f
             continue;
         // Past a side another colour than past the other three: the rest of the document.
         const cv::Point2f full[4] = { P[0] / fs, P[1] / fs, P[2] / fs, P[3] / fs };
-        if (oddSideBeyond(src, full, 8, 16))
+        if (oddSideBeyond(src, full, 8, 16) || bandBeyond(src, full))
             continue;
         for (cv::Point2f &p : P)
             p = cv::Point2f(static_cast<float>(static_cast<int>(p.x / fs)),

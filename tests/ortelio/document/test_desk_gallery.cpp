@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -283,18 +284,47 @@ TEST(DeskGallery, FindDocMultiBorder)
     runTable("findDOCMultiBorder", findDocMultiBorderOutcome, 0.35);
 }
 
+struct Draw
+{
+    int firstSeed;
+    bool moved; // pages moved, scaled, turned and tilted further
+};
+
+// Both box detectors on other draws of the recipes: no wrong box there either.
+void boxesOnDraws(std::initializer_list<Draw> draws)
+{
+    for (const Draw &d : draws) {
+        const std::string seed = (d.moved ? "pages moved, drawn from seed " : "drawn from seed ")
+            + std::to_string(d.firstSeed);
+        const std::vector<Scene> scenes
+            = d.moved ? deskgallery::jittered(d.firstSeed) : deskgallery::drawn(d.firstSeed);
+        runTable(("findDOCBorder, scenes " + seed).c_str(), findDocBorderOutcome, 0.45, true,
+                 scenes);
+        runTable(("findDOCMultiBorder, scenes " + seed).c_str(), findDocMultiBorderOutcome, 0.35,
+                 true, scenes);
+    }
+}
+
 // Other draws of the same recipes: a two-page spread on the floral cloth, a card on the
 // green cutting mat and pages beside flowers must not come back as boxes into the cloth.
 TEST(DeskGallery, FindDocBordersOnOtherDraws)
 {
-    for (int firstSeed : { 11200, 13200, 40200 }) {
-        const std::string seed = std::to_string(firstSeed);
-        const std::vector<Scene> scenes = deskgallery::drawn(firstSeed);
-        runTable(("findDOCBorder, scenes drawn from seed " + seed).c_str(), findDocBorderOutcome,
-                 0.45, true, scenes);
-        runTable(("findDOCMultiBorder, scenes drawn from seed " + seed).c_str(),
-                 findDocMultiBorderOutcome, 0.35, true, scenes);
-    }
+    boxesOnDraws({ { 11200, false }, { 13200, false }, { 40200, false } });
+}
+
+// Draws whose pages on the floral cloth have flowers joined to them along a side, so that
+// their box runs through the cloth there (12200, 14200, 50200), and whose card on that cloth
+// has a box ending at its blue band, the band left outside (10200, 12200, 50200, 60200).
+TEST(DeskGallery, FindDocBordersBesideFlowers)
+{
+    boxesOnDraws({ { 10200, false }, { 12200, false }, { 14200, false } });
+}
+
+// As above (50200, 60200), and pages moved further: two pages on the floral cloth and a page on
+// light wood whose boxes took in cloth or desk beside them.
+TEST(DeskGallery, FindDocBordersOnMovedPages)
+{
+    boxesOnDraws({ { 50200, false }, { 60200, false }, { 90200, true }, { 91300, true } });
 }
 
 // A glossy desk with the lamp's glare beside the page, touching it or a little way off: the
