@@ -14,8 +14,8 @@
 
 namespace {
 
-// A stroke pixel next to print also lies this far below its neighbourhood's Gaussian mean
-// (over kLocalBlock pixels), as for a plain adaptive threshold.
+// A stroke pixel next to print also lies this far below its neighbourhood's mean, as for a
+// plain adaptive threshold.
 constexpr int kStrokeContrast = 10;
 
 // grey (CV_8UC1) thresholded in place: print against the light on its paper, and its strokes
@@ -25,11 +25,10 @@ constexpr int kStrokeContrast = 10;
 // print grow, so the noise and grain of bare paper stay white.
 void thresholdPage(const cv::Mat &grey)
 {
-    cv::Mat print(grey.size(), CV_8UC1);
-    colour::thresholdAgainstLight(grey, colour::paperLight(grey), print);
     cv::Mat mean;
-    cv::GaussianBlur(grey, mean, cv::Size(colour::kLocalBlock, colour::kLocalBlock), 0, 0,
-                     cv::BORDER_REPLICATE);
+    colour::localMean(grey, mean);
+    cv::Mat print(grey.size(), CV_8UC1);
+    colour::thresholdAgainstLight(grey, colour::paperLight(grey), mean, print);
     // beside: 0 on print and next to it. mean becomes 255 where a pixel lies less than the
     // stroke contrast below its neighbourhood.
     cv::Mat beside;

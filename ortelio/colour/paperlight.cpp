@@ -32,6 +32,9 @@ int paperLevel(const cv::Mat &small)
     return 1;
 }
 
+// Paper lies above this share of the brightest level within 3 pixels of it.
+constexpr double kStepShare = 0.85;
+
 // A smoothing as wide as a Gaussian of sigma, in place on a float picture: three box filters
 // in turn (each costs the same whatever its width, where a wide Gaussian costs its width).
 void smooth(cv::Mat &m, double sigma)
@@ -76,8 +79,15 @@ cv::Mat paperLightOfCopy(const cv::Mat &small, int *paper)
     smooth(aroundF, 8.0);
     top.convertTo(topF, CV_32F);
     cv::Mat isPaper = (topF >= aroundF) & (top >= 0.3 * level);
+    // Nor is a pixel paper that lies well below a level within 3 pixels: a light's gradient
+    // changes that little over so short a way, a grey picture's edge (a card's portrait) does.
+    cv::Mat near, nearF;
+    cv::dilate(top, near, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(7, 7)));
+    near.convertTo(nearF, CV_32F, kStepShare);
+    isPaper &= topF >= nearF;
     // Paper is what joins the best-lit paper: a desk far from the page is brighter than all
-    // around it too, but a darker band along the page's edge parts it from the paper.
+    // around it too, but a darker band along the page's edge parts it from the paper; so is
+    // a grey picture on the page by the band along its edge.
     cv::Mat labels;
     const int count = cv::connectedComponents(isPaper, labels, 8, CV_32S);
     std::vector<uchar> brightest(static_cast<std::size_t>(count), 0);
@@ -120,20 +130,24 @@ cv::Mat paperLight(const cv::Mat &grey)
     return full;
 }
 
-void thresholdAgainstLight(const cv::Mat &grey, const cv::Mat &light, cv::Mat out)
+void localMean(const cv::Mat &grey, cv::Mat &mean)
+{
+    cv::GaussianBlur(grey, mean, cv::Size(kLocalBlock, kLocalBlock), 0, 0, cv::BORDER_REPLICATE);
+}
+
+void thresholdAgainstLight(const cv::Mat &grey, const cv::Mat &light, const cv::Mat &mean,
+                           cv::Mat out)
 {
     // Print lies below both the ink share of the light and the light less the smallest
     // contrast: in the dark (a black picture) nothing is print.
     // It also lies below its own neighbourhood's mean, as for a local threshold: an even desk
     // or grain in the wood, darker than the paper but alike all about, stays white.
-    cv::Mat level, less, mean;
+    cv::Mat level, less, below;
     light.convertTo(level, CV_8U, kInkLevel);
     cv::subtract(light, cv::Scalar(kMinContrast), less);
     cv::min(level, less, level);
-    cv::boxFilter(grey, mean, CV_8U, cv::Size(kLocalBlock, kLocalBlock), cv::Point(-1, -1), true,
-                  cv::BORDER_REPLICATE);
-    cv::subtract(mean, cv::Scalar(kLocalContrast), mean);
-    cv::min(level, mean, level);
+    cv::subtract(mean, cv::Scalar(kLocalContrast), below);
+    cv::min(level, below, level);
     cv::compare(grey, level, out, cv::CMP_GE);
 }
 

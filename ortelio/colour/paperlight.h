@@ -29,12 +29,18 @@ cv::Mat paperLight(const cv::Mat &grey);
 constexpr double kInkLevel = 0.72;
 // Grey levels that print lies below the paper at least.
 constexpr int kMinContrast = 8;
-// Print also lies this far below the mean of the kLocalBlock square about it.
+// Print also lies this far below its neighbourhood's mean: the Gaussian mean over the
+// kLocalBlock square about it (as cv::adaptiveThreshold's), so that beside a wide dark area
+// (a picture's or a band's edge) only a narrow strip falls below it.
 constexpr int kLocalBlock = 31;
 constexpr int kLocalContrast = 6;
 
+// mean = the neighbourhood's mean of grey (CV_8UC1) for thresholdAgainstLight.
+void localMean(const cv::Mat &grey, cv::Mat &mean);
+
 // out (CV_8UC1 of grey's size, may be grey itself) = 0 where grey is print against light
-// (paperLight of grey), 255 elsewhere.
-void thresholdAgainstLight(const cv::Mat &grey, const cv::Mat &light, cv::Mat out);
+// (paperLight of grey) and its neighbourhood's mean (localMean of grey), 255 elsewhere.
+void thresholdAgainstLight(const cv::Mat &grey, const cv::Mat &light, const cv::Mat &mean,
+                           cv::Mat out);
 
 } // namespace colour

@@ -1,5 +1,8 @@
-// Document region, background normalisation, re-colouring and the ID-card tone curve.
+// Document region, background normalisation, the light on the paper, re-colouring and the
+// ID-card tone curve.
+#include "colour/cardlight.h"
 #include "colour/documentfront.h"
+#include "colour/paperlight.h"
 #include "colour/pixelloops.h"
 #include "colour/quotientrow.h"
 #include "colour/regionutil.h"
@@ -592,4 +595,72 @@ TEST(ColourRegion, OtsuLevelAsOpenCv)
     }
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(colour::otsuLevel(std::array<int, 256> {}), 0);
+}
+
+// A card's grey portrait beside its paper under a lamp's gradient, on the copies the
+// black-and-white and ID-card modes measure the light on: the light beside the portrait and
+// everywhere else on the paper is the paper's own, not drawn down towards the portrait.
+TEST(PaperLight, GreyPictureBesideThePaper)
+{
+    const cv::Size size(1280, 720);
+    const cv::Rect portrait(300, 160, 175, 225);
+    cv::Mat light(size, CV_32FC1);
+    for (int r = 0; r < size.height; ++r)
+        for (int c = 0; c < size.width; ++c) {
+            const double d = std::hypot(c - size.width * 0.95, r + size.height * 0.1);
+            light.at<float>(r, c) = static_cast<float>(
+                238.0 * (1.0 - 0.68 * std::min(1.0, d / (1.6 * std::hypot(640.0, 360.0)))));
+        }
+    cv::Mat text = cv::Mat::zeros(size, CV_8UC1);
+    for (int line = 0; line < 18; ++line)
+        cv::putText(text, "every station along the coast was visited",
+                    cv::Point(520, 180 + 24 * line), cv::FONT_HERSHEY_SIMPLEX, 0.5, cv::Scalar(255),
+                    1, cv::LINE_AA);
+    cv::RNG rng(5);
+    for (const double shade : { 0.62, 0.68, 0.75 }) {
+        cv::Mat reflectance(size, CV_32FC1, cv::Scalar(1.0));
+        reflectance(portrait).setTo(shade);
+        reflectance.setTo(0.13, text);
+        cv::Mat lit = light.mul(reflectance), noise(size, CV_32FC1), grey;
+        rng.fill(noise, cv::RNG::NORMAL, 0.0, 2.5);
+        lit += noise;
+        lit.convertTo(grey, CV_8UC1);
+
+        // Paper 4 to 40 pixels from the portrait and from print, and all paper away from
+        // both and from the frame's edge (where the light is measured a little high: the
+        // brightest level about each pixel, more so in the darkest corner).
+        cv::Mat nearPortrait = cv::Mat::zeros(size, CV_8UC1), print;
+        cv::rectangle(nearPortrait, portrait - cv::Point(40, 40) + cv::Size(80, 80),
+                      cv::Scalar(255), cv::FILLED);
+        cv::rectangle(nearPortrait, portrait - cv::Point(4, 4) + cv::Size(8, 8), cv::Scalar(0),
+                      cv::FILLED);
+        cv::dilate(text, print, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(9, 9)));
+        cv::Mat paper = cv::Mat::zeros(size, CV_8UC1);
+        paper(cv::Rect(40, 40, size.width - 80, size.height - 80)).setTo(255);
+        paper &= print == 0;
+        cv::rectangle(paper, portrait - cv::Point(4, 4) + cv::Size(8, 8), cv::Scalar(0),
+                      cv::FILLED);
+        nearPortrait &= paper;
+
+        const int f = colour::sampleFactor(size, colour::kCardSide);
+        cv::Mat cardLight;
+        cv::resize(colour::paperLightOfCopy(colour::sampledGrey(grey, f)), cardLight, size, 0, 0,
+                   cv::INTER_LINEAR);
+        const std::pair<const char *, cv::Mat> measured[] = {
+            { "black and white", colour::paperLight(grey) },
+            { "ID card", cardLight },
+        };
+        for (const auto &m : measured) {
+            cv::Mat estimate, error;
+            m.second.convertTo(estimate, CV_32F);
+            cv::divide(estimate, light, error);
+            double least = 0.0, most = 0.0;
+            cv::minMaxLoc(error, &least, &most, nullptr, nullptr, nearPortrait);
+            EXPECT_GT(least, 0.95) << m.first << ", portrait " << shade << " of the paper";
+            EXPECT_LT(most, 1.09) << m.first << ", portrait " << shade << " of the paper";
+            cv::minMaxLoc(error, &least, &most, nullptr, nullptr, paper);
+            EXPECT_GT(least, 0.9) << m.first << ", portrait " << shade << " of the paper";
+            EXPECT_LT(most, 1.15) << m.first << ", portrait " << shade << " of the paper";
+        }
+    }
 }

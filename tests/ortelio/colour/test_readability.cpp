@@ -74,6 +74,7 @@ struct PhotoCase
     unsigned seed;
     cv::Size size;
     double leastRead; // read at least this, whatever the plain threshold reads (0: any)
+    bool card = false; // a card on the desk (its portrait's edge may fall inside the read box)
 };
 
 const cv::Size k1080p(1920, 1080);
@@ -95,6 +96,12 @@ const PhotoCase kBlackWhitePhotos[] = {
     {"vignette_720p", Light::Vignette, 601, k720p,  0.97},
     {"low_720p",      Light::Low,      603, k720p,  0.97},
     {"jpeg60_720p",   Light::Jpeg60,   601, k720p,  0.94},
+    // Cards whose portrait's edge lies inside the read box: the light beside the portrait
+    // is the paper's, so that edge comes out one narrow unbroken line.
+    {"card_warm_720p",     Light::Warm,     603, k720p, 0.97, true},
+    {"card_vignette_720p", Light::Vignette, 603, k720p, 0.97, true},
+    // A card's coloured band whose lower edge lies inside the read box.
+    {"card_band_720p",     Light::Card,     707, k720p, 0.96},
 };
 // clang-format on
 
@@ -104,7 +111,8 @@ class BlackWhiteReads : public testing::TestWithParam<PhotoCase>
 
 TEST_P(BlackWhiteReads, AsWellAsAPlainThreshold)
 {
-    const docphoto::Photo p = docphoto::make(GetParam().light, GetParam().seed, GetParam().size);
+    const docphoto::Photo p = docphoto::make(GetParam().light, GetParam().seed, GetParam().size,
+                                             docphoto::Extras { GetParam().card, false });
     const cv::Mat page = imagePattern_BlackWhite(p.photo);
     ASSERT_EQ(page.type(), CV_8UC1);
     ASSERT_EQ(page.size(), p.photo.size());
@@ -200,6 +208,9 @@ const PhotoCase kIdCardPhotos[] = {
     {"lamp_720p_b",   Light::Lamp,      601, k720p,  0.0},
     {"jpeg60_720p",   Light::Jpeg60,    603, k720p,  0.0},
     {"vignette_720p", Light::Vignette,  601, k720p,  0.0},
+    // The portrait's edge inside the read box: it keeps its tone, the paper beside it its
+    // own light.
+    {"warm_720p",     Light::Warm,      603, k720p,  0.0},
 };
 // clang-format on
 
