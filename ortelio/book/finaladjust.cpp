@@ -64,6 +64,23 @@ int textStart(const std::vector<int> &ink)
     return -1;
 }
 
+// Columns of the outer side counted at a time.
+constexpr int kBlock = 64;
+
+// Page pixels of each of image's columns [x0, x1) (at most kBlock) into counts, and the fewer
+// of the same over their first and over their last rows / 20 rows into ends.
+void pageColumns(const cv::Mat &image, int x0, int x1, int *counts, int *ends)
+{
+    const int n = x1 - x0;
+    const int endRows = std::max(1, image.rows / 20);
+    pagecolumns::pagePixels(image, x0, x1, counts);
+    int bottom[kBlock];
+    pagecolumns::pagePixels(image.rowRange(0, endRows), x0, x1, ends);
+    pagecolumns::pagePixels(image.rowRange(image.rows - endRows, image.rows), x0, x1, bottom);
+    for (int i = 0; i < n; ++i)
+        ends[i] = std::min(ends[i], bottom[i]);
+}
+
 } // namespace
 
 cv::Mat RoughDetect::bookFinalAdjust(cv::Mat pageImage, int edgeMargin, int markRows,
@@ -79,9 +96,16 @@ cv::Mat RoughDetect::bookFinalAdjust(cv::Mat pageImage, int edgeMargin, int mark
     // The bounds look at the outer 130 columns and the spine-side 12, read a row at a time:
     // the outer ones a block at a time from the outside, up to the first that is page.
     constexpr int kSpine = 12;
-    constexpr int kBlock = 64;
     int counts[kBlock];
+    int ends[kBlock];
     bool dark[kSpine];
+    // A column is page where nearly all its rows are; or where its first and last rows are
+    // and most of the rest, the others enclosed between them: a picture printed to the
+    // paper's edge (the base beside a page is dark to the column's ends).
+    const int endRows = std::max(1, rows / 20);
+    const auto isPage = [&](int count, int atEnds) {
+        return count > full || (count > rows / 2 && atEnds * 10 > endRows * 9);
+    };
     bool found = false;
 
     int leftBound = 0;
@@ -90,9 +114,9 @@ cv::Mat RoughDetect::bookFinalAdjust(cv::Mat pageImage, int edgeMargin, int mark
         leftBound = 131;
         for (int c0 = 2; c0 <= 129 && !found; c0 += kBlock) {
             const int c1 = std::min(130, c0 + kBlock);
-            pagecolumns::pagePixels(pageImage, c0, c1, counts);
+            pageColumns(pageImage, c0, c1, counts, ends);
             for (int c = c0; c < c1; ++c) {
-                if (counts[c - c0] > full) {
+                if (isPage(counts[c - c0], ends[c - c0])) {
                     leftBound = c + 2;
                     found = true;
                     break;
@@ -108,9 +132,9 @@ cv::Mat RoughDetect::bookFinalAdjust(cv::Mat pageImage, int edgeMargin, int mark
         rightBound = cols - 132;
         for (int c1 = cols - 1; c1 > cols - 130 && !found; c1 -= kBlock) {
             const int c0 = std::max(cols - 130, c1 - kBlock);
-            pagecolumns::pagePixels(pageImage, c0, c1, counts);
+            pageColumns(pageImage, c0, c1, counts, ends);
             for (int c = c1 - 1; c >= c0; --c) {
-                if (counts[c - c0] > full) {
+                if (isPage(counts[c - c0], ends[c - c0])) {
                     rightBound = c - 2;
                     found = true;
                     break;

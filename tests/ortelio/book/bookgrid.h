@@ -138,6 +138,33 @@ inline std::vector<double> paperLevels(const cv::Mat &grey, bool columns)
     return level;
 }
 
+// Ink of columns [x0, x1) at a side of ink (a mask; the side's columns lie at its left or
+// right end) in the rows that are not a picture printed to the paper's edge: a picture is a
+// run of at least a twentieth of the rows whose ink, read over a twentyfifth of the width from
+// the side and smoothed over a fortieth of the rows, covers more than a third of it. Print
+// cut at the side (text lines, a heading, a table's cells) covers far less, or fewer rows.
+inline int inkAtSide(const cv::Mat &ink, int x0, int x1)
+{
+    const int depth = std::max(x1 - x0, ink.cols / 25);
+    const cv::Range zone = x0 == 0 ? cv::Range(0, std::min(ink.cols, depth))
+                                   : cv::Range(std::max(0, ink.cols - depth), ink.cols);
+    cv::Mat share;
+    cv::reduce(ink.colRange(zone) / 255, share, 1, cv::REDUCE_SUM, CV_64F);
+    share /= zone.size();
+    cv::blur(share, share, cv::Size(1, std::max(3, ink.rows / 40)), cv::Point(-1, -1),
+             cv::BORDER_REPLICATE);
+    int count = 0;
+    for (int y = 0; y < ink.rows;) {
+        int end = y;
+        while (end < ink.rows && share.at<double>(end) > 1.0 / 3.0)
+            ++end;
+        if (end - y < std::max(1, ink.rows / 20))
+            count += cv::countNonZero(ink(cv::Range(y, std::max(end, y + 1)), cv::Range(x0, x1)));
+        y = std::max(end, y + 1);
+    }
+    return count;
+}
+
 inline void measureSides(const cv::Mat &page, int innerSide, PageMeasure *m)
 {
     cv::Mat grey;
@@ -172,13 +199,15 @@ inline void measureSides(const cv::Mat &page, int innerSide, PageMeasure *m)
             }
         }
     }
-    // Print cut: ink in the outermost 1.5 % of a side across more than a twentieth of it.
-    cv::Mat ink = grey < 100;
+    // Print cut: ink in the outermost 1.5 % of a side across more than a twentieth of it, a
+    // picture printed to the paper's edge left out.
+    const cv::Mat ink = grey < 100;
     const int cx = std::max(2, page.cols * 15 / 1000), cy = std::max(2, page.rows * 15 / 1000);
-    const int inkLeft = cv::countNonZero(ink.colRange(0, cx));
-    const int inkRight = cv::countNonZero(ink.colRange(page.cols - cx, page.cols));
-    const int inkTop = cv::countNonZero(ink.rowRange(0, cy));
-    const int inkBottom = cv::countNonZero(ink.rowRange(page.rows - cy, page.rows));
+    const cv::Mat inkT = ink.t();
+    const int inkLeft = inkAtSide(ink, 0, cx);
+    const int inkRight = inkAtSide(ink, page.cols - cx, page.cols);
+    const int inkTop = inkAtSide(inkT, 0, cy);
+    const int inkBottom = inkAtSide(inkT, page.rows - cy, page.rows);
     if (!m->darkSide
         && (inkLeft > cx * page.rows / 20 || inkRight > cx * page.rows / 20
             || inkTop > cy * page.cols / 20 || inkBottom > cy * page.cols / 20))

@@ -128,6 +128,20 @@ TEST(PageMeasures, FindBaseOtherPageAndCutPrint)
     bookgrid::measureSides(cut, 0, &m);
     EXPECT_TRUE(m.cutText);
 
+    // A photo printed to the left page's outer edge is no cut print; the same page cut 60
+    // columns short there has its text above and below the photo cut.
+    const cv::Mat bleed
+        = realtext::page(cv::Size(700, 1000), true, 23, realtext::Content::BleedPhoto);
+    m = {};
+    bookgrid::measureSides(bleed, 1, &m);
+    EXPECT_FALSE(m.cutText);
+    m = {};
+    bookgrid::measureSides(bleed.colRange(60, 700).clone(), 1, &m);
+    EXPECT_TRUE(m.cutText);
+    m = {};
+    bookgrid::measureSides(bleed.t(), 1, &m); // the photo along the top
+    EXPECT_FALSE(m.cutText);
+
     // Rules bent by 30 px between the middle and the sides: about 10 px over the middle 80 %.
     cv::Mat bent;
     cv::Mat mapX(clean.size(), CV_32F), mapY(clean.size(), CV_32F);
@@ -263,9 +277,10 @@ TEST_P(BookGrid, PagesStraightAndClean)
 // Cases of the whole grid whose pages held something dark at a side (a left page's outer
 // columns past its even strips, and a wedge of the gutter's shadow at the spine side of a
 // book not quite upright) or that gave none: pages standing up from the gutter (curl from
-// 0.8), whose edges dip below a fifth of the rows there, and a flat book turned by 2.5
-// degrees, whose edges have no dip to lean the split by. Each gives its pages, straight, and
-// no page holds ink along a side.
+// 0.8), whose edges dip below a fifth of the rows there, a flat book turned by 2.5
+// degrees, whose edges have no dip to lean the split by, and pages with a photo printed to
+// their outer edge (the trim took it for the base and cut the text beside it). Each gives its
+// pages, straight, and no page holds print cut off or anything dark along a side.
 class BookGridSides : public ::testing::TestWithParam<const char *>
 {
 };
@@ -282,19 +297,20 @@ TEST_P(BookGridSides, NothingDarkAlongASide)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(RealText, BookGridSides,
-                         ::testing::Values("fill/fill0.60_tilt+0", "fill/fill0.88_tilt+5",
-                                           "curl/curl0.0_tilt+1", "curl/curl0.6_tilt+4",
-                                           "edge/card_fill0.92", "curl/curl0.9_tilt+0",
-                                           "curl/curl1.2_tilt+4", "fill/fill0.95_curl0.8_tilt-3",
-                                           "edge/band_fill0.70_curl0.0"),
-                         [](const ::testing::TestParamInfo<const char *> &i) {
-                             std::string name = i.param;
-                             for (char &ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    RealText, BookGridSides,
+    ::testing::Values("fill/fill0.60_tilt+0", "fill/fill0.88_tilt+5", "curl/curl0.0_tilt+1",
+                      "curl/curl0.6_tilt+4", "edge/card_fill0.92", "curl/curl0.9_tilt+0",
+                      "curl/curl1.2_tilt+4", "fill/fill0.95_curl0.8_tilt-3",
+                      "edge/band_fill0.70_curl0.0", "content/bleed_photo_curl0.1_tilt+0",
+                      "content/bleed_photo_curl0.3_tilt+1", "content/bleed_photo_curl0.6_tilt-2"),
+    [](const ::testing::TestParamInfo<const char *> &i) {
+        std::string name = i.param;
+        for (char &ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
 
 // Books lying flat, split at the gutter's shadow: each page's print as wide as in the photo's
 // half (the strips of a curled page are widened for the sheet's bend; a flat one has none, and

@@ -264,6 +264,23 @@ const ValueCase kValueCases[] = {
         EXPECT_EQ(viewOffset(right), cv::Point(12, 12));        // 11 dark spine columns trim 12
         EXPECT_EQ(right.cols, 400 - 133 + 1 - 12);
     }},
+    {"picture_to_the_outer_edge_stays_with_its_page", [] {
+        // Base at the outer side, then 20 columns whose lower half is base (the page's edge
+        // leaning), then the page with a dark photo from there inwards over a third of its rows.
+        RoughDetect rd;
+        for (const bool isLeft : { true, false }) {
+            cv::Mat page(300, 400, CV_8UC3, cv::Scalar(220, 220, 220));
+            const auto outer = [&](int from, int to) { return isLeft ? cv::Range(from, to) : cv::Range(400 - to, 400 - from); };
+            page.colRange(outer(0, 40)).setTo(cv::Scalar::all(20));
+            page(cv::Range(150, 300), outer(40, 60)).setTo(cv::Scalar::all(20));
+            page(cv::Range(90, 190), outer(60, 300)).setTo(cv::Scalar::all(20));
+            const cv::Mat kept = rd.bookFinalAdjust(page, 12, 20, isLeft, 0, false);
+            if (isLeft)
+                EXPECT_EQ(viewOffset(kept).x, 62);
+            else
+                EXPECT_EQ(viewOffset(kept).x + kept.cols, 400 - 60 - 2 - 1);
+        }
+    }},
     {"bright_spine_side_trims_one_column", [] {
         cv::Mat page(300, 400, CV_8UC3, cv::Scalar(220, 220, 220));
         const cv::Mat left = RoughDetect().bookFinalAdjust(page, 12, 20, true, 0, false);
