@@ -38,6 +38,10 @@ struct Tally
     int lessReadable = 0; // accuracy under the raw half's
     double accuracy = 0.0;
     double rawAccuracy = 0.0;
+    int shaped = 0; // pages whose print's shape was measured
+    int squeezed
+        = 0; // of them, the print's width against its height 5 % or more off the set page's
+    double shape = 0.0;
 };
 
 void add(Tally &t, const bookgrid::Result &r)
@@ -56,6 +60,11 @@ void add(Tally &t, const bookgrid::Result &r)
         t.lessReadable += p.accuracy < p.rawAccuracy;
         t.accuracy += p.accuracy;
         t.rawAccuracy += p.rawAccuracy;
+        if (p.shape > 0.0) {
+            ++t.shaped;
+            t.squeezed += std::fabs(p.shape - 1.0) >= 0.05;
+            t.shape += p.shape;
+        }
     }
 }
 
@@ -84,8 +93,10 @@ void BM_BookGrid(benchmark::State &state)
         });
     std::map<std::string, Tally> groups;
     Tally all;
-    std::printf("%-36s %4s %5s %8s %6s %5s %5s %4s %6s %6s\n", "case", "code", "pages", "rules_px",
-                "turn", "dark", "other", "cut", "acc", "raw");
+    // shape: the text block's width over its height against the set page's (and each text
+    // column's, the left one first); 0 where not measured.
+    std::printf("%-36s %4s %5s %8s %6s %5s %5s %4s %6s %6s %6s %11s\n", "case", "code", "pages",
+                "rules_px", "turn", "dark", "other", "cut", "acc", "raw", "shape", "columns");
     for (size_t i = 0; i < cases.size(); ++i) {
         const bookgrid::Result &r = results[i];
         add(groups[cases[i].group], r);
@@ -97,9 +108,10 @@ void BM_BookGrid(benchmark::State &state)
             std::printf("%-36s laser call %d: %s\n", cases[i].name.c_str(), r.laserCode,
                         r.laserCode == 1 ? "pages from the photo alone" : "no pages");
         for (const bookgrid::PageMeasure &p : r.pages)
-            std::printf("%-36s %4d %5zu %8.1f %6.2f %5d %5d %4d %6.3f %6.3f\n",
+            std::printf("%-36s %4d %5zu %8.1f %6.2f %5d %5d %4d %6.3f %6.3f %6.3f %5.3f %5.3f\n",
                         cases[i].name.c_str(), r.code, r.pages.size(), p.rulesWorst, p.turnDegrees,
-                        p.darkSide, p.otherPage, p.cutText, p.accuracy, p.rawAccuracy);
+                        p.darkSide, p.otherPage, p.cutText, p.accuracy, p.rawAccuracy, p.shape,
+                        p.columnShape[0], p.columnShape[1]);
     }
     const auto report = [&](const std::string &prefix, const Tally &t) {
         state.counters[prefix + "cases"] = t.cases;
@@ -114,17 +126,22 @@ void BM_BookGrid(benchmark::State &state)
         state.counters[prefix + "less_readable"] = t.lessReadable;
         state.counters[prefix + "accuracy"] = t.pages ? t.accuracy / t.pages : 0.0;
         state.counters[prefix + "raw_accuracy"] = t.pages ? t.rawAccuracy / t.pages : 0.0;
+        state.counters[prefix + "squeezed"] = t.squeezed;
+        state.counters[prefix + "shape"] = t.shaped ? t.shape / t.shaped : 0.0;
     };
     report("", all);
     // giving: of the cases that want pages; right: pages, or a refusal off the frame.
-    std::printf("\n%-10s %5s %7s %6s %5s %5s %6s %7s %4s %5s %6s %6s\n", "class", "cases", "giving",
-                "right", "pages", "bent", "turned", "foreign", "cut", "worse", "acc", "raw");
+    // shape: the mean of the pages' print shape; squeezed: pages 5 % or more off.
+    std::printf("\n%-10s %5s %7s %6s %5s %5s %6s %7s %4s %5s %6s %6s %6s %8s\n", "class", "cases",
+                "giving", "right", "pages", "bent", "turned", "foreign", "cut", "worse", "acc",
+                "raw", "shape", "squeezed");
     const auto line = [](const std::string &name, const Tally &t) {
-        std::printf("%-10s %5d %6.0f%% %5.0f%% %5d %5d %6d %7d %4d %5d %6.3f %6.3f\n", name.c_str(),
-                    t.cases, 100.0 * t.giving / std::max(1, t.wanting),
+        std::printf("%-10s %5d %6.0f%% %5.0f%% %5d %5d %6d %7d %4d %5d %6.3f %6.3f %6.3f %8d\n",
+                    name.c_str(), t.cases, 100.0 * t.giving / std::max(1, t.wanting),
                     100.0 * t.right / std::max(1, t.cases), t.pages, t.bent, t.turned, t.foreign,
                     t.cut, t.lessReadable, t.pages ? t.accuracy / t.pages : 0.0,
-                    t.pages ? t.rawAccuracy / t.pages : 0.0);
+                    t.pages ? t.rawAccuracy / t.pages : 0.0, t.shaped ? t.shape / t.shaped : 0.0,
+                    t.squeezed);
     };
     for (const auto &[group, t] : groups)
         line(group, t);

@@ -62,6 +62,10 @@ struct PageMeasure
     double accuracy = 0.0;
     double rawAccuracy = 0.0;
     double printScale = 0.0; // the print's width over the raw half's, 0 where not measured
+    // The text block's width over its height against the set page's (glyphs squeezed across
+    // below 1), and each text column's (0 the left one); 0 where not measured.
+    double shape = 0.0;
+    double columnShape[2] = { 0.0, 0.0 };
 };
 
 struct Result
@@ -242,6 +246,79 @@ inline int printWidth(const cv::Mat &page)
             last = x;
         }
     return first < 0 ? 0 : last - first + 1;
+}
+
+// The print's width against its height, from the page's own marks: the first to the last
+// rule's rows, and the two justified text columns between the first two rules (each from
+// its first to its last column of ink). Zeros where they are not found.
+struct PrintShape
+{
+    double block = 0.0; // the text block's width over the rules' span
+    double column[2] = { 0.0, 0.0 };
+};
+
+inline PrintShape printShape(const cv::Mat &page)
+{
+    PrintShape shape;
+    int bands = 0;
+    const auto rules = realtext::ruleCentres(page, realtext::ruleFractions().size(), &bands, 0.1);
+    const auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    if (rules.front().size() < 3 || rules.back().size() < 3 || rules[1].size() < 3)
+        return shape;
+    const double first = median(rules.front());
+    const double second = median(rules[1]);
+    const double span = median(rules.back()) - first;
+    const int y0 = static_cast<int>(first + 0.02 * span);
+    const int y1 = static_cast<int>(second - 0.02 * span);
+    if (span <= 0.0 || y1 - y0 < 10)
+        return shape;
+    cv::Mat grey;
+    cv::cvtColor(page.rowRange(y0, y1), grey, cv::COLOR_BGR2GRAY);
+    cv::Mat ink;
+    cv::reduce((grey < 110) / 255, ink, 0, cv::REDUCE_SUM, CV_32S);
+    const int need = std::max(3, (y1 - y0) / 40);
+    const auto inked = [&](int x) { return ink.at<int>(0, x) >= need; };
+    int c0 = -1;
+    int c3 = -1;
+    for (int x = 3; x < page.cols - 3; ++x)
+        if (inked(x)) {
+            c0 = c0 < 0 ? x : c0;
+            c3 = x;
+        }
+    // The columns' gap: the widest run of columns without ink between them.
+    int gapFrom = -1;
+    int gapTo = -1;
+    for (int x = c0; c0 >= 0 && x < c3;) {
+        int end = x;
+        while (end < c3 && !inked(end))
+            ++end;
+        if (end - x > gapTo - gapFrom) {
+            gapFrom = x;
+            gapTo = end;
+        }
+        x = std::max(end, x + 1);
+    }
+    if (c0 < 0 || gapTo - gapFrom < 3)
+        return shape;
+    shape.block = (c3 + 1 - c0) / span;
+    shape.column[0] = (gapFrom - c0) / span;
+    shape.column[1] = (c3 + 1 - gapTo) / span;
+    return shape;
+}
+
+// The print's shape on a page against the set page's.
+inline void measureShape(const cv::Mat &page, const cv::Mat &set, PageMeasure *m)
+{
+    const PrintShape got = printShape(page);
+    const PrintShape want = printShape(set);
+    if (got.block > 0.0 && want.block > 0.0) {
+        m->shape = got.block / want.block;
+        for (int k = 0; k < 2; ++k)
+            m->columnShape[k] = got.column[k] / want.column[k];
+    }
 }
 
 inline PageMeasure measurePage(const cv::Mat &page, int innerSide,
@@ -494,6 +571,10 @@ inline Result run(const Case &given, bool read = true)
             continue;
         r.pages.push_back(measurePage(page, side == 0 ? 1 : 0, realtext::setText(c.scene, side),
                                       textjudge::rawHalf(s, c.scene, side), read));
+        measureShape(page,
+                     realtext::page(realtext::pageSize(c.scene), side == 0,
+                                    realtext::pageSeed(c.scene, side), c.scene.content),
+                     &r.pages.back());
     }
     return r;
 }
