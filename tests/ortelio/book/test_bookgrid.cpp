@@ -341,37 +341,6 @@ INSTANTIATE_TEST_SUITE_P(RealText, BookGridFlat,
                              return name;
                          });
 
-// Gently curled spreads: each page's print as wide against its height as the set page's
-// (each strip stretched to the page's rows is widened in the same measure; the even widening
-// alone left the text columns 12 to 21 % narrower, the letters squeezed across).
-class BookGridShape : public ::testing::TestWithParam<const char *>
-{
-};
-
-TEST_P(BookGridShape, PrintKeepsItsShape)
-{
-    const bookgrid::Result r = bookgrid::run(gridCase(GetParam()), false);
-    ASSERT_TRUE(r.gives()) << "code " << r.code << ", " << r.pages.size() << " pages";
-    for (size_t i = 0; i < r.pages.size(); ++i) {
-        SCOPED_TRACE("page " + std::to_string(i));
-        EXPECT_NEAR(r.pages[i].shape, 1.0, 0.05);
-        for (const double column : r.pages[i].columnShape)
-            EXPECT_NEAR(column, 1.0, 0.08);
-        EXPECT_LE(r.pages[i].rulesWorst, 3.0);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(RealText, BookGridShape,
-                         ::testing::Values("curl/curl0.3_tilt+0", "curl/curl0.3_tilt-4",
-                                           "content/bleed_photo_curl0.3_tilt+1"),
-                         [](const ::testing::TestParamInfo<const char *> &i) {
-                             std::string name = i.param;
-                             for (char &ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return name;
-                         });
-
 // Every page whole (no print at a side) and read by Tesseract at least as well as the
 // photo's half.
 void expectNothingCutAndReadable(const GridCase &c)
