@@ -185,6 +185,37 @@ int shadowColumn(const cv::Mat &picture)
     return sampled > 0 ? best : 0;
 }
 
+// A column's paper: its 90th percentile over rows y0 to y1 (at most 256 of them read).
+int columnPaper(const cv::Mat &grey, int x, int y0, int y1)
+{
+    const int step = std::max(1, (y1 - y0) / 256);
+    int hist[256] = {};
+    int n = 0;
+    for (int y = y0; y < y1; y += step, ++n)
+        ++hist[grey.ptr<uchar>(y)[x]];
+    int level = 255;
+    for (int above = 0; level > 0; --level) {
+        above += hist[level];
+        if (above * 10 >= n)
+            break;
+    }
+    return level;
+}
+
+// A page's paper: the median column paper over the middle half of its columns and the middle
+// three fifths of its rows.
+int middlePaper(const cv::Mat &grey)
+{
+    const int R = grey.rows;
+    const int C = grey.cols;
+    std::vector<int> middle;
+    for (int x = C / 4; x < C - C / 4; x += std::max(1, C / 64))
+        middle.push_back(columnPaper(grey, x, R / 5, R - R / 5));
+    std::nth_element(middle.begin(), middle.begin() + static_cast<long>(middle.size() / 2),
+                     middle.end());
+    return middle[middle.size() / 2];
+}
+
 // Columns of a flattened page's grey to take off at its spine side (the last columns of a
 // left page, the first of a right one): the gutter's shadow, and the strip of the other page
 // beyond it. A column's paper is its 90th percentile over rows; the shadow is clearly below the
@@ -200,26 +231,8 @@ int gutterShadow(const cv::Mat &grey, bool spineRight)
     const int C = grey.cols;
     if (R < 50 || C < 64)
         return 0;
-    const auto paperOf = [&](int x, int y0, int y1) {
-        const int step = std::max(1, (y1 - y0) / 256);
-        int hist[256] = {};
-        int n = 0;
-        for (int y = y0; y < y1; y += step, ++n)
-            ++hist[grey.ptr<uchar>(y)[x]];
-        int level = 255;
-        for (int above = 0; level > 0; --level) {
-            above += hist[level];
-            if (above * 10 >= n)
-                break;
-        }
-        return level;
-    };
-    std::vector<int> middle;
-    for (int x = C / 4; x < C - C / 4; x += std::max(1, C / 64))
-        middle.push_back(paperOf(x, R / 5, R - R / 5));
-    std::nth_element(middle.begin(), middle.begin() + static_cast<long>(middle.size() / 2),
-                     middle.end());
-    const int paper = middle[middle.size() / 2];
+    const auto paperOf = [&](int x, int y0, int y1) { return columnPaper(grey, x, y0, y1); };
+    const int paper = middlePaper(grey);
     const int reach = C / 8;
     const auto shadowOver = [&](int y0, int y1) {
         std::vector<int> level(static_cast<size_t>(reach));
@@ -252,6 +265,56 @@ int gutterShadow(const cv::Mat &grey, bool spineRight)
     return most;
 }
 
+// The lighter edge of the gutter's shadow that stays on a page (paper falling from the page's
+// own level towards the spine side) lifted back to the page's paper, column by column, in the
+// page and in its grey. Only a ramp: the columns' paper must rise from the spine side to the
+// page's level within an eighth of the width (a figure or a photo by the spine is no ramp)
+// and no column is lifted by more than twice.
+void liftGutterRamp(cv::Mat &page, const cv::Mat &grey, bool spineRight, bool shared)
+{
+    const int R = grey.rows;
+    const int C = grey.cols;
+    if (R < 50 || C < 64 || page.size() != grey.size() || page.type() != CV_8UC3)
+        return;
+    const int paper = middlePaper(grey);
+    if (paper < 96)
+        return;
+    const int reach = C / 8;
+    std::vector<int> level(static_cast<size_t>(reach));
+    int end = -1;
+    for (int k = 0; k < reach && end < 0; ++k) {
+        level[static_cast<size_t>(k)]
+            = columnPaper(grey, spineRight ? C - 1 - k : k, R / 5, R - R / 5);
+        if (level[static_cast<size_t>(k)] * 100 >= paper * 97)
+            end = k;
+    }
+    if (end <= 0)
+        return;
+    // Rising outwards, but for noise: a column clearly above a later one is no ramp.
+    int falls = 0;
+    for (int k = 0; k + 1 < end; ++k)
+        if (level[static_cast<size_t>(k)] > level[static_cast<size_t>(k + 1)] + 6)
+            ++falls;
+    if (falls * 10 > end)
+        return;
+    if (shared)
+        page = page.clone();
+    // Paper takes the whole gain, ink less the darker it is: print by the spine stays as dark.
+    uchar lut[256];
+    for (int k = 0; k < end; ++k) {
+        const int x = spineRight ? C - 1 - k : k;
+        const double l = std::max(1, level[static_cast<size_t>(k)]);
+        const double gain = std::min(2.0, paper / l);
+        for (int v = 0; v < 256; ++v)
+            lut[v] = cv::saturate_cast<uchar>(v * (1.0 + (gain - 1.0) * std::min(1.0, v / l)));
+        for (int y = 0; y < page.rows; ++y) {
+            uchar *p = page.ptr<uchar>(y) + x * 3;
+            p[0] = lut[p[0]];
+            p[1] = lut[p[1]];
+            p[2] = lut[p[2]];
+        }
+    }
+}
 } // namespace
 
 void RoughDetect::bookSpread(cv::Mat spreadImage, cv::Mat &outWhole, cv::Mat &outLeft,
@@ -1088,10 +1151,9 @@ void RoughDetect::splitTwo(cv::Size spreadSize, int spineTop, int spineBottom, i
         cv::Mat own;
         cv::cvtColor(pages[side], own, cv::COLOR_BGR2GRAY);
         const int k = gutterShadow(own, side == 0);
-        if (k <= 0)
-            continue;
         const int cols = pages[side].cols;
-        if (side == 0) {
+        if (k <= 0) {
+        } else if (side == 0) {
             cv::Mat page = pages[side];
             const int marks = std::min(20, page.rows);
             page.col(cols - 1).rowRange(0, marks).copyTo(page.col(cols - 1 - k).rowRange(0, marks));
@@ -1104,6 +1166,10 @@ void RoughDetect::splitTwo(cv::Size spreadSize, int spineTop, int spineBottom, i
             pages[side] = pages[side].colRange(k, cols).clone();
             greys[side] = greys[side].colRange(k, cols);
         }
+        // What stays of the shadow is lifted on the page only (the checks read it as it was),
+        // on a picture of its own.
+        liftGutterRamp(pages[side], side == 0 ? own.colRange(0, cols - k) : own.colRange(k, cols),
+                       side == 0, k <= 0);
     }
     const bool checkBlank = blankCheck == 1 && pageInfo != nullptr;
     const cv::Mat &left = pages[0];

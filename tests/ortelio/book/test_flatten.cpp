@@ -447,8 +447,9 @@ std::vector<int> columnPaper(const cv::Mat &page)
 }
 
 // The gutter's shadow is taken off each page's spine side: no run of columns there lies
-// clearly (under six tenths) below the page's paper, and the marks beside the gutter stay,
-// one on each page.
+// clearly (under six tenths) below the page's paper, what stays of its lighter edge is lifted
+// to the paper (no column under nine tenths of it), and the marks beside the gutter stay, one
+// on each page.
 TEST_P(GutterShadow, IsTakenOffTheSpineSide)
 {
     const ShadowCase &c = GetParam();
@@ -469,6 +470,11 @@ TEST_P(GutterShadow, IsTakenOffTheSpineSide)
             if (paper[static_cast<size_t>(side == 0 ? page.cols - 1 - k : k)] * 10 < level * 6)
                 ++dark;
         EXPECT_LE(dark, 2) << "columns of shadow at the spine side";
+        int grey = 0;
+        for (int k = 0; k < page.cols / 8; ++k)
+            if (paper[static_cast<size_t>(side == 0 ? page.cols - 1 - k : k)] * 10 < level * 9)
+                ++grey;
+        EXPECT_LE(grey, 2) << "columns of the shadow's lighter edge at the spine side";
         const Marks m = findMarks(page, (s.truth.right.to - s.truth.right.from) / 60);
         EXPECT_EQ(m.squares + m.discs, 1) << "the mark beside the gutter";
     }
