@@ -176,6 +176,7 @@ cv::Mat RedLineDell::laserLineMask(cv::Mat noLaserFrame, cv::Mat laserFrame, cv:
     diff = framesDifference(noLaserFrame, laserFrame, type == 2 ? 1.2 : 1.0);
     cv::Mat redMask = cv::Mat::zeros(workSize, CV_8UC1);
     framsDiffDell(diff, redMask);
+    markClippedRed(laserFrame, diff, redMask);
 
     // The red channel of the difference: the laser's strength, which the centring weighs.
     cv::Mat &mask2 = *mask2Out;

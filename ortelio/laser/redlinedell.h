@@ -85,6 +85,10 @@ public:
     cv::Mat framesDifference(cv::Mat noLaserFrame, cv::Mat laserFrame, double gain);
     void framsDiffDell(cv::Mat diff, cv::Mat redMask);
     void framsDiffDellTT(cv::Mat diff, cv::Mat redMask);
+    // Marks, within framsDiffDell's rows, the laser red whose rise the paper's headroom keeps
+    // under its thresholds: red clipped in the lit frame (smoothed, as framesDifference leaves
+    // it) that rose by 16 levels or more and by 10 more than green and blue. Never clears.
+    void markClippedRed(cv::Mat laserFrame, cv::Mat diff, cv::Mat redMask);
     void framsDiffDell_CZ(cv::Mat, cv::Mat) { }
 
     // --- red-line enhancement (machine types 0 and 1) ---
@@ -113,6 +117,12 @@ public:
     // are dropped.
     static std::vector<std::vector<cv::Point>>
     traceSegments(const std::vector<std::pair<bool, cv::Point>> &columns);
+    // Each point of a traced line moved onto the middle of the laser stripe it lies on (or
+    // beside, within 20 rows): the centre of the rows of its column (3 columns wide) where
+    // mask2 shows the laser, each row weighed by mask2 up to a cap, so that ink under the
+    // stripe, where the red rises furthest, weighs no more than the paper, where it clips.
+    // A point with no stripe near it stays.
+    static void centreOnStripe(cv::Mat mask2, std::vector<cv::Point> &line);
     // The line's row table (L entries for columns xs ..): the kept points, bridges over gaps
     // of 1 .. 39 columns (also drawn into redMask, 8 wide, when it is not empty), and the
     // head and tail when within 31 columns of xs and xe. Other entries stay as they are.

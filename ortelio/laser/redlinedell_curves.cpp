@@ -12,6 +12,13 @@ constexpr int kNearPixels = 18; // a traced point this far from the last one sta
 constexpr int kMinSegment = 9;
 constexpr int kMaxBridge = 39;
 constexpr int kMaxEndFill = 31;
+// The stripe's centre: searched within this many rows of a traced point, then within the
+// nearer reach; mask2 counts from the floor and up to the cap.
+constexpr int kStripeReach = 20;
+constexpr int kStripeNearReach = 8;
+constexpr int kStripeFloor = 12;
+constexpr int kStripeCap = 40;
+constexpr int kStripeLeast = 3 * kStripeFloor;
 
 } // namespace
 
@@ -126,6 +133,39 @@ void RedLineDell::writeLineTable(const std::vector<std::vector<cv::Point>> &kept
     if (tail.x < xe - 1 && xe - tail.x <= kMaxEndFill)
         for (int x = tail.x; x <= xe - 1; ++x)
             setRow(x - xs, tail.y);
+}
+
+void RedLineDell::centreOnStripe(cv::Mat mask2, std::vector<cv::Point> &line)
+{
+    if (mask2.empty() || mask2.type() != CV_8UC1)
+        return;
+    const int H = mask2.rows, W = mask2.cols;
+    for (cv::Point &p : line) {
+        if (p.x < 0 || p.x >= W)
+            continue;
+        double row = p.y;
+        for (int reach : { kStripeReach, kStripeNearReach }) {
+            const int from = std::max(0, static_cast<int>(row) - reach);
+            const int to = std::min(H - 1, static_cast<int>(row) + reach);
+            double sum = 0.0, weighted = 0.0;
+            for (int y = from; y <= to; ++y) {
+                const uchar *m = mask2.ptr<uchar>(y);
+                int v = 0;
+                for (int x = std::max(0, p.x - 1); x <= std::min(W - 1, p.x + 1); ++x)
+                    v += m[x];
+                v /= 3;
+                if (v < kStripeFloor)
+                    continue;
+                const int w = std::min(v, kStripeCap);
+                sum += w;
+                weighted += static_cast<double>(w) * y;
+            }
+            if (sum < kStripeLeast)
+                break;
+            row = weighted / sum;
+        }
+        p.y = static_cast<int>(std::lround(row));
+    }
 }
 
 int RedLineDell::missingPlane(const std::vector<cv::Point> &found) const
@@ -293,6 +333,9 @@ std::vector<std::vector<cv::Point>> RedLineDell::curveDetect(cv::Mat mask2, cv::
         if (!curves[k].empty())
             curves[k]
                 = bookDetect.redLineCenterDetect(mask2, redMask, curves[k], gaps[k], entry.leftX);
+        // The trace follows the mask's lower edge, and bridges what the mask lost straight:
+        // both are moved onto the stripe itself.
+        centreOnStripe(mask2, curves[k]);
     }
     release();
 

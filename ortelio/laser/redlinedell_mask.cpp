@@ -63,6 +63,13 @@ cv::Mat RedLineDell::framesDifference(cv::Mat noLaserFrame, cv::Mat laserFrame, 
 
 namespace {
 
+// A laser line on white paper drives the red channel into clipping: its rise is bounded by the
+// paper's headroom (about 40 levels) and stays under the thresholds that find it on darker
+// ground, so a clipped red that rose by this much and more than green and blue is laser red.
+constexpr int kClippedRed = 250;
+constexpr int kClippedRise = 16;
+constexpr int kClippedLead = 10;
+
 // Marks laser red in rows [0, rowLimit) of redMask; never clears a pixel.
 void markLaserRed(cv::Mat diff, cv::Mat redMask, int rowLimit)
 {
@@ -91,6 +98,25 @@ void RedLineDell::framsDiffDell(cv::Mat diff, cv::Mat redMask)
     if (diff.cols <= 0 || limit <= 0)
         return;
     markLaserRed(diff, redMask, limit);
+}
+
+void RedLineDell::markClippedRed(cv::Mat laserFrame, cv::Mat diff, cv::Mat redMask)
+{
+    const int limit
+        = static_cast<int>(redMask.rows * bookDetect.lineRatios[3] + bookDetect.distanceScale * 80);
+    const int rows = std::min({ limit, diff.rows, redMask.rows, laserFrame.rows });
+    const int cols = std::min({ diff.cols, redMask.cols, laserFrame.cols });
+    for (int r = 0; r < rows; ++r) {
+        const cv::Vec3b *l = laserFrame.ptr<cv::Vec3b>(r);
+        const cv::Vec3b *d = diff.ptr<cv::Vec3b>(r);
+        uchar *m = redMask.ptr<uchar>(r);
+        for (int c = 0; c < cols; ++c) {
+            const int red = d[c][2];
+            if (l[c][2] >= kClippedRed && red >= kClippedRise && red - d[c][1] >= kClippedLead
+                && red - d[c][0] >= kClippedLead)
+                m[c] = 255;
+        }
+    }
 }
 
 void RedLineDell::framsDiffDellTT(cv::Mat diff, cv::Mat redMask)

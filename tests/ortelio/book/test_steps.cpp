@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <numeric>
 #include <string>
@@ -139,6 +140,23 @@ const ValueCase kValueCases[] = {
         std::vector<int> fourteen = spineProfile(4);
         EXPECT_EQ(RoughDetect().getBookMedianPosion(image, fifteen.data(), true), 450);
         EXPECT_EQ(RoughDetect().getBookMedianPosion(image, fourteen.data(), true), 0);
+    }},
+    {"spine_at_the_crest_of_a_round_bell", [] {
+        // A strongly curled page meets the spine in a round bell 30 rows deep (whole rows, so
+        // its crest is a level run): the spine is its crest, not a flank, on both edges.
+        const int cols = 1615;
+        for (int centre : { 790, 810, 840 }) {
+            std::vector<int> top(static_cast<size_t>(cols));
+            std::vector<int> bottom(static_cast<size_t>(cols));
+            for (int x = 0; x < cols; ++x) {
+                const double t = (x - centre) / 60.0;
+                const int dip = static_cast<int>(std::lround(30.0 * std::exp(-t * t)));
+                top[static_cast<size_t>(x)] = 22 + dip;
+                bottom[static_cast<size_t>(x)] = 1199 - dip;
+            }
+            EXPECT_NEAR(RoughDetect::spineColumn(cols, top.data(), true), centre, 3) << centre;
+            EXPECT_NEAR(RoughDetect::spineColumn(cols, bottom.data(), false), centre, 3) << centre;
+        }
     }},
     {"median_takes_element_h_plus_1", [] {
         std::vector<int> v(17);

@@ -341,6 +341,23 @@ std::tuple<int, float, float> sceneKey(SceneKey key)
 }
 
 // Spreads with the photo drawn 2600 columns wide (the long path needs at least 2500).
+// The laser lines' own pages (the export gives the straighter of these and the photo alone's,
+// the cleaner at their sides first): the laser path run on copies of the inputs, the frames at
+// its working size.
+int laserLinesOnly(const cv::Mat &photo, const laserscene::Scene &s, int type, int splitPages,
+                   int cutMode, int blankCheck, cv::Mat &whole, cv::Mat &left, cv::Mat &right,
+                   int *info)
+{
+    RedLineDell path;
+    path.setMachineParam(type);
+    const cv::Size work = path.frameWorkSize(s.plain.size());
+    cv::Mat plain, laser;
+    cv::resize(s.plain, plain, work);
+    cv::resize(s.laser, laser, work);
+    return path.imageDell_N(plain, laser, photo.clone(), whole, left, right, splitPages, info,
+                            cutMode, blankCheck, false, 1);
+}
+
 const laserscene::Scene &sceneFor(SceneKey key)
 {
     return scenecache::get<laserscene::Scene>("flatten", sceneKey(key), [&] {
@@ -602,12 +619,23 @@ TEST_P(LaserExportTest, FlatPagesWithStraightTextAndGrid)
     int pageInfo[2] = { -7, -7 };
     const int code = bookSpreadWithLaser(s.photo, s.plain, s.laser, whole, left, right,
                                          c.splitPages, pageInfo, c.cutMode, 0, 0);
-    ASSERT_EQ(code, 0);
+    // The laser lines' pages, or the photo alone's where those are straighter or keep no print
+    // at a side (the line numbers beside the gutter can fall in a laser page's spine-side
+    // strip). The flattening is judged on the laser lines' own pages.
+    ASSERT_TRUE(code == 0 || code == 1) << code;
     EXPECT_EQ(pageInfo[0], -7); // blankCheck 0 leaves it alone
     for (const auto &[a, b] :
          { std::pair { &photo, &s.photo }, { &plain, &s.plain }, { &laser, &s.laser } })
         EXPECT_EQ(cv::norm(*a, *b, cv::NORM_INF), 0.0);
     EXPECT_EQ(c.splitPages ? whole.empty() : left.empty() && right.empty(), true);
+    if (code == 1) {
+        whole.release();
+        left.release();
+        right.release();
+        ASSERT_EQ(laserLinesOnly(s.photo, s, c.scene.type, c.splitPages, c.cutMode, 0, whole, left,
+                                 right, pageInfo),
+                  0);
+    }
     const cv::Mat &first = c.splitPages ? left : whole;
     ASSERT_FALSE(first.empty());
     const std::string dir = std::string(testPath("TEST_GALLERY_DIR")) + "/laser";
@@ -713,11 +741,13 @@ TEST(LaserExportFlat, BlankRightPageIsReported)
     setMachineType(1);
     cv::Mat whole, left, rightPage;
     int info[2] = { -7, -7 };
-    ASSERT_EQ(bookSpreadWithLaser(photo, blank.plain, blank.laser, whole, left, rightPage, 1, info,
-                                  0, 1, 0),
-              0);
+    // The laser lines' own pages (the export may give the photo alone's, cleaner at their sides).
+    ASSERT_EQ(laserLinesOnly(photo, blank, 1, 1, 0, 1, whole, left, rightPage, info), 0);
     EXPECT_EQ(info[0], 0);
     EXPECT_EQ(info[1], 1);
+    const int code = bookSpreadWithLaser(photo, blank.plain, blank.laser, whole, left, rightPage, 1,
+                                         info, 0, 1, 0);
+    EXPECT_TRUE(code == 0 || code == 1) << code;
 }
 
 } // namespace

@@ -96,6 +96,22 @@ Output runLaser(int type, const cv::Mat &photo, const cv::Mat &plain, const cv::
     return r;
 }
 
+// The pages of the laser lines alone (the export gives the straighter of these and the photo
+// alone's): the laser path run on copies of the inputs, the frames at its working size.
+Output laserLinesOnly(int type, const cv::Mat &photo, const cv::Mat &plain, const cv::Mat &laser)
+{
+    RedLineDell path;
+    path.setMachineParam(type);
+    const cv::Size work = path.frameWorkSize(plain.size());
+    cv::Mat ownPlain, ownLaser;
+    cv::resize(plain, ownPlain, work);
+    cv::resize(laser, ownLaser, work);
+    Output r;
+    r.code = path.imageDell_N(ownPlain, ownLaser, photo.clone(), r.whole, r.left, r.right, 1,
+                              r.info, 0, 1, false, 1);
+    return r;
+}
+
 // Each rule of a page (blue excess, 20-column bands over the middle 80 % of the width, bands
 // holding all rules) fitted with a straight line: the bands it was seen in, the largest
 // distance from its fit and the fit's tilt.
@@ -170,13 +186,14 @@ bool inkAtSide(const cv::Mat &page)
 // 2600 flattens through the lines only, narrower photos may fall back on a crop. Pages that
 // come back have rules within 3 pixels of straight, from the laser lines (0) or from the
 // photo alone (1); they come back whenever the photo alone gives such pages; and where the
-// laser lines are known to give them, they are the laser lines' own. No page has its print
-// cut at a side or the base inside it.
+// laser lines are known to give them, the laser lines alone give such pages too (the export
+// may still give the photo alone's, when they are straighter). No page has its print cut at a
+// side or the base inside it.
 struct SpreadCase
 {
     int type;
     int width;
-    bool fromLaser; // the laser lines give the pages
+    bool fromLaser; // the laser lines give straight pages
 };
 
 class LaserRealText : public ::testing::TestWithParam<SpreadCase>
@@ -194,7 +211,9 @@ TEST_P(LaserRealText, StraightPagesAtLeastAsOftenAsFromThePhotoAlone)
     const double photoRule
         = photoGives ? worstRule({ &left, &right }) : std::numeric_limits<double>::infinity();
     if (c.fromLaser) {
-        EXPECT_EQ(r.code, 0);
+        const Output lines = laserLinesOnly(c.type, s.photo, s.plain, s.laser);
+        EXPECT_EQ(lines.code, 0);
+        EXPECT_LE(worstRule({ &lines.left, &lines.right }), 3.0) << "the laser lines' pages";
     }
     if (photoRule <= 3.0) {
         EXPECT_GE(r.code, 0) << "the photo alone gives pages within " << photoRule;
@@ -216,8 +235,8 @@ TEST_P(LaserRealText, StraightPagesAtLeastAsOftenAsFromThePhotoAlone)
 // clang-format off
 const SpreadCase kSpreads[] = {
     {0, 2600, true}, {0, 2000, true}, {0, 1600, false},
-    {1, 2600, false}, {1, 2000, false}, {1, 1600, false},
-    {2, 2600, false}, {2, 2000, true}, {2, 1600, false},
+    {1, 2600, true}, {1, 2000, true}, {1, 1600, false},
+    {2, 2600, true}, {2, 2000, true}, {2, 1600, false},
 };
 // clang-format on
 
@@ -265,8 +284,8 @@ INSTANTIATE_TEST_SUITE_P(Types, LaserNoBook, ::testing::Values(0, 1, 2),
                          });
 
 // A strongly curled spread whose lit frame shows no lines (the lasers failed, or were hidden):
-// the laser lines give no pages, and the path without them bends the right page's lines far
-// from straight on these photos. Neither is given: the call refuses.
+// the laser lines give no pages. The photo alone's pages are given when they are straight
+// (code 1), never when they are bent: then the call refuses.
 struct NoLinesCase
 {
     int type;
@@ -278,7 +297,7 @@ class LaserWithoutLines : public ::testing::TestWithParam<NoLinesCase>
 {
 };
 
-TEST_P(LaserWithoutLines, BentPagesFromThePhotoAreRefused)
+TEST_P(LaserWithoutLines, ThePhotoAlonesPagesOnlyWhenStraight)
 {
     const NoLinesCase &c = GetParam();
     const laserscene::Scene &s = scenecache::get<laserscene::Scene>(
@@ -296,13 +315,20 @@ TEST_P(LaserWithoutLines, BentPagesFromThePhotoAreRefused)
             o.photoScale = 2000.5 / (static_cast<int>(cal.workHeight) * 4 / 3);
             return laserscene::render(o);
         });
-    // The path without laser lines alone gives pages, one of them bent.
     cv::Mat whole, left, right;
     int info[2] = { 0, 0 };
     ASSERT_EQ(bookSpreadNoLaser(s.photo, whole, left, right, 1, info, 0, 1, 0), 0);
-    ASSERT_GT(worstRule({ &left, &right }), 5.0);
+    const double photoRule = worstRule({ &left, &right });
+    EXPECT_EQ(laserLinesOnly(c.type, s.photo, s.plain, s.plain).code, -2);
     const Output r = runLaser(c.type, s.photo, s.plain, s.plain);
-    EXPECT_EQ(r.code, -2);
+    if (photoRule <= 3.0) {
+        ASSERT_EQ(r.code, 1);
+        EXPECT_LE(worstRule({ &r.left, &r.right }), 3.0);
+        EXPECT_FALSE(inkAtSide(r.left) || inkAtSide(r.right));
+        return;
+    }
+    // The path without laser lines alone gives pages, one of them bent: no pages.
+    EXPECT_EQ(r.code, -2) << "the photo alone's pages lie " << photoRule << " px from straight";
     EXPECT_TRUE(r.whole.empty() && r.left.empty() && r.right.empty());
 }
 

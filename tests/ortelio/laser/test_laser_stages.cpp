@@ -7,6 +7,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <cmath>
 #include <string>
 #include <tuple>
 
@@ -80,6 +81,76 @@ INSTANTIATE_TEST_SUITE_P(Pixels, RedMaskTest,
                          [](const ::testing::TestParamInfo<MaskCase> &i) {
                              return std::string(i.param.name);
                          });
+
+// A stripe on white paper clips the red channel: its rise is the paper's headroom, under the
+// difference thresholds above. Marked when the lit red clips and the rise is red's own.
+struct ClippedCase
+{
+    const char *name;
+    int litRed;
+    cv::Vec3b diff;
+    bool marked;
+};
+
+class ClippedRedTest : public ::testing::TestWithParam<ClippedCase>
+{
+};
+
+TEST_P(ClippedRedTest, MarksClippedLaserRed)
+{
+    const ClippedCase c = GetParam();
+    RedLineDell path;
+    const cv::Mat lit = pixel(230, 236, c.litRed);
+    const cv::Mat diff = pixel(c.diff[0], c.diff[1], c.diff[2]);
+    cv::Mat mask = cv::Mat::zeros(3, 3, CV_8UC1);
+    // Neither rule of the difference marks these on its own.
+    path.framsDiffDell(diff, mask);
+    ASSERT_EQ(mask.at<uchar>(1, 1), 0);
+    path.markClippedRed(lit, diff, mask);
+    EXPECT_EQ(mask.at<uchar>(1, 1), c.marked ? 255 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pixels, ClippedRedTest,
+    ::testing::Values(ClippedCase { "paper_clipped", 255, { 8, 12, 44 }, true },
+                      ClippedCase { "at_250", 250, { 8, 12, 30 }, true },
+                      ClippedCase { "not_clipped", 249, { 8, 12, 44 }, false },
+                      ClippedCase { "rise_15", 255, { 2, 3, 15 }, false },
+                      ClippedCase { "green_rose_too", 255, { 8, 35, 44 }, false },
+                      ClippedCase { "blue_rose_too", 255, { 35, 12, 44 }, false }),
+    [](const ::testing::TestParamInfo<ClippedCase> &i) { return std::string(i.param.name); });
+
+// A laser stripe in mask2 (Gaussian across the rows, clipped flat on paper and standing higher
+// where ink lies under one side of it): traced points beside it, as a trace along the mask's
+// lower edge or a bridge drawn straight across a gap leaves them, move onto its middle; a
+// column without a stripe keeps its point.
+TEST(StripeCentre, PointsMoveOntoTheStripesMiddle)
+{
+    const int W = 200;
+    const double centre = 100.0;
+    cv::Mat mask2 = cv::Mat::zeros(240, W, CV_8UC1);
+    // The stripe ends at column 147; the column-wide reading at 150 sees none of it.
+    for (int x = 0; x < 148; ++x)
+        for (int y = 0; y < mask2.rows; ++y) {
+            const double d = (y - centre) / 1.6;
+            const double rise = 200.0 * std::exp(-0.5 * d * d);
+            // Paper clips the rise at 44; ink (every other 10 columns) on the stripe's lower
+            // side takes all of it.
+            const bool ink = (x / 10) % 2 == 0 && y > centre;
+            mask2.at<uchar>(y, x) = cv::saturate_cast<uchar>(ink ? rise : std::min(rise, 44.0));
+        }
+    std::vector<cv::Point> line;
+    for (int x = 0; x < W; x += 5)
+        line.emplace_back(x, x < 50 ? 104 : x < 100 ? 118 : 83);
+    RedLineDell::centreOnStripe(mask2, line);
+    for (const cv::Point &p : line) {
+        if (p.x < 150) {
+            EXPECT_NEAR(p.y, centre, 1.0) << p.x;
+        } else {
+            EXPECT_EQ(p.y, 83) << p.x;
+        }
+    }
+}
 
 TEST(RedMask, RowLimitPerMachineType)
 {
