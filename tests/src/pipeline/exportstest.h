@@ -77,13 +77,15 @@ struct Progress : QObject
     QStringList errors, reasons;
 };
 
-// Waits for the end of the job (100 or 0) and the thread to finish.
-#define WAIT_JOB(progress, pipeline)                                                               \
+// Waits up to ms for the end of the job (100 or 0) and the thread to finish.
+#define WAIT_JOB_WITHIN(progress, pipeline, ms)                                                    \
     do {                                                                                           \
-        QTRY_VERIFY_WITH_TIMEOUT((progress).ended(), kHangMs);                                     \
-        QVERIFY((pipeline).wait(kHangMs));                                                         \
+        QTRY_VERIFY_WITH_TIMEOUT((progress).ended(), (ms));                                        \
+        QVERIFY((pipeline).wait(ms));                                                              \
         QCoreApplication::processEvents();                                                         \
     } while (0)
+
+#define WAIT_JOB(progress, pipeline) WAIT_JOB_WITHIN(progress, pipeline, kHangMs)
 
 // Stops the job from the worker thread right after it reports value: a deterministic cancel.
 inline void stopAt(IImageTansformThread *pipeline, int value)

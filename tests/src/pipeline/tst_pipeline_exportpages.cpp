@@ -21,6 +21,10 @@ using namespace exportstest;
 
 namespace {
 
+// The bound of the 2 GB export's wait; the program's Qt Test and CTest limits are set above
+// it (CMakeLists.txt).
+constexpr int kBigJobMs = 5 * kHangMs;
+
 // A TIFF of pages RGB pages of width x 48 written with compression, each page its own scene.
 bool writeCompressedTiff(const QString &path, int pages, int width, int compression)
 {
@@ -326,7 +330,8 @@ void TestPipelineExportPages::pdfPastTwoGiBRefusedBeforeWriting()
     Progress progress(&pipeline);
     const QString target = dir.filePath("big.pdf");
     pipeline.saveImageToPdf(target, { png, png, png, png }, 2);
-    WAIT_JOB(progress, pipeline);
+    // Reads 2 GB of pictures: 16 s on a quiet machine, over two minutes beside a full suite.
+    WAIT_JOB_WITHIN(progress, pipeline, kBigJobMs);
     QCOMPARE(progress.values.last(), 0);
     QCOMPARE(progress.errors, QStringList { target });
     QVERIFY2(progress.reasons.first().contains("larger than 2 GB")
