@@ -9,12 +9,15 @@ source_dir=$(cd "${1:?source dir}" && pwd) || exit 2
 tree=$(mktemp -d) || exit 2
 trap 'rm -rf "$tree"' EXIT
 # Every program of the system's folders but clang-format, and those folders not searched.
+# One ln a folder: a process a program took minutes on a busy machine. ln leaves a name that
+# is there already (the first folder's program stays) and says so, unheard.
 mkdir "$tree/bin" || exit 2
-for program in /usr/local/bin/* /usr/bin/* /bin/* /usr/sbin/* /sbin/*; do
-    name=$(basename "$program")
-    case "$name" in clang-format*) continue ;; esac
-    [ -e "$tree/bin/$name" ] || ln -s "$program" "$tree/bin/$name"
+for dir in /usr/local/bin /usr/bin /bin /usr/sbin /sbin; do
+    [ -d "$dir" ] || continue
+    find "$dir/" -mindepth 1 -maxdepth 1 ! -name 'clang-format*' -exec ln -s -t "$tree/bin" {} + \
+        2>/dev/null
 done
+[ -e "$tree/bin/cmake" ] || { echo "FAIL: no programs linked"; exit 1; }
 failures=0
 fail() {
     echo "FAIL: $*"

@@ -13,9 +13,18 @@ private slots:
 
     // A laser book scan on a camera gone silent: no frame comes after the lamp, so the camera
     // is never armed (its laser stays off) and the scan fails: said, no file. (An armed
-    // capture whose frames stop is the camera tests' time-out.)
+    // capture whose frames stop is the camera tests' time-out.) The lamp's time-out races the
+    // watchdog: clicked late after the last frame (the second row, or any on a busy machine),
+    // the camera's loss ends the scan first and the page says the camera stopped.
+    void armedCaptureOnSilentCamera_data()
+    {
+        QTest::addColumn<int>("clickAfterMs");
+        QTest::newRow("click at once") << 0;
+        QTest::newRow("click late") << 1800;
+    }
     void armedCaptureOnSilentCamera()
     {
+        QFETCH(int, clickAfterMs);
         const QString folder = useFolder(QStringLiteral("armed"));
         SyntheticCameras::clearJournal();
         QCOMPARE(openOn(IBaseFrame::SCANNER, kRow + "laser=true\nfail=stall:60\n"), 0);
@@ -24,14 +33,22 @@ private slots:
         IConfigureService::instance()->set(&ISettings::scannerType, SCANNER_TYPE_MANUAL);
         QTRY_VERIFY_WITH_TIMEOUT(stalled(), testWait(kHangMs)); // silent from here on
         pagetest::clearToast();
+        QTest::qWait(clickAfterMs);
         QSignalSpy scans(ICamera::instance(), &ICamera::sgScan);
         page->button(1)->click();
-        QTRY_COMPARE_WITH_TIMEOUT(pagetest::toast(), QString("The scan failed..."),
-                                  testWait(kHangMs));
+        QTRY_COMPARE_WITH_TIMEOUT(scans.count(), 1, testWait(kHangMs));
+        const int outcome = int(scans.first().first().value<ScanCapture>().outcome);
+        if (outcome == int(ScanCapture::CameraLost)) {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                noticeShows(pageOf(IBaseFrame::SCANNER), "stopped sending pictures"),
+                testWait(kHangMs));
+        } else {
+            QCOMPARE(outcome, int(ScanCapture::LampTimedOut));
+            QTRY_COMPARE_WITH_TIMEOUT(pagetest::toast(), QString("The scan failed..."),
+                                      testWait(kHangMs));
+        }
         QVERIFY(settled());
         QCOMPARE(scans.count(), 1);
-        QCOMPARE(int(scans.first().first().value<ScanCapture>().outcome),
-                 int(ScanCapture::LampTimedOut));
         QVERIFY(SyntheticCameras::journal().filter(" laser on").isEmpty());
         QCOMPARE(filesIn(folder), QStringList());
         page->leftBar->button(SCANNER_MODE_ORIGINAL)->click();
