@@ -1,19 +1,33 @@
 // SealPattern: background normalisation of a grey document picture.
 #include "colour/blendtables.h"
 #include "colour/normalise.h"
-#include "colour/quotientrow.h"
 #include "colour/regionutil.h"
 #include "colour/scratch.h"
 #include "colour/sealpattern.h"
 #include "colour/stripmedian.h"
 
-#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
+
+// yes ? a : b, chosen by bits: with both already worked out, the compiler runs a loop of
+// these several pixels at a time.
+inline float choose(bool yes, float a, float b)
+{
+    uint32_t ia, ib;
+    std::memcpy(&ia, &a, sizeof ia);
+    std::memcpy(&ib, &b, sizeof ib);
+    const uint32_t mask = 0u - static_cast<uint32_t>(yes);
+    const uint32_t bits = (ia & mask) | (ib & ~mask);
+    float chosen;
+    std::memcpy(&chosen, &bits, sizeof chosen);
+    return chosen;
+}
 
 // trunc(0.6 v), in double precision.
 int sixTenths(int v)
@@ -85,20 +99,23 @@ void sharpenBand(const cv::Mat &grey, const cv::Mat &background, cv::Mat &out, i
 
     cv::Mat sharp(m1 - m0, cols, CV_8UC1);
     cv::Mat dark(m1 - m0, cols, CV_8UC1);
+    std::vector<uchar> lower(static_cast<size_t>(cols));
     for (int r = m0; r < m1; ++r) {
         const uchar *er = source.ptr<uchar>(r - b0);
         const uchar *gr = blurred.ptr<uchar>(r - b0);
         uchar *sr = sharp.ptr<uchar>(r - m0);
         uchar *mr = dark.ptr<uchar>(r - m0);
-        int c = 0;
-#if CV_SIMD128
         // Paper: where the quotient is at least kWhiteQuotient the table gives 255 whatever
-        // the blur, so 16 such pixels in a row need no lookups.
-        const cv::v_uint8x16 light = cv::v_setall_u8(kWhiteQuotient - 1);
+        // the blur, so 16 such pixels in a row need no lookups (a plain pass marks the rest).
+        for (int k = 0; k < cols; ++k)
+            lower[k] = er[k] < kWhiteQuotient ? 1 : 0;
+        int c = 0;
         for (; c + 16 <= cols; c += 16) {
-            if (cv::v_check_all(cv::v_load(er + c) > light)) {
-                cv::v_store(sr + c, cv::v_setall_u8(255));
-                cv::v_store(mr + c, cv::v_setzero_u8());
+            uint64_t marks[2];
+            std::memcpy(marks, lower.data() + c, 16);
+            if ((marks[0] | marks[1]) == 0) {
+                std::memset(sr + c, 255, 16);
+                std::memset(mr + c, 0, 16);
                 continue;
             }
             for (int k = c; k < c + 16; ++k) {
@@ -107,7 +124,6 @@ void sharpenBand(const cv::Mat &grey, const cv::Mat &background, cv::Mat &out, i
                 mr[k] = v <= 30 ? 255 : 0;
             }
         }
-#endif
         for (; c < cols; ++c) {
             const uchar v = table[gr[c] * 256 + er[c]];
             sr[c] = v;
@@ -133,9 +149,19 @@ void sharpenBand(const cv::Mat &grey, const cv::Mat &background, cv::Mat &out, i
 
 namespace colour {
 
-void quotientRow(const uchar *g, const uchar *bg, uchar *out, int n)
+void quotientRow(const uchar *__restrict g, const uchar *__restrict bg, uchar *__restrict out,
+                 int n)
 {
-    ORTELIO_SIMD_CALL(quotientrows, quotientRow, g, bg, out, n);
+    // The grey as a share q of the light on the paper, brightened to 255 q, and darkened
+    // further (by 255 q / 128) where that is below 128: what counts as dark is measured
+    // against the paper's own level, so paper in dim light comes out as white as paper in
+    // bright light.
+    for (int c = 0; c < n; ++c) {
+        const float q = static_cast<float>(g[c]) / (static_cast<float>(bg[c]) + 0.001f);
+        const float level = q * 255.0f;
+        const float v = q * choose(level <= 128.0f, level * (255.0f / 128.0f), 255.0f);
+        out[c] = static_cast<uchar>(static_cast<int>(choose(v < 255.0f, v, 255.0f)));
+    }
 }
 
 cv::Mat normaliseBackground(const cv::Mat &grey, cv::Mat out, ScratchLease &scratch)

@@ -12,8 +12,9 @@ class ScratchLease;
 // Returns the light on the paper it divided by (CV_8UC1, grey's size; lives in scratch).
 cv::Mat normaliseBackground(const cv::Mat &grey, cv::Mat out, ScratchLease &scratch);
 
-// out[c] for c < n: grey divided by its background and brightened, the part below half the
-// paper's level darkened further (quotientrows::quotientRow), in vector registers.
+// out[c] for c < n: with q = g / (bg + 0.001) and l = 255 q, min(q x (l <= 128 ? l x 255 / 128
+// : 255), 255), truncated, in single precision: grey divided by its background and brightened,
+// the part below half the paper's level darkened further.
 void quotientRow(const uchar *g, const uchar *bg, uchar *out, int n);
 
 } // namespace colour

@@ -1,5 +1,7 @@
 // The seal mode's re-colouring of a run of pixels in one pass, in universal intrinsics
-// (core/simd.h).
+// (core/simd.h). It takes about half the time of the same through OpenCV's conversions
+// (sealrecolour.h), 7 to 9 % of the mode's at 1920 x 1080, and stays because the mode would
+// otherwise pass its limit of 1.5 times its median.
 #pragma once
 
 #include "core/simd.h"
@@ -42,8 +44,8 @@ inline int valueOf(int v, int n, int above)
 // valueOf(v, n, s') from the normalised grey n, back to BGR as OpenCV's vector loop converts
 // 8-bit pixels (its scalar tail rounds instead), then vibrance by k toward the largest
 // channel. bgr and out may be the same. With light (not null) each colour is first taken
-// from under it as quotientrows::liftRow takes it: channel x gains[channel] / max(light, 1),
-// rounded, at most 255.
+// from under it: channel x gains[channel] / max(light, 1), rounded, at most 255
+// (Recolourer, sealrecolour.h, does the same through OpenCV's conversions).
 ORTELIO_SIMD_DECLARE(void recolour(const unsigned char *bgr, const unsigned char *n,
                                    unsigned char *out, int count, float k, int noise,
                                    const unsigned char *light = nullptr,

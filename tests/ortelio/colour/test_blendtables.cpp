@@ -1,7 +1,6 @@
 // The blend tables: exact entries, filled once, the same from concurrent first uses.
 #include "colour/blendtables.h"
 #include "colour/normalise.h"
-#include "colour/quotientrow.h"
 #include "colour/sealpattern.h"
 
 #include <opencv2/core/utility.hpp>
@@ -103,8 +102,8 @@ TEST(BlendTables, DifferenceBurnMixAndDivision)
 }
 
 // The normalisation's division: the grey as a share of its background, darkened below half
-// of it. Every pair, in a row long enough for the vector loop and with a tail for the scalar
-// one, with the optimised code (AVX2 where the processor has it) and without.
+// of it. Every pair, in a row long enough for the compiler's vector loop and with a tail for
+// its scalar one, with OpenCV's optimised code allowed and not.
 TEST(BlendTables, QuotientRowDividesByTheBackground)
 {
     SealPattern pattern; // fills the tables
@@ -126,40 +125,6 @@ TEST(BlendTables, QuotientRowDividesByTheBackground)
             const float level = q * 255.0f;
             const float s = level <= 128.0f ? level * (255.0f / 128.0f) : 255.0f;
             wrong += out[i] != static_cast<int>(std::min(q * s, 255.0f));
-        }
-        EXPECT_EQ(wrong, 0) << (use ? "optimised" : "baseline");
-    }
-    cv::setUseOptimized(optimised);
-}
-
-// Colours taken from under the light: every channel value against every light, in rows long
-// enough for the vector loop and with a tail, optimised and not; where the normalised grey
-// is white the pixel need not be worked on, so it is not compared.
-TEST(BlendTables, LiftRowDividesByTheLight)
-{
-    const float gains[3] = { 255.0f * 1.1f, 255.0f, 255.0f * 0.83f };
-    const int count = 65536 + 5;
-    std::vector<uchar> bgr(3 * static_cast<size_t>(count)), light(count), n(count);
-    for (int i = 0; i < count; ++i) {
-        for (int ch = 0; ch < 3; ++ch)
-            bgr[3 * i + ch] = static_cast<uchar>((i >> 8) + 37 * ch);
-        light[i] = static_cast<uchar>(i);
-        n[i] = static_cast<uchar>(i % 7 == 0 ? 255 : i % 251);
-    }
-    const bool optimised = cv::useOptimized();
-    for (bool use : { true, false }) {
-        cv::setUseOptimized(use);
-        std::vector<uchar> out(bgr.size(), 0);
-        ORTELIO_SIMD_CALL(quotientrows, liftRow, bgr.data(), light.data(), n.data(), out.data(),
-                          count, gains);
-        int wrong = 0;
-        for (int i = 0; i < count; ++i) {
-            const float f = 1.0f / static_cast<float>(std::max<int>(light[i], 1));
-            for (int ch = 0; ch < 3 && n[i] != 255; ++ch) {
-                const int expected
-                    = static_cast<int>(std::min(255.0f, bgr[3 * i + ch] * gains[ch] * f + 0.5f));
-                wrong += out[3 * i + ch] != expected;
-            }
         }
         EXPECT_EQ(wrong, 0) << (use ? "optimised" : "baseline");
     }

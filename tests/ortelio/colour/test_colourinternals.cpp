@@ -4,11 +4,11 @@
 #include "colour/documentfront.h"
 #include "colour/paperlight.h"
 #include "colour/pixelloops.h"
-#include "colour/quotientrow.h"
 #include "colour/regionutil.h"
 #include "colour/runmorph.h"
 #include "colour/sealcolour.h"
 #include "colour/sealpattern.h"
+#include "colour/sealrecolour.h"
 #include "colour/stripmedian.h"
 #include "colour/zeroruns.h"
 #include "core/imagedellfun.h"
@@ -40,6 +40,34 @@ int aboveNoise(int s, int v, int noise)
 bool samePixels(const cv::Mat &a, const cv::Mat &b)
 {
     return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;
+}
+
+// A BGR picture's colours taken from under a light (CV_8UC1, the same size): each channel x
+// gains[channel] / max(light, 1), rounded, at most 255.
+cv::Mat liftedFrom(const cv::Mat &picture, const cv::Mat &light, const float *gains)
+{
+    cv::Mat out(picture.size(), CV_8UC3);
+    for (int r = 0; r < picture.rows; ++r)
+        for (int c = 0; c < picture.cols; ++c) {
+            const float f = 1.0f / static_cast<float>(std::max<int>(light.at<uchar>(r, c), 1));
+            for (int ch = 0; ch < 3; ++ch)
+                out.at<cv::Vec3b>(r, c)[ch] = static_cast<uchar>(
+                    std::min(255.0f, picture.at<cv::Vec3b>(r, c)[ch] * gains[ch] * f + 0.5f));
+        }
+    return out;
+}
+
+// Recolourer::run over picture in bands of 64 rows, as the mode runs it.
+cv::Mat runInBands(sealcolour::Recolourer &recolourer, const cv::Mat &picture, const cv::Mat &n,
+                   const cv::Mat &light = cv::Mat())
+{
+    cv::Mat out(picture.size(), CV_8UC3);
+    for (int r = 0; r < picture.rows; r += 64) {
+        const cv::Range rows(r, std::min(picture.rows, r + 64));
+        recolourer.run(picture.rowRange(rows), n.rowRange(rows), out.rowRange(rows),
+                       light.empty() ? cv::Mat() : light.rowRange(rows));
+    }
+    return out;
 }
 
 } // namespace
@@ -279,10 +307,12 @@ TEST(MaskMorphology, SameAsOpenCv)
     cv::setNumThreads(threads);
 }
 
-// The seal mode's one-pass re-colouring against OpenCV's conversions and the plain steps,
-// on every 8-bit colour, each with a normalised grey (a quarter of them white), in rows that
-// OpenCV converts in its vector loop alone. Each copy of the kernel is compared with OpenCV
-// choosing its code as that copy is chosen: optimised (AVX2 and FMA here) and not.
+// The seal mode's one-pass re-colouring and its re-colouring through OpenCV's conversions
+// (gathering the pixels that are not white, greys straight from their value) against the
+// plain steps on whole rows, on every 8-bit colour, each with a normalised grey (a quarter of
+// them white), in rows that OpenCV converts in its vector loop alone. Each copy of the kernel
+// is compared with OpenCV choosing its code as that copy is chosen: optimised (AVX2 and FMA
+// here) and not; the gathering with OpenCV's optimised code and without.
 TEST(SealColour, OnePassAsOpenCvStepsForEveryColour)
 {
     constexpr int side = 4096;
@@ -334,9 +364,15 @@ TEST(SealColour, OnePassAsOpenCvStepsForEveryColour)
                 << "AVX2 " << noise;
         }
 #endif
+        sealcolour::Recolourer recolourer(noise);
+        EXPECT_TRUE(samePixels(runInBands(recolourer, picture, n), plain()))
+            << "through OpenCV " << noise;
         cv::setUseOptimized(false);
         EXPECT_TRUE(samePixels(run(sealcolour::cpu_baseline::recolour), plain()))
             << "baseline " << noise;
+        sealcolour::Recolourer plainRecolourer(noise);
+        EXPECT_TRUE(samePixels(runInBands(plainRecolourer, picture, n), plain()))
+            << "through OpenCV, not optimised " << noise;
         cv::setUseOptimized(optimised);
     }
 
@@ -353,9 +389,9 @@ TEST(SealColour, OnePassAsOpenCvStepsForEveryColour)
     }
 }
 
-// Colours taken from under the light inside the kernel as liftRow takes them first: each
-// copy, on random colours, lights (0 and 1 included) and greys, for a warm light's gains and
-// white light's, in counts that end inside a vector.
+// Colours taken from under the light inside the kernel as if taken first: each copy, on
+// random colours, lights (0 and 1 included) and greys, for a warm light's gains and white
+// light's, in counts that end inside a vector.
 TEST(SealColour, LiftedInPassAsLiftedFirst)
 {
     constexpr int width = 4099;
@@ -383,12 +419,10 @@ TEST(SealColour, LiftedInPassAsLiftedFirst)
     for (const auto &gains : gainsCases)
         for (const auto &kernel : kernels)
             for (int count : { width, 64, 37 }) {
-                cv::Mat first(picture.rows, count, CV_8UC3, cv::Scalar::all(0));
+                const cv::Mat first
+                    = liftedFrom(picture.colRange(0, count), light.colRange(0, count), gains);
                 cv::Mat expected(picture.rows, count, CV_8UC3), got(picture.rows, count, CV_8UC3);
                 for (int r = 0; r < picture.rows; ++r) {
-                    quotientrows::cpu_baseline::liftRow(picture.ptr<uchar>(r), light.ptr<uchar>(r),
-                                                        n.ptr<uchar>(r), first.ptr<uchar>(r), count,
-                                                        gains);
                     kernel.second(first.ptr<uchar>(r), n.ptr<uchar>(r), expected.ptr<uchar>(r),
                                   count, k, 40, nullptr, nullptr);
                     kernel.second(picture.ptr<uchar>(r), n.ptr<uchar>(r), got.ptr<uchar>(r), count,
@@ -397,6 +431,40 @@ TEST(SealColour, LiftedInPassAsLiftedFirst)
                 EXPECT_TRUE(samePixels(got, expected))
                     << kernel.first << " gains " << gains[0] << " count " << count;
             }
+}
+
+// The re-colouring through OpenCV takes every channel value from under every light as the
+// kernel does (colours taken first, then re-coloured without a light), for a warm light and
+// white light, in rows whose last pixels go through OpenCV's scalar tail.
+TEST(SealColour, EveryColourTakenFromUnderEveryLight)
+{
+    // clang-format off
+    const cv::Vec3f gainsCases[] = {{255.0f * 1.1f, 255.0f, 255.0f * 0.83f},
+                                    {255.0f, 255.0f, 255.0f}};
+    // clang-format on
+    constexpr int width = 1000, rows = 66;
+    cv::Mat picture(rows, width, CV_8UC3), light(rows, width, CV_8UC1), n(rows, width, CV_8UC1);
+    for (int i = 0; i < rows * width; ++i) {
+        const int r = i / width, c = i % width;
+        for (int ch = 0; ch < 3; ++ch)
+            picture.at<cv::Vec3b>(r, c)[ch] = static_cast<uchar>((i >> 8) + 37 * ch);
+        light.at<uchar>(r, c) = static_cast<uchar>(i);
+        n.at<uchar>(r, c) = static_cast<uchar>(i % 7 == 0 ? 255 : i % 251);
+    }
+    for (const cv::Vec3f &gains : gainsCases) {
+        const float g[3] = { gains[0], gains[1], gains[2] };
+        sealcolour::Recolourer lit(40, gains), plain(40);
+        const cv::Mat expected = runInBands(plain, liftedFrom(picture, light, g), n);
+        EXPECT_TRUE(samePixels(runInBands(lit, picture, n, light), expected)) << gains;
+        // In place, as addColor runs it.
+        cv::Mat inPlace = picture.clone();
+        for (int r = 0; r < rows; r += 64) {
+            const cv::Range band(r, std::min(rows, r + 64));
+            lit.run(inPlace.rowRange(band), n.rowRange(band), inPlace.rowRange(band),
+                    light.rowRange(band));
+        }
+        EXPECT_TRUE(samePixels(inPlace, expected)) << "in place " << gains;
+    }
 }
 
 TEST(SealColour, Vibrance)
