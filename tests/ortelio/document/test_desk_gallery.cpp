@@ -15,7 +15,6 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -133,39 +132,6 @@ Outcome findQuadOutcome(const Scene &s)
 TEST(DeskGallery, FindQuad)
 {
     runTable("findQuad", findQuadOutcome, 0.92);
-}
-
-// The same recipes drawn with other seeds, so that a rule fitted to the gallery's own
-// pictures shows: no page may be wrong there either. The draw from seed 11200 holds a
-// crumpled page on the floral cloth whose edge bows out past the end of a straight side.
-TEST(DeskGallery, FindQuadOnOtherDraws)
-{
-    for (int firstSeed : { 10200, 11200, 13200, 40200, 50200, 60200 }) {
-        const std::string title = "findQuad, scenes drawn from seed " + std::to_string(firstSeed);
-        runTable(title.c_str(), findQuadOutcome, 0.85, true, deskgallery::drawn(firstSeed));
-    }
-}
-
-// Two more draws, on their own so that each test stays within its time.
-TEST(DeskGallery, FindQuadOnMoreDraws)
-{
-    for (int firstSeed : { 12200, 14200 }) {
-        const std::string title = "findQuad, scenes drawn from seed " + std::to_string(firstSeed);
-        runTable(title.c_str(), findQuadOutcome, 0.85, true, deskgallery::drawn(firstSeed));
-    }
-}
-
-// The recipes with their pages moved and turned further. The draw from 90200 holds two pages
-// on the floral cloth where the second page's top runs on across the first one; the draw from
-// 91300 a crumpled newspaper on the check cloth whose puzzle's top rule crosses the page;
-// both a card on the cutting mat whose blue band has the mat's grey.
-TEST(DeskGallery, FindQuadOnMovedPages)
-{
-    for (int firstSeed : { 90200, 91300 }) {
-        const std::string title
-            = "findQuad, pages moved, drawn from seed " + std::to_string(firstSeed);
-        runTable(title.c_str(), findQuadOutcome, 0.85, true, deskgallery::jittered(firstSeed));
-    }
 }
 
 // One recipe drawn alone, as the draw from firstSeed has it.
@@ -290,42 +256,57 @@ struct Draw
     bool moved; // pages moved, scaled, turned and tilted further
 };
 
-// Both box detectors on other draws of the recipes: no wrong box there either.
-void boxesOnDraws(std::initializer_list<Draw> draws)
+// Other draws of the gallery's recipes, so that a rule fitted to the gallery's own pictures
+// shows: no page or box may be wrong there either. Each draw is a test of its own, so that
+// the draws run side by side and each stays within its time on a busy machine.
+// - 11200: a crumpled page on the floral cloth whose edge bows out past the end of a straight
+//   side.
+// - 10200, 12200, 50200, 60200: a card on the floral cloth whose box ended at its blue band,
+//   the band left outside; 12200, 14200, 50200: pages there with flowers joined along a side,
+//   so that their box ran through the cloth.
+// - Pages moved, 90200: two pages on the floral cloth where the second page's top runs on
+//   across the first one, and a page on light wood whose box took in desk beside it; 91300:
+//   a crumpled newspaper on the check cloth whose puzzle's top rule crosses the page; both: a
+//   card on the cutting mat whose blue band has the mat's grey.
+class DeskGalleryDraw : public ::testing::TestWithParam<Draw>
 {
-    for (const Draw &d : draws) {
-        const std::string seed = (d.moved ? "pages moved, drawn from seed " : "drawn from seed ")
-            + std::to_string(d.firstSeed);
-        const std::vector<Scene> scenes
-            = d.moved ? deskgallery::jittered(d.firstSeed) : deskgallery::drawn(d.firstSeed);
-        runTable(("findDOCBorder, scenes " + seed).c_str(), findDocBorderOutcome, 0.45, true,
-                 scenes);
-        runTable(("findDOCMultiBorder, scenes " + seed).c_str(), findDocMultiBorderOutcome, 0.35,
-                 true, scenes);
+protected:
+    static std::string seedText()
+    {
+        return (GetParam().moved ? "pages moved, drawn from seed " : "drawn from seed ")
+            + std::to_string(GetParam().firstSeed);
     }
+    static std::vector<Scene> scenes()
+    {
+        return GetParam().moved ? deskgallery::jittered(GetParam().firstSeed)
+                                : deskgallery::drawn(GetParam().firstSeed);
+    }
+};
+
+TEST_P(DeskGalleryDraw, FindQuad)
+{
+    runTable(("findQuad, scenes " + seedText()).c_str(), findQuadOutcome, 0.85, true, scenes());
 }
 
-// Other draws of the same recipes: a two-page spread on the floral cloth, a card on the
-// green cutting mat and pages beside flowers must not come back as boxes into the cloth.
-TEST(DeskGallery, FindDocBordersOnOtherDraws)
+TEST_P(DeskGalleryDraw, FindDocBorders)
 {
-    boxesOnDraws({ { 11200, false }, { 13200, false }, { 40200, false } });
+    const std::vector<Scene> drawn = scenes();
+    runTable(("findDOCBorder, scenes " + seedText()).c_str(), findDocBorderOutcome, 0.45, true,
+             drawn);
+    runTable(("findDOCMultiBorder, scenes " + seedText()).c_str(), findDocMultiBorderOutcome, 0.35,
+             true, drawn);
 }
 
-// Draws whose pages on the floral cloth have flowers joined to them along a side, so that
-// their box runs through the cloth there (12200, 14200, 50200), and whose card on that cloth
-// has a box ending at its blue band, the band left outside (10200, 12200, 50200, 60200).
-TEST(DeskGallery, FindDocBordersBesideFlowers)
-{
-    boxesOnDraws({ { 10200, false }, { 12200, false }, { 14200, false } });
-}
-
-// As above (50200, 60200), and pages moved further: two pages on the floral cloth and a page on
-// light wood whose boxes took in cloth or desk beside them.
-TEST(DeskGallery, FindDocBordersOnMovedPages)
-{
-    boxesOnDraws({ { 50200, false }, { 60200, false }, { 90200, true }, { 91300, true } });
-}
+INSTANTIATE_TEST_SUITE_P(Seeds, DeskGalleryDraw,
+                         ::testing::Values(Draw { 10200, false }, Draw { 11200, false },
+                                           Draw { 12200, false }, Draw { 13200, false },
+                                           Draw { 14200, false }, Draw { 40200, false },
+                                           Draw { 50200, false }, Draw { 60200, false },
+                                           Draw { 90200, true }, Draw { 91300, true }),
+                         [](const ::testing::TestParamInfo<Draw> &info) {
+                             return (info.param.moved ? "moved_" : "drawn_")
+                                 + std::to_string(info.param.firstSeed);
+                         });
 
 // A glossy desk with the lamp's glare beside the page, touching it or a little way off: the
 // box is the page's alone or none at all. Pages turned this way and that, glare on every side.
