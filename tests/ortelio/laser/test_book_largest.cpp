@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -72,72 +73,122 @@ Result withLaser(const cv::Mat &photo, const cv::Mat &plain, const cv::Mat &lase
     return r;
 }
 
-class BookLargest : public testing::TestWithParam<bool>
-{
-protected:
-    const char *channels() const { return GetParam() ? "BGRA" : "BGR"; }
-};
-
-TEST_P(BookLargest, NoLaserSpreadStaysUnderTwoGigabytes)
+// The drawn spreads the exports are given, enlarged.
+cv::Mat noLaserSpread()
 {
     bookscene::Options o;
     o.photo = cv::Size(1600, 1200);
     o.curl = 0.18;
     o.seed = 82;
-    const cv::Mat drawn = bookscene::make(o).photo;
-    {
-        const cv::Mat photo = enlarged(drawn, kBookSize, GetParam());
-        for (int split : { 1, 0 }) {
-            const Result r = noLaser(photo, split);
-            std::printf("bookSpreadNoLaser %dx%d %s split %d: resident %.0f MB before, peak %.0f "
-                        "MB; %s\n",
-                        photo.cols, photo.rows, channels(), split, r.before, r.peak,
-                        r.pages().c_str());
-            EXPECT_LT(r.peak, largest::kPeakLimitMb) << "split " << split;
-            EXPECT_EQ(r.code, 0) << "split " << split;
-            if (split == 1) {
-                // Two pages of about a page's size each.
-                EXPECT_GT(r.left.rows, photo.rows / 2);
-                EXPECT_GT(r.right.rows, photo.rows / 2);
-            } else {
-                EXPECT_GT(r.whole.cols, photo.cols / 2);
-            }
-        }
-    }
-    const cv::Mat refused = enlarged(drawn, kRefusedSize, GetParam());
-    const Result r = noLaser(refused, 1);
-    std::printf("bookSpreadNoLaser %dx%d %s: resident %.0f MB before, peak %.0f MB; %s\n",
-                refused.cols, refused.rows, channels(), r.before, r.peak, r.pages().c_str());
-    EXPECT_EQ(r.code, -2);
-    EXPECT_TRUE(r.empty());
-    EXPECT_LT(r.peak - r.before, kRefusalMb);
+    return bookscene::make(o).photo;
 }
 
-TEST_P(BookLargest, LaserSpreadStaysUnderTwoGigabytes)
+laserscene::Scene laserSpread()
 {
     laserscene::Options o;
     o.seed = 83;
-    laserscene::Scene s = laserscene::render(o);
     setMachineType(0);
-    const cv::Mat drawn = s.photo;
-    cv::Mat plain = s.plain, laser = s.laser;
-    s = laserscene::Scene();
-    {
-        const cv::Mat photo = enlarged(drawn, kBookSize, GetParam());
-        for (bool largeFrames : { false, true }) {
-            const cv::Mat p = largeFrames ? enlarged(plain, kFrameSize, GetParam()) : plain;
-            const cv::Mat l = largeFrames ? enlarged(laser, kFrameSize, GetParam()) : laser;
-            const Result r = withLaser(photo, p, l);
-            std::printf("bookSpreadWithLaser %dx%d %s, frames %dx%d: resident %.0f MB before, "
-                        "peak %.0f MB; %s\n",
-                        photo.cols, photo.rows, channels(), p.cols, p.rows, r.before, r.peak,
-                        r.pages().c_str());
-            EXPECT_LT(r.peak, largest::kPeakLimitMb) << p.size();
-            EXPECT_EQ(r.code, 0) << p.size();
-            EXPECT_GT(r.left.rows, photo.rows / 2);
-            EXPECT_GT(r.right.rows, photo.rows / 2);
-        }
+    return laserscene::render(o);
+}
+
+// Each export at 100 MP a test of its own (a process, with its own peak): BGR or BGRA, and
+// for the path without lasers pages or the whole spread, for the laser path frames at camera
+// size or at 24 MP.
+using Case = std::tuple<bool, bool>; // BGRA; the whole spread, or frames at 24 MP
+
+class BookLargest : public testing::TestWithParam<Case>
+{
+protected:
+    static bool alpha() { return std::get<0>(GetParam()); }
+    static const char *channels() { return alpha() ? "BGRA" : "BGR"; }
+};
+
+class BookLargestNoLaser : public BookLargest
+{
+};
+
+class BookLargestLaser : public BookLargest
+{
+};
+
+TEST_P(BookLargestNoLaser, SpreadStaysUnderTwoGigabytes)
+{
+    const int split = std::get<1>(GetParam()) ? 0 : 1;
+    const cv::Mat photo = enlarged(noLaserSpread(), kBookSize, alpha());
+    const Result r = noLaser(photo, split);
+    std::printf("bookSpreadNoLaser %dx%d %s split %d: resident %.0f MB before, peak %.0f "
+                "MB; %s\n",
+                photo.cols, photo.rows, channels(), split, r.before, r.peak, r.pages().c_str());
+    EXPECT_LT(r.peak, largest::kPeakLimitMb);
+    EXPECT_EQ(r.code, 0);
+    if (split == 1) {
+        // Two pages of about a page's size each.
+        EXPECT_GT(r.left.rows, photo.rows / 2);
+        EXPECT_GT(r.right.rows, photo.rows / 2);
+    } else {
+        EXPECT_GT(r.whole.cols, photo.cols / 2);
     }
+}
+
+TEST_P(BookLargestLaser, SpreadStaysUnderTwoGigabytes)
+{
+    laserscene::Scene s = laserSpread();
+    const cv::Mat photo = enlarged(s.photo, kBookSize, alpha());
+    const bool large = std::get<1>(GetParam());
+    const cv::Mat p = large ? enlarged(s.plain, kFrameSize, alpha()) : s.plain;
+    const cv::Mat l = large ? enlarged(s.laser, kFrameSize, alpha()) : s.laser;
+    s = laserscene::Scene();
+    const Result r = withLaser(photo, p, l);
+    std::printf("bookSpreadWithLaser %dx%d %s, frames %dx%d: resident %.0f MB before, "
+                "peak %.0f MB; %s\n",
+                photo.cols, photo.rows, channels(), p.cols, p.rows, r.before, r.peak,
+                r.pages().c_str());
+    EXPECT_LT(r.peak, largest::kPeakLimitMb) << p.size();
+    EXPECT_EQ(r.code, 0) << p.size();
+    EXPECT_GT(r.left.rows, photo.rows / 2);
+    EXPECT_GT(r.right.rows, photo.rows / 2);
+}
+
+std::string channelsName(const Case &c)
+{
+    return std::get<0>(c) ? "bgra" : "bgr";
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, BookLargestNoLaser,
+                         testing::Combine(testing::Bool(), testing::Bool()),
+                         [](const testing::TestParamInfo<Case> &info) {
+                             return channelsName(info.param)
+                                 + (std::get<1>(info.param) ? "_whole" : "_pages");
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Channels, BookLargestLaser,
+                         testing::Combine(testing::Bool(), testing::Bool()),
+                         [](const testing::TestParamInfo<Case> &info) {
+                             return channelsName(info.param)
+                                 + (std::get<1>(info.param) ? "_frames24mp" : "_framesCamera");
+                         });
+
+// Past the largest: each export refuses before it allocates anything of the picture's size.
+class BookPastLargest : public testing::TestWithParam<bool>
+{
+protected:
+    const char *channels() const { return GetParam() ? "BGRA" : "BGR"; }
+};
+
+TEST_P(BookPastLargest, RefusedBeforeAllocating)
+{
+    {
+        const cv::Mat refused = enlarged(noLaserSpread(), kRefusedSize, GetParam());
+        const Result r = noLaser(refused, 1);
+        std::printf("bookSpreadNoLaser %dx%d %s: resident %.0f MB before, peak %.0f MB; %s\n",
+                    refused.cols, refused.rows, channels(), r.before, r.peak, r.pages().c_str());
+        EXPECT_EQ(r.code, -2);
+        EXPECT_TRUE(r.empty());
+        EXPECT_LT(r.peak - r.before, kRefusalMb);
+    }
+    laserscene::Scene s = laserSpread();
+    const cv::Mat drawn = s.photo, plain = s.plain, laser = s.laser;
+    s = laserscene::Scene();
     {
         const cv::Mat refused = enlarged(drawn, kRefusedSize, GetParam());
         const Result r = withLaser(refused, plain, laser);
@@ -162,7 +213,7 @@ TEST_P(BookLargest, LaserSpreadStaysUnderTwoGigabytes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Channels, BookLargest, testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(Channels, BookPastLargest, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool> &info) {
                              return std::string(info.param ? "bgra" : "bgr");
                          });
