@@ -326,12 +326,18 @@ bool meet(const Line &a, const Line &b, cv::Point2f *at)
     return true;
 }
 
+// The least share of a side over which its line's segments must spread where the desk beyond
+// it is patterned: there the steps along a line drawn out from a short piece may be the
+// pattern's (a cloth's stripe that meets the page's edge at one end).
+constexpr float kMeasured = 0.25f;
+
 // The share of the side of line l from corner c0 to c1 covered by its segments, or a
 // negative value when the corners are not where its edge ends: its segments run on past a
 // corner (a cloth's stripe, a grid's rule, the coloured band of a card), or no edge on its
 // course comes near one (a tangent to a bowed edge). Near a corner the edge may step the
-// other way: a card's dark band against a lighter desk.
-float sideCover(const Line &l, cv::Point2f c0, cv::Point2f c1)
+// other way: a card's dark band against a lighter desk. measured: whether its segments spread
+// over kMeasured of the side or more.
+float sideCover(const Line &l, cv::Point2f c0, cv::Point2f c1, bool *measured = nullptr)
 {
     float t0 = (c0 - l.p).dot(l.u), t1 = (c1 - l.p).dot(l.u);
     if (t0 > t1)
@@ -350,6 +356,14 @@ float sideCover(const Line &l, cv::Point2f c0, cv::Point2f c1)
     };
     if (near(t0, t0 + end) < 0.2f * end || near(t1 - end, t1) < 0.2f * end)
         return -1.0f;
+    if (measured) {
+        float lo = t1, hi = t0;
+        for (const auto &[a, b] : l.spans) {
+            lo = std::min(lo, std::max(a, t0));
+            hi = std::max(hi, std::min(b, t1));
+        }
+        *measured = hi - lo >= kMeasured * length;
+    }
     return std::max(covered(l.spans, t0, t1), l.steps(t0, t1)) / length;
 }
 
@@ -551,6 +565,7 @@ struct Candidate
     cv::Point2f K[4];
     float score;
     double area;
+    int unmeasured = 0; // bit i: side i's line measured over less than kMeasured of it
 };
 
 // True when c holds two of the others side by side, each of a quarter of its area or more,
@@ -809,9 +824,10 @@ void threeSided(const cv::Mat &work, const std::vector<Line> &lines,
                 const double quadArea = std::fabs(area(K));
                 if (quadArea < 0.01 * frameArea)
                     continue;
-                const float cover[3]
-                    = { sideCover(lines[a], K[0], K[1]), sideCover(lines[b], K[2], K[3]),
-                        sideCover(lines[c], K[3], K[0]) };
+                bool measured[3] = { true, true, true };
+                const float cover[3] = { sideCover(lines[a], K[0], K[1], &measured[0]),
+                                         sideCover(lines[b], K[2], K[3], &measured[1]),
+                                         sideCover(lines[c], K[3], K[0], &measured[2]) };
                 const cv::Point2f centre = (K[0] + K[1] + K[2] + K[3]) * 0.25f;
                 if (cover[0] < 0.5f || cover[1] < 0.5f || cover[2] < 0.5f
                     || stripBeyond(lines, a, K[0], K[1], centre, &work)
@@ -826,10 +842,12 @@ void threeSided(const cv::Mat &work, const std::vector<Line> &lines,
                         && stripBeyond(lines, k, K[1], K[2], centre, &work);
                 if (strip || (traced == 1 && !straightEdge(*smooth, K[1], K[2])))
                     continue;
-                out->push_back({ { K[0], K[1], K[2], K[3] },
-                                 cover[0] * da + cover[1] * db
-                                     + cover[2] * static_cast<float>(cv::norm(K[0] - K[3])),
-                                 quadArea });
+                out->push_back(
+                    { { K[0], K[1], K[2], K[3] },
+                      cover[0] * da + cover[1] * db
+                          + cover[2] * static_cast<float>(cv::norm(K[0] - K[3])),
+                      quadArea,
+                      (measured[0] ? 0 : 1) | (measured[1] ? 0 : 4) | (measured[2] ? 0 : 8) });
             }
         }
     }
@@ -1045,7 +1063,9 @@ bool paperPastCorner(const cv::Mat &work, const cv::Point2f *K, int j, const cv:
 
 // Whether K's sides are a page's edges; OddSide when they are but one of them has something
 // else beyond it than the other three (a card's coloured band, or another page beside it).
-Outline judgePage(const cv::Mat &work, const cv::Point2f *K, int unjudged = -1)
+// unmeasured: bit i set where side i's line was measured over a short part of it only; such a
+// side needs a desk beyond it without a pattern.
+Outline judgePage(const cv::Mat &work, const cv::Point2f *K, int unjudged = -1, int unmeasured = 0)
 {
     int darker = 0;
     cv::Vec3f beyond[4], paper[4];
@@ -1057,6 +1077,8 @@ Outline judgePage(const cv::Mat &work, const cv::Point2f *K, int unjudged = -1)
         if (v == SideVerdict::NoEdge)
             return Outline::NoPage;
         darker += v == SideVerdict::PaperDarker ? 1 : 0;
+        if (patterned[i] && (unmeasured & (1 << i)))
+            return Outline::NoPage;
     }
     // Paper is lighter than the desk beyond most of its sides; a photo or a dark panel
     // printed on a page is darker than the paper round it.
@@ -1326,9 +1348,12 @@ Found pageOfLines(const cv::Mat &work, const cv::Mat &grey, const std::vector<Li
             const int along[4] = { a, d, b, c };
             float score = 0.0f;
             bool sides = true;
+            int unmeasured = 0;
             for (int s = 0; s < 4 && sides; ++s) {
-                const float cover = sideCover(lines[along[s]], K[s], K[(s + 1) % 4]);
+                bool measured = true;
+                const float cover = sideCover(lines[along[s]], K[s], K[(s + 1) % 4], &measured);
                 sides = cover >= 0.5f;
+                unmeasured |= measured ? 0 : 1 << s;
                 const cv::Point2f e = K[(s + 1) % 4] - K[s];
                 score += cover * std::sqrt(e.dot(e));
             }
@@ -1336,7 +1361,7 @@ Found pageOfLines(const cv::Mat &work, const cv::Mat &grey, const std::vector<Li
             for (int s = 0; s < 4 && sides; ++s)
                 sides = !stripBeyond(lines, along[s], K[s], K[(s + 1) % 4], centre, &work);
             if (sides)
-                candidates.push_back({ { K[0], K[1], K[2], K[3] }, score, quadArea });
+                candidates.push_back({ { K[0], K[1], K[2], K[3] }, score, quadArea, unmeasured });
         }
     }
     // The best few that are pages' outlines, of the candidates from first on.
@@ -1348,10 +1373,10 @@ Found pageOfLines(const cv::Mat &work, const cv::Mat &grey, const std::vector<Li
              ++k) {
             Outline o = thin(candidates[k].K) || softSides(grey, candidates[k].K)
                 ? Outline::NoPage
-                : judgePage(work, candidates[k].K);
+                : judgePage(work, candidates[k].K, -1, candidates[k].unmeasured);
             Candidate moved = candidates[k];
             if (o == Outline::NoPage && onSteps(grey, moved.K) && !softSides(grey, moved.K)
-                && (o = judgePage(work, moved.K)) != Outline::NoPage)
+                && (o = judgePage(work, moved.K, -1, moved.unmeasured)) != Outline::NoPage)
                 candidates[k] = moved;
             if (o != Outline::NoPage)
                 outlines.push_back(candidates[k]);
@@ -1410,7 +1435,7 @@ Found pageOfLines(const cv::Mat &work, const cv::Mat &grey, const std::vector<Li
         const float da = static_cast<float>(cv::norm(c.K[1] - c.K[0]));
         const float db = static_cast<float>(cv::norm(c.K[2] - c.K[3]));
         if (std::fabs(da - db) > 0.06f * std::max(da, db) || softSides(grey, c.K, 1)
-            || judgePage(work, c.K, 1) != Outline::Page)
+            || judgePage(work, c.K, 1, c.unmeasured) != Outline::Page)
             continue;
         std::copy(c.K, c.K + 4, corners);
         return Found::Page;

@@ -183,27 +183,37 @@ TEST(DeskGallery, FourthSideWhereStepsEnd)
              scenes);
 }
 
+Outcome correctQuadAutoOutcome(const Scene &s)
+{
+    Outcome o;
+    cv::Mat out;
+    o.code = CorrectQuadAuto(s.picture, out);
+    o.reported = o.code == 0;
+    if (o.reported) {
+        // The export keeps its corners to itself; the same correction hands them out.
+        cv::Point quad[4];
+        EXPECT_FALSE(CorrectFun().rectCorrect(s.picture, quad).empty()) << s.name;
+        o.error = nearestQuad(s, quad);
+        o.proportion = static_cast<double>(out.rows) / out.cols;
+        o.wrongProportion = s.pages.empty()
+            || std::fabs(o.proportion - s.proportion) > kProportionTolerance * s.proportion;
+    }
+    return o;
+}
+
 TEST(DeskGallery, CorrectQuadAuto)
 {
-    runTable(
-        "CorrectQuadAuto",
-        [](const Scene &s) {
-            Outcome o;
-            cv::Mat out;
-            o.code = CorrectQuadAuto(s.picture, out);
-            o.reported = o.code == 0;
-            if (o.reported) {
-                // The export keeps its corners to itself; the same correction hands them out.
-                cv::Point quad[4];
-                EXPECT_FALSE(CorrectFun().rectCorrect(s.picture, quad).empty()) << s.name;
-                o.error = nearestQuad(s, quad);
-                o.proportion = static_cast<double>(out.rows) / out.cols;
-                o.wrongProportion = s.pages.empty()
-                    || std::fabs(o.proportion - s.proportion) > kProportionTolerance * s.proportion;
-            }
-            return o;
-        },
-        0.92);
+    runTable("CorrectQuadAuto", correctQuadAutoOutcome, 0.92);
+}
+
+// Pages moved and turned further, among them a page on the check cloth in warm light whose
+// right side has cream checks of the paper's shade beside it for most of its length: a short
+// stretch of a check's edge, drawn out along the cloth's stripe, met the page's edge near its
+// lower corner only and gave a page 27 px off at the upper one.
+TEST(DeskGallery, CorrectQuadAutoOnMovedPages)
+{
+    runTable("CorrectQuadAuto, pages moved, drawn from seed 92400", correctQuadAutoOutcome, 0.9,
+             true, deskgallery::jittered(92400));
 }
 
 Outcome findDocBorderOutcome(const Scene &s)
