@@ -3,6 +3,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -124,10 +125,10 @@ constexpr float kFaintStep = 5.0f;
 
 // Follows line l across the smoothed grey picture pixel by pixel and marks where the
 // picture steps across it, the step peaking on the line and not a pixel or more beside it,
-// the same way round as over most of its segments: the page's edge goes on where its
-// segments break off (against a desk's light patches, say), print or a cloth's stripes
-// across it step along it instead.
-void trace(Line &l, const cv::Mat &smooth)
+// the same way round as over most of its segments (or as forceWay says): the page's edge goes
+// on where its segments break off (against a desk's light patches, say), print or a cloth's
+// stripes across it step along it instead.
+void trace(Line &l, const cv::Mat &smooth, int forceWay = 0)
 {
     // The line's stretch at least five pixels inside the picture.
     float lo = -1e9f, hi = 1e9f;
@@ -173,7 +174,9 @@ void trace(Line &l, const cv::Mat &smooth)
                 break;
             }
     }
-    const signed char way = along >= against ? 1 : -1;
+    const signed char way = forceWay != 0 ? static_cast<signed char>(forceWay)
+        : along >= against                ? 1
+                                          : -1;
     l.first = std::ceil(lo);
     l.stepped.assign(mark.size() + 1, 0);
     for (std::size_t k = 0; k < mark.size(); ++k)
@@ -781,15 +784,71 @@ bool straightEdge(const cv::Mat &smooth, cv::Point2f a, cv::Point2f b)
     return chord.steps(std::min(t0, t1), std::max(t0, t1)) >= kStraightEdge * length;
 }
 
+// Shifts (work pixels, across the line) at which a line is followed on for the paper's edge:
+// a rule printed a few pixels inside the edge (a crossword's grid) gives the line, and ends
+// where the print does while the paper's edge goes on beside it.
+constexpr float kEdgeShifts[] = { -2.0f, -1.0f, 0.0f, 1.0f, 2.0f };
+// A shifted line is taken where its step goes on this much farther (work pixels).
+constexpr float kFartherOn = 6.0f;
+
+// Line l moved across itself by shift and followed on the smoothed grey picture again, its
+// steps counted either way round (way): beside a rule the paper's edge steps the other way.
+Line shifted(const Line &l, float shift, int way, const cv::Mat &smooth)
+{
+    Line m = l;
+    m.p += cv::Point2f(-l.u.y, l.u.x) * shift;
+    trace(m, smooth, way);
+    return m;
+}
+
+// Whether the steps along line l go on past corner c, away from the side's other end "other",
+// over 0.4 of the tenth of the side's length just beyond it: the paper's edge (or a rule
+// along it) runs on, c is no corner of the page.
+bool stepsRunOn(const Line &l, cv::Point2f c, cv::Point2f other)
+{
+    const float tc = (c - l.p).dot(l.u), to = (other - l.p).dot(l.u);
+    const float length = std::fabs(tc - to);
+    const float margin = 3.0f, reach = 0.1f * length;
+    const float from = tc < to ? tc - margin - reach : tc + margin;
+    return l.steps(from, from + reach) > 0.4f * reach;
+}
+
 // With three lines of a page, its fourth side where the two opposite ones end: where their
 // segments end, and (smooth given, the smoothed grey picture) where the steps they follow end
-// when the fourth side steps straight across there.
+// when the fourth side steps straight across there; beside: only where the steps beside them
+// end, either way round (a rule printed along a side ends short of the page's corner).
 void threeSided(const cv::Mat &work, const std::vector<Line> &lines,
                 const std::vector<std::pair<int, int>> &pairs, std::vector<Candidate> *out,
-                const cv::Mat *smooth = nullptr)
+                const cv::Mat *smooth = nullptr, bool beside = false)
 {
     const cv::Size size = work.size();
     const double frameArea = static_cast<double>(size.area());
+    std::vector<std::vector<Line>> moved(beside ? lines.size() : 0);
+    // The choice for each line, followed towards its two ends (-1: none yet).
+    std::vector<std::array<int, 2>> chosen(moved.size(), { -1, -1 });
+    // Line k, or the copy of it shifted across whose step goes on farthest from corner
+    // "from" past where the steps along k end.
+    auto farthest = [&](int k, cv::Point2f from) -> const Line & {
+        if (moved[k].empty())
+            for (float shift : kEdgeShifts)
+                for (int way : { -1, 1 })
+                    moved[k].push_back(shifted(lines[k], shift, way, *smooth));
+        const int end = (farEnd(lines[k], from) - from).dot(lines[k].u) >= 0.0f ? 1 : 0;
+        if (chosen[k][end] < 0) {
+            chosen[k][end] = static_cast<int>(moved[k].size());
+            float reach
+                = static_cast<float>(cv::norm(tracedEnd(lines[k], from) - from)) + kFartherOn;
+            for (std::size_t j = 0; j < moved[k].size(); ++j) {
+                const float r = static_cast<float>(cv::norm(tracedEnd(moved[k][j], from) - from));
+                if (r > reach) {
+                    reach = r;
+                    chosen[k][end] = static_cast<int>(j);
+                }
+            }
+        }
+        return chosen[k][end] < static_cast<int>(moved[k].size()) ? moved[k][chosen[k][end]]
+                                                                  : lines[k];
+    };
     for (const auto &[a, b] : pairs) {
         for (int c = 0; c < static_cast<int>(lines.size()); ++c) {
             if (c == a || c == b || std::fabs(lines[a].u.dot(lines[c].u)) > 0.64f)
@@ -799,17 +858,35 @@ void threeSided(const cv::Mat &work, const std::vector<Line> &lines,
                 continue;
             // The fourth side where the segments of the two opposite lines end, and where
             // the steps they follow end.
-            for (int traced = 0; traced < (smooth ? 2 : 1); ++traced) {
+            for (int traced = beside ? 2 : 0; traced < (beside ? 3 : smooth ? 2 : 1); ++traced) {
+                const Line *la = &lines[a], *lb = &lines[b];
                 if (traced == 0) {
                     K[1] = farEnd(lines[a], K[0]);
                     K[2] = farEnd(lines[b], K[3]);
-                } else {
+                } else if (traced == 1) {
                     const cv::Point2f k1 = tracedEnd(lines[a], K[0]),
                                       k2 = tracedEnd(lines[b], K[3]);
                     if (cv::norm(k1 - K[1]) <= 2.0 && cv::norm(k2 - K[2]) <= 2.0)
                         continue;
                     K[1] = k1;
                     K[2] = k2;
+                } else {
+                    // The edge beside a rule printed along the sides, where the rule ends.
+                    if (!meet(lines[a], lines[c], &K[0]) || !meet(lines[b], lines[c], &K[3]))
+                        continue;
+                    la = &farthest(a, K[0]);
+                    lb = &farthest(b, K[3]);
+                    if (la == &lines[a] && lb == &lines[b])
+                        continue;
+                    if (!meet(*la, lines[c], &K[0]) || !meet(*lb, lines[c], &K[3]))
+                        continue;
+                    K[1] = tracedEnd(*la, K[0]);
+                    K[2] = tracedEnd(*lb, K[3]);
+                    // Nor where the edge (beside the rule or along it) goes on past the third
+                    // side (a rule across the print, the page going on below it).
+                    if (stepsRunOn(*la, K[0], K[1]) || stepsRunOn(*lb, K[3], K[2])
+                        || stepsRunOn(lines[a], K[0], K[1]) || stepsRunOn(lines[b], K[3], K[2]))
+                        continue;
                 }
                 const float da = static_cast<float>(cv::norm(K[1] - K[0]));
                 const float db = static_cast<float>(cv::norm(K[2] - K[3]));
@@ -825,8 +902,8 @@ void threeSided(const cv::Mat &work, const std::vector<Line> &lines,
                 if (quadArea < 0.01 * frameArea)
                     continue;
                 bool measured[3] = { true, true, true };
-                const float cover[3] = { sideCover(lines[a], K[0], K[1], &measured[0]),
-                                         sideCover(lines[b], K[2], K[3], &measured[1]),
+                const float cover[3] = { sideCover(*la, K[0], K[1], &measured[0]),
+                                         sideCover(*lb, K[2], K[3], &measured[1]),
                                          sideCover(lines[c], K[3], K[0], &measured[2]) };
                 const cv::Point2f centre = (K[0] + K[1] + K[2] + K[3]) * 0.25f;
                 if (cover[0] < 0.5f || cover[1] < 0.5f || cover[2] < 0.5f
@@ -840,7 +917,7 @@ void threeSided(const cv::Mat &work, const std::vector<Line> &lines,
                     strip = lines[k].off(K[1]) <= 2.0f * kOnLine
                         && lines[k].off(K[2]) <= 2.0f * kOnLine
                         && stripBeyond(lines, k, K[1], K[2], centre, &work);
-                if (strip || (traced == 1 && !straightEdge(*smooth, K[1], K[2])))
+                if (strip || (traced >= 1 && !straightEdge(*smooth, K[1], K[2])))
                     continue;
                 out->push_back(
                     { { K[0], K[1], K[2], K[3] },
@@ -1394,6 +1471,13 @@ Found pageOfLines(const cv::Mat &work, const cv::Mat &grey, const std::vector<Li
         cv::GaussianBlur(grey, smooth, cv::Size(5, 5), 1.2);
         threeSided(work, lines, pairs, &candidates, &smooth);
         judgeFrom(four);
+        // Then the steps beside the two opposite lines, either way round: the paper's edge
+        // beside a rule printed along it (a crossword's grid) goes on where the rule ends.
+        if (pages.empty()) {
+            const std::size_t three = candidates.size();
+            threeSided(work, lines, pairs, &candidates, &smooth, true);
+            judgeFrom(three);
+        }
     }
     for (const Candidate &c : pages) {
         // Each of two pages side by side has the other beyond one side: no page of its own,

@@ -183,6 +183,21 @@ TEST(DeskGallery, FourthSideWhereStepsEnd)
              scenes);
 }
 
+// The crossword on the white desk: its grid's frame, printed a few pixels inside the paper's
+// edge, gives the lines of three sides, and ends with the grid below the heading, where the
+// paper's edge goes on beside it as a faint step the other way round. The page's top is found
+// where that step ends. On the draw from 60200 a rule across the grid above its bottom is no
+// side: the step beside the frame goes on past it (77 px off when taken).
+TEST(DeskGallery, EdgeBesideAPrintedRule)
+{
+    std::vector<Scene> found, across;
+    for (int firstSeed : { 10200, 11200, 13200, 14200 })
+        found.push_back(drawnAlone("puzzle_white", firstSeed));
+    runTable("findQuad, a crossword's top beside its heading", findQuadOutcome, 1.0, true, found);
+    across.push_back(drawnAlone("puzzle_white", 60200));
+    runTable("findQuad, a crossword with a rule across it", findQuadOutcome, 0.0, true, across);
+}
+
 Outcome correctQuadAutoOutcome(const Scene &s)
 {
     Outcome o;
