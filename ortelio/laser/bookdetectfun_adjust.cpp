@@ -22,6 +22,43 @@ struct Run
     int height() const { return end - start; }
 };
 
+// The curves run a few columns past the book's outer side, where no edge is found (-1): there
+// the edge keeps its distance from the curve that the nearest found columns show (their
+// median: a turned book's corner may meet the first of them on its side), so the border goes
+// on along the page's surface rather than reading row -1. Misses between found columns stay.
+void extendPastBookEnds(std::vector<float> *edge, const std::vector<SPACEPoint> &curve)
+{
+    constexpr int kNearest = 17;
+    std::vector<float> &e = *edge;
+    const int n = static_cast<int>(std::min(e.size(), curve.size()));
+    auto gapNear = [&](int from, int step) {
+        std::vector<float> gaps;
+        for (int i = from; i >= 0 && i < n && static_cast<int>(gaps.size()) < kNearest; i += step)
+            if (e[static_cast<size_t>(i)] >= 0.0f)
+                gaps.push_back(curve[static_cast<size_t>(i)].y - e[static_cast<size_t>(i)]);
+        std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+        return gaps[gaps.size() / 2];
+    };
+    int a = 0;
+    while (a < n && e[static_cast<size_t>(a)] < 0.0f)
+        ++a;
+    if (a == n)
+        return;
+    int b = n - 1;
+    while (e[static_cast<size_t>(b)] < 0.0f)
+        --b;
+    if (a > 0) {
+        const float gap = gapNear(a, 1);
+        for (int i = 0; i < a; ++i)
+            e[static_cast<size_t>(i)] = curve[static_cast<size_t>(i)].y - gap;
+    }
+    if (b < n - 1) {
+        const float gap = gapNear(b, -1);
+        for (int i = b + 1; i < n; ++i)
+            e[static_cast<size_t>(i)] = curve[static_cast<size_t>(i)].y - gap;
+    }
+}
+
 } // namespace
 
 cv::Mat BookDetectFun::calBookIMGBinary(cv::Mat photo)
@@ -303,6 +340,8 @@ bool BookDetectFun::calDiffBookBorderWithLastLine_N(cv::Mat mask, int *searchRow
                 break;
             }
     }
+    extendPastBookEnds(&U, last);
+    extendPastBookEnds(&L, first);
     mathFun1.smoothArray_Median(U.data(), n, 17);
     mathFun1.smoothArray_Median(L.data(), n, 17);
     auto breaks = [&](const std::vector<float> &a) {

@@ -90,15 +90,22 @@ struct Result
     }
 };
 
-// Each rule's centre rows in 20-column bands over the middle 80 %, fitted by a straight line:
+// Side margins the rules are judged within: the middle 80 % of a page's width, or all but its
+// outermost 2 % (the rules run from 2 % to 98 % of the set page), where a bend at the page's
+// outer side shows. The laser pages are judged to their outer side; the path without laser
+// lines still bends the rules of pages curled from 0.8 there (docs/limits.md).
+constexpr double kRulesMiddle = 0.1;
+constexpr double kRulesToTheSides = 0.02;
+
+// Each rule's centre rows in 20-column bands within the side margin, fitted by a straight line:
 // the largest distance from its fit over the rules seen in at least half the bands, and their
 // mean tilt. Infinite when fewer than all rules are seen so.
-inline double rulesFromStraight(const cv::Mat &page, double *degrees)
+inline double rulesFromStraight(const cv::Mat &page, double *degrees, double margin = kRulesMiddle)
 {
     int bands = 0;
     std::vector<double> columns;
     const auto rows
-        = realtext::ruleCentres(page, realtext::ruleFractions().size(), &bands, 0.1, &columns);
+        = realtext::ruleCentres(page, realtext::ruleFractions().size(), &bands, margin, &columns);
     double worst = 0.0, tilt = 0.0;
     int fitted = 0;
     for (const std::vector<double> &rule : rows) {
@@ -322,10 +329,11 @@ inline void measureShape(const cv::Mat &page, const cv::Mat &set, PageMeasure *m
 }
 
 inline PageMeasure measurePage(const cv::Mat &page, int innerSide,
-                               const std::vector<std::string> &set, const cv::Mat &raw, bool read)
+                               const std::vector<std::string> &set, const cv::Mat &raw, bool read,
+                               double rulesMargin = kRulesMiddle)
 {
     PageMeasure m;
-    m.rulesWorst = rulesFromStraight(page, &m.turnDegrees);
+    m.rulesWorst = rulesFromStraight(page, &m.turnDegrees, rulesMargin);
     measureSides(page, innerSide, &m);
     if (const int rawWidth = raw.empty() ? 0 : printWidth(raw))
         m.printScale = printWidth(page) / static_cast<double>(rawWidth);
@@ -511,7 +519,7 @@ inline Result run(const Case &given, bool read = true)
             if (page.empty())
                 continue;
             r.pages.push_back(measurePage(page, side == 0 ? 1 : 0, laserText(s, c.scene.seed, side),
-                                          laserRawHalf(s, side), read));
+                                          laserRawHalf(s, side), read, kRulesToTheSides));
         }
         return r;
     }

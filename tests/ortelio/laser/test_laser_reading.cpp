@@ -56,10 +56,10 @@ TEST_P(LaserReading, PagesAtThePhotosResolutionReadAsWellAsTheRawHalf)
         // three quarters as tall, 775 rows against 1070).
         EXPECT_GE(page.rows, 0.9 * raw.rows) << page.size() << " against " << raw.size();
         EXPECT_GE(page.cols, 0.8 * raw.cols) << page.size() << " against " << raw.size();
-        // Straight and upright: the rules within 3 px of straight lines, tilted half a degree
-        // at most.
+        // Straight and upright to the page's sides: the rules within 3 px of straight lines,
+        // tilted half a degree at most.
         double degrees = 0.0;
-        EXPECT_LE(bookgrid::rulesFromStraight(page, &degrees), 3.0);
+        EXPECT_LE(bookgrid::rulesFromStraight(page, &degrees, bookgrid::kRulesToTheSides), 3.0);
         EXPECT_LE(std::fabs(degrees), 0.5);
         if (rc.judgeReading) {
             const std::vector<std::string> set = bookgrid::laserText(s, c.scene.seed, side);
@@ -76,6 +76,9 @@ const ReadingCase kReading[] = {
     {0, 1.0f, 0.0f, true}, {1, 0.3f, 1.5f, true}, {1, 1.0f, -2.0f, true},
     // The spine's line found 0.7 degrees off upright: both pages turned alike, turned back.
     {0, 0.2f, 0.0f, true},
+    // The curves run a few columns past the left page's outer side, where the book's edge is
+    // not found: the border below the bottom line must not bend the lowest rule there.
+    {1, 0.2f, 0.0f, true},
 };
 // clang-format on
 

@@ -112,9 +112,9 @@ Output laserLinesOnly(int type, const cv::Mat &photo, const cv::Mat &plain, cons
     return r;
 }
 
-// Each rule of a page (blue excess, 20-column bands over the middle 80 % of the width, bands
-// holding all rules) fitted with a straight line: the bands it was seen in, the largest
-// distance from its fit and the fit's tilt.
+// Each rule of a page (blue excess, 20-column bands over all but the outermost 2 % of each
+// side, where the rules end, bands holding all rules) fitted with a straight line: the bands
+// it was seen in, the largest distance from its fit and the fit's tilt.
 struct RuleFit
 {
     int bands = 0;
@@ -127,7 +127,7 @@ std::vector<RuleFit> fitRules(const cv::Mat &page)
     int bands = 0;
     std::vector<double> columns;
     const auto rows
-        = realtext::ruleCentres(page, realtext::ruleFractions().size(), &bands, 0.1, &columns);
+        = realtext::ruleCentres(page, realtext::ruleFractions().size(), &bands, 0.02, &columns);
     std::vector<RuleFit> fits;
     for (const std::vector<double> &rule : rows) {
         if (rule.size() < 2)
