@@ -149,6 +149,11 @@ int cardLevel(const cv::Mat &grey, std::size_t minPoints)
 constexpr std::size_t kLargeResult = std::size_t(32) << 20;
 constexpr double kMostKeptPixels = 24e6;
 
+// The most the mode raises the paper's level before it smooths the photo's grain, and the
+// smoothing's width.
+constexpr double kMostRaised = 2.0;
+constexpr double kGrainSigma = 0.6;
+
 // A buffer for the result. A large one is the last large result again when its caller has
 // let go of it (only the reference kept here is left), so repeated calls at one camera size
 // take no page faults; otherwise a new buffer, which is then the one kept. Process
@@ -211,6 +216,13 @@ cv::Mat ImageDellFun::enhanceBackGround(cv::Mat picture)
         applyUnderLight(picture,
                         colour::GainRows(gains, factor, picture.size(), picture.channels()), pairs,
                         result);
+    // A dim photo's grain is raised with its levels: where the paper comes out more than
+    // twice as bright as it was taken, that grain breaks a small picture's thin strokes and
+    // scatters a portrait's edge into specks. A 3x3 Gaussian of sigma 0.6 takes the grain's
+    // spread to about 0.6 and keeps three quarters of a one-pixel stroke.
+    if (curve.at<uchar>(0, paper) > kMostRaised * paper)
+        cv::GaussianBlur(result, result, cv::Size(3, 3), kGrainSigma, kGrainSigma,
+                         cv::BORDER_REPLICATE);
     return result;
 }
 

@@ -81,6 +81,12 @@ cv::Mat plainMode(const cv::Mat &picture)
     cv::Mat curve(1, 256, CV_8UC1);
     for (int v = 0; v < 256; ++v)
         curve.at<uchar>(0, v) = static_cast<uchar>(v);
+    // A dim photo, its paper raised more than twice, has its grain smoothed.
+    const auto grainSmoothed = [&](cv::Mat m) {
+        if (curve.at<uchar>(0, paper) > 2 * paper)
+            cv::GaussianBlur(m, m, cv::Size(3, 3), 0.6, 0.6, cv::BORDER_REPLICATE);
+        return m;
+    };
     if (card >= 0) {
         cv::drawContours(lit, contours, card, cv::Scalar(255), cv::FILLED, cv::LINE_8);
         const double count = cv::countNonZero(lit);
@@ -92,7 +98,7 @@ cv::Mat plainMode(const cv::Mat &picture)
     cv::Mat result(picture.size(), picture.type());
     if (even) {
         cv::LUT(picture, curve, result);
-        return result;
+        return grainSmoothed(result);
     }
     const colour::GainRows rows(gains, f, picture.size(), picture.channels());
     colour::GainRows::Spread spread;
@@ -104,7 +110,7 @@ cv::Mat plainMode(const cv::Mat &picture)
         for (size_t x = 0; x < gain.size(); ++x)
             d[x] = curve.at<uchar>(0, std::min(255, static_cast<int>(s[x] * gain[x] / 4096)));
     }
-    return result;
+    return grainSmoothed(result);
 }
 
 cv::Mat noise(cv::Size size, int type, int lo, int hi, std::uint64_t seed)

@@ -211,6 +211,10 @@ const PhotoCase kIdCardPhotos[] = {
     // The portrait's edge inside the read box: it keeps its tone, the paper beside it its
     // own light.
     {"warm_720p",     Light::Warm,      603, k720p,  0.0},
+    // Dim photos raised about three times: their grain, raised too, broke the thin strokes
+    // and scattered the portrait's edge into specks read as characters.
+    {"low_720p",      Light::Low,       603, k720p,  0.0},
+    {"low_720p_b",    Light::Low,       703, k720p,  0.0},
 };
 // clang-format on
 
