@@ -33,6 +33,7 @@
 namespace {
 
 using docphoto::Light;
+using docphoto::plainThreshold;
 
 struct Case
 {
@@ -69,15 +70,6 @@ std::string name(const Case &c)
     s << (c.card ? "idcard" : "bw") << '_' << c.height << "p_" << lightName(c.light)
       << (c.onCard ? "_card" : "_page") << '_' << c.seed;
     return s.str();
-}
-
-cv::Mat plainThreshold(const cv::Mat &photo)
-{
-    cv::Mat grey, out;
-    cv::cvtColor(photo, grey, cv::COLOR_BGR2GRAY);
-    cv::adaptiveThreshold(grey, out, 255, cv::ADAPTIVE_THRESH_GAUSSIAN_C, cv::THRESH_BINARY, 31,
-                          10);
-    return out;
 }
 
 // The plain threshold with its mean from OpenCV's 8-bit Gaussian, which rounds differently

@@ -232,4 +232,15 @@ inline Photo make(Light light, unsigned seed, cv::Size picture = cv::Size(1920, 
     return out;
 }
 
+// The yardstick the colour modes' pages are read beside: cv::adaptiveThreshold (Gaussian, 31,
+// 10) of the photo's grey.
+inline cv::Mat plainThreshold(const cv::Mat &photo)
+{
+    cv::Mat grey, out;
+    cv::cvtColor(photo, grey, cv::COLOR_BGR2GRAY);
+    cv::adaptiveThreshold(grey, out, 255, cv::ADAPTIVE_THRESH_GAUSSIAN_C, cv::THRESH_BINARY, 31,
+                          10);
+    return out;
+}
+
 } // namespace docphoto

@@ -17,15 +17,7 @@
 namespace {
 
 using docphoto::Light;
-
-cv::Mat plainThreshold(const cv::Mat &photo)
-{
-    cv::Mat grey, out;
-    cv::cvtColor(photo, grey, cv::COLOR_BGR2GRAY);
-    cv::adaptiveThreshold(grey, out, 255, cv::ADAPTIVE_THRESH_GAUSSIAN_C, cv::THRESH_BINARY, 31,
-                          10);
-    return out;
-}
+using docphoto::plainThreshold;
 
 double share(const cv::Mat &where, const cv::Mat &what)
 {
