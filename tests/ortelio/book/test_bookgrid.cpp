@@ -211,6 +211,16 @@ bookgrid::Case base()
 }
 
 // A case of the whole grid (bench_book_grid's, 2000 x 1500) by its name.
+// A test's name from its grid case's name: what is not a letter or digit becomes '_'.
+std::string gridTestName(const ::testing::TestParamInfo<const char *> &i)
+{
+    std::string name = i.param;
+    for (char &ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
+}
+
 bookgrid::Case gridCase(const std::string &name)
 {
     for (const bookgrid::Case &c : bookgrid::grid())
@@ -304,13 +314,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "curl/curl1.2_tilt+4", "fill/fill0.95_curl0.8_tilt-3",
                       "edge/band_fill0.70_curl0.0", "content/bleed_photo_curl0.1_tilt+0",
                       "content/bleed_photo_curl0.3_tilt+1", "content/bleed_photo_curl0.6_tilt-2"),
-    [](const ::testing::TestParamInfo<const char *> &i) {
-        std::string name = i.param;
-        for (char &ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
-    });
+    gridTestName);
 
 // Books lying flat, split at the gutter's shadow: each page's print as wide as in the photo's
 // half (the strips of a curled page are widened for the sheet's bend; a flat one has none, and
@@ -333,13 +337,7 @@ TEST_P(BookGridFlat, PrintKeepsItsWidth)
 
 INSTANTIATE_TEST_SUITE_P(RealText, BookGridFlat,
                          ::testing::Values("curl/curl0.0_tilt+0", "edge/band_fill0.70_curl0.0"),
-                         [](const ::testing::TestParamInfo<const char *> &i) {
-                             std::string name = i.param;
-                             for (char &ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return name;
-                         });
+                         gridTestName);
 
 // Every page whole (no print at a side) and read by Tesseract at least as well as the
 // photo's half.
