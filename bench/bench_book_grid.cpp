@@ -1,8 +1,8 @@
 // The book paths over the evaluation grid (tests/ortelio/book/bookgrid.h): over 100 spreads of
 // real typeset text across the classes a user lays on the base, each page judged by its rules,
-// its sides and Tesseract's reading beside the unflattened half's. One pass (19 minutes on
-// four threads of a loaded machine); the figures are counters, a line per case and a table
-// per class go to standard output.
+// its sides and Tesseract's reading beside the unflattened half's (characters in order, and
+// words found in any order). One pass (19 minutes on four threads of a loaded machine); the
+// figures are counters, a line per case and a table per class go to standard output.
 //
 //     build/bin/bench_book_grid
 //
@@ -35,9 +35,12 @@ struct Tally
     int turned = 0; // rules tilted more than 0.5 degrees
     int foreign = 0; // a dark strip along a side, or the other page inside
     int cut = 0;
-    int lessReadable = 0; // accuracy under the raw half's
+    int lessReadable = 0; // accuracy under the raw half's (characters, in order)
+    int fewerWords = 0; // word recall under the raw half's (any order)
     double accuracy = 0.0;
     double rawAccuracy = 0.0;
+    double recall = 0.0;
+    double rawRecall = 0.0;
     int shaped = 0; // pages whose print's shape was measured
     int squeezed
         = 0; // of them, the print's width against its height 5 % or more off the set page's
@@ -58,8 +61,11 @@ void add(Tally &t, const bookgrid::Result &r)
         t.foreign += p.darkSide || p.otherPage;
         t.cut += p.cutText;
         t.lessReadable += p.accuracy < p.rawAccuracy;
+        t.fewerWords += p.recall < p.rawRecall;
         t.accuracy += p.accuracy;
         t.rawAccuracy += p.rawAccuracy;
+        t.recall += p.recall;
+        t.rawRecall += p.rawRecall;
         if (p.shape > 0.0) {
             ++t.shaped;
             t.squeezed += std::fabs(p.shape - 1.0) >= 0.05;
@@ -93,10 +99,13 @@ void BM_BookGrid(benchmark::State &state)
         });
     std::map<std::string, Tally> groups;
     Tally all;
-    // shape: the text block's width over its height against the set page's (and each text
-    // column's, the left one first); 0 where not measured.
-    std::printf("%-36s %4s %5s %8s %6s %5s %5s %4s %6s %6s %6s %11s\n", "case", "code", "pages",
-                "rules_px", "turn", "dark", "other", "cut", "acc", "raw", "shape", "columns");
+    // acc, raw: characters in the set text's order, the page's and the raw half's; words,
+    // raw_w: the set words found in any order. shape: the text block's width over its height
+    // against the set page's (and each text column's, the left one first); 0 where not
+    // measured.
+    std::printf("%-36s %4s %5s %8s %6s %5s %5s %4s %6s %6s %6s %6s %6s %11s\n", "case", "code",
+                "pages", "rules_px", "turn", "dark", "other", "cut", "acc", "raw", "words", "raw_w",
+                "shape", "columns");
     for (size_t i = 0; i < cases.size(); ++i) {
         const bookgrid::Result &r = results[i];
         add(groups[cases[i].group], r);
@@ -108,10 +117,11 @@ void BM_BookGrid(benchmark::State &state)
             std::printf("%-36s laser call %d: %s\n", cases[i].name.c_str(), r.laserCode,
                         r.laserCode == 1 ? "pages from the photo alone" : "no pages");
         for (const bookgrid::PageMeasure &p : r.pages)
-            std::printf("%-36s %4d %5zu %8.1f %6.2f %5d %5d %4d %6.3f %6.3f %6.3f %5.3f %5.3f\n",
+            std::printf("%-36s %4d %5zu %8.1f %6.2f %5d %5d %4d %6.3f %6.3f %6.3f %6.3f %6.3f "
+                        "%5.3f %5.3f\n",
                         cases[i].name.c_str(), r.code, r.pages.size(), p.rulesWorst, p.turnDegrees,
-                        p.darkSide, p.otherPage, p.cutText, p.accuracy, p.rawAccuracy, p.shape,
-                        p.columnShape[0], p.columnShape[1]);
+                        p.darkSide, p.otherPage, p.cutText, p.accuracy, p.rawAccuracy, p.recall,
+                        p.rawRecall, p.shape, p.columnShape[0], p.columnShape[1]);
     }
     const auto report = [&](const std::string &prefix, const Tally &t) {
         state.counters[prefix + "cases"] = t.cases;
@@ -124,24 +134,30 @@ void BM_BookGrid(benchmark::State &state)
         state.counters[prefix + "foreign"] = t.foreign;
         state.counters[prefix + "cut"] = t.cut;
         state.counters[prefix + "less_readable"] = t.lessReadable;
+        state.counters[prefix + "fewer_words"] = t.fewerWords;
         state.counters[prefix + "accuracy"] = t.pages ? t.accuracy / t.pages : 0.0;
         state.counters[prefix + "raw_accuracy"] = t.pages ? t.rawAccuracy / t.pages : 0.0;
+        state.counters[prefix + "word_recall"] = t.pages ? t.recall / t.pages : 0.0;
+        state.counters[prefix + "raw_word_recall"] = t.pages ? t.rawRecall / t.pages : 0.0;
         state.counters[prefix + "squeezed"] = t.squeezed;
         state.counters[prefix + "shape"] = t.shaped ? t.shape / t.shaped : 0.0;
     };
     report("", all);
     // giving: of the cases that want pages; right: pages, or a refusal off the frame.
-    // shape: the mean of the pages' print shape; squeezed: pages 5 % or more off.
-    std::printf("\n%-10s %5s %7s %6s %5s %5s %6s %7s %4s %5s %6s %6s %6s %8s\n", "class", "cases",
-                "giving", "right", "pages", "bent", "turned", "foreign", "cut", "worse", "acc",
-                "raw", "shape", "squeezed");
+    // worse: pages under their raw half in characters, in order; worse_w: in words found, in
+    // any order. shape: the mean of the pages' print shape; squeezed: pages 5 % or more off.
+    std::printf("\n%-10s %5s %7s %6s %5s %5s %6s %7s %4s %5s %7s %6s %6s %6s %6s %6s %8s\n",
+                "class", "cases", "giving", "right", "pages", "bent", "turned", "foreign", "cut",
+                "worse", "worse_w", "acc", "raw", "words", "raw_w", "shape", "squeezed");
     const auto line = [](const std::string &name, const Tally &t) {
-        std::printf("%-10s %5d %6.0f%% %5.0f%% %5d %5d %6d %7d %4d %5d %6.3f %6.3f %6.3f %8d\n",
-                    name.c_str(), t.cases, 100.0 * t.giving / std::max(1, t.wanting),
-                    100.0 * t.right / std::max(1, t.cases), t.pages, t.bent, t.turned, t.foreign,
-                    t.cut, t.lessReadable, t.pages ? t.accuracy / t.pages : 0.0,
-                    t.pages ? t.rawAccuracy / t.pages : 0.0, t.shaped ? t.shape / t.shaped : 0.0,
-                    t.squeezed);
+        const auto mean = [&](double sum) { return t.pages ? sum / t.pages : 0.0; };
+        std::printf(
+            "%-10s %5d %6.0f%% %5.0f%% %5d %5d %6d %7d %4d %5d %7d %6.3f %6.3f %6.3f %6.3f %6.3f "
+            "%8d\n",
+            name.c_str(), t.cases, 100.0 * t.giving / std::max(1, t.wanting),
+            100.0 * t.right / std::max(1, t.cases), t.pages, t.bent, t.turned, t.foreign, t.cut,
+            t.lessReadable, t.fewerWords, mean(t.accuracy), mean(t.rawAccuracy), mean(t.recall),
+            mean(t.rawRecall), t.shaped ? t.shape / t.shaped : 0.0, t.squeezed);
     };
     for (const auto &[group, t] : groups)
         line(group, t);

@@ -4,11 +4,12 @@
 // frame's edge, the cut modes, and the laser path of each machine type (laserscene.h). Each
 // case gives pages or not; each page is measured: its rules' largest distance from straight,
 // a dark strip (base, band, spine shadow) along a side, the other page's paper inside it past
-// a shadow, text cut at a side, and Tesseract's character accuracy beside the unflattened
-// half's. A book is framed as a user frames it, base showing about it (a strongly curled page
-// rises towards the camera and grows) and beside the bright things at the frame's edge, not
-// under them; a few cases run off the frame on purpose, and there a refusal is the right
-// answer. The CI test runs a few cases; bench_book_grid runs the grid.
+// a shadow, text cut at a side, and Tesseract's reading beside the unflattened half's: its
+// character accuracy in the set text's order, and its word recall in any order. A book is framed as
+// a user frames it, base showing about it (a strongly curled page rises towards the camera and
+// grows) and beside the bright things at the frame's edge, not under them; a few cases run off the
+// frame on purpose, and there a refusal is the right answer. The CI test runs a few cases;
+// bench_book_grid runs the grid.
 #pragma once
 
 #include "../laser/laserscene.h"
@@ -59,8 +60,10 @@ struct PageMeasure
     bool darkSide = false; // base, band or shadow along a side
     bool otherPage = false; // the other page's paper past a shadow inside
     bool cutText = false; // print running into a side
-    double accuracy = 0.0;
+    double accuracy = 0.0; // Tesseract's characters against the set text, in order
     double rawAccuracy = 0.0;
+    double recall = 0.0; // the set words Tesseract finds, in any order
+    double rawRecall = 0.0;
     double printScale = 0.0; // the print's width over the raw half's, 0 where not measured
     // The text block's width over its height against the set page's (glyphs squeezed across
     // below 1), and each text column's (0 the left one); 0 where not measured.
@@ -79,12 +82,14 @@ struct Result
     bool gives() const { return code == 0 && static_cast<int>(pages.size()) == pagesWanted; }
     // What the user should get: pages, or a refusal for a book off the frame.
     bool right() const { return offFrame ? code != 0 : gives(); }
-    // A page the user should not get: rules bent, the turn, foreign stuff, cut, less readable.
+    // A page the user should not get: rules bent, the turn, foreign stuff, cut, less readable
+    // (in order or by its words).
     bool clean(double rulesLimit = 3.0, double accuracySlack = 0.0) const
     {
         for (const PageMeasure &p : pages)
             if (!(p.rulesWorst <= rulesLimit) || p.darkSide || p.otherPage || p.cutText
-                || p.accuracy + accuracySlack < p.rawAccuracy)
+                || p.accuracy + accuracySlack < p.rawAccuracy
+                || p.recall + accuracySlack < p.rawRecall)
                 return false;
         return true;
     }
@@ -338,8 +343,12 @@ inline PageMeasure measurePage(const cv::Mat &page, int innerSide,
     if (const int rawWidth = raw.empty() ? 0 : printWidth(raw))
         m.printScale = printWidth(page) / static_cast<double>(rawWidth);
     if (read) {
-        m.accuracy = textjudge::pageAccuracy(page, set);
-        m.rawAccuracy = textjudge::pageAccuracy(raw, set);
+        const textjudge::Reading got = textjudge::pageReading(page, set);
+        const textjudge::Reading before = textjudge::pageReading(raw, set);
+        m.accuracy = got.accuracy;
+        m.rawAccuracy = before.accuracy;
+        m.recall = got.recall;
+        m.rawRecall = before.recall;
     }
     return m;
 }

@@ -42,6 +42,101 @@ TEST(TextJudge, ReadsSetTextAndTellsOtherTextApart)
     EXPECT_GE(textjudge::pageAccuracy(table, around), 0.8);
 }
 
+// Word recall leaves the order out: a reading whose columns come in the other order, or
+// whose lines run across both columns, finds every set word; words lost, misread or found
+// more often than set count as they should.
+TEST(TextJudge, WordRecallLeavesTheOrderOut)
+{
+    struct Case
+    {
+        const char *name;
+        const char *read;
+        double recall;
+    };
+    const std::string set = "the charts were drawn; the soundings checked. old tables, kept";
+    // clang-format off
+    const Case cases[] = {
+        {"as set",              "the charts were drawn; the soundings checked. old tables, kept", 1.0},
+        {"other column order",  "old tables, kept the charts were drawn; the soundings checked.", 1.0},
+        {"read across",         "the charts old tables, were drawn; the soundings kept checked.", 1.0},
+        {"punctuation misread", "the charts were drawn, the soundings checked, old tables. kept", 1.0},
+        {"half lost",           "the charts were drawn; the",                                     0.5},
+        {"misread words",       "tbe charts were drawn; the soundings checked. old tahles, kept", 0.8},
+        {"found more than set", "the the the",                                                    0.2},
+        {"nothing read",        "",                                                               0.0},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(textjudge::wordRecall(c.read, set), c.recall, 1e-9);
+    }
+    // The in-order measure does feel the order.
+    EXPECT_LT(textjudge::accuracy(cases[1].read, set), 0.7);
+}
+
+// The two columns of each section between the rules exchanged: the columns' ink spans found
+// on the rows between two rules, each moved to the other's place.
+cv::Mat columnsExchanged(const cv::Mat &page)
+{
+    cv::Mat out = page.clone();
+    const std::vector<double> rules = realtext::ruleFractions();
+    const int thick = std::max(3, page.rows / 240);
+    for (size_t k = 0; k + 1 < rules.size(); ++k) {
+        const cv::Range rows(static_cast<int>(rules[k] * page.rows) + thick,
+                             static_cast<int>(rules[k + 1] * page.rows) - thick);
+        cv::Mat grey;
+        cv::cvtColor(page.rowRange(rows), grey, cv::COLOR_BGR2GRAY);
+        cv::Mat ink;
+        cv::reduce((grey < 128) / 255, ink, 0, cv::REDUCE_SUM, CV_32S);
+        int first = -1, last = -1;
+        for (int x = 0; x < ink.cols; ++x)
+            if (ink.at<int>(0, x) > 0) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        // The gap between the columns: the widest run without ink.
+        int gapFrom = 0, gapTo = 0;
+        for (int x = first; x < last;) {
+            int end = x;
+            while (end < last && ink.at<int>(0, end) == 0)
+                ++end;
+            if (end - x > gapTo - gapFrom) {
+                gapFrom = x;
+                gapTo = end;
+            }
+            x = std::max(end, x + 1);
+        }
+        const int width = std::max(gapFrom - first, last + 1 - gapTo);
+        const cv::Rect left(first, rows.start, width, rows.size());
+        const cv::Rect right(last + 1 - width, rows.start, width, rows.size());
+        EXPECT_LT(left.x + left.width, right.x) << "section " << k << " has one column";
+        page(left).copyTo(out(right));
+        page(right).copyTo(out(left));
+    }
+    return out;
+}
+
+// Tesseract on a page whose columns are exchanged: the words are all there, and word recall
+// says so while the in-order accuracy falls. A column painted over loses its words.
+TEST(TextJudge, WordRecallOfAPageReadInAnotherOrder)
+{
+    std::vector<std::string> set;
+    const cv::Mat page
+        = realtext::page(cv::Size(1000, 1400), false, 17, realtext::Content::Text, &set);
+    const textjudge::Reading plain = textjudge::pageReading(page, set);
+    ASSERT_GE(plain.recall, 0.9);
+    const textjudge::Reading exchanged = textjudge::pageReading(columnsExchanged(page), set);
+    EXPECT_NEAR(exchanged.recall, plain.recall, 0.02);
+    EXPECT_LT(exchanged.accuracy, plain.accuracy - 0.2) << "the columns were not exchanged";
+
+    // The right column between the second and third rule (about a fifth of the words) gone.
+    cv::Mat lost = page.clone();
+    lost(cv::Rect(530, 425, 440, 550)).setTo(cv::Scalar(226, 231, 235));
+    const textjudge::Reading fewer = textjudge::pageReading(lost, set);
+    EXPECT_LT(fewer.recall, plain.recall - 0.15);
+    EXPECT_GT(fewer.recall, plain.recall - 0.3);
+}
+
 // The page enhancement alone on pages of small print with grey boxes, as a camera gives them
 // (noise, JPEG): Tesseract reads each enhanced page at least as well as the page as it came.
 // A curve that thickens strokes, or lifts the boxes' noise into speckle, fails it.
@@ -340,7 +435,7 @@ INSTANTIATE_TEST_SUITE_P(RealText, BookGridFlat,
                          gridTestName);
 
 // Every page whole (no print at a side) and read by Tesseract at least as well as the
-// photo's half.
+// photo's half, in the set text's order and by the words found.
 void expectNothingCutAndReadable(const GridCase &c)
 {
     const bookgrid::Result r = bookgrid::run(c.make());
@@ -350,6 +445,8 @@ void expectNothingCutAndReadable(const GridCase &c)
         EXPECT_FALSE(r.pages[i].cutText);
         EXPECT_GE(r.pages[i].accuracy, r.pages[i].rawAccuracy)
             << "the unflattened half reads better";
+        EXPECT_GE(r.pages[i].recall, r.pages[i].rawRecall)
+            << "more of the set words are found on the unflattened half";
     }
 }
 

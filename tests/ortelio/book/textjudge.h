@@ -1,6 +1,8 @@
 // Text recognition as the judge of a book page: Tesseract (English) reads a page, and its
 // character accuracy is measured against the text set on it (realtext::setText). The same
 // measure on the unflattened half of the photo is the yardstick a returned page must meet.
+// Beside it, word recall: the set words found in the reading, in any order, so a page whose
+// columns Tesseract takes in another order (or reads across as one) loses nothing there.
 #pragma once
 
 #include "realtext.h"
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +77,48 @@ inline double accuracy(const std::string &read, const std::string &truth)
     return std::max(0.0, 1.0 - edits / static_cast<double>(truth.size()));
 }
 
+// The words of a normalised text, punctuation at their ends left out (a comma read as a
+// full stop is not a word lost); words that are only punctuation are dropped.
+inline std::vector<std::string> words(const std::string &text)
+{
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(' ', at);
+        end = end == std::string::npos ? text.size() : end;
+        size_t from = at, to = end;
+        while (from < to && std::ispunct(static_cast<unsigned char>(text[from])))
+            ++from;
+        while (to > from && std::ispunct(static_cast<unsigned char>(text[to - 1])))
+            --to;
+        if (from < to)
+            out.push_back(text.substr(from, to - from));
+        at = end + 1;
+    }
+    return out;
+}
+
+// Word recall of read against truth (both normalised), order left out: the set words found in
+// the reading, each as often as it was set at most, over the set words.
+inline double wordRecall(const std::string &read, const std::string &truth)
+{
+    const std::vector<std::string> set = words(truth);
+    if (set.empty())
+        return 1.0;
+    std::map<std::string, int> found;
+    for (const std::string &w : words(read))
+        ++found[w];
+    size_t hits = 0;
+    for (const std::string &w : set) {
+        const auto it = found.find(w);
+        if (it != found.end() && it->second > 0) {
+            --it->second;
+            ++hits;
+        }
+    }
+    return static_cast<double>(hits) / static_cast<double>(set.size());
+}
+
 // One recogniser a thread (Tesseract's instances are not shared between threads). Its own
 // OpenMP threads spin while they wait and are only limited by OMP_THREAD_LIMIT=1 in the
 // program's environment when it starts (the tests' and the grid's).
@@ -113,6 +158,20 @@ inline std::string read(const cv::Mat &page)
 inline double pageAccuracy(const cv::Mat &page, const std::vector<std::string> &set)
 {
     return accuracy(read(page), joined(set));
+}
+
+// A page's reading judged both ways from one pass of Tesseract.
+struct Reading
+{
+    double accuracy = 0.0; // characters, in order
+    double recall = 0.0; // words, in any order
+};
+
+inline Reading pageReading(const cv::Mat &page, const std::vector<std::string> &set)
+{
+    const std::string text = read(page);
+    const std::string truth = joined(set);
+    return { accuracy(text, truth), wordRecall(text, truth) };
 }
 
 // The unflattened half of a realtext spread's photo (side 0 the left page, 1 the right one),
