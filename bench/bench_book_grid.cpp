@@ -37,6 +37,7 @@ struct Tally
     int cut = 0;
     int lessReadable = 0; // accuracy under the raw half's (characters, in order)
     int fewerWords = 0; // word recall under the raw half's (any order)
+    int worseBoth = 0; // under the raw half both ways
     double accuracy = 0.0;
     double rawAccuracy = 0.0;
     double recall = 0.0;
@@ -62,6 +63,7 @@ void add(Tally &t, const bookgrid::Result &r)
         t.cut += p.cutText;
         t.lessReadable += p.accuracy < p.rawAccuracy;
         t.fewerWords += p.recall < p.rawRecall;
+        t.worseBoth += p.accuracy < p.rawAccuracy && p.recall < p.rawRecall;
         t.accuracy += p.accuracy;
         t.rawAccuracy += p.rawAccuracy;
         t.recall += p.recall;
@@ -135,6 +137,7 @@ void BM_BookGrid(benchmark::State &state)
         state.counters[prefix + "cut"] = t.cut;
         state.counters[prefix + "less_readable"] = t.lessReadable;
         state.counters[prefix + "fewer_words"] = t.fewerWords;
+        state.counters[prefix + "worse_both"] = t.worseBoth;
         state.counters[prefix + "accuracy"] = t.pages ? t.accuracy / t.pages : 0.0;
         state.counters[prefix + "raw_accuracy"] = t.pages ? t.rawAccuracy / t.pages : 0.0;
         state.counters[prefix + "word_recall"] = t.pages ? t.recall / t.pages : 0.0;
@@ -145,19 +148,20 @@ void BM_BookGrid(benchmark::State &state)
     report("", all);
     // giving: of the cases that want pages; right: pages, or a refusal off the frame.
     // worse: pages under their raw half in characters, in order; worse_w: in words found, in
-    // any order. shape: the mean of the pages' print shape; squeezed: pages 5 % or more off.
-    std::printf("\n%-10s %5s %7s %6s %5s %5s %6s %7s %4s %5s %7s %6s %6s %6s %6s %6s %8s\n",
+    // any order; both: both ways. shape: the mean of the pages' print shape; squeezed: pages 5 % or
+    // more off.
+    std::printf("\n%-10s %5s %7s %6s %5s %5s %6s %7s %4s %5s %7s %4s %6s %6s %6s %6s %6s %8s\n",
                 "class", "cases", "giving", "right", "pages", "bent", "turned", "foreign", "cut",
-                "worse", "worse_w", "acc", "raw", "words", "raw_w", "shape", "squeezed");
+                "worse", "worse_w", "both", "acc", "raw", "words", "raw_w", "shape", "squeezed");
     const auto line = [](const std::string &name, const Tally &t) {
         const auto mean = [&](double sum) { return t.pages ? sum / t.pages : 0.0; };
         std::printf(
-            "%-10s %5d %6.0f%% %5.0f%% %5d %5d %6d %7d %4d %5d %7d %6.3f %6.3f %6.3f %6.3f %6.3f "
-            "%8d\n",
+            "%-10s %5d %6.0f%% %5.0f%% %5d %5d %6d %7d %4d %5d %7d %4d %6.3f %6.3f %6.3f %6.3f "
+            "%6.3f %8d\n",
             name.c_str(), t.cases, 100.0 * t.giving / std::max(1, t.wanting),
             100.0 * t.right / std::max(1, t.cases), t.pages, t.bent, t.turned, t.foreign, t.cut,
-            t.lessReadable, t.fewerWords, mean(t.accuracy), mean(t.rawAccuracy), mean(t.recall),
-            mean(t.rawRecall), t.shaped ? t.shape / t.shaped : 0.0, t.squeezed);
+            t.lessReadable, t.fewerWords, t.worseBoth, mean(t.accuracy), mean(t.rawAccuracy),
+            mean(t.recall), mean(t.rawRecall), t.shaped ? t.shape / t.shaped : 0.0, t.squeezed);
     };
     for (const auto &[group, t] : groups)
         line(group, t);

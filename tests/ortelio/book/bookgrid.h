@@ -491,6 +491,16 @@ inline Case framed(const Case &c)
     return out;
 }
 
+// The lines set on a page, one a line, into a dumped case's file.
+inline void dumpText(const std::string &path, const std::vector<std::string> &lines)
+{
+    if (FILE *f = std::fopen(path.c_str(), "w")) {
+        for (const std::string &line : lines)
+            std::fprintf(f, "%s\n", line.c_str());
+        std::fclose(f);
+    }
+}
+
 // Runs one case; read: measure text accuracy too (Tesseract, about a second a page).
 inline Result run(const Case &given, bool read = true)
 {
@@ -522,6 +532,8 @@ inline Result run(const Case &given, bool read = true)
             cv::imwrite(at + "_right.png", right);
             cv::imwrite(at + "_rawleft.png", laserRawHalf(s, 0));
             cv::imwrite(at + "_rawright.png", laserRawHalf(s, 1));
+            dumpText(at + "_left.txt", laserText(s, c.scene.seed, 0));
+            dumpText(at + "_right.txt", laserText(s, c.scene.seed, 1));
         }
         for (int side = 0; side < 2; ++side) {
             const cv::Mat &page = side == 0 ? left : right;
@@ -554,6 +566,7 @@ inline Result run(const Case &given, bool read = true)
                 cv::imwrite(at + "_photo.jpg", s.photo);
                 cv::imwrite(at + "_page.png", page);
                 cv::imwrite(at + "_raw.png", raw);
+                dumpText(at + "_page.txt", realtext::setText(c.scene, 1));
             }
             r.pages.push_back(measurePage(page, -1, realtext::setText(c.scene, 1), raw, read));
         } else {
@@ -576,11 +589,7 @@ inline Result run(const Case &given, bool read = true)
         cv::imwrite(at + "_rawleft.png", textjudge::rawHalf(s, c.scene, 0));
         cv::imwrite(at + "_rawright.png", textjudge::rawHalf(s, c.scene, 1));
         for (int side = 0; side < 2; ++side)
-            if (FILE *f = std::fopen((at + (side ? "_right.txt" : "_left.txt")).c_str(), "w")) {
-                for (const std::string &line : realtext::setText(c.scene, side))
-                    std::fprintf(f, "%s\n", line.c_str());
-                std::fclose(f);
-            }
+            dumpText(at + (side ? "_right.txt" : "_left.txt"), realtext::setText(c.scene, side));
     }
     for (int side = 0; side < 2; ++side) {
         const cv::Mat &page = side == 0 ? left : right;
