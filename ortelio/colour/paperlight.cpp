@@ -123,32 +123,39 @@ cv::Mat paperLightOfCopy(const cv::Mat &small, int *paper)
     return light8;
 }
 
+void paperLight(const cv::Mat &grey, cv::Mat &light)
+{
+    cv::resize(paperLightOfCopy(lightCopy(grey)), light, grey.size(), 0, 0, cv::INTER_LINEAR);
+}
+
 cv::Mat paperLight(const cv::Mat &grey)
 {
-    cv::Mat full;
-    cv::resize(paperLightOfCopy(lightCopy(grey)), full, grey.size(), 0, 0, cv::INTER_LINEAR);
-    return full;
+    cv::Mat light;
+    paperLight(grey, light);
+    return light;
 }
 
 void localMean(const cv::Mat &grey, cv::Mat &mean)
 {
-    cv::GaussianBlur(grey, mean, cv::Size(kLocalBlock, kLocalBlock), 0, 0, cv::BORDER_REPLICATE);
-}
-
-void thresholdAgainstLight(const cv::Mat &grey, const cv::Mat &light, const cv::Mat &mean,
-                           cv::Mat out)
-{
-    // Print lies below both the ink share of the light and the light less the smallest
-    // contrast: in the dark (a black picture) nothing is print.
-    // It also lies below its own neighbourhood's mean, as for a local threshold: an even desk
-    // or grain in the wood, darker than the paper but alike all about, stays white.
-    cv::Mat level, less, below;
-    light.convertTo(level, CV_8U, kInkLevel);
-    cv::subtract(light, cv::Scalar(kMinContrast), less);
-    cv::min(level, less, level);
-    cv::subtract(mean, cv::Scalar(kLocalContrast), below);
-    cv::min(level, below, level);
-    cv::compare(grey, level, out, cv::CMP_GE);
+    const cv::Size block(kLocalBlock, kLocalBlock);
+    mean.create(grey.size(), CV_8UC1);
+    // A picture of its own takes OpenCV's fixed-point filter, which runs on its threads. A
+    // part of a larger one reads the pixels about it and takes the filter that doesn't; each
+    // band of its rows, read the same way, gives the same pixels as the whole. A band costs
+    // the kernel's height in extra rows, so there are only as many as the threads take.
+    const int threads = cv::getNumThreads();
+    const int bands = grey.isSubmatrix() && threads > 1 ? std::min(2 * threads, grey.rows / 64) : 1;
+    if (bands <= 1) {
+        cv::GaussianBlur(grey, mean, block, 0, 0, cv::BORDER_REPLICATE);
+        return;
+    }
+    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range &range) {
+        for (int b = range.start; b < range.end; ++b) {
+            const cv::Range rows(grey.rows * b / bands, grey.rows * (b + 1) / bands);
+            cv::Mat band = mean.rowRange(rows);
+            cv::GaussianBlur(grey.rowRange(rows), band, block, 0, 0, cv::BORDER_REPLICATE);
+        }
+    });
 }
 
 } // namespace colour

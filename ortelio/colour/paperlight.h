@@ -21,7 +21,9 @@ cv::Mat lightCopy(const cv::Mat &picture);
 // (*level when given), so that the desk stays as it is.
 cv::Mat paperLightOfCopy(const cv::Mat &small, int *level = nullptr);
 
-// The light on the paper of grey (CV_8UC1) at grey's size.
+// The light on the paper of grey (CV_8UC1) at grey's size, into light (kept when it has that
+// size and type CV_8UC1).
+void paperLight(const cv::Mat &grey, cv::Mat &light);
 cv::Mat paperLight(const cv::Mat &grey);
 
 // Ink share of the paper's level: a pixel darker than this fraction of the light on it is
@@ -35,12 +37,8 @@ constexpr int kMinContrast = 8;
 constexpr int kLocalBlock = 31;
 constexpr int kLocalContrast = 6;
 
-// mean = the neighbourhood's mean of grey (CV_8UC1) for thresholdAgainstLight.
+// mean = the neighbourhood's mean of grey (CV_8UC1): kept when it has grey's size and type
+// CV_8UC1. Bands of rows in parallel; the same pixels whatever the bands.
 void localMean(const cv::Mat &grey, cv::Mat &mean);
-
-// out (CV_8UC1 of grey's size, may be grey itself) = 0 where grey is print against light
-// (paperLight of grey) and its neighbourhood's mean (localMean of grey), 255 elsewhere.
-void thresholdAgainstLight(const cv::Mat &grey, const cv::Mat &light, const cv::Mat &mean,
-                           cv::Mat out);
 
 } // namespace colour

@@ -116,6 +116,30 @@ TEST(ColourExports, BlackWhiteOfBgraEqualsBgr)
     EXPECT_TRUE(samePixels(bgra, before));
 }
 
+// The black-and-white page splits its rows among OpenCV's threads: the same bytes for every
+// count, on a page on the desk (its part of the picture filtered band by band), a page that
+// fills the picture and a camera-sized photo.
+TEST(ColourExports, BlackWhiteSameForEveryThreadCount)
+{
+    PageOptions onDesk, large;
+    large.size = cv::Size(4000, 3000);
+    large.darkest = 0.45;
+    const Scene desk = drawPageScene(onDesk);
+    cv::Mat filling;
+    cv::resize(desk.photo(cv::Rect(500, 330, 600, 540)), filling, desk.photo.size());
+    const int threads = cv::getNumThreads();
+    for (const cv::Mat &photo : { desk.photo, filling, drawPageScene(large).photo }) {
+        cv::setNumThreads(1);
+        const cv::Mat expected = imagePattern_BlackWhite(photo);
+        for (int n : { 3, 8 }) {
+            cv::setNumThreads(n);
+            EXPECT_TRUE(samePixels(imagePattern_BlackWhite(photo), expected))
+                << photo.size() << ", " << n << " threads";
+        }
+    }
+    cv::setNumThreads(threads);
+}
+
 TEST(ColourExports, SealKeepsRedAndWhitensPaper)
 {
     PageOptions o;

@@ -1,10 +1,11 @@
-// The background normalisation and the seal-preserving mode give the same pixels as their
-// steps run one after the other over whole pictures (the mode works in bands, skips white
-// paper and borrows its buffers).
+// The background normalisation, the seal-preserving and the black-and-white modes give the
+// same pixels as their steps run one after the other over whole pictures (the modes work in
+// bands, skip white paper and borrow their buffers).
 #include "colourscenes.h"
 
 #include "colour/blendtables.h"
 #include "colour/documentfront.h"
+#include "colour/paperlight.h"
 #include "colour/regionutil.h"
 #include "colour/sealpattern.h"
 
@@ -157,6 +158,45 @@ cv::Mat plainSeal(const cv::Mat &input)
     return picture;
 }
 
+// Black and white: the print test and its growth over the document region as OpenCV steps
+// over whole pictures (the mean in one filter over the grey picture's part). The mode also
+// whitens what lies outside the document; *inside is where it keeps the steps' pixels.
+cv::Mat plainBlackWhite(const cv::Mat &photo, cv::Mat *inside)
+{
+    SealPattern pattern;
+    const colour::DocumentFront front = colour::findDocumentFront(pattern, photo);
+    CvRect rect = front.rect;
+    const cv::Rect region = colour::effectRegion(front.grey.size(), &rect);
+    const cv::Mat grey = front.grey(region);
+    cv::Mat mean, light, ink, level;
+    cv::GaussianBlur(grey, mean, cv::Size(31, 31), 0, 0, cv::BORDER_REPLICATE);
+    cv::resize(colour::paperLightOfCopy(colour::lightCopy(grey)), light, grey.size(), 0, 0,
+               cv::INTER_LINEAR);
+    light.convertTo(ink, CV_8U, 0.72);
+    cv::min(ink, light - 8, level);
+    cv::min(level, mean - 6, level);
+    const cv::Mat print = grey >= level;
+    cv::Mat beside;
+    cv::erode(print, beside, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)),
+              cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
+    const cv::Mat light10 = (mean - grey) <= 10;
+    cv::Mat page(photo.size(), CV_8UC1, cv::Scalar(255));
+    cv::min(print, cv::max(beside, light10), page(region));
+    // Inside: the document's region less a margin, within the region that was thresholded.
+    cv::Mat document;
+    cv::resize(front.mask, document, photo.size(), 0, 0, cv::INTER_NEAREST);
+    cv::erode(document, document, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(31, 31)));
+    *inside = cv::Mat::zeros(photo.size(), CV_8UC1);
+    document(region).copyTo((*inside)(region));
+    if (!front.notRectangular) {
+        // Only the rectangle's inside stays, its first row and column excluded.
+        *inside = cv::Mat::zeros(photo.size(), CV_8UC1);
+        const cv::Rect within(rect.x + 1, rect.y + 1, rect.width - 1, rect.height - 1);
+        (*inside)(within & region).setTo(255);
+    }
+    return page;
+}
+
 struct Case
 {
     const char *name;
@@ -214,6 +254,12 @@ TEST_P(PlainSteps, SamePixels)
     }
     cv::Mat work = photo.clone();
     EXPECT_TRUE(samePixels(imagePattern_Seal(work), plainSeal(photo)));
+
+    cv::Mat inside;
+    const cv::Mat expected = plainBlackWhite(photo, &inside);
+    const cv::Mat page = imagePattern_BlackWhite(photo);
+    EXPECT_EQ(cv::countNonZero((page != expected) & inside), 0);
+    EXPECT_GT(cv::countNonZero(inside), photo.total() / 8);
     cv::setNumThreads(before);
 }
 
