@@ -46,6 +46,39 @@ bool flatAround(const int *profile, int corner)
     return true;
 }
 
+// A gently curled book meets the spine in a round dip, not a V: its flanks bend more sharply
+// than its crest, and the sharpest bend lands on a flank (the top edge's on one side and the
+// bottom edge's on the other make a false lean of a degree or two). From the bend, climb to
+// the deepest point of the profile near it (down: rows grow), then take the middle of its
+// level run.
+int crestOf(const int *profile, int at, bool down)
+{
+    constexpr int kStep = 9;
+    constexpr int kReach = 60;
+    const int from = std::max(15, at - kReach);
+    const int to = std::min(kProfile - 16, at + kReach);
+    const auto deeper
+        = [&](int a, int b) { return down ? profile[a] > profile[b] : profile[a] < profile[b]; };
+    for (bool moved = true; moved;) {
+        moved = false;
+        int next = at;
+        for (int x = std::max(from, at - kStep); x <= std::min(to, at + kStep); ++x)
+            if (deeper(x, next))
+                next = x;
+        if (next != at) {
+            at = next;
+            moved = true;
+        }
+    }
+    int first = at;
+    int last = at;
+    while (first > from && profile[first - 1] == profile[at])
+        --first;
+    while (last < to && profile[last + 1] == profile[at])
+        ++last;
+    return (first + last) / 2;
+}
+
 } // namespace
 
 CenterLineInfo BookDetectFun::centerLineDetect(const std::vector<std::vector<cv::Point>> &curves,
@@ -175,9 +208,14 @@ CenterLineInfo BookDetectFun::centerLineDetect(const std::vector<std::vector<cv:
         }
         int topIdx = sharpestBend(mathFun1, 15, 225, [&](int m) { return cv::Point(m, T[m]); });
         int botIdx = sharpestBend(mathFun1, 15, 225, [&](int m) { return cv::Point(m, B[m]); });
+        // The edges are judged smooth at their sharpest bends, the notch then taken at the
+        // crest of the dip.
+        const bool smooth = flatAround(T, topIdx) && flatAround(B, botIdx);
+        topIdx = crestOf(T, topIdx, true);
+        botIdx = crestOf(B, botIdx, false);
         int Yt = T[topIdx];
         int Ybi = B[botIdx];
-        if (flatAround(T, topIdx) && flatAround(B, botIdx)) {
+        if (smooth) {
             if (notches && std::abs(topIdx - topNotchCol) <= 49
                 && std::abs(botIdx - bottomNotchCol) <= 49) {
                 topIdx = topNotchCol;

@@ -164,11 +164,13 @@ cv::Mat RedLineDell::laserLineMask(cv::Mat noLaserFrame, cv::Mat laserFrame, cv:
     cv::resize(noLaserFrame, noLaserFrame, workSize, 0, 0, cv::INTER_LINEAR);
     cv::resize(laserFrame, laserFrame, workSize, 0, 0, cv::INTER_LINEAR);
 
+    // Every machine type's frames are brought to one brightness: a laser stripe on white paper
+    // rises only by the paper's headroom, and a lit frame a few per cent darker than the plain
+    // one (the camera's exposure) hides that rise, and so the stripe, from the difference.
+    equaliseBrightness(noLaserFrame, laserFrame);
     cv::Mat laserCopy;
-    if (type != 2) {
-        equaliseBrightness(noLaserFrame, laserFrame);
+    if (type != 2)
         laserCopy = laserFrame.clone();
-    }
     cv::Mat &work = *workOut;
     cv::resize(src, work, workSize, 0, 0, cv::INTER_LINEAR);
 

@@ -246,6 +246,67 @@ INSTANTIATE_TEST_SUITE_P(Types, LaserRealText, ::testing::ValuesIn(kSpreads),
                                  + std::to_string(i.param.width);
                          });
 
+// A spread at the Scanner page's photo size (3264 x 2448) under machine type 2, its camera
+// frames as the scanner's camera gives them (1600 x 1200, scaled up by the path) or at the
+// working size: the laser lines' pages are given, every rule within 3 px of straight out to
+// the page's sides, nothing at a side. A lit frame a little darker than the plain one (the
+// camera's exposure) had hidden the stripes where they cross white paper, so that a gently
+// curled book's lines were lost and the others traced off their stripes (pages 4 to 7 px from
+// straight, which the path's own checks passed); and a gently curled book meets its spine in a
+// round dip, whose flanks had been taken for the notch (a false lean of 2 degrees).
+struct ScannerCase
+{
+    float curl;
+    float turn; // degrees, the book turned on the base
+    bool cameraFrames; // 1600 x 1200 frames, else frames at the working size
+};
+
+class LaserScannerSize : public ::testing::TestWithParam<ScannerCase>
+{
+};
+
+TEST_P(LaserScannerSize, TypeTwoGivesTheLaserLinesStraightPages)
+{
+    const ScannerCase &c = GetParam();
+    constexpr int kType = 2;
+    const laserscene::Scene &s = scenecache::once<laserscene::Scene>(
+        "realtext-laser-scanner", std::make_tuple(c.curl, c.turn), [&] {
+            laserscene::Options o;
+            o.machineType = kType;
+            o.seed = 502u;
+            o.tiltDegrees = 0.0f;
+            o.printByArc = true;
+            o.realText = true;
+            o.curl = c.curl;
+            o.spineTilt = c.turn;
+            BookDetectFun cal;
+            cal.setMachineParam(kType);
+            o.photoScale = 3264.5 / (static_cast<int>(cal.workHeight) * 4 / 3);
+            return laserscene::render(o);
+        });
+    ASSERT_EQ(s.photo.size(), cv::Size(3264, 2448));
+    cv::Mat plain = s.plain, laser = s.laser;
+    if (c.cameraFrames) {
+        cv::resize(s.plain, plain, cv::Size(1600, 1200), 0, 0, cv::INTER_AREA);
+        cv::resize(s.laser, laser, cv::Size(1600, 1200), 0, 0, cv::INTER_AREA);
+    }
+    const Output r = runLaser(kType, s.photo, plain, laser);
+    ASSERT_EQ(r.code, 0) << "the laser lines' pages";
+    EXPECT_LE(worstRule({ &r.left, &r.right }), 3.0);
+    for (const cv::Mat *page : { &r.left, &r.right })
+        EXPECT_FALSE(inkAtSide(*page)) << (page == &r.left ? "left" : "right") << " page";
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, LaserScannerSize,
+                         ::testing::Values(ScannerCase { 0.2f, 0.0f, true },
+                                           ScannerCase { 1.0f, 0.0f, true },
+                                           ScannerCase { 0.3f, 1.5f, false }),
+                         [](const ::testing::TestParamInfo<ScannerCase> &i) {
+                             return "curl" + std::to_string(std::lround(i.param.curl * 10))
+                                 + "_turn" + std::to_string(std::lround(i.param.turn * 10))
+                                 + (i.param.cameraFrames ? "_camera" : "_working");
+                         });
+
 class LaserNoBook : public ::testing::TestWithParam<int>
 {
 };
