@@ -171,6 +171,24 @@ void RoughDetect::halfProfile(const Profile &half, int firstColumn, int rowBias,
 
 namespace {
 
+// Each column but the first and last w / 2 takes the middle row of the w columns centred on
+// it. A steep edge (a page standing up from the gutter rises a few rows a column) must not
+// move: a value taken from beside the middle would shift it sideways, by rows there.
+void centredMedian(Profile &C, int w)
+{
+    const int h = w / 2;
+    const int W = static_cast<int>(C.size());
+    if (w < 3 || W <= 2 * h)
+        return;
+    const Profile in = C;
+    Profile window(static_cast<size_t>(w));
+    for (int x = h; x < W - h; ++x) {
+        std::copy(in.begin() + (x - h), in.begin() + (x + h + 1), window.begin());
+        std::nth_element(window.begin(), window.begin() + h, window.end());
+        C[static_cast<size_t>(x)] = window[static_cast<size_t>(h)];
+    }
+}
+
 // Four steady columns in a row near an end carry their level out to that end.
 void repairEnds(Profile &C, int e)
 {
@@ -717,7 +735,7 @@ void RoughDetect::traceEdge(PageFlat &p, int edge)
         return; // the page fails in stripLines
     repairSpikes(C, e, static_cast<int>(p.edgeSum[edge] / p.edgeCount[edge]), bottom);
     fillMissing(C);
-    smoothArray_Median(C.data(), W, 17);
+    centredMedian(C, 17);
     if (p.cutMode == 2)
         return; // the rake cut comes first
     smoothArray_Linear(C.data(), W);

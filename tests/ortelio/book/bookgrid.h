@@ -95,17 +95,15 @@ struct Result
     }
 };
 
-// Side margins the rules are judged within: the middle 80 % of a page's width, or all but its
-// outermost 2 % (the rules run from 2 % to 98 % of the set page), where a bend at the page's
-// outer side shows. The laser pages are judged to their outer side; the path without laser
-// lines still bends the rules of pages curled from 0.8 there (docs/limits.md).
-constexpr double kRulesMiddle = 0.1;
+// Side margin the rules are judged within: all but a page's outermost 2 % (the rules run from
+// 2 % to 98 % of the set page), so a bend at the page's outer side shows.
 constexpr double kRulesToTheSides = 0.02;
 
 // Each rule's centre rows in 20-column bands within the side margin, fitted by a straight line:
 // the largest distance from its fit over the rules seen in at least half the bands, and their
 // mean tilt. Infinite when fewer than all rules are seen so.
-inline double rulesFromStraight(const cv::Mat &page, double *degrees, double margin = kRulesMiddle)
+inline double rulesFromStraight(const cv::Mat &page, double *degrees,
+                                double margin = kRulesToTheSides)
 {
     int bands = 0;
     std::vector<double> columns;
@@ -334,11 +332,10 @@ inline void measureShape(const cv::Mat &page, const cv::Mat &set, PageMeasure *m
 }
 
 inline PageMeasure measurePage(const cv::Mat &page, int innerSide,
-                               const std::vector<std::string> &set, const cv::Mat &raw, bool read,
-                               double rulesMargin = kRulesMiddle)
+                               const std::vector<std::string> &set, const cv::Mat &raw, bool read)
 {
     PageMeasure m;
-    m.rulesWorst = rulesFromStraight(page, &m.turnDegrees, rulesMargin);
+    m.rulesWorst = rulesFromStraight(page, &m.turnDegrees);
     measureSides(page, innerSide, &m);
     if (const int rawWidth = raw.empty() ? 0 : printWidth(raw))
         m.printScale = printWidth(page) / static_cast<double>(rawWidth);
@@ -540,7 +537,7 @@ inline Result run(const Case &given, bool read = true)
             if (page.empty())
                 continue;
             r.pages.push_back(measurePage(page, side == 0 ? 1 : 0, laserText(s, c.scene.seed, side),
-                                          laserRawHalf(s, side), read, kRulesToTheSides));
+                                          laserRawHalf(s, side), read));
         }
         return r;
     }

@@ -40,15 +40,16 @@ inline double skinShare(const cv::Mat &page)
     return static_cast<double>(n) / page.total();
 }
 
-// Centre rows of the dark horizontal runs in 20-column bands over 5 % to 95 % of the width;
-// only bands holding exactly `lines` runs count.
+// Centre rows of the dark horizontal runs in 20-column bands over 2 % to 98 % of the width
+// (the lines' own span on the set page, so a bend at a page's side shows); only bands holding
+// exactly `lines` runs count.
 inline std::vector<std::vector<double>> lineCentres(const cv::Mat &page, size_t lines, int *bands)
 {
     cv::Mat grey;
     cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
     std::vector<std::vector<double>> centres(lines);
     *bands = 0;
-    for (int x = static_cast<int>(0.05 * grey.cols); x + 20 <= static_cast<int>(0.95 * grey.cols);
+    for (int x = static_cast<int>(0.02 * grey.cols); x + 20 <= static_cast<int>(0.98 * grey.cols);
          x += 20) {
         ++*bands;
         cv::Mat mean;
@@ -75,13 +76,13 @@ inline double spreadOf(const std::vector<double> &rows)
     return *hi - *lo;
 }
 
-// The line's spread in the photo: its true centre row in 20-column bands over 5 % to 95 %.
+// The line's spread in the photo: its true centre row in 20-column bands over 2 % to 98 %.
 inline double spreadBefore(const bookscene::PageTruth &page, double t)
 {
     const int width = page.to - page.from;
     std::vector<double> rows;
-    for (int x = page.from + static_cast<int>(0.05 * width);
-         x + 20 <= page.from + static_cast<int>(0.95 * width); x += 20) {
+    for (int x = page.from + static_cast<int>(0.02 * width);
+         x + 20 <= page.from + static_cast<int>(0.98 * width); x += 20) {
         double sum = 0.0;
         for (int k = 0; k < 20; ++k)
             sum += page.lineRow(x + k, t);
@@ -97,6 +98,9 @@ struct Marks
     int discs = 0;
 };
 
+// Each mark's fill is its ink (the darkness under it, which softening only spreads) over the
+// box of its outline half way from ink to paper: a small square's corners, softened from two
+// sides, fall short of any fixed grey and would leave it as round as a disc.
 inline Marks findMarks(const cv::Mat &page, int side)
 {
     cv::Mat grey;
@@ -112,12 +116,34 @@ inline Marks findMarks(const cv::Mat &page, int side)
         const int h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
         if (w < side / 3 || h < side / 2 || w > 3 * side || h > 3 * side)
             continue;
-        std::vector<cv::Point> points;
-        cv::findNonZero(labels == i, points);
-        const cv::Size2f box = cv::minAreaRect(points).size;
-        const double fill
-            = stats.at<int>(i, cv::CC_STAT_AREA) / ((box.width + 1.0) * (box.height + 1.0));
-        if (fill > 0.88)
+        const cv::Rect at
+            = (cv::Rect(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP), w, h)
+               + cv::Size(6, 6) - cv::Point(3, 3))
+            & cv::Rect(0, 0, grey.cols, grey.rows);
+        const cv::Mat around = grey(at);
+        std::vector<uchar> rim;
+        for (int x = 0; x < around.cols; ++x)
+            rim.insert(rim.end(), { around.at<uchar>(0, x), around.at<uchar>(around.rows - 1, x) });
+        for (int y = 0; y < around.rows; ++y)
+            rim.insert(rim.end(), { around.at<uchar>(y, 0), around.at<uchar>(y, around.cols - 1) });
+        std::nth_element(rim.begin(), rim.begin() + static_cast<long>(rim.size() / 2), rim.end());
+        const double paper = rim[rim.size() / 2];
+        double ink = 0.0;
+        cv::minMaxLoc(around, &ink);
+        if (paper - ink < 40.0)
+            continue;
+        double mass = 0.0;
+        std::vector<cv::Point> outline;
+        for (int y = 0; y < around.rows; ++y)
+            for (int x = 0; x < around.cols; ++x) {
+                const double g = around.at<uchar>(y, x);
+                mass += std::clamp((paper - g) / (paper - ink), 0.0, 1.0);
+                if (g < 0.5 * (paper + ink))
+                    outline.emplace_back(x, y);
+            }
+        const cv::Size2f box = cv::minAreaRect(outline).size;
+        const double fill = mass / ((box.width + 1.0) * (box.height + 1.0));
+        if (fill > 0.92)
             ++m.squares;
         else if (fill > 0.6)
             ++m.discs;

@@ -385,7 +385,9 @@ TEST_P(BookGrid, PagesStraightAndClean)
 // 0.8), whose edges dip below a fifth of the rows there, a flat book turned by 2.5
 // degrees, whose edges have no dip to lean the split by, and pages with a photo printed to
 // their outer edge (the trim took it for the base and cut the text beside it). Each gives its
-// pages, straight, and no page holds print cut off or anything dark along a side.
+// pages, straight to their sides (a page standing up from the gutter had its rules bent by
+// up to 6.7 px where its steep edges were traced a column off), and no page holds print cut
+// off or anything dark along a side.
 class BookGridSides : public ::testing::TestWithParam<const char *>
 {
 };

@@ -12,6 +12,9 @@
 
 namespace {
 
+// Rules are judged out to 2 % of each side, where they end on the set page.
+constexpr double kToTheSides = 0.02;
+
 struct Output
 {
     int code = 99;
@@ -129,7 +132,8 @@ TEST(RealTextSinglePage, WholeSheetComesBackWhole)
     // The sheet is 0.7 x 0.72 of 1200 rows wide: 605 columns.
     EXPECT_NEAR(r.whole.cols, 605, 20);
     int bands = 0;
-    const auto rules = realtext::ruleCentres(r.whole, realtext::ruleFractions().size(), &bands);
+    const auto rules
+        = realtext::ruleCentres(r.whole, realtext::ruleFractions().size(), &bands, kToTheSides);
     ASSERT_GE(rules[0].size(), static_cast<size_t>(0.8 * bands));
     for (const auto &rows : rules) {
         const auto [lo, hi] = std::minmax_element(rows.begin(), rows.end());
@@ -221,9 +225,10 @@ TEST_P(RealTextFingers, FingersGoTextStays)
         ASSERT_FALSE(page.empty());
         EXPECT_LE(pagemeasure::skinShare(page), 0.001);
         EXPECT_LE(streakPixels(page, side == 0), 40);
-        // Rules straight within about 2 px either way over the middle nine tenths.
+        // Rules straight within about 2 px either way to the sides.
         int bands = 0;
-        const auto rules = realtext::ruleCentres(page, realtext::ruleFractions().size(), &bands);
+        const auto rules
+            = realtext::ruleCentres(page, realtext::ruleFractions().size(), &bands, kToTheSides);
         ASSERT_GE(rules[0].size(), static_cast<size_t>(0.6 * bands));
         for (const auto &rows : rules) {
             const auto [lo, hi] = std::minmax_element(rows.begin(), rows.end());
