@@ -53,6 +53,9 @@ struct Line
     // it from position first: stepped[k] counts the marks before position first + k (trace).
     float first = 0.0f;
     std::vector<int> stepped;
+    // The same with the step anywhere within kWander pixels of the line: a crumpled sheet's
+    // edge wanders about the straight course through its flatter parts.
+    std::vector<int> wandering;
 
     // How much of [from, to] (positions along u) the picture steps across the line.
     float steps(float from, float to) const
@@ -63,6 +66,15 @@ struct Line
         const int a = std::clamp(static_cast<int>(std::ceil(from - first)), 0, last);
         const int b = std::clamp(static_cast<int>(std::floor(to - first)) + 1, 0, last);
         return b > a ? static_cast<float>(stepped[b] - stepped[a]) : 0.0f;
+    }
+    float wanders(float from, float to) const
+    {
+        if (wandering.size() < 2)
+            return 0.0f;
+        const int last = static_cast<int>(wandering.size()) - 1;
+        const int a = std::clamp(static_cast<int>(std::ceil(from - first)), 0, last);
+        const int b = std::clamp(static_cast<int>(std::floor(to - first)) + 1, 0, last);
+        return b > a ? static_cast<float>(wandering[b] - wandering[a]) : 0.0f;
     }
 
     void add(const cv::Vec4f &s, float length)
@@ -122,12 +134,15 @@ float greyAt(const cv::Mat &grey, cv::Point2f q)
 // page's edge: paper against a desk of its own shade leaves a step of a few levels and the
 // contact shadow; the smoothed sensor noise steps by one or two.
 constexpr float kFaintStep = 5.0f;
+// How far (pixels) a crumpled sheet's edge may wander off the line through its flatter parts.
+constexpr int kWander = 3;
 
 // Follows line l across the smoothed grey picture pixel by pixel and marks where the
 // picture steps across it, the step peaking on the line and not a pixel or more beside it,
 // the same way round as over most of its segments (or as forceWay says): the page's edge goes
 // on where its segments break off (against a desk's light patches, say), print or a cloth's
-// stripes across it step along it instead.
+// stripes across it step along it instead. Marks too where such a step peaks up to kWander
+// pixels beside the line (Line::wandering).
 void trace(Line &l, const cv::Mat &smooth, int forceWay = 0)
 {
     // The line's stretch at least five pixels inside the picture.
@@ -147,26 +162,39 @@ void trace(Line &l, const cv::Mat &smooth, int forceWay = 0)
     if (!(hi > lo + 2.0f))
         return;
     const cv::Point2f n(-l.u.y, l.u.x);
-    std::vector<signed char> mark;
+    std::vector<signed char> mark, wide;
     int along = 0, against = 0;
-    for (float t = std::ceil(lo); t <= hi; t += 1.0f) {
-        const cv::Point2f q = l.p + l.u * t;
-        float v[9];
-        for (int d = -4; d <= 4; ++d)
-            v[d + 4] = greyAt(smooth, q + n * static_cast<float>(d));
+    float v[9 + 2 * kWander]; // v[d + 4 + kWander]: grey d pixels across
+    // The step centred o pixels across: from one level to another, not a thin line (a mat's
+    // printed grid) that has the same level on both sides.
+    auto stepAt = [&v](int o) -> signed char {
+        const float *w = v + kWander + o;
         float g[7]; // g[d + 3]: the step from d + 1 to d - 1
         for (int d = -3; d <= 3; ++d)
-            g[d + 3] = v[d + 3] - v[d + 5];
-        // A step from one level to another, not a thin line (a mat's printed grid) that
-        // has the same level on both sides.
-        const float rise = (v[1] + v[2]) / 2.0f - (v[6] + v[7]) / 2.0f;
+            g[d + 3] = w[d + 3] - w[d + 5];
+        const float rise = (w[1] + w[2]) / 2.0f - (w[6] + w[7]) / 2.0f;
         const float up = std::max({ g[2], g[3], g[4] }), down = -std::min({ g[2], g[3], g[4] });
-        signed char m = 0;
         if (rise >= kFaintStep && up >= std::max({ g[0], g[1], g[5], g[6] }))
-            m = 1;
-        else if (-rise >= kFaintStep && down >= -std::min({ g[0], g[1], g[5], g[6] }))
-            m = -1;
+            return 1;
+        if (-rise >= kFaintStep && down >= -std::min({ g[0], g[1], g[5], g[6] }))
+            return -1;
+        return 0;
+    };
+    for (float t = std::ceil(lo); t <= hi; t += 1.0f) {
+        const cv::Point2f q = l.p + l.u * t;
+        const float room = 4.0f + kWander;
+        const int reach = q.x >= room && q.y >= room && q.x + room < smooth.cols - 1
+                && q.y + room < smooth.rows - 1
+            ? kWander
+            : 0;
+        for (int d = -4 - reach; d <= 4 + reach; ++d)
+            v[d + 4 + kWander] = greyAt(smooth, q + n * static_cast<float>(d));
+        const signed char m = stepAt(0);
         mark.push_back(m);
+        signed char beside = m;
+        for (int o = 1; o <= reach && beside == 0; ++o)
+            beside = stepAt(-o) != 0 ? stepAt(-o) : stepAt(o);
+        wide.push_back(beside);
         for (const auto &[a, b] : l.spans)
             if (t >= a && t <= b) {
                 along += m > 0 ? 1 : 0;
@@ -179,8 +207,11 @@ void trace(Line &l, const cv::Mat &smooth, int forceWay = 0)
                                           : -1;
     l.first = std::ceil(lo);
     l.stepped.assign(mark.size() + 1, 0);
-    for (std::size_t k = 0; k < mark.size(); ++k)
+    l.wandering.assign(mark.size() + 1, 0);
+    for (std::size_t k = 0; k < mark.size(); ++k) {
         l.stepped[k + 1] = l.stepped[k] + (mark[k] == way ? 1 : 0);
+        l.wandering[k + 1] = l.wandering[k] + (mark[k] == way || wide[k] == way ? 1 : 0);
+    }
 }
 
 // The long lines of the grey picture; with colour (its BGR picture) given, also those of its
@@ -333,12 +364,16 @@ bool meet(const Line &a, const Line &b, cv::Point2f *at)
 // it is patterned: there the steps along a line drawn out from a short piece may be the
 // pattern's (a cloth's stripe that meets the page's edge at one end).
 constexpr float kMeasured = 0.25f;
+// The stretch (pixels) before a corner over half of which a wandering edge must reach it.
+constexpr float kAtCorner = 7.0f;
 
 // The share of the side of line l from corner c0 to c1 covered by its segments, or a
 // negative value when the corners are not where its edge ends: its segments run on past a
 // corner (a cloth's stripe, a grid's rule, the coloured band of a card), or no edge on its
 // course comes near one (a tangent to a bowed edge). Near a corner the edge may step the
-// other way: a card's dark band against a lighter desk. measured: whether its segments spread
+// other way: a card's dark band against a lighter desk. A crumpled sheet's edge wanders off
+// the line towards a corner and comes back onto it at the corner itself: there the steps
+// beside the line count too if they reach the corner. measured: whether its segments spread
 // over kMeasured of the side or more.
 float sideCover(const Line &l, cv::Point2f c0, cv::Point2f c1, bool *measured = nullptr)
 {
@@ -357,8 +392,17 @@ float sideCover(const Line &l, cv::Point2f c0, cv::Point2f c1, bool *measured = 
     auto near = [&](float from, float to) {
         return std::max(covered(l.course, from, to), l.steps(from, to));
     };
-    if (near(t0, t0 + end) < 0.2f * end || near(t1 - end, t1) < 0.2f * end)
-        return -1.0f;
+    auto wandering = [&](float from, float to) {
+        return std::max(covered(l.course, from, to), l.wanders(from, to));
+    };
+    for (const bool first : { true, false }) {
+        const float a = first ? t0 : t1 - end, b = first ? t0 + end : t1;
+        if (near(a, b) >= 0.2f * end)
+            continue;
+        const float k0 = first ? t0 : t1 - kAtCorner, k1 = first ? t0 + kAtCorner : t1;
+        if (wandering(a, b) < 0.2f * end || wandering(k0, k1) < 0.5f * kAtCorner)
+            return -1.0f;
+    }
     if (measured) {
         float lo = t1, hi = t0;
         for (const auto &[a, b] : l.spans) {
@@ -1101,11 +1145,32 @@ bool paperPastChord(const cv::Mat &work, const cv::Point2f *K, int i, const cv::
 // there by another line (the top of a second page beside it, a grid's rule across it).
 constexpr int kRunsOnFrom = 5, kRunsOnTo = 15;
 
+// Whether the work picture steps down in grey across the course through p (n: towards the
+// paper, e: along the course) right on it, within a pixel, more than a little way to either
+// side: the side's own edge going on, not the edge of a patch of the desk that crosses the
+// course (a tile of the paper's shade beside a tile of another colour).
+bool stepOnCourse(const cv::Mat &work, cv::Point2f p, cv::Point2f n, cv::Point2f e)
+{
+    float g[9]; // g[o + 4]: grey o pixels in from the course
+    for (int o = -4; o <= 4; ++o) {
+        cv::Vec3f v;
+        if (!bandMean(work, p, o >= 0 ? n : -n, e, std::abs(o), std::abs(o), &v))
+            return false;
+        g[o + 4] = greyOf(v);
+    }
+    float on = -1e9f, beside = -1e9f;
+    for (int o = -3; o <= 3; ++o) {
+        float &best = std::abs(o) <= 1 ? on : beside;
+        best = std::max(best, g[o + 5] - g[o + 3]);
+    }
+    return (g[6] + g[7]) - (g[1] + g[2]) >= 2.0f * kFaintStep && on >= beside;
+}
+
 // Whether the paper and its edge run on past corner j of K along one of the sides that meet
 // there: just inside that side's course, every few pixels from a little past the corner on,
 // nearer to the paper along the side than to what lies beyond the other side, and across the
-// course a step to the desk at half of them or more. A page's corner has the desk there; a
-// corner where a line across the paper meets its edge has more paper.
+// course a step to the desk, right on the course, at half of them or more. A page's corner has
+// the desk there; a corner where a line across the paper meets its edge has more paper.
 bool paperPastCorner(const cv::Mat &work, const cv::Point2f *K, int j, const cv::Vec3f *paper,
                      const cv::Vec3f *beyond)
 {
@@ -1128,6 +1193,7 @@ bool paperPastCorner(const cv::Mat &work, const cv::Point2f *K, int j, const cv:
                 && apartOf(v, paper[side]) < apartOf(v, beyond[other]);
             stepped += runsOn
                     && (apartOf(v, out) >= kPageStep || greyOf(v) - greyOf(out) >= kFaintPaperStep)
+                    && stepOnCourse(work, p, n, e)
                 ? 1
                 : 0;
         }

@@ -198,6 +198,31 @@ TEST(DeskGallery, EdgeBesideAPrintedRule)
     runTable("findQuad, a crossword with a rule across it", findQuadOutcome, 0.0, true, across);
 }
 
+// Crumpled sheets on check cloth, light wood and the floral cloth: their edges wander a few
+// pixels off the straight course through the flatter parts of each side and come back onto it
+// at the corners, so the steps along a side's line break off before its corners. And a page on
+// the cloth of card-sized checks whose side runs on, nearly in line, as a blue tile's edge past
+// its corner, with a white tile of the paper's shade inside it: not the paper going on.
+TEST(DeskGallery, EdgesThatWander)
+{
+    struct Case
+    {
+        const char *recipe;
+        int firstSeed;
+    };
+    const Case crumpled[]
+        = { { "receipt_check", 11200 },       { "receipt_check", 12200 },
+            { "receipt_check", 14200 },       { "news_check_crumpled", 14200 },
+            { "news_check_crumpled", 30200 }, { "news_lightwood_crumpled", 13200 },
+            { "crumpled_floral", 60200 } };
+    std::vector<Scene> scenes;
+    for (const Case &c : crumpled)
+        scenes.push_back(drawnAlone(c.recipe, c.firstSeed));
+    runTable("findQuad, crumpled edges", findQuadOutcome, 1.0, true, scenes);
+    runTable("findQuad, a tile's edge in line with a side", findQuadOutcome, 1.0, true,
+             { drawnAlone("tiles_a4", 50200) });
+}
+
 Outcome correctQuadAutoOutcome(const Scene &s)
 {
     Outcome o;
