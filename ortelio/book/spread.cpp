@@ -5,6 +5,7 @@
 #include "book/roughdetect.h"
 #include "book/textcrossing.h"
 
+#include "core/dipcrest.h"
 #include "core/freshpicture.h"
 #include "core/mathfun.h"
 #include "core/warppart.h"
@@ -860,32 +861,10 @@ int RoughDetect::spineColumn(int cols, const int *values, bool isTopEdge)
         return 0;
     if (best == c + d - 1)
         return c;
-    // A strongly curled page meets the spine in a round bell, not a V: its flanks read sharper
-    // than its crest, and the pick lands on a flank (a top and a bottom flank on either side
-    // make a false lean of a degree or two). Climb to the deepest point near the pick, then to
-    // the middle of its level run.
     const auto deeper = [&](int a, int b) { return isTopEdge ? v(a) > v(b) : v(a) < v(b); };
     const int reach = std::max(9, cols / 25);
-    const int from = std::max(lo, best - reach);
-    const int to = std::min(hi - 1, best + reach);
-    for (bool moved = true; moved;) {
-        moved = false;
-        int next = best;
-        for (int x = std::max(from, best - 9); x <= std::min(to, best + 9); ++x)
-            if (deeper(x, next))
-                next = x;
-        if (next != best) {
-            best = next;
-            moved = true;
-        }
-    }
-    int first = best;
-    int last = best;
-    while (first > from && v(first - 1) == v(best))
-        --first;
-    while (last < to && v(last + 1) == v(best))
-        ++last;
-    return (first + last) / 2;
+    return crestOfDip(best, std::max(lo, best - reach), std::min(hi - 1, best + reach), 9, deeper,
+                      v);
 }
 
 bool RoughDetect::pageFrame(double angle, cv::Rect *region, cv::Matx23f *toCut) const

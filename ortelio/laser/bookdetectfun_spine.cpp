@@ -2,6 +2,7 @@
 // of the book outline.
 #include "fingers/bookdetectfun.h"
 
+#include "core/dipcrest.h"
 #include "core/rotatedbox.h"
 
 #include <opencv2/imgproc.hpp>
@@ -46,37 +47,13 @@ bool flatAround(const int *profile, int corner)
     return true;
 }
 
-// A gently curled book meets the spine in a round dip, not a V: its flanks bend more sharply
-// than its crest, and the sharpest bend lands on a flank (the top edge's on one side and the
-// bottom edge's on the other make a false lean of a degree or two). From the bend, climb to
-// the deepest point of the profile near it (down: rows grow), then take the middle of its
-// level run.
+// The crest of the dip of an outline profile about at (down: rows grow towards the spine).
 int crestOf(const int *profile, int at, bool down)
 {
-    constexpr int kStep = 9;
-    constexpr int kReach = 60;
-    const int from = std::max(15, at - kReach);
-    const int to = std::min(kProfile - 16, at + kReach);
     const auto deeper
         = [&](int a, int b) { return down ? profile[a] > profile[b] : profile[a] < profile[b]; };
-    for (bool moved = true; moved;) {
-        moved = false;
-        int next = at;
-        for (int x = std::max(from, at - kStep); x <= std::min(to, at + kStep); ++x)
-            if (deeper(x, next))
-                next = x;
-        if (next != at) {
-            at = next;
-            moved = true;
-        }
-    }
-    int first = at;
-    int last = at;
-    while (first > from && profile[first - 1] == profile[at])
-        --first;
-    while (last < to && profile[last + 1] == profile[at])
-        ++last;
-    return (first + last) / 2;
+    return crestOfDip(at, std::max(15, at - 60), std::min(kProfile - 16, at + 60), 9, deeper,
+                      [&](int x) { return profile[x]; });
 }
 
 } // namespace
