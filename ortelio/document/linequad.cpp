@@ -58,23 +58,17 @@ struct Line
     std::vector<int> wandering;
 
     // How much of [from, to] (positions along u) the picture steps across the line.
-    float steps(float from, float to) const
+    float steps(float from, float to) const { return across(stepped, from, to); }
+    float wanders(float from, float to) const { return across(wandering, from, to); }
+    // The count of a running sum over [from, to].
+    float across(const std::vector<int> &sums, float from, float to) const
     {
-        if (stepped.size() < 2)
+        if (sums.size() < 2)
             return 0.0f;
-        const int last = static_cast<int>(stepped.size()) - 1;
+        const int last = static_cast<int>(sums.size()) - 1;
         const int a = std::clamp(static_cast<int>(std::ceil(from - first)), 0, last);
         const int b = std::clamp(static_cast<int>(std::floor(to - first)) + 1, 0, last);
-        return b > a ? static_cast<float>(stepped[b] - stepped[a]) : 0.0f;
-    }
-    float wanders(float from, float to) const
-    {
-        if (wandering.size() < 2)
-            return 0.0f;
-        const int last = static_cast<int>(wandering.size()) - 1;
-        const int a = std::clamp(static_cast<int>(std::ceil(from - first)), 0, last);
-        const int b = std::clamp(static_cast<int>(std::floor(to - first)) + 1, 0, last);
-        return b > a ? static_cast<float>(wandering[b] - wandering[a]) : 0.0f;
+        return b > a ? static_cast<float>(sums[b] - sums[a]) : 0.0f;
     }
 
     void add(const cv::Vec4f &s, float length)

@@ -361,9 +361,7 @@ inline laserscene::Scene laserScene(const Case &c)
     o.realText = true;
     o.curl = c.laserCurl;
     o.spineTilt = c.laserTurn;
-    BookDetectFun cal;
-    cal.setMachineParam(c.laserType);
-    o.photoScale = (c.scene.photo.width + 0.5) / (static_cast<int>(cal.workHeight) * 4 / 3);
+    o.photoScale = laserscene::photoScaleFor(c.laserType, c.scene.photo.width);
     return laserscene::render(o);
 }
 

@@ -43,6 +43,15 @@ struct Options
     bool singleSheet = false;
 };
 
+// The photo scale that makes a machine type's photo width pixels wide (its working picture is
+// 4:3).
+inline double photoScaleFor(int machineType, int width)
+{
+    BookDetectFun cal;
+    cal.setMachineParam(machineType);
+    return (width + 0.5) / (static_cast<int>(cal.workHeight) * 4 / 3);
+}
+
 struct Scene
 {
     cv::Mat photo; // 1.6 x the working size

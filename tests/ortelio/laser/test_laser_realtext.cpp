@@ -279,9 +279,7 @@ TEST_P(LaserScannerSize, TypeTwoGivesTheLaserLinesStraightPages)
             o.realText = true;
             o.curl = c.curl;
             o.spineTilt = c.turn;
-            BookDetectFun cal;
-            cal.setMachineParam(kType);
-            o.photoScale = 3264.5 / (static_cast<int>(cal.workHeight) * 4 / 3);
+            o.photoScale = laserscene::photoScaleFor(kType, 3264);
             return laserscene::render(o);
         });
     ASSERT_EQ(s.photo.size(), cv::Size(3264, 2448));
