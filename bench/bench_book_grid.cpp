@@ -42,6 +42,12 @@ struct Tally
     double rawAccuracy = 0.0;
     double recall = 0.0;
     double rawRecall = 0.0;
+    // The same, page and raw half read as the program's text recognition reads them.
+    int lessReadableAsRead = 0; // under the raw half in characters or in words, or both
+    double programAccuracy = 0.0;
+    double rawProgramAccuracy = 0.0;
+    double programRecall = 0.0;
+    double rawProgramRecall = 0.0;
     int shaped = 0; // pages whose print's shape was measured
     int squeezed
         = 0; // of them, the print's width against its height 5 % or more off the set page's
@@ -68,6 +74,12 @@ void add(Tally &t, const bookgrid::Result &r)
         t.rawAccuracy += p.rawAccuracy;
         t.recall += p.recall;
         t.rawRecall += p.rawRecall;
+        t.lessReadableAsRead
+            += p.program.accuracy < p.rawProgram.accuracy || p.program.recall < p.rawProgram.recall;
+        t.programAccuracy += p.program.accuracy;
+        t.rawProgramAccuracy += p.rawProgram.accuracy;
+        t.programRecall += p.program.recall;
+        t.rawProgramRecall += p.rawProgram.recall;
         if (p.shape > 0.0) {
             ++t.shaped;
             t.squeezed += std::fabs(p.shape - 1.0) >= 0.05;
@@ -95,19 +107,22 @@ void BM_BookGrid(benchmark::State &state)
     const char *env = std::getenv("BOOK_GRID_THREADS");
     const int threads = env ? std::max(1, std::atoi(env)) : 4;
     for (auto _ : state)
-        results = bookgrid::runAll(cases, threads, read, [&](size_t i) {
-            std::fprintf(stderr, "case %zu of %zu: %s\n", i + 1, cases.size(),
-                         cases[i].name.c_str());
-        });
+        results = bookgrid::runAll(cases, threads,
+                                   read ? bookgrid::kReadingAlsoAsTheProgram : bookgrid::kNoReading,
+                                   [&](size_t i) {
+                                       std::fprintf(stderr, "case %zu of %zu: %s\n", i + 1,
+                                                    cases.size(), cases[i].name.c_str());
+                                   });
     std::map<std::string, Tally> groups;
     Tally all;
     // acc, raw: characters in the set text's order, the page's and the raw half's; words,
     // raw_w: the set words found in any order. shape: the text block's width over its height
     // against the set page's (and each text column's, the left one first); 0 where not
-    // measured.
-    std::printf("%-36s %4s %5s %8s %6s %5s %5s %4s %6s %6s %6s %6s %6s %11s\n", "case", "code",
+    // measured. as_read: acc, raw, words, raw_w again with page and raw half read as the
+    // program's text recognition reads them (small print enlarged).
+    std::printf("%-36s %4s %5s %8s %6s %5s %5s %4s %6s %6s %6s %6s %6s %11s %27s\n", "case", "code",
                 "pages", "rules_px", "turn", "dark", "other", "cut", "acc", "raw", "words", "raw_w",
-                "shape", "columns");
+                "shape", "columns", "as_read: acc raw words raw_w");
     for (size_t i = 0; i < cases.size(); ++i) {
         const bookgrid::Result &r = results[i];
         add(groups[cases[i].group], r);
@@ -120,10 +135,12 @@ void BM_BookGrid(benchmark::State &state)
                         r.laserCode == 1 ? "pages from the photo alone" : "no pages");
         for (const bookgrid::PageMeasure &p : r.pages)
             std::printf("%-36s %4d %5zu %8.1f %6.2f %5d %5d %4d %6.3f %6.3f %6.3f %6.3f %6.3f "
-                        "%5.3f %5.3f\n",
+                        "%5.3f %5.3f   %6.3f %6.3f %6.3f %6.3f\n",
                         cases[i].name.c_str(), r.code, r.pages.size(), p.rulesWorst, p.turnDegrees,
                         p.darkSide, p.otherPage, p.cutText, p.accuracy, p.rawAccuracy, p.recall,
-                        p.rawRecall, p.shape, p.columnShape[0], p.columnShape[1]);
+                        p.rawRecall, p.shape, p.columnShape[0], p.columnShape[1],
+                        p.program.accuracy, p.rawProgram.accuracy, p.program.recall,
+                        p.rawProgram.recall);
     }
     const auto report = [&](const std::string &prefix, const Tally &t) {
         state.counters[prefix + "cases"] = t.cases;
@@ -142,6 +159,13 @@ void BM_BookGrid(benchmark::State &state)
         state.counters[prefix + "raw_accuracy"] = t.pages ? t.rawAccuracy / t.pages : 0.0;
         state.counters[prefix + "word_recall"] = t.pages ? t.recall / t.pages : 0.0;
         state.counters[prefix + "raw_word_recall"] = t.pages ? t.rawRecall / t.pages : 0.0;
+        state.counters[prefix + "worse_as_read"] = t.lessReadableAsRead;
+        state.counters[prefix + "accuracy_as_read"] = t.pages ? t.programAccuracy / t.pages : 0.0;
+        state.counters[prefix + "raw_accuracy_as_read"]
+            = t.pages ? t.rawProgramAccuracy / t.pages : 0.0;
+        state.counters[prefix + "word_recall_as_read"] = t.pages ? t.programRecall / t.pages : 0.0;
+        state.counters[prefix + "raw_word_recall_as_read"]
+            = t.pages ? t.rawProgramRecall / t.pages : 0.0;
         state.counters[prefix + "squeezed"] = t.squeezed;
         state.counters[prefix + "shape"] = t.shaped ? t.shape / t.shaped : 0.0;
     };
@@ -149,19 +173,23 @@ void BM_BookGrid(benchmark::State &state)
     // giving: of the cases that want pages; right: pages, or a refusal off the frame.
     // worse: pages under their raw half in characters, in order; worse_w: in words found, in
     // any order; both: both ways. shape: the mean of the pages' print shape; squeezed: pages 5 % or
-    // more off.
-    std::printf("\n%-10s %5s %7s %6s %5s %5s %6s %7s %4s %5s %7s %4s %6s %6s %6s %6s %6s %8s\n",
+    // more off. As the program reads: worse (in characters or in words), then the means.
+    std::printf("\n%-10s %5s %7s %6s %5s %5s %6s %7s %4s %5s %7s %4s %6s %6s %6s %6s %6s %8s "
+                "%34s\n",
                 "class", "cases", "giving", "right", "pages", "bent", "turned", "foreign", "cut",
-                "worse", "worse_w", "both", "acc", "raw", "words", "raw_w", "shape", "squeezed");
+                "worse", "worse_w", "both", "acc", "raw", "words", "raw_w", "shape", "squeezed",
+                "as_read: worse acc raw words raw_w");
     const auto line = [](const std::string &name, const Tally &t) {
         const auto mean = [&](double sum) { return t.pages ? sum / t.pages : 0.0; };
         std::printf(
             "%-10s %5d %6.0f%% %5.0f%% %5d %5d %6d %7d %4d %5d %7d %4d %6.3f %6.3f %6.3f %6.3f "
-            "%6.3f %8d\n",
+            "%6.3f %8d   %5d %6.3f %6.3f %6.3f %6.3f\n",
             name.c_str(), t.cases, 100.0 * t.giving / std::max(1, t.wanting),
             100.0 * t.right / std::max(1, t.cases), t.pages, t.bent, t.turned, t.foreign, t.cut,
             t.lessReadable, t.fewerWords, t.worseBoth, mean(t.accuracy), mean(t.rawAccuracy),
-            mean(t.recall), mean(t.rawRecall), t.shaped ? t.shape / t.shaped : 0.0, t.squeezed);
+            mean(t.recall), mean(t.rawRecall), t.shaped ? t.shape / t.shaped : 0.0, t.squeezed,
+            t.lessReadableAsRead, mean(t.programAccuracy), mean(t.rawProgramAccuracy),
+            mean(t.programRecall), mean(t.rawProgramRecall));
     };
     for (const auto &[group, t] : groups)
         line(group, t);

@@ -53,6 +53,10 @@ struct Case
     bool offFrame = false;
 };
 
+// How much of Tesseract a case runs: none, the pages and raw halves read as they are, or also
+// as the program's text recognition reads them (small print enlarged: three times the time).
+enum Reading { kNoReading = 0, kReading = 1, kReadingAlsoAsTheProgram = 2 };
+
 struct PageMeasure
 {
     double rulesWorst = std::numeric_limits<double>::infinity(); // px from straight
@@ -64,6 +68,10 @@ struct PageMeasure
     double rawAccuracy = 0.0;
     double recall = 0.0; // the set words Tesseract finds, in any order
     double rawRecall = 0.0;
+    // The same two, page and raw half each read as the program's text recognition reads it
+    // (small print enlarged first by the program's rule for that picture).
+    textjudge::Reading program;
+    textjudge::Reading rawProgram;
     double printScale = 0.0; // the print's width over the raw half's, 0 where not measured
     // The text block's width over its height against the set page's (glyphs squeezed across
     // below 1), and each text column's (0 the left one); 0 where not measured.
@@ -332,7 +340,7 @@ inline void measureShape(const cv::Mat &page, const cv::Mat &set, PageMeasure *m
 }
 
 inline PageMeasure measurePage(const cv::Mat &page, int innerSide,
-                               const std::vector<std::string> &set, const cv::Mat &raw, bool read)
+                               const std::vector<std::string> &set, const cv::Mat &raw, int read)
 {
     PageMeasure m;
     m.rulesWorst = rulesFromStraight(page, &m.turnDegrees);
@@ -346,6 +354,10 @@ inline PageMeasure measurePage(const cv::Mat &page, int innerSide,
         m.rawAccuracy = before.accuracy;
         m.recall = got.recall;
         m.rawRecall = before.recall;
+        if (read >= kReadingAlsoAsTheProgram) {
+            m.program = textjudge::pageReading(page, set, textjudge::Scale::AsTheProgramReads);
+            m.rawProgram = textjudge::pageReading(raw, set, textjudge::Scale::AsTheProgramReads);
+        }
     }
     return m;
 }
@@ -496,8 +508,9 @@ inline void dumpText(const std::string &path, const std::vector<std::string> &li
     }
 }
 
-// Runs one case; read: measure text accuracy too (Tesseract, about a second a page).
-inline Result run(const Case &given, bool read = true)
+// Runs one case; read: measure text accuracy too (a Reading; Tesseract, about a second a page
+// read as it is).
+inline Result run(const Case &given, int read = kReading)
 {
     const Case c = framed(given);
     Result r;
@@ -605,7 +618,7 @@ inline Result run(const Case &given, bool read = true)
 // The thread count is set once, before the threads start: OpenCV's is one for the process,
 // and setting it while another thread runs its parallel loops pulls the loops' threads away
 // under them.
-inline std::vector<Result> runAll(const std::vector<Case> &cases, int threads, bool read,
+inline std::vector<Result> runAll(const std::vector<Case> &cases, int threads, int read,
                                   const std::function<void(size_t)> &done = {})
 {
     std::vector<Result> results(cases.size());

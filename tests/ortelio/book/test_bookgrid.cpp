@@ -137,6 +137,39 @@ TEST(TextJudge, WordRecallOfAPageReadInAnotherOrder)
     EXPECT_GT(fewer.recall, plain.recall - 0.3);
 }
 
+// Read as the program's text recognition reads a page: print under 24 px capitals is enlarged
+// towards 30 px first, large print is read as it is. Small print Tesseract loses at its own
+// size is read, and a blank page stays blank.
+TEST(TextJudge, ReadsSmallPrintAsTheProgramDoes)
+{
+    std::vector<std::string> set;
+    const cv::Mat drawn
+        = realtext::page(cv::Size(1000, 1400), false, 19, realtext::Content::Text, &set);
+    struct Case
+    {
+        double scale; // of the page drawn at 1000 x 1400
+        double leastFactor, mostFactor;
+        double leastRecall; // read as the program reads it (as it is: 0.13 at half size)
+    };
+    for (const Case &c : { Case { 1.6, 1.0, 1.0, 0.95 }, Case { 0.5, 2.4, 3.0, 0.85 } }) {
+        SCOPED_TRACE("scale " + std::to_string(c.scale));
+        cv::Mat page, grey;
+        cv::resize(drawn, page, cv::Size(), c.scale, c.scale, cv::INTER_AREA);
+        cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+        const double factor = textjudge::programEnlargement(grey);
+        EXPECT_GE(factor, c.leastFactor);
+        EXPECT_LE(factor, c.mostFactor);
+        const textjudge::Reading asItIs = textjudge::pageReading(page, set);
+        const textjudge::Reading asRead
+            = textjudge::pageReading(page, set, textjudge::Scale::AsTheProgramReads);
+        EXPECT_GE(asRead.recall, c.leastRecall) << "as it is " << asItIs.recall;
+        EXPECT_GE(asRead.recall, asItIs.recall - 0.01);
+    }
+    const cv::Mat blank(700, 500, CV_8UC3, cv::Scalar(226, 231, 235));
+    EXPECT_LE(textjudge::pageReading(blank, set, textjudge::Scale::AsTheProgramReads).accuracy,
+              0.05);
+}
+
 // The page enhancement alone on pages of small print with grey boxes, as a camera gives them
 // (noise, JPEG): Tesseract reads each enhanced page at least as well as the page as it came.
 // A curve that thickens strokes, or lifts the boxes' noise into speckle, fails it.
