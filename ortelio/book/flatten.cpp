@@ -89,7 +89,7 @@ constexpr int kApron = 8;
 // column to the left found within the band where the edge lies only in the band's last row.
 // edges: those of the rows traceBand names, of a page of H rows.
 void traceEdgeRows(const cv::Mat &edges, int H, bool bottom, Profile &profile, int topTo,
-                   int bottomFrom)
+                   int bottomFrom, int apron = kApron)
 {
     const int W = edges.cols;
     const int band = edgeBand(H);
@@ -101,10 +101,10 @@ void traceEdgeRows(const cv::Mat &edges, int H, bool bottom, Profile &profile, i
     int farthest;
     if (!bottom) {
         nearest = 0;
-        farthest = std::min(whole ? band + 1 : topTo - 1 - kApron, H - 1);
+        farthest = std::min(whole ? band + 1 : topTo - 1 - apron, H - 1);
     } else {
         nearest = H - 1;
-        farthest = std::max(whole ? H - band - 1 : bottomFrom + kApron + 1, 0);
+        farthest = std::max(whole ? H - band - 1 : bottomFrom + apron + 1, 0);
     }
     // The first edge row per column, found a row at a time.
     std::vector<int> first(static_cast<size_t>(W), -1);
@@ -721,29 +721,99 @@ void RoughDetect::flattenPages(PageFlat *pages, int count)
             pages[i].result = pages[i].enhanced;
 }
 
+namespace {
+
+// Pages up to this many rows are traced at their own size; a taller one (the largest photos)
+// on blocks of f x f pixels, f the least that brings it under: its edges, softer by as much,
+// would slip under the edge test's thresholds where they run level, and the trace's steps
+// count rows and columns of a page of about this size.
+constexpr int kTraceRowsMost = 3000;
+
+int traceScale(int H)
+{
+    return std::max(1, (H + kTraceRowsMost - 1) / kTraceRowsMost);
+}
+
+// A profile traced on blocks of f x f pixels carried over to the page's W columns and rows:
+// block column i stands for columns i f to i f + f - 1, block row v for rows offset + v f on.
+void blockProfile(const Profile &blocks, int f, int offset, int H, Profile &full)
+{
+    const int n = static_cast<int>(blocks.size());
+    const double centre = 0.5 * (f - 1);
+    for (size_t j = 0; j < full.size(); ++j) {
+        const double at = (static_cast<double>(j) - centre) / f;
+        const int i0 = std::clamp(static_cast<int>(std::floor(at)), 0, n - 1);
+        const int i1 = std::min(i0 + 1, n - 1);
+        const double t = std::clamp(at - i0, 0.0, 1.0);
+        const double v
+            = blocks[static_cast<size_t>(i0)] * (1.0 - t) + blocks[static_cast<size_t>(i1)] * t;
+        full[j] = std::clamp(static_cast<int>(std::lround(offset + v * f + centre)), 0, H - 1);
+    }
+}
+
+} // namespace
+
 void RoughDetect::traceEdge(PageFlat &p, int edge)
 {
     const bool bottom = edge == 1;
     Profile &C = bottom ? p.bottom : p.top;
-    cv::Canny(p.traceGrey[edge], p.edges[edge], 80, 240, 3, false);
-    traceEdgeRows(p.edges[edge], p.H, bottom, C, p.topTo, p.bottomFrom);
-    const int W = p.W;
+    const int f = traceScale(p.H);
+    if (f == 1) {
+        cv::Canny(p.traceGrey[edge], p.edges[edge], 80, 240, 3, false);
+        traceEdgeRows(p.edges[edge], p.H, bottom, C, p.topTo, p.bottomFrom);
+        smoothTrace(C, bottom, p.isLeft, p.cutMode, &p.edgeSum[edge], &p.edgeCount[edge]);
+        return;
+    }
+    // The page in blocks: the top edge's rows counted from the top, the bottom edge's from the
+    // bottom, each band's rows that fill whole blocks.
+    const int H = p.H / f;
+    const int W = p.W / f;
+    const bool whole = p.topTo >= p.H;
+    const int offset = bottom ? p.H - H * f : 0;
+    const int topTo = whole ? H : p.topTo / f;
+    const int bottomFrom = whole ? H : (p.bottomFrom - offset + f - 1) / f;
+    const cv::Range band = traceBand(p.H, bottom, p.topTo, p.bottomFrom);
+    const cv::Range blocks = traceBand(H, bottom, topTo, bottomFrom);
+    if (W < kMinPageCols || blocks.size() < 1)
+        return; // the page fails in stripLines
+    thread_local cv::Mat grey;
+    thread_local cv::Mat edges;
+    const int from = offset + blocks.start * f - band.start;
+    cv::resize(p.traceGrey[edge](cv::Rect(0, from, W * f, blocks.size() * f)), grey,
+               cv::Size(W, blocks.size()), 0, 0, cv::INTER_AREA);
+    cv::Canny(grey, edges, 80, 240, 3, false);
+    Profile traced(static_cast<size_t>(W), -1);
+    traceEdgeRows(edges, H, bottom, traced, topTo, bottomFrom, (kApron + f - 1) / f);
+    long sum = 0;
+    int count = 0;
+    smoothTrace(traced, bottom, p.isLeft, p.cutMode, &sum, &count);
+    // The count as the page's own columns would give it.
+    p.edgeCount[edge] = count * f;
+    if (count < W / 5 || count <= 0)
+        return; // the page fails in stripLines
+    blockProfile(traced, f, offset, p.H, C);
+}
+
+void RoughDetect::smoothTrace(Profile &C, bool bottom, bool isLeft, int cutMode, long *sum,
+                              int *count)
+{
+    const int W = static_cast<int>(C.size());
     const int e = static_cast<int>(0.1 * W);
     repairEnds(C, e);
-    edgeMean(C, e, &p.edgeSum[edge], &p.edgeCount[edge]);
-    if (p.edgeCount[edge] < W / 5 || p.edgeCount[edge] <= 0)
+    edgeMean(C, e, sum, count);
+    if (*count < W / 5 || *count <= 0)
         return; // the page fails in stripLines
-    repairSpikes(C, e, static_cast<int>(p.edgeSum[edge] / p.edgeCount[edge]), bottom);
+    repairSpikes(C, e, static_cast<int>(*sum / *count), bottom);
     fillMissing(C);
     centredMedian(C, 17);
-    if (p.cutMode == 2)
+    if (cutMode == 2)
         return; // the rake cut comes first
     smoothArray_Linear(C.data(), W);
     // Bells from the outer edge: the right page's profile is turned round for them.
-    if (!p.isLeft)
+    if (!isLeft)
         std::reverse(C.begin(), C.end());
     smoothLineByBell(C.data(), W, bottom);
-    if (!p.isLeft)
+    if (!isLeft)
         std::reverse(C.begin(), C.end());
 }
 
@@ -1024,7 +1094,8 @@ void RoughDetect::stripLines(PageFlat &p)
             if (outermost)
                 dstTo = dstFrom + outerWidth(W - x0);
             else
-                dstTo = static_cast<int>(offset[i] + static_cast<float>((i + 1) * s) + ex);
+                // Where the next strip begins, reckoned as it reckons it: no column between.
+                dstTo = static_cast<int>(static_cast<float>((i + 1) * s) + offset[i + 1]);
         }
         dstTo = std::min(dstTo, canvasCols);
         if (dstFrom >= dstTo)

@@ -393,6 +393,10 @@ private:
     void flattenPages(PageFlat *pages, int count);
     // One edge of a page (0 top, 1 bottom) traced, and smoothed as far as it goes alone.
     void traceEdge(PageFlat &p, int edge);
+    // A traced edge of a page's columns mended and smoothed as far as it goes alone; sum and
+    // count receive its traced rows' between the ends (too few: the rest is left undone).
+    void smoothTrace(std::vector<int> &C, bool bottom, bool isLeft, int cutMode, long *sum,
+                     int *count);
     // Both edges finished together, then the strip lines and the canvas.
     void stripLines(PageFlat &p);
     // Canvas rows [r0, r1) mapped from the page, with their largest channel.

@@ -75,6 +75,9 @@ struct StraightCase
     const char *name;
     cv::Size size;
     double curl;
+    // The spread drawn at size and enlarged this many times (bicubic): the softer edges of
+    // the largest photos.
+    int enlarged = 1;
 };
 
 class Straightness : public ::testing::TestWithParam<StraightCase>
@@ -86,9 +89,12 @@ TEST_P(Straightness, LinesComeOutStraightWithoutFillOrGaps)
     const StraightCase &c = GetParam();
     const bookscene::Scene &s = scene(c.size, c.curl);
     const size_t lines = s.truth.lines.size();
+    cv::Mat spread = s.spread;
+    if (c.enlarged > 1)
+        cv::resize(s.spread, spread, cv::Size(), c.enlarged, c.enlarged, cv::INTER_CUBIC);
     for (int cutMode : { 0, 2 }) {
         SCOPED_TRACE("cutMode " + std::to_string(cutMode));
-        const Result split = runSpread(s.spread, 1, cutMode, 0);
+        const Result split = runSpread(spread, 1, cutMode, 0);
         ASSERT_FALSE(split.left.empty());
         ASSERT_FALSE(split.right.empty());
         for (int side = 0; side < 2; ++side) {
@@ -101,7 +107,7 @@ TEST_P(Straightness, LinesComeOutStraightWithoutFillOrGaps)
             const auto centres = lineCentres(page, lines, &bands);
             ASSERT_GE(centres[0].size(), static_cast<size_t>(0.8 * bands)) << "lines not found";
             for (size_t k = 0; k < lines; ++k) {
-                const double before = spreadBefore(truth, s.truth.lines[k]);
+                const double before = c.enlarged * spreadBefore(truth, s.truth.lines[k]);
                 const double after = spreadOf(centres[k]);
                 if (c.curl > 0.0)
                     EXPECT_LE(after, 0.15 * before) << "line " << k << " before " << before;
@@ -110,7 +116,7 @@ TEST_P(Straightness, LinesComeOutStraightWithoutFillOrGaps)
             }
         }
         // Combined: both pages side by side, nothing else.
-        const Result combined = runSpread(s.spread, 0, cutMode, 0);
+        const Result combined = runSpread(spread, 0, cutMode, 0);
         ASSERT_FALSE(combined.whole.empty());
         const cv::Mat expected = RoughDetect().conbineLRImage(split.left, split.right);
         ASSERT_EQ(combined.whole.size(), expected.size());
@@ -127,6 +133,7 @@ const StraightCase kStraightCases[] = {
     {"large_strong", {3900, 2700}, 0.30},
     {"large_weak",   {3900, 2700}, 0.18},
     {"large_flat",   {3900, 2700}, 0.0},
+    {"enlarged_strong", {1600, 1200}, 0.30, 4},
 };
 // clang-format on
 
