@@ -45,7 +45,7 @@ struct Line
     std::vector<std::pair<float, float>> spans; // covered stretches, positions along u from p
     // The stretches of every line on the same course, either way round, of a quarter of this
     // one's support or more (or kCourseSupport): what carries on past a corner whatever lies
-    // beside it; a page's edge in a shadow across it steps the other way.
+    // beside it; a page's edge in a shadow across it steps the other way. In order, apart.
     std::vector<std::pair<float, float>> course;
     // Length-weighted moments of the segments' points, for the fit.
     double w = 0, sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
@@ -53,22 +53,37 @@ struct Line
     // it from position first: stepped[k] counts the marks before position first + k (trace).
     float first = 0.0f;
     std::vector<int> stepped;
-    // The same with the step anywhere within kWander pixels of the line: a crumpled sheet's
-    // edge wanders about the straight course through its flatter parts.
-    std::vector<int> wandering;
+    // What trace saw, for the steps beside the line, looked for only where a corner needs
+    // them: the picture followed, the way round, the step on the line at each position.
+    cv::Mat traced;
+    signed char way = 0;
+    std::vector<signed char> marks;
+    // At each position, the step within kWander pixels beside the line, or kUnseen.
+    mutable std::vector<signed char> beside;
+    // quiet[k]: the positions before first + k with no step on the line.
+    std::vector<int> quiet;
 
     // How much of [from, to] (positions along u) the picture steps across the line.
     float steps(float from, float to) const { return across(stepped, from, to); }
-    float wanders(float from, float to) const { return across(wandering, from, to); }
+    // Whether the same with the step anywhere within kWander pixels of the line comes to
+    // need: a crumpled sheet's edge wanders about the straight course through its flatter
+    // parts.
+    bool wanders(float from, float to, float need) const;
     // The count of a running sum over [from, to].
     float across(const std::vector<int> &sums, float from, float to) const
     {
-        if (sums.size() < 2)
-            return 0.0f;
-        const int last = static_cast<int>(sums.size()) - 1;
-        const int a = std::clamp(static_cast<int>(std::ceil(from - first)), 0, last);
-        const int b = std::clamp(static_cast<int>(std::floor(to - first)) + 1, 0, last);
-        return b > a ? static_cast<float>(sums[b] - sums[a]) : 0.0f;
+        int a = 0, b = 0;
+        return positions(from, to, &a, &b) ? static_cast<float>(sums[b] - sums[a]) : 0.0f;
+    }
+    // The traced positions [*a, *b) within [from, to]; false when there are none.
+    bool positions(float from, float to, int *a, int *b) const
+    {
+        if (stepped.size() < 2)
+            return false;
+        const int last = static_cast<int>(stepped.size()) - 1;
+        *a = std::clamp(static_cast<int>(std::ceil(from - first)), 0, last);
+        *b = std::clamp(static_cast<int>(std::floor(to - first)) + 1, 0, last);
+        return *b > *a;
     }
 
     void add(const cv::Vec4f &s, float length)
@@ -130,15 +145,77 @@ float greyAt(const cv::Mat &grey, cv::Point2f q)
 constexpr float kFaintStep = 5.0f;
 // How far (pixels) a crumpled sheet's edge may wander off the line through its flatter parts.
 constexpr int kWander = 3;
+// Line::beside not yet looked at.
+constexpr signed char kUnseen = 2;
+
+// The grey across line l at position t along it, from reach + 4 pixels on one side to as many
+// on the other, into v[d + 4 + kWander] for d pixels across; reach is kWander, or 0 near the
+// picture's border. Returns reach.
+int acrossAt(const Line &l, const cv::Mat &smooth, float t, bool wide, float *v)
+{
+    const cv::Point2f n(-l.u.y, l.u.x);
+    const cv::Point2f q = l.p + l.u * t;
+    const float room = 4.0f + kWander;
+    const int reach = wide && q.x >= room && q.y >= room && q.x + room < smooth.cols - 1
+            && q.y + room < smooth.rows - 1
+        ? kWander
+        : 0;
+    for (int d = -4 - reach; d <= 4 + reach; ++d)
+        v[d + 4 + kWander] = greyAt(smooth, q + n * static_cast<float>(d));
+    return reach;
+}
+
+// The step centred o pixels across in v (acrossAt): from one level to another, not a thin line
+// (a mat's printed grid) that has the same level on both sides; 1 or -1 by its way, else 0.
+signed char stepIn(const float *v, int o)
+{
+    const float *w = v + kWander + o;
+    float g[7]; // g[d + 3]: the step from d + 1 to d - 1
+    for (int d = -3; d <= 3; ++d)
+        g[d + 3] = w[d + 3] - w[d + 5];
+    const float rise = (w[1] + w[2]) / 2.0f - (w[6] + w[7]) / 2.0f;
+    const float up = std::max({ g[2], g[3], g[4] }), down = -std::min({ g[2], g[3], g[4] });
+    if (rise >= kFaintStep && up >= std::max({ g[0], g[1], g[5], g[6] }))
+        return 1;
+    if (-rise >= kFaintStep && down >= -std::min({ g[0], g[1], g[5], g[6] }))
+        return -1;
+    return 0;
+}
+
+bool Line::wanders(float from, float to, float need) const
+{
+    int a = 0, b = 0;
+    if (!positions(from, to, &a, &b))
+        return need <= 0.0f;
+    int count = stepped[b] - stepped[a];
+    for (int k = a; k < b; ++k) {
+        if (static_cast<float>(count) >= need
+            || static_cast<float>(count + quiet[b] - quiet[k]) < need)
+            break;
+        if (marks[k] != 0)
+            continue;
+        if (beside[k] == kUnseen) {
+            float v[9 + 2 * kWander];
+            const int reach = acrossAt(*this, traced, first + static_cast<float>(k), true, v);
+            signed char m = 0;
+            for (int o = 1; o <= reach && m == 0; ++o)
+                m = stepIn(v, -o) != 0 ? stepIn(v, -o) : stepIn(v, o);
+            beside[k] = m;
+        }
+        count += beside[k] == way ? 1 : 0;
+    }
+    return static_cast<float>(count) >= need;
+}
 
 // Follows line l across the smoothed grey picture pixel by pixel and marks where the
 // picture steps across it, the step peaking on the line and not a pixel or more beside it,
 // the same way round as over most of its segments (or as forceWay says): the page's edge goes
 // on where its segments break off (against a desk's light patches, say), print or a cloth's
-// stripes across it step along it instead. Marks too where such a step peaks up to kWander
-// pixels beside the line (Line::wandering).
+// stripes across it step along it instead. Such a step peaking up to kWander pixels beside
+// the line is looked for when asked for (Line::wanders).
 void trace(Line &l, const cv::Mat &smooth, int forceWay = 0)
 {
+    l.stepped.clear();
     // The line's stretch at least five pixels inside the picture.
     float lo = -1e9f, hi = 1e9f;
     const float bounds[2][2] = { { 5.0f, smooth.cols - 6.0f }, { 5.0f, smooth.rows - 6.0f } };
@@ -155,40 +232,14 @@ void trace(Line &l, const cv::Mat &smooth, int forceWay = 0)
     }
     if (!(hi > lo + 2.0f))
         return;
-    const cv::Point2f n(-l.u.y, l.u.x);
-    std::vector<signed char> mark, wide;
+    std::vector<signed char> &mark = l.marks;
+    mark.clear();
     int along = 0, against = 0;
-    float v[9 + 2 * kWander]; // v[d + 4 + kWander]: grey d pixels across
-    // The step centred o pixels across: from one level to another, not a thin line (a mat's
-    // printed grid) that has the same level on both sides.
-    auto stepAt = [&v](int o) -> signed char {
-        const float *w = v + kWander + o;
-        float g[7]; // g[d + 3]: the step from d + 1 to d - 1
-        for (int d = -3; d <= 3; ++d)
-            g[d + 3] = w[d + 3] - w[d + 5];
-        const float rise = (w[1] + w[2]) / 2.0f - (w[6] + w[7]) / 2.0f;
-        const float up = std::max({ g[2], g[3], g[4] }), down = -std::min({ g[2], g[3], g[4] });
-        if (rise >= kFaintStep && up >= std::max({ g[0], g[1], g[5], g[6] }))
-            return 1;
-        if (-rise >= kFaintStep && down >= -std::min({ g[0], g[1], g[5], g[6] }))
-            return -1;
-        return 0;
-    };
+    float v[9 + 2 * kWander];
     for (float t = std::ceil(lo); t <= hi; t += 1.0f) {
-        const cv::Point2f q = l.p + l.u * t;
-        const float room = 4.0f + kWander;
-        const int reach = q.x >= room && q.y >= room && q.x + room < smooth.cols - 1
-                && q.y + room < smooth.rows - 1
-            ? kWander
-            : 0;
-        for (int d = -4 - reach; d <= 4 + reach; ++d)
-            v[d + 4 + kWander] = greyAt(smooth, q + n * static_cast<float>(d));
-        const signed char m = stepAt(0);
+        acrossAt(l, smooth, t, false, v);
+        const signed char m = stepIn(v, 0);
         mark.push_back(m);
-        signed char beside = m;
-        for (int o = 1; o <= reach && beside == 0; ++o)
-            beside = stepAt(-o) != 0 ? stepAt(-o) : stepAt(o);
-        wide.push_back(beside);
         for (const auto &[a, b] : l.spans)
             if (t >= a && t <= b) {
                 along += m > 0 ? 1 : 0;
@@ -196,15 +247,15 @@ void trace(Line &l, const cv::Mat &smooth, int forceWay = 0)
                 break;
             }
     }
-    const signed char way = forceWay != 0 ? static_cast<signed char>(forceWay)
-        : along >= against                ? 1
-                                          : -1;
+    l.way = forceWay != 0 ? static_cast<signed char>(forceWay) : along >= against ? 1 : -1;
     l.first = std::ceil(lo);
+    l.traced = smooth;
+    l.beside.assign(mark.size(), kUnseen);
     l.stepped.assign(mark.size() + 1, 0);
-    l.wandering.assign(mark.size() + 1, 0);
+    l.quiet.assign(mark.size() + 1, 0);
     for (std::size_t k = 0; k < mark.size(); ++k) {
-        l.stepped[k + 1] = l.stepped[k] + (mark[k] == way ? 1 : 0);
-        l.wandering[k + 1] = l.wandering[k] + (mark[k] == way || wide[k] == way ? 1 : 0);
+        l.stepped[k + 1] = l.stepped[k] + (mark[k] == l.way ? 1 : 0);
+        l.quiet[k + 1] = l.quiet[k] + (mark[k] == 0 ? 1 : 0);
     }
 }
 
@@ -319,6 +370,15 @@ std::vector<Line> longLines(const cv::Mat &grey, const cv::Mat *colour = nullptr
                 l.course.emplace_back(std::min(t0, t1), std::max(t0, t1));
             }
         }
+        std::sort(l.course.begin(), l.course.end());
+        std::size_t kept = 0;
+        for (const auto &[lo, hi] : l.course) {
+            if (kept > 0 && lo <= l.course[kept - 1].second)
+                l.course[kept - 1].second = std::max(l.course[kept - 1].second, hi);
+            else
+                l.course[kept++] = { lo, hi };
+        }
+        l.course.resize(kept);
         trace(l, smooth);
     }
     return lines;
@@ -340,6 +400,20 @@ float covered(const std::vector<std::pair<float, float>> &spans, float from, flo
             continue;
         sum += b - std::max(a, end);
         end = b;
+    }
+    return sum;
+}
+
+// The same for spans in order and apart.
+float coveredApart(const std::vector<std::pair<float, float>> &spans, float from, float to)
+{
+    float sum = 0.0f;
+    for (const auto &[lo, hi] : spans) {
+        if (lo >= to)
+            break;
+        const float a = std::max(lo, from), b = std::min(hi, to);
+        if (b > a)
+            sum += b - a;
     }
     return sum;
 }
@@ -379,22 +453,19 @@ float sideCover(const Line &l, cv::Point2f c0, cv::Point2f c1, bool *measured = 
         return -1.0f;
     // Past each corner: little of the stretch just beyond it covered.
     const float margin = 0.04f * length + 4.0f, reach = 0.25f * length;
-    if (covered(l.course, t0 - margin - reach, t0 - margin) > 0.25f * reach
-        || covered(l.course, t1 + margin, t1 + margin + reach) > 0.25f * reach)
+    if (coveredApart(l.course, t0 - margin - reach, t0 - margin) > 0.25f * reach
+        || coveredApart(l.course, t1 + margin, t1 + margin + reach) > 0.25f * reach)
         return -1.0f;
     const float end = 0.2f * length;
-    auto near = [&](float from, float to) {
-        return std::max(covered(l.course, from, to), l.steps(from, to));
-    };
-    auto wandering = [&](float from, float to) {
-        return std::max(covered(l.course, from, to), l.wanders(from, to));
+    auto wandering = [&](float from, float to, float need) {
+        return coveredApart(l.course, from, to) >= need || l.wanders(from, to, need);
     };
     for (const bool first : { true, false }) {
         const float a = first ? t0 : t1 - end, b = first ? t0 + end : t1;
-        if (near(a, b) >= 0.2f * end)
+        if (std::max(coveredApart(l.course, a, b), l.steps(a, b)) >= 0.2f * end)
             continue;
         const float k0 = first ? t0 : t1 - kAtCorner, k1 = first ? t0 + kAtCorner : t1;
-        if (wandering(a, b) < 0.2f * end || wandering(k0, k1) < 0.5f * kAtCorner)
+        if (!wandering(k0, k1, 0.5f * kAtCorner) || !wandering(a, b, 0.2f * end))
             return -1.0f;
     }
     if (measured) {
@@ -1374,11 +1445,12 @@ bool softSides(const cv::Mat &grey, const cv::Point2f *K, int skip = -1)
 // to the outermost place where grey steps down across it (paper inside), more than on either
 // side, and puts the corners
 // where the moved sides meet: a line fitted to a faint edge's segments, or pulled by a rule
-// printed beside it, may lie a pixel or two off the paper's edge.
+// printed beside it, may lie a pixel or two off the paper's edge. False where no side moves.
 bool onSteps(const cv::Mat &grey, cv::Point2f *K)
 {
     const cv::Point2f centre = (K[0] + K[1] + K[2] + K[3]) * 0.25f;
     cv::Point2f a[4], d[4];
+    bool any = false;
     for (int i = 0; i < 4; ++i) {
         a[i] = K[i];
         d[i] = K[(i + 1) % 4] - K[i];
@@ -1392,22 +1464,20 @@ bool onSteps(const cv::Mat &grey, cv::Point2f *K)
         constexpr int kSamples = 24;
         constexpr int kShifts = 11; // half pixels, from 2.5 in to 2.5 out
         float step[kShifts] = {};
-        int stepping[kShifts] = {}; // samples that step there on their own
         bool inside = true;
         for (int k = 0; k < kSamples && inside; ++k) {
             const cv::Point2f p = K[i] + d[i] * (0.1f + 0.8f * (k + 0.5f) / kSamples);
-            for (int s = 0; s < kShifts && inside; ++s) {
-                const float shift = 0.5f * static_cast<float>(s - 5);
-                const cv::Point2f in = p + n * (shift - 1.0f), out = p + n * (shift + 1.0f);
-                inside = std::min({ in.x, in.y, out.x, out.y }) >= 1.0f
-                    && std::max(in.x, out.x) < grey.cols - 2.0f
-                    && std::max(in.y, out.y) < grey.rows - 2.0f;
-                if (inside) {
-                    const float here = greyAt(grey, in) - greyAt(grey, out);
-                    step[s] += here;
-                    stepping[s] += here >= kFaintStep ? 1 : 0;
-                }
+            // The grey from 3.5 pixels in to 3.5 out by half pixels: shift s steps from g[s]
+            // to g[s + 4].
+            float g[kShifts + 4];
+            for (int j = 0; j < kShifts + 4 && inside; ++j) {
+                const cv::Point2f q = p + n * (0.5f * static_cast<float>(j) - 3.5f);
+                inside = std::min(q.x, q.y) >= 1.0f && q.x < grey.cols - 2.0f
+                    && q.y < grey.rows - 2.0f;
+                g[j] = inside ? greyAt(grey, q) : 0.0f;
             }
+            for (int s = 0; s < kShifts && inside; ++s)
+                step[s] += g[s] - g[s + 4];
         }
         if (!inside)
             continue;
@@ -1424,7 +1494,10 @@ bool onSteps(const cv::Mat &grey, cv::Point2f *K)
             }
         }
         a[i] += n * (0.5f * static_cast<float>(best - 5));
+        any = any || best != 5;
     }
+    if (!any)
+        return false;
     cv::Point2f moved[4];
     for (int i = 0; i < 4; ++i) {
         const int s = (i + 3) % 4; // the side ending at corner i
@@ -1512,7 +1585,8 @@ Found pageOfLines(const cv::Mat &work, const cv::Mat &grey, const std::vector<Li
                 ? Outline::NoPage
                 : judgePage(work, candidates[k].K, -1, candidates[k].unmeasured);
             Candidate moved = candidates[k];
-            if (o == Outline::NoPage && onSteps(grey, moved.K) && !softSides(grey, moved.K)
+            if (o == Outline::NoPage && onSteps(grey, moved.K) && !thin(moved.K)
+                && !softSides(grey, moved.K)
                 && (o = judgePage(work, moved.K, -1, moved.unmeasured)) != Outline::NoPage)
                 candidates[k] = moved;
             if (o != Outline::NoPage)
