@@ -1110,17 +1110,25 @@ enum class Outline { NoPage, Page, OddSide };
 
 // Whether K's sides are a page's edges; OddSide when they are but one of them has something
 // else beyond it than the other three (a card's coloured band, or another page beside it).
-// The side whose beyond differs from the three others', which agree, or -1.
-int oddSide(const cv::Vec3f *beyond)
+// The side whose beyond differs from the three others', which agree, or -1. byMean: also one
+// that differs from their mean as much and from each a little less (a mat's printed line
+// beside one of them lightens what lies beyond it).
+int oddSide(const cv::Vec3f *beyond, bool byMean = false)
 {
-    auto apart = [&](int i, int j) {
-        const cv::Vec3f d = beyond[i] - beyond[j];
+    auto apart = [](const cv::Vec3f &x, const cv::Vec3f &y) {
+        const cv::Vec3f d = x - y;
         return std::max({ std::fabs(d[0]), std::fabs(d[1]), std::fabs(d[2]) });
     };
     for (int i = 0; i < 4; ++i) {
         const int a = (i + 1) % 4, b = (i + 2) % 4, c = (i + 3) % 4;
-        if (apart(a, b) <= 40.0f && apart(b, c) <= 40.0f && apart(a, c) <= 40.0f
-            && std::min({ apart(i, a), apart(i, b), apart(i, c) }) > 60.0f)
+        if (apart(beyond[a], beyond[b]) > 40.0f || apart(beyond[b], beyond[c]) > 40.0f
+            || apart(beyond[a], beyond[c]) > 40.0f)
+            continue;
+        const float least = std::min({ apart(beyond[i], beyond[a]), apart(beyond[i], beyond[b]),
+                                       apart(beyond[i], beyond[c]) });
+        if (least > 60.0f
+            || (byMean && least > 45.0f
+                && apart(beyond[i], (beyond[a] + beyond[b] + beyond[c]) / 3.0f) > 60.0f))
             return i;
     }
     return -1;
@@ -1317,7 +1325,7 @@ Outline judgePage(const cv::Mat &work, const cv::Point2f *K, int unjudged = -1, 
             return Outline::NoPage;
     }
     // On a patterned cloth what lies beyond a side depends on where the pattern runs.
-    const int odd = oddSide(beyond);
+    const int odd = oddSide(beyond, true);
     return odd >= 0 && !patterned[odd] ? Outline::OddSide : Outline::Page;
 }
 

@@ -609,8 +609,9 @@ inline std::vector<Scene> drawn(int firstSeed)
 }
 
 // Every scene with its page moved, scaled, turned and tilted a little further (a turned
-// page by 36 to 47 degrees, a page off the frame only sideways), drawn from firstSeed on.
-inline std::vector<Scene> jittered(int firstSeed)
+// page by 36 to 47 degrees, a page off the frame only sideways), drawn from firstSeed on;
+// with only given, just the scene of that recipe, as that draw has it.
+inline std::vector<Scene> jittered(int firstSeed, const char *only = nullptr)
 {
     std::vector<Scene> out;
     cv::RNG g(firstSeed * 7 + 1);
@@ -632,7 +633,8 @@ inline std::vector<Scene> jittered(int firstSeed)
             r.tiltY += g.uniform(-4.f, 4.f);
         }
         cv::RNG rng(seed++);
-        out.push_back(make(r, rng));
+        if (!only || std::string(r.name) == only)
+            out.push_back(make(r, rng));
     }
     return out;
 }

@@ -154,12 +154,19 @@ Scene drawnAlone(const char *name, int firstSeed)
 // printed grid: the card is found. On the cloth of card-sized blue and white checks the band's
 // edge shows only where it lies on a white check: the card below the band is no page (refused
 // here). On light wood a grain line runs beside the card's top, over a third of it, with wood
-// on both sides: the card is found.
+// on both sides: the card is found. On the mat of the moved draw from 93500 the grey picture's
+// lines close the card below its band, and a rule of the mat's grid beside one of its sides
+// lightens what lies beyond that side: still the band beyond the top is told from the mat, and
+// the card is found whole (78.7 px off without its band before).
 TEST(DeskGallery, CardsByTheirBand)
 {
     std::vector<Scene> found, band;
     for (int firstSeed : { 10200, 11200, 13200, 14200, 40200, 50200, 60200 })
         found.push_back(drawnAlone("card_greenmat", firstSeed));
+    for (Scene &s : deskgallery::jittered(93500, "card_greenmat")) {
+        s.name += "_moved_93500";
+        found.push_back(std::move(s));
+    }
     found.push_back(drawnAlone("card_lightwood", 30200));
     found.push_back(drawnAlone("card_lightwood", 8200));
     runTable("findQuad, cards with a band of the desk's grey", findQuadOutcome, 1.0, true, found);
