@@ -279,13 +279,19 @@ public:
     // the page's edge.
     static void turnPage(cv::Mat &page, double degrees);
     // The larger of the print's bends (rows) in the top and the bottom half of a page (8-bit
-    // grey): lines that bow one way in one half and the other way in the other read about half
-    // their largest distance from straight here, and nearly none over the whole height.
+    // grey), followed to 2 % of each side: lines that bow one way in one half and the other
+    // way in the other read about half their largest distance from straight here, and nearly
+    // none over the whole height.
     static double halvesBend(const cv::Mat &grey);
+    // The same within each side's strip (from 2 % to 26 % of the width in from it), followed
+    // in narrower bands: the larger of the two. A bend that only a side holds (the page
+    // standing up from the gutter) reads fully here.
+    static double sidesBend(const cv::Mat &grey);
     // A page's bend by halves (rows per 1000 rows of the page, for pages of over 1000 rows), or
-    // infinity when the page may not be reported: its print bent over the whole height or in
-    // either half, or turned, past the laser path's limits (which grow with pages over about
-    // 1000 rows; a crop, which is not flattened, has stricter ones for its halves).
+    // infinity when the page may not be reported: its print bent over the whole height, in
+    // either half or in either half of a side's strip, or turned, past the laser path's limits
+    // (which grow with pages over about 1000 rows; a crop, which is not flattened, has
+    // stricter ones for its halves).
     static double pageBend(const cv::Mat &page, bool crop = false);
     // pageBend is finite.
     static bool laserPageStraight(const cv::Mat &page, bool crop = false);

@@ -28,6 +28,14 @@ constexpr double kLaserHalfBendShare = 0.0015;
 // A crop of the photo is not flattened: it is a page only of a book that lies flat.
 constexpr double kCropHalfBend = 1.0;
 constexpr double kCropHalfBendShare = 0.001;
+// The print is followed to this share of the page's width from each side.
+constexpr double kToTheSide = 0.02;
+// A bend confined to a side (where the page stood up from the gutter, or curled at its outer
+// edge) shows over few bands of the whole width: each side's strip, this share of the width,
+// is followed on its own in narrower bands. Straight pages read under half a row there.
+constexpr double kSideStrip = 0.24;
+constexpr double kSideHalfBend = 1.0;
+constexpr double kSideHalfBendShare = 0.0007;
 
 // Both pages' print turned the same way by this much (degrees) and agreeing this closely:
 // the spine's line was taken off upright, and the pages are turned back (a smaller turn is
@@ -41,6 +49,24 @@ constexpr float kSpineBand = 0.06f;
 // A page's width and height against the book box's (half its width for one page of two).
 constexpr float kSmallestPage = 0.6f;
 constexpr float kLargestPage = 1.6f;
+
+// flatpage::printBend over columns [x0, x1) of grey, all of them: it follows the middle 84 %
+// of what it is given, so the columns are given with a margin on each side that it skips.
+double bendAcross(const cv::Mat &grey, int x0, int x1)
+{
+    const int margin = static_cast<int>(std::ceil((x1 - x0) * 0.08 / 0.84)) + 1;
+    cv::Mat wide;
+    cv::copyMakeBorder(grey.colRange(x0, x1), wide, 0, 0, margin, margin, cv::BORDER_REPLICATE);
+    return flatpage::printBend(wide);
+}
+
+// The larger of the bends across columns [x0, x1) in the top and the bottom half of grey.
+double halvesAcross(const cv::Mat &grey, int x0, int x1)
+{
+    const int half = grey.rows / 2;
+    return std::max(bendAcross(grey.rowRange(0, half), x0, x1),
+                    bendAcross(grey.rowRange(half, grey.rows), x0, x1));
+}
 
 bool fits(const cv::Mat &page, float width, float height)
 {
@@ -199,9 +225,18 @@ bool RedLineDell::darkAtSides(const cv::Mat &page)
 
 double RedLineDell::halvesBend(const cv::Mat &grey)
 {
-    const int half = grey.rows / 2;
-    return std::max(flatpage::printBend(grey.rowRange(0, half)),
-                    flatpage::printBend(grey.rowRange(half, grey.rows)));
+    const int side = static_cast<int>(kToTheSide * grey.cols);
+    return halvesAcross(grey, side, grey.cols - side);
+}
+
+double RedLineDell::sidesBend(const cv::Mat &grey)
+{
+    const int side = static_cast<int>(kToTheSide * grey.cols);
+    const int strip = static_cast<int>(kSideStrip * grey.cols);
+    if (strip <= 0)
+        return 0.0;
+    return std::max(halvesAcross(grey, side, side + strip),
+                    halvesAcross(grey, grey.cols - side - strip, grey.cols - side));
 }
 
 double RedLineDell::pageBend(const cv::Mat &page, bool crop)
@@ -217,8 +252,11 @@ double RedLineDell::pageBend(const cv::Mat &page, bool crop)
     const double halves = halvesBend(grey);
     const double halfLimit = crop ? std::max(kCropHalfBend, kCropHalfBendShare * rows)
                                   : std::max(kLaserHalfBend, kLaserHalfBendShare * rows);
+    const double sideLimit
+        = std::min(halfLimit, std::max(kSideHalfBend, kSideHalfBendShare * rows));
     if (!(flatpage::printBend(grey) <= std::max(kLaserBend, kLaserBendShare * rows))
-        || !(std::fabs(printTurn(grey)) <= kLaserTurn) || !(halves <= halfLimit))
+        || !(std::fabs(printTurn(grey)) <= kLaserTurn) || !(halves <= halfLimit)
+        || !(sidesBend(grey) <= sideLimit))
         return std::numeric_limits<double>::infinity();
     // Pages of other sizes compare by their bend's share of their height.
     return halves / std::max(1.0, rows / 1000.0);

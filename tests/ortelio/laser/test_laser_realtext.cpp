@@ -305,6 +305,54 @@ INSTANTIATE_TEST_SUITE_P(Frames, LaserScannerSize,
                                  + (i.param.cameraFrames ? "_camera" : "_working");
                          });
 
+// The lit frame taken while the right page stood a little higher beside the gutter (it
+// settled before the plain frame and the photo were taken): its stripes run up to 20 working
+// rows higher at the spine, fading out 60 columns away. The laser lines' right page then
+// bends its lines only beside the spine, within about a tenth of its width, which a check over
+// the page's middle does not reach. The call gives straight pages: the photo alone's, or the
+// laser lines' where they are straight.
+TEST(LaserSpineSide, PageBentBesideTheSpineIsNotGiven)
+{
+    constexpr int kType = 1;
+    const laserscene::Scene &s
+        = scenecache::once<laserscene::Scene>("realtext-laser-spineside", kType, [&] {
+              laserscene::Options o;
+              o.machineType = kType;
+              o.seed = 500u + kType;
+              o.tiltDegrees = 0.0f;
+              o.printByArc = true;
+              o.realText = true;
+              o.curl = 0.5f;
+              o.photoScale = laserscene::photoScaleFor(kType, 2000);
+              return laserscene::render(o);
+          });
+    constexpr double kRise = 20.0, kReach = 60.0;
+    cv::Mat mapX(s.laser.size(), CV_32F), mapY(s.laser.size(), CV_32F);
+    for (int y = 0; y < s.laser.rows; ++y)
+        for (int x = 0; x < s.laser.cols; ++x) {
+            const double from = x - s.spineX;
+            mapX.at<float>(y, x) = static_cast<float>(x);
+            mapY.at<float>(y, x) = static_cast<float>(
+                y + (from >= 0.0 && from < kReach ? kRise * (1.0 - from / kReach) : 0.0));
+        }
+    // The stripes alone (the lit frame less the plain one) moved up, added back to the plain.
+    cv::Mat lit, plain, moved;
+    s.laser.convertTo(lit, CV_32FC3);
+    s.plain.convertTo(plain, CV_32FC3);
+    cv::remap(lit - plain, moved, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    cv::Mat laser;
+    cv::Mat(plain + moved).convertTo(laser, CV_8UC3);
+
+    cv::Mat whole, left, right;
+    int info[2] = { 0, 0 };
+    ASSERT_EQ(bookSpreadNoLaser(s.photo, whole, left, right, 1, info, 0, 1, 0), 0);
+    ASSERT_LE(worstRule({ &left, &right }), 3.0) << "the photo alone's pages";
+    const Output r = runLaser(kType, s.photo, s.plain, laser);
+    ASSERT_GE(r.code, 0);
+    ASSERT_LE(r.code, 1);
+    EXPECT_LE(worstRule({ &r.left, &r.right }), 3.0) << "code " << r.code;
+}
+
 class LaserNoBook : public ::testing::TestWithParam<int>
 {
 };
@@ -532,6 +580,32 @@ TEST(LaserResultChecks, SplitThroughTextAndPageSizes)
     cv::Mat bent;
     cv::remap(page, bent, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
     EXPECT_FALSE(RedLineDell::laserPageStraight(bent));
+
+    // Lines bent only beside one side (a page standing up from the gutter), by `rise` rows at
+    // the side, fading out a tenth of the width in: the print there starts 9 % in from the
+    // inner side (the right page's left one) and 7 % from the outer side, so that 6 rows bend
+    // its lines by up to 1.5 rows and the rules drawn to 2 % of the sides by 5.
+    struct SideBend
+    {
+        bool leftSide;
+        double rise;
+        bool straight;
+    };
+    for (const SideBend &c : { SideBend { true, 2.0, true }, SideBend { true, 6.0, false },
+                               SideBend { false, 2.0, true }, SideBend { false, 6.0, false } }) {
+        for (int y = 0; y < page.rows; ++y)
+            for (int x = 0; x < page.cols; ++x) {
+                const double in = (c.leftSide ? x : page.cols - 1 - x) / (page.cols / 10.0);
+                mapY.at<float>(y, x) = static_cast<float>(y + c.rise * std::max(0.0, 1.0 - in));
+            }
+        cv::Mat sideBent;
+        cv::remap(page, sideBent, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        cv::Mat sideGrey;
+        cv::cvtColor(sideBent, sideGrey, cv::COLOR_BGR2GRAY);
+        EXPECT_EQ(RedLineDell::laserPageStraight(sideBent), c.straight)
+            << (c.leftSide ? "left" : "right") << " side, " << c.rise << " rows: halves "
+            << RedLineDell::halvesBend(sideGrey) << " sides " << RedLineDell::sidesBend(sideGrey);
+    }
 
     // Lines in the top half bowing one way and those in the bottom half the other (a
     // flattening whose depth is off in the middle of the width), by `bow` rows at the page's
