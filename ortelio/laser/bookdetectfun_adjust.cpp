@@ -13,6 +13,15 @@
 namespace {
 
 constexpr float kSlopeCap = 0.019f; // largest text-line slope, rows per column
+// The text line is measured on the photo at half size, with limits in pixels made for photos
+// of this many columns or more. A smaller photo's print is too small there (a line's
+// lowercase runs under the 7 rows a column must hold), so it is measured at full size.
+constexpr int kHalvedFrom = 2500;
+
+double measureScale(int columns)
+{
+    return columns < kHalvedFrom ? 1.0 : 0.5;
+}
 
 struct Run
 {
@@ -96,7 +105,8 @@ void BookDetectFun::accordCenterAdjustRedLine(cv::Mat photo, cv::Mat bookMask, C
     const std::vector<float> &depths = leftPage ? curves->leftDepths : curves->rightDepths;
     if (screen.empty() || screen[0].empty())
         return;
-    const float ratio = static_cast<float>(static_cast<double>(photo.rows) / bookMask.rows * 0.5);
+    const float ratio = static_cast<float>(static_cast<double>(photo.rows) / bookMask.rows
+                                           * measureScale(photo.cols));
     // The principal-point row scaled to the mask. cy is calibrated at the machine type's own
     // working height: a fixed 1728 (type 0's) puts the rows' centre of scaling 93 rows too
     // high for type 1 and 113 too low for type 2, and the rebuilt curves bow with the depth.
@@ -129,7 +139,8 @@ float BookDetectFun::accordCenterAdjustRedLine_ByPublish(cv::Mat photo, float ce
 {
     cv::Mat grey;
     cv::cvtColor(photo, grey, cv::COLOR_BGR2GRAY);
-    cv::resize(grey, grey, cv::Size(photo.cols / 2, photo.rows / 2), 0, 0, cv::INTER_LINEAR);
+    if (measureScale(photo.cols) != 1.0)
+        cv::resize(grey, grey, cv::Size(photo.cols / 2, photo.rows / 2), 0, 0, cv::INTER_LINEAR);
     imageDellFun1.localBinary(grey, grey, 0, 11, 15);
     // The band is cut to the picture.
     const int r0 = std::max(static_cast<int>(centre - 60), 0);

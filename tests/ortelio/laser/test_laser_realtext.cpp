@@ -254,11 +254,17 @@ INSTANTIATE_TEST_SUITE_P(Types, LaserRealText, ::testing::ValuesIn(kSpreads),
 // curled book's lines were lost and the others traced off their stripes (pages 4 to 7 px from
 // straight, which the path's own checks passed); and a gently curled book meets its spine in a
 // round dip, whose flanks had been taken for the notch (a false lean of 2 degrees).
+//
+// At 2000 x 1500 (the book grid's size) a book turned by -2 degrees had its left page's text line
+// missed by the measure that levels each page by its print (its lowercase too small for it at
+// half the photo's size), so that page came out turned 0.78 degrees against its neighbour's
+// -0.21 and the call gave the photo alone's pages.
 struct ScannerCase
 {
     float curl;
     float turn; // degrees, the book turned on the base
     bool cameraFrames; // 1600 x 1200 frames, else frames at the working size
+    int width = 3264; // the photo's
 };
 
 class LaserScannerSize : public ::testing::TestWithParam<ScannerCase>
@@ -270,7 +276,7 @@ TEST_P(LaserScannerSize, TypeTwoGivesTheLaserLinesStraightPages)
     const ScannerCase &c = GetParam();
     constexpr int kType = 2;
     const laserscene::Scene &s = scenecache::once<laserscene::Scene>(
-        "realtext-laser-scanner", std::make_tuple(c.curl, c.turn), [&] {
+        "realtext-laser-scanner", std::make_tuple(c.curl, c.turn, c.width), [&] {
             laserscene::Options o;
             o.machineType = kType;
             o.seed = 502u;
@@ -279,10 +285,10 @@ TEST_P(LaserScannerSize, TypeTwoGivesTheLaserLinesStraightPages)
             o.realText = true;
             o.curl = c.curl;
             o.spineTilt = c.turn;
-            o.photoScale = laserscene::photoScaleFor(kType, 3264);
+            o.photoScale = laserscene::photoScaleFor(kType, c.width);
             return laserscene::render(o);
         });
-    ASSERT_EQ(s.photo.size(), cv::Size(3264, 2448));
+    ASSERT_EQ(s.photo.size(), cv::Size(c.width, c.width * 3 / 4));
     cv::Mat plain = s.plain, laser = s.laser;
     if (c.cameraFrames) {
         cv::resize(s.plain, plain, cv::Size(1600, 1200), 0, 0, cv::INTER_AREA);
@@ -295,15 +301,17 @@ TEST_P(LaserScannerSize, TypeTwoGivesTheLaserLinesStraightPages)
         EXPECT_FALSE(inkAtSide(*page)) << (page == &r.left ? "left" : "right") << " page";
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, LaserScannerSize,
-                         ::testing::Values(ScannerCase { 0.2f, 0.0f, true },
-                                           ScannerCase { 1.0f, 0.0f, true },
-                                           ScannerCase { 0.3f, 1.5f, false }),
-                         [](const ::testing::TestParamInfo<ScannerCase> &i) {
-                             return "curl" + std::to_string(std::lround(i.param.curl * 10))
-                                 + "_turn" + std::to_string(std::lround(i.param.turn * 10))
-                                 + (i.param.cameraFrames ? "_camera" : "_working");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Frames, LaserScannerSize,
+    ::testing::Values(ScannerCase { 0.2f, 0.0f, true }, ScannerCase { 1.0f, 0.0f, true },
+                      ScannerCase { 0.3f, 1.5f, false }, ScannerCase { 1.0f, -2.0f, true, 2000 }),
+    [](const ::testing::TestParamInfo<ScannerCase> &i) {
+        const long turn = std::lround(i.param.turn * 10);
+        return "curl" + std::to_string(std::lround(i.param.curl * 10)) + "_turn"
+            + (turn < 0 ? "minus" : "") + std::to_string(std::abs(turn))
+            + (i.param.cameraFrames ? "_camera" : "_working")
+            + (i.param.width != 3264 ? "_" + std::to_string(i.param.width) : "");
+    });
 
 // The lit frame taken while the right page stood a little higher beside the gutter (it
 // settled before the plain frame and the photo were taken): its stripes run up to 20 working
