@@ -103,7 +103,8 @@ bool ICAVOutputStream::openOutputStream(const QString &path)
     stopStamp = -1;
     origin = 0;
     latestVideo = 0;
-    statOffered = statFrames = statFailed = statRepeats = statOverflow = statSilence = statCut = 0;
+    statOffered = statFrames = statFailed = statRepeats = statOverflow = statSilence = statCut
+        = statHeld = 0;
     stopEncoding = false;
     soundFollows = false;
     waitFirstVideoFrame = true;
@@ -294,6 +295,7 @@ bool ICAVOutputStream::closeOutputStream()
     }
     headerWritten = false;
     releaseQueue();
+    lastPicture.reset();
     {
         QMutexLocker lock(&convertMutex);
         video_convert_ctx.reset();
@@ -334,5 +336,6 @@ ICAVOutputStream::Stats ICAVOutputStream::stats() const
     s.audioSamples = audioEncoded;
     s.silenceSamples = statSilence;
     s.samplesCut = statCut;
+    s.videoHeld = statHeld;
     return s;
 }

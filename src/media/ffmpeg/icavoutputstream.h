@@ -42,6 +42,8 @@ public:
         qint64 audioSamples = 0; // samples encoded, silence included
         qint64 silenceSamples = 0; // silence put in for gaps and stalls
         qint64 samplesCut = 0; // captured samples dropped as overlapping, early or at the end
+        qint64 videoHeld
+            = 0; // the last picture again at the stop, the grabber having fallen behind
     };
     // Called in the encode thread for each picture encoded: its capture stamp (µs since the
     // capture start), and av_gettime() when encoding began and ended. For measurements.
@@ -142,6 +144,7 @@ private:
     // Encode thread only.
     qint64 lastVideoPts = -1;
     qint64 lastVideoStamp = 0;
+    av::FramePtr lastPicture; // the newest picture encoded, to stand until the stop
     std::atomic<qint64> audioEncoded { 0 };
     FrameObserver m_observer;
 
@@ -176,4 +179,5 @@ private:
     std::atomic<qint64> statOverflow { 0 };
     std::atomic<qint64> statSilence { 0 };
     std::atomic<qint64> statCut { 0 };
+    std::atomic<qint64> statHeld { 0 };
 };

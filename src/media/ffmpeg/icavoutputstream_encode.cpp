@@ -103,7 +103,7 @@ bool ICAVOutputStream::encodeVideo(const VideoEntry &entry)
     source->pts = pts; // the queue's picture is ours: converted at capture
     const videoout::WriteResult r = videoout::encodeAndWrite(videoCodecCtx.get(), source.get(),
                                                              outputFormatCtx.get(), videoStream);
-    source.reset();
+    lastPicture = std::move(source);
     if (r.writeError < 0) {
         reportWriteError(r.writeError);
         return false;
@@ -176,8 +176,28 @@ bool ICAVOutputStream::encodeAudioFrame(int samples)
 // flushed.
 bool ICAVOutputStream::drain()
 {
+    // A grabber kept from the processor near the end leaves the video more than a frame short
+    // of the stop: its last picture stands until then, as the screen last showed it, so that
+    // picture and sound end together.
+    const qint64 stop = stopStamp;
+    if (stop >= 0 && lastPicture && lastVideoPts >= 0) {
+        const qint64 frames = av_rescale(stop - origin, frameRate, 1000000);
+        if (frames - (lastVideoPts + 1) > 1) {
+            lastPicture->pts = frames - 1;
+            const videoout::WriteResult r = videoout::encodeAndWrite(
+                videoCodecCtx.get(), lastPicture.get(), outputFormatCtx.get(), videoStream);
+            if (r.writeError < 0) {
+                reportWriteError(r.writeError);
+                return false;
+            }
+            if (r.encodeError >= 0) {
+                lastVideoPts = frames - 1;
+                ++statHeld;
+            }
+        }
+    }
+    lastPicture.reset();
     if (hasAudio && lastVideoPts >= 0) {
-        const qint64 stop = stopStamp;
         const qint64 at = sampleIndexAt(
             stop >= 0 ? stop - origin : av_rescale(lastVideoPts + 1, 1000000, frameRate));
         const int frameSize = soundFrameSize();

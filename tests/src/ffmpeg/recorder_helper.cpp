@@ -2,10 +2,10 @@
 // per event: "started <path>", "sound <1 or 0>" (whether it has a sound track), "failed", "elapsed
 // <ms>", "message <code>", "stopped <path> <result> <error>" (the recording ended on its own, its
 // file closed), "recorded <path> <ms recorded, pauses left out>", "stats <frames> <repeats>
-// <overflow> <silence samples> <cut samples> <frames offered> <frames failed>", and before "failed"
-// "dialog <text>" with the words the page shows for a refused start (line breaks as " / "). Used by
-// the recording tests as a child process, so that each run has its own microphone set-up, file size
-// limit or SIGKILL.
+// <overflow> <silence samples> <cut samples> <frames offered> <frames failed> <frames held>", and
+// before "failed" "dialog <text>" with the words the page shows for a refused start (line breaks as
+// " / "). Used by the recording tests as a child process, so that each run has its own microphone
+// set-up, file size limit or SIGKILL.
 
 #include "animatedwindow.h"
 #include "app/iappstate.h"
@@ -88,14 +88,15 @@ int main(int argc, char **argv)
     QObject::connect(api, &IFFmpegApi::sgRecordVideo, [&](const QString &path) {
         say(QStringLiteral("recorded %1 %2").arg(path).arg(stoppedAt - pausedMs));
         const auto s = api->lastRecordingStats();
-        say(QStringLiteral("stats %1 %2 %3 %4 %5 %6 %7")
+        say(QStringLiteral("stats %1 %2 %3 %4 %5 %6 %7 %8")
                 .arg(s.videoFrames)
                 .arg(s.repeatsDropped)
                 .arg(s.overflowDropped)
                 .arg(s.silenceSamples)
                 .arg(s.samplesCut)
                 .arg(s.videoOffered)
-                .arg(s.videoFailed));
+                .arg(s.videoFailed)
+                .arg(s.videoHeld));
         api->destoryRecord();
         app.quit();
     });

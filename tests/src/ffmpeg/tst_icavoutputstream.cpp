@@ -191,25 +191,31 @@ private slots:
         QTest::addColumn<double>("soundFrom");
         QTest::addColumn<double>("soundTo");
         QTest::addColumn<qint64>("stop"); // when the recording stopped; -1: not said
+        QTest::addColumn<int>("held"); // pictures put in at the stop
 
         // clang-format off
         QTest::newRow("first burst 1 s late")
             << qint64(3000000) << QVector<SoundBlock>{{2000000, 1000000, 1000000}} << 1.0 << 2.0
-            << qint64(-1);
+            << qint64(-1) << 0;
         QTest::newRow("captured before the first picture")
             << qint64(2000000) << QVector<SoundBlock>{{500000, -500000, 1000000}} << 0.0 << 0.5
-            << qint64(-1);
+            << qint64(-1) << 0;
         QTest::newRow("stalled after half a second")
             << qint64(5000000) << QVector<SoundBlock>{{500000, 0, 500000}} << 0.0 << 0.5
-            << qint64(-1);
+            << qint64(-1) << 0;
         QTest::newRow("bursts of 2 s")
             << qint64(4000000)
             << QVector<SoundBlock>{{1900000, -100000, 2000000}, {3900000, 1900000, 2000000}}
-            << 0.0 << 3.9 << qint64(-1);
-        // The grabber's last picture came 100 ms before the stop: the sound goes on to it.
+            << 0.0 << 3.9 << qint64(-1) << 0;
+        // The grabber's last picture came 100 ms before the stop: the sound goes on to it, and
+        // the last picture stands until it.
         QTest::newRow("stalled, then the stop")
             << qint64(3000000) << QVector<SoundBlock>{{500000, 0, 500000}} << 0.0 << 0.5
-            << qint64(3100000);
+            << qint64(3100000) << 1;
+        // A busy machine kept the grabber from the processor for its last second.
+        QTest::newRow("no picture in the last second")
+            << qint64(2000000) << QVector<SoundBlock>{{1000000, 0, 1000000}, {1900000, 1000000, 900000}}
+            << 0.0 << 1.9 << qint64(3000000) << 1;
         // clang-format on
         // Blocks of 50 ms stamped 10 ms early each, as a busy machine delivers them: within
         // the jitter allowance each goes on where the last ended, up to 100 ms past its own
@@ -218,7 +224,8 @@ private slots:
         QVector<SoundBlock> early;
         for (qint64 at = stop - 50000; at >= 0; at -= 40000)
             early.prepend({ at, at, 50000 });
-        QTest::newRow("pushed on past the stop") << qint64(1966667) << early << 0.0 << 1.98 << stop;
+        QTest::newRow("pushed on past the stop")
+            << qint64(1966667) << early << 0.0 << 1.98 << stop << 0;
     }
 
     void soundPlacement()
@@ -228,6 +235,7 @@ private slots:
         QFETCH(double, soundFrom);
         QFETCH(double, soundTo);
         QFETCH(qint64, stop);
+        QFETCH(int, held);
 
         const QString path
             = QDir(m_gallery).filePath(QStringLiteral("sound-%1.mp4")
@@ -259,7 +267,8 @@ private slots:
         const ProbedStream *video = file.stream(QStringLiteral("video"));
         const ProbedStream *audio = file.stream(QStringLiteral("audio"));
         QVERIFY(video && audio);
-        QCOMPARE(video->packets, frames); // nothing held back or lost
+        QCOMPARE(video->packets, frames + held); // nothing held back or lost
+        QCOMPARE(out.stats().videoHeld, held);
         QVERIFY(video->increasing);
         QVERIFY2(
             qAbs(audio->end - video->end) <= 0.2,

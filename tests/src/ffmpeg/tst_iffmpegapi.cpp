@@ -45,7 +45,7 @@ private slots:
         const QStringList recorded = run.value(QStringLiteral("recorded")).split(QLatin1Char(' '));
         QVERIFY2(recorded.size() == 2, qPrintable(run.output()));
         const QStringList stats = run.value(QStringLiteral("stats")).split(QLatin1Char(' '));
-        QVERIFY2(stats.size() == 7, qPrintable(run.output()));
+        QVERIFY2(stats.size() == 8, qPrintable(run.output()));
         const ProbedFile file = probeFile(recorded[0]);
         const ProbedStream *video = file.stream(QStringLiteral("video"));
         const ProbedStream *audio = file.stream(QStringLiteral("audio"));

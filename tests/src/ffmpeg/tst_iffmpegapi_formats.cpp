@@ -91,11 +91,13 @@ private slots:
             // Every picture the grabber offered is in the file or counted as dropped; how many
             // a busy machine lets the grabber take is a figure for bench_record.
             const QStringList stats = run.value(QStringLiteral("stats")).split(QLatin1Char(' '));
-            QVERIFY2(stats.size() == 7, qPrintable(what));
+            QVERIFY2(stats.size() == 8, qPrintable(what));
             const qint64 encoded = stats[0].toLongLong();
             const qint64 dropped = stats[1].toLongLong() + stats[2].toLongLong();
             const qint64 offered = stats[5].toLongLong();
-            QVERIFY2(encoded > 0 && video->packets == encoded, qPrintable(what));
+            // A last picture held to the stop is in the file once more.
+            QVERIFY2(encoded > 0 && video->packets == encoded + stats[7].toLongLong(),
+                     qPrintable(what));
             QVERIFY2(offered == encoded + dropped + stats[6].toLongLong(), qPrintable(what));
             QVERIFY2(stats[6].toLongLong() == 0, qPrintable(what));
             QVERIFY2(video->increasing, qPrintable(what));
