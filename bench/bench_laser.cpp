@@ -43,9 +43,7 @@ const laserscene::Scene &spread(int type)
         laserscene::Options o;
         o.machineType = type;
         o.seed = 500 + static_cast<unsigned>(type);
-        BookDetectFun cal;
-        cal.setMachineParam(type);
-        o.photoScale = 4000.5 / (static_cast<int>(cal.workHeight) * 4 / 3); // 4000 x 3000
+        o.photoScale = laserscene::photoScaleFor(type, 4000); // 4000 x 3000
         laserscene::Scene s = laserscene::render(o);
         it = cache.emplace(type, std::move(s)).first;
     }

@@ -156,7 +156,7 @@ TEST(TextJudge, ReadsSmallPrintAsTheProgramDoes)
         cv::Mat page, grey;
         cv::resize(drawn, page, cv::Size(), c.scale, c.scale, cv::INTER_AREA);
         cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
-        const double factor = textjudge::programEnlargement(grey);
+        const double factor = smallprint::enlargement(grey);
         EXPECT_GE(factor, c.leastFactor);
         EXPECT_LE(factor, c.mostFactor);
         const textjudge::Reading asItIs = textjudge::pageReading(page, set);

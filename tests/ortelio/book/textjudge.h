@@ -7,6 +7,8 @@
 
 #include "realtext.h"
 
+#include "ocr/smallprint.h"
+
 #include <tesseract/baseapi.h>
 
 #include <opencv2/imgproc.hpp>
@@ -135,54 +137,6 @@ inline tesseract::TessBaseAPI *recogniser()
     return api.get();
 }
 
-// The heights of the ink's pieces the size of glyphs, at the given fraction (0..1) of them;
-// 0 when too few pieces look like glyphs.
-inline int pieceHeight(const cv::Mat &ink, double fraction)
-{
-    cv::Mat labels, stats, centroids;
-    const int count = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
-    const int tallest = std::max(8, std::max(ink.rows, ink.cols) / 12);
-    std::vector<int> heights;
-    for (int i = 1; i < count; ++i) {
-        const int w = stats.at<int>(i, cv::CC_STAT_WIDTH);
-        const int h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
-        const int area = stats.at<int>(i, cv::CC_STAT_AREA);
-        if (h < 4 || h > tallest || w > 4 * h || h > 8 * w || area < 6
-            || (2 * w > h && 10 * area > 9 * w * h))
-            continue;
-        heights.push_back(h);
-    }
-    if (heights.size() < 20)
-        return 0;
-    const auto at
-        = heights.begin() + static_cast<long>(static_cast<double>(heights.size() - 1) * fraction);
-    std::nth_element(heights.begin(), at, heights.end());
-    return *at;
-}
-
-// The factor the program's text recognition enlarges a picture by before reading it
-// (src/media/ocr/iocrengine.cpp, the same rule): capitals under 24 px towards 30 px, at most
-// 3 times and 16 megapixels; 1 when the print is large enough or no glyphs are found.
-inline double programEnlargement(const cv::Mat &grey)
-{
-    cv::Mat ink;
-    const int block = std::max(15, (std::min(grey.cols, grey.rows) / 40) | 1);
-    cv::adaptiveThreshold(grey, ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, block,
-                          20);
-    int height = 0;
-    if (cv::countNonZero(ink) <= static_cast<int>(ink.total() / 4)) {
-        height = pieceHeight(ink, 0.9);
-        if (height >= 8) {
-            cv::morphologyEx(ink, ink, cv::MORPH_CLOSE,
-                             cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, height / 4)));
-            height = pieceHeight(ink, 0.9);
-        }
-    }
-    const double room = std::sqrt(16e6 / (static_cast<double>(grey.cols) * grey.rows));
-    const double factor = height > 0 && height < 24 ? std::min({ 30.0 / height, 3.0, room }) : 1.0;
-    return factor > 1.1 ? factor : 1.0;
-}
-
 // How a page is read: as it is, at 300 dpi, or as the program's text recognition reads it
 // (small print enlarged first, bicubic, by the program's rule for that picture).
 enum class Scale { AsItIs, AsTheProgramReads };
@@ -201,7 +155,7 @@ inline std::string read(const cv::Mat &page, Scale scale = Scale::AsItIs)
     else
         grey = page.clone();
     if (scale == Scale::AsTheProgramReads) {
-        const double factor = programEnlargement(grey);
+        const double factor = smallprint::enlargement(grey);
         if (factor > 1.0)
             cv::resize(grey.clone(), grey, cv::Size(), factor, factor, cv::INTER_CUBIC);
     }

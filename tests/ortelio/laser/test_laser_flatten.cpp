@@ -368,9 +368,7 @@ const laserscene::Scene &sceneFor(SceneKey key)
         o.spineTilt = key.spineTilt;
         o.curl = key.curl;
         o.printByArc = true;
-        BookDetectFun cal;
-        cal.setMachineParam(key.type);
-        o.photoScale = 2600.5 / (static_cast<int>(cal.workHeight) * 4 / 3);
+        o.photoScale = laserscene::photoScaleFor(key.type, 2600);
         return laserscene::render(o);
     });
 }

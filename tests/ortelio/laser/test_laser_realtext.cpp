@@ -35,9 +35,7 @@ laserscene::Scene laserScene(int type, int width, bool sheet)
             o.printByArc = true;
             o.realText = !sheet;
             o.singleSheet = sheet;
-            BookDetectFun cal;
-            cal.setMachineParam(type);
-            o.photoScale = (width + 0.5) / (static_cast<int>(cal.workHeight) * 4 / 3);
+            o.photoScale = laserscene::photoScaleFor(type, width);
             return laserscene::render(o);
         });
 }
@@ -425,9 +423,7 @@ TEST_P(LaserWithoutLines, ThePhotoAlonesPagesOnlyWhenStraight)
             o.realText = true;
             o.curl = 1.0f;
             o.spineTilt = c.turn;
-            BookDetectFun cal;
-            cal.setMachineParam(c.type);
-            o.photoScale = 2000.5 / (static_cast<int>(cal.workHeight) * 4 / 3);
+            o.photoScale = laserscene::photoScaleFor(c.type, 2000);
             return laserscene::render(o);
         });
     cv::Mat whole, left, right;
@@ -479,9 +475,7 @@ TEST_P(LaserMovedBook, StraightPagesOrNothing)
               o.tiltDegrees = 0.0f;
               o.printByArc = true;
               o.realText = true;
-              BookDetectFun cal;
-              cal.setMachineParam(c.type);
-              o.photoScale = 2600.5 / (static_cast<int>(cal.workHeight) * 4 / 3);
+              o.photoScale = laserscene::photoScaleFor(c.type, 2600);
               return laserscene::render(o);
           });
     const cv::Mat move = (cv::Mat_<double>(2, 3) << 1, 0, c.shift * s.photo.cols, 0, 1, 0);

@@ -66,9 +66,7 @@ inline QString laserSpreadFolder()
         o.realText = true;
         // Lines as wide as a real laser's on the page: the page's 1600x1200 frames keep them.
         o.stripeSigma = 3.2;
-        BookDetectFun calibration;
-        calibration.setMachineParam(0);
-        o.photoScale = 3264.5 / (static_cast<int>(calibration.workHeight) * 4 / 3);
+        o.photoScale = laserscene::photoScaleFor(0, 3264);
         const laserscene::Scene scene = laserscene::render(o);
         // As the camera sees them before its lamp brightens them by a fifth.
         cv::Mat photo;
